@@ -91,6 +91,7 @@ void TKRBDiskDatabaseData::OpenDatabase(TKRBBaseSession* session) {
   options_.PageSize = page_manager_->GetPageSize();
   options_.ExtentPageCount = page_manager_->ExtentPageCount();
   options_.RandomSearchRetryCount = session->Options.RandomSearchRetryCount;
+  SeedObjectIDs();
 }
 
 void TKRBDiskDatabaseData::CloseDatabase() {
@@ -144,6 +145,7 @@ void TKRBDiskDatabaseData::ConnectSession(TKRBBaseSession* session) {
 
 void TKRBDiskDatabaseData::DisconnectSession(TKRBBaseSession* session) {
   RemoveSession(session);
+  transactions_.LeaveAll(session->SessionID);
   std::exception_ptr failure;
   if (!exclusive_ && sessions_file_) {
     try {
@@ -161,6 +163,7 @@ bool TKRBDiskDatabaseData::LockTables(bool exclusive) { return page_manager_->Lo
 bool TKRBDiskDatabaseData::UnlockTables(bool exclusive) { return page_manager_->UnlockTablesByte(exclusive); }
 
 void TKRBDiskDatabaseData::GetTableNames(std::vector<std::string>& list) {
+  std::lock_guard<std::recursive_mutex> list_guard(table_list_mutex_);
   if (!RetryLock(LockParams(), [this] { return LockTables(false); }))
     RaiseEngineError("Error locking Tables in database '%s'", {file_name_}, 10612);
   std::exception_ptr failure;
@@ -175,6 +178,7 @@ void TKRBDiskDatabaseData::GetTableNames(std::vector<std::string>& list) {
 }
 
 bool TKRBDiskDatabaseData::TableExists(const std::string& table_name) {
+  std::lock_guard<std::recursive_mutex> list_guard(table_list_mutex_);
   if (!RetryLock(LockParams(), [this] { return LockTables(false); }))
     RaiseEngineError("Error locking Tables in database '%s'", {file_name_}, 10614);
   bool exists = false;
@@ -191,6 +195,7 @@ bool TKRBDiskDatabaseData::TableExists(const std::string& table_name) {
 }
 
 bool TKRBDiskDatabaseData::FindTableEntry(const std::string& name, TKRBTableListEntry& entry) {
+  std::lock_guard<std::recursive_mutex> list_guard(table_list_mutex_);
   return table_list_->FindEntry(name, entry);
 }
 
@@ -316,7 +321,7 @@ void TKRBDiskDatabaseData::GetSessionTableLocks(std::int32_t session_id, std::ve
 bool TKRBDiskDatabaseData::LockTableCounted(const std::string& table_name, std::int32_t session_id,
                                             TKRBLockCounters* counters, std::uint8_t lock_type) {
   TKRBTableListEntry entry;
-  if (!table_list_->FindEntry(table_name, entry)) return false;
+  if (!FindTableEntry(table_name, entry)) return false;
   return locks_->LockTable(entry, table_name, counters, lock_type, session_id);
 }
 

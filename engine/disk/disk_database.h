@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/system_files.h"
 #include "engine/disk/table_locks.h"
+#include "engine/disk/table_transactions.h"
 #include "engine/storage/database_data.h"
 
 namespace krb {
@@ -44,6 +46,7 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   bool UnlockTable(const std::string& table_name, std::int32_t session_id, std::int32_t* counters) override;
   void RemoveSessionLocks(std::int32_t session_id) override;
   bool SupportsTransactions() const override { return true; }
+  void TransactionEnded(std::int32_t session_id) override { transactions_.LeaveAll(session_id); }
   // Every cursor gets a table object of its own (disk_table.cpp).
   TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) override;
   TKRBTableData* FindTableData(const TKRBLocalCursor& cursor) override;
@@ -66,9 +69,20 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   const TKRBDatabaseOptions& Options() const { return options_; }
   const std::string& FileName() const { return file_name_; }
   TKRBRetryParams LockParams() const { return {retry_count_, delay_}; }
+  TKRBTableTransactions& TableTransactions() { return transactions_; }
+  // Structure changes stage their pages under the one system session -2 and take X for it, which
+  // keeps out other processes but not other threads: within the process they take turns here,
+  // from the table lock to the commit. Re-entrant: replacing a table drops the old one inside the
+  // create.
+  std::recursive_mutex& StructureMutex() { return structure_mutex_; }
+  // The table-list object is shared by the threads of the process; taken before the Tables byte.
+  std::recursive_mutex& TableListMutex() { return table_list_mutex_; }
 
  private:
   // The open page manager, or a temporary one opened read-only without the key check.
+  // Object IDs handed out from now on stay above every ID stored in the file's tables
+  // (disk_table_object_ids.cpp).
+  void SeedObjectIDs();
   template <typename F>
   auto WithHeader(TKRBBaseSession* session, F&& answer) -> decltype(answer(std::declval<TKRBDiskPageManager&>()));
 
@@ -77,6 +91,9 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   std::unique_ptr<TKRBActiveSessionsFile> sessions_file_;
   std::unique_ptr<TKRBTableListFile> table_list_;
   std::unique_ptr<TKRBTableLocksManager> locks_;
+  TKRBTableTransactions transactions_;
+  std::recursive_mutex structure_mutex_;
+  std::recursive_mutex table_list_mutex_;
   std::string file_name_;
   TKRBCryptoInfo crypto_;
   TKRBDatabaseOptions options_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <mutex>
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
@@ -169,8 +170,27 @@ void TKRBDiskTableData::UnlockTablesOrRaise(bool exclusive, int native_code) {
     RaiseEngineError("Error unlocking Tables in database '%s'", {disk_->FileName()}, native_code);
 }
 
+bool TKRBDiskTableData::IsEntryCurrent(int lock_code, int unlock_code) {
+  TKRBTableListEntry listed;
+  return ReadEntry(TableName, listed, lock_code, unlock_code) && listed.TableID() == entry_.TableID();
+}
+
+bool TKRBDiskTableData::LockRecord(std::int32_t session, const TKRBRecordID& id) {
+  TKRBTableLocksManager* locks = disk_->LocksManager();
+  if (locks == nullptr) throw EKRBException("Nil pointer occured", 10559);
+  return locks->LockRecord(TableName, session, id);
+}
+
+bool TKRBDiskTableData::UnlockRecord(std::int32_t session, const TKRBRecordID& id) {
+  TKRBTableLocksManager* locks = disk_->LocksManager();
+  if (locks == nullptr) throw EKRBException("Nil pointer occured", 10559);
+  return locks->UnlockRecord(TableName, session, id);
+}
+
 bool TKRBDiskTableData::ReadEntry(const std::string& name, TKRBTableListEntry& entry, int lock_code,
                                   int unlock_code) {
+  // The table-list object is shared by the threads of the process.
+  std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
   LockTablesOrRaise(false, lock_code);
   bool found = false;
   try {
@@ -294,6 +314,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session) {
     CreateRecordManager();
     Records().LoadMap(session);
     SnapshotRecordCount = RecordManager->GetRecordCount();
+    Database->KeepObjectIDsAbove(LargestObjectID());
   } catch (...) {
     CloseStructures();
     throw;
@@ -328,13 +349,18 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
     exclusive_ = cursor.Exclusive;
     SetTableName(entry_.Name());
     search_tries_ = cursor.Session != nullptr ? cursor.Session->Options.RandomSearchRetryCount : 0;
-  } else if (exclusive_) {
+  } else if (exclusive_ && std::none_of(Cursors.begin(), Cursors.end(),
+                                        [sid](TKRBLocalCursor* c) { return c->GetSessionID() == sid; })) {
+    // The engine's own cursors of the exclusive holder (the scan of an index build) are let in.
     RaiseEngineError("Error - table '%s' is already opened in exclusive mode", {TableName}, 10810);
   }
   const std::uint8_t type = cursor.Exclusive ? ltX : ltIS;
   LockOrRaise(sid, type, cursor.Exclusive ? 10799 : 10800);
   try {
-    if (TKRBTransaction* tx = TransactionOf(cursor)) tx->AddTable(TableName, cursor.Exclusive);
+    if (TKRBTransaction* tx = TransactionOf(cursor)) {
+      tx->AddTable(TableName, cursor.Exclusive);
+      BeginTransaction(sid);
+    }
     StructureLock structure(*this);
     if (!loaded_) OpenStructures(sid);
     try {
@@ -353,6 +379,14 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
 void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
   if (!loaded_ || std::find(Cursors.begin(), Cursors.end(), &cursor) == Cursors.end()) return;
   const std::int32_t sid = cursor.GetSessionID();
+  // A cursor closed in the middle of an edit gives its record back.
+  if (cursor.EditLocked) {
+    cursor.EditLocked = false;
+    try {
+      UnlockRecord(sid, cursor.RecordID);
+    } catch (...) {
+    }
+  }
   std::exception_ptr failure;
   {
     StructureLock structure(*this);
@@ -406,6 +440,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
   ValidateIndexDefs(index_defs);
   ValidateConstraintDefs(constraint_defs);
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10779);
+  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
   TKRBDiskPageManager& pm = Pm();
   const std::string name = cursor.TableName.substr(0, 255);
   SetTableName(name);
@@ -426,7 +461,19 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
   entry.SetName(name);
   bool listed = false;
   try {
+    std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
     LockTablesOrRaise(true, 10616);
+    try {
+      // Another process may have created, replaced or dropped the table since it was looked up.
+      disk_->TableList()->Load();
+      TKRBTableListEntry listed_now;
+      const bool exists_now = disk_->TableList()->FindEntry(name, listed_now);
+      if (exists_now != replacing || (replacing && listed_now.TableID() != old_entry.TableID()))
+        RaiseEngineError("Error - table '%s' is in use", {name}, 10779);
+    } catch (...) {
+      disk_->UnlockTables(true);
+      throw;
+    }
     try {
       disk_->TableList()->Load();
       entry.SetTableID(disk_->TableList()->NextTableID());
@@ -511,6 +558,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
 }
 
 void TKRBDiskTableData::FreeStorage() {
+  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
   TKRBDiskPageManager& pm = Pm();
   exclusive_ = true;
   std::exception_ptr failure;
@@ -531,8 +579,12 @@ void TKRBDiskTableData::FreeStorage() {
 
 void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
   TKRBDiskPageManager& pm = Pm();
+  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
   LockOrRaise(kSystemSession, ltX, 10783);
   try {
+    // Another process may have dropped or replaced the table since it was looked up.
+    if (!IsEntryCurrent(10616, 10624))
+      RaiseEngineError("Table '%s' does not exist in the database file '%s'", {TableName, disk_->FileName()}, 10780);
     exclusive_ = true;
     OpenStructures(kSystemSession);
     try {
@@ -543,6 +595,7 @@ void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
     }
     CloseStructures();
     pm.CommitPages(kSystemSession);
+    std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
     LockTablesOrRaise(true, 10785);
     try {
       disk_->TableList()->Load();
@@ -574,6 +627,7 @@ void TKRBDiskTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool
   BusyScope busy(*this);
   DataLock data(*this);
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10782);
+  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
   TKRBTableListEntry entry;
   if (!ReadEntry(TableName, entry, 10616, 10624))
     RaiseEngineError("Table '%s' does not exist in the database file '%s'", {TableName, disk_->FileName()}, 10780);
@@ -625,10 +679,12 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
   BusyScope busy(*this);
   DataLock data(*this);
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10789);
+  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
   const std::string old_name = TableName;
   TKRBDiskPageManager& pm = Pm();
   TKRBTableListEntry entry;
   {
+    std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
     LockTablesOrRaise(false, 10790);
     bool target_taken = false;
     bool found = false;
@@ -653,6 +709,8 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
   LockOrRaise(kSystemSession, ltX, 10792);
   exclusive_ = true;
   try {
+    if (!IsEntryCurrent(10790, 10794))
+      RaiseEngineError("Table '%s' does not exist in the database file '%s'", {old_name, disk_->FileName()}, 10791);
     OpenStructures(kSystemSession);
     try {
       TKRBTableData::RenameTable(cursor, new_name);
@@ -662,9 +720,13 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
       throw;
     }
     CloseStructures();
+    std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
     LockTablesOrRaise(true, 11507);
     try {
       disk_->TableList()->Load();
+      if (disk_->TableList()->TableExists(new_name) && !SameName(new_name, stored_old))
+        RaiseEngineError("Cannot rename table '%s' to '%s' - table with such name already exists",
+                         {old_name, new_name}, 11490);
       disk_->TableList()->RenameEntry(stored_old, new_name);
       disk_->TableList()->Save();
       pm.CommitPages(cursor.GetSessionID());
@@ -818,6 +880,8 @@ TKRBTransaction* TKRBDiskTableData::TransactionOf(const TKRBLocalCursor& cursor)
 bool TKRBDiskTableData::LockForWrite(TKRBLocalCursor& cursor, int native_code) {
   if (TKRBTransaction* tx = TransactionOf(cursor)) {
     tx->LockTableForWrite(TableName);
+    // Only one session's transaction writes a table at a time.
+    SetActiveTransaction(cursor.GetSessionID());
     tx_write_ = true;
     return false;
   }
@@ -826,7 +890,48 @@ bool TKRBDiskTableData::LockForWrite(TKRBLocalCursor& cursor, int native_code) {
   return true;
 }
 
+void TKRBDiskTableData::LockRecordForEdit(TKRBLocalCursor& cursor) {
+  const std::int32_t sid = cursor.GetSessionID();
+  if (TransactionOf(cursor) == nullptr) {
+    // Refused while another session holds X, IRW or RW: its write or transaction comes first.
+    LockOrRaise(sid, ltIRW, 10552);
+    UnlockOrRaise(sid, ltIRW, 10554);
+  }
+  const TKRBRecordID id = cursor.RecordID;
+  if (!LockRecord(sid, id))
+    RaiseEngineError(
+        "Error editing record - cannot lock record in '%s' mode. TableName = '%s', SessionID = %d, PageNo = %d, "
+        "PageItemNo = %d",
+        {"U", TableName, sid, id.PageNo, static_cast<int>(id.ItemNo)}, 10583);
+  cursor.EditLocked = true;
+}
+
+void TKRBDiskTableData::CancelEdit(TKRBLocalCursor& cursor, bool is_insert) {
+  TKRBTableData::CancelEdit(cursor, is_insert);
+  if (is_insert) return;
+  const std::int32_t sid = cursor.GetSessionID();
+  cursor.EditLocked = false;
+  if (!UnlockRecord(sid, cursor.RecordID))
+    RaiseEngineError(
+        "Error editing or deleting record - cannot unlock record in '%s' mode. TableName = '%s', SessionID = %d, "
+        "PageNo = %d, PageItemNo = %d",
+        {"U", TableName, sid, cursor.RecordID.PageNo, static_cast<int>(cursor.RecordID.ItemNo)}, 10581);
+}
+
+void TKRBDiskTableData::BeginTransaction(std::int32_t session_id) {
+  if (loaded_) disk_->TableTransactions().Join(entry_.TableID(), session_id);
+}
+
+void TKRBDiskTableData::CommitTransaction(std::int32_t session_id) {
+  disk_->TableTransactions().Leave(entry_.TableID(), session_id);
+}
+
+void TKRBDiskTableData::SetActiveTransaction(std::int32_t session_id) {
+  disk_->TableTransactions().SetActive(entry_.TableID(), TableName, session_id);
+}
+
 void TKRBDiskTableData::RollbackTransaction(std::int32_t session_id) {
+  disk_->TableTransactions().Leave(entry_.TableID(), session_id);
   DataLock data(*this);
   if (!loaded_) return;
   most_updated_image_.clear();
@@ -1022,6 +1127,7 @@ void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, std::int64_t valu
   const std::int32_t sid = kSystemSession;
   LockOrRaise(sid, ltRW, 10586);
   try {
+    std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
     DataLock data(*this);
     try {
       Refresh(sid);
@@ -1113,6 +1219,15 @@ bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
         Publish(sid);
         done = true;
         if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterUpdateBitmap(cursor);
+        // The edit is posted: its record lock goes.
+        if (cursor.EditLocked) {
+          cursor.EditLocked = false;
+          if (!UnlockRecord(sid, cursor.RecordID))
+            RaiseEngineError(
+                "Error editing or deleting record - cannot unlock record in '%s' mode. TableName = '%s', "
+                "SessionID = %d, PageNo = %d, PageItemNo = %d",
+                {"U", TableName, sid, cursor.RecordID.PageNo, static_cast<int>(cursor.RecordID.ItemNo)}, 10582);
+        }
       } else {
         Abort(sid);
       }
@@ -1132,6 +1247,18 @@ bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10539);
   const std::int32_t sid = cursor.GetSessionID();
   const bool own = LockForWrite(cursor, 10540);
+  // Nobody may be editing the record that goes.
+  const TKRBRecordID locked = cursor.RecordID;
+  try {
+    if (!LockRecord(sid, locked))
+      RaiseEngineError(
+          "Error editing record - cannot lock record in '%s' mode. TableName = '%s', SessionID = %d, PageNo = %d, "
+          "PageItemNo = %d",
+          {"U", TableName, sid, locked.PageNo, static_cast<int>(locked.ItemNo)}, 10562);
+  } catch (...) {
+    if (own) Unlock(sid, ltRW);
+    throw;
+  }
   bool done = false;
   try {
     DataLock data(*this);
@@ -1172,8 +1299,26 @@ bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
       throw;
     }
   } catch (...) {
+    try {
+      UnlockRecord(sid, locked);
+    } catch (...) {
+    }
     if (own) Unlock(sid, ltRW);
     throw;
+  }
+  bool unlocked = false;
+  try {
+    unlocked = UnlockRecord(sid, locked);
+  } catch (...) {
+    if (own) Unlock(sid, ltRW);
+    throw;
+  }
+  if (!unlocked) {
+    if (own) Unlock(sid, ltRW);
+    RaiseEngineError(
+        "Error editing or deleting record - cannot unlock record in '%s' mode. TableName = '%s', SessionID = %d, "
+        "PageNo = %d, PageItemNo = %d",
+        {"U", TableName, sid, locked.PageNo, static_cast<int>(locked.ItemNo)}, 10563);
   }
   if (own) UnlockOrRaise(sid, ltRW, 10541);
   return done;

@@ -12,7 +12,8 @@
 // commits its pages at once; a failure on the way drops the session's pages, so a write is
 // either wholly in the file or not at all. Reads hold S for their duration. Structure changes
 // (create, drop, rename) stage their pages under the system session -2 and change the table
-// list under the exclusive Tables byte.
+// list under the exclusive Tables byte; within the process they take turns through the
+// database's structure mutex.
 #pragma once
 
 #include <cstdint>
@@ -93,8 +94,17 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   void BeginRead(std::int32_t session_id) override;
   void EndRead(std::int32_t session_id) override;
   bool IsPageRefreshNeeded(std::uint32_t stamp) override;
+  // Record locks of edits (mode "U"): one record per session and table, between sessions and
+  // processes through the table's locks file.
+  void LockRecordForEdit(TKRBLocalCursor& cursor) override;
+  void CancelEdit(TKRBLocalCursor& cursor, bool is_insert) override;
+  // The table's part in transactions: which session's transaction writes it is kept for all
+  // table objects of the process by the database (TKRBTableTransactions).
+  void BeginTransaction(std::int32_t session_id) override;
+  void CommitTransaction(std::int32_t session_id) override;
   // The transaction's pages were dropped: what this object cached is read again.
   void RollbackTransaction(std::int32_t session_id) override;
+  void SetActiveTransaction(std::int32_t session_id) override;
 
   // ---- TKRBDiskBlobValues ----
   const std::uint8_t* GetBlock(const std::uint8_t* slot, std::int64_t& size) override;
@@ -111,6 +121,13 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   bool UnlockReadWrite(std::int32_t session) { return Unlock(session, ltRW); }
   bool LockExclusive(std::int32_t session) { return Lock(session, ltX); }
   bool UnlockExclusive(std::int32_t session) { return Unlock(session, ltX); }
+  bool LockRecord(std::int32_t session, const TKRBRecordID& id);
+  bool UnlockRecord(std::int32_t session, const TKRBRecordID& id);
+
+  // The largest object ID of the loaded definitions, and of a table's stored ones
+  // (disk_table_object_ids.cpp).
+  std::int32_t LargestObjectID() const;
+  std::int32_t LargestStoredObjectID(const TKRBTableListEntry& entry);
 
   const TKRBTableListEntry& Entry() const { return entry_; }
   bool IsLoaded() const { return loaded_; }
@@ -147,6 +164,9 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // Removes the entry and frees the storage of a table that is not loaded.
   void DoDeleteTable(TKRBBaseSession* session, bool cascade);
   void DeleteInternalFiles(const TKRBTableListEntry& entry);
+  // Under the structure mutex: the entry this object is about to change is still the one listed
+  // under its name (another thread of the process may have changed it meanwhile).
+  bool IsEntryCurrent(int lock_code, int unlock_code);
 
   // The transaction of the cursor's session, or nil.
   static TKRBTransaction* TransactionOf(const TKRBLocalCursor& cursor);

@@ -134,9 +134,15 @@ void TKRBDatabaseData::FreeAllTableData() {
 }
 
 std::int32_t TKRBDatabaseData::NextObjectID() {
+  std::lock_guard<std::mutex> guard(object_id_mutex_);
   const std::int64_t v = ObjectIDSequence.GetNextValue();
   if (v < INT32_MIN || v > INT32_MAX) throw rtl::ERangeError("Range check error");
   return static_cast<std::int32_t>(v);
+}
+
+void TKRBDatabaseData::KeepObjectIDsAbove(std::int64_t largest) {
+  std::lock_guard<std::mutex> guard(object_id_mutex_);
+  if (ObjectIDSequence.CurrentValue < largest) ObjectIDSequence.CurrentValue = largest;
 }
 
 void TKRBDatabaseData::ClearPageCache() {

@@ -52,6 +52,8 @@ class TKRBDatabaseData {
   virtual void RemoveSessionLocks(std::int32_t) {}
   // Transactions need a database file: the memory and temporary databases refuse them.
   virtual bool SupportsTransactions() const { return false; }
+  // The session's transaction has committed or rolled back (also one that failed to start).
+  virtual void TransactionEnded(std::int32_t /*session_id*/) {}
 
   void Lock(bool write);
   void Unlock();
@@ -63,6 +65,8 @@ class TKRBDatabaseData {
   std::int32_t GetFreeSessionID();
   void FreeAllTableData();
   std::int32_t NextObjectID();
+  // No ID at or below `largest` is handed out from now on: IDs stored in a file stay unique.
+  void KeepObjectIDsAbove(std::int64_t largest);
   void ClearPageCache();
   // The open table object of that name: found by hash, confirmed by the name itself.
   TKRBTableData* FindTableByName(const std::string& table_name);
@@ -76,6 +80,9 @@ class TKRBDatabaseData {
   TKRBPageManager* PageManager = nullptr;
   bool InMemory = false;
   bool Temporary = false;
+
+ private:
+  std::mutex object_id_mutex_;
 };
 
 // The process-wide list of database objects; holds the built-in "MEMORY" and "TEMP" objects.

@@ -293,9 +293,14 @@ void TKRBLocalCursor::BeginEdit() {
   std::memcpy(OldBuffer, CurrentBuffer, static_cast<std::size_t>(RecordBufferSize));
 }
 
-void TKRBLocalCursor::CancelEdit(bool) {
+void TKRBLocalCursor::CancelEdit(bool ignore_unlock_failure) {
   blobs_.clear();
-  table_->CancelEdit(*this);
+  // An insert holds no record lock: only an edit has one to give back.
+  try {
+    table_->CancelEdit(*this, !EditLocked);
+  } catch (...) {
+    if (!ignore_unlock_failure) throw;
+  }
 }
 
 void TKRBLocalCursor::WriteChangedBlobs() {

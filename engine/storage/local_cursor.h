@@ -157,6 +157,9 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   bool Repair = false;
   bool KeepUnsorted = false;
   std::int32_t FirstFieldOffset = 0;
+  // Set by the table object while this cursor holds the record lock of an edit, so that a
+  // cancel, a post or a close knows whether there is a lock to give back.
+  bool EditLocked = false;
   // Filters owned by the cursor (a filter set through SetFilterExpression is the caller's).
   std::unique_ptr<TKRBExpression> OwnedMasterExpression;
 

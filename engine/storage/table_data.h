@@ -98,7 +98,9 @@ class TKRBTableData {
   virtual bool DeleteRecord(TKRBLocalCursor& cursor) = 0;
   virtual bool UpdateRecord(TKRBLocalCursor& cursor) = 0;
   virtual void LockRecordForEdit(TKRBLocalCursor& /*cursor*/) {}
-  virtual void CancelEdit(TKRBLocalCursor& cursor);
+  // Frees the abandoned edit's BLOB values; the disk table also gives back the record lock of an
+  // edit (an insert holds none).
+  virtual void CancelEdit(TKRBLocalCursor& cursor, bool is_insert);
   virtual void DeleteRecords(TKRBLocalCursor& cursor);
   virtual void UpdateRecords(TKRBLocalCursor& cursor, const std::vector<std::string>& field_names,
                              const std::vector<TKRBVariant*>& values, bool skip_foreign_keys);
@@ -117,6 +119,8 @@ class TKRBTableData {
   virtual void BeginTransaction(std::int32_t /*session_id*/) {}
   virtual void CommitTransaction(std::int32_t /*session_id*/) {}
   virtual void RollbackTransaction(std::int32_t /*session_id*/) {}
+  // Makes the session's transaction the one that writes the table.
+  virtual void SetActiveTransaction(std::int32_t /*session_id*/) {}
 
   // ---- structure (table_data.cpp) ----
   void SetTableName(const std::string& name);

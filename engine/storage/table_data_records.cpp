@@ -24,7 +24,7 @@ void TKRBTableData::ApplyDefaults(TKRBLocalCursor& cursor, std::uint8_t* buffer,
   FieldManager->ApplyDefaults(cursor.Session, buffer, with_autoinc);
 }
 
-void TKRBTableData::CancelEdit(TKRBLocalCursor& cursor) {
+void TKRBTableData::CancelEdit(TKRBLocalCursor& cursor, bool /*is_insert*/) {
   if (cursor.CurrentBuffer != nullptr) FreeEditBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
 }
 

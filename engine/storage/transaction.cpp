@@ -72,6 +72,7 @@ TKRBTransaction::TKRBTransaction(TKRBLocalSession& session, TKRBDatabaseData& da
       }
     }
     finished_ = true;
+    database_.TransactionEnded(session_id_);
     try {
       UnlockAll();
     } catch (...) {
@@ -117,6 +118,13 @@ void TKRBTransaction::LockTableForWrite(const std::string& table_name) {
   if (entry == nullptr) RaiseEngineError("Error - table '%s' is not opened", {table_name}, 10830);
   if (entry->Counts[CounterIndex(kIRW)] > 0) return;
   if (!LockType(*entry, kIRW)) RaiseLock("IRW", table_name, session_id_, 10831);
+  // A table held with X joined without IRW: its first write makes this transaction its writer.
+  for (TKRBTableData* t : SessionTables()) {
+    try {
+      t->SetActiveTransaction(session_id_);
+    } catch (...) {
+    }
+  }
 }
 
 std::vector<TKRBTableData*> TKRBTransaction::SessionTables() {
@@ -167,6 +175,7 @@ void TKRBTransaction::Commit(bool flush) {
     }
   }
   finished_ = true;
+  database_.TransactionEnded(session_id_);
   try {
     UnlockAll();
   } catch (...) {
@@ -187,6 +196,7 @@ void TKRBTransaction::Rollback() {
     }
   }
   finished_ = true;
+  database_.TransactionEnded(session_id_);
   UnlockAll();
   if (failure) std::rethrow_exception(failure);
 }
