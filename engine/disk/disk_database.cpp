@@ -60,7 +60,8 @@ void TKRBDiskDatabaseData::OpenDatabase(TKRBBaseSession* session) {
   crypto_ = session->CryptoInfo;
   exclusive_ = session->Exclusive;
   try {
-    page_manager_ = std::make_unique<TKRBDiskPageManager>(LockParams());
+    page_manager_ = page_manager_factory_ ? page_manager_factory_(LockParams())
+                                          : std::make_unique<TKRBDiskPageManager>(LockParams());
     page_manager_->CryptoInfo = crypto_;
     bool read_only = session->ReadOnly;
     page_manager_->OpenDatabaseFile(file_name_, false, exclusive_, read_only);

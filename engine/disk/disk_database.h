@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,9 @@
 #include "engine/storage/database_data.h"
 
 namespace krb {
+
+// Makes the page manager through which an open reaches the file.
+using TKRBDiskPageManagerFactory = std::function<std::unique_ptr<TKRBDiskPageManager>(const TKRBRetryParams&)>;
 
 class TKRBDiskDatabaseData : public TKRBDatabaseData {
  public:
@@ -60,6 +64,10 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   bool LockTables(bool exclusive);
   bool UnlockTables(bool exclusive);
 
+  // The next open makes its page manager with `factory` (empty: the plain one over the real file
+  // system). Crash tests put one over a fault-injecting file system here, benchmarks one
+  // without the journal.
+  void SetPageManagerFactory(TKRBDiskPageManagerFactory factory) { page_manager_factory_ = std::move(factory); }
   void OpenDatabase(TKRBBaseSession* session);
   void CloseDatabase();
   bool IsOpen() const { return page_manager_ != nullptr; }
@@ -86,6 +94,7 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   template <typename F>
   auto WithHeader(TKRBBaseSession* session, F&& answer) -> decltype(answer(std::declval<TKRBDiskPageManager&>()));
 
+  TKRBDiskPageManagerFactory page_manager_factory_;
   std::unique_ptr<TKRBDiskPageManager> page_manager_;
   std::unique_ptr<TKRBSystemDirectory> directory_;
   std::unique_ptr<TKRBActiveSessionsFile> sessions_file_;
