@@ -287,6 +287,11 @@ void TKRBJournal::Begin(const TKRBJournalStart& start, bool flush) {
     stale.reset();
     Guard(journal_name_, [&] { fs_.RemoveFile(journal_name_); });
   }
+  // Before-images are read through the system's cache. After commits that did not flush, the
+  // disk may hold older bytes than that cache; a playback after a power loss would then put
+  // the newer bytes of some pages over the older bytes of others. Syncing the database first
+  // makes the journaled bytes the durable ones.
+  if (flush) Guard(database_.Path(), [&] { database_.Flush(); });
   file_ = Guard(journal_name_, [&] {
     return fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
                         rtl::FileCreation::kCreateNew);
