@@ -294,12 +294,17 @@ void TKRBTablePFSMapFile::Load(std::int32_t session) {
   };
   if (size < 4 || (size - 4) % 8 != 0) damaged();
   CoveredLimit = LoadI32(file_.Buffer());
-  if (CoveredLimit < 0 || CoveredLimit > page_count) damaged();
+  // The limit may lie beyond the end of the file: freeing the table's last pages can trim the
+  // file, and the limit only ever grows. Its map ranges stay, with free entries for the cut
+  // pages, so it is bounded by what the ranges cover.
+  if (CoveredLimit < 0) damaged();
   for (std::int32_t k = 0; k < (size - 4) / 8; ++k) {
     const TKRBTablePFSRecord r{LoadI32(file_.Buffer() + 4 + k * 8), LoadI32(file_.Buffer() + 8 + k * 8)};
     if (r.TablePFSPage < 3 || r.TablePFSPage >= page_count || r.RecordCount < 0) damaged();
     Records.push_back(r);
   }
+  const std::int64_t entries_per_range = pm_.GetPageDataSize() * 8 / 18;
+  if (CoveredLimit > static_cast<std::int64_t>(Count()) * entries_per_range) damaged();
 }
 
 void TKRBTablePFSMapFile::Save(std::int32_t session) {
