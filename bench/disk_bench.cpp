@@ -13,6 +13,8 @@
 // against 8.1 s (5.3x), a point lookup 246 us against 12.8 us (19x). Each engine write re-reads
 // the page maps and the most-updated file and runs the cursor's search machinery; that is where
 // the gap lies.
+// With KRB_BENCH_JOURNAL=off in the environment the engine runs without its rollback journal
+// (pages written in place), which gives the journal's cost as the ratio of two runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -24,6 +26,7 @@
 
 #include "engine/disk/disk_database.h"
 #include "engine/disk/disk_table.h"
+#include "engine/disk/unjournaled_page_manager.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 
@@ -50,6 +53,9 @@ class Engine {
     db_ = std::make_unique<TKRBDiskDatabaseData>();
     db_->DatabaseName = name;
     db_->DatabaseFileName = std::u16string(file_.begin(), file_.end());
+    if (const char* journal = ::getenv("KRB_BENCH_JOURNAL"); journal && std::string(journal) == "off")
+      db_->SetPageManagerFactory(
+          [](const TKRBRetryParams& params) { return std::make_unique<TKRBUnjournaledPageManager>(params); });
     TKRBLocalSession creator;
     Configure(creator);
     db_->CreateDatabase(&creator);
