@@ -95,6 +95,17 @@ void TKRBDiskDatabaseData::OpenDatabase(TKRBBaseSession* session) {
   SeedObjectIDs();
 }
 
+std::uint64_t TKRBDiskDatabaseData::LocalTableWrites(std::int32_t table_id) {
+  std::lock_guard<std::mutex> guard(local_writes_mutex_);
+  auto it = local_writes_.find(table_id);
+  return it == local_writes_.end() ? 0 : it->second;
+}
+
+std::uint64_t TKRBDiskDatabaseData::NoteLocalTableWrite(std::int32_t table_id) {
+  std::lock_guard<std::mutex> guard(local_writes_mutex_);
+  return ++local_writes_[table_id];
+}
+
 void TKRBDiskDatabaseData::CloseDatabase() {
   locks_.reset();
   sessions_file_.reset();

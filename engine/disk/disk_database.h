@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/disk/disk_page_manager.h"
@@ -85,6 +86,11 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   std::recursive_mutex& StructureMutex() { return structure_mutex_; }
   // The table-list object is shared by the threads of the process; taken before the Tables byte.
   std::recursive_mutex& TableListMutex() { return table_list_mutex_; }
+  // How often table objects of this process wrote the table or dropped writes of it; an object
+  // whose count and the file's change counter are unchanged still holds the table's state.
+  std::uint64_t LocalTableWrites(std::int32_t table_id);
+  // Counts one more and answers the new count.
+  std::uint64_t NoteLocalTableWrite(std::int32_t table_id);
 
  private:
   // The open page manager, or a temporary one opened read-only without the key check.
@@ -109,6 +115,8 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   std::int32_t retry_count_ = 20000;
   std::int32_t delay_ = 16;
   bool exclusive_ = false;
+  std::mutex local_writes_mutex_;
+  std::unordered_map<std::int32_t, std::uint64_t> local_writes_;
 };
 
 }  // namespace krb

@@ -112,6 +112,7 @@ class JournalTarget final : public rtl::FileHandle {
 
 TKRBDiskPageManager::TKRBDiskPageManager(const TKRBRetryParams& retry_params, rtl::FileEnv* env)
     : file_(env), retry_params_(retry_params), journal_target_(std::make_unique<JournalTarget>(file_, header_lock_)) {
+  ObservesCounterReads = true;
   ResetHeader();
 }
 
@@ -186,6 +187,7 @@ void TKRBDiskPageManager::ReadHeader(bool already_locked) {
     file_.ReadBuffer(tail, 10465, header_offset_ + header_size, 2);
     tail_size_ = LoadU16(tail);
     if (geometry_set_) CheckHeader();
+    ObserveChangeCounter(ChangeCounter());
   } catch (...) {
     try {
       release();
@@ -290,6 +292,9 @@ std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
   const std::uint32_t next = NextCounter(ChangeCounter(), kind);
   StoreU32(header_.data() + HdrChangeCounter, next);
   WriteHeader(true);
+  // The value before was observed just now under the same lock: what the cache holds is as
+  // current as before, and this process made the new value.
+  AdoptChangeCounter(next);
   return static_cast<std::int32_t>(next);
 }
 

@@ -143,6 +143,8 @@ bool TKRBDiskTableData::Lock(std::int32_t session, std::uint8_t type) {
 }
 
 bool TKRBDiskTableData::Unlock(std::int32_t session, std::uint8_t type) {
+  // Other writers may come in once a lock that kept them out goes.
+  if (type == ltS || type == ltRW || type == ltX) scope_validated_ = false;
   TKRBTableLocksManager* locks = disk_->LocksManager();
   if (locks == nullptr) throw EKRBException("Nil pointer occured", 10559);
   return locks->UnlockLockType(TableName, session, false, nullptr, type);
@@ -299,6 +301,8 @@ void TKRBDiskTableData::SaveMostUpdated(std::int32_t session) {
 void TKRBDiskTableData::OpenStructures(std::int32_t session) {
   loaded_ = true;
   ReadNesting = 0;
+  // Loaded under IS only: the first locked scope checks it against the file.
+  ForgetFreshness();
   try {
     metadata_ = std::make_unique<TKRBTableMetadataFile>(Pm());
     most_updated_ = std::make_unique<TKRBTableMostUpdatedFile>(
@@ -332,6 +336,7 @@ void TKRBDiskTableData::CloseStructures() {
   metadata_.reset();
   most_updated_image_.clear();
   loaded_ = false;
+  ForgetFreshness();
 }
 
 // ---- cursors ----------------------------------------------------------------------------
@@ -845,8 +850,57 @@ void TKRBDiskTableData::DropAllIndexes(TKRBLocalCursor* cursor) {
 
 void TKRBDiskTableData::Refresh(std::int32_t session) {
   if (exclusive_) return;
+  const std::uint64_t local = disk_->LocalTableWrites(entry_.TableID());
+  const bool in_transaction = InTransaction(session);
+  const bool same = fresh_ && fresh_session_ == session && fresh_local_writes_ == local;
+  // A transaction's session has held IRW (or X) on the table since it joined, so nobody else
+  // can commit to it: a state checked against the file once in this transaction stays current.
+  if (same && in_transaction && fresh_in_transaction_) {
+    scope_validated_ = true;
+    return;
+  }
+  // One look at the counter validates the page cache for the whole scope (page_manager.h). The
+  // counter has 16 bits for commits: 65536 foreign commits between two looks would go unseen,
+  // as they would for the cache.
+  const auto counter = static_cast<std::uint32_t>(Pm().GetChangeCounter());
+  scope_validated_ = true;
+  if (same && counter == fresh_counter_) {
+    fresh_in_transaction_ = in_transaction;
+    return;
+  }
+  fresh_ = false;
   Records().LoadMap(session);
   LoadMostUpdated(session);
+  fresh_ = true;
+  fresh_session_ = session;
+  fresh_counter_ = counter;
+  fresh_local_writes_ = local;
+  fresh_in_transaction_ = in_transaction;
+}
+
+bool TKRBDiskTableData::InTransaction(std::int32_t session) const {
+  for (const TKRBLocalCursor* c : Cursors)
+    if (c->GetSessionID() == session) return c->Session != nullptr && c->Session->InTransaction();
+  return false;
+}
+
+void TKRBDiskTableData::ForgetFreshness() {
+  fresh_ = false;
+  fresh_in_transaction_ = false;
+  scope_validated_ = false;
+}
+
+void TKRBDiskTableData::MarkPublished(std::int32_t session, bool committed) {
+  // Other objects of the table in this process see the count move and load again; this one
+  // holds what it wrote, unless somebody else here wrote in between.
+  const std::uint64_t local = disk_->NoteLocalTableWrite(entry_.TableID());
+  if (fresh_ && fresh_session_ == session && local == fresh_local_writes_ + 1) {
+    fresh_local_writes_ = local;
+    // Still under the lock of the write: the counter after our own commit names our state.
+    if (committed) fresh_counter_ = Pm().KnownChangeCounter();
+  } else {
+    fresh_ = false;
+  }
 }
 
 void TKRBDiskTableData::Publish(std::int32_t session) {
@@ -854,6 +908,7 @@ void TKRBDiskTableData::Publish(std::int32_t session) {
   SaveMostUpdated(session);
   // Inside a transaction the pages stay the session's own until it commits.
   if (!tx_write_) Pm().CommitPages(session);
+  MarkPublished(session, !tx_write_);
 }
 
 void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
@@ -863,7 +918,13 @@ void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
     } catch (...) {
     }
   }
-  // What this object had cached of the dropped pages is read again from the committed state.
+  // What this object had cached of the dropped pages is read again from the committed state;
+  // other objects of the table here may have seen those pages too.
+  ForgetFreshness();
+  try {
+    disk_->NoteLocalTableWrite(entry_.TableID());
+  } catch (...) {
+  }
   try {
     most_updated_image_.clear();
     if (RecordManager) Records().LoadMap(session);
@@ -924,6 +985,9 @@ void TKRBDiskTableData::BeginTransaction(std::int32_t session_id) {
 
 void TKRBDiskTableData::CommitTransaction(std::int32_t session_id) {
   disk_->TableTransactions().Leave(entry_.TableID(), session_id);
+  // The transaction's locks go: the maps must be checked against the file again.
+  DataLock data(*this);
+  ForgetFreshness();
 }
 
 void TKRBDiskTableData::SetActiveTransaction(std::int32_t session_id) {
@@ -933,7 +997,9 @@ void TKRBDiskTableData::SetActiveTransaction(std::int32_t session_id) {
 void TKRBDiskTableData::RollbackTransaction(std::int32_t session_id) {
   disk_->TableTransactions().Leave(entry_.TableID(), session_id);
   DataLock data(*this);
+  ForgetFreshness();
   if (!loaded_) return;
+  disk_->NoteLocalTableWrite(entry_.TableID());
   most_updated_image_.clear();
   if (RecordManager) Records().LoadMap(session_id);
   if (most_updated_) LoadMostUpdated(session_id);
@@ -1007,7 +1073,9 @@ void TKRBDiskTableData::EndRead(std::int32_t session_id) {
                      {"S", TableName, session_id}, 11700);
 }
 
-bool TKRBDiskTableData::IsPageRefreshNeeded(std::uint32_t) { return !exclusive_; }
+// Pages need a look at the change counter unless the table is exclusive or Refresh validated the
+// cache under a lock that still keeps other writers out.
+bool TKRBDiskTableData::IsPageRefreshNeeded(std::uint32_t) { return !exclusive_ && !scope_validated_; }
 
 bool TKRBDiskTableData::LocateRecord(TKRBLocalCursor& cursor, TKRBExpression* expression, bool first_only,
                                      TKRBRecordBitmap* bitmap, TKRBRecordID* record_id, bool forward,
@@ -1105,6 +1173,7 @@ void TKRBDiskTableData::ApplyDefaults(TKRBLocalCursor& cursor, std::uint8_t* buf
       TKRBTableData::ApplyDefaults(cursor, buffer, with_autoinc);
       SaveMostUpdated(sid);
       if (own) Pm().CommitPages(sid);
+      MarkPublished(sid, own);
     } catch (...) {
       Abort(sid);
       throw;
@@ -1134,6 +1203,7 @@ void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, std::int64_t valu
       SequenceManager->GetSequence(FieldDefs().GetFieldDef(field_no)->SequenceID)->CurrentValue = value;
       SaveMostUpdated(sid);
       Pm().CommitPages(sid);
+      MarkPublished(sid, true);
     } catch (...) {
       Abort(sid);
       throw;

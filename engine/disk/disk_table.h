@@ -172,8 +172,19 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   static TKRBTransaction* TransactionOf(const TKRBLocalCursor& cursor);
   // Before a write: the transaction's IRW (returns false), or RW of its own (returns true).
   bool LockForWrite(TKRBLocalCursor& cursor, int native_code);
-  // Writes outside an exclusive open see the file's current state first.
+  // Writes outside an exclusive open see the file's current state first. The maps and the
+  // most-updated file are read again only when they may have changed since this object last
+  // loaded or published them: the file's change counter moved (somebody committed) or another
+  // table object of this process wrote or dropped writes of the table (its local write count
+  // moved). It also validates the page cache, so the table's pages need no further look at the
+  // counter while the scope's lock keeps other writers out.
   void Refresh(std::int32_t session);
+  // The session of a cursor of this object is in a transaction (it then holds IRW or X).
+  bool InTransaction(std::int32_t session) const;
+  // What this object loaded is to be checked against the file at the next Refresh.
+  void ForgetFreshness();
+  // This object wrote the table's state (committed or in its transaction).
+  void MarkPublished(std::int32_t session, bool committed);
   // The write is done: page maps and most-updated file back into the file, pages committed.
   void Publish(std::int32_t session);
   // The write failed: the session's pages are dropped and the shared state re-read.
@@ -190,6 +201,14 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   bool tx_write_ = false;
   bool loaded_ = false;
   bool exclusive_ = false;
+  // State of the last load or publish of the maps and most-updated file (see Refresh).
+  bool fresh_ = false;
+  bool fresh_in_transaction_ = false;
+  std::int32_t fresh_session_ = -1;
+  std::uint32_t fresh_counter_ = 0;
+  std::uint64_t fresh_local_writes_ = 0;
+  // Set by Refresh under a lock that keeps other writers out; cleared when that lock goes.
+  bool scope_validated_ = false;
 };
 
 }  // namespace krb

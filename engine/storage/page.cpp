@@ -72,12 +72,6 @@ void TKRBPage::ResizeBuffer(std::int32_t new_size) {
   buffer_size_ = new_size;
 }
 
-void TKRBPage::RefreshIfChanged() {
-  std::int32_t current = Manager->GetChangeCounter();
-  if (Manager->ChangeCounterDiffers(static_cast<std::int32_t>(VersionStamp), current, VersionKind)) {
-    Manager->ReadPage(*this);
-    VersionStamp = static_cast<std::uint32_t>(current);
-  }
-}
+void TKRBPage::RefreshIfChanged() { Manager->RefreshIfStale(*this); }
 
 }  // namespace krb

@@ -56,6 +56,8 @@ class TKRBPage {
   void AttachBuffer(std::uint8_t* buffer);
   // Raises 20038 without a buffer, 20039 below the page size.
   void ResizeBuffer(std::int32_t new_size);
+  // Reads the page again when the manager learnt of a change by another process since it was
+  // read (its Generation is older than the manager's).
   void RefreshIfChanged();
 
   TKRBPageManager* Manager;
@@ -66,6 +68,8 @@ class TKRBPage {
   TKRBPageList List = TKRBPageList::None;
   std::int32_t SessionID = 0;
   std::uint32_t VersionStamp = 0;
+  // The manager's cache generation when the buffer was read or committed (page_manager.h).
+  std::uint32_t Generation = 0;
   std::int32_t HeaderSize;
   std::int32_t PageSize;
   std::uint8_t VersionKind = 2;

@@ -157,15 +157,20 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
     page = *d->second;
   } else if (auto c = cache_index_.find(page_no); c != cache_index_.end()) {
     page = *c->second;
-    if (!Exclusive) {
-      if (!refresh_test || !*refresh_test || (*refresh_test)(page->VersionStamp)) page->RefreshIfChanged();
+    // A page some session holds dirty keeps its changes; it is that session's own.
+    if (!Exclusive && !page->Dirty) {
+      if (!refresh_test || !*refresh_test || (*refresh_test)(page->VersionStamp)) ValidateCache();
+      RefreshIfStale(*page);
     }
   } else {
     page = std::make_shared<TKRBPage>(this);
     page->PageNo = page_no;
     page->SessionID = session_id;
+    // Stamped before the read: a change seen later makes the copy older than the cache.
+    page->Generation = CacheGeneration();
+    page->VersionStamp = KnownChangeCounter();
     ReadPage(*page);
-    page->VersionStamp = static_cast<std::uint32_t>(GetChangeCounter());
+    page_reads_.fetch_add(1, std::memory_order_relaxed);
     const std::uint8_t* b = page->GetBuffer();
     if (HasPageHeader && b && page->GetBufferSize() >= DiskPageHeaderSize && std::memcmp(b, "KRSP", 4) == 0) {
       std::int32_t owner;
@@ -238,10 +243,12 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
     AbortWritePages();
     throw;
   }
+  const std::uint32_t generation = CacheGeneration();
   while (!session->DirtyPages.empty()) {
     TKRBPagePtr page = session->DirtyPages.front();
     page->Dirty = false;
     page->VersionStamp = stamp;
+    page->Generation = generation;
     session->DirtyIndex.erase(page->PageNo);
     session->DirtyPages.pop_front();
     RemoveFromCache(page->PageNo);
@@ -281,6 +288,39 @@ void TKRBPageManager::ClearCache() {
   for (auto& p : cache_) p->List = TKRBPageList::None;
   cache_.clear();
   cache_index_.clear();
+}
+
+void TKRBPageManager::ObserveChangeCounter(std::uint32_t counter) {
+  // Pages cached before the first look are not known to be current either.
+  if (!counter_known_.load(std::memory_order_acquire) || counter != known_counter_.load(std::memory_order_acquire))
+    cache_generation_.fetch_add(1, std::memory_order_acq_rel);
+  known_counter_.store(counter, std::memory_order_release);
+  counter_known_.store(true, std::memory_order_release);
+}
+
+void TKRBPageManager::AdoptChangeCounter(std::uint32_t counter) {
+  known_counter_.store(counter, std::memory_order_release);
+  counter_known_.store(true, std::memory_order_release);
+}
+
+void TKRBPageManager::ValidateCache() {
+  if (Exclusive) return;
+  const auto counter = static_cast<std::uint32_t>(GetChangeCounter());
+  if (!ObservesCounterReads) ObserveChangeCounter(counter);
+}
+
+void TKRBPageManager::RefreshIfStale(TKRBPage& page) {
+  const std::uint32_t generation = CacheGeneration();
+  if (page.Dirty || page.Generation == generation) return;
+  page.Generation = generation;
+  page.VersionStamp = KnownChangeCounter();
+  try {
+    ReadPage(page);
+  } catch (...) {
+    page.Generation = generation - 1;  // still stale: the next take tries again
+    throw;
+  }
+  page_reads_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TKRBPageManager::Destroy() {

@@ -19,8 +19,22 @@
 //     (UseCount > 0) and has marked it dirty.
 // Page objects are shared: a holder keeps its page alive even after the manager dropped it
 // from its lists (a B-tree page deleted while held, a cache copy replaced by a commit).
+//
+// Staleness of cached pages. Only another process can change a committed page behind the cache,
+// and every commit bumps the storage's change counter. The manager remembers the counter value
+// it last saw (ObserveChangeCounter, on every read of it) or produced itself
+// (AdoptChangeCounter, for its own bump: the pages it wrote are the cached ones). A value other
+// than the remembered one means somebody else committed: the cache generation goes up, and every
+// clean cached page of an older generation is read again when it is next taken. So a process's
+// own commits never make it re-read its cache, and one look at the counter validates all cached
+// pages at once. A caller that holds a table lock excluding other writers and has validated the
+// cache at the start of its scope passes a refresh test that answers False, and takes its pages
+// without looking at the counter again. The counter part that commits bump has 16 bits: after
+// exactly 65536 commits of others between two looks it shows the old value again, and the cache
+// would miss them -- the same limit the stored counter has always had.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -76,6 +90,8 @@ class TKRBPageManager {
 
   TKRBPagePtr NewPage(std::int32_t session_id);
   void DeletePage(std::int32_t session_id, std::int32_t page_no);
+  // A cached clean page is checked against the change counter (ValidateCache) unless the
+  // refresh test answers False, and read again when its generation is older than the cache's.
   TKRBPagePtr GetPage(std::int32_t session_id, std::int32_t page_no,
                       const TKRBPageRefreshTest* refresh_test = nullptr);
   void ReleasePage(const TKRBPagePtr& page);
@@ -83,6 +99,16 @@ class TKRBPageManager {
   void CommitPages(std::int32_t session_id, bool flush = false);
   void RollbackPages(std::int32_t session_id);
   void ClearCache();
+  // Looks at the storage's change counter once; a change by somebody else marks every cached
+  // page for re-reading.
+  void ValidateCache();
+  // Reads a clean page again when its generation is older than the cache's.
+  void RefreshIfStale(TKRBPage& page);
+  std::uint32_t CacheGeneration() const { return cache_generation_.load(std::memory_order_acquire); }
+  // The change counter as this process last saw or produced it.
+  std::uint32_t KnownChangeCounter() const { return known_counter_.load(std::memory_order_acquire); }
+  // Pages read from the storage for GetPage (misses and refreshes); tests watch it.
+  std::int64_t PageReadCount() const { return page_reads_.load(std::memory_order_relaxed); }
   // The checks made when the manager is given up: uncommitted pages raise 20097 with the
   // class name (subclasses add their own checks first). Nothing is freed when it raises.
   virtual void Destroy();
@@ -103,6 +129,13 @@ class TKRBPageManager {
   // Settles the geometry: HeaderSize bytes of generic page header, the data area behind.
   void SetGeometry(std::int32_t page_size, std::int32_t header_size);
   virtual const char* ClassName() const { return "TKRBPageManager"; }
+  // The storage's counter as just read: a value other than the known one is somebody else's
+  // commit. Subclasses call both under the lock that orders their counter reads and writes.
+  void ObserveChangeCounter(std::uint32_t counter);
+  // The counter this process has just written (it saw the value before under the same lock).
+  void AdoptChangeCounter(std::uint32_t counter);
+  // Set by a storage whose GetChangeCounter observes the value itself, under its own lock.
+  bool ObservesCounterReads = false;
 
   // Commit hooks of a storage that makes a commit atomic (the disk page manager's journal); the
   // base does nothing. CommitPages calls BeforeWritePages after the change counter is bumped
@@ -137,6 +170,10 @@ class TKRBPageManager {
   std::vector<std::unique_ptr<TKRBSessionPages>> sessions_;
   std::unordered_map<std::int32_t, TKRBSessionPages*> session_index_;
   TKRBSessionPages* last_session_ = nullptr;
+  std::atomic<std::uint32_t> cache_generation_{0};
+  std::atomic<std::uint32_t> known_counter_{0};
+  std::atomic<bool> counter_known_{false};
+  std::atomic<std::int64_t> page_reads_{0};
 };
 
 }  // namespace krb
