@@ -107,10 +107,11 @@ std::int64_t TKRBDatabaseFile::GetSize() {
 
 void TKRBDatabaseFile::ReadBuffer(void* buffer, int native_code, std::int64_t position, std::int64_t count) {
   CheckOpen("ReadBuffer");
-  const std::int64_t size = GetSize();
-  if (position < 0 || count < 0 || position + count > size)
+  auto beyond_eof = [&](std::int64_t size) {
     RaiseEngineError("Disk file read error - cannot read beyond EOF. Position = %d, Count = %d, File size = %d",
                      {position, count, size}, 11673);
+  };
+  if (position < 0 || count < 0) beyond_eof(GetSize());
   int error = 0;
   std::size_t got = 0;
   try {
@@ -118,6 +119,11 @@ void TKRBDatabaseFile::ReadBuffer(void* buffer, int native_code, std::int64_t po
   } catch (const rtl::EOSError& e) {
     error = ErrorOf(e);
   }
+  if (error == 0 && got == static_cast<std::size_t>(count)) return;
+  // The size is asked only when the read came up short (a read per page must not cost a second
+  // call): a range beyond the end is that error, anything else a failed read.
+  const std::int64_t size = GetSize();
+  if (error == 0 && position + count > size) beyond_eof(size);
   // A short read means the file changed under us; the caller must not use a half-filled buffer.
   if (error != 0 || got != static_cast<std::size_t>(count))
     RaiseEngineError(

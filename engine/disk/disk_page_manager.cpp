@@ -158,11 +158,15 @@ void TKRBDiskPageManager::CheckHeader() {
   if (geometry_set_ && page_size != PageSize) RaiseDamaged("page size changed to " + std::to_string(page_size));
   const std::int32_t count = HeaderPageCount();
   if (count < 0) RaiseDamaged("page count " + std::to_string(count));
-  if (geometry_set_) {
+  // The file's size is asked only for a count above the largest one already found to fit: the
+  // header is read for every look at the change counter, and a file only shrinks after its
+  // header counts fewer pages.
+  if (geometry_set_ && count > verified_room_) {
     const std::int64_t size = file_.GetSize();
     const std::int64_t room = size < data_offset_ ? 0 : (size - data_offset_) / page_size;
     if (count > room)
       RaiseDamaged("page count " + std::to_string(count) + " beyond the file's " + std::to_string(room) + " pages");
+    verified_room_ = count;
   }
 }
 
@@ -482,6 +486,7 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& file_name, bool sk
     read_only_ = access == 0;
     read_only = read_only_;
     geometry_set_ = false;
+    verified_room_ = 0;
     header_offset_ = FindHeaderOffset();
     if (header_offset_ < 0)
       RaiseEngineError("Invalid database file %s - Korbis signature not found", {file_name}, 11289);
@@ -523,6 +528,7 @@ void TKRBDiskPageManager::CloseDatabaseFile() {
   }
   free_space_.reset();
   geometry_set_ = false;
+  verified_room_ = 0;
 }
 
 void TKRBDiskPageManager::AddPages(std::int32_t count) {
@@ -543,6 +549,7 @@ void TKRBDiskPageManager::AddPages(std::int32_t count) {
 
 void TKRBDiskPageManager::SetPageCount(std::int32_t last_page_no) {
   const std::int32_t pages = last_page_no + 1;
+  verified_room_ = 0;
   StoreI32(header_.data() + HdrPageCount, pages);
   PageCount = pages;
   // The header is written before the file is cut, so it never counts pages the file lacks; and

@@ -135,6 +135,7 @@ class TKRBDiskPageManager : public TKRBPageManager {
   TKRBRetryParams retry_params_;
   bool read_only_ = false;
   bool geometry_set_ = false;
+  std::int32_t verified_room_ = 0;  // the largest page count found to fit into the file
   TKRBJournalFileSystem* journal_fs_ = &DefaultJournalFileSystem();
   std::unique_ptr<rtl::FileHandle> journal_target_;  // the database file as the journal sees it
   std::unique_ptr<TKRBJournal> journal_;               // of the commit in progress

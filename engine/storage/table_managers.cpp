@@ -153,7 +153,8 @@ void TKRBBaseFieldManager::ApplyDefaults(TKRBBaseSession* session, std::uint8_t*
 
 // ---- indexes --------------------------------------------------------------------------
 
-TKRBBaseIndexManager::TKRBBaseIndexManager(TKRBTableData* table) : Table(table) {}
+TKRBBaseIndexManager::TKRBBaseIndexManager(TKRBTableData* table)
+    : Table(table), refresh_test_([this](std::uint32_t stamp) { return Table == nullptr || Table->IsPageRefreshNeeded(stamp); }) {}
 
 TKRBBaseIndexManager::~TKRBBaseIndexManager() = default;
 

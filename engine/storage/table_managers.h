@@ -67,6 +67,8 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   // TKRBIndexHost
   TKRBPageManager& GetPageManager() override;
   const TKRBFieldDefs* GetFieldDefs() const override;
+  // The table's IsPageRefreshNeeded.
+  const TKRBPageRefreshTest* GetPageRefreshTest() override { return &refresh_test_; }
   void ReadRecord(std::int32_t session_id, const TKRBRecordID& id, std::uint8_t* buffer) override;
   std::unique_ptr<TKRBTableScanCursor> AttachScanCursor(const TKRBIndexCursor& building_cursor) override;
 
@@ -106,6 +108,7 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   // A unique or primary index built over rows with equal keys is refused (30320, 30319).
   void RefuseDuplicates(std::int32_t session_id, TKRBIndex& index, const TKRBIndexDef& def);
   std::vector<std::unique_ptr<TKRBIndex>> open_;
+  TKRBPageRefreshTest refresh_test_;
 };
 
 class TKRBBaseConstraintManager {
