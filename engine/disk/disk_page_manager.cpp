@@ -185,10 +185,14 @@ void TKRBDiskPageManager::ReadHeader(bool already_locked) {
   };
   if (!already_locked) header_lock_.Enter();
   try {
-    file_.ReadBuffer(header_.data(), 10464, header_offset_, DatabaseHeaderSize);
-    std::uint8_t tail[2];
+    // Header and tail in one read where the header has its usual size (it is read for every
+    // look at the change counter); the tail alone again otherwise.
+    std::uint8_t head[DatabaseHeaderSize + 2];
+    file_.ReadBuffer(head, 10464, header_offset_, sizeof head);
+    std::memcpy(header_.data(), head, DatabaseHeaderSize);
+    std::uint8_t tail[2] = {head[DatabaseHeaderSize], head[DatabaseHeaderSize + 1]};
     const std::uint16_t header_size = LoadU16(header_.data() + HdrHeaderSize);
-    file_.ReadBuffer(tail, 10465, header_offset_ + header_size, 2);
+    if (header_size != DatabaseHeaderSize) file_.ReadBuffer(tail, 10465, header_offset_ + header_size, 2);
     tail_size_ = LoadU16(tail);
     if (geometry_set_) CheckHeader();
     ObserveChangeCounter(ChangeCounter());

@@ -1,5 +1,6 @@
 #include "platform/rtl/threads.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,7 +22,27 @@ std::int64_t MonotonicNanoseconds() {
 
 }  // namespace
 
-std::uint32_t CurrentThreadId() { return static_cast<std::uint32_t>(::gettid()); }
+namespace {
+
+// Counts forks in the child, so that a thread's cached ID is asked again in a forked process.
+std::atomic<std::uint32_t> fork_count{0};
+void CountFork() { fork_count.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+// Every re-entrant lock asks for it, so it is kept per thread instead of one system call each.
+std::uint32_t CurrentThreadId() {
+  static const int registered = ::pthread_atfork(nullptr, nullptr, &CountFork);
+  (void)registered;
+  thread_local std::uint32_t id = 0;
+  thread_local std::uint32_t seen_forks = ~0u;
+  const std::uint32_t forks = fork_count.load(std::memory_order_relaxed);
+  if (seen_forks != forks) {
+    id = static_cast<std::uint32_t>(::gettid());
+    seen_forks = forks;
+  }
+  return id;
+}
 
 std::uint32_t GetTickCount() {
   const auto ms = static_cast<std::uint64_t>(MonotonicNanoseconds() / 1000000);
