@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 
 #include "engine/disk/disk_test_util.h"
@@ -524,6 +526,155 @@ TEST_F(DiskTableTest, AnotherProcessSeesACommitAndNeverARollback) {
   s.Rollback();
   to_child.Send('r');
   EXPECT_EQ(WaitChild(child), 0);
+}
+
+// ---- what a table object and the page cache keep between operations ----------------------
+
+bool Seek(TKRBLocalCursor& c, std::int64_t id) {
+  TKRBVariant key(bftInteger);
+  key.SetAsInteger(static_cast<std::int32_t>(id));
+  return c.Locate({"ID"}, {&key}, false, false);
+}
+
+// Kills and reaps a child that a failed assertion left waiting.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ~ChildGuard() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    WaitChild(pid_);
+  }
+  int Wait() {
+    const int code = WaitChild(pid_);
+    pid_ = -1;
+    return code;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+int Rename(TKRBLocalCursor& c, std::int64_t id, const std::string& name) {
+  if (!Seek(c, id)) return -1;
+  c.BeginEdit();
+  c.SetField("NAME", *Text(name));
+  c.PostRecord(false);
+  return c.Status;
+}
+
+std::int32_t RootOf(TKRBLocalCursor& c, const std::string& index) {
+  return c.Table()->IndexManager->IndexDefs.FindByName(index)->RootPage;
+}
+
+std::int32_t MapPages(TKRBLocalCursor& c) {
+  return static_cast<TKRBDiskRecordManager&>(*c.Table()->RecordManager).PageMaps().MapFile().Count();
+}
+
+TEST_F(DiskTableTest, CachedStateFollowsCommitsOfAnotherProcess) {
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& c = Open(s, "ANIMALS");
+  c.SetIndexName("PK_ANIMALS");
+  ASSERT_TRUE(Walk(c).empty());
+  ASSERT_EQ(RootOf(c, "PK_ANIMALS"), -1);
+  Pipe to_child;
+  Pipe to_parent;
+  auto steps = [&] {
+    TKRBDiskDatabaseData* inherited = db.release();
+    {
+      auto& list = DatabaseDataList();
+      list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), inherited), list.Items.end());
+    }
+    for (auto& p : cursors) (void)p.release();
+    for (auto& p : sessions) (void)p.release();
+    cursors.clear();
+    sessions.clear();
+    SetUpDatabaseObject();
+    TKRBLocalCursor& cc = Open(Connect(), "ANIMALS");
+    for (auto [id, name] : {std::pair{1, "Erna"}, {2, "Anna"}, {3, "Berta"}})
+      if (Insert(cc, id, name) != 0) return 1;
+    to_parent.Send('1');
+    if (to_child.Receive() != 'g') return 2;
+    if (Rename(cc, 1, "Zora") != 0) return 3;  // the contents of pages the parent has cached
+    for (std::int64_t id = 4; id < 700; ++id)
+      if (Insert(cc, id, "N" + std::to_string(id)) != 0) return 4;
+    // Enough pages for the table's second map page.
+    const std::string note(1 << 20, 'x');
+    for (std::int64_t id = 700; MapPages(cc) < 2; ++id)
+      if (id > 720 || Insert(cc, id, "N" + std::to_string(id), note) != 0) return 5;
+    to_parent.Send('2');
+    return 0;
+  };
+  ChildGuard child(StartChild([&] {
+    int code = 98;
+    try {
+      code = steps();
+    } catch (...) {
+    }
+    if (code != 0) to_parent.Send('x');  // the parent must not wait for a step that never comes
+    return code;
+  }));
+  ASSERT_EQ(to_parent.Receive(), '1');
+  EXPECT_EQ(Walk(c), (std::vector<std::string>{"Erna", "Anna", "Berta"}));
+  EXPECT_NE(RootOf(c, "PK_ANIMALS"), -1);  // the roots the child's first keys made
+  ASSERT_EQ(MapPages(c), 1);
+  const std::int64_t reads = db->DiskPageManager()->PageReadCount();
+  to_child.Send('g');
+  ASSERT_EQ(to_parent.Receive(), '2');
+  ASSERT_EQ(child.Wait(), 0);
+  const std::int64_t rows = c.GetRecordCount();
+  EXPECT_GT(rows, 700);
+  EXPECT_EQ(MapPages(c), 2);
+  const std::vector<std::string> by_key = Walk(c);
+  ASSERT_EQ(static_cast<std::int64_t>(by_key.size()), rows);
+  EXPECT_EQ(by_key[0], "Zora");
+  EXPECT_EQ(by_key[699], "N700");
+  EXPECT_GT(db->DiskPageManager()->PageReadCount(), reads);
+  c.SetIndexName("");
+  EXPECT_EQ(static_cast<std::int64_t>(Walk(c).size()), rows);  // every row page through the maps
+  EXPECT_EQ(Insert(c, 1000, "Erna"), 0) << c.LastError;           // the old name is free
+}
+
+TEST_F(DiskTableTest, OwnCommitsKeepTheCachedPages) {
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& c = Open(s, "ANIMALS");
+  TKRBLocalCursor& other = Open(Connect(), "ANIMALS");
+  c.SetIndexName("UX_NAME");
+  other.SetIndexName("UX_NAME");
+  for (std::int64_t id = 1; id <= 50; ++id) ASSERT_EQ(Insert(c, id, "N" + std::to_string(100 + id)), 0);
+  ASSERT_EQ(Walk(other).size(), 50u);
+  const std::int64_t reads = db->DiskPageManager()->PageReadCount();
+  for (std::int64_t id = 51; id <= 60; ++id) {
+    ASSERT_EQ(Insert(c, id, "N" + std::to_string(100 + id)), 0);
+    ASSERT_EQ(Rename(other, id - 50, "M" + std::to_string(id)), 0) << other.LastError;
+    ASSERT_EQ(Walk(c).size(), static_cast<std::size_t>(id));
+    ASSERT_EQ(Walk(other).size(), static_cast<std::size_t>(id));
+  }
+  EXPECT_EQ(db->DiskPageManager()->PageReadCount(), reads);
+  EXPECT_EQ(Walk(c).front(), "M51");
+}
+
+TEST_F(DiskTableTest, CursorsOfOneSessionSeeEachOthersWritesInsideATransaction) {
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& a = Open(s, "ANIMALS");
+  TKRBLocalCursor& b = Open(s, "ANIMALS");
+  ASSERT_EQ(Insert(a, 1, "Erna"), 0);
+  EXPECT_EQ(b.GetRecordCount(), 1);
+  s.StartTransaction();
+  ASSERT_EQ(Insert(a, 2, "Anna"), 0) << a.LastError;
+  EXPECT_EQ(b.GetRecordCount(), 2);
+  ASSERT_EQ(Insert(b, 3, "Berta"), 0) << b.LastError;
+  EXPECT_NE(Insert(a, 4, "Berta"), 0);  // b's key is there for a
+  a.SetIndexName("UX_NAME");
+  EXPECT_EQ(Walk(a), (std::vector<std::string>{"Anna", "Berta", "Erna"}));
+  s.Rollback();
+  EXPECT_EQ(a.GetRecordCount(), 1);
+  EXPECT_EQ(b.GetRecordCount(), 1);
+  ASSERT_EQ(Insert(b, 3, "Berta"), 0) << b.LastError;
+  EXPECT_EQ(Walk(a), (std::vector<std::string>{"Berta", "Erna"}));
 }
 
 }  // namespace
