@@ -326,6 +326,14 @@ void TKRBDiskDatabaseData::RemoveFromFile(TKRBBaseSession* session) {
   pm.RemoveFromFile(session->DatabaseFileName);
 }
 
+std::string TKRBDiskDatabaseData::TableLockedAgainstTransaction(std::int32_t session_id) {
+  std::vector<TKRBTableLockEntry> held;
+  GetSessionTableLocks(session_id, held);
+  for (const TKRBTableLockEntry& e : held)
+    if (e.Counters.S > 0 || e.Counters.IRW > 0 || e.Counters.RW > 0 || e.Counters.RecordLocked) return e.TableName;
+  return {};
+}
+
 void TKRBDiskDatabaseData::GetSessionTableLocks(std::int32_t session_id, std::vector<TKRBTableLockEntry>& list) {
   if (locks_) locks_->GetSessionTableLocks(session_id, list);
 }

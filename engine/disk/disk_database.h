@@ -52,6 +52,7 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   void RemoveSessionLocks(std::int32_t session_id) override;
   bool SupportsTransactions() const override { return true; }
   void TransactionEnded(std::int32_t session_id) override { transactions_.LeaveAll(session_id); }
+  std::string TableLockedAgainstTransaction(std::int32_t session_id) override;
   // Every cursor gets a table object of its own (disk_table.cpp).
   TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) override;
   TKRBTableData* FindTableData(const TKRBLocalCursor& cursor) override;

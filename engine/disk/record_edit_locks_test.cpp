@@ -72,6 +72,16 @@ TEST_F(RecordEditLockTest, SecondEditorIsRefusedUntilTheFirstCancelsOrPosts) {
   ca->CancelEdit(false);
 }
 
+TEST_F(RecordEditLockTest, ASessionInTheMiddleOfAnEditCannotStartATransaction) {
+  Goto(*ca, 1);
+  ca->BeginEdit();
+  EXPECT_EQ(NativeCodeOf([&] { a->StartTransaction(); }), 10824);
+  EXPECT_FALSE(a->InTransaction());
+  ca->CancelEdit(false);
+  a->StartTransaction();
+  a->Rollback();
+}
+
 TEST_F(RecordEditLockTest, ClosingACursorInTheMiddleOfAnEditReleasesTheRecord) {
   Goto(*ca, 1);
   ca->BeginEdit();

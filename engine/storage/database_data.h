@@ -54,6 +54,9 @@ class TKRBDatabaseData {
   virtual bool SupportsTransactions() const { return false; }
   // The session's transaction has committed or rolled back (also one that failed to start).
   virtual void TransactionEnded(std::int32_t /*session_id*/) {}
+  // A table on which the session holds a lock that a transaction cannot carry over (S, IRW, RW
+  // or a record lock), or an empty name.
+  virtual std::string TableLockedAgainstTransaction(std::int32_t /*session_id*/) { return {}; }
 
   void Lock(bool write);
   void Unlock();

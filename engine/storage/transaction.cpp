@@ -45,6 +45,11 @@ std::string Upper(const std::string& name) {
 
 TKRBTransaction::TKRBTransaction(TKRBLocalSession& session, TKRBDatabaseData& database)
     : session_(session), session_id_(session.SessionID), database_(database) {
+  // A read bracket, a write in progress or an edit's record lock cannot become part of a
+  // transaction.
+  const std::string locked = database_.TableLockedAgainstTransaction(session_id_);
+  if (!locked.empty())
+    RaiseEngineError("Cannot start transaction due to remaining table locks in table '%s'", {locked}, 10824);
   std::vector<TKRBTableData*> tables;
   try {
     // Every table the session has open joins now; later ones join when their cursor opens.
