@@ -139,10 +139,14 @@ TEST_F(DiskPageManagerTest, GrowthAcrossAPFSBoundary) {
   std::uint8_t header[40];
   m->ReadPagePart(header, b, 40, -40);
   EXPECT_EQ(LoadU16(header + 8), PageTypeIDPFS);
-  EXPECT_EQ(m->GetFreePageCount(), 0);
+  // No page before the last one handed out is free; the file grew ahead of it, within the new
+  // PFS interval.
+  EXPECT_GT(m->GetPageCount(), b + 3);
+  EXPECT_LT(m->GetPageCount(), 2 * b);
+  EXPECT_EQ(m->GetFreePageCount(), m->GetPageCount() - (b + 3));
   m->FreePage(b + 2);
   m->FreePage(b + 1);
-  EXPECT_EQ(m->GetPageCount(), b + 1);  // the new PFS page stays as the last page
+  EXPECT_EQ(m->GetPageCount(), b + 1);  // the new PFS page stays as the last page, the pages grown ahead go
   EXPECT_EQ(m->AllocatePageNo(), b + 1);
 }
 
@@ -158,7 +162,7 @@ TEST_F(DiskPageManagerTest, GrowthAcrossAGAMIntervalWithFourPageExtents) {
     m->ReadPagePart(header, interval + k, 40, -40);
     EXPECT_EQ(LoadU16(header + 8), types[k]);
   }
-  EXPECT_EQ(m->GetFreePageCount(), 0);
+  EXPECT_EQ(m->GetFreePageCount(), m->GetPageCount() - (interval + 4));
 }
 
 TEST_F(DiskPageManagerTest, AppendedDatabaseIsFoundAndLocksStayAbsolute) {

@@ -194,6 +194,11 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
   return result;
 }
 
+std::int32_t TKRBDatabaseFreeSpaceManager::GrowthStep(std::int64_t page_count) {
+  if (page_count < kGrowAheadFrom) return 0;
+  return static_cast<std::int32_t>(std::min(page_count / kGrowthDivisor, kMaxGrowthStep));
+}
+
 std::int32_t TKRBDatabaseFreeSpaceManager::GrowFile(std::int32_t g, std::int32_t pfs_page, bool new_pfs_interval,
                                                    bool pfs_loaded) {
   const std::int64_t I = interval_pages_, B = map_bits_, E = extent_;
@@ -202,7 +207,7 @@ std::int32_t TKRBDatabaseFreeSpaceManager::GrowFile(std::int32_t g, std::int32_t
   const bool gam_full = gam_interval_count_ * I <= n;
   if (n + 4 > INT32_MAX) RaiseEngineError("Invalid PageNo = %d", {n}, 10707);
   const std::int64_t S = n;
-  std::int64_t result;
+  std::int64_t result, T, P, added;
   if (new_pfs_interval && gam_full) {
     ZeroBuffers();
     for (int b = 0; b < 4; ++b) SetBit(kPFS, b, true, 50021);
@@ -210,31 +215,25 @@ std::int32_t TKRBDatabaseFreeSpaceManager::GrowFile(std::int32_t g, std::int32_t
     if (E == 4) SetBit(kSGAM, 0, true, 50019);
     ++gam_interval_count_;
     ++pfs_interval_count_;
-    manager_.AddPages(4);
-    page_count_ = manager_.HeaderPageCount();
-    WriteMapPage(static_cast<std::int32_t>(S + 1), kGAM);
-    WriteMapPage(static_cast<std::int32_t>(S + 2), kSGAM);
-    WriteMapPage(static_cast<std::int32_t>(S), kPFS);
+    T = P = S;
+    added = 4;
     result = S + 3;
   } else if (new_pfs_interval) {
-    const std::int64_t T = (gam_interval_count_ - 1) * I;
+    T = (gam_interval_count_ - 1) * I;
     std::fill(pfs_.begin(), pfs_.end(), 0);
     SetBit(kPFS, 0, true, 50021);
     SetBit(kPFS, 1, true, 50021);
     SetBit(kGAM, (S - T) / E, true, 50018);
     ++pfs_interval_count_;
-    manager_.AddPages(2);
-    page_count_ = manager_.HeaderPageCount();
     const std::int64_t f = (S - g * I + 2) / E;
     if (f > 0) SetBit(kSGAM, f - 1, true, 50019);
-    WriteMapPage(static_cast<std::int32_t>(T + 1), kGAM);
-    WriteMapPage(static_cast<std::int32_t>(T + 2), kSGAM);
-    WriteMapPage(static_cast<std::int32_t>(S), kPFS);
+    P = S;
+    added = 2;
     result = S + 1;
   } else {
-    const std::int64_t T = (gam_interval_count_ - 1) * I;
+    T = (gam_interval_count_ - 1) * I;
     SetBit(kGAM, (S - T) / E, true, 50020);
-    std::int64_t P = pfs_page;
+    P = pfs_page;
     if (!pfs_loaded) {
       P = (S / B) * B;
       ReadMapPage(static_cast<std::int32_t>(P), kPFS);
@@ -242,13 +241,28 @@ std::int32_t TKRBDatabaseFreeSpaceManager::GrowFile(std::int32_t g, std::int32_t
     SetBit(kPFS, S - P, true, 50021);
     const std::int64_t f = (S - g * I + 1) / E;
     if (f > 0) SetBit(kSGAM, f - 1, true, 50022);
-    manager_.AddPages(1);
-    page_count_ = manager_.HeaderPageCount();
-    WriteMapPage(static_cast<std::int32_t>(T + 1), kGAM);
-    WriteMapPage(static_cast<std::int32_t>(T + 2), kSGAM);
-    WriteMapPage(static_cast<std::int32_t>(P), kPFS);
+    added = 1;
     result = S;
   }
+  // Pages grown ahead: free in the maps, within the PFS interval of the page handed out, and
+  // never up to its last page, so that a new interval still starts only when the file is full
+  // (as it does when growing page by page). A crashed growth may have left stale bits beyond
+  // the old count; these pages' bits are set as free explicitly.
+  const std::int64_t first_free = S + added;
+  const std::int64_t ahead = std::max<std::int64_t>(
+      0, std::min<std::int64_t>({GrowthStep(n), P + B - 1 - first_free, INT32_MAX - first_free}));
+  if (ahead > 0) {
+    for (std::int64_t q = first_free; q < first_free + ahead; ++q) SetBit(kPFS, q - P, false, 50021);
+    for (std::int64_t x = (first_free - T) / E; x <= (first_free + ahead - 1 - T) / E; ++x) {
+      SetBit(kSGAM, x, false, 50022);
+      if (T + x * E >= first_free) SetBit(kGAM, x, false, 50020);
+    }
+  }
+  manager_.AddPages(static_cast<std::int32_t>(added + ahead));
+  page_count_ = manager_.HeaderPageCount();
+  WriteMapPage(static_cast<std::int32_t>(T + 1), kGAM);
+  WriteMapPage(static_cast<std::int32_t>(T + 2), kSGAM);
+  WriteMapPage(static_cast<std::int32_t>(P), kPFS);
   return static_cast<std::int32_t>(result);
 }
 

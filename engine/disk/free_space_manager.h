@@ -6,6 +6,19 @@
 // end are cut off. Every operation is a read-modify-write of header and maps under the
 // free-space lock byte and the header lock, re-reading both first, so several processes can
 // allocate from one file. Nothing is cached between operations.
+//
+// Growth: a growth must be durable in order -- the file extended and its new map pages written,
+// a sync, then the header's page count -- or a power loss could leave a header that counts
+// pages the file lacks, or map pages never written, and the file would not open. That sync is
+// the cost of a growth. Pages are allocated when a session first needs them, long before its
+// commit, and other processes must see each allocation at once (they allocate from the same
+// maps), so the growth cannot wait for the commit and be done once for all its pages. Instead
+// the file grows ahead: a growth adds, besides the page it hands out, GrowthStep(page count)
+// free pages (an eighth of the file, at most kMaxGrowthStep), which later
+// allocations use without growing. Files of fewer than kGrowAheadFrom pages still grow page by
+// page, so that a small file is never larger than it needs to be. The
+// pages grown ahead are free in the maps and lie within the page count, as any free page does,
+// so the file format is unchanged; a trim (after a page at the end is freed) gives them back.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +43,13 @@ class TKRBDatabaseFreeSpaceManager {
   // of them would corrupt the maps.
   void FreePage(std::int32_t page_no);
   std::int32_t GetFreePageCount();
+
+  static constexpr std::int64_t kGrowAheadFrom = 64;
+  static constexpr std::int64_t kGrowthDivisor = 8;
+  static constexpr std::int64_t kMaxGrowthStep = 2048;
+  // How many free pages a growth adds beyond the page it hands out, for a file of `page_count`
+  // pages.
+  static std::int32_t GrowthStep(std::int64_t page_count);
 
   void ReadMapPage(std::int32_t page_no, Kind kind);
   void WriteMapPage(std::int32_t page_no, Kind kind);

@@ -44,7 +44,7 @@ class TablePageMapsTest : public ::testing::Test {
 
 TEST_F(TablePageMapsTest, RangesFollowThePageNumbers) {
   EXPECT_EQ(maps_->EntriesPerPage(), 1802);
-  while (pm_->GetPageCount() < 1801) pm_->AllocatePageNo();
+  for (std::int32_t last = 0; last < 1800;) last = pm_->AllocatePageNo();
   EXPECT_EQ(RowPage(1), 1801);
   EXPECT_EQ(maps_->MapFile().Count(), 1);  // page 1801 is the last of range 0
   const std::int32_t next = RowPage(1);

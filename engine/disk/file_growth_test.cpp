@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/disk/disk_page_manager.h"
+#include "engine/disk/disk_test_util.h"
+#include "engine/disk/fault_injection.h"
+#include "engine/disk/free_space_manager.h"
+
+namespace krb {
+namespace {
+
+using namespace disktest;
+
+constexpr TKRBRetryParams kFastRetry{5, 1};
+constexpr std::int64_t kWriteCountBase = std::int64_t{1} << 40;
+
+class FileGrowthTest : public ::testing::Test {
+ protected:
+  // A database file of 512-byte pages with pages 3 .. last handed out.
+  std::string CreateWithPages(const std::string& name, std::int32_t last) {
+    const std::string path = dir_.File(name);
+    TKRBDiskPageManager m(kFastRetry);
+    m.CreateDatabaseFile(path, 8, 512);
+    for (std::int32_t page = 0; page < last;) page = m.AllocatePageNo();
+    m.CloseDatabaseFile();
+    return path;
+  }
+  static std::unique_ptr<TKRBDiskPageManager> Open(const std::string& path, TKRBJournalFileSystem* fs = nullptr) {
+    auto m = std::make_unique<TKRBDiskPageManager>(kFastRetry, fs);
+    if (fs) m->SetJournalFileSystem(*fs);
+    bool read_only = false;
+    m->OpenDatabaseFile(path, true, false, read_only);
+    return m;
+  }
+  TempDir dir_;
+};
+
+TEST_F(FileGrowthTest, LargeFilesGrowAheadWithFewSyncsAndSmallOnesPageByPage) {
+  const std::string path = CreateWithPages("ahead.kdb", 999);
+  TKRBFaultInjectionFileSystem fs;
+  auto m = Open(path, &fs);
+  const std::int64_t syncs = fs.SyncCount();
+  for (std::int32_t expected = 1000; expected < 2000; ++expected) ASSERT_EQ(m->AllocatePageNo(), expected);
+  // Each growth syncs once; growing by an eighth of the file, 1000 pages take a handful.
+  EXPECT_LE(fs.SyncCount() - syncs, 8);
+  EXPECT_GE(m->GetPageCount(), 2000);
+  EXPECT_EQ(m->GetFreePageCount(), m->GetPageCount() - 2000);
+  EXPECT_EQ(ReadAll(path).size(), 298u + static_cast<std::size_t>(m->GetPageCount()) * 512u);
+  // Freeing the last page handed out gives the pages grown ahead back.
+  m->FreePage(1999);
+  EXPECT_EQ(m->GetPageCount(), 1999);
+  EXPECT_EQ(m->GetFreePageCount(), 0);
+
+  const std::string small = CreateWithPages("small.kdb", 40);
+  auto s = Open(small);
+  EXPECT_EQ(s->GetPageCount(), 41);
+  EXPECT_EQ(s->GetFreePageCount(), 0);
+}
+
+// A child allocates pages across several growths ahead and is ended at every write; the file
+// always opens, its maps stay usable, and after a crash no page that the child was handed out
+// is handed out again.
+TEST_F(FileGrowthTest, GrowingAheadSurvivesCrashAndPowerLossAtEveryWrite) {
+  const std::string base = CreateWithPages("base.kdb", 70);
+  const std::vector<std::uint8_t> base_bytes = ReadAll(base);
+  const std::string path = dir_.File("crash.kdb");
+  constexpr int kAllocations = 20;  // two growths ahead
+  auto workload = [&](TKRBFault fault, std::int64_t at, const TKRBReportFunction& report) {
+    TKRBFaultInjectionFileSystem fs;
+    auto m = Open(path, &fs);
+    if (fault != TKRBFault::kNone) fs.Arm(fault, at);
+    for (int i = 0; i < kAllocations; ++i) report(m->AllocatePageNo());
+    report(kWriteCountBase + fs.WriteCount());
+  };
+  WriteAll(path, base_bytes);
+  TKRBChildOutcome dry = RunInChildProcess([&](const TKRBReportFunction& r) { workload(TKRBFault::kNone, 0, r); });
+  ASSERT_TRUE(dry.Completed) << dry.Failure;
+  const std::int64_t writes = dry.Reports.back() - kWriteCountBase;
+  ASSERT_GT(writes, 100);
+  for (TKRBFault fault : {TKRBFault::kCrash, TKRBFault::kPowerLoss, TKRBFault::kPartialPowerLoss}) {
+    for (std::int64_t k = 1; k <= writes; ++k) {
+      WriteAll(path, base_bytes);
+      TKRBChildOutcome outcome = RunInChildProcess([&](const TKRBReportFunction& r) { workload(fault, k, r); });
+      const std::string at = "fault " + std::to_string(static_cast<int>(fault)) + " at write " + std::to_string(k);
+      ASSERT_TRUE(outcome.Faulted) << at << ": " << outcome.Failure;
+      try {
+        auto m = Open(path);
+        const std::int32_t count = m->GetPageCount();
+        ASSERT_GE(count, 71) << at;
+        m->GetFreePageCount();  // reads every PFS page
+        const std::set<std::int32_t> handed(outcome.Reports.begin(), outcome.Reports.end());
+        std::set<std::int32_t> mine;
+        for (int i = 0; i < kAllocations + 10; ++i) {
+          const std::int32_t page = m->AllocatePageNo();
+          ASSERT_GT(page, 70) << at;
+          ASSERT_NE(page % 3776, 0) << at << ": a map page was handed out";
+          // Allocations are not durable against a power loss (only commits are), so this holds
+          // for a crash only.
+          if (fault == TKRBFault::kCrash) {
+            ASSERT_EQ(handed.count(page), 0u) << at << ": page " << page << " handed out twice";
+          }
+          ASSERT_TRUE(mine.insert(page).second) << at << ": page " << page << " twice";
+        }
+      } catch (const EKRBException& e) {
+        ADD_FAILURE() << at << ": " << e.Message();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace krb
