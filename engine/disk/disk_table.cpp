@@ -19,6 +19,11 @@ namespace krb {
 
 namespace {
 
+// Structure changes (table list, metadata, page maps and indexes of a create, drop, rename or
+// empty) are committed with a flush: a power loss then leaves the table list and a table's
+// structure either before or after the change. Per-write commits of rows outside a transaction
+// are not synced: they stay atomic against a crash of the process, and a transaction committed
+// with a flush is the way to make rows durable.
 constexpr std::int32_t kSystemSession = -2;
 
 const char* ModeName(std::uint8_t type) {
@@ -511,8 +516,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       most_updated_->OpenMostUpdatedFile(entry_.MostUpdatedPage(), true);
       SaveMostUpdated(kSystemSession);
       disk_->TableList()->Save();
-      pm.CommitPages(kSystemSession);
-      pm.Flush();
+      pm.CommitPages(kSystemSession, true);
     } catch (...) {
       // Nothing of the new table stays behind, and a replaced table is listed again.
       std::exception_ptr failure = std::current_exception();
@@ -533,8 +537,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       }
       DeleteInternalFiles(entry);
       try {
-        pm.CommitPages(kSystemSession);
-        pm.Flush();
+        pm.CommitPages(kSystemSession, true);
       } catch (...) {
       }
       disk_->UnlockTables(true);
@@ -577,8 +580,7 @@ void TKRBDiskTableData::FreeStorage() {
     CloseStructures();
   }
   DeleteInternalFiles(entry_);
-  pm.CommitPages(kSystemSession);
-  pm.Flush();
+  pm.CommitPages(kSystemSession, true);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -599,15 +601,14 @@ void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
       throw;
     }
     CloseStructures();
-    pm.CommitPages(kSystemSession);
+    pm.CommitPages(kSystemSession, true);
     std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
     LockTablesOrRaise(true, 10785);
     try {
       disk_->TableList()->Load();
       disk_->TableList()->DeleteEntry(TableName);
       disk_->TableList()->Save();
-      pm.CommitPages(kSystemSession);
-      pm.Flush();
+      pm.CommitPages(kSystemSession, true);
     } catch (...) {
       disk_->UnlockTables(true);
       throw;
@@ -661,8 +662,7 @@ void TKRBDiskTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions)
       Refresh(sid);
       RecordManager->EmptyTable(sid);
       EmptyAllIndexes(sid);
-      Publish(sid);
-      Pm().Flush();
+      Publish(sid, true);
     } catch (...) {
       Abort(sid);
       Unlock(sid, ltRW);
@@ -734,9 +734,8 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
                          {old_name, new_name}, 11490);
       disk_->TableList()->RenameEntry(stored_old, new_name);
       disk_->TableList()->Save();
-      pm.CommitPages(cursor.GetSessionID());
-      pm.CommitPages(kSystemSession);
-      pm.Flush();
+      pm.CommitPages(cursor.GetSessionID(), true);
+      pm.CommitPages(kSystemSession, true);
     } catch (...) {
       disk_->UnlockTables(true);
       throw;
@@ -790,8 +789,7 @@ void TKRBDiskTableData::SaveToStream(TKRBStream&, std::uint8_t, std::uint8_t, st
 
 void TKRBDiskTableData::SaveMetadata(std::int32_t session_id) {
   SaveMetadataFile(session_id);
-  Pm().CommitPages(session_id);
-  Pm().Flush();
+  Pm().CommitPages(session_id, true);
 }
 
 void TKRBDiskTableData::AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor) {
@@ -803,8 +801,7 @@ void TKRBDiskTableData::AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& curso
     TKRBTableData::AddIndex(index_def, cursor);
     SaveMostUpdated(sid);
     SaveMetadataFile(sid);
-    Pm().CommitPages(sid);
-    Pm().Flush();
+    Pm().CommitPages(sid, true);
   } catch (...) {
     Abort(sid);
     throw;
@@ -821,8 +818,7 @@ void TKRBDiskTableData::DropIndex(std::int32_t index_id, TKRBLocalCursor* cursor
     TKRBTableData::DropIndex(index_id, cursor);
     SaveMostUpdated(sid);
     SaveMetadataFile(sid);
-    Pm().CommitPages(sid);
-    Pm().Flush();
+    Pm().CommitPages(sid, true);
   } catch (...) {
     Abort(sid);
     throw;
@@ -838,8 +834,7 @@ void TKRBDiskTableData::DropAllIndexes(TKRBLocalCursor* cursor) {
     TKRBTableData::DropAllIndexes(cursor);
     SaveMostUpdated(sid);
     SaveMetadataFile(sid);
-    Pm().CommitPages(sid);
-    Pm().Flush();
+    Pm().CommitPages(sid, true);
   } catch (...) {
     Abort(sid);
     throw;
@@ -903,11 +898,11 @@ void TKRBDiskTableData::MarkPublished(std::int32_t session, bool committed) {
   }
 }
 
-void TKRBDiskTableData::Publish(std::int32_t session) {
+void TKRBDiskTableData::Publish(std::int32_t session, bool flush) {
   Records().SaveMap(session);
   SaveMostUpdated(session);
   // Inside a transaction the pages stay the session's own until it commits.
-  if (!tx_write_) Pm().CommitPages(session);
+  if (!tx_write_) Pm().CommitPages(session, flush);
   MarkPublished(session, !tx_write_);
 }
 

@@ -185,8 +185,9 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   void ForgetFreshness();
   // This object wrote the table's state (committed or in its transaction).
   void MarkPublished(std::int32_t session, bool committed);
-  // The write is done: page maps and most-updated file back into the file, pages committed.
-  void Publish(std::int32_t session);
+  // The write is done: page maps and most-updated file back into the file, pages committed
+  // (synced when `flush`).
+  void Publish(std::int32_t session, bool flush = false);
   // The write failed: the session's pages are dropped and the shared state re-read.
   void Abort(std::int32_t session) noexcept;
 

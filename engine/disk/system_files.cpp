@@ -368,12 +368,11 @@ void CreateDatabaseSystemFiles(TKRBDiskPageManager& pm, std::int32_t max_session
     directory.AddFile(SystemFileActiveSessions, sessions_page);
     directory.AddFile(SystemFileTableList, list_page);
     directory.Save();
-    pm.CommitPages(SystemSessionID);
+    pm.CommitPages(SystemSessionID, true);
   } catch (...) {
     pm.RollbackPages(SystemSessionID);
     throw;
   }
-  pm.Flush();
 }
 
 }  // namespace krb
