@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "engine/disk/journal.h"
 #include "engine/foundation/constants.h"
 #include "engine/foundation/krb_exception.h"
+#include "platform/rtl/exceptions.h"
 
 namespace krb {
 
@@ -345,6 +347,7 @@ std::int32_t TKRBDiskPageManager::GetFreePageCount() {
 }
 
 void TKRBDiskPageManager::ReadPage(TKRBPage& page) {
+  RecoverDeadCommit();
   rtl::CriticalSectionGuard guard(header_lock_);
   if (!page.GetBuffer()) page.AllocBuffer();
   const std::int64_t at = GetPageOffset(page.PageNo);
@@ -374,15 +377,83 @@ void TKRBDiskPageManager::Flush() {
   if (!read_only_ && file_.IsOpen()) file_.FlushFileBuffers();
 }
 
+void TKRBDiskPageManager::RecoverLockedJournal() {
+  RecoverLockedDatabaseFile(*journal_fs_, *journal_target_);
+  journal_left_ = false;
+}
+
+// A committing process holds the commit lock byte from before it creates its journal until
+// after it has removed it. So a journal found while the byte can be had was left by a process
+// that died in its commit, possibly with pages half written: it is played back before this
+// process reads a page again. While the byte is held, the commit is alive, and its table locks
+// keep this process away from the pages it writes; the reader waits for the commit to end (at
+// most as long as a lock would) rather than read beside a journal it cannot judge. The cheap
+// path is one look for the journal file.
+void TKRBDiskPageManager::RecoverDeadCommit() {
+  if (!file_.IsOpen() || (Exclusive && !journal_left_)) return;
+  const std::string journal_name = JournalFileName(file_.FileName());
+  if (!journal_fs_->FileExists(journal_name)) return;
+  rtl::CriticalSectionGuard commit(commit_mutex_);  // a commit of this process ends first
+  if (commit_locked_ || !journal_fs_->FileExists(journal_name)) return;
+  if (Exclusive) {
+    RecoverLockedJournal();
+    return;
+  }
+  if (read_only_) {
+    // Without write access the byte can only be probed (a shared lock is had when no commit
+    // holds it), and a dead commit's journal cannot be played back.
+    bool probed = RetryLock(retry_params_, [this, &journal_name] {
+      return !journal_fs_->FileExists(journal_name) || file_.LockByte(1, false, CommitLockOffset);
+    });
+    if (!probed)
+      RaiseEngineError("Error locking the commit of database '%s'", {file_.FileName()}, kJournalCommitLockErrorCode);
+    if (!journal_fs_->FileExists(journal_name)) return;
+    const bool hot = HasSealedJournal(*journal_fs_, file_.FileName());
+    file_.UnlockByte(1, false, CommitLockOffset);
+    if (hot)
+      RaiseEngineError(
+          "Database file '%s' has the journal of an unfinished commit, which cannot be played back without write "
+          "access",
+          {file_.FileName()}, kJournalReadOnlyErrorCode);
+    return;  // an open or torn journal: the database was not touched
+  }
+  if (!RetryLock(retry_params_, [this, &journal_name] {
+        return !journal_fs_->FileExists(journal_name) || LockCommitByte();
+      }))
+    RaiseEngineError("Error locking the commit of database '%s'", {file_.FileName()}, kJournalCommitLockErrorCode);
+  if (!journal_fs_->FileExists(journal_name)) {
+    // Gone while waiting: the commit finished. The byte may or may not be ours; giving it back
+    // unheld is harmless for a byte lock.
+    UnlockCommitByte();
+    return;
+  }
+  std::exception_ptr failure;
+  try {
+    RecoverLockedJournal();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  UnlockCommitByte();
+  if (failure) std::rethrow_exception(failure);
+}
+
 void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& existing_pages, bool flush) {
   // A commit that only writes pages allocated since the session's last commit overwrites
   // nothing that anyone could read: a crash only leaks those pages.
   if (read_only_ || !file_.IsOpen() || existing_pages.empty()) return;
   if (journal_) RaiseEngineError("Journal '%s': commit begun twice", {journal_->FileName()}, kJournalStateErrorCode);
-  if (!Exclusive && !RetryLock(retry_params_, [this] { return LockCommitByte(); }))
+  commit_mutex_.Enter();
+  commit_mutex_held_ = true;
+  if (!Exclusive && !RetryLock(retry_params_, [this] { return LockCommitByte(); })) {
+    commit_mutex_held_ = false;
+    commit_mutex_.Leave();
     RaiseEngineError("Error locking the commit of database '%s'", {file_.FileName()}, kJournalCommitLockErrorCode);
+  }
   commit_locked_ = true;
   try {
+    // With the byte held, a journal still beside the file belongs to a commit that died (or
+    // to one of this process that could not roll back): it goes first.
+    if (journal_fs_->FileExists(JournalFileName(file_.FileName()))) RecoverLockedJournal();
     TKRBJournalStart start;
     start.PageSize = PageSize;
     start.HeaderOffset = header_offset_;
@@ -401,9 +472,23 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
     journal_->Seal(flush);
   } catch (...) {
     journal_.reset();  // an open journal is removed: the database is untouched
-    commit_locked_ = false;
-    if (!Exclusive) UnlockCommitByte();
+    EndCommit();
     throw;
+  }
+}
+
+void TKRBDiskPageManager::EndCommit() noexcept {
+  if (commit_locked_) {
+    commit_locked_ = false;
+    // A lock byte that cannot be given back goes with the handle.
+    try {
+      if (!Exclusive) UnlockCommitByte();
+    } catch (...) {
+    }
+  }
+  if (commit_mutex_held_) {
+    commit_mutex_held_ = false;
+    commit_mutex_.Leave();
   }
 }
 
@@ -412,11 +497,9 @@ void TKRBDiskPageManager::AfterWritePages(bool flush) {
     if (flush && !read_only_ && file_.IsOpen()) file_.FlushFileBuffers();
     return;
   }
-  journal_->Finish(flush);
+  journal_->Finish(flush);  // a failure here is taken back by AbortWritePages
   journal_.reset();
-  commit_locked_ = false;
-  // The commit is complete; a lock byte that cannot be given back goes with the handle.
-  if (!Exclusive) UnlockCommitByte();
+  EndCommit();
 }
 
 void TKRBDiskPageManager::AbortWritePages() noexcept {
@@ -424,17 +507,13 @@ void TKRBDiskPageManager::AbortWritePages() noexcept {
     try {
       journal_->RollBack();
     } catch (...) {
-      // The journal stays hot beside the file; the next open of the database plays it back.
+      // The journal stays hot beside the file; it is played back before this process reads or
+      // commits again, or by the next open of the database.
+      journal_left_ = true;
     }
     journal_.reset();
   }
-  if (commit_locked_) {
-    commit_locked_ = false;
-    try {
-      if (!Exclusive) UnlockCommitByte();
-    } catch (...) {
-    }
-  }
+  EndCommit();
 }
 
 void TKRBDiskPageManager::CreateDatabaseFile(const std::string& file_name, std::int32_t extent_page_count,
@@ -466,11 +545,26 @@ void TKRBDiskPageManager::CreateDatabaseFile(const std::string& file_name, std::
     WriteHeader(true);
     free_space_ = std::make_unique<TKRBDatabaseFreeSpaceManager>(*this, retry_params_);
     free_space_->InitNewFile();
+    // The new file's bytes, then its name in the folder, are durable before the creation is
+    // reported: otherwise a power loss could take the whole file, whatever was committed to it.
+    file_.FlushFileBuffers();
+    SyncFolderOf(file_name);
   } catch (...) {
     free_space_.reset();
     geometry_set_ = false;
     file_.CloseFile();
     throw;
+  }
+}
+
+void TKRBDiskPageManager::SyncFolderOf(const std::string& file_name) {
+  std::string folder = std::filesystem::path(file_name).parent_path().string();
+  if (folder.empty()) folder = ".";
+  try {
+    journal_fs_->SyncFolder(folder);
+  } catch (const rtl::EOSError& e) {
+    RaiseEngineError("Cannot sync the folder of database file '%s': %s", {file_name, e.Message()},
+                     kFolderSyncErrorCode);
   }
 }
 

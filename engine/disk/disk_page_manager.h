@@ -26,6 +26,9 @@ namespace krb {
 
 class TKRBDatabaseFreeSpaceManager;
 
+// Native code of a failed sync of a new database file's folder.
+inline constexpr int kFolderSyncErrorCode = 11786;
+
 class TKRBDiskPageManager : public TKRBPageManager {
  public:
   explicit TKRBDiskPageManager(const TKRBRetryParams& retry_params, rtl::FileEnv* env = nullptr);
@@ -51,8 +54,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   TKRBJournalFileSystem& JournalFileSystem() const { return *journal_fs_; }
 
   // --- file ---
-  // Writes a new file: header, key-check block from CryptoInfo, free-space pages 0..2. The file
-  // stays open exclusively for the owner's set-up.
+  // Writes a new file: header, key-check block from CryptoInfo, free-space pages 0..2, synced
+  // together with its folder. The file stays open exclusively for the owner's set-up.
   void CreateDatabaseFile(const std::string& file_name, std::int32_t extent_page_count, std::int32_t page_size);
   void OpenDatabaseFile(const std::string& file_name, bool skip_key_check, bool exclusive, bool& read_only);
   void CloseDatabaseFile();
@@ -123,6 +126,15 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void CheckHeader();
   [[noreturn]] void RaiseDamaged(const std::string& what) const;
   void CheckPageNo(std::int32_t page_no, int native_code) const;
+  // Before a page is read from the file: a journal beside it that no live commit owns was left
+  // by a process that died while committing; it is played back (or removed) first.
+  void RecoverDeadCommit();
+  // With the commit lock byte held (or the file exclusive): plays back or removes a journal.
+  void RecoverLockedJournal();
+  // Gives back the commit lock byte and the commit mutex, whichever the commit holds.
+  void EndCommit() noexcept;
+  // Makes the file's name durable in its folder (through the journal's file system).
+  void SyncFolderOf(const std::string& file_name);
 
   rtl::CriticalSection manager_lock_;
   rtl::CriticalSection header_lock_;
@@ -140,6 +152,14 @@ class TKRBDiskPageManager : public TKRBPageManager {
   std::unique_ptr<rtl::FileHandle> journal_target_;  // the database file as the journal sees it
   std::unique_ptr<TKRBJournal> journal_;               // of the commit in progress
   bool commit_locked_ = false;
+  // Held by a journaled commit from its journal's creation to its removal, and by the check
+  // for a dead commit's journal: a thread of this process never mistakes the journal of a
+  // commit of its own process for a dead one (the commit byte does not tell, its lock belongs
+  // to the whole process).
+  rtl::CriticalSection commit_mutex_;
+  bool commit_mutex_held_ = false;
+  // A commit of this process could not roll back; its journal stays hot beside the file.
+  bool journal_left_ = false;
 };
 
 // Holds the free-space lock byte (unless the manager is exclusive) and then the header lock for

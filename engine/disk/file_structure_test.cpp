@@ -16,7 +16,7 @@ using namespace disktest;
 constexpr TKRBRetryParams kFastRetry{5, 1};
 constexpr std::int64_t kWriteCountBase = std::int64_t{1} << 40;
 
-class FileGrowthTest : public ::testing::Test {
+class FileStructureTest : public ::testing::Test {
  protected:
   // A database file of 512-byte pages with pages 3 .. last handed out.
   std::string CreateWithPages(const std::string& name, std::int32_t last) {
@@ -37,7 +37,25 @@ class FileGrowthTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(FileGrowthTest, LargeFilesGrowAheadWithFewSyncsAndSmallOnesPageByPage) {
+// A power loss right after a file was created keeps it: its bytes and its name in the folder
+// were synced before the creation returned.
+TEST_F(FileStructureTest, ACreatedFileSurvivesAPowerLossRightAfterTheCreation) {
+  const std::string path = dir_.File("fresh.kdb");
+  TKRBChildOutcome outcome = RunInChildProcess([&](const TKRBReportFunction&) {
+    TKRBFaultInjectionFileSystem fs;
+    TKRBDiskPageManager m(kFastRetry, &fs);
+    m.SetJournalFileSystem(fs);
+    m.CreateDatabaseFile(path, 8, 512);
+    fs.Arm(TKRBFault::kPowerLoss, 1);
+    m.AllocatePageNo();
+  });
+  ASSERT_TRUE(outcome.Faulted) << outcome.Failure;
+  auto m = Open(path);
+  EXPECT_EQ(m->GetPageCount(), 3);
+  EXPECT_EQ(m->AllocatePageNo(), 3);
+}
+
+TEST_F(FileStructureTest, LargeFilesGrowAheadWithFewSyncsAndSmallOnesPageByPage) {
   const std::string path = CreateWithPages("ahead.kdb", 999);
   TKRBFaultInjectionFileSystem fs;
   auto m = Open(path, &fs);
@@ -62,7 +80,7 @@ TEST_F(FileGrowthTest, LargeFilesGrowAheadWithFewSyncsAndSmallOnesPageByPage) {
 // A child allocates pages across several growths ahead and is ended at every write; the file
 // always opens, its maps stay usable, and after a crash no page that the child was handed out
 // is handed out again.
-TEST_F(FileGrowthTest, GrowingAheadSurvivesCrashAndPowerLossAtEveryWrite) {
+TEST_F(FileStructureTest, GrowingAheadSurvivesCrashAndPowerLossAtEveryWrite) {
   const std::string base = CreateWithPages("base.kdb", 70);
   const std::vector<std::uint8_t> base_bytes = ReadAll(base);
   const std::string path = dir_.File("crash.kdb");

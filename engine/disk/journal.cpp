@@ -447,17 +447,28 @@ TKRBRecoveryResult RecoverDatabaseFile(TKRBJournalFileSystem& fs, const std::str
     rtl::Sleep(static_cast<std::uint32_t>(wait.DelayMs < 1 ? 1 : wait.DelayMs));
   }
 
+  return RecoverLockedDatabaseFile(fs, *database, std::move(result));
+}
+
+TKRBRecoveryResult RecoverLockedDatabaseFile(TKRBJournalFileSystem& fs, rtl::FileHandle& database,
+                                             TKRBRecoveryResult result) {
+  const std::string journal_name = JournalFileName(database.Path());
   std::unique_ptr<rtl::FileHandle> journal;
   try {
     journal = fs.OpenFile(journal_name, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
                           rtl::FileCreation::kOpenExisting);
   } catch (const rtl::EOSError& e) {
     if (e.ErrorCode() == ENOENT) return result;
+    if (e.ErrorCode() == rtl::kSharingViolation) {
+      throw EKRBException::CreateFmt("Journal '%s' of an unfinished commit is in use by another process",
+                                     {journal_name}, kJournalInUseErrorCode);
+    }
     RaiseIO(journal_name, e.Message());
   }
+  result.JournalFound = true;
   SealedJournal sealed;
   if (ReadSealedHeader(*journal, sealed)) {
-    result.PagesRestored = PlayBack(*journal, *database, sealed, true);
+    result.PagesRestored = PlayBack(*journal, database, sealed, true);
     result.PlayedBack = true;
   }
   InvalidateAndRemove(fs, journal, journal_name, true);

@@ -172,4 +172,12 @@ bool HasSealedJournal(TKRBJournalFileSystem& file_system, const std::string& dat
 TKRBRecoveryResult RecoverDatabaseFile(TKRBJournalFileSystem& file_system, const std::string& database_file,
                                        const TKRBJournalWait& wait = {});
 
+// The same for a database file that is open, by a caller that has made sure no commit is in
+// progress (it holds the commit lock byte, which a committer keeps from before its journal is
+// created until after it is removed): a journal found now was left by a commit whose process
+// died. A sealed one is verified and played back through `database` and removed, an open or torn
+// one removed. Nothing is done when there is no journal.
+TKRBRecoveryResult RecoverLockedDatabaseFile(TKRBJournalFileSystem& file_system, rtl::FileHandle& database,
+                                             TKRBRecoveryResult result = {});
+
 }  // namespace krb
