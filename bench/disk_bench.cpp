@@ -13,8 +13,9 @@
 // against 8.1 s (5.3x), a point lookup 246 us against 12.8 us (19x). Each engine write re-reads
 // the page maps and the most-updated file and runs the cursor's search machinery; that is where
 // the gap lies.
-// With KRB_BENCH_JOURNAL=off in the environment the engine runs without its rollback journal
-// (pages written in place), which gives the journal's cost as the ratio of two runs.
+// With KRB_BENCH_JOURNAL=off in the environment both sides run without their rollback journal
+// (the engine writes pages in place, SQLite with journal_mode OFF), which gives each journal's
+// cost as the ratio of two runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -42,6 +43,11 @@ std::string Folder() {
   return folder;
 }
 
+bool JournalOff() {
+  const char* journal = ::getenv("KRB_BENCH_JOURNAL");
+  return journal != nullptr && std::string(journal) == "off";
+}
+
 std::string Key(std::int64_t i) { return "Huhn-" + std::to_string((i * 7919) % 1000003); }
 
 // One database file with a connected session and a cursor on the table ROWS.
@@ -53,7 +59,7 @@ class Engine {
     db_ = std::make_unique<TKRBDiskDatabaseData>();
     db_->DatabaseName = name;
     db_->DatabaseFileName = std::u16string(file_.begin(), file_.end());
-    if (const char* journal = ::getenv("KRB_BENCH_JOURNAL"); journal && std::string(journal) == "off")
+    if (JournalOff())
       db_->SetPageManagerFactory(
           [](const TKRBRetryParams& params) { return std::make_unique<TKRBUnjournaledPageManager>(params); });
     TKRBLocalSession creator;
@@ -144,7 +150,7 @@ class Lite {
     std::filesystem::remove(file_);
     sqlite3_open(file_.c_str(), &db_);
     Exec("PRAGMA page_size=4096");
-    Exec("PRAGMA journal_mode=DELETE");
+    Exec(JournalOff() ? "PRAGMA journal_mode=OFF" : "PRAGMA journal_mode=DELETE");
     Exec(synchronous_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
     Exec("CREATE TABLE rows(id INTEGER PRIMARY KEY, name VARCHAR(30))");
     Exec("CREATE INDEX ix_name ON rows(name)");

@@ -3,14 +3,16 @@
 // flush that split index pages, small and multi-page BLOBs) over several seeds and more steps,
 // ended at every k-th write system call of the database file and the journal by a crash (the
 // last write half done), by a power loss (everything after the last sync dropped) and by a
-// partial power loss (a random part of the writes since the last sync kept; transactions only,
-// as row-by-row writes do not sync). After every fault the file is reopened (recovery runs) and
+// partial power loss (a random part of the writes since the last sync kept; by default one table
+// written by transactions committed with flush only, as row-by-row writes do not flush their
+// commits; --partial-all runs the whole script there too). After every fault the file is reopened (recovery runs) and
 // checked: every table opens and reads, every index agrees with a full scan, every step wholly
 // there or wholly absent, nothing acknowledged (crash) or synced (power loss) lost. Prints the
 // crash points tried, the hot journals played back and every failure with its seed and write.
 // A standalone program, not a timing benchmark; exit code 1 when anything failed.
 //
 //   journal_table_crash_bench [--seeds N] [--steps N] [--step K] [--folder PATH] [--unjournaled]
+//                             [--partial-all]
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +30,7 @@ struct Settings {
   int steps = 40;
   long step = 1;
   bool unjournaled = false;
+  bool partial_all = false;
   std::string folder;
 };
 
@@ -35,8 +38,8 @@ Settings Parse(int argc, char** argv) {
   Settings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--unjournaled") {
-      settings.unjournaled = true;
+    if (name == "--unjournaled" || name == "--partial-all") {
+      (name == "--unjournaled" ? settings.unjournaled : settings.partial_all) = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -88,7 +91,9 @@ int main(int argc, char** argv) {
       krb::TKRBTableCrashOptions options;
       options.Steps = settings.steps;
       options.Seed = static_cast<std::uint32_t>(seed);
-      options.RowByRow = fault != krb::TKRBFault::kPartialPowerLoss;
+      const bool whole_script = fault != krb::TKRBFault::kPartialPowerLoss || settings.partial_all;
+      options.RowByRow = whole_script;
+      options.StructureChanges = whole_script;
       options.Unjournaled = settings.unjournaled;
       const krb::TKRBTableCrashCampaignResult result =
           krb::RunTableCrashCampaign(folder, options, fault, 1, settings.step);
