@@ -37,5 +37,17 @@ TEST(CRC32, SplitComputationEqualsWholeBuffer) {
   }
 }
 
+TEST(CRC32, EveryLengthAndAlignmentMatchesTheBytewiseDefinition) {
+  unsigned char data[64];
+  for (int i = 0; i < 64; ++i) data[i] = static_cast<unsigned char>(i * 151 + 7);
+  for (int offset = 0; offset < 8; ++offset) {
+    for (int length = 0; length + offset <= 64; ++length) {
+      std::uint32_t expected = 0x9E3779B9u;
+      for (int i = 0; i < length; ++i) expected = (expected >> 8) ^ CRC32Table()[(expected ^ data[offset + i]) & 0xFF];
+      ASSERT_EQ(ChecksumCRC32(0x9E3779B9u, data + offset, length), expected) << offset << " " << length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace krb

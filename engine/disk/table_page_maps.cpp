@@ -83,6 +83,7 @@ void TKRBTablePageMapsManager::SetPageKind(std::int32_t session, std::int32_t pa
   const int shift = 2 * (j % 4);
   byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | ((kind & 3) << shift));
   page->Dirty = true;
+  NoteEntry(k, j, kind & 3, Value(*page, j));
 }
 
 void TKRBTablePageMapsManager::SetPageValue(std::int32_t session, std::int32_t page_no, std::uint8_t kind,
@@ -92,6 +93,7 @@ void TKRBTablePageMapsManager::SetPageValue(std::int32_t session, std::int32_t p
   const std::uint16_t old = Value(*page, j);
   StoreU16(page->GetData() + 2 * j, value);
   page->Dirty = true;
+  NoteEntry(k, j, Kind(*page, j), value);
   if (kind == 0) {
     auto counted = [](std::uint16_t v) { return v == NoTablePage ? 0 : static_cast<std::int32_t>(v); };
     map_.Records[static_cast<std::size_t>(k)].RecordCount += counted(value) - counted(old);
@@ -130,18 +132,51 @@ TKRBPagePtr TKRBTablePageMapsManager::NewTablePage(std::int32_t session, std::ui
   return page.Take();
 }
 
-std::int32_t TKRBTablePageMapsManager::FindFreeEntry(const TKRBPagePtr& page, std::int32_t last,
+TKRBTablePageMapsManager::ScanHint& TKRBTablePageMapsManager::HintOf(std::int32_t k, std::uint8_t kind) {
+  if (static_cast<std::size_t>(k) >= hints_.size()) hints_.resize(static_cast<std::size_t>(k) + 1);
+  return hints_[static_cast<std::size_t>(k)][kind & 3];
+}
+
+std::int32_t TKRBTablePageMapsManager::HintStart(ScanHint& hint, const TKRBPagePtr& page, std::uint8_t kind,
+                                                 std::uint16_t threshold) const {
+  const bool same_copy = hint.Page.lock() == page && hint.Generation == page->Generation;
+  const bool fails = !hint.Any || (kind == 0 ? hint.Least >= threshold : hint.Greatest < threshold);
+  if (same_copy && fails) return hint.From;
+  hint = ScanHint{};
+  hint.Page = page;
+  hint.Generation = page->Generation;
+  return 0;
+}
+
+void TKRBTablePageMapsManager::NoteEntry(std::int32_t k, std::int32_t j, std::uint8_t kind, std::uint16_t value) {
+  if (static_cast<std::size_t>(k) >= hints_.size()) return;
+  ScanHint& hint = hints_[static_cast<std::size_t>(k)][kind & 3];
+  if (j >= hint.From || value == NoTablePage) return;
+  hint.Any = true;
+  hint.Least = std::min(hint.Least, value);
+  hint.Greatest = std::max(hint.Greatest, value);
+}
+
+std::int32_t TKRBTablePageMapsManager::FindFreeEntry(const TKRBPagePtr& page, std::int32_t from, std::int32_t last,
                                                      std::uint16_t& value, std::uint8_t kind,
-                                                     std::uint16_t threshold) const {
+                                                     std::uint16_t threshold, ScanHint* hint) const {
   if (kind > 3) throw rtl::ERangeError("Range check error");
-  for (std::int32_t i = 0; i <= last; ++i) {
+  for (std::int32_t i = from; i <= last; ++i) {
     const std::uint16_t v = Value(page, i);
     if (v == NoTablePage || Kind(page, i) != kind) continue;
     if (kind == 0 ? v < threshold : v >= threshold) {
       value = v;
+      if (hint) hint->From = i;
       return i;
     }
+    // Passed over: it fails this threshold, and the hint moves past it.
+    if (hint) {
+      hint->Any = true;
+      hint->Least = std::min(hint->Least, v);
+      hint->Greatest = std::max(hint->Greatest, v);
+    }
   }
+  if (hint) hint->From = last + 1;
   return -1;
 }
 
@@ -163,7 +198,10 @@ TKRBPagePtr TKRBTablePageMapsManager::FindPageWithSpace(std::int32_t session, st
     std::int32_t j;
     {
       Held page(pm_, MapPage(session, k, 10513));
-      j = FindFreeEntry(*page, LastEntry(k), value, kind, threshold);
+      ScanHint& hint = HintOf(k, kind);
+      const std::int32_t from = HintStart(hint, *page, kind, threshold);
+      const std::int32_t last = LastEntry(k);
+      j = FindFreeEntry(*page, from, last, value, kind, threshold, &hint);
     }
     if (j >= 0) return pm_.GetPage(session, entries_ * k + j, refresh_test_ ? &refresh_test_ : nullptr);
   }
@@ -264,6 +302,7 @@ void TKRBTablePageMapsManager::FreeAllPages(std::int32_t session) {
     }
     pm_.DeletePage(session, map_page_no);
   }
+  hints_.clear();
   map_.EmptyMap(session);
 }
 

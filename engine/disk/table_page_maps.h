@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "engine/disk/system_files.h"
 #include "engine/foundation/containers.h"
@@ -28,10 +30,16 @@ class TKRBTablePageMapsManager {
                            std::int32_t search_tries);
 
   void OpenMap(std::int32_t first_page, bool keep_loaded) { map_.OpenMapFile(first_page, keep_loaded); }
-  void LoadMap(std::int32_t session) { map_.Load(session); }
+  void LoadMap(std::int32_t session) {
+    hints_.clear();
+    map_.Load(session);
+  }
   void SaveMap(std::int32_t session) { map_.Save(session); }
   std::unique_ptr<TKRBTablePFSMapState> SaveMapState() const { return map_.SaveState(); }
-  void RestoreMapState(const TKRBTablePFSMapState* state) { map_.RestoreState(state); }
+  void RestoreMapState(const TKRBTablePFSMapState* state) {
+    hints_.clear();
+    map_.RestoreState(state);
+  }
   std::int64_t GetRecordCount() const { return map_.GetRecordCount(); }
   TKRBTablePFSMapFile& MapFile() { return map_; }
 
@@ -67,8 +75,30 @@ class TKRBTablePageMapsManager {
   std::int32_t LastEntry(std::int32_t k) const;
   std::uint16_t Value(const TKRBPagePtr& page, std::int32_t j) const;
   std::uint8_t Kind(const TKRBPagePtr& page, std::int32_t j) const;
-  std::int32_t FindFreeEntry(const TKRBPagePtr& page, std::int32_t last, std::uint16_t& value, std::uint8_t kind,
-                             std::uint16_t threshold) const;
+  struct ScanHint;
+  // Entries from..last; the ones passed over are added to the hint when one is given.
+  std::int32_t FindFreeEntry(const TKRBPagePtr& page, std::int32_t from, std::int32_t last, std::uint16_t& value,
+                             std::uint8_t kind, std::uint16_t threshold, ScanHint* hint = nullptr) const;
+
+  // What a search for room learnt about one TablePFS page copy and one kind: every entry of the
+  // kind before From has a value of at least Least (kind 0) or below Greatest (kinds 1-3), so a
+  // later search whose threshold those values fail starts at From and still finds the first
+  // entry with room. Only this object changes the entries of a copy it holds (others change the
+  // table only after Refresh has reloaded the maps, which drops the hints); its own changes
+  // widen the bounds.
+  struct ScanHint {
+    std::weak_ptr<TKRBPage> Page;
+    std::uint32_t Generation = 0;
+    std::int32_t From = 0;
+    bool Any = false;
+    std::uint16_t Least = 0xFFFF;
+    std::uint16_t Greatest = 0;
+  };
+  ScanHint& HintOf(std::int32_t k, std::uint8_t kind);
+  // Start of the search of page copy `page` for the threshold; resets a hint that does not fit.
+  std::int32_t HintStart(ScanHint& hint, const TKRBPagePtr& page, std::uint8_t kind, std::uint16_t threshold) const;
+  // Entry j of page k now holds `value` of `kind`.
+  void NoteEntry(std::int32_t k, std::int32_t j, std::uint8_t kind, std::uint16_t value);
 
   TKRBPageManager& pm_;
   std::int32_t table_id_;
@@ -78,6 +108,7 @@ class TKRBTablePageMapsManager {
   std::int32_t kind_offset_;  // 2N
   TKRBTablePFSMapFile map_;
   std::uint64_t random_state_ = 0x9E3779B97F4A7C15ULL;
+  std::vector<std::array<ScanHint, 4>> hints_;
 };
 
 }  // namespace krb

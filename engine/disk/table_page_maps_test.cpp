@@ -113,5 +113,42 @@ TEST_F(TablePageMapsTest, FindPageWithSpaceAndFreeAll) {
   EXPECT_LT(pm_->GetPageCount(), pages);  // freed pages at the end are cut off
 }
 
+// Searches remember where earlier ones stopped; whatever came before, the first page with room
+// is the answer.
+TEST_F(TablePageMapsTest, SearchesFindTheFirstPageWithRoomWhateverCameBefore) {
+  auto page_of = [&](std::uint8_t kind, std::uint16_t value) {
+    TKRBPagePtr page = maps_->NewTablePage(kSession, kind);
+    const std::int32_t no = page->PageNo;
+    pm_->ReleasePage(page);
+    maps_->SetPageValue(kSession, no, kind, value);
+    return no;
+  };
+  const std::int32_t items[] = {page_of(2, 50), page_of(2, 200), page_of(2, 80), page_of(2, 300)};
+  const std::int32_t full_rows = page_of(0, 10), rows = page_of(0, 3);
+  auto find = [&](std::uint8_t kind, std::uint16_t threshold) {
+    std::uint16_t value = 0;
+    TKRBPagePtr page = maps_->FindPageWithSpace(kSession, kind, value, threshold);
+    const std::int32_t no = page->PageNo;
+    pm_->ReleasePage(page);
+    return value == NoTablePage ? -1 : no;
+  };
+  struct Step {
+    std::int32_t changed_item;  // index into items, -1 none
+    std::uint16_t new_value;
+    std::uint8_t kind;
+    std::uint16_t threshold;
+    std::int32_t expected;
+  };
+  const Step steps[] = {
+      {-1, 0, 2, 100, items[1]}, {-1, 0, 2, 250, items[3]}, {-1, 0, 2, 60, items[1]},
+      {-1, 0, 2, 250, items[3]}, {0, 500, 2, 400, items[0]}, {0, 40, 2, 250, items[3]},
+      {2, 260, 2, 250, items[2]}, {-1, 0, 0, 5, rows},       {-1, 0, 0, 11, full_rows},
+  };
+  for (const Step& step : steps) {
+    if (step.changed_item >= 0) maps_->SetPageValue(kSession, items[step.changed_item], 2, step.new_value);
+    EXPECT_EQ(find(step.kind, step.threshold), step.expected) << "kind " << int(step.kind) << " threshold " << step.threshold;
+  }
+}
+
 }  // namespace
 }  // namespace krb
