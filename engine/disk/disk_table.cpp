@@ -1081,6 +1081,12 @@ bool TKRBDiskTableData::LocateRecord(TKRBLocalCursor& cursor, TKRBExpression* ex
                                      condition);
 }
 
+bool TKRBDiskTableData::FindFirstByExpression(TKRBLocalCursor& cursor, TKRBExpression* expression, bool forward,
+                                              bool from_edge) {
+  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  return TKRBTableData::FindFirstByExpression(cursor, expression, forward, from_edge);
+}
+
 bool TKRBDiskTableData::IsRecordValid(TKRBLocalCursor& cursor) {
   TKRBDiskTableScope read(*this, cursor.GetSessionID());
   DataLock data(*this);

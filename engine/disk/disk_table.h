@@ -67,6 +67,9 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   bool LocateRecord(TKRBLocalCursor& cursor, TKRBExpression* expression, bool first_only, TKRBRecordBitmap* bitmap,
                     TKRBRecordID* record_id, bool forward, bool from_edge,
                     const TKRBScanSearchCondition* condition) override;
+  // Finds and reads the record in one read bracket: the record found cannot go before it is read.
+  bool FindFirstByExpression(TKRBLocalCursor& cursor, TKRBExpression* expression, bool forward,
+                             bool from_edge) override;
   bool IsRecordValid(TKRBLocalCursor& cursor) override;
   int CompareRecordIDs(const TKRBRecordID& a, const TKRBRecordID& b) override;
   std::int32_t GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) override;

@@ -182,7 +182,8 @@ class TKRBTableData {
   void InsertIntoBitmapByIndex(TKRBLocalCursor& cursor);
 
   // ---- search (search_planner.cpp) ----
-  bool FindFirstByExpression(TKRBLocalCursor& cursor, TKRBExpression* expression, bool forward, bool from_edge);
+  virtual bool FindFirstByExpression(TKRBLocalCursor& cursor, TKRBExpression* expression, bool forward,
+                                     bool from_edge);
   bool FindFirstByCondition(TKRBLocalCursor& cursor, std::uint8_t kind, void* key, std::int32_t key_field_count);
   bool IsIndexUnique(std::int32_t index_id);
 
