@@ -315,23 +315,24 @@ void TKRBBaseIndexManager::SyncRoot(std::int32_t position, TKRBIndex& index) {
     def->RootPage = index.GetIndexDef()->RootPage;
 }
 
-void TKRBBaseIndexManager::InsertKeys(const TKRBIndexCursor& cursor) {
+void TKRBBaseIndexManager::ChangeKeys(const std::function<void(TKRBIndex&)>& change,
+                                      const std::function<void(TKRBIndex&)>& take_back) {
+  const auto apply = [this](std::int32_t position, const std::function<void(TKRBIndex&)>& what) {
+    TKRBIndex* index = GetIndex(IndexDefs.GetItem(position)->ObjectID);
+    what(*index);
+    index->ClearKeyPathCache(-1);
+    SyncRoot(position, *index);
+  };
   std::int32_t done = 0;
   try {
     for (; done < IndexDefs.GetCount(); ++done) {
       if (BeforeKeyChange) BeforeKeyChange(done);
-      TKRBIndex* index = GetIndex(IndexDefs.GetItem(done)->ObjectID);
-      index->InsertKey(cursor);
-      index->ClearKeyPathCache(-1);
-      SyncRoot(done, *index);
+      apply(done, change);
     }
   } catch (...) {
     for (std::int32_t i = done - 1; i >= 0; --i) {
       try {
-        TKRBIndex* index = GetIndex(IndexDefs.GetItem(i)->ObjectID);
-        index->DeleteKey(cursor);
-        index->ClearKeyPathCache(-1);
-        SyncRoot(i, *index);
+        apply(i, take_back);
       } catch (...) {
       }
     }
@@ -339,29 +340,15 @@ void TKRBBaseIndexManager::InsertKeys(const TKRBIndexCursor& cursor) {
   }
 }
 
+void TKRBBaseIndexManager::InsertKeys(const TKRBIndexCursor& cursor) {
+  ChangeKeys([&](TKRBIndex& index) { index.InsertKey(cursor); },
+             [&](TKRBIndex& index) { index.DeleteKey(cursor); });
+}
+
 void TKRBBaseIndexManager::UpdateKeys(const TKRBIndexCursor& cursor) {
-  std::int32_t done = 0;
-  try {
-    for (; done < IndexDefs.GetCount(); ++done) {
-      if (BeforeKeyChange) BeforeKeyChange(done);
-      TKRBIndex* index = GetIndex(IndexDefs.GetItem(done)->ObjectID);
-      index->UpdateKey(cursor);
-      index->ClearKeyPathCache(-1);
-      SyncRoot(done, *index);
-    }
-  } catch (...) {
-    const TKRBSwappedCursor back(cursor);
-    for (std::int32_t i = done - 1; i >= 0; --i) {
-      try {
-        TKRBIndex* index = GetIndex(IndexDefs.GetItem(i)->ObjectID);
-        index->UpdateKey(back);
-        index->ClearKeyPathCache(-1);
-        SyncRoot(i, *index);
-      } catch (...) {
-      }
-    }
-    throw;
-  }
+  const TKRBSwappedCursor back(cursor);
+  ChangeKeys([&](TKRBIndex& index) { index.UpdateKey(cursor); },
+             [&](TKRBIndex& index) { index.UpdateKey(back); });
 }
 
 void TKRBBaseIndexManager::DeleteKeys(TKRBLocalCursor& cursor) {
@@ -372,27 +359,8 @@ void TKRBBaseIndexManager::DeleteKeys(TKRBLocalCursor& cursor) {
   nav.Buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   Table->RecordManager->GetRecord(nav);
   if (nav.Result == grrNotFound) return;
-  std::int32_t done = 0;
-  try {
-    for (; done < IndexDefs.GetCount(); ++done) {
-      if (BeforeKeyChange) BeforeKeyChange(done);
-      TKRBIndex* index = GetIndex(IndexDefs.GetItem(done)->ObjectID);
-      index->DeleteKey(cursor);
-      index->ClearKeyPathCache(-1);
-      SyncRoot(done, *index);
-    }
-  } catch (...) {
-    for (std::int32_t i = done - 1; i >= 0; --i) {
-      try {
-        TKRBIndex* index = GetIndex(IndexDefs.GetItem(i)->ObjectID);
-        index->InsertKey(cursor);
-        index->ClearKeyPathCache(-1);
-        SyncRoot(i, *index);
-      } catch (...) {
-      }
-    }
-    throw;
-  }
+  ChangeKeys([&](TKRBIndex& index) { index.DeleteKey(cursor); },
+             [&](TKRBIndex& index) { index.InsertKey(cursor); });
 }
 
 std::int32_t TKRBBaseIndexManager::CompareKeys(std::int32_t object_id, const std::uint8_t* key1,

@@ -105,6 +105,9 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
 
  private:
   void SyncRoot(std::int32_t position, TKRBIndex& index);
+  // Applies `change` to every index in order; when one fails, `take_back` undoes it on the
+  // indexes already changed, and the failure goes on to the caller.
+  void ChangeKeys(const std::function<void(TKRBIndex&)>& change, const std::function<void(TKRBIndex&)>& take_back);
   // A unique or primary index built over rows with equal keys is refused (30320, 30319).
   void RefuseDuplicates(std::int32_t session_id, TKRBIndex& index, const TKRBIndexDef& def);
   std::vector<std::unique_ptr<TKRBIndex>> open_;
