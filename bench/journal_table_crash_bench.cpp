@@ -3,13 +3,14 @@
 // flush that split index pages, small and multi-page BLOBs) over several seeds and more steps,
 // ended at every k-th write system call of the database file and the journal by a crash (the
 // last write half done), by a power loss (everything after the last sync dropped) and by a
-// partial power loss (a random part of the writes since the last sync kept; by default one table
-// written by transactions committed with flush only, as row-by-row writes do not flush their
-// commits; --partial-all runs the whole script there too). After every fault the file is reopened (recovery runs) and
-// checked: every table opens and reads, every index agrees with a full scan, every step wholly
-// there or wholly absent, nothing acknowledged (crash) or synced (power loss) lost. Prints the
-// crash points tried, the hot journals played back and every failure with its seed and write.
-// A standalone program, not a timing benchmark; exit code 1 when anything failed.
+// partial power loss (a random part of the writes since the last sync kept; by default without
+// the row-by-row writes, which do not flush their commits, so that a disk reordering its cache
+// may keep any part of them; --partial-all runs them there too). After every fault the file is
+// reopened (recovery runs) and checked: every table opens and reads, every index agrees with a full
+// scan, every step wholly there or wholly absent, nothing acknowledged (crash) or synced (power
+// loss) lost. Prints the crash points tried, the hot journals played back and every failure with
+// its seed and write. A standalone program, not a timing benchmark; exit code 1 when anything
+// failed.
 //
 //   journal_table_crash_bench [--seeds N] [--steps N] [--step K] [--folder PATH] [--unjournaled]
 //                             [--partial-all]
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
   std::string folder = settings.folder;
   const bool own_folder = folder.empty();
   if (own_folder) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "krbtablecrash-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "krbtablecrash-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       return 2;
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
   }
   long long points = 0, hot_journals = 0, failures = 0;
   const auto started = std::chrono::steady_clock::now();
-  for (krb::TKRBFault fault : {krb::TKRBFault::kCrash, krb::TKRBFault::kPowerLoss, krb::TKRBFault::kPartialPowerLoss}) {
+  for (krb::TKRBFault fault :
+       {krb::TKRBFault::kCrash, krb::TKRBFault::kPowerLoss, krb::TKRBFault::kPartialPowerLoss}) {
     const char* name = fault == krb::TKRBFault::kCrash       ? "crash"
                        : fault == krb::TKRBFault::kPowerLoss ? "power loss"
                                                              : "partial power loss";
@@ -91,16 +94,16 @@ int main(int argc, char** argv) {
       krb::TKRBTableCrashOptions options;
       options.Steps = settings.steps;
       options.Seed = static_cast<std::uint32_t>(seed);
-      const bool whole_script = fault != krb::TKRBFault::kPartialPowerLoss || settings.partial_all;
-      options.RowByRow = whole_script;
-      options.StructureChanges = whole_script;
+      options.RowByRow = fault != krb::TKRBFault::kPartialPowerLoss || settings.partial_all;
       options.Unjournaled = settings.unjournaled;
       const krb::TKRBTableCrashCampaignResult result =
           krb::RunTableCrashCampaign(folder, options, fault, 1, settings.step);
-      std::printf("%-18s seed %d: %lld writes in the workload, %lld crash points, %lld hot journals, %zu failures\n",
-                  name, seed, static_cast<long long>(result.WritesInWorkload),
-                  static_cast<long long>(result.CrashPoints), static_cast<long long>(result.HotJournals),
-                  result.Failures.size());
+      std::printf(
+          "%-18s seed %d: %lld writes in the workload, %lld crash points, %lld hot journals, %zu "
+          "failures\n",
+          name, seed, static_cast<long long>(result.WritesInWorkload),
+          static_cast<long long>(result.CrashPoints), static_cast<long long>(result.HotJournals),
+          result.Failures.size());
       for (const auto& failure : result.Failures) std::printf("  FAILED: %s\n", failure.c_str());
       std::fflush(stdout);
       points += result.CrashPoints;
@@ -108,9 +111,10 @@ int main(int argc, char** argv) {
       failures += static_cast<long long>(result.Failures.size());
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("total: %lld crash points, %lld hot journals played back, %lld failures (%.1f s)\n", points,
-              hot_journals, failures, seconds);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("total: %lld crash points, %lld hot journals played back, %lld failures (%.1f s)\n",
+              points, hot_journals, failures, seconds);
   if (own_folder) std::filesystem::remove_all(folder);
   return failures == 0 ? 0 : 1;
 }

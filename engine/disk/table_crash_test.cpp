@@ -1,8 +1,7 @@
-#include "engine/disk/table_crash_workload.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/disk/disk_test_util.h"
+#include "engine/disk/table_crash_workload.h"
 
 namespace krb {
 namespace {
@@ -24,7 +23,8 @@ TKRBCrashOp Op(TKRBCrashOp::TKind kind, std::int32_t id, std::int32_t blob = -1)
   return op;
 }
 
-TKRBCrashStep Step(TKRBCrashStep::TKind kind, std::vector<TKRBCrashOp> ops = {}, const char* table = "HUEHNER") {
+TKRBCrashStep Step(TKRBCrashStep::TKind kind, std::vector<TKRBCrashOp> ops = {},
+                   const char* table = "HUEHNER") {
   TKRBCrashStep step;
   step.Kind = kind;
   step.Table = table;
@@ -35,31 +35,32 @@ TKRBCrashStep Step(TKRBCrashStep::TKind kind, std::vector<TKRBCrashOp> ops = {},
 // A child runs the scripted table workload and is ended at its k-th write; the reopened file
 // always holds the state after one step, with every acknowledged (crash) or synced (power loss)
 // step in it, readable tables and indexes that agree with their rows.
-void ExpectEveryStepWhollyThereOrAbsent(TKRBFault fault, std::uint32_t seed, bool all_kinds) {
+void ExpectEveryStepWhollyThereOrAbsent(TKRBFault fault, std::uint32_t seed, bool row_by_row) {
   TempDir dir;
   TKRBTableCrashOptions options;
   options.Steps = 12;
   options.TransactionRows = 24;
   options.Seed = seed;
-  // Row-by-row writes and structure changes do not flush their commits, so a disk that
-  // reorders its cache (partial power loss) may keep any part of them; without `all_kinds`
-  // one table is created and then written by transactions committed with flush.
-  options.RowByRow = all_kinds;
-  options.StructureChanges = all_kinds;
-  TKRBTableCrashCampaignResult result = RunTableCrashCampaign(FolderOf(dir), options, fault, 1, 0, 90);
+  // Row-by-row writes do not flush their commits, so a disk that reorders its cache (partial
+  // power loss) may keep any part of them.
+  options.RowByRow = row_by_row;
+  TKRBTableCrashCampaignResult result =
+      RunTableCrashCampaign(FolderOf(dir), options, fault, 1, 0, 90);
   EXPECT_GT(result.WritesInWorkload, 500);
   EXPECT_GE(result.CrashPoints, 89);
   EXPECT_GT(result.HotJournals, 0) << "some faults strike while a journal is sealed";
   for (const std::string& failure : result.Failures) ADD_FAILURE() << failure;
 }
 
-TEST(TableCrashTest, EveryStepSurvivesACrashWhollyOrNotAtAll) { ExpectEveryStepWhollyThereOrAbsent(TKRBFault::kCrash, 1, true); }
+TEST(TableCrashTest, EveryStepSurvivesACrashWhollyOrNotAtAll) {
+  ExpectEveryStepWhollyThereOrAbsent(TKRBFault::kCrash, 1, true);
+}
 
 TEST(TableCrashTest, EverySyncedStepSurvivesAPowerLossWhollyOrNotAtAll) {
   ExpectEveryStepWhollyThereOrAbsent(TKRBFault::kPowerLoss, 2, true);
 }
 
-TEST(TableCrashTest, FlushedTransactionsSurviveAPartialPowerLossWhollyOrNotAtAll) {
+TEST(TableCrashTest, FlushedCommitsSurviveAPartialPowerLossWhollyOrNotAtAll) {
   ExpectEveryStepWhollyThereOrAbsent(TKRBFault::kPartialPowerLoss, 3, false);
 }
 
@@ -77,13 +78,15 @@ TEST(TableCrashTest, FlushedCommitAfterUnsyncedWritesSurvivesPowerLoss) {
   script.Steps.push_back(Step(TKRBCrashStep::kTransaction, rows, "TAUBEN"));
   script.Steps.push_back(Step(TKRBCrashStep::kRow, {Op(TKRBCrashOp::kInsert, 100)}, "TAUBEN"));
   script.Steps.push_back(Step(TKRBCrashStep::kRow, {Op(TKRBCrashOp::kInsert, 101)}, "HUEHNER"));
-  script.Steps.push_back(Step(TKRBCrashStep::kTransaction, {Op(TKRBCrashOp::kUpdate, 1)}, "HUEHNER"));
+  script.Steps.push_back(
+      Step(TKRBCrashStep::kTransaction, {Op(TKRBCrashOp::kUpdate, 1)}, "HUEHNER"));
   ReplayCrashScript(script);
   TempDir dir;
   TKRBTableCrashOptions options;
   options.ProbeWrite = false;
   // Every other write: the commit's page writes span several.
-  TKRBTableCrashCampaignResult result = RunTableCrashCampaign(FolderOf(dir), script, options, TKRBFault::kPowerLoss, 1, 2);
+  TKRBTableCrashCampaignResult result =
+      RunTableCrashCampaign(FolderOf(dir), script, options, TKRBFault::kPowerLoss, 1, 2);
   EXPECT_EQ(result.CrashPoints, (result.WritesInWorkload + 1) / 2);
   EXPECT_GT(result.HotJournals, 0);
   for (const std::string& failure : result.Failures) ADD_FAILURE() << failure;
@@ -121,7 +124,8 @@ TEST(TableCrashTest, WithoutTheJournalCrashesLeaveDamageTheCheckFinds) {
   options.Seed = 4;
   options.Unjournaled = true;
   options.ProbeWrite = false;
-  TKRBTableCrashCampaignResult result = RunTableCrashCampaign(FolderOf(dir), options, TKRBFault::kCrash, 1, 0, 60);
+  TKRBTableCrashCampaignResult result =
+      RunTableCrashCampaign(FolderOf(dir), options, TKRBFault::kCrash, 1, 0, 60);
   EXPECT_GT(result.CrashPoints, 50);
   EXPECT_GT(result.Failures.size(), 0u);
 }

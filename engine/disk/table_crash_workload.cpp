@@ -28,7 +28,8 @@ constexpr std::int64_t kWriteCountBase = std::int64_t{1} << 40;  // reports abov
 
 class Random {
  public:
-  explicit Random(std::uint32_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  explicit Random(std::uint32_t seed)
+      : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
   std::int32_t Below(std::int32_t n) {
     state_ ^= state_ << 13;
     state_ ^= state_ >> 7;
@@ -50,7 +51,8 @@ std::uint8_t BlobByte(std::uint32_t seed, std::int32_t i) {
 
 std::string BlobBytes(std::int32_t length, std::uint32_t seed) {
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  for (std::int32_t i = 0; i < length; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(BlobByte(seed, i));
+  for (std::int32_t i = 0; i < length; ++i)
+    bytes[static_cast<std::size_t>(i)] = static_cast<char>(BlobByte(seed, i));
   return bytes;
 }
 
@@ -138,7 +140,8 @@ class Engine {
     }
     auto& list = DatabaseDataList();
     std::lock_guard<std::recursive_mutex> guard(list.Mutex);
-    list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), db_.get()), list.Items.end());
+    list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), db_.get()),
+                     list.Items.end());
   }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -199,12 +202,14 @@ class Engine {
 };
 
 void Check(TKRBLocalCursor& c, const char* what) {
-  if (c.Status != 0) throw std::runtime_error(std::string(what) + " of table " + c.TableName + ": " + c.LastError);
+  if (c.Status != 0)
+    throw std::runtime_error(std::string(what) + " of table " + c.TableName + ": " + c.LastError);
 }
 
 void Locate(TKRBLocalCursor& c, std::int32_t id) {
   if (!c.Locate({"ID"}, {Int(id).get()}, false, false))
-    throw std::runtime_error("row " + std::to_string(id) + " of table " + c.TableName + " not found");
+    throw std::runtime_error("row " + std::to_string(id) + " of table " + c.TableName +
+                             " not found");
 }
 
 void WriteBlob(TKRBLocalCursor& c, const TKRBCrashOp& op) {
@@ -262,7 +267,9 @@ std::pair<std::int32_t, TKRBCrashRow> ReadRow(TKRBLocalCursor& c, bool with_blob
   if (with_blob) {
     TKRBStream* blob = c.OpenBlob(0, kDataField, 1);
     const std::int64_t size = blob->Size();
-    if (size < 0 || size > 1 << 24) throw std::runtime_error("BLOB of row " + std::to_string(id) + " has size " + std::to_string(size));
+    if (size < 0 || size > 1 << 24)
+      throw std::runtime_error("BLOB of row " + std::to_string(id) + " has size " +
+                               std::to_string(size));
     std::string bytes(static_cast<std::size_t>(size), '\0');
     blob->SetPosition(0);
     if (size > 0 && blob->Read(bytes.data(), size) != size)
@@ -283,11 +290,12 @@ TKRBCrashTable ReadTable(TKRBLocalCursor& c) {
   c.SetBOF();
   while (c.GetRecord(grmNext) == grrRead) {
     auto [id, row] = ReadRow(c, true);
-    if (!rows.emplace(id, row).second) throw std::runtime_error(table + ": row " + std::to_string(id) + " twice");
+    if (!rows.emplace(id, row).second)
+      throw std::runtime_error(table + ": row " + std::to_string(id) + " twice");
   }
   if (c.GetRecordCount() != static_cast<std::int64_t>(rows.size()))
-    throw std::runtime_error(table + ": record count " + std::to_string(c.GetRecordCount()) + ", a scan reads " +
-                             std::to_string(rows.size()));
+    throw std::runtime_error(table + ": record count " + std::to_string(c.GetRecordCount()) +
+                             ", a scan reads " + std::to_string(rows.size()));
   for (std::int32_t i = 0; i < c.IndexDefs.GetCount(); ++i) {
     const std::string index = c.IndexDefs.GetIndexDef(i)->Name();
     c.SetIndexName(index);
@@ -298,19 +306,22 @@ TKRBCrashTable ReadTable(TKRBLocalCursor& c) {
     while (c.GetRecord(grmNext) == grrRead) {
       auto current = ReadRow(c, false);
       auto it = rows.find(current.first);
-      if (it == rows.end() || it->second.Name != current.second.Name || it->second.Tag != current.second.Tag)
-        throw std::runtime_error(table + ": index " + index + " leads to row " + std::to_string(current.first) +
-                                 " that a scan does not read");
+      if (it == rows.end() || it->second.Name != current.second.Name ||
+          it->second.Tag != current.second.Tag)
+        throw std::runtime_error(table + ": index " + index + " leads to row " +
+                                 std::to_string(current.first) + " that a scan does not read");
       const bool by_id = index.rfind("PK_", 0) == 0;
-      if (!first && (by_id ? current.first <= previous.first : current.second.Name < previous.second.Name))
-        throw std::runtime_error(table + ": index " + index + " out of order at row " + std::to_string(current.first));
+      if (!first &&
+          (by_id ? current.first <= previous.first : current.second.Name < previous.second.Name))
+        throw std::runtime_error(table + ": index " + index + " out of order at row " +
+                                 std::to_string(current.first));
       previous = current;
       first = false;
       ++seen;
     }
     if (seen != rows.size())
-      throw std::runtime_error(table + ": index " + index + " walks " + std::to_string(seen) + " rows, a scan reads " +
-                               std::to_string(rows.size()));
+      throw std::runtime_error(table + ": index " + index + " walks " + std::to_string(seen) +
+                               " rows, a scan reads " + std::to_string(rows.size()));
   }
   c.SetIndexName("");
   return rows;
@@ -336,14 +347,17 @@ std::string Describe(const TKRBCrashState& got, const TKRBCrashState& expected) 
     if (it == got.end()) return "table " + name + " missing";
     for (const auto& [id, row] : rows) {
       auto r = it->second.find(id);
-      if (r == it->second.end()) return name + " lacks row " + std::to_string(id) + " of step " + std::to_string(row.Tag);
+      if (r == it->second.end())
+        return name + " lacks row " + std::to_string(id) + " of step " + std::to_string(row.Tag);
       if (!(r->second == row))
-        return name + " row " + std::to_string(id) + " holds step " + std::to_string(r->second.Tag) + " (BLOB " +
-               std::to_string(r->second.BlobLength) + " bytes), expected step " + std::to_string(row.Tag) + " (BLOB " +
+        return name + " row " + std::to_string(id) + " holds step " +
+               std::to_string(r->second.Tag) + " (BLOB " + std::to_string(r->second.BlobLength) +
+               " bytes), expected step " + std::to_string(row.Tag) + " (BLOB " +
                std::to_string(row.BlobLength) + ")";
     }
     for (const auto& [id, row] : it->second)
-      if (rows.count(id) == 0) return name + " has row " + std::to_string(id) + " of step " + std::to_string(row.Tag);
+      if (rows.count(id) == 0)
+        return name + " has row " + std::to_string(id) + " of step " + std::to_string(row.Tag);
   }
   for (const auto& entry : got)
     if (expected.count(entry.first) == 0) return "table " + entry.first + " should not exist";
@@ -357,7 +371,8 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -373,14 +388,15 @@ TKRBCrashScript MakeCrashScript(const TKRBTableCrashOptions& options) {
     TKRBCrashState state = script.States.back();
     TKRBCrashStep step;
     const std::int32_t r = random.Below(100);
-    if (state.empty() || (options.StructureChanges && r < 8 && state.size() < 3)) {
+    if (state.empty() || (r < 8 && state.size() < 3)) {
       step.Kind = TKRBCrashStep::kCreate;
       std::vector<std::string> absent;
       for (const char* t : kTables)
         if (state.count(t) == 0) absent.push_back(t);
-      step.Table = absent[static_cast<std::size_t>(random.Below(static_cast<std::int32_t>(absent.size())))];
+      step.Table =
+          absent[static_cast<std::size_t>(random.Below(static_cast<std::int32_t>(absent.size())))];
       state[step.Table];
-    } else if (options.StructureChanges && r < 13 && state.size() > 1) {
+    } else if (r < 13 && state.size() > 1) {
       step.Kind = TKRBCrashStep::kDrop;
       auto it = state.begin();
       std::advance(it, random.Below(static_cast<std::int32_t>(state.size())));
@@ -392,7 +408,9 @@ TKRBCrashScript MakeCrashScript(const TKRBTableCrashOptions& options) {
       step.Table = it->first;
       TKRBCrashTable& table = it->second;
       step.Kind = options.RowByRow && r < 70 ? TKRBCrashStep::kRow : TKRBCrashStep::kTransaction;
-      const std::int32_t count = step.Kind == TKRBCrashStep::kRow ? 1 : random.Between(8, std::max(8, options.TransactionRows));
+      const std::int32_t count = step.Kind == TKRBCrashStep::kRow
+                                     ? 1
+                                     : random.Between(8, std::max(8, options.TransactionRows));
       for (std::int32_t i = 0; i < count; ++i) {
         TKRBCrashOp op;
         const std::int32_t k = random.Below(100);
@@ -437,8 +455,9 @@ void CreateTableCrashFile(const std::string& path, const TKRBTableCrashOptions& 
   db.CreateDatabase(&creator);
 }
 
-void RunTableCrashWorkload(TKRBFaultInjectionFileSystem& fs, const std::string& path, const TKRBCrashScript& script,
-                           const TKRBTableCrashOptions& options, const TKRBReportFunction& report,
+void RunTableCrashWorkload(TKRBFaultInjectionFileSystem& fs, const std::string& path,
+                           const TKRBCrashScript& script, const TKRBTableCrashOptions& options,
+                           const TKRBReportFunction& report,
                            const std::function<void()>& before_first) {
   const bool unjournaled = options.Unjournaled;
   Engine engine(path, [&fs, unjournaled](const TKRBRetryParams& params) {
@@ -498,11 +517,11 @@ TKRBTableCrashCheck CheckTableCrashFile(const std::string& path, const TKRBCrash
     for (std::int32_t j = highest; j >= lowest && check.Step < 0; --j)
       if (got == script.States[static_cast<std::size_t>(j)]) check.Step = j;
     if (check.Step < 0) {
-      check.Problem = "the file holds no state of steps " + std::to_string(lowest) + ".." + std::to_string(highest) +
-                      " (against step " + std::to_string(highest) + ": " +
-                      Describe(got, script.States[static_cast<std::size_t>(highest)]) + "; against step " +
-                      std::to_string(lowest) + ": " + Describe(got, script.States[static_cast<std::size_t>(lowest)]) +
-                      ")";
+      check.Problem = "the file holds no state of steps " + std::to_string(lowest) + ".." +
+                      std::to_string(highest) + " (against step " + std::to_string(highest) + ": " +
+                      Describe(got, script.States[static_cast<std::size_t>(highest)]) +
+                      "; against step " + std::to_string(lowest) + ": " +
+                      Describe(got, script.States[static_cast<std::size_t>(lowest)]) + ")";
       return check;
     }
     if (options.ProbeWrite && got.count(kProbeTable) == 0) {
@@ -538,21 +557,26 @@ void ReplayCrashScript(TKRBCrashScript& script) {
     } else if (step.Kind == TKRBCrashStep::kDrop) {
       state.erase(step.Table);
     } else {
-      for (const TKRBCrashOp& op : step.Ops) Apply(op, static_cast<std::int32_t>(i + 1), state[step.Table]);
+      for (const TKRBCrashOp& op : step.Ops)
+        Apply(op, static_cast<std::int32_t>(i + 1), state[step.Table]);
     }
     script.States.push_back(std::move(state));
   }
 }
 
-TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder, const TKRBTableCrashOptions& options,
-                                                   TKRBFault fault, std::int64_t first, std::int64_t step,
-                                                   std::int64_t max_points) {
-  return RunTableCrashCampaign(folder, MakeCrashScript(options), options, fault, first, step, max_points);
+TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder,
+                                                   const TKRBTableCrashOptions& options,
+                                                   TKRBFault fault, std::int64_t first,
+                                                   std::int64_t step, std::int64_t max_points) {
+  return RunTableCrashCampaign(folder, MakeCrashScript(options), options, fault, first, step,
+                               max_points);
 }
 
-TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder, const TKRBCrashScript& script,
-                                                   const TKRBTableCrashOptions& options, TKRBFault fault,
-                                                   std::int64_t first, std::int64_t step, std::int64_t max_points) {
+TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder,
+                                                   const TKRBCrashScript& script,
+                                                   const TKRBTableCrashOptions& options,
+                                                   TKRBFault fault, std::int64_t first,
+                                                   std::int64_t step, std::int64_t max_points) {
   TKRBTableCrashCampaignResult result;
   const std::string base = folder + "/base.vlt";
   const std::string path = folder + "/crash.vlt";
@@ -567,9 +591,7 @@ TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder, co
   fresh();
   TKRBChildOutcome dry = RunInChildProcess([&](const TKRBReportFunction& report) {
     TKRBFaultInjectionFileSystem fs;
-    {
-      RunTableCrashWorkload(fs, path, script, options, report);
-    }
+    { RunTableCrashWorkload(fs, path, script, options, report); }
     report(kWriteCountBase + fs.WriteCount());
   });
   if (!dry.Completed || dry.Reports.empty() || dry.Reports.back() < kWriteCountBase) {
@@ -583,20 +605,25 @@ TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder, co
     return result;
   }
 
-  if (step <= 0) step = std::max<std::int64_t>(1, (result.WritesInWorkload - first + 1) / std::max<std::int64_t>(1, max_points));
-  for (std::int64_t k = first; k <= result.WritesInWorkload && result.CrashPoints < max_points; k += step) {
+  if (step <= 0)
+    step = std::max<std::int64_t>(
+        1, (result.WritesInWorkload - first + 1) / std::max<std::int64_t>(1, max_points));
+  for (std::int64_t k = first; k <= result.WritesInWorkload && result.CrashPoints < max_points;
+       k += step) {
     fresh();
     TKRBChildOutcome outcome = RunInChildProcess([&](const TKRBReportFunction& report) {
       TKRBFaultInjectionFileSystem fs;
       RunTableCrashWorkload(fs, path, script, options, report, [&] { fs.Arm(fault, k); });
     });
-    const std::string at = "seed " + std::to_string(options.Seed) + ", write " + std::to_string(k) + ": ";
+    const std::string at =
+        "seed " + std::to_string(options.Seed) + ", write " + std::to_string(k) + ": ";
     if (!outcome.Faulted) {
       result.Failures.push_back(at + "the child was not ended by its fault " + outcome.Failure);
       continue;
     }
     ++result.CrashPoints;
-    const std::int32_t reported = outcome.Reports.empty() ? 0 : static_cast<std::int32_t>(outcome.Reports.back());
+    const std::int32_t reported =
+        outcome.Reports.empty() ? 0 : static_cast<std::int32_t>(outcome.Reports.back());
     std::int32_t lowest = reported;
     if (fault != TKRBFault::kCrash)
       while (lowest > 0 && !script.Steps[static_cast<std::size_t>(lowest - 1)].Synced()) --lowest;

@@ -39,9 +39,6 @@ struct TKRBTableCrashOptions {
   // Row-by-row writes outside transactions (never synced). Off, every row is written in a
   // transaction committed with flush.
   bool RowByRow = true;
-  // Tables created and dropped as the script goes. Off, one table is created first and then
-  // only written.
-  bool StructureChanges = true;
   // After the check, a table is created and a row with a BLOB of several pages written, and
   // every table is read again: the free-space maps must not hand out pages in use.
   bool ProbeWrite = true;
@@ -57,8 +54,8 @@ struct TKRBCrashRow {
   std::uint64_t BlobHash = 0;
   bool operator==(const TKRBCrashRow&) const = default;
 };
-using TKRBCrashTable = std::map<std::int32_t, TKRBCrashRow>;       // ID -> row
-using TKRBCrashState = std::map<std::string, TKRBCrashTable>;      // table name -> rows
+using TKRBCrashTable = std::map<std::int32_t, TKRBCrashRow>;   // ID -> row
+using TKRBCrashState = std::map<std::string, TKRBCrashTable>;  // table name -> rows
 
 // A script step as the child runs it.
 struct TKRBCrashOp {
@@ -78,8 +75,8 @@ struct TKRBCrashStep {
 };
 
 struct TKRBCrashScript {
-  std::vector<TKRBCrashStep> Steps;   // step i + 1 is Steps[i]
-  std::vector<TKRBCrashState> States; // States[j]: after step j (0: no tables)
+  std::vector<TKRBCrashStep> Steps;    // step i + 1 is Steps[i]
+  std::vector<TKRBCrashState> States;  // States[j]: after step j (0: no tables)
 };
 
 // The script of the options' seed and step count, with its states.
@@ -92,8 +89,9 @@ void CreateTableCrashFile(const std::string& path, const TKRBTableCrashOptions& 
 
 // Opens the file through `fs` (database file and journal) and runs the script, reporting each
 // step's number once it has returned. `before_first` runs once the file is open.
-void RunTableCrashWorkload(TKRBFaultInjectionFileSystem& fs, const std::string& path, const TKRBCrashScript& script,
-                           const TKRBTableCrashOptions& options, const TKRBReportFunction& report,
+void RunTableCrashWorkload(TKRBFaultInjectionFileSystem& fs, const std::string& path,
+                           const TKRBCrashScript& script, const TKRBTableCrashOptions& options,
+                           const TKRBReportFunction& report,
                            const std::function<void()>& before_first = {});
 
 struct TKRBTableCrashCheck {
@@ -119,13 +117,17 @@ struct TKRBTableCrashCampaignResult {
 // Ends a child at write k = first, first + step, ... (at most max_points children; a step of 0
 // spreads them over the whole workload), each on a fresh copy of the empty file in `folder`,
 // and checks every file.
-TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder, const TKRBCrashScript& script,
-                                                   const TKRBTableCrashOptions& options, TKRBFault fault,
-                                                   std::int64_t first = 1, std::int64_t step = 1,
+TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder,
+                                                   const TKRBCrashScript& script,
+                                                   const TKRBTableCrashOptions& options,
+                                                   TKRBFault fault, std::int64_t first = 1,
+                                                   std::int64_t step = 1,
                                                    std::int64_t max_points = 1 << 30);
 // The same with the script of the options.
-TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder, const TKRBTableCrashOptions& options,
-                                                   TKRBFault fault, std::int64_t first = 1, std::int64_t step = 1,
+TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder,
+                                                   const TKRBTableCrashOptions& options,
+                                                   TKRBFault fault, std::int64_t first = 1,
+                                                   std::int64_t step = 1,
                                                    std::int64_t max_points = 1 << 30);
 
 }  // namespace krb
