@@ -37,16 +37,7 @@ const char* ModeName(std::uint8_t type) {
   }
 }
 
-class DataLock {
- public:
-  explicit DataLock(TKRBTableData& t) : t_(t) { t_.LockData(true); }
-  ~DataLock() { t_.UnlockData(); }
-  DataLock(const DataLock&) = delete;
-  DataLock& operator=(const DataLock&) = delete;
-
- private:
-  TKRBTableData& t_;
-};
+using DataLock = TKRBTableDataLock;
 
 class StructureLock {
  public:

@@ -14,16 +14,7 @@ namespace krb {
 
 namespace {
 
-class DataLock {
- public:
-  explicit DataLock(TKRBTableData& t) : t_(t) { t_.LockData(true); }
-  ~DataLock() { t_.UnlockData(); }
-  DataLock(const DataLock&) = delete;
-  DataLock& operator=(const DataLock&) = delete;
-
- private:
-  TKRBTableData& t_;
-};
+using DataLock = TKRBTableDataLock;
 
 constexpr char kSignature[4] = {'K', 'R', 'S', '1'};
 constexpr std::int32_t kHeaderSize = 43;

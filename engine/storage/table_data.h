@@ -245,4 +245,16 @@ class TKRBTableData {
   void CheckForeignKeyRows(TKRBLocalCursor& cursor, TKRBLocalCursor& parent, const TKRBConstraintDefForeignKey& fk);
 };
 
+// Holds the table's data lock for writing for one scope.
+class TKRBTableDataLock {
+ public:
+  explicit TKRBTableDataLock(TKRBTableData& table) : table_(table) { table_.LockData(true); }
+  ~TKRBTableDataLock() { table_.UnlockData(); }
+  TKRBTableDataLock(const TKRBTableDataLock&) = delete;
+  TKRBTableDataLock& operator=(const TKRBTableDataLock&) = delete;
+
+ private:
+  TKRBTableData& table_;
+};
+
 }  // namespace krb
