@@ -5,7 +5,8 @@
 // recovery is itself ended at each of its writes. Prints how many crash points were tried and
 // every one whose file broke the invariant (a committed transaction not wholly there or wholly
 // absent). Then the same through the real disk page manager (a database file whose pages are
-// changed, allocated and freed and committed with CommitPages), unless --commit-transactions 0.
+// changed, allocated and freed and committed with CommitPages; once on a small file and once on
+// one large enough to grow ahead), unless --commit-transactions 0.
 // A standalone program, not a timing benchmark; exit code 1 when anything failed.
 //
 //   journal_crash_bench [--seeds N] [--transactions N] [--commit-transactions N] [--step K]
@@ -107,16 +108,21 @@ int main(int argc, char** argv) {
     const char* name = fault == krb::TKRBFault::kCrash       ? "crash"
                        : fault == krb::TKRBFault::kPowerLoss ? "power loss"
                                                              : "partial power loss";
-    krb::TKRBCommitWorkloadOptions options;
-    options.Transactions = settings.commit_transactions;
-    krb::TKRBCommitCampaignResult result = krb::RunCommitCampaign(folder, options, fault, 1, settings.step);
-    std::printf("disk page manager, %-18s: %lld writes in the workload, %lld crash points, %zu failures\n", name,
-                static_cast<long long>(result.WritesInWorkload), static_cast<long long>(result.CrashPoints),
-                result.Failures.size());
-    for (const auto& failure : result.Failures) std::printf("  FAILED: %s\n", failure.c_str());
-    std::fflush(stdout);
-    commit_points += result.CrashPoints;
-    failures += static_cast<long long>(result.Failures.size());
+    // A small file grows page by page; one of more than 64 pages grows ahead in steps.
+    for (std::int32_t filler : {0, 70}) {
+      krb::TKRBCommitWorkloadOptions options;
+      options.Transactions = settings.commit_transactions;
+      options.FillerPages = filler;
+      krb::TKRBCommitCampaignResult result = krb::RunCommitCampaign(folder, options, fault, 1, settings.step);
+      std::printf("disk page manager, %-18s, %2d filler pages: %lld writes in the workload, %lld crash points, %zu "
+                  "failures\n",
+                  name, filler, static_cast<long long>(result.WritesInWorkload),
+                  static_cast<long long>(result.CrashPoints), result.Failures.size());
+      for (const auto& failure : result.Failures) std::printf("  FAILED: %s\n", failure.c_str());
+      std::fflush(stdout);
+      commit_points += result.CrashPoints;
+      failures += static_cast<long long>(result.Failures.size());
+    }
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("total: %lld crash points in commits, %lld in recoveries, %lld hot journals, %lld through the disk "

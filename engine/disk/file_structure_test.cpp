@@ -66,10 +66,16 @@ TEST_F(FileStructureTest, LargeFilesGrowAheadWithFewSyncsAndSmallOnesPageByPage)
   EXPECT_GE(m->GetPageCount(), 2000);
   EXPECT_EQ(m->GetFreePageCount(), m->GetPageCount() - 2000);
   EXPECT_EQ(ReadAll(path).size(), 298u + static_cast<std::size_t>(m->GetPageCount()) * 512u);
-  // Freeing the last page handed out gives the pages grown ahead back.
+  // Freeing a few pages at the end keeps the slack; freeing more than a growth would add gives
+  // the free pages at the end back.
+  const std::int32_t grown = m->GetPageCount();
   m->FreePage(1999);
-  EXPECT_EQ(m->GetPageCount(), 1999);
-  EXPECT_EQ(m->GetFreePageCount(), 0);
+  EXPECT_EQ(m->GetPageCount(), grown);
+  for (std::int32_t page = 1998; page >= 1500; --page) m->FreePage(page);
+  EXPECT_GE(m->GetPageCount(), 1500);
+  EXPECT_LE(m->GetPageCount(), 1500 + TKRBDatabaseFreeSpaceManager::GrowthStep(1500));
+  EXPECT_EQ(m->GetFreePageCount(), m->GetPageCount() - 1500);
+  EXPECT_EQ(ReadAll(path).size(), 298u + static_cast<std::size_t>(m->GetPageCount()) * 512u);
 
   const std::string small = CreateWithPages("small.kdb", 40);
   auto s = Open(small);

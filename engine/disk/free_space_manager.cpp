@@ -319,6 +319,10 @@ void TKRBDatabaseFreeSpaceManager::TrimFile() {
   if (j >= B) RaiseBit(j, data_size_, 50033);
   while (j > 0 && !Bit(kPFS, j)) --j;
   const std::int64_t keep = P + j;
+  // Free pages at the end that a growth would add again at once stay, as pages grown ahead:
+  // otherwise freeing any page would cut them off (a sync) and the next allocation grow again
+  // (another one).
+  if (last - keep <= GrowthStep(keep + 1)) return;
   if (keep < last) {
     manager_.SetPageCount(static_cast<std::int32_t>(keep));
     page_count_ = manager_.HeaderPageCount();

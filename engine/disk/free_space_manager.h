@@ -18,7 +18,9 @@
 // allocations use without growing. Files of fewer than kGrowAheadFrom pages still grow page by
 // page, so that a small file is never larger than it needs to be. The
 // pages grown ahead are free in the maps and lie within the page count, as any free page does,
-// so the file format is unchanged; a trim (after a page at the end is freed) gives them back.
+// so the file format is unchanged. A trim (after a page is freed) cuts free pages at the end only
+// when there are more of them than a growth would add, so the slack is not cut off and grown
+// again by every free and allocation.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,9 @@
 // anything in the database file, the original bytes of every page it will overwrite, the header
 // and the file size are saved in a side file, "<database file>-journal"; when the commit has
 // written everything, the journal is invalidated and removed. A crash in between leaves a hot
-// journal, which the next open plays back (RecoverDatabaseFile) before anything is read.
+// journal, which the next open plays back (RecoverDatabaseFile) before anything is read; a
+// process that has the file open already plays it back (RecoverLockedDatabaseFile, under the
+// commit lock byte) before it reads a page again.
 //
 // Journal file (all integers little-endian):
 //

@@ -117,6 +117,7 @@ std::int32_t CreateCommitWorkloadFile(const std::string& path, const TKRBCommitW
   const std::int32_t root = NewPageNow(m, [](TKRBPage&) {});
   PageStamps pages;
   for (int i = 0; i < 4; ++i) pages[NewPageNow(m, [&](TKRBPage& p) { FillDataPage(p, data_size, 0); })] = 0;
+  for (int i = 0; i < options.FillerPages; ++i) NewPageNow(m, [](TKRBPage&) {});
   WritePageNow(m, root, [&](TKRBPage& p) { FillRoot(p, data_size, 0, pages); });
   m.CommitPages(kSession, true);
   m.CloseDatabaseFile();

@@ -27,6 +27,9 @@ struct TKRBCommitWorkloadOptions {
   std::int32_t Transactions = 12;
   std::int32_t PageSize = 512;
   bool Flush = true;
+  // Pages allocated when the file is created and never touched again: with enough of them the
+  // file is large enough to grow ahead (free-space manager), so commits grow it in steps.
+  std::int32_t FillerPages = 0;
 };
 
 // Creates the database file with its root and four data pages (transaction 0) and answers the
