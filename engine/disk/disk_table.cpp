@@ -966,14 +966,17 @@ void TKRBDiskTableData::CancelEdit(TKRBLocalCursor& cursor, bool is_insert) {
 }
 
 void TKRBDiskTableData::BeginTransaction(std::int32_t session_id) {
+  // What this object knows was checked outside this transaction's locks: the first Refresh
+  // inside it looks at the file's counter again.
+  fresh_in_transaction_ = false;
+  scope_validated_ = false;
   if (loaded_) disk_->TableTransactions().Join(entry_.TableID(), session_id);
 }
 
 void TKRBDiskTableData::CommitTransaction(std::int32_t session_id) {
-  disk_->TableTransactions().Leave(entry_.TableID(), session_id);
   // The transaction's locks go: the maps must be checked against the file again.
-  DataLock data(*this);
   ForgetFreshness();
+  disk_->TableTransactions().Leave(entry_.TableID(), session_id);
 }
 
 void TKRBDiskTableData::SetActiveTransaction(std::int32_t session_id) {
@@ -981,9 +984,9 @@ void TKRBDiskTableData::SetActiveTransaction(std::int32_t session_id) {
 }
 
 void TKRBDiskTableData::RollbackTransaction(std::int32_t session_id) {
+  ForgetFreshness();
   disk_->TableTransactions().Leave(entry_.TableID(), session_id);
   DataLock data(*this);
-  ForgetFreshness();
   if (!loaded_) return;
   disk_->NoteLocalTableWrite(entry_.TableID());
   most_updated_image_.clear();
