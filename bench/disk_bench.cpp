@@ -13,6 +13,15 @@
 // against 8.1 s (5.3x), a point lookup 246 us against 12.8 us (19x). Each engine write re-reads
 // the page maps and the most-updated file and runs the cursor's search machinery; that is where
 // the gap lies.
+// After the page cache was validated once per lock scope through the change counter (own
+// commits keep it), table objects reload their maps only when the file or another object of the
+// process changed them, and the searches for room, the header reads and the CRC got cheaper
+// (RelWithDebInfo, same loaded machine, both builds in one run): one transaction 7.3 s -> 0.78 s
+// against 0.23 s (3.3x), row by row 54.4 s -> 22.8 s against 11.1 s (2.1x), a point lookup
+// 380 us -> 55 us against 14-19 us (3-4x). What remains: row by row, the journal of every
+// commit (create, before-images with their checksums, remove) and the table lock and counter
+// bump per write; a lookup, the S lock and the header read of each read bracket and the page
+// reads of a 200-page cache.
 // With KRB_BENCH_JOURNAL=off in the environment both sides run without their rollback journal
 // (the engine writes pages in place, SQLite with journal_mode OFF), which gives each journal's
 // cost as the ratio of two runs.
