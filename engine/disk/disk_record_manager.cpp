@@ -535,6 +535,7 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Dire
                      10996);
   }
   std::vector<std::pair<std::uint16_t, std::uint16_t>> entries;
+  entries.reserve(static_cast<std::size_t>(c) + 1);  // room for the one a write adds
   std::int64_t sum = 0;
   const std::uint8_t* dir = data + data_size_ - 2 - 4 * c;
   for (std::int32_t k = 0; k < c; ++k) {
@@ -565,9 +566,12 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     if (free_bytes != NoTablePage) entries = Directory(page, 10535);
     std::int32_t offset = 0;
     for (const auto& e : entries) offset += e.second;
+    // The smallest number no item of the page has: with c items it is at most c.
+    std::vector<bool> taken(entries.size() + 1, false);
+    for (const auto& e : entries)
+      if (e.first < taken.size()) taken[e.first] = true;
     std::uint16_t number = 0;
-    while (std::any_of(entries.begin(), entries.end(), [number](const auto& e) { return e.first == number; }))
-      ++number;
+    while (taken[number]) ++number;
     const auto c = static_cast<std::int32_t>(entries.size()) + 1;
     if (offset + t + 4 * c + 2 > data_size_)
       RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
