@@ -24,7 +24,11 @@
 // reads of a 200-page cache.
 // With KRB_BENCH_JOURNAL=off in the environment both sides run without their rollback journal
 // (the engine writes pages in place, SQLite with journal_mode OFF), which gives each journal's
-// cost as the ratio of two runs.
+// cost as the ratio of two runs. Measured so (RelWithDebInfo, same loaded machine, best of two
+// runs each way): one transaction 1.11 s with the journal against 0.91 s without (1.2x; SQLite
+// 0.171 s against 0.155 s, 1.1x), row by row 18.3 s against 6.4 s (2.9x; SQLite 9.6 s against
+// 3.5 s, 2.8x). A big transaction journals only the few pages that existed before it; a commit
+// of one row creates, fills, seals and removes a journal file of its own.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
