@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -159,7 +160,7 @@ class TKRBDiskPageManager : public TKRBPageManager {
   rtl::CriticalSection commit_mutex_;
   bool commit_mutex_held_ = false;
   // A commit of this process could not roll back; its journal stays hot beside the file.
-  bool journal_left_ = false;
+  std::atomic<bool> journal_left_{false};
 };
 
 // Holds the free-space lock byte (unless the manager is exclusive) and then the header lock for
