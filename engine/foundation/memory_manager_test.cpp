@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -132,8 +133,13 @@ TEST(MemoryManager, GrowDeltaAndSafeMove) {
 }
 
 TEST(MemoryManager, StartUpSizesTheTemporaryDatabase) {
+  // Available memory moves with the rest of the machine: the limit lies between what was free
+  // just before and just after the start-up.
+  const auto before = MemoryManager().GetAvailableMemory() / 10 / 4096;
   InitializeMemoryManager();
-  EXPECT_EQ(TempPageMemoryLimit.load(), MemoryManager().GetAvailableMemory() / 10 / 4096);
+  const auto after = MemoryManager().GetAvailableMemory() / 10 / 4096;
+  EXPECT_GE(TempPageMemoryLimit.load(), std::min(before, after));
+  EXPECT_LE(TempPageMemoryLimit.load(), std::max(before, after));
 }
 
 }  // namespace
