@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
@@ -1210,18 +1211,44 @@ void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, std::int64_t valu
   UnlockOrRaise(sid, ltRW, 10585);
 }
 
+template <typename Write>
+bool TKRBDiskTableData::StagedWrite(std::int32_t session, Write&& write) {
+  DataLock data(*this);
+  bool done = false;
+  try {
+    Refresh(session);
+    write(done);
+    if (!done) Abort(session);
+  } catch (...) {
+    if (!done) Abort(session);
+    throw;
+  }
+  return done;
+}
+
+template <typename Write>
+bool TKRBDiskTableData::LockedWrite(TKRBLocalCursor& cursor, int lock_code, int unlock_code, Write&& write) {
+  const std::int32_t sid = cursor.GetSessionID();
+  const bool own = LockForWrite(cursor, lock_code);
+  bool done = false;
+  try {
+    done = StagedWrite(sid, std::forward<Write>(write));
+  } catch (...) {
+    if (own) Unlock(sid, ltRW);
+    throw;
+  }
+  if (own) UnlockOrRaise(sid, ltRW, unlock_code);
+  return done;
+}
+
 bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10531);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10532);
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
-  const bool own = LockForWrite(cursor, 10533);
-  bool done = false;
-  try {
-    DataLock data(*this);
+  return LockedWrite(cursor, 10533, 10534, [&](bool& done) {
     void* position = cursor.SavePosition();
     try {
-      Refresh(sid);
       // Another session may have taken the key since the cursor's check: look again under RW.
       if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
       TKRBRecordID id;
@@ -1243,24 +1270,14 @@ bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
         done = true;
         cursor.Bof = cursor.Eof = false;
         if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterInsertBitmap(cursor, position);
-      } else {
-        Abort(sid);
       }
     } catch (...) {
-      if (!done) {
-        Abort(sid);
-        cursor.RestorePosition(position);
-      }
+      if (!done) cursor.RestorePosition(position);
       cursor.FreePosition(position);
       throw;
     }
     cursor.FreePosition(position);
-  } catch (...) {
-    if (own) Unlock(sid, ltRW);
-    throw;
-  }
-  if (own) UnlockOrRaise(sid, ltRW, 10534);
-  return done;
+  });
 }
 
 bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
@@ -1268,44 +1285,27 @@ bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10536);
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
-  const bool own = LockForWrite(cursor, 10537);
-  bool done = false;
-  try {
-    DataLock data(*this);
-    try {
-      Refresh(sid);
-      if (ConstraintManager)
-        ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, false,
-                                               static_cast<const std::uint8_t*>(cursor.OldBuffer), buffer);
-      if (ConstraintManager && HasUpdateActions() && cursor.OldBuffer != nullptr && PrimaryKeyChanged(cursor))
-        ApplyForeignKeyActions(cursor, true);
-      if (HasIndexes() && cursor.OldBuffer != nullptr) IndexManager->UpdateKeys(cursor);
-      if (RecordManager->UpdateRecord(buffer, cursor.RecordID, sid)) {
-        Publish(sid);
-        done = true;
-        if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterUpdateBitmap(cursor);
-        // The edit is posted: its record lock goes.
-        if (cursor.EditLocked) {
-          cursor.EditLocked = false;
-          if (!UnlockRecord(sid, cursor.RecordID))
-            RaiseEngineError(
-                "Error editing or deleting record - cannot unlock record in '%s' mode. TableName = '%s', "
-                "SessionID = %d, PageNo = %d, PageItemNo = %d",
-                {"U", TableName, sid, cursor.RecordID.PageNo, static_cast<int>(cursor.RecordID.ItemNo)}, 10582);
-        }
-      } else {
-        Abort(sid);
-      }
-    } catch (...) {
-      if (!done) Abort(sid);
-      throw;
+  return LockedWrite(cursor, 10537, 10538, [&](bool& done) {
+    if (ConstraintManager)
+      ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, false,
+                                             static_cast<const std::uint8_t*>(cursor.OldBuffer), buffer);
+    if (ConstraintManager && HasUpdateActions() && cursor.OldBuffer != nullptr && PrimaryKeyChanged(cursor))
+      ApplyForeignKeyActions(cursor, true);
+    if (HasIndexes() && cursor.OldBuffer != nullptr) IndexManager->UpdateKeys(cursor);
+    if (!RecordManager->UpdateRecord(buffer, cursor.RecordID, sid)) return;
+    Publish(sid);
+    done = true;
+    if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterUpdateBitmap(cursor);
+    // The edit is posted: its record lock goes.
+    if (cursor.EditLocked) {
+      cursor.EditLocked = false;
+      if (!UnlockRecord(sid, cursor.RecordID))
+        RaiseEngineError(
+            "Error editing or deleting record - cannot unlock record in '%s' mode. TableName = '%s', "
+            "SessionID = %d, PageNo = %d, PageItemNo = %d",
+            {"U", TableName, sid, cursor.RecordID.PageNo, static_cast<int>(cursor.RecordID.ItemNo)}, 10582);
     }
-  } catch (...) {
-    if (own) Unlock(sid, ltRW);
-    throw;
-  }
-  if (own) UnlockOrRaise(sid, ltRW, 10538);
-  return done;
+  });
 }
 
 bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
@@ -1326,9 +1326,7 @@ bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
   }
   bool done = false;
   try {
-    DataLock data(*this);
-    try {
-      Refresh(sid);
+    done = StagedWrite(sid, [&](bool& written) {
       if (ConstraintManager && HasDeleteActions()) ApplyForeignKeyActions(cursor, false);
       TKRBRecordID neighbour;
       const bool has_neighbour = FindDeleteNeighbour(cursor, neighbour);
@@ -1344,25 +1342,19 @@ bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
         RecordManager->GetRecord(nav);
       }
       TKRBRecordID del = id;
-      if (RecordManager->DeleteRecord(del, sid)) {
-        Publish(sid);
-        done = true;
-        FreeBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
-        if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt() && cursor.Bitmap()->Contains(id))
-          cursor.Bitmap()->Remove(id);
-        if (GetRecordCount() > 0 && has_neighbour) {
-          cursor.RecordID = neighbour;
-          cursor.Bof = cursor.Eof = false;
-        } else {
-          cursor.SetBOF();
-        }
+      if (!RecordManager->DeleteRecord(del, sid)) return;
+      Publish(sid);
+      written = true;
+      FreeBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
+      if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt() && cursor.Bitmap()->Contains(id))
+        cursor.Bitmap()->Remove(id);
+      if (GetRecordCount() > 0 && has_neighbour) {
+        cursor.RecordID = neighbour;
+        cursor.Bof = cursor.Eof = false;
       } else {
-        Abort(sid);
+        cursor.SetBOF();
       }
-    } catch (...) {
-      if (!done) Abort(sid);
-      throw;
-    }
+    });
   } catch (...) {
     try {
       UnlockRecord(sid, locked);

@@ -175,6 +175,13 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   static TKRBTransaction* TransactionOf(const TKRBLocalCursor& cursor);
   // Before a write: the transaction's IRW (returns false), or RW of its own (returns true).
   bool LockForWrite(TKRBLocalCursor& cursor, int native_code);
+  // One write of records under the data lock on the file's current state: `write(done)` sets
+  // done once it has published; a failure or a write that did not happen drops what it staged.
+  template <typename Write>
+  bool StagedWrite(std::int32_t session, Write&& write);
+  // The same under the table's RW lock of its own, or inside the cursor's transaction.
+  template <typename Write>
+  bool LockedWrite(TKRBLocalCursor& cursor, int lock_code, int unlock_code, Write&& write);
   // Writes outside an exclusive open see the file's current state first. The maps and the
   // most-updated file are read again only when they may have changed since this object last
   // loaded or published them: the file's change counter moved (somebody committed) or another
