@@ -102,6 +102,26 @@ TEST_F(DiskPageManagerTest, FirstFitAllocationFreeAndTrim) {
   EXPECT_EQ(ReadAll(m->FileName()).size(), 298u + 9u * 4096u);
 }
 
+// A power loss can keep the page map's write and lose the extent map's: the extent map then
+// says a full extent has room. Allocation believes the page map, repairs the extent map and
+// hands out the next free page instead of failing or growing the file.
+TEST_F(DiskPageManagerTest, AnExtentMapThatLostItsFullBitIsRepaired) {
+  const std::string path = Create("hint.vlt", 4);
+  {
+    auto m = Open(path);
+    for (int expected = 3; expected <= 6; ++expected) EXPECT_EQ(m->AllocatePageNo(), expected);
+  }
+  auto bytes = ReadAll(path);
+  const std::size_t sgam_bits = 298 + 2 * 4096 + 40;
+  ASSERT_EQ(bytes[sgam_bits] & 1, 1);  // extent 0 (maps and page 3) is full
+  bytes[sgam_bits] &= 0xFE;
+  WriteAll(path, bytes);
+  auto m = Open(path);
+  EXPECT_EQ(m->AllocatePageNo(), 7);
+  EXPECT_EQ(m->GetPageCount(), 8);
+  EXPECT_EQ(ReadAll(path)[sgam_bits] & 1, 1);
+}
+
 TEST_F(DiskPageManagerTest, FreePageRefusesWhatWouldCorruptTheMaps) {
   auto m = Open(Create("refuse.vlt"));
   for (int i = 0; i < 4; ++i) m->AllocatePageNo();  // pages 3..6

@@ -142,10 +142,35 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
       break;
     }
     const std::int64_t X = last ? L / E : B - 1;
-    std::int64_t x = 0;
-    while (x <= X && x < B && Bit(kSGAM, x)) ++x;
-    const bool found = x <= X;
-    if (found && x >= B) RaiseBit(x, data_size_, 50023);
+    std::int64_t x = 0, P = 0, used = 0, F = -1;
+    bool found = false;
+    for (;;) {
+      while (x <= X && x < B && Bit(kSGAM, x)) ++x;
+      found = x <= X;
+      if (found && x >= B) RaiseBit(x, data_size_, 50023);
+      if (!found || pfs_interval_count_ * B == n) break;
+      const std::int64_t S = g * I + x * E;
+      P = (S / B) * B;
+      if (P >= n) RaiseBit(x, data_size_, 50024);
+      ReadMapPage(static_cast<std::int32_t>(P), kPFS);
+      const std::int64_t j0 = S - P;
+      if (j0 < 0 || j0 >= B) RaiseBit(j0, data_size_, 50024);
+      if (j0 + E - 1 >= B) RaiseBit(j0 + E - 1, data_size_, 50025);
+      used = 0;
+      F = -1;
+      for (std::int64_t j = j0; j < j0 + E; ++j) {
+        if (Bit(kPFS, j)) ++used;
+        else if (F < 0) F = P + j;
+      }
+      if (F >= 0) break;
+      // The extent map says the extent has room, its page map says every page is taken. The map
+      // pages are written in place one after the other, so a power loss can keep one and lose
+      // the other; the page map is the one that counts. The extent is marked full and the
+      // search goes on.
+      SetBit(kSGAM, x, true, 50027);
+      WriteMapPage(static_cast<std::int32_t>(g * I + 2), kSGAM);
+      ++x;
+    }
     if (pfs_interval_count_ * B == n) {
       const std::int32_t lg = gam_interval_count_ - 1;
       ReadMapPage(static_cast<std::int32_t>(lg * I + 2), kSGAM);
@@ -156,18 +181,6 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
     if (!found) {
       if (last) result = GrowFile(g, -1, false, false);
       continue;
-    }
-    const std::int64_t S = g * I + x * E;
-    const std::int64_t P = (S / B) * B;
-    if (P >= n) RaiseBit(x, data_size_, 50024);
-    ReadMapPage(static_cast<std::int32_t>(P), kPFS);
-    const std::int64_t j0 = S - P;
-    if (j0 < 0 || j0 >= B) RaiseBit(j0, data_size_, 50024);
-    if (j0 + E - 1 >= B) RaiseBit(j0 + E - 1, data_size_, 50025);
-    std::int64_t used = 0, F = -1;
-    for (std::int64_t j = j0; j < j0 + E; ++j) {
-      if (Bit(kPFS, j)) ++used;
-      else if (F < 0) F = P + j;
     }
     if (F < 0 || F >= n) {
       if (!last) RaiseBit(F, data_size_, 50026);
