@@ -379,6 +379,9 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
 }
 
 void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
+  // Once the last cursor is gone the object looks idle, and another thread opening a table frees
+  // idle objects: the scope keeps this one alive until the close is done.
+  BusyScope busy(*this);
   if (!loaded_ || std::find(Cursors.begin(), Cursors.end(), &cursor) == Cursors.end()) return;
   const std::int32_t sid = cursor.GetSessionID();
   // A cursor closed in the middle of an edit gives its record back.

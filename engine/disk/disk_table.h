@@ -16,6 +16,7 @@
 // database's structure mutex.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,11 +136,13 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   const TKRBTableListEntry& Entry() const { return entry_; }
   bool IsLoaded() const { return loaded_; }
   // An object that no cursor and no operation uses any more (the database frees it).
-  bool IsIdle() const { return !loaded_ && Cursors.empty() && busy_ == 0 && !handed_out_; }
+  // Asked by other threads (under the database's list lock): the counters are read first, so a
+  // cursor list that its own thread is still changing is never looked at.
+  bool IsIdle() const { return busy_.load() == 0 && !handed_out_.load() && !loaded_.load() && Cursors.empty(); }
   // Counted while an operation runs; the first operation ends the hold of a fresh object.
   void SetBusy(bool busy) {
-    busy_ += busy ? 1 : -1;
-    handed_out_ = false;
+    busy_.fetch_add(busy ? 1 : -1);
+    handed_out_.store(false);
   }
 
  private:
@@ -207,10 +210,10 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   std::unique_ptr<TKRBTableMostUpdatedFile> most_updated_;
   std::vector<std::uint8_t> most_updated_image_;
   std::int32_t search_tries_ = 0;
-  std::int32_t busy_ = 0;
-  bool handed_out_ = true;
+  std::atomic<std::int32_t> busy_{0};
+  std::atomic<bool> handed_out_{true};
   bool tx_write_ = false;
-  bool loaded_ = false;
+  std::atomic<bool> loaded_{false};
   bool exclusive_ = false;
   // State of the last load or publish of the maps and most-updated file (see Refresh).
   bool fresh_ = false;
