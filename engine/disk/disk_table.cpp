@@ -1284,11 +1284,11 @@ bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
 }
 
 bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
-  if (!RecordManager) throw EKRBException("Nil pointer occured", 10535);
-  if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10536);
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10556);
+  if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10557);
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
-  return LockedWrite(cursor, 10537, 10538, [&](bool& done) {
+  return LockedWrite(cursor, 10558, 10559, [&](bool& done) {
     if (ConstraintManager)
       ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, false,
                                              static_cast<const std::uint8_t*>(cursor.OldBuffer), buffer);
@@ -1312,9 +1312,9 @@ bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
 }
 
 bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
-  if (!RecordManager) throw EKRBException("Nil pointer occured", 10539);
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10560);
   const std::int32_t sid = cursor.GetSessionID();
-  const bool own = LockForWrite(cursor, 10540);
+  const bool own = LockForWrite(cursor, 10561);
   // Nobody may be editing the record that goes.
   const TKRBRecordID locked = cursor.RecordID;
   try {
@@ -1380,7 +1380,7 @@ bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
         "PageNo = %d, PageItemNo = %d",
         {"U", TableName, sid, locked.PageNo, static_cast<int>(locked.ItemNo)}, 10563);
   }
-  if (own) UnlockOrRaise(sid, ltRW, 10541);
+  if (own) UnlockOrRaise(sid, ltRW, 10564);
   return done;
 }
 
