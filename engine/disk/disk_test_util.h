@@ -2,6 +2,7 @@
 // and for damaging files on purpose, and child processes.
 #pragma once
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,7 +78,11 @@ class Pipe {
     ::close(fds_[1]);
   }
   void Send(char c) { (void)!::write(fds_[1], &c, 1); }
+  // '\0' when nothing comes within a minute: a partner that died before it sent makes the test
+  // fail instead of hang.
   char Receive() {
+    pollfd p{fds_[0], POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1) return '\0';
     char c = 0;
     return ::read(fds_[0], &c, 1) == 1 ? c : '\0';
   }
