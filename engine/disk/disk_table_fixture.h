@@ -117,11 +117,15 @@ class DiskTableFixture : public ::testing::Test {
     creator.CreateTable(fields, indexes, constraints);
   }
 
-  static int Insert(TKRBLocalCursor& c, std::int64_t id, const std::string& name) {
+  static int Insert(TKRBLocalCursor& c, std::int64_t id, const std::string& name, const std::string& note = {}) {
     using namespace krb::testing_support;
     c.BeginInsert();
     c.SetField("ID", *Int(id));
     c.SetField("NAME", *Text(name));
+    if (!note.empty()) {
+      TKRBStream* blob = c.OpenBlob(0, 2, 0);
+      blob->Write(note.data(), static_cast<std::int64_t>(note.size()));
+    }
     c.PostRecord(true);
     return c.Status;
   }

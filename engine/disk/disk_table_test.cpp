@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/disk/disk_table_fixture.h"
 #include "engine/disk/disk_test_util.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/table_test_support.h"
@@ -17,121 +18,14 @@ using namespace disktest;
 using namespace krb::testing_support;
 
 // A database file with its shared database object, registered where sessions look for it.
-class DiskTableTest : public ::testing::Test {
+class DiskTableTest : public DiskTableFixture {
  protected:
-  void SetUp() override {
-    file = dir.File("show.vlt");
-    InitializeDatabaseDataList();
-    SetUpDatabaseObject();
-    TKRBLocalSession creator;
-    Configure(creator);
-    db->CreateDatabase(&creator);
-  }
-  void SetUpDatabaseObject() {
-    db = std::make_unique<TKRBDiskDatabaseData>();
-    db->DatabaseName = "SHOW";
-    db->DatabaseFileName = std::u16string(file.begin(), file.end());
-    auto& list = DatabaseDataList();
-    std::lock_guard<std::recursive_mutex> guard(list.Mutex);
-    list.Items.push_back(db.get());
-  }
-  void TearDown() override {
-    cursors.clear();
-    sessions.clear();
-    auto& list = DatabaseDataList();
-    std::lock_guard<std::recursive_mutex> guard(list.Mutex);
-    list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), db.get()), list.Items.end());
-    db.reset();
-  }
-
-  void Configure(TKRBLocalSession& s) {
-    s.DatabaseName = "SHOW";
-    s.DatabaseFileName = file;
-    s.DatabaseFileNameWide = std::u16string(file.begin(), file.end());
-    s.LockRetryCount = 20;
-    s.LockDelay = 1;
-    s.Options = {4096, 8, 367, 4};
-  }
-
-  TKRBLocalSession& Connect() {
-    auto s = std::make_unique<TKRBLocalSession>();
-    Configure(*s);
-    s->SetConnected(true);
-    sessions.push_back(std::move(s));
-    return *sessions.back();
-  }
-
-  TKRBLocalCursor& Open(TKRBLocalSession& s, const std::string& table, bool exclusive = false) {
-    auto c = std::make_unique<TKRBLocalCursor>();
-    c->Session = &s;
-    c->TableName = table;
-    c->Exclusive = exclusive;
-    c->OpenTable(nullptr, nullptr, nullptr);
-    cursors.push_back(std::move(c));
-    return *cursors.back();
-  }
-
-  void Close(TKRBLocalCursor& c) {
-    c.CloseTable();
-    cursors.erase(std::remove_if(cursors.begin(), cursors.end(), [&](auto& p) { return p.get() == &c; }),
-                  cursors.end());
-  }
-
-  // ANIMALS: ID integer primary key, NAME varchar(20) with a unique index, NOTE memo.
-  static void AnimalDefs(TKRBFieldDefs& fields, TKRBIndexDefs& indexes, TKRBConstraintDefs& constraints) {
-    AddField(fields, "ID", aftInteger);
-    AddField(fields, "NAME", aftVarchar, 20);
-    AddField(fields, "NOTE", aftMemo)->BlobBlockSize = 64;
-    TKRBIndexDef* pk = AddIndex(indexes, "PK_ANIMALS", {"ID"}, true);
-    TKRBIndexDef* ux = AddIndex(indexes, "UX_NAME", {"NAME"}, false, true);
-    AddKeyConstraint(constraints, *pk);
-    AddKeyConstraint(constraints, *ux);
-    constraints.AddNotNull()->NameC = "NAME";
-  }
-
-  void CreateAnimals(TKRBLocalSession& s, const std::string& name = "ANIMALS") {
-    TKRBFieldDefs fields;
-    TKRBIndexDefs indexes;
-    TKRBConstraintDefs constraints;
-    AnimalDefs(fields, indexes, constraints);
-    TKRBLocalCursor creator;
-    creator.Session = &s;
-    creator.TableName = name;
-    creator.CreateTable(fields, indexes, constraints);
-  }
-
-  static int Insert(TKRBLocalCursor& c, std::int64_t id, const std::string& name, const std::string& note = {}) {
-    c.BeginInsert();
-    c.SetField("ID", *Int(id));
-    c.SetField("NAME", *Text(name));
-    if (!note.empty()) {
-      TKRBStream* blob = c.OpenBlob(0, 2, 0);
-      blob->Write(note.data(), static_cast<std::int64_t>(note.size()));
-    }
-    c.PostRecord(true);
-    return c.Status;
-  }
-
-  static std::string Name(TKRBLocalCursor& c) {
-    TKRBVariant v(bftString);
-    c.GetField("NAME", v);
-    return v.IsNull() ? "<null>" : v.AsString();
-  }
-
   static std::vector<std::string> Walk(TKRBLocalCursor& c) {
     std::vector<std::string> names;
     c.SetBOF();
     while (c.GetRecord(grmNext) == grrRead) names.push_back(Name(c));
     return names;
   }
-
-  std::int32_t UsedPages(TKRBLocalSession& s) { return db->GetPageCount(&s) - db->GetFreePageCount(&s); }
-
-  TempDir dir;
-  std::string file;
-  std::unique_ptr<TKRBDiskDatabaseData> db;
-  std::vector<std::unique_ptr<TKRBLocalSession>> sessions;
-  std::vector<std::unique_ptr<TKRBLocalCursor>> cursors;
 };
 
 TEST_F(DiskTableTest, CreatedTableKeepsItsDefinitionsAndRowsAcrossReopeningTheFile) {
