@@ -787,13 +787,16 @@ void TKRBDiskTableData::SaveMetadata(std::int32_t session_id) {
   Pm().CommitPages(session_id, true);
 }
 
-void TKRBDiskTableData::AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor) {
+template <typename Change>
+void TKRBDiskTableData::ChangeIndexes(TKRBLocalCursor* cursor, int native_code, Change&& change) {
   DataLock data(*this);
-  if (!cursor.Exclusive) RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 10609);
-  const std::int32_t sid = cursor.GetSessionID();
+  if (cursor == nullptr || !cursor->Exclusive)
+    RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, native_code);
+  const std::int32_t sid = cursor->GetSessionID();
   try {
     StructureLock structure(*this);
-    TKRBTableData::AddIndex(index_def, cursor);
+    change();
+    // The index pages and the definitions that name them reach the file in one commit.
     SaveMostUpdated(sid);
     SaveMetadataFile(sid);
     Pm().CommitPages(sid, true);
@@ -801,39 +804,21 @@ void TKRBDiskTableData::AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& curso
     Abort(sid);
     throw;
   }
+}
+
+void TKRBDiskTableData::AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor) {
+  ChangeIndexes(&cursor, 10609, [&] { TKRBTableData::AddIndex(index_def, cursor); });
 }
 
 void TKRBDiskTableData::DropIndex(std::int32_t index_id, TKRBLocalCursor* cursor) {
-  DataLock data(*this);
-  if (cursor == nullptr || !cursor->Exclusive)
-    RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 10610);
-  const std::int32_t sid = cursor->GetSessionID();
-  try {
-    StructureLock structure(*this);
-    TKRBTableData::DropIndex(index_id, cursor);
-    SaveMostUpdated(sid);
-    SaveMetadataFile(sid);
-    Pm().CommitPages(sid, true);
-  } catch (...) {
-    Abort(sid);
-    throw;
-  }
+  ChangeIndexes(cursor, 10610, [&] { TKRBTableData::DropIndex(index_id, cursor); });
 }
 
 void TKRBDiskTableData::DropAllIndexes(TKRBLocalCursor* cursor) {
-  DataLock data(*this);
-  if (cursor == nullptr || !cursor->Exclusive)
-    RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 10611);
-  const std::int32_t sid = cursor->GetSessionID();
-  try {
-    TKRBTableData::DropAllIndexes(cursor);
-    SaveMostUpdated(sid);
-    SaveMetadataFile(sid);
-    Pm().CommitPages(sid, true);
-  } catch (...) {
-    Abort(sid);
-    throw;
-  }
+  ChangeIndexes(cursor, 10611, [&] {
+    while (IndexManager && IndexManager->IndexDefs.GetCount() > 0)
+      TKRBTableData::DropIndex(IndexManager->IndexDefs.GetItem(0)->ObjectID, cursor);
+  });
 }
 
 // ---- shared state of writes -------------------------------------------------------------

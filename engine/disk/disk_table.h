@@ -58,6 +58,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   void AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor) override;
   void DropIndex(std::int32_t index_id, TKRBLocalCursor* cursor) override;
   void DropAllIndexes(TKRBLocalCursor* cursor) override;
+  // Dropped index pages are committed with the definitions (ChangeIndexes).
+  void CommitDroppedIndex(std::int32_t /*session_id*/) override {}
   void SaveMetadata(std::int32_t session_id) override;
 
   // ---- records ----
@@ -178,6 +180,10 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   static TKRBTransaction* TransactionOf(const TKRBLocalCursor& cursor);
   // Before a write: the transaction's IRW (returns false), or RW of its own (returns true).
   bool LockForWrite(TKRBLocalCursor& cursor, int native_code);
+  // An index change of a table opened exclusively by the cursor (else native_code): staged, then
+  // committed with the definitions and a flush; a failure drops what it staged.
+  template <typename Change>
+  void ChangeIndexes(TKRBLocalCursor* cursor, int native_code, Change&& change);
   // One write of records under the data lock on the file's current state: `write(done)` sets
   // done once it has published; a failure or a write that did not happen drops what it staged.
   template <typename Write>

@@ -571,5 +571,35 @@ TEST_F(DiskTableTest, CursorsOfOneSessionSeeEachOthersWritesInsideATransaction) 
   EXPECT_EQ(Walk(a), (std::vector<std::string>{"Berta", "Erna"}));
 }
 
+// Dropping indexes frees their pages and changes the definitions that name them: both reach the
+// file in one commit, so a crash cannot leave a definition pointing at freed pages.
+TEST_F(DiskTableTest, DroppedIndexesAndTheirDefinitionsAreCommittedTogether) {
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  const std::int32_t before = UsedPages(s);
+  TKRBDiskPageManager& pm = *db->DiskPageManager();
+  auto commits = [&] { return static_cast<std::uint32_t>(pm.GetChangeCounter()) >> 16; };
+  {
+    TKRBLocalCursor& c = Open(s, "ANIMALS", true);
+    for (int i = 1; i <= 300; ++i) ASSERT_EQ(Insert(c, i, "N" + std::to_string(i)), 0) << c.LastError;
+    TKRBIndexDefs defs;
+    c.AddIndex(*AddIndex(defs, "IX_NAME_ID", {"NAME", "ID"}));
+    std::uint32_t start = commits();
+    c.DeleteIndex("IX_NAME_ID");
+    EXPECT_EQ(commits() - start, 1u);
+    start = commits();
+    c.DeleteAllIndexes();
+    EXPECT_EQ(commits() - start, 1u);
+    Close(c);
+  }
+  sessions.clear();
+  TKRBLocalSession& again = Connect();
+  TKRBLocalCursor& c = Open(again, "ANIMALS");
+  EXPECT_EQ(c.IndexDefs.GetCount(), 0);
+  EXPECT_EQ(c.GetRecordCount(), 300);
+  Close(c);
+  EXPECT_GT(UsedPages(again), before);  // the rows stay; only index pages went
+}
+
 }  // namespace
 }  // namespace krb

@@ -375,13 +375,15 @@ void TKRBTableData::DropIndex(std::int32_t index_id, TKRBLocalCursor* cursor) {
   const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : -2;
   if (cursor != nullptr && !IsTemporary) ConstraintManager->DropIndexConstraint(index_id);
   IndexManager->DropIndex(sid, index_id);
-  GetPageManager()->CommitPages(sid);
+  CommitDroppedIndex(sid);
   for (TKRBLocalCursor* c : Cursors) {
     c->IndexDefs.Assign(IndexManager->IndexDefs);
     if (c->IndexID == index_id) c->IndexID = -1;
     c->UpdateDataSetIndexDefs();
   }
 }
+
+void TKRBTableData::CommitDroppedIndex(std::int32_t session_id) { GetPageManager()->CommitPages(session_id); }
 
 void TKRBTableData::EmptyIndex(std::int32_t session_id, std::int32_t index_id) {
   IndexManager->EmptyIndex(session_id, index_id);

@@ -74,6 +74,9 @@ class TKRBTableData {
   virtual void CloseCursor(TKRBLocalCursor& cursor);
   virtual void AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor);
   virtual void DropIndex(std::int32_t index_id, TKRBLocalCursor* cursor);
+  // Makes a dropped index's freed pages final; a table that commits the drop together with its
+  // definitions leaves it to that commit.
+  virtual void CommitDroppedIndex(std::int32_t session_id);
   virtual void EmptyIndex(std::int32_t session_id, std::int32_t index_id);
   virtual void DropAllIndexes(TKRBLocalCursor* cursor);
   virtual void EmptyAllIndexes(std::int32_t session_id);
