@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/disk/disk_test_util.h"
+#include "engine/foundation/session_test_support.h"
 
 namespace krb {
 namespace {
 
 using namespace disktest;
 
-class TestSession : public TKRBBaseSession {
+class TestSession : public testing_support::TKRBStubSession {
  public:
   explicit TestSession(const std::string& file) {
     DatabaseFileName = file;
@@ -17,27 +18,6 @@ class TestSession : public TKRBBaseSession {
     LockDelay = 1;
     Options = {4096, 8, 367, 4};
   }
-  bool IsConnected() override { return false; }
-  void SetConnected(bool) override {}
-  void FlushBuffers() override {}
-  double GetFormatVersion() override { return 0; }
-  int32_t GetPageCount() override { return 0; }
-  int32_t GetFreePageCount() override { return 0; }
-  bool IsEncrypted() override { return false; }
-  bool IsKeyFromPassword() override { return false; }
-  bool IsPasswordValid() override { return false; }
-  bool DatabaseExists() override { return false; }
-  void GetTableNames(std::vector<std::string>&) override {}
-  bool TableExists(const std::string&) override { return false; }
-  void LoadFromStream(TKRBStream&) override {}
-  void SaveToStream(TKRBStream&) override {}
-  void AppendToFile(const std::string&) override {}
-  void RemoveFromFile(const std::string&) override {}
-  bool IsDatabaseFile(const std::string&) override { return false; }
-  bool InTransaction() override { return false; }
-  void StartTransaction() override {}
-  void Commit(bool) override {}
-  void Rollback() override {}
 };
 
 // The disk table layer supplies table objects; these tests do not open tables.

@@ -15,6 +15,7 @@
 #include "engine/disk/disk_database.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
+#include "engine/foundation/session_test_support.h"
 #include "engine/disk/internal_file.h"
 #include "engine/foundation/constants.h"
 
@@ -30,7 +31,7 @@ constexpr std::int32_t kDataPages = 4;
 constexpr std::int32_t kFileSize = 10000;  // spans three pages of the internal file
 const std::string kMarker = "Zwerghuhn 1,0 Bankivafarbig ";
 
-class TestSession : public TKRBBaseSession {
+class TestSession : public testing_support::TKRBStubSession {
  public:
   explicit TestSession(const std::string& file) {
     DatabaseFileName = file;
@@ -38,27 +39,6 @@ class TestSession : public TKRBBaseSession {
     LockDelay = 1;
     Options = {kPageSize, 8, 16, 4};
   }
-  bool IsConnected() override { return false; }
-  void SetConnected(bool) override {}
-  void FlushBuffers() override {}
-  double GetFormatVersion() override { return 0; }
-  int32_t GetPageCount() override { return 0; }
-  int32_t GetFreePageCount() override { return 0; }
-  bool IsEncrypted() override { return false; }
-  bool IsKeyFromPassword() override { return false; }
-  bool IsPasswordValid() override { return false; }
-  bool DatabaseExists() override { return false; }
-  void GetTableNames(std::vector<std::string>&) override {}
-  bool TableExists(const std::string&) override { return false; }
-  void LoadFromStream(TKRBStream&) override {}
-  void SaveToStream(TKRBStream&) override {}
-  void AppendToFile(const std::string&) override {}
-  void RemoveFromFile(const std::string&) override {}
-  bool IsDatabaseFile(const std::string&) override { return false; }
-  bool InTransaction() override { return false; }
-  void StartTransaction() override {}
-  void Commit(bool) override {}
-  void Rollback() override {}
 };
 
 class TestDatabase : public TKRBDiskDatabaseData {

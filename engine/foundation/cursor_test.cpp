@@ -9,6 +9,7 @@
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/session.h"
+#include "engine/foundation/session_test_support.h"
 #include "engine/foundation/sql_processor_intf.h"
 
 namespace krb {
@@ -221,7 +222,7 @@ TEST(Cursor, IndexNamePositionAndRename) {
   EXPECT_TRUE(c.IsRestricted());
 }
 
-class TestSession : public TKRBBaseSession {
+class TestSession : public testing_support::TKRBStubSession {
  public:
   ~TestSession() override { SetConnected(false); }
   bool IsConnected() override { return connected; }
@@ -230,25 +231,9 @@ class TestSession : public TKRBBaseSession {
     if (!value && disconnects != nullptr) ++*disconnects;
   }
   int* disconnects = nullptr;
-  void FlushBuffers() override {}
   double GetFormatVersion() override { return 4.97; }
-  int32_t GetPageCount() override { return 0; }
-  int32_t GetFreePageCount() override { return 0; }
-  bool IsEncrypted() override { return false; }
-  bool IsKeyFromPassword() override { return false; }
   bool IsPasswordValid() override { return true; }
   bool DatabaseExists() override { return true; }
-  void GetTableNames(std::vector<std::string>&) override {}
-  bool TableExists(const std::string&) override { return false; }
-  void LoadFromStream(TKRBStream&) override {}
-  void SaveToStream(TKRBStream&) override {}
-  void AppendToFile(const std::string&) override {}
-  void RemoveFromFile(const std::string&) override {}
-  bool IsDatabaseFile(const std::string&) override { return false; }
-  bool InTransaction() override { return false; }
-  void StartTransaction() override {}
-  void Commit(bool) override {}
-  void Rollback() override {}
   bool connected = false;
 };
 
