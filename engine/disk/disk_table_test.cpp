@@ -271,17 +271,7 @@ TEST_F(DiskTableTest, AnotherProcessSeesCommittedWrites) {
   Pipe to_parent;
   const pid_t child = StartChild([&] {
     // The child opens the file through a database object of its own, as another program would.
-    TKRBDiskDatabaseData* inherited = db.release();
-    {
-      auto& list = DatabaseDataList();
-      list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), inherited), list.Items.end());
-    }
-    // The parent's objects are left alone: closing them here would touch the parent's locks.
-    for (auto& c : cursors) (void)c.release();
-    for (auto& p : sessions) (void)p.release();
-    cursors.clear();
-    sessions.clear();
-    SetUpDatabaseObject();
+    BecomeAnotherProcess();
     TKRBLocalSession& cs = Connect();
     TKRBLocalCursor& cc = Open(cs, "ANIMALS");
     if (cc.GetRecordCount() != 1) return 1;
@@ -383,16 +373,8 @@ TEST_F(DiskTableTest, AnotherProcessSeesACommitAndNeverARollback) {
   Pipe to_child;
   Pipe to_parent;
   const pid_t child = StartChild([&] {
-    TKRBDiskDatabaseData* inherited = db.release();
-    {
-      auto& list = DatabaseDataList();
-      list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), inherited), list.Items.end());
-    }
-    for (auto& p : cursors) (void)p.release();
-    for (auto& p : sessions) (void)p.release();
-    cursors.clear();
-    sessions.clear();
-    SetUpDatabaseObject();
+    // The child opens the file through a database object of its own, as another program would.
+    BecomeAnotherProcess();
     TKRBLocalCursor& cc = Open(Connect(), "ANIMALS");
     to_parent.Send('o');
     if (to_child.Receive() != 'w') return 1;
@@ -475,16 +457,8 @@ TEST_F(DiskTableTest, CachedStateFollowsCommitsOfAnotherProcess) {
   Pipe to_child;
   Pipe to_parent;
   auto steps = [&] {
-    TKRBDiskDatabaseData* inherited = db.release();
-    {
-      auto& list = DatabaseDataList();
-      list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), inherited), list.Items.end());
-    }
-    for (auto& p : cursors) (void)p.release();
-    for (auto& p : sessions) (void)p.release();
-    cursors.clear();
-    sessions.clear();
-    SetUpDatabaseObject();
+    // The child opens the file through a database object of its own, as another program would.
+    BecomeAnotherProcess();
     TKRBLocalCursor& cc = Open(Connect(), "ANIMALS");
     for (auto [id, name] : {std::pair{1, "Erna"}, {2, "Anna"}, {3, "Berta"}})
       if (Insert(cc, id, name) != 0) return 1;
