@@ -985,26 +985,22 @@ void TKRBDiskTableData::RollbackTransaction(std::int32_t session_id) {
 
 // ---- records ----------------------------------------------------------------------------
 
-std::int64_t TKRBDiskTableData::RecordIDToBookmark(const TKRBRecordID& id) {
+std::int32_t TKRBDiskTableData::BookmarkItemBits() {
+  // The bit length of the records per page.
   const std::int32_t per_page = RecordManager ? Records().RecordsPerPage() : 1;
-  std::int32_t d = 0;
   for (std::int32_t b = 15; b >= 0; --b)
-    if ((per_page >> b) & 1) {
-      d = b + 1;
-      break;
-    }
+    if ((per_page >> b) & 1) return b + 1;
+  return 0;
+}
+
+std::int64_t TKRBDiskTableData::RecordIDToBookmark(const TKRBRecordID& id) {
+  const std::int32_t d = BookmarkItemBits();
   const std::int64_t mask = (std::int64_t{1} << d) - 1;
   return (static_cast<std::int64_t>(id.PageNo) << d) | (static_cast<std::int64_t>(id.ItemNo) & mask);
 }
 
 TKRBRecordID TKRBDiskTableData::BookmarkToRecordID(std::int64_t bookmark) {
-  const std::int32_t per_page = RecordManager ? Records().RecordsPerPage() : 1;
-  std::int32_t d = 0;
-  for (std::int32_t b = 15; b >= 0; --b)
-    if ((per_page >> b) & 1) {
-      d = b + 1;
-      break;
-    }
+  const std::int32_t d = BookmarkItemBits();
   const std::int64_t mask = (std::int64_t{1} << d) - 1;
   TKRBRecordID id;
   id.PageNo = static_cast<std::int32_t>(static_cast<std::uint64_t>(bookmark) >> d);

@@ -180,6 +180,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   static TKRBTransaction* TransactionOf(const TKRBLocalCursor& cursor);
   // Before a write: the transaction's IRW (returns false), or RW of its own (returns true).
   bool LockForWrite(TKRBLocalCursor& cursor, int native_code);
+  // How many low bits of a bookmark hold the item number.
+  std::int32_t BookmarkItemBits();
   // An index change of a table opened exclusively by the cursor (else native_code): staged, then
   // committed with the definitions and a flush; a failure drops what it staged.
   template <typename Change>
