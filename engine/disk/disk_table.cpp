@@ -806,6 +806,23 @@ void TKRBDiskTableData::ChangeIndexes(TKRBLocalCursor* cursor, int native_code, 
   }
 }
 
+void TKRBDiskTableData::RenameField(TKRBLocalCursor& cursor, const std::string& old_name,
+                                    const std::string& new_name) {
+  DataLock data(*this);
+  if (!cursor.Exclusive) RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 10804);
+  const std::int32_t sid = cursor.GetSessionID();
+  if (InTransaction(sid)) throw EKRBException("Cannot perform this operation inside a transaction", 10837);
+  try {
+    StructureLock structure(*this);
+    TKRBTableData::RenameField(cursor, old_name, new_name);
+    SaveMetadataFile(sid);
+    Pm().CommitPages(sid, true);
+  } catch (...) {
+    Abort(sid);
+    throw;
+  }
+}
+
 void TKRBDiskTableData::AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor) {
   ChangeIndexes(&cursor, 10609, [&] { TKRBTableData::AddIndex(index_def, cursor); });
 }

@@ -46,6 +46,7 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   void DeleteTable(TKRBBaseSession* session, bool cascade, bool force) override;
   void EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions) override;
   void RenameTable(TKRBLocalCursor& cursor, const std::string& new_name) override;
+  void RenameField(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name) override;
   void AddForeignKey(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key) override;
   void DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked, bool force) override;
   void RenameReferencedTable(TKRBLocalCursor& cursor, const std::string& old_name,
@@ -119,6 +120,10 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // ---- table locks (the locks manager of the database, with this table's entry) ----
   bool LockIntentShared(std::int32_t session) { return Lock(session, ltIS); }
   bool UnlockIntentShared(std::int32_t session) { return Unlock(session, ltIS); }
+  bool IsDiskTable() const override { return true; }
+  bool SessionTableLock(std::int32_t session, std::uint8_t lock_type, bool lock) override {
+    return lock ? Lock(session, lock_type) : Unlock(session, lock_type);
+  }
   bool LockShared(std::int32_t session) { return Lock(session, ltS); }
   bool UnlockShared(std::int32_t session) { return Unlock(session, ltS); }
   bool LockIntentReadWrite(std::int32_t session) { return Lock(session, ltIRW); }

@@ -394,6 +394,15 @@ void TKRBMemoryTableData::RenameTable(TKRBLocalCursor& cursor, const std::string
   TKRBTableData::RenameTable(cursor, new_name);
 }
 
+void TKRBMemoryTableData::RenameField(TKRBLocalCursor& cursor, const std::string& old_name,
+                                      const std::string& new_name) {
+  DataLock lock(*this);
+  for (TKRBLocalCursor* other : Cursors)
+    if (other != &cursor)
+      RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 10804);
+  TKRBTableData::RenameField(cursor, old_name, new_name);
+}
+
 void TKRBMemoryTableData::DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked,
                                          bool force) {
   DataLock lock(*this);

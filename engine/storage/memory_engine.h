@@ -89,6 +89,8 @@ class TKRBMemoryTableData : public TKRBTableData {
   void DeleteTable(TKRBBaseSession* session, bool cascade, bool force) override;
   void EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions) override;
   void RenameTable(TKRBLocalCursor& cursor, const std::string& new_name) override;
+  // Only the renaming cursor may hold the table: the others keep copies of the field names.
+  void RenameField(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name) override;
   void DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked, bool force) override;
   void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) override;
   void SaveToStream(TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode, std::int32_t size_argument,
