@@ -1188,9 +1188,11 @@ std::int64_t TKRBDiskTableData::GetLastAutoincValue(std::int32_t field_no, TKRBB
   return SequenceManager->LastValue(session, FieldDefs().GetFieldDef(field_no)->SequenceID);
 }
 
-void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, std::int64_t value) {
+void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* cursor, std::int64_t value) {
   if (field_no < 0 || field_no >= FieldDefs().GetCount()) RaiseEngineError("Field #%d not found", {field_no}, 10584);
-  const std::int32_t sid = kSystemSession;
+  // The cursor's session writes the sequence; the engine's own session has no slot in the
+  // table's locks file.
+  const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : kSystemSession;
   LockOrRaise(sid, ltRW, 10586);
   try {
     std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());

@@ -97,7 +97,7 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   std::int64_t GetPhysicalRecNo(TKRBLocalCursor& cursor) override;
   std::int64_t GetRecordCount() override;
   std::int64_t GetLastAutoincValue(std::int32_t field_no, TKRBBaseSession* session) override;
-  void SetAutoincValue(std::int32_t field_no, std::int64_t value) override;
+  void SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* cursor, std::int64_t value) override;
   void BeginRead(std::int32_t session_id) override;
   void EndRead(std::int32_t session_id) override;
   bool IsPageRefreshNeeded(std::uint32_t stamp) override;

@@ -232,7 +232,7 @@ int64_t TKRBLocalCursor::GetLastAutoincValue(int32_t field_no) {
 }
 
 void TKRBLocalCursor::SetLastAutoincValue(int32_t field_no, int64_t value) {
-  OpenedTable(10028).SetAutoincValue(field_no, value);
+  OpenedTable(10028).SetAutoincValue(field_no, this, value);
 }
 
 }  // namespace krb

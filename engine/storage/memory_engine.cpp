@@ -672,7 +672,7 @@ std::int64_t TKRBMemoryTableData::GetLastAutoincValue(std::int32_t field_no, TKR
   return SequenceManager->LastValue(session, FieldDefs().GetFieldDef(field_no)->SequenceID);
 }
 
-void TKRBMemoryTableData::SetAutoincValue(std::int32_t field_no, std::int64_t value) {
+void TKRBMemoryTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* /*cursor*/, std::int64_t value) {
   DataLock lock(*this);
   if (field_no < 0 || field_no >= FieldDefs().GetCount()) RaiseEngineError("Field #%d not found", {field_no}, 10575);
   SequenceManager->GetSequence(FieldDefs().GetFieldDef(field_no)->SequenceID)->CurrentValue = value;

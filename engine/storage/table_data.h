@@ -117,7 +117,8 @@ class TKRBTableData {
   virtual std::int64_t GetPhysicalRecNo(TKRBLocalCursor& cursor) = 0;
   virtual std::int64_t GetRecordCount() = 0;
   virtual std::int64_t GetLastAutoincValue(std::int32_t /*field_no*/, TKRBBaseSession* /*session*/) { return 0; }
-  virtual void SetAutoincValue(std::int32_t /*field_no*/, std::int64_t /*value*/) {}
+  // The cursor's session writes the sequence (nullptr: the engine's own session).
+  virtual void SetAutoincValue(std::int32_t /*field_no*/, TKRBLocalCursor* /*cursor*/, std::int64_t /*value*/) {}
   virtual void BeginRead(std::int32_t /*session_id*/) { ++ReadNesting; }
   virtual void EndRead(std::int32_t /*session_id*/) { --ReadNesting; }
   virtual bool IsPageRefreshNeeded(std::uint32_t /*stamp*/) { return false; }
