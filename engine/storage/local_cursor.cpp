@@ -381,6 +381,25 @@ void TKRBLocalCursor::GetField(const std::string& name, TKRBVariant& value) {
   GetFieldValue(value, FieldNoByName(name), true, true);
 }
 
+namespace {
+std::int32_t VisibleSource(TKRBCursor& cursor, std::int32_t field_no, int native_code) {
+  if (field_no < 0 || field_no >= cursor.VisibleFieldDefs.GetCount())
+    RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d",
+                     {field_no, cursor.VisibleFieldDefs.GetCount()}, native_code);
+  return cursor.VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo;
+}
+}  // namespace
+
+bool CursorGetFieldData(TKRBCursor& cursor, std::int32_t field_no, void* dest, const void* buffer) {
+  const std::int32_t source = VisibleSource(cursor, field_no, 10005);
+  return TKRBTableData::GetRecordFieldData(source, cursor.FieldDefs, dest, static_cast<const std::uint8_t*>(buffer));
+}
+
+void CursorSetFieldData(TKRBCursor& cursor, std::int32_t field_no, const void* source, void* buffer) {
+  const std::int32_t target = VisibleSource(cursor, field_no, 10006);
+  TKRBTableData::SetRecordFieldData(target, cursor.FieldDefs, source, static_cast<std::uint8_t*>(buffer));
+}
+
 void TKRBLocalCursor::MarkBuffer(std::uint8_t bookmark_flag) {
   if (CurrentBuffer == nullptr || RecordDataSize <= 0) return;
   auto* b = static_cast<std::uint8_t*>(CurrentBuffer);

@@ -267,4 +267,9 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   void* own_old_buffer_ = nullptr;
 };
 
+// A field of a record buffer in the dataset's form: field_no counts the cursor's visible fields
+// (10005 / 10006 beyond them). False for a null field; a null source sets the field null.
+bool CursorGetFieldData(TKRBCursor& cursor, std::int32_t field_no, void* dest, const void* buffer);
+void CursorSetFieldData(TKRBCursor& cursor, std::int32_t field_no, const void* source, void* buffer);
+
 }  // namespace krb

@@ -292,6 +292,14 @@ TEST_P(LocalCursorTest, ProjectionShowsChosenFieldsUnderDisplayNames) {
   TKRBVariant v;
   c->GetFieldValue(v, 1, true, false);
   EXPECT_EQ(v.AsString(), "D-24");
+  // The dataset's field access goes by visible number to the source field.
+  char ring[9] = {};
+  EXPECT_TRUE(CursorGetFieldData(*c, 1, ring, c->CurrentBuffer));
+  EXPECT_STREQ(ring, "D-24");
+  CursorSetFieldData(*c, 1, nullptr, c->CurrentBuffer);
+  EXPECT_FALSE(CursorGetFieldData(*c, 1, ring, c->CurrentBuffer));
+  EXPECT_EQ(NativeCodeOf([&] { CursorGetFieldData(*c, 2, ring, c->CurrentBuffer); }), 10005);
+  EXPECT_EQ(NativeCodeOf([&] { CursorSetFieldData(*c, 2, ring, c->CurrentBuffer); }), 10006);
   EXPECT_EQ(NativeCodeOf([&] { c->SetProjection({"NAME"}, {}); }), 10321);
   EXPECT_EQ(NativeCodeOf([&] { c->SetProjection({}, {}); }), 10322);
   EXPECT_EQ(NativeCodeOf([&] { c->SetProjection({"NAME", "WINGS"}, {"", ""}); }), 10323);
