@@ -30,6 +30,13 @@ class TKRBAOExpression {
   virtual std::uint8_t GetDataType() = 0;
   virtual std::int32_t GetDataSize() = 0;
   virtual bool ContainsAggregate() = 0;
+  // COUNT(*) somewhere in the expression; the root itself is COUNT(*).
+  virtual bool ContainsCountAll() = 0;
+  virtual bool IsCountAll() = 0;
+  // The aggregates of the expression start a new group / take the bound operator's current
+  // row, standing for `row_count` rows.
+  virtual void InitAggregates() = 0;
+  virtual void AccumulateAggregates(std::int64_t row_count) = 0;
   // The expression is a single field reference; its qualifier and name.
   virtual bool IsField() = 0;
   virtual void GetFieldName(std::string& table_name, std::string& field_name) = 0;

@@ -341,6 +341,10 @@ class FnExpression : public TKRBAOExpression {
   std::uint8_t GetDataType() override { return type_; }
   std::int32_t GetDataSize() override { return 20; }
   bool ContainsAggregate() override { return false; }
+  bool ContainsCountAll() override { return false; }
+  bool IsCountAll() override { return false; }
+  void InitAggregates() override {}
+  void AccumulateAggregates(std::int64_t) override {}
   bool IsField() override { return false; }
   void GetFieldName(std::string&, std::string&) override {}
 

@@ -70,6 +70,10 @@ class StubExpression : public TKRBAOExpression {
   }
   std::int32_t GetDataSize() override { return ExprKind == kField ? op_->GetFieldSize(column_) : 20; }
   bool ContainsAggregate() override { return false; }
+  bool ContainsCountAll() override { return false; }
+  bool IsCountAll() override { return false; }
+  void InitAggregates() override {}
+  void AccumulateAggregates(std::int64_t) override {}
   bool IsField() override { return ExprKind == kField; }
   void GetFieldName(std::string& table, std::string& field) override {
     table = Table;
