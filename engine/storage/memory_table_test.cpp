@@ -13,6 +13,7 @@
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/simple_expression.h"
 #include "engine/storage/table_test_support.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -321,12 +322,7 @@ TEST(MemoryTableEdge, AutoincThatDoesNotFitItsFieldRaises) {
   cursor->StartNewRecord();
   cursor->PostRecord(true);
   ASSERT_EQ(cursor->Status, 0);
-  try {
-    cursor->StartNewRecord();
-    FAIL() << "an autoinc value of 128 in a ShortInt field must not wrap";
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 30347);
-  }
+  EXPECT_ENGINE_ERROR(cursor->StartNewRecord(), 30347);
 }
 
 TEST(MemoryTableEdge, TransactionsAreRefusedOnMemoryDatabases) {
