@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "engine/disk/disk_database.h"
-#include "engine/disk/disk_test_util.h"
+#include "engine/testing/engine_error.h"
+#include "platform/testing/temp_folder.h"
 #include "engine/foundation/date_routines.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/wait_cancel.h"
@@ -26,8 +27,12 @@ namespace krb {
 namespace {
 
 using namespace testing_support;
-using disktest::NativeCodeOf;
-using disktest::TempDir;
+using TempDir = kwtest::ScopedTempFolder;
+
+template <typename F>
+int NativeCodeOf(F&& f) {
+  return kwtest::EngineErrorCode(std::forward<F>(f));
+}
 
 // BIRDS has nine fields, so its null bitmap takes two bytes.
 void DefineBirds(TKRBFieldDefs& f, TKRBIndexDefs& i, TKRBConstraintDefs& c) {
