@@ -181,6 +181,14 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
   const std::int64_t entry_size = sealed.page_size + kEntryOverhead;
   const std::int64_t first = kFixedHeaderSize + static_cast<std::int64_t>(sealed.header.size());
   std::vector<std::uint8_t> entry(static_cast<std::size_t>(entry_size));
+  // Playback puts pages back into the file and may cut it to its original size; it never
+  // makes the file larger. So every entry lies inside the file as it is now, and a journal
+  // that restores the size names one no larger than the file.
+  const std::int64_t database_size = Guard(database.Path(), [&] { return database.Size(); });
+  if ((sealed.flags & kFlagRestoreStructure) && sealed.original_size > database_size) {
+    RaiseDamaged(name, "its original size " + std::to_string(sealed.original_size) +
+                           " lies beyond the end of the database file");
+  }
   auto read_entry = [&](std::uint32_t i) -> std::int64_t {
     ReadExactly(journal, first + i * entry_size, entry.data(), entry.size(), "journal entry cannot be read");
     std::int64_t offset = Load<std::int64_t>(entry.data());
@@ -188,7 +196,7 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
     if (EntryChecksum(sealed.salt, entry.data(), sealed.page_size) != stored) {
       RaiseDamaged(name, "checksum of entry " + std::to_string(i) + " does not match");
     }
-    if (offset < 0 || offset > sealed.original_size - sealed.page_size) {
+    if (offset < 0 || offset > sealed.original_size - sealed.page_size || offset > database_size - sealed.page_size) {
       RaiseDamaged(name, "entry " + std::to_string(i) + " lies outside the database file");
     }
     return offset;

@@ -14,6 +14,7 @@
 #include "engine/disk/fault_injection.h"
 #include "engine/disk/journal_crash_workload.h"
 #include "engine/foundation/krb_exception.h"
+#include "engine/foundation/test_data.h"
 
 namespace krb {
 namespace {
@@ -222,6 +223,26 @@ TEST_F(JournalTest, AJournalOfAnotherFileIsRefused) {
     EXPECT_EQ(e.NativeError(), kJournalDamagedErrorCode);
   }
   EXPECT_EQ(ReadAll(db_), db);
+}
+
+// Sealed journals with sound checksums whose original size or entry offset lies a terabyte or
+// more beyond the 208-byte database: refused as damaged before anything is written, the file
+// keeps its size and the journal stays for inspection.
+TEST_F(JournalTest, JournalsThatWouldGrowTheFileAreRefused) {
+  for (const char* file : {"sealed-restore-size-1tib", "sealed-entry-at-1tib", "sealed-restore-size-exabytes"}) {
+    SCOPED_TRACE(file);
+    const Bytes database = ReadTestData("companion-database");
+    WriteAll(db_, database);
+    WriteAll(JournalFileName(db_), ReadTestData(file));
+    try {
+      RecoverDatabaseFile(fs_, db_);
+      ADD_FAILURE() << "played back";
+    } catch (const EKRBException& e) {
+      EXPECT_EQ(e.NativeError(), kJournalDamagedErrorCode) << e.Message();
+    }
+    EXPECT_EQ(ReadAll(db_), database);
+    EXPECT_TRUE(std::filesystem::exists(JournalFileName(db_)));
+  }
 }
 
 TEST_F(JournalTest, ANewCommitNeverOverwritesAHotJournalButReplacesADeadOne) {

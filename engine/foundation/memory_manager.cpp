@@ -136,6 +136,14 @@ std::int64_t TKRBMemoryManager::GetAvailableMemory() const {
   return available;
 }
 
+std::int64_t TKRBMemoryManager::GetMemoryCeiling() const {
+  std::int64_t limit = MemoryLimit();
+  if (limit > 0) return limit;
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page_size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page_size > 0 ? static_cast<std::int64_t>(pages) * page_size : std::int64_t{1} << 32;
+}
+
 std::int64_t TKRBMemoryManager::GetMemoryGrowDelta(std::int64_t current_size) noexcept {
   struct Step {
     std::int64_t up_to, step;

@@ -288,13 +288,21 @@ void TKRBMemoryRecordManager::LoadFromStream(TKRBStream& stream) {
   // Saved numbers are outside input: a store that cannot hold its own slots is refused.
   if (capacity < 0 || min_slot < 0 || max_slot < min_slot || (capacity > 0 && max_slot >= capacity))
     RaiseEngineError("Invalid record No = %d", {max_slot}, 10453);
-  CheckStreamRemaining(stream, (static_cast<std::int64_t>(capacity) + 7) / 8, 10453);
-  SetCapacity(capacity);
+  const std::int64_t bit_bytes = (static_cast<std::int64_t>(capacity) + 7) / 8;
+  CheckStreamRemaining(stream, bit_bytes, 10453);
+  // The saved capacity is room to grow, not records: only the slots up to MaxSlot are taken
+  // now, and only when the memory limit allows them.
+  const std::int32_t slots = capacity > 0 ? max_slot + 1 : 0;
+  if (static_cast<std::int64_t>(slots) * RecordSize > MemoryManager().GetMemoryCeiling())
+    RaiseEngineError("Invalid record No = %d", {max_slot}, 10453);
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(bit_bytes));
+  ReadStreamBuffer(bits.data(), bit_bytes, stream, 10453);
+  SetCapacity(slots);
+  if (slots > 0) std::memcpy(deleted_, bits.data(), static_cast<std::size_t>((slots + 7) / 8));
   Compact = compact;
   MinSlot = min_slot;
   MaxSlot = max_slot;
   RecordCount = 0;
-  if (capacity > 0) ReadStreamBuffer(deleted_, (capacity + 7) / 8, stream, 10453);
 }
 
 void TKRBMemoryRecordManager::AppendLoadedRecord(const std::uint8_t* buffer, std::int32_t& slot) {
@@ -854,8 +862,9 @@ void TKRBMemoryTableData::LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& st
       if (IsBLOBBaseType(FieldDefs().GetFieldDef(i)->BaseType)) HasBlobs = true;
     if (!RecordManager) CreateRecordManager();
     if (LoadedRecordCount > 0) {
-      RecordManager->LoadFromStream(source);
       const std::int32_t size = GetRecordBufferSize();
+      RecordManager->LoadFromStream(source);
+      CheckStreamRemaining(source, static_cast<std::int64_t>(LoadedRecordCount) * size, 10201);
       std::vector<std::uint8_t> scratch(static_cast<std::size_t>(size));
       std::int32_t slot = -1;
       const TKRBFieldDefs& fields = FieldDefs();
