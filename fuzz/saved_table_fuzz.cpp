@@ -44,12 +44,10 @@ void ReadAndSave(TKRBLocalSession& session, const std::string& table, bool tempo
   c.SaveTableToStream(out, 0, 0, 0, true, true);
 }
 
-TKRBFieldDefs BirdFields() {
-  TKRBFieldDefs fields;
+void BirdFields(TKRBFieldDefs& fields) {
   AddField(fields, "N", aftInteger);
   AddField(fields, "T", aftVarchar, 20);
   AddField(fields, "B", aftBlob)->BlobBlockSize = 16;
-  return fields;
 }
 
 void Fill(TKRBLocalCursor& c) {
@@ -77,7 +75,8 @@ std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() {
   std::vector<Bytes> seeds;
   for (std::uint8_t algorithm : {0, 1, 2, 3}) {
     auto session = MemorySession(FreshName("SEED"));
-    TKRBFieldDefs fields = BirdFields();
+    TKRBFieldDefs fields;
+    BirdFields(fields);
     TKRBIndexDefs indexes;
     TKRBConstraintDefs constraints;
     AddKeyConstraint(constraints, *AddIndex(indexes, "PK", {"N"}, true));
@@ -89,7 +88,8 @@ std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() {
     seeds.push_back(Tagged(0, s));
   }
   TKRBLocalSession& temp = Session(true);
-  TKRBFieldDefs fields = BirdFields();
+  TKRBFieldDefs fields;
+  BirdFields(fields);
   TKRBIndexDefs indexes;
   TKRBConstraintDefs constraints;
   AddIndex(indexes, "IT", {"T"});

@@ -19,7 +19,7 @@
 
 namespace krb {
 
-inline constexpr int kDatabaseCopyErrorCode = 11787;
+inline constexpr int kDatabaseCopyErrorCode = 11789;
 
 void CopyDatabaseFile(const std::string& source, const std::string& target,
                       TKRBJournalFileSystem& file_system = DefaultJournalFileSystem(), const TKRBJournalWait& wait = {});

@@ -79,7 +79,7 @@ inline constexpr int kJournalDamagedErrorCode = 11782;  // sealed journal that d
 inline constexpr int kJournalStateErrorCode = 11783;    // protocol step out of order
 inline constexpr int kJournalReadOnlyErrorCode = 11784; // hot journal, file not writable
 inline constexpr int kJournalCommitLockErrorCode = 11785;  // commit lock byte not had in time
-inline constexpr int kJournalForeignErrorCode = 11786;     // journal of another file, set aside
+inline constexpr int kJournalForeignErrorCode = 11788;     // journal of another file, set aside
 
 // The name of the journal of a database file.
 std::string JournalFileName(const std::string& database_file);
