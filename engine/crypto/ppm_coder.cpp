@@ -5,24 +5,13 @@
 #include <new>
 
 #include "engine/crypto/crc32.h"
+#include "engine/foundation/coding.h"
 #include "engine/crypto/ppm_model.h"
 #include "engine/crypto/ppm_range_coder.h"
 
 namespace krb {
 
 namespace {
-
-std::uint32_t Load32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
-void Store32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 std::uint32_t StandardCRC32(const std::uint8_t* data, std::int64_t size) {
   std::uint32_t crc = 0xFFFFFFFFu;
@@ -67,9 +56,9 @@ std::int64_t TPPMCoder::Compress(const void* in, std::int64_t in_size, void* out
   const auto* src = static_cast<const std::uint8_t*>(in);
   std::uint32_t header = (kPPMVariantTag << 12) | (std::uint32_t(model_memory_mb - 1) << 4) |
                          std::uint32_t(model_order - 1);
-  Store32(dst, header);
-  Store32(dst + 4, static_cast<std::uint32_t>(in_size));
-  Store32(dst + 8, StandardCRC32(src, in_size));
+  StoreLE32(dst, header);
+  StoreLE32(dst + 4, static_cast<std::uint32_t>(in_size));
+  StoreLE32(dst + 8, StandardCRC32(src, in_size));
 
   ppm::RangeEncoder coder(dst + kPPMHeaderSize, static_cast<std::size_t>(out_capacity - kPPMHeaderSize));
   ppm::Model model(memory, memory_size_, model_order);
@@ -94,12 +83,12 @@ bool TPPMCoder::Decode(const void* in, std::int64_t in_size, std::int64_t out_ca
   last_restarts_ = 0;
   if (in == nullptr || in_size < kPPMHeaderSize || out_capacity < 0) return false;
   const auto* src = static_cast<const std::uint8_t*>(in);
-  std::uint32_t header = Load32(src);
+  std::uint32_t header = LoadLE32(src);
   if ((header >> 12) != kPPMVariantTag) return false;
   std::int32_t model_order = static_cast<std::int32_t>(header & 0x0F) + 1;
   std::int32_t model_memory_mb = static_cast<std::int32_t>((header >> 4) & 0xFF) + 1;
-  std::int64_t length = Load32(src + 4);
-  crc = Load32(src + 8);
+  std::int64_t length = LoadLE32(src + 4);
+  crc = LoadLE32(src + 8);
   if (length > out_capacity) return false;
   std::uint8_t* memory = ModelMemory(std::size_t(model_memory_mb) << 20);
   if (memory == nullptr) return false;

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/crypto/crc32.h"
+#include "engine/foundation/coding.h"
 #include "engine/foundation/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_ops.h"
@@ -38,17 +39,6 @@ constexpr int kOffVersion = 4, kOffFlags = 6, kOffPageSize = 8, kOffEntryCount =
               kOffHeaderOffset = 24, kOffHeaderLength = 32, kOffSalt = 36, kOffChecksum = 40, kOffState = 44,
               kOffDevice = 48, kOffInode = 56;
 
-template <typename T>
-T Load(const std::uint8_t* at) {
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  return value;
-}
-template <typename T>
-void Store(std::uint8_t* at, T value) {
-  std::memcpy(at, &value, sizeof(T));
-}
-
 std::uint32_t Checksum(std::uint32_t start, const std::uint8_t* data, std::size_t length) {
   // The CRC routine takes 32-bit lengths; pages and headers are far below that.
   return ChecksumCRC32(start, data, static_cast<std::int32_t>(length));
@@ -72,7 +62,7 @@ bool StatIdentity(const std::string& path, std::uint64_t& device, std::uint64_t&
 
 std::uint32_t EntryChecksum(std::uint32_t salt, const std::uint8_t* entry, std::int32_t page_size) {
   std::uint8_t salt_bytes[4];
-  Store(salt_bytes, salt);
+  StoreLE(salt_bytes, salt);
   std::uint32_t crc = Checksum(0, salt_bytes, 4);
   return Checksum(crc, entry, 8 + static_cast<std::size_t>(page_size));
 }
@@ -162,32 +152,32 @@ bool ReadSealedHeader(rtl::FileHandle& journal, SealedJournal& out) {
   std::uint8_t fixed[kFixedHeaderSize] = {};
   ReadExactly(journal, 0, fixed, kFixedHeaderSizeWithoutIdentity, "journal header cannot be read");
   if (std::memcmp(fixed, kMagic, 4) != 0) return false;
-  const std::uint16_t version = Load<std::uint16_t>(fixed + kOffVersion);
+  const std::uint16_t version = LoadLE<std::uint16_t>(fixed + kOffVersion);
   const std::int64_t fixed_size = version == kFormatWithoutIdentity ? kFixedHeaderSizeWithoutIdentity : kFixedHeaderSize;
   if (size < fixed_size) return false;
   if (fixed_size > kFixedHeaderSizeWithoutIdentity) {
     ReadExactly(journal, kFixedHeaderSizeWithoutIdentity, fixed + kFixedHeaderSizeWithoutIdentity,
                 static_cast<std::size_t>(fixed_size - kFixedHeaderSizeWithoutIdentity), "journal header cannot be read");
   }
-  std::uint32_t header_length = Load<std::uint32_t>(fixed + kOffHeaderLength);
+  std::uint32_t header_length = LoadLE<std::uint32_t>(fixed + kOffHeaderLength);
   if (header_length > kMaxHeaderBytes || fixed_size + header_length > size) return false;
   out.header.resize(header_length);
   ReadExactly(journal, fixed_size, out.header.data(), header_length, "journal header cannot be read");
-  if (HeaderChecksum(fixed, fixed_size, out.header.data(), header_length) != Load<std::uint32_t>(fixed + kOffChecksum)) {
+  if (HeaderChecksum(fixed, fixed_size, out.header.data(), header_length) != LoadLE<std::uint32_t>(fixed + kOffChecksum)) {
     return false;
   }
-  if (Load<std::uint32_t>(fixed + kOffState) != kStateSealed) return false;
+  if (LoadLE<std::uint32_t>(fixed + kOffState) != kStateSealed) return false;
   if (version != kFormatVersion && version != kFormatWithoutIdentity) RaiseDamaged(name, "unknown format version");
   out.entries_start = fixed_size + header_length;
   out.has_identity = version == kFormatVersion;
-  out.device = Load<std::uint64_t>(fixed + kOffDevice);
-  out.inode = Load<std::uint64_t>(fixed + kOffInode);
-  out.flags = Load<std::uint16_t>(fixed + kOffFlags);
-  out.page_size = Load<std::int32_t>(fixed + kOffPageSize);
-  out.entry_count = Load<std::uint32_t>(fixed + kOffEntryCount);
-  out.original_size = Load<std::int64_t>(fixed + kOffOriginalSize);
-  out.header_offset = Load<std::int64_t>(fixed + kOffHeaderOffset);
-  out.salt = Load<std::uint32_t>(fixed + kOffSalt);
+  out.device = LoadLE<std::uint64_t>(fixed + kOffDevice);
+  out.inode = LoadLE<std::uint64_t>(fixed + kOffInode);
+  out.flags = LoadLE<std::uint16_t>(fixed + kOffFlags);
+  out.page_size = LoadLE<std::int32_t>(fixed + kOffPageSize);
+  out.entry_count = LoadLE<std::uint32_t>(fixed + kOffEntryCount);
+  out.original_size = LoadLE<std::int64_t>(fixed + kOffOriginalSize);
+  out.header_offset = LoadLE<std::int64_t>(fixed + kOffHeaderOffset);
+  out.salt = LoadLE<std::uint32_t>(fixed + kOffSalt);
   if (out.page_size <= 0 || out.page_size > kMaxPageSize) RaiseDamaged(name, "invalid page size");
   if (out.original_size < 0 || out.header_offset < 0 ||
       out.header_offset > out.original_size - static_cast<std::int64_t>(header_length)) {
@@ -224,8 +214,8 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
   }
   auto read_entry = [&](std::uint32_t i) -> std::int64_t {
     ReadExactly(journal, first + i * entry_size, entry.data(), entry.size(), "journal entry cannot be read");
-    std::int64_t offset = Load<std::int64_t>(entry.data());
-    std::uint32_t stored = Load<std::uint32_t>(entry.data() + 8 + sealed.page_size);
+    std::int64_t offset = LoadLE<std::int64_t>(entry.data());
+    std::uint32_t stored = LoadLE<std::uint32_t>(entry.data() + 8 + sealed.page_size);
     if (EntryChecksum(sealed.salt, entry.data(), sealed.page_size) != stored) {
       RaiseDamaged(name, "checksum of entry " + std::to_string(i) + " does not match");
     }
@@ -361,19 +351,19 @@ void TKRBJournal::WriteHeader(std::uint32_t state) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kFixedHeaderSize) + start_.Header.size(), 0);
   std::uint8_t* fixed = bytes.data();
   std::memcpy(fixed, kMagic, 4);
-  Store<std::uint16_t>(fixed + kOffVersion, kFormatVersion);
-  Store<std::uint16_t>(fixed + kOffFlags, start_.RestoreStructure ? kFlagRestoreStructure : 0);
-  Store<std::int32_t>(fixed + kOffPageSize, start_.PageSize);
-  Store<std::uint32_t>(fixed + kOffEntryCount, static_cast<std::uint32_t>(entry_count_));
-  Store<std::int64_t>(fixed + kOffOriginalSize, start_.OriginalSize);
-  Store<std::int64_t>(fixed + kOffHeaderOffset, start_.HeaderOffset);
-  Store<std::uint32_t>(fixed + kOffHeaderLength, static_cast<std::uint32_t>(start_.Header.size()));
-  Store<std::uint32_t>(fixed + kOffSalt, salt_);
-  Store<std::uint32_t>(fixed + kOffState, state);
-  Store<std::uint64_t>(fixed + kOffDevice, device_);
-  Store<std::uint64_t>(fixed + kOffInode, inode_);
+  StoreLE<std::uint16_t>(fixed + kOffVersion, kFormatVersion);
+  StoreLE<std::uint16_t>(fixed + kOffFlags, start_.RestoreStructure ? kFlagRestoreStructure : 0);
+  StoreLE<std::int32_t>(fixed + kOffPageSize, start_.PageSize);
+  StoreLE<std::uint32_t>(fixed + kOffEntryCount, static_cast<std::uint32_t>(entry_count_));
+  StoreLE<std::int64_t>(fixed + kOffOriginalSize, start_.OriginalSize);
+  StoreLE<std::int64_t>(fixed + kOffHeaderOffset, start_.HeaderOffset);
+  StoreLE<std::uint32_t>(fixed + kOffHeaderLength, static_cast<std::uint32_t>(start_.Header.size()));
+  StoreLE<std::uint32_t>(fixed + kOffSalt, salt_);
+  StoreLE<std::uint32_t>(fixed + kOffState, state);
+  StoreLE<std::uint64_t>(fixed + kOffDevice, device_);
+  StoreLE<std::uint64_t>(fixed + kOffInode, inode_);
   if (!start_.Header.empty()) std::memcpy(fixed + kFixedHeaderSize, start_.Header.data(), start_.Header.size());
-  Store<std::uint32_t>(fixed + kOffChecksum,
+  StoreLE<std::uint32_t>(fixed + kOffChecksum,
                        HeaderChecksum(fixed, kFixedHeaderSize, fixed + kFixedHeaderSize, start_.Header.size()));
   Guard(journal_name_, [&] { file_->WriteAt(0, bytes.data(), bytes.size()); });
 }
@@ -386,10 +376,10 @@ bool TKRBJournal::AddPage(std::int64_t offset) {
   }
   if (offset > start_.OriginalSize - start_.PageSize || saved_.count(offset) != 0) return false;
   std::vector<std::uint8_t> entry(static_cast<std::size_t>(start_.PageSize + kEntryOverhead));
-  Store<std::int64_t>(entry.data(), offset);
+  StoreLE<std::int64_t>(entry.data(), offset);
   ReadExactly(database_, offset, entry.data() + 8, static_cast<std::size_t>(start_.PageSize),
               "page lies beyond the end of the database file");
-  Store<std::uint32_t>(entry.data() + 8 + start_.PageSize, EntryChecksum(salt_, entry.data(), start_.PageSize));
+  StoreLE<std::uint32_t>(entry.data() + 8 + start_.PageSize, EntryChecksum(salt_, entry.data(), start_.PageSize));
   Guard(journal_name_, [&] { file_->WriteAt(end_, entry.data(), entry.size()); });
   end_ += static_cast<std::int64_t>(entry.size());
   ++entry_count_;

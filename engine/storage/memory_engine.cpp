@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/coding.h"
 #include "engine/foundation/compression.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
@@ -32,22 +33,22 @@ struct SavedHeader {
 
   void Store(std::uint8_t* p) const {
     std::memcpy(p, signature, 4);
-    std::memcpy(p + 4, &version, 8);
-    std::memcpy(p + 12, &record_count, 8);
-    std::memcpy(p + 20, &uncompressed_size, 8);
-    std::memcpy(p + 28, &reserved, 8);
-    std::memcpy(p + 36, &size_field, 4);
+    StoreLEDouble(p + 4, version);
+    StoreLE(p + 12, record_count);
+    StoreLE(p + 20, uncompressed_size);
+    StoreLE(p + 28, reserved);
+    StoreLE(p + 36, size_field);
     p[40] = algorithm;
     p[41] = mode;
     p[42] = name_length;
   }
   void Load(const std::uint8_t* p) {
     std::memcpy(signature, p, 4);
-    std::memcpy(&version, p + 4, 8);
-    std::memcpy(&record_count, p + 12, 8);
-    std::memcpy(&uncompressed_size, p + 20, 8);
-    std::memcpy(&reserved, p + 28, 8);
-    std::memcpy(&size_field, p + 36, 4);
+    version = LoadLEDouble(p + 4);
+    record_count = LoadLEInt64(p + 12);
+    uncompressed_size = LoadLEInt64(p + 20);
+    reserved = LoadLEInt64(p + 28);
+    size_field = LoadLEInt32(p + 36);
     algorithm = p[40];
     mode = p[41];
     name_length = p[42];
@@ -875,13 +876,11 @@ void TKRBMemoryTableData::LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& st
           for (std::int32_t i = 0; HasBlobs && i < fields.GetCount(); ++i) {
             const TKRBFieldDef* f = fields.GetFieldDef(i);
             if (!IsBLOBBaseType(f->BaseType) || GetBufferBit(i, scratch.data())) continue;
-            std::int64_t pos;
-            std::memcpy(&pos, scratch.data() + f->BufferOffset, 8);
+            const std::int64_t pos = LoadLEInt64(scratch.data() + f->BufferOffset);
             SetStreamPosition(source, 10202, pos);
             std::uint8_t head[20];
             ReadStreamBuffer(head, 20, source, 10203);
-            std::int64_t stored;
-            std::memcpy(&stored, head + 12, 8);
+            const std::int64_t stored = LoadLEInt64(head + 12);
             if (stored < 0) RaiseEngineError("Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d",
                                              {pos, source.Size(), stored, 0}, 10204);
             CheckStreamRemaining(source, stored, 10204);
