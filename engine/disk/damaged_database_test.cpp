@@ -17,6 +17,7 @@
 #include "engine/foundation/test_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
+#include "platform/testing/temp_folder.h"
 
 namespace krb {
 namespace {
@@ -85,7 +86,7 @@ TEST(DamagedDatabaseFile, ReadingEveryRowEndsInAnEngineError) {
   };
   const auto sound = ReadTestData("animals-birds.kdb");
   for (const auto& c : cases) {
-    disktest::TempDir dir;
+    kwtest::ScopedTempFolder dir("krbdamaged-");
     auto bytes = sound;
     for (auto [at, value] : c.bytes) bytes[at] = value;
     const std::string file = dir.File("damaged.kdb");

@@ -85,7 +85,7 @@ TEST_F(DiskTableTest, ReadsRefusedByAWriteLockRaiseTheirOwnCodes) {
       {"GetRecNo", [&] { r.GetRecNo(); }, 10593},
       {"IsRecordValid", [&] { r.IsRecordValid(); }, 11281},
   };
-  for (const auto& c : cases) EXPECT_EQ(NativeCodeOf(c.read), c.code) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(kwtest::EngineErrorCode(c.read), c.code) << c.what;
 }
 
 TEST_F(DiskTableTest, EachCursorHasItsOwnTableObject) {
