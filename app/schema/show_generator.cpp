@@ -6,6 +6,9 @@
 #include <random>
 #include <sstream>
 
+#include <map>
+
+#include "app/schema/schema_model.h"
 #include "platform/rtl/exceptions.h"
 
 namespace kw {
@@ -44,6 +47,17 @@ const T& Pick(std::mt19937_64& random, const T (&list)[N]) {
 }
 
 }  // namespace
+
+std::vector<TBreedColour> BreedColours(const schema::TSchemaModel& breeds) {
+  std::map<std::pair<std::string, std::string>, std::string> names;
+  for (const TSqlRow& r : breeds.Select("select RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE from RASSE"))
+    names[{r[0], r[1]}] = r[2];
+  std::vector<TBreedColour> out;
+  for (const TSqlRow& r :
+       breeds.Select("select FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE from FARBE"))
+    out.push_back({r[0], r[1], r[2], names[{r[0], r[1]}], r[3]});
+  return out;
+}
 
 std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedColour>& breeds) {
   if (breeds.empty()) throw rtl::Exception("Keine Rassen und Farben für die Ausstellung");

@@ -23,6 +23,12 @@ struct TShowShape {
   std::uint64_t seed = 1;
 };
 
+namespace schema {
+class TSchemaModel;
+}
+// Every colour of a breed file's model with its breed's name.
+std::vector<TBreedColour> BreedColours(const schema::TSchemaModel& breeds);
+
 // Raises rtl::Exception when there are no breeds or fewer animals than exhibitors.
 std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedColour>& breeds);
 

@@ -15,14 +15,7 @@ std::vector<TBreedColour> SampleBreeds() {
   TSchemaModel breeds;
   breeds.Run(ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
   breeds.Run(ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
-  std::map<std::pair<std::string, std::string>, std::string> names;
-  for (const TSqlRow& r : breeds.Select("select RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE from RASSE"))
-    names[{r[0], r[1]}] = r[2];
-  std::vector<TBreedColour> out;
-  for (const TSqlRow& r :
-       breeds.Select("select FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE from FARBE"))
-    out.push_back({r[0], r[1], r[2], names[{r[0], r[1]}], r[3]});
-  return out;
+  return BreedColours(breeds);
 }
 
 TSchemaModel Show(const TShowShape& shape) {
