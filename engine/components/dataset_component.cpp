@@ -569,8 +569,9 @@ void TKRBDataSet::InternalCancel() {
   if (State() == db::dsEdit && HasUpdateHandlers()) ClearFieldValues(old_field_values_);
   old_record_.clear();
   if (cursor_ == nullptr) return;
+  // An insert has no stored record to stand on; an edit gives back its record lock.
   char* active = ActiveBuffer();
-  if (active != nullptr) PositionCursorOn(active);
+  if (active != nullptr && State() == db::dsEdit) PositionCursorOn(active);
   cursor_->CancelEdit(State() == db::dsInsert);
 }
 
@@ -740,6 +741,7 @@ void TKRBDataSet::SetFieldData(db::TField* field, const void* buffer) {
     if (!in_index) RaiseComponentError(TKRBComponentError::FieldNotInIndex, {field->DisplayName()});
   }
   field_values_changed_ = true;
+  if (State() == db::dsSetKey) key_buffer_[data_size_] = 1;  // the key was given a value
   if (field->FieldKind() != db::fkData || field->FieldNo() <= 0) {
     char* at = record + data_size_ + 7 + field->Offset();
     at[0] = buffer != nullptr ? 1 : 0;

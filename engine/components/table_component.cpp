@@ -68,7 +68,7 @@ std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenTableCursor() {
 std::unique_ptr<TKRBCursor> TKRBTable::CreateCursor() {
   CheckTableName();
   std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
-  const std::string index = GetIndexParams(index_text_, index_is_fields_);
+  const std::string index = GetIndexParams(index_text_, index_is_fields_, c.get());
   if (!index.empty()) c->SetIndexName(index);
   return c;
 }
@@ -77,21 +77,27 @@ void TKRBTable::ReadIndexDefs(TKRBCursor& cursor) {
   cursor.RefreshMetadata();
   EngineIndexDefsToIndexDefs(cursor.GetIndexDefs(), index_defs_);
   RestructureIndexDefs = index_defs_;
+  ReadStructure(cursor);
 }
 
-void TKRBTable::ReadStructure() {
-  EngineDefsToAdvFieldDefs(cursor_->FieldDefs, cursor_->ConstraintDefs, AdvFieldDefs);
-  EngineDefsToForeignKeyDefs(cursor_->ConstraintDefs, ForeignKeyDefs);
+void TKRBTable::ReadStructure(TKRBCursor& cursor) {
+  EngineDefsToAdvFieldDefs(cursor.FieldDefs, cursor.ConstraintDefs, AdvFieldDefs);
+  EngineDefsToForeignKeyDefs(cursor.ConstraintDefs, ForeignKeyDefs);
   RestructureAdvFieldDefs.Assign(AdvFieldDefs);
   RestructureForeignKeyDefs.Assign(ForeignKeyDefs);
 }
 
-std::string TKRBTable::GetIndexParams(const std::string& text, bool is_field_list) {
+std::string TKRBTable::GetIndexParams(const std::string& text, bool is_field_list, TKRBCursor* cursor) {
   if (text.empty()) return {};
   if (!is_field_list) return text;
-  if (cursor_ != nullptr) {
-    cursor_->RefreshMetadata();
-    EngineIndexDefsToIndexDefs(cursor_->GetIndexDefs(), index_defs_);
+  if (cursor != nullptr) {
+    cursor->RefreshMetadata();
+    EngineIndexDefsToIndexDefs(cursor->GetIndexDefs(), index_defs_);
+  } else {
+    FlagHold hold(*this, kFlagIndex);
+    std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
+    c->RefreshMetadata();
+    EngineIndexDefsToIndexDefs(c->GetIndexDefs(), index_defs_);
   }
   return index_defs_.FindIndexForFields(text).Name();
 }
@@ -100,7 +106,7 @@ void TKRBTable::SetIndex(const std::string& text, bool is_field_list) {
   if (Active()) CheckBrowseMode();
   if (text == index_text_ && is_field_list == index_is_fields_) return;
   if (Active()) {
-    SwitchToIndex(GetIndexParams(text, is_field_list));
+    SwitchToIndex(GetIndexParams(text, is_field_list, cursor_));
     CheckMasterRange();
   }
   index_text_ = text;
@@ -237,6 +243,7 @@ void TKRBTable::LoadFromStream(TKRBStream& stream) {
 // ---- keys and ranges --------------------------------------------------------------------------
 
 void TKRBTable::SetKeyBuffer(int index, bool clear) {
+  if (State() == db::dsSetKey) PostKeyBuffer(true);
   CheckBrowseMode();
   key_buffer_ = KeyBuffer(index);
   std::memcpy(KeyBuffer(kiSave), key_buffer_, static_cast<std::size_t>(RecordDataSize() + 6));
@@ -248,9 +255,7 @@ void TKRBTable::SetKeyBuffer(int index, bool clear) {
 
 void TKRBTable::PostKeyBuffer(bool commit) {
   DataEvent(db::deCheckBrowseMode, 0);
-  if (commit)
-    key_buffer_[RecordDataSize()] = Modified() ? 1 : 0;
-  else
+  if (!commit)
     std::memcpy(key_buffer_, KeyBuffer(kiSave), static_cast<std::size_t>(RecordDataSize() + 6));
   SetState(db::dsBrowse);
   DataEvent(db::deDataSetChange, 0);

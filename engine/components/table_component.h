@@ -91,13 +91,15 @@ class TKRBTable : public TKRBDataSet {
   void CheckTableName() const;
   std::unique_ptr<TKRBLocalCursor> PrivateCursor();
   std::unique_ptr<TKRBLocalCursor> OpenTableCursor();
-  std::string GetIndexParams(const std::string& text, bool is_field_list);
+  // The index name of an index name or field list; the definitions come from `cursor` (or,
+  // without one, from a private cursor opened for the purpose).
+  std::string GetIndexParams(const std::string& text, bool is_field_list, TKRBCursor* cursor);
   void SetIndex(const std::string& text, bool is_field_list);
   void SetKeyBuffer(int index, bool clear);
   void PostKeyBuffer(bool commit);
   bool SetCursorRange();
   void BuildEngineDefs(TKRBFieldDefs& fields, TKRBIndexDefs& indexes, TKRBConstraintDefs& constraints);
-  void ReadStructure();
+  void ReadStructure(TKRBCursor& cursor);
 
   std::string table_name_;
   bool temporary_ = false;

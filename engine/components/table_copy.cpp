@@ -178,7 +178,6 @@ bool TKRBTable::RestructureTable(std::string& log) {
   TKRBTable copy;
   copy.SetSessionName(SessionName());
   copy.SetDatabaseName(DatabaseName());
-  if (InMemory()) copy.SetInMemory(true);
   copy.temporary_ = temporary_;
   copy.MemoryTableAllocBy = MemoryTableAllocBy;
   copy.Exclusive = true;
