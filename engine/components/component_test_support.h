@@ -19,6 +19,7 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/field.h"
+#include "platform/db/stream.h"
 
 namespace krb::componenttest {
 

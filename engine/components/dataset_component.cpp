@@ -7,11 +7,13 @@
 #include "engine/components/session_component.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/engine_block.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/field.h"
+#include "platform/db/stream.h"
 #include "platform/rtl/codepage.h"
 
 namespace krb {
@@ -990,6 +992,160 @@ void TKRBDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {
     ApplyFilter();
     First();
   }
+}
+
+// ---- BLOB fields ---------------------------------------------------------------------------
+
+namespace {
+// The platform's view of a cursor's BLOB stream; closing it closes the cursor's stream.
+class TKRBBlobStream : public db::TStream {
+ public:
+  TKRBBlobStream(TKRBDataSet& dataset, db::TField* field, db::TBlobStreamMode mode)
+      : dataset_(dataset), field_(field), stream_(dataset.OpenBlobForField(field, mode)) {
+    if (mode == db::bmWrite && stream_ != nullptr) stream_->SetSize(0);
+  }
+  ~TKRBBlobStream() override {
+    try {
+      dataset_.CloseBlob(field_);
+    } catch (...) {
+    }
+  }
+  std::int64_t Read(void* buffer, std::int64_t count) override { return stream_->Read(buffer, count); }
+  std::int64_t Write(const void* buffer, std::int64_t count) override { return stream_->Write(buffer, count); }
+  std::int64_t Seek(std::int64_t offset, db::TSeekOrigin origin) override {
+    return stream_->Seek(offset, static_cast<int>(origin));
+  }
+  void SetSize(std::int64_t size) override { stream_->SetSize(size); }
+
+ private:
+  TKRBDataSet& dataset_;
+  db::TField* field_;
+  TKRBStream* stream_;
+};
+}  // namespace
+
+std::unique_ptr<db::TStream> TKRBDataSet::CreateBlobStream(db::TField* field, db::TBlobStreamMode mode) {
+  if (mode != db::bmRead && read_only_) RaiseComponentError(TKRBComponentError::DataSetReadOnly);
+  auto stream = std::make_unique<TKRBBlobStream>(*this, field, mode);
+  if (mode != db::bmRead) {
+    field_values_changed_ = true;
+    // The field is no longer null once it has a stream to write to.
+    if (char* record = GetActiveRecordBuffer()) SetBufferBit(false, EngineField(field->FieldNo()).TableFieldNo, record);
+  }
+  return stream;
+}
+
+TKRBStream* TKRBDataSet::OpenBlobForField(const db::TField* field, db::TBlobStreamMode mode) {
+  if (cursor_ == nullptr) NilPointer();
+  if (mode != db::bmRead && State() != db::dsEdit && State() != db::dsInsert)
+    RaiseComponentError(TKRBComponentError::NotEditOrInsert);
+  const int cursor_mode = mode == db::bmRead ? 1 : (mode == db::bmWrite ? 0 : 2);
+  const TKRBFieldDef& f = EngineField(field->FieldNo());
+  const char* record = GetActiveRecordBuffer();
+  if (record != nullptr) {
+    LoadCursorBuffer(record);
+    if (State() != db::dsInsert) PositionCursorOn(record);
+  } else {
+    cursor_->InitRecord(cursor_->CurrentBuffer, false);
+  }
+  return cursor_->OpenBlob(State() == db::dsInsert || record == nullptr ? 1 : 0, f.TableFieldNo, cursor_mode);
+}
+
+void TKRBDataSet::CloseBlob(const db::TField* field) {
+  if (cursor_ == nullptr) NilPointer();
+  cursor_->CloseBlob(EngineField(field->FieldNo()).TableFieldNo);
+}
+
+// ---- engine-side access ----------------------------------------------------------------------
+
+template <typename F>
+void TKRBDataSet::OnActiveRecord(F&& f) {
+  if (cursor_ == nullptr) NilPointer();
+  char* record = GetActiveRecordBuffer();
+  if (record == nullptr) {
+    f();
+    return;
+  }
+  void* own = cursor_->CurrentBuffer;
+  cursor_->CurrentBuffer = record;
+  if (State() != db::dsInsert) PositionCursorOn(record);
+  try {
+    f();
+  } catch (...) {
+    cursor_->CurrentBuffer = own;
+    throw;
+  }
+  cursor_->CurrentBuffer = own;
+}
+
+void TKRBDataSet::GetFieldValue(TKRBVariant& value, int field_index, bool copy_data, bool all_fields) {
+  OnActiveRecord([&] { cursor_->GetFieldValue(value, field_index, copy_data, all_fields); });
+  // A BLOB carries a second zero byte after its content (a wide text's terminator).
+  if (!value.IsNull() && IsBLOBBaseType(value.DataType()) && value.DataSize() > 0) {
+    const std::int32_t size = value.DataSize();
+    const std::int32_t content = value.DataType() == bftWideMemo ? size - 2 : size - 1;
+    BlockPtr block = AllocBlock(content + 2, true);
+    std::memcpy(block.get(), value.Data(), static_cast<std::size_t>(content));
+    value.AttachBuffer(std::move(block), content + 2);
+    value.SetDataSize(content);
+  }
+}
+
+void TKRBDataSet::SetFieldValue(TKRBVariant& value, int field_index, bool all_fields) {
+  OnActiveRecord([&] {
+    TKRBFieldDef* f = all_fields ? cursor_->FieldDefs.GetFieldDef(field_index)
+                                 : cursor_->VisibleFieldDefs.GetFieldDef(field_index);
+    if (f != nullptr && IsBLOBBaseType(f->BaseType) && !value.IsNull()) {
+      const std::int32_t table_field = all_fields ? field_index : f->TableFieldNo;
+      TKRBStream* stream = cursor_->OpenBlob(State() == db::dsInsert ? 1 : 0, table_field, 0);
+      stream->SetSize(0);
+      std::int32_t size = value.DataSize();
+      if (IsTextBaseType(value.DataType()) && !IsBLOBBaseType(value.DataType()))
+        size = StrDataLength(value.Data(), IsWideTextBaseType(value.DataType()) ? aftWideVarchar : aftVarchar,
+                             size);
+      stream->Write(value.Data(), size);
+      cursor_->CloseBlob(table_field);
+      SetBufferBit(false, table_field, cursor_->CurrentBuffer);
+      return;
+    }
+    cursor_->SetFieldValue(value, field_index, nullptr, all_fields);
+  });
+  field_values_changed_ = true;
+}
+
+void TKRBDataSet::SetFilterExpression(TKRBExpression* expression) {
+  if (cursor_ == nullptr) NilPointer();
+  cursor_->SetFilterExpression(expression);
+}
+
+void TKRBDataSet::CheckBulkOperation() {
+  if (!Active()) RaiseComponentError(TKRBComponentError::DataSetNotOpened);
+  if (read_only_) RaiseComponentError(TKRBComponentError::DataSetReadOnly);
+  if (cursor_ == nullptr) NilPointer();
+  First();
+}
+
+void TKRBDataSet::DeleteAllRecords() {
+  CheckBulkOperation();
+  OnActiveRecord([&] { cursor_->DeleteAllRecords(); });
+  Resync({});
+}
+
+void TKRBDataSet::UpdateAllRecords(const std::vector<std::string>& field_names,
+                                   const std::vector<TKRBVariant*>& values) {
+  CheckBulkOperation();
+  OnActiveRecord([&] { cursor_->UpdateAllRecords(field_names, values, false); });
+  Resync({});
+}
+
+std::int32_t TKRBDataSet::BeginRead() {
+  CheckActive();
+  return cursor_->BeginRead();
+}
+
+std::int32_t TKRBDataSet::EndRead() {
+  CheckActive();
+  return cursor_->EndRead();
 }
 
 }  // namespace krb

@@ -81,6 +81,25 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void SetFilterOptions(db::TFilterOptions options) override;
   void SetOnFilterRecord(TFilterRecordEvent handler) override;
 
+  // ---- BLOB fields ----
+  // A stream over the field's BLOB; a mode other than read needs edit or insert state and a
+  // dataset that is not read-only. A second writer of the same field is refused by the cursor.
+  std::unique_ptr<db::TStream> CreateBlobStream(db::TField* field, db::TBlobStreamMode mode) override;
+  TKRBStream* OpenBlobForField(const db::TField* field, db::TBlobStreamMode mode);
+  void CloseBlob(const db::TField* field);
+
+  // ---- engine-side access (the statements and operators) ----
+  // Field `field_index` (0-based; visible fields, or all fields with `all_fields`) of the
+  // active record. A BLOB's bytes come with two zero bytes after them that the size leaves out;
+  // an empty BLOB reads as null.
+  void GetFieldValue(TKRBVariant& value, int field_index, bool copy_data, bool all_fields);
+  void SetFieldValue(TKRBVariant& value, int field_index, bool all_fields);
+  void SetFilterExpression(TKRBExpression* expression);
+  void DeleteAllRecords();
+  void UpdateAllRecords(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& values);
+  std::int32_t BeginRead();
+  std::int32_t EndRead();
+
  protected:
   // The cursor to read; the base has none.
   virtual std::unique_ptr<TKRBCursor> CreateCursor() { return nullptr; }
@@ -150,6 +169,10 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void AllocKeyBuffers();
   void FreeKeyBuffers();
   void LoadCursorBuffer(const char* buffer);
+  void CheckBulkOperation();
+  // Runs `f` with the cursor's current buffer pointing at the active record buffer.
+  template <typename F>
+  void OnActiveRecord(F&& f);
   void PositionCursorOn(const char* buffer);
   const TKRBFieldDef& EngineField(int field_no) const;
   bool HasUpdateHandlers() const;

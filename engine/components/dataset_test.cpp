@@ -355,6 +355,43 @@ TEST_P(TableTest, SaveAndLoadThroughTheStreamPair) {
   EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
 }
 
+TEST_P(TableTest, BlobFieldsThroughStreamsAndEngineValues) {
+  TKRBTable v;
+  v.SetDatabaseName(db.Alias());
+  v.SetTableName(Fresh("NOTES"));
+  TKRBAdvFieldDef& id = v.AdvFieldDefs.Add();
+  id.Name = "ID";
+  id.DataType = aftInteger;
+  TKRBAdvFieldDef& memo = v.AdvFieldDefs.Add();
+  memo.Name = "NOTE";
+  memo.DataType = aftMemo;
+  v.CreateTable();
+  v.Open();
+  for (int i : {1, 2}) {
+    v.Append();
+    v.FieldByName("ID").SetAsInteger(i);
+    if (i == 1) v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmWrite)->WriteBytes("Gold medal");
+    v.Post();
+  }
+  v.First();
+  EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Gold medal");
+  EXPECT_NE(NativeCodeOf([&] { v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmWrite); }), 0);  // browse state
+  TKRBVariant value;
+  v.GetFieldValue(value, 1, true, false);
+  ASSERT_EQ(value.DataSize(), 10);
+  EXPECT_EQ(value.Data()[10], 0);
+  EXPECT_EQ(value.Data()[11], 0);
+  v.Next();
+  v.GetFieldValue(value, 1, true, false);
+  EXPECT_TRUE(value.IsNull());  // no BLOB reads as null
+  v.Edit();
+  TKRBVariant text(bftString);
+  text.SetAsString("Silver");
+  v.SetFieldValue(text, 1, false);
+  v.Post();
+  EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Silver");
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, TableTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
