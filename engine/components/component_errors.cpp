@@ -30,6 +30,7 @@ constexpr Entry kTexts[] = {
      "Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d"},
     {TKRBComponentError::CannotUpdateInTemporaryMode, "Cannot update record in temporary mode"},
     {TKRBComponentError::CannotDeleteInTemporaryMode, "Cannot delete record in temporary mode"},
+    {TKRBComponentError::ForeignKeyNotFound, "Cannot find foreign key '%s'"},
     {TKRBComponentError::CannotOpenDatabase, "Cannot open database '%s'"},
     {TKRBComponentError::DatabaseUsedByOthers, "Error - database '%s' is used by other sessions"},
     {TKRBComponentError::InvalidSessionName, "Invalid session name '%s'"},

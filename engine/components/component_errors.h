@@ -32,7 +32,8 @@ enum class TKRBComponentError : int {
   CannotDeleteDatabase = 17018,    // "Error - cannot delete database file '%s': %s"
   InvalidKeySize = 17019,
   CannotUpdateInTemporaryMode = 17020,  // "Cannot update record in temporary mode"
-  CannotDeleteInTemporaryMode = 17021,  // "Cannot delete record in temporary mode"          // "Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d"
+  CannotDeleteInTemporaryMode = 17021,  // "Cannot delete record in temporary mode"
+  ForeignKeyNotFound = 17022,           // "Cannot find foreign key '%s'"          // "Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d"
   CannotOpenDatabase = 11245,      // "Cannot open database '%s'"
   DatabaseUsedByOthers = 11747,    // "Error - database '%s' is used by other sessions"
   InvalidSessionName = 20002,      // "Invalid session name '%s'"

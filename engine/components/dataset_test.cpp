@@ -304,6 +304,57 @@ TEST_P(TableTest, RestructureFailingAtAnyStepLeavesTheOriginalWhole) {
   }
 }
 
+TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
+  Fill();
+  t.Close();
+  TKRBTable child;
+  child.SetDatabaseName(db.Alias());
+  child.SetTableName(Fresh("ENTRIES"));
+  TKRBAdvFieldDef& f = child.AdvFieldDefs.Add();
+  f.Name = "ANIMAL";
+  f.DataType = aftInteger;
+  child.CreateTable();
+  TKRBForeignKeyDef key;
+  key.Name = "FK_ANIMAL";
+  key.ReferencedTable = name;
+  key.Columns = "ANIMAL";
+  child.AddForeignKey(key);
+  child.Open();
+  child.Append();
+  child.FieldByName("ANIMAL").SetAsInteger(2);
+  child.Post();
+  child.Close();
+  for (const char* failing : {"repoint references", "drop backup", ""}) {
+    t.Open();
+    t.Close();
+    TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
+    added.Name = "RING";
+    added.DataType = aftChar;
+    added.Size = 12;
+    t.OnRestructureStep = [&](const std::string& step) {
+      if (step == failing) throw rtl::Exception("injected");
+    };
+    std::string log;
+    EXPECT_EQ(t.RestructureTable(log), *failing == 0) << failing << log;
+    t.OnRestructureStep = nullptr;
+    // The reference holds whichever way it went: a missing animal is refused, a present one taken.
+    child.Open();
+    child.Append();
+    child.FieldByName("ANIMAL").SetAsInteger(99);
+    EXPECT_FALSE(MessageOf([&] { child.Post(); }).empty()) << failing;
+    child.Cancel();
+    child.Append();
+    child.FieldByName("ANIMAL").SetAsInteger(3);
+    EXPECT_EQ(MessageOf([&] { child.Post(); }), "") << failing;
+    child.Delete();
+    child.Close();
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 3) << failing;
+    EXPECT_EQ(t.FindField("RING") != nullptr, *failing == 0) << failing;
+    t.Close();
+  }
+}
+
 TEST_P(TableTest, CopyNeverPostsARecordWithAValueMissing) {
   Fill();
   TKRBTable dest;

@@ -6,6 +6,7 @@
 #include "engine/components/component_support.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/metadata_constraints.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/database_error.h"
@@ -161,6 +162,32 @@ void TKRBTable::RenameTable(const std::string& new_name) {
   if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
   PrivateCursor()->RenameTable(new_name);
   table_name_ = new_name;
+}
+
+void TKRBTable::AddForeignKey(const TKRBForeignKeyDef& def) {
+  CheckInactive();
+  CheckTableName();
+  TKRBConnectionFlagHold hold(*this, kFlagStructure);
+  if (!Database()->TableExists(table_name_)) RaiseComponentError(TKRBComponentError::TableDoesNotExist, {table_name_});
+  TKRBForeignKeyDefs one;
+  one.Add() = def;
+  TKRBAdvFieldDefs none;
+  TKRBFieldDefs fields;
+  TKRBConstraintDefs constraints;
+  AdvFieldDefsToEngineDefs(none, {}, one, false, fields, constraints);
+  std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
+  c->OpenTable(nullptr, nullptr, nullptr);
+  c->AddForeignKey(*static_cast<TKRBConstraintDefForeignKey*>(constraints.GetConstraintDef(0)));
+}
+
+void TKRBTable::DeleteForeignKey(const std::string& name, bool cascade) {
+  CheckInactive();
+  CheckTableName();
+  TKRBConnectionFlagHold hold(*this, kFlagStructure);
+  if (!Database()->TableExists(table_name_)) RaiseComponentError(TKRBComponentError::TableDoesNotExist, {table_name_});
+  std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
+  c->OpenTable(nullptr, nullptr, nullptr);
+  c->DropConstraint(name, cascade, false);
 }
 
 bool TKRBTable::Exists() {

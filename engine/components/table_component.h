@@ -48,6 +48,9 @@ class TKRBTable : public TKRBDataSet {
   void DeleteTable(bool cascade = false);
   void EmptyTable();
   void RenameTable(const std::string& new_name);
+  // Gives the (existing) table a foreign key, or drops one by name.
+  void AddForeignKey(const TKRBForeignKeyDef& def);
+  void DeleteForeignKey(const std::string& name, bool cascade);
   // True while open; otherwise asks the database (a failed connect raises).
   bool Exists();
   // On an open table only when it is exclusive, in memory or temporary (else

@@ -6,6 +6,7 @@
 #include "engine/components/component_support.h"
 #include "engine/components/table_component.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/metadata_constraints.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
@@ -158,6 +159,11 @@ bool TKRBTable::RestructureTable(std::string& log) {
   const std::string name = table_name_;
   const bool was_exclusive = Exclusive;
   Exclusive = true;
+  struct Reference {
+    std::string Table;
+    std::string Key;
+  };
+
   auto fail = [&](const std::string& cause, const std::string& message) {
     log += FormatMessageText("Error - %s table '%s' failed. ", {"restructure", name}) + cause + "\r\n" + message +
            "\r\n";
@@ -219,6 +225,21 @@ bool TKRBTable::RestructureTable(std::string& log) {
     c->TableName = table;
     c->DeleteTable(true);
   };
+  // Points the referencing table's foreign key at `target`.
+  auto repoint = [&](const Reference& r, const std::string& target) {
+    TKRBConnectionFlagHold hold(*this, 3);
+    std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
+    c->TableName = r.Table;
+    c->OpenTable(nullptr, nullptr, nullptr);
+    c->RefreshMetadata();
+    const TKRBMetaObjectDef* found = c->ConstraintDefs.FindByName(r.Key);
+    if (found == nullptr) RaiseComponentError(TKRBComponentError::ForeignKeyNotFound, {r.Key});
+    TKRBConstraintDefForeignKey def;
+    def.Assign(*found);
+    def.Name1 = target;
+    c->DropConstraint(r.Key, false, false);
+    c->AddForeignKey(def);
+  };
   auto drop_quietly = [&](const std::string& table) {
     try {
       drop(table);
@@ -255,9 +276,17 @@ bool TKRBTable::RestructureTable(std::string& log) {
     if (created) drop_quietly(copy_name);
     return false;
   }
+  // The foreign keys other tables hold on this one: they follow it to the new table.
+  std::vector<Reference> references;
   try {
     step("open source");
     Open();
+    for (std::int32_t i = 0; i < cursor_->ConstraintDefs.GetCount(); ++i) {
+      const TKRBConstraintDef* c = cursor_->ConstraintDefs.GetConstraintDef(i);
+      if (c->ConstraintType != ctForeignKeyAction) continue;
+      const auto* action = static_cast<const TKRBConstraintDefForeignKeyAction*>(c);
+      if (!SameName(action->Name1, name)) references.push_back({action->Name1, action->Name2});
+    }
   } catch (...) {
     fail("Cannot open source table due to error: ", message_of(std::current_exception()));
     finish(false);
@@ -308,12 +337,30 @@ bool TKRBTable::RestructureTable(std::string& log) {
     }
     return finish(false);
   }
+  std::size_t moved = 0;
+  try {
+    for (; moved < references.size(); ++moved) {
+      step("repoint references");
+      repoint(references[moved], name);
+    }
+  } catch (...) {
+    fail("Cannot recreate foreign keys referencing this table due to error: ", message_of(std::current_exception()));
+    try {
+      while (moved > 0) repoint(references[--moved], backup_name);
+      rename(name, copy_name);
+      rename(backup_name, name);
+      drop_quietly(copy_name);
+    } catch (...) {
+    }
+    return finish(false);
+  }
   try {
     step("drop backup");
     drop(backup_name);
   } catch (...) {
     fail("Cannot delete table due to error: ", message_of(std::current_exception()));
     try {
+      for (const Reference& r : references) repoint(r, backup_name);
       rename(name, copy_name);
       rename(backup_name, name);
       drop_quietly(copy_name);
