@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "engine/components/table_component.h"
@@ -16,7 +17,11 @@ namespace {
 
 using namespace krb;
 
-constexpr int kRows = 1000000;
+// KRB_BENCH_ROWS overrides the row count (for profiling runs).
+const int kRows = [] {
+  const char* v = std::getenv("KRB_BENCH_ROWS");
+  return v != nullptr ? std::atoi(v) : 1000000;
+}();
 
 std::string NameOf(int i) { return "Tier " + std::to_string(i % 5000); }
 
