@@ -7,6 +7,7 @@
 
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
+#include "engine/components/engine_startup.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/storage/local_cursor.h"
 
@@ -16,6 +17,7 @@ namespace {
 // ---- sessions -------------------------------------------------------------------------------
 
 TEST(SessionList, FindsTheDefaultSessionByEmptyNameAndAnyCase) {
+  StartEngine();
   TKRBSession& d = Sessions().DefaultSession();
   EXPECT_EQ(&Sessions().GetSession(""), &d);
   EXPECT_EQ(&Sessions().GetSession("default"), &d);

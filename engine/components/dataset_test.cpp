@@ -258,6 +258,31 @@ TEST_P(TableTest, DateTimeAndSingleRoundTrips) {
   EXPECT_FLOAT_EQ(static_cast<float>(v.FieldByName("S").AsFloat()), 0.1f);
 }
 
+TEST_P(TableTest, NineFieldsNeedASecondNullByte) {
+  TKRBTable v;
+  v.SetDatabaseName(db.Alias());
+  v.SetTableName(Fresh("NINE"));
+  for (int i = 1; i <= 9; ++i) {
+    TKRBAdvFieldDef& f = v.AdvFieldDefs.Add();
+    f.Name = "F" + std::to_string(i);
+    f.DataType = aftInteger;
+  }
+  v.CreateTable();
+  v.Open();
+  v.Append();
+  v.FieldByName("F9").SetAsInteger(9);
+  v.Post();
+  v.Append();
+  v.FieldByName("F1").SetAsInteger(1);
+  v.Post();
+  v.First();
+  for (int i = 1; i <= 8; ++i) EXPECT_TRUE(v.FieldByName("F" + std::to_string(i)).IsNull()) << i;
+  EXPECT_EQ(v.FieldByName("F9").AsInteger(), 9);
+  v.Next();
+  EXPECT_EQ(v.FieldByName("F1").AsInteger(), 1);
+  EXPECT_TRUE(v.FieldByName("F9").IsNull());
+}
+
 TEST_P(TableTest, RestructureKeepsRowsAndTheAutoincCounter) {
   Fill();
   t.Close();

@@ -69,9 +69,9 @@ bool TKRBTemporaryRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRe
                   static_cast<std::size_t>(RecordSize));
       ++MemCount;
     } else if (MemCapacity < MaxMemoryRecords) {
-      // The block grows by at least MemAllocStep records and at least by half of itself, so
+      // The block grows by at least MemAllocStep records and at least doubles, so
       // that filling a large result table copies each row a bounded number of times.
-      const std::int64_t step = std::max<std::int64_t>(MemAllocStep, MemCapacity / 2);
+      const std::int64_t step = std::max<std::int64_t>(MemAllocStep, MemCapacity);
       const std::int32_t capacity =
           static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{MemCapacity} + step, MaxMemoryRecords));
       const std::int64_t bytes = static_cast<std::int64_t>(capacity) * RecordSize;
