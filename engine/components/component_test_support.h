@@ -14,7 +14,8 @@
 #include "engine/components/session_component.h"
 #include "engine/components/table_component.h"
 #include "engine/disk/disk_database.h"
-#include "engine/disk/disk_test_util.h"
+#include "engine/testing/engine_error.h"
+#include "platform/testing/temp_folder.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
@@ -105,7 +106,7 @@ class TestDatabase {
  private:
   bool on_disk_;
   std::string alias_;
-  disktest::TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
   std::string file_;
   std::unique_ptr<TKRBDiskDatabaseData> object_;
 };

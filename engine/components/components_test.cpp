@@ -22,7 +22,7 @@ TEST(SessionList, FindsTheDefaultSessionByEmptyNameAndAnyCase) {
   EXPECT_EQ(&Sessions().GetSession(""), &d);
   EXPECT_EQ(&Sessions().GetSession("default"), &d);
   EXPECT_TRUE(d.IsDefault());
-  EXPECT_EQ(NativeCodeOf([] { Sessions().GetSession("NOSUCH"); }), 20002);
+  EXPECT_ENGINE_ERROR(Sessions().GetSession("NOSUCH"), 20002);
   TKRBSession other("Second");
   EXPECT_EQ(&Sessions().GetSession("SECOND"), &other);
   EXPECT_FALSE(other.IsDefault());
@@ -171,7 +171,7 @@ TEST(DatabaseComponent, CryptoPasswordStartsEmptyAndKeySizeIsChecked) {
   TKRBDatabase d;
   EXPECT_EQ(d.CryptoParams.Password(), "");
   d.CryptoParams.SetPassword("secret");
-  EXPECT_EQ(NativeCodeOf([&] { d.CryptoParams.SetKeySize(57); }), 17019);
+  EXPECT_ENGINE_ERROR(d.CryptoParams.SetKeySize(57), 17019);
   EXPECT_EQ(MessageOf([&] { d.CryptoParams.SetKeySize(57); }).find("secret"), std::string::npos);
   d.CryptoParams.SetKeySize(56);
   EXPECT_EQ(d.CryptoParams.Password(), "");
@@ -182,12 +182,12 @@ TEST(DatabaseComponent, CryptoPasswordStartsEmptyAndKeySizeIsChecked) {
 }
 
 TEST(DatabaseComponent, DeleteDatabaseDeletesOnlyADatabaseFile) {
-  disktest::TempDir dir;
+  kwtest::ScopedTempFolder dir;
   const std::string document = dir.File("letter.txt");
   std::ofstream(document) << "Dear exhibitor";
   TKRBDatabase d;
   d.SetDatabaseFileName(document);
-  EXPECT_EQ(NativeCodeOf([&] { d.DeleteDatabase(); }), 17017);
+  EXPECT_ENGINE_ERROR(d.DeleteDatabase(), 17017);
   EXPECT_TRUE(std::ifstream(document).good());
   d.SetDatabaseFileName(dir.File("missing.vlt"));
   EXPECT_NE(NativeCodeOf([&] { d.DeleteDatabase(); }), 0);  // failure is reported
@@ -199,7 +199,7 @@ TEST(DatabaseComponent, DeleteDatabaseOfAnInMemoryDatabaseInUseIsRefused) {
   d->Open();
   auto other = db.Component(new TKRBSession(Fresh("S")));
   std::unique_ptr<TKRBSession> session(other->Session());
-  EXPECT_EQ(NativeCodeOf([&] { other->DeleteDatabase(); }), 11747);
+  EXPECT_ENGINE_ERROR(other->DeleteDatabase(), 11747);
   d->Close();
   other->DeleteDatabase();
   EXPECT_FALSE(other->Exists());
@@ -209,7 +209,7 @@ TEST(DatabaseComponent, DatasetOnAMissingFileReportsCannotOpenDatabase) {
   TKRBTable t;
   t.SetDatabaseName(Fresh("NOFILE"));
   t.SetTableName("X");
-  EXPECT_EQ(NativeCodeOf([&] { t.Open(); }), 11245);
+  EXPECT_ENGINE_ERROR(t.Open(), 11245);
   EXPECT_FALSE(t.Active());
 }
 
@@ -217,7 +217,7 @@ TEST(DatabaseComponent, FailedConnectKeepsTheEnginesReason) {
   TKRBSession session(Fresh("S"));
   auto* d = new TKRBDatabase(&session);  // the session frees it
   d->SetDatabaseName(Fresh("BROKEN"));
-  disktest::TempDir dir;
+  kwtest::ScopedTempFolder dir;
   const std::string file = dir.File("not_a_database.vlt");
   std::ofstream(file) << "garbage";
   d->SetDatabaseFileName(file);

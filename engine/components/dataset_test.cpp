@@ -98,7 +98,7 @@ TEST_P(TableTest, BookmarksAndRecordNumbers) {
   EXPECT_FALSE(t.BookmarkValid(second));
   t.SetRecNo(2);
   EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
-  EXPECT_EQ(NativeCodeOf([&] { t.SetRecNo(0); }), 17006);
+  EXPECT_ENGINE_ERROR(t.SetRecNo(0), 17006);
 }
 
 // The texts the dataset makes of the cursor's edit outcomes.
@@ -183,14 +183,14 @@ TEST_P(TableTest, IndexesAddDropAndExclusivity) {
   t.Close();
   t.AddIndex("BY_NAME", "NAME");  // closed: opened exclusively for the operation
   EXPECT_NE(NativeCodeOf([&] { t.AddIndex("BY_NAME", "NAME"); }), 0);  // exists already
-  EXPECT_EQ(NativeCodeOf([&] { t.AddIndex("", "NAME"); }), 17014);
-  EXPECT_EQ(NativeCodeOf([&] { t.AddIndex("X", ""); }), 17015);
+  EXPECT_ENGINE_ERROR(t.AddIndex("", "NAME"), 17014);
+  EXPECT_ENGINE_ERROR(t.AddIndex("X", ""), 17015);
   t.SetIndexName("BY_NAME");
   t.Open();
   t.First();
   EXPECT_EQ(t.FieldByName("NAME").AsString(), "Bella");
   if (db.OnDisk()) {
-    EXPECT_EQ(NativeCodeOf([&] { t.AddIndex("BY_POINTS", "POINTS"); }), 17013);  // open, not exclusive
+    EXPECT_ENGINE_ERROR(t.AddIndex("BY_POINTS", "POINTS"), 17013);  // open, not exclusive
   } else {
     t.AddIndex("BY_POINTS", "POINTS");  // memory tables need no exclusive open
   }
@@ -218,7 +218,7 @@ TEST_P(TableTest, SetKeyGotoKeyAndRanges) {
   EXPECT_FALSE(t.GotoKey());
   EXPECT_EQ(t.FieldByName("POINTS").AsInteger(), 95);
   t.SetKey();
-  EXPECT_EQ(NativeCodeOf([&] { t.FieldByName("NAME").SetAsString("x"); }), 17009);  // not an index field
+  EXPECT_ENGINE_ERROR(t.FieldByName("NAME").SetAsString("x"), 17009);  // not an index field
   t.Cancel();
   t.SetRangeStart();
   t.FieldByName("POINTS").SetAsInteger(93);
