@@ -7,7 +7,6 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/memory_engine.h"
-#include "engine/storage/simple_expression.h"
 #include "engine/storage/table_data.h"
 
 namespace krb {
@@ -386,10 +385,9 @@ void TKRBLocalCursor::ClearFilter() {
 
 bool TKRBLocalCursor::Locate(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& key_values,
                              bool partial_key, bool case_insensitive) {
-  TKRBSimpleExpression e(&FieldDefs);
-  for (std::size_t i = 0; i < field_names.size() && i < key_values.size(); ++i)
-    e.AddComparison(field_names[i], TKRBCompareOp::Equal, *key_values[i], case_insensitive, partial_key);
-  return table_->FindFirstByExpression(*this, &e, true, true);
+  auto e = NewExpression();
+  e->InitLocate(this, field_names, key_values, case_insensitive, partial_key);
+  return table_->FindFirstByExpression(*this, e.get(), true, true);
 }
 
 bool TKRBLocalCursor::GotoKey(bool) { NotSupported(11392); }

@@ -11,7 +11,6 @@
 #include "engine/foundation/name_routines.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"
-#include "engine/storage/simple_expression.h"
 #include "engine/storage/table_test_support.h"
 
 namespace krb {
@@ -227,9 +226,9 @@ TEST_F(MemoryTableTest, BlobValuesSurviveInsertUpdateAndRead) {
 
 TEST_F(MemoryTableTest, FilterAndRangeRestrictTheRecordSet) {
   for (int i = 0; i < 20; ++i) ASSERT_EQ(Insert("N" + std::to_string(100 + i), 90 + i % 8), 0);
-  TKRBSimpleExpression filter(&cursor->FieldDefs);
-  filter.AddComparison("POINTS", TKRBCompareOp::GreaterOrEqual, *Int(96));
-  cursor->SetFilterExpression(&filter);
+  auto filter = NewExpression();
+  filter->ParseFilter(cursor.get(), "POINTS >= 96", false, false);
+  cursor->SetFilterExpression(filter.get());
   EXPECT_EQ(cursor->GetRecordCount(), 4);
   std::vector<std::string> names = Walk();
   EXPECT_EQ(names, (std::vector<std::string>{"N106", "N107", "N114", "N115"}));
