@@ -218,3 +218,161 @@ TEST_F(ExpressionCursorTest, OverlongTextEquality) {
 
 }  // namespace
 }  // namespace krb
+
+// ---- push-down over stand-in operators ----
+
+namespace krb {
+namespace {
+
+using sqltest::Tree;
+
+// A table operator over named columns, or a join of two of them.
+class FakeOperator : public TKRBExprOperator {
+ public:
+  FakeOperator(std::string table, std::vector<std::string> fields) : table_(std::move(table)) {
+    for (auto& f : fields) columns_.push_back({table_, std::move(f)});
+  }
+  FakeOperator(TKRBJoinKind kind, FakeOperator* left, FakeOperator* right) : kind_(kind), left_(left), right_(right) {
+    columns_ = left->columns_;
+    columns_.insert(columns_.end(), right->columns_.begin(), right->columns_.end());
+  }
+
+  std::vector<std::int32_t> FindField(const std::string& table_name, const std::string& field_name, bool,
+                                      bool) override {
+    std::vector<std::int32_t> found;
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      if (columns_[i].second == field_name && (table_name.empty() || columns_[i].first == table_name))
+        found.push_back(static_cast<std::int32_t>(i));
+    return found;
+  }
+  void GetFieldValue(std::int32_t, TKRBVariant& value) override { value.SetAsInteger(0); }
+  std::uint8_t ColumnDataType(std::int32_t) override { return aftInteger; }
+  std::int32_t ColumnDataSize(std::int32_t) override { return 0; }
+  TKRBExprOperator* LeftInput() override { return left_; }
+  TKRBExprOperator* RightInput() override { return right_; }
+  TKRBJoinKind JoinKind() const override { return kind_; }
+  TKRBSQLExpression* Condition() override { return condition_.get(); }
+  void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) override { condition_ = std::move(condition); }
+  bool IsTableField(const std::string& name) override { return !table_.empty() && !FindField("", name, false, false).empty(); }
+  TKRBCursor* TableCursor() override { return cursor_; }
+
+  std::string ConditionTree() { return condition_ ? Tree(condition_->Root.get()) : "-"; }
+  void SetTableCursor(TKRBCursor* cursor) { cursor_ = cursor; }
+
+ private:
+  std::string table_;
+  std::vector<std::pair<std::string, std::string>> columns_;
+  TKRBJoinKind kind_ = TKRBJoinKind::None;
+  FakeOperator* left_ = nullptr;
+  FakeOperator* right_ = nullptr;
+  std::unique_ptr<TKRBSQLExpression> condition_;
+  TKRBCursor* cursor_ = nullptr;
+};
+
+TEST(PushDown, ConjunctsReachTheLowestOperatorTheJoinKindAllows) {
+  struct Case {
+    TKRBJoinKind kind;
+    const char* a;
+    const char* b;
+    const char* join;
+  } cases[] = {
+      {TKRBJoinKind::LeftOuter, "=(A.x,1:Integer)", "-", "=(B.y,2:Integer)"},
+      {TKRBJoinKind::RightOuter, "-", "=(B.y,2:Integer)", "=(A.x,1:Integer)"},
+      {TKRBJoinKind::FullOuter, "-", "-", "AND(=(A.x,1:Integer),=(B.y,2:Integer))"},
+      {TKRBJoinKind::Inner, "=(A.x,1:Integer)", "=(B.y,2:Integer)", "-"},
+      {TKRBJoinKind::Cross, "=(A.x,1:Integer)", "=(B.y,2:Integer)", "-"},
+  };
+  for (const auto& c : cases) {
+    FakeOperator a("A", {"x", "id"}), b("B", {"y", "aid"});
+    FakeOperator join(c.kind, &a, &b);
+    auto where = sqltest::Condition("A.x = 1 AND B.y = 2");
+    where->expr.SplitForOperators(&join, false);
+    EXPECT_TRUE(where->expr.IsEmpty());
+    EXPECT_EQ(a.ConditionTree(), c.a) << static_cast<int>(c.kind);
+    EXPECT_EQ(b.ConditionTree(), c.b) << static_cast<int>(c.kind);
+    EXPECT_EQ(join.ConditionTree(), c.join) << static_cast<int>(c.kind);
+  }
+}
+
+TEST(PushDown, KeepsWhatAnOperatorHeldAndWhatNoneCanTake) {
+  FakeOperator a("A", {"x", "z"}), b("B", {"y"});
+  FakeOperator join(TKRBJoinKind::Inner, &a, &b);
+  auto on = sqltest::Condition("A.z = 3");
+  on->expr.SplitForOperators(&a, false);
+  auto where = sqltest::Condition("A.x = 1 AND C.q = 5 AND 1 = 1");
+  where->expr.SplitForOperators(&join, false);
+  EXPECT_EQ(a.ConditionTree(), "AND(=(A.z,3:Integer),=(A.x,1:Integer),=(1:Integer,1:Integer))");
+  EXPECT_EQ(Tree(where->expr.Root.get()), "=(C.q,5:Integer)");
+  // With NoDescend (a HAVING condition) the operator itself takes it.
+  auto having = sqltest::Condition("A.x = 2");
+  having->expr.SplitForOperators(&join, true);
+  EXPECT_EQ(join.ConditionTree(), "=(A.x,2:Integer)");
+  EXPECT_EQ(b.ConditionTree(), "-");
+}
+
+TEST(PushDown, JoinFieldsInTheOrderWritten) {
+  struct Case {
+    const char* on;
+    std::int32_t pairs;
+    const char* first;
+    const char* second;
+    const char* rest;
+  } cases[] = {
+      {"A.id = B.aid", 1, "A.id", "B.aid", "<none>"},
+      {"B.aid = A.id AND A.x = 1", 1, "B.aid", "A.id", "=(A.x,1:Integer)"},
+      {"A.id = A.x", 0, "", "", "=(A.id,A.x)"},
+      {"A.id = B.aid AND x = y", 2, "A.id A.x", "B.aid B.y", "<none>"},
+      {"A.id < B.aid", 0, "", "", "<(A.id,B.aid)"},
+  };
+  for (const auto& c : cases) {
+    FakeOperator a("A", {"x", "id"}), b("B", {"y", "aid"});
+    auto on = sqltest::Condition(c.on);
+    std::vector<TKRBFieldName> first, second;
+    EXPECT_EQ(on->expr.ExtractJoinFields(&a, &b, first, second), c.pairs) << c.on;
+    auto Names = [](const std::vector<TKRBFieldName>& v) {
+      std::string s;
+      for (const auto& f : v) s += (s.empty() ? "" : " ") + (f.TableName.empty() ? "A" : f.TableName) + "." + f.FieldName;
+      return s;
+    };
+    if (c.pairs == 2) {
+      EXPECT_EQ(first.size(), 2u);
+      EXPECT_EQ(first[1].FieldName, "x");
+      EXPECT_EQ(second[1].FieldName, "y");
+    } else {
+      EXPECT_EQ(Names(first), c.first) << c.on;
+      EXPECT_EQ(Names(second), c.second) << c.on;
+    }
+    EXPECT_EQ(Tree(on->expr.Root.get()), c.rest) << c.on;
+  }
+  FakeOperator a("A", {"id"}), b("B", {"id"});
+  auto ambiguous = sqltest::Condition("id = B.id");
+  std::vector<TKRBFieldName> first, second;
+  EXPECT_TRUE(sqltest::RaisesEngineError([&] { ambiguous->expr.ExtractJoinFields(&a, &b, first, second); }, 10404));
+}
+
+TEST(PushDown, TableConditionBecomesAFilterOfItsCursor) {
+  using namespace testing_support;
+  auto session = MemorySession(FreshName("PUSH"));
+  TKRBFieldDefs fields;
+  TKRBIndexDefs indexes;
+  TKRBConstraintDefs constraints;
+  AddField(fields, "x", aftInteger);
+  AddField(fields, "z", aftInteger);
+  auto cursor = CreateAndOpen(*session, FreshName("A"), fields, indexes, constraints);
+  FakeOperator a("A", {"x", "z"});
+  a.SetTableCursor(cursor.get());
+  auto where = sqltest::Condition("A.x = 1 AND A.z > 2 AND 1 = 2");
+  where->expr.BindToOperator(&a);
+  auto filter = where->expr.ExtractTableCondition(&a);
+  ASSERT_NE(filter, nullptr);
+  // A condition without fields belongs to any table.
+  EXPECT_EQ(Tree(filter->Root.get()), "AND(=(A.x,1:Integer),>(A.z,2:Integer),=(1:Integer,2:Integer))");
+  EXPECT_TRUE(where->expr.IsEmpty());
+  auto* field = dynamic_cast<TKRBExprNodeField*>(filter->Root->Child(0)->Child(0));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->Cursor, cursor.get());
+  EXPECT_EQ(where->expr.ExtractTableCondition(&a), nullptr);
+}
+
+}  // namespace
+}  // namespace krb

@@ -350,6 +350,9 @@ TKRBVariant& TKRBExprNodeDateFunction::Evaluate() {
     return Value;
   }
   const double dt = AsDateTime(v);
+  // 01.01.0001 to 31.12.9999: the range that dates decode in.
+  if (!(dt >= -693593.0 && dt < 2958466.0))
+    RaiseEngineError("Invalid date value in SQL function %s", {ExprKindName(Kind)}, 30145);
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
   rtl::DecodeDate(dt, year, month, day);
   rtl::DecodeTime(dt, hour, minute, second, ms);

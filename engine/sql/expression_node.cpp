@@ -258,8 +258,7 @@ std::uint8_t TKRBExprNodeField::GetDataType() {
 }
 
 bool TKRBExprNodeField::BelongsTo(TKRBExprOperator* table_operator) {
-  return Operator != nullptr && Operator == table_operator &&
-         table_operator->FindField("", FieldName, false, false).size() == 1;
+  return Operator != nullptr && Operator == table_operator && table_operator->IsTableField(FieldName);
 }
 
 bool TKRBExprNodeField::IsResolvableIn(TKRBExprOperator* op) {

@@ -24,6 +24,7 @@ namespace krb {
 
 class TKRBCursor;
 class TKRBSQLParams;
+class TKRBSQLExpression;
 
 // Node kinds (a byte); constants and field references are 0.
 enum TKRBExprKind : std::uint8_t {
@@ -47,8 +48,10 @@ enum TKRBExprKind : std::uint8_t {
 // The display name of a kind used in messages; "unknown" for kinds without one.
 std::string ExprKindName(std::uint8_t kind);
 
-// What a field reference needs of a relational operator of a SELECT: the operator tree
-// implements it.
+enum class TKRBJoinKind : std::uint8_t { None, Inner, Cross, LeftOuter, RightOuter, FullOuter };
+
+// What an expression needs of a relational operator of a SELECT: the operator tree implements
+// it. The push-down part has defaults that suit an operator without inputs or condition.
 class TKRBExprOperator {
  public:
   virtual ~TKRBExprOperator() = default;
@@ -59,6 +62,19 @@ class TKRBExprOperator {
   virtual void GetFieldValue(std::int32_t column, TKRBVariant& value) = 0;
   virtual std::uint8_t ColumnDataType(std::int32_t column) = 0;
   virtual std::int32_t ColumnDataSize(std::int32_t column) = 0;
+
+  virtual TKRBExprOperator* LeftInput() { return nullptr; }
+  virtual TKRBExprOperator* RightInput() { return nullptr; }
+  virtual TKRBJoinKind JoinKind() const { return TKRBJoinKind::None; }
+  // The operator's own condition (null when none); the setter takes ownership.
+  virtual TKRBSQLExpression* Condition() { return nullptr; }
+  virtual void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) { (void)condition; }
+  // A table operator: whether the name is a field of its table, and the cursor of its table.
+  virtual bool IsTableField(const std::string& field_name) {
+    (void)field_name;
+    return false;
+  }
+  virtual TKRBCursor* TableCursor() { return nullptr; }
 };
 
 class TKRBExprNode : public TKRBExpressionNode {

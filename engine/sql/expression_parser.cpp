@@ -581,7 +581,7 @@ class TKRBExpressionParser {
         const std::string& s = t_.Text;
         const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
         if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-          RaiseEngineError("'%s' is not a valid integer value at line %d, column %d", {s, t_.Line, t_.Column}, 30138);
+          RaiseEngineError("'%s' is not a valid integer value at line %d, column %d", {s, t_.Line, t_.Column}, 30143);
         if (v >= INT32_MIN && v <= INT32_MAX) c->Value.SetAsInteger(static_cast<std::int32_t>(v));
         else c->Value.SetAsLargeInt(v);
         Move();
@@ -594,7 +594,7 @@ class TKRBExpressionParser {
         const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
         if (r.ec != std::errc() || r.ptr != s.data() + s.size())
           RaiseEngineError("'%s' is not a valid floating point value at line %d, column %d", {s, t_.Line, t_.Column},
-                           30138);
+                           30143);
         c->Value.SetAsDouble(v);
         Move();
         return c;

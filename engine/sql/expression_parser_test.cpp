@@ -104,7 +104,7 @@ TEST(ExpressionParser, ErrorsCarryCodeAndPosition) {
       {true, "a IN (1, )", 30072, nullptr},
       {true, "a LIKE", 30072, nullptr},
       {true, "a * = 1", 30072, nullptr},
-      {true, "12abc = 1", 30138, nullptr},
+      {true, "12abc = 1", 30143, nullptr},
       {false, "CAST(x AS VARCHAR(20))", 30076, "Token ')' expected, but '(' found at line 1, column 18"},
       {false, "CAST(x AS FOO)", 30077, "Cannot convert an expression to specified type: 'Unknown'"},
       {false, "CAST(x AS BLOB)", 30077, "Cannot convert an expression to specified type: 'BLOB'"},

@@ -222,18 +222,6 @@ void TKRBSQLExpression::ResetForExecution() {
 
 namespace {
 
-// The conjuncts of a root: the children of a root AND, or the root itself.
-std::vector<TKRBExprNode*> Conjuncts(TKRBExprNode* root) {
-  std::vector<TKRBExprNode*> out;
-  if (root == nullptr) return out;
-  if (root->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(root) != nullptr) {
-    for (auto& c : root->Children) out.push_back(c.get());
-  } else {
-    out.push_back(root);
-  }
-  return out;
-}
-
 // The field and constant operands of a comparison (the field left after mirroring), or false.
 bool FieldAndConstant(TKRBExprNode* node, TKRBExprNodeField*& field, TKRBExprNodeConst*& constant, bool& mirrored) {
   if (node->Children.size() != 2) return false;
@@ -280,7 +268,7 @@ std::uint8_t ScanKind(std::uint8_t kind, bool descending) {
 }  // namespace
 
 bool TKRBSQLExpression::HasImpossibleEquality() const {
-  for (TKRBExprNode* c : Conjuncts(Root.get())) {
+  for (TKRBExprNode* c : Conjuncts()) {
     if (c->Kind != ekEqual || dynamic_cast<TKRBExprNodeComparison*>(c) == nullptr) continue;
     TKRBExprNodeField* field;
     TKRBExprNodeConst* constant;
@@ -297,7 +285,7 @@ bool TKRBSQLExpression::HasImpossibleEquality() const {
 void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
                                           TKRBScanAnalysisList& list) {
   std::vector<TKRBExprNode*> taken;
-  for (TKRBExprNode* c : Conjuncts(Root.get())) {
+  for (TKRBExprNode* c : Conjuncts()) {
     auto* comparison = dynamic_cast<TKRBExprNodeComparison*>(c);
     if (comparison == nullptr || comparison->Partial) continue;
     if (c->Kind < ekEqual || c->Kind > ekLessOrEqual || c->Kind == ekNotEqual) continue;
@@ -415,6 +403,95 @@ const bool registered = (SetExpressionFactory(&MakeSQLExpression), true);
 void RegisterSQLExpressions() {
   (void)registered;
   SetExpressionFactory(&MakeSQLExpression);
+}
+
+}  // namespace krb
+
+namespace krb {
+
+std::vector<TKRBExprNode*> TKRBSQLExpression::Conjuncts() const {
+  std::vector<TKRBExprNode*> out;
+  if (!Root) return out;
+  if (Root->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(Root.get()) != nullptr) {
+    for (auto& c : Root->Children) out.push_back(c.get());
+  } else {
+    out.push_back(Root.get());
+  }
+  return out;
+}
+
+void TKRBSQLExpression::SplitForOperators(TKRBExprOperator* op, bool no_descend) {
+  if (op == nullptr) return;
+  bool left = true, right = true;
+  switch (op->JoinKind()) {
+    case TKRBJoinKind::FullOuter: left = right = false; break;
+    case TKRBJoinKind::LeftOuter: right = false; break;
+    case TKRBJoinKind::RightOuter: left = false; break;
+    default: break;
+  }
+  if (no_descend) left = right = false;
+  if (left && op->LeftInput() != nullptr) SplitForOperators(op->LeftInput(), no_descend);
+  if (right && op->RightInput() != nullptr) SplitForOperators(op->RightInput(), no_descend);
+  if (!Root) return;
+  std::unique_ptr<TKRBExprNode> target;
+  if (TKRBSQLExpression* previous = op->Condition()) target = std::move(previous->Root);
+  bool joined = false;
+  for (TKRBExprNode* c : Conjuncts()) {
+    if (!c->DependsOnlyOn(op)) continue;
+    std::unique_ptr<TKRBExprNode> node = TakeConjunct(c, 20059);
+    joined = true;
+    if (!target) {
+      target = std::move(node);
+    } else if (target->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(target.get()) != nullptr) {
+      target->AddChild(std::move(node));
+    } else {
+      auto a = std::make_unique<TKRBExprNodeBoolean>(ekAnd);
+      a->AddChild(std::move(target));
+      a->AddChild(std::move(node));
+      target = std::move(a);
+    }
+  }
+  if (!joined && op->Condition() == nullptr) return;
+  if (!target) {
+    op->SetCondition(nullptr);
+    return;
+  }
+  auto condition = std::make_unique<TKRBSQLExpression>(std::move(target));
+  condition->AssignSettings(*this);
+  op->SetCondition(std::move(condition));
+}
+
+std::int32_t TKRBSQLExpression::ExtractJoinFields(TKRBExprOperator* left, TKRBExprOperator* right,
+                                                  std::vector<TKRBFieldName>& first_fields,
+                                                  std::vector<TKRBFieldName>& second_fields) {
+  std::int32_t pairs = 0;
+  for (TKRBExprNode* c : Conjuncts()) {
+    if (!c->IsJoinCondition(left, right)) continue;
+    auto* a = static_cast<TKRBExprNodeField*>(c->Child(0));
+    auto* b = static_cast<TKRBExprNodeField*>(c->Child(1));
+    first_fields.push_back({a->TableName, a->FieldName});
+    second_fields.push_back({b->TableName, b->FieldName});
+    TakeConjunct(c, 20059);  // freed: the join matches on the pair instead
+    ++pairs;
+  }
+  return pairs;
+}
+
+std::unique_ptr<TKRBSQLExpression> TKRBSQLExpression::ExtractTableCondition(TKRBExprOperator* table_operator) {
+  std::vector<std::unique_ptr<TKRBExprNode>> taken;
+  for (TKRBExprNode* c : Conjuncts())
+    if (c->BelongsTo(table_operator)) taken.push_back(TakeConjunct(c, 20059));
+  if (taken.empty()) return nullptr;
+  auto result = std::make_unique<TKRBSQLExpression>();
+  result->AssignSettings(*this);
+  if (taken.size() == 1) {
+    result->Root = std::move(taken[0]);
+  } else {
+    result->Root = std::make_unique<TKRBExprNodeBoolean>(ekAnd);
+    for (auto& t : taken) result->Root->AddChild(std::move(t));
+  }
+  result->BindToCursor(table_operator->TableCursor());
+  return result;
 }
 
 }  // namespace krb

@@ -22,6 +22,12 @@ namespace krb {
 
 class TKRBSQLParams;
 
+// A (qualifier, field name) pair, as join fields are handed to the join.
+struct TKRBFieldName {
+  std::string TableName;
+  std::string FieldName;
+};
+
 class TKRBSQLExpression : public TKRBExpression {
  public:
   TKRBSQLExpression();
@@ -76,6 +82,19 @@ class TKRBSQLExpression : public TKRBExpression {
   // A new execution of the statement: sub-queries run again with the current parameters.
   void ResetForExecution();
 
+  // Push-down. Moves every conjunct that depends only on an operator of the subtree to that
+  // operator's condition, the deepest first, the left input before the right; a full outer
+  // join passes nothing down, a left outer join only to its left input, a right outer join
+  // only to its right; with no_descend only the operator itself takes conjuncts.
+  void SplitForOperators(TKRBExprOperator* op, bool no_descend);
+  // Takes out every equality of a field of `left` with a field of `right` as a pair of join
+  // fields (first operand into first_fields, in the order written); the number of pairs.
+  std::int32_t ExtractJoinFields(TKRBExprOperator* left, TKRBExprOperator* right,
+                                 std::vector<TKRBFieldName>& first_fields, std::vector<TKRBFieldName>& second_fields);
+  // Takes out the conjuncts that belong to the table operator as a new expression bound to its
+  // table's cursor (a live filter); null when none.
+  std::unique_ptr<TKRBSQLExpression> ExtractTableCondition(TKRBExprOperator* table_operator);
+
   // `HasOverlongTextEquality`.
   bool HasImpossibleEquality() const override;
   // `ExtractScanConditions`.
@@ -101,6 +120,8 @@ class TKRBSQLExpression : public TKRBExpression {
 
  private:
   friend class TKRBExpressionParser;
+  // The children of a root AND, or the root itself.
+  std::vector<TKRBExprNode*> Conjuncts() const;
   void FlattenRootAnd();
   // Removes a conjunct from the tree without freeing it.
   std::unique_ptr<TKRBExprNode> TakeConjunct(TKRBExprNode* node, int error_code);
