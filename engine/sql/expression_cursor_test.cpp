@@ -302,7 +302,7 @@ TEST(PushDown, KeepsWhatAnOperatorHeldAndWhatNoneCanTake) {
   auto where = sqltest::Condition("A.x = 1 AND C.q = 5 AND 1 = 1");
   where->expr.SplitForOperators(&join, false);
   EXPECT_EQ(a.ConditionTree(), "AND(=(A.z,3:Integer),=(A.x,1:Integer),=(1:Integer,1:Integer))");
-  EXPECT_EQ(Tree(where->expr.Root.get()), "=(C.q,5:Integer)");
+  EXPECT_EQ(Tree(where->expr.Root.get()), "AND(=(C.q,5:Integer))");  // an emptied AND goes, a lone conjunct stays in it
   // With NoDescend (a HAVING condition) the operator itself takes it.
   auto having = sqltest::Condition("A.x = 2");
   having->expr.SplitForOperators(&join, true);
@@ -319,7 +319,7 @@ TEST(PushDown, JoinFieldsInTheOrderWritten) {
     const char* rest;
   } cases[] = {
       {"A.id = B.aid", 1, "A.id", "B.aid", "<none>"},
-      {"B.aid = A.id AND A.x = 1", 1, "B.aid", "A.id", "=(A.x,1:Integer)"},
+      {"B.aid = A.id AND A.x = 1", 1, "B.aid", "A.id", "AND(=(A.x,1:Integer))"},
       {"A.id = A.x", 0, "", "", "=(A.id,A.x)"},
       {"A.id = B.aid AND x = y", 2, "A.id A.x", "B.aid B.y", "<none>"},
       {"A.id < B.aid", 0, "", "", "<(A.id,B.aid)"},

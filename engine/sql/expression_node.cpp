@@ -1,5 +1,7 @@
 #include "engine/sql/expression_node.h"
 
+#include <cstring>
+
 #include "engine/foundation/containers.h"
 #include "engine/foundation/cursor.h"
 #include "engine/foundation/krb_exception.h"
@@ -232,6 +234,18 @@ void TKRBExprNodeField::BindToOperator(TKRBExprOperator* op) {
 }
 
 TKRBVariant& TKRBExprNodeField::Evaluate() {
+  if (RecordBuffer != nullptr && Cursor != nullptr && !IsBLOBBaseType(BaseType)) {
+    // The hot path of every filter: the value points into the record buffer, as the cursor's
+    // own read of a table field would.
+    if (GetBufferBit(FieldNo, RecordBuffer)) {
+      Value.Clear(BaseType);
+    } else {
+      const TKRBFieldDef* def = Cursor->FieldDefs.GetFieldDef(FieldNo);
+      Value.SetData(static_cast<std::uint8_t*>(const_cast<void*>(RecordBuffer)) + def->BufferOffset, def->DataSize,
+                    def->BaseType, false, false);
+    }
+    return Value;
+  }
   Value.Clear(BaseType);
   if (RecordBuffer == nullptr) {
     if (Operator == nullptr || FieldNo == -1) RaiseEngineError("Dataset and AO not assigned", {}, 30196);
@@ -337,7 +351,13 @@ namespace {
 // Whether a Boolean result is TRUE; `unknown` tells a NULL apart.
 bool Truth(TKRBVariant& v, bool& unknown) {
   unknown = v.IsNull();
-  return !unknown && v.AsBoolean();
+  if (unknown) return false;
+  if (v.DataType() == bftBoolean && v.DataSize() >= 2) {
+    std::int16_t raw;
+    std::memcpy(&raw, v.Data(), sizeof raw);
+    return raw != 0;
+  }
+  return v.AsBoolean();
 }
 
 }  // namespace
