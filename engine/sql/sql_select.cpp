@@ -1,6 +1,7 @@
 #include "engine/sql/sql_select.h"
 
 #include "engine/foundation/krb_exception.h"
+#include "engine/sql/group_operator.h"
 #include "engine/sql/table_operator.h"
 
 namespace krb {
@@ -401,9 +402,15 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildAlgebraTree() {
   if (From.size() != 1) RaiseEngineError("Joins are not available yet", 30144);
   std::unique_ptr<TKRBAO> root = BuildOperator(*From.front());
   if (WhereCondition != nullptr) root->SetCondition(WhereCondition);
+  bool grouping = GroupByFields.Count() > 0;
+  if (!SelectAll)
+    for (const TKRBSelectListItem& item : SelectList)
+      if (item.IsExpression && item.Expression->ContainsAggregate()) grouping = true;
+  if (grouping) root = std::make_unique<TKRBAOGroupBy>(Query->DataSets(), std::move(root), &GroupByFields);
   if (TopCount >= 0) root->SetRowLimits(TopFirstRow, TopCount);
   std::vector<TKRBSelectListItem> items = SelectAll ? std::vector<TKRBSelectListItem>{} : SelectList;
   root->BuildSelectList(items, Distinct);
+  if (grouping && HavingCondition != nullptr) root->SetCondition(HavingCondition);
   if (!SortSpecifications.empty() || !OrderByIndexName.empty()) root->SetOrderBy(SortSpecifications, OrderByIndexName);
   return root;
 }
