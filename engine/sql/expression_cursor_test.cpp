@@ -132,7 +132,7 @@ TEST_F(ExpressionCursorTest, LocateConditionShape) {
   auto a = Text("Mei");
   auto b = Int(2);
   TKRBSQLExpression e;
-  e.InitLocate(cursor.get(), SplitFieldNames(" n ; X"), {a.get(), b.get()}, true, true);
+  e.InitLocate(cursor.get(), SplitLocateFieldNames(" n ; X"), {a.get(), b.get()}, true, true);
   EXPECT_EQ(Tree(e.Root.get()), "AND(=(N,Mei:String),=(X,2:Int64))");
   auto* first = dynamic_cast<TKRBExprNodeComparison*>(e.Root->Child(0));
   ASSERT_NE(first, nullptr);

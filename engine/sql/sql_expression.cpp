@@ -378,7 +378,7 @@ std::string GetFieldTypeSQLName(std::uint8_t type) {
   return "";
 }
 
-std::vector<std::string> SplitFieldNames(const std::string& text) {
+std::vector<std::string> SplitLocateFieldNames(const std::string& text) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (true) {

@@ -135,7 +135,7 @@ class TKRBSQLExpression : public TKRBExpression {
 std::uint8_t FieldTypeFromSQLName(const std::string& name);
 std::string GetFieldTypeSQLName(std::uint8_t type);
 // The ";"-separated pieces of text, trimmed and upper-cased.
-std::vector<std::string> SplitFieldNames(const std::string& text);
+std::vector<std::string> SplitLocateFieldNames(const std::string& text);
 
 // Makes this subsystem's expressions the ones the storage layer builds (NewExpression).
 void RegisterSQLExpressions();
