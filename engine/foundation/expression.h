@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace krb {
@@ -15,6 +16,7 @@ class TKRBConstraintDefForeignKey;
 class TKRBConstraintDefForeignKeyAction;
 class TKRBScanSearchConditionArray;
 class TKRBExpression;
+class TKRBVariant;
 
 // A comparison node of an expression tree; only its expression knows what it is.
 class TKRBExpressionNode {
@@ -48,6 +50,18 @@ class TKRBExpression {
   virtual void SetRecordBuffer(const void* buffer) = 0;
   // The root as a Boolean; null counts as false.
   virtual bool GetBooleanResult() = 0;
+  // A dataset filter text over the cursor's fields, e.g. "NAME = 'Mei*' AND ORT <> ''":
+  // `case_insensitive` when the filter options ask for it, `partial_compare` unless they
+  // forbid partial compares (then a constant ending in "*" matches as a prefix). Malformed
+  // text raises an engine error with its position; a blank text raises 30119.
+  virtual void ParseFilter(TKRBCursor* cursor, const std::string& text, bool case_insensitive,
+                           bool partial_compare) = 0;
+  // The condition of a Locate: each named field equals its key value (NULL finds NULL);
+  // `field_names` as the dataset passes them ("NAME;ORT" already split). Differing counts
+  // raise 30112.
+  virtual void InitLocate(TKRBCursor* cursor, const std::vector<std::string>& field_names,
+                          const std::vector<TKRBVariant*>& key_values, bool case_insensitive,
+                          bool partial_key) = 0;
   // Equalities of the parent's primary-key columns with the child's non-null foreign-key
   // values of its current record, joined by AND.
   virtual void InitForeignKeyLookup(TKRBCursor* parent_cursor, TKRBCursor* cursor,
@@ -58,16 +72,23 @@ class TKRBExpression {
                              const TKRBIndexDef* primary_index,
                              const TKRBConstraintDefForeignKeyAction* action) = 0;
   // An equality of a text field with a constant longer than the field's size: the
-  // search can have no result.
+  // search can have no result. (The SQL layer's own name: HasOverlongTextEquality.)
   virtual bool HasImpossibleEquality() const = 0;
   // Turns usable top-level comparisons (field against constant by =, <, >, <=, >=) into
   // index conditions of `conditions`, takes them out of the expression and records
-  // each in `list`.
+  // each in `list`. (The SQL layer's own name: ExtractScanConditions.)
   virtual void AnalyseForIndexes(const TKRBIndexDefs& index_defs,
                                  TKRBScanSearchConditionArray& conditions,
                                  TKRBScanAnalysisList& list) = 0;
   // Gives back one comparison that AnalyseForIndexes took out.
   virtual void RestoreComparison(TKRBExpressionNode* comparison) = 0;
 };
+
+// The storage layer makes its expressions through this factory; the SQL subsystem registers
+// the real one when it is linked in (RegisterSQLExpressions). Without one, NewExpression
+// raises "Nil pointer occured" (20063).
+using TKRBExpressionFactory = std::unique_ptr<TKRBExpression> (*)();
+void SetExpressionFactory(TKRBExpressionFactory factory);
+std::unique_ptr<TKRBExpression> NewExpression();
 
 }  // namespace krb

@@ -34,6 +34,9 @@ class TestExpression : public TKRBExpression {
   bool IsEmpty() const override { return parts_.empty(); }
   void SetRecordBuffer(const void*) override {}
   bool GetBooleanResult() override { return true; }
+  void ParseFilter(TKRBCursor*, const std::string&, bool, bool) override {}
+  void InitLocate(TKRBCursor*, const std::vector<std::string>&, const std::vector<TKRBVariant*>&, bool,
+                  bool) override {}
   void InitForeignKeyLookup(TKRBCursor*, TKRBCursor*, const TKRBIndexDef*,
                             const TKRBConstraintDefForeignKey*) override {}
   void InitKeyLookup(TKRBCursor*, TKRBCursor*, const TKRBIndexDef*,

@@ -8,7 +8,6 @@
 #include "engine/foundation/variant_convert.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
-#include "engine/storage/simple_expression.h"
 #include "engine/storage/table_data.h"
 
 namespace krb {
@@ -26,7 +25,7 @@ std::unique_ptr<TKRBLocalCursor> OpenTableCursor(TKRBBaseSession* session, bool 
   return c;
 }
 
-std::unique_ptr<TKRBSimpleExpression> BuildParentLookup(TKRBLocalCursor& parent, TKRBLocalCursor& cursor,
+std::unique_ptr<TKRBExpression> BuildParentLookup(TKRBLocalCursor& parent, TKRBLocalCursor& cursor,
                                                         const TKRBConstraintDefForeignKey& fk,
                                                         const std::string& table_name) {
   const TKRBIndexDef* pk = parent.IndexDefs.GetPrimaryIndex();
@@ -38,7 +37,7 @@ std::unique_ptr<TKRBSimpleExpression> BuildParentLookup(TKRBLocalCursor& parent,
     RaiseEngineError("Error checking constraint foreign key '%s' in table '%s' - primary key '%s' has invalid number "
                      "of columns in referenced table '%s'",
                      {fk.Name(), table_name, pk->Name(), fk.Name1}, 11425);
-  auto e = std::make_unique<TKRBSimpleExpression>(&parent.FieldDefs);
+  auto e = NewExpression();
   e->InitForeignKeyLookup(&parent, &cursor, pk, &fk);
   return e;
 }
@@ -235,7 +234,7 @@ bool TKRBTableData::HasNoReferencingRows(TKRBLocalCursor& child, TKRBLocalCursor
     RaiseEngineError("Error checking constraint foreign key '%s' in table '%s' - primary key '%s' has invalid number "
                      "of columns in referenced table '%s'",
                      {action.Name2, action.Name1, pk->Name(), TableName}, 11458);
-  auto lookup = std::make_unique<TKRBSimpleExpression>(&child.FieldDefs);
+  auto lookup = NewExpression();
   // On update the key before the change finds the referencing rows.
   if (is_update) std::swap(parent.CurrentBuffer, parent.OldBuffer);
   try {

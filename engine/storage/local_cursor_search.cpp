@@ -5,7 +5,6 @@
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/storage/local_cursor.h"
-#include "engine/storage/simple_expression.h"
 #include "engine/storage/table_data.h"
 
 namespace krb {
@@ -102,11 +101,11 @@ void TKRBLocalCursor::ResetRecordBitmap() {
 void TKRBLocalCursor::SetFilter(const std::string& text, bool case_insensitive, bool partial_compare) {
   OwnedFilterExpression.reset();
   FilterExpression = nullptr;
-  (void)text;
-  (void)case_insensitive;
-  (void)partial_compare;
-  // Filters from text come with the SQL expression parser.
-  NotSupported(11392);
+  auto expression = NewExpression();
+  expression->ParseFilter(this, text, case_insensitive, partial_compare);
+  OwnedFilterExpression = std::move(expression);
+  FilterExpression = OwnedFilterExpression.get();
+  ResetRecordBitmap();
 }
 
 void TKRBLocalCursor::ClearFilter() {
@@ -125,10 +124,8 @@ void TKRBLocalCursor::SetFilterExpression(TKRBExpression* expression) {
 bool TKRBLocalCursor::Locate(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& key_values,
                              TKRBLocateOptions options) {
   TKRBTableData& table = OpenedTable(10028);
-  auto condition = std::make_unique<TKRBSimpleExpression>(&FieldDefs);
-  for (std::size_t i = 0; i < field_names.size() && i < key_values.size(); ++i)
-    condition->AddComparison(field_names[i], TKRBCompareOp::Equal, *key_values[i], options.CaseInsensitive,
-                             options.PartialKey);
+  auto condition = NewExpression();
+  condition->InitLocate(this, field_names, key_values, options.CaseInsensitive, options.PartialKey);
   const bool found = table.FindFirstByExpression(*this, condition.get(), true, true);
   if (found) MarkBuffer(kBookmarkCurrent);
   return found;

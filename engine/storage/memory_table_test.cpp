@@ -11,7 +11,6 @@
 #include "engine/foundation/name_routines.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"
-#include "engine/storage/simple_expression.h"
 #include "engine/storage/table_test_support.h"
 #include "engine/testing/engine_error.h"
 
@@ -228,8 +227,8 @@ TEST_F(MemoryTableTest, BlobValuesSurviveInsertUpdateAndRead) {
 
 TEST_F(MemoryTableTest, FilterAndRangeRestrictTheRecordSet) {
   for (int i = 0; i < 20; ++i) ASSERT_EQ(Insert("N" + std::to_string(100 + i), 90 + i % 8), 0);
-  auto filter = std::make_unique<TKRBSimpleExpression>(&cursor->FieldDefs);
-  filter->AddComparison("POINTS", TKRBCompareOp::GreaterOrEqual, *Int(96));
+  auto filter = NewExpression();
+  filter->ParseFilter(cursor.get(), "POINTS >= 96", false, false);
   cursor->SetFilterExpression(filter.release());
   EXPECT_EQ(cursor->GetRecordCount(), 4);
   std::vector<std::string> names = Walk();

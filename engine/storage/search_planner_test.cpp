@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/foundation/krb_exception.h"
-#include "engine/storage/simple_expression.h"
 #include "engine/storage/table_test_support.h"
 
 namespace krb {
@@ -45,7 +44,7 @@ class SearchPlannerTest : public ::testing::Test {
       if (i % 7 == 3) cursor->DeleteRecord();
   }
 
-  std::vector<std::int32_t> Walk(TKRBSimpleExpression* filter) {
+  std::vector<std::int32_t> Walk(TKRBExpression* filter) {
     // The filter stays the test's: it is lent to the cursor, not handed over.
     cursor->FilterExpression = filter;
     cursor->ResetRecordBitmap();
@@ -63,26 +62,28 @@ class SearchPlannerTest : public ::testing::Test {
 
 TEST_F(SearchPlannerTest, AnswersEqualAFullScan) {
   std::mt19937 rng(7);
-  const TKRBCompareOp ops[] = {TKRBCompareOp::Equal,    TKRBCompareOp::Less,          TKRBCompareOp::Greater,
-                               TKRBCompareOp::NotEqual, TKRBCompareOp::LessOrEqual,   TKRBCompareOp::GreaterOrEqual};
+  const char* ops[] = {"=", "<", ">", "<>", "<=", ">="};
   const char* orders[] = {"", "IA", "IB", "IAB", "IC"};
   for (int round = 0; round < 150; ++round) {
-    TKRBSimpleExpression filter(&cursor->FieldDefs);
     const int parts = 1 + static_cast<int>(rng() % 3);
     std::string text;
     for (int p = 0; p < parts; ++p) {
-      const TKRBCompareOp op = ops[rng() % 6];
+      const std::string op = ops[rng() % 6];
       const int which = static_cast<int>(rng() % 3);
+      if (!text.empty()) text += " AND ";
       if (which == 2) {
         const std::string v = std::string(1, static_cast<char>('a' + rng() % 6)) + std::to_string(rng() % 9);
-        filter.AddComparison("C", op, *Text(v));
-        text += " C" + std::to_string(static_cast<int>(op)) + v;
+        text += "C " + op + " '" + v + "'";
       } else {
+        // Constants on either side; a negative one is a negation, which no index takes.
         const int v = static_cast<int>(rng() % (which == 0 ? 42 : 27)) - 1;
-        filter.AddComparison(which == 0 ? "A" : "B", op, *Int(v));
-        text += std::string(which == 0 ? " A" : " B") + std::to_string(static_cast<int>(op)) + ":" + std::to_string(v);
+        const std::string field = which == 0 ? "A" : "B";
+        text += rng() % 2 ? field + " " + op + " " + std::to_string(v) : std::to_string(v) + " " + op + " " + field;
       }
     }
+    auto expression = NewExpression();
+    expression->ParseFilter(cursor.get(), text, false, false);
+    TKRBExpression& filter = *expression;
     for (const char* order : orders) {
       cursor->SetIndexName(order);
       // The full scan: every record in the cursor's order, tested one by one.
@@ -116,21 +117,20 @@ TEST_F(SearchPlannerTest, AnswersEqualAFullScan) {
 }
 
 TEST_F(SearchPlannerTest, ImpossibleSearchesAreAnsweredWithoutReading) {
-  TKRBSimpleExpression too_long(&cursor->FieldDefs);
-  too_long.AddComparison("C", TKRBCompareOp::Equal, *Text("abcdefghij"));
-  EXPECT_TRUE(Walk(&too_long).empty());
-  TKRBSimpleExpression contradiction(&cursor->FieldDefs);
-  contradiction.AddComparison("A", TKRBCompareOp::Greater, *Int(5));
-  contradiction.AddComparison("A", TKRBCompareOp::Less, *Int(3));
-  EXPECT_TRUE(Walk(&contradiction).empty());
+  auto Filter = [&](const char* text) {
+    auto e = NewExpression();
+    e->ParseFilter(cursor.get(), text, false, false);
+    return e;
+  };
+  auto too_long = Filter("C = 'abcdefghij'");
+  EXPECT_TRUE(Walk(too_long.get()).empty());
+  auto contradiction = Filter("A > 5 AND A < 3");
+  EXPECT_TRUE(Walk(contradiction.get()).empty());
   // The bounds collapse into one equality.
-  TKRBSimpleExpression point(&cursor->FieldDefs);
-  point.AddComparison("A", TKRBCompareOp::GreaterOrEqual, *Int(5));
-  point.AddComparison("A", TKRBCompareOp::LessOrEqual, *Int(5));
-  TKRBSimpleExpression equal(&cursor->FieldDefs);
-  equal.AddComparison("A", TKRBCompareOp::Equal, *Int(5));
-  EXPECT_EQ(Walk(&point), Walk(&equal));
-  EXPECT_FALSE(Walk(&equal).empty());
+  auto point = Filter("A >= 5 AND A <= 5");
+  auto equal = Filter("A = 5");
+  EXPECT_EQ(Walk(point.get()), Walk(equal.get()));
+  EXPECT_FALSE(Walk(equal.get()).empty());
 }
 
 }  // namespace

@@ -1,0 +1,540 @@
+#include "engine/sql/expression_node.h"
+
+#include <cstring>
+
+#include "engine/foundation/containers.h"
+#include "engine/foundation/cursor.h"
+#include "engine/foundation/krb_exception.h"
+#include "engine/foundation/like.h"
+#include "engine/foundation/variant_convert.h"
+
+namespace krb {
+
+std::string ExprKindName(std::uint8_t kind) {
+  switch (kind) {
+    case ekEqual: return "=";
+    case ekNotEqual: return "<>";
+    case ekGreater: return ">";
+    case ekLess: return "<";
+    case ekGreaterOrEqual: return ">=";
+    case ekLessOrEqual: return "<=";
+    case ekNot: return "NOT";
+    case ekAnd: return "AND";
+    case ekOr: return "OR";
+    case ekLike: return "LIKE";
+    case ekNotLike: return "NOT LIKE";
+    case ekIsNullFunction: return "ISNULL";
+    case ekIsNull: return "IS NULL";
+    case ekIsNotNull: return "IS NOT NULL";
+    case ekAdd: return "+";
+    case ekNegate: return "-";
+    case ekMultiply: return "*";
+    case ekDivide: return "/";
+    case ekConcat: return "||";
+    case ekUpper: return "UPPER";
+    case ekLower: return "LOWER";
+    case ekTrim: return "TRIM";
+    case ekLTrim: return "LTRIM";
+    case ekRTrim: return "RTRIM";
+    case ekSum: return "SUM";
+    case ekAvg: return "AVG";
+    case ekMin: return "MIN";
+    case ekMax: return "MAX";
+    case ekCount: return "COUNT";
+    case ekCountAll: return "COUNT(*)";
+    case ekCumSum: return "CUMSUM";
+    case ekCumProd: return "CUMPROD";
+    case ekGroupConcat: return "GROUP_CONCAT";
+    default: return "unknown";
+  }
+}
+
+// ---- base ----
+
+TKRBExprNode::TKRBExprNode(std::uint8_t kind, bool case_insensitive, bool partial)
+    : Kind(kind), CaseInsensitive(case_insensitive), Partial(partial) {}
+
+TKRBExprNode::~TKRBExprNode() = default;
+
+void TKRBExprNode::AdjustConstantTypes() {
+  for (auto& c : Children) c->AdjustConstantTypes();
+}
+
+bool TKRBExprNode::BelongsTo(TKRBExprOperator* table_operator) {
+  for (auto& c : Children)
+    if (!c->BelongsTo(table_operator)) return false;
+  return true;
+}
+
+bool TKRBExprNode::IsResolvableIn(TKRBExprOperator* op) {
+  for (auto& c : Children)
+    if (c->IsResolvableIn(op)) return true;
+  return false;
+}
+
+bool TKRBExprNode::ContainsAggregate() {
+  for (auto& c : Children)
+    if (c->ContainsAggregate()) return true;
+  return false;
+}
+
+bool TKRBExprNode::ContainsCountAll() {
+  for (auto& c : Children)
+    if (c->ContainsCountAll()) return true;
+  return false;
+}
+
+void TKRBExprNode::InitAggregate() {
+  for (auto& c : Children) c->InitAggregate();
+}
+
+void TKRBExprNode::AccumulateAggregate(std::int64_t row_count) {
+  for (auto& c : Children) c->AccumulateAggregate(row_count);
+}
+
+void TKRBExprNode::BindToOperator(TKRBExprOperator* op) {
+  for (auto& c : Children) c->BindToOperator(op);
+}
+
+void TKRBExprNode::BindToCursor(TKRBCursor* cursor) {
+  for (auto& c : Children) c->BindToCursor(cursor);
+}
+
+void TKRBExprNode::SetRecordBuffer(const void* buffer) {
+  for (auto& c : Children) c->SetRecordBuffer(buffer);
+}
+
+std::uint8_t TKRBExprNode::GetDataType() {
+  std::uint8_t type = 0;
+  for (std::size_t i = 0; i < Children.size(); ++i) {
+    const std::uint8_t t = Children[i]->GetDataType();
+    type = i == 0 ? t : static_cast<std::uint8_t>(CommonAdvancedType(type, t));
+  }
+  if (type == 0) RaiseEngineError("Cannot determine expression type", {}, 30283);
+  return type;
+}
+
+std::int32_t TKRBExprNode::GetDataSize() {
+  const std::uint8_t base = AdvancedToBaseType(GetDataType());
+  if (!IsTextBaseType(base)) return 0;
+  switch (Kind) {
+    case ekGroupConcat: return 1024;
+    case ekAdd: case ekConcat: case ekMin: case ekMax: case ekCast: {
+      std::int32_t size = 0;
+      for (auto& c : Children) {
+        const std::int32_t s = c->GetDataSize();
+        size += (s <= 0 || IsVarStringBaseType(base)) ? 1024 : s;
+      }
+      return size;
+    }
+    case ekHex: {
+      if (Children.empty()) return 0;
+      const std::uint8_t t = Children[0]->GetDataType();
+      const std::uint8_t b = AdvancedToBaseType(t);
+      std::int32_t size = 0;
+      if (IsIntegerBaseType(b)) {
+        size = DataSize(b, 0) * 2 + 1;
+      } else if (t == aftChar || t == aftVarchar || t == aftWideChar || t == aftWideVarchar || t == aftMemo ||
+                 t == aftFormattedMemo || t == aftWideMemo) {
+        const std::int32_t s = Children[0]->GetDataSize();
+        size = s <= 0 ? 1024 : s * 2 + 2;
+      } else {
+        return 0;
+      }
+      if (Children.size() > 1 && Children[1]->Kind == ekNone && !Children[1]->Value.IsNull() &&
+          Children[1]->Value.IsNumeric()) {
+        const std::int32_t style = Children[1]->Value.AsInteger();
+        if (style == 1 || style == 2) size += style;
+      }
+      return size;
+    }
+    default: return 0;
+  }
+}
+
+bool TKRBExprNode::DependsOnlyOn(TKRBExprOperator* op) {
+  for (auto& c : Children)
+    if (!c->DependsOnlyOn(op)) return false;
+  return true;
+}
+
+bool TKRBExprNode::IsJoinCondition(TKRBExprOperator*, TKRBExprOperator*) { return false; }
+
+void TKRBExprNode::CollectFieldNames(std::vector<std::string>& list) {
+  for (auto& c : Children) c->CollectFieldNames(list);
+}
+
+void TKRBExprNode::CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) {
+  for (auto& c : Children) c->CollectParameterConstants(list);
+}
+
+void TKRBExprNode::ValidateFields() {
+  for (auto& c : Children) c->ValidateFields();
+}
+
+void TKRBExprNode::ResetForExecution() {
+  for (auto& c : Children) c->ResetForExecution();
+}
+
+// ---- constant ----
+
+std::uint8_t TKRBExprNodeConst::GetDataType() { return BaseToAdvancedType(Value.DataType()); }
+
+std::int32_t TKRBExprNodeConst::GetDataSize() {
+  if (Value.IsNull() || !Value.IsText()) return 0;
+  return Value.IsWideText() ? Value.GetTextLength() * 2 : Value.GetTextLength();
+}
+
+void TKRBExprNodeConst::AssignParameterValue(const TKRBVariant& param) {
+  Value.Assign(param, 1);
+  if (param.IsNull()) Value.Clear(param.DataType());
+}
+
+void TKRBExprNodeConst::CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) {
+  if (FromParameter) list.push_back(this);
+}
+
+// ---- field reference ----
+
+TKRBExprNodeField::TKRBExprNodeField(TKRBCursor* cursor, std::string table_name, std::string field_name)
+    : TKRBExprNode(ekNone), TableName(std::move(table_name)), FieldName(std::move(field_name)) {
+  if (cursor != nullptr) BindToCursor(cursor);
+}
+
+void TKRBExprNodeField::BindToCursor(TKRBCursor* cursor) {
+  if (cursor == nullptr) RaiseEngineError("Value is Null", {}, 30202);
+  Operator = nullptr;
+  Cursor = cursor;
+  std::int32_t no = cursor->FieldDefs.IndexOfName(FieldName);
+  if (no < 0) {
+    const std::int32_t visible = cursor->VisibleFieldDefs.IndexOfName(FieldName);
+    if (visible >= 0) no = cursor->VisibleFieldDefs.GetFieldDef(visible)->TableFieldNo;
+  }
+  if (no < 0 || no >= cursor->FieldDefs.GetCount())
+    RaiseEngineError("Field '%s' not found", {FieldName}, 30115);
+  FieldNo = no;
+  const TKRBFieldDef* def = cursor->FieldDefs.GetFieldDef(no);
+  DataType = def->AdvancedType;
+  DataSize = def->Size;
+  BaseType = AdvancedToBaseType(DataType);
+  SetRecordBuffer(cursor->CurrentBuffer);
+}
+
+void TKRBExprNodeField::BindToOperator(TKRBExprOperator* op) {
+  Cursor = nullptr;
+  RecordBuffer = nullptr;
+  Operator = op;
+  if (op == nullptr) return;
+  const std::vector<std::int32_t> columns = op->FindField(TableName, FieldName, true, true);
+  if (columns.size() != 1) RaiseEngineError("Field '%s' not found", {TableName + "." + FieldName}, 30197);
+  FieldNo = columns[0];
+  DataType = op->ColumnDataType(FieldNo);
+  DataSize = op->ColumnDataSize(FieldNo);
+  BaseType = AdvancedToBaseType(DataType);
+}
+
+TKRBVariant& TKRBExprNodeField::Evaluate() {
+  if (RecordBuffer != nullptr && Cursor != nullptr && !IsBLOBBaseType(BaseType)) {
+    // The hot path of every filter: the value points into the record buffer, as the cursor's
+    // own read of a table field would.
+    if (GetBufferBit(FieldNo, RecordBuffer)) {
+      Value.Clear(BaseType);
+    } else {
+      const TKRBFieldDef* def = Cursor->FieldDefs.GetFieldDef(FieldNo);
+      Value.SetData(static_cast<std::uint8_t*>(const_cast<void*>(RecordBuffer)) + def->BufferOffset, def->DataSize,
+                    def->BaseType, false, false);
+    }
+    return Value;
+  }
+  Value.Clear(BaseType);
+  if (RecordBuffer == nullptr) {
+    if (Operator == nullptr || FieldNo == -1) RaiseEngineError("Dataset and AO not assigned", {}, 30196);
+    Operator->GetFieldValue(FieldNo, Value);
+    return Value;
+  }
+  if (GetBufferBit(FieldNo, RecordBuffer)) return Value;
+  if (Cursor == nullptr) RaiseEngineError("Nil pointer occured", {}, 11300);
+  void* saved = Cursor->CurrentBuffer;
+  Cursor->CurrentBuffer = const_cast<void*>(RecordBuffer);
+  try {
+    Cursor->GetFieldValue(Value, FieldNo, false, true);
+  } catch (...) {
+    Cursor->CurrentBuffer = saved;
+    throw;
+  }
+  Cursor->CurrentBuffer = saved;
+  return Value;
+}
+
+std::uint8_t TKRBExprNodeField::GetDataType() {
+  if (DataType == 0) RaiseEngineError("Cannot determine expression type", {}, 30284);
+  return DataType;
+}
+
+bool TKRBExprNodeField::BelongsTo(TKRBExprOperator* table_operator) {
+  return Operator != nullptr && Operator == table_operator && table_operator->IsTableField(FieldName);
+}
+
+bool TKRBExprNodeField::IsResolvableIn(TKRBExprOperator* op) {
+  return op != nullptr && op->FindField(TableName, FieldName, false, false).size() == 1;
+}
+
+bool TKRBExprNodeField::DependsOnlyOn(TKRBExprOperator* op) { return IsResolvableIn(op); }
+
+void TKRBExprNodeField::ValidateFields() { RaiseEngineError("Field '%s' not found", {FieldName}, 11764); }
+
+// ---- comparison ----
+
+TKRBExprNodeComparison::TKRBExprNodeComparison(std::uint8_t kind, std::unique_ptr<TKRBExprNode> left,
+                                               std::unique_ptr<TKRBExprNode> right, bool nulls_distinct,
+                                               bool case_insensitive, bool partial)
+    : TKRBExprNode(kind, case_insensitive, partial), NullsDistinct(nulls_distinct) {
+  AddChild(std::move(left));
+  AddChild(std::move(right));
+  Value.SetNull();
+}
+
+void TKRBExprNodeComparison::AdjustConstantTypes() {
+  TKRBExprNodeField* field = nullptr;
+  TKRBExprNodeConst* constant = nullptr;
+  for (auto& c : Children) {
+    if (auto* f = dynamic_cast<TKRBExprNodeField*>(c.get())) field = f;
+    if (auto* k = dynamic_cast<TKRBExprNodeConst*>(c.get())) constant = k;
+  }
+  if (field == nullptr || constant == nullptr) return;
+  const std::uint8_t ft = field->DataType;
+  if ((ft == aftChar || ft == aftVarchar) && IsWideAdvancedType(constant->GetDataType()) && !constant->Value.IsNull())
+    constant->Value.CastTo(bftString);
+}
+
+TKRBVariant& TKRBExprNodeComparison::Evaluate() {
+  if (Kind == ekIsNull || Kind == ekIsNotNull) {
+    const bool null = Children[0]->Evaluate().IsNull();
+    Value.SetAsBoolean(Kind == ekIsNull ? null : !null);
+    return Value;
+  }
+  TKRBVariant& left = Children[0]->Evaluate();
+  TKRBVariant& right = Children[1]->Evaluate();
+  const int code = left.Compare(right, NullsDistinct, CaseInsensitive, Partial);
+  bool result;
+  switch (Kind) {
+    case ekEqual: result = code == cmpEqual; break;
+    case ekNotEqual: result = code != cmpEqual; break;
+    case ekGreater: result = code == cmpGreater; break;
+    case ekLess: result = code == cmpLess; break;
+    case ekGreaterOrEqual: result = code == cmpEqual || code == cmpGreater; break;
+    case ekLessOrEqual: result = code == cmpEqual || code == cmpLess; break;
+    default: RaiseEngineError("Unknown operator: '%s'", {ExprKindName(Kind)}, 30117);
+  }
+  Value.SetAsBoolean(result);
+  return Value;
+}
+
+bool TKRBExprNodeComparison::IsJoinCondition(TKRBExprOperator* left, TKRBExprOperator* right) {
+  if (Kind != ekEqual) return false;
+  auto* a = dynamic_cast<TKRBExprNodeField*>(Children[0].get());
+  auto* b = dynamic_cast<TKRBExprNodeField*>(Children[1].get());
+  if (a == nullptr || b == nullptr) return false;
+  const std::size_t a_left = left->FindField(a->TableName, a->FieldName, true, false).size();
+  const std::size_t a_right = right->FindField(a->TableName, a->FieldName, true, false).size();
+  if (a_left + a_right > 1) RaiseEngineError("Ambiguous field reference to '%s'", {a->FieldName}, 10404);
+  const std::size_t b_left = left->FindField(b->TableName, b->FieldName, true, false).size();
+  const std::size_t b_right = right->FindField(b->TableName, b->FieldName, true, false).size();
+  if (b_left + b_right > 1) RaiseEngineError("Ambiguous field reference to '%s'", {b->FieldName}, 10405);
+  return a_left + a_right == 1 && b_left + b_right == 1 && a_left != b_left;
+}
+
+// ---- Boolean logic ----
+
+namespace {
+
+// Whether a Boolean result is TRUE; `unknown` tells a NULL apart.
+bool Truth(TKRBVariant& v, bool& unknown) {
+  unknown = v.IsNull();
+  if (unknown) return false;
+  if (v.DataType() == bftBoolean && v.DataSize() >= 2) {
+    std::int16_t raw;
+    std::memcpy(&raw, v.Data(), sizeof raw);
+    return raw != 0;
+  }
+  return v.AsBoolean();
+}
+
+}  // namespace
+
+TKRBVariant& TKRBExprNodeBoolean::Evaluate() {
+  Value.SetNull();
+  bool unknown = false;
+  switch (Kind) {
+    case ekNot: {
+      const bool t = Truth(Children[0]->Evaluate(), unknown);
+      if (!unknown) Value.SetAsBoolean(!t);
+      return Value;
+    }
+    case ekAnd: {
+      bool any_unknown = false;
+      for (auto& c : Children) {
+        const bool t = Truth(c->Evaluate(), unknown);
+        if (unknown) {
+          any_unknown = true;
+        } else if (!t) {
+          Value.SetAsBoolean(false);
+          return Value;
+        }
+      }
+      if (!any_unknown) Value.SetAsBoolean(true);
+      return Value;
+    }
+    case ekOr: {
+      bool any_unknown = false;
+      for (auto& c : Children) {
+        const bool t = Truth(c->Evaluate(), unknown);
+        if (unknown) {
+          any_unknown = true;
+        } else if (t) {
+          Value.SetAsBoolean(true);
+          return Value;
+        }
+      }
+      if (!any_unknown) Value.SetAsBoolean(false);
+      return Value;
+    }
+    case ekIn: case ekNotIn: {
+      TKRBVariant& tested = Children[0]->Evaluate();
+      if (tested.IsNull()) return Value;
+      bool found = false;
+      for (std::size_t i = 1; i < Children.size() && !found; ++i)
+        found = tested.Compare(Children[i]->Evaluate(), false, false, false) == cmpEqual &&
+                !Children[i]->Value.IsNull();
+      Value.SetAsBoolean(Kind == ekIn ? found : !found);
+      return Value;
+    }
+    case ekBetween: case ekNotBetween: {
+      TKRBVariant& v = Children[0]->Evaluate();
+      if (v.IsNull()) return Value;
+      TKRBVariant& low = Children[1]->Evaluate();
+      if (low.IsNull()) return Value;
+      const int lc = v.Compare(low, false, CaseInsensitive, false);
+      TKRBVariant& high = Children[2]->Evaluate();
+      if (high.IsNull()) return Value;
+      const int hc = v.Compare(high, false, CaseInsensitive, false);
+      const bool in = (lc == cmpEqual || lc == cmpGreater) && (hc == cmpEqual || hc == cmpLess);
+      Value.SetAsBoolean(Kind == ekBetween ? in : !in);
+      return Value;
+    }
+    case ekLike: case ekNotLike: {
+      TKRBVariant& v = Children[0]->Evaluate();
+      if (v.IsNull()) return Value;
+      TKRBVariant& pattern = Children[1]->Evaluate();
+      if (pattern.IsNull()) return Value;
+      const std::uint8_t common = CommonType(v.DataType(), pattern.DataType());
+      if (!IsTextBaseType(common)) RaiseEngineError("Not string argument in function '%s'", {"LIKE"}, 30120);
+      bool match;
+      if (IsWideTextBaseType(common))
+        match = LikeMatchWide(v.AsWideString(), pattern.AsWideString(), CaseInsensitive);
+      else if (v.DataType() == bftString || v.DataType() == bftFixedChar)
+        match = LikeMatch(std::string_view(reinterpret_cast<const char*>(v.Data())),
+                          pattern.IsText() && !pattern.IsWideText()
+                              ? std::string_view(reinterpret_cast<const char*>(pattern.Data()))
+                              : std::string_view(pattern.AsString()),
+                          CaseInsensitive);
+      else
+        match = LikeMatch(v.AsString(), pattern.AsString(), CaseInsensitive);
+      Value.SetAsBoolean(Kind == ekLike ? match : !match);
+      return Value;
+    }
+    case ekIsNull: case ekIsNotNull: {
+      const bool null = Children[0]->Evaluate().IsNull();
+      Value.SetAsBoolean(Kind == ekIsNull ? null : !null);
+      return Value;
+    }
+    default: RaiseEngineError("Unknown operator: '%s'", {ExprKindName(Kind)}, 30116);
+  }
+}
+
+// ---- ISNULL ----
+
+TKRBVariant& TKRBExprNodeIsNullFunction::Evaluate() {
+  if (Children.size() == 1) {
+    Value.SetAsBoolean(Children[0]->Evaluate().IsNull());
+    return Value;
+  }
+  Value.Assign(Children[0]->Evaluate(), 1);
+  if (!Value.IsNull()) return Value;
+  if (FirstType == 0) {
+    FirstType = Children[0]->GetDataType();
+    SecondType = Children[1]->GetDataType();
+  }
+  if (FirstType != SecondType && !(IsSimpleAdvancedType(FirstType) && IsSimpleAdvancedType(SecondType)))
+    RaiseEngineError("Types mismatches in SQL function %s: %d, %d", {"ISNULL", FirstType, SecondType}, 11600);
+  Value.Assign(Children[1]->Evaluate(), 1);
+  if (!Value.IsNull()) Value.CastTo(AdvancedToBaseType(FirstType));
+  else Value.Clear(AdvancedToBaseType(FirstType));
+  return Value;
+}
+
+std::uint8_t TKRBExprNodeIsNullFunction::GetDataType() {
+  return Children.size() == 1 ? static_cast<std::uint8_t>(aftBoolean) : TKRBExprNode::GetDataType();
+}
+
+std::int32_t TKRBExprNodeIsNullFunction::GetDataSize() {
+  if (Children.size() < 2) return 0;
+  return std::max(Children[0]->GetDataSize(), Children[1]->GetDataSize());
+}
+
+// ---- sub-queries ----
+
+TKRBExprNodeSubQuery::TKRBExprNodeSubQuery(std::string sql_text, TKRBSubQueryRunner* runner, bool negated)
+    : TKRBExprNode(ekNone), SQLText(std::move(sql_text)), Runner(runner), Negated(negated) {
+  if (Runner != nullptr) Runner->Prepare(SQLText);
+}
+
+void TKRBExprNodeSubQuery::RunQuery() {
+  if (Runner == nullptr) RaiseEngineError("Nil pointer occured", {}, 10851);
+  rows_.clear();
+  Runner->Run(SQLText, rows_);
+  Evaluated = true;
+}
+
+TKRBVariant& TKRBExprNodeSubQuery::Evaluate() {
+  if (!Evaluated) {
+    RunQuery();
+    if (rows_.empty()) RaiseEngineError("Subquery returns no rows", {}, 10848);
+    if (rows_.size() > 1) RaiseEngineError("Subquery returns multiple rows", {}, 10849);
+    Value.Assign(*rows_[0], 1);
+    rows_.clear();
+  }
+  return Value;
+}
+
+std::uint8_t TKRBExprNodeSubQuery::GetDataType() {
+  if (!Evaluated) Evaluate();
+  return BaseToAdvancedType(Value.DataType());
+}
+
+TKRBVariant& TKRBExprNodeSubQueryIN::Evaluate() {
+  if (Children.empty()) RaiseEngineError("Error parsing subquery with IN - no argumnet passed", {}, 10850);
+  TKRBVariant& tested = Children[0]->Evaluate();
+  Value.SetNull();
+  if (tested.IsNull()) return Value;  // NULL IN (...) is UNKNOWN
+  if (!Evaluated) RunQuery();
+  bool found = false;
+  for (const auto& row : rows_)
+    if (!row->IsNull() && tested.Compare(*row, false, false, false) == cmpEqual) {
+      found = true;
+      break;
+    }
+  Value.SetAsBoolean(found != Negated);
+  return Value;
+}
+
+TKRBVariant& TKRBExprNodeSubQueryExists::Evaluate() {
+  if (!Evaluated) {
+    RunQuery();
+    Value.SetAsBoolean(rows_.empty() == Negated);
+    rows_.clear();
+  }
+  return Value;
+}
+
+}  // namespace krb

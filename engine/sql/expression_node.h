@@ -1,0 +1,290 @@
+// The nodes of a parsed SQL expression. Every node computes its result into its own Value and
+// hands that object out; a parent reads a child's result right after asking for it. Truth
+// values are Boolean values; a null Boolean is the third truth value, UNKNOWN.
+//
+// Rules of the dialect that the nodes carry (the program relies on them):
+// - An empty text is NULL: x = '' is x IS NULL, while ' ' is an ordinary value.
+// - A comparison that meets a NULL is FALSE and "<>" TRUE (with NullsDistinct); without it
+//   NULL sorts below every value and equals NULL (Locate and key lookups).
+// - AND: FALSE wins over UNKNOWN, UNKNOWN over TRUE; OR the other way round.
+// - Only BETWEEN, MIN and MAX compare text without regard to case; "=", "<", IN and LIKE
+//   follow the expression's CaseInsensitive flag (set only by filters and Locate).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/date_pattern.h"
+#include "engine/foundation/expression.h"
+#include "engine/foundation/variant.h"
+
+namespace krb {
+
+class TKRBCursor;
+class TKRBSQLParams;
+class TKRBSQLExpression;
+
+// Node kinds (a byte); constants and field references are 0.
+enum TKRBExprKind : std::uint8_t {
+  ekNone = 0,
+  ekEqual = 1, ekNotEqual, ekGreater, ekLess, ekGreaterOrEqual, ekLessOrEqual,
+  ekNot = 7, ekAnd, ekOr,
+  ekIn = 10, ekNotIn, ekBetween, ekNotBetween, ekLike, ekNotLike,
+  ekIsNullFunction = 16, ekIsNull = 17, ekIsNotNull = 18,
+  ekAdd = 21, ekNegate, ekMultiply, ekDivide,
+  ekConcat = 25, ekUpper, ekLower, ekTrim, ekLTrim, ekRTrim,
+  ekLength = 31, ekPosition, ekSubstring,
+  ekSum = 34, ekAvg, ekMin, ekMax, ekCount, ekCountAll,
+  ekCurrentDateTime = 40, ekCurrentDate, ekCurrentTime, ekToDate, ekToString,
+  ekYear = 45, ekQuarter, ekMonth, ekDay, ekWeekday, ekDayOfWeek, ekDayName, ekMonthName,
+  ekHour, ekMinute, ekSecond, ekMSecond,
+  ekAbs = 57, ekCeil, ekFloor, ekMod, ekPower, ekRandom, ekRound, ekSign, ekTrunc,
+  ekBitNot = 66, ekBitAnd, ekBitOr, ekShiftLeft, ekShiftRight, ekBitXor,
+  ekHex = 72, ekCast, ekLastAutoInc, ekToBlob, ekCumSum, ekCumProd, ekGroupConcat,
+};
+
+// The display name of a kind used in messages; "unknown" for kinds without one.
+std::string ExprKindName(std::uint8_t kind);
+
+enum class TKRBJoinKind : std::uint8_t { None, Inner, Cross, LeftOuter, RightOuter, FullOuter };
+
+// What an expression needs of a relational operator of a SELECT: the operator tree implements
+// it. The push-down part has defaults that suit an operator without inputs or condition.
+class TKRBExprOperator {
+ public:
+  virtual ~TKRBExprOperator() = default;
+  // Column numbers of the field; `by_qualifier` also matches the qualifier, `collect` gathers
+  // every match instead of stopping at the first.
+  virtual std::vector<std::int32_t> FindField(const std::string& table_name, const std::string& field_name,
+                                              bool by_qualifier, bool collect) = 0;
+  virtual void GetFieldValue(std::int32_t column, TKRBVariant& value) = 0;
+  virtual std::uint8_t ColumnDataType(std::int32_t column) = 0;
+  virtual std::int32_t ColumnDataSize(std::int32_t column) = 0;
+
+  virtual TKRBExprOperator* LeftInput() { return nullptr; }
+  virtual TKRBExprOperator* RightInput() { return nullptr; }
+  virtual TKRBJoinKind JoinKind() const { return TKRBJoinKind::None; }
+  // The operator's own condition (null when none); the setter takes ownership.
+  virtual TKRBSQLExpression* Condition() { return nullptr; }
+  virtual void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) { (void)condition; }
+  // A table operator: whether the name is a field of its table, and the cursor of its table.
+  virtual bool IsTableField(const std::string& field_name) {
+    (void)field_name;
+    return false;
+  }
+  virtual TKRBCursor* TableCursor() { return nullptr; }
+};
+
+class TKRBExprNode : public TKRBExpressionNode {
+ public:
+  explicit TKRBExprNode(std::uint8_t kind, bool case_insensitive = false, bool partial = false);
+  ~TKRBExprNode() override;
+  TKRBExprNode(const TKRBExprNode&) = delete;
+  TKRBExprNode& operator=(const TKRBExprNode&) = delete;
+
+  void AddChild(std::unique_ptr<TKRBExprNode> child) { Children.push_back(std::move(child)); }
+  TKRBExprNode* Child(std::size_t i) const { return Children[i].get(); }
+  std::size_t ChildCount() const { return Children.size(); }
+
+  // Virtual operations with the behaviour of the base.
+  virtual void AdjustConstantTypes();
+  virtual bool BelongsTo(TKRBExprOperator* table_operator);
+  virtual bool IsResolvableIn(TKRBExprOperator* op);
+  virtual TKRBVariant& Evaluate() = 0;
+  virtual bool ContainsAggregate();
+  virtual bool ContainsCountAll();
+  virtual void InitAggregate();
+  virtual void AccumulateAggregate(std::int64_t row_count);
+  virtual void BindToOperator(TKRBExprOperator* op);
+  virtual void BindToCursor(TKRBCursor* cursor);
+  virtual void SetRecordBuffer(const void* buffer);
+  // The declared field type of the result; 30283 when it cannot be told.
+  virtual std::uint8_t GetDataType();
+  virtual std::int32_t GetDataSize();
+  virtual std::int32_t GetSecondarySize() { return 0; }
+  virtual bool DependsOnlyOn(TKRBExprOperator* op);
+  virtual bool IsJoinCondition(TKRBExprOperator* left, TKRBExprOperator* right);
+  virtual void CollectFieldNames(std::vector<std::string>& list);
+  virtual void CollectParameterConstants(std::vector<class TKRBExprNodeConst*>& list);
+  virtual void ValidateFields();
+  // Starts a new execution of a statement: nodes that keep a result for one execution
+  // (scalar and EXISTS sub-queries) forget it.
+  virtual void ResetForExecution();
+
+  std::vector<std::unique_ptr<TKRBExprNode>> Children;
+  std::uint8_t Kind;
+  TKRBVariant Value;
+  bool CaseInsensitive;
+  bool Partial;
+  bool FromParameter = false;
+  std::uint32_t ParamNameHash = 0;
+};
+
+class TKRBExprNodeConst : public TKRBExprNode {
+ public:
+  TKRBExprNodeConst() : TKRBExprNode(ekNone) {}
+  TKRBVariant& Evaluate() override { return Value; }
+  std::uint8_t GetDataType() override;
+  std::int32_t GetDataSize() override;
+  bool DependsOnlyOn(TKRBExprOperator*) override { return true; }
+  void CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) override;
+  void AssignParameterValue(const TKRBVariant& param);
+};
+
+class TKRBExprNodeField : public TKRBExprNode {
+ public:
+  TKRBExprNodeField(TKRBCursor* cursor, std::string table_name, std::string field_name);
+  void BindToCursor(TKRBCursor* cursor) override;
+  void BindToOperator(TKRBExprOperator* op) override;
+  void SetRecordBuffer(const void* buffer) override { RecordBuffer = buffer; }
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override;
+  std::int32_t GetDataSize() override { return DataSize; }
+  bool BelongsTo(TKRBExprOperator* table_operator) override;
+  bool IsResolvableIn(TKRBExprOperator* op) override;
+  bool DependsOnlyOn(TKRBExprOperator* op) override;
+  void CollectFieldNames(std::vector<std::string>& list) override { list.push_back(FieldName); }
+  void ValidateFields() override;
+
+  TKRBCursor* Cursor = nullptr;
+  TKRBExprOperator* Operator = nullptr;
+  const void* RecordBuffer = nullptr;
+  std::string TableName;
+  std::string FieldName;
+  std::int32_t FieldNo = -1;
+  std::uint8_t DataType = 0;
+  std::uint8_t BaseType = 0;
+  std::int32_t DataSize = 0;
+};
+
+class TKRBExprNodeComparison : public TKRBExprNode {
+ public:
+  TKRBExprNodeComparison(std::uint8_t kind, std::unique_ptr<TKRBExprNode> left, std::unique_ptr<TKRBExprNode> right,
+                         bool nulls_distinct, bool case_insensitive, bool partial);
+  void AdjustConstantTypes() override;
+  TKRBVariant& Evaluate() override;
+  bool IsJoinCondition(TKRBExprOperator* left, TKRBExprOperator* right) override;
+  std::uint8_t GetDataType() override { return aftBoolean; }
+
+  bool NullsDistinct;
+};
+
+// NOT, AND, OR, IN and NOT IN lists, BETWEEN, LIKE, IS NULL and IS NOT NULL.
+class TKRBExprNodeBoolean : public TKRBExprNode {
+ public:
+  explicit TKRBExprNodeBoolean(std::uint8_t kind, bool case_insensitive = true, bool partial = false)
+      : TKRBExprNode(kind, case_insensitive, partial) {}
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override { return aftBoolean; }
+};
+
+// ISNULL(x) (one child: a truth value) and ISNULL(x, replacement).
+class TKRBExprNodeIsNullFunction : public TKRBExprNode {
+ public:
+  TKRBExprNodeIsNullFunction() : TKRBExprNode(ekIsNullFunction) {}
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override;
+  std::int32_t GetDataSize() override;
+
+  std::uint8_t FirstType = 0;
+  std::uint8_t SecondType = 0;
+};
+
+// Runs the text of a sub-query for its node. The query component implements it; the
+// expression hands the same runner to every sub-query node it parses.
+class TKRBSubQueryRunner {
+ public:
+  virtual ~TKRBSubQueryRunner() = default;
+  // Checks the text while the outer expression is parsed (raises its errors).
+  virtual void Prepare(const std::string& sql_text) = 0;
+  // The first column of every row of the result.
+  virtual void Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) = 0;
+};
+
+// A scalar sub-query; its subclasses are IN and EXISTS. The text is rebuilt from tokens with
+// every quote doubled, so a literal stays one literal. A result is kept for one execution of
+// the statement only (ResetForExecution forgets it), so new parameter values take effect.
+class TKRBExprNodeSubQuery : public TKRBExprNode {
+ public:
+  TKRBExprNodeSubQuery(std::string sql_text, TKRBSubQueryRunner* runner, bool negated);
+  TKRBVariant& Evaluate() override;
+  void ResetForExecution() override { Evaluated = false; }
+  std::uint8_t GetDataType() override;
+
+  std::string SQLText;
+  TKRBSubQueryRunner* Runner;
+  bool Negated;
+  bool Evaluated = false;
+
+ protected:
+  void RunQuery();
+  std::vector<std::unique_ptr<TKRBVariant>> rows_;
+};
+
+// value [NOT] IN (SELECT ...): the tested value is child 0. A NULL tested value is UNKNOWN.
+class TKRBExprNodeSubQueryIN : public TKRBExprNodeSubQuery {
+ public:
+  using TKRBExprNodeSubQuery::TKRBExprNodeSubQuery;
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override { return aftBoolean; }
+};
+
+class TKRBExprNodeSubQueryExists : public TKRBExprNodeSubQuery {
+ public:
+  using TKRBExprNodeSubQuery::TKRBExprNodeSubQuery;
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override { return aftBoolean; }
+};
+
+// "+", negation, "*", "/", the numeric functions, the bit operators, HEX, CUMSUM, CUMPROD.
+class TKRBExprNodeArithmetic : public TKRBExprNode {
+ public:
+  explicit TKRBExprNodeArithmetic(std::uint8_t kind) : TKRBExprNode(kind) {}
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override;
+
+  std::unique_ptr<TKRBVariant> Running;
+};
+
+class TKRBExprNodeCast : public TKRBExprNode {
+ public:
+  TKRBExprNodeCast(std::unique_ptr<TKRBExprNode> operand, std::uint8_t target_type);
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override { return TargetType; }
+
+  std::uint8_t TargetType;
+};
+
+// Concatenation, UPPER, LOWER, TRIM, LTRIM, RTRIM, LENGTH, POSITION, SUBSTRING.
+class TKRBExprNodeStringFunction : public TKRBExprNode {
+ public:
+  explicit TKRBExprNodeStringFunction(std::uint8_t kind) : TKRBExprNode(kind) {}
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override;
+  std::int32_t GetDataSize() override;
+};
+
+// The current date and time, TODATE, TOSTRING and the date and time parts.
+class TKRBExprNodeDateFunction : public TKRBExprNode {
+ public:
+  explicit TKRBExprNodeDateFunction(std::uint8_t kind) : TKRBExprNode(kind) {}
+  TKRBExprNodeDateFunction(std::uint8_t kind, const std::string& format, std::unique_ptr<TKRBExprNode> operand);
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override;
+  std::int32_t GetDataSize() override;
+
+  std::unique_ptr<TDateFormater> Formatter;
+};
+
+// TOBLOB('...' [, HEX | MIME64]): decoded once, when parsed.
+class TKRBExprNodeBLOBFunction : public TKRBExprNode {
+ public:
+  TKRBExprNodeBLOBFunction(bool is_hex, const std::string& text);
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override { return aftBlob; }
+  std::int32_t GetDataSize() override { return 0; }
+};
+
+}  // namespace krb

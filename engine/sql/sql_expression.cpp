@@ -1,0 +1,497 @@
+#include "engine/sql/sql_expression.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/cursor.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/krb_exception.h"
+#include "engine/foundation/metadata.h"
+#include "engine/foundation/metadata_constraints.h"
+#include "engine/foundation/metadata_lists.h"
+#include "engine/foundation/name_routines.h"
+#include "engine/foundation/scan_conditions.h"
+#include "engine/sql/sql_params.h"
+#include "platform/rtl/codepage.h"
+
+namespace krb {
+
+TKRBSQLExpression::TKRBSQLExpression() = default;
+
+TKRBSQLExpression::TKRBSQLExpression(std::unique_ptr<TKRBExprNode> root) : Root(std::move(root)) {}
+
+TKRBSQLExpression::~TKRBSQLExpression() = default;
+
+void TKRBSQLExpression::AssignSettings(const TKRBSQLExpression& source) {
+  Lexer = source.Lexer;
+  CaseInsensitive = source.CaseInsensitive;
+  PartialCompare = source.PartialCompare;
+  NullsDistinct = source.NullsDistinct;
+  InMemory = source.InMemory;
+  DatabaseName = source.DatabaseName;
+  SessionName = source.SessionName;
+  SubQueryRunner = source.SubQueryRunner;
+  if (source.Params != nullptr) {
+    if (!OwnParams) OwnParams = std::make_unique<TKRBSQLParams>();
+    OwnParams->Assign(*source.Params);
+    Params = OwnParams.get();
+  } else {
+    OwnParams.reset();
+    Params = nullptr;
+  }
+}
+
+void TKRBSQLExpression::FlattenRootAnd() {
+  if (!Root || Root->Kind != ekAnd || dynamic_cast<TKRBExprNodeBoolean*>(Root.get()) == nullptr) return;
+  bool again = true;
+  while (again) {
+    again = false;
+    std::vector<std::unique_ptr<TKRBExprNode>> kept, appended;
+    for (auto& c : Root->Children) {
+      if (c->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(c.get()) != nullptr) {
+        for (auto& g : c->Children) appended.push_back(std::move(g));
+        again = true;
+      } else {
+        kept.push_back(std::move(c));
+      }
+    }
+    for (auto& a : appended) kept.push_back(std::move(a));
+    Root->Children = std::move(kept);
+  }
+}
+
+void TKRBSQLExpression::InitLocate(TKRBCursor* cursor, const std::vector<std::string>& field_names,
+                                   const std::vector<TKRBVariant*>& key_values, bool case_insensitive,
+                                   bool partial_key) {
+  Clear();
+  Cursor = cursor;
+  NullsDistinct = false;
+  if (field_names.size() != key_values.size())
+    RaiseEngineError("Count of FieldNames (%d) not equal counts of KeyValues (%d)",
+                     {static_cast<std::int64_t>(field_names.size()), static_cast<std::int64_t>(key_values.size())},
+                     30112);
+  std::vector<std::unique_ptr<TKRBExprNode>> comparisons;
+  for (std::size_t i = 0; i < field_names.size(); ++i) {
+    auto field = std::make_unique<TKRBExprNodeField>(cursor, "", field_names[i]);
+    auto constant = std::make_unique<TKRBExprNodeConst>();
+    if (key_values[i] != nullptr) constant->Value.Assign(*key_values[i], 1);
+    comparisons.push_back(std::make_unique<TKRBExprNodeComparison>(ekEqual, std::move(field), std::move(constant),
+                                                                   false, case_insensitive, partial_key));
+  }
+  if (comparisons.size() == 1) {
+    Root = std::move(comparisons[0]);
+  } else if (!comparisons.empty()) {
+    Root = std::make_unique<TKRBExprNodeBoolean>(ekAnd);
+    for (auto& c : comparisons) Root->AddChild(std::move(c));
+  }
+  if (Cursor != nullptr && Root) Root->AdjustConstantTypes();
+}
+
+namespace {
+
+std::unique_ptr<TKRBExprNode> KeyEquality(TKRBCursor* cursor, const std::string& field_name, const TKRBVariant& value,
+                                          bool nulls_distinct) {
+  auto field = std::make_unique<TKRBExprNodeField>(cursor, "", field_name);
+  auto constant = std::make_unique<TKRBExprNodeConst>();
+  constant->Value.Assign(value, 1);
+  return std::make_unique<TKRBExprNodeComparison>(ekEqual, std::move(field), std::move(constant), nulls_distinct,
+                                                  false, false);
+}
+
+}  // namespace
+
+void TKRBSQLExpression::InitForeignKeyLookup(TKRBCursor* parent_cursor, TKRBCursor* cursor,
+                                             const TKRBIndexDef* primary_index,
+                                             const TKRBConstraintDefForeignKey* foreign_key) {
+  Clear();
+  Cursor = parent_cursor;
+  NullsDistinct = false;
+  for (std::size_t i = 0; i < foreign_key->Columns.size(); ++i) {
+    const std::int32_t fi = cursor->FieldDefs.IndexOfID(foreign_key->Columns[i].FieldID);
+    if (fi < 0) continue;
+    TKRBVariant v;
+    cursor->GetFieldValue(v, fi, true, true);
+    if (v.IsNull()) continue;
+    AddCondition(KeyEquality(parent_cursor, primary_index->GetColumn(static_cast<std::int32_t>(i)).Name, v, false));
+  }
+  if (Root) Root->AdjustConstantTypes();
+}
+
+void TKRBSQLExpression::InitKeyLookup(TKRBCursor* child_cursor, TKRBCursor* parent_cursor,
+                                      const TKRBIndexDef* primary_index,
+                                      const TKRBConstraintDefForeignKeyAction* action) {
+  Clear();
+  Cursor = child_cursor;
+  const bool partial_match = action->MatchType == 2;
+  NullsDistinct = partial_match;
+  for (std::size_t i = 0; i < action->Columns.size(); ++i) {
+    const std::int32_t pi =
+        parent_cursor->FieldDefs.IndexOfName(primary_index->GetColumn(static_cast<std::int32_t>(i)).Name);
+    if (pi < 0) continue;
+    TKRBVariant v;
+    parent_cursor->GetFieldValue(v, pi, true, true);
+    if (v.IsNull() && !partial_match) continue;
+    AddCondition(KeyEquality(child_cursor, action->Columns[i].Name, v, NullsDistinct));
+  }
+  if (Root) Root->AdjustConstantTypes();
+}
+
+void TKRBSQLExpression::AddCondition(std::unique_ptr<TKRBExprNode> node) {
+  if (!Root) {
+    Root = std::move(node);
+  } else if (Root->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(Root.get()) != nullptr) {
+    Root->AddChild(std::move(node));
+  } else {
+    auto a = std::make_unique<TKRBExprNodeBoolean>(ekAnd);
+    a->AddChild(std::move(Root));
+    a->AddChild(std::move(node));
+    Root = std::move(a);
+  }
+}
+
+TKRBVariant* TKRBSQLExpression::Evaluate(bool keep_null) {
+  if (!Root) return nullptr;
+  TKRBVariant& v = Root->Evaluate();
+  if (v.IsNull() && !keep_null) v.SetAsBoolean(false);
+  return &v;
+}
+
+bool TKRBSQLExpression::GetBooleanResult() {
+  if (!Root) RaiseEngineError("Value is Null", {}, 30110);
+  TKRBVariant& v = Root->Evaluate();
+  return !v.IsNull() && v.AsBoolean();
+}
+
+void TKRBSQLExpression::SetRecordBuffer(const void* buffer) {
+  if (!Root) return;
+  Root->SetRecordBuffer(buffer);
+  Root->AdjustConstantTypes();
+}
+
+void TKRBSQLExpression::BindToCursor(TKRBCursor* cursor) {
+  Cursor = cursor;
+  if (!Root) return;
+  Root->BindToCursor(cursor);
+  Root->AdjustConstantTypes();
+}
+
+void TKRBSQLExpression::BindToOperator(TKRBExprOperator* op) {
+  if (!Root) return;
+  Root->BindToOperator(op);
+  Root->AdjustConstantTypes();
+}
+
+std::uint8_t TKRBSQLExpression::GetDataType() { return Root ? Root->GetDataType() : 0; }
+std::int32_t TKRBSQLExpression::GetDataSize() { return Root ? Root->GetDataSize() : 0; }
+std::int32_t TKRBSQLExpression::GetSecondarySize() { return Root ? Root->GetSecondarySize() : 0; }
+bool TKRBSQLExpression::ContainsAggregate() { return Root && Root->ContainsAggregate(); }
+bool TKRBSQLExpression::ContainsCountAll() { return Root && Root->ContainsCountAll(); }
+
+void TKRBSQLExpression::InitAggregates() {
+  if (Root) Root->InitAggregate();
+}
+
+void TKRBSQLExpression::AccumulateAggregates(std::int64_t row_count) {
+  if (Root) Root->AccumulateAggregate(row_count);
+}
+
+bool TKRBSQLExpression::IsField() const { return dynamic_cast<TKRBExprNodeField*>(Root.get()) != nullptr; }
+bool TKRBSQLExpression::IsConstant() const { return dynamic_cast<TKRBExprNodeConst*>(Root.get()) != nullptr; }
+bool TKRBSQLExpression::IsNullConstant() const { return IsConstant() && Root->Value.IsNull(); }
+
+void TKRBSQLExpression::GetFieldName(std::string& table_name, std::string& field_name) const {
+  auto* f = dynamic_cast<TKRBExprNodeField*>(Root.get());
+  if (f == nullptr) RaiseEngineError("Node is not field", {}, 30198);
+  table_name = f->TableName;
+  field_name = f->FieldName;
+}
+
+void TKRBSQLExpression::CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) {
+  if (Root) Root->CollectParameterConstants(list);
+}
+
+void TKRBSQLExpression::ValidateFields() {
+  if (Root) Root->ValidateFields();
+}
+
+void TKRBSQLExpression::ResetForExecution() {
+  if (Root) Root->ResetForExecution();
+}
+
+// ---- the storage layer's questions ----
+
+namespace {
+
+// The field and constant operands of a comparison (the field left after mirroring), or false.
+bool FieldAndConstant(TKRBExprNode* node, TKRBExprNodeField*& field, TKRBExprNodeConst*& constant, bool& mirrored) {
+  if (node->Children.size() != 2) return false;
+  auto* f0 = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
+  auto* f1 = dynamic_cast<TKRBExprNodeField*>(node->Child(1));
+  auto* c0 = dynamic_cast<TKRBExprNodeConst*>(node->Child(0));
+  auto* c1 = dynamic_cast<TKRBExprNodeConst*>(node->Child(1));
+  if (f0 != nullptr && c1 != nullptr) {
+    field = f0;
+    constant = c1;
+    mirrored = false;
+    return true;
+  }
+  if (c0 != nullptr && f1 != nullptr) {
+    field = f1;
+    constant = c0;
+    mirrored = true;
+    return true;
+  }
+  return false;
+}
+
+std::uint8_t Mirror(std::uint8_t kind) {
+  switch (kind) {
+    case ekLess: return ekGreater;
+    case ekGreater: return ekLess;
+    case ekLessOrEqual: return ekGreaterOrEqual;
+    case ekGreaterOrEqual: return ekLessOrEqual;
+    default: return kind;
+  }
+}
+
+std::uint8_t ScanKind(std::uint8_t kind, bool descending) {
+  switch (kind) {
+    case ekEqual: return sckEqual;
+    case ekLess: return descending ? sckGreater : sckLess;
+    case ekGreater: return descending ? sckLess : sckGreater;
+    case ekLessOrEqual: return descending ? sckGreaterOrEqual : sckLessOrEqual;
+    case ekGreaterOrEqual: return descending ? sckLessOrEqual : sckGreaterOrEqual;
+    default: return sckExpression;
+  }
+}
+
+}  // namespace
+
+bool TKRBSQLExpression::HasImpossibleEquality() const {
+  for (TKRBExprNode* c : Conjuncts()) {
+    if (c->Kind != ekEqual || dynamic_cast<TKRBExprNodeComparison*>(c) == nullptr) continue;
+    TKRBExprNodeField* field;
+    TKRBExprNodeConst* constant;
+    bool mirrored;
+    if (!FieldAndConstant(c, field, constant, mirrored)) continue;
+    if (!IsStringType(field->BaseType) || constant->Value.IsNull()) continue;
+    const auto* data = reinterpret_cast<const char*>(constant->Value.Data());
+    const std::size_t length = strnlen(data, static_cast<std::size_t>(constant->Value.DataSize()));
+    if (static_cast<std::int64_t>(length) > field->DataSize) return true;
+  }
+  return false;
+}
+
+void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
+                                          TKRBScanAnalysisList& list) {
+  std::vector<TKRBExprNode*> taken;
+  for (TKRBExprNode* c : Conjuncts()) {
+    auto* comparison = dynamic_cast<TKRBExprNodeComparison*>(c);
+    if (comparison == nullptr || comparison->Partial) continue;
+    if (c->Kind < ekEqual || c->Kind > ekLessOrEqual || c->Kind == ekNotEqual) continue;
+    TKRBExprNodeField* field;
+    TKRBExprNodeConst* constant;
+    bool mirrored;
+    if (!FieldAndConstant(c, field, constant, mirrored)) continue;
+    if (field->Cursor == nullptr) RaiseEngineError("Pointer is nil", {}, 20054);
+    // No comparison with NULL holds; such a condition is left to the evaluation.
+    if (constant->Value.IsNull()) continue;
+    const std::uint8_t kind = mirrored ? Mirror(c->Kind) : c->Kind;
+    for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
+      const TKRBIndexDef* index = index_defs.GetIndexDef(i);
+      if (index->GetColumnCount() == 0) RaiseEngineError("Invalid index for search", {}, 20057);
+      const TKRBIndexColumn& column = index->GetColumn(0);
+      if (rtl::Cp1252UpperCase(column.Name) !=
+          rtl::Cp1252UpperCase(field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name()))
+        continue;
+      if (IsTextBaseType(field->BaseType) && column.CaseInsensitive != comparison->CaseInsensitive) continue;
+      TKRBVariant key_value;
+      key_value.Assign(constant->Value, 1);
+      try {
+        key_value.CastTo(field->BaseType);
+      } catch (const rtl::Exception&) {
+        break;  // a constant the field cannot hold: evaluated record by record instead
+      }
+      TKRBCursor* cursor = field->Cursor;
+      void* key = cursor->AllocRecordBuffer();
+      const std::int32_t bitmap = (cursor->FieldDefs.GetCount() + 7) / 8;
+      std::memset(key, 0xFF, static_cast<std::size_t>(bitmap));
+      try {
+        cursor->SetFieldValue(key_value, field->FieldNo, key, true);
+      } catch (...) {
+        cursor->FreeRecordBuffer(key);
+        throw;
+      }
+      TKRBScanSearchCondition condition;
+      condition.Kind = ScanKind(kind, column.Descending);
+      condition.KeyBuffer = key;
+      condition.KeyFieldCount = 1;
+      condition.IndexID = index->ObjectID;
+      list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, c, this));
+      conditions.AddCondition(condition);
+      if (kind != ekEqual) {
+        // NULLs sort before every value in an index, yet no comparison holds for them: a
+        // second bound keeps the scan off the NULL keys.
+        void* null_key = cursor->AllocRecordBuffer();
+        std::memset(null_key, 0xFF, static_cast<std::size_t>(bitmap));
+        TKRBScanSearchCondition not_null;
+        not_null.Kind = column.Descending ? sckLess : sckGreater;
+        not_null.KeyBuffer = null_key;
+        not_null.KeyFieldCount = 1;
+        not_null.IndexID = index->ObjectID;
+        list.push_back(std::make_unique<TKRBScanAnalysisEntry>(null_key, c, this));
+        conditions.AddCondition(not_null);
+      }
+      taken.push_back(c);
+      break;
+    }
+  }
+  for (TKRBExprNode* c : taken) lent_.push_back(TakeConjunct(c, 20059));
+}
+
+std::unique_ptr<TKRBExprNode> TKRBSQLExpression::TakeConjunct(TKRBExprNode* node, int error_code) {
+  if (Root.get() == node) return std::move(Root);
+  auto& children = Root->Children;
+  auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == node; });
+  if (Root->Kind != ekAnd || it == children.end()) RaiseEngineError("Invalid index No (IndexOf)", {}, error_code);
+  std::unique_ptr<TKRBExprNode> taken = std::move(*it);
+  children.erase(it);
+  if (children.empty()) Root.reset();
+  return taken;
+}
+
+void TKRBSQLExpression::RestoreComparison(TKRBExpressionNode* comparison) {
+  auto it = std::find_if(lent_.begin(), lent_.end(), [&](const auto& c) { return c.get() == comparison; });
+  if (it == lent_.end()) return;  // given back already (a range lends one comparison twice)
+  std::unique_ptr<TKRBExprNode> node = std::move(*it);
+  lent_.erase(it);
+  AddCondition(std::move(node));
+}
+
+// ---- unit routines ----
+
+std::uint8_t FieldTypeFromSQLName(const std::string& name) { return SQLNameToAdvancedType(name); }
+
+std::string GetFieldTypeSQLName(std::uint8_t type) {
+  for (const TSQLFieldType& t : SQLFieldTypes)
+    if (t.AdvancedType == type) return t.Name;
+  return "";
+}
+
+std::vector<std::string> SplitLocateFieldNames(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find(';', start);
+    std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const auto b = piece.find_first_not_of(" \t\r\n");
+    const auto e = piece.find_last_not_of(" \t\r\n");
+    piece = b == std::string::npos ? std::string() : piece.substr(b, e - b + 1);
+    out.push_back(rtl::Cp1252UpperCase(piece));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+namespace {
+std::unique_ptr<TKRBExpression> MakeSQLExpression() { return std::make_unique<TKRBSQLExpression>(); }
+// Linking this file registers the factory; RegisterSQLExpressions makes it explicit.
+const bool registered = (SetExpressionFactory(&MakeSQLExpression), true);
+}  // namespace
+
+void RegisterSQLExpressions() {
+  (void)registered;
+  SetExpressionFactory(&MakeSQLExpression);
+}
+
+}  // namespace krb
+
+namespace krb {
+
+std::vector<TKRBExprNode*> TKRBSQLExpression::Conjuncts() const {
+  std::vector<TKRBExprNode*> out;
+  if (!Root) return out;
+  if (Root->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(Root.get()) != nullptr) {
+    for (auto& c : Root->Children) out.push_back(c.get());
+  } else {
+    out.push_back(Root.get());
+  }
+  return out;
+}
+
+void TKRBSQLExpression::SplitForOperators(TKRBExprOperator* op, bool no_descend) {
+  if (op == nullptr) return;
+  bool left = true, right = true;
+  switch (op->JoinKind()) {
+    case TKRBJoinKind::FullOuter: left = right = false; break;
+    case TKRBJoinKind::LeftOuter: right = false; break;
+    case TKRBJoinKind::RightOuter: left = false; break;
+    default: break;
+  }
+  if (no_descend) left = right = false;
+  if (left && op->LeftInput() != nullptr) SplitForOperators(op->LeftInput(), no_descend);
+  if (right && op->RightInput() != nullptr) SplitForOperators(op->RightInput(), no_descend);
+  if (!Root) return;
+  std::unique_ptr<TKRBExprNode> target;
+  if (TKRBSQLExpression* previous = op->Condition()) target = std::move(previous->Root);
+  bool joined = false;
+  for (TKRBExprNode* c : Conjuncts()) {
+    if (!c->DependsOnlyOn(op)) continue;
+    std::unique_ptr<TKRBExprNode> node = TakeConjunct(c, 20059);
+    joined = true;
+    if (!target) {
+      target = std::move(node);
+    } else if (target->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(target.get()) != nullptr) {
+      target->AddChild(std::move(node));
+    } else {
+      auto a = std::make_unique<TKRBExprNodeBoolean>(ekAnd);
+      a->AddChild(std::move(target));
+      a->AddChild(std::move(node));
+      target = std::move(a);
+    }
+  }
+  if (!joined && op->Condition() == nullptr) return;
+  if (!target) {
+    op->SetCondition(nullptr);
+    return;
+  }
+  auto condition = std::make_unique<TKRBSQLExpression>(std::move(target));
+  condition->AssignSettings(*this);
+  op->SetCondition(std::move(condition));
+}
+
+std::int32_t TKRBSQLExpression::ExtractJoinFields(TKRBExprOperator* left, TKRBExprOperator* right,
+                                                  std::vector<TKRBFieldName>& first_fields,
+                                                  std::vector<TKRBFieldName>& second_fields) {
+  std::int32_t pairs = 0;
+  for (TKRBExprNode* c : Conjuncts()) {
+    if (!c->IsJoinCondition(left, right)) continue;
+    auto* a = static_cast<TKRBExprNodeField*>(c->Child(0));
+    auto* b = static_cast<TKRBExprNodeField*>(c->Child(1));
+    first_fields.push_back({a->TableName, a->FieldName});
+    second_fields.push_back({b->TableName, b->FieldName});
+    TakeConjunct(c, 20059);  // freed: the join matches on the pair instead
+    ++pairs;
+  }
+  return pairs;
+}
+
+std::unique_ptr<TKRBSQLExpression> TKRBSQLExpression::ExtractTableCondition(TKRBExprOperator* table_operator) {
+  std::vector<std::unique_ptr<TKRBExprNode>> taken;
+  for (TKRBExprNode* c : Conjuncts())
+    if (c->BelongsTo(table_operator)) taken.push_back(TakeConjunct(c, 20059));
+  if (taken.empty()) return nullptr;
+  auto result = std::make_unique<TKRBSQLExpression>();
+  result->AssignSettings(*this);
+  if (taken.size() == 1) {
+    result->Root = std::move(taken[0]);
+  } else {
+    result->Root = std::make_unique<TKRBExprNodeBoolean>(ekAnd);
+    for (auto& t : taken) result->Root->AddChild(std::move(t));
+  }
+  result->BindToCursor(table_operator->TableCursor());
+  return result;
+}
+
+}  // namespace krb
