@@ -847,8 +847,10 @@ bool TKRBDataSet::LocateRecord(std::string_view key_fields, const db::Variant& k
   void* position = cursor_->SavePosition();
   bool found = false;
   try {
-    found = cursor_->Locate(names, pointers, options.Contains(db::loPartialKey),
-                            options.Contains(db::loCaseInsensitive));
+    TKRBLocateOptions locate;
+    locate.CaseInsensitive = options.Contains(db::loCaseInsensitive);
+    locate.PartialKey = options.Contains(db::loPartialKey);
+    found = cursor_->Locate(names, pointers, locate);
   } catch (...) {
     cursor_->RestorePosition(position);
     cursor_->FreePosition(position);

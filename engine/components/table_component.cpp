@@ -256,7 +256,7 @@ void TKRBTable::SaveToStream(TKRBStream& stream) {
   FlagHold hold(*this, kFlagStructure);
   std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
   c->Exclusive = false;
-  c->SaveTableToStream(stream, 0, 0, 0, false, false);
+  c->SaveTableToStream(stream, TKRBSaveOptions{}, false);
 }
 
 void TKRBTable::LoadFromStream(TKRBStream& stream) {
@@ -329,7 +329,7 @@ bool TKRBTable::GotoKey() {
   void* position = cursor_->SavePosition();
   bool found = false;
   try {
-    found = cursor_->Locate(names, value_ptrs, false, false);
+    found = cursor_->Locate(names, value_ptrs, TKRBLocateOptions{});
   } catch (...) {
     cursor_->RestorePosition(position);
     cursor_->FreePosition(position);

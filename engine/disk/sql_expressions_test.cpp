@@ -35,11 +35,11 @@ TEST_F(DiskExpressionTest, FilterAndLocateUseTheRealExpression) {
   EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 3}));
 
   auto key = testing_support::Text("zan");
-  ASSERT_TRUE(c.Locate({"NAME"}, {key.get()}, true, true));
+  ASSERT_TRUE(c.Locate({"NAME"}, {key.get()}, {true, true}));
   TKRBVariant id;
   c.GetField("ID", id);
   EXPECT_EQ(id.AsLargeInt(), 4);
-  EXPECT_FALSE(c.Locate({"NAME"}, {key.get()}, false, true));
+  EXPECT_FALSE(c.Locate({"NAME"}, {key.get()}, {true, false}));
 }
 
 }  // namespace

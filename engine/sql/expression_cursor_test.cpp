@@ -111,20 +111,20 @@ TEST_F(ExpressionCursorTest, LocateThroughTheCursor) {
   auto mei = Text("Mei");
   auto meier = Text("meier");
   auto three = Int(3);
-  EXPECT_TRUE(cursor->Locate({"N"}, {mei.get()}, true, false));
+  EXPECT_TRUE(cursor->Locate({"N"}, {mei.get()}, {false, true}));
   TKRBVariant n;
   cursor->GetField("N", n);
   EXPECT_EQ(n.AsString(), "Meier");
-  EXPECT_FALSE(cursor->Locate({"N"}, {mei.get()}, false, false));
-  EXPECT_TRUE(cursor->Locate({"N", "X"}, {meier.get(), three.get()}, false, false));
+  EXPECT_FALSE(cursor->Locate({"N"}, {mei.get()}, {false, false}));
+  EXPECT_TRUE(cursor->Locate({"N", "X"}, {meier.get(), three.get()}, {false, false}));
   cursor->GetField("X", n);
   EXPECT_EQ(n.AsInteger(), 3);
   // A NULL key value finds the record whose field is NULL.
   TKRBVariant null_value(bftString);
-  EXPECT_TRUE(cursor->Locate({"N"}, {&null_value}, false, false));
+  EXPECT_TRUE(cursor->Locate({"N"}, {&null_value}, {false, false}));
   cursor->GetField("X", n);
   EXPECT_EQ(n.AsInteger(), 7);
-  EXPECT_TRUE(RaisesEngineError([&] { cursor->Locate({"N", "X"}, {mei.get()}, false, false); }, 30112,
+  EXPECT_TRUE(RaisesEngineError([&] { cursor->Locate({"N", "X"}, {mei.get()}, {false, false}); }, 30112,
                                 "Count of FieldNames (2) not equal counts of KeyValues (1)"));
 }
 
