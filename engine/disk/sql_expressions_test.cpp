@@ -23,7 +23,8 @@ TEST_F(DiskExpressionTest, FilterAndLocateUseTheRealExpression) {
 
   TKRBSQLExpression filter;
   filter.ParseFilter(&c, "NAME = 'Mei*' AND ID > 1", true, true);
-  c.SetFilterExpression(&filter);
+  c.FilterExpression = &filter;  // lent, not handed over
+  c.ResetRecordBitmap();
   std::vector<std::int64_t> ids;
   c.SetBOF();
   while (c.GetRecord(grmNext) == grrRead) {
@@ -31,7 +32,8 @@ TEST_F(DiskExpressionTest, FilterAndLocateUseTheRealExpression) {
     c.GetField("ID", id);
     ids.push_back(id.AsLargeInt());
   }
-  c.SetFilterExpression(nullptr);
+  c.FilterExpression = nullptr;
+  c.ResetRecordBitmap();
   EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 3}));
 
   auto key = testing_support::Text("zan");

@@ -43,7 +43,8 @@ class ExpressionCursorTest : public ::testing::Test {
 
   // The N of every record the filter lets through, in physical order ("-" for NULL).
   std::string Filtered(TKRBExpression* filter) {
-    cursor->SetFilterExpression(filter);
+    cursor->FilterExpression = filter;  // lent, not handed over
+    cursor->ResetRecordBitmap();
     std::string out;
     cursor->SetBOF();
     while (cursor->GetRecord(grmNext) == grrRead) {
@@ -51,7 +52,8 @@ class ExpressionCursorTest : public ::testing::Test {
       cursor->GetField("N", n);
       out += (out.empty() ? "" : ",") + (n.IsNull() ? std::string("-") : n.AsString());
     }
-    cursor->SetFilterExpression(nullptr);
+    cursor->FilterExpression = nullptr;
+    cursor->ResetRecordBitmap();
     return out;
   }
 
