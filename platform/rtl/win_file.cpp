@@ -336,6 +336,41 @@ bool WinFile::LockRange(std::int64_t offset, std::int64_t length, bool exclusive
   return true;
 }
 
+bool FileHandle::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) {
+  if (!LockRange(offset, length, exclusive)) return true;
+  UnlockRange(offset, length);
+  return false;
+}
+
+bool WinFile::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) {
+  CheckOpen("IsRangeLocked");
+  if (offset < 0 || length < 0 || length > std::numeric_limits<std::int64_t>::max() - offset) {
+    Fail("Cannot test a range outside the file offsets of", EINVAL);
+  }
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.mutex);
+  Node& node = registry.nodes.at(registry.handles.at(id_).file);
+  // The handles of this process, this one included, as LockRange sees them.
+  for (const LockEntry& lock : node.locks) {
+    if ((lock.exclusive || exclusive) && Overlap(lock.offset, lock.length, offset, length)) return true;
+  }
+  if (length == 0) return false;
+  // Other processes: the system names a lock that would conflict with the one LockRange takes
+  // (the locks of this descriptor never conflict, and the registry covers them).
+  struct flock fl{};
+  fl.l_type = static_cast<short>((exclusive ? fd_writes_ : !fd_reads_) ? F_WRLCK : F_RDLCK);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  fl.l_pid = 0;
+  for (;;) {
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
+    if (errno == EINTR) continue;
+    const int last_error = errno;
+    Fail("Cannot test a range of file", last_error);
+  }
+}
+
 bool WinFile::UnlockRange(std::int64_t offset, std::int64_t length) {
   CheckOpen("UnlockRange");
   Registry& registry = TheRegistry();
@@ -377,6 +412,26 @@ class RealFileEnv final : public FileEnv {
   std::unique_ptr<FileHandle> OpenFile(const std::string& path, FileAccess access, FileShare share,
                                        FileCreation creation) override {
     return std::make_unique<WinFile>(path, access, share, creation);
+  }
+  bool FileExists(const std::string& path) override { return rtl::FileExists(path); }
+  void RemoveFile(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      const int error = errno;
+      throw EOSError("Cannot remove '" + path + "': " + SysErrorMessage(error), error);
+    }
+  }
+  void SyncFolder(const std::string& folder) override {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      throw EOSError("Cannot open folder '" + folder + "': " + SysErrorMessage(error), error);
+    }
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder (EINVAL); their entries are as durable as they get.
+    if (rc != 0 && error != EINVAL)
+      throw EOSError("Cannot sync folder '" + folder + "': " + SysErrorMessage(error), error);
   }
 };
 
