@@ -6,6 +6,8 @@ bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 if [ -x build/app/kammwerk ]; then
+  # The data folder that drive C: stands for; the program's marker and files live under ZRW.
+  mkdir -p "${KAMMWERK_ROOT:-$HOME}/ZRW/Veradirad"
   exec build/app/kammwerk "$@"
 fi
 echo "Kammwerk's main window is not built yet: everything that exists was built in build/."

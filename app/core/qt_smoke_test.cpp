@@ -8,6 +8,10 @@
 #include <string>
 
 #include "app/core/help_dialogs.h"
+#include "app/core/main_window.h"
+#include "app/core/splash_window.h"
+#include "app/core/test_show_databases.h"
+#include "platform/ui/headless_driver.h"
 #include "app/core/message_box.h"
 #include "app/core/wait_window.h"
 #include "platform/rtl/paths.h"
@@ -77,6 +81,54 @@ TEST(QtSmokeTest, SharedDialogsRenderAsPng) {
   }
   std::filesystem::remove_all(root);
   for (const char* name : {"TFNR_Frage.png", "TFNRInfo_Fehler.png", "TFHilfe_Manuell.png"})
+    EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
+}
+
+// The main window locked (the empty show) and unlocked (after set-up named the show), and the
+// splash window, rendered as PNGs.
+TEST(QtSmokeTest, MainWindowAndSplashRenderAsPng) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("kw_smoke_main_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "ZRW/Veradirad");
+  setenv("KAMMWERK_ROOT", root.c_str(), 1);
+  ui::Application().ResetTerminated();
+  {
+    ui::THeadlessDriver driver;
+    FakeDatabases databases;
+    TFNR box;
+    TFNRInfo info;
+    TFLogoHaupt logo;
+    TFVeradirad main(databases);
+    // As if every window of the menu were there.
+    for (ui::TButton* b : {&main.BtnKonst, &main.BtnStammdaten, &main.BtnABogen, &main.BtnKatalog, &main.BtnPreisrichter,
+                           &main.BtnBewertung, &main.BtnAusPapiere, &main.BtnTierverkauf, &main.BtnSEPA, &main.BtnExport,
+                           &main.BtnInfo, &main.BtnDatenAuslagern, &main.BtnDatenLoeschen, &main.BtnDatenHerstellen})
+      main.SetMenuAction(*b, [] {});
+    main.SetMenuAction(main.BtnKonst, [&] { databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau Musterstadt 2026'"); });
+    driver.OnWindow("TFLogoHaupt", [&](ui::TForm&) { driver.AdvanceTime(3000); });
+    driver.OnWindow("TFNR", [&](ui::TForm& f) { driver.Enter(f); });
+    ui::Application().CreateForm(main);
+    ASSERT_TRUE(main.Started());
+    main.Show();
+    ASSERT_TRUE(main.Locked());
+    {
+      qtfe::TQtFrontEnd front_end;
+      ASSERT_TRUE(front_end.SaveSnapshot(main, (dir / "TFVeradirad_gesperrt.png").string()));
+      main.BtnKonst.Click();
+      ASSERT_FALSE(main.Locked());
+      ASSERT_TRUE(front_end.SaveSnapshot(main, (dir / "TFVeradirad_frei.png").string()));
+      logo.Timer1.SetEnabled(false);
+      ASSERT_TRUE(front_end.SaveSnapshot(logo, (dir / "TFLogoHaupt.png").string()));
+      logo.Hide();
+    }
+    main.FormClose();
+    main.Hide();
+  }
+  ui::Application().ResetTerminated();
+  std::filesystem::remove_all(root);
+  for (const char* name : {"TFVeradirad_gesperrt.png", "TFVeradirad_frei.png", "TFLogoHaupt.png"})
     EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
 }
 #endif

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "engine/foundation/coding.h"
+
 namespace krb {
 
 namespace {
@@ -30,11 +32,6 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> MakeSlices() {
 }
 
 constexpr std::array<std::array<std::uint32_t, 256>, 8> kSlices = MakeSlices();
-
-std::uint32_t LoadLE32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 

@@ -1,26 +1,19 @@
-// Small helpers shared by the ciphers, hashes and generators: byte order, rotation,
-// buffer xor/compare, wiping of key material and the time-derived scrambling.
+// Small helpers shared by the ciphers, hashes and generators: the big-endian loads and stores
+// that some ciphers need (little-endian ones are in coding.h), rotation, buffer xor/compare,
+// wiping of key material and the time-derived scrambling.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/foundation/coding.h"
+
 namespace krb {
 
-inline std::uint32_t LoadLE32(const std::uint8_t* p) noexcept {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
 inline std::uint32_t LoadBE32(const std::uint8_t* p) noexcept {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
          std::uint32_t{p[3]};
-}
-inline void StoreLE32(std::uint8_t* p, std::uint32_t v) noexcept {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 inline void StoreBE32(std::uint8_t* p, std::uint32_t v) noexcept {
   p[0] = static_cast<std::uint8_t>(v >> 24);

@@ -49,20 +49,6 @@ std::uint16_t CarrylessProduct(std::uint8_t a, std::uint8_t b) {
   return r;
 }
 
-void Put16(std::string& s, std::size_t at, std::uint16_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>(v >> 8);
-}
-std::uint16_t Get16(std::string_view s, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[at]) | (static_cast<std::uint8_t>(s[at + 1]) << 8));
-}
-void Put32(std::string& s, std::size_t at, std::uint32_t v) {
-  StoreLE32(reinterpret_cast<std::uint8_t*>(s.data() + at), v);
-}
-std::uint32_t Get32(std::string_view s, std::size_t at) {
-  return LoadLE32(reinterpret_cast<const std::uint8_t*>(s.data() + at));
-}
-
 std::uint16_t CheckValue(std::string_view bytes) {
   return static_cast<std::uint16_t>(~ChecksumCRC16(0xFFFF, bytes.data(), static_cast<std::int32_t>(bytes.size())));
 }
@@ -193,7 +179,7 @@ std::string TRandom::SealRecord(std::string record) {
   record[0] = static_cast<char>(random_bytes[0]);
   record[1] = static_cast<char>(random_bytes[1]);
   std::size_t check_at = record.size() - 2;
-  Put16(record, check_at, CheckValue(std::string_view(record).substr(0, check_at)));
+  StoreLE16(record.data() + check_at, CheckValue(std::string_view(record).substr(0, check_at)));
   std::uint16_t flags = kFlagsBase;
   if (NextProtection()) {
     NextProtection()->ProcessBuffer(record.data(), static_cast<std::int32_t>(record.size()),
@@ -201,7 +187,7 @@ std::string TRandom::SealRecord(std::string record) {
     flags |= kFlagProtected;
   }
   record.resize(record.size() + 2);
-  Put16(record, record.size() - 2, flags);
+  StoreLE16(record.data() + record.size() - 2, flags);
   std::string text = EncodeStringFormat(record, kFormatMIME64);
   SecureWipe(record.data(), record.size());
   return text;
@@ -210,7 +196,7 @@ std::string TRandom::SealRecord(std::string record) {
 std::string TRandom::OpenRecord(std::string_view text, std::size_t expected_size) {
   std::string record = DecodeStringFormat(text, kFormatMIME64);
   if (record.size() != expected_size + 2) throw ERandom(kInvalidData);
-  std::uint16_t flags = Get16(record, expected_size);
+  std::uint16_t flags = LoadLE16(record.data() + expected_size);
   if (flags < 256 || flags > 511) throw ERandom(kInvalidData);
   record.resize(expected_size);
   if (flags & kFlagProtected) {
@@ -218,7 +204,7 @@ std::string TRandom::OpenRecord(std::string_view text, std::size_t expected_size
     NextProtection()->ProcessBuffer(record.data(), static_cast<std::int32_t>(record.size()),
                                     TCodingAction::actDecode);
   }
-  if (Get16(record, expected_size - 2) != CheckValue(std::string_view(record).substr(0, expected_size - 2))) {
+  if (LoadLE16(record.data() + expected_size - 2) != CheckValue(std::string_view(record).substr(0, expected_size - 2))) {
     throw ERandom(kInvalidData);
   }
   return record;
@@ -226,19 +212,19 @@ std::string TRandom::OpenRecord(std::string_view text, std::size_t expected_size
 
 std::string TRandom::SaveState() {
   std::string record(20, '\0');
-  Put32(record, 2, static_cast<std::uint32_t>(register_bits_));
-  Put32(record, 6, default_seed_);
-  Put32(record, 10, count_);
-  Put32(record, 14, state_);
+  StoreLE32(record.data() + 2, static_cast<std::uint32_t>(register_bits_));
+  StoreLE32(record.data() + 6, default_seed_);
+  StoreLE32(record.data() + 10, count_);
+  StoreLE32(record.data() + 14, state_);
   return SealRecord(std::move(record));
 }
 
 void TRandom::LoadState(std::string_view text) {
   std::string record = OpenRecord(text, 20);
-  SetRegisterSize(static_cast<std::int32_t>(Get32(record, 2)));
-  default_seed_ = Get32(record, 6);
-  count_ = Get32(record, 10);
-  state_ = Get32(record, 14);
+  SetRegisterSize(static_cast<std::int32_t>(LoadLE32(record.data() + 2)));
+  default_seed_ = LoadLE32(record.data() + 6);
+  count_ = LoadLE32(record.data() + 10);
+  state_ = LoadLE32(record.data() + 14);
   SecureWipe(record.data(), record.size());
 }
 
@@ -391,20 +377,20 @@ void TRandom_LFSR::FillBuffer(void* buffer, std::int32_t n) {
 
 std::string TRandom_LFSR::SaveState() {
   std::string record(280, '\0');
-  Put32(record, 2, static_cast<std::uint32_t>(register_bits_));
+  StoreLE32(record.data() + 2, static_cast<std::uint32_t>(register_bits_));
   std::memcpy(record.data() + 6, register_.data(), register_.size());
-  Put32(record, 262, default_seed_);
-  Put32(record, 266, count_);
-  Put32(record, 270, static_cast<std::uint32_t>(position_));
-  Put32(record, 274, static_cast<std::uint32_t>(last_index_));
+  StoreLE32(record.data() + 262, default_seed_);
+  StoreLE32(record.data() + 266, count_);
+  StoreLE32(record.data() + 270, static_cast<std::uint32_t>(position_));
+  StoreLE32(record.data() + 274, static_cast<std::uint32_t>(last_index_));
   return SealRecord(std::move(record));
 }
 
 void TRandom_LFSR::LoadState(std::string_view text) {
   std::string record = OpenRecord(text, 280);
-  auto bits = static_cast<std::int32_t>(Get32(record, 2));
-  auto position = static_cast<std::int32_t>(Get32(record, 270));
-  auto last_index = static_cast<std::int32_t>(Get32(record, 274));
+  auto bits = static_cast<std::int32_t>(LoadLE32(record.data() + 2));
+  auto position = static_cast<std::int32_t>(LoadLE32(record.data() + 270));
+  auto last_index = static_cast<std::int32_t>(LoadLE32(record.data() + 274));
   // The fields index the register: a record whose length is not one of the table's, or
   // whose position lies outside the register, is refused before anything changes.
   const auto& lengths = RegisterLengths();
@@ -415,8 +401,8 @@ void TRandom_LFSR::LoadState(std::string_view text) {
   }
   SetRegisterSize(bits);
   std::memcpy(register_.data(), record.data() + 6, register_.size());
-  default_seed_ = Get32(record, 262);
-  count_ = Get32(record, 266);
+  default_seed_ = LoadLE32(record.data() + 262);
+  count_ = LoadLE32(record.data() + 266);
   position_ = position;
   last_index_ = last_index;
   SecureWipe(record.data(), record.size());

@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "engine/crypto/key_check.h"
-#include "engine/disk/byte_layout.h"
 #include "engine/foundation/krb_exception.h"
 
 namespace krb {

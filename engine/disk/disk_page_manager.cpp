@@ -12,7 +12,7 @@
 #include "engine/crypto/crypto_util.h"
 #include "engine/crypto/engine_crypt.h"
 #include "engine/crypto/key_check.h"
-#include "engine/disk/byte_layout.h"
+#include "engine/foundation/coding.h"
 #include "engine/disk/free_space_manager.h"
 #include "engine/disk/journal.h"
 #include "engine/foundation/constants.h"
@@ -21,7 +21,6 @@
 
 namespace krb {
 
-using namespace disk_bytes;
 
 namespace {
 
@@ -53,9 +52,9 @@ bool HasNoKey(const TKRBCryptoInfo& info) {
 void BuildPageHeader(std::uint8_t* header, std::uint16_t type, std::int32_t next_page, std::int32_t owner) {
   std::memset(header, 0, PageHeaderSize);
   std::memcpy(header + PhSignature, "KRSP", 4);
-  StoreU16(header + PhType, type);
-  StoreI32(header + PhNextPage, next_page);
-  StoreI32(header + PhOwner, owner);
+  StoreLE16(header + PhType, type);
+  StoreLE32(header + PhNextPage, next_page);
+  StoreLE32(header + PhOwner, owner);
 }
 
 TKRBFreeSpaceScope::TKRBFreeSpaceScope(TKRBDiskPageManager& manager, int lock_code, int unlock_code)
@@ -133,25 +132,25 @@ void TKRBDiskPageManager::EndLock() { manager_lock_.Leave(); }
 void TKRBDiskPageManager::ResetHeader() {
   header_.fill(0);
   std::memcpy(header_.data() + HdrSignature, "KRS2", 4);
-  StoreU16(header_.data() + HdrHeaderSize, DatabaseHeaderSize);
-  StoreF64(header_.data() + HdrVersion, DatabaseFormatVersion);
+  StoreLE16(header_.data() + HdrHeaderSize, DatabaseHeaderSize);
+  StoreLEDouble(header_.data() + HdrVersion, DatabaseFormatVersion);
   tail_size_ = DatabaseTailSize;
 }
 
-std::int32_t TKRBDiskPageManager::HeaderPageCount() const { return LoadI32(header_.data() + HdrPageCount); }
-std::int32_t TKRBDiskPageManager::ExtentPageCount() const { return LoadU16(header_.data() + HdrExtentPageCount); }
-std::uint32_t TKRBDiskPageManager::ChangeCounter() const { return LoadU32(header_.data() + HdrChangeCounter); }
-double TKRBDiskPageManager::FormatVersion() const { return LoadF64(header_.data() + HdrVersion); }
+std::int32_t TKRBDiskPageManager::HeaderPageCount() const { return LoadLEInt32(header_.data() + HdrPageCount); }
+std::int32_t TKRBDiskPageManager::ExtentPageCount() const { return LoadLE16(header_.data() + HdrExtentPageCount); }
+std::uint32_t TKRBDiskPageManager::ChangeCounter() const { return LoadLE32(header_.data() + HdrChangeCounter); }
+double TKRBDiskPageManager::FormatVersion() const { return LoadLEDouble(header_.data() + HdrVersion); }
 
 void TKRBDiskPageManager::RaiseDamaged(const std::string& what) const {
   RaiseEngineError("Invalid database file %s - damaged header: %s", {file_.FileName(), what}, 10990);
 }
 
 void TKRBDiskPageManager::CheckHeader() {
-  const std::uint16_t header_size = LoadU16(header_.data() + HdrHeaderSize);
+  const std::uint16_t header_size = LoadLE16(header_.data() + HdrHeaderSize);
   if (header_size != DatabaseHeaderSize) RaiseDamaged("header size " + std::to_string(header_size));
   if (tail_size_ != DatabaseTailSize) RaiseDamaged("tail size " + std::to_string(tail_size_));
-  const std::int32_t page_size = LoadU16(header_.data() + HdrPageSize);
+  const std::int32_t page_size = LoadLE16(header_.data() + HdrPageSize);
   const std::int32_t extent = ExtentPageCount();
   if (page_size < MinPageSize) RaiseDamaged("page size " + std::to_string(page_size));
   if (extent < MinExtentPageCount || extent > 8 * (page_size - PageHeaderSize))
@@ -192,9 +191,9 @@ void TKRBDiskPageManager::ReadHeader(bool already_locked) {
     file_.ReadBuffer(head, 10464, header_offset_, sizeof head);
     std::memcpy(header_.data(), head, DatabaseHeaderSize);
     std::uint8_t tail[2] = {head[DatabaseHeaderSize], head[DatabaseHeaderSize + 1]};
-    const std::uint16_t header_size = LoadU16(header_.data() + HdrHeaderSize);
+    const std::uint16_t header_size = LoadLE16(header_.data() + HdrHeaderSize);
     if (header_size != DatabaseHeaderSize) file_.ReadBuffer(tail, 10465, header_offset_ + header_size, 2);
-    tail_size_ = LoadU16(tail);
+    tail_size_ = LoadLE16(tail);
     if (geometry_set_) CheckHeader();
     known_page_count_.store(HeaderPageCount(), std::memory_order_release);
     ObserveChangeCounter(ChangeCounter());
@@ -219,7 +218,7 @@ void TKRBDiskPageManager::WriteHeader(bool already_locked) {
   try {
     file_.WriteBuffer(header_.data(), 10462, header_offset_, DatabaseHeaderSize);
     std::uint8_t tail[2];
-    StoreU16(tail, tail_size_);
+    StoreLE16(tail, tail_size_);
     file_.WriteBuffer(tail, 10463, header_offset_ + DatabaseHeaderSize, 2);
     const std::int64_t least = header_offset_ + DatabaseHeaderSize + 2 + tail_size_;
     if (file_.GetSize() < least) file_.SetSize(least);
@@ -305,7 +304,7 @@ std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
   TKRBFreeSpaceScope scope(*this, 10638, 10639);
   ReadHeader(true);
   const std::uint32_t next = NextCounter(ChangeCounter(), kind);
-  StoreU32(header_.data() + HdrChangeCounter, next);
+  StoreLE32(header_.data() + HdrChangeCounter, next);
   // Only the counter changed: tail and file size are as just read, so the header bytes alone
   // are written (WriteHeader would write the tail again and ask for the size).
   if (!read_only_) file_.WriteBuffer(header_.data(), 10462, header_offset_, DatabaseHeaderSize);
@@ -322,13 +321,13 @@ void TKRBDiskPageManager::InitNewPage(TKRBPage& page) {
     FillRandomBytes(buffer, PageSize);
   } else {
     std::memset(buffer, 0, static_cast<std::size_t>(PageSize));
-    StoreI32(buffer + PhReserved26, -1);
+    StoreLE32(buffer + PhReserved26, -1);
   }
   std::memcpy(buffer + PhSignature, "KRSP", 4);
-  StoreU32(buffer + 4, 0);
-  StoreU16(buffer + PhType, PageTypeIDEmpty);
-  StoreI32(buffer + PhNextPage, -1);
-  StoreI32(buffer + PhOwner, OwnerNone);
+  StoreLE32(buffer + 4, 0);
+  StoreLE16(buffer + PhType, PageTypeIDEmpty);
+  StoreLE32(buffer + PhNextPage, -1);
+  StoreLE32(buffer + PhOwner, OwnerNone);
 }
 
 void TKRBDiskPageManager::AllocatePage(TKRBPage& page) {
@@ -366,7 +365,7 @@ void TKRBDiskPageManager::ReadPageInScope(TKRBPage& page, bool scope_validated) 
 std::uint8_t TKRBDiskPageManager::PageVersionKind(const TKRBPage& page) const {
   const std::uint8_t* b = page.GetBuffer();
   if (!b || page.GetBufferSize() < PageHeaderSize || std::memcmp(b + PhSignature, "KRSP", 4) != 0) return 2;
-  const std::int32_t owner = LoadI32(b + PhOwner);
+  const std::int32_t owner = LoadLEInt32(b + PhOwner);
   return owner == OwnerFreeSpaceMap ? 0 : owner == OwnerTableList ? 1 : 2;
 }
 
@@ -557,8 +556,8 @@ void TKRBDiskPageManager::CreateDatabaseFile(const std::string& file_name, std::
   file_.CreateFile(file_name);
   try {
     ResetHeader();
-    StoreU16(header_.data() + HdrPageSize, static_cast<std::uint16_t>(page_size));
-    StoreU16(header_.data() + HdrExtentPageCount, static_cast<std::uint16_t>(extent_page_count));
+    StoreLE16(header_.data() + HdrPageSize, static_cast<std::uint16_t>(page_size));
+    StoreLE16(header_.data() + HdrExtentPageCount, static_cast<std::uint16_t>(extent_page_count));
     std::memcpy(header_.data() + HdrKeyCheck, block.data(), block.size());
     SetGeometry(page_size, PageHeaderSize);
     header_offset_ = 0;
@@ -630,7 +629,7 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& file_name, bool sk
     }
     CheckHeader();
     data_offset_ = header_offset_ + DatabaseHeaderSize + 2 + tail_size_;
-    SetGeometry(LoadU16(header_.data() + HdrPageSize), PageHeaderSize);
+    SetGeometry(LoadLE16(header_.data() + HdrPageSize), PageHeaderSize);
     geometry_set_ = true;
     CheckHeader();
     PageCount = HeaderPageCount();
@@ -665,7 +664,7 @@ void TKRBDiskPageManager::AddPages(std::int32_t count) {
   // lacks or a map page not yet written (the file could not be opened or its maps read). A
   // crash before the header only leaves map bits beyond the count, which the next growth sets
   // again.
-  StoreI32(header_.data() + HdrPageCount, pages);
+  StoreLE32(header_.data() + HdrPageCount, pages);
   PageCount = pages;
   known_page_count_.store(pages, std::memory_order_release);
 }
@@ -673,7 +672,7 @@ void TKRBDiskPageManager::AddPages(std::int32_t count) {
 void TKRBDiskPageManager::SetPageCount(std::int32_t last_page_no) {
   const std::int32_t pages = last_page_no + 1;
   verified_room_ = 0;
-  StoreI32(header_.data() + HdrPageCount, pages);
+  StoreLE32(header_.data() + HdrPageCount, pages);
   PageCount = pages;
   known_page_count_.store(pages, std::memory_order_release);
   // The header is written before the file is cut, so it never counts pages the file lacks; and
@@ -693,7 +692,7 @@ bool TKRBDiskPageManager::IsHeaderAt(std::int64_t offset) {
   std::uint8_t head[HdrVersion + 8];
   file_.ReadBuffer(head, 11295, offset, sizeof head);
   if (std::memcmp(head, "KRS2", 4) != 0) return false;
-  const double version = LoadF64(head + HdrVersion);
+  const double version = LoadLEDouble(head + HdrVersion);
   return version >= MinFormatVersion && version < MaxFormatVersion;
 }
 

@@ -14,7 +14,6 @@ namespace krb {
 namespace {
 
 using namespace disktest;
-using namespace disk_bytes;
 
 constexpr TKRBRetryParams kFastRetry{5, 1};
 
@@ -42,12 +41,12 @@ TEST_F(DiskPageManagerTest, FreshFileBytesAreExactlyTheLayout) {
   ASSERT_EQ(bytes.size(), 298u + 3u * 4096u);
   std::vector<std::uint8_t> header(298, 0);
   std::memcpy(header.data(), "KRS2", 4);
-  StoreU16(header.data() + 4, 294);
-  StoreF64(header.data() + 6, 4.97);
-  StoreU16(header.data() + 14, 4096);
-  StoreU16(header.data() + 16, 8);
-  StoreI32(header.data() + 18, 3);
-  StoreU16(header.data() + 294, 2);  // tail size; 296 and 297 never written
+  StoreLE16(header.data() + 4, 294);
+  StoreLEDouble(header.data() + 6, 4.97);
+  StoreLE16(header.data() + 14, 4096);
+  StoreLE16(header.data() + 16, 8);
+  StoreLE32(header.data() + 18, 3);
+  StoreLE16(header.data() + 294, 2);  // tail size; 296 and 297 never written
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 298), header);
   struct MapPage {
     int page;
@@ -57,9 +56,9 @@ TEST_F(DiskPageManagerTest, FreshFileBytesAreExactlyTheLayout) {
   for (const MapPage& p : {MapPage{0, 4, 0x07}, MapPage{1, 2, 0x01}, MapPage{2, 3, 0x00}}) {
     std::vector<std::uint8_t> expected(4096, 0);
     std::memcpy(expected.data(), "KRSP", 4);
-    StoreU16(expected.data() + 8, p.type);
-    StoreI32(expected.data() + 10, -1);
-    StoreI32(expected.data() + 22, -5);
+    StoreLE16(expected.data() + 8, p.type);
+    StoreLE32(expected.data() + 10, -1);
+    StoreLE32(expected.data() + 22, -5);
     expected[40] = p.first_byte;
     const auto at = bytes.begin() + 298 + p.page * 4096;
     EXPECT_EQ(std::vector<std::uint8_t>(at, at + 4096), expected) << "page " << p.page;
@@ -158,7 +157,7 @@ TEST_F(DiskPageManagerTest, GrowthAcrossAPFSBoundary) {
   EXPECT_EQ(last, b + 2);  // pages 3 .. b-1, then b is the new PFS page, b+1 ...
   std::uint8_t header[40];
   m->ReadPagePart(header, b, 40, -40);
-  EXPECT_EQ(LoadU16(header + 8), PageTypeIDPFS);
+  EXPECT_EQ(LoadLE16(header + 8), PageTypeIDPFS);
   // No page before the last one handed out is free; the file grew ahead of it, within the new
   // PFS interval.
   EXPECT_GT(m->GetPageCount(), b + 3);
@@ -180,7 +179,7 @@ TEST_F(DiskPageManagerTest, GrowthAcrossAGAMIntervalWithFourPageExtents) {
   for (int k = 0; k < 3; ++k) {
     std::uint8_t header[40];
     m->ReadPagePart(header, interval + k, 40, -40);
-    EXPECT_EQ(LoadU16(header + 8), types[k]);
+    EXPECT_EQ(LoadLE16(header + 8), types[k]);
   }
   EXPECT_EQ(m->GetFreePageCount(), m->GetPageCount() - (interval + 4));
 }
@@ -250,7 +249,7 @@ TEST_F(DiskPageManagerTest, ChangeCounterPartsWrapAlone) {
                         Case{0x0000FF00u, 0, 0x00000000u}, Case{0x00010203u, 0, 0x00010303u}}) {
     m->ReadHeader(false);
     std::vector<std::uint8_t> header(m->Header().begin(), m->Header().end());
-    StoreU32(header.data() + HdrChangeCounter, c.before);
+    StoreLE32(header.data() + HdrChangeCounter, c.before);
     rtl::WinFile raw(m->FileName(), rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
                      rtl::FileCreation::kOpenExisting);
     raw.WriteAt(0, header.data(), header.size());
@@ -349,7 +348,7 @@ TEST_F(DiskPageManagerTest, ThePageOwnerPicksThePartOfTheChangeCounter) {
   for (auto [owner, kind] : {std::pair{OwnerFreeSpaceMap, 0}, {OwnerTableList, 1}, {7, 2}, {OwnerNone, 2}}) {
     auto page = a->NewPage(1);
     const std::int32_t no = page->PageNo;
-    StoreI32(page->GetBuffer() + PhOwner, owner);
+    StoreLE32(page->GetBuffer() + PhOwner, static_cast<std::uint32_t>(owner));
     page->Dirty = true;
     a->ReleasePage(page);
     a->CommitPages(1);
@@ -374,16 +373,16 @@ TEST_F(DiskPageManagerTest, DamagedHeadersAndMapsRaiseEngineErrors) {
     bool on_open;  // else on the first allocation
   };
   const std::vector<Case> cases = {
-      {"page size 0", [](auto& b) { StoreU16(b.data() + 14, 0); }, true},
-      {"extent page count 2", [](auto& b) { StoreU16(b.data() + 16, 2); }, true},
-      {"page count beyond the file", [](auto& b) { StoreI32(b.data() + 18, 1000); }, true},
-      {"negative page count", [](auto& b) { StoreI32(b.data() + 18, -7); }, true},
-      {"header size", [](auto& b) { StoreU16(b.data() + 4, 100); }, true},
-      {"version 100.5", [](auto& b) { StoreF64(b.data() + 6, 100.5); }, true},
+      {"page size 0", [](auto& b) { StoreLE16(b.data() + 14, 0); }, true},
+      {"extent page count 2", [](auto& b) { StoreLE16(b.data() + 16, 2); }, true},
+      {"page count beyond the file", [](auto& b) { StoreLE32(b.data() + 18, 1000); }, true},
+      {"negative page count", [](auto& b) { StoreLE32(b.data() + 18, -7); }, true},
+      {"header size", [](auto& b) { StoreLE16(b.data() + 4, 100); }, true},
+      {"version 100.5", [](auto& b) { StoreLEDouble(b.data() + 6, 100.5); }, true},
       {"file cut inside a page", [](auto& b) { b.resize(b.size() - 100); }, true},
-      {"SGAM page typed as data", [](auto& b) { StoreU16(b.data() + 298 + 2 * 4096 + 8, 12); }, false},
-      {"PFS page typed as GAM", [](auto& b) { StoreU16(b.data() + 298 + 8, 2); }, false},
-      {"page count below the maps", [](auto& b) { StoreI32(b.data() + 18, 1); }, false},
+      {"SGAM page typed as data", [](auto& b) { StoreLE16(b.data() + 298 + 2 * 4096 + 8, 12); }, false},
+      {"PFS page typed as GAM", [](auto& b) { StoreLE16(b.data() + 298 + 8, 2); }, false},
+      {"page count below the maps", [](auto& b) { StoreLE32(b.data() + 18, 1); }, false},
   };
   for (const Case& c : cases) {
     auto bytes = original;

@@ -4,30 +4,26 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "engine/disk/byte_layout.h"
+#include "engine/foundation/coding.h"
 #include "engine/disk/database_format.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/krb_exception.h"
 
 namespace krb {
 
-using namespace disk_bytes;
 
 namespace {
 
 constexpr std::uint8_t kKindRow = 0, kKindContinuation = 1, kKindString = 2, kKindBlob = 3;
 
-std::int64_t LoadI64(const std::uint8_t* at) { return Load<std::int64_t>(at); }
-void StoreI64(std::uint8_t* at, std::int64_t v) { Store(at, v); }
-
 void StoreItemHeader(std::uint8_t* at, const TKRBDataItemHeader& h) {
-  StoreI32(at, h.Tag);
-  StoreI64(at + 4, h.Size);
-  StoreI64(at + 12, h.StoredSize);
+  StoreLE32(at, h.Tag);
+  StoreLE64(at + 4, h.Size);
+  StoreLE64(at + 12, h.StoredSize);
 }
 
 TKRBDataItemHeader LoadItemHeader(const std::uint8_t* at) {
-  return {LoadI32(at), LoadI64(at + 4), LoadI64(at + 12)};
+  return {LoadLEInt32(at), LoadLEInt64(at + 4), LoadLEInt64(at + 12)};
 }
 
 // Holds taken pages and gives them back on every path.
@@ -105,9 +101,9 @@ void TKRBDiskRecordManager::Release(TKRBPagePtr& page) {
 }
 
 void TKRBDiskRecordManager::SetHeader(const TKRBPagePtr& page, std::uint16_t type, std::int32_t next) {
-  StoreU16(page->GetBuffer() + PhType, type);
-  StoreI32(page->GetBuffer() + PhNextPage, next);
-  StoreI32(page->GetBuffer() + PhOwner, table_id_);
+  StoreLE16(page->GetBuffer() + PhType, type);
+  StoreLE32(page->GetBuffer() + PhNextPage, next);
+  StoreLE32(page->GetBuffer() + PhOwner, table_id_);
 }
 
 bool TKRBDiskRecordManager::SlotFree(const TKRBPagePtr& page, std::int32_t slot) const {
@@ -134,11 +130,11 @@ void TKRBDiskRecordManager::ReadRow(std::int32_t session, const TKRBRecordID& id
       if (page_no < 0 || !visited.insert(page_no).second) break;
       Holds hold(pm_);
       const TKRBPagePtr& page = hold.Add(Get(session, page_no));
-      if (LoadU16(page->GetBuffer() + PhType) != PageTypeIDTableRows) break;
+      if (LoadLE16(page->GetBuffer() + PhType) != PageTypeIDTableRows) break;
       const std::int32_t n = std::min(data_size_, s - done);
       std::memcpy(row + done, page->GetData(), static_cast<std::size_t>(n));
       done += n;
-      page_no = LoadI32(page->GetBuffer() + PhNextPage);
+      page_no = LoadLEInt32(page->GetBuffer() + PhNextPage);
     }
     if (done != s || page_no != -1)
       RaiseEngineError(
@@ -149,7 +145,7 @@ void TKRBDiskRecordManager::ReadRow(std::int32_t session, const TKRBRecordID& id
   if (id.ItemNo >= records_per_page_) RaiseLoad(code, session, id);
   Holds hold(pm_);
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
-  if (LoadU16(page->GetBuffer() + PhType) != PageTypeIDTableRows) RaiseLoad(code, session, id);
+  if (LoadLE16(page->GetBuffer() + PhType) != PageTypeIDTableRows) RaiseLoad(code, session, id);
   if (SlotFree(page, id.ItemNo))
     RaiseEngineError("Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d",
                      {table_name_, id.PageNo, id.ItemNo}, 10525);
@@ -172,7 +168,7 @@ void TKRBDiskRecordManager::WriteRow(std::int32_t session, const TKRBRecordID& i
       std::memcpy(page->GetData(), row + done, static_cast<std::size_t>(n));
       page->Dirty = true;
       done += n;
-      page_no = LoadI32(page->GetBuffer() + PhNextPage);
+      page_no = LoadLEInt32(page->GetBuffer() + PhNextPage);
     }
     return;
   }
@@ -219,15 +215,15 @@ void TKRBDiskRecordManager::Pack(const std::uint8_t* buffer, std::int32_t sessio
         // The record buffer owns the BLOB slot; writing hands its in-memory value over to the file
         // and leaves the stored reference in its place.
         auto* slot = const_cast<std::uint8_t*>(value);
-        if (LoadU16(slot + 6) == 0x0F0F && blobs_) {
+        if (LoadLE16(slot + 6) == 0x0F0F && blobs_) {
           std::int64_t size = 0;
           const std::uint8_t* block = blobs_->GetBlock(slot, size);
           if (!block || size < 12) RaiseEngineError("Nil pointer occured", 10997);
-          const TKRBDataItemHeader header{LoadI32(block), LoadI64(block + 4), size - 12};
+          const TKRBDataItemHeader header{LoadLEInt32(block), LoadLEInt64(block + 4), size - 12};
           const TKRBRecordID id = WriteDataItem(session, header, block + 12, kKindBlob);
           blobs_->ReleaseBlock(slot);
           StoreRecordID(slot, id);
-          StoreU16(slot + 6, 0xF0F0);
+          StoreLE16(slot + 6, 0xF0F0);
         }
         std::memcpy(disk, slot, RecordIDSize);
         break;
@@ -254,7 +250,7 @@ void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row
         break;
       case TKRBDiskFieldLayout::Blob:
         std::memcpy(value, disk, RecordIDSize);
-        StoreU16(value + 6, 0xF0F0);
+        StoreLE16(value + 6, 0xF0F0);
         break;
       default:
         try {
@@ -279,7 +275,7 @@ void TKRBDiskRecordManager::DeleteRowItems(std::int32_t session, const std::uint
     if (f.StorageKind == TKRBDiskFieldLayout::Blob && new_buffer) {
       // An unchanged BLOB keeps its item; one replaced by a new value or set to null gives it up.
       const bool now_null = GetBufferBit(static_cast<std::int64_t>(i), new_buffer);
-      if (!now_null && LoadU16(new_buffer + f.BufferOffset + 6) != 0x0F0F) continue;
+      if (!now_null && LoadLE16(new_buffer + f.BufferOffset + 6) != 0x0F0F) continue;
     }
     DeleteDataItem(session, LoadRecordID(row + f.DiskOffset));
   }
@@ -361,7 +357,7 @@ bool TKRBDiskRecordManager::DeleteRecord(TKRBRecordID& id, std::int32_t session)
             10542);
       TKRBPagePtr page = Get(session, page_no);
       chain.push_back(page_no);
-      page_no = LoadI32(page->GetBuffer() + PhNextPage);
+      page_no = LoadLEInt32(page->GetBuffer() + PhNextPage);
       Release(page);
     }
     for (std::size_t k = 0; k < chain.size(); ++k) {
@@ -528,7 +524,7 @@ void TKRBDiskRecordManager::SetPhysicalRecNo(std::int32_t session, TKRBRecordID&
 std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Directory(const TKRBPagePtr& page,
                                                                                      int code) {
   const std::uint8_t* data = page->GetData();
-  const std::int32_t c = LoadU16(data + data_size_ - 2);
+  const std::int32_t c = LoadLE16(data + data_size_ - 2);
   if (c == 0 || 4 * c + 2 > data_size_) {
     if (c == 0) RaiseEngineError("Invalid item count - ItemCount = %d", {c}, code);
     RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
@@ -539,7 +535,7 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Dire
   std::int64_t sum = 0;
   const std::uint8_t* dir = data + data_size_ - 2 - 4 * c;
   for (std::int32_t k = 0; k < c; ++k) {
-    entries.emplace_back(LoadU16(dir + 4 * k), LoadU16(dir + 4 * k + 2));
+    entries.emplace_back(LoadLE16(dir + 4 * k), LoadLE16(dir + 4 * k + 2));
     sum += entries.back().second;
     if (entries.back().second < DataItemHeaderSize)
       RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
@@ -582,10 +578,10 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     entries.emplace_back(number, static_cast<std::uint16_t>(t));
     std::uint8_t* dir = data + data_size_ - 2 - 4 * c;
     for (std::int32_t k = 0; k < c; ++k) {
-      StoreU16(dir + 4 * k, entries[static_cast<std::size_t>(k)].first);
-      StoreU16(dir + 4 * k + 2, entries[static_cast<std::size_t>(k)].second);
+      StoreLE16(dir + 4 * k, entries[static_cast<std::size_t>(k)].first);
+      StoreLE16(dir + 4 * k + 2, entries[static_cast<std::size_t>(k)].second);
     }
-    StoreU16(data + data_size_ - 2, static_cast<std::uint16_t>(c));
+    StoreLE16(data + data_size_ - 2, static_cast<std::uint16_t>(c));
     page->Dirty = true;
     maps_.SetPageValue(session, page->PageNo, kind,
                        static_cast<std::uint16_t>(data_size_ - 2 - 4 * c - (offset + t)));
@@ -618,7 +614,7 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
   if (id.PageNo < 0 || id.PageNo >= page_count) RaiseEngineError("Invalid PageNo = %d", {id.PageNo}, 10248);
   Holds hold(pm_);
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
-  const std::uint16_t type = LoadU16(page->GetBuffer() + PhType);
+  const std::uint16_t type = LoadLE16(page->GetBuffer() + PhType);
   if (type == PageTypeIDTableDataSmall) {
     std::int32_t offset = 0;
     for (const auto& [number, size] : Directory(page, 10537)) {
@@ -649,19 +645,19 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
   value.resize(static_cast<std::size_t>(header.StoredSize));
   std::int64_t done = std::min<std::int64_t>(data_size_ - DataItemHeaderSize, header.StoredSize);
   std::memcpy(value.data(), page->GetData() + DataItemHeaderSize, static_cast<std::size_t>(done));
-  std::int32_t next = LoadI32(page->GetBuffer() + PhNextPage);
+  std::int32_t next = LoadLEInt32(page->GetBuffer() + PhNextPage);
   std::unordered_set<std::int32_t> visited{id.PageNo};
   while (done < header.StoredSize && next != -1) {
     if (next < 0 || next >= page_count || !visited.insert(next).second) RaiseEngineError("Invalid PageNo = %d", {next}, 10247);
     Holds link(pm_);
     const TKRBPagePtr& p = link.Add(Get(session, next));
-    if (LoadU16(p->GetBuffer() + PhType) != PageTypeIDTableDataLarge)
+    if (LoadLE16(p->GetBuffer() + PhType) != PageTypeIDTableDataLarge)
       RaiseEngineError("Error - invalid page type = %d, table name = '%s', pageNo = %d",
-                       {LoadU16(p->GetBuffer() + PhType), table_name_, next}, 10536);
+                       {LoadLE16(p->GetBuffer() + PhType), table_name_, next}, 10536);
     const std::int64_t part = std::min<std::int64_t>(data_size_, header.StoredSize - done);
     std::memcpy(value.data() + done, p->GetData(), static_cast<std::size_t>(part));
     done += part;
-    next = LoadI32(p->GetBuffer() + PhNextPage);
+    next = LoadLEInt32(p->GetBuffer() + PhNextPage);
   }
   if (done != header.StoredSize)
     RaiseEngineError(
@@ -675,7 +671,7 @@ void TKRBDiskRecordManager::DeleteDataItem(std::int32_t session, const TKRBRecor
   TKRBPagePtr page = Get(session, id.PageNo);
   Holds hold(pm_);
   hold.Add(page);
-  const std::uint16_t type = LoadU16(page->GetBuffer() + PhType);
+  const std::uint16_t type = LoadLE16(page->GetBuffer() + PhType);
   std::uint16_t kind = 0, value = 0;
   std::uint8_t k8 = 0;
   maps_.GetPageInfo(session, id.PageNo, value, k8);
@@ -704,10 +700,10 @@ void TKRBDiskRecordManager::DeleteDataItem(std::int32_t session, const TKRBRecor
     const auto c = static_cast<std::int32_t>(entries.size());
     std::uint8_t* dir = data + data_size_ - 2 - 4 * c;
     for (std::int32_t k = 0; k < c; ++k) {
-      StoreU16(dir + 4 * k, entries[static_cast<std::size_t>(k)].first);
-      StoreU16(dir + 4 * k + 2, entries[static_cast<std::size_t>(k)].second);
+      StoreLE16(dir + 4 * k, entries[static_cast<std::size_t>(k)].first);
+      StoreLE16(dir + 4 * k + 2, entries[static_cast<std::size_t>(k)].second);
     }
-    StoreU16(data + data_size_ - 2, static_cast<std::uint16_t>(c));
+    StoreLE16(data + data_size_ - 2, static_cast<std::uint16_t>(c));
     page->Dirty = true;
     maps_.SetPageValue(session, id.PageNo, static_cast<std::uint8_t>(kind),
                        static_cast<std::uint16_t>(data_size_ - (4 * c + (total - size) + 2)));
@@ -717,14 +713,14 @@ void TKRBDiskRecordManager::DeleteDataItem(std::int32_t session, const TKRBRecor
     RaiseEngineError("Error - invalid page type = %d, table name = '%s', pageNo = %d", {type, table_name_, id.PageNo},
                      10544);
   std::vector<std::int32_t> chain{id.PageNo};
-  std::int32_t next = LoadI32(page->GetBuffer() + PhNextPage);
+  std::int32_t next = LoadLEInt32(page->GetBuffer() + PhNextPage);
   const std::int32_t page_count = pm_.GetPageCount();
   std::unordered_set<std::int32_t> visited{id.PageNo};
   while (next != -1) {
     if (next < 0 || next >= page_count || !visited.insert(next).second) RaiseEngineError("Invalid PageNo = %d", {next}, 10247);
     TKRBPagePtr p = Get(session, next);
     chain.push_back(next);
-    next = LoadI32(p->GetBuffer() + PhNextPage);
+    next = LoadLEInt32(p->GetBuffer() + PhNextPage);
     Release(p);
   }
   for (std::int32_t page_no : chain) {

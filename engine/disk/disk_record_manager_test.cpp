@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "engine/disk/byte_layout.h"
+#include "engine/foundation/coding.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
@@ -15,7 +15,6 @@ namespace krb {
 namespace {
 
 using namespace disktest;
-using namespace disk_bytes;
 
 constexpr TKRBRetryParams kFastRetry{5, 1};
 constexpr std::int32_t kSession = 1;
@@ -26,19 +25,19 @@ class TestBlobs : public TKRBDiskBlobValues {
  public:
   void Put(std::uint8_t* slot, std::int32_t handle, std::vector<std::uint8_t> stored) {
     std::vector<std::uint8_t> block(12);
-    StoreI32(block.data(), 0);
-    Store<std::int64_t>(block.data() + 4, static_cast<std::int64_t>(stored.size()));
+    StoreLE32(block.data(), 0);
+    StoreLE64(block.data() + 4, static_cast<std::int64_t>(stored.size()));
     block.insert(block.end(), stored.begin(), stored.end());
     blocks_[handle] = std::move(block);
-    StoreI32(slot, handle);
-    StoreU16(slot + 6, 0x0F0F);
+    StoreLE32(slot, handle);
+    StoreLE16(slot + 6, 0x0F0F);
   }
   const std::uint8_t* GetBlock(const std::uint8_t* slot, std::int64_t& size) override {
-    auto& b = blocks_.at(LoadI32(slot));
+    auto& b = blocks_.at(LoadLEInt32(slot));
     size = static_cast<std::int64_t>(b.size());
     return b.data();
   }
-  void ReleaseBlock(std::uint8_t* slot) override { blocks_.erase(LoadI32(slot)); }
+  void ReleaseBlock(std::uint8_t* slot) override { blocks_.erase(LoadLEInt32(slot)); }
   std::size_t Held() const { return blocks_.size(); }
 
  private:
@@ -80,7 +79,7 @@ class DiskRecordManagerTest : public ::testing::Test {
   std::vector<std::uint8_t> Record(std::int32_t id, const char* name = nullptr) {
     std::vector<std::uint8_t> b(static_cast<std::size_t>(buffer_size_), 0);
     b[0] = 0x06;  // NAME and PIC null
-    StoreI32(b.data() + 1, id);
+    StoreLE32(b.data() + 1, id);
     if (name) {
       b[0] &= ~0x02;
       std::strncpy(reinterpret_cast<char*>(b.data() + 5), name, 10);
@@ -134,9 +133,9 @@ TEST_F(DiskRecordManagerTest, RowAndStringItemBytes) {
   const std::uint8_t expected_item[24] = {0xFF, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0, 0, 0, 0, 0,
                                           4,    0,    0,    0,    0, 0, 0, 0, 'a', 'b', 'c', 0};
   EXPECT_EQ(std::memcmp(items, expected_item, 24), 0);
-  EXPECT_EQ(LoadU16(items + D - 2), 1);
-  EXPECT_EQ(LoadU16(items + D - 6), item.ItemNo);
-  EXPECT_EQ(LoadU16(items + D - 4), 24);
+  EXPECT_EQ(LoadLE16(items + D - 2), 1);
+  EXPECT_EQ(LoadLE16(items + D - 6), item.ItemNo);
+  EXPECT_EQ(LoadLE16(items + D - 4), 24);
   EXPECT_EQ(rm_->PageMaps().GetPageValue(kSession, item.PageNo), D - 2 - 4 - 24);
   ReleaseAll();
 
@@ -148,7 +147,7 @@ TEST_F(DiskRecordManagerTest, RowAndStringItemBytes) {
   nav.RecordID = id;
   rm_->GetRecord(nav);
   ASSERT_EQ(nav.Result, grrRead);
-  EXPECT_EQ(LoadI32(back.data() + 1), 0x01020304);
+  EXPECT_EQ(LoadLEInt32(back.data() + 1), 0x01020304);
   EXPECT_STREQ(reinterpret_cast<const char*>(back.data() + 5), "abc");
 }
 
@@ -168,7 +167,7 @@ TEST_F(DiskRecordManagerTest, SmallItemPagesStayPackedAndReuseNumbers) {
   EXPECT_EQ(again, (TKRBRecordID{ids[0].PageNo, 1}));
   const std::uint8_t* data = PageData(ids[0].PageNo);
   EXPECT_EQ(std::memcmp(data + 2 * 25 + 20, "vier", 4), 0);  // stored last in the area
-  EXPECT_EQ(LoadU16(data + D - 2), 3);
+  EXPECT_EQ(LoadLE16(data + D - 2), 3);
   ReleaseAll();
   EXPECT_EQ(rm_->PageMaps().GetPageValue(kSession, ids[0].PageNo), D - 2 - 12 - 75);
 }
@@ -181,9 +180,9 @@ TEST_F(DiskRecordManagerTest, BlobItemsSmallAndLargeAndNullOnUpdateFreesThem) {
   TKRBRecordID small_row;
   rm_->InsertRecord(rec.data(), small_row, kSession);
   EXPECT_EQ(blobs_.Held(), 0u);
-  EXPECT_EQ(LoadU16(rec.data() + 16 + 6), 0xF0F0);
+  EXPECT_EQ(LoadLE16(rec.data() + 16 + 6), 0xF0F0);
   const TKRBRecordID small_item = LoadRecordID(rec.data() + 16);
-  EXPECT_EQ(LoadU16(PageData(small_item.PageNo) - 40 + PhType), PageTypeIDTableDataSmall);
+  EXPECT_EQ(LoadLE16(PageData(small_item.PageNo) - 40 + PhType), PageTypeIDTableDataSmall);
   ReleaseAll();
 
   auto big = Record(2);
@@ -193,7 +192,7 @@ TEST_F(DiskRecordManagerTest, BlobItemsSmallAndLargeAndNullOnUpdateFreesThem) {
   rm_->InsertRecord(big.data(), big_row, kSession);
   const TKRBRecordID big_item = LoadRecordID(big.data() + 16);
   EXPECT_EQ(big_item.ItemNo, 0);
-  EXPECT_EQ(LoadU16(PageData(big_item.PageNo) - 40 + PhType), PageTypeIDTableDataLarge);
+  EXPECT_EQ(LoadLE16(PageData(big_item.PageNo) - 40 + PhType), PageTypeIDTableDataLarge);
   ReleaseAll();
   TKRBDataItemHeader h;
   std::vector<std::uint8_t> v;
@@ -222,12 +221,12 @@ TEST_F(DiskRecordManagerTest, NavigationRecordNumbersAndDeletes) {
   nav.Bof = true;
   std::vector<std::int32_t> seen;
   for (nav.Mode = grmNext, rm_->GetRecord(nav); nav.Result == grrRead; rm_->GetRecord(nav))
-    seen.push_back(LoadI32(buffer.data() + 1));
+    seen.push_back(LoadLEInt32(buffer.data() + 1));
   EXPECT_EQ(seen, (std::vector<std::int32_t>{10, 11, 12}));
   EXPECT_EQ(nav.Result, grrEOF);
   nav.Mode = grmPrior;
   rm_->GetRecord(nav);  // prior from the last record
-  EXPECT_EQ(LoadI32(buffer.data() + 1), 11);
+  EXPECT_EQ(LoadLEInt32(buffer.data() + 1), 11);
   nav.RecordID = ids[0];
   rm_->GetRecord(nav);
   EXPECT_EQ(nav.Result, grrBOF);
@@ -285,10 +284,10 @@ TEST_F(DiskRecordManagerTest, DamagedItemPagesRaiseEngineErrors) {
     std::function<void(std::uint8_t*)> damage;
   };
   const std::vector<Case> cases = {
-      {"count 0", [](std::uint8_t* d) { StoreU16(d + D - 2, 0); }},
-      {"count beyond the page", [](std::uint8_t* d) { StoreU16(d + D - 2, 60000); }},
-      {"item size beyond the area", [](std::uint8_t* d) { StoreU16(d + D - 4, 5000); }},
-      {"stored size disagrees", [](std::uint8_t* d) { Store<std::int64_t>(d + 12, 1 << 30); }},
+      {"count 0", [](std::uint8_t* d) { StoreLE16(d + D - 2, 0); }},
+      {"count beyond the page", [](std::uint8_t* d) { StoreLE16(d + D - 2, 60000); }},
+      {"item size beyond the area", [](std::uint8_t* d) { StoreLE16(d + D - 4, 5000); }},
+      {"stored size disagrees", [](std::uint8_t* d) { StoreLE64(d + 12, 1 << 30); }},
   };
   for (const Case& c : cases) {
     std::uint8_t* data = PageData(id.PageNo);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/disk/byte_layout.h"
+#include "engine/foundation/coding.h"
 #include "engine/foundation/krb_exception.h"
 
 namespace krb::disktest {

@@ -23,7 +23,6 @@ namespace krb {
 namespace {
 
 using namespace disktest;
-using namespace disk_bytes;
 
 constexpr TKRBRetryParams kFastRetry{5, 1};
 constexpr std::int32_t kPageSize = 4096;
@@ -173,7 +172,7 @@ TEST_P(EncryptedDatabaseTest, RoundTripsWithTheKeyAndLeavesNoPlainTextInTheFile)
   DecryptBuffer(key_, pfs_page.data(), kPageSize);
   DecryptBuffer(key_, pfs_page.data(), kPageSize);
   EXPECT_EQ(std::memcmp(pfs_page.data(), "KRSP", 4), 0);
-  EXPECT_EQ(LoadU16(pfs_page.data() + PhType), PageTypeIDPFS);
+  EXPECT_EQ(LoadLE16(pfs_page.data() + PhType), PageTypeIDPFS);
 
   // The header itself stays readable; its key-check block names cipher, mode and key source.
   EXPECT_EQ(std::memcmp(bytes.data(), "KRS2", 4), 0);
@@ -385,10 +384,10 @@ TEST(EncryptedDatabase, FreshPagesAreFilledWithRandomBytes) {
     auto b = pm.NewPage(1);
     const std::uint8_t* p = a->GetBuffer();
     EXPECT_EQ(std::memcmp(p + PhSignature, "KRSP", 4), 0);
-    EXPECT_EQ(LoadU32(p + 4), 0u);
-    EXPECT_EQ(LoadU16(p + PhType), PageTypeIDEmpty);
-    EXPECT_EQ(LoadI32(p + PhNextPage), -1);
-    EXPECT_EQ(LoadI32(p + PhOwner), OwnerNone);
+    EXPECT_EQ(LoadLE32(p + 4), 0u);
+    EXPECT_EQ(LoadLE16(p + PhType), PageTypeIDEmpty);
+    EXPECT_EQ(LoadLEInt32(p + PhNextPage), -1);
+    EXPECT_EQ(LoadLEInt32(p + PhOwner), OwnerNone);
     // Random data areas: not zero, not like each other (a chance of 2^-32768 each).
     const std::vector<std::uint8_t> zero(static_cast<std::size_t>(a->GetDataSize()), 0);
     EXPECT_NE(std::memcmp(a->GetData(), zero.data(), zero.size()), 0);

@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "engine/crypto/engine_crypt.h"
-#include "engine/disk/byte_layout.h"
+#include "engine/foundation/coding.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/foundation/krb_exception.h"
 
 namespace krb {
 
-using namespace disk_bytes;
 
 namespace {
 
@@ -67,7 +66,7 @@ void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) 
   if (!enc) {
     std::uint8_t header[PageHeaderSize];
     manager_.ReadPagePart(header, page_no, PageHeaderSize, -PageHeaderSize);
-    if (LoadU16(header + PhType) != kTypeOf[kind])
+    if (LoadLE16(header + PhType) != kTypeOf[kind])
       RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
     manager_.ReadPagePart(buffer.data(), page_no, data_size_, 0);
     return;
@@ -75,7 +74,7 @@ void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) 
   std::vector<std::uint8_t> page(static_cast<std::size_t>(manager_.GetPageSize()));
   manager_.ReadPagePart(page.data(), page_no, manager_.GetPageSize(), -PageHeaderSize);
   DecryptBuffer(manager_.CryptoInfo, page.data(), manager_.GetPageSize());
-  if (LoadU16(page.data() + PhType) != kTypeOf[kind])
+  if (LoadLE16(page.data() + PhType) != kTypeOf[kind])
     RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
   std::memcpy(buffer.data(), page.data() + PageHeaderSize, buffer.size());
 }
@@ -202,7 +201,7 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
   if (page_count_ != n) manager_.Flush();
   const std::uint32_t counter = manager_.ChangeCounter();
   const std::uint32_t next = (counter & 0xFFFF00FFu) | ((((counter >> 8) + 1) & 0xFF) << 8);
-  StoreU32(manager_.header_.data() + HdrChangeCounter, next);
+  StoreLE32(manager_.header_.data() + HdrChangeCounter, next);
   manager_.WriteHeader(true);
   return result;
 }
@@ -316,7 +315,7 @@ void TKRBDatabaseFreeSpaceManager::FreePage(std::int32_t page_no) {
   TrimFile();
   const std::uint32_t counter = manager_.ChangeCounter();
   const std::uint32_t next = (counter & 0xFFFF00FFu) | ((((counter >> 8) + 1) & 0xFF) << 8);
-  StoreU32(manager_.header_.data() + HdrChangeCounter, next);
+  StoreLE32(manager_.header_.data() + HdrChangeCounter, next);
   manager_.WriteHeader(true);
   std::fill(pfs_.begin(), pfs_.end(), 0);
 }

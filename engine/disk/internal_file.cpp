@@ -6,7 +6,7 @@
 
 #include "engine/crypto/crypto_util.h"
 #include "engine/crypto/engine_crypt.h"
-#include "engine/disk/byte_layout.h"
+#include "engine/foundation/coding.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/foundation/constants.h"
@@ -15,7 +15,6 @@
 
 namespace krb {
 
-using namespace disk_bytes;
 
 namespace {
 
@@ -25,7 +24,7 @@ namespace {
 
 void StoreFileHeader(std::uint8_t* data, std::int32_t size) {
   std::memcpy(data, "KRSF", 4);
-  StoreI32(data + 4, size);
+  StoreLE32(data + 4, size);
   data[8] = 0;
 }
 
@@ -89,9 +88,9 @@ void TKRBInternalDBFile::CheckLink(std::int32_t page_no, std::int32_t page_count
 
 void TKRBInternalDBFile::CreateInternalFile(std::int32_t session, std::int32_t owner) {
   PageHold page(pm_, pm_.NewPage(session));
-  StoreU16(page.Header() + PhType, file_type_);
-  StoreI32(page.Header() + PhOwner, owner);
-  StoreI32(page.Header() + PhNextPage, -1);
+  StoreLE16(page.Header() + PhType, file_type_);
+  StoreLE32(page.Header() + PhOwner, owner);
+  StoreLE32(page.Header() + PhNextPage, -1);
   StoreFileHeader(page.Data(), 0);
   page->Dirty = true;
   first_page_ = page->PageNo;
@@ -137,14 +136,14 @@ void TKRBInternalDBFile::ReadFile(std::int32_t session) {
     do {
       CheckLink(page_no, page_count, visited);
       PageHold page(pm_, Get(session, page_no));
-      if (LoadU16(page.Header() + PhType) != file_type_) RaiseChain(file_type_, page_no);
+      if (LoadLE16(page.Header() + PhType) != file_type_) RaiseChain(file_type_, page_no);
       page_list_.push_back(page_no);
       std::int32_t start = 0;
       if (page_list_.size() == 1) {
         if (std::memcmp(page.Data(), "KRSF", 4) != 0)
           RaiseEngineError("Invalid signature = %s. Should be %s",
                            {std::string(reinterpret_cast<const char*>(page.Data()), 4), "KRSF"}, 10644);
-        declared = LoadI32(page.Data() + 4);
+        declared = LoadLEInt32(page.Data() + 4);
         // A size that the file's pages could not hold is damage, not a reason to allocate it.
         if (declared < 0 || ChainPages(declared, data_size) > page_count) RaiseChain(file_type_, page_no);
         buffer_.resize(static_cast<std::size_t>(declared));
@@ -153,7 +152,7 @@ void TKRBInternalDBFile::ReadFile(std::int32_t session) {
       const std::int64_t n = std::min<std::int64_t>(data_size - start, declared - done);
       if (n > 0) std::memcpy(buffer_.data() + done, page.Data() + start, static_cast<std::size_t>(n));
       done += std::max<std::int64_t>(n, 0);
-      next = LoadI32(page.Header() + PhNextPage);
+      next = LoadLEInt32(page.Header() + PhNextPage);
       page_no = next;
     } while (done < declared && next != -1);
     if (done != declared) RaiseEngineError("Cannot read file. Size = %d, BytesRead = %d", {declared, done}, 10663);
@@ -163,9 +162,9 @@ void TKRBInternalDBFile::ReadFile(std::int32_t session) {
     while (done >= declared && link != -1) {
       CheckLink(link, page_count, visited);
       PageHold page(pm_, Get(session, link));
-      if (LoadU16(page.Header() + PhType) != file_type_) RaiseChain(file_type_, link);
+      if (LoadLE16(page.Header() + PhType) != file_type_) RaiseChain(file_type_, link);
       page_list_.push_back(link);
-      link = LoadI32(page.Header() + PhNextPage);
+      link = LoadLEInt32(page.Header() + PhNextPage);
     }
   } catch (...) {
     ReleaseBuffer();
@@ -186,9 +185,9 @@ void TKRBInternalDBFile::LearnChain(std::int32_t session) {
   do {
     CheckLink(link, page_count, visited);
     PageHold page(pm_, Get(session, link));
-    if (LoadU16(page.Header() + PhType) != file_type_) RaiseChain(file_type_, link);
+    if (LoadLE16(page.Header() + PhType) != file_type_) RaiseChain(file_type_, link);
     page_list_.push_back(link);
-    link = LoadI32(page.Header() + PhNextPage);
+    link = LoadLEInt32(page.Header() + PhNextPage);
   } while (link != -1);
   chain_known_ = true;
 }
@@ -205,8 +204,8 @@ void TKRBInternalDBFile::WriteFile(std::int32_t session) {
   // New pages first, so that a failing allocation leaves the chain as it was.
   while (page_list_.size() < needed) {
     PageHold page(pm_, pm_.NewPage(session));
-    StoreU16(page.Header() + PhType, file_type_);
-    StoreI32(page.Header() + PhNextPage, -1);
+    StoreLE16(page.Header() + PhType, file_type_);
+    StoreLE32(page.Header() + PhNextPage, -1);
     page->Dirty = true;
     page_list_.push_back(page->PageNo);
   }
@@ -222,7 +221,7 @@ void TKRBInternalDBFile::WriteFile(std::int32_t session) {
     const std::int64_t n = std::min<std::int64_t>(data_size - start, size_ - done);
     std::memcpy(page.Data() + start, buffer_.data() + done, static_cast<std::size_t>(n));
     done += n;
-    StoreI32(page.Header() + PhNextPage, c + 1 < needed ? page_list_[c + 1] : -1);
+    StoreLE32(page.Header() + PhNextPage, c + 1 < needed ? page_list_[c + 1] : -1);
   }
   for (std::size_t c = needed; c < page_list_.size(); ++c) pm_.DeletePage(session, page_list_[c]);
   page_list_.resize(needed);
@@ -235,8 +234,8 @@ void TKRBInternalDBFile::EmptyFile(std::int32_t session) {
   {
     PageHold page(pm_, Get(session, first_page_));
     page->Dirty = true;
-    StoreU16(page.Header() + PhType, file_type_);
-    StoreI32(page.Header() + PhNextPage, -1);
+    StoreLE16(page.Header() + PhType, file_type_);
+    StoreLE32(page.Header() + PhNextPage, -1);
     StoreFileHeader(page.Data(), 0);
   }
   for (std::size_t c = 1; c < page_list_.size(); ++c) pm_.DeletePage(session, page_list_[c]);
@@ -340,7 +339,7 @@ bool TKRBInternalLockedDBFile::OpenLockedFile(std::int32_t first_page, std::uint
         pm_.ReadPagePart(header, page_no, PageHeaderSize, -PageHeaderSize);
         if (page_list_.empty()) pm_.ReadPagePart(file_header, page_no, InternalFileHeaderSize, 0);
       }
-      const std::uint16_t type = LoadU16(header + PhType);
+      const std::uint16_t type = LoadLE16(header + PhType);
       if (type != file_type_)
         RaiseEngineError("Error - invalid page type = %d instead of %d, pageNo = %d", {type, file_type_, page_no},
                          10643);
@@ -348,14 +347,14 @@ bool TKRBInternalLockedDBFile::OpenLockedFile(std::int32_t first_page, std::uint
         if (std::memcmp(file_header, "KRSF", 4) != 0)
           RaiseEngineError("Invalid signature = %s. Should be %s",
                            {std::string(reinterpret_cast<const char*>(file_header), 4), "KRSF"}, 10644);
-        size_ = LoadI32(file_header + 4);
+        size_ = LoadLEInt32(file_header + 4);
         if (size_ <= 0) RaiseEngineError("Error - invalid file size = %d", {size_}, 10645);
         const std::int64_t pages = ChainPages(size_, data_size);
         if (pages > page_count) RaiseChain(file_type_, page_no);
         length = static_cast<std::size_t>(pages);
       }
       page_list_.push_back(page_no);
-      page_no = LoadI32(header + PhNextPage);
+      page_no = LoadLEInt32(header + PhNextPage);
     }
     if (page_list_.size() != length) RaiseChain(file_type_, first_page);
   } catch (...) {

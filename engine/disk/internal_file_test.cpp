@@ -13,7 +13,6 @@ namespace krb {
 namespace {
 
 using namespace disktest;
-using namespace disk_bytes;
 
 constexpr TKRBRetryParams kFastRetry{5, 1};
 constexpr std::int32_t kSession = 1;
@@ -123,14 +122,14 @@ TEST_F(InternalFileTest, DamagedChainsRaiseEngineErrors) {
     int code;
   };
   const std::vector<Case> cases = {
-      {"loop back to the first page", [&](auto& b) { StoreI32(header_of(b, chain[1]) + PhNextPage, chain[0]); }, 10993},
-      {"link to itself", [&](auto& b) { StoreI32(header_of(b, chain[0]) + PhNextPage, chain[0]); }, 10993},
-      {"link beyond the file", [&](auto& b) { StoreI32(header_of(b, chain[1]) + PhNextPage, 999999); }, 10993},
-      {"link into the maps", [&](auto& b) { StoreI32(header_of(b, chain[1]) + PhNextPage, 1); }, 10993},
-      {"chain ends early", [&](auto& b) { StoreI32(header_of(b, chain[1]) + PhNextPage, -1); }, 10663},
-      {"huge size", [&](auto& b) { StoreI32(header_of(b, chain[0]) + 44, 0x7FFFFFF0); }, 10993},
-      {"negative size", [&](auto& b) { StoreI32(header_of(b, chain[0]) + 44, -5); }, 10993},
-      {"foreign page type", [&](auto& b) { StoreU16(header_of(b, chain[1]) + PhType, PageTypeIDTableRows); }, 10993},
+      {"loop back to the first page", [&](auto& b) { StoreLE32(header_of(b, chain[1]) + PhNextPage, chain[0]); }, 10993},
+      {"link to itself", [&](auto& b) { StoreLE32(header_of(b, chain[0]) + PhNextPage, chain[0]); }, 10993},
+      {"link beyond the file", [&](auto& b) { StoreLE32(header_of(b, chain[1]) + PhNextPage, 999999); }, 10993},
+      {"link into the maps", [&](auto& b) { StoreLE32(header_of(b, chain[1]) + PhNextPage, 1); }, 10993},
+      {"chain ends early", [&](auto& b) { StoreLE32(header_of(b, chain[1]) + PhNextPage, -1); }, 10663},
+      {"huge size", [&](auto& b) { StoreLE32(header_of(b, chain[0]) + 44, 0x7FFFFFF0); }, 10993},
+      {"negative size", [&](auto& b) { StoreLE32(header_of(b, chain[0]) + 44, -5); }, 10993},
+      {"foreign page type", [&](auto& b) { StoreLE16(header_of(b, chain[1]) + PhType, PageTypeIDTableRows); }, 10993},
       {"bad signature", [&](auto& b) { header_of(b, chain[0])[40] = 'X'; }, 10644},
   };
   pm_->CloseDatabaseFile();

@@ -8,13 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/disk/byte_layout.h"
+#include "engine/foundation/coding.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/foundation/krb_exception.h"
 
 namespace krb {
 
-using namespace disk_bytes;
 
 namespace {
 
@@ -31,16 +30,16 @@ std::uint8_t FillByte(std::int64_t stamp, std::int32_t page_no, std::int32_t i) 
 
 void FillDataPage(TKRBPage& page, std::int32_t data_size, std::int64_t stamp) {
   std::uint8_t* d = page.GetData();
-  Store<std::int64_t>(d, stamp);
-  StoreI32(d + 8, page.PageNo);
+  StoreLE64(d, stamp);
+  StoreLE32(d + 8, page.PageNo);
   for (std::int32_t i = 12; i < data_size; ++i) d[i] = FillByte(stamp, page.PageNo, i);
 }
 
 // Answers what is wrong with a data page, or an empty text.
 std::string CheckDataPage(const std::uint8_t* d, std::int32_t data_size, std::int32_t page_no, std::int64_t stamp) {
-  if (Load<std::int64_t>(d) != stamp || LoadI32(d + 8) != page_no)
-    return "page " + std::to_string(page_no) + " holds transaction " + std::to_string(Load<std::int64_t>(d)) + " of page " +
-           std::to_string(LoadI32(d + 8)) + ", the root says transaction " + std::to_string(stamp);
+  if (LoadLEInt64(d) != stamp || LoadLEInt32(d + 8) != page_no)
+    return "page " + std::to_string(page_no) + " holds transaction " + std::to_string(LoadLEInt64(d)) + " of page " +
+           std::to_string(LoadLEInt32(d + 8)) + ", the root says transaction " + std::to_string(stamp);
   for (std::int32_t i = 12; i < data_size; ++i)
     if (d[i] != FillByte(stamp, page_no, i)) return "page " + std::to_string(page_no) + " byte " + std::to_string(i);
   return {};
@@ -50,23 +49,23 @@ void FillRoot(TKRBPage& page, std::int32_t data_size, std::int64_t t, const Page
   std::uint8_t* d = page.GetData();
   std::memset(d, 0, static_cast<std::size_t>(data_size));
   std::memcpy(d, "ROOT", 4);
-  Store<std::int64_t>(d + 4, t);
-  StoreI32(d + 12, static_cast<std::int32_t>(pages.size()));
+  StoreLE64(d + 4, t);
+  StoreLE32(d + 12, static_cast<std::int32_t>(pages.size()));
   std::int32_t at = 16;
   for (const auto& [no, stamp] : pages) {
-    StoreI32(d + at, no);
-    Store<std::int64_t>(d + at + 4, stamp);
+    StoreLE32(d + at, no);
+    StoreLE64(d + at + 4, stamp);
     at += 12;
   }
 }
 
 bool ReadRoot(const std::uint8_t* d, std::int32_t data_size, std::int64_t& t, PageStamps& pages) {
   if (std::memcmp(d, "ROOT", 4) != 0) return false;
-  t = Load<std::int64_t>(d + 4);
-  const std::int32_t n = LoadI32(d + 12);
+  t = LoadLEInt64(d + 4);
+  const std::int32_t n = LoadLEInt32(d + 12);
   if (n < 0 || 16 + n * 12 > data_size) return false;
   pages.clear();
-  for (std::int32_t i = 0; i < n; ++i) pages[LoadI32(d + 16 + i * 12)] = Load<std::int64_t>(d + 20 + i * 12);
+  for (std::int32_t i = 0; i < n; ++i) pages[LoadLEInt32(d + 16 + i * 12)] = LoadLEInt64(d + 20 + i * 12);
   return true;
 }
 

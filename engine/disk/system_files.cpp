@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/disk/byte_layout.h"
+#include "engine/foundation/coding.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/foundation/krb_exception.h"
@@ -12,7 +12,6 @@
 
 namespace krb {
 
-using namespace disk_bytes;
 
 // ---------------------------------------------------------------- system directory
 
@@ -36,14 +35,14 @@ void TKRBSystemDirectory::Load() {
                      10633);
   entries_.clear();
   for (std::int32_t i = 0; i < n; ++i)
-    entries_.push_back({file_.Buffer()[i * 5], LoadI32(file_.Buffer() + i * 5 + 1)});
+    entries_.push_back({file_.Buffer()[i * 5], LoadLEInt32(file_.Buffer() + i * 5 + 1)});
 }
 
 void TKRBSystemDirectory::Save() {
   file_.SetBufferSize(static_cast<std::int32_t>(entries_.size() * 5));
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     file_.Buffer()[i * 5] = entries_[i].Kind;
-    StoreI32(file_.Buffer() + i * 5 + 1, entries_[i].FirstPage);
+    StoreLE32(file_.Buffer() + i * 5 + 1, entries_[i].FirstPage);
   }
   file_.WriteFile(SystemSessionID);
 }
@@ -97,16 +96,16 @@ void TKRBTableListEntry::SetName(const std::string& name) {
   bytes_[0] = static_cast<std::uint8_t>(n);
   std::memcpy(bytes_.data() + 1, name.data(), n);
 }
-std::int32_t TKRBTableListEntry::TableID() const { return LoadI32(bytes_.data() + 256); }
-void TKRBTableListEntry::SetTableID(std::int32_t id) { StoreI32(bytes_.data() + 256, id); }
-std::int32_t TKRBTableListEntry::MetadataPage() const { return LoadI32(bytes_.data() + 260); }
-void TKRBTableListEntry::SetMetadataPage(std::int32_t page) { StoreI32(bytes_.data() + 260, page); }
-std::int32_t TKRBTableListEntry::MostUpdatedPage() const { return LoadI32(bytes_.data() + 264); }
-void TKRBTableListEntry::SetMostUpdatedPage(std::int32_t page) { StoreI32(bytes_.data() + 264, page); }
-std::int32_t TKRBTableListEntry::PFSMapPage() const { return LoadI32(bytes_.data() + 268); }
-void TKRBTableListEntry::SetPFSMapPage(std::int32_t page) { StoreI32(bytes_.data() + 268, page); }
-std::int32_t TKRBTableListEntry::LocksPage() const { return LoadI32(bytes_.data() + 272); }
-void TKRBTableListEntry::SetLocksPage(std::int32_t page) { StoreI32(bytes_.data() + 272, page); }
+std::int32_t TKRBTableListEntry::TableID() const { return LoadLEInt32(bytes_.data() + 256); }
+void TKRBTableListEntry::SetTableID(std::int32_t id) { StoreLE32(bytes_.data() + 256, id); }
+std::int32_t TKRBTableListEntry::MetadataPage() const { return LoadLEInt32(bytes_.data() + 260); }
+void TKRBTableListEntry::SetMetadataPage(std::int32_t page) { StoreLE32(bytes_.data() + 260, page); }
+std::int32_t TKRBTableListEntry::MostUpdatedPage() const { return LoadLEInt32(bytes_.data() + 264); }
+void TKRBTableListEntry::SetMostUpdatedPage(std::int32_t page) { StoreLE32(bytes_.data() + 264, page); }
+std::int32_t TKRBTableListEntry::PFSMapPage() const { return LoadLEInt32(bytes_.data() + 268); }
+void TKRBTableListEntry::SetPFSMapPage(std::int32_t page) { StoreLE32(bytes_.data() + 268, page); }
+std::int32_t TKRBTableListEntry::LocksPage() const { return LoadLEInt32(bytes_.data() + 272); }
+void TKRBTableListEntry::SetLocksPage(std::int32_t page) { StoreLE32(bytes_.data() + 272, page); }
 
 TKRBTableListFile::TKRBTableListFile(TKRBDiskPageManager& pm) : pm_(pm), file_(pm, nullptr, PageTypeIDTableList) {}
 
@@ -293,13 +292,13 @@ void TKRBTablePFSMapFile::Load(std::int32_t session) {
                      10994);
   };
   if (size < 4 || (size - 4) % 8 != 0) damaged();
-  CoveredLimit = LoadI32(file_.Buffer());
+  CoveredLimit = LoadLEInt32(file_.Buffer());
   // The limit may lie beyond the end of the file: freeing the table's last pages can trim the
   // file, and the limit only ever grows. Its map ranges stay, with free entries for the cut
   // pages, so it is bounded by what the ranges cover.
   if (CoveredLimit < 0) damaged();
   for (std::int32_t k = 0; k < (size - 4) / 8; ++k) {
-    const TKRBTablePFSRecord r{LoadI32(file_.Buffer() + 4 + k * 8), LoadI32(file_.Buffer() + 8 + k * 8)};
+    const TKRBTablePFSRecord r{LoadLEInt32(file_.Buffer() + 4 + k * 8), LoadLEInt32(file_.Buffer() + 8 + k * 8)};
     if (r.TablePFSPage < 3 || r.TablePFSPage >= page_count || r.RecordCount < 0) damaged();
     Records.push_back(r);
   }
@@ -313,10 +312,10 @@ void TKRBTablePFSMapFile::Save(std::int32_t session) {
     return;
   }
   file_.SetBufferSize(4 + Count() * 8);
-  StoreI32(file_.Buffer(), CoveredLimit);
+  StoreLE32(file_.Buffer(), CoveredLimit);
   for (std::int32_t k = 0; k < Count(); ++k) {
-    StoreI32(file_.Buffer() + 4 + k * 8, Records[static_cast<std::size_t>(k)].TablePFSPage);
-    StoreI32(file_.Buffer() + 8 + k * 8, Records[static_cast<std::size_t>(k)].RecordCount);
+    StoreLE32(file_.Buffer() + 4 + k * 8, Records[static_cast<std::size_t>(k)].TablePFSPage);
+    StoreLE32(file_.Buffer() + 8 + k * 8, Records[static_cast<std::size_t>(k)].RecordCount);
   }
   file_.WriteFile(session);
 }

@@ -16,7 +16,6 @@ namespace krb {
 namespace {
 
 using namespace disktest;
-using namespace disk_bytes;
 
 constexpr TKRBRetryParams kFastRetry{5, 1};
 
@@ -39,7 +38,7 @@ TEST(SystemFilesTest, FreshDatabaseIsExactlySixPages) {
   TempDir dir;
   const auto bytes = ReadAll(CreateDatabase(dir.File("new.vlt")));
   ASSERT_EQ(bytes.size(), 298u + 6u * 4096u);
-  EXPECT_EQ(LoadI32(bytes.data() + 18), 6);
+  EXPECT_EQ(LoadLEInt32(bytes.data() + 18), 6);
   auto page = [&](int n) { return bytes.data() + 298 + n * 4096; };
   EXPECT_EQ(page(0)[40], 0x3F);  // pages 0..5 in use
   EXPECT_EQ(page(1)[40], 0x01);  // extent 0 holds used pages, not full
@@ -54,10 +53,10 @@ TEST(SystemFilesTest, FreshDatabaseIsExactlySixPages) {
   };
   for (const Header& h : {Header{3, 5, -2, 10}, Header{4, 6, -3, 367}, Header{5, 7, -4, 0}}) {
     EXPECT_EQ(std::memcmp(page(h.page), "KRSP", 4), 0);
-    EXPECT_EQ(LoadU16(page(h.page) + 8), h.type) << h.page;
-    EXPECT_EQ(LoadI32(page(h.page) + 10), -1) << h.page;
-    EXPECT_EQ(LoadI32(page(h.page) + 22), h.owner) << h.page;
-    EXPECT_EQ(LoadI32(page(h.page) + 44), h.file_size) << h.page;
+    EXPECT_EQ(LoadLE16(page(h.page) + 8), h.type) << h.page;
+    EXPECT_EQ(LoadLEInt32(page(h.page) + 10), -1) << h.page;
+    EXPECT_EQ(LoadLEInt32(page(h.page) + 22), h.owner) << h.page;
+    EXPECT_EQ(LoadLEInt32(page(h.page) + 44), h.file_size) << h.page;
   }
   // The sessions file's slot bytes are written once as zeros and afterwards only locked.
   EXPECT_EQ(std::count(page(4) + 52, page(4) + 52 + 367, 0), 367);
@@ -164,11 +163,11 @@ TEST(SystemFilesTest, DamagedSystemFilesRaiseEngineErrors) {
   };
   auto open_sessions = [](TKRBDiskPageManager& pm) { TKRBActiveSessionsFile(pm).OpenSessionsFile(4); };
   const std::vector<Case> cases = {
-      {"directory of one entry", [&](auto& b) { StoreI32(data(b, 3) + 4, 5); }, load_directory, 10633},
-      {"table list of 1000 bytes", [&](auto& b) { StoreI32(data(b, 5) + 4, 1000); }, load_list, 40002},
-      {"table list beyond its chain", [&](auto& b) { StoreI32(data(b, 5) + 4, 544 * 20); }, load_list, 10663},
-      {"sessions file of size 0", [&](auto& b) { StoreI32(data(b, 4) + 4, 0); }, open_sessions, 10645},
-      {"sessions file bigger than the database", [&](auto& b) { StoreI32(data(b, 4) + 4, 1 << 30); }, open_sessions,
+      {"directory of one entry", [&](auto& b) { StoreLE32(data(b, 3) + 4, 5); }, load_directory, 10633},
+      {"table list of 1000 bytes", [&](auto& b) { StoreLE32(data(b, 5) + 4, 1000); }, load_list, 40002},
+      {"table list beyond its chain", [&](auto& b) { StoreLE32(data(b, 5) + 4, 544 * 20); }, load_list, 10663},
+      {"sessions file of size 0", [&](auto& b) { StoreLE32(data(b, 4) + 4, 0); }, open_sessions, 10645},
+      {"sessions file bigger than the database", [&](auto& b) { StoreLE32(data(b, 4) + 4, 1 << 30); }, open_sessions,
        10993},
   };
   for (const Case& c : cases) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/disk/byte_layout.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/foundation/krb_exception.h"

@@ -4,14 +4,13 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "engine/disk/byte_layout.h"
+#include "engine/foundation/coding.h"
 #include "engine/disk/database_format.h"
 #include "engine/foundation/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 
 namespace krb {
 
-using namespace disk_bytes;
 
 namespace {
 
@@ -52,10 +51,10 @@ TKRBPagePtr TKRBTablePageMapsManager::MapPage(std::int32_t session, std::int32_t
     RaiseEngineError("Invalid PageNo = %d, Count = %d", {k, map_.Count()}, native_code);
   const std::int32_t page_no = map_.Records[static_cast<std::size_t>(k)].TablePFSPage;
   TKRBPagePtr page = pm_.GetPage(session, page_no, refresh_test_ ? &refresh_test_ : nullptr);
-  if (LoadU16(page->GetBuffer() + PhType) != PageTypeIDTablePFS) {
+  if (LoadLE16(page->GetBuffer() + PhType) != PageTypeIDTablePFS) {
     pm_.ReleasePage(page);
     RaiseEngineError("Error - invalid page type = %d instead of %d, pageNo = %d",
-                     {LoadU16(page->GetBuffer() + PhType), static_cast<int>(PageTypeIDTablePFS), page_no}, 10995);
+                     {LoadLE16(page->GetBuffer() + PhType), static_cast<int>(PageTypeIDTablePFS), page_no}, 10995);
   }
   return page;
 }
@@ -69,7 +68,7 @@ std::int32_t TKRBTablePageMapsManager::LastEntry(std::int32_t k) const {
 }
 
 std::uint16_t TKRBTablePageMapsManager::Value(const TKRBPagePtr& page, std::int32_t j) const {
-  return LoadU16(page->GetData() + 2 * j);
+  return LoadLE16(page->GetData() + 2 * j);
 }
 
 std::uint8_t TKRBTablePageMapsManager::Kind(const TKRBPagePtr& page, std::int32_t j) const {
@@ -91,7 +90,7 @@ void TKRBTablePageMapsManager::SetPageValue(std::int32_t session, std::int32_t p
   const std::int32_t k = page_no / entries_, j = page_no % entries_;
   Held page(pm_, MapPage(session, k, 10513));
   const std::uint16_t old = Value(*page, j);
-  StoreU16(page->GetData() + 2 * j, value);
+  StoreLE16(page->GetData() + 2 * j, value);
   page->Dirty = true;
   NoteEntry(k, j, Kind(*page, j), value);
   if (kind == 0) {
@@ -120,8 +119,8 @@ TKRBPagePtr TKRBTablePageMapsManager::NewTablePage(std::int32_t session, std::ui
     while (map_.Count() < ranges) {
       Held map_page(pm_, pm_.NewPage(session));
       if (map_page->PageNo < 0) RaiseEngineError("Invalid PageNo = %d", {map_page->PageNo}, 10511);
-      StoreI32(map_page->GetBuffer() + PhOwner, table_id_);
-      StoreU16(map_page->GetBuffer() + PhType, PageTypeIDTablePFS);
+      StoreLE32(map_page->GetBuffer() + PhOwner, table_id_);
+      StoreLE16(map_page->GetBuffer() + PhType, PageTypeIDTablePFS);
       map_.AddTablePFSPage(session, map_page->PageNo);
       std::memset(map_page->GetData(), 0xFF, static_cast<std::size_t>(2 * entries_));
       map_page->Dirty = true;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/coding.h"
 #include "engine/foundation/memory_manager.h"
 
 namespace krb {
@@ -24,15 +25,12 @@ struct TKRBRecordID {
 inline constexpr std::int32_t RecordIDSize = 6;
 
 inline TKRBRecordID LoadRecordID(const std::uint8_t* at) {
-  TKRBRecordID id;
-  std::memcpy(&id.PageNo, at, 4);
-  std::memcpy(&id.ItemNo, at + 4, 2);
-  return id;
+  return {LoadLEInt32(at), LoadLE16(at + 4)};
 }
 
 inline void StoreRecordID(std::uint8_t* at, const TKRBRecordID& id) {
-  std::memcpy(at, &id.PageNo, 4);
-  std::memcpy(at + 4, &id.ItemNo, 2);
+  StoreLE32(at, id.PageNo);
+  StoreLE16(at + 4, id.ItemNo);
 }
 
 // Growth scheme shared by the growable arrays (SetCount):

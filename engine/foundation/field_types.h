@@ -22,6 +22,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/foundation/coding.h"
 #include "engine/foundation/constants.h"
 
 namespace krb {
@@ -110,6 +111,12 @@ struct EngineTimeStamp {
   int32_t Date;
   int32_t Time;
 };
+
+// The stored form: int32 Date, then int32 Time.
+inline EngineTimeStamp LoadTimeStamp(const void* at) {
+  const auto* p = static_cast<const std::uint8_t*>(at);
+  return {LoadLEInt32(p), LoadLEInt32(p + 4)};
+}
 
 using TKRBExtended = long double;
 static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64,

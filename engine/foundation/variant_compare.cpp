@@ -6,6 +6,7 @@
 #include "engine/crypto/crc32.h"
 #include "engine/foundation/constants.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/coding.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/variant.h"
 #include "engine/foundation/variant_convert.h"
@@ -13,13 +14,6 @@
 
 namespace krb {
 namespace {
-
-template <typename T>
-T Load(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 template <typename T>
 int Order(T a, T b) {
@@ -67,18 +61,18 @@ int CompareSameType(const void* a, const void* b, uint8_t c, int32_t length, boo
                               ? rtl::CompareWideText(x, y, ci, static_cast<size_t>(length))
                               : rtl::CompareWideText(x, y, ci));
     }
-    case bftShortInt: return Order(Load<int8_t>(a), Load<int8_t>(b));
-    case bftSmallInt: return Order(Load<int16_t>(a), Load<int16_t>(b));
+    case bftShortInt: return Order(LoadLE<int8_t>(a), LoadLE<int8_t>(b));
+    case bftSmallInt: return Order(LoadLE<int16_t>(a), LoadLE<int16_t>(b));
     case bftInteger:
     case bftDate:
-    case bftTime: return Order(Load<int32_t>(a), Load<int32_t>(b));
-    case bftInt64: return Order(Load<int64_t>(a), Load<int64_t>(b));
-    case bftByte: return Order(Load<uint8_t>(a), Load<uint8_t>(b));
-    case bftWord: return Order(Load<uint16_t>(a), Load<uint16_t>(b));
-    case bftCardinal: return Order(Load<uint32_t>(a), Load<uint32_t>(b));
-    case bftSingle: return Order(Load<float>(a), Load<float>(b));
+    case bftTime: return Order(LoadLE<int32_t>(a), LoadLE<int32_t>(b));
+    case bftInt64: return Order(LoadLE<int64_t>(a), LoadLE<int64_t>(b));
+    case bftByte: return Order(LoadLE<uint8_t>(a), LoadLE<uint8_t>(b));
+    case bftWord: return Order(LoadLE<uint16_t>(a), LoadLE<uint16_t>(b));
+    case bftCardinal: return Order(LoadLE<uint32_t>(a), LoadLE<uint32_t>(b));
+    case bftSingle: return Order(LoadLE<float>(a), LoadLE<float>(b));
     case bftDouble:
-    case bftCurrency: return Order(Load<double>(a), Load<double>(b));
+    case bftCurrency: return Order(LoadLE<double>(a), LoadLE<double>(b));
     case bftExtended: {
       long double x = 0, y = 0;
       std::memcpy(&x, a, 10);
@@ -86,11 +80,11 @@ int CompareSameType(const void* a, const void* b, uint8_t c, int32_t length, boo
       return Order(x, y);
     }
     case bftDateTime: {
-      auto x = Load<EngineTimeStamp>(a), y = Load<EngineTimeStamp>(b);
+      const EngineTimeStamp x = LoadTimeStamp(a), y = LoadTimeStamp(b);
       int r = Order(x.Date, y.Date);
       return r != cmpEqual ? r : Order(x.Time, y.Time);
     }
-    case bftBoolean: return Order(Load<int16_t>(a) != 0, Load<int16_t>(b) != 0);
+    case bftBoolean: return Order(LoadLE<int16_t>(a) != 0, LoadLE<int16_t>(b) != 0);
     default:
       throw EKRBException("Unknown DataType: '" + BaseTypeName(c) + "'", 30047);
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/foundation/date_routines.h"
+#include "engine/foundation/coding.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/value_text.h"
 #include "platform/rtl/exceptions.h"
@@ -18,13 +19,6 @@ namespace vt = valuetext;
 struct RuleFailure {};
 // A pair that does not convert, or an empty text result: 30052.
 struct NoConversion {};
-
-template <typename T>
-T Load(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 template <typename T>
 RawBlock Store(T v) {
@@ -405,21 +399,21 @@ RawBlock Convert(const void* src, uint8_t s, uint8_t t, int32_t source_size) {
     case bftWideString:
     case bftWideMemo:
       return FromWideText(ReadWide(src, source_size), t);
-    case bftShortInt: return FromSigned(Load<int8_t>(src), t);
-    case bftSmallInt: return FromSigned(Load<int16_t>(src), t);
-    case bftInteger: return FromSigned(Load<int32_t>(src), t);
-    case bftInt64: return FromSigned(Load<int64_t>(src), t);
-    case bftByte: return FromUnsigned(Load<uint8_t>(src), s, t);
-    case bftWord: return FromUnsigned(Load<uint16_t>(src), s, t);
-    case bftCardinal: return FromUnsigned(Load<uint32_t>(src), s, t);
-    case bftSingle: return FromFloat(Load<float>(src), s, t);
-    case bftDouble: return FromFloat(Load<double>(src), s, t);
+    case bftShortInt: return FromSigned(LoadLE<int8_t>(src), t);
+    case bftSmallInt: return FromSigned(LoadLE<int16_t>(src), t);
+    case bftInteger: return FromSigned(LoadLE<int32_t>(src), t);
+    case bftInt64: return FromSigned(LoadLE<int64_t>(src), t);
+    case bftByte: return FromUnsigned(LoadLE<uint8_t>(src), s, t);
+    case bftWord: return FromUnsigned(LoadLE<uint16_t>(src), s, t);
+    case bftCardinal: return FromUnsigned(LoadLE<uint32_t>(src), s, t);
+    case bftSingle: return FromFloat(LoadLE<float>(src), s, t);
+    case bftDouble: return FromFloat(LoadLE<double>(src), s, t);
     case bftExtended: return FromFloat(LoadExtended(src), s, t);
-    case bftCurrency: return FromFloat(Load<double>(src), s, t);
-    case bftDate: return FromDateNumber(Load<int32_t>(src), false, t);
-    case bftTime: return FromDateNumber(Load<int32_t>(src), true, t);
-    case bftDateTime: return FromDateTime(Load<EngineTimeStamp>(src), t);
-    case bftBoolean: return FromBoolean(Load<int16_t>(src) != 0, t);
+    case bftCurrency: return FromFloat(LoadLE<double>(src), s, t);
+    case bftDate: return FromDateNumber(LoadLE<int32_t>(src), false, t);
+    case bftTime: return FromDateNumber(LoadLE<int32_t>(src), true, t);
+    case bftDateTime: return FromDateTime(LoadTimeStamp(src), t);
+    case bftBoolean: return FromBoolean(LoadLE<int16_t>(src) != 0, t);
     default:
       throw NoConversion{};
   }

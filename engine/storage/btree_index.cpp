@@ -76,15 +76,10 @@ TKRBBTreePage TKRBBTreeIndex::GetPage(std::int32_t session_id, std::int32_t page
   TKRBPagePtr page = pm.GetPage(session_id, page_no, host_->GetPageRefreshTest());
   // A page that cannot be a node of this index (damaged storage) is refused before use.
   const std::uint8_t* d = page->GetData();
-  std::int32_t room = page->GetBufferSize() - page->HeaderSize;
-  std::uint16_t key_size, count, extra;
-  std::memcpy(&key_size, d + 12, 2);
-  std::memcpy(&count, d + 14, 2);
-  std::memcpy(&extra, d + 16, 2);
-  std::int64_t entry = key_size + (d[1] ? 6 : BTreeNodeDataSize) + (d[11] ? 6 : 0);
-  if (key_size != key_ref_.KeySize || BTreeNodeHeaderSize + extra + count * entry > room) {
+  if (!BTreeNodeHeaderFits(d, page->GetBufferSize() - page->HeaderSize, key_ref_.KeySize)) {
+    const std::int32_t count = LoadLE16(d + kNodeEntryCount);
     pm.ReleasePage(page);
-    throw EKRBException::CreateFmt("Index integrity violated. PageNo=%d EntryNo=%d", {page_no, count}, 20028);
+    RaiseNodeHeaderDamaged(page_no, count);
   }
   ++held_pages_;
   return TKRBBTreePage(*this, std::move(page));

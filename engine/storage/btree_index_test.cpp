@@ -395,6 +395,33 @@ TEST(BTreeIndex, CircularLinksInDamagedPagesAreReported) {
   EXPECT_NO_THROW(h.table.pages_.CommitPages(S));  // no page is still held
 }
 
+// A node header that cannot describe a node of this index is refused (20028) when the page
+// is taken, and the page goes back.
+TEST(BTreeIndex, DamagedNodeHeadersAreRefused) {
+  struct Case {
+    const char* name;
+    std::int32_t offset;
+    std::uint16_t value;
+  } cases[] = {
+      {"key size of another index", kNodeKeySize, 3},
+      {"more entries than the page holds", kNodeEntryCount, 60000},
+      {"entries start beyond the page", kNodeExtraSize, 65535},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IndexHarness h(128, {{"NUM", aftInteger, 0}});
+    for (int i = 0; i < 40; ++i) h.Insert({Value(std::int64_t{i})});
+    const std::int32_t root_no = h.index.RootPage();
+    {
+      TKRBBTreePage root = h.index.GetPage(S, root_no);
+      EXPECT_TRUE(BTreeNodeHeaderFits(root.GetData(), root.Capacity(), root.KeySize()));
+      StoreLE16(root.GetData() + c.offset, c.value);
+    }
+    EXPECT_EQ(CodeOf([&] { h.index.GetPage(S, root_no); }), 20028);
+    EXPECT_NO_THROW(h.table.pages_.CommitPages(S));  // no page is still held
+  }
+}
+
 TEST(BTreeIndex, NavigationRecordNumbersAndEmptyIndex) {
   IndexHarness h(128, {{"NUM", aftInteger, 0}});
   // Without root.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/foundation/coding.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
@@ -14,9 +15,7 @@ namespace {
 
 template <typename T>
 int Order(const std::uint8_t* a, const std::uint8_t* b) {
-  T x, y;
-  std::memcpy(&x, a, sizeof x);
-  std::memcpy(&y, b, sizeof y);
+  const T x = LoadLE<T>(a), y = LoadLE<T>(b);
   return x < y ? -1 : (y < x ? 1 : 0);
 }
 

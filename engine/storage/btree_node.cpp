@@ -32,22 +32,28 @@ TKRBBTreePage::~TKRBBTreePage() noexcept(false) {
 
 TKRBBTreeKeyRef& TKRBBTreePage::KeyRef() const { return index_.KeyRef(); }
 
-void TKRBBTreePage::SetEntryCount(std::int32_t n) {
-  if (n < 0 || n > 65535) throw rtl::ERangeError("Range check error");
-  Store16(14, n);
+bool BTreeNodeHeaderFits(const std::uint8_t* d, std::int64_t room, std::int32_t key_size) {
+  const std::int32_t stored_key_size = LoadLE16(d + kNodeKeySize);
+  const std::int64_t count = LoadLE16(d + kNodeEntryCount);
+  const std::int64_t entry = stored_key_size + (d[kNodeIsLeaf] ? BTreeLeafDataSize : BTreeNodeDataSize) +
+                             (d[kNodeHasRecordIDs] ? BTreeRecordIDSize : 0);
+  return stored_key_size == key_size && BTreeNodeHeaderSize + LoadLE16(d + kNodeExtraSize) + count * entry <= room;
 }
 
-std::int32_t TKRBBTreePage::ChildPage(std::int32_t i) const {
-  std::int32_t v;
-  std::memcpy(&v, DataAddr(i), 4);
-  return v;
+void TKRBBTreePage::SetEntryCount(std::int32_t n) {
+  if (n < 0 || n > 65535) throw rtl::ERangeError("Range check error");
+  StoreLE16(D() + kNodeEntryCount, static_cast<std::uint16_t>(n));
+}
+
+std::int32_t TKRBBTreePage::ChildPage(std::int32_t i) const { return LoadLEInt32(DataAddr(i)); }
+
+void RaiseNodeHeaderDamaged(std::int32_t page_no, std::int32_t entry_count) {
+  throw EKRBException::CreateFmt("Index integrity violated. PageNo=%d EntryNo=%d", {page_no, entry_count}, 20028);
 }
 
 void TKRBBTreePage::CheckHeader() const {
-  std::int32_t n = EntryCount();
-  std::int64_t room = page_->GetBufferSize() - page_->HeaderSize;
-  if (KeySize() != KeyRef().KeySize || EntryStart() + static_cast<std::int64_t>(n) * EntrySize() > room)
-    throw EKRBException::CreateFmt("Index integrity violated. PageNo=%d EntryNo=%d", {GetPageNo(), n}, 20028);
+  if (!BTreeNodeHeaderFits(D(), page_->GetBufferSize() - page_->HeaderSize, KeyRef().KeySize))
+    RaiseNodeHeaderDamaged(GetPageNo(), EntryCount());
 }
 
 bool TKRBBTreePage::CanMergeWith(const TKRBBTreePage& other) const {
@@ -115,23 +121,23 @@ void TKRBBTreePage::DeleteEntry(std::int32_t pos) {
 
 void TKRBBTreePage::ClearHeader() {
   std::uint8_t* d = D();
-  d[0] = 0;
-  d[1] = 0;
-  Store32(2, -1);
-  Store32(6, -1);
-  d[10] = 0;
-  d[11] = 0;
-  Store16(12, 0);
-  Store16(14, 0);
-  Store16(16, 0);
+  d[kNodeIsRoot] = 0;
+  d[kNodeIsLeaf] = 0;
+  SetPriorPage(-1);
+  SetNextPage(-1);
+  d[kNodeRootLeafFlag] = 0;
+  d[kNodeHasRecordIDs] = 0;
+  StoreLE16(d + kNodeKeySize, 0);
+  StoreLE16(d + kNodeEntryCount, 0);
+  StoreLE16(d + kNodeExtraSize, 0);
 }
 
 void TKRBBTreePage::InitRootLeaf() {
   ClearHeader();
   SetIsRoot(true);
   SetIsLeaf(true);
-  D()[10] = 1;
-  Store16(12, KeyRef().KeySize);
+  D()[kNodeRootLeafFlag] = 1;
+  StoreLE16(D() + kNodeKeySize, static_cast<std::uint16_t>(KeyRef().KeySize));
 }
 
 void TKRBBTreePage::CopyEntriesFrom(const TKRBBTreePage& source, std::int32_t start, std::int32_t n) {
@@ -613,7 +619,7 @@ void TKRBBTreeNodeController::InsertChild(std::int32_t session_id, const std::ui
   std::int32_t n = page_.EntryCount();
   std::int32_t pos = n >= 2 ? path.At(path.ItemNo).EntryNo + 1 : n;
   std::uint8_t data[BTreeNodeDataSize];
-  std::memcpy(data, &child_no, 4);
+  StoreLE32(data, child_no);
   page_.InsertEntry(key, data, pos);
   if (page_.IsOverfull()) SplitPage(session_id, path);
   else page_.SetDirty(true);

@@ -2,17 +2,19 @@
 // carry out searches, inserts with splits, deletes with merges and the integrity check.
 //
 // Node layout, at the start of the page's data area (byte 0 of a memory or temporary page,
-// behind the 40-byte page header on disk):
+// behind the 40-byte page header on disk), little-endian; the names are the offsets below:
 //   OFFSET  SIZE  MEANING
-//   0       1     IsRoot: 1 on the root page
-//   1       1     IsLeaf: 1 on leaf pages, 0 on inner node pages
-//   2       4     int32 PriorPage: left neighbour on the same level, -1 none
-//   6       4     int32 NextPage: right neighbour on the same level, -1 none
-//   10      1     flag: 1 when a root leaf is created, 0 when a header is cleared; not read
-//   11      1     HasRecordIDs: written 0; when set every entry is 6 bytes longer
-//   12      2     uint16 KeySize
-//   14      2     uint16 EntryCount
-//   16      2     uint16 ExtraSize: written 0; entries start at 18 + ExtraSize
+//   0       1     IsRoot: 1 on the root page                                   kNodeIsRoot
+//   1       1     IsLeaf: 1 on leaf pages, 0 on inner node pages               kNodeIsLeaf
+//   2       4     int32 PriorPage: left neighbour on the same level, -1 none   kNodePriorPage
+//   6       4     int32 NextPage: right neighbour on the same level, -1 none   kNodeNextPage
+//   10      1     flag: 1 when a root leaf is created, 0 when a header is      kNodeRootLeafFlag
+//                 cleared; not read
+//   11      1     HasRecordIDs: written 0; when set every entry is 6 bytes     kNodeHasRecordIDs
+//                 longer
+//   12      2     uint16 KeySize                                               kNodeKeySize
+//   14      2     uint16 EntryCount                                            kNodeEntryCount
+//   16      2     uint16 ExtraSize: written 0; entries start at 18 + ExtraSize kNodeExtraSize
 // Entries in ascending key order, EntrySize = KeySize + DataSize (+ 6 with HasRecordIDs):
 //   leaf: key, then the record ID (int32 page, uint16 item)      DataSize 6
 //   node: key, then the child's page number (int32)              DataSize 4
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/foundation/coding.h"
 #include "engine/foundation/containers.h"
 #include "engine/storage/btree_key.h"
 #include "engine/storage/page.h"
@@ -38,6 +41,26 @@ class TKRBBTreePage;
 
 inline constexpr std::int32_t BTreeNodeHeaderSize = 18;
 inline constexpr std::int32_t BTreeNodeDataSize = 4;
+inline constexpr std::int32_t BTreeLeafDataSize = 6;
+inline constexpr std::int32_t BTreeRecordIDSize = 6;
+
+// Offsets of the node header fields (the table above).
+inline constexpr std::int32_t kNodeIsRoot = 0;
+inline constexpr std::int32_t kNodeIsLeaf = 1;
+inline constexpr std::int32_t kNodePriorPage = 2;
+inline constexpr std::int32_t kNodeNextPage = 6;
+inline constexpr std::int32_t kNodeRootLeafFlag = 10;
+inline constexpr std::int32_t kNodeHasRecordIDs = 11;
+inline constexpr std::int32_t kNodeKeySize = 12;
+inline constexpr std::int32_t kNodeEntryCount = 14;
+inline constexpr std::int32_t kNodeExtraSize = 16;
+
+// The one check of a node header read from storage: whether the header at `d` can describe
+// a node of an index with keys of `key_size` bytes whose entries fit the `room` bytes of the
+// page's data area. Everything else derives entry addresses from these fields.
+bool BTreeNodeHeaderFits(const std::uint8_t* d, std::int64_t room, std::int32_t key_size);
+// Raises 20028 for a node whose header does not fit.
+[[noreturn]] void RaiseNodeHeaderDamaged(std::int32_t page_no, std::int32_t entry_count);
 
 // Search kinds, in key order (for a descending column "greater" means later in the index).
 enum : std::uint8_t { bskNone = 0, bskEqual = 1, bskLess = 2, bskGreater = 3, bskLessOrEqual = 4, bskGreaterOrEqual = 5 };
@@ -146,22 +169,22 @@ class TKRBBTreePage : public TKRBPageController {
   void RemoveChild(std::int32_t s, TKRBKeyPath& path, bool merged_into_prior) { Controller().RemoveChild(s, path, merged_into_prior); }
 
   // Header fields.
-  bool IsRoot() const { return D()[0] != 0; }
-  void SetIsRoot(bool v) { D()[0] = v ? 1 : 0; }
-  bool IsLeaf() const { return D()[1] != 0; }
-  void SetIsLeaf(bool v) { D()[1] = v ? 1 : 0; }
-  std::int32_t PriorPage() const { return Load32(2); }
-  void SetPriorPage(std::int32_t v) { Store32(2, v); }
-  std::int32_t NextPage() const { return Load32(6); }
-  void SetNextPage(std::int32_t v) { Store32(6, v); }
-  bool HasRecordIDs() const { return D()[11] != 0; }
-  std::int32_t KeySize() const { return Load16(12); }
-  std::int32_t EntryCount() const { return Load16(14); }
+  bool IsRoot() const { return D()[kNodeIsRoot] != 0; }
+  void SetIsRoot(bool v) { D()[kNodeIsRoot] = v ? 1 : 0; }
+  bool IsLeaf() const { return D()[kNodeIsLeaf] != 0; }
+  void SetIsLeaf(bool v) { D()[kNodeIsLeaf] = v ? 1 : 0; }
+  std::int32_t PriorPage() const { return LoadLEInt32(D() + kNodePriorPage); }
+  void SetPriorPage(std::int32_t v) { StoreLE32(D() + kNodePriorPage, v); }
+  std::int32_t NextPage() const { return LoadLEInt32(D() + kNodeNextPage); }
+  void SetNextPage(std::int32_t v) { StoreLE32(D() + kNodeNextPage, v); }
+  bool HasRecordIDs() const { return D()[kNodeHasRecordIDs] != 0; }
+  std::int32_t KeySize() const { return LoadLE16(D() + kNodeKeySize); }
+  std::int32_t EntryCount() const { return LoadLE16(D() + kNodeEntryCount); }
   void SetEntryCount(std::int32_t n);
-  std::int32_t EntryStart() const { return BTreeNodeHeaderSize + Load16(16); }
+  std::int32_t EntryStart() const { return BTreeNodeHeaderSize + LoadLE16(D() + kNodeExtraSize); }
 
-  std::int32_t DataPartSize() const { return IsLeaf() ? 6 : BTreeNodeDataSize; }
-  std::int32_t EntrySize() const { return KeySize() + DataPartSize() + (HasRecordIDs() ? 6 : 0); }
+  std::int32_t DataPartSize() const { return IsLeaf() ? BTreeLeafDataSize : BTreeNodeDataSize; }
+  std::int32_t EntrySize() const { return KeySize() + DataPartSize() + (HasRecordIDs() ? BTreeRecordIDSize : 0); }
   // The room for entries: the page's data area.
   std::int32_t Capacity() const { return GetDataSize(); }
   std::uint8_t* EntryAddr(std::int32_t i) const { return D() + EntryStart() + i * EntrySize(); }
@@ -192,21 +215,6 @@ class TKRBBTreePage : public TKRBPageController {
 
  private:
   std::uint8_t* D() const { return GetData(); }
-  std::int32_t Load32(std::int32_t at) const {
-    std::int32_t v;
-    std::memcpy(&v, D() + at, 4);
-    return v;
-  }
-  void Store32(std::int32_t at, std::int32_t v) { std::memcpy(D() + at, &v, 4); }
-  std::int32_t Load16(std::int32_t at) const {
-    std::uint16_t v;
-    std::memcpy(&v, D() + at, 2);
-    return v;
-  }
-  void Store16(std::int32_t at, std::int32_t v) {
-    std::uint16_t u = static_cast<std::uint16_t>(v);
-    std::memcpy(D() + at, &u, 2);
-  }
   void EnsureRoom(std::int32_t entries);
 
   TKRBBTreeIndex& index_;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/foundation/coding.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/stream_utils.h"
@@ -42,14 +43,12 @@ bool TKRBTableData::IsKeyTaken(std::int32_t session_id, std::int32_t index_id, c
 // ---- BLOB values in record buffers ------------------------------------------------------
 
 bool TKRBTableData::IsBlobInMemory(const std::uint8_t* buffer, const TKRBFieldDef& field) {
-  std::uint16_t marker;
-  std::memcpy(&marker, buffer + field.BufferOffset + 6, 2);
-  return marker == BlobInMemoryMarker;
+  return LoadLE16(buffer + field.BufferOffset + 6) == BlobInMemoryMarker;
 }
 
 void TKRBTableData::SetBlobInMemory(bool in_memory, std::uint8_t* buffer, const TKRBFieldDef& field) {
   const std::uint16_t marker = in_memory ? BlobInMemoryMarker : BlobStoredMarker;
-  std::memcpy(buffer + field.BufferOffset + 6, &marker, 2);
+  StoreLE16(buffer + field.BufferOffset + 6, marker);
 }
 
 // In-memory BLOB blocks are reached through a 32-bit handle in the slot's first four bytes:
@@ -92,9 +91,7 @@ BlobBlockRegistry& BlobBlocks() {
 }
 
 std::uint32_t BlobHandle(const std::uint8_t* buffer, const TKRBFieldDef& field) {
-  std::uint32_t h;
-  std::memcpy(&h, buffer + field.BufferOffset, 4);
-  return h;
+  return LoadLE32(buffer + field.BufferOffset);
 }
 }  // namespace
 
@@ -104,13 +101,12 @@ std::uint8_t* TKRBTableData::GetBlobBlock(const std::uint8_t* buffer, const TKRB
 
 void TKRBTableData::SetBlobBlock(std::uint8_t* buffer, const TKRBFieldDef& field, std::uint8_t* block) {
   const std::uint32_t h = block == nullptr ? 0 : BlobBlocks().Put(block);
-  std::memcpy(buffer + field.BufferOffset, &h, 4);
+  StoreLE32(buffer + field.BufferOffset, h);
 }
 
 void TKRBTableData::ReleaseBlobBlock(std::uint8_t* buffer, const TKRBFieldDef& field) {
   BlobBlocks().Remove(BlobHandle(buffer, field));
-  const std::uint32_t none = 0;
-  std::memcpy(buffer + field.BufferOffset, &none, 4);
+  StoreLE32(buffer + field.BufferOffset, 0);
 }
 
 void TKRBTableData::FreeBlob(std::uint8_t* buffer, std::int32_t field_no) {
@@ -161,10 +157,8 @@ TKRBLocalBLOBStream* TKRBTableData::OpenBlob(TKRBLocalCursor& cursor, bool /*new
     return new TKRBLocalBLOBStream(std::move(base), descriptor, true, field_no, 2, &cursor);
   const std::uint8_t* block = GetBlobBlock(buffer, *f);
   if (block == nullptr) throw EKRBException("Nil pointer occured", 10112);
-  std::int32_t block_count;
-  std::memcpy(&block_count, block, 4);
-  std::memcpy(&descriptor.Size, block + 4, 8);
-  descriptor.BlockCount = block_count;
+  descriptor.BlockCount = LoadLEInt32(block);
+  descriptor.Size = LoadLEInt64(block + 4);
   const std::int64_t stored = MemoryManager().GetBlockSize(block) - BlobBlockHeadSize;
   WriteStreamBuffer(block + BlobBlockHeadSize, stored, *base, 10117);
   base->SetPosition(0);
@@ -186,8 +180,8 @@ void TKRBTableData::WriteBlob(TKRBLocalCursor& cursor, std::int32_t field_no, TK
   auto* block = GetMemAs<std::uint8_t>(stored + BlobBlockHeadSize);
   const auto block_count = static_cast<std::int32_t>(blob.Compressed().Descriptor().BlockCount);
   const std::int64_t size = blob.Compressed().UncompressedSize();
-  std::memcpy(block, &block_count, 4);
-  std::memcpy(block + 4, &size, 8);
+  StoreLE32(block, block_count);
+  StoreLE64(block + 4, size);
   data.SetPosition(0);
   const std::int64_t got = data.Read(block + BlobBlockHeadSize, stored);
   if (got != stored) {

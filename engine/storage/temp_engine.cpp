@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/containers.h"
+#include "engine/foundation/coding.h"
 #include "engine/foundation/constants.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
@@ -385,19 +386,16 @@ TKRBLocalBLOBStream* TKRBTemporaryTableData::OpenBlob(TKRBLocalCursor& cursor, b
   auto base = std::make_unique<TKRBTemporaryStream>();
   const auto* buffer = static_cast<const std::uint8_t*>(cursor.CurrentBuffer);
   if (!new_value && read_existing && buffer != nullptr && !GetBufferBit(field_no, buffer)) {
-    std::int64_t pos;
-    std::memcpy(&pos, buffer + f->BufferOffset, 8);
+    const std::int64_t pos = LoadLEInt64(buffer + f->BufferOffset);
     const std::int64_t before = blob_stream_->Position();
     if (pos < 0 || blob_stream_->Seek(pos, soFromBeginning) != pos)
       RaiseEngineError("Cannot set stream position to %d. Position = %d, Size = %d",
                        {pos, before, blob_stream_->Size()}, 10141);
     std::uint8_t head[20];
     ReadStreamBuffer(head, 20, *blob_stream_, 10142);
-    std::int32_t block_count;
-    std::int64_t stored;
-    std::memcpy(&block_count, head, 4);
-    std::memcpy(&descriptor.Size, head + 4, 8);
-    std::memcpy(&stored, head + 12, 8);
+    const std::int32_t block_count = LoadLEInt32(head);
+    descriptor.Size = LoadLEInt64(head + 4);
+    const std::int64_t stored = LoadLEInt64(head + 12);
     if (stored < 0) RaiseEngineError("Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d",
                                      {pos, blob_stream_->Size(), stored, 0}, 10142);
     CheckStreamRemaining(*blob_stream_, stored, 10142);
@@ -427,9 +425,9 @@ void TKRBTemporaryTableData::WriteBlob(TKRBLocalCursor& cursor, std::int32_t fie
   std::uint8_t head[20];
   const auto block_count = static_cast<std::int32_t>(blob.Compressed().Descriptor().BlockCount);
   const std::int64_t size = blob.Compressed().UncompressedSize();
-  std::memcpy(head, &block_count, 4);
-  std::memcpy(head + 4, &size, 8);
-  std::memcpy(head + 12, &stored, 8);
+  StoreLE32(head, block_count);
+  StoreLE64(head + 4, size);
+  StoreLE64(head + 12, stored);
   const std::int64_t written = blob_stream_->Write(head, 20);
   if (written != 20)
     RaiseEngineError("Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d",
@@ -438,7 +436,7 @@ void TKRBTemporaryTableData::WriteBlob(TKRBLocalCursor& cursor, std::int32_t fie
   data.SetPosition(0);
   ReadStreamBuffer(bytes.data(), stored, data, 10145);
   WriteStreamBuffer(bytes.data(), stored, *blob_stream_, 10145);
-  std::memcpy(buffer + f->BufferOffset, &pos, 8);
+  StoreLE64(buffer + f->BufferOffset, pos);
   SetBufferBit(false, field_no, buffer);
 }
 

@@ -1,8 +1,8 @@
 #include "platform/report/page_store.h"
 
-#include <cstring>
 #include <functional>
 
+#include "engine/foundation/coding.h"
 #include "platform/rtl/exceptions.h"
 
 namespace rpt {
@@ -12,14 +12,8 @@ namespace {
 class Writer {
  public:
   void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
-  void U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  }
-  void F64(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
-  }
+  void U32(std::uint32_t v) { krb::AppendLE(out_, v); }
+  void F64(double v) { krb::AppendLE(out_, v); }
   void Str(const std::string& s) {
     U32(static_cast<std::uint32_t>(s.size()));
     out_ += s;
@@ -37,20 +31,8 @@ class Reader {
     Need(1);
     return static_cast<std::uint8_t>(data_[pos_++]);
   }
-  std::uint32_t U32() {
-    Need(4);
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(data_[pos_++])) << (8 * i);
-    return v;
-  }
-  double F64() {
-    Need(8);
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(data_[pos_++])) << (8 * i);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-  }
+  std::uint32_t U32() { return Value<std::uint32_t>(); }
+  double F64() { return Value<double>(); }
   std::string Str() {
     const std::uint32_t length = U32();
     Need(length);
@@ -69,6 +51,13 @@ class Reader {
  private:
   void Need(size_t n) const {
     if (n > data_.size() - pos_) Damaged();
+  }
+  template <typename T>
+  T Value() {
+    Need(sizeof(T));
+    const T v = krb::LoadLE<T>(data_.data() + pos_);
+    pos_ += sizeof(T);
+    return v;
   }
   const std::string& data_;
   size_t pos_ = 0;

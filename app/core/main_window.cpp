@@ -1,0 +1,274 @@
+#include "app/core/main_window.h"
+
+#include <exception>
+
+#include "app/core/message_box.h"
+#include "app/core/schema_upgrade.h"
+#include "app/core/splash_window.h"
+#include "app/core/wait_window.h"
+#include "platform/ui/application.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* kAlreadyRunning =
+    "das Ausstellungsprogramm ist bereits gestartet, bitte warten Sie bis die Bearbeitung möglich ist. "
+    "Kommt diese Meldung, weil das Programm beim letzten Mal nicht kontrolliert beendet wurde, löschen Sie "
+    "bitte die Datei \"Kammwerk_gestartet\". Diese Datei liegt im Ordner: C:\\ZRW";
+constexpr const char* kEndLine = "\n   -----Anwendung wird beendet-----   ";
+
+constexpr const char* kStartHint[] = {
+    "Nachdem Sie diese Information gelesen und OK angeklickt haben, startet das Programm endgültig.",
+    "Sie können dann eine zuvor ausgelagerte Ausstellung oder zum Probieren die mitgelieferte Musterschau zur "
+    "Bearbeitung einstellen.",
+    " ",
+    "Zum Anlegen einer neuen Ausstellung müssen zuerst die allgemein gültigen Daten eingegeben werden.",
+    "Klicken Sie dazu auf dem nun folgenden Formular den Button -allgemeine Daten verwalten- an und bearbeiten "
+    "dann die dort angezeigten Teilbereiche.",
+    "Mit der Funktion -Verwalten der allgemeinen Daten- muss der Eintrag \"Name der Ausstellung\" verändert "
+    "werden, damit alle anderen Funktionen aufgerufen werden können.",
+    " ",
+    "Wenn Sie die Programmbeschreibung noch nicht gelesen / ausgedruckt haben, sollten Sie es jetzt, nach dem "
+    "endgültigen Programmstart, tun.",
+    "Und wenn es ein Problem gibt, das Sie trotz der Hilfen selbst nicht lösen können, bitte anrufen oder mailen. "
+    "Wir helfen gerne!",
+    " "};
+
+constexpr const char* kNoEngine =
+    "Die Datenbank-Anbindung ist in diesem Programmstand noch nicht eingebaut - keine Ausstellungsdaten";
+
+// The upgrade's wait window and the address file's copy.
+class TMainUpgradeHooks : public TUpgradeHooks {
+ public:
+  explicit TMainUpgradeHooks(TShowDatabases& databases) : databases_(databases) {}
+  void ShowWait() override {
+    if (!FNRInfo) return;
+    FNRInfo->FModus = "Scripts erweitern";
+    FNRInfo->LInfo.SetCaption("Datenbankfelder werden erweitert");
+    FNRInfo->Show();
+    ui::Application().ProcessMessages();
+  }
+  void CloseWait() override {
+    if (FNRInfo && FNRInfo->Showing()) FNRInfo->Close();
+  }
+  void KeepAddressCopy() override { databases_.KeepAddressCopy(); }
+  void DropAddressCopy() override { databases_.DropAddressCopy(); }
+
+ private:
+  TShowDatabases& databases_;
+};
+
+}  // namespace
+
+TFVeradirad::TFVeradirad(TShowDatabases& databases) : ui::TForm("FVeradirad"), databases_(databases) {
+  SetCaption("Verwalten von Geflügelausstellungen Version 6.6.4");
+  SetPosition(ui::poScreenCenter);
+  SetWidth(760);
+  SetHeight(560);
+  LAusstellung.SetAlign(ui::alTop);
+  LAusstellung.SetAlignment(ui::taCenter);
+  LAusstellung.SetFontSize(18);
+  LAusstellung.SetFontBold(true);
+  LAusstellung.SetFontColor(ui::clNavy);
+  LAusstellung.SetHeight(40);
+  MInfo.SetAlign(ui::alTop);
+  MInfo.SetHeight(44);
+  MInfo.SetReadOnly(true);
+  MInfo.SetColor(ui::clYellow);
+  MInfo.SetTabStop(false);
+  MInfo.Lines().Add("Allgemeine Informationen, ein A-Bogen-Vorschlag und Beschreibungen zum Programm ");
+  MInfo.Lines().Add("liegen als .rtf und .PDF - Dokumente im Ordner: C:\\ZRW\\Veradirad\\Beschreibung");
+
+  PnlMenu.SetAlign(ui::alClient);
+  PnlMenu.SetLayoutKind(ui::lkRow);
+  PnlLinks.SetLayoutKind(ui::lkColumn);
+  struct Item {
+    ui::TButton* button;
+    const char* caption;
+  } menu[] = {{&BtnKonst, "Allgemeine Daten verwalten"},
+              {&BtnStammdaten, "Stammdaten verwalten"},
+              {&BtnABogen, "A-(Melde-)Bögen erfassen"},
+              {&BtnKatalog, "Katalog aufbauen und drucken"},
+              {&BtnPreisrichter, "Preisrichter"},
+              {&BtnBewertung, "Bewertung"},
+              {&BtnAusPapiere, "Ausstellerformulare"},
+              {&BtnTierverkauf, "Tierverkauf"},
+              {&BtnSEPA, "SEPA -Lastschrift -Gutschrift "},
+              {&BtnExport, "Daten exportieren "},
+              {&BtnInfo, "zum lesen (drucken) der Programmbeschreibungen hier klicken"}};
+  for (const Item& item : menu) {
+    item.button->SetCaption(item.caption);
+    item.button->SetWidth(330);
+    item.button->SetHeight(30);
+  }
+  BtnKonst.SetFontBold(true);
+  PnlRechts.SetLayoutKind(ui::lkColumn);
+  GB1.SetCaption("alle Daten der aktuellen Ausstellung");
+  BtnDatenAuslagern.SetCaption("aus dem Arbeitsordner auslagern");
+  BtnDatenLoeschen.SetCaption("aus dem  Arbeitsordner löschen");
+  GB2.SetCaption("eine ausgelagerte Ausstellung wieder");
+  BtnDatenHerstellen.SetCaption("zur Bearbeitung einstellen");
+  GB3.SetCaption("Gibt es was Neues?");
+  BtnNews.SetCaption("Nachschauen");
+  for (ui::TButton* b : {&BtnDatenAuslagern, &BtnDatenLoeschen, &BtnDatenHerstellen, &BtnNews}) {
+    b->SetWidth(260);
+    b->SetHeight(28);
+  }
+  ListBoxInfo.SetVisible(false);
+  ListBoxInfo.SetColor(ui::clYellow);
+  ListBoxInfo.SetHeight(150);
+  for (const char* line : {"Mit dieser Funktion können auf dem Server", "bereit stehende Informationen geholt werden",
+                           "z.B. Information über neuen Programmstand", "", "Das Betriebssystem XP unterstützt diese",
+                           "Funktion wahrscheinlich nicht mehr"})
+    ListBoxInfo.Items().Add(line);
+  BtnEnde.SetCaption("P R O J E K T - &E N D E");
+  BtnEnde.SetAlign(ui::alBottom);
+  BtnEnde.SetHeight(34);
+  BtnEnde.SetFontBold(true);
+  BtnEnde.SetCancel(true);
+
+  for (ui::TButton* b : {&BtnKonst, &BtnStammdaten, &BtnABogen, &BtnKatalog, &BtnPreisrichter, &BtnBewertung,
+                         &BtnAusPapiere, &BtnTierverkauf, &BtnSEPA, &BtnExport, &BtnInfo, &BtnDatenAuslagern,
+                         &BtnDatenLoeschen, &BtnDatenHerstellen}) {
+    allowed_[b] = true;
+    b->OnClick = [this, b](ui::TObject&) { RunAction(*b); };
+  }
+  BtnKonst.OnClick = [this](ui::TObject&) { BtnKonstClick(); };
+  BtnNews.OnClick = [this](ui::TObject&) { BtnNewsClick(); };
+  BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
+  OnCreate = [this](ui::TObject&) { FormCreate(); };
+  OnShow = [this](ui::TObject&) { FormShow(); };
+  OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };
+  ApplyButtonStates();
+  if (!FVeradirad) FVeradirad = this;
+}
+
+TFVeradirad::~TFVeradirad() {
+  if (FVeradirad == this) FVeradirad = nullptr;
+}
+
+void TFVeradirad::SetMenuAction(ui::TButton& button, std::function<void()> action) {
+  actions_[&button] = std::move(action);
+  ApplyButtonStates();
+}
+
+void TFVeradirad::ApplyButtonStates() {
+  for (const auto& [button, allowed] : allowed_) button->SetEnabled(allowed && actions_.count(button) != 0);
+}
+
+void TFVeradirad::RunAction(ui::TButton& button) {
+  const auto it = actions_.find(&button);
+  if (it != actions_.end()) it->second();
+}
+
+void TFVeradirad::EndStart(const std::string& text) {
+  ui::MessageDlg(text, ui::mtError, ui::mbOK);
+  marker_.Release();
+  ui::Application().Terminate();
+}
+
+void TFVeradirad::FormCreate() {
+  switch (marker_.Acquire()) {
+    case TInstanceMarker::TResult::kRunning:
+      // Nothing of this start touches the marker, the connections or the files.
+      ui::ShowMessage(kAlreadyRunning);
+      ui::Application().Terminate();
+      return;
+    case TInstanceMarker::TResult::kFailed:
+      ui::MessageDlg("Die Datei \"Kammwerk_gestartet\" im Ordner C:\\ZRW kann nicht angelegt werden:\n" +
+                         marker_.ErrorText() + kEndLine,
+                     ui::mtError, ui::mbOK);
+      ui::Application().Terminate();
+      return;
+    case TInstanceMarker::TResult::kAcquired: break;
+  }
+  std::string reason;
+  if (!databases_.Connect(kAliasShow, reason)) return EndStart(std::string("Datenbank konnte nicht geöffnet werden") + kEndLine);
+  if (!databases_.Connect(kAliasAddresses, reason))
+    return EndStart(std::string("Adress-Datenbank konnte nicht geöffnet werden") + kEndLine);
+  started_ = true;
+}
+
+void TFVeradirad::FormShow() {
+  if (shown_ || !started_) return;
+  shown_ = true;
+  if (FLogoHaupt) FLogoHaupt->ShowModal();
+  allowed_[&BtnDatenAuslagern] = true;
+  allowed_[&BtnDatenLoeschen] = false;
+  allowed_[&BtnDatenHerstellen] = false;
+  ApplyButtonStates();
+  if (!databases_.Available()) {
+    LAusstellung.SetCaption(kNoEngine);
+    LAusstellung.SetFontSize(11);
+    Lock();
+    return;
+  }
+  AusstellungLesen();
+  if (FAusstellung == kDefaultShowName) {
+    if (FNR) {
+      FNR->MNR.SetFontSize(12);
+      FNR->MNR.SetColor(ui::clYellow);
+      for (const char* line : kStartHint) FNR->MNR.Lines().Add(line);
+      FNR->ShowModal();
+    }
+    Lock();
+  }
+  DatenbankAktualisieren();
+  try {
+    const auto rows = databases_.Executor().Query(kAliasShow, "select POSERFKEY1 from KONDA1");
+    FPosErfKey1 = rows.empty() ? "" : rows.front().at(0);
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+}
+
+void TFVeradirad::FormClose() { marker_.Release(); }
+
+void TFVeradirad::AusstellungLesen() {
+  FAusstellung.clear();
+  try {
+    const auto rows = databases_.Executor().Query(kAliasShow, "select AUSSTELLUNG from KONDA4");
+    if (!rows.empty()) FAusstellung = rows.front().at(0);
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+  LAusstellung.SetCaption(FAusstellung);
+}
+
+void TFVeradirad::DatenbankAktualisieren() {
+  TMainUpgradeHooks hooks(databases_);
+  const TUpgradeResult result = TSchemaUpgrade(databases_.Executor(), hooks).Run();
+  if (!result.ok) ui::MessageDlg(result.Message(), ui::mtError, ui::mbOK);
+}
+
+void TFVeradirad::Lock() {
+  locked_ = true;
+  for (ui::TButton* b : {&BtnStammdaten, &BtnSEPA, &BtnABogen, &BtnKatalog, &BtnAusPapiere, &BtnPreisrichter,
+                         &BtnBewertung, &BtnTierverkauf, &BtnExport, &BtnDatenAuslagern, &BtnDatenLoeschen})
+    allowed_[b] = false;
+  allowed_[&BtnDatenHerstellen] = true;
+  ApplyButtonStates();
+}
+
+void TFVeradirad::Unlock() {
+  locked_ = false;
+  for (ui::TButton* b : {&BtnStammdaten, &BtnSEPA, &BtnABogen, &BtnKatalog, &BtnAusPapiere, &BtnPreisrichter,
+                         &BtnBewertung, &BtnTierverkauf, &BtnExport, &BtnDatenAuslagern})
+    allowed_[b] = true;
+  ApplyButtonStates();
+}
+
+void TFVeradirad::BtnKonstClick() {
+  RunAction(BtnKonst);
+  AusstellungLesen();
+  if (FAusstellung != kDefaultShowName) Unlock();
+}
+
+void TFVeradirad::BtnNewsClick() {
+  if (!FNR) return;
+  FNR->MNR.Lines().Add("Neuigkeiten und neue Programmstände werden auf der Internetseite");
+  FNR->MNR.Lines().Add("des Programms und im Mitteilungsblatt des Verbandes bekannt gegeben.");
+  FNR->ShowModal();
+}
+
+}  // namespace kw

@@ -1,0 +1,96 @@
+// TFVeradirad: the main window. It takes the single-instance marker, connects the show and the
+// address book, shows the splash, reads the show's name, runs the schema upgrade, and opens the
+// program's top-level windows from its button menu.
+//
+// While the show still bears the default name "Name der Ausstellung" the menu is locked: only the
+// general show data, the restore of an archived show, the information, the news and the end are
+// usable; once the set-up window has given the show a name, the menu unlocks at once. A button
+// whose window is not part of the program yet stays disabled whatever the lock says.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/core/instance_marker.h"
+#include "app/core/show_databases.h"
+#include "platform/ui/form.h"
+#include "platform/ui/std_controls.h"
+
+namespace kw {
+
+class TFVeradirad : public ui::TForm {
+ public:
+  explicit TFVeradirad(TShowDatabases& databases);
+  ~TFVeradirad() override;
+  const char* ClassName() const override { return "TFVeradirad"; }
+
+  static constexpr const char* kDefaultShowName = "Name der Ausstellung";
+
+  ui::TLabel LAusstellung{this, "LAusstellung"};
+  ui::TMemo MInfo{this, "MInfo"};
+  ui::TPanel PnlMenu{this, "PnlMenu"};
+  ui::TPanel PnlLinks{&PnlMenu, "PnlLinks"};
+  ui::TButton BtnKonst{&PnlLinks, "BtnKonst"};
+  ui::TButton BtnStammdaten{&PnlLinks, "BtnStammdaten"};
+  ui::TButton BtnABogen{&PnlLinks, "BtnABogen"};
+  ui::TButton BtnKatalog{&PnlLinks, "BtnKatalog"};
+  ui::TButton BtnPreisrichter{&PnlLinks, "BtnPreisrichter"};
+  ui::TButton BtnBewertung{&PnlLinks, "BtnBewertung"};
+  ui::TButton BtnAusPapiere{&PnlLinks, "BtnAusPapiere"};
+  ui::TButton BtnTierverkauf{&PnlLinks, "BtnTierverkauf"};
+  ui::TButton BtnSEPA{&PnlLinks, "BtnSEPA"};
+  ui::TButton BtnExport{&PnlLinks, "BtnExport"};
+  ui::TButton BtnInfo{&PnlLinks, "BtnInfo"};
+  ui::TPanel PnlRechts{&PnlMenu, "PnlRechts"};
+  ui::TGroupBox GB1{&PnlRechts, "GB1"};
+  ui::TButton BtnDatenAuslagern{&GB1, "BtnDatenAuslagern"};
+  ui::TButton BtnDatenLoeschen{&GB1, "BtnDatenLoeschen"};
+  ui::TGroupBox GB2{&PnlRechts, "GB2"};
+  ui::TButton BtnDatenHerstellen{&GB2, "BtnDatenHerstellen"};
+  ui::TGroupBox GB3{&PnlRechts, "GB3"};
+  ui::TButton BtnNews{&GB3, "BtnNews"};
+  ui::TListBox ListBoxInfo{&PnlRechts, "ListBoxInfo"};
+  ui::TButton BtnEnde{this, "BtnEnde"};
+
+  // The current show's name (KONDA4.AUSSTELLUNG); empty when KONDA4 has no row.
+  std::string FAusstellung;
+  // KONDA1.POSERFKEY1, read at the first show: "J" switches on the maker mode.
+  std::string FPosErfKey1;
+
+  // False when this start ends (another program runs, or a file cannot be opened).
+  bool Started() const { return started_; }
+  bool Locked() const { return locked_; }
+
+  // The window (or the archive operation) behind a menu button, registered as it becomes part
+  // of the program; a button without one stays disabled.
+  void SetMenuAction(ui::TButton& button, std::function<void()> action);
+
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void AusstellungLesen();
+  void DatenbankAktualisieren();
+  void BtnKonstClick();
+  void BtnNewsClick();
+
+ private:
+  void Lock();
+  void Unlock();
+  // Enables each button as its state allows and as far as its window exists.
+  void ApplyButtonStates();
+  void RunAction(ui::TButton& button);
+  void EndStart(const std::string& text);
+
+  TShowDatabases& databases_;
+  TInstanceMarker marker_;
+  std::map<ui::TButton*, std::function<void()>> actions_;
+  std::map<ui::TButton*, bool> allowed_;
+  bool started_ = false;
+  bool shown_ = false;
+  bool locked_ = false;
+};
+
+inline TFVeradirad* FVeradirad = nullptr;
+
+}  // namespace kw

@@ -1,0 +1,359 @@
+#include "app/core/schema_upgrade.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "platform/rtl/file_ops.h"
+#include "platform/rtl/paths.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* DB = kAliasShow;
+constexpr const char* ADR = kAliasAddresses;
+constexpr const char* RAS = kAliasBreeds;
+
+// The fixed statements of the upgrade.
+constexpr const char* kBicIbanAdr = "ALTER TABLE ADRESSE\nADD (BIC varchar(11), IBAN varchar(22))";
+constexpr const char* kBicIbanAuk = "ALTER TABLE AUSKOPF\nADD (BIC varchar(11), IBAN varchar(22))";
+constexpr const char* kBicIbanKonda4 =
+    "ALTER TABLE KONDA4\nADD (BIC varchar(11), IBAN varchar(22), GLAEUBID varchar(18))";
+constexpr const char* kKatUebCreate =
+    "create table KATUEBSCHR (\n"
+    "  KUABT char(1) not null, KUGRUPPE char(3) not null, KURASSE char(3) not null,\n"
+    "  KUFARBE char(3) not null, KUTEXT varchar(80), KUNPC char(1),\n"
+    "  primary key (KUABT, KUGRUPPE, KURASSE, KUFARBE))";
+constexpr const char* kAbwDrop = "drop table ABWPREISGELD";
+constexpr const char* kAbwCreate =
+    "create table ABWPREISGELD (\n"
+    "  ABWID integer, ABWBEZ char(5), ABWANZAHL integer, ABWWERT float, ABWPREISNRVON integer,\n"
+    "  ABWPREISNRBIS integer, ABWAUSNR integer, ABWSOVNR integer, ABWTEXT varchar(40),\n"
+    "  ABWNAME varchar(30), ABWVERGEBEN integer, ABWDRUFO integer,\n"
+    "  primary key (ABWID));\n"
+    "create index ABWAUSNR\non ABWPREISGELD (ABWAUSNR);";
+constexpr const char* kVpflCreate =
+    "create table PRVERPFLICHTET (\n"
+    "  PRV_PRID integer, PRV_NAME varchar(20), PRV_VORNAME varchar(20), PRV_STATUS char(1),\n"
+    "  primary key (PRV_PRID))";
+constexpr const char* kPrPreiseCreate =
+    "create table PRPREISE (\n"
+    "  PRP_ID char(7), PRP_PRID integer, PRP_ABWID integer, PRP_ANZAHL integer, PRP_BEZ char(5),\n"
+    "  PRP_PREISNR integer, PRP_PREISNRBIS integer, PRP_TEXT varchar(40), PRP_BEMERKUNG varchar(50),\n"
+    "  primary key (PRP_ID))";
+constexpr const char* kAusCreateAdr =
+    "create table AUSSTELLUNG (\n"
+    "  AUS_NAME varchar(20), AUS_VORNAME varchar(20), AUS_STRASSE varchar(40), AUS_LAND varchar(3),\n"
+    "  AUS_PLZ char(5), AUS_ORT varchar(25), AUS_TELEFON varchar(25), AUS_HANDY varchar(25),\n"
+    "  AUS_FAX varchar(25), AUS_EMAIL varchar(50), AUS_HTTPWWW varchar(50),\n"
+    "  AUS_EURPRPKW float, AUS_EURPRMIF float, AUS_EURPRTAGVOLL float, AUS_EURPRTAGHALB float,\n"
+    "  AUS_EURPRBIS80 float, AUS_EURPRAB81 float, AUS_EURPRUEBNACHT float, AUS_ABSENDER varchar(60),\n"
+    "  AUS_REKLTEXT1 varchar(40), AUS_REKLTEXT2 varchar(40), AUS_REKLTEXT3 varchar(40),\n"
+    "  AUS_REKLTEXT4 varchar(40), AUS_REKLTEXT5 varchar(40))";
+constexpr const char* kAusstellungCreate =
+    "create table AUSSTELLUNG (\n"
+    "  AUS_NAME varchar(20), AUS_VORNAME varchar(20), AUS_STRASSE varchar(40), AUS_LAND varchar(3),\n"
+    "  AUS_PLZ char(5), AUS_ORT varchar(25), AUS_TELEFON varchar(25), AUS_HANDY varchar(25),\n"
+    "  AUS_FAX varchar(25), AUS_EMAIL varchar(50), AUS_HTTPWWW varchar(50), AUS_BEWERTUNGSTAG varchar(50),\n"
+    "  AUS_EURPRPKW float, AUS_EURPRMIF float, AUS_EURPRTAGVOLL float, AUS_EURPRTAGHALB float,\n"
+    "  AUS_EURPRBIS80 float, AUS_EURPRAB81 float, AUS_EURPRUEBNACHT float, AUS_ABSENDER varchar(60),\n"
+    "  AUS_REKLTEXT1 varchar(40), AUS_REKLTEXT2 varchar(40), AUS_REKLTEXT3 varchar(40),\n"
+    "  AUS_REKLTEXT4 varchar(40), AUS_REKLTEXT5 varchar(40), AUS_BRIEFKOPF blob)";
+constexpr const char* kPvvHssCreate =
+    "create table PRVORVERPFLICHTET (\n"
+    "  PVV_ID char(7), PVV_PRID integer, PVV_SOVID integer, PVV_NAME varchar(20),\n"
+    "  PVV_VORNAME varchar(20), PVV_VEREINNAME varchar(60), PVV_PRIMAERRASSE char(6), PVV_STATUS char(1),\n"
+    "  primary key (PVV_ID));\n"
+    "create table SONDERSCHAUEN (\n"
+    "  HSS_SOVID integer, HSS_SCHAUART varchar(30) /* Haupt- / Sonderschau*/,\n"
+    "  HSS_VEREINNAME char(60), HSS_PRIMAERRASSE char(6),\n"
+    "  primary key (HSS_SOVID));";
+constexpr const char* kPrbRassenCreate =
+    "create table PRBRASSEN (\n"
+    "  PRB_ID char(14), PRB_PRID integer, PRB_ABTJUG char(1), PRB_ABT char(1), PRB_GRUPPE char(3),\n"
+    "  PRB_RASSE char(3), PRB_FARBE char(3), PRB_RASSEFARBETEXT varchar(80), PRB_ANZAHL integer,\n"
+    "  PRB_GESAMT integer,\n"
+    "  primary key (PRB_ID));\n"
+    "create table PRBRASSENTEMP (\n"
+    "  PRBTEMP_ID char(14), PRBTEMP_PRID integer, PRBTEMP_ABTJUG char(1), PRBTEMP_ABT char(1),\n"
+    "  PRBTEMP_GRUPPE char(3), PRBTEMP_RASSE char(3), PRBTEMP_FARBE char(3),\n"
+    "  PRBTEMP_RASSEFARBETEXT varchar(80), PRBTEMP_ANZAHL integer,\n"
+    "  primary key (PRBTEMP_ID));";
+constexpr const char* kLandCreate =
+    "create table LAND (LAN_KUERZEL char(03), LAN_NAME varchar(40), primary key (LAN_KUERZEL))";
+constexpr const char* kEmailBetrNachrCreate = "create table EMAIL (EML_BETREFF varchar(100), EML_NACHRICHT blob)";
+constexpr const char* kKonstCreate = "create table KONST (KON_VORNAME char(1))";
+constexpr const char* kEmailCreateAdr =
+    "create table EMAIL (\n"
+    "  EML_SMTPSERVER varchar(50), EML_SECURESMTP char(1), EML_SENDER varchar(50),\n"
+    "  EML_PASSWORT varchar(50), EML_BETREFF varchar(100),\n"
+    "  EML_VERSART char(1) /* 1=Noch nicht, 2=Sofort, 3=Stapel */,\n"
+    "  EML_PORT_SEND Integer, EML_PORT_EMPF Integer, EML_NACHRICHT blob)";
+
+TUpgradeAction Run(const char* alias, const char* sql) { return {alias, nullptr, sql, false}; }
+TUpgradeAction Try(const char* alias, const char* sql) { return {alias, nullptr, sql, true}; }
+TUpgradeAction Probed(const char* alias, const char* probe, const char* sql) { return {alias, probe, sql, false}; }
+
+std::vector<TUpgradeStep> BuildShowSteps() {
+  std::vector<TUpgradeStep> steps;
+  steps.push_back({1, "SCRIPT_IBANADR",
+                   {Probed(ADR, "select BIC from ADRESSE", kBicIbanAdr),
+                    Try(DB, "alter Table KONDA4 add (SCRIPT_IBANADR char(1))")}});
+  // No marker of its own: the column IBAN of KONDA4 that it adds. A step whose marker is one of its
+  // own columns adds that column last, so a run that stops half-way leaves the step to be run again.
+  steps.push_back({2, "IBAN",
+                   {Probed(DB, "select BIC from AUSKOPF", kBicIbanAuk),
+                    Probed(ADR, "select BIC from ADRESSE", kBicIbanAdr),
+                    Probed(DB, "select BIC from KONDA4", kBicIbanKonda4)}});
+  steps.push_back({3, "REKLTEXT1",
+                   {Probed(DB, "select REKLTEXT2 from KONDA4", "alter Table KONDA4 add (REKLTEXT2 varchar(40))"),
+                    Probed(DB, "select REKLTEXT3 from KONDA4", "alter Table KONDA4 add (REKLTEXT3 varchar(40))"),
+                    Probed(DB, "select REKLTEXT4 from KONDA4", "alter Table KONDA4 add (REKLTEXT4 varchar(40))"),
+                    Probed(DB, "select REKLTEXT5 from KONDA4", "alter Table KONDA4 add (REKLTEXT5 varchar(40))"),
+                    Probed(DB, "select REKLTEXT1 from KONDA4", "alter Table KONDA4 add (REKLTEXT1 varchar(40))")}});
+  steps.push_back({4, "BEWKARTENTEXT",
+                   {Probed(DB, "select BEWKARTENTEXT from KONDA4",
+                           "alter Table KONDA4 add (BEWKARTENTEXT varchar(40))")}});
+  steps.push_back({5, "TEXT6",
+                   {Probed(DB, "select TEXT7 from KONDA4", "alter Table KONDA4 add (TEXT7 varchar(80))"),
+                    Probed(DB, "select TEXT8 from KONDA4", "alter Table KONDA4 add (TEXT8 varchar(80))"),
+                    Probed(DB, "select TEXT9 from KONDA4", "alter Table KONDA4 add (TEXT9 varchar(80))"),
+                    Probed(DB, "select TEXT10 from KONDA4", "alter Table KONDA4 add (TEXT10 varchar(80))"),
+                    Probed(DB, "select TEXT6 from KONDA4", "alter Table KONDA4 add (TEXT6 varchar(80))")}});
+  steps.push_back({6, "SCRIPT_STANDGELDPOS",
+                   {Probed(DB, "select STANDGELD_POS from AUSKOPF", "alter Table AUSKOPF add (STANDGELD_POS float)"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_STANDGELDPOS char(1))")}});
+  steps.push_back({7, "SCRIPT_LATEIN",
+                   {Probed(RAS, "select RASSE_LATEINTEXT from RASSE",
+                           "alter Table RASSE add (RASSE_LATEINTEXT varchar(40))"),
+                    Probed(DB, "select LATEINTEXT from AUSPOS", "alter Table AUSPOS add (LATEINTEXT char(40))"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_LATEIN char(1))")}});
+  steps.push_back({8, "SCRIPT_MSTRFARBE",
+                   {Probed(DB, "select MSTR_FARBE from AUSPOS", "alter Table AUSPOS add (MSTR_FARBE char(3))"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_MSTRFARBE char(1))")}});
+  steps.push_back({9, "SCRIPT_KATUEB",
+                   {Probed(DB, "select KUABT from KATUEBSCHR", kKatUebCreate),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_KATUEB char(1))")}});
+  steps.push_back({10, "SCRIPT_GRUPPETEXT",
+                   {Probed(DB, "select GRUPPETEXT from AUSPOS", "alter Table AUSPOS add (GRUPPETEXT varchar(40))"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_GRUPPETEXT char(1))")}});
+  steps.push_back({11, "SCRIPT_KAEFIGGROESSE",
+                   {Probed(DB, "select KAEFIGGROESSE from AUSPOS", "alter Table AUSPOS add (KAEFIGGROESSE char(3))"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_KAEFIGGROESSE char(1))")}});
+  // The drop and the create share the probe: after the drop it fails, so the create runs.
+  steps.push_back({12, "SCRIPT_ABWPG",
+                   {{DB, "select ABWID from ABWPREISGELD", kAbwDrop, true},
+                    Probed(DB, "select ABWID from ABWPREISGELD", kAbwCreate),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_ABWPG char(1))")}});
+  steps.push_back({13, "SCRIPT_PREINTID",
+                   {Probed(DB, "select PRID from PREINT", "alter Table PREINT add (PRID Integer)"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_PREINTID char(1))")}});
+  // From step 14 on, each change is probed where it could otherwise fail because it is already
+  // there; a failure is ignored only where it changes nothing (a marker that the next start adds
+  // again), so a file that cannot be changed stops the run instead of being marked as done.
+  steps.push_back({14, "SCRIPT_ABWAGRF",
+                   {Probed(DB, "select ABWABT from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWABT char(1))"),
+                    Probed(DB, "select ABWGRUPPE from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWGRUPPE char(3))"),
+                    Probed(DB, "select ABWRASSE from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWRASSE char(3))"),
+                    Probed(DB, "select ABWFARBE from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWFARBE char(3))"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_ABWAGRF char(1))")}});
+  steps.push_back({15, "SCRIPT_EMAIL",
+                   {Probed(DB, "select EMAIL from AUSKOPF", "alter Table AUSKOPF add (EMAIL varchar(40))"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_EMAIL char(1))")}});
+  steps.push_back({16, "SCRIPT_VPFL",
+                   {Probed(DB, "select * from PRVERPFLICHTET", kVpflCreate),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_VPFL char(1))")}});
+  steps.push_back({17, "SCRIPT_BEWZB",
+                   {Probed(DB, "select BEWERT_ZB from AUSPOS", "alter Table AUSPOS add (BEWERT_ZB varchar(10))"),
+                    Try(DB, "alter Table KONDA4 add (SCRIPT_BEWZB char(1))")}});
+  steps.push_back({18, "SCRIPT_ABWPRIMAERRASSE",
+                   {Probed(DB, "select ABWPRIMAERRASSE from ABWPREISGELD",
+                           "alter Table ABWPREISGELD add (ABWPRIMAERRASSE char(6))"),
+                    Try(DB, "alter Table KONDA4 add (SCRIPT_ABWPRIMAERRASSE char(1))")}});
+  steps.push_back({19, "SCRIPT_PRPREISE",
+                   {Probed(DB, "select * from PRPREISE", kPrPreiseCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_PRPREISE char(1))")}});
+  steps.push_back({20, "SCRIPT_ALLGAUS",
+                   {Probed(ADR, "select * from AUSSTELLUNG", kAusCreateAdr), Run(DB, "alter Table KONDA4 add (SCRIPT_ALLGAUS char(1))")}});
+  steps.push_back({21, "SCRIPT_AUSSTELLUNG",
+                   {Probed(DB, "select * from AUSSTELLUNG", kAusstellungCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_AUSSTELLUNG char(1))"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))")}});
+  steps.push_back({22, "SCRIPT_PVVHSS",
+                   {Probed(DB, "select * from PRVORVERPFLICHTET", kPvvHssCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_PVVHSS char(1))")}});
+  steps.push_back({23, "SCRIPT_PRBRASSEN",
+                   {Probed(DB, "select * from PRBRASSEN", kPrbRassenCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_PRBRASSEN char(1))")}});
+  // An older PRVERPFLICHTET of another layout is replaced.
+  steps.push_back({24, "SCRIPT_VPF_FALSCH",
+                   {Probed(DB, "select PRV_PRID from PRVERPFLICHTET", "drop table PRVERPFLICHTET"),
+                    Probed(DB, "select PRV_PRID from PRVERPFLICHTET", kVpflCreate),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_VPF_FALSCH char(1))")}});
+  steps.push_back({25, "SCRIPT_LAND",
+                   {Probed(ADR, "select * from LAND", kLandCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_LAND char(1))")}});
+  steps.push_back({26, "SCRIPT_ABWREIHENFOLGE",
+                   {Probed(DB, "select ABWREIHENFOLGE from ABWPREISGELD",
+                           "alter Table ABWPREISGELD add (ABWREIHENFOLGE integer)"),
+                    Try(DB, "alter Table KONDA4 add (SCRIPT_ABWREIHENFOLGE char(1))")}});
+  steps.push_back({27, "SCRIPT_BRIEFKOPF",
+                   {Probed(DB, "select AUS_BRIEFKOPF from AUSSTELLUNG", "alter Table AUSSTELLUNG add (AUS_BRIEFKOPF blob)"),
+                    Try(DB, "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))")}});
+  steps.push_back({28, "SCRIPT_VORNAME",
+                   {Probed(DB, "select VORNAME from AUSKOPF", "alter Table AUSKOPF add (VORNAME varchar(30))"),
+                    Probed(DB, "select TITEL from AUSKOPF", "alter Table AUSKOPF add (TITEL varchar(15))"),
+                    Probed(DB, "select VORNAME from AUSPOS", "alter Table AUSPOS add (VORNAME varchar(30))"),
+                    Try(DB, "alter Table KONDA4 add (SCRIPT_VORNAME char(1))")}});
+  steps.push_back({29, "SCRIPT_EMAILBETRNACHR",
+                   {Probed(DB, "select * from EMAIL", kEmailBetrNachrCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_EMAILBETRNACHR char(1))")}});
+  return steps;
+}
+
+// Column names are ASCII and compared ignoring case, as the engine compares them.
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+bool HasColumn(const std::vector<TColumnInfo>& columns, const std::string& name) {
+  return std::any_of(columns.begin(), columns.end(), [&](const TColumnInfo& c) { return SameName(c.name, name); });
+}
+
+int ColumnSize(const std::vector<TColumnInfo>& columns, const std::string& name) {
+  for (const TColumnInfo& c : columns)
+    if (SameName(c.name, name)) return c.size;
+  return 0;
+}
+
+// Carries the number of the step that failed out of the step's statements.
+struct TStepFailure {
+  const TUpgradeStep* step;
+  std::string reason;
+};
+
+const TUpgradeStep kAddressConversion{kAddressConversionStep, "KONST", {}};
+
+}  // namespace
+
+const std::vector<TUpgradeStep>& ShowUpgradeSteps() {
+  static const std::vector<TUpgradeStep> steps = BuildShowSteps();
+  return steps;
+}
+
+const TUpgradeStep& AddressEmailStep() {
+  static const TUpgradeStep step{31, "SCRIPT_EMAILTABELLE",
+                                 {Probed(ADR, "select * from EMAIL", kEmailCreateAdr),
+                                  Run(ADR, "alter Table KONST add (SCRIPT_EMAILTABELLE char(1))")}};
+  return step;
+}
+
+std::string TUpgradeResult::Message() const {
+  if (ok) return {};
+  return "Die Aktualisierung der Datenbanken wurde bei Schritt " + std::to_string(failed_step) + " (" + marker +
+         ") abgebrochen.\nGrund: " + reason +
+         "\nDie bis dahin abgeschlossenen Schritte bleiben erhalten; beim nächsten Start wird die "
+         "Aktualisierung mit diesem Schritt fortgesetzt.";
+}
+
+TNameSplit SplitName(const std::string& whole) {
+  const std::size_t blank = whole.find(' ');
+  if (blank == std::string::npos) return {whole, {}};
+  return {whole.substr(0, blank), whole.substr(blank + 1)};
+}
+
+void TSchemaUpgrade::RunStep(const TUpgradeStep& step) {
+  for (const TUpgradeAction& action : step.actions) {
+    if (action.probe && executor_.Probe(action.alias, action.probe)) continue;
+    try {
+      executor_.Execute(action.alias, action.sql);
+    } catch (const std::exception& error) {
+      if (action.ignore_failure) continue;
+      throw TStepFailure{&step, error.what()};
+    }
+  }
+}
+
+void TSchemaUpgrade::ConvertAddressBook() {
+  auto columns = [&] {
+    auto found = executor_.Columns(ADR, "ADRESSE");
+    if (!found) throw TStepFailure{&kAddressConversion, "Die Tabelle ADRESSE kann nicht geöffnet werden"};
+    return *found;
+  };
+  auto run = [&](const std::string& sql, const TSqlParams& params = {}) {
+    try {
+      executor_.Execute(ADR, sql, params);
+    } catch (const std::exception& error) {
+      throw TStepFailure{&kAddressConversion, error.what()};
+    }
+  };
+  struct TWaitScope {
+    TUpgradeHooks& hooks;
+    explicit TWaitScope(TUpgradeHooks& h) : hooks(h) { hooks.ShowWait(); }
+    ~TWaitScope() { hooks.CloseWait(); }
+  } wait(hooks_);
+
+  hooks_.KeepAddressCopy();
+  std::vector<TColumnInfo> cols = columns();
+  if (!HasColumn(cols, "VORNAME")) run("alter Table ADRESSE add (VORNAME varchar(30))");
+  if (!HasColumn(cols, "TITEL")) run("alter Table ADRESSE add (TITEL varchar(15))");
+
+  // The street is widened through STRASSE30; which of the four moves is due follows from the
+  // columns there are, so a conversion that stopped between two of them goes on where it stopped.
+  cols = columns();
+  const bool narrow = HasColumn(cols, "STRASSE") && ColumnSize(cols, "STRASSE") < 50;
+  if (narrow && !HasColumn(cols, "STRASSE30")) {
+    run("alter Table ADRESSE add (STRASSE30 varchar(30))");
+    cols = columns();
+  }
+  if (narrow && HasColumn(cols, "STRASSE30")) {
+    run("update ADRESSE set STRASSE30 = STRASSE");
+    run("alter Table ADRESSE drop STRASSE");
+    cols = columns();
+  }
+  if (HasColumn(cols, "STRASSE30") && !HasColumn(cols, "STRASSE")) {
+    run("alter Table ADRESSE add (STRASSE varchar(50))");
+    cols = columns();
+  }
+  if (HasColumn(cols, "STRASSE30") && HasColumn(cols, "STRASSE")) {
+    run("update ADRESSE set STRASSE = STRASSE30");
+    run("alter Table ADRESSE drop STRASSE30");
+  }
+
+  // The name split, in one transaction. A row whose first name is set has been split already
+  // (or written since with a first name), so a second run leaves it alone.
+  std::vector<TSqlRow> rows;
+  try {
+    rows = executor_.Query(ADR, "select ID, NAME, VORNAME from ADRESSE");
+    TTransactionGuard transaction(executor_, ADR);
+    for (const TSqlRow& row : rows) {
+      if (row.size() < 3 || !row[2].empty()) continue;
+      const TNameSplit split = SplitName(row[1]);
+      if (split.name == row[1]) continue;
+      executor_.Execute(ADR, "update ADRESSE set NAME = :paname, VORNAME = :pavorname where ID = :paid",
+                        {{"paname", split.name}, {"pavorname", split.vorname}, {"paid", row[0]}});
+    }
+    transaction.Commit();
+  } catch (const TStepFailure&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw TStepFailure{&kAddressConversion, error.what()};
+  }
+  run("create index if not exists ADRESSE_NAME_VORNAME on ADRESSE (NAME, VORNAME)");
+  run(kKonstCreate);
+  hooks_.DropAddressCopy();
+}
+
+TUpgradeResult TSchemaUpgrade::Run() {
+  rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr"));
+  try {
+    // The markers are read once: a marker that a step adds counts as missing for a later step.
+    const std::vector<TColumnInfo> markers = executor_.Columns(DB, "KONDA4").value_or(std::vector<TColumnInfo>{});
+    for (const TUpgradeStep& step : ShowUpgradeSteps())
+      if (!HasColumn(markers, step.marker)) RunStep(step);
+    const auto konst = executor_.Columns(ADR, "KONST");
+    if (!konst) ConvertAddressBook();
+    if (!konst || !HasColumn(*konst, AddressEmailStep().marker)) RunStep(AddressEmailStep());
+  } catch (const TStepFailure& failure) {
+    return {false, failure.step->number, failure.step->marker, failure.reason};
+  }
+  return {};
+}
+
+}  // namespace kw

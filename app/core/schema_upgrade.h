@@ -1,0 +1,92 @@
+// The schema upgrade (TFVeradirad.DatenbankAktualisieren): at every start and after a restore it
+// brings the show, address and breed files up to date in place.
+//
+// A step of the show file is recorded by a marker column in KONDA4, so a restored older show gets
+// the steps it lacks; the steps that touch the address and breed files probe each change first,
+// since those files outlive any one show. The address file's own state is the table KONST and its
+// column SCRIPT_EMAILTABELLE.
+//
+// Every action is idempotent or probed, and a step's marker is its last action, so a run that
+// stops at a failure leaves the markers of the completed steps only, and the next start runs the
+// failed step again and converges to the same files. The address-book conversion (step 30) keeps
+// a copy of the address file until it has finished.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/core/sql_executor.h"
+
+namespace kw {
+
+inline constexpr const char* kAliasShow = "DB";
+inline constexpr const char* kAliasAddresses = "DBADR";
+inline constexpr const char* kAliasBreeds = "DBRAS";
+
+// One statement of a step. When `probe` is set, the statement runs only when the probe's select
+// cannot be opened (the change is still to be made).
+struct TUpgradeAction {
+  const char* alias;
+  const char* probe;  // nullptr: no probe
+  const char* sql;
+  bool ignore_failure;
+};
+
+struct TUpgradeStep {
+  int number;
+  // The column of KONDA4 (of KONST for step 31) whose presence says that the step has run.
+  const char* marker;
+  std::vector<TUpgradeAction> actions;
+};
+
+// Steps 1 to 29, in the order they run; each is skipped when KONDA4 has its marker.
+const std::vector<TUpgradeStep>& ShowUpgradeSteps();
+// Step 31: the address file's EMAIL table, marked in KONST.
+const TUpgradeStep& AddressEmailStep();
+inline constexpr int kAddressConversionStep = 30;
+
+// What the upgrade needs of the program around it.
+class TUpgradeHooks {
+ public:
+  virtual ~TUpgradeHooks() = default;
+  // The wait window "Datenbankfelder werden erweitert" during the address-book conversion.
+  virtual void ShowWait() {}
+  virtual void CloseWait() {}
+  // Before the conversion changes the address file: keep a copy of it, unless a copy from an
+  // unfinished conversion is still there (that one holds the unconverted streets).
+  virtual void KeepAddressCopy() {}
+  // The conversion has finished: the copy may go.
+  virtual void DropAddressCopy() {}
+};
+
+struct TUpgradeResult {
+  bool ok = true;
+  int failed_step = 0;
+  std::string marker;  // of the failed step
+  std::string reason;  // the engine's text
+  // The error box's text (German), empty when ok.
+  std::string Message() const;
+};
+
+class TSchemaUpgrade {
+ public:
+  TSchemaUpgrade(TSqlExecutor& executor, TUpgradeHooks& hooks) : executor_(executor), hooks_(hooks) {}
+  TUpgradeResult Run();
+
+ private:
+  void RunStep(const TUpgradeStep& step);
+  void ConvertAddressBook();
+
+  TSqlExecutor& executor_;
+  TUpgradeHooks& hooks_;
+};
+
+// The split of the address book's old one-field names: the characters before the first blank are
+// the name, the characters after it (further blanks included) the first name.
+struct TNameSplit {
+  std::string name;
+  std::string vorname;
+};
+TNameSplit SplitName(const std::string& whole);
+
+}  // namespace kw

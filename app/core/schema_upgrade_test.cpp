@@ -1,0 +1,274 @@
+// The schema upgrade on models of the shipped base files: every step in order, a second start
+// that only looks, the address-book conversion with its name split, and the failure paths.
+#include "app/core/schema_upgrade.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <optional>
+#include <sstream>
+
+#include "app/schema/database_files.h"
+#include "app/schema/schema_model.h"
+
+namespace kw {
+namespace {
+
+using schema::TModelExecutor;
+using schema::TSchemaModel;
+
+class FakeHooks : public TUpgradeHooks {
+ public:
+  void ShowWait() override { ++waits_shown; }
+  void CloseWait() override { ++waits_closed; }
+  void KeepAddressCopy() override {
+    if (!copy) copy = *addresses;
+  }
+  void DropAddressCopy() override { copy.reset(); }
+
+  TSchemaModel* addresses = nullptr;
+  std::optional<TSchemaModel> copy;
+  int waits_shown = 0;
+  int waits_closed = 0;
+};
+
+// Everything of a model as text, so that two models can be compared: tables, columns and each
+// row's values sorted by name (a marker whose failed ALTER was ignored is added later, at the end).
+std::string Dump(const TSchemaModel& model) {
+  std::vector<std::string> tables;
+  for (const schema::TModelTable& t : model.Tables()) {
+    std::vector<std::string> columns;
+    for (const auto& c : t.columns) columns.push_back(c.name + ":" + c.type + std::to_string(c.size));
+    for (const auto& i : t.indexes) columns.push_back("index " + i.name);
+    std::sort(columns.begin(), columns.end());
+    std::ostringstream out;
+    out << t.name << "(";
+    for (const auto& c : columns) out << c << " ";
+    out << ")\n";
+    for (const auto& r : t.rows) {
+      std::vector<std::string> values;
+      for (std::size_t i = 0; i < r.size(); ++i) values.push_back(t.columns[i].name + "=" + r[i].value_or("<null>"));
+      std::sort(values.begin(), values.end());
+      for (const auto& v : values) out << v << "|";
+      out << "\n";
+    }
+    tables.push_back(out.str());
+  }
+  std::sort(tables.begin(), tables.end());
+  std::string all;
+  for (const auto& t : tables) all += t;
+  return all;
+}
+
+class SchemaUpgradeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("kw_upgrade_" + std::to_string(::getpid()));
+    setenv("KAMMWERK_ROOT", root_.c_str(), 1);
+    show = Base("daten.sql");
+    addresses = Base("adressen.sql");
+    breeds = Base("rassen.sql");
+    addresses.Run(
+        "insert into ADRESSE (ID, NAME, STRASSE) values (1, 'Müller Hans Peter', 'Lange Straße 1');"
+        "insert into ADRESSE (ID, NAME, STRASSE) values (2, 'Schmidt', 'Am Ende der sehr langen Gasse9');"
+        "insert into ADRESSE (ID, NAME, STRASSE) values (3, ' Anna Berg', '');");
+    hooks.addresses = &addresses;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  static TSchemaModel Base(const char* script) {
+    TSchemaModel m;
+    m.Run(ReadSchemaScript(KW_SCHEMA_DIR, script));
+    return m;
+  }
+  TUpgradeResult Upgrade(TModelExecutor& executor) {
+    executor.Attach(kAliasShow, show);
+    executor.Attach(kAliasAddresses, addresses);
+    executor.Attach(kAliasBreeds, breeds);
+    return TSchemaUpgrade(executor, hooks).Run();
+  }
+  std::vector<std::string> ColumnNames(const TSchemaModel& m, const char* table) {
+    std::vector<std::string> names;
+    if (const auto* t = m.Table(table))
+      for (const auto& c : t->columns) names.push_back(c.name);
+    return names;
+  }
+  std::vector<std::string> Row(const TSchemaModel& m, const std::string& select) { return m.Select(select).at(0); }
+
+  std::filesystem::path root_;
+  TSchemaModel show, addresses, breeds;
+  FakeHooks hooks;
+};
+
+TEST_F(SchemaUpgradeTest, BaseFilesGainEveryStepInOrderAndASecondStartOnlyLooks) {
+  TModelExecutor executor;
+  const TUpgradeResult result = Upgrade(executor);
+  ASSERT_TRUE(result.ok) << result.Message();
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "ZRW/Veradirad/Schriftverkehr"));
+
+  // The markers stand in KONDA4 in the order of the steps that added them.
+  std::vector<std::string> markers;
+  for (const std::string& c : ColumnNames(show, "KONDA4"))
+    if (c.rfind("SCRIPT_", 0) == 0) markers.push_back(c);
+  const std::vector<std::string> expected = {
+      "SCRIPT_IBANADR", "SCRIPT_STANDGELDPOS", "SCRIPT_LATEIN", "SCRIPT_MSTRFARBE", "SCRIPT_KATUEB",
+      "SCRIPT_GRUPPETEXT", "SCRIPT_KAEFIGGROESSE", "SCRIPT_ABWPG", "SCRIPT_PREINTID", "SCRIPT_ABWAGRF",
+      "SCRIPT_EMAIL", "SCRIPT_VPFL", "SCRIPT_BEWZB", "SCRIPT_ABWPRIMAERRASSE", "SCRIPT_PRPREISE",
+      "SCRIPT_ALLGAUS", "SCRIPT_AUSSTELLUNG", "SCRIPT_BRIEFKOPF", "SCRIPT_PVVHSS", "SCRIPT_PRBRASSEN",
+      "SCRIPT_VPF_FALSCH", "SCRIPT_LAND", "SCRIPT_ABWREIHENFOLGE", "SCRIPT_VORNAME", "SCRIPT_EMAILBETRNACHR"};
+  EXPECT_EQ(markers, expected);
+  // Step 27 ran in the same start although step 21 had just added its marker; the failure of its
+  // marker was ignored.
+  EXPECT_EQ(std::count(executor.executed.begin(), executor.executed.end(),
+                       "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))"),
+            2);
+  EXPECT_NE(breeds.Table("RASSE")->Column("RASSE_LATEINTEXT"), nullptr);
+  ASSERT_NE(addresses.Table("KONST"), nullptr);
+  EXPECT_NE(addresses.Table("KONST")->Column("SCRIPT_EMAILTABELLE"), nullptr);
+  EXPECT_EQ(hooks.waits_shown, 1);
+  EXPECT_EQ(hooks.waits_closed, 1);
+  EXPECT_FALSE(hooks.copy) << "the copy goes once the conversion has finished";
+
+  const std::string before = Dump(show) + Dump(addresses) + Dump(breeds);
+  TModelExecutor second;
+  ASSERT_TRUE(Upgrade(second).ok);
+  EXPECT_EQ(second.executes, 0);
+  EXPECT_EQ(second.probes, 2) << "KONDA4's and KONST's columns are read, nothing else";
+  EXPECT_EQ(Dump(show) + Dump(addresses) + Dump(breeds), before);
+}
+
+TEST_F(SchemaUpgradeTest, AddressBookConversionSplitsNamesAndKeepsEveryStreet) {
+  TModelExecutor executor;
+  ASSERT_TRUE(Upgrade(executor).ok);
+  const schema::TModelTable& adresse = *addresses.Table("ADRESSE");
+  EXPECT_EQ(adresse.Column("STRASSE")->size, 50);
+  EXPECT_EQ(adresse.Column("STRASSE30"), nullptr);
+  EXPECT_EQ(Row(addresses, "select NAME, VORNAME, STRASSE from ADRESSE"),
+            (std::vector<std::string>{"Müller", "Hans Peter", "Lange Straße 1"}));
+  const auto rows = addresses.Select("select ID, NAME, VORNAME, STRASSE from ADRESSE");
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"2", "Schmidt", "", "Am Ende der sehr langen Gasse9"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"3", "", "Anna Berg", ""}));
+  bool name_index = false;
+  for (const auto& i : adresse.indexes) name_index |= i.columns == std::vector<std::string>{"NAME", "VORNAME"};
+  EXPECT_TRUE(name_index);
+}
+
+TEST(SplitNameTest, FirstBlankSeparatesNameAndFirstName) {
+  struct Case {
+    const char* whole;
+    const char* name;
+    const char* vorname;
+  } cases[] = {{"Müller Hans Peter", "Müller", "Hans Peter"}, {"Schmidt", "Schmidt", ""},
+               {" Anna", "", "Anna"}, {"Meier  Karl", "Meier", " Karl"}, {"", "", ""}};
+  for (const Case& c : cases) {
+    const TNameSplit s = SplitName(c.whole);
+    EXPECT_EQ(s.name, c.name) << c.whole;
+    EXPECT_EQ(s.vorname, c.vorname) << c.whole;
+  }
+}
+
+// A failure at any statement of a start, followed by a start without failure, ends in the same
+// files as one start without failure; the address file's copy outlives every unfinished conversion.
+TEST_F(SchemaUpgradeTest, AFailureAtAnyStatementConvergesAtTheNextStart) {
+  TSchemaModel base_show = show, base_addresses = addresses, base_breeds = breeds;
+  TModelExecutor reference;
+  ASSERT_TRUE(Upgrade(reference).ok);
+  const std::string expected = Dump(show) + Dump(addresses) + Dump(breeds);
+  const int statements = reference.executes;
+  ASSERT_GT(statements, 60);
+
+  for (int k = 1; k <= statements; ++k) {
+    show = base_show;
+    addresses = base_addresses;
+    breeds = base_breeds;
+    hooks.copy.reset();
+    TModelExecutor failing;
+    failing.fail_execute_number = k;
+    const TUpgradeResult failed = Upgrade(failing);
+    EXPECT_FALSE(failing.InTransaction(kAliasAddresses)) << k;
+    if (!failed.ok && failed.failed_step == kAddressConversionStep) {
+      ASSERT_TRUE(hooks.copy) << "statement " << k;
+      EXPECT_EQ(hooks.copy->Select("select ID, NAME, STRASSE from ADRESSE"),
+                base_addresses.Select("select ID, NAME, STRASSE from ADRESSE"))
+          << "the copy holds the unconverted names and streets, statement " << k;
+    }
+    TModelExecutor again;
+    const TUpgradeResult result = Upgrade(again);
+    ASSERT_TRUE(result.ok) << "statement " << k << ": " << result.Message();
+    const std::string got = Dump(show) + Dump(addresses) + Dump(breeds);
+    if (got != expected) {
+      std::size_t at = 0;
+      while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+      ADD_FAILURE() << "failure at statement " << k << " (" << reference.executed[k - 1] << ") differs at: "
+                    << got.substr(at > 80 ? at - 80 : 0, 200) << "\n expected: " << expected.substr(at > 80 ? at - 80 : 0, 200);
+    }
+    EXPECT_FALSE(hooks.copy);
+  }
+}
+
+TEST_F(SchemaUpgradeTest, AFailedStepIsReportedInGermanAndStopsTheRun) {
+  TModelExecutor executor;
+  executor.fail_execute_containing = "add (SCRIPT_EMAIL char(1))";
+  const TUpgradeResult result = Upgrade(executor);
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.failed_step, 15);
+  EXPECT_EQ(result.marker, "SCRIPT_EMAIL");
+  EXPECT_NE(result.Message().find("Schritt 15 (SCRIPT_EMAIL)"), std::string::npos) << result.Message();
+  EXPECT_NE(result.Message().find(result.reason), std::string::npos);
+  const auto konda4 = ColumnNames(show, "KONDA4");
+  EXPECT_NE(std::find(konda4.begin(), konda4.end(), "SCRIPT_ABWAGRF"), konda4.end());
+  EXPECT_EQ(std::find(konda4.begin(), konda4.end(), "SCRIPT_EMAIL"), konda4.end());
+  EXPECT_EQ(show.Table("PRVERPFLICHTET"), nullptr) << "no later step ran";
+  EXPECT_EQ(addresses.Table("KONST"), nullptr);
+
+  TModelExecutor next;
+  ASSERT_TRUE(Upgrade(next).ok);
+  EXPECT_NE(show.Table("PRVERPFLICHTET"), nullptr);
+}
+
+TEST_F(SchemaUpgradeTest, AFailedNameSplitIsRolledBackAndRepeated) {
+  TModelExecutor executor;
+  executor.fail_execute_containing = "update ADRESSE set NAME";
+  const TUpgradeResult result = Upgrade(executor);
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.failed_step, kAddressConversionStep);
+  EXPECT_EQ(executor.rollbacks, 1);
+  EXPECT_FALSE(executor.InTransaction(kAliasAddresses));
+  EXPECT_EQ(Row(addresses, "select NAME from ADRESSE")[0], "Müller Hans Peter");
+  EXPECT_EQ(hooks.waits_closed, hooks.waits_shown);
+
+  TModelExecutor next;
+  ASSERT_TRUE(Upgrade(next).ok);
+  EXPECT_EQ(Row(addresses, "select NAME, VORNAME from ADRESSE"), (std::vector<std::string>{"Müller", "Hans Peter"}));
+}
+
+TEST_F(SchemaUpgradeTest, MissingMarkersRunOnlyTheirSteps) {
+  TModelExecutor first;
+  ASSERT_TRUE(Upgrade(first).ok);
+
+  // A show that has SCRIPT_AUSSTELLUNG but not yet SCRIPT_BRIEFKOPF gets the letterhead column.
+  show.Run("alter table KONDA4 drop SCRIPT_BRIEFKOPF; alter table AUSSTELLUNG drop AUS_BRIEFKOPF");
+  TModelExecutor executor;
+  ASSERT_TRUE(Upgrade(executor).ok);
+  EXPECT_NE(show.Table("AUSSTELLUNG")->Column("AUS_BRIEFKOPF"), nullptr);
+  EXPECT_EQ(executor.executes, 2);
+}
+
+TEST_F(SchemaUpgradeTest, ARestoredOlderShowGetsItsStepsAndLeavesTheOtherFilesAlone) {
+  TSchemaModel older = show;
+  TModelExecutor first;
+  ASSERT_TRUE(Upgrade(first).ok);
+  const std::string others = Dump(addresses) + Dump(breeds);
+  const std::string upgraded_show = Dump(show);
+
+  show = older;
+  TModelExecutor executor;
+  ASSERT_TRUE(Upgrade(executor).ok);
+  EXPECT_EQ(Dump(addresses) + Dump(breeds), others);
+  EXPECT_EQ(Dump(show), upgraded_show);
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,72 @@
+// TSqlExecutor: the little the program's start-up needs of the engine's query component,
+// named by connection alias ("DB", "DBADR", "DBRAS"). The engine's implementation wraps a
+// TKRBQuery per call; tests put a schema model underneath.
+//
+// Every call that fails raises the engine's error (an rtl::Exception whose message is the
+// engine's text), except Probe and Columns, whose failure is an answer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kw {
+
+struct TColumnInfo {
+  std::string name;
+  int size = 0;  // characters of a text column, 0 for the other types
+};
+
+// Parameters by name (without the colon), as text; the query converts them to the column types.
+using TSqlParams = std::vector<std::pair<std::string, std::string>>;
+// A result row as text; NULL reads as the empty text, as everywhere in the dialect.
+using TSqlRow = std::vector<std::string>;
+
+class TSqlExecutor {
+ public:
+  virtual ~TSqlExecutor() = default;
+  // Executes a statement text; several statements are separated by ";".
+  virtual void Execute(const std::string& alias, const std::string& sql, const TSqlParams& params = {}) = 0;
+  // Opens the select as a dataset and closes it again: true when it could be opened.
+  virtual bool Probe(const std::string& alias, const std::string& select) = 0;
+  // The columns of a table as "select * from <table>" shows them; nothing when it cannot be opened.
+  virtual std::optional<std::vector<TColumnInfo>> Columns(const std::string& alias, const std::string& table) = 0;
+  // The rows of a select.
+  virtual std::vector<TSqlRow> Query(const std::string& alias, const std::string& select) = 0;
+  virtual void StartTransaction(const std::string& alias) = 0;
+  virtual void Commit(const std::string& alias) = 0;
+  virtual void Rollback(const std::string& alias) = 0;
+};
+
+// A transaction that is rolled back unless committed, so that no failure path leaves the
+// connection with a transaction open ("Transaction already started" at the next write).
+class TTransactionGuard {
+ public:
+  TTransactionGuard(TSqlExecutor& executor, std::string alias) : executor_(executor), alias_(std::move(alias)) {
+    executor_.StartTransaction(alias_);
+  }
+  ~TTransactionGuard() {
+    if (open_) {
+      try {
+        executor_.Rollback(alias_);
+      } catch (...) {
+        // The failure that brought us here is the one to report.
+      }
+    }
+  }
+  TTransactionGuard(const TTransactionGuard&) = delete;
+  TTransactionGuard& operator=(const TTransactionGuard&) = delete;
+
+  void Commit() {
+    executor_.Commit(alias_);
+    open_ = false;
+  }
+
+ private:
+  TSqlExecutor& executor_;
+  std::string alias_;
+  bool open_ = true;
+};
+
+}  // namespace kw

@@ -1,0 +1,105 @@
+// The SQL lexer: a text of commands separated by ";" becomes one command at a time, each an
+// array of tokens. Every SQL parser of the engine reads its tokens from here. With a parameter
+// list the lexer resolves each ":name" while it reads and attaches a copy of the value.
+//
+// Reading rules worth knowing before changing anything:
+// - Lines and columns count from 1 at the start of every command, not of the whole text.
+// - A comment does not end a word or number written directly before it: "a/**/b" is one word.
+// - A word goes on over "&", "#", quotes and "!": "a!=b" reads "a!", "=", "b".
+// - "$FF" and "0xFF" are hexadecimal; the token text becomes the decimal value.
+// - An empty command (";" with only blanks or comments before it) ends the text.
+// - Keyword position 0 of the table never matches: that word stays a plain word.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/keywords.h"
+#include "engine/foundation/variant.h"
+
+namespace krb {
+
+class TKRBSQLParams;
+
+enum TTokenKind : std::uint8_t {
+  tktNone = 0,
+  tktString = 1,  // a word, or an operator or other single character
+  tktQuotedString = 2,
+  tktBracketedString = 3,
+  tktInt = 4,
+  tktFloat = 5,
+  tktReservedWord = 6,
+  tktParameter = 7,
+  tktLeftParenthesis = 8,
+  tktRightParenthesis = 9,
+  tktComma = 10,
+  tktDot = 11,
+  tktBackQuotedString = 12,
+};
+
+struct TToken {
+  TTokenKind Kind = tktNone;
+  bool HasColon = false;
+  // Position in the keyword table for a reserved word, AnyKeyword (295) for every other token.
+  std::int16_t KeywordID = AnyKeyword;
+  // The word as written, a quoted text without delimiters, the decimal digits of a number,
+  // a parameter's name without the colon.
+  std::string Text;
+  // A parameter's value when the lexer has a parameter list; owned by the lexer and valid
+  // until its next command.
+  TKRBVariant* Value = nullptr;
+  std::uint32_t Line = 0;
+  std::uint32_t Column = 0;
+};
+
+using TSQLCommand = std::vector<TToken>;
+
+class TKRBLexer {
+ public:
+  // `params` may be null and is not owned.
+  TKRBLexer(std::string sql_text, TKRBSQLParams* params);
+  ~TKRBLexer();
+  TKRBLexer(const TKRBLexer&) = delete;
+  TKRBLexer& operator=(const TKRBLexer&) = delete;
+
+  // Reads the next command; false when it holds no token (the text has ended).
+  bool NextCommand();
+  // Copies the current token; past the end only token.Kind becomes tktNone and false is returned.
+  bool GetToken(TToken& token) const;
+  // Moves on by one (also past the end) and copies the new current token.
+  bool GetNextToken(TToken& token);
+  // Copies the token after the current one without moving.
+  bool PeekNextToken(TToken& token) const;
+  std::int32_t GetPosition() const { return current_; }
+  bool SetPosition(std::int32_t index, TToken& token);
+  // Cuts (or extends with empty tokens) the current command to `count` tokens and goes to the first.
+  void SetTokenCount(std::int32_t count);
+
+  std::int32_t CommandIndex() const { return command_index_; }
+  std::int32_t TokenCount() const { return static_cast<std::int32_t>(tokens_.size()); }
+  const TSQLCommand& Tokens() const { return tokens_; }
+  const std::string& SQLText() const { return text_; }
+
+ private:
+  class Reader;
+
+  std::string text_;
+  TKRBSQLParams* params_;
+  std::size_t read_pos_ = 0;
+  std::int32_t command_index_ = -1;
+  bool ended_ = false;
+  TSQLCommand tokens_;
+  std::vector<std::unique_ptr<TKRBVariant>> values_;
+  std::int32_t current_ = 0;
+};
+
+// The token is the keyword `id`, or any keyword when id is AnyKeyword.
+bool IsKeywordToken(const TToken& token, std::int32_t id);
+// A quoted string with empty text ('').
+bool IsEmptyStringToken(const TToken& token);
+// The display name of a token kind ("tktNone" ... "tktBackQuotedString"); "" outside them.
+const char* TokenKindName(TTokenKind kind);
+
+}  // namespace krb
