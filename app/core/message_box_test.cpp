@@ -12,6 +12,7 @@
 #include "platform/rtl/file_ops.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/headless_driver.h"
+#include "platform/testing/temp_folder.h"
 
 namespace kw {
 namespace {
@@ -115,21 +116,13 @@ TEST_F(MessageBoxTest, AnswerBelongsToOneShowing) {
 
 class WaitWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("kw_wait_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    setenv("KAMMWERK_ROOT", root.c_str(), 1);
-    marker = rtl::MapPath(TFNRInfo::kMarkerFile);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty());
-    std::filesystem::remove_all(root);
-  }
+  void SetUp() override { marker = rtl::MapPath(TFNRInfo::kMarkerFile); }
+  void TearDown() override { EXPECT_TRUE(driver.Failures().empty()); }
   void WriteMarker() {
     std::filesystem::create_directories(std::filesystem::path(marker).parent_path());
     std::ofstream(marker) << "x";
   }
-  std::filesystem::path root;
+  kwtest::ScopedKammwerkRoot kammwerk_root{"kw_wait_"};
   std::string marker;
   ui::THeadlessDriver driver;
   TFNRInfo info;

@@ -20,6 +20,7 @@
 #include "engine/crypto/cipher_twofish.h"
 #include "engine/crypto/hash_ripemd.h"
 #include "engine/crypto/string_format.h"
+#include "platform/testing/temp_folder.h"
 
 namespace krb {
 namespace {
@@ -342,9 +343,8 @@ TEST(CipherBase, BlowfishPasswordKeyIsTheWholeRipeMD256Digest) {
 }
 
 TEST(Protection, ProcessFileSeparateInPlaceAndCalculate) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("kw_cipher_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const kwtest::ScopedTempFolder folder("kw_cipher_test_");
+  const std::filesystem::path dir = folder.Path();
   const std::string plain = Pattern(9000);
   const std::string src = (dir / "plain.bin").string(), dst = (dir / "coded.bin").string();
   auto read = [](const std::string& name) {
@@ -371,7 +371,6 @@ TEST(Protection, ProcessFileSeparateInPlaceAndCalculate) {
   EXPECT_EQ(read(dst), expected);
 
   EXPECT_THROW(c.ProcessFile((dir / "missing").string(), dst, TCodingAction::actEncode), rtl::EOSError);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Protection, ProcessStreamCodesTheGivenRangeAndReportsProgress) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/disk/disk_test_util.h"
+#include "engine/testing/engine_error.h"
 #include "platform/rtl/threads.h"
 
 namespace krb {
@@ -11,13 +12,13 @@ namespace {
 using namespace disktest;
 
 TEST(DatabaseFileTest, CreateAlwaysNeverEmptiesAFileSomeoneHasOpen) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   const std::string path = dir.File("busy.vlt");
   WriteAll(path, std::vector<std::uint8_t>(500, 1));
   {
     rtl::WinFile other(path, rtl::FileAccess::kRead, rtl::FileShare::kReadWrite, rtl::FileCreation::kOpenExisting);
     TKRBDatabaseFile file;
-    EXPECT_EQ(NativeCodeOf([&] { file.CreateFile(path); }), 30361);
+    EXPECT_ENGINE_ERROR(file.CreateFile(path), 30361);
     EXPECT_FALSE(file.IsOpen());
   }
   EXPECT_EQ(ReadAll(path).size(), 500u);
@@ -27,7 +28,7 @@ TEST(DatabaseFileTest, CreateAlwaysNeverEmptiesAFileSomeoneHasOpen) {
 }
 
 TEST(DatabaseFileTest, OpenModesReadsAndLocks) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   const std::string path = dir.File("modes.vlt");
   WriteAll(path, std::vector<std::uint8_t>(100, 2));
   TKRBDatabaseFile shared;
@@ -35,9 +36,9 @@ TEST(DatabaseFileTest, OpenModesReadsAndLocks) {
   shared.OpenFile(path, share, access);
   EXPECT_EQ(access, 1);
   std::uint8_t buffer[20];
-  EXPECT_EQ(NativeCodeOf([&] { shared.ReadBuffer(buffer, 10466, 90, 20); }), 11673);
-  EXPECT_EQ(NativeCodeOf([&] { shared.ReadBuffer(buffer, 10466, 80, 20); }), 0);
-  EXPECT_EQ(NativeCodeOf([&] { shared.OpenFile(path, share, access); }), 30377);
+  EXPECT_ENGINE_ERROR(shared.ReadBuffer(buffer, 10466, 90, 20), 11673);
+  EXPECT_NO_THROW(shared.ReadBuffer(buffer, 10466, 80, 20));
+  EXPECT_ENGINE_ERROR(shared.OpenFile(path, share, access), 30377);
   EXPECT_TRUE(shared.LockByte(1, true, 296));
   EXPECT_TRUE(shared.IsByteLocked(296));  // the same handle's lock conflicts, as on Windows
   EXPECT_TRUE(shared.UnlockByte(1, true, 296));
@@ -45,17 +46,17 @@ TEST(DatabaseFileTest, OpenModesReadsAndLocks) {
 
   TKRBDatabaseFile exclusive;
   std::uint8_t none = 0, rw = 1;
-  EXPECT_EQ(NativeCodeOf([&] { exclusive.OpenFile(path, none, rw); }), 30364);  // someone shares it
+  EXPECT_ENGINE_ERROR(exclusive.OpenFile(path, none, rw), 30364);  // someone shares it
   shared.CloseFile();
   exclusive.OpenFile(path, none, rw);
   EXPECT_TRUE(exclusive.LockByte(1, true, 296));
   EXPECT_TRUE(exclusive.LockByte(1, true, 296));  // no sharing: no locks are taken at all
   EXPECT_FALSE(exclusive.IsByteLocked(296));
-  EXPECT_EQ(NativeCodeOf([&] { exclusive.ReadBuffer(buffer, 1, 0, 1); }), 0);
+  EXPECT_NO_THROW(exclusive.ReadBuffer(buffer, 1, 0, 1));
 
   TKRBDatabaseFile missing;
-  EXPECT_EQ(NativeCodeOf([&] { missing.OpenFile(dir.File("none.vlt"), share, access); }), 11351);
-  EXPECT_EQ(NativeCodeOf([&] { missing.GetSize(); }), 30376);
+  EXPECT_ENGINE_ERROR(missing.OpenFile(dir.File("none.vlt"), share, access), 11351);
+  EXPECT_ENGINE_ERROR(missing.GetSize(), 30376);
 }
 
 TEST(DatabaseFileTest, RetryLockCountsItsAttemptsAndNeverSpins) {

@@ -4,6 +4,7 @@
 
 #include "engine/disk/disk_test_util.h"
 #include "engine/foundation/session_test_support.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -27,7 +28,7 @@ class TestDatabase : public TKRBDiskDatabaseData {
 };
 
 TEST(DiskDatabaseTest, CreateAndAskAboutAFile) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TestSession s(dir.File("show.vlt"));
   TestDatabase db;
   EXPECT_FALSE(db.IsPasswordValid(&s));  // no file: nothing confirmed
@@ -53,7 +54,7 @@ TEST(DiskDatabaseTest, CreateAndAskAboutAFile) {
 }
 
 TEST(DiskDatabaseTest, SessionsTakeSlotsAcrossProcessesAndTheLastOneCloses) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TestSession creator(dir.File("db.vlt"));
   creator.Options.MaxSessionCount = 3;
   TestDatabase db;
@@ -77,7 +78,7 @@ TEST(DiskDatabaseTest, SessionsTakeSlotsAcrossProcessesAndTheLastOneCloses) {
     return 0;
   });
   ASSERT_EQ(to_parent.Receive(), 'c');
-  EXPECT_EQ(NativeCodeOf([&] { db.ConnectSession(&c); }), 10842);
+  EXPECT_ENGINE_ERROR(db.ConnectSession(&c), 10842);
   EXPECT_EQ(c.SessionID, -1);
   to_child.Send('q');
   EXPECT_EQ(WaitChild(child), 0);
@@ -101,18 +102,18 @@ TEST(DiskDatabaseTest, SessionsTakeSlotsAcrossProcessesAndTheLastOneCloses) {
 }
 
 TEST(DiskDatabaseTest, AFailedSlotReleaseStillClosesTheFile) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TestSession s(dir.File("db.vlt"));
   TestDatabase db;
   db.CreateDatabase(&s);
   db.ConnectSession(&s);
   s.SessionID = 5;  // a slot this session never held
-  EXPECT_EQ(NativeCodeOf([&] { db.DisconnectSession(&s); }), 20095);
+  EXPECT_ENGINE_ERROR(db.DisconnectSession(&s), 20095);
   EXPECT_FALSE(db.IsOpen());
 }
 
 TEST(DiskDatabaseTest, AppendedDatabaseRoundTrip) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TestSession s(dir.File("db.vlt"));
   TestDatabase db;
   db.CreateDatabase(&s);
@@ -126,7 +127,7 @@ TEST(DiskDatabaseTest, AppendedDatabaseRoundTrip) {
   db.DisconnectSession(&bundled);
   db.RemoveFromFile(&bundled);
   EXPECT_EQ(ReadAll(dir.File("bundle.bin")), std::vector<std::uint8_t>(100000, 7));
-  EXPECT_EQ(NativeCodeOf([&] { db.RemoveFromFile(&s); }), 10992);  // a plain database file stays
+  EXPECT_ENGINE_ERROR(db.RemoveFromFile(&s), 10992);  // a plain database file stays
 }
 
 }  // namespace

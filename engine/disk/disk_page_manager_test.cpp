@@ -8,6 +8,7 @@
 #include "engine/disk/disk_test_util.h"
 #include "engine/disk/free_space_manager.h"
 #include "engine/foundation/krb_exception.h"
+#include "engine/testing/engine_error.h"
 #include "platform/rtl/win_file.h"
 
 namespace krb {
@@ -32,7 +33,7 @@ class DiskPageManagerTest : public ::testing::Test {
     m->OpenDatabaseFile(path, false, exclusive, read_only);
     return m;
   }
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
 };
 
 TEST_F(DiskPageManagerTest, FreshFileBytesAreExactlyTheLayout) {
@@ -72,7 +73,7 @@ TEST_F(DiskPageManagerTest, GeometryOfPagesAndMaps) {
   EXPECT_EQ(m->DataOffset(), 298);
   EXPECT_EQ(m->GetPageOffset(0), 298);
   EXPECT_EQ(m->GetPageOffset(40000), 298 + 40000LL * 4096);
-  EXPECT_EQ(NativeCodeOf([&] { m->GetPageOffset(-1); }), 10471);
+  EXPECT_ENGINE_ERROR(m->GetPageOffset(-1), 10471);
   // B = 8 * 4056 = 32448 pages per PFS page, I = 8 * B = 259584 pages per GAM interval.
   const std::int64_t b = 8LL * m->GetPageDataSize();
   EXPECT_EQ(b, 32448);
@@ -83,7 +84,7 @@ TEST_F(DiskPageManagerTest, GeometryOfPagesAndMaps) {
   std::vector<std::uint8_t> page(4096);
   m->ReadPagePart(page.data(), 0, 4096, -40);
   EXPECT_EQ(std::memcmp(page.data(), "KRSP", 4), 0);
-  EXPECT_EQ(NativeCodeOf([&] { m->ReadPagePart(page.data(), 0, 4096 - 39, 0); }), 10476);
+  EXPECT_ENGINE_ERROR(m->ReadPagePart(page.data(), 0, 4096 - 39, 0), 10476);
 }
 
 TEST_F(DiskPageManagerTest, FirstFitAllocationFreeAndTrim) {
@@ -131,7 +132,7 @@ TEST_F(DiskPageManagerTest, FreePageRefusesWhatWouldCorruptTheMaps) {
   };
   for (const Case& c : {Case{0, 50001}, Case{1, 50004}, Case{2, 50004}, Case{4, 50002}, Case{7, 50003},
                         Case{32448, 50003}, Case{-1, 50003}}) {
-    EXPECT_EQ(NativeCodeOf([&] { m->FreePage(c.page); }), c.code) << "page " << c.page;
+    EXPECT_ENGINE_ERROR(m->FreePage(c.page), c.code) << "page " << c.page;
   }
   EXPECT_EQ(m->GetFreePageCount(), 1);
   EXPECT_EQ(m->GetPageCount(), 7);
@@ -140,9 +141,9 @@ TEST_F(DiskPageManagerTest, FreePageRefusesWhatWouldCorruptTheMaps) {
 TEST_F(DiskPageManagerTest, ExtentSizesThatSplitAMapAreRefusedAtCreation) {
   TKRBDiskPageManager m(kFastRetry);
   // 8 * (4096 - 40) = 32448 = 2^6 * 3 * 13 * 13: 7 does not divide it, 3 is too small.
-  EXPECT_EQ(NativeCodeOf([&] { m.CreateDatabaseFile(dir_.File("e7.vlt"), 7, 4096); }), 50029);
-  EXPECT_EQ(NativeCodeOf([&] { m.CreateDatabaseFile(dir_.File("e3.vlt"), 3, 4096); }), 50028);
-  EXPECT_EQ(NativeCodeOf([&] { m.CreateDatabaseFile(dir_.File("e6.vlt"), 6, 4096); }), 0);
+  EXPECT_ENGINE_ERROR(m.CreateDatabaseFile(dir_.File("e7.vlt"), 7, 4096), 50029);
+  EXPECT_ENGINE_ERROR(m.CreateDatabaseFile(dir_.File("e3.vlt"), 3, 4096), 50028);
+  EXPECT_NO_THROW(m.CreateDatabaseFile(dir_.File("e6.vlt"), 6, 4096));
 }
 
 // Small pages make the map boundaries reachable: page size 256 gives B = 1728 pages per PFS page.
@@ -223,7 +224,7 @@ TEST_F(DiskPageManagerTest, AppendedDatabaseIsFoundAndLocksStayAbsolute) {
   TKRBDiskPageManager cutter(kFastRetry);
   cutter.RemoveFromFile(hosted);
   EXPECT_EQ(ReadAll(hosted), std::vector<std::uint8_t>(100000, 0x5A));
-  EXPECT_EQ(NativeCodeOf([&] { cutter.RemoveFromFile(db); }), 10992);
+  EXPECT_ENGINE_ERROR(cutter.RemoveFromFile(db), 10992);
   EXPECT_EQ(ReadAll(db), tail);
 }
 
@@ -234,7 +235,7 @@ TEST_F(DiskPageManagerTest, SignatureAcrossASearchWindowIsNotFound) {
   WriteAll(dir_.File("straddle.bin"), host);
   TKRBDiskPageManager m(kFastRetry);
   bool read_only = false;
-  EXPECT_EQ(NativeCodeOf([&] { m.OpenDatabaseFile(dir_.File("straddle.bin"), false, false, read_only); }), 11289);
+  EXPECT_ENGINE_ERROR(m.OpenDatabaseFile(dir_.File("straddle.bin"), false, false, read_only), 11289);
   EXPECT_FALSE(m.DatabaseFile().IsOpen());
 }
 
@@ -295,7 +296,7 @@ TEST_F(DiskPageManagerTest, EncipheredPagesRoundTripAndTheKeyIsChecked) {
   wrong.CryptoInfo = key;
   wrong.CryptoInfo.Password = "geheim";
   bool ro = false;
-  EXPECT_EQ(NativeCodeOf([&] { wrong.OpenDatabaseFile(path, false, false, ro); }), 10712);
+  EXPECT_ENGINE_ERROR(wrong.OpenDatabaseFile(path, false, false, ro), 10712);
 }
 
 // Two openers of one file (as two processes would be): a session's pages stay private until it
@@ -391,13 +392,13 @@ TEST_F(DiskPageManagerTest, DamagedHeadersAndMapsRaiseEngineErrors) {
     WriteAll(path, bytes);
     TKRBDiskPageManager m(kFastRetry);
     bool ro = false;
-    const int open_code = NativeCodeOf([&] { m.OpenDatabaseFile(path, false, false, ro); });
+    const int open_code = kwtest::EngineErrorCode([&] { m.OpenDatabaseFile(path, false, false, ro); });
     if (c.on_open) {
       EXPECT_NE(open_code, 0) << c.what;
       continue;
     }
     ASSERT_EQ(open_code, 0) << c.what;
-    EXPECT_NE(NativeCodeOf([&] { m.AllocatePageNo(); }), 0) << c.what;
+    EXPECT_NE(kwtest::EngineErrorCode([&] { m.AllocatePageNo(); }), 0) << c.what;
   }
 }
 

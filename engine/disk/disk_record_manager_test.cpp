@@ -10,6 +10,7 @@
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
 #include "engine/disk/system_files.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -94,7 +95,7 @@ class DiskRecordManagerTest : public ::testing::Test {
     for (auto& p : pages_) pm_->ReleasePage(p);
     pages_.clear();
   }
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
   std::string path_;
   std::unique_ptr<TKRBDiskPageManager> pm_;
   std::unique_ptr<TKRBDiskRecordManager> rm_;
@@ -205,7 +206,7 @@ TEST_F(DiskRecordManagerTest, BlobItemsSmallAndLargeAndNullOnUpdateFreesThem) {
   rm_->ReadDataItem(kSession, big_item, h, v);
   big[0] = 0x06;
   rm_->UpdateRecord(big.data(), big_row, kSession);
-  EXPECT_NE(NativeCodeOf([&] { rm_->ReadDataItem(kSession, big_item, h, v); }), 0);
+  EXPECT_NE(kwtest::EngineErrorCode([&] { rm_->ReadDataItem(kSession, big_item, h, v); }), 0);
   EXPECT_EQ(rm_->PageMaps().GetPageValue(kSession, big_item.PageNo), NoTablePage);
 }
 
@@ -237,7 +238,7 @@ TEST_F(DiskRecordManagerTest, NavigationRecordNumbersAndDeletes) {
 
   rm_->DeleteRecord(ids[1], kSession);
   EXPECT_FALSE(rm_->RecordExists(ids[1], kSession));
-  EXPECT_EQ(NativeCodeOf([&] { rm_->DeleteRecord(ids[1], kSession); }), 10525);
+  EXPECT_ENGINE_ERROR(rm_->DeleteRecord(ids[1], kSession), 10525);
   EXPECT_EQ(rm_->GetRecNo(ids[2], kSession), 2);
   rm_->DeleteRecord(ids[0], kSession);
   rm_->DeleteRecord(ids[2], kSession);
@@ -293,11 +294,11 @@ TEST_F(DiskRecordManagerTest, DamagedItemPagesRaiseEngineErrors) {
     std::uint8_t* data = PageData(id.PageNo);
     std::vector<std::uint8_t> saved(data, data + D);
     c.damage(data);
-    EXPECT_NE(NativeCodeOf([&] { rm_->ReadDataItem(kSession, id, h, v); }), 0) << c.what;
+    EXPECT_NE(kwtest::EngineErrorCode([&] { rm_->ReadDataItem(kSession, id, h, v); }), 0) << c.what;
     std::memcpy(data, saved.data(), D);
     ReleaseAll();
   }
-  EXPECT_NE(NativeCodeOf([&] { rm_->ReadDataItem(kSession, {999999, 0}, h, v); }), 0);
+  EXPECT_NE(kwtest::EngineErrorCode([&] { rm_->ReadDataItem(kSession, {999999, 0}, h, v); }), 0);
 }
 
 }  // namespace

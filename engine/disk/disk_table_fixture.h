@@ -146,7 +146,7 @@ class DiskTableFixture : public ::testing::Test {
 
   // Tries of a lock, 1 ms apart; tests of refusals keep the wait short.
   std::int32_t lock_retry_count = 20;
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   std::string file;
   std::unique_ptr<TKRBDiskDatabaseData> db;
   std::vector<std::unique_ptr<TKRBLocalSession>> sessions;

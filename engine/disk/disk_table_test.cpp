@@ -12,6 +12,7 @@
 #include "engine/disk/journal.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/table_test_support.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(DiskTableTest, EachCursorHasItsOwnTableObject) {
   x.Exclusive = true;
   TKRBLocalSession& other = Connect();
   x.Session = &other;
-  EXPECT_EQ(NativeCodeOf([&] { x.OpenTable(nullptr, nullptr, nullptr); }), 10799);
+  EXPECT_ENGINE_ERROR(x.OpenTable(nullptr, nullptr, nullptr), 10799);
 }
 
 TEST_F(DiskTableTest, EmptyRenameAndDropWithIndexesAndConstraints) {
@@ -100,11 +101,11 @@ TEST_F(DiskTableTest, EmptyRenameAndDropWithIndexesAndConstraints) {
   EXPECT_EQ(Insert(e, 1, "N1"), 0) << e.LastError;  // the unique index was emptied too
   Close(e);
 
-  EXPECT_EQ(NativeCodeOf([&] { k.RenameTable("BIRDS"); }), 11490);
+  EXPECT_ENGINE_ERROR(k.RenameTable("BIRDS"), 11490);
   TKRBLocalCursor missing;
   missing.Session = &s;
   missing.TableName = "FISH";
-  EXPECT_EQ(NativeCodeOf([&] { missing.RenameTable("CATS"); }), 10791);
+  EXPECT_ENGINE_ERROR(missing.RenameTable("CATS"), 10791);
   k.RenameTable("HENS");
   EXPECT_FALSE(s.TableExists("ANIMALS"));
   TKRBLocalCursor& h = Open(s, "HENS");
@@ -117,7 +118,7 @@ TEST_F(DiskTableTest, EmptyRenameAndDropWithIndexesAndConstraints) {
   missing.TableName = "BIRDS";
   missing.DeleteTable(false);
   EXPECT_FALSE(s.TableExists("HENS"));
-  EXPECT_EQ(NativeCodeOf([&] { Open(s, "HENS"); }), 10797);
+  EXPECT_ENGINE_ERROR(Open(s, "HENS"), 10797);
   // Rows, BLOB items, index pages and the four internal files of both tables are gone.
   EXPECT_EQ(UsedPages(s), before);
 }
@@ -127,9 +128,9 @@ TEST_F(DiskTableTest, TableInUseRefusesStructureChanges) {
   CreateAnimals(s);
   TKRBLocalCursor& c = Open(s, "ANIMALS");
   auto* table = static_cast<TKRBDiskTableData*>(c.Table());
-  EXPECT_EQ(NativeCodeOf([&] { table->DeleteTable(&s, false, false); }), 10782);
-  EXPECT_EQ(NativeCodeOf([&] { table->RenameTable(c, "X"); }), 10789);
-  EXPECT_EQ(NativeCodeOf([&] { table->EmptyTable(&c, false); }), 10785);
+  EXPECT_ENGINE_ERROR(table->DeleteTable(&s, false, false), 10782);
+  EXPECT_ENGINE_ERROR(table->RenameTable(c, "X"), 10789);
+  EXPECT_ENGINE_ERROR(table->EmptyTable(&c, false), 10785);
 }
 
 TEST_F(DiskTableTest, FailedCreateLeavesNothingBehindAndKeepsTheTableItReplaces) {
@@ -143,7 +144,7 @@ TEST_F(DiskTableTest, FailedCreateLeavesNothingBehindAndKeepsTheTableItReplaces)
   TKRBLocalCursor creator;
   creator.Session = &s;
   creator.TableName = "PICS";
-  EXPECT_EQ(NativeCodeOf([&] { creator.CreateTable(bad, none, no_constraints); }), 10421);
+  EXPECT_ENGINE_ERROR(creator.CreateTable(bad, none, no_constraints), 10421);
   EXPECT_FALSE(s.TableExists("PICS"));
   EXPECT_EQ(UsedPages(s), before);
 
@@ -157,7 +158,7 @@ TEST_F(DiskTableTest, FailedCreateLeavesNothingBehindAndKeepsTheTableItReplaces)
   replacer.Session = &s;
   replacer.TableName = "ANIMALS";
   TKRBTableData* table = db->CreateTableData(replacer);
-  EXPECT_EQ(NativeCodeOf([&] { table->CreateTable(replacer, bad, none, no_constraints); }), 10421);
+  EXPECT_ENGINE_ERROR(table->CreateTable(replacer, bad, none, no_constraints), 10421);
   EXPECT_EQ(UsedPages(s), with_table);
   TKRBLocalCursor& again = Open(s, "ANIMALS");
   EXPECT_EQ(again.GetRecordCount(), 1);
@@ -207,7 +208,7 @@ TEST_F(DiskTableTest, NavigationRecordNumbersAndBookmarks) {
   EXPECT_GT(table->RecordIDToBookmark(far), std::int64_t{0x7FFF0000});
   EXPECT_EQ(table->BookmarkToRecordID(table->RecordIDToBookmark(far)).PageNo, far.PageNo);
   EXPECT_EQ(table->BookmarkToRecordID(table->RecordIDToBookmark(far)).ItemNo, far.ItemNo);
-  EXPECT_EQ(NativeCodeOf([&] { table->SetPhysicalRecNo(c, 301); }), 10580);
+  EXPECT_ENGINE_ERROR(table->SetPhysicalRecNo(c, 301), 10580);
 
   // Deleting moves to the next record in order; the last one to the prior; the only one to BOF.
   c.SetRecNo(1);
@@ -340,7 +341,7 @@ TEST_F(DiskTableTest, TransactionPagesStayPrivateUntilCommitAndRollbackLeavesNoT
   EXPECT_EQ(Walk(ca), (std::vector<std::string>{"Anna", "Erna"}));
   EXPECT_EQ(Insert(cb, 3, "Berta"), 0) << cb.LastError;
   EXPECT_EQ(Insert(ca, 4, "Dora"), 0) << ca.LastError;  // the rolled-back key is free again
-  EXPECT_EQ(NativeCodeOf([&] { a.Commit(true); }), 10821);
+  EXPECT_ENGINE_ERROR(a.Commit(true), 10821);
 }
 
 TEST_F(DiskTableTest, FailedStartOfATransactionKeepsNoLocks) {
@@ -350,7 +351,7 @@ TEST_F(DiskTableTest, FailedStartOfATransactionKeepsNoLocks) {
   Open(a, "ANIMALS");
   Open(b, "ANIMALS");
   b.StartTransaction();  // b holds IS and IRW
-  EXPECT_EQ(NativeCodeOf([&] { a.StartTransaction(); }), 10829);
+  EXPECT_ENGINE_ERROR(a.StartTransaction(), 10829);
   EXPECT_FALSE(a.InTransaction());
   std::vector<TKRBTableLockEntry> locks;
   db->GetSessionTableLocks(a.SessionID, locks);
@@ -364,8 +365,8 @@ TEST_F(DiskTableTest, FailedStartOfATransactionKeepsNoLocks) {
 
 TEST_F(DiskTableTest, TransactionsNeedADatabaseFile) {
   auto memory = MemorySession(FreshName("NOFILE"));
-  EXPECT_EQ(NativeCodeOf([&] { memory->StartTransaction(); }), 11392);
-  EXPECT_EQ(NativeCodeOf([&] { memory->Commit(true); }), 11392);
+  EXPECT_ENGINE_ERROR(memory->StartTransaction(), 11392);
+  EXPECT_ENGINE_ERROR(memory->Commit(true), 11392);
 }
 
 TEST_F(DiskTableTest, AnotherProcessSeesACommitAndNeverARollback) {

@@ -16,24 +16,9 @@
 
 #include "engine/foundation/coding.h"
 #include "engine/foundation/krb_exception.h"
+#include "platform/testing/temp_folder.h"
 
 namespace krb::disktest {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "krbdisk-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -90,15 +75,5 @@ class Pipe {
  private:
   int fds_[2];
 };
-
-// The native code of the engine error `f` raises; 0 when it raises none.
-inline int NativeCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EKRBException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
 
 }  // namespace krb::disktest

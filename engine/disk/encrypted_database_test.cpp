@@ -18,6 +18,7 @@
 #include "engine/foundation/session_test_support.h"
 #include "engine/disk/internal_file.h"
 #include "engine/foundation/constants.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -137,7 +138,7 @@ class EncryptedDatabaseTest : public ::testing::TestWithParam<CipherCase> {
     pm.CloseDatabaseFile();
   }
 
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
   std::string path_;
   TKRBCryptoInfo key_;
   TKRBCryptoInfo wrong_;
@@ -254,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 TEST(EncryptedDatabase, SwitchingTheInitVectorFlagIsAWrongKey) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TestSession s(dir.File("iv.vlt"));
   s.CryptoInfo.CryptoAlgorithm = 1;
   s.CryptoInfo.Password = "Sebright";
@@ -265,12 +266,12 @@ TEST(EncryptedDatabase, SwitchingTheInitVectorFlagIsAWrongKey) {
   EXPECT_TRUE(db.IsPasswordValid(&s));
   s.CryptoInfo.UseInitVector = false;
   EXPECT_FALSE(db.IsPasswordValid(&s));
-  EXPECT_EQ(NativeCodeOf([&] { db.ConnectSession(&s); }), 10712);
+  EXPECT_ENGINE_ERROR(db.ConnectSession(&s), 10712);
 }
 
 // Opening an encrypted file with no password and no key bytes is a wrong key like any other.
 TEST(EncryptedDatabase, NoKeyAtAllIsAWrongKey) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TestSession s(dir.File("nokey.vlt"));
   s.CryptoInfo.CryptoAlgorithm = 2;
   s.CryptoInfo.Password = "Sebright";
@@ -278,14 +279,14 @@ TEST(EncryptedDatabase, NoKeyAtAllIsAWrongKey) {
   db.CreateDatabase(&s);
   TestSession bare(s.DatabaseFileName);
   EXPECT_FALSE(db.IsPasswordValid(&bare));
-  EXPECT_EQ(NativeCodeOf([&] { db.ConnectSession(&bare); }), 10712);
+  EXPECT_ENGINE_ERROR(db.ConnectSession(&bare), 10712);
   EXPECT_FALSE(db.IsOpen());
 }
 
 // A setting that names a cipher but gives no key cannot make a database; a file that already
 // stands under the name is not touched.
 TEST(EncryptedDatabase, CreatingWithoutAKeyLeavesAnExistingFileAlone) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TestSession s(dir.File("old.vlt"));
   TestDatabase db;
   db.CreateDatabase(&s);
@@ -302,7 +303,7 @@ TEST(EncryptedDatabase, CreatingWithoutAKeyLeavesAnExistingFileAlone) {
 // The cipher and mode bytes of the header are outside input: values no cipher stands for are
 // refused with an engine error on open, and the password test does not confirm anything.
 TEST(EncryptedDatabase, UnknownCipherOrModeInTheHeaderIsRefused) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TestSession s(dir.File("odd.vlt"));
   s.CryptoInfo.CryptoAlgorithm = 1;
   s.CryptoInfo.Password = "Sebright";
@@ -315,14 +316,14 @@ TEST(EncryptedDatabase, UnknownCipherOrModeInTheHeaderIsRefused) {
     auto bytes = pristine;
     bytes[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(value);
     WriteAll(s.DatabaseFileName, bytes);
-    EXPECT_EQ(NativeCodeOf([&] { db.ConnectSession(&s); }), code) << offset << " = " << value;
+    EXPECT_ENGINE_ERROR(db.ConnectSession(&s), code) << offset << " = " << value;
     EXPECT_FALSE(db.IsOpen());
     EXPECT_FALSE(db.IsPasswordValid(&s));
   }
 }
 
 TEST(EncryptedDatabase, PasswordTestOfFilesThatCannotBeOpenedIsFalse) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TestSession missing(dir.File("missing.vlt"));
   missing.CryptoInfo.CryptoAlgorithm = 2;
   missing.CryptoInfo.Password = "Sebright";
@@ -346,7 +347,7 @@ TEST(EncryptedDatabase, PasswordTestOfFilesThatCannotBeOpenedIsFalse) {
 
 TEST(EncryptedDatabase, OnlyAnOpenWithTheKeyCheckSetsEncryptionUsed) {
   EncryptionUsedReset flag;
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   const std::string path = dir.File("plain.vlt");
   {
     TKRBDiskPageManager pm(kFastRetry);
@@ -369,7 +370,7 @@ TEST(EncryptedDatabase, OnlyAnOpenWithTheKeyCheckSetsEncryptionUsed) {
 // A fresh page of an encrypted file is random filler under its header fields; the filler is
 // what a later reader finds in the parts nobody wrote.
 TEST(EncryptedDatabase, FreshPagesAreFilledWithRandomBytes) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   const std::string path = dir.File("fresh.vlt");
   TKRBCryptoInfo key;
   key.CryptoAlgorithm = 5;

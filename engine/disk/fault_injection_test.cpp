@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/testing/temp_folder.h"
+
 namespace krb {
 namespace {
 
@@ -19,16 +21,15 @@ std::string ReadAll(const std::string& path) {
 class FaultInjectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "krbfault-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-    path_ = folder_ + "/data.bin";
+    folder_ = temp_.Path();
+    path_ = temp_.File("data.bin");
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::unique_ptr<rtl::FileHandle> Create(TKRBFaultInjectionFileSystem& fs, const std::string& path) {
     return fs.OpenFile(path, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone, rtl::FileCreation::kCreateAlways);
   }
 
+  kwtest::ScopedTempFolder temp_{"krbfault-"};
   std::string folder_, path_;
 };
 

@@ -33,7 +33,7 @@ class FileStructureTest : public ::testing::Test {
     m->OpenDatabaseFile(path, true, false, read_only);
     return m;
   }
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
 };
 
 // A power loss right after a file was created keeps it: its bytes and its name in the folder

@@ -8,6 +8,7 @@
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -44,7 +45,7 @@ class InternalFileTest : public ::testing::Test {
       }
     return reader.PageList();
   }
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
   std::string path_;
   std::unique_ptr<TKRBDiskPageManager> pm_;
 };
@@ -142,19 +143,19 @@ TEST_F(InternalFileTest, DamagedChainsRaiseEngineErrors) {
     pm.OpenDatabaseFile(path_, false, false, ro);
     TKRBInternalDBFile reader(pm, nullptr, KRBPageTypeIDTableMetadata);
     reader.OpenInternalFile(chain[0], false);
-    EXPECT_EQ(NativeCodeOf([&] { reader.ReadFile(kSession); }), c.code) << c.what;
+    EXPECT_ENGINE_ERROR(reader.ReadFile(kSession), c.code) << c.what;
     EXPECT_EQ(reader.Size(), 0) << c.what;
     TKRBInternalLockedDBFile locked(pm, KRBPageTypeIDTableMetadata);
-    EXPECT_NE(NativeCodeOf([&] { locked.OpenLockedFile(chain[0]); }), 0) << c.what;
+    EXPECT_NE(kwtest::EngineErrorCode([&] { locked.OpenLockedFile(chain[0]); }), 0) << c.what;
   }
 }
 
 TEST_F(InternalFileTest, OpeningRefusesTheSystemPages) {
   TKRBInternalDBFile f(*pm_, nullptr, PageTypeIDFileSystemDirectory);
-  EXPECT_EQ(NativeCodeOf([&] { f.OpenInternalFile(2, false); }), 10698);
-  EXPECT_EQ(NativeCodeOf([&] { f.OpenInternalFile(3, false); }), 0);
+  EXPECT_ENGINE_ERROR(f.OpenInternalFile(2, false), 10698);
+  EXPECT_NO_THROW(f.OpenInternalFile(3, false));
   TKRBInternalLockedDBFile locked(*pm_, PageTypeIDActiveSessionList);
-  EXPECT_EQ(NativeCodeOf([&] { locked.OpenLockedFile(3); }), 10697);
+  EXPECT_ENGINE_ERROR(locked.OpenLockedFile(3), 10697);
 }
 
 TEST_F(InternalFileTest, LockedFileRangesAndByteLocks) {
@@ -170,10 +171,10 @@ TEST_F(InternalFileTest, LockedFileRangesAndByteLocks) {
   std::uint8_t back[8] = {};
   f.DirectReadBuffer(back, 8, 4040);
   EXPECT_EQ(std::memcmp(back, data, 8), 0);
-  EXPECT_EQ(NativeCodeOf([&] { f.DirectReadBuffer(back, 8, size - 8); }), 10648);  // ends on the chain's end
-  EXPECT_EQ(NativeCodeOf([&] { f.DirectReadBuffer(back, 8, size - 4); }), 10648);
-  EXPECT_EQ(NativeCodeOf([&] { f.LockByte(size); }), 10655);
-  EXPECT_EQ(NativeCodeOf([&] { f.IsRegionLocked(0, 0); }), 10729);
+  EXPECT_ENGINE_ERROR(f.DirectReadBuffer(back, 8, size - 8), 10648);  // ends on the chain's end
+  EXPECT_ENGINE_ERROR(f.DirectReadBuffer(back, 8, size - 4), 10648);
+  EXPECT_ENGINE_ERROR(f.LockByte(size), 10655);
+  EXPECT_ENGINE_ERROR(f.IsRegionLocked(0, 0), 10729);
   EXPECT_TRUE(f.LockByte(5000));
   EXPECT_FALSE(f.LockByte(5000));  // a second lock of the same handle conflicts, as on Windows
   EXPECT_TRUE(f.IsRegionLocked(4000, 2000));

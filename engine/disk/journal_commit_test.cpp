@@ -8,6 +8,7 @@
 #include "engine/disk/fault_injection.h"
 #include "engine/disk/journal.h"
 #include "engine/disk/journal_commit_workload.h"
+#include "engine/testing/engine_error.h"
 #include "platform/rtl/win_file.h"
 
 namespace krb {
@@ -47,7 +48,7 @@ class JournalCommitTest : public ::testing::Test {
     page->Dirty = true;
     m.ReleasePage(page);
   }
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
 };
 
 TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndLeavesNoJournal) {
@@ -103,12 +104,7 @@ TEST_F(JournalCommitTest, CommitLockByteIsHeldOnlyDuringTheCommitAndLiesBeyondEv
   });
   ASSERT_EQ(to_parent.Receive(), 'L');
   Put(m, m.GetPage(1, no), "y");
-  try {
-    m.CommitPages(1);
-    ADD_FAILURE() << "commit succeeded while another process held the commit lock";
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), kJournalCommitLockErrorCode);
-  }
+  EXPECT_ENGINE_ERROR(m.CommitPages(1), kJournalCommitLockErrorCode);
   to_child.Send('G');
   EXPECT_EQ(WaitChild(child), 0);
   EXPECT_FALSE(std::filesystem::exists(JournalFileName(path)));
@@ -129,7 +125,7 @@ TEST_F(JournalCommitTest, EveryCommitSurvivesCrashAndPowerLossWhollyOrNotAtAll) 
   TKRBCommitWorkloadOptions options;
   options.Transactions = 5;
   for (TKRBFault fault : {TKRBFault::kCrash, TKRBFault::kPowerLoss, TKRBFault::kPartialPowerLoss}) {
-    TempDir folder;
+    kwtest::ScopedTempFolder folder;
     const std::string name = folder.File("x");
     const std::string dir = name.substr(0, name.size() - 2);
     TKRBCommitCampaignResult result = RunCommitCampaign(dir, options, fault);

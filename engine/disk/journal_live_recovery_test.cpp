@@ -12,6 +12,7 @@
 #include "engine/disk/disk_test_util.h"
 #include "engine/disk/fault_injection.h"
 #include "engine/disk/journal.h"
+#include "engine/testing/engine_error.h"
 #include "platform/rtl/win_file.h"
 
 namespace krb {
@@ -73,7 +74,7 @@ class JournalLiveRecoveryTest : public ::testing::Test {
     report(kWriteCountBase + fs.WriteCount() - before);
   }
 
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
   std::string path_;
   std::vector<std::int32_t> pages_;
 };
@@ -141,7 +142,7 @@ TEST_F(JournalLiveRecoveryTest, ALiveCommitIsWaitedForAndNeverTakenForADeadOne) 
     return 0;
   });
   ASSERT_EQ(to_parent.Receive(), 'W');
-  EXPECT_EQ(NativeCodeOf([&] { ReadPages(*reader, 2); }), kJournalCommitLockErrorCode);
+  EXPECT_ENGINE_ERROR(ReadPages(*reader, 2), kJournalCommitLockErrorCode);
   EXPECT_GT(std::filesystem::file_size(JournalFileName(path_)), 512u) << "a live commit's journal was touched";
   to_child.Send('G');
   ASSERT_EQ(WaitChild(child), 0);

@@ -15,6 +15,7 @@
 #include "engine/foundation/blob_stream.h"
 #include "engine/foundation/compression.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -128,7 +129,7 @@ class PPMBlobFileTest : public ::testing::Test {
     return Decode(stored);
   }
 
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
   std::string path_;
   TKRBCryptoInfo key_;
   TKRBBLOBDescriptor descriptor_;
@@ -202,7 +203,7 @@ TEST_F(PPMBlobFileTest, ADamagedPPMBlockRaisesAnEngineError) {
     const auto read = ReadStored();
     EXPECT_EQ(read, damaged);
     // The PPM stream's own length and checksum catch it: the block does not decompress.
-    EXPECT_EQ(NativeCodeOf([&] { Decode(read); }), 10087);
+    EXPECT_ENGINE_ERROR(Decode(read), 10087);
   }
   Rewrite(stored_);
   EXPECT_EQ(Load(), value);

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include "engine/disk/disk_table_fixture.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(RecordEditLockTest, SecondEditorIsRefusedUntilTheFirstCancelsOrPosts) {
 TEST_F(RecordEditLockTest, ASessionInTheMiddleOfAnEditCannotStartATransaction) {
   Goto(*ca, 1);
   ca->BeginEdit();
-  EXPECT_EQ(NativeCodeOf([&] { a->StartTransaction(); }), 10824);
+  EXPECT_ENGINE_ERROR(a->StartTransaction(), 10824);
   EXPECT_FALSE(a->InTransaction());
   ca->CancelEdit(false);
   a->StartTransaction();
@@ -141,7 +142,7 @@ TEST_F(RecordEditLockTest, EditsAcrossProcessesAndAKilledEditorsLockGoesAway) {
   });
   ASSERT_EQ(to_parent.Receive(), 'e');
   Goto(*ca, 1);
-  EXPECT_EQ(NativeCodeOf([&] { ca->BeginEdit(); }), 10583);
+  EXPECT_ENGINE_ERROR(ca->BeginEdit(), 10583);
   to_child.Send('c');
   ASSERT_EQ(to_parent.Receive(), 'f');
   ca->BeginEdit();
@@ -152,7 +153,7 @@ TEST_F(RecordEditLockTest, EditsAcrossProcessesAndAKilledEditorsLockGoesAway) {
   ASSERT_EQ(ca->Status, 0) << ca->LastError;
   to_child.Send('k');
   ASSERT_EQ(to_parent.Receive(), 'e');
-  EXPECT_EQ(NativeCodeOf([&] { ca->BeginEdit(); }), 10583);
+  EXPECT_ENGINE_ERROR(ca->BeginEdit(), 10583);
   ::kill(child, SIGKILL);
   EXPECT_EQ(WaitChild(child), -1);
   ca->BeginEdit();

@@ -11,6 +11,7 @@
 #include "engine/disk/disk_test_util.h"
 #include "engine/crypto/crc32.h"
 #include "engine/foundation/name_routines.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -35,7 +36,7 @@ std::unique_ptr<TKRBDiskPageManager> OpenShared(const std::string& path) {
 }
 
 TEST(SystemFilesTest, FreshDatabaseIsExactlySixPages) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   const auto bytes = ReadAll(CreateDatabase(dir.File("new.vlt")));
   ASSERT_EQ(bytes.size(), 298u + 6u * 4096u);
   EXPECT_EQ(LoadLEInt32(bytes.data() + 18), 6);
@@ -63,7 +64,7 @@ TEST(SystemFilesTest, FreshDatabaseIsExactlySixPages) {
 }
 
 TEST(SystemFilesTest, TableListEntriesIdsAndNames) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   auto pm = OpenShared(CreateDatabase(dir.File("list.vlt")));
   TKRBSystemDirectory directory(*pm);
   directory.Load();
@@ -83,8 +84,8 @@ TEST(SystemFilesTest, TableListEntriesIdsAndNames) {
   EXPECT_EQ(list.NextTableID(), 2);
   TKRBTableListEntry dup;
   dup.SetName("auskopf");
-  EXPECT_EQ(NativeCodeOf([&] { list.AddEntry(dup); }), 30394);
-  EXPECT_EQ(NativeCodeOf([&] { list.DeleteEntry("NICHTDA"); }), 40003);
+  EXPECT_ENGINE_ERROR(list.AddEntry(dup), 30394);
+  EXPECT_ENGINE_ERROR(list.DeleteEntry("NICHTDA"), 40003);
   list.RenameEntry("AUSKOPF", "Aussteller");
   pm->CommitPages(SystemSessionID);
 
@@ -122,7 +123,7 @@ TEST(SystemFilesTest, NamesSharingAHashAreTwoTables) {
     }
   }
   ASSERT_EQ(NameHash(a), NameHash(b));
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   auto pm = OpenShared(CreateDatabase(dir.File("hash.vlt")));
   TKRBSystemDirectory directory(*pm);
   directory.Load();
@@ -145,7 +146,7 @@ TEST(SystemFilesTest, NamesSharingAHashAreTwoTables) {
 }
 
 TEST(SystemFilesTest, DamagedSystemFilesRaiseEngineErrors) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   const std::string path = CreateDatabase(dir.File("bad.vlt"));
   const auto original = ReadAll(path);
   auto data = [](std::vector<std::uint8_t>& b, int page) { return b.data() + 298 + page * 4096 + 40; };
@@ -175,14 +176,14 @@ TEST(SystemFilesTest, DamagedSystemFilesRaiseEngineErrors) {
     c.damage(bytes);
     WriteAll(path, bytes);
     auto pm = OpenShared(path);
-    EXPECT_EQ(NativeCodeOf([&] { c.use(*pm); }), c.code) << c.what;
+    EXPECT_ENGINE_ERROR(c.use(*pm), c.code) << c.what;
   }
 }
 
 // Session slots are byte locks: another process sees them taken, and gets them back when the
 // holder releases them or dies.
 TEST(SystemFilesTest, SessionSlotsAcrossProcesses) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   const std::string path = CreateDatabase(dir.File("slots.vlt"), 3);
   auto pm = OpenShared(path);
   TKRBActiveSessionsFile sessions(*pm);
@@ -197,7 +198,7 @@ TEST(SystemFilesTest, SessionSlotsAcrossProcesses) {
     TKRBActiveSessionsFile s(*cpm);
     if (!s.OpenSessionsFile(4)) return 1;
     if (s.AcquireSlot() != 2) return 2;
-    if (NativeCodeOf([&] { s.AcquireSlot(); }) != 10842) return 3;  // all three taken
+    if (kwtest::EngineErrorCode([&] { s.AcquireSlot(); }) != 10842) return 3;  // all three taken
     to_parent.Send('a');
     if (to_child.Receive() != 'r') return 4;  // the parent released slot 0
     if (s.AcquireSlot() != 0) return 5;
@@ -209,17 +210,17 @@ TEST(SystemFilesTest, SessionSlotsAcrossProcesses) {
   sessions.ReleaseSlot(0);
   to_child.Send('r');
   ASSERT_EQ(to_parent.Receive(), 'b');
-  EXPECT_EQ(NativeCodeOf([&] { sessions.AcquireSlot(); }), 10842);
+  EXPECT_ENGINE_ERROR(sessions.AcquireSlot(), 10842);
   ::kill(child, SIGKILL);
   EXPECT_EQ(WaitChild(child), -1);
   EXPECT_EQ(sessions.AcquireSlot(), 0);  // a killed process gives its slots back
   EXPECT_EQ(sessions.AcquireSlot(), 2);
-  EXPECT_EQ(NativeCodeOf([&] { sessions.ReleaseSlot(1); }), 0);
-  EXPECT_EQ(NativeCodeOf([&] { sessions.ReleaseSlot(1); }), 20095);
+  EXPECT_NO_THROW(sessions.ReleaseSlot(1));
+  EXPECT_ENGINE_ERROR(sessions.ReleaseSlot(1), 20095);
 }
 
 TEST(SystemFilesTest, PFSMapFileKeepsRangeOrderAndChecksItsRecords) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   auto pm = OpenShared(CreateDatabase(dir.File("map.vlt")));
   TKRBTablePFSMapFile map(*pm, nullptr);
   const std::int32_t first = map.CreateMapFile(1);
@@ -231,7 +232,7 @@ TEST(SystemFilesTest, PFSMapFileKeepsRangeOrderAndChecksItsRecords) {
   for (int i = 0; i < 3; ++i) pages.push_back(pm->AllocatePageNo());
   map.AddTablePFSPage(1, pages[2]);
   map.AddTablePFSPage(1, pages[0]);  // a lower number for the next range stays behind
-  EXPECT_EQ(NativeCodeOf([&] { map.AddTablePFSPage(1, pages[2]); }), 10480);
+  EXPECT_ENGINE_ERROR(map.AddTablePFSPage(1, pages[2]), 10480);
   map.Records[0].RecordCount = 3;
   map.Records[1].RecordCount = 5;
   map.CoveredLimit = pages[2] + 1;
@@ -248,7 +249,7 @@ TEST(SystemFilesTest, PFSMapFileKeepsRangeOrderAndChecksItsRecords) {
   again.EmptyMap(2);
   again.RestoreState(state.get());
   EXPECT_EQ(again.GetRecordCount(), 8);
-  EXPECT_EQ(NativeCodeOf([&] { again.RestoreState(nullptr); }), 10840);
+  EXPECT_ENGINE_ERROR(again.RestoreState(nullptr), 10840);
   pm->RollbackPages(2);
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 using namespace disktest;
 
-std::string FolderOf(const TempDir& dir) {
+std::string FolderOf(const kwtest::ScopedTempFolder& dir) {
   const std::string name = dir.File("x");
   return name.substr(0, name.size() - 2);
 }
@@ -36,7 +36,7 @@ TKRBCrashStep Step(TKRBCrashStep::TKind kind, std::vector<TKRBCrashOp> ops = {},
 // always holds the state after one step, with every acknowledged (crash) or synced (power loss)
 // step in it, readable tables and indexes that agree with their rows.
 void ExpectEveryStepWhollyThereOrAbsent(TKRBFault fault, std::uint32_t seed, bool row_by_row) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TKRBTableCrashOptions options;
   options.Steps = 12;
   options.TransactionRows = 24;
@@ -81,7 +81,7 @@ TEST(TableCrashTest, FlushedCommitAfterUnsyncedWritesSurvivesPowerLoss) {
   script.Steps.push_back(
       Step(TKRBCrashStep::kTransaction, {Op(TKRBCrashOp::kUpdate, 1)}, "HUEHNER"));
   ReplayCrashScript(script);
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TKRBTableCrashOptions options;
   options.ProbeWrite = false;
   // Every other write: the commit's page writes span several.
@@ -103,7 +103,7 @@ TEST(TableCrashTest, TableStaysUsableWhenFreeingItsLastPagesTrimsTheFile) {
   script.Steps.push_back(Step(TKRBCrashStep::kRow, {Op(TKRBCrashOp::kDelete, 1)}));
   script.Steps.push_back(Step(TKRBCrashStep::kRow, {Op(TKRBCrashOp::kInsert, 2)}));
   ReplayCrashScript(script);
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TKRBTableCrashOptions options;
   const std::string path = dir.File("trim.vlt");
   CreateTableCrashFile(path, options);
@@ -118,7 +118,7 @@ TEST(TableCrashTest, TableStaysUsableWhenFreeingItsLastPagesTrimsTheFile) {
 // The same workload with the journal switched off leaves files that the check refuses: the
 // check sees the damage a commit cut short can do.
 TEST(TableCrashTest, WithoutTheJournalCrashesLeaveDamageTheCheckFinds) {
-  TempDir dir;
+  kwtest::ScopedTempFolder dir;
   TKRBTableCrashOptions options;
   options.Steps = 12;
   options.Seed = 4;

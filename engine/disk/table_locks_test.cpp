@@ -9,6 +9,7 @@
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
 #include "engine/disk/system_files.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -61,7 +62,7 @@ class TableLocksTest : public ::testing::Test {
     pm->OpenDatabaseFile(path_, false, false, ro);
     return pm;
   }
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
   std::string path_;
   TKRBTableListEntry entry_;
   std::unique_ptr<TKRBDiskPageManager> pm_;
@@ -185,7 +186,7 @@ TEST_F(TableLocksTest, RecordLocksInAndAcrossProcesses) {
   ASSERT_TRUE(m.LockTable(entry_, kTable, nullptr, ltIS, 2));
   EXPECT_TRUE(m.LockRecord(kTable, 1, {10, 3}));
   EXPECT_FALSE(m.LockRecord(kTable, 2, {10, 3}));
-  EXPECT_EQ(NativeCodeOf([&] { m.LockRecord(kTable, 1, {10, 3}); }), 10767);
+  EXPECT_ENGINE_ERROR(m.LockRecord(kTable, 1, {10, 3}), 10767);
   EXPECT_TRUE(m.IsRecordLocked(kTable, 2, {10, 3}));
   EXPECT_TRUE(m.LockRecord(kTable, 2, {10, 4}));
   Pipe to_child, to_parent;
@@ -224,14 +225,14 @@ TEST_F(TableLocksTest, CountsTypesAndTheExclusiveFile) {
   EXPECT_FALSE(m.LockTable(entry_, kTable, nullptr, ltRW, 2));  // one S still held
   EXPECT_TRUE(m.UnlockLockType(kTable, 1, false, nullptr, ltS));
   EXPECT_TRUE(m.LockTable(entry_, kTable, nullptr, ltIS, 1));
-  EXPECT_EQ(NativeCodeOf([&] { m.UnlockLockType(kTable, 1, false, nullptr, ltRW); }), 10757);
-  EXPECT_NE(NativeCodeOf([&] { m.LockTable(entry_, kTable, nullptr, 4, 1); }), 0);
-  EXPECT_NE(NativeCodeOf([&] { m.UnlockLockType(kTable, 1, false, nullptr, 4); }), 0);
+  EXPECT_ENGINE_ERROR(m.UnlockLockType(kTable, 1, false, nullptr, ltRW), 10757);
+  EXPECT_NE(kwtest::EngineErrorCode([&] { m.LockTable(entry_, kTable, nullptr, 4, 1); }), 0);
+  EXPECT_NE(kwtest::EngineErrorCode([&] { m.UnlockLockType(kTable, 1, false, nullptr, 4); }), 0);
   std::vector<TKRBTableLockEntry> held;
   m.GetSessionTableLocks(1, held);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_EQ(held[0].Counters.IS, 1);
-  EXPECT_EQ(NativeCodeOf([&] { m.Destroy(); }), 10811);
+  EXPECT_ENGINE_ERROR(m.Destroy(), 10811);
 
   TKRBTableLocksManager exclusive(*pm_, true, kTinyWait);
   EXPECT_EQ(exclusive.SecondDelay(), 0u);

@@ -37,7 +37,7 @@ class TablePageMapsTest : public ::testing::Test {
     maps_->SetPageValue(kSession, no, 0, records);
     return no;
   }
-  TempDir dir_;
+  kwtest::ScopedTempFolder dir_;
   std::unique_ptr<TKRBDiskPageManager> pm_;
   std::unique_ptr<TKRBTablePageMapsManager> maps_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/krb_exception.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -117,12 +118,7 @@ TEST(HashArray, AddsEachKeyOnceAndGrowsBuckets) {
     std::int32_t key_bits;
   } bad[] = {{0}, {-1}, {32}};
   for (const auto& c : bad) {
-    try {
-      TKRBHashArray x(0, 100, 0, c.key_bits);
-      FAIL();
-    } catch (const EKRBException& e) {
-      EXPECT_EQ(e.NativeError(), 11662);
-    }
+    EXPECT_ENGINE_ERROR(TKRBHashArray x(0, 100, 0, c.key_bits), 11662);
   }
   int data = 5;
   try {

@@ -11,6 +11,7 @@
 #include "engine/foundation/session.h"
 #include "engine/foundation/session_test_support.h"
 #include "engine/foundation/sql_processor_intf.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -121,15 +122,6 @@ class TestCursor : public TKRBCursor {
   std::unique_ptr<TKRBMemoryStream> stream_;
 };
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EKRBException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
-
 TEST(Cursor, FieldValuesThroughTheCurrentBuffer) {
   TestCursor c;
   TKRBVariant v(bftInteger);
@@ -148,10 +140,10 @@ TEST(Cursor, FieldValuesThroughTheCurrentBuffer) {
   c.SetFieldValue(name, 0, nullptr, false);  // visible field 0 is NAME, a VARCHAR(3)
   c.GetFieldValue(back, 0, true, false);
   EXPECT_EQ(back.AsString(), "abc");
-  EXPECT_EQ(ErrorOf([&] { c.GetFieldValue(back, 4, true, true); }), 10317);
-  EXPECT_EQ(ErrorOf([&] { c.GetFieldValue(back, 1, true, false); }), 10737);
-  EXPECT_EQ(ErrorOf([&] { c.SetFieldValue(v, 9, nullptr, true); }), 10318);
-  EXPECT_EQ(ErrorOf([&] { c.SetFieldValue(v, 1, nullptr, false); }), 10738);
+  EXPECT_ENGINE_ERROR(c.GetFieldValue(back, 4, true, true), 10317);
+  EXPECT_ENGINE_ERROR(c.GetFieldValue(back, 1, true, false), 10737);
+  EXPECT_ENGINE_ERROR(c.SetFieldValue(v, 9, nullptr, true), 10318);
+  EXPECT_ENGINE_ERROR(c.SetFieldValue(v, 1, nullptr, false), 10738);
 }
 
 TEST(Cursor, BlobFields) {
@@ -174,7 +166,7 @@ TEST(Cursor, BlobFields) {
   EXPECT_TRUE(GetBufferBit(2, c.CurrentBuffer));
   TKRBVariant value(bftString);
   value.SetAsString("x");
-  EXPECT_EQ(ErrorOf([&] { c.SetFieldValue(value, 2, nullptr, true); }), 11589);
+  EXPECT_ENGINE_ERROR(c.SetFieldValue(value, 2, nullptr, true), 11589);
   EXPECT_TRUE(GetBufferBit(2, c.CurrentBuffer));
 }
 
@@ -246,9 +238,9 @@ TEST(Session, NamedSequenceValuesAreCaseSensitive) {
   SetSessionSequenceValue(s, "seq", 3);
   EXPECT_EQ(s.NamedObjects.size(), 2u);
   EXPECT_EQ(FindSessionSequenceValue(s, "other"), nullptr);
-  EXPECT_EQ(ErrorOf([&] { s.CreateDatabase(); }), 10888);
-  EXPECT_EQ(ErrorOf([&] { s.ReservedOperationA(); }), 10889);
-  EXPECT_EQ(ErrorOf([&] { s.ReservedOperationB("x"); }), 10890);
+  EXPECT_ENGINE_ERROR(s.CreateDatabase(), 10888);
+  EXPECT_ENGINE_ERROR(s.ReservedOperationA(), 10889);
+  EXPECT_ENGINE_ERROR(s.ReservedOperationB("x"), 10890);
 }
 
 TEST(Session, DestroyedWhileConnectedDisconnectsFirst) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/krb_exception.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -101,12 +102,7 @@ TEST(ReadWriteLock, SecondUpgradingReaderIsRefusedInsteadOfDeadlocking) {
   });
   a_reads.get_future().wait();
   ASSERT_TRUE(Eventually([&] { return lock.UpgradeWaiters() == 1; }));
-  try {
-    lock.BeginWrite();
-    FAIL() << "the second upgrade must not wait";
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 11637);
-  }
+  EXPECT_ENGINE_ERROR(lock.BeginWrite(), 11637);
   EXPECT_EQ(lock.State(), 2);
   EXPECT_FALSE(a_writes);
   lock.EndReadWrite();  // B gives up its read lock: A is upgraded

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/variant.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -47,18 +48,8 @@ TEST(CompareRawValues, Errors) {
     EXPECT_STREQ(e.what(),
                  "Cannot compare Incompatible DataTypes: 'DATE' and 'LOGICAL' - Native error: 30044");
   }
-  try {
-    CompareRawValuesEx("a", "b", bftBlob, bftBlob, false, false, -1, false);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 30047);
-  }
-  try {
-    CompareRawValuesEx(nullptr, &date, bftInteger, bftInteger, false, false, -1, false);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 30140);
-  }
+  EXPECT_ENGINE_ERROR(CompareRawValuesEx("a", "b", bftBlob, bftBlob, false, false, -1, false), 30047);
+  EXPECT_ENGINE_ERROR(CompareRawValuesEx(nullptr, &date, bftInteger, bftInteger, false, false, -1, false), 30140);
 }
 
 TEST(CompareRawValues, NullsSortFirst) {

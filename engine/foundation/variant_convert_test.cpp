@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/krb_exception.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -119,12 +120,7 @@ TEST(ConvertRawValue, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.expected.empty()) {
-      try {
-        ConvertRawValue(c.value.data(), c.from, c.to, static_cast<int32_t>(c.value.size()));
-        ADD_FAILURE() << "no error";
-      } catch (const EKRBException& e) {
-        EXPECT_EQ(e.NativeError(), c.error);
-      }
+      EXPECT_ENGINE_ERROR(ConvertRawValue(c.value.data(), c.from, c.to, static_cast<int32_t>(c.value.size())), c.error);
       continue;
     }
     RawBlock r = ConvertRawValue(c.value.data(), c.from, c.to, static_cast<int32_t>(c.value.size()));

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/variant.h"
+#include "engine/testing/engine_error.h"
 #include "platform/rtl/exceptions.h"
 
 namespace krb {
@@ -21,15 +22,6 @@ struct Str : TKRBVariant {
 struct Bool : TKRBVariant {
   explicit Bool(bool v) : TKRBVariant(bftBoolean) { SetAsBoolean(v); }
 };
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EKRBException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
 
 TEST(VariantMath, AddNullsAndText) {
   TKRBVariant acc(bftInteger);
@@ -99,13 +91,13 @@ TEST(VariantMath, Divide) {
     EXPECT_STREQ(e.what(), "Division error: Division by zero - Native error: 30128");
   }
   Dbl d(1.0);
-  EXPECT_EQ(ErrorOf([&] { d.Divide(Dbl(0.0)); }), 30128);
+  EXPECT_ENGINE_ERROR(d.Divide(Dbl(0.0)), 30128);
   Str a("a");
-  EXPECT_EQ(ErrorOf([&] { a.Divide(Str("b")); }), 30127);
+  EXPECT_ENGINE_ERROR(a.Divide(Str("b")), 30127);
   Str m("a");
-  EXPECT_EQ(ErrorOf([&] { m.Multiply(Str("b")); }), 30126);
+  EXPECT_ENGINE_ERROR(m.Multiply(Str("b")), 30126);
   Int min(INT32_MIN);
-  EXPECT_EQ(ErrorOf([&] { min.Divide(Int(-1)); }), 30128);
+  EXPECT_ENGINE_ERROR(min.Divide(Int(-1)), 30128);
 }
 
 TEST(VariantMath, BooleanProductIsConjunction) {
@@ -175,7 +167,7 @@ TEST(VariantMath, RoundAndTrunc) {
   Int d10(10);
   EXPECT_THROW(big.Round(&d10), rtl::EIntOverflow);
   TKRBVariant null_double(bftDouble);
-  EXPECT_EQ(ErrorOf([&] { null_double.Round(); }), 30016);
+  EXPECT_ENGINE_ERROR(null_double.Round(), 30016);
 }
 
 TEST(VariantMath, NegateAbsSign) {
@@ -198,9 +190,9 @@ TEST(VariantMath, NegateAbsSign) {
   Int min(INT32_MIN);
   EXPECT_THROW(min.Negate(), rtl::EIntOverflow);
   Str s("x");
-  EXPECT_EQ(ErrorOf([&] { s.Negate(); }), 30123);
-  EXPECT_EQ(ErrorOf([&] { s.Abs(); }), 11651);
-  EXPECT_EQ(ErrorOf([&] { s.Sign(); }), 11652);
+  EXPECT_ENGINE_ERROR(s.Negate(), 30123);
+  EXPECT_ENGINE_ERROR(s.Abs(), 11651);
+  EXPECT_ENGINE_ERROR(s.Sign(), 11652);
   TKRBVariant sh(bftShortInt);
   sh.SetAsShortInt(-128);
   EXPECT_THROW(sh.Abs(), rtl::ERangeError);
@@ -252,8 +244,8 @@ TEST(VariantMath, Bitwise) {
   l.ShiftLeft(sixty_four);
   EXPECT_EQ(l.AsLargeInt(), 0);
   Dbl d(1.0);
-  EXPECT_EQ(ErrorOf([&] { d.BitOr(Dbl(2.0)); }), 11646);
-  EXPECT_EQ(ErrorOf([&] { d.BitNot(); }), 11647);
+  EXPECT_ENGINE_ERROR(d.BitOr(Dbl(2.0)), 11646);
+  EXPECT_ENGINE_ERROR(d.BitNot(), 11647);
   Int nulled(3);
   nulled.BitAnd(TKRBVariant(bftInteger));
   EXPECT_TRUE(nulled.IsNull());

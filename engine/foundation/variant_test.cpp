@@ -6,18 +6,10 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EKRBException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
 
 std::vector<uint8_t> Saved(const TKRBVariant& v) {
   TKRBMemoryStream s;
@@ -30,7 +22,7 @@ TEST(Variant, EmptyTextIsNull) {
   v.SetAsString("");
   EXPECT_TRUE(v.IsNull());
   EXPECT_EQ(v.AsString(), "");
-  EXPECT_EQ(ErrorOf([&] { v.AsInteger(); }), 30016);
+  EXPECT_ENGINE_ERROR(v.AsInteger(), 30016);
 }
 
 TEST(Variant, SettersConvertIntoTheValuesOwnType) {
@@ -104,7 +96,7 @@ TEST(Variant, CastTo) {
   EXPECT_TRUE(n.IsNull());
   TKRBVariant bad(bftString);
   bad.SetAsString("q");
-  EXPECT_EQ(ErrorOf([&] { bad.CastTo(bftInteger); }), 30051);
+  EXPECT_ENGINE_ERROR(bad.CastTo(bftInteger), 30051);
   EXPECT_EQ(bad.DataType(), bftString);
   EXPECT_EQ(bad.AsString(), "q");
 }
@@ -154,9 +146,9 @@ TEST(Variant, NullDateHasNoPointInTime) {
   TKRBVariant d(bftDate);
   d.SetAsDate(NullDate);
   EXPECT_FALSE(d.IsNull());
-  EXPECT_EQ(ErrorOf([&] { d.DateAsDateTime(); }), 30016);
+  EXPECT_ENGINE_ERROR(d.DateAsDateTime(), 30016);
   d.CastTo(bftDateTime);
-  EXPECT_EQ(ErrorOf([&] { d.TimeStampAsDateTime(); }), 30016);
+  EXPECT_ENGINE_ERROR(d.TimeStampAsDateTime(), 30016);
   TKRBVariant t(bftTime);
   t.SetAsTime(43200000);
   t.CastTo(bftDateTime);
@@ -200,7 +192,7 @@ TEST(Variant, DamagedStreamRaisesInsteadOfReadingPastTheEnd) {
     if (!c.bytes.empty()) s.Write(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
     s.SetPosition(0);
     TKRBVariant v;
-    EXPECT_EQ(ErrorOf([&] { v.LoadFromStream(s); }), c.code) << c.bytes.size();
+    EXPECT_ENGINE_ERROR(v.LoadFromStream(s), c.code) << c.bytes.size();
   }
 }
 

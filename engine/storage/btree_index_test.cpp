@@ -11,6 +11,7 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/storage/btree_test_table.h"
+#include "engine/testing/engine_error.h"
 #include "platform/rtl/collator.h"
 
 namespace krb {
@@ -260,15 +261,6 @@ INSTANTIATE_TEST_SUITE_P(PageSizes, BTreeDifferential,
                          ::testing::Values(std::pair{128, 0}, std::pair{256, 0}, std::pair{4096, 0},
                                            std::pair{168, 40}, std::pair{4096, 40}));
 
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EKRBException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
-
 TEST(BTreeIndex, FirstRootSplitOfIntegerKeys) {
   IndexHarness h(4096, {{"NUM", aftInteger, 0}});
   EXPECT_EQ(h.index.KeyRef().KeySize, 5);
@@ -300,7 +292,7 @@ TEST(BTreeIndex, KeyTooLongForThreeEntriesIsRefused) {
   EXPECT_NO_THROW(fits.Open(ok.index_def_));
   TestTable too_long(128, {{"TXT", aftVarchar, 29}});
   TKRBBTreeIndex refused(&too_long);
-  EXPECT_EQ(CodeOf([&] { refused.Open(too_long.index_def_); }), 20046);
+  EXPECT_ENGINE_ERROR(refused.Open(too_long.index_def_), 20046);
 }
 
 TEST(BTreeIndex, WideKeysAtTheLimitSurviveSplitsAndMerges) {
@@ -384,13 +376,13 @@ TEST(BTreeIndex, CircularLinksInDamagedPagesAreReported) {
     leaf.SetPriorPage(leaf_no);  // the leaf is its own left neighbour
   }
   std::vector<std::uint8_t> last = h.table.rows_.at(ids.back().PageNo);
-  EXPECT_EQ(CodeOf([&] { h.index.GetRecNo(S, ids.back(), nullptr, last.data()); }), 20032);
+  EXPECT_ENGINE_ERROR(h.index.GetRecNo(S, ids.back(), nullptr, last.data()), 20032);
   {
     TKRBBTreePage root = h.index.GetPage(S, root_no);
     std::memcpy(root.DataAddr(0), &root_no, 4);  // the root is its own first child
   }
-  EXPECT_EQ(CodeOf([&] { h.index.FreePages(S); }), 20032);
-  int code = CodeOf([&] { h.index.CheckIntegrity(S); });
+  EXPECT_ENGINE_ERROR(h.index.FreePages(S), 20032);
+  int code = kwtest::EngineErrorCode([&] { h.index.CheckIntegrity(S); });
   EXPECT_TRUE(code >= 20028 && code <= 20034) << code;
   EXPECT_NO_THROW(h.table.pages_.CommitPages(S));  // no page is still held
 }
@@ -417,7 +409,7 @@ TEST(BTreeIndex, DamagedNodeHeadersAreRefused) {
       EXPECT_TRUE(BTreeNodeHeaderFits(root.GetData(), root.Capacity(), root.KeySize()));
       StoreLE16(root.GetData() + c.offset, c.value);
     }
-    EXPECT_EQ(CodeOf([&] { h.index.GetPage(S, root_no); }), 20028);
+    EXPECT_ENGINE_ERROR(h.index.GetPage(S, root_no), 20028);
     EXPECT_NO_THROW(h.table.pages_.CommitPages(S));  // no page is still held
   }
 }
@@ -437,7 +429,7 @@ TEST(BTreeIndex, NavigationRecordNumbersAndEmptyIndex) {
   EXPECT_TRUE(h.index.IsKeyFree(S, buffer.data()));
   EXPECT_EQ(h.index.GetRecNo(S, TKRBRecordID{1, 0}, nullptr, buffer.data()), -1);
   nav.Mode = grmCurrent;
-  EXPECT_EQ(CodeOf([&] { h.index.GetRecord(S, nav); }), 20053);
+  EXPECT_ENGINE_ERROR(h.index.GetRecord(S, nav), 20053);
 
   std::vector<TKRBRecordID> ids;
   for (int i = 0; i < 60; ++i) ids.push_back(h.Insert({Value(std::int64_t{(i * 37) % 60})}));
@@ -449,7 +441,7 @@ TEST(BTreeIndex, NavigationRecordNumbersAndEmptyIndex) {
   TKRBRecordID id;
   h.index.SetRecNo(S, nullptr, id, 3);
   EXPECT_EQ((h.rows.at(id.PageNo)[0]), Value(std::int64_t{2}));
-  EXPECT_EQ(CodeOf([&] { h.index.SetRecNo(S, nullptr, id, 61); }), 20075);
+  EXPECT_ENGINE_ERROR(h.index.SetRecNo(S, nullptr, id, 61), 20075);
 
   // Stepping past either end.
   nav.Mode = grmPrior;
@@ -468,7 +460,7 @@ TEST(BTreeIndex, NavigationRecordNumbersAndEmptyIndex) {
   nav.Eof = false;
   h.index.GetRecord(S, nav);
   EXPECT_EQ(nav.Result, grrEOF);
-  EXPECT_EQ(CodeOf([&] { h.index.SetRecNo(S, nullptr, id, 1); }), 20074);
+  EXPECT_ENGINE_ERROR(h.index.SetRecNo(S, nullptr, id, 1), 20074);
 }
 
 class MemberSet : public TKRBRecordSet {
@@ -495,7 +487,7 @@ TEST(BTreeIndex, RecordSetsRecordNumbersAndFirstPerKey) {
   std::set<std::string> kept;
   for (std::int32_t r : set.ids) kept.insert(std::get<std::string>(*h.rows.at(r)[0]));
   EXPECT_EQ(kept, (std::set<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(CodeOf([&] { h.index.KeepFirstPerKey(S, nullptr); }), 20076);
+  EXPECT_ENGINE_ERROR(h.index.KeepFirstPerKey(S, nullptr), 20076);
 }
 
 TEST(BTreeIndex, UniquenessTestsAndUnchangedKeys) {
@@ -520,7 +512,7 @@ TEST(BTreeIndex, UniquenessTestsAndUnchangedKeys) {
   TestTable::Cursor c(h.table);
   c.Buffer() = other;
   c.id = TKRBRecordID{999, 0};
-  EXPECT_EQ(CodeOf([&] { h.index.DeleteKey(c); }), 20027);
+  EXPECT_ENGINE_ERROR(h.index.DeleteKey(c), 20027);
 }
 
 TEST(BTreeIndex, BuildIndexesTheStoredRows) {
@@ -568,7 +560,7 @@ TEST(BTreeIndex, CountKeysInRangeEstimatesWithinBounds) {
 TEST(BTreeIndex, KeyPathBeyond32LevelsIsRefused) {
   TKRBKeyPath path;
   for (int i = 0; i < 32; ++i) path.AddItem(i, 0, 1);
-  EXPECT_EQ(CodeOf([&] { path.AddItem(32, 0, 1); }), 11660);
+  EXPECT_ENGINE_ERROR(path.AddItem(32, 0, 1), 11660);
 }
 
 }  // namespace

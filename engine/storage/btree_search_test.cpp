@@ -7,6 +7,7 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/storage/btree_test_table.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -167,20 +168,10 @@ TEST_F(SearchFixture, ContinuingFromTheCursorsRecord) {
 
 TEST_F(SearchFixture, SearchStateMisuseIsRefused) {
   TKRBRecordID id;
-  try {
-    index.FindKey(S, true, nullptr, id, nullptr, nullptr, nullptr, true);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 20077);
-  }
+  EXPECT_ENGINE_ERROR(index.FindKey(S, true, nullptr, id, nullptr, nullptr, nullptr, true), 20077);
   auto state = index.CreateSearchState();
   ASSERT_TRUE(index.FindKey(S, true, state.get(), id, nullptr, nullptr, nullptr, true));
-  try {
-    index.FindKey(S, true, state.get(), id, nullptr, nullptr, nullptr, true);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 20078);
-  }
+  EXPECT_ENGINE_ERROR(index.FindKey(S, true, state.get(), id, nullptr, nullptr, nullptr, true), 20078);
 }
 
 }  // namespace

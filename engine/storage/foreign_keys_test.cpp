@@ -7,6 +7,7 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/storage/table_test_support.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -224,12 +225,7 @@ TEST_F(ForeignKeyTest, AddingAKeyChecksExistingRowsAndDroppingEitherSideRemovesB
   ASSERT_EQ(Insert(*child, {{"ID", 1}, {"PID", 1}}), 0);
   ASSERT_EQ(Insert(*child, {{"ID", 2}, {"PID", 9}}), 0);
   auto fk = Key("FK_C_P", "P", {"PID"}, frNoAction, frNoAction);
-  try {
-    child->AddForeignKey(*fk);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 11586);
-  }
+  EXPECT_ENGINE_ERROR(child->AddForeignKey(*fk), 11586);
   EXPECT_FALSE(child->Table()->ConstraintDefs().HasForeignKey);
   EXPECT_FALSE(parent->Table()->ConstraintDefs().HasAction);
   ASSERT_TRUE(Seek(*child, 2));
@@ -237,12 +233,7 @@ TEST_F(ForeignKeyTest, AddingAKeyChecksExistingRowsAndDroppingEitherSideRemovesB
   child->AddForeignKey(*fk);
   EXPECT_TRUE(parent->Table()->ConstraintDefs().HasAction);
   // The referenced primary key cannot go while it is referenced, unless forced.
-  try {
-    parent->DropConstraint("PK_P", false, false);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 11483);
-  }
+  EXPECT_ENGINE_ERROR(parent->DropConstraint("PK_P", false, false), 11483);
   // Dropping the action on the parent's side removes the child's key too.
   parent->DropConstraint("FK_C_P_Action", false, false);
   EXPECT_FALSE(child->Table()->ConstraintDefs().HasForeignKey);

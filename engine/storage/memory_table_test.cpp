@@ -13,6 +13,7 @@
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/simple_expression.h"
 #include "engine/storage/table_test_support.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -320,12 +321,7 @@ TEST(MemoryTableEdge, AutoincThatDoesNotFitItsFieldRaises) {
   cursor->BeginInsert();
   cursor->PostRecord(true);
   ASSERT_EQ(cursor->Status, 0);
-  try {
-    cursor->BeginInsert();
-    FAIL() << "an autoinc value of 128 in a ShortInt field must not wrap";
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 30347);
-  }
+  EXPECT_ENGINE_ERROR(cursor->BeginInsert(), 30347);
 }
 
 TEST(MemoryTableEdge, TransactionsAreRefusedOnMemoryDatabases) {

@@ -8,6 +8,7 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/storage/page_manager.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -147,24 +148,14 @@ TEST(PageCache, PageHeldDirtyIsRefusedToOtherSessions) {
   EXPECT_EQ(a, again);  // two takes, one object
   EXPECT_EQ(a->UseCount, 2);
   a->Dirty = true;
-  try {
-    pm.GetPage(B, no);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 20090);
-  }
+  EXPECT_ENGINE_ERROR(pm.GetPage(B, no), 20090);
   pm.ReleasePage(a);
   pm.ReleasePage(again);
   int reads = pm.reads;
   EXPECT_EQ(Peek(pm, B, no), 1);  // a fresh copy from the store
   EXPECT_EQ(pm.reads, reads + 1);
   pm.RollbackPages(A);
-  try {
-    pm.ReleasePage(a);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 20040);
-  }
+  EXPECT_ENGINE_ERROR(pm.ReleasePage(a), 20040);
 }
 
 TEST(PageCache, CommitReplacesTheCachedCopyAndStampsIt) {
@@ -263,19 +254,9 @@ TEST(PageCache, ErrorsOfMisuse) {
   FakePageStore pm;
   TKRBPagePtr p = pm.NewPage(A);
   p->UseCount = 0;
-  try {
-    pm.ReleasePage(p);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 10665);
-  }
+  EXPECT_ENGINE_ERROR(pm.ReleasePage(p), 10665);
   p->UseCount = 1;
-  try {
-    pm.CommitPages(A);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 10823);
-  }
+  EXPECT_ENGINE_ERROR(pm.CommitPages(A), 10823);
   try {
     pm.Destroy();
     FAIL();
@@ -286,12 +267,7 @@ TEST(PageCache, ErrorsOfMisuse) {
   pm.ReleasePage(p);
   pm.CommitPages(A);
   EXPECT_NO_THROW(pm.Destroy());
-  try {
-    p->ResizeBuffer(10);
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 20039);
-  }
+  EXPECT_ENGINE_ERROR(p->ResizeBuffer(10), 20039);
 }
 
 }  // namespace

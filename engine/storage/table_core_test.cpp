@@ -9,20 +9,12 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/table_test_support.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
 
 using namespace krb::testing_support;
-
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EKRBException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
 
 class TableCoreTest : public ::testing::Test {
  protected:
@@ -46,12 +38,12 @@ class TableCoreTest : public ::testing::Test {
 
 TEST_F(TableCoreTest, RecordBitmapAddsNavigatesAndRemoves) {
   TKRBRecordBitmap bitmap(cursor->Table());
-  EXPECT_EQ(CodeOf([] { TKRBRecordBitmap none(nullptr); }), 10425);
+  EXPECT_ENGINE_ERROR(TKRBRecordBitmap none(nullptr), 10425);
   bitmap.AdjustGrowSteps();
   EXPECT_EQ(bitmap.IDs().GrowStep(), 10);
   EXPECT_EQ(bitmap.IDs().MaxStep(), 1000);
   bitmap.Add({3, 0});
-  EXPECT_EQ(CodeOf([&] { bitmap.Add({3, 0}); }), 11328);
+  EXPECT_ENGINE_ERROR(bitmap.Add({3, 0}), 11328);
   bitmap.Add({1, 0});  // out of order: the set is no longer sorted
   EXPECT_FALSE(bitmap.IDs().Sorted);
   bitmap.Add({3, 0});  // accepted once unsorted
@@ -71,13 +63,13 @@ TEST_F(TableCoreTest, RecordBitmapAddsNavigatesAndRemoves) {
   bitmap.GetRecord(nav);
   EXPECT_EQ(nav.Result, grrBOF);
   EXPECT_EQ(bitmap.GetRecNo({4, 0}), 3);
-  EXPECT_EQ(CodeOf([&] {
+  EXPECT_EQ(kwtest::EngineErrorCode([&] {
               TKRBRecordID id;
               bitmap.GetRecordID(0, id);
             }),
             11326);
-  EXPECT_EQ(CodeOf([&] { bitmap.Remove({9, 0}); }), 11327);
-  EXPECT_EQ(CodeOf([&] { bitmap.InsertAfter({5, 0}, {9, 0}, false, false); }), 11332);
+  EXPECT_ENGINE_ERROR(bitmap.Remove({9, 0}), 11327);
+  EXPECT_ENGINE_ERROR(bitmap.InsertAfter({5, 0}, {9, 0}, false, false), 11332);
   bitmap.SetBuilt(false);
   EXPECT_EQ(bitmap.GetCount(), 0);
 }
@@ -129,7 +121,7 @@ TEST_F(TableCoreTest, ChecksBeforeATableIsCreated) {
     TKRBLocalCursor creator;
     creator.Session = session.get();
     creator.TableName = FreshName("NEW");
-    return CodeOf([&] { creator.CreateTable(f, i, c); });
+    return kwtest::EngineErrorCode([&] { creator.CreateTable(f, i, c); });
   };
   EXPECT_EQ(create([](auto&, auto&, auto&) {}), 10025);
   EXPECT_EQ(create([](TKRBFieldDefs& f, auto&, auto&) {
@@ -180,9 +172,9 @@ TEST_F(TableCoreTest, SequencesAreNamedAndKeepEachSessionsLastValue) {
   EXPECT_GT(again.size(), std::string("$S_Autoinc$T$ID").size());
   TKRBLocalSession a, b;
   EXPECT_EQ(sequences.NextValue(&a, 77), 1);
-  EXPECT_EQ(CodeOf([&] { sequences.LastValue(&b, 77); }), 30012);
+  EXPECT_ENGINE_ERROR(sequences.LastValue(&b, 77), 30012);
   EXPECT_EQ(sequences.LastValue(&a, 77), 1);
-  EXPECT_EQ(CodeOf([&] { sequences.NextValue(&a, 78); }), 30010);
+  EXPECT_ENGINE_ERROR(sequences.NextValue(&a, 78), 30010);
 }
 
 TEST_F(TableCoreTest, AddedIndexIsBuiltFromExistingRowsAndAFailedBuildLeavesNoDefinition) {
@@ -192,7 +184,7 @@ TEST_F(TableCoreTest, AddedIndexIsBuiltFromExistingRowsAndAFailedBuildLeavesNoDe
   unique.SetColumnCount(1);
   unique.GetColumn(0).Name = "A";
   // The rows hold A = 0, 1, 2, 0, 1: a unique index cannot be built over them.
-  const int code = CodeOf([&] { cursor->AddIndex(unique); });
+  const int code = kwtest::EngineErrorCode([&] { cursor->AddIndex(unique); });
   EXPECT_EQ(code, 30320);
   EXPECT_EQ(cursor->Table()->IndexDefs().GetCount(), 0);
   TKRBIndexDef plain;
@@ -218,7 +210,7 @@ TEST_F(TableCoreTest, AddedIndexIsBuiltFromExistingRowsAndAFailedBuildLeavesNoDe
 TEST_F(TableCoreTest, DeletingAnOpenTableIsRefusedAndCursorsShareTheBufferCache) {
   auto second = OpenCursor(*session, "T");
   TKRBTableData* table = cursor->Table();
-  EXPECT_EQ(CodeOf([&] { table->DeleteTable(session.get(), false, false); }), 20017);
+  EXPECT_ENGINE_ERROR(table->DeleteTable(session.get(), false, false), 20017);
   ASSERT_NE(table->RecordBufferCache, nullptr);
   second->CloseTable();
   EXPECT_NE(table->RecordBufferCache, nullptr);

@@ -10,6 +10,7 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/table_test_support.h"
 #include "engine/storage/temp_engine.h"
+#include "engine/testing/engine_error.h"
 
 namespace krb {
 namespace {
@@ -117,12 +118,7 @@ TEST_F(TempTableTest, RecordsCannotBeChangedOneByOne) {
   cursor->GetRecord(grmNext);
   cursor->DeleteRecord();
   EXPECT_EQ(cursor->Status, -10);
-  try {
-    cursor->DeleteAllRecords();
-    FAIL();
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), 11301);
-  }
+  EXPECT_ENGINE_ERROR(cursor->DeleteAllRecords(), 11301);
   EXPECT_EQ(cursor->GetRecordCount(), 3);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/report/text_export.h"
 #include "platform/report/xlsx_export.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/testing/temp_folder.h"
 
 namespace rpt {
 namespace {
@@ -17,8 +18,6 @@ namespace {
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("rpt_export_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     data_ = testing::MakeData({{"Müller", "", 1, 1234.5}, {"Bär; \"Hans\"", "", 2, 7}});
     testing::SmallPage(report_, 1);
     report_.SetDataSet(data_.get());
@@ -34,13 +33,13 @@ class ExportTest : public ::testing::Test {
     amount.SetAlignment(taRightJustify);
     amount.SetBounds(120, 0, 80, 16);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Read(const std::string& name) {
     std::ifstream in((dir_ / name).string(), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  std::filesystem::path dir_;
+  kwtest::ScopedTempFolder folder_{"rpt_export_"};
+  std::filesystem::path dir_ = folder_.Path();
   std::unique_ptr<db::TMemoryDataSet> data_;
   TQuickRep report_;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/testing/temp_folder.h"
 
 namespace rpt {
 namespace {
@@ -33,8 +34,8 @@ bool SameItems(const TPage& a, const TPage& b) {
 }
 
 TEST(PageStore, GivesBackEveryPageAsLaidOutAndKeepsEqualPicturesOnce) {
-  auto dir = std::filesystem::temp_directory_path() / ("rpt_store_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const kwtest::ScopedTempFolder folder("rpt_store_");
+  const std::filesystem::path dir = folder.Path();
   const std::string picture = (dir / "Rasse.jpg").string();
   std::ofstream(picture, std::ios::binary) << testing::MakeJpeg(40, 20);
   testing::SampleCatalogue sample(600, 30, picture);
@@ -56,7 +57,6 @@ TEST(PageStore, GivesBackEveryPageAsLaidOutAndKeepsEqualPicturesOnce) {
   EXPECT_EQ(store.PictureCount(), 1) << "each breed loads its picture anew; the store keeps one";
   EXPECT_THAT([&] { store.Page(store.Count()); }, ::testing::Throws<rtl::Exception>());
   EXPECT_THAT([&] { store.Page(-1); }, ::testing::Throws<rtl::Exception>());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

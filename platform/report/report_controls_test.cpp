@@ -11,6 +11,7 @@
 #include "platform/report/report_test_support.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/testing/temp_folder.h"
 
 namespace rpt {
 namespace {
@@ -111,8 +112,8 @@ TEST(ReportControls, SystemDataShapesAndImages) {
 }
 
 TEST(ReportControls, PictureFromFileAndItsFailures) {
-  auto dir = std::filesystem::temp_directory_path() / ("rpt_pic_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const kwtest::ScopedTempFolder folder("rpt_pic_");
+  const std::filesystem::path dir = folder.Path();
   std::string jpeg = testing::MakeJpeg(30, 20);
   std::ofstream((dir / "Rasse.jpg").string(), std::ios::binary) << jpeg;
   std::ofstream((dir / "kaputt.jpg").string(), std::ios::binary) << jpeg.substr(0, jpeg.size() / 2);
@@ -127,7 +128,6 @@ TEST(ReportControls, PictureFromFileAndItsFailures) {
     EXPECT_THROW(image.LoadFromFile((dir / bad).string()), rtl::Exception) << bad;
     EXPECT_EQ(image.Picture()->Width(), 30) << "a failed load keeps the previous picture";
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

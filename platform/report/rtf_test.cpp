@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/testing/temp_folder.h"
 
 namespace rpt {
 namespace {
@@ -78,8 +79,8 @@ TEST(Rtf, DamagedInputNeitherCrashesNorLoops) {
 }
 
 TEST(Rtf, FilesRoundTripAndAMissingFileRaises) {
-  auto dir = std::filesystem::temp_directory_path() / ("rpt_rtf_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const kwtest::ScopedTempFolder folder("rpt_rtf_");
+  const std::filesystem::path dir = folder.Path();
   std::string path = (dir / "TBVpflPR1.txt").string();
   TRichDocument doc = TRichDocument::FromPlainText("Textbaustein\nnach Andruck", Font("Arial", 10));
   SaveRtfFile(path, doc);
@@ -87,7 +88,6 @@ TEST(Rtf, FilesRoundTripAndAMissingFileRaises) {
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
   EXPECT_THROW(LoadRtfFile((dir / "fehlt.txt").string()), rtl::Exception);
   EXPECT_THROW(SaveRtfFile((dir / "nicht" / "da.txt").string(), doc), rtl::Exception);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

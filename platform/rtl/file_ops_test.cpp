@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/testing/temp_folder.h"
 
 namespace rtl {
 namespace {
@@ -21,17 +22,12 @@ namespace fs = std::filesystem;
 
 class FileOpsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fileopsXXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  // Tests take rights away; the folder is only removable with them back.
   void TearDown() override {
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
       std::error_code ignored;
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
-    fs::remove_all(dir_);
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Write(const std::string& name, const std::string& text) const {
@@ -50,7 +46,8 @@ class FileOpsTest : public ::testing::Test {
     return names;
   }
 
-  std::string dir_;
+  kwtest::ScopedTempFolder folder_{"fileops"};
+  std::string dir_ = folder_.Path();
 };
 
 TEST_F(FileOpsTest, ExistsTellsFilesFromFolders) {

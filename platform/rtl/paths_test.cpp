@@ -5,57 +5,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
+
+#include "platform/testing/temp_folder.h"
 
 namespace rtl {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the life of the object and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 class PathsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kwrootXXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    env_.emplace("KAMMWERK_ROOT", root_.c_str());
-  }
-  void TearDown() override {
-    env_.reset();
-    fs::remove_all(root_);
-  }
   void Touch(const std::string& relative) {
     fs::create_directories(fs::path(root_ + "/" + relative).parent_path());
     std::ofstream(root_ + "/" + relative) << "x";
   }
 
-  std::string root_;
-  std::optional<ScopedEnv> env_;
+  kwtest::ScopedKammwerkRoot kammwerk_root_{"kwroot"};
+  const std::string root_ = kammwerk_root_.Path();
 };
 
 TEST_F(PathsTest, WindowsPathsMapIntoTheRootFolder) {
@@ -82,13 +49,13 @@ TEST_F(PathsTest, WindowsPathsMapIntoTheRootFolder) {
 }
 
 TEST_F(PathsTest, TheRootIsTheHomeFolderWhenNotSet) {
-  ScopedEnv home("HOME", "/home/zuechter/");
+  kwtest::ScopedEnvironmentVariable home("HOME", "/home/zuechter/");
   {
-    ScopedEnv unset("KAMMWERK_ROOT", nullptr);
+    kwtest::ScopedEnvironmentVariable unset("KAMMWERK_ROOT", nullptr);
     EXPECT_EQ(DriveRoot(), "/home/zuechter");
     EXPECT_EQ(ToNativePath("C:\\ZRW"), "/home/zuechter/ZRW");
   }
-  ScopedEnv empty("KAMMWERK_ROOT", "");
+  kwtest::ScopedEnvironmentVariable empty("KAMMWERK_ROOT", "");
   EXPECT_EQ(DriveRoot(), "/home/zuechter");
 }
 

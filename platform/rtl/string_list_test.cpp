@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/temp_folder.h"
+
 namespace rtl {
 namespace {
 
@@ -157,19 +159,13 @@ TEST(StringListTest, NamesAndValues) {
 
 class StringListFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kw_string_list_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string dir_;
+  kwtest::ScopedTempFolder folder_{"kw_string_list_"};
+  std::string dir_ = folder_.Path();
 };
 
 TEST_F(StringListFileTest, SavesAndLoadsCp1252WithCrLf) {
@@ -190,19 +186,12 @@ TEST_F(StringListFileTest, SavesAndLoadsCp1252WithCrLf) {
 }
 
 TEST_F(StringListFileTest, WindowsNamesAreMappedBelowTheDriveRoot) {
-  const char* old_root = std::getenv("KAMMWERK_ROOT");
-  const std::string saved = old_root ? old_root : "";
-  setenv("KAMMWERK_ROOT", dir_.c_str(), 1);
+  kwtest::ScopedEnvironmentVariable root("KAMMWERK_ROOT", dir_);
   ListOf({"Liste"}).SaveToFile("C:\\Liste.txt");
   EXPECT_EQ(ReadBytes(dir_ + "/Liste.txt"), "Liste\r\n");
   TStringList loaded;
   loaded.LoadFromFile("c:\\LISTE.TXT");
   EXPECT_EQ(Lines(loaded), (std::vector<std::string>{"Liste"}));
-  if (old_root) {
-    setenv("KAMMWERK_ROOT", saved.c_str(), 1);
-  } else {
-    unsetenv("KAMMWERK_ROOT");
-  }
 }
 
 TEST_F(StringListFileTest, FileErrorsNameTheFile) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/testing/temp_folder.h"
 
 namespace rtl {
 namespace {
@@ -19,27 +20,13 @@ namespace fs = std::filesystem;
 
 class TempFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
-    std::string pattern = (fs::temp_directory_path() / "tempfileXXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    ::setenv("TMPDIR", (dir_ + "/").c_str(), 1);
-  }
-  void TearDown() override {
-    if (old_tmpdir_) {
-      ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    fs::remove_all(dir_);
-  }
   std::size_t FilesInFolder() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
-  std::string dir_;
-  std::optional<std::string> old_tmpdir_;
+  kwtest::ScopedTempFolder folder_{"tempfile"};
+  std::string dir_ = folder_.Path();
+  kwtest::ScopedEnvironmentVariable tmpdir_{"TMPDIR", dir_ + "/"};
 };
 
 TEST_F(TempFileTest, LivesInTmpdirWithThePrefixUntilItsOwnerGoes) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/testing/temp_folder.h"
 
 namespace rtl {
 namespace {
@@ -147,9 +148,6 @@ int OpenError(const std::string& path, FileAccess access, FileShare share,
 class WinFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "winfileXXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     path_ = dir_ + "/Daten.vlt";
     WinFile create(path_, FileAccess::kReadWrite, FileShare::kReadWrite, FileCreation::kCreateNew);
     create.WriteAt(0, "data", 4);
@@ -157,7 +155,6 @@ class WinFileTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     fs::permissions(path_, fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
   }
 
   // A child that opens the test file with share read-write and then obeys commands:
@@ -190,7 +187,8 @@ class WinFileTest : public ::testing::Test {
     });
   }
 
-  std::string dir_;
+  kwtest::ScopedTempFolder folder_{"winfile"};
+  std::string dir_ = folder_.Path();
   std::string path_;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rich_edit.h"
 #include "platform/ui/string_grid.h"
+#include "platform/testing/temp_folder.h"
 
 namespace ui {
 namespace {
@@ -32,15 +33,9 @@ class TFSammel : public TForm {
 
 class ControlsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("kw_ui_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty());
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
+  void TearDown() override { EXPECT_TRUE(driver.Failures().empty()); }
+  kwtest::ScopedTempFolder folder{"kw_ui_"};
+  std::filesystem::path dir = folder.Path();
   THeadlessDriver driver;
   TFSammel form;
 };
