@@ -560,7 +560,9 @@ TEST_F(DiskTableTest, ACachedTableIsReadOnlyAfterADeadCommitOfAnotherProcessIsUn
     ASSERT_TRUE(by_scan == all("N") || by_scan == all("M")) << "write " << k;
     // A finished commit is there (a kill after it was durable, while pages are freed, may keep
     // it too).
-    if (completed) ASSERT_EQ(by_scan, all(to_m ? "M" : "N")) << "write " << k;
+    if (completed) {
+      ASSERT_EQ(by_scan, all(to_m ? "M" : "N")) << "write " << k;
+    }
     ASSERT_EQ(names("UX_NAME"), by_scan) << "write " << k;
     ASSERT_FALSE(std::filesystem::exists(JournalFileName(file))) << "write " << k;
   }
