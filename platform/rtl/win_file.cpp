@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <limits>
 #include <map>
@@ -402,6 +403,21 @@ bool WinFile::UnlockRange(std::int64_t offset, std::int64_t length) {
     cursor = std::max(cursor, stop);
   }
   release(cursor, end);
+  return true;
+}
+
+void FileEnv::RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    throw EOSError("Cannot rename '" + from + "' to '" + to + "': " + SysErrorMessage(error), error);
+  }
+}
+
+bool FileEnv::FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  device = static_cast<std::uint64_t>(st.st_dev);
+  inode = static_cast<std::uint64_t>(st.st_ino);
   return true;
 }
 

@@ -131,6 +131,10 @@ class FileEnv {
   virtual void RemoveFile(const std::string& path) = 0;
   // Makes the folder's entries (files created or removed in it) durable. Raises EOSError.
   virtual void SyncFolder(const std::string& folder) = 0;
+  // Renames a file, replacing what the new name held. Raises EOSError.
+  virtual void RenameFile(const std::string& from, const std::string& to);
+  // The device and inode numbers of the file at `path` (false when they cannot be had).
+  virtual bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
 };
 
 // The environment of real files (WinFile, unlink, fsync of the folder).
