@@ -128,7 +128,7 @@ class Engine {
   }
 
   void Insert(std::int64_t i) {
-    cursor_.BeginInsert();
+    cursor_.StartNewRecord();
     TKRBVariant id(bftInteger);
     id.SetAsInteger(static_cast<std::int32_t>(i));
     cursor_.SetField("ID", id);
@@ -141,7 +141,7 @@ class Engine {
   bool Find(std::int64_t i) {
     TKRBVariant id(bftInteger);
     id.SetAsInteger(static_cast<std::int32_t>(i));
-    return cursor_.Locate({"ID"}, {&id}, false, false);
+    return cursor_.Locate({"ID"}, {&id}, {});
   }
   TKRBLocalSession& Session() { return session_; }
 

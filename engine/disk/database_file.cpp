@@ -8,6 +8,7 @@
 #include "engine/foundation/constants.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/krb_exception.h"
+#include "engine/foundation/wait_cancel.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/threads.h"
 
@@ -222,6 +223,7 @@ std::uint32_t RetryDelay(std::int32_t delay, std::int32_t, std::int32_t) {
 bool RetryLock(const TKRBRetryParams& params, const std::function<bool()>& lock) {
   for (std::int32_t attempt = 0; attempt < params.RetryCount; ++attempt) {
     if (lock()) return true;
+    if (WaitCancelled()) return false;
     rtl::Sleep(RetryDelay(params.Delay, attempt, params.RetryCount));
   }
   return false;

@@ -117,6 +117,10 @@ void TKRBDiskDatabaseData::CloseDatabase() {
   }
 }
 
+void RegisterDiskDatabaseEngine() {
+  SetDiskDatabaseFactory([]() -> TKRBDatabaseData* { return new TKRBDiskDatabaseData(); });
+}
+
 void TKRBDiskDatabaseData::ConnectSession(TKRBBaseSession* session) {
   const bool opened_here = !page_manager_;
   if (opened_here) OpenDatabase(session);

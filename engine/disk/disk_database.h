@@ -26,6 +26,9 @@ namespace krb {
 // Makes the page manager through which an open reaches the file.
 using TKRBDiskPageManagerFactory = std::function<std::unique_ptr<TKRBDiskPageManager>(const TKRBRetryParams&)>;
 
+// Lets sessions make the database objects of files (SetDiskDatabaseFactory of the storage core).
+void RegisterDiskDatabaseEngine();
+
 class TKRBDiskDatabaseData : public TKRBDatabaseData {
  public:
   TKRBDiskDatabaseData();
@@ -57,8 +60,8 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) override;
   TKRBTableData* FindTableData(const TKRBLocalCursor& cursor) override;
 
-  void AppendToFile(TKRBBaseSession* session, const std::string& source, const std::string& target);
-  void RemoveFromFile(TKRBBaseSession* session);
+  void AppendToFile(TKRBBaseSession* session, const std::string& source, const std::string& target) override;
+  void RemoveFromFile(TKRBBaseSession* session) override;
   void GetSessionTableLocks(std::int32_t session_id, std::vector<TKRBTableLockEntry>& list);
   bool LockTableCounted(const std::string& table_name, std::int32_t session_id, TKRBLockCounters* counters,
                         std::uint8_t lock_type);

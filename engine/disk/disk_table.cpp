@@ -819,6 +819,23 @@ void TKRBDiskTableData::ChangeIndexes(TKRBLocalCursor* cursor, int native_code, 
   }
 }
 
+void TKRBDiskTableData::RenameField(TKRBLocalCursor& cursor, const std::string& old_name,
+                                    const std::string& new_name) {
+  DataLock data(*this);
+  if (!cursor.Exclusive) RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 10804);
+  const std::int32_t sid = cursor.GetSessionID();
+  if (InTransaction(sid)) throw EKRBException("Cannot perform this operation inside a transaction", 10837);
+  try {
+    StructureLock structure(*this);
+    TKRBTableData::RenameField(cursor, old_name, new_name);
+    SaveMetadataFile(sid);
+    Pm().CommitPages(sid, true);
+  } catch (...) {
+    Abort(sid);
+    throw;
+  }
+}
+
 void TKRBDiskTableData::AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor) {
   ChangeIndexes(&cursor, 10609, [&] { TKRBTableData::AddIndex(index_def, cursor); });
 }
@@ -1193,9 +1210,11 @@ std::int64_t TKRBDiskTableData::GetLastAutoincValue(std::int32_t field_no, TKRBB
   return SequenceManager->LastValue(session, FieldDefs().GetFieldDef(field_no)->SequenceID);
 }
 
-void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, std::int64_t value) {
+void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* cursor, std::int64_t value) {
   if (field_no < 0 || field_no >= FieldDefs().GetCount()) RaiseEngineError("Field #%d not found", {field_no}, 10584);
-  const std::int32_t sid = SystemSessionID;
+  // The cursor's session writes the sequence; the engine's own session has no slot in the
+  // table's locks file.
+  const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : SystemSessionID;
   LockOrRaise(sid, ltRW, 10586);
   try {
     std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());

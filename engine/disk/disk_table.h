@@ -46,6 +46,7 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   void DeleteTable(TKRBBaseSession* session, bool cascade, bool force) override;
   void EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions) override;
   void RenameTable(TKRBLocalCursor& cursor, const std::string& new_name) override;
+  void RenameField(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name) override;
   void AddForeignKey(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key) override;
   void DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked, bool force) override;
   void RenameReferencedTable(TKRBLocalCursor& cursor, const std::string& old_name,
@@ -96,7 +97,7 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   std::int64_t GetPhysicalRecNo(TKRBLocalCursor& cursor) override;
   std::int64_t GetRecordCount() override;
   std::int64_t GetLastAutoincValue(std::int32_t field_no, TKRBBaseSession* session) override;
-  void SetAutoincValue(std::int32_t field_no, std::int64_t value) override;
+  void SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* cursor, std::int64_t value) override;
   void BeginRead(std::int32_t session_id) override;
   void EndRead(std::int32_t session_id) override;
   // The same, raising `lock_code` or `unlock_code` when the S lock is not had or given back.
@@ -122,6 +123,10 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // ---- table locks (the locks manager of the database, with this table's entry) ----
   bool LockIntentShared(std::int32_t session) { return Lock(session, ltIS); }
   bool UnlockIntentShared(std::int32_t session) { return Unlock(session, ltIS); }
+  bool IsDiskTable() const override { return true; }
+  bool SessionTableLock(std::int32_t session, std::uint8_t lock_type, bool lock) override {
+    return lock ? Lock(session, lock_type) : Unlock(session, lock_type);
+  }
   bool LockShared(std::int32_t session) { return Lock(session, ltS); }
   bool UnlockShared(std::int32_t session) { return Unlock(session, ltS); }
   bool LockIntentReadWrite(std::int32_t session) { return Lock(session, ltIRW); }

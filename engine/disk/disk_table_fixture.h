@@ -119,14 +119,20 @@ class DiskTableFixture : public ::testing::Test {
 
   static int Insert(TKRBLocalCursor& c, std::int64_t id, const std::string& name, const std::string& note = {}) {
     using namespace krb::testing_support;
-    c.BeginInsert();
+    c.StartNewRecord();
     c.SetField("ID", *Int(id));
     c.SetField("NAME", *Text(name));
     if (!note.empty()) {
       TKRBStream* blob = c.OpenBlob(0, 2, 0);
       blob->Write(note.data(), static_cast<std::int64_t>(note.size()));
     }
-    c.PostRecord(true);
+    // A failure of the table itself reaches the caller of an insert; here it counts as refused.
+    try {
+      c.PostRecord(true);
+    } catch (const EKRBException& e) {
+      c.LastError = e.Message();
+      return -1;
+    }
     return c.Status;
   }
 

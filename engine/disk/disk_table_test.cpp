@@ -58,7 +58,7 @@ TEST_F(DiskTableTest, CreatedTableKeepsItsDefinitionsAndRowsAcrossReopeningTheFi
   EXPECT_EQ(Walk(c), (std::vector<std::string>{"Berta", "Erna", "Hilde"}));
   c.SetIndexName("PK_ANIMALS");
   EXPECT_EQ(Walk(c), (std::vector<std::string>{"Erna", "Berta", "Hilde"}));
-  ASSERT_TRUE(c.Locate({"NAME"}, {Text("Hilde").get()}, false, false));
+  ASSERT_TRUE(c.Locate({"NAME"}, {Text("Hilde").get()}, {}));
   TKRBStream* blob = c.OpenBlob(0, 2, 1);
   std::string note(static_cast<std::size_t>(blob->Size()), '\0');
   blob->Read(note.data(), blob->Size());
@@ -367,7 +367,7 @@ TEST_F(DiskTableTest, TransactionPagesStayPrivateUntilCommitAndRollbackLeavesNoT
   EXPECT_EQ(Walk(ca), (std::vector<std::string>{"Anna", "Erna"}));
   EXPECT_EQ(Insert(cb, 3, "Berta"), 0) << cb.LastError;
   EXPECT_EQ(Insert(ca, 4, "Dora"), 0) << ca.LastError;  // the rolled-back key is free again
-  EXPECT_ENGINE_ERROR(a.Commit(true), 10821);
+  EXPECT_ENGINE_ERROR(a.Commit(true), 10816);
 }
 
 TEST_F(DiskTableTest, FailedStartOfATransactionKeepsNoLocks) {
@@ -391,8 +391,8 @@ TEST_F(DiskTableTest, FailedStartOfATransactionKeepsNoLocks) {
 
 TEST_F(DiskTableTest, TransactionsNeedADatabaseFile) {
   auto memory = MemorySession(FreshName("NOFILE"));
-  EXPECT_ENGINE_ERROR(memory->StartTransaction(), 11392);
-  EXPECT_ENGINE_ERROR(memory->Commit(true), 11392);
+  EXPECT_ENGINE_ERROR(memory->StartTransaction(), 10831);
+  EXPECT_ENGINE_ERROR(memory->Commit(true), 10816);
 }
 
 TEST_F(DiskTableTest, AnotherProcessSeesACommitAndNeverARollback) {
@@ -438,7 +438,7 @@ TEST_F(DiskTableTest, AnotherProcessSeesACommitAndNeverARollback) {
 bool Seek(TKRBLocalCursor& c, std::int64_t id) {
   TKRBVariant key(bftInteger);
   key.SetAsInteger(static_cast<std::int32_t>(id));
-  return c.Locate({"ID"}, {&key}, false, false);
+  return c.Locate({"ID"}, {&key}, {});
 }
 
 // Kills and reaps a child that a failed assertion left waiting.

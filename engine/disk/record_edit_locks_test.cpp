@@ -91,7 +91,7 @@ TEST_F(RecordEditLockTest, ClosingACursorInTheMiddleOfAnEditReleasesTheRecord) {
   EXPECT_EQ(EditError(*cb), "");
   cb->CancelEdit(false);
   // A cancel of an insert has no lock to give back.
-  cb->BeginInsert();
+  cb->StartNewRecord();
   EXPECT_NO_THROW(cb->CancelEdit(false));
 }
 

@@ -207,7 +207,7 @@ void Check(TKRBLocalCursor& c, const char* what) {
 }
 
 void Locate(TKRBLocalCursor& c, std::int32_t id) {
-  if (!c.Locate({"ID"}, {Int(id).get()}, false, false))
+  if (!c.Locate({"ID"}, {Int(id).get()}, {}))
     throw std::runtime_error("row " + std::to_string(id) + " of table " + c.TableName +
                              " not found");
 }
@@ -225,7 +225,7 @@ void WriteBlob(TKRBLocalCursor& c, const TKRBCrashOp& op) {
 void RunOp(TKRBLocalCursor& c, const TKRBCrashOp& op, std::int32_t tag) {
   switch (op.Kind) {
     case TKRBCrashOp::kInsert:
-      c.BeginInsert();
+      c.StartNewRecord();
       c.SetField("ID", *Int(op.ID));
       c.SetField("NAME", *Text(op.Name));
       c.SetField("TAG", *Int(tag));

@@ -7,6 +7,7 @@
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/value_text.h"
+#include "engine/foundation/wait_cancel.h"
 
 namespace krb {
 
@@ -323,7 +324,7 @@ bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, con
   std::uint32_t wait_start = rtl::GetTickCount();
   for (;;) {
     if (TryLockTable(table_entry, table_name, counters, type, session, wait_start)) return true;
-    if (TickDifference(rtl::GetTickCount(), wait_start) >= total_wait_) break;
+    if (TickDifference(rtl::GetTickCount(), wait_start) >= total_wait_ || WaitCancelled()) break;
     rtl::Sleep(GetWaitDelay(wait_start));  // outside the manager's mutex
   }
   try {
@@ -439,7 +440,7 @@ bool TKRBTableLocksManager::LockRecord(const std::string& table_name, std::int32
         return granted;
       }
     }
-    if (TickDifference(rtl::GetTickCount(), start) >= total_wait_) return false;
+    if (TickDifference(rtl::GetTickCount(), start) >= total_wait_ || WaitCancelled()) return false;
     rtl::Sleep(delays_[0]);
   }
 }

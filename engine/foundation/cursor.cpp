@@ -84,7 +84,9 @@ void TKRBCursor::GetFieldValue(TKRBVariant& value, int32_t field_no, bool copy_d
   }
   if (IsBLOBBaseType(field.BaseType)) {
     value.Clear(field.BaseType);
-    TKRBStream* stream = OpenBlob(0, table_field_no, 1);
+    // OpenBlob and CloseBlob count the visible fields.
+    const int32_t blob_field_no = by_table_field ? VisiblePosition(table_field_no) : field_no;
+    TKRBStream* stream = OpenBlob(0, blob_field_no, 1);
     try {
       const int64_t size = stream != nullptr ? stream->Size() : 0;
       const int terminator = field.BaseType == bftWideMemo ? 2 : 1;
@@ -96,13 +98,19 @@ void TKRBCursor::GetFieldValue(TKRBVariant& value, int32_t field_no, bool copy_d
                            static_cast<int32_t>(size) + terminator);
       }
     } catch (...) {
-      CloseBlob(table_field_no);
+      CloseBlob(blob_field_no);
       throw;
     }
-    CloseBlob(table_field_no);
+    CloseBlob(blob_field_no);
     return;
   }
   value.SetData(buffer + field.BufferOffset, field.DataSize, field.BaseType, copy_data, false);
+}
+
+int32_t TKRBCursor::VisiblePosition(int32_t table_field_no) const {
+  for (int32_t i = 0; i < VisibleFieldDefs.GetCount(); ++i)
+    if (VisibleFieldDefs.GetFieldDef(i)->TableFieldNo == table_field_no) return i;
+  return table_field_no;
 }
 
 void TKRBCursor::SetFieldValue(TKRBVariant& value, int32_t field_no, void* buffer, bool by_table_field) {

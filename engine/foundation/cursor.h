@@ -20,6 +20,7 @@
 #include "engine/foundation/containers.h"
 #include "engine/foundation/expression.h"
 #include "engine/foundation/metadata_lists.h"
+#include "engine/foundation/session.h"
 #include "engine/foundation/variant.h"
 
 namespace krb {
@@ -36,6 +37,29 @@ class TKRBCursorDataSet {
   // Rebuilds the dataset's index definitions from the cursor's GetIndexDefs.
   virtual void ReadIndexDefs(TKRBCursor& cursor) = 0;
 };
+
+// The options of a Locate (slot 41).
+struct TKRBLocateOptions {
+  bool CaseInsensitive = false;
+  bool PartialKey = false;
+};
+
+// The search types of GotoKey (slot 42), as the scan conditions number them: 1 the key itself,
+// 3 the first key above it, 5 the first key at or above it.
+inline constexpr uint8_t kSearchKeyEqual = 1;
+inline constexpr uint8_t kSearchKeyAfter = 3;
+inline constexpr uint8_t kSearchKeyAtOrAfter = 5;
+
+// The edit outcome of a cursor (its `EditStatus`, kept in Status; the text in LastError, the
+// `EditErrorText`): what a dataset makes its error of instead of catching an exception.
+inline constexpr int32_t kEditOk = 0;
+inline constexpr int32_t kEditInsertRefused = -1;
+inline constexpr int32_t kEditUpdateFailed = -2;
+inline constexpr int32_t kEditDeleteFailed = -3;
+inline constexpr int32_t kEditConstraintFailed = -8;
+inline constexpr int32_t kEditOnTemporaryTable = -9;
+inline constexpr int32_t kEditDeleteOnTemporaryTable = -10;
+inline constexpr int32_t kEditCancelOnTemporaryTable = -11;
 
 class TKRBCursor {
  public:
@@ -57,9 +81,12 @@ class TKRBCursor {
   virtual void AddForeignKey(TKRBConstraintDefForeignKey& foreign_key_def) = 0;
   virtual void DropConstraint(const std::string& name, bool force, bool keep_linked) = 0;
   virtual void LoadTableFromStream(TKRBStream& stream) = 0;
-  virtual void SaveTableToStream(TKRBStream& stream, uint8_t algorithm, uint8_t mode,
-                                 int32_t size_argument, bool allow_attached, bool stay_attached) = 0;
-  virtual void GetTableSQLScript(int32_t options, std::string& text) = 0;
+  // Slot 9 (also written as Stream, Algorithm, Mode, SizeArgument, AllowAttached, StayAttached):
+  // without keep_open the cursor lets go of the table afterwards.
+  virtual void SaveTableToStream(TKRBStream& stream, const TKRBSaveOptions& options, bool keep_open) = 0;
+  virtual void GetTableSQLScript(bool with_table, bool drop_table_first, bool names_in_brackets,
+                                 bool with_blobs, bool with_rows, bool drop_index_first, bool with_indexes,
+                                 std::string& text) = 0;
   virtual int32_t ReadTableMetadata() = 0;
   virtual void OpenTable(TKRBFieldDefs* field_defs, TKRBIndexDefs* index_defs,
                          TKRBConstraintDefs* constraint_defs) = 0;
@@ -75,6 +102,7 @@ class TKRBCursor {
   virtual void FindIndexForFields(const std::vector<std::string>& field_names,
                                   const std::vector<std::string>& asc_desc, std::string& index_name,
                                   const std::vector<std::string>& case_list) = 0;
+  // Slot 21 (also written Unsupported21 with two Int32): not supported (11394).
   virtual std::string FindIndexNameForFields(const std::vector<std::string>& field_names,
                                              const std::vector<std::string>& asc_desc,
                                              const std::vector<std::string>& case_list) = 0;
@@ -88,24 +116,30 @@ class TKRBCursor {
   virtual int64_t GetRecNo() = 0;
   virtual void BeginInsert() = 0;
   virtual void BeginEdit() = 0;
-  virtual void CancelEdit(bool ignore_unlock_failure) = 0;
+  // Slot 31 (also written with IgnoreUnlockFailure): the edit or insert is abandoned.
+  virtual void CancelEdit(bool is_insert) = 0;
   virtual void PostRecord(bool is_insert) = 0;
   virtual void DeleteRecord() = 0;
   virtual int32_t DeleteAllRecords() = 0;
   virtual void UpdateAllRecords(const std::vector<std::string>& field_names,
                                 const std::vector<TKRBVariant*>& values, bool skip_foreign_keys) = 0;
   virtual void ResetRecordBitmap() = 0;
+  // Slot 37 (also written Unsupported37 with two Int32): not supported (11393).
   virtual void SetIndexFieldNames(const std::vector<std::string>& field_names,
                                   const std::vector<std::string>& asc_desc,
                                   const std::vector<std::string>& case_list) = 0;
   virtual void SetProjection(const std::vector<std::string>& field_names,
                              const std::vector<std::string>& display_names) = 0;
-  virtual void SetFilter(const std::string& text, bool case_insensitive, bool no_partial_compare) = 0;
+  // Slot 39 (also written with NoPartialCompare, the opposite polarity): with partial_compare a
+  // text constant ending in "*" matches every value that starts with the text before it.
+  virtual void SetFilter(const std::string& text, bool case_insensitive, bool partial_compare) = 0;
   virtual void ClearFilter() = 0;
+  // Slot 41 (also written with PartialKey, CaseInsensitive as two flags).
   virtual bool Locate(const std::vector<std::string>& field_names,
-                      const std::vector<TKRBVariant*>& key_values, bool partial_key,
-                      bool case_insensitive) = 0;
-  virtual bool GotoKey(bool exact) = 0;
+                      const std::vector<TKRBVariant*>& key_values, TKRBLocateOptions options) = 0;
+  // Slot 42 (also written with one Exact flag): one of the kSearchKey types, over the current
+  // index with SearchKey and SearchKeyFieldCount.
+  virtual bool GotoKey(uint8_t search_type) = 0;
   virtual void CancelRange() = 0;
   virtual void SetRange(void* start_key, void* end_key, bool start_exclusive, bool end_exclusive,
                         int32_t start_field_count, int32_t end_field_count) = 0;
@@ -113,7 +147,9 @@ class TKRBCursor {
   // Mode 1 yields the stored value.
   virtual TKRBStream* OpenBlob(int32_t flag, int32_t field_no, int32_t mode) = 0;
   virtual void CloseBlob(int32_t field_no) = 0;
-  virtual void FreeBlobs(bool only_unchanged) = 0;
+  // Slot 48 (also written with OnlyUnchanged): frees the open BLOB streams without writing
+  // them back; with only_writable only those opened for writing.
+  virtual void FreeBlobs(bool only_writable) = 0;
   virtual int64_t GetLastAutoincValue(int32_t field_no) = 0;
   virtual void SetLastAutoincValue(int32_t field_no, int64_t value) = 0;
   virtual int32_t BeginRead() = 0;
@@ -157,6 +193,8 @@ class TKRBCursor {
   bool HasRange() const { return RangeStartKey != nullptr || RangeEndKey != nullptr; }
   bool IsRestricted() const { return IsFiltered() || HasRange(); }
   void UpdateDataSetIndexDefs();
+  // The visible position of a field of the table (its own number when it is not visible).
+  int32_t VisiblePosition(int32_t table_field_no) const;
 
   // ---- state ----
   std::string TableName;
@@ -172,8 +210,8 @@ class TKRBCursor {
   TKRBFieldDefs VisibleFieldDefs;
   TKRBIndexDefs IndexDefs;
   TKRBRecordBitmap* RecordBitmap = nullptr;
-  int32_t Status = 0;
-  std::string LastError;
+  int32_t Status = 0;     // the edit outcome, `EditStatus` (kEdit... above)
+  std::string LastError;  // `EditErrorText`
   int32_t RecordBufferSize = 0;
   int32_t DataSetRecordSize = 0;
   TKRBExpression* FilterExpression = nullptr;
@@ -189,6 +227,13 @@ class TKRBCursor {
   bool Eof = false;  // after the last record
   TFilterCallback FilterCallback;
   TKRBCursorDataSet* DataSet = nullptr;
+  // While set, reading the metadata keeps the visible fields (a projected dataset reopens).
+  bool KeepVisibleFields = false;
+  bool Projected = false;
+  // The key GotoKey looks for (a key buffer of the dataset, not owned) and its field count
+  // (0: every field of the index).
+  void* SearchKey = nullptr;
+  int32_t SearchKeyFieldCount = 0;
 
  protected:
   TKRBCursor() = default;

@@ -45,8 +45,8 @@ class TestCursor : public TKRBCursor {
   void AddForeignKey(TKRBConstraintDefForeignKey&) override {}
   void DropConstraint(const std::string&, bool, bool) override {}
   void LoadTableFromStream(TKRBStream&) override {}
-  void SaveTableToStream(TKRBStream&, uint8_t, uint8_t, int32_t, bool, bool) override {}
-  void GetTableSQLScript(int32_t, std::string&) override {}
+  void SaveTableToStream(TKRBStream&, const TKRBSaveOptions&, bool) override {}
+  void GetTableSQLScript(bool, bool, bool, bool, bool, bool, bool, std::string&) override {}
   int32_t ReadTableMetadata() override { return 0; }
   void OpenTable(TKRBFieldDefs*, TKRBIndexDefs*, TKRBConstraintDefs*) override {}
   void CloseTable() override {}
@@ -80,10 +80,10 @@ class TestCursor : public TKRBCursor {
   void SetProjection(const std::vector<std::string>&, const std::vector<std::string>&) override {}
   void SetFilter(const std::string&, bool, bool) override {}
   void ClearFilter() override {}
-  bool Locate(const std::vector<std::string>&, const std::vector<TKRBVariant*>&, bool, bool) override {
+  bool Locate(const std::vector<std::string>&, const std::vector<TKRBVariant*>&, TKRBLocateOptions) override {
     return false;
   }
-  bool GotoKey(bool) override { return false; }
+  bool GotoKey(uint8_t) override { return false; }
   void CancelRange() override {}
   void SetRange(void*, void*, bool, bool, int32_t, int32_t) override {}
   void SetFilterExpression(TKRBExpression*) override {}
@@ -239,8 +239,8 @@ TEST(Session, NamedSequenceValuesAreCaseSensitive) {
   EXPECT_EQ(s.NamedObjects.size(), 2u);
   EXPECT_EQ(FindSessionSequenceValue(s, "other"), nullptr);
   EXPECT_ENGINE_ERROR(s.CreateDatabase(), 10888);
-  EXPECT_ENGINE_ERROR(s.ReservedOperationA(), 10889);
-  EXPECT_ENGINE_ERROR(s.ReservedOperationB("x"), 10890);
+  EXPECT_ENGINE_ERROR(s.NoOperation3(), 10889);
+  EXPECT_ENGINE_ERROR(s.NoOperation4("x"), 10890);
 }
 
 TEST(Session, DestroyedWhileConnectedDisconnectsFirst) {

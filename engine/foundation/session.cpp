@@ -10,8 +10,8 @@ TKRBBaseSession::~TKRBBaseSession() {
 }
 
 void TKRBBaseSession::CreateDatabase() { throw EKRBException("Error - operation is not supported", 10888); }
-void TKRBBaseSession::ReservedOperationA() { throw EKRBException("Error - operation is not supported", 10889); }
-void TKRBBaseSession::ReservedOperationB(const std::string&) {
+void TKRBBaseSession::NoOperation3() { throw EKRBException("Error - operation is not supported", 10889); }
+void TKRBBaseSession::NoOperation4(const std::string&) {
   throw EKRBException("Error - operation is not supported", 10890);
 }
 

@@ -33,6 +33,16 @@ struct TKRBDatabaseOptions {
   int32_t RandomSearchRetryCount = 0;
 };
 
+// How a table or a whole in-memory database is written to a stream: the compression of its
+// blocks (algorithm and mode, the size argument of the compressor) and whether a table that
+// cursors hold open may be saved.
+struct TKRBSaveOptions {
+  std::uint8_t Algorithm = 0;
+  std::uint8_t Mode = 0;
+  std::int32_t SizeArgument = 0;
+  bool AllowAttached = false;
+};
+
 // The connection settings a session holds beside its own crypto info.
 struct TKRBConnectParams {
   int32_t Value = 0;
@@ -63,8 +73,9 @@ class TKRBBaseSession {
   virtual void SetConnected(bool value) = 0;
   // Base: "Error - operation is not supported" (10888, 10889, 10890).
   virtual void CreateDatabase();
-  virtual void ReservedOperationA();
-  virtual void ReservedOperationB(const std::string& text);
+  // Slots 3 and 4 (also known as ReservedOperationA and ReservedOperationB).
+  virtual void NoOperation3();
+  virtual void NoOperation4(const std::string& text);
   virtual void FlushBuffers() = 0;
   virtual double GetFormatVersion() = 0;
   virtual int32_t GetPageCount() = 0;
@@ -76,17 +87,18 @@ class TKRBBaseSession {
   virtual void GetTableNames(std::vector<std::string>& list) = 0;
   virtual bool TableExists(const std::string& name) = 0;
   virtual void LoadFromStream(TKRBStream& stream) = 0;
-  virtual void SaveToStream(TKRBStream& stream) = 0;
-  virtual void AppendToFile(const std::string& file_name) = 0;
+  virtual void SaveToStream(TKRBStream& stream, const TKRBSaveOptions& options) = 0;
+  // The file's tables go into the database file of this session (source, then target).
+  virtual void AppendToFile(const std::string& source_file_name, const std::string& target_file_name) = 0;
   virtual void RemoveFromFile(const std::string& file_name) = 0;
   virtual bool IsDatabaseFile(const std::string& file_name) = 0;
   virtual bool InTransaction() = 0;
   virtual void StartTransaction() = 0;
   virtual void Commit(bool flush) = 0;
   virtual void Rollback() = 0;
-  // Base: nothing.
-  virtual void ReservedOperationC(int32_t, int32_t) {}
-  virtual void ReservedOperationD() {}
+  // Slots 24 and 25 (also known as ReservedOperationC and ReservedOperationD). Base: nothing.
+  virtual void NoOperation24(int32_t, int32_t) {}
+  virtual void NoOperation25() {}
   virtual void ReleaseAllLocks() {}
   virtual void ClearPageCache() {}
 

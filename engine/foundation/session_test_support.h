@@ -24,8 +24,8 @@ class TKRBStubSession : public TKRBBaseSession {
   void GetTableNames(std::vector<std::string>&) override {}
   bool TableExists(const std::string&) override { return false; }
   void LoadFromStream(TKRBStream&) override {}
-  void SaveToStream(TKRBStream&) override {}
-  void AppendToFile(const std::string&) override {}
+  void SaveToStream(TKRBStream&, const TKRBSaveOptions&) override {}
+  void AppendToFile(const std::string&, const std::string&) override {}
   void RemoveFromFile(const std::string&) override {}
   bool IsDatabaseFile(const std::string&) override { return false; }
   bool InTransaction() override { return false; }

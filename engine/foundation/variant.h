@@ -18,6 +18,10 @@
 #include "engine/foundation/engine_block.h"
 #include "engine/foundation/field_types.h"
 
+namespace db {
+class Variant;
+}  // namespace db
+
 namespace krb {
 
 class TKRBStream;
@@ -100,6 +104,12 @@ class TKRBVariant {
   double DateAsDateTime() const;
   double TimeAsDateTime() const;
   double TimeStampAsDateTime() const;
+
+  // The platform's variant (text in UTF-8 there, cp1252 here); variant_platform.cpp.
+  // Reading: 30114 "Unsupported Variant Type %s" for a type the platform has no variant for;
+  // writing: 30113 for a variant type the engine does not take.
+  db::Variant AsVariant() const;
+  void SetAsVariant(const db::Variant& v);
 
   void SetAsShortInt(int8_t v);
   void SetAsSmallInt(int16_t v);

@@ -1,6 +1,7 @@
 #include "engine/storage/database_data.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/name_routines.h"
@@ -168,6 +169,13 @@ void InitializeDatabaseDataList() {
   auto* temp = new TKRBTemporaryDatabaseData();
   list.Items.push_back(temp);
 }
+
+namespace {
+std::atomic<TKRBDiskDatabaseFactory> disk_database_factory{nullptr};
+}  // namespace
+
+void SetDiskDatabaseFactory(TKRBDiskDatabaseFactory factory) { disk_database_factory.store(factory); }
+TKRBDiskDatabaseFactory GetDiskDatabaseFactory() { return disk_database_factory.load(); }
 
 TKRBDatabaseData* FindDatabaseData(bool in_memory, bool temporary, const std::string& database_name,
                                    const std::u16string& database_file_name) {

@@ -47,6 +47,10 @@ class TKRBDatabaseData {
   virtual bool IsKeyFromPassword(TKRBBaseSession*) { return true; }
   virtual bool IsPasswordValid(TKRBBaseSession*) { return true; }
   virtual bool IsDatabaseFile(TKRBBaseSession*) { return false; }
+  // A carrier file that holds another file followed by the database, and cutting it off again.
+  virtual void AppendToFile(TKRBBaseSession* /*session*/, const std::string& /*source*/,
+                            const std::string& /*target*/) {}
+  virtual void RemoveFromFile(TKRBBaseSession* /*session*/) {}
   virtual bool LockTable(const std::string&, std::int32_t, std::int32_t*, std::int32_t) { return true; }
   virtual bool UnlockTable(const std::string&, std::int32_t, std::int32_t*) { return true; }
   virtual void RemoveSessionLocks(std::int32_t) {}
@@ -83,6 +87,8 @@ class TKRBDatabaseData {
   TKRBPageManager* PageManager = nullptr;
   bool InMemory = false;
   bool Temporary = false;
+  // Made by a session for a database file: the session that leaves it without sessions frees it.
+  bool FreedWithLastSession = false;
 
  private:
   std::mutex object_id_mutex_;
@@ -97,6 +103,13 @@ class TKRBDatabaseDataList {
 TKRBDatabaseDataList& DatabaseDataList();
 // Creates "MEMORY" and "TEMP" on first call; later calls do nothing.
 void InitializeDatabaseDataList();
+
+// Makes the object of a database file; the disk engine registers it (the engine's start-up, and
+// tests that open files through sessions). Without one, a session can reach only "MEMORY", "TEMP"
+// and database objects that someone put into the list.
+using TKRBDiskDatabaseFactory = TKRBDatabaseData* (*)();
+void SetDiskDatabaseFactory(TKRBDiskDatabaseFactory factory);
+TKRBDiskDatabaseFactory GetDiskDatabaseFactory();
 
 // Found by the name hash and confirmed by a case-insensitive comparison of the name, so a
 // hash collision never reaches another database.

@@ -64,7 +64,7 @@ class ForeignKeyTest : public ::testing::Test {
 
   // Inserts (field, value) pairs, -1 meaning null; returns the status.
   static int Insert(TKRBLocalCursor& c, std::vector<std::pair<std::string, int>> values) {
-    c.BeginInsert();
+    c.StartNewRecord();
     for (const auto& [f, v] : values) {
       if (v < 0) c.SetFieldNull(f);
       else c.SetField(f, *Int(v));
@@ -75,7 +75,7 @@ class ForeignKeyTest : public ::testing::Test {
 
   static bool Seek(TKRBLocalCursor& c, int id) {
     auto key = Int(id);
-    return c.Locate({"ID"}, {key.get()}, false, false);
+    return c.Locate({"ID"}, {key.get()}, {});
   }
 
   // "id:value" of every row, value -1 for null.

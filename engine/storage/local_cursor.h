@@ -1,10 +1,21 @@
 // The in-process cursor over a shared table object, and the BLOB stream it hands out.
-// The dataset components extend it; the storage core uses it for its internal cursors (index
-// builds, foreign-key lookups, saving and loading tables).
+//
+// The cursor lives in the storage core, not with the dataset components: the storage core makes
+// cursors of its own (index builds, foreign-key lookups, saving and loading tables, repair), and
+// the SQL layer and the components both reach tables through it.
+//
+// Record buffer (RecordBufferSize = D + 7 bytes, D = RecordDataSize):
+//   OFFSET  SIZE              MEANING
+//   0       ceil(fields / 8)  null bitmap, one bit per field in field order, set = NULL
+//   ...     field data sizes  each field at its data offset
+//   D       6                 record ID: int32 page, uint16 item (StoreRecordID)
+//   D + 6   1                 bookmark flag: 0 current, 1 before first, 2 after last, 3 inserted
+// A key buffer (KeyBufferSize = D + 6) has no bookmark flag. Every read that stands the cursor on a
+// record writes the record's ID and flag 0 behind its data; an update or a delete takes the record
+// from there when the buffer is not the cursor's own, so a dataset may hand in any of its buffers.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,15 +33,30 @@ class TKRBTableData;
 class TKRBDatabaseData;
 class TKRBLocalCursor;
 
-// The stream over one BLOB value that a cursor edits; it owns the compressed BLOB stream and
-// the temporary stream beneath it.
+inline constexpr std::uint8_t kBookmarkCurrent = 0;
+inline constexpr std::uint8_t kBookmarkBeforeFirst = 1;
+inline constexpr std::uint8_t kBookmarkAfterLast = 2;
+inline constexpr std::uint8_t kBookmarkInserted = 3;
+
+// The dataset-level stream that wraps a cursor's BLOB stream while the platform uses it. The
+// cursor tells it when the inner stream goes (closed or freed), so that it never reads a freed
+// stream; the wrapper itself stays its owner's.
+class TKRBBlobStreamWrapper {
+ public:
+  virtual ~TKRBBlobStreamWrapper() = default;
+  virtual void InnerStreamReleased() = 0;
+};
+
+// The stream over one BLOB value that a cursor edits; it owns the compressed BLOB stream and the
+// temporary stream beneath it.
 class TKRBLocalBLOBStream : public TKRBStream {
  public:
-  // open_mode: 0 write, 1 read, 2 read-write.
+  // open_mode: 0 write (starts empty, replaces the value), 1 read only, 2 read and write.
   TKRBLocalBLOBStream(std::unique_ptr<TKRBStream> base, const TKRBBLOBDescriptor& descriptor, bool is_new,
                       std::int32_t field_no, std::int32_t open_mode, TKRBLocalCursor* cursor);
 
   std::int64_t Read(void* buffer, std::int64_t count) override { return blob_->Read(buffer, count); }
+  // A read-only stream refuses: "Cannot write to read only stream" (10115, SetSize 10116).
   std::int64_t Write(const void* buffer, std::int64_t count) override;
   std::int64_t Seek(std::int64_t offset, int origin) override { return blob_->Seek(offset, origin); }
   void SetSize(std::int64_t new_size) override;
@@ -38,9 +64,11 @@ class TKRBLocalBLOBStream : public TKRBStream {
 
   TKRBCompressedBLOBStream& Compressed() { return *blob_; }
   TKRBStream& Base() { return *base_; }
+  bool Writable() const { return OpenMode != 1; }
   bool Modified = false;
   std::int32_t FieldNo;
   std::int32_t OpenMode;
+  TKRBBlobStreamWrapper* Outer = nullptr;
 
  private:
   std::unique_ptr<TKRBStream> base_;
@@ -58,24 +86,39 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   const std::uint8_t* GetOldRecordBuffer() const override { return static_cast<const std::uint8_t*>(OldBuffer); }
   TKRBRecordID GetRecordID() const override { return RecordID; }
 
-  // TKRBCursor
+  // ---- table level (local_cursor.cpp) ----
+  // An in-memory or temporary table of the name is replaced; 10523 without a table object.
   void CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs, TKRBConstraintDefs& constraint_defs) override;
+  // 10838 inside a transaction on disk, 10027 not found.
   void DeleteTable(bool cascade) override;
+  // 10073 not found.
   void EmptyTable() override;
+  // 10839 inside a transaction on disk, 10151 not found.
   void RenameTable(const std::string& new_name) override;
+  // 11165 inside a transaction on disk, 11166 not found; the table's own checks otherwise.
+  void RenameField(const std::string& old_name, const std::string& new_name) override;
+  // local_cursor_repair.cpp
   bool RepairTable(std::string& log, TKRBBaseSession* session) override;
   void AddForeignKey(TKRBConstraintDefForeignKey& foreign_key_def) override;
   void DropConstraint(const std::string& name, bool force, bool keep_linked) override;
   void LoadTableFromStream(TKRBStream& stream) override;
-  void SaveTableToStream(TKRBStream& stream, uint8_t algorithm, uint8_t mode, int32_t size_argument,
-                         bool allow_attached, bool stay_attached) override;
-  void GetTableSQLScript(int32_t options, std::string& text) override;
+  void SaveTableToStream(TKRBStream& stream, const TKRBSaveOptions& options, bool keep_open) override;
+  // local_cursor_script.cpp
+  void GetTableSQLScript(bool with_table, bool drop_table_first, bool names_in_brackets, bool with_blobs,
+                         bool with_rows, bool drop_index_first, bool with_indexes, std::string& text) override;
   int32_t ReadTableMetadata() override;
+  // A table of the in-memory database that does not exist is made when field definitions are
+  // given; otherwise 10028.
   void OpenTable(TKRBFieldDefs* field_defs, TKRBIndexDefs* index_defs, TKRBConstraintDefs* constraint_defs) override;
   void RefreshMetadata() override;
   void CloseTable() override;
   void InitRecord(void* buffer, bool apply_defaults) override;
+
+  // ---- indexes, ranges, filters, locate, locks (local_cursor_search.cpp) ----
+  TKRBIndexDefs& GetIndexDefs() override;
+  // 20022 for a name in use, before the table is touched.
   void AddIndex(TKRBIndexDef& index_def) override;
+  // 20021 for an unknown name.
   void DeleteIndex(const std::string& name) override;
   int32_t DeleteAllIndexes() override;
   void FindIndexForFields(const std::vector<std::string>& field_names, const std::vector<std::string>& asc_desc,
@@ -83,97 +126,150 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   std::string FindIndexNameForFields(const std::vector<std::string>& field_names,
                                      const std::vector<std::string>& asc_desc,
                                      const std::vector<std::string>& case_list) override;
-  bool IsTemporaryTable() override { return Temporary; }
-  bool IsInMemoryTable() override { return InMemory; }
+  void ResetRecordBitmap() override;
+  void SetIndexFieldNames(const std::vector<std::string>& field_names, const std::vector<std::string>& asc_desc,
+                          const std::vector<std::string>& case_list) override;
+  // 10321 lists of different length, 10322 empty, 10323 unknown field (the visible fields are
+  // cleared by then). A non-empty display name renames the visible field.
+  void SetProjection(const std::vector<std::string>& field_names,
+                     const std::vector<std::string>& display_names) override;
+  void SetFilter(const std::string& text, bool case_insensitive, bool partial_compare) override;
+  // Nothing while a link expression is in force: the query's condition stays.
+  void ClearFilter() override;
+  // Not found: the cursor stays where it was.
+  bool Locate(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& key_values,
+              TKRBLocateOptions options) override;
+  bool GotoKey(uint8_t search_type) override;
+  void CancelRange() override;
+  // The key buffers are copied (KeyBufferSize bytes); a field count of 0 means every field of
+  // the index.
+  void SetRange(void* start_key, void* end_key, bool start_exclusive, bool end_exclusive, int32_t start_field_count,
+                int32_t end_field_count) override;
+  // The cursor takes ownership of the expression (the WHERE condition of a live query).
+  void SetFilterExpression(TKRBExpression* expression) override;
+  int32_t BeginRead() override;
+  int32_t EndRead() override;
+  // Slots 53-64: disk tables outside a transaction only; a refusal raises with the caller's
+  // code. A wait for another session can be given up through TKRBWaitCancelScope.
+  void LockShared(int32_t error_code) override;
+  void UnlockShared(int32_t error_code) override;
+  void LockIntentReadWrite(int32_t error_code) override;
+  void UnlockIntentReadWrite(int32_t error_code) override;
+  void LockReadWrite(int32_t error_code) override;
+  void UnlockReadWrite(int32_t error_code) override;
+  bool TryLockShared() override;
+  bool TryUnlockShared() override;
+  bool TryLockIntentReadWrite() override;
+  bool TryUnlockIntentReadWrite() override;
+  bool TryLockReadWrite() override;
+  bool TryUnlockReadWrite() override;
+
+  // ---- records, editing, BLOBs (local_cursor_records.cpp) ----
+  bool IsTemporaryTable() override;
+  bool IsInMemoryTable() override;
   bool IsRecordValid() override;
+  // Read errors of the table raise; they never read as an empty table.
   int64_t GetRecordCount() override;
   int32_t GetRecord(int32_t mode) override;
   void SetRecNo(int64_t record_no) override;
   int64_t GetRecNo() override;
   void BeginInsert() override;
+  // -9 on a temporary result table.
   void BeginEdit() override;
-  void CancelEdit(bool ignore_unlock_failure) override;
-  // Failures become Status (-8 constraints, -1 the engine refused the write) with LastError.
+  // -11 on a temporary result table.
+  void CancelEdit(bool is_insert) override;
+  // 0, -1 insert refused, -2 update failed, -8 constraint check raised. A refused insert leaves
+  // the record buffer as it was.
   void PostRecord(bool is_insert) override;
+  // 0, -3, -10 on a temporary result table.
   void DeleteRecord() override;
   int32_t DeleteAllRecords() override;
   void UpdateAllRecords(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& values,
                         bool skip_foreign_keys) override;
-  void ResetRecordBitmap() override;
-  void SetIndexFieldNames(const std::vector<std::string>& field_names, const std::vector<std::string>& asc_desc,
-                          const std::vector<std::string>& case_list) override;
-  void SetProjection(const std::vector<std::string>& field_names,
-                     const std::vector<std::string>& display_names) override;
-  void SetFilter(const std::string& text, bool case_insensitive, bool no_partial_compare) override;
-  void ClearFilter() override;
-  bool Locate(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& key_values,
-              bool partial_key, bool case_insensitive) override;
-  bool GotoKey(bool exact) override;
-  void CancelRange() override;
-  void SetRange(void* start_key, void* end_key, bool start_exclusive, bool end_exclusive, int32_t start_field_count,
-                int32_t end_field_count) override;
-  void SetFilterExpression(TKRBExpression* expression) override;
-  TKRBStream* OpenBlob(int32_t flag, int32_t field_no, int32_t mode) override;
+  // field_no counts the visible fields. 10110 beyond them, 10113 without a stream list, 10115 a
+  // second writer of one field; readers may stand side by side.
+  TKRBStream* OpenBlob(int32_t is_new_record, int32_t field_no, int32_t mode) override;
+  // Stores what the field's writers hold and frees every stream of the field (10118).
   void CloseBlob(int32_t field_no) override;
-  void FreeBlobs(bool only_unchanged) override;
+  void FreeBlobs(bool only_writable) override;
   int64_t GetLastAutoincValue(int32_t field_no) override;
   void SetLastAutoincValue(int32_t field_no, int64_t value) override;
-  int32_t BeginRead() override;
-  int32_t EndRead() override;
-  void LockShared(int32_t) override {}
-  void UnlockShared(int32_t) override {}
-  void LockIntentReadWrite(int32_t) override {}
-  void UnlockIntentReadWrite(int32_t) override {}
-  void LockReadWrite(int32_t) override {}
-  void UnlockReadWrite(int32_t) override {}
-  bool TryLockShared() override { return true; }
-  bool TryUnlockShared() override { return true; }
-  bool TryLockIntentReadWrite() override { return true; }
-  bool TryUnlockIntentReadWrite() override { return true; }
-  bool TryLockReadWrite() override { return true; }
-  bool TryUnlockReadWrite() override { return true; }
 
   // ---- the local cursor's own ----
-  // Opens the cursor over an already open table object, before the first record.
+  // Opens the cursor over a table object that is already open (an index build over its rows);
+  // such a cursor never closes the table object's use.
   void AttachToTableData(TKRBTableData* table);
+  // The state a transaction keeps at its start and puts back at a rollback.
   void SaveState();
   void RestoreState();
+  void FreeSavedState();
   TKRBDatabaseData* GetDatabase() const;
   TKRBTableData* Table() const { return table_; }
   TKRBRecordBitmap* Bitmap() const { return bitmap_.get(); }
-  // Writes the BLOB streams that were changed into the current buffer (before a post).
+  // For callers without a dataset: the current buffer becomes a new record with its defaults
+  // (and the next autoincrement values), and open BLOB streams go.
+  void StartNewRecord();
+  // Writes the BLOB streams opened for writing and changed into the current buffer.
   void WriteChangedBlobs();
   // Copies a field value into the current buffer as the dataset layer does (empty text null).
   void SetField(const std::string& name, const TKRBVariant& value);
   void SetFieldNull(const std::string& name);
   // The named field's value of the current buffer.
   void GetField(const std::string& name, TKRBVariant& value);
+  // Writes the cursor's record ID and the flag behind the data of the current buffer.
+  void MarkBuffer(std::uint8_t bookmark_flag);
+  std::int32_t OpenBlobCount() const { return static_cast<std::int32_t>(blobs_.size()); }
 
   bool ReadOnly = false;
   bool InMemory = false;
   bool Temporary = false;
   std::int32_t MemoryTableAllocBy = DefaultMemoryTableAllocBy;
   bool Loading = false;
-  bool Repair = false;
+  bool Repair = false;  // `Repairing`: unreadable values read as null meanwhile
   bool KeepUnsorted = false;
+  bool Attached = false;
   std::int32_t FirstFieldOffset = 0;
+  std::int32_t RecordDataSize = 0;
+  std::int32_t KeyBufferSize = 0;
   // Set by the table object while this cursor holds the record lock of an edit, so that a
   // cancel, a post or a close knows whether there is a lock to give back.
   bool EditLocked = false;
-  // Filters owned by the cursor (a filter set through SetFilterExpression is the caller's).
+  // The link expression (MasterExpression) when the cursor owns it.
   std::unique_ptr<TKRBExpression> OwnedMasterExpression;
+  std::unique_ptr<TKRBExpression> OwnedFilterExpression;
 
  private:
+  TKRBTableData& OpenedTable(int native_code) const;
   void FreeBuffers();
   void AllocBuffers();
+  void JoinTable(TKRBTableData* table);
+  void AfterOpen(TKRBTableData* table);
   std::int32_t FieldNoByName(const std::string& name) const;
+  // The table object for an operation that changes the table's identity: shared for in-memory
+  // and temporary tables, a private one (owned by the caller) for a disk table.
+  TKRBTableData* IdentityTable(bool& is_private, int in_transaction_code, int not_found_code);
+  void ReleaseIdentityTable(TKRBTableData* table, bool is_private);
+  void RefreshDefinitions(bool with_constraints);
+  void ReleaseBlob(std::size_t position);
+  void TakeRecordIDFromBuffer();
+  void SessionLock(std::uint8_t lock_type, bool lock, int32_t error_code);
+  bool TrySessionLock(std::uint8_t lock_type, bool lock);
+  // The rows of the script (local_cursor_script.cpp).
+  void AppendInsertStatements(std::string& text, const std::string& table, bool names_in_brackets, bool with_blobs);
 
   TKRBTableData* table_ = nullptr;
   std::unique_ptr<TKRBRecordBitmap> bitmap_;
   void* saved_position_ = nullptr;
   void* saved_buffer_ = nullptr;
-  bool has_saved_state_ = false;
-  std::map<std::int32_t, std::unique_ptr<TKRBLocalBLOBStream>> blobs_;
+  std::vector<std::unique_ptr<TKRBLocalBLOBStream>> blobs_;
+  bool has_blob_list_ = false;
+  void* own_buffer_ = nullptr;  // the current buffer the cursor allocated itself
+  void* own_old_buffer_ = nullptr;
 };
+
+// A field of a record buffer in the dataset's form: field_no counts the cursor's visible fields
+// (10005 / 10006 beyond them). False for a null field; a null source sets the field null.
+bool CursorGetFieldData(TKRBCursor& cursor, std::int32_t field_no, void* dest, const void* buffer);
+void CursorSetFieldData(TKRBCursor& cursor, std::int32_t field_no, const void* source, void* buffer);
 
 }  // namespace krb

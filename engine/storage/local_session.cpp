@@ -4,8 +4,16 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/transaction.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/file_ops.h"
 
 namespace krb {
+
+namespace {
+using ListGuard = std::lock_guard<std::recursive_mutex>;
+}  // namespace
+
+TKRBLocalSession::TKRBLocalSession() { LockRetryCount = 1; }
 
 TKRBLocalSession::~TKRBLocalSession() {
   try {
@@ -14,96 +22,218 @@ TKRBLocalSession::~TKRBLocalSession() {
   }
 }
 
+TKRBDatabaseData* TKRBLocalSession::FindDatabaseData() {
+  ListGuard guard(DatabaseDataList().Mutex);
+  InitializeDatabaseDataList();
+  if (InMemory || Temporary) return krb::FindDatabaseData(InMemory, Temporary, DatabaseName, {});
+  std::u16string file = DatabaseFileNameWide;
+  if (file.empty()) file = rtl::Utf8ToUtf16(DatabaseFileName);
+  return krb::FindDatabaseData(InMemory, Temporary, DatabaseFileName, file);
+}
+
+TKRBDatabaseData* TKRBLocalSession::CreateDatabaseData() {
+  ListGuard guard(DatabaseDataList().Mutex);
+  TKRBDatabaseData* db = nullptr;
+  if (InMemory) {
+    // The component puts the in-memory database's name into the file name.
+    auto* memory = new TKRBMemoryDatabaseData();
+    memory->DatabaseName = DatabaseFileName.empty() ? DatabaseName : DatabaseFileName;
+    db = memory;
+  } else {
+    TKRBDiskDatabaseFactory factory = GetDiskDatabaseFactory();
+    if (factory == nullptr || Temporary) throw EKRBException("Nil pointer occured", 10028);
+    db = factory();
+    db->DatabaseName = DatabaseFileName;
+    db->DatabaseFileName = DatabaseFileNameWide.empty() ? rtl::Utf8ToUtf16(DatabaseFileName) : DatabaseFileNameWide;
+    db->FreedWithLastSession = true;
+  }
+  DatabaseDataList().Items.push_back(db);
+  return db;
+}
+
+TKRBDatabaseData* TKRBLocalSession::GetDatabaseData() {
+  ListGuard guard(DatabaseDataList().Mutex);
+  if (TKRBDatabaseData* db = FindDatabaseData()) return db;
+  return CreateDatabaseData();
+}
+
+// A database object that a session made for a file goes when its last session has left; the
+// built-in and in-memory ones stay with the list. The destructor takes it out of the list.
+void TKRBLocalSession::FreeCreatedDatabaseData(TKRBDatabaseData* db) {
+  db->AfterDisconnect();
+  if (db->FreedWithLastSession && db->GetSessionCount() == 0) delete db;
+}
+
 void TKRBLocalSession::SetConnected(bool value) {
-  auto& list = DatabaseDataList();
-  std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+  ListGuard guard(DatabaseDataList().Mutex);
   if (value == IsConnected()) return;
   if (value) {
-    InitializeDatabaseDataList();
-    TKRBDatabaseData* db = FindDatabaseData(InMemory, Temporary, DatabaseName, DatabaseFileNameWide);
-    if (db == nullptr) {
-      if (!InMemory) RaiseEngineError("Database not found, database name = %s", {DatabaseName}, 10028);
-      auto* memory = new TKRBMemoryDatabaseData();
-      memory->DatabaseName = DatabaseName;
-      list.Items.push_back(memory);
-      db = memory;
-    }
+    Transaction.reset();
+    TKRBDatabaseData* db = GetDatabaseData();
     try {
       db->ConnectSession(this);
     } catch (...) {
-      db->AfterDisconnect();
+      FreeCreatedDatabaseData(db);
       throw;
     }
     DatabaseData = db;
-  } else {
-    TKRBDatabaseData* db = DatabaseData;
-    // A session that leaves in a transaction rolls it back first.
-    if (Transaction) {
-      std::unique_ptr<TKRBTransaction> open = std::move(Transaction);
-      try {
-        open->Rollback();
-      } catch (...) {
-      }
-    }
-    db->DisconnectSession(this);
-    DatabaseData = nullptr;
-    db->AfterDisconnect();
+    return;
   }
+  TKRBDatabaseData* db = DatabaseData;
+  if (Transaction) {
+    std::unique_ptr<TKRBTransaction> open = std::move(Transaction);
+    try {
+      if (!open->Finished()) open->Rollback();
+    } catch (...) {
+    }
+  }
+  try {
+    db->DisconnectSession(this);
+  } catch (...) {
+    DatabaseData = nullptr;
+    FreeCreatedDatabaseData(db);
+    throw;
+  }
+  DatabaseData = nullptr;
+  FreeCreatedDatabaseData(db);
 }
 
-namespace {
-TKRBDatabaseData& Connected(TKRBLocalSession& s) {
-  if (s.DatabaseData == nullptr) throw EKRBException("Nil pointer occured", 11762);
-  return *s.DatabaseData;
+void TKRBLocalSession::CreateDatabase() {
+  ListGuard guard(DatabaseDataList().Mutex);
+  if (FindDatabaseData() != nullptr)
+    throw EKRBException("Cannot create database. Database is already open", 20092);
+  TKRBDatabaseData* db = CreateDatabaseData();
+  try {
+    db->CreateDatabase(this);
+  } catch (...) {
+    FreeCreatedDatabaseData(db);
+    throw;
+  }
+  FreeCreatedDatabaseData(db);
 }
-}  // namespace
 
-void TKRBLocalSession::FlushBuffers() { Connected(*this).FlushBuffers(); }
-double TKRBLocalSession::GetFormatVersion() { return Connected(*this).GetFormatVersion(this); }
-int32_t TKRBLocalSession::GetPageCount() { return Connected(*this).GetPageCount(this); }
-int32_t TKRBLocalSession::GetFreePageCount() { return Connected(*this).GetFreePageCount(this); }
-bool TKRBLocalSession::IsEncrypted() { return Connected(*this).IsEncrypted(this); }
-bool TKRBLocalSession::IsKeyFromPassword() { return Connected(*this).IsKeyFromPassword(this); }
-bool TKRBLocalSession::IsPasswordValid() { return Connected(*this).IsPasswordValid(this); }
-void TKRBLocalSession::GetTableNames(std::vector<std::string>& list) { Connected(*this).GetTableNames(list); }
-bool TKRBLocalSession::TableExists(const std::string& name) { return Connected(*this).TableExists(name); }
-void TKRBLocalSession::LoadFromStream(TKRBStream& stream) { Connected(*this).LoadFromStream(this, stream); }
-void TKRBLocalSession::SaveToStream(TKRBStream& stream) { Connected(*this).SaveToStream(this, stream, 0, 0, 0); }
-void TKRBLocalSession::AppendToFile(const std::string&) {
-  throw EKRBException("Error - operation is not supported", 11392);
+TKRBDatabaseData& TKRBLocalSession::Held() {
+  ListGuard guard(DatabaseDataList().Mutex);
+  if (DatabaseData == nullptr) return *GetDatabaseData();
+  return *DatabaseData;
 }
+
+template <typename F>
+auto TKRBLocalSession::WithBorrowed(F&& call) -> decltype(call(std::declval<TKRBDatabaseData&>())) {
+  ListGuard guard(DatabaseDataList().Mutex);
+  if (DatabaseData != nullptr) return call(*DatabaseData);
+  TKRBDatabaseData* found = FindDatabaseData();
+  TKRBDatabaseData* made = found == nullptr ? CreateDatabaseData() : nullptr;
+  TKRBDatabaseData& db = found != nullptr ? *found : *made;
+  // An object made only for this call leaves the list again, also when the call raises.
+  struct Release {
+    TKRBDatabaseData* made;
+    ~Release() {
+      if (made != nullptr && made->GetSessionCount() == 0) delete made;
+    }
+  } release{made};
+  return call(db);
+}
+
+void TKRBLocalSession::FlushBuffers() {
+  if (DatabaseData == nullptr) throw EKRBException("Nil pointer occured", 11235);
+  DatabaseData->FlushBuffers();
+}
+
+double TKRBLocalSession::GetFormatVersion() { return Held().GetFormatVersion(this); }
+int32_t TKRBLocalSession::GetPageCount() { return Held().GetPageCount(this); }
+int32_t TKRBLocalSession::GetFreePageCount() { return Held().GetFreePageCount(this); }
+bool TKRBLocalSession::IsEncrypted() {
+  return WithBorrowed([&](TKRBDatabaseData& db) { return db.IsEncrypted(this); });
+}
+bool TKRBLocalSession::IsKeyFromPassword() {
+  return WithBorrowed([&](TKRBDatabaseData& db) { return db.IsKeyFromPassword(this); });
+}
+bool TKRBLocalSession::IsPasswordValid() {
+  return WithBorrowed([&](TKRBDatabaseData& db) { return db.IsPasswordValid(this); });
+}
+
+bool TKRBLocalSession::DatabaseExists() {
+  if (InMemory) return FindDatabaseData() != nullptr;
+  if (!DatabaseFileNameWide.empty()) return rtl::FileExists(rtl::Utf16ToUtf8(DatabaseFileNameWide));
+  return rtl::FileExists(DatabaseFileName);
+}
+
+void TKRBLocalSession::GetTableNames(std::vector<std::string>& list) {
+  {
+    ListGuard guard(DatabaseDataList().Mutex);
+    DatabaseData = GetDatabaseData();
+  }
+  DatabaseData->GetTableNames(list);
+}
+
+bool TKRBLocalSession::TableExists(const std::string& name) {
+  {
+    ListGuard guard(DatabaseDataList().Mutex);
+    DatabaseData = GetDatabaseData();
+  }
+  return DatabaseData->TableExists(name);
+}
+
+void TKRBLocalSession::LoadFromStream(TKRBStream& stream) { Held().LoadFromStream(this, stream); }
+
+void TKRBLocalSession::SaveToStream(TKRBStream& stream, const TKRBSaveOptions& options) {
+  Held().SaveToStream(this, stream, options.Algorithm, options.Mode, options.SizeArgument);
+}
+
+void TKRBLocalSession::AppendToFile(const std::string& source_file_name, const std::string& target_file_name) {
+  WithBorrowed([&](TKRBDatabaseData& db) { db.AppendToFile(this, source_file_name, target_file_name); });
+}
+
 void TKRBLocalSession::RemoveFromFile(const std::string&) {
-  throw EKRBException("Error - operation is not supported", 11392);
+  WithBorrowed([&](TKRBDatabaseData& db) { db.RemoveFromFile(this); });
 }
-bool TKRBLocalSession::IsDatabaseFile(const std::string&) { return Connected(*this).IsDatabaseFile(this); }
 
-namespace {
-TKRBDatabaseData& TransactionDatabase(TKRBLocalSession& s) {
-  TKRBDatabaseData& db = Connected(s);
-  if (!db.SupportsTransactions())
-    RaiseEngineError("Transactions are not supported for database '%s'", {s.DatabaseName}, 11392);
-  return db;
+bool TKRBLocalSession::IsDatabaseFile(const std::string&) {
+  return WithBorrowed([&](TKRBDatabaseData& db) { return db.IsDatabaseFile(this); });
 }
-}  // namespace
 
 void TKRBLocalSession::StartTransaction() {
-  TKRBDatabaseData& db = TransactionDatabase(*this);
-  if (Transaction) throw EKRBException("Transaction is already active", 10820);
-  Transaction = std::make_unique<TKRBTransaction>(*this, db);
+  ListGuard guard(DatabaseDataList().Mutex);
+  if (DatabaseData == nullptr) throw EKRBException("Nil pointer occured", 10813);
+  if (Transaction)
+    RaiseEngineError("Transaction already started in database '%s'", {DatabaseData->DatabaseName}, 10814);
+  // The built-in databases keep no transactions; another in-memory database is left to the
+  // transaction itself, which asks the database object.
+  if (DatabaseData->DatabaseName == "MEMORY" || DatabaseData->DatabaseName == "TEMP" ||
+      !DatabaseData->SupportsTransactions())
+    throw EKRBException("Cannot start transaction. Only disk databases are allowed for this", 10831);
+  Transaction = std::make_unique<TKRBTransaction>(*this, *DatabaseData);
 }
 
 void TKRBLocalSession::Commit(bool flush) {
-  TransactionDatabase(*this);
-  if (!Transaction) throw EKRBException("Transaction is not active", 10821);
-  std::unique_ptr<TKRBTransaction> t = std::move(Transaction);
-  t->Commit(flush);
+  if (DatabaseData == nullptr) throw EKRBException("Nil pointer occured", 10815);
+  if (!Transaction)
+    RaiseEngineError("Transaction is not started in database '%s'", {DatabaseData->DatabaseName}, 10816);
+  try {
+    Transaction->Commit(flush);
+  } catch (...) {
+    // A commit refused for the locks of other sessions has rolled back: nothing is left open.
+    if (Transaction->Finished()) Transaction.reset();
+    throw;
+  }
+  Transaction.reset();
 }
 
 void TKRBLocalSession::Rollback() {
-  TransactionDatabase(*this);
-  if (!Transaction) throw EKRBException("Transaction is not active", 10821);
-  std::unique_ptr<TKRBTransaction> t = std::move(Transaction);
-  t->Rollback();
+  if (DatabaseData == nullptr) throw EKRBException("Nil pointer occured", 10817);
+  if (!Transaction)
+    RaiseEngineError("Transaction is not started in database '%s'", {DatabaseData->DatabaseName}, 10818);
+  std::unique_ptr<TKRBTransaction> open = std::move(Transaction);
+  open->Rollback();
+}
+
+void TKRBLocalSession::ReleaseAllLocks() {
+  if (DatabaseData != nullptr) DatabaseData->RemoveSessionLocks(SessionID);
+}
+
+void TKRBLocalSession::ClearPageCache() {
+  if (DatabaseData != nullptr) DatabaseData->ClearPageCache();
 }
 
 }  // namespace krb

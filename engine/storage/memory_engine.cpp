@@ -404,6 +404,15 @@ void TKRBMemoryTableData::RenameTable(TKRBLocalCursor& cursor, const std::string
   TKRBTableData::RenameTable(cursor, new_name);
 }
 
+void TKRBMemoryTableData::RenameField(TKRBLocalCursor& cursor, const std::string& old_name,
+                                      const std::string& new_name) {
+  DataLock lock(*this);
+  for (TKRBLocalCursor* other : Cursors)
+    if (other != &cursor)
+      RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 10804);
+  TKRBTableData::RenameField(cursor, old_name, new_name);
+}
+
 void TKRBMemoryTableData::DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked,
                                          bool force) {
   DataLock lock(*this);
@@ -673,7 +682,7 @@ std::int64_t TKRBMemoryTableData::GetLastAutoincValue(std::int32_t field_no, TKR
   return SequenceManager->LastValue(session, FieldDefs().GetFieldDef(field_no)->SequenceID);
 }
 
-void TKRBMemoryTableData::SetAutoincValue(std::int32_t field_no, std::int64_t value) {
+void TKRBMemoryTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* /*cursor*/, std::int64_t value) {
   DataLock lock(*this);
   if (field_no < 0 || field_no >= FieldDefs().GetCount()) RaiseEngineError("Field #%d not found", {field_no}, 10575);
   SequenceManager->GetSequence(FieldDefs().GetFieldDef(field_no)->SequenceID)->CurrentValue = value;

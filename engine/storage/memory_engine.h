@@ -89,6 +89,8 @@ class TKRBMemoryTableData : public TKRBTableData {
   void DeleteTable(TKRBBaseSession* session, bool cascade, bool force) override;
   void EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions) override;
   void RenameTable(TKRBLocalCursor& cursor, const std::string& new_name) override;
+  // Only the renaming cursor may hold the table: the others keep copies of the field names.
+  void RenameField(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name) override;
   void DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked, bool force) override;
   void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) override;
   void SaveToStream(TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode, std::int32_t size_argument,
@@ -123,7 +125,7 @@ class TKRBMemoryTableData : public TKRBTableData {
   std::int64_t GetPhysicalRecNo(TKRBLocalCursor& cursor) override;
   std::int64_t GetRecordCount() override;
   std::int64_t GetLastAutoincValue(std::int32_t field_no, TKRBBaseSession* session) override;
-  void SetAutoincValue(std::int32_t field_no, std::int64_t value) override;
+  void SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* cursor, std::int64_t value) override;
   void BeginRead(std::int32_t session_id) override;
   void EndRead(std::int32_t session_id) override;
   std::int64_t LockedGetCursorRecordCount(TKRBLocalCursor& cursor);

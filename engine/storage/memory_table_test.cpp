@@ -53,7 +53,7 @@ class MemoryTableTest : public ::testing::Test {
 
   // Inserts a record; returns the cursor status.
   int Insert(const std::string& name, int points = -1, const std::string& note = {}) {
-    cursor->BeginInsert();
+    cursor->StartNewRecord();
     if (name.empty()) cursor->SetFieldNull("NAME");
     else cursor->SetField("NAME", *Text(name));
     if (points >= 0) cursor->SetField("POINTS", *Int(points));
@@ -147,7 +147,7 @@ TEST_F(MemoryTableTest, ConstraintViolationsAreRefusedAndLeaveTheTableUnchanged)
   EXPECT_EQ(Insert("Berta", 97), 0);
   EXPECT_EQ(Insert("Carla", 90), 0);
   // A primary key taken by a value set by hand.
-  cursor->BeginInsert();
+  cursor->StartNewRecord();
   cursor->SetField("ID", *Int(1));
   cursor->SetField("NAME", *Text("Dora"));
   cursor->PostRecord(true);
@@ -156,7 +156,7 @@ TEST_F(MemoryTableTest, ConstraintViolationsAreRefusedAndLeaveTheTableUnchanged)
 }
 
 TEST_F(MemoryTableTest, EmptyTextIsNullAndLongTextIsCutToItsColumn) {
-  cursor->BeginInsert();
+  cursor->StartNewRecord();
   cursor->SetField("NAME", *Text(""));
   EXPECT_TRUE(GetBufferBit(1, cursor->CurrentBuffer));
   ASSERT_EQ(Insert("Maximilian-Alexander"), 0);
@@ -228,9 +228,9 @@ TEST_F(MemoryTableTest, BlobValuesSurviveInsertUpdateAndRead) {
 
 TEST_F(MemoryTableTest, FilterAndRangeRestrictTheRecordSet) {
   for (int i = 0; i < 20; ++i) ASSERT_EQ(Insert("N" + std::to_string(100 + i), 90 + i % 8), 0);
-  TKRBSimpleExpression filter(&cursor->FieldDefs);
-  filter.AddComparison("POINTS", TKRBCompareOp::GreaterOrEqual, *Int(96));
-  cursor->SetFilterExpression(&filter);
+  auto filter = std::make_unique<TKRBSimpleExpression>(&cursor->FieldDefs);
+  filter->AddComparison("POINTS", TKRBCompareOp::GreaterOrEqual, *Int(96));
+  cursor->SetFilterExpression(filter.release());
   EXPECT_EQ(cursor->GetRecordCount(), 4);
   std::vector<std::string> names = Walk();
   EXPECT_EQ(names, (std::vector<std::string>{"N106", "N107", "N114", "N115"}));
@@ -258,10 +258,10 @@ TEST_F(MemoryTableTest, FilterAndRangeRestrictTheRecordSet) {
 TEST_F(MemoryTableTest, LocateFindsByFieldValues) {
   for (const char* n : {"Mara", "Anton", "Zora"}) ASSERT_EQ(Insert(n), 0);
   auto key = Text("Zora");
-  EXPECT_TRUE(cursor->Locate({"NAME"}, {key.get()}, false, false));
+  EXPECT_TRUE(cursor->Locate({"NAME"}, {key.get()}, {}));
   EXPECT_EQ(Name(), "Zora");
   auto missing = Text("Otto");
-  EXPECT_FALSE(cursor->Locate({"NAME"}, {missing.get()}, false, false));
+  EXPECT_FALSE(cursor->Locate({"NAME"}, {missing.get()}, {}));
   EXPECT_EQ(Name(), "Zora");
 }
 
@@ -272,14 +272,15 @@ TEST_F(MemoryTableTest, HalfDoneWriteLeavesNoTrace) {
   table->IndexManager->BeforeKeyChange = [](std::int32_t position) {
     if (position == 1) throw EKRBException("injected", 1);
   };
-  EXPECT_EQ(Insert("Berta"), -1);
+  // A failure of the table on insert reaches the caller; on update it is the edit outcome -2.
+  EXPECT_THROW(Insert("Berta"), EKRBException);
   EXPECT_EQ(cursor->GetRecordCount(), 1);
   cursor->SetBOF();
   cursor->GetRecord(grmNext);
   cursor->BeginEdit();
   cursor->SetField("NAME", *Text("Carla"));
   cursor->PostRecord(false);
-  EXPECT_EQ(cursor->Status, -1);
+  EXPECT_EQ(cursor->Status, -2);
   table->IndexManager->BeforeKeyChange = nullptr;
   cursor->SetIndexName("PK_ANIMALS");
   EXPECT_EQ(Walk(), (std::vector<std::string>{"Anton"}));
@@ -295,9 +296,9 @@ TEST_F(MemoryTableTest, HalfDoneWriteLeavesNoTrace) {
 TEST_F(MemoryTableTest, UniqueKeyIsCheckedAgainUnderTheWriteLock) {
   auto other = MemorySession(session->DatabaseName);
   auto second = OpenCursor(*other, "ANIMALS");
-  cursor->BeginInsert();
+  cursor->StartNewRecord();
   cursor->SetField("NAME", *Text("Anton"));
-  second->BeginInsert();
+  second->StartNewRecord();
   second->SetField("NAME", *Text("Anton"));
   TKRBTableData* table = cursor->Table();
   // Both checks pass before either row is stored.
@@ -318,10 +319,10 @@ TEST(MemoryTableEdge, AutoincThatDoesNotFitItsFieldRaises) {
   TKRBIndexDefs indexes;
   TKRBConstraintDefs constraints;
   auto cursor = CreateAndOpen(*session, "SMALL", fields, indexes, constraints);
-  cursor->BeginInsert();
+  cursor->StartNewRecord();
   cursor->PostRecord(true);
   ASSERT_EQ(cursor->Status, 0);
-  EXPECT_ENGINE_ERROR(cursor->BeginInsert(), 30347);
+  EXPECT_ENGINE_ERROR(cursor->StartNewRecord(), 30347);
 }
 
 TEST(MemoryTableEdge, TransactionsAreRefusedOnMemoryDatabases) {
@@ -357,7 +358,7 @@ TEST(MemoryRecordManager, SlotsRecordNumbersAndGrowth) {
   auto& table = static_cast<TKRBMemoryTableData&>(*cursor->Table());
   TKRBMemoryRecordManager& rm = table.Records();
   for (int i = 0; i < 10; ++i) {
-    cursor->BeginInsert();
+    cursor->StartNewRecord();
     cursor->SetField("X", *Int(i));
     cursor->PostRecord(true);
   }

@@ -31,7 +31,7 @@ std::unique_ptr<TKRBLocalCursor> MakeBirds(TKRBLocalSession& session) {
   auto cursor = CreateAndOpen(session, "BIRDS", fields, indexes, constraints);
   const char* names[] = {"Taube", "Amsel", "Huhn", "Ente", "Gans"};
   for (int i = 0; i < 5; ++i) {
-    cursor->BeginInsert();
+    cursor->StartNewRecord();
     cursor->SetField("NAME", *Text(names[i]));
     if (i % 2 == 0) {
       const std::string note = std::string(40 + i, static_cast<char>('a' + i));
@@ -69,7 +69,7 @@ TEST(SavedTable, RoundTripsUncompressedAndCompressed) {
     const auto by_name = Rows(*cursor, "IX_NAME");
     const auto physical = Rows(*cursor, "");
     TKRBMemoryStream stream;
-    cursor->SaveTableToStream(stream, algorithm, 6, 77, true, true);
+    cursor->SaveTableToStream(stream, {algorithm, 6, 77, true}, true);
     EXPECT_EQ(ReadSavedTableName((stream.SetPosition(0), stream)), "BIRDS");
     auto target = MemorySession(FreshName("LOAD"));
     TKRBLocalCursor loader;
@@ -81,7 +81,7 @@ TEST(SavedTable, RoundTripsUncompressedAndCompressed) {
     EXPECT_EQ(Rows(*loaded, "IX_NAME"), by_name) << int(algorithm);
     EXPECT_EQ(Rows(*loaded, ""), physical) << int(algorithm);
     // The sequence and the indexes go on working.
-    loaded->BeginInsert();
+    loaded->StartNewRecord();
     loaded->SetField("NAME", *Text("Adler"));
     loaded->PostRecord(true);
     ASSERT_EQ(loaded->Status, 0) << loaded->LastError;
@@ -98,7 +98,7 @@ TEST(SavedTable, WholeDatabaseRoundTrip) {
   const auto rows = Rows(*cursor, "PK");
   cursor->CloseTable();
   TKRBMemoryStream stream;
-  source->SaveToStream(stream);
+  source->SaveToStream(stream, {});
   auto target = MemorySession(FreshName("DBLOAD"));
   stream.SetPosition(0);
   target->LoadFromStream(stream);
@@ -176,7 +176,7 @@ TEST(SavedTable, HandBuiltStreamLoadsAndSavesByteForByte) {
   cursor->GetField("X", x);
   EXPECT_TRUE(x.IsNull());
   TKRBMemoryStream out;
-  cursor->SaveTableToStream(out, 0, 0, 0, true, true);
+  cursor->SaveTableToStream(out, {0, 0, 0, true}, true);
   ASSERT_EQ(out.Size(), static_cast<std::int64_t>(golden.size()));
   EXPECT_EQ(std::memcmp(out.Memory(), golden.data(), golden.size()), 0);
 }

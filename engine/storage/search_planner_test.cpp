@@ -32,7 +32,7 @@ class SearchPlannerTest : public ::testing::Test {
     cursor = CreateAndOpen(*session, "T", fields, indexes, constraints);
     std::mt19937 rng(20261213);
     for (int i = 0; i < 400; ++i) {
-      cursor->BeginInsert();
+      cursor->StartNewRecord();
       if (rng() % 10 != 0) cursor->SetField("A", *Int(static_cast<int>(rng() % 40)));
       cursor->SetField("B", *Int(static_cast<int>(rng() % 25)));
       cursor->SetField("C", *Text(std::string(1, static_cast<char>('a' + rng() % 6)) + std::to_string(rng() % 9)));
@@ -46,11 +46,14 @@ class SearchPlannerTest : public ::testing::Test {
   }
 
   std::vector<std::int32_t> Walk(TKRBSimpleExpression* filter) {
-    cursor->SetFilterExpression(filter);
+    // The filter stays the test's: it is lent to the cursor, not handed over.
+    cursor->FilterExpression = filter;
+    cursor->ResetRecordBitmap();
     std::vector<std::int32_t> ids;
     cursor->SetBOF();
     while (cursor->GetRecord(grmNext) == grrRead) ids.push_back(cursor->RecordID.PageNo);
-    cursor->SetFilterExpression(nullptr);
+    cursor->FilterExpression = nullptr;
+    cursor->ResetRecordBitmap();
     return ids;
   }
 

@@ -27,7 +27,7 @@ class TableCoreTest : public ::testing::Test {
     TKRBConstraintDefs constraints;
     cursor = CreateAndOpen(*session, "T", fields, indexes, constraints);
     for (int i = 0; i < 5; ++i) {
-      cursor->BeginInsert();
+      cursor->StartNewRecord();
       cursor->SetField("A", *Int(i % 3));
       cursor->PostRecord(true);
     }

@@ -308,6 +308,40 @@ void TKRBTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& new_
   SetTableName(new_name);
 }
 
+void TKRBTableData::RenameField(TKRBLocalCursor& /*cursor*/, const std::string& old_name,
+                                const std::string& new_name) {
+  TKRBFieldDef* field = FieldDefs().FindByName(old_name);
+  if (field == nullptr) RaiseEngineError("Field '%s' not found", {old_name}, 30343);
+  if (FieldDefs().FindByName(new_name) != nullptr)
+    RaiseEngineError("Cannot rename field '%s'. Field '%s' already exists", {old_name, new_name}, 30344);
+  const TKRBIndexDefs& indexes = IndexDefs();
+  for (std::int32_t i = 0; i < indexes.GetCount(); ++i) {
+    const TKRBIndexDef* index = indexes.GetIndexDef(i);
+    for (std::int32_t c = 0; c < index->GetColumnCount(); ++c)
+      if (SameName(index->GetColumn(c).Name, old_name))
+        RaiseEngineError("Cannot rename field '%s' in table '%s' - index '%s' includes this field",
+                         {old_name, TableName, index->Name()}, 11489);
+  }
+  TKRBConstraintDefs& constraints = ConstraintDefs();
+  for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
+    TKRBConstraintDef* d = constraints.GetConstraintDef(i);
+    if (d->ConstraintType != ctForeignKey && d->ConstraintType != ctForeignKeyAction) continue;
+    for (const TKRBConstraintColumn& column : static_cast<TKRBConstraintDefForeignKeyAction*>(d)->Columns)
+      if (column.FieldID == field->ObjectID)
+        RaiseEngineError("Cannot rename field '%s' in table '%s' - foreign key '%s' includes this field",
+                         {old_name, TableName, d->Name()}, 11488);
+  }
+  // NOT NULL and CHECK find their field by name when the table is loaded again: they must not
+  // keep a name that no longer exists.
+  for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
+    TKRBConstraintDef* d = constraints.GetConstraintDef(i);
+    if (d->ConstraintType != ctNotNull && d->ConstraintType != ctCheck) continue;
+    auto* n = static_cast<TKRBConstraintDefNotNull*>(d);
+    if (n->IDC == field->ObjectID || SameName(n->NameC, old_name)) n->NameC = new_name;
+  }
+  field->SetName(new_name);
+}
+
 void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name,
                                             const std::string& new_name) {
   std::vector<std::string> others;

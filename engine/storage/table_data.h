@@ -65,6 +65,9 @@ class TKRBTableData {
   virtual void RenameTable(TKRBLocalCursor& cursor, const std::string& new_name);
   virtual void AddForeignKey(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key);
   virtual void DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked, bool force);
+  // Renames a field that no index and no foreign key names; the NOT NULL and CHECK constraints
+  // of the field follow the new name.
+  virtual void RenameField(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name);
   virtual void RenameReferencedTable(TKRBLocalCursor& cursor, const std::string& old_name,
                                      const std::string& new_name);
   virtual void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream);
@@ -114,7 +117,8 @@ class TKRBTableData {
   virtual std::int64_t GetPhysicalRecNo(TKRBLocalCursor& cursor) = 0;
   virtual std::int64_t GetRecordCount() = 0;
   virtual std::int64_t GetLastAutoincValue(std::int32_t /*field_no*/, TKRBBaseSession* /*session*/) { return 0; }
-  virtual void SetAutoincValue(std::int32_t /*field_no*/, std::int64_t /*value*/) {}
+  // The cursor's session writes the sequence (nullptr: the engine's own session).
+  virtual void SetAutoincValue(std::int32_t /*field_no*/, TKRBLocalCursor* /*cursor*/, std::int64_t /*value*/) {}
   virtual void BeginRead(std::int32_t /*session_id*/) { ++ReadNesting; }
   virtual void EndRead(std::int32_t /*session_id*/) { --ReadNesting; }
   virtual bool IsPageRefreshNeeded(std::uint32_t /*stamp*/) { return false; }
@@ -124,6 +128,12 @@ class TKRBTableData {
   virtual void RollbackTransaction(std::int32_t /*session_id*/) {}
   // Makes the session's transaction the one that writes the table.
   virtual void SetActiveTransaction(std::int32_t /*session_id*/) {}
+  // A session's table lock outside a transaction (types as the disk's locks number them: 1 S,
+  // 2 IRW, 3 RW); only a table in a database file has such locks, the others grant every one.
+  virtual bool SessionTableLock(std::int32_t /*session_id*/, std::uint8_t /*lock_type*/, bool /*lock*/) {
+    return true;
+  }
+  virtual bool IsDiskTable() const { return false; }
 
   // ---- structure (table_data.cpp) ----
   void SetTableName(const std::string& name);

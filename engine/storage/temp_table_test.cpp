@@ -48,7 +48,7 @@ class TempTableTest : public ::testing::Test {
 
   void Fill(int count) {
     for (int i = 0; i < count; ++i) {
-      cursor->BeginInsert();
+      cursor->StartNewRecord();
       cursor->SetField("N", *Int(i));
       cursor->SetField("T", *Text("k" + std::to_string((i * 37) % count + 1000)));
       if (i % 3 == 0) {

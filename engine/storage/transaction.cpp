@@ -67,7 +67,13 @@ TKRBTransaction::TKRBTransaction(TKRBLocalSession& session, TKRBDatabaseData& da
     }
     for (const auto& [name, exclusive] : open) AddTable(name, exclusive);
     tables = SessionTables();
-    for (TKRBTableData* t : tables) t->BeginTransaction(session_id_);
+    for (TKRBTableData* t : tables) {
+      try {
+        t->BeginTransaction(session_id_);
+      } catch (...) {
+      }
+    }
+    SaveCursorStates();
   } catch (...) {
     // A start that fails keeps no lock and leaves no table inside a transaction.
     for (TKRBTableData* t : tables) {
@@ -159,6 +165,12 @@ void TKRBTransaction::Commit(bool flush) {
     throw EKRBException(
         "Commit operation failed - rollback called. Some of modified tables are locked by other sessions", 10826);
   }
+  for (TKRBTableData* t : SessionTables()) {
+    try {
+      t->CommitTransaction(session_id_);
+    } catch (...) {
+    }
+  }
   TKRBPageManager* pm = database_.PageManager;
   try {
     if (pm == nullptr) throw EKRBException("Nil pointer occured", 10822);
@@ -173,12 +185,7 @@ void TKRBTransaction::Commit(bool flush) {
     }
     std::rethrow_exception(failure);
   }
-  for (TKRBTableData* t : SessionTables()) {
-    try {
-      t->CommitTransaction(session_id_);
-    } catch (...) {
-    }
-  }
+  ForgetCursorStates();
   finished_ = true;
   database_.TransactionEnded(session_id_);
   try {
@@ -200,10 +207,34 @@ void TKRBTransaction::Rollback() {
     } catch (...) {
     }
   }
+  RestoreCursorStates();
   finished_ = true;
   database_.TransactionEnded(session_id_);
   UnlockAll();
   if (failure) std::rethrow_exception(failure);
+}
+
+std::vector<TKRBLocalCursor*> TKRBTransaction::SessionCursors() {
+  std::vector<TKRBLocalCursor*> cursors;
+  TKRBLockGuard guard(database_.ThreadSync, false);
+  for (TKRBTableData* t : database_.Tables) {
+    if (t == nullptr) continue;
+    for (TKRBLocalCursor* c : t->Cursors)
+      if (c->GetSessionID() == session_id_) cursors.push_back(c);
+  }
+  return cursors;
+}
+
+void TKRBTransaction::SaveCursorStates() {
+  for (TKRBLocalCursor* c : SessionCursors()) c->SaveState();
+}
+
+void TKRBTransaction::RestoreCursorStates() {
+  for (TKRBLocalCursor* c : SessionCursors()) c->RestoreState();
+}
+
+void TKRBTransaction::ForgetCursorStates() {
+  for (TKRBLocalCursor* c : SessionCursors()) c->FreeSavedState();
 }
 
 void TKRBTransaction::UnlockAll() {

@@ -11,6 +11,7 @@
 namespace krb {
 
 class TKRBDatabaseData;
+class TKRBLocalCursor;
 class TKRBLocalSession;
 class TKRBTableData;
 
@@ -42,6 +43,12 @@ class TKRBTransaction {
   // The table objects with a cursor of this session, collected under the database's read lock.
   std::vector<TKRBTableData*> SessionTables();
   void UnlockAll();
+  std::vector<TKRBLocalCursor*> SessionCursors();
+  // Every cursor of the session keeps its record and buffer at the start; a rollback puts them
+  // back, a commit forgets them.
+  void SaveCursorStates();
+  void RestoreCursorStates();
+  void ForgetCursorStates();
 
   TKRBLocalSession& session_;
   std::int32_t session_id_;
