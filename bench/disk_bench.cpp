@@ -29,6 +29,23 @@
 // 0.171 s against 0.155 s, 1.1x), row by row 18.3 s against 6.4 s (2.9x; SQLite 9.6 s against
 // 3.5 s, 2.8x). A big transaction journals only the few pages that existed before it; a commit
 // of one row creates, fills, seals and removes a journal file of its own.
+// System calls were the gap (this machine runs under a hypervisor: a call costs 1-2 us). A lookup
+// made 21 (the S lock of its read bracket 6, two header reads 6, three page reads each with a
+// look for a dead commit's journal 6, ...), a row commit about 60. Now: the journal is looked for
+// once per locked scope instead of before every page read, a lock range is tested with one
+// query instead of a lock and an unlock, page-number bound checks use the page count already
+// seen, the counter bump writes the header alone and the journal reads its before-images
+// without asking the file's size: 12 calls per lookup, about 45 per row commit. Old (main at
+// c70f9f4) and new code and SQLite in one run (RelWithDebInfo, CPU time, machine at load 45):
+// one transaction 1,501 -> 1,090 ms against 248-306 ms (4.9x -> 4.4x), row by row
+// 27.6 -> 24.7 s against 13.7-14.0 s (2.0x -> 1.76x), a point lookup 52.1 -> 46.4 us against
+// 21.7-23.0 us (2.4x -> 2.0x; at load 30: 42.3 -> 31.1 us against 15-16 us). What remains: a
+// lookup's S lock (5 calls), header read under the free-space byte (3) and page reads of the
+// 200-page cache (3, a 2,000-page cache measured no better); a row commit journals six pages
+// (row slot, data item, two index leaves, the table's space map and its map of maps) where SQLite
+// journals two or three; the one transaction spends its time in page allocation (each takes the
+// free-space byte and reads three map pages), the B-tree and the per-row save of the
+// most-updated file.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -39,7 +39,7 @@ std::int64_t PageOffset(std::int32_t page) { return kDataOffset + static_cast<st
 // Writes `pages` (new ones beyond the end included) in one flushed commit, through the journal
 // when `journaled`.
 void Commit(rtl::FileHandle& file, const std::vector<std::int32_t>& pages, bool journaled, std::uint8_t fill) {
-  krb::TKRBJournalFileSystem& fs = krb::DefaultJournalFileSystem();
+  rtl::FileEnv& fs = rtl::DefaultFileEnv();
   krb::TKRBJournal journal(fs, file);
   if (journaled) {
     krb::TKRBJournalStart start;

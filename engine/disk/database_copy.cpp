@@ -20,7 +20,7 @@ namespace {
 
 // Opens `path` for the copy with no other handle on it, waiting while one is there. A missing
 // file answers null when `may_be_missing`.
-std::unique_ptr<rtl::FileHandle> OpenAlone(TKRBJournalFileSystem& fs, const std::string& path, rtl::FileAccess access,
+std::unique_ptr<rtl::FileHandle> OpenAlone(rtl::FileEnv& fs, const std::string& path, rtl::FileAccess access,
                                            bool may_be_missing, const TKRBJournalWait& wait, const std::string& source,
                                            const std::string& target) {
   for (std::int32_t attempt = 0;; ++attempt) {
@@ -42,7 +42,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-void CopyDatabaseFile(const std::string& source, const std::string& target, TKRBJournalFileSystem& fs,
+void CopyDatabaseFile(const std::string& source, const std::string& target, rtl::FileEnv& fs,
                       const TKRBJournalWait& wait) {
   if (std::filesystem::weakly_canonical(source) == std::filesystem::weakly_canonical(target))
     RaiseCopy(source, target, "source and target are the same file");

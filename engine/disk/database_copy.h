@@ -22,6 +22,6 @@ namespace krb {
 inline constexpr int kDatabaseCopyErrorCode = 11789;
 
 void CopyDatabaseFile(const std::string& source, const std::string& target,
-                      TKRBJournalFileSystem& file_system = DefaultJournalFileSystem(), const TKRBJournalWait& wait = {});
+                      rtl::FileEnv& file_system = rtl::DefaultFileEnv(), const TKRBJournalWait& wait = {});
 
 }  // namespace krb

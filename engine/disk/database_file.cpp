@@ -135,6 +135,22 @@ void TKRBDatabaseFile::ReadBuffer(void* buffer, int native_code, std::int64_t po
         native_code);
 }
 
+std::int64_t TKRBDatabaseFile::ReadUpTo(void* buffer, int native_code, std::int64_t position, std::int64_t count) {
+  CheckOpen("ReadUpTo");
+  if (position < 0 || count < 0)
+    RaiseEngineError("Disk file read error - cannot read beyond EOF. Position = %d, Count = %d, File size = %d",
+                     {position, count, GetSize()}, 11673);
+  try {
+    return static_cast<std::int64_t>(handle_->ReadAt(position, buffer, static_cast<std::size_t>(count)));
+  } catch (const rtl::EOSError& e) {
+    const int error = ErrorOf(e);
+    RaiseEngineError(
+        "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. "
+        "ErrorMessage: %s",
+        {file_name_, position, count, position, GetSize(), error, TextOf(error)}, native_code);
+  }
+}
+
 void TKRBDatabaseFile::WriteBuffer(const void* buffer, int native_code, std::int64_t position, std::int64_t count) {
   CheckOpen("WriteBuffer");
   if (position < 0 || count < 0)
@@ -191,10 +207,13 @@ bool TKRBDatabaseFile::IsByteLocked(std::int64_t offset) { return IsRegionLocked
 
 bool TKRBDatabaseFile::IsRegionLocked(std::int64_t count, std::int64_t offset) {
   CheckOpen("IsRegionLocked");
+  if (count < 0) throw rtl::ERangeError("Range check error");
   if (share_mode_ == 0) return false;
-  if (!LockByte(count, true, offset)) return true;
-  UnlockByte(count, true, offset);
-  return false;
+  try {
+    return handle_->IsRangeLocked(offset, count, true);
+  } catch (const rtl::EOSError&) {
+    return true;  // as a refused lock answers
+  }
 }
 
 std::uint32_t RetryDelay(std::int32_t delay, std::int32_t, std::int32_t) {

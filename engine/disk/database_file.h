@@ -44,6 +44,9 @@ class TKRBDatabaseFile {
   // Reads exactly `count` bytes; a range beyond the end raises 11673, a short read raises the
   // read message under `native_code`.
   void ReadBuffer(void* buffer, int native_code, std::int64_t position, std::int64_t count);
+  // Reads up to `count` bytes; fewer only at the end of the file (the answer says how many).
+  // A failed read raises the read message under `native_code`.
+  std::int64_t ReadUpTo(void* buffer, int native_code, std::int64_t position, std::int64_t count);
   void WriteBuffer(const void* buffer, int native_code, std::int64_t position, std::int64_t count);
   void FlushFileBuffers();
 

@@ -51,6 +51,8 @@
 
 #include <cstdint>
 
+#include "engine/foundation/constants.h"  // SystemSessionID, under which database-wide files are written
+
 namespace krb {
 
 inline constexpr std::int32_t DatabaseHeaderSize = 294;
@@ -113,9 +115,6 @@ inline constexpr std::int32_t OwnerSystemDirectory = -2;
 inline constexpr std::int32_t OwnerActiveSessions = -3;
 inline constexpr std::int32_t OwnerTableList = -4;
 inline constexpr std::int32_t OwnerFreeSpaceMap = -5;
-
-// The engine's internal pseudo-session under which database-wide files are written.
-inline constexpr std::int32_t SystemSessionID = -2;
 
 // Writes a page header: signature, dword 0, type, next, owner; every other byte of the 40 is
 // zero (the layout of the free-space maps and of locked internal files).

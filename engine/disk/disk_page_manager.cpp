@@ -81,11 +81,7 @@ class JournalTarget final : public rtl::FileHandle {
   const std::string& Path() const override { return file_.FileName(); }
   std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
     rtl::CriticalSectionGuard guard(lock_);
-    const std::int64_t size = file_.GetSize();
-    if (offset >= size) return 0;
-    const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(count), size - offset);
-    file_.ReadBuffer(buffer, 10466, offset, n);
-    return static_cast<std::size_t>(n);
+    return static_cast<std::size_t>(file_.ReadUpTo(buffer, 10466, offset, static_cast<std::int64_t>(count)));
   }
   void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
     rtl::CriticalSectionGuard guard(lock_);
@@ -112,7 +108,10 @@ class JournalTarget final : public rtl::FileHandle {
 }  // namespace
 
 TKRBDiskPageManager::TKRBDiskPageManager(const TKRBRetryParams& retry_params, rtl::FileEnv* env)
-    : file_(env), retry_params_(retry_params), journal_target_(std::make_unique<JournalTarget>(file_, header_lock_)) {
+    : file_(env),
+      retry_params_(retry_params),
+      env_(env != nullptr ? env : &rtl::DefaultFileEnv()),
+      journal_target_(std::make_unique<JournalTarget>(file_, header_lock_)) {
   ObservesCounterReads = true;
   ResetHeader();
 }
@@ -196,6 +195,7 @@ void TKRBDiskPageManager::ReadHeader(bool already_locked) {
     if (header_size != DatabaseHeaderSize) file_.ReadBuffer(tail, 10465, header_offset_ + header_size, 2);
     tail_size_ = LoadLE16(tail);
     if (geometry_set_) CheckHeader();
+    known_page_count_.store(HeaderPageCount(), std::memory_order_release);
     ObserveChangeCounter(ChangeCounter());
   } catch (...) {
     try {
@@ -270,6 +270,11 @@ std::int32_t TKRBDiskPageManager::GetPageCount() {
   return PageCount;
 }
 
+std::int32_t TKRBDiskPageManager::PageCountCovering(std::int32_t page_no) {
+  const std::int32_t known = known_page_count_.load(std::memory_order_acquire);
+  return page_no >= 0 && page_no < known ? known : GetPageCount();
+}
+
 std::int32_t TKRBDiskPageManager::GetChangeCounter() {
   ReadHeader(false);
   return static_cast<std::int32_t>(ChangeCounter());
@@ -300,7 +305,9 @@ std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
   ReadHeader(true);
   const std::uint32_t next = NextCounter(ChangeCounter(), kind);
   StoreLE32(header_.data() + HdrChangeCounter, next);
-  WriteHeader(true);
+  // Only the counter changed: tail and file size are as just read, so the header bytes alone
+  // are written (WriteHeader would write the tail again and ask for the size).
+  if (!read_only_) file_.WriteBuffer(header_.data(), 10462, header_offset_, DatabaseHeaderSize);
   // The value before was observed just now under the same lock: what the cache holds is as
   // current as before, and this process made the new value.
   AdoptChangeCounter(next);
@@ -347,6 +354,22 @@ std::int32_t TKRBDiskPageManager::GetFreePageCount() {
 
 void TKRBDiskPageManager::ReadPage(TKRBPage& page) {
   RecoverDeadCommit();
+  ReadPageBytes(page);
+}
+
+void TKRBDiskPageManager::ReadPageInScope(TKRBPage& page, bool scope_validated) {
+  if (!scope_validated || journal_left_) RecoverDeadCommit();
+  ReadPageBytes(page);
+}
+
+std::uint8_t TKRBDiskPageManager::PageVersionKind(const TKRBPage& page) const {
+  const std::uint8_t* b = page.GetBuffer();
+  if (!b || page.GetBufferSize() < PageHeaderSize || std::memcmp(b + PhSignature, "KRSP", 4) != 0) return 2;
+  const std::int32_t owner = LoadLEInt32(b + PhOwner);
+  return owner == OwnerFreeSpaceMap ? 0 : owner == OwnerTableList ? 1 : 2;
+}
+
+void TKRBDiskPageManager::ReadPageBytes(TKRBPage& page) {
   rtl::CriticalSectionGuard guard(header_lock_);
   if (!page.GetBuffer()) page.AllocBuffer();
   const std::int64_t at = GetPageOffset(page.PageNo);
@@ -377,7 +400,7 @@ void TKRBDiskPageManager::Flush() {
 }
 
 void TKRBDiskPageManager::RecoverLockedJournal() {
-  RecoverLockedDatabaseFile(*journal_fs_, *journal_target_);
+  RecoverLockedDatabaseFile(*env_, *journal_target_);
   journal_left_ = false;
 }
 
@@ -391,9 +414,9 @@ void TKRBDiskPageManager::RecoverLockedJournal() {
 void TKRBDiskPageManager::RecoverDeadCommit() {
   if (!file_.IsOpen() || (Exclusive && !journal_left_)) return;
   const std::string journal_name = JournalFileName(file_.FileName());
-  if (!journal_fs_->FileExists(journal_name)) return;
+  if (!env_->FileExists(journal_name)) return;
   rtl::CriticalSectionGuard commit(commit_mutex_);  // a commit of this process ends first
-  if (commit_locked_ || !journal_fs_->FileExists(journal_name)) return;
+  if (commit_locked_ || !env_->FileExists(journal_name)) return;
   if (Exclusive) {
     RecoverLockedJournal();
     return;
@@ -402,12 +425,12 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
     // Without write access the byte can only be probed (a shared lock is had when no commit
     // holds it), and a dead commit's journal cannot be played back.
     bool probed = RetryLock(retry_params_, [this, &journal_name] {
-      return !journal_fs_->FileExists(journal_name) || file_.LockByte(1, false, CommitLockOffset);
+      return !env_->FileExists(journal_name) || file_.LockByte(1, false, CommitLockOffset);
     });
     if (!probed)
       RaiseEngineError("Error locking the commit of database '%s'", {file_.FileName()}, kJournalCommitLockErrorCode);
-    if (!journal_fs_->FileExists(journal_name)) return;
-    const bool hot = HasSealedJournal(*journal_fs_, file_.FileName());
+    if (!env_->FileExists(journal_name)) return;
+    const bool hot = HasSealedJournal(*env_, file_.FileName());
     file_.UnlockByte(1, false, CommitLockOffset);
     if (hot)
       RaiseEngineError(
@@ -417,10 +440,10 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
     return;  // an open or torn journal: the database was not touched
   }
   if (!RetryLock(retry_params_, [this, &journal_name] {
-        return !journal_fs_->FileExists(journal_name) || LockCommitByte();
+        return !env_->FileExists(journal_name) || LockCommitByte();
       }))
     RaiseEngineError("Error locking the commit of database '%s'", {file_.FileName()}, kJournalCommitLockErrorCode);
-  if (!journal_fs_->FileExists(journal_name)) {
+  if (!env_->FileExists(journal_name)) {
     // Gone while waiting: the commit finished. The byte may or may not be ours; giving it back
     // unheld is harmless for a byte lock.
     UnlockCommitByte();
@@ -452,20 +475,21 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
   try {
     // With the byte held, a journal still beside the file belongs to a commit that died (or
     // to one of this process that could not roll back): it goes first.
-    if (journal_fs_->FileExists(JournalFileName(file_.FileName()))) RecoverLockedJournal();
+    if (env_->FileExists(JournalFileName(file_.FileName()))) RecoverLockedJournal();
     TKRBJournalStart start;
     start.PageSize = PageSize;
     start.HeaderOffset = header_offset_;
     {
+      // The header as this commit's counter bump read and wrote it just before, under the
+      // free-space lock (CommitPages bumps first); the journal keeps it for reference only.
       rtl::CriticalSectionGuard guard(header_lock_);
       start.OriginalSize = file_.GetSize();
-      start.Header.resize(DatabaseHeaderSize);
-      file_.ReadBuffer(start.Header.data(), 10464, header_offset_, DatabaseHeaderSize);
+      start.Header.assign(header_.begin(), header_.end());
     }
     // Header and size are not restored by a playback: pages are allocated and freed outside the
     // commit (under the free-space lock), and the commit changes neither.
     start.RestoreStructure = false;
-    journal_ = std::make_unique<TKRBJournal>(*journal_fs_, *journal_target_);
+    journal_ = std::make_unique<TKRBJournal>(*env_, *journal_target_);
     journal_->Begin(start, flush);
     for (std::int32_t page_no : existing_pages) journal_->AddPage(GetPageOffset(page_no));
     journal_->Seal(flush);
@@ -560,7 +584,7 @@ void TKRBDiskPageManager::SyncFolderOf(const std::string& file_name) {
   std::string folder = std::filesystem::path(file_name).parent_path().string();
   if (folder.empty()) folder = ".";
   try {
-    journal_fs_->SyncFolder(folder);
+    env_->SyncFolder(folder);
   } catch (const rtl::EOSError& e) {
     RaiseEngineError("Cannot sync the folder of database file '%s': %s", {file_name, e.Message()},
                      kFolderSyncErrorCode);
@@ -576,7 +600,7 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& file_name, bool sk
   std::uint8_t access = read_only ? 0 : 1;
   // A commit that a crash cut short is undone before anything is read (journal.h); waits as
   // long as a lock would while another process has the file open.
-  RecoverDatabaseFile(*journal_fs_, file_name,
+  RecoverDatabaseFile(*env_, file_name,
                       TKRBJournalWait{retry_params_.RetryCount, retry_params_.Delay});
   file_.OpenFile(file_name, share, access);
   try {
@@ -642,6 +666,7 @@ void TKRBDiskPageManager::AddPages(std::int32_t count) {
   // again.
   StoreLE32(header_.data() + HdrPageCount, pages);
   PageCount = pages;
+  known_page_count_.store(pages, std::memory_order_release);
 }
 
 void TKRBDiskPageManager::SetPageCount(std::int32_t last_page_no) {
@@ -649,6 +674,7 @@ void TKRBDiskPageManager::SetPageCount(std::int32_t last_page_no) {
   verified_room_ = 0;
   StoreLE32(header_.data() + HdrPageCount, pages);
   PageCount = pages;
+  known_page_count_.store(pages, std::memory_order_release);
   // The header is written before the file is cut, so it never counts pages the file lacks; and
   // synced before the cut, since a disk that reorders its writes may otherwise keep the cut and
   // lose the header across a power loss, leaving a file that cannot be opened.

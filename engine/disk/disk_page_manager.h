@@ -32,6 +32,8 @@ inline constexpr int kFolderSyncErrorCode = 11786;
 
 class TKRBDiskPageManager : public TKRBPageManager {
  public:
+  // `env`: the file environment of the database file, its journal and its folder (tests pass
+  // a fault-injecting one); the default is the real file system.
   explicit TKRBDiskPageManager(const TKRBRetryParams& retry_params, rtl::FileEnv* env = nullptr);
   ~TKRBDiskPageManager() override;
 
@@ -46,13 +48,16 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void AllocatePage(TKRBPage& page) override;
   void FreePage(std::int32_t page_no) override;
   void ReadPage(TKRBPage& page) override;
+  // A scope validated by its table skips the look for a dead commit's journal: the table's
+  // validation looked once after its lock was granted (CheckDeadCommit).
+  void ReadPageInScope(TKRBPage& page, bool scope_validated) override;
+  // From the owner in the page header: free-space maps kind 0, the table list kind 1, every
+  // other page kind 2 (the parts of the change counter, database_format.h).
+  std::uint8_t PageVersionKind(const TKRBPage& page) const override;
   void WritePage(TKRBPage& page) override;
   void Flush() override;
 
-  // The file system of the rollback journal (and of the recovery before an open); tests put a
-  // fault-injecting one here. The default is the real file system.
-  void SetJournalFileSystem(TKRBJournalFileSystem& file_system) { journal_fs_ = &file_system; }
-  TKRBJournalFileSystem& JournalFileSystem() const { return *journal_fs_; }
+  rtl::FileEnv& Env() const { return *env_; }
 
   // --- file ---
   // Writes a new file: header, key-check block from CryptoInfo, free-space pages 0..2, synced
@@ -80,6 +85,16 @@ class TKRBDiskPageManager : public TKRBPageManager {
   bool IsHeaderAt(std::int64_t offset);
   std::int64_t FindHeaderOffset();
   std::int32_t GetFreePageCount();
+  // The page count as last read or written when it already covers `page_no`; read afresh from
+  // the header otherwise. For bound checks of page numbers a locked table hands out: its pages
+  // stay below every count seen since they were allocated (only free pages are cut off the end).
+  std::int32_t PageCountCovering(std::int32_t page_no) override;
+
+  // Plays back (or removes) the journal of a commit that died, if one lies beside the file. A
+  // table calls it once its lock keeps the table's other writers out; pages it then reads in
+  // that scope need no look of their own (ReadPageInScope). One look at the file system when
+  // there is none.
+  void CheckDeadCommit() { RecoverDeadCommit(); }
 
   // --- lock bytes ---
   bool LockFreeSpaceByte();
@@ -127,6 +142,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void CheckHeader();
   [[noreturn]] void RaiseDamaged(const std::string& what) const;
   void CheckPageNo(std::int32_t page_no, int native_code) const;
+  // Reads (and deciphers) the page's bytes from the file.
+  void ReadPageBytes(TKRBPage& page);
   // Before a page is read from the file: a journal beside it that no live commit owns was left
   // by a process that died while committing; it is played back (or removed) first.
   void RecoverDeadCommit();
@@ -134,7 +151,7 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void RecoverLockedJournal();
   // Gives back the commit lock byte and the commit mutex, whichever the commit holds.
   void EndCommit() noexcept;
-  // Makes the file's name durable in its folder (through the journal's file system).
+  // Makes the file's name durable in its folder (through the file environment).
   void SyncFolderOf(const std::string& file_name);
 
   rtl::CriticalSection manager_lock_;
@@ -149,7 +166,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   bool read_only_ = false;
   bool geometry_set_ = false;
   std::int32_t verified_room_ = 0;  // the largest page count found to fit into the file
-  TKRBJournalFileSystem* journal_fs_ = &DefaultJournalFileSystem();
+  std::atomic<std::int32_t> known_page_count_{0};  // the header's page count as last read or set
+  rtl::FileEnv* env_;
   std::unique_ptr<rtl::FileHandle> journal_target_;  // the database file as the journal sees it
   std::unique_ptr<TKRBJournal> journal_;               // of the commit in progress
   bool commit_locked_ = false;

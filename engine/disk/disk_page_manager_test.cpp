@@ -342,6 +342,24 @@ TEST_F(DiskPageManagerTest, CommittedPagesReachTheOtherOpenerAndUncommittedOnesD
   a->ReleasePage(seen);
 }
 
+// The owner in a page's header names the part of the change counter that the page follows.
+TEST_F(DiskPageManagerTest, ThePageOwnerPicksThePartOfTheChangeCounter) {
+  const std::string path = Create("kinds.vlt");
+  auto a = Open(path);
+  for (auto [owner, kind] : {std::pair{OwnerFreeSpaceMap, 0}, {OwnerTableList, 1}, {7, 2}, {OwnerNone, 2}}) {
+    auto page = a->NewPage(1);
+    const std::int32_t no = page->PageNo;
+    StoreLE32(page->GetBuffer() + PhOwner, static_cast<std::uint32_t>(owner));
+    page->Dirty = true;
+    a->ReleasePage(page);
+    a->CommitPages(1);
+    auto b = Open(path);
+    auto read = b->GetPage(1, no);
+    EXPECT_EQ(read->VersionKind, kind) << owner;
+    b->ReleasePage(read);
+  }
+}
+
 // Damaged files raise engine errors, never crash or hang.
 TEST_F(DiskPageManagerTest, DamagedHeadersAndMapsRaiseEngineErrors) {
   const std::string good = Create("good.vlt");

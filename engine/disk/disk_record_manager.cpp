@@ -610,7 +610,7 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
 
 void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordID& id, TKRBDataItemHeader& header,
                                          std::vector<std::uint8_t>& value) {
-  const std::int32_t page_count = pm_.GetPageCount();
+  std::int32_t page_count = pm_.PageCountCovering(id.PageNo);
   if (id.PageNo < 0 || id.PageNo >= page_count) RaiseEngineError("Invalid PageNo = %d", {id.PageNo}, 10248);
   Holds hold(pm_);
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
@@ -637,6 +637,7 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
     RaiseEngineError("Error - invalid page type = %d, table name = '%s', pageNo = %d", {type, table_name_, id.PageNo},
                      10536);
   header = LoadItemHeader(page->GetData());
+  page_count = pm_.GetPageCount();
   // A chain is only written for an item too large for a small page, so it is never empty.
   if (header.StoredSize < 1 || header.StoredSize > static_cast<std::int64_t>(page_count) * data_size_)
     RaiseEngineError(
@@ -666,7 +667,8 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
 }
 
 void TKRBDiskRecordManager::DeleteDataItem(std::int32_t session, const TKRBRecordID& id) {
-  if (id.PageNo < 0 || id.PageNo >= pm_.GetPageCount()) RaiseEngineError("Invalid PageNo = %d", {id.PageNo}, 10248);
+  if (id.PageNo < 0 || id.PageNo >= pm_.PageCountCovering(id.PageNo))
+    RaiseEngineError("Invalid PageNo = %d", {id.PageNo}, 10248);
   TKRBPagePtr page = Get(session, id.PageNo);
   Holds hold(pm_);
   hold.Add(page);

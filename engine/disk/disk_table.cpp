@@ -25,7 +25,6 @@ namespace {
 // structure either before or after the change. Per-write commits of rows outside a transaction
 // are not synced: they stay atomic against a crash of the process, and a transaction committed
 // with a flush is the way to make rows durable.
-constexpr std::int32_t kSystemSession = -2;
 
 const char* ModeName(std::uint8_t type) {
   switch (type) {
@@ -139,7 +138,18 @@ TKRBDiskRecordManager& TKRBDiskTableData::Records() {
 bool TKRBDiskTableData::Lock(std::int32_t session, std::uint8_t type) {
   TKRBTableLocksManager* locks = disk_->LocksManager();
   if (locks == nullptr) throw EKRBException("Nil pointer occured", 10559);
-  return locks->LockTable(entry_, TableName, nullptr, type, session);
+  if (!locks->LockTable(entry_, TableName, nullptr, type, session)) return false;
+  // Held exclusively, the table's pages are read without a refresh test from here on
+  // (IsPageRefreshNeeded): a commit that died writing them before X was had is undone first.
+  if (type == ltX) {
+    try {
+      Pm().CheckDeadCommit();
+    } catch (...) {
+      locks->UnlockLockType(TableName, session, false, nullptr, type);
+      throw;
+    }
+  }
+  return true;
 }
 
 bool TKRBDiskTableData::Unlock(std::int32_t session, std::uint8_t type) {
@@ -425,17 +435,17 @@ void TKRBDiskTableData::DeleteInternalFiles(const TKRBTableListEntry& entry) {
     }
   };
   if (entry.MetadataPage() > 0)
-    step([&] { TKRBTableMetadataFile(pm).DeleteMetadataFile(kSystemSession, entry.MetadataPage()); });
+    step([&] { TKRBTableMetadataFile(pm).DeleteMetadataFile(SystemSessionID, entry.MetadataPage()); });
   if (entry.MostUpdatedPage() > 0)
     step([&] {
-      TKRBTableMostUpdatedFile(pm, nullptr).DeleteMostUpdatedFile(kSystemSession, entry.MostUpdatedPage());
+      TKRBTableMostUpdatedFile(pm, nullptr).DeleteMostUpdatedFile(SystemSessionID, entry.MostUpdatedPage());
     });
   if (entry.PFSMapPage() > 0)
-    step([&] { TKRBTablePFSMapFile(pm, nullptr).DeleteMapFile(kSystemSession, entry.PFSMapPage()); });
+    step([&] { TKRBTablePFSMapFile(pm, nullptr).DeleteMapFile(SystemSessionID, entry.PFSMapPage()); });
   if (entry.LocksPage() > 0)
     step([&] {
       TKRBTableLocksFile locks(pm, disk_->LockParams());
-      if (locks.OpenFile(entry.LocksPage())) locks.DeleteFile(kSystemSession);
+      if (locks.OpenFile(entry.LocksPage())) locks.DeleteFile(SystemSessionID);
     });
 }
 
@@ -459,10 +469,10 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
   const bool replacing = ReadEntry(name, old_entry, 11503, 11504);
   if (replacing) {
     entry_ = old_entry;
-    LockOrRaise(kSystemSession, ltX, 10783);
+    LockOrRaise(SystemSessionID, ltX, 10783);
   }
   auto release_old = [&] {
-    if (replacing) Unlock(kSystemSession, ltX);
+    if (replacing) Unlock(SystemSessionID, ltX);
   };
 
   TKRBTableListEntry entry;
@@ -485,9 +495,9 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
     try {
       disk_->TableList()->Load();
       entry.SetTableID(disk_->TableList()->NextTableID());
-      entry.SetMetadataPage(TKRBTableMetadataFile(pm).CreateMetadataFile(kSystemSession, entry.TableID()));
+      entry.SetMetadataPage(TKRBTableMetadataFile(pm).CreateMetadataFile(SystemSessionID, entry.TableID()));
       entry.SetMostUpdatedPage(
-          TKRBTableMostUpdatedFile(pm, nullptr).CreateMostUpdatedFile(kSystemSession, entry.TableID()));
+          TKRBTableMostUpdatedFile(pm, nullptr).CreateMostUpdatedFile(SystemSessionID, entry.TableID()));
       entry.SetPFSMapPage(TKRBTablePFSMapFile(pm, nullptr).CreateMapFile(entry.TableID()));
       const std::int32_t slots = cursor.Session != nullptr ? cursor.Session->Options.MaxSessionCount : 0;
       entry.SetLocksPage(TKRBTableLocksFile(pm, disk_->LockParams()).CreateFile(slots, entry.TableID()));
@@ -510,17 +520,17 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       CreateRecordManager();
       GetRecordBufferInfo(cursor);
       if (ConstraintDefs().HasForeignKey) CreateForeignKeys(cursor);
-      SaveMetadataFile(kSystemSession);
+      SaveMetadataFile(SystemSessionID);
       most_updated_->OpenMostUpdatedFile(entry_.MostUpdatedPage(), true);
-      SaveMostUpdated(kSystemSession);
+      SaveMostUpdated(SystemSessionID);
       disk_->TableList()->Save();
-      pm.CommitPages(kSystemSession, true);
+      pm.CommitPages(SystemSessionID, true);
     } catch (...) {
       // Nothing of the new table stays behind, and a replaced table is listed again.
       std::exception_ptr failure = std::current_exception();
       CloseStructures();
       try {
-        pm.RollbackPages(kSystemSession);
+        pm.RollbackPages(SystemSessionID);
       } catch (...) {
       }
       try {
@@ -535,7 +545,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       }
       DeleteInternalFiles(entry);
       try {
-        pm.CommitPages(kSystemSession, true);
+        pm.CommitPages(SystemSessionID, true);
       } catch (...) {
       }
       disk_->UnlockTables(true);
@@ -569,29 +579,29 @@ void TKRBDiskTableData::FreeStorage() {
   exclusive_ = true;
   std::exception_ptr failure;
   try {
-    OpenStructures(kSystemSession);
-    if (HasIndexes()) IndexManager->DropAllIndexes(kSystemSession);
-    RecordManager->EmptyTable(kSystemSession);
+    OpenStructures(SystemSessionID);
+    if (HasIndexes()) IndexManager->DropAllIndexes(SystemSessionID);
+    RecordManager->EmptyTable(SystemSessionID);
     CloseStructures();
   } catch (...) {
     failure = std::current_exception();
     CloseStructures();
   }
   DeleteInternalFiles(entry_);
-  pm.CommitPages(kSystemSession, true);
+  pm.CommitPages(SystemSessionID, true);
   if (failure) std::rethrow_exception(failure);
 }
 
 void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
   TKRBDiskPageManager& pm = Pm();
   std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
-  LockOrRaise(kSystemSession, ltX, 10783);
+  LockOrRaise(SystemSessionID, ltX, 10783);
   try {
     // Another process may have dropped or replaced the table since it was looked up.
     if (!IsEntryCurrent(10616, 10624))
       RaiseEngineError("Table '%s' does not exist in the database file '%s'", {TableName, disk_->FileName()}, 10780);
     exclusive_ = true;
-    OpenStructures(kSystemSession);
+    OpenStructures(SystemSessionID);
     try {
       TKRBTableData::DeleteTable(session, cascade, false);
     } catch (...) {
@@ -599,25 +609,25 @@ void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
       throw;
     }
     CloseStructures();
-    pm.CommitPages(kSystemSession, true);
+    pm.CommitPages(SystemSessionID, true);
     std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
     LockTablesOrRaise(true, 10785);
     try {
       disk_->TableList()->Load();
       disk_->TableList()->DeleteEntry(TableName);
       disk_->TableList()->Save();
-      pm.CommitPages(kSystemSession, true);
+      pm.CommitPages(SystemSessionID, true);
     } catch (...) {
       disk_->UnlockTables(true);
       throw;
     }
     UnlockTablesOrRaise(true, 10786);
   } catch (...) {
-    Unlock(kSystemSession, ltX);
+    Unlock(SystemSessionID, ltX);
     exclusive_ = false;
     throw;
   }
-  UnlockOrRaise(kSystemSession, ltX, 10784);
+  UnlockOrRaise(SystemSessionID, ltX, 10784);
   try {
     FreeStorage();
   } catch (...) {
@@ -709,15 +719,15 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
   entry_ = entry;
   SetTableName(entry.Name());
   const std::string stored_old = TableName;
-  LockOrRaise(kSystemSession, ltX, 10792);
+  LockOrRaise(SystemSessionID, ltX, 10792);
   exclusive_ = true;
   try {
     if (!IsEntryCurrent(10790, 10794))
       RaiseEngineError("Table '%s' does not exist in the database file '%s'", {old_name, disk_->FileName()}, 10791);
-    OpenStructures(kSystemSession);
+    OpenStructures(SystemSessionID);
     try {
       TKRBTableData::RenameTable(cursor, new_name);
-      SaveMetadataFile(kSystemSession);
+      SaveMetadataFile(SystemSessionID);
     } catch (...) {
       CloseStructures();
       throw;
@@ -733,7 +743,7 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
       disk_->TableList()->RenameEntry(stored_old, new_name);
       disk_->TableList()->Save();
       pm.CommitPages(cursor.GetSessionID(), true);
-      pm.CommitPages(kSystemSession, true);
+      pm.CommitPages(SystemSessionID, true);
     } catch (...) {
       disk_->UnlockTables(true);
       throw;
@@ -741,18 +751,18 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
     UnlockTablesOrRaise(true, 11508);
   } catch (...) {
     try {
-      pm.RollbackPages(kSystemSession);
+      pm.RollbackPages(SystemSessionID);
     } catch (...) {
     }
     SetTableName(stored_old);
-    Unlock(kSystemSession, ltX);
+    Unlock(SystemSessionID, ltX);
     exclusive_ = false;
     throw;
   }
   // The lock item is keyed by the old name.
   SetTableName(stored_old);
   exclusive_ = false;
-  UnlockOrRaise(kSystemSession, ltX, 10793);
+  UnlockOrRaise(SystemSessionID, ltX, 10793);
   SetTableName(new_name);
   entry_.SetName(new_name);
 }
@@ -856,7 +866,10 @@ void TKRBDiskTableData::Refresh(std::int32_t session) {
   }
   // One look at the counter validates the page cache for the whole scope (page_manager.h). The
   // counter has 16 bits for commits: 65536 foreign commits between two looks would go unseen,
-  // as they would for the cache.
+  // as they would for the cache. A commit to this table that died before the lock was had left
+  // its journal: it is played back first, so that the scope's page reads need no look of their
+  // own.
+  Pm().CheckDeadCommit();
   const auto counter = static_cast<std::uint32_t>(Pm().GetChangeCounter());
   scope_validated_ = true;
   if (same && counter == fresh_counter_) {
@@ -1072,7 +1085,9 @@ void TKRBDiskTableData::EndRead(std::int32_t session_id, int unlock_code) {
 }
 
 // Pages need a look at the change counter unless the table is exclusive or Refresh validated the
-// cache under a lock that still keeps other writers out.
+// cache under a lock that still keeps other writers out. Either way a look for a dead commit's
+// journal was made after that lock was had (Lock for X, Refresh otherwise): the page manager
+// skips its own look for pages read while this answers False.
 bool TKRBDiskTableData::IsPageRefreshNeeded(std::uint32_t) { return !exclusive_ && !scope_validated_; }
 
 bool TKRBDiskTableData::LocateRecord(TKRBLocalCursor& cursor, TKRBExpression* expression, bool first_only,
@@ -1199,7 +1214,7 @@ void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* 
   if (field_no < 0 || field_no >= FieldDefs().GetCount()) RaiseEngineError("Field #%d not found", {field_no}, 10584);
   // The cursor's session writes the sequence; the engine's own session has no slot in the
   // table's locks file.
-  const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : kSystemSession;
+  const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : SystemSessionID;
   LockOrRaise(sid, ltRW, 10586);
   try {
     std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());

@@ -4,6 +4,7 @@
 // the largest stored ID when the file opens and whenever a table's definitions are loaded.
 #include <algorithm>
 
+#include "engine/disk/database_format.h"
 #include "engine/disk/disk_table.h"
 
 namespace krb {
@@ -31,7 +32,7 @@ std::int32_t TKRBDiskTableData::LargestStoredObjectID(const TKRBTableListEntry& 
   entry_ = entry;
   SetTableName(entry.Name());
   exclusive_ = true;
-  OpenStructures(-2);
+  OpenStructures(SystemSessionID);
   const std::int32_t largest = LargestObjectID();
   CloseStructures();
   return largest;

@@ -9,6 +9,8 @@
 
 #include "engine/disk/disk_table_fixture.h"
 #include "engine/disk/disk_test_util.h"
+#include "engine/disk/fault_injection.h"
+#include "engine/disk/journal.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/table_test_support.h"
 #include "engine/testing/engine_error.h"
@@ -529,6 +531,69 @@ TEST_F(DiskTableTest, CachedStateFollowsCommitsOfAnotherProcess) {
   c.SetIndexName("");
   EXPECT_EQ(static_cast<std::int64_t>(Walk(c).size()), rows);  // every row page through the maps
   EXPECT_EQ(Insert(c, 1000, "Erna"), 0) << c.LastError;           // the old name is free
+}
+
+// Another process dies in the middle of a commit to a table this process has cached. The next
+// read of the table plays the dead commit's journal back before it takes a page from the file
+// (its pages are then read without a look for a journal of their own), so the table reads
+// wholly as before the commit or wholly as after it, through the index and through the maps.
+TEST_F(DiskTableTest, ACachedTableIsReadOnlyAfterADeadCommitOfAnotherProcessIsUndone) {
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& c = Open(s, "ANIMALS");
+  constexpr std::int64_t kRows = 60;
+  for (std::int64_t id = 1; id <= kRows; ++id) ASSERT_EQ(Insert(c, id, "N" + std::to_string(100 + id)), 0);
+  auto names = [&](const char* index) {
+    c.SetIndexName(index);
+    std::vector<std::string> got = Walk(c);
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  auto all = [&](const char* prefix) {
+    std::vector<std::string> want;
+    for (std::int64_t id = 1; id <= kRows; ++id) want.push_back(prefix + std::to_string(100 + id));
+    std::sort(want.begin(), want.end());
+    return want;
+  };
+  ASSERT_EQ(names("UX_NAME"), all("N"));
+  bool completed = false;
+  int crashes = 0;
+  for (std::int64_t k = 1; !completed && k < 400; ++k) {
+    // The child renames every row in one transaction (N... <-> M...) and is killed at its k-th
+    // write of the commit, a torn write of the database file or the journal.
+    const bool to_m = names("") == all("N");
+    ChildGuard child(StartChild([&] {
+      BecomeAnotherProcess();
+      TKRBFaultInjectionFileSystem fs;
+      db->SetPageManagerFactory([&fs](const TKRBRetryParams& params) {
+        auto m = std::make_unique<TKRBDiskPageManager>(params, &fs);
+        return m;
+      });
+      TKRBLocalSession& cs = Connect();
+      TKRBLocalCursor& cc = Open(cs, "ANIMALS");
+      cs.StartTransaction();
+      for (std::int64_t id = 1; id <= kRows; ++id)
+        if (Rename(cc, id, (to_m ? "M" : "N") + std::to_string(100 + id)) != 0) return 1;
+      fs.Arm(TKRBFault::kCrash, k);
+      cs.Commit(true);
+      return 0;
+    }));
+    const int code = child.Wait();
+    ASSERT_TRUE(code == 0 || code == kFaultExitCode) << "write " << k << ": child ended with " << code;
+    completed = code == 0;
+    if (!completed) ++crashes;
+    const std::vector<std::string> by_scan = names("");
+    ASSERT_TRUE(by_scan == all("N") || by_scan == all("M")) << "write " << k;
+    // A finished commit is there (a kill after it was durable, while pages are freed, may keep
+    // it too).
+    if (completed) {
+      ASSERT_EQ(by_scan, all(to_m ? "M" : "N")) << "write " << k;
+    }
+    ASSERT_EQ(names("UX_NAME"), by_scan) << "write " << k;
+    ASSERT_FALSE(std::filesystem::exists(JournalFileName(file))) << "write " << k;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(crashes, 10);
 }
 
 TEST_F(DiskTableTest, OwnCommitsKeepTheCachedPages) {

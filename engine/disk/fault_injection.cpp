@@ -71,13 +71,16 @@ class FaultFile final : public rtl::FileHandle {
     return base_->LockRange(offset, length, exclusive);
   }
   bool UnlockRange(std::int64_t offset, std::int64_t length) override { return base_->UnlockRange(offset, length); }
+  bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) override {
+    return base_->IsRangeLocked(offset, length, exclusive);
+  }
 
  private:
   TKRBFaultInjectionFileSystem& fs_;
   std::unique_ptr<rtl::FileHandle> base_;
 };
 
-TKRBFaultInjectionFileSystem::TKRBFaultInjectionFileSystem(TKRBJournalFileSystem& base) : base_(base) {}
+TKRBFaultInjectionFileSystem::TKRBFaultInjectionFileSystem(rtl::FileEnv& base) : base_(base) {}
 
 void TKRBFaultInjectionFileSystem::Arm(TKRBFault fault, std::int64_t at_write) {
   fault_ = fault;

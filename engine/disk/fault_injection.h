@@ -31,9 +31,9 @@ enum class TKRBFault { kNone, kCrash, kPowerLoss, kPartialPowerLoss };
 // Exit code of a child process that its fault ended.
 inline constexpr int kFaultExitCode = 86;
 
-class TKRBFaultInjectionFileSystem final : public TKRBJournalFileSystem {
+class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
  public:
-  explicit TKRBFaultInjectionFileSystem(TKRBJournalFileSystem& base = DefaultJournalFileSystem());
+  explicit TKRBFaultInjectionFileSystem(rtl::FileEnv& base = rtl::DefaultFileEnv());
 
   // The fault strikes at the `at_write`-th write counted from now (1 = the next one).
   void Arm(TKRBFault fault, std::int64_t at_write);
@@ -69,7 +69,7 @@ class TKRBFaultInjectionFileSystem final : public TKRBJournalFileSystem {
   void RecordFileSynced(const std::string& path, rtl::FileHandle& file);
   [[noreturn]] void LosePower();
 
-  TKRBJournalFileSystem& base_;
+  rtl::FileEnv& base_;
   TKRBFault fault_ = TKRBFault::kNone;
   std::int64_t fault_at_ = 0;
   std::int64_t writes_ = 0;

@@ -27,9 +27,8 @@ class FileStructureTest : public ::testing::Test {
     m.CloseDatabaseFile();
     return path;
   }
-  static std::unique_ptr<TKRBDiskPageManager> Open(const std::string& path, TKRBJournalFileSystem* fs = nullptr) {
+  static std::unique_ptr<TKRBDiskPageManager> Open(const std::string& path, rtl::FileEnv* fs = nullptr) {
     auto m = std::make_unique<TKRBDiskPageManager>(kFastRetry, fs);
-    if (fs) m->SetJournalFileSystem(*fs);
     bool read_only = false;
     m->OpenDatabaseFile(path, true, false, read_only);
     return m;
@@ -44,7 +43,6 @@ TEST_F(FileStructureTest, ACreatedFileSurvivesAPowerLossRightAfterTheCreation) {
   TKRBChildOutcome outcome = RunInChildProcess([&](const TKRBReportFunction&) {
     TKRBFaultInjectionFileSystem fs;
     TKRBDiskPageManager m(kFastRetry, &fs);
-    m.SetJournalFileSystem(fs);
     m.CreateDatabaseFile(path, 8, 512);
     fs.Arm(TKRBFault::kPowerLoss, 1);
     m.AllocatePageNo();

@@ -52,14 +52,6 @@ std::uint32_t HeaderChecksum(const std::uint8_t* fixed, std::int64_t fixed_size,
   return Checksum(crc, header, header_length);
 }
 
-bool StatIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  device = static_cast<std::uint64_t>(st.st_dev);
-  inode = static_cast<std::uint64_t>(st.st_ino);
-  return true;
-}
-
 std::uint32_t EntryChecksum(std::uint32_t salt, const std::uint8_t* entry, std::int32_t page_size) {
   std::uint8_t salt_bytes[4];
   StoreLE(salt_bytes, salt);
@@ -98,34 +90,6 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? std::string(".") : folder;
 }
 
-class RealJournalFileSystem final : public TKRBJournalFileSystem {
- public:
-  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
-                                            rtl::FileCreation creation) override {
-    return rtl::DefaultFileEnv().OpenFile(path, access, share, creation);
-  }
-  bool FileExists(const std::string& path) override { return rtl::FileExists(path); }
-  void RemoveFile(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      int error = errno;
-      throw rtl::EOSError("Cannot remove '" + path + "': " + rtl::SysErrorMessage(error), error);
-    }
-  }
-  void SyncFolder(const std::string& folder) override {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      int error = errno;
-      throw rtl::EOSError("Cannot open folder '" + folder + "': " + rtl::SysErrorMessage(error), error);
-    }
-    int rc = ::fsync(fd);
-    int error = errno;
-    ::close(fd);
-    // Some file systems cannot sync a folder (EINVAL); their entries are as durable as they get.
-    if (rc != 0 && error != EINVAL) {
-      throw rtl::EOSError("Cannot sync folder '" + folder + "': " + rtl::SysErrorMessage(error), error);
-    }
-  }
-};
 
 // A journal as read back: its fixed header fields, once the header has verified.
 struct SealedJournal {
@@ -245,7 +209,7 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
 // Cuts the journal to nothing (durably), closes and removes it. A zero-length journal is never
 // hot, so once the cut is synced the commit or playback is final, whether or not the removal
 // reaches the disk.
-void InvalidateAndRemove(TKRBJournalFileSystem& fs, std::unique_ptr<rtl::FileHandle>& journal,
+void InvalidateAndRemove(rtl::FileEnv& fs, std::unique_ptr<rtl::FileHandle>& journal,
                          const std::string& name, bool flush) {
   Guard(name, [&] {
     journal->SetEndOfFile(0);
@@ -263,25 +227,9 @@ std::string ForeignJournalFileName(const std::string& database_file) {
   return JournalFileName(database_file) + ".foreign";
 }
 
-void TKRBJournalFileSystem::RenameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    int error = errno;
-    throw rtl::EOSError("Cannot rename '" + from + "' to '" + to + "': " + rtl::SysErrorMessage(error), error);
-  }
-}
-
-bool TKRBJournalFileSystem::FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
-  return StatIdentity(path, device, inode);
-}
-
-TKRBJournalFileSystem& DefaultJournalFileSystem() {
-  static RealJournalFileSystem file_system;
-  return file_system;
-}
-
 // --- TKRBJournal ---
 
-TKRBJournal::TKRBJournal(TKRBJournalFileSystem& file_system, rtl::FileHandle& database)
+TKRBJournal::TKRBJournal(rtl::FileEnv& file_system, rtl::FileHandle& database)
     : fs_(file_system), database_(database), journal_name_(JournalFileName(database.Path())) {}
 
 TKRBJournal::~TKRBJournal() {
@@ -437,7 +385,7 @@ void TKRBJournal::RollBack() {
 
 // --- recovery ---
 
-bool HasSealedJournal(TKRBJournalFileSystem& fs, const std::string& database_file) {
+bool HasSealedJournal(rtl::FileEnv& fs, const std::string& database_file) {
   const std::string journal_name = JournalFileName(database_file);
   if (!fs.FileExists(journal_name)) return false;
   std::unique_ptr<rtl::FileHandle> journal;
@@ -457,7 +405,7 @@ bool HasSealedJournal(TKRBJournalFileSystem& fs, const std::string& database_fil
   }
 }
 
-TKRBRecoveryResult RecoverDatabaseFile(TKRBJournalFileSystem& fs, const std::string& database_file,
+TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& fs, const std::string& database_file,
                                        const TKRBJournalWait& wait) {
   TKRBRecoveryResult result;
   const std::string journal_name = JournalFileName(database_file);
@@ -494,7 +442,7 @@ TKRBRecoveryResult RecoverDatabaseFile(TKRBJournalFileSystem& fs, const std::str
   return RecoverLockedDatabaseFile(fs, *database, std::move(result));
 }
 
-TKRBRecoveryResult RecoverLockedDatabaseFile(TKRBJournalFileSystem& fs, rtl::FileHandle& database,
+TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& database,
                                              TKRBRecoveryResult result) {
   const std::string journal_name = JournalFileName(database.Path());
   std::unique_ptr<rtl::FileHandle> journal;

@@ -84,26 +84,8 @@ inline constexpr int kJournalForeignErrorCode = 11788;     // journal of another
 // The name of the journal of a database file.
 std::string JournalFileName(const std::string& database_file);
 
-// What the journal needs of the file system besides opening files; tests wrap it to count and
-// fail system calls.
-class TKRBJournalFileSystem : public rtl::FileEnv {
- public:
-  virtual bool FileExists(const std::string& path) = 0;
-  // Removes the file; a missing file is not an error.
-  virtual void RemoveFile(const std::string& path) = 0;
-  // Makes the folder's entries (files created or removed in it) durable.
-  virtual void SyncFolder(const std::string& folder) = 0;
-  // Renames a file, replacing what the new name held.
-  virtual void RenameFile(const std::string& from, const std::string& to);
-  // The device and inode numbers of the file at `path` (false when it cannot be had).
-  virtual bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
-};
-
 // The name under which a journal that does not belong to its database file is set aside.
 std::string ForeignJournalFileName(const std::string& database_file);
-
-// The real file system (rtl::WinFile, unlink, fsync of the folder).
-TKRBJournalFileSystem& DefaultJournalFileSystem();
 
 // What the journal saves of the database file when a commit begins.
 struct TKRBJournalStart {
@@ -121,7 +103,7 @@ struct TKRBJournalStart {
 // within the process, a commit lock between processes).
 class TKRBJournal {
  public:
-  TKRBJournal(TKRBJournalFileSystem& file_system, rtl::FileHandle& database);
+  TKRBJournal(rtl::FileEnv& file_system, rtl::FileHandle& database);
   // A journal still open or sealed is closed and left on disk: it is hot, and the next open of
   // the database plays it back.
   ~TKRBJournal();
@@ -152,7 +134,7 @@ class TKRBJournal {
   void CheckState(State expected, const char* operation) const;
   void CheckInvariants() const;  // debug builds only
 
-  TKRBJournalFileSystem& fs_;
+  rtl::FileEnv& fs_;
   rtl::FileHandle& database_;
   std::string journal_name_;
   std::unique_ptr<rtl::FileHandle> file_;
@@ -181,7 +163,7 @@ struct TKRBRecoveryResult {
 
 // Whether a sealed journal (one that recovery would play back or refuse) lies beside the file.
 // Reads only the journal's header; takes no lock.
-bool HasSealedJournal(TKRBJournalFileSystem& file_system, const std::string& database_file);
+bool HasSealedJournal(rtl::FileEnv& file_system, const std::string& database_file);
 
 // Run before a database file is opened and read. When a journal lies beside the file: once no
 // other process has the file open, a sealed journal is verified entry by entry and played back,
@@ -189,7 +171,7 @@ bool HasSealedJournal(TKRBJournalFileSystem& file_system, const std::string& dat
 // other processes keep the file open (one of them may be committing), waits as `wait` says and
 // then raises kJournalInUseErrorCode. A sealed journal that does not verify raises
 // kJournalDamagedErrorCode and is left in place.
-TKRBRecoveryResult RecoverDatabaseFile(TKRBJournalFileSystem& file_system, const std::string& database_file,
+TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& file_system, const std::string& database_file,
                                        const TKRBJournalWait& wait = {});
 
 // The same for a database file that is open, by a caller that has made sure no commit is in
@@ -197,7 +179,7 @@ TKRBRecoveryResult RecoverDatabaseFile(TKRBJournalFileSystem& file_system, const
 // created until after it is removed): a journal found now was left by a commit whose process
 // died. A sealed one is verified and played back through `database` and removed, an open or torn
 // one removed. Nothing is done when there is no journal.
-TKRBRecoveryResult RecoverLockedDatabaseFile(TKRBJournalFileSystem& file_system, rtl::FileHandle& database,
+TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& file_system, rtl::FileHandle& database,
                                              TKRBRecoveryResult result = {});
 
 }  // namespace krb

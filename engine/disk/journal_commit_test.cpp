@@ -19,18 +19,18 @@ using namespace disktest;
 constexpr TKRBRetryParams kFastRetry{5, 1};
 
 // Counts the journal files the commit creates, without faults.
-class CountingFileSystem final : public TKRBJournalFileSystem {
+class CountingFileSystem final : public rtl::FileEnv {
  public:
   std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
                                             rtl::FileCreation creation) override {
     if (path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0 &&
         creation == rtl::FileCreation::kCreateNew)
       ++journals_created;
-    return DefaultJournalFileSystem().OpenFile(path, access, share, creation);
+    return rtl::DefaultFileEnv().OpenFile(path, access, share, creation);
   }
-  bool FileExists(const std::string& path) override { return DefaultJournalFileSystem().FileExists(path); }
-  void RemoveFile(const std::string& path) override { DefaultJournalFileSystem().RemoveFile(path); }
-  void SyncFolder(const std::string& folder) override { DefaultJournalFileSystem().SyncFolder(folder); }
+  bool FileExists(const std::string& path) override { return rtl::DefaultFileEnv().FileExists(path); }
+  void RemoveFile(const std::string& path) override { rtl::DefaultFileEnv().RemoveFile(path); }
+  void SyncFolder(const std::string& folder) override { rtl::DefaultFileEnv().SyncFolder(folder); }
   int journals_created = 0;
 };
 
@@ -56,8 +56,7 @@ TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndLeavesNoJournal) 
   CountingFileSystem fs;
   std::int32_t no = -1;
   {
-    TKRBDiskPageManager m(kFastRetry);
-    m.SetJournalFileSystem(fs);
+    TKRBDiskPageManager m(kFastRetry, &fs);
     bool read_only = false;
     m.OpenDatabaseFile(path, true, false, read_only);
     TKRBPagePtr page = m.NewPage(1);

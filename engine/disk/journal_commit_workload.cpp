@@ -123,11 +123,10 @@ std::int32_t CreateCommitWorkloadFile(const std::string& path, const TKRBCommitW
   return root;
 }
 
-void RunCommitWorkload(TKRBJournalFileSystem& fs, const std::string& path, std::int32_t root,
+void RunCommitWorkload(rtl::FileEnv& fs, const std::string& path, std::int32_t root,
                        const TKRBCommitWorkloadOptions& options, const TKRBReportFunction& report,
                        const std::function<void()>& before_first) {
   TKRBDiskPageManager m(kRetry, &fs);
-  m.SetJournalFileSystem(fs);
   bool read_only = false;
   m.OpenDatabaseFile(path, true, false, read_only);
   const std::int32_t data_size = m.GetPageDataSize();

@@ -39,7 +39,7 @@ std::int32_t CreateCommitWorkloadFile(const std::string& path, const TKRBCommitW
 // Opens the file through `fs` (journal included) and runs transactions 1 .. Transactions,
 // reporting each number once its commit has returned. `before_first` runs once the file is open
 // (the campaign arms its fault there).
-void RunCommitWorkload(TKRBJournalFileSystem& fs, const std::string& path, std::int32_t root,
+void RunCommitWorkload(rtl::FileEnv& fs, const std::string& path, std::int32_t root,
                        const TKRBCommitWorkloadOptions& options, const TKRBReportFunction& report,
                        const std::function<void()>& before_first = {});
 

@@ -112,7 +112,7 @@ std::vector<std::uint8_t> MakeHeader(std::int32_t count, std::int32_t page_size)
 }
 
 // One commit of the workload, in the order the disk page manager commits.
-void Commit(TKRBJournalFileSystem& fs, rtl::FileHandle& file, const TKRBCrashWorkloadOptions& options,
+void Commit(rtl::FileEnv& fs, rtl::FileHandle& file, const TKRBCrashWorkloadOptions& options,
             const Model& before, const Plan& plan, std::int64_t t, std::int32_t& physical) {
   const std::int32_t size = options.PageSize;
   const bool flush = t % options.FlushEvery == 0;
@@ -173,7 +173,7 @@ void Commit(TKRBJournalFileSystem& fs, rtl::FileHandle& file, const TKRBCrashWor
 
 }  // namespace
 
-void CreateCrashWorkloadFile(TKRBJournalFileSystem& fs, const std::string& path,
+void CreateCrashWorkloadFile(rtl::FileEnv& fs, const std::string& path,
                              const TKRBCrashWorkloadOptions& options) {
   fs.RemoveFile(JournalFileName(path));
   auto file = fs.OpenFile(path, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
@@ -191,7 +191,7 @@ void CreateCrashWorkloadFile(TKRBJournalFileSystem& fs, const std::string& path,
   file->Flush();
 }
 
-void RunCrashWorkload(TKRBJournalFileSystem& fs, const std::string& path, const TKRBCrashWorkloadOptions& options,
+void RunCrashWorkload(rtl::FileEnv& fs, const std::string& path, const TKRBCrashWorkloadOptions& options,
                       const TKRBReportFunction& report) {
   RecoverDatabaseFile(fs, path);
   auto file = fs.OpenFile(path, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
@@ -208,7 +208,7 @@ void RunCrashWorkload(TKRBJournalFileSystem& fs, const std::string& path, const 
   }
 }
 
-TKRBCrashCheck CheckCrashWorkloadFile(TKRBJournalFileSystem& fs, const std::string& path,
+TKRBCrashCheck CheckCrashWorkloadFile(rtl::FileEnv& fs, const std::string& path,
                                       const TKRBCrashWorkloadOptions& options, std::int64_t lowest,
                                       std::int64_t highest) {
   TKRBCrashCheck check;

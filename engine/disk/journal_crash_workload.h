@@ -49,12 +49,12 @@ struct TKRBCrashWorkloadOptions {
 };
 
 // Writes the page file with transaction 0 (root and three pages); no journal is involved.
-void CreateCrashWorkloadFile(TKRBJournalFileSystem& fs, const std::string& path,
+void CreateCrashWorkloadFile(rtl::FileEnv& fs, const std::string& path,
                              const TKRBCrashWorkloadOptions& options);
 
 // Runs transactions 1 .. Transactions on the file, reporting each number when its commit has
 // returned.
-void RunCrashWorkload(TKRBJournalFileSystem& fs, const std::string& path, const TKRBCrashWorkloadOptions& options,
+void RunCrashWorkload(rtl::FileEnv& fs, const std::string& path, const TKRBCrashWorkloadOptions& options,
                       const TKRBReportFunction& report);
 
 struct TKRBCrashCheck {
@@ -66,7 +66,7 @@ struct TKRBCrashCheck {
 
 // Opens the file the way the database open does (recovery first), then checks it: a readable
 // header, and exactly the state after one transaction T with lowest <= T <= highest.
-TKRBCrashCheck CheckCrashWorkloadFile(TKRBJournalFileSystem& fs, const std::string& path,
+TKRBCrashCheck CheckCrashWorkloadFile(rtl::FileEnv& fs, const std::string& path,
                                       const TKRBCrashWorkloadOptions& options, std::int64_t lowest,
                                       std::int64_t highest);
 

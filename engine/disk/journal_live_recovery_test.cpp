@@ -41,9 +41,8 @@ class JournalLiveRecoveryTest : public ::testing::Test {
     }
     m->CommitPages(1, true);
   }
-  std::unique_ptr<TKRBDiskPageManager> Open(TKRBJournalFileSystem* fs = nullptr) {
+  std::unique_ptr<TKRBDiskPageManager> Open(rtl::FileEnv* fs = nullptr) {
     auto m = std::make_unique<TKRBDiskPageManager>(kFastRetry, fs);
-    if (fs) m->SetJournalFileSystem(*fs);
     bool read_only = false;
     m->OpenDatabaseFile(path_, true, false, read_only);
     return m;
@@ -95,7 +94,7 @@ TEST_F(JournalLiveRecoveryTest, AReaderThatHadTheFileOpenSeesACommitThatDiedWhol
     TKRBChildOutcome outcome =
         RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, k, r); });
     ASSERT_TRUE(outcome.Faulted) << "write " << k << ": " << outcome.Failure;
-    const bool hot = HasSealedJournal(DefaultJournalFileSystem(), path_);
+    const bool hot = HasSealedJournal(rtl::DefaultFileEnv(), path_);
     played_back += hot ? 1 : 0;
     const std::vector<std::string> seen = ReadPages(*reader, 2);
     if (hot) {
@@ -125,7 +124,7 @@ TEST_F(JournalLiveRecoveryTest, ALiveCommitIsWaitedForAndNeverTakenForADeadOne) 
   pid_t child = StartChild([&] {
     rtl::WinFile db(path_, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite, rtl::FileCreation::kOpenExisting);
     if (!db.LockRange(CommitLockOffset, 1, true)) return 1;
-    TKRBJournal journal(DefaultJournalFileSystem(), db);
+    TKRBJournal journal(rtl::DefaultFileEnv(), db);
     TKRBJournalStart start;
     start.PageSize = 512;
     start.OriginalSize = db.Size();

@@ -97,7 +97,7 @@ class JournalTest : public ::testing::Test {
 
   std::string folder_, db_;
   Bytes original_;
-  TKRBJournalFileSystem& fs_ = DefaultJournalFileSystem();
+  rtl::FileEnv& fs_ = rtl::DefaultFileEnv();
 };
 
 TEST_F(JournalTest, JournalBytesFollowTheDocumentedLayout) {
@@ -351,7 +351,7 @@ TEST_F(JournalTest, AnotherProcessKeepsTheFileOpen) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto file = DefaultJournalFileSystem().OpenFile(db_, rtl::FileAccess::kRead, rtl::FileShare::kReadWrite,
+    auto file = rtl::DefaultFileEnv().OpenFile(db_, rtl::FileAccess::kRead, rtl::FileShare::kReadWrite,
                                                     rtl::FileCreation::kOpenExisting);
     char c = 'o';
     (void)!::write(to_parent[1], &c, 1);

@@ -467,7 +467,6 @@ void RunTableCrashWorkload(TKRBFaultInjectionFileSystem& fs, const std::string& 
     } else {
       m = std::make_unique<TKRBDiskPageManager>(params, &fs);
     }
-    m->SetJournalFileSystem(fs);
     return m;
   });
   if (before_first) before_first();
@@ -505,7 +504,7 @@ TKRBTableCrashCheck CheckTableCrashFile(const std::string& path, const TKRBCrash
                                         const TKRBTableCrashOptions& options, std::int32_t lowest,
                                         std::int32_t highest) {
   TKRBTableCrashCheck check;
-  check.HotJournal = HasSealedJournal(DefaultJournalFileSystem(), path);
+  check.HotJournal = HasSealedJournal(rtl::DefaultFileEnv(), path);
   try {
     Engine engine(path, {});
     if (std::filesystem::exists(JournalFileName(path))) {

@@ -15,6 +15,10 @@ inline constexpr std::int32_t HashKeySize = 4;
 inline constexpr std::int32_t HashKeyBits = 32;
 inline constexpr std::int32_t HashItemRefSize = 4;
 
+// The engine's internal pseudo-session: database-wide files, structure changes and the saved
+// forms of tables are written under it, never under a user's session.
+inline constexpr std::int32_t SystemSessionID = -2;
+
 inline constexpr std::int32_t PageCacheCapacity = 200;
 inline constexpr std::int32_t MemoryPageSize = 4096;
 inline constexpr std::int32_t TemporaryPageSize = 4096;

@@ -1,12 +1,14 @@
 #include "engine/storage/btree_key.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "engine/foundation/coding.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/variant_compare.h"
+#include "platform/rtl/collator.h"
 
 namespace krb {
 namespace {
@@ -70,6 +72,18 @@ int TKRBBTreeKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* k
         case bftTime: r = Order<std::int32_t>(a + 1, b + 1); break;
         case bftSmallInt: r = Order<std::int16_t>(a + 1, b + 1); break;
         case bftInt64: r = Order<std::int64_t>(a + 1, b + 1); break;
+        case bftFixedChar:
+        case bftString: {
+          // Texts up to their terminator within the column, by the collation, as the typed
+          // comparison of two values of the same text type orders them.
+          const auto* x = reinterpret_cast<const char*>(a + 1);
+          const auto* y = reinterpret_cast<const char*>(b + 1);
+          const auto n = static_cast<std::size_t>(c.Size - 1);
+          const int t = rtl::CompareText(std::string_view(x, strnlen(x, n)), std::string_view(y, strnlen(y, n)),
+                                         c.NoCase);
+          r = t < 0 ? -1 : (t > 0 ? 1 : 0);
+          break;
+        }
         default:
           r = CompareRawValues(a + 1, b + 1, c.DataType, c.DataType, false, false, -1, c.NoCase,
                                c.Size - 1, c.Size - 1);

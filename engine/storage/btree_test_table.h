@@ -29,18 +29,22 @@ struct ColumnSpec {
 // A row's values, one per field: nullopt is null; integers and texts as given.
 using Value = std::optional<std::variant<std::int64_t, std::string>>;
 
-// Pages in a map behind the 40-byte page header of the database file, as the disk storage
-// lays them out: the B-tree must work the same on them as on memory pages.
+// Pages in a map behind a 40-byte page header, as the disk storage lays them out: the B-tree
+// must work the same on them as on memory pages, and never touch the header.
 class HeaderedPageStore : public TKRBPageManager {
  public:
-  explicit HeaderedPageStore(std::int32_t page_size) { SetGeometry(page_size, DiskPageHeaderSize); }
+  static constexpr std::int32_t kHeaderBytes = 40;
+  explicit HeaderedPageStore(std::int32_t page_size) { SetGeometry(page_size, kHeaderBytes); }
   void AllocatePage(TKRBPage& page) override {
-    page.AllocBuffer();
+    InitNewPage(page);
     page.PageNo = next_++;
     store_[page.PageNo].assign(page.GetBuffer(), page.GetBuffer() + PageSize);
     ++PageCount;
   }
-  void InitNewPage(TKRBPage& page) override { page.AllocBuffer(); }
+  void InitNewPage(TKRBPage& page) override {
+    page.AllocBuffer();
+    std::memcpy(page.GetBuffer(), "KRSP", 4);
+  }
   void FreePage(std::int32_t page_no) override {
     store_.erase(page_no);
     --PageCount;

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/coding.h"
 #include "engine/foundation/compression.h"
+#include "engine/foundation/constants.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/memory_stream.h"
@@ -337,7 +338,7 @@ TKRBMemoryTableData::~TKRBMemoryTableData() {
       TKRBTableData::DropAllIndexes(nullptr);
     }
     IndexManager.reset();
-    page_manager_->CommitPages(-2);
+    page_manager_->CommitPages(SystemSessionID);
   } catch (...) {
   }
 }
@@ -382,7 +383,7 @@ void TKRBMemoryTableData::EmptyRecords() {
       if (!rm.IsDeleted(s)) FreeBlobs(rm.Slot(s));
   }
   RecordManager->EmptyTable(-2);
-  page_manager_->CommitPages(-2);
+  page_manager_->CommitPages(SystemSessionID);
 }
 
 void TKRBMemoryTableData::EmptyTable(TKRBLocalCursor* cursor, bool force) {
@@ -392,7 +393,7 @@ void TKRBMemoryTableData::EmptyTable(TKRBLocalCursor* cursor, bool force) {
                      {TableName}, 11494);
   TKRBTableData::EmptyTable(cursor, force);
   EmptyRecords();
-  page_manager_->CommitPages(cursor != nullptr ? cursor->GetSessionID() : -2);
+  page_manager_->CommitPages(cursor != nullptr ? cursor->GetSessionID() : SystemSessionID);
 }
 
 void TKRBMemoryTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& new_name) {

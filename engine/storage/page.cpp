@@ -25,18 +25,6 @@ void TKRBPage::AllocBuffer() {
   buffer_ = static_cast<std::uint8_t*>(MemoryManager().AllocMem(PageSize));
   buffer_size_ = PageSize;
   OwnsBuffer = true;
-  InitHeader();
-}
-
-void TKRBPage::InitHeader() {
-  if (!buffer_ || PageSize < DiskPageHeaderSize || HeaderSize < DiskPageHeaderSize) return;
-  const std::uint8_t signature[4] = {'K', 'R', 'S', 'P'};
-  std::memset(buffer_, 0, 32);
-  std::memcpy(buffer_, signature, 4);
-  const std::int32_t none = -1;
-  std::memcpy(buffer_ + PageHeaderNextOffset, &none, 4);
-  std::memcpy(buffer_ + PageHeaderOwnerOffset, &none, 4);
-  std::memcpy(buffer_ + 26, &none, 4);
 }
 
 void TKRBPage::FreeBuffer() {

@@ -1,21 +1,11 @@
 // One page of a storage held in memory, and the thin view that page formats build on.
 //
-// Page geometry is settled once, by the page manager: a page carries `HeaderSize` bytes of the
-// generic page header of the database file (40 on disk, 0 in memory and temporary storage),
-// and page formats (B-tree nodes, rows, internal files) work on the data area behind it
-// (`GetData`, `GetDataSize`), so they never need to know where the page came from.
-//
-// Generic page header (disk pages only; written by InitHeader):
-//   OFFSET  SIZE  MEANING
-//   0       4     signature "KRSP"
-//   4       4     dword, 0
-//   8       2     word: page type (0 = generic)
-//   10      4     int32 next page of a chain (-1 none)
-//   14      8     zero
-//   22      4     int32 owner (-1 none; -5 and -4 select the version kind)
-//   26      4     int32 -1
-//   30      2     zero
-//   32      8     left as they are
+// Page geometry is settled once, by the page manager: a page carries `HeaderSize` bytes that
+// its storage keeps in front of the data (the disk page header, whose layout the disk storage
+// owns in engine/disk/database_format.h; 0 bytes in memory and temporary storage), and page
+// formats (B-tree nodes, rows, internal files) work on the data area behind it (`GetData`,
+// `GetDataSize`), so they never need to know where the page came from. This layer never reads
+// or writes the header bytes: the storage does (InitNewPage, PageVersionKind).
 #pragma once
 
 #include <cstdint>
@@ -25,10 +15,6 @@ namespace krb {
 
 class TKRBPageManager;
 class TKRBSessionPages;
-
-inline constexpr std::int32_t DiskPageHeaderSize = 40;
-inline constexpr std::int32_t PageHeaderNextOffset = 10;
-inline constexpr std::int32_t PageHeaderOwnerOffset = 22;
 
 // Where a page object lives; a page is in exactly one of them (or none once dropped).
 enum class TKRBPageList : std::uint8_t { None, Cache, Dirty };
@@ -48,9 +34,8 @@ class TKRBPage {
   // Bytes the buffer really holds (PageSize, more after ResizeBuffer).
   std::int32_t GetBufferSize() const { return buffer_size_; }
 
-  // PageSize zero-filled bytes from the engine memory manager, with the generic header.
+  // PageSize zero-filled bytes from the engine memory manager.
   void AllocBuffer();
-  void InitHeader();
   void FreeBuffer();
   // Gives the page a buffer that belongs to the storage (memory slots).
   void AttachBuffer(std::uint8_t* buffer);

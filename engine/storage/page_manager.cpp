@@ -45,9 +45,12 @@ void TKRBPageManager::LoadFromStream(TKRBStream&) {}
 void TKRBPageManager::SaveToStream(TKRBStream&) {}
 void TKRBPageManager::InitNewPage(TKRBPage&) {}
 void TKRBPageManager::Flush() {}
+std::int32_t TKRBPageManager::PageCountCovering(std::int32_t) { return GetPageCount(); }
 void TKRBPageManager::BeforeWritePages(const std::vector<std::int32_t>&, bool) {}
 void TKRBPageManager::AfterWritePages(bool) {}
 void TKRBPageManager::AbortWritePages() noexcept {}
+void TKRBPageManager::ReadPageInScope(TKRBPage& page, bool) { ReadPage(page); }
+std::uint8_t TKRBPageManager::PageVersionKind(const TKRBPage&) const { return 2; }
 
 TKRBSessionPages* TKRBPageManager::FindSession(std::int32_t session_id) {
   if (last_session_ && last_session_->SessionID == session_id) return last_session_;
@@ -159,8 +162,9 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
     page = *c->second;
     // A page some session holds dirty keeps its changes; it is that session's own.
     if (!Exclusive && !page->Dirty) {
-      if (!refresh_test || !*refresh_test || (*refresh_test)(page->VersionStamp)) ValidateCache();
-      RefreshIfStale(*page);
+      const bool validated = refresh_test && *refresh_test && !(*refresh_test)(page->VersionStamp);
+      if (!validated) ValidateCache();
+      RefreshIfStale(*page, validated);
     }
   } else {
     page = std::make_shared<TKRBPage>(this);
@@ -169,14 +173,9 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
     // Stamped before the read: a change seen later makes the copy older than the cache.
     page->Generation = CacheGeneration();
     page->VersionStamp = KnownChangeCounter();
-    ReadPage(*page);
+    ReadPageInScope(*page, refresh_test && *refresh_test && !(*refresh_test)(page->VersionStamp));
     page_reads_.fetch_add(1, std::memory_order_relaxed);
-    const std::uint8_t* b = page->GetBuffer();
-    if (HasPageHeader && b && page->GetBufferSize() >= DiskPageHeaderSize && std::memcmp(b, "KRSP", 4) == 0) {
-      std::int32_t owner;
-      std::memcpy(&owner, b + PageHeaderOwnerOffset, 4);
-      page->VersionKind = owner == -5 ? 0 : owner == -4 ? 1 : 2;
-    }
+    page->VersionKind = PageVersionKind(*page);
     AppendToCache(page);
   }
   if (page->Dirty && page->UseCount > 0 && page->SessionID != session_id)
@@ -208,10 +207,12 @@ void TKRBPageManager::ReleasePage(const TKRBPagePtr& page) {
       TKRBSessionPages& owner = FindOrAddSession(page->SessionID);
       // A page of this number already in the owner's list cannot be: GetPage returns it first.
       AppendDirty(owner, page);
+      CheckPageInvariantsInDebug(*page);
       return;
     }
     if (static_cast<std::int32_t>(cache_.size()) > CacheCapacity) TrimCache();
   }
+  CheckPageInvariantsInDebug(*page);
 }
 
 void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
@@ -263,6 +264,7 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
   session->FreedPages.SetCount(0);
   session->AddedPages.SetCount(0);
   if (static_cast<std::int32_t>(cache_.size()) > CacheCapacity) TrimCache();
+  CheckInvariantsInDebug();
 }
 
 void TKRBPageManager::RollbackPages(std::int32_t session_id) {
@@ -281,6 +283,7 @@ void TKRBPageManager::RollbackPages(std::int32_t session_id) {
     RemoveDirty(*session, page->PageNo);
   }
   session->FreedPages.SetCount(0);
+  CheckInvariantsInDebug();
 }
 
 void TKRBPageManager::ClearCache() {
@@ -309,13 +312,13 @@ void TKRBPageManager::ValidateCache() {
   if (!ObservesCounterReads) ObserveChangeCounter(counter);
 }
 
-void TKRBPageManager::RefreshIfStale(TKRBPage& page) {
+void TKRBPageManager::RefreshIfStale(TKRBPage& page, bool scope_validated) {
   const std::uint32_t generation = CacheGeneration();
   if (page.Dirty || page.Generation == generation) return;
   page.Generation = generation;
   page.VersionStamp = KnownChangeCounter();
   try {
-    ReadPage(page);
+    ReadPageInScope(page, scope_validated);
   } catch (...) {
     page.Generation = generation - 1;  // still stale: the next take tries again
     throw;
@@ -330,22 +333,53 @@ void TKRBPageManager::Destroy() {
                                      {ClassName()}, 20097);
 }
 
+void TKRBPageManager::CheckInvariantsInDebug() const {
+#ifndef NDEBUG
+  CheckInvariants();
+#endif
+}
+
+void TKRBPageManager::CheckPageInvariantsInDebug(const TKRBPage& page) const {
+#ifndef NDEBUG
+  auto fail = [](const std::string& what) { throw std::logic_error("page cache invariant: " + what); };
+  switch (page.List) {
+    case TKRBPageList::Cache: {
+      auto it = cache_index_.find(page.PageNo);
+      if (it == cache_index_.end() || it->second->get() != &page) fail("cache index entry");  // 1, 4
+      if (page.Dirty && page.UseCount == 0) fail("released dirty page left in the cache");  // 3
+      break;
+    }
+    case TKRBPageList::Dirty: {
+      auto s = session_index_.find(page.SessionID);
+      if (s == session_index_.end() || !page.Dirty) fail("dirty list page not dirty");  // 2
+      auto it = s->second->DirtyIndex.find(page.PageNo);
+      if (it == s->second->DirtyIndex.end() || it->second->get() != &page) fail("dirty index entry");  // 1, 4
+      break;
+    }
+    case TKRBPageList::None:
+      break;
+  }
+#else
+  (void)page;
+#endif
+}
+
 void TKRBPageManager::CheckInvariants() const {
   auto fail = [](const std::string& what) { throw std::logic_error("page cache invariant: " + what); };
-  if (cache_.size() != cache_index_.size()) fail("cache index size");
+  if (cache_.size() != cache_index_.size()) fail("cache index size");  // 1, 4
   for (const auto& p : cache_) {
-    if (p->List != TKRBPageList::Cache) fail("cache page not marked as cached");
+    if (p->List != TKRBPageList::Cache) fail("cache page not marked as cached");  // 1
     auto it = cache_index_.find(p->PageNo);
-    if (it == cache_index_.end() || *it->second != p) fail("cache index entry");
-    if (p->Dirty && p->UseCount == 0) fail("released dirty page left in the cache");
+    if (it == cache_index_.end() || *it->second != p) fail("cache index entry");  // 1, 4
+    if (p->Dirty && p->UseCount == 0) fail("released dirty page left in the cache");  // 3
   }
   for (const auto& s : sessions_) {
-    if (s->DirtyPages.size() != s->DirtyIndex.size()) fail("dirty index size");
+    if (s->DirtyPages.size() != s->DirtyIndex.size()) fail("dirty index size");  // 1, 4
     for (const auto& p : s->DirtyPages) {
-      if (p->List != TKRBPageList::Dirty || !p->Dirty) fail("dirty list page not dirty");
-      if (p->SessionID != s->SessionID) fail("dirty page of another session");
+      if (p->List != TKRBPageList::Dirty || !p->Dirty) fail("dirty list page not dirty");  // 1, 2
+      if (p->SessionID != s->SessionID) fail("dirty page of another session");  // 2
       auto it = s->DirtyIndex.find(p->PageNo);
-      if (it == s->DirtyIndex.end() || *it->second != p) fail("dirty index entry");
+      if (it == s->DirtyIndex.end() || *it->second != p) fail("dirty index entry");  // 1, 4
     }
   }
 }

@@ -11,12 +11,7 @@
 // WritePage, InitNewPage and the change counter): the disk, memory and temporary page
 // managers implement them; everything in this class is common code.
 //
-// Invariants (checked by CheckInvariants in tests):
-//  1. A page object is in at most one list: the shared cache or the dirty list of the session
-//     that owns it (TKRBPage::List says which); a page number occurs at most once per list.
-//  2. A page in a session's dirty list is Dirty and belongs to that session.
-//  3. A page in the cache is the committed version, except while a session holds it
-//     (UseCount > 0) and has marked it dirty.
+// The invariants of the lists are written beside them (below) and checked in debug builds.
 // Page objects are shared: a holder keeps its page alive even after the manager dropped it
 // from its lists (a B-tree page deleted while held, a cache copy replaced by a commit).
 //
@@ -87,6 +82,9 @@ class TKRBPageManager {
   virtual void ReadPage(TKRBPage& page) = 0;
   virtual void WritePage(TKRBPage& page) = 0;
   virtual void Flush();
+  // A page count at least as large as `page_no` + 1 when the storage knows one without asking
+  // (a bound check of a page number it handed out); GetPageCount otherwise.
+  virtual std::int32_t PageCountCovering(std::int32_t page_no);
 
   TKRBPagePtr NewPage(std::int32_t session_id);
   void DeletePage(std::int32_t session_id, std::int32_t page_no);
@@ -103,7 +101,7 @@ class TKRBPageManager {
   // page for re-reading.
   void ValidateCache();
   // Reads a clean page again when its generation is older than the cache's.
-  void RefreshIfStale(TKRBPage& page);
+  void RefreshIfStale(TKRBPage& page) { RefreshIfStale(page, false); }
   std::uint32_t CacheGeneration() const { return cache_generation_.load(std::memory_order_acquire); }
   // The change counter as this process last saw or produced it.
   std::uint32_t KnownChangeCounter() const { return known_counter_.load(std::memory_order_acquire); }
@@ -119,7 +117,7 @@ class TKRBPageManager {
   std::int32_t CachedPageCount() const { return static_cast<std::int32_t>(cache_.size()); }
   bool IsCached(std::int32_t page_no) const { return cache_index_.count(page_no) != 0; }
   std::int32_t DirtyPageCount(std::int32_t session_id) const;
-  // Throws std::logic_error when the invariants of the lists do not hold.
+  // Throws std::logic_error when the invariants of the lists (below) do not hold.
   void CheckInvariants() const;
 
   std::int32_t CacheCapacity;
@@ -144,6 +142,14 @@ class TKRBPageManager {
   // once every page is written, before any page is freed; AbortWritePages instead of it when a
   // write failed after BeforeWritePages, and it must not raise.
   virtual void BeforeWritePages(const std::vector<std::int32_t>& existing_pages, bool flush);
+  // The part of the change counter (its kind) that a page just read from the storage belongs
+  // to; the storage reads it from its page header. The base: 2, the pages committed.
+  virtual std::uint8_t PageVersionKind(const TKRBPage& page) const;
+  // Reads a page for GetPage (a miss or a stale copy). `scope_validated`: the caller's refresh
+  // test answered that its lock scope has validated the storage already, so a storage may skip
+  // the checks that validation made (the disk's look for a dead commit's journal). The base
+  // reads it.
+  virtual void ReadPageInScope(TKRBPage& page, bool scope_validated);
   virtual void AfterWritePages(bool flush);
   virtual void AbortWritePages() noexcept;
 
@@ -164,7 +170,20 @@ class TKRBPageManager {
   void AppendToCache(const TKRBPagePtr& page);
   void RemoveFromCache(std::int32_t page_no);
   void TrimCache();
+  void RefreshIfStale(TKRBPage& page, bool scope_validated);
+  // Debug builds only: CheckInvariants, or the invariants of one page given back.
+  void CheckInvariantsInDebug() const;
+  void CheckPageInvariantsInDebug(const TKRBPage& page) const;
 
+  // Invariants of the lists (CheckInvariants; in debug builds checked after every commit and
+  // rollback, and for the page given back after every release):
+  //  1. A page object is in at most one list: the shared cache or the dirty list of the session
+  //     that owns it (TKRBPage::List says which); a page number occurs at most once per list.
+  //  2. A page in a session's dirty list is Dirty and belongs to that session.
+  //  3. A page in the cache is the committed version, except while a session holds it
+  //     (UseCount > 0) and has marked it dirty.
+  //  4. cache_index_ holds exactly the page numbers of cache_, each with its position; a
+  //     session's DirtyIndex likewise for its DirtyPages.
   PageList cache_;  // insertion order: the oldest page is evicted first
   std::unordered_map<std::int32_t, PageList::iterator> cache_index_;
   std::vector<std::unique_ptr<TKRBSessionPages>> sessions_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/foundation/constants.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/stream_utils.h"
@@ -296,7 +297,7 @@ void TKRBTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool for
 void TKRBTableData::EmptyTable(TKRBLocalCursor* cursor, bool /*ignore_actions*/) {
   if (!Cursors.empty())
     RaiseEngineError("Cannot delete table '%s'. Table is open by another dataset", {TableName}, 10072);
-  if (IndexManager) EmptyAllIndexes(cursor != nullptr ? cursor->GetSessionID() : -2);
+  if (IndexManager) EmptyAllIndexes(cursor != nullptr ? cursor->GetSessionID() : SystemSessionID);
 }
 
 void TKRBTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& new_name) {

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/coding.h"
+#include "engine/foundation/constants.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/stream_utils.h"
@@ -278,7 +279,7 @@ TKRBTemporaryTableData::~TKRBTemporaryTableData() {
       TKRBTableData::DropAllIndexes(nullptr);
     }
     IndexManager.reset();
-    page_manager_->CommitPages(-2);
+    page_manager_->CommitPages(SystemSessionID);
   } catch (...) {
   }
 }
@@ -322,7 +323,7 @@ void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_act
   TKRBTableData::EmptyTable(cursor, ignore_actions);
   RecordManager->EmptyTable(-2);
   if (HasBlobs) blob_stream_ = std::make_unique<TKRBTemporaryStream>();
-  page_manager_->CommitPages(-2);
+  page_manager_->CommitPages(SystemSessionID);
   if (cursor != nullptr) page_manager_->CommitPages(cursor->GetSessionID());
 }
 

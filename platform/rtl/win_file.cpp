@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <limits>
 #include <map>
@@ -336,6 +337,41 @@ bool WinFile::LockRange(std::int64_t offset, std::int64_t length, bool exclusive
   return true;
 }
 
+bool FileHandle::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) {
+  if (!LockRange(offset, length, exclusive)) return true;
+  UnlockRange(offset, length);
+  return false;
+}
+
+bool WinFile::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) {
+  CheckOpen("IsRangeLocked");
+  if (offset < 0 || length < 0 || length > std::numeric_limits<std::int64_t>::max() - offset) {
+    Fail("Cannot test a range outside the file offsets of", EINVAL);
+  }
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.mutex);
+  Node& node = registry.nodes.at(registry.handles.at(id_).file);
+  // The handles of this process, this one included, as LockRange sees them.
+  for (const LockEntry& lock : node.locks) {
+    if ((lock.exclusive || exclusive) && Overlap(lock.offset, lock.length, offset, length)) return true;
+  }
+  if (length == 0) return false;
+  // Other processes: the system names a lock that would conflict with the one LockRange takes
+  // (the locks of this descriptor never conflict, and the registry covers them).
+  struct flock fl{};
+  fl.l_type = static_cast<short>((exclusive ? fd_writes_ : !fd_reads_) ? F_WRLCK : F_RDLCK);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  fl.l_pid = 0;
+  for (;;) {
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
+    if (errno == EINTR) continue;
+    const int last_error = errno;
+    Fail("Cannot test a range of file", last_error);
+  }
+}
+
 bool WinFile::UnlockRange(std::int64_t offset, std::int64_t length) {
   CheckOpen("UnlockRange");
   Registry& registry = TheRegistry();
@@ -370,6 +406,21 @@ bool WinFile::UnlockRange(std::int64_t offset, std::int64_t length) {
   return true;
 }
 
+void FileEnv::RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    throw EOSError("Cannot rename '" + from + "' to '" + to + "': " + SysErrorMessage(error), error);
+  }
+}
+
+bool FileEnv::FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  device = static_cast<std::uint64_t>(st.st_dev);
+  inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 namespace {
 
 class RealFileEnv final : public FileEnv {
@@ -377,6 +428,26 @@ class RealFileEnv final : public FileEnv {
   std::unique_ptr<FileHandle> OpenFile(const std::string& path, FileAccess access, FileShare share,
                                        FileCreation creation) override {
     return std::make_unique<WinFile>(path, access, share, creation);
+  }
+  bool FileExists(const std::string& path) override { return rtl::FileExists(path); }
+  void RemoveFile(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      const int error = errno;
+      throw EOSError("Cannot remove '" + path + "': " + SysErrorMessage(error), error);
+    }
+  }
+  void SyncFolder(const std::string& folder) override {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      throw EOSError("Cannot open folder '" + folder + "': " + SysErrorMessage(error), error);
+    }
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder (EINVAL); their entries are as durable as they get.
+    if (rc != 0 && error != EINVAL)
+      throw EOSError("Cannot sync folder '" + folder + "': " + SysErrorMessage(error), error);
   }
 };
 

@@ -76,6 +76,10 @@ class FileHandle {
   virtual std::int64_t Size() = 0;
   virtual bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) = 0;
   virtual bool UnlockRange(std::int64_t offset, std::int64_t length) = 0;
+  // Answers whether LockRange(offset, length, exclusive) would be refused now, without taking
+  // the lock. The default tries it and gives it back; a handle that can ask the system
+  // directly does so in one call.
+  virtual bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive);
 };
 
 // The real file.
@@ -101,6 +105,7 @@ class WinFile final : public FileHandle {
   std::int64_t Size() override;
   bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override;
   bool UnlockRange(std::int64_t offset, std::int64_t length) override;
+  bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) override;
 
  private:
   void CheckOpen(const char* operation) const;
@@ -121,9 +126,18 @@ class FileEnv {
   virtual ~FileEnv() = default;
   virtual std::unique_ptr<FileHandle> OpenFile(const std::string& path, FileAccess access, FileShare share,
                                                FileCreation creation) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+  // Removes the file; a missing file is not an error. Raises EOSError otherwise.
+  virtual void RemoveFile(const std::string& path) = 0;
+  // Makes the folder's entries (files created or removed in it) durable. Raises EOSError.
+  virtual void SyncFolder(const std::string& folder) = 0;
+  // Renames a file, replacing what the new name held. Raises EOSError.
+  virtual void RenameFile(const std::string& from, const std::string& to);
+  // The device and inode numbers of the file at `path` (false when they cannot be had).
+  virtual bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
 };
 
-// The environment of real files (WinFile).
+// The environment of real files (WinFile, unlink, fsync of the folder).
 FileEnv& DefaultFileEnv();
 
 }  // namespace rtl

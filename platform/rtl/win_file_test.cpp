@@ -254,6 +254,22 @@ TEST_F(WinFileTest, LocksOfAnotherProcessConflictByKindAndOverlap) {
       {"lock 209 1 x", "no"},   // exclusive over shared
   };
   for (const Case& c : cases) EXPECT_EQ(child.Ask(c.command), c.answer) << c.command;
+  // A test of a range answers as a lock of this handle would, the child's locks and its own
+  // alike, and takes nothing.
+  struct Probe {
+    std::int64_t offset, length;
+    bool exclusive, refused;
+  } probes[] = {
+      {112, 1, false, true},  // the child's exclusive lock
+      {210, 1, true, true},   // the child's shared lock
+      {212, 3, false, false}, // shared over its shared lock
+      {105, 1, false, true},  // this handle's own exclusive lock
+      {300, 5, true, false},
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(file.IsRangeLocked(p.offset, p.length, p.exclusive), p.refused) << p.offset;
+  EXPECT_EQ(child.Ask("lock 300 5 x"), "yes");
+  EXPECT_TRUE(file.IsRangeLocked(302, 1, false));
   // And the other way round: the child's locks hold against this process.
   EXPECT_FALSE(file.LockRange(112, 1, false));
   EXPECT_FALSE(file.LockRange(210, 1, true));
