@@ -30,10 +30,10 @@ enum class TKRBComponentError : int {
   CannotFindIndex = 17016,         // "Cannot find index %s"
   NotADatabaseFile = 17017,        // "Error - '%s' is not a database file"
   CannotDeleteDatabase = 17018,    // "Error - cannot delete database file '%s': %s"
-  InvalidKeySize = 17019,
+  InvalidKeySize = 17019,           // "Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d"
   CannotUpdateInTemporaryMode = 17020,  // "Cannot update record in temporary mode"
   CannotDeleteInTemporaryMode = 17021,  // "Cannot delete record in temporary mode"
-  ForeignKeyNotFound = 17022,           // "Cannot find foreign key '%s'"          // "Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d"
+  ForeignKeyNotFound = 17022,           // "Cannot find foreign key '%s'"
   CannotOpenDatabase = 11245,      // "Cannot open database '%s'"
   DatabaseUsedByOthers = 11747,    // "Error - database '%s' is used by other sessions"
   InvalidSessionName = 20002,      // "Invalid session name '%s'"

@@ -215,7 +215,8 @@ TEST(DatabaseComponent, DatasetOnAMissingFileReportsCannotOpenDatabase) {
 
 TEST(DatabaseComponent, FailedConnectKeepsTheEnginesReason) {
   TKRBSession session(Fresh("S"));
-  auto* d = new TKRBDatabase(&session);  // the session frees it
+  TKRBDatabase database(&session);
+  TKRBDatabase* d = &database;
   d->SetDatabaseName(Fresh("BROKEN"));
   kwtest::ScopedTempFolder dir;
   const std::string file = dir.File("not_a_database.vlt");

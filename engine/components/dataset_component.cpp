@@ -18,6 +18,10 @@
 
 namespace krb {
 
+// Behind a record's field data: its 6-byte record ID (the bookmark) and the bookmark flag.
+constexpr std::int32_t kRecordTailSize = 7;
+
+
 namespace {
 constexpr int kIdSize = 6;
 
@@ -207,7 +211,7 @@ void TKRBDataSet::ReadIndexDefs(TKRBCursor&) {}
 
 void TKRBDataSet::InternalOpen() {
   try {
-    SetBookmarkSize(7);
+    SetBookmarkSize(kRecordTailSize);
     data_size_ = cursor_->RecordBufferSize;
     FieldDefs().SetUpdated(false);
     InitFieldDefs();
@@ -872,6 +876,11 @@ bool TKRBDataSet::Locate(std::string_view key_fields, const db::Variant& key_val
   return found;
 }
 
+void TKRBDataSet::FillSpareBuffer(std::int32_t bytes) {
+  filter_buffer_.assign(static_cast<std::size_t>(GetRecordSize() + CalcFieldsSize()), 0);
+  std::memcpy(filter_buffer_.data(), cursor_->CurrentBuffer, static_cast<std::size_t>(bytes));
+}
+
 db::Variant TKRBDataSet::Lookup(std::string_view key_fields, const db::Variant& key_values,
                                 std::string_view result_fields) {
   db::Variant result = db::Variant::Null();
@@ -879,8 +888,7 @@ db::Variant TKRBDataSet::Lookup(std::string_view key_fields, const db::Variant& 
   if (!LocateRecord(key_fields, key_values, {})) return result;
   // Read the located record into the spare buffer and take the values from there; the
   // window and the current record stay as they were.
-  filter_buffer_.assign(static_cast<std::size_t>(GetRecordSize() + CalcFieldsSize()), 0);
-  std::memcpy(filter_buffer_.data(), cursor_->CurrentBuffer, static_cast<std::size_t>(data_size_));
+  FillSpareBuffer(data_size_);
   const db::TDataSetState saved = SetTempState(db::dsFilter);
   try {
     std::vector<db::Variant> items;
@@ -910,8 +918,9 @@ db::Variant TKRBDataSet::Lookup(std::string_view key_fields, const db::Variant& 
 void TKRBDataSet::DoFilterRecord(bool& accept) {
   accept = true;
   if (!Filtered() || !OnFilterRecord()) return;
-  filter_buffer_.assign(static_cast<std::size_t>(GetRecordSize() + CalcFieldsSize()), 0);
-  std::memcpy(filter_buffer_.data(), cursor_->CurrentBuffer, static_cast<std::size_t>(data_size_));
+  // While a scan asks, the cursor stands on the table's work buffer: it holds the field data only,
+  // without the record ID and bookmark flag that follow it in the cursor's own buffers.
+  FillSpareBuffer(data_size_ - kRecordTailSize);
   const db::TDataSetState saved = SetTempState(db::dsFilter);
   try {
     OnFilterRecord()(*this, accept);
@@ -999,27 +1008,37 @@ void TKRBDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {
 // ---- BLOB fields ---------------------------------------------------------------------------
 
 namespace {
-// The platform's view of a cursor's BLOB stream; closing it closes the cursor's stream.
-class TKRBBlobStream : public db::TStream {
+// The platform's view of a cursor's BLOB stream; closing it closes the cursor's stream. The
+// cursor tells it when it frees the stream first (a post, cancel or close while the platform
+// still holds this one); from then on every access fails instead of reaching freed memory.
+class TKRBBlobStream : public db::TStream, public TKRBBlobStreamWrapper {
  public:
   TKRBBlobStream(TKRBDataSet& dataset, db::TField* field, db::TBlobStreamMode mode)
       : dataset_(dataset), field_(field), stream_(dataset.OpenBlobForField(field, mode)) {
+    if (auto* local = dynamic_cast<TKRBLocalBLOBStream*>(stream_)) local->Outer = this;
     if (mode == db::bmWrite && stream_ != nullptr) stream_->SetSize(0);
   }
   ~TKRBBlobStream() override {
+    if (stream_ == nullptr) return;
+    if (auto* local = dynamic_cast<TKRBLocalBLOBStream*>(stream_)) local->Outer = nullptr;
     try {
       dataset_.CloseBlob(field_);
     } catch (...) {
     }
   }
-  std::int64_t Read(void* buffer, std::int64_t count) override { return stream_->Read(buffer, count); }
-  std::int64_t Write(const void* buffer, std::int64_t count) override { return stream_->Write(buffer, count); }
+  void InnerStreamReleased() override { stream_ = nullptr; }
+  std::int64_t Read(void* buffer, std::int64_t count) override { return Inner().Read(buffer, count); }
+  std::int64_t Write(const void* buffer, std::int64_t count) override { return Inner().Write(buffer, count); }
   std::int64_t Seek(std::int64_t offset, db::TSeekOrigin origin) override {
-    return stream_->Seek(offset, static_cast<int>(origin));
+    return Inner().Seek(offset, static_cast<int>(origin));
   }
-  void SetSize(std::int64_t size) override { stream_->SetSize(size); }
+  void SetSize(std::int64_t size) override { Inner().SetSize(size); }
 
  private:
+  TKRBStream& Inner() {
+    if (stream_ == nullptr) RaiseComponentError(TKRBComponentError::NilPointer);
+    return *stream_;
+  }
   TKRBDataSet& dataset_;
   db::TField* field_;
   TKRBStream* stream_;
@@ -1050,12 +1069,21 @@ TKRBStream* TKRBDataSet::OpenBlobForField(const db::TField* field, db::TBlobStre
   } else {
     cursor_->InitRecord(cursor_->CurrentBuffer, false);
   }
-  return cursor_->OpenBlob(State() == db::dsInsert || record == nullptr ? 1 : 0, f.TableFieldNo, cursor_mode);
+  return cursor_->OpenBlob(State() == db::dsInsert || record == nullptr ? 1 : 0, field->FieldNo() - 1, cursor_mode);
 }
 
 void TKRBDataSet::CloseBlob(const db::TField* field) {
   if (cursor_ == nullptr) NilPointer();
-  cursor_->CloseBlob(EngineField(field->FieldNo()).TableFieldNo);
+  const TKRBFieldDef& f = EngineField(field->FieldNo());
+  cursor_->CloseBlob(field->FieldNo() - 1);
+  // Closing a written stream stores the value in the cursor's buffer (and frees the block the
+  // field had there); the record being edited takes the field's slot and null bit from it, so
+  // that the post writes the new value and nothing refers to the freed block.
+  char* record = GetActiveRecordBuffer();
+  if (record == nullptr || (State() != db::dsEdit && State() != db::dsInsert)) return;
+  const auto* from = static_cast<const char*>(cursor_->CurrentBuffer);
+  std::memcpy(record + f.BufferOffset, from + f.BufferOffset, static_cast<std::size_t>(f.DataSize));
+  SetBufferBit(GetBufferBit(f.TableFieldNo, from), f.TableFieldNo, record);
 }
 
 // ---- engine-side access ----------------------------------------------------------------------

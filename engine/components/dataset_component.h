@@ -166,6 +166,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   bool LocateRecord(std::string_view key_fields, const db::Variant& key_values, db::TLocateOptions options);
   void ApplyFilter();
   void DoFilterRecord(bool& accept);
+  // Copies the cursor's current record (its first bytes) into the spare buffer the dsFilter state reads.
+  void FillSpareBuffer(std::int32_t bytes);
   void AllocKeyBuffers();
   void FreeKeyBuffers();
   void LoadCursorBuffer(const char* buffer);

@@ -284,9 +284,6 @@ TEST_P(TableTest, NineFieldsNeedASecondNullByte) {
 }
 
 TEST_P(TableTest, RestructureKeepsRowsAndTheAutoincCounter) {
-  // Open fault: the restructure copy of a disk table cannot be reopened since the cursor's
-  // saved-form changes (10186); see the open work list.
-  if (GetParam()) GTEST_SKIP() << "restructure of a disk table: open fault 10186";
   Fill();
   t.Close();
   TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
@@ -306,9 +303,6 @@ TEST_P(TableTest, RestructureKeepsRowsAndTheAutoincCounter) {
 }
 
 TEST_P(TableTest, RestructureFailingAtAnyStepLeavesTheOriginalWhole) {
-  // Open fault: the restructure copy of a disk table cannot be reopened since the cursor's
-  // saved-form changes (10186); see the open work list.
-  if (GetParam()) GTEST_SKIP() << "restructure of a disk table: open fault 10186";
   Fill();
   t.Close();
   for (const char* failing : {"create copy", "open copy", "open source", "copy records", "close copy",
@@ -336,9 +330,6 @@ TEST_P(TableTest, RestructureFailingAtAnyStepLeavesTheOriginalWhole) {
 }
 
 TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
-  // Open fault: the restructure copy of a disk table cannot be reopened since the cursor's
-  // saved-form changes (10186); see the open work list.
-  if (GetParam()) GTEST_SKIP() << "restructure of a disk table: open fault 10186";
   Fill();
   t.Close();
   TKRBTable child;
@@ -441,9 +432,6 @@ TEST_P(TableTest, SaveAndLoadThroughTheStreamPair) {
 }
 
 TEST_P(TableTest, BlobFieldsThroughStreamsAndEngineValues) {
-  // Open fault: the BLOB stream wrapper is not yet told when the cursor releases its inner
-  // stream (10112); see the open work list.
-  GTEST_SKIP() << "BLOB stream wrapper hand-over: open fault 10112";
   TKRBTable v;
   v.SetDatabaseName(db.Alias());
   v.SetTableName(Fresh("NOTES"));
@@ -477,6 +465,14 @@ TEST_P(TableTest, BlobFieldsThroughStreamsAndEngineValues) {
   text.SetAsString("Silver");
   v.SetFieldValue(text, 1, false);
   v.Post();
+  EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Silver");
+  // A stream kept past the post that freed the cursor's stream fails instead of reading freed memory.
+  v.Edit();
+  auto kept = v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmWrite);
+  kept->WriteBytes("Bronze");
+  v.Cancel();
+  EXPECT_EQ(NativeCodeOf([&] { kept->WriteBytes("late"); }), 17001);
+  kept.reset();
   EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Silver");
 }
 

@@ -49,9 +49,9 @@ void TKRBAdvFieldDef::Assign(const TKRBAdvFieldDef& s) {
   DataType = s.DataType;
   Required = s.Required;
   Size = s.Size;
-  DefaultValue.Assign(s.DefaultValue, 0);
-  MinValue.Assign(s.MinValue, 0);
-  MaxValue.Assign(s.MaxValue, 0);
+  DefaultValue.Assign(s.DefaultValue, 1);
+  MinValue.Assign(s.MinValue, 1);
+  MaxValue.Assign(s.MaxValue, 1);
   AutoincIncrement = s.AutoincIncrement;
   AutoincInitialValue = s.AutoincInitialValue;
   AutoincMinValue = s.AutoincMinValue;
@@ -133,7 +133,7 @@ void AdvFieldDefsToEngineDefs(const TKRBAdvFieldDefs& fields, const db::TIndexDe
     TKRBFieldDef* f = engine_fields.AddFieldDef();
     f->SetName(a.Name);
     f->SetDataType(a.DataType, a.Size);
-    if (!a.DefaultValue.IsNull()) f->DefaultValue.Assign(a.DefaultValue, 0);
+    if (!a.DefaultValue.IsNull()) f->DefaultValue.Assign(a.DefaultValue, 1);
     f->AutoincIncrement = a.AutoincIncrement;
     f->AutoincInitialValue = a.AutoincInitialValue;
     f->AutoincMinValue = a.AutoincMinValue;
@@ -147,8 +147,8 @@ void AdvFieldDefsToEngineDefs(const TKRBAdvFieldDefs& fields, const db::TIndexDe
     if (!a.MinValue.IsNull() || !a.MaxValue.IsNull()) {
       TKRBConstraintDefCheck* c = constraints.AddCheck();
       c->NameC = a.Name;
-      c->MinValue.Assign(a.MinValue, 0);
-      c->MaxValue.Assign(a.MaxValue, 0);
+      c->MinValue.Assign(a.MinValue, 1);
+      c->MaxValue.Assign(a.MaxValue, 1);
     }
   }
   if (!temporary) {
@@ -184,7 +184,7 @@ void EngineDefsToAdvFieldDefs(const TKRBFieldDefs& fields, const TKRBConstraintD
     a.Name = f->Name();
     a.DataType = f->AdvancedType;
     a.Size = f->Size;
-    if (!f->DefaultValue.IsNull()) a.DefaultValue.Assign(f->DefaultValue, 0);
+    if (!f->DefaultValue.IsNull()) a.DefaultValue.Assign(f->DefaultValue, 1);
     a.AutoincIncrement = f->AutoincIncrement;
     a.AutoincInitialValue = f->AutoincInitialValue;
     a.AutoincMinValue = f->AutoincMinValue;
@@ -201,8 +201,8 @@ void EngineDefsToAdvFieldDefs(const TKRBFieldDefs& fields, const TKRBConstraintD
     } else if (c->ConstraintType == ctCheck) {
       const auto* k = static_cast<const TKRBConstraintDefCheck*>(c);
       if (TKRBAdvFieldDef* a = dest.Find(k->NameC)) {
-        a->MinValue.Assign(k->MinValue, 0);
-        a->MaxValue.Assign(k->MaxValue, 0);
+        a->MinValue.Assign(k->MinValue, 1);
+        a->MaxValue.Assign(k->MaxValue, 1);
       }
     }
   }

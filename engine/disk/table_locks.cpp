@@ -34,7 +34,10 @@ std::int32_t TKRBTableLocksFile::CreateFile(std::int32_t slot_count, std::int32_
 
 bool TKRBTableLocksFile::OpenFile(std::int32_t first_page) {
   slots_ = 0;
-  if (!file_.OpenLockedFile(first_page)) return false;
+  // Another process holding X on the table holds the file's guard. Opening tries once: the caller's
+  // lock loop retries by its own retry settings, sleeping outside the manager's lock and heeding a
+  // cancel, rather than freezing every session of this process for up to ten minutes here.
+  if (!file_.OpenLockedFile(first_page, 0)) return false;
   slots_ = file_.Size() / kLockFileRegions;
   return true;
 }

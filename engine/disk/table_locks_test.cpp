@@ -83,7 +83,6 @@ TEST_F(TableLocksTest, CompatibilityMatrixInOneProcess) {
 }
 
 TEST_F(TableLocksTest, CompatibilityMatrixAcrossProcesses) {
-  GTEST_SKIP() << "open fault: the locks file now waits for its lock instead of trying once";
   for (std::uint8_t held : kTypes) {
     Pipe to_child, to_parent;
     const pid_t child = StartChild([&] {
@@ -141,7 +140,6 @@ TEST_F(TableLocksTest, ExclusiveAcrossProcessesSeesEveryKindOfLock) {
 }
 
 TEST_F(TableLocksTest, AKilledProcessReleasesItsLocks) {
-  GTEST_SKIP() << "open fault: the locks file now waits for its lock instead of trying once";
   Pipe to_parent;
   const pid_t child = StartChild([&] {
     auto pm = Open();

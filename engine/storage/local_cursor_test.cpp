@@ -332,7 +332,7 @@ TEST_P(LocalCursorTest, LocateGotoKeyRangesAndRecordNumbers) {
   EXPECT_EQ(c->GetRecNo(), 3);
   EXPECT_EQ(LoadRecordID(static_cast<std::uint8_t*>(c->CurrentBuffer) + c->RecordDataSize), c->RecordID);
   // GotoKey over the current index.
-  std::vector<std::uint8_t> k(static_cast<std::size_t>(c->KeyBufferSize));
+  std::vector<std::uint8_t> k(static_cast<std::size_t>(c->RecordBufferSize));  // InitRecord fills a whole record
   c->InitRecord(k.data(), false);
   TKRBTableData::SetRecordFieldData(1, c->FieldDefs, "Zora", k.data());
   c->SearchKey = k.data();
