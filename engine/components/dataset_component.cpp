@@ -1061,7 +1061,6 @@ TKRBStream* TKRBDataSet::OpenBlobForField(const db::TField* field, db::TBlobStre
   if (mode != db::bmRead && State() != db::dsEdit && State() != db::dsInsert)
     RaiseComponentError(TKRBComponentError::NotEditOrInsert);
   const int cursor_mode = mode == db::bmRead ? 1 : (mode == db::bmWrite ? 0 : 2);
-  const TKRBFieldDef& f = EngineField(field->FieldNo());
   const char* record = GetActiveRecordBuffer();
   if (record != nullptr) {
     LoadCursorBuffer(record);
@@ -1116,8 +1115,7 @@ void TKRBDataSet::GetFieldValue(TKRBVariant& value, int field_index, bool copy_d
     const std::int32_t content = value.DataType() == bftWideMemo ? size - 2 : size - 1;
     BlockPtr block = AllocBlock(content + 2, true);
     std::memcpy(block.get(), value.Data(), static_cast<std::size_t>(content));
-    value.AttachBuffer(std::move(block), content + 2);
-    value.SetDataSize(content);
+    value.AttachBuffer(std::move(block), content, content + 2);
   }
 }
 

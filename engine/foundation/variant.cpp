@@ -45,7 +45,7 @@ void TKRBVariant::TakeBlock(RawBlock block) {
   external_ = false;
 }
 
-void TKRBVariant::AttachBuffer(BlockPtr buffer, int32_t size) {
+void TKRBVariant::AttachBuffer(BlockPtr buffer, int32_t size, int32_t capacity) {
   if (!buffer || size <= 0) {
     Clear(data_type_);
     return;
@@ -53,7 +53,8 @@ void TKRBVariant::AttachBuffer(BlockPtr buffer, int32_t size) {
   ReleaseBuffer();
   data_ = buffer.release();
   data_size_ = size;
-  capacity_ = size;
+  capacity_ = std::max(size, capacity);
+  external_ = false;
   null_state_ = 0;
 }
 

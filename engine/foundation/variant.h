@@ -57,8 +57,9 @@ class TKRBVariant {
   bool IsNull() const { return null_state_ != 0 || data_ == nullptr; }
   // Raises "Value is Null" (30016).
   void CheckNotNull() const;
-  // Takes over a malloc'd buffer; nullptr or size <= 0 clears the value.
-  void AttachBuffer(BlockPtr buffer, int32_t size);
+  // Takes over a malloc'd buffer whose first size bytes are the value; nullptr or size <= 0 clears
+  // the value. A larger capacity keeps the bytes behind the value (a text's terminator) readable.
+  void AttachBuffer(BlockPtr buffer, int32_t size, int32_t capacity = 0);
   void SetDataSize(int32_t size);
   // Converts to `new_type`; a failed conversion leaves a null of the new type.
   void SetDataType(uint8_t new_type);
