@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/disk/disk_page_manager.h"
-#include "engine/disk/fault_injection.h"
-#include "engine/disk/journal_crash_workload.h"
+#include "engine/testing/fault_injection.h"
+#include "engine/testing/journal_crash_workload.h"
 #include "engine/foundation/krb_exception.h"
 
 namespace krb {
