@@ -1,0 +1,502 @@
+#include "engine/sql/algebra_operator.h"
+
+#include <algorithm>
+
+#include "engine/foundation/containers.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/krb_exception.h"
+#include "engine/foundation/value_text.h"
+
+namespace krb {
+
+std::string UpperName(const std::string& name) { return valuetext::UpperAnsi(name); }
+
+TKRBAO::TKRBAO(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right)
+    : Left(std::move(left)), Right(std::move(right)), factory_(factory) {}
+
+TKRBAO::~TKRBAO() = default;
+
+void TKRBAO::SetIntoTable(bool in_memory, const std::string& table_name, const std::string& database_name) {
+  IntoInMemory = in_memory;
+  IntoTableName = table_name;
+  IntoDatabaseName = database_name;
+}
+
+void TKRBAO::SetRowLimits(std::int64_t first_row, std::int64_t count) {
+  RowCount = count;
+  FirstRow = first_row < 0 ? 1 : first_row;
+}
+
+// ---- columns ----
+
+std::int32_t TKRBAO::FindField(const std::string& field_name, const std::string& table_name, bool unhide,
+                               std::vector<std::int32_t>* matches, bool lookup_only) {
+  if (IsBaseSource && !table_name.empty() && !SameName(table_name, TableName) && !SameName(table_name, Alias))
+    return 0;
+  const bool make_visible = unhide && !lookup_only;
+  auto append = [&](std::int32_t link_no, bool visible) {
+    if (matches != nullptr && std::find(matches->begin(), matches->end(), link_no) == matches->end())
+      matches->push_back(link_no);
+    if (visible) FieldLinks[static_cast<std::size_t>(link_no)].Hidden = false;
+  };
+  std::int32_t count = 0;
+  // A child's matching columns: every own link that reads one of them.
+  auto search_child = [&](TKRBAO* child, const std::string& name, bool star) {
+    if (child == nullptr) return;
+    std::vector<std::int32_t> child_matches;
+    const std::int32_t found = child->FindField(name, table_name, unhide, &child_matches, false);
+    if (!star) count += found;
+    for (std::int32_t i = 0; i < FieldCount(); ++i) {
+      const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(i)];
+      if (link.Owner != child || link.IsExpression) continue;
+      if (std::find(child_matches.begin(), child_matches.end(), link.FieldNo) == child_matches.end()) continue;
+      if (star) {
+        ++count;
+        append(i, make_visible && !KeepHiddenOnStar);
+      } else if (matches != nullptr) {
+        append(i, make_visible);
+      }
+    }
+  };
+  if (field_name != "*") {
+    search_child(Left.get(), field_name, false);
+    search_child(Right.get(), field_name, false);
+    for (std::int32_t i = 0; i < FieldCount(); ++i) {
+      const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(i)];
+      if (!SameName(link.FieldName, field_name) && !SameName(link.DisplayName, field_name)) continue;
+      if (!table_name.empty() && !SameName(link.TableName, table_name) && !SameName(link.Alias, table_name)) continue;
+      // Links that read a child were counted with the child.
+      if (link.Owner != nullptr && link.Owner != this && !link.IsExpression) break;
+      if (matches == nullptr || std::find(matches->begin(), matches->end(), i) == matches->end()) ++count;
+      append(i, make_visible);
+      break;
+    }
+    return count;
+  }
+  // "*": own columns of a base source or unqualified expression columns, then the children's.
+  std::vector<std::int32_t> left_matches;
+  if (Left != nullptr) Left->FindField("*", table_name, unhide, &left_matches, false);
+  for (std::int32_t i = 0; i < FieldCount(); ++i) {
+    const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(i)];
+    const bool own = IsBaseSource || (link.IsExpression && SameName(table_name, TableName));
+    const bool from_left = Left != nullptr && link.Owner == Left.get() && !link.IsExpression &&
+                           std::find(left_matches.begin(), left_matches.end(), link.FieldNo) != left_matches.end();
+    if (!own && !from_left) continue;
+    ++count;
+    append(i, make_visible && !KeepHiddenOnStar);
+  }
+  if (Right != nullptr) search_child(Right.get(), "*", true);
+  return count;
+}
+
+void TKRBAO::GetFieldValue(TKRBVariant& value, std::int32_t field_no, bool allow_hidden) {
+  if (field_no < 0 || field_no >= FieldCount())
+    RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {field_no, FieldCount()}, 10307);
+  value.SetNull();
+  TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(field_no)];
+  if (AggregatesOnly && !link.HasAggregate) return;
+  if (link.IsExpression) {
+    if (TKRBVariant* result = link.Expression->Evaluate(true)) value.Assign(*result, 1);
+    return;
+  }
+  if (link.DataSet == nullptr && link.Owner == nullptr)
+    RaiseEngineError("Invalid field link: table name = %s, FieldNo = %d", {TableName, link.FieldNo}, 10309);
+  if (!allow_hidden && link.Hidden)
+    RaiseEngineError("Cannot access hidden field: table name = %s, field name = %s, display name = %s, FieldNo = %d",
+                     {TableName, link.FieldName, link.DisplayName, field_no}, 10310);
+  if (link.DataSet != nullptr) {
+    link.DataSet->GetRecordValue(value, link.FieldNo);
+    return;
+  }
+  if ((LeftIsNull && link.Owner == Left.get()) || (RightIsNull && link.Owner == Right.get())) return;
+  link.Owner->GetFieldValue(value, link.FieldNo, allow_hidden);
+}
+
+std::uint8_t TKRBAO::GetFieldDataType(std::int32_t field_no) const {
+  if (field_no < 0 || field_no >= FieldCount())
+    RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {field_no, FieldCount()}, 10376);
+  return FieldLinks[static_cast<std::size_t>(field_no)].DataType;
+}
+
+std::int32_t TKRBAO::GetFieldSize(std::int32_t field_no) const {
+  if (field_no < 0 || field_no >= FieldCount())
+    RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {field_no, FieldCount()}, 10377);
+  return FieldLinks[static_cast<std::size_t>(field_no)].Size;
+}
+
+std::string TKRBAO::GetFieldName(std::int32_t field_no, bool shallow) const {
+  if (field_no < 0 || field_no >= FieldCount())
+    RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {field_no, FieldCount()}, 10306);
+  const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(field_no)];
+  if (link.DataSet != nullptr)
+    return link.DataSet == ResultDataSet.get() ? link.FieldName : link.DataSet->RecordFieldDef(link.FieldNo).Name;
+  if (shallow || link.Owner == nullptr || link.Owner == this || link.IsExpression) return link.FieldName;
+  return link.Owner->GetFieldName(link.FieldNo, false);
+}
+
+void TKRBAO::MakeUniqueColumnNames() {
+  for (std::int32_t i = 0; i < FieldCount(); ++i) {
+    std::string name = GetFieldName(i, false);
+    FieldLinks[static_cast<std::size_t>(i)].FieldName = name.empty() ? MakeUniqueName("Expr") : name;
+  }
+  for (std::size_t i = 1; i < FieldLinks.size(); ++i) {
+    std::string name = FieldLinks[i].FieldName;
+    std::int32_t suffix = 0;
+    auto clashes = [&] {
+      for (std::size_t j = 0; j < i; ++j)
+        if (SameName(FieldLinks[j].FieldName, name)) return true;
+      return false;
+    };
+    while (clashes()) {
+      ++suffix;
+      name += suffix == 1 ? "_1" : std::to_string(suffix);
+    }
+    FieldLinks[i].FieldName = name;
+  }
+}
+
+std::vector<std::string> TKRBAO::OutputNames() const {
+  std::vector<std::string> names;
+  if (ResultDataSet == nullptr) return names;
+  const std::int32_t n = ResultDataSet->FieldCount();
+  for (std::int32_t i = 0; i < n; ++i) names.push_back(ResultDataSet->FieldDef(i).Name);
+  return names;
+}
+
+// ---- select list ----
+
+void TKRBAO::AddSelectField(std::int32_t link_no, const TKRBSelectListItem& item, bool plain_name) {
+  if (std::find(VisibleFields.begin(), VisibleFields.end(), link_no) != VisibleFields.end()) {
+    FieldLinks.push_back(FieldLinks[static_cast<std::size_t>(link_no)]);
+    link_no = FieldCount() - 1;
+  }
+  VisibleFields.push_back(link_no);
+  TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
+  link.Hidden = false;
+  if (!item.Alias.empty())
+    link.DisplayName = item.Alias;
+  else if (plain_name)
+    link.DisplayName = SameName(item.FieldName, link.FieldName) ? item.FieldName : link.FieldName;
+}
+
+void TKRBAO::BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct) {
+  if (items.empty()) {
+    FindField("*", "", true, &VisibleFields, false);
+  } else {
+    for (TKRBSelectListItem& item : items) {
+      if (item.IsExpression) {
+        TKRBFieldLink link;
+        link.Expression = item.Expression;
+        link.Expression->BindToOperator(this);
+        link.FieldName = item.Alias.empty() ? MakeUniqueName("Expr") : item.Alias;
+        link.DisplayName = link.BaseName = link.FieldName;
+        link.DataType = link.Expression->GetDataType();
+        link.Size = link.Expression->GetDataSize();
+        if (IsBLOBAdvancedType(link.DataType)) link.BlobBlockSize = 102400;
+        link.Owner = this;
+        link.IsExpression = true;
+        link.HasAggregate = link.Expression->ContainsAggregate();
+        HasExpressions = true;
+        if (link.HasAggregate) HasAggregates = true;
+        FieldLinks.push_back(std::move(link));
+        VisibleFields.push_back(FieldCount() - 1);
+        continue;
+      }
+      const std::string name = item.IsAllFields ? "*" : item.FieldName;
+      std::vector<std::int32_t> matches;
+      FindField(name, item.TableName, true, &matches, false);
+      if (matches.empty()) RaiseEngineError("Cannot find field %s", {name}, 10305);
+      if (name != "*") {
+        AddSelectField(matches.front(), item, true);
+      } else {
+        for (std::int32_t link_no : matches)
+          if (items.size() == 1 || !FieldLinks[static_cast<std::size_t>(link_no)].IsExpression)
+            AddSelectField(link_no, item, false);
+      }
+    }
+  }
+  for (std::int32_t link_no : VisibleFields) {
+    TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
+    if (link.DisplayName.empty()) link.DisplayName = link.FieldName;
+  }
+  if (distinct) Distinct = true;
+  SelectCount = static_cast<std::int32_t>(VisibleFields.size());
+}
+
+// ---- ordering ----
+
+std::string TKRBAO::GetSortFieldName(std::int32_t link_no) const {
+  const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
+  if (link.DataSet != nullptr && link.DataSet != ResultDataSet.get()) return link.DataSet->RecordFieldDef(link.FieldNo).Name;
+  return link.DisplayName.empty() ? link.FieldName : link.DisplayName;
+}
+
+void TKRBAO::MakeFieldVisible(std::int32_t link_no) {
+  FieldLinks[static_cast<std::size_t>(link_no)].Hidden = false;
+  if (std::find(VisibleFields.begin(), VisibleFields.end(), link_no) == VisibleFields.end())
+    VisibleFields.push_back(link_no);
+}
+
+void TKRBAO::SetOrderBy(const std::vector<TKRBSortSpecification>& specifications, const std::string& index_name) {
+  if (!index_name.empty()) {
+    SetOrderByLists(TKRBAOSortOrder{}, true, index_name);
+    return;
+  }
+  TKRBAOSortOrder order;
+  std::vector<std::int32_t> links;
+  for (const TKRBSortSpecification& spec : specifications) {
+    std::int32_t link_no;
+    if (spec.ColumnNumber >= 1) {
+      const std::int32_t outputs = SelectCount > 0 ? SelectCount : static_cast<std::int32_t>(VisibleFields.size());
+      if (spec.ColumnNumber > outputs)
+        RaiseEngineError("Invalid field number in ORDER BY clause. FieldNo = %d, number of fields = %d",
+                         {spec.ColumnNumber - 1, outputs}, 11666);
+      link_no = VisibleFields[static_cast<std::size_t>(spec.ColumnNumber - 1)];
+    } else {
+      std::vector<std::int32_t> matches;
+      FindField(spec.FieldName, spec.TableName, !KeepHiddenOnStar, &matches, false);
+      if (matches.empty()) RaiseEngineError("Column '%s' from ORDER BY clause not found", {spec.FieldName}, 30195);
+      link_no = matches.front();
+    }
+    MakeFieldVisible(link_no);
+    order.Fields.push_back(UpperName(GetSortFieldName(link_no)));
+    order.Descending.push_back(spec.Descending);
+    order.NoCase.push_back(spec.NoCase);
+    links.push_back(link_no);
+  }
+  SetOrderByLists(order, true, "");
+  order_links_ = std::move(links);
+}
+
+void TKRBAO::SetOrderByLists(const TKRBAOSortOrder& order, bool use_sort_index, const std::string& index_name) {
+  OrderIndexName = index_name;
+  UseSortIndex = use_sort_index;
+  Order = index_name.empty() ? order : TKRBAOSortOrder{};
+  order_links_.clear();
+}
+
+void TKRBAO::OrderByAllColumns() {
+  Order = TKRBAOSortOrder{};
+  order_links_.clear();
+  for (std::int32_t i = 0; i < FieldCount(); ++i) {
+    const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(i)];
+    if (link.Hidden) continue;
+    Order.Fields.push_back(UpperName(link.FieldName));
+    Order.Descending.push_back(false);
+    Order.NoCase.push_back(false);
+    order_links_.push_back(i);
+  }
+}
+
+// ---- execution ----
+
+void TKRBAO::BeginRead() {
+  if (Left != nullptr) Left->BeginRead();
+  if (Right != nullptr) Right->BeginRead();
+}
+
+void TKRBAO::EndRead() {
+  if (Left != nullptr) Left->EndRead();
+  if (Right != nullptr) Right->EndRead();
+}
+
+void TKRBAO::Execute(bool top_level) {
+  TopLevel = top_level;
+  if (Condition != nullptr) Condition->BindToOperator(this);
+  if (Left != nullptr) Left->Execute(false);
+  if (Right != nullptr) Right->Execute(false);
+  if (SortOnAllColumns) OrderByAllColumns();
+  Materialize();
+}
+
+std::int64_t TKRBAO::GetRecordCount() { return Materialized && ResultDataSet ? ResultDataSet->RecordCount() : 0; }
+
+void TKRBAO::ResultFirst() {
+  if (Materialized) ResultDataSet->First(); else First();
+}
+void TKRBAO::ResultNext() {
+  if (Materialized) ResultDataSet->Next(); else Next();
+}
+bool TKRBAO::ResultEof() { return Materialized ? ResultDataSet->Eof() : Eof(); }
+std::int64_t TKRBAO::ResultRecordCount() { return Materialized ? ResultDataSet->RecordCount() : GetRecordCount(); }
+
+bool TKRBAO::MatchesWhere() { return Condition == nullptr || Condition->GetBooleanResult(); }
+
+void TKRBAO::Materialize() {
+  if (Materialized) return;
+  try {
+    IntoAfterSort = PrepareExecution();
+    CreateResultTable();
+    FillResult();
+    FinishResult();
+  } catch (...) {
+    FinishExecution();
+    throw;
+  }
+  FinishExecution();
+}
+
+bool TKRBAO::PrepareExecution() {
+  if (SelectCount == 0) {
+    VisibleFields.clear();
+    for (std::int32_t i = 0; i < FieldCount(); ++i)
+      if (!FieldLinks[static_cast<std::size_t>(i)].Hidden) VisibleFields.push_back(i);
+  }
+  column_values_.clear();
+  if (Distinct) {
+    for (std::size_t i = 0; i < VisibleFields.size(); ++i) column_values_.push_back(std::make_unique<TKRBVariant>());
+    const std::int32_t compared = SelectCount > 0 ? SelectCount : static_cast<std::int32_t>(VisibleFields.size());
+    duplicate_detector_ = std::make_unique<TKRBRecordComparison>(compared, ResultRecordCount());
+  }
+  HasRowLimits = RowCount >= 0 || FirstRow >= 0;
+  LimitWhileFilling = HasRowLimits && Order.Empty();
+  return !IntoTableName.empty() && (!Order.Empty() || (HasRowLimits && !LimitWhileFilling));
+}
+
+void TKRBAO::FinishExecution() {
+  duplicate_detector_.reset();
+  column_values_.clear();
+}
+
+std::vector<TKRBAOColumnDef> TKRBAO::ResultColumns() const {
+  std::vector<TKRBAOColumnDef> columns;
+  for (std::int32_t link_no : VisibleFields) {
+    const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
+    TKRBAOColumnDef def;
+    const std::string base = link.DisplayName.empty() ? link.FieldName : link.DisplayName;
+    def.Name = base;
+    auto taken = [&](const std::string& name) {
+      return std::any_of(columns.begin(), columns.end(), [&](const TKRBAOColumnDef& c) { return SameName(c.Name, name); });
+    };
+    for (std::int32_t n = 1; taken(def.Name); ++n) def.Name = base + "_" + std::to_string(n);
+    // Result tables never generate values: an auto-increment column becomes its plain type.
+    def.DataType = IsAutoIncAdvancedType(link.DataType)
+                       ? static_cast<std::uint8_t>(BaseToAdvancedType(AdvancedToBaseType(link.DataType)))
+                       : link.DataType;
+    def.Size = link.Size;
+    def.BlobCompressionAlgorithm = link.BlobCompressionAlgorithm;
+    def.BlobCompressionMode = link.BlobCompressionMode;
+    def.BlobBlockSize = link.BlobBlockSize;
+    columns.push_back(std::move(def));
+  }
+  return columns;
+}
+
+void TKRBAO::CreateResultTable() {
+  const std::vector<TKRBAOColumnDef> columns = ResultColumns();
+  result_names_.clear();
+  for (const TKRBAOColumnDef& c : columns) result_names_.push_back(c.Name);
+  if (!IntoTableName.empty() && !IntoAfterSort) {
+    ResultDataSet = factory_.CreateIntoTable(columns, IntoInMemory, IntoDatabaseName, IntoTableName);
+    return;
+  }
+  // The sort index names the result's own columns, whatever the sort names were.
+  TKRBAOSortOrder order = Order;
+  for (std::size_t i = 0; i < order_links_.size() && i < order.Fields.size(); ++i) {
+    const auto pos = std::find(VisibleFields.begin(), VisibleFields.end(), order_links_[i]);
+    if (pos != VisibleFields.end()) order.Fields[i] = UpperName(result_names_[static_cast<std::size_t>(pos - VisibleFields.begin())]);
+  }
+  ResultDataSet = factory_.CreateTemporaryTable(columns, order);
+}
+
+void TKRBAO::FillResult() {
+  std::int64_t emitted = 0;
+  std::int64_t skipped = 0;
+  for (ResultFirst(); !ResultEof(); ResultNext()) {
+    if (LimitWhileFilling && RowCount >= 0 && emitted >= RowCount) break;
+    if (MatchesWhere() && EmitRow(skipped)) ++emitted;
+  }
+}
+
+bool TKRBAO::EmitRow(std::int64_t& skipped) {
+  TKRBAODataSet& target = *ResultDataSet;
+  if (!Distinct) {
+    if (LimitWhileFilling && FirstRow >= 0 && ++skipped < FirstRow) return false;
+    target.Append();
+    TKRBVariant value;
+    for (std::size_t i = 0; i < VisibleFields.size(); ++i) {
+      GetFieldValue(value, VisibleFields[i], true);
+      target.SetFieldValue(value, static_cast<std::int32_t>(i));
+    }
+    target.Post();
+    return true;
+  }
+  for (std::size_t i = 0; i < VisibleFields.size(); ++i) {
+    GetFieldValue(*column_values_[i], VisibleFields[i], true);
+    if (static_cast<std::int32_t>(i) < duplicate_detector_->FieldCount())
+      duplicate_detector_->SetFieldValue(*column_values_[i], static_cast<std::int32_t>(i));
+  }
+  if (!duplicate_detector_->IsNewRow()) return false;
+  if (LimitWhileFilling && FirstRow >= 0 && ++skipped < FirstRow) return false;
+  target.Append();
+  for (std::size_t i = 0; i < VisibleFields.size(); ++i)
+    target.SetFieldValue(*column_values_[i], static_cast<std::int32_t>(i));
+  target.Post();
+  return true;
+}
+
+void TKRBAO::FinishResult() {
+  if (SelectCount > 0 && SelectCount < static_cast<std::int32_t>(VisibleFields.size())) {
+    std::vector<std::string> names(result_names_.begin(), result_names_.begin() + SelectCount);
+    ResultDataSet->ApplyProjection(names, names);
+  }
+  if (IntoAfterSort && !HasRowLimits) {
+    FirstRow = 1;
+    RowCount = ResultDataSet->RecordCount();
+    CopyWithRowLimits();
+  } else if (HasRowLimits && !LimitWhileFilling) {
+    CopyWithRowLimits();
+  }
+  Materialized = true;
+  ReleaseSources(SelectCount <= 0);
+}
+
+void TKRBAO::CopyWithRowLimits() {
+  TKRBAODataSet& source = *ResultDataSet;
+  std::vector<TKRBAOColumnDef> columns;
+  for (std::int32_t i = 0; i < source.FieldCount(); ++i) columns.push_back(source.FieldDef(i));
+  std::unique_ptr<TKRBAODataSet> copy =
+      IntoAfterSort ? factory_.CreateIntoTable(columns, IntoInMemory, IntoDatabaseName, IntoTableName)
+                    : factory_.CreateTemporaryTable(columns, TKRBAOSortOrder{});
+  std::int64_t pos = 0;
+  std::int64_t emitted = 0;
+  TKRBVariant value;
+  for (source.First(); !source.Eof(); source.Next()) {
+    ++pos;
+    if (RowCount >= 0 && emitted >= RowCount) break;
+    if (FirstRow >= 0 && pos < FirstRow) continue;
+    copy->Append();
+    for (std::int32_t i = 0; i < source.FieldCount(); ++i) {
+      source.GetFieldValue(value, i);
+      copy->SetFieldValue(value, i);
+    }
+    copy->Post();
+    ++emitted;
+  }
+  ResultDataSet = std::move(copy);
+}
+
+void TKRBAO::ReleaseSources(bool relink) {
+  for (std::size_t pos = 0; pos < VisibleFields.size(); ++pos) {
+    TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(VisibleFields[pos])];
+    if (!relink && !link.IsExpression) continue;
+    // Expressions are evaluated; a parent reads the result table from now on.
+    link.Owner = nullptr;
+    link.IsExpression = false;
+    link.HasAggregate = false;
+    link.Expression.reset();
+    link.DataSet = ResultDataSet.get();
+    link.FieldNo = static_cast<std::int32_t>(pos);
+  }
+  for (TKRBFieldLink& link : FieldLinks) {
+    link.Expression.reset();
+    link.IsExpression = false;
+    // A column nobody asked for has no source once the children are gone.
+    if (link.Owner != nullptr && link.DataSet == nullptr) link.Owner = nullptr;
+  }
+  Condition.reset();
+  Left.reset();
+  Right.reset();
+}
+
+}  // namespace krb

@@ -1,0 +1,143 @@
+// The abstract operator of a SELECT's operator tree. Leaves read a base table or a sub-query
+// (table_operator.h); inner nodes join, combine or group their inputs. Every operator has a
+// list of columns (field links), of which the visible ones, in VisibleFields order, are its
+// output; it materialises its rows into a result table in "TEMP" (or the SELECT ... INTO
+// target), applying DISTINCT, TOP and ORDER BY on the way, unless a table operator can hand its
+// base table itself to the statement.
+//
+// Life of a tree: the statement builds it bottom up, hands conditions, row limits, the select
+// list and the order to the root, then runs BeginRead, Execute(true), EndRead and reads the
+// root's ResultDataSet. Children are executed (and freed) before their parent reads them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/variant.h"
+#include "engine/sql/algebra_seams.h"
+#include "engine/sql/algebra_types.h"
+#include "engine/sql/record_comparison.h"
+
+namespace krb {
+
+class TKRBAO {
+ public:
+  // Operators reach their result tables and sources through `factory` (not owned; it outlives
+  // the tree).
+  TKRBAO(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right);
+  virtual ~TKRBAO();
+  TKRBAO(const TKRBAO&) = delete;
+  TKRBAO& operator=(const TKRBAO&) = delete;
+
+  // ---- set-up by the statements ----
+  // The condition may be shared with the statement, which builds a new tree for every run.
+  void SetCondition(std::shared_ptr<TKRBAOExpression> condition) { Condition = std::move(condition); }
+  void SetIntoTable(bool in_memory, const std::string& table_name, const std::string& database_name);
+  void SetRowLimits(std::int64_t first_row, std::int64_t count);
+  virtual void BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct);
+  void SetOrderBy(const std::vector<TKRBSortSpecification>& specifications, const std::string& index_name);
+  void SetOrderByLists(const TKRBAOSortOrder& order, bool use_sort_index, const std::string& index_name);
+
+  // ---- execution ----
+  virtual void BeginRead();
+  virtual void EndRead();
+  virtual void Execute(bool top_level);
+
+  // ---- column access (expression nodes and parent operators) ----
+  // The number of columns that match; their link numbers are appended to `matches` when given.
+  virtual std::int32_t FindField(const std::string& field_name, const std::string& table_name, bool unhide,
+                                 std::vector<std::int32_t>* matches, bool lookup_only);
+  virtual void GetFieldValue(TKRBVariant& value, std::int32_t field_no, bool allow_hidden);
+  std::uint8_t GetFieldDataType(std::int32_t field_no) const;
+  std::int32_t GetFieldSize(std::int32_t field_no) const;
+  std::string GetFieldName(std::int32_t field_no, bool shallow) const;
+  std::int32_t FieldCount() const { return static_cast<std::int32_t>(FieldLinks.size()); }
+
+  // The result rows once materialised (or the live base table).
+  TKRBAODataSet* Result() const { return ResultDataSet.get(); }
+  // The output column names of the result, in order.
+  std::vector<std::string> OutputNames() const;
+
+  // The rows a parent reads: the result once materialised, else the operator's own rows.
+  void ResultFirst();
+  void ResultNext();
+  bool ResultEof();
+  std::int64_t ResultRecordCount();
+
+  bool TopLevel = false;
+  bool IsBaseSource = false;
+  bool KeepHiddenOnStar = false;
+  std::shared_ptr<TKRBAOExpression> Condition;
+  std::int64_t RowCount = -1;
+  std::int64_t FirstRow = -1;
+  bool RequestLive = false;
+  bool IntoInMemory = false;
+  std::string IntoTableName;
+  std::string IntoDatabaseName;
+  std::string TableName;
+  std::string Alias;
+  bool Materialized = false;
+  std::vector<std::int32_t> VisibleFields;
+  bool LeftIsNull = false;
+  bool RightIsNull = false;
+  std::int32_t SelectCount = 0;
+  bool Distinct = false;
+  // The sort columns (upper-cased), their directions and case flags; empty when not ordered.
+  TKRBAOSortOrder Order;
+  std::string OrderIndexName;
+  bool SortOnAllColumns = false;
+  bool UseSortIndex = false;
+  bool HasExpressions = false;
+  bool HasAggregates = false;
+  bool AggregatesOnly = false;
+  std::vector<TKRBFieldLink> FieldLinks;
+  std::unique_ptr<TKRBAO> Left;
+  std::unique_ptr<TKRBAO> Right;
+
+ protected:
+  // The operator's own source rows (before it is materialised).
+  virtual void First() {}
+  virtual void Next() {}
+  virtual bool Eof() { return true; }
+  virtual std::int64_t GetRecordCount();
+
+  virtual void CreateResultTable();
+  virtual bool MatchesWhere();
+  virtual void Materialize();
+  // Returns whether the result is built in a temporary table first and copied into the INTO
+  // target afterwards.
+  bool PrepareExecution();
+  void FinishExecution();
+  void FillResult();
+  bool EmitRow(std::int64_t& skipped);
+  void FinishResult();
+  void CopyWithRowLimits();
+  // Points the visible links at the result table (Relink) and frees the children.
+  void ReleaseSources(bool relink);
+  std::vector<TKRBAOColumnDef> ResultColumns() const;
+  // Gives each link its source name and makes the names unique: X, X_1, X_12, X_123.
+  void MakeUniqueColumnNames();
+  void OrderByAllColumns();
+  std::string GetSortFieldName(std::int32_t link_no) const;
+  void MakeFieldVisible(std::int32_t link_no);
+  void AddSelectField(std::int32_t link_no, const TKRBSelectListItem& item, bool plain_name);
+
+  TKRBAODataSetFactory& factory_;
+  std::unique_ptr<TKRBAODataSet> ResultDataSet;
+  bool HasRowLimits = false;
+  bool LimitWhileFilling = false;
+  bool IntoAfterSort = false;
+
+  // The links of the sort columns, in Order's order (empty for ORDER BY INDEX).
+  std::vector<std::int32_t> order_links_;
+  // The result table's column names, one per entry of VisibleFields.
+  std::vector<std::string> result_names_;
+
+ private:
+  std::unique_ptr<TKRBRecordComparison> duplicate_detector_;
+  std::vector<std::unique_ptr<TKRBVariant>> column_values_;
+};
+
+}  // namespace krb

@@ -1,0 +1,158 @@
+// The narrow interfaces through which the operator tree of a SELECT reaches what lies outside
+// it: the parsed expressions of its select list and conditions, and the datasets it reads
+// (base tables, sub-queries) and writes (result tables in the built-in "TEMP" database or the
+// target of SELECT ... INTO). The expression subsystem and the dataset components implement
+// them; the operators know nothing else of either.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/variant.h"
+
+namespace krb {
+
+class TKRBAO;
+class TKRBLexer;
+
+// A parsed expression as an operator uses it.
+class TKRBAOExpression {
+ public:
+  virtual ~TKRBAOExpression() = default;
+  // Field references of the expression read their columns from `op` from now on.
+  virtual void BindToOperator(TKRBAO* op) = 0;
+  // The value for the operator's current row; null only when the expression has no root.
+  virtual TKRBVariant* Evaluate(bool keep_null) = 0;
+  // As a condition: NULL (UNKNOWN) counts as not met.
+  virtual bool GetBooleanResult() = 0;
+  virtual std::uint8_t GetDataType() = 0;
+  virtual std::int32_t GetDataSize() = 0;
+  virtual bool ContainsAggregate() = 0;
+  // COUNT(*) somewhere in the expression; the root itself is COUNT(*).
+  virtual bool ContainsCountAll() = 0;
+  virtual bool IsCountAll() = 0;
+  // The aggregates of the expression start a new group / take the bound operator's current
+  // row, standing for `row_count` rows.
+  virtual void InitAggregates() = 0;
+  virtual void AccumulateAggregates(std::int64_t row_count) = 0;
+  // The expression is a single field reference; its qualifier and name.
+  virtual bool IsField() = 0;
+  virtual void GetFieldName(std::string& table_name, std::string& field_name) = 0;
+};
+
+// Reads expressions for the statement parsers from the lexer's current token; the reader stops
+// on the first token that does not belong to the expression. The expression subsystem
+// implements it.
+class TKRBExpressionReader {
+ public:
+  virtual ~TKRBExpressionReader() = default;
+  // A value expression; null when none can be read at the current token.
+  virtual std::unique_ptr<TKRBAOExpression> ParseValue(TKRBLexer& lexer) = 0;
+  // A search condition (raises the parser's errors).
+  virtual std::unique_ptr<TKRBAOExpression> ParseCondition(TKRBLexer& lexer) = 0;
+};
+
+// One column of a dataset: the definition a result table is created with.
+struct TKRBAOColumnDef {
+  std::string Name;
+  std::uint8_t DataType = 0;  // declared (advanced) field type
+  std::int32_t Size = 0;
+  std::uint8_t BlobCompressionAlgorithm = 0;
+  std::uint8_t BlobCompressionMode = 0;
+  std::int32_t BlobBlockSize = 0;
+};
+
+// The order of a result table's sort index: upper-cased column names with one direction and
+// one case flag each.
+struct TKRBAOSortOrder {
+  std::vector<std::string> Fields;
+  std::vector<bool> Descending;
+  std::vector<bool> NoCase;
+  bool Empty() const { return Fields.empty(); }
+};
+
+// A dataset that an operator reads or fills, positioned on one row at a time.
+class TKRBAODataSet {
+ public:
+  virtual ~TKRBAODataSet() = default;
+
+  // The fields as the dataset shows them (after a projection).
+  virtual std::int32_t FieldCount() = 0;
+  virtual TKRBAOColumnDef FieldDef(std::int32_t field_no) = 0;
+  // The table's own fields, whatever the projection.
+  virtual std::int32_t RecordFieldCount() = 0;
+  virtual TKRBAOColumnDef RecordFieldDef(std::int32_t field_no) = 0;
+  virtual std::string TableName() = 0;
+
+  virtual void First() = 0;
+  virtual void Next() = 0;
+  virtual bool Eof() = 0;
+  // The rows the dataset sees (after its filter).
+  virtual std::int64_t RecordCount() = 0;
+  // The current row's value of field `field_no` as the dataset shows it (after a projection).
+  virtual void GetFieldValue(TKRBVariant& value, std::int32_t field_no) = 0;
+  // The current row's value of the table's own field `field_no`, whatever the projection: the
+  // operators' columns and conditions read a base table this way.
+  virtual void GetRecordValue(TKRBVariant& value, std::int32_t field_no) = 0;
+
+  // Writing: Append starts a new row, Post stores it.
+  virtual void Append() = 0;
+  virtual void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) = 0;
+  virtual void Post() = 0;
+
+  // Shows only `field_names` (in that order) under `display_names`.
+  virtual void ApplyProjection(const std::vector<std::string>& field_names,
+                               const std::vector<std::string>& display_names) = 0;
+  // The rows of the dataset are read through `condition` from now on (not owned; null clears).
+  virtual void SetFilterCondition(TKRBAOExpression* condition) = 0;
+  // An index over exactly this order; its name, or "" when there is none.
+  virtual std::string FindIndexForOrder(const TKRBAOSortOrder& order) = 0;
+  virtual bool HasIndex(const std::string& index_name) = 0;
+  // Rows are read in the order of this index ("" the table's natural order).
+  virtual void SetIndexName(const std::string& index_name) = 0;
+
+  // Key lookup of a join: from now on the dataset shows only the rows (that pass its filter and)
+  // whose table fields `record_fields` equal `values`, compared case-sensitively; a NULL value
+  // matches nothing. Served by an index whose leading columns are those fields, or by one the
+  // dataset builds for the statement: never by a scan per lookup.
+  virtual void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
+                            const std::vector<const TKRBVariant*>& values) = 0;
+  virtual void ClearKeyLookup() = 0;
+  // The dataset has an index whose first column is one of `field_names` and compares it
+  // case-sensitively.
+  virtual bool HasUsableIndex(const std::vector<std::string>& field_names) = 0;
+  // The identity of the current row within the dataset (stable while the statement runs).
+  virtual std::int64_t CurrentRowId() = 0;
+
+  // The dataset is the result of a statement read from a temporary table (not editable live).
+  virtual bool IsTemporary() = 0;
+  // The base table is read in one state while a statement runs.
+  virtual void BeginRead() = 0;
+  virtual void EndRead() = 0;
+};
+
+// Where result tables and sources come from.
+class TKRBAODataSetFactory {
+ public:
+  virtual ~TKRBAODataSetFactory() = default;
+  // A new temporary table in "TEMP" with these columns and, when `order` is not empty, a sort
+  // index over it; open and empty.
+  virtual std::unique_ptr<TKRBAODataSet> CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
+                                                              const TKRBAOSortOrder& order) = 0;
+  // The table of SELECT ... INTO, created (it must not exist) and opened.
+  virtual std::unique_ptr<TKRBAODataSet> CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns,
+                                                         bool in_memory, const std::string& database_name,
+                                                         const std::string& table_name) = 0;
+  // An existing base table, opened for reading (and live editing); raises the engine's error
+  // when it cannot be opened.
+  virtual std::unique_ptr<TKRBAODataSet> OpenTable(const std::string& database_name,
+                                                   const std::string& session_name, const std::string& table_name,
+                                                   bool in_memory) = 0;
+  // The result of a sub-query's text, opened.
+  virtual std::unique_ptr<TKRBAODataSet> OpenSubQuery(const std::string& sql_text, const std::string& database_name,
+                                                      const std::string& session_name, bool in_memory) = 0;
+};
+
+}  // namespace krb

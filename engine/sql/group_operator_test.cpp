@@ -1,0 +1,166 @@
+#include "engine/sql/group_operator.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/sql/algebra_test_support.h"
+#include "engine/sql/sql_test_util.h"
+#include "engine/sql/table_operator.h"
+
+namespace krb {
+namespace {
+
+using aotest::Col;
+using aotest::FnExpression;
+using sqltest::RaisesEngineError;
+using Rows = std::vector<std::string>;
+
+// COUNT(*), COUNT(field) or SUM(field) over the rows of the group it is driven through.
+class Aggregate : public TKRBAOExpression {
+ public:
+  enum Kind { kCountAll, kCount, kSum };
+  Aggregate(Kind kind, std::string field = "") : kind_(kind), field_(std::move(field)) {}
+  void BindToOperator(TKRBAO* op) override {
+    op_ = op;
+    if (kind_ == kCountAll) return;
+    std::vector<std::int32_t> m;
+    op->FindField(field_, "", true, &m, false);
+    column_ = m.at(0);
+  }
+  TKRBVariant* Evaluate(bool) override {
+    result_.SetNull();
+    if (kind_ != kSum || seen_ > 0) result_.SetAsLargeInt(kind_ == kSum ? sum_ : count_);
+    return &result_;
+  }
+  bool GetBooleanResult() override { return Evaluate(false)->AsLargeInt() != 0; }
+  std::uint8_t GetDataType() override { return aftLargeInt; }
+  std::int32_t GetDataSize() override { return 8; }
+  bool ContainsAggregate() override { return true; }
+  bool ContainsCountAll() override { return kind_ == kCountAll; }
+  bool IsCountAll() override { return kind_ == kCountAll; }
+  void InitAggregates() override { count_ = sum_ = seen_ = 0; ++groups; }
+  void AccumulateAggregates(std::int64_t rows) override {
+    if (kind_ == kCountAll) {
+      count_ += rows;
+      return;
+    }
+    TKRBVariant v;
+    op_->GetFieldValue(v, column_, true);
+    if (v.IsNull()) return;
+    ++seen_;
+    count_ += rows;
+    sum_ += v.AsLargeInt() * rows;
+  }
+  bool IsField() override { return false; }
+  void GetFieldName(std::string&, std::string&) override {}
+  int groups = 0;
+
+ private:
+  Kind kind_;
+  std::string field_;
+  TKRBAO* op_ = nullptr;
+  std::int32_t column_ = -1;
+  std::int64_t count_ = 0, sum_ = 0, seen_ = 0;
+  TKRBVariant result_;
+};
+
+class GroupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    factory.AddTable("T", {Col("G"), Col("N", aftInteger, 4)},
+                     {{"b", "1"}, {"a", "2"}, {"B", "4"}, {"b", "NULL"}, {"a", "8"}, {"NULL", "16"}, {"NULL", "32"}});
+    factory.AddTable("E", {Col("G"), Col("N", aftInteger, 4)}, {});
+  }
+  std::unique_ptr<TKRBAOGroupBy> Group(const std::string& table, bool by_g) {
+    TKRBFields fields;
+    if (by_g) fields.Add("", "G");
+    auto input = std::make_unique<TKRBAOTable>(factory, "db", "", table, "", "", false, false);
+    return std::make_unique<TKRBAOGroupBy>(factory, std::move(input), &fields);
+  }
+  static TKRBSelectListItem Field(const std::string& name) {
+    TKRBSelectListItem item;
+    item.FieldName = name;
+    return item;
+  }
+  static TKRBSelectListItem Expr(std::shared_ptr<TKRBAOExpression> e, const std::string& alias) {
+    TKRBSelectListItem item;
+    item.IsExpression = true;
+    item.Expression = std::move(e);
+    item.Alias = alias;
+    return item;
+  }
+  static Rows Run(TKRBAO& op, std::vector<TKRBSelectListItem> items, bool distinct = false,
+                  std::shared_ptr<TKRBAOExpression> having = nullptr) {
+    op.BuildSelectList(items, distinct);
+    if (having) op.SetCondition(having);
+    op.BeginRead();
+    op.Execute(true);
+    op.EndRead();
+    Rows out;
+    TKRBVariant v;
+    TKRBAODataSet& ds = *op.Result();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      std::string line;
+      for (std::int32_t i = 0; i < ds.FieldCount(); ++i) {
+        ds.GetFieldValue(v, i);
+        line += (i ? "|" : "") + aotest::AsText(v);
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+  aotest::Factory factory;
+};
+
+TEST_F(GroupTest, GroupsAreCaseSensitiveWithNullsTogetherInKeyOrder) {
+  auto op = Group("T", true);
+  EXPECT_EQ(Run(*op, {Field("G"), Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C"),
+                      Expr(std::make_shared<Aggregate>(Aggregate::kSum, "N"), "S")}),
+            (Rows{"NULL|2|48", "a|2|10", "b|2|1", "B|1|4"}));
+}
+
+TEST_F(GroupTest, EmptyInputGivesNoGroupRowsButOneAggregateRow) {
+  EXPECT_EQ(Run(*Group("E", true), {Field("G"), Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C")}), Rows{});
+  EXPECT_EQ(Run(*Group("E", false), {Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C"),
+                                     Expr(std::make_shared<Aggregate>(Aggregate::kSum, "N"), "S")}),
+            (Rows{"0|NULL"}));
+}
+
+TEST_F(GroupTest, LoneCountAllIsTheRecordCountButNotWithHaving) {
+  auto count = std::make_shared<Aggregate>(Aggregate::kCountAll);
+  EXPECT_EQ(Run(*Group("T", false), {Expr(count, "C")}), (Rows{"7"}));
+  EXPECT_EQ(count->groups, 0);  // no row was read
+
+  auto with_having = std::make_shared<Aggregate>(Aggregate::kCountAll);
+  auto having = std::make_shared<Aggregate>(Aggregate::kCount, "N");  // COUNT(N) <> 0
+  EXPECT_EQ(Run(*Group("T", false), {Expr(with_having, "C")}, false, having), (Rows{"7"}));
+  EXPECT_EQ(with_having->groups, 1);
+}
+
+TEST_F(GroupTest, HavingTestsEachGroupAndDistinctAppliesToGroupRows) {
+  auto sum = std::make_shared<Aggregate>(Aggregate::kSum, "N");
+  auto having = std::make_shared<FnExpression>(Rows{"S"}, [](TKRBVariant& r, auto& f) {
+    r.SetAsBoolean(!f[0]->IsNull() && f[0]->AsLargeInt() > 4);
+  });
+  EXPECT_EQ(Run(*Group("T", true), {Field("G"), Expr(sum, "S")}, false, having), (Rows{"NULL|48", "a|10"}));
+
+  EXPECT_EQ(Run(*Group("T", true), {Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C")}, true),
+            (Rows{"2", "1"}));
+}
+
+TEST_F(GroupTest, ColumnErrors) {
+  std::vector<TKRBSelectListItem> n{Field("N")};
+  EXPECT_TRUE(RaisesEngineError([&] { Group("T", true)->BuildSelectList(n, false); }, 10342));
+  std::vector<TKRBSelectListItem> z{Field("Z")};
+  EXPECT_TRUE(RaisesEngineError([&] { Group("T", true)->BuildSelectList(z, false); }, 10341,
+                                "Cannot find field Z in table "));
+  TKRBFields bad;
+  bad.Add("", "Z");
+  EXPECT_TRUE(RaisesEngineError(
+      [&] {
+        TKRBAOGroupBy(factory, std::make_unique<TKRBAOTable>(factory, "db", "", "T", "", "", false, false), &bad);
+      },
+      10343));
+}
+
+}  // namespace
+}  // namespace krb

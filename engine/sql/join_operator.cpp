@@ -1,0 +1,284 @@
+#include "engine/sql/join_operator.h"
+
+#include "engine/foundation/krb_exception.h"
+
+namespace krb {
+
+TKRBAOJoin::TKRBAOJoin(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
+                       std::uint8_t join_kind, bool natural, const TKRBFields* first, const TKRBFields* second)
+    : TKRBAO(factory, std::move(left), std::move(right)), JoinKind(join_kind) {
+  const std::int32_t first_count = first != nullptr ? first->Count() : 0;
+  const std::int32_t second_count = second != nullptr ? second->Count() : 0;
+  if (!IsCross() && !natural && first_count != second_count)
+    RaiseEngineError("Error - different lists length. L1 = %d, L2 = %d", {first_count, second_count}, 10330);
+  auto add_links = [&](TKRBAO& side) {
+    for (std::int32_t i = 0; i < side.FieldCount(); ++i) {
+      const TKRBFieldLink& source = side.FieldLinks[static_cast<std::size_t>(i)];
+      TKRBFieldLink link;
+      link.FieldName = link.BaseName = source.FieldName;
+      link.TableName = source.TableName;
+      link.Alias = source.Alias;
+      link.DataType = source.DataType;
+      link.Size = source.Size;
+      link.BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
+      link.BlobCompressionMode = source.BlobCompressionMode;
+      link.BlobBlockSize = source.BlobBlockSize;
+      link.Hidden = source.Hidden;
+      link.HasAggregate = source.HasAggregate;
+      link.Owner = &side;
+      link.FieldNo = i;
+      FieldLinks.push_back(std::move(link));
+    }
+  };
+  add_links(*Left);
+  const std::int32_t left_count = FieldCount();
+  add_links(*Right);
+  if (natural && !IsCross()) {
+    for (std::int32_t r = left_count; r < FieldCount(); ++r)
+      for (std::int32_t l = 0; l < left_count; ++l) {
+        if (!SameName(FieldLinks[static_cast<std::size_t>(l)].FieldName, FieldLinks[static_cast<std::size_t>(r)].FieldName))
+          continue;
+        LeftJoinFields.push_back(l);
+        RightJoinFields.push_back(r);
+        FieldLinks[static_cast<std::size_t>(l)].Hidden = false;
+        FieldLinks[static_cast<std::size_t>(r)].Hidden = false;
+        Left->FindField(FieldLinks[static_cast<std::size_t>(l)].FieldName, "", true, nullptr, false);
+        Right->FindField(FieldLinks[static_cast<std::size_t>(r)].FieldName, "", true, nullptr, false);
+      }
+  }
+  if (!IsCross()) {
+    if (!natural) {
+      const char* invalid = "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d";
+      for (std::int32_t i = 0; i < first_count; ++i) {
+        const TKRBSelectListItem& item = first->Items[static_cast<std::size_t>(i)];
+        const std::int32_t found = FindField(item.FieldName, item.TableName, true, &LeftJoinFields, false);
+        if (found != 1) RaiseEngineError(invalid, {item.TableName, item.FieldName, i, found}, 10331);
+      }
+      for (std::int32_t i = 0; i < second_count; ++i) {
+        const TKRBSelectListItem& item = second->Items[static_cast<std::size_t>(i)];
+        const std::int32_t found = FindField(item.FieldName, item.TableName, true, &RightJoinFields, false);
+        if (found != 1) RaiseEngineError(invalid, {item.TableName, item.FieldName, i, found}, 10332);
+      }
+    }
+    const auto left_n = static_cast<std::int32_t>(LeftJoinFields.size());
+    const auto right_n = static_cast<std::int32_t>(RightJoinFields.size());
+    if (left_n != right_n)
+      RaiseEngineError("Error - different lists length. L1 = %d, L2 = %d", {left_n, right_n}, 10332);
+    if (left_n == 0) RaiseEngineError("Empty field list, item count = %d", {left_n}, 10333);
+    for (std::size_t i = 0; i < LeftJoinFields.size(); ++i) {
+      const TKRBFieldLink& a = FieldLinks[static_cast<std::size_t>(LeftJoinFields[i])];
+      const TKRBFieldLink& b = FieldLinks[static_cast<std::size_t>(RightJoinFields[i])];
+      if (a.Owner == b.Owner)
+        RaiseEngineError("Both join fields are from the same table. Field1 = '%s', Field2 = '%s', No1 = %d, No2 = %d.",
+                         {a.FieldName, b.FieldName, LeftJoinFields[i], RightJoinFields[i]}, 10334);
+      if (a.Owner == Right.get()) std::swap(LeftJoinFields[i], RightJoinFields[i]);
+    }
+  }
+  MakeUniqueColumnNames();
+}
+
+void TKRBAOJoin::BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct) {
+  TKRBAO::BuildSelectList(items, distinct);
+  // A column renamed only to be unique shows its own name where no other output column has it.
+  for (std::int32_t link_no : VisibleFields) {
+    TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
+    if (link.Hidden || link.DisplayName.empty() || SameName(link.FieldName, link.BaseName) ||
+        !SameName(link.DisplayName, link.FieldName))
+      continue;
+    bool shared = false;
+    for (std::int32_t other_no : VisibleFields) {
+      const TKRBFieldLink& other = FieldLinks[static_cast<std::size_t>(other_no)];
+      if (other_no != link_no && !other.Hidden && !other.DisplayName.empty() && SameName(other.BaseName, link.BaseName))
+        shared = true;
+    }
+    if (!shared) link.DisplayName = link.BaseName;
+  }
+}
+
+void TKRBAOJoin::Execute(bool top_level) {
+  if (on_residual_ != nullptr) on_residual_->BindToOperator(this);
+  TKRBAO::Execute(top_level);
+}
+
+std::vector<std::int32_t> TKRBAOJoin::RecordFields(TKRBAO& side, const std::vector<std::int32_t>& links) const {
+  std::vector<std::int32_t> fields;
+  for (std::int32_t link_no : links) {
+    const std::int32_t column = FieldLinks[static_cast<std::size_t>(link_no)].FieldNo;
+    const TKRBFieldLink& source = side.FieldLinks[static_cast<std::size_t>(column)];
+    if (source.DataSet != side.Result())
+      RaiseEngineError("Invalid field link: table name = %s, FieldNo = %d", {side.TableName, column}, 10309);
+    fields.push_back(source.FieldNo);
+  }
+  return fields;
+}
+
+std::vector<std::string> TKRBAOJoin::FieldNames(TKRBAO& side, const std::vector<std::int32_t>& links) const {
+  std::vector<std::string> names;
+  for (std::int32_t field_no : RecordFields(side, links)) names.push_back(side.Result()->RecordFieldDef(field_no).Name);
+  return names;
+}
+
+void TKRBAOJoin::ChooseOuterSide() {
+  if (JoinKind == kLeft) {
+    left_drives_ = true;
+  } else if (JoinKind == kRight) {
+    left_drives_ = false;
+  } else {
+    const bool left_indexed = Left->Result()->HasUsableIndex(FieldNames(*Left, LeftJoinFields));
+    const bool right_indexed = Right->Result()->HasUsableIndex(FieldNames(*Right, RightJoinFields));
+    if (left_indexed != right_indexed)
+      left_drives_ = right_indexed;
+    else
+      left_drives_ = Left->Result()->RecordCount() <= Right->Result()->RecordCount();
+  }
+  outer_ = left_drives_ ? Left->Result() : Right->Result();
+  inner_ = left_drives_ ? Right->Result() : Left->Result();
+}
+
+void TKRBAOJoin::NullInnerSide() {
+  LeftIsNull = !left_drives_;
+  RightIsNull = left_drives_;
+}
+
+void TKRBAOJoin::NullOuterSide() {
+  LeftIsNull = left_drives_;
+  RightIsNull = !left_drives_;
+}
+
+void TKRBAOJoin::ClearLookup() {
+  if (!lookup_active_) return;
+  inner_->ClearKeyLookup();
+  inner_->First();
+  lookup_active_ = false;
+}
+
+void TKRBAOJoin::SkipToMatch() {
+  if (on_residual_ == nullptr) return;
+  while (!inner_->Eof() && !on_residual_->GetBooleanResult()) inner_->Next();
+}
+
+bool TKRBAOJoin::LookupInner() {
+  ClearLookup();
+  if (inner_empty_) return false;
+  LeftIsNull = RightIsNull = false;
+  const std::vector<std::int32_t>& driving = left_drives_ ? LeftJoinFields : RightJoinFields;
+  std::vector<const TKRBVariant*> values;
+  for (std::size_t i = 0; i < driving.size(); ++i) {
+    if (key_values_.size() <= i) key_values_.push_back(std::make_unique<TKRBVariant>());
+    GetFieldValue(*key_values_[i], driving[i], true);
+    if (key_values_[i]->IsNull()) return false;  // NULL keys never match
+    values.push_back(key_values_[i].get());
+  }
+  inner_->SetKeyLookup(RecordFields(left_drives_ ? *Right : *Left, left_drives_ ? RightJoinFields : LeftJoinFields),
+                       values);
+  lookup_active_ = true;
+  inner_->First();
+  SkipToMatch();
+  if (!inner_->Eof()) return true;
+  ClearLookup();
+  return false;
+}
+
+void TKRBAOJoin::RememberInnerMatch() {
+  if (IsFull()) matched_inner_.insert(inner_->CurrentRowId());
+}
+
+void TKRBAOJoin::StartSecondPhase() {
+  ClearLookup();
+  second_phase_ = true;
+  NullOuterSide();
+  inner_->First();
+}
+
+void TKRBAOJoin::SkipMatchedInSecondPhase() {
+  while (!inner_->Eof() && matched_inner_.count(inner_->CurrentRowId()) != 0) inner_->Next();
+}
+
+void TKRBAOJoin::First() {
+  if (IsCross()) {
+    Left->ResultFirst();
+    Right->ResultFirst();
+    return;
+  }
+  LeftIsNull = RightIsNull = false;
+  ChooseOuterSide();
+  lookup_active_ = false;
+  second_phase_ = false;
+  matched_inner_.clear();
+  inner_->ClearKeyLookup();
+  outer_->First();
+  inner_->First();
+  inner_empty_ = inner_->Eof();
+  if (IsFull() && outer_->Eof()) {
+    StartSecondPhase();
+    return;
+  }
+  if (Eof()) return;
+  if (LookupInner()) {
+    RememberInnerMatch();
+  } else if (IsOuter()) {
+    NullInnerSide();
+  } else {
+    Next();
+  }
+}
+
+void TKRBAOJoin::Next() {
+  if (IsCross()) {
+    Right->ResultNext();
+    if (Right->ResultEof()) {
+      Left->ResultNext();
+      if (!Left->ResultEof()) Right->ResultFirst();
+    }
+    return;
+  }
+  for (;;) {
+    if (second_phase_) {
+      inner_->Next();
+      SkipMatchedInSecondPhase();
+      return;
+    }
+    if (lookup_active_) {
+      inner_->Next();
+      SkipToMatch();
+      if (!inner_->Eof()) {
+        RememberInnerMatch();
+        return;
+      }
+      ClearLookup();
+    }
+    outer_->Next();
+    if (outer_->Eof()) {
+      if (!IsFull()) return;
+      StartSecondPhase();
+      SkipMatchedInSecondPhase();
+      return;
+    }
+    if (LookupInner()) {
+      RememberInnerMatch();
+      return;
+    }
+    if (IsOuter()) {
+      NullInnerSide();
+      return;
+    }
+  }
+}
+
+bool TKRBAOJoin::Eof() {
+  if (IsCross()) return Left->ResultEof() || Right->ResultEof();
+  if (IsFull()) return second_phase_ && inner_->Eof();
+  if (JoinKind == kInner && inner_empty_) return true;
+  return outer_->Eof();
+}
+
+std::int64_t TKRBAOJoin::GetRecordCount() {
+  if (Materialized) return ResultDataSet->RecordCount();
+  const std::int64_t left = Left->ResultRecordCount();
+  const std::int64_t right = Right->ResultRecordCount();
+  if (IsCross()) return left * right;
+  if (IsOuter()) return left <= 0 ? right : right <= 0 ? left : 0;
+  return left > 0 && right > 0 ? std::max(left, right) : 0;
+}
+
+}  // namespace krb

@@ -1,0 +1,75 @@
+// Joins two inputs of a SELECT. A cross join is a nested loop; every other join is an
+// equi-join over join fields: one input drives, and for each of its rows the other input is
+// looked up by the driving row's key values (an index lookup, never a scan per row). Outer
+// joins add the rows without a match extended with NULLs; a full join remembers the matched
+// inner rows in a hash set and adds the unmatched ones in a second pass.
+//
+// Meaning kept in every case: NULL keys never match; a residual ON condition (conjuncts beyond
+// the key equalities) decides whether a looked-up row is a match, so it never removes rows of
+// the preserved side of an outer join.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/sql/algebra_operator.h"
+
+namespace krb {
+
+class TKRBAOJoin : public TKRBAO {
+ public:
+  enum Kinds : std::uint8_t { kCross = 0, kInner = 1, kLeft = 2, kRight = 3, kFull = 4 };
+
+  // `first` and `second` hold the join pairs in order (pair i is first item i with second item
+  // i, each in either input); null for a cross or natural join. Errors 10330 to 10334.
+  TKRBAOJoin(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
+             std::uint8_t join_kind, bool natural, const TKRBFields* first, const TKRBFields* second);
+
+  void BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct) override;
+  // Conjuncts of ON beyond the key equalities; evaluated for each looked-up row.
+  void SetOnResidual(std::shared_ptr<TKRBAOExpression> residual) { on_residual_ = std::move(residual); }
+  void Execute(bool top_level) override;
+
+  std::uint8_t JoinKind;
+  std::vector<std::int32_t> LeftJoinFields;
+  std::vector<std::int32_t> RightJoinFields;
+
+ protected:
+  void First() override;
+  void Next() override;
+  bool Eof() override;
+  std::int64_t GetRecordCount() override;
+
+ private:
+  bool IsCross() const { return JoinKind == kCross; }
+  bool IsFull() const { return JoinKind == kFull; }
+  bool IsOuter() const { return JoinKind >= kLeft; }
+  void ChooseOuterSide();
+  // The record field numbers of the join columns in `side`'s dataset.
+  std::vector<std::int32_t> RecordFields(TKRBAO& side, const std::vector<std::int32_t>& links) const;
+  std::vector<std::string> FieldNames(TKRBAO& side, const std::vector<std::int32_t>& links) const;
+  bool LookupInner();
+  // Moves the inner dataset to its next row that satisfies the residual condition.
+  void SkipToMatch();
+  void ClearLookup();
+  void NullInnerSide();
+  void NullOuterSide();
+  void StartSecondPhase();
+  void SkipMatchedInSecondPhase();
+  void RememberInnerMatch();
+
+  TKRBAODataSet* outer_ = nullptr;
+  TKRBAODataSet* inner_ = nullptr;
+  bool left_drives_ = true;
+  bool second_phase_ = false;
+  bool lookup_active_ = false;
+  bool inner_empty_ = false;
+  std::unordered_set<std::int64_t> matched_inner_;
+  std::shared_ptr<TKRBAOExpression> on_residual_;
+  std::vector<std::unique_ptr<TKRBVariant>> key_values_;
+};
+
+}  // namespace krb

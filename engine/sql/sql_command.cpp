@@ -1,0 +1,125 @@
+#include "engine/sql/sql_command.h"
+
+#include "engine/foundation/krb_exception.h"
+
+namespace krb {
+
+void RaiseAtToken(std::string_view format, const TToken& token, int code) {
+  RaiseEngineError(format, {token.Text, static_cast<int>(token.Line), static_cast<int>(token.Column)}, code);
+}
+
+bool IsTokenKindIn(TTokenKind kind, TTokenKinds kinds) {
+  for (TTokenKind k : kinds)
+    if (k == kind) return true;
+  return false;
+}
+
+void TKRBSQLCommand::Reexecute(bool request_live, bool& read_only) {
+  Reexecuting = true;
+  try {
+    Execute(true, read_only, request_live);
+  } catch (...) {
+    Reexecuting = false;
+    throw;
+  }
+  Reexecuting = false;
+}
+
+bool TKRBSQLCommand::ExpectNextToken(TTokenKinds kinds, int code, const std::string& message) {
+  const TToken last = Token;
+  if (!NextToken()) {
+    if (code == -1) return false;
+    RaiseEngineError("Unexpected end of SQL command found at line %d, column %d",
+                     {static_cast<int>(last.Line), static_cast<int>(last.Column)}, 30161);
+  }
+  if (kinds.size() == 0 || IsTokenKindIn(Token.Kind, kinds)) return true;
+  if (code == -1) return false;
+  RaiseAtToken(message, Token, code);
+}
+
+void TKRBSQLCommand::ParseTableName() {
+  const std::string expected = "Table name expected, but '%s' found at line %d, column %d";
+  if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
+    RaiseEngineError(expected, {Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 30230);
+  bool explicit_database = false;
+  if (IsKeywordToken(Token, kw::Memory)) {
+    InMemory = true;
+    ExpectNextToken(kNameKinds, 30231, expected);
+  }
+  TableName = Token.Text;
+  if (NextToken() && Token.Kind == tktDot) {
+    TToken after;
+    if (Lexer->PeekNextToken(after) && IsTokenKindIn(after.Kind, kNameKinds)) {
+      NextToken();
+      DatabaseName = TableName;
+      TableName = Token.Text;
+      explicit_database = true;
+      NextToken();
+    }
+  }
+  if (Query->InMemory()) InMemory = true;
+  if (InMemory == Query->InMemory() && !explicit_database) DatabaseName = Query->DatabaseName();
+}
+
+void TKRBSQLCommand::ParseNameList(std::vector<std::string>& list) {
+  if (!IsTokenKindIn(Token.Kind, kNameKinds))
+    RaiseEngineError("Field name expected, but '%s' found at line %d, column %d",
+                     {Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 10408);
+  list.push_back(Token.Text);
+  while (NextToken() && Token.Kind == tktComma) {
+    ExpectNextToken(kNameKinds, 10406, "Unexpected token '%s' found at line %d, column %d");
+    list.push_back(Token.Text);
+  }
+}
+
+TKRBStatementKind ClassifyCommand(TKRBLexer& lexer) {
+  TToken token;
+  if (!lexer.GetToken(token)) RaiseEngineError("Blank SQL command", 30146);
+  // CREATE, DROP and ALTER name the object kind in their second token.
+  const auto object_kind = [&](int wrong_code, int end_code, std::initializer_list<std::pair<std::int16_t, TKRBStatementKind>> kinds) {
+    const TToken first = token;
+    if (!lexer.GetNextToken(token))
+      RaiseEngineError("Unexpected end of SQL command found at line %d, column %d",
+                       {static_cast<int>(first.Line), static_cast<int>(first.Column)}, end_code);
+    for (const auto& [id, kind] : kinds)
+      if (IsKeywordToken(token, id)) return kind;
+    RaiseAtToken("Object type keyword expected, but '%s' found at line %d, column %d", token, wrong_code);
+  };
+  if (token.Kind == tktLeftParenthesis) return TKRBStatementKind::QueryExpression;
+  if (token.Kind != tktReservedWord)
+    RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", token, 30154);
+  switch (token.KeywordID) {
+    case kw::Select: return TKRBStatementKind::QueryExpression;
+    case kw::Insert: return TKRBStatementKind::Insert;
+    case kw::Update: return TKRBStatementKind::Update;
+    case kw::Delete: return TKRBStatementKind::Delete;
+    case kw::Start: return TKRBStatementKind::StartTransaction;
+    case kw::Commit: return TKRBStatementKind::Commit;
+    case kw::Rollback: return TKRBStatementKind::Rollback;
+    case kw::Create:
+      return object_kind(30147, 30148, {{kw::Table, TKRBStatementKind::CreateTable},
+                                        {kw::Unique, TKRBStatementKind::CreateIndex},
+                                        {kw::Index, TKRBStatementKind::CreateIndex},
+                                        {kw::Database, TKRBStatementKind::CreateDatabase}});
+    case kw::Drop:
+      return object_kind(30149, 30150, {{kw::Table, TKRBStatementKind::DropTable},
+                                        {kw::Index, TKRBStatementKind::DropIndex},
+                                        {kw::Database, TKRBStatementKind::DropDatabase}});
+    case kw::Alter:
+      return object_kind(30151, 30152, {{kw::Table, TKRBStatementKind::AlterTable}});
+    case kw::Rename: {
+      const TToken first = token;
+      if (!lexer.GetNextToken(token))
+        RaiseEngineError("Unexpected end of SQL command found at line %d, column %d",
+                         {static_cast<int>(first.Line), static_cast<int>(first.Column)}, 30353);
+      if (IsKeywordToken(token, kw::Table) && !lexer.GetNextToken(token))
+        RaiseEngineError("Unexpected end of SQL command found at line %d, column %d",
+                         {static_cast<int>(first.Line), static_cast<int>(first.Column)}, 30353);
+      return TKRBStatementKind::RenameTable;
+    }
+    default:
+      RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", token, 30153);
+  }
+}
+
+}  // namespace krb

@@ -1,0 +1,125 @@
+// The base of every statement object of the SQL processor, and what statements read of the
+// query component that runs them.
+//
+// A statement is constructed over the lexer standing on its first token and parses its command
+// in the constructor; the processor then executes it (and, for a text with parameters, keeps it
+// and runs it again with new values).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/sql/algebra_types.h"
+#include "engine/sql/lexer.h"
+
+namespace krb {
+
+class TKRBAODataSet;
+class TKRBAODataSetFactory;
+class TKRBExpressionReader;
+class TKRBSQLParams;
+
+// What statements need of the query component that runs them. The query component implements
+// it; tests can hand a small stand-in.
+class TKRBSQLQueryContext {
+ public:
+  virtual ~TKRBSQLQueryContext() = default;
+  virtual std::string DatabaseName() = 0;
+  virtual std::string SessionName() = 0;
+  virtual bool InMemory() = 0;
+  virtual bool RequestLive() = 0;
+  // The query's parameter values (not owned; may be null).
+  virtual const TKRBSQLParams* Params() = 0;
+  // Where operator trees find their tables and create their result tables.
+  virtual TKRBAODataSetFactory& DataSets() = 0;
+  // Parses the statements' expressions with this query's parameters and settings.
+  virtual TKRBExpressionReader& Expressions() = 0;
+};
+
+// Token kinds a parser accepts at one place.
+using TTokenKinds = std::initializer_list<TTokenKind>;
+inline constexpr TTokenKinds kNameKinds = {tktString, tktQuotedString, tktBracketedString, tktBackQuotedString};
+inline constexpr TTokenKinds kNameOrKeywordKinds = {tktString, tktQuotedString, tktBracketedString,
+                                                    tktBackQuotedString, tktReservedWord};
+bool IsTokenKindIn(TTokenKind kind, TTokenKinds kinds);
+// Raises `code` with `format` filled with the token's text, line and column.
+[[noreturn]] void RaiseAtToken(std::string_view format, const TToken& token, int code);
+
+class TKRBSQLCommand {
+ public:
+  TKRBSQLCommand(TKRBLexer& lexer, TKRBSQLQueryContext& query) : Lexer(&lexer), Query(&query) {}
+  virtual ~TKRBSQLCommand() = default;
+  TKRBSQLCommand(const TKRBSQLCommand&) = delete;
+  TKRBSQLCommand& operator=(const TKRBSQLCommand&) = delete;
+
+  // Runs the kept statement again (Reexecuting is set while it runs).
+  void Reexecute(bool request_live, bool& read_only);
+  // Reads the statement from the lexer; the constructors of the statements call it.
+  virtual void Parse() {}
+  virtual void Execute(bool top_level, bool& read_only, bool request_live) = 0;
+  // The rows of a row-returning statement; null for the others.
+  virtual TKRBAODataSet* GetResultDataSet() { return nullptr; }
+
+  // ---- token reading shared by the parsers ----
+  bool GetToken() { return Lexer->GetToken(Token); }
+  bool NextToken() { return Lexer->GetNextToken(Token); }
+  // Advances. With a token of one of `kinds` (any when empty) returns true. Otherwise returns
+  // false when `code` is -1, else raises `code` with `message` (token text, line, column), or
+  // 30161 at the end of the command (line and column of the last token).
+  bool ExpectNextToken(TTokenKinds kinds, int code, const std::string& message);
+  // [MEMORY] name [. name] into InMemory, DatabaseName, TableName (30230, 30231).
+  void ParseTableName();
+  // name {, name} (10408 no name, 10406 no name after ",").
+  void ParseNameList(std::vector<std::string>& list);
+
+  TKRBLexer* Lexer;
+  TToken Token;
+  TKRBSQLQueryContext* Query;
+  std::int32_t RowsAffected = 0;
+  bool Reexecuting = false;
+  bool InMemory = false;
+  std::string DatabaseName;
+  std::string TableName;
+};
+
+// The statement kind of a command, told by its first one or two tokens.
+enum class TKRBStatementKind : std::uint8_t {
+  QueryExpression,  // SELECT or "(": a query expression of one or more SELECTs
+  Insert,
+  Update,
+  Delete,
+  CreateTable,
+  CreateIndex,
+  CreateDatabase,
+  DropTable,
+  DropIndex,
+  DropDatabase,
+  AlterTable,
+  RenameTable,
+  StartTransaction,
+  Commit,
+  Rollback,
+};
+
+// Tells the kind of the lexer's current command and leaves the lexer where that statement's
+// parser starts: on the first token; for CREATE, DROP and ALTER on the object keyword; for
+// RENAME on the token after RENAME (or after TABLE). Raises 30146 for a command without
+// tokens, 30147 to 30154 for unknown forms.
+TKRBStatementKind ClassifyCommand(TKRBLexer& lexer);
+
+// Keyword ids of the keyword table that the statement parsers test.
+namespace kw {
+inline constexpr std::int16_t All = 3, Alter = 5, As = 9, Asc = 10, By = 20, Commit = 36, Create = 45, Cross = 46,
+                              Delete = 62, Desc = 63, Distinct = 68, Drop = 71, From = 90, Full = 91, Group = 97,
+                              Having = 99, Inner = 107, Insert = 110, Into = 115, Join = 119, Left = 124,
+                              Memory = 131, Natural = 140, On = 151, Order = 156, Outer = 157, Right = 177,
+                              Rollback = 178, Select = 184, Start = 196, Table = 200, Top = 208, Unique = 216,
+                              Update = 218, Using = 222, Where = 230, Password = 236, Index = 243, NoCase = 244,
+                              Rename = 265, Database = 288;
+}  // namespace kw
+
+}  // namespace krb

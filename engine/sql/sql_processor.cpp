@@ -1,0 +1,85 @@
+#include "engine/sql/sql_processor.h"
+
+#include "engine/foundation/krb_exception.h"
+#include "engine/sql/sql_select.h"
+
+namespace krb {
+
+TKRBLocalSQLProcessor::~TKRBLocalSQLProcessor() { FreeStatements(); }
+
+void TKRBLocalSQLProcessor::FreeStatements() {
+  // A statement's destructor must not end the others' release.
+  auto release = [](std::unique_ptr<TKRBSQLCommand>& statement) {
+    try {
+      statement.reset();
+    } catch (...) {
+      statement.release();
+    }
+  };
+  release(current_);
+  for (auto& statement : kept_) release(statement);
+  kept_.clear();
+}
+
+TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
+  // Kept statements hold the values they were parsed with; new values are taken by parsing the
+  // text again, so a changed value can never be missed.
+  if (!NeedsParse && Params.GetCount() > 0 && !Params.HasSameValues(last_values_)) {
+    FreeStatements();
+    NeedsParse = true;
+  }
+  RowsAffected = 0;
+  TKRBAODataSet* result = nullptr;
+  try {
+    result = NeedsParse ? ParseAndRun() : RunKept();
+  } catch (...) {
+    FreeStatements();
+    NeedsParse = true;
+    throw;
+  }
+  if (Params.GetCount() > 0) last_values_.Assign(Params);
+  if (result != nullptr) result->First();
+  return result;
+}
+
+TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
+  FreeStatements();
+  const bool keep = Params.GetCount() > 0;
+  TKRBLexer lexer(SQL, &Params);
+  TKRBAODataSet* result = nullptr;
+  while (lexer.NextCommand()) {
+    if (!keep) current_.reset();
+    std::unique_ptr<TKRBSQLCommand> statement = CreateStatement(ClassifyCommand(lexer), lexer);
+    TKRBSQLCommand& running = *statement;
+    if (keep)
+      kept_.push_back(std::move(statement));
+    else
+      current_ = std::move(statement);
+    running.Execute(true, ReadOnly, RequestLive);
+    RowsAffected += running.RowsAffected;
+    result = running.GetResultDataSet();
+  }
+  NeedsParse = false;
+  return result;
+}
+
+TKRBAODataSet* TKRBLocalSQLProcessor::RunKept() {
+  TKRBAODataSet* result = nullptr;
+  for (auto& statement : kept_) {
+    statement->Reexecute(RequestLive, ReadOnly);
+    RowsAffected += statement->RowsAffected;
+    result = statement->GetResultDataSet();
+  }
+  return result;
+}
+
+std::unique_ptr<TKRBSQLCommand> TKRBLocalSQLProcessor::CreateStatement(TKRBStatementKind kind, TKRBLexer& lexer) {
+  TToken first;
+  lexer.GetToken(first);
+  if (kind == TKRBStatementKind::QueryExpression && first.Kind == tktReservedWord)
+    return std::make_unique<TKRBSQLSelect>(lexer, Query);
+  // Set operations, data changes, DDL and transactions are built next.
+  RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", first, 30153);
+}
+
+}  // namespace krb

@@ -1,0 +1,418 @@
+#include "engine/sql/sql_select.h"
+
+#include "engine/foundation/krb_exception.h"
+#include "engine/sql/group_operator.h"
+#include "engine/sql/table_operator.h"
+
+namespace krb {
+
+namespace {
+
+const char* const kUnexpectedToken = "Unexpected token '%s' found at line %d, column %d";
+const char* const kTableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
+const char* const kPseudonymExpected = "Field pseudonym expected, but '%s' found at line %d, column %d";
+
+[[noreturn]] void RaiseTokenExpected(const char* expected, const TToken& token, int code) {
+  RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
+                   {expected, token.Text, static_cast<int>(token.Line), static_cast<int>(token.Column)}, code);
+}
+
+// A token as it is written again in the rebuilt text of a sub-query.
+std::string TokenText(const TToken& token) {
+  switch (token.Kind) {
+    case tktQuotedString: {
+      std::string text = "'";
+      for (char c : token.Text) text += c == '\'' ? std::string("''") : std::string(1, c);
+      return text + "'";
+    }
+    case tktBracketedString: return "[" + token.Text + "]";
+    case tktBackQuotedString: return "`" + token.Text + "`";
+    case tktParameter: return ":" + token.Text;
+    default: return token.Text;
+  }
+}
+
+}  // namespace
+
+void TKRBTableReference::MakeJoin(std::unique_ptr<TKRBTableReference> right, std::uint8_t join_kind,
+                                  std::unique_ptr<TKRBAOExpression> on_condition,
+                                  std::vector<std::string> using_columns, bool natural) {
+  auto left = std::make_unique<TKRBTableReference>();
+  left->Kind = Kind;
+  left->SessionName = SessionName;
+  left->DatabaseName = DatabaseName;
+  left->TableName = TableName;
+  left->SubQuerySQL = std::move(SubQuerySQL);
+  left->Alias = std::move(Alias);
+  left->InMemory = InMemory;
+  left->Natural = Natural;
+  left->JoinKind = JoinKind;
+  left->Left = std::move(Left);
+  left->Right = std::move(Right);
+  left->UsingColumns = std::move(UsingColumns);
+  left->OnCondition = std::move(OnCondition);
+  Kind = kJoin;
+  SubQuerySQL.clear();
+  Alias.clear();
+  Left = std::move(left);
+  Right = std::move(right);
+  JoinKind = join_kind;
+  OnCondition = std::move(on_condition);
+  UsingColumns = std::move(using_columns);
+  Natural = natural;
+}
+
+TKRBSQLSelect::TKRBSQLSelect(TKRBLexer& lexer, TKRBSQLQueryContext& query) : TKRBSQLCursorCommand(lexer, query) {
+  RequestLive = query.RequestLive();
+  Parse();
+}
+
+std::unique_ptr<TKRBAOExpression> TKRBSQLSelect::ParseConditionHere() {
+  std::unique_ptr<TKRBAOExpression> condition = Query->Expressions().ParseCondition(*Lexer);
+  GetToken();
+  return condition;
+}
+
+void TKRBSQLSelect::Parse() {
+  if (!GetToken()) RaiseEngineError("Blank SQL command", 30155);
+  if (!AtKeyword(kw::Select)) RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", Token, 30156);
+  NextToken();
+  if (AtKeyword(kw::All)) {
+    NextToken();
+  } else if (AtKeyword(kw::Distinct)) {
+    Distinct = true;
+    NextToken();
+  }
+  if (AtKeyword(kw::Top)) {
+    ExpectNextToken({tktInt}, 30158, "Integer expected, but '%s' found at line %d, column %d");
+    TopCount = std::stoi(Token.Text);
+    if (NextToken() && Token.Kind == tktComma) {
+      ExpectNextToken({tktInt}, 30159, "Integer expected, but '%s' found at line %d, column %d");
+      TopFirstRow = std::stoi(Token.Text);
+      NextToken();
+    }
+  }
+  ParseSelectList();
+  if (AtKeyword(kw::Into)) {
+    ExpectNextToken(kNameOrKeywordKinds, 30165, kTableNameExpected);
+    ParseTableName();
+    IntoTableName = TableName;
+    IntoDatabaseName = DatabaseName;
+    IntoInMemory = InMemory;
+    TableName.clear();
+    DatabaseName.clear();
+    InMemory = false;
+  }
+  ParseFrom();
+  if (AtKeyword(kw::Into))
+    RaiseEngineError("INTO clause should be before FROM, line %d, column %d",
+                     {static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 11337);
+  if (AtKeyword(kw::Where)) {
+    NextToken();
+    WhereCondition = ParseConditionHere();
+  }
+  if (AtKeyword(kw::Group)) {
+    if (!NextToken() || !AtKeyword(kw::By)) RaiseTokenExpected("BY", Token, 30185);
+    // Each item must be a single field reference: [qualifier "."] name.
+    do {
+      if (!NextToken() || !IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
+        RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 10409);
+      std::string table, field = Token.Text;
+      TToken after;
+      if (Lexer->PeekNextToken(after) && after.Kind == tktDot) {
+        NextToken();
+        if (!NextToken() || !IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
+          RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 10409);
+        table = field;
+        field = Token.Text;
+      }
+      GroupByFields.Add(table, field);
+    } while (NextToken() && Token.Kind == tktComma);
+  }
+  if (AtKeyword(kw::Having)) {
+    NextToken();
+    HavingCondition = ParseConditionHere();
+  }
+  if (AtKeyword(kw::Order)) ParseOrderBy();
+}
+
+void TKRBSQLSelect::ParseSelectList() {
+  if (Token.Text == "*" && Token.Kind == tktString) {
+    SelectAll = true;
+    NextToken();
+    return;
+  }
+  for (;;) {
+    TKRBSelectListItem item;
+    TToken dot, star;
+    if (IsTokenKindIn(Token.Kind, kNameOrKeywordKinds) && Lexer->PeekNextToken(dot) && dot.Kind == tktDot) {
+      const std::int32_t at = Lexer->GetPosition();
+      TToken probe;
+      Lexer->SetPosition(at + 2, probe);
+      Lexer->SetPosition(at, Token);
+      if (probe.Text == "*" && probe.Kind == tktString) {
+        item.TableName = Token.Text;
+        item.IsAllFields = true;
+        item.FieldName = "*";
+        NextToken();
+        NextToken();
+        NextToken();
+      }
+    }
+    if (!item.IsAllFields) {
+      const TToken start = Token;
+      std::unique_ptr<TKRBAOExpression> expression = Query->Expressions().ParseValue(*Lexer);
+      GetToken();
+      if (expression == nullptr)
+        RaiseAtToken("Expression expected, but '%s' found at line %d, column %d", start, 30160);
+      if (expression->IsField()) {
+        expression->GetFieldName(item.TableName, item.FieldName);
+      } else {
+        item.IsExpression = true;
+        item.Expression = std::move(expression);
+      }
+      if (AtKeyword(kw::As)) {
+        ExpectNextToken(kNameKinds, 30162, kPseudonymExpected);
+        item.Alias = Token.Text;
+        NextToken();
+      } else if (IsTokenKindIn(Token.Kind, kNameKinds) && Token.Text != "*") {
+        item.Alias = Token.Text;
+        NextToken();
+      }
+    }
+    SelectList.push_back(std::move(item));
+    if (Token.Kind != tktComma) break;
+    NextToken();
+  }
+}
+
+void TKRBSQLSelect::ParseFrom() {
+  if (!AtKeyword(kw::From)) RaiseTokenExpected("FROM", Token, 30184);
+  const TTokenKinds first_kinds = {tktString, tktQuotedString, tktBracketedString, tktBackQuotedString,
+                                   tktReservedWord, tktLeftParenthesis};
+  ExpectNextToken(first_kinds, 30180, kTableNameExpected);
+  std::unique_ptr<TKRBTableReference> reference = ParseTableReference();
+  if (reference == nullptr) RaiseAtToken(kTableNameExpected, Token, 30183);
+  From.push_back(std::move(reference));
+  while (Token.Kind == tktComma) {
+    ExpectNextToken(first_kinds, 30181, kTableNameExpected);
+    reference = ParseTableReference();
+    if (reference == nullptr) RaiseAtToken(kTableNameExpected, Token, 30182);
+    From.push_back(std::move(reference));
+  }
+}
+
+std::unique_ptr<TKRBTableReference> TKRBSQLSelect::ParseTableReference() {
+  std::unique_ptr<TKRBTableReference> reference = ParseTablePrimary();
+  if (reference == nullptr) return nullptr;
+  while (HasToken()) {
+    std::uint8_t kind = TKRBTableReference::kInner;
+    bool natural = false;
+    bool announced = false;
+    if (AtKeyword(kw::Cross)) {
+      kind = TKRBTableReference::kCross;
+      announced = true;
+      ExpectNextToken({tktReservedWord}, 30168, kUnexpectedToken);
+    } else {
+      if (AtKeyword(kw::Natural)) {
+        natural = announced = true;
+        ExpectNextToken({tktReservedWord}, 30169, kUnexpectedToken);
+      }
+      const std::pair<std::int16_t, std::pair<std::uint8_t, int>> kinds[] = {
+          {kw::Inner, {TKRBTableReference::kInner, 30170}},
+          {kw::Left, {TKRBTableReference::kLeft, 30171}},
+          {kw::Right, {TKRBTableReference::kRight, 30172}},
+          {kw::Full, {TKRBTableReference::kFull, 30173}}};
+      for (const auto& [id, what] : kinds) {
+        if (!AtKeyword(id)) continue;
+        kind = what.first;
+        announced = true;
+        ExpectNextToken({tktReservedWord}, what.second, kUnexpectedToken);
+        break;
+      }
+      if (AtKeyword(kw::Outer)) {
+        announced = true;
+        ExpectNextToken({tktReservedWord}, 30174, kUnexpectedToken);
+      }
+    }
+    if (!AtKeyword(kw::Join)) {
+      if (announced) RaiseTokenExpected("JOIN", Token, 30175);
+      break;
+    }
+    NextToken();
+    std::unique_ptr<TKRBTableReference> right = ParseTablePrimary();
+    if (right == nullptr) RaiseAtToken(kTableNameExpected, Token, 30176);
+    std::unique_ptr<TKRBAOExpression> on;
+    std::vector<std::string> using_columns;
+    if (AtKeyword(kw::On)) {
+      NextToken();
+      on = ParseConditionHere();
+    } else if (AtKeyword(kw::Using)) {
+      if (!NextToken() || Token.Kind != tktLeftParenthesis) RaiseTokenExpected("(", Token, 30167);
+      NextToken();
+      ParseNameList(using_columns);
+      if (Token.Kind == tktRightParenthesis) NextToken();
+    }
+    reference->MakeJoin(std::move(right), kind, std::move(on), std::move(using_columns), natural);
+  }
+  return reference;
+}
+
+std::unique_ptr<TKRBTableReference> TKRBSQLSelect::ParseTablePrimary() {
+  if (IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) {
+    auto reference = std::make_unique<TKRBTableReference>();
+    if (AtKeyword(kw::Memory)) {
+      reference->InMemory = true;
+      reference->DatabaseName = "MEMORY";
+      ExpectNextToken(kNameKinds, 30230, kTableNameExpected);
+    } else {
+      reference->InMemory = Query->InMemory();
+      reference->DatabaseName = Query->DatabaseName();
+    }
+    reference->TableName = Token.Text;
+    if (NextToken() && Token.Kind == tktDot) {
+      TToken after;
+      if (Lexer->PeekNextToken(after) && IsTokenKindIn(after.Kind, kNameKinds)) {
+        NextToken();
+        reference->DatabaseName = reference->TableName;
+        reference->TableName = Token.Text;
+        NextToken();
+      }
+    }
+    if (AtKeyword(kw::As)) {
+      ExpectNextToken(kNameKinds, 30177, kPseudonymExpected);
+      reference->Alias = Token.Text;
+      NextToken();
+    } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
+      reference->Alias = Token.Text;
+      NextToken();
+    }
+    if (AtKeyword(kw::Password)) {
+      // Passwords in SQL text are not taken: the text would carry the secret in the clear. The
+      // message never repeats it.
+      RaiseEngineError("PASSWORD clause is not supported, line %d, column %d",
+                       {static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 30178);
+    }
+    if (!Query->SessionName().empty() && Query->DatabaseName() == reference->DatabaseName)
+      reference->SessionName = Query->SessionName();
+    return reference;
+  }
+  if (Token.Kind != tktLeftParenthesis) return nullptr;
+  TToken after;
+  if (Lexer->PeekNextToken(after) && after.Kind == tktReservedWord && after.KeywordID == kw::Select) {
+    auto reference = std::make_unique<TKRBTableReference>();
+    reference->Kind = TKRBTableReference::kSubQuery;
+    reference->DatabaseName = Query->DatabaseName();
+    reference->SessionName = Query->SessionName();
+    reference->InMemory = Query->InMemory();
+    ParseSubQueryText(*reference);
+    return reference;
+  }
+  NextToken();
+  std::unique_ptr<TKRBTableReference> reference = ParseTableReference();
+  if (reference == nullptr) RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 30179);
+  if (Token.Kind == tktRightParenthesis) NextToken();
+  return reference;
+}
+
+void TKRBSQLSelect::ParseSubQueryText(TKRBTableReference& reference) {
+  NextToken();  // SELECT
+  std::string text = "SELECT";
+  int depth = 1;
+  bool first = true;
+  for (;;) {
+    const TToken last = Token;
+    if (!NextToken()) {
+      if (first) RaiseEngineError("Error parsing sub-query - invalid SQL statement: \r\n%s", {text}, 11656);
+      RaiseEngineError("Missing symbol ')' at line %d, column %d",
+                       {static_cast<int>(last.Line), static_cast<int>(last.Column)}, 11657);
+    }
+    first = false;
+    if (Token.Kind == tktLeftParenthesis) ++depth;
+    if (Token.Kind == tktRightParenthesis && --depth == 0) break;
+    text += " " + TokenText(Token);
+  }
+  const TToken close = Token;
+  if (!NextToken())
+    RaiseEngineError("Missing symbol ')' at line %d, column %d",
+                     {static_cast<int>(close.Line), static_cast<int>(close.Column)}, 11658);
+  reference.SubQuerySQL = text;
+  if (AtKeyword(kw::As)) {
+    ExpectNextToken(kNameKinds, 11659, kPseudonymExpected);
+    reference.Alias = Token.Text;
+    NextToken();
+  } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
+    reference.Alias = Token.Text;
+    NextToken();
+  }
+}
+
+void TKRBSQLSelect::ParseOrderBy() {
+  if (!NextToken() || !AtKeyword(kw::By)) RaiseTokenExpected("BY", Token, 30188);
+  NextToken();
+  if (AtKeyword(kw::Index)) {
+    ExpectNextToken(kNameOrKeywordKinds, 11244, kUnexpectedToken);
+    OrderByIndexName = Token.Text;
+    NextToken();
+    return;
+  }
+  const TTokenKinds item_kinds = {tktString, tktQuotedString, tktBracketedString, tktBackQuotedString,
+                                  tktReservedWord, tktInt};
+  if (!IsTokenKindIn(Token.Kind, item_kinds))
+    RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 30187);
+  for (;;) {
+    TKRBSortSpecification spec;
+    if (Token.Kind == tktInt) {
+      spec.ColumnNumber = std::stoi(Token.Text);
+    } else {
+      spec.FieldName = Token.Text;
+    }
+    if (NextToken() && Token.Kind == tktDot) {
+      ExpectNextToken(kNameOrKeywordKinds, 30186, kUnexpectedToken);
+      spec.TableName = spec.ColumnNumber >= 0 ? std::to_string(spec.ColumnNumber) : spec.FieldName;
+      spec.ColumnNumber = -1;
+      spec.FieldName = Token.Text;
+      NextToken();
+    }
+    if (AtKeyword(kw::Asc)) {
+      NextToken();
+    } else if (AtKeyword(kw::Desc)) {
+      spec.Descending = true;
+      NextToken();
+    }
+    if (AtKeyword(kw::NoCase)) {
+      spec.NoCase = true;
+      NextToken();
+    }
+    SortSpecifications.push_back(std::move(spec));
+    if (Token.Kind != tktComma) break;
+    ExpectNextToken(item_kinds, 30189, kUnexpectedToken);
+  }
+}
+
+std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildOperator(TKRBTableReference& reference) {
+  if (reference.Kind == TKRBTableReference::kJoin)
+    RaiseEngineError("Joins are not available yet", 30144);
+  const std::string database = reference.DatabaseName.empty() ? Query->DatabaseName() : reference.DatabaseName;
+  return std::make_unique<TKRBAOTable>(Query->DataSets(), database, reference.SessionName, reference.TableName,
+                                       reference.Alias, reference.SubQuerySQL, reference.InMemory, RequestLive);
+}
+
+std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildAlgebraTree() {
+  if (From.size() != 1) RaiseEngineError("Joins are not available yet", 30144);
+  std::unique_ptr<TKRBAO> root = BuildOperator(*From.front());
+  if (WhereCondition != nullptr) root->SetCondition(WhereCondition);
+  bool grouping = GroupByFields.Count() > 0;
+  if (!SelectAll)
+    for (const TKRBSelectListItem& item : SelectList)
+      if (item.IsExpression && item.Expression->ContainsAggregate()) grouping = true;
+  if (grouping) root = std::make_unique<TKRBAOGroupBy>(Query->DataSets(), std::move(root), &GroupByFields);
+  if (TopCount >= 0) root->SetRowLimits(TopFirstRow, TopCount);
+  std::vector<TKRBSelectListItem> items = SelectAll ? std::vector<TKRBSelectListItem>{} : SelectList;
+  root->BuildSelectList(items, Distinct);
+  if (grouping && HavingCondition != nullptr) root->SetCondition(HavingCondition);
+  if (!SortSpecifications.empty() || !OrderByIndexName.empty()) root->SetOrderBy(SortSpecifications, OrderByIndexName);
+  return root;
+}
+
+}  // namespace krb

@@ -1,0 +1,79 @@
+// One SELECT (a query specification): its clauses as parsed, and the operator tree built from
+// them (table operators for the FROM items, joins between them, grouping, with the select
+// list, DISTINCT, TOP, ORDER BY and the conditions handed to the operators).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/sql_cursor_command.h"
+
+namespace krb {
+
+// One FROM item while the statement is parsed: a table, a join of two items, or a sub-query.
+class TKRBTableReference {
+ public:
+  enum Kinds : std::uint8_t { kTable = 0, kJoin = 1, kSubQuery = 2 };
+  enum JoinKinds : std::uint8_t { kCross = 0, kInner = 1, kLeft = 2, kRight = 3, kFull = 4 };
+
+  // Turns this reference into a join node in place: a new reference takes over its fields and
+  // becomes Left, so a chain of joins nests to the left. The names stay (those of the chain's
+  // first table).
+  void MakeJoin(std::unique_ptr<TKRBTableReference> right, std::uint8_t join_kind,
+                std::unique_ptr<TKRBAOExpression> on_condition, std::vector<std::string> using_columns,
+                bool natural);
+
+  std::uint8_t Kind = kTable;
+  std::string SessionName;
+  std::string DatabaseName;
+  std::string TableName;
+  std::string SubQuerySQL;
+  std::string Alias;
+  bool HasPassword = false;
+  bool InMemory = false;
+  bool Natural = false;
+  std::uint8_t JoinKind = kCross;
+  std::unique_ptr<TKRBTableReference> Left;
+  std::unique_ptr<TKRBTableReference> Right;
+  std::vector<std::string> UsingColumns;
+  std::unique_ptr<TKRBAOExpression> OnCondition;
+};
+
+class TKRBSQLSelect : public TKRBSQLCursorCommand {
+ public:
+  // Parses from the lexer's current token, which must be SELECT; afterwards the lexer stands
+  // on the first token after the SELECT (a set operator, ")" or the end).
+  TKRBSQLSelect(TKRBLexer& lexer, TKRBSQLQueryContext& query);
+
+  void Parse() override;
+  std::unique_ptr<TKRBAO> BuildAlgebraTree() override;
+
+  std::vector<TKRBSelectListItem> SelectList;
+  bool Distinct = false;
+  std::int32_t TopCount = -1;
+  std::int32_t TopFirstRow = -1;
+  bool SelectAll = false;
+  std::vector<std::unique_ptr<TKRBTableReference>> From;
+  std::shared_ptr<TKRBAOExpression> WhereCondition;
+  std::shared_ptr<TKRBAOExpression> HavingCondition;
+  TKRBFields GroupByFields;
+  std::vector<TKRBSortSpecification> SortSpecifications;
+  std::string OrderByIndexName;
+
+ private:
+  void ParseSelectList();
+  void ParseFrom();
+  void ParseOrderBy();
+  // One table reference with its joins; null when the current token starts none.
+  std::unique_ptr<TKRBTableReference> ParseTableReference();
+  std::unique_ptr<TKRBTableReference> ParseTablePrimary();
+  void ParseSubQueryText(TKRBTableReference& reference);
+  std::unique_ptr<TKRBAO> BuildOperator(TKRBTableReference& reference);
+  std::unique_ptr<TKRBAOExpression> ParseConditionHere();
+  bool AtKeyword(std::int16_t id) const { return Token.Kind == tktReservedWord && Token.KeywordID == id; }
+  bool HasToken() const { return Token.Kind != tktNone; }
+};
+
+}  // namespace krb

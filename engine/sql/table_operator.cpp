@@ -1,0 +1,164 @@
+#include "engine/sql/table_operator.h"
+
+#include "engine/foundation/krb_exception.h"
+
+namespace krb {
+
+TKRBAOTable::TKRBAOTable(TKRBAODataSetFactory& factory, const std::string& database_name,
+                         const std::string& session_name, const std::string& table_name, const std::string& alias,
+                         const std::string& sub_query_sql, bool in_memory, bool request_live)
+    : TKRBAO(factory, nullptr, nullptr), sub_query_sql_(sub_query_sql) {
+  if (!sub_query_sql.empty() && alias.empty())
+    RaiseEngineError("Every table in sub-query must have its own alias. Sub-query SQL: \r\n" + sub_query_sql, 11655);
+  TableName = table_name;
+  Alias = alias;
+  RequestLive = request_live;
+  IsBaseSource = true;
+  try {
+    ResultDataSet = sub_query_sql.empty() ? factory.OpenTable(database_name, session_name, table_name, in_memory)
+                                          : factory.OpenSubQuery(sub_query_sql, database_name, session_name, in_memory);
+  } catch (const EKRBException& e) {
+    if (e.NativeError() == 11505) throw;  // an in-memory table that does not exist
+    RaiseEngineError(FormatMessageText("Cannot open table or sub-query. \r\nTableName = %s\r\nDatabaseName = %s\r\n"
+                                       "SessionName = %s\r\nInMemory = %d\r\nQuery SQL: \r\n%s\r\nError: \r\n",
+                                       {table_name, database_name, session_name, in_memory ? 1 : 0, sub_query_sql}) +
+                         e.Message(),
+                     10303);
+  } catch (const rtl::Exception& e) {
+    RaiseEngineError(FormatMessageText("Cannot open table or sub-query. \r\nTableName = %s\r\nDatabaseName = %s\r\n"
+                                       "SessionName = %s\r\nInMemory = %d\r\nQuery SQL: \r\n%s\r\nError: \r\n",
+                                       {table_name, database_name, session_name, in_memory ? 1 : 0, sub_query_sql}) +
+                         e.Message(),
+                     10303);
+  }
+  const std::int32_t n = ResultDataSet->RecordFieldCount();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const TKRBAOColumnDef def = ResultDataSet->RecordFieldDef(i);
+    TKRBFieldLink link;
+    link.FieldName = def.Name;
+    link.TableName = table_name;
+    link.Alias = alias;
+    link.DataType = def.DataType;
+    link.Size = def.Size;
+    link.BlobCompressionAlgorithm = def.BlobCompressionAlgorithm;
+    link.BlobCompressionMode = def.BlobCompressionMode;
+    link.BlobBlockSize = def.BlobBlockSize;
+    link.DataSet = ResultDataSet.get();
+    link.FieldNo = i;
+    link.Hidden = true;
+    FieldLinks.push_back(std::move(link));
+  }
+}
+
+TKRBAOTable::~TKRBAOTable() {
+  try {
+    EndRead();
+  } catch (...) {
+  }
+  // The base dataset reads its filter from Condition: drop the reference before either goes.
+  if (base_ != nullptr) base_->SetFilterCondition(nullptr);
+  if (ResultDataSet != nullptr && KeptLive) ResultDataSet->SetFilterCondition(nullptr);
+}
+
+std::int64_t TKRBAOTable::GetRecordCount() {
+  return Materialized ? ResultDataSet->RecordCount() : Source().RecordCount();
+}
+
+void TKRBAOTable::BeginRead() {
+  if (in_read_ || ResultDataSet == nullptr || ResultDataSet->IsTemporary()) return;
+  ResultDataSet->BeginRead();
+  in_read_ = true;
+}
+
+void TKRBAOTable::EndRead() {
+  if (!in_read_) return;
+  in_read_ = false;
+  TKRBAODataSet& source = base_ != nullptr ? *base_ : *ResultDataSet;
+  source.EndRead();
+}
+
+bool TKRBAOTable::MustCopy() {
+  if (TopLevel && !RequestLive) return true;
+  if (RowCount >= 0) return true;
+  if (Source().RecordFieldCount() < FieldCount()) return true;
+  if (Distinct) return true;
+  if (!IntoTableName.empty()) return true;
+  // A sub-query's own rows may already carry its own condition: this one is evaluated row by
+  // row on a copy, so neither replaces the other.
+  if (IsSubQuery() && Condition != nullptr) return true;
+  if (!Order.Empty()) {
+    if (IsSubQuery()) return true;
+    // The index is looked up by the table's own field names, whatever the columns are shown as.
+    TKRBAOSortOrder by_field = Order;
+    for (std::size_t i = 0; i < order_links_.size() && i < by_field.Fields.size(); ++i)
+      by_field.Fields[i] = UpperName(FieldLinks[static_cast<std::size_t>(order_links_[i])].FieldName);
+    const std::string index_name = Source().FindIndexForOrder(by_field);
+    Source().SetIndexName(index_name);
+    if (index_name.empty()) return true;
+    // The index gives the order; a copy is written in index order without a sort index.
+    Order = TKRBAOSortOrder{};
+    order_links_.clear();
+  }
+  return false;
+}
+
+void TKRBAOTable::Materialize() {
+  if (Materialized) return;
+  if (!OrderIndexName.empty()) {
+    if (!Source().HasIndex(OrderIndexName))
+      RaiseEngineError("Error - index '%s' does not exist in table '%s'", {OrderIndexName, Source().TableName()},
+                       11667);
+    Source().SetIndexName(OrderIndexName);
+  }
+  if (MustCopy())
+    MaterializeCopy();
+  else
+    MaterializeLive();
+}
+
+void TKRBAOTable::MaterializeCopy() {
+  base_ = std::move(ResultDataSet);
+  try {
+    TKRBAO::Materialize();
+  } catch (...) {
+    KeptLive = false;
+    throw;
+  }
+  KeptLive = false;
+  if (in_read_) {
+    in_read_ = false;
+    base_->EndRead();
+  }
+  for (TKRBFieldLink& link : FieldLinks)
+    if (link.DataSet == base_.get()) link.DataSet = nullptr;
+  base_->SetFilterCondition(nullptr);
+  base_.reset();
+}
+
+void TKRBAOTable::MaterializeLive() {
+  KeptLive = true;
+  if (!VisibleFields.empty()) {
+    std::vector<std::string> field_names;
+    std::vector<std::string> display_names;
+    for (std::int32_t link_no : VisibleFields) {
+      const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
+      if (link.Hidden)
+        RaiseEngineError("Cannot access hidden field: table name = %s, field name = %s, display name = %s, FieldNo = %d",
+                         {TableName, link.FieldName, link.DisplayName, link.FieldNo}, 11498);
+      if (link.DisplayName.empty())
+        RaiseEngineError("Error - empty field display name, table name = %s, field name = %s, field no = %d",
+                         {TableName, link.FieldName, link.FieldNo}, 11500);
+      field_names.push_back(link.FieldName);
+      display_names.push_back(link.DisplayName);
+    }
+    ResultDataSet->ApplyProjection(field_names, display_names);
+  }
+  if (Condition != nullptr) {
+    Condition->BindToOperator(this);
+    ResultDataSet->SetFilterCondition(Condition.get());
+  }
+  ResultDataSet->First();
+  Materialized = true;
+}
+
+}  // namespace krb
