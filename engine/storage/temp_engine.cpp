@@ -70,8 +70,11 @@ bool TKRBTemporaryRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRe
                   static_cast<std::size_t>(RecordSize));
       ++MemCount;
     } else if (MemCapacity < MaxMemoryRecords) {
+      // The block grows by at least MemAllocStep records and at least doubles, so
+      // that filling a large result table copies each row a bounded number of times.
+      const std::int64_t step = std::max<std::int64_t>(MemAllocStep, MemCapacity);
       const std::int32_t capacity =
-          static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{MemCapacity} + MemAllocStep, MaxMemoryRecords));
+          static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{MemCapacity} + step, MaxMemoryRecords));
       const std::int64_t bytes = static_cast<std::int64_t>(capacity) * RecordSize;
       if (mem_block_ == nullptr) {
         mem_block_ = GetMemAs<std::uint8_t>(bytes);

@@ -1,0 +1,151 @@
+// Databases for the component tests: a named in-memory database, and a database file in a
+// temporary folder whose shared database object the test registers itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/components/database_component.h"
+#include "engine/components/session_component.h"
+#include "engine/components/table_component.h"
+#include "engine/disk/disk_database.h"
+#include "engine/testing/engine_error.h"
+#include "platform/testing/temp_folder.h"
+#include "engine/foundation/krb_exception.h"
+#include "engine/storage/database_data.h"
+#include "engine/storage/local_session.h"
+#include "platform/db/field.h"
+#include "platform/db/stream.h"
+
+namespace krb::componenttest {
+
+inline std::string Fresh(const std::string& prefix) {
+  static std::atomic<int> counter{0};
+  return prefix + std::to_string(++counter);
+}
+
+// The native code of the engine error `f` raises; 0 when it raises none, -1 for another error.
+inline int NativeCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EKRBException& e) {
+    return e.NativeError();
+  } catch (...) {
+    return -1;
+  }
+  return 0;
+}
+
+// The message of whatever `f` raises ("" when nothing).
+inline std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const rtl::Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+// Where the tests' tables live: an in-memory database, or a database file.
+class TestDatabase {
+ public:
+  explicit TestDatabase(bool on_disk) : on_disk_(on_disk), alias_(Fresh(on_disk ? "DISKDB" : "MEMDB")) {
+    InitializeDatabaseDataList();
+    if (on_disk_) {
+      file_ = dir_.File(alias_ + ".vlt");
+      object_ = std::make_unique<TKRBDiskDatabaseData>();
+      object_->DatabaseName = alias_;
+      object_->DatabaseFileName = std::u16string(file_.begin(), file_.end());
+      {
+        auto& list = DatabaseDataList();
+        std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+        list.Items.push_back(object_.get());
+      }
+      TKRBLocalSession creator;
+      creator.DatabaseName = alias_;
+      creator.DatabaseFileName = file_;
+      creator.LockRetryCount = 5;
+      creator.LockDelay = 1;
+      creator.Options = {4096, 8, 367, 4};
+      object_->CreateDatabase(&creator);
+    }
+  }
+  ~TestDatabase() {
+    if (object_) {
+      auto& list = DatabaseDataList();
+      std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+      list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), object_.get()), list.Items.end());
+    }
+  }
+  // A component for the database under the test's alias (not yet connected).
+  std::unique_ptr<TKRBDatabase> Component(TKRBSession* session = nullptr) const {
+    auto d = std::make_unique<TKRBDatabase>(session);
+    Configure(*d);
+    return d;
+  }
+  void Configure(TKRBDatabase& d) const {
+    d.SetDatabaseName(alias_);
+    if (on_disk_) {
+      d.SetDatabaseFileName(file_);
+      d.LockParams.SetRetryCount(5);
+      d.LockParams.SetDelay(1);
+    } else {
+      d.SetInMemory(true);
+    }
+  }
+  const std::string& Alias() const { return alias_; }
+  const std::string& File() const { return file_; }
+  bool OnDisk() const { return on_disk_; }
+  TKRBDatabaseData* Object() const { return object_.get(); }
+
+ private:
+  bool on_disk_;
+  std::string alias_;
+  kwtest::ScopedTempFolder dir_;
+  std::string file_;
+  std::unique_ptr<TKRBDiskDatabaseData> object_;
+};
+
+// A table ANIMALS (ID autoinc primary key, NAME string 20 required, CLASS string 10 with
+// default 'A', POINTS integer, BORN date) in the database `alias`.
+inline void CreateAnimals(const std::string& alias, const std::string& table) {
+  TKRBTable t;
+  t.SetDatabaseName(alias);
+  t.SetTableName(table);
+  TKRBAdvFieldDef& id = t.AdvFieldDefs.Add();
+  id.Name = "ID";
+  id.DataType = aftAutoIncInteger;
+  TKRBAdvFieldDef& name = t.AdvFieldDefs.Add();
+  name.Name = "NAME";
+  name.DataType = aftChar;
+  name.Size = 20;
+  name.Required = true;
+  TKRBAdvFieldDef& cls = t.AdvFieldDefs.Add();
+  cls.Name = "CLASS";
+  cls.DataType = aftChar;
+  cls.Size = 10;
+  cls.DefaultValue.Clear(AdvancedToBaseType(aftChar));
+  cls.DefaultValue.SetAsString("A");
+  TKRBAdvFieldDef& points = t.AdvFieldDefs.Add();
+  points.Name = "POINTS";
+  points.DataType = aftInteger;
+  TKRBAdvFieldDef& born = t.AdvFieldDefs.Add();
+  born.Name = "BORN";
+  born.DataType = aftDate;
+  t.IndexDefs().Add("PK_" + table, "ID", {db::ixPrimary});
+  t.CreateTable();
+}
+
+inline void AddAnimal(TKRBTable& t, const std::string& name, int points) {
+  t.Append();
+  t.FieldByName("NAME").SetAsString(name);
+  t.FieldByName("POINTS").SetAsInteger(points);
+  t.Post();
+}
+
+}  // namespace krb::componenttest

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "engine/components/component_errors.h"
+#include "engine/components/component_test_support.h"
+#include "engine/components/engine_startup.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/storage/local_cursor.h"
+
+namespace krb::componenttest {
+namespace {
+
+// ---- sessions -------------------------------------------------------------------------------
+
+TEST(SessionList, FindsTheDefaultSessionByEmptyNameAndAnyCase) {
+  StartEngine();
+  TKRBSession& d = Sessions().DefaultSession();
+  EXPECT_EQ(&Sessions().GetSession(""), &d);
+  EXPECT_EQ(&Sessions().GetSession("default"), &d);
+  EXPECT_TRUE(d.IsDefault());
+  EXPECT_ENGINE_ERROR(Sessions().GetSession("NOSUCH"), 20002);
+  TKRBSession other("Second");
+  EXPECT_EQ(&Sessions().GetSession("SECOND"), &other);
+  EXPECT_FALSE(other.IsDefault());
+  EXPECT_THROW(TKRBSession("second"), db::EDatabaseError);  // duplicate name
+}
+
+TEST(SessionList, SectionIsHeldUntilTheLastEndSectionOfItsThread) {
+  TKRBSession& s = Sessions().DefaultSession();
+  s.BeginSection();
+  s.BeginSection();
+  s.EndSection();
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    TKRBSession& t = Sessions().DefaultSession();
+    t.BeginSection();
+    entered = true;
+    t.EndSection();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(entered.load());  // still held by this thread's outer level
+  s.EndSection();
+  other.join();
+  EXPECT_TRUE(entered.load());
+}
+
+// ---- database component ---------------------------------------------------------------------
+
+class DatabaseTest : public ::testing::TestWithParam<bool> {
+ protected:
+  TestDatabase db{GetParam()};
+};
+
+TEST_P(DatabaseTest, TwoComponentsOnOneDatabaseShareItsObject) {
+  auto a = db.Component();
+  auto b = db.Component(new TKRBSession(Fresh("S")));
+  std::unique_ptr<TKRBSession> b_session(b->Session());
+  a->Open();
+  b->Open();
+  ASSERT_NE(a->SessionObject()->DatabaseData, nullptr);
+  EXPECT_EQ(a->SessionObject()->DatabaseData, b->SessionObject()->DatabaseData);
+  TKRBDatabaseData* shared = a->SessionObject()->DatabaseData;
+  EXPECT_EQ(shared->GetSessionCount(), 2);
+  a->Close();
+  EXPECT_EQ(shared->GetSessionCount(), 1);
+  b->Close();
+  b.reset();
+}
+
+TEST_P(DatabaseTest, OpenCountAndKeepConnection) {
+  auto d = db.Component();
+  EXPECT_DOUBLE_EQ(d->FormatVersion(), 4.97);
+  d->Open();
+  d->Open();
+  EXPECT_EQ(d->OpenCount(), 2);
+  d->Session()->CloseDatabase(d.get());
+  EXPECT_TRUE(d->Connected());
+  d->Session()->CloseDatabase(d.get());
+  EXPECT_EQ(d->OpenCount(), 0);
+  EXPECT_TRUE(d->Connected());  // KeepConnection
+  d->SetKeepConnection(false);
+  EXPECT_FALSE(d->Connected());
+  // A dataset's release closes a component that does not keep its connection.
+  d->Open();
+  d->Session()->CloseDatabase(d.get());
+  EXPECT_FALSE(d->Connected());
+}
+
+TEST_P(DatabaseTest, DisconnectedTransactionIsRefusedBeforeTheEngine) {
+  auto d = db.Component();
+  d->Name = "DB1";
+  EXPECT_EQ(MessageOf([&] { d->StartTransaction(); }), "DB1: Database is not opened");
+  EXPECT_THROW(d->Commit(), db::EDatabaseError);
+  EXPECT_THROW(d->Rollback(), db::EDatabaseError);
+}
+
+TEST_P(DatabaseTest, TableExistsConnectsForTheTestAndDisconnects) {
+  auto d = db.Component();
+  const std::string table = Fresh("T");
+  CreateAnimals(db.Alias(), table);
+  d->Close();
+  EXPECT_TRUE(d->TableExists(table));
+  EXPECT_FALSE(d->TableExists(table + "X"));
+  EXPECT_FALSE(d->TableExists(""));
+  EXPECT_FALSE(d->Connected());
+}
+
+TEST_P(DatabaseTest, SettingTheFileNameDisconnects) {
+  auto d = db.Component();
+  d->Open();
+  d->SetDatabaseFileName(db.File() + "x");
+  EXPECT_FALSE(d->Connected());
+  EXPECT_TRUE(d->DatabaseFileNameUnicode().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, DatabaseTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+
+TEST(DatabaseComponent, SecondComponentWithTheSameAliasIsRefused) {
+  TKRBDatabase a;
+  a.SetDatabaseName("MEMORY");
+  a.SetInMemory(true);
+  a.Open();
+  TKRBDatabase b;
+  b.Name = "DB2";
+  EXPECT_EQ(MessageOf([&] { b.SetDatabaseName("MEMORY"); }), "DB2: Cannot perform this operation on an open database");
+}
+
+TEST(DatabaseComponent, TransactionsAreRefusedOnTheBuiltInDatabases) {
+  for (const char* name : {"MEMORY", "TEMP"}) {
+    TKRBSession session(Fresh("S"));
+    TKRBDatabase* d = session.OpenDatabase(name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_NE(NativeCodeOf([&] { d->StartTransaction(); }), 0) << name;
+    EXPECT_FALSE(d->InTransaction());
+  }
+}
+
+TEST(DatabaseComponent, DiskTransactionRollsBackAtDisconnect) {
+  TestDatabase db(true);
+  auto d = db.Component();
+  const std::string table = Fresh("T");
+  CreateAnimals(db.Alias(), table);
+  d->Open();
+  d->StartTransaction();
+  EXPECT_NE(NativeCodeOf([&] { d->StartTransaction(); }), 0);  // a second start is refused
+  {
+    TKRBTable t;
+    t.SetDatabaseName(db.Alias());
+    t.SetTableName(table);
+    t.Open();
+    AddAnimal(t, "Kiki", 90);
+    EXPECT_EQ(t.RecordCount(), 1);
+  }
+  d->Close();
+  d->Open();
+  TKRBTable t;
+  t.SetDatabaseName(db.Alias());
+  t.SetTableName(table);
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 0);
+  t.Close();
+  EXPECT_NE(NativeCodeOf([&] { d->Commit(); }), 0);  // nothing started
+}
+
+TEST(DatabaseComponent, CryptoPasswordStartsEmptyAndKeySizeIsChecked) {
+  TKRBDatabase d;
+  EXPECT_EQ(d.CryptoParams.Password(), "");
+  d.CryptoParams.SetPassword("secret");
+  EXPECT_ENGINE_ERROR(d.CryptoParams.SetKeySize(57), 17019);
+  EXPECT_EQ(MessageOf([&] { d.CryptoParams.SetKeySize(57); }).find("secret"), std::string::npos);
+  d.CryptoParams.SetKeySize(56);
+  EXPECT_EQ(d.CryptoParams.Password(), "");
+  d.Options.SetPageSize(100);
+  EXPECT_EQ(d.Options.PageSize(), 128);
+  d.Options.SetPageSize(65536);
+  EXPECT_EQ(d.Options.PageSize(), 65535);
+}
+
+TEST(DatabaseComponent, DeleteDatabaseDeletesOnlyADatabaseFile) {
+  kwtest::ScopedTempFolder dir;
+  const std::string document = dir.File("letter.txt");
+  std::ofstream(document) << "Dear exhibitor";
+  TKRBDatabase d;
+  d.SetDatabaseFileName(document);
+  EXPECT_ENGINE_ERROR(d.DeleteDatabase(), 17017);
+  EXPECT_TRUE(std::ifstream(document).good());
+  d.SetDatabaseFileName(dir.File("missing.vlt"));
+  EXPECT_NE(NativeCodeOf([&] { d.DeleteDatabase(); }), 0);  // failure is reported
+}
+
+TEST(DatabaseComponent, DeleteDatabaseOfAnInMemoryDatabaseInUseIsRefused) {
+  TestDatabase db(false);
+  auto d = db.Component();
+  d->Open();
+  auto other = db.Component(new TKRBSession(Fresh("S")));
+  std::unique_ptr<TKRBSession> session(other->Session());
+  EXPECT_ENGINE_ERROR(other->DeleteDatabase(), 11747);
+  d->Close();
+  other->DeleteDatabase();
+  EXPECT_FALSE(other->Exists());
+}
+
+TEST(DatabaseComponent, DatasetOnAMissingFileReportsCannotOpenDatabase) {
+  TKRBTable t;
+  t.SetDatabaseName(Fresh("NOFILE"));
+  t.SetTableName("X");
+  EXPECT_ENGINE_ERROR(t.Open(), 11245);
+  EXPECT_FALSE(t.Active());
+}
+
+TEST(DatabaseComponent, FailedConnectKeepsTheEnginesReason) {
+  TKRBSession session(Fresh("S"));
+  auto* d = new TKRBDatabase(&session);  // the session frees it
+  d->SetDatabaseName(Fresh("BROKEN"));
+  kwtest::ScopedTempFolder dir;
+  const std::string file = dir.File("not_a_database.vlt");
+  std::ofstream(file) << "garbage";
+  d->SetDatabaseFileName(file);
+  // Registered file object: OpenDatabase tries to connect, and the cause must survive.
+  TKRBDiskDatabaseData object;
+  object.DatabaseName = d->DatabaseName();
+  object.DatabaseFileName = std::u16string(file.begin(), file.end());
+  {
+    auto& list = DatabaseDataList();
+    std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+    list.Items.push_back(&object);
+  }
+  const std::string message = MessageOf([&] { session.OpenDatabase(d->DatabaseName()); });
+  EXPECT_NE(message.find("Cannot open database '" + d->DatabaseName() + "': "), std::string::npos) << message;
+  EXPECT_NE(NativeCodeOf([&] { d->TableExists("X"); }), 0);  // not "no such table"
+  auto& list = DatabaseDataList();
+  std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+  list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), &object), list.Items.end());
+}
+
+TEST(DatabaseComponent, DatasetOnMemoryGetsATemporaryComponentFreedOnRelease) {
+  TKRBSession session(Fresh("S"));
+  const std::string table = Fresh("T");
+  CreateAnimals("MEMORY", table);
+  TKRBTable t;
+  t.SetSessionName(session.SessionName());
+  t.SetDatabaseName("MEMORY");
+  EXPECT_TRUE(t.InMemory());
+  t.SetTableName(table);
+  t.Open();
+  ASSERT_EQ(session.Databases().size(), 1u);
+  EXPECT_TRUE(session.Databases()[0]->Temporary());
+  t.Close();
+  EXPECT_TRUE(session.Databases().empty());
+}
+
+}  // namespace
+}  // namespace krb::componenttest

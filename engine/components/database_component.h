@@ -1,0 +1,146 @@
+// TKRBDatabase: one connection of the program to a database (a file, an in-memory database or
+// the engine's temporary database), registered under an alias in a session. While connected
+// it owns one local session; two components on one file share the file's database object.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/components/database_params.h"
+#include "engine/foundation/variant.h"
+
+namespace krb {
+
+class TKRBSession;
+class TKRBLocalSession;
+class TKRBDataSet;
+
+// One value per field, in field order, handed to the record events (owned by the dataset).
+using TKRBArrayOfTKRBVariant = std::vector<std::unique_ptr<TKRBVariant>>;
+
+using TKRBBeforeInsertRecord =
+    std::function<void(TKRBDataSet& sender, const std::string& table_name, const TKRBArrayOfTKRBVariant& values,
+                       bool& abort)>;
+using TKRBAfterInsertRecord =
+    std::function<void(TKRBDataSet& sender, const std::string& table_name, const TKRBArrayOfTKRBVariant& values)>;
+using TKRBBeforeUpdateRecord =
+    std::function<void(TKRBDataSet& sender, const std::string& table_name, const TKRBArrayOfTKRBVariant& old_values,
+                       const TKRBArrayOfTKRBVariant& new_values, bool& abort)>;
+using TKRBAfterUpdateRecord =
+    std::function<void(TKRBDataSet& sender, const std::string& table_name, const TKRBArrayOfTKRBVariant& old_values,
+                       const TKRBArrayOfTKRBVariant& new_values)>;
+using TKRBBeforeDeleteRecord = TKRBBeforeInsertRecord;
+using TKRBAfterDeleteRecord = TKRBAfterInsertRecord;
+using TKRBNotifyEvent = std::function<void(class TKRBDatabase&)>;
+
+class TKRBDatabase {
+ public:
+  // Registered in `session` (nullptr: the default session), under a unique alias "KorbisDB_N".
+  explicit TKRBDatabase(TKRBSession* session = nullptr);
+  ~TKRBDatabase();
+  TKRBDatabase(const TKRBDatabase&) = delete;
+  TKRBDatabase& operator=(const TKRBDatabase&) = delete;
+
+  std::string Name;  // the component name that prefixes its database errors
+
+  // ---- properties ----
+  const std::string& DatabaseName() const { return database_name_; }
+  // Closes a connected component; refused while another open component carries the alias.
+  void SetDatabaseName(const std::string& value);
+  bool InMemory() const { return in_memory_; }
+  void SetInMemory(bool value);
+  const std::string& DatabaseFileName() const { return file_name_; }
+  // Disconnects when different; clears the wide name.
+  void SetDatabaseFileName(const std::string& value);
+  const std::u16string& DatabaseFileNameUnicode() const { return file_name_wide_; }
+  void SetDatabaseFileNameUnicode(const std::u16string& value);
+  const std::string& SessionName() const { return session_name_; }
+  void SetSessionName(const std::string& value);
+  bool KeepConnection() const { return keep_connection_; }
+  // False with OpenCount 0 closes.
+  void SetKeepConnection(bool value);
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  TKRBLockParamsEditor LockParams;
+  TKRBOptionsEditor Options;
+  TKRBCryptoParamsEditor CryptoParams;
+  // 4.97 while disconnected; the connected database's version otherwise.
+  double FormatVersion();
+
+  bool Connected() const { return session_object_ != nullptr; }
+  void SetConnected(bool value);
+  // Connects (or, when connected, only counts one more user).
+  void Open();
+  void Close();
+  std::int32_t OpenCount() const { return open_count_; }
+  void ReleaseOpenCount() {
+    if (open_count_ > 0) --open_count_;
+  }
+  bool Temporary() const { return temporary_; }
+  void SetTemporary(bool value) { temporary_ = value; }
+  bool Destroying() const { return destroying_; }
+  bool SqlDriven = false;
+  TKRBLocalSession* SessionObject() const { return session_object_.get(); }
+  TKRBSession* Session() const { return session_; }
+  // The session is going away before the component.
+  void DetachFromSession() { session_ = nullptr; }
+
+  // ---- transactions: "Database is not opened" when disconnected, then the session's ----
+  void StartTransaction();
+  void Commit(bool flush = true);
+  void Rollback();
+  bool InTransaction() const;
+
+  // ---- databases and tables ----
+  void CreateDatabase();
+  // An in-memory database is freed unless sessions use it (11747); a file is deleted only when
+  // it is a database file, and a failure to delete is reported.
+  void DeleteDatabase();
+  bool Exists();
+  // Connects for the test when disconnected (a failed connect raises) and disconnects again.
+  bool TableExists(const std::string& name);
+
+  // ---- datasets ----
+  void AddDataSet(TKRBDataSet* dataset);
+  void RemoveDataSet(TKRBDataSet* dataset);
+  int DataSetCount() const { return static_cast<int>(datasets_.size()); }
+  TKRBDataSet* DataSets(int index) const { return datasets_.at(static_cast<std::size_t>(index)); }
+  void CloseDataSets();
+
+  // ---- events ----
+  TKRBNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+  TKRBBeforeInsertRecord BeforeInsertRecord;
+  TKRBAfterInsertRecord AfterInsertRecord;
+  TKRBBeforeUpdateRecord BeforeUpdateRecord;
+  TKRBAfterUpdateRecord AfterUpdateRecord;
+  TKRBBeforeDeleteRecord BeforeDeleteRecord;
+  TKRBAfterDeleteRecord AfterDeleteRecord;
+
+  void CheckConnected() const;
+  void CheckDatabaseName() const;
+
+ private:
+  void BindSession();
+  void CheckNotConnected() const;
+  void CheckNameFree(const std::string& name);
+  std::unique_ptr<TKRBLocalSession> CreateSessionObject();
+  void FreeSessionObject();
+
+  std::string database_name_;
+  std::string session_name_;
+  std::string file_name_;
+  std::u16string file_name_wide_;
+  bool in_memory_ = false;
+  bool keep_connection_ = true;
+  bool temporary_ = false;
+  bool destroying_ = false;
+  std::int32_t open_count_ = 0;
+  std::unique_ptr<TKRBLocalSession> session_object_;
+  TKRBSession* session_ = nullptr;
+  std::vector<TKRBDataSet*> datasets_;
+};
+
+}  // namespace krb

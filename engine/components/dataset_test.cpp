@@ -1,0 +1,494 @@
+#include <gtest/gtest.h>
+
+#include "engine/components/component_errors.h"
+#include "engine/components/component_test_support.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/storage/local_cursor.h"
+
+namespace krb::componenttest {
+namespace {
+
+// Each test gets a fresh ANIMALS table, in memory or in a database file.
+class TableTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    component = db.Component();
+    component->Open();
+    CreateAnimals(db.Alias(), name);
+    t.SetDatabaseName(db.Alias());
+    t.SetTableName(name);
+  }
+  void TearDown() override {
+    t.Close();
+    component.reset();
+  }
+  void Fill() {
+    t.Open();
+    AddAnimal(t, "Kiki", 93);
+    AddAnimal(t, "Bella", 95);
+    AddAnimal(t, "Hansi", 90);
+  }
+
+  TestDatabase db{GetParam()};
+  std::unique_ptr<TKRBDatabase> component;
+  std::string name = Fresh("ANIMALS");
+  TKRBTable t;
+};
+
+TEST_P(TableTest, EmptyTable) {
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 0);
+  t.First();
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.RecNo(), -1);
+}
+
+TEST_P(TableTest, EngineFilledValuesAreVisibleRightAfterPost) {
+  t.Open();
+  t.Append();
+  t.FieldByName("NAME").SetAsString("Kiki");
+  t.Post();
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 1);  // autoincrement
+  EXPECT_EQ(t.FieldByName("CLASS").AsString(), "A");  // default
+  AddAnimal(t, "Bella", 95);
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 2);
+  EXPECT_EQ(t.GetLastAutoincValue("ID"), 2);
+}
+
+TEST_P(TableTest, WalksEditsAndDeletes) {
+  Fill();
+  EXPECT_EQ(t.RecordCount(), 3);
+  t.First();
+  std::vector<std::string> names;
+  for (; !t.Eof(); t.Next()) names.push_back(t.FieldByName("NAME").AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"Kiki", "Bella", "Hansi"}));
+  t.First();
+  t.Next();
+  EXPECT_EQ(t.RecNo(), 2);
+  t.Edit();
+  t.FieldByName("POINTS").SetAsInteger(96);
+  t.Post();
+  EXPECT_EQ(t.FieldByName("POINTS").AsInteger(), 96);
+  t.Delete();
+  EXPECT_EQ(t.RecordCount(), 2);
+  t.Close();
+  t.Open();
+  t.Last();
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+  t.Prior();
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Kiki");
+}
+
+TEST_P(TableTest, BookmarksAndRecordNumbers) {
+  Fill();
+  t.First();
+  t.Next();
+  const db::TBookmark second = t.GetBookmark();
+  t.Last();
+  const db::TBookmark third = t.GetBookmark();
+  EXPECT_EQ(t.CompareBookmarks(second, third), -1);
+  EXPECT_EQ(t.CompareBookmarks(third, second), 1);
+  EXPECT_EQ(t.CompareBookmarks({}, {}), 0);
+  EXPECT_EQ(t.CompareBookmarks({}, second), 1);
+  EXPECT_EQ(t.CompareBookmarks(second, {}), -1);
+  t.GotoBookmark(second);
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Bella");
+  EXPECT_TRUE(t.BookmarkValid(second));
+  t.Delete();
+  EXPECT_FALSE(t.BookmarkValid(second));
+  t.SetRecNo(2);
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+  EXPECT_ENGINE_ERROR(t.SetRecNo(0), 17006);
+}
+
+// The texts the dataset makes of the cursor's edit outcomes.
+TEST_P(TableTest, RefusedPostsReportTheEnginesText) {
+  Fill();
+  t.Append();  // NAME is required: the constraint check refuses (-8)
+  t.FieldByName("POINTS").SetAsInteger(1);
+  const std::string not_null = MessageOf([&] { t.Post(); });
+  EXPECT_FALSE(not_null.empty());
+  EXPECT_EQ(t.State(), db::dsInsert);  // the edit stays open, the buffer unchanged
+  EXPECT_EQ(t.FieldByName("POINTS").AsInteger(), 1);
+  t.Cancel();
+  t.First();
+  t.Edit();  // a duplicate primary key is refused by the table (-1)
+  t.FieldByName("ID").SetAsInteger(2);
+  const std::string duplicate = MessageOf([&] { t.Post(); });
+  EXPECT_FALSE(duplicate.empty());
+  EXPECT_EQ(t.State(), db::dsEdit);
+  t.Cancel();
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 1);
+  EXPECT_EQ(t.RecordCount(), 3);
+}
+
+TEST_P(TableTest, RecordEventsSeeTheValuesAndCanVeto) {
+  Fill();
+  std::string before, after;
+  component->BeforeUpdateRecord = [&](TKRBDataSet& sender, const std::string& table, const TKRBArrayOfTKRBVariant& old_values,
+                                      const TKRBArrayOfTKRBVariant&, bool&) {
+    before = old_values[1]->AsString();
+    EXPECT_EQ(table, name);
+    sender.FieldByName("CLASS").SetAsString("B");  // refill: the after event sees it
+  };
+  component->AfterUpdateRecord = [&](TKRBDataSet&, const std::string&, const TKRBArrayOfTKRBVariant&,
+                                     const TKRBArrayOfTKRBVariant& new_values) { after = new_values[2]->AsString(); };
+  t.First();
+  t.Edit();
+  t.FieldByName("POINTS").SetAsInteger(97);
+  t.Post();
+  EXPECT_EQ(before, "Kiki");
+  EXPECT_EQ(after, "B");
+  component->BeforeDeleteRecord = [](TKRBDataSet&, const std::string&, const TKRBArrayOfTKRBVariant&, bool& abort) {
+    abort = true;
+  };
+  EXPECT_EQ(MessageOf([&] { t.Delete(); }), "Delete record is blocked by database event");
+  EXPECT_EQ(t.RecordCount(), 3);
+  component->BeforeDeleteRecord = nullptr;
+}
+
+TEST_P(TableTest, LocateAndLookup) {
+  Fill();
+  t.First();
+  EXPECT_TRUE(t.Locate("NAME", db::Variant("Bel"), {db::loPartialKey}));
+  EXPECT_EQ(t.FieldByName("POINTS").AsInteger(), 95);
+  EXPECT_TRUE(t.Locate("NAME", db::Variant("HANSI"), {db::loCaseInsensitive}));
+  EXPECT_EQ(t.FieldByName("POINTS").AsInteger(), 90);
+  EXPECT_FALSE(t.Locate("NAME", db::Variant("hansi"), {}));
+  EXPECT_FALSE(t.Locate("NAME", db::Variant("Nobody"), {db::loPartialKey}));
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");  // a failed search keeps the position
+  EXPECT_TRUE(t.Locate("NAME;POINTS", db::Variant::Array({db::Variant("Kiki"), db::Variant(93)}), {}));
+  EXPECT_EQ(t.Lookup("NAME", db::Variant("Bella"), "POINTS").AsInteger(), 95);
+  EXPECT_TRUE(t.Lookup("NAME", db::Variant("Nobody"), "POINTS").IsNull());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Kiki");  // Lookup does not move
+}
+
+TEST_P(TableTest, OnFilterRecordHidesRecordsAndItsExceptionFailsTheRead) {
+  Fill();
+  t.SetOnFilterRecord([](db::TDataSet& d, bool& accept) { accept = d.FieldByName("POINTS").AsInteger() > 91; });
+  t.SetFiltered(true);
+  std::vector<std::string> names;
+  for (t.First(); !t.Eof(); t.Next()) names.push_back(t.FieldByName("NAME").AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"Kiki", "Bella"}));
+  const auto broken = [](db::TDataSet&, bool&) { throw rtl::Exception("filter broke"); };
+  EXPECT_EQ(MessageOf([&] { t.SetOnFilterRecord(broken); }), "filter broke");
+  EXPECT_EQ(MessageOf([&] { t.First(); }), "filter broke");
+  t.SetOnFilterRecord(nullptr);
+  t.First();
+  EXPECT_EQ(t.RecordCount(), 3);
+}
+
+TEST_P(TableTest, IndexesAddDropAndExclusivity) {
+  Fill();
+  t.Close();
+  t.AddIndex("BY_NAME", "NAME");  // closed: opened exclusively for the operation
+  EXPECT_NE(NativeCodeOf([&] { t.AddIndex("BY_NAME", "NAME"); }), 0);  // exists already
+  EXPECT_ENGINE_ERROR(t.AddIndex("", "NAME"), 17014);
+  EXPECT_ENGINE_ERROR(t.AddIndex("X", ""), 17015);
+  t.SetIndexName("BY_NAME");
+  t.Open();
+  t.First();
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Bella");
+  if (db.OnDisk()) {
+    EXPECT_ENGINE_ERROR(t.AddIndex("BY_POINTS", "POINTS"), 17013);  // open, not exclusive
+  } else {
+    t.AddIndex("BY_POINTS", "POINTS");  // memory tables need no exclusive open
+  }
+  t.Close();
+  t.SetIndexName("");
+  t.DeleteIndex("BY_NAME");
+  EXPECT_NE(NativeCodeOf([&] { t.DeleteIndex("BY_NAME"); }), 0);
+  t.SetIndexFieldNames("NAME");
+  EXPECT_NE(NativeCodeOf([&] { t.Open(); }), 0);  // no index over NAME any more
+}
+
+TEST_P(TableTest, SetKeyGotoKeyAndRanges) {
+  Fill();
+  AddAnimal(t, "Moritz", 95);
+  t.Close();
+  t.AddIndex("BY_POINTS", "POINTS");
+  t.SetIndexFieldNames("POINTS");
+  t.Open();
+  t.SetKey();
+  t.FieldByName("POINTS").SetAsInteger(95);
+  EXPECT_TRUE(t.GotoKey());
+  EXPECT_EQ(t.FieldByName("POINTS").AsInteger(), 95);
+  t.SetKey();
+  t.FieldByName("POINTS").SetAsInteger(50);
+  EXPECT_FALSE(t.GotoKey());
+  EXPECT_EQ(t.FieldByName("POINTS").AsInteger(), 95);
+  t.SetKey();
+  EXPECT_ENGINE_ERROR(t.FieldByName("NAME").SetAsString("x"), 17009);  // not an index field
+  t.Cancel();
+  t.SetRangeStart();
+  t.FieldByName("POINTS").SetAsInteger(93);
+  t.SetRangeEnd();
+  t.FieldByName("POINTS").SetAsInteger(95);
+  t.ApplyRange();
+  EXPECT_EQ(t.RecordCount(), 3);
+  t.CancelRange();
+  EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST_P(TableTest, DateTimeAndSingleRoundTrips) {
+  TKRBTable v;
+  v.SetDatabaseName(db.Alias());
+  v.SetTableName(Fresh("VALUES"));
+  for (auto [n, type] : {std::pair{"D", aftDate}, {"T", aftTime}, {"TS", aftDateTime}, {"S", aftSingle}}) {
+    TKRBAdvFieldDef& f = v.AdvFieldDefs.Add();
+    f.Name = n;
+    f.DataType = type;
+  }
+  v.CreateTable();
+  v.Open();
+  const double day = 46005;  // 13.12.2025
+  const double last_ms = (86400000.0 - 1) / 86400000.0;
+  v.Append();
+  v.FieldByName("D").SetAsDateTime(day);
+  v.FieldByName("T").SetAsDateTime(last_ms);
+  v.FieldByName("TS").SetAsDateTime(day + 0.5);
+  v.FieldByName("S").SetAsFloat(0.1);
+  v.Post();
+  v.Close();
+  v.Open();
+  EXPECT_DOUBLE_EQ(v.FieldByName("D").AsDateTime(), day);
+  EXPECT_EQ(v.FieldByName("T").AsString(), "23:59:59");
+  EXPECT_NEAR(v.FieldByName("T").AsDateTime() * 86400000.0, 86399999.0, 0.5);
+  EXPECT_DOUBLE_EQ(v.FieldByName("TS").AsDateTime(), day + 0.5);
+  EXPECT_FLOAT_EQ(static_cast<float>(v.FieldByName("S").AsFloat()), 0.1f);
+}
+
+TEST_P(TableTest, NineFieldsNeedASecondNullByte) {
+  TKRBTable v;
+  v.SetDatabaseName(db.Alias());
+  v.SetTableName(Fresh("NINE"));
+  for (int i = 1; i <= 9; ++i) {
+    TKRBAdvFieldDef& f = v.AdvFieldDefs.Add();
+    f.Name = "F" + std::to_string(i);
+    f.DataType = aftInteger;
+  }
+  v.CreateTable();
+  v.Open();
+  v.Append();
+  v.FieldByName("F9").SetAsInteger(9);
+  v.Post();
+  v.Append();
+  v.FieldByName("F1").SetAsInteger(1);
+  v.Post();
+  v.First();
+  for (int i = 1; i <= 8; ++i) EXPECT_TRUE(v.FieldByName("F" + std::to_string(i)).IsNull()) << i;
+  EXPECT_EQ(v.FieldByName("F9").AsInteger(), 9);
+  v.Next();
+  EXPECT_EQ(v.FieldByName("F1").AsInteger(), 1);
+  EXPECT_TRUE(v.FieldByName("F9").IsNull());
+}
+
+TEST_P(TableTest, RestructureKeepsRowsAndTheAutoincCounter) {
+  Fill();
+  t.Close();
+  TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
+  added.Name = "RING";
+  added.DataType = aftChar;
+  added.Size = 12;
+  std::string log;
+  ASSERT_TRUE(t.RestructureTable(log)) << log;
+  EXPECT_TRUE(log.empty());
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 3);
+  ASSERT_NE(t.FindField("RING"), nullptr);
+  t.Last();
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+  AddAnimal(t, "Moritz", 91);
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 4);  // the counter went on after the copied values
+}
+
+TEST_P(TableTest, RestructureFailingAtAnyStepLeavesTheOriginalWhole) {
+  Fill();
+  t.Close();
+  for (const char* failing : {"create copy", "open copy", "open source", "copy records", "close copy",
+                              "rename source", "rename copy", "drop backup"}) {
+    TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
+    added.Name = "RING";
+    added.DataType = aftChar;
+    added.Size = 12;
+    t.OnRestructureStep = [&](const std::string& step) {
+      if (step == failing) throw rtl::Exception("injected");
+    };
+    std::string log;
+    EXPECT_FALSE(t.RestructureTable(log)) << failing;
+    EXPECT_NE(log.find("injected"), std::string::npos) << failing;
+    t.OnRestructureStep = nullptr;
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 3) << failing;
+    EXPECT_EQ(t.FindField("RING"), nullptr) << failing;
+    t.Close();
+    std::vector<std::string> tables;
+    component->SessionObject()->GetTableNames(tables);
+    for (const auto& n : tables) EXPECT_EQ(n.find("TEMP_TABLE_"), std::string::npos) << failing << " left " << n;
+    for (const auto& n : tables) EXPECT_EQ(n.find("KRB_BACKUP_"), std::string::npos) << failing << " left " << n;
+  }
+}
+
+TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
+  Fill();
+  t.Close();
+  TKRBTable child;
+  child.SetDatabaseName(db.Alias());
+  child.SetTableName(Fresh("ENTRIES"));
+  TKRBAdvFieldDef& f = child.AdvFieldDefs.Add();
+  f.Name = "ANIMAL";
+  f.DataType = aftInteger;
+  child.CreateTable();
+  TKRBForeignKeyDef key;
+  key.Name = "FK_ANIMAL";
+  key.ReferencedTable = name;
+  key.Columns = "ANIMAL";
+  child.AddForeignKey(key);
+  child.Open();
+  child.Append();
+  child.FieldByName("ANIMAL").SetAsInteger(2);
+  child.Post();
+  child.Close();
+  for (const char* failing : {"repoint references", "drop backup", ""}) {
+    t.Open();
+    t.Close();
+    TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
+    added.Name = "RING";
+    added.DataType = aftChar;
+    added.Size = 12;
+    t.OnRestructureStep = [&](const std::string& step) {
+      if (step == failing) throw rtl::Exception("injected");
+    };
+    std::string log;
+    EXPECT_EQ(t.RestructureTable(log), *failing == 0) << failing << log;
+    t.OnRestructureStep = nullptr;
+    // The reference holds whichever way it went: a missing animal is refused, a present one taken.
+    child.Open();
+    child.Append();
+    child.FieldByName("ANIMAL").SetAsInteger(99);
+    EXPECT_FALSE(MessageOf([&] { child.Post(); }).empty()) << failing;
+    child.Cancel();
+    child.Append();
+    child.FieldByName("ANIMAL").SetAsInteger(3);
+    EXPECT_EQ(MessageOf([&] { child.Post(); }), "") << failing;
+    child.Delete();
+    child.Close();
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 3) << failing;
+    EXPECT_EQ(t.FindField("RING") != nullptr, *failing == 0) << failing;
+    t.Close();
+  }
+}
+
+TEST_P(TableTest, CopyNeverPostsARecordWithAValueMissing) {
+  Fill();
+  TKRBTable dest;
+  dest.SetDatabaseName(db.Alias());
+  dest.SetTableName(Fresh("SMALL"));
+  TKRBAdvFieldDef& f = dest.AdvFieldDefs.Add();
+  f.Name = "NAME";
+  f.DataType = aftChar;
+  f.Size = 20;
+  TKRBAdvFieldDef& p = dest.AdvFieldDefs.Add();
+  p.Name = "POINTS";
+  p.DataType = aftSmallInt;
+  TKRBAdvFieldDef& id = dest.AdvFieldDefs.Add();
+  id.Name = "ID";
+  id.DataType = aftAutoIncInteger;
+  dest.CreateTable();
+  dest.Open();
+  t.First();
+  t.Edit();
+  t.FieldByName("POINTS").SetAsInteger(100000);  // does not fit a small integer
+  t.Post();
+  std::string log;
+  CopyDataSetToTable(t, dest, log, 3);
+  EXPECT_NE(log.find("Record #1"), std::string::npos) << log;
+  EXPECT_EQ(dest.RecordCount(), 2);
+  for (dest.First(); !dest.Eof(); dest.Next()) EXPECT_FALSE(dest.FieldByName("POINTS").IsNull());
+  // Explicit autoincrement values moved the counter past them.
+  AddAnimal(dest, "Next", 1);
+  EXPECT_EQ(dest.FieldByName("ID").AsInteger(), 4);
+  // INSERT ... SELECT (operation 2): on a database file all or nothing.
+  CopyDataSetToTable(t, dest, log, 2);
+  EXPECT_FALSE(log.empty());
+  EXPECT_EQ(dest.RecordCount(), db.OnDisk() ? 3 : 5);
+}
+
+TEST_P(TableTest, SaveAndLoadThroughTheStreamPair) {
+  if (db.OnDisk()) GTEST_SKIP() << "whole-table streams serve memory tables";
+  Fill();
+  t.Close();
+  TKRBMemoryStream stream;
+  t.SaveToStream(stream);
+  t.DeleteTable();
+  EXPECT_FALSE(t.Exists());
+  stream.SetPosition(0);
+  t.LoadFromStream(stream);
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 3);
+  t.Last();
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+}
+
+TEST_P(TableTest, BlobFieldsThroughStreamsAndEngineValues) {
+  TKRBTable v;
+  v.SetDatabaseName(db.Alias());
+  v.SetTableName(Fresh("NOTES"));
+  TKRBAdvFieldDef& id = v.AdvFieldDefs.Add();
+  id.Name = "ID";
+  id.DataType = aftInteger;
+  TKRBAdvFieldDef& memo = v.AdvFieldDefs.Add();
+  memo.Name = "NOTE";
+  memo.DataType = aftMemo;
+  v.CreateTable();
+  v.Open();
+  for (int i : {1, 2}) {
+    v.Append();
+    v.FieldByName("ID").SetAsInteger(i);
+    if (i == 1) v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmWrite)->WriteBytes("Gold medal");
+    v.Post();
+  }
+  v.First();
+  EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Gold medal");
+  EXPECT_NE(NativeCodeOf([&] { v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmWrite); }), 0);  // browse state
+  TKRBVariant value;
+  v.GetFieldValue(value, 1, true, false);
+  ASSERT_EQ(value.DataSize(), 10);
+  EXPECT_EQ(value.Data()[10], 0);
+  EXPECT_EQ(value.Data()[11], 0);
+  v.Next();
+  v.GetFieldValue(value, 1, true, false);
+  EXPECT_TRUE(value.IsNull());  // no BLOB reads as null
+  v.Edit();
+  TKRBVariant text(bftString);
+  text.SetAsString("Silver");
+  v.SetFieldValue(text, 1, false);
+  v.Post();
+  EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Silver");
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, TableTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+
+TEST(TemporaryTable, EditAndDeleteAreRefused) {
+  TKRBTable t;
+  t.SetTemporary(true);
+  t.SetConnectionFlag(1, true);  // a temporary table lives as long as its connection
+  TKRBAdvFieldDef& f = t.AdvFieldDefs.Add();
+  f.Name = "X";
+  f.DataType = aftInteger;
+  t.CreateTable();
+  t.Open();
+  t.Append();
+  t.FieldByName("X").SetAsInteger(1);
+  t.Post();
+  EXPECT_EQ(MessageOf([&] { t.Edit(); }), ComposeEngineMessage("Cannot update record in temporary mode", 17020));
+  EXPECT_EQ(MessageOf([&] { t.Delete(); }), ComposeEngineMessage("Cannot delete record in temporary mode", 17021));
+  t.Close();  // a temporary table goes with its last cursor
+  EXPECT_FALSE(t.Exists());
+  t.SetConnectionFlag(1, false);
+}
+
+}  // namespace
+}  // namespace krb::componenttest

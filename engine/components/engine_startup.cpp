@@ -1,0 +1,13 @@
+#include "engine/components/engine_startup.h"
+
+#include "engine/components/session_component.h"
+#include "engine/storage/database_data.h"
+
+namespace krb {
+
+void StartEngine() {
+  InitializeDatabaseDataList();
+  Sessions().DefaultSession();
+}
+
+}  // namespace krb

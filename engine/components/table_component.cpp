@@ -1,0 +1,395 @@
+#include "engine/components/table_component.h"
+
+#include <cstring>
+
+#include "engine/components/component_errors.h"
+#include "engine/components/component_support.h"
+#include "engine/foundation/containers.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/metadata_constraints.h"
+#include "engine/storage/local_cursor.h"
+#include "engine/storage/local_session.h"
+#include "platform/db/database_error.h"
+#include "platform/db/field.h"
+
+namespace krb {
+
+namespace {
+constexpr int kFlagStructure = 3;
+constexpr int kFlagIndex = 5;
+using FlagHold = TKRBConnectionFlagHold;
+}  // namespace
+
+TKRBTable::TKRBTable() = default;
+
+TKRBTable::~TKRBTable() { Destroying(); }
+
+void TKRBTable::SetTableName(const std::string& value) {
+  if (value == table_name_) return;
+  CheckInactive();
+  table_name_ = value;
+}
+
+void TKRBTable::SetTemporary(bool value) {
+  CheckInactive();
+  temporary_ = value;
+  if (value) SetDatabaseName("TEMP");
+}
+
+void TKRBTable::CheckTableName() const {
+  if (!temporary_ && table_name_.empty()) db::DatabaseError(db::texts::kNoTableName, Name());
+}
+
+std::unique_ptr<TKRBLocalCursor> TKRBTable::PrivateCursor() {
+  std::unique_ptr<TKRBLocalCursor> c = CreateLocalCursor();
+  if (!c) RaiseComponentError(TKRBComponentError::CannotCreateCursor);
+  c->TableName = table_name_;
+  c->Temporary = temporary_;
+  c->InMemory = InMemory();
+  c->MemoryTableAllocBy = MemoryTableAllocBy;
+  c->ReadOnly = false;
+  c->Exclusive = true;
+  return c;
+}
+
+std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenTableCursor() {
+  std::unique_ptr<TKRBLocalCursor> c = CreateLocalCursor();
+  if (!c) RaiseComponentError(TKRBComponentError::CannotCreateCursor);
+  c->TableName = table_name_;
+  c->Exclusive = Exclusive;
+  c->ReadOnly = ReadOnly();
+  c->InMemory = InMemory();
+  c->MemoryTableAllocBy = MemoryTableAllocBy;
+  c->Temporary = temporary_;
+  c->OpenTable(nullptr, nullptr, nullptr);
+  if (c->ReadOnly) SetReadOnly(true);
+  return c;
+}
+
+std::unique_ptr<TKRBCursor> TKRBTable::CreateCursor() {
+  CheckTableName();
+  std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
+  const std::string index = GetIndexParams(index_text_, index_is_fields_, c.get());
+  if (!index.empty()) c->SetIndexName(index);
+  return c;
+}
+
+void TKRBTable::ReadIndexDefs(TKRBCursor& cursor) {
+  cursor.RefreshMetadata();
+  EngineIndexDefsToIndexDefs(cursor.GetIndexDefs(), index_defs_);
+  RestructureIndexDefs = index_defs_;
+  ReadStructure(cursor);
+}
+
+void TKRBTable::ReadStructure(TKRBCursor& cursor) {
+  EngineDefsToAdvFieldDefs(cursor.FieldDefs, cursor.ConstraintDefs, AdvFieldDefs);
+  EngineDefsToForeignKeyDefs(cursor.ConstraintDefs, ForeignKeyDefs);
+  RestructureAdvFieldDefs.Assign(AdvFieldDefs);
+  RestructureForeignKeyDefs.Assign(ForeignKeyDefs);
+}
+
+std::string TKRBTable::GetIndexParams(const std::string& text, bool is_field_list, TKRBCursor* cursor) {
+  if (text.empty()) return {};
+  if (!is_field_list) return text;
+  if (cursor != nullptr) {
+    cursor->RefreshMetadata();
+    EngineIndexDefsToIndexDefs(cursor->GetIndexDefs(), index_defs_);
+  } else {
+    FlagHold hold(*this, kFlagIndex);
+    std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
+    c->RefreshMetadata();
+    EngineIndexDefsToIndexDefs(c->GetIndexDefs(), index_defs_);
+  }
+  return index_defs_.FindIndexForFields(text).Name();
+}
+
+void TKRBTable::SetIndex(const std::string& text, bool is_field_list) {
+  if (Active()) CheckBrowseMode();
+  if (text == index_text_ && is_field_list == index_is_fields_) return;
+  if (Active()) {
+    SwitchToIndex(GetIndexParams(text, is_field_list, cursor_));
+    CheckMasterRange();
+  }
+  index_text_ = text;
+  index_is_fields_ = is_field_list;
+  if (Active()) Resync({});
+}
+
+void TKRBTable::BuildEngineDefs(TKRBFieldDefs& fields, TKRBIndexDefs& indexes, TKRBConstraintDefs& constraints) {
+  if (AdvFieldDefs.Count() == 0)
+    FieldDefsToAdvFieldDefs(FieldDefs(), AdvFieldDefs);
+  else
+    AdvFieldDefsToFieldDefs(AdvFieldDefs, FieldDefs());
+  IndexDefsToEngineIndexDefs(index_defs_, indexes);
+  AdvFieldDefsToEngineDefs(AdvFieldDefs, index_defs_, ForeignKeyDefs, temporary_, fields, constraints);
+}
+
+void TKRBTable::CreateTable() {
+  CheckInactive();
+  CheckTableName();
+  FlagHold hold(*this, kFlagStructure);
+  if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
+  std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
+  c->Loading = true;
+  TKRBFieldDefs fields;
+  TKRBIndexDefs indexes;
+  TKRBConstraintDefs constraints;
+  BuildEngineDefs(fields, indexes, constraints);
+  c->CreateTable(fields, indexes, constraints);
+  if (temporary_) table_name_ = c->TableName;
+}
+
+void TKRBTable::DeleteTable(bool cascade) {
+  CheckInactive();
+  CheckTableName();
+  FlagHold hold(*this, kFlagStructure);
+  if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
+  PrivateCursor()->DeleteTable(cascade);
+}
+
+void TKRBTable::EmptyTable() {
+  CheckInactive();
+  CheckTableName();
+  FlagHold hold(*this, kFlagStructure);
+  if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
+  PrivateCursor()->EmptyTable();
+}
+
+void TKRBTable::RenameTable(const std::string& new_name) {
+  CheckInactive();
+  CheckTableName();
+  FlagHold hold(*this, kFlagStructure);
+  if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
+  PrivateCursor()->RenameTable(new_name);
+  table_name_ = new_name;
+}
+
+void TKRBTable::AddForeignKey(const TKRBForeignKeyDef& def) {
+  CheckInactive();
+  CheckTableName();
+  TKRBConnectionFlagHold hold(*this, kFlagStructure);
+  if (!Database()->TableExists(table_name_)) RaiseComponentError(TKRBComponentError::TableDoesNotExist, {table_name_});
+  TKRBForeignKeyDefs one;
+  one.Add() = def;
+  TKRBAdvFieldDefs none;
+  TKRBFieldDefs fields;
+  TKRBConstraintDefs constraints;
+  AdvFieldDefsToEngineDefs(none, {}, one, false, fields, constraints);
+  std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
+  c->OpenTable(nullptr, nullptr, nullptr);
+  c->AddForeignKey(*static_cast<TKRBConstraintDefForeignKey*>(constraints.GetConstraintDef(0)));
+}
+
+void TKRBTable::DeleteForeignKey(const std::string& name, bool cascade) {
+  CheckInactive();
+  CheckTableName();
+  TKRBConnectionFlagHold hold(*this, kFlagStructure);
+  if (!Database()->TableExists(table_name_)) RaiseComponentError(TKRBComponentError::TableDoesNotExist, {table_name_});
+  std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
+  c->OpenTable(nullptr, nullptr, nullptr);
+  c->DropConstraint(name, cascade, false);
+}
+
+bool TKRBTable::Exists() {
+  if (Active()) return true;
+  if (table_name_.empty()) return false;
+  if (Database() != nullptr) return Database()->TableExists(table_name_);
+  FlagHold hold(*this, kFlagStructure);  // a database that cannot be connected raises here
+  return Database()->TableExists(table_name_);
+}
+
+void TKRBTable::AddIndex(const std::string& name, const std::string& fields, db::TIndexOptions options,
+                         const std::string& case_ins_fields, const std::string& desc_fields) {
+  if (name.empty()) RaiseComponentError(TKRBComponentError::InvalidIndexName, {name});
+  if (fields.empty()) RaiseComponentError(TKRBComponentError::CannotFindIndexField, {std::string()});
+  FlagHold hold(*this, kFlagIndex);
+  const bool was_exclusive = Exclusive;
+  struct Restore {
+    TKRBTable& t;
+    bool exclusive;
+    ~Restore() { t.Exclusive = exclusive; }
+  } restore{*this, was_exclusive};
+  TKRBIndexDef def;
+  BuildIndexDef(name, fields, case_ins_fields, desc_fields, options, def);
+  if (Active()) {
+    CheckBrowseMode();
+    CursorPosChanged();
+    if (!cursor_->IsInMemoryTable() && !cursor_->IsTemporaryTable() && !cursor_->Exclusive)
+      RaiseComponentError(TKRBComponentError::TableNotExclusive, {table_name_});
+    cursor_->AddIndex(def);
+    ReadIndexDefs(*cursor_);
+    return;
+  }
+  Exclusive = true;
+  std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
+  c->AddIndex(def);
+  c->CloseTable();
+}
+
+void TKRBTable::DeleteIndex(const std::string& name) {
+  FlagHold hold(*this, kFlagIndex);
+  const bool was_exclusive = Exclusive;
+  struct Restore {
+    TKRBTable& t;
+    bool exclusive;
+    ~Restore() { t.Exclusive = exclusive; }
+  } restore{*this, was_exclusive};
+  if (Active()) {
+    CheckBrowseMode();
+    CursorPosChanged();
+    if (!cursor_->IsInMemoryTable() && !cursor_->IsTemporaryTable() && !cursor_->Exclusive)
+      RaiseComponentError(TKRBComponentError::TableNotExclusive, {table_name_});
+    cursor_->DeleteIndex(name);
+    ReadIndexDefs(*cursor_);
+    return;
+  }
+  Exclusive = true;
+  std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
+  c->DeleteIndex(name);
+  c->CloseTable();
+}
+
+// ---- streams --------------------------------------------------------------------------------
+
+void TKRBTable::SaveToStream(TKRBStream& stream) {
+  CheckTableName();
+  FlagHold hold(*this, kFlagStructure);
+  std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
+  c->Exclusive = false;
+  c->SaveTableToStream(stream, 0, 0, 0, false, false);
+}
+
+void TKRBTable::LoadFromStream(TKRBStream& stream) {
+  CheckInactive();
+  FlagHold hold(*this, kFlagStructure);
+  std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
+  c->LoadTableFromStream(stream);
+  table_name_ = c->TableName;
+}
+
+// ---- keys and ranges --------------------------------------------------------------------------
+
+void TKRBTable::SetKeyBuffer(int index, bool clear) {
+  if (State() == db::dsSetKey) PostKeyBuffer(true);
+  CheckBrowseMode();
+  key_buffer_ = KeyBuffer(index);
+  std::memcpy(KeyBuffer(kiSave), key_buffer_, static_cast<std::size_t>(RecordDataSize() + 6));
+  if (clear) InitKeyBuffer(key_buffer_);
+  SetState(db::dsSetKey);
+  SetModified(key_buffer_[RecordDataSize()] != 0);
+  DataEvent(db::deDataSetChange, 0);
+}
+
+void TKRBTable::PostKeyBuffer(bool commit) {
+  DataEvent(db::deCheckBrowseMode, 0);
+  if (!commit)
+    std::memcpy(key_buffer_, KeyBuffer(kiSave), static_cast<std::size_t>(RecordDataSize() + 6));
+  SetState(db::dsBrowse);
+  DataEvent(db::deDataSetChange, 0);
+}
+
+void TKRBTable::SetKey() { SetKeyBuffer(kiLookup, true); }
+void TKRBTable::SetRangeStart() { SetKeyBuffer(kiRangeStart, true); }
+void TKRBTable::SetRangeEnd() { SetKeyBuffer(kiRangeEnd, true); }
+
+void TKRBTable::Post() {
+  TDataSet::Post();
+  if (State() == db::dsSetKey) PostKeyBuffer(true);
+}
+
+bool TKRBTable::GotoKey() {
+  if (cursor_ == nullptr) RaiseComponentError(TKRBComponentError::NilPointer);
+  if (State() == db::dsSetKey) PostKeyBuffer(true);
+  CheckBrowseMode();
+  DoBeforeScroll();
+  CursorPosChanged();
+  char* key = KeyBuffer(kiLookup);
+  std::int32_t count = 0;
+  std::memcpy(&count, key + RecordDataSize() + 2, 4);
+  if (count <= 0 || count > index_field_count_) count = index_field_count_;
+  // The key's index fields as values, searched exactly from the first record.
+  std::vector<std::string> names;
+  std::vector<std::unique_ptr<TKRBVariant>> values;
+  std::vector<TKRBVariant*> value_ptrs;
+  void* saved_buffer = cursor_->CurrentBuffer;
+  cursor_->CurrentBuffer = key;
+  try {
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t table_field = index_field_nos_[static_cast<std::size_t>(i)] - 1;
+      names.push_back(cursor_->FieldDefs.GetFieldDef(table_field)->Name());
+      values.push_back(std::make_unique<TKRBVariant>());
+      cursor_->GetFieldValue(*values.back(), table_field, true, true);
+      value_ptrs.push_back(values.back().get());
+    }
+  } catch (...) {
+    cursor_->CurrentBuffer = saved_buffer;
+    throw;
+  }
+  cursor_->CurrentBuffer = saved_buffer;
+  void* position = cursor_->SavePosition();
+  bool found = false;
+  try {
+    found = cursor_->Locate(names, value_ptrs, false, false);
+  } catch (...) {
+    cursor_->RestorePosition(position);
+    cursor_->FreePosition(position);
+    throw;
+  }
+  if (!found) cursor_->RestorePosition(position);
+  cursor_->FreePosition(position);
+  if (found) {
+    Resync({db::rmExact, db::rmCenter});
+    DoAfterScroll();
+  }
+  return found;
+}
+
+bool TKRBTable::SetCursorRange() {
+  if (cursor_ == nullptr) RaiseComponentError(TKRBComponentError::NilPointer);
+  const std::size_t size = static_cast<std::size_t>(RecordDataSize() + 6);
+  if (std::memcmp(KeyBuffer(kiRangeStart), KeyBuffer(kiCurRangeStart), size) == 0 &&
+      std::memcmp(KeyBuffer(kiRangeEnd), KeyBuffer(kiCurRangeEnd), size) == 0)
+    return false;
+  auto count_of = [&](char* key) {
+    std::int32_t n = 0;
+    std::memcpy(&n, key + RecordDataSize() + 2, 4);
+    return n <= 0 ? index_field_count_ : n;
+  };
+  char* start = KeyBuffer(kiRangeStart);
+  char* end = KeyBuffer(kiRangeEnd);
+  cursor_->SetRange(start[RecordDataSize()] != 0 ? start : nullptr, end[RecordDataSize()] != 0 ? end : nullptr,
+                    start[RecordDataSize() + 1] != 0, end[RecordDataSize() + 1] != 0, count_of(start),
+                    count_of(end));
+  std::memcpy(KeyBuffer(kiCurRangeStart), start, size);
+  std::memcpy(KeyBuffer(kiCurRangeEnd), end, size);
+  return true;
+}
+
+void TKRBTable::ApplyRange() {
+  if (State() == db::dsSetKey) PostKeyBuffer(true);
+  CheckBrowseMode();
+  if (SetCursorRange()) First();
+}
+
+void TKRBTable::CancelRange() {
+  CheckBrowseMode();
+  UpdateCursorPos();
+  if (ResetCursorRange()) Resync({});
+  First();
+}
+
+// ---- autoincrement ------------------------------------------------------------------------
+
+std::int64_t TKRBTable::GetLastAutoincValue(const std::string& field_name) {
+  CheckActive();
+  const std::int32_t i = cursor_->FieldDefs.IndexOfName(field_name);
+  if (i < 0) db::DatabaseErrorFmt(db::texts::kFieldNotFound, {field_name}, Name());
+  return cursor_->GetLastAutoincValue(i);
+}
+
+void TKRBTable::SetLastAutoincValue(int field_index, std::int64_t value) {
+  CheckActive();
+  cursor_->SetLastAutoincValue(field_index, value);
+}
+
+}  // namespace krb

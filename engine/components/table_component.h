@@ -1,0 +1,121 @@
+// TKRBTable: the dataset over one table of a database. It opens the table by name, chooses
+// the cursor's index by name or field list, finds records by key, restricts them to a key
+// range, and carries out the structure operations: create, delete, empty and rename the
+// table, add and drop indexes, and restructure (rebuild with a changed structure, keeping
+// the rows). The SQL layer reaches every table through internal instances.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/components/dataset_component.h"
+#include "engine/components/definition_lists.h"
+#include "platform/db/index_def.h"
+
+namespace krb {
+
+class TKRBStream;
+
+class TKRBTable : public TKRBDataSet {
+ public:
+  TKRBTable();
+  ~TKRBTable() override;
+
+  const std::string& TableName() const { return table_name_; }
+  void SetTableName(const std::string& value);
+  bool Exclusive = false;
+  bool Temporary() const { return temporary_; }
+  // True also names the database "TEMP".
+  void SetTemporary(bool value);
+  std::int32_t MemoryTableAllocBy = 1000;
+  std::string IndexName() const { return index_is_fields_ ? std::string() : index_text_; }
+  void SetIndexName(const std::string& value) { SetIndex(value, false); }
+  std::string IndexFieldNames() const { return index_is_fields_ ? index_text_ : std::string(); }
+  void SetIndexFieldNames(const std::string& value) { SetIndex(value, !value.empty()); }
+
+  // The definitions: as read from the open table, or as given before CreateTable.
+  db::TIndexDefs& IndexDefs() { return index_defs_; }
+  TKRBAdvFieldDefs AdvFieldDefs;
+  TKRBForeignKeyDefs ForeignKeyDefs;
+  // What ALTER TABLE edits and RestructureTable builds the new table from.
+  db::TIndexDefs RestructureIndexDefs;
+  TKRBAdvFieldDefs RestructureAdvFieldDefs;
+  TKRBForeignKeyDefs RestructureForeignKeyDefs;
+
+  // ---- structure operations (a closed table) ----
+  void CreateTable();
+  void DeleteTable(bool cascade = false);
+  void EmptyTable();
+  void RenameTable(const std::string& new_name);
+  // Gives the (existing) table a foreign key, or drops one by name.
+  void AddForeignKey(const TKRBForeignKeyDef& def);
+  void DeleteForeignKey(const std::string& name, bool cascade);
+  // True while open; otherwise asks the database (a failed connect raises).
+  bool Exists();
+  // On an open table only when it is exclusive, in memory or temporary (else
+  // "Error - table '%s' is not opened in exclusive mode"); a closed one is opened exclusively
+  // for the operation.
+  void AddIndex(const std::string& name, const std::string& fields, db::TIndexOptions options = {},
+                const std::string& case_ins_fields = {}, const std::string& desc_fields = {});
+  void DeleteIndex(const std::string& name);
+  // Rebuilds the table from the restructure definitions and copies its rows. The original is
+  // never lost: it is renamed to a backup name, the copy renamed into its place, and the
+  // backup dropped; a failure after the original was touched puts it back. Failures are
+  // appended to `log` and give False.
+  bool RestructureTable(std::string& log);
+  // Test hook: called with each step's name ("create copy", "copy records", "rename source",
+  // "rename copy", "drop backup") before the step runs; it may throw to simulate a failure.
+  std::function<void(const std::string& step)> OnRestructureStep;
+
+  // The whole table as a stream (memory and temporary tables).
+  void SaveToStream(TKRBStream& stream);
+  void LoadFromStream(TKRBStream& stream);
+
+  // ---- keys and ranges ----
+  void SetKey();
+  // Goes to the record whose index fields equal the key; False (and no move) when none.
+  bool GotoKey();
+  void SetRangeStart();
+  void SetRangeEnd();
+  void ApplyRange();
+  void CancelRange();
+  void Post();
+
+  // ---- autoincrement counters (an open table) ----
+  std::int64_t GetLastAutoincValue(const std::string& field_name);
+  void SetLastAutoincValue(int field_index, std::int64_t value);
+
+ protected:
+  std::unique_ptr<TKRBCursor> CreateCursor() override;
+  void ReadIndexDefs(TKRBCursor& cursor) override;
+
+ private:
+  void CheckTableName() const;
+  std::unique_ptr<TKRBLocalCursor> PrivateCursor();
+  std::unique_ptr<TKRBLocalCursor> OpenTableCursor();
+  // The index name of an index name or field list; the definitions come from `cursor` (or,
+  // without one, from a private cursor opened for the purpose).
+  std::string GetIndexParams(const std::string& text, bool is_field_list, TKRBCursor* cursor);
+  void SetIndex(const std::string& text, bool is_field_list);
+  void SetKeyBuffer(int index, bool clear);
+  void PostKeyBuffer(bool commit);
+  bool SetCursorRange();
+  void BuildEngineDefs(TKRBFieldDefs& fields, TKRBIndexDefs& indexes, TKRBConstraintDefs& constraints);
+  void ReadStructure(TKRBCursor& cursor);
+
+  std::string table_name_;
+  bool temporary_ = false;
+  std::string index_text_;
+  bool index_is_fields_ = false;
+  db::TIndexDefs index_defs_;
+};
+
+// Copies every record of `source` (an open dataset) into `dest` (an open table). Each problem
+// becomes a line of `log` (empty: success); a record is posted only when every value of it was
+// copied. Operation 2 (INSERT ... SELECT) on a disk database runs in a transaction of its own
+// when none is open, so that it lands whole or not at all. Copied autoincrement values move
+// the destination's counters past them.
+void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log, int operation);
+
+}  // namespace krb
