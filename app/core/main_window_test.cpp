@@ -17,6 +17,7 @@
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "app/core/test_show_databases.h"
+#include "platform/testing/temp_folder.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless_driver.h"
 
@@ -33,9 +34,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("kw_main_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_ / "ZRW/Veradirad");
-    setenv("KAMMWERK_ROOT", root_.c_str(), 1);
     ui::Application().ResetTerminated();
     // The splash closes itself on its third tick.
     driver.OnWindow("TFLogoHaupt", [&](ui::TForm&) { driver.AdvanceTime(3000); });
@@ -43,7 +42,6 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(driver.Failures().empty());
     ui::Application().ResetTerminated();
-    std::filesystem::remove_all(root_);
   }
   std::filesystem::path Marker() const { return root_ / "ZRW/Kammwerk_gestartet"; }
 
@@ -77,7 +75,8 @@ class MainWindowTest : public ::testing::Test {
     });
   }
 
-  std::filesystem::path root_;
+  kwtest::ScopedKammwerkRoot root_guard_;
+  std::filesystem::path root_{root_guard_.Path()};
   ui::THeadlessDriver driver;
   FakeDatabases databases;
   TFNR box;

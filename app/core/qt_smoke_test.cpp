@@ -11,6 +11,7 @@
 #include "app/core/main_window.h"
 #include "app/core/splash_window.h"
 #include "app/core/test_show_databases.h"
+#include "platform/testing/temp_folder.h"
 #include "platform/ui/headless_driver.h"
 #include "app/core/message_box.h"
 #include "app/core/wait_window.h"
@@ -90,9 +91,8 @@ TEST(QtSmokeTest, MainWindowAndSplashRenderAsPng) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
   std::filesystem::create_directories(dir);
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("kw_smoke_main_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root / "ZRW/Veradirad");
-  setenv("KAMMWERK_ROOT", root.c_str(), 1);
+  kwtest::ScopedKammwerkRoot root;
+  std::filesystem::create_directories(std::filesystem::path(root.Path()) / "ZRW/Veradirad");
   ui::Application().ResetTerminated();
   {
     ui::THeadlessDriver driver;
@@ -127,7 +127,6 @@ TEST(QtSmokeTest, MainWindowAndSplashRenderAsPng) {
     main.Hide();
   }
   ui::Application().ResetTerminated();
-  std::filesystem::remove_all(root);
   for (const char* name : {"TFVeradirad_gesperrt.png", "TFVeradirad_frei.png", "TFLogoHaupt.png"})
     EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
 }

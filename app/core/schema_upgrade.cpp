@@ -289,7 +289,12 @@ void TSchemaUpgrade::ConvertAddressBook() {
     ~TWaitScope() { hooks.CloseWait(); }
   } wait(hooks_);
 
-  hooks_.KeepAddressCopy();
+  // Without its copy the conversion does not begin.
+  try {
+    hooks_.KeepAddressCopy();
+  } catch (const std::exception& error) {
+    throw TStepFailure{&kAddressConversion, error.what()};
+  }
   std::vector<TColumnInfo> cols = columns();
   if (!HasColumn(cols, "VORNAME")) run("alter Table ADRESSE add (VORNAME varchar(30))");
   if (!HasColumn(cols, "TITEL")) run("alter Table ADRESSE add (TITEL varchar(15))");
@@ -337,7 +342,11 @@ void TSchemaUpgrade::ConvertAddressBook() {
   }
   run("create index if not exists ADRESSE_NAME_VORNAME on ADRESSE (NAME, VORNAME)");
   run(kKonstCreate);
-  hooks_.DropAddressCopy();
+  try {
+    hooks_.DropAddressCopy();
+  } catch (const std::exception&) {
+    // The conversion is complete; a copy left behind costs only disk space.
+  }
 }
 
 TUpgradeResult TSchemaUpgrade::Run() {

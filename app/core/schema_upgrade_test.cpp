@@ -12,6 +12,7 @@
 
 #include "app/schema/database_files.h"
 #include "app/schema/schema_model.h"
+#include "platform/testing/temp_folder.h"
 
 namespace kw {
 namespace {
@@ -65,8 +66,6 @@ std::string Dump(const TSchemaModel& model) {
 class SchemaUpgradeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("kw_upgrade_" + std::to_string(::getpid()));
-    setenv("KAMMWERK_ROOT", root_.c_str(), 1);
     show = Base("daten.sql");
     addresses = Base("adressen.sql");
     breeds = Base("rassen.sql");
@@ -76,8 +75,6 @@ class SchemaUpgradeTest : public ::testing::Test {
         "insert into ADRESSE (ID, NAME, STRASSE) values (3, ' Anna Berg', '');");
     hooks.addresses = &addresses;
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   static TSchemaModel Base(const char* script) {
     TSchemaModel m;
     m.Run(ReadSchemaScript(KW_SCHEMA_DIR, script));
@@ -97,7 +94,8 @@ class SchemaUpgradeTest : public ::testing::Test {
   }
   std::vector<std::string> Row(const TSchemaModel& m, const std::string& select) { return m.Select(select).at(0); }
 
-  std::filesystem::path root_;
+  kwtest::ScopedKammwerkRoot root_guard_;
+  std::filesystem::path root_{root_guard_.Path()};
   TSchemaModel show, addresses, breeds;
   FakeHooks hooks;
 };

@@ -7,21 +7,22 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/testing/temp_folder.h"
+
 namespace kw {
 namespace {
 
 class ShowFolderRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("kw_rules_" + std::to_string(::getpid()));
     archive_ = root_ / "ZRW/Veradirad/Ausgelagert";
     std::filesystem::create_directories(archive_);
-    setenv("KAMMWERK_ROOT", root_.c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
   void Write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
-  std::filesystem::path root_, archive_;
+  kwtest::ScopedKammwerkRoot root_guard_;
+  std::filesystem::path root_{root_guard_.Path()};
+  std::filesystem::path archive_;
 };
 
 TEST_F(ShowFolderRulesTest, NamesThatCannotBeAFolderAreRefused) {

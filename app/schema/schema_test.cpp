@@ -14,6 +14,7 @@
 #include "app/core/schema_upgrade.h"
 #include "app/schema/database_files.h"
 #include "app/schema/schema_model.h"
+#include "platform/testing/temp_folder.h"
 
 namespace kw::schema {
 namespace {
@@ -60,8 +61,6 @@ TSchemaModel Load(const char* script) {
 class SchemaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("kw_schema_" + std::to_string(::getpid()));
-    setenv("KAMMWERK_ROOT", root_.c_str(), 1);
     for (const TDatabaseFile& f : DatabaseFiles()) {
       std::string key = f.schema_script;
       key = key.substr(0, key.size() - 4);
@@ -76,9 +75,7 @@ class SchemaTest : public ::testing::Test {
     const TUpgradeResult result = TSchemaUpgrade(executor, hooks).Run();
     EXPECT_TRUE(result.ok) << result.Message();
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::filesystem::path root_;
+  kwtest::ScopedKammwerkRoot root_;
   std::map<std::string, TSchemaModel> base, upgraded;
 };
 
@@ -103,7 +100,9 @@ TEST_F(SchemaTest, EveryNamedColumnExistsWithAFittingType) {
       continue;
     }
     EXPECT_EQ(FamilyName(column->family), e.family) << where;
-    if (column->family == TFamily::Text) EXPECT_GT(column->size, 0) << where;
+    if (column->family == TFamily::Text) {
+      EXPECT_GT(column->size, 0) << where;
+    }
   }
 }
 

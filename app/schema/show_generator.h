@@ -1,0 +1,35 @@
+// Writes a show of any size as SQL INSERT statements for the base layout of Daten.vlt (on top of
+// daten.sql): the show's name, fees and clubs, exhibitors with their entry forms and animals
+// across the given breeds and colours, sexes and departments, with their cage fees and totals.
+// The same seed gives the same show. The sample show "Musterschau" is one such show; tests and
+// benchmarks use larger ones (30,000 animals is the reference size).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kw {
+
+struct TBreedColour {
+  std::string gruppe, rasse, farbe;  // three-digit keys
+  std::string rassetext, farbetext;
+};
+
+struct TShowShape {
+  std::string name = "Musterschau";
+  int exhibitors = 12;
+  int animals = 100;  // spread over the exhibitors, at least one each
+  std::uint64_t seed = 1;
+};
+
+namespace schema {
+class TSchemaModel;
+}
+// Every colour of a breed file's model with its breed's name.
+std::vector<TBreedColour> BreedColours(const schema::TSchemaModel& breeds);
+
+// Raises rtl::Exception when there are no breeds or fewer animals than exhibitors.
+std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedColour>& breeds);
+
+}  // namespace kw
