@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests; then builds the platform and engine tests with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them too.
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them too; then builds (does not run)
+# the fuzz targets with clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -16,4 +17,10 @@ if [ "${KW_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake --build build-asan -j "$jobs"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs" --timeout 900)
+fi
+
+if [ "${KW_SKIP_FUZZ_BUILD:-0}" != 1 ]; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DKW_FUZZ=ON -DKW_ONLY_LOWER=ON -DKW_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_all
 fi

@@ -22,9 +22,10 @@ namespace {
 struct CodingSite {
   int unknown_algorithm;
   int unknown_mode;
+  int empty_key;
 };
-constexpr CodingSite kEncryptSite{10699, 10701};
-constexpr CodingSite kDecryptSite{10700, 10702};
+constexpr CodingSite kEncryptSite{10699, 10701, 11790};
+constexpr CodingSite kDecryptSite{10700, 10702, 11791};
 constexpr std::uint8_t kHighestAlgorithm = 12;
 constexpr std::uint8_t kHighestMode = 4;  // chECB
 
@@ -88,8 +89,11 @@ std::unique_ptr<TCipher> CipherFor(const TKRBCryptoInfo& info, const CodingSite&
   if (!info.Password.empty()) {
     cipher->InitKey(info.Password, vector.data());
   } else {
-    // KeyLength comes from the caller's record and may exceed the key bytes it holds.
+    // KeyLength comes from the caller's record and may exceed the key bytes it holds. Without
+    // a password and without key bytes there is no key: refused here, as the engine's error,
+    // rather than by the cipher library.
     std::int32_t length = std::min<std::int32_t>(info.KeyLength, static_cast<std::int32_t>(info.Key.size()));
+    if (length <= 0) throw EKRBException("Error - empty crypto key", site.empty_key);
     cipher->Init(info.Key.data(), length, vector.data());
   }
   return cipher;

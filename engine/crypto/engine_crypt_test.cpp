@@ -132,8 +132,15 @@ TEST(EngineCryptTest, UnknownAlgorithmOrModeRaisesWithTheSitesCode) {
 TEST(EngineCryptTest, EmptyKeyIsRefused) {
   Bytes data = Page(32);
   TKRBCryptoInfo info = WithKey(1, 1, 0);
-  EXPECT_THROW(EncryptBuffer(info, data.data(), 32), ECipherException);
-  EXPECT_THROW(DecryptBuffer(info, data.data(), 32), ECipherException);
+  for (auto [code, coding] : {std::pair<int, void (*)(const TKRBCryptoInfo&, void*, std::int32_t)>{11790, EncryptBuffer},
+                               {11791, DecryptBuffer}}) {
+    try {
+      coding(info, data.data(), 32);
+      ADD_FAILURE() << code;
+    } catch (const EKRBException& e) {
+      EXPECT_EQ(e.NativeError(), code);
+    }
+  }
   EXPECT_EQ(data, Page(32));
 }
 

@@ -80,7 +80,7 @@ TEST(KeyCheckTest, FailedBuildLeavesNoHalfBlock) {
   EXPECT_THROW(BuildKeyCheckBlock(Info(1, 5, "pw"), block), EKRBException);
   EXPECT_EQ(block, TKRBKeyCheckBlock{});
   TKRBCryptoInfo no_key = Info(1, 1, "");
-  EXPECT_THROW(BuildKeyCheckBlock(no_key, block), ECipherException);
+  EXPECT_THROW(BuildKeyCheckBlock(no_key, block), EKRBException);
   EXPECT_EQ(block, TKRBKeyCheckBlock{});
   EXPECT_THROW(VerifyKeyCheckBlock(block, Info(13, 0, "pw")), EKRBException);
 }

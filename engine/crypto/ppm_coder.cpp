@@ -1,27 +1,17 @@
 #include "engine/crypto/ppm_coder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "engine/crypto/crc32.h"
+#include "engine/foundation/coding.h"
 #include "engine/crypto/ppm_model.h"
 #include "engine/crypto/ppm_range_coder.h"
 
 namespace krb {
 
 namespace {
-
-std::uint32_t Load32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
-void Store32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 std::uint32_t StandardCRC32(const std::uint8_t* data, std::int64_t size) {
   std::uint32_t crc = 0xFFFFFFFFu;
@@ -66,9 +56,9 @@ std::int64_t TPPMCoder::Compress(const void* in, std::int64_t in_size, void* out
   const auto* src = static_cast<const std::uint8_t*>(in);
   std::uint32_t header = (kPPMVariantTag << 12) | (std::uint32_t(model_memory_mb - 1) << 4) |
                          std::uint32_t(model_order - 1);
-  Store32(dst, header);
-  Store32(dst + 4, static_cast<std::uint32_t>(in_size));
-  Store32(dst + 8, StandardCRC32(src, in_size));
+  StoreLE32(dst, header);
+  StoreLE32(dst + 4, static_cast<std::uint32_t>(in_size));
+  StoreLE32(dst + 8, StandardCRC32(src, in_size));
 
   ppm::RangeEncoder coder(dst + kPPMHeaderSize, static_cast<std::size_t>(out_capacity - kPPMHeaderSize));
   ppm::Model model(memory, memory_size_, model_order);
@@ -83,23 +73,26 @@ std::int64_t TPPMCoder::Compress(const void* in, std::int64_t in_size, void* out
   return kPPMHeaderSize + static_cast<std::int64_t>(coder.Written());
 }
 
-bool TPPMCoder::Decompress(const void* in, std::int64_t in_size, void* out, std::int64_t out_capacity,
-                           std::int64_t& out_size) {
+// The decoding loop behind both forms of Decompress. `room(n)` answers where byte n goes, after
+// making room for it; the header's length has been checked against the caller's limit. The
+// caller checks the decoded bytes against `crc`.
+template <typename Room>
+bool TPPMCoder::Decode(const void* in, std::int64_t in_size, std::int64_t out_capacity, Room&& room,
+                       std::int64_t& out_size, std::uint32_t& crc) {
   out_size = 0;
   last_restarts_ = 0;
   if (in == nullptr || in_size < kPPMHeaderSize || out_capacity < 0) return false;
   const auto* src = static_cast<const std::uint8_t*>(in);
-  std::uint32_t header = Load32(src);
+  std::uint32_t header = LoadLE32(src);
   if ((header >> 12) != kPPMVariantTag) return false;
   std::int32_t model_order = static_cast<std::int32_t>(header & 0x0F) + 1;
   std::int32_t model_memory_mb = static_cast<std::int32_t>((header >> 4) & 0xFF) + 1;
-  std::int64_t length = Load32(src + 4);
-  std::uint32_t crc = Load32(src + 8);
-  if (length > out_capacity || (length > 0 && out == nullptr)) return false;
+  std::int64_t length = LoadLE32(src + 4);
+  crc = LoadLE32(src + 8);
+  if (length > out_capacity) return false;
   std::uint8_t* memory = ModelMemory(std::size_t(model_memory_mb) << 20);
   if (memory == nullptr) return false;
 
-  auto* dst = static_cast<std::uint8_t*>(out);
   std::size_t payload = static_cast<std::size_t>(in_size - kPPMHeaderSize);
   ppm::RangeDecoder coder(src + kPPMHeaderSize, payload);
   ppm::Model model(memory, memory_size_, model_order);
@@ -109,14 +102,46 @@ bool TPPMCoder::Decompress(const void* in, std::int64_t in_size, void* out, std:
     if (symbol == ppm::kEndMarker) break;
     // More symbols than the stream announced: damaged. Checked before the write.
     if (produced >= length) return false;
-    dst[produced++] = static_cast<std::uint8_t>(symbol);
+    std::uint8_t* at = room(produced);
+    if (at == nullptr) return false;
+    *at = static_cast<std::uint8_t>(symbol);
+    ++produced;
     // A stream cut short reads as 0xFF bytes; beyond the 4 flush bytes it cannot be sound.
     if (coder.Overrun() > 4) return false;
   }
   last_restarts_ = model.Restarts();
-  if (produced != length || coder.Overrun() > 0 || StandardCRC32(dst, produced) != crc) return false;
+  if (produced != length || coder.Overrun() > 0) return false;
   out_size = produced;
   return true;
+}
+
+bool TPPMCoder::Decompress(const void* in, std::int64_t in_size, void* out, std::int64_t out_capacity,
+                           std::int64_t& out_size) {
+  auto* dst = static_cast<std::uint8_t*>(out);
+  std::uint32_t crc = 0;
+  if (!Decode(in, in_size, out_capacity, [dst](std::int64_t n) { return dst == nullptr ? nullptr : dst + n; },
+              out_size, crc))
+    return false;
+  if (StandardCRC32(dst, out_size) == crc) return true;
+  out_size = 0;
+  return false;
+}
+
+bool TPPMCoder::Decompress(const void* in, std::int64_t in_size, std::int64_t max_size, std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::int64_t produced = 0;
+  std::uint32_t crc = 0;
+  const std::int64_t start = std::max<std::int64_t>(4096, in_size * 8);
+  bool ok = Decode(in, in_size, max_size,
+                   [&out, start, max_size](std::int64_t n) {
+                     if (n == static_cast<std::int64_t>(out.size()))
+                       out.resize(static_cast<std::size_t>(std::min(max_size, std::max(start, n * 2))));
+                     return out.data() + n;
+                   },
+                   produced, crc);
+  ok = ok && StandardCRC32(out.data(), produced) == crc;
+  out.resize(ok ? static_cast<std::size_t>(produced) : 0);
+  return ok;
 }
 
 std::int32_t PPMCompress(const void* in_buf, std::int32_t in_size, void* out_buf, std::int32_t model_memory_mb,
@@ -134,6 +159,13 @@ std::int32_t PPMDecompress(const void* in_buf, std::int32_t in_size, void* out_b
   std::int64_t produced = 0;
   if (!coder.Decompress(in_buf, in_size, out_buf, out_size, produced)) return 0;
   return static_cast<std::int32_t>(produced);
+}
+
+bool PPMDecompressGrowing(const void* in_buf, std::int32_t in_size, std::int32_t max_size, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (in_size < 0 || max_size < 0) return false;
+  TPPMCoder coder;
+  return coder.Decompress(in_buf, in_size, max_size, out);
 }
 
 }  // namespace krb

@@ -9,8 +9,10 @@
 //   8       4     CRC-32 (standard form) of the uncompressed data
 //   12      n     range coder output: the data, then the end marker, then 4 flush bytes
 //
-// The length and the CRC let the decoder refuse a truncated or damaged stream instead of
-// handing back wrong bytes. The model order and memory travel in the header, so a stream
+// The 12-byte header is a deliberate decision of this format: a bare 4-byte header word would
+// let a truncated or damaged stream decode to wrong bytes without notice. The length and the
+// CRC let the decoder refuse such a stream, and the length is checked against the room the
+// caller has before anything is decoded. The model order and memory travel in the header, so a stream
 // decodes without knowing the level it was written at.
 //
 // Each coder object owns its model memory; nothing is shared between objects, so separate
@@ -20,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace krb {
 
@@ -50,11 +53,18 @@ class TPPMCoder {
   bool Decompress(const void* in, std::int64_t in_size, void* out, std::int64_t out_capacity,
                   std::int64_t& out_size);
 
+  // The same into `out`, which grows as bytes are decoded (never beyond the stream's own
+  // length, which must not exceed `max_size`).
+  bool Decompress(const void* in, std::int64_t in_size, std::int64_t max_size, std::vector<std::uint8_t>& out);
+
   // How often the model ran out of memory and started afresh during the last call.
   std::uint32_t LastRestarts() const { return last_restarts_; }
 
  private:
   std::uint8_t* ModelMemory(std::size_t size);
+  template <typename Room>
+  bool Decode(const void* in, std::int64_t in_size, std::int64_t out_capacity, Room&& room, std::int64_t& out_size,
+              std::uint32_t& crc);
 
   std::unique_ptr<std::uint8_t[]> memory_;
   std::size_t memory_size_ = 0;
@@ -69,5 +79,9 @@ std::int32_t PPMCompress(const void* in_buf, std::int32_t in_size, void* out_buf
 // PPMDecompress: out_size is the room at out_buf (the expected uncompressed length); result
 // is the decompressed length, 0 for a stream that is not a sound PPM stream of that size.
 std::int32_t PPMDecompress(const void* in_buf, std::int32_t in_size, void* out_buf, std::int32_t out_size);
+// PPMDecompressGrowing: the same into `out`, which grows as data is decoded, so a stream that
+// announces more than it holds allocates no more than it decodes. False for an unsound stream
+// or one longer than max_size.
+bool PPMDecompressGrowing(const void* in_buf, std::int32_t in_size, std::int32_t max_size, std::vector<std::uint8_t>& out);
 
 }  // namespace krb

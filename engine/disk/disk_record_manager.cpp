@@ -637,7 +637,8 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
     RaiseEngineError("Error - invalid page type = %d, table name = '%s', pageNo = %d", {type, table_name_, id.PageNo},
                      10536);
   header = LoadItemHeader(page->GetData());
-  if (header.StoredSize < 0 || header.StoredSize > static_cast<std::int64_t>(page_count) * data_size_)
+  // A chain is only written for an item too large for a small page, so it is never empty.
+  if (header.StoredSize < 1 || header.StoredSize > static_cast<std::int64_t>(page_count) * data_size_)
     RaiseEngineError(
         "Error reading row data - invalid DataSize. DataSize = %d, CompressedSize = %d, TableName = '%s', PageNo = %d",
         {header.Size, header.StoredSize, table_name_, id.PageNo}, 10538);

@@ -81,12 +81,14 @@ TKRBFieldDef& SlotField() {
 }  // namespace
 
 // The read bracket of one operation: S and the file's current state unless the table is
-// exclusive or a read is already open.
+// exclusive or a read is already open. An S lock not had in time, or not given back, raises
+// the operation's own codes (by default those of BeginRead and EndRead).
 class TKRBDiskTableScope {
  public:
-  TKRBDiskTableScope(TKRBDiskTableData& t, std::int32_t session) : t_(t), session_(session) {
+  TKRBDiskTableScope(TKRBDiskTableData& t, std::int32_t session, int lock_code = 11699, int unlock_code = 11700)
+      : t_(t), session_(session), unlock_code_(unlock_code) {
     if (!t_.exclusive_ && t_.ReadNesting == 0) {
-      t_.BeginRead(session_);
+      t_.BeginRead(session_, lock_code);
       opened_ = true;
     }
   }
@@ -94,11 +96,11 @@ class TKRBDiskTableScope {
     if (!opened_) return;
     if (std::uncaught_exceptions() > 0) {
       try {
-        t_.EndRead(session_);
+        t_.EndRead(session_, unlock_code_);
       } catch (...) {
       }
     } else {
-      t_.EndRead(session_);
+      t_.EndRead(session_, unlock_code_);
     }
   }
   TKRBDiskTableScope(const TKRBDiskTableScope&) = delete;
@@ -107,6 +109,7 @@ class TKRBDiskTableScope {
  private:
   TKRBDiskTableData& t_;
   std::int32_t session_;
+  int unlock_code_;
   bool opened_ = false;
 };
 
@@ -1014,10 +1017,12 @@ int TKRBDiskTableData::CompareRecordIDs(const TKRBRecordID& a, const TKRBRecordI
   return -1;
 }
 
-void TKRBDiskTableData::BeginRead(std::int32_t session_id) {
+void TKRBDiskTableData::BeginRead(std::int32_t session_id) { BeginRead(session_id, 11699); }
+
+void TKRBDiskTableData::BeginRead(std::int32_t session_id, int lock_code) {
   if (!LockShared(session_id))
     RaiseEngineError("Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d",
-                     {"S", TableName, session_id}, 11699);
+                     {"S", TableName, session_id}, lock_code);
   try {
     LockReadState();
     try {
@@ -1038,13 +1043,15 @@ void TKRBDiskTableData::BeginRead(std::int32_t session_id) {
   }
 }
 
-void TKRBDiskTableData::EndRead(std::int32_t session_id) {
+void TKRBDiskTableData::EndRead(std::int32_t session_id) { EndRead(session_id, 11700); }
+
+void TKRBDiskTableData::EndRead(std::int32_t session_id, int unlock_code) {
   LockReadState();
   if (ReadNesting > 0) TKRBTableData::EndRead(session_id);
   UnlockReadState();
   if (!UnlockShared(session_id))
     RaiseEngineError("Error - cannot unlock table in '%s' mode, table name = '%s', SessionID = %d",
-                     {"S", TableName, session_id}, 11700);
+                     {"S", TableName, session_id}, unlock_code);
 }
 
 // Pages need a look at the change counter unless the table is exclusive or Refresh validated the
@@ -1067,7 +1074,7 @@ bool TKRBDiskTableData::FindFirstByExpression(TKRBLocalCursor& cursor, TKRBExpre
 }
 
 bool TKRBDiskTableData::IsRecordValid(TKRBLocalCursor& cursor) {
-  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  TKRBDiskTableScope read(*this, cursor.GetSessionID(), 11281, 11282);
   DataLock data(*this);
   return TKRBTableData::IsRecordValid(cursor);
 }
@@ -1090,19 +1097,19 @@ std::int32_t TKRBDiskTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t 
 }
 
 std::int64_t TKRBDiskTableData::GetCursorRecordCount(TKRBLocalCursor& cursor) {
-  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  TKRBDiskTableScope read(*this, cursor.GetSessionID(), 10589, 10590);
   DataLock data(*this);
   return TKRBTableData::GetCursorRecordCount(cursor);
 }
 
 void TKRBDiskTableData::SetRecNo(TKRBLocalCursor& cursor, std::int64_t rec_no) {
-  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  TKRBDiskTableScope read(*this, cursor.GetSessionID(), 10591, 10592);
   DataLock data(*this);
   TKRBTableData::SetRecNo(cursor, rec_no);
 }
 
 std::int64_t TKRBDiskTableData::GetRecNo(TKRBLocalCursor& cursor) {
-  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  TKRBDiskTableScope read(*this, cursor.GetSessionID(), 10593, 10594);
   DataLock data(*this);
   return TKRBTableData::GetRecNo(cursor);
 }
@@ -1133,7 +1140,7 @@ void TKRBDiskTableData::CheckConstraints(TKRBLocalCursor& cursor, std::int32_t s
                                          const TKRBRecordID& record_id, bool is_insert,
                                          const std::uint8_t* old_buffer, const std::uint8_t* new_buffer) {
   if (!ConstraintManager || ConstraintManager->NoConstraints) return;
-  TKRBDiskTableScope read(*this, session_id);
+  TKRBDiskTableScope read(*this, session_id, 10832, 10833);
   DataLock data(*this);
   TKRBTableData::CheckConstraints(cursor, session_id, skip_foreign_keys, record_id, is_insert, old_buffer,
                                   new_buffer);
@@ -1429,7 +1436,7 @@ TKRBLocalBLOBStream* TKRBDiskTableData::OpenBlob(TKRBLocalCursor& cursor, bool n
   TKRBDataItemHeader header;
   std::vector<std::uint8_t> value;
   {
-    TKRBDiskTableScope read(*this, sid);
+    TKRBDiskTableScope read(*this, sid, 10629, 10630);
     DataLock data(*this);
     TKRBRecordID id;
     std::memcpy(&id.PageNo, buffer + f->BufferOffset, 4);

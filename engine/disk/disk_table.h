@@ -99,6 +99,9 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   void SetAutoincValue(std::int32_t field_no, std::int64_t value) override;
   void BeginRead(std::int32_t session_id) override;
   void EndRead(std::int32_t session_id) override;
+  // The same, raising `lock_code` or `unlock_code` when the S lock is not had or given back.
+  void BeginRead(std::int32_t session_id, int lock_code);
+  void EndRead(std::int32_t session_id, int unlock_code);
   bool IsPageRefreshNeeded(std::uint32_t stamp) override;
   // Record locks of edits (mode "U"): one record per session and table, between sessions and
   // processes through the table's locks file.

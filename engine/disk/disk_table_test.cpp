@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/disk/disk_table_fixture.h"
 #include "engine/disk/disk_test_util.h"
@@ -60,6 +61,31 @@ TEST_F(DiskTableTest, CreatedTableKeepsItsDefinitionsAndRowsAcrossReopeningTheFi
   std::string note(static_cast<std::size_t>(blob->Size()), '\0');
   blob->Read(note.data(), blob->Size());
   EXPECT_EQ(note, "Brahma hen");
+}
+
+// A read whose S lock is not had in time (another session writes) raises the code of the
+// operation that read.
+TEST_F(DiskTableTest, ReadsRefusedByAWriteLockRaiseTheirOwnCodes) {
+  lock_retry_count = 2;
+  TKRBLocalSession& writer = Connect();
+  TKRBLocalSession& reader = Connect();
+  CreateAnimals(writer);
+  TKRBLocalCursor& w = Open(writer, "ANIMALS");
+  ASSERT_EQ(Insert(w, 1, "Ente"), 0);
+  TKRBLocalCursor& r = Open(reader, "ANIMALS");
+  ASSERT_TRUE(db->LockTable("ANIMALS", writer.SessionID, nullptr, ltRW));
+  struct Case {
+    const char* what;
+    std::function<void()> read;
+    int code;
+  } cases[] = {
+      {"GetRecord", [&] { r.GetRecord(grmNext); }, 11699},
+      {"GetRecordCount", [&] { r.GetRecordCount(); }, 10589},
+      {"SetRecNo", [&] { r.SetRecNo(1); }, 10591},
+      {"GetRecNo", [&] { r.GetRecNo(); }, 10593},
+      {"IsRecordValid", [&] { r.IsRecordValid(); }, 11281},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kwtest::EngineErrorCode(c.read), c.code) << c.what;
 }
 
 TEST_F(DiskTableTest, EachCursorHasItsOwnTableObject) {

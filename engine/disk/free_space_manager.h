@@ -21,6 +21,12 @@
 // so the file format is unchanged. A trim (after a page is freed) cuts free pages at the end only
 // when there are more of them than a growth would add, so the slack is not cut off and grown
 // again by every free and allocation.
+//
+// What growing ahead changes for a file of kGrowAheadFrom pages or more, against growing page
+// by page: the file is larger than its used pages, by up to an eighth (at most kMaxGrowthStep
+// pages); the free-page count includes the pages grown ahead, so it is not 0 right after a
+// growth; and freeing the last page no longer shrinks the file, because the trim keeps up to
+// one growth step of free pages at its end. Smaller files behave as before.
 #pragma once
 
 #include <cstdint>

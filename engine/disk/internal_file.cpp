@@ -266,12 +266,6 @@ void TKRBInternalLockedDBFile::CheckOpen(const char* operation) const {
     RaiseEngineError("Cannot perform this operation (%s) on closed internal file", {operation}, 10642);
 }
 
-std::uint32_t TKRBInternalLockedDBFile::ConfiguredWait() const {
-  const auto& p = pm_.RetryParams();
-  const std::int64_t wait = static_cast<std::int64_t>(std::max(p.RetryCount, 0)) * std::max(p.Delay, 1);
-  return static_cast<std::uint32_t>(std::min<std::int64_t>(wait, 0xFFFFFFFFLL));
-}
-
 std::int32_t TKRBInternalLockedDBFile::PageIndexOf(std::int64_t position) const {
   return static_cast<std::int32_t>((position + InternalFileHeaderSize) / pm_.GetPageDataSize());
 }
@@ -310,7 +304,7 @@ std::int32_t TKRBInternalLockedDBFile::CreateLockedFile(std::int32_t size, std::
 }
 
 bool TKRBInternalLockedDBFile::OpenLockedFile(std::int32_t first_page) {
-  return OpenLockedFile(first_page, ConfiguredWait());
+  return OpenLockedFile(first_page, LockedFileOpenWaitMs);
 }
 
 bool TKRBInternalLockedDBFile::OpenLockedFile(std::int32_t first_page, std::uint32_t wait_ms) {
@@ -318,8 +312,8 @@ bool TKRBInternalLockedDBFile::OpenLockedFile(std::int32_t first_page, std::uint
   first_page_ = first_page;
   if (first_page <= 3)
     RaiseEngineError("Error - cannot open internal file, type = %d, pageNo = %d", {file_type_, first_page}, 10697);
-  // Bounded by the configured wait, polling at 1 ms: a process holding X on a table holds this
-  // lock for as long as it likes.
+  // Waits while another session or process holds the file lock exclusively (a lock change of
+  // a table in progress), polling every millisecond rather than spinning.
   if (!WaitLockFile(wait_ms, 1)) return false;
   std::exception_ptr failure;
   try {
@@ -362,7 +356,7 @@ bool TKRBInternalLockedDBFile::OpenLockedFile(std::int32_t first_page, std::uint
     size_ = 0;
     page_list_.clear();
   }
-  WaitUnlockFile(ConfiguredWait(), 1);
+  WaitUnlockFile(LockedFileOpenWaitMs, 1);
   if (failure) std::rethrow_exception(failure);
   return true;
 }

@@ -81,12 +81,15 @@ class TKRBInternalDBFile {
   std::vector<std::int32_t> page_list_;
 };
 
+// How long opening a locked internal file waits for its shared file lock: ten minutes.
+inline constexpr std::uint32_t LockedFileOpenWaitMs = 600000;
+
 class TKRBInternalLockedDBFile {
  public:
   TKRBInternalLockedDBFile(TKRBDiskPageManager& page_manager, std::uint16_t file_type);
 
   std::int32_t CreateLockedFile(std::int32_t size, std::int32_t owner);
-  // False when the file lock could not be had within the configured wait (or within wait_ms).
+  // False when the file lock could not be had within LockedFileOpenWaitMs (or within wait_ms).
   bool OpenLockedFile(std::int32_t first_page);
   bool OpenLockedFile(std::int32_t first_page, std::uint32_t wait_ms);
   void DeleteFile(std::int32_t session = -2);
@@ -108,7 +111,6 @@ class TKRBInternalLockedDBFile {
   bool FileLocked() const { return file_locked_; }
   const std::vector<std::int32_t>& PageList() const { return page_list_; }
   // The configured wait of this database: RetryCount x Delay ms.
-  std::uint32_t ConfiguredWait() const;
 
  private:
   void CheckOpen(const char* operation) const;

@@ -1,15 +1,18 @@
 #include "engine/disk/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "engine/crypto/crc32.h"
+#include "engine/foundation/coding.h"
 #include "engine/foundation/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_ops.h"
@@ -20,46 +23,46 @@ namespace krb {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'K', 'R', 'S', 'J'};
-constexpr std::uint16_t kFormatVersion = 1;
+constexpr std::uint16_t kFormatVersion = 2;
+constexpr std::uint16_t kFormatWithoutIdentity = 1;
 constexpr std::uint16_t kFlagRestoreStructure = 1;
 constexpr std::uint32_t kStateOpen = 0;
 constexpr std::uint32_t kStateSealed = 1;
-constexpr std::int64_t kFixedHeaderSize = 48;
+constexpr std::int64_t kFixedHeaderSize = 64;
+constexpr std::int64_t kFixedHeaderSizeWithoutIdentity = 48;
 constexpr std::uint32_t kMaxHeaderBytes = 4096;
 constexpr std::int32_t kMaxPageSize = 65536;
 constexpr std::int64_t kEntryOverhead = 12;  // offset before, checksum behind the bytes
 
 // Field offsets of the fixed header.
 constexpr int kOffVersion = 4, kOffFlags = 6, kOffPageSize = 8, kOffEntryCount = 12, kOffOriginalSize = 16,
-              kOffHeaderOffset = 24, kOffHeaderLength = 32, kOffSalt = 36, kOffChecksum = 40, kOffState = 44;
-
-template <typename T>
-T Load(const std::uint8_t* at) {
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  return value;
-}
-template <typename T>
-void Store(std::uint8_t* at, T value) {
-  std::memcpy(at, &value, sizeof(T));
-}
+              kOffHeaderOffset = 24, kOffHeaderLength = 32, kOffSalt = 36, kOffChecksum = 40, kOffState = 44,
+              kOffDevice = 48, kOffInode = 56;
 
 std::uint32_t Checksum(std::uint32_t start, const std::uint8_t* data, std::size_t length) {
   // The CRC routine takes 32-bit lengths; pages and headers are far below that.
   return ChecksumCRC32(start, data, static_cast<std::int32_t>(length));
 }
 
-std::uint32_t HeaderChecksum(const std::uint8_t* fixed, const std::uint8_t* header, std::size_t header_length) {
-  std::uint8_t copy[kFixedHeaderSize];
-  std::memcpy(copy, fixed, kFixedHeaderSize);
-  Store<std::uint32_t>(copy + kOffChecksum, 0);
-  std::uint32_t crc = Checksum(0, copy, kOffChecksum);  // bytes 0..39
+// `fixed_size`: 64, or 48 for a journal of format 1.
+std::uint32_t HeaderChecksum(const std::uint8_t* fixed, std::int64_t fixed_size, const std::uint8_t* header,
+                             std::size_t header_length) {
+  std::uint32_t crc = Checksum(0, fixed, kOffChecksum);  // bytes 0..39
+  crc = Checksum(crc, fixed + kFixedHeaderSizeWithoutIdentity, static_cast<std::size_t>(fixed_size - 48));
   return Checksum(crc, header, header_length);
+}
+
+bool StatIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  device = static_cast<std::uint64_t>(st.st_dev);
+  inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
 }
 
 std::uint32_t EntryChecksum(std::uint32_t salt, const std::uint8_t* entry, std::int32_t page_size) {
   std::uint8_t salt_bytes[4];
-  Store(salt_bytes, salt);
+  StoreLE(salt_bytes, salt);
   std::uint32_t crc = Checksum(0, salt_bytes, 4);
   return Checksum(crc, entry, 8 + static_cast<std::size_t>(page_size));
 }
@@ -132,6 +135,10 @@ struct SealedJournal {
   std::int64_t original_size = 0;
   std::int64_t header_offset = 0;
   std::uint32_t salt = 0;
+  std::int64_t entries_start = 0;
+  bool has_identity = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   std::vector<std::uint8_t> header;
 };
 
@@ -141,68 +148,85 @@ struct SealedJournal {
 bool ReadSealedHeader(rtl::FileHandle& journal, SealedJournal& out) {
   const std::string& name = journal.Path();
   std::int64_t size = Guard(name, [&] { return journal.Size(); });
-  if (size < kFixedHeaderSize) return false;
-  std::uint8_t fixed[kFixedHeaderSize];
-  ReadExactly(journal, 0, fixed, sizeof fixed, "journal header cannot be read");
+  if (size < kFixedHeaderSizeWithoutIdentity) return false;
+  std::uint8_t fixed[kFixedHeaderSize] = {};
+  ReadExactly(journal, 0, fixed, kFixedHeaderSizeWithoutIdentity, "journal header cannot be read");
   if (std::memcmp(fixed, kMagic, 4) != 0) return false;
-  std::uint32_t header_length = Load<std::uint32_t>(fixed + kOffHeaderLength);
-  if (header_length > kMaxHeaderBytes || kFixedHeaderSize + header_length > size) return false;
+  const std::uint16_t version = LoadLE<std::uint16_t>(fixed + kOffVersion);
+  const std::int64_t fixed_size = version == kFormatWithoutIdentity ? kFixedHeaderSizeWithoutIdentity : kFixedHeaderSize;
+  if (size < fixed_size) return false;
+  if (fixed_size > kFixedHeaderSizeWithoutIdentity) {
+    ReadExactly(journal, kFixedHeaderSizeWithoutIdentity, fixed + kFixedHeaderSizeWithoutIdentity,
+                static_cast<std::size_t>(fixed_size - kFixedHeaderSizeWithoutIdentity), "journal header cannot be read");
+  }
+  std::uint32_t header_length = LoadLE<std::uint32_t>(fixed + kOffHeaderLength);
+  if (header_length > kMaxHeaderBytes || fixed_size + header_length > size) return false;
   out.header.resize(header_length);
-  ReadExactly(journal, kFixedHeaderSize, out.header.data(), header_length, "journal header cannot be read");
-  if (HeaderChecksum(fixed, out.header.data(), header_length) != Load<std::uint32_t>(fixed + kOffChecksum)) {
+  ReadExactly(journal, fixed_size, out.header.data(), header_length, "journal header cannot be read");
+  if (HeaderChecksum(fixed, fixed_size, out.header.data(), header_length) != LoadLE<std::uint32_t>(fixed + kOffChecksum)) {
     return false;
   }
-  if (Load<std::uint32_t>(fixed + kOffState) != kStateSealed) return false;
-  if (Load<std::uint16_t>(fixed + kOffVersion) != kFormatVersion) RaiseDamaged(name, "unknown format version");
-  out.flags = Load<std::uint16_t>(fixed + kOffFlags);
-  out.page_size = Load<std::int32_t>(fixed + kOffPageSize);
-  out.entry_count = Load<std::uint32_t>(fixed + kOffEntryCount);
-  out.original_size = Load<std::int64_t>(fixed + kOffOriginalSize);
-  out.header_offset = Load<std::int64_t>(fixed + kOffHeaderOffset);
-  out.salt = Load<std::uint32_t>(fixed + kOffSalt);
+  if (LoadLE<std::uint32_t>(fixed + kOffState) != kStateSealed) return false;
+  if (version != kFormatVersion && version != kFormatWithoutIdentity) RaiseDamaged(name, "unknown format version");
+  out.entries_start = fixed_size + header_length;
+  out.has_identity = version == kFormatVersion;
+  out.device = LoadLE<std::uint64_t>(fixed + kOffDevice);
+  out.inode = LoadLE<std::uint64_t>(fixed + kOffInode);
+  out.flags = LoadLE<std::uint16_t>(fixed + kOffFlags);
+  out.page_size = LoadLE<std::int32_t>(fixed + kOffPageSize);
+  out.entry_count = LoadLE<std::uint32_t>(fixed + kOffEntryCount);
+  out.original_size = LoadLE<std::int64_t>(fixed + kOffOriginalSize);
+  out.header_offset = LoadLE<std::int64_t>(fixed + kOffHeaderOffset);
+  out.salt = LoadLE<std::uint32_t>(fixed + kOffSalt);
   if (out.page_size <= 0 || out.page_size > kMaxPageSize) RaiseDamaged(name, "invalid page size");
   if (out.original_size < 0 || out.header_offset < 0 ||
       out.header_offset > out.original_size - static_cast<std::int64_t>(header_length)) {
     RaiseDamaged(name, "invalid file size or header offset");
   }
   std::int64_t entry_size = out.page_size + kEntryOverhead;
-  std::int64_t entries_end = kFixedHeaderSize + header_length + static_cast<std::int64_t>(out.entry_count) * entry_size;
+  std::int64_t entries_end = out.entries_start + static_cast<std::int64_t>(out.entry_count) * entry_size;
   if (entries_end > size) RaiseDamaged(name, "entries missing");
   return true;
 }
 
 // Writes a sealed journal's saved bytes back into the database file and syncs it. Every entry is
 // verified before the first byte is written, so a damaged journal changes nothing.
-// `check_owner`: a journal found beside the file must belong to it (the header's signature
-// agrees); the journal of this process's own failed commit is known to.
+// `check_owner`, when given, runs after every entry has verified and before the first write: a
+// journal found beside the file must belong to it; the journal of this process's own failed
+// commit is known to.
+struct ForeignJournal {
+  std::string reason;
+};
+
 std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const SealedJournal& sealed,
-                      bool check_owner) {
+                      const std::function<void()>& check_owner) {
   const std::string& name = journal.Path();
   const std::int64_t entry_size = sealed.page_size + kEntryOverhead;
-  const std::int64_t first = kFixedHeaderSize + static_cast<std::int64_t>(sealed.header.size());
+  const std::int64_t first = sealed.entries_start;
   std::vector<std::uint8_t> entry(static_cast<std::size_t>(entry_size));
+  // Playback puts pages back into the file and may cut it to its original size; it never
+  // makes the file larger. So every entry lies inside the file as it is now, and a journal
+  // that restores the size names one no larger than the file.
+  const std::int64_t database_size = Guard(database.Path(), [&] { return database.Size(); });
+  if ((sealed.flags & kFlagRestoreStructure) && sealed.original_size > database_size) {
+    RaiseDamaged(name, "its original size " + std::to_string(sealed.original_size) +
+                           " lies beyond the end of the database file");
+  }
   auto read_entry = [&](std::uint32_t i) -> std::int64_t {
     ReadExactly(journal, first + i * entry_size, entry.data(), entry.size(), "journal entry cannot be read");
-    std::int64_t offset = Load<std::int64_t>(entry.data());
-    std::uint32_t stored = Load<std::uint32_t>(entry.data() + 8 + sealed.page_size);
+    std::int64_t offset = LoadLE<std::int64_t>(entry.data());
+    std::uint32_t stored = LoadLE<std::uint32_t>(entry.data() + 8 + sealed.page_size);
     if (EntryChecksum(sealed.salt, entry.data(), sealed.page_size) != stored) {
       RaiseDamaged(name, "checksum of entry " + std::to_string(i) + " does not match");
     }
-    if (offset < 0 || offset > sealed.original_size - sealed.page_size) {
+    if (offset < 0 || offset > sealed.original_size - sealed.page_size || offset > database_size - sealed.page_size) {
       RaiseDamaged(name, "entry " + std::to_string(i) + " lies outside the database file");
     }
     return offset;
   };
   for (std::uint32_t i = 0; i < sealed.entry_count; ++i) read_entry(i);
 
-  // The journal must belong to this file: the header's leading bytes (its signature) agree.
-  if (check_owner && sealed.header.size() >= 4) {
-    std::uint8_t signature[4] = {};
-    std::size_t got = Guard(database.Path(), [&] { return database.ReadAt(sealed.header_offset, signature, 4); });
-    if (got == 4 && std::memcmp(signature, sealed.header.data(), 4) != 0) {
-      RaiseDamaged(name, "it does not belong to database file '" + database.Path() + "'");
-    }
-  }
+  if (check_owner) check_owner();
 
   for (std::uint32_t i = 0; i < sealed.entry_count; ++i) {
     std::int64_t offset = read_entry(i);
@@ -234,6 +258,21 @@ void InvalidateAndRemove(TKRBJournalFileSystem& fs, std::unique_ptr<rtl::FileHan
 }  // namespace
 
 std::string JournalFileName(const std::string& database_file) { return database_file + "-journal"; }
+
+std::string ForeignJournalFileName(const std::string& database_file) {
+  return JournalFileName(database_file) + ".foreign";
+}
+
+void TKRBJournalFileSystem::RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int error = errno;
+    throw rtl::EOSError("Cannot rename '" + from + "' to '" + to + "': " + rtl::SysErrorMessage(error), error);
+  }
+}
+
+bool TKRBJournalFileSystem::FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
+  return StatIdentity(path, device, inode);
+}
 
 TKRBJournalFileSystem& DefaultJournalFileSystem() {
   static RealJournalFileSystem file_system;
@@ -297,6 +336,8 @@ void TKRBJournal::Begin(const TKRBJournalStart& start, bool flush) {
                         rtl::FileCreation::kCreateNew);
   });
   start_ = start;
+  device_ = inode_ = 0;
+  fs_.FileIdentity(database_.Path(), device_, inode_);
   salt_ = std::random_device{}();
   entry_count_ = 0;
   end_ = kFixedHeaderSize + static_cast<std::int64_t>(start.Header.size());
@@ -310,17 +351,20 @@ void TKRBJournal::WriteHeader(std::uint32_t state) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kFixedHeaderSize) + start_.Header.size(), 0);
   std::uint8_t* fixed = bytes.data();
   std::memcpy(fixed, kMagic, 4);
-  Store<std::uint16_t>(fixed + kOffVersion, kFormatVersion);
-  Store<std::uint16_t>(fixed + kOffFlags, start_.RestoreStructure ? kFlagRestoreStructure : 0);
-  Store<std::int32_t>(fixed + kOffPageSize, start_.PageSize);
-  Store<std::uint32_t>(fixed + kOffEntryCount, static_cast<std::uint32_t>(entry_count_));
-  Store<std::int64_t>(fixed + kOffOriginalSize, start_.OriginalSize);
-  Store<std::int64_t>(fixed + kOffHeaderOffset, start_.HeaderOffset);
-  Store<std::uint32_t>(fixed + kOffHeaderLength, static_cast<std::uint32_t>(start_.Header.size()));
-  Store<std::uint32_t>(fixed + kOffSalt, salt_);
-  Store<std::uint32_t>(fixed + kOffState, state);
+  StoreLE<std::uint16_t>(fixed + kOffVersion, kFormatVersion);
+  StoreLE<std::uint16_t>(fixed + kOffFlags, start_.RestoreStructure ? kFlagRestoreStructure : 0);
+  StoreLE<std::int32_t>(fixed + kOffPageSize, start_.PageSize);
+  StoreLE<std::uint32_t>(fixed + kOffEntryCount, static_cast<std::uint32_t>(entry_count_));
+  StoreLE<std::int64_t>(fixed + kOffOriginalSize, start_.OriginalSize);
+  StoreLE<std::int64_t>(fixed + kOffHeaderOffset, start_.HeaderOffset);
+  StoreLE<std::uint32_t>(fixed + kOffHeaderLength, static_cast<std::uint32_t>(start_.Header.size()));
+  StoreLE<std::uint32_t>(fixed + kOffSalt, salt_);
+  StoreLE<std::uint32_t>(fixed + kOffState, state);
+  StoreLE<std::uint64_t>(fixed + kOffDevice, device_);
+  StoreLE<std::uint64_t>(fixed + kOffInode, inode_);
   if (!start_.Header.empty()) std::memcpy(fixed + kFixedHeaderSize, start_.Header.data(), start_.Header.size());
-  Store<std::uint32_t>(fixed + kOffChecksum, HeaderChecksum(fixed, fixed + kFixedHeaderSize, start_.Header.size()));
+  StoreLE<std::uint32_t>(fixed + kOffChecksum,
+                       HeaderChecksum(fixed, kFixedHeaderSize, fixed + kFixedHeaderSize, start_.Header.size()));
   Guard(journal_name_, [&] { file_->WriteAt(0, bytes.data(), bytes.size()); });
 }
 
@@ -332,10 +376,10 @@ bool TKRBJournal::AddPage(std::int64_t offset) {
   }
   if (offset > start_.OriginalSize - start_.PageSize || saved_.count(offset) != 0) return false;
   std::vector<std::uint8_t> entry(static_cast<std::size_t>(start_.PageSize + kEntryOverhead));
-  Store<std::int64_t>(entry.data(), offset);
+  StoreLE<std::int64_t>(entry.data(), offset);
   ReadExactly(database_, offset, entry.data() + 8, static_cast<std::size_t>(start_.PageSize),
               "page lies beyond the end of the database file");
-  Store<std::uint32_t>(entry.data() + 8 + start_.PageSize, EntryChecksum(salt_, entry.data(), start_.PageSize));
+  StoreLE<std::uint32_t>(entry.data() + 8 + start_.PageSize, EntryChecksum(salt_, entry.data(), start_.PageSize));
   Guard(journal_name_, [&] { file_->WriteAt(end_, entry.data(), entry.size()); });
   end_ += static_cast<std::int64_t>(entry.size());
   ++entry_count_;
@@ -386,7 +430,7 @@ void TKRBJournal::RollBack() {
   if (state_ == State::kSealed) {
     SealedJournal sealed;
     if (!ReadSealedHeader(*file_, sealed)) RaiseDamaged(journal_name_, "its header no longer verifies");
-    PlayBack(*file_, database_, sealed, false);
+    PlayBack(*file_, database_, sealed, nullptr);
   }
   Invalidate(true);
 }
@@ -468,7 +512,32 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(TKRBJournalFileSystem& fs, rtl::Fil
   result.JournalFound = true;
   SealedJournal sealed;
   if (ReadSealedHeader(*journal, sealed)) {
-    result.PagesRestored = PlayBack(*journal, database, sealed, true);
+    // The journal must name this file (format 2) and agree with its header's signature.
+    auto check_owner = [&] {
+      std::uint64_t device = 0, inode = 0;
+      if (!sealed.has_identity) throw ForeignJournal{"it does not name its database file"};
+      if (!fs.FileIdentity(database.Path(), device, inode) || device != sealed.device || inode != sealed.inode)
+        throw ForeignJournal{"it was written for another file"};
+      if (sealed.header.size() >= 4) {
+        std::uint8_t signature[4] = {};
+        std::size_t got = Guard(database.Path(), [&] { return database.ReadAt(sealed.header_offset, signature, 4); });
+        if (got == 4 && std::memcmp(signature, sealed.header.data(), 4) != 0)
+          throw ForeignJournal{"the file's header differs"};
+      }
+    };
+    try {
+      result.PagesRestored = PlayBack(*journal, database, sealed, check_owner);
+    } catch (const ForeignJournal& foreign) {
+      journal.reset();
+      const std::string aside = ForeignJournalFileName(database.Path());
+      Guard(journal_name, [&] {
+        fs.RenameFile(journal_name, aside);
+        fs.SyncFolder(FolderOf(journal_name));
+      });
+      throw EKRBException::CreateFmt(
+          "Journal '%s' does not belong to database file '%s' (%s); it was not played back and is kept as '%s'",
+          {journal_name, database.Path(), foreign.reason, aside}, kJournalForeignErrorCode);
+    }
     result.PlayedBack = true;
   }
   InvalidateAndRemove(fs, journal, journal_name, true);

@@ -10,7 +10,7 @@
 //
 //   OFFSET      SIZE  MEANING
 //   0           4     magic "KRSJ"
-//   4           2     word: journal format version, 1
+//   4           2     word: journal format version, 2 (1: the same without bytes 48..63)
 //   6           2     word: flags; bit 0 = playback also restores the header bytes and cuts the
 //                     database file back to its original size
 //   8           4     dword: database page size P (size of every before-image)
@@ -20,14 +20,22 @@
 //   32          4     dword: length L of the saved header bytes (at most 4096)
 //   36          4     dword: salt, random per journal; part of every checksum, so entries left
 //                     behind by an older journal never verify
-//   40          4     dword: checksum of bytes 0..39 and the header bytes
+//   40          4     dword: checksum of bytes 0..39, 48..63 and the header bytes
 //   44          4     dword: state; 0 = open (being written, the database untouched),
 //                     1 = sealed (complete; the database may have been written)
-//   48          L     the original header bytes
-//   48+L+i*(P+12)     entry i:
+//   48          8     qword: device number of the database file at the commit's start
+//   56          8     qword: inode number of the database file at the commit's start
+//   64          L     the original header bytes
+//   64+L+i*(P+12)     entry i:
 //               8       int64: offset of the page in the database file
 //               P       the page's original bytes (as stored, enciphered or not)
 //               4       dword: checksum of the salt, the offset and the bytes
+//
+// Identity: the device and inode numbers name the database file the journal was written for,
+// without any change to the database file's format. A copy, a restore or a file put in its
+// place by a rename is another file; a journal that does not name the file beside it (or one
+// of format 1, which names none, or whose saved header's signature differs) is never played:
+// it is renamed to "<journal>.foreign" and the open raises kJournalForeignErrorCode.
 //
 // Protocol of one commit (TKRBJournal):
 //   1. Begin: the journal is created with an open header (entry count 0); when the commit
@@ -71,6 +79,7 @@ inline constexpr int kJournalDamagedErrorCode = 11782;  // sealed journal that d
 inline constexpr int kJournalStateErrorCode = 11783;    // protocol step out of order
 inline constexpr int kJournalReadOnlyErrorCode = 11784; // hot journal, file not writable
 inline constexpr int kJournalCommitLockErrorCode = 11785;  // commit lock byte not had in time
+inline constexpr int kJournalForeignErrorCode = 11788;     // journal of another file, set aside
 
 // The name of the journal of a database file.
 std::string JournalFileName(const std::string& database_file);
@@ -84,7 +93,14 @@ class TKRBJournalFileSystem : public rtl::FileEnv {
   virtual void RemoveFile(const std::string& path) = 0;
   // Makes the folder's entries (files created or removed in it) durable.
   virtual void SyncFolder(const std::string& folder) = 0;
+  // Renames a file, replacing what the new name held.
+  virtual void RenameFile(const std::string& from, const std::string& to);
+  // The device and inode numbers of the file at `path` (false when it cannot be had).
+  virtual bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
 };
+
+// The name under which a journal that does not belong to its database file is set aside.
+std::string ForeignJournalFileName(const std::string& database_file);
 
 // The real file system (rtl::WinFile, unlink, fsync of the folder).
 TKRBJournalFileSystem& DefaultJournalFileSystem();
@@ -143,6 +159,8 @@ class TKRBJournal {
   State state_ = State::kIdle;
   TKRBJournalStart start_;
   std::uint32_t salt_ = 0;
+  std::uint64_t device_ = 0;  // the database file's identity at Begin
+  std::uint64_t inode_ = 0;
   std::int32_t entry_count_ = 0;
   std::int64_t end_ = 0;  // where the next entry goes
   std::set<std::int64_t> saved_;

@@ -1,19 +1,23 @@
 #include "engine/disk/journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/disk/database_copy.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/testing/fault_injection.h"
 #include "engine/testing/journal_crash_workload.h"
 #include "engine/foundation/krb_exception.h"
+#include "engine/foundation/test_data.h"
 
 namespace krb {
 namespace {
@@ -101,15 +105,15 @@ TEST_F(JournalTest, JournalBytesFollowTheDocumentedLayout) {
   TKRBJournal journal(fs_, *db);
   journal.Begin(Start(true), false);
   Bytes open = ReadAll(JournalFileName(db_));
-  ASSERT_EQ(open.size(), 48u + kData);
+  ASSERT_EQ(open.size(), 64u + kData);
   EXPECT_EQ(std::memcmp(open.data(), "KRSJ", 4), 0);
   EXPECT_EQ(LoadAt<std::uint32_t>(open, 44), 0u) << "open";
   journal.AddPage(Page(1));
   journal.Seal(false);
 
   Bytes j = ReadAll(JournalFileName(db_));
-  ASSERT_EQ(j.size(), 48u + kData + (8 + kPage + 4));
-  EXPECT_EQ(LoadAt<std::uint16_t>(j, 4), 1);   // version
+  ASSERT_EQ(j.size(), 64u + kData + (8 + kPage + 4));
+  EXPECT_EQ(LoadAt<std::uint16_t>(j, 4), 2);   // version
   EXPECT_EQ(LoadAt<std::uint16_t>(j, 6), 1);   // restores header and size
   EXPECT_EQ(LoadAt<std::int32_t>(j, 8), kPage);
   EXPECT_EQ(LoadAt<std::uint32_t>(j, 12), 1u);  // entries
@@ -117,8 +121,12 @@ TEST_F(JournalTest, JournalBytesFollowTheDocumentedLayout) {
   EXPECT_EQ(LoadAt<std::int64_t>(j, 24), 0);
   EXPECT_EQ(LoadAt<std::uint32_t>(j, 32), static_cast<std::uint32_t>(kData));
   EXPECT_EQ(LoadAt<std::uint32_t>(j, 44), 1u) << "sealed";
-  EXPECT_EQ(std::memcmp(j.data() + 48, "DBH1", 4), 0);
-  const std::size_t entry = 48 + kData;
+  struct stat st {};
+  ASSERT_EQ(::stat(db_.c_str(), &st), 0);
+  EXPECT_EQ(LoadAt<std::uint64_t>(j, 48), static_cast<std::uint64_t>(st.st_dev));  // the file's identity
+  EXPECT_EQ(LoadAt<std::uint64_t>(j, 56), static_cast<std::uint64_t>(st.st_ino));
+  EXPECT_EQ(std::memcmp(j.data() + 64, "DBH1", 4), 0);
+  const std::size_t entry = 64 + kData;
   EXPECT_EQ(LoadAt<std::int64_t>(j, entry), Page(1));
   EXPECT_EQ(j[entry + 8], 'b');
   EXPECT_EQ(j[entry + 8 + kPage - 1], 'b');
@@ -171,7 +179,7 @@ TEST_F(JournalTest, RecoveryOfIncompleteAndDamagedJournals) {
     std::function<void(Bytes&)> damage;
     bool refused;
   };
-  const std::size_t entry0 = 48 + kData;
+  const std::size_t entry0 = 64 + kData;
   const std::vector<Case> cases = {
       {"cut to zero bytes", [](Bytes& j) { j.clear(); }, false},
       {"shorter than its header", [](Bytes& j) { j.resize(30); }, false},
@@ -210,18 +218,94 @@ TEST_F(JournalTest, RecoveryOfIncompleteAndDamagedJournals) {
   }
 }
 
-TEST_F(JournalTest, AJournalOfAnotherFileIsRefused) {
-  LeaveHotJournal(true);
-  Bytes db = ReadAll(db_);
-  std::memcpy(db.data(), "XXXX", 4);
-  WriteAll(db_, db);
-  try {
-    RecoverDatabaseFile(fs_, db_);
-    ADD_FAILURE() << "played back into another file";
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), kJournalDamagedErrorCode);
+// A journal is played back only into the file it names: one beside a file that took the
+// database's place, or beside a file whose header is another's, is set aside with its error
+// and the file is left as it is. The next open finds no journal.
+TEST_F(JournalTest, AJournalOfAnotherFileIsSetAside) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> replace;
+  } cases[] = {
+      {"another file in its place", [&](Bytes& db) {
+         const std::string other = folder_ + "/other.vlt";
+         WriteAll(other, db);
+         std::filesystem::rename(other, db_);
+       }},
+      {"another signature", [&](Bytes& db) {
+         std::memcpy(db.data(), "XXXX", 4);
+         WriteAll(db_, db);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(db_, original_);
+    LeaveHotJournal(true);
+    Bytes db = ReadAll(db_);
+    c.replace(db);
+    try {
+      RecoverDatabaseFile(fs_, db_);
+      ADD_FAILURE() << "played back into another file";
+    } catch (const EKRBException& e) {
+      EXPECT_EQ(e.NativeError(), kJournalForeignErrorCode) << e.Message();
+    }
+    EXPECT_EQ(ReadAll(db_), db);
+    EXPECT_FALSE(std::filesystem::exists(JournalFileName(db_)));
+    EXPECT_TRUE(std::filesystem::exists(ForeignJournalFileName(db_)));
+    EXPECT_FALSE(RecoverDatabaseFile(fs_, db_).JournalFound);
   }
-  EXPECT_EQ(ReadAll(db_), db);
+}
+
+// Sealed journals with sound checksums whose original size or entry offset lies a terabyte or
+// more beyond the 208-byte database: refused as damaged before anything is written, the file
+// keeps its size and the journal stays for inspection.
+TEST_F(JournalTest, JournalsThatWouldGrowTheFileAreRefused) {
+  for (const char* file : {"sealed-restore-size-1tib", "sealed-entry-at-1tib", "sealed-restore-size-exabytes"}) {
+    SCOPED_TRACE(file);
+    const Bytes database = ReadTestData("companion-database");
+    WriteAll(db_, database);
+    WriteAll(JournalFileName(db_), ReadTestData(file));
+    try {
+      RecoverDatabaseFile(fs_, db_);
+      ADD_FAILURE() << "played back";
+    } catch (const EKRBException& e) {
+      EXPECT_EQ(e.NativeError(), kJournalDamagedErrorCode) << e.Message();
+    }
+    EXPECT_EQ(ReadAll(db_), database);
+    EXPECT_TRUE(std::filesystem::exists(JournalFileName(db_)));
+  }
+}
+
+// A restore copies an archived file over one that has a hot journal beside it: the journal
+// belongs to the file that was replaced, so the restored data stays as restored.
+TEST_F(JournalTest, RestoringOverAFileWithAStaleJournalKeepsTheRestoredData) {
+  const std::string archive = folder_ + "/archive.vlt";
+  Bytes archived(original_.begin(), original_.begin() + kData);
+  archived.insert(archived.end(), 3 * kPage, 'R');
+  WriteAll(archive, archived);
+  LeaveHotJournal(false);
+  CopyDatabaseFile(archive, db_);
+  EXPECT_EQ(ReadAll(db_), archived);
+  EXPECT_FALSE(std::filesystem::exists(JournalFileName(db_)));
+  EXPECT_FALSE(RecoverDatabaseFile(fs_, db_).JournalFound);
+  EXPECT_EQ(ReadAll(db_), archived);
+}
+
+// The copy of a file with a hot journal is the file as its last whole commit left it; a file
+// that another handle has open is not copied.
+TEST_F(JournalTest, CopyingPlaysBackTheSourcesJournalAndWantsTheFileAlone) {
+  const std::string copy = folder_ + "/copy.vlt";
+  LeaveHotJournal(true);
+  CopyDatabaseFile(db_, copy);
+  EXPECT_EQ(ReadAll(copy), original_);
+  EXPECT_EQ(ReadAll(db_), original_);
+  auto open = OpenDb();
+  try {
+    CopyDatabaseFile(db_, folder_ + "/second.vlt", fs_, TKRBJournalWait{2, 1});
+    ADD_FAILURE() << "copied a file that is open";
+  } catch (const EKRBException& e) {
+    EXPECT_EQ(e.NativeError(), kDatabaseCopyErrorCode) << e.Message();
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/second.vlt"));
 }
 
 TEST_F(JournalTest, ANewCommitNeverOverwritesAHotJournalButReplacesADeadOne) {

@@ -33,7 +33,7 @@ std::int32_t TKRBTableLocksFile::CreateFile(std::int32_t slot_count, std::int32_
 
 bool TKRBTableLocksFile::OpenFile(std::int32_t first_page) {
   slots_ = 0;
-  if (!file_.OpenLockedFile(first_page, 0)) return false;
+  if (!file_.OpenLockedFile(first_page)) return false;
   slots_ = file_.Size() / kLockFileRegions;
   return true;
 }

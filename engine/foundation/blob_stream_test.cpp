@@ -9,6 +9,7 @@
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/stream_utils.h"
+#include "engine/foundation/test_data.h"
 
 namespace krb {
 namespace {
@@ -223,6 +224,35 @@ TEST(CompressedBLOBStream, CorruptStoredFormsRaiseEngineErrors) {
     });
     if (c.code < 0) EXPECT_TRUE(code == 10087 || code == 10088 || code == 10089) << c.what << ": " << code;
     else EXPECT_EQ(code, c.code) << c.what;
+  }
+}
+
+// Stored blocks whose header declares gigabytes for a few compressed bytes: the read decodes
+// what is there and refuses the size, without taking the declared size first.
+TEST(CompressedBLOBStream, DeclaredBlockSizesFromDamagedFilesAreRefused) {
+  struct Case {
+    const char* file;
+    A algorithm;
+    std::uint8_t mode;
+    int code;
+  } cases[] = {{"ppm-block-declared-size", A::caPPM, 1, 10087}, {"zlib-block-declared-size", A::caZLIB, 6, 10088}};
+  for (const auto& c : cases) {
+    auto bytes = ReadTestData(c.file);
+    TKRBMemoryStream base;
+    base.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    TKRBBLOBDescriptor d;
+    d.BlockCount = 1;
+    d.BlockSize = 64;
+    d.Size = 336;
+    d.Algorithm = c.algorithm;
+    d.Mode = c.mode;
+    EXPECT_EQ(NativeCodeOf([&] {
+                TKRBCompressedBLOBStream blob(base, false, false, d);
+                std::uint8_t piece[64];
+                blob.Read(piece, sizeof piece);
+              }),
+              c.code)
+        << c.file;
   }
 }
 

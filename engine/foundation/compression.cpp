@@ -43,20 +43,32 @@ bool ZlibCompress(int level, const std::uint8_t* in, std::int32_t in_size, std::
   return rc == Z_STREAM_END;
 }
 
+// The output grows as data arrives, up to `limit` bytes: a declared size is never allocated
+// before the stored bytes have produced it.
+void GrowOutput(std::vector<std::uint8_t>& out, std::size_t in_size, std::size_t limit) {
+  const std::size_t want = out.empty() ? std::max<std::size_t>(4096, in_size * 4) : out.size() * 2;
+  out.resize(std::min(want, limit));
+}
+
 bool ZlibDecompress(const std::uint8_t* in, std::int32_t in_size, std::size_t limit, std::vector<std::uint8_t>& out) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
-  out.resize(limit);
   z.next_in = const_cast<Bytef*>(in);
   z.avail_in = static_cast<uInt>(in_size);
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(limit);
-  int rc = inflate(&z, Z_FINISH);
+  int rc = Z_OK;
+  while (z.total_out < limit) {
+    if (z.total_out == out.size()) GrowOutput(out, static_cast<std::size_t>(in_size), limit);
+    z.next_out = out.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+    rc = inflate(&z, Z_NO_FLUSH);
+    // Room left after a call means the input is used up (or the stream ended or is bad).
+    if (rc != Z_OK || z.avail_out > 0) break;
+  }
   std::size_t produced = z.total_out;
   inflateEnd(&z);
   out.resize(produced);
   // A full buffer means the data is longer than expected: hand back expected + 1 bytes.
-  return rc == Z_STREAM_END || (produced == limit && (rc == Z_OK || rc == Z_BUF_ERROR));
+  return rc == Z_STREAM_END || (produced == limit && rc == Z_OK);
 }
 
 bool BzipCompress(int block_size, const std::uint8_t* in, std::int32_t in_size, std::vector<std::uint8_t>& out) {
@@ -83,13 +95,18 @@ bool BzipCompress(int block_size, const std::uint8_t* in, std::int32_t in_size, 
 bool BzipDecompress(const std::uint8_t* in, std::int32_t in_size, std::size_t limit, std::vector<std::uint8_t>& out) {
   bz_stream bz{};
   if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) return false;
-  out.resize(limit);
   bz.next_in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(in));
   bz.avail_in = static_cast<unsigned>(in_size);
-  bz.next_out = reinterpret_cast<char*>(out.data());
-  bz.avail_out = static_cast<unsigned>(limit);
-  int rc = BZ2_bzDecompress(&bz);
-  std::size_t produced = limit - bz.avail_out;
+  std::size_t produced = 0;
+  int rc = BZ_OK;
+  while (produced < limit) {
+    if (produced == out.size()) GrowOutput(out, static_cast<std::size_t>(in_size), limit);
+    bz.next_out = reinterpret_cast<char*>(out.data() + produced);
+    bz.avail_out = static_cast<unsigned>(out.size() - produced);
+    rc = BZ2_bzDecompress(&bz);
+    produced = out.size() - bz.avail_out;
+    if (rc != BZ_OK || bz.avail_out > 0) break;
+  }
   BZ2_bzDecompressEnd(&bz);
   out.resize(produced);
   return rc == BZ_STREAM_END || (rc == BZ_OK && produced == limit);
@@ -112,8 +129,9 @@ std::string CompressionAlgorithmName(TCompressionAlgorithm algorithm) {
 }
 
 bool PPMParametersForMode(std::uint8_t mode, TPPMParameters& out) {
-  static constexpr TPPMParameters table[9] = {{2, 2},  {3, 3},  {4, 7},  {5, 16}, {7, 16},
-                                              {8, 16}, {10, 16}, {13, 16}, {16, 16}};
+  // {memory in MB, maximum order}; level 1 writes the stream header word 0x6011, level 9 0x663F.
+  static constexpr TPPMParameters table[9] = {{2, 2},   {3, 3},   {7, 4},    {16, 5},  {30, 7},
+                                              {30, 8},  {45, 10}, {100, 13}, {100, 16}};
   if (mode < 1 || mode > 9) return false;
   out = table[mode - 1];
   return true;
@@ -171,10 +189,7 @@ bool DecompressBuffer(TCompressionAlgorithm algorithm, const void* in_buf, std::
         break;
       case TCompressionAlgorithm::caPPM: {
 #if KRB_HAVE_PPM
-        out.assign(static_cast<std::size_t>(expected_size), 0);
-        std::int32_t n = PPMDecompress(in, in_size, out.data(), expected_size);
-        out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        ok = n > 0;
+        ok = PPMDecompressGrowing(in, in_size, expected_size, out) && !out.empty();
 #endif
         break;
       }

@@ -17,8 +17,10 @@ enum class TCompressionAlgorithm : std::uint8_t { caNone = 0, caZLIB = 1, caBZIP
 TCompressionAlgorithm CompressionAlgorithmByName(std::string_view name);
 std::string CompressionAlgorithmName(TCompressionAlgorithm algorithm);
 
-// Model memory in MB and model order of the PPM coder for modes 1 to 9. The orders are capped
-// at 16, the largest the coder's stream header records.
+// Model memory in MB and maximum model order of the PPM coder for modes 1 to 9:
+//   mode           1  2  3   4   5   6   7    8    9
+//   maximum order  2  3  4   5   7   8  10   13   16
+//   memory (MB)    2  3  7  16  30  30  45  100  100
 struct TPPMParameters {
   std::int32_t memory_mb;
   std::int32_t order;
@@ -30,9 +32,10 @@ bool PPMParametersForMode(std::uint8_t mode, TPPMParameters& out);
 bool CompressBuffer(TCompressionAlgorithm algorithm, std::uint8_t mode, const void* in_buf, std::int32_t in_size,
                     std::vector<std::uint8_t>& out);
 
-// `expected_size` is the uncompressed size the caller expects. The output never grows beyond
-// expected_size + 1 bytes, so a damaged or hostile block cannot make it grow without bound;
-// a result of expected_size + 1 bytes means "longer than expected" and the caller refuses it.
+// `expected_size` is the uncompressed size the caller expects. The output grows as the stored
+// bytes decode, never beyond expected_size + 1 bytes, so a damaged or hostile size cannot make
+// it allocate more than the data holds; a result of expected_size + 1 bytes means "longer than
+// expected" and the caller refuses it.
 bool DecompressBuffer(TCompressionAlgorithm algorithm, const void* in_buf, std::int32_t in_size,
                       std::int32_t expected_size, std::vector<std::uint8_t>& out);
 

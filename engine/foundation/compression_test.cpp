@@ -89,14 +89,45 @@ TEST(Compression, AlgorithmNamesAndPPMParameters) {
   EXPECT_EQ(CompressionAlgorithmName(A::caPPM), "PPM");
 
   TPPMParameters p;
-  ASSERT_TRUE(PPMParametersForMode(1, p));
-  EXPECT_EQ(p.memory_mb, 2);
-  EXPECT_EQ(p.order, 2);
-  ASSERT_TRUE(PPMParametersForMode(9, p));
-  EXPECT_EQ(p.memory_mb, 16);
-  EXPECT_LE(p.order, 16);
+  const TPPMParameters table[9] = {{2, 2}, {3, 3}, {7, 4}, {16, 5}, {30, 7}, {30, 8}, {45, 10}, {100, 13}, {100, 16}};
+  for (std::uint8_t mode = 1; mode <= 9; ++mode) {
+    ASSERT_TRUE(PPMParametersForMode(mode, p));
+    EXPECT_EQ(p.memory_mb, table[mode - 1].memory_mb) << int(mode);
+    EXPECT_EQ(p.order, table[mode - 1].order) << int(mode);
+  }
   EXPECT_FALSE(PPMParametersForMode(0, p));
   EXPECT_FALSE(PPMParametersForMode(10, p));
+}
+
+
+// What the dispatch writes for a PPM mode is the stream's header word: mode 1 is order 2 with
+// 2 MB, mode 9 order 16 with 100 MB.
+TEST(Compression, PPMModesWriteTheirHeaderWords) {
+  auto data = Text(300);
+  for (auto [mode, word] : {std::pair<std::uint8_t, std::uint32_t>{1, 0x6011}, {9, 0x663F}}) {
+    std::vector<std::uint8_t> packed;
+    ASSERT_TRUE(CompressBuffer(A::caPPM, mode, data.data(), 300, packed));
+    ASSERT_GE(packed.size(), 4u);
+    EXPECT_EQ(packed[0] | packed[1] << 8 | packed[2] << 16 | std::uint32_t{packed[3]} << 24, word) << int(mode);
+  }
+}
+
+// A block that declares far more than its bytes hold allocates only what they decode to and
+// is refused by its size.
+TEST(Compression, DeclaredSizeIsNotAllocatedBeforeTheDataArrives) {
+  auto data = Text(3000);
+  for (A algorithm : {A::caZLIB, A::caBZIP, A::caPPM}) {
+    std::vector<std::uint8_t> packed, out;
+    ASSERT_TRUE(CompressBuffer(algorithm, 5, data.data(), 3000, packed));
+    if (algorithm == A::caPPM) {  // the stream's own length agrees with the lie
+      packed[4] = 0xF0, packed[5] = 0xFF, packed[6] = 0xFF, packed[7] = 0x7F;
+      EXPECT_FALSE(DecompressBuffer(algorithm, packed.data(), static_cast<std::int32_t>(packed.size()), 0x7FFFFFF0, out));
+    } else {
+      ASSERT_TRUE(DecompressBuffer(algorithm, packed.data(), static_cast<std::int32_t>(packed.size()), 0x7FFFFFF0, out));
+      EXPECT_EQ(out, data);
+    }
+    EXPECT_LT(out.capacity(), 1u << 20) << int(algorithm);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/foundation/cursor.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/foundation/krb_exception.h"
@@ -43,6 +45,34 @@ TKRBFieldDef& TKRBCursor::CheckedField(int32_t field_no, bool by_table_field, in
   return *FieldDefs.GetFieldDef(table_field_no);
 }
 
+namespace {
+
+// The whole value of a BLOB stream with `terminator` zero bytes behind it. The block grows as
+// the bytes arrive, so a size that the stored bytes do not back (a damaged block header) is
+// refused by the stream before a block of that size is taken.
+BlockPtr ReadWholeBlob(TKRBStream& stream, int32_t size, int terminator, int native_code) {
+  constexpr int64_t kFirstPiece = 1 << 20;
+  stream.SetPosition(0);
+  BlockPtr block;
+  int64_t have = 0;
+  int64_t room = 0;
+  while (have < size) {
+    if (have == room) {
+      room = std::min<int64_t>(size, std::max(kFirstPiece, room * 2));
+      void* grown = std::realloc(block.get(), static_cast<size_t>(room + terminator));
+      if (grown == nullptr) RaiseEngineError("GetMem error: %s", {"Out of memory"}, 30015);
+      (void)block.release();
+      block.reset(static_cast<unsigned char*>(grown));
+    }
+    ReadStreamBuffer(block.get() + have, room - have, stream, native_code);
+    have = room;
+  }
+  std::memset(block.get() + size, 0, static_cast<size_t>(terminator));
+  return block;
+}
+
+}  // namespace
+
 void TKRBCursor::GetFieldValue(TKRBVariant& value, int32_t field_no, bool copy_data, bool by_table_field) {
   TKRBFieldDef& field = CheckedField(field_no, by_table_field, 10317, 10737);
   const int32_t table_field_no =
@@ -59,12 +89,11 @@ void TKRBCursor::GetFieldValue(TKRBVariant& value, int32_t field_no, bool copy_d
       const int64_t size = stream != nullptr ? stream->Size() : 0;
       const int terminator = field.BaseType == bftWideMemo ? 2 : 1;
       if (size > 0) {
-        if (size > INT32_MAX - terminator) throw std::bad_alloc();
-        const int32_t n = static_cast<int32_t>(size);
-        BlockPtr block = AllocBlock(n + terminator, true);
-        stream->SetPosition(0);
-        ReadStreamBuffer(block.get(), n, *stream, by_table_field ? 10317 : 10737);
-        value.AttachBuffer(std::move(block), n + terminator);
+        if (size > INT32_MAX - terminator)
+          RaiseEngineError("GetMem error: %s", {"Invalid block size " + std::to_string(size)}, 30015);
+        value.AttachBuffer(ReadWholeBlob(*stream, static_cast<int32_t>(size), terminator,
+                                         by_table_field ? 10317 : 10737),
+                           static_cast<int32_t>(size) + terminator);
       }
     } catch (...) {
       CloseBlob(table_field_no);

@@ -166,6 +166,18 @@ int32_t StrDataLength(const void* data, uint8_t advanced_type, int32_t max_bytes
   return n;
 }
 
+bool IsValidValueData(uint8_t base_type, const void* data, int32_t size) {
+  if (size < 0 || base_type == bftUnknown || base_type > bftVarBytes) return false;
+  if (base_type == bftBlob || base_type == bftBytes || base_type == bftVarBytes) return true;
+  if (IsTextBaseType(base_type)) {
+    const int32_t terminator = IsWideTextBaseType(base_type) ? 2 : 1;
+    if (size < terminator || size % terminator != 0) return false;
+    const auto* end = static_cast<const uint8_t*>(data) + size;
+    return end[-1] == 0 && end[-terminator] == 0;
+  }
+  return size == DataSize(base_type, 0);
+}
+
 int32_t DataSize(uint8_t base_type, int32_t length) {
   int32_t size = 0;
   switch (base_type) {

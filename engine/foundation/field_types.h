@@ -171,6 +171,15 @@ constexpr bool IsSimpleAdvancedType(uint8_t t) { return t >= 1 && t <= 28; }
 // else the first NUL. `max_bytes` bounds the scan (-1: unbounded, the data is terminated).
 int32_t StrDataLength(const void* data, uint8_t advanced_type, int32_t max_bytes = -1);
 
+// The largest record buffer of a table (null bits and every field's DataSize). Declared sizes
+// read from files are checked against it, so a damaged size cannot ask for gigabytes.
+inline constexpr int32_t MaxRecordBufferSize = 16 * 1024 * 1024;
+
+// Whether `size` bytes can be a stored value of `base_type`: exactly the width of a number,
+// date, time or boolean; a terminated text (1 NUL byte, 2 for wide texts) for the string and
+// memo types; any size for BLOBs and byte strings. Unknown types hold no value.
+bool IsValidValueData(uint8_t base_type, const void* data, int32_t size);
+
 // Byte size of a storage type for a declared length. Raises "Unknown DataType: '%s'"
 // (30050) for an unknown type and rtl::EIntOverflow when the size does not fit.
 int32_t DataSize(uint8_t base_type, int32_t length);

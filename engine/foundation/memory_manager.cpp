@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "engine/foundation/coding.h"
 #include "engine/foundation/constants.h"
 #include "engine/foundation/krb_exception.h"
 
@@ -24,14 +25,6 @@ constexpr std::int64_t OriginalOverhead = 13;
 std::uint8_t* BlockStart(const void* p) {
   return const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(p)) - TKRBMemoryManager::HeaderSize;
 }
-
-std::uint32_t LoadU32(const std::uint8_t* at) {
-  std::uint32_t v;
-  std::memcpy(&v, at, 4);
-  return v;
-}
-
-void StoreU32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
 
 }  // namespace
 
@@ -56,10 +49,10 @@ void* TKRBMemoryManager::GetMem(std::int64_t size) {
   auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size + HeaderSize + TailSize)));
   if (!block) RaiseEngineError("GetMem error: %s", {"Out of memory"}, 30015);
   std::memset(block, 0, HeaderSize);
-  StoreU32(block, static_cast<std::uint32_t>(size));
+  StoreLE32(block, static_cast<std::uint32_t>(size));
   block[4] = method;
-  StoreU32(block + 5, HeaderSignature);
-  StoreU32(block + HeaderSize + size, TailSignature);
+  StoreLE32(block + 5, HeaderSignature);
+  StoreLE32(block + HeaderSize + size, TailSignature);
   {
     std::lock_guard<std::mutex> guard(lock_);
     current_total_ += size;
@@ -75,20 +68,20 @@ void* TKRBMemoryManager::AllocMem(std::int64_t size) {
 }
 
 bool TKRBMemoryManager::HasValidHeader(const void* p) const noexcept {
-  return p != nullptr && LoadU32(BlockStart(p) + 5) == HeaderSignature;
+  return p != nullptr && LoadLE32(BlockStart(p) + 5) == HeaderSignature;
 }
 
 void TKRBMemoryManager::FreeAndNillMem(void*& p) {
   if (!HasValidHeader(p)) RaiseEngineError("Invalid pointer", 30001);
   std::uint8_t* block = BlockStart(p);
-  std::int64_t size = LoadU32(block);
-  bool tail_intact = LoadU32(block + HeaderSize + size) == TailSignature;
+  std::int64_t size = LoadLE32(block);
+  bool tail_intact = LoadLE32(block + HeaderSize + size) == TailSignature;
   {
     std::lock_guard<std::mutex> guard(lock_);
     current_total_ -= size;
   }
   // A second release of the same pointer must be seen as foreign, not release it again.
-  StoreU32(block + 5, 0);
+  StoreLE32(block + 5, 0);
   std::free(block);
   p = nullptr;
   if (!tail_intact) RaiseEngineError("Memory overrun detected", 30137);
@@ -97,7 +90,7 @@ void TKRBMemoryManager::FreeAndNillMem(void*& p) {
 void TKRBMemoryManager::ReallocMem(void*& p, std::int64_t new_size, bool zero_fill_tail) {
   try {
     if (!HasValidHeader(p)) RaiseEngineError("Invalid pointer", 30002);
-    std::int64_t old_size = LoadU32(BlockStart(p));
+    std::int64_t old_size = LoadLE32(BlockStart(p));
     void* fresh = GetMem(new_size);
     std::memcpy(fresh, p, static_cast<std::size_t>(std::min(old_size, new_size)));
     if (zero_fill_tail && old_size < new_size)
@@ -119,7 +112,7 @@ void TKRBMemoryManager::ReallocMem(void*& p, std::int64_t new_size, bool zero_fi
 std::int64_t TKRBMemoryManager::GetBlockSize(const void* p) const {
   if (!p) return 0;
   if (!HasValidHeader(p)) RaiseEngineError("Invalid pointer", 30005);
-  return LoadU32(BlockStart(p));
+  return LoadLE32(BlockStart(p));
 }
 
 std::uint8_t TKRBMemoryManager::GetBlockMethod(const void* p) const {
@@ -134,6 +127,14 @@ std::int64_t TKRBMemoryManager::GetAvailableMemory() const {
   std::int64_t limit = MemoryLimit();
   if (limit > 0 && limit < available) return limit;
   return available;
+}
+
+std::int64_t TKRBMemoryManager::GetMemoryCeiling() const {
+  std::int64_t limit = MemoryLimit();
+  if (limit > 0) return limit;
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page_size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page_size > 0 ? static_cast<std::int64_t>(pages) * page_size : std::int64_t{1} << 32;
 }
 
 std::int64_t TKRBMemoryManager::GetMemoryGrowDelta(std::int64_t current_size) noexcept {

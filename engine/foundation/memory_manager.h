@@ -56,6 +56,9 @@ class TKRBMemoryManager {
   std::int64_t GetBlockSize(const void* p) const;
   std::uint8_t GetBlockMethod(const void* p) const;
   std::int64_t GetAvailableMemory() const;
+  // The most memory a loaded structure may ask for: the memory limit when one is set, else
+  // the machine's physical memory. Sizes read from files are held to it.
+  std::int64_t GetMemoryCeiling() const;
   static std::int64_t GetMemoryGrowDelta(std::int64_t current_size) noexcept;
   // Copies `count` bytes; correct for overlapping ranges in either direction.
   static void SafeMove(const void* source, void* dest, std::int32_t count) noexcept;

@@ -70,6 +70,10 @@ void TKRBSequenceDef::LoadFromStream(TKRBStream& stream) {
   CurrentValue = ReadStreamValue<int64_t>(stream, 10215);
   Increment = ReadStreamValue<int64_t>(stream, 10216);
   Cycled = ReadStreamValue<uint8_t>(stream, 10217) != 0;
+  // A sequence whose next value cannot be computed is damage.
+  int64_t next;
+  if (MinValue > MaxValue || __builtin_add_overflow(CurrentValue, Increment, &next))
+    CheckStreamRemaining(stream, -1, 10216);
 }
 
 int64_t TKRBSequenceDef::GetNextValue() {
@@ -156,8 +160,9 @@ void TKRBFieldDef::LoadFromStream(TKRBStream& stream) {
   BaseType = ReadStreamValue<uint8_t>(stream, 10187);
   AdvancedType = ReadStreamValue<uint8_t>(stream, 10188);
   Size = ReadStreamValue<int32_t>(stream, 10189);
-  // A negative declared size is a damaged stream; the sizes derived from it would be wrong.
-  if (Size < 0) CheckStreamRemaining(stream, -1, 10189);
+  // A declared size outside what a record can hold is a damaged stream: the buffers derived
+  // from it would be wrong or gigabytes large.
+  if (Size < 0 || Size > MaxRecordBufferSize) CheckStreamRemaining(stream, -1, 10189);
   if (StreamsCompression()) {
     BlobCompressionAlgorithm = ReadStreamValue<uint8_t>(stream, 10192);
     BlobCompressionLevel = ReadStreamValue<uint8_t>(stream, 10193);
@@ -173,11 +178,8 @@ void TKRBFieldDef::LoadFromStream(TKRBStream& stream) {
   } else {
     DefaultValue.LoadFromStream(stream);
   }
-  try {
-    CalcSizes();
-  } catch (const rtl::EIntOverflow&) {
-    CheckStreamRemaining(stream, -1, 10189);  // a size past the engine's limits
-  }
+  CalcSizes();
+  if (DataSize > MaxRecordBufferSize) CheckStreamRemaining(stream, -1, 10189);
 }
 
 // ---- index -------------------------------------------------------------------------
@@ -239,6 +241,8 @@ void TKRBIndexDef::LoadFromStream(TKRBStream& stream) {
   SetColumnCount(count);
   for (auto& c : columns_) {
     c->Name = ReadShortName(stream, 10358, 10359);
+    // A column is named by its field; an empty name could never be saved again.
+    if (c->Name.empty()) CheckStreamRemaining(stream, -1, 10358);
     c->Descending = ReadStreamValue<uint8_t>(stream, 10360) != 0;
     c->CaseInsensitive = ReadStreamValue<uint8_t>(stream, 10361) != 0;
   }

@@ -136,16 +136,18 @@ void TKRBFieldDefs::LoadFromStream(TKRBStream& stream) {
 
 void TKRBFieldDefs::CalcOffsets() {
   const int32_t n = GetCount();
-  int32_t buffer_offset = (n + 7) / 8;
-  int32_t disk_offset = buffer_offset;
+  // Summed in 64 bits: the sizes come from files, and a record past the limit is refused.
+  int64_t buffer_offset = (static_cast<int64_t>(n) + 7) / 8;
+  int64_t disk_offset = buffer_offset;
   HasOutOfLine = HasAutoInc = HasDefault = false;
   for (const auto& d : items_) {
     auto* f = static_cast<TKRBFieldDef*>(d.get());
-    f->BufferOffset = buffer_offset;
-    f->DiskOffset = disk_offset;
-    if (__builtin_add_overflow(buffer_offset, f->DataSize, &buffer_offset) ||
-        __builtin_add_overflow(disk_offset, f->DiskSize, &disk_offset))
-      throw rtl::EIntOverflow("Integer overflow");
+    f->BufferOffset = static_cast<int32_t>(buffer_offset);
+    f->DiskOffset = static_cast<int32_t>(disk_offset);
+    buffer_offset += f->DataSize;
+    disk_offset += f->DiskSize;
+    if (f->DataSize < 0 || f->DiskSize < 0 || buffer_offset > MaxRecordBufferSize || disk_offset > MaxRecordBufferSize)
+      RaiseEngineError("Invalid record size = %d", {std::max(buffer_offset, disk_offset)}, 10189);
     HasOutOfLine |= f->IsOutOfLine();
     HasAutoInc |= f->IsAutoInc();
     HasDefault |= !f->DefaultValue.IsNull();

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/foundation/test_data.h"
+#include "engine/foundation/variant.h"
 #include "platform/rtl/exceptions.h"
 
 namespace krb {
@@ -259,6 +262,59 @@ TEST(MetadataLists, DamagedCountsRaise) {
   TKRBFieldDefs bad_type;
   const Bytes type_99 = {1, 0, 0, 0, 0x01, 'F', 0, 0, 0, 0, 99, 99, 0, 0, 0, 0, 0x00, 0xFF};
   EXPECT_EQ(LoadError(type_99, bad_type), 30050);
+}
+
+// Definitions and values from damaged files are refused when they are loaded, before anything
+// compares, saves or counts with them.
+TEST(MetadataStreams, DamagedDefinitionsAndValuesAreRefusedOnLoad) {
+  struct Case {
+    const char* file;
+    std::function<int(const Bytes&)> load;
+    int code;
+  } cases[] = {
+      {"variant-short-data-time", [](const Bytes& b) { TKRBVariant v; return LoadError(b, v); }, 10186},
+      {"variant-short-data-double", [](const Bytes& b) { TKRBVariant v; return LoadError(b, v); }, 10186},
+      {"index-empty-column-name", [](const Bytes& b) { TKRBIndexDefs d; return LoadError(b, d); }, 10358},
+      {"sequence-next-value-overflow", [](const Bytes& b) { TKRBSequenceDef d; return LoadError(b, d); }, 10216},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.load(ReadTestData(c.file)), c.code) << c.file;
+
+  // A field's declared size is held to what a record can take; a size at the limit loads.
+  auto field = [](std::uint8_t advanced, std::int32_t size) {
+    TKRBFieldDef f;
+    f.SetName("F");
+    f.SetDataType(advanced, 1);
+    Bytes b = Saved(f);
+    for (int i = 0; i < 4; ++i) b[8 + i] = static_cast<std::uint8_t>(size >> (8 * i));  // after name, ID, types
+    return b;
+  };
+  TKRBFieldDef f;
+  EXPECT_EQ(LoadError(field(aftChar, 0x7F00000C), f), 10189);
+  EXPECT_EQ(LoadError(field(aftWideVarchar, MaxRecordBufferSize / 2), f), 10189);
+  EXPECT_EQ(LoadError(field(aftBytes, MaxRecordBufferSize), f), 0);
+  EXPECT_EQ(f.DataSize, MaxRecordBufferSize);
+}
+
+// Values whose size does not fit their type: a number of the wrong width, a text without its
+// terminator. A sound value of each kind loads.
+TEST(MetadataStreams, ValueSizesAreCheckedAgainstTheirType) {
+  struct Case {
+    Bytes bytes;
+    int code;
+  } cases[] = {
+      {{bftInteger, 0, 4, 0, 0, 0, 1, 2, 3, 4}, 0},
+      {{bftInteger, 0, 5, 0, 0, 0, 1, 2, 3, 4, 5}, 10186},
+      {{bftString, 0, 3, 0, 0, 0, 'a', 'b', 0}, 0},
+      {{bftString, 0, 2, 0, 0, 0, 'a', 'b'}, 10186},
+      {{bftWideString, 0, 3, 0, 0, 0, 'a', 0, 0}, 10186},
+      {{bftMemo, 0, 3, 0, 0, 0, 'a', 0, 0}, 0},
+      {{bftBlob, 0, 2, 0, 0, 0, 'a', 'b'}, 0},
+      {{0, 0, 1, 0, 0, 0, 'a'}, 10186},
+  };
+  for (const auto& c : cases) {
+    TKRBVariant v;
+    EXPECT_EQ(LoadError(c.bytes, v), c.code) << int(c.bytes[0]) << "/" << c.bytes.size();
+  }
 }
 
 TEST(MetadataLists, AssignRefusesDuplicateNamesAndBaseCannotCreate) {

@@ -141,6 +141,13 @@ void TKRBVariant::Assign(const TKRBVariant& source, int mode) {
   std::memcpy(data_, source.data_, static_cast<size_t>(n));
 }
 
+int32_t TKRBVariant::MemoTextBytes() const {
+  const int32_t terminator = data_type_ == bftWideMemo ? 2 : 1;
+  int32_t n = data_size_ & ~(terminator - 1);
+  if (n >= terminator && data_[n - 1] == 0 && data_[n - terminator] == 0) n -= terminator;
+  return n;
+}
+
 int32_t TKRBVariant::GetTextLength() const {
   if (IsBLOBBaseType(data_type_)) return data_size_;
   if (IsNull() || !IsTextBaseType(data_type_)) return -1;
@@ -325,9 +332,9 @@ std::string TKRBVariant::AsString() const {
   if (IsTextBaseType(data_type_) && !IsWideTextBaseType(data_type_)) {
     const char* p = reinterpret_cast<const char*>(data_);
     if (data_type_ == bftBlob) return std::string(p, static_cast<size_t>(data_size_));
-    // A Memo carries its terminator inside its data; the text ends there.
-    size_t limit = data_type_ == bftMemo ? static_cast<size_t>(data_size_)
-                                         : static_cast<size_t>(data_size_ > 0 ? data_size_ - 1 : 0);
+    // A Memo is its stored bytes, NULs included, less the terminator behind them.
+    if (data_type_ == bftMemo) return std::string(p, static_cast<size_t>(MemoTextBytes()));
+    size_t limit = static_cast<size_t>(data_size_ > 0 ? data_size_ - 1 : 0);
     return std::string(p, strnlen(p, limit));
   }
   RawBlock block = ConvertRawValue(data_, data_type_, bftString, data_size_);
@@ -343,6 +350,7 @@ std::u16string TKRBVariant::AsWideString() const {
     return w;
   };
   if (data_type_ == bftBlob) return read_units(data_, static_cast<size_t>(data_size_ / 2));
+  if (data_type_ == bftWideMemo) return read_units(data_, static_cast<size_t>(MemoTextBytes() / 2));
   if (IsWideTextBaseType(data_type_)) {
     int32_t n = StrDataLength(data_, aftWideChar, data_size_);
     return read_units(data_, static_cast<size_t>(n / 2));

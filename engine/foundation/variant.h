@@ -161,6 +161,8 @@ class TKRBVariant {
   uint32_t Hash() const;
 
  private:
+  // Bytes of a Memo or WideMemo text: the stored size less its terminator.
+  int32_t MemoTextBytes() const;
   void ReleaseBuffer();
   void TakeBlock(RawBlock block);
   void SetValue(const void* value, uint8_t value_type);

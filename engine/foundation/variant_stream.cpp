@@ -1,6 +1,7 @@
 // The stream form of a typed value (layout in variant.h).
 #include <cstring>
 
+#include "engine/foundation/field_types.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/foundation/variant.h"
 
@@ -27,6 +28,9 @@ void TKRBVariant::LoadFromStream(TKRBStream& stream) {
   CheckStreamRemaining(stream, size > 0 ? size : -1, 10186);
   BlockPtr block = AllocBlock(size, false);
   ReadStreamBuffer(block.get(), size, stream, 10186);
+  // Readers of a value trust its size to match its type (a Double is 8 bytes, a text ends in
+  // its terminator), so a value that does not is damage.
+  if (!IsValidValueData(type, block.get(), size)) CheckStreamRemaining(stream, -1, 10186);
   data_ = block.release();
   data_size_ = size;
   capacity_ = size;

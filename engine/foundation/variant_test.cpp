@@ -176,6 +176,17 @@ TEST(Variant, StreamForm) {
   EXPECT_EQ(back.AsInteger(), 1);
 }
 
+// A Memo is text of its stored size: a NUL inside it is a character, not its end.
+TEST(Variant, MemoTextsKeepTheirStoredSize) {
+  char memo[] = {'a', 0, 'b', 0};  // "a\0b" and its terminator
+  TKRBVariant v;
+  v.SetData(memo, 4, bftMemo, true, false);
+  EXPECT_EQ(v.AsString(), std::string("a\0b", 3));
+  char wide[] = {'x', 0, 0, 0, 'y', 0, 0, 0};  // u"x\0y" and its terminator
+  v.SetData(wide, 8, bftWideMemo, true, false);
+  EXPECT_EQ(v.AsWideString(), std::u16string(u"x\0y", 3));
+}
+
 TEST(Variant, DamagedStreamRaisesInsteadOfReadingPastTheEnd) {
   struct Case { std::vector<uint8_t> bytes; int code; };
   const Case cases[] = {

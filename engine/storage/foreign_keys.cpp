@@ -58,7 +58,7 @@ bool TKRBTableData::GetForeignKeyNullState(TKRBLocalCursor& cursor, const TKRBCo
   for (std::size_t i = 0; i < fk.Columns.size(); ++i) {
     const std::int32_t fi = cursor.FieldDefs.IndexOfID(fk.Columns[i].FieldID);
     if (fi < 0)
-      RaiseEngineError("Error checking constraint foreign key '%s' in table '%s' - invalid column list, "
+      RaiseEngineError("Error checking constraint foreign key '%s' in table '%s' - invalid column specification, "
                        "column index = %d, column object id = %d",
                        {fk.Name(), TableName, i, fk.Columns[i].FieldID}, 11422);
     const bool null = GetBufferBit(fi, cursor.CurrentBuffer);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/coding.h"
 #include "engine/foundation/compression.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
@@ -32,22 +33,22 @@ struct SavedHeader {
 
   void Store(std::uint8_t* p) const {
     std::memcpy(p, signature, 4);
-    std::memcpy(p + 4, &version, 8);
-    std::memcpy(p + 12, &record_count, 8);
-    std::memcpy(p + 20, &uncompressed_size, 8);
-    std::memcpy(p + 28, &reserved, 8);
-    std::memcpy(p + 36, &size_field, 4);
+    StoreLEDouble(p + 4, version);
+    StoreLE(p + 12, record_count);
+    StoreLE(p + 20, uncompressed_size);
+    StoreLE(p + 28, reserved);
+    StoreLE(p + 36, size_field);
     p[40] = algorithm;
     p[41] = mode;
     p[42] = name_length;
   }
   void Load(const std::uint8_t* p) {
     std::memcpy(signature, p, 4);
-    std::memcpy(&version, p + 4, 8);
-    std::memcpy(&record_count, p + 12, 8);
-    std::memcpy(&uncompressed_size, p + 20, 8);
-    std::memcpy(&reserved, p + 28, 8);
-    std::memcpy(&size_field, p + 36, 4);
+    version = LoadLEDouble(p + 4);
+    record_count = LoadLEInt64(p + 12);
+    uncompressed_size = LoadLEInt64(p + 20);
+    reserved = LoadLEInt64(p + 28);
+    size_field = LoadLEInt32(p + 36);
     algorithm = p[40];
     mode = p[41];
     name_length = p[42];
@@ -288,13 +289,21 @@ void TKRBMemoryRecordManager::LoadFromStream(TKRBStream& stream) {
   // Saved numbers are outside input: a store that cannot hold its own slots is refused.
   if (capacity < 0 || min_slot < 0 || max_slot < min_slot || (capacity > 0 && max_slot >= capacity))
     RaiseEngineError("Invalid record No = %d", {max_slot}, 10453);
-  CheckStreamRemaining(stream, (static_cast<std::int64_t>(capacity) + 7) / 8, 10453);
-  SetCapacity(capacity);
+  const std::int64_t bit_bytes = (static_cast<std::int64_t>(capacity) + 7) / 8;
+  CheckStreamRemaining(stream, bit_bytes, 10453);
+  // The saved capacity is room to grow, not records: only the slots up to MaxSlot are taken
+  // now, and only when the memory limit allows them.
+  const std::int32_t slots = capacity > 0 ? max_slot + 1 : 0;
+  if (static_cast<std::int64_t>(slots) * RecordSize > MemoryManager().GetMemoryCeiling())
+    RaiseEngineError("Invalid record No = %d", {max_slot}, 10453);
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(bit_bytes));
+  ReadStreamBuffer(bits.data(), bit_bytes, stream, 10453);
+  SetCapacity(slots);
+  if (slots > 0) std::memcpy(deleted_, bits.data(), static_cast<std::size_t>((slots + 7) / 8));
   Compact = compact;
   MinSlot = min_slot;
   MaxSlot = max_slot;
   RecordCount = 0;
-  if (capacity > 0) ReadStreamBuffer(deleted_, (capacity + 7) / 8, stream, 10453);
 }
 
 void TKRBMemoryRecordManager::AppendLoadedRecord(const std::uint8_t* buffer, std::int32_t& slot) {
@@ -854,8 +863,9 @@ void TKRBMemoryTableData::LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& st
       if (IsBLOBBaseType(FieldDefs().GetFieldDef(i)->BaseType)) HasBlobs = true;
     if (!RecordManager) CreateRecordManager();
     if (LoadedRecordCount > 0) {
-      RecordManager->LoadFromStream(source);
       const std::int32_t size = GetRecordBufferSize();
+      RecordManager->LoadFromStream(source);
+      CheckStreamRemaining(source, static_cast<std::int64_t>(LoadedRecordCount) * size, 10201);
       std::vector<std::uint8_t> scratch(static_cast<std::size_t>(size));
       std::int32_t slot = -1;
       const TKRBFieldDefs& fields = FieldDefs();
@@ -866,13 +876,11 @@ void TKRBMemoryTableData::LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& st
           for (std::int32_t i = 0; HasBlobs && i < fields.GetCount(); ++i) {
             const TKRBFieldDef* f = fields.GetFieldDef(i);
             if (!IsBLOBBaseType(f->BaseType) || GetBufferBit(i, scratch.data())) continue;
-            std::int64_t pos;
-            std::memcpy(&pos, scratch.data() + f->BufferOffset, 8);
+            const std::int64_t pos = LoadLEInt64(scratch.data() + f->BufferOffset);
             SetStreamPosition(source, 10202, pos);
             std::uint8_t head[20];
             ReadStreamBuffer(head, 20, source, 10203);
-            std::int64_t stored;
-            std::memcpy(&stored, head + 12, 8);
+            const std::int64_t stored = LoadLEInt64(head + 12);
             if (stored < 0) RaiseEngineError("Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d",
                                              {pos, source.Size(), stored, 0}, 10204);
             CheckStreamRemaining(source, stored, 10204);

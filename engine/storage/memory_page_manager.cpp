@@ -128,6 +128,11 @@ void TKRBMemoryPageManager::LoadFromStream(TKRBStream& stream) {
   used.LoadFromStream(stream);
   if (used.BitCount() != capacity || used.OneCount() != page_count)
     RaiseEngineError("Invalid page manager data in stream", 10374);
+  // The growth step allocates that many zeroed pages at once: it may not exceed what the
+  // stream holds (or the default step) nor, as bytes, the memory the engine may use.
+  if (alloc_by > std::max(DefaultPageAllocBy, capacity) ||
+      static_cast<std::int64_t>(alloc_by) * page_size > MemoryManager().GetMemoryCeiling())
+    RaiseEngineError("Invalid page manager data in stream", 10371);
   CheckStreamRemaining(stream, static_cast<std::int64_t>(capacity) * page_size, 10375);
   std::vector<std::uint8_t*> buffers(static_cast<std::size_t>(capacity), nullptr);
   try {

@@ -25,6 +25,9 @@
 
 namespace krb {
 
+// Page slots added when the pages run out.
+inline constexpr std::int32_t DefaultPageAllocBy = 50;
+
 class TKRBMemoryPageManager : public TKRBPageManager {
  public:
   explicit TKRBMemoryPageManager(std::int32_t page_size = MemoryPageSize);
@@ -52,7 +55,7 @@ class TKRBMemoryPageManager : public TKRBPageManager {
 
   TKRBBitsArray used_pages_;
   std::int32_t capacity_ = 0;
-  std::int32_t alloc_by_ = 50;
+  std::int32_t alloc_by_ = DefaultPageAllocBy;
   std::int32_t max_page_no_ = 0;
   std::vector<std::uint8_t*> page_buffers_;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/foundation/test_data.h"
 #include "engine/storage/memory_page_manager.h"
 #include "engine/storage/temp_page_manager.h"
 
@@ -159,6 +160,24 @@ TEST(TemporaryPageManager, SavedFormRoundTripWithAndWithoutStream) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(ByteOf(loaded, i, 5), 0x40 + i);
     EXPECT_EQ(NewFilled(loaded, 0x50), 5);
     EXPECT_EQ(ByteOf(loaded, 5), 0x50);
+  }
+}
+
+// Saved managers whose growth step would take hundreds of thousands of pages (or 2 GB of slot
+// table) for a stream of a few bytes are refused when they are loaded.
+TEST(MemoryPageManager, GrowthStepBeyondTheStreamIsRefused) {
+  for (const char* file : {"memory-allocby-oom", "memory-allocby-many-slots"}) {
+    auto bytes = ReadTestData(file);
+    TKRBMemoryStream in;
+    in.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    in.SetPosition(0);
+    TKRBMemoryPageManager pm;
+    EXPECT_EQ(CodeOf([&] {
+                pm.LoadFromStream(in);
+                pm.ReleasePage(pm.NewPage(S));
+              }),
+              10371)
+        << file;
   }
 }
 

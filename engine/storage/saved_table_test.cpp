@@ -8,6 +8,7 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/foundation/test_data.h"
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/memory_page_manager.h"
 #include "engine/storage/table_test_support.h"
@@ -230,6 +231,35 @@ TEST(SavedTable, DamagedHeadersAreRefused) {
   loader.Session = session.get();
   loader.InMemory = true;
   EXPECT_NO_THROW(loader.LoadTableFromStream(in));
+}
+
+// Saved tables from damaged files: declared body sizes far beyond the compressed bytes, and a
+// field size that makes the record store's slots gigabytes large. Each is refused before the
+// declared size is allocated, and no table is left behind.
+TEST(SavedTable, DamagedSavedTablesFromFilesAreRefused) {
+  struct Case {
+    const char* file;
+    int code;
+  } cases[] = {{"krs1-declared-body-size", 10160},
+               {"krs1-bzip-declared-body-size", 10160},
+               {"krs1-field-size-record-store", 10201}};
+  for (const auto& c : cases) {
+    auto bytes = ReadTestData(c.file);
+    auto session = MemorySession(FreshName("DAMAGED"));
+    TKRBMemoryStream in;
+    in.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    in.SetPosition(0);
+    TKRBLocalCursor loader;
+    loader.Session = session.get();
+    loader.InMemory = true;
+    try {
+      loader.LoadTableFromStream(in);
+      ADD_FAILURE() << c.file;
+    } catch (const EKRBException& e) {
+      EXPECT_EQ(e.NativeError(), c.code) << c.file << ": " << e.Message();
+    }
+    EXPECT_LT(MemoryManager().PeakTotal(), std::int64_t{64} << 20) << c.file;
+  }
 }
 
 }  // namespace

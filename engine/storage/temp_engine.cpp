@@ -19,7 +19,9 @@ TKRBTemporaryRecordManager::TKRBTemporaryRecordManager(std::int32_t record_size,
     : TKRBBaseRecordManager(record_size), MemAllocStep(mem_alloc_step) {
   if (record_size == 0) RaiseEngineError("Invalid record size = %d", {0}, 10124);
   BufferRecords = buffer_records < 1 ? 1 : buffer_records;
-  BufferBytes = BufferRecords * RecordSize;
+  const std::int64_t buffer_bytes = static_cast<std::int64_t>(BufferRecords) * RecordSize;
+  if (RecordSize < 0 || buffer_bytes > INT32_MAX) RaiseEngineError("Invalid record size = %d", {record_size}, 10124);
+  BufferBytes = static_cast<std::int32_t>(buffer_bytes);
   const std::int64_t limit = memory_limit >= 0 ? memory_limit : MemoryManager().GetAvailableMemory() / 10;
   // Clamped to 32 bits: a large machine must not wrap the count into a negative number.
   MaxMemoryRecords = static_cast<std::int32_t>(std::clamp<std::int64_t>(limit / RecordSize, 0, INT32_MAX));
@@ -219,13 +221,22 @@ void TKRBTemporaryRecordManager::LoadFromStream(TKRBStream& stream) {
       mem_count != std::min<std::int64_t>(count, max_memory))
     RaiseEngineError("Invalid record count = %d. Limit is %d", {count, max_memory}, 11225);
   CheckStreamRemaining(stream, static_cast<std::int64_t>(mem_count) * RecordSize, 11225);
-  BufferRecords = buffer_records;
-  BufferBytes = buffer_bytes;
+  // The memory block grows by one step at a time, so a sound store has less than a step of
+  // room beyond its records; neither the room nor a step may exceed the memory the engine
+  // may use.
+  const std::int64_t ceiling = MemoryManager().GetMemoryCeiling();
+  if (step < 1 || mem_capacity - std::int64_t{mem_count} > step ||
+      static_cast<std::int64_t>(mem_capacity) * RecordSize > ceiling ||
+      static_cast<std::int64_t>(step) * RecordSize > ceiling)
+    RaiseEngineError("Invalid record count = %d. Limit is %d", {mem_capacity, max_memory}, 11225);
+  // The saved write buffer is room, not records: this table's own size is kept unless the
+  // saved one is smaller.
+  if (buffer_bytes <= BufferBytes) {
+    BufferRecords = buffer_records;
+    BufferBytes = buffer_bytes;
+  }
   MaxMemoryRecords = max_memory;
-  MemAllocStep = step < 1 ? 1 : step;
-  void* p = spill_buffer_;
-  MemoryManager().ReallocMem(p, BufferBytes);
-  spill_buffer_ = static_cast<std::uint8_t*>(p);
+  MemAllocStep = step;
   if (mem_capacity > 0) {
     mem_block_ = GetMemAs<std::uint8_t>(static_cast<std::int64_t>(mem_capacity) * RecordSize);
     MemCapacity = mem_capacity;

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/foundation/test_data.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/table_test_support.h"
 #include "engine/storage/temp_engine.h"
@@ -195,6 +196,34 @@ TEST(TempDatabase, TablesGetUniqueNames) {
   delete ta;
   delete tb;
   EXPECT_GE(session.SessionID, 1);
+}
+
+// Saved temporary tables from damaged files: field sizes whose record (or ten of them, the
+// write buffer) passes 32 bits, and a record store that claims room for 94 million records.
+TEST_F(TempTableTest, DamagedSavedTablesFromFilesAreRefused) {
+  struct Case {
+    const char* file;
+    int code;
+  } cases[] = {{"temp-record-size-int-overflow", 10189},
+               {"temp-field-sizes-sum-overflow", 10189},
+               {"temp-memory-capacity", 11225}};
+  for (const auto& c : cases) {
+    auto bytes = ReadTestData(c.file);
+    TKRBMemoryStream in;
+    in.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    in.SetPosition(0);
+    TKRBLocalCursor loader;
+    loader.Session = session.get();
+    loader.Temporary = true;
+    loader.Loading = true;
+    TKRBTableData* table = temp->CreateTableData(loader);
+    try {
+      table->LoadFromStream(loader, in);
+      ADD_FAILURE() << c.file;
+    } catch (const EKRBException& e) {
+      EXPECT_EQ(e.NativeError(), c.code) << c.file << ": " << e.Message();
+    }
+  }
 }
 
 }  // namespace

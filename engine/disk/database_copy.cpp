@@ -1,0 +1,86 @@
+#include "engine/disk/database_copy.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/foundation/krb_exception.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/threads.h"
+
+namespace krb {
+
+namespace {
+
+[[noreturn]] void RaiseCopy(const std::string& source, const std::string& target, const std::string& what) {
+  throw EKRBException::CreateFmt("Cannot copy database file '%s' to '%s': %s", {source, target, what},
+                                 kDatabaseCopyErrorCode);
+}
+
+// Opens `path` for the copy with no other handle on it, waiting while one is there. A missing
+// file answers null when `may_be_missing`.
+std::unique_ptr<rtl::FileHandle> OpenAlone(TKRBJournalFileSystem& fs, const std::string& path, rtl::FileAccess access,
+                                           bool may_be_missing, const TKRBJournalWait& wait, const std::string& source,
+                                           const std::string& target) {
+  for (std::int32_t attempt = 0;; ++attempt) {
+    try {
+      return fs.OpenFile(path, access, rtl::FileShare::kNone, rtl::FileCreation::kOpenExisting);
+    } catch (const rtl::EOSError& e) {
+      if (e.ErrorCode() == ENOENT && may_be_missing) return nullptr;
+      if (e.ErrorCode() != rtl::kSharingViolation) RaiseCopy(source, target, e.Message());
+    }
+    if (attempt + 1 >= wait.Attempts) RaiseCopy(source, target, "'" + path + "' is open in another process");
+    rtl::Sleep(static_cast<std::uint32_t>(wait.DelayMs < 1 ? 1 : wait.DelayMs));
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? std::string(".") : folder;
+}
+
+}  // namespace
+
+void CopyDatabaseFile(const std::string& source, const std::string& target, TKRBJournalFileSystem& fs,
+                      const TKRBJournalWait& wait) {
+  if (std::filesystem::weakly_canonical(source) == std::filesystem::weakly_canonical(target))
+    RaiseCopy(source, target, "source and target are the same file");
+  RecoverDatabaseFile(fs, source, wait);
+  auto from = OpenAlone(fs, source, rtl::FileAccess::kRead, false, wait, source, target);
+  // A journal that appeared meanwhile belongs to a commit that has not finished: not now.
+  if (fs.FileExists(JournalFileName(source))) RaiseCopy(source, target, "a commit of it is in progress");
+  auto old_target = OpenAlone(fs, target, rtl::FileAccess::kReadWrite, true, wait, source, target);
+  const std::string temporary = target + ".copying";
+  try {
+    auto to = fs.OpenFile(temporary, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
+                          rtl::FileCreation::kCreateAlways);
+    std::vector<std::uint8_t> piece(1 << 20);
+    const std::int64_t size = from->Size();
+    for (std::int64_t done = 0; done < size;) {
+      const std::size_t got = from->ReadAt(done, piece.data(), piece.size());
+      if (got == 0) RaiseCopy(source, target, "the file ended early");
+      to->WriteAt(done, piece.data(), got);
+      done += static_cast<std::int64_t>(got);
+    }
+    to->Flush();
+    to.reset();
+    fs.RenameFile(temporary, target);
+    fs.RemoveFile(JournalFileName(target));
+    fs.SyncFolder(FolderOf(target));
+  } catch (const rtl::EOSError& e) {
+    try {
+      fs.RemoveFile(temporary);
+    } catch (...) {
+    }
+    RaiseCopy(source, target, e.Message());
+  } catch (...) {
+    try {
+      fs.RemoveFile(temporary);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+}  // namespace krb
