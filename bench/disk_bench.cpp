@@ -57,7 +57,7 @@
 
 #include "engine/disk/disk_database.h"
 #include "engine/disk/disk_table.h"
-#include "engine/disk/unjournaled_page_manager.h"
+#include "engine/testing/unjournaled_page_manager.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 

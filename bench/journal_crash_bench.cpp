@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/disk/journal_commit_workload.h"
-#include "engine/disk/journal_crash_workload.h"
+#include "engine/testing/journal_commit_workload.h"
+#include "engine/testing/journal_crash_workload.h"
 
 namespace {
 

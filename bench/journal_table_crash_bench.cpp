@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/disk/table_crash_workload.h"
+#include "engine/testing/table_crash_workload.h"
 
 namespace {
 

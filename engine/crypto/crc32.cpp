@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 
 namespace krb {
 

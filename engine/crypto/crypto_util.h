@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 
 namespace krb {
 

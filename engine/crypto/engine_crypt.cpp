@@ -11,7 +11,7 @@
 #include "engine/crypto/cipher_rijndael.h"
 #include "engine/crypto/cipher_square.h"
 #include "engine/crypto/cipher_twofish.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/crypto/hash_ripemd.h"
 #include "platform/rtl/random.h"
 

@@ -9,7 +9,7 @@
 #include "engine/crypto/cipher.h"
 #include "engine/crypto/cipher_des.h"
 #include "engine/crypto/cipher_rijndael.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/crypto/hash.h"
 #include "engine/crypto/hash_ripemd.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/crypto/cipher.h"
 #include "engine/crypto/crc32.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/crypto/crypto_util.h"
 
 namespace krb {

@@ -5,7 +5,7 @@
 
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
-#include "engine/disk/fault_injection.h"
+#include "engine/testing/fault_injection.h"
 #include "engine/disk/free_space_manager.h"
 
 namespace krb {

@@ -10,7 +10,7 @@
 
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
-#include "engine/disk/fault_injection.h"
+#include "engine/testing/fault_injection.h"
 #include "engine/disk/journal.h"
 #include "engine/testing/engine_error.h"
 #include "platform/rtl/win_file.h"

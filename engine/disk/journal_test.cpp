@@ -14,8 +14,8 @@
 
 #include "engine/disk/database_copy.h"
 #include "engine/disk/disk_page_manager.h"
-#include "engine/disk/fault_injection.h"
-#include "engine/disk/journal_crash_workload.h"
+#include "engine/testing/fault_injection.h"
+#include "engine/testing/journal_crash_workload.h"
 #include "engine/foundation/krb_exception.h"
 #include "engine/foundation/test_data.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/disk/disk_test_util.h"
-#include "engine/disk/table_crash_workload.h"
+#include "engine/testing/table_crash_workload.h"
 
 namespace krb {
 namespace {

@@ -16,7 +16,7 @@ constexpr int kTextPixels = 1000;  // as TQtFontMetrics measures
 
 QColor ToColor(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-QImage Decode(const rpt::TPicture& picture) {
+QImage Decode(const gfx::TPicture& picture) {
   std::vector<std::uint8_t> rgb = picture.DecodeRgb();
   if (rgb.empty()) return QImage();
   QImage image(rgb.data(), picture.Width(), picture.Height(), picture.Width() * 3, QImage::Format_RGB888);
@@ -25,7 +25,7 @@ QImage Decode(const rpt::TPicture& picture) {
 
 // Equal pictures (a logo on every letter, a breed picture loaded once per breed) become the
 // same QImage, which the PDF writer then embeds once.
-QImage ToImage(const rpt::TPicture& picture) {
+QImage ToImage(const gfx::TPicture& picture) {
   static std::mutex mutex;
   static std::unordered_map<std::string, QImage> cache;
   constexpr size_t kCacheSize = 32;

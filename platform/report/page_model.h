@@ -9,10 +9,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/graphics/picture.h"
 #include "platform/report/font.h"
-#include "platform/report/picture.h"
 
 namespace rpt {
+
+using gfx::TPicture;
 
 // A run of text in its box; the renderer aligns it inside the box and clips nothing.
 struct TTextItem {

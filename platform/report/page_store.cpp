@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "platform/rtl/exceptions.h"
 
 namespace rpt {

@@ -5,7 +5,7 @@ namespace ui {
 TImage::TImage(TWinControl* parent, std::string name) : TControl(parent, std::move(name)) { SetTabStop(false); }
 
 void TImage::LoadFromFile(const std::string& path) {
-  picture_ = rpt::TPicture::LoadFromFile(path);
+  picture_ = gfx::TPicture::LoadFromFile(path);
   Changed();
 }
 

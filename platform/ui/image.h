@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/report/picture.h"
+#include "platform/graphics/picture.h"
 #include "platform/ui/control.h"
 
 namespace ui {
@@ -18,7 +18,7 @@ class TImage : public TControl {
   // missing or no readable JPEG, and keeps the previous picture then.
   void LoadFromFile(const std::string& path);
   void Clear();
-  const std::shared_ptr<const rpt::TPicture>& Picture() const { return picture_; }
+  const std::shared_ptr<const gfx::TPicture>& Picture() const { return picture_; }
   bool Empty() const { return !picture_; }
   bool Center() const { return center_; }
   void SetCenter(bool value);
@@ -26,7 +26,7 @@ class TImage : public TControl {
   void SetStretch(bool value);
 
  private:
-  std::shared_ptr<const rpt::TPicture> picture_;
+  std::shared_ptr<const gfx::TPicture> picture_;
   bool center_ = false;
   bool stretch_ = false;
 };

@@ -1,4 +1,4 @@
-#include "platform/report/picture.h"
+#include "platform/graphics/picture.h"
 
 #include <jpeglib.h>
 
@@ -11,7 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/paths.h"
 
-namespace rpt {
+namespace gfx {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::vector<std::uint8_t> TPicture::DecodeRgb() const {
   return rgb;
 }
 
-}  // namespace rpt
+}  // namespace gfx

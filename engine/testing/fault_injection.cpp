@@ -1,4 +1,4 @@
-#include "engine/disk/fault_injection.h"
+#include "engine/testing/fault_injection.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "engine/disk/table_crash_workload.h"
+#include "engine/testing/table_crash_workload.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,7 +10,7 @@
 
 #include "engine/disk/disk_database.h"
 #include "engine/disk/journal.h"
-#include "engine/disk/unjournaled_page_manager.h"
+#include "engine/testing/unjournaled_page_manager.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/table_test_support.h"

@@ -1,4 +1,4 @@
-#include "engine/disk/journal_commit_workload.h"
+#include "engine/testing/journal_commit_workload.h"
 
 #include <cstring>
 #include <filesystem>

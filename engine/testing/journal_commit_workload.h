@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/disk/fault_injection.h"
+#include "engine/testing/fault_injection.h"
 
 namespace krb {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "engine/disk/disk_page_manager.h"
-#include "engine/disk/fault_injection.h"
+#include "engine/testing/fault_injection.h"
 
 namespace krb {
 

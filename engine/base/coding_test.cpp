@@ -1,4 +1,4 @@
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 
 #include <gtest/gtest.h>
 

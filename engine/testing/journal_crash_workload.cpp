@@ -1,9 +1,10 @@
-#include "engine/disk/journal_crash_workload.h"
+#include "engine/testing/journal_crash_workload.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 
+#include "engine/base/coding.h"
 #include "engine/foundation/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 
@@ -14,17 +15,6 @@ namespace {
 constexpr std::uint8_t kMagic[4] = {'K', 'R', 'S', 'T'};
 constexpr std::int64_t kHeaderSize = 64;
 constexpr std::int32_t kMaxLogicalPages = 40;
-
-template <typename T>
-T Load(const std::uint8_t* at) {
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  return value;
-}
-template <typename T>
-void Store(std::uint8_t* at, T value) {
-  std::memcpy(at, &value, sizeof(T));
-}
 
 std::uint64_t Mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -84,8 +74,8 @@ Model ModelAfter(const TKRBCrashWorkloadOptions& options, std::int64_t t) {
 
 void FillDataPage(std::uint8_t* page, std::int32_t page_size, std::int64_t writer, std::int32_t page_no) {
   std::memset(page, 0, static_cast<std::size_t>(page_size));
-  Store<std::int64_t>(page, writer);
-  Store<std::int32_t>(page + 8, page_no);
+  StoreLE64(page, writer);
+  StoreLE32(page + 8, page_no);
   std::uint64_t x = Mix(static_cast<std::uint64_t>(writer) * 1000003u + static_cast<std::uint64_t>(page_no));
   for (std::int32_t i = 12; i < page_size; ++i) {
     x = x * 6364136223846793005ull + 1442695040888963407ull;
@@ -95,8 +85,8 @@ void FillDataPage(std::uint8_t* page, std::int32_t page_size, std::int64_t write
 
 void FillRootPage(std::uint8_t* page, std::int32_t page_size, std::int32_t logical, std::int64_t transaction) {
   std::memset(page, 0, static_cast<std::size_t>(page_size));
-  Store<std::int32_t>(page, logical);
-  Store<std::int64_t>(page + 4, transaction);
+  StoreLE32(page, logical);
+  StoreLE64(page + 4, transaction);
 }
 
 std::int64_t PageOffset(std::int32_t page_no, std::int32_t page_size) {
@@ -106,8 +96,8 @@ std::int64_t PageOffset(std::int32_t page_no, std::int32_t page_size) {
 std::vector<std::uint8_t> MakeHeader(std::int32_t count, std::int32_t page_size) {
   std::vector<std::uint8_t> header(kHeaderSize, 0);
   std::memcpy(header.data(), kMagic, 4);
-  Store<std::int32_t>(header.data() + 4, count);
-  Store<std::int32_t>(header.data() + 8, page_size);
+  StoreLE32(header.data() + 4, count);
+  StoreLE32(header.data() + 8, page_size);
   return header;
 }
 
@@ -198,7 +188,7 @@ void RunCrashWorkload(rtl::FileEnv& fs, const std::string& path, const TKRBCrash
                           rtl::FileCreation::kOpenExisting);
   std::uint8_t header[kHeaderSize];
   file->ReadAt(0, header, sizeof header);
-  std::int32_t physical = Load<std::int32_t>(header + 4);
+  std::int32_t physical = LoadLEInt32(header + 4);
   Model model;
   for (std::int64_t t = 1; t <= options.Transactions; ++t) {
     Plan plan = MakePlan(options.Seed, t, model.logical);
@@ -227,16 +217,16 @@ TKRBCrashCheck CheckCrashWorkloadFile(rtl::FileEnv& fs, const std::string& path,
     std::uint8_t header[kHeaderSize] = {};
     if (file->ReadAt(0, header, sizeof header) != sizeof header) return fail("the header is cut off");
     if (std::memcmp(header, kMagic, 4) != 0) return fail("the header's magic is gone");
-    const std::int32_t physical = Load<std::int32_t>(header + 4);
-    if (Load<std::int32_t>(header + 8) != size) return fail("the header's page size changed");
+    const std::int32_t physical = LoadLEInt32(header + 4);
+    if (LoadLEInt32(header + 8) != size) return fail("the header's page size changed");
     if (physical < 1 || file_size < PageOffset(physical, size)) {
       return fail("the header counts " + std::to_string(physical) + " pages, the file is " +
                   std::to_string(file_size) + " bytes");
     }
     std::vector<std::uint8_t> page(static_cast<std::size_t>(size)), expected(page.size());
     file->ReadAt(PageOffset(0, size), page.data(), page.size());
-    const std::int32_t logical = Load<std::int32_t>(page.data());
-    const std::int64_t transaction = Load<std::int64_t>(page.data() + 4);
+    const std::int32_t logical = LoadLEInt32(page.data());
+    const std::int64_t transaction = LoadLEInt64(page.data() + 4);
     check.Transaction = transaction;
     if (transaction < lowest || transaction > highest) {
       return fail("the file holds transaction " + std::to_string(transaction) + ", expected " +
@@ -251,7 +241,7 @@ TKRBCrashCheck CheckCrashWorkloadFile(rtl::FileEnv& fs, const std::string& path,
       FillDataPage(expected.data(), size, model.writer[static_cast<std::size_t>(p)], p);
       if (page != expected) {
         return fail("page " + std::to_string(p) + " is not as transaction " + std::to_string(transaction) +
-                    " left it (written by " + std::to_string(Load<std::int64_t>(page.data())) + ")");
+                    " left it (written by " + std::to_string(LoadLEInt64(page.data())) + ")");
       }
     }
     check.Ok = true;

@@ -1,5 +1,5 @@
-// A picture of a report: the JPEG bytes as read (so that PDF output can embed them as they
-// are) and the pixel size found by decoding them completely once.
+// A picture (of a report or a window): the JPEG bytes as read (so that PDF output can embed them
+// as they are) and the pixel size found by decoding them completely once.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace rpt {
+namespace gfx {
 
 class TPicture {
  public:
@@ -30,4 +30,4 @@ class TPicture {
   int height_ = 0;
 };
 
-}  // namespace rpt
+}  // namespace gfx

@@ -1,4 +1,4 @@
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/disk/fault_injection.h"
+#include "engine/testing/fault_injection.h"
 #include "engine/disk/journal.h"
 
 namespace krb {
