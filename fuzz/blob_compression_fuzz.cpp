@@ -7,7 +7,7 @@
 // The BLOB stream is read whole in 4 KB pieces, as a field value would be.
 #include "engine/foundation/blob_stream.h"
 #include "engine/foundation/compression.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
 #include "fuzz/fuzz_support.h"
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "engine/disk/disk_database.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/table_test_support.h"

@@ -10,7 +10,7 @@
 
 #include "engine/crypto/crc32.h"
 #include "engine/disk/journal.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/crypto/key_check.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // stream: 0 a typed value (then compared with itself, shown as text and saved), 1 field
 // definitions (offsets computed, saved), 2 index definitions, 3 constraint definitions,
 // 4 a sequence definition (next value taken). Whatever loads is saved again.
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/metadata_lists.h"
 #include "engine/foundation/variant.h"

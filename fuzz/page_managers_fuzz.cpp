@@ -3,7 +3,7 @@
 // A manager that loads hands out a new page, frees it and is saved again.
 #include <cstring>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/storage/memory_page_manager.h"
 #include "engine/storage/temp_page_manager.h"

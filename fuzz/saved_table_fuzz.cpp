@@ -2,7 +2,7 @@
 //   even: a memory table (KRS1) loaded by LoadTableFromStream into a memory database;
 //   odd:  a saved temporary table loaded into the temporary database.
 // A table that loads is read whole and saved again.
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/table_test_support.h"

@@ -7,7 +7,7 @@
 
 #include <initializer_list>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

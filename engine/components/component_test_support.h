@@ -16,7 +16,7 @@
 #include "engine/disk/disk_database.h"
 #include "engine/testing/engine_error.h"
 #include "platform/testing/temp_folder.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/field.h"

@@ -1,7 +1,7 @@
 #include "engine/components/definition_lists.h"
 
 #include "engine/foundation/field_types.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/metadata_constraints.h"
 #include "engine/storage/database_data.h"
 

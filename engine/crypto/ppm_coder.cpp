@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/crypto/crc32.h"
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/crypto/ppm_model.h"
 #include "engine/crypto/ppm_range_coder.h"
 

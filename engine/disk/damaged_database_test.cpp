@@ -13,7 +13,7 @@
 
 #include "engine/disk/disk_database.h"
 #include "engine/disk/disk_test_util.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/test_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"

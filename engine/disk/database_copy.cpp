@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/threads.h"
 

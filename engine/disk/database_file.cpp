@@ -7,7 +7,7 @@
 
 #include "engine/foundation/constants.h"
 #include "engine/foundation/containers.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/wait_cancel.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/threads.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "engine/crypto/key_check.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

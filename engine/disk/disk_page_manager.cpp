@@ -12,11 +12,11 @@
 #include "engine/crypto/crypto_util.h"
 #include "engine/crypto/engine_crypt.h"
 #include "engine/crypto/key_check.h"
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/disk/free_space_manager.h"
 #include "engine/disk/journal.h"
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 
 namespace krb {

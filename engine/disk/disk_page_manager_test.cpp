@@ -7,7 +7,7 @@
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_test_util.h"
 #include "engine/disk/free_space_manager.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/testing/engine_error.h"
 #include "platform/rtl/win_file.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/disk/database_format.h"
 #include "engine/foundation/containers.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/name_routines.h"

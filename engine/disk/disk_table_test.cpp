@@ -9,7 +9,7 @@
 
 #include "engine/disk/disk_table_fixture.h"
 #include "engine/disk/disk_test_util.h"
-#include "engine/disk/fault_injection.h"
+#include "engine/testing/fault_injection.h"
 #include "engine/disk/journal.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/table_test_support.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/coding.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/coding.h"
+#include "engine/base/krb_exception.h"
 #include "platform/testing/temp_folder.h"
 
 namespace krb::disktest {

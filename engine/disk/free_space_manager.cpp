@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "engine/crypto/engine_crypt.h"
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/disk/disk_page_manager.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

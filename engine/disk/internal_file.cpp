@@ -6,11 +6,11 @@
 
 #include "engine/crypto/crypto_util.h"
 #include "engine/crypto/engine_crypt.h"
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/threads.h"
 
 namespace krb {

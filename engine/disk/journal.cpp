@@ -12,8 +12,8 @@
 #include <random>
 
 #include "engine/crypto/crc32.h"
-#include "engine/foundation/coding.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/coding.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_ops.h"
 #include "platform/rtl/threads.h"

@@ -16,7 +16,7 @@
 #include "engine/disk/disk_page_manager.h"
 #include "engine/testing/fault_injection.h"
 #include "engine/testing/journal_crash_workload.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/test_data.h"
 
 namespace krb {

@@ -4,7 +4,7 @@
 
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/value_text.h"
 #include "engine/foundation/wait_cancel.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"

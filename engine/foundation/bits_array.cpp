@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/foundation/containers.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/stream_utils.h"
 

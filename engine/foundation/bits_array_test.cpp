@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
 
 namespace krb {

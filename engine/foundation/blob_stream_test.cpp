@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/foundation/test_data.h"

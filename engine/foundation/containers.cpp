@@ -4,7 +4,7 @@
 #include <random>
 
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/threads.h"
 
 namespace krb {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/foundation/memory_manager.h"
 
 namespace krb {

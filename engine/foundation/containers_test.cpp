@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/testing/engine_error.h"
 
 namespace krb {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/session.h"

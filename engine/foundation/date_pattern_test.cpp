@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 
 namespace krb {

@@ -22,7 +22,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/foundation/constants.h"
 
 namespace krb {

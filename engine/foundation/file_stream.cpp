@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 
 namespace krb {

@@ -8,9 +8,9 @@
 #include <limits>
 #include <new>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

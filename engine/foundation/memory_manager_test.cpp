@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 namespace {

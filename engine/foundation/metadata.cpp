@@ -1,6 +1,6 @@
 #include "engine/foundation/metadata.h"
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/stream_utils.h"
 #include "platform/rtl/exceptions.h"
 

@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <cmath>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/float_format.h"
 

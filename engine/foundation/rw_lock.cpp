@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

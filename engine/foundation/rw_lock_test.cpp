@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/testing/engine_error.h"
 
 namespace krb {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/metadata_lists.h"
 #include "platform/rtl/codepage.h"

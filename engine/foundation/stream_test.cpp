@@ -9,7 +9,7 @@
 
 #include "engine/foundation/constants.h"
 #include "engine/foundation/file_stream.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/foundation/temp_path.h"
 

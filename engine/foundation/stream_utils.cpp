@@ -1,7 +1,7 @@
 #include "engine/foundation/stream_utils.h"
 
 #include "engine/crypto/crc32.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/temp_path.h"
 

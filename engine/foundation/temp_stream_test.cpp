@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/temp_path.h"
 
 namespace krb {

@@ -6,7 +6,7 @@
 
 #include "engine/foundation/constants.h"
 #include "engine/foundation/date_routines.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/variant_convert.h"
 
 namespace krb {

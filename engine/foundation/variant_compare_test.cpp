@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/variant.h"
 #include "engine/testing/engine_error.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/foundation/date_routines.h"
-#include "engine/foundation/coding.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/coding.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/value_text.h"
 #include "platform/rtl/exceptions.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "engine/crypto/string_format.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/variant.h"
 #include "engine/foundation/variant_convert.h"
 #include "platform/rtl/exceptions.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/variant.h"
 #include "engine/testing/engine_error.h"
 #include "platform/rtl/exceptions.h"

@@ -1,7 +1,7 @@
 #include "engine/foundation/variant_platform.h"
 
 #include "engine/foundation/date_routines.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/variant.h"
 #include "platform/rtl/codepage.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/value_text.h"
 
 namespace krb {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/field_types.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/sql/algebra_operator.h"
 
 namespace krb::aotest {

@@ -1,7 +1,7 @@
 // Arithmetic, CAST, string, date and BLOB nodes of the expression tree.
 #include <cmath>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/variant_convert.h"
 #include "engine/sql/expression_node.h"

@@ -4,7 +4,7 @@
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/cursor.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/like.h"
 #include "engine/foundation/variant_convert.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/foundation/cursor.h"
 #include "engine/foundation/keywords.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/sql/expression_aggregate.h"
 #include "engine/sql/sql_expression.h"

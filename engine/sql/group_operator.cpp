@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

@@ -1,6 +1,6 @@
 #include "engine/sql/join_operator.h"
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

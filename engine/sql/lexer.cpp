@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/sql/sql_params.h"
 #include "platform/rtl/codepage.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/foundation/field_types.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

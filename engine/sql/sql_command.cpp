@@ -1,6 +1,6 @@
 #include "engine/sql/sql_command.h"
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

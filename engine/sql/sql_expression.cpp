@@ -5,7 +5,7 @@
 
 #include "engine/foundation/cursor.h"
 #include "engine/foundation/field_types.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/metadata.h"
 #include "engine/foundation/metadata_constraints.h"
 #include "engine/foundation/metadata_lists.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/sql/lexer.h"

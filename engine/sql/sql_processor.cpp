@@ -1,6 +1,6 @@
 #include "engine/sql/sql_processor.h"
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/sql/sql_select.h"
 
 namespace krb {

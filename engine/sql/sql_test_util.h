@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb::sqltest {
 

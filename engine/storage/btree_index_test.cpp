@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/btree_test_table.h"
 #include "engine/testing/engine_error.h"
 #include "platform/rtl/collator.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/foundation/containers.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/variant_compare.h"
 #include "platform/rtl/collator.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/btree_index.h"
 
 namespace krb {

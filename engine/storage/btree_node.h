@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/foundation/containers.h"
 #include "engine/storage/btree_key.h"
 #include "engine/storage/page.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/btree_test_table.h"
 #include "engine/testing/engine_error.h"
 

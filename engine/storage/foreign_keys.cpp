@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/variant_convert.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"

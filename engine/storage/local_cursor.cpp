@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"

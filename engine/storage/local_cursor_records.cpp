@@ -1,7 +1,7 @@
 // TKRBLocalCursor: reading, record numbers, editing, BLOB streams and autoincrement values.
 #include <cstring>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/memory_engine.h"

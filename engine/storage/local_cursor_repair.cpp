@@ -7,7 +7,7 @@
 #include <map>
 
 #include "engine/foundation/containers.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"

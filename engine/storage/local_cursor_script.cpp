@@ -4,7 +4,7 @@
 
 #include "engine/foundation/date_routines.h"
 #include "engine/foundation/field_types.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/compression.h"

@@ -2,7 +2,7 @@
 // bracket and the session's table locks.
 #include <cstring>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/table_data.h"

@@ -1,6 +1,6 @@
 #include "engine/storage/local_session.h"
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/transaction.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/storage/page_manager.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/page_manager.h"
 #include "engine/testing/engine_error.h"
 

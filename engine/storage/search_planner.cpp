@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/table_data.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/table_test_support.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/foundation/value_text.h"

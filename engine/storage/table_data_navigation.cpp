@@ -1,7 +1,7 @@
 // TKRBTableData: navigation, record numbers and the record sets of restricted cursors.
 #include <cstring>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/storage/buffer_cache.h"
 #include "engine/storage/local_cursor.h"

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/foundation/coding.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/coding.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/storage/database_data.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/value_text.h"
 #include "engine/foundation/variant_compare.h"
 #include "engine/storage/btree_index.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "engine/foundation/containers.h"
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/foundation/constants.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/storage/local_cursor.h"

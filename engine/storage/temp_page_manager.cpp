@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/stream_utils.h"
 
 namespace krb {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/test_data.h"
 #include "engine/storage/database_data.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <exception>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"

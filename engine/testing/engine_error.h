@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace kwtest {
 

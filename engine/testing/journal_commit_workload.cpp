@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/coding.h"
+#include "engine/base/coding.h"
 #include "engine/disk/disk_page_manager.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 
 namespace krb {
 

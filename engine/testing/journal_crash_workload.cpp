@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/base/coding.h"
-#include "engine/foundation/krb_exception.h"
+#include "engine/base/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 
 namespace krb {
