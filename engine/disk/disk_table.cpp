@@ -479,6 +479,9 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
   entry.SetName(name);
   bool listed = false;
   try {
+    // Opening a table reads the table list, which is locked exclusively below; the referenced
+    // tables stay held until the new table and their links to it are committed.
+    TKRBParentCursors parents = OpenForeignKeyParents(cursor, constraint_defs, name);
     std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
     LockTablesOrRaise(true, 10616);
     try {
@@ -519,7 +522,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       CreateAutoincSequences();
       CreateRecordManager();
       GetRecordBufferInfo(cursor);
-      if (ConstraintDefs().HasForeignKey) CreateForeignKeys(cursor);
+      if (ConstraintDefs().HasForeignKey) CreateForeignKeys(cursor, parents);
       SaveMetadataFile(SystemSessionID);
       most_updated_->OpenMostUpdatedFile(entry_.MostUpdatedPage(), true);
       SaveMostUpdated(SystemSessionID);

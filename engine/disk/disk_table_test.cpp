@@ -149,6 +149,56 @@ TEST_F(DiskTableTest, EmptyRenameAndDropWithIndexesAndConstraints) {
   EXPECT_EQ(UsedPages(s), before);
 }
 
+// The parent of a foreign key is looked up and locked while the new table is created, and the
+// key holds after the file is opened again.
+TEST_F(DiskTableTest, ATableWithAForeignKeyIsCreatedAndItsKeyHoldsAfterReopening) {
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& animals = Open(s, "ANIMALS");
+  ASSERT_EQ(Insert(animals, 1, "Hahn"), 0);
+  Close(animals);
+  {
+    TKRBFieldDefs fields;
+    TKRBIndexDefs indexes;
+    TKRBConstraintDefs constraints;
+    AddField(fields, "ID", aftInteger);
+    AddField(fields, "ANIMAL", aftInteger);
+    AddKeyConstraint(constraints, *AddIndex(indexes, "PK_ENTRIES", {"ID"}, true));
+    TKRBConstraintDefForeignKey* fk = constraints.AddForeignKey();
+    fk->SetName("FK_ENTRY_ANIMAL");
+    fk->Name1 = "ANIMALS";
+    fk->Columns.push_back({"ANIMAL", -1});
+    fk->OnDelete = fk->OnUpdate = frCascade;
+    TKRBLocalCursor creator;
+    creator.Session = &s;
+    creator.TableName = "ENTRIES";
+    creator.CreateTable(fields, indexes, constraints);
+  }
+  // Nothing of the creation holds the parent.
+  Close(Open(s, "ANIMALS", true));
+
+  DropDatabaseObject();
+  SetUpDatabaseObject();
+  TKRBLocalSession& again = Connect();
+  TKRBLocalCursor& entries = Open(again, "ENTRIES");
+  auto insert = [&](int id, int animal) {
+    entries.StartNewRecord();
+    entries.SetField("ID", *Int(id));
+    entries.SetField("ANIMAL", *Int(animal));
+    entries.PostRecord(true);
+    return entries.Status;
+  };
+  EXPECT_EQ(insert(1, 1), 0) << entries.LastError;
+  EXPECT_NE(insert(2, 7), 0) << "no animal 7";
+  EXPECT_NE(entries.LastError.find("11420"), std::string::npos) << entries.LastError;
+  TKRBLocalCursor& parent = Open(again, "ANIMALS");
+  parent.SetBOF();
+  ASSERT_EQ(parent.GetRecord(grmNext), grrRead);
+  parent.DeleteRecord();
+  EXPECT_EQ(parent.Status, 0) << parent.LastError;
+  EXPECT_EQ(entries.GetRecordCount(), 0) << "the cascade reached the child";
+}
+
 TEST_F(DiskTableTest, TableInUseRefusesStructureChanges) {
   TKRBLocalSession& s = Connect();
   CreateAnimals(s);
