@@ -199,6 +199,30 @@ TEST_F(DiskTableTest, ATableWithAForeignKeyIsCreatedAndItsKeyHoldsAfterReopening
   EXPECT_EQ(entries.GetRecordCount(), 0) << "the cascade reached the child";
 }
 
+// Writes and structure changes that fail give their table lock and the table list back at once.
+TEST_F(DiskTableTest, FailedWritesAndStructureChangesGiveTheirLocksBack) {
+  TKRBLocalSession& s = Connect();
+  TKRBLocalSession& other = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& a = Open(s, "ANIMALS");
+  TKRBLocalCursor& b = Open(other, "ANIMALS");
+  ASSERT_EQ(Insert(a, 1, "Hahn"), 0) << a.LastError;
+  EXPECT_NE(Insert(a, 2, "Hahn"), 0) << "the name is taken";
+  EXPECT_EQ(Insert(b, 3, "Ente"), 0) << b.LastError;
+
+  TKRBLocalCursor renamer;
+  renamer.Session = &s;
+  renamer.TableName = "ANIMALS";
+  EXPECT_ENGINE_ERROR(renamer.RenameTable("BIRDS"), 10792);  // the open cursors hold IS: no X
+  Close(a);
+  Close(b);
+  CreateAnimals(s, "BIRDS");
+  EXPECT_ENGINE_ERROR(renamer.RenameTable("BIRDS"), 11490);  // the name is taken
+  renamer.RenameTable("HENS");
+  EXPECT_TRUE(other.TableExists("HENS"));
+  Close(Open(other, "HENS", true));
+}
+
 TEST_F(DiskTableTest, TableInUseRefusesStructureChanges) {
   TKRBLocalSession& s = Connect();
   CreateAnimals(s);
