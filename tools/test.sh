@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests; then builds the platform and engine tests with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them too; then builds (does not run)
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them too; then checks the engine's
+# lock annotations with clang's thread-safety analysis (syntax only) and builds (does not run)
 # the fuzz targets with clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,10 @@ if [ "${KW_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake --build build-asan -j "$jobs"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs" --timeout 900)
+fi
+
+if [ "${KW_SKIP_THREAD_SAFETY:-0}" != 1 ]; then
+  bash tools/thread_safety_check.sh build-tsa
 fi
 
 if [ "${KW_SKIP_FUZZ_BUILD:-0}" != 1 ]; then

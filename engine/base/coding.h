@@ -11,34 +11,22 @@
 // Header-only, so that every engine library (the cipher library included) can use it.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "engine/base/krb_exception.h"
+#include "platform/rtl/byte_order.h"
 
 namespace krb {
 
-static_assert(std::endian::native == std::endian::little,
-              "the stored forms are little-endian; a big-endian host needs byte swaps here");
-
-template <typename T>
-concept StoredScalar = std::is_arithmetic_v<T>;
-
-template <StoredScalar T>
-inline T LoadLE(const void* at) noexcept {
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  return value;
-}
-
-template <StoredScalar T>
-inline void StoreLE(void* at, T value) noexcept {
-  std::memcpy(at, &value, sizeof(T));
-}
+// The load and store templates live in the runtime library, below the engine and the
+// platform's own stored forms.
+using rtl::AppendLE;
+using rtl::LoadLE;
+using rtl::StoreLE;
+using rtl::StoredScalar;
 
 inline std::uint16_t LoadLE16(const void* at) noexcept { return LoadLE<std::uint16_t>(at); }
 inline std::uint32_t LoadLE32(const void* at) noexcept { return LoadLE<std::uint32_t>(at); }
@@ -53,14 +41,6 @@ inline void StoreLE16(void* at, std::uint16_t v) noexcept { StoreLE(at, v); }
 inline void StoreLE32(void* at, std::uint32_t v) noexcept { StoreLE(at, v); }
 inline void StoreLE64(void* at, std::uint64_t v) noexcept { StoreLE(at, v); }
 inline void StoreLEDouble(void* at, double v) noexcept { StoreLE(at, v); }
-
-// Appends the little-endian bytes of `value` to `out`.
-template <StoredScalar T>
-inline void AppendLE(std::string& out, T value) {
-  char bytes[sizeof(T)];
-  StoreLE(bytes, value);
-  out.append(bytes, sizeof(T));
-}
 
 // Reads a stored form front to back from (data, size). A read, skip or seek past the end
 // raises "Cannot read from stream ..." under the native code the owner of the form passes,

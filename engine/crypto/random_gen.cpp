@@ -18,7 +18,6 @@ constexpr const char* kInvalidData = "Invalid Random Data detected.";
 constexpr const char* kProtectedData = "Random Data are protected.";
 constexpr std::uint16_t kFlagsBase = 256;
 constexpr std::uint16_t kFlagProtected = 1;
-constexpr std::uint32_t kLcgMultiplier = 134775813u;
 
 struct RegisterEntry {
   std::int32_t bits;

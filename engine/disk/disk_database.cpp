@@ -187,7 +187,7 @@ bool TKRBDiskDatabaseData::TableExists(const std::string& table_name) {
 }
 
 bool TKRBDiskDatabaseData::FindTableEntry(const std::string& name, TKRBTableListEntry& entry) {
-  std::lock_guard<std::recursive_mutex> list_guard(table_list_mutex_);
+  rtl::CriticalSectionGuard list_guard(table_list_mutex_);
   return table_list_->FindEntry(name, entry);
 }
 
@@ -350,12 +350,17 @@ void TKRBDiskDatabaseData::RemoveSessionLocks(std::int32_t session_id) {
 // ---- TKRBTableListLock ----
 
 TKRBTableListLock::TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, int lock_code)
-    : database_(database), mutex_(database.TableListMutex()), exclusive_(exclusive) {
-  if (!Take()) RaiseEngineError("Error locking Tables in database '%s'", {database_.FileName()}, lock_code);
+    : database_(database), exclusive_(exclusive) {
+  database_.TableListMutex().Enter();
+  if (!Take()) {
+    database_.TableListMutex().Leave();
+    RaiseEngineError("Error locking Tables in database '%s'", {database_.FileName()}, lock_code);
+  }
 }
 
 TKRBTableListLock::TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, std::try_to_lock_t)
-    : database_(database), mutex_(database.TableListMutex()), exclusive_(exclusive) {
+    : database_(database), exclusive_(exclusive) {
+  database_.TableListMutex().Enter();
   Take();
 }
 
@@ -372,7 +377,11 @@ void TKRBTableListLock::Release(int unlock_code) {
 }
 
 TKRBTableListLock::~TKRBTableListLock() {
-  if (!held_) return;
+  if (held_) GiveBackQuietly();
+  database_.TableListMutex().Leave();
+}
+
+void TKRBTableListLock::GiveBackQuietly() noexcept {
   // A scope left without Release (by an error, or a reader that does without the list when the
   // byte is not had): a byte not given back goes with the file handle when the database closes,
   // and an error on its way is the one the caller must see.

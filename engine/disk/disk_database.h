@@ -5,6 +5,26 @@
 //
 // The table objects of a disk database are made by the disk table layer, which derives from
 // this class and supplies CreateTableData.
+//
+// Lock order. The mutexes of the process are taken top to bottom, never upwards (a thread may
+// enter one it holds again; all of them are re-entrant except the leaves):
+//   1. the database list (DatabaseDataList().Mutex, database_data.h)
+//   2. a database's ThreadSync (its list of table objects)
+//   3. a table object's DataSync (TKRBTableDataLock, table_data.h)
+//   4. the database's structure mutex (StructureMutex below)
+//   5. a table object's StructureSync, then its ReadStateSync (table_data.h)
+//   6. the database's table-list mutex (TableListMutex below, through TKRBTableListLock)
+//   7. the page manager's manager lock, then its commit mutex, then its header lock
+//      (disk_page_manager.h)
+//   8. leaves, held inside one call only and calling nothing that locks: the table locks
+//      manager's section, the table transactions' and local-writes' mutexes, the memory
+//      manager's, a record manager's and a stream's syncs.
+// The locks between processes and sessions are asked for with retries and a time limit
+// (TKRBRetryParams), never waited for without end, so a mutex above may be held while asking:
+// a table's lock (IS/S/IRW/RW/X) and a record's edit lock in the table's locks file (through
+// the locks manager), then the Tables byte (with the table-list mutex held), then the commit
+// byte (with the commit mutex held), then the free-space byte, which is taken before the
+// header lock (database_format.h has the bytes' offsets).
 #pragma once
 
 #include <cstdint>
@@ -77,7 +97,7 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   void CloseDatabase();
   bool IsOpen() const { return page_manager_ != nullptr; }
   TKRBDiskPageManager* DiskPageManager() { return page_manager_.get(); }
-  TKRBTableListFile* TableList() { return table_list_.get(); }
+  TKRBTableListFile* TableList() REQUIRES(table_list_mutex_) { return table_list_.get(); }
   TKRBTableLocksManager* LocksManager() { return locks_.get(); }
   const TKRBDatabaseOptions& Options() const { return options_; }
   const std::string& FileName() const { return file_name_; }
@@ -87,9 +107,9 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   // keeps out other processes but not other threads: within the process they take turns here,
   // from the table lock to the commit. Re-entrant: replacing a table drops the old one inside the
   // create.
-  std::recursive_mutex& StructureMutex() { return structure_mutex_; }
+  rtl::CriticalSection& StructureMutex() RETURN_CAPABILITY(structure_mutex_) { return structure_mutex_; }
   // The table-list object is shared by the threads of the process; taken before the Tables byte.
-  std::recursive_mutex& TableListMutex() { return table_list_mutex_; }
+  rtl::CriticalSection& TableListMutex() RETURN_CAPABILITY(table_list_mutex_) { return table_list_mutex_; }
   // How often table objects of this process wrote the table or dropped writes of it; an object
   // whose count and the file's change counter are unchanged still holds the table's state.
   std::uint64_t LocalTableWrites(std::int32_t table_id);
@@ -111,8 +131,8 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   std::unique_ptr<TKRBTableListFile> table_list_;
   std::unique_ptr<TKRBTableLocksManager> locks_;
   TKRBTableTransactions transactions_;
-  std::recursive_mutex structure_mutex_;
-  std::recursive_mutex table_list_mutex_;
+  rtl::CriticalSection structure_mutex_;
+  rtl::CriticalSection table_list_mutex_;
   std::string file_name_;
   TKRBCryptoInfo crypto_;
   TKRBDatabaseOptions options_;
@@ -127,14 +147,16 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
 // file, shared to read the list and exclusive to change it. Release() gives the byte back at
 // the operation's normal end and raises `unlock_code` when that fails; a scope left by an error
 // gives it back without raising, so that the error on its way stays the one reported.
-class TKRBTableListLock {
+class SCOPED_CAPABILITY TKRBTableListLock {
  public:
   // Waits for the byte as a table lock waits; not had in time: raises "Error locking Tables"
   // with `lock_code`.
-  TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, int lock_code);
-  // Waits as above; not had in time: Held() answers false.
-  TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, std::try_to_lock_t);
-  ~TKRBTableListLock();
+  TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, int lock_code)
+      ACQUIRE(database.TableListMutex());
+  // Waits as above; not had in time: Held() answers false (the mutex is held either way).
+  TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, std::try_to_lock_t)
+      ACQUIRE(database.TableListMutex());
+  ~TKRBTableListLock() RELEASE();
   TKRBTableListLock(const TKRBTableListLock&) = delete;
   TKRBTableListLock& operator=(const TKRBTableListLock&) = delete;
 
@@ -143,9 +165,9 @@ class TKRBTableListLock {
 
  private:
   bool Take();
+  void GiveBackQuietly() noexcept;
 
   TKRBDiskDatabaseData& database_;
-  std::unique_lock<std::recursive_mutex> mutex_;
   bool exclusive_;
   bool held_ = false;
 };

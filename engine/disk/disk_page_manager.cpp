@@ -127,8 +127,9 @@ TKRBDiskPageManager::~TKRBDiskPageManager() {
   CryptoInfo = TKRBCryptoInfo();
 }
 
-void TKRBDiskPageManager::BeginLock(bool) { manager_lock_.Enter(); }
-void TKRBDiskPageManager::EndLock() { manager_lock_.Leave(); }
+// Held from BeginLock to EndLock, which the page cache pairs in one scope (LockScope).
+void TKRBDiskPageManager::BeginLock(bool) NO_THREAD_SAFETY_ANALYSIS { manager_lock_.Enter(); }
+void TKRBDiskPageManager::EndLock() NO_THREAD_SAFETY_ANALYSIS { manager_lock_.Leave(); }
 
 void TKRBDiskPageManager::ResetHeader() {
   header_.fill(0);
@@ -171,13 +172,15 @@ void TKRBDiskPageManager::CheckHeader() {
   }
 }
 
-void TKRBDiskPageManager::ReadHeader(bool already_locked) {
+// `already_locked`: the caller holds the header lock and the free-space byte; a condition the
+// thread-safety analysis cannot follow.
+void TKRBDiskPageManager::ReadHeader(bool already_locked) NO_THREAD_SAFETY_ANALYSIS {
   if (!file_.IsOpen()) RaiseEngineError("Error - database file is not opened.", 10459);
   const bool take_byte = !already_locked && !Exclusive;
   if (take_byte && !RetryLock(retry_params_, [this] { return LockFreeSpaceByte(); }))
     RaiseEngineError("Error locking FreeSpaceManager in database '%s'", {file_.FileName()}, 11702);
   bool released = false;
-  auto release = [&] {
+  auto release = [&]() NO_THREAD_SAFETY_ANALYSIS {
     if (released) return;
     released = true;
     if (!already_locked) header_lock_.Leave();
@@ -206,7 +209,8 @@ void TKRBDiskPageManager::ReadHeader(bool already_locked) {
   release();
 }
 
-void TKRBDiskPageManager::WriteHeader(bool already_locked) {
+// `already_locked` as for ReadHeader.
+void TKRBDiskPageManager::WriteHeader(bool already_locked) NO_THREAD_SAFETY_ANALYSIS {
   if (read_only_) return;
   if (!file_.IsOpen()) RaiseEngineError("Error - database file is not opened.", 10460);
   const bool take_byte = !already_locked && !Exclusive;
@@ -458,7 +462,10 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& existing_pages, bool flush) {
+// The commit mutex is held from here to AfterWritePages or AbortWritePages (EndCommit), across
+// calls of the page cache's commit, which the thread-safety analysis cannot follow.
+void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& existing_pages,
+                                           bool flush) NO_THREAD_SAFETY_ANALYSIS {
   // A commit that only writes pages allocated since the session's last commit overwrites
   // nothing that anyone could read: a crash only leaks those pages.
   if (read_only_ || !file_.IsOpen() || existing_pages.empty()) return;
@@ -499,7 +506,7 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
   }
 }
 
-void TKRBDiskPageManager::EndCommit() noexcept {
+void TKRBDiskPageManager::EndCommit() noexcept NO_THREAD_SAFETY_ANALYSIS {
   if (commit_locked_) {
     commit_locked_ = false;
     // A lock byte that cannot be given back goes with the handle.

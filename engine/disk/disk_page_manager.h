@@ -3,8 +3,10 @@
 // database_format.h). One object exists per database file and process; all sessions of the
 // process share it.
 //
-// Lock order: the free-space lock byte (between processes and sessions) first, then the header
-// lock (between threads of the process); released in reverse. The header lock serialises header
+// Lock order (the whole order is in disk_database.h): the manager lock (a page cache operation),
+// then the commit mutex and commit byte (a journaled commit), then the free-space lock byte
+// (between processes and sessions), then the header lock (between threads of the process);
+// released in reverse. The header lock serialises header
 // I/O, whole-page I/O, the free-space manager's work and the direct I/O of the locked internal
 // files, because the file has one position per handle only in spirit: every call is a pread or
 // pwrite, but a page written half by one thread and read by another must not interleave.
@@ -121,7 +123,7 @@ class TKRBDiskPageManager : public TKRBPageManager {
   bool IsEncrypted() const { return CryptoInfo.CryptoAlgorithm != 0; }
   bool ReadOnly() const { return read_only_; }
   const TKRBRetryParams& RetryParams() const { return retry_params_; }
-  rtl::CriticalSection& HeaderLock() { return header_lock_; }
+  rtl::CriticalSection& HeaderLock() RETURN_CAPABILITY(header_lock_) { return header_lock_; }
 
   // The owner copies its settings in before creating or opening; an open replaces algorithm
   // and mode by the header's.

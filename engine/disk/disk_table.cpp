@@ -491,7 +491,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
   ValidateIndexDefs(index_defs);
   ValidateConstraintDefs(constraint_defs);
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10779);
-  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
+  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   TKRBDiskPageManager& pm = Pm();
   const std::string name = cursor.TableName.substr(0, 255);
   SetTableName(name);
@@ -564,8 +564,8 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       std::exception_ptr failure = std::current_exception();
       CloseStructures();
       IgnoreCleanupFailure([&] { pm.RollbackPages(SystemSessionID); });
+      TKRBTableListFile& list = *disk_->TableList();
       IgnoreCleanupFailure([&] {
-        TKRBTableListFile& list = *disk_->TableList();
         list.Load();
         TKRBTableListEntry listed_entry;
         if (listed && list.FindEntry(name, listed_entry) && listed_entry.TableID() == entry.TableID())
@@ -598,7 +598,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
 }
 
 void TKRBDiskTableData::FreeStorage() {
-  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
+  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   TKRBDiskPageManager& pm = Pm();
   exclusive_ = true;
   std::exception_ptr failure;
@@ -618,7 +618,7 @@ void TKRBDiskTableData::FreeStorage() {
 
 void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
   TKRBDiskPageManager& pm = Pm();
-  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
+  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   TKRBTableLockGuard drop_lock(*this, SystemSessionID, ltX, 10783);
   try {
     // Another process may have dropped or replaced the table since it was looked up.
@@ -658,7 +658,7 @@ void TKRBDiskTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool
   BusyScope busy(*this);
   DataLock data(*this);
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10782);
-  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
+  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   TKRBTableListEntry entry;
   if (!ReadEntry(TableName, entry, 10616, 10624))
     RaiseEngineError("Table '%s' does not exist in the database file '%s'", {TableName, disk_->FileName()}, 10780);
@@ -708,7 +708,7 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
   BusyScope busy(*this);
   DataLock data(*this);
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10789);
-  std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
+  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   const std::string old_name = TableName;
   TKRBDiskPageManager& pm = Pm();
   TKRBTableListEntry entry;
@@ -1202,7 +1202,7 @@ void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* 
   const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : SystemSessionID;
   TKRBTableLockGuard write(*this, sid, ltRW, 10586);
   {
-    std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
+    rtl::CriticalSectionGuard structure(disk_->StructureMutex());
     DataLock data(*this);
     try {
       Refresh(sid);

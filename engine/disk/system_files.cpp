@@ -16,7 +16,7 @@ namespace krb {
 // ---------------------------------------------------------------- system directory
 
 TKRBSystemDirectory::TKRBSystemDirectory(TKRBDiskPageManager& pm)
-    : pm_(pm), file_(pm, nullptr, PageTypeIDFileSystemDirectory) {}
+    : file_(pm, nullptr, PageTypeIDFileSystemDirectory) {}
 
 void TKRBSystemDirectory::CreateDirectory() {
   file_.CreateInternalFile(SystemSessionID, OwnerSystemDirectory);

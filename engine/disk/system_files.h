@@ -61,7 +61,6 @@ class TKRBSystemDirectory {
   const std::vector<Entry>& Entries() const { return entries_; }
 
  private:
-  TKRBDiskPageManager& pm_;
   TKRBInternalDBFile file_;
   std::vector<Entry> entries_;
 };

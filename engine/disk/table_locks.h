@@ -128,22 +128,23 @@ class TKRBTableLocksManager {
   };
   enum class Try { Granted, Refused };
 
-  Item* FindTableItem(const std::string& name);
-  Item& AddTableItem(const std::string& name);
-  void FreeTableItem(Item* item);
-  SessionEntry* FindSessionEntry(Item& item, std::int32_t session);
-  void RemoveSessionEntry(Item& item, SessionEntry* entry);
+  Item* FindTableItem(const std::string& name) REQUIRES(lock_);
+  Item& AddTableItem(const std::string& name) REQUIRES(lock_);
+  void FreeTableItem(Item* item) REQUIRES(lock_);
+  SessionEntry* FindSessionEntry(Item& item, std::int32_t session) REQUIRES(lock_);
+  void RemoveSessionEntry(Item& item, SessionEntry* entry) REQUIRES(lock_);
   static std::int32_t& Counter(TKRBLockCounters& c, std::uint8_t type, int native_code);
   static std::int32_t GetCounter(const TKRBLockCounters& c, std::uint8_t type);
   static bool IsCompatible(std::uint8_t type, const TKRBLockCounters& other);
-  bool CanGrant(Item& item, SessionEntry& entry, std::uint8_t type);
+  bool CanGrant(Item& item, SessionEntry& entry, std::uint8_t type) REQUIRES(lock_);
   std::uint8_t GetWaitAge(const SessionEntry& entry) const;
   std::uint32_t GetWaitDelay(std::uint32_t start) const;
-  bool OlderWaiterFirst(Item& item, SessionEntry& entry);
+  bool OlderWaiterFirst(Item& item, SessionEntry& entry) REQUIRES(lock_);
   bool TryLockTable(const TKRBTableListEntry& table_entry, const std::string& name, TKRBLockCounters* counters,
                     std::uint8_t type, std::int32_t session, std::uint32_t& wait_start);
-  bool LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session, std::uint8_t type);
-  bool UnlockInFile(Item& item, std::int32_t session, std::uint8_t type);
+  bool LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session, std::uint8_t type)
+      REQUIRES(lock_);
+  bool UnlockInFile(Item& item, std::int32_t session, std::uint8_t type) REQUIRES(lock_);
 
   rtl::CriticalSection lock_;
   TKRBDiskPageManager& pm_;
@@ -151,7 +152,7 @@ class TKRBTableLocksManager {
   TKRBRetryParams lock_params_;
   std::uint32_t total_wait_;
   std::uint32_t delays_[3];
-  std::vector<std::unique_ptr<Item>> items_;
+  std::vector<std::unique_ptr<Item>> items_ GUARDED_BY(lock_);
 };
 
 }  // namespace krb

@@ -66,7 +66,7 @@ std::int32_t TKRBRecordIDArray::IndexOf(const TKRBRecordID& id) const {
 
 TKRBHashArray::TKRBHashArray(std::int32_t data_size, std::int32_t alloc_step, std::int32_t key_start_bit,
                              std::int32_t key_bits)
-    : data_size_(data_size), alloc_step_(alloc_step), key_start_bit_(key_start_bit), key_bits_(key_bits) {
+    : data_size_(data_size), key_start_bit_(key_start_bit), key_bits_(key_bits) {
   if (key_bits <= 0 || key_bits >= HashKeyBits)
     RaiseEngineError("Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d",
                      {key_bits, HashKeyBits}, 11662);

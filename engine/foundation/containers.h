@@ -177,7 +177,6 @@ class TKRBHashArray {
   std::uint32_t BucketWord(std::uint32_t key) const;
 
   std::int32_t data_size_;
-  std::int32_t alloc_step_;
   std::int32_t key_start_bit_;
   std::int32_t key_bits_;
   std::int32_t entry_size_;

@@ -12,7 +12,7 @@
 namespace krb {
 
 TKRBFileStream::TKRBFileStream(const std::string& file_name, std::uint16_t mode)
-    : file_name_(file_name), mode_(mode) {
+    : file_name_(file_name) {
   BlockSize = 102400;
   if (mode == fmCreate) {
     handle_ = ::open(file_name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -27,7 +27,7 @@ TKRBFileStream::TKRBFileStream(const std::string& file_name, std::uint16_t mode)
 }
 
 TKRBFileStream::TKRBFileStream(int handle, const std::string& file_name)
-    : handle_(handle), file_name_(file_name), mode_(fmCreate) {
+    : handle_(handle), file_name_(file_name) {
   BlockSize = 102400;
   if (handle_ < 0) RaiseEngineError("Cannot create file. FileName = %s", {file_name}, 10104);
 }

@@ -37,7 +37,6 @@ class TKRBFileStream : public TKRBStream {
  private:
   int handle_ = -1;
   std::string file_name_;
-  std::uint16_t mode_ = 0;
 };
 
 }  // namespace krb

@@ -16,13 +16,13 @@ namespace krb {
 // The readable name of a class.
 std::string ClassNameOf(const std::type_info& type);
 
-class TKRBReadWriteThreadSync {
+class CAPABILITY("read/write sync") TKRBReadWriteThreadSync {
  public:
   virtual ~TKRBReadWriteThreadSync() = default;
-  virtual void BeginRead() = 0;
-  virtual void BeginWrite() = 0;
+  virtual void BeginRead() ACQUIRE_SHARED() = 0;
+  virtual void BeginWrite() ACQUIRE() = 0;
   // Undoes one BeginRead or BeginWrite of the calling thread.
-  virtual void EndReadWrite() = 0;
+  virtual void EndReadWrite() RELEASE_GENERIC() = 0;
 
   template <typename T>
   void SetOwner(const T* owner) {
@@ -59,9 +59,9 @@ class TKRBReadWriteThreadSync {
 class TKRBReadWriteThreadSyncByCriticalSections : public TKRBReadWriteThreadSync {
  public:
   TKRBReadWriteThreadSyncByCriticalSections();
-  void BeginRead() override;
-  void BeginWrite() override;
-  void EndReadWrite() override;
+  void BeginRead() ACQUIRE_SHARED() override;
+  void BeginWrite() ACQUIRE() override;
+  void EndReadWrite() RELEASE_GENERIC() override;
 
   // For tests and diagnostics.
   std::int32_t State() const;
@@ -80,22 +80,25 @@ class TKRBReadWriteThreadSyncByCriticalSections : public TKRBReadWriteThreadSync
 // An exclusive lock: reads and writes both take one re-entrant critical section.
 class TKRBReadWriteThreadSyncBySingleCriticalSection : public TKRBReadWriteThreadSync {
  public:
-  void BeginRead() override { section_.Enter(); }
-  void BeginWrite() override { section_.Enter(); }
-  void EndReadWrite() override { section_.Leave(); }
+  // The one section serves readers and writers alike; the analysis sees the sync, not it.
+  void BeginRead() ACQUIRE_SHARED() NO_THREAD_SAFETY_ANALYSIS override { section_.Enter(); }
+  void BeginWrite() ACQUIRE() NO_THREAD_SAFETY_ANALYSIS override { section_.Enter(); }
+  void EndReadWrite() RELEASE_GENERIC() NO_THREAD_SAFETY_ANALYSIS override { section_.Leave(); }
 
  private:
   rtl::CriticalSection section_;
 };
 
-// Holds a read or write lock for one scope.
-class TKRBLockGuard {
+// Holds a read or write lock for one scope. The analysis counts it as shared: data that needs
+// the write lock is reached through functions that say so.
+class SCOPED_CAPABILITY TKRBLockGuard {
  public:
-  TKRBLockGuard(TKRBReadWriteThreadSync& lock, bool for_write) : lock_(lock) {
+  TKRBLockGuard(TKRBReadWriteThreadSync& lock, bool for_write) ACQUIRE_SHARED(lock) NO_THREAD_SAFETY_ANALYSIS
+      : lock_(lock) {
     if (for_write) lock_.BeginWrite();
     else lock_.BeginRead();
   }
-  ~TKRBLockGuard() { lock_.EndReadWrite(); }
+  ~TKRBLockGuard() RELEASE() NO_THREAD_SAFETY_ANALYSIS { lock_.EndReadWrite(); }
   TKRBLockGuard(const TKRBLockGuard&) = delete;
   TKRBLockGuard& operator=(const TKRBLockGuard&) = delete;
 

@@ -33,12 +33,13 @@ std::int64_t TKRBStream::Size() {
   return size;
 }
 
-void TKRBStream::Lock(bool for_write) {
+// The mode is chosen at run time, which the thread-safety analysis cannot follow.
+void TKRBStream::Lock(bool for_write) NO_THREAD_SAFETY_ANALYSIS {
   if (for_write) lock_.BeginWrite();
   else lock_.BeginRead();
 }
 
-void TKRBStream::Unlock() { lock_.EndReadWrite(); }
+void TKRBStream::Unlock() NO_THREAD_SAFETY_ANALYSIS { lock_.EndReadWrite(); }
 
 void TKRBStream::DoProgress(double percent) {
   if (OnProgress) OnProgress(*this, percent, abort_);

@@ -38,12 +38,13 @@ TKRBDatabaseData::~TKRBDatabaseData() {
   list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), this), list.Items.end());
 }
 
-void TKRBDatabaseData::Lock(bool write) {
+// The mode is chosen at run time, which the thread-safety analysis cannot follow.
+void TKRBDatabaseData::Lock(bool write) NO_THREAD_SAFETY_ANALYSIS {
   if (write) ThreadSync.BeginWrite();
   else ThreadSync.BeginRead();
 }
 
-void TKRBDatabaseData::Unlock() { ThreadSync.EndReadWrite(); }
+void TKRBDatabaseData::Unlock() NO_THREAD_SAFETY_ANALYSIS { ThreadSync.EndReadWrite(); }
 
 void TKRBDatabaseData::GetTableNames(std::vector<std::string>& list) {
   TKRBLockGuard guard(ThreadSync, false);

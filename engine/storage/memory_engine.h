@@ -73,8 +73,6 @@ class TKRBMemoryRecordManager : public TKRBBaseRecordManager {
   std::uint8_t* records_ = nullptr;
   std::uint8_t* deleted_ = nullptr;
   std::uint8_t live_bits_[256];
-  std::int32_t load_byte_ = 0;
-  std::int32_t load_bit_ = 0;
 };
 
 class TKRBMemoryTableData : public TKRBTableData {

@@ -33,11 +33,12 @@ class TKRBBaseRecordManager {
   virtual void SaveToStream(TKRBStream& /*stream*/) {}
   virtual void AppendLoadedRecord(const std::uint8_t* /*buffer*/, std::int32_t& /*slot*/) {}
 
-  void Lock(bool write) {
+  // The mode is chosen at run time, which the thread-safety analysis cannot follow.
+  void Lock(bool write) NO_THREAD_SAFETY_ANALYSIS {
     if (write) Sync.BeginWrite();
     else Sync.BeginRead();
   }
-  void Unlock() { Sync.EndReadWrite(); }
+  void Unlock() NO_THREAD_SAFETY_ANALYSIS { Sync.EndReadWrite(); }
 
   TKRBReadWriteThreadSyncByCriticalSections Sync;
   std::int32_t RecordSize;

@@ -63,12 +63,14 @@ void TKRBTableData::GetRecordBufferInfo(TKRBLocalCursor& cursor) {
   cursor.RecordBufferSize = GetRecordBufferSize();
 }
 
-void TKRBTableData::LockData(bool write) {
+// The mode is chosen at run time, which the analysis cannot follow; the declaration says what
+// callers hold.
+void TKRBTableData::LockData(bool write) NO_THREAD_SAFETY_ANALYSIS {
   if (write) DataSync.BeginWrite();
   else DataSync.BeginRead();
 }
 
-void TKRBTableData::UnlockData() { DataSync.EndReadWrite(); }
+void TKRBTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS { DataSync.EndReadWrite(); }
 
 void TKRBTableData::SetFieldDefs(const TKRBFieldDefs& field_defs) {
   FieldManager = std::make_unique<TKRBBaseFieldManager>(this, SequenceManager.get());

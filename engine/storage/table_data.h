@@ -58,8 +58,9 @@ class TKRBTableData {
   virtual void CreateRecordManager() = 0;
   virtual void CreateIndexManager(TKRBIndexDefs& index_defs);
   virtual void GetRecordBufferInfo(TKRBLocalCursor& cursor);
-  virtual void LockData(bool write);
-  virtual void UnlockData();
+  // The table's data lock (DataSync); the single section serves both modes.
+  virtual void LockData(bool write) ACQUIRE(DataSync);
+  virtual void UnlockData() RELEASE(DataSync);
   virtual void CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs,
                            TKRBConstraintDefs& constraint_defs) = 0;
   // May free the object (the engines do when the table goes away).
@@ -150,10 +151,10 @@ class TKRBTableData {
   void CreateAutoincSequences();
   void LoadSequences(TKRBStream& stream);
   void SaveSequences(TKRBStream& stream);
-  void LockStructure() { StructureSync.BeginWrite(); }
-  void UnlockStructure() { StructureSync.EndReadWrite(); }
-  void LockReadState() { ReadStateSync.BeginWrite(); }
-  void UnlockReadState() { ReadStateSync.EndReadWrite(); }
+  void LockStructure() ACQUIRE(StructureSync) { StructureSync.BeginWrite(); }
+  void UnlockStructure() RELEASE(StructureSync) { StructureSync.EndReadWrite(); }
+  void LockReadState() ACQUIRE(ReadStateSync) { ReadStateSync.BeginWrite(); }
+  void UnlockReadState() RELEASE(ReadStateSync) { ReadStateSync.EndReadWrite(); }
   void ValidateFieldDefs(const TKRBFieldDefs& field_defs) const;
   void ValidateIndexDefs(const TKRBIndexDefs& index_defs) const;
   void ValidateConstraintDefs(const TKRBConstraintDefs& constraint_defs) const;
@@ -268,10 +269,10 @@ class TKRBTableData {
 };
 
 // Holds the table's data lock for writing for one scope.
-class TKRBTableDataLock {
+class SCOPED_CAPABILITY TKRBTableDataLock {
  public:
-  explicit TKRBTableDataLock(TKRBTableData& table) : table_(table) { table_.LockData(true); }
-  ~TKRBTableDataLock() { table_.UnlockData(); }
+  explicit TKRBTableDataLock(TKRBTableData& table) ACQUIRE(table.DataSync) : table_(table) { table_.LockData(true); }
+  ~TKRBTableDataLock() RELEASE() { table_.UnlockData(); }
   TKRBTableDataLock(const TKRBTableDataLock&) = delete;
   TKRBTableDataLock& operator=(const TKRBTableDataLock&) = delete;
 

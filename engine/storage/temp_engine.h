@@ -78,8 +78,9 @@ class TKRBTemporaryTableData : public TKRBTableData {
 
   TKRBPageManager* GetPageManager() override { return page_manager_.get(); }
   void CreateRecordManager() override;
-  void LockData(bool) override {}
-  void UnlockData() override {}
+  // Temporary tables belong to one cursor: nothing to lock.
+  void LockData(bool) ACQUIRE(DataSync) NO_THREAD_SAFETY_ANALYSIS override {}
+  void UnlockData() RELEASE(DataSync) NO_THREAD_SAFETY_ANALYSIS override {}
   void CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs,
                    TKRBConstraintDefs& constraint_defs) override;
   void DeleteTable(TKRBBaseSession* session, bool cascade, bool force) override;

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/base/coding.h"
+#include "platform/rtl/byte_order.h"
 #include "platform/rtl/exceptions.h"
 
 namespace rpt {
@@ -12,8 +12,8 @@ namespace {
 class Writer {
  public:
   void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
-  void U32(std::uint32_t v) { krb::AppendLE(out_, v); }
-  void F64(double v) { krb::AppendLE(out_, v); }
+  void U32(std::uint32_t v) { rtl::AppendLE(out_, v); }
+  void F64(double v) { rtl::AppendLE(out_, v); }
   void Str(const std::string& s) {
     U32(static_cast<std::uint32_t>(s.size()));
     out_ += s;
@@ -55,7 +55,7 @@ class Reader {
   template <typename T>
   T Value() {
     Need(sizeof(T));
-    const T v = krb::LoadLE<T>(data_.data() + pos_);
+    const T v = rtl::LoadLE<T>(data_.data() + pos_);
     pos_ += sizeof(T);
     return v;
   }

@@ -6,29 +6,31 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/rtl/thread_annotations.h"
+
 namespace rtl {
 
 // A mutex the owning thread may enter again; every Enter needs its Leave.
-class CriticalSection {
+class CAPABILITY("mutex") CriticalSection {
  public:
   CriticalSection() = default;
   CriticalSection(const CriticalSection&) = delete;
   CriticalSection& operator=(const CriticalSection&) = delete;
 
-  void Enter() { mutex_.lock(); }
-  void Leave() { mutex_.unlock(); }
+  void Enter() ACQUIRE() { mutex_.lock(); }
+  void Leave() RELEASE() { mutex_.unlock(); }
   // Enters at once when the section is free or already held by this thread; never waits.
-  bool TryEnter() { return mutex_.try_lock(); }
+  bool TryEnter() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
  private:
   std::recursive_mutex mutex_;
 };
 
 // Holds a critical section for the lifetime of the guard.
-class CriticalSectionGuard {
+class SCOPED_CAPABILITY CriticalSectionGuard {
  public:
-  explicit CriticalSectionGuard(CriticalSection& section) : section_(section) { section_.Enter(); }
-  ~CriticalSectionGuard() { section_.Leave(); }
+  explicit CriticalSectionGuard(CriticalSection& section) ACQUIRE(section) : section_(section) { section_.Enter(); }
+  ~CriticalSectionGuard() RELEASE() { section_.Leave(); }
   CriticalSectionGuard(const CriticalSectionGuard&) = delete;
   CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
 
