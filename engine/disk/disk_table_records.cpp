@@ -1,0 +1,426 @@
+// TKRBDiskTableData: reading and writing records and their BLOBs.
+#include "engine/disk/disk_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "engine/base/cleanup.h"
+#include "engine/base/krb_exception.h"
+#include "engine/foundation/memory_manager.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/name_routines.h"
+#include "engine/foundation/stream_utils.h"
+#include "engine/foundation/temp_stream.h"
+#include "engine/storage/local_cursor.h"
+#include "engine/storage/local_session.h"
+#include "engine/storage/transaction.h"
+#include "engine/disk/disk_table_internal.h"
+
+namespace krb {
+
+using namespace disk_table_detail;
+
+// ---- records ----------------------------------------------------------------------------
+
+std::int32_t TKRBDiskTableData::BookmarkItemBits() {
+  // The bit length of the records per page.
+  const std::int32_t per_page = RecordManager ? Records().RecordsPerPage() : 1;
+  for (std::int32_t b = 15; b >= 0; --b)
+    if ((per_page >> b) & 1) return b + 1;
+  return 0;
+}
+
+std::int64_t TKRBDiskTableData::RecordIDToBookmark(const TKRBRecordID& id) {
+  const std::int32_t d = BookmarkItemBits();
+  const std::int64_t mask = (std::int64_t{1} << d) - 1;
+  return (static_cast<std::int64_t>(id.PageNo) << d) | (static_cast<std::int64_t>(id.ItemNo) & mask);
+}
+
+TKRBRecordID TKRBDiskTableData::BookmarkToRecordID(std::int64_t bookmark) {
+  const std::int32_t d = BookmarkItemBits();
+  const std::int64_t mask = (std::int64_t{1} << d) - 1;
+  TKRBRecordID id;
+  id.PageNo = static_cast<std::int32_t>(static_cast<std::uint64_t>(bookmark) >> d);
+  id.ItemNo = static_cast<std::uint16_t>(bookmark & mask);
+  return id;
+}
+
+int TKRBDiskTableData::CompareRecordIDs(const TKRBRecordID& a, const TKRBRecordID& b) {
+  if (a.PageNo == b.PageNo && a.ItemNo == b.ItemNo) return 0;
+  if (a.PageNo > b.PageNo || (a.PageNo == b.PageNo && a.ItemNo > b.ItemNo)) return 1;
+  return -1;
+}
+
+
+bool TKRBDiskTableData::LocateRecord(TKRBLocalCursor& cursor, TKRBExpression* expression, bool first_only,
+                                     TKRBRecordBitmap* bitmap, TKRBRecordID* record_id, bool forward,
+                                     bool from_edge, const TKRBScanSearchCondition* condition) {
+  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  DataLock data(*this);
+  return TKRBTableData::LocateRecord(cursor, expression, first_only, bitmap, record_id, forward, from_edge,
+                                     condition);
+}
+
+bool TKRBDiskTableData::FindFirstByExpression(TKRBLocalCursor& cursor, TKRBExpression* expression, bool forward,
+                                              bool from_edge) {
+  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  return TKRBTableData::FindFirstByExpression(cursor, expression, forward, from_edge);
+}
+
+bool TKRBDiskTableData::IsRecordValid(TKRBLocalCursor& cursor) {
+  TKRBDiskTableScope read(*this, cursor.GetSessionID(), 11281, 11282);
+  DataLock data(*this);
+  return TKRBTableData::IsRecordValid(cursor);
+}
+
+std::int32_t TKRBDiskTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
+  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  DataLock data(*this);
+  RepairRead = cursor.Repair;
+  if (RecordManager) RecordManager->RepairRead = cursor.Repair;
+  try {
+    const std::int32_t result = TKRBTableData::GetRecord(cursor, mode);
+    RepairRead = false;
+    if (RecordManager) RecordManager->RepairRead = false;
+    return result;
+  } catch (...) {
+    RepairRead = false;
+    if (RecordManager) RecordManager->RepairRead = false;
+    throw;
+  }
+}
+
+std::int64_t TKRBDiskTableData::GetCursorRecordCount(TKRBLocalCursor& cursor) {
+  TKRBDiskTableScope read(*this, cursor.GetSessionID(), 10589, 10590);
+  DataLock data(*this);
+  return TKRBTableData::GetCursorRecordCount(cursor);
+}
+
+void TKRBDiskTableData::SetRecNo(TKRBLocalCursor& cursor, std::int64_t rec_no) {
+  TKRBDiskTableScope read(*this, cursor.GetSessionID(), 10591, 10592);
+  DataLock data(*this);
+  TKRBTableData::SetRecNo(cursor, rec_no);
+}
+
+std::int64_t TKRBDiskTableData::GetRecNo(TKRBLocalCursor& cursor) {
+  TKRBDiskTableScope read(*this, cursor.GetSessionID(), 10593, 10594);
+  DataLock data(*this);
+  return TKRBTableData::GetRecNo(cursor);
+}
+
+void TKRBDiskTableData::SetPhysicalRecNo(TKRBLocalCursor& cursor, std::int64_t rec_no) {
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10566);
+  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  DataLock data(*this);
+  TKRBRecordID id;
+  Records().SetPhysicalRecNo(cursor.GetSessionID(), id, rec_no);
+  if (id.PageNo == -1) RaiseEngineError("Error - cannot set RecNo = %d, TableName = '%s'", {rec_no, TableName}, 10580);
+  cursor.RecordID = id;
+}
+
+std::int64_t TKRBDiskTableData::GetPhysicalRecNo(TKRBLocalCursor& cursor) {
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10567);
+  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  DataLock data(*this);
+  return Records().GetPhysicalRecNo(cursor.GetSessionID(), cursor.RecordID);
+}
+
+std::int64_t TKRBDiskTableData::GetRecordCount() {
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10560);
+  return RecordManager->GetRecordCount();
+}
+
+void TKRBDiskTableData::CheckConstraints(TKRBLocalCursor& cursor, std::int32_t session_id, bool skip_foreign_keys,
+                                         const TKRBRecordID& record_id, bool is_insert,
+                                         const std::uint8_t* old_buffer, const std::uint8_t* new_buffer) {
+  if (!ConstraintManager || ConstraintManager->NoConstraints) return;
+  TKRBDiskTableScope read(*this, session_id, 10832, 10833);
+  DataLock data(*this);
+  TKRBTableData::CheckConstraints(cursor, session_id, skip_foreign_keys, record_id, is_insert, old_buffer,
+                                  new_buffer);
+}
+
+void TKRBDiskTableData::ApplyDefaults(TKRBLocalCursor& cursor, std::uint8_t* buffer, bool with_autoinc) {
+  if (!SequenceManager || SequenceManager->Sequences.GetCount() == 0 || !with_autoinc) {
+    TKRBTableData::ApplyDefaults(cursor, buffer, with_autoinc);
+    return;
+  }
+  const std::int32_t sid = cursor.GetSessionID();
+  TKRBTableLockGuard write = LockForWrite(cursor, 10550);
+  {
+    DataLock data(*this);
+    try {
+      Refresh(sid);
+      TKRBTableData::ApplyDefaults(cursor, buffer, with_autoinc);
+      SaveMostUpdated(sid);
+      if (write.Held()) Pm().CommitPages(sid);
+      MarkPublished(sid, write.Held());
+    } catch (...) {
+      Abort(sid);
+      throw;
+    }
+  }
+  write.Release(10551);
+}
+
+std::int64_t TKRBDiskTableData::GetLastAutoincValue(std::int32_t field_no, TKRBBaseSession* session) {
+  if (field_no < 0 || field_no >= FieldDefs().GetCount()) RaiseEngineError("Field #%d not found", {field_no}, 10568);
+  DataLock data(*this);
+  return SequenceManager->LastValue(session, FieldDefs().GetFieldDef(field_no)->SequenceID);
+}
+
+void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* cursor, std::int64_t value) {
+  if (field_no < 0 || field_no >= FieldDefs().GetCount()) RaiseEngineError("Field #%d not found", {field_no}, 10584);
+  // The cursor's session writes the sequence; the engine's own session has no slot in the
+  // table's locks file.
+  const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : SystemSessionID;
+  TKRBTableLockGuard write(*this, sid, ltRW, 10586);
+  {
+    rtl::CriticalSectionGuard structure(disk_->StructureMutex());
+    DataLock data(*this);
+    try {
+      Refresh(sid);
+      SequenceManager->GetSequence(FieldDefs().GetFieldDef(field_no)->SequenceID)->CurrentValue = value;
+      SaveMostUpdated(sid);
+      Pm().CommitPages(sid);
+      MarkPublished(sid, true);
+    } catch (...) {
+      Abort(sid);
+      throw;
+    }
+  }
+  write.Release(10585);
+}
+
+template <typename Write>
+bool TKRBDiskTableData::StagedWrite(std::int32_t session, Write&& write) {
+  DataLock data(*this);
+  bool done = false;
+  try {
+    Refresh(session);
+    write(done);
+    if (!done) Abort(session);
+  } catch (...) {
+    if (!done) Abort(session);
+    throw;
+  }
+  return done;
+}
+
+template <typename Write>
+bool TKRBDiskTableData::LockedWrite(TKRBLocalCursor& cursor, int lock_code, int unlock_code, Write&& write) {
+  TKRBTableLockGuard lock = LockForWrite(cursor, lock_code);
+  const bool done = StagedWrite(cursor.GetSessionID(), std::forward<Write>(write));
+  lock.Release(unlock_code);
+  return done;
+}
+
+bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10531);
+  if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10532);
+  const std::int32_t sid = cursor.GetSessionID();
+  auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+  return LockedWrite(cursor, 10533, 10534, [&](bool& done) {
+    void* position = cursor.SavePosition();
+    try {
+      // Another session may have taken the key since the cursor's check: look again under RW.
+      if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
+      TKRBRecordID id;
+      if (RecordManager->InsertRecord(buffer, id, sid)) {
+        cursor.RecordID = id;
+        if (HasIndexes()) {
+          try {
+            IndexManager->InsertKeys(cursor);
+          } catch (...) {
+            // Inside a transaction the pages cannot be dropped: the row is taken back instead.
+            if (tx_write_) {
+              TKRBRecordID back = id;
+              RecordManager->DeleteRecord(back, sid);
+            }
+            throw;
+          }
+        }
+        Publish(sid);
+        done = true;
+        cursor.Bof = cursor.Eof = false;
+        if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterInsertBitmap(cursor, position);
+      }
+    } catch (...) {
+      if (!done) cursor.RestorePosition(position);
+      cursor.FreePosition(position);
+      throw;
+    }
+    cursor.FreePosition(position);
+  });
+}
+
+bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10556);
+  if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10557);
+  const std::int32_t sid = cursor.GetSessionID();
+  auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+  return LockedWrite(cursor, 10558, 10559, [&](bool& done) {
+    if (ConstraintManager)
+      ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, false,
+                                             static_cast<const std::uint8_t*>(cursor.OldBuffer), buffer);
+    if (ConstraintManager && HasUpdateActions() && cursor.OldBuffer != nullptr && PrimaryKeyChanged(cursor))
+      ApplyForeignKeyActions(cursor, true);
+    if (HasIndexes() && cursor.OldBuffer != nullptr) IndexManager->UpdateKeys(cursor);
+    if (!RecordManager->UpdateRecord(buffer, cursor.RecordID, sid)) return;
+    Publish(sid);
+    done = true;
+    if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterUpdateBitmap(cursor);
+    // The edit is posted: its record lock goes.
+    if (cursor.EditLocked) {
+      cursor.EditLocked = false;
+      if (!UnlockRecord(sid, cursor.RecordID)) RaiseRecordUnlockError(sid, cursor.RecordID, 10582);
+    }
+  });
+}
+
+bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10560);
+  const std::int32_t sid = cursor.GetSessionID();
+  TKRBTableLockGuard write = LockForWrite(cursor, 10561);
+  // Nobody may be editing the record that goes.
+  TKRBRecordLockGuard record(*this, sid, cursor.RecordID, 10562);
+  const bool done = StagedWrite(sid, [&](bool& written) {
+    if (ConstraintManager && HasDeleteActions()) ApplyForeignKeyActions(cursor, false);
+    TKRBRecordID neighbour;
+    const bool has_neighbour = FindDeleteNeighbour(cursor, neighbour);
+    const TKRBRecordID id = cursor.RecordID;
+    if (HasIndexes()) {
+      IndexManager->DeleteKeys(cursor);
+    } else {
+      TKRBNavigationInfo nav;
+      nav.SessionID = sid;
+      nav.Mode = grmCurrent;
+      nav.RecordID = id;
+      nav.Buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+      RecordManager->GetRecord(nav);
+    }
+    TKRBRecordID del = id;
+    if (!RecordManager->DeleteRecord(del, sid)) return;
+    Publish(sid);
+    written = true;
+    FreeBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
+    if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt() && cursor.Bitmap()->Contains(id))
+      cursor.Bitmap()->Remove(id);
+    if (GetRecordCount() > 0 && has_neighbour) {
+      cursor.RecordID = neighbour;
+      cursor.Bof = cursor.Eof = false;
+    } else {
+      cursor.SetBOF();
+    }
+  });
+  record.Release(10563);
+  write.Release(10564);
+  return done;
+}
+
+void TKRBDiskTableData::DeleteRecords(TKRBLocalCursor& cursor) {
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 11312);
+  const std::int32_t sid = cursor.GetSessionID();
+  TKRBTableLockGuard write = LockForWrite(cursor, 11313);
+  {
+    TKRBDiskTableScope read(*this, sid);
+    DataLock data(*this);
+    SnapshotRecordCount = GetRecordCount();
+    const bool built = cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt();
+    const std::int64_t count = built ? cursor.Bitmap()->GetCount() : SnapshotRecordCount;
+    if (count > SnapshotRecordCount)
+      RaiseEngineError("Invalid record count = %d. Limit is %d", {count, SnapshotRecordCount}, 11311);
+    if (count > 0) {
+      if (count < SnapshotRecordCount || HasDeleteActions() || HasBlobs) {
+        TKRBTableData::DeleteRecords(cursor);
+      } else {
+        try {
+          RecordManager->EmptyTable(sid);
+          EmptyAllIndexes(sid);
+          Publish(sid);
+        } catch (...) {
+          Abort(sid);
+          throw;
+        }
+      }
+      if (built) cursor.Bitmap()->SetBuilt(false);
+    }
+    cursor.SetBOF();
+  }
+  write.Release(11314);
+}
+
+void TKRBDiskTableData::UpdateRecords(TKRBLocalCursor& cursor, const std::vector<std::string>& field_names,
+                                      const std::vector<TKRBVariant*>& values, bool skip_foreign_keys) {
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 11451);
+  const std::int32_t sid = cursor.GetSessionID();
+  TKRBTableLockGuard write = LockForWrite(cursor, 11452);
+  {
+    TKRBDiskTableScope read(*this, sid);
+    DataLock data(*this);
+    TKRBTableData::UpdateRecords(cursor, field_names, values, skip_foreign_keys);
+  }
+  write.Release(11453);
+}
+
+// ---- BLOBs ------------------------------------------------------------------------------
+
+TKRBLocalBLOBStream* TKRBDiskTableData::OpenBlob(TKRBLocalCursor& cursor, bool new_value, bool read_existing,
+                                                 std::int32_t field_no) {
+  auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+  const TKRBFieldDef* f = FieldDefs().GetFieldDef(field_no);
+  if (!read_existing || buffer == nullptr || GetBufferBit(field_no, buffer) || IsBlobInMemory(buffer, *f))
+    return TKRBTableData::OpenBlob(cursor, new_value, read_existing, field_no);
+  if (f->BlobBlockSize == 0) throw EKRBException("Stream block size = 0 is not allowed", 10628);
+  const std::int32_t sid = cursor.GetSessionID();
+  TKRBDataItemHeader header;
+  std::vector<std::uint8_t> value;
+  {
+    TKRBDiskTableScope read(*this, sid, 10629, 10630);
+    DataLock data(*this);
+    TKRBRecordID id;
+    std::memcpy(&id.PageNo, buffer + f->BufferOffset, 4);
+    std::memcpy(&id.ItemNo, buffer + f->BufferOffset + 4, 2);
+    Records().ReadDataItem(sid, id, header, value);
+  }
+  TKRBBLOBDescriptor descriptor;
+  descriptor.BlockSize = f->BlobBlockSize;
+  descriptor.Algorithm = static_cast<TCompressionAlgorithm>(f->BlobCompressionAlgorithm);
+  descriptor.Mode = f->BlobCompressionLevel;
+  descriptor.BlockCount = header.Tag;
+  descriptor.Size = header.Size;
+  auto base = std::make_unique<TKRBTemporaryStream>();
+  if (!value.empty()) WriteStreamBuffer(value.data(), static_cast<std::int64_t>(value.size()), *base, 10117);
+  base->SetPosition(0);
+  return new TKRBLocalBLOBStream(std::move(base), descriptor, false, field_no, 2, &cursor);
+}
+
+void TKRBDiskTableData::FreeBlob(std::uint8_t* buffer, std::int32_t field_no) {
+  if (!HasBlobs || GetBufferBit(field_no, buffer)) return;
+  const TKRBFieldDef* f = FieldDefs().GetFieldDef(field_no);
+  if (IsBlobInMemory(buffer, *f)) {
+    std::uint8_t* block = GetBlobBlock(buffer, *f);
+    if (block == nullptr) throw EKRBException("Nil pointer occured", 10118);
+    ReleaseBlobBlock(buffer, *f);
+    MemoryManager().FreeAndNil(block);
+  }
+  SetBufferBit(true, field_no, buffer);
+}
+
+const std::uint8_t* TKRBDiskTableData::GetBlock(const std::uint8_t* slot, std::int64_t& size) {
+  const std::uint8_t* block = GetBlobBlock(slot, SlotField());
+  size = block != nullptr ? MemoryManager().GetBlockSize(block) : 0;
+  return block;
+}
+
+void TKRBDiskTableData::ReleaseBlock(std::uint8_t* slot) {
+  std::uint8_t* block = GetBlobBlock(slot, SlotField());
+  ReleaseBlobBlock(slot, SlotField());
+  if (block != nullptr) MemoryManager().FreeAndNil(block);
+}
+
+}  // namespace krb
