@@ -182,7 +182,8 @@ TEST_P(TableTest, IndexesAddDropAndExclusivity) {
   Fill();
   t.Close();
   t.AddIndex("BY_NAME", "NAME");  // closed: opened exclusively for the operation
-  EXPECT_NE(NativeCodeOf([&] { t.AddIndex("BY_NAME", "NAME"); }), 0);  // exists already
+  EXPECT_EQ(MessageOf([&] { t.AddIndex("BY_NAME", "NAME"); }),
+            "Cannot create index 'BY_NAME'. Index already exists - Native error: 20022");
   EXPECT_ENGINE_ERROR(t.AddIndex("", "NAME"), 17014);
   EXPECT_ENGINE_ERROR(t.AddIndex("X", ""), 17015);
   t.SetIndexName("BY_NAME");
@@ -197,7 +198,8 @@ TEST_P(TableTest, IndexesAddDropAndExclusivity) {
   t.Close();
   t.SetIndexName("");
   t.DeleteIndex("BY_NAME");
-  EXPECT_NE(NativeCodeOf([&] { t.DeleteIndex("BY_NAME"); }), 0);
+  EXPECT_EQ(MessageOf([&] { t.DeleteIndex("BY_NAME"); }),
+            "Cannot delete index 'BY_NAME'. Index not found - Native error: 20021");
   t.SetIndexFieldNames("NAME");
   EXPECT_NE(NativeCodeOf([&] { t.Open(); }), 0);  // no index over NAME any more
 }
