@@ -351,7 +351,8 @@ TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
   child.FieldByName("ANIMAL").SetAsInteger(2);
   child.Post();
   child.Close();
-  for (const char* failing : {"repoint references", "drop backup", ""}) {
+  for (const char* failing : {"recreate foreign keys", "drop old foreign keys", "rename source", "rename copy",
+                              "drop backup", ""}) {
     t.Open();
     t.Close();
     TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
@@ -374,7 +375,14 @@ TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
     child.FieldByName("ANIMAL").SetAsInteger(3);
     EXPECT_EQ(MessageOf([&] { child.Post(); }), "") << failing;
     child.Delete();
+    // One key, under its own name (a restructure moves it under a temporary one).
+    ASSERT_EQ(child.ForeignKeyDefs.Count(), 1) << failing;
+    EXPECT_EQ(child.ForeignKeyDefs.Items(0)->Name, "FK_ANIMAL") << failing;
+    EXPECT_EQ(child.ForeignKeyDefs.Items(0)->ReferencedTable, name) << failing;
     child.Close();
+    std::vector<std::string> tables;
+    component->SessionObject()->GetTableNames(tables);
+    EXPECT_EQ(tables.size(), 2u) << failing;
     t.Open();
     EXPECT_EQ(t.RecordCount(), 3) << failing;
     EXPECT_EQ(t.FindField("RING") != nullptr, *failing == 0) << failing;
