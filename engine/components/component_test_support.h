@@ -148,4 +148,53 @@ inline void AddAnimal(TKRBTable& t, const std::string& name, int points) {
   t.Post();
 }
 
+// A table `table` (ANIMAL integer) whose key FK_ANIMAL references `animals`, with one row per id.
+inline void CreateEntries(const std::string& alias, const std::string& table, const std::string& animals,
+                          std::initializer_list<int> ids) {
+  TKRBTable entries;
+  entries.SetDatabaseName(alias);
+  entries.SetTableName(table);
+  TKRBAdvFieldDef& f = entries.AdvFieldDefs.Add();
+  f.Name = "ANIMAL";
+  f.DataType = aftInteger;
+  entries.CreateTable();
+  TKRBForeignKeyDef key;
+  key.Name = "FK_ANIMAL";
+  key.ReferencedTable = animals;
+  key.Columns = "ANIMAL";
+  entries.AddForeignKey(key);
+  entries.Open();
+  for (int id : ids) {
+    entries.Append();
+    entries.FieldByName("ANIMAL").SetAsInteger(id);
+    entries.Post();
+  }
+}
+
+// What the restructure tests change: a column RING char(12) is added.
+inline void AddRingColumn(TKRBTable& t) {
+  TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
+  added.Name = "RING";
+  added.DataType = aftChar;
+  added.Size = 12;
+}
+
+// "" when the open `entries` has its one key FK_ANIMAL on `animals`, refuses a missing animal
+// and takes the present one (and lets it go again); otherwise what is wrong.
+inline std::string CheckReference(TKRBTable& entries, const std::string& animals, int present) {
+  if (entries.ForeignKeyDefs.Count() != 1 || entries.ForeignKeyDefs.Items(0)->Name != "FK_ANIMAL" ||
+      entries.ForeignKeyDefs.Items(0)->ReferencedTable != animals)
+    return "not one key FK_ANIMAL on " + animals;
+  entries.Append();
+  entries.FieldByName("ANIMAL").SetAsInteger(999);
+  if (MessageOf([&] { entries.Post(); }).empty()) return "a missing animal is taken";
+  entries.Cancel();
+  entries.Append();
+  entries.FieldByName("ANIMAL").SetAsInteger(present);
+  const std::string refused = MessageOf([&] { entries.Post(); });
+  if (!refused.empty()) return "a present animal is refused: " + refused;
+  entries.Delete();
+  return {};
+}
+
 }  // namespace krb::componenttest

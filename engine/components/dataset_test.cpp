@@ -288,10 +288,7 @@ TEST_P(TableTest, NineFieldsNeedASecondNullByte) {
 TEST_P(TableTest, RestructureKeepsRowsAndTheAutoincCounter) {
   Fill();
   t.Close();
-  TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
-  added.Name = "RING";
-  added.DataType = aftChar;
-  added.Size = 12;
+  AddRingColumn(t);
   std::string log;
   ASSERT_TRUE(t.RestructureTable(log)) << log;
   EXPECT_TRUE(log.empty());
@@ -309,10 +306,7 @@ TEST_P(TableTest, RestructureFailingAtAnyStepLeavesTheOriginalWhole) {
   t.Close();
   for (const char* failing : {"create copy", "open copy", "open source", "copy records", "close copy",
                               "rename source", "rename copy", "drop backup"}) {
-    TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
-    added.Name = "RING";
-    added.DataType = aftChar;
-    added.Size = 12;
+    AddRingColumn(t);
     t.OnRestructureStep = [&](const std::string& step) {
       if (step == failing) throw rtl::Exception("injected");
     };
@@ -337,48 +331,22 @@ TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
   TKRBTable child;
   child.SetDatabaseName(db.Alias());
   child.SetTableName(Fresh("ENTRIES"));
-  TKRBAdvFieldDef& f = child.AdvFieldDefs.Add();
-  f.Name = "ANIMAL";
-  f.DataType = aftInteger;
-  child.CreateTable();
-  TKRBForeignKeyDef key;
-  key.Name = "FK_ANIMAL";
-  key.ReferencedTable = name;
-  key.Columns = "ANIMAL";
-  child.AddForeignKey(key);
-  child.Open();
-  child.Append();
-  child.FieldByName("ANIMAL").SetAsInteger(2);
-  child.Post();
-  child.Close();
+  CreateEntries(db.Alias(), child.TableName(), name, {2});
   for (const char* failing : {"recreate foreign keys", "drop old foreign keys", "rename source", "rename copy",
                               "drop backup", ""}) {
     t.Open();
     t.Close();
-    TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
-    added.Name = "RING";
-    added.DataType = aftChar;
-    added.Size = 12;
+    AddRingColumn(t);
     t.OnRestructureStep = [&](const std::string& step) {
       if (step == failing) throw rtl::Exception("injected");
     };
     std::string log;
     EXPECT_EQ(t.RestructureTable(log), *failing == 0) << failing << log;
     t.OnRestructureStep = nullptr;
-    // The reference holds whichever way it went: a missing animal is refused, a present one taken.
+    // The reference holds whichever way it went, under its own name (a restructure moves it
+    // under a temporary one).
     child.Open();
-    child.Append();
-    child.FieldByName("ANIMAL").SetAsInteger(99);
-    EXPECT_FALSE(MessageOf([&] { child.Post(); }).empty()) << failing;
-    child.Cancel();
-    child.Append();
-    child.FieldByName("ANIMAL").SetAsInteger(3);
-    EXPECT_EQ(MessageOf([&] { child.Post(); }), "") << failing;
-    child.Delete();
-    // One key, under its own name (a restructure moves it under a temporary one).
-    ASSERT_EQ(child.ForeignKeyDefs.Count(), 1) << failing;
-    EXPECT_EQ(child.ForeignKeyDefs.Items(0)->Name, "FK_ANIMAL") << failing;
-    EXPECT_EQ(child.ForeignKeyDefs.Items(0)->ReferencedTable, name) << failing;
+    EXPECT_EQ(CheckReference(child, name, 3), "") << failing;
     child.Close();
     std::vector<std::string> tables;
     component->SessionObject()->GetTableNames(tables);

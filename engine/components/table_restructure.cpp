@@ -128,18 +128,44 @@ bool ParseLeftover(const std::string& name, const std::string& prefix, std::stri
   return true;
 }
 
-// The keys that moved to the copy (step 2) go back to `table`; then the copy goes.
+// The keys that moved to the copy (steps 2 and 3) go back to `table`, then the copy goes. A
+// process may have died within one link's change (the two sides of a link are written one
+// after the other), so each link is made whole: the referencing table keeps or gets its key
+// under the plain name on `table`, with the action on `table`'s side, and loses the temporary
+// one; the copy's side is dropped alone.
 void ReturnReferencesAndDropCopy(const StructureOps& ops, const std::string& table, const std::string& copy) {
+  const auto linked = ops.References(table);
   for (const auto& [referencing, key] : ops.References(copy)) {
     const std::string plain = Plain(key);
-    const auto def = ops.Key(referencing, key);
-    if (!SameName(key, plain)) {
-      if (!ops.HasConstraint(referencing, plain)) ops.AddKey(referencing, *def, plain, table);
-    } else {
-      // The rename of step 5 had begun: the key already has its plain name.
-      ops.DropKey(referencing, key);
+    const std::string temporary = kTempKeyPrefix + plain;
+    std::unique_ptr<TKRBLocalCursor> r = ops.Cursor(referencing, true);
+    auto find = [&](const std::string& n) {
+      return dynamic_cast<const TKRBConstraintDefForeignKey*>(r->ConstraintDefs.FindByName(n));
+    };
+    const TKRBConstraintDefForeignKey* plain_key = find(plain);
+    const TKRBConstraintDefForeignKey* temporary_key = find(temporary);
+    bool whole = plain_key != nullptr && SameName(plain_key->Name1, table);
+    if (whole) {
+      whole = false;
+      for (const auto& [t, k] : linked) whole = whole || (SameName(t, referencing) && SameName(k, plain));
+    }
+    std::shared_ptr<const TKRBConstraintDefForeignKey> def;
+    if (temporary_key != nullptr || plain_key != nullptr)
+      def = ops.Key(referencing, temporary_key != nullptr ? temporary : plain);
+    r.reset();
+    if (temporary_key != nullptr) ops.Cursor(referencing, true)->DropConstraint(temporary, false, true);
+    if (!whole && def != nullptr) {
+      if (plain_key != nullptr) ops.Cursor(referencing, true)->DropConstraint(plain, false, true);
       ops.AddKey(referencing, *def, plain, table);
     }
+  }
+  {
+    std::unique_ptr<TKRBLocalCursor> c = ops.Cursor(copy, true);
+    std::vector<std::string> actions;
+    for (std::int32_t i = 0; i < c->ConstraintDefs.GetCount(); ++i)
+      if (c->ConstraintDefs.GetConstraintDef(i)->ConstraintType == ctForeignKeyAction)
+        actions.push_back(c->ConstraintDefs.GetConstraintDef(i)->Name());
+    for (const std::string& a : actions) c->DropConstraint(a, false, true);
   }
   ops.Drop(copy);
 }
