@@ -100,6 +100,9 @@ class TKRBTable : public TKRBDataSet {
   // without one, from a private cursor opened for the purpose).
   std::string GetIndexParams(const std::string& text, bool is_field_list, TKRBCursor* cursor);
   void SetIndex(const std::string& text, bool is_field_list);
+  // An index operation on the open table's own cursor (exclusive unless the table is in memory
+  // or temporary), or on a private cursor that opens the closed table exclusively for it.
+  void ChangeIndexes(const std::function<void(TKRBCursor&)>& change);
   void SetKeyBuffer(int index, bool clear);
   void PostKeyBuffer(bool commit);
   bool SetCursorRange();
