@@ -166,8 +166,7 @@ TEST(DatabaseComponent, DiskTransactionRollsBackAtDisconnect) {
             "Transaction already started in database '" + db.Alias() + "' - Native error: 10814");
   {
     TKRBTable t;
-    t.SetDatabaseName(db.Alias());
-    t.SetTableName(table);
+    UseTable(t, db.Alias(), table);
     t.Open();
     AddAnimal(t, "Kiki", 90);
     EXPECT_EQ(t.RecordCount(), 1);
@@ -175,8 +174,7 @@ TEST(DatabaseComponent, DiskTransactionRollsBackAtDisconnect) {
   d->Close();
   d->Open();
   TKRBTable t;
-  t.SetDatabaseName(db.Alias());
-  t.SetTableName(table);
+  UseTable(t, db.Alias(), table);
   t.Open();
   EXPECT_EQ(t.RecordCount(), 0);
   t.Close();

@@ -15,8 +15,7 @@ class TableTest : public ::testing::TestWithParam<bool> {
     component = db.Component();
     component->Open();
     CreateAnimals(db.Alias(), name);
-    t.SetDatabaseName(db.Alias());
-    t.SetTableName(name);
+    UseTable(t, db.Alias(), name);
   }
   void TearDown() override {
     t.Close();
@@ -234,14 +233,8 @@ TEST_P(TableTest, SetKeyGotoKeyAndRanges) {
 
 TEST_P(TableTest, DateTimeAndSingleRoundTrips) {
   TKRBTable v;
-  v.SetDatabaseName(db.Alias());
-  v.SetTableName(Fresh("VALUES"));
-  for (auto [n, type] : {std::pair{"D", aftDate}, {"T", aftTime}, {"TS", aftDateTime}, {"S", aftSingle}}) {
-    TKRBAdvFieldDef& f = v.AdvFieldDefs.Add();
-    f.Name = n;
-    f.DataType = type;
-  }
-  v.CreateTable();
+  CreateTestTable(v, db.Alias(), Fresh("VALUES"),
+                  {{"D", aftDate}, {"T", aftTime}, {"TS", aftDateTime}, {"S", aftSingle}});
   v.Open();
   const double day = 46005;  // 13.12.2025
   const double last_ms = (86400000.0 - 1) / 86400000.0;
@@ -262,13 +255,8 @@ TEST_P(TableTest, DateTimeAndSingleRoundTrips) {
 
 TEST_P(TableTest, NineFieldsNeedASecondNullByte) {
   TKRBTable v;
-  v.SetDatabaseName(db.Alias());
-  v.SetTableName(Fresh("NINE"));
-  for (int i = 1; i <= 9; ++i) {
-    TKRBAdvFieldDef& f = v.AdvFieldDefs.Add();
-    f.Name = "F" + std::to_string(i);
-    f.DataType = aftInteger;
-  }
+  UseTable(v, db.Alias(), Fresh("NINE"));
+  for (int i = 1; i <= 9; ++i) AddField(v.AdvFieldDefs, "F" + std::to_string(i), aftInteger);
   v.CreateTable();
   v.Open();
   v.Append();
@@ -329,8 +317,7 @@ TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
   Fill();
   t.Close();
   TKRBTable child;
-  child.SetDatabaseName(db.Alias());
-  child.SetTableName(Fresh("ENTRIES"));
+  UseTable(child, db.Alias(), Fresh("ENTRIES"));
   CreateEntries(db.Alias(), child.TableName(), name, {2});
   for (const char* failing : {"recreate foreign keys", "drop old foreign keys", "rename source", "rename copy",
                               "drop backup", ""}) {
@@ -361,19 +348,8 @@ TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
 TEST_P(TableTest, CopyNeverPostsARecordWithAValueMissing) {
   Fill();
   TKRBTable dest;
-  dest.SetDatabaseName(db.Alias());
-  dest.SetTableName(Fresh("SMALL"));
-  TKRBAdvFieldDef& f = dest.AdvFieldDefs.Add();
-  f.Name = "NAME";
-  f.DataType = aftChar;
-  f.Size = 20;
-  TKRBAdvFieldDef& p = dest.AdvFieldDefs.Add();
-  p.Name = "POINTS";
-  p.DataType = aftSmallInt;
-  TKRBAdvFieldDef& id = dest.AdvFieldDefs.Add();
-  id.Name = "ID";
-  id.DataType = aftAutoIncInteger;
-  dest.CreateTable();
+  CreateTestTable(dest, db.Alias(), Fresh("SMALL"),
+                  {{"NAME", aftChar, 20}, {"POINTS", aftSmallInt}, {"ID", aftAutoIncInteger}});
   dest.Open();
   t.First();
   t.Edit();
@@ -411,15 +387,7 @@ TEST_P(TableTest, SaveAndLoadThroughTheStreamPair) {
 
 TEST_P(TableTest, BlobFieldsThroughStreamsAndEngineValues) {
   TKRBTable v;
-  v.SetDatabaseName(db.Alias());
-  v.SetTableName(Fresh("NOTES"));
-  TKRBAdvFieldDef& id = v.AdvFieldDefs.Add();
-  id.Name = "ID";
-  id.DataType = aftInteger;
-  TKRBAdvFieldDef& memo = v.AdvFieldDefs.Add();
-  memo.Name = "NOTE";
-  memo.DataType = aftMemo;
-  v.CreateTable();
+  CreateTestTable(v, db.Alias(), Fresh("NOTES"), {{"ID", aftInteger}, {"NOTE", aftMemo}});
   v.Open();
   for (int i : {1, 2}) {
     v.Append();
@@ -461,9 +429,7 @@ TEST(TemporaryTable, EditAndDeleteAreRefused) {
   TKRBTable t;
   t.SetTemporary(true);
   t.SetConnectionFlag(1, true);  // a temporary table lives as long as its connection
-  TKRBAdvFieldDef& f = t.AdvFieldDefs.Add();
-  f.Name = "X";
-  f.DataType = aftInteger;
+  AddField(t.AdvFieldDefs, "X", aftInteger);
   t.CreateTable();
   t.Open();
   t.Append();

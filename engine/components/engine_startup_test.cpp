@@ -16,8 +16,7 @@ TEST(EngineStartup, ComponentsAloneGetDiskDatabasesAndFiltersFromText) {
   database.Open();
   CreateAnimals("STARTUP", "ANIMALS");
   TKRBTable t;
-  t.SetDatabaseName("STARTUP");
-  t.SetTableName("ANIMALS");
+  UseTable(t, "STARTUP", "ANIMALS");
   t.Open();
   AddAnimal(t, "Kiki", 93);
   AddAnimal(t, "Bella", 95);

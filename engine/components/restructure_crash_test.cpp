@@ -41,8 +41,7 @@ class RestructureCrash : public ::testing::Test {
     d.Open();
     CreateAnimals(alias_, "ANIMALS");
     TKRBTable animals;
-    animals.SetDatabaseName(alias_);
-    animals.SetTableName("ANIMALS");
+    UseTable(animals, alias_, "ANIMALS");
     animals.Open();
     for (int i = 1; i <= kAnimals; ++i) AddAnimal(animals, "Tier " + std::to_string(i), 80 + i);
     animals.Close();
@@ -84,8 +83,7 @@ class RestructureCrash : public ::testing::Test {
         d.Open();
         arm(fs);
         TKRBTable t;
-        t.SetDatabaseName(alias_);
-        t.SetTableName("ANIMALS");
+        UseTable(t, alias_, "ANIMALS");
         t.Open();
         t.Close();
         AddRingColumn(t);
@@ -116,8 +114,7 @@ class RestructureCrash : public ::testing::Test {
         return "tables: " + list;
       }
       TKRBTable animals;
-      animals.SetDatabaseName(alias_);
-      animals.SetTableName("ANIMALS");
+      UseTable(animals, alias_, "ANIMALS");
       animals.Open();
       const bool is_new = animals.FindField("RING") != nullptr;
       if (restructured_reported && !is_new) return "the restructure returned, but the old table is there";
@@ -134,8 +131,7 @@ class RestructureCrash : public ::testing::Test {
       if (animals.FieldByName("ID").AsInteger() != kAnimals + 1) return "autoinc gives " + animals.FieldByName("ID").AsString();
       animals.Close();
       TKRBTable entries;
-      entries.SetDatabaseName(alias_);
-      entries.SetTableName("ENTRIES");
+      UseTable(entries, alias_, "ENTRIES");
       entries.Open();
       const std::string reference = CheckReference(entries, "ANIMALS", kAnimals + 1);
       if (!reference.empty()) return "ENTRIES: " + reference;
