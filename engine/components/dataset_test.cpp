@@ -3,6 +3,7 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/sql/sql_expression.h"
 #include "engine/storage/local_cursor.h"
 
 namespace krb::componenttest {
@@ -420,6 +421,30 @@ TEST_P(TableTest, BlobFieldsThroughStreamsAndEngineValues) {
   EXPECT_EQ(NativeCodeOf([&] { kept->WriteBytes("late"); }), 17001);
   kept.reset();
   EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Silver");
+}
+
+TEST_P(TableTest, LastAutoincInAnExpression) {
+  Fill();
+  auto parse = [&](const std::string& text) {
+    auto lexer = std::make_unique<TKRBLexer>(text, nullptr);
+    lexer->NextCommand();
+    auto e = std::make_unique<TKRBSQLExpression>();
+    e->DatabaseName = db.Alias();
+    e->ParseValue(*lexer);
+    return e;
+  };
+  auto e = parse("LASTAUTOINC(" + name + ", id) * 10 + 1");
+  EXPECT_EQ(e->Evaluate(true)->AsLargeInt(), 31);
+  AddAnimal(t, "Moritz", 91);
+  EXPECT_EQ(e->Evaluate(true)->AsLargeInt(), 41);  // read afresh at each evaluation
+  auto named = parse("LASTAUTOINC(" + db.Alias() + " " + name + ", ID)");
+  EXPECT_EQ(named->Evaluate(true)->AsLargeInt(), 4);
+  EXPECT_EQ(named->GetDataType(), aftAutoIncInteger);
+  EXPECT_ENGINE_ERROR(parse("LASTAUTOINC(" + name + ", RING)"), 30337);
+  EXPECT_ENGINE_ERROR(parse("LASTAUTOINC " + name + ", ID"), 30086);
+  EXPECT_ENGINE_ERROR(parse("LASTAUTOINC(" + name + " ID)"), 30334);
+  EXPECT_ENGINE_ERROR(parse("LASTAUTOINC(" + name + ", ID POINTS)"), 30089);
+  EXPECT_NE(NativeCodeOf([&] { parse("LASTAUTOINC(NO_SUCH_TABLE, ID)"); }), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, TableTest, ::testing::Values(false, true),

@@ -10,6 +10,7 @@ namespace krb {
 void RegisterEngineServices() {
   RegisterDiskDatabaseEngine();
   RegisterSQLExpressions();
+  RegisterAutoincReader();
   InitializeDatabaseDataList();
 }
 

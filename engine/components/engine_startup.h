@@ -9,8 +9,10 @@
 
 namespace krb {
 
-// Registers the disk database engine and the SQL expressions (repeatable).
+// Registers the disk database engine, the SQL expressions and LASTAUTOINC's reader of table
+// components (repeatable).
 void RegisterEngineServices();
+void RegisterAutoincReader();
 void StartEngine();
 
 }  // namespace krb
