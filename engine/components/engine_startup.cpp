@@ -1,12 +1,21 @@
 #include "engine/components/engine_startup.h"
 
 #include "engine/components/session_component.h"
+#include "engine/disk/disk_database.h"
+#include "engine/sql/sql_expression.h"
 #include "engine/storage/database_data.h"
 
 namespace krb {
 
-void StartEngine() {
+void RegisterEngineServices() {
+  RegisterDiskDatabaseEngine();
+  RegisterSQLExpressions();
+  RegisterAutoincReader();
   InitializeDatabaseDataList();
+}
+
+void StartEngine() {
+  RegisterEngineServices();
   Sessions().DefaultSession();
 }
 
