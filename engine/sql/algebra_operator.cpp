@@ -89,6 +89,13 @@ std::int32_t TKRBAO::FindField(const std::string& field_name, const std::string&
   return count;
 }
 
+std::vector<std::int32_t> TKRBAO::FindField(const std::string& table_name, const std::string& field_name, bool,
+                                            bool) {
+  std::vector<std::int32_t> matches;
+  FindField(field_name, table_name, false, &matches, true);
+  return matches;
+}
+
 void TKRBAO::GetFieldValue(TKRBVariant& value, std::int32_t field_no, bool allow_hidden) {
   if (field_no < 0 || field_no >= FieldCount())
     RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {field_no, FieldCount()}, 10307);
