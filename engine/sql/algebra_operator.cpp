@@ -91,8 +91,9 @@ std::int32_t TKRBAO::FindField(const std::string& field_name, const std::string&
 
 std::vector<std::int32_t> TKRBAO::FindField(const std::string& table_name, const std::string& field_name, bool,
                                             bool) {
+  // A column an expression reads is one its operator must deliver: it becomes visible.
   std::vector<std::int32_t> matches;
-  FindField(field_name, table_name, false, &matches, true);
+  FindField(field_name, table_name, true, &matches, false);
   return matches;
 }
 
@@ -390,7 +391,14 @@ std::vector<TKRBAOColumnDef> TKRBAO::ResultColumns() const {
 }
 
 void TKRBAO::CreateResultTable() {
-  const std::vector<TKRBAOColumnDef> columns = ResultColumns();
+  std::vector<TKRBAOColumnDef> columns = ResultColumns();
+  if (columns.empty()) {
+    // Rows without a column a parent reads (SELECT COUNT(*) over a join) still count.
+    TKRBAOColumnDef placeholder;
+    placeholder.Name = "KRB_ROW";
+    placeholder.DataType = aftBoolean;
+    columns.push_back(placeholder);
+  }
   result_names_.clear();
   for (const TKRBAOColumnDef& c : columns) result_names_.push_back(c.Name);
   if (!IntoTableName.empty() && !IntoAfterSort) {
