@@ -11,6 +11,12 @@ namespace krb {
 
 std::string UpperName(const std::string& name) { return valuetext::UpperAnsi(name); }
 
+std::string UniqueColumnName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+  std::string unique = name;
+  for (std::int32_t suffix = 1; taken(unique); ++suffix) unique += suffix == 1 ? "_1" : std::to_string(suffix);
+  return unique;
+}
+
 TKRBAO::TKRBAO(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right)
     : Left(std::move(left)), Right(std::move(right)), factory_(factory) {}
 
@@ -147,20 +153,12 @@ void TKRBAO::MakeUniqueColumnNames() {
     std::string name = GetFieldName(i, false);
     FieldLinks[static_cast<std::size_t>(i)].FieldName = name.empty() ? MakeUniqueName("Expr") : name;
   }
-  for (std::size_t i = 1; i < FieldLinks.size(); ++i) {
-    std::string name = FieldLinks[i].FieldName;
-    std::int32_t suffix = 0;
-    auto clashes = [&] {
+  for (std::size_t i = 1; i < FieldLinks.size(); ++i)
+    FieldLinks[i].FieldName = UniqueColumnName(FieldLinks[i].FieldName, [&](const std::string& name) {
       for (std::size_t j = 0; j < i; ++j)
         if (SameName(FieldLinks[j].FieldName, name)) return true;
       return false;
-    };
-    while (clashes()) {
-      ++suffix;
-      name += suffix == 1 ? "_1" : std::to_string(suffix);
-    }
-    FieldLinks[i].FieldName = name;
-  }
+    });
 }
 
 std::vector<std::string> TKRBAO::OutputNames() const {
@@ -376,7 +374,7 @@ std::vector<TKRBAOColumnDef> TKRBAO::ResultColumns() const {
     auto taken = [&](const std::string& name) {
       return std::any_of(columns.begin(), columns.end(), [&](const TKRBAOColumnDef& c) { return SameName(c.Name, name); });
     };
-    for (std::int32_t n = 1; taken(def.Name); ++n) def.Name = base + "_" + std::to_string(n);
+    def.Name = UniqueColumnName(base, taken);
     // Result tables never generate values: an auto-increment column becomes its plain type.
     def.DataType = IsAutoIncAdvancedType(link.DataType)
                        ? static_cast<std::uint8_t>(BaseToAdvancedType(AdvancedToBaseType(link.DataType)))

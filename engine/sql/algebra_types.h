@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,5 +78,7 @@ struct TKRBFieldLink {
 // statements and operators compares them (the storage core's own routine).
 bool SameName(const std::string& a, const std::string& b);
 std::string UpperName(const std::string& name);
+// `name`, or when `taken` says it is in use, the first free one of name_1, name_12, name_123 ...
+std::string UniqueColumnName(const std::string& name, const std::function<bool(const std::string&)>& taken);
 
 }  // namespace krb
