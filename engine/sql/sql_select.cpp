@@ -401,6 +401,49 @@ std::string QualifierOf(const TKRBTableReference& reference) {
   return reference.Alias.empty() ? reference.TableName : reference.Alias;
 }
 
+// The push-down's picture of an operator tree: each view stands for one operator, reports its
+// join kind and inputs, and keeps the conjuncts the push-down hands it as the operator's
+// condition.
+class TKRBPushDownView : public TKRBExprOperator {
+ public:
+  explicit TKRBPushDownView(TKRBAO& op) : op_(op) {
+    if (op.Left != nullptr) left_ = std::make_unique<TKRBPushDownView>(*op.Left);
+    if (op.Right != nullptr) right_ = std::make_unique<TKRBPushDownView>(*op.Right);
+  }
+  std::vector<std::int32_t> FindField(const std::string& table_name, const std::string& field_name, bool by_qualifier,
+                                      bool collect) override {
+    return op_.FindField(table_name, field_name, by_qualifier, collect);
+  }
+  void GetFieldValue(std::int32_t column, TKRBVariant& value) override { op_.GetFieldValue(column, value); }
+  std::uint8_t ColumnDataType(std::int32_t column) override { return op_.ColumnDataType(column); }
+  std::int32_t ColumnDataSize(std::int32_t column) override { return op_.ColumnDataSize(column); }
+  TKRBExprOperator* LeftInput() override { return left_.get(); }
+  TKRBExprOperator* RightInput() override { return right_.get(); }
+  TKRBJoinKind JoinKind() const override {
+    const auto* join = dynamic_cast<const TKRBAOJoin*>(&op_);
+    if (join == nullptr) return TKRBJoinKind::None;
+    switch (join->Kind) {
+      case TKRBAOJoin::kCross: return TKRBJoinKind::Cross;
+      case TKRBAOJoin::kInner: return TKRBJoinKind::Inner;
+      case TKRBAOJoin::kLeft: return TKRBJoinKind::LeftOuter;
+      case TKRBAOJoin::kRight: return TKRBJoinKind::RightOuter;
+      default: return TKRBJoinKind::FullOuter;
+    }
+  }
+  TKRBSQLExpression* Condition() override { return TKRBSQLAOExpression::Of(op_.Condition.get()); }
+  void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) override {
+    if (condition == nullptr)
+      op_.SetCondition(nullptr);
+    else
+      op_.SetCondition(std::make_shared<TKRBSQLAOExpression>(std::move(condition)));
+  }
+
+ private:
+  TKRBAO& op_;
+  std::unique_ptr<TKRBPushDownView> left_;
+  std::unique_ptr<TKRBPushDownView> right_;
+};
+
 void AddPairs(const std::vector<TKRBFieldName>& first, const std::vector<TKRBFieldName>& second, TKRBFields& a,
               TKRBFields& b) {
   for (std::size_t i = 0; i < first.size(); ++i) {
@@ -480,10 +523,18 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildAlgebraTree() {
   }
   if (WhereCondition != nullptr) {
     TKRBSQLExpression* where = TKRBSQLAOExpression::Of(WhereCondition.get());
-    // The ON condition of a root cross join and the WHERE condition are one condition.
-    TKRBSQLExpression* own = TKRBSQLAOExpression::Of(root->Condition.get());
-    if (where != nullptr && own != nullptr && own->Root != nullptr) where->AddCondition(std::move(own->Root));
-    if (where == nullptr || where->Root != nullptr) root->SetCondition(WhereCondition);
+    if (where == nullptr) {
+      root->SetCondition(WhereCondition);
+    } else if (where->Root != nullptr) {
+      // Each conjunct goes to the lowest operator that can evaluate it; an outer join passes
+      // nothing to its NULL-extended side, so a WHERE conjunct is applied after that join.
+      TKRBPushDownView view(*root);
+      where->SplitForOperators(&view, false);
+      if (where->Root != nullptr) {
+        where->ValidateFields();
+        RaiseEngineError("Search condition is not applicable", {}, 30144);
+      }
+    }
   }
   bool grouping = GroupByFields.Count() > 0;
   if (!SelectAll)
