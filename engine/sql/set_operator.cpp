@@ -37,12 +37,6 @@ TKRBAOUnion::TKRBAOUnion(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> 
                          std::uint8_t kind, bool corresponding, bool distinct, const TKRBFields* columns)
     : TKRBAO(factory, std::move(left), std::move(right)), Kind(kind) {
   IsBaseSource = true;
-  // The ORDER BY written after the last SELECT orders the whole result.
-  if (!Right->Order.Empty()) {
-    TKRBAOSortOrder order = Right->Order;
-    Right->SetOrderByLists(TKRBAOSortOrder{}, false, "");
-    pending_order_ = std::move(order);
-  }
   Left->BeginRead();
   Left->Execute(false);
   Right->BeginRead();
@@ -108,24 +102,6 @@ void TKRBAOUnion::BuildSelectList(std::vector<TKRBSelectListItem>&, bool distinc
 }
 
 void TKRBAOUnion::Execute(bool top_level) {
-  if (!pending_order_.Empty()) {
-    // The sort names of the last SELECT are its result's column names: they become this
-    // operator's columns of the same position.
-    std::vector<TKRBSortSpecification> specifications;
-    for (std::size_t i = 0; i < pending_order_.Fields.size(); ++i) {
-      TKRBSortSpecification spec;
-      spec.ColumnNumber = -1;
-      for (std::size_t k = 0; k < RightColumns.size(); ++k)
-        if (SameName(Right->Result()->FieldDef(RightColumns[k]).Name, pending_order_.Fields[i]))
-          spec.ColumnNumber = static_cast<std::int32_t>(k) + 1;
-      if (spec.ColumnNumber < 0) spec.FieldName = pending_order_.Fields[i];
-      spec.Descending = pending_order_.Descending[i];
-      spec.NoCase = pending_order_.NoCase[i];
-      specifications.push_back(std::move(spec));
-    }
-    pending_order_ = TKRBAOSortOrder{};
-    SetOrderBy(specifications, "");
-  }
   // The operands ran when this operator was made.
   TopLevel = top_level;
   if (SortOnAllColumns) OrderByAllColumns();

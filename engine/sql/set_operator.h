@@ -46,7 +46,6 @@ class TKRBAOUnion : public TKRBAO {
   void SkipToQualifying();
 
   bool reading_left_ = true;
-  TKRBAOSortOrder pending_order_;
   std::unordered_set<std::string> probe_rows_;
   TKRBVariant key_value_;
 };

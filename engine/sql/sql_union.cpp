@@ -129,6 +129,15 @@ std::unique_ptr<TKRBAO> TKRBSQLUnion::Build(TKRBQueryExprNode& node) {
                                        node.Corresponding, !node.All, node.HasColumns ? &columns : nullptr);
 }
 
-std::unique_ptr<TKRBAO> TKRBSQLUnion::BuildAlgebraTree() { return Build(*Root); }
+std::unique_ptr<TKRBAO> TKRBSQLUnion::BuildAlgebraTree() {
+  if (Root->Kind == TKRBQueryExprNode::kLeaf) return Build(*Root);
+  // The ORDER BY after the last SELECT names the columns of the whole result and orders it.
+  TKRBSQLSelect* last = Root->LastSelect();
+  std::vector<TKRBSortSpecification> order = std::move(last->SortSpecifications);
+  last->SortSpecifications.clear();
+  std::unique_ptr<TKRBAO> tree = Build(*Root);
+  if (!order.empty()) tree->SetOrderBy(order, "");
+  return tree;
+}
 
 }  // namespace krb
