@@ -13,20 +13,8 @@ TKRBAOJoin::TKRBAOJoin(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> le
     RaiseEngineError("Error - different lists length. L1 = %d, L2 = %d", {first_count, second_count}, 10330);
   auto add_links = [&](TKRBAO& side) {
     for (std::int32_t i = 0; i < side.FieldCount(); ++i) {
-      const TKRBFieldLink& source = side.FieldLinks[static_cast<std::size_t>(i)];
-      TKRBFieldLink link;
-      link.FieldName = link.BaseName = source.FieldName;
-      link.TableName = source.TableName;
-      link.Alias = source.Alias;
-      link.DataType = source.DataType;
-      link.Size = source.Size;
-      link.BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
-      link.BlobCompressionMode = source.BlobCompressionMode;
-      link.BlobBlockSize = source.BlobBlockSize;
-      link.Hidden = source.Hidden;
-      link.HasAggregate = source.HasAggregate;
-      link.Owner = &side;
-      link.FieldNo = i;
+      TKRBFieldLink link = TKRBFieldLink::ReadingFrom(side.FieldLinks[static_cast<std::size_t>(i)], &side, i);
+      link.BaseName = link.FieldName;
       FieldLinks.push_back(std::move(link));
     }
   };
