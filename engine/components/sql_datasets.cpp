@@ -90,6 +90,7 @@ class TKRBSubQueryDataSet : public TKRBAODataSet {
     rows_.ApplyProjection(field_names, display_names);
   }
   void SetFilterCondition(TKRBAOExpression* condition) override { rows_.SetFilterCondition(condition); }
+  bool TakeFilterCondition(TKRBAOExpression& condition) override { return rows_.TakeFilterCondition(condition); }
   std::string FindIndexForOrder(const TKRBAOSortOrder& order) override { return rows_.FindIndexForOrder(order); }
   bool HasIndex(const std::string& index_name) override { return rows_.HasIndex(index_name); }
   void SetIndexName(const std::string& index_name) override { rows_.SetIndexName(index_name); }
@@ -233,15 +234,19 @@ void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_
 
 void TKRBSQLTableDataSet::SetFilterCondition(TKRBAOExpression* condition) {
   // The cursor keeps the filter as long as it lives; clearing is left to its end.
-  if (condition == nullptr) return;
-  TKRBSQLExpression* source = TKRBSQLAOExpression::Of(condition);
-  if (source == nullptr || source->Root == nullptr) return;
+  if (condition != nullptr) TakeFilterCondition(*condition);
+}
+
+bool TKRBSQLTableDataSet::TakeFilterCondition(TKRBAOExpression& condition) {
+  TKRBSQLExpression* source = TKRBSQLAOExpression::Of(&condition);
+  if (source == nullptr || source->Root == nullptr) return false;
   auto filter = std::make_unique<TKRBSQLExpression>(std::move(source->Root));
   filter->AssignSettings(*source);
   filter->BindToCursor(&C());
   C().SetFilterExpression(filter.release());
   hash_.clear();
   hashed_fields_.clear();
+  return true;
 }
 
 std::string TKRBSQLTableDataSet::FindIndexForOrder(const TKRBAOSortOrder& order) {

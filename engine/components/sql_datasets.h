@@ -48,6 +48,7 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void ApplyProjection(const std::vector<std::string>& field_names,
                        const std::vector<std::string>& display_names) override;
   void SetFilterCondition(TKRBAOExpression* condition) override;
+  bool TakeFilterCondition(TKRBAOExpression& condition) override;
   std::string FindIndexForOrder(const TKRBAOSortOrder& order) override;
   bool HasIndex(const std::string& index_name) override;
   void SetIndexName(const std::string& index_name) override;

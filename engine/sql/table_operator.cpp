@@ -120,6 +120,9 @@ void TKRBAOTable::Materialize() {
 
 void TKRBAOTable::MaterializeCopy() {
   base_ = std::move(ResultDataSet);
+  // The base table's cursor filters the rows before they are copied (through an index where
+  // one fits); a sub-query's rows are tested one by one.
+  if (!IsSubQuery() && Condition != nullptr && base_->TakeFilterCondition(*Condition)) Condition.reset();
   try {
     TKRBAO::Materialize();
   } catch (...) {
