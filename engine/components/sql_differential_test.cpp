@@ -141,8 +141,10 @@ void Load(QueryTarget& korbis, SQLite& sqlite, const std::string& name, const st
 // The queries of one round: Korbis text with "<>" operands in braces, whether the order of the
 // rows counts, and the SQLite text when it is written differently (TOP).
 struct Case {
+  Case(std::string text, bool ordered = false, std::string sqlite_only = {})
+      : Text(std::move(text)), Ordered(ordered), SQLiteOnly(std::move(sqlite_only)) {}
   std::string Text;
-  bool Ordered = false;
+  bool Ordered;
   std::string SQLiteOnly;
 };
 
