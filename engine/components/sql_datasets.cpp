@@ -210,9 +210,8 @@ void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t f
     SetBufferBit(false, table_field, c.CurrentBuffer);
     return;
   }
-  TKRBVariant copy;
-  copy.Assign(value, 1);
-  c.SetFieldValue(copy, field_no, nullptr, false);
+  write_value_.Assign(value, 1);
+  c.SetFieldValue(write_value_, field_no, nullptr, false);
 }
 
 void TKRBSQLTableDataSet::Post() {
@@ -223,8 +222,10 @@ void TKRBSQLTableDataSet::Post() {
     RaiseEngineError(c.LastError.empty() ? FormatMessageText("Error adding record, table name = %s", {c.TableName})
                                          : c.LastError,
                      {}, 10540);
-  hash_.clear();
-  hashed_fields_.clear();
+  if (!hashed_fields_.empty()) {
+    hash_.clear();
+    hashed_fields_.clear();
+  }
 }
 
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,
@@ -378,7 +379,7 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateIntoTable(const std::vec
                                                                  const std::string& table_name) {
   auto table = std::make_unique<TKRBTable>();
   table->SetSessionName(session_name_);
-  if (in_memory)
+  if (in_memory && (database_name.empty() || database_name == "MEMORY"))
     table->SetInMemory(true);
   else
     table->SetDatabaseName(database_name.empty() ? database_name_ : database_name);

@@ -69,6 +69,7 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
 
   std::unique_ptr<TKRBTable> table_;
   bool eof_ = true;
+  TKRBVariant write_value_;
   // Key lookups of a join: the record IDs of every row under the canonical key of its join
   // fields (rows with a NULL join field are left out: they match nothing).
   std::vector<std::int32_t> hashed_fields_;
