@@ -2,6 +2,7 @@
 
 #include "engine/base/krb_exception.h"
 #include "engine/sql/sql_select.h"
+#include "engine/sql/sql_statement_executor.h"
 
 namespace krb {
 
@@ -78,6 +79,9 @@ std::unique_ptr<TKRBSQLCommand> TKRBLocalSQLProcessor::CreateStatement(TKRBState
   lexer.GetToken(first);
   if (kind == TKRBStatementKind::QueryExpression && first.Kind == tktReservedWord)
     return std::make_unique<TKRBSQLSelect>(lexer, Query);
+  // ---- INSERT, UPDATE, DELETE, table and index DDL, transactions, databases ----
+  if (std::unique_ptr<TKRBSQLCommand> statement = CreateChangeStatement(kind, lexer, Query)) return statement;
+  // ---- end of the data-changing statements ----
   // Set operations, data changes, DDL and transactions are built next.
   RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", first, 30153);
 }

@@ -1,0 +1,146 @@
+// Runs the SQL test files of the statements that change data and structure
+// (engine/sql/testdata/statements/*.test, format: engine/sql/sql_test_file.h) through the SQL
+// processor against real tables, once on an in-memory database and once on a database file.
+//
+// The statements run on the dataset components. Until the operator tree reads the components'
+// tables itself, the `query` records read a copy of the real tables taken when the SELECT opens
+// them, with the statement tests' stand-in expression reader (comparisons joined by AND).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/components/component_test_support.h"
+#include "engine/components/sql_statement_execution.h"
+#include "engine/sql/sql_expression.h"
+#include "engine/sql/sql_processor.h"
+#include "engine/sql/sql_test_file.h"
+#include "engine/sql/sql_test_result.h"
+#include "engine/sql/statement_test_support.h"
+
+namespace krb {
+namespace {
+
+using componenttest::TestDatabase;
+
+// Hands the SELECTs of the test files a copy of a real table.
+class CopyingFactory : public aotest::Factory {
+ public:
+  std::unique_ptr<TKRBAODataSet> OpenTable(const std::string& database_name, const std::string& session_name,
+                                           const std::string& table_name, bool in_memory) override {
+    TKRBTable t;
+    if (in_memory) t.SetInMemory(true);
+    if (!database_name.empty()) t.SetDatabaseName(database_name);
+    if (!session_name.empty()) t.SetSessionName(session_name);
+    t.SetTableName(table_name);
+    t.Open();
+    std::vector<TKRBAOColumnDef> columns;
+    std::vector<bool> integer;
+    for (int i = 0; i < t.FieldCount(); ++i) {
+      const std::uint8_t type = t.AdvFieldDefs.Find(t.Fields()[i].FieldName())->DataType;
+      const bool is_integer = IsIntegerBaseType(AdvancedToBaseType(type));
+      integer.push_back(is_integer);
+      columns.push_back(aotest::Col(t.Fields()[i].FieldName(), is_integer ? aftLargeInt : aftVarchar, 100));
+    }
+    auto copy = std::make_unique<aotest::MemTable>(table_name, columns);
+    TKRBVariant value;
+    for (t.First(); !t.Eof(); t.Next()) {
+      aotest::Row row;
+      for (int i = 0; i < t.FieldCount(); ++i) {
+        t.GetFieldValue(value, i, true, false);
+        row.push_back(sqltest::FormatSQLTestValue(value));
+      }
+      copy->AddRow(row);
+    }
+    return copy;
+  }
+};
+
+class ComponentQuery : public TKRBSQLQueryContext {
+ public:
+  explicit ComponentQuery(const TestDatabase& db) : db_(db) {}
+  std::string DatabaseName() override { return db_.Alias(); }
+  std::string SessionName() override { return ""; }
+  bool InMemory() override { return !db_.OnDisk(); }
+  bool RequestLive() override { return false; }
+  const TKRBSQLParams* Params() override { return nullptr; }
+  TKRBAODataSetFactory& DataSets() override { return factory_; }
+  TKRBExpressionReader& Expressions() override { return reader_; }
+
+ private:
+  const TestDatabase& db_;
+  CopyingFactory factory_;
+  aotest::StubExpressionReader reader_;
+};
+
+class ComponentTarget : public sqltest::SQLTestTarget {
+ public:
+  explicit ComponentTarget(bool on_disk) : db_(on_disk), component_(db_.Component()), query_(db_) {
+    component_->Open();
+  }
+  ~ComponentTarget() override {
+    processor_.reset();
+    try {
+      if (component_->InTransaction()) component_->Rollback();
+      component_->Close();
+    } catch (...) {
+    }
+  }
+  void Execute(const std::string& sql) override { Run(sql); }
+  std::vector<std::vector<std::string>> Query(const std::string& sql, int& columns) override {
+    return sqltest::ReadSQLTestRows(Run(sql), columns);
+  }
+  void Reopen() override {
+    processor_.reset();
+    if (!db_.OnDisk()) return;  // an in-memory database lives only while it is connected
+    component_->Close();
+    component_->Open();
+  }
+
+ private:
+  TKRBAODataSet* Run(const std::string& sql) {
+    processor_ = std::make_unique<TKRBLocalSQLProcessor>(query_);
+    processor_->SQL = sql;
+    return processor_->Execute();
+  }
+  TestDatabase db_;
+  std::unique_ptr<TKRBDatabase> component_;
+  ComponentQuery query_;
+  std::unique_ptr<TKRBLocalSQLProcessor> processor_;
+};
+
+std::string StatementFolder() {
+  const char* data = std::getenv("KW_TEST_DATA");  // engine/components/testdata
+  if (data == nullptr) return {};
+  return (std::filesystem::path(data) / ".." / ".." / "sql" / "testdata" / "statements").lexically_normal().string();
+}
+
+class SQLStatementFiles : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    RegisterSQLExpressions();
+    RegisterSQLStatementExecutor();
+  }
+};
+
+TEST_P(SQLStatementFiles, EveryFileRuns) {
+  const std::vector<std::string> files = sqltest::CollectSQLTestFiles(StatementFolder(), nullptr);
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    ComponentTarget target(GetParam());
+    std::vector<std::string> failures;
+    try {
+      failures = sqltest::RunSQLTestRecords(sqltest::ParseSQLTestText(sqltest::ReadTextFile(file), file), target, file);
+    } catch (const std::exception& e) {
+      failures.push_back(e.what());
+    }
+    for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementFiles, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
+
+}  // namespace
+}  // namespace krb
