@@ -230,6 +230,12 @@ void AssignForeignKey(const TKRBSQLForeignKey& k, TKRBForeignKeyDef& d) {
   d.Columns = k.Columns;
 }
 
+// The table has an index of that name (read from its open cursor).
+bool HasIndex(TKRBTable& t, const std::string& name) {
+  static_cast<TKRBDataSet&>(t).ReadIndexDefs(*t.Cursor());
+  return t.IndexDefs().IndexOf(name) >= 0;
+}
+
 // The database component of the query: the one registered under its database name in its
 // session.
 TKRBDatabase& QueryDatabase(TKRBSQLCommand& s) {
@@ -464,7 +470,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     SetupTable(s, t);
     t.Exclusive = true;
     t.Open();
-    if (!(s.IfNotExists && t.IndexDefs().IndexOf(s.IndexName) >= 0)) {
+    if (!(s.IfNotExists && HasIndex(t, s.IndexName))) {
       db::TIndexOptions options;
       if (s.Unique) options = {db::ixUnique};
       t.AddIndex(s.IndexName, JoinNames(fields, ";"), options, JoinNames(nocase, ";"), JoinNames(desc, ";"));
@@ -477,7 +483,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     SetupTable(s, t);
     t.Exclusive = true;
     t.Open();
-    if (!(s.IfExists && t.IndexDefs().IndexOf(s.IndexName) < 0)) t.DeleteIndex(s.IndexName);
+    if (!(s.IfExists && !HasIndex(t, s.IndexName))) t.DeleteIndex(s.IndexName);
     t.Close();
   }
 

@@ -39,6 +39,7 @@ void TKRBDDLCreateIndex::Parse() {
   if (IsKeyword(Token, "IF")) {
     ExpectKeyword(*this, "NOT", 11236, 11237, "'NOT' keyword expected, but '%s' found at line %d, column %d");
     ExpectKeyword(*this, "EXISTS", 11238, 11239, "'EXISTS' keyword expected, but '%s' found at line %d, column %d");
+    IfNotExists = true;
     ExpectNextToken({}, 30269, "");
   }
   if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
