@@ -130,14 +130,17 @@ void AssignVariantToField(const TKRBVariant* value, db::TField& field) {
         return;
       }
       break;
-    case db::ftLargeint:
-      if (IsIntegerBaseType(type)) {
-        field.SetAsLargeInt(value->AsLargeInt());
-        return;
-      }
-      break;
     default:
       break;
+  }
+  // Integers go in as integers: the platform's variant has no 64-bit integer.
+  if (IsIntegerBaseType(type)) {
+    const std::int64_t v = value->AsLargeInt();
+    if (field.DataType() == db::ftLargeint || v < INT32_MIN || v > INT32_MAX)
+      field.SetAsLargeInt(v);
+    else
+      field.SetAsInteger(static_cast<std::int32_t>(v));
+    return;
   }
   field.SetValue(value->AsVariant());
 }
