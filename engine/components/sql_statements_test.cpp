@@ -110,11 +110,14 @@ class ComponentTarget : public sqltest::SQLTestTarget {
   std::unique_ptr<TKRBLocalSQLProcessor> processor_;
 };
 
-std::string StatementFolder() {
+// A folder of the source tree, found from the components' test data folder.
+std::string SourceFolder(const std::string& relative) {
   const char* data = std::getenv("KW_TEST_DATA");  // engine/components/testdata
   if (data == nullptr) return {};
-  return (std::filesystem::path(data) / ".." / ".." / "sql" / "testdata" / "statements").lexically_normal().string();
+  return (std::filesystem::path(data) / ".." / ".." / ".." / relative).lexically_normal().string();
 }
+
+std::string StatementFolder() { return SourceFolder("engine/sql/testdata/statements"); }
 
 class SQLStatementFiles : public ::testing::TestWithParam<bool> {
  protected:
@@ -140,6 +143,24 @@ TEST_P(SQLStatementFiles, EveryFileRuns) {
     }
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
   }
+}
+
+// The program's own DDL texts: the schema scripts of a fresh installation (with their sample
+// rows), then every statement of the schema upgrade.
+TEST_P(SQLStatementFiles, ProgramSchemaScriptsAndUpgradeRun) {
+  ComponentTarget target(GetParam());
+  const std::string schema = SourceFolder("app/schema");
+  for (const char* script : {"adressen", "daten", "rassen", "prdaten", "rbbdaten", "email_daten", "prdaten_beispiel",
+                             "rassen_beispiel", "rbbdaten_beispiel"}) {
+    SCOPED_TRACE(script);
+    const std::string text = sqltest::ReadTextFile(schema + "/" + script + ".sql");
+    ASSERT_FALSE(text.empty());
+    EXPECT_NO_THROW(target.Execute(text));
+  }
+  const std::string file = SourceFolder("engine/sql/testdata/program/schema_upgrade.test");
+  for (const std::string& failure :
+       sqltest::RunSQLTestRecords(sqltest::ParseSQLTestText(sqltest::ReadTextFile(file), file), target, file))
+    ADD_FAILURE() << failure;
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementFiles, ::testing::Values(false, true),
