@@ -6,13 +6,17 @@
 // tables itself, the `query` records read a copy of the real tables taken when the SELECT opens
 // them, with the statement tests' stand-in expression reader (comparisons joined by AND).
 // Files whose names start with "disk_" run on the database file only.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/sql_statement_execution.h"
+#include "engine/disk/disk_database.h"
 #include "engine/sql/sql_expression.h"
 #include "engine/sql/sql_processor.h"
 #include "engine/sql/sql_test_file.h"
@@ -88,6 +92,7 @@ class ComponentTarget : public sqltest::SQLTestTarget {
     }
   }
   void Execute(const std::string& sql) override { Run(sql); }
+  const TestDatabase& Database() const { return db_; }
   std::vector<std::vector<std::string>> Query(const std::string& sql, int& columns) override {
     return sqltest::ReadSQLTestRows(Run(sql), columns);
   }
@@ -165,6 +170,79 @@ TEST_P(SQLStatementFiles, ProgramSchemaScriptsAndUpgradeRun) {
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementFiles, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
+
+class SQLStatements : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterDiskDatabaseEngine();
+    RegisterSQLExpressions();
+    RegisterSQLStatementExecutor();
+  }
+  // The index definitions of a table of the target's database, "name:fields" each.
+  static std::vector<std::string> IndexesOf(const ComponentTarget& target, const std::string& table) {
+    TKRBTable t;
+    t.SetInMemory(true);
+    t.SetDatabaseName(target.Database().Alias());
+    t.SetTableName(table);
+    t.Open();
+    static_cast<TKRBDataSet&>(t).ReadIndexDefs(*t.Cursor());
+    std::vector<std::string> out;
+    for (int i = 0; i < t.IndexDefs().Count(); ++i)
+      out.push_back(t.IndexDefs()[i].Name() + ":" + t.IndexDefs()[i].Fields());
+    return out;
+  }
+};
+
+// The names of primary and unique indexes are stored in the files: "C_PK$" with the key's column
+// names joined by "$", "C_Unique$" with the column's name, or the constraint's own name.
+TEST_F(SQLStatements, KeyIndexesAreNamedFromTheirColumns) {
+  ComponentTarget target(false);
+  target.Execute(
+      "create table P (A integer, B char(3) unique, C integer, primary key (A, B));"
+      "create table Q (X integer primary key, Y integer primary key desc);"
+      "create table R (X integer, primary key PK_R (X))");
+  using ::testing::UnorderedElementsAre;
+  EXPECT_THAT(IndexesOf(target, "P"), UnorderedElementsAre("C_PK$A$B:A;B", "C_Unique$B:B"));
+  EXPECT_THAT(IndexesOf(target, "Q"), UnorderedElementsAre("C_PK$X$Y:X;Y"));
+  EXPECT_THAT(IndexesOf(target, "R"), UnorderedElementsAre("PK_R:X"));
+}
+
+// CREATE DATABASE never replaces a file; DROP DATABASE deletes only a database file.
+TEST_F(SQLStatements, DatabaseFilesAreNeverOverwrittenAndOnlyDatabasesDropped) {
+  kwtest::ScopedTempFolder dir;
+  const std::string file = dir.File("NEU.vlt");
+  ComponentTarget target(false);
+  target.Execute("create database file '" + file + "' pagesize 8192 maxsessionscount 4");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const auto size = std::filesystem::file_size(file);
+  EXPECT_ENGINE_ERROR(target.Execute("create database file '" + file + "'"), 30443);
+  EXPECT_EQ(std::filesystem::file_size(file), size);
+
+  const std::string letter = dir.File("brief.txt");
+  std::ofstream(letter) << "Sehr geehrte Damen und Herren";
+  EXPECT_ENGINE_ERROR(target.Execute("drop database file '" + letter + "'"),
+                      static_cast<int>(TKRBComponentError::NotADatabaseFile));
+  EXPECT_TRUE(std::filesystem::exists(letter));
+  EXPECT_NE(componenttest::NativeCodeOf([&] { target.Execute("drop database file '" + dir.File("none.vlt") + "'"); }),
+            0);
+
+  target.Execute("drop database file '" + file + "'");
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A password written into SQL text is refused, and the message never repeats it.
+TEST_F(SQLStatements, PasswordClausesAreRefusedWithoutRepeatingThePassword) {
+  ComponentTarget target(false);
+  target.Execute("create table T (K integer); create index T_K on T (K)");
+  for (const std::string sql : {"create index X on T (K, password 'geheim')", "drop index T.T_K password 'geheim'",
+                                "create index X on T (password 'geheim', K)"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(componenttest::NativeCodeOf([&] { target.Execute(sql); }), 30178);
+    const std::string message = componenttest::MessageOf([&] { target.Execute(sql); });
+    EXPECT_NE(message.find("not supported"), std::string::npos);
+    EXPECT_EQ(message.find("geheim"), std::string::npos);
+  }
+}
 
 }  // namespace
 }  // namespace krb
