@@ -103,12 +103,15 @@ class ComponentTarget : public sqltest::SQLTestTarget {
     component_->Open();
   }
 
- private:
-  TKRBAODataSet* Run(const std::string& sql) {
+  // A new processor for `sql`, kept until the next one.
+  TKRBLocalSQLProcessor& NewProcessor(const std::string& sql) {
     processor_ = std::make_unique<TKRBLocalSQLProcessor>(query_);
     processor_->SQL = sql;
-    return processor_->Execute();
+    return *processor_;
   }
+
+ private:
+  TKRBAODataSet* Run(const std::string& sql) { return NewProcessor(sql).Execute(); }
   TestDatabase db_;
   std::unique_ptr<TKRBDatabase> component_;
   ComponentQuery query_;
@@ -228,6 +231,36 @@ TEST_F(SQLStatements, DatabaseFilesAreNeverOverwrittenAndOnlyDatabasesDropped) {
 
   target.Execute("drop database file '" + file + "'");
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// Rows affected, and a prepared UPDATE with a parameter run again with a new value.
+TEST_F(SQLStatements, RowsAffectedAndPreparedParameters) {
+  ComponentTarget target(false);
+  target.Execute("create table T (K integer, N char(5)); insert into T values (1, 'a'); insert into T values (2, 'b');"
+                 "insert into T values (3, 'c')");
+  TKRBLocalSQLProcessor& p = target.NewProcessor("update T set N = 'z' where K > 1");
+  p.Execute();
+  EXPECT_EQ(p.RowsAffected, 2);
+  TKRBLocalSQLProcessor& q = target.NewProcessor("update T set K = K + 10 where K < 3; delete from T where K = 12");
+  EXPECT_EQ(q.Execute(), nullptr);
+  EXPECT_EQ(q.RowsAffected, 3);
+
+  TKRBLocalSQLProcessor& prepared = target.NewProcessor("update T set N = :n where K = :k");
+  TKRBSQLParam* n = prepared.Params.Add();
+  n->SetName("n");
+  n->SetAsString("first");
+  TKRBSQLParam* k = prepared.Params.Add();
+  k->SetName("k");
+  k->SetAsLargeInt(11);
+  prepared.Execute();
+  EXPECT_EQ(prepared.RowsAffected, 1);
+  n->SetAsString("zwei");
+  k->SetAsLargeInt(3);
+  prepared.Execute();
+  EXPECT_EQ(prepared.RowsAffected, 1);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from T", columns)),
+              ::testing::ElementsAre("11\tfirst", "3\tzwei"));
 }
 
 // A password written into SQL text is refused, and the message never repeats it.
