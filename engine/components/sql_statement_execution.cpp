@@ -255,6 +255,7 @@ void OpenSelection(TKRBSQLCommand& s, TKRBSQLExpression* condition, TKRBTable& t
   SetupTable(s, t);
   t.Open();
   if (condition != nullptr) {
+    condition->ResetForExecution();
     condition->BindToCursor(t.Cursor());
     t.SetFilterExpression(new TKRBLentExpression(*condition));
     t.First();
@@ -303,6 +304,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
       if (s.ColumnNames.empty() && static_cast<int>(s.Values.size()) > t.FieldCount())
         RaiseEngineError("INSERT names %d columns but gives %d values",
                          {t.FieldCount(), static_cast<int>(s.Values.size())}, 30442);
+      for (auto& value : s.Values) value->ResetForExecution();
       t.Append();
       try {
         for (std::size_t i = 0; i < s.Values.size(); ++i) {
@@ -327,7 +329,10 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   void Update(TKRBSQLUpdate& s) override {
     TKRBTable t;
     OpenSelection(s, s.Condition.get(), t);
-    for (auto& value : s.Values) value->BindToCursor(t.Cursor());
+    for (auto& value : s.Values) {
+      value->ResetForExecution();
+      value->BindToCursor(t.Cursor());
+    }
     TKRBDatabase* database = t.Database();
     // One call over all rows when nothing needs to see them one by one.
     bool bulk = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);

@@ -62,6 +62,8 @@ std::unique_ptr<TKRBSQLExpression> NewStatementExpression(TKRBSQLQueryContext& q
   e->InMemory = query.InMemory();
   e->DatabaseName = query.DatabaseName();
   e->SessionName = query.SessionName();
+  // A query component that runs sub-queries lends that to the statement's expressions.
+  e->SubQueryRunner = dynamic_cast<TKRBSubQueryRunner*>(&query);
   return e;
 }
 

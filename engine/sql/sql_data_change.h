@@ -19,7 +19,8 @@ namespace krb {
 
 class TKRBSQLSelect;
 
-// A new expression with the query component's parameters and settings, for statement parsers.
+// A new expression with the query component's parameters and settings, for statement parsers;
+// its sub-queries run through the query component when that is a TKRBSubQueryRunner.
 std::unique_ptr<TKRBSQLExpression> NewStatementExpression(TKRBSQLQueryContext& query);
 
 class TKRBSQLInsert : public TKRBSQLCommand {
