@@ -233,6 +233,15 @@ void AssignForeignKey(const TKRBSQLForeignKey& k, TKRBForeignKeyDef& d) {
   d.Columns = k.Columns;
 }
 
+// Gives the existing table the statement's foreign keys.
+void AddForeignKeys(TKRBDDLTableManipulation& s, TKRBTable& t) {
+  for (const TKRBSQLForeignKey& k : s.ForeignKeys) {
+    TKRBForeignKeyDef def;
+    AssignForeignKey(k, def);
+    t.AddForeignKey(def);
+  }
+}
+
 // The table has an index of that name (read from its open cursor).
 bool HasIndex(TKRBTable& t, const std::string& name) {
   static_cast<TKRBDataSet&>(t).ReadIndexDefs(*t.Cursor());
@@ -386,8 +395,18 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     try {
       AddPrimaryIndex(s, t);
       AddUniqueIndexes(s, t);
-      for (const TKRBSQLForeignKey& k : s.ForeignKeys) AssignForeignKey(k, t.ForeignKeyDefs.Add());
       t.CreateTable();
+      // The foreign keys follow the table (the disk engine cannot check a parent while it
+      // creates the child); a table whose keys cannot all be added is dropped again.
+      try {
+        AddForeignKeys(s, t);
+      } catch (...) {
+        try {
+          t.DeleteTable();
+        } catch (...) {
+        }
+        throw;
+      }
     } catch (...) {
       RaiseEngineError("Error creating table: '%s'", {CurrentMessage()}, 30248);
     }
@@ -450,11 +469,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
           AddPrimaryIndex(s, t);
           break;
         case A::kAddForeignKey:
-          for (const TKRBSQLForeignKey& k : s.ForeignKeys) {
-            TKRBForeignKeyDefs one;
-            AssignForeignKey(k, one.Add());
-            t.AddForeignKey(*one.Items(0));
-          }
+          AddForeignKeys(s, t);
           break;
       }
       if (s.Action == A::kAddColumns || s.Action == A::kDropColumns || s.Action == A::kModifyColumns ||
