@@ -5,7 +5,7 @@
 // The statements run on the dataset components. Until the operator tree reads the components'
 // tables itself, the `query` records read a copy of the real tables taken when the SELECT opens
 // them, with the statement tests' stand-in expression reader (comparisons joined by AND).
-// Files whose names start with "disk_" run on the database file only.
+// Files whose names start with "disk_" run on the database file only, "memory_" in memory only.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -139,8 +139,10 @@ TEST_P(SQLStatementFiles, EveryFileRuns) {
   const std::vector<std::string> files = sqltest::CollectSQLTestFiles(StatementFolder(), nullptr);
   ASSERT_FALSE(files.empty());
   for (const std::string& file : files) {
-    // Files named disk_* show what holds only where there are transactions.
-    if (!GetParam() && std::filesystem::path(file).filename().string().rfind("disk_", 0) == 0) continue;
+    // Files named disk_* show what holds only where there are transactions, memory_* what
+    // holds only where there are none.
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (name.rfind(GetParam() ? "memory_" : "disk_", 0) == 0) continue;
     SCOPED_TRACE(file);
     ComponentTarget target(GetParam());
     std::vector<std::string> failures;
