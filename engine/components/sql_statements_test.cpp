@@ -167,10 +167,27 @@ TEST_P(SQLStatementFiles, ProgramSchemaScriptsAndUpgradeRun) {
     ASSERT_FALSE(text.empty());
     EXPECT_NO_THROW(target.Execute(text));
   }
-  const std::string file = SourceFolder("engine/sql/testdata/program/schema_upgrade.test");
-  for (const std::string& failure :
-       sqltest::RunSQLTestRecords(sqltest::ParseSQLTestText(sqltest::ReadTextFile(file), file), target, file))
-    ADD_FAILURE() << failure;
+  for (const char* name : {"schema_upgrade.test", "program_statements.test"}) {
+    const std::string file = SourceFolder("engine/sql/testdata/program/") + name;
+    for (const std::string& failure :
+         sqltest::RunSQLTestRecords(sqltest::ParseSQLTestText(sqltest::ReadTextFile(file), file), target, file))
+      ADD_FAILURE() << failure;
+  }
+  // The entry form's DELETEs of one exhibitor, with its parameter.
+  for (const auto& [sql, rows] : std::vector<std::pair<std::string, int>>{
+           {"delete from abwpreisgeld where abwausnr = :dbausnr", 1},
+           {"delete from ausmstr where ausnr = :dbausnr", 1},
+           {"delete from auspos where key1_ausnr = :dbausnr", 2}}) {
+    SCOPED_TRACE(sql);
+    TKRBLocalSQLProcessor& p = target.NewProcessor(sql);
+    TKRBSQLParam* ausnr = p.Params.Add();
+    ausnr->SetName("dbausnr");
+    ausnr->SetAsInteger(1);
+    EXPECT_NO_THROW(p.Execute());
+    EXPECT_EQ(p.RowsAffected, rows);
+  }
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select KEY1_AUSNR from AUSPOS", columns)), ::testing::ElementsAre("2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementFiles, ::testing::Values(false, true),
