@@ -236,8 +236,17 @@ TEST_F(SQLStatements, DatabaseFilesAreNeverOverwrittenAndOnlyDatabasesDropped) {
   ComponentTarget target(false);
   target.Execute("create database file '" + file + "' pagesize 8192 maxsessionscount 4");
   ASSERT_TRUE(std::filesystem::exists(file));
+  {
+    TKRBDatabase check;
+    check.SetDatabaseName("SQLNEU");
+    check.SetDatabaseFileName(file);
+    check.Open();
+    EXPECT_EQ(check.Options.PageSize(), 8192);
+    EXPECT_EQ(check.Options.MaxSessionCount(), 4);
+    check.Close();
+  }
   const auto size = std::filesystem::file_size(file);
-  EXPECT_ENGINE_ERROR(target.Execute("create database file '" + file + "'"), 30443);
+  EXPECT_ENGINE_ERROR(target.Execute("create database file '" + file + "' pagesize abc"), 30443);
   EXPECT_EQ(std::filesystem::file_size(file), size);
 
   const std::string letter = dir.File("brief.txt");

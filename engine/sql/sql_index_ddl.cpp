@@ -168,9 +168,10 @@ void TKRBDatabaseManagement::Parse() {
     while (Create && Token.Kind == tktReservedWord) {
       const bool page_size = IsKeyword(Token, "PAGESIZE");
       if (!page_size && !IsKeyword(Token, "MAXSESSIONSCOUNT")) break;
+      // The option's value: an integer, else 0 (the default).
       std::int32_t value = 0;
-      if (NextToken() && Token.Kind == tktInt) {
-        value = rtl::StrToIntDef(Token.Text, 0);
+      if (NextToken()) {
+        if (Token.Kind == tktInt) value = rtl::StrToIntDef(Token.Text, 0);
         NextToken();
       }
       (page_size ? PageSize : MaxSessionCount) = value;
