@@ -14,6 +14,7 @@
 #include "engine/foundation/expression.h"
 #include "engine/foundation/field_types.h"
 #include "engine/sql/algebra_seams.h"
+#include "engine/sql/algebra_types.h"
 #include "engine/sql/sql_data_change.h"
 #include "engine/sql/sql_index_ddl.h"
 #include "engine/sql/sql_select.h"
@@ -557,14 +558,27 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     std::vector<std::pair<std::int32_t, db::TField*>> pairs;
     for (std::int32_t i = 0; i < source.FieldCount(); ++i)
       if (db::TField* field = t.FindField(source.FieldDef(i).Name)) pairs.emplace_back(i, field);
+    // A source read live from the target table would see the rows being added: its rows are
+    // taken first.
+    const bool reads_target = !source.IsTemporary() && UpperName(source.TableName()) == UpperName(t.TableName());
+    std::vector<std::vector<std::unique_ptr<TKRBVariant>>> taken;
+    if (reads_target) {
+      for (source.First(); !source.Eof(); source.Next()) {
+        auto& row = taken.emplace_back();
+        for (const auto& pair : pairs) {
+          row.push_back(std::make_unique<TKRBVariant>());
+          source.GetFieldValue(*row.back(), pair.first);
+        }
+      }
+    }
     TKRBVariant value;
     std::int64_t row = 1;
-    for (source.First(); !source.Eof(); source.Next(), ++row) {
+    auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
       t.Append();
       try {
-        for (const auto& [column, field] : pairs) {
-          source.GetFieldValue(value, column);
-          AssignVariantToField(&value, *field);
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+          if (values == nullptr) source.GetFieldValue(value, pairs[i].first);
+          AssignVariantToField(values != nullptr ? (*values)[i].get() : &value, *pairs[i].second);
         }
         t.Post();
       } catch (...) {
@@ -575,6 +589,12 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
                                              message},
                          11350);
       }
+      ++row;
+    };
+    if (reads_target) {
+      for (const auto& values : taken) copy_row(&values);
+    } else {
+      for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
     }
   }
 
