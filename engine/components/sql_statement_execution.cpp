@@ -630,9 +630,19 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
 
 }  // namespace
 
-void RegisterSQLStatementExecutor() {
+namespace {
+void InstallExecutor() {
   static TKRBComponentStatementExecutor executor;
   SetSQLStatementExecutor(&executor);
+}
+// Linking this file installs the executor; RegisterSQLStatementExecutor (called by StartEngine)
+// makes it explicit.
+const bool registered = (InstallExecutor(), true);
+}  // namespace
+
+void RegisterSQLStatementExecutor() {
+  (void)registered;
+  InstallExecutor();
 }
 
 }  // namespace krb
