@@ -20,7 +20,6 @@
 #include "engine/sql/sql_expression.h"
 #include "engine/sql/sql_processor.h"
 #include "engine/sql/sql_test_file.h"
-#include "engine/sql/sql_test_result.h"
 #include "engine/sql/statement_test_support.h"
 
 namespace krb {
@@ -61,6 +60,23 @@ class CopyingFactory : public aotest::Factory {
   }
 };
 
+// Every row of a result from the current one on, each value formatted for the test files.
+std::vector<std::vector<std::string>> ReadRows(TKRBAODataSet* result, int& columns) {
+  std::vector<std::vector<std::string>> rows;
+  columns = result != nullptr ? result->FieldCount() : 0;
+  if (result == nullptr) return rows;
+  TKRBVariant value;
+  for (; !result->Eof(); result->Next()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < columns; ++i) {
+      result->GetFieldValue(value, i);
+      row.push_back(sqltest::FormatSQLTestValue(value));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 class ComponentQuery : public TKRBSQLQueryContext {
  public:
   explicit ComponentQuery(const TestDatabase& db) : db_(db) {}
@@ -94,7 +110,7 @@ class ComponentTarget : public sqltest::SQLTestTarget {
   void Execute(const std::string& sql) override { Run(sql); }
   const TestDatabase& Database() const { return db_; }
   std::vector<std::vector<std::string>> Query(const std::string& sql, int& columns) override {
-    return sqltest::ReadSQLTestRows(Run(sql), columns);
+    return ReadRows(Run(sql), columns);
   }
   void Reopen() override {
     processor_.reset();

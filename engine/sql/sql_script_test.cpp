@@ -9,7 +9,6 @@
 
 #include "engine/sql/sql_processor.h"
 #include "engine/sql/sql_test_file.h"
-#include "engine/sql/sql_test_result.h"
 #include "engine/sql/statement_test_support.h"
 
 namespace krb::sqltest {
@@ -30,7 +29,20 @@ class ProcessorTarget : public SQLTestTarget {
   ProcessorTarget() { Fixture(query_.factory); }
   void Execute(const std::string& sql) override { Run(sql); }
   std::vector<std::vector<std::string>> Query(const std::string& sql, int& columns) override {
-    return ReadSQLTestRows(Run(sql), columns);
+    TKRBAODataSet* result = Run(sql);
+    std::vector<std::vector<std::string>> rows;
+    columns = result != nullptr ? result->FieldCount() : 0;
+    if (result == nullptr) return rows;
+    TKRBVariant value;
+    for (; !result->Eof(); result->Next()) {
+      std::vector<std::string> row;
+      for (int i = 0; i < columns; ++i) {
+        result->GetFieldValue(value, i);
+        row.push_back(FormatSQLTestValue(value));
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
   }
   void Reopen() override { processor_.reset(); }
 
