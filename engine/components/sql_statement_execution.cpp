@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/krb_exception.h"
+#include "engine/components/component_errors.h"
 #include "engine/components/database_component.h"
 #include "engine/components/session_component.h"
 #include "engine/components/table_component.h"
@@ -23,6 +24,7 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/field.h"
+#include "platform/rtl/codepage.h"
 
 namespace krb {
 
@@ -547,7 +549,16 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     own->SqlDriven = true;
     own->SetInMemory(s.InMemory);
     own->SetDatabaseName(s.DatabaseName);
-    if (!s.InMemory) own->SetDatabaseFileName(s.FileName);
+    if (!s.InMemory) {
+      own->SetDatabaseFileName(s.FileName);
+      // A file that sessions have open is not deleted under them.
+      InitializeDatabaseDataList();
+      auto& list = DatabaseDataList();
+      std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+      TKRBDatabaseData* data = FindDatabaseData(false, false, s.FileName, rtl::Utf8ToUtf16(s.FileName));
+      if (data != nullptr && data->GetSessionCount() > 0)
+        RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {s.DatabaseName});
+    }
     own->DeleteDatabase();
   }
 

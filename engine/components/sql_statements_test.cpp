@@ -273,6 +273,17 @@ TEST_F(SQLStatements, DatabaseFilesAreNeverOverwrittenAndOnlyDatabasesDropped) {
   EXPECT_NE(componenttest::NativeCodeOf([&] { target.Execute("drop database file '" + dir.File("none.vlt") + "'"); }),
             0);
 
+  {
+    // Not while a session has the file open.
+    TKRBDatabase user;
+    user.SetDatabaseName("SQLNEU");
+    user.SetDatabaseFileName(file);
+    user.Open();
+    EXPECT_ENGINE_ERROR(target.Execute("drop database file '" + file + "'"),
+                        static_cast<int>(TKRBComponentError::DatabaseUsedByOthers));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    user.Close();
+  }
   target.Execute("drop database file '" + file + "'");
   EXPECT_FALSE(std::filesystem::exists(file));
 }
