@@ -32,6 +32,12 @@ namespace {
 
 // ---- helpers ---------------------------------------------------------------------------------
 
+// The query component that runs the statement, when there is one.
+TKRBDataSet* QueryComponentOf(TKRBSQLCommand& s) {
+  if (auto* link = dynamic_cast<TKRBSQLQueryComponentLink*>(s.Query)) return link->QueryComponent();
+  return dynamic_cast<TKRBDataSet*>(s.Query);
+}
+
 // The target table of a statement as an internal table component (not yet open).
 void SetupTable(TKRBSQLCommand& s, TKRBTable& t) {
   if (s.InMemory) t.SetInMemory(true);
@@ -40,7 +46,7 @@ void SetupTable(TKRBSQLCommand& s, TKRBTable& t) {
   const std::string session = s.Query->SessionName();
   if (!session.empty() && s.Query->DatabaseName() == t.DatabaseName()) t.SetSessionName(session);
   // The query component (when it is a dataset) is the Sender of the record events.
-  if (auto* sender = dynamic_cast<TKRBDataSet*>(s.Query)) t.EventSender = sender;
+  if (TKRBDataSet* sender = QueryComponentOf(s)) t.EventSender = sender;
 }
 
 // A transaction around one data-changing statement when the database has transactions and none
@@ -536,7 +542,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   void DropDatabase(TKRBDatabaseManagement& s) override {
-    auto* query = dynamic_cast<TKRBDataSet*>(s.Query);
+    TKRBDataSet* query = QueryComponentOf(s);
     TKRBDatabase* own = query != nullptr ? query->Database() : nullptr;
     std::unique_ptr<TKRBDatabase> made;
     if (own != nullptr) {

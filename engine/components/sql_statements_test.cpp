@@ -19,6 +19,7 @@
 #include "engine/disk/disk_database.h"
 #include "engine/sql/sql_expression.h"
 #include "engine/sql/sql_processor.h"
+#include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_test_file.h"
 #include "engine/sql/statement_test_support.h"
 
@@ -77,8 +78,10 @@ std::vector<std::vector<std::string>> ReadRows(TKRBAODataSet* result, int& colum
   return rows;
 }
 
-class ComponentQuery : public TKRBSQLQueryContext {
+class ComponentQuery : public TKRBSQLQueryContext, public TKRBSQLQueryComponentLink {
  public:
+  TKRBDataSet* QueryComponent() override { return query_component; }
+  TKRBDataSet* query_component = nullptr;
   explicit ComponentQuery(const TestDatabase& db) : db_(db) {}
   std::string DatabaseName() override { return db_.Alias(); }
   std::string SessionName() override { return ""; }
@@ -109,6 +112,9 @@ class ComponentTarget : public sqltest::SQLTestTarget {
   }
   void Execute(const std::string& sql) override { Run(sql); }
   const TestDatabase& Database() const { return db_; }
+  TKRBDatabase& Component() { return *component_; }
+  // The dataset that stands for the query component running the statements.
+  void SetQueryComponent(TKRBDataSet* d) { query_.query_component = d; }
   std::vector<std::vector<std::string>> Query(const std::string& sql, int& columns) override {
     return ReadRows(Run(sql), columns);
   }
@@ -316,6 +322,21 @@ TEST_F(SQLStatements, RowsAffectedAndPreparedParameters) {
   int columns = 0;
   EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from T", columns)),
               ::testing::ElementsAre("11\tfirst", "3\tzwei"));
+}
+
+// The record events of INSERT, UPDATE and DELETE name the query component as their Sender.
+TEST_F(SQLStatements, RecordEventsNameTheQueryComponent) {
+  ComponentTarget target(false);
+  TKRBTable query_component;
+  target.SetQueryComponent(&query_component);
+  std::vector<TKRBDataSet*> senders;
+  target.Component().BeforeInsertRecord = [&](TKRBDataSet& sender, const std::string&,
+                                              const TKRBArrayOfTKRBVariant&, bool&) { senders.push_back(&sender); };
+  target.Component().AfterDeleteRecord = [&](TKRBDataSet& sender, const std::string&,
+                                             const TKRBArrayOfTKRBVariant&) { senders.push_back(&sender); };
+  target.Execute("create table E (A integer); insert into E values (1); insert into E values (2); delete from E");
+  EXPECT_THAT(senders, ::testing::ElementsAre(&query_component, &query_component, &query_component,
+                                              &query_component));
 }
 
 // A password written into SQL text is refused, and the message never repeats it.

@@ -21,6 +21,17 @@ class TKRBDDLCreateIndex;
 class TKRBDDLDropIndex;
 class TKRBDatabaseManagement;
 
+class TKRBDataSet;
+
+// Implemented by a query context that belongs to a query component: the component is the Sender
+// of the record events of INSERT, UPDATE and DELETE, and DROP DATABASE disconnects its database
+// component before the database goes.
+class TKRBSQLQueryComponentLink {
+ public:
+  virtual ~TKRBSQLQueryComponentLink() = default;
+  virtual TKRBDataSet* QueryComponent() = 0;
+};
+
 enum class TKRBTransactionAction : std::uint8_t { Start, Commit, Rollback };
 
 class TKRBSQLStatementExecutor {
