@@ -118,6 +118,10 @@ class ComponentTarget : public sqltest::SQLTestTarget {
   std::vector<std::vector<std::string>> Query(const std::string& sql, int& columns) override {
     return ReadRows(Run(sql), columns);
   }
+  // Statement files build their tables with CREATE TABLE.
+  void CreateTable(const std::string& name, const sqltest::SQLTestRecord&) override {
+    throw std::runtime_error("table records are not used in statement files: " + name);
+  }
   void Reopen() override {
     processor_.reset();
     if (!db_.OnDisk()) return;  // an in-memory database lives only while it is connected
