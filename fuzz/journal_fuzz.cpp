@@ -65,7 +65,7 @@ Bytes Seed(bool restore_structure) {
   for (char c : {'a', 'b', 'c'}) original.insert(original.end(), 64, static_cast<std::uint8_t>(c));
   kwfuzz::WriteFile(db, original.data(), original.size());
   {
-    auto& fs = DefaultJournalFileSystem();
+    auto& fs = rtl::DefaultFileEnv();
     auto file = fs.OpenFile(db, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite, rtl::FileCreation::kOpenExisting);
     TKRBJournal journal(fs, *file);
     TKRBJournalStart start;
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) Mend(journal, db);
   kwfuzz::WriteFile(journal_name, journal.data(), journal.size());
   try {
-    RecoverDatabaseFile(DefaultJournalFileSystem(), db, TKRBJournalWait{1, 1});
+    RecoverDatabaseFile(rtl::DefaultFileEnv(), db, TKRBJournalWait{1, 1});
   } catch (const EKRBException&) {
   }
   if (std::filesystem::file_size(db) > n) __builtin_trap();

@@ -41,7 +41,7 @@ void ReadAndSave(TKRBLocalSession& session, const std::string& table, bool tempo
     }
   }
   TKRBMemoryStream out;
-  c.SaveTableToStream(out, 0, 0, 0, true, true);
+  c.SaveTableToStream(out, TKRBSaveOptions{0, 0, 0, true}, true);
 }
 
 void BirdFields(TKRBFieldDefs& fields) {
@@ -84,7 +84,7 @@ std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() {
     auto c = CreateAndOpen(*session, "BIRDS", fields, indexes, constraints);
     Fill(*c);
     TKRBMemoryStream s;
-    c->SaveTableToStream(s, algorithm, algorithm == 3 ? 1 : 6, 7, true, true);
+    c->SaveTableToStream(s, TKRBSaveOptions{algorithm, static_cast<std::uint8_t>(algorithm == 3 ? 1 : 6), 7, true}, true);
     seeds.push_back(Tagged(0, s));
   }
   TKRBLocalSession& temp = Session(true);

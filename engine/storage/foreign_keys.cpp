@@ -340,6 +340,24 @@ void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_upda
   }
 }
 
+void TKRBTableData::StripForeignKeyTempPrefix(TKRBConstraintDefForeignKeyAction& def) {
+  static const std::string kPrefix = "KRBFKTNP_";
+  auto temporary = [](const std::string& name) {
+    if (name.size() < kPrefix.size() || !SameName(name.substr(0, kPrefix.size()), kPrefix)) return false;
+    if (name.size() == kPrefix.size()) RaiseEngineError("Invalid foreign key tempoaray name = %s", {name}, 11585);
+    return true;
+  };
+  const bool own = temporary(def.Name());
+  const bool linked = temporary(def.Name2);
+  if (own) {
+    const std::string plain = def.Name().substr(kPrefix.size());
+    const std::int32_t holder = ConstraintDefs().IndexOfName(plain);
+    if (holder >= 0 && ConstraintDefs().GetConstraintDef(holder) != &def) return;
+    def.SetName(plain);
+  }
+  if (linked) def.Name2 = def.Name2.substr(kPrefix.size());
+}
+
 void TKRBTableData::DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked, bool force) {
   TKRBConstraintDefs& defs = ConstraintDefs();
   std::int32_t i = defs.IndexOfName(name);

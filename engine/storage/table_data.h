@@ -217,6 +217,12 @@ class TKRBTableData {
   bool IsForeignKeyViolated(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key);
   void ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_update);
   bool PrimaryKeyChanged(TKRBLocalCursor& cursor);
+  // A name that begins with "KRBFKTNP_" (any case) is the temporary name a table restructure
+  // gives a foreign key (and its action) while the key it replaces still exists; a rename of the
+  // table takes the prefix off the definition's name and its linked name. A name that is the
+  // prefix alone raises 11585. While another constraint of this table holds the plain name, the
+  // definition keeps its temporary name (two constraints of one name could not be told apart).
+  void StripForeignKeyTempPrefix(TKRBConstraintDefForeignKeyAction& def);
 
   // ---- fields ----
   TKRBReadWriteThreadSyncBySingleCriticalSection DataSync;
