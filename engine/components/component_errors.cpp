@@ -34,6 +34,10 @@ constexpr Entry kTexts[] = {
     {TKRBComponentError::CannotOpenDatabase, "Cannot open database '%s'"},
     {TKRBComponentError::DatabaseUsedByOthers, "Error - database '%s' is used by other sessions"},
     {TKRBComponentError::InvalidSessionName, "Invalid session name '%s'"},
+    {TKRBComponentError::QueryWithoutResult, "Error creating table handle"},
+    {TKRBComponentError::NoSQLStatement, "No SQL statement available"},
+    {TKRBComponentError::SQLTextTooShort, "No SQL statement available"},
+    {TKRBComponentError::QueryIsOpen, "Cannot perform this operation on an open dataset"},
 };
 }  // namespace
 

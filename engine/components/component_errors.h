@@ -37,6 +37,10 @@ enum class TKRBComponentError : int {
   CannotOpenDatabase = 11245,      // "Cannot open database '%s'"
   DatabaseUsedByOthers = 11747,    // "Error - database '%s' is used by other sessions"
   InvalidSessionName = 20002,      // "Invalid session name '%s'"
+  QueryWithoutResult = 20001,      // "Error creating table handle" (a query opened on a statement without rows)
+  NoSQLStatement = 20034,          // "No SQL statement available" (a query without SQL lines)
+  SQLTextTooShort = 30142,         // "No SQL statement available" (a text shorter than 2 characters)
+  QueryIsOpen = 30141,             // "Cannot perform this operation on an open dataset"
 };
 
 // The text of a code (a format with %s / %d where the code takes arguments).

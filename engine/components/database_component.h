@@ -35,6 +35,9 @@ using TKRBAfterUpdateRecord =
 using TKRBBeforeDeleteRecord = TKRBBeforeInsertRecord;
 using TKRBAfterDeleteRecord = TKRBAfterInsertRecord;
 using TKRBNotifyEvent = std::function<void(class TKRBDatabase&)>;
+// Before a query runs its SQL text: setting abort refuses it. After it ran.
+using TKRBBeforeExecuteSQL = std::function<void(TKRBDataSet& sender, bool& abort)>;
+using TKRBAfterExecuteSQL = std::function<void(TKRBDataSet& sender)>;
 
 class TKRBDatabase {
  public:
@@ -118,6 +121,8 @@ class TKRBDatabase {
   TKRBAfterUpdateRecord AfterUpdateRecord;
   TKRBBeforeDeleteRecord BeforeDeleteRecord;
   TKRBAfterDeleteRecord AfterDeleteRecord;
+  TKRBBeforeExecuteSQL BeforeExecuteSQL;
+  TKRBAfterExecuteSQL AfterExecuteSQL;
 
   void CheckConnected() const;
   void CheckDatabaseName() const;

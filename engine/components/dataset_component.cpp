@@ -1071,8 +1071,7 @@ void TKRBDataSet::OnActiveRecord(F&& f) {
   cursor_->CurrentBuffer = own;
 }
 
-void TKRBDataSet::GetFieldValue(TKRBVariant& value, int field_index, bool copy_data, bool all_fields) {
-  OnActiveRecord([&] { cursor_->GetFieldValue(value, field_index, copy_data, all_fields); });
+void TrimBlobTerminator(TKRBVariant& value) {
   // A BLOB carries a second zero byte after its content (a wide text's terminator).
   if (!value.IsNull() && IsBLOBBaseType(value.DataType()) && value.DataSize() > 0) {
     const std::int32_t size = value.DataSize();
@@ -1081,6 +1080,11 @@ void TKRBDataSet::GetFieldValue(TKRBVariant& value, int field_index, bool copy_d
     std::memcpy(block.get(), value.Data(), static_cast<std::size_t>(content));
     value.AttachBuffer(std::move(block), content, content + 2);
   }
+}
+
+void TKRBDataSet::GetFieldValue(TKRBVariant& value, int field_index, bool copy_data, bool all_fields) {
+  OnActiveRecord([&] { cursor_->GetFieldValue(value, field_index, copy_data, all_fields); });
+  TrimBlobTerminator(value);
 }
 
 void TKRBDataSet::SetFieldValue(TKRBVariant& value, int field_index, bool all_fields) {

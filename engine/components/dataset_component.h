@@ -30,6 +30,10 @@ namespace krb {
 
 class TKRBLocalCursor;
 
+// A BLOB value as the cursor reads it holds its terminator inside its size: afterwards the size
+// is that of the content, with two zero bytes kept behind it.
+void TrimBlobTerminator(TKRBVariant& value);
+
 class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
  public:
   TKRBDataSet();
@@ -56,7 +60,7 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   virtual void Disconnect();
   // Flags: 0 open, 1 prepare, 2 ExecSQL, 3 table structure, 5 index. The first flag set
   // connects through the session, the last one cleared releases the database component.
-  void SetConnectionFlag(int flag, bool value);
+  virtual void SetConnectionFlag(int flag, bool value);
   bool HasConnectionFlag(int flag) const { return (connection_flags_ & (1u << flag)) != 0; }
   // A new local cursor on the connected database; "Nil pointer occured" without one.
   std::unique_ptr<TKRBLocalCursor> CreateLocalCursor();

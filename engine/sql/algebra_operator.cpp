@@ -11,6 +11,12 @@ namespace krb {
 
 std::string UpperName(const std::string& name) { return valuetext::UpperAnsi(name); }
 
+std::string UniqueColumnName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+  std::string unique = name;
+  for (std::int32_t suffix = 1; taken(unique); ++suffix) unique += suffix == 1 ? "_1" : std::to_string(suffix);
+  return unique;
+}
+
 TKRBAO::TKRBAO(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right)
     : Left(std::move(left)), Right(std::move(right)), factory_(factory) {}
 
@@ -89,6 +95,14 @@ std::int32_t TKRBAO::FindField(const std::string& field_name, const std::string&
   return count;
 }
 
+std::vector<std::int32_t> TKRBAO::FindField(const std::string& table_name, const std::string& field_name, bool,
+                                            bool) {
+  // A column an expression reads is one its operator must deliver: it becomes visible.
+  std::vector<std::int32_t> matches;
+  FindField(field_name, table_name, true, &matches, false);
+  return matches;
+}
+
 void TKRBAO::GetFieldValue(TKRBVariant& value, std::int32_t field_no, bool allow_hidden) {
   if (field_no < 0 || field_no >= FieldCount())
     RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {field_no, FieldCount()}, 10307);
@@ -139,20 +153,12 @@ void TKRBAO::MakeUniqueColumnNames() {
     std::string name = GetFieldName(i, false);
     FieldLinks[static_cast<std::size_t>(i)].FieldName = name.empty() ? MakeUniqueName("Expr") : name;
   }
-  for (std::size_t i = 1; i < FieldLinks.size(); ++i) {
-    std::string name = FieldLinks[i].FieldName;
-    std::int32_t suffix = 0;
-    auto clashes = [&] {
+  for (std::size_t i = 1; i < FieldLinks.size(); ++i)
+    FieldLinks[i].FieldName = UniqueColumnName(FieldLinks[i].FieldName, [&](const std::string& name) {
       for (std::size_t j = 0; j < i; ++j)
         if (SameName(FieldLinks[j].FieldName, name)) return true;
       return false;
-    };
-    while (clashes()) {
-      ++suffix;
-      name += suffix == 1 ? "_1" : std::to_string(suffix);
-    }
-    FieldLinks[i].FieldName = name;
-  }
+    });
 }
 
 std::vector<std::string> TKRBAO::OutputNames() const {
@@ -368,7 +374,7 @@ std::vector<TKRBAOColumnDef> TKRBAO::ResultColumns() const {
     auto taken = [&](const std::string& name) {
       return std::any_of(columns.begin(), columns.end(), [&](const TKRBAOColumnDef& c) { return SameName(c.Name, name); });
     };
-    for (std::int32_t n = 1; taken(def.Name); ++n) def.Name = base + "_" + std::to_string(n);
+    def.Name = UniqueColumnName(base, taken);
     // Result tables never generate values: an auto-increment column becomes its plain type.
     def.DataType = IsAutoIncAdvancedType(link.DataType)
                        ? static_cast<std::uint8_t>(BaseToAdvancedType(AdvancedToBaseType(link.DataType)))
@@ -383,7 +389,14 @@ std::vector<TKRBAOColumnDef> TKRBAO::ResultColumns() const {
 }
 
 void TKRBAO::CreateResultTable() {
-  const std::vector<TKRBAOColumnDef> columns = ResultColumns();
+  std::vector<TKRBAOColumnDef> columns = ResultColumns();
+  if (columns.empty()) {
+    // Rows without a column a parent reads (SELECT COUNT(*) over a join) still count.
+    TKRBAOColumnDef placeholder;
+    placeholder.Name = "KRB_ROW";
+    placeholder.DataType = aftBoolean;
+    columns.push_back(placeholder);
+  }
   result_names_.clear();
   for (const TKRBAOColumnDef& c : columns) result_names_.push_back(c.Name);
   if (!IntoTableName.empty() && !IntoAfterSort) {

@@ -17,17 +17,19 @@
 
 #include "engine/foundation/variant.h"
 #include "engine/sql/algebra_seams.h"
+#include "engine/sql/expression_node.h"
 #include "engine/sql/algebra_types.h"
 #include "engine/sql/record_comparison.h"
 
 namespace krb {
 
-class TKRBAO {
+// Every operator is also what the SQL expressions bind their field references to.
+class TKRBAO : public TKRBExprOperator {
  public:
   // Operators reach their result tables and sources through `factory` (not owned; it outlives
   // the tree).
   TKRBAO(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right);
-  virtual ~TKRBAO();
+  ~TKRBAO() override;
   TKRBAO(const TKRBAO&) = delete;
   TKRBAO& operator=(const TKRBAO&) = delete;
 
@@ -54,6 +56,15 @@ class TKRBAO {
   std::int32_t GetFieldSize(std::int32_t field_no) const;
   std::string GetFieldName(std::int32_t field_no, bool shallow) const;
   std::int32_t FieldCount() const { return static_cast<std::int32_t>(FieldLinks.size()); }
+
+  // ---- what the expressions read (TKRBExprOperator) ----
+  std::vector<std::int32_t> FindField(const std::string& table_name, const std::string& field_name,
+                                      bool by_qualifier, bool collect) override;
+  void GetFieldValue(std::int32_t column, TKRBVariant& value) override { GetFieldValue(value, column, true); }
+  std::uint8_t ColumnDataType(std::int32_t column) override { return GetFieldDataType(column); }
+  std::int32_t ColumnDataSize(std::int32_t column) override { return GetFieldSize(column); }
+  TKRBExprOperator* LeftInput() override { return Left.get(); }
+  TKRBExprOperator* RightInput() override { return Right.get(); }
 
   // The result rows once materialised (or the live base table).
   TKRBAODataSet* Result() const { return ResultDataSet.get(); }

@@ -107,6 +107,12 @@ class TKRBAODataSet {
                                const std::vector<std::string>& display_names) = 0;
   // The rows of the dataset are read through `condition` from now on (not owned; null clears).
   virtual void SetFilterCondition(TKRBAOExpression* condition) = 0;
+  // The dataset evaluates `condition` itself from now on (served by its indexes where they
+  // fit) and the expression is used up; false when the dataset cannot, and the expression stays.
+  virtual bool TakeFilterCondition(TKRBAOExpression& condition) {
+    (void)condition;
+    return false;
+  }
   // An index over exactly this order; its name, or "" when there is none.
   virtual std::string FindIndexForOrder(const TKRBAOSortOrder& order) = 0;
   virtual bool HasIndex(const std::string& index_name) = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,25 @@ class TKRBFields {
 // One column of an operator. Its source is its Expression when IsExpression (Owner is then the
 // operator itself), else DataSet when set, else column FieldNo of Owner.
 struct TKRBFieldLink {
+  // A link that reads column `field_no` of `owner`, whose own link is `source`: the names, type,
+  // size, BLOB settings, hidden state and aggregate flag are the source's.
+  static TKRBFieldLink ReadingFrom(const TKRBFieldLink& source, TKRBAO* owner, std::int32_t field_no) {
+    TKRBFieldLink link;
+    link.FieldName = source.FieldName;
+    link.TableName = source.TableName;
+    link.Alias = source.Alias;
+    link.DataType = source.DataType;
+    link.Size = source.Size;
+    link.BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
+    link.BlobCompressionMode = source.BlobCompressionMode;
+    link.BlobBlockSize = source.BlobBlockSize;
+    link.Hidden = source.Hidden;
+    link.HasAggregate = source.HasAggregate;
+    link.Owner = owner;
+    link.FieldNo = field_no;
+    return link;
+  }
+
   std::string FieldName;
   std::string DisplayName;  // the name shown in a result; empty until the select list is built
   std::string BaseName;     // a join column's name before it was made unique
@@ -77,5 +97,7 @@ struct TKRBFieldLink {
 // statements and operators compares them (the storage core's own routine).
 bool SameName(const std::string& a, const std::string& b);
 std::string UpperName(const std::string& name);
+// `name`, or when `taken` says it is in use, the first free one of name_1, name_12, name_123 ...
+std::string UniqueColumnName(const std::string& name, const std::function<bool(const std::string&)>& taken);
 
 }  // namespace krb

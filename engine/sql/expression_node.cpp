@@ -1,5 +1,6 @@
 #include "engine/sql/expression_node.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/containers.h"
@@ -537,13 +538,19 @@ TKRBVariant& TKRBExprNodeSubQueryIN::Evaluate() {
   TKRBVariant& tested = Children[0]->Evaluate();
   Value.SetNull();
   if (tested.IsNull()) return Value;  // NULL IN (...) is UNKNOWN
-  if (!Evaluated) RunQuery();
-  bool found = false;
-  for (const auto& row : rows_)
-    if (!row->IsNull() && tested.Compare(*row, false, false, false) == cmpEqual) {
-      found = true;
-      break;
-    }
+  if (!Evaluated) {
+    // The rows are sorted once; each test is a binary search, not a scan.
+    RunQuery();
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const auto& row) { return row->IsNull(); }),
+                rows_.end());
+    std::stable_sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) {
+      return a->Compare(*b, false, false, false) == cmpLess;
+    });
+  }
+  const auto at = std::lower_bound(rows_.begin(), rows_.end(), tested, [](const auto& row, const TKRBVariant& v) {
+    return row->Compare(v, false, false, false) == cmpLess;
+  });
+  const bool found = at != rows_.end() && tested.Compare(**at, false, false, false) == cmpEqual;
   Value.SetAsBoolean(found != Negated);
   return Value;
 }

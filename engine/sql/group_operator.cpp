@@ -11,19 +11,7 @@ TKRBAOGroupBy::TKRBAOGroupBy(TKRBAODataSetFactory& factory, std::unique_ptr<TKRB
     : TKRBAO(factory, std::move(left), nullptr), no_group_by_(group_fields == nullptr || group_fields->Count() == 0) {
   KeepHiddenOnStar = true;
   for (std::int32_t i = 0; i < Left->FieldCount(); ++i) {
-    const TKRBFieldLink& source = Left->FieldLinks[static_cast<std::size_t>(i)];
-    TKRBFieldLink link;
-    link.FieldName = source.FieldName;
-    link.TableName = source.TableName;
-    link.Alias = source.Alias;
-    link.DataType = source.DataType;
-    link.Size = source.Size;
-    link.BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
-    link.BlobCompressionMode = source.BlobCompressionMode;
-    link.BlobBlockSize = source.BlobBlockSize;
-    link.HasAggregate = source.HasAggregate;
-    link.Owner = Left.get();
-    link.FieldNo = i;
+    TKRBFieldLink link = TKRBFieldLink::ReadingFrom(Left->FieldLinks[static_cast<std::size_t>(i)], Left.get(), i);
     link.Hidden = true;
     FieldLinks.push_back(std::move(link));
   }

@@ -25,6 +25,7 @@ class TKRBAOGroupBy : public TKRBAO {
   // Errors 10341 (a plain column that does not exist) and 10342 (a plain column outside the
   // GROUP BY list). DISTINCT applies to the group rows.
   void BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct) override;
+  using TKRBAO::GetFieldValue;
   void GetFieldValue(TKRBVariant& value, std::int32_t field_no, bool allow_hidden) override;
 
  protected:

@@ -6,27 +6,15 @@ namespace krb {
 
 TKRBAOJoin::TKRBAOJoin(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
                        std::uint8_t join_kind, bool natural, const TKRBFields* first, const TKRBFields* second)
-    : TKRBAO(factory, std::move(left), std::move(right)), JoinKind(join_kind) {
+    : TKRBAO(factory, std::move(left), std::move(right)), Kind(join_kind) {
   const std::int32_t first_count = first != nullptr ? first->Count() : 0;
   const std::int32_t second_count = second != nullptr ? second->Count() : 0;
   if (!IsCross() && !natural && first_count != second_count)
     RaiseEngineError("Error - different lists length. L1 = %d, L2 = %d", {first_count, second_count}, 10330);
   auto add_links = [&](TKRBAO& side) {
     for (std::int32_t i = 0; i < side.FieldCount(); ++i) {
-      const TKRBFieldLink& source = side.FieldLinks[static_cast<std::size_t>(i)];
-      TKRBFieldLink link;
-      link.FieldName = link.BaseName = source.FieldName;
-      link.TableName = source.TableName;
-      link.Alias = source.Alias;
-      link.DataType = source.DataType;
-      link.Size = source.Size;
-      link.BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
-      link.BlobCompressionMode = source.BlobCompressionMode;
-      link.BlobBlockSize = source.BlobBlockSize;
-      link.Hidden = source.Hidden;
-      link.HasAggregate = source.HasAggregate;
-      link.Owner = &side;
-      link.FieldNo = i;
+      TKRBFieldLink link = TKRBFieldLink::ReadingFrom(side.FieldLinks[static_cast<std::size_t>(i)], &side, i);
+      link.BaseName = link.FieldName;
       FieldLinks.push_back(std::move(link));
     }
   };
@@ -119,9 +107,9 @@ std::vector<std::string> TKRBAOJoin::FieldNames(TKRBAO& side, const std::vector<
 }
 
 void TKRBAOJoin::ChooseOuterSide() {
-  if (JoinKind == kLeft) {
+  if (Kind == kLeft) {
     left_drives_ = true;
-  } else if (JoinKind == kRight) {
+  } else if (Kind == kRight) {
     left_drives_ = false;
   } else {
     const bool left_indexed = Left->Result()->HasUsableIndex(FieldNames(*Left, LeftJoinFields));
@@ -268,7 +256,7 @@ void TKRBAOJoin::Next() {
 bool TKRBAOJoin::Eof() {
   if (IsCross()) return Left->ResultEof() || Right->ResultEof();
   if (IsFull()) return second_phase_ && inner_->Eof();
-  if (JoinKind == kInner && inner_empty_) return true;
+  if (Kind == kInner && inner_empty_) return true;
   return outer_->Eof();
 }
 

@@ -33,7 +33,7 @@ class TKRBAOJoin : public TKRBAO {
   void SetOnResidual(std::shared_ptr<TKRBAOExpression> residual) { on_residual_ = std::move(residual); }
   void Execute(bool top_level) override;
 
-  std::uint8_t JoinKind;
+  std::uint8_t Kind;
   std::vector<std::int32_t> LeftJoinFields;
   std::vector<std::int32_t> RightJoinFields;
 
@@ -44,9 +44,9 @@ class TKRBAOJoin : public TKRBAO {
   std::int64_t GetRecordCount() override;
 
  private:
-  bool IsCross() const { return JoinKind == kCross; }
-  bool IsFull() const { return JoinKind == kFull; }
-  bool IsOuter() const { return JoinKind >= kLeft; }
+  bool IsCross() const { return Kind == kCross; }
+  bool IsFull() const { return Kind == kFull; }
+  bool IsOuter() const { return Kind >= kLeft; }
   void ChooseOuterSide();
   // The record field numbers of the join columns in `side`'s dataset.
   std::vector<std::int32_t> RecordFields(TKRBAO& side, const std::vector<std::int32_t>& links) const;

@@ -337,8 +337,14 @@ bool TKRBLexer::NextCommand() {
     tokens_.clear();
     return false;
   }
-  Reader reader(*this);
-  const bool has = reader.Read();
+  // An empty command (";;" or a comment alone between two ";") is skipped: only the end of
+  // the text ends the script.
+  bool has = false;
+  while (!has) {
+    Reader reader(*this);
+    has = reader.Read();
+    if (read_pos_ >= text_.size()) break;
+  }
   if (!has) {
     tokens_.clear();
     ended_ = true;

@@ -64,7 +64,7 @@ TEST(Lexer, TokenTable) {
       {"a -- note\n b", "String[a]@1:1 String[b]@2:2"},
       {"a/* x */b c", "String[ab]@1:1 String[c]@1:11"},
       {"a /* open", "String[a]@1:1"},
-      {"x;\r\n y ; ; z", "String[x]@1:1 | String[y]@2:2"},
+      {"x;\r\n y ; ; z", "String[x]@1:1 | String[y]@2:2 | String[z]@1:2"},  // an empty command is skipped
       {"  -- only\n /* comments */ ", ""},
       {"a*b/c", "String[a]@1:1 String[*]@1:2 String[b]@1:3 String[/]@1:4 String[c]@1:5"},
       {"~a !b", "String[~]@1:1 String[a]@1:2 String[!]@1:4 String[b]@1:5"},

@@ -119,7 +119,8 @@ inline constexpr std::int16_t All = 3, Alter = 5, As = 9, Asc = 10, By = 20, Com
                               Memory = 131, Natural = 140, On = 151, Order = 156, Outer = 157, Right = 177,
                               Rollback = 178, Select = 184, Start = 196, Table = 200, Top = 208, Unique = 216,
                               Update = 218, Using = 222, Where = 230, Password = 236, Index = 243, NoCase = 244,
-                              Rename = 265, Database = 288;
+                              Rename = 265, Database = 288, Union = 215, Except = 76, Minus = 134,
+                              Intersect = 113, Corresponding = 43;
 }  // namespace kw
 
 }  // namespace krb

@@ -1,7 +1,10 @@
 #include "engine/sql/sql_processor.h"
 
+#include <algorithm>
+
 #include "engine/base/krb_exception.h"
-#include "engine/sql/sql_select.h"
+#include "engine/sql/sql_statement_executor.h"
+#include "engine/sql/sql_union.h"
 
 namespace krb {
 
@@ -25,6 +28,15 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   // Kept statements hold the values they were parsed with; new values are taken by parsing the
   // text again, so a changed value can never be missed.
   if (!NeedsParse && Params.GetCount() > 0 && !Params.HasSameValues(last_values_)) {
+    FreeStatements();
+    NeedsParse = true;
+  }
+  // A query's tree takes its join fields out of its conditions and its sub-queries keep their
+  // rows for one run: a text with a query is parsed again for every run.
+  const bool has_query = std::any_of(kept_.begin(), kept_.end(), [](const auto& statement) {
+    return dynamic_cast<TKRBSQLCursorCommand*>(statement.get()) != nullptr;
+  });
+  if (!NeedsParse && has_query) {
     FreeStatements();
     NeedsParse = true;
   }
@@ -76,9 +88,10 @@ TKRBAODataSet* TKRBLocalSQLProcessor::RunKept() {
 std::unique_ptr<TKRBSQLCommand> TKRBLocalSQLProcessor::CreateStatement(TKRBStatementKind kind, TKRBLexer& lexer) {
   TToken first;
   lexer.GetToken(first);
-  if (kind == TKRBStatementKind::QueryExpression && first.Kind == tktReservedWord)
-    return std::make_unique<TKRBSQLSelect>(lexer, Query);
-  // Set operations, data changes, DDL and transactions are built next.
+  if (kind == TKRBStatementKind::QueryExpression) return std::make_unique<TKRBSQLUnion>(lexer, Query);
+  // ---- INSERT, UPDATE, DELETE, table and index DDL, transactions, databases ----
+  if (std::unique_ptr<TKRBSQLCommand> statement = CreateChangeStatement(kind, lexer, Query)) return statement;
+  // ---- end of the data-changing statements ----
   RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", first, 30153);
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/base/krb_exception.h"
 #include "engine/sql/group_operator.h"
+#include "engine/sql/join_operator.h"
+#include "engine/sql/sql_ao_expression.h"
 #include "engine/sql/table_operator.h"
 
 namespace krb {
@@ -390,18 +392,150 @@ void TKRBSQLSelect::ParseOrderBy() {
   }
 }
 
+namespace {
+
+// The name that qualifies a join operand's columns: its alias, else its table name; empty for
+// a join (its columns are found unqualified).
+std::string QualifierOf(const TKRBTableReference& reference) {
+  if (reference.Kind == TKRBTableReference::kJoin) return {};
+  return reference.Alias.empty() ? reference.TableName : reference.Alias;
+}
+
+// The push-down's picture of an operator tree: each view stands for one operator, reports its
+// join kind and inputs, and keeps the conjuncts the push-down hands it as the operator's
+// condition.
+class TKRBPushDownView : public TKRBExprOperator {
+ public:
+  explicit TKRBPushDownView(TKRBAO& op) : op_(op) {
+    if (op.Left != nullptr) left_ = std::make_unique<TKRBPushDownView>(*op.Left);
+    if (op.Right != nullptr) right_ = std::make_unique<TKRBPushDownView>(*op.Right);
+  }
+  std::vector<std::int32_t> FindField(const std::string& table_name, const std::string& field_name, bool by_qualifier,
+                                      bool collect) override {
+    return op_.FindField(table_name, field_name, by_qualifier, collect);
+  }
+  void GetFieldValue(std::int32_t column, TKRBVariant& value) override { op_.GetFieldValue(column, value); }
+  std::uint8_t ColumnDataType(std::int32_t column) override { return op_.ColumnDataType(column); }
+  std::int32_t ColumnDataSize(std::int32_t column) override { return op_.ColumnDataSize(column); }
+  TKRBExprOperator* LeftInput() override { return left_.get(); }
+  TKRBExprOperator* RightInput() override { return right_.get(); }
+  TKRBJoinKind JoinKind() const override {
+    const auto* join = dynamic_cast<const TKRBAOJoin*>(&op_);
+    if (join == nullptr) return TKRBJoinKind::None;
+    switch (join->Kind) {
+      case TKRBAOJoin::kCross: return TKRBJoinKind::Cross;
+      case TKRBAOJoin::kInner: return TKRBJoinKind::Inner;
+      case TKRBAOJoin::kLeft: return TKRBJoinKind::LeftOuter;
+      case TKRBAOJoin::kRight: return TKRBJoinKind::RightOuter;
+      default: return TKRBJoinKind::FullOuter;
+    }
+  }
+  TKRBSQLExpression* Condition() override { return TKRBSQLAOExpression::Of(op_.Condition.get()); }
+  void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) override {
+    if (condition == nullptr)
+      op_.SetCondition(nullptr);
+    else
+      op_.SetCondition(std::make_shared<TKRBSQLAOExpression>(std::move(condition)));
+  }
+
+ private:
+  TKRBAO& op_;
+  std::unique_ptr<TKRBPushDownView> left_;
+  std::unique_ptr<TKRBPushDownView> right_;
+};
+
+void AddPairs(const std::vector<TKRBFieldName>& first, const std::vector<TKRBFieldName>& second, TKRBFields& a,
+              TKRBFields& b) {
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    a.Add(first[i].TableName, first[i].FieldName);
+    b.Add(second[i].TableName, second[i].FieldName);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TKRBAO> TKRBSQLSelect::JoinOperators(std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
+                                                     std::uint8_t kind, bool natural, TKRBFields& first,
+                                                     TKRBFields& second, std::shared_ptr<TKRBAOExpression> residual) {
+  // An inner join over no key pair is a cross join whose ON condition filters the pairs.
+  if (kind == TKRBTableReference::kInner && !natural && first.Count() == 0) kind = TKRBTableReference::kCross;
+  if (kind >= TKRBTableReference::kLeft && !natural && first.Count() == 0)
+    RaiseEngineError("Outer join without an equality of the two sides' fields is not supported", {}, 10333);
+  auto join = std::make_unique<TKRBAOJoin>(Query->DataSets(), std::move(left), std::move(right), kind, natural,
+                                           &first, &second);
+  if (residual != nullptr) {
+    if (kind == TKRBTableReference::kCross)
+      join->SetCondition(std::move(residual));
+    else
+      join->SetOnResidual(std::move(residual));
+  }
+  return join;
+}
+
 std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildOperator(TKRBTableReference& reference) {
-  if (reference.Kind == TKRBTableReference::kJoin)
-    RaiseEngineError("Joins are not available yet", 30144);
-  const std::string database = reference.DatabaseName.empty() ? Query->DatabaseName() : reference.DatabaseName;
-  return std::make_unique<TKRBAOTable>(Query->DataSets(), database, reference.SessionName, reference.TableName,
-                                       reference.Alias, reference.SubQuerySQL, reference.InMemory, RequestLive);
+  if (reference.Kind != TKRBTableReference::kJoin) {
+    const std::string database = reference.DatabaseName.empty() ? Query->DatabaseName() : reference.DatabaseName;
+    return std::make_unique<TKRBAOTable>(Query->DataSets(), database, reference.SessionName, reference.TableName,
+                                         reference.Alias, reference.SubQuerySQL, reference.InMemory, RequestLive);
+  }
+  std::unique_ptr<TKRBAO> left = BuildOperator(*reference.Left);
+  std::unique_ptr<TKRBAO> right = BuildOperator(*reference.Right);
+  TKRBFields first, second;
+  std::shared_ptr<TKRBAOExpression> residual;
+  const std::uint8_t kind = reference.JoinKind;
+  if (!reference.Natural && kind != TKRBTableReference::kCross) {
+    if (!reference.UsingColumns.empty()) {
+      for (const std::string& column : reference.UsingColumns) {
+        first.Add(QualifierOf(*reference.Left), column);
+        second.Add(QualifierOf(*reference.Right), column);
+      }
+    } else {
+      std::vector<TKRBFieldName> a, b;
+      if (TKRBSQLExpression* on = TKRBSQLAOExpression::Of(reference.OnCondition.get())) {
+        on->ExtractJoinFields(left.get(), right.get(), a, b);
+        if (on->Root != nullptr) residual = std::shared_ptr<TKRBAOExpression>(std::move(reference.OnCondition));
+      } else if (reference.OnCondition != nullptr) {
+        residual = std::shared_ptr<TKRBAOExpression>(std::move(reference.OnCondition));
+      }
+      // WHERE equalities join an inner join only: for an outer join they filter its result.
+      if (kind == TKRBTableReference::kInner)
+        if (TKRBSQLExpression* where = TKRBSQLAOExpression::Of(WhereCondition.get()))
+          where->ExtractJoinFields(left.get(), right.get(), a, b);
+      AddPairs(a, b, first, second);
+    }
+  }
+  return JoinOperators(std::move(left), std::move(right), kind, reference.Natural, first, second,
+                       std::move(residual));
 }
 
 std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildAlgebraTree() {
-  if (From.size() != 1) RaiseEngineError("Joins are not available yet", 30144);
   std::unique_ptr<TKRBAO> root = BuildOperator(*From.front());
-  if (WhereCondition != nullptr) root->SetCondition(WhereCondition);
+  for (std::size_t i = 1; i < From.size(); ++i) {
+    std::unique_ptr<TKRBAO> next = BuildOperator(*From[i]);
+    std::vector<TKRBFieldName> a, b;
+    if (TKRBSQLExpression* where = TKRBSQLAOExpression::Of(WhereCondition.get()))
+      where->ExtractJoinFields(root.get(), next.get(), a, b);
+    TKRBFields first, second;
+    AddPairs(a, b, first, second);
+    root = JoinOperators(std::move(root), std::move(next),
+                         first.Count() > 0 ? TKRBTableReference::kInner : TKRBTableReference::kCross, false, first,
+                         second, nullptr);
+  }
+  if (WhereCondition != nullptr) {
+    TKRBSQLExpression* where = TKRBSQLAOExpression::Of(WhereCondition.get());
+    if (where == nullptr) {
+      root->SetCondition(WhereCondition);
+    } else if (where->Root != nullptr) {
+      // Each conjunct goes to the lowest operator that can evaluate it; an outer join passes
+      // nothing to its NULL-extended side, so a WHERE conjunct is applied after that join.
+      TKRBPushDownView view(*root);
+      where->SplitForOperators(&view, false);
+      if (where->Root != nullptr) {
+        where->ValidateFields();
+        RaiseEngineError("Search condition is not applicable", {}, 30144);
+      }
+    }
+  }
   bool grouping = GroupByFields.Count() > 0;
   if (!SelectAll)
     for (const TKRBSelectListItem& item : SelectList)

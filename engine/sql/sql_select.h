@@ -71,6 +71,9 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
   std::unique_ptr<TKRBTableReference> ParseTablePrimary();
   void ParseSubQueryText(TKRBTableReference& reference);
   std::unique_ptr<TKRBAO> BuildOperator(TKRBTableReference& reference);
+  std::unique_ptr<TKRBAO> JoinOperators(std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
+                                        std::uint8_t kind, bool natural, TKRBFields& first, TKRBFields& second,
+                                        std::shared_ptr<TKRBAOExpression> residual);
   std::unique_ptr<TKRBAOExpression> ParseConditionHere();
   bool AtKeyword(std::int16_t id) const { return Token.Kind == tktReservedWord && Token.KeywordID == id; }
   bool HasToken() const { return Token.Kind != tktNone; }

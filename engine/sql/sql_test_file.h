@@ -18,6 +18,12 @@
 //
 //   reopen                         closes the disk database and opens it again
 //
+//   table <name>                   a fixture table made directly through the engine (not by
+//   <column> <type>[(<size>)]      SQL), one column a line, then index lines
+//   index <name> <col>[;<col>...]  ("unique" and "nocase" may follow), then the rows after
+//   ----                           "----" as in a query; NULL for null, dates as yyyy-mm-dd
+//   <row>
+//
 // Values of a row: NULL for null, numbers with a '.' decimal point (up to 15 significant
 // digits), dates as yyyy-mm-dd, times as hh:nn:ss, timestamps as both separated by a blank,
 // Booleans as true/false, texts as stored.
@@ -45,7 +51,7 @@
 namespace krb::sqltest {
 
 struct SQLTestRecord {
-  enum Kind { StatementOk, StatementError, Query, Reopen } RecordKind = StatementOk;
+  enum Kind { StatementOk, StatementError, Query, Reopen, Table } RecordKind = StatementOk;
   int Line = 0;  // of the record's first line
   std::string SQL;
   int ExpectedCode = -1;
@@ -53,6 +59,7 @@ struct SQLTestRecord {
   int Columns = 0;
   bool RowSort = false;
   std::vector<std::string> Rows;  // values joined by tabs
+  std::string TableName;
 };
 
 // What the records run against.
@@ -64,6 +71,8 @@ class SQLTestTarget {
   // the number of result columns.
   virtual std::vector<std::vector<std::string>> Query(const std::string& sql, int& columns) = 0;
   virtual void Reopen() = 0;
+  // A table record: `record.SQL` holds its column and index lines, `record.Rows` its rows.
+  virtual void CreateTable(const std::string& name, const SQLTestRecord& record) = 0;
 };
 
 inline std::vector<std::string> SplitLines(const std::string& text) {
@@ -106,7 +115,10 @@ inline std::vector<SQLTestRecord> ParseSQLTestText(const std::string& text, cons
       ++i;
       continue;
     }
-    if (word == "statement") {
+    if (word == "table") {
+      record.RecordKind = SQLTestRecord::Table;
+      if (!(words >> record.TableName)) fail(i, "table needs a name");
+    } else if (word == "statement") {
       words >> second;
       if (second == "ok") {
         record.RecordKind = SQLTestRecord::StatementOk;
@@ -142,7 +154,8 @@ inline std::vector<SQLTestRecord> ParseSQLTestText(const std::string& text, cons
     if (sql.empty()) fail(i, "record without SQL");
     record.SQL = sql;
     if (i < lines.size() && lines[i] == "----") {
-      if (record.RecordKind != SQLTestRecord::Query) fail(i, "---- after a statement");
+      if (record.RecordKind != SQLTestRecord::Query && record.RecordKind != SQLTestRecord::Table)
+        fail(i, "---- after a statement");
       ++i;
       while (i < lines.size() && !lines[i].empty()) record.Rows.push_back(lines[i++]);
     }
@@ -202,6 +215,9 @@ inline std::vector<std::string> RunSQLTestRecords(const std::vector<SQLTestRecor
       switch (r.RecordKind) {
         case SQLTestRecord::Reopen:
           target.Reopen();
+          break;
+        case SQLTestRecord::Table:
+          target.CreateTable(r.TableName, r);
           break;
         case SQLTestRecord::StatementOk:
           target.Execute(r.SQL);

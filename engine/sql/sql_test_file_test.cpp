@@ -23,6 +23,9 @@ class ScriptedTarget : public SQLTestTarget {
     return {{"2", "b"}, {"1", "NULL"}};
   }
   void Reopen() override { executed.push_back("<reopen>"); }
+  void CreateTable(const std::string& name, const SQLTestRecord& record) override {
+    executed.push_back("<table " + name + ": " + record.SQL + " / " + std::to_string(record.Rows.size()) + ">");
+  }
   std::vector<std::string> executed;
   std::map<std::string, int> errors;
 };
@@ -50,11 +53,17 @@ const char* const kFile =
     "select a, b from t\n"
     "----\n"
     "1\tNULL\n"
-    "2\tb\n";
+    "2\tb\n"
+    "\n"
+    "table T\n"
+    "A Integer\n"
+    "index IX A\n"
+    "----\n"
+    "1\n";
 
 TEST(SQLTestFile, RecordsOfEveryKind) {
   const auto records = ParseSQLTestText(kFile, "f.test");
-  ASSERT_EQ(records.size(), 6u);
+  ASSERT_EQ(records.size(), 7u);
   EXPECT_EQ(records[0].SQL, "create table t\n  (a integer)");
   EXPECT_EQ(records[0].Line, 2);
   EXPECT_EQ(records[1].ExpectedCode, 11505);
@@ -63,6 +72,10 @@ TEST(SQLTestFile, RecordsOfEveryKind) {
   EXPECT_TRUE(records[4].RowSort);
   EXPECT_EQ(records[4].Rows, (std::vector<std::string>{"1\tNULL", "2\tb"}));
   EXPECT_FALSE(records[5].RowSort);
+  EXPECT_EQ(records[6].RecordKind, SQLTestRecord::Table);
+  EXPECT_EQ(records[6].TableName, "T");
+  EXPECT_EQ(records[6].SQL, "A Integer\nindex IX A");
+  EXPECT_EQ(records[6].Rows, std::vector<std::string>{"1"});
 }
 
 TEST(SQLTestFile, RunReportsEachMismatchWithItsLine) {

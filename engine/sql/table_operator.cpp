@@ -1,5 +1,7 @@
 #include "engine/sql/table_operator.h"
 
+#include <algorithm>
+
 #include "engine/base/krb_exception.h"
 
 namespace krb {
@@ -118,6 +120,9 @@ void TKRBAOTable::Materialize() {
 
 void TKRBAOTable::MaterializeCopy() {
   base_ = std::move(ResultDataSet);
+  // The base table's cursor filters the rows before they are copied (through an index where
+  // one fits); a sub-query's rows are tested one by one.
+  if (!IsSubQuery() && Condition != nullptr && base_->TakeFilterCondition(*Condition)) Condition.reset();
   try {
     TKRBAO::Materialize();
   } catch (...) {
@@ -140,7 +145,11 @@ void TKRBAOTable::MaterializeLive() {
   if (!VisibleFields.empty()) {
     std::vector<std::string> field_names;
     std::vector<std::string> display_names;
-    for (std::int32_t link_no : VisibleFields) {
+    // The columns an ORDER BY added beyond the select list are served by the index: not shown.
+    const std::size_t shown = SelectCount > 0 ? std::min(VisibleFields.size(), static_cast<std::size_t>(SelectCount))
+                                              : VisibleFields.size();
+    for (std::size_t pos = 0; pos < shown; ++pos) {
+      const std::int32_t link_no = VisibleFields[pos];
       const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
       if (link.Hidden)
         RaiseEngineError("Cannot access hidden field: table name = %s, field name = %s, display name = %s, FieldNo = %d",

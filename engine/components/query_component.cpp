@@ -1,0 +1,234 @@
+#include "engine/components/query_component.h"
+
+#include <limits>
+
+#include "engine/components/component_errors.h"
+#include "engine/components/sql_datasets.h"
+#include "engine/foundation/field_types.h"
+#include "engine/sql/sql_params.h"
+#include "engine/sql/sql_processor.h"
+#include "platform/db/database_error.h"
+#include "platform/rtl/codepage.h"
+
+namespace krb {
+
+namespace {
+
+// The engine value of a query parameter.
+void ParamToEngineValue(const db::TParam& param, TKRBVariant& value) {
+  if (param.IsNull()) {
+    value.SetNull();
+    return;
+  }
+  switch (param.DataType()) {
+    case db::ftBlob:
+    case db::ftMemo:
+    case db::ftGraphic:
+    case db::ftFmtMemo: {
+      std::string bytes = param.DataType() == db::ftBlob || param.DataType() == db::ftGraphic ? param.AsString()
+                                                                                              : param.AsCp1252();
+      value.Clear(param.DataType() == db::ftBlob || param.DataType() == db::ftGraphic ? bftBlob : bftMemo);
+      value.SetData(reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::int32_t>(bytes.size()),
+                    value.DataType(), true, false);
+      return;
+    }
+    case db::ftWideString: value.SetAsWideString(rtl::Utf8ToUtf16(param.AsString())); return;
+    case db::ftLargeint: value.SetAsLargeInt(param.AsLargeInt()); return;
+    case db::ftString: value.SetAsString(param.AsCp1252()); return;
+    case db::ftDate: {
+      value.SetTimeStampAsDateTime(param.AsDateTime());
+      value.CastTo(bftDate);
+      return;
+    }
+    case db::ftTime: {
+      value.SetTimeStampAsDateTime(param.AsDateTime());
+      value.CastTo(bftTime);
+      return;
+    }
+    default: value.SetAsVariant(param.Value()); return;
+  }
+}
+
+}  // namespace
+
+TKRBQuery::TKRBQuery() {
+  sql_.OnChange = [this](db::TStrings&) { QueryChanged(); };
+}
+
+TKRBQuery::~TKRBQuery() {
+  try {
+    Disconnect();
+  } catch (...) {
+  }
+  sql_.OnChange = nullptr;
+}
+
+void TKRBQuery::SetSQL(const std::string& text) {
+  if (sql_.Text() == text) return;
+  Disconnect();
+  sql_.BeginUpdate();
+  sql_.SetText(text);
+  sql_.EndUpdate();
+}
+
+void TKRBQuery::SetRequestLive(bool value) {
+  CheckInactive();
+  request_live_ = value;
+}
+
+void TKRBQuery::Disconnect() {
+  Close();
+  UnPrepare();
+}
+
+void TKRBQuery::Prepare() {
+  SetConnectionFlag(1, true);
+  SetPrepared(true);
+}
+
+void TKRBQuery::UnPrepare() {
+  SetPrepared(false);
+  SetConnectionFlag(1, false);
+}
+
+bool TKRBQuery::AnyConnectionFlag() const {
+  for (int flag = 0; flag < 16; ++flag)
+    if (HasConnectionFlag(flag)) return true;
+  return false;
+}
+
+void TKRBQuery::SetConnectionFlag(int flag, bool value) {
+  if (!value && HasConnectionFlag(flag)) {
+    bool others = false;
+    for (int f = 0; f < 16; ++f)
+      if (f != flag && HasConnectionFlag(f)) others = true;
+    if (!others) SetPrepared(false);
+  }
+  TKRBDataSet::SetConnectionFlag(flag, value);
+}
+
+std::int32_t TKRBQuery::RowsAffected() const {
+  if (!prepared_ || processor_ == nullptr) return kept_rows_affected_;
+  const std::int64_t rows = processor_->RowsAffected;
+  if (rows > std::numeric_limits<std::int32_t>::max() || rows < std::numeric_limits<std::int32_t>::min())
+    throw rtl::ERangeError("Range check error");
+  return static_cast<std::int32_t>(rows);
+}
+
+void TKRBQuery::SetPrepared(bool value) {
+  if (value && cursor_ != nullptr) RaiseComponentError(TKRBComponentError::QueryIsOpen);
+  if (prepared_ == value) return;
+  if (value) {
+    kept_rows_affected_ = -1;
+    no_result_ = true;
+    const std::string text = sql_.Text();
+    if (text.size() < 2) RaiseComponentError(TKRBComponentError::SQLTextTooShort);
+    auto context = std::make_unique<TKRBSQLRunContext>(DatabaseName(), SessionName(), InMemory(), request_live_);
+    auto processor = std::make_unique<TKRBLocalSQLProcessor>(*context);
+    processor->RequestLive = request_live_;
+    processor->InMemory = InMemory();
+    processor->SQL = text;
+    context->SetParams(&processor->Params);
+    context_ = std::move(context);
+    processor_ = std::move(processor);
+  } else {
+    if (no_result_ && processor_ != nullptr) kept_rows_affected_ = RowsAffected();
+    cursor_ = nullptr;
+    processor_.reset();
+    context_.reset();
+  }
+  prepared_ = value;
+}
+
+TKRBCursor* TKRBQuery::RunProcessor(bool want_cursor) {
+  TKRBSQLParams& list = processor_->Params;
+  list.Clear();
+  for (int i = 0; i < params_.Count(); ++i) {
+    TKRBSQLParam* param = list.Add();
+    param->SetName(params_[i].Name());
+    ParamToEngineValue(params_[i], *param);
+  }
+  TKRBAODataSet* result = processor_->Execute();
+  if (!want_cursor) return nullptr;
+  SetReadOnly(processor_->ReadOnly);
+  auto* rows = dynamic_cast<TKRBSQLTableDataSet*>(result);
+  return rows != nullptr ? rows->Cursor() : nullptr;
+}
+
+TKRBCursor* TKRBQuery::ExecuteQuery(bool want_cursor) {
+  if (sql_.Count() == 0) RaiseComponentError(TKRBComponentError::NoSQLStatement);
+  if (Database() != nullptr && Database()->BeforeExecuteSQL) {
+    bool abort = false;
+    Database()->BeforeExecuteSQL(*this, abort);
+    if (abort) db::DatabaseError("Execute SQL script is blocked by database event");
+  }
+  SetPrepared(true);
+  TKRBCursor* result = RunProcessor(want_cursor);
+  if (Database() != nullptr && Database()->AfterExecuteSQL) Database()->AfterExecuteSQL(*this);
+  no_result_ = result == nullptr;
+  return result;
+}
+
+void TKRBQuery::ExecSQL() {
+  CheckInactive();
+  SetConnectionFlag(2, true);
+  try {
+    ExecuteQuery(false);
+  } catch (...) {
+    SetConnectionFlag(2, false);
+    throw;
+  }
+  SetConnectionFlag(2, false);
+}
+
+void TKRBQuery::OpenCursor(bool info_query) {
+  if (cursor_ == nullptr) {
+    SetConnectionFlag(0, true);
+    try {
+      cursor_ = ExecuteQuery(true);
+      if (cursor_ == nullptr) RaiseComponentError(TKRBComponentError::QueryWithoutResult);
+    } catch (...) {
+      cursor_ = nullptr;
+      SetConnectionFlag(0, false);
+      throw;
+    }
+  }
+  TKRBDataSet::OpenCursor(info_query);
+}
+
+void TKRBQuery::DestroyCursor() {
+  // The result cursor belongs to the processor's statement.
+  cursor_ = nullptr;
+  if (params_.Count() == 0) {
+    processor_.reset();
+    context_.reset();
+    prepared_ = false;
+  }
+}
+
+void TKRBQuery::RewriteQuestionMarks() {
+  const std::string text = sql_.Text();
+  if (text.find('?') == std::string::npos) return;
+  rewriting_params_ = true;
+  try {
+    const std::string rewritten = RewritePositionalParams(text);
+    if (rewritten != text) sql_.SetText(rewritten);
+  } catch (...) {
+    rewriting_params_ = false;
+    throw;
+  }
+  rewriting_params_ = false;
+}
+
+void TKRBQuery::QueryChanged() {
+  Disconnect();
+  if (!rewriting_params_) RewriteQuestionMarks();
+  if (ParamCheck) {
+    db::TParams fresh;
+    fresh.ParseSQL(sql_.Text(), true);
+    fresh.AssignValues(params_);
+    params_ = fresh;
+  }
+}
+
+}  // namespace krb

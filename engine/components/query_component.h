@@ -1,0 +1,76 @@
+// TKRBQuery: the dataset component that runs SQL text. It keeps its text as lines (each change
+// closes and unprepares the query; parameter values of the same names survive), rewrites
+// positional "?" parameters into named ones, hands its text and parameters to the SQL
+// processor and, for a statement with rows, shows the processor's result cursor as its own:
+// a result table, or the base table itself read live (editable with RequestLive).
+//
+//   TKRBQuery q;
+//   q.SetDatabaseName("DB");
+//   q.SQL().Add("select NAME from ADRESSE where ORT = :ORT");
+//   q.ParamByName("ORT").SetAsString("Bonn");
+//   q.Open();
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/components/dataset_component.h"
+#include "platform/db/param.h"
+#include "platform/db/strings.h"
+
+namespace krb {
+
+class TKRBLocalSQLProcessor;
+class TKRBSQLRunContext;
+
+class TKRBQuery : public TKRBDataSet {
+ public:
+  TKRBQuery();
+  ~TKRBQuery() override;
+
+  db::TStrings& SQL() { return sql_; }
+  // Replaces the whole text (one change notification) when it differs.
+  void SetSQL(const std::string& text);
+  db::TParams& Params() { return params_; }
+  db::TParam& ParamByName(const std::string& name) { return params_.ParamByName(name); }
+  bool RequestLive() const { return request_live_; }
+  void SetRequestLive(bool value);
+  bool ParamCheck = true;
+
+  // Runs the text without opening a result; the platform's error when the query is open.
+  void ExecSQL();
+  void Prepare();
+  void UnPrepare();
+  bool Prepared() const { return prepared_; }
+  // While prepared the processor's count, otherwise the count of the last execution without
+  // result; -1 after a query with a result.
+  std::int32_t RowsAffected() const;
+
+  void Disconnect() override;
+  void SetConnectionFlag(int flag, bool value) override;
+
+ protected:
+  void OpenCursor(bool info_query) override;
+  void DestroyCursor() override;
+
+ private:
+  TKRBCursor* ExecuteQuery(bool want_cursor);
+  void SetPrepared(bool value);
+  TKRBCursor* RunProcessor(bool want_cursor);
+  void QueryChanged();
+  void RewriteQuestionMarks();
+  bool AnyConnectionFlag() const;
+
+  db::TStrings sql_;
+  db::TParams params_;
+  std::unique_ptr<TKRBSQLRunContext> context_;
+  std::unique_ptr<TKRBLocalSQLProcessor> processor_;
+  bool prepared_ = false;
+  std::int32_t kept_rows_affected_ = -1;
+  bool request_live_ = false;
+  bool no_result_ = true;
+  bool rewriting_params_ = false;
+};
+
+}  // namespace krb

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "engine/components/component_errors.h"
+#include "engine/components/component_test_support.h"
+#include "engine/components/query_component.h"
+#include "platform/db/database_error.h"
+
+namespace krb::componenttest {
+namespace {
+
+// An ANIMALS table (Kiki 93, Bella 95, Hansi 90) and a query on its database.
+class QueryTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    component = db.Component();
+    component->Open();
+    CreateAnimals(db.Alias(), name);
+    TKRBTable t;
+    t.SetDatabaseName(db.Alias());
+    t.SetTableName(name);
+    t.Open();
+    AddAnimal(t, "Kiki", 93);
+    AddAnimal(t, "Bella", 95);
+    AddAnimal(t, "Hansi", 90);
+    t.Close();
+    q.SetDatabaseName(db.Alias());
+  }
+  void TearDown() override {
+    q.Close();
+    component.reset();
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (q.First(); !q.Eof(); q.Next()) names.push_back(q.FieldByName("NAME").AsString());
+    return names;
+  }
+
+  TestDatabase db{GetParam()};
+  std::unique_ptr<TKRBDatabase> component;
+  std::string name = Fresh("ANIMALS");
+  TKRBQuery q;
+};
+
+TEST_P(QueryTest, QuestionMarksBecomeNamedParameters) {
+  q.SQL().Add("select NAME from " + name + " where POINTS > ? and NAME <> '?' and POINTS < ?");
+  EXPECT_NE(q.SQL().Text().find(":KRB_MS_Param0"), std::string::npos) << q.SQL().Text();
+  // A "?" inside a literal stays text.
+  EXPECT_NE(q.SQL().Text().find("\"?\""), std::string::npos) << q.SQL().Text();
+  ASSERT_EQ(q.Params().Count(), 2);
+  EXPECT_EQ(q.Params()[1].Name(), "KRB_MS_Param1");
+  q.Params()[0].SetAsInteger(92);
+  q.Params()[1].SetAsInteger(95);
+  q.Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Kiki"}));
+}
+
+TEST_P(QueryTest, ALineChangeClosesAndUnpreparesAndKeepsParameterValues) {
+  q.SQL().Add("select NAME from " + name);
+  q.SQL().Add("where POINTS > :P");
+  q.ParamByName("P").SetAsInteger(92);
+  q.Prepare();
+  q.Open();
+  EXPECT_EQ(Names().size(), 2u);
+  q.SQL().Set(1, "where POINTS > :P order by NAME");
+  EXPECT_FALSE(q.Active());
+  EXPECT_FALSE(q.Prepared());
+  ASSERT_EQ(q.Params().Count(), 1);
+  EXPECT_EQ(q.Params()[0].AsInteger(), 92);
+  q.Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Bella", "Kiki"}));
+}
+
+TEST_P(QueryTest, APreparedQueryTakesNewParameterValues) {
+  q.SQL().Add("select NAME from " + name + " where POINTS >= :P order by POINTS");
+  q.Prepare();
+  q.ParamByName("P").SetAsInteger(93);
+  q.Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Kiki", "Bella"}));
+  q.Close();
+  EXPECT_TRUE(q.Prepared());
+  q.ParamByName("P").SetAsInteger(95);
+  q.Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Bella"}));
+}
+
+TEST_P(QueryTest, RowsAffectedAndMissingText) {
+  EXPECT_ENGINE_ERROR(q.Open(), 20034);
+  EXPECT_FALSE(q.Active());
+  q.SQL().Add("select * from " + name);
+  q.Open();
+  EXPECT_EQ(q.RowsAffected(), 0);
+  q.Close();
+  EXPECT_EQ(q.RowsAffected(), -1);
+  q.ExecSQL();
+  EXPECT_FALSE(q.Active());
+  q.Open();
+  EXPECT_THROW(q.ExecSQL(), db::EDatabaseError);
+}
+
+TEST_P(QueryTest, BeforeExecuteSQLCanRefuse) {
+  int runs = 0;
+  component->BeforeExecuteSQL = [&](TKRBDataSet&, bool& abort) { abort = ++runs == 1; };
+  q.SQL().Add("select * from " + name);
+  EXPECT_EQ(MessageOf([&] { q.Open(); }), "Execute SQL script is blocked by database event");
+  EXPECT_FALSE(q.Active());
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 3);
+}
+
+TEST_P(QueryTest, AFailedOpenLeavesTheQueryClosedAndTheConnectionUsable) {
+  q.SQL().Add("select NOPE from " + name);
+  EXPECT_ENGINE_ERROR(q.Open(), 10305);
+  EXPECT_FALSE(q.Active());
+  EXPECT_FALSE(q.Prepared());
+  q.SQL().Clear();
+  q.SQL().Add("select NAME from " + name + " where POINTS = 90");
+  q.Open();
+  EXPECT_EQ(Names(), std::vector<std::string>{"Hansi"});
+}
+
+TEST_P(QueryTest, ALiveResultIsEditedInsideATransaction) {
+  q.SetRequestLive(true);
+  q.SQL().Add("select NAME, POINTS from " + name + " where POINTS > 91 order by ID");
+  q.Open();
+  EXPECT_FALSE(q.ReadOnly());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Kiki", "Bella"}));
+  // Transactions are for disk databases; a memory table is edited directly.
+  if (db.OnDisk()) component->StartTransaction();
+  q.First();
+  q.Edit();
+  q.FieldByName("POINTS").SetAsInteger(96);
+  q.Post();
+  if (db.OnDisk()) component->Commit(true);
+  q.Close();
+
+  TKRBQuery check;
+  check.SetDatabaseName(db.Alias());
+  check.SQL().Add("select POINTS from " + name + " where NAME = 'Kiki'");
+  check.Open();
+  EXPECT_EQ(check.FieldByName("POINTS").AsInteger(), 96);
+}
+
+TEST_P(QueryTest, AResultTableIsReadOnlyAndClashingNamesAreNumbered) {
+  q.SetRequestLive(true);
+  q.SQL().Add("select NAME, NAME, NAME, POINTS + 1 as NAME from " + name + " order by POINTS");
+  q.Open();
+  EXPECT_TRUE(q.ReadOnly());
+  ASSERT_EQ(q.FieldDefs().Count(), 4);
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) names.push_back(q.FieldDefs()[i].Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"NAME", "NAME_1", "NAME_12", "NAME_123"}));
+  EXPECT_EQ(q.FieldByName("NAME_123").AsInteger(), 91);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, QueryTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+
+}  // namespace
+}  // namespace krb::componenttest

@@ -1,0 +1,434 @@
+#include "engine/components/sql_datasets.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "engine/base/krb_exception.h"
+#include "engine/foundation/containers.h"
+#include "engine/foundation/engine_block.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stream.h"
+#include "engine/sql/record_comparison.h"
+#include "engine/sql/sql_processor.h"
+#include "engine/storage/local_cursor.h"
+
+namespace krb {
+
+namespace {
+
+TKRBAOColumnDef ColumnOf(const TKRBFieldDef& def) {
+  TKRBAOColumnDef column;
+  column.Name = def.Name();
+  column.DataType = def.AdvancedType;
+  column.Size = def.Size;
+  column.BlobCompressionAlgorithm = def.BlobCompressionAlgorithm;
+  column.BlobCompressionMode = def.BlobCompressionLevel;
+  column.BlobBlockSize = def.BlobBlockSize;
+  return column;
+}
+
+std::string JoinNames(const std::vector<std::string>& names, const std::vector<bool>* flags) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (flags != nullptr && !(*flags)[i]) continue;
+    if (!text.empty()) text += ";";
+    text += names[i];
+  }
+  return text;
+}
+
+// A text column whose size an expression cannot tell still holds its values.
+constexpr std::int32_t kUnsizedTextColumn = 8000;
+
+void AddColumns(TKRBTable& table, const std::vector<TKRBAOColumnDef>& columns) {
+  for (const TKRBAOColumnDef& column : columns) {
+    TKRBAdvFieldDef& def = table.AdvFieldDefs.Add();
+    def.Name = column.Name;
+    def.DataType = column.DataType == aftUnknown ? static_cast<std::uint8_t>(aftVarchar) : column.DataType;
+    def.Size = column.Size;
+    const bool text = def.DataType == aftChar || def.DataType == aftVarchar || def.DataType == aftWideChar ||
+                      def.DataType == aftWideVarchar || def.DataType == aftBytes || def.DataType == aftVarBytes;
+    if (text && def.Size <= 0) def.Size = kUnsizedTextColumn;
+    def.BlobCompressionAlgorithm = column.BlobCompressionAlgorithm;
+    def.BlobCompressionMode = column.BlobCompressionMode;
+    if (column.BlobBlockSize > 0) def.BlobBlockSize = column.BlobBlockSize;
+  }
+}
+
+std::string NewResultTableName() {
+  static std::atomic<std::int64_t> counter{0};
+  return "KRB_SQL_RESULT_" + std::to_string(++counter);
+}
+
+// The result of a sub-query in FROM: the rows of its statement, which lives as long as they do.
+class TKRBSubQueryDataSet : public TKRBAODataSet {
+ public:
+  TKRBSubQueryDataSet(std::unique_ptr<TKRBSQLRunContext> context, std::unique_ptr<TKRBLocalSQLProcessor> processor,
+                      TKRBAODataSet* rows)
+      : context_(std::move(context)), processor_(std::move(processor)), rows_(*rows) {}
+  ~TKRBSubQueryDataSet() override {
+    processor_.reset();
+    context_.reset();
+  }
+  std::int32_t FieldCount() override { return rows_.FieldCount(); }
+  TKRBAOColumnDef FieldDef(std::int32_t field_no) override { return rows_.FieldDef(field_no); }
+  // A sub-query's columns are those it shows.
+  std::int32_t RecordFieldCount() override { return rows_.FieldCount(); }
+  TKRBAOColumnDef RecordFieldDef(std::int32_t field_no) override { return rows_.FieldDef(field_no); }
+  std::string TableName() override { return rows_.TableName(); }
+  void First() override { rows_.First(); }
+  void Next() override { rows_.Next(); }
+  bool Eof() override { return rows_.Eof(); }
+  std::int64_t RecordCount() override { return rows_.RecordCount(); }
+  void GetFieldValue(TKRBVariant& value, std::int32_t field_no) override { rows_.GetFieldValue(value, field_no); }
+  void GetRecordValue(TKRBVariant& value, std::int32_t field_no) override { rows_.GetFieldValue(value, field_no); }
+  void Append() override { rows_.Append(); }
+  void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override { rows_.SetFieldValue(value, field_no); }
+  void Post() override { rows_.Post(); }
+  void ApplyProjection(const std::vector<std::string>& field_names,
+                       const std::vector<std::string>& display_names) override {
+    rows_.ApplyProjection(field_names, display_names);
+  }
+  void SetFilterCondition(TKRBAOExpression* condition) override { rows_.SetFilterCondition(condition); }
+  bool TakeFilterCondition(TKRBAOExpression& condition) override { return rows_.TakeFilterCondition(condition); }
+  std::string FindIndexForOrder(const TKRBAOSortOrder& order) override { return rows_.FindIndexForOrder(order); }
+  bool HasIndex(const std::string& index_name) override { return rows_.HasIndex(index_name); }
+  void SetIndexName(const std::string& index_name) override { rows_.SetIndexName(index_name); }
+  void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
+                    const std::vector<const TKRBVariant*>& values) override {
+    rows_.SetKeyLookup(record_fields, values);
+  }
+  void ClearKeyLookup() override { rows_.ClearKeyLookup(); }
+  bool HasUsableIndex(const std::vector<std::string>& field_names) override { return rows_.HasUsableIndex(field_names); }
+  std::int64_t CurrentRowId() override { return rows_.CurrentRowId(); }
+  bool IsTemporary() override { return true; }
+  void BeginRead() override {}
+  void EndRead() override {}
+
+ private:
+  std::unique_ptr<TKRBSQLRunContext> context_;
+  std::unique_ptr<TKRBLocalSQLProcessor> processor_;
+  TKRBAODataSet& rows_;
+};
+
+}  // namespace
+
+// ---- the dataset over a table ----
+
+TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table) : table_(std::move(table)) {
+  if (dynamic_cast<TKRBLocalCursor*>(table_->Cursor()) == nullptr) RaiseEngineError("Nil pointer occured", {}, 11300);
+}
+
+TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
+  try {
+    const bool temporary = table_->Temporary();
+    table_->Close();
+    if (temporary) table_->SetConnectionFlag(1, false);
+  } catch (...) {
+  }
+}
+
+TKRBCursor* TKRBSQLTableDataSet::Cursor() const { return table_->Cursor(); }
+TKRBLocalCursor& TKRBSQLTableDataSet::C() const { return *static_cast<TKRBLocalCursor*>(table_->Cursor()); }
+
+std::int32_t TKRBSQLTableDataSet::FieldCount() { return C().VisibleFieldDefs.GetCount(); }
+TKRBAOColumnDef TKRBSQLTableDataSet::FieldDef(std::int32_t field_no) {
+  return ColumnOf(*C().VisibleFieldDefs.GetFieldDef(field_no));
+}
+std::int32_t TKRBSQLTableDataSet::RecordFieldCount() { return C().FieldDefs.GetCount(); }
+TKRBAOColumnDef TKRBSQLTableDataSet::RecordFieldDef(std::int32_t field_no) {
+  return ColumnOf(*C().FieldDefs.GetFieldDef(field_no));
+}
+std::string TKRBSQLTableDataSet::TableName() { return table_->TableName(); }
+
+void TKRBSQLTableDataSet::Read(std::int32_t mode) { eof_ = C().GetRecord(mode) != 0; }
+
+void TKRBSQLTableDataSet::GoToMatch() {
+  if (matches_ == nullptr || match_pos_ >= matches_->size()) {
+    eof_ = true;
+    return;
+  }
+  TKRBLocalCursor& c = C();
+  c.RecordID = (*matches_)[match_pos_];
+  c.Bof = false;
+  c.Eof = false;
+  Read(0);
+}
+
+void TKRBSQLTableDataSet::First() {
+  if (lookup_active_) {
+    match_pos_ = 0;
+    GoToMatch();
+    return;
+  }
+  C().SetBOF();
+  Read(1);
+}
+
+void TKRBSQLTableDataSet::Next() {
+  if (eof_) return;
+  if (lookup_active_) {
+    ++match_pos_;
+    GoToMatch();
+    return;
+  }
+  Read(1);
+}
+
+std::int64_t TKRBSQLTableDataSet::RecordCount() {
+  if (lookup_active_) return matches_ != nullptr ? static_cast<std::int64_t>(matches_->size()) : 0;
+  return C().GetRecordCount();
+}
+
+void TKRBSQLTableDataSet::Value(TKRBVariant& value, std::int32_t field_no, bool by_table_field) {
+  C().GetFieldValue(value, field_no, true, by_table_field);
+  TrimBlobTerminator(value);
+}
+
+void TKRBSQLTableDataSet::GetFieldValue(TKRBVariant& value, std::int32_t field_no) { Value(value, field_no, false); }
+void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_no) { Value(value, field_no, true); }
+
+void TKRBSQLTableDataSet::Append() {
+  TKRBLocalCursor& c = C();
+  c.FreeBlobs(false);
+  c.InitRecord(c.CurrentBuffer, true);
+}
+
+void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t field_no) {
+  TKRBLocalCursor& c = C();
+  TKRBFieldDef* def = c.VisibleFieldDefs.GetFieldDef(field_no);
+  if (def != nullptr && IsBLOBBaseType(def->BaseType)) {
+    if (value.IsNull()) return;
+    const std::int32_t table_field = def->TableFieldNo;
+    TKRBStream* stream = c.OpenBlob(1, table_field, 0);
+    stream->SetSize(0);
+    std::int32_t size = value.DataSize();
+    if (IsTextBaseType(value.DataType()) && !IsBLOBBaseType(value.DataType()))
+      size = StrDataLength(value.Data(), IsWideTextBaseType(value.DataType()) ? aftWideVarchar : aftVarchar, size);
+    stream->Write(value.Data(), size);
+    c.CloseBlob(table_field);
+    SetBufferBit(false, table_field, c.CurrentBuffer);
+    return;
+  }
+  write_value_.Assign(value, 1);
+  c.SetFieldValue(write_value_, field_no, nullptr, false);
+}
+
+void TKRBSQLTableDataSet::Post() {
+  TKRBLocalCursor& c = C();
+  c.Status = 0;
+  c.PostRecord(true);
+  if (c.Status != 0)
+    RaiseEngineError(c.LastError.empty() ? FormatMessageText("Error adding record, table name = %s", {c.TableName})
+                                         : c.LastError,
+                     {}, 10540);
+  if (!hashed_fields_.empty()) {
+    hash_.clear();
+    hashed_fields_.clear();
+  }
+}
+
+void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,
+                                          const std::vector<std::string>& display_names) {
+  C().SetProjection(field_names, display_names);
+}
+
+void TKRBSQLTableDataSet::SetFilterCondition(TKRBAOExpression* condition) {
+  // The cursor keeps the filter as long as it lives; clearing is left to its end.
+  if (condition != nullptr) TakeFilterCondition(*condition);
+}
+
+bool TKRBSQLTableDataSet::TakeFilterCondition(TKRBAOExpression& condition) {
+  TKRBSQLExpression* source = TKRBSQLAOExpression::Of(&condition);
+  if (source == nullptr || source->Root == nullptr) return false;
+  auto filter = std::make_unique<TKRBSQLExpression>(std::move(source->Root));
+  filter->AssignSettings(*source);
+  filter->BindToCursor(&C());
+  C().SetFilterExpression(filter.release());
+  hash_.clear();
+  hashed_fields_.clear();
+  return true;
+}
+
+std::string TKRBSQLTableDataSet::FindIndexForOrder(const TKRBAOSortOrder& order) {
+  TKRBIndexDefs& defs = C().GetIndexDefs();
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    const TKRBIndexDef& def = *defs.GetIndexDef(i);
+    if (def.GetColumnCount() != static_cast<std::int32_t>(order.Fields.size())) continue;
+    bool same = true;
+    for (std::int32_t k = 0; k < def.GetColumnCount() && same; ++k) {
+      const TKRBIndexColumn& column = def.GetColumn(k);
+      const auto n = static_cast<std::size_t>(k);
+      same = SameName(column.Name, order.Fields[n]) && column.Descending == order.Descending[n] &&
+             column.CaseInsensitive == order.NoCase[n];
+    }
+    if (same) return def.Name();
+  }
+  return {};
+}
+
+bool TKRBSQLTableDataSet::HasIndex(const std::string& index_name) {
+  TKRBIndexDefs& defs = C().GetIndexDefs();
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i)
+    if (SameName(defs.GetIndexDef(i)->Name(), index_name)) return true;
+  return false;
+}
+
+void TKRBSQLTableDataSet::SetIndexName(const std::string& index_name) { C().SetIndexName(index_name); }
+
+bool TKRBSQLTableDataSet::HasUsableIndex(const std::vector<std::string>&) {
+  // Every key lookup is served by the statement's own hash of the looked-up side.
+  return false;
+}
+
+void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_fields,
+                                       const std::vector<const TKRBVariant*>& values) {
+  TKRBVariant value;
+  std::string key;
+  if (hashed_fields_ != record_fields || hash_.empty()) {
+    hash_.clear();
+    hashed_fields_ = record_fields;
+    lookup_active_ = false;
+    for (First(); !eof_; Read(1)) {
+      key.clear();
+      bool has_null = false;
+      for (std::int32_t field_no : record_fields) {
+        Value(value, field_no, true);
+        if (value.IsNull()) {
+          has_null = true;
+          break;
+        }
+        TKRBRecordComparison::AppendValueKey(value, key);
+      }
+      if (!has_null) hash_[key].push_back(C().RecordID);
+    }
+  }
+  key.clear();
+  matches_ = nullptr;
+  bool has_null = false;
+  for (const TKRBVariant* v : values) {
+    if (v == nullptr || v->IsNull()) has_null = true;
+    if (!has_null) TKRBRecordComparison::AppendValueKey(*v, key);
+  }
+  if (!has_null) {
+    const auto found = hash_.find(key);
+    if (found != hash_.end()) matches_ = &found->second;
+  }
+  lookup_active_ = true;
+  match_pos_ = 0;
+  eof_ = true;
+}
+
+std::int64_t TKRBSQLTableDataSet::CurrentRowId() {
+  const TKRBRecordID id = C().RecordID;
+  return (static_cast<std::int64_t>(id.PageNo) << 16) | id.ItemNo;
+}
+
+bool TKRBSQLTableDataSet::IsTemporary() { return C().IsTemporaryTable(); }
+void TKRBSQLTableDataSet::BeginRead() { C().BeginRead(); }
+void TKRBSQLTableDataSet::EndRead() { C().EndRead(); }
+
+// ---- the run context ----
+
+TKRBSQLRunContext::TKRBSQLRunContext(std::string database_name, std::string session_name, bool in_memory,
+                                     bool request_live)
+    : database_name_(std::move(database_name)),
+      session_name_(std::move(session_name)),
+      in_memory_(in_memory),
+      request_live_(request_live) {
+  reader_.SubQueryRunner = this;
+  reader_.DatabaseName = database_name_;
+  reader_.SessionName = session_name_;
+  reader_.InMemory = in_memory_;
+}
+
+TKRBSQLRunContext::~TKRBSQLRunContext() = default;
+
+void TKRBSQLRunContext::SetParams(const TKRBSQLParams* params) {
+  params_ = params;
+  reader_.Params = params;
+}
+
+std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
+                                                                      const TKRBAOSortOrder& order) {
+  auto table = std::make_unique<TKRBTable>();
+  table->SetSessionName(session_name_);
+  table->SetTemporary(true);
+  table->SetTableName(NewResultTableName());
+  AddColumns(*table, columns);
+  if (!order.Empty()) {
+    db::TIndexDef& index = table->IndexDefs().Add("SORT", JoinNames(order.Fields, nullptr), {});
+    index.SetDescFields(JoinNames(order.Fields, &order.Descending));
+    index.SetCaseInsFields(JoinNames(order.Fields, &order.NoCase));
+  }
+  // A temporary table lives as long as its connection.
+  table->SetConnectionFlag(1, true);
+  try {
+    table->CreateTable();
+    if (!order.Empty()) table->SetIndexName("SORT");
+    table->Open();
+  } catch (...) {
+    table->SetConnectionFlag(1, false);
+    throw;
+  }
+  return std::make_unique<TKRBSQLTableDataSet>(std::move(table));
+}
+
+std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns,
+                                                                 bool in_memory, const std::string& database_name,
+                                                                 const std::string& table_name) {
+  auto table = std::make_unique<TKRBTable>();
+  table->SetSessionName(session_name_);
+  if (in_memory && (database_name.empty() || database_name == "MEMORY"))
+    table->SetInMemory(true);
+  else
+    table->SetDatabaseName(database_name.empty() ? database_name_ : database_name);
+  table->SetTableName(table_name);
+  if (table->Exists()) RaiseEngineError("Table '%s' already exists", {table_name}, 10027);
+  AddColumns(*table, columns);
+  table->CreateTable();
+  table->Open();
+  return std::make_unique<TKRBSQLTableDataSet>(std::move(table));
+}
+
+std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& database_name,
+                                                           const std::string& session_name,
+                                                           const std::string& table_name, bool in_memory) {
+  auto table = std::make_unique<TKRBTable>();
+  table->SetSessionName(session_name.empty() ? session_name_ : session_name);
+  if (in_memory && (database_name.empty() || database_name == "MEMORY"))
+    table->SetInMemory(true);
+  else
+    table->SetDatabaseName(database_name.empty() ? database_name_ : database_name);
+  table->SetTableName(table_name);
+  table->Open();
+  return std::make_unique<TKRBSQLTableDataSet>(std::move(table));
+}
+
+std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenSubQuery(const std::string& sql_text,
+                                                              const std::string& database_name,
+                                                              const std::string& session_name, bool in_memory) {
+  auto context = std::make_unique<TKRBSQLRunContext>(database_name.empty() ? database_name_ : database_name,
+                                                     session_name.empty() ? session_name_ : session_name, in_memory,
+                                                     false);
+  auto processor = std::make_unique<TKRBLocalSQLProcessor>(*context);
+  if (params_ != nullptr) processor->Params.Assign(*params_);
+  context->SetParams(&processor->Params);
+  processor->SQL = sql_text;
+  TKRBAODataSet* rows = processor->Execute();
+  if (rows == nullptr) RaiseEngineError("Error parsing sub-query - invalid SQL statement: \r\n%s", {sql_text}, 11656);
+  return std::make_unique<TKRBSubQueryDataSet>(std::move(context), std::move(processor), rows);
+}
+
+void TKRBSQLRunContext::Prepare(const std::string&) {}
+
+void TKRBSQLRunContext::Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) {
+  std::unique_ptr<TKRBAODataSet> rows = OpenSubQuery(sql_text, database_name_, session_name_, in_memory_);
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    auto value = std::make_unique<TKRBVariant>();
+    if (rows->FieldCount() > 0) rows->GetFieldValue(*value, 0);
+    first_column.push_back(std::move(value));
+  }
+}
+
+}  // namespace krb

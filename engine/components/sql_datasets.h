@@ -1,0 +1,124 @@
+// What the SQL statements of a query reach through the dataset components: the tables an
+// operator tree reads (base tables, read live through their cursor), the result tables it
+// writes (temporary tables in "TEMP", or the target of SELECT ... INTO), the sub-queries it
+// runs, and the settings its expressions are parsed with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/components/table_component.h"
+#include "engine/sql/algebra_seams.h"
+#include "engine/sql/sql_ao_expression.h"
+#include "engine/sql/sql_command.h"
+#include "engine/sql/sql_params.h"
+
+namespace krb {
+
+class TKRBLocalCursor;
+
+// An operator's dataset over one table component. Rows are read and written through the
+// table's cursor; the cursor is what a query component shows as its result.
+class TKRBSQLTableDataSet : public TKRBAODataSet {
+ public:
+  // Takes an open table.
+  explicit TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table);
+  ~TKRBSQLTableDataSet() override;
+
+  TKRBCursor* Cursor() const;
+  TKRBTable& Table() { return *table_; }
+
+  std::int32_t FieldCount() override;
+  TKRBAOColumnDef FieldDef(std::int32_t field_no) override;
+  std::int32_t RecordFieldCount() override;
+  TKRBAOColumnDef RecordFieldDef(std::int32_t field_no) override;
+  std::string TableName() override;
+  void First() override;
+  void Next() override;
+  bool Eof() override { return eof_; }
+  std::int64_t RecordCount() override;
+  void GetFieldValue(TKRBVariant& value, std::int32_t field_no) override;
+  void GetRecordValue(TKRBVariant& value, std::int32_t field_no) override;
+  void Append() override;
+  void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
+  void Post() override;
+  void ApplyProjection(const std::vector<std::string>& field_names,
+                       const std::vector<std::string>& display_names) override;
+  void SetFilterCondition(TKRBAOExpression* condition) override;
+  bool TakeFilterCondition(TKRBAOExpression& condition) override;
+  std::string FindIndexForOrder(const TKRBAOSortOrder& order) override;
+  bool HasIndex(const std::string& index_name) override;
+  void SetIndexName(const std::string& index_name) override;
+  void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
+                    const std::vector<const TKRBVariant*>& values) override;
+  void ClearKeyLookup() override { lookup_active_ = false; }
+  bool HasUsableIndex(const std::vector<std::string>& field_names) override;
+  std::int64_t CurrentRowId() override;
+  bool IsTemporary() override;
+  void BeginRead() override;
+  void EndRead() override;
+
+ private:
+  TKRBLocalCursor& C() const;
+  void Read(std::int32_t mode);
+  void GoToMatch();
+  void Value(TKRBVariant& value, std::int32_t field_no, bool by_table_field);
+
+  std::unique_ptr<TKRBTable> table_;
+  bool eof_ = true;
+  TKRBVariant write_value_;
+  // Key lookups of a join: the record IDs of every row under the canonical key of its join
+  // fields (rows with a NULL join field are left out: they match nothing).
+  std::vector<std::int32_t> hashed_fields_;
+  std::unordered_map<std::string, std::vector<TKRBRecordID>> hash_;
+  bool lookup_active_ = false;
+  const std::vector<TKRBRecordID>* matches_ = nullptr;
+  std::size_t match_pos_ = 0;
+};
+
+// The settings one SQL text runs with, and what its statements reach: tables, result tables,
+// expressions and sub-queries. A query component keeps one while it is prepared; a sub-query
+// runs with a copy of its settings.
+class TKRBSQLRunContext : public TKRBSQLQueryContext, public TKRBAODataSetFactory, public TKRBSubQueryRunner {
+ public:
+  TKRBSQLRunContext(std::string database_name, std::string session_name, bool in_memory, bool request_live);
+  ~TKRBSQLRunContext() override;
+
+  // ---- TKRBSQLQueryContext ----
+  std::string DatabaseName() override { return database_name_; }
+  std::string SessionName() override { return session_name_; }
+  bool InMemory() override { return in_memory_; }
+  bool RequestLive() override { return request_live_; }
+  const TKRBSQLParams* Params() override { return params_; }
+  TKRBAODataSetFactory& DataSets() override { return *this; }
+  TKRBExpressionReader& Expressions() override { return reader_; }
+  void SetParams(const TKRBSQLParams* params);
+
+  // ---- TKRBAODataSetFactory ----
+  std::unique_ptr<TKRBAODataSet> CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
+                                                      const TKRBAOSortOrder& order) override;
+  std::unique_ptr<TKRBAODataSet> CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns, bool in_memory,
+                                                 const std::string& database_name,
+                                                 const std::string& table_name) override;
+  std::unique_ptr<TKRBAODataSet> OpenTable(const std::string& database_name, const std::string& session_name,
+                                           const std::string& table_name, bool in_memory) override;
+  std::unique_ptr<TKRBAODataSet> OpenSubQuery(const std::string& sql_text, const std::string& database_name,
+                                              const std::string& session_name, bool in_memory) override;
+
+  // ---- TKRBSubQueryRunner ----
+  void Prepare(const std::string& sql_text) override;
+  void Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) override;
+
+ private:
+  std::string database_name_;
+  std::string session_name_;
+  bool in_memory_;
+  bool request_live_;
+  const TKRBSQLParams* params_ = nullptr;
+  TKRBSQLExpressionReader reader_;
+};
+
+}  // namespace krb
