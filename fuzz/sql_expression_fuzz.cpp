@@ -8,7 +8,9 @@
 //   5, 6  a Locate on that table (partial, case-insensitive): the text is split at ";" into
 //      N's value and a value for X;
 //   7  the text as a condition and as a value.
-// Malformed text must end in the engine's own error (EKRBException); anything else -- another
+// Malformed text must end in the engine's own error (EKRBException). Evaluating a parsed tree may
+// also end in the platform's arithmetic and conversion errors (rtl::Exception: integer overflow,
+// division by zero ...), which the value operations raise by design. Anything else -- another
 // exception, a crash, a sanitizer report, a hang -- is a finding.
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/scan_conditions.h"
@@ -81,6 +83,17 @@ TKRBLocalCursor& Table() {
   return *cursor;
 }
 
+// Runs an evaluation: the platform's value errors end it as designed.
+template <typename F>
+void Run(F&& evaluate) {
+  try {
+    evaluate();
+  } catch (const EKRBException&) {
+    throw;
+  } catch (const rtl::Exception&) {
+  }
+}
+
 void Tokens(const std::string& text) {
   TKRBLexer lexer(text, &Params());
   for (int commands = 0; lexer.NextCommand() && commands < 10000; ++commands) {
@@ -98,8 +111,10 @@ void Evaluate(const std::string& text, bool condition) {
   if (condition) e.ParseCondition(lexer);
   else e.ParseValue(lexer);
   if (!e.IsEmpty()) {
-    (void)e.Evaluate(true);
-    (void)e.GetDataType();
+    Run([&] {
+      (void)e.Evaluate(true);
+      (void)e.GetDataType();
+    });
   }
 }
 
@@ -108,20 +123,19 @@ void Filter(const std::string& text, bool case_insensitive) {
   TKRBSQLExpression e;
   e.ParseFilter(&c, text, case_insensitive, true);
   if (e.IsEmpty()) return;
-  c.SetBOF();
-  while (c.GetRecord(grmNext) == grrRead) {
-    e.SetRecordBuffer(c.CurrentBuffer);
-    (void)e.GetBooleanResult();
-  }
+  auto every_row = [&] {
+    c.SetBOF();
+    while (c.GetRecord(grmNext) == grrRead) {
+      e.SetRecordBuffer(c.CurrentBuffer);
+      Run([&] { (void)e.GetBooleanResult(); });
+    }
+  };
+  every_row();
   TKRBScanSearchConditionArray conditions;
   TKRBScanAnalysisList lent;
   e.AnalyseForIndexes(c.IndexDefs, conditions, lent);
   TKRBScanSearchConditionArray::ReleaseAnalysis(lent);
-  c.SetBOF();
-  if (c.GetRecord(grmNext) == grrRead) {
-    e.SetRecordBuffer(c.CurrentBuffer);
-    (void)e.GetBooleanResult();
-  }
+  every_row();
 }
 
 void Locate(const std::string& text, bool case_insensitive) {
@@ -139,7 +153,7 @@ void Locate(const std::string& text, bool case_insensitive) {
   TKRBLocateOptions options;
   options.CaseInsensitive = case_insensitive;
   options.PartialKey = !case_insensitive;
-  (void)c.Locate(names, values, options);
+  Run([&] { (void)c.Locate(names, values, options); });
 }
 
 }  // namespace

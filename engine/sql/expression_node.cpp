@@ -284,6 +284,10 @@ bool TKRBExprNodeField::DependsOnlyOn(TKRBExprOperator* op) { return IsResolvabl
 
 void TKRBExprNodeField::ValidateFields() { RaiseEngineError("Field '%s' not found", {FieldName}, 11764); }
 
+namespace {
+inline void SetBooleanResult(TKRBVariant& value, bool result);
+}  // namespace
+
 // ---- comparison ----
 
 TKRBExprNodeComparison::TKRBExprNodeComparison(std::uint8_t kind, std::unique_ptr<TKRBExprNode> left,
@@ -296,12 +300,15 @@ TKRBExprNodeComparison::TKRBExprNodeComparison(std::uint8_t kind, std::unique_pt
 }
 
 void TKRBExprNodeComparison::AdjustConstantTypes() {
-  TKRBExprNodeField* field = nullptr;
-  TKRBExprNodeConst* constant = nullptr;
-  for (auto& c : Children) {
-    if (auto* f = dynamic_cast<TKRBExprNodeField*>(c.get())) field = f;
-    if (auto* k = dynamic_cast<TKRBExprNodeConst*>(c.get())) constant = k;
+  if (!operands_known_) {
+    for (auto& c : Children) {
+      if (auto* f = dynamic_cast<TKRBExprNodeField*>(c.get())) field_operand_ = f;
+      if (auto* k = dynamic_cast<TKRBExprNodeConst*>(c.get())) constant_operand_ = k;
+    }
+    operands_known_ = true;
   }
+  TKRBExprNodeField* field = field_operand_;
+  TKRBExprNodeConst* constant = constant_operand_;
   if (field == nullptr || constant == nullptr) return;
   const std::uint8_t ft = field->DataType;
   if ((ft == aftChar || ft == aftVarchar) && IsWideAdvancedType(constant->GetDataType()) && !constant->Value.IsNull())
@@ -309,9 +316,12 @@ void TKRBExprNodeComparison::AdjustConstantTypes() {
 }
 
 TKRBVariant& TKRBExprNodeComparison::Evaluate() {
+  // A constant compared with a text field is adjusted before each comparison (it may have been
+  // given a new value since): once the operands are known, a few loads.
+  if (!operands_known_ || (field_operand_ != nullptr && constant_operand_ != nullptr)) AdjustConstantTypes();
   if (Kind == ekIsNull || Kind == ekIsNotNull) {
     const bool null = Children[0]->Evaluate().IsNull();
-    Value.SetAsBoolean(Kind == ekIsNull ? null : !null);
+    SetBooleanResult(Value, Kind == ekIsNull ? null : !null);
     return Value;
   }
   TKRBVariant& left = Children[0]->Evaluate();
@@ -327,7 +337,7 @@ TKRBVariant& TKRBExprNodeComparison::Evaluate() {
     case ekLessOrEqual: result = code == cmpEqual || code == cmpLess; break;
     default: RaiseEngineError("Unknown operator: '%s'", {ExprKindName(Kind)}, 30117);
   }
-  Value.SetAsBoolean(result);
+  SetBooleanResult(Value, result);
   return Value;
 }
 
@@ -349,6 +359,16 @@ bool TKRBExprNodeComparison::IsJoinCondition(TKRBExprOperator* left, TKRBExprOpe
 
 namespace {
 
+// A Boolean result into a node's value: written in place once the value holds one (the value is
+// then exactly what SetAsBoolean leaves), through SetAsBoolean the first time.
+inline void SetBooleanResult(TKRBVariant& value, bool result) {
+  std::int16_t raw = result ? -1 : 0;
+  if (value.DataType() == bftBoolean && value.DataSize() == 2 && value.Data() != nullptr && !value.External())
+    value.SetData(&raw, 2, bftBoolean, true, false);
+  else
+    value.SetAsBoolean(result);
+}
+
 // Whether a Boolean result is TRUE; `unknown` tells a NULL apart.
 bool Truth(TKRBVariant& v, bool& unknown) {
   unknown = v.IsNull();
@@ -369,7 +389,7 @@ TKRBVariant& TKRBExprNodeBoolean::Evaluate() {
   switch (Kind) {
     case ekNot: {
       const bool t = Truth(Children[0]->Evaluate(), unknown);
-      if (!unknown) Value.SetAsBoolean(!t);
+      if (!unknown) SetBooleanResult(Value, !t);
       return Value;
     }
     case ekAnd: {
@@ -379,11 +399,11 @@ TKRBVariant& TKRBExprNodeBoolean::Evaluate() {
         if (unknown) {
           any_unknown = true;
         } else if (!t) {
-          Value.SetAsBoolean(false);
+          SetBooleanResult(Value, false);
           return Value;
         }
       }
-      if (!any_unknown) Value.SetAsBoolean(true);
+      if (!any_unknown) SetBooleanResult(Value, true);
       return Value;
     }
     case ekOr: {
@@ -393,11 +413,11 @@ TKRBVariant& TKRBExprNodeBoolean::Evaluate() {
         if (unknown) {
           any_unknown = true;
         } else if (t) {
-          Value.SetAsBoolean(true);
+          SetBooleanResult(Value, true);
           return Value;
         }
       }
-      if (!any_unknown) Value.SetAsBoolean(false);
+      if (!any_unknown) SetBooleanResult(Value, false);
       return Value;
     }
     case ekIn: case ekNotIn: {
@@ -407,7 +427,7 @@ TKRBVariant& TKRBExprNodeBoolean::Evaluate() {
       for (std::size_t i = 1; i < Children.size() && !found; ++i)
         found = tested.Compare(Children[i]->Evaluate(), false, false, false) == cmpEqual &&
                 !Children[i]->Value.IsNull();
-      Value.SetAsBoolean(Kind == ekIn ? found : !found);
+      SetBooleanResult(Value, Kind == ekIn ? found : !found);
       return Value;
     }
     case ekBetween: case ekNotBetween: {
@@ -420,7 +440,7 @@ TKRBVariant& TKRBExprNodeBoolean::Evaluate() {
       if (high.IsNull()) return Value;
       const int hc = v.Compare(high, false, CaseInsensitive, false);
       const bool in = (lc == cmpEqual || lc == cmpGreater) && (hc == cmpEqual || hc == cmpLess);
-      Value.SetAsBoolean(Kind == ekBetween ? in : !in);
+      SetBooleanResult(Value, Kind == ekBetween ? in : !in);
       return Value;
     }
     case ekLike: case ekNotLike: {
@@ -441,12 +461,12 @@ TKRBVariant& TKRBExprNodeBoolean::Evaluate() {
                           CaseInsensitive);
       else
         match = LikeMatch(v.AsString(), pattern.AsString(), CaseInsensitive);
-      Value.SetAsBoolean(Kind == ekLike ? match : !match);
+      SetBooleanResult(Value, Kind == ekLike ? match : !match);
       return Value;
     }
     case ekIsNull: case ekIsNotNull: {
       const bool null = Children[0]->Evaluate().IsNull();
-      Value.SetAsBoolean(Kind == ekIsNull ? null : !null);
+      SetBooleanResult(Value, Kind == ekIsNull ? null : !null);
       return Value;
     }
     default: RaiseEngineError("Unknown operator: '%s'", {ExprKindName(Kind)}, 30116);

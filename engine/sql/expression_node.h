@@ -169,6 +169,13 @@ class TKRBExprNodeComparison : public TKRBExprNode {
   std::uint8_t GetDataType() override { return aftBoolean; }
 
   bool NullsDistinct;
+
+ private:
+  // The field and the constant among the two operands (the operands never change once the node
+  // is built), found once: the adjustment runs for every record a filter reads.
+  bool operands_known_ = false;
+  TKRBExprNodeField* field_operand_ = nullptr;
+  TKRBExprNodeConst* constant_operand_ = nullptr;
 };
 
 // NOT, AND, OR, IN and NOT IN lists, BETWEEN, LIKE, IS NULL and IS NOT NULL.

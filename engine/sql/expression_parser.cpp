@@ -1049,7 +1049,7 @@ void TKRBSQLExpression::ParseCondition(TKRBLexer& lexer) {
     RaiseEngineError("Unexpected end of SQL command found at line %d, column %d", {Token.Line, Token.Column}, 30118);
   TKRBExpressionParser parser(*this);
   Root = parser.Condition();
-  FlattenRootAnd();
+  FlattenRootAnd();  // the tree's shape changed: the field nodes are looked for again
   if (Cursor != nullptr && Root) Root->AdjustConstantTypes();
 }
 
@@ -1061,6 +1061,7 @@ void TKRBSQLExpression::ParseValue(TKRBLexer& lexer) {
   TKRBExpressionParser parser(*this);
   const std::int32_t start = lexer.GetPosition();
   Root = parser.Value();
+  ForgetFieldNodes();
   if (!Root) lexer.SetPosition(start, Token);
 }
 

@@ -42,6 +42,7 @@ void TKRBSQLExpression::AssignSettings(const TKRBSQLExpression& source) {
 }
 
 void TKRBSQLExpression::FlattenRootAnd() {
+  ForgetFieldNodes();
   if (!Root || Root->Kind != ekAnd || dynamic_cast<TKRBExprNodeBoolean*>(Root.get()) == nullptr) return;
   bool again = true;
   while (again) {
@@ -137,6 +138,7 @@ void TKRBSQLExpression::InitKeyLookup(TKRBCursor* child_cursor, TKRBCursor* pare
 }
 
 void TKRBSQLExpression::AddCondition(std::unique_ptr<TKRBExprNode> node) {
+  ForgetFieldNodes();
   if (!Root) {
     Root = std::move(node);
   } else if (Root->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(Root.get()) != nullptr) {
@@ -159,13 +161,36 @@ TKRBVariant* TKRBSQLExpression::Evaluate(bool keep_null) {
 bool TKRBSQLExpression::GetBooleanResult() {
   if (!Root) RaiseEngineError("Value is Null", {}, 30110);
   TKRBVariant& v = Root->Evaluate();
-  return !v.IsNull() && v.AsBoolean();
+  if (v.IsNull()) return false;
+  if (v.DataType() == bftBoolean && v.DataSize() == 2) {  // the conditions' own results
+    std::int16_t raw;
+    std::memcpy(&raw, v.Data(), sizeof raw);
+    return raw != 0;
+  }
+  return v.AsBoolean();
 }
 
 void TKRBSQLExpression::SetRecordBuffer(const void* buffer) {
   if (!Root) return;
-  Root->SetRecordBuffer(buffer);
-  Root->AdjustConstantTypes();
+  // The constants are adjusted to their fields by each comparison as it runs, not here: a
+  // filter hands over every record it reads.
+  bool known = fields_root_ == Root.get() && fields_top_.size() == Root->Children.size();
+  for (std::size_t i = 0; known && i < fields_top_.size(); ++i) known = fields_top_[i] == Root->Children[i].get();
+  if (!known) FindFieldNodes();
+  for (TKRBExprNodeField* f : field_nodes_) f->SetRecordBuffer(buffer);
+}
+
+void TKRBSQLExpression::FindFieldNodes() {
+  field_nodes_.clear();
+  fields_top_.clear();
+  // Only field nodes take the buffer (every other node passes it to its children).
+  auto collect = [this](auto& self, TKRBExprNode* node) -> void {
+    if (auto* f = dynamic_cast<TKRBExprNodeField*>(node)) field_nodes_.push_back(f);
+    for (auto& c : node->Children) self(self, c.get());
+  };
+  collect(collect, Root.get());
+  for (auto& c : Root->Children) fields_top_.push_back(c.get());
+  fields_root_ = Root.get();
 }
 
 void TKRBSQLExpression::BindToCursor(TKRBCursor* cursor) {
@@ -350,6 +375,7 @@ void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBS
 }
 
 std::unique_ptr<TKRBExprNode> TKRBSQLExpression::TakeConjunct(TKRBExprNode* node, int error_code) {
+  ForgetFieldNodes();
   if (Root.get() == node) return std::move(Root);
   auto& children = Root->Children;
   auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == node; });
@@ -434,7 +460,10 @@ void TKRBSQLExpression::SplitForOperators(TKRBExprOperator* op, bool no_descend)
   if (right && op->RightInput() != nullptr) SplitForOperators(op->RightInput(), no_descend);
   if (!Root) return;
   std::unique_ptr<TKRBExprNode> target;
-  if (TKRBSQLExpression* previous = op->Condition()) target = std::move(previous->Root);
+  if (TKRBSQLExpression* previous = op->Condition()) {
+    target = std::move(previous->Root);
+    previous->ForgetFieldNodes();
+  }
   bool joined = false;
   for (TKRBExprNode* c : Conjuncts()) {
     if (!c->DependsOnlyOn(op)) continue;

@@ -35,7 +35,10 @@ class TKRBSQLExpression : public TKRBExpression {
   explicit TKRBSQLExpression(std::unique_ptr<TKRBExprNode> root);
   ~TKRBSQLExpression() override;
 
-  void Clear() { Root.reset(); }
+  void Clear() {
+    Root.reset();
+    ForgetFieldNodes();
+  }
   // Copies the flags and the parameter values (not the tree: Root is left as it is).
   void AssignSettings(const TKRBSQLExpression& source);
 
@@ -105,6 +108,8 @@ class TKRBSQLExpression : public TKRBExpression {
   TKRBLexer* Lexer = nullptr;
   TToken Token;
   TKRBCursor* Cursor = nullptr;
+  // The tree. Its shape changes only through this class's operations, which tell the record
+  // hand-over (SetRecordBuffer) to look for the field nodes again.
   std::unique_ptr<TKRBExprNode> Root;
   bool CaseInsensitive = false;
   bool PartialCompare = false;
@@ -128,6 +133,15 @@ class TKRBSQLExpression : public TKRBExpression {
 
   // Comparisons lent to an index scan, until RestoreComparison gives them back.
   std::vector<std::unique_ptr<TKRBExprNode>> lent_;
+
+  // The field nodes of the tree: SetRecordBuffer, which a filter calls for every record it
+  // reads, hands the buffer to them without walking the tree. Found again after every change of
+  // the tree's shape, and whenever the root or its children are not the ones they were found under.
+  void ForgetFieldNodes() { fields_root_ = nullptr; }
+  void FindFieldNodes();
+  std::vector<TKRBExprNodeField*> field_nodes_;
+  const TKRBExprNode* fields_root_ = nullptr;
+  std::vector<const TKRBExprNode*> fields_top_;
 };
 
 // The declared field type of an SQL type name (one of the 58 of the type table), 0 when none;
