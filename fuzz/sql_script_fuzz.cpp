@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)made;
   TKRBQuery q;
   q.SetDatabaseName("FUZZDB");
-  q.SQL().SetText(std::string(reinterpret_cast<const char*>(data), size));
   try {
+    q.SQL().SetText(std::string(reinterpret_cast<const char*>(data), size));
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
     }

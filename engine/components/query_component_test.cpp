@@ -54,6 +54,13 @@ TEST_P(QueryTest, QuestionMarksBecomeNamedParameters) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Kiki"}));
 }
 
+TEST_P(QueryTest, ATextTheLexerCannotReadFailsWhenItRuns) {
+  q.SQL().Add("select NAME from " + name + " where POINTS > ? and (NAME = 'x'");
+  EXPECT_EQ(q.SQL().Count(), 1);
+  EXPECT_ENGINE_ERROR(q.Open(), 30059);
+  EXPECT_FALSE(q.Active());
+}
+
 TEST_P(QueryTest, ALineChangeClosesAndUnpreparesAndKeepsParameterValues) {
   q.SQL().Add("select NAME from " + name);
   q.SQL().Add("where POINTS > :P");
