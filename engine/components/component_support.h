@@ -1,6 +1,8 @@
 // Small guards the components share.
 #pragma once
 
+#include <utility>
+
 #include "engine/components/dataset_component.h"
 #include "engine/components/session_component.h"
 
@@ -35,5 +37,28 @@ class TKRBSectionGuard {
  private:
   TKRBSession& session_;
 };
+
+// Runs `f` with the cursor's position saved; the position is put back when `f` raises, and when
+// it returns unless `keep(result)` lets the new one stand.
+template <typename F, typename Keep>
+auto RunKeepingPosition(TKRBCursor& cursor, F&& f, Keep&& keep) {
+  void* saved = cursor.SavePosition();
+  try {
+    auto result = f();
+    if (!keep(result)) cursor.RestorePosition(saved);
+    cursor.FreePosition(saved);
+    return result;
+  } catch (...) {
+    cursor.RestorePosition(saved);
+    cursor.FreePosition(saved);
+    throw;
+  }
+}
+
+// The same, the position always put back.
+template <typename F>
+auto RunRestoringPosition(TKRBCursor& cursor, F&& f) {
+  return RunKeepingPosition(cursor, std::forward<F>(f), [](const auto&) { return false; });
+}
 
 }  // namespace krb

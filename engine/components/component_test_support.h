@@ -111,32 +111,47 @@ class TestDatabase {
   std::unique_ptr<TKRBDiskDatabaseData> object_;
 };
 
+// Points `t` at `table` of the database `alias`.
+inline void UseTable(TKRBTable& t, const std::string& alias, const std::string& table) {
+  t.SetDatabaseName(alias);
+  t.SetTableName(table);
+}
+
+inline TKRBAdvFieldDef& AddField(TKRBAdvFieldDefs& defs, const std::string& name, TKRBAdvancedFieldType type,
+                                 std::int32_t size = 0) {
+  TKRBAdvFieldDef& f = defs.Add();
+  f.Name = name;
+  f.DataType = type;
+  f.Size = size;
+  return f;
+}
+
+struct TestField {
+  std::string Name;
+  TKRBAdvancedFieldType Type;
+  std::int32_t Size = 0;
+};
+
+// Creates `table` in `alias` with `fields` through `t`, which is left closed and pointing at it.
+inline void CreateTestTable(TKRBTable& t, const std::string& alias, const std::string& table,
+                            std::initializer_list<TestField> fields) {
+  UseTable(t, alias, table);
+  for (const TestField& f : fields) AddField(t.AdvFieldDefs, f.Name, f.Type, f.Size);
+  t.CreateTable();
+}
+
 // A table ANIMALS (ID autoinc primary key, NAME string 20 required, CLASS string 10 with
 // default 'A', POINTS integer, BORN date) in the database `alias`.
 inline void CreateAnimals(const std::string& alias, const std::string& table) {
   TKRBTable t;
-  t.SetDatabaseName(alias);
-  t.SetTableName(table);
-  TKRBAdvFieldDef& id = t.AdvFieldDefs.Add();
-  id.Name = "ID";
-  id.DataType = aftAutoIncInteger;
-  TKRBAdvFieldDef& name = t.AdvFieldDefs.Add();
-  name.Name = "NAME";
-  name.DataType = aftChar;
-  name.Size = 20;
-  name.Required = true;
-  TKRBAdvFieldDef& cls = t.AdvFieldDefs.Add();
-  cls.Name = "CLASS";
-  cls.DataType = aftChar;
-  cls.Size = 10;
+  UseTable(t, alias, table);
+  AddField(t.AdvFieldDefs, "ID", aftAutoIncInteger);
+  AddField(t.AdvFieldDefs, "NAME", aftChar, 20).Required = true;
+  TKRBAdvFieldDef& cls = AddField(t.AdvFieldDefs, "CLASS", aftChar, 10);
   cls.DefaultValue.Clear(AdvancedToBaseType(aftChar));
   cls.DefaultValue.SetAsString("A");
-  TKRBAdvFieldDef& points = t.AdvFieldDefs.Add();
-  points.Name = "POINTS";
-  points.DataType = aftInteger;
-  TKRBAdvFieldDef& born = t.AdvFieldDefs.Add();
-  born.Name = "BORN";
-  born.DataType = aftDate;
+  AddField(t.AdvFieldDefs, "POINTS", aftInteger);
+  AddField(t.AdvFieldDefs, "BORN", aftDate);
   t.IndexDefs().Add("PK_" + table, "ID", {db::ixPrimary});
   t.CreateTable();
 }
@@ -146,6 +161,45 @@ inline void AddAnimal(TKRBTable& t, const std::string& name, int points) {
   t.FieldByName("NAME").SetAsString(name);
   t.FieldByName("POINTS").SetAsInteger(points);
   t.Post();
+}
+
+// A table `table` (ANIMAL integer) whose key FK_ANIMAL references `animals`, with one row per id.
+inline void CreateEntries(const std::string& alias, const std::string& table, const std::string& animals,
+                          std::initializer_list<int> ids) {
+  TKRBTable entries;
+  CreateTestTable(entries, alias, table, {{"ANIMAL", aftInteger}});
+  TKRBForeignKeyDef key;
+  key.Name = "FK_ANIMAL";
+  key.ReferencedTable = animals;
+  key.Columns = "ANIMAL";
+  entries.AddForeignKey(key);
+  entries.Open();
+  for (int id : ids) {
+    entries.Append();
+    entries.FieldByName("ANIMAL").SetAsInteger(id);
+    entries.Post();
+  }
+}
+
+// What the restructure tests change: a column RING char(12) is added.
+inline void AddRingColumn(TKRBTable& t) { AddField(t.RestructureAdvFieldDefs, "RING", aftChar, 12); }
+
+// "" when the open `entries` has its one key FK_ANIMAL on `animals`, refuses a missing animal
+// and takes the present one (and lets it go again); otherwise what is wrong.
+inline std::string CheckReference(TKRBTable& entries, const std::string& animals, int present) {
+  if (entries.ForeignKeyDefs.Count() != 1 || entries.ForeignKeyDefs.Items(0)->Name != "FK_ANIMAL" ||
+      entries.ForeignKeyDefs.Items(0)->ReferencedTable != animals)
+    return "not one key FK_ANIMAL on " + animals;
+  entries.Append();
+  entries.FieldByName("ANIMAL").SetAsInteger(999);
+  if (MessageOf([&] { entries.Post(); }).empty()) return "a missing animal is taken";
+  entries.Cancel();
+  entries.Append();
+  entries.FieldByName("ANIMAL").SetAsInteger(present);
+  const std::string refused = MessageOf([&] { entries.Post(); });
+  if (!refused.empty()) return "a present animal is refused: " + refused;
+  entries.Delete();
+  return {};
 }
 
 }  // namespace krb::componenttest

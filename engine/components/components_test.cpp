@@ -135,9 +135,24 @@ TEST(DatabaseComponent, TransactionsAreRefusedOnTheBuiltInDatabases) {
     TKRBSession session(Fresh("S"));
     TKRBDatabase* d = session.OpenDatabase(name);
     ASSERT_NE(d, nullptr) << name;
-    EXPECT_NE(NativeCodeOf([&] { d->StartTransaction(); }), 0) << name;
+    EXPECT_EQ(MessageOf([&] { d->StartTransaction(); }),
+              "Cannot start transaction. Only disk databases are allowed for this - Native error: 10831")
+        << name;
     EXPECT_FALSE(d->InTransaction());
   }
+}
+
+TEST(DatabaseComponent, TheSessionObjectRefusesTransactionsItCannotHave) {
+  TKRBLocalSession unconnected;
+  EXPECT_EQ(MessageOf([&] { unconnected.StartTransaction(); }), "Nil pointer occured - Native error: 10813");
+  TestDatabase db(true);
+  auto d = db.Component();
+  d->Open();
+  const std::string name = d->SessionObject()->DatabaseData->DatabaseName;
+  EXPECT_EQ(MessageOf([&] { d->Commit(); }),
+            "Transaction is not started in database '" + name + "' - Native error: 10816");
+  EXPECT_EQ(MessageOf([&] { d->Rollback(); }),
+            "Transaction is not started in database '" + name + "' - Native error: 10818");
 }
 
 TEST(DatabaseComponent, DiskTransactionRollsBackAtDisconnect) {
@@ -147,11 +162,11 @@ TEST(DatabaseComponent, DiskTransactionRollsBackAtDisconnect) {
   CreateAnimals(db.Alias(), table);
   d->Open();
   d->StartTransaction();
-  EXPECT_NE(NativeCodeOf([&] { d->StartTransaction(); }), 0);  // a second start is refused
+  EXPECT_EQ(MessageOf([&] { d->StartTransaction(); }),  // a second start is refused
+            "Transaction already started in database '" + db.Alias() + "' - Native error: 10814");
   {
     TKRBTable t;
-    t.SetDatabaseName(db.Alias());
-    t.SetTableName(table);
+    UseTable(t, db.Alias(), table);
     t.Open();
     AddAnimal(t, "Kiki", 90);
     EXPECT_EQ(t.RecordCount(), 1);
@@ -159,8 +174,7 @@ TEST(DatabaseComponent, DiskTransactionRollsBackAtDisconnect) {
   d->Close();
   d->Open();
   TKRBTable t;
-  t.SetDatabaseName(db.Alias());
-  t.SetTableName(table);
+  UseTable(t, db.Alias(), table);
   t.Open();
   EXPECT_EQ(t.RecordCount(), 0);
   t.Close();

@@ -9,6 +9,7 @@
 #include "engine/components/component_support.h"
 #include "engine/components/dataset_component.h"
 #include "engine/components/session_component.h"
+#include "engine/components/table_component.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/foundation/containers.h"
 #include "engine/storage/database_data.h"
@@ -171,6 +172,17 @@ void TKRBDatabase::Open() {
     Options.SetOptions(s->Options);
     CryptoParams.SetCryptoInfo(s->CryptoInfo);
     session_object_ = std::move(s);
+    // The first connect of a file in this process tidies up after a restructure that a process
+    // ended in the middle of.
+    TKRBLocalSession& connected = *session_object_;
+    if (!in_memory_ && !temporary_ && !ReadOnly && connected.DatabaseData != nullptr &&
+        connected.DatabaseData->GetSessionCount() == 1) {
+      try {
+        CompleteInterruptedRestructures(connected);
+      } catch (...) {
+        // The tables stay as they are; the next connect tries again.
+      }
+    }
     if (AfterConnect) AfterConnect(*this);
   }
   ++open_count_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/components/component_errors.h"
+#include "engine/components/component_support.h"
 #include "engine/components/session_component.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
@@ -441,19 +442,10 @@ void TKRBDataSet::SetBookmarkFlag(db::TRecordBuffer buffer, db::TBookmarkFlag fl
 
 bool TKRBDataSet::BookmarkValid(const db::TBookmark& bookmark) {
   if (bookmark.empty() || cursor_ == nullptr) return false;
-  void* saved = cursor_->SavePosition();
-  bool valid = false;
-  try {
+  return RunRestoringPosition(*cursor_, [&] {
     InternalGotoBookmark(bookmark.data());
-    valid = cursor_->IsRecordValid();
-  } catch (...) {
-    cursor_->RestorePosition(saved);
-    cursor_->FreePosition(saved);
-    throw;
-  }
-  cursor_->RestorePosition(saved);
-  cursor_->FreePosition(saved);
-  return valid;
+    return cursor_->IsRecordValid();
+  });
 }
 
 int TKRBDataSet::CompareBookmarks(const db::TBookmark& a, const db::TBookmark& b) {
@@ -462,20 +454,11 @@ int TKRBDataSet::CompareBookmarks(const db::TBookmark& a, const db::TBookmark& b
   if (b.empty()) return -1;
   if (cursor_ == nullptr) NilPointer();
   auto number = [&](const db::TBookmark& bm) -> std::int64_t {
-    if (!BookmarkValid(bm)) return -1;
-    void* saved = cursor_->SavePosition();
-    std::int64_t n = -1;
-    try {
+    if (!BookmarkValid(bm)) return std::int64_t{-1};
+    return RunRestoringPosition(*cursor_, [&] {
       InternalGotoBookmark(bm.data());
-      n = cursor_->GetRecNo();
-    } catch (...) {
-      cursor_->RestorePosition(saved);
-      cursor_->FreePosition(saved);
-      throw;
-    }
-    cursor_->RestorePosition(saved);
-    cursor_->FreePosition(saved);
-    return n;
+      return cursor_->GetRecNo();
+    });
   };
   const std::int64_t na = number(a);
   const std::int64_t nb = number(b);
@@ -551,6 +534,19 @@ void TKRBDataSet::ClearFieldValues(TKRBArrayOfTKRBVariant& values) {
 
 void TKRBDataSet::EditError(const std::string& text) const { db::DatabaseError(text, Name()); }
 
+void TKRBDataSet::RunCursorEdit(const std::function<void()>& operation, const char* raised_prefix,
+                                const char* status_prefix, std::int32_t temporary_status,
+                                TKRBComponentError temporary_error) {
+  cursor_->Status = 0;
+  try {
+    operation();
+  } catch (const rtl::Exception& e) {
+    EditError(raised_prefix + e.Message());
+  }
+  if (temporary_status != 0 && cursor_->Status == temporary_status) RaiseComponentError(temporary_error);
+  if (cursor_->Status != 0) EditError(status_prefix + cursor_->LastError);
+}
+
 // ---- editing ------------------------------------------------------------------------------
 
 void TKRBDataSet::InternalEdit() {
@@ -559,14 +555,8 @@ void TKRBDataSet::InternalEdit() {
   if (cursor_ == nullptr || active == nullptr) NilPointer();
   LoadCursorBuffer(active);
   PositionCursorOn(active);
-  cursor_->Status = 0;
-  try {
-    cursor_->BeginEdit();
-  } catch (const rtl::Exception& e) {
-    EditError("Error editing record: " + e.Message());
-  }
-  if (cursor_->Status == -9) RaiseComponentError(TKRBComponentError::CannotUpdateInTemporaryMode);
-  if (cursor_->Status != 0) EditError("Error editing record: " + cursor_->LastError);
+  RunCursorEdit([&] { cursor_->BeginEdit(); }, "Error editing record: ", "Error editing record: ", -9,
+                TKRBComponentError::CannotUpdateInTemporaryMode);
   old_record_.assign(active, active + data_size_ + 7);
   if (database_ != nullptr && database_->BeforeUpdateRecord) FillFieldValues(old_field_values_);
 }
@@ -615,13 +605,8 @@ void TKRBDataSet::InternalPost() {
     if (!old_record_.empty())
       std::memcpy(cursor_->OldBuffer, old_record_.data(), static_cast<std::size_t>(data_size_));
   }
-  cursor_->Status = 0;
-  try {
-    cursor_->PostRecord(insert);
-  } catch (const rtl::Exception& e) {
-    EditError((insert ? "Error inserting record: " : "Error updating record: ") + e.Message());
-  }
-  if (cursor_->Status != 0) EditError(cursor_->LastError);
+  RunCursorEdit([&] { cursor_->PostRecord(insert); }, insert ? "Error inserting record: " : "Error updating record: ",
+                "");
   if (!insert) old_record_.clear();
   holds_posted_record_ = true;
   if (insert && database_ != nullptr && database_->AfterInsertRecord) {
@@ -669,14 +654,8 @@ void TKRBDataSet::InternalDelete() {
   }
   LoadCursorBuffer(active);
   PositionCursorOn(active);
-  cursor_->Status = 0;
-  try {
-    cursor_->DeleteRecord();
-  } catch (const rtl::Exception& e) {
-    EditError("Error deleting record: " + e.Message());
-  }
-  if (cursor_->Status == -10) RaiseComponentError(TKRBComponentError::CannotDeleteInTemporaryMode);
-  if (cursor_->Status != 0) EditError("Error deleting record: " + cursor_->LastError);
+  RunCursorEdit([&] { cursor_->DeleteRecord(); }, "Error deleting record: ", "Error deleting record: ", -10,
+                TKRBComponentError::CannotDeleteInTemporaryMode);
   cursor_positioned_ = true;
   if (database_ != nullptr && database_->AfterDeleteRecord)
     database_->AfterDeleteRecord(*EventSender, EventTableName(), old_field_values_);
@@ -820,6 +799,19 @@ std::unique_ptr<TKRBVariant> ToEngineValue(const db::Variant& v) {
   }
   return out;
 }
+
+// The field names of a Locate or Lookup list ("A;B;C").
+std::vector<std::string> SplitAtSemicolons(std::string_view list) {
+  std::vector<std::string> names(1);
+  for (char c : list) {
+    if (c == ';') {
+      names.emplace_back();
+    } else {
+      names.back() += c;
+    }
+  }
+  return names;
+}
 }  // namespace
 
 bool TKRBDataSet::LocateRecord(std::string_view key_fields, const db::Variant& key_values,
@@ -827,19 +819,7 @@ bool TKRBDataSet::LocateRecord(std::string_view key_fields, const db::Variant& k
   if (cursor_ == nullptr) NilPointer();
   CheckBrowseMode();
   CursorPosChanged();
-  std::vector<std::string> names;
-  {
-    std::string cur;
-    for (char c : key_fields) {
-      if (c == ';') {
-        names.push_back(cur);
-        cur.clear();
-      } else {
-        cur += c;
-      }
-    }
-    names.push_back(cur);
-  }
+  const std::vector<std::string> names = SplitAtSemicolons(key_fields);
   std::vector<std::unique_ptr<TKRBVariant>> values;
   if (names.size() == 1 && !key_values.IsArray()) {
     values.push_back(ToEngineValue(key_values));
@@ -848,21 +828,16 @@ bool TKRBDataSet::LocateRecord(std::string_view key_fields, const db::Variant& k
   }
   std::vector<TKRBVariant*> pointers;
   for (auto& v : values) pointers.push_back(v.get());
-  void* position = cursor_->SavePosition();
-  bool found = false;
-  try {
-    TKRBLocateOptions locate;
-    locate.CaseInsensitive = options.Contains(db::loCaseInsensitive);
-    locate.PartialKey = options.Contains(db::loPartialKey);
-    found = cursor_->Locate(names, pointers, locate);
-  } catch (...) {
-    cursor_->RestorePosition(position);
-    cursor_->FreePosition(position);
-    throw;
-  }
-  if (!found) cursor_->RestorePosition(position);
-  cursor_->FreePosition(position);
-  return found;
+  TKRBLocateOptions locate;
+  locate.CaseInsensitive = options.Contains(db::loCaseInsensitive);
+  locate.PartialKey = options.Contains(db::loPartialKey);
+  return LocateOnCursor(names, pointers, locate);
+}
+
+bool TKRBDataSet::LocateOnCursor(const std::vector<std::string>& names, const std::vector<TKRBVariant*>& values,
+                                 const TKRBLocateOptions& options) {
+  return RunKeepingPosition(
+      *cursor_, [&] { return cursor_->Locate(names, values, options); }, [](bool found) { return found; });
 }
 
 bool TKRBDataSet::Locate(std::string_view key_fields, const db::Variant& key_values, db::TLocateOptions options) {
@@ -892,18 +867,7 @@ db::Variant TKRBDataSet::Lookup(std::string_view key_fields, const db::Variant& 
   const db::TDataSetState saved = SetTempState(db::dsFilter);
   try {
     std::vector<db::Variant> items;
-    std::string cur;
-    std::vector<std::string> names;
-    for (char c : result_fields) {
-      if (c == ';') {
-        names.push_back(cur);
-        cur.clear();
-      } else {
-        cur += c;
-      }
-    }
-    names.push_back(cur);
-    for (const auto& n : names) items.push_back(FieldByName(n).Value());
+    for (const auto& n : SplitAtSemicolons(result_fields)) items.push_back(FieldByName(n).Value());
     result = items.size() == 1 ? items[0] : db::Variant::Array(std::move(items));
   } catch (...) {
     RestoreState(saved);

@@ -16,10 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/components/component_errors.h"
 #include "engine/components/database_component.h"
 #include "engine/foundation/cursor.h"
 #include "platform/db/dataset.h"
@@ -115,6 +117,10 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void GetIndexInfo(const std::string& index_name);
   void SwitchToIndex(const std::string& index_name);
   bool ResetCursorRange();
+  // The cursor's search (cursor slot 42); a search that finds nothing, or fails, leaves the
+  // cursor where it was.
+  bool LocateOnCursor(const std::vector<std::string>& names, const std::vector<TKRBVariant*>& values,
+                      const TKRBLocateOptions& options);
   void ReadDefsFromCursor(TKRBCursor& cursor);
 
   db::TRecordBuffer AllocRecordBuffer() override;
@@ -188,6 +194,13 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void ClearFieldValues(TKRBArrayOfTKRBVariant& values);
   std::string EventTableName() const;
   [[noreturn]] void EditError(const std::string& text) const;
+  // Runs a cursor edit operation: what it raises becomes the platform's database error with
+  // `raised_prefix` before the engine's text, a failed outcome (EditStatus) one with
+  // `status_prefix` before EditErrorText; the outcome of a temporary result table raises its
+  // component error.
+  void RunCursorEdit(const std::function<void()>& operation, const char* raised_prefix, const char* status_prefix,
+                     std::int32_t temporary_status = 0,
+                     TKRBComponentError temporary_error = TKRBComponentError::NilPointer);
 
   std::string database_name_;
   std::string session_name_;

@@ -3,6 +3,7 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/sql/sql_expression.h"
 #include "engine/storage/local_cursor.h"
 
 namespace krb::componenttest {
@@ -15,8 +16,7 @@ class TableTest : public ::testing::TestWithParam<bool> {
     component = db.Component();
     component->Open();
     CreateAnimals(db.Alias(), name);
-    t.SetDatabaseName(db.Alias());
-    t.SetTableName(name);
+    UseTable(t, db.Alias(), name);
   }
   void TearDown() override {
     t.Close();
@@ -182,7 +182,8 @@ TEST_P(TableTest, IndexesAddDropAndExclusivity) {
   Fill();
   t.Close();
   t.AddIndex("BY_NAME", "NAME");  // closed: opened exclusively for the operation
-  EXPECT_NE(NativeCodeOf([&] { t.AddIndex("BY_NAME", "NAME"); }), 0);  // exists already
+  EXPECT_EQ(MessageOf([&] { t.AddIndex("BY_NAME", "NAME"); }),
+            "Cannot create index 'BY_NAME'. Index already exists - Native error: 20022");
   EXPECT_ENGINE_ERROR(t.AddIndex("", "NAME"), 17014);
   EXPECT_ENGINE_ERROR(t.AddIndex("X", ""), 17015);
   t.SetIndexName("BY_NAME");
@@ -197,7 +198,8 @@ TEST_P(TableTest, IndexesAddDropAndExclusivity) {
   t.Close();
   t.SetIndexName("");
   t.DeleteIndex("BY_NAME");
-  EXPECT_NE(NativeCodeOf([&] { t.DeleteIndex("BY_NAME"); }), 0);
+  EXPECT_EQ(MessageOf([&] { t.DeleteIndex("BY_NAME"); }),
+            "Cannot delete index 'BY_NAME'. Index not found - Native error: 20021");
   t.SetIndexFieldNames("NAME");
   EXPECT_NE(NativeCodeOf([&] { t.Open(); }), 0);  // no index over NAME any more
 }
@@ -232,14 +234,8 @@ TEST_P(TableTest, SetKeyGotoKeyAndRanges) {
 
 TEST_P(TableTest, DateTimeAndSingleRoundTrips) {
   TKRBTable v;
-  v.SetDatabaseName(db.Alias());
-  v.SetTableName(Fresh("VALUES"));
-  for (auto [n, type] : {std::pair{"D", aftDate}, {"T", aftTime}, {"TS", aftDateTime}, {"S", aftSingle}}) {
-    TKRBAdvFieldDef& f = v.AdvFieldDefs.Add();
-    f.Name = n;
-    f.DataType = type;
-  }
-  v.CreateTable();
+  CreateTestTable(v, db.Alias(), Fresh("VALUES"),
+                  {{"D", aftDate}, {"T", aftTime}, {"TS", aftDateTime}, {"S", aftSingle}});
   v.Open();
   const double day = 46005;  // 13.12.2025
   const double last_ms = (86400000.0 - 1) / 86400000.0;
@@ -260,13 +256,8 @@ TEST_P(TableTest, DateTimeAndSingleRoundTrips) {
 
 TEST_P(TableTest, NineFieldsNeedASecondNullByte) {
   TKRBTable v;
-  v.SetDatabaseName(db.Alias());
-  v.SetTableName(Fresh("NINE"));
-  for (int i = 1; i <= 9; ++i) {
-    TKRBAdvFieldDef& f = v.AdvFieldDefs.Add();
-    f.Name = "F" + std::to_string(i);
-    f.DataType = aftInteger;
-  }
+  UseTable(v, db.Alias(), Fresh("NINE"));
+  for (int i = 1; i <= 9; ++i) AddField(v.AdvFieldDefs, "F" + std::to_string(i), aftInteger);
   v.CreateTable();
   v.Open();
   v.Append();
@@ -286,10 +277,7 @@ TEST_P(TableTest, NineFieldsNeedASecondNullByte) {
 TEST_P(TableTest, RestructureKeepsRowsAndTheAutoincCounter) {
   Fill();
   t.Close();
-  TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
-  added.Name = "RING";
-  added.DataType = aftChar;
-  added.Size = 12;
+  AddRingColumn(t);
   std::string log;
   ASSERT_TRUE(t.RestructureTable(log)) << log;
   EXPECT_TRUE(log.empty());
@@ -307,10 +295,7 @@ TEST_P(TableTest, RestructureFailingAtAnyStepLeavesTheOriginalWhole) {
   t.Close();
   for (const char* failing : {"create copy", "open copy", "open source", "copy records", "close copy",
                               "rename source", "rename copy", "drop backup"}) {
-    TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
-    added.Name = "RING";
-    added.DataType = aftChar;
-    added.Size = 12;
+    AddRingColumn(t);
     t.OnRestructureStep = [&](const std::string& step) {
       if (step == failing) throw rtl::Exception("injected");
     };
@@ -333,46 +318,27 @@ TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
   Fill();
   t.Close();
   TKRBTable child;
-  child.SetDatabaseName(db.Alias());
-  child.SetTableName(Fresh("ENTRIES"));
-  TKRBAdvFieldDef& f = child.AdvFieldDefs.Add();
-  f.Name = "ANIMAL";
-  f.DataType = aftInteger;
-  child.CreateTable();
-  TKRBForeignKeyDef key;
-  key.Name = "FK_ANIMAL";
-  key.ReferencedTable = name;
-  key.Columns = "ANIMAL";
-  child.AddForeignKey(key);
-  child.Open();
-  child.Append();
-  child.FieldByName("ANIMAL").SetAsInteger(2);
-  child.Post();
-  child.Close();
-  for (const char* failing : {"repoint references", "drop backup", ""}) {
+  UseTable(child, db.Alias(), Fresh("ENTRIES"));
+  CreateEntries(db.Alias(), child.TableName(), name, {2});
+  for (const char* failing : {"recreate foreign keys", "drop old foreign keys", "rename source", "rename copy",
+                              "drop backup", ""}) {
     t.Open();
     t.Close();
-    TKRBAdvFieldDef& added = t.RestructureAdvFieldDefs.Add();
-    added.Name = "RING";
-    added.DataType = aftChar;
-    added.Size = 12;
+    AddRingColumn(t);
     t.OnRestructureStep = [&](const std::string& step) {
       if (step == failing) throw rtl::Exception("injected");
     };
     std::string log;
     EXPECT_EQ(t.RestructureTable(log), *failing == 0) << failing << log;
     t.OnRestructureStep = nullptr;
-    // The reference holds whichever way it went: a missing animal is refused, a present one taken.
+    // The reference holds whichever way it went, under its own name (a restructure moves it
+    // under a temporary one).
     child.Open();
-    child.Append();
-    child.FieldByName("ANIMAL").SetAsInteger(99);
-    EXPECT_FALSE(MessageOf([&] { child.Post(); }).empty()) << failing;
-    child.Cancel();
-    child.Append();
-    child.FieldByName("ANIMAL").SetAsInteger(3);
-    EXPECT_EQ(MessageOf([&] { child.Post(); }), "") << failing;
-    child.Delete();
+    EXPECT_EQ(CheckReference(child, name, 3), "") << failing;
     child.Close();
+    std::vector<std::string> tables;
+    component->SessionObject()->GetTableNames(tables);
+    EXPECT_EQ(tables.size(), 2u) << failing;
     t.Open();
     EXPECT_EQ(t.RecordCount(), 3) << failing;
     EXPECT_EQ(t.FindField("RING") != nullptr, *failing == 0) << failing;
@@ -383,19 +349,8 @@ TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
 TEST_P(TableTest, CopyNeverPostsARecordWithAValueMissing) {
   Fill();
   TKRBTable dest;
-  dest.SetDatabaseName(db.Alias());
-  dest.SetTableName(Fresh("SMALL"));
-  TKRBAdvFieldDef& f = dest.AdvFieldDefs.Add();
-  f.Name = "NAME";
-  f.DataType = aftChar;
-  f.Size = 20;
-  TKRBAdvFieldDef& p = dest.AdvFieldDefs.Add();
-  p.Name = "POINTS";
-  p.DataType = aftSmallInt;
-  TKRBAdvFieldDef& id = dest.AdvFieldDefs.Add();
-  id.Name = "ID";
-  id.DataType = aftAutoIncInteger;
-  dest.CreateTable();
+  CreateTestTable(dest, db.Alias(), Fresh("SMALL"),
+                  {{"NAME", aftChar, 20}, {"POINTS", aftSmallInt}, {"ID", aftAutoIncInteger}});
   dest.Open();
   t.First();
   t.Edit();
@@ -433,15 +388,7 @@ TEST_P(TableTest, SaveAndLoadThroughTheStreamPair) {
 
 TEST_P(TableTest, BlobFieldsThroughStreamsAndEngineValues) {
   TKRBTable v;
-  v.SetDatabaseName(db.Alias());
-  v.SetTableName(Fresh("NOTES"));
-  TKRBAdvFieldDef& id = v.AdvFieldDefs.Add();
-  id.Name = "ID";
-  id.DataType = aftInteger;
-  TKRBAdvFieldDef& memo = v.AdvFieldDefs.Add();
-  memo.Name = "NOTE";
-  memo.DataType = aftMemo;
-  v.CreateTable();
+  CreateTestTable(v, db.Alias(), Fresh("NOTES"), {{"ID", aftInteger}, {"NOTE", aftMemo}});
   v.Open();
   for (int i : {1, 2}) {
     v.Append();
@@ -476,6 +423,30 @@ TEST_P(TableTest, BlobFieldsThroughStreamsAndEngineValues) {
   EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Silver");
 }
 
+TEST_P(TableTest, LastAutoincInAnExpression) {
+  Fill();
+  auto parse = [&](const std::string& text) {
+    auto lexer = std::make_unique<TKRBLexer>(text, nullptr);
+    lexer->NextCommand();
+    auto e = std::make_unique<TKRBSQLExpression>();
+    e->DatabaseName = db.Alias();
+    e->ParseValue(*lexer);
+    return e;
+  };
+  auto e = parse("LASTAUTOINC(" + name + ", id) * 10 + 1");
+  EXPECT_EQ(e->Evaluate(true)->AsLargeInt(), 31);
+  AddAnimal(t, "Moritz", 91);
+  EXPECT_EQ(e->Evaluate(true)->AsLargeInt(), 41);  // read afresh at each evaluation
+  auto named = parse("LASTAUTOINC(" + db.Alias() + " " + name + ", ID)");
+  EXPECT_EQ(named->Evaluate(true)->AsLargeInt(), 4);
+  EXPECT_EQ(named->GetDataType(), aftAutoIncInteger);
+  EXPECT_ENGINE_ERROR(parse("LASTAUTOINC(" + name + ", RING)"), 30337);
+  EXPECT_ENGINE_ERROR(parse("LASTAUTOINC " + name + ", ID"), 30086);
+  EXPECT_ENGINE_ERROR(parse("LASTAUTOINC(" + name + " ID)"), 30334);
+  EXPECT_ENGINE_ERROR(parse("LASTAUTOINC(" + name + ", ID POINTS)"), 30089);
+  EXPECT_NE(NativeCodeOf([&] { parse("LASTAUTOINC(NO_SUCH_TABLE, ID)"); }), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, TableTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
@@ -483,9 +454,7 @@ TEST(TemporaryTable, EditAndDeleteAreRefused) {
   TKRBTable t;
   t.SetTemporary(true);
   t.SetConnectionFlag(1, true);  // a temporary table lives as long as its connection
-  TKRBAdvFieldDef& f = t.AdvFieldDefs.Add();
-  f.Name = "X";
-  f.DataType = aftInteger;
+  AddField(t.AdvFieldDefs, "X", aftInteger);
   t.CreateTable();
   t.Open();
   t.Append();

@@ -5,6 +5,7 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
 #include "engine/components/database_component.h"
+#include "engine/components/engine_startup.h"
 #include "engine/storage/database_data.h"
 #include "platform/db/database_error.h"
 
@@ -20,6 +21,7 @@ std::recursive_mutex& SessionSection() {
 // ---- session list ---------------------------------------------------------------------
 
 TKRBSessionList::TKRBSessionList() {
+  RegisterEngineServices();
   default_.reset(new TKRBSession(TKRBSession::DefaultTag{}, *this));
 }
 

@@ -40,7 +40,8 @@ class TKRBSessionList {
   std::unique_ptr<TKRBSession> default_;
 };
 
-// The engine's session list (created with the default session on first use).
+// The engine's session list (created with the default session on first use, which runs the
+// engine's start-up: engine_startup.h).
 TKRBSessionList& Sessions();
 
 class TKRBSession {

@@ -202,50 +202,35 @@ void TKRBTable::AddIndex(const std::string& name, const std::string& fields, db:
                          const std::string& case_ins_fields, const std::string& desc_fields) {
   if (name.empty()) RaiseComponentError(TKRBComponentError::InvalidIndexName, {name});
   if (fields.empty()) RaiseComponentError(TKRBComponentError::CannotFindIndexField, {std::string()});
-  FlagHold hold(*this, kFlagIndex);
-  const bool was_exclusive = Exclusive;
-  struct Restore {
-    TKRBTable& t;
-    bool exclusive;
-    ~Restore() { t.Exclusive = exclusive; }
-  } restore{*this, was_exclusive};
   TKRBIndexDef def;
   BuildIndexDef(name, fields, case_ins_fields, desc_fields, options, def);
-  if (Active()) {
-    CheckBrowseMode();
-    CursorPosChanged();
-    if (!cursor_->IsInMemoryTable() && !cursor_->IsTemporaryTable() && !cursor_->Exclusive)
-      RaiseComponentError(TKRBComponentError::TableNotExclusive, {table_name_});
-    cursor_->AddIndex(def);
-    ReadIndexDefs(*cursor_);
-    return;
-  }
-  Exclusive = true;
-  std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
-  c->AddIndex(def);
-  c->CloseTable();
+  ChangeIndexes([&](TKRBCursor& cursor) { cursor.AddIndex(def); });
 }
 
 void TKRBTable::DeleteIndex(const std::string& name) {
+  ChangeIndexes([&](TKRBCursor& cursor) { cursor.DeleteIndex(name); });
+}
+
+void TKRBTable::ChangeIndexes(const std::function<void(TKRBCursor&)>& change) {
   FlagHold hold(*this, kFlagIndex);
+  if (Active()) {
+    CheckBrowseMode();
+    CursorPosChanged();
+    if (!cursor_->IsInMemoryTable() && !cursor_->IsTemporaryTable() && !cursor_->Exclusive)
+      RaiseComponentError(TKRBComponentError::TableNotExclusive, {table_name_});
+    change(*cursor_);
+    ReadIndexDefs(*cursor_);
+    return;
+  }
   const bool was_exclusive = Exclusive;
   struct Restore {
     TKRBTable& t;
     bool exclusive;
     ~Restore() { t.Exclusive = exclusive; }
   } restore{*this, was_exclusive};
-  if (Active()) {
-    CheckBrowseMode();
-    CursorPosChanged();
-    if (!cursor_->IsInMemoryTable() && !cursor_->IsTemporaryTable() && !cursor_->Exclusive)
-      RaiseComponentError(TKRBComponentError::TableNotExclusive, {table_name_});
-    cursor_->DeleteIndex(name);
-    ReadIndexDefs(*cursor_);
-    return;
-  }
   Exclusive = true;
   std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
-  c->DeleteIndex(name);
+  change(*c);
   c->CloseTable();
 }
 
@@ -326,17 +311,7 @@ bool TKRBTable::GotoKey() {
     throw;
   }
   cursor_->CurrentBuffer = saved_buffer;
-  void* position = cursor_->SavePosition();
-  bool found = false;
-  try {
-    found = cursor_->Locate(names, value_ptrs, TKRBLocateOptions{});
-  } catch (...) {
-    cursor_->RestorePosition(position);
-    cursor_->FreePosition(position);
-    throw;
-  }
-  if (!found) cursor_->RestorePosition(position);
-  cursor_->FreePosition(position);
+  const bool found = LocateOnCursor(names, value_ptrs, TKRBLocateOptions{});
   if (found) {
     Resync({db::rmExact, db::rmCenter});
     DoAfterScroll();

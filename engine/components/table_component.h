@@ -59,12 +59,14 @@ class TKRBTable : public TKRBDataSet {
   void AddIndex(const std::string& name, const std::string& fields, db::TIndexOptions options = {},
                 const std::string& case_ins_fields = {}, const std::string& desc_fields = {});
   void DeleteIndex(const std::string& name);
-  // Rebuilds the table from the restructure definitions and copies its rows. The original is
-  // never lost: it is renamed to a backup name, the copy renamed into its place, and the
-  // backup dropped; a failure after the original was touched puts it back. Failures are
-  // appended to `log` and give False.
+  // Rebuilds the table from the restructure definitions and copies its rows; the foreign keys
+  // other tables hold on it follow (table_restructure.cpp). The original is never lost: it is
+  // renamed to a backup name, the copy renamed into its place, and the backup dropped; a
+  // failure after the original was touched puts it back. Failures are appended to `log` and
+  // give False.
   bool RestructureTable(std::string& log);
-  // Test hook: called with each step's name ("create copy", "copy records", "rename source",
+  // Test hook: called with each step's name ("create copy", "open copy", "open source", "copy
+  // records", "close copy", "recreate foreign keys", "drop old foreign keys", "rename source",
   // "rename copy", "drop backup") before the step runs; it may throw to simulate a failure.
   std::function<void(const std::string& step)> OnRestructureStep;
 
@@ -98,6 +100,9 @@ class TKRBTable : public TKRBDataSet {
   // without one, from a private cursor opened for the purpose).
   std::string GetIndexParams(const std::string& text, bool is_field_list, TKRBCursor* cursor);
   void SetIndex(const std::string& text, bool is_field_list);
+  // An index operation on the open table's own cursor (exclusive unless the table is in memory
+  // or temporary), or on a private cursor that opens the closed table exclusively for it.
+  void ChangeIndexes(const std::function<void(TKRBCursor&)>& change);
   void SetKeyBuffer(int index, bool clear);
   void PostKeyBuffer(bool commit);
   bool SetCursorRange();
@@ -117,5 +122,13 @@ class TKRBTable : public TKRBDataSet {
 // when none is open, so that it lands whole or not at all. Copied autoincrement values move
 // the destination's counters past them.
 void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log, int operation);
+
+// Completes or undoes the restructures that a process ended in the middle of (their tables
+// "TEMP_TABLE_<table>_<n>" and "KRB_BACKUP_<table>_<n>" are left): a table without its name gets
+// it back from the backup, the foreign keys moved to a copy return to the table, and the
+// copies and backups are dropped. The first connect of a database file in a process runs it;
+// what cannot be resolved stays for the next one.
+class TKRBBaseSession;
+void CompleteInterruptedRestructures(TKRBBaseSession& session);
 
 }  // namespace krb

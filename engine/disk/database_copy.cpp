@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/threads.h"
@@ -69,16 +70,12 @@ void CopyDatabaseFile(const std::string& source, const std::string& target, rtl:
     fs.RemoveFile(JournalFileName(target));
     fs.SyncFolder(FolderOf(target));
   } catch (const rtl::EOSError& e) {
-    try {
-      fs.RemoveFile(temporary);
-    } catch (...) {
-    }
+    // The copy's error is the one to report; a half copy left under the temporary name is
+    // never opened as the target.
+    IgnoreCleanupFailure([&] { fs.RemoveFile(temporary); });
     RaiseCopy(source, target, e.Message());
   } catch (...) {
-    try {
-      fs.RemoveFile(temporary);
-    } catch (...) {
-    }
+    IgnoreCleanupFailure([&] { fs.RemoveFile(temporary); });
     throw;
   }
 }

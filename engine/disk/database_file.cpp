@@ -7,6 +7,7 @@
 
 #include "engine/foundation/constants.h"
 #include "engine/foundation/containers.h"
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/wait_cancel.h"
 #include "platform/rtl/exceptions.h"
@@ -159,11 +160,9 @@ void TKRBDatabaseFile::WriteBuffer(const void* buffer, int native_code, std::int
   try {
     handle_->WriteAt(position, buffer, static_cast<std::size_t>(count));
   } catch (const rtl::EOSError& e) {
+    // The size only adds to the message of the write's error; unknown, it reads -1.
     std::int64_t size = -1;
-    try {
-      size = handle_->Size();
-    } catch (...) {
-    }
+    IgnoreCleanupFailure([&] { size = handle_->Size(); });
     RaiseEngineError(
         "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. "
         "ErrorMessage: %s",

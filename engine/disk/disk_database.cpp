@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/crypto/key_check.h"
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 
 namespace krb {
@@ -45,10 +46,9 @@ void StoreCounters(const TKRBLockCounters& counters, std::int32_t* c) {
 TKRBDiskDatabaseData::TKRBDiskDatabaseData() = default;
 
 TKRBDiskDatabaseData::~TKRBDiskDatabaseData() {
-  try {
-    CloseDatabase();
-  } catch (...) {
-  }
+  // A destructor cannot report; what a failed close leaves (a session slot, a lock byte) goes
+  // with the file handle, and the next open finds the slot's owner gone.
+  IgnoreCleanupFailure([this] { CloseDatabase(); });
   crypto_.Wipe();
 }
 
@@ -146,12 +146,8 @@ void TKRBDiskDatabaseData::ConnectSession(TKRBBaseSession* session) {
     AddSession(session);
   } catch (...) {
     // A refused session gives its slot back at once, not only when the file is closed.
-    if (slot >= 0 && sessions_file_) {
-      try {
-        sessions_file_->ReleaseSlot(slot);
-      } catch (...) {
-      }
-    }
+    // The refusal is the error to report; a slot not given back is freed with the file handle.
+    if (slot >= 0 && sessions_file_) IgnoreCleanupFailure([&] { sessions_file_->ReleaseSlot(slot); });
     session->SessionID = -1;
     if (opened_here) CloseDatabase();
     throw;
@@ -178,34 +174,15 @@ bool TKRBDiskDatabaseData::LockTables(bool exclusive) { return page_manager_->Lo
 bool TKRBDiskDatabaseData::UnlockTables(bool exclusive) { return page_manager_->UnlockTablesByte(exclusive); }
 
 void TKRBDiskDatabaseData::GetTableNames(std::vector<std::string>& list) {
-  std::lock_guard<std::recursive_mutex> list_guard(table_list_mutex_);
-  if (!RetryLock(LockParams(), [this] { return LockTables(false); }))
-    RaiseEngineError("Error locking Tables in database '%s'", {file_name_}, 10612);
-  std::exception_ptr failure;
-  try {
-    table_list_->GetTableNames(list);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  const bool released = UnlockTables(false);
-  if (failure) std::rethrow_exception(failure);
-  if (!released) RaiseEngineError("Error unlocking Tables in database '%s'", {file_name_}, 10613);
+  TKRBTableListLock tables(*this, false, 10612);
+  table_list_->GetTableNames(list);
+  tables.Release(10613);
 }
 
 bool TKRBDiskDatabaseData::TableExists(const std::string& table_name) {
-  std::lock_guard<std::recursive_mutex> list_guard(table_list_mutex_);
-  if (!RetryLock(LockParams(), [this] { return LockTables(false); }))
-    RaiseEngineError("Error locking Tables in database '%s'", {file_name_}, 10614);
-  bool exists = false;
-  std::exception_ptr failure;
-  try {
-    exists = table_list_->TableExists(table_name);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  const bool released = UnlockTables(false);
-  if (failure) std::rethrow_exception(failure);
-  if (!released) RaiseEngineError("Error unlocking Tables in database '%s'", {file_name_}, 10615);
+  TKRBTableListLock tables(*this, false, 10614);
+  const bool exists = table_list_->TableExists(table_name);
+  tables.Release(10615);
   return exists;
 }
 
@@ -368,6 +345,38 @@ bool TKRBDiskDatabaseData::UnlockTable(const std::string& table_name, std::int32
 
 void TKRBDiskDatabaseData::RemoveSessionLocks(std::int32_t session_id) {
   if (locks_) locks_->RemoveSessionLocks(session_id);
+}
+
+// ---- TKRBTableListLock ----
+
+TKRBTableListLock::TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, int lock_code)
+    : database_(database), mutex_(database.TableListMutex()), exclusive_(exclusive) {
+  if (!Take()) RaiseEngineError("Error locking Tables in database '%s'", {database_.FileName()}, lock_code);
+}
+
+TKRBTableListLock::TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, std::try_to_lock_t)
+    : database_(database), mutex_(database.TableListMutex()), exclusive_(exclusive) {
+  Take();
+}
+
+bool TKRBTableListLock::Take() {
+  held_ = RetryLock(database_.LockParams(), [this] { return database_.LockTables(exclusive_); });
+  return held_;
+}
+
+void TKRBTableListLock::Release(int unlock_code) {
+  if (!held_) return;
+  held_ = false;
+  if (!database_.UnlockTables(exclusive_))
+    RaiseEngineError("Error unlocking Tables in database '%s'", {database_.FileName()}, unlock_code);
+}
+
+TKRBTableListLock::~TKRBTableListLock() {
+  if (!held_) return;
+  // A scope left without Release (by an error, or a reader that does without the list when the
+  // byte is not had): a byte not given back goes with the file handle when the database closes,
+  // and an error on its way is the one the caller must see.
+  IgnoreCleanupFailure([this] { database_.UnlockTables(exclusive_); });
 }
 
 }  // namespace krb

@@ -123,4 +123,31 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   std::unordered_map<std::int32_t, std::uint64_t> local_writes_;
 };
 
+// The table list for one operation: the process's table-list mutex, then the Tables byte of the
+// file, shared to read the list and exclusive to change it. Release() gives the byte back at
+// the operation's normal end and raises `unlock_code` when that fails; a scope left by an error
+// gives it back without raising, so that the error on its way stays the one reported.
+class TKRBTableListLock {
+ public:
+  // Waits for the byte as a table lock waits; not had in time: raises "Error locking Tables"
+  // with `lock_code`.
+  TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, int lock_code);
+  // Waits as above; not had in time: Held() answers false.
+  TKRBTableListLock(TKRBDiskDatabaseData& database, bool exclusive, std::try_to_lock_t);
+  ~TKRBTableListLock();
+  TKRBTableListLock(const TKRBTableListLock&) = delete;
+  TKRBTableListLock& operator=(const TKRBTableListLock&) = delete;
+
+  bool Held() const { return held_; }
+  void Release(int unlock_code);
+
+ private:
+  bool Take();
+
+  TKRBDiskDatabaseData& database_;
+  std::unique_lock<std::recursive_mutex> mutex_;
+  bool exclusive_;
+  bool held_ = false;
+};
+
 }  // namespace krb

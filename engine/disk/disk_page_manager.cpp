@@ -12,6 +12,7 @@
 #include "engine/crypto/crypto_util.h"
 #include "engine/crypto/engine_crypt.h"
 #include "engine/crypto/key_check.h"
+#include "engine/base/cleanup.h"
 #include "engine/base/coding.h"
 #include "engine/disk/free_space_manager.h"
 #include "engine/disk/journal.h"
@@ -198,10 +199,8 @@ void TKRBDiskPageManager::ReadHeader(bool already_locked) {
     known_page_count_.store(HeaderPageCount(), std::memory_order_release);
     ObserveChangeCounter(ChangeCounter());
   } catch (...) {
-    try {
-      release();
-    } catch (...) {
-    }
+    // The read's error is the one to report; a lock byte not given back goes with the handle.
+    IgnoreCleanupFailure(release);
     throw;
   }
   release();
@@ -504,10 +503,7 @@ void TKRBDiskPageManager::EndCommit() noexcept {
   if (commit_locked_) {
     commit_locked_ = false;
     // A lock byte that cannot be given back goes with the handle.
-    try {
-      if (!Exclusive) UnlockCommitByte();
-    } catch (...) {
-    }
+    if (!Exclusive) IgnoreCleanupFailure([this] { UnlockCommitByte(); });
   }
   if (commit_mutex_held_) {
     commit_mutex_held_ = false;

@@ -31,12 +31,7 @@ class Holds {
  public:
   explicit Holds(TKRBPageManager& pm) : pm_(pm) {}
   ~Holds() {
-    for (auto& p : pages_) {
-      try {
-        if (p) pm_.ReleasePage(p);
-      } catch (...) {
-      }
-    }
+    for (auto& p : pages_) pm_.ReleasePageOnCleanup(p);
   }
   Holds(const Holds&) = delete;
   Holds& operator=(const Holds&) = delete;

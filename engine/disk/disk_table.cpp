@@ -4,8 +4,10 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/memory_stream.h"
@@ -94,10 +96,9 @@ class TKRBDiskTableScope {
   ~TKRBDiskTableScope() noexcept(false) {
     if (!opened_) return;
     if (std::uncaught_exceptions() > 0) {
-      try {
-        t_.EndRead(session_, unlock_code_);
-      } catch (...) {
-      }
+      // The error on its way is the one to report; an S not given back stays the session's
+      // until its locks are removed.
+      IgnoreCleanupFailure([this] { t_.EndRead(session_, unlock_code_); });
     } else {
       t_.EndRead(session_, unlock_code_);
     }
@@ -115,10 +116,8 @@ class TKRBDiskTableScope {
 TKRBDiskTableData::TKRBDiskTableData(TKRBDiskDatabaseData* database) : TKRBTableData(database), disk_(database) {}
 
 TKRBDiskTableData::~TKRBDiskTableData() {
-  try {
-    if (loaded_) CloseStructures();
-  } catch (...) {
-  }
+  // Closing only frees what this object loaded; nothing of the file changes.
+  if (loaded_) IgnoreCleanupFailure([this] { CloseStructures(); });
 }
 
 TKRBDiskPageManager& TKRBDiskTableData::Pm() {
@@ -145,7 +144,9 @@ bool TKRBDiskTableData::Lock(std::int32_t session, std::uint8_t type) {
     try {
       Pm().CheckDeadCommit();
     } catch (...) {
-      locks->UnlockLockType(TableName, session, false, nullptr, type);
+      // The check's error is the one to report; an X that cannot be given back here stays the
+      // session's until its locks are removed.
+      IgnoreCleanupFailure([&] { locks->UnlockLockType(TableName, session, false, nullptr, type); });
       throw;
     }
   }
@@ -172,14 +173,60 @@ void TKRBDiskTableData::UnlockOrRaise(std::int32_t session, std::uint8_t type, i
                      {ModeName(type), TableName, session}, native_code);
 }
 
-void TKRBDiskTableData::LockTablesOrRaise(bool exclusive, int native_code) {
-  if (!RetryLock(disk_->LockParams(), [this, exclusive] { return disk_->LockTables(exclusive); }))
-    RaiseEngineError("Error locking Tables in database '%s'", {disk_->FileName()}, native_code);
+void TKRBDiskTableData::RaiseRecordLockError(std::int32_t session, const TKRBRecordID& id, int native_code) const {
+  RaiseEngineError(
+      "Error editing record - cannot lock record in '%s' mode. TableName = '%s', SessionID = %d, PageNo = %d, "
+      "PageItemNo = %d",
+      {"U", TableName, session, id.PageNo, static_cast<int>(id.ItemNo)}, native_code);
 }
 
-void TKRBDiskTableData::UnlockTablesOrRaise(bool exclusive, int native_code) {
-  if (!disk_->UnlockTables(exclusive))
-    RaiseEngineError("Error unlocking Tables in database '%s'", {disk_->FileName()}, native_code);
+void TKRBDiskTableData::RaiseRecordUnlockError(std::int32_t session, const TKRBRecordID& id,
+                                               int native_code) const {
+  RaiseEngineError(
+      "Error editing or deleting record - cannot unlock record in '%s' mode. TableName = '%s', SessionID = %d, "
+      "PageNo = %d, PageItemNo = %d",
+      {"U", TableName, session, id.PageNo, static_cast<int>(id.ItemNo)}, native_code);
+}
+
+// ---- lock guards ----
+
+TKRBTableLockGuard::TKRBTableLockGuard(TKRBDiskTableData& table, std::int32_t session, std::uint8_t type,
+                                       int lock_code)
+    : table_(table), session_(session), type_(type), held_(false) {
+  table_.LockOrRaise(session_, type_, lock_code);
+  held_ = true;
+}
+
+void TKRBTableLockGuard::Release(int unlock_code) {
+  if (!held_) return;
+  held_ = false;
+  table_.UnlockOrRaise(session_, type_, unlock_code);
+}
+
+TKRBTableLockGuard::~TKRBTableLockGuard() {
+  if (!held_) return;
+  // A scope left by an error: that error is the one to report. A lock that cannot be given
+  // back stays the session's until its locks are removed (session end or database close).
+  IgnoreCleanupFailure([this] { table_.Unlock(session_, type_); });
+}
+
+TKRBRecordLockGuard::TKRBRecordLockGuard(TKRBDiskTableData& table, std::int32_t session, const TKRBRecordID& id,
+                                         int lock_code)
+    : table_(table), session_(session), id_(id) {
+  if (!table_.LockRecord(session_, id_)) table_.RaiseRecordLockError(session_, id_, lock_code);
+}
+
+void TKRBRecordLockGuard::Release(int unlock_code) {
+  if (!held_) return;
+  held_ = false;
+  if (!table_.UnlockRecord(session_, id_)) table_.RaiseRecordUnlockError(session_, id_, unlock_code);
+}
+
+TKRBRecordLockGuard::~TKRBRecordLockGuard() {
+  if (!held_) return;
+  // As for a table lock: the error on its way is reported, the record lock stays the session's
+  // until its locks are removed.
+  IgnoreCleanupFailure([this] { table_.UnlockRecord(session_, id_); });
 }
 
 bool TKRBDiskTableData::IsEntryCurrent(int lock_code, int unlock_code) {
@@ -201,18 +248,10 @@ bool TKRBDiskTableData::UnlockRecord(std::int32_t session, const TKRBRecordID& i
 
 bool TKRBDiskTableData::ReadEntry(const std::string& name, TKRBTableListEntry& entry, int lock_code,
                                   int unlock_code) {
-  // The table-list object is shared by the threads of the process.
-  std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
-  LockTablesOrRaise(false, lock_code);
-  bool found = false;
-  try {
-    disk_->TableList()->Load();
-    found = disk_->TableList()->FindEntry(name, entry);
-  } catch (...) {
-    disk_->UnlockTables(false);
-    throw;
-  }
-  UnlockTablesOrRaise(false, unlock_code);
+  TKRBTableListLock tables(*disk_, false, lock_code);
+  disk_->TableList()->Load();
+  const bool found = disk_->TableList()->FindEntry(name, entry);
+  tables.Release(unlock_code);
   return found;
 }
 
@@ -369,13 +408,13 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
     // The engine's own cursors of the exclusive holder (the scan of an index build) are let in.
     RaiseEngineError("Error - table '%s' is already opened in exclusive mode", {TableName}, 10810);
   }
-  const std::uint8_t type = cursor.Exclusive ? ltX : ltIS;
-  LockOrRaise(sid, type, cursor.Exclusive ? 10799 : 10800);
-  try {
-    if (TKRBTransaction* tx = TransactionOf(cursor)) {
-      tx->AddTable(TableName, cursor.Exclusive);
-      BeginTransaction(sid);
-    }
+  // Held for as long as the cursor is open: CloseCursor gives it back.
+  TKRBTableLockGuard open_lock(*this, sid, cursor.Exclusive ? ltX : ltIS, cursor.Exclusive ? 10799 : 10800);
+  if (TKRBTransaction* tx = TransactionOf(cursor)) {
+    tx->AddTable(TableName, cursor.Exclusive);
+    BeginTransaction(sid);
+  }
+  {
     StructureLock structure(*this);
     if (!loaded_) OpenStructures(sid);
     try {
@@ -384,10 +423,8 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
       if (Cursors.empty()) CloseStructures();
       throw;
     }
-  } catch (...) {
-    Unlock(sid, type);
-    throw;
   }
+  open_lock.Keep();
   cursor.TableName = TableName;
 }
 
@@ -400,10 +437,9 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
   // A cursor closed in the middle of an edit gives its record back.
   if (cursor.EditLocked) {
     cursor.EditLocked = false;
-    try {
-      UnlockRecord(sid, cursor.RecordID);
-    } catch (...) {
-    }
+    // The close goes on whatever happens: a record lock not given back stays the session's
+    // until its locks are removed.
+    IgnoreCleanupFailure([&] { UnlockRecord(sid, cursor.RecordID); });
   }
   std::exception_ptr failure;
   {
@@ -428,12 +464,9 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
 
 void TKRBDiskTableData::DeleteInternalFiles(const TKRBTableListEntry& entry) {
   TKRBDiskPageManager& pm = Pm();
-  auto step = [](const auto& f) {
-    try {
-      f();
-    } catch (...) {
-    }
-  };
+  // Each file goes on its own: a failure leaves pages that no entry names (free space lost,
+  // never data) and must not keep the other files.
+  auto step = [](const auto& f) { IgnoreCleanupFailure(f); };
   if (entry.MetadataPage() > 0)
     step([&] { TKRBTableMetadataFile(pm).DeleteMetadataFile(SystemSessionID, entry.MetadataPage()); });
   if (entry.MostUpdatedPage() > 0)
@@ -467,30 +500,27 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
   // is only dropped once the new table stands.
   TKRBTableListEntry old_entry;
   const bool replacing = ReadEntry(name, old_entry, 11503, 11504);
-  if (replacing) {
-    entry_ = old_entry;
-    LockOrRaise(SystemSessionID, ltX, 10783);
-  }
-  auto release_old = [&] {
-    if (replacing) Unlock(SystemSessionID, ltX);
-  };
+  if (replacing) entry_ = old_entry;
+  // The replaced table's X is given back when the create ends, as it always was without a
+  // report: once its entry is replaced, nothing asks for that lock again.
+  std::optional<TKRBTableLockGuard> old_lock;
+  if (replacing) old_lock.emplace(*this, SystemSessionID, ltX, 10783);
 
   TKRBTableListEntry entry;
   entry.SetName(name);
   bool listed = false;
   try {
-    std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
-    LockTablesOrRaise(true, 10616);
-    try {
+    // Opening a table reads the table list, which is locked exclusively below; the referenced
+    // tables stay held until the new table and their links to it are committed.
+    TKRBParentCursors parents = OpenForeignKeyParents(cursor, constraint_defs, name);
+    TKRBTableListLock tables(*disk_, true, 10616);
+    {
       // Another process may have created, replaced or dropped the table since it was looked up.
       disk_->TableList()->Load();
       TKRBTableListEntry listed_now;
       const bool exists_now = disk_->TableList()->FindEntry(name, listed_now);
       if (exists_now != replacing || (replacing && listed_now.TableID() != old_entry.TableID()))
         RaiseEngineError("Error - table '%s' is in use", {name}, 10779);
-    } catch (...) {
-      disk_->UnlockTables(true);
-      throw;
     }
     try {
       disk_->TableList()->Load();
@@ -519,7 +549,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       CreateAutoincSequences();
       CreateRecordManager();
       GetRecordBufferInfo(cursor);
-      if (ConstraintDefs().HasForeignKey) CreateForeignKeys(cursor);
+      if (ConstraintDefs().HasForeignKey) CreateForeignKeys(cursor, parents);
       SaveMetadataFile(SystemSessionID);
       most_updated_->OpenMostUpdatedFile(entry_.MostUpdatedPage(), true);
       SaveMostUpdated(SystemSessionID);
@@ -527,13 +557,14 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       pm.CommitPages(SystemSessionID, true);
     } catch (...) {
       // Nothing of the new table stays behind, and a replaced table is listed again.
+      // Each step is best effort: the create's error is the one reported. What a failed step
+      // leaves are pages of the new table that no entry names (free space lost, never data),
+      // or, when the list cannot be written back, the state of the last commit, in which the
+      // new table was never listed.
       std::exception_ptr failure = std::current_exception();
       CloseStructures();
-      try {
-        pm.RollbackPages(SystemSessionID);
-      } catch (...) {
-      }
-      try {
+      IgnoreCleanupFailure([&] { pm.RollbackPages(SystemSessionID); });
+      IgnoreCleanupFailure([&] {
         TKRBTableListFile& list = *disk_->TableList();
         list.Load();
         TKRBTableListEntry listed_entry;
@@ -541,33 +572,26 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
           list.DeleteEntry(name);
         if (replacing && !list.TableExists(name)) list.AddEntry(old_entry);
         list.Save();
-      } catch (...) {
-      }
+      });
       DeleteInternalFiles(entry);
-      try {
-        pm.CommitPages(SystemSessionID, true);
-      } catch (...) {
-      }
-      disk_->UnlockTables(true);
+      IgnoreCleanupFailure([&] { pm.CommitPages(SystemSessionID, true); });
       std::rethrow_exception(failure);
     }
     CloseStructures();
-    UnlockTablesOrRaise(true, 10617);
+    tables.Release(10617);
   } catch (...) {
-    release_old();
+    old_lock.reset();
     entry_ = entry;
     throw;
   }
-  release_old();
+  old_lock.reset();
   if (replacing) {
-    // The old table's storage goes now that its entry has been replaced.
+    // The old table's storage goes now that its entry has been replaced. Its entry is gone
+    // from the list, so storage a failure leaves behind is free space lost, never data.
     TKRBDiskTableData old(disk_);
     old.entry_ = old_entry;
     old.SetTableName(name);
-    try {
-      old.FreeStorage();
-    } catch (...) {
-    }
+    IgnoreCleanupFailure([&] { old.FreeStorage(); });
   }
   entry_ = entry;
   exclusive_ = false;
@@ -595,7 +619,7 @@ void TKRBDiskTableData::FreeStorage() {
 void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
   TKRBDiskPageManager& pm = Pm();
   std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
-  LockOrRaise(SystemSessionID, ltX, 10783);
+  TKRBTableLockGuard drop_lock(*this, SystemSessionID, ltX, 10783);
   try {
     // Another process may have dropped or replaced the table since it was looked up.
     if (!IsEntryCurrent(10616, 10624))
@@ -610,24 +634,17 @@ void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
     }
     CloseStructures();
     pm.CommitPages(SystemSessionID, true);
-    std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
-    LockTablesOrRaise(true, 10785);
-    try {
-      disk_->TableList()->Load();
-      disk_->TableList()->DeleteEntry(TableName);
-      disk_->TableList()->Save();
-      pm.CommitPages(SystemSessionID, true);
-    } catch (...) {
-      disk_->UnlockTables(true);
-      throw;
-    }
-    UnlockTablesOrRaise(true, 10786);
+    TKRBTableListLock tables(*disk_, true, 10785);
+    disk_->TableList()->Load();
+    disk_->TableList()->DeleteEntry(TableName);
+    disk_->TableList()->Save();
+    pm.CommitPages(SystemSessionID, true);
+    tables.Release(10786);
   } catch (...) {
-    Unlock(SystemSessionID, ltX);
     exclusive_ = false;
     throw;
   }
-  UnlockOrRaise(SystemSessionID, ltX, 10784);
+  drop_lock.Release(10784);
   try {
     FreeStorage();
   } catch (...) {
@@ -665,7 +682,7 @@ void TKRBDiskTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions)
       RaiseEngineError("Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists",
                        {TableName}, 11493);
     // Readers and writers of other sessions are kept out while the rows go.
-    LockOrRaise(sid, ltRW, 10533);
+    TKRBTableLockGuard write(*this, sid, ltRW, 10533);
     try {
       Refresh(sid);
       RecordManager->EmptyTable(sid);
@@ -673,10 +690,9 @@ void TKRBDiskTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions)
       Publish(sid, true);
     } catch (...) {
       Abort(sid);
-      Unlock(sid, ltRW);
       throw;
     }
-    UnlockOrRaise(sid, ltRW, 10534);
+    write.Release(10534);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -697,19 +713,11 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
   TKRBDiskPageManager& pm = Pm();
   TKRBTableListEntry entry;
   {
-    std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
-    LockTablesOrRaise(false, 10790);
-    bool target_taken = false;
-    bool found = false;
-    try {
-      disk_->TableList()->Load();
-      target_taken = disk_->TableList()->TableExists(new_name) && !SameName(new_name, old_name);
-      found = disk_->TableList()->FindEntry(old_name, entry);
-    } catch (...) {
-      disk_->UnlockTables(false);
-      throw;
-    }
-    UnlockTablesOrRaise(false, 10794);
+    TKRBTableListLock tables(*disk_, false, 10790);
+    disk_->TableList()->Load();
+    const bool target_taken = disk_->TableList()->TableExists(new_name) && !SameName(new_name, old_name);
+    const bool found = disk_->TableList()->FindEntry(old_name, entry);
+    tables.Release(10794);
     if (target_taken)
       RaiseEngineError("Cannot rename table '%s' to '%s' - table with such name already exists", {old_name, new_name},
                        11490);
@@ -719,7 +727,8 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
   entry_ = entry;
   SetTableName(entry.Name());
   const std::string stored_old = TableName;
-  LockOrRaise(SystemSessionID, ltX, 10792);
+  // The lock item is keyed by the old name: the name is set back before the lock goes.
+  TKRBTableLockGuard rename_lock(*this, SystemSessionID, ltX, 10792);
   exclusive_ = true;
   try {
     if (!IsEntryCurrent(10790, 10794))
@@ -733,36 +742,28 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
       throw;
     }
     CloseStructures();
-    std::lock_guard<std::recursive_mutex> list(disk_->TableListMutex());
-    LockTablesOrRaise(true, 11507);
-    try {
-      disk_->TableList()->Load();
-      if (disk_->TableList()->TableExists(new_name) && !SameName(new_name, stored_old))
-        RaiseEngineError("Cannot rename table '%s' to '%s' - table with such name already exists",
-                         {old_name, new_name}, 11490);
-      disk_->TableList()->RenameEntry(stored_old, new_name);
-      disk_->TableList()->Save();
-      pm.CommitPages(cursor.GetSessionID(), true);
-      pm.CommitPages(SystemSessionID, true);
-    } catch (...) {
-      disk_->UnlockTables(true);
-      throw;
-    }
-    UnlockTablesOrRaise(true, 11508);
+    TKRBTableListLock tables(*disk_, true, 11507);
+    disk_->TableList()->Load();
+    if (disk_->TableList()->TableExists(new_name) && !SameName(new_name, stored_old))
+      RaiseEngineError("Cannot rename table '%s' to '%s' - table with such name already exists",
+                       {old_name, new_name}, 11490);
+    disk_->TableList()->RenameEntry(stored_old, new_name);
+    disk_->TableList()->Save();
+    pm.CommitPages(cursor.GetSessionID(), true);
+    pm.CommitPages(SystemSessionID, true);
+    tables.Release(11508);
   } catch (...) {
-    try {
-      pm.RollbackPages(SystemSessionID);
-    } catch (...) {
-    }
+    // The rename's error is the one to report. Dropping the staged pages fails only when the
+    // page cache's own bookkeeping is broken (a staged page still in use), which the debug
+    // build's invariant checks catch.
+    IgnoreCleanupFailure([&] { pm.RollbackPages(SystemSessionID); });
     SetTableName(stored_old);
-    Unlock(SystemSessionID, ltX);
     exclusive_ = false;
     throw;
   }
-  // The lock item is keyed by the old name.
   SetTableName(stored_old);
   exclusive_ = false;
-  UnlockOrRaise(SystemSessionID, ltX, 10793);
+  rename_lock.Release(10793);
   SetTableName(new_name);
   entry_.SetName(new_name);
 }
@@ -920,25 +921,19 @@ void TKRBDiskTableData::Publish(std::int32_t session, bool flush) {
 }
 
 void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
-  if (!tx_write_) {
-    try {
-      Pm().RollbackPages(session);
-    } catch (...) {
-    }
-  }
+  // Runs while the write's error is on its way. Dropping the pages fails only when the page
+  // cache's own bookkeeping is broken; a re-read that fails leaves this object marked not
+  // fresh, so the next write reads the maps again.
+  if (!tx_write_) IgnoreCleanupFailure([&] { Pm().RollbackPages(session); });
   // What this object had cached of the dropped pages is read again from the committed state;
   // other objects of the table here may have seen those pages too.
   ForgetFreshness();
-  try {
-    disk_->NoteLocalTableWrite(entry_.TableID());
-  } catch (...) {
-  }
-  try {
+  IgnoreCleanupFailure([&] { disk_->NoteLocalTableWrite(entry_.TableID()); });
+  IgnoreCleanupFailure([&] {
     most_updated_image_.clear();
     if (RecordManager) Records().LoadMap(session);
     if (most_updated_) LoadMostUpdated(session);
-  } catch (...) {
-  }
+  });
 }
 
 TKRBTransaction* TKRBDiskTableData::TransactionOf(const TKRBLocalCursor& cursor) {
@@ -946,17 +941,18 @@ TKRBTransaction* TKRBDiskTableData::TransactionOf(const TKRBLocalCursor& cursor)
   return session != nullptr ? session->Transaction.get() : nullptr;
 }
 
-bool TKRBDiskTableData::LockForWrite(TKRBLocalCursor& cursor, int native_code) {
+TKRBTableLockGuard TKRBDiskTableData::LockForWrite(TKRBLocalCursor& cursor, int native_code) {
+  const std::int32_t sid = cursor.GetSessionID();
   if (TKRBTransaction* tx = TransactionOf(cursor)) {
     tx->LockTableForWrite(TableName);
     // Only one session's transaction writes a table at a time.
-    SetActiveTransaction(cursor.GetSessionID());
+    SetActiveTransaction(sid);
     tx_write_ = true;
-    return false;
+    return TKRBTableLockGuard::Adopt(*this, sid, ltRW, false);
   }
-  LockOrRaise(cursor.GetSessionID(), ltRW, native_code);
+  LockOrRaise(sid, ltRW, native_code);
   tx_write_ = false;
-  return true;
+  return TKRBTableLockGuard::Adopt(*this, sid, ltRW, true);
 }
 
 void TKRBDiskTableData::LockRecordForEdit(TKRBLocalCursor& cursor) {
@@ -966,12 +962,8 @@ void TKRBDiskTableData::LockRecordForEdit(TKRBLocalCursor& cursor) {
     LockOrRaise(sid, ltIRW, 10552);
     UnlockOrRaise(sid, ltIRW, 10554);
   }
-  const TKRBRecordID id = cursor.RecordID;
-  if (!LockRecord(sid, id))
-    RaiseEngineError(
-        "Error editing record - cannot lock record in '%s' mode. TableName = '%s', SessionID = %d, PageNo = %d, "
-        "PageItemNo = %d",
-        {"U", TableName, sid, id.PageNo, static_cast<int>(id.ItemNo)}, 10583);
+  // Held until the edit is posted or cancelled (UpdateRecord, CancelEdit, CloseCursor).
+  if (!LockRecord(sid, cursor.RecordID)) RaiseRecordLockError(sid, cursor.RecordID, 10583);
   cursor.EditLocked = true;
 }
 
@@ -980,11 +972,7 @@ void TKRBDiskTableData::CancelEdit(TKRBLocalCursor& cursor, bool is_insert) {
   if (is_insert) return;
   const std::int32_t sid = cursor.GetSessionID();
   cursor.EditLocked = false;
-  if (!UnlockRecord(sid, cursor.RecordID))
-    RaiseEngineError(
-        "Error editing or deleting record - cannot unlock record in '%s' mode. TableName = '%s', SessionID = %d, "
-        "PageNo = %d, PageItemNo = %d",
-        {"U", TableName, sid, cursor.RecordID.PageNo, static_cast<int>(cursor.RecordID.ItemNo)}, 10581);
+  if (!UnlockRecord(sid, cursor.RecordID)) RaiseRecordUnlockError(sid, cursor.RecordID, 10581);
 }
 
 void TKRBDiskTableData::BeginTransaction(std::int32_t session_id) {
@@ -1184,24 +1172,21 @@ void TKRBDiskTableData::ApplyDefaults(TKRBLocalCursor& cursor, std::uint8_t* buf
     return;
   }
   const std::int32_t sid = cursor.GetSessionID();
-  const bool own = LockForWrite(cursor, 10550);
-  try {
+  TKRBTableLockGuard write = LockForWrite(cursor, 10550);
+  {
     DataLock data(*this);
     try {
       Refresh(sid);
       TKRBTableData::ApplyDefaults(cursor, buffer, with_autoinc);
       SaveMostUpdated(sid);
-      if (own) Pm().CommitPages(sid);
-      MarkPublished(sid, own);
+      if (write.Held()) Pm().CommitPages(sid);
+      MarkPublished(sid, write.Held());
     } catch (...) {
       Abort(sid);
       throw;
     }
-  } catch (...) {
-    if (own) Unlock(sid, ltRW);
-    throw;
   }
-  if (own) UnlockOrRaise(sid, ltRW, 10551);
+  write.Release(10551);
 }
 
 std::int64_t TKRBDiskTableData::GetLastAutoincValue(std::int32_t field_no, TKRBBaseSession* session) {
@@ -1215,8 +1200,8 @@ void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* 
   // The cursor's session writes the sequence; the engine's own session has no slot in the
   // table's locks file.
   const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : SystemSessionID;
-  LockOrRaise(sid, ltRW, 10586);
-  try {
+  TKRBTableLockGuard write(*this, sid, ltRW, 10586);
+  {
     std::lock_guard<std::recursive_mutex> structure(disk_->StructureMutex());
     DataLock data(*this);
     try {
@@ -1229,11 +1214,8 @@ void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* 
       Abort(sid);
       throw;
     }
-  } catch (...) {
-    Unlock(sid, ltRW);
-    throw;
   }
-  UnlockOrRaise(sid, ltRW, 10585);
+  write.Release(10585);
 }
 
 template <typename Write>
@@ -1253,16 +1235,9 @@ bool TKRBDiskTableData::StagedWrite(std::int32_t session, Write&& write) {
 
 template <typename Write>
 bool TKRBDiskTableData::LockedWrite(TKRBLocalCursor& cursor, int lock_code, int unlock_code, Write&& write) {
-  const std::int32_t sid = cursor.GetSessionID();
-  const bool own = LockForWrite(cursor, lock_code);
-  bool done = false;
-  try {
-    done = StagedWrite(sid, std::forward<Write>(write));
-  } catch (...) {
-    if (own) Unlock(sid, ltRW);
-    throw;
-  }
-  if (own) UnlockOrRaise(sid, ltRW, unlock_code);
+  TKRBTableLockGuard lock = LockForWrite(cursor, lock_code);
+  const bool done = StagedWrite(cursor.GetSessionID(), std::forward<Write>(write));
+  lock.Release(unlock_code);
   return done;
 }
 
@@ -1324,11 +1299,7 @@ bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
     // The edit is posted: its record lock goes.
     if (cursor.EditLocked) {
       cursor.EditLocked = false;
-      if (!UnlockRecord(sid, cursor.RecordID))
-        RaiseEngineError(
-            "Error editing or deleting record - cannot unlock record in '%s' mode. TableName = '%s', "
-            "SessionID = %d, PageNo = %d, PageItemNo = %d",
-            {"U", TableName, sid, cursor.RecordID.PageNo, static_cast<int>(cursor.RecordID.ItemNo)}, 10582);
+      if (!UnlockRecord(sid, cursor.RecordID)) RaiseRecordUnlockError(sid, cursor.RecordID, 10582);
     }
   });
 }
@@ -1336,81 +1307,48 @@ bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
 bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10560);
   const std::int32_t sid = cursor.GetSessionID();
-  const bool own = LockForWrite(cursor, 10561);
+  TKRBTableLockGuard write = LockForWrite(cursor, 10561);
   // Nobody may be editing the record that goes.
-  const TKRBRecordID locked = cursor.RecordID;
-  try {
-    if (!LockRecord(sid, locked))
-      RaiseEngineError(
-          "Error editing record - cannot lock record in '%s' mode. TableName = '%s', SessionID = %d, PageNo = %d, "
-          "PageItemNo = %d",
-          {"U", TableName, sid, locked.PageNo, static_cast<int>(locked.ItemNo)}, 10562);
-  } catch (...) {
-    if (own) Unlock(sid, ltRW);
-    throw;
-  }
-  bool done = false;
-  try {
-    done = StagedWrite(sid, [&](bool& written) {
-      if (ConstraintManager && HasDeleteActions()) ApplyForeignKeyActions(cursor, false);
-      TKRBRecordID neighbour;
-      const bool has_neighbour = FindDeleteNeighbour(cursor, neighbour);
-      const TKRBRecordID id = cursor.RecordID;
-      if (HasIndexes()) {
-        IndexManager->DeleteKeys(cursor);
-      } else {
-        TKRBNavigationInfo nav;
-        nav.SessionID = sid;
-        nav.Mode = grmCurrent;
-        nav.RecordID = id;
-        nav.Buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
-        RecordManager->GetRecord(nav);
-      }
-      TKRBRecordID del = id;
-      if (!RecordManager->DeleteRecord(del, sid)) return;
-      Publish(sid);
-      written = true;
-      FreeBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
-      if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt() && cursor.Bitmap()->Contains(id))
-        cursor.Bitmap()->Remove(id);
-      if (GetRecordCount() > 0 && has_neighbour) {
-        cursor.RecordID = neighbour;
-        cursor.Bof = cursor.Eof = false;
-      } else {
-        cursor.SetBOF();
-      }
-    });
-  } catch (...) {
-    try {
-      UnlockRecord(sid, locked);
-    } catch (...) {
+  TKRBRecordLockGuard record(*this, sid, cursor.RecordID, 10562);
+  const bool done = StagedWrite(sid, [&](bool& written) {
+    if (ConstraintManager && HasDeleteActions()) ApplyForeignKeyActions(cursor, false);
+    TKRBRecordID neighbour;
+    const bool has_neighbour = FindDeleteNeighbour(cursor, neighbour);
+    const TKRBRecordID id = cursor.RecordID;
+    if (HasIndexes()) {
+      IndexManager->DeleteKeys(cursor);
+    } else {
+      TKRBNavigationInfo nav;
+      nav.SessionID = sid;
+      nav.Mode = grmCurrent;
+      nav.RecordID = id;
+      nav.Buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+      RecordManager->GetRecord(nav);
     }
-    if (own) Unlock(sid, ltRW);
-    throw;
-  }
-  bool unlocked = false;
-  try {
-    unlocked = UnlockRecord(sid, locked);
-  } catch (...) {
-    if (own) Unlock(sid, ltRW);
-    throw;
-  }
-  if (!unlocked) {
-    if (own) Unlock(sid, ltRW);
-    RaiseEngineError(
-        "Error editing or deleting record - cannot unlock record in '%s' mode. TableName = '%s', SessionID = %d, "
-        "PageNo = %d, PageItemNo = %d",
-        {"U", TableName, sid, locked.PageNo, static_cast<int>(locked.ItemNo)}, 10563);
-  }
-  if (own) UnlockOrRaise(sid, ltRW, 10564);
+    TKRBRecordID del = id;
+    if (!RecordManager->DeleteRecord(del, sid)) return;
+    Publish(sid);
+    written = true;
+    FreeBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
+    if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt() && cursor.Bitmap()->Contains(id))
+      cursor.Bitmap()->Remove(id);
+    if (GetRecordCount() > 0 && has_neighbour) {
+      cursor.RecordID = neighbour;
+      cursor.Bof = cursor.Eof = false;
+    } else {
+      cursor.SetBOF();
+    }
+  });
+  record.Release(10563);
+  write.Release(10564);
   return done;
 }
 
 void TKRBDiskTableData::DeleteRecords(TKRBLocalCursor& cursor) {
   if (!RecordManager) throw EKRBException("Nil pointer occured", 11312);
   const std::int32_t sid = cursor.GetSessionID();
-  const bool own = LockForWrite(cursor, 11313);
-  try {
+  TKRBTableLockGuard write = LockForWrite(cursor, 11313);
+  {
     TKRBDiskTableScope read(*this, sid);
     DataLock data(*this);
     SnapshotRecordCount = GetRecordCount();
@@ -1434,27 +1372,21 @@ void TKRBDiskTableData::DeleteRecords(TKRBLocalCursor& cursor) {
       if (built) cursor.Bitmap()->SetBuilt(false);
     }
     cursor.SetBOF();
-  } catch (...) {
-    if (own) Unlock(sid, ltRW);
-    throw;
   }
-  if (own) UnlockOrRaise(sid, ltRW, 11314);
+  write.Release(11314);
 }
 
 void TKRBDiskTableData::UpdateRecords(TKRBLocalCursor& cursor, const std::vector<std::string>& field_names,
                                       const std::vector<TKRBVariant*>& values, bool skip_foreign_keys) {
   if (!RecordManager) throw EKRBException("Nil pointer occured", 11451);
   const std::int32_t sid = cursor.GetSessionID();
-  const bool own = LockForWrite(cursor, 11452);
-  try {
+  TKRBTableLockGuard write = LockForWrite(cursor, 11452);
+  {
     TKRBDiskTableScope read(*this, sid);
     DataLock data(*this);
     TKRBTableData::UpdateRecords(cursor, field_names, values, skip_foreign_keys);
-  } catch (...) {
-    if (own) Unlock(sid, ltRW);
-    throw;
   }
-  if (own) UnlockOrRaise(sid, ltRW, 11453);
+  write.Release(11453);
 }
 
 // ---- BLOBs ------------------------------------------------------------------------------

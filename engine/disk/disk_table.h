@@ -31,6 +31,57 @@
 namespace krb {
 
 class TKRBTransaction;
+class TKRBDiskTableData;
+
+// A table lock of one session for a scope: RW around a write, X around a structure change.
+// Release() gives it back at the operation's normal end and raises `unlock_code` ("cannot unlock
+// table") when that fails; a scope left by an error gives it back without raising, so that the
+// error on its way stays the one reported.
+class TKRBTableLockGuard {
+ public:
+  // Raises `lock_code` ("cannot lock table") when the lock is not had in time.
+  TKRBTableLockGuard(TKRBDiskTableData& table, std::int32_t session, std::uint8_t type, int lock_code);
+  // Takes over a lock the caller already holds; `held` false: nothing to give back (a write
+  // inside a transaction works under the transaction's lock).
+  static TKRBTableLockGuard Adopt(TKRBDiskTableData& table, std::int32_t session, std::uint8_t type, bool held) {
+    return TKRBTableLockGuard(table, session, type, held);
+  }
+  ~TKRBTableLockGuard();
+  TKRBTableLockGuard(const TKRBTableLockGuard&) = delete;
+  TKRBTableLockGuard& operator=(const TKRBTableLockGuard&) = delete;
+
+  void Release(int unlock_code);
+  bool Held() const { return held_; }
+  // The lock outlives the scope: a cursor's IS or X, given back when the cursor closes.
+  void Keep() { held_ = false; }
+
+ private:
+  TKRBTableLockGuard(TKRBDiskTableData& table, std::int32_t session, std::uint8_t type, bool held)
+      : table_(table), session_(session), type_(type), held_(held) {}
+
+  TKRBDiskTableData& table_;
+  std::int32_t session_;
+  std::uint8_t type_;
+  bool held_;
+};
+
+// The edit lock (mode "U") of one record for a scope, as TKRBTableLockGuard: taken or raises
+// `lock_code`; Release() raises `unlock_code` when it cannot be given back.
+class TKRBRecordLockGuard {
+ public:
+  TKRBRecordLockGuard(TKRBDiskTableData& table, std::int32_t session, const TKRBRecordID& id, int lock_code);
+  ~TKRBRecordLockGuard();
+  TKRBRecordLockGuard(const TKRBRecordLockGuard&) = delete;
+  TKRBRecordLockGuard& operator=(const TKRBRecordLockGuard&) = delete;
+
+  void Release(int unlock_code);
+
+ private:
+  TKRBDiskTableData& table_;
+  std::int32_t session_;
+  TKRBRecordID id_;
+  bool held_ = true;
+};
 
 class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
  public:
@@ -157,16 +208,18 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
 
  private:
   friend class TKRBDiskTableScope;
+  friend class TKRBTableLockGuard;
+  friend class TKRBRecordLockGuard;
   TKRBDiskPageManager& Pm();
   TKRBDiskRecordManager& Records();
   bool Lock(std::int32_t session, std::uint8_t type);
   bool Unlock(std::int32_t session, std::uint8_t type);
   void LockOrRaise(std::int32_t session, std::uint8_t type, int native_code);
   void UnlockOrRaise(std::int32_t session, std::uint8_t type, int native_code);
+  [[noreturn]] void RaiseRecordLockError(std::int32_t session, const TKRBRecordID& id, int native_code) const;
+  [[noreturn]] void RaiseRecordUnlockError(std::int32_t session, const TKRBRecordID& id, int native_code) const;
   // The table's entry in the table list, read under the shared Tables byte.
   bool ReadEntry(const std::string& name, TKRBTableListEntry& entry, int lock_code, int unlock_code);
-  void LockTablesOrRaise(bool exclusive, int native_code);
-  void UnlockTablesOrRaise(bool exclusive, int native_code);
 
   void OpenStructures(std::int32_t session);
   void CloseStructures();
@@ -186,8 +239,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
 
   // The transaction of the cursor's session, or nil.
   static TKRBTransaction* TransactionOf(const TKRBLocalCursor& cursor);
-  // Before a write: the transaction's IRW (returns false), or RW of its own (returns true).
-  bool LockForWrite(TKRBLocalCursor& cursor, int native_code);
+  // Before a write: the transaction's IRW (nothing for the guard to give back), or RW of its own.
+  TKRBTableLockGuard LockForWrite(TKRBLocalCursor& cursor, int native_code);
   // How many low bits of a bookmark hold the item number.
   std::int32_t BookmarkItemBits();
   // An index change of a table opened exclusively by the cursor (else native_code): staged, then

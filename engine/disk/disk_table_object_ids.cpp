@@ -4,6 +4,7 @@
 // the largest stored ID when the file opens and whenever a table's definitions are loaded.
 #include <algorithm>
 
+#include "engine/base/cleanup.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_table.h"
 
@@ -39,29 +40,29 @@ std::int32_t TKRBDiskTableData::LargestStoredObjectID(const TKRBTableListEntry& 
 }
 
 void TKRBDiskDatabaseData::SeedObjectIDs() {
-  std::lock_guard<std::recursive_mutex> list_guard(table_list_mutex_);
   std::vector<TKRBTableListEntry> entries;
-  if (!RetryLock(LockParams(), [this] { return LockTables(false); })) return;
-  try {
-    table_list_->Load();
-    std::vector<std::string> names;
-    table_list_->GetTableNames(names);
-    for (const std::string& name : names) {
-      TKRBTableListEntry entry;
-      if (table_list_->FindEntry(name, entry)) entries.push_back(entry);
+  {
+    TKRBTableListLock tables(*this, false, std::try_to_lock);
+    if (!tables.Held()) return;
+    try {
+      table_list_->Load();
+      std::vector<std::string> names;
+      table_list_->GetTableNames(names);
+      for (const std::string& name : names) {
+        TKRBTableListEntry entry;
+        if (table_list_->FindEntry(name, entry)) entries.push_back(entry);
+      }
+    } catch (...) {
+      entries.clear();
     }
-  } catch (...) {
-    entries.clear();
   }
-  UnlockTables(false);
   // A table whose definitions cannot be read now raises when it is opened, and its IDs are
   // taken into account then.
   for (const TKRBTableListEntry& entry : entries) {
-    try {
+    IgnoreCleanupFailure([&] {
       TKRBDiskTableData table(this);
       KeepObjectIDsAbove(table.LargestStoredObjectID(entry));
-    } catch (...) {
-    }
+    });
   }
 }
 

@@ -149,6 +149,80 @@ TEST_F(DiskTableTest, EmptyRenameAndDropWithIndexesAndConstraints) {
   EXPECT_EQ(UsedPages(s), before);
 }
 
+// The parent of a foreign key is looked up and locked while the new table is created, and the
+// key holds after the file is opened again.
+TEST_F(DiskTableTest, ATableWithAForeignKeyIsCreatedAndItsKeyHoldsAfterReopening) {
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& animals = Open(s, "ANIMALS");
+  ASSERT_EQ(Insert(animals, 1, "Hahn"), 0);
+  Close(animals);
+  {
+    TKRBFieldDefs fields;
+    TKRBIndexDefs indexes;
+    TKRBConstraintDefs constraints;
+    AddField(fields, "ID", aftInteger);
+    AddField(fields, "ANIMAL", aftInteger);
+    AddKeyConstraint(constraints, *AddIndex(indexes, "PK_ENTRIES", {"ID"}, true));
+    TKRBConstraintDefForeignKey* fk = constraints.AddForeignKey();
+    fk->SetName("FK_ENTRY_ANIMAL");
+    fk->Name1 = "ANIMALS";
+    fk->Columns.push_back({"ANIMAL", -1});
+    fk->OnDelete = fk->OnUpdate = frCascade;
+    TKRBLocalCursor creator;
+    creator.Session = &s;
+    creator.TableName = "ENTRIES";
+    creator.CreateTable(fields, indexes, constraints);
+  }
+  // Nothing of the creation holds the parent.
+  Close(Open(s, "ANIMALS", true));
+
+  DropDatabaseObject();
+  SetUpDatabaseObject();
+  TKRBLocalSession& again = Connect();
+  TKRBLocalCursor& entries = Open(again, "ENTRIES");
+  auto insert = [&](int id, int animal) {
+    entries.StartNewRecord();
+    entries.SetField("ID", *Int(id));
+    entries.SetField("ANIMAL", *Int(animal));
+    entries.PostRecord(true);
+    return entries.Status;
+  };
+  EXPECT_EQ(insert(1, 1), 0) << entries.LastError;
+  EXPECT_NE(insert(2, 7), 0) << "no animal 7";
+  EXPECT_NE(entries.LastError.find("11420"), std::string::npos) << entries.LastError;
+  TKRBLocalCursor& parent = Open(again, "ANIMALS");
+  parent.SetBOF();
+  ASSERT_EQ(parent.GetRecord(grmNext), grrRead);
+  parent.DeleteRecord();
+  EXPECT_EQ(parent.Status, 0) << parent.LastError;
+  EXPECT_EQ(entries.GetRecordCount(), 0) << "the cascade reached the child";
+}
+
+// Writes and structure changes that fail give their table lock and the table list back at once.
+TEST_F(DiskTableTest, FailedWritesAndStructureChangesGiveTheirLocksBack) {
+  TKRBLocalSession& s = Connect();
+  TKRBLocalSession& other = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& a = Open(s, "ANIMALS");
+  TKRBLocalCursor& b = Open(other, "ANIMALS");
+  ASSERT_EQ(Insert(a, 1, "Hahn"), 0) << a.LastError;
+  EXPECT_NE(Insert(a, 2, "Hahn"), 0) << "the name is taken";
+  EXPECT_EQ(Insert(b, 3, "Ente"), 0) << b.LastError;
+
+  TKRBLocalCursor renamer;
+  renamer.Session = &s;
+  renamer.TableName = "ANIMALS";
+  EXPECT_ENGINE_ERROR(renamer.RenameTable("BIRDS"), 10792);  // the open cursors hold IS: no X
+  Close(a);
+  Close(b);
+  CreateAnimals(s, "BIRDS");
+  EXPECT_ENGINE_ERROR(renamer.RenameTable("BIRDS"), 11490);  // the name is taken
+  renamer.RenameTable("HENS");
+  EXPECT_TRUE(other.TableExists("HENS"));
+  Close(Open(other, "HENS", true));
+}
+
 TEST_F(DiskTableTest, TableInUseRefusesStructureChanges) {
   TKRBLocalSession& s = Connect();
   CreateAnimals(s);

@@ -32,12 +32,7 @@ void StoreFileHeader(std::uint8_t* data, std::int32_t size) {
 class PageHold {
  public:
   PageHold(TKRBPageManager& pm, TKRBPagePtr page) : pm_(pm), page_(std::move(page)) {}
-  ~PageHold() {
-    try {
-      if (page_) pm_.ReleasePage(page_);
-    } catch (...) {
-    }
-  }
+  ~PageHold() { pm_.ReleasePageOnCleanup(page_); }
   PageHold(const PageHold&) = delete;
   PageHold& operator=(const PageHold&) = delete;
   TKRBPage* operator->() const { return page_.get(); }

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/crypto/crc32.h"
+#include "engine/base/cleanup.h"
 #include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
 #include "platform/rtl/exceptions.h"
@@ -216,7 +217,9 @@ void InvalidateAndRemove(rtl::FileEnv& fs, std::unique_ptr<rtl::FileHandle>& jou
     if (flush) journal->Flush();
   });
   journal.reset();
-  Guard(name, [&] { fs.RemoveFile(name); });
+  // Ignoring a failed removal is safe: the empty journal left behind is dead, the next commit's
+  // Begin and the next open remove it. Raising here would report a final commit as failed.
+  IgnoreCleanupFailure([&] { fs.RemoveFile(name); });
 }
 
 }  // namespace
@@ -234,12 +237,11 @@ TKRBJournal::TKRBJournal(rtl::FileEnv& file_system, rtl::FileHandle& database)
 
 TKRBJournal::~TKRBJournal() {
   if (state_ == State::kOpen) {
-    // The database was not touched yet: the journal is of no use to anyone.
-    try {
-      file_.reset();
-      fs_.RemoveFile(journal_name_);
-    } catch (...) {
-    }
+    // The database was not touched yet: the journal is of no use to anyone. A journal that is
+    // still open is never hot, so one left behind by a failed removal is harmless (the next
+    // Begin or open removes it).
+    file_.reset();
+    IgnoreCleanupFailure([&] { fs_.RemoveFile(journal_name_); });
   }
   // A sealed journal stays: it is hot, and the next open of the database plays it back.
 }
@@ -360,6 +362,8 @@ void TKRBJournal::Seal(bool flush) {
 
 void TKRBJournal::Invalidate(bool flush) {
   assert(state_ != State::kIdle);
+  // A failed cut raises with the journal still open and in its state: RollBack can still play
+  // it back. Once the cut is done the handle is gone and the journal idle.
   InvalidateAndRemove(fs_, file_, journal_name_, flush);
   state_ = State::kIdle;
   saved_.clear();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "engine/testing/journal_crash_workload.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/test_data.h"
+#include "platform/rtl/exceptions.h"
 
 namespace krb {
 namespace {
@@ -149,6 +151,60 @@ TEST_F(JournalTest, RollBackOfAFailedCommitRestoresPagesHeaderAndSize) {
   EXPECT_FALSE(journal.IsActive());
   EXPECT_EQ(ReadAll(db_), original_);
   EXPECT_FALSE(std::filesystem::exists(JournalFileName(db_)));
+}
+
+// The real files, except that removing a journal fails (a folder that lost its write permission
+// after the journal was created, say).
+class JournalRemovalFails final : public rtl::FileEnv {
+ public:
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    return base_.OpenFile(path, access, share, creation);
+  }
+  bool FileExists(const std::string& path) override { return base_.FileExists(path); }
+  void RemoveFile(const std::string& path) override {
+    if (failing) throw rtl::EOSError("Zugriff verweigert", EACCES);
+    base_.RemoveFile(path);
+  }
+  void SyncFolder(const std::string& folder) override { base_.SyncFolder(folder); }
+  bool failing = true;
+
+ private:
+  rtl::FileEnv& base_ = rtl::DefaultFileEnv();
+};
+
+// Once the journal is cut to nothing the commit or rollback is final; a removal that fails after
+// that leaves a dead journal, never an active journal without its file.
+TEST_F(JournalTest, AFailedRemovalAfterTheCutLeavesTheJournalIdle) {
+  for (const bool roll_back : {false, true}) {
+    SCOPED_TRACE(roll_back ? "rollback" : "finish");
+    WriteAll(db_, original_);
+    JournalRemovalFails fs;
+    auto db = fs.OpenFile(db_, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
+                          rtl::FileCreation::kOpenExisting);
+    TKRBJournal journal(fs, *db);
+    journal.Begin(Start(true), true);
+    journal.AddPage(Page(1));
+    journal.Seal(true);
+    Bytes x(kPage, 'X');
+    db->WriteAt(Page(1), x.data(), x.size());
+    if (roll_back) {
+      EXPECT_NO_THROW(journal.RollBack());
+      EXPECT_EQ(ReadAll(db_), original_);
+    } else {
+      EXPECT_NO_THROW(journal.Finish(true));
+    }
+    EXPECT_FALSE(journal.IsActive());
+    EXPECT_NO_THROW(journal.RollBack()) << "nothing left to roll back";
+    ASSERT_TRUE(std::filesystem::exists(JournalFileName(db_)));
+    EXPECT_EQ(std::filesystem::file_size(JournalFileName(db_)), 0u) << "the journal left behind is dead";
+
+    // The next commit clears the dead journal away; the open does too.
+    fs.failing = false;
+    journal.Begin(Start(true), true);
+    journal.Finish(true);
+    EXPECT_FALSE(std::filesystem::exists(JournalFileName(db_)));
+  }
 }
 
 TEST_F(JournalTest, RecoveryPlaysBackAHotJournalBeforeAnythingIsRead) {

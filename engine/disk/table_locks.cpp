@@ -4,6 +4,7 @@
 
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/value_text.h"
@@ -330,7 +331,9 @@ bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, con
     if (TickDifference(rtl::GetTickCount(), wait_start) >= total_wait_ || WaitCancelled()) break;
     rtl::Sleep(GetWaitDelay(wait_start));  // outside the manager's mutex
   }
-  try {
+  // The refusal is the answer; tidying the waiter's entry only saves memory, and an entry left
+  // behind is reused by the session's next lock.
+  IgnoreCleanupFailure([&] {
     rtl::CriticalSectionGuard guard(lock_);
     if (Item* item = FindTableItem(table_name)) {
       if (SessionEntry* entry = FindSessionEntry(*item, session)) {
@@ -339,8 +342,7 @@ bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, con
       }
       if (item->Entries.empty()) FreeTableItem(item);
     }
-  } catch (...) {
-  }
+  });
   return false;
 }
 

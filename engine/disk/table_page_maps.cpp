@@ -17,12 +17,7 @@ namespace {
 class Held {
  public:
   Held(TKRBPageManager& pm, TKRBPagePtr page) : pm_(pm), page_(std::move(page)) {}
-  ~Held() {
-    try {
-      if (page_) pm_.ReleasePage(page_);
-    } catch (...) {
-    }
-  }
+  ~Held() { pm_.ReleasePageOnCleanup(page_); }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
   const TKRBPagePtr& operator*() const { return page_; }

@@ -1,4 +1,5 @@
 // Arithmetic, CAST, string, date and BLOB nodes of the expression tree.
+#include <atomic>
 #include <cmath>
 
 #include "engine/base/krb_exception.h"
@@ -412,6 +413,27 @@ TKRBExprNodeBLOBFunction::TKRBExprNodeBLOBFunction(bool is_hex, const std::strin
 
 TKRBVariant& TKRBExprNodeBLOBFunction::Evaluate() {
   if (Kind != ekToBlob) RaiseEngineError("Unknown operator: '%s'", {ExprKindName(Kind)}, 11343);
+  return Value;
+}
+
+// ---- LASTAUTOINC ------------------------------------------------------------------------------
+
+namespace {
+std::atomic<TKRBAutoincReaderFactory> autoinc_reader_factory{nullptr};
+}  // namespace
+
+void SetAutoincReaderFactory(TKRBAutoincReaderFactory factory) { autoinc_reader_factory.store(factory); }
+
+TKRBExprNodeSystem::TKRBExprNodeSystem(const TKRBAutoincTarget& target) : TKRBExprNode(ekLastAutoInc), Target(target) {
+  const TKRBAutoincReaderFactory factory = autoinc_reader_factory.load();
+  if (factory == nullptr) throw EKRBException("Nil pointer occured", 30336);
+  Reader = factory(Target);
+  DataType = Reader->FieldType();
+}
+
+TKRBVariant& TKRBExprNodeSystem::Evaluate() {
+  Value.Clear(0);
+  Value.SetAsLargeInt(Reader->LastValue());
   return Value;
 }
 

@@ -203,6 +203,43 @@ class TKRBSubQueryRunner {
   virtual void Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) = 0;
 };
 
+// What LASTAUTOINC reads: the last autoincrement value of a table's field. The dataset
+// components implement it on a read-only table component and register it
+// (SetAutoincReaderFactory); the table is opened when the node is built, so a table or field
+// that is missing fails the parse.
+struct TKRBAutoincTarget {
+  std::string SessionName;
+  std::string DatabaseName;
+  std::string TableName;
+  std::string FieldName;
+  bool InMemory = false;
+};
+
+class TKRBAutoincReader {
+ public:
+  virtual ~TKRBAutoincReader() = default;
+  // The field's declared type.
+  virtual std::uint8_t FieldType() const = 0;
+  virtual std::int64_t LastValue() = 0;
+};
+
+using TKRBAutoincReaderFactory = std::unique_ptr<TKRBAutoincReader> (*)(const TKRBAutoincTarget& target);
+void SetAutoincReaderFactory(TKRBAutoincReaderFactory factory);
+
+// LASTAUTOINC ( [MEMORY] [database] table, field ): a LargeInt.
+class TKRBExprNodeSystem : public TKRBExprNode {
+ public:
+  // Opens the table through the registered reader ("Nil pointer occured" without one).
+  explicit TKRBExprNodeSystem(const TKRBAutoincTarget& target);
+  TKRBVariant& Evaluate() override;
+  std::uint8_t GetDataType() override { return DataType; }
+  std::int32_t GetDataSize() override { return 0; }
+
+  TKRBAutoincTarget Target;
+  std::uint8_t DataType = 0;
+  std::unique_ptr<TKRBAutoincReader> Reader;
+};
+
 // A scalar sub-query; its subclasses are IN and EXISTS. The text is rebuilt from tokens with
 // every quote doubled, so a literal stays one literal. A result is kept for one execution of
 // the statement only (ResetForExecution forgets it), so new parameter values take effect.

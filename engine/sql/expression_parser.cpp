@@ -33,7 +33,8 @@ const std::int32_t kwAnd = KeywordId("AND"), kwOr = KeywordId("OR"), kwNot = Key
                    kwMime64 = KeywordId("MIME64"), kwExtract = KeywordId("EXTRACT"), kwToDate = KeywordId("TODATE"),
                    kwToString = KeywordId("TOSTRING"), kwSubstring = KeywordId("SUBSTRING"),
                    kwPosition = KeywordId("POSITION"), kwPos = KeywordId("POS"), kwLength = KeywordId("LENGTH"),
-                   kwRandom = KeywordId("RANDOM"), kwRand = KeywordId("RAND");
+                   kwRandom = KeywordId("RANDOM"), kwRand = KeywordId("RAND"),
+                   kwLastAutoInc = KeywordId("LASTAUTOINC"), kwMemory = KeywordId("MEMORY");
 
 struct KeywordKind {
   std::int32_t id;
@@ -569,8 +570,42 @@ class TKRBExpressionParser {
     Back(start);
     if (Kw(kwPosition) || Kw(kwPos)) return Position();
     if (Kw(kwLength)) return Length();
+    if (Kw(kwLastAutoInc)) return LastAutoInc();
     if (Kw(kwIsNull)) return IsNullFunction();
     return nullptr;
+  }
+
+  // LASTAUTOINC ( [MEMORY] [database] table , field )
+  NodePtr LastAutoInc() {
+    Move();
+    ExpectLeft(30086);
+    TKRBAutoincTarget target;
+    target.SessionName = e_.SessionName;
+    target.DatabaseName = e_.DatabaseName;
+    target.InMemory = e_.InMemory;
+    if (Kw(kwMemory)) {
+      target.InMemory = true;
+      Move();
+    }
+    auto name = [&](int code, const char* expected) {
+      if (t_.Kind != tktString && t_.Kind != tktBracketedString && t_.Kind != tktBackQuotedString &&
+          t_.Kind != tktReservedWord)
+        TokenError(code, expected);
+      std::string text = t_.Text;
+      Move();
+      return text;
+    };
+    target.TableName = name(30334, ",");
+    if (!Comma()) {
+      target.DatabaseName = target.TableName;
+      target.TableName = name(30334, ",");
+    }
+    if (!Comma()) TokenError(30334, ",");
+    Move();
+    target.FieldName = name(30089, ")");
+    if (!RightParen()) TokenError(30089, ")");
+    Move();
+    return std::make_unique<TKRBExprNodeSystem>(target);
   }
 
   NodePtr Literal() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/krb_exception.h"
+#include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_union.h"
 
 namespace krb {
@@ -87,13 +88,10 @@ TKRBAODataSet* TKRBLocalSQLProcessor::RunKept() {
 std::unique_ptr<TKRBSQLCommand> TKRBLocalSQLProcessor::CreateStatement(TKRBStatementKind kind, TKRBLexer& lexer) {
   TToken first;
   lexer.GetToken(first);
-  switch (kind) {
-    case TKRBStatementKind::QueryExpression:
-      return std::make_unique<TKRBSQLUnion>(lexer, Query);
-    // Data changes, DDL, transaction and database statements: one case per statement class.
-    default:
-      break;
-  }
+  if (kind == TKRBStatementKind::QueryExpression) return std::make_unique<TKRBSQLUnion>(lexer, Query);
+  // ---- INSERT, UPDATE, DELETE, table and index DDL, transactions, databases ----
+  if (std::unique_ptr<TKRBSQLCommand> statement = CreateChangeStatement(kind, lexer, Query)) return statement;
+  // ---- end of the data-changing statements ----
   RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", first, 30153);
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/storage/btree_index.h"
 
@@ -21,10 +22,7 @@ TKRBBTreePage::~TKRBBTreePage() noexcept(false) {
   if (!page_) return;
   // While an error unwinds, giving the page back must not raise a second one.
   if (std::uncaught_exceptions() > uncaught_at_creation_) {
-    try {
-      index_.ReleasePage(*this);
-    } catch (...) {
-    }
+    IgnoreCleanupFailure([this] { index_.ReleasePage(*this); });
   } else {
     index_.ReleasePage(*this);
   }

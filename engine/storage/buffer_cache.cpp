@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 
 namespace krb {
 
 TKRBRecordBufferCache::~TKRBRecordBufferCache() {
-  for (auto*& b : buffers_) {
-    try {
-      MemoryManager().FreeAndNil(b);
-    } catch (...) {
-    }
-  }
+  // A destructor cannot report; a buffer the memory manager refuses stays counted there.
+  for (auto*& b : buffers_) IgnoreCleanupFailure([&] { MemoryManager().FreeAndNil(b); });
 }
 
 std::uint8_t* TKRBRecordBufferCache::GetBuffer() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/value_text.h"
@@ -125,10 +126,8 @@ void TKRBDatabaseData::FreeAllTableData() {
       continue;
     }
     t->DetachedFromList = true;
-    try {
-      delete t;
-    } catch (...) {
-    }
+    // Freeing a table object only frees memory; the list is emptied whatever one of them does.
+    IgnoreCleanupFailure([&] { delete t; });
     // The destructor takes the object out; make sure the loop moves on regardless.
     if (!Tables.empty() && Tables.front() == t) Tables.erase(Tables.begin());
   }

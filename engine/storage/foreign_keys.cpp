@@ -1,6 +1,7 @@
 // TKRBTableData: foreign keys. Each link is kept twice: the foreign key (type 1) in the
 // referencing table and its mirroring action (type 5) in the referenced table. The other table
 // is reached through an engine-internal cursor of the same session.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -190,21 +191,36 @@ void TKRBTableData::AddForeignKey(TKRBLocalCursor& cursor, const TKRBConstraintD
   cursor.RefreshMetadata();
 }
 
+TKRBParentCursors TKRBTableData::OpenForeignKeyParents(TKRBLocalCursor& cursor, const TKRBConstraintDefs& defs,
+                                                       const std::string& own_name) {
+  TKRBParentCursors parents;
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    if (defs.GetConstraintDef(i)->ConstraintType != ctForeignKey) continue;
+    const auto& fk = static_cast<const TKRBConstraintDefForeignKey&>(*defs.GetConstraintDef(i));
+    if (SameName(own_name, fk.Name1)) continue;
+    if (std::none_of(parents.begin(), parents.end(), [&](const auto& p) { return SameName(p->TableName, fk.Name1); }))
+      parents.push_back(OpenTableCursor(cursor.Session, IsInMemory, fk.Name1, true));
+  }
+  return parents;
+}
+
 void TKRBTableData::CreateForeignKeys(TKRBLocalCursor& cursor) {
-  std::vector<std::unique_ptr<TKRBLocalCursor>> parents;
+  TKRBParentCursors parents = OpenForeignKeyParents(cursor, ConstraintDefs(), TableName);
+  CreateForeignKeys(cursor, parents);
+}
+
+void TKRBTableData::CreateForeignKeys(TKRBLocalCursor& cursor, TKRBParentCursors& parents) {
   TKRBConstraintDefs& defs = ConstraintDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
     if (defs.GetConstraintDef(i)->ConstraintType != ctForeignKey) continue;
     auto& fk = static_cast<TKRBConstraintDefForeignKey&>(*defs.GetConstraintDef(i));
     const bool same = SameName(TableName, fk.Name1);
     TKRBLocalCursor* parent = nullptr;
-    if (!same) {
-      for (auto& p : parents)
-        if (SameName(p->TableName, fk.Name1)) parent = p.get();
-      if (parent == nullptr) {
-        parents.push_back(OpenTableCursor(cursor.Session, IsInMemory, fk.Name1, true));
-        parent = parents.back().get();
-      }
+    for (auto& p : parents)
+      if (!same && SameName(p->TableName, fk.Name1)) parent = p.get();
+    if (!same && parent == nullptr) {
+      parents.push_back(OpenTableCursor(cursor.Session, IsInMemory, fk.Name1, true));
+      parent = parents.back().get();
     }
     ValidateForeignKey(fk, same ? cursor : *parent, same);
     TKRBTableData* parent_table = same ? this : parent->Table();
@@ -322,6 +338,24 @@ void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_upda
     if (!is_update && rule == frCascade) child->DeleteAllRecords();
     else ApplyActionToChildren(*child, cursor, rule, action);
   }
+}
+
+void TKRBTableData::StripForeignKeyTempPrefix(TKRBConstraintDefForeignKeyAction& def) {
+  static const std::string kPrefix = "KRBFKTNP_";
+  auto temporary = [](const std::string& name) {
+    if (name.size() < kPrefix.size() || !SameName(name.substr(0, kPrefix.size()), kPrefix)) return false;
+    if (name.size() == kPrefix.size()) RaiseEngineError("Invalid foreign key tempoaray name = %s", {name}, 11585);
+    return true;
+  };
+  const bool own = temporary(def.Name());
+  const bool linked = temporary(def.Name2);
+  if (own) {
+    const std::string plain = def.Name().substr(kPrefix.size());
+    const std::int32_t holder = ConstraintDefs().IndexOfName(plain);
+    if (holder >= 0 && ConstraintDefs().GetConstraintDef(holder) != &def) return;
+    def.SetName(plain);
+  }
+  if (linked) def.Name2 = def.Name2.substr(kPrefix.size());
 }
 
 void TKRBTableData::DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked, bool force) {

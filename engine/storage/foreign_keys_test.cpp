@@ -91,6 +91,14 @@ class ForeignKeyTest : public ::testing::Test {
     return rows;
   }
 
+  void RenameTable(const std::string& from, const std::string& to) {
+    TKRBLocalCursor renamer;
+    renamer.Session = session.get();
+    renamer.InMemory = true;
+    renamer.TableName = from;
+    renamer.RenameTable(to);
+  }
+
   std::unique_ptr<TKRBLocalSession> session;
 };
 
@@ -261,6 +269,47 @@ TEST_F(ForeignKeyTest, ATableThatReferencesItself) {
   tree->DeleteRecord();
   ASSERT_EQ(tree->Status, 0) << tree->LastError;
   EXPECT_TRUE(Rows(*tree, "UP").empty());
+}
+
+// A restructure gives a foreign key a temporary name while the old key still exists; renaming
+// the table it references takes the prefix off both sides of the link.
+TEST_F(ForeignKeyTest, RenamingTheReferencedTableStripsTheTemporaryPrefix) {
+  auto parent = Table("P", {"X"});
+  ASSERT_EQ(Insert(*parent, {{"ID", 1}}), 0);
+  auto child = Table("C", {"PID", "QID"});
+  child->AddForeignKey(*Key("KRBFKTNP_FK_C_P", "P", {"PID"}, frNoAction, frNoAction));
+  child->AddForeignKey(*Key("krbfktnp_FK_SAME", "P", {"QID"}, frNoAction, frNoAction));
+  child->AddForeignKey(*Key("FK_SAME", "P", {"QID"}, frNoAction, frNoAction));
+  parent->CloseTable();
+  child->CloseTable();
+  RenameTable("P", "P2");
+  child->OpenTable(nullptr, nullptr, nullptr);
+  parent->TableName = "P2";
+  parent->OpenTable(nullptr, nullptr, nullptr);
+  TKRBConstraintDefs& keys = child->Table()->ConstraintDefs();
+  ASSERT_GE(keys.IndexOfName("FK_C_P"), 0);
+  const auto* fk = static_cast<const TKRBConstraintDefForeignKey*>(keys.GetConstraintDef(keys.IndexOfName("FK_C_P")));
+  EXPECT_EQ(fk->Name1, "P2");
+  EXPECT_EQ(fk->Name2, "FK_C_P_Action");
+  const auto* action = static_cast<const TKRBConstraintDefForeignKeyAction*>(
+      parent->Table()->ConstraintDefs().GetConstraintDef(parent->Table()->ConstraintDefs().IndexOfName("FK_C_P_Action")));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->Name2, "FK_C_P");
+  // The plain name is taken: the temporary name stays, so two keys never share a name.
+  EXPECT_GE(keys.IndexOfName("krbfktnp_FK_SAME"), 0);
+  EXPECT_GE(keys.IndexOfName("FK_SAME"), 0);
+  // The link still holds under its plain name.
+  EXPECT_EQ(Insert(*child, {{"ID", 1}, {"PID", 7}}), -8);
+  EXPECT_EQ(Insert(*child, {{"ID", 1}, {"PID", 1}}), 0);
+}
+
+TEST_F(ForeignKeyTest, ATemporaryNameOfThePrefixAloneIsRefused) {
+  auto parent = Table("P", {"X"});
+  auto child = Table("C", {"PID"});
+  child->AddForeignKey(*Key("KRBFKTNP_", "P", {"PID"}, frNoAction, frNoAction));
+  parent->CloseTable();
+  child->CloseTable();
+  EXPECT_ENGINE_ERROR(RenameTable("P", "P2"), 11585);
 }
 
 }  // namespace

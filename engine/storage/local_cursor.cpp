@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/storage/database_data.h"
@@ -39,10 +40,9 @@ void TKRBLocalBLOBStream::SetSize(std::int64_t new_size) {
 TKRBLocalCursor::TKRBLocalCursor() = default;
 
 TKRBLocalCursor::~TKRBLocalCursor() {
-  try {
-    CloseTable();
-  } catch (...) {
-  }
+  // A destructor cannot report; a table lock a failed close leaves stays the session's until
+  // its locks are removed.
+  IgnoreCleanupFailure([this] { CloseTable(); });
   FreeBuffers();
   FreeSavedState();
   if (RangeStartKey) MemoryManager().FreeAndNillMem(RangeStartKey);
@@ -150,10 +150,8 @@ void TKRBLocalCursor::RenameField(const std::string& old_name, const std::string
   try {
     table->RenameField(*this, old_name, new_name);
   } catch (...) {
-    try {
-      table->CloseCursor(*this);
-    } catch (...) {
-    }
+    // The rename's error is the one to report.
+    IgnoreCleanupFailure([&] { table->CloseCursor(*this); });
     throw;
   }
   table->CloseCursor(*this);

@@ -1,6 +1,6 @@
 // TKRBLocalCursor: rebuilding a damaged disk table from every record that can be read.
 //
-// The readable records are copied into a fresh table. Only when every record came across does
+// The readable records are copied into a fresh table. Only when every record came across whole does
 // the fresh table take the place of the old one; otherwise the old table stays in the file under
 // a backup name (named in the log), the fresh one takes the table's name, and the answer is False.
 #include <cstring>
@@ -56,9 +56,13 @@ struct RepairCopy {
         ReadStreamBuffer(bytes.data(), size, *source, 11167);
         target->Write(bytes.data(), size);
       }
-    } catch (const rtl::Exception&) {
-      // An unreadable value is stored empty; the record itself still counts.
+    } catch (const rtl::Exception& e) {
+      // An unreadable value is stored empty so that the rest of the record is kept, but the
+      // value is lost: the original stays.
       target->SetSize(0);
+      complete = false;
+      Log("Error during table repairing. Cannot read BLOB field '" + from.FieldDefs.GetFieldDef(field_no)->Name() +
+          "', table: " + from.TableName + kLineBreak + e.Message());
     }
     from.CloseBlob(visible);
     to.CloseBlob(to.VisiblePosition(field_no));

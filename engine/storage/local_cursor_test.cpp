@@ -3,7 +3,9 @@
 // transfer, repair and what a transaction does to the session's cursors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -469,6 +471,84 @@ TEST_P(LocalCursorTest, AMemoryTableTravelsThroughTheStreamPair) {
   loaded->LoadTableFromStream(stream);
   loaded->OpenTable(nullptr, nullptr, nullptr);
   EXPECT_EQ(loaded->GetRecordCount(), 2);
+}
+
+// A damaged page loses what is on it: the repaired table takes the name with everything that
+// could be read, the original stays under a backup name, and the answer is False. One case
+// spoils the pages of a row (and its index entry), one the pages of a memo value only.
+TEST_P(LocalCursorTest, RepairThatLosesAnythingKeepsTheOriginal) {
+  if (!Disk()) GTEST_SKIP() << "only a file can be damaged";
+  constexpr int kRows = 300;
+  const std::string note(400, 'N');
+  for (const std::string marker : {"Vogel-0150", "NNNNNNNN"}) {
+    file = dir.File(marker + ".vlt");
+    {
+      TKRBLocalSession creator;
+      Configure(creator);
+      creator.CreateDatabase();
+      auto s = Connect();
+      auto c = Birds(*s);
+      for (int i = 0; i < kRows; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Vogel-%04d", i);
+        c->StartNewRecord();
+        c->SetField("NAME", *Text(name));
+        if (i == 10) c->OpenBlob(1, 7, 0)->Write(note.data(), static_cast<std::int64_t>(note.size()));
+        c->PostRecord(true);
+        ASSERT_EQ(c->Status, 0) << c->LastError;
+      }
+    }
+    // The page type of every page that holds the marker is spoilt.
+    std::string bytes;
+    {
+      std::FILE* f = std::fopen(file.c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      char buffer[65536];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+      std::fclose(f);
+    }
+    int spoilt = 0;
+    for (std::size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + 4096)) {
+      const std::size_t page_start = 298 + (at - 298) / 4096 * 4096;
+      if (bytes.compare(page_start, 4, "KRSP") != 0) continue;
+      bytes[page_start + 8] = bytes[page_start + 9] = '\x7F';
+      ++spoilt;
+    }
+    ASSERT_GE(spoilt, 1) << marker;
+    {
+      std::FILE* f = std::fopen(file.c_str(), "wb");
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    auto s = Connect();
+    auto repair = Cursor(*s, "BIRDS", true);
+    std::string log;
+    EXPECT_FALSE(repair->RepairTable(log, nullptr)) << marker;
+    EXPECT_NE(log.find("the original table is kept as BIRDS_ORIGINAL_"), std::string::npos) << log;
+    repair->CloseTable();
+    std::vector<std::string> names;
+    s->GetTableNames(names);
+    ASSERT_EQ(names.size(), 2u) << marker;
+    const std::string backup = names[0] == "BIRDS" ? names[1] : names[0];
+    EXPECT_EQ(backup.rfind("BIRDS_ORIGINAL_", 0), 0u) << backup;
+    auto after = Cursor(*s, "BIRDS");
+    after->OpenTable(nullptr, nullptr, nullptr);
+    const std::vector<std::string> kept = Walk(*after);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "Vogel-0000"), 1) << marker;
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "Vogel-0299"), 1) << marker;
+    if (marker == "Vogel-0150") {
+      EXPECT_GT(kept.size(), 0u);
+      EXPECT_LT(kept.size(), static_cast<std::size_t>(kRows));
+      EXPECT_EQ(std::count(kept.begin(), kept.end(), "Vogel-0150"), 0);
+    } else {
+      EXPECT_EQ(kept.size(), static_cast<std::size_t>(kRows));  // the row stays, its memo is empty
+    }
+    // New rows go on after the largest id copied.
+    ASSERT_EQ(Add(*after, "Neu"), 0) << after->LastError;
+    TKRBVariant id;
+    after->GetField("ID", id);
+    EXPECT_EQ(id.AsLargeInt(), kRows + 1) << marker;
+  }
 }
 
 TEST_P(LocalCursorTest, RepairCopiesEveryRecordAndKeepsTheSequence) {

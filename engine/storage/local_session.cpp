@@ -1,5 +1,6 @@
 #include "engine/storage/local_session.h"
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"
@@ -16,10 +17,9 @@ using ListGuard = std::lock_guard<std::recursive_mutex>;
 TKRBLocalSession::TKRBLocalSession() { LockRetryCount = 1; }
 
 TKRBLocalSession::~TKRBLocalSession() {
-  try {
-    SetConnected(false);
-  } catch (...) {
-  }
+  // A destructor cannot report; an open transaction is rolled back by the disconnect, and
+  // what a failed disconnect leaves goes with the database's file handle.
+  IgnoreCleanupFailure([this] { SetConnected(false); });
 }
 
 TKRBDatabaseData* TKRBLocalSession::FindDatabaseData() {
@@ -82,10 +82,11 @@ void TKRBLocalSession::SetConnected(bool value) {
   TKRBDatabaseData* db = DatabaseData;
   if (Transaction) {
     std::unique_ptr<TKRBTransaction> open = std::move(Transaction);
-    try {
+    // The disconnect goes on: pages of a rollback that failed were never committed and stay
+    // invisible to everyone else.
+    IgnoreCleanupFailure([&] {
       if (!open->Finished()) open->Rollback();
-    } catch (...) {
-    }
+    });
   }
   try {
     db->DisconnectSession(this);

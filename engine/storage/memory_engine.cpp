@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/coding.h"
 #include "engine/foundation/compression.h"
 #include "engine/foundation/constants.h"
@@ -330,7 +331,8 @@ TKRBMemoryTableData::TKRBMemoryTableData(TKRBDatabaseData* database, std::int32_
 }
 
 TKRBMemoryTableData::~TKRBMemoryTableData() {
-  try {
+  // A destructor cannot report; rows, indexes and pages are this object's memory.
+  IgnoreCleanupFailure([this] {
     if (RecordManager) EmptyRecords();
     SequenceManager.reset();
     if (IndexManager) {
@@ -339,8 +341,7 @@ TKRBMemoryTableData::~TKRBMemoryTableData() {
     }
     IndexManager.reset();
     page_manager_->CommitPages(SystemSessionID);
-  } catch (...) {
-  }
+  });
 }
 
 void TKRBMemoryTableData::CreateRecordManager() {
@@ -914,10 +915,11 @@ void TKRBMemoryTableData::LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& st
     }
   } catch (...) {
     body.reset();
-    try {
+    // The load's error is the one to report; rows that cannot be emptied are this table's
+    // memory, freed with it.
+    IgnoreCleanupFailure([this] {
       if (RecordManager) EmptyRecords();
-    } catch (...) {
-    }
+    });
     throw;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/stream_utils.h"
@@ -29,10 +30,8 @@ constexpr std::int32_t MinPageSize = 64;
 TKRBMemoryPageManager::TKRBMemoryPageManager(std::int32_t page_size) { SetGeometry(page_size, 0); }
 
 TKRBMemoryPageManager::~TKRBMemoryPageManager() {
-  try {
-    FreeSlots();
-  } catch (...) {
-  }
+  // A destructor cannot report; the pages are this object's memory.
+  IgnoreCleanupFailure([this] { FreeSlots(); });
 }
 
 void TKRBMemoryPageManager::FreeSlots() {

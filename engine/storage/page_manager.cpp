@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/foundation/constants.h"
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 
 namespace krb {
@@ -33,6 +34,10 @@ void TKRBPageManager::SetGeometry(std::int32_t page_size, std::int32_t header_si
   HeaderSize = header_size;
   PageDataSize = page_size - header_size;
   HasPageHeader = header_size > 0;
+}
+
+void TKRBPageManager::ReleasePageOnCleanup(const TKRBPagePtr& page) noexcept {
+  if (page) IgnoreCleanupFailure([&] { ReleasePage(page); });
 }
 
 void TKRBPageManager::BeginLock(bool) {}

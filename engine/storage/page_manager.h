@@ -93,6 +93,11 @@ class TKRBPageManager {
   TKRBPagePtr GetPage(std::int32_t session_id, std::int32_t page_no,
                       const TKRBPageRefreshTest* refresh_test = nullptr);
   void ReleasePage(const TKRBPagePtr& page);
+  // The same for a scope's end while an error may be on its way (the page holders of the
+  // storage formats). Giving a page back fails only when the cache's own bookkeeping is broken
+  // (a page released more often than taken), which the debug build's invariant checks catch;
+  // the error on its way is the one to report.
+  void ReleasePageOnCleanup(const TKRBPagePtr& page) noexcept;
   // `flush`: the commit is made durable (synced) before it returns, where the storage can.
   void CommitPages(std::int32_t session_id, bool flush = false);
   void RollbackPages(std::int32_t session_id);

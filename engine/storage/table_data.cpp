@@ -375,6 +375,7 @@ void TKRBTableData::RenameReferencedTable(TKRBLocalCursor&, const std::string& o
     if (d->ConstraintType != ctForeignKey && d->ConstraintType != ctForeignKeyAction) continue;
     auto* fk = static_cast<TKRBConstraintDefForeignKeyAction*>(d);
     if (SameName(fk->Name1, old_name)) fk->Name1 = new_name.substr(0, 255);
+    StripForeignKeyTempPrefix(*fk);
   }
 }
 

@@ -35,6 +35,9 @@ class TKRBDatabaseData;
 class TKRBLocalCursor;
 class TKRBLocalBLOBStream;
 
+// Engine-internal cursors on the tables that a new table's foreign keys refer to.
+using TKRBParentCursors = std::vector<std::unique_ptr<TKRBLocalCursor>>;
+
 // Copies constraint definitions one by one (unnamed ones included).
 void CopyConstraintDefs(const TKRBConstraintDefs& from, TKRBConstraintDefs& to);
 
@@ -201,12 +204,24 @@ class TKRBTableData {
   bool IsIndexUnique(std::int32_t index_id);
 
   // ---- foreign keys (foreign_keys.cpp) ----
+  // The tables that the foreign keys of `defs` refer to, each opened once and exclusively (a key
+  // of the table `own_name` on itself needs none). A disk table opens them before it locks the
+  // table list: opening a table reads that list.
+  TKRBParentCursors OpenForeignKeyParents(TKRBLocalCursor& cursor, const TKRBConstraintDefs& defs,
+                                          const std::string& own_name);
   void CreateForeignKeys(TKRBLocalCursor& cursor);
+  void CreateForeignKeys(TKRBLocalCursor& cursor, TKRBParentCursors& parents);
   // Rewrites the table's old name in every linked table and in its own links.
   void RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name);
   bool IsForeignKeyViolated(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key);
   void ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_update);
   bool PrimaryKeyChanged(TKRBLocalCursor& cursor);
+  // A name that begins with "KRBFKTNP_" (any case) is the temporary name a table restructure
+  // gives a foreign key (and its action) while the key it replaces still exists; a rename of the
+  // table takes the prefix off the definition's name and its linked name. A name that is the
+  // prefix alone raises 11585. While another constraint of this table holds the plain name, the
+  // definition keeps its temporary name (two constraints of one name could not be told apart).
+  void StripForeignKeyTempPrefix(TKRBConstraintDefForeignKeyAction& def);
 
   // ---- fields ----
   TKRBReadWriteThreadSyncBySingleCriticalSection DataSync;

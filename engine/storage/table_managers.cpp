@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/value_text.h"
 #include "engine/foundation/variant_compare.h"
@@ -46,10 +47,8 @@ class TKRBScanCursorAdapter : public TKRBTableScanCursor {
     cursor_.AttachToTableData(table);
   }
   ~TKRBScanCursorAdapter() override {
-    try {
-      cursor_.CloseTable();
-    } catch (...) {
-    }
+    // The scan only read; the build's own result or error is what is reported.
+    IgnoreCleanupFailure([this] { cursor_.CloseTable(); });
   }
   std::int32_t GetSessionID() const override { return session_id_; }
   const std::uint8_t* GetRecordBuffer() const override { return cursor_.GetRecordBuffer(); }
@@ -244,10 +243,11 @@ void TKRBBaseIndexManager::BuildIndex(TKRBLocalCursor& cursor, TKRBIndexDef& ind
     if (def != nullptr && index.GetIndexDef() != nullptr) def->Assign(*index.GetIndexDef());
     if (index.GetIndexDef() != nullptr) index_def.RootPage = index.GetIndexDef()->RootPage;
   } catch (...) {
-    try {
+    // The build's error is the one to report; pages of the unfinished index that cannot be
+    // freed are staged pages the caller's rollback drops.
+    IgnoreCleanupFailure([&] {
       if (index.GetIndexDef() != nullptr) index.FreePages(cursor.GetSessionID());
-    } catch (...) {
-    }
+    });
     const std::int32_t i = IndexDefs.IndexOfID(index_def.ObjectID);
     if (i >= 0) IndexDefs.Delete(i);
     throw;
@@ -330,12 +330,9 @@ void TKRBBaseIndexManager::ChangeKeys(const std::function<void(TKRBIndex&)>& cha
       apply(done, change);
     }
   } catch (...) {
-    for (std::int32_t i = done - 1; i >= 0; --i) {
-      try {
-        apply(i, take_back);
-      } catch (...) {
-      }
-    }
+    // The change's error is the one to report; a key that cannot be taken back sits in pages
+    // that the write's rollback drops.
+    for (std::int32_t i = done - 1; i >= 0; --i) IgnoreCleanupFailure([&] { apply(i, take_back); });
     throw;
   }
 }

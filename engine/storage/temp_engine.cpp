@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/containers.h"
+#include "engine/base/cleanup.h"
 #include "engine/base/coding.h"
 #include "engine/foundation/constants.h"
 #include "engine/base/krb_exception.h"
@@ -31,10 +32,9 @@ TKRBTemporaryRecordManager::TKRBTemporaryRecordManager(std::int32_t record_size,
 }
 
 TKRBTemporaryRecordManager::~TKRBTemporaryRecordManager() {
-  try {
-    EmptyTable(0);
-  } catch (...) {
-  }
+  // A destructor cannot report; the rows live in this object's memory and spill file, which
+  // go with it.
+  IgnoreCleanupFailure([this] { EmptyTable(0); });
   if (spill_buffer_) MemoryManager().FreeAndNil(spill_buffer_);
 }
 
@@ -271,7 +271,9 @@ TKRBTemporaryTableData::TKRBTemporaryTableData(TKRBDatabaseData* database, std::
 }
 
 TKRBTemporaryTableData::~TKRBTemporaryTableData() {
-  try {
+  // A destructor cannot report; rows, indexes and pages are this object's memory and spill
+  // files, which go with it.
+  IgnoreCleanupFailure([this] {
     if (RecordManager) RecordManager->EmptyTable(-2);
     blob_stream_.reset();
     if (IndexManager) {
@@ -280,8 +282,7 @@ TKRBTemporaryTableData::~TKRBTemporaryTableData() {
     }
     IndexManager.reset();
     page_manager_->CommitPages(SystemSessionID);
-  } catch (...) {
-  }
+  });
 }
 
 void TKRBTemporaryTableData::CreateRecordManager() {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
@@ -75,19 +76,13 @@ TKRBTransaction::TKRBTransaction(TKRBLocalSession& session, TKRBDatabaseData& da
     }
     SaveCursorStates();
   } catch (...) {
-    // A start that fails keeps no lock and leaves no table inside a transaction.
-    for (TKRBTableData* t : tables) {
-      try {
-        t->RollbackTransaction(session_id_);
-      } catch (...) {
-      }
-    }
+    // A start that fails keeps no lock and leaves no table inside a transaction. The start's
+    // error is the one to report: a table whose state cannot be re-read was marked to read it
+    // again first, and a lock not given back stays the session's until its locks are removed.
+    for (TKRBTableData* t : tables) IgnoreCleanupFailure([&] { t->RollbackTransaction(session_id_); });
     finished_ = true;
     database_.TransactionEnded(session_id_);
-    try {
-      UnlockAll();
-    } catch (...) {
-    }
+    IgnoreCleanupFailure([&] { UnlockAll(); });
     throw;
   }
 }
@@ -165,12 +160,9 @@ void TKRBTransaction::Commit(bool flush) {
     throw EKRBException(
         "Commit operation failed - rollback called. Some of modified tables are locked by other sessions", 10826);
   }
-  for (TKRBTableData* t : SessionTables()) {
-    try {
-      t->CommitTransaction(session_id_);
-    } catch (...) {
-    }
-  }
+  // Each table forgets what it cached under the transaction's locks; that only clears memory
+  // and cannot leave a table half committed.
+  for (TKRBTableData* t : SessionTables()) IgnoreCleanupFailure([&] { t->CommitTransaction(session_id_); });
   TKRBPageManager* pm = database_.PageManager;
   try {
     if (pm == nullptr) throw EKRBException("Nil pointer occured", 10822);
@@ -179,19 +171,15 @@ void TKRBTransaction::Commit(bool flush) {
   } catch (...) {
     // A commit that cannot be written is a rollback, never a half-written success.
     std::exception_ptr failure = std::current_exception();
-    try {
-      Rollback();
-    } catch (...) {
-    }
+    IgnoreCleanupFailure([this] { Rollback(); });
     std::rethrow_exception(failure);
   }
   ForgetCursorStates();
   finished_ = true;
   database_.TransactionEnded(session_id_);
-  try {
-    UnlockAll();
-  } catch (...) {
-  }
+  // The commit is final: a lock not given back stays the session's until its locks are removed,
+  // and reporting it would call a written commit failed.
+  IgnoreCleanupFailure([this] { UnlockAll(); });
 }
 
 void TKRBTransaction::Rollback() {
@@ -201,12 +189,8 @@ void TKRBTransaction::Rollback() {
   } catch (...) {
     failure = std::current_exception();
   }
-  for (TKRBTableData* t : SessionTables()) {
-    try {
-      t->RollbackTransaction(session_id_);
-    } catch (...) {
-    }
-  }
+  // A table whose state cannot be re-read was marked to read it again first.
+  for (TKRBTableData* t : SessionTables()) IgnoreCleanupFailure([&] { t->RollbackTransaction(session_id_); });
   RestoreCursorStates();
   finished_ = true;
   database_.TransactionEnded(session_id_);

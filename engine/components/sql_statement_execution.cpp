@@ -1,0 +1,665 @@
+#include "engine/components/sql_statement_execution.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/krb_exception.h"
+#include "engine/components/component_errors.h"
+#include "engine/components/database_component.h"
+#include "engine/components/session_component.h"
+#include "engine/components/table_component.h"
+#include "engine/foundation/containers.h"
+#include "engine/foundation/cursor.h"
+#include "engine/foundation/expression.h"
+#include "engine/foundation/field_types.h"
+#include "engine/sql/algebra_seams.h"
+#include "engine/sql/algebra_types.h"
+#include "engine/sql/sql_data_change.h"
+#include "engine/sql/sql_index_ddl.h"
+#include "engine/sql/sql_select.h"
+#include "engine/sql/sql_statement_executor.h"
+#include "engine/sql/sql_table_ddl.h"
+#include "engine/storage/database_data.h"
+#include "engine/storage/local_session.h"
+#include "platform/db/field.h"
+#include "platform/rtl/codepage.h"
+
+namespace krb {
+
+namespace {
+
+// ---- helpers ---------------------------------------------------------------------------------
+
+// The query component that runs the statement, when there is one.
+TKRBDataSet* QueryComponentOf(TKRBSQLCommand& s) {
+  if (auto* link = dynamic_cast<TKRBSQLQueryComponentLink*>(s.Query)) return link->QueryComponent();
+  return dynamic_cast<TKRBDataSet*>(s.Query);
+}
+
+// The target table of a statement as an internal table component (not yet open).
+void SetupTable(TKRBSQLCommand& s, TKRBTable& t) {
+  if (s.InMemory) t.SetInMemory(true);
+  if (!s.DatabaseName.empty()) t.SetDatabaseName(s.DatabaseName);
+  t.SetTableName(s.TableName);
+  const std::string session = s.Query->SessionName();
+  if (!session.empty() && s.Query->DatabaseName() == t.DatabaseName()) t.SetSessionName(session);
+  // The query component (when it is a dataset) is the Sender of the record events.
+  if (TKRBDataSet* sender = QueryComponentOf(s)) t.EventSender = sender;
+}
+
+// A transaction around one data-changing statement when the database has transactions and none
+// is open: committed without a flush at the end, rolled back when the statement fails.
+class TKRBStatementTransaction {
+ public:
+  explicit TKRBStatementTransaction(TKRBDatabase* database) {
+    if (database == nullptr || database->SessionObject() == nullptr || database->InTransaction()) return;
+    TKRBDatabaseData* data = database->SessionObject()->DatabaseData;
+    if (data == nullptr || !data->SupportsTransactions()) return;
+    database->StartTransaction();
+    database_ = database;
+  }
+  ~TKRBStatementTransaction() {
+    if (database_ == nullptr) return;
+    try {
+      database_->Rollback();
+    } catch (...) {
+    }
+  }
+  TKRBStatementTransaction(const TKRBStatementTransaction&) = delete;
+  TKRBStatementTransaction& operator=(const TKRBStatementTransaction&) = delete;
+  void Commit() {
+    if (database_ == nullptr) return;
+    TKRBDatabase* d = database_;
+    database_ = nullptr;
+    d->Commit(false);
+  }
+
+ private:
+  TKRBDatabase* database_ = nullptr;
+};
+
+// Lends a statement's condition to a cursor as its filter: the cursor owns the lender, the
+// statement keeps the condition for the next execution.
+class TKRBLentExpression : public TKRBExpression {
+ public:
+  explicit TKRBLentExpression(TKRBSQLExpression& target) : target_(target) {}
+  bool IsEmpty() const override { return target_.IsEmpty(); }
+  void SetRecordBuffer(const void* buffer) override { target_.SetRecordBuffer(buffer); }
+  bool GetBooleanResult() override { return target_.GetBooleanResult(); }
+  void ParseFilter(TKRBCursor* cursor, const std::string& text, bool case_insensitive, bool partial) override {
+    target_.ParseFilter(cursor, text, case_insensitive, partial);
+  }
+  void InitLocate(TKRBCursor* cursor, const std::vector<std::string>& names, const std::vector<TKRBVariant*>& values,
+                  bool case_insensitive, bool partial_key) override {
+    target_.InitLocate(cursor, names, values, case_insensitive, partial_key);
+  }
+  void InitForeignKeyLookup(TKRBCursor* parent, TKRBCursor* cursor, const TKRBIndexDef* primary,
+                            const TKRBConstraintDefForeignKey* key) override {
+    target_.InitForeignKeyLookup(parent, cursor, primary, key);
+  }
+  void InitKeyLookup(TKRBCursor* child, TKRBCursor* parent, const TKRBIndexDef* primary,
+                     const TKRBConstraintDefForeignKeyAction* action) override {
+    target_.InitKeyLookup(child, parent, primary, action);
+  }
+  bool HasImpossibleEquality() const override { return target_.HasImpossibleEquality(); }
+  void AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
+                         TKRBScanAnalysisList& list) override {
+    target_.AnalyseForIndexes(index_defs, conditions, list);
+  }
+  void RestoreComparison(TKRBExpressionNode* comparison) override { target_.RestoreComparison(comparison); }
+
+ private:
+  TKRBSQLExpression& target_;
+};
+
+// Writes an engine value into a field of the platform's dataset layer.
+void AssignVariantToField(const TKRBVariant* value, db::TField& field) {
+  if (value == nullptr) RaiseEngineError("Value is Null", 30359);
+  if (value->IsNull()) {
+    field.Clear();
+    return;
+  }
+  const std::uint8_t type = value->DataType();
+  switch (field.DataType()) {
+    case db::ftDate:
+    case db::ftTime:
+    case db::ftDateTime:
+      if (type == bftDate) {
+        field.SetAsDateTime(value->DateAsDateTime());
+        return;
+      }
+      if (type == bftTime) {
+        field.SetAsDateTime(value->TimeAsDateTime());
+        return;
+      }
+      if (type == bftDateTime) {
+        field.SetAsDateTime(value->TimeStampAsDateTime());
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  // Integers go in as integers: the platform's variant has no 64-bit integer.
+  if (IsIntegerBaseType(type)) {
+    const std::int64_t v = value->AsLargeInt();
+    if (field.DataType() == db::ftLargeint || v < INT32_MIN || v > INT32_MAX)
+      field.SetAsLargeInt(v);
+    else
+      field.SetAsInteger(static_cast<std::int32_t>(v));
+    return;
+  }
+  field.SetValue(value->AsVariant());
+}
+
+bool IsBlobLikeField(db::TFieldType type) {
+  return type == db::ftBlob || type == db::ftGraphic || type == db::ftMemo || type == db::ftFmtMemo ||
+         type == db::ftWideMemo;
+}
+
+std::string JoinNames(const std::vector<std::string>& names, const char* separator) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : separator) + n;
+  return out;
+}
+
+// The message of the failure being handled.
+std::string CurrentMessage() {
+  try {
+    throw;
+  } catch (const rtl::Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// The column's given attributes on an advanced field definition.
+void ApplyFieldDef(const TSQLFieldDef& d, TKRBAdvFieldDef& a) {
+  a.Name = d.Name;
+  if (d.TypeGiven) a.DataType = d.DataType;
+  if (d.SizeGiven) a.Size = d.Size;
+  if (d.NullabilityGiven) a.Required = d.Required;
+  if (d.IncrementGiven) a.AutoincIncrement = d.Increment;
+  if (d.InitialValueGiven) a.AutoincInitialValue = d.InitialValue;
+  if (d.SequenceMinGiven) a.AutoincMinValue = d.SequenceMin;
+  if (d.SequenceMaxGiven) a.AutoincMaxValue = d.SequenceMax;
+  if (d.CycledGiven) a.AutoincCycled = d.Cycled;
+  if (d.BlobBlockSizeGiven) a.BlobBlockSize = d.BlobBlockSize;
+  if (d.CompressionAlgorithmGiven) a.BlobCompressionAlgorithm = d.CompressionAlgorithm;
+  if (d.CompressionModeGiven) a.BlobCompressionMode = d.CompressionMode;
+  if (d.DefaultGiven) a.DefaultValue.Assign(d.DefaultValue, 1);
+  if (d.MinimumGiven) a.MinValue.Assign(d.MinimumValue, 1);
+  if (d.MaximumGiven) a.MaxValue.Assign(d.MaximumValue, 1);
+}
+
+// The primary index of the statement's key columns, added to both index lists. Unnamed, it is
+// called "C_PK$" followed by the column names joined by "$": these names are stored in the
+// database files and read back by callers, so they must not change.
+void AddPrimaryIndex(TKRBDDLTableManipulation& s, TKRBTable& t) {
+  if (s.PrimaryKeyFields.empty()) return;
+  std::vector<std::string> fields, desc, nocase;
+  for (const TKRBIndexField& f : s.PrimaryKeyFields) {
+    fields.push_back(f.Name);
+    if (f.Descending) desc.push_back(f.Name);
+    if (f.NoCase) nocase.push_back(f.Name);
+  }
+  std::string name = s.PrimaryKeyName;
+  if (name.empty()) {
+    name = "C_PK$" + JoinNames(fields, "$");
+    const std::string base = name;
+    while (t.IndexDefs().IndexOf(name) >= 0) name = MakeUniqueName(base);
+  }
+  for (db::TIndexDefs* list : {&t.IndexDefs(), &t.RestructureIndexDefs}) {
+    db::TIndexDef& def = list->Add(name, JoinNames(fields, ";"), {db::ixPrimary});
+    def.SetDescFields(JoinNames(desc, ";"));
+    def.SetCaseInsFields(JoinNames(nocase, ";"));
+  }
+}
+
+// One unique index per UNIQUE column, "C_Unique$" and the column name.
+void AddUniqueIndexes(TKRBDDLTableManipulation& s, TKRBTable& t) {
+  for (const std::string& column : s.UniqueColumns) {
+    const std::string base = "C_Unique$" + column;
+    std::string name = base;
+    while (t.IndexDefs().IndexOf(name) >= 0 || t.RestructureIndexDefs.IndexOf(name) >= 0)
+      name = MakeUniqueName(base);
+    t.IndexDefs().Add(name, column, {db::ixUnique});
+    t.RestructureIndexDefs.Add(name, column, {db::ixUnique});
+  }
+}
+
+void AssignForeignKey(const TKRBSQLForeignKey& k, TKRBForeignKeyDef& d) {
+  d.Name = k.Name;
+  d.MatchType = k.MatchType;
+  d.OnDelete = k.OnDelete;
+  d.OnUpdate = k.OnUpdate;
+  d.ReferencedTable = k.ReferencedTable;
+  d.Columns = k.Columns;
+}
+
+// Gives the existing table the statement's foreign keys.
+void AddForeignKeys(TKRBDDLTableManipulation& s, TKRBTable& t) {
+  for (const TKRBSQLForeignKey& k : s.ForeignKeys) {
+    TKRBForeignKeyDef def;
+    AssignForeignKey(k, def);
+    t.AddForeignKey(def);
+  }
+}
+
+// The table has an index of that name (read from its open cursor).
+bool HasIndex(TKRBTable& t, const std::string& name) {
+  static_cast<TKRBDataSet&>(t).ReadIndexDefs(*t.Cursor());
+  return t.IndexDefs().IndexOf(name) >= 0;
+}
+
+// The database component of the query: the one registered under its database name in its
+// session.
+TKRBDatabase& QueryDatabase(TKRBSQLCommand& s) {
+  TKRBSession* session = Sessions().FindSession(s.Query->SessionName());
+  TKRBDatabase* database = session != nullptr ? session->FindDatabase(s.Query->DatabaseName()) : nullptr;
+  if (database == nullptr)
+    RaiseEngineError("Database '%s' has no database component for this statement", {s.Query->DatabaseName()},
+                     30444);
+  return *database;
+}
+
+// Opens the statement's table with its WHERE condition as the cursor's filter.
+void OpenSelection(TKRBSQLCommand& s, TKRBSQLExpression* condition, TKRBTable& t) {
+  SetupTable(s, t);
+  t.Open();
+  if (condition != nullptr) {
+    condition->ResetForExecution();
+    condition->BindToCursor(t.Cursor());
+    t.SetFilterExpression(new TKRBLentExpression(*condition));
+    t.First();
+  }
+}
+
+// Holds the intent-read-write lock of a table's cursor for a scope.
+class TKRBIntentLock {
+ public:
+  TKRBIntentLock(TKRBCursor* cursor, std::int32_t lock_code, std::int32_t unlock_code)
+      : cursor_(cursor), unlock_code_(unlock_code) {
+    cursor_->LockIntentReadWrite(lock_code);
+  }
+  ~TKRBIntentLock() {
+    try {
+      cursor_->UnlockIntentReadWrite(unlock_code_);
+    } catch (...) {
+    }
+  }
+  TKRBIntentLock(const TKRBIntentLock&) = delete;
+  TKRBIntentLock& operator=(const TKRBIntentLock&) = delete;
+
+ private:
+  TKRBCursor* cursor_;
+  std::int32_t unlock_code_;
+};
+
+// ---- the executor ----------------------------------------------------------------------------
+
+class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
+ public:
+  void Insert(TKRBSQLInsert& s) override {
+    TKRBTable t;
+    SetupTable(s, t);
+    t.Open();
+    TKRBStatementTransaction transaction(t.Database());
+    if (s.SourceQuery != nullptr) {
+      bool read_only = true;
+      s.SourceQuery->Reexecuting = s.Reexecuting;
+      s.SourceQuery->Execute(true, read_only, false);
+      TKRBAODataSet* source = s.SourceQuery->GetResultDataSet();
+      const std::int64_t before = t.RecordCount();
+      if (source != nullptr) CopyRows(*source, t);
+      s.RowsAffected = static_cast<std::int32_t>(t.RecordCount() - before);
+    } else {
+      if (s.ColumnNames.empty() && static_cast<int>(s.Values.size()) > t.FieldCount())
+        RaiseEngineError("INSERT names %d columns but gives %d values",
+                         {t.FieldCount(), static_cast<int>(s.Values.size())}, 30442);
+      for (auto& value : s.Values) value->ResetForExecution();
+      t.Append();
+      try {
+        for (std::size_t i = 0; i < s.Values.size(); ++i) {
+          db::TField& field =
+              s.ColumnNames.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(s.ColumnNames[i]);
+          TKRBVariant* value = s.Values[i]->Evaluate(true);
+          if (value == nullptr)
+            RaiseEngineError("Parameter Value undefined (FieldName='%s', Type='%s')",
+                             {field.FieldName(), std::string(db::FieldTypeName(field.DataType()))}, 30356);
+          AssignVariantToField(value, field);
+        }
+        t.Post();
+      } catch (...) {
+        t.Cancel();
+        throw;
+      }
+      s.RowsAffected = 1;
+    }
+    transaction.Commit();
+  }
+
+  void Update(TKRBSQLUpdate& s) override {
+    TKRBTable t;
+    OpenSelection(s, s.Condition.get(), t);
+    for (auto& value : s.Values) {
+      value->ResetForExecution();
+      value->BindToCursor(t.Cursor());
+    }
+    TKRBDatabase* database = t.Database();
+    // One call over all rows when nothing needs to see them one by one.
+    bool bulk = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
+    for (std::size_t i = 0; i < s.FieldNames.size(); ++i) {
+      db::TField* field = t.FindField(s.FieldNames[i]);
+      if (field == nullptr)
+        RaiseEngineError("Cannot find field %s in table %s", {s.FieldNames[i], t.TableName()}, 11590);
+      if (!s.Values[i]->IsConstant() || (IsBlobLikeField(field->DataType()) && !s.Values[i]->IsNullConstant()))
+        bulk = false;
+    }
+    TKRBStatementTransaction transaction(database);
+    {
+      TKRBIntentLock lock(t.Cursor(), 10677, 10678);
+      if (bulk) {
+        std::vector<TKRBVariant*> values;
+        for (auto& value : s.Values) values.push_back(value->Evaluate(true));
+        s.RowsAffected = t.RecordCount();
+        if (s.RowsAffected > 0) t.UpdateAllRecords(s.FieldNames, values);
+      } else {
+        UpdateRowByRow(s, t);
+      }
+    }
+    transaction.Commit();
+  }
+
+  void Delete(TKRBSQLDelete& s) override {
+    TKRBTable t;
+    OpenSelection(s, s.Condition.get(), t);
+    TKRBDatabase* database = t.Database();
+    TKRBStatementTransaction transaction(database);
+    if (database != nullptr && (database->BeforeDeleteRecord || database->AfterDeleteRecord)) {
+      TKRBIntentLock lock(t.Cursor(), 10679, 10680);
+      t.First();
+      while (!t.IsEmpty()) {
+        t.Delete();
+        ++s.RowsAffected;
+      }
+    } else {
+      s.RowsAffected = t.RecordCount();
+      if (s.RowsAffected > 0) t.DeleteAllRecords();
+    }
+    transaction.Commit();
+  }
+
+  void CreateTable(TKRBDDLCreateTable& s) override {
+    TKRBTable t;
+    SetupTable(s, t);
+    t.AdvFieldDefs.Clear();
+    for (const auto& def : s.FieldDefs) ApplyFieldDef(*def, t.AdvFieldDefs.Add());
+    if (t.Exists()) RaiseEngineError("Cannot create table. Table '%s' already exists", {s.TableName}, 30247);
+    try {
+      AddPrimaryIndex(s, t);
+      AddUniqueIndexes(s, t);
+      t.CreateTable();
+      // The foreign keys follow the table (the disk engine cannot check a parent while it
+      // creates the child); a table whose keys cannot all be added is dropped again.
+      try {
+        AddForeignKeys(s, t);
+      } catch (...) {
+        try {
+          t.DeleteTable();
+        } catch (...) {
+        }
+        throw;
+      }
+    } catch (...) {
+      RaiseEngineError("Error creating table: '%s'", {CurrentMessage()}, 30248);
+    }
+  }
+
+  void DropTable(TKRBDDLDropTable& s) override {
+    try {
+      TKRBTable t;
+      SetupTable(s, t);
+      t.Exclusive = true;
+      if (t.Exists()) t.DeleteTable(s.Cascade);
+    } catch (...) {
+      RaiseEngineError("Error dropping table: '%s'", {CurrentMessage()}, 30250);
+    }
+  }
+
+  void AlterTable(TKRBDDLAlterTable& s) override {
+    try {
+      TKRBTable t;
+      SetupTable(s, t);
+      t.Exclusive = true;
+      // Opening exclusively proves exclusive access and loads the structure.
+      t.Open();
+      t.Close();
+      using A = TKRBDDLAlterTable;
+      switch (s.Action) {
+        case A::kAddColumns:
+          for (const auto& def : s.FieldDefs) {
+            if (t.RestructureAdvFieldDefs.Find(def->Name) != nullptr)
+              RaiseEngineError("Field by name '%s' already exists", {def->Name}, 30351);
+            ApplyFieldDef(*def, t.RestructureAdvFieldDefs.Add());
+          }
+          AddUniqueIndexes(s, t);
+          break;
+        case A::kDropColumns:
+          for (const std::string& name : s.DropColumns) t.RestructureAdvFieldDefs.Delete(name);
+          break;
+        case A::kModifyColumns:
+          for (const auto& def : s.FieldDefs) {
+            TKRBAdvFieldDef* existing = t.RestructureAdvFieldDefs.Find(def->Name);
+            if (existing == nullptr) RaiseEngineError("Field '%s' not found", {def->Name}, 30259);
+            const std::string keep_name = existing->Name;
+            ApplyFieldDef(*def, *existing);
+            existing->Name = keep_name;
+          }
+          break;
+        case A::kRenameColumn:
+          // Through the cursor of the exclusively opened table.
+          t.Open();
+          t.Cursor()->RenameField(s.OldColumnName, s.NewColumnName);
+          t.Close();
+          break;
+        case A::kRenameTable:
+          t.RenameTable(s.NewTableName);
+          break;
+        case A::kDropConstraint:
+          t.DeleteForeignKey(s.ConstraintName, s.ConstraintCascade);
+          break;
+        case A::kAddPrimaryKey:
+          AddPrimaryIndex(s, t);
+          break;
+        case A::kAddForeignKey:
+          AddForeignKeys(s, t);
+          break;
+      }
+      if (s.Action == A::kAddColumns || s.Action == A::kDropColumns || s.Action == A::kModifyColumns ||
+          s.Action == A::kAddPrimaryKey) {
+        std::string log;
+        if (!t.RestructureTable(log)) RaiseEngineError("Restructure table error: '%s'", {log}, 30347);
+      }
+    } catch (...) {
+      RaiseEngineError("Error altering teble: '%s'", {CurrentMessage()}, 30265);
+    }
+  }
+
+  void CreateIndex(TKRBDDLCreateIndex& s) override {
+    std::vector<std::string> fields, desc, nocase;
+    for (const TKRBIndexField& f : s.Fields) {
+      fields.push_back(f.Name);
+      if (f.Descending) desc.push_back(f.Name);
+      if (f.NoCase) nocase.push_back(f.Name);
+    }
+    TKRBTable t;
+    SetupTable(s, t);
+    t.Exclusive = true;
+    t.Open();
+    if (!(s.IfNotExists && HasIndex(t, s.IndexName))) {
+      db::TIndexOptions options;
+      if (s.Unique) options = {db::ixUnique};
+      t.AddIndex(s.IndexName, JoinNames(fields, ";"), options, JoinNames(nocase, ";"), JoinNames(desc, ";"));
+    }
+    t.Close();
+  }
+
+  void DropIndex(TKRBDDLDropIndex& s) override {
+    TKRBTable t;
+    SetupTable(s, t);
+    t.Exclusive = true;
+    t.Open();
+    if (!(s.IfExists && !HasIndex(t, s.IndexName))) t.DeleteIndex(s.IndexName);
+    t.Close();
+  }
+
+  void Transaction(TKRBSQLCommand& s, TKRBTransactionAction action, bool flush) override {
+    TKRBDatabase& database = QueryDatabase(s);
+    switch (action) {
+      case TKRBTransactionAction::Start: database.StartTransaction(); break;
+      case TKRBTransactionAction::Commit: database.Commit(flush); break;
+      case TKRBTransactionAction::Rollback: database.Rollback(); break;
+    }
+  }
+
+  void CreateDatabase(TKRBDatabaseManagement& s) override {
+    // A new database never replaces a file that is there already.
+    if (!s.InMemory && std::filesystem::exists(std::filesystem::path(s.FileName)))
+      RaiseEngineError("Cannot create database: file '%s' already exists", {s.FileName}, 30443);
+    TKRBDatabase database;
+    database.SetInMemory(s.InMemory);
+    database.SetDatabaseName(s.DatabaseName);
+    if (!s.InMemory) database.SetDatabaseFileName(s.FileName);
+    if (s.MaxSessionCount > 0) database.Options.SetMaxSessionCount(s.MaxSessionCount);
+    if (s.PageSize > 0) database.Options.SetPageSize(s.PageSize);
+    database.CreateDatabase();
+  }
+
+  void DropDatabase(TKRBDatabaseManagement& s) override {
+    TKRBDataSet* query = QueryComponentOf(s);
+    TKRBDatabase* own = query != nullptr ? query->Database() : nullptr;
+    std::unique_ptr<TKRBDatabase> made;
+    if (own != nullptr) {
+      own->RemoveDataSet(query);
+      own->SetConnected(false);
+    } else {
+      made = std::make_unique<TKRBDatabase>();
+      own = made.get();
+    }
+    own->SqlDriven = true;
+    own->SetInMemory(s.InMemory);
+    own->SetDatabaseName(s.DatabaseName);
+    if (!s.InMemory) {
+      own->SetDatabaseFileName(s.FileName);
+      // A file that sessions have open is not deleted under them.
+      InitializeDatabaseDataList();
+      auto& list = DatabaseDataList();
+      std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+      TKRBDatabaseData* data = FindDatabaseData(false, false, s.FileName, rtl::Utf8ToUtf16(s.FileName));
+      if (data != nullptr && data->GetSessionCount() > 0)
+        RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {s.DatabaseName});
+    }
+    own->DeleteDatabase();
+  }
+
+ private:
+  // INSERT ... SELECT: every row of the source into the table, columns matched by name; the
+  // first row that cannot be written ends the copy with 11350.
+  static void CopyRows(TKRBAODataSet& source, TKRBTable& t) {
+    std::vector<std::pair<std::int32_t, db::TField*>> pairs;
+    for (std::int32_t i = 0; i < source.FieldCount(); ++i)
+      if (db::TField* field = t.FindField(source.FieldDef(i).Name)) pairs.emplace_back(i, field);
+    // A source read live from the target table would see the rows being added: its rows are
+    // taken first.
+    const bool reads_target = !source.IsTemporary() && UpperName(source.TableName()) == UpperName(t.TableName());
+    std::vector<std::vector<std::unique_ptr<TKRBVariant>>> taken;
+    if (reads_target) {
+      for (source.First(); !source.Eof(); source.Next()) {
+        auto& row = taken.emplace_back();
+        for (const auto& pair : pairs) {
+          row.push_back(std::make_unique<TKRBVariant>());
+          source.GetFieldValue(*row.back(), pair.first);
+        }
+      }
+    }
+    TKRBVariant value;
+    std::int64_t row = 1;
+    auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
+      t.Append();
+      try {
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+          if (values == nullptr) source.GetFieldValue(value, pairs[i].first);
+          AssignVariantToField(values != nullptr ? (*values)[i].get() : &value, *pairs[i].second);
+        }
+        t.Post();
+      } catch (...) {
+        const std::string message = CurrentMessage();
+        t.Cancel();
+        RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                         {t.TableName(), "Record #" + std::to_string(row) + " was not imported due to error: " +
+                                             message},
+                         11350);
+      }
+      ++row;
+    };
+    if (reads_target) {
+      for (const auto& values : taken) copy_row(&values);
+    } else {
+      for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
+    }
+  }
+
+  // Each selected row changes exactly once, also when the change moves it within the index the
+  // rows are read by: the rows are first noted by their bookmarks, then changed one by one.
+  static void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
+    std::vector<db::TBookmark> rows;
+    for (t.First(); !t.Eof(); t.Next()) rows.push_back(t.GetBookmark());
+    std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
+    for (auto& v : values) v = std::make_unique<TKRBVariant>();
+    for (const db::TBookmark& row : rows) {
+      t.GotoBookmark(row);
+      // Every value is computed from the row as it was before the change.
+      for (std::size_t i = 0; i < s.Values.size(); ++i) {
+        s.Values[i]->SetRecordBuffer(t.GetActiveRecordBuffer());
+        TKRBVariant* v = s.Values[i]->Evaluate(true);
+        if (v == nullptr) RaiseEngineError("Value is Null", 30359);
+        values[i]->Assign(*v, 1);
+      }
+      t.Edit();
+      try {
+        for (std::size_t i = 0; i < s.Values.size(); ++i)
+          AssignVariantToField(values[i].get(), t.FieldByName(s.FieldNames[i]));
+        t.Post();
+      } catch (...) {
+        t.Cancel();
+        throw;
+      }
+      ++s.RowsAffected;
+    }
+  }
+};
+
+}  // namespace
+
+namespace {
+void InstallExecutor() {
+  static TKRBComponentStatementExecutor executor;
+  SetSQLStatementExecutor(&executor);
+}
+// Linking this file installs the executor; RegisterSQLStatementExecutor (called by StartEngine)
+// makes it explicit.
+const bool registered = (InstallExecutor(), true);
+}  // namespace
+
+void RegisterSQLStatementExecutor() {
+  (void)registered;
+  InstallExecutor();
+}
+
+}  // namespace krb

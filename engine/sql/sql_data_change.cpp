@@ -1,0 +1,213 @@
+#include "engine/sql/sql_data_change.h"
+
+#include "engine/base/krb_exception.h"
+#include "engine/sql/sql_select.h"
+#include "engine/sql/sql_statement_executor.h"
+
+namespace krb {
+
+namespace {
+constexpr const char* kUnexpectedEnd = "Unexpected end of SQL command found at line %d, column %d";
+constexpr const char* kTokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
+
+[[noreturn]] void RaiseEndAt(const TToken& token, int code) {
+  RaiseEngineError(kUnexpectedEnd, {static_cast<int>(token.Line), static_cast<int>(token.Column)}, code);
+}
+
+[[noreturn]] void RaiseTokenExpected(const std::string& expected, const TToken& found, int code) {
+  RaiseEngineError(kTokenExpected,
+                   {expected, found.Text, static_cast<int>(found.Line), static_cast<int>(found.Column)}, code);
+}
+
+// Reads one value expression at the lexer's current token and leaves `statement` on the token
+// after it; an empty expression raises 30357 at the token where it should have started.
+std::unique_ptr<TKRBSQLExpression> ParseValueAt(TKRBSQLCommand& statement) {
+  auto value = NewStatementExpression(*statement.Query);
+  const TToken start = statement.Token;
+  value->ParseValue(*statement.Lexer);
+  if (value->Root == nullptr)
+    RaiseEngineError("Error parsing parameter '%s' at line %d, column %d",
+                     {start.Text, static_cast<int>(start.Line), static_cast<int>(start.Column)}, 30357);
+  statement.GetToken();
+  return value;
+}
+
+// WHERE condition {tokens after it}: the condition, then nothing but the end (UPDATE) or an
+// ORDER BY (DELETE, passed over). Tokens that would make the selection a copy raise 30441.
+std::unique_ptr<TKRBSQLExpression> ParseWhere(TKRBSQLCommand& statement) {
+  std::unique_ptr<TKRBSQLExpression> condition;
+  if (IsKeyword(statement.Token, "WHERE")) {
+    const TToken where = statement.Token;
+    if (!statement.NextToken()) RaiseEndAt(where, 30118);
+    condition = NewStatementExpression(*statement.Query);
+    condition->ParseCondition(*statement.Lexer);
+    statement.GetToken();
+  }
+  return condition;
+}
+
+// The tokens that turn the selection of UPDATE or DELETE into a copy of rows.
+bool MakesSelectionACopy(const TToken& token) {
+  if (token.Kind == tktComma || token.Kind == tktLeftParenthesis) return true;
+  for (const char* word : {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "GROUP", "HAVING", "UNION",
+                           "EXCEPT", "INTERSECT"})
+    if (IsKeyword(token, word)) return true;
+  return false;
+}
+}  // namespace
+
+std::unique_ptr<TKRBSQLExpression> NewStatementExpression(TKRBSQLQueryContext& query) {
+  auto e = std::make_unique<TKRBSQLExpression>();
+  e->Params = query.Params();
+  e->InMemory = query.InMemory();
+  e->DatabaseName = query.DatabaseName();
+  e->SessionName = query.SessionName();
+  // A query component that runs sub-queries lends that to the statement's expressions.
+  e->SubQueryRunner = dynamic_cast<TKRBSubQueryRunner*>(&query);
+  return e;
+}
+
+void RaiseSelectionNotLive(const std::string& statement, const TToken& at) {
+  RaiseEngineError(
+      "%s changes only the rows of one table read live; a join, a sub-query source, GROUP BY, HAVING or a set "
+      "operation ('%s' at line %d, column %d) is not supported",
+      {statement, at.Text, static_cast<int>(at.Line), static_cast<int>(at.Column)}, 30441);
+}
+
+// ---- INSERT ----------------------------------------------------------------------------------
+
+TKRBSQLInsert::TKRBSQLInsert(TKRBLexer& lexer, TKRBSQLQueryContext& query) : TKRBSQLCommand(lexer, query) {
+  Parse();
+}
+
+TKRBSQLInsert::~TKRBSQLInsert() = default;
+
+void TKRBSQLInsert::Parse() {
+  if (!GetToken()) RaiseEngineError("Blank SQL command", 30204);
+  const TToken insert = Token;
+  if (!NextToken()) RaiseEndAt(insert, 30205);
+  if (!IsKeyword(Token, "INTO")) RaiseTokenExpected("INTO", Token, 30206);
+  const TToken into = Token;
+  if (!NextToken()) RaiseEndAt(into, 30161);
+  ParseTableName();
+  if (Token.Kind == tktLeftParenthesis) {
+    while (true) {
+      ExpectNextToken(kNameOrKeywordKinds, 2156, "Field name expected, but '%s' found at line %d, column %d");
+      ColumnNames.push_back(Token.Text);
+      ExpectNextToken({tktComma, tktRightParenthesis}, 30212,
+                      "')' or ',' symbol expected, but '%s' found at line %d, column %d");
+      if (Token.Kind == tktRightParenthesis) break;
+    }
+    const TToken close = Token;
+    if (!NextToken()) RaiseEndAt(close, 30213);
+  }
+  if (Token.Kind == tktNone) return;  // one row of defaults
+  if (IsKeyword(Token, "VALUES")) {
+    ExpectNextToken({tktLeftParenthesis}, 30214, "'(' symbol expected, but '%s' found at line %d, column %d");
+    while (true) {
+      const TToken before = Token;
+      if (!NextToken()) RaiseEndAt(before, 30203);
+      Values.push_back(ParseValueAt(*this));
+      if (Token.Kind == tktNone) RaiseEndAt(before, 30203);
+      if (Token.Kind == tktRightParenthesis) break;
+      if (Token.Kind != tktComma)
+        RaiseAtToken("')' or ',' symbol expected, but '%s' found at line %d, column %d", Token, 30212);
+    }
+    // A column list and the values pair up one to one.
+    if (!ColumnNames.empty() && ColumnNames.size() != Values.size())
+      RaiseEngineError("INSERT names %d columns but gives %d values",
+                       {static_cast<int>(ColumnNames.size()), static_cast<int>(Values.size())}, 30442);
+    CheckNoTokenAfter(*this);
+    return;
+  }
+  if (IsKeyword(Token, "SELECT")) {
+    SourceQuery = std::make_unique<TKRBSQLSelect>(*Lexer, *Query);
+    GetToken();
+    if (Token.Kind != tktNone) RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30246);
+    return;
+  }
+  RaiseTokenExpected("VALUES", Token, 30214);
+}
+
+void TKRBSQLInsert::Execute(bool, bool&, bool) {
+  RowsAffected = 0;
+  SQLStatementExecutor().Insert(*this);
+}
+
+// ---- UPDATE ----------------------------------------------------------------------------------
+
+TKRBSQLUpdate::TKRBSQLUpdate(TKRBLexer& lexer, TKRBSQLQueryContext& query) : TKRBSQLCommand(lexer, query) {
+  Parse();
+}
+
+void TKRBSQLUpdate::Parse() {
+  if (!GetToken()) RaiseEngineError("Blank SQL command", 30216);
+  ExpectNextToken(kNameOrKeywordKinds, 30217, "Table name expected, but '%s' found at line %d, column %d");
+  ParseTableName();
+  if (!IsKeyword(Token, "SET")) {
+    if (Token.Kind == tktNone) RaiseEndAt(Token, 30220);
+    RaiseTokenExpected("SET", Token, 30220);
+  }
+  while (true) {
+    const TToken before = Token;
+    if (!NextToken()) RaiseEndAt(before, 30223);
+    FieldNames.push_back(Token.Text);
+    if (!NextToken() || Token.Text != "=") {
+      if (Token.Kind == tktNone) RaiseEndAt(before, 30221);
+      RaiseTokenExpected("=", Token, 30221);
+    }
+    const TToken equals = Token;
+    if (!NextToken()) RaiseEndAt(equals, 30223);
+    Values.push_back(ParseValueAt(*this));
+    if (Token.Kind == tktComma) continue;
+    if (Token.Kind == tktNone || IsKeyword(Token, "WHERE")) break;
+    if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("UPDATE", Token);
+    RaiseTokenExpected(",", Token, 30222);
+  }
+  Condition = ParseWhere(*this);
+  if (Token.Kind == tktNone) return;
+  if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("UPDATE", Token);
+  RaiseTokenExpected(",", Token, 30222);
+}
+
+void TKRBSQLUpdate::Execute(bool, bool&, bool) {
+  RowsAffected = 0;
+  SQLStatementExecutor().Update(*this);
+}
+
+// ---- DELETE ----------------------------------------------------------------------------------
+
+TKRBSQLDelete::TKRBSQLDelete(TKRBLexer& lexer, TKRBSQLQueryContext& query) : TKRBSQLCommand(lexer, query) {
+  Parse();
+}
+
+void TKRBSQLDelete::Parse() {
+  if (!GetToken()) RaiseEngineError("Blank SQL command", 30216);
+  const TToken del = Token;
+  // Read as "SELECT * FROM ...": FROM is required.
+  if (!NextToken() || !IsKeyword(Token, "FROM")) {
+    if (Token.Kind == tktNone) RaiseEndAt(del, 30184);
+    RaiseAtToken("'FROM' keyword expected, but '%s' found at line %d, column %d", Token, 30184);
+  }
+  const TToken from = Token;
+  if (!NextToken()) RaiseEndAt(from, 30161);
+  if (Token.Kind == tktLeftParenthesis) RaiseSelectionNotLive("DELETE", Token);
+  ParseTableName();
+  if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
+  Condition = ParseWhere(*this);
+  if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
+  if (IsKeyword(Token, "ORDER")) {
+    // The order in which rows go changes nothing about which rows go.
+    while (NextToken()) {
+    }
+    return;
+  }
+  CheckAtEnd(*this);
+}
+
+void TKRBSQLDelete::Execute(bool, bool&, bool) {
+  RowsAffected = 0;
+  SQLStatementExecutor().Delete(*this);
+}
+
+}  // namespace krb

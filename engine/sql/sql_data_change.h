@@ -1,0 +1,64 @@
+// INSERT, UPDATE and DELETE: the statements that change rows. They parse here and run through
+// the statement executor (sql_statement_executor.h) on the dataset components.
+//
+// UPDATE and DELETE change the rows of their base table read live, one table with an optional
+// WHERE condition: a selection that would have to be copied into a result table first (a join,
+// several tables, a sub-query source, GROUP BY, HAVING, a set operation) is refused with 30441,
+// so that a statement never reports rows as changed that were only changed in a copy. A DELETE's
+// ORDER BY changes nothing about which rows go and is read and passed over.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/sql_command.h"
+#include "engine/sql/sql_expression.h"
+
+namespace krb {
+
+class TKRBSQLSelect;
+
+// A new expression with the query component's parameters and settings, for statement parsers;
+// its sub-queries run through the query component when that is a TKRBSubQueryRunner.
+std::unique_ptr<TKRBSQLExpression> NewStatementExpression(TKRBSQLQueryContext& query);
+
+class TKRBSQLInsert : public TKRBSQLCommand {
+ public:
+  TKRBSQLInsert(TKRBLexer& lexer, TKRBSQLQueryContext& query);
+  ~TKRBSQLInsert() override;
+  void Parse() override;
+  void Execute(bool top_level, bool& read_only, bool request_live) override;
+
+  // As written; empty without a column list.
+  std::vector<std::string> ColumnNames;
+  std::vector<std::unique_ptr<TKRBSQLExpression>> Values;
+  // INSERT ... SELECT: the source query, run by the executor.
+  std::unique_ptr<TKRBSQLSelect> SourceQuery;
+};
+
+class TKRBSQLUpdate : public TKRBSQLCommand {
+ public:
+  TKRBSQLUpdate(TKRBLexer& lexer, TKRBSQLQueryContext& query);
+  void Parse() override;
+  void Execute(bool top_level, bool& read_only, bool request_live) override;
+
+  std::vector<std::string> FieldNames;
+  std::vector<std::unique_ptr<TKRBSQLExpression>> Values;
+  // The WHERE condition; null without one.
+  std::unique_ptr<TKRBSQLExpression> Condition;
+};
+
+class TKRBSQLDelete : public TKRBSQLCommand {
+ public:
+  TKRBSQLDelete(TKRBLexer& lexer, TKRBSQLQueryContext& query);
+  void Parse() override;
+  void Execute(bool top_level, bool& read_only, bool request_live) override;
+
+  std::unique_ptr<TKRBSQLExpression> Condition;
+};
+
+// Raises 30441 for a selection of UPDATE or DELETE that is not one base table read live.
+[[noreturn]] void RaiseSelectionNotLive(const std::string& statement, const TToken& at);
+
+}  // namespace krb

@@ -1,0 +1,201 @@
+#include "engine/sql/sql_index_ddl.h"
+
+#include "engine/base/krb_exception.h"
+#include "engine/sql/sql_statement_executor.h"
+#include "platform/rtl/convert.h"
+
+namespace krb {
+
+namespace {
+constexpr const char* kUnexpectedEnd = "Unexpected end of SQL command found at line %d, column %d";
+
+[[noreturn]] void RaiseEnd(const TToken& at, int code) {
+  RaiseEngineError(kUnexpectedEnd, {static_cast<int>(at.Line), static_cast<int>(at.Column)}, code);
+}
+
+// Advances; the new token must be the keyword `word`: no token raises `end_code`, a token that
+// is no keyword `not_keyword_code`, another keyword `wrong_code`, each with `message`.
+void ExpectKeyword(TKRBSQLCommand& s, const char* word, int not_keyword_code, int wrong_code, const char* message) {
+  s.ExpectNextToken({tktReservedWord}, not_keyword_code, message);
+  if (!IsKeyword(s.Token, word)) RaiseAtToken(message, s.Token, wrong_code);
+}
+}  // namespace
+
+// ---- CREATE INDEX ----------------------------------------------------------------------------
+
+TKRBDDLCreateIndex::TKRBDDLCreateIndex(TKRBLexer& lexer, TKRBSQLQueryContext& query) : TKRBSQLCommand(lexer, query) {
+  Parse();
+}
+
+void TKRBDDLCreateIndex::Parse() {
+  constexpr const char* kIndexExpected = "'INDEX' keyword expected, but '%s' found at line %d, column %d";
+  if (!GetToken()) RaiseEngineError("Blank SQL command", 30266);
+  if (IsKeyword(Token, "UNIQUE")) {
+    Unique = true;
+    ExpectNextToken({tktReservedWord}, 30267, kIndexExpected);
+  }
+  if (!IsKeyword(Token, "INDEX")) RaiseAtToken(kIndexExpected, Token, 30268);
+  ExpectNextToken({}, 30269, "");
+  if (IsKeyword(Token, "IF")) {
+    ExpectKeyword(*this, "NOT", 11236, 11237, "'NOT' keyword expected, but '%s' found at line %d, column %d");
+    ExpectKeyword(*this, "EXISTS", 11238, 11239, "'EXISTS' keyword expected, but '%s' found at line %d, column %d");
+    IfNotExists = true;
+    ExpectNextToken({}, 30269, "");
+  }
+  if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
+    RaiseAtToken("index name expected, but '%s' found at line %d, column %d", Token, 30269);
+  IndexName = Token.Text;
+  ExpectKeyword(*this, "ON", 30270, 30271, "'ON' keyword expected, but '%s' found at line %d, column %d");
+  constexpr const char* kTableExpected = "Table name expected, but '%s' found at line %d, column %d";
+  ExpectNextToken(kNameOrKeywordKinds, 30272, kTableExpected);
+  if (IsKeyword(Token, "MEMORY")) {
+    InMemory = true;
+    ExpectNextToken(kNameOrKeywordKinds, 11301, kTableExpected);
+  }
+  TableName = Token.Text;
+  if (Query->InMemory()) InMemory = true;
+  if (InMemory == Query->InMemory()) DatabaseName = Query->DatabaseName();
+  ExpectNextToken({tktLeftParenthesis}, 30273, "'(' symbol expected, but '%s' found at line %d, column %d");
+  while (true) {
+    ExpectNextToken(kNameOrKeywordKinds, 30274, "Field name expected, but '%s' found at line %d, column %d");
+    if (IsKeyword(Token, "PASSWORD")) RaisePasswordNotSupported(Token);
+    TKRBIndexField field{Token.Text, false, false};
+    // Up to the next "," or ")": ASC, DESC, CASE and NOCASE; any other token is an error.
+    while (true) {
+      const TToken before = Token;
+      if (!NextToken()) RaiseEnd(before, 30277);
+      if (Token.Kind == tktComma || Token.Kind == tktRightParenthesis) break;
+      if (!ApplyKeyColumnFlag(Token, field))
+        RaiseAtToken("')' or ',' symbol expected, but '%s' found at line %d, column %d", Token, 30276);
+    }
+    Fields.push_back(field);
+    if (Token.Kind == tktRightParenthesis) break;
+  }
+  CheckNoTokenAfter(*this);
+}
+
+void TKRBDDLCreateIndex::Execute(bool, bool&, bool) { SQLStatementExecutor().CreateIndex(*this); }
+
+// ---- DROP INDEX ------------------------------------------------------------------------------
+
+TKRBDDLDropIndex::TKRBDDLDropIndex(TKRBLexer& lexer, TKRBSQLQueryContext& query) : TKRBSQLCommand(lexer, query) {
+  Parse();
+}
+
+void TKRBDDLDropIndex::Parse() {
+  GetToken();  // INDEX
+  const TToken index = Token;
+  if (!NextToken()) RaiseEnd(index, 30278);
+  if (IsKeyword(Token, "IF")) {
+    ExpectKeyword(*this, "EXISTS", 11241, 11242, "'EXISTS' keyword expected, but '%s' found at line %d, column %d");
+    IfExists = true;
+    const TToken exists = Token;
+    if (!NextToken()) RaiseEnd(exists, 11243);
+  }
+  if (IsKeyword(Token, "MEMORY")) {
+    InMemory = true;
+    ExpectNextToken(kNameOrKeywordKinds, 11302, "Table name expected, but '%s' found at line %d, column %d");
+  }
+  TableName = Token.Text;
+  if (Query->InMemory()) InMemory = true;
+  if (InMemory == Query->InMemory()) DatabaseName = Query->DatabaseName();
+  const TToken table = Token;
+  if (!NextToken()) RaiseEnd(table, 30279);
+  if (Token.Kind != tktDot)
+    RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
+                     {".", Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 30280);
+  const TToken dot = Token;
+  if (!NextToken()) RaiseEnd(dot, 30281);
+  IndexName = Token.Text;
+  TToken after;
+  if (Lexer->PeekNextToken(after) && IsKeyword(after, "PASSWORD")) RaisePasswordNotSupported(after);
+  CheckNoTokenAfter(*this);
+}
+
+void TKRBDDLDropIndex::Execute(bool, bool&, bool) { SQLStatementExecutor().DropIndex(*this); }
+
+// ---- transactions ----------------------------------------------------------------------------
+
+TKRBTransactionStatement::TKRBTransactionStatement(TKRBLexer& lexer, TKRBSQLQueryContext& query,
+                                                   TKRBStatementKind kind)
+    : TKRBSQLCommand(lexer, query), Kind(kind) {
+  GetToken();
+  if (Kind == TKRBStatementKind::StartTransaction) {
+    const TToken start = Token;
+    if (!NextToken()) RaiseEnd(start, 10845);
+    if (!IsKeyword(Token, "TRANSACTION"))
+      RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", Token, 10846);
+    CheckNoTokenAfter(*this);
+    return;
+  }
+  // COMMIT [WORK] [NOFLUSH], ROLLBACK [WORK]; nothing else may follow.
+  NextToken();
+  if (IsKeyword(Token, "WORK")) NextToken();
+  if (Kind == TKRBStatementKind::Commit && IsKeyword(Token, "NOFLUSH")) {
+    Flush = false;
+    NextToken();
+  }
+  CheckAtEnd(*this);
+}
+
+void TKRBTransactionStatement::Execute(bool, bool&, bool) {
+  const TKRBTransactionAction action = Kind == TKRBStatementKind::StartTransaction ? TKRBTransactionAction::Start
+                                       : Kind == TKRBStatementKind::Commit         ? TKRBTransactionAction::Commit
+                                                                                   : TKRBTransactionAction::Rollback;
+  SQLStatementExecutor().Transaction(*this, action, Flush);
+}
+
+// ---- CREATE and DROP DATABASE ----------------------------------------------------------------
+
+TKRBDatabaseManagement::TKRBDatabaseManagement(TKRBLexer& lexer, TKRBSQLQueryContext& query, bool create)
+    : TKRBSQLCommand(lexer, query), Create(create) {
+  Parse();
+}
+
+void TKRBDatabaseManagement::Parse() {
+  constexpr const char* kNameExpected =
+      "Error - database name or MEMORY keyword expected, but '%s' found at line %d, column %d";
+  GetToken();  // DATABASE
+  const TToken database = Token;
+  if (!NextToken()) RaiseEngineError("Blank SQL command", Create ? 11748 : 11752);
+  if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) RaiseAtToken(kNameExpected, Token, Create ? 11749 : 11753);
+  if (IsKeyword(Token, "FILE")) {
+    InMemory = false;
+    ExpectNextToken(kNameOrKeywordKinds, Create ? 11755 : 11758, kNameExpected);
+    FileName = Token.Text;
+    DatabaseName = Token.Text;
+    NextToken();
+    while (Create && Token.Kind == tktReservedWord) {
+      const bool page_size = IsKeyword(Token, "PAGESIZE");
+      if (!page_size && !IsKeyword(Token, "MAXSESSIONSCOUNT")) break;
+      // The option's value: an integer, else 0 (the default).
+      std::int32_t value = 0;
+      if (NextToken()) {
+        if (Token.Kind == tktInt) value = rtl::StrToIntDef(Token.Text, 0);
+        NextToken();
+      }
+      (page_size ? PageSize : MaxSessionCount) = value;
+    }
+  } else if (IsKeyword(Token, "MEMORY")) {
+    InMemory = true;
+    ExpectNextToken(kNameOrKeywordKinds, Create ? 11750 : 11754, kNameExpected);
+    DatabaseName = Token.Text;
+    NextToken();
+  } else {
+    RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
+                     {"MEMORY", Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)},
+                     Create ? 11756 : 11757);
+  }
+  (void)database;
+  // Nothing may follow a complete statement (an unknown option is an error, not passed over).
+  CheckAtEnd(*this);
+}
+
+void TKRBDatabaseManagement::Execute(bool, bool&, bool) {
+  if (Create)
+    SQLStatementExecutor().CreateDatabase(*this);
+  else
+    SQLStatementExecutor().DropDatabase(*this);
+}
+
+}  // namespace krb
