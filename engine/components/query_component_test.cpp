@@ -104,6 +104,21 @@ TEST_P(QueryTest, RowsAffectedAndMissingText) {
   EXPECT_THROW(q.ExecSQL(), db::EDatabaseError);
 }
 
+TEST_P(QueryTest, OpenOfAStatementWithoutRowsRaises20001AfterRunningIt) {
+  q.SQL().Add("update " + name + " set POINTS = 80 where NAME = 'Hansi'");
+  EXPECT_ENGINE_ERROR(q.Open(), 20001);
+  EXPECT_FALSE(q.Active());
+  q.SQL().Clear();
+  q.SQL().Add("select POINTS from " + name + " where NAME = 'Hansi'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("POINTS").AsInteger(), 80);
+  q.Close();
+  q.SQL().Clear();
+  q.SQL().Add("update " + name + " set POINTS = 81 where POINTS > 90");
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 2);
+}
+
 TEST_P(QueryTest, BeforeExecuteSQLCanRefuse) {
   int runs = 0;
   component->BeforeExecuteSQL = [&](TKRBDataSet&, bool& abort) { abort = ++runs == 1; };
