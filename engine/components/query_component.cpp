@@ -209,10 +209,18 @@ void TKRBQuery::DestroyCursor() {
 void TKRBQuery::RewriteQuestionMarks() {
   const std::string text = sql_.Text();
   if (text.find('?') == std::string::npos) return;
+  // A text the lexer cannot read stays as written: its error comes when the query runs, not
+  // from the change of a line.
+  std::string rewritten;
+  try {
+    rewritten = RewritePositionalParams(text);
+  } catch (const EKRBException&) {
+    return;
+  }
+  if (rewritten == text) return;
   rewriting_params_ = true;
   try {
-    const std::string rewritten = RewritePositionalParams(text);
-    if (rewritten != text) sql_.SetText(rewritten);
+    sql_.SetText(rewritten);
   } catch (...) {
     rewriting_params_ = false;
     throw;

@@ -54,6 +54,13 @@ TEST_P(QueryTest, QuestionMarksBecomeNamedParameters) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Kiki"}));
 }
 
+TEST_P(QueryTest, ATextTheLexerCannotReadFailsWhenItRuns) {
+  q.SQL().Add("select NAME from " + name + " where POINTS > ? and (NAME = 'x'");
+  EXPECT_EQ(q.SQL().Count(), 1);
+  EXPECT_ENGINE_ERROR(q.Open(), 30059);
+  EXPECT_FALSE(q.Active());
+}
+
 TEST_P(QueryTest, ALineChangeClosesAndUnpreparesAndKeepsParameterValues) {
   q.SQL().Add("select NAME from " + name);
   q.SQL().Add("where POINTS > :P");
@@ -95,6 +102,21 @@ TEST_P(QueryTest, RowsAffectedAndMissingText) {
   EXPECT_FALSE(q.Active());
   q.Open();
   EXPECT_THROW(q.ExecSQL(), db::EDatabaseError);
+}
+
+TEST_P(QueryTest, OpenOfAStatementWithoutRowsRaises20001AfterRunningIt) {
+  q.SQL().Add("update " + name + " set POINTS = 80 where NAME = 'Hansi'");
+  EXPECT_ENGINE_ERROR(q.Open(), 20001);
+  EXPECT_FALSE(q.Active());
+  q.SQL().Clear();
+  q.SQL().Add("select POINTS from " + name + " where NAME = 'Hansi'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("POINTS").AsInteger(), 80);
+  q.Close();
+  q.SQL().Clear();
+  q.SQL().Add("update " + name + " set POINTS = 81 where POINTS > 90");
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 2);
 }
 
 TEST_P(QueryTest, BeforeExecuteSQLCanRefuse) {

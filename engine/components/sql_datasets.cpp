@@ -10,6 +10,7 @@
 #include "engine/foundation/stream.h"
 #include "engine/sql/record_comparison.h"
 #include "engine/sql/sql_processor.h"
+#include "engine/sql/sql_union.h"
 #include "engine/storage/local_cursor.h"
 
 namespace krb {
@@ -420,7 +421,19 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenSubQuery(const std::string
   return std::make_unique<TKRBSubQueryDataSet>(std::move(context), std::move(processor), rows);
 }
 
-void TKRBSQLRunContext::Prepare(const std::string&) {}
+void TKRBSQLRunContext::Prepare(const std::string& sql_text) {
+  // The sub-query is parsed (not run) while the outer statement is: its errors come at once,
+  // whether or not a row ever asks for its value.
+  TKRBSQLRunContext context(database_name_, session_name_, in_memory_, false);
+  TKRBSQLParams params;
+  if (params_ != nullptr) params.Assign(*params_);
+  context.SetParams(&params);
+  TKRBLexer lexer(sql_text, &params);
+  if (!lexer.NextCommand()) RaiseEngineError("Blank SQL command", {}, 30146);
+  if (ClassifyCommand(lexer) != TKRBStatementKind::QueryExpression)
+    RaiseEngineError("Error parsing sub-query - invalid SQL statement: \r\n%s", {sql_text}, 11656);
+  TKRBSQLUnion statement(lexer, context);
+}
 
 void TKRBSQLRunContext::Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) {
   std::unique_ptr<TKRBAODataSet> rows = OpenSubQuery(sql_text, database_name_, session_name_, in_memory_);

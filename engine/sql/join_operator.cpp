@@ -117,7 +117,8 @@ void TKRBAOJoin::ChooseOuterSide() {
     if (left_indexed != right_indexed)
       left_drives_ = right_indexed;
     else
-      left_drives_ = Left->Result()->RecordCount() <= Right->Result()->RecordCount();
+      // The looked-up side is hashed for the statement: the smaller input is.
+      left_drives_ = Left->Result()->RecordCount() >= Right->Result()->RecordCount();
   }
   outer_ = left_drives_ ? Left->Result() : Right->Result();
   inner_ = left_drives_ ? Right->Result() : Left->Result();

@@ -1,6 +1,7 @@
 #include "engine/sql/sql_select.h"
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/value_text.h"
 #include "engine/sql/group_operator.h"
 #include "engine/sql/join_operator.h"
 #include "engine/sql/sql_ao_expression.h"
@@ -17,6 +18,15 @@ const char* const kPseudonymExpected = "Field pseudonym expected, but '%s' found
 [[noreturn]] void RaiseTokenExpected(const char* expected, const TToken& token, int code) {
   RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
                    {expected, token.Text, static_cast<int>(token.Line), static_cast<int>(token.Column)}, code);
+}
+
+// The value of an integer token (TOP, ORDER BY column numbers); a text that is no integer of 32
+// bits (a parameter's value, too many digits) raises `code`.
+std::int32_t TokenInteger(const TToken& token, int code) {
+  std::int32_t value = 0;
+  if (!valuetext::TryTextToInt32(token.Text, value))
+    RaiseAtToken("Integer expected, but '%s' found at line %d, column %d", token, code);
+  return value;
 }
 
 // A token as it is written again in the rebuilt text of a sub-query.
@@ -87,10 +97,10 @@ void TKRBSQLSelect::Parse() {
   }
   if (AtKeyword(kw::Top)) {
     ExpectNextToken({tktInt}, 30158, "Integer expected, but '%s' found at line %d, column %d");
-    TopCount = std::stoi(Token.Text);
+    TopCount = TokenInteger(Token, 30158);
     if (NextToken() && Token.Kind == tktComma) {
       ExpectNextToken({tktInt}, 30159, "Integer expected, but '%s' found at line %d, column %d");
-      TopFirstRow = std::stoi(Token.Text);
+      TopFirstRow = TokenInteger(Token, 30159);
       NextToken();
     }
   }
@@ -365,7 +375,7 @@ void TKRBSQLSelect::ParseOrderBy() {
   for (;;) {
     TKRBSortSpecification spec;
     if (Token.Kind == tktInt) {
-      spec.ColumnNumber = std::stoi(Token.Text);
+      spec.ColumnNumber = TokenInteger(Token, 30187);
     } else {
       spec.FieldName = Token.Text;
     }
