@@ -129,6 +129,7 @@ void TKRBQuery::SetPrepared(bool value) {
     processor->InMemory = InMemory();
     processor->SQL = text;
     context->SetParams(&processor->Params);
+    context->SetQueryComponent(this);
     context_ = std::move(context);
     processor_ = std::move(processor);
   } else {

@@ -15,6 +15,7 @@
 #include "engine/sql/sql_ao_expression.h"
 #include "engine/sql/sql_command.h"
 #include "engine/sql/sql_params.h"
+#include "engine/sql/sql_statement_executor.h"
 
 namespace krb {
 
@@ -82,10 +83,17 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
 // The settings one SQL text runs with, and what its statements reach: tables, result tables,
 // expressions and sub-queries. A query component keeps one while it is prepared; a sub-query
 // runs with a copy of its settings.
-class TKRBSQLRunContext : public TKRBSQLQueryContext, public TKRBAODataSetFactory, public TKRBSubQueryRunner {
+class TKRBSQLRunContext : public TKRBSQLQueryContext,
+                          public TKRBAODataSetFactory,
+                          public TKRBSubQueryRunner,
+                          public TKRBSQLQueryComponentLink {
  public:
   TKRBSQLRunContext(std::string database_name, std::string session_name, bool in_memory, bool request_live);
   ~TKRBSQLRunContext() override;
+
+  // ---- TKRBSQLQueryComponentLink: the query component that runs the text (may be null) ----
+  TKRBDataSet* QueryComponent() override { return query_component_; }
+  void SetQueryComponent(TKRBDataSet* query) { query_component_ = query; }
 
   // ---- TKRBSQLQueryContext ----
   std::string DatabaseName() override { return database_name_; }
@@ -119,6 +127,7 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext, public TKRBAODataSetFactor
   bool request_live_;
   const TKRBSQLParams* params_ = nullptr;
   TKRBSQLExpressionReader reader_;
+  TKRBDataSet* query_component_ = nullptr;
 };
 
 }  // namespace krb

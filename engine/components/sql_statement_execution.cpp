@@ -18,7 +18,7 @@
 #include "engine/sql/algebra_types.h"
 #include "engine/sql/sql_data_change.h"
 #include "engine/sql/sql_index_ddl.h"
-#include "engine/sql/sql_select.h"
+#include "engine/sql/sql_union.h"
 #include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_table_ddl.h"
 #include "engine/storage/database_data.h"
@@ -249,6 +249,15 @@ void AddForeignKeys(TKRBDDLTableManipulation& s, TKRBTable& t) {
     AssignForeignKey(k, def);
     t.AddForeignKey(def);
   }
+}
+
+// The component connects the database that the statement names.
+bool IsSameDatabase(const TKRBDatabase& d, const TKRBDatabaseManagement& s) {
+  if (d.InMemory() != s.InMemory) return false;
+  if (s.InMemory) return SameName(d.DatabaseName(), s.DatabaseName);
+  std::error_code error;
+  if (std::filesystem::equivalent(d.DatabaseFileName(), s.FileName, error)) return true;
+  return d.DatabaseFileName() == s.FileName;
 }
 
 // The table has an index of that name (read from its open cursor).
@@ -544,6 +553,9 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   void DropDatabase(TKRBDatabaseManagement& s) override {
     TKRBDataSet* query = QueryComponentOf(s);
     TKRBDatabase* own = query != nullptr ? query->Database() : nullptr;
+    // The query's own database component serves only when it is the database being dropped:
+    // another database's drop must not disconnect and rename the query's connection.
+    if (own != nullptr && !IsSameDatabase(*own, s)) own = nullptr;
     std::unique_ptr<TKRBDatabase> made;
     if (own != nullptr) {
       own->RemoveDataSet(query);

@@ -1,11 +1,7 @@
 // Runs the SQL test files of the statements that change data and structure
-// (engine/sql/testdata/statements/*.test, format: engine/sql/sql_test_file.h) through the SQL
-// processor against real tables, once on an in-memory database and once on a database file.
-//
-// The statements run on the dataset components. Until the operator tree reads the components'
-// tables itself, the `query` records read a copy of the real tables taken when the SELECT opens
-// them, with the statement tests' stand-in expression reader (comparisons joined by AND).
-// Files whose names start with "disk_" run on the database file only, "memory_" in memory only.
+// (engine/sql/testdata/statements/*.test, format: engine/sql/sql_test_file.h) through the query
+// component, once on an in-memory database and once on a database file. Files whose names start
+// with "disk_" run on the database file only, "memory_" in memory only.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,134 +11,38 @@
 
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
+#include "engine/components/query_component.h"
 #include "engine/components/sql_statement_execution.h"
+#include "engine/components/sql_test_target.h"
 #include "engine/disk/disk_database.h"
 #include "engine/sql/sql_expression.h"
-#include "engine/sql/sql_processor.h"
-#include "engine/sql/sql_statement_executor.h"
-#include "engine/sql/sql_test_file.h"
-#include "engine/sql/statement_test_support.h"
 
 namespace krb {
 namespace {
 
 using componenttest::TestDatabase;
 
-// Hands the SELECTs of the test files a copy of a real table.
-class CopyingFactory : public aotest::Factory {
+// The query component's test target (fresh database per file), with the database and its
+// component at hand for the checks of the tests below.
+class ComponentTarget : public sqltest::QueryTarget {
  public:
-  std::unique_ptr<TKRBAODataSet> OpenTable(const std::string& database_name, const std::string& session_name,
-                                           const std::string& table_name, bool in_memory) override {
-    TKRBTable t;
-    if (in_memory) t.SetInMemory(true);
-    if (!database_name.empty()) t.SetDatabaseName(database_name);
-    if (!session_name.empty()) t.SetSessionName(session_name);
-    t.SetTableName(table_name);
-    t.Open();
-    std::vector<TKRBAOColumnDef> columns;
-    std::vector<bool> integer;
-    for (int i = 0; i < t.FieldCount(); ++i) {
-      const std::uint8_t type = t.AdvFieldDefs.Find(t.Fields()[i].FieldName())->DataType;
-      const bool is_integer = IsIntegerBaseType(AdvancedToBaseType(type));
-      integer.push_back(is_integer);
-      columns.push_back(aotest::Col(t.Fields()[i].FieldName(), is_integer ? aftLargeInt : aftVarchar, 100));
-    }
-    auto copy = std::make_unique<aotest::MemTable>(table_name, columns);
-    TKRBVariant value;
-    for (t.First(); !t.Eof(); t.Next()) {
-      aotest::Row row;
-      for (int i = 0; i < t.FieldCount(); ++i) {
-        t.GetFieldValue(value, i, true, false);
-        row.push_back(sqltest::FormatSQLTestValue(value));
-      }
-      copy->AddRow(row);
-    }
-    return copy;
-  }
-};
-
-// Every row of a result from the current one on, each value formatted for the test files.
-std::vector<std::vector<std::string>> ReadRows(TKRBAODataSet* result, int& columns) {
-  std::vector<std::vector<std::string>> rows;
-  columns = result != nullptr ? result->FieldCount() : 0;
-  if (result == nullptr) return rows;
-  TKRBVariant value;
-  for (; !result->Eof(); result->Next()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < columns; ++i) {
-      result->GetFieldValue(value, i);
-      row.push_back(sqltest::FormatSQLTestValue(value));
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-class ComponentQuery : public TKRBSQLQueryContext, public TKRBSQLQueryComponentLink {
- public:
-  TKRBDataSet* QueryComponent() override { return query_component; }
-  TKRBDataSet* query_component = nullptr;
-  explicit ComponentQuery(const TestDatabase& db) : db_(db) {}
-  std::string DatabaseName() override { return db_.Alias(); }
-  std::string SessionName() override { return ""; }
-  bool InMemory() override { return !db_.OnDisk(); }
-  bool RequestLive() override { return false; }
-  const TKRBSQLParams* Params() override { return nullptr; }
-  TKRBAODataSetFactory& DataSets() override { return factory_; }
-  TKRBExpressionReader& Expressions() override { return reader_; }
-
- private:
-  const TestDatabase& db_;
-  CopyingFactory factory_;
-  aotest::StubExpressionReader reader_;
-};
-
-class ComponentTarget : public sqltest::SQLTestTarget {
- public:
-  explicit ComponentTarget(bool on_disk) : db_(on_disk), component_(db_.Component()), query_(db_) {
-    component_->Open();
-  }
-  ~ComponentTarget() override {
-    processor_.reset();
-    try {
-      if (component_->InTransaction()) component_->Rollback();
-      component_->Close();
-    } catch (...) {
-    }
-  }
-  void Execute(const std::string& sql) override { Run(sql); }
-  const TestDatabase& Database() const { return db_; }
-  TKRBDatabase& Component() { return *component_; }
-  // The dataset that stands for the query component running the statements.
-  void SetQueryComponent(TKRBDataSet* d) { query_.query_component = d; }
-  std::vector<std::vector<std::string>> Query(const std::string& sql, int& columns) override {
-    return ReadRows(Run(sql), columns);
-  }
+  using sqltest::QueryTarget::QueryTarget;
   // Statement files build their tables with CREATE TABLE.
   void CreateTable(const std::string& name, const sqltest::SQLTestRecord&) override {
     throw std::runtime_error("table records are not used in statement files: " + name);
   }
-  void Reopen() override {
-    processor_.reset();
-    if (!db_.OnDisk()) return;  // an in-memory database lives only while it is connected
-    component_->Close();
-    component_->Open();
-  }
-
-  // A new processor for `sql`, kept until the next one.
-  TKRBLocalSQLProcessor& NewProcessor(const std::string& sql) {
-    processor_ = std::make_unique<TKRBLocalSQLProcessor>(query_);
-    processor_->SQL = sql;
-    return *processor_;
-  }
-
- private:
-  TKRBAODataSet* Run(const std::string& sql) { return NewProcessor(sql).Execute(); }
-  TestDatabase db_;
-  std::unique_ptr<TKRBDatabase> component_;
-  ComponentQuery query_;
-  std::unique_ptr<TKRBLocalSQLProcessor> processor_;
 };
+
+// Runs `sql` through a query component on the target's database; its rows affected.
+int ExecSQL(ComponentTarget& target, const std::string& sql,
+            const std::vector<std::pair<std::string, db::Variant>>& params = {}) {
+  TKRBQuery q;
+  q.SetDatabaseName(target.Database().Alias());
+  q.SQL().SetText(sql);
+  for (const auto& [name, value] : params) q.ParamByName(name).SetValue(value);
+  q.ExecSQL();
+  return q.RowsAffected();
+}
 
 // A folder of the source tree, found from the components' test data folder.
 std::string SourceFolder(const std::string& relative) {
@@ -205,12 +105,9 @@ TEST_P(SQLStatementFiles, ProgramSchemaScriptsAndUpgradeRun) {
            {"delete from ausmstr where ausnr = :dbausnr", 1},
            {"delete from auspos where key1_ausnr = :dbausnr", 2}}) {
     SCOPED_TRACE(sql);
-    TKRBLocalSQLProcessor& p = target.NewProcessor(sql);
-    TKRBSQLParam* ausnr = p.Params.Add();
-    ausnr->SetName("dbausnr");
-    ausnr->SetAsInteger(1);
-    EXPECT_NO_THROW(p.Execute());
-    EXPECT_EQ(p.RowsAffected, rows);
+    int affected = -1;
+    EXPECT_NO_THROW(affected = ExecSQL(target, sql, {{"dbausnr", db::Variant(1)}}));
+    EXPECT_EQ(affected, rows);
   }
   int columns = 0;
   EXPECT_THAT(sqltest::JoinRows(target.Query("select KEY1_AUSNR from AUSPOS", columns)), ::testing::ElementsAre("2"));
@@ -298,31 +195,26 @@ TEST_F(SQLStatements, DatabaseFilesAreNeverOverwrittenAndOnlyDatabasesDropped) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-// Rows affected, and a prepared UPDATE with a parameter run again with a new value.
+// Rows affected, and a prepared UPDATE with parameters run again with new values.
 TEST_F(SQLStatements, RowsAffectedAndPreparedParameters) {
   ComponentTarget target(false);
   target.Execute("create table T (K integer, N char(5)); insert into T values (1, 'a'); insert into T values (2, 'b');"
                  "insert into T values (3, 'c')");
-  TKRBLocalSQLProcessor& p = target.NewProcessor("update T set N = 'z' where K > 1");
-  p.Execute();
-  EXPECT_EQ(p.RowsAffected, 2);
-  TKRBLocalSQLProcessor& q = target.NewProcessor("update T set K = K + 10 where K < 3; delete from T where K = 12");
-  EXPECT_EQ(q.Execute(), nullptr);
-  EXPECT_EQ(q.RowsAffected, 3);
+  EXPECT_EQ(ExecSQL(target, "update T set N = 'z' where K > 1"), 2);
+  EXPECT_EQ(ExecSQL(target, "update T set K = K + 10 where K < 3; delete from T where K = 12"), 3);
 
-  TKRBLocalSQLProcessor& prepared = target.NewProcessor("update T set N = :n where K = :k");
-  TKRBSQLParam* n = prepared.Params.Add();
-  n->SetName("n");
-  n->SetAsString("first");
-  TKRBSQLParam* k = prepared.Params.Add();
-  k->SetName("k");
-  k->SetAsLargeInt(11);
-  prepared.Execute();
-  EXPECT_EQ(prepared.RowsAffected, 1);
-  n->SetAsString("zwei");
-  k->SetAsLargeInt(3);
-  prepared.Execute();
-  EXPECT_EQ(prepared.RowsAffected, 1);
+  TKRBQuery prepared;
+  prepared.SetDatabaseName(target.Database().Alias());
+  prepared.SQL().SetText("update T set N = :n where K = :k");
+  prepared.Prepare();
+  prepared.ParamByName("n").SetAsString("first");
+  prepared.ParamByName("k").SetAsInteger(11);
+  prepared.ExecSQL();
+  EXPECT_EQ(prepared.RowsAffected(), 1);
+  prepared.ParamByName("n").SetAsString("zwei");
+  prepared.ParamByName("k").SetAsInteger(3);
+  prepared.ExecSQL();
+  EXPECT_EQ(prepared.RowsAffected(), 1);
   int columns = 0;
   EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from T", columns)),
               ::testing::ElementsAre("11\tfirst", "3\tzwei"));
@@ -331,16 +223,28 @@ TEST_F(SQLStatements, RowsAffectedAndPreparedParameters) {
 // The record events of INSERT, UPDATE and DELETE name the query component as their Sender.
 TEST_F(SQLStatements, RecordEventsNameTheQueryComponent) {
   ComponentTarget target(false);
-  TKRBTable query_component;
-  target.SetQueryComponent(&query_component);
   std::vector<TKRBDataSet*> senders;
   target.Component().BeforeInsertRecord = [&](TKRBDataSet& sender, const std::string&,
                                               const TKRBArrayOfTKRBVariant&, bool&) { senders.push_back(&sender); };
   target.Component().AfterDeleteRecord = [&](TKRBDataSet& sender, const std::string&,
                                              const TKRBArrayOfTKRBVariant&) { senders.push_back(&sender); };
-  target.Execute("create table E (A integer); insert into E values (1); insert into E values (2); delete from E");
-  EXPECT_THAT(senders, ::testing::ElementsAre(&query_component, &query_component, &query_component,
-                                              &query_component));
+  target.Execute("create table E (A integer)");
+  TKRBQuery q;
+  q.SetDatabaseName(target.Database().Alias());
+  q.SQL().SetText("insert into E values (1); insert into E values (2); delete from E");
+  q.ExecSQL();
+  EXPECT_THAT(senders, ::testing::ElementsAre(&q, &q, &q, &q));
+}
+
+// DROP DATABASE of the query's own database disconnects the query's database component first;
+// dropping another database leaves that component connected.
+TEST_F(SQLStatements, DropDatabaseDisconnectsOnlyItsOwnComponent) {
+  ComponentTarget target(false);
+  ExecSQL(target, "create database memory SQLDROPX; drop database memory SQLDROPX");
+  EXPECT_TRUE(target.Component().Connected());
+  ExecSQL(target, "drop database memory " + target.Database().Alias());
+  EXPECT_FALSE(target.Component().Connected());
+  EXPECT_EQ(target.Component().DatabaseName(), target.Database().Alias());
 }
 
 // A password written into SQL text is refused, and the message never repeats it.

@@ -91,6 +91,9 @@ class QueryTarget : public SQLTestTarget {
     return rows;
   }
 
+  const TestDatabase& Database() const { return db_; }
+  TKRBDatabase& Component() { return *component_; }
+
   void Reopen() override {
     if (!db_.OnDisk()) return;
     component_->Close();

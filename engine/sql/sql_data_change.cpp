@@ -1,7 +1,7 @@
 #include "engine/sql/sql_data_change.h"
 
 #include "engine/base/krb_exception.h"
-#include "engine/sql/sql_select.h"
+#include "engine/sql/sql_union.h"
 #include "engine/sql/sql_statement_executor.h"
 
 namespace krb {
@@ -121,7 +121,7 @@ void TKRBSQLInsert::Parse() {
     return;
   }
   if (IsKeyword(Token, "SELECT")) {
-    SourceQuery = std::make_unique<TKRBSQLSelect>(*Lexer, *Query);
+    SourceQuery = std::make_unique<TKRBSQLUnion>(*Lexer, *Query);
     GetToken();
     if (Token.Kind != tktNone) RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30246);
     return;

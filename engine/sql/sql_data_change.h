@@ -17,7 +17,7 @@
 
 namespace krb {
 
-class TKRBSQLSelect;
+class TKRBSQLUnion;
 
 // A new expression with the query component's parameters and settings, for statement parsers;
 // its sub-queries run through the query component when that is a TKRBSubQueryRunner.
@@ -33,8 +33,8 @@ class TKRBSQLInsert : public TKRBSQLCommand {
   // As written; empty without a column list.
   std::vector<std::string> ColumnNames;
   std::vector<std::unique_ptr<TKRBSQLExpression>> Values;
-  // INSERT ... SELECT: the source query, run by the executor.
-  std::unique_ptr<TKRBSQLSelect> SourceQuery;
+  // INSERT ... SELECT: the source query (a query expression), run by the executor.
+  std::unique_ptr<TKRBSQLUnion> SourceQuery;
 };
 
 class TKRBSQLUpdate : public TKRBSQLCommand {
