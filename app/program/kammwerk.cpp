@@ -1,9 +1,9 @@
 // Kammwerk's main(): the application object, every window of the program once (the main window
 // first), and the Qt event loop until the main window closes.
+#include "app/connect/engine_databases.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
-#include "app/core/show_databases.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "platform/qt/front_end.h"
@@ -13,9 +13,7 @@ int main() {
   qtfe::TQtFrontEnd front_end;
   ui::Application().SetTitle("zrwgef");
 
-  // Until the engine's components are part of the program, it starts without its databases and
-  // says so in the main window.
-  kw::TNoDatabases databases;
+  kw::TEngineDatabases databases;
   kw::TFVeradirad main_window(databases);
   kw::TFNR nr;
   kw::TFNRInfo nr_info;
