@@ -8,6 +8,7 @@
 #include "engine/components/engine_startup.h"
 #include "engine/components/query_component.h"
 #include "engine/disk/database_copy.h"
+#include "engine/disk/disk_page_manager.h"
 #include "platform/db/field.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_ops.h"
@@ -146,6 +147,33 @@ bool TEngineDatabases::Connect(const std::string& alias, std::string& reason) {
     return true;
   } catch (const std::exception& error) {
     reason = error.what();
+    return false;
+  }
+}
+
+bool TEngineDatabases::Disconnect(const std::string& alias, std::string& reason) {
+  try {
+    krb::TKRBDatabase& d = Database(alias);
+    d.CloseDataSets();
+    if (d.Connected()) d.Close();
+    return true;
+  } catch (const std::exception& error) {
+    reason = error.what();
+    return false;
+  }
+}
+
+void TEngineDatabases::CopyDatabaseFile(const std::string& source, const std::string& target) {
+  krb::CopyDatabaseFile(source, target);
+}
+
+bool TEngineDatabases::IsDatabaseFile(const std::string& native_path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(native_path, ec)) return false;
+  krb::TKRBDiskPageManager probe(krb::TKRBRetryParams{});
+  try {
+    return probe.IsDatabaseFile(native_path);
+  } catch (const std::exception&) {
     return false;
   }
 }

@@ -37,8 +37,13 @@ class TEngineDatabases : public TShowDatabases {
 
   // The connection of an alias; raises rtl::Exception for an unknown one.
   krb::TKRBDatabase& Database(const std::string& alias);
-  // The native path of a connection's file.
-  std::string FilePath(const std::string& alias) const;
+  std::string FilePath(const std::string& alias) const override;
+  bool Disconnect(const std::string& alias, std::string& reason) override;
+  // Through krb::CopyDatabaseFile, which deals with a journal beside the source first and
+  // replaces the target by rename.
+  void CopyDatabaseFile(const std::string& source, const std::string& target) override;
+  // The header check the engine's DeleteDatabase makes.
+  bool IsDatabaseFile(const std::string& native_path) override;
   // Closes every connection (open datasets first).
   void CloseAll();
 

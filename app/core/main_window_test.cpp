@@ -50,8 +50,11 @@ class MainWindowTest : public ::testing::Test {
     ui::Application().CreateForm(main);
     if (main.Started()) main.Show();
   }
+  // The archive buttons have their operations built in.
   void RegisterEveryWindow() {
-    for (ui::TButton* b : MenuButtons()) main.SetMenuAction(*b, [] {});
+    for (ui::TButton* b : MenuButtons())
+      if (b != &main.BtnDatenAuslagern && b != &main.BtnDatenLoeschen && b != &main.BtnDatenHerstellen)
+        main.SetMenuAction(*b, [] {});
   }
   std::vector<ui::TButton*> MenuButtons() {
     return {&main.BtnKonst,       &main.BtnStammdaten,     &main.BtnABogen,        &main.BtnKatalog,
@@ -123,7 +126,7 @@ TEST_F(MainWindowTest, ButtonsOfWindowsNotYetBuiltStayDisabled) {
   main.SetMenuAction(main.BtnKonst, [] {});
   Start();
   EXPECT_FALSE(main.Locked());
-  EXPECT_EQ(EnabledButtons(), (std::set<std::string>{"BtnKonst", "BtnNews", "BtnEnde"}));
+  EXPECT_EQ(EnabledButtons(), (std::set<std::string>{"BtnKonst", "BtnDatenAuslagern", "BtnNews", "BtnEnde"}));
 }
 
 TEST_F(MainWindowTest, AShowWithoutItsRowHasNoNameAndAnOpenMenu) {

@@ -4,6 +4,7 @@
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
+#include "app/core/restore_window.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "platform/qt/front_end.h"
@@ -15,6 +16,7 @@ int main() {
 
   kw::TEngineDatabases databases;
   kw::TFVeradirad main_window(databases);
+  kw::TFDatenherstellen datenherstellen(databases);
   kw::TFNR nr;
   kw::TFNRInfo nr_info;
   kw::TFLogoHaupt logo;
@@ -34,7 +36,7 @@ int main() {
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
   for (ui::TForm* form : std::initializer_list<ui::TForm*>{
-           &nr, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
+           &datenherstellen, &nr, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung})
     ui::Application().CreateForm(*form);
