@@ -211,5 +211,36 @@ TEST_F(MainWindowTest, AnUpgradeFailureIsShownAndTheWindowStaysUsable) {
   EXPECT_FALSE(databases.executor.InTransaction(kAliasAddresses));
 }
 
+TEST_F(MainWindowTest, AnArchiveThatCannotBeVerifiedOrMadeIsReportedAndAllowsNoDelete) {
+  databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
+  FakeDatabases::WriteDatabaseFile(root_ / "ZRW/Veradirad/Daten.vlt", "Ausstellung");
+  Start();
+  const auto answer_yes = [&](ui::TForm&) { driver.Click(box.BtnJa); };
+
+  databases.corrupt_copies = true;
+  driver.ExpectWindow("TFNR", answer_yes);
+  driver.ExpectMessage("Die Ausstellung konnte nicht vollständig ausgelagert werden");
+  driver.Click(main.BtnDatenAuslagern);
+  EXPECT_NE(driver.MessageTexts().back().find("Bytes"), std::string::npos) << driver.MessageTexts().back();
+  EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
+  EXPECT_EQ(databases.connected.back(), "DB") << "the show is connected again";
+
+  databases.corrupt_copies = false;
+  databases.failing_disconnect = {"DB"};
+  driver.ExpectWindow("TFNR", answer_yes);
+  driver.ExpectMessage("Die aktive Datenbank konnte nicht geschlossen werden");
+  const size_t copies = databases.copied.size();
+  driver.Click(main.BtnDatenAuslagern);
+  EXPECT_EQ(databases.copied.size(), copies) << "nothing is copied";
+  EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
+
+  // "Nein" archives nothing.
+  databases.failing_disconnect.clear();
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnNein); });
+  driver.Click(main.BtnDatenAuslagern);
+  EXPECT_EQ(databases.copied.size(), copies);
+  EXPECT_EQ(databases.disconnected.size(), 2u);
+}
+
 }  // namespace
 }  // namespace kw

@@ -52,6 +52,7 @@ class FakeDatabases : public TShowDatabases {
   void CopyDatabaseFile(const std::string& source, const std::string& target) override {
     copied.push_back({source, target});
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+    if (corrupt_copies) std::ofstream(target, std::ios::binary | std::ios::app) << "x";
   }
   bool IsDatabaseFile(const std::string& native_path) override {
     std::ifstream in(native_path, std::ios::binary);
@@ -71,6 +72,7 @@ class FakeDatabases : public TShowDatabases {
   std::vector<std::string> disconnected;
   std::set<std::string> failing_disconnect;
   std::vector<std::pair<std::string, std::string>> copied;
+  bool corrupt_copies = false;  // every copy gets one byte more than its source
   int copies_kept = 0;
   int copies_dropped = 0;
 };
