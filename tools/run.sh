@@ -9,10 +9,18 @@ if [ -x build/app/kammwerk ]; then
   # The data folder that drive C: stands for; the program's marker and files live under ZRW.
   root="${KAMMWERK_ROOT:-$HOME}"
   mkdir -p "$root/ZRW/Veradirad"
-  # A first start gets the six database files from the schema scripts; an existing show is
-  # never touched.
+  root="$(cd "$root" && pwd)"
+  # A first start sets the data folder up from the installation medium that the build made
+  # (build/medium): the six database files, the empty-show template and the sample show. Only
+  # when no show exists yet, and a file that is there already (an address book) stays as it is.
   if [ ! -e "$root/ZRW/Veradirad/Daten.vlt" ]; then
-    build/app/datenbanken_erzeugen app/schema
+    (
+      cd build/medium
+      find ZRW -type d -exec mkdir -p "$root/{}" \;
+      find ZRW -type f -print0 | while IFS= read -r -d '' file; do
+        [ -e "$root/$file" ] || cp "$file" "$root/$file"
+      done
+    )
   fi
   exec build/app/kammwerk "$@"
 fi

@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "app/schema/database_files.h"
+#include "app/schema/schema_model.h"
+#include "app/schema/show_generator.h"
 #include "engine/components/database_component.h"
 #include "engine/components/engine_startup.h"
 #include "engine/components/query_component.h"
@@ -223,6 +225,41 @@ void CreateDatabaseFiles(const std::string& schema_folder) {
       databases.Executor().Execute(file.alias, ReadSchemaScript(schema_folder, file.sample_script));
     d.Close();
   }
+}
+
+void CreateInstallationMedium(const std::string& schema_folder, const TShowShape& sample) {
+  CreateDatabaseFiles(schema_folder);
+  const std::filesystem::path veradirad = rtl::MapPath("C:\\ZRW\\Veradirad");
+  const std::filesystem::path sample_folder = veradirad / "Ausgelagert" / "Musterschau";
+  for (const std::filesystem::path& folder :
+       {veradirad / "Inst", veradirad / "Vorlagen", sample_folder / "Vorlagen", veradirad / "Beschreibung",
+        veradirad / "Bilder", veradirad / "ZGBilder"}) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) rtl::RaiseOSError("Der Ordner " + folder.string() + " kann nicht angelegt werden", ec.value());
+  }
+  const std::string show_file = (veradirad / "Daten.vlt").string();
+  for (const std::filesystem::path& target : {veradirad / "Inst" / "Daten.vlt", sample_folder / "Daten.vlt"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec))
+      throw rtl::Exception("Die Datenbank " + target.string() + " gibt es schon; sie wird nicht überschrieben");
+    krb::CopyDatabaseFile(show_file, target.string());
+  }
+  schema::TSchemaModel breeds;
+  breeds.Run(ReadSchemaScript(schema_folder, "rassen.sql"));
+  breeds.Run(ReadSchemaScript(schema_folder, "rassen_beispiel.sql"));
+  const std::string sql = GenerateShowSql(sample, BreedColours(breeds));
+  krb::TKRBDatabase show;
+  show.SetDatabaseName("MUSTERSCHAU");
+  show.SetDatabaseFileName((sample_folder / "Daten.vlt").string());
+  show.Open();
+  {
+    krb::TKRBQuery q;
+    q.SetDatabaseName("MUSTERSCHAU");
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
+  show.Close();
 }
 
 }  // namespace kw

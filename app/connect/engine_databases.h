@@ -60,4 +60,12 @@ class TEngineDatabases : public TShowDatabases {
 // it. Used by the build step that makes the installation medium.
 void CreateDatabaseFiles(const std::string& schema_folder);
 
+// Builds the installation medium under the current program folder (the mapped "C:\ZRW"): the six
+// database files (the show file as the scripts make it, before any upgrade), the empty-show
+// template "Veradirad\Inst\Daten.vlt", the sample show "Veradirad\Ausgelagert\Musterschau" (its
+// Daten.vlt holding a show of `sample` written by the generator, and its "Vorlagen" folder) and
+// the folders the program and the installer expect. Existing files are never overwritten.
+struct TShowShape;
+void CreateInstallationMedium(const std::string& schema_folder, const TShowShape& sample);
+
 }  // namespace kw

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/core/main_window.h"
+#include "app/schema/show_generator.h"
 #include "app/core/message_box.h"
 #include "app/core/schema_upgrade.h"
 #include "app/core/splash_window.h"
@@ -131,6 +132,30 @@ TEST_F(EngineDatabasesTest, AMissingShowFileIsReportedByTheConnect) {
   EXPECT_FALSE(databases.Connect("DB", reason));
   EXPECT_NE(reason.find("Daten.vlt"), std::string::npos) << reason;
   EXPECT_FALSE(std::filesystem::exists(root_ / "ZRW/Veradirad/Daten.vlt")) << "a connect creates no file";
+}
+
+TEST_F(EngineDatabasesTest, TheInstallationMediumHoldsTheEmptyShowAndTheSampleShow) {
+  CreateInstallationMedium(KW_SCHEMA_DIR, TShowShape{});
+  const std::filesystem::path veradirad = root_ / "ZRW/Veradirad";
+  for (const char* folder : {"Inst", "Vorlagen", "Ausgelagert/Musterschau/Vorlagen", "Beschreibung", "Bilder", "ZGBilder"})
+    EXPECT_TRUE(std::filesystem::is_directory(veradirad / folder)) << folder;
+  EXPECT_THROW(CreateInstallationMedium(KW_SCHEMA_DIR, TShowShape{}), rtl::Exception) << "nothing is overwritten";
+
+  TEngineDatabases databases;
+  EXPECT_TRUE(databases.IsDatabaseFile((veradirad / "Inst/Daten.vlt").string()));
+  EXPECT_FALSE(databases.IsDatabaseFile((veradirad / "Vorlagen").string()));
+  // The template is the show as the scripts make it: named by default, without the upgrade's columns.
+  for (const char* file : {"Inst/Daten.vlt", "Ausgelagert/Musterschau/Daten.vlt"}) {
+    krb::TKRBDatabase& d = databases.Database("DB");
+    d.Close();
+    d.SetDatabaseFileName((veradirad / file).string());
+    const auto columns = databases.Executor().Columns("DB", "KONDA4");
+    ASSERT_TRUE(columns.has_value()) << file;
+    for (const TColumnInfo& c : *columns) EXPECT_NE(c.name, "SCRIPT_EMAILBETRNACHR") << file;
+  }
+  EXPECT_EQ(databases.Executor().Query("DB", "select AUSSTELLUNG from KONDA4")[0][0], "Musterschau");
+  EXPECT_EQ(databases.Executor().Query("DB", "select count(*) from AUSKOPF")[0][0], "12");
+  EXPECT_EQ(databases.Executor().Query("DB", "select count(*) from AUSPOS")[0][0], "100");
 }
 
 }  // namespace
