@@ -177,7 +177,12 @@ TFVeradirad::TFVeradirad(TShowDatabases& databases) : ui::TForm("FVeradirad"), d
   actions_[&BtnDatenAuslagern] = [this] { BtnDatenAuslagernClick(); };
   actions_[&BtnDatenLoeschen] = [this] { BtnDatenLoeschenClick(); };
   actions_[&BtnDatenHerstellen] = [this] { BtnDatenHerstellenClick(); };
-  GB1.OnExit = [this](ui::TObject&) { GB1Exit(); };
+  // The focus leaves the group "alle Daten der aktuellen Ausstellung" when it enters any control
+  // outside it.
+  for (ui::TButton* b : {&BtnKonst, &BtnStammdaten, &BtnABogen, &BtnKatalog, &BtnPreisrichter, &BtnBewertung,
+                         &BtnAusPapiere, &BtnTierverkauf, &BtnSEPA, &BtnExport, &BtnInfo, &BtnDatenHerstellen,
+                         &BtnNews, &BtnEnde})
+    b->OnEnter = [this](ui::TObject&) { GB1Exit(); };
   BtnKonst.OnClick = [this](ui::TObject&) { BtnKonstClick(); };
   BtnNews.OnClick = [this](ui::TObject&) { BtnNewsClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };

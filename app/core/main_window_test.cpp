@@ -242,5 +242,20 @@ TEST_F(MainWindowTest, AnArchiveThatCannotBeVerifiedOrMadeIsReportedAndAllowsNoD
   EXPECT_EQ(databases.disconnected.size(), 2u);
 }
 
+TEST_F(MainWindowTest, TheDeleteIsPossibleOnlyUntilTheFocusLeavesTheArchiveGroup) {
+  databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
+  FakeDatabases::WriteDatabaseFile(root_ / "ZRW/Veradirad/Daten.vlt", "Ausstellung");
+  Start();
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnJa); });
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
+  driver.Click(main.BtnDatenAuslagern);
+  ASSERT_TRUE(main.BtnDatenLoeschen.Enabled());
+  EXPECT_TRUE(std::filesystem::is_regular_file(root_ / "ZRW/Veradirad/Ausgelagert/Kreisschau/Daten.vlt"));
+  while (main.ActiveControl() == &main.BtnDatenAuslagern || main.ActiveControl() == &main.BtnDatenLoeschen)
+    driver.Tab(main);
+  EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
+}
+
 }  // namespace
 }  // namespace kw
