@@ -257,5 +257,30 @@ TEST_F(MainWindowTest, TheDeleteIsPossibleOnlyUntilTheFocusLeavesTheArchiveGroup
   EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
 }
 
+TEST_F(MainWindowTest, ASecondArchiveOverwritesTheCopyAndKeepsTemplatesRemovedSince) {
+  databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
+  const std::filesystem::path work = root_ / "ZRW/Veradirad";
+  const std::filesystem::path archive = work / "Ausgelagert/Kreisschau";
+  FakeDatabases::WriteDatabaseFile(work / "Daten.vlt", "erste Fassung");
+  std::filesystem::create_directories(work / "Vorlagen");
+  std::ofstream(work / "Vorlagen/Alt.rtf") << "alt";
+  Start();
+  const auto archive_once = [&] {
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnJa); });
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
+    driver.Click(main.BtnDatenAuslagern);
+  };
+  archive_once();
+  std::filesystem::remove(work / "Vorlagen/Alt.rtf");
+  std::ofstream(work / "Vorlagen/Neu.rtf") << "neu";
+  FakeDatabases::WriteDatabaseFile(work / "Daten.vlt", "zweite Fassung");
+  archive_once();
+  EXPECT_EQ(ReadFile(archive / "Daten.vlt"), std::string(FakeDatabases::kMagic) + "zweite Fassung");
+  EXPECT_TRUE(std::filesystem::is_regular_file(archive / "Vorlagen/Alt.rtf"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(archive / "Vorlagen/Neu.rtf"));
+  EXPECT_TRUE(main.BtnDatenLoeschen.Enabled());
+}
+
 }  // namespace
 }  // namespace kw
