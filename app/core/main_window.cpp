@@ -1,11 +1,17 @@
 #include "app/core/main_window.h"
 
 #include <exception>
+#include <filesystem>
+#include <initializer_list>
+#include <system_error>
 
 #include "app/core/message_box.h"
+#include "app/core/restore_window.h"
+#include "app/core/show_folder_rules.h"
 #include "app/core/schema_upgrade.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
+#include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -57,6 +63,41 @@ class TMainUpgradeHooks : public TUpgradeHooks {
  private:
   TShowDatabases& databases_;
 };
+
+constexpr const char* kCannotDeleteHints[] = {
+    "Prüfen Sie, ob dieses Programm evtl. noch mal gestartet wurde.",
+    "Prüfen Sie, ob ein anderes Programm die aktuellen Ausstellungsdaten geöffnet hat.",
+    "Beenden Sie alle anderen Programme und versuchen es noch mal."};
+
+// Shows the message box with these lines on a window of this colour; with `question` it asks with
+// "Ja" and "Nein" and answers whether "Ja" was clicked.
+bool Box(std::initializer_list<std::string> lines, ui::TColor color = ui::clBtnFace, bool question = false,
+         int font_size = 0) {
+  if (!FNR) return false;
+  for (const std::string& line : lines) FNR->MNR.Lines().Add(line);
+  FNR->SetColor(color);
+  if (font_size > 0) FNR->MNR.SetFontSize(font_size);
+  if (question) {
+    FNR->BtnJa.SetVisible(true);
+    FNR->BtnNein.SetVisible(true);
+    FNR->BtnOK.SetVisible(false);
+  }
+  FNR->ShowModal();
+  return question && FNR->FAntwort == "Ja";
+}
+
+void CannotDelete(const std::string& first_line, const std::string& reason = {}) {
+  if (!FNR) return;
+  FNR->MNR.Lines().Add(first_line);
+  if (!reason.empty()) FNR->MNR.Lines().Add(reason);
+  for (const char* line : kCannotDeleteHints) FNR->MNR.Lines().Add(line);
+  FNR->SetColor(ui::clRed);
+  FNR->ShowModal();
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
 
 }  // namespace
 
@@ -133,6 +174,15 @@ TFVeradirad::TFVeradirad(TShowDatabases& databases) : ui::TForm("FVeradirad"), d
     allowed_[b] = true;
     b->OnClick = [this, b](ui::TObject&) { RunAction(*b); };
   }
+  actions_[&BtnDatenAuslagern] = [this] { BtnDatenAuslagernClick(); };
+  actions_[&BtnDatenLoeschen] = [this] { BtnDatenLoeschenClick(); };
+  actions_[&BtnDatenHerstellen] = [this] { BtnDatenHerstellenClick(); };
+  // The focus leaves the group "alle Daten der aktuellen Ausstellung" when it enters any control
+  // outside it.
+  for (ui::TButton* b : {&BtnKonst, &BtnStammdaten, &BtnABogen, &BtnKatalog, &BtnPreisrichter, &BtnBewertung,
+                         &BtnAusPapiere, &BtnTierverkauf, &BtnSEPA, &BtnExport, &BtnInfo, &BtnDatenHerstellen,
+                         &BtnNews, &BtnEnde})
+    b->OnEnter = [this](ui::TObject&) { GB1Exit(); };
   BtnKonst.OnClick = [this](ui::TObject&) { BtnKonstClick(); };
   BtnNews.OnClick = [this](ui::TObject&) { BtnNewsClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
@@ -269,6 +319,166 @@ void TFVeradirad::BtnNewsClick() {
   FNR->MNR.Lines().Add("Neuigkeiten und neue Programmstände werden auf der Internetseite");
   FNR->MNR.Lines().Add("des Programms und im Mitteilungsblatt des Verbandes bekannt gegeben.");
   FNR->ShowModal();
+}
+
+std::optional<std::string> TFVeradirad::CurrentArchiveFolder(std::string& problem) {
+  return ArchiveFolder(FAusstellung, &problem);
+}
+
+void TFVeradirad::BtnDatenAuslagernClick() {
+  AusstellungLesen();
+  std::string problem;
+  const std::optional<std::string> folder =
+      FAusstellung == kDefaultShowName ? std::nullopt : CurrentArchiveFolder(problem);
+  if (!folder) {
+    // The default name, and any name that cannot be a folder inside "Ausgelagert".
+    if (problem.empty())
+      Box({"Unter diesem Namen kann die Ausstellung nicht ausgelagert werden!",
+           "Bitte geben Sie erst der Ausstellung einen gültigen Namen"});
+    else
+      Box({"Unter diesem Namen kann die Ausstellung nicht ausgelagert werden!", problem,
+           "Bitte geben Sie erst der Ausstellung einen gültigen Namen"});
+    return;
+  }
+  if (!Box({"Wollen Sie die aktuellen Ausstellungsdaten wirklich auslagern?"}, ui::clBtnFace, true)) return;
+  if (!AusstellungAuslagern()) return;
+  allowed_[&BtnDatenLoeschen] = true;
+  allowed_[&BtnDatenHerstellen] = false;
+  ApplyButtonStates();
+  Box({"Die aktuellen Ausstellungsdaten wurden in das Verzeichnis:", *folder, "ausgelagert.",
+       "Um eine neue Ausstellung anzufangen oder eine bestehende wieder einzustellen, muss die akutelle "
+       "Ausstellung gelöscht werden!"});
+  Box({"Bitte überprüfen Sie vor dem Löschen der aktuellen Ausstellungsdaten, ob die Datenbank -Daten.vlt- im "
+       "angegebenen Verzeichnis vorhanden ist!",
+       "Überprüfen Sie auch, ob die Dateigröße und das letzte Änderungsdatum der Quell- und Zieldatei identisch "
+       "sind!"},
+      ui::clBlue);
+}
+
+bool TFVeradirad::AusstellungAuslagern() {
+  verified_archive_.clear();
+  std::string problem;
+  const std::optional<std::string> folder = CurrentArchiveFolder(problem);
+  if (!folder) {
+    ui::MessageDlg(problem, ui::mtError, ui::mbOK);
+    return false;
+  }
+  std::string reason;
+  if (!databases_.Disconnect(kAliasShow, reason)) {
+    ui::MessageDlg("Die aktive Datenbank konnte nicht geschlossen werden", ui::mtError, ui::mbOK);
+    return false;
+  }
+  const std::string archive_root = rtl::MapPath(kArchiveRoot);
+  const std::string templates = rtl::MapPath(kTemplatesFolder);
+  for (const std::string& f : {archive_root, templates, *folder, Join(*folder, "Vorlagen")}) {
+    std::error_code ignored;  // an existing folder is normal; a missing one fails the copies below
+    std::filesystem::create_directories(f, ignored);
+  }
+  const std::string show_file = databases_.FilePath(kAliasShow);
+  const std::string copy = Join(*folder, kShowFileName);
+  std::string failure;
+  try {
+    databases_.CopyDatabaseFile(show_file, copy);
+    // The connection is closed: the show file cannot change while its copy is compared.
+    VerifyCopy(show_file, copy, &failure);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!databases_.Connect(kAliasShow, reason))
+    ui::MessageDlg("Die aktuelle Datenbank konnte nach dem Auslagern nicht geöffnet werden", ui::mtError,
+                   ui::mbOK);
+  const std::string templates_failure = CopyOrdinaryFiles(templates, Join(*folder, "Vorlagen"));
+  if (!templates_failure.empty()) failure += (failure.empty() ? "" : "\n") + templates_failure;
+  if (!failure.empty()) {
+    ui::MessageDlg("Die Ausstellung konnte nicht vollständig ausgelagert werden:\n" + failure, ui::mtError,
+                   ui::mbOK);
+    return false;
+  }
+  verified_archive_ = *folder;
+  return true;
+}
+
+void TFVeradirad::GB1Exit() {
+  allowed_[&BtnDatenLoeschen] = false;
+  ApplyButtonStates();
+}
+
+void TFVeradirad::BtnDatenLoeschenClick() {
+  AusstellungLesen();
+  std::string problem;
+  const std::optional<std::string> folder = CurrentArchiveFolder(problem);
+  const auto files = folder ? OrdinaryFiles(*folder) : std::nullopt;
+  if (!files)
+    return CannotDelete(
+        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt erden konnte!", problem);
+  if (files->empty())
+    return CannotDelete(
+        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!");
+  // Only the show whose archive was just verified can be deleted.
+  if (*folder != verified_archive_)
+    return CannotDelete(
+        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
+        "Die Auslagerung dieser Ausstellung wurde nicht geprüft - bitte erst auslagern.");
+  if (!Box({"Sind Sie sicher dass Sie die aktuelle Ausstellung löschen wollen?"}, ui::clBtnFace, true)) return;
+  std::string reason;
+  if (!databases_.Disconnect(kAliasShow, reason)) {
+    ui::MessageDlg(reason, ui::mtError, ui::mbOK);
+    return;
+  }
+  const std::string show_file = databases_.FilePath(kAliasShow);
+  const std::string empty_show = rtl::MapPath(kEmptyShowFile);
+  // The archive must still hold the show as it is now, and the empty show must be a database.
+  std::string failure;
+  if (!VerifyCopy(show_file, Join(*folder, kShowFileName), &failure)) {
+  } else if (!databases_.IsDatabaseFile(empty_show)) {
+    failure = "Die leere Ausstellung " + empty_show + " fehlt oder ist keine Datenbank.";
+  } else {
+    try {
+      databases_.CopyDatabaseFile(empty_show, show_file);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+  }
+  if (!failure.empty()) {
+    databases_.Connect(kAliasShow, reason);
+    verified_archive_.clear();
+    GB1Exit();
+    return CannotDelete(
+        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
+        failure);
+  }
+  verified_archive_.clear();
+  const std::string templates = rtl::MapPath(kTemplatesFolder);
+  for (const std::string& name : OrdinaryFiles(templates).value_or(std::vector<std::string>{})) {
+    std::error_code ignored;  // a file that stays is copied over by the next restore
+    std::filesystem::remove(Join(templates, name), ignored);
+  }
+  Box({"Die Ausstellungsdaten wurden gelöscht - das Programm wird jetzt automatisch beendet.",
+       "Um eine ausgelagerte Ausstellung wieder zur Bearbeitung einzustellen", "  oder",
+       "um eine neue Ausstellung anzulegen", "muss das Programm neu gestartet werden."},
+      ui::clBtnFace, false, 12);
+  Close();
+}
+
+void TFVeradirad::BtnDatenHerstellenClick() {
+  std::string count;
+  try {
+    const auto rows = databases_.Executor().Query(kAliasShow, "select count(*) as Anzahl from AUSKOPF");
+    count = rows.empty() ? "" : rows.front().at(0);
+  } catch (const std::exception& error) {
+    // Whether the show has entries is unknown: it is not overwritten.
+    ui::Application().HandleException(error);
+    return;
+  }
+  if (count != "0") {
+    ui::MessageDlg("Bitte erst die aktuelle Ausstellung auslagern und/oder löschen", ui::mtError, ui::mbOK);
+    return;
+  }
+  if (FDatenherstellen) FDatenherstellen->ShowModal();
+  AusstellungLesen();
+  if (FAusstellung == kDefaultShowName) return;
+  Unlock();
+  DatenbankAktualisieren();
 }
 
 }  // namespace kw

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/core/instance_marker.h"
@@ -74,6 +75,17 @@ class TFVeradirad : public ui::TForm {
   void BtnKonstClick();
   void BtnNewsClick();
 
+  // Archive, delete and restore of the show. The archive copies the show file through the
+  // engine's copy routine while its connection is closed, verifies every copy and returns
+  // whether the archive is complete; the delete is possible only after a verified archive of
+  // the current show; the restore checks the chosen folder before anything is closed or copied.
+  void BtnDatenAuslagernClick();
+  bool AusstellungAuslagern();
+  void BtnDatenLoeschenClick();
+  void BtnDatenHerstellenClick();
+  // The focus left the group "alle Daten der aktuellen Ausstellung": no delete any more.
+  void GB1Exit();
+
  private:
   void Lock();
   void Unlock();
@@ -81,6 +93,8 @@ class TFVeradirad : public ui::TForm {
   void ApplyButtonStates();
   void RunAction(ui::TButton& button);
   void EndStart(const std::string& text);
+  // The archive folder of the show's name, refused names reported in `problem`.
+  std::optional<std::string> CurrentArchiveFolder(std::string& problem);
 
   TShowDatabases& databases_;
   TInstanceMarker marker_;
@@ -89,6 +103,8 @@ class TFVeradirad : public ui::TForm {
   bool started_ = false;
   bool shown_ = false;
   bool locked_ = false;
+  // The archive folder whose copies were verified by the last archive; empty when none.
+  std::string verified_archive_;
 };
 
 inline TFVeradirad* FVeradirad = nullptr;

@@ -50,8 +50,11 @@ class MainWindowTest : public ::testing::Test {
     ui::Application().CreateForm(main);
     if (main.Started()) main.Show();
   }
+  // The archive buttons have their operations built in.
   void RegisterEveryWindow() {
-    for (ui::TButton* b : MenuButtons()) main.SetMenuAction(*b, [] {});
+    for (ui::TButton* b : MenuButtons())
+      if (b != &main.BtnDatenAuslagern && b != &main.BtnDatenLoeschen && b != &main.BtnDatenHerstellen)
+        main.SetMenuAction(*b, [] {});
   }
   std::vector<ui::TButton*> MenuButtons() {
     return {&main.BtnKonst,       &main.BtnStammdaten,     &main.BtnABogen,        &main.BtnKatalog,
@@ -123,7 +126,7 @@ TEST_F(MainWindowTest, ButtonsOfWindowsNotYetBuiltStayDisabled) {
   main.SetMenuAction(main.BtnKonst, [] {});
   Start();
   EXPECT_FALSE(main.Locked());
-  EXPECT_EQ(EnabledButtons(), (std::set<std::string>{"BtnKonst", "BtnNews", "BtnEnde"}));
+  EXPECT_EQ(EnabledButtons(), (std::set<std::string>{"BtnKonst", "BtnDatenAuslagern", "BtnNews", "BtnEnde"}));
 }
 
 TEST_F(MainWindowTest, AShowWithoutItsRowHasNoNameAndAnOpenMenu) {
@@ -206,6 +209,77 @@ TEST_F(MainWindowTest, AnUpgradeFailureIsShownAndTheWindowStaysUsable) {
   EXPECT_TRUE(main.Showing());
   EXPECT_TRUE(main.BtnABogen.Enabled());
   EXPECT_FALSE(databases.executor.InTransaction(kAliasAddresses));
+}
+
+TEST_F(MainWindowTest, AnArchiveThatCannotBeVerifiedOrMadeIsReportedAndAllowsNoDelete) {
+  databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
+  FakeDatabases::WriteDatabaseFile(root_ / "ZRW/Veradirad/Daten.vlt", "Ausstellung");
+  Start();
+  const auto answer_yes = [&](ui::TForm&) { driver.Click(box.BtnJa); };
+
+  databases.corrupt_copies = true;
+  driver.ExpectWindow("TFNR", answer_yes);
+  driver.ExpectMessage("Die Ausstellung konnte nicht vollständig ausgelagert werden");
+  driver.Click(main.BtnDatenAuslagern);
+  EXPECT_NE(driver.MessageTexts().back().find("Bytes"), std::string::npos) << driver.MessageTexts().back();
+  EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
+  EXPECT_EQ(databases.connected.back(), "DB") << "the show is connected again";
+
+  databases.corrupt_copies = false;
+  databases.failing_disconnect = {"DB"};
+  driver.ExpectWindow("TFNR", answer_yes);
+  driver.ExpectMessage("Die aktive Datenbank konnte nicht geschlossen werden");
+  const size_t copies = databases.copied.size();
+  driver.Click(main.BtnDatenAuslagern);
+  EXPECT_EQ(databases.copied.size(), copies) << "nothing is copied";
+  EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
+
+  // "Nein" archives nothing.
+  databases.failing_disconnect.clear();
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnNein); });
+  driver.Click(main.BtnDatenAuslagern);
+  EXPECT_EQ(databases.copied.size(), copies);
+  EXPECT_EQ(databases.disconnected.size(), 2u);
+}
+
+TEST_F(MainWindowTest, TheDeleteIsPossibleOnlyUntilTheFocusLeavesTheArchiveGroup) {
+  databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
+  FakeDatabases::WriteDatabaseFile(root_ / "ZRW/Veradirad/Daten.vlt", "Ausstellung");
+  Start();
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnJa); });
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
+  driver.Click(main.BtnDatenAuslagern);
+  ASSERT_TRUE(main.BtnDatenLoeschen.Enabled());
+  EXPECT_TRUE(std::filesystem::is_regular_file(root_ / "ZRW/Veradirad/Ausgelagert/Kreisschau/Daten.vlt"));
+  while (main.ActiveControl() == &main.BtnDatenAuslagern || main.ActiveControl() == &main.BtnDatenLoeschen)
+    driver.Tab(main);
+  EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
+}
+
+TEST_F(MainWindowTest, ASecondArchiveOverwritesTheCopyAndKeepsTemplatesRemovedSince) {
+  databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
+  const std::filesystem::path work = root_ / "ZRW/Veradirad";
+  const std::filesystem::path archive = work / "Ausgelagert/Kreisschau";
+  FakeDatabases::WriteDatabaseFile(work / "Daten.vlt", "erste Fassung");
+  std::filesystem::create_directories(work / "Vorlagen");
+  std::ofstream(work / "Vorlagen/Alt.rtf") << "alt";
+  Start();
+  const auto archive_once = [&] {
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnJa); });
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
+    driver.Click(main.BtnDatenAuslagern);
+  };
+  archive_once();
+  std::filesystem::remove(work / "Vorlagen/Alt.rtf");
+  std::ofstream(work / "Vorlagen/Neu.rtf") << "neu";
+  FakeDatabases::WriteDatabaseFile(work / "Daten.vlt", "zweite Fassung");
+  archive_once();
+  EXPECT_EQ(ReadFile(archive / "Daten.vlt"), std::string(FakeDatabases::kMagic) + "zweite Fassung");
+  EXPECT_TRUE(std::filesystem::is_regular_file(archive / "Vorlagen/Alt.rtf"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(archive / "Vorlagen/Neu.rtf"));
+  EXPECT_TRUE(main.BtnDatenLoeschen.Enabled());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/headless_driver.h"
 #include "app/core/message_box.h"
+#include "app/core/restore_window.h"
 #include "app/core/wait_window.h"
 #include "platform/rtl/paths.h"
 
@@ -119,6 +120,13 @@ TEST(QtSmokeTest, MainWindowAndSplashRenderAsPng) {
       main.BtnKonst.Click();
       ASSERT_FALSE(main.Locked());
       ASSERT_TRUE(front_end.SaveSnapshot(main, (dir / "TFVeradirad_frei.png").string()));
+      std::filesystem::create_directories(std::filesystem::path(root.Path()) / "ZRW/Veradirad/Ausgelagert/Musterschau");
+      TFDatenherstellen restore(databases);
+      restore.Show();
+      driver.ChooseItem(restore.DLB1, 0);
+      driver.DblClick(restore.DLB1);
+      ASSERT_TRUE(front_end.SaveSnapshot(restore, (dir / "TFDatenherstellen.png").string()));
+      restore.Hide();
       logo.Timer1.SetEnabled(false);
       ASSERT_TRUE(front_end.SaveSnapshot(logo, (dir / "TFLogoHaupt.png").string()));
       logo.Hide();
@@ -127,7 +135,7 @@ TEST(QtSmokeTest, MainWindowAndSplashRenderAsPng) {
     main.Hide();
   }
   ui::Application().ResetTerminated();
-  for (const char* name : {"TFVeradirad_gesperrt.png", "TFVeradirad_frei.png", "TFLogoHaupt.png"})
+  for (const char* name : {"TFVeradirad_gesperrt.png", "TFVeradirad_frei.png", "TFLogoHaupt.png", "TFDatenherstellen.png"})
     EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
 }
 #endif

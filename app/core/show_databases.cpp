@@ -26,6 +26,10 @@ class TNoExecutor : public TSqlExecutor {
 
 }  // namespace
 
+void TNoDatabases::CopyDatabaseFile(const std::string&, const std::string&) {
+  throw rtl::Exception("Die Datenbank-Anbindung ist in diesem Programmstand noch nicht eingebaut");
+}
+
 TSqlExecutor& TNoDatabases::Executor() {
   static TNoExecutor executor;
   return executor;

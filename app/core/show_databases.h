@@ -22,6 +22,16 @@ class TShowDatabases {
   // engine's file copy while DBADR is closed).
   virtual void KeepAddressCopy() = 0;
   virtual void DropAddressCopy() = 0;
+
+  // What the archive, delete and restore of a show need: the native path of a connection's file,
+  // closing a connection (its datasets first; false with the engine's reason when it cannot),
+  // copying a database file (native paths) through the engine's copy routine (raises the
+  // engine's error; the target is replaced whole or not at all), and the check of a file's
+  // header that it holds a database.
+  virtual std::string FilePath(const std::string& alias) const = 0;
+  virtual bool Disconnect(const std::string& alias, std::string& reason) = 0;
+  virtual void CopyDatabaseFile(const std::string& source, const std::string& target) = 0;
+  virtual bool IsDatabaseFile(const std::string& native_path) = 0;
 };
 
 // The stand-in until the engine's components land: nothing to connect, nothing to read.
@@ -32,6 +42,10 @@ class TNoDatabases : public TShowDatabases {
   TSqlExecutor& Executor() override;
   void KeepAddressCopy() override {}
   void DropAddressCopy() override {}
+  std::string FilePath(const std::string&) const override { return {}; }
+  bool Disconnect(const std::string&, std::string&) override { return true; }
+  void CopyDatabaseFile(const std::string&, const std::string&) override;
+  bool IsDatabaseFile(const std::string&) override { return false; }
 };
 
 }  // namespace kw

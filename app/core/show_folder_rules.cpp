@@ -107,4 +107,38 @@ bool VerifyCopy(const std::string& source, const std::string& copy, std::string*
   return false;
 }
 
+std::optional<std::vector<std::string>> OrdinaryFiles(const std::string& native_folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(native_folder, error);
+  if (error) return std::nullopt;
+  std::vector<std::string> names;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) return std::nullopt;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored) && !it->is_symlink(ignored)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string CopyOrdinaryFiles(const std::string& from, const std::string& to) {
+  std::error_code error;
+  if (!std::filesystem::exists(from, error)) return {};
+  const auto names = OrdinaryFiles(from);
+  if (!names) return "Der Ordner " + from + " kann nicht gelesen werden.\n";
+  std::string problems;
+  for (const std::string& name : *names) {
+    const std::string source = (std::filesystem::path(from) / name).string();
+    const std::string target = (std::filesystem::path(to) / name).string();
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+    std::string why;
+    if (error)
+      why = "Die Datei " + source + " kann nicht kopiert werden: " + error.message();
+    else
+      VerifyCopy(source, target, &why);
+    if (!why.empty()) problems += why + "\n";
+  }
+  return problems;
+}
+
 }  // namespace kw

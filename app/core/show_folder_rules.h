@@ -6,10 +6,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kw {
 
 inline constexpr const char* kArchiveRoot = "C:\\ZRW\\Veradirad\\Ausgelagert";
+// The working show's text blocks and pictures, and the empty show that a delete puts in place.
+inline constexpr const char* kTemplatesFolder = "C:\\ZRW\\Veradirad\\Vorlagen";
+inline constexpr const char* kEmptyShowFile = "C:\\ZRW\\Veradirad\\Inst\\Daten.vlt";
+// The show file's name in the working folder and in an archive folder.
+inline constexpr const char* kShowFileName = "Daten.vlt";
 
 // Why `name` cannot be the name of a show's archive folder (German, for the message box); empty
 // when it can. Refused: an empty name, "." and "..", a leading or trailing dot or blank, control
@@ -36,5 +42,15 @@ TFileCheck CheckFile(const std::string& native_path);
 // True when `copy` holds exactly the bytes of `source` (size and checksum); otherwise false with
 // a German reason in `problem`.
 bool VerifyCopy(const std::string& source, const std::string& copy, std::string* problem = nullptr);
+
+// The names of the ordinary files (no folders, no links) of a native folder, sorted; nothing when
+// the folder cannot be listed.
+std::optional<std::vector<std::string>> OrdinaryFiles(const std::string& native_folder);
+
+// Copies the ordinary files of `from` into `to` (both native), overwriting files of the same
+// name and leaving other files of `to` as they are; each copy is verified. The German reasons of
+// the files that failed, one a line; empty when every copy holds its source's bytes. A folder
+// `from` that does not exist has nothing to copy.
+std::string CopyOrdinaryFiles(const std::string& from, const std::string& to);
 
 }  // namespace kw

@@ -2,6 +2,8 @@
 // databases behind a counting executor.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "app/core/show_databases.h"
 #include "app/schema/database_files.h"
 #include "app/schema/schema_model.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/paths.h"
 
 namespace kw {
 
@@ -33,11 +37,42 @@ class FakeDatabases : public TShowDatabases {
   TSqlExecutor& Executor() override { return executor; }
   void KeepAddressCopy() override { ++copies_kept; }
   void DropAddressCopy() override { ++copies_dropped; }
+  // The files are plain files here: a "database" is one that starts with kMagic.
+  std::string FilePath(const std::string& alias) const override {
+    for (const TDatabaseFile& file : DatabaseFiles())
+      if (alias == file.alias) return rtl::MapPath(file.path);
+    throw rtl::Exception("Unbekannte Datenbank-Verbindung '" + alias + "'");
+  }
+  bool Disconnect(const std::string& alias, std::string& reason) override {
+    disconnected.push_back(alias);
+    if (!failing_disconnect.count(alias)) return true;
+    reason = "Cannot close database '" + alias + "'";
+    return false;
+  }
+  void CopyDatabaseFile(const std::string& source, const std::string& target) override {
+    copied.push_back({source, target});
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+    if (corrupt_copies) std::ofstream(target, std::ios::binary | std::ios::app) << "x";
+  }
+  bool IsDatabaseFile(const std::string& native_path) override {
+    std::ifstream in(native_path, std::ios::binary);
+    std::string head(sizeof(kMagic) - 1, '\0');
+    return in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kMagic;
+  }
+  static void WriteDatabaseFile(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << kMagic << content;
+  }
+  static constexpr char kMagic[] = "FAKEDB";
 
   schema::TSchemaModel show, addresses, breeds;
   schema::TModelExecutor executor;
   std::vector<std::string> connected;
   std::set<std::string> failing;
+  std::vector<std::string> disconnected;
+  std::set<std::string> failing_disconnect;
+  std::vector<std::pair<std::string, std::string>> copied;
+  bool corrupt_copies = false;  // every copy gets one byte more than its source
   int copies_kept = 0;
   int copies_dropped = 0;
 };

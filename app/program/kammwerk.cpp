@@ -1,9 +1,10 @@
 // Kammwerk's main(): the application object, every window of the program once (the main window
 // first), and the Qt event loop until the main window closes.
+#include "app/connect/engine_databases.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
-#include "app/core/show_databases.h"
+#include "app/core/restore_window.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "platform/qt/front_end.h"
@@ -13,10 +14,9 @@ int main() {
   qtfe::TQtFrontEnd front_end;
   ui::Application().SetTitle("zrwgef");
 
-  // Until the engine's components are part of the program, it starts without its databases and
-  // says so in the main window.
-  kw::TNoDatabases databases;
+  kw::TEngineDatabases databases;
   kw::TFVeradirad main_window(databases);
+  kw::TFDatenherstellen datenherstellen(databases);
   kw::TFNR nr;
   kw::TFNRInfo nr_info;
   kw::TFLogoHaupt logo;
@@ -36,7 +36,7 @@ int main() {
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
   for (ui::TForm* form : std::initializer_list<ui::TForm*>{
-           &nr, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
+           &datenherstellen, &nr, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung})
     ui::Application().CreateForm(*form);

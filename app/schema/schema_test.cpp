@@ -189,8 +189,10 @@ TEST_F(SchemaTest, SampleDataFitsItsFiles) {
   TSchemaModel banks = Load("rbbdaten.sql");
   banks.Run(ReadSchemaScript(KW_SCHEMA_DIR, "rbbdaten_beispiel.sql"));
   for (const TSqlRow& r : banks.Select("select RBB_BLZ, RBB_BIC from REFBLZBIC")) {
-    EXPECT_TRUE(std::regex_match(r[0], std::regex("[0-9]{8}"))) << r[0];
-    EXPECT_TRUE(std::regex_match(r[1], std::regex("[A-Z]{6}[A-Z0-9]{2}([A-Z0-9]{3})?"))) << r[1];
+    // A German bank code: eight digits, the first naming a clearing area (1 to 8); its BIC: bank,
+    // country DE, location, and the branch (or none).
+    EXPECT_TRUE(std::regex_match(r[0], std::regex("[1-8][0-9]{7}"))) << r[0];
+    EXPECT_TRUE(std::regex_match(r[1], std::regex("[A-Z]{4}DE[A-Z0-9]{2}([A-Z0-9]{3})?"))) << r[1];
   }
 }
 

@@ -1,0 +1,278 @@
+// Archive, delete and restore of a show on the real engine: the round trip through the main
+// window and the restore window, the refusals that leave the working show as it was, and the
+// upgrade of a restored show of an older layout.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/connect/engine_databases.h"
+#include "app/core/main_window.h"
+#include "app/core/message_box.h"
+#include "app/core/restore_window.h"
+#include "app/core/show_folder_rules.h"
+#include "app/core/splash_window.h"
+#include "app/core/wait_window.h"
+#include "engine/components/database_component.h"
+#include "engine/components/query_component.h"
+#include "engine/disk/database_copy.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/ui/application.h"
+#include "platform/ui/headless_driver.h"
+
+namespace kw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchiveRestoreTest : public ::testing::Test {
+ protected:
+  // The six files and the empty show, as an installation leaves them (made before the
+  // connections are registered).
+  struct TInstalledFiles {
+    explicit TInstalledFiles(const fs::path& veradirad) {
+      CreateDatabaseFiles(KW_SCHEMA_DIR);
+      fs::create_directories(veradirad / "Inst");
+      fs::create_directories(veradirad / "Vorlagen");
+      krb::CopyDatabaseFile((veradirad / "Daten.vlt").string(), (veradirad / "Inst/Daten.vlt").string());
+    }
+  };
+
+  void SetUp() override {
+    ui::Application().ResetTerminated();
+    driver.OnWindow("TFLogoHaupt", [&](ui::TForm&) { driver.AdvanceTime(3000); });
+    driver.OnWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });  // the start hint of an empty show
+  }
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty());
+    ui::Application().ResetTerminated();
+  }
+  std::string ShowFile() const { return (veradirad_ / "Daten.vlt").string(); }
+  fs::path Archive(const std::string& name) const { return veradirad_ / "Ausgelagert" / name; }
+
+  // A show in the archive folder `name`, in the base layout (before any upgrade step).
+  void ArchiveBaseShow(const std::string& name) {
+    const std::string scratch = (veradirad_ / "scratch.vlt").string();
+    krb::CopyDatabaseFile((veradirad_ / "Inst/Daten.vlt").string(), scratch);
+    {
+      krb::TKRBDatabase d;
+      d.SetDatabaseName("SCRATCH");
+      d.SetDatabaseFileName(scratch);
+      d.Open();
+      krb::TKRBQuery q;
+      q.SetDatabaseName("SCRATCH");
+      q.SetSQL("update KONDA4 set AUSSTELLUNG = '" + name + "'");
+      q.ExecSQL();
+      d.Close();
+    }
+    fs::create_directories(Archive(name) / "Vorlagen");
+    krb::CopyDatabaseFile(scratch, (Archive(name) / "Daten.vlt").string());
+    fs::remove(scratch);
+  }
+  void Start(TFVeradirad& main) {
+    ui::Application().CreateForm(main);
+    ASSERT_TRUE(main.Started());
+    main.Show();
+  }
+  std::string ShowName() {
+    const auto rows = databases.Executor().Query("DB", "select AUSSTELLUNG from KONDA4");
+    return rows.empty() ? "" : rows[0][0];
+  }
+  // Answers the next question of the message box with "Ja" and expects the given first line.
+  void ExpectQuestion(const std::string& first_line) {
+    driver.ExpectWindow("TFNR", [this, first_line](ui::TForm&) {
+      EXPECT_EQ(box.MNR.Lines()[0], first_line);
+      driver.Click(box.BtnJa);
+    });
+  }
+  void ExpectBox(const std::string& first_line, ui::TColor color = ui::clBtnFace) {
+    driver.ExpectWindow("TFNR", [this, first_line, color](ui::TForm&) {
+      EXPECT_EQ(box.MNR.Lines()[0], first_line);
+      EXPECT_EQ(box.Color(), color);
+      driver.Enter(box);
+    });
+  }
+  // Restores the archive folder `name` in the restore window; returns the memo's lines.
+  std::vector<std::string> ExpectRestoreOf(const std::string& name) {
+    auto memo = std::make_shared<std::vector<std::string>>();
+    driver.ExpectWindow("TFDatenherstellen", [this, name, memo](ui::TForm&) {
+      EXPECT_FALSE(restore.BtnOKDirectory.Enabled());
+      int index = -1;
+      for (int i = 0; i < restore.DLB1.Items().Count(); ++i)
+        if (restore.DLB1.Items()[i] == name) index = i;
+      ASSERT_GE(index, 0) << name;
+      driver.ChooseItem(restore.DLB1, index);
+      driver.DblClick(restore.DLB1);
+      ASSERT_TRUE(restore.BtnOKDirectory.Enabled());
+      driver.Click(restore.BtnOKDirectory);
+      for (int i = 0; i < restore.Memo1.Lines().Count(); ++i) memo->push_back(restore.Memo1.Lines()[i]);
+      driver.Click(restore.BtnOK);
+    });
+    restore_memo_ = memo;
+    return {};
+  }
+
+  kwtest::ScopedKammwerkRoot root_guard_;
+  fs::path veradirad_{fs::path(root_guard_.Path()) / "ZRW/Veradirad"};
+  TInstalledFiles files_{veradirad_};
+  ui::THeadlessDriver driver;
+  TEngineDatabases databases;
+  TFNR box;
+  TFNRInfo info;
+  TFLogoHaupt logo;
+  TFDatenherstellen restore{databases};
+  std::shared_ptr<std::vector<std::string>> restore_memo_;
+};
+
+TEST_F(ArchiveRestoreTest, ArchiveDeleteAndRestoreBringTheShowBack) {
+  const std::string name = "Kreisschau Musterstadt 2026";
+  {
+    TFVeradirad main{databases};
+    main.SetMenuAction(main.BtnKonst, [&] {
+      databases.Executor().Execute("DB", "update KONDA4 set AUSSTELLUNG = '" + name + "'");
+    });
+    Start(main);
+    driver.Click(main.BtnKonst);
+    ASSERT_FALSE(main.Locked());
+    databases.Executor().Execute("DB", "insert into AUSKOPF (AUSNR, NAME) values (1, 'Muster Hans')");
+    std::ofstream(veradirad_ / "Vorlagen/Kopf.rtf") << "Kopf";
+
+    ExpectQuestion("Wollen Sie die aktuellen Ausstellungsdaten wirklich auslagern?");
+    ExpectBox("Die aktuellen Ausstellungsdaten wurden in das Verzeichnis:");
+    ExpectBox("Bitte überprüfen Sie vor dem Löschen der aktuellen Ausstellungsdaten, ob die Datenbank -Daten.vlt- "
+              "im angegebenen Verzeichnis vorhanden ist!",
+              ui::clBlue);
+    driver.Click(main.BtnDatenAuslagern);
+    EXPECT_TRUE(VerifyCopy(ShowFile(), (Archive(name) / "Daten.vlt").string()));
+    EXPECT_TRUE(fs::is_regular_file(Archive(name) / "Vorlagen/Kopf.rtf"));
+    EXPECT_TRUE(databases.Database("DB").Connected()) << "the show is connected again after the archive";
+    EXPECT_TRUE(main.BtnDatenLoeschen.Enabled());
+    EXPECT_FALSE(main.BtnDatenHerstellen.Enabled());
+
+    ExpectQuestion("Sind Sie sicher dass Sie die aktuelle Ausstellung löschen wollen?");
+    ExpectBox("Die Ausstellungsdaten wurden gelöscht - das Programm wird jetzt automatisch beendet.");
+    driver.Click(main.BtnDatenLoeschen);
+    EXPECT_FALSE(main.Showing()) << "the delete ends the program";
+    EXPECT_TRUE(fs::is_empty(veradirad_ / "Vorlagen"));
+    EXPECT_EQ(ShowName(), "Name der Ausstellung");
+  }
+  ui::Application().ResetTerminated();
+  logo.Timer1.SetEnabled(true);  // the splash of the new start
+  TFVeradirad main{databases};
+  Start(main);
+  EXPECT_TRUE(main.Locked());
+  EXPECT_TRUE(main.BtnDatenHerstellen.Enabled());
+  ExpectRestoreOf(name);
+  driver.Click(main.BtnDatenHerstellen);
+  ASSERT_TRUE(restore_memo_);
+  ASSERT_FALSE(restore_memo_->empty());
+  EXPECT_EQ(restore_memo_->front(), "Die Ausstellung aus dem Verzeichnis:");
+  EXPECT_FALSE(main.Locked());
+  EXPECT_EQ(main.FAusstellung, name);
+  EXPECT_EQ(databases.Executor().Query("DB", "select NAME from AUSKOPF")[0][0], "Muster Hans");
+  EXPECT_TRUE(fs::is_regular_file(veradirad_ / "Vorlagen/Kopf.rtf"));
+  main.Close();
+}
+
+TEST_F(ArchiveRestoreTest, ARestoredOlderShowGetsItsMissingUpgradeSteps) {
+  ArchiveBaseShow("Altschau 2019");
+  TFVeradirad main{databases};
+  Start(main);
+  ExpectRestoreOf("Altschau 2019");
+  driver.Click(main.BtnDatenHerstellen);
+  EXPECT_EQ(main.FAusstellung, "Altschau 2019");
+  const auto columns = databases.Executor().Columns("DB", "KONDA4");
+  ASSERT_TRUE(columns.has_value());
+  EXPECT_EQ(columns->back().name, "SCRIPT_EMAILBETRNACHR");
+  main.Close();
+}
+
+TEST_F(ArchiveRestoreTest, ARestoreThatIsRefusedLeavesTheWorkingShowAsItWas) {
+  TFVeradirad main{databases};
+  Start(main);
+  fs::create_directories(Archive("Leer"));
+  fs::create_directories(Archive("Keine Datenbank"));
+  std::ofstream(Archive("Keine Datenbank") / "Daten.vlt") << "nur ein Text";
+  const TFileCheck before = CheckFile(ShowFile());
+  for (const char* folder : {"Leer", "Keine Datenbank"}) {
+    ExpectRestoreOf(folder);
+    driver.Click(main.BtnDatenHerstellen);
+    ASSERT_TRUE(restore_memo_);
+    ASSERT_FALSE(restore_memo_->empty());
+    EXPECT_EQ(restore_memo_->front(),
+              "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl")
+        << folder;
+    EXPECT_TRUE(databases.Database("DB").Connected()) << "nothing was closed";
+    EXPECT_TRUE(main.Locked());
+  }
+  databases.Database("DB").Close();
+  const TFileCheck after = CheckFile(ShowFile());
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_EQ(after.crc32, before.crc32);
+
+  // A chosen folder outside the archive is refused too.
+  restore.FDirectory = veradirad_.string();
+  restore.DatenWiederherstellen();
+  EXPECT_EQ(restore.Memo1.Lines()[0],
+            "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl");
+  EXPECT_EQ(CheckFile(ShowFile()).crc32, before.crc32);
+  main.Close();
+}
+
+TEST_F(ArchiveRestoreTest, AShowWithEntriesIsNotOverwrittenByARestore) {
+  ArchiveBaseShow("Altschau 2019");
+  TFVeradirad main{databases};
+  Start(main);
+  databases.Executor().Execute("DB", "insert into AUSKOPF (AUSNR, NAME) values (1, 'Muster Hans')");
+  driver.ExpectMessage("Bitte erst die aktuelle Ausstellung auslagern und/oder löschen");
+  driver.Click(main.BtnDatenHerstellen);
+  EXPECT_EQ(ShowName(), "Name der Ausstellung");
+  main.Close();
+}
+
+TEST_F(ArchiveRestoreTest, NamesThatCannotBeAFolderAreNotArchived) {
+  TFVeradirad main{databases};
+  Start(main);
+  for (const char* name : {"..", "CON", " Schau", "Schau/../../x"}) {
+    databases.Executor().Execute("DB", std::string("update KONDA4 set AUSSTELLUNG = '") + name + "'");
+    ExpectBox("Unter diesem Namen kann die Ausstellung nicht ausgelagert werden!");
+    main.BtnDatenAuslagernClick();
+    EXPECT_FALSE(fs::exists(veradirad_ / "Ausgelagert")) << name;
+    EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
+  }
+  main.Close();
+}
+
+TEST_F(ArchiveRestoreTest, DeleteNeedsAVerifiedArchiveOfTheCurrentShow) {
+  const std::string name = "Kreisschau 2026";
+  TFVeradirad main{databases};
+  Start(main);
+  databases.Executor().Execute("DB", "update KONDA4 set AUSSTELLUNG = '" + name + "'");
+  // An archive folder from an earlier time, not made by an archive of this show as it is now.
+  ArchiveBaseShow("Kreisschau 2026");
+  ExpectBox("Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
+            ui::clRed);
+  main.BtnDatenLoeschenClick();
+  EXPECT_EQ(ShowName(), name);
+
+  // The archive is verified; a change to the show after it is caught before the delete.
+  ExpectQuestion("Wollen Sie die aktuellen Ausstellungsdaten wirklich auslagern?");
+  ExpectBox("Die aktuellen Ausstellungsdaten wurden in das Verzeichnis:");
+  ExpectBox("Bitte überprüfen Sie vor dem Löschen der aktuellen Ausstellungsdaten, ob die Datenbank -Daten.vlt- "
+            "im angegebenen Verzeichnis vorhanden ist!",
+            ui::clBlue);
+  main.BtnDatenAuslagernClick();
+  databases.Executor().Execute("DB", "insert into AUSKOPF (AUSNR, NAME) values (7, :NAME)", {{"NAME", "Nachzügler"}});
+  ExpectQuestion("Sind Sie sicher dass Sie die aktuelle Ausstellung löschen wollen?");
+  ExpectBox("Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
+            ui::clRed);
+  main.BtnDatenLoeschenClick();
+  EXPECT_TRUE(main.Showing());
+  EXPECT_EQ(ShowName(), name);
+  EXPECT_EQ(databases.Executor().Query("DB", "select NAME from AUSKOPF")[0][0], "Nachzügler");
+  EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
+  main.Close();
+}
+
+}  // namespace
+}  // namespace kw

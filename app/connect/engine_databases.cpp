@@ -1,0 +1,265 @@
+#include "app/connect/engine_databases.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/schema/database_files.h"
+#include "app/schema/schema_model.h"
+#include "app/schema/show_generator.h"
+#include "engine/components/database_component.h"
+#include "engine/components/engine_startup.h"
+#include "engine/components/query_component.h"
+#include "engine/disk/database_copy.h"
+#include "engine/disk/disk_page_manager.h"
+#include "platform/db/field.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_ops.h"
+#include "platform/rtl/paths.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* kAddressCopySuffix = ".vor_umstellung";
+
+bool IsTextField(const db::TField& field) {
+  return field.DataType() == db::ftString || field.DataType() == db::ftWideString ||
+         field.DataType() == db::ftFixedChar || field.DataType() == db::ftFixedWideChar;
+}
+
+}  // namespace
+
+struct TEngineDatabases::TConnection {
+  std::string alias;
+  std::string path;  // native
+  std::unique_ptr<krb::TKRBDatabase> database;
+};
+
+// Each call runs one query component on the named connection and frees it again, so that no
+// dataset of the program's start stays open on a connection the archive has to close.
+class TQueryExecutor : public TSqlExecutor {
+ public:
+  explicit TQueryExecutor(TEngineDatabases& databases) : databases_(databases) {}
+
+  void Execute(const std::string& alias, const std::string& sql, const TSqlParams& params) override {
+    krb::TKRBQuery q;
+    Prepare(q, alias, sql, params);
+    q.ExecSQL();
+  }
+  bool Probe(const std::string& alias, const std::string& select) override {
+    try {
+      krb::TKRBQuery q;
+      Prepare(q, alias, select, {});
+      q.Open();
+      q.Close();
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  std::optional<std::vector<TColumnInfo>> Columns(const std::string& alias, const std::string& table) override {
+    try {
+      krb::TKRBQuery q;
+      Prepare(q, alias, "select * from " + table, {});
+      q.Open();
+      std::vector<TColumnInfo> columns;
+      for (int i = 0; i < q.FieldCount(); ++i) {
+        const db::TField& f = q.Fields()[i];
+        columns.push_back({f.FieldName(), IsTextField(f) ? f.Size() : 0});
+      }
+      q.Close();
+      return columns;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select) override {
+    krb::TKRBQuery q;
+    Prepare(q, alias, select, {});
+    q.Open();
+    std::vector<TSqlRow> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+      TSqlRow row;
+      for (int i = 0; i < q.FieldCount(); ++i) {
+        const db::TField& f = q.Fields()[i];
+        row.push_back(f.IsNull() ? std::string() : f.AsString());
+      }
+      rows.push_back(std::move(row));
+    }
+    q.Close();
+    return rows;
+  }
+  void StartTransaction(const std::string& alias) override { Connected(alias).StartTransaction(); }
+  void Commit(const std::string& alias) override { Connected(alias).Commit(); }
+  void Rollback(const std::string& alias) override { Connected(alias).Rollback(); }
+
+ private:
+  void Prepare(krb::TKRBQuery& q, const std::string& alias, const std::string& sql, const TSqlParams& params) {
+    databases_.Database(alias);  // an unknown alias is refused before the engine would make one up
+    q.SetDatabaseName(alias);
+    q.SetSQL(sql);
+    for (const auto& [name, value] : params) q.ParamByName(name).SetAsString(value);
+  }
+  krb::TKRBDatabase& Connected(const std::string& alias) {
+    krb::TKRBDatabase& d = databases_.Database(alias);
+    if (!d.Connected()) d.Open();
+    return d;
+  }
+
+  TEngineDatabases& databases_;
+};
+
+TEngineDatabases::TEngineDatabases() {
+  krb::StartEngine();
+  for (const TDatabaseFile& file : DatabaseFiles()) {
+    auto c = std::make_unique<TConnection>();
+    c->alias = file.alias;
+    c->path = rtl::MapPath(file.path);
+    // The components' defaults are the program's settings: shared, on disk, no encryption,
+    // 16 ms x 20000 lock retries, 4096-byte pages, 8 pages per extent, 367 sessions.
+    c->database = std::make_unique<krb::TKRBDatabase>();
+    c->database->SetDatabaseName(c->alias);
+    c->database->SetDatabaseFileName(c->path);
+    connections_.push_back(std::move(c));
+  }
+  executor_ = std::make_unique<TQueryExecutor>(*this);
+}
+
+TEngineDatabases::~TEngineDatabases() {
+  try {
+    CloseAll();
+  } catch (...) {
+    // The components close themselves once more as they go.
+  }
+}
+
+TEngineDatabases::TConnection& TEngineDatabases::Find(const std::string& alias) const {
+  for (const auto& c : connections_)
+    if (c->alias == alias) return *c;
+  throw rtl::Exception("Unbekannte Datenbank-Verbindung '" + alias + "'");
+}
+
+krb::TKRBDatabase& TEngineDatabases::Database(const std::string& alias) { return *Find(alias).database; }
+
+std::string TEngineDatabases::FilePath(const std::string& alias) const { return Find(alias).path; }
+
+bool TEngineDatabases::Connect(const std::string& alias, std::string& reason) {
+  try {
+    krb::TKRBDatabase& d = Database(alias);
+    if (!d.Connected()) d.Open();
+    return true;
+  } catch (const std::exception& error) {
+    reason = error.what();
+    return false;
+  }
+}
+
+bool TEngineDatabases::Disconnect(const std::string& alias, std::string& reason) {
+  try {
+    krb::TKRBDatabase& d = Database(alias);
+    d.CloseDataSets();
+    if (d.Connected()) d.Close();
+    return true;
+  } catch (const std::exception& error) {
+    reason = error.what();
+    return false;
+  }
+}
+
+void TEngineDatabases::CopyDatabaseFile(const std::string& source, const std::string& target) {
+  krb::CopyDatabaseFile(source, target);
+}
+
+bool TEngineDatabases::IsDatabaseFile(const std::string& native_path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(native_path, ec)) return false;
+  krb::TKRBDiskPageManager probe(krb::TKRBRetryParams{});
+  try {
+    return probe.IsDatabaseFile(native_path);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TEngineDatabases::CloseAll() {
+  for (const auto& c : connections_) {
+    c->database->CloseDataSets();
+    if (c->database->Connected()) c->database->Close();
+  }
+}
+
+void TEngineDatabases::KeepAddressCopy() {
+  const std::string path = FilePath("DBADR");
+  const std::string copy = path + kAddressCopySuffix;
+  std::error_code ec;
+  if (std::filesystem::exists(copy, ec)) return;
+  krb::TKRBDatabase& d = Database("DBADR");
+  const bool was_connected = d.Connected();
+  if (was_connected) {
+    d.CloseDataSets();
+    d.Close();
+  }
+  krb::CopyDatabaseFile(path, copy);
+  if (was_connected) d.Open();
+}
+
+void TEngineDatabases::DropAddressCopy() {
+  const std::string copy = FilePath("DBADR") + kAddressCopySuffix;
+  std::error_code ec;
+  std::filesystem::remove(copy, ec);
+  if (ec) rtl::RaiseOSError("Die Kopie " + copy + " kann nicht gelöscht werden", ec.value());
+}
+
+void CreateDatabaseFiles(const std::string& schema_folder) {
+  TEngineDatabases databases;
+  for (const TDatabaseFile& file : DatabaseFiles()) {
+    const std::string path = databases.FilePath(file.alias);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+      throw rtl::Exception("Die Datenbank " + path + " gibt es schon; sie wird nicht überschrieben");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (ec) rtl::RaiseOSError("Der Ordner für " + path + " kann nicht angelegt werden", ec.value());
+    krb::TKRBDatabase& d = databases.Database(file.alias);
+    d.CreateDatabase();
+    databases.Executor().Execute(file.alias, ReadSchemaScript(schema_folder, file.schema_script));
+    if (file.sample_script != nullptr)
+      databases.Executor().Execute(file.alias, ReadSchemaScript(schema_folder, file.sample_script));
+    d.Close();
+  }
+}
+
+void CreateInstallationMedium(const std::string& schema_folder, const TShowShape& sample) {
+  CreateDatabaseFiles(schema_folder);
+  const std::filesystem::path veradirad = rtl::MapPath("C:\\ZRW\\Veradirad");
+  const std::filesystem::path sample_folder = veradirad / "Ausgelagert" / "Musterschau";
+  for (const std::filesystem::path& folder :
+       {veradirad / "Inst", veradirad / "Vorlagen", sample_folder / "Vorlagen", veradirad / "Beschreibung",
+        veradirad / "Bilder", veradirad / "ZGBilder"}) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) rtl::RaiseOSError("Der Ordner " + folder.string() + " kann nicht angelegt werden", ec.value());
+  }
+  const std::string show_file = (veradirad / "Daten.vlt").string();
+  for (const std::filesystem::path& target : {veradirad / "Inst" / "Daten.vlt", sample_folder / "Daten.vlt"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec))
+      throw rtl::Exception("Die Datenbank " + target.string() + " gibt es schon; sie wird nicht überschrieben");
+    krb::CopyDatabaseFile(show_file, target.string());
+  }
+  schema::TSchemaModel breeds;
+  breeds.Run(ReadSchemaScript(schema_folder, "rassen.sql"));
+  breeds.Run(ReadSchemaScript(schema_folder, "rassen_beispiel.sql"));
+  const std::string sql = GenerateShowSql(sample, BreedColours(breeds));
+  krb::TKRBDatabase show;
+  show.SetDatabaseName("MUSTERSCHAU");
+  show.SetDatabaseFileName((sample_folder / "Daten.vlt").string());
+  show.Open();
+  {
+    krb::TKRBQuery q;
+    q.SetDatabaseName("MUSTERSCHAU");
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
+  show.Close();
+}
+
+}  // namespace kw

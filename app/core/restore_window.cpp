@@ -1,0 +1,143 @@
+#include "app/core/restore_window.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "app/core/show_folder_rules.h"
+#include "app/core/schema_upgrade.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* kNotRestored =
+    "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl";
+
+}  // namespace
+
+TFDatenherstellen::TFDatenherstellen(TShowDatabases& databases)
+    : ui::TForm("FDatenherstellen"), databases_(databases) {
+  SetCaption("ausgelagerte Ausstellungsdaten wiederherstellen");
+  SetPosition(ui::poScreenCenter);
+  SetWidth(560);
+  SetHeight(480);
+  Label1.SetCaption("Bitte wählen Sie die Ausstellung an ihrem Namen mit einem Doppelklick aus");
+  Label2.SetCaption("und klicken Sie dann auf \"Daten wiederherstellen\".");
+  DLB1.SetHeight(180);
+  FLB1.SetHeight(100);
+  Memo1.SetReadOnly(true);
+  Memo1.SetHeight(90);
+  Panel1.SetLayoutKind(ui::lkRow);
+  BtnOKDirectory.SetCaption("Daten wieder herstellen");
+  BtnOKDirectory.SetDefault(true);
+  BtnEnde.SetCaption("&Abbrechen / Ende");
+  BtnOK.SetCaption("&OK");
+  DLB1.OnDblClick = [this](ui::TObject&) { DLB1Change(); };
+  BtnOKDirectory.OnClick = [this](ui::TObject&) { BtnOKDirectoryClick(); };
+  BtnEnde.OnClick = [this](ui::TObject&) { BtnEndeClick(); };
+  BtnOK.OnClick = [this](ui::TObject&) { BtnOKClick(); };
+  OnShow = [this](ui::TObject&) { FormShow(); };
+  if (!FDatenherstellen) FDatenherstellen = this;
+}
+
+TFDatenherstellen::~TFDatenherstellen() {
+  if (FDatenherstellen == this) FDatenherstellen = nullptr;
+}
+
+void TFDatenherstellen::FormShow() {
+  FDirectory.clear();
+  const std::string root = rtl::MapPath(kArchiveRoot);
+  DLB1.Items().BeginUpdate();
+  DLB1.Items().Clear();
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (it->is_directory(ignored)) DLB1.Items().Add(it->path().filename().string());
+  }
+  DLB1.Items().EndUpdate();
+  DLB1.SetItemIndex(-1);
+  LDirectory.SetCaption(kArchiveRoot);
+  FLB1.SetDirectory(root);
+  BtnOKDirectory.SetEnabled(false);
+  Memo1.Lines().Clear();
+  Memo1.SetVisible(false);
+  BtnEnde.SetVisible(true);
+  BtnOK.SetVisible(false);
+}
+
+void TFDatenherstellen::DLB1Change() {
+  if (DLB1.ItemIndex() < 0) return;
+  FDirectory = (std::filesystem::path(rtl::MapPath(kArchiveRoot)) / DLB1.Items()[DLB1.ItemIndex()]).string();
+  LDirectory.SetCaption(FDirectory);
+  FLB1.SetDirectory(FDirectory);
+  BtnOKDirectory.SetEnabled(true);
+}
+
+void TFDatenherstellen::BtnOKDirectoryClick() {
+  BtnOKDirectory.SetEnabled(false);
+  DatenWiederherstellen();
+}
+
+void TFDatenherstellen::BtnOKClick() { Close(); }
+void TFDatenherstellen::BtnEndeClick() { Close(); }
+
+void TFDatenherstellen::Result(ui::TColor color, std::initializer_list<std::string> lines) {
+  Memo1.Lines().Clear();
+  for (const std::string& line : lines)
+    if (!line.empty()) Memo1.Lines().Add(line);
+  Memo1.SetColor(color);
+  Memo1.SetVisible(true);
+  BtnEnde.SetVisible(false);
+  BtnOK.SetVisible(true);
+}
+
+void TFDatenherstellen::DatenWiederherstellen() {
+  // The chosen folder is checked first: nothing of the working show changes when it is refused.
+  const std::string source = FDirectory.empty() ? std::string() : (std::filesystem::path(FDirectory) / kShowFileName).string();
+  std::string refusal;
+  if (FDirectory.empty() || !IsInsideArchive(FDirectory))
+    refusal = "Der gewählte Ordner ist kein Ordner einer ausgelagerten Ausstellung in " + std::string(kArchiveRoot) + ".";
+  else if (!databases_.IsDatabaseFile(source))
+    refusal = "Im gewählten Ordner gibt es keine Ausstellungsdatenbank " + std::string(kShowFileName) + ".";
+  if (!refusal.empty()) return Result(ui::clRed, {kNotRestored, refusal});
+
+  std::string reason;
+  if (!databases_.Disconnect(kAliasShow, reason) || !databases_.Disconnect(kAliasJudges, reason)) {
+    ui::MessageDlg("Datenbank konnte nicht geschlossen werden, deswegen kann keine Auswahl erfolgen", ui::mtError,
+                   ui::mbOK);
+    return;
+  }
+  Memo1.Lines().Clear();
+  Memo1.Lines().Add("            B i t t e   w a r t e n !");
+  Memo1.SetColor(ui::clYellow);
+  Memo1.SetVisible(true);
+  ui::Application().ProcessMessages();
+  try {
+    databases_.CopyDatabaseFile(source, databases_.FilePath(kAliasShow));
+  } catch (const std::exception& error) {
+    // The copy replaces the show file whole or not at all: the working show is the one it was.
+    return Result(ui::clRed, {kNotRestored, error.what()});
+  }
+  const std::string templates = rtl::MapPath(kTemplatesFolder);
+  std::error_code ignored;
+  std::filesystem::create_directories(templates, ignored);
+  const std::string templates_failure =
+      CopyOrdinaryFiles((std::filesystem::path(FDirectory) / "Vorlagen").string(), templates);
+
+  std::string name;
+  try {
+    const auto rows = databases_.Executor().Query(kAliasShow, "select AUSSTELLUNG from KONDA4");
+    if (!rows.empty()) name = rows.front().at(0);
+  } catch (const std::exception& error) {
+    return Result(ui::clRed, {kNotRestored, error.what()});
+  }
+  if (name == "Name der Ausstellung") return Result(ui::clRed, {kNotRestored});
+  Result(ui::clYellow, {"Die Ausstellung aus dem Verzeichnis:", FDirectory,
+                        "wurde wieder als aktuelle Ausstellung eingestellt",
+                        templates_failure.empty() ? "" : "Nicht alle Vorlagen konnten kopiert werden:\n" + templates_failure});
+}
+
+}  // namespace kw
