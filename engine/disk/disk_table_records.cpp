@@ -225,36 +225,14 @@ bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   return LockedWrite(cursor, 10533, 10534, [&](bool& done) {
-    void* position = cursor.SavePosition();
-    try {
-      // Another session may have taken the key since the cursor's check: look again under RW.
-      if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
-      TKRBRecordID id;
-      if (RecordManager->InsertRecord(buffer, id, sid)) {
-        cursor.RecordID = id;
-        if (HasIndexes()) {
-          try {
-            IndexManager->InsertKeys(cursor);
-          } catch (...) {
-            // Inside a transaction the pages cannot be dropped: the row is taken back instead.
-            if (tx_write_) {
-              TKRBRecordID back = id;
-              RecordManager->DeleteRecord(back, sid);
-            }
-            throw;
-          }
-        }
-        Publish(sid);
-        done = true;
-        cursor.Bof = cursor.Eof = false;
-        if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterInsertBitmap(cursor, position);
-      }
-    } catch (...) {
-      if (!done) cursor.RestorePosition(position);
-      cursor.FreePosition(position);
-      throw;
-    }
-    cursor.FreePosition(position);
+    // Another session may have taken the key since the cursor's check: look again under RW.
+    if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
+    // Inside a transaction the pages cannot be dropped: a row whose keys fail is taken back.
+    InsertRowAndKeys(cursor, tx_write_, {[&] {
+                                           Publish(sid);
+                                           done = true;
+                                         },
+                                         nullptr, nullptr});
   });
 }
 
@@ -262,18 +240,13 @@ bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10556);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10557);
   const std::int32_t sid = cursor.GetSessionID();
-  auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   return LockedWrite(cursor, 10558, 10559, [&](bool& done) {
-    if (ConstraintManager)
-      ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, false,
-                                             static_cast<const std::uint8_t*>(cursor.OldBuffer), buffer);
-    if (ConstraintManager && HasUpdateActions() && cursor.OldBuffer != nullptr && PrimaryKeyChanged(cursor))
-      ApplyForeignKeyActions(cursor, true);
-    if (HasIndexes() && cursor.OldBuffer != nullptr) IndexManager->UpdateKeys(cursor);
-    if (!RecordManager->UpdateRecord(buffer, cursor.RecordID, sid)) return;
-    Publish(sid);
-    done = true;
-    if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterUpdateBitmap(cursor);
+    if (!UpdateRowAndKeys(cursor, {[&] {
+                                     Publish(sid);
+                                     done = true;
+                                   },
+                                   nullptr, nullptr}))
+      return;
     // The edit is posted: its record lock goes.
     if (cursor.EditLocked) {
       cursor.EditLocked = false;
@@ -289,33 +262,11 @@ bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
   // Nobody may be editing the record that goes.
   TKRBRecordLockGuard record(*this, sid, cursor.RecordID, 10562);
   const bool done = StagedWrite(sid, [&](bool& written) {
-    if (ConstraintManager && HasDeleteActions()) ApplyForeignKeyActions(cursor, false);
-    TKRBRecordID neighbour;
-    const bool has_neighbour = FindDeleteNeighbour(cursor, neighbour);
-    const TKRBRecordID id = cursor.RecordID;
-    if (HasIndexes()) {
-      IndexManager->DeleteKeys(cursor);
-    } else {
-      TKRBNavigationInfo nav;
-      nav.SessionID = sid;
-      nav.Mode = grmCurrent;
-      nav.RecordID = id;
-      nav.Buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
-      RecordManager->GetRecord(nav);
-    }
-    TKRBRecordID del = id;
-    if (!RecordManager->DeleteRecord(del, sid)) return;
-    Publish(sid);
-    written = true;
-    FreeBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
-    if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt() && cursor.Bitmap()->Contains(id))
-      cursor.Bitmap()->Remove(id);
-    if (GetRecordCount() > 0 && has_neighbour) {
-      cursor.RecordID = neighbour;
-      cursor.Bof = cursor.Eof = false;
-    } else {
-      cursor.SetBOF();
-    }
+    DeleteRowAndKeys(cursor, {[&] {
+                                Publish(sid);
+                                written = true;
+                              },
+                              nullptr, nullptr});
   });
   record.Release(10563);
   write.Release(10564);

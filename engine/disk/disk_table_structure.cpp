@@ -112,13 +112,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       metadata_ = std::make_unique<TKRBTableMetadataFile>(pm);
       most_updated_ = std::make_unique<TKRBTableMostUpdatedFile>(
           pm, [this](std::uint32_t stamp) { return IsPageRefreshNeeded(stamp); });
-      CreateSequenceManager();
-      SetFieldDefs(field_defs);
-      FieldManager->SequenceManager = SequenceManager.get();
-      CreateIndexManager(index_defs);
-      SetConstraintDefs(constraint_defs);
-      CreateAutoincSequences();
-      CreateRecordManager();
+      SetUpNewTable(field_defs, index_defs, constraint_defs);
       GetRecordBufferInfo(cursor);
       if (ConstraintDefs().HasForeignKey) CreateForeignKeys(cursor, parents);
       SaveMetadataFile(SystemSessionID);

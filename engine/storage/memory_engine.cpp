@@ -54,13 +54,7 @@ void TKRBMemoryTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fi
   ValidateFieldDefs(field_defs);
   ValidateIndexDefs(index_defs);
   ValidateConstraintDefs(constraint_defs);
-  CreateSequenceManager();
-  SetFieldDefs(field_defs);
-  FieldManager->SequenceManager = SequenceManager.get();
-  CreateIndexManager(index_defs);
-  SetConstraintDefs(constraint_defs);
-  CreateAutoincSequences();
-  CreateRecordManager();
+  SetUpNewTable(field_defs, index_defs, constraint_defs);
   if (ConstraintDefs().HasForeignKey) CreateForeignKeys(cursor);
   GetRecordBufferInfo(cursor);
 }
@@ -206,80 +200,35 @@ bool TKRBMemoryTableData::InsertRecord(TKRBLocalCursor& cursor) {
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   // Another session may have taken the key since the cursor's check: look again under the lock.
   if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
-  void* position = cursor.SavePosition();
-  TKRBRecordID id;
+  // The row takes over the BLOB values of the buffer; they are the buffer's again when it fails.
   MarkBlobsInBuffer(false, cursor);
-  if (!RecordManager->InsertRecord(buffer, id, sid)) {
-    MarkBlobsInBuffer(true, cursor);
-    cursor.FreePosition(position);
-    return false;
-  }
-  cursor.RecordID = id;
-  try {
-    if (HasIndexes()) {
-      // Keys first: a failure then leaves neither keys nor the row behind.
-      try {
-        IndexManager->InsertKeys(cursor);
-      } catch (...) {
-        RecordManager->DeleteRecord(id, sid);
-        MarkBlobsInBuffer(true, cursor);
-        cursor.RestorePosition(position);
-        page_manager_->CommitPages(sid);
-        throw;
-      }
-      page_manager_->CommitPages(sid);
-    }
-    cursor.Bof = cursor.Eof = false;
-    if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterInsertBitmap(cursor, position);
-  } catch (...) {
-    cursor.FreePosition(position);
-    throw;
-  }
-  cursor.FreePosition(position);
-  return true;
+  auto give_back = [&] { MarkBlobsInBuffer(true, cursor); };
+  return InsertRowAndKeys(cursor, true,
+                          {[&] {
+                             if (HasIndexes()) page_manager_->CommitPages(sid);
+                           },
+                           [&] {
+                             give_back();
+                             page_manager_->CommitPages(sid);
+                           },
+                           give_back});
 }
 
 bool TKRBMemoryTableData::DeleteRecord(TKRBLocalCursor& cursor) {
   DataLock lock(*this);
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10013);
   const std::int32_t sid = cursor.GetSessionID();
-  if (ConstraintManager && HasDeleteActions()) ApplyForeignKeyActions(cursor, false);
-  TKRBRecordID neighbour;
-  const bool has_neighbour = FindDeleteNeighbour(cursor, neighbour);
-  const TKRBRecordID id = cursor.RecordID;
-  if (HasIndexes()) {
-    try {
-      IndexManager->DeleteKeys(cursor);
-    } catch (...) {
-      page_manager_->CommitPages(sid);
-      throw;
-    }
-  } else {
-    TKRBNavigationInfo nav;
-    nav.Mode = grmCurrent;
-    nav.RecordID = id;
-    nav.Buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
-    RecordManager->GetRecord(nav);
-  }
-  TKRBRecordID del = id;
-  if (!RecordManager->DeleteRecord(del, sid)) {
-    if (HasIndexes()) {
-      IndexManager->InsertKeys(cursor);
-      page_manager_->CommitPages(sid);
-    }
-    return false;
-  }
-  FreeBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
-  if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt() && cursor.Bitmap()->Contains(id))
-    cursor.Bitmap()->Remove(id);
-  if (GetRecordCount() > 0 && has_neighbour) {
-    cursor.RecordID = neighbour;
-    cursor.Bof = cursor.Eof = false;
-  } else {
-    cursor.SetBOF();
-  }
-  if (HasIndexes()) page_manager_->CommitPages(sid);
-  return true;
+  auto commit = [&] { page_manager_->CommitPages(sid); };
+  return DeleteRowAndKeys(cursor, {[&] {
+                                     if (HasIndexes()) commit();
+                                   },
+                                   commit,
+                                   [&] {
+                                     // The row stays: so do its keys.
+                                     if (!HasIndexes()) return;
+                                     IndexManager->InsertKeys(cursor);
+                                     commit();
+                                   }});
 }
 
 bool TKRBMemoryTableData::UpdateRecord(TKRBLocalCursor& cursor) {
@@ -287,37 +236,26 @@ bool TKRBMemoryTableData::UpdateRecord(TKRBLocalCursor& cursor) {
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10014);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10017);
   const std::int32_t sid = cursor.GetSessionID();
-  auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
-  if (ConstraintManager)
-    ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, false,
-                                           static_cast<const std::uint8_t*>(cursor.OldBuffer), buffer);
-  if (ConstraintManager && HasUpdateActions() && cursor.OldBuffer != nullptr && PrimaryKeyChanged(cursor))
-    ApplyForeignKeyActions(cursor, true);
-  if (HasIndexes() && cursor.OldBuffer != nullptr) {
-    try {
-      IndexManager->UpdateKeys(cursor);
-    } catch (...) {
-      page_manager_->CommitPages(sid);
-      throw;
-    }
-  }
-  if (!RecordManager->UpdateRecord(buffer, cursor.RecordID, sid)) {
-    if (HasIndexes() && cursor.OldBuffer != nullptr) {
-      TKRBLocalCursor& c = cursor;
-      std::swap(c.CurrentBuffer, c.OldBuffer);
-      try {
-        IndexManager->UpdateKeys(c);
-      } catch (...) {
-      }
-      std::swap(c.CurrentBuffer, c.OldBuffer);
-      page_manager_->CommitPages(sid);
-    }
-    return false;
-  }
-  MarkBlobsInBuffer(false, cursor);
-  if (HasIndexes()) page_manager_->CommitPages(sid);
-  if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterUpdateBitmap(cursor);
-  return true;
+  auto commit = [&] { page_manager_->CommitPages(sid); };
+  return UpdateRowAndKeys(cursor, {[&] {
+                                     MarkBlobsInBuffer(false, cursor);
+                                     if (HasIndexes()) commit();
+                                   },
+                                   commit,
+                                   [&] {
+                                     // The row keeps its old values: so do its keys. A key that
+                                     // cannot be put back is reported, never left wrong.
+                                     if (!HasIndexes() || cursor.OldBuffer == nullptr) return;
+                                     std::swap(cursor.CurrentBuffer, cursor.OldBuffer);
+                                     try {
+                                       IndexManager->UpdateKeys(cursor);
+                                     } catch (...) {
+                                       std::swap(cursor.CurrentBuffer, cursor.OldBuffer);
+                                       throw;
+                                     }
+                                     std::swap(cursor.CurrentBuffer, cursor.OldBuffer);
+                                     commit();
+                                   }});
 }
 
 void TKRBMemoryTableData::DeleteRecords(TKRBLocalCursor& cursor) {

@@ -143,6 +143,17 @@ void TKRBTableData::CreateSequenceManager() {
   if (FieldManager) FieldManager->SequenceManager = SequenceManager.get();
 }
 
+void TKRBTableData::SetUpNewTable(const TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs,
+                                  TKRBConstraintDefs& constraint_defs) {
+  CreateSequenceManager();
+  SetFieldDefs(field_defs);
+  FieldManager->SequenceManager = SequenceManager.get();
+  CreateIndexManager(index_defs);
+  SetConstraintDefs(constraint_defs);
+  CreateAutoincSequences();
+  CreateRecordManager();
+}
+
 void TKRBTableData::CreateAutoincSequences() {
   TKRBFieldDefs& defs = FieldDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) {

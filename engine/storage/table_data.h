@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,10 @@ class TKRBTableData {
   void SetConstraintDefs(TKRBConstraintDefs& constraint_defs);
   void CreateSequenceManager();
   void CreateAutoincSequences();
+  // The definitions of a new table and its managers, its record manager last (CreateTable of
+  // every engine).
+  void SetUpNewTable(const TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs,
+                     TKRBConstraintDefs& constraint_defs);
   void LoadSequences(TKRBStream& stream);
   void SaveSequences(TKRBStream& stream);
   void LockStructure() ACQUIRE(StructureSync) { StructureSync.BeginWrite(); }
@@ -170,6 +175,24 @@ class TKRBTableData {
   bool HasUpdateActions() const;
 
   // ---- records (table_data_records.cpp) ----
+  // What the engines do differently around the shared record writes below. `Publish` makes the
+  // staged row and keys count (a commit of the pages; the disk table also writes its maps);
+  // `Failed` runs when the write raises before it was published, `Refused` when the record
+  // manager refuses the row (both may be empty).
+  struct TKRBRecordWriteSteps {
+    std::function<void()> Publish;
+    std::function<void()> Failed;
+    std::function<void()> Refused;
+  };
+  // The record writes of the disk, memory and temporary tables. Insert: the row, then its keys
+  // (keys that fail take the row back when `take_back_row`: a disk table outside a transaction
+  // drops the staged pages instead), then the cursor stands on the new row, its position back
+  // where it was when the insert fails. Update: key constraints and update actions, keys,
+  // row. Delete: delete actions, keys (or the row read for its BLOBs), row, BLOBs, and the
+  // cursor moves to the neighbour.
+  bool InsertRowAndKeys(TKRBLocalCursor& cursor, bool take_back_row, const TKRBRecordWriteSteps& steps);
+  bool UpdateRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps);
+  bool DeleteRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps);
   bool IsKeyTaken(std::int32_t session_id, std::int32_t index_id, const TKRBRecordID& record_id, bool is_insert,
                   const std::uint8_t* old_buffer, const std::uint8_t* new_buffer);
   static bool IsBlobInMemory(const std::uint8_t* buffer, const TKRBFieldDef& field);

@@ -13,6 +13,118 @@
 
 namespace krb {
 
+namespace {
+
+void Run(const std::function<void()>& step) {
+  if (step) step();
+}
+
+}  // namespace
+
+bool TKRBTableData::InsertRowAndKeys(TKRBLocalCursor& cursor, bool take_back_row, const TKRBRecordWriteSteps& steps) {
+  const std::int32_t sid = cursor.GetSessionID();
+  auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+  void* position = cursor.SavePosition();
+  bool published = false;
+  try {
+    TKRBRecordID id;
+    if (!RecordManager->InsertRecord(buffer, id, sid)) {
+      Run(steps.Refused);
+      cursor.FreePosition(position);
+      return false;
+    }
+    cursor.RecordID = id;
+    if (HasIndexes()) {
+      try {
+        IndexManager->InsertKeys(cursor);
+      } catch (...) {
+        if (take_back_row) {
+          TKRBRecordID back = id;
+          RecordManager->DeleteRecord(back, sid);
+        }
+        throw;
+      }
+    }
+    Run(steps.Publish);
+    published = true;
+    cursor.Bof = cursor.Eof = false;
+    if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterInsertBitmap(cursor, position);
+  } catch (...) {
+    if (!published) {
+      cursor.RestorePosition(position);
+      Run(steps.Failed);
+    }
+    cursor.FreePosition(position);
+    throw;
+  }
+  cursor.FreePosition(position);
+  return true;
+}
+
+bool TKRBTableData::UpdateRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps) {
+  const std::int32_t sid = cursor.GetSessionID();
+  auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+  try {
+    if (ConstraintManager)
+      ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, false,
+                                             static_cast<const std::uint8_t*>(cursor.OldBuffer), buffer);
+    if (ConstraintManager && HasUpdateActions() && cursor.OldBuffer != nullptr && PrimaryKeyChanged(cursor))
+      ApplyForeignKeyActions(cursor, true);
+    if (HasIndexes() && cursor.OldBuffer != nullptr) IndexManager->UpdateKeys(cursor);
+    if (!RecordManager->UpdateRecord(buffer, cursor.RecordID, sid)) {
+      Run(steps.Refused);
+      return false;
+    }
+    Run(steps.Publish);
+  } catch (...) {
+    Run(steps.Failed);
+    throw;
+  }
+  if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterUpdateBitmap(cursor);
+  return true;
+}
+
+bool TKRBTableData::DeleteRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps) {
+  const std::int32_t sid = cursor.GetSessionID();
+  TKRBRecordID neighbour;
+  bool has_neighbour = false;
+  const TKRBRecordID id = cursor.RecordID;
+  try {
+    if (ConstraintManager && HasDeleteActions()) ApplyForeignKeyActions(cursor, false);
+    has_neighbour = FindDeleteNeighbour(cursor, neighbour);
+    if (HasIndexes()) {
+      IndexManager->DeleteKeys(cursor);
+    } else {
+      // The row is read for its BLOBs, which go with it.
+      TKRBNavigationInfo nav;
+      nav.SessionID = sid;
+      nav.Mode = grmCurrent;
+      nav.RecordID = id;
+      nav.Buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+      RecordManager->GetRecord(nav);
+    }
+    TKRBRecordID del = id;
+    if (!RecordManager->DeleteRecord(del, sid)) {
+      Run(steps.Refused);
+      return false;
+    }
+    Run(steps.Publish);
+  } catch (...) {
+    Run(steps.Failed);
+    throw;
+  }
+  FreeBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
+  if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt() && cursor.Bitmap()->Contains(id))
+    cursor.Bitmap()->Remove(id);
+  if (GetRecordCount() > 0 && has_neighbour) {
+    cursor.RecordID = neighbour;
+    cursor.Bof = cursor.Eof = false;
+  } else {
+    cursor.SetBOF();
+  }
+  return true;
+}
+
 void TKRBTableData::CheckConstraints(TKRBLocalCursor& cursor, std::int32_t session_id, bool skip_foreign_keys,
                                      const TKRBRecordID& record_id, bool is_insert, const std::uint8_t* old_buffer,
                                      const std::uint8_t* new_buffer) {

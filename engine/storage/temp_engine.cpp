@@ -347,28 +347,14 @@ void TKRBTemporaryTableData::AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& 
 bool TKRBTemporaryTableData::InsertRecord(TKRBLocalCursor& cursor) {
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10134);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10135);
-  void* position = cursor.SavePosition();
-  TKRBRecordID id;
   const std::int32_t sid = cursor.GetSessionID();
-  if (!RecordManager->InsertRecord(static_cast<std::uint8_t*>(cursor.CurrentBuffer), id, sid)) {
-    cursor.FreePosition(position);
-    return false;
-  }
-  cursor.RecordID = id;
-  try {
-    if (HasIndexes()) {
-      IndexManager->InsertKeys(cursor);
-      page_manager_->CommitPages(sid);
-    }
-    cursor.Bof = cursor.Eof = false;
-    if (cursor.Bitmap() != nullptr && cursor.Bitmap()->IsBuilt()) AfterInsertBitmap(cursor, position);
-  } catch (...) {
-    page_manager_->CommitPages(sid);
-    cursor.FreePosition(position);
-    throw;
-  }
-  cursor.FreePosition(position);
-  return true;
+  auto commit = [&] { page_manager_->CommitPages(sid); };
+  // Rows are appended and never taken back (the record manager deletes none).
+  return InsertRowAndKeys(cursor, false,
+                          {[&] {
+                             if (HasIndexes()) commit();
+                           },
+                           commit, nullptr});
 }
 
 void TKRBTemporaryTableData::DeleteRecords(TKRBLocalCursor&) {
