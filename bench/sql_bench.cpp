@@ -3,11 +3,11 @@
 // indexes) in the same run. Each line is a pair Korbis_<line> / SQLite_<line>; the ratio of the
 // two is what to read (goal: within 2x).
 //
-// Measured (RelWithDebInfo, a shared machine under load 8-10; CPU time Korbis / SQLite): point
-// lookup 10,000x 345 (every run parses the text and opens the table again); ORDER BY a
-// non-indexed column 5.5; with TOP 10 12; AUSPOS left join AUSKOPF 5.5; GROUP BY with COUNT/SUM/
-// MAX 7; DISTINCT 0.9; COUNT(*) 6.5 (microseconds); COUNT(*) with WHERE 2.7; UNION 2.2; EXCEPT 2.4;
-// INTERSECT 1.8; x IN (SELECT ...) 2.7. The goal of 2x is met by DISTINCT and INTERSECT only.
+// Measured (RelWithDebInfo, a shared machine under load; CPU time Korbis / SQLite): point lookup
+// 10,000x 59 (every run parses the text and opens the table again); ORDER BY a non-indexed
+// column 7.1; with TOP 10 11; AUSPOS left join AUSKOPF 5.5; GROUP BY with COUNT/SUM/MAX 4.4;
+// DISTINCT 1.0; COUNT(*) 4 (microseconds); COUNT(*) with WHERE 2.7; UNION 3.8; EXCEPT 1.6;
+// INTERSECT 1.4; x IN (SELECT ...) 4.0. The goal of 2x is met by DISTINCT, EXCEPT and INTERSECT.
 //
 // Not yet measured here: the 200,000-row size, disk databases, live key ranges, UPDATE, DELETE
 // and INSERT (their statements are built apart from this benchmark).
