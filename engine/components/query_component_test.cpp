@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
@@ -88,6 +90,42 @@ TEST_P(QueryTest, APreparedQueryTakesNewParameterValues) {
   q.ParamByName("P").SetAsInteger(95);
   q.Open();
   EXPECT_EQ(Names(), (std::vector<std::string>{"Bella"}));
+}
+
+// A prepared query's result table is emptied and filled again on each run: every run shows
+// exactly the rows of its own parameter values and of the table as it is then.
+TEST_P(QueryTest, APreparedQueryRerunShowsOnlyItsOwnRows) {
+  q.SQL().Add("select NAME, POINTS from " + name + " where POINTS >= :P");
+  q.Prepare();
+  const auto run = [&](int points) {
+    q.ParamByName("P").SetAsInteger(points);
+    q.Open();
+    std::vector<std::string> names = Names();
+    q.Close();
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(run(93), (std::vector<std::string>{"Bella", "Kiki"}));
+  EXPECT_EQ(run(99), std::vector<std::string>{});
+  EXPECT_EQ(run(90), (std::vector<std::string>{"Bella", "Hansi", "Kiki"}));
+  {
+    TKRBTable t;
+    t.SetDatabaseName(db.Alias());
+    t.SetTableName(name);
+    t.Open();
+    AddAnimal(t, "Rudi", 97);
+  }
+  EXPECT_EQ(run(95), (std::vector<std::string>{"Bella", "Rudi"}));
+  // A filter set on the shown result does not survive into the next run.
+  q.ParamByName("P").SetAsInteger(90);
+  q.Open();
+  q.SetFilter("NAME = 'Kiki'");
+  q.SetFiltered(true);
+  EXPECT_EQ(Names(), std::vector<std::string>{"Kiki"});
+  q.Close();
+  q.SetFiltered(false);
+  EXPECT_EQ(run(90), (std::vector<std::string>{"Bella", "Hansi", "Kiki", "Rudi"}));
+  EXPECT_TRUE(q.Prepared());
 }
 
 TEST_P(QueryTest, RowsAffectedAndMissingText) {

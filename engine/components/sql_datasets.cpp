@@ -12,6 +12,7 @@
 #include "engine/sql/sql_processor.h"
 #include "engine/sql/sql_union.h"
 #include "engine/storage/local_cursor.h"
+#include "engine/storage/table_data.h"
 
 namespace krb {
 
@@ -122,11 +123,87 @@ TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table) : tab
 
 TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
   try {
+    // A result table goes back open: it is emptied when it is taken again.
+    std::shared_ptr<TKRBResultTablePool> pool = pool_.lock();
+    if (pool != nullptr && table_->Temporary() && table_->Active()) {
+      pool->Keep(shape_, std::move(table_));
+      return;
+    }
     const bool temporary = table_->Temporary();
     table_->Close();
     if (temporary) table_->SetConnectionFlag(1, false);
   } catch (...) {
   }
+}
+
+// ---- the kept result tables ----
+
+namespace {
+
+constexpr std::size_t kKeptResultTables = 8;
+
+// Drops a temporary table (its rows live as long as its connection flag).
+void DropResultTable(TKRBTable& table) {
+  try {
+    table.Close();
+    table.SetConnectionFlag(1, false);
+  } catch (...) {
+  }
+}
+
+// The columns a result table is created with, as one text (never empty).
+std::string ResultShape(const std::vector<TKRBAOColumnDef>& columns) {
+  std::string shape;
+  for (const TKRBAOColumnDef& c : columns)
+    shape += c.Name + '\x01' + std::to_string(c.DataType) + ',' + std::to_string(c.Size) + ',' +
+             std::to_string(c.BlobCompressionAlgorithm) + ',' + std::to_string(c.BlobCompressionMode) + ',' +
+             std::to_string(c.BlobBlockSize) + '\x02';
+  shape += '\x03';
+  return shape;
+}
+
+}  // namespace
+
+TKRBResultTablePool::~TKRBResultTablePool() {
+  for (auto& kept : tables_) DropResultTable(*kept.second);
+}
+
+std::unique_ptr<TKRBTable> TKRBResultTablePool::Take(const std::string& shape) {
+  for (auto it = tables_.begin(); it != tables_.end(); ++it) {
+    if (it->first != shape) continue;
+    std::unique_ptr<TKRBTable> table = std::move(it->second);
+    tables_.erase(it);
+    // A cursor a component restricted, projected or ordered is not reused, nor a table
+    // with BLOB columns (a stream may still be open on it): only a table in its first state is.
+    auto* cursor = dynamic_cast<TKRBLocalCursor*>(table->Cursor());
+    bool reusable = cursor != nullptr && cursor->Table() != nullptr && !cursor->Table()->HasBlobs &&
+                    !cursor->IsRestricted() && !cursor->Projected && cursor->IndexName.empty() &&
+                    cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
+    if (reusable) {
+      try {
+        cursor->Table()->EmptyTable(cursor, false);
+        cursor->ResetRecordBitmap();
+        reusable = cursor->Table()->GetRecordCount() == 0;
+      } catch (const EKRBException&) {
+        reusable = false;
+      }
+    }
+    if (!reusable) {
+      DropResultTable(*table);
+      return nullptr;
+    }
+    cursor->SetBOF();
+    return table;
+  }
+  return nullptr;
+}
+
+void TKRBResultTablePool::Keep(const std::string& shape, std::unique_ptr<TKRBTable> table) {
+  if (tables_.size() >= kKeptResultTables) {
+    DropResultTable(*table);
+    return;
+  }
+  tables_.emplace_back(shape, std::move(table));
 }
 
 TKRBCursor* TKRBSQLTableDataSet::Cursor() const { return table_->Cursor(); }
@@ -352,6 +429,13 @@ void TKRBSQLRunContext::SetParams(const TKRBSQLParams* params) {
 
 std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
                                                                       const TKRBAOSortOrder& order) {
+  // Only a result without a sort index is kept between runs.
+  std::string shape = order.Empty() ? ResultShape(columns) : std::string();
+  if (std::unique_ptr<TKRBTable> kept = shape.empty() ? nullptr : result_tables_->Take(shape)) {
+    auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(kept));
+    rows->ReturnTo(result_tables_, std::move(shape));
+    return rows;
+  }
   auto table = std::make_unique<TKRBTable>();
   table->SetSessionName(session_name_);
   table->SetTemporary(true);
@@ -372,7 +456,9 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std
     table->SetConnectionFlag(1, false);
     throw;
   }
-  return std::make_unique<TKRBSQLTableDataSet>(std::move(table));
+  auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(table));
+  if (!shape.empty()) rows->ReturnTo(result_tables_, std::move(shape));
+  return rows;
 }
 
 std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns,

@@ -21,6 +21,25 @@ namespace krb {
 
 class TKRBLocalCursor;
 
+// The result tables (without a sort index) of finished runs of one SQL text, kept open by their
+// columns so that the next run of a prepared query empties one instead of creating and opening a
+// new temporary table. Whatever is still kept when the pool goes is dropped.
+class TKRBResultTablePool {
+ public:
+  TKRBResultTablePool() = default;
+  ~TKRBResultTablePool();
+  TKRBResultTablePool(const TKRBResultTablePool&) = delete;
+  TKRBResultTablePool& operator=(const TKRBResultTablePool&) = delete;
+
+  // An open, emptied table of that shape, or null.
+  std::unique_ptr<TKRBTable> Take(const std::string& shape);
+  // Takes an open temporary table; drops it when the pool is full.
+  void Keep(const std::string& shape, std::unique_ptr<TKRBTable> table);
+
+ private:
+  std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> tables_;
+};
+
 // An operator's dataset over one table component. Rows are read and written through the
 // table's cursor; the cursor is what a query component shows as its result.
 class TKRBSQLTableDataSet : public TKRBAODataSet {
@@ -31,6 +50,11 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
 
   TKRBCursor* Cursor() const;
   TKRBTable& Table() { return *table_; }
+  // A temporary table goes back to the pool (while the pool lives) instead of being dropped.
+  void ReturnTo(std::weak_ptr<TKRBResultTablePool> pool, std::string shape) {
+    pool_ = std::move(pool);
+    shape_ = std::move(shape);
+  }
 
   std::int32_t FieldCount() override;
   TKRBAOColumnDef FieldDef(std::int32_t field_no) override;
@@ -69,6 +93,8 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void Value(TKRBVariant& value, std::int32_t field_no, bool by_table_field);
 
   std::unique_ptr<TKRBTable> table_;
+  std::weak_ptr<TKRBResultTablePool> pool_;
+  std::string shape_;
   bool eof_ = true;
   TKRBVariant write_value_;
   // Key lookups of a join: the record IDs of every row under the canonical key of its join
@@ -128,6 +154,7 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   const TKRBSQLParams* params_ = nullptr;
   TKRBSQLExpressionReader reader_;
   TKRBDataSet* query_component_ = nullptr;
+  std::shared_ptr<TKRBResultTablePool> result_tables_ = std::make_shared<TKRBResultTablePool>();
 };
 
 }  // namespace krb

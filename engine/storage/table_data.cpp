@@ -308,7 +308,11 @@ void TKRBTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool for
 }
 
 void TKRBTableData::EmptyTable(TKRBLocalCursor* cursor, bool /*ignore_actions*/) {
-  if (!Cursors.empty())
+  // The emptying cursor itself may be open on the table (a query's result table emptied for its
+  // next run); any other cursor refuses.
+  const bool others =
+      std::any_of(Cursors.begin(), Cursors.end(), [cursor](const TKRBLocalCursor* open) { return open != cursor; });
+  if (others)
     RaiseEngineError("Cannot delete table '%s'. Table is open by another dataset", {TableName}, 10072);
   if (IndexManager) EmptyAllIndexes(cursor != nullptr ? cursor->GetSessionID() : SystemSessionID);
 }
