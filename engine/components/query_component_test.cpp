@@ -56,6 +56,15 @@ TEST_P(QueryTest, QuestionMarksBecomeNamedParameters) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Kiki"}));
 }
 
+TEST_P(QueryTest, LiteralsInTheTextAreTheProgramsUtf8) {
+  q.SQL().Add("insert into " + name + " (NAME, POINTS) values ('Nachzügler', 91)");
+  q.ExecSQL();
+  q.SQL().Clear();
+  q.SQL().Add("select NAME from " + name + " where NAME = 'Nachzügler'");
+  q.Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Nachzügler"}));
+}
+
 TEST_P(QueryTest, ATextTheLexerCannotReadFailsWhenItRuns) {
   q.SQL().Add("select NAME from " + name + " where POINTS > ? and (NAME = 'x'");
   EXPECT_EQ(q.SQL().Count(), 1);
