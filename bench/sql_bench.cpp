@@ -4,7 +4,7 @@
 // two is what to read (goal: within 2x).
 //
 // Measured (RelWithDebInfo, a shared machine under load; CPU time Korbis / SQLite): point lookup
-// 10,000x 29 (was 46-61 before a prepared query kept its result table between runs; every run
+// 10,000x 28-35 (38-61 before a prepared query kept its result table between runs; every run
 // still parses the text and opens the table again); ORDER BY a non-indexed
 // column 7.1; with TOP 10 11; AUSPOS left join AUSKOPF 5.5; GROUP BY with COUNT/SUM/MAX 4.4;
 // DISTINCT 1.0; COUNT(*) 4 (microseconds); COUNT(*) with WHERE 2.7; UNION 3.8; EXCEPT 1.6;
