@@ -36,19 +36,7 @@ class TableOperatorTest : public ::testing::Test {
     op.EndRead();
     return Dump(*op.Result());
   }
-  static std::vector<std::string> Dump(TKRBAODataSet& ds) {
-    std::vector<std::string> out;
-    TKRBVariant v;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-      std::string line;
-      for (std::int32_t i = 0; i < ds.FieldCount(); ++i) {
-        ds.GetFieldValue(v, i);
-        line += (i ? "|" : "") + aotest::AsText(v);
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
+  static std::vector<std::string> Dump(TKRBAODataSet& ds) { return aotest::DumpRows(ds); }
   Factory factory;
 };
 

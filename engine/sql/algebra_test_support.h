@@ -35,6 +35,21 @@ inline std::string AsText(const TKRBVariant& v) {
   return v.AsString();
 }
 
+// Rows as a dataset shows them, in reading order, one text per row joined by "|".
+inline std::vector<std::string> DumpRows(TKRBAODataSet& ds) {
+  std::vector<std::string> out;
+  TKRBVariant v;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    std::string line;
+    for (std::int32_t i = 0; i < ds.FieldCount(); ++i) {
+      ds.GetFieldValue(v, i);
+      line += (i ? "|" : "") + AsText(v);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
 class MemTable : public TKRBAODataSet {
  public:
   MemTable(std::string name, std::vector<TKRBAOColumnDef> columns) : name_(std::move(name)), columns_(std::move(columns)) {
@@ -56,19 +71,7 @@ class MemTable : public TKRBAODataSet {
     return n;
   }
   // Rows as the dataset shows them, in reading order, one text per row joined by "|".
-  std::vector<std::string> Dump() {
-    std::vector<std::string> out;
-    TKRBVariant v;
-    for (First(); !Eof(); Next()) {
-      std::string line;
-      for (std::int32_t i = 0; i < FieldCount(); ++i) {
-        GetFieldValue(v, i);
-        line += (i ? "|" : "") + AsText(v);
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
+  std::vector<std::string> Dump() { return DumpRows(*this); }
 
   std::int32_t FieldCount() override { return static_cast<std::int32_t>(projection_.size()); }
   TKRBAOColumnDef FieldDef(std::int32_t i) override {

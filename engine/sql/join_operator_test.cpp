@@ -46,17 +46,7 @@ class JoinTest : public ::testing::Test {
     op.BeginRead();
     op.Execute(true);
     op.EndRead();
-    Rows out;
-    TKRBVariant v;
-    TKRBAODataSet& ds = *op.Result();
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-      std::string line;
-      for (std::int32_t i = 0; i < ds.FieldCount(); ++i) {
-        ds.GetFieldValue(v, i);
-        line += (i ? "|" : "") + aotest::AsText(v);
-      }
-      out.push_back(line);
-    }
+    Rows out = aotest::DumpRows(*op.Result());
     std::sort(out.begin(), out.end());
     return out;
   }
