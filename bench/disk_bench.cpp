@@ -57,6 +57,7 @@
 
 #include "engine/disk/disk_database.h"
 #include "engine/disk/disk_table.h"
+#include "engine/sql/sql_expression.h"
 #include "engine/testing/unjournaled_page_manager.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
@@ -85,6 +86,7 @@ class Engine {
  public:
   explicit Engine(const std::string& name) : file_(Folder() + "/" + name) {
     std::filesystem::remove(file_);
+    RegisterSQLExpressions();  // Locate builds its condition as an SQL expression
     InitializeDatabaseDataList();
     db_ = std::make_unique<TKRBDiskDatabaseData>();
     db_->DatabaseName = name;
