@@ -219,12 +219,15 @@ void TKRBDiskPageManager::WriteHeader(bool already_locked) NO_THREAD_SAFETY_ANAL
   if (!already_locked) header_lock_.Enter();
   std::exception_ptr failure;
   try {
-    file_.WriteBuffer(header_.data(), 10462, header_offset_, DatabaseHeaderSize);
-    std::uint8_t tail[2];
-    StoreLE16(tail, tail_size_);
-    file_.WriteBuffer(tail, 10463, header_offset_ + DatabaseHeaderSize, 2);
+    // Header and tail in one write.
+    std::uint8_t head[DatabaseHeaderSize + 2];
+    std::memcpy(head, header_.data(), DatabaseHeaderSize);
+    StoreLE16(head + DatabaseHeaderSize, tail_size_);
+    file_.WriteBuffer(head, 10462, header_offset_, sizeof head);
+    // A file with pages reaches beyond the tail (its pages are added before the header counts
+    // them); only a file without any is sized here.
     const std::int64_t least = header_offset_ + DatabaseHeaderSize + 2 + tail_size_;
-    if (file_.GetSize() < least) file_.SetSize(least);
+    if (HeaderPageCount() <= 0 && file_.GetSize() < least) file_.SetSize(least);
   } catch (...) {
     failure = std::current_exception();
   }

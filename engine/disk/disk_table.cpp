@@ -93,7 +93,7 @@ void TKRBDiskTableData::LoadMostUpdated(std::int32_t session) {
   if (size >= 0 && static_cast<std::size_t>(size) == most_updated_image_.size() && IndexManager &&
       std::equal(most_updated_image_.begin(), most_updated_image_.end(), file.Buffer()))
     return;  // nobody changed it since we last read or wrote it
-  most_updated_image_.assign(file.Buffer(), file.Buffer() + std::max<std::int32_t>(size, 0));
+  ForgetMostUpdatedImage();
   TKRBMemoryStream stream;
   if (size > 0) stream.Write(file.Buffer(), size);
   stream.SetPosition(0);
@@ -117,6 +117,42 @@ void TKRBDiskTableData::LoadMostUpdated(std::int32_t session) {
     IndexManager = std::make_unique<TKRBBaseIndexManager>(this);
     IndexManager->SetIndexDefs(defs);
   }
+  KeepMostUpdatedImage(file.Buffer(), static_cast<std::size_t>(std::max<std::int32_t>(size, 0)));
+}
+
+std::vector<std::int64_t> TKRBDiskTableData::MostUpdatedMarks() const {
+  std::vector<std::int64_t> marks;
+  const TKRBIndexDefs& defs = IndexManager->IndexDefs;
+  marks.reserve(static_cast<std::size_t>(2 * defs.GetCount() + 1));
+  marks.push_back(defs.GetCount());
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    marks.push_back(defs.GetIndexDef(i)->ObjectID);
+    marks.push_back(defs.GetIndexDef(i)->RootPage);
+  }
+  const TKRBFieldDefs& fields = FieldManager->FieldDefs;
+  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
+    const TKRBFieldDef* f = fields.GetFieldDef(i);
+    if (!f->IsAutoInc()) continue;
+    marks.push_back(f->SequenceID);
+    marks.push_back(SequenceManager->GetSequence(f->SequenceID)->CurrentValue);
+  }
+  return marks;
+}
+
+void TKRBDiskTableData::KeepMostUpdatedImage(const std::uint8_t* bytes, std::size_t size) {
+  most_updated_image_.assign(bytes, bytes + size);
+  MarkMostUpdatedImage();
+}
+
+void TKRBDiskTableData::MarkMostUpdatedImage() {
+  most_updated_marked_ = IndexManager && FieldManager && SequenceManager;
+  if (most_updated_marked_) most_updated_marks_ = MostUpdatedMarks();
+}
+
+void TKRBDiskTableData::ForgetMostUpdatedImage() {
+  most_updated_image_.clear();
+  most_updated_marks_.clear();
+  most_updated_marked_ = false;
 }
 
 void TKRBDiskTableData::SaveMostUpdated(std::int32_t session) {
@@ -125,13 +161,15 @@ void TKRBDiskTableData::SaveMostUpdated(std::int32_t session) {
   IndexManager->SaveToStream(stream);
   const auto size = static_cast<std::int32_t>(stream.Size());
   if (static_cast<std::size_t>(size) == most_updated_image_.size() &&
-      std::equal(most_updated_image_.begin(), most_updated_image_.end(), stream.Memory()))
+      std::equal(most_updated_image_.begin(), most_updated_image_.end(), stream.Memory())) {
+    MarkMostUpdatedImage();
     return;
+  }
   TKRBInternalDBFile& file = most_updated_->File();
   file.SetBufferSize(size);
   if (size > 0) std::memcpy(file.Buffer(), stream.Memory(), static_cast<std::size_t>(size));
   most_updated_->Save(session);
-  most_updated_image_.assign(stream.Memory(), stream.Memory() + size);
+  KeepMostUpdatedImage(static_cast<const std::uint8_t*>(stream.Memory()), static_cast<std::size_t>(size));
 }
 
 void TKRBDiskTableData::OpenStructures(std::int32_t session) {
@@ -143,7 +181,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session) {
     metadata_ = std::make_unique<TKRBTableMetadataFile>(Pm());
     most_updated_ = std::make_unique<TKRBTableMostUpdatedFile>(
         Pm(), [this](std::uint32_t stamp) { return IsPageRefreshNeeded(stamp); });
-    most_updated_image_.clear();
+    ForgetMostUpdatedImage();
     ConstraintManager = std::make_unique<TKRBBaseConstraintManager>(this);
     SequenceManager = std::make_unique<TKRBBaseSequenceManager>(Database);
     FieldManager = std::make_unique<TKRBBaseFieldManager>(this, SequenceManager.get());
@@ -170,7 +208,7 @@ void TKRBDiskTableData::CloseStructures() {
   FieldManager.reset();
   most_updated_.reset();
   metadata_.reset();
-  most_updated_image_.clear();
+  ForgetMostUpdatedImage();
   loaded_ = false;
   ForgetFreshness();
 }
@@ -309,7 +347,8 @@ void TKRBDiskTableData::MarkPublished(std::int32_t session, bool committed) {
 
 void TKRBDiskTableData::Publish(std::int32_t session, bool flush) {
   Records().SaveMap(session);
-  SaveMostUpdated(session);
+  // Most record writes leave the file's index roots and sequences as they were.
+  if (!most_updated_marked_ || MostUpdatedMarks() != most_updated_marks_) SaveMostUpdated(session);
   // Inside a transaction the pages stay the session's own until it commits.
   if (!tx_write_) Pm().CommitPages(session, flush);
   MarkPublished(session, !tx_write_);
@@ -325,7 +364,7 @@ void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
   ForgetFreshness();
   IgnoreCleanupFailure([&] { disk_->NoteLocalTableWrite(entry_.TableID()); });
   IgnoreCleanupFailure([&] {
-    most_updated_image_.clear();
+    ForgetMostUpdatedImage();
     if (RecordManager) Records().LoadMap(session);
     if (most_updated_) LoadMostUpdated(session);
   });
@@ -355,7 +394,7 @@ void TKRBDiskTableData::RollbackTransaction(std::int32_t session_id) {
   DataLock data(*this);
   if (!loaded_) return;
   disk_->NoteLocalTableWrite(entry_.TableID());
-  most_updated_image_.clear();
+  ForgetMostUpdatedImage();
   if (RecordManager) Records().LoadMap(session_id);
   if (most_updated_) LoadMostUpdated(session_id);
 }

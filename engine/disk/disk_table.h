@@ -227,6 +227,14 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   void SaveMetadataFile(std::int32_t session);
   void LoadMostUpdated(std::int32_t session);
   void SaveMostUpdated(std::int32_t session);
+  // What a record write can change of the most-updated file: each index's root page and each
+  // autoincrement sequence's value (everything else in it changes by structure changes only,
+  // which save it in full). Equal marks mean an equal image.
+  std::vector<std::int64_t> MostUpdatedMarks() const;
+  // The image and its marks as last loaded or saved.
+  void KeepMostUpdatedImage(const std::uint8_t* bytes, std::size_t size);
+  void MarkMostUpdatedImage();
+  void ForgetMostUpdatedImage();
   std::int32_t GetRecordDataSize();
   // Frees the table's pages and internal files, staged for the system session.
   void FreeStorage();
@@ -278,6 +286,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   std::unique_ptr<TKRBTableMetadataFile> metadata_;
   std::unique_ptr<TKRBTableMostUpdatedFile> most_updated_;
   std::vector<std::uint8_t> most_updated_image_;
+  std::vector<std::int64_t> most_updated_marks_;
+  bool most_updated_marked_ = false;
   std::int32_t search_tries_ = 0;
   std::atomic<std::int32_t> busy_{0};
   std::atomic<bool> handed_out_{true};

@@ -63,20 +63,14 @@ void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) 
     RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
   auto& buffer = Buffer(kind);
   buffer.resize(static_cast<std::size_t>(data_size_));
-  if (!enc) {
-    std::uint8_t header[PageHeaderSize];
-    manager_.ReadPagePart(header, page_no, PageHeaderSize, -PageHeaderSize);
-    if (LoadLE16(header + PhType) != kTypeOf[kind])
-      RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
-    manager_.ReadPagePart(buffer.data(), page_no, data_size_, 0);
-    return;
-  }
-  std::vector<std::uint8_t> page(static_cast<std::size_t>(manager_.GetPageSize()));
-  manager_.ReadPagePart(page.data(), page_no, manager_.GetPageSize(), -PageHeaderSize);
-  DecryptBuffer(manager_.CryptoInfo, page.data(), manager_.GetPageSize());
-  if (LoadLE16(page.data() + PhType) != kTypeOf[kind])
+  // Header and data in one read. Map pages of an enciphered file are enciphered twice: the
+  // page-part reader deciphers once, the whole page is deciphered again here.
+  page_.resize(static_cast<std::size_t>(manager_.GetPageSize()));
+  manager_.ReadPagePart(page_.data(), page_no, manager_.GetPageSize(), -PageHeaderSize);
+  if (enc) DecryptBuffer(manager_.CryptoInfo, page_.data(), manager_.GetPageSize());
+  if (LoadLE16(page_.data() + PhType) != kTypeOf[kind])
     RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
-  std::memcpy(buffer.data(), page.data() + PageHeaderSize, buffer.size());
+  std::memcpy(buffer.data(), page_.data() + PageHeaderSize, buffer.size());
 }
 
 void TKRBDatabaseFreeSpaceManager::WriteMapPage(std::int32_t page_no, Kind kind) {
@@ -84,20 +78,13 @@ void TKRBDatabaseFreeSpaceManager::WriteMapPage(std::int32_t page_no, Kind kind)
   auto& buffer = Buffer(kind);
   if (buffer.size() != static_cast<std::size_t>(data_size_))
     RaiseEngineError("Error - nil pointer occurred", 50010 + kind);
-  std::uint8_t header[PageHeaderSize];
-  BuildPageHeader(header, kTypeOf[kind], -1, OwnerFreeSpaceMap);
-  if (!manager_.IsEncrypted()) {
-    manager_.WritePagePart(buffer.data(), page_no, data_size_, 0);
-    manager_.WritePagePart(header, page_no, PageHeaderSize, -PageHeaderSize);
-    return;
-  }
-  // Map pages of an enciphered file are enciphered twice: here as a whole page, and once more
-  // by the page-part writer. Stored files rely on it.
-  std::vector<std::uint8_t> page(static_cast<std::size_t>(manager_.GetPageSize()));
-  std::memcpy(page.data(), header, PageHeaderSize);
-  std::memcpy(page.data() + PageHeaderSize, buffer.data(), buffer.size());
-  EncryptBuffer(manager_.CryptoInfo, page.data(), manager_.GetPageSize());
-  manager_.WritePagePart(page.data(), page_no, manager_.GetPageSize(), -PageHeaderSize);
+  // Header and data in one write. Map pages of an enciphered file are enciphered twice: here
+  // as a whole page, and once more by the page-part writer. Stored files rely on it.
+  page_.resize(static_cast<std::size_t>(manager_.GetPageSize()));
+  BuildPageHeader(page_.data(), kTypeOf[kind], -1, OwnerFreeSpaceMap);
+  std::memcpy(page_.data() + PageHeaderSize, buffer.data(), buffer.size());
+  if (manager_.IsEncrypted()) EncryptBuffer(manager_.CryptoInfo, page_.data(), manager_.GetPageSize());
+  manager_.WritePagePart(page_.data(), page_no, manager_.GetPageSize(), -PageHeaderSize);
 }
 
 void TKRBDatabaseFreeSpaceManager::InitNewFile() {
@@ -133,10 +120,12 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
   std::int32_t result = -1;
   for (std::int32_t g = 0; g < gam_interval_count_ && result < 0; ++g) {
     const bool last = g == gam_interval_count_ - 1;
+    // The extent map is read only where a growth or a first page in an extent changes it.
     ReadMapPage(static_cast<std::int32_t>(g * I + 2), kSGAM);
-    ReadMapPage(static_cast<std::int32_t>(g * I + 1), kGAM);
+    const auto read_gam = [&] { ReadMapPage(static_cast<std::int32_t>(g * I + 1), kGAM); };
     const std::int64_t L = n - (gam_interval_count_ - 1) * I;
     if (L == I) {
+      read_gam();
       result = GrowFile(g, -1, true, false);
       break;
     }
@@ -178,21 +167,31 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
       break;
     }
     if (!found) {
-      if (last) result = GrowFile(g, -1, false, false);
+      if (last) {
+        read_gam();
+        result = GrowFile(g, -1, false, false);
+      }
       continue;
     }
     if (F < 0 || F >= n) {
       if (!last) RaiseBit(F, data_size_, 50026);
       const std::int64_t P2 = (n / B) * B;
       ReadMapPage(static_cast<std::int32_t>(P2), kPFS);
+      read_gam();
       result = GrowFile(g, static_cast<std::int32_t>(P2), false, true);
       break;
     }
+    // Only the maps whose bits change are written; the others hold these bytes already.
     SetBit(kPFS, F - P, true, 50026);
-    if (used == 0) SetBit(kGAM, x, true, 50027);
-    if (used >= E - 1) SetBit(kSGAM, x, true, 50027);
-    WriteMapPage(static_cast<std::int32_t>(g * I + 1), kGAM);
-    WriteMapPage(static_cast<std::int32_t>(g * I + 2), kSGAM);
+    if (used == 0) {
+      read_gam();
+      SetBit(kGAM, x, true, 50027);
+      WriteMapPage(static_cast<std::int32_t>(g * I + 1), kGAM);
+    }
+    if (used >= E - 1) {
+      SetBit(kSGAM, x, true, 50027);
+      WriteMapPage(static_cast<std::int32_t>(g * I + 2), kSGAM);
+    }
     WriteMapPage(static_cast<std::int32_t>(P), kPFS);
     result = static_cast<std::int32_t>(F);
   }

@@ -74,6 +74,7 @@ class TKRBDatabaseFreeSpaceManager {
   TKRBDiskPageManager& manager_;
   TKRBRetryParams retry_params_;
   std::vector<std::uint8_t> pfs_, gam_, sgam_;
+  std::vector<std::uint8_t> page_;  // one whole map page as it is read or written
   std::int32_t extent_ = 0;         // E
   std::int32_t data_size_ = 0;      // D
   std::int32_t map_bits_ = 0;       // B = 8 * D

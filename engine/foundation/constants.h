@@ -19,7 +19,7 @@ inline constexpr std::int32_t HashItemRefSize = 4;
 // forms of tables are written under it, never under a user's session.
 inline constexpr std::int32_t SystemSessionID = -2;
 
-inline constexpr std::int32_t PageCacheCapacity = 200;
+inline constexpr std::int32_t PageCacheCapacity = 2000;
 inline constexpr std::int32_t MemoryPageSize = 4096;
 inline constexpr std::int32_t TemporaryPageSize = 4096;
 inline constexpr std::int32_t DefaultMemoryTableAllocBy = 1000;

@@ -165,6 +165,7 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
     page = *d->second;
   } else if (auto c = cache_index_.find(page_no); c != cache_index_.end()) {
     page = *c->second;
+    cache_.splice(cache_.end(), cache_, c->second);  // the least recently taken page goes first
     // A page some session holds dirty keeps its changes; it is that session's own.
     if (!Exclusive && !page->Dirty) {
       const bool validated = refresh_test && *refresh_test && !(*refresh_test)(page->VersionStamp);
