@@ -484,8 +484,10 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
   try {
     // With the byte held, a journal still beside the file belongs to a commit that died (or
     // to one of this process that could not roll back): it goes first.
-    if (env_->FileExists(JournalFileName(file_.FileName()))) RecoverLockedJournal();
+    const bool journal_beside = env_->FileExists(JournalFileName(file_.FileName()));
+    if (journal_beside) RecoverLockedJournal();
     TKRBJournalStart start;
+    start.NoJournalBeside = !journal_beside;
     start.PageSize = PageSize;
     start.HeaderOffset = header_offset_;
     {

@@ -97,6 +97,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // that scope need no look of their own (ReadPageInScope). One look at the file system when
   // there is none.
   void CheckDeadCommit() { RecoverDeadCommit(); }
+  // A commit of this process could not roll back: its journal is still beside the file.
+  bool JournalLeft() const { return journal_left_.load(); }
 
   // --- lock bytes ---
   bool LockFreeSpaceByte();

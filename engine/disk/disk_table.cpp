@@ -302,9 +302,13 @@ void TKRBDiskTableData::Refresh(std::int32_t session) {
   // counter has 16 bits for commits: 65536 foreign commits between two looks would go unseen,
   // as they would for the cache. A commit to this table that died before the lock was had left
   // its journal: it is played back first, so that the scope's page reads need no look of their
-  // own.
-  Pm().CheckDeadCommit();
+  // own. Such a commit held RW on the table, which kept this object's locked scopes out, and
+  // bumped the counter before it journaled: the counter differs from the one this object last
+  // saw under its lock. So the look for the journal is made only then (or after this object
+  // lost track, or while a commit of this process left its journal). A playback never restores
+  // the counter, so the value read stands.
   const auto counter = static_cast<std::uint32_t>(Pm().GetChangeCounter());
+  if (!same || counter != fresh_counter_ || Pm().JournalLeft()) Pm().CheckDeadCommit();
   scope_validated_ = true;
   if (same && counter == fresh_counter_) {
     fresh_in_transaction_ = in_transaction;

@@ -212,6 +212,20 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
 // reaches the disk.
 void InvalidateAndRemove(rtl::FileEnv& fs, std::unique_ptr<rtl::FileHandle>& journal,
                          const std::string& name, bool flush) {
+  if (!flush) {
+    // Without a sync the cut would be no more durable than the removal itself: the journal is
+    // removed while still open, and cut only when the removal fails, so that no hot journal
+    // stays behind a final commit.
+    bool removed = false;
+    IgnoreCleanupFailure([&] {
+      fs.RemoveFile(name);
+      removed = true;
+    });
+    if (removed) {
+      journal.reset();
+      return;
+    }
+  }
   Guard(name, [&] {
     journal->SetEndOfFile(0);
     if (flush) journal->Flush();
@@ -263,7 +277,7 @@ void TKRBJournal::Begin(const TKRBJournalStart& start, bool flush) {
   // Commits are serialised, so a journal found here is either dead (cut to zero, only its
   // removal failed) or was left by a commit that could not roll back: creating that one anew
   // would destroy the only copy of the pages it saved.
-  if (fs_.FileExists(journal_name_)) {
+  if (!start.NoJournalBeside && fs_.FileExists(journal_name_)) {
     auto stale = Guard(journal_name_, [&] {
       return fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
                           rtl::FileCreation::kOpenExisting);

@@ -97,6 +97,9 @@ struct TKRBJournalStart {
   // commit that is the sole writer of the header and the file size while it runs (it holds the
   // free-space lock throughout); otherwise another writer's allocations would be undone.
   bool RestoreStructure = false;
+  // The caller looked for a journal beside the database file under the commit lock and found
+  // none: Begin does not look again.
+  bool NoJournalBeside = false;
 };
 
 // One commit's journal. Not thread-safe: the owner serialises commits (the page manager's lock
