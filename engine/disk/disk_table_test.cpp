@@ -690,6 +690,42 @@ TEST_F(DiskTableTest, OwnCommitsKeepTheCachedPages) {
   EXPECT_EQ(Walk(c).front(), "M51");
 }
 
+// Record writes save the most-updated file only when an index root moved. Roots another
+// process made reach this one, and this one's writes keep them (and the rows under them).
+TEST_F(DiskTableTest, IndexRootsThatRecordWritesMakeReachAnotherProcess) {
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& c = Open(s, "ANIMALS");
+  c.SetIndexName("UX_NAME");
+  ASSERT_TRUE(Walk(c).empty());
+  ASSERT_EQ(RootOf(c, "UX_NAME"), -1);
+  ChildGuard child(StartChild([&] {
+    BecomeAnotherProcess();
+    TKRBLocalCursor& cc = Open(Connect(), "ANIMALS");
+    for (std::int64_t id = 1; id <= 800; ++id)
+      if (Insert(cc, id, "M" + std::to_string(1000 + id)) != 0) return 1;
+    return 0;
+  }));
+  ASSERT_EQ(child.Wait(), 0);
+  for (std::int64_t id = 801; id <= 1200; ++id) ASSERT_EQ(Insert(c, id, "N" + std::to_string(1000 + id)), 0);
+  EXPECT_NE(RootOf(c, "UX_NAME"), -1);
+  std::vector<std::string> names = Walk(c);
+  ASSERT_EQ(names.size(), 1200u);
+  EXPECT_EQ(names.front(), "M1001");
+  EXPECT_EQ(names.back(), "N2200");
+  ChildGuard reader(StartChild([&] {
+    BecomeAnotherProcess();
+    TKRBLocalCursor& cc = Open(Connect(), "ANIMALS");
+    cc.SetIndexName("UX_NAME");
+    const std::vector<std::string> seen = Walk(cc);
+    cc.SetIndexName("PK_ANIMALS");
+    return seen.size() == 1200u && seen.front() == "M1001" && seen.back() == "N2200" && Walk(cc).size() == 1200u
+               ? 0
+               : 1;
+  }));
+  EXPECT_EQ(reader.Wait(), 0);
+}
+
 TEST_F(DiskTableTest, CursorsOfOneSessionSeeEachOthersWritesInsideATransaction) {
   TKRBLocalSession& s = Connect();
   CreateAnimals(s);

@@ -100,7 +100,7 @@ TEST_F(FileStructureTest, GrowingAheadSurvivesCrashAndPowerLossAtEveryWrite) {
   TKRBChildOutcome dry = RunInChildProcess([&](const TKRBReportFunction& r) { workload(TKRBFault::kNone, 0, r); });
   ASSERT_TRUE(dry.Completed) << dry.Failure;
   const std::int64_t writes = dry.Reports.back() - kWriteCountBase;
-  ASSERT_GT(writes, 50);
+  ASSERT_GE(writes, 2 * kAllocations);  // each allocation writes at least its page map and the header
   for (TKRBFault fault : {TKRBFault::kCrash, TKRBFault::kPowerLoss, TKRBFault::kPartialPowerLoss}) {
     for (std::int64_t k = 1; k <= writes; ++k) {
       WriteAll(path, base_bytes);
