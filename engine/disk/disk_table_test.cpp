@@ -550,13 +550,17 @@ std::int32_t MapPages(TKRBLocalCursor& c) {
   return static_cast<TKRBDiskRecordManager&>(*c.Table()->RecordManager).PageMaps().MapFile().Count();
 }
 
+// The ANIMALS table, created empty and walked by `index`, which has no root yet.
+#define OPEN_EMPTY_ANIMALS(c, index)          \
+  TKRBLocalSession& s = Connect();            \
+  CreateAnimals(s);                           \
+  TKRBLocalCursor& c = Open(s, "ANIMALS");    \
+  c.SetIndexName(index);                      \
+  ASSERT_TRUE(Walk(c).empty());               \
+  ASSERT_EQ(RootOf(c, index), -1)
+
 TEST_F(DiskTableTest, CachedStateFollowsCommitsOfAnotherProcess) {
-  TKRBLocalSession& s = Connect();
-  CreateAnimals(s);
-  TKRBLocalCursor& c = Open(s, "ANIMALS");
-  c.SetIndexName("PK_ANIMALS");
-  ASSERT_TRUE(Walk(c).empty());
-  ASSERT_EQ(RootOf(c, "PK_ANIMALS"), -1);
+  OPEN_EMPTY_ANIMALS(c, "PK_ANIMALS");
   Pipe to_child;
   Pipe to_parent;
   auto steps = [&] {
@@ -693,12 +697,7 @@ TEST_F(DiskTableTest, OwnCommitsKeepTheCachedPages) {
 // Record writes save the most-updated file only when an index root moved. Roots another
 // process made reach this one, and this one's writes keep them (and the rows under them).
 TEST_F(DiskTableTest, IndexRootsThatRecordWritesMakeReachAnotherProcess) {
-  TKRBLocalSession& s = Connect();
-  CreateAnimals(s);
-  TKRBLocalCursor& c = Open(s, "ANIMALS");
-  c.SetIndexName("UX_NAME");
-  ASSERT_TRUE(Walk(c).empty());
-  ASSERT_EQ(RootOf(c, "UX_NAME"), -1);
+  OPEN_EMPTY_ANIMALS(c, "UX_NAME");
   ChildGuard child(StartChild([&] {
     BecomeAnotherProcess();
     TKRBLocalCursor& cc = Open(Connect(), "ANIMALS");
