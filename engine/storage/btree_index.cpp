@@ -422,6 +422,26 @@ bool TKRBBTreeIndex::SearchFromRoot(std::int32_t session_id, bool forward, TKRBK
   return root.Search(session_id, forward, path, c.Kind, key_ptr);
 }
 
+bool TKRBBTreeIndex::EqualRunEndsInLeaf(std::int32_t session_id, bool forward, const TKRBKeyPath& start,
+                                        const TKRBScanSearchCondition& c, TKRBKeyPath& end) {
+  if (c.Kind != bskEqual || !c.KeyBuffer || start.Count == 0) return false;
+  TKRBKeyBuffer key(key_ref_);
+  key_ref_.BuildKey(static_cast<const std::uint8_t*>(c.KeyBuffer), key.get());
+  std::int32_t count = key_ref_.GetColumnCount();
+  if (c.KeyFieldCount > 0 && c.KeyFieldCount < count) count = c.KeyFieldCount;
+  TKRBCompareColumnScope scope(key_ref_, count);
+  TKRBBTreePage leaf = GetPage(session_id, start.Last().PageNo);
+  const std::int32_t n = leaf.EntryCount();
+  std::uint8_t status;
+  const std::int32_t i = leaf.BinarySearch(key.get(), 0, forward ? bsmLastEqual : bsmFirstEqual, status);
+  // The run's other end lies in this leaf when an entry beyond it does too; the path to it is
+  // the start's, which reaches the same leaf, with that entry's number.
+  if (status != bsFound || (forward ? i >= n - 1 : i <= 0)) return false;
+  end = start;
+  end.Last().EntryNo = i;
+  return true;
+}
+
 bool TKRBBTreeIndex::PositionStart(std::int32_t session_id, bool first, TKRBIndexSearchState& state,
                                    const TKRBRecordID& id, const std::uint8_t* record_buffer,
                                    const TKRBScanSearchCondition* start_condition, bool forward) {
@@ -459,7 +479,8 @@ bool TKRBBTreeIndex::FindKey(std::int32_t session_id, bool first, TKRBIndexSearc
     if (start_condition) {
       state->EndPath = std::make_unique<TKRBKeyPath>();
       const TKRBScanSearchCondition& c = end_condition ? *end_condition : *start_condition;
-      found = SearchFromRoot(session_id, !forward, *state->EndPath, c);
+      if (end_condition || !first || !EqualRunEndsInLeaf(session_id, forward, *state->CurrentPath, c, *state->EndPath))
+        found = SearchFromRoot(session_id, !forward, *state->EndPath, c);
     }
   }
   if (found && !first && !skip_step_)

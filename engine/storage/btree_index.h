@@ -91,6 +91,10 @@ class TKRBBTreeIndex : public TKRBIndex {
   void CreateRoot(std::int32_t session_id, TKRBIndexDef* also);
   void InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id);
   bool DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id);
+  // For a point search (equal keys) from the start of its run: the run's other end as the
+  // search from the root would find it, when the start's leaf holds it (no second descent).
+  bool EqualRunEndsInLeaf(std::int32_t session_id, bool forward, const TKRBKeyPath& start,
+                          const TKRBScanSearchCondition& c, TKRBKeyPath& end);
   bool SearchFromRoot(std::int32_t session_id, bool forward, TKRBKeyPath& path, const TKRBScanSearchCondition& c);
   bool PositionStart(std::int32_t session_id, bool first, TKRBIndexSearchState& state, const TKRBRecordID& id,
                      const std::uint8_t* record_buffer, const TKRBScanSearchCondition* start_condition, bool forward);
