@@ -22,32 +22,44 @@ TKRBPage::~TKRBPage() {
 
 void TKRBPage::AllocBuffer() {
   FreeBuffer();
-  buffer_ = static_cast<std::uint8_t*>(MemoryManager().AllocMem(PageSize));
+  buffer_ = static_cast<std::uint8_t*>(MemoryManager().AllocMem(PageSize + kBufferSlack));
   buffer_size_ = PageSize;
+  capacity_ = PageSize + kBufferSlack;
   OwnsBuffer = true;
 }
 
 void TKRBPage::FreeBuffer() {
   if (!buffer_) return;
   if (OwnsBuffer) {
-    if (EncryptionUsed) std::memset(buffer_, 0, static_cast<std::size_t>(buffer_size_));
+    if (EncryptionUsed) std::memset(buffer_, 0, static_cast<std::size_t>(capacity_));
     MemoryManager().FreeAndNil(buffer_);
   }
   buffer_ = nullptr;
   buffer_size_ = 0;
+  capacity_ = 0;
 }
 
 void TKRBPage::AttachBuffer(std::uint8_t* buffer) {
   FreeBuffer();
   buffer_ = buffer;
   buffer_size_ = PageSize;
+  capacity_ = PageSize;
   OwnsBuffer = false;
 }
 
 void TKRBPage::ResizeBuffer(std::int32_t new_size) {
   if (!buffer_) RaiseEngineError("Invalid page buffer. Buffer is Nil", 20038);
   if (new_size < PageSize) RaiseEngineError("Invalid page modification", 20039);
+  if (OwnsBuffer && new_size <= capacity_) {
+    // Within the slack: the bytes a buffer grows by read as zero, as a new block's would.
+    if (new_size > buffer_size_)
+      std::memset(buffer_ + buffer_size_, 0, static_cast<std::size_t>(new_size - buffer_size_));
+    buffer_size_ = new_size;
+    return;
+  }
   if (OwnsBuffer) {
+    // The slack beyond the buffer's size is copied along: it reads as zero too.
+    std::memset(buffer_ + buffer_size_, 0, static_cast<std::size_t>(capacity_ - buffer_size_));
     void* p = buffer_;
     MemoryManager().ReallocMem(p, new_size, true);
     buffer_ = static_cast<std::uint8_t*>(p);
@@ -58,6 +70,7 @@ void TKRBPage::ResizeBuffer(std::int32_t new_size) {
     OwnsBuffer = true;
   }
   buffer_size_ = new_size;
+  capacity_ = new_size;
 }
 
 void TKRBPage::RefreshIfChanged() { Manager->RefreshIfStale(*this); }

@@ -62,8 +62,12 @@ class TKRBPage {
   bool Deleted = false;
 
  private:
+  // An owned buffer has this many bytes beyond the page: a node that takes one entry above its
+  // capacity until it is split (btree_node.h) grows into them without a new block.
+  static constexpr std::int32_t kBufferSlack = 256;
   std::uint8_t* buffer_ = nullptr;
   std::int32_t buffer_size_ = 0;
+  std::int32_t capacity_ = 0;  // bytes the buffer has room for
 };
 
 using TKRBPagePtr = std::shared_ptr<TKRBPage>;
