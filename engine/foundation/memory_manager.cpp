@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -121,9 +123,21 @@ std::uint8_t TKRBMemoryManager::GetBlockMethod(const void* p) const {
 }
 
 std::int64_t TKRBMemoryManager::GetAvailableMemory() const {
-  long pages = sysconf(_SC_AVPHYS_PAGES);
-  long page_size = sysconf(_SC_PAGESIZE);
-  std::int64_t available = pages > 0 && page_size > 0 ? static_cast<std::int64_t>(pages) * page_size : 0;
+  // Every temporary table asks (for the size at which it spills to a file); the system, which a
+  // system call answers, is asked at most once a second.
+  static std::atomic<std::int64_t> sampled_at{std::numeric_limits<std::int64_t>::min()};
+  static std::atomic<std::int64_t> sampled{0};
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  std::int64_t available = sampled.load(std::memory_order_acquire);
+  if (now - sampled_at.load(std::memory_order_acquire) >= 1000) {
+    long pages = sysconf(_SC_AVPHYS_PAGES);
+    long page_size = sysconf(_SC_PAGESIZE);
+    available = pages > 0 && page_size > 0 ? static_cast<std::int64_t>(pages) * page_size : 0;
+    sampled.store(available, std::memory_order_release);
+    sampled_at.store(now, std::memory_order_release);
+  }
   std::int64_t limit = MemoryLimit();
   if (limit > 0 && limit < available) return limit;
   return available;

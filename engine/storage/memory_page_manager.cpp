@@ -27,7 +27,10 @@ constexpr std::int32_t MinPageSize = 64;
 
 }  // namespace
 
-TKRBMemoryPageManager::TKRBMemoryPageManager(std::int32_t page_size) { SetGeometry(page_size, 0); }
+TKRBMemoryPageManager::TKRBMemoryPageManager(std::int32_t page_size) {
+  SetGeometry(page_size, 0);
+  CacheCapacity = 1 << 16;
+}
 
 TKRBMemoryPageManager::~TKRBMemoryPageManager() {
   // A destructor cannot report; the pages are this object's memory.
