@@ -342,6 +342,39 @@ TEST_F(DiskPageManagerTest, CommittedPagesReachTheOtherOpenerAndUncommittedOnesD
   a->ReleasePage(seen);
 }
 
+// Allocations and frees of the other opener move only their part of the change counter: the
+// cached pages stay (no read), while its commit still makes them read again.
+TEST_F(DiskPageManagerTest, AllocationsOfTheOtherOpenerKeepTheCachedPages) {
+  const std::string path = Create("shared.vlt");
+  auto a = Open(path);
+  auto b = Open(path);
+  auto page = a->NewPage(1);
+  const std::int32_t no = page->PageNo;
+  std::memcpy(page->GetData(), "old", 3);
+  page->Dirty = true;
+  a->ReleasePage(page);
+  a->CommitPages(1);
+  b->ValidateCache();
+  b->ReleasePage(b->GetPage(7, no));
+  const std::int64_t reads = b->PageReadCount();
+  for (int i = 0; i < 3; ++i) b->FreePage(a->AllocatePageNo());
+  b->ValidateCache();
+  auto seen = b->GetPage(7, no);
+  EXPECT_EQ(std::memcmp(seen->GetData(), "old", 3), 0);
+  b->ReleasePage(seen);
+  EXPECT_EQ(b->PageReadCount(), reads);
+  page = a->GetPage(1, no);
+  std::memcpy(page->GetData(), "new", 3);
+  page->Dirty = true;
+  a->ReleasePage(page);
+  a->CommitPages(1);
+  b->ValidateCache();
+  seen = b->GetPage(7, no);
+  EXPECT_EQ(std::memcmp(seen->GetData(), "new", 3), 0);
+  b->ReleasePage(seen);
+  EXPECT_EQ(b->PageReadCount(), reads + 1);
+}
+
 // The owner in a page's header names the part of the change counter that the page follows.
 TEST_F(DiskPageManagerTest, ThePageOwnerPicksThePartOfTheChangeCounter) {
   const std::string path = Create("kinds.vlt");

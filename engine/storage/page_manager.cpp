@@ -300,8 +300,13 @@ void TKRBPageManager::ClearCache() {
 }
 
 void TKRBPageManager::ObserveChangeCounter(std::uint32_t counter) {
-  // Pages cached before the first look are not known to be current either.
-  if (!counter_known_.load(std::memory_order_acquire) || counter != known_counter_.load(std::memory_order_acquire))
+  // Pages cached before the first look are not known to be current either. Only a commit
+  // writes pages, and it bumps the part of the counter for committed pages (kind 2) before it
+  // writes the first one: a change of the other parts alone (pages allocated or freed, the
+  // table list saved) leaves every cached page as it is in the storage.
+  const std::uint32_t known = known_counter_.load(std::memory_order_acquire);
+  if (!counter_known_.load(std::memory_order_acquire) ||
+      ChangeCounterDiffers(static_cast<std::int32_t>(counter), static_cast<std::int32_t>(known), 2))
     cache_generation_.fetch_add(1, std::memory_order_acq_rel);
   known_counter_.store(counter, std::memory_order_release);
   counter_known_.store(true, std::memory_order_release);

@@ -19,12 +19,13 @@
 // and every commit bumps the storage's change counter. The manager remembers the counter value
 // it last saw (ObserveChangeCounter, on every read of it) or produced itself
 // (AdoptChangeCounter, for its own bump: the pages it wrote are the cached ones). A value other
-// than the remembered one means somebody else committed: the cache generation goes up, and every
-// clean cached page of an older generation is read again when it is next taken. So a process's
-// own commits never make it re-read its cache, and one look at the counter validates all cached
-// pages at once. A caller that holds a table lock excluding other writers and has validated the
-// cache at the start of its scope passes a refresh test that answers False, and takes its pages
-// without looking at the counter again. The counter part that commits bump has 16 bits: after
+// than the remembered one in the part that commits bump (kind 2) means somebody else committed:
+// the cache generation goes up, and every clean cached page of an older generation is read
+// again when it is next taken; allocations and table-list saves alone (kinds 0 and 1) leave it.
+// So a process's own commits never make it re-read its cache, and one look at the counter
+// validates all cached pages at once. A caller that holds a table lock excluding other writers
+// and has validated the cache at the start of its scope passes a refresh test that answers
+// False, and takes its pages without looking at the counter again. The counter part that commits bump has 16 bits: after
 // exactly 65536 commits of others between two looks it shows the old value again, and the cache
 // would miss them -- the same limit the stored counter has always had.
 #pragma once
