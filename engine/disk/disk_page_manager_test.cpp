@@ -32,7 +32,22 @@ class DiskPageManagerTest : public ::testing::Test {
     bool read_only = false;
     m->OpenDatabaseFile(path, false, exclusive, read_only);
     return m;
+  }  // Session 1 of `m` writes `text` into page `no` (a new page for -1) without committing it.
+  static std::int32_t Change(TKRBDiskPageManager& m, std::int32_t no, const char* text) {
+    auto page = no < 0 ? m.NewPage(1) : m.GetPage(1, no);
+    std::memcpy(page->GetData(), text, std::strlen(text));
+    page->Dirty = true;
+    m.ReleasePage(page);
+    return page->PageNo;
   }
+  // Whether session 7 of `m` reads `text` at the start of page `no`.
+  static bool Reads(TKRBDiskPageManager& m, std::int32_t no, const char* text) {
+    auto page = m.GetPage(7, no);
+    const bool same = std::memcmp(page->GetData(), text, std::strlen(text)) == 0;
+    m.ReleasePage(page);
+    return same;
+  }
+
   kwtest::ScopedTempFolder dir_;
 };
 
@@ -305,41 +320,17 @@ TEST_F(DiskPageManagerTest, CommittedPagesReachTheOtherOpenerAndUncommittedOnesD
   const std::string path = Create("shared.vlt");
   auto a = Open(path);
   auto b = Open(path);
-  auto page = a->NewPage(1);
-  const std::int32_t no = page->PageNo;
-  std::memcpy(page->GetData(), "old", 3);
-  page->Dirty = true;
-  a->ReleasePage(page);
+  const std::int32_t no = Change(*a, -1, "old");
   a->CommitPages(1);
-
-  auto seen = b->GetPage(7, no);
-  EXPECT_EQ(std::memcmp(seen->GetData(), "old", 3), 0);
-  b->ReleasePage(seen);
-
-  page = a->GetPage(1, no);
-  std::memcpy(page->GetData(), "new", 3);
-  page->Dirty = true;
-  a->ReleasePage(page);
-  seen = b->GetPage(7, no);
-  EXPECT_EQ(std::memcmp(seen->GetData(), "old", 3), 0);  // not committed yet
-  b->ReleasePage(seen);
-
+  EXPECT_TRUE(Reads(*b, no, "old"));
+  Change(*a, no, "new");
+  EXPECT_TRUE(Reads(*b, no, "old"));  // not committed yet
   a->CommitPages(1);
-  seen = b->GetPage(7, no);
-  EXPECT_EQ(std::memcmp(seen->GetData(), "new", 3), 0);
-  b->ReleasePage(seen);
-
-  page = a->GetPage(1, no);
-  std::memcpy(page->GetData(), "bad", 3);
-  page->Dirty = true;
-  a->ReleasePage(page);
+  EXPECT_TRUE(Reads(*b, no, "new"));
+  Change(*a, no, "bad");
   a->RollbackPages(1);
-  seen = b->GetPage(7, no);
-  EXPECT_EQ(std::memcmp(seen->GetData(), "new", 3), 0);  // a rollback never reaches the file
-  b->ReleasePage(seen);
-  seen = a->GetPage(1, no);
-  EXPECT_EQ(std::memcmp(seen->GetData(), "new", 3), 0);
-  a->ReleasePage(seen);
+  EXPECT_TRUE(Reads(*b, no, "new"));  // a rollback never reaches the file
+  EXPECT_TRUE(Reads(*a, no, "new"));
 }
 
 // Allocations and frees of the other opener move only their part of the change counter: the
@@ -348,30 +339,19 @@ TEST_F(DiskPageManagerTest, AllocationsOfTheOtherOpenerKeepTheCachedPages) {
   const std::string path = Create("shared.vlt");
   auto a = Open(path);
   auto b = Open(path);
-  auto page = a->NewPage(1);
-  const std::int32_t no = page->PageNo;
-  std::memcpy(page->GetData(), "old", 3);
-  page->Dirty = true;
-  a->ReleasePage(page);
+  const std::int32_t no = Change(*a, -1, "old");
   a->CommitPages(1);
   b->ValidateCache();
-  b->ReleasePage(b->GetPage(7, no));
+  EXPECT_TRUE(Reads(*b, no, "old"));
   const std::int64_t reads = b->PageReadCount();
   for (int i = 0; i < 3; ++i) b->FreePage(a->AllocatePageNo());
   b->ValidateCache();
-  auto seen = b->GetPage(7, no);
-  EXPECT_EQ(std::memcmp(seen->GetData(), "old", 3), 0);
-  b->ReleasePage(seen);
+  EXPECT_TRUE(Reads(*b, no, "old"));
   EXPECT_EQ(b->PageReadCount(), reads);
-  page = a->GetPage(1, no);
-  std::memcpy(page->GetData(), "new", 3);
-  page->Dirty = true;
-  a->ReleasePage(page);
+  Change(*a, no, "new");
   a->CommitPages(1);
   b->ValidateCache();
-  seen = b->GetPage(7, no);
-  EXPECT_EQ(std::memcmp(seen->GetData(), "new", 3), 0);
-  b->ReleasePage(seen);
+  EXPECT_TRUE(Reads(*b, no, "new"));
   EXPECT_EQ(b->PageReadCount(), reads + 1);
 }
 
