@@ -1,6 +1,7 @@
 #include "engine/disk/journal.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +245,18 @@ std::string ForeignJournalFileName(const std::string& database_file) {
   return JournalFileName(database_file) + ".foreign";
 }
 
+namespace {
+
+// A fresh salt per journal from the system's random source in one call (setting up a
+// std::random_device costs more than the rest of a small commit's journal).
+std::uint32_t NewSalt() {
+  std::uint32_t salt = 0;
+  if (::getrandom(&salt, sizeof salt, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof salt)) return salt;
+  return std::random_device{}();
+}
+
+}  // namespace
+
 // --- TKRBJournal ---
 
 TKRBJournal::TKRBJournal(rtl::FileEnv& file_system, rtl::FileHandle& database)
@@ -302,7 +315,7 @@ void TKRBJournal::Begin(const TKRBJournalStart& start, bool flush) {
   start_ = start;
   device_ = inode_ = 0;
   fs_.FileIdentity(database_.Path(), device_, inode_);
-  salt_ = std::random_device{}();
+  salt_ = NewSalt();
   entry_count_ = 0;
   end_ = kFixedHeaderSize + static_cast<std::int64_t>(start.Header.size());
   saved_.clear();
