@@ -46,6 +46,34 @@
 // journals two or three; the one transaction spends its time in page allocation (each takes the
 // free-space byte and reads three map pages), the B-tree and the per-row save of the
 // most-updated file.
+// Next round (old = main at 0d20f8f, new = this code, SQLite; one run, RelWithDebInfo, CPU
+// time, machine at load 10-15 with wall times up to twice the CPU times):
+//   line              Korbis old   Korbis new   SQLite          ratio old -> new
+//   one transaction   999 ms       787 ms       196-212 ms      4.7x -> 4.0x
+//   row by row        21.4 s       21.4 s       11.5-12.0 s     1.86x -> 1.78x
+//   point lookup      52.5 us      28.5 us      21.4-21.6 us    2.4x -> 1.33x
+// Where the time went and what changed: a lookup made 10-12 system calls (the S lock 5, a look
+// for a dead commit's journal, the header read under the free-space byte 3, 1-3 page reads of
+// the 200-page cache that evicted in the order pages came in); now 8: the cache keeps the 2,000
+// pages last taken, a table's locked scope looks for a journal only when the change counter
+// moved since its last look (a dead commit to the table held RW and bumped the counter first),
+// and an index point search finds the end of its run of equal keys in its leaf instead of a
+// second descent. The S lock and the locked header read stay: they are what other processes see
+// and what keeps a header read whole. Page allocation read each map page in two calls and wrote
+// all three maps and header and tail every time (about 17 calls); now each map page is one call,
+// only changed maps are written, the extent map is read only when it changes, header and tail go
+// out together (about 7). The most-updated file was serialised and compared after every row
+// write (18% of the one transaction's instructions); now only when an index root or a sequence
+// moved. Allocations, frees and table-list saves (ours included) made every cached page stale;
+// now only the commits part of the counter does. A journal was looked for twice and cut before
+// its removal, and its salt came from a std::random_device set up per commit (4% of a row). A
+// row commit now makes 45 calls (48 before): the RW lock 7, two header reads 7, journal
+// creation 6, six before-images read and written 12, seal, six page writes, removal. Left: the
+// one transaction holds all 3,000 pages it writes in memory (SQLite spills at 2 MB), and each
+// first touch of a page buffer costs a page fault here (about 15% of it), the B-tree's text
+// compares, the record manager's search for room, the 6 journaled pages per row commit (the
+// table's space map and its map of maps change with every row: file format), the CRC of the
+// before-images (8% of a row).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
