@@ -1,0 +1,53 @@
+// Renders the breed standard's windows under Qt's offscreen platform as PNGs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/masterdata/breed_search.h"
+#include "app/masterdata/test_master_data.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#endif
+
+namespace kw {
+namespace {
+
+#ifdef KW_HAVE_QT
+std::filesystem::path SnapshotDir() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(BreedQtSmokeTest, PickListsRenderAsPng) {
+  const auto dir = SnapshotDir();
+  kwtest::TMasterDataFolder folder;
+  TFRassuch rassuch;
+  TFFarbsuch farbsuch;
+  TFGruppenAnz gruppen;
+  {
+    qtfe::TQtFrontEnd front_end;
+    rassuch.FRasseText = "Orp";
+    rassuch.FSuchArt = 0;
+    ASSERT_TRUE(front_end.SaveSnapshot(rassuch, (dir / "TFRassuch.png").string()));
+    rassuch.Hide();
+    farbsuch.FGruppe = "030";
+    farbsuch.FRasse = "030";
+    farbsuch.Rasse_Text.SetText("Wyandotten");
+    farbsuch.EdBemerkung.SetText("auch als Zwerge");
+    ASSERT_TRUE(front_end.SaveSnapshot(farbsuch, (dir / "TFFarbsuch.png").string()));
+    farbsuch.Hide();
+    ASSERT_TRUE(front_end.SaveSnapshot(gruppen, (dir / "TFGruppenAnz.png").string()));
+    gruppen.Hide();
+  }
+  for (const char* name : {"TFRassuch.png", "TFFarbsuch.png", "TFGruppenAnz.png"})
+    EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
+}
+#endif
+
+}  // namespace
+}  // namespace kw
