@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/core/message_box.h"
+#include "app/masterdata/breed_editor.h"
 #include "app/masterdata/breed_search.h"
 #include "app/masterdata/test_master_data.h"
 
@@ -46,6 +48,26 @@ TEST(BreedQtSmokeTest, PickListsRenderAsPng) {
   }
   for (const char* name : {"TFRassuch.png", "TFFarbsuch.png", "TFGruppenAnz.png"})
     EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
+}
+
+TEST(BreedQtSmokeTest, EditorRendersAsPng) {
+  const auto dir = SnapshotDir();
+  kwtest::TMasterDataFolder folder;
+  TFNR box;
+  TFRasseFarbe editor(folder.databases.Executor());
+  {
+    qtfe::TQtFrontEnd front_end;
+    ASSERT_TRUE(front_end.SaveSnapshot(editor, (dir / "TFRasseFarbe_leer.png").string()));
+    editor.EdGruppe.SetText("030");
+    editor.EdGruppetext.SetText("Hühner");
+    editor.EdRasse.SetText("030");
+    editor.EdRasseExit();  // loads the breed and proposes the next colour key
+    editor.EdFarbetext.SetText("blau-gesäumt");
+    ASSERT_TRUE(front_end.SaveSnapshot(editor, (dir / "TFRasseFarbe.png").string()));
+    EXPECT_EQ(editor.EdFarbe.Text(), "030");
+    editor.Hide();
+  }
+  EXPECT_GT(std::filesystem::file_size(dir / "TFRasseFarbe.png"), 1000u);
 }
 #endif
 

@@ -50,7 +50,6 @@ class TBreedSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
   static void TearDownTestSuite() { folder_.reset(); }
-  void SetUp() override { failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor()); }
   void TearDown() override {
     // No write may leave its transaction open.
     EXPECT_FALSE(folder_->databases.Database("DBRAS").InTransaction());
@@ -63,7 +62,8 @@ class TBreedSuite : public ::testing::Test {
 
  private:
   static inline std::unique_ptr<TMasterDataFolder> folder_;
-  std::unique_ptr<TFailingExecutor> failing_;
+  // Made with the fixture, so that windows among the fixture's members can take it.
+  std::unique_ptr<TFailingExecutor> failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor());
 };
 
 }  // namespace kwtest
