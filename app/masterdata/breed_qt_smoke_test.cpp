@@ -8,6 +8,7 @@
 #include "app/core/message_box.h"
 #include "app/masterdata/breed_editor.h"
 #include "app/masterdata/breed_search.h"
+#include "app/masterdata/breed_tools.h"
 #include "app/masterdata/test_master_data.h"
 
 #ifdef KW_HAVE_QT
@@ -68,6 +69,34 @@ TEST(BreedQtSmokeTest, EditorRendersAsPng) {
     editor.Hide();
   }
   EXPECT_GT(std::filesystem::file_size(dir / "TFRasseFarbe.png"), 1000u);
+}
+
+TEST(BreedQtSmokeTest, ToolsRenderAsPng) {
+  const auto dir = SnapshotDir();
+  kwtest::TMasterDataFolder folder;
+  TFNR box;
+  TFRasse tools(folder.databases.Executor());
+  {
+    qtfe::TQtFrontEnd front_end;
+    ASSERT_TRUE(front_end.SaveSnapshot(tools, (dir / "TFRasse_leer.png").string()));
+    // As after "Rasse suchen" for the Wyandotten, a drag and "erzeugen".
+    tools.EdSuchRasse_Text.SetText("Wyandotten");
+    tools.EdRasse.SetText("030");
+    tools.EdGruppe.SetText("030");
+    tools.EdGruppeText.SetText("Hühner");
+    tools.EdKaefiggroesse.SetText("060");
+    tools.SGrdFarbe.SetCells(1, 1, "silber-schwarzgesäumt");
+    tools.SGrdFarbe.SetCells(1, 2, "weiß");
+    tools.BtnErzeugen.SetEnabled(true);
+    tools.BtnSpeichern.SetEnabled(true);
+    tools.BtnErzeugenClick();
+    tools.EdKopieRasse.SetText("040");
+    tools.EdKopieRasseKeyPress();
+    ASSERT_TRUE(front_end.SaveSnapshot(tools, (dir / "TFRasse.png").string()));
+    EXPECT_EQ(tools.SGrdFarbe.Cells(2, 2), "020");
+    tools.Hide();
+  }
+  EXPECT_GT(std::filesystem::file_size(dir / "TFRasse.png"), 1000u);
 }
 #endif
 
