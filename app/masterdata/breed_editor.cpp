@@ -13,11 +13,6 @@
 namespace kw {
 namespace {
 
-void Place(ui::TControl& control, int row, int column, int width = 0, int span = 1) {
-  control.SetLayoutCell(row, column, span);
-  if (width) control.SetWidth(width);
-}
-
 bool Chosen(const std::string& key) { return !key.empty() && key != kNoKey; }
 
 }  // namespace

@@ -11,29 +11,9 @@
 namespace kw {
 namespace {
 
-class BreedEditorTest : public kwtest::TBreedSuite {
+class BreedEditorTest : public kwtest::TBreedWindowSuite {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    kwtest::TBreedSuite::TearDown();
-  }
-  // The next TFNR shows `lines`; it is answered with OK.
-  void ExpectNote(std::vector<std::string> lines, int font_size = 10, ui::TColor color = ui::clWindowText) {
-    driver.ExpectWindow("TFNR", [this, lines, font_size, color](ui::TForm&) {
-      std::vector<std::string> shown;
-      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
-      EXPECT_EQ(shown, lines);
-      EXPECT_EQ(box.MNR.Font().Size, font_size);
-      EXPECT_EQ(box.MNR.Font().Color, color);
-      driver.Enter(box);
-    });
-  }
-  // Runs `act` in the editor, which must be closed by it.
-  void InEditor(const std::function<void()>& act) {
-    driver.ExpectWindow("TFRasseFarbe", [&](ui::TForm&) { act(); });
-    editor.ShowModal();
-  }
+  void InEditor(const std::function<void()>& act) { In(editor, act); }
   // Loads a breed by typing its group (through the group list) and key.
   void LoadBreed(int group_row, const std::string& breed) {
     driver.ExpectWindow("TFGruppenAnz", [this, group_row](ui::TForm&) { driver.ClickCell(gruppen.DBGrdGruppe, 0, group_row); });
@@ -49,8 +29,6 @@ class BreedEditorTest : public kwtest::TBreedSuite {
     return rows;
   }
 
-  ui::THeadlessDriver driver;
-  TFNR box;
   TFRassuch rassuch;
   TFFarbsuch farbsuch;
   TFGruppenAnz gruppen;

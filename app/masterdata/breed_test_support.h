@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "app/core/message_box.h"
 #include "app/core/sql_executor.h"
 #include "app/masterdata/test_master_data.h"
 #include "engine/components/database_component.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/ui/headless_driver.h"
 
 namespace kwtest {
 
@@ -64,6 +66,36 @@ class TBreedSuite : public ::testing::Test {
   static inline std::unique_ptr<TMasterDataFolder> folder_;
   // Made with the fixture, so that windows among the fixture's members can take it.
   std::unique_ptr<TFailingExecutor> failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor());
+};
+
+// A suite whose tests drive the breed windows headless: the driver, the program's message box,
+// and the checks that no window left anything unexpected behind.
+class TBreedWindowSuite : public TBreedSuite {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
+    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
+    TBreedSuite::TearDown();
+  }
+  // The next TFNR shows `lines` in this style; it is answered with OK.
+  void ExpectNote(std::vector<std::string> lines, int font_size = 10, ui::TColor color = ui::clWindowText) {
+    driver.ExpectWindow("TFNR", [this, lines, font_size, color](ui::TForm&) {
+      std::vector<std::string> shown;
+      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
+      EXPECT_EQ(shown, lines);
+      EXPECT_EQ(box.MNR.Font().Size, font_size);
+      EXPECT_EQ(box.MNR.Font().Color, color);
+      driver.Enter(box);
+    });
+  }
+  // Shows `window` modally and runs `act` in it; `act` must close it.
+  void In(ui::TForm& window, const std::function<void()>& act) {
+    driver.ExpectWindow(window.ClassName(), [&](ui::TForm&) { act(); });
+    window.ShowModal();
+  }
+
+  ui::THeadlessDriver driver;
+  kw::TFNR box;
 };
 
 }  // namespace kwtest

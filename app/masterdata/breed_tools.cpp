@@ -17,11 +17,6 @@ constexpr int kGridRows = 99;
 constexpr int kNameColumn = 1;
 constexpr int kKeyColumn = 2;
 
-void Place(ui::TControl& control, int row, int column, int width = 0, int span = 1) {
-  control.SetLayoutCell(row, column, span);
-  if (width) control.SetWidth(width);
-}
-
 }  // namespace
 
 TFRasse::TFRasse(TSqlExecutor& executor) : ui::TForm("FRasse"), store_(executor) {

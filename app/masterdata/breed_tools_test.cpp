@@ -14,7 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class BreedToolsTest : public kwtest::TBreedSuite {
+class BreedToolsTest : public kwtest::TBreedWindowSuite {
  protected:
   void SetUp() override {
     store.SaveBreed({"051", "900", "Testkröpfer", "", "045", ""});
@@ -23,22 +23,9 @@ class BreedToolsTest : public kwtest::TBreedSuite {
   }
   void TearDown() override {
     store.DeleteBreed("051", "900");
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    kwtest::TBreedSuite::TearDown();
+    kwtest::TBreedWindowSuite::TearDown();
   }
-  void ExpectNote(Lines lines) {
-    driver.ExpectWindow("TFNR", [this, lines](ui::TForm&) {
-      Lines shown;
-      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
-      EXPECT_EQ(shown, lines);
-      driver.Enter(box);
-    });
-  }
-  void InTools(const std::function<void()>& act) {
-    driver.ExpectWindow("TFRasse", [&](ui::TForm&) { act(); });
-    tools.ShowModal();
-  }
+  void InTools(const std::function<void()>& act) { In(tools, act); }
   // Chooses the breed through the pick list, by its full name.
   void Choose(const std::string& name) {
     driver.Type(tools.EdSuchRasse_Text, name);
@@ -58,8 +45,6 @@ class BreedToolsTest : public kwtest::TBreedSuite {
   }
 
   TBreedStore store{Executor()};
-  ui::THeadlessDriver driver;
-  TFNR box;
   TFFn fn;
   TFRassuch rassuch;
   TFRasse tools{Executor()};

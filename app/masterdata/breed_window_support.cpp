@@ -37,4 +37,9 @@ void CompleteDwarfName(ui::TCustomEdit& field, char32_t& key) {
   key = 0;
 }
 
+void Place(ui::TControl& control, int row, int column, int width, int span) {
+  control.SetLayoutCell(row, column, span);
+  if (width) control.SetWidth(width);
+}
+
 }  // namespace kw

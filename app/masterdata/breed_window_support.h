@@ -26,4 +26,7 @@ void ShowError(const std::exception& error);
 // becomes "Zwerg-" (caret at its end) and the key is swallowed.
 void CompleteDwarfName(ui::TCustomEdit& field, char32_t& key);
 
+// Puts a control into its container's layout grid, optionally with a preferred width.
+void Place(ui::TControl& control, int row, int column, int width = 0, int span = 1);
+
 }  // namespace kw
