@@ -7,6 +7,8 @@
 
 #include "app/core/message_box.h"
 #include "app/masterdata/breed_editor.h"
+#include "app/masterdata/breed_latin.h"
+#include "app/masterdata/breed_quick_search.h"
 #include "app/masterdata/breed_search.h"
 #include "app/masterdata/breed_tools.h"
 #include "app/masterdata/test_master_data.h"
@@ -97,6 +99,27 @@ TEST(BreedQtSmokeTest, ToolsRenderAsPng) {
     tools.Hide();
   }
   EXPECT_GT(std::filesystem::file_size(dir / "TFRasse.png"), 1000u);
+}
+
+TEST(BreedQtSmokeTest, LatinNamesAndQuickSearchRenderAsPng) {
+  const auto dir = SnapshotDir();
+  kwtest::TMasterDataFolder folder;
+  TFRasse_Latein latin(folder.databases.Executor());
+  TFCodieren codieren;
+  {
+    qtfe::TQtFrontEnd front_end;
+    ASSERT_TRUE(front_end.SaveSnapshot(latin, (dir / "TFRasse_Latein_leer.png").string()));
+    latin.EdRassetext.SetText("Pekingenten");
+    latin.EdLateintext.SetText("Anas platyrhynchos f. domestica");
+    ASSERT_TRUE(front_end.SaveSnapshot(latin, (dir / "TFRasse_Latein.png").string()));
+    latin.Hide();
+    ASSERT_TRUE(front_end.SaveSnapshot(codieren, (dir / "TFCodieren_leer.png").string()));
+    codieren.EdSuchRasse_Text.SetText("wyandotten");
+    ASSERT_TRUE(front_end.SaveSnapshot(codieren, (dir / "TFCodieren.png").string()));
+    codieren.Hide();
+  }
+  for (const char* name : {"TFRasse_Latein.png", "TFCodieren.png"})
+    EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
 }
 #endif
 

@@ -23,7 +23,7 @@ constexpr const char* kColourColumns =
 
 }  // namespace
 
-std::vector<TSqlRow> TBreedStore::Read(const std::string& select, const TSqlParams& params) const {
+std::vector<TSqlRow> TBreedReader::Read(const std::string& select, const TSqlParams& params) const {
   krb::TKRBQuery q;
   q.SetDatabaseName(kAliasBreeds);
   q.SetSQL(select);
@@ -42,13 +42,13 @@ std::vector<TSqlRow> TBreedStore::Read(const std::string& select, const TSqlPara
   return rows;
 }
 
-std::optional<std::string> TBreedStore::GroupName(const std::string& group) const {
+std::optional<std::string> TBreedReader::GroupName(const std::string& group) const {
   const auto rows = Read("select GRUPPE_TEXT_GRUPPE from GRUPPE where GRUPPE_KEY1_GRUPPE = :g", {{"g", group}});
   if (rows.empty()) return std::nullopt;
   return Cell(rows.front(), 0);
 }
 
-std::optional<TBreed> TBreedStore::FindBreed(const std::string& group, const std::string& breed) const {
+std::optional<TBreed> TBreedReader::FindBreed(const std::string& group, const std::string& breed) const {
   const auto rows = Read(
       "select RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE, RASSE_BEMERKUNG, RASSE_KAEFIGGROESSE, "
       "RASSE_LATEINTEXT from RASSE where RASSE_KEY1_GRUPPE = :g and RASSE_KEY1_RASSE = :r",
@@ -58,7 +58,7 @@ std::optional<TBreed> TBreedStore::FindBreed(const std::string& group, const std
   return TBreed{Cell(r, 0), Cell(r, 1), Cell(r, 2), Cell(r, 3), Cell(r, 4), Cell(r, 5)};
 }
 
-std::optional<TColour> TBreedStore::FindColour(const std::string& group, const std::string& breed,
+std::optional<TColour> TBreedReader::FindColour(const std::string& group, const std::string& breed,
                                                const std::string& colour) const {
   const auto rows = Read(std::string(kColourColumns) +
                              "where FARBE_KEY1_GRUPPE = :g and FARBE_KEY1_RASSE = :r and FARBE_KEY1_FARBE = :f",
@@ -67,7 +67,7 @@ std::optional<TColour> TBreedStore::FindColour(const std::string& group, const s
   return ColourOf(rows.front());
 }
 
-std::vector<TColour> TBreedStore::Colours(const std::string& group, const std::string& breed) const {
+std::vector<TColour> TBreedReader::Colours(const std::string& group, const std::string& breed) const {
   std::vector<TColour> colours;
   for (const TSqlRow& row : Read(std::string(kColourColumns) +
                                      "where FARBE_KEY1_GRUPPE = :g and FARBE_KEY1_RASSE = :r order by FARBE_KEY1_FARBE",
@@ -76,11 +76,11 @@ std::vector<TColour> TBreedStore::Colours(const std::string& group, const std::s
   return colours;
 }
 
-bool TBreedStore::HasColours(const std::string& group, const std::string& breed) const {
+bool TBreedReader::HasColours(const std::string& group, const std::string& breed) const {
   return !Colours(group, breed).empty();
 }
 
-TColourKeyProposal TBreedStore::NextColourKey(const std::string& group, const std::string& breed) const {
+TColourKeyProposal TBreedReader::NextColourKey(const std::string& group, const std::string& breed) const {
   std::vector<std::string> keys;
   for (const TColour& c : Colours(group, breed)) keys.push_back(c.colour);
   return kw::NextColourKey(keys);

@@ -1,4 +1,4 @@
-// TBreedStore: the reads and writes of the breed standard (GRUPPE, RASSE, FARBE of the breed
+// TBreedReader and TBreedStore: the reads and writes of the breed standard (GRUPPE, RASSE, FARBE of the breed
 // file, alias "DBRAS") that the breed windows share.
 //
 // Every write runs in one transaction of the breed file's connection, committed with flush, and
@@ -32,11 +32,9 @@ struct TColour {
   std::string remark;
 };
 
-class TBreedStore {
+// The reads, each through a query of its own on "DBRAS".
+class TBreedReader {
  public:
-  // Writes go through `executor` (its transactions on "DBRAS"); reads through a query of their own.
-  explicit TBreedStore(TSqlExecutor& executor) : executor_(executor) {}
-
   // The group's name; nothing when GRUPPE lacks the key.
   std::optional<std::string> GroupName(const std::string& group) const;
   std::optional<TBreed> FindBreed(const std::string& group, const std::string& breed) const;
@@ -46,6 +44,15 @@ class TBreedStore {
   bool HasColours(const std::string& group, const std::string& breed) const;
   // The next colour key of the breed (see NextColourKey).
   TColourKeyProposal NextColourKey(const std::string& group, const std::string& breed) const;
+
+ private:
+  std::vector<TSqlRow> Read(const std::string& select, const TSqlParams& params) const;
+};
+
+class TBreedStore : public TBreedReader {
+ public:
+  // Writes go through `executor` (its transactions on "DBRAS").
+  explicit TBreedStore(TSqlExecutor& executor) : executor_(executor) {}
 
   // Inserts the RASSE row or updates its name, remark and cage size.
   void SaveBreed(const TBreed& breed);
@@ -66,7 +73,6 @@ class TBreedStore {
   bool SaveLatin(const std::string& group, const std::string& breed, const std::string& latin);
 
  private:
-  std::vector<TSqlRow> Read(const std::string& select, const TSqlParams& params) const;
   TSqlExecutor& executor_;
 };
 
