@@ -197,7 +197,8 @@ void TFRasse::EdKopieRasseKeyPress() {
   EdKopieGruppe.SetText(EdGruppe.Text());
   EdKopieGruppeText.SetText(EdGruppeText.Text());
   EdKopieKaefiggroesse.SetText(EdKaefiggroesse.Text());
-  BtnKopieren.SetEnabled(true);
+  // Without a chosen breed a copy would be a breed without colours.
+  BtnKopieren.SetEnabled(!FRasse.empty());
 }
 
 void TFRasse::EdKopieRasse_TextKeyPress() {

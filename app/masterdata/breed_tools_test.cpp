@@ -134,6 +134,8 @@ TEST_F(BreedToolsTest, StepFieldTakesOneToTen) {
 
 TEST_F(BreedToolsTest, CopyIsAllOrNothing) {
   InTools([&] {
+    driver.Type(tools.EdKopieRasse, "901");
+    EXPECT_FALSE(tools.BtnKopieren.Enabled());  // nothing chosen to copy
     Choose("Testkröpfer");
     driver.Type(tools.EdSuchRasse_Text, "Z");
     EXPECT_EQ(tools.EdSuchRasse_Text.Text(), "Zwerg-");
