@@ -15,10 +15,10 @@
 
 namespace kwtest {
 
-// The data folder of the whole test program, made at its first use.
+// The data folder of the whole test program, made at its first use and removed at its end.
 inline TMasterDataFolder& SharedMasterData() {
-  static TMasterDataFolder* folder = new TMasterDataFolder();
-  return *folder;
+  static TMasterDataFolder folder;
+  return folder;
 }
 
 // Lets a connection give up on a lock after a few quick retries (reconnects it).

@@ -138,7 +138,13 @@ bool TFAdresse::Laden(int id) {
 }
 
 void TFAdresse::EdVornameExit() {
-  if (loaded_ != 0) return;
+  // Moving the focus from here leaves this field once more: that second exit has nothing to do.
+  if (loaded_ != 0 || leaving_vorname_) return;
+  leaving_vorname_ = true;
+  struct TReset {
+    bool& flag;
+    ~TReset() { flag = false; }
+  } reset{leaving_vorname_};
   std::vector<int> ids;
   try {
     ids = book_.FindExact(EdName.Text(), EdVorname.Text());

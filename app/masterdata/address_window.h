@@ -82,6 +82,7 @@ class TFAdresse : public ui::TForm {
   // The IBAN routines for the proposal from bank code and account number.
   TFFn fn_;
   int loaded_ = 0;
+  bool leaving_vorname_ = false;
 };
 
 inline TFAdresse* FAdresse = nullptr;
