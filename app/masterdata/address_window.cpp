@@ -17,7 +17,7 @@ void ShowError(const std::exception& error) { ui::Application().HandleException(
 TFAdresse::TFAdresse(TEngineDatabases& databases) : ui::TForm("FAdresse"), book_(databases) {
   SetCaption("Verwalten der Adressen");
   SetPosition(ui::poScreenCenter);
-  SetWidth(640);
+  SetWidth(560);
   SetHeight(560);
   PnlFelder.SetLayoutKind(ui::lkGrid);
   struct TRow {

@@ -48,6 +48,9 @@ TFStamm_Laender::TFStamm_Laender(TEngineDatabases& databases) : ui::TForm("FStam
     Memo1.Lines().Add(line);
   PnlKnoepfe.SetAlign(ui::alBottom);
   PnlKnoepfe.SetLayoutKind(ui::lkRow);
+  DBGrid1.SetTabOrder(0);
+  PnlFelder.SetTabOrder(1);
+  PnlKnoepfe.SetTabOrder(2);
   BtnSpeichern.SetCaption("&Speichern");
   BtnSpeichern.SetDefault(true);
   BtnLoeschen.SetCaption("Eintrag löschen");

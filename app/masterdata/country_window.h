@@ -28,17 +28,18 @@ class TFStamm_Laender : public ui::TForm {
 
   ui::TLabel LAuswahl{this, "LAuswahl"};
   ui::TDBGrid DBGrid1{this, "DBGrid1"};
-  ui::TPanel PnlFelder{this, "PnlFelder"};
-  ui::TLabel LLanKurz{&PnlFelder, "LLanKurz"};
-  ui::TEdit EdLanKurz{&PnlFelder, "EdLanKurz"};
-  ui::TLabel LLanName{&PnlFelder, "LLanName"};
-  ui::TEdit EdLanName{&PnlFelder, "EdLanName"};
+  // Below the grid, bottom up: the memo, the buttons, the fields (tabbed through fields first).
   ui::TMemo Memo1{this, "Memo1"};
   ui::TPanel PnlKnoepfe{this, "PnlKnoepfe"};
   ui::TButton BtnSpeichern{&PnlKnoepfe, "BtnSpeichern"};
   ui::TButton BtnLoeschen{&PnlKnoepfe, "BtnLoeschen"};
   ui::TButton BtnAbbrechen{&PnlKnoepfe, "BtnAbbrechen"};
   ui::TButton BtnEnde{&PnlKnoepfe, "BtnEnde"};
+  ui::TPanel PnlFelder{this, "PnlFelder"};
+  ui::TLabel LLanKurz{&PnlFelder, "LLanKurz"};
+  ui::TEdit EdLanKurz{&PnlFelder, "EdLanKurz"};
+  ui::TLabel LLanName{&PnlFelder, "LLanName"};
+  ui::TEdit EdLanName{&PnlFelder, "EdLanName"};
 
   // Every country, ordered by name.
   krb::TKRBQuery SQLLAN_L;
