@@ -143,7 +143,10 @@ void TAddressBook::Delete(int id) {
   transaction.Commit();
 }
 
-std::string ProposeIban(TFFn& fn, const std::string& blz, const std::string& kontonr) {
+std::string ProposeIban(TFFn& fn, const std::string& blz_text, const std::string& kontonr_text) {
+  // Blanks around the numbers (fixed-width columns of the old layout) are not part of them.
+  const std::string blz = rtl::Trim(blz_text);
+  const std::string kontonr = rtl::Trim(kontonr_text);
   if (kontonr.empty() || kontonr.size() > 10 || !AllDigits(kontonr)) return {};
   if (blz.size() != 8 || !AllDigits(blz)) return {};
   const std::string account = std::string(10 - kontonr.size(), '0') + kontonr;

@@ -116,7 +116,7 @@ TEST(AddressRulesTest, IbanProposalFromBankCodeAndAccount) {
   EXPECT_EQ(ProposeIban(fn, "37040044", "0532013000"), "DE89370400440532013000");
   // Check digits below 10 keep their leading zero.
   EXPECT_EQ(ProposeIban(fn, "12030000", "202051"), "DE02120300000000202051");
-  EXPECT_EQ(ProposeIban(fn, "50010517", "137075030"), "DE02500105170137075030");
+  EXPECT_EQ(ProposeIban(fn, "50010517 ", " 137075030 "), "DE02500105170137075030");
   // Nothing sound to propose.
   for (auto [blz, konto] : std::vector<std::pair<std::string, std::string>>{
            {"37040044", ""}, {"37040044", "0"}, {"37040044", "0000000000"}, {"37040044", "12345678901"},
