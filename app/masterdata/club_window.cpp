@@ -32,8 +32,10 @@ TFVerein::TFVerein(TEngineDatabases& databases) : ui::TForm("FVerein"), book_(da
   DBGrid1.SetAlign(ui::alClient);
   DBGrid1.SetReadOnly(true);
   DBGrid1.SetDataSource(&DS_Grid);
-  DBGrid1.Columns().push_back(ui::TColumn{"VER_NR", "Nr", 60, true});
-  DBGrid1.Columns().push_back(ui::TColumn{"VER_NAME", "Verein", 300, true});
+  // Every column of the club table, wide enough for its values.
+  DBGrid1.Columns().push_back(ui::TColumn{"VER_NR", "", 60, true});
+  DBGrid1.Columns().push_back(ui::TColumn{"VER_NAME", "", 300, true});
+  DBGrid1.Columns().push_back(ui::TColumn{"GESPUNKTE", "", 90, true});
   DBGrid1.ColumnsChanged();
   PnlKnoepfe.SetAlign(ui::alBottom);
   PnlKnoepfe.SetLayoutKind(ui::lkRow);
