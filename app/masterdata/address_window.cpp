@@ -152,9 +152,12 @@ void TFAdresse::EdVornameExit() {
     return ShowError(error);
   }
   if (ids.empty()) {
-    EdStrasse.SetFocus();
+    // On to the street, unless the user is clicking a button: that click goes through.
+    if (!dynamic_cast<ui::TButton*>(FocusingControl())) EdStrasse.SetFocus();
     return;
   }
+  // A loaded address takes the focus (and a button's click with it): the user sees what was
+  // loaded before anything acts on it.
   if (!Laden(ids.front())) return;
   // Several addresses of this name: the user chooses among them.
   if (ids.size() > 1) BtnSuchenClick();

@@ -71,6 +71,16 @@ TEST_F(AddressWindowTest, AKnownNameAndFirstNameLoadTheAddress) {
     TypeName("Amsel", "Berta");
     EXPECT_EQ(window.LoadedAdrNr(), 0);
     EXPECT_EQ(window.ActiveControl(), &window.EdStrasse);
+    // Straight from the first name to a button: the click is not lost.
+    driver.Type(window.EdVorname, "Bruno");
+    driver.Click(window.BtnAbbruch);
+    EXPECT_EQ(window.EdName.Text(), "");
+    // A known name loads its address first; the click waits for the user to see it.
+    driver.Type(window.EdName, "Amsel");
+    driver.Type(window.EdVorname, "Anna");
+    driver.Click(window.BtnLoeschen);
+    EXPECT_EQ(window.LoadedAdrNr(), 7);
+    EXPECT_EQ(window.ActiveControl(), &window.BtnSpeichern);
   });
   EXPECT_EQ(Rows("select ID, ORT from ADRESSE"), (std::vector<TSqlRow>{{"7", "Köln"}}));
 }
