@@ -14,7 +14,7 @@
 namespace kw {
 namespace {
 
-class AddressBookTest : public ::testing::Test {
+class AddressBookTest : public kwtest::TMasterDataSuite {
  protected:
   void SetUp() override { data.Execute(kAliasAddresses, "delete from ADRESSE"); }
   void TearDown() override { EXPECT_FALSE(InTransaction()); }
@@ -36,7 +36,7 @@ class AddressBookTest : public ::testing::Test {
     return found;
   }
 
-  kwtest::TMasterDataFolder& data = kwtest::SharedMasterData();
+  kwtest::TMasterDataFolder& data = Data();
   TAddressBook book{data.databases};
 };
 

@@ -23,11 +23,13 @@ namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-TEST(AddressQtSmokeTest, AddressClubAndCountryWindowsRenderAsPng) {
+class AddressQtSmokeTest : public kwtest::TMasterDataSuite {};
+
+TEST_F(AddressQtSmokeTest, AddressClubAndCountryWindowsRenderAsPng) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
   std::filesystem::create_directories(dir);
-  kwtest::TMasterDataFolder& data = kwtest::SharedMasterData();
+  kwtest::TMasterDataFolder& data = Data();
   data.Execute(kAliasAddresses, "delete from ADRESSE");
   data.Execute(kAliasAddresses,
                "insert into ADRESSE (ID, NAME, VORNAME, STRASSE, LAND, PLZ, ORT, EMAIL, TELEFON, BANKNAME, IBAN, KREIS) "

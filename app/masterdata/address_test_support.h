@@ -1,7 +1,6 @@
-// What the address, club and country tests share: one data folder per test program (the
-// upgrade takes about a second), and a second session of the same file that holds a table in a
-// transaction, so that the windows' writes fail the way they fail when another workplace is in
-// the middle of a write.
+// What the address, club and country tests share: one data folder per test suite, and a second
+// session of the same file that holds a table in a transaction, so that the windows' writes fail
+// the way they fail when another workplace is in the middle of a write.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,11 +14,21 @@
 
 namespace kwtest {
 
-// The data folder of the whole test program, made at its first use and removed at its end.
-inline TMasterDataFolder& SharedMasterData() {
-  static TMasterDataFolder folder;
-  return folder;
-}
+// A test suite with one data folder for all its tests (the upgrade takes about a second), made
+// before its first test and removed after its last, so that suites of other windows in the same
+// test program can have theirs.
+class TMasterDataSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { folder_ = new TMasterDataFolder(); }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static TMasterDataFolder& Data() { return *folder_; }
+
+ private:
+  inline static TMasterDataFolder* folder_ = nullptr;
+};
 
 // Lets a connection give up on a lock after a few quick retries (reconnects it).
 inline void UseQuickLockRetries(kw::TEngineDatabases& databases, const std::string& alias) {

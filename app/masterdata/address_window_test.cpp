@@ -13,7 +13,7 @@
 namespace kw {
 namespace {
 
-class AddressWindowTest : public ::testing::Test {
+class AddressWindowTest : public kwtest::TMasterDataSuite {
  protected:
   void SetUp() override { data.Execute(kAliasAddresses, "delete from ADRESSE"); }
   void TearDown() override {
@@ -48,7 +48,7 @@ class AddressWindowTest : public ::testing::Test {
     return names;
   }
 
-  kwtest::TMasterDataFolder& data = kwtest::SharedMasterData();
+  kwtest::TMasterDataFolder& data = Data();
   ui::THeadlessDriver driver;
   TFAdrSuch pick;
   TFAdresse window{data.databases};

@@ -15,7 +15,7 @@
 namespace kw {
 namespace {
 
-class ClubWindowTest : public ::testing::Test {
+class ClubWindowTest : public kwtest::TMasterDataSuite {
  protected:
   void SetUp() override {
     data.Execute(kAliasShow, "delete from VEREINE");
@@ -46,7 +46,7 @@ class ClubWindowTest : public ::testing::Test {
     return names;
   }
 
-  kwtest::TMasterDataFolder& data = kwtest::SharedMasterData();
+  kwtest::TMasterDataFolder& data = Data();
   ui::THeadlessDriver driver;
   TFVerein_Suchen search;
   TFVerein window{data.databases};

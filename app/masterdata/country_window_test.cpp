@@ -13,7 +13,7 @@
 namespace kw {
 namespace {
 
-class CountryWindowTest : public ::testing::Test {
+class CountryWindowTest : public kwtest::TMasterDataSuite {
  protected:
   void SetUp() override {
     data.Execute(kAliasAddresses, "delete from LAND");
@@ -49,7 +49,7 @@ class CountryWindowTest : public ::testing::Test {
     });
   }
 
-  kwtest::TMasterDataFolder& data = kwtest::SharedMasterData();
+  kwtest::TMasterDataFolder& data = Data();
   ui::THeadlessDriver driver;
   TFNR box;
   TFStamm_Laender window{data.databases};
