@@ -93,7 +93,9 @@ TEST_F(EmailSettingsTest, PasswordIsNeverInTheClearInAFileAndTheKeyFileIsTheOwne
   const auto columns = folder_->databases.Executor().Columns("DBADR", "EMAIL");
   ASSERT_TRUE(columns);
   for (const TColumnInfo& column : *columns) {
-    if (column.name == "EML_PASSWORT") EXPECT_EQ(column.size, TSmtpPasswordCipher::kSealedSize);
+    if (column.name == "EML_PASSWORT") {
+      EXPECT_EQ(column.size, TSmtpPasswordCipher::kSealedSize);
+    }
   }
   // The commit flushed the file; neither the UTF-8 nor the cp1252 bytes appear anywhere.
   const std::string bytes = AllFileBytes();
