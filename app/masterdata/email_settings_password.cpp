@@ -166,7 +166,7 @@ void TSmtpPasswordCipher::MakeKeyFile(TKeys& keys) {
 std::string TSmtpPasswordCipher::Seal(std::string_view password) {
   if (password.empty()) return {};
   if (password.size() > kMaxPasswordBytes)
-    throw rtl::Exception("Das Passwort ist zu lang (höchstens " + std::to_string(kMaxPasswordBytes) + " Zeichen)");
+    throw rtl::Exception("Das Passwort ist zu lang");
   TKeys keys;
   if (!ReadKeys(keys)) MakeKeyFile(keys);
 

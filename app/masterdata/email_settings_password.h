@@ -53,10 +53,10 @@ std::string DefaultPasswordKeyFile();
 class TSmtpPasswordCipher {
  public:
   static constexpr const char* kMark = "KWS1:";
-  // The longest password (UTF-8 bytes) whose sealed form fits the column.
-  static constexpr std::size_t kMaxPasswordBytes = 150;
-  // The width of EMAIL.EML_PASSWORT that the sealed form needs.
-  static constexpr int kSealedSize = 250;
+  // The longest password in UTF-8 bytes: the settings window takes 50 characters.
+  static constexpr std::size_t kMaxPasswordBytes = 200;
+  // The width of EMAIL.EML_PASSWORT that the sealed form of the longest password needs.
+  static constexpr int kSealedSize = 320;
 
   explicit TSmtpPasswordCipher(std::string key_file = DefaultPasswordKeyFile());
 

@@ -113,6 +113,13 @@ TEST_F(EmailSettingsTest, PasswordIsNeverInTheClearInAFileAndTheKeyFileIsTheOwne
   for (const std::string& text : driver_.MessageTexts()) EXPECT_EQ(text.find(kPassword), std::string::npos);
 }
 
+TEST_F(EmailSettingsTest, LongestPasswordOfFiftyCharactersComesBackWhole) {
+  std::string longest;
+  for (int i = 0; i < 50; ++i) longest += "\xe2\x82\xac";  // "€": three bytes each
+  Save("smtp.example.org", "ausstellung@example.org", longest, "465");
+  EXPECT_EQ(FieldsAtOpening()[2], longest);
+}
+
 TEST_F(EmailSettingsTest, PortThatIsNoNumberSavesNothingAndKeepsTheWindowOpen) {
   Save("smtp.example.org", "ausstellung@example.org", kPassword, "587");
   driver_.ExpectWindow("TFStamm_EMail", [&](ui::TForm& f) {
