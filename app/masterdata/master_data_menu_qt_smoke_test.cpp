@@ -11,6 +11,7 @@
 
 #include "app/masterdata/breed_directory.h"
 #include "app/masterdata/email_settings.h"
+#include "app/masterdata/master_data_menu.h"
 #include "app/masterdata/test_master_data.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/testing/temp_folder.h"
@@ -60,6 +61,20 @@ class MasterDataQtSmokeTest : public ::testing::Test {
 };
 
 kwtest::TMasterDataFolder* MasterDataQtSmokeTest::folder_ = nullptr;
+
+TEST_F(MasterDataQtSmokeTest, MenuRendersAsPng) {
+  const std::filesystem::path dir = SnapshotDir();
+  TFStammdaten menu;
+  {
+    qtfe::TQtFrontEnd front_end;
+    menu.Show();
+    menu.EdGruppe_von.SetText("020");
+    menu.EdGruppe_bis.SetText("030");
+    ASSERT_TRUE(front_end.SaveSnapshot(menu, (dir / "TFStammdaten.png").string()));
+    menu.Hide();
+  }
+  EXPECT_GT(std::filesystem::file_size(dir / "TFStammdaten.png"), 1000u);
+}
 
 TEST_F(MasterDataQtSmokeTest, EmailSettingsRenderAsPngWithThePasswordMasked) {
   const std::filesystem::path dir = SnapshotDir();
