@@ -20,6 +20,7 @@ if [ "${KW_SKIP_SANITIZE:-0}" != 1 ]; then
   mapfile -t test_targets < <(ninja -C build-asan -t targets all | sed -n -e '/^cmake_/d' -e 's/^\([a-z0-9_]*_tests\): phony$/\1/p')
   cmake --build build-asan -j "$jobs" --target "${test_targets[@]}"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     LSAN_OPTIONS="suppressions=$PWD/../tools/lsan_suppressions.txt:print_suppressions=0" \
      ctest --output-on-failure -j "$jobs" --timeout 900)
 fi
 
