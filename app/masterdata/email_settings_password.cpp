@@ -32,8 +32,9 @@ struct TDescriptor {
   }
 };
 
-[[noreturn]] void RaiseKeyFileError(const std::string& what, int error) {
-  throw rtl::EOSError("Die Schlüsseldatei für das E-Mail-Passwort " + what + ": " + std::strerror(error), error);
+[[noreturn]] void RaiseKeyFileError(const std::string& path, const std::string& what, int error) {
+  throw rtl::EOSError("Die Schlüsseldatei für das E-Mail-Passwort (" + path + ") " + what + ": " + std::strerror(error),
+                      error);
 }
 
 std::array<std::uint8_t, kTagSize> Tag(const std::array<std::uint8_t, 32>& mac_key, std::string_view nonce_and_text) {
@@ -118,7 +119,8 @@ void TSmtpPasswordCipher::MakeKeyFile(TKeys& keys) {
   std::filesystem::path made;
   for (const auto& part : folder) {
     made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) RaiseKeyFileError("kann nicht angelegt werden", errno);
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+      RaiseKeyFileError(key_file_, "kann nicht angelegt werden", errno);
   }
   std::array<std::uint8_t, kKeyFileSize> bytes{};
   krb::FillRandomBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
@@ -129,7 +131,7 @@ void TSmtpPasswordCipher::MakeKeyFile(TKeys& keys) {
     TDescriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)};
     if (file.fd < 0) {
       krb::SecureWipe(bytes.data(), bytes.size());
-      RaiseKeyFileError("kann nicht angelegt werden", errno);
+      RaiseKeyFileError(key_file_, "kann nicht angelegt werden", errno);
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -139,7 +141,7 @@ void TSmtpPasswordCipher::MakeKeyFile(TKeys& keys) {
         const int error = put < 0 ? errno : EIO;
         krb::SecureWipe(bytes.data(), bytes.size());
         ::unlink(temp.c_str());
-        RaiseKeyFileError("kann nicht geschrieben werden", error);
+        RaiseKeyFileError(key_file_, "kann nicht geschrieben werden", error);
       }
       done += static_cast<std::size_t>(put);
     }
@@ -147,14 +149,14 @@ void TSmtpPasswordCipher::MakeKeyFile(TKeys& keys) {
       const int error = errno;
       krb::SecureWipe(bytes.data(), bytes.size());
       ::unlink(temp.c_str());
-      RaiseKeyFileError("kann nicht geschrieben werden", error);
+      RaiseKeyFileError(key_file_, "kann nicht geschrieben werden", error);
     }
   }
   if (::rename(temp.c_str(), key_file_.c_str()) != 0) {
     const int error = errno;
     krb::SecureWipe(bytes.data(), bytes.size());
     ::unlink(temp.c_str());
-    RaiseKeyFileError("kann nicht geschrieben werden", error);
+    RaiseKeyFileError(key_file_, "kann nicht geschrieben werden", error);
   }
   std::memcpy(keys.cipher.data(), bytes.data(), 32);
   std::memcpy(keys.mac.data(), bytes.data() + 32, 32);

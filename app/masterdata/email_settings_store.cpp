@@ -12,11 +12,7 @@ TEmailSettings TEmailSettingsStore::Read() {
   const TSqlRow& row = rows.front();
   settings.server = row.at(0);
   settings.sender = row.at(1);
-  if (std::optional<TSecretText> password = cipher_.Open(row.at(2))) {
-    settings.password = std::move(*password);
-  } else {
-    settings.password_opened = false;
-  }
+  if (std::optional<TSecretText> password = cipher_.Open(row.at(2))) settings.password = std::move(*password);
   settings.port = rtl::StrToIntDef(row.at(3), 0);
   return settings;
 }

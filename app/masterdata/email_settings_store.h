@@ -15,9 +15,6 @@ struct TEmailSettings {
   std::string sender;
   TSecretText password;
   int port = 0;
-  // False when a stored password could not be opened (no key file, another key, a damaged
-  // value): the password is then empty and has to be typed again.
-  bool password_opened = true;
 };
 
 class TEmailSettingsStore {
@@ -26,7 +23,8 @@ class TEmailSettingsStore {
 
   TEmailSettingsStore(TSqlExecutor& executor, TSmtpPasswordCipher& cipher) : executor_(executor), cipher_(cipher) {}
 
-  // The stored settings; without a row empty texts and port 0. Raises the engine's error.
+  // The stored settings; without a row empty texts and port 0. A password that cannot be opened
+  // (no key file, another key, a damaged value) reads as empty. Raises the engine's error.
   TEmailSettings Read();
   // Writes the settings into the row in one transaction, committed with flush; a failure rolls
   // it back and raises. A password column narrower than the sealed form needs is widened first.

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "app/masterdata/email_settings_password.h"
+#include "app/masterdata/email_settings_store.h"
 #include "app/masterdata/test_master_data.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/headless_driver.h"
@@ -155,6 +156,59 @@ TEST_F(EmailSettingsTest, PasswordKeptInTheClearByAnEarlierVersionIsSealedAtTheN
   const auto stored = folder_->Rows("DBADR", "select EML_PASSWORT from EMAIL").at(0).at(0);
   EXPECT_EQ(stored.rfind(TSmtpPasswordCipher::kMark, 0), 0u);
   EXPECT_EQ(FieldsAtOpening()[2], "alt123");
+}
+
+// The engine's executor, failing every change of the EMAIL row.
+class TFailingWrites : public TSqlExecutor {
+ public:
+  explicit TFailingWrites(TSqlExecutor& real) : real_(real) {}
+  void Execute(const std::string& alias, const std::string& sql, const TSqlParams& params) override {
+    if (sql.rfind("insert", 0) == 0 || sql.rfind("update", 0) == 0) throw rtl::Exception("Schreibfehler");
+    real_.Execute(alias, sql, params);
+  }
+  bool Probe(const std::string& alias, const std::string& select) override { return real_.Probe(alias, select); }
+  std::optional<std::vector<TColumnInfo>> Columns(const std::string& alias, const std::string& table) override {
+    return real_.Columns(alias, table);
+  }
+  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select) override {
+    return real_.Query(alias, select);
+  }
+  void StartTransaction(const std::string& alias) override { real_.StartTransaction(alias); }
+  void Commit(const std::string& alias) override { real_.Commit(alias); }
+  void Rollback(const std::string& alias) override { real_.Rollback(alias); }
+
+ private:
+  TSqlExecutor& real_;
+};
+
+TEST_F(EmailSettingsTest, FailedWriteIsRolledBackAndLeavesNoTransactionOpen) {
+  Save("smtp.example.org", "ausstellung@example.org", kPassword, "587");
+  TSmtpPasswordCipher cipher;
+  TFailingWrites failing(folder_->databases.Executor());
+  TEmailSettings changed;
+  changed.server = "anders.example.org";
+  changed.port = 25;
+  EXPECT_THROW(TEmailSettingsStore(failing, cipher).Write(changed), rtl::Exception);
+  // The next transaction starts: the failed one was rolled back.
+  TTransactionGuard probe(folder_->databases.Executor(), "DBADR");
+  EXPECT_EQ(FieldsAtOpening(), (std::vector<std::string>{"smtp.example.org", "ausstellung@example.org", kPassword, "587"}));
+}
+
+TEST_F(EmailSettingsTest, KeyFileThatCannotBeWrittenIsShownAndSavesNothing) {
+  const std::string blocked = config_.File("kein-ordner");
+  std::ofstream(blocked) << "x";
+  kwtest::ScopedEnvironmentVariable xdg("XDG_CONFIG_HOME", blocked);
+  driver_.ExpectWindow("TFStamm_EMail", [&](ui::TForm& f) {
+    driver_.Type(window_.CBSMTPServer, "smtp.example.org");
+    driver_.Type(window_.EdPasswort, kPassword);
+    driver_.ExpectMessage("Schlüsseldatei");
+    driver_.Click(window_.BtnSpeichern);
+    EXPECT_TRUE(window_.Showing());
+    driver_.CloseBox(f);
+  });
+  window_.ShowModal();
+  EXPECT_EQ(folder_->Rows("DBADR", "select count(*) from EMAIL").at(0).at(0), "0");
+  for (const std::string& text : driver_.MessageTexts()) EXPECT_EQ(text.find(kPassword), std::string::npos);
 }
 
 }  // namespace
