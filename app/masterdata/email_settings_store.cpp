@@ -33,7 +33,7 @@ void TEmailSettingsStore::Write(const TEmailSettings& settings) {
                              {"passwort", cipher_.Seal(settings.password.Text())},
                              {"port", std::to_string(settings.port)}};
   TTransactionGuard transaction(executor_, kAlias);
-  if (executor_.Query(kAlias, "select count(*) from EMAIL").at(0).at(0) == "0")
+  if (executor_.Query(kAlias, "select EML_PORT_SEND from EMAIL").empty())
     executor_.Execute(kAlias,
                       "insert into EMAIL (EML_SMTPSERVER, EML_SENDER, EML_PASSWORT, EML_PORT_SEND) "
                       "values (:server, :sender, :passwort, :port)",

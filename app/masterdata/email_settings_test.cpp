@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "app/masterdata/email_settings_password.h"
 #include "app/masterdata/email_settings_store.h"
@@ -20,14 +21,9 @@ namespace {
 
 constexpr const char* kPassword = "Hühnerstall#2026";
 
+// Each test has a data folder of its own (ctest runs each in a process of its own anyway).
 class EmailSettingsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { folder_ = new kwtest::TMasterDataFolder(); }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  void SetUp() override { folder_->Execute("DBADR", "delete from EMAIL"); }
   void TearDown() override {
     EXPECT_TRUE(driver_.Failures().empty());
     EXPECT_TRUE(driver_.PendingExpectations().empty());
@@ -65,14 +61,12 @@ class EmailSettingsTest : public ::testing::Test {
     return all;
   }
 
-  static kwtest::TMasterDataFolder* folder_;
+  std::unique_ptr<kwtest::TMasterDataFolder> folder_ = std::make_unique<kwtest::TMasterDataFolder>();
   kwtest::ScopedTempFolder config_{"kwconfig-"};
   kwtest::ScopedEnvironmentVariable xdg_{"XDG_CONFIG_HOME", config_.Path()};
   ui::THeadlessDriver driver_;
   TFStamm_EMail window_{folder_->databases};
 };
-
-kwtest::TMasterDataFolder* EmailSettingsTest::folder_ = nullptr;
 
 TEST_F(EmailSettingsTest, FirstOpeningIsEmptyAndSavedValuesComeBack) {
   EXPECT_EQ(FieldsAtOpening(), (std::vector<std::string>{"", "", "", "0"}));
