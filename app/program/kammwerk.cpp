@@ -1,6 +1,7 @@
 // Kammwerk's main(): the application object, every window of the program once (the main window
 // first), and the Qt event loop until the main window closes.
 #include "app/connect/engine_databases.h"
+#include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
@@ -23,6 +24,7 @@ int main() {
   kw::TFVeradirad main_window(databases);
   kw::TFDatenherstellen datenherstellen(databases);
   kw::TFNR nr;
+  kw::TFFn fn;
   kw::TFNRInfo nr_info;
   kw::TFLogoHaupt logo;
   kw::TFHilfe_Tauschen hilfe_tauschen;
@@ -45,7 +47,7 @@ int main() {
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
   for (ui::TForm* form : std::initializer_list<ui::TForm*>{
-           &datenherstellen, &nr, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
+           &datenherstellen, &nr, &fn, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung, &stammdaten, &stamm_email})
     ui::Application().CreateForm(*form);
