@@ -7,6 +7,10 @@
 //
 // Stops after the seeds or the minutes, whichever comes first; the exit code is 1 when anything
 // differed.
+//
+// Run 2026-12-14 (RelWithDebInfo, 10 minutes, seeds 1000-5369, 50 random queries and the 23
+// fixed shapes a seed): 4,370 seeds, 319,010 queries, no mismatch once the generator named each
+// ORDER BY column once (a repeated column with the other direction is a reported fault).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
