@@ -261,8 +261,16 @@ class QueryMaker {
   }
 
   // One predicate on T1 (columns qualified with `q`).
-  std::string Predicate(const std::string& q) {
+  std::string Predicate(const std::string& q) { return PredicateOn(q, AnyColumn()); }
+
+  // NOT of a predicate: a comparison that meets a NULL is FALSE here (two-valued), so its
+  // negation is TRUE where SQLite's stays UNKNOWN; only a non-NULL operand is negated.
+  std::string Negated(const std::string& q) {
     const Column& c = AnyColumn();
+    return "(" + q + c.Name + " is not null and not (" + PredicateOn(q, c) + "))";
+  }
+
+  std::string PredicateOn(const std::string& q, const Column& c) {
     const std::string name = q + c.Name;
     if (c.Kind == 'd' || Pick(6) == 0) return name + (Pick(2) ? " is null" : " is not null");
     if (c.Kind == 't') {
@@ -271,15 +279,19 @@ class QueryMaker {
     }
     switch (Pick(5)) {
       case 0: return name + " between " + Constant(c.Kind) + " and " + Constant(c.Kind);
-      case 1: return name + " in (" + Constant(c.Kind) + ", " + Constant(c.Kind) + ")";
+      case 1:
+        if (Pick(3) == 0) return "(" + name + " is not null and " + name + " not in (" + Constant(c.Kind) + ", " +
+                                 Constant(c.Kind) + "))";  // NOT IN as NOT above
+        return name + " in (" + Constant(c.Kind) + ", " + Constant(c.Kind) + ")";
       case 2: return "{" + name + "} <> {" + Constant(c.Kind) + "}";
       default: return name + " " + std::vector<std::string>{"=", "<", "<=", ">", ">="}[Pick(5)] + " " + Constant(c.Kind);
     }
   }
 
   std::string Where(const std::string& q) {
-    switch (Pick(4)) {
+    switch (Pick(5)) {
       case 0: return "";
+      case 4: return " where " + Negated(q);
       case 1: return " where " + Predicate(q);
       case 2: return " where " + Predicate(q) + " and " + Predicate(q);
       default: return " where (" + Predicate(q) + " or " + Predicate(q) + ")" + (Pick(2) ? " and " + Predicate(q) : "");
@@ -302,9 +314,17 @@ class QueryMaker {
     const Column& n = Numeric();
     const Column& m = kColumns[1 + Pick(5)];  // MIN/MAX of a number or a date
     std::string list = std::string(g.Name) + ", count(*), count(" + AnyColumn().Name + "), sum(" + n.Name + ")";
+    if (Pick(3) == 0) list += std::string(", count(distinct ") + AnyColumn().Name + ")";
     list += std::string(", ") + (Pick(2) ? "min(" : "max(") + m.Name + ")";
     std::string text = "select " + std::string(Pick(4) == 0 ? "distinct " : "") + list + " from T1" + Where("") +
                        " group by " + g.Name;
+    if (Pick(4) == 0) {
+      // Two different columns: "select V, V, count(*) ... group by V, V" raises 30197 "Field '.V'
+      // not found" here (a fault, reported).
+      const Column& h = &g == &kColumns[0] ? kColumns[1 + Pick(5)] : kColumns[0];
+      text = "select " + std::string(g.Name) + ", " + h.Name + ", count(*), sum(" + n.Name + ") from T1" + Where("") +
+             " group by " + g.Name + ", " + h.Name;
+    }
     if (Pick(3) == 0) text += " having count(*) > " + std::to_string(Pick(3));
     if (Pick(4) == 0) text = "select count(*), sum(" + std::string(n.Name) + "), min(" + m.Name + "), max(" + m.Name +
                              ") from T1" + Where("");
@@ -336,7 +356,16 @@ class QueryMaker {
   Case Joined() {
     const char* kinds[] = {"join", "left join", "right join", "full join"};
     const std::string kind = kinds[Pick(4)];
-    switch (Pick(5)) {
+    switch (Pick(8)) {
+      case 5:  // an inner join without an equality, also grouped
+        return Pick(2) ? Case{"select T1.K, T2.K from T1 join T2 on T1.N >= T2.M" + Where("T1.")}
+                       : Case{"select T2.M, count(*), max(T1.L) from T1 join T2 on T1.V < T2.M group by T2.M"};
+      case 6:
+        return {"select T1.N, T2.M, T3.W from T1 left join T2 on T1.K = T2.K left join T3 on T3.M = T2.M where " +
+                (Pick(2) ? std::string("T3.W is null") : "T2.M is not null")};
+      case 7:  // EXISTS of an uncorrelated sub-query (a sub-query names no outer column here)
+        return {"select T1.K, T1.N from T1 where " + std::string(Pick(2) ? "" : "not ") +
+                "exists (select * from T2 where M > " + Constant('i') + ")" + (Pick(2) ? " and " + Predicate("") : "")};
       case 0:  // no equality between the sides
         return {"select T1.N, T2.M from T1 " + std::string(Pick(2) ? "left join" : "full join") + " T2 on T1.N " +
                 std::vector<std::string>{"<", ">", "<="}[Pick(3)] + " T2.M" + Where("T1.")};
@@ -356,10 +385,17 @@ class QueryMaker {
   Case SetOperation() {
     const char* ops[] = {" union ", " union all ", " except ", " intersect "};
     const std::string op = ops[Pick(4)];
-    switch (Pick(4)) {
+    switch (Pick(6)) {
       case 0: return {"select K, N from T1" + Where("") + op + "select K, M from T2"};
       case 1: return {"select D, L from T1" + Where("") + op + "select D, L from T1" + Where("")};
       case 2: return {"select F from T1" + Where("") + op + "select F from T1" + Where("")};
+      case 4:
+        return {"select N from T1 where N is not null" + op + "select M from T2 where M is not null order by 1" +
+                    (Pick(2) ? " desc" : ""),
+                true};
+      case 5:
+        return {"select K, N from T1 where N = (select max(M) from T2" +
+                (Pick(2) ? " where {K} <> {" + Constant('t') + "}" : std::string()) + ")"};
       default:
         return {"select K from T1 where N in (select M from T2 where " +
                 (Pick(2) ? "M > " + Constant('i') : "{K} <> {" + Constant('t') + "}") + ")" +
