@@ -1,5 +1,6 @@
 // The long seeded differential run: for each seed, small generated tables (NULLs, duplicates,
-// texts differing in case, integers, large integers, floats, dates) and random SELECTs run on
+// texts differing in case, integers, large integers, floats, dates; in memory or, every third
+// seed, in a database file) and random SELECTs run on
 // Korbis and on SQLite (generator and comparison: engine/components/sql_differential.h); every
 // mismatch is printed with its seed and SQL.
 //
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
   for (unsigned seed = first; seeds == 0 || done < seeds; ++seed) {
     if (elapsed() >= minutes * 60) break;
     std::mt19937 random(seed);
-    Round round(random, 1 + static_cast<int>(seed % 4));  // up to 32 rows in T1
+    // Up to 32 rows in T1; every third seed's Korbis tables are in a database file.
+    Round round(random, 1 + static_cast<int>(seed % 4), seed % 3 == 0);
     QueryMaker maker(random);
     std::vector<Case> cases = Queries(random);
     for (int i = 0; i < per_seed; ++i) cases.push_back(maker.Next());

@@ -166,9 +166,9 @@ inline void Load(QueryTarget& korbis, SQLite& sqlite, const std::string& name, c
   korbis.CreateTable(name, record);
 }
 
-// Both engines with the tables of one seed.
+// Both engines with the tables of one seed; Korbis's in memory or in a database file.
 struct Round {
-  explicit Round(std::mt19937& random, int scale = 1) : korbis(false) {
+  explicit Round(std::mt19937& random, int scale = 1, bool on_disk = false) : korbis(on_disk) {
     const Tables t = Generate(random, scale);
     Load(korbis, sqlite, "T1", kT1, t.T1);
     Load(korbis, sqlite, "T2", kT2, t.T2);
