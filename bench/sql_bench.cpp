@@ -9,25 +9,27 @@
 // the 10,000 prepared INSERTs run in one transaction there and in SQLite, without one in Korbis
 // memory.
 //
-// Measured 2026-12-14 (RelWithDebInfo, a shared machine under load; CPU time Korbis / SQLite, one
-// run; a second run of the new lines agrees within about 30% except where noted):
-//   show size:  point lookup 10,000x (AUSKOPF) 29, (AUSPOS, two key columns) 18; ORDER BY a
+// Measured 2026-12-14 (RelWithDebInfo, a shared machine under load; CPU time Korbis / SQLite;
+// two runs for the new lines, a range where they differ by more than a third):
+//   show size:  point lookup 10,000x (AUSKOPF) 29, (AUSPOS, two key columns) 18-20; ORDER BY a
 //     non-indexed column 6.1, with TOP 10 14; AUSPOS left join AUSKOPF 5.8; 3-table join
 //     (AUSPOS join AUSKOPF left join VEREIN) 18; GROUP BY with COUNT/SUM/MAX non-indexed 4.0,
-//     indexed 3.3; DISTINCT 0.8; COUNT(DISTINCT) 3.5; COUNT(*) 6.5 (microseconds); COUNT(*) with
-//     WHERE 1.5; UNION 2.1; EXCEPT 2.1; INTERSECT 1.2; x IN (SELECT ...) 2.0; key range with ORDER
-//     BY (2,000 rows) 7.6, read live 10; INSERT one row 3.3; 10,000 prepared INSERTs 11;
-//     INSERT ... SELECT (30,000 rows) 16; UPDATE one row 10,000x 9.0, many rows (15,000) 4.3;
-//     DELETE one row 10,000x 11, many rows (3,750) 1.7.
-//   database file: point lookup 10,000x 21 (16x the Korbis memory time); key range 37;
-//     10,000 prepared INSERTs in one transaction 76.
-//   200,000 rows: point lookup 11; ORDER BY 6.4, TOP 10 15; left join 8.0 (a first run 9.6);
-//     3-table join 28 (a first run 16); GROUP BY 2.9, indexed 2.5; DISTINCT 0.7;
-//     COUNT(DISTINCT) 3.6; INSERT ... SELECT 10; UPDATE many 6.2; DELETE many 1.6; key range
-//     with ORDER BY 32, live 49.
+//     indexed 3.1-3.3; DISTINCT 0.8; COUNT(DISTINCT) 3.5-3.8; COUNT(*) 6.5 (microseconds);
+//     COUNT(*) with WHERE 1.5; UNION 2.1; EXCEPT 2.1; INTERSECT 1.2; x IN (SELECT ...) 2.0; key
+//     range with ORDER BY (2,000 rows) 6.4-7.6, read live 10; INSERT one row 3.3-14 (tens of
+//     microseconds); 10,000 prepared INSERTs 10-11; INSERT ... SELECT (30,000 rows) 10-16;
+//     UPDATE one row 10,000x 8.3-9.0, many rows (15,000) 4.3-5.8; DELETE one row 10,000x 9.4-11,
+//     many rows (3,750) 1.6-1.7.
+//   database file: point lookup 10,000x 21-31 (15-21x the Korbis memory time); key range
+//     37-45; 10,000 prepared INSERTs in one transaction 76-90.
+//   200,000 rows: point lookup 11-12; ORDER BY 4.1-6.4, TOP 10 12-15; left join 8.0-9.6;
+//     3-table join 16-28; GROUP BY 2.9-4.8, indexed 2.5-2.7; DISTINCT 0.7-1.0; COUNT(DISTINCT)
+//     3.6-5.4; INSERT ... SELECT 10-11; UPDATE many 6.2-6.5; DELETE many 1.6; key range with
+//     ORDER BY 18-32, live 47-49.
 // Growing faster than n log n: the key range (the same 2,000 rows; SQLite's time stays flat,
-// Korbis's grows 3.1-3.5x read-only and 3.1-5.7x live from 30,000 to 200,000 rows in the
-// table). Watched: the left join and the 3-table join, whose ratio grew in one run only.
+// Korbis's grows 3.3-3.5x read-only and 3.1-5.7x live from 30,000 to 200,000 rows in the table:
+// a range on the first column of the two-column key reads like a full scan). Watched: the left
+// join (ratio 5.8 -> 8.0-9.6) and the 3-table join (18 -> 16-28).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
