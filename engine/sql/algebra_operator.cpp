@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <string_view>
 
@@ -47,6 +48,7 @@ class TKRBResultSorter {
   // `expected` rows at once.
   TKRBResultSorter(std::size_t width, std::vector<KeyColumn> keys, std::int64_t keep, std::int64_t expected)
       : width_(width), keys_(std::move(keys)), keep_(keep) {
+    Spare().HandTo(*this);
     std::int64_t rows = std::min<std::int64_t>(std::max<std::int64_t>(expected, 0), kMostReserved);
     if (keep_ >= 0) rows = std::min<std::int64_t>(rows, 2 * keep_ + 65);
     const auto n = static_cast<std::size_t>(rows);
@@ -55,6 +57,10 @@ class TKRBResultSorter {
     arrival_.reserve(n);
     arena_.reserve(n * width_ * 8);
   }
+
+  ~TKRBResultSorter() { Spare().TakeFrom(*this); }
+  TKRBResultSorter(const TKRBResultSorter&) = delete;
+  TKRBResultSorter& operator=(const TKRBResultSorter&) = delete;
 
   // Keeps a copy of the row; false, and nothing kept, when a value cannot be kept or compared
   // here (a BLOB, a sort value of another type).
@@ -174,17 +180,45 @@ class TKRBResultSorter {
   }
 
   std::vector<std::size_t> SortedRows() const {
+    if (keys_.size() == 1 && keys_[0].BaseType != bftString && keys_[0].BaseType != bftInt64) return SortedByNarrowInt();
     std::vector<std::size_t> rows(Rows());
     std::iota(rows.begin(), rows.end(), std::size_t{0});
-    auto before = [&](std::size_t a, std::size_t b) { return Compare(a, b) < 0; };
-    if (keep_ >= 0 && static_cast<std::size_t>(keep_) < rows.size()) {
-      const auto middle = rows.begin() + keep_;
-      std::partial_sort(rows.begin(), middle, rows.end(), before);
-      rows.erase(middle, rows.end());
-    } else {
-      std::sort(rows.begin(), rows.end(), before);
-    }
+    SortFirst(rows, [&](std::size_t a, std::size_t b) { return Compare(a, b) < 0; });
     return rows;
+  }
+
+  // One sort column of integers of at most 32 bits: the keys are sorted as one array of numbers
+  // in which NULL, the direction and the arrival are already encoded.
+  std::vector<std::size_t> SortedByNarrowInt() const {
+    struct Item {
+      std::int64_t Key;
+      std::int64_t Arrival;
+      std::size_t Row;
+    };
+    const bool descending = keys_[0].Descending;
+    std::vector<Item> items(Rows());
+    for (std::size_t row = 0; row < items.size(); ++row) {
+      const Key& key = keys_of_rows_[row];
+      const std::int64_t null_key = descending ? std::numeric_limits<std::int64_t>::max()
+                                               : std::numeric_limits<std::int64_t>::min();
+      items[row] = {key.Null ? null_key : (descending ? -key.Int : key.Int), arrival_[row], row};
+    }
+    SortFirst(items, [](const Item& a, const Item& b) { return a.Key != b.Key ? a.Key < b.Key : a.Arrival < b.Arrival; });
+    std::vector<std::size_t> rows(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) rows[i] = items[i].Row;
+    return rows;
+  }
+
+  // Sorts `items`, or with `keep_` only the first keep_ of them, dropping the rest.
+  template <typename T, typename Before>
+  void SortFirst(std::vector<T>& items, Before before) const {
+    if (keep_ >= 0 && static_cast<std::size_t>(keep_) < items.size()) {
+      const auto middle = items.begin() + keep_;
+      std::partial_sort(items.begin(), middle, items.end(), before);
+      items.erase(middle, items.end());
+    } else {
+      std::sort(items.begin(), items.end(), before);
+    }
   }
 
   // Drops the rows that can no longer be among the first `keep_`.
@@ -237,6 +271,39 @@ class TKRBResultSorter {
   }
 
   static constexpr std::int64_t kMostReserved = 1 << 16;
+
+  // The buffers of the last sorter of this thread, kept (emptied) for the next one: a sorted
+  // result does not fault in fresh memory for every statement. Only buffers up to kMostSpared
+  // bytes are kept.
+  struct SpareBuffers {
+    static constexpr std::size_t kMostSpared = std::size_t{16} << 20;
+    std::vector<unsigned char> Arena;
+    std::vector<Value> Values;
+    std::vector<Key> Keys;
+    std::vector<std::int64_t> Arrival;
+
+    void HandTo(TKRBResultSorter& sorter) {
+      sorter.arena_.swap(Arena);
+      sorter.values_.swap(Values);
+      sorter.keys_of_rows_.swap(Keys);
+      sorter.arrival_.swap(Arrival);
+    }
+    void TakeFrom(TKRBResultSorter& sorter) {
+      const std::size_t bytes = sorter.arena_.capacity() + sorter.values_.capacity() * sizeof(Value) +
+                                sorter.keys_of_rows_.capacity() * sizeof(Key) +
+                                sorter.arrival_.capacity() * sizeof(std::int64_t);
+      if (bytes > kMostSpared || Arena.capacity() + Values.capacity() > 0) return;
+      sorter.arena_.clear();
+      sorter.values_.clear();
+      sorter.keys_of_rows_.clear();
+      sorter.arrival_.clear();
+      HandTo(sorter);
+    }
+  };
+  static SpareBuffers& Spare() {
+    thread_local SpareBuffers spare;
+    return spare;
+  }
 
   std::size_t width_;
   std::vector<KeyColumn> keys_;
