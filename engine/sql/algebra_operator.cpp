@@ -570,6 +570,13 @@ void TKRBAO::SetOrderBy(const std::vector<TKRBSortSpecification>& specifications
       if (matches.empty()) RaiseEngineError("Column '%s' from ORDER BY clause not found", {spec.FieldName}, 30195);
       link_no = matches.front();
     }
+    // A column ordered again later is ordered by its first mention: the later key never
+    // separates two rows the earlier one left equal (unless it compares case where the earlier
+    // one did not).
+    bool redundant = false;
+    for (std::size_t j = 0; j < links.size(); ++j)
+      if (links[j] == link_no && (!order.NoCase[j] || spec.NoCase)) redundant = true;
+    if (redundant) continue;
     MakeFieldVisible(link_no);
     order.Fields.push_back(UpperName(GetSortFieldName(link_no)));
     order.Descending.push_back(spec.Descending);
@@ -716,6 +723,19 @@ void TKRBAO::CreateResultTable() {
     const auto pos = std::find(VisibleFields.begin(), VisibleFields.end(), order_links_[i]);
     if (pos != VisibleFields.end()) order.Fields[i] = UpperName(result_names_[static_cast<std::size_t>(pos - VisibleFields.begin())]);
   }
+  // A column the order names again (a set operation's ORDER BY) is ordered by its first mention
+  // (the same rule as in SetOrderBy).
+  TKRBAOSortOrder once;
+  for (std::size_t i = 0; i < order.Fields.size(); ++i) {
+    bool redundant = false;
+    for (std::size_t j = 0; j < once.Fields.size(); ++j)
+      if (SameName(once.Fields[j], order.Fields[i]) && (!once.NoCase[j] || order.NoCase[i])) redundant = true;
+    if (redundant) continue;
+    once.Fields.push_back(order.Fields[i]);
+    once.Descending.push_back(order.Descending[i]);
+    once.NoCase.push_back(order.NoCase[i]);
+  }
+  order = std::move(once);
   StartMemorySort(columns, order);
   ResultDataSet = factory_.CreateTemporaryTable(columns, sorter_ != nullptr ? TKRBAOSortOrder{} : order);
 }
