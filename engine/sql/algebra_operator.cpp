@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
@@ -160,52 +160,97 @@ class TKRBResultSorter {
     return {reinterpret_cast<const char*>(arena_.data()) + key.Int, key.TextLength};
   }
 
-  // Negative, zero or positive as row a sorts before, with or after row b.
-  int Compare(std::size_t a, std::size_t b) const {
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-      const Key& x = keys_of_rows_[a * keys_.size() + k];
-      const Key& y = keys_of_rows_[b * keys_.size() + k];
-      int r;
-      if (x.Null || y.Null) {
-        r = x.Null == y.Null ? 0 : (x.Null ? -1 : 1);
-      } else if (keys_[k].BaseType == bftString) {
-        const int t = rtl::CompareText(Text(x), Text(y), keys_[k].NoCase);
-        r = t < 0 ? -1 : (t > 0 ? 1 : 0);
-      } else {
-        r = x.Int < y.Int ? -1 : (x.Int > y.Int ? 1 : 0);
+  // The sort values as numbers whose order is the index's, two per sort column of each row: a
+  // class (NULL before the values, after them for DESC) and the value's number (an integer by
+  // value, a text by its rank among the column's distinct texts, texts the collation holds equal
+  // sharing a rank; reversed for DESC).
+  std::vector<std::uint64_t> EncodedKeys() const {
+    const std::size_t k = keys_.size();
+    const std::size_t n = Rows();
+    std::vector<std::uint64_t> encoded(n * k * 2);
+    for (std::size_t c = 0; c < k; ++c) {
+      const bool text = keys_[c].BaseType == bftString;
+      const std::vector<std::uint64_t> ranks = text ? TextRanks(c) : std::vector<std::uint64_t>{};
+      const bool descending = keys_[c].Descending;
+      for (std::size_t row = 0; row < n; ++row) {
+        const Key& key = keys_of_rows_[row * k + c];
+        std::uint64_t* slot = &encoded[(row * k + c) * 2];
+        if (key.Null) {
+          slot[0] = descending ? 1 : 0;
+          continue;
+        }
+        const std::uint64_t number =
+            text ? ranks[row] : static_cast<std::uint64_t>(key.Int) ^ (std::uint64_t{1} << 63);
+        slot[0] = descending ? 0 : 1;
+        slot[1] = descending ? ~number : number;
       }
-      if (r != 0) return keys_[k].Descending ? -r : r;
     }
-    return arrival_[a] < arrival_[b] ? -1 : (arrival_[a] > arrival_[b] ? 1 : 0);
+    return encoded;
+  }
+
+  // The rank of each row's text of sort column `c` (NULL rows: 0) by the column's collation.
+  std::vector<std::uint64_t> TextRanks(std::size_t c) const {
+    const std::size_t k = keys_.size();
+    std::unordered_map<std::string_view, std::size_t> ids;
+    std::vector<std::string_view> texts;
+    std::vector<std::size_t> row_ids(Rows(), 0);
+    for (std::size_t row = 0; row < Rows(); ++row) {
+      const Key& key = keys_of_rows_[row * k + c];
+      if (key.Null) continue;
+      const auto found = ids.emplace(Text(key), texts.size());
+      if (found.second) texts.push_back(Text(key));
+      row_ids[row] = found.first->second;
+    }
+    std::vector<std::size_t> by_text(texts.size());
+    std::iota(by_text.begin(), by_text.end(), std::size_t{0});
+    const bool no_case = keys_[c].NoCase;
+    std::sort(by_text.begin(), by_text.end(), [&](std::size_t a, std::size_t b) {
+      return rtl::CompareText(texts[a], texts[b], no_case) < 0;
+    });
+    std::vector<std::uint64_t> rank_of_id(texts.size());
+    std::uint64_t rank = 0;
+    for (std::size_t i = 0; i < by_text.size(); ++i) {
+      if (i > 0 && rtl::CompareText(texts[by_text[i - 1]], texts[by_text[i]], no_case) != 0) ++rank;
+      rank_of_id[by_text[i]] = rank;
+    }
+    std::vector<std::uint64_t> ranks(Rows(), 0);
+    for (std::size_t row = 0; row < Rows(); ++row)
+      if (!keys_of_rows_[row * k + c].Null) ranks[row] = rank_of_id[row_ids[row]];
+    return ranks;
   }
 
   std::vector<std::size_t> SortedRows() const {
-    if (keys_.size() == 1 && keys_[0].BaseType != bftString && keys_[0].BaseType != bftInt64) return SortedByNarrowInt();
+    const std::vector<std::uint64_t> encoded = EncodedKeys();
+    const std::size_t width = keys_.size() * 2;
+    if (width == 2) {
+      // One sort column: the numbers themselves are sorted, not row numbers pointing at them.
+      struct Item {
+        std::uint64_t Class;
+        std::uint64_t Number;
+        std::int64_t Arrival;
+        std::size_t Row;
+      };
+      std::vector<Item> items(Rows());
+      for (std::size_t row = 0; row < items.size(); ++row)
+        items[row] = {encoded[row * 2], encoded[row * 2 + 1], arrival_[row], row};
+      SortFirst(items, [](const Item& a, const Item& b) {
+        if (a.Class != b.Class) return a.Class < b.Class;
+        if (a.Number != b.Number) return a.Number < b.Number;
+        return a.Arrival < b.Arrival;
+      });
+      std::vector<std::size_t> rows(items.size());
+      for (std::size_t i = 0; i < items.size(); ++i) rows[i] = items[i].Row;
+      return rows;
+    }
     std::vector<std::size_t> rows(Rows());
     std::iota(rows.begin(), rows.end(), std::size_t{0});
-    SortFirst(rows, [&](std::size_t a, std::size_t b) { return Compare(a, b) < 0; });
-    return rows;
-  }
-
-  // One sort column of integers of at most 32 bits: the keys are sorted as one array of numbers
-  // in which NULL, the direction and the arrival are already encoded.
-  std::vector<std::size_t> SortedByNarrowInt() const {
-    struct Item {
-      std::int64_t Key;
-      std::int64_t Arrival;
-      std::size_t Row;
-    };
-    const bool descending = keys_[0].Descending;
-    std::vector<Item> items(Rows());
-    for (std::size_t row = 0; row < items.size(); ++row) {
-      const Key& key = keys_of_rows_[row];
-      const std::int64_t null_key = descending ? std::numeric_limits<std::int64_t>::max()
-                                               : std::numeric_limits<std::int64_t>::min();
-      items[row] = {key.Null ? null_key : (descending ? -key.Int : key.Int), arrival_[row], row};
-    }
-    SortFirst(items, [](const Item& a, const Item& b) { return a.Key != b.Key ? a.Key < b.Key : a.Arrival < b.Arrival; });
-    std::vector<std::size_t> rows(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) rows[i] = items[i].Row;
+    SortFirst(rows, [&](std::size_t a, std::size_t b) {
+      const std::uint64_t* x = &encoded[a * width];
+      const std::uint64_t* y = &encoded[b * width];
+      for (std::size_t i = 0; i < width; ++i)
+        if (x[i] != y[i]) return x[i] < y[i];
+      return arrival_[a] < arrival_[b];
+    });
     return rows;
   }
 
