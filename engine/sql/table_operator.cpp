@@ -34,6 +34,7 @@ TKRBAOTable::TKRBAOTable(TKRBAODataSetFactory& factory, const std::string& datab
                      10303);
   }
   const std::int32_t n = ResultDataSet->RecordFieldCount();
+  FieldLinks.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     const TKRBAOColumnDef def = ResultDataSet->RecordFieldDef(i);
     TKRBFieldLink link;
