@@ -9,9 +9,17 @@
 // Stops after the seeds or the minutes, whichever comes first; the exit code is 1 when anything
 // differed.
 //
-// Run 2026-12-14 (RelWithDebInfo, 10 minutes, seeds 1000-5369, 50 random queries and the 23
-// fixed shapes a seed): 4,370 seeds, 319,010 queries, no mismatch once the generator named each
-// ORDER BY column once (a repeated column with the other direction is a reported fault).
+// Runs 2026-12-14 (RelWithDebInfo, 10 minutes each, the 23 fixed shapes and 50 or 60 random
+// queries a seed):
+//   seeds 1000-5369, memory only, first random shapes: 4,370 seeds, 319,010 queries, no mismatch
+//     once the generator named each ORDER BY column once;
+//   seeds 10000-13317, memory only, with NOT, NOT IN, COUNT(DISTINCT), two grouping columns,
+//     EXISTS, scalar sub-queries: 3,318 seeds, 275,394 queries, no mismatch once NOT was kept to
+//     non-NULL operands (two-valued NULL comparisons) and grouping columns differ;
+//   seeds 20000-23024, every third seed on a database file: 3,025 seeds, 251,075 queries, no
+//     mismatch.
+// The faults found (a repeated ORDER BY column, a repeated column in both the list and GROUP BY)
+// are reported and avoided by the generator until mended.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
