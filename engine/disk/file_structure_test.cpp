@@ -88,7 +88,7 @@ TEST_F(FileStructureTest, GrowingAheadSurvivesCrashAndPowerLossAtEveryWrite) {
   const std::string base = CreateWithPages("base.kdb", 70);
   const std::vector<std::uint8_t> base_bytes = ReadAll(base);
   const std::string path = dir_.File("crash.kdb");
-  constexpr int kAllocations = 12;  // pages 71 and 80 grow ahead
+  constexpr int kAllocations = 24;  // pages 71, 80 and 91 grow ahead
   auto workload = [&](TKRBFault fault, std::int64_t at, const TKRBReportFunction& report) {
     TKRBFaultInjectionFileSystem fs;
     auto m = Open(path, &fs);
@@ -100,7 +100,7 @@ TEST_F(FileStructureTest, GrowingAheadSurvivesCrashAndPowerLossAtEveryWrite) {
   TKRBChildOutcome dry = RunInChildProcess([&](const TKRBReportFunction& r) { workload(TKRBFault::kNone, 0, r); });
   ASSERT_TRUE(dry.Completed) << dry.Failure;
   const std::int64_t writes = dry.Reports.back() - kWriteCountBase;
-  ASSERT_GE(writes, 2 * kAllocations);  // each allocation writes at least its page map and the header
+  ASSERT_GT(writes, 50);
   for (TKRBFault fault : {TKRBFault::kCrash, TKRBFault::kPowerLoss, TKRBFault::kPartialPowerLoss}) {
     for (std::int64_t k = 1; k <= writes; ++k) {
       WriteAll(path, base_bytes);
