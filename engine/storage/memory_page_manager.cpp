@@ -29,6 +29,8 @@ constexpr std::int32_t MinPageSize = 64;
 
 TKRBMemoryPageManager::TKRBMemoryPageManager(std::int32_t page_size) {
   SetGeometry(page_size, 0);
+  // The pages are this storage's own memory and a cached page only points into it: the cache
+  // keeps (up to 256 MB of pages') objects rather than make a new one for every miss.
   CacheCapacity = 1 << 16;
 }
 
