@@ -2,8 +2,8 @@
 // keys and one over 200,000 German text keys (varchar(30)), random point lookups and range
 // scans of 100 keys. SQLite works on an in-memory table with an index over the same keys.
 // Compare the pairs BM_Korbis_* / BM_SQLite_* by their time per iteration.
-// Text point lookup (old = main at 0d20f8f, new = this code; one run, CPU time, loaded machine):
-// 3,724 ns -> 2,670 ns against SQLite's 2,813-3,001 ns (1.24x -> 0.95x). A point search
+// Text point lookup (old = main at 0d20f8f, new = this code; two runs, CPU time, loaded machine):
+// 2,779-3,724 ns -> 2,139-2,670 ns against SQLite's 1,767-3,001 ns (1.24-1.39x -> 0.95-1.21x). A point search
 // descended from the root twice (once for the first equal key, once for the last); it now finds
 // the end of the run in the leaf it starts in when the leaf holds it. Memory storage keeps every
 // page object in its cache, so a miss no longer makes a new one.

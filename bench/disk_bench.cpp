@@ -46,12 +46,14 @@
 // journals two or three; the one transaction spends its time in page allocation (each takes the
 // free-space byte and reads three map pages), the B-tree and the per-row save of the
 // most-updated file.
-// Next round (old = main at 0d20f8f, new = this code, SQLite; one run, RelWithDebInfo, CPU
-// time, machine at load 10-15 with wall times up to twice the CPU times):
+// Next round (old = main at 0d20f8f, new = this code, SQLite beside each; RelWithDebInfo, CPU
+// time, machine at load 10-15 with wall times up to twice the CPU times, so single figures
+// move by 20%; the ratio is of the SQLite run beside each):
 //   line              Korbis old   Korbis new   SQLite          ratio old -> new
-//   one transaction   999 ms       787 ms       196-212 ms      4.7x -> 4.0x
-//   row by row        21.4 s       21.4 s       11.5-12.0 s     1.86x -> 1.78x
-//   point lookup      52.5 us      28.5 us      21.4-21.6 us    2.4x -> 1.33x
+//   one transaction   999 ms       787-793 ms   192-212 ms      4.7x -> 4.0-4.1x
+//   row by row        21.4-24.2 s  18.9 s       11.5-12.8 s     1.86-1.89x -> 1.51x
+//   point lookup      43-53 us     22.3-28.5 us 16.8-21.6 us    2.4x -> 1.33x
+// (row by row before the journal's salt and the counter parts below: 21.4 s, 1.78x).
 // Where the time went and what changed: a lookup made 10-12 system calls (the S lock 5, a look
 // for a dead commit's journal, the header read under the free-space byte 3, 1-3 page reads of
 // the 200-page cache that evicted in the order pages came in); now 8: the cache keeps the 2,000
