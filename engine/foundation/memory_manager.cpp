@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -123,23 +121,9 @@ std::uint8_t TKRBMemoryManager::GetBlockMethod(const void* p) const {
 }
 
 std::int64_t TKRBMemoryManager::GetAvailableMemory() const {
-  // Every temporary table asks (for the size at which it spills to a file); the system, which a
-  // system call answers, is asked at most once a second.
-  static std::atomic<bool> ever_sampled{false};
-  static std::atomic<std::int64_t> sampled_at{0};
-  static std::atomic<std::int64_t> sampled{0};
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count();
-  std::int64_t available = sampled.load(std::memory_order_acquire);
-  if (!ever_sampled.load(std::memory_order_acquire) || now - sampled_at.load(std::memory_order_acquire) >= 1000) {
-    long pages = sysconf(_SC_AVPHYS_PAGES);
-    long page_size = sysconf(_SC_PAGESIZE);
-    available = pages > 0 && page_size > 0 ? static_cast<std::int64_t>(pages) * page_size : 0;
-    sampled.store(available, std::memory_order_release);
-    sampled_at.store(now, std::memory_order_release);
-    ever_sampled.store(true, std::memory_order_release);
-  }
+  long pages = sysconf(_SC_AVPHYS_PAGES);
+  long page_size = sysconf(_SC_PAGESIZE);
+  std::int64_t available = pages > 0 && page_size > 0 ? static_cast<std::int64_t>(pages) * page_size : 0;
   std::int64_t limit = MemoryLimit();
   if (limit > 0 && limit < available) return limit;
   return available;
