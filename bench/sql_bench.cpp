@@ -3,12 +3,20 @@
 // indexes) in the same run. Each line is a pair Korbis_<line> / SQLite_<line>; the ratio of the
 // two is what to read (goal: within 2x).
 //
-// Measured (RelWithDebInfo, a shared machine under load; CPU time Korbis / SQLite): point lookup
-// 10,000x 28-35 (38-61 before a prepared query kept its result table between runs; every run
-// still parses the text and opens the table again); ORDER BY a non-indexed
-// column 7.1; with TOP 10 11; AUSPOS left join AUSKOPF 5.5; GROUP BY with COUNT/SUM/MAX 4.4;
-// DISTINCT 1.0; COUNT(*) 4 (microseconds); COUNT(*) with WHERE 2.7; UNION 3.8; EXCEPT 1.6;
-// INTERSECT 1.4; x IN (SELECT ...) 4.0. The goal of 2x is met by DISTINCT, EXCEPT and INTERSECT.
+// Measured (RelWithDebInfo; a shared machine at load 15-17, so each figure is the range of three
+// runs of median CPU time Korbis / SQLite, the program before these changes run beside it):
+//   point lookup 10,000x   26-32 -> 18-24 (each run still parses the text, opens an engine
+//                          cursor and builds the filter's record set in the storage layer)
+//   ORDER BY non-indexed   5.9-6.7 -> 1.8-2.1 (sorted in memory, written without a sort index)
+//   ORDER BY with TOP 10   12-16 -> 1.0-1.7 (only the rows that can still be among the first 10)
+//   left join              4.6-7.1 -> 11-13 (the result table's record block grows by copying
+//                          onto fresh pages; the old program's 14 ms came after its TOP 10 line
+//                          had left the allocator holding large blocks; alone, old and new both
+//                          take about 30 ms here)
+//   GROUP BY COUNT/SUM/MAX 3.1-4.5 -> 2.0-2.3;  DISTINCT 0.9-1.2 -> 0.9-1.0
+//   COUNT(*) 5.2-6.4 -> 3.1-4.1 (microseconds: the result table);  with WHERE 1.3-2.7 -> 0.8-1.3
+//   UNION 1.9-2.2 -> 1.5-2.7;  EXCEPT 2.1-2.2 -> 1.7-2.1;  INTERSECT 1.3-1.4 -> 0.6-1.0
+//   x IN (SELECT ...)      1.8-2.2 -> 1.9-2.3 (the filter's evaluation in the storage layer)
 //
 // Not yet measured here: the 200,000-row size, disk databases, live key ranges, UPDATE, DELETE
 // and INSERT (their statements are built apart from this benchmark).
