@@ -1,10 +1,39 @@
-// SELECT through the query component at show size (AUSKOPF 1,500 rows, AUSPOS 30,000; the
-// program's key indexes) on an in-memory database, next to SQLite (in memory, same schema and
-// indexes) in the same run. Each line is a pair Korbis_<line> / SQLite_<line>; the ratio of the
-// two is what to read (goal: within 2x).
+// SQL through the query component next to SQLite in the same run, with the same schema, indexes
+// and transaction bracketing: at show size (AUSKOPF 1,500 rows, AUSPOS 30,000, VEREIN 40; the
+// program's key indexes) in memory, the same tables in a database file of each engine in a
+// temporary folder (Disk_), and at 200,000 rows (AUSPOS 200,000, AUSKOPF 10,000; Big_) in
+// memory. Each line is a pair Korbis_<line> / SQLite_<line>; the ratio of the two is what to
+// read (goal: within 2x), and a line's ratio must not grow from show size to Big_ (no line may
+// grow faster than n log n). The changing lines work on SCRATCH (AUSPOS's shape), emptied or
+// filled from AUSPOS outside the measured time. Korbis has transactions on database files only:
+// the 10,000 prepared INSERTs run in one transaction there and in SQLite, without one in Korbis
+// memory.
 //
-// Measured (RelWithDebInfo; a shared machine at load 15-17, so each figure is the range of three
-// runs of median CPU time Korbis / SQLite, the program before these changes run beside it):
+// Measured 2026-12-14 (RelWithDebInfo, a shared machine under load; CPU time Korbis / SQLite;
+// two runs for the new lines, a range where they differ by more than a third):
+//   show size:  point lookup 10,000x (AUSKOPF) 29, (AUSPOS, two key columns) 18-20; ORDER BY a
+//     non-indexed column 6.1, with TOP 10 14; AUSPOS left join AUSKOPF 5.8; 3-table join
+//     (AUSPOS join AUSKOPF left join VEREIN) 18; GROUP BY with COUNT/SUM/MAX non-indexed 4.0,
+//     indexed 3.1-3.3; DISTINCT 0.8; COUNT(DISTINCT) 3.5-3.8; COUNT(*) 6.5 (microseconds);
+//     COUNT(*) with WHERE 1.5; UNION 2.1; EXCEPT 2.1; INTERSECT 1.2; x IN (SELECT ...) 2.0; key
+//     range with ORDER BY (2,000 rows) 6.4-7.6, read live 10; INSERT one row 3.3-14 (tens of
+//     microseconds); 10,000 prepared INSERTs 10-11; INSERT ... SELECT (30,000 rows) 10-16;
+//     UPDATE one row 10,000x 8.3-9.0, many rows (15,000) 4.3-5.8; DELETE one row 10,000x 9.4-11,
+//     many rows (3,750) 1.6-1.7.
+//   database file: point lookup 10,000x 21-31 (15-21x the Korbis memory time); key range
+//     37-45; 10,000 prepared INSERTs in one transaction 76-90.
+//   200,000 rows: point lookup 11-12; ORDER BY 4.1-6.4, TOP 10 12-15; left join 8.0-9.6;
+//     3-table join 16-28; GROUP BY 2.9-4.8, indexed 2.5-2.7; DISTINCT 0.7-1.0; COUNT(DISTINCT)
+//     3.6-5.4; INSERT ... SELECT 10-11; UPDATE many 6.2-6.5; DELETE many 1.6; key range with
+//     ORDER BY 18-32, live 47-49.
+// Growing faster than n log n: the key range (the same 2,000 rows; SQLite's time stays flat,
+// Korbis's grows 3.3-3.5x read-only and 3.1-5.7x live from 30,000 to 200,000 rows in the table:
+// a range on the first column of the two-column key reads like a full scan). Watched: the left
+// join (ratio 5.8 -> 8.0-9.6) and the 3-table join (18 -> 16-28).
+//
+// Measured at show size before -> after the memory sort, the engine cursor and the hashed
+// duplicate detector (RelWithDebInfo; a shared machine at load 15-17, so each figure is the range
+// of three runs of median CPU time Korbis / SQLite, the program before these changes beside it):
 //   point lookup 10,000x   26-32 -> 18-24 (each run still parses the text, opens an engine
 //                          cursor and builds the filter's record set in the storage layer)
 //   ORDER BY non-indexed   5.9-6.7 -> 1.8-2.1 (sorted in memory, written without a sort index)
@@ -17,12 +46,12 @@
 //   COUNT(*) 5.2-6.4 -> 3.1-4.1 (microseconds: the result table);  with WHERE 1.3-2.7 -> 0.8-1.3
 //   UNION 1.9-2.2 -> 1.5-2.7;  EXCEPT 2.1-2.2 -> 1.7-2.1;  INTERSECT 1.3-1.4 -> 0.6-1.0
 //   x IN (SELECT ...)      1.8-2.2 -> 1.9-2.3 (the filter's evaluation in the storage layer)
-//
-// Not yet measured here: the 200,000-row size, disk databases, live key ranges, UPDATE, DELETE
-// and INSERT (their statements are built apart from this benchmark).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "engine/components/database_component.h"
@@ -38,31 +67,82 @@ using namespace krb;
 
 constexpr int kExhibitors = 1500;
 constexpr int kPositions = 30000;
+// The bigger size: AUSPOS 200,000 rows, AUSKOPF in the same proportion.
+constexpr int kBigExhibitors = 10000;
+constexpr int kBigPositions = 200000;
+constexpr int kClubs = 40;
 
 int Points(int i) { return 90 + (i * 7) % 8; }
 std::string Breed(int i) { return "R" + std::to_string((i * 13) % 120); }
 
-struct Fixture {
-  Fixture() {
-    InitializeDatabaseDataList();
-    database.SetDatabaseName("SQLBENCH");
-    database.SetInMemory(true);
-    database.Open();
-    MakeKorbis();
-    MakeSQLite();
+void Lite(sqlite3* db, const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string text = error != nullptr ? error : "?";
+    sqlite3_free(error);
+    throw std::runtime_error("SQLite: " + text + " in " + sql);
   }
-  ~Fixture() { sqlite3_close(lite); }
+}
 
-  void AddField(TKRBTable& t, const char* name, std::uint8_t type, int size = 0) {
+// The tables AUSKOPF, AUSPOS and VEREIN (the clubs of the exhibitors) of one size in Korbis and in
+// SQLite, and SCRATCH, a table of AUSPOS's shape that the changing lines fill and empty. A
+// database file of each engine lives in a temporary folder when `on_disk`.
+struct Fixture {
+  Fixture(const char* alias, int exhibitors, int positions, bool on_disk)
+      : Alias(alias), Exhibitors(exhibitors), Positions(positions), OnDisk(on_disk) {
+    InitializeDatabaseDataList();
+    database.SetDatabaseName(Alias);
+    std::string lite_file = ":memory:";
+    if (on_disk) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "krbsqlbench-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+      folder = pattern;
+      database.SetDatabaseFileName(folder + "/sqlbench.vlt");
+      database.CreateDatabase();
+      lite_file = folder + "/sqlbench.sqlite";
+    } else {
+      database.SetInMemory(true);
+    }
+    database.Open();
+    MakeKorbis(on_disk);
+    MakeSQLite(lite_file);
+  }
+  ~Fixture() {
+    sqlite3_close(lite);
+    database.Close();
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+
+  static void AddField(TKRBTable& t, const char* name, std::uint8_t type, int size = 0) {
     TKRBAdvFieldDef& f = t.AdvFieldDefs.Add();
     f.Name = name;
     f.DataType = type;
     f.Size = size;
   }
 
-  void MakeKorbis() {
+  // The row `i` of AUSPOS: its exhibitor and position make the key.
+  int Exhibitor(int i) const { return 1 + i % Exhibitors; }
+  int Position(int i) const { return i / Exhibitors; }
+
+  void MakeKorbis(bool on_disk) {
+    if (on_disk) database.StartTransaction();
+    TKRBTable v;
+    v.SetDatabaseName(Alias);
+    v.SetTableName("VEREIN");
+    AddField(v, "VER_NR", aftInteger);
+    AddField(v, "NAME", aftVarchar, 30);
+    v.IndexDefs().Add("PK_VEREIN", "VER_NR", {db::ixPrimary});
+    v.CreateTable();
+    v.Open();
+    for (int i = 0; i < kClubs; ++i) {
+      v.Append();
+      v.FieldByName("VER_NR").SetAsInteger(i);
+      v.FieldByName("NAME").SetAsString("Verein " + std::to_string(i));
+      v.Post();
+    }
+    v.Close();
     TKRBTable k;
-    k.SetDatabaseName("SQLBENCH");
+    k.SetDatabaseName(Alias);
     k.SetTableName("AUSKOPF");
     AddField(k, "AUSNR", aftInteger);
     AddField(k, "NAME", aftVarchar, 30);
@@ -70,69 +150,94 @@ struct Fixture {
     k.IndexDefs().Add("PK_AUSKOPF", "AUSNR", {db::ixPrimary});
     k.CreateTable();
     k.Open();
-    for (int i = 1; i <= kExhibitors; ++i) {
+    for (int i = 1; i <= Exhibitors; ++i) {
       k.Append();
       k.FieldByName("AUSNR").SetAsInteger(i);
       k.FieldByName("NAME").SetAsString("Aussteller " + std::to_string(i));
-      k.FieldByName("VER_NR").SetAsInteger(i % 40);
+      k.FieldByName("VER_NR").SetAsInteger(i % kClubs);
       k.Post();
     }
     k.Close();
-    TKRBTable p;
-    p.SetDatabaseName("SQLBENCH");
-    p.SetTableName("AUSPOS");
-    AddField(p, "KEY1_AUSNR", aftInteger);
-    AddField(p, "KEY1_POSNR", aftInteger);
-    AddField(p, "KEY3_KAEFIGNR", aftInteger);
-    AddField(p, "PUNKTE", aftInteger);
-    AddField(p, "RASSE", aftVarchar, 5);
-    p.IndexDefs().Add("PK_AUSPOS", "KEY1_AUSNR;KEY1_POSNR", {db::ixPrimary});
-    p.CreateTable();
-    p.Open();
-    for (int i = 0; i < kPositions; ++i) {
-      p.Append();
-      p.FieldByName("KEY1_AUSNR").SetAsInteger(1 + i % kExhibitors);
-      p.FieldByName("KEY1_POSNR").SetAsInteger(i / kExhibitors);
-      p.FieldByName("KEY3_KAEFIGNR").SetAsInteger(i + 1);
-      p.FieldByName("PUNKTE").SetAsInteger(Points(i));
-      p.FieldByName("RASSE").SetAsString(Breed(i));
-      p.Post();
+    for (const char* name : {"AUSPOS", "SCRATCH"}) {
+      TKRBTable p;
+      p.SetDatabaseName(Alias);
+      p.SetTableName(name);
+      AddField(p, "KEY1_AUSNR", aftInteger);
+      AddField(p, "KEY1_POSNR", aftInteger);
+      AddField(p, "KEY3_KAEFIGNR", aftInteger);
+      AddField(p, "PUNKTE", aftInteger);
+      AddField(p, "RASSE", aftVarchar, 5);
+      p.IndexDefs().Add(std::string("PK_") + name, "KEY1_AUSNR;KEY1_POSNR", {db::ixPrimary});
+      p.CreateTable();
+      if (std::string(name) == "SCRATCH") break;
+      p.Open();
+      for (int i = 0; i < Positions; ++i) {
+        p.Append();
+        p.FieldByName("KEY1_AUSNR").SetAsInteger(Exhibitor(i));
+        p.FieldByName("KEY1_POSNR").SetAsInteger(Position(i));
+        p.FieldByName("KEY3_KAEFIGNR").SetAsInteger(i + 1);
+        p.FieldByName("PUNKTE").SetAsInteger(Points(i));
+        p.FieldByName("RASSE").SetAsString(Breed(i));
+        p.Post();
+      }
+      p.Close();
     }
-    p.Close();
+    if (on_disk) database.Commit();
   }
 
-  void MakeSQLite() {
-    sqlite3_open(":memory:", &lite);
-    sqlite3_exec(lite,
-                 "CREATE TABLE AUSKOPF (AUSNR INTEGER PRIMARY KEY, NAME VARCHAR(30), VER_NR INTEGER);"
-                 "CREATE TABLE AUSPOS (KEY1_AUSNR INTEGER, KEY1_POSNR INTEGER, KEY3_KAEFIGNR INTEGER, "
-                 "PUNKTE INTEGER, RASSE VARCHAR(5), PRIMARY KEY (KEY1_AUSNR, KEY1_POSNR));"
-                 "BEGIN",
-                 nullptr, nullptr, nullptr);
-    for (int i = 1; i <= kExhibitors; ++i)
-      sqlite3_exec(lite,
-                   ("INSERT INTO AUSKOPF VALUES (" + std::to_string(i) + ", 'Aussteller " + std::to_string(i) +
-                    "', " + std::to_string(i % 40) + ")")
-                       .c_str(),
-                   nullptr, nullptr, nullptr);
-    for (int i = 0; i < kPositions; ++i)
-      sqlite3_exec(lite,
-                   ("INSERT INTO AUSPOS VALUES (" + std::to_string(1 + i % kExhibitors) + ", " +
-                    std::to_string(i / kExhibitors) + ", " + std::to_string(i + 1) + ", " +
-                    std::to_string(Points(i)) + ", '" + Breed(i) + "')")
-                       .c_str(),
-                   nullptr, nullptr, nullptr);
-    sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
+  void MakeSQLite(const std::string& file) {
+    sqlite3_open(file.c_str(), &lite);
+    Lite(lite,
+         "CREATE TABLE VEREIN (VER_NR INTEGER PRIMARY KEY, NAME VARCHAR(30));"
+         "CREATE TABLE AUSKOPF (AUSNR INTEGER PRIMARY KEY, NAME VARCHAR(30), VER_NR INTEGER);"
+         "CREATE TABLE AUSPOS (KEY1_AUSNR INTEGER, KEY1_POSNR INTEGER, KEY3_KAEFIGNR INTEGER, "
+         "PUNKTE INTEGER, RASSE VARCHAR(5), PRIMARY KEY (KEY1_AUSNR, KEY1_POSNR));"
+         "CREATE TABLE SCRATCH (KEY1_AUSNR INTEGER, KEY1_POSNR INTEGER, KEY3_KAEFIGNR INTEGER, "
+         "PUNKTE INTEGER, RASSE VARCHAR(5), PRIMARY KEY (KEY1_AUSNR, KEY1_POSNR));"
+         "BEGIN");
+    for (int i = 0; i < kClubs; ++i)
+      Lite(lite, "INSERT INTO VEREIN VALUES (" + std::to_string(i) + ", 'Verein " + std::to_string(i) + "')");
+    for (int i = 1; i <= Exhibitors; ++i)
+      Lite(lite, "INSERT INTO AUSKOPF VALUES (" + std::to_string(i) + ", 'Aussteller " + std::to_string(i) + "', " +
+                     std::to_string(i % kClubs) + ")");
+    for (int i = 0; i < Positions; ++i)
+      Lite(lite, "INSERT INTO AUSPOS VALUES (" + std::to_string(Exhibitor(i)) + ", " + std::to_string(Position(i)) +
+                     ", " + std::to_string(i + 1) + ", " + std::to_string(Points(i)) + ", '" + Breed(i) + "')");
+    Lite(lite, "COMMIT");
   }
 
+  void KorbisExec(const std::string& sql) {
+    TKRBQuery q;
+    q.SetDatabaseName(Alias);
+    q.SQL().Add(sql);
+    q.ExecSQL();
+  }
+
+  std::string Alias;
+  int Exhibitors;
+  int Positions;
+  bool OnDisk;
+  std::string folder;
   TKRBDatabase database;
   sqlite3* lite = nullptr;
 };
 
 Fixture& Data() {
-  static Fixture fixture;
+  static Fixture fixture("SQLBENCH", kExhibitors, kPositions, false);
   return fixture;
 }
+
+Fixture& Big() {
+  static Fixture fixture("SQLBENCH200", kBigExhibitors, kBigPositions, false);
+  return fixture;
+}
+
+Fixture& Disk() {
+  static Fixture fixture("SQLBENCHDISK", kExhibitors, kPositions, true);
+  return fixture;
+}
+
+using FixtureOf = Fixture& (*)();
 
 // The query texts: Korbis first, SQLite second.
 struct Line {
@@ -159,12 +264,26 @@ const Line kIntersect{"select KEY3_KAEFIGNR from AUSPOS intersect select KEY3_KA
                       "select KEY3_KAEFIGNR from AUSPOS intersect select KEY3_KAEFIGNR from AUSPOS where PUNKTE < 94"};
 const Line kInSubQuery{"select NAME from AUSKOPF where AUSNR in (select KEY1_AUSNR from AUSPOS where PUNKTE = 97)",
                        "select NAME from AUSKOPF where AUSNR in (select KEY1_AUSNR from AUSPOS where PUNKTE = 97)"};
+const Line kGroupByIndexed{"select KEY1_AUSNR, count(*), sum(PUNKTE), max(PUNKTE) from AUSPOS group by KEY1_AUSNR",
+                           "select KEY1_AUSNR, count(*), sum(PUNKTE), max(PUNKTE) from AUSPOS group by KEY1_AUSNR"};
+const Line kJoin3{"select AP.KEY3_KAEFIGNR, AK.NAME, V.NAME from AUSPOS AP join AUSKOPF AK on AK.AUSNR = AP.KEY1_AUSNR "
+                  "left join VEREIN V on V.VER_NR = AK.VER_NR",
+                  "select AP.KEY3_KAEFIGNR, AK.NAME, V.NAME from AUSPOS AP join AUSKOPF AK on AK.AUSNR = AP.KEY1_AUSNR "
+                  "left join VEREIN V on V.VER_NR = AK.VER_NR"};
+const Line kCountDistinct{"select count(distinct RASSE), count(distinct KEY3_KAEFIGNR) from AUSPOS",
+                          "select count(distinct RASSE), count(distinct KEY3_KAEFIGNR) from AUSPOS"};
+// A key range of the primary index with its ORDER BY, 1/15 of the rows.
+const Line kKeyRange{"select KEY3_KAEFIGNR, PUNKTE from AUSPOS where KEY1_AUSNR between 101 and 200 "
+                     "order by KEY1_AUSNR, KEY1_POSNR",
+                     "select KEY3_KAEFIGNR, PUNKTE from AUSPOS where KEY1_AUSNR between 101 and 200 "
+                     "order by KEY1_AUSNR, KEY1_POSNR"};
 
-void Korbis(benchmark::State& state, const Line* line) {
-  Data();
+void Korbis(benchmark::State& state, const Line* line, FixtureOf fixture, bool live) {
+  const std::string alias = fixture().Alias;
   for (auto _ : state) {
     TKRBQuery q;
-    q.SetDatabaseName("SQLBENCH");
+    q.SetDatabaseName(alias);
+    q.SetRequestLive(live);
     q.SQL().Add(line->Korbis);
     q.Open();
     std::int64_t rows = 0;
@@ -174,8 +293,8 @@ void Korbis(benchmark::State& state, const Line* line) {
   }
 }
 
-void SQLite(benchmark::State& state, const Line* line) {
-  sqlite3* db = Data().lite;
+void SQLite(benchmark::State& state, const Line* line, FixtureOf fixture, bool /*live*/) {
+  sqlite3* db = fixture().lite;
   for (auto _ : state) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, line->SQLite, -1, &s, nullptr);
@@ -222,9 +341,148 @@ void SQLite_PointLookup(benchmark::State& state) {
   }
 }
 
-#define SQL_LINE(name, line)                                                                     \
-  BENCHMARK_CAPTURE(Korbis, name, &line)->Unit(benchmark::kMillisecond)->MinTime(0.2); \
-  BENCHMARK_CAPTURE(SQLite, name, &line)->Unit(benchmark::kMillisecond)->MinTime(0.2)
+// Prepared statements run 10,000 times (`Runs`) with the parameters A, B (a key of AUSPOS, row
+// by row through the table) and C (a value); each statement's Korbis text names them, its
+// SQLite text has them as ?1, ?2, ?3. A statement with a result is opened, the others executed.
+struct Prepared {
+  const char* Korbis;
+  const char* SQLite;
+  bool Result;
+  int Runs;
+  bool Transaction;  // all runs in one transaction (Korbis has transactions on disk only)
+};
+
+// Row `i` of the runs: a spread of AUSPOS's rows, each taken once within one pass over the table.
+int SpreadRow(const Fixture& f, int i) { return static_cast<int>((static_cast<std::int64_t>(i) * 7919) % f.Positions); }
+
+const Prepared kPointLookupPos{"select PUNKTE from AUSPOS where KEY1_AUSNR = :A and KEY1_POSNR = :B",
+                               "select PUNKTE from AUSPOS where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", true, 10000,
+                               false};
+const Prepared kInsertPrepared{"insert into SCRATCH values (:A, :B, :C, 93, 'R1')",
+                               "insert into SCRATCH values (?1, ?2, ?3, 93, 'R1')", false, 10000, true};
+const Prepared kUpdateOne{"update SCRATCH set PUNKTE = :C where KEY1_AUSNR = :A and KEY1_POSNR = :B",
+                          "update SCRATCH set PUNKTE = ?3 where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", false, 10000, false};
+const Prepared kDeleteOne{"delete from SCRATCH where KEY1_AUSNR = :A and KEY1_POSNR = :B",
+                          "delete from SCRATCH where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", false, 10000, false};
+
+// What a changing line starts from (outside the measured time): SCRATCH empty, or a copy of AUSPOS.
+enum class Start { None, Empty, Copy };
+
+void Prepare(Fixture& f, Start start) {
+  if (start == Start::None) return;
+  f.KorbisExec("delete from SCRATCH");
+  Lite(f.lite, "delete from SCRATCH");
+  if (start == Start::Copy) {
+    f.KorbisExec("insert into SCRATCH select * from AUSPOS");
+    Lite(f.lite, "insert into SCRATCH select * from AUSPOS");
+  }
+}
+
+// Runs `body` (which gives the count of rows found or changed) once a round, each round from
+// `start` made outside the measured time.
+template <typename Body>
+void Measured(benchmark::State& state, Fixture& f, Start start, Body body) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Prepare(f, start);
+    state.ResumeTiming();
+    const std::int64_t rows = body();
+    benchmark::DoNotOptimize(rows);
+    state.counters["rows"] = static_cast<double>(rows);
+  }
+}
+
+void KorbisPrepared(benchmark::State& state, const Prepared* p, FixtureOf fixture, Start start) {
+  Fixture& f = fixture();
+  Measured(state, f, start, [&] {
+    TKRBQuery q;
+    q.SetDatabaseName(f.Alias);
+    q.SQL().Add(p->Korbis);
+    q.Prepare();
+    const bool transaction = p->Transaction && f.OnDisk;
+    if (transaction) f.database.StartTransaction();
+    std::int64_t found = 0;
+    for (int i = 0; i < p->Runs; ++i) {
+      const int row = SpreadRow(f, i);
+      q.ParamByName("A").SetAsInteger(f.Exhibitor(row));
+      q.ParamByName("B").SetAsInteger(f.Position(row));
+      if (q.Params().FindParam("C") != nullptr) q.ParamByName("C").SetAsInteger(i);
+      if (p->Result) {
+        q.Open();
+        found += q.Eof() ? 0 : 1;
+        q.Close();
+      } else {
+        q.ExecSQL();
+        found += q.RowsAffected();
+      }
+    }
+    if (transaction) f.database.Commit(false);
+    return found;
+  });
+}
+
+void SQLitePrepared(benchmark::State& state, const Prepared* p, FixtureOf fixture, Start start) {
+  Fixture& f = fixture();
+  Measured(state, f, start, [&] {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(f.lite, p->SQLite, -1, &s, nullptr);
+    if (p->Transaction) Lite(f.lite, "BEGIN");
+    std::int64_t found = 0;
+    const bool value = sqlite3_bind_parameter_count(s) >= 3;
+    for (int i = 0; i < p->Runs; ++i) {
+      const int row = SpreadRow(f, i);
+      sqlite3_bind_int(s, 1, f.Exhibitor(row));
+      sqlite3_bind_int(s, 2, f.Position(row));
+      if (value) sqlite3_bind_int(s, 3, i);
+      if (p->Result) {
+        found += sqlite3_step(s) == SQLITE_ROW ? 1 : 0;
+      } else {
+        sqlite3_step(s);
+        found += sqlite3_changes(f.lite);
+      }
+      sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    if (p->Transaction) Lite(f.lite, "COMMIT");
+    return found;
+  });
+}
+
+// One changing statement (the same text in both) on SCRATCH prepared as `start` says.
+void KorbisChange(benchmark::State& state, const char* sql, FixtureOf fixture, Start start) {
+  Fixture& f = fixture();
+  Measured(state, f, start, [&] {
+    TKRBQuery q;
+    q.SetDatabaseName(f.Alias);
+    q.SQL().Add(sql);
+    q.ExecSQL();
+    return static_cast<std::int64_t>(q.RowsAffected());
+  });
+}
+
+void SQLiteChange(benchmark::State& state, const char* sql, FixtureOf fixture, Start start) {
+  Fixture& f = fixture();
+  Measured(state, f, start, [&] {
+    Lite(f.lite, sql);
+    return static_cast<std::int64_t>(sqlite3_changes(f.lite));
+  });
+}
+
+const char* const kInsertOne = "insert into SCRATCH values (1, 1, 1, 93, 'R1')";
+const char* const kInsertSelect = "insert into SCRATCH select * from AUSPOS";
+const char* const kUpdateMany = "update SCRATCH set PUNKTE = PUNKTE + 1 where PUNKTE > 93";
+const char* const kDeleteMany = "delete from SCRATCH where PUNKTE = 93";
+
+#define SQL_LINE_OF(name, line, fixture, live)                                                          \
+  BENCHMARK_CAPTURE(Korbis, name, &line, &fixture, live)->Unit(benchmark::kMillisecond)->MinTime(0.2); \
+  BENCHMARK_CAPTURE(SQLite, name, &line, &fixture, live)->Unit(benchmark::kMillisecond)->MinTime(0.2)
+#define SQL_LINE(name, line) SQL_LINE_OF(name, line, Data, false)
+#define PREPARED_LINE(name, p, fixture, start)                                                    \
+  BENCHMARK_CAPTURE(KorbisPrepared, name, &p, &fixture, start)->Unit(benchmark::kMillisecond)->Iterations(3); \
+  BENCHMARK_CAPTURE(SQLitePrepared, name, &p, &fixture, start)->Unit(benchmark::kMillisecond)->Iterations(3)
+#define CHANGE_LINE(name, sql, fixture, start)                                                    \
+  BENCHMARK_CAPTURE(KorbisChange, name, sql, &fixture, start)->Unit(benchmark::kMillisecond)->Iterations(5); \
+  BENCHMARK_CAPTURE(SQLiteChange, name, sql, &fixture, start)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 BENCHMARK(Korbis_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SQLite_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -239,6 +497,42 @@ SQL_LINE(Union, kUnion);
 SQL_LINE(Except, kExcept);
 SQL_LINE(Intersect, kIntersect);
 SQL_LINE(InSubQuery, kInSubQuery);
+
+// Show size, further lines.
+PREPARED_LINE(PointLookupPos, kPointLookupPos, Data, Start::None);
+SQL_LINE(GroupByIndexed, kGroupByIndexed);
+SQL_LINE(Join3, kJoin3);
+SQL_LINE(CountDistinct, kCountDistinct);
+SQL_LINE(KeyRange, kKeyRange);
+SQL_LINE_OF(KeyRangeLive, kKeyRange, Data, true);
+CHANGE_LINE(InsertOne, kInsertOne, Data, Start::Empty);
+PREPARED_LINE(InsertPrepared, kInsertPrepared, Data, Start::Empty);
+CHANGE_LINE(InsertSelect, kInsertSelect, Data, Start::Empty);
+PREPARED_LINE(UpdateOne, kUpdateOne, Data, Start::Copy);
+CHANGE_LINE(UpdateMany, kUpdateMany, Data, Start::Copy);
+PREPARED_LINE(DeleteOne, kDeleteOne, Data, Start::Copy);
+CHANGE_LINE(DeleteMany, kDeleteMany, Data, Start::Copy);
+
+// The database files.
+PREPARED_LINE(Disk_PointLookupPos, kPointLookupPos, Disk, Start::None);
+SQL_LINE_OF(Disk_KeyRange, kKeyRange, Disk, false);
+PREPARED_LINE(Disk_InsertPrepared, kInsertPrepared, Disk, Start::Empty);
+
+// 200,000 rows.
+PREPARED_LINE(Big_PointLookupPos, kPointLookupPos, Big, Start::None);
+SQL_LINE_OF(Big_OrderByNonIndexed, kOrderByNonIndexed, Big, false);
+SQL_LINE_OF(Big_Top10, kTop10, Big, false);
+SQL_LINE_OF(Big_LeftJoin, kLeftJoin, Big, false);
+SQL_LINE_OF(Big_Join3, kJoin3, Big, false);
+SQL_LINE_OF(Big_GroupBy, kGroupBy, Big, false);
+SQL_LINE_OF(Big_GroupByIndexed, kGroupByIndexed, Big, false);
+SQL_LINE_OF(Big_Distinct, kDistinct, Big, false);
+SQL_LINE_OF(Big_CountDistinct, kCountDistinct, Big, false);
+SQL_LINE_OF(Big_KeyRange, kKeyRange, Big, false);
+SQL_LINE_OF(Big_KeyRangeLive, kKeyRange, Big, true);
+CHANGE_LINE(Big_InsertSelect, kInsertSelect, Big, Start::Empty);
+CHANGE_LINE(Big_UpdateMany, kUpdateMany, Big, Start::Copy);
+CHANGE_LINE(Big_DeleteMany, kDeleteMany, Big, Start::Copy);
 
 }  // namespace
 

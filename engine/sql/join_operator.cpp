@@ -52,7 +52,10 @@ TKRBAOJoin::TKRBAOJoin(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> le
     const auto right_n = static_cast<std::int32_t>(RightJoinFields.size());
     if (left_n != right_n)
       RaiseEngineError("Error - different lists length. L1 = %d, L2 = %d", {left_n, right_n}, 10332);
-    if (left_n == 0) RaiseEngineError("Empty field list, item count = %d", {left_n}, 10333);
+    // An outer join whose ON has no equality of the two sides is a nested loop (its residual
+    // condition decides the matches); every other join needs a key pair.
+    if (left_n == 0 && (natural || !IsOuter()))
+      RaiseEngineError("Empty field list, item count = %d", {left_n}, 10333);
     for (std::size_t i = 0; i < LeftJoinFields.size(); ++i) {
       const TKRBFieldLink& a = FieldLinks[static_cast<std::size_t>(LeftJoinFields[i])];
       const TKRBFieldLink& b = FieldLinks[static_cast<std::size_t>(RightJoinFields[i])];
@@ -158,8 +161,9 @@ bool TKRBAOJoin::LookupInner() {
     if (key_values_[i]->IsNull()) return false;  // NULL keys never match
     values.push_back(key_values_[i].get());
   }
-  inner_->SetKeyLookup(RecordFields(left_drives_ ? *Right : *Left, left_drives_ ? RightJoinFields : LeftJoinFields),
-                       values);
+  if (!driving.empty())
+    inner_->SetKeyLookup(RecordFields(left_drives_ ? *Right : *Left, left_drives_ ? RightJoinFields : LeftJoinFields),
+                         values);
   lookup_active_ = true;
   inner_->First();
   SkipToMatch();

@@ -1,6 +1,8 @@
 // Joins two inputs of a SELECT. A cross join is a nested loop; every other join is an
 // equi-join over join fields: one input drives, and for each of its rows the other input is
-// looked up by the driving row's key values (an index lookup, never a scan per row). Outer
+// looked up by the driving row's key values (an index lookup, never a scan per row). An outer
+// join without an equality of its two sides has no key: for each driving row the whole other
+// input is read (a nested loop, the only plan for such a join). Outer
 // joins add the rows without a match extended with NULLs; a full join remembers the matched
 // inner rows in a hash set and adds the unmatched ones in a second pass.
 //
@@ -24,7 +26,8 @@ class TKRBAOJoin : public TKRBAO {
   enum Kinds : std::uint8_t { kCross = 0, kInner = 1, kLeft = 2, kRight = 3, kFull = 4 };
 
   // `first` and `second` hold the join pairs in order (pair i is first item i with second item
-  // i, each in either input); null for a cross or natural join. Errors 10330 to 10334.
+  // i, each in either input); null for a cross or natural join; none for an outer join without
+  // an equality. Errors 10330 to 10334.
   TKRBAOJoin(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
              std::uint8_t join_kind, bool natural, const TKRBFields* first, const TKRBFields* second);
 

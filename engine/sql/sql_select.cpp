@@ -469,8 +469,6 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::JoinOperators(std::unique_ptr<TKRBAO> lef
                                                      TKRBFields& second, std::shared_ptr<TKRBAOExpression> residual) {
   // An inner join over no key pair is a cross join whose ON condition filters the pairs.
   if (kind == TKRBTableReference::kInner && !natural && first.Count() == 0) kind = TKRBTableReference::kCross;
-  if (kind >= TKRBTableReference::kLeft && !natural && first.Count() == 0)
-    RaiseEngineError("Outer join without an equality of the two sides' fields is not supported", {}, 10333);
   auto join = std::make_unique<TKRBAOJoin>(Query->DataSets(), std::move(left), std::move(right), kind, natural,
                                            &first, &second);
   if (residual != nullptr) {

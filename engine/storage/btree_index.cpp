@@ -515,8 +515,15 @@ std::int64_t TKRBBTreeIndex::CountKeysInRange(std::int32_t session_id, const TKR
   return static_cast<std::int64_t>(estimate);
 }
 
+bool TKRBBTreeIndex::KeyHasNull(const std::uint8_t* record_buffer) const {
+  for (const TKRBBTreeKeyRef::Column& c : key_ref_.Columns)
+    if (GetBufferBit(c.FieldNo, record_buffer)) return true;
+  return false;
+}
+
 bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) {
   if (RootPage() == -1 || !index_def_ || !(index_def_->Unique || index_def_->Primary)) return true;
+  if (!index_def_->Primary && KeyHasNull(record_buffer)) return true;
   TKRBKeyBuffer key(key_ref_);
   key_ref_.BuildKey(record_buffer, key.get());
   TKRBKeyPath path;

@@ -115,6 +115,9 @@ class TKRBIndex {
   virtual std::int32_t GetSearchDirection(const TKRBScanSearchCondition& condition) = 0;
   virtual std::int64_t CountKeysInRange(std::int32_t session_id, const TKRBScanSearchCondition* condition1,
                                         const TKRBScanSearchCondition* condition2, std::int64_t record_count) = 0;
+  // Whether a column of the key `record_buffer` holds is NULL: such a key never collides in a
+  // unique index (NULL equals no value, not even NULL); a primary key refuses NULL before.
+  virtual bool KeyHasNull(const std::uint8_t* record_buffer) const = 0;
   virtual bool IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) = 0;
   virtual bool IsUniqueKept(std::int32_t session_id, const std::uint8_t* buffer1, const std::uint8_t* buffer2) = 0;
   virtual void InsertKey(const TKRBIndexCursor& cursor) = 0;

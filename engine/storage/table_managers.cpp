@@ -270,7 +270,8 @@ void TKRBBaseIndexManager::RefuseDuplicates(std::int32_t session_id, TKRBIndex& 
     index.GetRecord(session_id, nav);
     if (nav.Result != grrRead) return;
     nav.Bof = nav.Eof = false;
-    if (!first && index.CompareKeys(previous, current, def.GetColumnCount()) == 0) {
+    if (!first && (def.Primary || !index.KeyHasNull(current)) &&
+        index.CompareKeys(previous, current, def.GetColumnCount()) == 0) {
       if (def.Primary) RaiseEngineError("Primary Key constraint '%s' violated. Duplicate found.", {def.Name()}, 30319);
       RaiseEngineError("Constraint unique '%s' violated. Duplicate found.", {def.Name()}, 30320);
     }

@@ -108,7 +108,8 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   // Applies `change` to every index in order; when one fails, `take_back` undoes it on the
   // indexes already changed, and the failure goes on to the caller.
   void ChangeKeys(const std::function<void(TKRBIndex&)>& change, const std::function<void(TKRBIndex&)>& take_back);
-  // A unique or primary index built over rows with equal keys is refused (30320, 30319).
+  // A unique or primary index built over rows with equal keys is refused (30320, 30319); keys
+  // with a NULL column are not equal in a unique index.
   void RefuseDuplicates(std::int32_t session_id, TKRBIndex& index, const TKRBIndexDef& def);
   std::vector<std::unique_ptr<TKRBIndex>> open_;
   TKRBPageRefreshTest refresh_test_;
