@@ -67,10 +67,12 @@ TKRBTemporaryRecordManager::~TKRBTemporaryRecordManager() {
 void TKRBTemporaryRecordManager::EmptyTable(std::int32_t) {
   RecordCount = 0;
   BufferedCount = 0;
-  ForEachMemBlock(MemCapacity, [](std::uint8_t* block, std::int64_t bytes) {
+  // The rows are wiped before their memory goes back; the room beyond them was never written
+  // (and wiping it would only bring its pages in).
+  ForEachMemBlock(MemCount, [](std::uint8_t* block, std::int64_t bytes) {
     std::memset(block, 0, static_cast<std::size_t>(bytes));
-    MemoryManager().FreeAndNil(block);
   });
+  for (std::uint8_t*& block : mem_blocks_) MemoryManager().FreeAndNil(block);
   mem_blocks_.clear();
   MemCount = MemCapacity = 0;
   spill_.reset();
