@@ -30,6 +30,22 @@
 // Korbis's grows 3.3-3.5x read-only and 3.1-5.7x live from 30,000 to 200,000 rows in the table:
 // a range on the first column of the two-column key reads like a full scan). Watched: the left
 // join (ratio 5.8 -> 8.0-9.6) and the 3-table join (18 -> 16-28).
+//
+// Measured at show size before -> after the memory sort, the engine cursor and the hashed
+// duplicate detector (RelWithDebInfo; a shared machine at load 15-17, so each figure is the range
+// of three runs of median CPU time Korbis / SQLite, the program before these changes beside it):
+//   point lookup 10,000x   26-32 -> 18-24 (each run still parses the text, opens an engine
+//                          cursor and builds the filter's record set in the storage layer)
+//   ORDER BY non-indexed   5.9-6.7 -> 1.8-2.1 (sorted in memory, written without a sort index)
+//   ORDER BY with TOP 10   12-16 -> 1.0-1.7 (only the rows that can still be among the first 10)
+//   left join              4.6-7.1 -> 11-13 (the result table's record block grows by copying
+//                          onto fresh pages; the old program's 14 ms came after its TOP 10 line
+//                          had left the allocator holding large blocks; alone, old and new both
+//                          take about 30 ms here)
+//   GROUP BY COUNT/SUM/MAX 3.1-4.5 -> 2.0-2.3;  DISTINCT 0.9-1.2 -> 0.9-1.0
+//   COUNT(*) 5.2-6.4 -> 3.1-4.1 (microseconds: the result table);  with WHERE 1.3-2.7 -> 0.8-1.3
+//   UNION 1.9-2.2 -> 1.5-2.7;  EXCEPT 2.1-2.2 -> 1.7-2.1;  INTERSECT 1.3-1.4 -> 0.6-1.0
+//   x IN (SELECT ...)      1.8-2.2 -> 1.9-2.3 (the filter's evaluation in the storage layer)
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

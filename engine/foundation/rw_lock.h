@@ -24,21 +24,23 @@ class CAPABILITY("read/write sync") TKRBReadWriteThreadSync {
   // Undoes one BeginRead or BeginWrite of the calling thread.
   virtual void EndReadWrite() RELEASE_GENERIC() = 0;
 
+  // Keeps the owner's type as it is now (in a base class constructor: that base); its name is
+  // made only when asked, since every table, record manager and stream sets an owner.
   template <typename T>
   void SetOwner(const T* owner) {
     owner_ = owner;
-    owner_class_name_ = owner ? ClassNameOf(typeid(*owner)) : "NULL Pointer";
+    owner_type_ = owner ? &typeid(*owner) : nullptr;
   }
   void SetOwner(std::nullptr_t) {
     owner_ = nullptr;
-    owner_class_name_ = "NULL Pointer";
+    owner_type_ = nullptr;
   }
   const void* Owner() const { return owner_; }
-  const std::string& OwnerClassName() const { return owner_class_name_; }
+  std::string OwnerClassName() const { return owner_type_ ? ClassNameOf(*owner_type_) : "NULL Pointer"; }
 
  private:
   const void* owner_ = nullptr;
-  std::string owner_class_name_;
+  const std::type_info* owner_type_ = nullptr;
 };
 
 // A re-entrant reader/writer lock that counts per thread how deeply it holds the lock.

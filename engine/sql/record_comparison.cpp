@@ -49,30 +49,35 @@ TKRBRecordComparison::TKRBRecordComparison(std::int32_t field_count, std::int64_
   const std::int64_t expected = std::min<std::int64_t>(std::max<std::int64_t>(expected_rows, 0), 1 << 16);
   while (slots * 3 < static_cast<std::size_t>(expected) * 4) slots *= 2;
   arena_.swap(Spare().Arena);
-  slots_.swap(Spare().Slots);
   arena_.clear();
+  // The spare table's memory waits for the first growth that fits in it.
+  spare_slots_.swap(Spare().Slots);
   slots_.assign(slots, Slot{});
 }
 
 TKRBRecordComparison::~TKRBRecordComparison() {
   SpareBuffers& spare = Spare();
-  const std::size_t bytes = arena_.capacity() + slots_.capacity() * sizeof(Slot);
+  std::vector<Slot>& larger = slots_.capacity() >= spare_slots_.capacity() ? slots_ : spare_slots_;
+  const std::size_t bytes = arena_.capacity() + larger.capacity() * sizeof(Slot);
   if (bytes > SpareBuffers::kMostSpared || spare.Arena.capacity() + spare.Slots.capacity() > 0) return;
   arena_.swap(spare.Arena);
-  slots_.swap(spare.Slots);
+  larger.swap(spare.Slots);
 }
 
 void TKRBRecordComparison::Grow() {
-  std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.assign(old.size() * 2, Slot{});
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
+  std::vector<Slot> bigger;
+  if (spare_slots_.capacity() >= slots_.size() * 2) bigger.swap(spare_slots_);
+  bigger.assign(slots_.size() * 2, Slot{});
+  const std::size_t mask = bigger.size() - 1;
+  for (const Slot& slot : slots_) {
     if (!slot.Used) continue;
     std::size_t pos = static_cast<std::size_t>(slot.Hash) & mask;
-    while (slots_[pos].Used) pos = (pos + 1) & mask;
-    slots_[pos] = slot;
+    while (bigger[pos].Used) pos = (pos + 1) & mask;
+    bigger[pos] = slot;
   }
+  slots_.swap(bigger);
+  // The smaller table's memory is kept for a later growth only when there is none larger.
+  if (bigger.capacity() > spare_slots_.capacity()) spare_slots_.swap(bigger);
 }
 
 std::size_t TKRBRecordComparison::FindSlot(std::uint64_t hash) const {

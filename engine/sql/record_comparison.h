@@ -59,6 +59,8 @@ class TKRBRecordComparison {
   std::string row_;
   std::vector<char> arena_;
   std::vector<Slot> slots_;
+  // Memory for a larger table: the previous detector's, or the table before the last growth.
+  std::vector<Slot> spare_slots_;
   std::size_t count_ = 0;
 };
 

@@ -226,12 +226,13 @@ int32_t TKRBLocalCursor::ReadTableMetadata() {
   KeyBufferSize = RecordDataSize + 6;
   DataSetRecordSize = RecordDataSize + 6;
   CopyConstraintDefs(table.ConstraintDefs(), ConstraintDefs);
+  metadata_fresh_ = true;
   return 0;
 }
 
 void TKRBLocalCursor::AfterOpen(TKRBTableData* table) {
   table_ = table;
-  ReadTableMetadata();
+  if (!metadata_fresh_) ReadTableMetadata();
   bitmap_ = std::make_unique<TKRBRecordBitmap>(table);
   RecordBitmap = bitmap_.get();
   has_blob_list_ = true;
@@ -243,6 +244,7 @@ void TKRBLocalCursor::AfterOpen(TKRBTableData* table) {
 // then.
 void TKRBLocalCursor::JoinTable(TKRBTableData* table) {
   table_ = table;
+  metadata_fresh_ = false;
   try {
     table->OpenCursor(*this);
   } catch (...) {

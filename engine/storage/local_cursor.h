@@ -263,6 +263,8 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   void* saved_buffer_ = nullptr;
   std::vector<std::unique_ptr<TKRBLocalBLOBStream>> blobs_;
   bool has_blob_list_ = false;
+  // ReadTableMetadata ran since JoinTable began (the table's OpenCursor reads it under its lock).
+  bool metadata_fresh_ = false;
   void* own_buffer_ = nullptr;  // the current buffer the cursor allocated itself
   void* own_old_buffer_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -66,12 +67,40 @@ TKRBTemporaryRecordManager::~TKRBTemporaryRecordManager() {
 void TKRBTemporaryRecordManager::EmptyTable(std::int32_t) {
   RecordCount = 0;
   BufferedCount = 0;
-  if (mem_block_) {
-    std::memset(mem_block_, 0, static_cast<std::size_t>(MemCapacity) * static_cast<std::size_t>(RecordSize));
-    MemoryManager().FreeAndNil(mem_block_);
-  }
+  // The rows are wiped before their memory goes back; the room beyond them was never written
+  // (and wiping it would only bring its pages in).
+  ForEachMemBlock(MemCount, [](std::uint8_t* block, std::int64_t bytes) {
+    std::memset(block, 0, static_cast<std::size_t>(bytes));
+  });
+  for (std::uint8_t*& block : mem_blocks_) MemoryManager().FreeAndNil(block);
+  mem_blocks_.clear();
   MemCount = MemCapacity = 0;
   spill_.reset();
+}
+
+template <typename F>
+void TKRBTemporaryRecordManager::ForEachMemBlock(std::int64_t count, F f) const {
+  std::int64_t start = 0;
+  for (std::size_t k = 0; k < mem_blocks_.size() && start < count; ++k) {
+    const std::int64_t end = std::min<std::int64_t>(k == 0 ? MemAllocStep : 2 * start, MemCapacity);
+    f(mem_blocks_[k], (std::min(end, count) - start) * RecordSize);
+    start = end;
+  }
+}
+
+void TKRBTemporaryRecordManager::AddMemBlock() {
+  // Block k starts at MemCapacity and ends where the capacity doubles (block 0: one step).
+  const std::int64_t end =
+      std::min<std::int64_t>(mem_blocks_.empty() ? MemAllocStep : 2 * std::int64_t{MemCapacity}, MaxMemoryRecords);
+  mem_blocks_.reserve(mem_blocks_.size() + 1);
+  mem_blocks_.push_back(GetMemAs<std::uint8_t>((end - MemCapacity) * RecordSize));
+  MemCapacity = static_cast<std::int32_t>(end);
+}
+
+std::uint8_t* TKRBTemporaryRecordManager::MemRecord(std::int64_t r) const {
+  const int k = std::bit_width(static_cast<std::uint64_t>(r / MemAllocStep));
+  const std::int64_t start = k == 0 ? 0 : std::int64_t{MemAllocStep} << (k - 1);
+  return mem_blocks_[static_cast<std::size_t>(k)] + (r - start) * RecordSize;
 }
 
 void TKRBTemporaryRecordManager::FlushBuffer() {
@@ -93,27 +122,9 @@ bool TKRBTemporaryRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRe
   try {
     const std::int64_t r = RecordCount;
     if (r >= (std::int64_t{1} << 48) - 1) return false;
-    if (MemCount < MemCapacity) {
-      std::memcpy(mem_block_ + static_cast<std::int64_t>(MemCount) * RecordSize, buffer,
-                  static_cast<std::size_t>(RecordSize));
-      ++MemCount;
-    } else if (MemCapacity < MaxMemoryRecords) {
-      // The block grows by at least MemAllocStep records and at least doubles, so
-      // that filling a large result table copies each row a bounded number of times.
-      const std::int64_t step = std::max<std::int64_t>(MemAllocStep, MemCapacity);
-      const std::int32_t capacity =
-          static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{MemCapacity} + step, MaxMemoryRecords));
-      const std::int64_t bytes = static_cast<std::int64_t>(capacity) * RecordSize;
-      if (mem_block_ == nullptr) {
-        mem_block_ = GetMemAs<std::uint8_t>(bytes);
-      } else {
-        void* p = mem_block_;
-        MemoryManager().ReallocMem(p, bytes);
-        mem_block_ = static_cast<std::uint8_t*>(p);
-      }
-      MemCapacity = capacity;
-      std::memcpy(mem_block_ + static_cast<std::int64_t>(MemCount) * RecordSize, buffer,
-                  static_cast<std::size_t>(RecordSize));
+    if (MemCount < MaxMemoryRecords) {
+      if (MemCount == MemCapacity) AddMemBlock();
+      std::memcpy(MemRecord(MemCount), buffer, static_cast<std::size_t>(RecordSize));
       ++MemCount;
     } else {
       if (!spill_) spill_ = std::make_unique<TKRBTempFileStream>();
@@ -132,7 +143,7 @@ bool TKRBTemporaryRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRe
 
 void TKRBTemporaryRecordManager::ReadRecordAt(std::int64_t r, std::uint8_t* buffer) {
   if (r < MaxMemoryRecords) {
-    std::memcpy(buffer, mem_block_ + r * RecordSize, static_cast<std::size_t>(RecordSize));
+    std::memcpy(buffer, MemRecord(r), static_cast<std::size_t>(RecordSize));
     return;
   }
   FlushBuffer();
@@ -214,8 +225,9 @@ void TKRBTemporaryRecordManager::SaveToStream(TKRBStream& stream) {
   WriteStreamValue<std::int32_t>(stream, MemCapacity, 11211);
   WriteStreamValue<std::int32_t>(stream, MaxMemoryRecords, 11212);
   WriteStreamValue<std::int32_t>(stream, MemAllocStep, 11213);
-  if (MemCapacity > 0)
-    WriteStreamBuffer(mem_block_, static_cast<std::int64_t>(MemCount) * RecordSize, stream, 11214);
+  ForEachMemBlock(MemCount, [&](const std::uint8_t* block, std::int64_t bytes) {
+    WriteStreamBuffer(block, bytes, stream, 11214);
+  });
   const std::int64_t spill_size = RecordCount > MaxMemoryRecords && spill_ ? spill_->Size() : 0;
   WriteStreamValue<std::int64_t>(stream, spill_size, 11226);
   if (spill_size > 0) {
@@ -247,11 +259,11 @@ void TKRBTemporaryRecordManager::LoadFromStream(TKRBStream& stream) {
       mem_count != std::min<std::int64_t>(count, max_memory))
     RaiseEngineError("Invalid record count = %d. Limit is %d", {count, max_memory}, 11225);
   CheckStreamRemaining(stream, static_cast<std::int64_t>(mem_count) * RecordSize, 11225);
-  // The memory block grows by one step at a time, so a sound store has less than a step of
-  // room beyond its records; neither the room nor a step may exceed the memory the engine
-  // may use.
+  // The memory capacity doubles as it grows, from one step, so a sound store has no more room
+  // beyond its records than a step or its record count; neither the capacity nor a step may
+  // exceed the memory the engine may use.
   const std::int64_t ceiling = MemoryManager().GetMemoryCeiling();
-  if (step < 1 || mem_capacity - std::int64_t{mem_count} > step ||
+  if (step < 1 || mem_capacity - std::int64_t{mem_count} > std::max(step, mem_count) ||
       static_cast<std::int64_t>(mem_capacity) * RecordSize > ceiling ||
       static_cast<std::int64_t>(step) * RecordSize > ceiling)
     RaiseEngineError("Invalid record count = %d. Limit is %d", {mem_capacity, max_memory}, 11225);
@@ -263,11 +275,10 @@ void TKRBTemporaryRecordManager::LoadFromStream(TKRBStream& stream) {
   }
   MaxMemoryRecords = max_memory;
   MemAllocStep = step;
-  if (mem_capacity > 0) {
-    mem_block_ = GetMemAs<std::uint8_t>(static_cast<std::int64_t>(mem_capacity) * RecordSize);
-    MemCapacity = mem_capacity;
-    ReadStreamBuffer(mem_block_, static_cast<std::int64_t>(mem_count) * RecordSize, stream, 11225);
-  }
+  while (MemCapacity < mem_capacity) AddMemBlock();
+  ForEachMemBlock(mem_count, [&](std::uint8_t* block, std::int64_t bytes) {
+    ReadStreamBuffer(block, bytes, stream, 11225);
+  });
   MemCount = mem_count;
   const auto spill_size = ReadStreamValue<std::int64_t>(stream, 11227);
   if (spill_size != (count - mem_count) * RecordSize)

@@ -1,6 +1,9 @@
 // The temporary database "TEMP": the engine's scratch tables (query results, sort copies).
-// Rows are append-only and numbered 0, 1, 2, ... in insertion order: they fill a memory block
-// up to MaxMemoryRecords, further rows go through a write buffer into a spill file. BLOB
+// Rows are append-only and numbered 0, 1, 2, ... in insertion order: they fill memory up to
+// MaxMemoryRecords, further rows go through a write buffer into a spill file. The memory rows
+// lie in blocks that are never moved: block 0 holds MemAllocStep rows, block k >= 1 the next
+// MemAllocStep * 2^(k-1) (the last one only up to MaxMemoryRecords), so the capacity doubles
+// as the table grows without a row being copied. BLOB
 // values of all rows are appended to one temporary stream of the table; index pages live in a
 // temporary page manager. A table belongs to the cursor that made it and goes away with its
 // last cursor.
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/temp_stream.h"
 #include "engine/storage/database_data.h"
@@ -66,7 +70,14 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
 
  private:
   void FlushBuffer();
-  std::uint8_t* mem_block_ = nullptr;
+  // Adds the next memory block (MemCapacity < MaxMemoryRecords).
+  void AddMemBlock();
+  // The memory row r (r < MemCapacity).
+  std::uint8_t* MemRecord(std::int64_t r) const;
+  // Calls f(block, rows) for the blocks holding the first `count` memory rows, in order.
+  template <typename F>
+  void ForEachMemBlock(std::int64_t count, F f) const;
+  std::vector<std::uint8_t*> mem_blocks_;
   std::uint8_t* spill_buffer_ = nullptr;
   std::unique_ptr<TKRBTempFileStream> spill_;
 };

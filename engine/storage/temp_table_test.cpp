@@ -2,6 +2,8 @@
 // any order and through an index, with BLOB values; save and load; the table's life.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,39 @@ TEST_F(TempTableTest, EmptiedTableTakesBlobsAgainAndTheLastCursorRemovesIt) {
   const auto rows = Walk(*cursor, "");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3].substr(rows[3].rfind('/') + 1), "blob-3###");
+}
+
+// The record manager's memory rows lie in blocks of 3, 3, 6 and 8 rows (one step of 3, doubling,
+// up to a limit of 20 rows); the rest spills. Every row reads back in place, and a saved store
+// loads back into the same blocks, also when its room beyond the rows is more than a step.
+TEST(TempRecordManager, RowsInGrowingBlocksReadBackAndLoadBack) {
+  constexpr std::int32_t kSize = 8;
+  for (const std::int64_t count : {2, 7, 20, 31}) {
+    TKRBTemporaryRecordManager records(kSize, 2, 3, 20 * kSize);
+    std::uint8_t row[kSize];
+    for (std::int64_t r = 0; r < count; ++r) {
+      std::memset(row, static_cast<int>(r + 1), kSize);
+      TKRBRecordID id;
+      ASSERT_TRUE(records.InsertRecord(row, id, 0));
+      EXPECT_EQ(TKRBTemporaryRecordManager::RecordNumber(id), r);
+    }
+    EXPECT_EQ(records.MemCount, std::min<std::int64_t>(count, 20));
+    EXPECT_EQ(records.MemCapacity, count <= 3 ? 3 : count <= 6 ? 6 : count <= 12 ? 12 : 20) << count;
+    TKRBMemoryStream stream;
+    records.SaveToStream(stream);
+    stream.SetPosition(0);
+    TKRBTemporaryRecordManager loaded(kSize, 2, 1000, 0);
+    loaded.LoadFromStream(stream);
+    EXPECT_EQ(loaded.MemCapacity, records.MemCapacity);
+    for (auto* m : {&records, &loaded}) {
+      ASSERT_EQ(m->GetRecordCount(), count);
+      for (std::int64_t r = 0; r < count; ++r) {
+        m->ReadRecordAt(r, row);
+        EXPECT_EQ(row[0], r + 1) << count << " " << r;
+        EXPECT_EQ(row[kSize - 1], r + 1) << count << " " << r;
+      }
+    }
+  }
 }
 
 TEST(TempDatabase, TablesGetUniqueNames) {
