@@ -220,6 +220,41 @@ TEST_F(SQLStatements, RowsAffectedAndPreparedParameters) {
               ::testing::ElementsAre("11\tfirst", "3\tzwei"));
 }
 
+// A prepared INSERT, UPDATE or DELETE run again takes each run's values, also when a value turns
+// null, changes its type, or when the text holds several statements.
+TEST_F(SQLStatements, PreparedStatementsTakeEachRunsValues) {
+  ComponentTarget target(false);
+  target.Execute("create table P (K integer, N varchar(10), D float)");
+  TKRBQuery insert;
+  insert.SetDatabaseName(target.Database().Alias());
+  insert.SQL().SetText("insert into P values (:k, :n, :d)");
+  insert.Prepare();
+  struct Row {
+    db::Variant k, n;
+  };
+  const std::vector<Row> rows = {{1, "eins"}, {2, "zwei"}, {3, db::Variant()}, {4, "vier"}, {5, 55}, {"6", "sechs"}};
+  for (const Row& row : rows) {
+    insert.ParamByName("k").SetValue(row.k);
+    insert.ParamByName("n").SetValue(row.n);
+    insert.ParamByName("d").SetAsFloat(static_cast<double>(&row - rows.data() + 1) * 1.5);
+    insert.ExecSQL();
+    EXPECT_EQ(insert.RowsAffected(), 1);
+  }
+  TKRBQuery change;
+  change.SetDatabaseName(target.Database().Alias());
+  change.SQL().SetText("update P set N = :n where K = :k; delete from P where K = :k + 1");
+  change.Prepare();
+  for (const auto& [k, n] : std::vector<std::pair<int, db::Variant>>{{1, "x"}, {3, "y"}, {5, db::Variant()}}) {
+    change.ParamByName("k").SetAsInteger(k);
+    change.ParamByName("n").SetValue(n);
+    change.ExecSQL();
+    EXPECT_EQ(change.RowsAffected(), 2);
+  }
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N, D from P order by K", columns)),
+              ::testing::ElementsAre("1\tx\t1.5", "3\ty\t4.5", "5\tNULL\t7.5"));
+}
+
 // The record events of INSERT, UPDATE and DELETE name the query component as their Sender.
 TEST_F(SQLStatements, RecordEventsNameTheQueryComponent) {
   ComponentTarget target(false);

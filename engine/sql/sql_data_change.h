@@ -17,6 +17,7 @@
 
 namespace krb {
 
+class TKRBSQLParams;
 class TKRBSQLUnion;
 
 // A new expression with the query component's parameters and settings, for statement parsers;
@@ -57,6 +58,14 @@ class TKRBSQLDelete : public TKRBSQLCommand {
 
   std::unique_ptr<TKRBSQLExpression> Condition;
 };
+
+// A kept INSERT ... VALUES, UPDATE or DELETE can take the parameter values `now` in place of
+// `before` (the values it last ran with) without being parsed again: the parse cannot have
+// depended on them, as the same parameters by name keep their types and null states and no two
+// names share a hash. False for any other statement or change (the caller parses again).
+bool CanTakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& before, const TKRBSQLParams& now);
+// Puts the values into the statement's parameter constants; only after CanTakeNewParameterValues.
+void TakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& now);
 
 // Raises 30441 for a selection of UPDATE or DELETE that is not one base table read live.
 [[noreturn]] void RaiseSelectionNotLive(const std::string& statement, const TToken& at);
