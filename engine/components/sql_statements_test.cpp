@@ -255,6 +255,48 @@ TEST_F(SQLStatements, PreparedStatementsTakeEachRunsValues) {
               ::testing::ElementsAre("1\tx\t1.5", "3\ty\t4.5", "5\tNULL\t7.5"));
 }
 
+class SQLStatementsOnBoth : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    RegisterDiskDatabaseEngine();
+    RegisterSQLExpressions();
+    RegisterSQLStatementExecutor();
+  }
+};
+
+// A prepared statement run again keeps its table open between runs; SQL DDL on the table still
+// runs while the query stays prepared, and the next run sees the table as the DDL left it.
+TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
+  ComponentTarget target(GetParam());
+  target.Execute("create table Q (K integer, N varchar(10))");
+  TKRBQuery insert, update;
+  for (TKRBQuery* q : {&insert, &update}) q->SetDatabaseName(target.Database().Alias());
+  insert.SQL().SetText("insert into Q (K, N) values (:k, 'n')");
+  update.SQL().SetText("update Q set N = 'u' where K = :k");
+  insert.Prepare();
+  update.Prepare();
+  auto run = [](TKRBQuery& q, int k) {
+    q.ParamByName("k").SetAsInteger(k);
+    q.ExecSQL();
+    return q.RowsAffected();
+  };
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(run(insert, k), 1);
+  EXPECT_EQ(run(update, 2), 1);
+  EXPECT_EQ(run(update, 3), 1);
+  target.Execute("alter table Q add (X integer)");
+  target.Execute("create index Q_K on Q (K)");
+  EXPECT_EQ(run(insert, 4), 1);
+  EXPECT_EQ(run(update, 4), 1);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N, X from Q order by K", columns)),
+              ::testing::ElementsAre("1\tn\tNULL", "2\tu\tNULL", "3\tu\tNULL", "4\tu\tNULL"));
+  target.Execute("drop table Q");
+  EXPECT_ANY_THROW(run(insert, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
+
 // The record events of INSERT, UPDATE and DELETE name the query component as their Sender.
 TEST_F(SQLStatements, RecordEventsNameTheQueryComponent) {
   ComponentTarget target(false);

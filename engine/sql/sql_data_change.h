@@ -14,6 +14,7 @@
 
 #include "engine/sql/sql_command.h"
 #include "engine/sql/sql_expression.h"
+#include "engine/sql/sql_statement_executor.h"
 
 namespace krb {
 
@@ -36,6 +37,8 @@ class TKRBSQLInsert : public TKRBSQLCommand {
   std::vector<std::unique_ptr<TKRBSQLExpression>> Values;
   // INSERT ... SELECT: the source query (a query expression), run by the executor.
   std::unique_ptr<TKRBSQLUnion> SourceQuery;
+  // Last, so that it goes first: the executor's state may lend the expressions above.
+  std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
 
 class TKRBSQLUpdate : public TKRBSQLCommand {
@@ -48,6 +51,8 @@ class TKRBSQLUpdate : public TKRBSQLCommand {
   std::vector<std::unique_ptr<TKRBSQLExpression>> Values;
   // The WHERE condition; null without one.
   std::unique_ptr<TKRBSQLExpression> Condition;
+  // Last, so that it goes first: the executor's state may lend the expressions above.
+  std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
 
 class TKRBSQLDelete : public TKRBSQLCommand {
@@ -57,6 +62,8 @@ class TKRBSQLDelete : public TKRBSQLCommand {
   void Execute(bool top_level, bool& read_only, bool request_live) override;
 
   std::unique_ptr<TKRBSQLExpression> Condition;
+  // Last, so that it goes first: the executor's state may lend the condition.
+  std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
 
 // A kept INSERT ... VALUES, UPDATE or DELETE can take the parameter values `now` in place of
