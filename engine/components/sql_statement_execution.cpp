@@ -449,7 +449,8 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
       }
     } else {
       s.RowsAffected = t.RecordCount();
-      if (s.RowsAffected > 0) t.DeleteAllRecords();
+      // Nobody reads the table's rows after the statement: a run again starts with First.
+      if (s.RowsAffected > 0) t.DeleteAllRecords(false);
     }
     transaction.Commit();
   }
