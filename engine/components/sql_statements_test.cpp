@@ -294,6 +294,36 @@ TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
   EXPECT_ANY_THROW(run(insert, 5));
 }
 
+// The kept table follows a rolled-back transaction and a database closed and opened again.
+TEST_P(SQLStatementsOnBoth, PreparedInsertAfterRollbackAndReconnect) {
+  const bool disk = GetParam();
+  ComponentTarget target(disk);
+  target.Execute("create table R (K integer, primary key (K))");
+  TKRBQuery insert;
+  insert.SetDatabaseName(target.Database().Alias());
+  insert.SQL().SetText("insert into R values (:k)");
+  insert.Prepare();
+  auto run = [&](int k) {
+    insert.ParamByName("k").SetAsInteger(k);
+    insert.ExecSQL();
+  };
+  run(1);
+  run(2);
+  if (disk) {
+    target.Component().StartTransaction();
+    run(3);
+    run(4);
+    target.Component().Rollback();
+  }
+  run(5);
+  EXPECT_ANY_THROW(run(2));  // the key is taken; the statements are parsed again
+  target.Reopen();
+  run(6);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K from R order by K", columns)),
+              ::testing::ElementsAre("1", "2", "5", "6"));
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 
