@@ -44,6 +44,13 @@ int ExecSQL(ComponentTarget& target, const std::string& sql,
   return q.RowsAffected();
 }
 
+// Prepares `q` with `sql` on the target's database.
+void PrepareOn(ComponentTarget& target, TKRBQuery& q, const std::string& sql) {
+  q.SetDatabaseName(target.Database().Alias());
+  q.SQL().SetText(sql);
+  q.Prepare();
+}
+
 // A folder of the source tree, found from the components' test data folder.
 std::string SourceFolder(const std::string& relative) {
   const char* data = std::getenv("KW_TEST_DATA");  // engine/components/testdata
@@ -204,9 +211,7 @@ TEST_F(SQLStatements, RowsAffectedAndPreparedParameters) {
   EXPECT_EQ(ExecSQL(target, "update T set K = K + 10 where K < 3; delete from T where K = 12"), 3);
 
   TKRBQuery prepared;
-  prepared.SetDatabaseName(target.Database().Alias());
-  prepared.SQL().SetText("update T set N = :n where K = :k");
-  prepared.Prepare();
+  PrepareOn(target, prepared, "update T set N = :n where K = :k");
   prepared.ParamByName("n").SetAsString("first");
   prepared.ParamByName("k").SetAsInteger(11);
   prepared.ExecSQL();
@@ -226,9 +231,7 @@ TEST_F(SQLStatements, PreparedStatementsTakeEachRunsValues) {
   ComponentTarget target(false);
   target.Execute("create table P (K integer, N varchar(10), D float)");
   TKRBQuery insert;
-  insert.SetDatabaseName(target.Database().Alias());
-  insert.SQL().SetText("insert into P values (:k, :n, :d)");
-  insert.Prepare();
+  PrepareOn(target, insert, "insert into P values (:k, :n, :d)");
   struct Row {
     db::Variant k, n;
   };
@@ -241,9 +244,7 @@ TEST_F(SQLStatements, PreparedStatementsTakeEachRunsValues) {
     EXPECT_EQ(insert.RowsAffected(), 1);
   }
   TKRBQuery change;
-  change.SetDatabaseName(target.Database().Alias());
-  change.SQL().SetText("update P set N = :n where K = :k; delete from P where K = :k + 1");
-  change.Prepare();
+  PrepareOn(target, change, "update P set N = :n where K = :k; delete from P where K = :k + 1");
   for (const auto& [k, n] : std::vector<std::pair<int, db::Variant>>{{1, "x"}, {3, "y"}, {5, db::Variant()}}) {
     change.ParamByName("k").SetAsInteger(k);
     change.ParamByName("n").SetValue(n);
@@ -255,14 +256,7 @@ TEST_F(SQLStatements, PreparedStatementsTakeEachRunsValues) {
               ::testing::ElementsAre("1\tx\t1.5", "3\ty\t4.5", "5\tNULL\t7.5"));
 }
 
-class SQLStatementsOnBoth : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    RegisterDiskDatabaseEngine();
-    RegisterSQLExpressions();
-    RegisterSQLStatementExecutor();
-  }
-};
+class SQLStatementsOnBoth : public SQLStatements, public ::testing::WithParamInterface<bool> {};
 
 // A prepared statement run again keeps its table open between runs; SQL DDL on the table still
 // runs while the query stays prepared, and the next run sees the table as the DDL left it.
@@ -270,11 +264,8 @@ TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
   ComponentTarget target(GetParam());
   target.Execute("create table Q (K integer, N varchar(10))");
   TKRBQuery insert, update;
-  for (TKRBQuery* q : {&insert, &update}) q->SetDatabaseName(target.Database().Alias());
-  insert.SQL().SetText("insert into Q (K, N) values (:k, 'n')");
-  update.SQL().SetText("update Q set N = 'u' where K = :k");
-  insert.Prepare();
-  update.Prepare();
+  PrepareOn(target, insert, "insert into Q (K, N) values (:k, 'n')");
+  PrepareOn(target, update, "update Q set N = 'u' where K = :k");
   auto run = [](TKRBQuery& q, int k) {
     q.ParamByName("k").SetAsInteger(k);
     q.ExecSQL();
@@ -300,9 +291,7 @@ TEST_P(SQLStatementsOnBoth, PreparedInsertAfterRollbackAndReconnect) {
   ComponentTarget target(disk);
   target.Execute("create table R (K integer, primary key (K))");
   TKRBQuery insert;
-  insert.SetDatabaseName(target.Database().Alias());
-  insert.SQL().SetText("insert into R values (:k)");
-  insert.Prepare();
+  PrepareOn(target, insert, "insert into R values (:k)");
   auto run = [&](int k) {
     insert.ParamByName("k").SetAsInteger(k);
     insert.ExecSQL();
