@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests; then builds the platform and engine tests with
+# Builds everything and runs all tests; then builds the test programs of every layer with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs them too; then checks the engine's
 # lock annotations with clang's thread-safety analysis (syntax only) and builds (does not run)
 # the fuzz targets with clang.
@@ -14,9 +14,13 @@ export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
 if [ "${KW_SKIP_SANITIZE:-0}" != 1 ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKW_SANITIZE=ON -DKW_ONLY_LOWER=ON >/dev/null
-  cmake --build build-asan -j "$jobs"
+  # One sanitizer build of every layer's test programs (platform, engine, the Qt front end and the
+  # program's folders); the programs, the installation medium and the benchmarks are not built.
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKW_SANITIZE=ON -DKW_ONLY_LOWER=OFF >/dev/null
+  mapfile -t test_targets < <(ninja -C build-asan -t targets all | sed -n -e '/^cmake_/d' -e 's/^\([a-z0-9_]*_tests\): phony$/\1/p')
+  cmake --build build-asan -j "$jobs" --target "${test_targets[@]}"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     LSAN_OPTIONS="suppressions=$PWD/../tools/lsan_suppressions.txt:print_suppressions=0" \
      ctest --output-on-failure -j "$jobs" --timeout 900)
 fi
 

@@ -69,23 +69,6 @@ constexpr const char* kCannotDeleteHints[] = {
     "Prüfen Sie, ob ein anderes Programm die aktuellen Ausstellungsdaten geöffnet hat.",
     "Beenden Sie alle anderen Programme und versuchen es noch mal."};
 
-// Shows the message box with these lines on a window of this colour; with `question` it asks with
-// "Ja" and "Nein" and answers whether "Ja" was clicked.
-bool Box(std::initializer_list<std::string> lines, ui::TColor color = ui::clBtnFace, bool question = false,
-         int font_size = 0) {
-  if (!FNR) return false;
-  for (const std::string& line : lines) FNR->MNR.Lines().Add(line);
-  FNR->SetColor(color);
-  if (font_size > 0) FNR->MNR.SetFontSize(font_size);
-  if (question) {
-    FNR->BtnJa.SetVisible(true);
-    FNR->BtnNein.SetVisible(true);
-    FNR->BtnOK.SetVisible(false);
-  }
-  FNR->ShowModal();
-  return question && FNR->FAntwort == "Ja";
-}
-
 void CannotDelete(const std::string& first_line, const std::string& reason = {}) {
   if (!FNR) return;
   FNR->MNR.Lines().Add(first_line);
@@ -333,25 +316,25 @@ void TFVeradirad::BtnDatenAuslagernClick() {
   if (!folder) {
     // The default name, and any name that cannot be a folder inside "Ausgelagert".
     if (problem.empty())
-      Box({"Unter diesem Namen kann die Ausstellung nicht ausgelagert werden!",
-           "Bitte geben Sie erst der Ausstellung einen gültigen Namen"});
+      ShowNR({"Unter diesem Namen kann die Ausstellung nicht ausgelagert werden!",
+              "Bitte geben Sie erst der Ausstellung einen gültigen Namen"});
     else
-      Box({"Unter diesem Namen kann die Ausstellung nicht ausgelagert werden!", problem,
-           "Bitte geben Sie erst der Ausstellung einen gültigen Namen"});
+      ShowNR({"Unter diesem Namen kann die Ausstellung nicht ausgelagert werden!", problem,
+              "Bitte geben Sie erst der Ausstellung einen gültigen Namen"});
     return;
   }
-  if (!Box({"Wollen Sie die aktuellen Ausstellungsdaten wirklich auslagern?"}, ui::clBtnFace, true)) return;
+  if (!ShowNR({"Wollen Sie die aktuellen Ausstellungsdaten wirklich auslagern?"}, ui::clBtnFace, true)) return;
   if (!AusstellungAuslagern()) return;
   allowed_[&BtnDatenLoeschen] = true;
   allowed_[&BtnDatenHerstellen] = false;
   ApplyButtonStates();
-  Box({"Die aktuellen Ausstellungsdaten wurden in das Verzeichnis:", *folder, "ausgelagert.",
-       "Um eine neue Ausstellung anzufangen oder eine bestehende wieder einzustellen, muss die akutelle "
-       "Ausstellung gelöscht werden!"});
-  Box({"Bitte überprüfen Sie vor dem Löschen der aktuellen Ausstellungsdaten, ob die Datenbank -Daten.vlt- im "
-       "angegebenen Verzeichnis vorhanden ist!",
-       "Überprüfen Sie auch, ob die Dateigröße und das letzte Änderungsdatum der Quell- und Zieldatei identisch "
-       "sind!"},
+  ShowNR({"Die aktuellen Ausstellungsdaten wurden in das Verzeichnis:", *folder, "ausgelagert.",
+          "Um eine neue Ausstellung anzufangen oder eine bestehende wieder einzustellen, muss die akutelle "
+          "Ausstellung gelöscht werden!"});
+  ShowNR({"Bitte überprüfen Sie vor dem Löschen der aktuellen Ausstellungsdaten, ob die Datenbank -Daten.vlt- im "
+          "angegebenen Verzeichnis vorhanden ist!",
+          "Überprüfen Sie auch, ob die Dateigröße und das letzte Änderungsdatum der Quell- und Zieldatei identisch "
+          "sind!"},
       ui::clBlue);
 }
 
@@ -419,7 +402,7 @@ void TFVeradirad::BtnDatenLoeschenClick() {
     return CannotDelete(
         "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
         "Die Auslagerung dieser Ausstellung wurde nicht geprüft - bitte erst auslagern.");
-  if (!Box({"Sind Sie sicher dass Sie die aktuelle Ausstellung löschen wollen?"}, ui::clBtnFace, true)) return;
+  if (!ShowNR({"Sind Sie sicher dass Sie die aktuelle Ausstellung löschen wollen?"}, ui::clBtnFace, true)) return;
   std::string reason;
   if (!databases_.Disconnect(kAliasShow, reason)) {
     ui::MessageDlg(reason, ui::mtError, ui::mbOK);
@@ -453,9 +436,9 @@ void TFVeradirad::BtnDatenLoeschenClick() {
     std::error_code ignored;  // a file that stays is copied over by the next restore
     std::filesystem::remove(Join(templates, name), ignored);
   }
-  Box({"Die Ausstellungsdaten wurden gelöscht - das Programm wird jetzt automatisch beendet.",
-       "Um eine ausgelagerte Ausstellung wieder zur Bearbeitung einzustellen", "  oder",
-       "um eine neue Ausstellung anzulegen", "muss das Programm neu gestartet werden."},
+  ShowNR({"Die Ausstellungsdaten wurden gelöscht - das Programm wird jetzt automatisch beendet.",
+          "Um eine ausgelagerte Ausstellung wieder zur Bearbeitung einzustellen", "  oder",
+          "um eine neue Ausstellung anzulegen", "muss das Programm neu gestartet werden."},
       ui::clBtnFace, false, 12);
   Close();
 }

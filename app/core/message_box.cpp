@@ -81,4 +81,18 @@ void TFNR::BtnNeinClick() {
   Close();
 }
 
+bool ShowNR(std::initializer_list<std::string> lines, ui::TColor color, bool question, int font_size) {
+  if (!FNR) return false;
+  for (const std::string& line : lines) FNR->MNR.Lines().Add(line);
+  FNR->SetColor(color);
+  if (font_size > 0) FNR->MNR.SetFontSize(font_size);
+  if (question) {
+    FNR->BtnJa.SetVisible(true);
+    FNR->BtnNein.SetVisible(true);
+    FNR->BtnOK.SetVisible(false);
+  }
+  FNR->ShowModal();
+  return question && FNR->FAntwort == "Ja";
+}
+
 }  // namespace kw

@@ -4,6 +4,7 @@
 // rest state: a plain 444-pixel OK box with size-10 text in window colours.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/ui/form.h"
@@ -43,5 +44,10 @@ class TFNR : public ui::TForm {
 
 // The one instance of the run (set while it exists).
 inline TFNR* FNR = nullptr;
+
+// Shows FNR with these lines on a window of this colour (text of `font_size` when above 0); with
+// `question` it asks with "Ja" and "Nein" and answers whether "Ja" was clicked.
+bool ShowNR(std::initializer_list<std::string> lines, ui::TColor color = ui::clBtnFace, bool question = false,
+            int font_size = 0);
 
 }  // namespace kw

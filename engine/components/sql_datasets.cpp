@@ -121,7 +121,18 @@ TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table) : tab
   if (dynamic_cast<TKRBLocalCursor*>(table_->Cursor()) == nullptr) RaiseEngineError("Nil pointer occured", {}, 11300);
 }
 
+TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::unique_ptr<TKRBLocalCursor> cursor)
+    : table_(std::move(table)), cursor_(std::move(cursor)) {}
+
 TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
+  if (cursor_ != nullptr) {
+    try {
+      cursor_.reset();
+      table_->SetConnectionFlag(1, false);
+    } catch (...) {
+    }
+    return;
+  }
   try {
     // A result table goes back open: it is emptied when it is taken again.
     std::shared_ptr<TKRBResultTablePool> pool = pool_.lock();
@@ -206,8 +217,12 @@ void TKRBResultTablePool::Keep(const std::string& shape, std::unique_ptr<TKRBTab
   tables_.emplace_back(shape, std::move(table));
 }
 
-TKRBCursor* TKRBSQLTableDataSet::Cursor() const { return table_->Cursor(); }
-TKRBLocalCursor& TKRBSQLTableDataSet::C() const { return *static_cast<TKRBLocalCursor*>(table_->Cursor()); }
+TKRBCursor* TKRBSQLTableDataSet::Cursor() const {
+  return cursor_ != nullptr ? cursor_.get() : table_->Cursor();
+}
+TKRBLocalCursor& TKRBSQLTableDataSet::C() const {
+  return cursor_ != nullptr ? *cursor_ : *static_cast<TKRBLocalCursor*>(table_->Cursor());
+}
 
 std::int32_t TKRBSQLTableDataSet::FieldCount() { return C().VisibleFieldDefs.GetCount(); }
 TKRBAOColumnDef TKRBSQLTableDataSet::FieldDef(std::int32_t field_no) {
@@ -488,8 +503,16 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& d
   else
     table->SetDatabaseName(database_name.empty() ? database_name_ : database_name);
   table->SetTableName(table_name);
-  table->Open();
-  return std::make_unique<TKRBSQLTableDataSet>(std::move(table));
+  // Only the engine cursor is opened: the operators never read the table component's fields.
+  table->SetConnectionFlag(1, true);
+  std::unique_ptr<TKRBLocalCursor> cursor;
+  try {
+    cursor = table->OpenEngineCursor();
+  } catch (...) {
+    table->SetConnectionFlag(1, false);
+    throw;
+  }
+  return std::make_unique<TKRBSQLTableDataSet>(std::move(table), std::move(cursor));
 }
 
 std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenSubQuery(const std::string& sql_text,

@@ -46,6 +46,8 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
  public:
   // Takes an open table.
   explicit TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table);
+  // Takes a closed table connected by flag 1 and the engine cursor opened on it.
+  TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::unique_ptr<TKRBLocalCursor> cursor);
   ~TKRBSQLTableDataSet() override;
 
   TKRBCursor* Cursor() const;
@@ -93,6 +95,8 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void Value(TKRBVariant& value, std::int32_t field_no, bool by_table_field);
 
   std::unique_ptr<TKRBTable> table_;
+  // The cursor of a table read without opening the table component (else the table's own).
+  std::unique_ptr<TKRBLocalCursor> cursor_;
   std::weak_ptr<TKRBResultTablePool> pool_;
   std::string shape_;
   bool eof_ = true;

@@ -66,6 +66,14 @@ std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenTableCursor() {
   return c;
 }
 
+std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenEngineCursor() {
+  CheckTableName();
+  if (Database() != nullptr && Database()->ReadOnly) SetReadOnly(true);
+  std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
+  c->SetBOF();
+  return c;
+}
+
 std::unique_ptr<TKRBCursor> TKRBTable::CreateCursor() {
   CheckTableName();
   std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();

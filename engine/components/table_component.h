@@ -84,6 +84,11 @@ class TKRBTable : public TKRBDataSet {
   void CancelRange();
   void Post();
 
+  // A cursor on the table without the dataset's own fields, buffers and definitions (the SQL
+  // operators read base tables this way). The table stays closed; the caller connects it first
+  // (SetConnectionFlag) and owns the cursor, which must go before the connection does.
+  std::unique_ptr<TKRBLocalCursor> OpenEngineCursor();
+
   // ---- autoincrement counters (an open table) ----
   std::int64_t GetLastAutoincValue(const std::string& field_name);
   void SetLastAutoincValue(int field_index, std::int64_t value);

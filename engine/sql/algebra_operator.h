@@ -23,6 +23,8 @@
 
 namespace krb {
 
+class TKRBResultSorter;
+
 // Every operator is also what the SQL expressions bind their field references to.
 class TKRBAO : public TKRBExprOperator {
  public:
@@ -147,6 +149,18 @@ class TKRBAO : public TKRBExprOperator {
   std::vector<std::string> result_names_;
 
  private:
+  // A sorted result collected in memory (see TKRBResultSorter); null when the result table
+  // sorts by its index.
+  void StartMemorySort(const std::vector<TKRBAOColumnDef>& columns, const TKRBAOSortOrder& order);
+  // The rows go into a result table with the sort index after all (a value the memory sort
+  // cannot compare as the index does).
+  void EndMemorySort();
+  // Writes the row of column_values_ (or keeps it for the memory sort).
+  void WriteRow();
+
+  std::unique_ptr<TKRBResultSorter> sorter_;
+  std::vector<TKRBAOColumnDef> sorted_columns_;
+  TKRBAOSortOrder sorted_order_;
   std::unique_ptr<TKRBRecordComparison> duplicate_detector_;
   std::vector<std::unique_ptr<TKRBVariant>> column_values_;
 };

@@ -157,6 +157,40 @@ TEST_F(TableOperatorTest, OrderByAColumnOutsideTheSelectListSortsAndLeavesItOut)
   EXPECT_EQ(op->OutputNames(), (Rows{"B"}));
 }
 
+TEST_F(TableOperatorTest, SortedCopiesAreSortedInMemoryUnlessAValueCannotBeComparedThere) {
+  factory.AddTable("S", {Col("T", aftVarchar, 2), Col("N", aftInteger, 4)},
+                   {{"b", "1"}, {"a", "2"}, {"NULL", "3"}, {"c", "4"}, {"a", "5"}});
+  std::vector<TKRBSelectListItem> items{Field("T"), Field("N")};
+  TKRBSortSpecification by_t{"", "T"};
+  by_t.Descending = true;
+
+  // Texts that fit their column: sorted here (the result table has no sort index); NULL last
+  // for DESC, equal texts in the order they came.
+  auto op = Table(false, "S");
+  op->BuildSelectList(items, false);
+  op->SetOrderBy({by_t}, "");
+  EXPECT_EQ(Run(*op), (Rows{"c|4", "b|1", "a|2", "a|5", "NULL|3"}));
+  EXPECT_TRUE(factory.last_sort.Empty());
+
+  // A text longer than its column: the rows go to a table with the sort index after all.
+  factory.AddTable("L", {Col("T", aftVarchar, 2), Col("N", aftInteger, 4)}, {{"b", "1"}, {"abc", "2"}, {"a", "3"}});
+  auto longer = Table(false, "L");
+  longer->BuildSelectList(items, false);
+  longer->SetOrderBy({by_t}, "");
+  EXPECT_EQ(Run(*longer), (Rows{"b|1", "abc|2", "a|3"}));
+  EXPECT_EQ(factory.last_sort.Fields, (Rows{"T"}));
+
+  // TOP over more rows than the sort keeps at a time.
+  std::vector<aotest::Row> many;
+  for (int i = 0; i < 300; ++i) many.push_back({std::string(1, static_cast<char>('a' + (i * 7) % 26)), std::to_string(i)});
+  factory.AddTable("M", {Col("T", aftVarchar, 2), Col("N", aftInteger, 4)}, many);
+  auto top = Table(false, "M");
+  top->BuildSelectList(items, false);
+  top->SetOrderBy({by_t}, "");
+  top->SetRowLimits(2, 3);
+  EXPECT_EQ(Run(*top), (Rows{"z|37", "z|63", "z|89"}));
+}
+
 TEST_F(TableOperatorTest, OrderAndLookupErrors) {
   std::vector<TKRBSelectListItem> items{Field("A"), Field("B")};
   auto by_number = Table();

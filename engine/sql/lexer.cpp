@@ -1,8 +1,12 @@
 #include "engine/sql/lexer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/keywords.h"
 #include "engine/sql/sql_params.h"
 #include "platform/rtl/codepage.h"
 
@@ -25,6 +29,30 @@ int HexDigitValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 0;
+}
+
+// KeywordId through a hash of the keyword table: the same id (the first entry that equals the
+// word upper-cased in ASCII), without comparing the word with every entry. The lexer asks for
+// every name of every command.
+std::int32_t LookUpKeyword(std::string_view word) {
+  static const auto kTable = [] {
+    std::unordered_map<std::string_view, std::int32_t> table;
+    for (std::int32_t id = 0; id < SQLKeywordCount; ++id) table.emplace(SQLKeywords[static_cast<std::size_t>(id)], id);
+    return table;
+  }();
+  static const std::size_t kLongest = [] {
+    std::size_t longest = 0;
+    for (std::string_view entry : SQLKeywords) longest = std::max(longest, entry.size());
+    return longest;
+  }();
+  char upper[64];
+  if (word.size() > kLongest || word.size() > sizeof(upper)) return -1;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  const auto found = kTable.find(std::string_view(upper, word.size()));
+  return found != kTable.end() ? found->second : -1;
 }
 
 }  // namespace
@@ -302,7 +330,7 @@ class TKRBLexer::Reader {
         lx_.values_.push_back(std::move(value));
       }
     } else if (t.Kind == tktString && !t.HasColon) {
-      const std::int32_t id = KeywordId(t.Text);
+      const std::int32_t id = LookUpKeyword(t.Text);
       if (id > 0) {
         t.Kind = tktReservedWord;
         t.KeywordID = static_cast<std::int16_t>(id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "engine/foundation/field_types.h"
 #include "engine/base/krb_exception.h"
@@ -26,9 +27,63 @@ void AppendCounted(std::string& key, const char* data, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+// The buffers of the thread's last detector, emptied, for the next one (up to kMostSpared bytes).
+struct SpareBuffers {
+  static constexpr std::size_t kMostSpared = std::size_t{16} << 20;
+  std::vector<char> Arena;
+  std::vector<TKRBRecordKeySlot> Slots;
+};
+
+SpareBuffers& Spare() {
+  thread_local SpareBuffers spare;
+  return spare;
+}
+
+}  // namespace
+
 TKRBRecordComparison::TKRBRecordComparison(std::int32_t field_count, std::int64_t expected_rows)
     : fields_(static_cast<std::size_t>(field_count < 0 ? 0 : field_count)) {
-  if (expected_rows > 0) seen_.reserve(static_cast<std::size_t>(std::min<std::int64_t>(expected_rows, 1 << 20)));
+  std::size_t slots = 64;
+  const std::int64_t expected = std::min<std::int64_t>(std::max<std::int64_t>(expected_rows, 0), 1 << 16);
+  while (slots * 3 < static_cast<std::size_t>(expected) * 4) slots *= 2;
+  arena_.swap(Spare().Arena);
+  slots_.swap(Spare().Slots);
+  arena_.clear();
+  slots_.assign(slots, Slot{});
+}
+
+TKRBRecordComparison::~TKRBRecordComparison() {
+  SpareBuffers& spare = Spare();
+  const std::size_t bytes = arena_.capacity() + slots_.capacity() * sizeof(Slot);
+  if (bytes > SpareBuffers::kMostSpared || spare.Arena.capacity() + spare.Slots.capacity() > 0) return;
+  arena_.swap(spare.Arena);
+  slots_.swap(spare.Slots);
+}
+
+void TKRBRecordComparison::Grow() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(old.size() * 2, Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.Used) continue;
+    std::size_t pos = static_cast<std::size_t>(slot.Hash) & mask;
+    while (slots_[pos].Used) pos = (pos + 1) & mask;
+    slots_[pos] = slot;
+  }
+}
+
+std::size_t TKRBRecordComparison::FindSlot(std::uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t pos = static_cast<std::size_t>(hash) & mask;
+  while (slots_[pos].Used) {
+    const Slot& slot = slots_[pos];
+    if (slot.Hash == hash && KeyAt(slot) == std::string_view(row_)) return pos;
+    pos = (pos + 1) & mask;
+  }
+  return pos;
 }
 
 void TKRBRecordComparison::AppendValueKey(const TKRBVariant& value, std::string& key) {
@@ -91,18 +146,39 @@ void TKRBRecordComparison::SetFieldValue(const TKRBVariant& value, std::int32_t 
   AppendValueKey(value, key);
 }
 
-std::string TKRBRecordComparison::RowKey() const {
-  std::string key;
-  for (const std::string& field : fields_) key += field.empty() ? std::string(1, kNull) : field;
-  return key;
+void TKRBRecordComparison::BuildRowKey() {
+  row_.clear();
+  for (const std::string& field : fields_) {
+    if (field.empty())
+      row_.push_back(kNull);
+    else
+      row_ += field;
+  }
 }
 
 bool TKRBRecordComparison::IsNewRow() {
-  const bool is_new = seen_.insert(RowKey()).second;
+  BuildRowKey();
   for (std::string& field : fields_) field.clear();
-  return is_new;
+  const std::uint64_t hash = std::hash<std::string_view>{}(row_);
+  std::size_t pos = FindSlot(hash);
+  if (slots_[pos].Used) return false;
+  if ((count_ + 1) * 4 > slots_.size() * 3) {
+    Grow();
+    pos = FindSlot(hash);
+  }
+  Slot& slot = slots_[pos];
+  slot.Used = true;
+  slot.Hash = hash;
+  slot.Offset = arena_.size();
+  slot.Length = static_cast<std::uint32_t>(row_.size());
+  arena_.insert(arena_.end(), row_.begin(), row_.end());
+  ++count_;
+  return true;
 }
 
-bool TKRBRecordComparison::ContainsRow() { return seen_.count(RowKey()) != 0; }
+bool TKRBRecordComparison::ContainsRow() {
+  BuildRowKey();
+  return slots_[FindSlot(std::hash<std::string_view>{}(row_))].Used;
+}
 
 }  // namespace krb

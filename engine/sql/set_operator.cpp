@@ -108,13 +108,11 @@ void TKRBAOUnion::Execute(bool top_level) {
   Materialize();
 }
 
-std::string TKRBAOUnion::RowKey(TKRBAODataSet& side, const std::vector<std::int32_t>& columns) {
-  std::string key;
-  for (std::int32_t field_no : columns) {
-    side.GetFieldValue(key_value_, field_no);
-    TKRBRecordComparison::AppendValueKey(key_value_, key);
+void TKRBAOUnion::SetRowKey(TKRBAODataSet& side, const std::vector<std::int32_t>& columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    side.GetFieldValue(key_value_, columns[i]);
+    probe_rows_->SetFieldValue(key_value_, static_cast<std::int32_t>(i));
   }
-  return key;
 }
 
 void TKRBAOUnion::GetFieldValue(TKRBVariant& value, std::int32_t field_no, bool allow_hidden) {
@@ -132,7 +130,8 @@ void TKRBAOUnion::GetFieldValue(TKRBVariant& value, std::int32_t field_no, bool 
 void TKRBAOUnion::SkipToQualifying() {
   TKRBAODataSet& scan = *Left->Result();
   for (; !scan.Eof(); scan.Next()) {
-    const bool found = probe_rows_.count(RowKey(scan, LeftColumns)) != 0;
+    SetRowKey(scan, LeftColumns);
+    const bool found = probe_rows_->ContainsRow();
     if (found == (Kind == kIntersect)) return;
   }
 }
@@ -142,9 +141,14 @@ void TKRBAOUnion::First() {
   Left->ResultFirst();
   Right->ResultFirst();
   if (Kind != kUnion) {
-    probe_rows_.clear();
     TKRBAODataSet& probe = *Right->Result();
-    for (probe.First(); !probe.Eof(); probe.Next()) probe_rows_.insert(RowKey(probe, RightColumns));
+    probe_rows_.reset();
+    probe_rows_ = std::make_unique<TKRBRecordComparison>(static_cast<std::int32_t>(RightColumns.size()),
+                                                         Right->ResultRecordCount());
+    for (probe.First(); !probe.Eof(); probe.Next()) {
+      SetRowKey(probe, RightColumns);
+      probe_rows_->IsNewRow();
+    }
     Left->ResultFirst();
     SkipToQualifying();
     return;

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/sql/algebra_operator.h"
@@ -42,11 +41,13 @@ class TKRBAOUnion : public TKRBAO {
 
  private:
   void AddColumnPair(std::int32_t left_field, std::int32_t right_field);
-  std::string RowKey(TKRBAODataSet& side, const std::vector<std::int32_t>& columns);
+  // Gives the probe set the row of `side` over `columns`.
+  void SetRowKey(TKRBAODataSet& side, const std::vector<std::int32_t>& columns);
   void SkipToQualifying();
 
   bool reading_left_ = true;
-  std::unordered_set<std::string> probe_rows_;
+  // The right operand's rows (EXCEPT, INTERSECT).
+  std::unique_ptr<TKRBRecordComparison> probe_rows_;
   TKRBVariant key_value_;
 };
 

@@ -307,10 +307,103 @@ bool TKRBSQLExpression::HasImpossibleEquality() const {
   return false;
 }
 
+namespace {
+
+// A record buffer of the field's cursor with every column NULL, for the keys of index conditions.
+void* NullRecord(TKRBCursor* cursor) {
+  void* key = cursor->AllocRecordBuffer();
+  std::memset(key, 0xFF, static_cast<std::size_t>((cursor->FieldDefs.GetCount() + 7) / 8));
+  return key;
+}
+
+// A key holding `value` in the field's column (every other column NULL), or null when the
+// field cannot hold the value; `exact` also refuses a value that the field's type would change
+// (100.5 in an integer column).
+void* FieldKey(TKRBExprNodeField* field, const TKRBVariant& value, bool exact) {
+  TKRBVariant key_value;
+  key_value.Assign(value, 1);
+  try {
+    key_value.CastTo(field->BaseType);
+    if (exact && key_value.Compare(value, false, false, false) != cmpEqual) return nullptr;
+  } catch (const rtl::Exception&) {
+    return nullptr;
+  }
+  TKRBCursor* cursor = field->Cursor;
+  void* key = NullRecord(cursor);
+  try {
+    cursor->SetFieldValue(key_value, field->FieldNo, key, true);
+  } catch (...) {
+    cursor->FreeRecordBuffer(key);
+    throw;
+  }
+  return key;
+}
+
+// Types whose order in an index is the order in which BETWEEN compares their values (texts are
+// left out: BETWEEN ignores case whatever the index's collation).
+bool IsRangeType(std::uint8_t base_type) {
+  return (base_type >= bftShortInt && base_type <= bftCardinal) || base_type == bftDouble ||
+         (base_type >= bftDate && base_type <= bftDateTime);
+}
+
+// The index whose leading column is the field: the cursor's own index when it is one, else the
+// first; null when none.
+const TKRBIndexDef* LeadingIndex(const TKRBIndexDefs& index_defs, TKRBExprNodeField* field) {
+  const std::string name = rtl::Cp1252UpperCase(field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name());
+  const TKRBIndexDef* found = nullptr;
+  for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
+    const TKRBIndexDef* index = index_defs.GetIndexDef(i);
+    if (index->GetColumnCount() == 0) RaiseEngineError("Invalid index for search", {}, 20057);
+    if (rtl::Cp1252UpperCase(index->GetColumn(0).Name) != name) continue;
+    if (index->ObjectID == field->Cursor->IndexID) return index;
+    if (found == nullptr) found = index;
+  }
+  return found;
+}
+
+// `field BETWEEN low AND high` with two constants on the leading column of an index: the search
+// reads only the keys from low to high, and the BETWEEN stays in the expression, tested on
+// every record of that range. Anything in doubt (texts, a constant the column's type would
+// change) is left to the evaluation of every record.
+template <typename Add>
+void AddBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, const Add& add) {
+  if (node->Children.size() != 3) return;
+  auto* field = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
+  auto* low = dynamic_cast<TKRBExprNodeConst*>(node->Child(1));
+  auto* high = dynamic_cast<TKRBExprNodeConst*>(node->Child(2));
+  if (field == nullptr || low == nullptr || high == nullptr || field->Cursor == nullptr) return;
+  if (!IsRangeType(field->BaseType) || low->Value.IsNull() || high->Value.IsNull()) return;
+  const TKRBIndexDef* index = LeadingIndex(index_defs, field);
+  if (index == nullptr) return;
+  const bool descending = index->GetColumn(0).Descending;
+  void* low_key = FieldKey(field, low->Value, true);
+  if (low_key == nullptr) return;
+  add(node, index, low_key, ScanKind(ekGreaterOrEqual, descending));
+  void* high_key = FieldKey(field, high->Value, true);
+  if (high_key == nullptr) return;
+  add(node, index, high_key, ScanKind(ekLessOrEqual, descending));
+}
+
+}  // namespace
+
 void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
                                           TKRBScanAnalysisList& list) {
+  // Each key made here belongs to an entry of `list` at once, which frees it.
+  const auto add = [&](TKRBExprNode* node, const TKRBIndexDef* index, void* key, std::uint8_t kind) {
+    list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, node, this));
+    TKRBScanSearchCondition condition;
+    condition.Kind = kind;
+    condition.KeyBuffer = key;
+    condition.KeyFieldCount = 1;
+    condition.IndexID = index->ObjectID;
+    conditions.AddCondition(condition);
+  };
   std::vector<TKRBExprNode*> taken;
   for (TKRBExprNode* c : Conjuncts()) {
+    if (c->Kind == ekBetween) {
+      AddBetweenRange(index_defs, c, add);
+      continue;
+    }
     auto* comparison = dynamic_cast<TKRBExprNodeComparison*>(c);
     if (comparison == nullptr || comparison->Partial) continue;
     if (c->Kind < ekEqual || c->Kind > ekLessOrEqual || c->Kind == ekNotEqual) continue;
@@ -330,42 +423,14 @@ void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBS
           rtl::Cp1252UpperCase(field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name()))
         continue;
       if (IsTextBaseType(field->BaseType) && column.CaseInsensitive != comparison->CaseInsensitive) continue;
-      TKRBVariant key_value;
-      key_value.Assign(constant->Value, 1);
-      try {
-        key_value.CastTo(field->BaseType);
-      } catch (const rtl::Exception&) {
-        break;  // a constant the field cannot hold: evaluated record by record instead
-      }
-      TKRBCursor* cursor = field->Cursor;
-      void* key = cursor->AllocRecordBuffer();
-      const std::int32_t bitmap = (cursor->FieldDefs.GetCount() + 7) / 8;
-      std::memset(key, 0xFF, static_cast<std::size_t>(bitmap));
-      try {
-        cursor->SetFieldValue(key_value, field->FieldNo, key, true);
-      } catch (...) {
-        cursor->FreeRecordBuffer(key);
-        throw;
-      }
-      TKRBScanSearchCondition condition;
-      condition.Kind = ScanKind(kind, column.Descending);
-      condition.KeyBuffer = key;
-      condition.KeyFieldCount = 1;
-      condition.IndexID = index->ObjectID;
-      list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, c, this));
-      conditions.AddCondition(condition);
+      // A constant the field cannot hold is evaluated record by record instead.
+      void* key = FieldKey(field, constant->Value, false);
+      if (key == nullptr) break;
+      add(c, index, key, ScanKind(kind, column.Descending));
       if (kind != ekEqual) {
         // NULLs sort before every value in an index, yet no comparison holds for them: a
         // second bound keeps the scan off the NULL keys.
-        void* null_key = cursor->AllocRecordBuffer();
-        std::memset(null_key, 0xFF, static_cast<std::size_t>(bitmap));
-        TKRBScanSearchCondition not_null;
-        not_null.Kind = column.Descending ? sckLess : sckGreater;
-        not_null.KeyBuffer = null_key;
-        not_null.KeyFieldCount = 1;
-        not_null.IndexID = index->ObjectID;
-        list.push_back(std::make_unique<TKRBScanAnalysisEntry>(null_key, c, this));
-        conditions.AddCondition(not_null);
+        add(c, index, NullRecord(field->Cursor), column.Descending ? sckLess : sckGreater);
       }
       taken.push_back(c);
       break;

@@ -34,6 +34,7 @@ TKRBAOTable::TKRBAOTable(TKRBAODataSetFactory& factory, const std::string& datab
                      10303);
   }
   const std::int32_t n = ResultDataSet->RecordFieldCount();
+  FieldLinks.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     const TKRBAOColumnDef def = ResultDataSet->RecordFieldDef(i);
     TKRBFieldLink link;
@@ -80,6 +81,20 @@ void TKRBAOTable::EndRead() {
 }
 
 bool TKRBAOTable::MustCopy() {
+  // An index that gives the order serves it whether or not the rows are copied: a copy is
+  // written in index order without a sort index.
+  if (!Order.Empty() && !IsSubQuery()) {
+    // The index is looked up by the table's own field names, whatever the columns are shown as.
+    TKRBAOSortOrder by_field = Order;
+    for (std::size_t i = 0; i < order_links_.size() && i < by_field.Fields.size(); ++i)
+      by_field.Fields[i] = UpperName(FieldLinks[static_cast<std::size_t>(order_links_[i])].FieldName);
+    const std::string index_name = Source().FindIndexForOrder(by_field);
+    Source().SetIndexName(index_name);
+    if (!index_name.empty()) {
+      Order = TKRBAOSortOrder{};
+      order_links_.clear();
+    }
+  }
   if (TopLevel && !RequestLive) return true;
   if (RowCount >= 0) return true;
   if (Source().RecordFieldCount() < FieldCount()) return true;
@@ -88,20 +103,8 @@ bool TKRBAOTable::MustCopy() {
   // A sub-query's own rows may already carry its own condition: this one is evaluated row by
   // row on a copy, so neither replaces the other.
   if (IsSubQuery() && Condition != nullptr) return true;
-  if (!Order.Empty()) {
-    if (IsSubQuery()) return true;
-    // The index is looked up by the table's own field names, whatever the columns are shown as.
-    TKRBAOSortOrder by_field = Order;
-    for (std::size_t i = 0; i < order_links_.size() && i < by_field.Fields.size(); ++i)
-      by_field.Fields[i] = UpperName(FieldLinks[static_cast<std::size_t>(order_links_[i])].FieldName);
-    const std::string index_name = Source().FindIndexForOrder(by_field);
-    Source().SetIndexName(index_name);
-    if (index_name.empty()) return true;
-    // The index gives the order; a copy is written in index order without a sort index.
-    Order = TKRBAOSortOrder{};
-    order_links_.clear();
-  }
-  return false;
+  // An order no index gives is sorted on a copy.
+  return !Order.Empty();
 }
 
 void TKRBAOTable::Materialize() {

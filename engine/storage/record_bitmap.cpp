@@ -35,8 +35,14 @@ void TKRBRecordBitmap::AdjustGrowSteps() {
   ids_p_ = std::move(fresh);
 }
 
+std::int32_t TKRBRecordBitmap::PositionOf(const TKRBRecordID& id) const {
+  const std::int32_t last = last_position_;
+  if (last >= 0 && last < ids_p_->Count() && (*ids_p_)[last] == id) return last;
+  return Found(ids_p_->IndexOf(id));
+}
+
 std::int64_t TKRBRecordBitmap::GetRecNo(const TKRBRecordID& id) const {
-  const std::int32_t i = ids_p_->IndexOf(id);
+  const std::int32_t i = PositionOf(id);
   return i < 0 ? -1 : i + 1;
 }
 
@@ -70,14 +76,14 @@ void TKRBRecordBitmap::InsertAfter(const TKRBRecordID& id, const TKRBRecordID& a
   } else if (at_start) {
     ids_p_->Insert(0, id);
   } else {
-    const std::int32_t i = ids_p_->IndexOf(after_id);
+    const std::int32_t i = PositionOf(after_id);
     if (i < 0) RaiseEngineError("Record does not exist, ID = %d, %d", {after_id.PageNo, after_id.ItemNo}, 11332);
     ids_p_->Insert(i + 1, id);
   }
 }
 
 void TKRBRecordBitmap::Remove(const TKRBRecordID& id) {
-  const std::int32_t i = ids_p_->IndexOf(id);
+  const std::int32_t i = PositionOf(id);
   if (i < 0) RaiseEngineError("Record does not exist, ID = %d, %d", {id.PageNo, id.ItemNo}, 11327);
   ids_p_->Delete(i);
 }
@@ -94,7 +100,7 @@ void TKRBRecordBitmap::GetRecord(TKRBNavigationInfo& nav) const {
   }
   if (nav.Bof) {
     if (nav.Mode == grmNext) {
-      nav.RecordID = (*ids_p_)[0];
+      nav.RecordID = (*ids_p_)[Found(0)];
       nav.Result = grrRead;
     } else {
       nav.Result = nav.Mode == grmPrior ? grrBOF : grrNotFound;
@@ -103,28 +109,28 @@ void TKRBRecordBitmap::GetRecord(TKRBNavigationInfo& nav) const {
   }
   if (nav.Eof) {
     if (nav.Mode == grmPrior) {
-      nav.RecordID = (*ids_p_)[n - 1];
+      nav.RecordID = (*ids_p_)[Found(n - 1)];
       nav.Result = grrRead;
     } else {
       nav.Result = nav.Mode == grmNext ? grrEOF : grrNotFound;
     }
     return;
   }
-  const std::int32_t i = ids_p_->IndexOf(nav.RecordID);
+  const std::int32_t i = PositionOf(nav.RecordID);
   if (i < 0) {
     nav.Result = grrNotFound;
   } else if (nav.Mode == grmCurrent) {
     nav.Result = grrRead;
   } else if (nav.Mode == grmNext) {
     if (i + 1 < n) {
-      nav.RecordID = (*ids_p_)[i + 1];
+      nav.RecordID = (*ids_p_)[Found(i + 1)];
       nav.Result = grrRead;
     } else {
       nav.Result = grrEOF;
     }
   } else {
     if (i > 0) {
-      nav.RecordID = (*ids_p_)[i - 1];
+      nav.RecordID = (*ids_p_)[Found(i - 1)];
       nav.Result = grrRead;
     } else {
       nav.Result = grrBOF;

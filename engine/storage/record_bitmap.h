@@ -40,10 +40,17 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   const TKRBRecordIDArray& IDs() const { return *ids_p_; }
 
  private:
+  // The position of `id`, -1 when absent. A set in index order is not sorted by ID and
+  // IndexOf walks it from the start: the position last found or returned is tried first,
+  // so that reading the set record by record stays linear.
+  std::int32_t PositionOf(const TKRBRecordID& id) const;
+  std::int32_t Found(std::int32_t position) const { return last_position_ = position; }
+
   std::unique_ptr<TKRBRecordIDArray> ids_p_ = std::make_unique<TKRBRecordIDArray>(0, 10, 100);
   TKRBTableData* table_;
   bool built_ = false;
   bool index_order_ = false;
+  mutable std::int32_t last_position_ = -1;
 };
 
 }  // namespace krb

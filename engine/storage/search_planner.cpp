@@ -198,6 +198,11 @@ bool TKRBTableData::ChooseRangeByCost(ScanRequest& r) {
   const std::int64_t n = GetRecordCount();
   std::int64_t best = n;
   r.main = r.second = -1;
+  // A record set needs every match: a range bounded on both sides reads fewer keys than the
+  // first condition alone would, and a range of the cursor's own index gives the set in its
+  // order without sorting.
+  std::int64_t own = n;
+  std::int32_t own_main = -1, own_second = -1;
   TKRBScanSearchConditionArray& cs = r.conditions;
   for (std::int32_t i = 0; i < cs.Count(); ++i) {
     if (!IsIndexCondition(cs.Item(i))) continue;
@@ -212,6 +217,11 @@ bool TKRBTableData::ChooseRangeByCost(ScanRequest& r) {
       r.second = hi == i ? -1 : hi;
       best = cnt;
     }
+    if (r.bitmap != nullptr && cs.Item(i).IndexID == r.cursor_index && cnt < own) {
+      own_main = i;
+      own_second = hi == i ? -1 : hi;
+      own = cnt;
+    }
     i = hi;
   }
   if (r.main < 0) return false;
@@ -221,9 +231,14 @@ bool TKRBTableData::ChooseRangeByCost(ScanRequest& r) {
     if (start < 0) start = 0;
     t = (n - start) / 5;
   }
-  if (best * best > t) {
+  if (best * best <= t) return true;
+  if (r.bitmap == nullptr) {
     r.main = r.second = -1;
     return false;
+  }
+  if (own_main >= 0 && own <= 2 * best) {
+    r.main = own_main;
+    r.second = own_second;
   }
   return true;
 }

@@ -1,6 +1,8 @@
 #include "engine/storage/temp_engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "engine/foundation/containers.h"
@@ -16,6 +18,29 @@ namespace krb {
 
 // ---- record manager -------------------------------------------------------------------
 
+namespace {
+
+// The free memory a record manager is sized by, asked of the system at most once a second (and
+// again whenever the engine's memory limit changed): nearly every SELECT creates a result table,
+// and the system call cost more than the rest of creating it.
+std::int64_t RecentAvailableMemory() {
+  static std::atomic<std::int64_t> available{-1};
+  static std::atomic<std::int64_t> asked_at{0};
+  static std::atomic<std::int64_t> limit_then{0};
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  const std::int64_t limit = MemoryManager().MemoryLimit();
+  if (available.load() < 0 || now - asked_at.load() >= 1000 || limit != limit_then.load()) {
+    limit_then = limit;
+    asked_at = now;
+    available = MemoryManager().GetAvailableMemory();
+  }
+  return available.load();
+}
+
+}  // namespace
+
 TKRBTemporaryRecordManager::TKRBTemporaryRecordManager(std::int32_t record_size, std::int32_t buffer_records,
                                                        std::int32_t mem_alloc_step, std::int64_t memory_limit)
     : TKRBBaseRecordManager(record_size), MemAllocStep(mem_alloc_step) {
@@ -24,7 +49,7 @@ TKRBTemporaryRecordManager::TKRBTemporaryRecordManager(std::int32_t record_size,
   const std::int64_t buffer_bytes = static_cast<std::int64_t>(BufferRecords) * RecordSize;
   if (RecordSize < 0 || buffer_bytes > INT32_MAX) RaiseEngineError("Invalid record size = %d", {record_size}, 10124);
   BufferBytes = static_cast<std::int32_t>(buffer_bytes);
-  const std::int64_t limit = memory_limit >= 0 ? memory_limit : MemoryManager().GetAvailableMemory() / 10;
+  const std::int64_t limit = memory_limit >= 0 ? memory_limit : RecentAvailableMemory() / 10;
   // Clamped to 32 bits: a large machine must not wrap the count into a negative number.
   MaxMemoryRecords = static_cast<std::int32_t>(std::clamp<std::int64_t>(limit / RecordSize, 0, INT32_MAX));
   if (MemAllocStep < 1) MemAllocStep = 1;

@@ -143,6 +143,8 @@ class LineEditPeer : public ControlPeer {
     if (w_->text() != Q(edit_->Text())) w_->setText(Q(edit_->Text()));
     w_->setMaxLength(edit_->MaxLength() > 0 ? edit_->MaxLength() : 32767);
     w_->setReadOnly(edit_->ReadOnly());
+    const auto* plain = dynamic_cast<const ui::TEdit*>(edit_);
+    w_->setEchoMode(plain && plain->PasswordChar() != 0 ? QLineEdit::Password : QLineEdit::Normal);
     if (edit_->SelLength() > 0) {
       w_->setSelection(edit_->SelStart(), edit_->SelLength());
     } else {

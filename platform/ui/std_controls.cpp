@@ -129,6 +129,11 @@ void TCustomEdit::InsertChar(char32_t ch) {
 
 TEdit::TEdit(TWinControl* parent, std::string name) : TCustomEdit(parent, std::move(name)) {}
 
+void TEdit::SetPasswordChar(char32_t value) {
+  password_char_ = value;
+  Changed();
+}
+
 // ---- TMemo ----
 
 TMemo::TMemo(TWinControl* parent, std::string name)

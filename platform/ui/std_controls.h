@@ -69,6 +69,13 @@ class TEdit : public TCustomEdit {
  public:
   TEdit(TWinControl* parent, std::string name);
   const char* ClassName() const override { return "TEdit"; }
+  // Not 0: the field shows this character in place of each one typed (passwords); Text is
+  // unchanged.
+  char32_t PasswordChar() const { return password_char_; }
+  void SetPasswordChar(char32_t value);
+
+ private:
+  char32_t password_char_ = 0;
 };
 
 class TMemo : public TCustomEdit {

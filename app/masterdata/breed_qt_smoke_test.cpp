@@ -1,0 +1,127 @@
+// Renders the breed standard's windows under Qt's offscreen platform as PNGs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/core/message_box.h"
+#include "app/masterdata/breed_editor.h"
+#include "app/masterdata/breed_latin.h"
+#include "app/masterdata/breed_quick_search.h"
+#include "app/masterdata/breed_search.h"
+#include "app/masterdata/breed_tools.h"
+#include "app/masterdata/test_master_data.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#endif
+
+namespace kw {
+namespace {
+
+#ifdef KW_HAVE_QT
+std::filesystem::path SnapshotDir() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(BreedQtSmokeTest, PickListsRenderAsPng) {
+  const auto dir = SnapshotDir();
+  kwtest::TMasterDataFolder folder;
+  TFRassuch rassuch;
+  TFFarbsuch farbsuch;
+  TFGruppenAnz gruppen;
+  {
+    qtfe::TQtFrontEnd front_end;
+    rassuch.FRasseText = "Orp";
+    rassuch.FSuchArt = 0;
+    ASSERT_TRUE(front_end.SaveSnapshot(rassuch, (dir / "TFRassuch.png").string()));
+    rassuch.Hide();
+    farbsuch.FGruppe = "030";
+    farbsuch.FRasse = "030";
+    farbsuch.Rasse_Text.SetText("Wyandotten");
+    farbsuch.EdBemerkung.SetText("auch als Zwerge");
+    ASSERT_TRUE(front_end.SaveSnapshot(farbsuch, (dir / "TFFarbsuch.png").string()));
+    farbsuch.Hide();
+    ASSERT_TRUE(front_end.SaveSnapshot(gruppen, (dir / "TFGruppenAnz.png").string()));
+    gruppen.Hide();
+  }
+  for (const char* name : {"TFRassuch.png", "TFFarbsuch.png", "TFGruppenAnz.png"})
+    EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
+}
+
+TEST(BreedQtSmokeTest, EditorRendersAsPng) {
+  const auto dir = SnapshotDir();
+  kwtest::TMasterDataFolder folder;
+  TFNR box;
+  TFRasseFarbe editor(folder.databases.Executor());
+  {
+    qtfe::TQtFrontEnd front_end;
+    ASSERT_TRUE(front_end.SaveSnapshot(editor, (dir / "TFRasseFarbe_leer.png").string()));
+    editor.EdGruppe.SetText("030");
+    editor.EdGruppetext.SetText("Hühner");
+    editor.EdRasse.SetText("030");
+    editor.EdRasseExit();  // loads the breed and proposes the next colour key
+    editor.EdFarbetext.SetText("blau-gesäumt");
+    ASSERT_TRUE(front_end.SaveSnapshot(editor, (dir / "TFRasseFarbe.png").string()));
+    EXPECT_EQ(editor.EdFarbe.Text(), "030");
+    editor.Hide();
+  }
+  EXPECT_GT(std::filesystem::file_size(dir / "TFRasseFarbe.png"), 1000u);
+}
+
+TEST(BreedQtSmokeTest, ToolsRenderAsPng) {
+  const auto dir = SnapshotDir();
+  kwtest::TMasterDataFolder folder;
+  TFNR box;
+  TFRasse tools(folder.databases.Executor());
+  {
+    qtfe::TQtFrontEnd front_end;
+    ASSERT_TRUE(front_end.SaveSnapshot(tools, (dir / "TFRasse_leer.png").string()));
+    // As after "Rasse suchen" for the Wyandotten, a drag and "erzeugen".
+    tools.EdSuchRasse_Text.SetText("Wyandotten");
+    tools.EdRasse.SetText("030");
+    tools.EdGruppe.SetText("030");
+    tools.EdGruppeText.SetText("Hühner");
+    tools.EdKaefiggroesse.SetText("060");
+    tools.SGrdFarbe.SetCells(1, 1, "silber-schwarzgesäumt");
+    tools.SGrdFarbe.SetCells(1, 2, "weiß");
+    tools.BtnErzeugen.SetEnabled(true);
+    tools.BtnSpeichern.SetEnabled(true);
+    tools.BtnErzeugenClick();
+    tools.EdKopieRasse.SetText("040");
+    tools.EdKopieRasseKeyPress();
+    ASSERT_TRUE(front_end.SaveSnapshot(tools, (dir / "TFRasse.png").string()));
+    EXPECT_EQ(tools.SGrdFarbe.Cells(2, 2), "020");
+    tools.Hide();
+  }
+  EXPECT_GT(std::filesystem::file_size(dir / "TFRasse.png"), 1000u);
+}
+
+TEST(BreedQtSmokeTest, LatinNamesAndQuickSearchRenderAsPng) {
+  const auto dir = SnapshotDir();
+  kwtest::TMasterDataFolder folder;
+  TFRasse_Latein latin(folder.databases.Executor());
+  TFCodieren codieren;
+  {
+    qtfe::TQtFrontEnd front_end;
+    ASSERT_TRUE(front_end.SaveSnapshot(latin, (dir / "TFRasse_Latein_leer.png").string()));
+    latin.EdRassetext.SetText("Pekingenten");
+    latin.EdLateintext.SetText("Anas platyrhynchos f. domestica");
+    ASSERT_TRUE(front_end.SaveSnapshot(latin, (dir / "TFRasse_Latein.png").string()));
+    latin.Hide();
+    ASSERT_TRUE(front_end.SaveSnapshot(codieren, (dir / "TFCodieren_leer.png").string()));
+    codieren.EdSuchRasse_Text.SetText("wyandotten");
+    ASSERT_TRUE(front_end.SaveSnapshot(codieren, (dir / "TFCodieren.png").string()));
+    codieren.Hide();
+  }
+  for (const char* name : {"TFRasse_Latein.png", "TFCodieren.png"})
+    EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
+}
+#endif
+
+}  // namespace
+}  // namespace kw

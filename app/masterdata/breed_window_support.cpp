@@ -1,0 +1,45 @@
+#include "app/masterdata/breed_window_support.h"
+
+#include "app/core/message_box.h"
+#include "app/masterdata/breed_rules.h"
+#include "platform/rtl/utf8_string.h"
+#include "platform/ui/application.h"
+
+namespace kw {
+
+void ShowNote(std::initializer_list<std::string> lines, TNoteStyle style) {
+  if (!FNR) {
+    // Only without the program's windows (never in the program itself).
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    ui::ShowMessage(text);
+    return;
+  }
+  for (const std::string& line : lines) FNR->MNR.Lines().Add(line);
+  FNR->MNR.SetFontSize(style.font_size);
+  FNR->MNR.SetFontColor(style.font_color);
+  FNR->ShowModal();
+}
+
+void ShowError(const std::exception& error) { ui::Application().HandleException(error); }
+
+void CompleteDwarfName(ui::TCustomEdit& field, char32_t& key) {
+  if (key != U'Z') return;
+  const std::string& text = field.Text();
+  // The name as it would be with the key typed over the selection.
+  const std::string after = rtl::Utf8Copy(text, 1, field.SelStart()) + "Z" +
+                            rtl::Utf8Copy(text, field.SelStart() + field.SelLength() + 1, static_cast<int64_t>(text.size()));
+  const std::string expanded = ExpandDwarfPrefix(after);
+  if (expanded == after) return;
+  field.SetText(expanded);
+  field.SetSelStart(static_cast<int>(rtl::Utf8Length(expanded)));
+  field.SetSelLength(0);
+  key = 0;
+}
+
+void Place(ui::TControl& control, int row, int column, int width, int span) {
+  control.SetLayoutCell(row, column, span);
+  if (width) control.SetWidth(width);
+}
+
+}  // namespace kw

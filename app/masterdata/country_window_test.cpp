@@ -1,0 +1,130 @@
+// The country window as editor and as the entry form's country picker, driven headless.
+#include "app/masterdata/country_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/message_box.h"
+#include "app/masterdata/address_test_support.h"
+#include "platform/ui/headless_driver.h"
+
+namespace kw {
+namespace {
+
+class CountryWindowTest : public kwtest::TMasterDataSuite {
+ protected:
+  void SetUp() override {
+    data.Execute(kAliasAddresses, "delete from LAND");
+    for (const char* values : {"('D', 'DEUTSCHLAND')", "('A', 'ÖSTERREICH')", "('CH', 'SCHWEIZ')"})
+      data.Execute(kAliasAddresses, std::string("insert into LAND (LAN_KUERZEL, LAN_NAME) values ") + values);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty());
+    EXPECT_TRUE(driver.PendingExpectations().empty());
+    EXPECT_FALSE(data.databases.Database(kAliasAddresses).InTransaction());
+  }
+  std::vector<TSqlRow> Countries() {
+    return data.Rows(kAliasAddresses, "select LAN_KUERZEL, LAN_NAME from LAND order by LAN_KUERZEL");
+  }
+  // Shows the window; `steps` acts in it and closes it.
+  void Show(const std::function<void()>& steps) {
+    driver.ExpectWindow("TFStamm_Laender", [&](ui::TForm&) { steps(); });
+    window.ShowModal();
+  }
+  // The grid row of a country (the grid is ordered by name).
+  int Row(const std::string& code) {
+    for (int row = 0; row < window.DBGrid1.RowCount(); ++row)
+      if (window.DBGrid1.CellText(0, row) == code) return row;
+    ADD_FAILURE() << code << " is not in the grid";
+    return 0;
+  }
+  void Answer(const std::string& button) {
+    driver.ExpectWindow("TFNR", [&, button](ui::TForm&) {
+      EXPECT_EQ(box.MNR.Lines()[0], "Wollen Sie diesen Eintrag wirklich löschen ?");
+      if (button == "Ja") driver.Click(box.BtnJa);
+      else if (button == "Nein") driver.Click(box.BtnNein);
+      else driver.CloseBox(box);
+    });
+  }
+
+  kwtest::TMasterDataFolder& data = Data();
+  ui::THeadlessDriver driver;
+  TFNR box;
+  TFStamm_Laender window{data.databases};
+};
+
+TEST_F(CountryWindowTest, ThePickerHandsOverTheChoiceOnlyAfterEnde) {
+  Show([&] {
+    EXPECT_EQ(window.DBGrid1.CellText(1, 0), "DEUTSCHLAND");
+    driver.ClickCell(window.DBGrid1, 1, Row("A"));
+    driver.Click(window.BtnEnde);
+  });
+  EXPECT_EQ(window.EdLanKurz.Text(), "A");
+  EXPECT_EQ(window.EdLanName.Text(), "ÖSTERREICH");
+  // The next showing starts empty; a choice followed by "Abbrechen" hands over nothing.
+  Show([&] {
+    EXPECT_EQ(window.EdLanKurz.Text(), "");
+    EXPECT_EQ(window.LoadedCode(), "");
+    driver.ClickCell(window.DBGrid1, 1, Row("CH"));
+    driver.Click(window.BtnAbbrechen);
+    driver.Click(window.BtnEnde);
+  });
+  EXPECT_EQ(window.EdLanKurz.Text(), "");
+  EXPECT_EQ(window.EdLanName.Text(), "");
+}
+
+TEST_F(CountryWindowTest, NewCountriesAndNewNames) {
+  Show([&] {
+    driver.Click(window.BtnSpeichern);  // no code: nothing to save
+    EXPECT_EQ(window.ActiveControl(), &window.EdLanKurz);
+    driver.Type(window.EdLanKurz, "nl");
+    driver.Type(window.EdLanName, "niederlande");
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(window.ActiveControl(), &window.EdLanKurz);
+    // A clicked country gets the new name; its code stays whatever the field says.
+    driver.ClickCell(window.DBGrid1, 1, Row("CH"));
+    driver.Type(window.EdLanKurz, "XX");
+    driver.Type(window.EdLanName, "Schweizerische Eidgenossenschaft");
+    driver.Click(window.BtnSpeichern);
+    // A code that exists cannot be added twice: the engine's error is shown, nothing changes.
+    driver.Type(window.EdLanKurz, "D");
+    driver.Type(window.EdLanName, "DOPPELT");
+    driver.ExpectMessage("Duplicate found");
+    driver.Click(window.BtnSpeichern);
+    EXPECT_FALSE(data.databases.Database(kAliasAddresses).InTransaction());
+    EXPECT_EQ(window.EdLanName.Text(), "DOPPELT");
+    driver.Click(window.BtnEnde);
+  });
+  EXPECT_EQ(Countries(), (std::vector<TSqlRow>{{"A", "ÖSTERREICH"},
+                                               {"CH", "SCHWEIZERISCHE EIDGENOSSENSCHAFT"},
+                                               {"D", "DEUTSCHLAND"},
+                                               {"NL", "NIEDERLANDE"}}));
+}
+
+TEST_F(CountryWindowTest, DeletingNeedsAClickedCountryAndJa) {
+  Show([&] {
+    // A typed code alone is not a choice.
+    driver.Type(window.EdLanKurz, "D");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+      EXPECT_EQ(box.MNR.Lines()[0], "Bitte erst ein Land anklicken und dann löschen");
+      driver.Click(box.BtnOK);
+    });
+    driver.Click(window.BtnLoeschen);
+    driver.ClickCell(window.DBGrid1, 1, Row("A"));
+    Answer("Nein");
+    driver.Click(window.BtnLoeschen);
+    Answer("Schließen");
+    driver.Click(window.BtnLoeschen);
+    EXPECT_EQ(Countries().size(), 3u);
+    Answer("Ja");
+    driver.Click(window.BtnLoeschen);
+    EXPECT_EQ(window.EdLanKurz.Text(), "");
+    driver.Click(window.BtnEnde);
+  });
+  EXPECT_EQ(Countries(), (std::vector<TSqlRow>{{"CH", "SCHWEIZ"}, {"D", "DEUTSCHLAND"}}));
+}
+
+}  // namespace
+}  // namespace kw

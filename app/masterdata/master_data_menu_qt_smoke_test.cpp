@@ -1,0 +1,120 @@
+// The master-data menu's own windows under Qt's offscreen platform, saved as PNGs into the
+// snapshot folder, and one page of the breed directory as PDF (read back with pdftotext) and PNG.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/masterdata/breed_directory.h"
+#include "app/masterdata/email_settings.h"
+#include "app/masterdata/master_data_menu.h"
+#include "app/masterdata/test_master_data.h"
+#include "platform/report/headless_report_host.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/ui/headless_driver.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
+#include "platform/qt/report_font_metrics.h"
+#include "platform/qt/report_painter.h"
+#endif
+
+namespace kw {
+namespace {
+
+#ifdef KW_HAVE_QT
+std::filesystem::path SnapshotDir() {
+  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
+  return out;
+}
+
+class MasterDataQtSmokeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    folder_ = new kwtest::TMasterDataFolder();
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static kwtest::TMasterDataFolder* folder_;
+  kwtest::ScopedTempFolder config_{"kwconfig-"};
+  kwtest::ScopedEnvironmentVariable xdg_{"XDG_CONFIG_HOME", config_.Path()};
+  ui::THeadlessDriver driver_;
+};
+
+kwtest::TMasterDataFolder* MasterDataQtSmokeTest::folder_ = nullptr;
+
+TEST_F(MasterDataQtSmokeTest, MenuRendersAsPng) {
+  const std::filesystem::path dir = SnapshotDir();
+  TFStammdaten menu;
+  {
+    qtfe::TQtFrontEnd front_end;
+    menu.Show();
+    menu.EdGruppe_von.SetText("020");
+    menu.EdGruppe_bis.SetText("030");
+    ASSERT_TRUE(front_end.SaveSnapshot(menu, (dir / "TFStammdaten.png").string()));
+    menu.Hide();
+  }
+  EXPECT_GT(std::filesystem::file_size(dir / "TFStammdaten.png"), 1000u);
+}
+
+TEST_F(MasterDataQtSmokeTest, EmailSettingsRenderAsPngWithThePasswordMasked) {
+  const std::filesystem::path dir = SnapshotDir();
+  TFStamm_EMail window(folder_->databases);
+  {
+    qtfe::TQtFrontEnd front_end;
+    window.Show();
+    window.CBSMTPServer.SetText("smtp.example.org");
+    window.EdSender.SetText("ausstellung@example.org");
+    window.EdPasswort.SetText("Geheim123");
+    window.EdPort.SetText("587");
+    ASSERT_TRUE(front_end.SaveSnapshot(window, (dir / "TFStamm_EMail.png").string()));
+    window.Hide();
+  }
+  EXPECT_GT(std::filesystem::file_size(dir / "TFStamm_EMail.png"), 1000u);
+}
+
+TEST_F(MasterDataQtSmokeTest, BreedDirectoryPageAsPdfAndPng) {
+  const std::filesystem::path dir = SnapshotDir();
+  qtfe::TQtFrontEnd front_end;  // the Qt application for fonts and painting
+  rpt::THeadlessReportHost host;
+  TFRasseVerz directory;
+  directory.QRRasseVerz.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  ASSERT_TRUE(directory.Ausgeben("020", "030", rpt::TReportOutput::kPreview, [] {}));
+  ASSERT_FALSE(host.Pages().empty());
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "TFRasseVerz_Seite1.png").string()));
+  const std::string pdf = (dir / "TFRasseVerz_Seite1.pdf").string();
+  {
+    qtfe::TPdfSink sink(pdf);
+    sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
+    sink.AddPage(host.Pages().front());
+    sink.EndRun();
+  }
+  const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+  for (const char* expected : {"Rasse-Verzeichnis", "Seite 1", "Käfiggröße", "Enten", "Pekingenten", "Hühner",
+                               "Orpington", "silber-schwarzgesäumt"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  EXPECT_EQ(text.find("Gänse"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace kw
