@@ -468,6 +468,18 @@ void SQLiteChange(benchmark::State& state, const char* sql, FixtureOf fixture, S
   });
 }
 
+// The changing lines measured 2026-12-14 before -> after a prepared statement keeps its parse
+// tree and its open table between runs (CPU time Korbis / SQLite; a shared machine at load
+// 10-15, so each "after" is the range of three or four runs):
+//   10,000 prepared INSERTs 11 -> 2.2-3.4; in a database file's transaction 167 -> 13-18 (the
+//     disk layer's table lock taken and released in the file for every row is most of the rest)
+//   UPDATE one row 10,000x 6.4 -> 2.6-4.3 and DELETE one row 10,000x 9.0 -> 1.8-2.6 (most of the
+//     rest: the storage layer's record search for the one row)
+//   unchanged paths, for reference: INSERT one row 14-39 (a new query parses and opens the table:
+//     0.2-0.5 ms against 0.014 ms); INSERT ... SELECT 6.6-13, Big_ 10-14 (the storage layer's
+//     row insert, each key checked twice); UPDATE many 4.6-9.0, Big_ 4.9-7.1 (row by row; the
+//     storage layer checks and rewrites the unchanged key of every row); DELETE many 1.3-1.7,
+//     Big_ 1.2-1.6.
 const char* const kInsertOne = "insert into SCRATCH values (1, 1, 1, 93, 'R1')";
 const char* const kInsertSelect = "insert into SCRATCH select * from AUSPOS";
 const char* const kUpdateMany = "update SCRATCH set PUNKTE = PUNKTE + 1 where PUNKTE > 93";

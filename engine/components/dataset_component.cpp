@@ -1121,10 +1121,10 @@ void TKRBDataSet::CheckBulkOperation() {
   First();
 }
 
-void TKRBDataSet::DeleteAllRecords() {
+void TKRBDataSet::DeleteAllRecords(bool resync) {
   CheckBulkOperation();
   OnActiveRecord([&] { cursor_->DeleteAllRecords(); });
-  Resync({});
+  if (resync) Resync({});
 }
 
 void TKRBDataSet::UpdateAllRecords(const std::vector<std::string>& field_names,

@@ -101,7 +101,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void GetFieldValue(TKRBVariant& value, int field_index, bool copy_data, bool all_fields);
   void SetFieldValue(TKRBVariant& value, int field_index, bool all_fields);
   void SetFilterExpression(TKRBExpression* expression);
-  void DeleteAllRecords();
+  // Deletes every record the cursor shows. Without `resync` the records shown stay as they were
+  // until the next First (for an internal table whose rows nobody reads afterwards).
+  void DeleteAllRecords(bool resync = true);
   void UpdateAllRecords(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& values);
   std::int32_t BeginRead();
   std::int32_t EndRead();

@@ -1,5 +1,6 @@
 #include "engine/components/sql_statement_execution.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -277,16 +278,66 @@ TKRBDatabase& QueryDatabase(TKRBSQLCommand& s) {
   return *database;
 }
 
+// The table of an INSERT, UPDATE or DELETE that a prepared query runs again, kept open with the
+// statement from its second run on (opening a table costs more than changing a row). SQL DDL
+// closes this thread's kept tables first (CloseKeptTables), so that they never stand in its way.
+class TKRBKeptTable : public TKRBSQLStatementRunState {
+ public:
+  TKRBKeptTable() { Kept().push_back(this); }
+  ~TKRBKeptTable() override { std::erase(Kept(), this); }
+  TKRBKeptTable(const TKRBKeptTable&) = delete;
+  TKRBKeptTable& operator=(const TKRBKeptTable&) = delete;
+  static std::vector<TKRBKeptTable*>& Kept() {
+    thread_local std::vector<TKRBKeptTable*> kept;
+    return kept;
+  }
+  TKRBTable Table;
+};
+
+void CloseKeptTables() {
+  for (TKRBKeptTable* kept : TKRBKeptTable::Kept()) {
+    try {
+      kept->Table.Close();
+    } catch (...) {
+    }
+  }
+}
+
+// The statement's table, open: on a first run a table of the run's own (`own`), on a run again
+// the one kept in `state`.
+TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState>& state,
+                     std::unique_ptr<TKRBTable>& own) {
+  TKRBTable* t = nullptr;
+  if (s.Reexecuting) {
+    auto* kept = dynamic_cast<TKRBKeptTable*>(state.get());
+    if (kept == nullptr) {
+      state = std::make_unique<TKRBKeptTable>();
+      kept = static_cast<TKRBKeptTable*>(state.get());
+      SetupTable(s, kept->Table);
+    }
+    t = &kept->Table;
+  } else {
+    own = std::make_unique<TKRBTable>();
+    t = own.get();
+    SetupTable(s, *t);
+  }
+  if (!t->Active()) t->Open();
+  return *t;
+}
+
 // Opens the statement's table with its WHERE condition as the cursor's filter.
-void OpenSelection(TKRBSQLCommand& s, TKRBSQLExpression* condition, TKRBTable& t) {
-  SetupTable(s, t);
-  t.Open();
+TKRBTable& OpenSelection(TKRBSQLCommand& s, TKRBSQLExpression* condition,
+                         std::unique_ptr<TKRBSQLStatementRunState>& state, std::unique_ptr<TKRBTable>& own) {
+  TKRBTable& t = OpenTable(s, state, own);
   if (condition != nullptr) {
     condition->ResetForExecution();
     condition->BindToCursor(t.Cursor());
     t.SetFilterExpression(new TKRBLentExpression(*condition));
     t.First();
+  } else if (t.Cursor()->MasterExpression != nullptr) {
+    t.SetFilterExpression(nullptr);
   }
+  return t;
 }
 
 // Holds the intent-read-write lock of a table's cursor for a scope.
@@ -315,9 +366,8 @@ class TKRBIntentLock {
 class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
  public:
   void Insert(TKRBSQLInsert& s) override {
-    TKRBTable t;
-    SetupTable(s, t);
-    t.Open();
+    std::unique_ptr<TKRBTable> own;
+    TKRBTable& t = OpenTable(s, s.RunState, own);
     TKRBStatementTransaction transaction(t.Database());
     if (s.SourceQuery != nullptr) {
       bool read_only = true;
@@ -354,8 +404,8 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   void Update(TKRBSQLUpdate& s) override {
-    TKRBTable t;
-    OpenSelection(s, s.Condition.get(), t);
+    std::unique_ptr<TKRBTable> own;
+    TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
     for (auto& value : s.Values) {
       value->ResetForExecution();
       value->BindToCursor(t.Cursor());
@@ -386,8 +436,8 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   void Delete(TKRBSQLDelete& s) override {
-    TKRBTable t;
-    OpenSelection(s, s.Condition.get(), t);
+    std::unique_ptr<TKRBTable> own;
+    TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
     TKRBDatabase* database = t.Database();
     TKRBStatementTransaction transaction(database);
     if (database != nullptr && (database->BeforeDeleteRecord || database->AfterDeleteRecord)) {
@@ -399,7 +449,8 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
       }
     } else {
       s.RowsAffected = t.RecordCount();
-      if (s.RowsAffected > 0) t.DeleteAllRecords();
+      // Nobody reads the table's rows after the statement: a run again starts with First.
+      if (s.RowsAffected > 0) t.DeleteAllRecords(false);
     }
     transaction.Commit();
   }
@@ -431,6 +482,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   void DropTable(TKRBDDLDropTable& s) override {
+    CloseKeptTables();
     try {
       TKRBTable t;
       SetupTable(s, t);
@@ -442,6 +494,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   void AlterTable(TKRBDDLAlterTable& s) override {
+    CloseKeptTables();
     try {
       TKRBTable t;
       SetupTable(s, t);
@@ -501,6 +554,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   void CreateIndex(TKRBDDLCreateIndex& s) override {
+    CloseKeptTables();
     std::vector<std::string> fields, desc, nocase;
     for (const TKRBIndexField& f : s.Fields) {
       fields.push_back(f.Name);
@@ -520,6 +574,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   void DropIndex(TKRBDDLDropIndex& s) override {
+    CloseKeptTables();
     TKRBTable t;
     SetupTable(s, t);
     t.Exclusive = true;
@@ -551,6 +606,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   void DropDatabase(TKRBDatabaseManagement& s) override {
+    CloseKeptTables();
     TKRBDataSet* query = QueryComponentOf(s);
     TKRBDatabase* own = query != nullptr ? query->Database() : nullptr;
     // The query's own database component serves only when it is the database being dropped:

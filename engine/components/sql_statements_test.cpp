@@ -44,6 +44,13 @@ int ExecSQL(ComponentTarget& target, const std::string& sql,
   return q.RowsAffected();
 }
 
+// Prepares `q` with `sql` on the target's database.
+void PrepareOn(ComponentTarget& target, TKRBQuery& q, const std::string& sql) {
+  q.SetDatabaseName(target.Database().Alias());
+  q.SQL().SetText(sql);
+  q.Prepare();
+}
+
 // A folder of the source tree, found from the components' test data folder.
 std::string SourceFolder(const std::string& relative) {
   const char* data = std::getenv("KW_TEST_DATA");  // engine/components/testdata
@@ -204,9 +211,7 @@ TEST_F(SQLStatements, RowsAffectedAndPreparedParameters) {
   EXPECT_EQ(ExecSQL(target, "update T set K = K + 10 where K < 3; delete from T where K = 12"), 3);
 
   TKRBQuery prepared;
-  prepared.SetDatabaseName(target.Database().Alias());
-  prepared.SQL().SetText("update T set N = :n where K = :k");
-  prepared.Prepare();
+  PrepareOn(target, prepared, "update T set N = :n where K = :k");
   prepared.ParamByName("n").SetAsString("first");
   prepared.ParamByName("k").SetAsInteger(11);
   prepared.ExecSQL();
@@ -219,6 +224,97 @@ TEST_F(SQLStatements, RowsAffectedAndPreparedParameters) {
   EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from T", columns)),
               ::testing::ElementsAre("11\tfirst", "3\tzwei"));
 }
+
+// A prepared INSERT, UPDATE or DELETE run again takes each run's values, also when a value turns
+// null, changes its type, or when the text holds several statements.
+TEST_F(SQLStatements, PreparedStatementsTakeEachRunsValues) {
+  ComponentTarget target(false);
+  target.Execute("create table P (K integer, N varchar(10), D float)");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into P values (:k, :n, :d)");
+  struct Row {
+    db::Variant k, n;
+  };
+  const std::vector<Row> rows = {{1, "eins"}, {2, "zwei"}, {3, db::Variant()}, {4, "vier"}, {5, 55}, {"6", "sechs"}};
+  for (const Row& row : rows) {
+    insert.ParamByName("k").SetValue(row.k);
+    insert.ParamByName("n").SetValue(row.n);
+    insert.ParamByName("d").SetAsFloat(static_cast<double>(&row - rows.data() + 1) * 1.5);
+    insert.ExecSQL();
+    EXPECT_EQ(insert.RowsAffected(), 1);
+  }
+  TKRBQuery change;
+  PrepareOn(target, change, "update P set N = :n where K = :k; delete from P where K = :k + 1");
+  for (const auto& [k, n] : std::vector<std::pair<int, db::Variant>>{{1, "x"}, {3, "y"}, {5, db::Variant()}}) {
+    change.ParamByName("k").SetAsInteger(k);
+    change.ParamByName("n").SetValue(n);
+    change.ExecSQL();
+    EXPECT_EQ(change.RowsAffected(), 2);
+  }
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N, D from P order by K", columns)),
+              ::testing::ElementsAre("1\tx\t1.5", "3\ty\t4.5", "5\tNULL\t7.5"));
+}
+
+class SQLStatementsOnBoth : public SQLStatements, public ::testing::WithParamInterface<bool> {};
+
+// A prepared statement run again keeps its table open between runs; SQL DDL on the table still
+// runs while the query stays prepared, and the next run sees the table as the DDL left it.
+TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
+  ComponentTarget target(GetParam());
+  target.Execute("create table Q (K integer, N varchar(10))");
+  TKRBQuery insert, update;
+  PrepareOn(target, insert, "insert into Q (K, N) values (:k, 'n')");
+  PrepareOn(target, update, "update Q set N = 'u' where K = :k");
+  auto run = [](TKRBQuery& q, int k) {
+    q.ParamByName("k").SetAsInteger(k);
+    q.ExecSQL();
+    return q.RowsAffected();
+  };
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(run(insert, k), 1);
+  EXPECT_EQ(run(update, 2), 1);
+  EXPECT_EQ(run(update, 3), 1);
+  target.Execute("alter table Q add (X integer)");
+  target.Execute("create index Q_K on Q (K)");
+  EXPECT_EQ(run(insert, 4), 1);
+  EXPECT_EQ(run(update, 4), 1);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N, X from Q order by K", columns)),
+              ::testing::ElementsAre("1\tn\tNULL", "2\tu\tNULL", "3\tu\tNULL", "4\tu\tNULL"));
+  target.Execute("drop table Q");
+  EXPECT_ANY_THROW(run(insert, 5));
+}
+
+// The kept table follows a rolled-back transaction and a database closed and opened again.
+TEST_P(SQLStatementsOnBoth, PreparedInsertAfterRollbackAndReconnect) {
+  const bool disk = GetParam();
+  ComponentTarget target(disk);
+  target.Execute("create table R (K integer, primary key (K))");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into R values (:k)");
+  auto run = [&](int k) {
+    insert.ParamByName("k").SetAsInteger(k);
+    insert.ExecSQL();
+  };
+  run(1);
+  run(2);
+  if (disk) {
+    target.Component().StartTransaction();
+    run(3);
+    run(4);
+    target.Component().Rollback();
+  }
+  run(5);
+  EXPECT_ANY_THROW(run(2));  // the key is taken; the statements are parsed again
+  target.Reopen();
+  run(6);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K from R order by K", columns)),
+              ::testing::ElementsAre("1", "2", "5", "6"));
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 
 // The record events of INSERT, UPDATE and DELETE name the query component as their Sender.
 TEST_F(SQLStatements, RecordEventsNameTheQueryComponent) {

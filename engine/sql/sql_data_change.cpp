@@ -1,6 +1,8 @@
 #include "engine/sql/sql_data_change.h"
 
 #include "engine/base/krb_exception.h"
+#include "engine/sql/expression_node.h"
+#include "engine/sql/sql_params.h"
 #include "engine/sql/sql_union.h"
 #include "engine/sql/sql_statement_executor.h"
 
@@ -65,6 +67,57 @@ std::unique_ptr<TKRBSQLExpression> NewStatementExpression(TKRBSQLQueryContext& q
   // A query component that runs sub-queries lends that to the statement's expressions.
   e->SubQueryRunner = dynamic_cast<TKRBSubQueryRunner*>(&query);
   return e;
+}
+
+namespace {
+// The expressions of a statement that can take new parameter values; false for other statements.
+bool ValueExpressions(TKRBSQLCommand& statement, std::vector<TKRBSQLExpression*>& expressions) {
+  if (auto* insert = dynamic_cast<TKRBSQLInsert*>(&statement)) {
+    if (insert->SourceQuery != nullptr) return false;
+    for (auto& value : insert->Values) expressions.push_back(value.get());
+  } else if (auto* update = dynamic_cast<TKRBSQLUpdate*>(&statement)) {
+    for (auto& value : update->Values) expressions.push_back(value.get());
+    expressions.push_back(update->Condition.get());
+  } else if (auto* del = dynamic_cast<TKRBSQLDelete*>(&statement)) {
+    expressions.push_back(del->Condition.get());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::vector<TKRBExprNodeConst*> ParameterConstants(TKRBSQLCommand& statement) {
+  std::vector<TKRBSQLExpression*> expressions;
+  std::vector<TKRBExprNodeConst*> constants;
+  if (!ValueExpressions(statement, expressions)) return constants;
+  for (TKRBSQLExpression* e : expressions)
+    if (e != nullptr) e->CollectParameterConstants(constants);
+  return constants;
+}
+}  // namespace
+
+bool CanTakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& before, const TKRBSQLParams& now) {
+  std::vector<TKRBSQLExpression*> expressions;
+  if (!ValueExpressions(statement, expressions)) return false;
+  const std::int32_t count = now.GetCount();
+  if (before.GetCount() != count) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const TKRBSQLParam& was = *before.GetItem(i);
+    const TKRBSQLParam& is = *now.GetItem(i);
+    // The parse chose its nodes by the value's type and null state.
+    if (was.NameHashValue() != is.NameHashValue() || was.DataType() != is.DataType() || was.IsNull() != is.IsNull())
+      return false;
+    for (std::int32_t j = 0; j < i; ++j)
+      if (now.GetItem(j)->NameHashValue() == is.NameHashValue()) return false;
+  }
+  for (TKRBExprNodeConst* c : ParameterConstants(statement))
+    if (now.IndexOfNameHash(c->ParamNameHash) < 0) return false;
+  return true;
+}
+
+void TakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& now) {
+  for (TKRBExprNodeConst* c : ParameterConstants(statement))
+    c->AssignParameterValue(*now.GetItem(now.IndexOfNameHash(c->ParamNameHash)));
 }
 
 void RaiseSelectionNotLive(const std::string& statement, const TToken& at) {

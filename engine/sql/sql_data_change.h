@@ -14,9 +14,11 @@
 
 #include "engine/sql/sql_command.h"
 #include "engine/sql/sql_expression.h"
+#include "engine/sql/sql_statement_executor.h"
 
 namespace krb {
 
+class TKRBSQLParams;
 class TKRBSQLUnion;
 
 // A new expression with the query component's parameters and settings, for statement parsers;
@@ -35,6 +37,8 @@ class TKRBSQLInsert : public TKRBSQLCommand {
   std::vector<std::unique_ptr<TKRBSQLExpression>> Values;
   // INSERT ... SELECT: the source query (a query expression), run by the executor.
   std::unique_ptr<TKRBSQLUnion> SourceQuery;
+  // Last, so that it goes first: the executor's state may lend the expressions above.
+  std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
 
 class TKRBSQLUpdate : public TKRBSQLCommand {
@@ -47,6 +51,8 @@ class TKRBSQLUpdate : public TKRBSQLCommand {
   std::vector<std::unique_ptr<TKRBSQLExpression>> Values;
   // The WHERE condition; null without one.
   std::unique_ptr<TKRBSQLExpression> Condition;
+  // Last, so that it goes first: the executor's state may lend the expressions above.
+  std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
 
 class TKRBSQLDelete : public TKRBSQLCommand {
@@ -56,7 +62,17 @@ class TKRBSQLDelete : public TKRBSQLCommand {
   void Execute(bool top_level, bool& read_only, bool request_live) override;
 
   std::unique_ptr<TKRBSQLExpression> Condition;
+  // Last, so that it goes first: the executor's state may lend the condition.
+  std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
+
+// A kept INSERT ... VALUES, UPDATE or DELETE can take the parameter values `now` in place of
+// `before` (the values it last ran with) without being parsed again: the parse cannot have
+// depended on them, as the same parameters by name keep their types and null states and no two
+// names share a hash. False for any other statement or change (the caller parses again).
+bool CanTakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& before, const TKRBSQLParams& now);
+// Puts the values into the statement's parameter constants; only after CanTakeNewParameterValues.
+void TakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& now);
 
 // Raises 30441 for a selection of UPDATE or DELETE that is not one base table read live.
 [[noreturn]] void RaiseSelectionNotLive(const std::string& statement, const TToken& at);

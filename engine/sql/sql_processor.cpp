@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/krb_exception.h"
+#include "engine/sql/sql_data_change.h"
 #include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_union.h"
 
@@ -27,7 +28,7 @@ void TKRBLocalSQLProcessor::FreeStatements() {
 TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   // Kept statements hold the values they were parsed with; new values are taken by parsing the
   // text again, so a changed value can never be missed.
-  if (!NeedsParse && Params.GetCount() > 0 && !Params.HasSameValues(last_values_)) {
+  if (!NeedsParse && Params.GetCount() > 0 && !Params.HasSameValues(last_values_) && !TakeNewValues()) {
     FreeStatements();
     NeedsParse = true;
   }
@@ -52,6 +53,16 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   if (Params.GetCount() > 0) last_values_.Assign(Params);
   if (result != nullptr) result->First();
   return result;
+}
+
+bool TKRBLocalSQLProcessor::TakeNewValues() {
+  // An INSERT ... VALUES, UPDATE or DELETE takes new values without parsing when their types
+  // and null states are those it was parsed with; all statements do, or none.
+  if (kept_.empty()) return false;
+  for (auto& statement : kept_)
+    if (!CanTakeNewParameterValues(*statement, last_values_, Params)) return false;
+  for (auto& statement : kept_) TakeNewParameterValues(*statement, Params);
+  return true;
 }
 
 TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {

@@ -38,6 +38,9 @@ class TKRBLocalSQLProcessor {
  private:
   TKRBAODataSet* ParseAndRun();
   TKRBAODataSet* RunKept();
+  // The kept statements take Params in place of last_values_ without parsing; false (nothing
+  // changed) when one of them cannot.
+  bool TakeNewValues();
   void FreeStatements();
   std::unique_ptr<TKRBSQLCommand> CreateStatement(TKRBStatementKind kind, TKRBLexer& lexer);
 

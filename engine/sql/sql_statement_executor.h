@@ -32,6 +32,13 @@ class TKRBSQLQueryComponentLink {
   virtual TKRBDataSet* QueryComponent() = 0;
 };
 
+// What an executor keeps with an INSERT, UPDATE or DELETE between runs of a prepared query (the
+// table it changes, open); freed with the statement.
+class TKRBSQLStatementRunState {
+ public:
+  virtual ~TKRBSQLStatementRunState() = default;
+};
+
 enum class TKRBTransactionAction : std::uint8_t { Start, Commit, Rollback };
 
 class TKRBSQLStatementExecutor {
