@@ -33,8 +33,8 @@ class CountingExecutor : public TSqlExecutor {
     ++probes;
     return inner_.Columns(alias, table);
   }
-  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select) override {
-    return inner_.Query(alias, select);
+  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select, const TSqlParams& params) override {
+    return inner_.Query(alias, select, params);
   }
   void StartTransaction(const std::string& alias) override { inner_.StartTransaction(alias); }
   void Commit(const std::string& alias) override { inner_.Commit(alias); }
