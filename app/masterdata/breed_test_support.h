@@ -35,7 +35,7 @@ class TFailingExecutor : public kw::TSqlExecutor {
     return engine_.Columns(alias, table);
   }
   std::vector<kw::TSqlRow> Query(const std::string& alias, const std::string& select,
-                                 const kw::TSqlParams& params) override {
+                                 const kw::TSqlParams& params = {}) override {
     return engine_.Query(alias, select, params);
   }
   void StartTransaction(const std::string& alias) override { engine_.StartTransaction(alias); }
