@@ -72,9 +72,9 @@ class TQueryExecutor : public TSqlExecutor {
       return std::nullopt;
     }
   }
-  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select) override {
+  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select, const TSqlParams& params) override {
     krb::TKRBQuery q;
-    Prepare(q, alias, select, {});
+    Prepare(q, alias, select, params);
     q.Open();
     std::vector<TSqlRow> rows;
     for (q.First(); !q.Eof(); q.Next()) {

@@ -33,8 +33,8 @@ class CountingExecutor : public TSqlExecutor {
     ++probes;
     return inner_.Columns(alias, table);
   }
-  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select) override {
-    return inner_.Query(alias, select);
+  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select, const TSqlParams& params) override {
+    return inner_.Query(alias, select, params);
   }
   void StartTransaction(const std::string& alias) override { inner_.StartTransaction(alias); }
   void Commit(const std::string& alias) override { inner_.Commit(alias); }
@@ -67,6 +67,10 @@ TEST_F(EngineDatabasesTest, TheSixFilesAreMadeOnceFromTheScripts) {
   EXPECT_EQ(show[0][0], "Name der Ausstellung");
   EXPECT_EQ(databases.Executor().Query("DB", "select count(*) from ABTEILUNG")[0][0], "9");
   EXPECT_FALSE(databases.Executor().Query("DBRAS", "select * from RASSE").empty()) << "sample breeds";
+  // Parameters by name; a text with a quote is a value, never SQL.
+  const std::string sel = "select count(*) from KONDA4 where AUSSTELLUNG = :name";
+  EXPECT_EQ(databases.Executor().Query("DB", sel, {{"name", "Name der Ausstellung"}})[0][0], "1");
+  EXPECT_EQ(databases.Executor().Query("DB", sel, {{"name", "x' or 'a' = 'a"}})[0][0], "0");
   EXPECT_FALSE(databases.Executor().Probe("DB", "select * from GIBTESNICHT"));
   EXPECT_THROW(databases.Executor().Query("NODB", "select * from KONDA4"), rtl::Exception);
 }

@@ -13,7 +13,7 @@ class TNoExecutor : public TSqlExecutor {
   std::optional<std::vector<TColumnInfo>> Columns(const std::string&, const std::string&) override {
     return std::nullopt;
   }
-  std::vector<TSqlRow> Query(const std::string&, const std::string&) override { Refuse(); }
+  std::vector<TSqlRow> Query(const std::string&, const std::string&, const TSqlParams&) override { Refuse(); }
   void StartTransaction(const std::string&) override { Refuse(); }
   void Commit(const std::string&) override { Refuse(); }
   void Rollback(const std::string&) override { Refuse(); }

@@ -32,8 +32,9 @@ class TSqlExecutor {
   virtual bool Probe(const std::string& alias, const std::string& select) = 0;
   // The columns of a table as "select * from <table>" shows them; nothing when it cannot be opened.
   virtual std::optional<std::vector<TColumnInfo>> Columns(const std::string& alias, const std::string& table) = 0;
-  // The rows of a select.
-  virtual std::vector<TSqlRow> Query(const std::string& alias, const std::string& select) = 0;
+  // The rows of a select; `params` as for Execute.
+  virtual std::vector<TSqlRow> Query(const std::string& alias, const std::string& select,
+                                     const TSqlParams& params = {}) = 0;
   virtual void StartTransaction(const std::string& alias) = 0;
   virtual void Commit(const std::string& alias) = 0;
   virtual void Rollback(const std::string& alias) = 0;

@@ -105,7 +105,7 @@ TEST(BreedQtSmokeTest, LatinNamesAndQuickSearchRenderAsPng) {
   const auto dir = SnapshotDir();
   kwtest::TMasterDataFolder folder;
   TFRasse_Latein latin(folder.databases.Executor());
-  TFCodieren codieren;
+  TFCodieren codieren(folder.databases.Executor());
   {
     qtfe::TQtFrontEnd front_end;
     ASSERT_TRUE(front_end.SaveSnapshot(latin, (dir / "TFRasse_Latein_leer.png").string()));

@@ -8,7 +8,7 @@
 
 namespace kw {
 
-TFCodieren::TFCodieren() : ui::TForm("FCodieren") {
+TFCodieren::TFCodieren(TSqlExecutor& executor) : ui::TForm("FCodieren"), reader_(executor) {
   SetCaption("Schnellsuche Rassen- / Farbbezeichnungen");
   SetWidth(560);
   SetHeight(200);

@@ -11,7 +11,8 @@ namespace kw {
 
 class TFCodieren : public ui::TForm {
  public:
-  TFCodieren();
+  // Reads the chosen breed through `executor` (alias "DBRAS").
+  explicit TFCodieren(TSqlExecutor& executor);
   ~TFCodieren() override;
   const char* ClassName() const override { return "TFCodieren"; }
 

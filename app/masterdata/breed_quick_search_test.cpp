@@ -12,7 +12,7 @@ class BreedQuickSearchTest : public kwtest::TBreedWindowSuite {
  protected:
   TFRassuch rassuch;
   TFFarbsuch farbsuch;
-  TFCodieren codieren;
+  TFCodieren codieren{Executor()};
 };
 
 TEST_F(BreedQuickSearchTest, ShowsTheChosenBreedsColours) {

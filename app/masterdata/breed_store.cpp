@@ -3,8 +3,6 @@
 #include <set>
 
 #include "app/core/schema_upgrade.h"
-#include "engine/components/query_component.h"
-#include "platform/db/field.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf8_string.h"
 
@@ -24,22 +22,7 @@ constexpr const char* kColourColumns =
 }  // namespace
 
 std::vector<TSqlRow> TBreedReader::Read(const std::string& select, const TSqlParams& params) const {
-  krb::TKRBQuery q;
-  q.SetDatabaseName(kAliasBreeds);
-  q.SetSQL(select);
-  for (const auto& [name, value] : params) q.ParamByName(name).SetAsString(value);
-  q.Open();
-  std::vector<TSqlRow> rows;
-  for (q.First(); !q.Eof(); q.Next()) {
-    TSqlRow row;
-    for (int i = 0; i < q.FieldCount(); ++i) {
-      const db::TField& f = q.Fields()[i];
-      row.push_back(f.IsNull() ? std::string() : f.AsString());
-    }
-    rows.push_back(std::move(row));
-  }
-  q.Close();
-  return rows;
+  return executor_.Query(kAliasBreeds, select, params);
 }
 
 std::optional<std::string> TBreedReader::GroupName(const std::string& group) const {

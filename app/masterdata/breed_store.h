@@ -32,9 +32,11 @@ struct TColour {
   std::string remark;
 };
 
-// The reads, each through a query of its own on "DBRAS".
+// The reads, each a select with parameters through the executor on "DBRAS".
 class TBreedReader {
  public:
+  explicit TBreedReader(TSqlExecutor& executor) : executor_(executor) {}
+
   // The group's name; nothing when GRUPPE lacks the key.
   std::optional<std::string> GroupName(const std::string& group) const;
   std::optional<TBreed> FindBreed(const std::string& group, const std::string& breed) const;
@@ -45,6 +47,9 @@ class TBreedReader {
   // The next colour key of the breed (see NextColourKey).
   TColourKeyProposal NextColourKey(const std::string& group, const std::string& breed) const;
 
+ protected:
+  TSqlExecutor& executor_;
+
  private:
   std::vector<TSqlRow> Read(const std::string& select, const TSqlParams& params) const;
 };
@@ -52,7 +57,7 @@ class TBreedReader {
 class TBreedStore : public TBreedReader {
  public:
   // Writes go through `executor` (its transactions on "DBRAS").
-  explicit TBreedStore(TSqlExecutor& executor) : executor_(executor) {}
+  explicit TBreedStore(TSqlExecutor& executor) : TBreedReader(executor) {}
 
   // Inserts the RASSE row or updates its name, remark and cage size.
   void SaveBreed(const TBreed& breed);
@@ -71,9 +76,6 @@ class TBreedStore : public TBreedReader {
   void ReplaceColours(const TBreed& breed, const std::vector<TColourRow>& rows);
   // Writes the Latin name of an existing breed; false (nothing written) when RASSE lacks it.
   bool SaveLatin(const std::string& group, const std::string& breed, const std::string& latin);
-
- private:
-  TSqlExecutor& executor_;
 };
 
 }  // namespace kw

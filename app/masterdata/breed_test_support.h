@@ -34,8 +34,9 @@ class TFailingExecutor : public kw::TSqlExecutor {
   std::optional<std::vector<kw::TColumnInfo>> Columns(const std::string& alias, const std::string& table) override {
     return engine_.Columns(alias, table);
   }
-  std::vector<kw::TSqlRow> Query(const std::string& alias, const std::string& select) override {
-    return engine_.Query(alias, select);
+  std::vector<kw::TSqlRow> Query(const std::string& alias, const std::string& select,
+                                 const kw::TSqlParams& params = {}) override {
+    return engine_.Query(alias, select, params);
   }
   void StartTransaction(const std::string& alias) override { engine_.StartTransaction(alias); }
   void Commit(const std::string& alias) override { engine_.Commit(alias); }

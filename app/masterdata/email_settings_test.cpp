@@ -164,8 +164,8 @@ class TFailingWrites : public TSqlExecutor {
   std::optional<std::vector<TColumnInfo>> Columns(const std::string& alias, const std::string& table) override {
     return real_.Columns(alias, table);
   }
-  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select) override {
-    return real_.Query(alias, select);
+  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select, const TSqlParams& params) override {
+    return real_.Query(alias, select, params);
   }
   void StartTransaction(const std::string& alias) override { real_.StartTransaction(alias); }
   void Commit(const std::string& alias) override { real_.Commit(alias); }

@@ -469,11 +469,10 @@ void TSchemaModel::Run(const std::string& sql, const TSqlParams& params) {
   for (const std::vector<TToken>& statement : Tokenize(sql)) TStatementRunner(*this, statement, params).Run();
 }
 
-std::vector<TSqlRow> TSchemaModel::Select(const std::string& sql) const {
+std::vector<TSqlRow> TSchemaModel::Select(const std::string& sql, const TSqlParams& params) const {
   const auto statements = Tokenize(sql);
   if (statements.size() != 1) Fail("One SELECT expected");
-  static const TSqlParams kNoParams;
-  return TStatementRunner(const_cast<TSchemaModel&>(*this), statements[0], kNoParams).Select();
+  return TStatementRunner(const_cast<TSchemaModel&>(*this), statements[0], params).Select();
 }
 
 TSchemaModel& TModelExecutor::Model(const std::string& alias) {
@@ -513,9 +512,10 @@ std::optional<std::vector<TColumnInfo>> TModelExecutor::Columns(const std::strin
   return out;
 }
 
-std::vector<TSqlRow> TModelExecutor::Query(const std::string& alias, const std::string& select) {
+std::vector<TSqlRow> TModelExecutor::Query(const std::string& alias, const std::string& select,
+                                           const TSqlParams& params) {
   ++probes;
-  return Model(alias).Select(select);
+  return Model(alias).Select(select, params);
 }
 
 void TModelExecutor::StartTransaction(const std::string& alias) {

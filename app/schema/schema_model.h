@@ -54,7 +54,7 @@ class TSchemaModel {
   // Runs a script: statements separated by ";".
   void Run(const std::string& sql, const TSqlParams& params = {});
   // Runs one SELECT and returns its rows (NULL as the empty text).
-  std::vector<TSqlRow> Select(const std::string& sql) const;
+  std::vector<TSqlRow> Select(const std::string& sql, const TSqlParams& params = {}) const;
 
   const TModelTable* Table(const std::string& name) const;
   TModelTable* Table(const std::string& name);
@@ -73,7 +73,8 @@ class TModelExecutor : public TSqlExecutor {
   void Execute(const std::string& alias, const std::string& sql, const TSqlParams& params = {}) override;
   bool Probe(const std::string& alias, const std::string& select) override;
   std::optional<std::vector<TColumnInfo>> Columns(const std::string& alias, const std::string& table) override;
-  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select) override;
+  std::vector<TSqlRow> Query(const std::string& alias, const std::string& select,
+                             const TSqlParams& params = {}) override;
   void StartTransaction(const std::string& alias) override;
   void Commit(const std::string& alias) override;
   void Rollback(const std::string& alias) override;

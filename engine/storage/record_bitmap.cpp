@@ -13,12 +13,55 @@ TKRBRecordBitmap::TKRBRecordBitmap(TKRBTableData* table) : table_(table) {
   ids_p_->RawCompare = table->IsTemporary;
 }
 
+namespace {
+
+bool IDBefore(const TKRBRecordID& a, const TKRBRecordID& b) {
+  return a.PageNo != b.PageNo ? a.PageNo < b.PageNo : a.ItemNo < b.ItemNo;
+}
+
+}  // namespace
+
 void TKRBRecordBitmap::SetBuilt(bool value) {
   built_ = value;
   if (!value) {
     ids_p_->SetCount(0);
     ids_p_->Sorted = true;
+    members_p_.reset();
   }
+}
+
+bool TKRBRecordBitmap::Contains(const TKRBRecordID& id) const {
+  const std::int32_t last = last_position_;
+  if (last >= 0 && last < ids_p_->Count() && (*ids_p_)[last] == id) return true;
+  if (ids_p_->Sorted) return ids_p_->IndexOf(id) >= 0;
+  const std::int32_t slot = MemberSlot(id);
+  return slot < members_p_->Count() && (*members_p_)[slot] == id;
+}
+
+const TKRBRecordIDArray& TKRBRecordBitmap::Members() const {
+  const std::int32_t n = ids_p_->Count();
+  if (!members_p_ || members_p_->Count() != n) {
+    auto copy = std::make_unique<TKRBRecordIDArray>(0, 10, std::max<std::int32_t>(100, ids_p_->MaxStep()));
+    copy->SetCount(n);
+    if (n > 0) {
+      std::copy(ids_p_->Items(), ids_p_->Items() + n, copy->Items());
+      std::sort(copy->Items(), copy->Items() + n, IDBefore);
+    }
+    members_p_ = std::move(copy);
+  }
+  return *members_p_;
+}
+
+bool TKRBRecordBitmap::MembersInStep() {
+  if (members_p_ && members_p_->Count() == ids_p_->Count()) return true;
+  members_p_.reset();
+  return false;
+}
+
+std::int32_t TKRBRecordBitmap::MemberSlot(const TKRBRecordID& id) const {
+  const TKRBRecordIDArray& members = Members();
+  return static_cast<std::int32_t>(
+      std::lower_bound(members.Items(), members.Items() + members.Count(), id, IDBefore) - members.Items());
 }
 
 void TKRBRecordBitmap::AdjustGrowSteps() {
@@ -53,6 +96,7 @@ void TKRBRecordBitmap::GetRecordID(std::int64_t rec_no, TKRBRecordID& id) const 
 }
 
 void TKRBRecordBitmap::Add(const TKRBRecordID& id) {
+  members_p_.reset();
   if (ids_p_->Count() == 0) {
     ids_p_->Append(id);
     ids_p_->LastRecordID = id;
@@ -71,20 +115,26 @@ void TKRBRecordBitmap::Add(const TKRBRecordID& id) {
 
 void TKRBRecordBitmap::InsertAfter(const TKRBRecordID& id, const TKRBRecordID& after_id, bool at_end, bool at_start) {
   ids_p_->Sorted = false;
+  std::int32_t at = 0;
   if (at_end) {
-    ids_p_->Append(id);
-  } else if (at_start) {
-    ids_p_->Insert(0, id);
-  } else {
+    at = ids_p_->Count();
+  } else if (!at_start) {
     const std::int32_t i = PositionOf(after_id);
     if (i < 0) RaiseEngineError("Record does not exist, ID = %d, %d", {after_id.PageNo, after_id.ItemNo}, 11332);
-    ids_p_->Insert(i + 1, id);
+    at = i + 1;
   }
+  if (MembersInStep()) members_p_->Insert(MemberSlot(id), id);
+  ids_p_->Insert(at, id);
 }
 
 void TKRBRecordBitmap::Remove(const TKRBRecordID& id) {
   const std::int32_t i = PositionOf(id);
   if (i < 0) RaiseEngineError("Record does not exist, ID = %d, %d", {id.PageNo, id.ItemNo}, 11327);
+  if (MembersInStep()) {
+    const std::int32_t slot = MemberSlot(id);
+    if (slot < members_p_->Count() && (*members_p_)[slot] == id) members_p_->Delete(slot);
+    else members_p_.reset();
+  }
   ids_p_->Delete(i);
 }
 

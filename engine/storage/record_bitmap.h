@@ -18,7 +18,9 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   explicit TKRBRecordBitmap(TKRBTableData* table);
 
   bool IsBuilt() const override { return built_; }
-  bool Contains(const TKRBRecordID& id) const override { return ids_p_->IndexOf(id) >= 0; }
+  // A binary search: in the set when it is sorted, otherwise (index order) in a sorted copy of
+  // its IDs, made at the first look-up and kept in step by Remove and InsertAfter.
+  bool Contains(const TKRBRecordID& id) const override;
   // 11327 when the ID is not in the set.
   void Remove(const TKRBRecordID& id) override;
 
@@ -45,12 +47,21 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   // so that reading the set record by record stays linear.
   std::int32_t PositionOf(const TKRBRecordID& id) const;
   std::int32_t Found(std::int32_t position) const { return last_position_ = position; }
+  // The sorted copy (by page, then item), made again when its count differs from the set's,
+  // which also catches a change made through IDs().
+  const TKRBRecordIDArray& Members() const;
+  // True when the copy holds what the set holds (then Remove and InsertAfter change both);
+  // otherwise the copy is dropped.
+  bool MembersInStep();
+  // Where `id` is or would go in the copy.
+  std::int32_t MemberSlot(const TKRBRecordID& id) const;
 
   std::unique_ptr<TKRBRecordIDArray> ids_p_ = std::make_unique<TKRBRecordIDArray>(0, 10, 100);
   TKRBTableData* table_;
   bool built_ = false;
   bool index_order_ = false;
   mutable std::int32_t last_position_ = -1;
+  mutable std::unique_ptr<TKRBRecordIDArray> members_p_;
 };
 
 }  // namespace krb

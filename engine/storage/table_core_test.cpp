@@ -74,6 +74,34 @@ TEST_F(TableCoreTest, RecordBitmapAddsNavigatesAndRemoves) {
   EXPECT_EQ(bitmap.GetCount(), 0);
 }
 
+// A set in index order is not sorted by ID: membership holds through removes, inserts and a
+// change made through IDs().
+TEST_F(TableCoreTest, RecordBitmapInIndexOrderKnowsItsMembers) {
+  TKRBRecordBitmap bitmap(cursor->Table());
+  for (std::int32_t page : {50, 20, 90, 70, 10, 60, 30, 80, 40, 15, 25, 35}) bitmap.Add({page, 0});
+  bitmap.SetBuilt(true);
+  ASSERT_FALSE(bitmap.IDs().Sorted);
+  const auto members = [&] {
+    std::vector<std::int32_t> in;
+    for (std::int32_t page = 0; page <= 100; ++page)
+      if (bitmap.Contains({page, 0})) in.push_back(page);
+    return in;
+  };
+  EXPECT_EQ(members(), (std::vector<std::int32_t>{10, 15, 20, 25, 30, 35, 40, 50, 60, 70, 80, 90}));
+  EXPECT_FALSE(bitmap.Contains({50, 1}));  // same page, other item
+  bitmap.Remove({90, 0});
+  bitmap.Remove({10, 0});
+  bitmap.InsertAfter({45, 0}, {20, 0}, false, false);
+  bitmap.InsertAfter({5, 0}, {5, 0}, false, true);
+  bitmap.InsertAfter({95, 0}, {95, 0}, true, false);
+  EXPECT_EQ(members(), (std::vector<std::int32_t>{5, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 95}));
+  EXPECT_EQ(bitmap.GetRecNo({45, 0}), 4);  // 5 50 20 45 ...
+  bitmap.IDs().Append({99, 0});
+  EXPECT_TRUE(bitmap.Contains({99, 0}));
+  bitmap.SetBuilt(false);
+  EXPECT_FALSE(bitmap.Contains({50, 0}));
+}
+
 TEST(RecordBufferCache, ReusesReleasedBuffers) {
   TKRBRecordBufferCache cache(16);
   std::uint8_t* a = cache.GetBuffer();
