@@ -3,7 +3,13 @@
 #include <exception>
 
 #include "app/core/help_dialogs.h"
+#include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
+#include "app/masterdata/breed_editor.h"
+#include "app/masterdata/breed_latin.h"
+#include "app/masterdata/breed_quick_search.h"
+#include "app/masterdata/breed_tools.h"
+#include "app/masterdata/club_window.h"
 #include "app/masterdata/email_settings.h"
 #include "platform/ui/application.h"
 
@@ -103,22 +109,22 @@ TFStammdaten::~TFStammdaten() {
 
 void TFStammdaten::FormShow() { EdnurRasse.SetText("N"); }
 
-void TFStammdaten::BtnAdresseClick() {}
+void TFStammdaten::BtnAdresseClick() { ShowModalIfThere(FAdresse); }
 
-void TFStammdaten::BtnVereineClick() {}
+void TFStammdaten::BtnVereineClick() { ShowModalIfThere(FVerein); }
 
 void TFStammdaten::BtnHilfeSpeichernClick() {
   TFHilfe_Vereine hilfe;
   hilfe.ShowModal();
 }
 
-void TFStammdaten::BtnRasseClick() {}
+void TFStammdaten::BtnRasseClick() { ShowModalIfThere(FRasseFarbe); }
 
-void TFStammdaten::Button2Click() {}
+void TFStammdaten::Button2Click() { ShowModalIfThere(FRasse); }
 
-void TFStammdaten::Button1Click() {}
+void TFStammdaten::Button1Click() { ShowModalIfThere(FRasse_Latein); }
 
-void TFStammdaten::BtnCodierenClick() {}
+void TFStammdaten::BtnCodierenClick() { ShowModalIfThere(FCodieren); }
 
 void TFStammdaten::BtnHilfeBewerfClick() {
   TFHilfe_Rasse hilfe;

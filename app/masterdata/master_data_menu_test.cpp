@@ -5,7 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
+#include "app/masterdata/breed_editor.h"
+#include "app/masterdata/breed_latin.h"
+#include "app/masterdata/breed_quick_search.h"
+#include "app/masterdata/breed_tools.h"
+#include "app/masterdata/club_window.h"
 #include "app/masterdata/email_settings.h"
 #include "app/masterdata/test_master_data.h"
 #include "platform/report/headless_report_host.h"
@@ -47,6 +53,12 @@ class MasterDataMenuTest : public ::testing::Test {
   ui::THeadlessDriver driver_;
   rpt::THeadlessReportHost host_;
   TFStamm_EMail email_{folder_->databases};
+  TFAdresse adresse_{folder_->databases};
+  TFVerein verein_{folder_->databases};
+  TFRasseFarbe rasse_farbe_{folder_->databases.Executor()};
+  TFRasse rasse_{folder_->databases.Executor()};
+  TFRasse_Latein rasse_latein_{folder_->databases.Executor()};
+  TFCodieren codieren_;
   TFRasseVerz directory_;
   TFStammdaten menu_;
 };
@@ -55,6 +67,12 @@ kwtest::TMasterDataFolder* MasterDataMenuTest::folder_ = nullptr;
 
 TEST_F(MasterDataMenuTest, EachButtonOpensItsWindowModally) {
   const std::pair<ui::TButton*, const char*> buttons[] = {
+      {&menu_.BtnAdresse, "TFAdresse"},
+      {&menu_.BtnVereine, "TFVerein"},
+      {&menu_.BtnRasse, "TFRasseFarbe"},
+      {&menu_.Button2, "TFRasse"},
+      {&menu_.Button1, "TFRasse_Latein"},
+      {&menu_.BtnCodieren, "TFCodieren"},
       {&menu_.BtnEMail, "TFStamm_EMail"},
       {&menu_.BtnHilfeSpeichern, "TFHilfe_Vereine"},
       {&menu_.BtnHilfeBewerf, "TFHilfe_Rasse"},

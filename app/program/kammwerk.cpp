@@ -8,9 +8,20 @@
 #include "app/core/restore_window.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
+#include "app/masterdata/address_search.h"
+#include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
+#include "app/masterdata/breed_editor.h"
+#include "app/masterdata/breed_latin.h"
+#include "app/masterdata/breed_quick_search.h"
+#include "app/masterdata/breed_search.h"
+#include "app/masterdata/breed_tools.h"
+#include "app/masterdata/club_search.h"
+#include "app/masterdata/club_window.h"
+#include "app/masterdata/country_window.h"
 #include "app/masterdata/email_settings.h"
 #include "app/masterdata/master_data_menu.h"
+#include "app/masterdata/special_club_search.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/report_host.h"
 #include "platform/ui/application.h"
@@ -39,6 +50,20 @@ int main() {
   kw::TFHilfe_RasseSuchen hilfe_rasse_suchen;
   kw::TFHilfe_Konda1AusNr hilfe_konda1_ausnr;
   kw::TFHilfe_Stiftung hilfe_stiftung;
+  // The master data: the pick lists first, which the windows after them reach through their globals.
+  kw::TFRassuch rassuch;
+  kw::TFFarbsuch farbsuch;
+  kw::TFGruppenAnz gruppen_anz;
+  kw::TFAdrSuch adr_such;
+  kw::TFVerein_Suchen verein_suchen;
+  kw::TFStamm_VereinSuchen stamm_verein_suchen;
+  kw::TFAdresse adresse(databases);
+  kw::TFVerein verein(databases);
+  kw::TFStamm_Laender stamm_laender(databases);
+  kw::TFRasseFarbe rasse_farbe(databases.Executor());
+  kw::TFRasse rasse(databases.Executor());
+  kw::TFRasse_Latein rasse_latein(databases.Executor());
+  kw::TFCodieren codieren;
   kw::TFStammdaten stammdaten;
   kw::TFStamm_EMail stamm_email(databases);
   kw::TFRasseVerz rasse_verz;
@@ -49,7 +74,8 @@ int main() {
   for (ui::TForm* form : std::initializer_list<ui::TForm*>{
            &datenherstellen, &nr, &fn, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
-           &hilfe_stiftung, &stammdaten, &stamm_email})
+           &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
+           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email})
     ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }
