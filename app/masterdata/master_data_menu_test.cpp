@@ -58,7 +58,7 @@ class MasterDataMenuTest : public ::testing::Test {
   TFRasseFarbe rasse_farbe_{folder_->databases.Executor()};
   TFRasse rasse_{folder_->databases.Executor()};
   TFRasse_Latein rasse_latein_{folder_->databases.Executor()};
-  TFCodieren codieren_;
+  TFCodieren codieren_{folder_->databases.Executor()};
   TFRasseVerz directory_;
   TFStammdaten menu_;
 };

@@ -63,7 +63,7 @@ int main() {
   kw::TFRasseFarbe rasse_farbe(databases.Executor());
   kw::TFRasse rasse(databases.Executor());
   kw::TFRasse_Latein rasse_latein(databases.Executor());
-  kw::TFCodieren codieren;
+  kw::TFCodieren codieren(databases.Executor());
   kw::TFStammdaten stammdaten;
   kw::TFStamm_EMail stamm_email(databases);
   kw::TFRasseVerz rasse_verz;
