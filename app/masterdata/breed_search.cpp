@@ -13,6 +13,8 @@ namespace kw {
 namespace {
 
 constexpr const char* kHinweis = "Die Auswahl erfolgt durch Markieren und Klick oder Doppelklick oder OK";
+// The colour list's column of the remark (FARBE_BEMERKUNG).
+constexpr std::size_t kRemarkColumn = 4;
 
 std::string FieldText(krb::TKRBQuery& q, const char* field) { return rtl::TrimRight(q.FieldByName(field).AsString()); }
 
@@ -201,11 +203,21 @@ void TFFarbsuch::FormShow() {
   FFarbe = kNoKey;
   FFarbeText.clear();
   EdBemerkung.SetColor(EdBemerkung.Text().empty() ? ui::clWhite : ui::clYellow);
+  ui::TColumn& remarks = DBGrdFarbe.Columns()[kRemarkColumn];
+  remarks.Color = ui::clWhite;
   QFarbsuch.Close();
   QFarbsuch.ParamByName("dbgruppe").SetAsString(FGruppe);
   QFarbsuch.ParamByName("dbrasse").SetAsString(FRasse);
   OpenList(QFarbsuch);
-  if (QFarbsuch.Active()) QFarbsuch.First();
+  if (QFarbsuch.Active()) {
+    // The remark column turns yellow when any colour of the breed has a remark.
+    for (QFarbsuch.First(); !QFarbsuch.Eof(); QFarbsuch.Next())
+      if (!FieldText(QFarbsuch, "FARBE_BEMERKUNG").empty()) {
+        remarks.Color = ui::clYellow;
+        break;
+      }
+    QFarbsuch.First();
+  }
   DBGrdFarbe.SetFocus();
 }
 

@@ -117,6 +117,18 @@ TEST_F(BreedSearchTest, ColourListChoosesOrCancels) {
   EXPECT_EQ(farbsuch.FFarbe, "000");
   EXPECT_EQ(farbsuch.FFarbeText, "");
   EXPECT_EQ(farbsuch.EdBemerkung.Color(), ui::clYellow);
+  EXPECT_EQ(farbsuch.DBGrdFarbe.Columns()[4].Color, ui::clWhite) << "no colour of the breed has a remark";
+  // One remark turns the remark column yellow; the list still stands on its first row.
+  Run("update FARBE set FARBE_BEMERKUNG = 'selten' where FARBE_KEY1_GRUPPE = '030' and FARBE_KEY1_RASSE = '010' "
+      "and FARBE_KEY1_FARBE = '010'");
+  driver.ExpectWindow("TFFarbsuch", [&](ui::TForm&) {
+    EXPECT_EQ(farbsuch.DBGrdFarbe.Columns()[4].Color, ui::clYellow);
+    EXPECT_EQ(farbsuch.DBGrdFarbe.CurrentRow(), 0);
+    driver.Esc(farbsuch);
+  });
+  farbsuch.ShowModal();
+  Run("update FARBE set FARBE_BEMERKUNG = '' where FARBE_KEY1_GRUPPE = '030' and FARBE_KEY1_RASSE = '010' "
+      "and FARBE_KEY1_FARBE = '010'");
 }
 
 TEST_F(BreedSearchTest, GroupListReturnsTheClickedGroup) {

@@ -506,8 +506,10 @@ class DBGridPeer : public ControlPeer {
     w_->setColumnCount(columns);
     w_->setRowCount(rows);
     QStringList titles;
+    std::vector<ui::TColor> backs;
     for (int c = 0; c < columns; ++c) {
       ui::TColumn column = grid_->ColumnAt(c);
+      backs.push_back(column.Color);
       titles << Q(column.Title);
       w_->setColumnWidth(c, column.Width);
       w_->setColumnHidden(c, !column.Visible);
@@ -521,6 +523,10 @@ class DBGridPeer : public ControlPeer {
           w_->setItem(r, c, item);
         }
         item->setText(Q(grid_->CellText(c, r)));
+        if (backs[static_cast<size_t>(c)] == ui::clWindow)
+          item->setData(Qt::BackgroundRole, QVariant());
+        else
+          item->setBackground(ToQColor(backs[static_cast<size_t>(c)]));
       }
     }
     if (grid_->CurrentRow() >= 0) w_->setCurrentCell(grid_->CurrentRow(), grid_->SelectedIndex());

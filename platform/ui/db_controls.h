@@ -22,6 +22,7 @@ struct TColumn {
   std::string Title;  // empty: the field's display label
   int Width = 64;
   bool Visible = true;
+  TColor Color = clWindow;  // the background of the column's cells
 };
 
 class TDBGrid : public TControl {
