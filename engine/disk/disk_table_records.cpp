@@ -286,17 +286,18 @@ void TKRBDiskTableData::DeleteRecords(TKRBLocalCursor& cursor) {
     if (count > SnapshotRecordCount)
       RaiseEngineError("Invalid record count = %d. Limit is %d", {count, SnapshotRecordCount}, 11311);
     if (count > 0) {
-      if (count < SnapshotRecordCount || HasDeleteActions() || HasBlobs) {
-        TKRBTableData::DeleteRecords(cursor);
-      } else {
-        try {
+      // Either way the deletes are published as one write, or dropped as a whole on an error.
+      try {
+        if (count < SnapshotRecordCount || HasDeleteActions() || HasBlobs) {
+          TKRBTableData::DeleteRecords(cursor);
+        } else {
           RecordManager->EmptyTable(sid);
           EmptyAllIndexes(sid);
-          Publish(sid);
-        } catch (...) {
-          Abort(sid);
-          throw;
         }
+        Publish(sid);
+      } catch (...) {
+        Abort(sid);
+        throw;
       }
       if (built) cursor.Bitmap()->SetBuilt(false);
     }
@@ -313,7 +314,13 @@ void TKRBDiskTableData::UpdateRecords(TKRBLocalCursor& cursor, const std::vector
   {
     TKRBDiskTableScope read(*this, sid);
     DataLock data(*this);
-    TKRBTableData::UpdateRecords(cursor, field_names, values, skip_foreign_keys);
+    try {
+      TKRBTableData::UpdateRecords(cursor, field_names, values, skip_foreign_keys);
+      Publish(sid);
+    } catch (...) {
+      Abort(sid);
+      throw;
+    }
   }
   write.Release(11453);
 }
