@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "app/masterdata/breed_rules.h"
-#include "app/masterdata/breed_search.h"
 #include "app/masterdata/breed_window_support.h"
 
 namespace kw {
@@ -62,12 +61,8 @@ void TFRasse_Latein::FormShow() {
 }
 
 void TFRasse_Latein::BtnRasseSuchenClick() {
-  FRassuch->FRasseText = EdRassetext.Text();
-  FRassuch->FGruppeFilter.clear();
-  FRassuch->ShowModal();
-  if (FRassuch->FRasse.empty() || FRassuch->FRasse == kNoKey) return;
   try {
-    const auto breed = store_.FindBreed(FRassuch->FGruppe, FRassuch->FRasse);
+    const auto breed = PickBreed(store_, EdRassetext.Text());
     if (!breed) return;
     FGruppe = breed->group;
     FRasse = breed->breed;

@@ -5,7 +5,6 @@
 
 #include "app/core/field_routines.h"
 #include "app/masterdata/breed_rules.h"
-#include "app/masterdata/breed_search.h"
 #include "app/masterdata/breed_window_support.h"
 #include "platform/ui/application.h"
 
@@ -172,12 +171,8 @@ std::vector<TColourRow> TFRasse::GridRows() const {
 }
 
 void TFRasse::BtnRasseSuchenClick() {
-  FRassuch->FRasseText = EdSuchRasse_Text.Text();
-  FRassuch->FGruppeFilter.clear();
-  FRassuch->ShowModal();
-  if (FRassuch->FRasse.empty() || FRassuch->FRasse == kNoKey) return;
   try {
-    const auto breed = store_.FindBreed(FRassuch->FGruppe, FRassuch->FRasse);
+    const auto breed = PickBreed(store_, EdSuchRasse_Text.Text());
     if (!breed) return;
     FGruppe = breed->group;
     FRasse = breed->breed;

@@ -2,6 +2,7 @@
 
 #include "app/core/message_box.h"
 #include "app/masterdata/breed_rules.h"
+#include "app/masterdata/breed_search.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
@@ -22,6 +23,14 @@ void ShowNote(std::initializer_list<std::string> lines, TNoteStyle style) {
 }
 
 void ShowError(const std::exception& error) { ui::Application().HandleException(error); }
+
+std::optional<TBreed> PickBreed(const TBreedReader& reader, const std::string& text) {
+  FRassuch->FRasseText = text;
+  FRassuch->FGruppeFilter.clear();
+  FRassuch->ShowModal();
+  if (FRassuch->FRasse.empty() || FRassuch->FRasse == kNoKey) return std::nullopt;
+  return reader.FindBreed(FRassuch->FGruppe, FRassuch->FRasse);
+}
 
 void CompleteDwarfName(ui::TCustomEdit& field, char32_t& key) {
   if (key != U'Z') return;

@@ -5,8 +5,10 @@
 
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
+#include "app/masterdata/breed_store.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/ui_types.h"
 
@@ -21,6 +23,10 @@ struct TNoteStyle {
 void ShowNote(std::initializer_list<std::string> lines, TNoteStyle style = {});
 // Shows an engine's (or any) error in the platform's error box.
 void ShowError(const std::exception& error);
+
+// Shows the breed pick list with `text` as its search text, over every group, and reads the chosen
+// breed; nothing when the list was cancelled or the breed is no longer stored.
+std::optional<TBreed> PickBreed(const TBreedReader& reader, const std::string& text);
 
 // OnKeyPress of a breed name field: when the key would leave the name as just "Z", the name
 // becomes "Zwerg-" (caret at its end) and the key is swallowed.
