@@ -54,6 +54,7 @@ std::int32_t TKRBPageManager::PageCountCovering(std::int32_t) { return GetPageCo
 void TKRBPageManager::BeforeWritePages(const std::vector<std::int32_t>&, bool) {}
 void TKRBPageManager::AfterWritePages(bool) {}
 void TKRBPageManager::AbortWritePages() noexcept {}
+void TKRBPageManager::AfterCommitOrRollback() noexcept {}
 void TKRBPageManager::ReadPageInScope(TKRBPage& page, bool) { ReadPage(page); }
 std::uint8_t TKRBPageManager::PageVersionKind(const TKRBPage&) const { return 2; }
 
@@ -270,6 +271,7 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
   session->FreedPages.SetCount(0);
   session->AddedPages.SetCount(0);
   if (static_cast<std::int32_t>(cache_.size()) > CacheCapacity) TrimCache();
+  AfterCommitOrRollback();
   CheckInvariantsInDebug();
 }
 
@@ -289,6 +291,7 @@ void TKRBPageManager::RollbackPages(std::int32_t session_id) {
     RemoveDirty(*session, page->PageNo);
   }
   session->FreedPages.SetCount(0);
+  AfterCommitOrRollback();
   CheckInvariantsInDebug();
 }
 

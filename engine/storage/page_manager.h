@@ -158,6 +158,10 @@ class TKRBPageManager {
   virtual void ReadPageInScope(TKRBPage& page, bool scope_validated);
   virtual void AfterWritePages(bool flush);
   virtual void AbortWritePages() noexcept;
+  // At the end of a CommitPages or RollbackPages that found the session, once its pages are
+  // written or dropped and the ones it freed are given back (the disk gives back the page
+  // numbers it allocated ahead). The commit or rollback is done: it must not raise.
+  virtual void AfterCommitOrRollback() noexcept;
 
   bool HasPageHeader = false;
   std::int32_t PageSize = 0;
