@@ -532,7 +532,8 @@ void TKRBDiskRecordManager::SetPhysicalRecNo(std::int32_t session, TKRBRecordID&
 
 // ------------------------------------------------------------------ data items
 
-TKRBDiskRecordManager::ItemDirectory TKRBDiskRecordManager::CheckedDirectory(const TKRBPagePtr& page, int code) const {
+TKRBDiskRecordManager::ItemDirectory TKRBDiskRecordManager::CheckedDirectory(const TKRBPagePtr& page, int code,
+                                                                              std::uint16_t* free_number) {
   const std::uint8_t* data = page->GetData();
   const std::int32_t c = LoadLE16(data + data_size_ - 2);
   if (c == 0 || 4 * c + 2 > data_size_) {
@@ -541,8 +542,14 @@ TKRBDiskRecordManager::ItemDirectory TKRBDiskRecordManager::CheckedDirectory(con
                      10996);
   }
   const std::uint8_t* entries = data + data_size_ - 2 - 4 * c;
+  // With c items the smallest number none of them has is at most c.
+  if (free_number) item_numbers_.assign(static_cast<std::size_t>(c / 64 + 1), 0);
   std::int64_t sum = 0;
   for (std::int32_t k = 0; k < c; ++k) {
+    if (free_number) {
+      const std::uint16_t n = LoadLE16(entries + 4 * k);
+      if (n <= c) item_numbers_[n / 64] |= std::uint64_t{1} << (n % 64);
+    }
     const std::uint16_t size = LoadLE16(entries + 4 * k + 2);
     sum += size;
     if (size < DataItemHeaderSize)
@@ -552,6 +559,13 @@ TKRBDiskRecordManager::ItemDirectory TKRBDiskRecordManager::CheckedDirectory(con
   if (sum > data_size_ - 2 - 4 * c)
     RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
                      10996);
+  if (free_number) {
+    for (std::size_t w = 0;; ++w) {
+      if (~item_numbers_[w] == 0) continue;
+      *free_number = static_cast<std::uint16_t>(w * 64 + std::countr_zero(~item_numbers_[w]));
+      break;
+    }
+  }
   return {c, entries, static_cast<std::int32_t>(sum)};
 }
 
@@ -563,18 +577,6 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Dire
   for (std::int32_t k = 0; k < dir.Count; ++k)
     entries.emplace_back(LoadLE16(dir.Entries + 4 * k), LoadLE16(dir.Entries + 4 * k + 2));
   return entries;
-}
-
-std::uint16_t TKRBDiskRecordManager::SmallestFreeItemNumber(const ItemDirectory& dir) {
-  // With c items the smallest number none of them has is at most c.
-  const std::int32_t c = dir.Count;
-  item_numbers_.assign(static_cast<std::size_t>(c / 64 + 1), 0);
-  for (std::int32_t k = 0; k < c; ++k) {
-    const std::uint16_t n = LoadLE16(dir.Entries + 4 * k);
-    if (n <= c) item_numbers_[n / 64] |= std::uint64_t{1} << (n % 64);
-  }
-  for (std::size_t w = 0;; ++w)
-    if (~item_numbers_[w] != 0) return static_cast<std::uint16_t>(w * 64 + std::countr_zero(~item_numbers_[w]));
 }
 
 TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TKRBDataItemHeader& header,
@@ -591,10 +593,9 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     std::int32_t count = 0, offset = 0;
     std::uint16_t number = 0;
     if (free_bytes != NoTablePage) {
-      const ItemDirectory dir = CheckedDirectory(page, 10535);
+      const ItemDirectory dir = CheckedDirectory(page, 10535, &number);
       count = dir.Count;
       offset = dir.Used;
-      number = SmallestFreeItemNumber(dir);
     }
     const std::int32_t c = count + 1;
     if (offset + t + 4 * c + 2 > data_size_)

@@ -132,11 +132,10 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
     const std::uint8_t* Entries;
     std::int32_t Used;
   };
-  ItemDirectory CheckedDirectory(const TKRBPagePtr& page, int code) const;
+  // With `free_number`, also the smallest item number no entry has.
+  ItemDirectory CheckedDirectory(const TKRBPagePtr& page, int code, std::uint16_t* free_number = nullptr);
   // Directory of a small item page, checked: count and entries (number, size).
   std::vector<std::pair<std::uint16_t, std::uint16_t>> Directory(const TKRBPagePtr& page, int code);
-  // The smallest item number no entry of the directory has.
-  std::uint16_t SmallestFreeItemNumber(const ItemDirectory& dir);
   // The first free slot of a row page, -1 when it is full.
   std::int32_t FirstFreeSlot(const TKRBPagePtr& page) const;
   std::int32_t NextUsedSlot(const TKRBPagePtr& page, std::int32_t from, int step) const;
@@ -150,7 +149,7 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   TKRBDiskBlobValues* blobs_;
   TKRBTablePageMapsManager maps_;
   std::vector<std::uint8_t> row_;
-  std::vector<std::uint64_t> item_numbers_;  // scratch of SmallestFreeItemNumber
+  std::vector<std::uint64_t> item_numbers_;  // scratch of CheckedDirectory
   std::vector<std::uint8_t> text_;           // scratch of Pack: a text that fills its field
   std::int32_t data_size_;
   bool one_per_page_ = false;
