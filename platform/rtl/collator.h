@@ -19,6 +19,10 @@ namespace rtl {
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive);
 // Compares only the first max_chars characters of each text.
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive, size_t max_chars);
+// Texts held in fields of `size` bytes, each ending at its first zero byte or at the end of
+// its field: the order CompareText gives the two texts, without measuring them first (the
+// hot path of a key search).
+int CompareTextFields(const char* a, const char* b, size_t size, bool case_insensitive);
 
 // UTF-16 texts. Characters beyond cp1252 and Latin Extended-A sort after all letters,
 // by code unit (case-insensitively by their lower-case form).
