@@ -418,6 +418,8 @@ std::int64_t TKRBSQLTableDataSet::CurrentRowId() {
 }
 
 bool TKRBSQLTableDataSet::IsTemporary() { return C().IsTemporaryTable(); }
+bool TKRBSQLTableDataSet::MayStayOpen() { return C().IsInMemoryTable(); }
+void TKRBSQLTableDataSet::RefreshFilter() { C().ResetRecordBitmap(); }
 void TKRBSQLTableDataSet::BeginRead() { C().BeginRead(); }
 void TKRBSQLTableDataSet::EndRead() { C().EndRead(); }
 

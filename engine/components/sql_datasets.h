@@ -85,6 +85,8 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   bool HasUsableIndex(const std::vector<std::string>& field_names) override;
   std::int64_t CurrentRowId() override;
   bool IsTemporary() override;
+  bool MayStayOpen() override;
+  void RefreshFilter() override;
   void BeginRead() override;
   void EndRead() override;
 

@@ -134,6 +134,12 @@ class TKRBAODataSet {
 
   // The dataset is the result of a statement read from a temporary table (not editable live).
   virtual bool IsTemporary() = 0;
+  // The dataset may stay open between runs of a prepared statement without anybody noticing (a
+  // table of a memory database: no other process shares it).
+  virtual bool MayStayOpen() { return false; }
+  // The rows that pass the filter are found anew at the next First (the filter's constants may
+  // have new values, the table new rows).
+  virtual void RefreshFilter() {}
   // The base table is read in one state while a statement runs.
   virtual void BeginRead() = 0;
   virtual void EndRead() = 0;
