@@ -140,6 +140,7 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   // ---- TKRBAODataSetFactory ----
   std::unique_ptr<TKRBAODataSet> CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
                                                       const TKRBAOSortOrder& order) override;
+  bool EmptyTemporaryTable(TKRBAODataSet& rows) override;
   std::unique_ptr<TKRBAODataSet> CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns, bool in_memory,
                                                  const std::string& database_name,
                                                  const std::string& table_name) override;

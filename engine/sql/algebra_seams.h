@@ -153,6 +153,12 @@ class TKRBAODataSetFactory {
   // index over it; open and empty.
   virtual std::unique_ptr<TKRBAODataSet> CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
                                                               const TKRBAOSortOrder& order) = 0;
+  // Empties a result table made by CreateTemporaryTable without a sort index, for the next run
+  // of a kept statement; false when it cannot be used again (the caller makes a new one).
+  virtual bool EmptyTemporaryTable(TKRBAODataSet& rows) {
+    (void)rows;
+    return false;
+  }
   // The table of SELECT ... INTO, created (it must not exist) and opened.
   virtual std::unique_ptr<TKRBAODataSet> CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns,
                                                          bool in_memory, const std::string& database_name,

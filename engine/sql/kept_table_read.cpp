@@ -110,9 +110,11 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
     bool& flag;
     ~Done() { flag = false; }
   } done{running_};
-  // The last run's result table goes back to the factory's pool and comes out again emptied.
-  result_.reset();
-  result_ = factory_.CreateTemporaryTable(columns_, TKRBAOSortOrder{});
+  // The last run's result table is emptied for this one where it can be.
+  if (result_ == nullptr || !factory_.EmptyTemporaryTable(*result_)) {
+    result_.reset();
+    result_ = factory_.CreateTemporaryTable(columns_, TKRBAOSortOrder{});
+  }
   TKRBAODataSet& target = *result_;
   const std::size_t count = root.VisibleFields.size();
   root.BeginRead();
