@@ -15,6 +15,7 @@
 #include "engine/foundation/cursor.h"
 #include "engine/foundation/expression.h"
 #include "engine/foundation/field_types.h"
+#include "engine/sql/kept_table_read.h"
 #include "engine/sql/algebra_seams.h"
 #include "engine/sql/algebra_types.h"
 #include "engine/sql/sql_data_change.h"
@@ -295,6 +296,7 @@ class TKRBKeptTable : public TKRBSQLStatementRunState {
 };
 
 void CloseKeptTables() {
+  ReleaseKeptTableReads();
   for (TKRBKeptTable* kept : TKRBKeptTable::Kept()) {
     try {
       kept->Table.Close();
