@@ -237,12 +237,12 @@ std::string TKRBSQLTableDataSet::TableName() { return table_->TableName(); }
 void TKRBSQLTableDataSet::Read(std::int32_t mode) { eof_ = C().GetRecord(mode) != 0; }
 
 void TKRBSQLTableDataSet::GoToMatch() {
-  if (matches_ == nullptr || match_pos_ >= matches_->size()) {
+  if (match_pos_ >= matches_.size()) {
     eof_ = true;
     return;
   }
   TKRBLocalCursor& c = C();
-  c.RecordID = (*matches_)[match_pos_];
+  c.RecordID = matches_[match_pos_];
   c.Bof = false;
   c.Eof = false;
   Read(0);
@@ -269,7 +269,7 @@ void TKRBSQLTableDataSet::Next() {
 }
 
 std::int64_t TKRBSQLTableDataSet::RecordCount() {
-  if (lookup_active_) return matches_ != nullptr ? static_cast<std::int64_t>(matches_->size()) : 0;
+  if (lookup_active_) return static_cast<std::int64_t>(matches_.size());
   return C().GetRecordCount();
 }
 
@@ -315,10 +315,7 @@ void TKRBSQLTableDataSet::Post() {
     RaiseEngineError(c.LastError.empty() ? FormatMessageText("Error adding record, table name = %s", {c.TableName})
                                          : c.LastError,
                      {}, 10540);
-  if (!hashed_fields_.empty()) {
-    hash_.clear();
-    hashed_fields_.clear();
-  }
+  keys_.Clear();
 }
 
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,
@@ -338,8 +335,7 @@ bool TKRBSQLTableDataSet::TakeFilterCondition(TKRBAOExpression& condition) {
   filter->AssignSettings(*source);
   filter->BindToCursor(&C());
   C().SetFilterExpression(filter.release());
-  hash_.clear();
-  hashed_fields_.clear();
+  keys_.Clear();
   return true;
 }
 
@@ -376,37 +372,19 @@ bool TKRBSQLTableDataSet::HasUsableIndex(const std::vector<std::string>&) {
 
 void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_fields,
                                        const std::vector<const TKRBVariant*>& values) {
-  TKRBVariant value;
-  std::string key;
-  if (hashed_fields_ != record_fields || hash_.empty()) {
-    hash_.clear();
-    hashed_fields_ = record_fields;
+  if (!keys_.IsReadyFor(record_fields)) {
+    keys_.Start(record_fields);
+    while (key_row_.size() < record_fields.size()) key_row_.push_back(std::make_unique<TKRBVariant>());
+    key_values_.clear();
+    for (std::size_t i = 0; i < record_fields.size(); ++i) key_values_.push_back(key_row_[i].get());
     lookup_active_ = false;
     for (First(); !eof_; Read(1)) {
-      key.clear();
-      bool has_null = false;
-      for (std::int32_t field_no : record_fields) {
-        Value(value, field_no, true);
-        if (value.IsNull()) {
-          has_null = true;
-          break;
-        }
-        TKRBRecordComparison::AppendValueKey(value, key);
-      }
-      if (!has_null) hash_[key].push_back(C().RecordID);
+      for (std::size_t i = 0; i < record_fields.size(); ++i) Value(*key_row_[i], record_fields[i], true);
+      keys_.Add(key_values_, C().RecordID);
     }
+    keys_.Finish();
   }
-  key.clear();
-  matches_ = nullptr;
-  bool has_null = false;
-  for (const TKRBVariant* v : values) {
-    if (v == nullptr || v->IsNull()) has_null = true;
-    if (!has_null) TKRBRecordComparison::AppendValueKey(*v, key);
-  }
-  if (!has_null) {
-    const auto found = hash_.find(key);
-    if (found != hash_.end()) matches_ = &found->second;
-  }
+  matches_ = keys_.Find(values);
   lookup_active_ = true;
   match_pos_ = 0;
   eof_ = true;

@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/components/join_key_table.h"
 #include "engine/components/table_component.h"
 #include "engine/sql/algebra_seams.h"
 #include "engine/sql/sql_ao_expression.h"
@@ -101,12 +102,12 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   std::string shape_;
   bool eof_ = true;
   TKRBVariant write_value_;
-  // Key lookups of a join: the record IDs of every row under the canonical key of its join
-  // fields (rows with a NULL join field are left out: they match nothing).
-  std::vector<std::int32_t> hashed_fields_;
-  std::unordered_map<std::string, std::vector<TKRBRecordID>> hash_;
+  // Key lookups of a join: the record IDs of every row under the key of its join fields.
+  TKRBJoinKeyTable keys_;
+  std::vector<std::unique_ptr<TKRBVariant>> key_row_;
+  std::vector<const TKRBVariant*> key_values_;
   bool lookup_active_ = false;
-  const std::vector<TKRBRecordID>* matches_ = nullptr;
+  std::span<const TKRBRecordID> matches_;
   std::size_t match_pos_ = 0;
 };
 

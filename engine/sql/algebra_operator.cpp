@@ -670,7 +670,7 @@ void TKRBAO::Execute(bool top_level) {
   if (Left != nullptr) Left->Execute(false);
   if (Right != nullptr) Right->Execute(false);
   if (SortOnAllColumns) OrderByAllColumns();
-  Materialize();
+  if (!Streamed) Materialize();
 }
 
 std::int64_t TKRBAO::GetRecordCount() { return Materialized && ResultDataSet ? ResultDataSet->RecordCount() : 0; }
@@ -682,6 +682,16 @@ void TKRBAO::ResultNext() {
   if (Materialized) ResultDataSet->Next(); else Next();
 }
 bool TKRBAO::ResultEof() { return Materialized ? ResultDataSet->Eof() : Eof(); }
+
+void TKRBAO::StreamFirst() {
+  First();
+  while (!Eof() && !MatchesWhere()) Next();
+}
+
+void TKRBAO::StreamNext() {
+  Next();
+  while (!Eof() && !MatchesWhere()) Next();
+}
 std::int64_t TKRBAO::ResultRecordCount() { return Materialized ? ResultDataSet->RecordCount() : GetRecordCount(); }
 
 bool TKRBAO::MatchesWhere() { return Condition == nullptr || Condition->GetBooleanResult(); }

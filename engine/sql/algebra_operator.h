@@ -79,6 +79,14 @@ class TKRBAO : public TKRBExprOperator {
   bool ResultEof();
   std::int64_t ResultRecordCount();
 
+  // Set by the parent before Execute: the parent reads the rows once, in order, while they are
+  // made (StreamFirst / StreamNext / StreamEof), so they are never materialised.
+  bool Streamed = false;
+  // The operator's own rows that pass its condition.
+  void StreamFirst();
+  void StreamNext();
+  bool StreamEof() { return Eof(); }
+
   bool TopLevel = false;
   bool IsBaseSource = false;
   bool KeepHiddenOnStar = false;
