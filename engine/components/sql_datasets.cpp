@@ -303,8 +303,56 @@ void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t f
     SetBufferBit(false, table_field, c.CurrentBuffer);
     return;
   }
-  write_value_.Assign(value, 1);
+  // The value is shared, not copied: a cast to the field's type makes a block of its own, so the
+  // caller's value is never changed.
+  write_value_.Assign(value, 0);
   c.SetFieldValue(write_value_, field_no, nullptr, false);
+}
+
+TKRBSQLTableDataSet::FieldCopy& TKRBSQLTableDataSet::PlanFieldCopy(TKRBAODataSet& source, std::int32_t source_field,
+                                                                   std::int32_t field_no) {
+  if (field_no < 0) RaiseEngineError("Invalid field number - FieldNo = %d", {field_no}, 10738);
+  if (field_copies_.size() <= static_cast<std::size_t>(field_no))
+    field_copies_.resize(static_cast<std::size_t>(field_no) + 1);
+  FieldCopy& copy = field_copies_[static_cast<std::size_t>(field_no)];
+  if (copy.Source == &source && copy.SourceField == source_field) return copy;
+  copy = FieldCopy{&source, source_field};
+  auto* from = dynamic_cast<TKRBSQLTableDataSet*>(&source);
+  TKRBLocalCursor& c = C();
+  if (from == nullptr || source_field < 0 || source_field >= from->C().FieldDefs.GetCount() ||
+      field_no >= c.VisibleFieldDefs.GetCount())
+    return copy;
+  const TKRBFieldDef& in = *from->C().FieldDefs.GetFieldDef(source_field);
+  const std::int32_t table_field = c.VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo;
+  if (table_field < 0 || table_field >= c.FieldDefs.GetCount()) return copy;
+  const TKRBFieldDef& out = *c.FieldDefs.GetFieldDef(table_field);
+  if (in.BaseType != out.BaseType || in.DataSize != out.DataSize || IsBLOBBaseType(in.BaseType)) return copy;
+  copy.SourceOffset = in.BufferOffset;
+  copy.TableField = table_field;
+  copy.Offset = out.BufferOffset;
+  copy.Size = out.DataSize;
+  return copy;
+}
+
+void TKRBSQLTableDataSet::SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) {
+  const FieldCopy& copy = PlanFieldCopy(source, source_field, field_no);
+  // A planned copy has a dataset of this kind as its source.
+  const auto* in = copy.Size < 0 ? nullptr
+                                 : static_cast<const std::uint8_t*>(
+                                       static_cast<TKRBSQLTableDataSet&>(source).C().CurrentBuffer);
+  auto* out = static_cast<std::uint8_t*>(C().CurrentBuffer);
+  if (in == nullptr || out == nullptr) {
+    source.GetRecordValue(read_value_, source_field);
+    SetFieldValue(read_value_, field_no);
+    return;
+  }
+  // What GetRecordValue and SetFieldValue would do for a value of the field's own type and size.
+  if (GetBufferBit(source_field, in)) {
+    SetBufferBit(true, copy.TableField, out);
+    return;
+  }
+  SetBufferBit(false, copy.TableField, out);
+  std::memcpy(out + copy.Offset, in + copy.SourceOffset, static_cast<std::size_t>(copy.Size));
 }
 
 void TKRBSQLTableDataSet::Post() {
@@ -320,6 +368,7 @@ void TKRBSQLTableDataSet::Post() {
 
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,
                                           const std::vector<std::string>& display_names) {
+  field_copies_.clear();
   C().SetProjection(field_names, display_names);
 }
 

@@ -72,6 +72,7 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void GetRecordValue(TKRBVariant& value, std::int32_t field_no) override;
   void Append() override;
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
+  void SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) override;
   void Post() override;
   void ApplyProjection(const std::vector<std::string>& field_names,
                        const std::vector<std::string>& display_names) override;
@@ -102,6 +103,19 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   std::string shape_;
   bool eof_ = true;
   TKRBVariant write_value_;
+  TKRBVariant read_value_;
+  // How SetFieldFrom fills each field from the source it was last given: the bytes of a source
+  // field that stores its value alike are copied (Size >= 0), else the value is.
+  struct FieldCopy {
+    TKRBAODataSet* Source = nullptr;
+    std::int32_t SourceField = -1;
+    std::int32_t SourceOffset = 0;
+    std::int32_t TableField = 0;
+    std::int32_t Offset = 0;
+    std::int32_t Size = -1;
+  };
+  std::vector<FieldCopy> field_copies_;
+  FieldCopy& PlanFieldCopy(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no);
   // Key lookups of a join: the record IDs of every row under the key of its join fields.
   TKRBJoinKeyTable keys_;
   std::vector<std::unique_ptr<TKRBVariant>> key_row_;

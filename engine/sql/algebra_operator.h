@@ -87,6 +87,9 @@ class TKRBAO : public TKRBExprOperator {
   void StreamNext();
   bool StreamEof() { return Eof(); }
 
+  // GetFieldValue gives a column's value as its link reads it, and nothing of the operator's own.
+  virtual bool PassesColumnsThrough() const { return false; }
+
   bool TopLevel = false;
   bool IsBaseSource = false;
   bool KeepHiddenOnStar = false;
@@ -166,11 +169,26 @@ class TKRBAO : public TKRBExprOperator {
   // Writes the row of column_values_ (or keeps it for the memory sort).
   void WriteRow();
 
+  // Where a visible column's value lies when it is a dataset's field read through links alone:
+  // the dataset and its table field, and the operators (with the side) whose NULL extension of
+  // that side makes it NULL. DataSet is null for any other column.
+  struct ColumnSource {
+    TKRBAODataSet* DataSet = nullptr;
+    std::int32_t FieldNo = -1;
+    std::vector<std::pair<const TKRBAO*, bool>> NullWhenLeftOrRight;
+  };
+  ColumnSource FindColumnSource(std::int32_t link_no);
+  // Writes the current row into the result: the columns with a source are copied from it
+  // without a value in between.
+  void CopyRow();
+
   std::unique_ptr<TKRBResultSorter> sorter_;
   std::vector<TKRBAOColumnDef> sorted_columns_;
   TKRBAOSortOrder sorted_order_;
   std::unique_ptr<TKRBRecordComparison> duplicate_detector_;
   std::vector<std::unique_ptr<TKRBVariant>> column_values_;
+  // One per visible column while the rows are copied (CopyRow); empty otherwise.
+  std::vector<ColumnSource> column_sources_;
 };
 
 }  // namespace krb

@@ -35,6 +35,7 @@ class TKRBAOJoin : public TKRBAO {
   // Conjuncts of ON beyond the key equalities; evaluated for each looked-up row.
   void SetOnResidual(std::shared_ptr<TKRBAOExpression> residual) { on_residual_ = std::move(residual); }
   void Execute(bool top_level) override;
+  bool PassesColumnsThrough() const override { return true; }
 
   std::uint8_t Kind;
   std::vector<std::int32_t> LeftJoinFields;
