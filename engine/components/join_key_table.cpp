@@ -16,11 +16,11 @@ void TKRBJoinKeyTable::Start(const std::vector<std::int32_t>& fields) {
 }
 
 void TKRBJoinKeyTable::Clear() {
-  if (!ready_ && added_.empty()) return;
+  if (!ready_ && added_ == 0) return;
   ready_ = false;
   int_keys_.clear();
   text_keys_.clear();
-  added_.clear();
+  added_ = 0;
   rows_.clear();
   slots_.clear();
   texts_.clear();
@@ -58,21 +58,21 @@ void TKRBJoinKeyTable::LeaveIntegerKeys() {
   int_keys_.clear();
 }
 
-void TKRBJoinKeyTable::Add(const std::vector<const TKRBVariant*>& values, TKRBRecordID id) {
+bool TKRBJoinKeyTable::Add(const std::vector<const TKRBVariant*>& values) {
   for (const TKRBVariant* value : values)
-    if (value->IsNull()) return;
+    if (value->IsNull()) return false;
+  ++added_;
   if (integers_) {
     std::int64_t key = 0;
     if (IntegerKey(*values[0], key)) {
       int_keys_.push_back(key);
-      added_.push_back(id);
-      return;
+      return true;
     }
     LeaveIntegerKeys();
   }
   std::string& text = text_keys_.emplace_back();
   for (const TKRBVariant* value : values) TKRBRecordComparison::AppendValueKey(*value, text);
-  added_.push_back(id);
+  return true;
 }
 
 std::size_t TKRBJoinKeyTable::SlotOf(std::int64_t key) const {
@@ -81,12 +81,12 @@ std::size_t TKRBJoinKeyTable::SlotOf(std::int64_t key) const {
 
 void TKRBJoinKeyTable::FinishIntegers() {
   // Room for twice the rows, so that probes stay short whatever the share of duplicates.
-  const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, added_.size() * 2));
+  const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, std::size_t{added_} * 2));
   shift_ = 64 - std::countr_zero(capacity);
   slots_.assign(capacity, IntSlot{});
   const std::size_t mask = capacity - 1;
-  std::vector<std::uint32_t> slot_of_row(added_.size());
-  for (std::size_t row = 0; row < added_.size(); ++row) {
+  std::vector<std::uint32_t> slot_of_row(added_);
+  for (std::size_t row = 0; row < added_; ++row) {
     std::size_t pos = SlotOf(int_keys_[row]);
     while (slots_[pos].Rows.Count != 0 && slots_[pos].Key != int_keys_[row]) pos = (pos + 1) & mask;
     slots_[pos].Key = int_keys_[row];
@@ -99,8 +99,8 @@ void TKRBJoinKeyTable::FinishIntegers() {
     first += slot.Rows.Count;
   }
   // Each group is filled in the order its rows were added; First runs ahead while it is.
-  rows_.resize(added_.size());
-  for (std::size_t row = 0; row < added_.size(); ++row) rows_[slots_[slot_of_row[row]].Rows.First++] = added_[row];
+  rows_.resize(added_);
+  for (std::uint32_t row = 0; row < added_; ++row) rows_[slots_[slot_of_row[row]].Rows.First++] = row;
   for (IntSlot& slot : slots_) slot.Rows.First -= slot.Rows.Count;
 }
 
@@ -111,8 +111,8 @@ void TKRBJoinKeyTable::FinishTexts() {
     entry.second.First = first;
     first += entry.second.Count;
   }
-  rows_.resize(added_.size());
-  for (std::size_t row = 0; row < added_.size(); ++row) rows_[texts_[text_keys_[row]].First++] = added_[row];
+  rows_.resize(added_);
+  for (std::uint32_t row = 0; row < added_; ++row) rows_[texts_[text_keys_[row]].First++] = row;
   for (auto& entry : texts_) entry.second.First -= entry.second.Count;
 }
 
@@ -125,12 +125,10 @@ void TKRBJoinKeyTable::Finish() {
   int_keys_.shrink_to_fit();
   text_keys_.clear();
   text_keys_.shrink_to_fit();
-  added_.clear();
-  added_.shrink_to_fit();
   ready_ = true;
 }
 
-std::span<const TKRBRecordID> TKRBJoinKeyTable::Find(const std::vector<const TKRBVariant*>& values) {
+std::span<const std::uint32_t> TKRBJoinKeyTable::Find(const std::vector<const TKRBVariant*>& values) {
   for (const TKRBVariant* value : values)
     if (value == nullptr || value->IsNull()) return {};
   Range found;

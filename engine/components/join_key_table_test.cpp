@@ -42,25 +42,27 @@ struct Key {
   std::vector<const TKRBVariant*> pointers;
 };
 
-TKRBRecordID Row(std::int32_t n) { return TKRBRecordID{n, 0}; }
-
-std::vector<std::int32_t> Found(TKRBJoinKeyTable& table, const Key& key) {
-  std::vector<std::int32_t> rows;
-  for (const TKRBRecordID& id : table.Find(key.pointers)) rows.push_back(id.PageNo);
-  return rows;
+std::vector<std::uint32_t> Found(TKRBJoinKeyTable& table, const Key& key) {
+  const std::span<const std::uint32_t> rows = table.Find(key.pointers);
+  return {rows.begin(), rows.end()};
 }
+
+using Rows = std::vector<std::uint32_t>;
 
 TEST(JoinKeyTable, IntegerKeysKeepTheOrderOfTheirRowsAndMatchIntegralNumbersOnly) {
   TKRBJoinKeyTable table;
   table.Start({3});
   const Key keys[] = {Key{Int(5)}, Key{Int(3)}, Key{Big(5)}, Key{Null()}, Key{Int(5)}, Key{Int(-7)}};
-  for (std::int32_t i = 0; i < 6; ++i) table.Add(keys[i].pointers, Row(i));
+  std::vector<bool> kept;
+  for (const Key& key : keys) kept.push_back(table.Add(key.pointers));
   table.Finish();
+  EXPECT_EQ(kept, (std::vector<bool>{true, true, true, false, true, true}));
   EXPECT_TRUE(table.IsReadyFor({3}));
   EXPECT_FALSE(table.IsReadyFor({2}));
-  EXPECT_EQ(Found(table, Key{Int(5)}), (std::vector<std::int32_t>{0, 2, 4}));
-  EXPECT_EQ(Found(table, Key{Big(-7)}), (std::vector<std::int32_t>{5}));
-  EXPECT_EQ(Found(table, Key{Real(3.0)}), (std::vector<std::int32_t>{1}));
+  // Rows are numbered as they are kept: the NULL key has no number.
+  EXPECT_EQ(Found(table, Key{Int(5)}), (Rows{0, 2, 3}));
+  EXPECT_EQ(Found(table, Key{Big(-7)}), (Rows{4}));
+  EXPECT_EQ(Found(table, Key{Real(3.0)}), (Rows{1}));
   for (const Key& none : {Key{Real(3.5)}, Key{Int(4)}, Key{Null()}, Key{Text("5")}})
     EXPECT_TRUE(Found(table, none).empty());
   table.Clear();
@@ -71,19 +73,19 @@ TEST(JoinKeyTable, OtherKeysCompareByValueWhateverCameFirst) {
   TKRBJoinKeyTable table;
   table.Start({0});
   const Key keys[] = {Key{Int(1)}, Key{Real(2.5)}, Key{Text("a")}, Key{Real(1.0)}, Key{Text("A")}};
-  for (std::int32_t i = 0; i < 5; ++i) table.Add(keys[i].pointers, Row(i));
+  for (const Key& key : keys) table.Add(key.pointers);
   table.Finish();
-  EXPECT_EQ(Found(table, Key{Big(1)}), (std::vector<std::int32_t>{0, 3}));
-  EXPECT_EQ(Found(table, Key{Real(2.5)}), (std::vector<std::int32_t>{1}));
-  EXPECT_EQ(Found(table, Key{Text("a")}), (std::vector<std::int32_t>{2}));
-  EXPECT_EQ(Found(table, Key{Text("A")}), (std::vector<std::int32_t>{4}));
+  EXPECT_EQ(Found(table, Key{Big(1)}), (Rows{0, 3}));
+  EXPECT_EQ(Found(table, Key{Real(2.5)}), (Rows{1}));
+  EXPECT_EQ(Found(table, Key{Text("a")}), (Rows{2}));
+  EXPECT_EQ(Found(table, Key{Text("A")}), (Rows{4}));
   EXPECT_TRUE(Found(table, Key{Text("b")}).empty());
 
   table.Start({0, 1});
   const Key pairs[] = {Key{Int(1), Text("a")}, Key{Int(1), Text("b")}, Key{Int(1), Null()}, Key{Int(1), Text("a")}};
-  for (std::int32_t i = 0; i < 4; ++i) table.Add(pairs[i].pointers, Row(i));
+  for (const Key& pair : pairs) table.Add(pair.pointers);
   table.Finish();
-  EXPECT_EQ(Found(table, Key{Int(1), Text("a")}), (std::vector<std::int32_t>{0, 3}));
+  EXPECT_EQ(Found(table, Key{Int(1), Text("a")}), (Rows{0, 2}));
   EXPECT_TRUE(Found(table, Key{Int(1), Null()}).empty());
   EXPECT_TRUE(Found(table, Key{Int(2), Text("a")}).empty());
 }

@@ -125,6 +125,7 @@ TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::
     : table_(std::move(table)), cursor_(std::move(cursor)) {}
 
 TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
+  ClearKeyImages();
   if (cursor_ != nullptr) {
     try {
       cursor_.reset();
@@ -242,10 +243,16 @@ void TKRBSQLTableDataSet::GoToMatch() {
     return;
   }
   TKRBLocalCursor& c = C();
-  c.RecordID = matches_[match_pos_];
+  const std::uint32_t row = matches_[match_pos_];
+  c.RecordID = key_rows_[row];
   c.Bof = false;
   c.Eof = false;
-  Read(0);
+  if (image_size_ == 0) {
+    Read(0);
+    return;
+  }
+  std::memcpy(c.CurrentBuffer, key_images_.data() + row * image_size_, image_size_);
+  eof_ = false;
 }
 
 void TKRBSQLTableDataSet::First() {
@@ -363,7 +370,7 @@ void TKRBSQLTableDataSet::Post() {
     RaiseEngineError(c.LastError.empty() ? FormatMessageText("Error adding record, table name = %s", {c.TableName})
                                          : c.LastError,
                      {}, 10540);
-  keys_.Clear();
+  ClearKeyTable();
 }
 
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,
@@ -384,7 +391,7 @@ bool TKRBSQLTableDataSet::TakeFilterCondition(TKRBAOExpression& condition) {
   filter->AssignSettings(*source);
   filter->BindToCursor(&C());
   C().SetFilterExpression(filter.release());
-  keys_.Clear();
+  ClearKeyTable();
   return true;
 }
 
@@ -419,20 +426,47 @@ bool TKRBSQLTableDataSet::HasUsableIndex(const std::vector<std::string>&) {
   return false;
 }
 
+void TKRBSQLTableDataSet::ClearKeyImages() {
+  if (key_images_.empty()) return;
+  std::memset(key_images_.data(), 0, key_images_.size());
+  key_images_ = {};
+}
+
+void TKRBSQLTableDataSet::ClearKeyTable() {
+  keys_.Clear();
+  key_rows_.clear();
+  ClearKeyImages();
+}
+
+void TKRBSQLTableDataSet::BuildKeyTable(const std::vector<std::int32_t>& record_fields) {
+  ClearKeyTable();
+  keys_.Start(record_fields);
+  while (key_row_.size() < record_fields.size()) key_row_.push_back(std::make_unique<TKRBVariant>());
+  key_values_.clear();
+  for (std::size_t i = 0; i < record_fields.size(); ++i) key_values_.push_back(key_row_[i].get());
+  TKRBLocalCursor& c = C();
+  // The bytes a read writes: the record's data and its mark (record ID and bookmark flag).
+  image_size_ = c.CurrentBuffer != nullptr && c.RecordDataSize > 0 ? static_cast<std::size_t>(c.RecordDataSize) + 7 : 0;
+  lookup_active_ = false;
+  for (First(); !eof_; Read(1)) {
+    for (std::size_t i = 0; i < record_fields.size(); ++i) Value(*key_row_[i], record_fields[i], true);
+    if (!keys_.Add(key_values_)) continue;
+    key_rows_.push_back(c.RecordID);
+    if (image_size_ == 0) continue;
+    if (key_images_.size() + image_size_ > kMostImageBytes) {
+      image_size_ = 0;
+      ClearKeyImages();
+      continue;
+    }
+    const auto* image = static_cast<const std::uint8_t*>(c.CurrentBuffer);
+    key_images_.insert(key_images_.end(), image, image + image_size_);
+  }
+  keys_.Finish();
+}
+
 void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_fields,
                                        const std::vector<const TKRBVariant*>& values) {
-  if (!keys_.IsReadyFor(record_fields)) {
-    keys_.Start(record_fields);
-    while (key_row_.size() < record_fields.size()) key_row_.push_back(std::make_unique<TKRBVariant>());
-    key_values_.clear();
-    for (std::size_t i = 0; i < record_fields.size(); ++i) key_values_.push_back(key_row_[i].get());
-    lookup_active_ = false;
-    for (First(); !eof_; Read(1)) {
-      for (std::size_t i = 0; i < record_fields.size(); ++i) Value(*key_row_[i], record_fields[i], true);
-      keys_.Add(key_values_, C().RecordID);
-    }
-    keys_.Finish();
-  }
+  if (!keys_.IsReadyFor(record_fields)) BuildKeyTable(record_fields);
   matches_ = keys_.Find(values);
   lookup_active_ = true;
   match_pos_ = 0;

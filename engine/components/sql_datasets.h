@@ -116,12 +116,22 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   };
   std::vector<FieldCopy> field_copies_;
   FieldCopy& PlanFieldCopy(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no);
-  // Key lookups of a join: the record IDs of every row under the key of its join fields.
+  // Key lookups of a join: the rows under the key of their join fields, each with its record ID
+  // and, while they take no more than kMostImageBytes, the record buffer as reading the row left
+  // it (a match is then shown without reading the table again).
+  static constexpr std::size_t kMostImageBytes = std::size_t{16} << 20;
+  void BuildKeyTable(const std::vector<std::int32_t>& record_fields);
+  // Forgets the key table; the record images are wiped before their memory goes back.
+  void ClearKeyTable();
+  void ClearKeyImages();
   TKRBJoinKeyTable keys_;
+  std::vector<TKRBRecordID> key_rows_;
+  std::vector<std::uint8_t> key_images_;
+  std::size_t image_size_ = 0;
   std::vector<std::unique_ptr<TKRBVariant>> key_row_;
   std::vector<const TKRBVariant*> key_values_;
   bool lookup_active_ = false;
-  std::span<const TKRBRecordID> matches_;
+  std::span<const std::uint32_t> matches_;
   std::size_t match_pos_ = 0;
 };
 
