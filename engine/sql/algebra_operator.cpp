@@ -875,10 +875,7 @@ void TKRBAO::CopyRow() {
       target.SetFieldValue(value, column);
       continue;
     }
-    bool null = false;
-    for (const auto& [op, left] : source.NullWhenLeftOrRight)
-      if (left ? op->LeftIsNull : op->RightIsNull) null = true;
-    if (null) {
+    if (source.IsNullNow()) {
       value.SetNull();
       target.SetFieldValue(value, column);
     } else {

@@ -138,6 +138,20 @@ class TKRBAO : public TKRBExprOperator {
   bool EmitRow(std::int64_t& skipped);
   void FinishResult();
   void CopyWithRowLimits();
+  // Where a column's value lies when it is a dataset's field read through links alone: the
+  // dataset and its table field, and the operators (with the side) whose NULL extension of that
+  // side makes it NULL. DataSet is null for any other column.
+  struct ColumnSource {
+    TKRBAODataSet* DataSet = nullptr;
+    std::int32_t FieldNo = -1;
+    std::vector<std::pair<const TKRBAO*, bool>> NullWhenLeftOrRight;
+    bool IsNullNow() const {
+      for (const auto& [op, left] : NullWhenLeftOrRight)
+        if (left ? op->LeftIsNull : op->RightIsNull) return true;
+      return false;
+    }
+  };
+  ColumnSource FindColumnSource(std::int32_t link_no);
   // Points the visible links at the result table (Relink) and frees the children.
   void ReleaseSources(bool relink);
   std::vector<TKRBAOColumnDef> ResultColumns() const;
@@ -169,15 +183,6 @@ class TKRBAO : public TKRBExprOperator {
   // Writes the row of column_values_ (or keeps it for the memory sort).
   void WriteRow();
 
-  // Where a visible column's value lies when it is a dataset's field read through links alone:
-  // the dataset and its table field, and the operators (with the side) whose NULL extension of
-  // that side makes it NULL. DataSet is null for any other column.
-  struct ColumnSource {
-    TKRBAODataSet* DataSet = nullptr;
-    std::int32_t FieldNo = -1;
-    std::vector<std::pair<const TKRBAO*, bool>> NullWhenLeftOrRight;
-  };
-  ColumnSource FindColumnSource(std::int32_t link_no);
   // Writes the current row into the result: the columns with a source are copied from it
   // without a value in between.
   void CopyRow();

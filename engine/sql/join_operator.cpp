@@ -137,6 +137,9 @@ void TKRBAOJoin::ChooseOuterSide() {
   outer_ = driver_->Streamed ? nullptr : driver_->Result();
   inner_ = left_drives_ ? Right->Result() : Left->Result();
   driving_links_ = left_drives_ ? LeftJoinFields : RightJoinFields;
+  // The key values are read from their datasets directly where the links lead straight there.
+  driving_sources_.clear();
+  for (std::int32_t link_no : driving_links_) driving_sources_.push_back(FindColumnSource(link_no));
   inner_fields_ = driving_links_.empty() ? std::vector<std::int32_t>{}
                                          : RecordFields(left_drives_ ? *Right : *Left,
                                                         left_drives_ ? RightJoinFields : LeftJoinFields);
@@ -180,7 +183,13 @@ bool TKRBAOJoin::LookupInner() {
   lookup_values_.clear();
   for (std::size_t i = 0; i < driving_links_.size(); ++i) {
     if (key_values_.size() <= i) key_values_.push_back(std::make_unique<TKRBVariant>());
-    GetFieldValue(*key_values_[i], driving_links_[i], true);
+    const ColumnSource& source = driving_sources_[i];
+    if (source.DataSet == nullptr)
+      GetFieldValue(*key_values_[i], driving_links_[i], true);
+    else if (source.IsNullNow())
+      return false;
+    else
+      source.DataSet->GetRecordValue(*key_values_[i], source.FieldNo);
     if (key_values_[i]->IsNull()) return false;  // NULL keys never match
     lookup_values_.push_back(key_values_[i].get());
   }

@@ -77,6 +77,7 @@ class TKRBAOJoin : public TKRBAO {
   TKRBAODataSet* inner_ = nullptr;
   // The driving side's links of the key columns and the inner dataset's fields they look up.
   std::vector<std::int32_t> driving_links_;
+  std::vector<ColumnSource> driving_sources_;
   std::vector<std::int32_t> inner_fields_;
   std::vector<const TKRBVariant*> lookup_values_;
   bool left_drives_ = true;
