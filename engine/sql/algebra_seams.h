@@ -100,6 +100,13 @@ class TKRBAODataSet {
   // Writing: Append starts a new row, Post stores it.
   virtual void Append() = 0;
   virtual void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) = 0;
+  // SetFieldValue with `source`'s current value of its table field `source_field`: a dataset
+  // may copy the stored bytes where both fields store a value alike.
+  virtual void SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) {
+    TKRBVariant value;
+    source.GetRecordValue(value, source_field);
+    SetFieldValue(value, field_no);
+  }
   virtual void Post() = 0;
 
   // Shows only `field_names` (in that order) under `display_names`.
