@@ -37,6 +37,10 @@ class TKRBAOExpression {
   // row, standing for `row_count` rows.
   virtual void InitAggregates() = 0;
   virtual void AccumulateAggregates(std::int64_t row_count) = 0;
+  // The aggregates keep one state per group, numbered from 0 (InitAggregates drops them all and
+  // starts group 0): from now on they take rows into, and answer from, group `group`'s state
+  // (one not used before starts empty).
+  virtual void SelectAggregateGroup(std::size_t group) = 0;
   // The expression is a single field reference; its qualifier and name.
   virtual bool IsField() = 0;
   virtual void GetFieldName(std::string& table_name, std::string& field_name) = 0;

@@ -216,6 +216,10 @@ void TKRBSQLExpression::InitAggregates() {
   if (Root) Root->InitAggregate();
 }
 
+void TKRBSQLExpression::SelectAggregateGroup(std::size_t group) {
+  if (Root) Root->SelectAggregateGroup(group);
+}
+
 void TKRBSQLExpression::AccumulateAggregates(std::int64_t row_count) {
   if (Root) Root->AccumulateAggregate(row_count);
 }

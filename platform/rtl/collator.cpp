@@ -164,6 +164,16 @@ constexpr std::array<uint16_t, 0x180> MakeLatinSimplePrimary() {
 }
 
 constexpr ByteTables kBytes = MakeByteTables();
+
+// Every weight of a cp1252 character fits in the one byte a collation key gives it (the second
+// and third levels are bytes already).
+constexpr bool WeightsFitInBytes(const ByteTables& t) {
+  for (const CharWeights& w : t.weights)
+    for (int i = 0; i < 3; ++i)
+      if (w.primary[i] > 0xFF) return false;
+  return true;
+}
+static_assert(WeightsFitInBytes(kBytes));
 constexpr std::array<uint16_t, 0x180> kLatinSimplePrimary = MakeLatinSimplePrimary();
 
 struct ByteText {
@@ -282,7 +292,22 @@ int Compare(const typename Text::Unit* a, size_t na, const typename Text::Unit* 
   return CompareLevel<Text, 2>(a, a_end, b, b_end);
 }
 
+template <int Level>
+void AppendLevel(std::string& key, const unsigned char* p, const unsigned char* end) {
+  LevelReader<ByteText, Level> reader(p, end);
+  for (std::uint32_t w = reader.Next(); w != 0; w = reader.Next()) key.push_back(static_cast<char>(w));
+  key.push_back('\0');
+}
+
 }  // namespace
+
+void AppendCollationKey(std::string& key, std::string_view text, bool case_insensitive) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  AppendLevel<0>(key, p, end);
+  AppendLevel<1>(key, p, end);
+  if (!case_insensitive) AppendLevel<2>(key, p, end);
+}
 
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive) {
   return Compare<ByteText>(reinterpret_cast<const unsigned char*>(a.data()), a.size(),

@@ -299,6 +299,30 @@ TEST(Collator, TextFieldsCompareLikeTheirTexts) {
   }
 }
 
+TEST(Collator, CollationKeysCompareAsTheirTexts) {
+  std::mt19937 rng(20261214);
+  auto key = [](std::string_view text, bool ci) {
+    std::string k;
+    AppendCollationKey(k, text, ci);
+    return k;
+  };
+  const std::string control_a = std::string("a") + '\x01';
+  for (bool ci : {false, true}) {
+    for (int i = 0; i < 30000; ++i) {
+      std::string a = RandomCp1252(rng), b = RandomCp1252(rng);
+      if (i % 3 == 0) b = a.substr(0, a.size() / 2) + b;
+      if (i % 7 == 0) b = a + static_cast<char>(i % 32);  // an ignorable control character
+      ASSERT_EQ(Sign(key(a, ci).compare(key(b, ci))), Sign(CompareText(a, b, ci)))
+          << "[" << Cp1252ToUtf8(a) << "] / [" << Cp1252ToUtf8(b) << "] ci=" << ci;
+    }
+    EXPECT_EQ(key("a", ci), key(control_a, ci));
+    EXPECT_NE(key(Utf8ToCp1252("Straße"), ci), key("Strasse", ci));
+    EXPECT_LT(key("ab", ci), key("ab ", ci));
+  }
+  EXPECT_NE(key("a", false), key("A", false));
+  EXPECT_EQ(key("a", true), key("A", true));
+}
+
 TEST(Collator, RandomWideTextsCompareLikeIcu) {
   std::mt19937 rng(4711);
   const std::u16string alphabet = u"aAäÄeEsSßoOöœæ -'1²łŁčČřŘśŚżŻĳĲ€™…";
