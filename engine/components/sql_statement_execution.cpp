@@ -372,7 +372,10 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     if (s.SourceQuery != nullptr) {
       bool read_only = true;
       s.SourceQuery->Reexecuting = s.Reexecuting;
-      s.SourceQuery->Execute(true, read_only, false);
+      // The rows are read once, in order: a selection that needs no copy of its own (no sort, no
+      // DISTINCT, no TOP) is read straight from its table. A source that is the target itself
+      // is taken whole first (CopyRows).
+      s.SourceQuery->Execute(true, read_only, true);
       TKRBAODataSet* source = s.SourceQuery->GetResultDataSet();
       const std::int64_t before = t.RecordCount();
       if (source != nullptr) CopyRows(*source, t);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/krb_exception.h"
@@ -308,6 +310,32 @@ TEST_F(MemoryTableTest, UniqueKeyIsCheckedAgainUnderTheWriteLock) {
   EXPECT_TRUE(table->InsertRecord(*cursor));
   EXPECT_THROW(table->InsertRecord(*second), EKRBException);
   EXPECT_EQ(table->GetRecordCount(), 1);
+}
+
+// Sessions on their own threads posting the same names: each name is stored once, and every
+// other post of it is refused by the check (the check and the insert hold the table's lock
+// together, so no two checks can pass for one key).
+TEST_F(MemoryTableTest, ConcurrentPostsOfOneKeyStoreItOnce) {
+  constexpr int kNames = 1000;
+  auto post_all = [this](TKRBLocalCursor& c, int& stored) {
+    for (int i = 0; i < kNames; ++i) {
+      c.StartNewRecord();
+      c.SetField("NAME", *Text("N" + std::to_string(i)));
+      c.PostRecord(true);
+      if (c.Status == 0) ++stored;
+    }
+  };
+  auto other = MemorySession(session->DatabaseName);
+  auto second = OpenCursor(*other, "ANIMALS");
+  int stored_first = 0, stored_second = 0;
+  std::thread worker([&] { post_all(*second, stored_second); });
+  post_all(*cursor, stored_first);
+  worker.join();
+  EXPECT_EQ(stored_first + stored_second, kNames);
+  EXPECT_EQ(cursor->GetRecordCount(), kNames);
+  cursor->SetIndexName("UX_NAME");
+  const std::vector<std::string> names = Walk();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
 }
 
 TEST(MemoryTableEdge, AutoincThatDoesNotFitItsFieldRaises) {
