@@ -544,6 +544,17 @@ bool TKRBBTreeIndex::KeyHasNull(const std::uint8_t* record_buffer) const {
   return false;
 }
 
+bool TKRBBTreeIndex::KeyFieldsEqual(const std::uint8_t* buffer1, const std::uint8_t* buffer2) const {
+  for (const TKRBBTreeKeyRef::Column& c : key_ref_.Columns) {
+    const bool null1 = GetBufferBit(c.FieldNo, buffer1);
+    if (null1 != GetBufferBit(c.FieldNo, buffer2)) return false;
+    // The key holds the field's data after a null flag byte.
+    if (!null1 && std::memcmp(buffer1 + c.FieldOffset, buffer2 + c.FieldOffset, static_cast<std::size_t>(c.Size - 1)) != 0)
+      return false;
+  }
+  return true;
+}
+
 bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) {
   if (RootPage() == -1 || !index_def_ || !(index_def_->Unique || index_def_->Primary)) return true;
   if (!index_def_->Primary && KeyHasNull(record_buffer)) return true;

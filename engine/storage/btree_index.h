@@ -61,6 +61,7 @@ class TKRBBTreeIndex : public TKRBIndex {
   std::int64_t CountKeysInRange(std::int32_t session_id, const TKRBScanSearchCondition* condition1,
                                 const TKRBScanSearchCondition* condition2, std::int64_t record_count) override;
   bool KeyHasNull(const std::uint8_t* record_buffer) const override;
+  bool KeyFieldsEqual(const std::uint8_t* buffer1, const std::uint8_t* buffer2) const override;
   bool IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) override;
   bool IsUniqueKept(std::int32_t session_id, const std::uint8_t* buffer1, const std::uint8_t* buffer2) override;
   void InsertKey(const TKRBIndexCursor& cursor) override;
