@@ -380,7 +380,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
       s.SourceQuery->Execute(true, read_only, true);
       TKRBAODataSet* source = s.SourceQuery->GetResultDataSet();
       const std::int64_t before = t.RecordCount();
-      if (source != nullptr) CopyRows(*source, t);
+      if (source != nullptr) CopyRows(*source, t, s.ColumnNames);
       s.RowsAffected = static_cast<std::int32_t>(t.RecordCount() - before);
     } else {
       if (s.ColumnNames.empty() && static_cast<int>(s.Values.size()) > t.FieldCount())
@@ -642,12 +642,22 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
  private:
-  // INSERT ... SELECT: every row of the source into the table, columns matched by name; the
-  // first row that cannot be written ends the copy with 11350.
-  static void CopyRows(TKRBAODataSet& source, TKRBTable& t) {
+  // INSERT ... SELECT: every row of the source into the table; the first row that cannot be
+  // written ends the copy with 11350. Without a column list the columns are matched by name;
+  // with one, the i-th column of the source goes into the i-th named column, and the two lists
+  // must be as long as each other.
+  static void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string>& column_names) {
     std::vector<std::pair<std::int32_t, db::TField*>> pairs;
-    for (std::int32_t i = 0; i < source.FieldCount(); ++i)
-      if (db::TField* field = t.FindField(source.FieldDef(i).Name)) pairs.emplace_back(i, field);
+    if (column_names.empty()) {
+      for (std::int32_t i = 0; i < source.FieldCount(); ++i)
+        if (db::TField* field = t.FindField(source.FieldDef(i).Name)) pairs.emplace_back(i, field);
+    } else {
+      if (static_cast<std::size_t>(source.FieldCount()) != column_names.size())
+        RaiseEngineError("INSERT names %d columns but gives %d values",
+                         {static_cast<int>(column_names.size()), static_cast<int>(source.FieldCount())}, 30442);
+      for (std::int32_t i = 0; i < source.FieldCount(); ++i)
+        pairs.emplace_back(i, &t.FieldByName(column_names[static_cast<std::size_t>(i)]));
+    }
     // A source read live from the target table would see the rows being added: its rows are
     // taken first.
     const bool reads_target = !source.IsTemporary() && UpperName(source.TableName()) == UpperName(t.TableName());
