@@ -53,6 +53,14 @@ bool TKRBTableLocksFile::OpenFile(std::int32_t first_page) {
   return true;
 }
 
+bool TKRBTableLocksFile::IsCurrent(std::int32_t first_page, std::int32_t table_id) {
+  try {
+    return file_.IsOnePageFileAt(first_page, table_id);
+  } catch (const EKRBException&) {
+    return false;
+  }
+}
+
 void TKRBTableLocksFile::DeleteFile(std::int32_t session) { file_.DeleteFile(session); }
 
 std::int32_t TKRBTableLocksFile::GetByteOffset(std::uint8_t type, std::int32_t slot) const {
@@ -186,7 +194,7 @@ TKRBTableLocksManager::~TKRBTableLocksManager() = default;
 
 void TKRBTableLocksManager::Destroy() {
   rtl::CriticalSectionGuard guard(lock_);
-  const bool remained = !items_.empty();
+  const bool remained = std::any_of(items_.begin(), items_.end(), [](const auto& item) { return !item->Entries.empty(); });
   items_.clear();
   if (remained)
     RaiseEngineError("Error - not all locks were removed from database file '%s'", {pm_.FileName()}, 10811);
@@ -211,6 +219,12 @@ TKRBTableLocksManager::Item& TKRBTableLocksManager::AddTableItem(const std::stri
 void TKRBTableLocksManager::FreeTableItem(Item* item) {
   items_.erase(std::remove_if(items_.begin(), items_.end(), [item](const auto& p) { return p.get() == item; }),
                items_.end());
+}
+
+void TKRBTableLocksManager::ReleaseUnusedItem(Item* item) {
+  if (!item->Entries.empty()) return;
+  if (item->File) item->FileIdle = true;
+  else FreeTableItem(item);
 }
 
 TKRBTableLocksManager::SessionEntry* TKRBTableLocksManager::FindSessionEntry(Item& item, std::int32_t session) {
@@ -282,11 +296,15 @@ bool TKRBTableLocksManager::OlderWaiterFirst(Item& item, SessionEntry& entry) {
 bool TKRBTableLocksManager::LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session,
                                        std::uint8_t type) {
   try {
+    // A file kept while unused may have gone with its table meanwhile.
+    if (item.File && item.FileIdle && !item.File->IsCurrent(table_entry.LocksPage(), table_entry.TableID()))
+      item.File.reset();
     if (!item.File) {
       auto file = std::make_unique<TKRBTableLocksFile>(pm_, lock_params_);
       if (!file->OpenFile(table_entry.LocksPage())) return false;
       item.File = std::move(file);
     }
+    item.FileIdle = false;
     return item.File->LockTableType(session, type);
   } catch (const EKRBException&) {
     return false;  // a locks file that cannot be used refuses the lock; the caller reports it
@@ -369,7 +387,7 @@ bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, con
         if (entry->Counters.Empty() && !entry->Counters.RecordLocked) RemoveSessionEntry(*item, entry);
         else entry->Waiting = false;
       }
-      if (item->Entries.empty()) FreeTableItem(item);
+      ReleaseUnusedItem(item);
     }
   });
   return false;
@@ -404,7 +422,7 @@ bool TKRBTableLocksManager::UnlockLockType(const std::string& table_name, std::i
   }
   if (entry->Counters.Empty() && !entry->Counters.RecordLocked && !entry->Waiting) {
     RemoveSessionEntry(*item, entry);
-    if (item->Entries.empty()) FreeTableItem(item);
+    ReleaseUnusedItem(item);
   }
   return ok;
 }
@@ -426,7 +444,8 @@ bool TKRBTableLocksManager::IsRecordLocked(const std::string& table_name, std::i
                                            const TKRBRecordID& id) {
   rtl::CriticalSectionGuard guard(lock_);
   Item* item = FindTableItem(table_name);
-  if (!item) RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10770);
+  if (!item || item->Entries.empty())
+    RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10770);
   for (auto& e : item->Entries)
     if (e->Counters.RecordLocked && e->Counters.Record == id) return true;
   SessionEntry* mine = FindSessionEntry(*item, session);
@@ -452,7 +471,8 @@ bool TKRBTableLocksManager::LockRecord(const std::string& table_name, std::int32
     {
       rtl::CriticalSectionGuard guard(lock_);
       Item* item = FindTableItem(table_name);
-      if (!item) RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10765);
+      if (!item || item->Entries.empty())
+        RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10765);
       SessionEntry* entry = FindSessionEntry(*item, session);
       if (!entry) RaiseEngineError("Cannot find session %d for locking table '%s'", {session, table_name}, 10766);
       if (entry->Counters.RecordLocked)
@@ -487,7 +507,8 @@ bool TKRBTableLocksManager::UnlockRecord(const std::string& table_name, std::int
     {
       rtl::CriticalSectionGuard guard(lock_);
       Item* item = FindTableItem(table_name);
-      if (!item) RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10768);
+      if (!item || item->Entries.empty())
+        RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10768);
       SessionEntry* entry = FindSessionEntry(*item, session);
       if (!entry) RaiseEngineError("Cannot find session %d for locking table '%s'", {session, table_name}, 10769);
       if (!entry->Counters.RecordLocked) return false;
@@ -497,7 +518,7 @@ bool TKRBTableLocksManager::UnlockRecord(const std::string& table_name, std::int
         if (ok) entry->Counters.RecordLocked = 0;
         if (entry->Counters.Empty() && !entry->Counters.RecordLocked && !entry->Waiting) {
           RemoveSessionEntry(*item, entry);
-          if (item->Entries.empty()) FreeTableItem(item);
+          ReleaseUnusedItem(item);
         }
         return ok;
       }

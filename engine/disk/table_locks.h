@@ -28,6 +28,10 @@
 // the table. An X request checks every kind of lock that other slots hold (IS, S, IRW, RW and
 // record locks). Locks vanish with the handle, so a process that dies gives its locks back.
 //
+// The manager keeps a table's locks file open once no session of the process holds a lock on
+// the table any more; the next lock reads only the file's first page to see that the table
+// entry still names the same one-page file (same page, owner and size) before it uses it again.
+//
 // Waiting: a refused request sleeps outside the manager's mutex (at least 1 ms) and tries again
 // until the configured wait (RetryCount x Delay ms) has passed; the guard and the locks file are
 // only ever tried once per attempt, never waited for under the mutex.
@@ -74,6 +78,9 @@ class TKRBTableLocksFile {
   // One attempt at the file's guard (shared) while the chain is read: False while another
   // process holds X on the table.
   bool OpenFile(std::int32_t first_page);
+  // The open file is still the one-page locks file of table `table_id` at `first_page` (one
+  // read of that page; an error reading it answers False).
+  bool IsCurrent(std::int32_t first_page, std::int32_t table_id);
   void DeleteFile(std::int32_t session);
   // One attempt each: False when the guard is busy or the lock is refused.
   bool LockTableType(std::int32_t slot, std::uint8_t type);
@@ -132,6 +139,8 @@ class TKRBTableLocksManager {
     std::string Name;
     std::uint32_t Hash;
     std::unique_ptr<TKRBTableLocksFile> File;
+    // No session held a lock through File since it was last checked (see IsCurrent).
+    bool FileIdle = false;
     std::vector<std::unique_ptr<SessionEntry>> Entries;
   };
   enum class Try { Granted, Refused };
@@ -139,6 +148,8 @@ class TKRBTableLocksManager {
   Item* FindTableItem(const std::string& name) REQUIRES(lock_);
   Item& AddTableItem(const std::string& name) REQUIRES(lock_);
   void FreeTableItem(Item* item) REQUIRES(lock_);
+  // An item without sessions: freed, or kept with its locks file for the next lock.
+  void ReleaseUnusedItem(Item* item) REQUIRES(lock_);
   SessionEntry* FindSessionEntry(Item& item, std::int32_t session) REQUIRES(lock_);
   void RemoveSessionEntry(Item& item, SessionEntry* entry) REQUIRES(lock_);
   static std::int32_t& Counter(TKRBLockCounters& c, std::uint8_t type, int native_code);
