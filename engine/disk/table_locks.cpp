@@ -16,11 +16,12 @@ namespace {
 
 constexpr std::int32_t kLockFileRegions = 11;  // 5 one-byte regions + 6 bytes of record ID
 
+constexpr std::uint8_t Bit(std::uint8_t type) { return static_cast<std::uint8_t>(1u << type); }
+
 void CheckType(std::uint8_t type, int code) {
   if (type > ltX || type == ltRecord) RaiseEngineError("Error - invalid lock type = %d", {type}, code);
 }
 
-constexpr std::uint8_t Bit(std::uint8_t type) { return static_cast<std::uint8_t>(1u << type); }
 
 // The types that, held in the file, refuse other processes every request S refuses (RW, X).
 constexpr std::uint8_t kCoversShared = Bit(ltIRW) | Bit(ltRW);
@@ -74,11 +75,23 @@ bool TKRBTableLocksFile::OtherSlotHolds(std::uint8_t type, std::int32_t slot) {
   return slot + 1 < slots_ && file_.IsRegionLocked(base + slot + 1, slots_ - slot - 1);
 }
 
+bool TKRBTableLocksFile::OtherSlotHoldsAny(std::uint8_t first, std::uint8_t last, std::int32_t slot,
+                                           std::uint8_t own) {
+  // The S, IRW and RW regions lie one after another. While the slot holds no byte of them, one
+  // query over the whole range answers for every other slot at once.
+  bool mine = false;
+  for (std::uint8_t t = first; t <= last; ++t) mine = mine || (own & Bit(t)) != 0;
+  if (!mine) return file_.IsRegionLocked(GetByteOffset(first, 0), (last - first + 1) * slots_);
+  for (std::uint8_t t = first; t <= last; ++t)
+    if (OtherSlotHolds(t, slot)) return true;
+  return false;
+}
+
 void TKRBTableLocksFile::ReleaseGuard(int native_code) {
   if (!file_.UnlockFile(true)) RaiseEngineError("Error - cannot unlock table locks file", native_code);
 }
 
-bool TKRBTableLocksFile::LockTableType(std::int32_t slot, std::uint8_t type) {
+bool TKRBTableLocksFile::LockTableType(std::int32_t slot, std::uint8_t type, std::uint8_t own) {
   if (!file_.LockFile(true)) return false;
   bool granted = false;
   try {
@@ -96,10 +109,9 @@ bool TKRBTableLocksFile::LockTableType(std::int32_t slot, std::uint8_t type) {
     } else {
       if (slot < 0 || slot >= slots_) RaiseEngineError("Error - invalid session ID = %d", {slot}, 10809);
       CheckType(type, 10753);
-      granted = true;
-      if (type == ltRW && OtherSlotHolds(ltS, slot)) granted = false;
-      if (granted && type != ltIS && OtherSlotHolds(ltRW, slot)) granted = false;
-      if (granted && (type == ltIRW || type == ltRW) && OtherSlotHolds(ltIRW, slot)) granted = false;
+      // RW is refused by S, IRW and RW of others; IRW by IRW and RW; S by RW; IS by X only.
+      const std::uint8_t first = type == ltRW ? static_cast<std::uint8_t>(ltS) : type == ltS ? static_cast<std::uint8_t>(ltRW) : type;
+      granted = type == ltIS || !OtherSlotHoldsAny(first, ltRW, slot, own);
       if (granted) granted = file_.LockByte(GetByteOffset(type, slot));
     }
   } catch (...) {
@@ -294,7 +306,7 @@ bool TKRBTableLocksManager::OlderWaiterFirst(Item& item, SessionEntry& entry) {
 }
 
 bool TKRBTableLocksManager::LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session,
-                                       std::uint8_t type) {
+                                       std::uint8_t type, std::uint8_t own) {
   try {
     // A file kept while unused may have gone with its table meanwhile.
     if (item.File && item.FileIdle && !item.File->IsCurrent(table_entry.LocksPage(), table_entry.TableID()))
@@ -305,7 +317,7 @@ bool TKRBTableLocksManager::LockInFile(Item& item, const TKRBTableListEntry& tab
       item.File = std::move(file);
     }
     item.FileIdle = false;
-    return item.File->LockTableType(session, type);
+    return item.File->LockTableType(session, type, own);
   } catch (const EKRBException&) {
     return false;  // a locks file that cannot be used refuses the lock; the caller reports it
   }
@@ -328,7 +340,7 @@ bool TKRBTableLocksManager::KeepCoveredInFile(Item& item, SessionEntry& entry, s
   try {
     // One attempt, as every try under the manager's mutex: the caller reports the unlock failed
     // and the covering lock stays held.
-    if (!item.File->LockTableType(entry.SessionID, ltS)) return false;
+    if (!item.File->LockTableType(entry.SessionID, ltS, entry.InFile)) return false;
   } catch (const EKRBException&) {
     return false;
   }
@@ -357,7 +369,7 @@ bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, 
   bool granted = holds || !OlderWaiterFirst(*item, *entry);
   if (granted) granted = CanGrant(*item, *entry, type);
   if (granted && !exclusive_ && entry->Counters.X == 0 && !holds && !CoveredInFile(entry->InFile, type)) {
-    granted = LockInFile(*item, table_entry, session, type);
+    granted = LockInFile(*item, table_entry, session, type, entry->InFile);
     if (granted) entry->InFile |= Bit(type);
   }
   if (granted) {

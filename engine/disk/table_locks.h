@@ -82,8 +82,9 @@ class TKRBTableLocksFile {
   // read of that page; an error reading it answers False).
   bool IsCurrent(std::int32_t first_page, std::int32_t table_id);
   void DeleteFile(std::int32_t session);
-  // One attempt each: False when the guard is busy or the lock is refused.
-  bool LockTableType(std::int32_t slot, std::uint8_t type);
+  // One attempt each: False when the guard is busy or the lock is refused. `own` names the types
+  // whose byte the slot itself holds (one bit per type, as the manager counts them).
+  bool LockTableType(std::int32_t slot, std::uint8_t type, std::uint8_t own);
   bool UnlockTableType(std::int32_t slot, std::uint8_t type);
   // `busy` tells a guard that could not be had (try again) from a refusal.
   bool LockRecord(std::int32_t slot, const TKRBRecordID& id, bool& busy);
@@ -94,6 +95,8 @@ class TKRBTableLocksFile {
  private:
   std::int32_t GetByteOffset(std::uint8_t type, std::int32_t slot) const;
   bool OtherSlotHolds(std::uint8_t type, std::int32_t slot);
+  // Whether another slot holds a byte of the types first..last (adjacent regions).
+  bool OtherSlotHoldsAny(std::uint8_t first, std::uint8_t last, std::int32_t slot, std::uint8_t own);
   bool RecordLockedByOtherUnguarded(std::int32_t slot, const TKRBRecordID& id);
   void ReleaseGuard(int native_code);
 
@@ -161,7 +164,8 @@ class TKRBTableLocksManager {
   bool OlderWaiterFirst(Item& item, SessionEntry& entry) REQUIRES(lock_);
   bool TryLockTable(const TKRBTableListEntry& table_entry, const std::string& name, TKRBLockCounters* counters,
                     std::uint8_t type, std::int32_t session, std::uint32_t& wait_start);
-  bool LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session, std::uint8_t type)
+  bool LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session, std::uint8_t type,
+                  std::uint8_t own)
       REQUIRES(lock_);
   bool UnlockInFile(Item& item, std::int32_t session, std::uint8_t type) REQUIRES(lock_);
   // A covered S that would be left without a covering lock once `type` leaves the file takes its
