@@ -358,6 +358,20 @@ bool TKRBInternalLockedDBFile::OpenLockedFile(std::int32_t first_page, std::uint
   return true;
 }
 
+bool TKRBInternalLockedDBFile::IsOnePageFileAt(std::int32_t first_page, std::int32_t owner) {
+  if (first_page != first_page_ || page_list_.size() != 1) return false;
+  std::uint8_t header[PageHeaderSize];
+  std::uint8_t file_header[InternalFileHeaderSize];
+  {
+    rtl::CriticalSectionGuard guard(pm_.HeaderLock());
+    pm_.ReadPagePart(header, first_page, PageHeaderSize, -PageHeaderSize);
+    pm_.ReadPagePart(file_header, first_page, InternalFileHeaderSize, 0);
+  }
+  return LoadLE16(header + PhType) == file_type_ && LoadLEInt32(header + PhOwner) == owner &&
+         LoadLEInt32(header + PhNextPage) == -1 && std::memcmp(file_header, "KRSF", 4) == 0 &&
+         LoadLEInt32(file_header + 4) == size_;
+}
+
 void TKRBInternalLockedDBFile::DeleteFile(std::int32_t session) {
   CheckOpen("DeleteFile");
   for (std::int32_t page_no : page_list_) pm_.DeletePage(session, page_no);

@@ -95,6 +95,9 @@ class TKRBInternalLockedDBFile {
   bool OpenLockedFile(std::int32_t first_page);
   bool OpenLockedFile(std::int32_t first_page, std::uint32_t wait_ms);
   void DeleteFile(std::int32_t session = -2);
+  // The open file is one page long and that page, `first_page`, still starts a file of this
+  // type, owner and size (one read of the page's headers; a short read raises).
+  bool IsOnePageFileAt(std::int32_t first_page, std::int32_t owner);
 
   void DirectReadBuffer(void* buffer, std::int32_t count, std::int32_t position);
   void DirectWriteBuffer(const void* buffer, std::int32_t count, std::int32_t position);

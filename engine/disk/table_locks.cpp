@@ -16,11 +16,12 @@ namespace {
 
 constexpr std::int32_t kLockFileRegions = 11;  // 5 one-byte regions + 6 bytes of record ID
 
+constexpr std::uint8_t Bit(std::uint8_t type) { return static_cast<std::uint8_t>(1u << type); }
+
 void CheckType(std::uint8_t type, int code) {
   if (type > ltX || type == ltRecord) RaiseEngineError("Error - invalid lock type = %d", {type}, code);
 }
 
-constexpr std::uint8_t Bit(std::uint8_t type) { return static_cast<std::uint8_t>(1u << type); }
 
 // The types that, held in the file, refuse other processes every request S refuses (RW, X).
 constexpr std::uint8_t kCoversShared = Bit(ltIRW) | Bit(ltRW);
@@ -53,6 +54,14 @@ bool TKRBTableLocksFile::OpenFile(std::int32_t first_page) {
   return true;
 }
 
+bool TKRBTableLocksFile::IsCurrent(std::int32_t first_page, std::int32_t table_id) {
+  try {
+    return file_.IsOnePageFileAt(first_page, table_id);
+  } catch (const EKRBException&) {
+    return false;
+  }
+}
+
 void TKRBTableLocksFile::DeleteFile(std::int32_t session) { file_.DeleteFile(session); }
 
 std::int32_t TKRBTableLocksFile::GetByteOffset(std::uint8_t type, std::int32_t slot) const {
@@ -66,11 +75,23 @@ bool TKRBTableLocksFile::OtherSlotHolds(std::uint8_t type, std::int32_t slot) {
   return slot + 1 < slots_ && file_.IsRegionLocked(base + slot + 1, slots_ - slot - 1);
 }
 
+bool TKRBTableLocksFile::OtherSlotHoldsAny(std::uint8_t first, std::uint8_t last, std::int32_t slot,
+                                           std::uint8_t own) {
+  // The S, IRW and RW regions lie one after another. While the slot holds no byte of them, one
+  // query over the whole range answers for every other slot at once.
+  bool mine = false;
+  for (std::uint8_t t = first; t <= last; ++t) mine = mine || (own & Bit(t)) != 0;
+  if (!mine) return file_.IsRegionLocked(GetByteOffset(first, 0), (last - first + 1) * slots_);
+  for (std::uint8_t t = first; t <= last; ++t)
+    if (OtherSlotHolds(t, slot)) return true;
+  return false;
+}
+
 void TKRBTableLocksFile::ReleaseGuard(int native_code) {
   if (!file_.UnlockFile(true)) RaiseEngineError("Error - cannot unlock table locks file", native_code);
 }
 
-bool TKRBTableLocksFile::LockTableType(std::int32_t slot, std::uint8_t type) {
+bool TKRBTableLocksFile::LockTableType(std::int32_t slot, std::uint8_t type, std::uint8_t own) {
   if (!file_.LockFile(true)) return false;
   bool granted = false;
   try {
@@ -88,10 +109,9 @@ bool TKRBTableLocksFile::LockTableType(std::int32_t slot, std::uint8_t type) {
     } else {
       if (slot < 0 || slot >= slots_) RaiseEngineError("Error - invalid session ID = %d", {slot}, 10809);
       CheckType(type, 10753);
-      granted = true;
-      if (type == ltRW && OtherSlotHolds(ltS, slot)) granted = false;
-      if (granted && type != ltIS && OtherSlotHolds(ltRW, slot)) granted = false;
-      if (granted && (type == ltIRW || type == ltRW) && OtherSlotHolds(ltIRW, slot)) granted = false;
+      // RW is refused by S, IRW and RW of others; IRW by IRW and RW; S by RW; IS by X only.
+      const std::uint8_t first = type == ltRW ? static_cast<std::uint8_t>(ltS) : type == ltS ? static_cast<std::uint8_t>(ltRW) : type;
+      granted = type == ltIS || !OtherSlotHoldsAny(first, ltRW, slot, own);
       if (granted) granted = file_.LockByte(GetByteOffset(type, slot));
     }
   } catch (...) {
@@ -186,7 +206,7 @@ TKRBTableLocksManager::~TKRBTableLocksManager() = default;
 
 void TKRBTableLocksManager::Destroy() {
   rtl::CriticalSectionGuard guard(lock_);
-  const bool remained = !items_.empty();
+  const bool remained = std::any_of(items_.begin(), items_.end(), [](const auto& item) { return !item->Entries.empty(); });
   items_.clear();
   if (remained)
     RaiseEngineError("Error - not all locks were removed from database file '%s'", {pm_.FileName()}, 10811);
@@ -211,6 +231,12 @@ TKRBTableLocksManager::Item& TKRBTableLocksManager::AddTableItem(const std::stri
 void TKRBTableLocksManager::FreeTableItem(Item* item) {
   items_.erase(std::remove_if(items_.begin(), items_.end(), [item](const auto& p) { return p.get() == item; }),
                items_.end());
+}
+
+void TKRBTableLocksManager::ReleaseUnusedItem(Item* item) {
+  if (!item->Entries.empty()) return;
+  if (item->File) item->FileIdle = true;
+  else FreeTableItem(item);
 }
 
 TKRBTableLocksManager::SessionEntry* TKRBTableLocksManager::FindSessionEntry(Item& item, std::int32_t session) {
@@ -280,14 +306,18 @@ bool TKRBTableLocksManager::OlderWaiterFirst(Item& item, SessionEntry& entry) {
 }
 
 bool TKRBTableLocksManager::LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session,
-                                       std::uint8_t type) {
+                                       std::uint8_t type, std::uint8_t own) {
   try {
+    // A file kept while unused may have gone with its table meanwhile.
+    if (item.File && item.FileIdle && !item.File->IsCurrent(table_entry.LocksPage(), table_entry.TableID()))
+      item.File.reset();
     if (!item.File) {
       auto file = std::make_unique<TKRBTableLocksFile>(pm_, lock_params_);
       if (!file->OpenFile(table_entry.LocksPage())) return false;
       item.File = std::move(file);
     }
-    return item.File->LockTableType(session, type);
+    item.FileIdle = false;
+    return item.File->LockTableType(session, type, own);
   } catch (const EKRBException&) {
     return false;  // a locks file that cannot be used refuses the lock; the caller reports it
   }
@@ -310,7 +340,7 @@ bool TKRBTableLocksManager::KeepCoveredInFile(Item& item, SessionEntry& entry, s
   try {
     // One attempt, as every try under the manager's mutex: the caller reports the unlock failed
     // and the covering lock stays held.
-    if (!item.File->LockTableType(entry.SessionID, ltS)) return false;
+    if (!item.File->LockTableType(entry.SessionID, ltS, entry.InFile)) return false;
   } catch (const EKRBException&) {
     return false;
   }
@@ -339,7 +369,7 @@ bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, 
   bool granted = holds || !OlderWaiterFirst(*item, *entry);
   if (granted) granted = CanGrant(*item, *entry, type);
   if (granted && !exclusive_ && entry->Counters.X == 0 && !holds && !CoveredInFile(entry->InFile, type)) {
-    granted = LockInFile(*item, table_entry, session, type);
+    granted = LockInFile(*item, table_entry, session, type, entry->InFile);
     if (granted) entry->InFile |= Bit(type);
   }
   if (granted) {
@@ -369,7 +399,7 @@ bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, con
         if (entry->Counters.Empty() && !entry->Counters.RecordLocked) RemoveSessionEntry(*item, entry);
         else entry->Waiting = false;
       }
-      if (item->Entries.empty()) FreeTableItem(item);
+      ReleaseUnusedItem(item);
     }
   });
   return false;
@@ -404,7 +434,7 @@ bool TKRBTableLocksManager::UnlockLockType(const std::string& table_name, std::i
   }
   if (entry->Counters.Empty() && !entry->Counters.RecordLocked && !entry->Waiting) {
     RemoveSessionEntry(*item, entry);
-    if (item->Entries.empty()) FreeTableItem(item);
+    ReleaseUnusedItem(item);
   }
   return ok;
 }
@@ -426,7 +456,8 @@ bool TKRBTableLocksManager::IsRecordLocked(const std::string& table_name, std::i
                                            const TKRBRecordID& id) {
   rtl::CriticalSectionGuard guard(lock_);
   Item* item = FindTableItem(table_name);
-  if (!item) RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10770);
+  if (!item || item->Entries.empty())
+    RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10770);
   for (auto& e : item->Entries)
     if (e->Counters.RecordLocked && e->Counters.Record == id) return true;
   SessionEntry* mine = FindSessionEntry(*item, session);
@@ -452,7 +483,8 @@ bool TKRBTableLocksManager::LockRecord(const std::string& table_name, std::int32
     {
       rtl::CriticalSectionGuard guard(lock_);
       Item* item = FindTableItem(table_name);
-      if (!item) RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10765);
+      if (!item || item->Entries.empty())
+        RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10765);
       SessionEntry* entry = FindSessionEntry(*item, session);
       if (!entry) RaiseEngineError("Cannot find session %d for locking table '%s'", {session, table_name}, 10766);
       if (entry->Counters.RecordLocked)
@@ -487,7 +519,8 @@ bool TKRBTableLocksManager::UnlockRecord(const std::string& table_name, std::int
     {
       rtl::CriticalSectionGuard guard(lock_);
       Item* item = FindTableItem(table_name);
-      if (!item) RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10768);
+      if (!item || item->Entries.empty())
+        RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {-1, items_.size()}, 10768);
       SessionEntry* entry = FindSessionEntry(*item, session);
       if (!entry) RaiseEngineError("Cannot find session %d for locking table '%s'", {session, table_name}, 10769);
       if (!entry->Counters.RecordLocked) return false;
@@ -497,7 +530,7 @@ bool TKRBTableLocksManager::UnlockRecord(const std::string& table_name, std::int
         if (ok) entry->Counters.RecordLocked = 0;
         if (entry->Counters.Empty() && !entry->Counters.RecordLocked && !entry->Waiting) {
           RemoveSessionEntry(*item, entry);
-          if (item->Entries.empty()) FreeTableItem(item);
+          ReleaseUnusedItem(item);
         }
         return ok;
       }

@@ -28,6 +28,10 @@
 // the table. An X request checks every kind of lock that other slots hold (IS, S, IRW, RW and
 // record locks). Locks vanish with the handle, so a process that dies gives its locks back.
 //
+// The manager keeps a table's locks file open once no session of the process holds a lock on
+// the table any more; the next lock reads only the file's first page to see that the table
+// entry still names the same one-page file (same page, owner and size) before it uses it again.
+//
 // Waiting: a refused request sleeps outside the manager's mutex (at least 1 ms) and tries again
 // until the configured wait (RetryCount x Delay ms) has passed; the guard and the locks file are
 // only ever tried once per attempt, never waited for under the mutex.
@@ -74,9 +78,13 @@ class TKRBTableLocksFile {
   // One attempt at the file's guard (shared) while the chain is read: False while another
   // process holds X on the table.
   bool OpenFile(std::int32_t first_page);
+  // The open file is still the one-page locks file of table `table_id` at `first_page` (one
+  // read of that page; an error reading it answers False).
+  bool IsCurrent(std::int32_t first_page, std::int32_t table_id);
   void DeleteFile(std::int32_t session);
-  // One attempt each: False when the guard is busy or the lock is refused.
-  bool LockTableType(std::int32_t slot, std::uint8_t type);
+  // One attempt each: False when the guard is busy or the lock is refused. `own` names the types
+  // whose byte the slot itself holds (one bit per type, as the manager counts them).
+  bool LockTableType(std::int32_t slot, std::uint8_t type, std::uint8_t own);
   bool UnlockTableType(std::int32_t slot, std::uint8_t type);
   // `busy` tells a guard that could not be had (try again) from a refusal.
   bool LockRecord(std::int32_t slot, const TKRBRecordID& id, bool& busy);
@@ -87,6 +95,8 @@ class TKRBTableLocksFile {
  private:
   std::int32_t GetByteOffset(std::uint8_t type, std::int32_t slot) const;
   bool OtherSlotHolds(std::uint8_t type, std::int32_t slot);
+  // Whether another slot holds a byte of the types first..last (adjacent regions).
+  bool OtherSlotHoldsAny(std::uint8_t first, std::uint8_t last, std::int32_t slot, std::uint8_t own);
   bool RecordLockedByOtherUnguarded(std::int32_t slot, const TKRBRecordID& id);
   void ReleaseGuard(int native_code);
 
@@ -132,6 +142,8 @@ class TKRBTableLocksManager {
     std::string Name;
     std::uint32_t Hash;
     std::unique_ptr<TKRBTableLocksFile> File;
+    // No session held a lock through File since it was last checked (see IsCurrent).
+    bool FileIdle = false;
     std::vector<std::unique_ptr<SessionEntry>> Entries;
   };
   enum class Try { Granted, Refused };
@@ -139,6 +151,8 @@ class TKRBTableLocksManager {
   Item* FindTableItem(const std::string& name) REQUIRES(lock_);
   Item& AddTableItem(const std::string& name) REQUIRES(lock_);
   void FreeTableItem(Item* item) REQUIRES(lock_);
+  // An item without sessions: freed, or kept with its locks file for the next lock.
+  void ReleaseUnusedItem(Item* item) REQUIRES(lock_);
   SessionEntry* FindSessionEntry(Item& item, std::int32_t session) REQUIRES(lock_);
   void RemoveSessionEntry(Item& item, SessionEntry* entry) REQUIRES(lock_);
   static std::int32_t& Counter(TKRBLockCounters& c, std::uint8_t type, int native_code);
@@ -150,7 +164,8 @@ class TKRBTableLocksManager {
   bool OlderWaiterFirst(Item& item, SessionEntry& entry) REQUIRES(lock_);
   bool TryLockTable(const TKRBTableListEntry& table_entry, const std::string& name, TKRBLockCounters* counters,
                     std::uint8_t type, std::int32_t session, std::uint32_t& wait_start);
-  bool LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session, std::uint8_t type)
+  bool LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session, std::uint8_t type,
+                  std::uint8_t own)
       REQUIRES(lock_);
   bool UnlockInFile(Item& item, std::int32_t session, std::uint8_t type) REQUIRES(lock_);
   // A covered S that would be left without a covering lock once `type` leaves the file takes its

@@ -190,6 +190,36 @@ TEST_F(TableLocksTest, SharedLockUnderIntentOrWriteLockKeepsOtherProcessesOut) {
   m.Destroy();
 }
 
+// The manager keeps a table's locks file open while no session holds a lock. When the table
+// entry names another locks file by then (the table was dropped and made again), the next lock
+// goes through the new file, where another process's X refuses it.
+TEST_F(TableLocksTest, AKeptLocksFileIsLeftForTheOneTheTableNamesNow) {
+  TKRBTableLocksManager m(*pm_, false, kTinyWait);
+  ASSERT_TRUE(m.LockTable(entry_, kTable, nullptr, ltIS, 0));
+  m.UnlockTable(kTable, 0, nullptr);
+  EXPECT_TRUE(m.HasLocksFile(kTable));
+  TKRBTableListEntry remade = entry_;
+  remade.SetLocksPage(TKRBTableLocksFile(*pm_, kFastRetry).CreateFile(8, entry_.TableID()));
+  Pipe to_child, to_parent;
+  const pid_t child = StartChild([&] {
+    auto pm = Open();
+    TKRBTableLocksManager cm(*pm, false, kFastRetry);
+    if (!cm.LockTable(remade, kTable, nullptr, ltX, 4)) return 1;
+    to_parent.Send('x');
+    to_child.Receive();
+    cm.UnlockTable(kTable, 4, nullptr);
+    cm.Destroy();
+    return 0;
+  });
+  ASSERT_EQ(to_parent.Receive(), 'x');
+  EXPECT_FALSE(m.LockTable(remade, kTable, nullptr, ltIS, 0));
+  to_child.Send('q');
+  EXPECT_EQ(WaitChild(child), 0);
+  EXPECT_TRUE(m.LockTable(remade, kTable, nullptr, ltIS, 0));
+  m.UnlockTable(kTable, 0, nullptr);
+  m.Destroy();
+}
+
 TEST_F(TableLocksTest, AKilledProcessReleasesItsLocks) {
   Pipe to_parent;
   const pid_t child = StartChild([&] {
