@@ -523,26 +523,30 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
   }
   commit_locked_ = true;
   try {
-    // With the byte held, a journal still beside the file belongs to a commit that died (or
-    // to one of this process that could not roll back): it goes first.
-    const bool journal_beside = env_->FileExists(JournalFileName(file_.FileName()));
-    if (journal_beside) RecoverLockedJournal();
-    TKRBJournalStart start;
-    start.NoJournalBeside = !journal_beside;
-    start.PageSize = PageSize;
-    start.HeaderOffset = header_offset_;
-    {
-      // The header as this commit's counter bump read and wrote it just before, under the
-      // free-space lock (CommitPages bumps first); the journal keeps it for reference only.
-      rtl::CriticalSectionGuard guard(header_lock_);
-      start.OriginalSize = file_.GetSize();
-      start.Header.assign(header_.begin(), header_.end());
-    }
-    // Header and size are not restored by a playback: pages are allocated and freed outside the
-    // commit (under the free-space lock), and the commit changes neither.
-    start.RestoreStructure = false;
+    auto describe = [this] {
+      TKRBJournalStart start;
+      start.PageSize = PageSize;
+      start.HeaderOffset = header_offset_;
+      {
+        // The header as this commit's counter bump read and wrote it just before, under the
+        // free-space lock (CommitPages bumps first); the journal keeps it for reference only.
+        rtl::CriticalSectionGuard guard(header_lock_);
+        start.OriginalSize = file_.GetSize();
+        start.Header.assign(header_.begin(), header_.end());
+      }
+      // Header and size are not restored by a playback: pages are allocated and freed outside
+      // the commit (under the free-space lock), and the commit changes neither.
+      start.RestoreStructure = false;
+      return start;
+    };
     journal_ = std::make_unique<TKRBJournal>(*env_, *journal_target_);
-    journal_->Begin(start, flush);
+    // With the byte held, a journal still beside the file belongs to a commit that died (or
+    // to one of this process that could not roll back): it goes first. Creating the journal
+    // finds it, without a look of its own.
+    if (!journal_->BeginUnlessBeside(describe(), flush)) {
+      RecoverLockedJournal();
+      journal_->Begin(describe(), flush);
+    }
     for (std::int32_t page_no : existing_pages) journal_->AddPage(GetPageOffset(page_no));
     journal_->Seal(flush);
   } catch (...) {

@@ -296,6 +296,14 @@ void TKRBJournal::CheckState(State expected, const char* operation) const {
 }
 
 void TKRBJournal::Begin(const TKRBJournalStart& start, bool flush) {
+  Start(start, flush, false);
+}
+
+bool TKRBJournal::BeginUnlessBeside(const TKRBJournalStart& start, bool flush) {
+  return Start(start, flush, true);
+}
+
+bool TKRBJournal::Start(const TKRBJournalStart& start, bool flush, bool yield_to_journal_beside) {
   CheckState(State::kIdle, "Begin");
   if (start.PageSize <= 0 || start.PageSize > kMaxPageSize || start.OriginalSize < 0 || start.HeaderOffset < 0 ||
       start.Header.size() > kMaxHeaderBytes) {
@@ -305,7 +313,7 @@ void TKRBJournal::Begin(const TKRBJournalStart& start, bool flush) {
   // Commits are serialised, so a journal found here is either dead (cut to zero, only its
   // removal failed) or was left by a commit that could not roll back: creating that one anew
   // would destroy the only copy of the pages it saved.
-  if (!start.NoJournalBeside && fs_.FileExists(journal_name_)) {
+  if (!start.NoJournalBeside && !yield_to_journal_beside && fs_.FileExists(journal_name_)) {
     auto stale = Guard(journal_name_, [&] {
       return fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
                           rtl::FileCreation::kOpenExisting);
@@ -323,10 +331,13 @@ void TKRBJournal::Begin(const TKRBJournalStart& start, bool flush) {
   // the newer bytes of some pages over the older bytes of others. Syncing the database first
   // makes the journaled bytes the durable ones.
   if (flush) Guard(database_.Path(), [&] { database_.Flush(); });
-  file_ = Guard(journal_name_, [&] {
-    return fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
-                        rtl::FileCreation::kCreateNew);
-  });
+  try {
+    file_ = fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
+                         rtl::FileCreation::kCreateNew);
+  } catch (const rtl::EOSError& e) {
+    if (yield_to_journal_beside && e.ErrorCode() == EEXIST) return false;
+    RaiseIO(journal_name_, e.Message());
+  }
   start_ = start;
   device_ = inode_ = 0;
   fs_.FileIdentity(database_.Path(), device_, inode_);
@@ -338,6 +349,7 @@ void TKRBJournal::Begin(const TKRBJournalStart& start, bool flush) {
   state_ = State::kOpen;
   WriteHeader(kStateOpen);
   if (flush) Guard(journal_name_, [&] { fs_.SyncFolder(FolderOf(journal_name_)); });
+  return true;
 }
 
 void TKRBJournal::WriteHeader(std::uint32_t state) {

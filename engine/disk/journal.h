@@ -116,6 +116,10 @@ class TKRBJournal {
   TKRBJournal& operator=(const TKRBJournal&) = delete;
 
   void Begin(const TKRBJournalStart& start, bool flush);
+  // Begin, except that a journal already beside the database file (one that creating the
+  // journal finds) is left as it is, with nothing done: the answer is then false. For a caller
+  // that would look for that journal first (a system call per commit) and recover it.
+  bool BeginUnlessBeside(const TKRBJournalStart& start, bool flush);
   // Saves the page at `offset` (PageSize bytes read from the database file) unless it lies
   // beyond the original size or is saved already. Answers whether it was saved now.
   bool AddPage(std::int64_t offset);
@@ -134,6 +138,7 @@ class TKRBJournal {
 
  private:
   enum class State { kIdle, kOpen, kSealed };
+  bool Start(const TKRBJournalStart& start, bool flush, bool yield_to_journal_beside);
   void WriteHeader(std::uint32_t entry_count);
   void WritePending();
   void Invalidate(bool flush);

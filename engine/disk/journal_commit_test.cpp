@@ -3,12 +3,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
-#include "engine/testing/fault_injection.h"
 #include "engine/disk/journal.h"
-#include "engine/testing/journal_commit_workload.h"
 #include "engine/testing/engine_error.h"
+#include "engine/testing/fault_injection.h"
+#include "engine/testing/journal_commit_workload.h"
 #include "platform/rtl/win_file.h"
 
 namespace krb {
@@ -79,6 +80,56 @@ TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndLeavesNoJournal) 
   TKRBPagePtr page = m.GetPage(1, no);
   EXPECT_STREQ(reinterpret_cast<const char*>(page->GetData()), "third");
   m.ReleasePage(page);
+}
+
+// A commit that died after this manager had read its pages left its journal: the next commit
+// finds it when it creates its own, plays it back first and then commits, leaving no journal.
+TEST_F(JournalCommitTest, ACommitPlaysBackADeadCommitsJournalItsOwnCreationFinds) {
+  const std::string path = Create();
+  std::int32_t mine = -1, theirs = -1;
+  bool read_only = false;
+  {
+    TKRBDiskPageManager m(kFastRetry);
+    m.OpenDatabaseFile(path, true, false, read_only);
+    TKRBPagePtr a = m.NewPage(1), b = m.NewPage(1);
+    mine = a->PageNo;
+    theirs = b->PageNo;
+    Put(m, a, "mine-old");
+    Put(m, b, "theirs-old");
+    m.CommitPages(1, true);
+  }
+  TKRBDiskPageManager m(kFastRetry);
+  m.OpenDatabaseFile(path, true, false, read_only);
+  TKRBPagePtr page = m.GetPage(1, mine);  // read before the other commit died
+  {
+    rtl::FileEnv& env = rtl::DefaultFileEnv();
+    auto db = env.OpenFile(path, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
+                           rtl::FileCreation::kOpenExisting);
+    TKRBJournalStart start;
+    start.PageSize = 512;
+    start.OriginalSize = db->Size();
+    start.HeaderOffset = m.HeaderOffset();
+    start.Header.resize(DatabaseHeaderSize);
+    db->ReadAt(start.HeaderOffset, start.Header.data(), start.Header.size());
+    TKRBJournal dead(env, *db);
+    dead.Begin(start, true);
+    ASSERT_TRUE(dead.AddPage(m.GetPageOffset(theirs)));
+    dead.Seal(true);
+    const std::vector<std::uint8_t> torn(512, 'X');
+    db->WriteAt(m.GetPageOffset(theirs), torn.data(), torn.size());
+  }  // the sealed journal stays: that commit died
+  ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path));
+  Put(m, page, "mine-new");
+  m.CommitPages(1);
+  EXPECT_FALSE(std::filesystem::exists(JournalFileName(path)));
+  m.CloseDatabaseFile();
+  TKRBDiskPageManager check(kFastRetry);
+  check.OpenDatabaseFile(path, true, false, read_only);
+  for (auto [no, text] : {std::pair{mine, "mine-new"}, std::pair{theirs, "theirs-old"}}) {
+    TKRBPagePtr p = check.GetPage(1, no);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p->GetData()), text);
+    check.ReleasePage(p);
+  }
 }
 
 TEST_F(JournalCommitTest, CommitLockByteIsHeldOnlyDuringTheCommitAndLiesBeyondEveryPage) {

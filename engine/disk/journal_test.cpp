@@ -375,6 +375,12 @@ TEST_F(JournalTest, ANewCommitNeverOverwritesAHotJournalButReplacesADeadOne) {
     } catch (const EKRBException& e) {
       EXPECT_EQ(e.NativeError(), kJournalStateErrorCode);
     }
+    // A commit that recovers what its creation finds is told so, and the journal stays as it was.
+    const Bytes hot = ReadAll(JournalFileName(db_));
+    EXPECT_FALSE(journal.BeginUnlessBeside(Start(true), false));
+    EXPECT_FALSE(journal.IsActive());
+    EXPECT_EQ(ReadAll(JournalFileName(db_)), hot);
+    EXPECT_TRUE(HasSealedJournal(fs_, db_));
   }
   WriteAll(JournalFileName(db_), {});  // invalidated, only its removal failed
   auto db = OpenDb();
@@ -383,6 +389,10 @@ TEST_F(JournalTest, ANewCommitNeverOverwritesAHotJournalButReplacesADeadOne) {
   journal.Seal(false);
   journal.Finish(false);
   EXPECT_FALSE(std::filesystem::exists(JournalFileName(db_)));
+  EXPECT_TRUE(journal.BeginUnlessBeside(Start(true), false)) << "nothing beside the file";
+  EXPECT_TRUE(journal.IsActive());
+  journal.Seal(false);
+  journal.Finish(false);
 }
 
 TEST_F(JournalTest, StepsOutOfOrderAreRefused) {
