@@ -180,31 +180,41 @@ TKRBResultTablePool::~TKRBResultTablePool() {
   for (auto& kept : tables_) DropResultTable(*kept.second);
 }
 
+namespace {
+
+// Empties an open result table for another run and puts its cursor before the first row; false
+// when the table is not in the state it was created in.
+bool EmptyForReuse(TKRBTable& table) {
+  // A cursor a component restricted, projected or ordered is not reused, nor a table
+  // with BLOB columns (a stream may still be open on it): only a table in its first state is.
+  auto* cursor = dynamic_cast<TKRBLocalCursor*>(table.Cursor());
+  bool reusable = table.Temporary() && table.Active() && cursor != nullptr && cursor->Table() != nullptr &&
+                  !cursor->Table()->HasBlobs && !cursor->IsRestricted() && !cursor->Projected &&
+                  cursor->IndexName.empty() && cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
+  if (reusable) {
+    try {
+      cursor->Table()->EmptyTable(cursor, false);
+      cursor->ResetRecordBitmap();
+      reusable = cursor->Table()->GetRecordCount() == 0;
+    } catch (const EKRBException&) {
+      reusable = false;
+    }
+  }
+  if (reusable) cursor->SetBOF();
+  return reusable;
+}
+
+}  // namespace
+
 std::unique_ptr<TKRBTable> TKRBResultTablePool::Take(const std::string& shape) {
   for (auto it = tables_.begin(); it != tables_.end(); ++it) {
     if (it->first != shape) continue;
     std::unique_ptr<TKRBTable> table = std::move(it->second);
     tables_.erase(it);
-    // A cursor a component restricted, projected or ordered is not reused, nor a table
-    // with BLOB columns (a stream may still be open on it): only a table in its first state is.
-    auto* cursor = dynamic_cast<TKRBLocalCursor*>(table->Cursor());
-    bool reusable = cursor != nullptr && cursor->Table() != nullptr && !cursor->Table()->HasBlobs &&
-                    !cursor->IsRestricted() && !cursor->Projected && cursor->IndexName.empty() &&
-                    cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
-    if (reusable) {
-      try {
-        cursor->Table()->EmptyTable(cursor, false);
-        cursor->ResetRecordBitmap();
-        reusable = cursor->Table()->GetRecordCount() == 0;
-      } catch (const EKRBException&) {
-        reusable = false;
-      }
-    }
-    if (!reusable) {
+    if (!EmptyForReuse(*table)) {
       DropResultTable(*table);
       return nullptr;
     }
-    cursor->SetBOF();
     return table;
   }
   return nullptr;
@@ -481,6 +491,8 @@ std::int64_t TKRBSQLTableDataSet::CurrentRowId() {
 }
 
 bool TKRBSQLTableDataSet::IsTemporary() { return C().IsTemporaryTable(); }
+bool TKRBSQLTableDataSet::MayStayOpen() { return C().IsInMemoryTable(); }
+void TKRBSQLTableDataSet::RefreshFilter() { C().ResetRecordBitmap(); }
 void TKRBSQLTableDataSet::BeginRead() { C().BeginRead(); }
 void TKRBSQLTableDataSet::EndRead() { C().EndRead(); }
 
@@ -537,6 +549,12 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std
   auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(table));
   if (!shape.empty()) rows->ReturnTo(result_tables_, std::move(shape));
   return rows;
+}
+
+bool TKRBSQLRunContext::EmptyTemporaryTable(TKRBAODataSet& rows) {
+  auto* table_rows = dynamic_cast<TKRBSQLTableDataSet*>(&rows);
+  return table_rows != nullptr && table_rows->Cursor() == table_rows->Table().Cursor() &&
+         table_rows->Table().IndexDefs().Count() == 0 && EmptyForReuse(table_rows->Table());
 }
 
 std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns,

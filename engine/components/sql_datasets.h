@@ -87,6 +87,8 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   bool HasUsableIndex(const std::vector<std::string>& field_names) override;
   std::int64_t CurrentRowId() override;
   bool IsTemporary() override;
+  bool MayStayOpen() override;
+  void RefreshFilter() override;
   void BeginRead() override;
   void EndRead() override;
 
@@ -164,6 +166,7 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   // ---- TKRBAODataSetFactory ----
   std::unique_ptr<TKRBAODataSet> CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
                                                       const TKRBAOSortOrder& order) override;
+  bool EmptyTemporaryTable(TKRBAODataSet& rows) override;
   std::unique_ptr<TKRBAODataSet> CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns, bool in_memory,
                                                  const std::string& database_name,
                                                  const std::string& table_name) override;

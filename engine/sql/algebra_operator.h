@@ -72,6 +72,8 @@ class TKRBAO : public TKRBExprOperator {
   TKRBAODataSet* Result() const { return ResultDataSet.get(); }
   // The output column names of the result, in order.
   std::vector<std::string> OutputNames() const;
+  // The columns the result table is created with (one per visible column, names made unique).
+  std::vector<TKRBAOColumnDef> ResultColumns() const;
 
   // The rows a parent reads: the result once materialised, else the operator's own rows.
   void ResultFirst();
@@ -154,7 +156,6 @@ class TKRBAO : public TKRBExprOperator {
   ColumnSource FindColumnSource(std::int32_t link_no);
   // Points the visible links at the result table (Relink) and frees the children.
   void ReleaseSources(bool relink);
-  std::vector<TKRBAOColumnDef> ResultColumns() const;
   // Gives each link its source name and makes the names unique: X, X_1, X_12, X_123.
   void MakeUniqueColumnNames();
   void OrderByAllColumns();

@@ -37,6 +37,10 @@ class TKRBAOExpression {
   // row, standing for `row_count` rows.
   virtual void InitAggregates() = 0;
   virtual void AccumulateAggregates(std::int64_t row_count) = 0;
+  // The aggregates keep one state per group, numbered from 0 (InitAggregates drops them all and
+  // starts group 0): from now on they take rows into, and answer from, group `group`'s state
+  // (one not used before starts empty).
+  virtual void SelectAggregateGroup(std::size_t group) = 0;
   // The expression is a single field reference; its qualifier and name.
   virtual bool IsField() = 0;
   virtual void GetFieldName(std::string& table_name, std::string& field_name) = 0;
@@ -141,6 +145,12 @@ class TKRBAODataSet {
 
   // The dataset is the result of a statement read from a temporary table (not editable live).
   virtual bool IsTemporary() = 0;
+  // The dataset may stay open between runs of a prepared statement without anybody noticing (a
+  // table of a memory database: no other process shares it).
+  virtual bool MayStayOpen() { return false; }
+  // The rows that pass the filter are found anew at the next First (the filter's constants may
+  // have new values, the table new rows).
+  virtual void RefreshFilter() {}
   // The base table is read in one state while a statement runs.
   virtual void BeginRead() = 0;
   virtual void EndRead() = 0;
@@ -154,6 +164,12 @@ class TKRBAODataSetFactory {
   // index over it; open and empty.
   virtual std::unique_ptr<TKRBAODataSet> CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
                                                               const TKRBAOSortOrder& order) = 0;
+  // Empties a result table made by CreateTemporaryTable without a sort index, for the next run
+  // of a kept statement; false when it cannot be used again (the caller makes a new one).
+  virtual bool EmptyTemporaryTable(TKRBAODataSet& rows) {
+    (void)rows;
+    return false;
+  }
   // The table of SELECT ... INTO, created (it must not exist) and opened.
   virtual std::unique_ptr<TKRBAODataSet> CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns,
                                                          bool in_memory, const std::string& database_name,

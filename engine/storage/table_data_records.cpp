@@ -146,6 +146,7 @@ bool TKRBTableData::IsKeyTaken(std::int32_t session_id, std::int32_t index_id, c
   TKRBIndex* index = IndexManager->GetIndex(index_id);
   if (!is_insert) {
     if (old_buffer == nullptr) return !index->IsKeyFree(session_id, new_buffer);
+    if (index->KeyFieldsEqual(old_buffer, new_buffer)) return false;
     if (index->CompareKeys(old_buffer, new_buffer, index->GetIndexDef()->GetColumnCount()) == 0) return false;
   }
   return !index->IsKeyFree(session_id, new_buffer);
