@@ -251,6 +251,10 @@ const Line kTop10{"select top 10 KEY3_KAEFIGNR, PUNKTE from AUSPOS order by PUNK
                   "select KEY3_KAEFIGNR, PUNKTE from AUSPOS order by PUNKTE limit 10"};
 const Line kLeftJoin{"select AP.KEY3_KAEFIGNR, AK.NAME from AUSPOS AP left join AUSKOPF AK on AK.AUSNR = AP.KEY1_AUSNR",
                      "select AP.KEY3_KAEFIGNR, AK.NAME from AUSPOS AP left join AUSKOPF AK on AK.AUSNR = AP.KEY1_AUSNR"};
+// The left join over an inner key without an index: AUSPOS's cage numbers (1..positions, unique)
+// looked up for each exhibitor's number.
+const Line kLeftJoinNoIndex{"select AK.NAME, AP.PUNKTE from AUSKOPF AK left join AUSPOS AP on AP.KEY3_KAEFIGNR = AK.AUSNR",
+                            "select AK.NAME, AP.PUNKTE from AUSKOPF AK left join AUSPOS AP on AP.KEY3_KAEFIGNR = AK.AUSNR"};
 const Line kGroupBy{"select RASSE, count(*), sum(PUNKTE), max(PUNKTE) from AUSPOS group by RASSE",
                     "select RASSE, count(*), sum(PUNKTE), max(PUNKTE) from AUSPOS group by RASSE"};
 const Line kDistinct{"select distinct RASSE, PUNKTE from AUSPOS", "select distinct RASSE, PUNKTE from AUSPOS"};
@@ -514,6 +518,7 @@ SQL_LINE(InSubQuery, kInSubQuery);
 PREPARED_LINE(PointLookupPos, kPointLookupPos, Data, Start::None);
 SQL_LINE(GroupByIndexed, kGroupByIndexed);
 SQL_LINE(Join3, kJoin3);
+SQL_LINE(LeftJoinNoIndex, kLeftJoinNoIndex);
 SQL_LINE(CountDistinct, kCountDistinct);
 SQL_LINE(KeyRange, kKeyRange);
 SQL_LINE_OF(KeyRangeLive, kKeyRange, Data, true);
@@ -536,6 +541,7 @@ SQL_LINE_OF(Big_OrderByNonIndexed, kOrderByNonIndexed, Big, false);
 SQL_LINE_OF(Big_Top10, kTop10, Big, false);
 SQL_LINE_OF(Big_LeftJoin, kLeftJoin, Big, false);
 SQL_LINE_OF(Big_Join3, kJoin3, Big, false);
+SQL_LINE_OF(Big_LeftJoinNoIndex, kLeftJoinNoIndex, Big, false);
 SQL_LINE_OF(Big_GroupBy, kGroupBy, Big, false);
 SQL_LINE_OF(Big_GroupByIndexed, kGroupByIndexed, Big, false);
 SQL_LINE_OF(Big_Distinct, kDistinct, Big, false);

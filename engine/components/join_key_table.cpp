@@ -9,8 +9,44 @@
 
 namespace krb {
 
+struct TKRBJoinKeyTable::Spare {
+  static constexpr std::size_t kMostSpared = std::size_t{16} << 20;
+  std::vector<std::int64_t> IntKeys;
+  std::vector<std::uint32_t> Rows;
+  std::vector<IntSlot> Slots;
+  std::vector<std::uint32_t> SlotOfRow;
+
+  void Swap(TKRBJoinKeyTable& table) {
+    IntKeys.swap(table.int_keys_);
+    Rows.swap(table.rows_);
+    Slots.swap(table.slots_);
+    SlotOfRow.swap(table.slot_of_row_);
+  }
+  std::size_t Bytes() const {
+    return IntKeys.capacity() * sizeof(std::int64_t) + Rows.capacity() * sizeof(std::uint32_t) +
+           Slots.capacity() * sizeof(IntSlot) + SlotOfRow.capacity() * sizeof(std::uint32_t);
+  }
+};
+
+TKRBJoinKeyTable::Spare& TKRBJoinKeyTable::SpareBuffers() {
+  thread_local Spare spare;
+  return spare;
+}
+
+TKRBJoinKeyTable::~TKRBJoinKeyTable() {
+  Spare& spare = SpareBuffers();
+  if (spare.Bytes() > 0) return;
+  int_keys_.clear();
+  rows_.clear();
+  slots_.clear();
+  slot_of_row_.clear();
+  spare.Swap(*this);
+  if (spare.Bytes() > Spare::kMostSpared) spare = Spare{};
+}
+
 void TKRBJoinKeyTable::Start(const std::vector<std::int32_t>& fields) {
   Clear();
+  if (int_keys_.capacity() + rows_.capacity() + slots_.capacity() == 0) SpareBuffers().Swap(*this);
   fields_ = fields;
   integers_ = fields.size() == 1;
 }
@@ -85,7 +121,8 @@ void TKRBJoinKeyTable::FinishIntegers() {
   shift_ = 64 - std::countr_zero(capacity);
   slots_.assign(capacity, IntSlot{});
   const std::size_t mask = capacity - 1;
-  std::vector<std::uint32_t> slot_of_row(added_);
+  std::vector<std::uint32_t>& slot_of_row = slot_of_row_;
+  slot_of_row.resize(added_);
   for (std::size_t row = 0; row < added_; ++row) {
     std::size_t pos = SlotOf(int_keys_[row]);
     while (slots_[pos].Rows.Count != 0 && slots_[pos].Key != int_keys_[row]) pos = (pos + 1) & mask;
@@ -122,7 +159,6 @@ void TKRBJoinKeyTable::Finish() {
   else
     FinishTexts();
   int_keys_.clear();
-  int_keys_.shrink_to_fit();
   text_keys_.clear();
   text_keys_.shrink_to_fit();
   ready_ = true;

@@ -21,6 +21,12 @@ namespace krb {
 
 class TKRBJoinKeyTable {
  public:
+  TKRBJoinKeyTable() = default;
+  // Hands the table's buffers to the next key table of the thread.
+  ~TKRBJoinKeyTable();
+  TKRBJoinKeyTable(const TKRBJoinKeyTable&) = delete;
+  TKRBJoinKeyTable& operator=(const TKRBJoinKeyTable&) = delete;
+
   // Starts over for rows keyed by the table fields `fields`.
   void Start(const std::vector<std::int32_t>& fields);
   // Adds a row; `values` holds one value per key field. False when it is left out.
@@ -44,6 +50,11 @@ class TKRBJoinKeyTable {
     Range Rows;  // Rows.Count == 0: an empty slot
   };
 
+  // The buffers of the last key table of this thread, kept (emptied) for the next one, so that a
+  // statement's key table does not fault in fresh memory; only up to 16 MB are kept.
+  struct Spare;
+  static Spare& SpareBuffers();
+
   // The integer a value's key is, when it is one.
   static bool IntegerKey(const TKRBVariant& value, std::int64_t& key);
   // The texts of the integer keys added so far: a key that is not an integer arrived.
@@ -62,6 +73,7 @@ class TKRBJoinKeyTable {
   // The row numbers grouped by key, each group in the order the rows were added.
   std::vector<std::uint32_t> rows_;
   std::vector<IntSlot> slots_;
+  std::vector<std::uint32_t> slot_of_row_;
   int shift_ = 64;
   std::unordered_map<std::string, Range> texts_;
   std::string probe_;

@@ -257,12 +257,17 @@ void TKRBSQLTableDataSet::GoToMatch() {
   c.RecordID = key_rows_[row];
   c.Bof = false;
   c.Eof = false;
-  if (image_size_ == 0) {
-    Read(0);
+  std::uint8_t* image = key_images_ != nullptr ? key_images_.get() + row * image_size_ : nullptr;
+  if (image != nullptr && has_image_[row]) {
+    std::memcpy(c.CurrentBuffer, image, image_size_);
+    eof_ = false;
     return;
   }
-  std::memcpy(c.CurrentBuffer, key_images_.data() + row * image_size_, image_size_);
-  eof_ = false;
+  Read(0);
+  if (image != nullptr && !eof_) {
+    std::memcpy(image, c.CurrentBuffer, image_size_);
+    has_image_[row] = true;
+  }
 }
 
 void TKRBSQLTableDataSet::First() {
@@ -437,9 +442,11 @@ bool TKRBSQLTableDataSet::HasUsableIndex(const std::vector<std::string>&) {
 }
 
 void TKRBSQLTableDataSet::ClearKeyImages() {
-  if (key_images_.empty()) return;
-  std::memset(key_images_.data(), 0, key_images_.size());
-  key_images_ = {};
+  if (key_images_ == nullptr) return;
+  for (std::size_t row = 0; row < has_image_.size(); ++row)
+    if (has_image_[row]) std::memset(key_images_.get() + row * image_size_, 0, image_size_);
+  key_images_.reset();
+  has_image_.clear();
 }
 
 void TKRBSQLTableDataSet::ClearKeyTable() {
@@ -455,23 +462,18 @@ void TKRBSQLTableDataSet::BuildKeyTable(const std::vector<std::int32_t>& record_
   key_values_.clear();
   for (std::size_t i = 0; i < record_fields.size(); ++i) key_values_.push_back(key_row_[i].get());
   TKRBLocalCursor& c = C();
-  // The bytes a read writes: the record's data and its mark (record ID and bookmark flag).
-  image_size_ = c.CurrentBuffer != nullptr && c.RecordDataSize > 0 ? static_cast<std::size_t>(c.RecordDataSize) + 7 : 0;
   lookup_active_ = false;
   for (First(); !eof_; Read(1)) {
     for (std::size_t i = 0; i < record_fields.size(); ++i) Value(*key_row_[i], record_fields[i], true);
-    if (!keys_.Add(key_values_)) continue;
-    key_rows_.push_back(c.RecordID);
-    if (image_size_ == 0) continue;
-    if (key_images_.size() + image_size_ > kMostImageBytes) {
-      image_size_ = 0;
-      ClearKeyImages();
-      continue;
-    }
-    const auto* image = static_cast<const std::uint8_t*>(c.CurrentBuffer);
-    key_images_.insert(key_images_.end(), image, image + image_size_);
+    if (keys_.Add(key_values_)) key_rows_.push_back(c.RecordID);
   }
   keys_.Finish();
+  // The bytes a read writes: the record's data and its mark (record ID and bookmark flag).
+  image_size_ = c.CurrentBuffer != nullptr && c.RecordDataSize > 0 ? static_cast<std::size_t>(c.RecordDataSize) + 7 : 0;
+  if (image_size_ > 0 && !key_rows_.empty() && key_rows_.size() <= kMostImageBytes / image_size_) {
+    key_images_ = std::make_unique_for_overwrite<std::uint8_t[]>(key_rows_.size() * image_size_);
+    has_image_.assign(key_rows_.size(), false);
+  }
 }
 
 void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_fields,

@@ -119,8 +119,8 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   std::vector<FieldCopy> field_copies_;
   FieldCopy& PlanFieldCopy(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no);
   // Key lookups of a join: the rows under the key of their join fields, each with its record ID
-  // and, while they take no more than kMostImageBytes, the record buffer as reading the row left
-  // it (a match is then shown without reading the table again).
+  // and, when all of them take no more than kMostImageBytes, room for the record buffer as reading
+  // the row left it: a row read once for a match is shown from there when it matches again.
   static constexpr std::size_t kMostImageBytes = std::size_t{16} << 20;
   void BuildKeyTable(const std::vector<std::int32_t>& record_fields);
   // Forgets the key table; the record images are wiped before their memory goes back.
@@ -128,7 +128,8 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void ClearKeyImages();
   TKRBJoinKeyTable keys_;
   std::vector<TKRBRecordID> key_rows_;
-  std::vector<std::uint8_t> key_images_;
+  std::unique_ptr<std::uint8_t[]> key_images_;
+  std::vector<bool> has_image_;
   std::size_t image_size_ = 0;
   std::vector<std::unique_ptr<TKRBVariant>> key_row_;
   std::vector<const TKRBVariant*> key_values_;
