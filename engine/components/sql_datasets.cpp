@@ -303,7 +303,7 @@ void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t f
     SetBufferBit(false, table_field, c.CurrentBuffer);
     return;
   }
-  write_value_.Assign(value, 1);
+  CopyValue(write_value_, value);
   c.SetFieldValue(write_value_, field_no, nullptr, false);
 }
 
