@@ -7,6 +7,7 @@
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/metadata_constraints.h"
+#include "engine/sql/kept_table_read.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/database_error.h"
@@ -41,6 +42,8 @@ void TKRBTable::CheckTableName() const {
 }
 
 std::unique_ptr<TKRBLocalCursor> TKRBTable::PrivateCursor() {
+  // A prepared query's kept read never holds a table against a change of its structure.
+  if (!temporary_) ReleaseKeptTableReads();
   std::unique_ptr<TKRBLocalCursor> c = CreateLocalCursor();
   if (!c) RaiseComponentError(TKRBComponentError::CannotCreateCursor);
   c->TableName = table_name_;
@@ -53,6 +56,7 @@ std::unique_ptr<TKRBLocalCursor> TKRBTable::PrivateCursor() {
 }
 
 std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenTableCursor() {
+  if (Exclusive) ReleaseKeptTableReads();
   std::unique_ptr<TKRBLocalCursor> c = CreateLocalCursor();
   if (!c) RaiseComponentError(TKRBComponentError::CannotCreateCursor);
   c->TableName = table_name_;

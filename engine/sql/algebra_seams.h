@@ -104,6 +104,13 @@ class TKRBAODataSet {
   // Writing: Append starts a new row, Post stores it.
   virtual void Append() = 0;
   virtual void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) = 0;
+  // SetFieldValue with `source`'s current value of its table field `source_field`: a dataset
+  // may copy the stored bytes where both fields store a value alike.
+  virtual void SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) {
+    TKRBVariant value;
+    source.GetRecordValue(value, source_field);
+    SetFieldValue(value, field_no);
+  }
   virtual void Post() = 0;
 
   // Shows only `field_names` (in that order) under `display_names`.
@@ -138,6 +145,12 @@ class TKRBAODataSet {
 
   // The dataset is the result of a statement read from a temporary table (not editable live).
   virtual bool IsTemporary() = 0;
+  // The dataset may stay open between runs of a prepared statement without anybody noticing (a
+  // table of a memory database: no other process shares it).
+  virtual bool MayStayOpen() { return false; }
+  // The rows that pass the filter are found anew at the next First (the filter's constants may
+  // have new values, the table new rows).
+  virtual void RefreshFilter() {}
   // The base table is read in one state while a statement runs.
   virtual void BeginRead() = 0;
   virtual void EndRead() = 0;
@@ -151,6 +164,12 @@ class TKRBAODataSetFactory {
   // index over it; open and empty.
   virtual std::unique_ptr<TKRBAODataSet> CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
                                                               const TKRBAOSortOrder& order) = 0;
+  // Empties a result table made by CreateTemporaryTable without a sort index, for the next run
+  // of a kept statement; false when it cannot be used again (the caller makes a new one).
+  virtual bool EmptyTemporaryTable(TKRBAODataSet& rows) {
+    (void)rows;
+    return false;
+  }
   // The table of SELECT ... INTO, created (it must not exist) and opened.
   virtual std::unique_ptr<TKRBAODataSet> CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns,
                                                          bool in_memory, const std::string& database_name,

@@ -5,10 +5,22 @@ namespace krb {
 void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request_live) {
   RowsAffected = 0;
   RequestLive = request_live;
-  // A kept tree with parameters is run again once re-execution is built; until then every
-  // run builds a fresh tree.
+  if (Reexecuting && CanRunAgain()) {
+    Kept->Run();
+    if (top_level) read_only = true;
+    return;
+  }
+  Kept.reset();
   Tree.reset();
   Tree = BuildAlgebraTree();
+  if (KeepForRuns && !request_live && IntoTableName.empty()) {
+    Kept = TKRBKeptTableRead::FromTree(Tree, Query->DataSets());
+    if (Kept != nullptr) {
+      Kept->Run();
+      if (top_level) read_only = true;
+      return;
+    }
+  }
   try {
     Tree->BeginRead();
   } catch (...) {

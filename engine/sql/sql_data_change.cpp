@@ -2,6 +2,7 @@
 
 #include "engine/base/krb_exception.h"
 #include "engine/sql/expression_node.h"
+#include "engine/sql/sql_cursor_command.h"
 #include "engine/sql/sql_params.h"
 #include "engine/sql/sql_union.h"
 #include "engine/sql/sql_statement_executor.h"
@@ -86,19 +87,25 @@ bool ValueExpressions(TKRBSQLCommand& statement, std::vector<TKRBSQLExpression*>
   return true;
 }
 
-std::vector<TKRBExprNodeConst*> ParameterConstants(TKRBSQLCommand& statement) {
+// The parameter constants of a statement that can take new values (a query: of the read it
+// keeps); false for other statements.
+bool ParameterConstants(TKRBSQLCommand& statement, std::vector<TKRBExprNodeConst*>& constants) {
+  if (auto* query = dynamic_cast<TKRBSQLCursorCommand*>(&statement)) {
+    if (!query->CanRunAgain()) return false;
+    constants = query->Kept->ParameterConstants();
+    return true;
+  }
   std::vector<TKRBSQLExpression*> expressions;
-  std::vector<TKRBExprNodeConst*> constants;
-  if (!ValueExpressions(statement, expressions)) return constants;
+  if (!ValueExpressions(statement, expressions)) return false;
   for (TKRBSQLExpression* e : expressions)
     if (e != nullptr) e->CollectParameterConstants(constants);
-  return constants;
+  return true;
 }
 }  // namespace
 
 bool CanTakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& before, const TKRBSQLParams& now) {
-  std::vector<TKRBSQLExpression*> expressions;
-  if (!ValueExpressions(statement, expressions)) return false;
+  std::vector<TKRBExprNodeConst*> constants;
+  if (!ParameterConstants(statement, constants)) return false;
   const std::int32_t count = now.GetCount();
   if (before.GetCount() != count) return false;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -110,13 +117,15 @@ bool CanTakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& b
     for (std::int32_t j = 0; j < i; ++j)
       if (now.GetItem(j)->NameHashValue() == is.NameHashValue()) return false;
   }
-  for (TKRBExprNodeConst* c : ParameterConstants(statement))
+  for (TKRBExprNodeConst* c : constants)
     if (now.IndexOfNameHash(c->ParamNameHash) < 0) return false;
   return true;
 }
 
 void TakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& now) {
-  for (TKRBExprNodeConst* c : ParameterConstants(statement))
+  std::vector<TKRBExprNodeConst*> constants;
+  ParameterConstants(statement, constants);
+  for (TKRBExprNodeConst* c : constants)
     c->AssignParameterValue(*now.GetItem(now.IndexOfNameHash(c->ParamNameHash)));
 }
 

@@ -66,7 +66,8 @@ class TKRBSQLDelete : public TKRBSQLCommand {
   std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
 
-// A kept INSERT ... VALUES, UPDATE or DELETE can take the parameter values `now` in place of
+// A kept INSERT ... VALUES, UPDATE, DELETE or SELECT that keeps a read of its table
+// (TKRBSQLCursorCommand::CanRunAgain) can take the parameter values `now` in place of
 // `before` (the values it last ran with) without being parsed again: the parse cannot have
 // depended on them, as the same parameters by name keep their types and null states and no two
 // names share a hash. False for any other statement or change (the caller parses again).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/krb_exception.h"
+#include "engine/sql/sql_cursor_command.h"
 #include "engine/sql/sql_data_change.h"
 #include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_union.h"
@@ -33,11 +34,13 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
     NeedsParse = true;
   }
   // A query's tree takes its join fields out of its conditions and its sub-queries keep their
-  // rows for one run: a text with a query is parsed again for every run.
-  const bool has_query = std::any_of(kept_.begin(), kept_.end(), [](const auto& statement) {
-    return dynamic_cast<TKRBSQLCursorCommand*>(statement.get()) != nullptr;
+  // rows for one run: a text with a query is parsed again for every run, unless the query
+  // keeps a read of its one table (kept_table_read.h).
+  const bool used_query = std::any_of(kept_.begin(), kept_.end(), [](const auto& statement) {
+    auto* query = dynamic_cast<TKRBSQLCursorCommand*>(statement.get());
+    return query != nullptr && !query->CanRunAgain();
   });
-  if (!NeedsParse && has_query) {
+  if (!NeedsParse && used_query) {
     FreeStatements();
     NeedsParse = true;
   }
@@ -74,6 +77,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
     if (!keep) current_.reset();
     std::unique_ptr<TKRBSQLCommand> statement = CreateStatement(ClassifyCommand(lexer), lexer);
     TKRBSQLCommand& running = *statement;
+    if (auto* query = dynamic_cast<TKRBSQLCursorCommand*>(&running)) query->KeepForRuns = keep;
     if (keep)
       kept_.push_back(std::move(statement));
     else

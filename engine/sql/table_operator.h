@@ -22,6 +22,7 @@ class TKRBAOTable : public TKRBAO {
 
   void BeginRead() override;
   void EndRead() override;
+  bool PassesColumnsThrough() const override { return true; }
 
   bool KeptLive = false;
   bool IsSubQuery() const { return !sub_query_sql_.empty(); }

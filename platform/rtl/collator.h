@@ -20,6 +20,10 @@ namespace rtl {
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive);
 // Compares only the first max_chars characters of each text.
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive, size_t max_chars);
+// Texts held in fields of `size` bytes, each ending at its first zero byte or at the end of
+// its field: the order CompareText gives the two texts, without measuring them first (the
+// hot path of a key search).
+int CompareTextFields(const char* a, const char* b, size_t size, bool case_insensitive);
 
 // Appends to `key` the collation key of cp1252 text: the non-zero weights of each level (one
 // byte each; the third level left out when case-insensitive), every level ended by a zero byte.

@@ -1,0 +1,186 @@
+// A prepared SELECT run again with new parameter values gives what a fresh query gives, sees
+// what others changed meanwhile, and never stands in the way of DDL.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/components/component_test_support.h"
+#include "engine/components/query_component.h"
+
+namespace krb::componenttest {
+namespace {
+
+// One parameter value; `null` sets the parameter to NULL of the type.
+struct Value {
+  enum Kind { Int, Text } kind;
+  int number = 0;
+  std::string text;
+  bool null = false;
+};
+Value I(int v) { return {Value::Int, v, {}, false}; }
+Value S(std::string v) { return {Value::Text, 0, std::move(v), false}; }
+Value NullInt() { return {Value::Int, 0, {}, true}; }
+
+void SetValue(db::TParam& p, const Value& v) {
+  if (v.kind == Value::Int) p.SetAsInteger(v.number);
+  else p.SetAsString(v.text);
+  if (v.null) p.Clear();
+}
+
+// ANIMALS (ID the primary key) with a second key index on NAME.
+class PreparedSelectTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    component = db.Component();
+    component->Open();
+    CreateAnimals(db.Alias(), name);
+    TKRBTable t;
+    UseTable(t, db.Alias(), name);
+    t.Open();
+    AddAnimal(t, "Kiki", 93);
+    AddAnimal(t, "Bella", 95);
+    AddAnimal(t, "kiki", 90);
+    AddAnimal(t, "Hansi", 93);
+    t.Close();
+    Exec("create index BY_NAME on " + name + " (NAME)");
+  }
+  void TearDown() override { component.reset(); }
+
+  void Exec(const std::string& sql) {
+    TKRBQuery q;
+    q.SetDatabaseName(db.Alias());
+    q.SQL().Add(sql);
+    q.ExecSQL();
+  }
+  // The result as text: the columns with their types, then the rows; or the error's code.
+  static std::string Dump(TKRBQuery& q) {
+    try {
+      q.Open();
+    } catch (const EKRBException& e) {
+      return "error " + std::to_string(e.NativeError());
+    }
+    std::string text;
+    for (int i = 0; i < q.FieldCount(); ++i)
+      text += q.Fields()[i].FieldName() + ":" + std::to_string(q.Fields()[i].DataType()) + " ";
+    for (q.First(); !q.Eof(); q.Next()) {
+      text += "\n";
+      for (int i = 0; i < q.FieldCount(); ++i)
+        text += (q.Fields()[i].IsNull() ? std::string("NULL") : q.Fields()[i].AsString()) + "|";
+    }
+    q.Close();
+    return text;
+  }
+  void PrepareQuery(TKRBQuery& q, const std::string& sql) {
+    q.SetDatabaseName(db.Alias());
+    q.SQL().Add(sql);
+    q.Prepare();
+  }
+  std::string Fresh(const std::string& sql, const std::vector<std::pair<std::string, Value>>& values) {
+    TKRBQuery q;
+    q.SetDatabaseName(db.Alias());
+    q.SQL().Add(sql);
+    for (const auto& [param, value] : values) SetValue(q.ParamByName(param), value);
+    return Dump(q);
+  }
+
+  TestDatabase db{GetParam()};
+  std::unique_ptr<TKRBDatabase> component;
+  std::string name = componenttest::Fresh("ANIMALS");
+};
+
+TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
+  struct Case {
+    std::string sql;
+    std::vector<std::vector<std::pair<std::string, Value>>> runs;
+  };
+  const std::string t = name;
+  const std::vector<Case> cases = {
+      {"select NAME from " + t + " where ID = :A", {{{"A", I(1)}}, {{"A", I(3)}}, {{"A", I(99)}}, {{"A", NullInt()}},
+                                                   {{"A", I(2)}}, {{"A", S("4")}}, {{"A", S("x")}}, {{"A", S("1")}}}},
+      {"select * from " + t + " where ID = :A", {{{"A", I(2)}}, {{"A", I(4)}}, {{"A", I(0)}}}},
+      {"select NAME, NAME, POINTS, ID as NAME from " + t + " where ID = :A", {{{"A", I(1)}}, {{"A", I(4)}}}},
+      {"select ID, NAME as N, POINTS + :B as P2, :B as B from " + t + " where POINTS >= :A",
+       {{{"A", I(93)}, {"B", I(1)}}, {{"A", I(95)}, {"B", I(-5)}}, {{"A", I(96)}, {"B", I(0)}}}},
+      {"select ID from " + t + " where NAME = :S",
+       {{{"S", S("Kiki")}}, {{"S", S("kiki")}}, {{"S", S("")}}, {{"S", S("Bella")}}, {{"S", S("KIKI")}}}},
+      {"select ID from " + t + " where NAME like :S or ID = :A",
+       {{{"S", S("K%")}, {"A", I(2)}}, {{"S", S("%i")}, {"A", I(0)}}}},
+      {"select NAME from " + t + " where ID between :A and :B and POINTS <> :C",
+       {{{"A", I(1)}, {"B", I(3)}, {"C", I(95)}}, {{"A", I(2)}, {"B", I(4)}, {"C", I(90)}}}},
+      {"select NAME from " + t + " where ID = :A and POINTS = :B", {{{"A", I(1)}, {"B", I(93)}}, {{"A", I(1)}, {"B", I(90)}}}},
+      // Shapes that are parsed again for every run.
+      {"select count(*) as N from " + t + " where POINTS > :A", {{{"A", I(90)}}, {{"A", I(93)}}}},
+      {"select NAME from " + t + " where ID = :A order by NAME", {{{"A", I(1)}}, {{"A", I(2)}}}},
+      {"select distinct POINTS from " + t + " where ID > :A", {{{"A", I(0)}}, {{"A", I(2)}}}},
+      {"select NAME from " + t + " where ID in (select ID from " + t + " where POINTS = :A)",
+       {{{"A", I(93)}}, {{"A", I(95)}}}},
+  };
+  for (const Case& c : cases) {
+    TKRBQuery prepared;
+    PrepareQuery(prepared, c.sql);
+    for (const auto& run : c.runs) {
+      for (const auto& [param, value] : run) SetValue(prepared.ParamByName(param), value);
+      const std::string fresh = Fresh(c.sql, run);
+      EXPECT_EQ(Dump(prepared), fresh) << c.sql << " with " << run.front().first;
+    }
+  }
+}
+
+TEST_P(PreparedSelectTest, ARunAgainSeesWhatOthersChanged) {
+  TKRBQuery q;
+  PrepareQuery(q, "select NAME, POINTS from " + name + " where POINTS = :P");
+  q.ParamByName("P").SetAsInteger(93);
+  EXPECT_EQ(Dump(q), "NAME:23 POINTS:3 \nKiki|93|\nHansi|93|");
+  TKRBTable other;
+  UseTable(other, db.Alias(), name);
+  other.Open();
+  AddAnimal(other, "Nachzügler", 93);
+  other.First();
+  other.Edit();
+  other.FieldByName("POINTS").SetAsInteger(91);
+  other.Post();
+  other.Close();
+  EXPECT_EQ(Dump(q), "NAME:23 POINTS:3 \nHansi|93|\nNachzügler|93|");
+  // The same values again read the table again, too.
+  Exec("delete from " + name + " where NAME = 'Hansi'");
+  EXPECT_EQ(Dump(q), "NAME:23 POINTS:3 \nNachzügler|93|");
+}
+
+TEST_P(PreparedSelectTest, DDLFindsTheTableOfAPreparedQueryFree) {
+  TKRBQuery q;
+  PrepareQuery(q, "select NAME from " + name + " where ID = :A");
+  q.ParamByName("A").SetAsInteger(2);
+  EXPECT_EQ(Dump(q), "NAME:23 \nBella|");
+  Exec("drop table " + name);
+  CreateAnimals(db.Alias(), name);
+  TKRBTable t;
+  UseTable(t, db.Alias(), name);
+  t.Open();
+  AddAnimal(t, "Erna", 91);
+  AddAnimal(t, "Frieda", 92);
+  t.Close();
+  EXPECT_EQ(Dump(q), "NAME:23 \nFrieda|");
+  // The table component's own structure operations, too.
+  t.DeleteTable();
+  EXPECT_EQ(Dump(q), "error 10303");
+}
+
+TEST_P(PreparedSelectTest, AFailedRunLeavesTheQueryUsable) {
+  TKRBQuery q;
+  PrepareQuery(q, "select NAME from " + name + " where ID = :A");
+  q.ParamByName("A").SetAsString("1");
+  EXPECT_EQ(Dump(q), "NAME:23 \nKiki|");
+  q.ParamByName("A").SetAsString("x");
+  const std::string failed = Dump(q);
+  EXPECT_EQ(failed, Fresh("select NAME from " + name + " where ID = :A", {{"A", S("x")}}));
+  EXPECT_FALSE(q.Active());
+  q.ParamByName("A").SetAsString("4");
+  EXPECT_EQ(Dump(q), "NAME:23 \nHansi|");
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, PreparedSelectTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+
+}  // namespace
+}  // namespace krb::componenttest

@@ -1,0 +1,148 @@
+#include "engine/sql/kept_table_read.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include "engine/sql/expression_node.h"
+#include "engine/sql/sql_ao_expression.h"
+#include "engine/sql/table_operator.h"
+
+namespace krb {
+
+namespace {
+
+// The kept reads of every thread; a thread releases only its own.
+struct KeptRead {
+  TKRBKeptTableRead* Read;
+  std::thread::id Thread;
+};
+std::mutex g_kept_mutex;
+std::vector<KeptRead>& KeptReads() {
+  static std::vector<KeptRead> reads;
+  return reads;
+}
+
+bool HasSubQuery(const TKRBExprNode& node) {
+  if (dynamic_cast<const TKRBExprNodeSubQuery*>(&node) != nullptr) return true;
+  return std::any_of(node.Children.begin(), node.Children.end(),
+                     [](const std::unique_ptr<TKRBExprNode>& child) { return HasSubQuery(*child); });
+}
+
+// The parsed expression of an operator expression without sub-queries; null otherwise.
+TKRBSQLExpression* PlainExpression(TKRBAOExpression* expression) {
+  TKRBSQLExpression* e = TKRBSQLAOExpression::Of(expression);
+  if (e == nullptr || e->Root == nullptr || HasSubQuery(*e->Root)) return nullptr;
+  return e;
+}
+
+// The tree copies the rows of one base table as they are (TKRBAOTable::MustCopy for a top-level
+// result that is not live), with nothing that needs the tree executed.
+bool IsPlainTableCopy(TKRBAO& root) {
+  auto* table = dynamic_cast<TKRBAOTable*>(&root);
+  if (table == nullptr || table->IsSubQuery() || root.Left != nullptr || root.Right != nullptr) return false;
+  if (root.RequestLive || root.Distinct || root.RowCount >= 0 || root.FirstRow >= 0 || !root.Order.Empty() ||
+      !root.OrderIndexName.empty() || root.SortOnAllColumns || !root.IntoTableName.empty() || root.HasAggregates)
+    return false;
+  TKRBAODataSet* base = root.Result();
+  if (base == nullptr || !base->MayStayOpen()) return false;
+  if (root.VisibleFields.empty() || root.SelectCount != static_cast<std::int32_t>(root.VisibleFields.size()))
+    return false;
+  for (std::int32_t link_no : root.VisibleFields) {
+    const TKRBFieldLink& link = root.FieldLinks[static_cast<std::size_t>(link_no)];
+    if (link.IsExpression ? PlainExpression(link.Expression.get()) == nullptr : link.DataSet != base) return false;
+  }
+  return root.Condition == nullptr || PlainExpression(root.Condition.get()) != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TKRBKeptTableRead> TKRBKeptTableRead::FromTree(std::unique_ptr<TKRBAO>& tree,
+                                                               TKRBAODataSetFactory& factory) {
+  if (tree == nullptr || !IsPlainTableCopy(*tree)) return nullptr;
+  std::unique_ptr<TKRBKeptTableRead> read(new TKRBKeptTableRead(std::move(tree), factory));
+  TKRBAO& root = *read->tree_;
+  TKRBAODataSet& base = *root.Result();
+  root.TopLevel = true;
+  for (std::int32_t link_no : root.VisibleFields) {
+    const TKRBFieldLink& link = root.FieldLinks[static_cast<std::size_t>(link_no)];
+    if (link.IsExpression) TKRBSQLAOExpression::Of(link.Expression.get())->CollectParameterConstants(read->constants_);
+  }
+  // As the tree's own copy does: the condition binds to the operator, then becomes the
+  // cursor's filter (served by the table's indexes).
+  if (root.Condition != nullptr) {
+    root.Condition->BindToOperator(&root);
+    TKRBSQLAOExpression::Of(root.Condition.get())->CollectParameterConstants(read->constants_);
+    if (base.TakeFilterCondition(*root.Condition)) root.Condition.reset();
+  }
+  read->columns_ = root.ResultColumns();
+  for (std::size_t i = 0; i < root.VisibleFields.size(); ++i) read->values_.push_back(std::make_unique<TKRBVariant>());
+  return read;
+}
+
+TKRBKeptTableRead::TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory)
+    : tree_(std::move(tree)), factory_(factory) {
+  std::lock_guard<std::mutex> guard(g_kept_mutex);
+  KeptReads().push_back({this, std::this_thread::get_id()});
+}
+
+TKRBKeptTableRead::~TKRBKeptTableRead() {
+  {
+    std::lock_guard<std::mutex> guard(g_kept_mutex);
+    std::erase_if(KeptReads(), [this](const KeptRead& kept) { return kept.Read == this; });
+  }
+  // The result goes first: it may be a kept result table of the factory's pool.
+  result_.reset();
+  tree_.reset();
+}
+
+void TKRBKeptTableRead::Release() {
+  if (running_) return;
+  constants_.clear();
+  tree_.reset();
+}
+
+TKRBAODataSet* TKRBKeptTableRead::Run() {
+  TKRBAO& root = *tree_;
+  TKRBAODataSet& base = *root.Result();
+  running_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{running_};
+  // The last run's result table is emptied for this one where it can be.
+  if (result_ == nullptr || !factory_.EmptyTemporaryTable(*result_)) {
+    result_.reset();
+    result_ = factory_.CreateTemporaryTable(columns_, TKRBAOSortOrder{});
+  }
+  TKRBAODataSet& target = *result_;
+  const std::size_t count = root.VisibleFields.size();
+  root.BeginRead();
+  try {
+    base.RefreshFilter();
+    for (base.First(); !base.Eof(); base.Next()) {
+      if (root.Condition != nullptr && !root.Condition->GetBooleanResult()) continue;
+      for (std::size_t i = 0; i < count; ++i) root.GetFieldValue(*values_[i], root.VisibleFields[i], true);
+      target.Append();
+      for (std::size_t i = 0; i < count; ++i) target.SetFieldValue(*values_[i], static_cast<std::int32_t>(i));
+      target.Post();
+    }
+  } catch (...) {
+    root.EndRead();
+    throw;
+  }
+  root.EndRead();
+  return result_.get();
+}
+
+void ReleaseKeptTableReads() {
+  std::vector<TKRBKeptTableRead*> own;
+  {
+    std::lock_guard<std::mutex> guard(g_kept_mutex);
+    for (const KeptRead& kept : KeptReads())
+      if (kept.Thread == std::this_thread::get_id()) own.push_back(kept.Read);
+  }
+  for (TKRBKeptTableRead* read : own) read->Release();
+}
+
+}  // namespace krb

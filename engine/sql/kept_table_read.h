@@ -1,0 +1,60 @@
+// A prepared SELECT that reads columns of one table of a memory database, kept between runs:
+// its operator tree is built once and never used up, its table stays open with the WHERE
+// condition as the cursor's filter, and a run again with new parameter values only finds the
+// rows anew and copies them into the result table (one of the run context's kept result
+// tables). The rows, their order and the result's columns are those the tree gives when it
+// copies the rows itself: the same filter on the same cursor, the same column values
+// (TKRBAO::GetFieldValue) and the same result columns (TKRBAO::ResultColumns).
+//
+// Only a tree that copies its rows takes this way: no join, grouping, DISTINCT, TOP, ORDER BY,
+// INTO, live result or sub-query anywhere, and only over a table of a memory database: an open
+// cursor on a table of a database file holds a lock that other processes see.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/sql/algebra_operator.h"
+
+namespace krb {
+
+class TKRBExprNodeConst;
+
+class TKRBKeptTableRead {
+ public:
+  // Takes `tree` (built, not executed) when it is of that shape; otherwise leaves it and
+  // returns null.
+  static std::unique_ptr<TKRBKeptTableRead> FromTree(std::unique_ptr<TKRBAO>& tree, TKRBAODataSetFactory& factory);
+  ~TKRBKeptTableRead();
+  TKRBKeptTableRead(const TKRBKeptTableRead&) = delete;
+  TKRBKeptTableRead& operator=(const TKRBKeptTableRead&) = delete;
+
+  // Fills a new result with the rows that meet the condition now; the result (owned) before
+  // its first row.
+  TKRBAODataSet* Run();
+  TKRBAODataSet* Result() const { return result_.get(); }
+  // The constants that stand for parameters in the condition and in the select list; valid
+  // while Usable.
+  const std::vector<TKRBExprNodeConst*>& ParameterConstants() const { return constants_; }
+  // False once the table was let go (ReleaseKeptTableReads): the statement must be parsed again.
+  bool Usable() const { return tree_ != nullptr; }
+  // Closes the table (not while it runs); the last result stays.
+  void Release();
+
+ private:
+  TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory);
+
+  std::unique_ptr<TKRBAO> tree_;
+  TKRBAODataSetFactory& factory_;
+  std::vector<TKRBAOColumnDef> columns_;
+  std::vector<std::unique_ptr<TKRBVariant>> values_;
+  std::vector<TKRBExprNodeConst*> constants_;
+  std::unique_ptr<TKRBAODataSet> result_;
+  bool running_ = false;
+};
+
+// Closes the tables that this thread's kept reads hold open, so that DDL finds them closed;
+// their statements are parsed again at their next run.
+void ReleaseKeptTableReads();
+
+}  // namespace krb
