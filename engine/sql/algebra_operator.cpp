@@ -1,10 +1,12 @@
 #include "engine/sql/algebra_operator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
@@ -222,6 +224,8 @@ class TKRBResultSorter {
   std::vector<std::size_t> SortedRows() const {
     const std::vector<std::uint64_t> encoded = EncodedKeys();
     const std::size_t width = keys_.size() * 2;
+    // Without TOP the rows lie in the order they came: a stable sort keeps it among equal keys.
+    if (keep_ < 0) return RadixSortedRows(encoded, width);
     if (width == 2) {
       // One sort column: the numbers themselves are sorted, not row numbers pointing at them.
       struct Item {
@@ -251,6 +255,32 @@ class TKRBResultSorter {
         if (x[i] != y[i]) return x[i] < y[i];
       return arrival_[a] < arrival_[b];
     });
+    return rows;
+  }
+
+  // The rows stably sorted by their encoded keys (`width` numbers a row), least significant
+  // byte first; a byte all rows share takes no pass.
+  std::vector<std::size_t> RadixSortedRows(const std::vector<std::uint64_t>& encoded, std::size_t width) const {
+    const std::size_t n = Rows();
+    std::vector<std::size_t> rows(n);
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    if (n < 2) return rows;
+    std::vector<std::size_t> next(n);
+    for (std::size_t word = width; word-- > 0;) {
+      std::array<std::array<std::size_t, 256>, 8> counts{};
+      for (std::size_t row = 0; row < n; ++row) {
+        const std::uint64_t v = encoded[row * width + word];
+        for (std::size_t b = 0; b < 8; ++b) ++counts[b][(v >> (8 * b)) & 0xFF];
+      }
+      for (std::size_t b = 0; b < 8; ++b) {
+        std::array<std::size_t, 256>& count = counts[b];
+        if (count[(encoded[word] >> (8 * b)) & 0xFF] == n) continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : count) sum += std::exchange(c, sum);
+        for (std::size_t row : rows) next[count[(encoded[row * width + word] >> (8 * b)) & 0xFF]++] = row;
+        rows.swap(next);
+      }
+    }
     return rows;
   }
 

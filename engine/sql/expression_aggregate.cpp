@@ -9,19 +9,9 @@ namespace krb {
 
 namespace {
 
-// The kinds of value whose canonical key (TKRBKeyEquality::Collation) is equal exactly when
-// Compare holds two values of the kind equal: integers of every size, texts, dates, times; 0
-// for any other.
-constexpr int kTextKind = 2;
+constexpr int kTextKind = TKRBRecordComparison::kTextKind;
 
-int HashedKind(const TKRBVariant& value) {
-  const std::uint8_t type = value.DataType();
-  if (IsIntegerBaseType(type)) return 1;
-  if (type == bftString || type == bftFixedChar) return kTextKind;
-  if (type == bftDate) return 3;
-  if (type == bftTime) return 4;
-  return 0;
-}
+int HashedKind(const TKRBVariant& value) { return TKRBRecordComparison::KeyKind(value.DataType()); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/coding.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/cursor.h"
 #include "engine/base/krb_exception.h"
@@ -338,7 +339,16 @@ TKRBVariant& TKRBExprNodeComparison::Evaluate() {
   }
   TKRBVariant& left = Children[0]->Evaluate();
   TKRBVariant& right = Children[1]->Evaluate();
-  const int code = left.Compare(right, NullsDistinct, CaseInsensitive, Partial);
+  int code;
+  if (left.DataType() == bftInteger && right.DataType() == bftInteger && !left.IsNull() && !right.IsNull() &&
+      left.DataSize() >= 4 && right.DataSize() >= 4) {
+    // Two Integers, the most common filter: compared as Compare would, without its dispatch.
+    const auto a = LoadLE<std::int32_t>(left.Data());
+    const auto b = LoadLE<std::int32_t>(right.Data());
+    code = a < b ? cmpLess : (b < a ? cmpGreater : cmpEqual);
+  } else {
+    code = left.Compare(right, NullsDistinct, CaseInsensitive, Partial);
+  }
   bool result;
   switch (Kind) {
     case ekEqual: result = code == cmpEqual; break;
@@ -545,19 +555,42 @@ std::uint8_t TKRBExprNodeSubQuery::GetDataType() {
   return BaseToAdvancedType(Value.DataType());
 }
 
+TKRBExprNodeSubQueryIN::~TKRBExprNodeSubQueryIN() = default;
+
 TKRBVariant& TKRBExprNodeSubQueryIN::Evaluate() {
   if (Children.empty()) RaiseEngineError("Error parsing subquery with IN - no argumnet passed", {}, 10850);
   TKRBVariant& tested = Children[0]->Evaluate();
   Value.SetNull();
   if (tested.IsNull()) return Value;  // NULL IN (...) is UNKNOWN
   if (!Evaluated) {
-    // The rows are sorted once; each test is a binary search, not a scan.
     RunQuery();
     rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const auto& row) { return row->IsNull(); }),
                 rows_.end());
+    hashed_rows_.reset();
+    sorted_ = false;
+    hashed_kind_ = rows_.empty() ? 0 : TKRBRecordComparison::KeyKind(rows_.front()->DataType());
+    for (const auto& row : rows_)
+      if (TKRBRecordComparison::KeyKind(row->DataType()) != hashed_kind_) hashed_kind_ = 0;
+    if (hashed_kind_ != 0) {
+      hashed_rows_ = std::make_unique<TKRBRecordComparison>(1, static_cast<std::int64_t>(rows_.size()),
+                                                            TKRBKeyEquality::Collation);
+      for (const auto& row : rows_) {
+        hashed_rows_->SetFieldValue(*row, 0);
+        hashed_rows_->IsNewRow();
+      }
+    }
+  }
+  if (hashed_rows_ != nullptr && TKRBRecordComparison::KeyKind(tested.DataType()) == hashed_kind_) {
+    hashed_rows_->SetFieldValue(tested, 0);
+    Value.SetAsBoolean(hashed_rows_->ContainsRow() != Negated);
+    return Value;
+  }
+  // The rows are sorted once; each test is a binary search, not a scan.
+  if (!sorted_) {
     std::stable_sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) {
       return a->Compare(*b, false, false, false) == cmpLess;
     });
+    sorted_ = true;
   }
   const auto at = std::lower_bound(rows_.begin(), rows_.end(), tested, [](const auto& row, const TKRBVariant& v) {
     return row->Compare(v, false, false, false) == cmpLess;

@@ -19,6 +19,7 @@
 #include "engine/foundation/date_pattern.h"
 #include "engine/foundation/expression.h"
 #include "engine/foundation/variant.h"
+#include "engine/sql/record_comparison.h"
 
 namespace krb {
 
@@ -272,12 +273,21 @@ class TKRBExprNodeSubQuery : public TKRBExprNode {
   std::vector<std::unique_ptr<TKRBVariant>> rows_;
 };
 
-// value [NOT] IN (SELECT ...): the tested value is child 0. A NULL tested value is UNKNOWN.
+// value [NOT] IN (SELECT ...): the tested value is child 0. A NULL tested value is UNKNOWN. The
+// rows are found by hashing when they are all of one kind with a canonical key (integers,
+// texts, dates or times) and the tested value is of that kind too; otherwise by a binary search
+// of the rows sorted by Compare. Neither scans the rows for each test.
 class TKRBExprNodeSubQueryIN : public TKRBExprNodeSubQuery {
  public:
   using TKRBExprNodeSubQuery::TKRBExprNodeSubQuery;
+  ~TKRBExprNodeSubQueryIN() override;
   TKRBVariant& Evaluate() override;
   std::uint8_t GetDataType() override { return aftBoolean; }
+
+ private:
+  std::unique_ptr<TKRBRecordComparison> hashed_rows_;
+  int hashed_kind_ = 0;
+  bool sorted_ = false;
 };
 
 class TKRBExprNodeSubQueryExists : public TKRBExprNodeSubQuery {

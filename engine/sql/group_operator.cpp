@@ -10,16 +10,7 @@ namespace krb {
 
 namespace {
 
-// The kinds of grouping value that have a canonical key equal exactly when Compare holds two
-// values of the kind equal (TKRBKeyEquality::Collation): integers of every size, texts, dates
-// and times; 0 for any other.
-int KeyKind(std::uint8_t base_type) {
-  if (IsIntegerBaseType(base_type)) return 1;
-  if (base_type == bftString || base_type == bftFixedChar) return 2;
-  if (base_type == bftDate) return 3;
-  if (base_type == bftTime) return 4;
-  return 0;
-}
+int KeyKind(std::uint8_t base_type) { return TKRBRecordComparison::KeyKind(base_type); }
 
 // A grouping column is grouped by hashing when it is of a type whose rows an ordered copy would
 // also take in the order they come (the memory sort's types).

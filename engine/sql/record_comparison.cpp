@@ -217,6 +217,14 @@ std::size_t TKRBRecordComparison::FindOrAddRow(bool& added) {
   return count_++;
 }
 
+int TKRBRecordComparison::KeyKind(std::uint8_t base_type) {
+  if (IsIntegerBaseType(base_type)) return 1;
+  if (base_type == bftString || base_type == bftFixedChar) return kTextKind;
+  if (base_type == bftDate) return 3;
+  if (base_type == bftTime) return 4;
+  return 0;
+}
+
 std::uint32_t TKRBRecordComparison::ValueOfKey(std::string_view key, TKRBVariant& value) {
   std::uint32_t group = 0;
   if (!key.empty() && key.front() == kGroup) {

@@ -54,6 +54,12 @@ class TKRBRecordComparison {
   // The following rows belong to group `group` (0 until told): rows of two groups are never one.
   void SetGroup(std::uint32_t group) { group_ = group; }
 
+  // The kind of value (1 integers of every size, 2 texts, 3 dates, 4 times) whose canonical key
+  // under TKRBKeyEquality::Collation is equal exactly when Compare holds two values of the kind
+  // equal; 0 for any other type.
+  static int KeyKind(std::uint8_t base_type);
+  static constexpr int kTextKind = 2;
+
   // The key of row `row` (its number).
   std::string_view RowKey(std::size_t row) const { return KeyAt(row); }
   // The value of a one-column row's key, for an integer (as a LargeInt), a date or a time; its
