@@ -715,6 +715,8 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     }
     std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
     for (auto& v : values) v = std::make_unique<TKRBVariant>();
+    std::vector<db::TField*> fields;
+    for (const std::string& name : s.FieldNames) fields.push_back(&t.FieldByName(name));
     db::TBookmark row(size);
     for (std::size_t n = 0; n < marked.size(); ++n) {
       if (marked[n]) {
@@ -731,7 +733,7 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
       t.Edit();
       try {
         for (std::size_t i = 0; i < s.Values.size(); ++i)
-          AssignVariantToField(values[i].get(), t.FieldByName(s.FieldNames[i]));
+          AssignVariantToField(values[i].get(), *fields[i]);
         t.Post();
       } catch (...) {
         t.Cancel();

@@ -477,8 +477,9 @@ void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBS
           rtl::Cp1252UpperCase(field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name()))
         continue;
       if (IsTextBaseType(field->BaseType) && column.CaseInsensitive != comparison->CaseInsensitive) continue;
-      // A constant the field cannot hold is evaluated record by record instead.
-      void* key = FieldKey(field, constant->Value, false);
+      // A constant the field cannot hold is evaluated record by record instead; so is one an
+      // integer column would change (1.5 is no key of an integer column, nor a bound of one).
+      void* key = FieldKey(field, constant->Value, IsIntegerBaseType(field->BaseType));
       if (key == nullptr) break;
       std::vector<TKRBExprNode*> extra;
       if (kind == ekEqual) {
