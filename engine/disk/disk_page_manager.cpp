@@ -363,7 +363,8 @@ void TKRBDiskPageManager::GiveBackReservedPages() noexcept {
   if (reserve_.empty() || !free_space_ || !file_.IsOpen()) return;
   // The pages stay reserved when the maps cannot be had now; the next commit, rollback or the
   // close tries again, and a process that never could leaves them allocated, as a crash does.
-  IgnoreCleanupFailure([&] {
+  // The lambda runs under the guard above, which the analysis does not follow into it.
+  IgnoreCleanupFailure([&]() NO_THREAD_SAFETY_ANALYSIS {
     free_space_->FreePages(reserve_);
     reserve_.clear();
   });

@@ -5,6 +5,7 @@
 #include "engine/foundation/constants.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
+#include "engine/storage/page_buffer_pool.h"
 #include "engine/storage/page_manager.h"
 
 namespace krb {
@@ -22,7 +23,9 @@ TKRBPage::~TKRBPage() {
 
 void TKRBPage::AllocBuffer() {
   FreeBuffer();
-  buffer_ = static_cast<std::uint8_t*>(MemoryManager().AllocMem(PageSize + kBufferSlack));
+  const std::int32_t size = PageSize + kBufferSlack;
+  pooled_ = size <= TKRBPageBufferPool::kLargestBuffer;
+  buffer_ = pooled_ ? PageBufferPool().Take(size) : static_cast<std::uint8_t*>(MemoryManager().AllocMem(size));
   buffer_size_ = PageSize;
   capacity_ = PageSize + kBufferSlack;
   OwnsBuffer = true;
@@ -32,8 +35,14 @@ void TKRBPage::FreeBuffer() {
   if (!buffer_) return;
   if (OwnsBuffer) {
     if (EncryptionUsed) std::memset(buffer_, 0, static_cast<std::size_t>(capacity_));
-    MemoryManager().FreeAndNil(buffer_);
+    if (pooled_) {
+      PageBufferPool().Give(buffer_, capacity_);
+      buffer_ = nullptr;
+    } else {
+      MemoryManager().FreeAndNil(buffer_);
+    }
   }
+  pooled_ = false;
   buffer_ = nullptr;
   buffer_size_ = 0;
   capacity_ = 0;
@@ -57,7 +66,15 @@ void TKRBPage::ResizeBuffer(std::int32_t new_size) {
     buffer_size_ = new_size;
     return;
   }
-  if (OwnsBuffer) {
+  if (OwnsBuffer && pooled_) {
+    // A pool buffer does not grow: the bytes move to a heap block; beyond them it reads as zero.
+    auto* fresh = static_cast<std::uint8_t*>(MemoryManager().AllocMem(new_size));
+    std::memcpy(fresh, buffer_, static_cast<std::size_t>(buffer_size_));
+    if (EncryptionUsed) std::memset(buffer_, 0, static_cast<std::size_t>(capacity_));
+    PageBufferPool().Give(buffer_, capacity_);
+    buffer_ = fresh;
+    pooled_ = false;
+  } else if (OwnsBuffer) {
     // The slack beyond the buffer's size is copied along: it reads as zero too.
     std::memset(buffer_ + buffer_size_, 0, static_cast<std::size_t>(capacity_ - buffer_size_));
     void* p = buffer_;

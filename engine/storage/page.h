@@ -68,6 +68,7 @@ class TKRBPage {
   std::uint8_t* buffer_ = nullptr;
   std::int32_t buffer_size_ = 0;
   std::int32_t capacity_ = 0;  // bytes the buffer has room for
+  bool pooled_ = false;        // an owned buffer from the page buffer pool (else the heap)
 };
 
 using TKRBPagePtr = std::shared_ptr<TKRBPage>;

@@ -2,11 +2,13 @@
 // commit, rollback, eviction and the geometry of pages with a disk page header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "engine/base/krb_exception.h"
+#include "engine/storage/page_buffer_pool.h"
 #include "engine/storage/page_manager.h"
 #include "engine/testing/engine_error.h"
 
@@ -307,6 +309,50 @@ TEST(PageNumberMapTest, AgreesWithAStandardMapThroughGrowthAndRemovals) {
   map.Clear();
   EXPECT_EQ(map.Size(), 0u);
   EXPECT_FALSE(map.Contains(0));
+}
+
+}  // namespace
+}  // namespace krb
+
+namespace krb {
+namespace {
+
+TEST(PageBufferPoolTest, ReusesZeroFilledBuffersAndReturnsEmptySlabs) {
+  TKRBPageBufferPool pool;
+  constexpr std::int32_t kSize = 4096 + 256;
+  // Enough buffers for three slabs, each filled so that a reused one shows whether it was cleared.
+  const std::size_t per_slab = TKRBPageBufferPool::kSlabSize / 4352;
+  std::vector<std::uint8_t*> taken;
+  for (std::size_t i = 0; i < 2 * per_slab + 5; ++i) {
+    std::uint8_t* b = pool.Take(kSize);
+    for (std::uint8_t* other : taken) ASSERT_TRUE(b + kSize <= other || other + kSize <= b);
+    std::memset(b, 0xA5, kSize);
+    taken.push_back(b);
+  }
+  EXPECT_EQ(pool.SlabCount(), 3u);
+  pool.Give(taken.back(), kSize);
+  taken.pop_back();
+  std::uint8_t* again = pool.Take(kSize);
+  EXPECT_TRUE(std::all_of(again, again + kSize, [](std::uint8_t c) { return c == 0; }));
+  taken.push_back(again);
+  for (std::uint8_t* b : taken) pool.Give(b, kSize);
+  EXPECT_EQ(pool.SlabCount(), 1u);  // the last slab of a size stays for the next transaction
+  EXPECT_ENGINE_ERROR(pool.Take(0), 30015);
+  EXPECT_ENGINE_ERROR(pool.Take(TKRBPageBufferPool::kLargestBuffer + 1), 30015);
+}
+
+TEST(PageBufferPoolTest, PageBufferGrownBeyondItsSlackKeepsItsBytes) {
+  FakePageStore store(4096);
+  TKRBPage page(&store);
+  page.AllocBuffer();
+  std::memset(page.GetBuffer(), 0x5A, 4096);
+  page.ResizeBuffer(4096 + 100);  // within the slack
+  page.ResizeBuffer(3 * 4096);    // moves to a heap block
+  EXPECT_EQ(page.GetBufferSize(), 3 * 4096);
+  EXPECT_TRUE(std::all_of(page.GetBuffer(), page.GetBuffer() + 4096, [](std::uint8_t c) { return c == 0x5A; }));
+  EXPECT_TRUE(std::all_of(page.GetBuffer() + 4096, page.GetBuffer() + 3 * 4096, [](std::uint8_t c) { return c == 0; }));
+  page.FreeBuffer();
+  EXPECT_EQ(page.GetBuffer(), nullptr);
 }
 
 }  // namespace
