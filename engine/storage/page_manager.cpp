@@ -23,9 +23,9 @@ class TKRBPageManager::LockScope {
   TKRBPageManager& manager_;
 };
 
-TKRBPageManager::TKRBPageManager() : CacheCapacity(PageCacheCapacity) {
-  cache_index_.Reserve(static_cast<std::size_t>(CacheCapacity) * 2);
-}
+// The cache's index starts small and grows with the cache: a temporary result table of a few
+// pages must not pay for a map sized for a full cache.
+TKRBPageManager::TKRBPageManager() : CacheCapacity(PageCacheCapacity) {}
 
 TKRBPageManager::~TKRBPageManager() = default;
 
