@@ -125,6 +125,7 @@ TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::
     : table_(std::move(table)), cursor_(std::move(cursor)) {}
 
 TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
+  ClearKeyImages();
   if (cursor_ != nullptr) {
     try {
       cursor_.reset();
@@ -247,15 +248,21 @@ std::string TKRBSQLTableDataSet::TableName() { return table_->TableName(); }
 void TKRBSQLTableDataSet::Read(std::int32_t mode) { eof_ = C().GetRecord(mode) != 0; }
 
 void TKRBSQLTableDataSet::GoToMatch() {
-  if (matches_ == nullptr || match_pos_ >= matches_->size()) {
+  if (match_pos_ >= matches_.size()) {
     eof_ = true;
     return;
   }
   TKRBLocalCursor& c = C();
-  c.RecordID = (*matches_)[match_pos_];
+  const std::uint32_t row = matches_[match_pos_];
+  c.RecordID = key_rows_[row];
   c.Bof = false;
   c.Eof = false;
-  Read(0);
+  if (image_size_ == 0) {
+    Read(0);
+    return;
+  }
+  std::memcpy(c.CurrentBuffer, key_images_.data() + row * image_size_, image_size_);
+  eof_ = false;
 }
 
 void TKRBSQLTableDataSet::First() {
@@ -279,7 +286,7 @@ void TKRBSQLTableDataSet::Next() {
 }
 
 std::int64_t TKRBSQLTableDataSet::RecordCount() {
-  if (lookup_active_) return matches_ != nullptr ? static_cast<std::int64_t>(matches_->size()) : 0;
+  if (lookup_active_) return static_cast<std::int64_t>(matches_.size());
   return C().GetRecordCount();
 }
 
@@ -313,8 +320,56 @@ void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t f
     SetBufferBit(false, table_field, c.CurrentBuffer);
     return;
   }
-  write_value_.Assign(value, 1);
+  // The value is shared, not copied: a cast to the field's type makes a block of its own, so the
+  // caller's value is never changed.
+  write_value_.Assign(value, 0);
   c.SetFieldValue(write_value_, field_no, nullptr, false);
+}
+
+TKRBSQLTableDataSet::FieldCopy& TKRBSQLTableDataSet::PlanFieldCopy(TKRBAODataSet& source, std::int32_t source_field,
+                                                                   std::int32_t field_no) {
+  if (field_no < 0) RaiseEngineError("Invalid field number - FieldNo = %d", {field_no}, 10738);
+  if (field_copies_.size() <= static_cast<std::size_t>(field_no))
+    field_copies_.resize(static_cast<std::size_t>(field_no) + 1);
+  FieldCopy& copy = field_copies_[static_cast<std::size_t>(field_no)];
+  if (copy.Source == &source && copy.SourceField == source_field) return copy;
+  copy = FieldCopy{&source, source_field};
+  auto* from = dynamic_cast<TKRBSQLTableDataSet*>(&source);
+  TKRBLocalCursor& c = C();
+  if (from == nullptr || source_field < 0 || source_field >= from->C().FieldDefs.GetCount() ||
+      field_no >= c.VisibleFieldDefs.GetCount())
+    return copy;
+  const TKRBFieldDef& in = *from->C().FieldDefs.GetFieldDef(source_field);
+  const std::int32_t table_field = c.VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo;
+  if (table_field < 0 || table_field >= c.FieldDefs.GetCount()) return copy;
+  const TKRBFieldDef& out = *c.FieldDefs.GetFieldDef(table_field);
+  if (in.BaseType != out.BaseType || in.DataSize != out.DataSize || IsBLOBBaseType(in.BaseType)) return copy;
+  copy.SourceOffset = in.BufferOffset;
+  copy.TableField = table_field;
+  copy.Offset = out.BufferOffset;
+  copy.Size = out.DataSize;
+  return copy;
+}
+
+void TKRBSQLTableDataSet::SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) {
+  const FieldCopy& copy = PlanFieldCopy(source, source_field, field_no);
+  // A planned copy has a dataset of this kind as its source.
+  const auto* in = copy.Size < 0 ? nullptr
+                                 : static_cast<const std::uint8_t*>(
+                                       static_cast<TKRBSQLTableDataSet&>(source).C().CurrentBuffer);
+  auto* out = static_cast<std::uint8_t*>(C().CurrentBuffer);
+  if (in == nullptr || out == nullptr) {
+    source.GetRecordValue(read_value_, source_field);
+    SetFieldValue(read_value_, field_no);
+    return;
+  }
+  // What GetRecordValue and SetFieldValue would do for a value of the field's own type and size.
+  if (GetBufferBit(source_field, in)) {
+    SetBufferBit(true, copy.TableField, out);
+    return;
+  }
+  SetBufferBit(false, copy.TableField, out);
+  std::memcpy(out + copy.Offset, in + copy.SourceOffset, static_cast<std::size_t>(copy.Size));
 }
 
 void TKRBSQLTableDataSet::Post() {
@@ -325,14 +380,12 @@ void TKRBSQLTableDataSet::Post() {
     RaiseEngineError(c.LastError.empty() ? FormatMessageText("Error adding record, table name = %s", {c.TableName})
                                          : c.LastError,
                      {}, 10540);
-  if (!hashed_fields_.empty()) {
-    hash_.clear();
-    hashed_fields_.clear();
-  }
+  ClearKeyTable();
 }
 
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,
                                           const std::vector<std::string>& display_names) {
+  field_copies_.clear();
   C().SetProjection(field_names, display_names);
 }
 
@@ -348,8 +401,7 @@ bool TKRBSQLTableDataSet::TakeFilterCondition(TKRBAOExpression& condition) {
   filter->AssignSettings(*source);
   filter->BindToCursor(&C());
   C().SetFilterExpression(filter.release());
-  hash_.clear();
-  hashed_fields_.clear();
+  ClearKeyTable();
   return true;
 }
 
@@ -384,39 +436,48 @@ bool TKRBSQLTableDataSet::HasUsableIndex(const std::vector<std::string>&) {
   return false;
 }
 
+void TKRBSQLTableDataSet::ClearKeyImages() {
+  if (key_images_.empty()) return;
+  std::memset(key_images_.data(), 0, key_images_.size());
+  key_images_ = {};
+}
+
+void TKRBSQLTableDataSet::ClearKeyTable() {
+  keys_.Clear();
+  key_rows_.clear();
+  ClearKeyImages();
+}
+
+void TKRBSQLTableDataSet::BuildKeyTable(const std::vector<std::int32_t>& record_fields) {
+  ClearKeyTable();
+  keys_.Start(record_fields);
+  while (key_row_.size() < record_fields.size()) key_row_.push_back(std::make_unique<TKRBVariant>());
+  key_values_.clear();
+  for (std::size_t i = 0; i < record_fields.size(); ++i) key_values_.push_back(key_row_[i].get());
+  TKRBLocalCursor& c = C();
+  // The bytes a read writes: the record's data and its mark (record ID and bookmark flag).
+  image_size_ = c.CurrentBuffer != nullptr && c.RecordDataSize > 0 ? static_cast<std::size_t>(c.RecordDataSize) + 7 : 0;
+  lookup_active_ = false;
+  for (First(); !eof_; Read(1)) {
+    for (std::size_t i = 0; i < record_fields.size(); ++i) Value(*key_row_[i], record_fields[i], true);
+    if (!keys_.Add(key_values_)) continue;
+    key_rows_.push_back(c.RecordID);
+    if (image_size_ == 0) continue;
+    if (key_images_.size() + image_size_ > kMostImageBytes) {
+      image_size_ = 0;
+      ClearKeyImages();
+      continue;
+    }
+    const auto* image = static_cast<const std::uint8_t*>(c.CurrentBuffer);
+    key_images_.insert(key_images_.end(), image, image + image_size_);
+  }
+  keys_.Finish();
+}
+
 void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_fields,
                                        const std::vector<const TKRBVariant*>& values) {
-  TKRBVariant value;
-  std::string key;
-  if (hashed_fields_ != record_fields || hash_.empty()) {
-    hash_.clear();
-    hashed_fields_ = record_fields;
-    lookup_active_ = false;
-    for (First(); !eof_; Read(1)) {
-      key.clear();
-      bool has_null = false;
-      for (std::int32_t field_no : record_fields) {
-        Value(value, field_no, true);
-        if (value.IsNull()) {
-          has_null = true;
-          break;
-        }
-        TKRBRecordComparison::AppendValueKey(value, key);
-      }
-      if (!has_null) hash_[key].push_back(C().RecordID);
-    }
-  }
-  key.clear();
-  matches_ = nullptr;
-  bool has_null = false;
-  for (const TKRBVariant* v : values) {
-    if (v == nullptr || v->IsNull()) has_null = true;
-    if (!has_null) TKRBRecordComparison::AppendValueKey(*v, key);
-  }
-  if (!has_null) {
-    const auto found = hash_.find(key);
-    if (found != hash_.end()) matches_ = &found->second;
-  }
+  if (!keys_.IsReadyFor(record_fields)) BuildKeyTable(record_fields);
+  matches_ = keys_.Find(values);
   lookup_active_ = true;
   match_pos_ = 0;
   eof_ = true;

@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/components/join_key_table.h"
 #include "engine/components/table_component.h"
 #include "engine/sql/algebra_seams.h"
 #include "engine/sql/sql_ao_expression.h"
@@ -71,6 +72,7 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void GetRecordValue(TKRBVariant& value, std::int32_t field_no) override;
   void Append() override;
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
+  void SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) override;
   void Post() override;
   void ApplyProjection(const std::vector<std::string>& field_names,
                        const std::vector<std::string>& display_names) override;
@@ -103,12 +105,35 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   std::string shape_;
   bool eof_ = true;
   TKRBVariant write_value_;
-  // Key lookups of a join: the record IDs of every row under the canonical key of its join
-  // fields (rows with a NULL join field are left out: they match nothing).
-  std::vector<std::int32_t> hashed_fields_;
-  std::unordered_map<std::string, std::vector<TKRBRecordID>> hash_;
+  TKRBVariant read_value_;
+  // How SetFieldFrom fills each field from the source it was last given: the bytes of a source
+  // field that stores its value alike are copied (Size >= 0), else the value is.
+  struct FieldCopy {
+    TKRBAODataSet* Source = nullptr;
+    std::int32_t SourceField = -1;
+    std::int32_t SourceOffset = 0;
+    std::int32_t TableField = 0;
+    std::int32_t Offset = 0;
+    std::int32_t Size = -1;
+  };
+  std::vector<FieldCopy> field_copies_;
+  FieldCopy& PlanFieldCopy(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no);
+  // Key lookups of a join: the rows under the key of their join fields, each with its record ID
+  // and, while they take no more than kMostImageBytes, the record buffer as reading the row left
+  // it (a match is then shown without reading the table again).
+  static constexpr std::size_t kMostImageBytes = std::size_t{16} << 20;
+  void BuildKeyTable(const std::vector<std::int32_t>& record_fields);
+  // Forgets the key table; the record images are wiped before their memory goes back.
+  void ClearKeyTable();
+  void ClearKeyImages();
+  TKRBJoinKeyTable keys_;
+  std::vector<TKRBRecordID> key_rows_;
+  std::vector<std::uint8_t> key_images_;
+  std::size_t image_size_ = 0;
+  std::vector<std::unique_ptr<TKRBVariant>> key_row_;
+  std::vector<const TKRBVariant*> key_values_;
   bool lookup_active_ = false;
-  const std::vector<TKRBRecordID>* matches_ = nullptr;
+  std::span<const std::uint32_t> matches_;
   std::size_t match_pos_ = 0;
 };
 

@@ -319,9 +319,8 @@ class QueryMaker {
     std::string text = "select " + std::string(Pick(4) == 0 ? "distinct " : "") + list + " from T1" + Where("") +
                        " group by " + g.Name;
     if (Pick(4) == 0) {
-      // Two different columns: "select V, V, count(*) ... group by V, V" raises 30197 "Field '.V'
-      // not found" here (a fault, reported).
-      const Column& h = &g == &kColumns[0] ? kColumns[1 + Pick(5)] : kColumns[0];
+      // Two columns, now and then the same one twice ("select V, V, count(*) ... group by V, V").
+      const Column& h = Pick(5) == 0 ? g : &g == &kColumns[0] ? kColumns[1 + Pick(5)] : kColumns[0];
       text = "select " + std::string(g.Name) + ", " + h.Name + ", count(*), sum(" + n.Name + ") from T1" + Where("") +
              " group by " + g.Name + ", " + h.Name;
     }

@@ -374,7 +374,10 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     if (s.SourceQuery != nullptr) {
       bool read_only = true;
       s.SourceQuery->Reexecuting = s.Reexecuting;
-      s.SourceQuery->Execute(true, read_only, false);
+      // The rows are read once, in order: a selection that needs no copy of its own (no sort, no
+      // DISTINCT, no TOP) is read straight from its table. A source that is the target itself
+      // is taken whole first (CopyRows).
+      s.SourceQuery->Execute(true, read_only, true);
       TKRBAODataSet* source = s.SourceQuery->GetResultDataSet();
       const std::int64_t before = t.RecordCount();
       if (source != nullptr) CopyRows(*source, t);
@@ -688,12 +691,26 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   // Each selected row changes exactly once, also when the change moves it within the index the
   // rows are read by: the rows are first noted by their bookmarks, then changed one by one.
   static void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
-    std::vector<db::TBookmark> rows;
-    for (t.First(); !t.Eof(); t.Next()) rows.push_back(t.GetBookmark());
+    // The bookmarks (all of one size) side by side in one block; a row without one is noted
+    // as such (going to an empty bookmark stays where the table is).
+    const std::size_t size = static_cast<std::size_t>(std::max(0, t.BookmarkSize()));
+    std::vector<char> marks;
+    std::vector<bool> marked;
+    marks.reserve(size * static_cast<std::size_t>(std::max(0, t.RecordCount())));
+    for (t.First(); !t.Eof(); t.Next()) {
+      const db::TBookmark mark = t.GetBookmark();
+      marked.push_back(mark.size() == size && size > 0);
+      if (marked.back()) marks.insert(marks.end(), mark.begin(), mark.end());
+      else marks.resize(marks.size() + size);
+    }
     std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
     for (auto& v : values) v = std::make_unique<TKRBVariant>();
-    for (const db::TBookmark& row : rows) {
-      t.GotoBookmark(row);
+    db::TBookmark row(size);
+    for (std::size_t n = 0; n < marked.size(); ++n) {
+      if (marked[n]) {
+        std::copy_n(marks.begin() + static_cast<std::ptrdiff_t>(n * size), size, row.begin());
+        t.GotoBookmark(row);
+      }
       // Every value is computed from the row as it was before the change.
       for (std::size_t i = 0; i < s.Values.size(); ++i) {
         s.Values[i]->SetRecordBuffer(t.GetActiveRecordBuffer());

@@ -357,5 +357,21 @@ TEST_F(SQLStatements, PasswordClausesAreRefusedWithoutRepeatingThePassword) {
   }
 }
 
+// A parameter takes part in an expression of a VALUES list and of an UPDATE's SET like any
+// other operand.
+TEST_F(SQLStatements, ParametersInsideValueExpressions) {
+  ComponentTarget target(false);
+  target.Execute("create table E (K integer, D float)");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into E values (:k, :k * 1.5)");
+  for (int k : {2, 4}) {
+    insert.ParamByName("k").SetAsInteger(k);
+    insert.ExecSQL();
+  }
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, D from E order by K", columns)),
+              ::testing::ElementsAre("2\t3", "4\t6"));
+}
+
 }  // namespace
 }  // namespace krb

@@ -37,15 +37,28 @@ TEST(CRC32, SplitComputationEqualsWholeBuffer) {
   }
 }
 
+// Lengths across the eight-byte steps and the folding of long buffers (64-byte blocks, then
+// 16-byte blocks, then single bytes).
 TEST(CRC32, EveryLengthAndAlignmentMatchesTheBytewiseDefinition) {
-  unsigned char data[64];
-  for (int i = 0; i < 64; ++i) data[i] = static_cast<unsigned char>(i * 151 + 7);
+  unsigned char data[330];
+  for (int i = 0; i < 330; ++i) data[i] = static_cast<unsigned char>(i * 151 + 7);
   for (int offset = 0; offset < 8; ++offset) {
-    for (int length = 0; length + offset <= 64; ++length) {
+    for (int length = 0; length + offset <= 330; ++length) {
       std::uint32_t expected = 0x9E3779B9u;
       for (int i = 0; i < length; ++i) expected = (expected >> 8) ^ CRC32Table()[(expected ^ data[offset + i]) & 0xFF];
       ASSERT_EQ(ChecksumCRC32(0x9E3779B9u, data + offset, length), expected) << offset << " " << length;
     }
+  }
+}
+
+TEST(CRC32, JournalSizedPagesMatchTheBytewiseDefinition) {
+  std::string page(4108, '\0');
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<char>((i * i * 31 + i) >> 3);
+  for (std::uint32_t start : {0u, 0xFFFFFFFFu, 0x5A17C0DEu}) {
+    std::uint32_t expected = start;
+    for (unsigned char c : page) expected = (expected >> 8) ^ CRC32Table()[(expected ^ c) & 0xFF];
+    EXPECT_EQ(ChecksumCRC32(start, page.data(), static_cast<std::int32_t>(page.size())), expected)
+        << start;
   }
 }
 

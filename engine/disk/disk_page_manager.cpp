@@ -343,19 +343,60 @@ void TKRBDiskPageManager::AllocatePage(TKRBPage& page) {
 
 std::int32_t TKRBDiskPageManager::AllocatePageNo() {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  const std::int32_t page_no = free_space_->AllocatePage();
+  rtl::CriticalSectionGuard guard(manager_lock_);
+  if (reserve_.empty()) {
+    const std::int32_t run =
+        handed_out_ < kAllocationRunsFrom ? 1 : std::min(kMaxAllocationRun, handed_out_ / 2);
+    std::vector<std::int32_t> pages;
+    free_space_->AllocatePages(run, pages);
+    reserve_.assign(pages.rbegin(), pages.rend());
+  }
+  const std::int32_t page_no = reserve_.back();
+  reserve_.pop_back();
+  ++handed_out_;
   if (page_no < 0 || page_no >= HeaderPageCount()) RaiseEngineError("Invalid PageNo = %d", {page_no}, 10707);
   return page_no;
 }
 
+void TKRBDiskPageManager::GiveBackReservedPages() noexcept {
+  rtl::CriticalSectionGuard guard(manager_lock_);
+  if (reserve_.empty() || !free_space_ || !file_.IsOpen()) return;
+  // The pages stay reserved when the maps cannot be had now; the next commit, rollback or the
+  // close tries again, and a process that never could leaves them allocated, as a crash does.
+  IgnoreCleanupFailure([&] {
+    free_space_->FreePages(reserve_);
+    reserve_.clear();
+  });
+}
+
+void TKRBDiskPageManager::AfterCommitOrRollback() noexcept {
+  {
+    rtl::CriticalSectionGuard guard(manager_lock_);
+    handed_out_ = 0;
+  }
+  GiveBackReservedPages();
+}
+
 void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  free_space_->FreePage(page_no);
+  rtl::CriticalSectionGuard guard(manager_lock_);
+  if (reserve_.empty()) {
+    free_space_->FreePage(page_no);
+    return;
+  }
+  // The pages allocated ahead go back with it, so that the next allocation and the cut of free
+  // pages at the file's end see the maps as single allocations would have left them.
+  std::vector<std::int32_t> pages{page_no};
+  pages.insert(pages.end(), reserve_.rbegin(), reserve_.rend());
+  free_space_->FreePages(pages);
+  reserve_.clear();
 }
 
 std::int32_t TKRBDiskPageManager::GetFreePageCount() {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  return free_space_->GetFreePageCount();
+  rtl::CriticalSectionGuard guard(manager_lock_);
+  // Pages allocated ahead are free for this process: nothing uses them yet.
+  return free_space_->GetFreePageCount() + static_cast<std::int32_t>(reserve_.size());
 }
 
 void TKRBDiskPageManager::ReadPage(TKRBPage& page) {
@@ -652,8 +693,15 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& file_name, bool sk
 
 void TKRBDiskPageManager::CloseDatabaseFile() {
   if (file_.IsOpen()) {
+    if (!read_only_) GiveBackReservedPages();
     Flush();
     file_.CloseFile();
+  }
+  {
+    // Numbers that could not be given back stay allocated in the file, as after a crash.
+    rtl::CriticalSectionGuard guard(manager_lock_);
+    reserve_.clear();
+    handed_out_ = 0;
   }
   free_space_.reset();
   geometry_set_ = false;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/crypto/crypto_info.h"
 #include "engine/disk/database_file.h"
@@ -139,6 +140,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void BeforeWritePages(const std::vector<std::int32_t>& existing_pages, bool flush) override;
   void AfterWritePages(bool flush) override;
   void AbortWritePages() noexcept override;
+  // Gives back the page numbers allocated ahead and not handed out.
+  void AfterCommitOrRollback() noexcept override;
 
  private:
   friend class TKRBDatabaseFreeSpaceManager;
@@ -157,8 +160,20 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void EndCommit() noexcept;
   // Makes the file's name durable in its folder (through the file environment).
   void SyncFolderOf(const std::string& file_name);
+  // Frees the pages of reserve_ in one operation; they stay reserved when that fails.
+  void GiveBackReservedPages() noexcept;
 
   rtl::CriticalSection manager_lock_;
+  // Allocation ahead. A session that allocates many pages before its commit (a big
+  // transaction) gets them in runs of up to kMaxAllocationRun pages per locked operation on the
+  // maps instead of one operation per page; the numbers a run took and AllocatePageNo has not
+  // handed out yet wait here, lowest last, and are given back when a commit or rollback ends
+  // and when the file is closed. The maps count them as used meanwhile, as they count the pages
+  // a transaction allocated; a crash leaves both allocated.
+  static constexpr std::int32_t kAllocationRunsFrom = 16;
+  static constexpr std::int32_t kMaxAllocationRun = 64;
+  std::vector<std::int32_t> reserve_ GUARDED_BY(manager_lock_);
+  std::int32_t handed_out_ GUARDED_BY(manager_lock_) = 0;  // pages since the last commit or rollback
   rtl::CriticalSection header_lock_;
   std::unique_ptr<TKRBDatabaseFreeSpaceManager> free_space_;
   TKRBDatabaseFile file_;

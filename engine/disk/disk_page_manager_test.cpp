@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/disk/database_format.h"
@@ -9,6 +10,7 @@
 #include "engine/disk/free_space_manager.h"
 #include "engine/base/krb_exception.h"
 #include "engine/testing/engine_error.h"
+#include "engine/testing/fault_injection.h"
 #include "platform/rtl/win_file.h"
 
 namespace krb {
@@ -331,6 +333,62 @@ TEST_F(DiskPageManagerTest, CommittedPagesReachTheOtherOpenerAndUncommittedOnesD
   a->RollbackPages(1);
   EXPECT_TRUE(Reads(*b, no, "new"));  // a rollback never reaches the file
   EXPECT_TRUE(Reads(*a, no, "new"));
+}
+
+// A transaction that allocates many pages takes them from the maps in runs. It is handed the
+// numbers single allocations would give and the file grows as they would grow it; another
+// process allocating meanwhile gets none of its pages (handed out or allocated ahead); the
+// commit or rollback gives back what was allocated ahead; a free that fails frees nothing.
+TEST_F(DiskPageManagerTest, ABigTransactionAllocatesInRunsLikeSingleAllocations) {
+  constexpr int kPages = 300;
+  const std::string single = Create("single.vlt");
+  std::vector<std::int32_t> expected;
+  std::int32_t single_count = 0, single_free = 0;
+  {
+    auto m = Open(single);
+    for (int i = 0; i < kPages; ++i) {
+      expected.push_back(Change(*m, -1, "page"));
+      m->CommitPages(1);  // each commit ends the run: one page per allocation
+    }
+    single_count = m->GetPageCount();
+    single_free = m->GetFreePageCount();
+  }
+  const std::string path = Create("runs.vlt");
+  auto m = Open(path);
+  std::vector<std::int32_t> got;
+  for (int i = 0; i < kPages; ++i) got.push_back(Change(*m, -1, "page"));
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(m->GetPageCount(), single_count);
+  EXPECT_EQ(m->GetFreePageCount(), single_free);  // pages allocated ahead count as free
+  m->CommitPages(1);
+  EXPECT_EQ(m->GetPageCount(), single_count);
+  EXPECT_EQ(m->GetFreePageCount(), single_free);
+  for (const std::int32_t no : {expected.front(), expected.back()}) EXPECT_TRUE(Reads(*Open(path), no, "page"));
+
+  // A second transaction, with another process allocating in its middle.
+  std::vector<std::int32_t> mine;
+  for (int i = 0; i < kPages; ++i) mine.push_back(Change(*m, -1, "more"));
+  const TKRBChildOutcome other = RunInChildProcess([&](const TKRBReportFunction& report) {
+    auto o = Open(path);
+    for (int i = 0; i < 5; ++i) report(o->AllocatePageNo());
+  });
+  ASSERT_TRUE(other.Completed) << other.Failure;
+  for (int i = 0; i < kPages; ++i) mine.push_back(Change(*m, -1, "more"));
+  for (const std::int64_t no : other.Reports)
+    EXPECT_EQ(std::count(mine.begin(), mine.end(), static_cast<std::int32_t>(no)), 0) << "page " << no;
+  // A free that cannot be done leaves the maps and the pages allocated ahead as they were.
+  const std::int32_t free_before = m->GetFreePageCount();
+  EXPECT_ENGINE_ERROR(m->FreePage(m->GetPageCount() - 1), 50002);
+  EXPECT_EQ(m->GetFreePageCount(), free_before);
+  m->CommitPages(1);
+  const std::int32_t used = 3 + 3 * kPages + 5;
+  EXPECT_EQ(m->GetFreePageCount(), m->GetPageCount() - used);
+  EXPECT_EQ(Open(path)->GetFreePageCount(), m->GetPageCount() - used);
+
+  // A rolled back one gives every page back.
+  for (int i = 0; i < kPages; ++i) Change(*m, -1, "gone");
+  m->RollbackPages(1);
+  EXPECT_EQ(Open(path)->GetFreePageCount(), m->GetPageCount() - used);
 }
 
 // Allocations and frees of the other opener move only their part of the change counter: the

@@ -1,6 +1,7 @@
 #include "engine/disk/disk_record_manager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
@@ -201,9 +202,14 @@ void TKRBDiskRecordManager::Pack(const std::uint8_t* buffer, std::int32_t sessio
                !(value[length] == 0 && (!wide || value[length + 1] == 0)))
           length += unit;
         const std::int32_t with_terminator = std::min(length + unit, f.DataSize);
-        std::vector<std::uint8_t> text(value, value + with_terminator);
-        if (length + unit > f.DataSize) std::fill(text.end() - unit, text.end(), 0);
-        StoreRecordID(disk, WriteDataItem(session, {-1, with_terminator, with_terminator}, text.data(), kKindString));
+        const std::uint8_t* text = value;  // ends in its terminator
+        if (length + unit > f.DataSize) {
+          // A text that fills its field is stored with its last character cut for the terminator.
+          text_.assign(value, value + with_terminator);
+          std::fill(text_.end() - unit, text_.end(), 0);
+          text = text_.data();
+        }
+        StoreRecordID(disk, WriteDataItem(session, {-1, with_terminator, with_terminator}, text, kKindString));
         break;
       }
       case TKRBDiskFieldLayout::Blob: {
@@ -308,9 +314,8 @@ bool TKRBDiskRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRecordI
                        {table_name_, count, records_per_page_}, 10529);
   }
   SetHeader(page, PageTypeIDTableRows, -1);
-  std::int32_t slot = 0;
-  while (slot < records_per_page_ && !SlotFree(page, slot)) ++slot;
-  if (slot >= records_per_page_)
+  const std::int32_t slot = FirstFreeSlot(page);
+  if (slot < 0)
     RaiseEngineError("Error adding record to page. TableName = '%s', PageNo = %d", {table_name_, page->PageNo}, 10527);
   SetSlotFree(page, slot, false);
   std::memcpy(page->GetData() + BitmapSize() + slot * s, row_.data(), static_cast<std::size_t>(s));
@@ -404,6 +409,17 @@ bool TKRBDiskRecordManager::RecordExists(const TKRBRecordID& id, std::int32_t se
   } catch (const EKRBException&) {
     return false;
   }
+}
+
+std::int32_t TKRBDiskRecordManager::FirstFreeSlot(const TKRBPagePtr& page) const {
+  // A whole byte of taken slots is passed over at once; bits beyond the last slot do not count.
+  const std::uint8_t* bitmap = page->GetData();
+  for (std::int32_t at = 0; at < BitmapSize(); ++at) {
+    if (bitmap[at] == 0) continue;
+    const std::int32_t slot = at * 8 + std::countr_zero(static_cast<unsigned>(bitmap[at]));
+    return slot < records_per_page_ ? slot : -1;
+  }
+  return -1;
 }
 
 std::int32_t TKRBDiskRecordManager::NextUsedSlot(const TKRBPagePtr& page, std::int32_t from, int step) const {
@@ -516,8 +532,8 @@ void TKRBDiskRecordManager::SetPhysicalRecNo(std::int32_t session, TKRBRecordID&
 
 // ------------------------------------------------------------------ data items
 
-std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Directory(const TKRBPagePtr& page,
-                                                                                     int code) {
+TKRBDiskRecordManager::ItemDirectory TKRBDiskRecordManager::CheckedDirectory(const TKRBPagePtr& page, int code,
+                                                                              std::uint16_t* free_number) {
   const std::uint8_t* data = page->GetData();
   const std::int32_t c = LoadLE16(data + data_size_ - 2);
   if (c == 0 || 4 * c + 2 > data_size_) {
@@ -525,20 +541,41 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Dire
     RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
                      10996);
   }
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> entries;
-  entries.reserve(static_cast<std::size_t>(c) + 1);  // room for the one a write adds
+  const std::uint8_t* entries = data + data_size_ - 2 - 4 * c;
+  // With c items the smallest number none of them has is at most c.
+  if (free_number) item_numbers_.assign(static_cast<std::size_t>(c / 64 + 1), 0);
   std::int64_t sum = 0;
-  const std::uint8_t* dir = data + data_size_ - 2 - 4 * c;
   for (std::int32_t k = 0; k < c; ++k) {
-    entries.emplace_back(LoadLE16(dir + 4 * k), LoadLE16(dir + 4 * k + 2));
-    sum += entries.back().second;
-    if (entries.back().second < DataItemHeaderSize)
+    if (free_number) {
+      const std::uint16_t n = LoadLE16(entries + 4 * k);
+      if (n <= c) item_numbers_[n / 64] |= std::uint64_t{1} << (n % 64);
+    }
+    const std::uint16_t size = LoadLE16(entries + 4 * k + 2);
+    sum += size;
+    if (size < DataItemHeaderSize)
       RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
                        10996);
   }
   if (sum > data_size_ - 2 - 4 * c)
     RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
                      10996);
+  if (free_number) {
+    for (std::size_t w = 0;; ++w) {
+      if (~item_numbers_[w] == 0) continue;
+      *free_number = static_cast<std::uint16_t>(w * 64 + std::countr_zero(~item_numbers_[w]));
+      break;
+    }
+  }
+  return {c, entries, static_cast<std::int32_t>(sum)};
+}
+
+std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Directory(const TKRBPagePtr& page,
+                                                                                     int code) {
+  const ItemDirectory dir = CheckedDirectory(page, code);
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> entries;
+  entries.reserve(static_cast<std::size_t>(dir.Count));
+  for (std::int32_t k = 0; k < dir.Count; ++k)
+    entries.emplace_back(LoadLE16(dir.Entries + 4 * k), LoadLE16(dir.Entries + 4 * k + 2));
   return entries;
 }
 
@@ -553,29 +590,25 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     const TKRBPagePtr& page =
         hold.Add(maps_.FindPageWithSpace(session, kind, free_bytes, static_cast<std::uint16_t>(t + 4)));
     std::uint8_t* data = page->GetData();
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> entries;
-    if (free_bytes != NoTablePage) entries = Directory(page, 10535);
-    std::int32_t offset = 0;
-    for (const auto& e : entries) offset += e.second;
-    // The smallest number no item of the page has: with c items it is at most c.
-    std::vector<bool> taken(entries.size() + 1, false);
-    for (const auto& e : entries)
-      if (e.first < taken.size()) taken[e.first] = true;
+    std::int32_t count = 0, offset = 0;
     std::uint16_t number = 0;
-    while (taken[number]) ++number;
-    const auto c = static_cast<std::int32_t>(entries.size()) + 1;
+    if (free_bytes != NoTablePage) {
+      const ItemDirectory dir = CheckedDirectory(page, 10535, &number);
+      count = dir.Count;
+      offset = dir.Used;
+    }
+    const std::int32_t c = count + 1;
     if (offset + t + 4 * c + 2 > data_size_)
       RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
                        10996);
     SetHeader(page, PageTypeIDTableDataSmall, -1);
     StoreItemHeader(data + offset, header);
     if (header.StoredSize > 0) std::memcpy(data + offset + DataItemHeaderSize, value, static_cast<std::size_t>(header.StoredSize));
-    entries.emplace_back(number, static_cast<std::uint16_t>(t));
+    // The directory grows downwards: its entries move down by one entry, the new one goes last.
     std::uint8_t* dir = data + data_size_ - 2 - 4 * c;
-    for (std::int32_t k = 0; k < c; ++k) {
-      StoreLE16(dir + 4 * k, entries[static_cast<std::size_t>(k)].first);
-      StoreLE16(dir + 4 * k + 2, entries[static_cast<std::size_t>(k)].second);
-    }
+    std::memmove(dir, dir + 4, static_cast<std::size_t>(4 * count));
+    StoreLE16(dir + 4 * count, number);
+    StoreLE16(dir + 4 * count + 2, static_cast<std::uint16_t>(t));
     StoreLE16(data + data_size_ - 2, static_cast<std::uint16_t>(c));
     page->Dirty = true;
     maps_.SetPageValue(session, page->PageNo, kind,

@@ -125,8 +125,19 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   void Pack(const std::uint8_t* buffer, std::int32_t session);
   void Unpack(std::int32_t session, const std::uint8_t* row, std::uint8_t* buffer);
   void DeleteRowItems(std::int32_t session, const std::uint8_t* row, const std::uint8_t* new_buffer);
+  // The directory of a small item page, checked: c entries (word number, word size) from
+  // `Entries` on, their sizes summing to `Used`.
+  struct ItemDirectory {
+    std::int32_t Count;
+    const std::uint8_t* Entries;
+    std::int32_t Used;
+  };
+  // With `free_number`, also the smallest item number no entry has.
+  ItemDirectory CheckedDirectory(const TKRBPagePtr& page, int code, std::uint16_t* free_number = nullptr);
   // Directory of a small item page, checked: count and entries (number, size).
   std::vector<std::pair<std::uint16_t, std::uint16_t>> Directory(const TKRBPagePtr& page, int code);
+  // The first free slot of a row page, -1 when it is full.
+  std::int32_t FirstFreeSlot(const TKRBPagePtr& page) const;
   std::int32_t NextUsedSlot(const TKRBPagePtr& page, std::int32_t from, int step) const;
   [[noreturn]] void RaiseLoad(int code, std::int32_t session, const TKRBRecordID& id) const;
 
@@ -138,6 +149,8 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   TKRBDiskBlobValues* blobs_;
   TKRBTablePageMapsManager maps_;
   std::vector<std::uint8_t> row_;
+  std::vector<std::uint64_t> item_numbers_;  // scratch of CheckedDirectory
+  std::vector<std::uint8_t> text_;           // scratch of Pack: a text that fills its field
   std::int32_t data_size_;
   bool one_per_page_ = false;
   std::int32_t records_per_page_ = 1;

@@ -172,13 +172,25 @@ void TKRBDiskTableData::SaveMostUpdated(std::int32_t session) {
   KeepMostUpdatedImage(static_cast<const std::uint8_t*>(stream.Memory()), static_cast<std::size_t>(size));
 }
 
-void TKRBDiskTableData::OpenStructures(std::int32_t session) {
+void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
   loaded_ = true;
   ReadNesting = 0;
   // Loaded under IS only: the first locked scope checks it against the file.
   ForgetFreshness();
+  // Under S no writer can change the table meanwhile: one look at the change counter validates
+  // the pages for the whole load (as Refresh does for a read bracket), and what is loaded is
+  // current at that counter, so the first read bracket need not load it again.
+  std::uint64_t local = 0;
+  std::uint32_t counter = 0;
+  if (shared && !exclusive_) {
+    local = disk_->LocalTableWrites(entry_.TableID());
+    counter = static_cast<std::uint32_t>(Pm().GetChangeCounter());
+    Pm().CheckDeadCommit();
+    scope_validated_ = true;
+  }
   try {
-    metadata_ = std::make_unique<TKRBTableMetadataFile>(Pm());
+    metadata_ = std::make_unique<TKRBTableMetadataFile>(
+        Pm(), [this](std::uint32_t stamp) { return IsPageRefreshNeeded(stamp); });
     most_updated_ = std::make_unique<TKRBTableMostUpdatedFile>(
         Pm(), [this](std::uint32_t stamp) { return IsPageRefreshNeeded(stamp); });
     ForgetMostUpdatedImage();
@@ -196,6 +208,12 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session) {
   } catch (...) {
     CloseStructures();
     throw;
+  }
+  if (scope_validated_) {
+    fresh_ = true;
+    fresh_session_ = session;
+    fresh_counter_ = counter;
+    fresh_local_writes_ = local;
   }
 }
 
@@ -239,9 +257,13 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
     tx->AddTable(TableName, cursor.Exclusive);
     BeginTransaction(sid);
   }
+  // The structures are loaded under S (taken before the structure lock, as every read bracket
+  // takes it before the object's own locks).
+  std::optional<TKRBTableLockGuard> shared;
+  if (!loaded_ && !exclusive_) shared.emplace(*this, sid, ltS, 11699);
   {
     StructureLock structure(*this);
-    if (!loaded_) OpenStructures(sid);
+    if (!loaded_) OpenStructures(sid, shared.has_value());
     try {
       TKRBTableData::OpenCursor(cursor);
     } catch (...) {
@@ -249,6 +271,7 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
       throw;
     }
   }
+  if (shared) shared->Release(11700);
   open_lock.Keep();
   cursor.TableName = TableName;
 }

@@ -221,7 +221,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // The table's entry in the table list, read under the shared Tables byte.
   bool ReadEntry(const std::string& name, TKRBTableListEntry& entry, int lock_code, int unlock_code);
 
-  void OpenStructures(std::int32_t session);
+  // `shared`: the session holds S on the table (the load is then one consistent state).
+  void OpenStructures(std::int32_t session, bool shared = false);
   void CloseStructures();
   void LoadMetadata(std::int32_t session);
   void SaveMetadataFile(std::int32_t session);

@@ -142,7 +142,7 @@ bool TKRBDiskTableData::UnlockRecord(std::int32_t session, const TKRBRecordID& i
 bool TKRBDiskTableData::ReadEntry(const std::string& name, TKRBTableListEntry& entry, int lock_code,
                                   int unlock_code) {
   TKRBTableListLock tables(*disk_, false, lock_code);
-  disk_->TableList()->Load();
+  // FindEntry loads the list when the file's table-list counter moved.
   const bool found = disk_->TableList()->FindEntry(name, entry);
   tables.Release(unlock_code);
   return found;

@@ -534,6 +534,54 @@ class ChildGuard {
   pid_t pid_;
 };
 
+// A table object loads its definitions and maps under S when its first cursor opens and keeps
+// them for its first read while the file's change counter stays. Opened beside another process's
+// open transaction it sees only what is committed, then that transaction's commit; opened while
+// another process holds RW it waits for the write and sees it whole.
+TEST_F(DiskTableTest, ATableOpenedBesideAnotherProcessesWritesSeesEachCommitWhole) {
+  lock_retry_count = 5000;  // the open below waits out the child's write
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  Close(([&]() -> TKRBLocalCursor& {
+    TKRBLocalCursor& first = Open(s, "ANIMALS");
+    EXPECT_EQ(Insert(first, 1, "Erna"), 0) << first.LastError;
+    return first;
+  })());
+  Pipe to_child;
+  Pipe to_parent;
+  ChildGuard child(StartChild([&] {
+    BecomeAnotherProcess();
+    TKRBLocalSession& cs = Connect();
+    TKRBLocalCursor& cc = Open(cs, "ANIMALS");
+    cs.StartTransaction();
+    if (Insert(cc, 2, "Anna") != 0) return 1;
+    to_parent.Send('w');
+    if (to_child.Receive() != 'o') return 2;
+    cs.Commit(true);
+    to_parent.Send('c');
+    if (to_child.Receive() != 'n') return 3;
+    auto* table = static_cast<TKRBDiskTableData*>(cc.Table());
+    if (!table->LockReadWrite(cc.GetSessionID())) return 4;
+    to_parent.Send('l');
+    ::usleep(30000);  // the parent's open waits meanwhile
+    if (Insert(cc, 3, "Berta") != 0) return 5;
+    if (!table->UnlockReadWrite(cc.GetSessionID())) return 6;
+    return 0;
+  }));
+  ASSERT_EQ(to_parent.Receive(), 'w');
+  TKRBLocalCursor& c = Open(s, "ANIMALS");
+  EXPECT_EQ(Walk(c), std::vector<std::string>{"Erna"});
+  to_child.Send('o');
+  ASSERT_EQ(to_parent.Receive(), 'c');
+  EXPECT_EQ(Walk(c), (std::vector<std::string>{"Erna", "Anna"}));
+  Close(c);
+  to_child.Send('n');
+  ASSERT_EQ(to_parent.Receive(), 'l');
+  TKRBLocalCursor& later = Open(s, "ANIMALS");
+  EXPECT_EQ(Walk(later), (std::vector<std::string>{"Erna", "Anna", "Berta"}));
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 int Rename(TKRBLocalCursor& c, std::int64_t id, const std::string& name) {
   if (!Seek(c, id)) return -1;
   c.BeginEdit();

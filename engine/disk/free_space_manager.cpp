@@ -54,6 +54,12 @@ void TKRBDatabaseFreeSpaceManager::SetBit(Kind kind, std::int64_t n, bool value,
   byte = value ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
 }
 
+TKRBDatabaseFreeSpaceManager::HeldMap* TKRBDatabaseFreeSpaceManager::FindHeld(std::int32_t page_no) {
+  for (HeldMap& m : held_)
+    if (m.PageNo == page_no) return &m;
+  return nullptr;
+}
+
 void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) {
   const bool enc = manager_.IsEncrypted();
   if (kind < kPFS || kind > kSGAM) RaiseEngineError("Error - unknown FSM page type = %d", {static_cast<int>(kind)}, enc ? 10729 : 50013);
@@ -63,6 +69,14 @@ void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) 
     RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
   auto& buffer = Buffer(kind);
   buffer.resize(static_cast<std::size_t>(data_size_));
+  if (holding_) {
+    if (const HeldMap* held = FindHeld(page_no)) {
+      if (held->MapKind != kind)
+        RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
+      std::memcpy(buffer.data(), held->Data.data(), buffer.size());
+      return;
+    }
+  }
   // Header and data in one read. Map pages of an enciphered file are enciphered twice: the
   // page-part reader deciphers once, the whole page is deciphered again here.
   page_.resize(static_cast<std::size_t>(manager_.GetPageSize()));
@@ -71,6 +85,7 @@ void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) 
   if (LoadLE16(page_.data() + PhType) != kTypeOf[kind])
     RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
   std::memcpy(buffer.data(), page_.data() + PageHeaderSize, buffer.size());
+  if (holding_) held_.push_back({page_no, kind, false, buffer});
 }
 
 void TKRBDatabaseFreeSpaceManager::WriteMapPage(std::int32_t page_no, Kind kind) {
@@ -78,13 +93,46 @@ void TKRBDatabaseFreeSpaceManager::WriteMapPage(std::int32_t page_no, Kind kind)
   auto& buffer = Buffer(kind);
   if (buffer.size() != static_cast<std::size_t>(data_size_))
     RaiseEngineError("Error - nil pointer occurred", 50010 + kind);
+  if (!holding_) {
+    WriteMapBytes(page_no, kind, buffer);
+    return;
+  }
+  HeldMap* held = FindHeld(page_no);
+  if (!held) {
+    held_.push_back({page_no, kind, true, buffer});
+    return;
+  }
+  held->MapKind = kind;
+  held->Dirty = true;
+  held->Data = buffer;
+}
+
+void TKRBDatabaseFreeSpaceManager::WriteMapBytes(std::int32_t page_no, Kind kind, const std::vector<std::uint8_t>& data) {
   // Header and data in one write. Map pages of an enciphered file are enciphered twice: here
   // as a whole page, and once more by the page-part writer. Stored files rely on it.
   page_.resize(static_cast<std::size_t>(manager_.GetPageSize()));
   BuildPageHeader(page_.data(), kTypeOf[kind], -1, OwnerFreeSpaceMap);
-  std::memcpy(page_.data() + PageHeaderSize, buffer.data(), buffer.size());
+  std::memcpy(page_.data() + PageHeaderSize, data.data(), data.size());
   if (manager_.IsEncrypted()) EncryptBuffer(manager_.CryptoInfo, page_.data(), manager_.GetPageSize());
   manager_.WritePagePart(page_.data(), page_no, manager_.GetPageSize(), -PageHeaderSize);
+}
+
+TKRBDatabaseFreeSpaceManager::HoldMaps::HoldMaps(TKRBDatabaseFreeSpaceManager& owner) : owner_(owner) {
+  owner_.held_.clear();
+  owner_.holding_ = true;
+}
+
+TKRBDatabaseFreeSpaceManager::HoldMaps::~HoldMaps() {
+  owner_.holding_ = false;
+  owner_.held_.clear();
+}
+
+void TKRBDatabaseFreeSpaceManager::HoldMaps::WriteChanged(std::initializer_list<Kind> order) {
+  for (const Kind kind : order)
+    for (const HeldMap& m : owner_.held_)
+      if (m.Dirty && m.MapKind == kind) owner_.WriteMapBytes(m.PageNo, kind, m.Data);
+  owner_.held_.clear();
+  owner_.holding_ = false;
 }
 
 void TKRBDatabaseFreeSpaceManager::InitNewFile() {
@@ -107,9 +155,40 @@ void TKRBDatabaseFreeSpaceManager::InitNewFile() {
   ZeroBuffers();
 }
 
+void TKRBDatabaseFreeSpaceManager::WriteHeaderWithNextCounter() {
+  const std::uint32_t counter = manager_.ChangeCounter();
+  const std::uint32_t next = (counter & 0xFFFF00FFu) | ((((counter >> 8) + 1) & 0xFF) << 8);
+  StoreLE32(manager_.header_.data() + HdrChangeCounter, next);
+  manager_.WriteHeader(true);
+}
+
 std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
+  std::vector<std::int32_t> pages;
+  AllocatePages(1, pages);
+  return pages.front();
+}
+
+void TKRBDatabaseFreeSpaceManager::AllocatePages(std::int32_t count, std::vector<std::int32_t>& pages) {
   TKRBFreeSpaceScope scope(manager_, 11706, 11707);
   manager_.ReadHeader(true);
+  Geometry();
+  const std::int64_t n = page_count_;
+  {
+    // The maps are read once and written once for the whole run, before the header.
+    HoldMaps hold(*this);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t page_no = AllocateOne(i == 0);
+      if (page_no < 0) break;
+      pages.push_back(page_no);
+    }
+    hold.WriteChanged({kGAM, kSGAM, kPFS});
+  }
+  // A growth (extension and map pages) is on disk before the header counts it.
+  if (page_count_ != n) manager_.Flush();
+  WriteHeaderWithNextCounter();
+}
+
+std::int32_t TKRBDatabaseFreeSpaceManager::AllocateOne(bool may_grow) {
   Geometry();
   ZeroBuffers();
   const std::int64_t n = page_count_;
@@ -125,6 +204,7 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
     const auto read_gam = [&] { ReadMapPage(static_cast<std::int32_t>(g * I + 1), kGAM); };
     const std::int64_t L = n - (gam_interval_count_ - 1) * I;
     if (L == I) {
+      if (!may_grow) return -1;
       read_gam();
       result = GrowFile(g, -1, true, false);
       break;
@@ -160,6 +240,7 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
       ++x;
     }
     if (pfs_interval_count_ * B == n) {
+      if (!may_grow) return -1;
       const std::int32_t lg = gam_interval_count_ - 1;
       ReadMapPage(static_cast<std::int32_t>(lg * I + 2), kSGAM);
       ReadMapPage(static_cast<std::int32_t>(lg * I + 1), kGAM);
@@ -168,6 +249,7 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
     }
     if (!found) {
       if (last) {
+        if (!may_grow) return -1;
         read_gam();
         result = GrowFile(g, -1, false, false);
       }
@@ -175,6 +257,7 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
     }
     if (F < 0 || F >= n) {
       if (!last) RaiseBit(F, data_size_, 50026);
+      if (!may_grow) return -1;
       const std::int64_t P2 = (n / B) * B;
       ReadMapPage(static_cast<std::int32_t>(P2), kPFS);
       read_gam();
@@ -196,12 +279,6 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocatePage() {
     result = static_cast<std::int32_t>(F);
   }
   if (result < 0) RaiseBit(-1, data_size_, 50026);
-  // A growth (extension and map pages) is on disk before the header counts it.
-  if (page_count_ != n) manager_.Flush();
-  const std::uint32_t counter = manager_.ChangeCounter();
-  const std::uint32_t next = (counter & 0xFFFF00FFu) | ((((counter >> 8) + 1) & 0xFF) << 8);
-  StoreLE32(manager_.header_.data() + HdrChangeCounter, next);
-  manager_.WriteHeader(true);
   return result;
 }
 
@@ -277,11 +354,26 @@ std::int32_t TKRBDatabaseFreeSpaceManager::GrowFile(std::int32_t g, std::int32_t
   return static_cast<std::int32_t>(result);
 }
 
-void TKRBDatabaseFreeSpaceManager::FreePage(std::int32_t page_no) {
+void TKRBDatabaseFreeSpaceManager::FreePage(std::int32_t page_no) { FreePages({page_no}); }
+
+void TKRBDatabaseFreeSpaceManager::FreePages(const std::vector<std::int32_t>& pages) {
   TKRBFreeSpaceScope scope(manager_, 11708, 11709);
   manager_.ReadHeader(true);
   Geometry();
   ZeroBuffers();
+  {
+    // The maps are read once and written once for all the pages; a page that cannot be freed
+    // leaves the maps as they were.
+    HoldMaps hold(*this);
+    for (const std::int32_t page_no : pages) FreeOne(page_no);
+    hold.WriteChanged({kPFS, kGAM, kSGAM});
+  }
+  TrimFile();
+  WriteHeaderWithNextCounter();
+  std::fill(pfs_.begin(), pfs_.end(), 0);
+}
+
+void TKRBDatabaseFreeSpaceManager::FreeOne(std::int32_t page_no) {
   const std::int64_t I = interval_pages_, B = map_bits_, E = extent_;
   const std::int64_t n = page_count_;
   if (page_no < 0 || page_no >= n)
@@ -311,12 +403,6 @@ void TKRBDatabaseFreeSpaceManager::FreePage(std::int32_t page_no) {
   ReadMapPage(static_cast<std::int32_t>(g * I + 2), kSGAM);
   SetBit(kSGAM, e, false, 50009);
   WriteMapPage(static_cast<std::int32_t>(g * I + 2), kSGAM);
-  TrimFile();
-  const std::uint32_t counter = manager_.ChangeCounter();
-  const std::uint32_t next = (counter & 0xFFFF00FFu) | ((((counter >> 8) + 1) & 0xFF) << 8);
-  StoreLE32(manager_.header_.data() + HdrChangeCounter, next);
-  manager_.WriteHeader(true);
-  std::fill(pfs_.begin(), pfs_.end(), 0);
 }
 
 void TKRBDatabaseFreeSpaceManager::TrimFile() {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/disk/database_file.h"
@@ -47,9 +48,16 @@ class TKRBDatabaseFreeSpaceManager {
   // Lays out pages 0 (PFS), 1 (GAM), 2 (SGAM) of a new file.
   void InitNewFile();
   std::int32_t AllocatePage();
+  // Up to `count` pages in one locked operation, appended to `pages` in the order single
+  // allocations would hand them out: the first may grow the file, the others are only taken
+  // while free pages are left, so the file grows exactly when single allocations would grow it.
+  // The maps are read and written once for the run. On an error nothing is allocated.
+  void AllocatePages(std::int32_t count, std::vector<std::int32_t>& pages);
   // Refuses a page that is already free, one beyond the page count and a map page: freeing any
   // of them would corrupt the maps.
   void FreePage(std::int32_t page_no);
+  // The same for several pages in one locked operation; on an error none is freed.
+  void FreePages(const std::vector<std::int32_t>& pages);
   std::int32_t GetFreePageCount();
 
   static constexpr std::int64_t kGrowAheadFrom = 64;
@@ -63,13 +71,40 @@ class TKRBDatabaseFreeSpaceManager {
   void WriteMapPage(std::int32_t page_no, Kind kind);
 
  private:
+  // One allocation on the maps as read; -1 instead of a growth when `may_grow` is false.
+  std::int32_t AllocateOne(bool may_grow);
+  void FreeOne(std::int32_t page_no);
   std::int32_t GrowFile(std::int32_t g, std::int32_t pfs_page, bool new_pfs_interval, bool pfs_loaded);
   void TrimFile();
+  // Writes the header with the part of the change counter for allocations (kind 0) moved on.
+  void WriteHeaderWithNextCounter();
   void Geometry();
   void ZeroBuffers();
   std::vector<std::uint8_t>& Buffer(Kind kind);
   bool Bit(Kind kind, std::int64_t n) const;
   void SetBit(Kind kind, std::int64_t n, bool value, int native_code);
+
+  // While an operation holds the maps, map pages are read from the file once and written back
+  // once, by WriteChanged, in the order of kinds given (within a kind in the order first taken).
+  struct HeldMap {
+    std::int32_t PageNo;
+    Kind MapKind;
+    bool Dirty;
+    std::vector<std::uint8_t> Data;
+  };
+  class HoldMaps {
+   public:
+    explicit HoldMaps(TKRBDatabaseFreeSpaceManager& owner);
+    ~HoldMaps();
+    HoldMaps(const HoldMaps&) = delete;
+    HoldMaps& operator=(const HoldMaps&) = delete;
+    void WriteChanged(std::initializer_list<Kind> order);
+
+   private:
+    TKRBDatabaseFreeSpaceManager& owner_;
+  };
+  HeldMap* FindHeld(std::int32_t page_no);
+  void WriteMapBytes(std::int32_t page_no, Kind kind, const std::vector<std::uint8_t>& data);
 
   TKRBDiskPageManager& manager_;
   TKRBRetryParams retry_params_;
@@ -82,6 +117,8 @@ class TKRBDatabaseFreeSpaceManager {
   std::int32_t page_count_ = 0;     // N, as read under the lock
   std::int32_t pfs_interval_count_ = 0;
   std::int32_t gam_interval_count_ = 0;
+  bool holding_ = false;
+  std::vector<HeldMap> held_;
 };
 
 }  // namespace krb

@@ -76,8 +76,9 @@ TKRBPagePtr TKRBInternalDBFile::Get(std::int32_t session, std::int32_t page_no) 
   return pm_.GetPage(session, page_no, refresh_test_ ? &refresh_test_ : nullptr);
 }
 
-void TKRBInternalDBFile::CheckLink(std::int32_t page_no, std::int32_t page_count,
+void TKRBInternalDBFile::CheckLink(std::int32_t page_no, std::int32_t& page_count,
                                    std::unordered_set<std::int32_t>& visited) const {
+  if (page_no >= page_count) page_count = pm_.GetPageCount();
   if (page_no < 3 || page_no >= page_count || !visited.insert(page_no).second) RaiseChain(file_type_, page_no);
 }
 
@@ -118,7 +119,7 @@ void TKRBInternalDBFile::ReadFile(std::int32_t session) {
   CheckOpen("ReadFile");
   if (keep_loaded_ && loaded_) return;
   const std::int32_t data_size = pm_.GetPageDataSize();
-  const std::int32_t page_count = pm_.GetPageCount();
+  std::int32_t page_count = pm_.PageCountCovering(first_page_);
   page_list_.clear();
   chain_known_ = false;
   ReleaseBuffer();
@@ -140,6 +141,7 @@ void TKRBInternalDBFile::ReadFile(std::int32_t session) {
                            {std::string(reinterpret_cast<const char*>(page.Data()), 4), "KRSF"}, 10644);
         declared = LoadLEInt32(page.Data() + 4);
         // A size that the file's pages could not hold is damage, not a reason to allocate it.
+        if (declared >= 0 && ChainPages(declared, data_size) > page_count) page_count = pm_.GetPageCount();
         if (declared < 0 || ChainPages(declared, data_size) > page_count) RaiseChain(file_type_, page_no);
         buffer_.resize(static_cast<std::size_t>(declared));
         start = InternalFileHeaderSize;
@@ -173,7 +175,7 @@ void TKRBInternalDBFile::ReadFile(std::int32_t session) {
 }
 
 void TKRBInternalDBFile::LearnChain(std::int32_t session) {
-  const std::int32_t page_count = pm_.GetPageCount();
+  std::int32_t page_count = pm_.PageCountCovering(first_page_);
   page_list_.clear();
   std::unordered_set<std::int32_t> visited;
   std::int32_t link = first_page_;

@@ -63,7 +63,9 @@ class TKRBInternalDBFile {
   // Walks the chain from the first page into page_list_ (for a write or delete that was not
   // preceded by a read).
   void LearnChain(std::int32_t session);
-  void CheckLink(std::int32_t page_no, std::int32_t page_count, std::unordered_set<std::int32_t>& visited) const;
+  // `page_count` starts as the count last seen (PageCountCovering) and is read afresh from the
+  // header only when a link reaches beyond it: the file may have grown since.
+  void CheckLink(std::int32_t page_no, std::int32_t& page_count, std::unordered_set<std::int32_t>& visited) const;
   TKRBPagePtr Get(std::int32_t session, std::int32_t page_no);
   // Empties the buffer; once encryption is in use it may hold deciphered contents, so it is
   // wiped first.

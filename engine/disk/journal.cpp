@@ -5,17 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
 
-#include "engine/crypto/crc32.h"
 #include "engine/base/cleanup.h"
 #include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
+#include "engine/crypto/crc32.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_ops.h"
 #include "platform/rtl/threads.h"
@@ -247,12 +249,25 @@ std::string ForeignJournalFileName(const std::string& database_file) {
 
 namespace {
 
-// A fresh salt per journal from the system's random source in one call (setting up a
-// std::random_device costs more than the rest of a small commit's journal).
+// A fresh salt per journal: the system's random source is asked once per process (setting up
+// a std::random_device costs more than the rest of a small commit's journal, a call per commit
+// is one of its larger costs), then mixed with a count and the clock, which also keeps a
+// forked process from repeating its parent's salts.
 std::uint32_t NewSalt() {
-  std::uint32_t salt = 0;
-  if (::getrandom(&salt, sizeof salt, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof salt)) return salt;
-  return std::random_device{}();
+  static const std::uint64_t seed = [] {
+    std::uint64_t s = 0;
+    if (::getrandom(&s, sizeof s, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof s)) return s;
+    return (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  }();
+  static std::atomic<std::uint64_t> count{0};
+  const auto now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  // splitmix64's finaliser: every input bit reaches every output bit.
+  std::uint64_t z =
+      seed + (count.fetch_add(1, std::memory_order_relaxed) + 1) * 0x9E3779B97F4A7C15u + now;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return static_cast<std::uint32_t>(z ^ (z >> 31));
 }
 
 }  // namespace
@@ -319,6 +334,7 @@ void TKRBJournal::Begin(const TKRBJournalStart& start, bool flush) {
   entry_count_ = 0;
   end_ = kFixedHeaderSize + static_cast<std::int64_t>(start.Header.size());
   saved_.clear();
+  pending_.clear();
   state_ = State::kOpen;
   WriteHeader(kStateOpen);
   if (flush) Guard(journal_name_, [&] { fs_.SyncFolder(FolderOf(journal_name_)); });
@@ -352,17 +368,33 @@ bool TKRBJournal::AddPage(std::int64_t offset) {
                                    kJournalStateErrorCode);
   }
   if (offset > start_.OriginalSize - start_.PageSize || saved_.count(offset) != 0) return false;
-  std::vector<std::uint8_t> entry(static_cast<std::size_t>(start_.PageSize + kEntryOverhead));
-  StoreLE<std::int64_t>(entry.data(), offset);
-  ReadExactly(database_, offset, entry.data() + 8, static_cast<std::size_t>(start_.PageSize),
-              "page lies beyond the end of the database file");
-  StoreLE<std::uint32_t>(entry.data() + 8 + start_.PageSize, EntryChecksum(salt_, entry.data(), start_.PageSize));
-  Guard(journal_name_, [&] { file_->WriteAt(end_, entry.data(), entry.size()); });
-  end_ += static_cast<std::int64_t>(entry.size());
+  // Entries are gathered and written together (a commit of one row saves several pages): each
+  // write is a system call, and nothing counts before Seal writes them out first.
+  const std::size_t entry_size = static_cast<std::size_t>(start_.PageSize + kEntryOverhead);
+  if (pending_.size() + entry_size > kPendingLimit) WritePending();
+  const std::size_t at = pending_.size();
+  pending_.resize(at + entry_size);
+  std::uint8_t* entry = pending_.data() + at;
+  StoreLE<std::int64_t>(entry, offset);
+  try {
+    ReadExactly(database_, offset, entry + 8, static_cast<std::size_t>(start_.PageSize),
+                "page lies beyond the end of the database file");
+  } catch (...) {
+    pending_.resize(at);
+    throw;
+  }
+  StoreLE<std::uint32_t>(entry + 8 + start_.PageSize, EntryChecksum(salt_, entry, start_.PageSize));
   ++entry_count_;
   saved_.insert(offset);
   CheckInvariants();
   return true;
+}
+
+void TKRBJournal::WritePending() {
+  if (pending_.empty()) return;
+  Guard(journal_name_, [&] { file_->WriteAt(end_, pending_.data(), pending_.size()); });
+  end_ += static_cast<std::int64_t>(pending_.size());
+  pending_.clear();
 }
 
 void TKRBJournal::CheckInvariants() const {
@@ -371,8 +403,10 @@ void TKRBJournal::CheckInvariants() const {
   assert(static_cast<std::size_t>(entry_count_) == saved_.size());
   assert(state_ != State::kIdle || (entry_count_ == 0 && !file_));
   assert(state_ == State::kIdle ||
-         end_ == kFixedHeaderSize + static_cast<std::int64_t>(start_.Header.size()) +
-                     static_cast<std::int64_t>(entry_count_) * (start_.PageSize + kEntryOverhead));
+         end_ + static_cast<std::int64_t>(pending_.size()) ==
+             kFixedHeaderSize + static_cast<std::int64_t>(start_.Header.size()) +
+                 static_cast<std::int64_t>(entry_count_) * (start_.PageSize + kEntryOverhead));
+  assert(state_ == State::kOpen || pending_.empty());
 #endif
 }
 
@@ -381,6 +415,7 @@ void TKRBJournal::Seal(bool flush) {
   CheckInvariants();
   // The entries are on disk before the seal that makes them count; the seal is on disk before
   // the first database write.
+  WritePending();
   if (flush) Guard(journal_name_, [&] { file_->Flush(); });
   WriteHeader(kStateSealed);
   if (flush) Guard(journal_name_, [&] { file_->Flush(); });
@@ -394,6 +429,7 @@ void TKRBJournal::Invalidate(bool flush) {
   InvalidateAndRemove(fs_, file_, journal_name_, flush);
   state_ = State::kIdle;
   saved_.clear();
+  pending_.clear();
   entry_count_ = 0;
   CheckInvariants();
 }

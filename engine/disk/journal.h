@@ -41,10 +41,12 @@
 //   1. Begin: the journal is created with an open header (entry count 0); when the commit
 //      flushes, the folder is synced so that the new name survives a power loss.
 //   2. AddPage for every page the commit overwrites that existed before the commit: its bytes
-//      are read from the database file and appended. Pages beyond the original size are not
-//      journaled: playback cuts them off (or they were allocated and only leak).
-//   3. Seal: (flush: sync the journal,) rewrite the header with the entry count and the state
-//      sealed, (flush: sync again). Nothing in the database file is written before Seal has returned.
+//      are read from the database file and appended (gathered in memory, up to 1 MiB, and
+//      written with one call). Pages beyond the original size are not journaled: playback cuts
+//      them off (or they were allocated and only leak).
+//   3. Seal: write the entries still gathered, (flush: sync the journal,) rewrite the header
+//      with the entry count and the state sealed, (flush: sync again). Nothing in the database file
+//      is written before Seal has returned.
 //   4. The caller writes the pages (growing the file first: extend, new pages, header count).
 //   5. Finish: (flush: sync the database file,) invalidate the journal by cutting it to zero
 //      bytes (flush: and syncing that), then remove it. The commit is durable from here on.
@@ -133,6 +135,7 @@ class TKRBJournal {
  private:
   enum class State { kIdle, kOpen, kSealed };
   void WriteHeader(std::uint32_t entry_count);
+  void WritePending();
   void Invalidate(bool flush);
   void CheckState(State expected, const char* operation) const;
   void CheckInvariants() const;  // debug builds only
@@ -147,8 +150,11 @@ class TKRBJournal {
   std::uint64_t device_ = 0;  // the database file's identity at Begin
   std::uint64_t inode_ = 0;
   std::int32_t entry_count_ = 0;
-  std::int64_t end_ = 0;  // where the next entry goes
+  std::int64_t end_ = 0;  // where the entries not yet written go
   std::set<std::int64_t> saved_;
+  // Entries saved but not yet written, at most kPendingLimit bytes.
+  static constexpr std::size_t kPendingLimit = std::size_t{1} << 20;
+  std::vector<std::uint8_t> pending_;
 };
 
 // How long an open waits for another process that has the database file open while a journal

@@ -496,7 +496,7 @@ TEST_F(JournalCrashTest, APowerLossAtEveryWriteKeepsEveryFlushedCommit) {
     std::int32_t transactions;
     std::int64_t at_least;
   };
-  for (const Case& c : {Case{TKRBFault::kPowerLoss, 6, 60}, Case{TKRBFault::kPartialPowerLoss, 8, 80}}) {
+  for (const Case& c : {Case{TKRBFault::kPowerLoss, 7, 60}, Case{TKRBFault::kPartialPowerLoss, 9, 80}}) {
     SCOPED_TRACE(c.fault == TKRBFault::kPowerLoss ? "plain" : "partial");
     TKRBCrashWorkloadOptions options;
     options.Transactions = c.transactions;

@@ -229,7 +229,8 @@ bool TKRBTableListFile::FindEntry(const std::string& name, TKRBTableListEntry& e
 
 // ---------------------------------------------------------------- per-table files
 
-TKRBTableMetadataFile::TKRBTableMetadataFile(TKRBPageManager& pm) : file_(pm, nullptr, KRBPageTypeIDTableMetadata) {}
+TKRBTableMetadataFile::TKRBTableMetadataFile(TKRBPageManager& pm, TKRBPageRefreshTest refresh_test)
+    : file_(pm, std::move(refresh_test), KRBPageTypeIDTableMetadata) {}
 
 std::int32_t TKRBTableMetadataFile::CreateMetadataFile(std::int32_t session, std::int32_t owner) {
   file_.CreateInternalFile(session, owner);
@@ -284,7 +285,8 @@ void TKRBTablePFSMapFile::Load(std::int32_t session) {
   Records.clear();
   CoveredLimit = 0;
   if (size == 0) return;
-  const std::int32_t page_count = pm_.GetPageCount();
+  // The count last seen bounds the map pages; it is read afresh only for a page beyond it.
+  std::int32_t page_count = pm_.PageCountCovering(file_.FirstPage());
   auto damaged = [&] {
     Records.clear();
     CoveredLimit = 0;
@@ -299,6 +301,7 @@ void TKRBTablePFSMapFile::Load(std::int32_t session) {
   if (CoveredLimit < 0) damaged();
   for (std::int32_t k = 0; k < (size - 4) / 8; ++k) {
     const TKRBTablePFSRecord r{LoadLEInt32(file_.Buffer() + 4 + k * 8), LoadLEInt32(file_.Buffer() + 8 + k * 8)};
+    if (r.TablePFSPage >= page_count) page_count = pm_.GetPageCount();
     if (r.TablePFSPage < 3 || r.TablePFSPage >= page_count || r.RecordCount < 0) damaged();
     Records.push_back(r);
   }

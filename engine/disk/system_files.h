@@ -136,7 +136,9 @@ class TKRBTableListFile {
 
 class TKRBTableMetadataFile {
  public:
-  explicit TKRBTableMetadataFile(TKRBPageManager& pm);
+  // `refresh_test` as for the table's other files (none: every page is checked against the
+  // change counter).
+  explicit TKRBTableMetadataFile(TKRBPageManager& pm, TKRBPageRefreshTest refresh_test = nullptr);
   std::int32_t CreateMetadataFile(std::int32_t session, std::int32_t owner);
   void DeleteMetadataFile(std::int32_t session, std::int32_t first_page);
   void LoadToStream(std::int32_t session, std::int32_t first_page, TKRBStream& stream);

@@ -20,6 +20,16 @@ void CheckType(std::uint8_t type, int code) {
   if (type > ltX || type == ltRecord) RaiseEngineError("Error - invalid lock type = %d", {type}, code);
 }
 
+constexpr std::uint8_t Bit(std::uint8_t type) { return static_cast<std::uint8_t>(1u << type); }
+
+// The types that, held in the file, refuse other processes every request S refuses (RW, X).
+constexpr std::uint8_t kCoversShared = Bit(ltIRW) | Bit(ltRW);
+
+// Whether a new lock of `type` is covered by what `in_file` already holds in the file.
+bool CoveredInFile(std::uint8_t in_file, std::uint8_t type) {
+  return type == ltS && (in_file & kCoversShared) != 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- locks file
@@ -292,6 +302,22 @@ bool TKRBTableLocksManager::UnlockInFile(Item& item, std::int32_t session, std::
   }
 }
 
+bool TKRBTableLocksManager::KeepCoveredInFile(Item& item, SessionEntry& entry, std::uint8_t type) {
+  if ((kCoversShared & Bit(type)) == 0 || entry.Counters.S == 0) return true;
+  const std::uint8_t rest = static_cast<std::uint8_t>(entry.InFile & ~Bit(type));
+  if ((rest & (Bit(ltS) | Bit(ltX))) != 0 || CoveredInFile(rest, ltS)) return true;
+  if (!item.File) return false;
+  try {
+    // One attempt, as every try under the manager's mutex: the caller reports the unlock failed
+    // and the covering lock stays held.
+    if (!item.File->LockTableType(entry.SessionID, ltS)) return false;
+  } catch (const EKRBException&) {
+    return false;
+  }
+  entry.InFile |= Bit(ltS);
+  return true;
+}
+
 bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, const std::string& name,
                                          TKRBLockCounters* counters, std::uint8_t type, std::int32_t session,
                                          std::uint32_t& wait_start) {
@@ -312,7 +338,10 @@ bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, 
   const bool holds = GetCounter(entry->Counters, type) > 0;
   bool granted = holds || !OlderWaiterFirst(*item, *entry);
   if (granted) granted = CanGrant(*item, *entry, type);
-  if (granted && !exclusive_ && entry->Counters.X == 0 && !holds) granted = LockInFile(*item, table_entry, session, type);
+  if (granted && !exclusive_ && entry->Counters.X == 0 && !holds && !CoveredInFile(entry->InFile, type)) {
+    granted = LockInFile(*item, table_entry, session, type);
+    if (granted) entry->InFile |= Bit(type);
+  }
   if (granted) {
     ++Counter(entry->Counters, type, 10776);
     if (counters) ++Counter(*counters, type, 10776);
@@ -362,8 +391,10 @@ bool TKRBTableLocksManager::UnlockLockType(const std::string& table_name, std::i
                      10757);
   const bool still_held = all ? held == 0 : held - n > 0;
   bool ok = true;
-  if (!((entry->Counters.X > 0 && type != ltX) || exclusive_ || still_held || held == 0))
-    ok = UnlockInFile(*item, session, type);
+  if (!still_held && held > 0 && (entry->InFile & Bit(type)) != 0) {
+    ok = KeepCoveredInFile(*item, *entry, type) && UnlockInFile(*item, session, type);
+    if (ok) entry->InFile &= static_cast<std::uint8_t>(~Bit(type));
+  }
   if (ok) {
     held = all ? 0 : held - n;
     if (counters) {

@@ -7,6 +7,12 @@
 //   IS: X     S: X, RW     IRW: X, IRW, RW     RW: X, S, IRW, RW     X: anything at all
 // A session's own holdings never block it.
 //
+// A lock the session already holds in the file that refuses other processes everything a new
+// lock would refuse covers it: S is counted here only while the session holds IRW or RW in the
+// file (a read bracket inside a transaction or a single write). Before the covering lock leaves
+// the file, a covered S still held takes its own byte (under the guard), so other processes never
+// see the table without it.
+//
 // Table locks file (locked internal file of type 9, owner: the table id; N = slots, the
 // database's MaxSessionCount when the table was created):
 //   DATA POSITION  SIZE        MEANING
@@ -119,6 +125,8 @@ class TKRBTableLocksManager {
     std::uint32_t WaitStart = 0;
     bool Waiting = false;
     std::uint8_t RequestedType = 0;
+    // The types whose byte (for X: the guard) this session holds in the locks file, one bit each.
+    std::uint8_t InFile = 0;
   };
   struct Item {
     std::string Name;
@@ -145,6 +153,9 @@ class TKRBTableLocksManager {
   bool LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session, std::uint8_t type)
       REQUIRES(lock_);
   bool UnlockInFile(Item& item, std::int32_t session, std::uint8_t type) REQUIRES(lock_);
+  // A covered S that would be left without a covering lock once `type` leaves the file takes its
+  // own byte first; False when that cannot be had now.
+  bool KeepCoveredInFile(Item& item, SessionEntry& entry, std::uint8_t type) REQUIRES(lock_);
 
   rtl::CriticalSection lock_;
   TKRBDiskPageManager& pm_;

@@ -139,6 +139,57 @@ TEST_F(TableLocksTest, ExclusiveAcrossProcessesSeesEveryKindOfLock) {
   m.Destroy();
 }
 
+// S taken while the session holds IRW or RW is counted in memory only; other processes must be
+// refused what S refuses all the same, also once the covering lock goes before the S.
+TEST_F(TableLocksTest, SharedLockUnderIntentOrWriteLockKeepsOtherProcessesOut) {
+  Pipe to_child, to_parent;
+  // The child answers each 'p' with the types another process is granted now, as letters.
+  const pid_t child = StartChild([&] {
+    auto pm = Open();
+    TKRBTableLocksManager m(*pm, false, kTinyWait);
+    while (to_child.Receive() == 'p') {
+      char granted = '@';
+      for (std::uint8_t t : {ltS, ltIRW, ltRW, ltX}) {
+        if (!m.LockTable(entry_, kTable, nullptr, t, 5)) continue;
+        granted = static_cast<char>(granted | (1 << t));
+        m.UnlockTable(kTable, 5, nullptr);
+      }
+      to_parent.Send(granted);
+    }
+    m.Destroy();
+    return 0;
+  });
+  auto others = [&] {
+    to_child.Send('p');
+    const char granted = to_parent.Receive();
+    std::string text;
+    for (std::uint8_t t : {ltS, ltIRW, ltRW, ltX})
+      if (granted & (1 << t)) text += std::string(text.empty() ? "" : " ") + TypeName(t);
+    return text;
+  };
+  TKRBTableLocksManager m(*pm_, false, kTinyWait);
+  for (std::uint8_t cover : {ltIRW, ltRW}) {
+    SCOPED_TRACE(TypeName(cover));
+    ASSERT_TRUE(m.LockTable(entry_, kTable, nullptr, cover, 1));
+    ASSERT_TRUE(m.LockTable(entry_, kTable, nullptr, ltS, 1));
+    EXPECT_EQ(others(), cover == ltIRW ? "S" : "");
+    ASSERT_TRUE(m.UnlockLockType(kTable, 1, false, nullptr, cover));
+    EXPECT_EQ(others(), "S IRW");  // the S went into the file before the covering lock left it
+    ASSERT_TRUE(m.UnlockLockType(kTable, 1, false, nullptr, ltS));
+    EXPECT_EQ(others(), "S IRW RW X");
+    // The usual order: the read ends inside the covering lock.
+    ASSERT_TRUE(m.LockTable(entry_, kTable, nullptr, cover, 1));
+    ASSERT_TRUE(m.LockTable(entry_, kTable, nullptr, ltS, 1));
+    ASSERT_TRUE(m.UnlockLockType(kTable, 1, false, nullptr, ltS));
+    EXPECT_EQ(others(), cover == ltIRW ? "S" : "");
+    ASSERT_TRUE(m.UnlockLockType(kTable, 1, false, nullptr, cover));
+    EXPECT_EQ(others(), "S IRW RW X");
+  }
+  to_child.Send('q');
+  EXPECT_EQ(WaitChild(child), 0);
+  m.Destroy();
+}
+
 TEST_F(TableLocksTest, AKilledProcessReleasesItsLocks) {
   Pipe to_parent;
   const pid_t child = StartChild([&] {

@@ -166,11 +166,15 @@ void TKRBCursor::SetEOF() {
 }
 
 void* TKRBCursor::SavePosition() const {
-  auto* p = static_cast<uint8_t*>(MemoryManager().GetMem(8));
-  p[0] = Bof ? 1 : 0;
-  p[1] = Eof ? 1 : 0;
-  StoreRecordID(p + 2, RecordID);
+  auto* p = static_cast<uint8_t*>(MemoryManager().GetMem(PositionSize));
+  SavePositionTo(p);
   return p;
+}
+
+void TKRBCursor::SavePositionTo(uint8_t* position) const {
+  position[0] = Bof ? 1 : 0;
+  position[1] = Eof ? 1 : 0;
+  StoreRecordID(position + 2, RecordID);
 }
 
 void TKRBCursor::RestorePosition(const void* position) {

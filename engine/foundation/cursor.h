@@ -3,7 +3,8 @@
 // object; this base carries the cursor state that the table object reads and writes and
 // the routines that need nothing but that state.
 //
-// Position record (SavePosition), a block of engine memory:
+// Position record (SavePosition: a block of engine memory; SavePositionTo: PositionSize bytes of
+// the caller's):
 //   offset  size  content
 //   0       1     BOF
 //   1       1     EOF
@@ -184,6 +185,8 @@ class TKRBCursor {
   void SetBOF();
   void SetEOF();
   void* SavePosition() const;
+  static constexpr std::int32_t PositionSize = 8;
+  void SavePositionTo(std::uint8_t* position) const;
   void RestorePosition(const void* position);
   void FreePosition(void*& position);
   bool HasIndex() const { return IndexID != -1; }

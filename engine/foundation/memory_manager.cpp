@@ -36,7 +36,7 @@ std::uint8_t TKRBMemoryManager::MethodForSize(std::int64_t data_size) noexcept {
   return SystemAllocator;
 }
 
-void* TKRBMemoryManager::GetMem(std::int64_t size) {
+void TKRBMemoryManager::CheckRequest(std::int64_t size) {
   if (size == 0) RaiseEngineError("Cannot alocate 0 bytes", 30286);
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -45,20 +45,27 @@ void* TKRBMemoryManager::GetMem(std::int64_t size) {
   }
   if (size < 0 || size + OriginalOverhead > std::numeric_limits<std::uint32_t>::max())
     RaiseEngineError("GetMem error: %s", {"Invalid block size " + std::to_string(size)}, 30015);
-  std::uint8_t method = MethodForSize(size);
-  auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size + HeaderSize + TailSize)));
-  if (!block) RaiseEngineError("GetMem error: %s", {"Out of memory"}, 30015);
+}
+
+void* TKRBMemoryManager::SealBlock(std::uint8_t* block, std::int64_t size, std::int64_t counted_before) {
   std::memset(block, 0, HeaderSize);
   StoreLE32(block, static_cast<std::uint32_t>(size));
-  block[4] = method;
+  block[4] = MethodForSize(size);
   StoreLE32(block + 5, HeaderSignature);
   StoreLE32(block + HeaderSize + size, TailSignature);
   {
     std::lock_guard<std::mutex> guard(lock_);
-    current_total_ += size;
+    current_total_ += size - counted_before;
     peak_total_ = std::max(peak_total_, current_total_);
   }
   return block + HeaderSize;
+}
+
+void* TKRBMemoryManager::GetMem(std::int64_t size) {
+  CheckRequest(size);
+  auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size + HeaderSize + TailSize)));
+  if (!block) RaiseEngineError("GetMem error: %s", {"Out of memory"}, 30015);
+  return SealBlock(block, size, 0);
 }
 
 void* TKRBMemoryManager::AllocMem(std::int64_t size) {
@@ -91,6 +98,19 @@ void TKRBMemoryManager::ReallocMem(void*& p, std::int64_t new_size, bool zero_fi
   try {
     if (!HasValidHeader(p)) RaiseEngineError("Invalid pointer", 30002);
     std::int64_t old_size = LoadLE32(BlockStart(p));
+    // A sound block is resized by the system allocator, which moves a large one by remapping
+    // its pages instead of copying them (a table's growing record block); a block whose tail
+    // is overwritten takes the copying path below, which reports the overrun.
+    if (LoadLE32(BlockStart(p) + HeaderSize + old_size) == TailSignature) {
+      CheckRequest(new_size);
+      auto* block = static_cast<std::uint8_t*>(
+          std::realloc(BlockStart(p), static_cast<std::size_t>(new_size + HeaderSize + TailSize)));
+      if (!block) RaiseEngineError("GetMem error: %s", {"Out of memory"}, 30015);
+      p = SealBlock(block, new_size, old_size);
+      if (zero_fill_tail && old_size < new_size)
+        std::memset(static_cast<std::uint8_t*>(p) + old_size, 0, static_cast<std::size_t>(new_size - old_size));
+      return;
+    }
     void* fresh = GetMem(new_size);
     std::memcpy(fresh, p, static_cast<std::size_t>(std::min(old_size, new_size)));
     if (zero_fill_tail && old_size < new_size)

@@ -35,8 +35,9 @@ class TKRBMemoryManager {
 
   void* GetMem(std::int64_t size);
   void* AllocMem(std::int64_t size);
-  // Moves the data into a new block of `new_size` bytes; with zero_fill_tail the bytes beyond
-  // the old size are zeros. `p` is untouched when the new block cannot be had.
+  // Resizes the block to `new_size` bytes, keeping its data (`p` may change); with
+  // zero_fill_tail the bytes beyond the old size are zeros. `p` is untouched when the new size
+  // cannot be had.
   void ReallocMem(void*& p, std::int64_t new_size, bool zero_fill_tail = false);
   // Releases the block and sets `p` to nullptr; raises 30137 afterwards when the block's tail
   // was overwritten, 30001 (releasing nothing) when `p` is no block of this manager.
@@ -70,6 +71,11 @@ class TKRBMemoryManager {
 
  private:
   bool HasValidHeader(const void* p) const noexcept;
+  // Raises the error GetMem gives for a request of `size` bytes that cannot be granted.
+  void CheckRequest(std::int64_t size);
+  // Writes the header and tail of a block of `size` data bytes that the system allocator gave
+  // and counts it (`counted_before`: the size it was counted with until now).
+  void* SealBlock(std::uint8_t* block, std::int64_t size, std::int64_t counted_before);
 
   mutable std::mutex lock_;  // guards the three values below
   std::int64_t memory_limit_ = 0;

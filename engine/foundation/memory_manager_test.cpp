@@ -58,6 +58,33 @@ TEST(MemoryManager, ReallocKeepsDataAndZeroFillsTheTailWhenAsked) {
   for (int i = 10; i < 20; ++i) EXPECT_EQ(static_cast<std::uint8_t*>(v)[i], 0);
   EXPECT_EQ(static_cast<std::uint8_t*>(v)[9], 0xAB);
   mm.FreeAndNillMem(v);
+
+  // A large block (the system allocator's own pages) grows with its data and its count.
+  const std::int64_t before = mm.CurrentTotal();
+  constexpr std::int64_t kLarge = 1 << 20;
+  v = mm.GetMem(kLarge);
+  std::memset(v, 0x5A, kLarge);
+  mm.ReallocMem(v, 4 * kLarge, true);
+  EXPECT_EQ(mm.CurrentTotal(), before + 4 * kLarge);
+  EXPECT_EQ(static_cast<std::uint8_t*>(v)[kLarge - 1], 0x5A);
+  EXPECT_EQ(static_cast<std::uint8_t*>(v)[kLarge], 0);
+  mm.FreeAndNillMem(v);
+  EXPECT_EQ(mm.CurrentTotal(), before);
+}
+
+TEST(MemoryManager, ReallocOfAnOverrunBlockReportsItAndHandsOutTheNewBlock) {
+  auto& mm = MemoryManager();
+  const std::int64_t before = mm.CurrentTotal();
+  auto* p = static_cast<std::uint8_t*>(mm.GetMem(16));
+  std::memset(p, 7, 16);
+  p[16] = 0;  // the first byte of the tail signature
+  void* v = p;
+  EXPECT_EQ(NativeCodeOf([&] { mm.ReallocMem(v, 4096); }), 30014);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(mm.GetBlockSize(v), 4096);
+  EXPECT_EQ(static_cast<std::uint8_t*>(v)[15], 7);
+  mm.FreeAndNillMem(v);
+  EXPECT_EQ(mm.CurrentTotal(), before);
 }
 
 TEST(MemoryManager, TotalsFollowLiveBlocks) {

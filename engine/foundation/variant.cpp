@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/base/coding.h"
 #include "engine/foundation/constants.h"
 #include "engine/foundation/date_routines.h"
 #include "engine/base/krb_exception.h"
@@ -295,7 +296,22 @@ T TKRBVariant::Get(uint8_t type) const {
 int8_t TKRBVariant::AsShortInt() const { return Get<int8_t>(bftShortInt); }
 int16_t TKRBVariant::AsSmallInt() const { return Get<int16_t>(bftSmallInt); }
 int32_t TKRBVariant::AsInteger() const { return Get<int32_t>(bftInteger); }
-int64_t TKRBVariant::AsLargeInt() const { return Get<int64_t>(bftInt64); }
+int64_t TKRBVariant::AsLargeInt() const {
+  // A smaller integer widens as it is, without the general conversion and its block (a row
+  // copied between tables reads every integer this way).
+  if (!IsNull()) {
+    switch (data_type_) {
+      case bftShortInt: if (data_size_ >= 1) return LoadLE<int8_t>(data_); break;
+      case bftSmallInt: if (data_size_ >= 2) return LoadLE<int16_t>(data_); break;
+      case bftInteger: if (data_size_ >= 4) return LoadLE<int32_t>(data_); break;
+      case bftByte: if (data_size_ >= 1) return LoadLE<uint8_t>(data_); break;
+      case bftWord: if (data_size_ >= 2) return LoadLE<uint16_t>(data_); break;
+      case bftCardinal: if (data_size_ >= 4) return LoadLE<uint32_t>(data_); break;
+      default: break;
+    }
+  }
+  return Get<int64_t>(bftInt64);
+}
 uint8_t TKRBVariant::AsByte() const { return Get<uint8_t>(bftByte); }
 uint16_t TKRBVariant::AsWord() const { return Get<uint16_t>(bftWord); }
 uint32_t TKRBVariant::AsCardinal() const { return Get<uint32_t>(bftCardinal); }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/foundation/variant_convert.h"
 #include "engine/testing/engine_error.h"
 
 namespace krb {
@@ -15,6 +17,29 @@ std::vector<uint8_t> Saved(const TKRBVariant& v) {
   TKRBMemoryStream s;
   v.SaveToStream(s);
   return std::vector<uint8_t>(s.Memory(), s.Memory() + s.Size());
+}
+
+// Every integer type reads as a large integer with the value the general conversion gives,
+// at both ends of its range.
+TEST(Variant, IntegersReadAsLargeIntegersAsTheConversionReadsThem) {
+  struct Case {
+    std::uint8_t type;
+    std::int64_t value;
+  } const cases[] = {{bftShortInt, -128}, {bftShortInt, 127},   {bftSmallInt, -32768},      {bftSmallInt, 32767},
+                     {bftInteger, INT32_MIN}, {bftInteger, INT32_MAX}, {bftByte, 255},   {bftWord, 65535},
+                     {bftCardinal, 4294967295LL}, {bftInt64, INT64_MIN}};
+  for (const Case& c : cases) {
+    TKRBVariant v(bftInt64);
+    v.SetAsLargeInt(c.value);
+    v.CastTo(c.type);
+    const RawBlock reference = ConvertRawValue(v.Data(), v.DataType(), bftInt64, v.DataSize());
+    std::int64_t expected = 0;
+    std::memcpy(&expected, reference.Data.get(), sizeof expected);
+    EXPECT_EQ(v.AsLargeInt(), expected) << int{c.type};
+    EXPECT_EQ(v.AsLargeInt(), c.value) << int{c.type};
+  }
+  TKRBVariant null(bftInteger);
+  EXPECT_ENGINE_ERROR(null.AsLargeInt(), 30016);
 }
 
 TEST(Variant, EmptyTextIsNull) {

@@ -670,7 +670,7 @@ void TKRBAO::Execute(bool top_level) {
   if (Left != nullptr) Left->Execute(false);
   if (Right != nullptr) Right->Execute(false);
   if (SortOnAllColumns) OrderByAllColumns();
-  Materialize();
+  if (!Streamed) Materialize();
 }
 
 std::int64_t TKRBAO::GetRecordCount() { return Materialized && ResultDataSet ? ResultDataSet->RecordCount() : 0; }
@@ -682,6 +682,16 @@ void TKRBAO::ResultNext() {
   if (Materialized) ResultDataSet->Next(); else Next();
 }
 bool TKRBAO::ResultEof() { return Materialized ? ResultDataSet->Eof() : Eof(); }
+
+void TKRBAO::StreamFirst() {
+  First();
+  while (!Eof() && !MatchesWhere()) Next();
+}
+
+void TKRBAO::StreamNext() {
+  Next();
+  while (!Eof() && !MatchesWhere()) Next();
+}
 std::int64_t TKRBAO::ResultRecordCount() { return Materialized ? ResultDataSet->RecordCount() : GetRecordCount(); }
 
 bool TKRBAO::MatchesWhere() { return Condition == nullptr || Condition->GetBooleanResult(); }
@@ -718,6 +728,7 @@ bool TKRBAO::PrepareExecution() {
 }
 
 void TKRBAO::FinishExecution() {
+  column_sources_.clear();
   sorter_.reset();
   duplicate_detector_.reset();
   column_values_.clear();
@@ -832,9 +843,55 @@ void TKRBAO::WriteRow() {
   target.Post();
 }
 
+TKRBAO::ColumnSource TKRBAO::FindColumnSource(std::int32_t link_no) {
+  ColumnSource source;
+  TKRBAO* op = this;
+  // The way GetFieldValue goes, through operators that add nothing to a column.
+  while (op->PassesColumnsThrough() && !op->AggregatesOnly && link_no >= 0 && link_no < op->FieldCount()) {
+    const TKRBFieldLink& link = op->FieldLinks[static_cast<std::size_t>(link_no)];
+    if (link.IsExpression) break;
+    if (link.DataSet != nullptr) {
+      source.DataSet = link.DataSet;
+      source.FieldNo = link.FieldNo;
+      return source;
+    }
+    if (link.Owner == nullptr || (link.Owner != op->Left.get() && link.Owner != op->Right.get())) break;
+    source.NullWhenLeftOrRight.emplace_back(op, link.Owner == op->Left.get());
+    op = link.Owner;
+    link_no = link.FieldNo;
+  }
+  return ColumnSource{};
+}
+
+void TKRBAO::CopyRow() {
+  TKRBAODataSet& target = *ResultDataSet;
+  target.Append();
+  for (std::size_t i = 0; i < VisibleFields.size(); ++i) {
+    const ColumnSource& source = column_sources_[i];
+    TKRBVariant& value = *column_values_[i];
+    const auto column = static_cast<std::int32_t>(i);
+    if (source.DataSet == nullptr) {
+      GetFieldValue(value, VisibleFields[i], true);
+      target.SetFieldValue(value, column);
+      continue;
+    }
+    if (source.IsNullNow()) {
+      value.SetNull();
+      target.SetFieldValue(value, column);
+    } else {
+      target.SetFieldFrom(*source.DataSet, source.FieldNo, column);
+    }
+  }
+  target.Post();
+}
+
 void TKRBAO::FillResult() {
   std::int64_t emitted = 0;
   std::int64_t skipped = 0;
+  // Rows written as they come (not sorted, no duplicates to find) are copied column by column.
+  column_sources_.clear();
+  if (!Distinct && sorter_ == nullptr && PassesColumnsThrough())
+    for (std::int32_t link_no : VisibleFields) column_sources_.push_back(FindColumnSource(link_no));
   for (ResultFirst(); !ResultEof(); ResultNext()) {
     if (LimitWhileFilling && RowCount >= 0 && emitted >= RowCount) break;
     if (MatchesWhere() && EmitRow(skipped)) ++emitted;
@@ -844,6 +901,10 @@ void TKRBAO::FillResult() {
 bool TKRBAO::EmitRow(std::int64_t& skipped) {
   if (!Distinct) {
     if (LimitWhileFilling && FirstRow >= 0 && ++skipped < FirstRow) return false;
+    if (!column_sources_.empty()) {
+      CopyRow();
+      return true;
+    }
     for (std::size_t i = 0; i < VisibleFields.size(); ++i) GetFieldValue(*column_values_[i], VisibleFields[i], true);
     WriteRow();
     return true;

@@ -81,6 +81,17 @@ class TKRBAO : public TKRBExprOperator {
   bool ResultEof();
   std::int64_t ResultRecordCount();
 
+  // Set by the parent before Execute: the parent reads the rows once, in order, while they are
+  // made (StreamFirst / StreamNext / StreamEof), so they are never materialised.
+  bool Streamed = false;
+  // The operator's own rows that pass its condition.
+  void StreamFirst();
+  void StreamNext();
+  bool StreamEof() { return Eof(); }
+
+  // GetFieldValue gives a column's value as its link reads it, and nothing of the operator's own.
+  virtual bool PassesColumnsThrough() const { return false; }
+
   bool TopLevel = false;
   bool IsBaseSource = false;
   bool KeepHiddenOnStar = false;
@@ -129,6 +140,20 @@ class TKRBAO : public TKRBExprOperator {
   bool EmitRow(std::int64_t& skipped);
   void FinishResult();
   void CopyWithRowLimits();
+  // Where a column's value lies when it is a dataset's field read through links alone: the
+  // dataset and its table field, and the operators (with the side) whose NULL extension of that
+  // side makes it NULL. DataSet is null for any other column.
+  struct ColumnSource {
+    TKRBAODataSet* DataSet = nullptr;
+    std::int32_t FieldNo = -1;
+    std::vector<std::pair<const TKRBAO*, bool>> NullWhenLeftOrRight;
+    bool IsNullNow() const {
+      for (const auto& [op, left] : NullWhenLeftOrRight)
+        if (left ? op->LeftIsNull : op->RightIsNull) return true;
+      return false;
+    }
+  };
+  ColumnSource FindColumnSource(std::int32_t link_no);
   // Points the visible links at the result table (Relink) and frees the children.
   void ReleaseSources(bool relink);
   // Gives each link its source name and makes the names unique: X, X_1, X_12, X_123.
@@ -159,11 +184,17 @@ class TKRBAO : public TKRBExprOperator {
   // Writes the row of column_values_ (or keeps it for the memory sort).
   void WriteRow();
 
+  // Writes the current row into the result: the columns with a source are copied from it
+  // without a value in between.
+  void CopyRow();
+
   std::unique_ptr<TKRBResultSorter> sorter_;
   std::vector<TKRBAOColumnDef> sorted_columns_;
   TKRBAOSortOrder sorted_order_;
   std::unique_ptr<TKRBRecordComparison> duplicate_detector_;
   std::vector<std::unique_ptr<TKRBVariant>> column_values_;
+  // One per visible column while the rows are copied (CopyRow); empty otherwise.
+  std::vector<ColumnSource> column_sources_;
 };
 
 }  // namespace krb

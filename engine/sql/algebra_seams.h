@@ -37,6 +37,10 @@ class TKRBAOExpression {
   // row, standing for `row_count` rows.
   virtual void InitAggregates() = 0;
   virtual void AccumulateAggregates(std::int64_t row_count) = 0;
+  // The aggregates keep one state per group, numbered from 0 (InitAggregates drops them all and
+  // starts group 0): from now on they take rows into, and answer from, group `group`'s state
+  // (one not used before starts empty).
+  virtual void SelectAggregateGroup(std::size_t group) = 0;
   // The expression is a single field reference; its qualifier and name.
   virtual bool IsField() = 0;
   virtual void GetFieldName(std::string& table_name, std::string& field_name) = 0;
@@ -100,6 +104,13 @@ class TKRBAODataSet {
   // Writing: Append starts a new row, Post stores it.
   virtual void Append() = 0;
   virtual void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) = 0;
+  // SetFieldValue with `source`'s current value of its table field `source_field`: a dataset
+  // may copy the stored bytes where both fields store a value alike.
+  virtual void SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) {
+    TKRBVariant value;
+    source.GetRecordValue(value, source_field);
+    SetFieldValue(value, field_no);
+  }
   virtual void Post() = 0;
 
   // Shows only `field_names` (in that order) under `display_names`.

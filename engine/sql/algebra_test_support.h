@@ -348,6 +348,7 @@ class FnExpression : public TKRBAOExpression {
   bool IsCountAll() override { return false; }
   void InitAggregates() override {}
   void AccumulateAggregates(std::int64_t) override {}
+  void SelectAggregateGroup(std::size_t) override {}
   bool IsField() override { return false; }
   void GetFieldName(std::string&, std::string&) override {}
 

@@ -1,20 +1,41 @@
 #include "engine/sql/expression_aggregate.h"
 
+#include <cstring>
 #include <limits>
 
 #include "engine/base/krb_exception.h"
 
 namespace krb {
 
-TKRBExprNodeAggregated::TKRBExprNodeAggregated(std::uint8_t kind)
-    : TKRBExprNode(kind), values_(ValueOrder{false}) {}
+namespace {
+
+// The kinds of value whose canonical key (TKRBKeyEquality::Collation) is equal exactly when
+// Compare holds two values of the kind equal: integers of every size, texts, dates, times; 0
+// for any other.
+constexpr int kTextKind = 2;
+
+int HashedKind(const TKRBVariant& value) {
+  const std::uint8_t type = value.DataType();
+  if (IsIntegerBaseType(type)) return 1;
+  if (type == bftString || type == bftFixedChar) return kTextKind;
+  if (type == bftDate) return 3;
+  if (type == bftTime) return 4;
+  return 0;
+}
+
+}  // namespace
+
+TKRBExprNodeAggregated::TKRBExprNodeAggregated(std::uint8_t kind) : TKRBExprNode(kind) {
+  groups_.emplace_back(false);
+}
 
 TKRBExprNodeAggregated::TKRBExprNodeAggregated(std::uint8_t kind, bool descending,
                                                std::unique_ptr<TKRBExprNode> operand, bool distinct,
                                                std::unique_ptr<TKRBExprNode> separator)
-    : TKRBExprNode(kind), Distinct(distinct), Descending(descending), values_(ValueOrder{descending}) {
+    : TKRBExprNode(kind), Distinct(distinct), Descending(descending) {
   if (operand) AddChild(std::move(operand));
   if (separator) AddChild(std::move(separator));
+  groups_.emplace_back(descending);
 }
 
 TKRBExprNodeAggregated::~TKRBExprNodeAggregated() = default;
@@ -25,37 +46,94 @@ bool TKRBExprNodeAggregated::ValueOrder::operator()(const std::unique_ptr<TKRBVa
 }
 
 void TKRBExprNodeAggregated::InitAggregate() {
-  RowCount = 0;
+  groups_.clear();
+  groups_.emplace_back(Descending);
+  group_ = 0;
+  text_group_ = static_cast<std::size_t>(-1);
   Value.Clear(0);
-  if (Kind == ekAvg) Sum.SetNull();
   if (Kind == ekGroupConcat && Separator.empty() && WideSeparator.empty()) {
-    Separator = ",";
-    WideSeparator = u",";
+    Separator.assign(1, ',');
+    WideSeparator.assign(1, u',');
     if (Children.size() > 1) {
       TKRBVariant& s = Children[1]->Evaluate();
       Separator = s.IsNull() ? std::string() : s.AsString();
       WideSeparator = s.IsNull() ? std::u16string() : s.AsWideString();
     }
   }
-  if (Distinct || Kind == ekGroupConcat) {
-    if (Children.empty()) RaiseEngineError("Error - no children in expression node", {}, 11338);
-    values_.clear();
-    text_built_ = false;
+  hashed_.reset();
+  hashing_ = Distinct && Kind != ekGroupConcat;
+  hashed_kind_ = 0;
+  hashed_texts_.clear();
+  if ((Distinct || Kind == ekGroupConcat) && Children.empty())
+    RaiseEngineError("Error - no children in expression node", {}, 11338);
+}
+
+void TKRBExprNodeAggregated::SelectAggregateGroup(std::size_t group) {
+  while (groups_.size() <= group) groups_.emplace_back(Descending);
+  group_ = group;
+}
+
+bool TKRBExprNodeAggregated::RecordHashed(const TKRBVariant& value, bool& added) {
+  const int kind = HashedKind(value);
+  if (hashed_kind_ == 0) hashed_kind_ = kind;
+  if (kind == 0 || kind != hashed_kind_) {
+    StopHashing();
+    return false;
   }
+  if (hashed_ == nullptr) hashed_ = std::make_unique<TKRBRecordComparison>(1, 0, TKRBKeyEquality::Collation);
+  hashed_->SetGroup(static_cast<std::uint32_t>(group_));
+  hashed_->SetFieldValue(value, 0);
+  added = hashed_->IsNewRow();
+  if (added && kind == kTextKind) {
+    const std::uint32_t header[2] = {static_cast<std::uint32_t>(group_), static_cast<std::uint32_t>(value.DataSize())};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(header);
+    hashed_texts_.insert(hashed_texts_.end(), bytes, bytes + sizeof header);
+    hashed_texts_.push_back(value.DataType());
+    hashed_texts_.insert(hashed_texts_.end(), value.Data(), value.Data() + value.DataSize());
+  }
+  return true;
+}
+
+void TKRBExprNodeAggregated::StopHashing() {
+  hashing_ = false;
+  std::unique_ptr<TKRBRecordComparison> hashed = std::move(hashed_);
+  if (hashed == nullptr) return;
+  std::size_t at = 0;
+  for (std::size_t row = 0; row < hashed->RowCount(); ++row) {
+    auto copy = std::make_unique<TKRBVariant>();
+    std::uint32_t group = 0;
+    if (hashed_kind_ == kTextKind) {
+      std::uint32_t header[2];
+      std::memcpy(header, hashed_texts_.data() + at, sizeof header);
+      group = header[0];
+      const std::uint8_t type = hashed_texts_[at + sizeof header];
+      at += sizeof header + 1;
+      copy->SetData(hashed_texts_.data() + at, static_cast<std::int32_t>(header[1]), type, true, false);
+      at += header[1];
+    } else {
+      group = TKRBRecordComparison::ValueOfKey(hashed->RowKey(row), *copy);
+    }
+    groups_[group].Values.insert(std::move(copy));
+  }
+  hashed_texts_.clear();
 }
 
 bool TKRBExprNodeAggregated::Record(const TKRBVariant& value) {
+  bool added = false;
+  if (hashing_ && RecordHashed(value, added)) return added;
+  OrderedValues& values = State().Values;
   auto copy = std::make_unique<TKRBVariant>();
   copy->Assign(value, 1);
-  if (Distinct && values_.find(copy) != values_.end()) return false;
-  values_.insert(std::move(copy));
-  text_built_ = false;
+  if (Distinct && values.find(copy) != values.end()) return false;
+  values.insert(std::move(copy));
+  if (text_group_ == group_) text_group_ = static_cast<std::size_t>(-1);
   return true;
 }
 
 void TKRBExprNodeAggregated::AccumulateAggregate(std::int64_t row_count) {
+  GroupState& state = State();
   if (Kind == ekCountAll) {
-    RowCount += row_count;
+    state.RowCount += row_count;
     return;
   }
   if (Children.empty()) RaiseEngineError("Error - no children in expression node", {}, 11338);
@@ -65,37 +143,37 @@ void TKRBExprNodeAggregated::AccumulateAggregate(std::int64_t row_count) {
       if (!v.IsNull() && !v.IsNumeric())
         RaiseEngineError("Not numeric argument in numeric operator '%s'", {"SUM"}, 30132);
       if (v.IsNull()) {
-        if (Value.IsNull()) {
-          if (v.IsInteger()) Value.SetAsLargeInt(0);
-          else Value.SetAsExtended(0);
+        if (state.Value.IsNull()) {
+          if (v.IsInteger()) state.Value.SetAsLargeInt(0);
+          else state.Value.SetAsExtended(0);
         }
         return;
       }
       if (Distinct && !Record(v)) return;
-      Value.Add(v);
+      state.Value.Add(v);
       return;
     case ekAvg:
       if (!v.IsNull() && !v.IsNumeric())
         RaiseEngineError("Not numeric argument in numeric operator '%s'", {"AVG"}, 30133);
       if (v.IsNull()) return;
       if (Distinct && !Record(v)) return;
-      Sum.Add(v);
-      RowCount += row_count;
+      state.Sum.Add(v);
+      state.RowCount += row_count;
       return;
     case ekMin: case ekMax: {
       if (v.IsNull()) return;
-      if (Value.IsNull()) {
-        Value.Assign(v, 1);
+      if (state.Value.IsNull()) {
+        state.Value.Assign(v, 1);
         return;
       }
-      const int c = v.Compare(Value, false, true, false);
-      if ((Kind == ekMin && c == cmpLess) || (Kind == ekMax && c == cmpGreater)) Value.Assign(v, 1);
+      const int c = v.Compare(state.Value, false, true, false);
+      if ((Kind == ekMin && c == cmpLess) || (Kind == ekMax && c == cmpGreater)) state.Value.Assign(v, 1);
       return;
     }
     case ekCount:
       if (v.IsNull()) return;
       if (Distinct && !Record(v)) return;
-      RowCount += row_count;
+      state.RowCount += row_count;
       return;
     case ekGroupConcat:
       if (v.IsNull()) return;
@@ -106,31 +184,34 @@ void TKRBExprNodeAggregated::AccumulateAggregate(std::int64_t row_count) {
 }
 
 TKRBVariant& TKRBExprNodeAggregated::Evaluate() {
+  GroupState& state = State();
   switch (Kind) {
     case ekAvg:
-      if (RowCount == 0 || Sum.IsNull()) {
+      if (state.RowCount == 0 || state.Sum.IsNull()) {
         Value.Clear(bftDouble);
       } else {
         Value.Clear(bftDouble);
-        Value.SetAsDouble(static_cast<double>(Sum.AsExtended() / static_cast<long double>(RowCount)));
+        Value.SetAsDouble(static_cast<double>(state.Sum.AsExtended() / static_cast<long double>(state.RowCount)));
       }
       return Value;
     case ekCount: case ekCountAll:
       Value.Clear(0);
-      if (RowCount <= std::numeric_limits<std::int32_t>::max()) Value.SetAsInteger(static_cast<std::int32_t>(RowCount));
-      else Value.SetAsLargeInt(RowCount);
+      if (state.RowCount <= std::numeric_limits<std::int32_t>::max())
+        Value.SetAsInteger(static_cast<std::int32_t>(state.RowCount));
+      else
+        Value.SetAsLargeInt(state.RowCount);
       return Value;
     case ekGroupConcat: {
-      if (text_built_) return Value;
-      text_built_ = true;
-      if (values_.empty()) {
+      if (text_group_ == group_) return Value;
+      text_group_ = group_;
+      if (state.Values.empty()) {
         Value.Clear(bftString);
         return Value;
       }
       if (IsWideAdvancedType(GetDataType())) {
         std::u16string text;
         bool first = true;
-        for (const auto& v : values_) {
+        for (const auto& v : state.Values) {
           if (!first) text += WideSeparator;
           first = false;
           text += v->AsWideString();
@@ -140,7 +221,7 @@ TKRBVariant& TKRBExprNodeAggregated::Evaluate() {
       } else {
         std::string text;
         bool first = true;
-        for (const auto& v : values_) {
+        for (const auto& v : state.Values) {
           if (!first) text += Separator;
           first = false;
           text += v->AsString();
@@ -150,7 +231,9 @@ TKRBVariant& TKRBExprNodeAggregated::Evaluate() {
       }
       return Value;
     }
-    default: return Value;
+    default:
+      CopyValue(Value, state.Value);
+      return Value;
   }
 }
 

@@ -1,17 +1,25 @@
 // The aggregate node: SUM, AVG, MIN, MAX, COUNT, COUNT(*) and GROUP_CONCAT, with DISTINCT and,
 // for the value order of DISTINCT aggregates and GROUP_CONCAT, DESC. The grouping operator
-// drives it: InitAggregate starts a group, AccumulateAggregate takes a row (or a whole
-// table's count at once), Evaluate answers the group's result.
+// drives it: InitAggregate starts over, AccumulateAggregate takes a row (or a whole table's
+// count at once), Evaluate answers the result. The node keeps one state per group (numbered
+// from 0, group 0 after InitAggregate); SelectAggregateGroup says which group the following
+// rows and results belong to, so that the rows of all groups can be taken in any order.
 //
-// The values that DISTINCT and GROUP_CONCAT collect live in one ordered value set per node,
-// emptied when a group starts; GROUP_CONCAT builds its text once, when the result is asked
-// for, so neither grows with the square of the group's size.
+// The values of GROUP_CONCAT live in one ordered value set per group; it builds its text only
+// when the result is asked for, so it never grows with the square of the group's size. The
+// values of a DISTINCT aggregate are found by hashing (one table for all groups: the group
+// number and the value's canonical key, equal exactly when Compare holds the values equal)
+// while they are all of one kind that has such a key (integers, texts, dates or times); a value
+// of another kind moves them into ordered value sets per group, compared by Compare.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "engine/sql/expression_node.h"
+#include "engine/sql/record_comparison.h"
 
 namespace krb {
 
@@ -27,13 +35,12 @@ class TKRBExprNodeAggregated : public TKRBExprNode {
   bool ContainsCountAll() override { return Kind == ekCountAll; }
   void InitAggregate() override;
   void AccumulateAggregate(std::int64_t row_count) override;
+  void SelectAggregateGroup(std::size_t group) override;
   TKRBVariant& Evaluate() override;
   std::uint8_t GetDataType() override;
 
-  std::int64_t RowCount = 0;
   bool Distinct = false;
   bool Descending = false;
-  TKRBVariant Sum;
   std::string Separator;
   std::u16string WideSeparator;
 
@@ -42,12 +49,37 @@ class TKRBExprNodeAggregated : public TKRBExprNode {
     bool descending;
     bool operator()(const std::unique_ptr<TKRBVariant>& a, const std::unique_ptr<TKRBVariant>& b) const;
   };
-  // Records the value when it is new (or always, for GROUP_CONCAT without DISTINCT); true
-  // when it was recorded.
-  bool Record(const TKRBVariant& value);
+  using OrderedValues = std::multiset<std::unique_ptr<TKRBVariant>, ValueOrder>;
+  // What the node has taken of one group's rows.
+  struct GroupState {
+    explicit GroupState(bool descending) : Values(ValueOrder{descending}) {}
+    std::int64_t RowCount = 0;
+    TKRBVariant Value;  // SUM, MIN and MAX so far
+    TKRBVariant Sum;    // AVG
+    OrderedValues Values;
+  };
 
-  std::multiset<std::unique_ptr<TKRBVariant>, ValueOrder> values_;
-  bool text_built_ = false;
+  GroupState& State() { return groups_[group_]; }
+  // Records the value when it is new in the group (or always, for GROUP_CONCAT without
+  // DISTINCT); true when it was recorded.
+  bool Record(const TKRBVariant& value);
+  // Records a value while hashing (`added`: it was new in the group); false when the value ends
+  // the hashing and was not recorded.
+  bool RecordHashed(const TKRBVariant& value, bool& added);
+  // The values recorded so far go into the ordered sets of their groups; hashing ends.
+  void StopHashing();
+
+  std::deque<GroupState> groups_;
+  std::size_t group_ = 0;
+  // The group whose GROUP_CONCAT text Value holds, or -1.
+  std::size_t text_group_ = static_cast<std::size_t>(-1);
+  // DISTINCT values by hash while hashing_ (made at the first value) and their kind. The keys
+  // of integers, dates and times hold their values; texts are kept (group, size, bytes one
+  // after another) in case the values move into the ordered sets.
+  bool hashing_ = false;
+  std::unique_ptr<TKRBRecordComparison> hashed_;
+  int hashed_kind_ = 0;
+  std::vector<unsigned char> hashed_texts_;
 };
 
 }  // namespace krb

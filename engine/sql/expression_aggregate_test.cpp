@@ -26,6 +26,16 @@ std::unique_ptr<TKRBVariant> S(const char* v) {
   x->SetAsString(v);
   return x;
 }
+std::unique_ptr<TKRBVariant> L(std::int64_t v) {
+  auto x = std::make_unique<TKRBVariant>();
+  x->SetAsLargeInt(v);
+  return x;
+}
+std::unique_ptr<TKRBVariant> W(const char16_t* v) {
+  auto x = std::make_unique<TKRBVariant>(bftWideString);
+  x->SetAsWideString(v);
+  return x;
+}
 std::unique_ptr<TKRBVariant> N(std::uint8_t type = bftInteger) {
   auto x = std::make_unique<TKRBVariant>();
   x->Clear(type);
@@ -97,6 +107,45 @@ TEST(Aggregates, GroupsStartAfresh) {
   Group concat("GROUP_CONCAT(:v, '-')", bftString);
   EXPECT_EQ(concat.Run(Values(S("x"), S("y"))), "x-y:String");
   EXPECT_EQ(concat.Run(Values(S("z"))), "z:String");
+}
+
+// DISTINCT holds values equal as Compare does: an Int and a LargeInt of one value are one, texts
+// the collation holds equal are one (an ignorable control character), case still counts; a value
+// of another kind (a Double, a wide text) after hashed ones is compared with them by value.
+TEST(Aggregates, DistinctValuesAreOneWhenCompareHoldsThemEqual) {
+  EXPECT_EQ(Group("COUNT(DISTINCT :v)").Run(Values(I(1), L(1), I(2), L(3))), "3:Integer");
+  EXPECT_EQ(Group("COUNT(DISTINCT :v)", bftString).Run(Values(S("a"), S("a\x01"), S("A"), S("b"))), "3:Integer");
+  EXPECT_EQ(Group("COUNT(DISTINCT :v)").Run(Values(I(1), L(1), I(2), D(2.0), D(2.5), I(3), L(2))), "4:Integer");
+  EXPECT_EQ(Group("COUNT(DISTINCT :v)", bftString).Run(Values(S("a"), S("b"), W(u"b"), W(u"c"), S("c"))),
+            "3:Integer");
+  EXPECT_EQ(Group("SUM(DISTINCT :v)").Run(Values(I(4), L(4), I(5), D(5.0), D(0.5))), "9,5:Double");
+}
+
+// The states of several groups taken in turns stay apart, and a group's GROUP_CONCAT text is
+// built for that group.
+TEST(Aggregates, GroupsKeepTheirOwnState) {
+  for (const char* text : {"COUNT(DISTINCT :v)", "GROUP_CONCAT(:v)", "SUM(:v)"}) {
+    Group g(text);
+    TKRBSQLExpression& e = g.Expr();
+    std::vector<TKRBExprNodeConst*> constants;
+    e.CollectParameterConstants(constants);
+    e.InitAggregates();
+    const int rows[][2] = {{0, 1}, {1, 1}, {0, 2}, {2, 7}, {1, 1}, {0, 2}};
+    for (const auto& row : rows) {
+      e.SelectAggregateGroup(static_cast<std::size_t>(row[0]));
+      for (TKRBExprNodeConst* c : constants) c->AssignParameterValue(*I(row[1]));
+      e.AccumulateAggregates(1);
+    }
+    std::vector<std::string> results;
+    for (std::size_t group : {0, 1, 2, 0}) {
+      e.SelectAggregateGroup(group);
+      results.push_back(Show(e.Evaluate(true)));
+    }
+    const std::string expected = std::string(text) == "SUM(:v)" ? "5:Integer|2:Integer|7:Integer|5:Integer"
+                                 : text[0] == 'C'                 ? "2:Integer|1:Integer|1:Integer|2:Integer"
+                                                                  : "1,2,2:WideString|1,1:WideString|7:WideString|1,2,2:WideString";
+    EXPECT_EQ(results[0] + "|" + results[1] + "|" + results[2] + "|" + results[3], expected) << text;
+  }
 }
 
 TEST(Aggregates, TypesAndErrors) {

@@ -50,6 +50,14 @@ std::string ExprKindName(std::uint8_t kind) {
   }
 }
 
+void CopyValue(TKRBVariant& target, const TKRBVariant& source) {
+  if (source.IsNull() || IsBLOBBaseType(source.DataType()) || source.DataSize() <= 0) {
+    target.Assign(source, 1);
+    return;
+  }
+  target.SetData(const_cast<unsigned char*>(source.Data()), source.DataSize(), source.DataType(), true, false);
+}
+
 // ---- base ----
 
 TKRBExprNode::TKRBExprNode(std::uint8_t kind, bool case_insensitive, bool partial)
@@ -91,6 +99,10 @@ void TKRBExprNode::InitAggregate() {
 
 void TKRBExprNode::AccumulateAggregate(std::int64_t row_count) {
   for (auto& c : Children) c->AccumulateAggregate(row_count);
+}
+
+void TKRBExprNode::SelectAggregateGroup(std::size_t group) {
+  for (auto& c : Children) c->SelectAggregateGroup(group);
 }
 
 void TKRBExprNode::BindToOperator(TKRBExprOperator* op) {

@@ -48,6 +48,9 @@ enum TKRBExprKind : std::uint8_t {
 // The display name of a kind used in messages; "unknown" for kinds without one.
 std::string ExprKindName(std::uint8_t kind);
 
+// target.Assign(source, 1), keeping target's buffer when it already has the size.
+void CopyValue(TKRBVariant& target, const TKRBVariant& source);
+
 enum class TKRBJoinKind : std::uint8_t { None, Inner, Cross, LeftOuter, RightOuter, FullOuter };
 
 // What an expression needs of a relational operator of a SELECT: the operator tree implements
@@ -97,6 +100,8 @@ class TKRBExprNode : public TKRBExpressionNode {
   virtual bool ContainsCountAll();
   virtual void InitAggregate();
   virtual void AccumulateAggregate(std::int64_t row_count);
+  // The aggregates below take rows into, and answer from, their state of group `group`.
+  virtual void SelectAggregateGroup(std::size_t group);
   virtual void BindToOperator(TKRBExprOperator* op);
   virtual void BindToCursor(TKRBCursor* cursor);
   virtual void SetRecordBuffer(const void* buffer);

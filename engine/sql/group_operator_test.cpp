@@ -27,8 +27,9 @@ class Aggregate : public TKRBAOExpression {
     column_ = m.at(0);
   }
   TKRBVariant* Evaluate(bool) override {
+    const State& s = states_[group_];
     result_.SetNull();
-    if (kind_ != kSum || seen_ > 0) result_.SetAsLargeInt(kind_ == kSum ? sum_ : count_);
+    if (kind_ != kSum || s.seen > 0) result_.SetAsLargeInt(kind_ == kSum ? s.sum : s.count);
     return &result_;
   }
   bool GetBooleanResult() override { return Evaluate(false)->AsLargeInt() != 0; }
@@ -37,29 +38,42 @@ class Aggregate : public TKRBAOExpression {
   bool ContainsAggregate() override { return true; }
   bool ContainsCountAll() override { return kind_ == kCountAll; }
   bool IsCountAll() override { return kind_ == kCountAll; }
-  void InitAggregates() override { count_ = sum_ = seen_ = 0; ++groups; }
+  void InitAggregates() override {
+    states_.assign(1, State{});
+    group_ = 0;
+    ++inits;
+  }
+  void SelectAggregateGroup(std::size_t group) override {
+    if (states_.size() <= group) states_.resize(group + 1);
+    group_ = group;
+  }
   void AccumulateAggregates(std::int64_t rows) override {
+    State& s = states_[group_];
     if (kind_ == kCountAll) {
-      count_ += rows;
+      s.count += rows;
       return;
     }
     TKRBVariant v;
     op_->GetFieldValue(v, column_, true);
     if (v.IsNull()) return;
-    ++seen_;
-    count_ += rows;
-    sum_ += v.AsLargeInt() * rows;
+    ++s.seen;
+    s.count += rows;
+    s.sum += v.AsLargeInt() * rows;
   }
   bool IsField() override { return false; }
   void GetFieldName(std::string&, std::string&) override {}
-  int groups = 0;
+  int inits = 0;
 
  private:
+  struct State {
+    std::int64_t count = 0, sum = 0, seen = 0;
+  };
   Kind kind_;
   std::string field_;
   TKRBAO* op_ = nullptr;
   std::int32_t column_ = -1;
-  std::int64_t count_ = 0, sum_ = 0, seen_ = 0;
+  std::vector<State> states_{1};
+  std::size_t group_ = 0;
   TKRBVariant result_;
 };
 
@@ -107,6 +121,31 @@ TEST_F(GroupTest, GroupsAreCaseSensitiveWithNullsTogetherInKeyOrder) {
             (Rows{"NULL|2|48", "a|2|10", "b|2|1", "B|1|4"}));
 }
 
+// Grouping by hashing finds the groups Compare finds: texts the collation holds equal (an
+// ignorable control character) are one group, shown with its last row's value; an integer
+// column's value of another kind (a Double 2.0) joins the group of the integer 2.
+TEST_F(GroupTest, HashedGroupsAreThoseCompareFinds) {
+  factory.AddTable("C", {Col("G"), Col("N", aftInteger, 4)}, {{"b", "1"}, {"a", "2"}, {"a\x01", "4"}, {"b", "8"}});
+  auto texts = Group("C", true);
+  EXPECT_TRUE(texts->GroupsByHashing());
+  EXPECT_EQ(Run(*texts, {Field("G"), Expr(std::make_shared<Aggregate>(Aggregate::kSum, "N"), "S")}),
+            (Rows{"a\x01|6", "b|9"}));
+
+  aotest::MemTable& m = factory.AddTable("M", {Col("N", aftInteger, 4)}, {{"2"}, {"1"}, {"NULL"}});
+  m.Append();
+  TKRBVariant two;
+  two.SetAsDouble(2.0);
+  m.SetFieldValue(two, 0);
+  m.Post();
+  m.AddRow({"3"});
+  m.AddRow({"2"});
+  TKRBFields by_n;
+  by_n.Add("", "N");
+  TKRBAOGroupBy numbers(factory, std::make_unique<TKRBAOTable>(factory, "db", "", "M", "", "", false, false), &by_n);
+  EXPECT_EQ(Run(numbers, {Field("N"), Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C")}),
+            (Rows{"NULL|1", "1|1", "2|3", "3|1"}));
+}
+
 TEST_F(GroupTest, EmptyInputGivesNoGroupRowsButOneAggregateRow) {
   EXPECT_EQ(Run(*Group("E", true), {Field("G"), Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C")}), Rows{});
   EXPECT_EQ(Run(*Group("E", false), {Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C"),
@@ -117,12 +156,12 @@ TEST_F(GroupTest, EmptyInputGivesNoGroupRowsButOneAggregateRow) {
 TEST_F(GroupTest, LoneCountAllIsTheRecordCountButNotWithHaving) {
   auto count = std::make_shared<Aggregate>(Aggregate::kCountAll);
   EXPECT_EQ(Run(*Group("T", false), {Expr(count, "C")}), (Rows{"7"}));
-  EXPECT_EQ(count->groups, 0);  // no row was read
+  EXPECT_EQ(count->inits, 0);  // no row was read
 
   auto with_having = std::make_shared<Aggregate>(Aggregate::kCountAll);
   auto having = std::make_shared<Aggregate>(Aggregate::kCount, "N");  // COUNT(N) <> 0
   EXPECT_EQ(Run(*Group("T", false), {Expr(with_having, "C")}, false, having), (Rows{"7"}));
-  EXPECT_EQ(with_having->groups, 1);
+  EXPECT_EQ(with_having->inits, 1);
 }
 
 TEST_F(GroupTest, HavingTestsEachGroupAndDistinctAppliesToGroupRows) {

@@ -86,8 +86,18 @@ void TKRBAOJoin::BuildSelectList(std::vector<TKRBSelectListItem>& items, bool di
   }
 }
 
+bool TKRBAOJoin::CanStream(const TKRBAO& side) {
+  return dynamic_cast<const TKRBAOJoin*>(&side) != nullptr && side.IntoTableName.empty() && side.Order.Empty() &&
+         side.OrderIndexName.empty() && side.RowCount < 0 && side.FirstRow < 0 && !side.Distinct &&
+         !side.SortOnAllColumns && !side.HasAggregates;
+}
+
 void TKRBAOJoin::Execute(bool top_level) {
   if (on_residual_ != nullptr) on_residual_->BindToOperator(this);
+  // The driving input of an outer join is read once, in order: a join there is not materialised
+  // first. (Which input of an inner or full join drives is known only once both are.)
+  if (Kind == kLeft) Left->Streamed = CanStream(*Left);
+  if (Kind == kRight) Right->Streamed = CanStream(*Right);
   TKRBAO::Execute(top_level);
 }
 
@@ -123,9 +133,27 @@ void TKRBAOJoin::ChooseOuterSide() {
       // The looked-up side is hashed for the statement: the smaller input is.
       left_drives_ = Left->Result()->RecordCount() >= Right->Result()->RecordCount();
   }
-  outer_ = left_drives_ ? Left->Result() : Right->Result();
+  driver_ = left_drives_ ? Left.get() : Right.get();
+  outer_ = driver_->Streamed ? nullptr : driver_->Result();
   inner_ = left_drives_ ? Right->Result() : Left->Result();
+  driving_links_ = left_drives_ ? LeftJoinFields : RightJoinFields;
+  // The key values are read from their datasets directly where the links lead straight there.
+  driving_sources_.clear();
+  for (std::int32_t link_no : driving_links_) driving_sources_.push_back(FindColumnSource(link_no));
+  inner_fields_ = driving_links_.empty() ? std::vector<std::int32_t>{}
+                                         : RecordFields(left_drives_ ? *Right : *Left,
+                                                        left_drives_ ? RightJoinFields : LeftJoinFields);
 }
+
+void TKRBAOJoin::OuterFirst() {
+  if (outer_ != nullptr) outer_->First(); else driver_->StreamFirst();
+}
+
+void TKRBAOJoin::OuterNext() {
+  if (outer_ != nullptr) outer_->Next(); else driver_->StreamNext();
+}
+
+bool TKRBAOJoin::OuterEof() { return outer_ != nullptr ? outer_->Eof() : driver_->StreamEof(); }
 
 void TKRBAOJoin::NullInnerSide() {
   LeftIsNull = !left_drives_;
@@ -140,7 +168,6 @@ void TKRBAOJoin::NullOuterSide() {
 void TKRBAOJoin::ClearLookup() {
   if (!lookup_active_) return;
   inner_->ClearKeyLookup();
-  inner_->First();
   lookup_active_ = false;
 }
 
@@ -153,17 +180,20 @@ bool TKRBAOJoin::LookupInner() {
   ClearLookup();
   if (inner_empty_) return false;
   LeftIsNull = RightIsNull = false;
-  const std::vector<std::int32_t>& driving = left_drives_ ? LeftJoinFields : RightJoinFields;
-  std::vector<const TKRBVariant*> values;
-  for (std::size_t i = 0; i < driving.size(); ++i) {
+  lookup_values_.clear();
+  for (std::size_t i = 0; i < driving_links_.size(); ++i) {
     if (key_values_.size() <= i) key_values_.push_back(std::make_unique<TKRBVariant>());
-    GetFieldValue(*key_values_[i], driving[i], true);
+    const ColumnSource& source = driving_sources_[i];
+    if (source.DataSet == nullptr)
+      GetFieldValue(*key_values_[i], driving_links_[i], true);
+    else if (source.IsNullNow())
+      return false;
+    else
+      source.DataSet->GetRecordValue(*key_values_[i], source.FieldNo);
     if (key_values_[i]->IsNull()) return false;  // NULL keys never match
-    values.push_back(key_values_[i].get());
+    lookup_values_.push_back(key_values_[i].get());
   }
-  if (!driving.empty())
-    inner_->SetKeyLookup(RecordFields(left_drives_ ? *Right : *Left, left_drives_ ? RightJoinFields : LeftJoinFields),
-                         values);
+  if (!driving_links_.empty()) inner_->SetKeyLookup(inner_fields_, lookup_values_);
   lookup_active_ = true;
   inner_->First();
   SkipToMatch();
@@ -199,10 +229,10 @@ void TKRBAOJoin::First() {
   second_phase_ = false;
   matched_inner_.clear();
   inner_->ClearKeyLookup();
-  outer_->First();
+  OuterFirst();
   inner_->First();
   inner_empty_ = inner_->Eof();
-  if (IsFull() && outer_->Eof()) {
+  if (IsFull() && OuterEof()) {
     StartSecondPhase();
     return;
   }
@@ -240,8 +270,8 @@ void TKRBAOJoin::Next() {
       }
       ClearLookup();
     }
-    outer_->Next();
-    if (outer_->Eof()) {
+    OuterNext();
+    if (OuterEof()) {
       if (!IsFull()) return;
       StartSecondPhase();
       SkipMatchedInSecondPhase();
@@ -262,7 +292,7 @@ bool TKRBAOJoin::Eof() {
   if (IsCross()) return Left->ResultEof() || Right->ResultEof();
   if (IsFull()) return second_phase_ && inner_->Eof();
   if (Kind == kInner && inner_empty_) return true;
-  return outer_->Eof();
+  return OuterEof();
 }
 
 std::int64_t TKRBAOJoin::GetRecordCount() {

@@ -35,6 +35,7 @@ class TKRBAOJoin : public TKRBAO {
   // Conjuncts of ON beyond the key equalities; evaluated for each looked-up row.
   void SetOnResidual(std::shared_ptr<TKRBAOExpression> residual) { on_residual_ = std::move(residual); }
   void Execute(bool top_level) override;
+  bool PassesColumnsThrough() const override { return true; }
 
   std::uint8_t Kind;
   std::vector<std::int32_t> LeftJoinFields;
@@ -51,9 +52,15 @@ class TKRBAOJoin : public TKRBAO {
   bool IsFull() const { return Kind == kFull; }
   bool IsOuter() const { return Kind >= kLeft; }
   void ChooseOuterSide();
+  // Whether `side` can hand its rows to this join as it makes them (it is a join read once here).
+  static bool CanStream(const TKRBAO& side);
   // The record field numbers of the join columns in `side`'s dataset.
   std::vector<std::int32_t> RecordFields(TKRBAO& side, const std::vector<std::int32_t>& links) const;
   std::vector<std::string> FieldNames(TKRBAO& side, const std::vector<std::int32_t>& links) const;
+  // The driving input's rows: a streamed join's own, else its dataset's.
+  void OuterFirst();
+  void OuterNext();
+  bool OuterEof();
   bool LookupInner();
   // Moves the inner dataset to its next row that satisfies the residual condition.
   void SkipToMatch();
@@ -64,8 +71,15 @@ class TKRBAOJoin : public TKRBAO {
   void SkipMatchedInSecondPhase();
   void RememberInnerMatch();
 
+  // The driving input; its dataset is null while it is streamed.
+  TKRBAO* driver_ = nullptr;
   TKRBAODataSet* outer_ = nullptr;
   TKRBAODataSet* inner_ = nullptr;
+  // The driving side's links of the key columns and the inner dataset's fields they look up.
+  std::vector<std::int32_t> driving_links_;
+  std::vector<ColumnSource> driving_sources_;
+  std::vector<std::int32_t> inner_fields_;
+  std::vector<const TKRBVariant*> lookup_values_;
   bool left_drives_ = true;
   bool second_phase_ = false;
   bool lookup_active_ = false;

@@ -7,13 +7,14 @@
 
 #include "engine/foundation/field_types.h"
 #include "engine/base/krb_exception.h"
+#include "platform/rtl/collator.h"
 
 namespace krb {
 
 namespace {
 
 enum : char { kNull = 'N', kInt = 'I', kFloat = 'F', kText = 'T', kWide = 'W', kDate = 'D', kTime = 'M',
-              kStamp = 'S', kBool = 'B', kBytes = 'X' };
+              kStamp = 'S', kBool = 'B', kBytes = 'X', kCollated = 'C', kGroup = 'G' };
 
 void AppendFixed(std::string& key, const void* data, std::size_t size) {
   key.append(static_cast<const char*>(data), size);
@@ -29,11 +30,20 @@ void AppendCounted(std::string& key, const char* data, std::size_t size) {
 
 namespace {
 
-// The buffers of the thread's last detector, emptied, for the next one (up to kMostSpared bytes).
+// The buffers of the thread's last detectors (a statement may have several at once: two
+// DISTINCT aggregates), emptied, for the next ones: up to kMostSets sets of at most kMostSpared
+// bytes each. A set keeps both tables of a detector, which take turns as it grows, so a
+// detector as large as an earlier one faults in no fresh memory.
 struct SpareBuffers {
   static constexpr std::size_t kMostSpared = std::size_t{16} << 20;
-  std::vector<char> Arena;
-  std::vector<TKRBRecordKeySlot> Slots;
+  static constexpr std::size_t kMostSets = 4;
+  struct Set {
+    std::vector<char> Arena;
+    std::vector<std::uint64_t> Offsets;
+    std::vector<TKRBRecordKeySlot> Slots;
+    std::vector<TKRBRecordKeySlot> SpareSlots;
+  };
+  std::vector<Set> Sets;
 };
 
 SpareBuffers& Spare() {
@@ -43,25 +53,38 @@ SpareBuffers& Spare() {
 
 }  // namespace
 
-TKRBRecordComparison::TKRBRecordComparison(std::int32_t field_count, std::int64_t expected_rows)
-    : fields_(static_cast<std::size_t>(field_count < 0 ? 0 : field_count)) {
+TKRBRecordComparison::TKRBRecordComparison(std::int32_t field_count, std::int64_t expected_rows,
+                                           TKRBKeyEquality equality)
+    : fields_(static_cast<std::size_t>(field_count < 0 ? 0 : field_count)), equality_(equality) {
   std::size_t slots = 64;
   const std::int64_t expected = std::min<std::int64_t>(std::max<std::int64_t>(expected_rows, 0), 1 << 16);
   while (slots * 3 < static_cast<std::size_t>(expected) * 4) slots *= 2;
-  arena_.swap(Spare().Arena);
+  std::vector<SpareBuffers::Set>& sets = Spare().Sets;
+  if (!sets.empty()) {
+    SpareBuffers::Set& set = sets.back();
+    arena_.swap(set.Arena);
+    offsets_.swap(set.Offsets);
+    slots_.swap(set.Slots);
+    // The larger table's memory waits for the first growth that fits in it.
+    spare_slots_.swap(set.SpareSlots);
+    if (slots_.capacity() > spare_slots_.capacity()) slots_.swap(spare_slots_);
+    sets.pop_back();
+  }
   arena_.clear();
-  // The spare table's memory waits for the first growth that fits in it.
-  spare_slots_.swap(Spare().Slots);
+  offsets_.clear();
   slots_.assign(slots, Slot{});
 }
 
 TKRBRecordComparison::~TKRBRecordComparison() {
-  SpareBuffers& spare = Spare();
-  std::vector<Slot>& larger = slots_.capacity() >= spare_slots_.capacity() ? slots_ : spare_slots_;
-  const std::size_t bytes = arena_.capacity() + larger.capacity() * sizeof(Slot);
-  if (bytes > SpareBuffers::kMostSpared || spare.Arena.capacity() + spare.Slots.capacity() > 0) return;
-  arena_.swap(spare.Arena);
-  larger.swap(spare.Slots);
+  std::vector<SpareBuffers::Set>& sets = Spare().Sets;
+  const std::size_t bytes = arena_.capacity() + offsets_.capacity() * sizeof(std::uint64_t) +
+                            (slots_.capacity() + spare_slots_.capacity()) * sizeof(Slot);
+  if (bytes > SpareBuffers::kMostSpared || sets.size() >= SpareBuffers::kMostSets) return;
+  sets.emplace_back();
+  arena_.swap(sets.back().Arena);
+  offsets_.swap(sets.back().Offsets);
+  slots_.swap(sets.back().Slots);
+  spare_slots_.swap(sets.back().SpareSlots);
 }
 
 void TKRBRecordComparison::Grow() {
@@ -70,9 +93,9 @@ void TKRBRecordComparison::Grow() {
   bigger.assign(slots_.size() * 2, Slot{});
   const std::size_t mask = bigger.size() - 1;
   for (const Slot& slot : slots_) {
-    if (!slot.Used) continue;
-    std::size_t pos = static_cast<std::size_t>(slot.Hash) & mask;
-    while (bigger[pos].Used) pos = (pos + 1) & mask;
+    if (slot.Row == 0) continue;
+    std::size_t pos = slot.Tag & mask;
+    while (bigger[pos].Row != 0) pos = (pos + 1) & mask;
     bigger[pos] = slot;
   }
   slots_.swap(bigger);
@@ -80,18 +103,18 @@ void TKRBRecordComparison::Grow() {
   if (bigger.capacity() > spare_slots_.capacity()) spare_slots_.swap(bigger);
 }
 
-std::size_t TKRBRecordComparison::FindSlot(std::uint64_t hash) const {
+std::size_t TKRBRecordComparison::FindSlot(std::uint32_t tag) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t pos = static_cast<std::size_t>(hash) & mask;
-  while (slots_[pos].Used) {
+  std::size_t pos = tag & mask;
+  while (slots_[pos].Row != 0) {
     const Slot& slot = slots_[pos];
-    if (slot.Hash == hash && KeyAt(slot) == std::string_view(row_)) return pos;
+    if (slot.Tag == tag && KeyAt(slot.Row - 1) == std::string_view(row_)) return pos;
     pos = (pos + 1) & mask;
   }
   return pos;
 }
 
-void TKRBRecordComparison::AppendValueKey(const TKRBVariant& value, std::string& key) {
+void TKRBRecordComparison::AppendValueKey(const TKRBVariant& value, std::string& key, TKRBKeyEquality equality) {
   if (value.IsNull()) {
     key.push_back(kNull);
     return;
@@ -117,6 +140,12 @@ void TKRBRecordComparison::AppendValueKey(const TKRBVariant& value, std::string&
     const std::u16string w = value.AsWideString();
     key.push_back(kWide);
     AppendCounted(key, reinterpret_cast<const char*>(w.data()), w.size() * 2);
+  } else if (equality == TKRBKeyEquality::Collation && (type == bftString || type == bftFixedChar)) {
+    // The text up to its terminator, as Compare reads it.
+    const char* text = reinterpret_cast<const char*>(value.Data());
+    key.push_back(kCollated);
+    rtl::AppendCollationKey(key, std::string_view(text, strnlen(text, static_cast<std::size_t>(value.DataSize()))),
+                            false);
   } else if (IsTextBaseType(type)) {
     const std::string s = value.AsString();
     key.push_back(kText);
@@ -148,11 +177,15 @@ void TKRBRecordComparison::SetFieldValue(const TKRBVariant& value, std::int32_t 
     RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {index, FieldCount()}, 11661);
   std::string& key = fields_[static_cast<std::size_t>(index)];
   key.clear();
-  AppendValueKey(value, key);
+  AppendValueKey(value, key, equality_);
 }
 
 void TKRBRecordComparison::BuildRowKey() {
   row_.clear();
+  if (group_ != 0) {
+    row_.push_back(kGroup);
+    AppendFixed(row_, &group_, sizeof group_);
+  }
   for (const std::string& field : fields_) {
     if (field.empty())
       row_.push_back(kNull);
@@ -162,28 +195,52 @@ void TKRBRecordComparison::BuildRowKey() {
 }
 
 bool TKRBRecordComparison::IsNewRow() {
+  bool added = false;
+  FindOrAddRow(added);
+  return added;
+}
+
+std::size_t TKRBRecordComparison::FindOrAddRow(bool& added) {
   BuildRowKey();
   for (std::string& field : fields_) field.clear();
-  const std::uint64_t hash = std::hash<std::string_view>{}(row_);
-  std::size_t pos = FindSlot(hash);
-  if (slots_[pos].Used) return false;
+  const auto tag = static_cast<std::uint32_t>(std::hash<std::string_view>{}(row_));
+  std::size_t pos = FindSlot(tag);
+  added = slots_[pos].Row == 0;
+  if (!added) return slots_[pos].Row - 1;
   if ((count_ + 1) * 4 > slots_.size() * 3) {
     Grow();
-    pos = FindSlot(hash);
+    pos = FindSlot(tag);
   }
-  Slot& slot = slots_[pos];
-  slot.Used = true;
-  slot.Hash = hash;
-  slot.Offset = arena_.size();
-  slot.Length = static_cast<std::uint32_t>(row_.size());
+  slots_[pos] = Slot{tag, static_cast<std::uint32_t>(count_ + 1)};
+  offsets_.push_back(arena_.size());
   arena_.insert(arena_.end(), row_.begin(), row_.end());
-  ++count_;
-  return true;
+  return count_++;
+}
+
+std::uint32_t TKRBRecordComparison::ValueOfKey(std::string_view key, TKRBVariant& value) {
+  std::uint32_t group = 0;
+  if (!key.empty() && key.front() == kGroup) {
+    std::memcpy(&group, key.data() + 1, sizeof group);
+    key.remove_prefix(1 + sizeof group);
+  }
+  if (key.size() == 1 + sizeof(std::int64_t) && key.front() == kInt) {
+    std::int64_t v = 0;
+    std::memcpy(&v, key.data() + 1, sizeof v);
+    value.SetAsLargeInt(v);
+  } else if (key.size() == 1 + sizeof(std::int32_t) && (key.front() == kDate || key.front() == kTime)) {
+    std::int32_t v = 0;
+    std::memcpy(&v, key.data() + 1, sizeof v);
+    if (key.front() == kDate)
+      value.SetAsDate(v);
+    else
+      value.SetAsTime(v);
+  }
+  return group;
 }
 
 bool TKRBRecordComparison::ContainsRow() {
   BuildRowKey();
-  return slots_[FindSlot(std::hash<std::string_view>{}(row_))].Used;
+  return slots_[FindSlot(static_cast<std::uint32_t>(std::hash<std::string_view>{}(row_)))].Row != 0;
 }
 
 }  // namespace krb

@@ -1,12 +1,15 @@
-// The duplicate-row detector of DISTINCT, UNION (distinct), INTERSECT and EXCEPT.
+// The duplicate-row detector of DISTINCT, UNION (distinct), INTERSECT and EXCEPT, and the key
+// table of GROUP BY and of the DISTINCT aggregates.
 //
 // A row is reduced to a canonical key: each value in a form in which equal values are equal
 // bytes (every integer type and integral floats as one 64-bit integer, so an Int and a LargeInt
-// of the same value from two operands are one value; every NULL alike). The set keeps the whole
-// keys, so two different rows whose hashes collide are never taken for one another. The keys
-// lie one after another in one buffer, found through an open-addressed table of their hashes;
-// both buffers are handed on to the thread's next detector, so a statement faults in no fresh
-// memory for them.
+// of the same value from two operands are one value; every NULL alike). Texts are equal by their
+// bytes, or (TKRBKeyEquality::Collation) when the collation holds them equal, as Compare does.
+// The set keeps the whole keys, so two different rows whose hashes collide are never taken for
+// one another. The keys lie one after another in one buffer, found through an open-addressed
+// table of their hashes; both buffers are handed on to the thread's next detector, so a
+// statement faults in no fresh memory for them. Rows are numbered from 0 in the order they
+// were first added.
 #pragma once
 
 #include <cstdint>
@@ -18,17 +21,20 @@
 
 namespace krb {
 
-// One slot of the detector's table: a key's hash and where its bytes lie.
+// One slot of the detector's table: the low 32 bits of a key's hash (which place it in any
+// table up to 2^32 slots) and its row's number + 1 (0: the slot is free).
 struct TKRBRecordKeySlot {
-  std::uint64_t Hash = 0;
-  std::uint64_t Offset = 0;
-  std::uint32_t Length = 0;
-  bool Used = false;
+  std::uint32_t Tag = 0;
+  std::uint32_t Row = 0;
 };
+
+// How two texts are held equal: byte for byte, or by the collation (case-sensitively).
+enum class TKRBKeyEquality : std::uint8_t { Bytes, Collation };
 
 class TKRBRecordComparison {
  public:
-  TKRBRecordComparison(std::int32_t field_count, std::int64_t expected_rows);
+  TKRBRecordComparison(std::int32_t field_count, std::int64_t expected_rows,
+                       TKRBKeyEquality equality = TKRBKeyEquality::Bytes);
   ~TKRBRecordComparison();
   TKRBRecordComparison(const TKRBRecordComparison&) = delete;
   TKRBRecordComparison& operator=(const TKRBRecordComparison&) = delete;
@@ -38,30 +44,50 @@ class TKRBRecordComparison {
   // Adds the row given by the last SetFieldValue calls; true when it was not there before.
   // Clears the row for the next one.
   bool IsNewRow();
+  // The number of the row given by the last SetFieldValue calls, added when it was not there
+  // (`added` says so). Clears the row for the next one.
+  std::size_t FindOrAddRow(bool& added);
+  std::size_t RowCount() const { return count_; }
   // Whether the row given so far is in the set, without adding it.
   bool ContainsRow();
   std::int32_t FieldCount() const { return static_cast<std::int32_t>(fields_.size()); }
+  // The following rows belong to group `group` (0 until told): rows of two groups are never one.
+  void SetGroup(std::uint32_t group) { group_ = group; }
+
+  // The key of row `row` (its number).
+  std::string_view RowKey(std::size_t row) const { return KeyAt(row); }
+  // The value of a one-column row's key, for an integer (as a LargeInt), a date or a time; its
+  // group is returned.
+  static std::uint32_t ValueOfKey(std::string_view key, TKRBVariant& value);
 
   // The canonical bytes of one value (appended to `key`).
-  static void AppendValueKey(const TKRBVariant& value, std::string& key);
+  static void AppendValueKey(const TKRBVariant& value, std::string& key,
+                             TKRBKeyEquality equality = TKRBKeyEquality::Bytes);
 
  private:
   using Slot = TKRBRecordKeySlot;
 
   // The row given so far as one key (in row_).
   void BuildRowKey();
-  // The slot of row_ (hash `hash`): where it is, or the free slot where it would go.
-  std::size_t FindSlot(std::uint64_t hash) const;
-  std::string_view KeyAt(const Slot& slot) const { return {arena_.data() + slot.Offset, slot.Length}; }
+  // The slot of row_ (hash tag `tag`): where it is, or the free slot where it would go.
+  std::size_t FindSlot(std::uint32_t tag) const;
+  std::string_view KeyAt(std::size_t row) const {
+    const std::uint64_t end = row + 1 < count_ ? offsets_[row + 1] : arena_.size();
+    return {arena_.data() + offsets_[row], static_cast<std::size_t>(end - offsets_[row])};
+  }
   void Grow();
 
   std::vector<std::string> fields_;
   std::string row_;
   std::vector<char> arena_;
+  // Where each row's key begins in arena_ (it ends where the next one begins).
+  std::vector<std::uint64_t> offsets_;
   std::vector<Slot> slots_;
   // Memory for a larger table: the previous detector's, or the table before the last growth.
   std::vector<Slot> spare_slots_;
   std::size_t count_ = 0;
+  TKRBKeyEquality equality_;
+  std::uint32_t group_ = 0;
 };
 
 }  // namespace krb

@@ -30,6 +30,7 @@ class TKRBSQLAOExpression : public TKRBAOExpression {
   bool IsCountAll() override { return expression_->IsCountAll(); }
   void InitAggregates() override { expression_->InitAggregates(); }
   void AccumulateAggregates(std::int64_t row_count) override { expression_->AccumulateAggregates(row_count); }
+  void SelectAggregateGroup(std::size_t group) override { expression_->SelectAggregateGroup(group); }
   bool IsField() override { return expression_->IsField(); }
   void GetFieldName(std::string& table_name, std::string& field_name) override {
     expression_->GetFieldName(table_name, field_name);

@@ -76,6 +76,7 @@ class TKRBSQLExpression : public TKRBExpression {
   bool IsCountAll() const { return Root != nullptr && Root->Kind == ekCountAll; }
   void InitAggregates();
   void AccumulateAggregates(std::int64_t row_count);
+  void SelectAggregateGroup(std::size_t group);
   bool IsField() const;
   bool IsConstant() const;
   bool IsNullConstant() const;

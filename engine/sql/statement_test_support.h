@@ -74,6 +74,7 @@ class StubExpression : public TKRBAOExpression {
   bool IsCountAll() override { return false; }
   void InitAggregates() override {}
   void AccumulateAggregates(std::int64_t) override {}
+  void SelectAggregateGroup(std::size_t) override {}
   bool IsField() override { return ExprKind == kField; }
   void GetFieldName(std::string& table, std::string& field) override {
     table = Table;

@@ -22,9 +22,14 @@ class TKRBAOTable : public TKRBAO {
 
   void BeginRead() override;
   void EndRead() override;
+  bool PassesColumnsThrough() const override { return true; }
 
   bool KeptLive = false;
   bool IsSubQuery() const { return !sub_query_sql_.empty(); }
+  // An index of the base table gives exactly this order (the table's own field names).
+  bool HasIndexForOrder(const TKRBAOSortOrder& order) {
+    return !IsSubQuery() && !Source().FindIndexForOrder(order).empty();
+  }
 
  protected:
   void First() override { Source().First(); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/base/krb_exception.h"
 
@@ -422,23 +423,17 @@ bool TKRBBTreeIndex::SearchFromRoot(std::int32_t session_id, bool forward, TKRBK
   return root.Search(session_id, forward, path, c.Kind, key_ptr);
 }
 
-bool TKRBBTreeIndex::EqualRunEndsInLeaf(std::int32_t session_id, bool forward, const TKRBKeyPath& start,
-                                        const TKRBScanSearchCondition& c, TKRBKeyPath& end) {
-  if (c.Kind != bskEqual || !c.KeyBuffer || start.Count == 0) return false;
-  TKRBKeyBuffer key(key_ref_);
-  key_ref_.BuildKey(static_cast<const std::uint8_t*>(c.KeyBuffer), key.get());
-  std::int32_t count = key_ref_.GetColumnCount();
-  if (c.KeyFieldCount > 0 && c.KeyFieldCount < count) count = c.KeyFieldCount;
-  TKRBCompareColumnScope scope(key_ref_, count);
-  TKRBBTreePage leaf = GetPage(session_id, start.Last().PageNo);
-  const std::int32_t n = leaf.EntryCount();
-  std::uint8_t status;
-  const std::int32_t i = leaf.BinarySearch(key.get(), 0, forward ? bsmLastEqual : bsmFirstEqual, status);
-  // The run's other end lies in this leaf when an entry beyond it does too; the path to it is
-  // the start's, which reaches the same leaf, with that entry's number.
-  if (status != bsFound || (forward ? i >= n - 1 : i <= 0)) return false;
+bool TKRBBTreeIndex::EqualRunEndsInLeaf(const TKRBKeyPath& start, TKRBKeyPath& end,
+                                        std::optional<TKRBRecordID>& start_id) const {
+  const TKRBEqualRun& run = equal_run_;
+  if (!run.Seen || run.End < 0 || start.Count == 0 || run.PageNo != start.Last().PageNo ||
+      run.Start != start.Last().EntryNo)
+    return false;
+  // The path to the run's end is the start's, which reaches the same leaf, with that entry's
+  // number.
   end = start;
-  end.Last().EntryNo = i;
+  end.Last().EntryNo = run.End;
+  start_id = run.StartID;
   return true;
 }
 
@@ -472,14 +467,20 @@ bool TKRBBTreeIndex::FindKey(std::int32_t session_id, bool first, TKRBIndexSearc
   if (first && state->Started) RaiseEngineError("Index error: invalid params", 20078);
   skip_step_ = false;
   bool found = true;
+  std::optional<TKRBRecordID> start_id;  // read with the run's end from the same leaf
+  equal_run_ = TKRBEqualRun{};
+  equal_run_.Wanted = first && !state->Started && !end_condition && start_condition &&
+                      start_condition->Kind == bskEqual && start_condition->KeyBuffer;
   if (first || !state->Started)
     found = PositionStart(session_id, first, *state, id, record_buffer, start_condition, forward);
+  equal_run_.Wanted = false;  // what the leaf saw belongs to this search only (reset above)
   if (found && !state->Started) {
     state->EndPath.reset();
     if (start_condition) {
       state->EndPath = std::make_unique<TKRBKeyPath>();
       const TKRBScanSearchCondition& c = end_condition ? *end_condition : *start_condition;
-      if (end_condition || !first || !EqualRunEndsInLeaf(session_id, forward, *state->CurrentPath, c, *state->EndPath))
+      if (end_condition || !first ||
+          !EqualRunEndsInLeaf(*state->CurrentPath, *state->EndPath, start_id))
         found = SearchFromRoot(session_id, !forward, *state->EndPath, c);
     }
   }
@@ -490,7 +491,8 @@ bool TKRBBTreeIndex::FindKey(std::int32_t session_id, bool first, TKRBIndexSearc
     found = forward ? d <= 0 : d >= 0;
   }
   if (found) {
-    id = ReadRecordID(session_id, *state->CurrentPath);
+    // The first step stays on the start entry.
+    id = first && start_id ? *start_id : ReadRecordID(session_id, *state->CurrentPath);
     if (!state->Started) {
       state->Forward = forward;
       state->Started = true;
@@ -540,6 +542,17 @@ bool TKRBBTreeIndex::KeyHasNull(const std::uint8_t* record_buffer) const {
   for (const TKRBBTreeKeyRef::Column& c : key_ref_.Columns)
     if (GetBufferBit(c.FieldNo, record_buffer)) return true;
   return false;
+}
+
+bool TKRBBTreeIndex::KeyFieldsEqual(const std::uint8_t* buffer1, const std::uint8_t* buffer2) const {
+  for (const TKRBBTreeKeyRef::Column& c : key_ref_.Columns) {
+    const bool null1 = GetBufferBit(c.FieldNo, buffer1);
+    if (null1 != GetBufferBit(c.FieldNo, buffer2)) return false;
+    // The key holds the field's data after a null flag byte.
+    if (!null1 && std::memcmp(buffer1 + c.FieldOffset, buffer2 + c.FieldOffset, static_cast<std::size_t>(c.Size - 1)) != 0)
+      return false;
+  }
+  return true;
 }
 
 bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) {

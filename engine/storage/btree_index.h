@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/storage/btree_key.h"
@@ -60,6 +61,7 @@ class TKRBBTreeIndex : public TKRBIndex {
   std::int64_t CountKeysInRange(std::int32_t session_id, const TKRBScanSearchCondition* condition1,
                                 const TKRBScanSearchCondition* condition2, std::int64_t record_count) override;
   bool KeyHasNull(const std::uint8_t* record_buffer) const override;
+  bool KeyFieldsEqual(const std::uint8_t* buffer1, const std::uint8_t* buffer2) const override;
   bool IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) override;
   bool IsUniqueKept(std::int32_t session_id, const std::uint8_t* buffer1, const std::uint8_t* buffer2) override;
   void InsertKey(const TKRBIndexCursor& cursor) override;
@@ -83,6 +85,19 @@ class TKRBBTreeIndex : public TKRBIndex {
   void CheckIntegrity(std::int32_t session_id);
 
   TKRBBTreeKeyRef& KeyRef() { return key_ref_; }
+
+  // A point search's run of equal keys as the leaf that finds its start sees it: FindKey asks
+  // for it before the search from the root, and the leaf search fills it in, so that the run's
+  // end and the start's record ID need no second visit to that leaf.
+  struct TKRBEqualRun {
+    bool Wanted = false;
+    bool Seen = false;
+    std::int32_t PageNo = -1;
+    std::int32_t Start = -1;
+    std::int32_t End = -1;  // -1: the run may go on beyond the leaf
+    TKRBRecordID StartID;
+  };
+  TKRBEqualRun& EqualRun() { return equal_run_; }
   std::int32_t RootPage() const { return index_def_ ? index_def_->RootPage : -1; }
   // Entries a page of this index holds at most (leaf, node).
   std::int32_t LeafCapacity() const;
@@ -93,9 +108,10 @@ class TKRBBTreeIndex : public TKRBIndex {
   void InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id);
   bool DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id);
   // For a point search (equal keys) from the start of its run: the run's other end as the
-  // search from the root would find it, when the start's leaf holds it (no second descent).
-  bool EqualRunEndsInLeaf(std::int32_t session_id, bool forward, const TKRBKeyPath& start,
-                          const TKRBScanSearchCondition& c, TKRBKeyPath& end);
+  // search from the root would find it, when the start's leaf holds it (no second descent),
+  // and the start entry's record ID, both as the leaf search saw them.
+  bool EqualRunEndsInLeaf(const TKRBKeyPath& start, TKRBKeyPath& end,
+                          std::optional<TKRBRecordID>& start_id) const;
   bool SearchFromRoot(std::int32_t session_id, bool forward, TKRBKeyPath& path, const TKRBScanSearchCondition& c);
   bool PositionStart(std::int32_t session_id, bool first, TKRBIndexSearchState& state, const TKRBRecordID& id,
                      const std::uint8_t* record_buffer, const TKRBScanSearchCondition* start_condition, bool forward);
@@ -106,6 +122,7 @@ class TKRBBTreeIndex : public TKRBIndex {
   TKRBKeyPathCache key_path_cache_;
   std::int32_t held_pages_ = 0;  // page views alive: bounds the descent through damaged links
   bool skip_step_ = false;  // FindKey: the start entry is already the next record
+  TKRBEqualRun equal_run_;
 };
 
 }  // namespace krb

@@ -1,11 +1,10 @@
 #include "engine/storage/btree_key.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "engine/base/coding.h"
-#include "engine/foundation/containers.h"
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/containers.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/variant_compare.h"
 #include "platform/rtl/collator.h"
@@ -76,11 +75,9 @@ int TKRBBTreeKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* k
         case bftString: {
           // Texts up to their terminator within the column, by the collation, as the typed
           // comparison of two values of the same text type orders them.
-          const auto* x = reinterpret_cast<const char*>(a + 1);
-          const auto* y = reinterpret_cast<const char*>(b + 1);
-          const auto n = static_cast<std::size_t>(c.Size - 1);
-          const int t = rtl::CompareText(std::string_view(x, strnlen(x, n)), std::string_view(y, strnlen(y, n)),
-                                         c.NoCase);
+          const int t = rtl::CompareTextFields(reinterpret_cast<const char*>(a + 1),
+                                               reinterpret_cast<const char*>(b + 1),
+                                               static_cast<std::size_t>(c.Size - 1), c.NoCase);
           r = t < 0 ? -1 : (t > 0 ? 1 : 0);
           break;
         }

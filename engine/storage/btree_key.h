@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/foundation/metadata.h"
@@ -47,17 +48,25 @@ class TKRBBTreeKeyRef {
   std::vector<Column> Columns;
 };
 
-// A key buffer from the engine memory manager, freed with the holder.
+// A zeroed key buffer, freed with the holder: held inline when the key is small (every search
+// builds one), else from the engine memory manager.
 class TKRBKeyBuffer {
  public:
-  explicit TKRBKeyBuffer(const TKRBBTreeKeyRef& key_ref) : key_(key_ref.AllocKey()) {}
-  ~TKRBKeyBuffer() { TKRBBTreeKeyRef::FreeKey(key_); }
+  explicit TKRBKeyBuffer(const TKRBBTreeKeyRef& key_ref)
+      : key_(key_ref.KeySize <= kInlineSize ? inline_ : key_ref.AllocKey()) {
+    if (key_ == inline_) std::memset(inline_, 0, kInlineSize);
+  }
+  ~TKRBKeyBuffer() {
+    if (key_ != inline_) TKRBBTreeKeyRef::FreeKey(key_);
+  }
   TKRBKeyBuffer(const TKRBKeyBuffer&) = delete;
   TKRBKeyBuffer& operator=(const TKRBKeyBuffer&) = delete;
   std::uint8_t* get() const { return key_; }
 
  private:
+  static constexpr std::int32_t kInlineSize = 256;
   std::uint8_t* key_;
+  alignas(8) std::uint8_t inline_[kInlineSize];
 };
 
 // Sets CompareColumnCount for a partial-key search and restores all columns afterwards.

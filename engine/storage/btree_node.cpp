@@ -68,23 +68,62 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     return 0;
   }
   const TKRBBTreeKeyRef& kr = KeyRef();
-  std::int32_t lo = low, hi = n - 1;
-  while (lo <= hi) {
-    std::int32_t mid = (lo + hi) / 2;
-    int c = kr.CompareKeys(key, KeyAddr(mid));
-    if (c < 0) {
-      hi = mid - 1;
-    } else if (c > 0) {
-      lo = mid + 1;
-    } else {
-      status = bsFound;
-      if (mode == bsmFirstEqual) {
-        while (mid - 1 >= low && kr.CompareKeys(key, KeyAddr(mid - 1)) == 0) --mid;
-      } else if (mode == bsmLastEqual) {
-        while (mid + 1 <= n - 1 && kr.CompareKeys(key, KeyAddr(mid + 1)) == 0) ++mid;
+  const std::uint8_t* entries = EntryAddr(0);
+  const std::int32_t entry_size = EntrySize();
+  auto at = [&](std::int32_t i) { return entries + static_cast<std::ptrdiff_t>(i) * entry_size; };
+  if (mode == bsmAnyEqual) {
+    // Inserts place a key at the equal entry this search meets first: the order of equal keys
+    // in the tree rests on it.
+    std::int32_t lo = low, hi = n - 1;
+    while (lo <= hi) {
+      std::int32_t mid = (lo + hi) / 2;
+      int c = kr.CompareKeys(key, at(mid));
+      if (c < 0) {
+        hi = mid - 1;
+      } else if (c > 0) {
+        lo = mid + 1;
+      } else {
+        status = bsFound;
+        return mid;
       }
-      return mid;
     }
+    status = bsNotFound;
+    return lo;
+  }
+  // The first entry not less than the key (first equal) or greater than it (last equal). The
+  // entries either half could probe next are fetched while this one is compared: a page of a
+  // large index is seldom in the cache, and the waits then overlap.
+  const bool after_equal = mode == bsmLastEqual;
+  const std::int32_t key_size = KeySize();
+  auto fetch = [&](std::int32_t from, std::int32_t to) {  // the middle of [from, to)
+    if (from >= to) return;
+    const std::uint8_t* k = at(from + (to - from) / 2);
+    __builtin_prefetch(k);
+    __builtin_prefetch(k + key_size - 1);
+  };
+  std::int32_t lo = low, count = n - low;
+  while (count > 0) {
+    const std::int32_t half = count / 2;
+    const std::int32_t mid = lo + half;
+    const std::int32_t quarter = half / 2, right = count - half - 1, right_quarter = right / 2;
+    fetch(lo, lo + half);
+    fetch(mid + 1, lo + count);
+    fetch(lo, lo + quarter);
+    fetch(lo + quarter + 1, lo + half);
+    fetch(mid + 1, mid + 1 + right_quarter);
+    fetch(mid + 2 + right_quarter, lo + count);
+    const int c = kr.CompareKeys(key, at(mid));
+    if (c > 0 || (after_equal && c == 0)) {
+      lo = mid + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  const std::int32_t candidate = after_equal ? lo - 1 : lo;
+  if (candidate >= low && candidate < n && kr.CompareKeys(key, at(candidate)) == 0) {
+    status = bsFound;
+    return candidate;
   }
   status = bsNotFound;
   return lo;
@@ -374,7 +413,10 @@ bool TKRBBTreeLeafController::Search(std::int32_t, bool forward, TKRBKeyPath& pa
       break;
     case bskEqual: {
       std::int32_t i = page_.BinarySearch(key, 0, forward ? bsmFirstEqual : bsmLastEqual, status);
-      if (status == bsFound) chosen = i;
+      if (status == bsFound) {
+        chosen = i;
+        if (page_.Index().EqualRun().Wanted) NoteEqualRun(forward, i, key);
+      }
       break;
     }
     case bskLess:
@@ -415,6 +457,31 @@ bool TKRBBTreeLeafController::Search(std::int32_t, bool forward, TKRBKeyPath& pa
   if (chosen < 0) return false;
   path.AddItem(page_.GetPageNo(), chosen, n);
   return true;
+}
+
+void TKRBBTreeLeafController::NoteEqualRun(bool forward, std::int32_t start,
+                                           const std::uint8_t* key) {
+  TKRBBTreeIndex::TKRBEqualRun& run = page_.Index().EqualRun();
+  const std::int32_t n = page_.EntryCount();
+  // Most runs are one key long: the start's neighbour ends them.
+  const std::int32_t beyond = forward ? start + 1 : start - 1;
+  std::int32_t end = -1;
+  if (beyond >= 0 && beyond < n) {
+    if (page_.KeyRef().CompareKeys(key, page_.KeyAddr(beyond)) != 0) {
+      end = start;
+    } else {
+      std::uint8_t status;
+      const std::int32_t i =
+          page_.BinarySearch(key, 0, forward ? bsmLastEqual : bsmFirstEqual, status);
+      // An end at the leaf's edge may go on in the neighbour.
+      if (status == bsFound && (forward ? i < n - 1 : i > 0)) end = i;
+    }
+  }
+  run.Seen = true;
+  run.PageNo = page_.GetPageNo();
+  run.Start = start;
+  run.End = end;
+  run.StartID = page_.EntryRecordID(start);
 }
 
 void TKRBBTreeLeafController::GetSmallestKey(std::int32_t, std::uint8_t* buffer) {

@@ -117,6 +117,10 @@ class TKRBBTreeLeafController : public TKRBBTreePageController {
 
   // The entry of exactly this record (key given: among the equal keys), or -1.
   std::int32_t FindEntry(const std::uint8_t* key, const TKRBRecordID& id);
+
+ private:
+  // For the index's point search: the run of keys equal to `key` from `start`, found first.
+  void NoteEqualRun(bool forward, std::int32_t start, const std::uint8_t* key);
 };
 
 class TKRBBTreeNodeController : public TKRBBTreePageController {

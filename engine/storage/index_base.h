@@ -118,6 +118,10 @@ class TKRBIndex {
   // Whether a column of the key `record_buffer` holds is NULL: such a key never collides in a
   // unique index (NULL equals no value, not even NULL); a primary key refuses NULL before.
   virtual bool KeyHasNull(const std::uint8_t* record_buffer) const = 0;
+  // Whether the two records hold the same bytes in every column of the key (and the same
+  // NULLs): then their keys are equal, and a change of the record leaves its key where it is.
+  // False says nothing; the keys may still compare equal.
+  virtual bool KeyFieldsEqual(const std::uint8_t* buffer1, const std::uint8_t* buffer2) const = 0;
   virtual bool IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) = 0;
   virtual bool IsUniqueKept(std::int32_t session_id, const std::uint8_t* buffer1, const std::uint8_t* buffer2) = 0;
   virtual void InsertKey(const TKRBIndexCursor& cursor) = 0;

@@ -252,6 +252,9 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   void RefreshDefinitions(bool with_constraints);
   void ReleaseBlob(std::size_t position);
   void TakeRecordIDFromBuffer();
+  // PostRecord's work; `memory_checked` when a memory table's data lock is held across the
+  // constraint check and the insert.
+  void PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked);
   void SessionLock(std::uint8_t lock_type, bool lock, int32_t error_code);
   bool TrySessionLock(std::uint8_t lock_type, bool lock);
   // The rows of the script (local_cursor_script.cpp).

@@ -93,6 +93,18 @@ void TKRBLocalCursor::WriteChangedBlobs() {
 
 void TKRBLocalCursor::PostRecord(bool is_insert) {
   TKRBTableData& table = OpenedTable(10028);
+  // A memory table checks a new record and inserts it under one hold of its data lock: no other
+  // session can take the record's key in between, so the insert does not look it up again.
+  auto* memory = is_insert ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
+  if (memory == nullptr) {
+    PostRecordTo(table, is_insert, false);
+    return;
+  }
+  TKRBTableDataLock lock(*memory);
+  PostRecordTo(table, true, true);
+}
+
+void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked) {
   LastError.clear();
   Status = kEditOk;
   auto* buffer = static_cast<std::uint8_t*>(CurrentBuffer);
@@ -110,7 +122,8 @@ void TKRBLocalCursor::PostRecord(bool is_insert) {
   FreeBlobs(true);
   if (is_insert) {
     const TKRBRecordID before = RecordID;
-    if (table.InsertRecord(*this)) {
+    if (memory_checked ? static_cast<TKRBMemoryTableData&>(table).InsertCheckedRecord(*this)
+                       : table.InsertRecord(*this)) {
       MarkBuffer(kBookmarkInserted);
     } else {
       // The buffer stays as the caller filled it: a refused record has no identity to carry.

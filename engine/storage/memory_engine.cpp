@@ -196,10 +196,18 @@ bool TKRBMemoryTableData::InsertRecord(TKRBLocalCursor& cursor) {
   DataLock lock(*this);
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10010);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10018);
-  const std::int32_t sid = cursor.GetSessionID();
-  auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   // Another session may have taken the key since the cursor's check: look again under the lock.
-  if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
+  if (ConstraintManager)
+    ConstraintManager->CheckKeyConstraints(cursor.GetSessionID(), cursor.RecordID, true, nullptr,
+                                           static_cast<std::uint8_t*>(cursor.CurrentBuffer));
+  return InsertCheckedRecord(cursor);
+}
+
+bool TKRBMemoryTableData::InsertCheckedRecord(TKRBLocalCursor& cursor) {
+  DataLock lock(*this);
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10010);
+  if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10018);
+  const std::int32_t sid = cursor.GetSessionID();
   // The row takes over the BLOB values of the buffer; they are the buffer's again when it fails.
   MarkBlobsInBuffer(false, cursor);
   auto give_back = [&] { MarkBlobsInBuffer(true, cursor); };

@@ -114,6 +114,9 @@ class TKRBMemoryTableData : public TKRBTableData {
                         const std::uint8_t* new_buffer) override;
   void ApplyDefaults(TKRBLocalCursor& cursor, std::uint8_t* buffer, bool with_autoinc) override;
   bool InsertRecord(TKRBLocalCursor& cursor) override;
+  // Inserts a record whose constraints the caller checked under the data lock it still holds:
+  // the keys are not looked up again.
+  bool InsertCheckedRecord(TKRBLocalCursor& cursor);
   bool DeleteRecord(TKRBLocalCursor& cursor) override;
   bool UpdateRecord(TKRBLocalCursor& cursor) override;
   void DeleteRecords(TKRBLocalCursor& cursor) override;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/krb_exception.h"
@@ -308,6 +311,84 @@ TEST_F(MemoryTableTest, UniqueKeyIsCheckedAgainUnderTheWriteLock) {
   EXPECT_TRUE(table->InsertRecord(*cursor));
   EXPECT_THROW(table->InsertRecord(*second), EKRBException);
   EXPECT_EQ(table->GetRecordCount(), 1);
+}
+
+// Sessions on their own threads posting the same names: each name is stored once, and every
+// other post of it is refused by the check (the check and the insert hold the table's lock
+// together, so no two checks can pass for one key).
+TEST_F(MemoryTableTest, ConcurrentPostsOfOneKeyStoreItOnce) {
+  constexpr int kNames = 1000;
+  auto post_all = [this](TKRBLocalCursor& c, int& stored) {
+    for (int i = 0; i < kNames; ++i) {
+      c.StartNewRecord();
+      c.SetField("NAME", *Text("N" + std::to_string(i)));
+      c.PostRecord(true);
+      if (c.Status == 0) ++stored;
+    }
+  };
+  auto other = MemorySession(session->DatabaseName);
+  auto second = OpenCursor(*other, "ANIMALS");
+  int stored_first = 0, stored_second = 0;
+  std::thread worker([&] { post_all(*second, stored_second); });
+  post_all(*cursor, stored_first);
+  worker.join();
+  EXPECT_EQ(stored_first + stored_second, kNames);
+  EXPECT_EQ(cursor->GetRecordCount(), kNames);
+  cursor->SetIndexName("UX_NAME");
+  const std::vector<std::string> names = Walk();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+}
+
+// An update that leaves a key's columns as they were keeps its entry; one that changes them
+// (also to or from NULL) moves it, and the unique check sees the new key.
+TEST(MemoryTableEdge, UpdatesMoveChangedKeysAndKeepUnchangedOnes) {
+  auto session = MemorySession(FreshName("KEYMOVE"));
+  TKRBFieldDefs fields;
+  AddField(fields, "K", aftInteger);
+  AddField(fields, "V", aftInteger);
+  TKRBIndexDefs indexes;
+  TKRBIndexDef* ux = AddIndex(indexes, "UX_K", {"K"}, false, true);
+  TKRBConstraintDefs constraints;
+  AddKeyConstraint(constraints, *ux);
+  auto cursor = CreateAndOpen(*session, "KM", fields, indexes, constraints);
+  for (int k : {1, 2, 3}) {
+    cursor->StartNewRecord();
+    cursor->SetField("K", *Int(k));
+    cursor->SetField("V", *Int(k));
+    cursor->PostRecord(true);
+    ASSERT_EQ(cursor->Status, 0) << cursor->LastError;
+  }
+  cursor->SetIndexName("UX_K");
+  auto keys = [&] {
+    std::string out;
+    cursor->SetBOF();
+    while (cursor->GetRecord(grmNext) == grrRead) {
+      TKRBVariant v(bftInteger);
+      cursor->GetField("K", v);
+      out += v.IsNull() ? "N" : v.AsString();
+    }
+    return out;
+  };
+  // Edits the row whose V is `v`; returns the post's status.
+  auto edit = [&](int v, const std::function<void()>& change) {
+    cursor->SetBOF();
+    TKRBVariant value(bftInteger);
+    while (cursor->GetRecord(grmNext) == grrRead) {
+      cursor->GetField("V", value);
+      if (value.AsLargeInt() == v) break;
+    }
+    cursor->BeginEdit();
+    change();
+    cursor->PostRecord(false);
+    return cursor->Status;
+  };
+  EXPECT_EQ(edit(2, [&] { cursor->SetField("V", *Int(20)); }), 0);
+  EXPECT_EQ(keys(), "123");
+  EXPECT_EQ(edit(20, [&] { cursor->SetFieldNull("K"); }), 0);
+  EXPECT_EQ(keys(), "N13");
+  EXPECT_NE(edit(20, [&] { cursor->SetField("K", *Int(3)); }), 0);
+  EXPECT_EQ(edit(20, [&] { cursor->SetField("K", *Int(7)); }), 0);
+  EXPECT_EQ(keys(), "137");
 }
 
 TEST(MemoryTableEdge, AutoincThatDoesNotFitItsFieldRaises) {

@@ -270,5 +270,44 @@ TEST(PageCache, ErrorsOfMisuse) {
   EXPECT_ENGINE_ERROR(p->ResizeBuffer(10), 20039);
 }
 
+// The flat index of the page cache against a node-based map: random inserts, replacements and
+// removals over a few keys that collide often, so that probe runs wrap around the array's end
+// and removals shift entries back across it.
+TEST(PageNumberMapTest, AgreesWithAStandardMapThroughGrowthAndRemovals) {
+  TKRBPageNumberMap<std::int64_t> map;
+  std::map<std::int32_t, std::int64_t> expected;
+  std::uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  for (int step = 0; step < 200000; ++step) {
+    const std::int32_t key = static_cast<std::int32_t>(next() % (step < 100000 ? 64 : 5000)) - 1;
+    switch (next() % 3) {
+      case 0:
+      case 1:
+        map.Set(key, step);
+        expected[key] = step;
+        break;
+      default:
+        ASSERT_EQ(map.Erase(key), expected.erase(key) == 1) << "key " << key;
+    }
+    if (step % 997 == 0) {
+      ASSERT_EQ(map.Size(), expected.size());
+      for (std::int32_t k = -1; k < 5000; ++k) {
+        const std::int64_t* found = map.Find(k);
+        const auto it = expected.find(k);
+        ASSERT_EQ(found != nullptr, it != expected.end()) << "key " << k << " at step " << step;
+        if (found) {
+          ASSERT_EQ(*found, it->second);
+        }
+      }
+    }
+  }
+  map.Clear();
+  EXPECT_EQ(map.Size(), 0u);
+  EXPECT_FALSE(map.Contains(0));
+}
+
 }  // namespace
 }  // namespace krb

@@ -24,7 +24,7 @@ class TKRBPageManager::LockScope {
 };
 
 TKRBPageManager::TKRBPageManager() : CacheCapacity(PageCacheCapacity) {
-  cache_index_.reserve(static_cast<std::size_t>(CacheCapacity) * 2);
+  cache_index_.Reserve(static_cast<std::size_t>(CacheCapacity) * 2);
 }
 
 TKRBPageManager::~TKRBPageManager() = default;
@@ -54,6 +54,7 @@ std::int32_t TKRBPageManager::PageCountCovering(std::int32_t) { return GetPageCo
 void TKRBPageManager::BeforeWritePages(const std::vector<std::int32_t>&, bool) {}
 void TKRBPageManager::AfterWritePages(bool) {}
 void TKRBPageManager::AbortWritePages() noexcept {}
+void TKRBPageManager::AfterCommitOrRollback() noexcept {}
 void TKRBPageManager::ReadPageInScope(TKRBPage& page, bool) { ReadPage(page); }
 std::uint8_t TKRBPageManager::PageVersionKind(const TKRBPage&) const { return 2; }
 
@@ -81,30 +82,30 @@ std::int32_t TKRBPageManager::DirtyPageCount(std::int32_t session_id) const {
 
 void TKRBPageManager::AppendDirty(TKRBSessionPages& session, const TKRBPagePtr& page) {
   session.DirtyPages.push_back(page);
-  session.DirtyIndex[page->PageNo] = std::prev(session.DirtyPages.end());
+  session.DirtyIndex.Set(page->PageNo, std::prev(session.DirtyPages.end()));
   page->List = TKRBPageList::Dirty;
 }
 
 void TKRBPageManager::RemoveDirty(TKRBSessionPages& session, std::int32_t page_no) {
-  auto it = session.DirtyIndex.find(page_no);
-  if (it == session.DirtyIndex.end()) return;
-  (*it->second)->List = TKRBPageList::None;
-  session.DirtyPages.erase(it->second);
-  session.DirtyIndex.erase(it);
+  auto* it = session.DirtyIndex.Find(page_no);
+  if (!it) return;
+  (**it)->List = TKRBPageList::None;
+  session.DirtyPages.erase(*it);
+  session.DirtyIndex.Erase(page_no);
 }
 
 void TKRBPageManager::AppendToCache(const TKRBPagePtr& page) {
   cache_.push_back(page);
-  cache_index_[page->PageNo] = std::prev(cache_.end());
+  cache_index_.Set(page->PageNo, std::prev(cache_.end()));
   page->List = TKRBPageList::Cache;
 }
 
 void TKRBPageManager::RemoveFromCache(std::int32_t page_no) {
-  auto it = cache_index_.find(page_no);
-  if (it == cache_index_.end()) return;
-  (*it->second)->List = TKRBPageList::None;
-  cache_.erase(it->second);
-  cache_index_.erase(it);
+  auto* it = cache_index_.Find(page_no);
+  if (!it) return;
+  (**it)->List = TKRBPageList::None;
+  cache_.erase(*it);
+  cache_index_.Erase(page_no);
 }
 
 void TKRBPageManager::TrimCache() {
@@ -115,7 +116,7 @@ void TKRBPageManager::TrimCache() {
       continue;
     }
     (*it)->List = TKRBPageList::None;
-    cache_index_.erase((*it)->PageNo);
+    cache_index_.Erase((*it)->PageNo);
     it = cache_.erase(it);
   }
 }
@@ -152,7 +153,7 @@ void TKRBPageManager::DeletePage(std::int32_t session_id, std::int32_t page_no) 
   LockScope lock(*this);
   TKRBSessionPages& session = FindOrAddSession(session_id);
   session.FreedPages.Append(page_no);
-  if (auto it = session.DirtyIndex.find(page_no); it != session.DirtyIndex.end()) (*it->second)->Deleted = true;
+  if (auto* it = session.DirtyIndex.Find(page_no)) (**it)->Deleted = true;
   RemoveDirty(session, page_no);
 }
 
@@ -161,11 +162,11 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
   LockScope lock(*this);
   TKRBSessionPages& session = FindOrAddSession(session_id);
   TKRBPagePtr page;
-  if (auto d = session.DirtyIndex.find(page_no); d != session.DirtyIndex.end()) {
-    page = *d->second;
-  } else if (auto c = cache_index_.find(page_no); c != cache_index_.end()) {
-    page = *c->second;
-    cache_.splice(cache_.end(), cache_, c->second);  // the least recently taken page goes first
+  if (auto* d = session.DirtyIndex.Find(page_no)) {
+    page = **d;
+  } else if (auto* c = cache_index_.Find(page_no)) {
+    page = **c;
+    cache_.splice(cache_.end(), cache_, *c);  // the least recently taken page goes first
     // A page some session holds dirty keeps its changes; it is that session's own.
     if (!Exclusive && !page->Dirty) {
       const bool validated = refresh_test && *refresh_test && !(*refresh_test)(page->VersionStamp);
@@ -256,7 +257,7 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
     page->Dirty = false;
     page->VersionStamp = stamp;
     page->Generation = generation;
-    session->DirtyIndex.erase(page->PageNo);
+    session->DirtyIndex.Erase(page->PageNo);
     session->DirtyPages.pop_front();
     RemoveFromCache(page->PageNo);
     AppendToCache(page);
@@ -270,6 +271,7 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
   session->FreedPages.SetCount(0);
   session->AddedPages.SetCount(0);
   if (static_cast<std::int32_t>(cache_.size()) > CacheCapacity) TrimCache();
+  AfterCommitOrRollback();
   CheckInvariantsInDebug();
 }
 
@@ -289,6 +291,7 @@ void TKRBPageManager::RollbackPages(std::int32_t session_id) {
     RemoveDirty(*session, page->PageNo);
   }
   session->FreedPages.SetCount(0);
+  AfterCommitOrRollback();
   CheckInvariantsInDebug();
 }
 
@@ -296,7 +299,7 @@ void TKRBPageManager::ClearCache() {
   LockScope lock(*this);
   for (auto& p : cache_) p->List = TKRBPageList::None;
   cache_.clear();
-  cache_index_.clear();
+  cache_index_.Clear();
 }
 
 void TKRBPageManager::ObserveChangeCounter(std::uint32_t counter) {
@@ -355,16 +358,16 @@ void TKRBPageManager::CheckPageInvariantsInDebug(const TKRBPage& page) const {
   auto fail = [](const std::string& what) { throw std::logic_error("page cache invariant: " + what); };
   switch (page.List) {
     case TKRBPageList::Cache: {
-      auto it = cache_index_.find(page.PageNo);
-      if (it == cache_index_.end() || it->second->get() != &page) fail("cache index entry");  // 1, 4
+      auto* it = cache_index_.Find(page.PageNo);
+      if (!it || (*it)->get() != &page) fail("cache index entry");  // 1, 4
       if (page.Dirty && page.UseCount == 0) fail("released dirty page left in the cache");  // 3
       break;
     }
     case TKRBPageList::Dirty: {
       auto s = session_index_.find(page.SessionID);
       if (s == session_index_.end() || !page.Dirty) fail("dirty list page not dirty");  // 2
-      auto it = s->second->DirtyIndex.find(page.PageNo);
-      if (it == s->second->DirtyIndex.end() || it->second->get() != &page) fail("dirty index entry");  // 1, 4
+      auto* it = s->second->DirtyIndex.Find(page.PageNo);
+      if (!it || (*it)->get() != &page) fail("dirty index entry");  // 1, 4
       break;
     }
     case TKRBPageList::None:
@@ -377,20 +380,20 @@ void TKRBPageManager::CheckPageInvariantsInDebug(const TKRBPage& page) const {
 
 void TKRBPageManager::CheckInvariants() const {
   auto fail = [](const std::string& what) { throw std::logic_error("page cache invariant: " + what); };
-  if (cache_.size() != cache_index_.size()) fail("cache index size");  // 1, 4
+  if (cache_.size() != cache_index_.Size()) fail("cache index size");  // 1, 4
   for (const auto& p : cache_) {
     if (p->List != TKRBPageList::Cache) fail("cache page not marked as cached");  // 1
-    auto it = cache_index_.find(p->PageNo);
-    if (it == cache_index_.end() || *it->second != p) fail("cache index entry");  // 1, 4
+    auto* it = cache_index_.Find(p->PageNo);
+    if (!it || **it != p) fail("cache index entry");  // 1, 4
     if (p->Dirty && p->UseCount == 0) fail("released dirty page left in the cache");  // 3
   }
   for (const auto& s : sessions_) {
-    if (s->DirtyPages.size() != s->DirtyIndex.size()) fail("dirty index size");  // 1, 4
+    if (s->DirtyPages.size() != s->DirtyIndex.Size()) fail("dirty index size");  // 1, 4
     for (const auto& p : s->DirtyPages) {
       if (p->List != TKRBPageList::Dirty || !p->Dirty) fail("dirty list page not dirty");  // 1, 2
       if (p->SessionID != s->SessionID) fail("dirty page of another session");  // 2
-      auto it = s->DirtyIndex.find(p->PageNo);
-      if (it == s->DirtyIndex.end() || *it->second != p) fail("dirty index entry");  // 1, 4
+      auto* it = s->DirtyIndex.Find(p->PageNo);
+      if (!it || **it != p) fail("dirty index entry");  // 1, 4
     }
   }
 }

@@ -41,6 +41,7 @@
 #include "engine/foundation/containers.h"
 #include "engine/foundation/stream.h"
 #include "engine/storage/page.h"
+#include "engine/storage/page_number_map.h"
 
 namespace krb {
 
@@ -54,7 +55,7 @@ class TKRBSessionPages {
 
   std::int32_t SessionID;
   std::list<TKRBPagePtr> DirtyPages;  // in the order they became dirty
-  std::unordered_map<std::int32_t, std::list<TKRBPagePtr>::iterator> DirtyIndex;
+  TKRBPageNumberMap<std::list<TKRBPagePtr>::iterator> DirtyIndex;
   TKRBIntegerArray AddedPages{0, 10, 100};
   TKRBIntegerArray FreedPages{0, 10, 100};
 };
@@ -121,7 +122,7 @@ class TKRBPageManager {
   std::int32_t GetHeaderSize() const { return HeaderSize; }
   std::int32_t GetPageDataSize() const { return PageDataSize; }
   std::int32_t CachedPageCount() const { return static_cast<std::int32_t>(cache_.size()); }
-  bool IsCached(std::int32_t page_no) const { return cache_index_.count(page_no) != 0; }
+  bool IsCached(std::int32_t page_no) const { return cache_index_.Contains(page_no); }
   std::int32_t DirtyPageCount(std::int32_t session_id) const;
   // Throws std::logic_error when the invariants of the lists (below) do not hold.
   void CheckInvariants() const;
@@ -158,6 +159,10 @@ class TKRBPageManager {
   virtual void ReadPageInScope(TKRBPage& page, bool scope_validated);
   virtual void AfterWritePages(bool flush);
   virtual void AbortWritePages() noexcept;
+  // At the end of a CommitPages or RollbackPages that found the session, once its pages are
+  // written or dropped and the ones it freed are given back (the disk gives back the page
+  // numbers it allocated ahead). The commit or rollback is done: it must not raise.
+  virtual void AfterCommitOrRollback() noexcept;
 
   bool HasPageHeader = false;
   std::int32_t PageSize = 0;
@@ -191,7 +196,7 @@ class TKRBPageManager {
   //  4. cache_index_ holds exactly the page numbers of cache_, each with its position; a
   //     session's DirtyIndex likewise for its DirtyPages.
   PageList cache_;  // insertion order: the oldest page is evicted first
-  std::unordered_map<std::int32_t, PageList::iterator> cache_index_;
+  TKRBPageNumberMap<PageList::iterator> cache_index_;
   std::vector<std::unique_ptr<TKRBSessionPages>> sessions_;
   std::unordered_map<std::int32_t, TKRBSessionPages*> session_index_;
   TKRBSessionPages* last_session_ = nullptr;

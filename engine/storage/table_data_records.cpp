@@ -24,13 +24,14 @@ void Run(const std::function<void()>& step) {
 bool TKRBTableData::InsertRowAndKeys(TKRBLocalCursor& cursor, bool take_back_row, const TKRBRecordWriteSteps& steps) {
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
-  void* position = cursor.SavePosition();
+  // The position lives on the stack: a row written costs no allocation for it.
+  std::uint8_t position[TKRBCursor::PositionSize];
+  cursor.SavePositionTo(position);
   bool published = false;
   try {
     TKRBRecordID id;
     if (!RecordManager->InsertRecord(buffer, id, sid)) {
       Run(steps.Refused);
-      cursor.FreePosition(position);
       return false;
     }
     cursor.RecordID = id;
@@ -54,10 +55,8 @@ bool TKRBTableData::InsertRowAndKeys(TKRBLocalCursor& cursor, bool take_back_row
       cursor.RestorePosition(position);
       Run(steps.Failed);
     }
-    cursor.FreePosition(position);
     throw;
   }
-  cursor.FreePosition(position);
   return true;
 }
 
@@ -147,6 +146,7 @@ bool TKRBTableData::IsKeyTaken(std::int32_t session_id, std::int32_t index_id, c
   TKRBIndex* index = IndexManager->GetIndex(index_id);
   if (!is_insert) {
     if (old_buffer == nullptr) return !index->IsKeyFree(session_id, new_buffer);
+    if (index->KeyFieldsEqual(old_buffer, new_buffer)) return false;
     if (index->CompareKeys(old_buffer, new_buffer, index->GetIndexDef()->GetColumnCount()) == 0) return false;
   }
   return !index->IsKeyFree(session_id, new_buffer);

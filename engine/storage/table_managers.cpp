@@ -345,8 +345,11 @@ void TKRBBaseIndexManager::InsertKeys(const TKRBIndexCursor& cursor) {
 
 void TKRBBaseIndexManager::UpdateKeys(const TKRBIndexCursor& cursor) {
   const TKRBSwappedCursor back(cursor);
-  ChangeKeys([&](TKRBIndex& index) { index.UpdateKey(cursor); },
-             [&](TKRBIndex& index) { index.UpdateKey(back); });
+  // An index whose columns the change leaves as they were keeps its entry (most updates).
+  const auto update = [](TKRBIndex& index, const TKRBIndexCursor& c) {
+    if (!index.KeyFieldsEqual(c.GetOldRecordBuffer(), c.GetRecordBuffer())) index.UpdateKey(c);
+  };
+  ChangeKeys([&](TKRBIndex& index) { update(index, cursor); }, [&](TKRBIndex& index) { update(index, back); });
 }
 
 void TKRBBaseIndexManager::DeleteKeys(TKRBLocalCursor& cursor) {

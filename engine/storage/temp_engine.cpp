@@ -40,6 +40,57 @@ std::int64_t RecentAvailableMemory() {
   return available.load();
 }
 
+// The memory blocks of this thread's emptied temporary tables, wiped and kept for the next table:
+// nearly every SELECT writes a result table and drops it again, and fresh memory for its rows
+// costs a page fault per page, more than writing the rows does. Up to kMostKept bytes are kept
+// (none under an engine memory limit); a block is handed out for a request of at least half its
+// size.
+class TKRBSpareRecordBlocks {
+ public:
+  static constexpr std::int64_t kMostKept = std::int64_t{32} << 20;
+
+  ~TKRBSpareRecordBlocks() {
+    for (std::uint8_t*& block : blocks_) MemoryManager().FreeAndNil(block);
+  }
+
+  std::uint8_t* Take(std::int64_t bytes) {
+    std::size_t best = blocks_.size();
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      const std::int64_t size = MemoryManager().GetBlockSize(blocks_[i]);
+      if (size >= bytes && size / 2 <= bytes &&
+          (best == blocks_.size() || size < MemoryManager().GetBlockSize(blocks_[best])))
+        best = i;
+    }
+    if (best == blocks_.size()) return GetMemAs<std::uint8_t>(bytes);
+    std::uint8_t* block = blocks_[best];
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(best));
+    kept_ -= MemoryManager().GetBlockSize(block);
+    return block;
+  }
+
+  // Takes `block` (its rows wiped) and nils it.
+  void Keep(std::uint8_t*& block) {
+    const std::int64_t size = MemoryManager().GetBlockSize(block);
+    // Under an engine memory limit, kept memory would count against the statements that run.
+    if (kept_ + size > kMostKept || MemoryManager().MemoryLimit() > 0) {
+      MemoryManager().FreeAndNil(block);
+      return;
+    }
+    blocks_.push_back(block);
+    kept_ += size;
+    block = nullptr;
+  }
+
+ private:
+  std::vector<std::uint8_t*> blocks_;
+  std::int64_t kept_ = 0;
+};
+
+TKRBSpareRecordBlocks& SpareRecordBlocks() {
+  thread_local TKRBSpareRecordBlocks spare;
+  return spare;
+}
+
 }  // namespace
 
 TKRBTemporaryRecordManager::TKRBTemporaryRecordManager(std::int32_t record_size, std::int32_t buffer_records,
@@ -72,7 +123,7 @@ void TKRBTemporaryRecordManager::EmptyTable(std::int32_t) {
   ForEachMemBlock(MemCount, [](std::uint8_t* block, std::int64_t bytes) {
     std::memset(block, 0, static_cast<std::size_t>(bytes));
   });
-  for (std::uint8_t*& block : mem_blocks_) MemoryManager().FreeAndNil(block);
+  for (std::uint8_t*& block : mem_blocks_) SpareRecordBlocks().Keep(block);
   mem_blocks_.clear();
   MemCount = MemCapacity = 0;
   spill_.reset();
@@ -93,7 +144,7 @@ void TKRBTemporaryRecordManager::AddMemBlock() {
   const std::int64_t end =
       std::min<std::int64_t>(mem_blocks_.empty() ? MemAllocStep : 2 * std::int64_t{MemCapacity}, MaxMemoryRecords);
   mem_blocks_.reserve(mem_blocks_.size() + 1);
-  mem_blocks_.push_back(GetMemAs<std::uint8_t>((end - MemCapacity) * RecordSize));
+  mem_blocks_.push_back(SpareRecordBlocks().Take((end - MemCapacity) * RecordSize));
   MemCapacity = static_cast<std::int32_t>(end);
 }
 

@@ -164,6 +164,16 @@ constexpr std::array<uint16_t, 0x180> MakeLatinSimplePrimary() {
 }
 
 constexpr ByteTables kBytes = MakeByteTables();
+
+// Every weight of a cp1252 character fits in the one byte a collation key gives it (the second
+// and third levels are bytes already).
+constexpr bool WeightsFitInBytes(const ByteTables& t) {
+  for (const CharWeights& w : t.weights)
+    for (int i = 0; i < 3; ++i)
+      if (w.primary[i] > 0xFF) return false;
+  return true;
+}
+static_assert(WeightsFitInBytes(kBytes));
 constexpr std::array<uint16_t, 0x180> kLatinSimplePrimary = MakeLatinSimplePrimary();
 
 struct ByteText {
@@ -282,12 +292,52 @@ int Compare(const typename Text::Unit* a, size_t na, const typename Text::Unit* 
   return CompareLevel<Text, 2>(a, a_end, b, b_end);
 }
 
+template <int Level>
+void AppendLevel(std::string& key, const unsigned char* p, const unsigned char* end) {
+  LevelReader<ByteText, Level> reader(p, end);
+  for (std::uint32_t w = reader.Next(); w != 0; w = reader.Next()) key.push_back(static_cast<char>(w));
+  key.push_back('\0');
+}
+
 }  // namespace
+
+void AppendCollationKey(std::string& key, std::string_view text, bool case_insensitive) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  AppendLevel<0>(key, p, end);
+  AppendLevel<1>(key, p, end);
+  if (!case_insensitive) AppendLevel<2>(key, p, end);
+}
 
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive) {
   return Compare<ByteText>(reinterpret_cast<const unsigned char*>(a.data()), a.size(),
                            reinterpret_cast<const unsigned char*>(b.data()), b.size(),
                            case_insensitive);
+}
+
+int CompareTextFields(const char* a, const char* b, size_t size, bool case_insensitive) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  // The common prefix up to the first difference or terminator, eight bytes at a time.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t wx, wy;
+    std::memcpy(&wx, x + i, sizeof wx);
+    std::memcpy(&wy, y + i, sizeof wy);
+    if ((wx ^ wy) != 0 || ((wx - kOnes) & ~wx & kHighs) != 0) break;
+  }
+  while (i < size && x[i] == y[i] && x[i] != 0) ++i;
+  if (i == size || (x[i] == 0 && y[i] == 0)) return 0;
+  // A prefix adds the same weights to both sides, and the first pair of plain characters that
+  // differ in their primary weight decides.
+  const uint16_t wx = ByteText::Simple(x[i]);
+  const uint16_t wy = ByteText::Simple(y[i]);
+  if (wx != 0 && wy != 0 && wx != wy) return wx < wy ? -1 : 1;
+  const size_t nx = x[i] == 0 ? 0 : strnlen(a + i, size - i);
+  const size_t ny = y[i] == 0 ? 0 : strnlen(b + i, size - i);
+  return Compare<ByteText>(x + i, nx, y + i, ny, case_insensitive);
 }
 
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive, size_t max_chars) {

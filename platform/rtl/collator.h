@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace rtl {
@@ -19,6 +20,16 @@ namespace rtl {
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive);
 // Compares only the first max_chars characters of each text.
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive, size_t max_chars);
+// Texts held in fields of `size` bytes, each ending at its first zero byte or at the end of
+// its field: the order CompareText gives the two texts, without measuring them first (the
+// hot path of a key search).
+int CompareTextFields(const char* a, const char* b, size_t size, bool case_insensitive);
+
+// Appends to `key` the collation key of cp1252 text: the non-zero weights of each level (one
+// byte each; the third level left out when case-insensitive), every level ended by a zero byte.
+// Keys compare byte by byte (a key before every longer key it begins) as their texts compare,
+// so texts the collation holds equal, and only those, have equal keys.
+void AppendCollationKey(std::string& key, std::string_view text, bool case_insensitive);
 
 // UTF-16 texts. Characters beyond cp1252 and Latin Extended-A sort after all letters,
 // by code unit (case-insensitively by their lower-case form).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -268,6 +269,58 @@ TEST(Collator, RandomCp1252TextsCompareLikeIcu) {
           << "[" << Cp1252ToUtf8(a) << "] / [" << Cp1252ToUtf8(b) << "] ci=" << ci;
     }
   }
+}
+
+// Texts in fixed fields: terminated early with other bytes behind the terminator, or filling
+// the whole field, across the eight-byte steps of the prefix scan.
+TEST(Collator, TextFieldsCompareLikeTheirTexts) {
+  std::mt19937 rng(1412);
+  std::uniform_int_distribution<int> any(0, 255);
+  for (size_t size : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{17}, size_t{31}}) {
+    for (int i = 0; i < 20000; ++i) {
+      std::string a = RandomCp1252(rng),
+                  b = i % 2 ? a.substr(0, a.size() / 2) + RandomCp1252(rng) : RandomCp1252(rng);
+      if (i % 5 == 0) a = b + a;  // long equal prefixes
+      std::string fa(size, '\0'), fb(size, '\0');
+      for (auto [field, text] : {std::pair{&fa, &a}, std::pair{&fb, &b}}) {
+        for (char& c : *field) c = static_cast<char>(any(rng));
+        const size_t n = std::min(size, text->size());
+        std::copy_n(text->begin(), n, field->begin());
+        if (n < size) (*field)[n] = '\0';
+      }
+      const std::string ta(fa.c_str(), strnlen(fa.data(), size)),
+          tb(fb.c_str(), strnlen(fb.data(), size));
+      for (bool ci : {false, true})
+        ASSERT_EQ(Sign(CompareTextFields(fa.data(), fb.data(), size, ci)),
+                  Sign(CompareText(ta, tb, ci)))
+            << "[" << Cp1252ToUtf8(ta) << "] / [" << Cp1252ToUtf8(tb) << "] size=" << size
+            << " ci=" << ci;
+    }
+  }
+}
+
+TEST(Collator, CollationKeysCompareAsTheirTexts) {
+  std::mt19937 rng(20261214);
+  auto key = [](std::string_view text, bool ci) {
+    std::string k;
+    AppendCollationKey(k, text, ci);
+    return k;
+  };
+  const std::string control_a = std::string("a") + '\x01';
+  for (bool ci : {false, true}) {
+    for (int i = 0; i < 30000; ++i) {
+      std::string a = RandomCp1252(rng), b = RandomCp1252(rng);
+      if (i % 3 == 0) b = a.substr(0, a.size() / 2) + b;
+      if (i % 7 == 0) b = a + static_cast<char>(i % 32);  // an ignorable control character
+      ASSERT_EQ(Sign(key(a, ci).compare(key(b, ci))), Sign(CompareText(a, b, ci)))
+          << "[" << Cp1252ToUtf8(a) << "] / [" << Cp1252ToUtf8(b) << "] ci=" << ci;
+    }
+    EXPECT_EQ(key("a", ci), key(control_a, ci));
+    EXPECT_NE(key(Utf8ToCp1252("Straße"), ci), key("Strasse", ci));
+    EXPECT_LT(key("ab", ci), key("ab ", ci));
+  }
+  EXPECT_NE(key("a", false), key("A", false));
+  EXPECT_EQ(key("a", true), key("A", true));
 }
 
 TEST(Collator, RandomWideTextsCompareLikeIcu) {

@@ -1,0 +1,153 @@
+#include "engine/components/join_key_table.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "engine/foundation/field_types.h"
+#include "engine/sql/record_comparison.h"
+
+namespace krb {
+
+void TKRBJoinKeyTable::Start(const std::vector<std::int32_t>& fields) {
+  Clear();
+  fields_ = fields;
+  integers_ = fields.size() == 1;
+}
+
+void TKRBJoinKeyTable::Clear() {
+  if (!ready_ && added_ == 0) return;
+  ready_ = false;
+  int_keys_.clear();
+  text_keys_.clear();
+  added_ = 0;
+  rows_.clear();
+  slots_.clear();
+  texts_.clear();
+}
+
+bool TKRBJoinKeyTable::IntegerKey(const TKRBVariant& value, std::int64_t& key) {
+  const std::uint8_t type = value.DataType();
+  // The usual key columns are read straight from the value's bytes.
+  if (type == bftInteger && value.DataSize() >= 4) {
+    std::int32_t v = 0;
+    std::memcpy(&v, value.Data(), sizeof v);
+    key = v;
+    return true;
+  }
+  if (IsIntegerBaseType(type)) {
+    key = value.AsLargeInt();
+    return true;
+  }
+  if (!IsNumericBaseType(type)) return false;
+  // The value key of an integral number is the integer's (TKRBRecordComparison::AppendValueKey).
+  const double d = value.AsDouble();
+  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) >= 9.2e18) return false;
+  key = static_cast<std::int64_t>(d);
+  return true;
+}
+
+void TKRBJoinKeyTable::LeaveIntegerKeys() {
+  integers_ = false;
+  TKRBVariant value;
+  for (std::int64_t key : int_keys_) {
+    value.SetAsLargeInt(key);
+    std::string& text = text_keys_.emplace_back();
+    TKRBRecordComparison::AppendValueKey(value, text);
+  }
+  int_keys_.clear();
+}
+
+bool TKRBJoinKeyTable::Add(const std::vector<const TKRBVariant*>& values) {
+  for (const TKRBVariant* value : values)
+    if (value->IsNull()) return false;
+  ++added_;
+  if (integers_) {
+    std::int64_t key = 0;
+    if (IntegerKey(*values[0], key)) {
+      int_keys_.push_back(key);
+      return true;
+    }
+    LeaveIntegerKeys();
+  }
+  std::string& text = text_keys_.emplace_back();
+  for (const TKRBVariant* value : values) TKRBRecordComparison::AppendValueKey(*value, text);
+  return true;
+}
+
+std::size_t TKRBJoinKeyTable::SlotOf(std::int64_t key) const {
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> shift_);
+}
+
+void TKRBJoinKeyTable::FinishIntegers() {
+  // Room for twice the rows, so that probes stay short whatever the share of duplicates.
+  const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, std::size_t{added_} * 2));
+  shift_ = 64 - std::countr_zero(capacity);
+  slots_.assign(capacity, IntSlot{});
+  const std::size_t mask = capacity - 1;
+  std::vector<std::uint32_t> slot_of_row(added_);
+  for (std::size_t row = 0; row < added_; ++row) {
+    std::size_t pos = SlotOf(int_keys_[row]);
+    while (slots_[pos].Rows.Count != 0 && slots_[pos].Key != int_keys_[row]) pos = (pos + 1) & mask;
+    slots_[pos].Key = int_keys_[row];
+    ++slots_[pos].Rows.Count;
+    slot_of_row[row] = static_cast<std::uint32_t>(pos);
+  }
+  std::uint32_t first = 0;
+  for (IntSlot& slot : slots_) {
+    slot.Rows.First = first;
+    first += slot.Rows.Count;
+  }
+  // Each group is filled in the order its rows were added; First runs ahead while it is.
+  rows_.resize(added_);
+  for (std::uint32_t row = 0; row < added_; ++row) rows_[slots_[slot_of_row[row]].Rows.First++] = row;
+  for (IntSlot& slot : slots_) slot.Rows.First -= slot.Rows.Count;
+}
+
+void TKRBJoinKeyTable::FinishTexts() {
+  for (const std::string& key : text_keys_) ++texts_[key].Count;
+  std::uint32_t first = 0;
+  for (auto& entry : texts_) {
+    entry.second.First = first;
+    first += entry.second.Count;
+  }
+  rows_.resize(added_);
+  for (std::uint32_t row = 0; row < added_; ++row) rows_[texts_[text_keys_[row]].First++] = row;
+  for (auto& entry : texts_) entry.second.First -= entry.second.Count;
+}
+
+void TKRBJoinKeyTable::Finish() {
+  if (integers_)
+    FinishIntegers();
+  else
+    FinishTexts();
+  int_keys_.clear();
+  int_keys_.shrink_to_fit();
+  text_keys_.clear();
+  text_keys_.shrink_to_fit();
+  ready_ = true;
+}
+
+std::span<const std::uint32_t> TKRBJoinKeyTable::Find(const std::vector<const TKRBVariant*>& values) {
+  for (const TKRBVariant* value : values)
+    if (value == nullptr || value->IsNull()) return {};
+  Range found;
+  if (integers_) {
+    std::int64_t key = 0;
+    if (values.size() != 1 || !IntegerKey(*values[0], key)) return {};
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t pos = SlotOf(key); slots_[pos].Rows.Count != 0; pos = (pos + 1) & mask)
+      if (slots_[pos].Key == key) {
+        found = slots_[pos].Rows;
+        break;
+      }
+  } else {
+    probe_.clear();
+    for (const TKRBVariant* value : values) TKRBRecordComparison::AppendValueKey(*value, probe_);
+    const auto entry = texts_.find(probe_);
+    if (entry != texts_.end()) found = entry->second;
+  }
+  return {rows_.data() + found.First, found.Count};
+}
+
+}  // namespace krb
