@@ -323,15 +323,22 @@ void* NullRecord(TKRBCursor* cursor) {
 // A key holding `value` in the field's column (every other column NULL), or null when the
 // field cannot hold the value; `exact` also refuses a value that the field's type would change
 // (100.5 in an integer column).
-void* FieldKey(TKRBExprNodeField* field, const TKRBVariant& value, bool exact) {
-  TKRBVariant key_value;
+// The value as the field holds it; false when the field cannot hold it (or, `exact`, not
+// without a change).
+bool KeyValue(TKRBExprNodeField* field, const TKRBVariant& value, bool exact, TKRBVariant& key_value) {
   key_value.Assign(value, 1);
   try {
     key_value.CastTo(field->BaseType);
-    if (exact && key_value.Compare(value, false, false, false) != cmpEqual) return nullptr;
+    if (exact && key_value.Compare(value, false, false, false) != cmpEqual) return false;
   } catch (const rtl::Exception&) {
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+void* FieldKey(TKRBExprNodeField* field, const TKRBVariant& value, bool exact) {
+  TKRBVariant key_value;
+  if (!KeyValue(field, value, exact, key_value)) return nullptr;
   TKRBCursor* cursor = field->Cursor;
   void* key = NullRecord(cursor);
   try {
@@ -451,8 +458,8 @@ void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBS
   };
   std::vector<TKRBExprNode*> taken;
   const std::vector<TKRBExprNode*> conjuncts = Conjuncts();
+  TakeKeyEqualities(index_defs, conjuncts, conditions, list, taken);
   for (TKRBExprNode* c : conjuncts) {
-    // A conjunct already in a compound key.
     if (std::find(taken.begin(), taken.end(), c) != taken.end()) continue;
     if (c->Kind == ekBetween) {
       AddBetweenRange(index_defs, c, add);
@@ -477,9 +484,9 @@ void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBS
           rtl::Cp1252UpperCase(field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name()))
         continue;
       if (IsTextBaseType(field->BaseType) && column.CaseInsensitive != comparison->CaseInsensitive) continue;
-      // A constant the field cannot hold is evaluated record by record instead; so is one an
-      // integer column would change (1.5 is no key of an integer column, nor a bound of one).
-      void* key = FieldKey(field, constant->Value, IsIntegerBaseType(field->BaseType));
+      // A constant the field cannot hold as it is (1.5 for an integer field) is evaluated
+      // record by record instead: a key rounded to the field would find other rows.
+      void* key = FieldKey(field, constant->Value, true);
       if (key == nullptr) break;
       std::vector<TKRBExprNode*> extra;
       if (kind == ekEqual) {
@@ -506,6 +513,66 @@ void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBS
     }
   }
   for (TKRBExprNode* c : taken) lent_.push_back(TakeConjunct(c, 20059));
+}
+
+void TKRBSQLExpression::TakeKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+                                          TKRBScanSearchConditionArray& conditions, TKRBScanAnalysisList& list,
+                                          std::vector<TKRBExprNode*>& taken) {
+  struct Part {
+    TKRBExprNode* Node;
+    TKRBExprNodeField* Field;
+    std::unique_ptr<TKRBVariant> Value;
+  };
+  // The equality conjunct with a constant that the index column can serve, not among `parts`.
+  const auto equality_on = [&](const TKRBIndexColumn& column, std::vector<Part>& parts) {
+    for (TKRBExprNode* c : conjuncts) {
+      auto* comparison = dynamic_cast<TKRBExprNodeComparison*>(c);
+      if (comparison == nullptr || c->Kind != ekEqual || comparison->Partial) continue;
+      if (std::any_of(parts.begin(), parts.end(), [c](const Part& p) { return p.Node == c; })) continue;
+      TKRBExprNodeField* field;
+      TKRBExprNodeConst* constant;
+      bool mirrored;
+      if (!FieldAndConstant(c, field, constant, mirrored) || field->Cursor == nullptr || constant->Value.IsNull())
+        continue;
+      if (rtl::Cp1252UpperCase(column.Name) !=
+          rtl::Cp1252UpperCase(field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name()))
+        continue;
+      if (IsTextBaseType(field->BaseType) && column.CaseInsensitive != comparison->CaseInsensitive) continue;
+      Part part{c, field, std::make_unique<TKRBVariant>()};
+      if (!KeyValue(field, constant->Value, true, *part.Value)) continue;
+      parts.push_back(std::move(part));
+      return true;
+    }
+    return false;
+  };
+  const TKRBIndexDef* best = nullptr;
+  std::vector<Part> best_parts;
+  for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
+    const TKRBIndexDef* index = index_defs.GetIndexDef(i);
+    std::vector<Part> parts;
+    for (std::int32_t k = 0; k < index->GetColumnCount() && equality_on(index->GetColumn(k), parts); ++k) {
+    }
+    if (parts.size() >= 2 && parts.size() > best_parts.size()) {
+      best = index;
+      best_parts = std::move(parts);
+    }
+  }
+  if (best == nullptr) return;
+  // One key over the leading columns; every conjunct it stands for is lent to the scan with an
+  // entry of its own (each entry frees its key buffer).
+  TKRBCursor* cursor = best_parts.front().Field->Cursor;
+  void* key = NullRecord(cursor);
+  list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, best_parts.front().Node, this));
+  for (std::size_t k = 1; k < best_parts.size(); ++k)
+    list.push_back(std::make_unique<TKRBScanAnalysisEntry>(NullRecord(cursor), best_parts[k].Node, this));
+  for (Part& part : best_parts) cursor->SetFieldValue(*part.Value, part.Field->FieldNo, key, true);
+  TKRBScanSearchCondition condition;
+  condition.Kind = sckEqual;
+  condition.KeyBuffer = key;
+  condition.KeyFieldCount = static_cast<std::int32_t>(best_parts.size());
+  condition.IndexID = best->ObjectID;
+  conditions.AddCondition(condition);
+  for (const Part& part : best_parts) taken.push_back(part.Node);
 }
 
 std::unique_ptr<TKRBExprNode> TKRBSQLExpression::TakeConjunct(TKRBExprNode* node, int error_code) {

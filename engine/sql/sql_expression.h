@@ -129,6 +129,11 @@ class TKRBSQLExpression : public TKRBExpression {
   // The children of a root AND, or the root itself.
   std::vector<TKRBExprNode*> Conjuncts() const;
   void FlattenRootAnd();
+  // Equalities with constants on the two or more leading columns of one index (the most
+  // columns) become one index condition over a key of those columns; they join `taken`.
+  void TakeKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+                         TKRBScanSearchConditionArray& conditions, TKRBScanAnalysisList& list,
+                         std::vector<TKRBExprNode*>& taken);
   // Removes a conjunct from the tree without freeing it.
   std::unique_ptr<TKRBExprNode> TakeConjunct(TKRBExprNode* node, int error_code);
 

@@ -144,7 +144,7 @@ TField& TFields::operator[](int index) const {
 }
 
 TField* TFields::FindField(std::string_view name) const {
-  const auto it = by_name_.find(UpperName(name));
+  const auto it = by_name_.find(name);
   return it == by_name_.end() ? nullptr : it->second;
 }
 
@@ -161,12 +161,11 @@ int TFields::IndexOf(const TField* field) const {
 }
 
 TField& TFields::Add(std::unique_ptr<TField> field) {
-  const std::string key = UpperName(field->FieldName());
-  if (field->FieldName().empty() || by_name_.count(key) != 0)
+  if (field->FieldName().empty() || by_name_.contains(std::string_view(field->FieldName())))
     DatabaseErrorFmt(texts::kDuplicateFieldName, {field->FieldName()}, dataset_ != nullptr ? dataset_->Name() : "");
   field->dataset_ = dataset_;
   TField& added = *field;
-  by_name_.emplace(key, &added);
+  by_name_.emplace(added.FieldName(), &added);
   fields_.push_back(std::move(field));
   return added;
 }
@@ -174,7 +173,8 @@ TField& TFields::Add(std::unique_ptr<TField> field) {
 void TFields::Remove(TField* field) {
   const int i = IndexOf(field);
   if (i < 0) return;
-  by_name_.erase(UpperName(field->FieldName()));
+  const auto it = by_name_.find(std::string_view(field->FieldName()));
+  if (it != by_name_.end() && it->second == field) by_name_.erase(it);
   fields_.erase(fields_.begin() + i);
 }
 

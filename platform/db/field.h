@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/db/db_types.h"
+#include "platform/db/names.h"
 #include "platform/db/variant.h"
 
 namespace db {
@@ -141,7 +142,7 @@ class TFields {
  private:
   TDataSet* dataset_;
   std::vector<std::unique_ptr<TField>> fields_;
-  std::unordered_map<std::string, TField*> by_name_;  // upper-case name
+  std::unordered_map<std::string, TField*, NameHash, NameEqual> by_name_;  // any case
 };
 
 }  // namespace db

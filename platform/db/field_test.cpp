@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "platform/db/database_error.h"
 #include "platform/db/field_types.h"
 #include "platform/db/memory_dataset.h"
 #include "platform/db/stream.h"
@@ -309,6 +311,21 @@ TEST(FieldBinding, PersistentFieldsMustMatchTheirColumns) {
   missing.AddField<TIntegerField>("B");
   EXPECT_THROW(missing.Open(), EDatabaseError);
   EXPECT_FALSE(missing.Active());
+}
+
+TEST(FieldNames, LookupIgnoresAsciiCaseAndDuplicatesInAnotherCaseAreRefused) {
+  TFields fields(nullptr);
+  TField& nr = fields.Add(std::make_unique<TIntegerField>("AusNr"));
+  fields.Add(std::make_unique<TIntegerField>("NAME"));
+  EXPECT_EQ(fields.FindField("ausnr"), &nr);
+  EXPECT_EQ(&fields.FieldByName("AUSNR"), &nr);
+  EXPECT_EQ(fields.FindField("AusN"), nullptr);
+  EXPECT_EQ(fields.FindField("Ausnr "), nullptr);
+  EXPECT_THROW(fields.Add(std::make_unique<TIntegerField>("ausNR")), EDatabaseError);
+  EXPECT_THROW(fields.FieldByName("Nummer"), EDatabaseError);
+  fields.Remove(&nr);
+  EXPECT_EQ(fields.FindField("AUSNR"), nullptr);
+  EXPECT_NE(fields.FindField("name"), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/db/names.h"
 
+#include <cstdint>
+
 namespace db {
 
 namespace {
@@ -11,6 +13,15 @@ bool SameName(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
+}
+
+size_t NameHash::operator()(std::string_view name) const noexcept {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(UpperAscii(c));
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
 }
 
 std::string UpperName(std::string_view name) {
