@@ -481,6 +481,17 @@ std::vector<std::int32_t> TKRBAO::FindField(const std::string& table_name, const
   // A column an expression reads is one its operator must deliver: it becomes visible.
   std::vector<std::int32_t> matches;
   FindField(field_name, table_name, true, &matches, false);
+  // A column selected twice ("select V, V ... group by V, V") is one column read through two
+  // links: an expression reading it takes the first.
+  if (matches.size() > 1) {
+    const TKRBFieldLink& first = FieldLinks[static_cast<std::size_t>(matches[0])];
+    const bool one_source = std::all_of(matches.begin() + 1, matches.end(), [&](std::int32_t no) {
+      const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(no)];
+      return !first.IsExpression && !link.IsExpression && link.DataSet == first.DataSet &&
+             link.Owner == first.Owner && link.FieldNo == first.FieldNo;
+    });
+    if (one_source) matches.resize(1);
+  }
   return matches;
 }
 
