@@ -395,64 +395,17 @@ void AddBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, const 
   add(node, index, high_key, ScanKind(ekLessOrEqual, descending));
 }
 
-// The equality conjuncts that give the index's columns after the first their values, in column
-// order (as far as they go without a gap), each value written into `key`, which holds the first
-// column's value already: one key over the leading columns finds the rows of a compound key
-// without reading those that share only its first column. A conjunct is left to the evaluation
-// when the column would change its value (a longer text, a fraction in an integer column) or
-// compares text with another case rule than the index.
-std::vector<TKRBExprNode*> ExtendEqualityKey(const std::vector<TKRBExprNode*>& conjuncts,
-                                             const std::vector<TKRBExprNode*>& taken, const TKRBIndexDef& index,
-                                             TKRBCursor* cursor, void* key) {
-  std::vector<TKRBExprNode*> extra;
-  const auto unused = [&](TKRBExprNode* c) {
-    return std::find(taken.begin(), taken.end(), c) == taken.end() &&
-           std::find(extra.begin(), extra.end(), c) == extra.end();
-  };
-  for (std::int32_t i = 1; i < index.GetColumnCount(); ++i) {
-    const TKRBIndexColumn& column = index.GetColumn(i);
-    const std::string name = rtl::Cp1252UpperCase(column.Name);
-    TKRBExprNode* found = nullptr;
-    for (TKRBExprNode* c : conjuncts) {
-      auto* comparison = dynamic_cast<TKRBExprNodeComparison*>(c);
-      if (comparison == nullptr || comparison->Partial || c->Kind != ekEqual || !unused(c)) continue;
-      TKRBExprNodeField* field;
-      TKRBExprNodeConst* constant;
-      bool mirrored;
-      if (!FieldAndConstant(c, field, constant, mirrored) || field->Cursor != cursor) continue;
-      if (constant->Value.IsNull()) continue;
-      if (rtl::Cp1252UpperCase(cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name()) != name) continue;
-      if (IsTextBaseType(field->BaseType) && column.CaseInsensitive != comparison->CaseInsensitive) continue;
-      TKRBVariant value;
-      value.Assign(constant->Value, 1);
-      try {
-        value.CastTo(field->BaseType);
-        if (value.Compare(constant->Value, false, false, false) != cmpEqual) continue;
-      } catch (const rtl::Exception&) {
-        continue;
-      }
-      cursor->SetFieldValue(value, field->FieldNo, key, true);
-      found = c;
-      break;
-    }
-    if (found == nullptr) break;
-    extra.push_back(found);
-  }
-  return extra;
-}
-
 }  // namespace
 
 void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
                                           TKRBScanAnalysisList& list) {
   // Each key made here belongs to an entry of `list` at once, which frees it.
-  const auto add = [&](TKRBExprNode* node, const TKRBIndexDef* index, void* key, std::uint8_t kind,
-                       std::int32_t key_field_count = 1) {
+  const auto add = [&](TKRBExprNode* node, const TKRBIndexDef* index, void* key, std::uint8_t kind) {
     list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, node, this));
     TKRBScanSearchCondition condition;
     condition.Kind = kind;
     condition.KeyBuffer = key;
-    condition.KeyFieldCount = key_field_count;
+    condition.KeyFieldCount = 1;
     condition.IndexID = index->ObjectID;
     conditions.AddCondition(condition);
   };
@@ -488,21 +441,7 @@ void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBS
       // record by record instead: a key rounded to the field would find other rows.
       void* key = FieldKey(field, constant->Value, true);
       if (key == nullptr) break;
-      std::vector<TKRBExprNode*> extra;
-      if (kind == ekEqual) {
-        try {
-          extra = ExtendEqualityKey(conjuncts, taken, *index, field->Cursor, key);
-        } catch (...) {
-          field->Cursor->FreeRecordBuffer(key);
-          throw;
-        }
-      }
-      add(c, index, key, ScanKind(kind, column.Descending), 1 + static_cast<std::int32_t>(extra.size()));
-      // The other conjuncts of the key are lent with it (each entry gives its conjunct back).
-      for (TKRBExprNode* e : extra) {
-        list.push_back(std::make_unique<TKRBScanAnalysisEntry>(NullRecord(field->Cursor), e, this));
-        taken.push_back(e);
-      }
+      add(c, index, key, ScanKind(kind, column.Descending));
       if (kind != ekEqual) {
         // NULLs sort before every value in an index, yet no comparison holds for them: a
         // second bound keeps the scan off the NULL keys.
