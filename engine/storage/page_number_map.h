@@ -71,10 +71,6 @@ class TKRBPageNumberMap {
     for (Slot& s : slots_) s = Slot{};
     size_ = 0;
   }
-  // Room for `count` entries without growing.
-  void Reserve(std::size_t count) {
-    while (count * 2 > slots_.size()) Grow();
-  }
 
  private:
   struct Slot {
