@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/storage/btree_index.h"
 
@@ -12,19 +11,17 @@ namespace krb {
 // Page view
 
 TKRBBTreePage::TKRBBTreePage(TKRBBTreeIndex& index, TKRBPagePtr page)
-    : TKRBPageController(std::move(page)),
-      index_(index),
-      leaf_(*this),
-      node_(*this),
-      uncaught_at_creation_(std::uncaught_exceptions()) {}
+    : TKRBPageController(std::move(page)), index_(index), leaf_(*this), node_(*this) {}
 
 TKRBBTreePage::~TKRBBTreePage() noexcept(false) {
   if (!page_) return;
-  // While an error unwinds, giving the page back must not raise a second one.
-  if (std::uncaught_exceptions() > uncaught_at_creation_) {
-    IgnoreCleanupFailure([this] { index_.ReleasePage(*this); });
-  } else {
+  try {
     index_.ReleasePage(*this);
+  } catch (...) {
+    // While an error unwinds through this view, giving the page back must not raise a second
+    // one (the first is the one to report); asked only on failure, so a view costs nothing.
+    if (std::uncaught_exceptions() > 0) return;
+    throw;
   }
 }
 
@@ -77,7 +74,7 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     std::int32_t lo = low, hi = n - 1;
     while (lo <= hi) {
       std::int32_t mid = (lo + hi) / 2;
-      int c = kr.CompareKeys(key, at(mid));
+      int c = kr.CompareKeysInline(key, at(mid));
       if (c < 0) {
         hi = mid - 1;
       } else if (c > 0) {
@@ -112,7 +109,7 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     fetch(lo + quarter + 1, lo + half);
     fetch(mid + 1, mid + 1 + right_quarter);
     fetch(mid + 2 + right_quarter, lo + count);
-    const int c = kr.CompareKeys(key, at(mid));
+    const int c = kr.CompareKeysInline(key, at(mid));
     if (c > 0 || (after_equal && c == 0)) {
       lo = mid + 1;
       count -= half + 1;
@@ -121,7 +118,7 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     }
   }
   const std::int32_t candidate = after_equal ? lo - 1 : lo;
-  if (candidate >= low && candidate < n && kr.CompareKeys(key, at(candidate)) == 0) {
+  if (candidate >= low && candidate < n && kr.CompareKeysInline(key, at(candidate)) == 0) {
     status = bsFound;
     return candidate;
   }
