@@ -31,8 +31,17 @@ void TKRBBTreeKeyRef::Init(const TKRBIndexDef& index_def, const TKRBFieldDefs* f
     KeySize += c.Size;
   }
   CompareColumnCount = GetColumnCount();
-  single_text_ = Columns.size() == 1 && !Columns[0].Descending &&
-                 (Columns[0].DataType == bftString || Columns[0].DataType == bftFixedChar);
+  single_ = SingleColumn::None;
+  if (Columns.size() == 1 && !Columns[0].Descending) {
+    switch (Columns[0].DataType) {
+      case bftString:
+      case bftFixedChar: single_ = SingleColumn::Text; break;
+      case bftInteger:
+      case bftDate:
+      case bftTime: single_ = SingleColumn::Int32; break;
+      default: break;
+    }
+  }
 }
 
 void TKRBBTreeKeyRef::BuildKey(const std::uint8_t* record_buffer, std::uint8_t* key) const {
