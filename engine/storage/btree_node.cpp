@@ -87,28 +87,17 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     status = bsNotFound;
     return lo;
   }
-  // The first entry not less than the key (first equal) or greater than it (last equal). The
-  // entries either half could probe next are fetched while this one is compared: a page of a
-  // large index is seldom in the cache, and the waits then overlap.
+  // The first entry not less than the key (first equal) or greater than it (last equal). Every
+  // line the search may probe is fetched up front, the first probe's line first: a page of a
+  // large index is seldom in the cache, and the waits then overlap instead of following each
+  // other.
   const bool after_equal = mode == bsmLastEqual;
-  const std::int32_t key_size = KeySize();
-  auto fetch = [&](std::int32_t from, std::int32_t to) {  // the middle of [from, to)
-    if (from >= to) return;
-    const std::uint8_t* k = at(from + (to - from) / 2);
-    __builtin_prefetch(k);
-    __builtin_prefetch(k + key_size - 1);
-  };
+  __builtin_prefetch(at(low + (n - low) / 2));
+  for (const std::uint8_t* line = at(low), *end = at(n); line < end; line += 64) __builtin_prefetch(line);
   std::int32_t lo = low, count = n - low;
   while (count > 0) {
     const std::int32_t half = count / 2;
     const std::int32_t mid = lo + half;
-    const std::int32_t quarter = half / 2, right = count - half - 1, right_quarter = right / 2;
-    fetch(lo, lo + half);
-    fetch(mid + 1, lo + count);
-    fetch(lo, lo + quarter);
-    fetch(lo + quarter + 1, lo + half);
-    fetch(mid + 1, mid + 1 + right_quarter);
-    fetch(mid + 2 + right_quarter, lo + count);
     const int c = kr.CompareKeysInline(key, at(mid));
     if (c > 0 || (after_equal && c == 0)) {
       lo = mid + 1;
