@@ -244,7 +244,15 @@ bool TKRBDiskTableData::ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRB
   // Before the lock: the entry (and with it the locks file) is still the table's. Under it: no
   // structure change came in between, and none can come while the cursor is open.
   if (cursor.Exclusive || !current()) return false;
-  open_lock.emplace(*this, sid, ltIS, 10800);
+  // The locks file this object last locked through is still the table's.
+  entry_current_ = true;
+  try {
+    open_lock.emplace(*this, sid, ltIS, 10800);
+  } catch (...) {
+    entry_current_ = false;
+    throw;
+  }
+  entry_current_ = false;
   if (current()) return true;
   open_lock->Release(10803);
   open_lock.reset();

@@ -326,6 +326,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   std::atomic<bool> parked_{false};
   // Handed out parked: the next OpenCursor tries its structures first.
   bool resume_ = false;
+  // While a parked object takes its IS: nothing was committed since it last locked the table.
+  bool entry_current_ = false;
   // State of the last load or publish of the maps and most-updated file (see Refresh).
   bool fresh_ = false;
   bool fresh_in_transaction_ = false;
