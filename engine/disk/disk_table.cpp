@@ -279,8 +279,7 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
 void TKRBDiskTableData::AttachCursor(TKRBLocalCursor& cursor, std::int32_t sid) {
   // Held for as long as the cursor is open: CloseCursor gives it back.
   std::optional<TKRBTableLockGuard> open_lock;
-  if (resume_) {
-    resume_ = false;
+  if (resume_.exchange(false)) {
     if (!ResumeParked(cursor, open_lock)) {
       StructureLock structure(*this);
       CloseStructures();

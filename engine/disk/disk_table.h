@@ -208,13 +208,18 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // An object that no cursor and no operation uses any more (the database frees it).
   // Asked by other threads (under the database's list lock): the counters are read first, so a
   // cursor list that its own thread is still changing is never looked at.
-  bool IsIdle() const { return busy_.load() == 0 && !handed_out_.load() && !loaded_.load() && Cursors.empty(); }
+  // One handed out parked whose first operation opened no cursor holds structures nobody uses.
+  bool IsIdle() const {
+    return busy_.load() == 0 && !handed_out_.load() && !parked_.load() && (!loaded_.load() || resume_.load()) &&
+           Cursors.empty();
+  }
   // Parked (see the head comment) and not in use; asked under the database's list lock.
   bool IsParked() const { return busy_.load() == 0 && parked_.load() && Cursors.empty(); }
   // Hands a parked object to the cursor about to open it (under the database's list lock).
   void Unpark() {
+    handed_out_.store(true);
+    resume_.store(true);
     parked_.store(false);
-    resume_ = true;
   }
   // Counted while an operation runs; the first operation ends the hold of a fresh object.
   void SetBusy(bool busy) {
@@ -261,8 +266,7 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // Structure changes, which need an object that holds nothing, drop what a parked object
   // handed out to them keeps.
   void DropParked() {
-    if (!resume_) return;
-    resume_ = false;
+    if (!resume_.exchange(false)) return;
     CloseStructures();
   }
   // OpenCursor's work after the checks of its arguments.
@@ -325,7 +329,7 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   bool exclusive_ = false;
   std::atomic<bool> parked_{false};
   // Handed out parked: the next OpenCursor tries its structures first.
-  bool resume_ = false;
+  std::atomic<bool> resume_{false};
   // While a parked object takes its IS: nothing was committed since it last locked the table.
   bool entry_current_ = false;
   // State of the last load or publish of the maps and most-updated file (see Refresh).
