@@ -164,25 +164,22 @@ void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor) {
   bitmap->SetIndexOrder(cursor.HasIndex());
   bitmap->AdjustGrowSteps();
   if (GetRecordCount() > 0) {
-    void* position = cursor.SavePosition();
+    std::uint8_t position[TKRBCursor::PositionSize];
+    cursor.SavePositionTo(position);
     void* kept = cursor.CurrentBuffer;
-    void* temp = MemoryManager().GetMem(GetRecordBufferSize());
-    cursor.CurrentBuffer = temp;
+    TKRBCachedBuffer temp(*RecordBufferCache);
+    cursor.CurrentBuffer = temp.get();
     cursor.Bof = true;
     cursor.Eof = false;
     try {
       LocateRecord(cursor, nullptr, false, bitmap, nullptr, true, true, nullptr);
     } catch (...) {
-      MemoryManager().FreeAndNillMem(temp);
       cursor.CurrentBuffer = kept;
       cursor.RestorePosition(position);
-      cursor.FreePosition(position);
       throw;
     }
-    MemoryManager().FreeAndNillMem(temp);
     cursor.CurrentBuffer = kept;
     cursor.RestorePosition(position);
-    cursor.FreePosition(position);
   }
   bitmap->SetBuilt(true);
 }
