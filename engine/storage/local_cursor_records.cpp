@@ -95,7 +95,8 @@ void TKRBLocalCursor::PostRecord(bool is_insert) {
   TKRBTableData& table = OpenedTable(10028);
   // A memory table checks a new record and inserts it under one hold of its data lock: no other
   // session can take the record's key in between, so the insert does not look it up again.
-  auto* memory = is_insert ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
+  // (A temporary table, the usual target of row after row, is never one.)
+  auto* memory = is_insert && !table.IsTemporary ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
   if (memory == nullptr) {
     PostRecordTo(table, is_insert, false);
     return;

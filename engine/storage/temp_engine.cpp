@@ -436,6 +436,18 @@ bool TKRBTemporaryTableData::InsertRecord(TKRBLocalCursor& cursor) {
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10135);
   const std::int32_t sid = cursor.GetSessionID();
   auto commit = [&] { page_manager_->CommitPages(sid); };
+  // A row without keys to write or a built record set to extend (a query's result rows) is only
+  // appended: the row store's insert takes nothing back and throws nothing.
+  if (!HasIndexes() && (cursor.Bitmap() == nullptr || !cursor.Bitmap()->IsBuilt())) {
+    TKRBRecordID id;
+    if (!RecordManager->InsertRecord(static_cast<const std::uint8_t*>(cursor.CurrentBuffer), id, sid)) {
+      commit();
+      return false;
+    }
+    cursor.RecordID = id;
+    cursor.Bof = cursor.Eof = false;
+    return true;
+  }
   // Rows are appended and never taken back (the record manager deletes none).
   return InsertRowAndKeys(cursor, false,
                           {[&] {
