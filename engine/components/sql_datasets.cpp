@@ -306,7 +306,15 @@ void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_
 void TKRBSQLTableDataSet::Append() {
   TKRBLocalCursor& c = C();
   c.FreeBlobs(false);
-  c.InitRecord(c.CurrentBuffer, true);
+  // A temporary table has no defaults: every new row starts as the first one did.
+  auto* buffer = static_cast<std::uint8_t*>(c.CurrentBuffer);
+  if (!blank_row_.empty() && buffer != nullptr) {
+    std::memcpy(buffer, blank_row_.data(), blank_row_.size());
+    return;
+  }
+  c.InitRecord(buffer, true);
+  if (buffer != nullptr && c.IsTemporaryTable() && c.RecordBufferSize > 0)
+    blank_row_.assign(buffer, buffer + c.RecordBufferSize);
 }
 
 void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t field_no) {

@@ -106,6 +106,8 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   bool eof_ = true;
   TKRBVariant write_value_;
   TKRBVariant read_value_;
+  // A new row of a temporary table as Append first made it (empty until then).
+  std::vector<std::uint8_t> blank_row_;
   // How SetFieldFrom fills each field from the source it was last given: the bytes of a source
   // field that stores its value alike are copied (Size >= 0), else the value is.
   struct FieldCopy {

@@ -170,6 +170,7 @@ class TKRBTableData {
   TKRBFieldDefs& FieldDefs() { return FieldManager->FieldDefs; }
   const TKRBIndexDefs& IndexDefs() const { return IndexManager->IndexDefs; }
   TKRBConstraintDefs& ConstraintDefs() { return ConstraintManager->ConstraintDefs; }
+  bool HasConstraints() const { return ConstraintManager != nullptr && ConstraintManager->ConstraintDefs.GetCount() > 0; }
   bool HasIndexes() const { return IndexManager != nullptr && IndexManager->HasIndexes(); }
   bool HasDeleteActions() const;
   bool HasUpdateActions() const;
