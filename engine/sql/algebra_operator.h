@@ -197,6 +197,8 @@ class TKRBAO : public TKRBExprOperator {
   std::vector<std::unique_ptr<TKRBVariant>> column_values_;
   // One per visible column while the rows are copied (CopyRow); empty otherwise.
   std::vector<ColumnSource> column_sources_;
+  // CopyRow's fields of the row it writes.
+  std::vector<TKRBAODataSet::CopiedField> copied_fields_;
 };
 
 }  // namespace krb
