@@ -456,6 +456,22 @@ bool TKRBTemporaryTableData::InsertRecord(TKRBLocalCursor& cursor) {
                            commit, nullptr});
 }
 
+std::int32_t TKRBTemporaryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
+  if (cursor.IsRestricted() || cursor.HasIndex() || cursor.CurrentBuffer == nullptr || !RecordManager ||
+      IndexManager == nullptr)
+    return TKRBTableData::GetRecord(cursor, mode);
+  TKRBTemporaryRecordManager& records = Records();
+  if (records.RecordCount == 0) return grrEOF;
+  // What ReadRecord would hand the record manager.
+  TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
+  records.RepairRead = RepairRead;
+  records.TKRBTemporaryRecordManager::GetRecord(nav);
+  cursor.RecordID = nav.RecordID;
+  cursor.Bof = nav.Bof;
+  cursor.Eof = nav.Eof;
+  return nav.Result;
+}
+
 void TKRBTemporaryTableData::DeleteRecords(TKRBLocalCursor&) {
   throw EKRBException("Error - operation is not supported", 11301);
 }
