@@ -297,16 +297,45 @@ std::int64_t TKRBSQLTableDataSet::RecordCount() {
 
 void TKRBSQLTableDataSet::Value(TKRBVariant& value, std::int32_t field_no, bool by_table_field) {
   C().GetFieldValue(value, field_no, true, by_table_field);
-  TrimBlobTerminator(value);
+  if (IsBLOBBaseType(value.DataType())) TrimBlobTerminator(value);
 }
 
 void TKRBSQLTableDataSet::GetFieldValue(TKRBVariant& value, std::int32_t field_no) { Value(value, field_no, false); }
-void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_no) { Value(value, field_no, true); }
+void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_no) {
+  // A field stored in the record itself is read from there as the cursor would read it (the
+  // table's fields stay as they are while a statement reads them).
+  TKRBLocalCursor& c = C();
+  const auto* buffer = static_cast<const std::uint8_t*>(c.CurrentBuffer);
+  if (stored_fields_.empty()) {
+    for (std::int32_t i = 0; i < c.FieldDefs.GetCount(); ++i) {
+      const TKRBFieldDef& def = *c.FieldDefs.GetFieldDef(i);
+      stored_fields_.push_back({def.BufferOffset, IsBLOBBaseType(def.BaseType) ? -1 : def.DataSize, def.BaseType});
+    }
+  }
+  if (buffer == nullptr || field_no < 0 || static_cast<std::size_t>(field_no) >= stored_fields_.size() ||
+      stored_fields_[static_cast<std::size_t>(field_no)].Size < 0) {
+    Value(value, field_no, true);
+    return;
+  }
+  const StoredField& field = stored_fields_[static_cast<std::size_t>(field_no)];
+  if (GetBufferBit(field_no, buffer))
+    value.Clear(field.BaseType);
+  else
+    value.SetData(const_cast<std::uint8_t*>(buffer) + field.Offset, field.Size, field.BaseType, true, false);
+}
 
 void TKRBSQLTableDataSet::Append() {
   TKRBLocalCursor& c = C();
   c.FreeBlobs(false);
-  c.InitRecord(c.CurrentBuffer, true);
+  // A temporary table has no defaults: every new row starts as the first one did.
+  auto* buffer = static_cast<std::uint8_t*>(c.CurrentBuffer);
+  if (!blank_row_.empty() && buffer != nullptr) {
+    std::memcpy(buffer, blank_row_.data(), blank_row_.size());
+    return;
+  }
+  c.InitRecord(buffer, true);
+  if (buffer != nullptr && c.IsTemporaryTable() && c.RecordBufferSize > 0)
+    blank_row_.assign(buffer, buffer + c.RecordBufferSize);
 }
 
 void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t field_no) {
@@ -356,25 +385,37 @@ TKRBSQLTableDataSet::FieldCopy& TKRBSQLTableDataSet::PlanFieldCopy(TKRBAODataSet
   return copy;
 }
 
-void TKRBSQLTableDataSet::SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) {
-  const FieldCopy& copy = PlanFieldCopy(source, source_field, field_no);
-  // A planned copy has a dataset of this kind as its source.
-  const auto* in = copy.Size < 0 ? nullptr
-                                 : static_cast<const std::uint8_t*>(
-                                       static_cast<TKRBSQLTableDataSet&>(source).C().CurrentBuffer);
+void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) {
   auto* out = static_cast<std::uint8_t*>(C().CurrentBuffer);
-  if (in == nullptr || out == nullptr) {
-    source.GetRecordValue(read_value_, source_field);
-    SetFieldValue(read_value_, field_no);
-    return;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const CopiedField& field = fields[i];
+    const auto field_no = static_cast<std::int32_t>(i);
+    if (field.Source == nullptr) {
+      if (!field.Null) continue;
+      read_value_.SetNull();
+      SetFieldValue(read_value_, field_no);
+      continue;
+    }
+    const FieldCopy* copy = i < field_copies_.size() ? &field_copies_[i] : nullptr;
+    if (copy == nullptr || copy->Source != field.Source || copy->SourceField != field.SourceField)
+      copy = &PlanFieldCopy(*field.Source, field.SourceField, field_no);
+    // A planned copy has a dataset of this kind as its source.
+    const auto* in = copy->Size < 0 ? nullptr
+                                    : static_cast<const std::uint8_t*>(
+                                          static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
+    if (in == nullptr || out == nullptr) {
+      field.Source->GetRecordValue(read_value_, field.SourceField);
+      SetFieldValue(read_value_, field_no);
+      continue;
+    }
+    // What GetRecordValue and SetFieldValue would do for a value of the field's own type and size.
+    if (GetBufferBit(field.SourceField, in)) {
+      SetBufferBit(true, copy->TableField, out);
+      continue;
+    }
+    SetBufferBit(false, copy->TableField, out);
+    std::memcpy(out + copy->Offset, in + copy->SourceOffset, static_cast<std::size_t>(copy->Size));
   }
-  // What GetRecordValue and SetFieldValue would do for a value of the field's own type and size.
-  if (GetBufferBit(source_field, in)) {
-    SetBufferBit(true, copy.TableField, out);
-    return;
-  }
-  SetBufferBit(false, copy.TableField, out);
-  std::memcpy(out + copy.Offset, in + copy.SourceOffset, static_cast<std::size_t>(copy.Size));
 }
 
 void TKRBSQLTableDataSet::Post() {
@@ -450,6 +491,8 @@ void TKRBSQLTableDataSet::ClearKeyImages() {
 }
 
 void TKRBSQLTableDataSet::ClearKeyTable() {
+  // Rows written one after another (a result table's) find nothing to forget.
+  if (key_rows_.empty() && key_images_ == nullptr && !keys_.InUse()) return;
   keys_.Clear();
   key_rows_.clear();
   ClearKeyImages();

@@ -72,7 +72,7 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void GetRecordValue(TKRBVariant& value, std::int32_t field_no) override;
   void Append() override;
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
-  void SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) override;
+  void SetFieldsFrom(const std::vector<CopiedField>& fields) override;
   void Post() override;
   void ApplyProjection(const std::vector<std::string>& field_names,
                        const std::vector<std::string>& display_names) override;
@@ -106,7 +106,17 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   bool eof_ = true;
   TKRBVariant write_value_;
   TKRBVariant read_value_;
-  // How SetFieldFrom fills each field from the source it was last given: the bytes of a source
+  // A new row of a temporary table as Append first made it (empty until then).
+  std::vector<std::uint8_t> blank_row_;
+  // Where GetRecordValue finds each table field in the record (Size -1: a BLOB, read through
+  // the cursor); made on first use.
+  struct StoredField {
+    std::int32_t Offset = 0;
+    std::int32_t Size = -1;
+    std::uint8_t BaseType = 0;
+  };
+  std::vector<StoredField> stored_fields_;
+  // How SetFieldsFrom fills each field from the source it was last given: the bytes of a source
   // field that stores its value alike are copied (Size >= 0), else the value is.
   struct FieldCopy {
     TKRBAODataSet* Source = nullptr;

@@ -907,22 +907,24 @@ TKRBAO::ColumnSource TKRBAO::FindColumnSource(std::int32_t link_no) {
 void TKRBAO::CopyRow() {
   TKRBAODataSet& target = *ResultDataSet;
   target.Append();
+  copied_fields_.resize(VisibleFields.size());
   for (std::size_t i = 0; i < VisibleFields.size(); ++i) {
     const ColumnSource& source = column_sources_[i];
-    TKRBVariant& value = *column_values_[i];
-    const auto column = static_cast<std::int32_t>(i);
+    TKRBAODataSet::CopiedField& copied = copied_fields_[i];
     if (source.DataSet == nullptr) {
+      // A computed column is set on its own.
+      copied = {};
+      TKRBVariant& value = *column_values_[i];
       GetFieldValue(value, VisibleFields[i], true);
-      target.SetFieldValue(value, column);
+      target.SetFieldValue(value, static_cast<std::int32_t>(i));
       continue;
     }
-    if (source.IsNullNow()) {
-      value.SetNull();
-      target.SetFieldValue(value, column);
-    } else {
-      target.SetFieldFrom(*source.DataSet, source.FieldNo, column);
-    }
+    const bool null = source.IsNullNow();
+    copied.Source = null ? nullptr : source.DataSet;
+    copied.SourceField = source.FieldNo;
+    copied.Null = null;
   }
+  target.SetFieldsFrom(copied_fields_);
   target.Post();
 }
 

@@ -38,6 +38,8 @@ class TKRBAO : public TKRBExprOperator {
   // ---- set-up by the statements ----
   // The condition may be shared with the statement, which builds a new tree for every run.
   void SetCondition(std::shared_ptr<TKRBAOExpression> condition) { Condition = std::move(condition); }
+  // The expressions' setter (which an operator ignores) stays callable beside it.
+  using TKRBExprOperator::SetCondition;
   void SetIntoTable(bool in_memory, const std::string& table_name, const std::string& database_name);
   void SetRowLimits(std::int64_t first_row, std::int64_t count);
   virtual void BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct);
@@ -195,6 +197,8 @@ class TKRBAO : public TKRBExprOperator {
   std::vector<std::unique_ptr<TKRBVariant>> column_values_;
   // One per visible column while the rows are copied (CopyRow); empty otherwise.
   std::vector<ColumnSource> column_sources_;
+  // CopyRow's fields of the row it writes.
+  std::vector<TKRBAODataSet::CopiedField> copied_fields_;
 };
 
 }  // namespace krb

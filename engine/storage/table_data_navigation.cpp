@@ -9,8 +9,7 @@
 
 namespace krb {
 
-namespace {
-TKRBNavigationInfo NavFromCursor(TKRBLocalCursor& cursor, std::int32_t mode) {
+TKRBNavigationInfo TKRBTableData::NavFromCursor(TKRBLocalCursor& cursor, std::int32_t mode) {
   TKRBNavigationInfo nav;
   nav.SessionID = cursor.GetSessionID();
   nav.Mode = static_cast<std::uint8_t>(mode);
@@ -21,6 +20,8 @@ TKRBNavigationInfo NavFromCursor(TKRBLocalCursor& cursor, std::int32_t mode) {
   nav.Eof = cursor.Eof;
   return nav;
 }
+
+namespace {
 
 // A record buffer of the engine memory manager for one scope.
 class TempBuffer {

@@ -436,12 +436,40 @@ bool TKRBTemporaryTableData::InsertRecord(TKRBLocalCursor& cursor) {
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10135);
   const std::int32_t sid = cursor.GetSessionID();
   auto commit = [&] { page_manager_->CommitPages(sid); };
+  // A row without keys to write or a built record set to extend (a query's result rows) is only
+  // appended: the row store's insert takes nothing back and throws nothing.
+  if (!HasIndexes() && (cursor.Bitmap() == nullptr || !cursor.Bitmap()->IsBuilt())) {
+    TKRBRecordID id;
+    if (!RecordManager->InsertRecord(static_cast<const std::uint8_t*>(cursor.CurrentBuffer), id, sid)) {
+      commit();
+      return false;
+    }
+    cursor.RecordID = id;
+    cursor.Bof = cursor.Eof = false;
+    return true;
+  }
   // Rows are appended and never taken back (the record manager deletes none).
   return InsertRowAndKeys(cursor, false,
                           {[&] {
                              if (HasIndexes()) commit();
                            },
                            commit, nullptr});
+}
+
+std::int32_t TKRBTemporaryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
+  if (cursor.IsRestricted() || cursor.HasIndex() || cursor.CurrentBuffer == nullptr || !RecordManager ||
+      IndexManager == nullptr)
+    return TKRBTableData::GetRecord(cursor, mode);
+  TKRBTemporaryRecordManager& records = Records();
+  if (records.RecordCount == 0) return grrEOF;
+  // What ReadRecord would hand the record manager.
+  TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
+  records.RepairRead = RepairRead;
+  records.TKRBTemporaryRecordManager::GetRecord(nav);
+  cursor.RecordID = nav.RecordID;
+  cursor.Bof = nav.Bof;
+  cursor.Eof = nav.Eof;
+  return nav.Result;
 }
 
 void TKRBTemporaryTableData::DeleteRecords(TKRBLocalCursor&) {

@@ -116,6 +116,9 @@ class TKRBTemporaryTableData : public TKRBTableData {
   void WriteBlob(TKRBLocalCursor& cursor, std::int32_t field_no, TKRBLocalBLOBStream& blob) override;
   void FreeBlob(std::uint8_t*, std::int32_t) override {}
   bool InsertRecord(TKRBLocalCursor& cursor) override;
+  // A cursor that reads every row in row order (no index, filter or range) reads the row store
+  // directly.
+  std::int32_t GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) override;
   bool DeleteRecord(TKRBLocalCursor&) override { return false; }
   bool UpdateRecord(TKRBLocalCursor&) override { return false; }
   void DeleteRecords(TKRBLocalCursor& cursor) override;

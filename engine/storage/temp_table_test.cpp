@@ -115,6 +115,50 @@ TEST_F(TempTableTest, RowsSpillAndReadBackInEveryOrder) {
   EXPECT_EQ(std::vector<std::string>(backwards.rbegin(), backwards.rend()), physical);
 }
 
+// A table without index or BLOB (a query's result rows) takes each row straight into its row
+// store: the posted row keeps its NULLs, carries its record ID and bookmark in the buffer, and
+// the rows spill past the memory limit and read back in the order posted.
+TEST_F(TempTableTest, RowsOfAPlainTableGoStraightIntoTheRowStore) {
+  TKRBFieldDefs fields;
+  AddField(fields, "N", aftInteger);
+  AddField(fields, "T", aftVarchar, 20);
+  TKRBIndexDefs no_indexes;
+  TKRBConstraintDefs no_constraints;
+  temp->MemoryLimit = 10 * 26;  // ten rows of 1 + 4 + 21 bytes in memory
+  TKRBLocalCursor plain;
+  plain.Session = session.get();
+  plain.Temporary = true;
+  plain.CreateTable(fields, no_indexes, no_constraints);
+  plain.OpenTable(nullptr, nullptr, nullptr);
+  temp->MemoryLimit = saved_limit;
+  for (int i = 0; i < 25; ++i) {
+    plain.StartNewRecord();
+    plain.SetField("N", *Int(i));
+    if (i % 4 != 0) plain.SetField("T", *Text("t" + std::to_string(i)));
+    plain.PostRecord(true);
+    ASSERT_EQ(plain.Status, 0) << plain.LastError;
+    EXPECT_EQ(TKRBTemporaryRecordManager::RecordNumber(plain.RecordID), i);
+    const auto* mark = static_cast<const std::uint8_t*>(plain.CurrentBuffer) + plain.RecordDataSize;
+    EXPECT_EQ(TKRBTemporaryRecordManager::RecordNumber(LoadRecordID(mark)), i);
+    EXPECT_EQ(mark[6], kBookmarkInserted);
+  }
+  auto& table = static_cast<TKRBTemporaryTableData&>(*plain.Table());
+  EXPECT_TRUE(table.Records().HasSpillFile());
+  plain.SetBOF();
+  int n = 0;
+  for (; plain.GetRecord(grmNext) == grrRead; ++n) {
+    TKRBVariant number(bftInteger), text(bftString);
+    plain.GetField("N", number);
+    plain.GetField("T", text);
+    EXPECT_EQ(number.AsInteger(), n);
+    EXPECT_EQ(text.IsNull(), n % 4 == 0) << n;
+    if (!text.IsNull()) {
+      EXPECT_EQ(text.AsString(), "t" + std::to_string(n));
+    }
+  }
+  EXPECT_EQ(n, 25);
+}
+
 TEST_F(TempTableTest, RecordsCannotBeChangedOneByOne) {
   Fill(3);
   cursor->SetBOF();
