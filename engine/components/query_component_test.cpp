@@ -5,6 +5,7 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
+#include "engine/storage/temp_engine.h"
 #include "platform/db/database_error.h"
 
 namespace krb::componenttest {
@@ -219,6 +220,43 @@ TEST_P(QueryTest, AResultTableIsReadOnlyAndClashingNamesAreNumbered) {
   for (int i = 0; i < 4; ++i) names.push_back(q.FieldDefs()[i].Name());
   EXPECT_EQ(names, (std::vector<std::string>{"NAME", "NAME_1", "NAME_12", "NAME_123"}));
   EXPECT_EQ(q.FieldByName("NAME_123").AsInteger(), 91);
+}
+
+// A result ordered without a serving index is sorted in its result table after the rows are in,
+// ties in the order the rows came; a result table whose rows spilled to its file takes the sort
+// index instead (which leaves the order of ties open).
+TEST_P(QueryTest, ASortedResultIsInOrderAlsoWhenItsRowsSpillToTheTemporaryFile) {
+  TKRBTable t;
+  t.SetDatabaseName(db.Alias());
+  t.SetTableName(name);
+  t.Open();
+  for (int i = 0; i < 40; ++i) AddAnimal(t, "A" + std::to_string(i), 90 + (i * 7) % 11);
+  t.Close();
+  auto* temp = dynamic_cast<TKRBTemporaryDatabaseData*>(FindDatabaseData(false, true, "TEMP", {}));
+  ASSERT_NE(temp, nullptr);
+  const std::int64_t saved_limit = temp->MemoryLimit;
+  std::vector<std::vector<std::string>> names;
+  for (const std::int64_t limit : {saved_limit, std::int64_t{1}}) {
+    temp->MemoryLimit = limit;
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("select NAME, POINTS from " + name + " order by POINTS desc");
+    q.Open();
+    std::vector<int> points;
+    names.emplace_back();
+    for (q.First(); !q.Eof(); q.Next()) {
+      names.back().push_back(q.FieldByName("NAME").AsString());
+      points.push_back(q.FieldByName("POINTS").AsInteger());
+    }
+    EXPECT_TRUE(std::is_sorted(points.rbegin(), points.rend())) << limit;
+  }
+  temp->MemoryLimit = saved_limit;
+  ASSERT_EQ(names[0].size(), 43u);
+  EXPECT_EQ(std::vector<std::string>(names[0].begin(), names[0].begin() + 4),
+            (std::vector<std::string>{"A3", "A14", "A25", "A36"}));
+  std::sort(names[0].begin(), names[0].end());
+  std::sort(names[1].begin(), names[1].end());
+  EXPECT_EQ(names[0], names[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, QueryTest, ::testing::Values(false, true),

@@ -13,6 +13,7 @@
 #include "engine/sql/sql_union.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/table_data.h"
+#include "engine/storage/temp_engine.h"
 
 namespace krb {
 
@@ -427,6 +428,17 @@ void TKRBSQLTableDataSet::Post() {
                                          : c.LastError,
                      {}, 10540);
   ClearKeyTable();
+}
+
+bool TKRBSQLTableDataSet::ReorderRows(std::span<const std::uint32_t> order) {
+  if (cursor_ != nullptr) return false;
+  TKRBLocalCursor& c = C();
+  auto* data = dynamic_cast<TKRBTemporaryTableData*>(c.Table());
+  if (data == nullptr || data->HasIndexes() || !data->Records().ReorderRows(order)) return false;
+  ClearKeyTable();
+  c.SetBOF();
+  eof_ = true;
+  return true;
 }
 
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,

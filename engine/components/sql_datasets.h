@@ -74,6 +74,8 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
   void SetFieldsFrom(const std::vector<CopiedField>& fields) override;
   void Post() override;
+  // A result table in "TEMP" whose rows all lie in memory reorders them where they are.
+  bool ReorderRows(std::span<const std::uint32_t> order) override;
   void ApplyProjection(const std::vector<std::string>& field_names,
                        const std::vector<std::string>& display_names) override;
   void SetFilterCondition(TKRBAOExpression* condition) override;

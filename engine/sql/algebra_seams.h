@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,13 @@ class TKRBAODataSet {
     }
   }
   virtual void Post() = 0;
+  // Puts the rows the dataset was filled with (Append/Post, numbered from 0 in that order) in
+  // the order `order` gives: row order[i] becomes the i-th. False, and the rows as they were,
+  // when the dataset cannot.
+  virtual bool ReorderRows(std::span<const std::uint32_t> order) {
+    (void)order;
+    return false;
+  }
 
   // Shows only `field_names` (in that order) under `display_names`.
   virtual void ApplyProjection(const std::vector<std::string>& field_names,

@@ -209,6 +209,37 @@ void TKRBTemporaryRecordManager::ReadRecordAt(std::int64_t r, std::uint8_t* buff
                      {target, spill_->Size(), RecordSize, got}, 10130);
 }
 
+bool TKRBTemporaryRecordManager::ReorderRows(std::span<const std::uint32_t> order) {
+  const auto n = static_cast<std::size_t>(RecordCount);
+  if (RecordCount != MemCount || order.size() != n) return false;
+  std::vector<bool> placed(n, false);
+  for (std::uint32_t from : order) {
+    if (from >= n || placed[from]) return false;
+    placed[from] = true;
+  }
+  // Each cycle of the permutation is followed once: its first row is held aside, every place
+  // takes the row that goes there, and the last place takes the held row.
+  std::fill(placed.begin(), placed.end(), false);
+  std::vector<std::uint8_t> held(static_cast<std::size_t>(RecordSize));
+  const auto size = static_cast<std::size_t>(RecordSize);
+  for (std::size_t first = 0; first < n; ++first) {
+    if (placed[first] || order[first] == first) continue;
+    std::memcpy(held.data(), MemRecord(static_cast<std::int64_t>(first)), size);
+    for (std::size_t place = first;;) {
+      placed[place] = true;
+      const std::size_t from = order[place];
+      if (from == first) {
+        std::memcpy(MemRecord(static_cast<std::int64_t>(place)), held.data(), size);
+        break;
+      }
+      std::memcpy(MemRecord(static_cast<std::int64_t>(place)), MemRecord(static_cast<std::int64_t>(from)), size);
+      place = from;
+    }
+  }
+  std::memset(held.data(), 0, size);
+  return true;
+}
+
 bool TKRBTemporaryRecordManager::RecordExists(const TKRBRecordID& id, std::int32_t) {
   const std::int64_t r = RecordNumber(id);
   return r >= 0 && r < RecordCount;

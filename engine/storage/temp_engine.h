@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
                         static_cast<std::uint16_t>((r >> 32) & 0xFFFF)};
   }
   void ReadRecordAt(std::int64_t r, std::uint8_t* buffer);
+  // Puts the rows in the order `order` gives (row order[i] becomes row i) when all of them lie
+  // in memory and `order` holds each row number once; false, nothing moved, otherwise.
+  bool ReorderRows(std::span<const std::uint32_t> order);
   bool HasSpillFile() const { return spill_ != nullptr; }
 
   std::int32_t BufferRecords;
