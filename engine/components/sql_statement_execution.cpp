@@ -772,6 +772,12 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     for (auto& v : values) v = std::make_unique<TKRBVariant>();
     std::vector<db::TField*> fields;
     for (const std::string& name : s.FieldNames) fields.push_back(&t.FieldByName(name));
+    // Values of a field's own type go straight into the record, unless record events want to
+    // see the fields being set.
+    TKRBDatabase* database = t.Database();
+    const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
+    std::vector<const TKRBFieldDef*> targets;
+    for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
     db::TBookmark row(size);
     for (std::size_t n = 0; n < marked.size(); ++n) {
       if (marked[n]) {
@@ -787,8 +793,11 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
       }
       t.Edit();
       try {
+        char* record = t.GetActiveRecordBuffer();
         for (std::size_t i = 0; i < s.Values.size(); ++i)
-          AssignVariantToField(values[i].get(), *fields[i]);
+          if (targets[i] == nullptr || record == nullptr ||
+              !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
+            AssignVariantToField(values[i].get(), *fields[i]);
         t.Post();
       } catch (...) {
         t.Cancel();
