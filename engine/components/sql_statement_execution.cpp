@@ -722,15 +722,16 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     const bool direct = database == nullptr || (!database->BeforeInsertRecord && !database->AfterInsertRecord);
     std::vector<const TKRBFieldDef*> targets;
     for (const auto& pair : pairs) targets.push_back(direct ? OwnTypeTarget(t, *pair.second) : nullptr);
-    TKRBVariant value;
+    // One value per column: each keeps its buffer from row to row.
+    std::vector<TKRBVariant> read(pairs.size());
     std::int64_t row = 1;
     auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
       t.Append();
       try {
         char* record = t.GetActiveRecordBuffer();
         for (std::size_t i = 0; i < pairs.size(); ++i) {
-          if (values == nullptr) source.GetFieldValue(value, pairs[i].first);
-          const TKRBVariant* v = values != nullptr ? (*values)[i].get() : &value;
+          if (values == nullptr) source.GetFieldValue(read[i], pairs[i].first);
+          const TKRBVariant* v = values != nullptr ? (*values)[i].get() : &read[i];
           if (v == nullptr || targets[i] == nullptr || record == nullptr ||
               !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
             AssignVariantToField(v, *pairs[i].second);

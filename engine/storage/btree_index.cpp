@@ -160,19 +160,18 @@ void TKRBBTreeIndex::CheckIntegrity(std::int32_t session_id) {
 // Key maintenance
 
 void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
-  place = TKRBBTreeInsertPlace{};
+  place.Path.Clear();
+  place.SeparatorEqual = false;
   TKRBBTreePage root = GetPage(session_id, RootPage());
   root.Locate(session_id, key, place);
 }
 
-bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key,
-                                         TKRBBTreeInsertPlace& place) {
+bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key) {
   TKRBRememberedPlace& r = remembered_;
   const bool current = r.Valid && r.SessionID == session_id && r.Changes == changes_ &&
                        r.Key.size() == static_cast<std::size_t>(key_ref_.KeySize) &&
                        std::memcmp(r.Key.data(), key, r.Key.size()) == 0;
   r.Valid = false;
-  if (current) place = r.Place;
   return current;
 }
 
@@ -183,17 +182,16 @@ void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* r
   std::uint8_t data[RecordIDSize];
   StoreRecordID(data, id);
   // The leaf is the one the place names when it still has the entries it had then.
-  const auto insert_at = [&](const TKRBBTreeInsertPlace& place) {
+  const auto insert_at = [&](TKRBBTreeInsertPlace& place) {
     TKRBBTreePage leaf = GetPage(session_id, place.LeafPageNo);
     if (!leaf.IsLeaf() || leaf.EntryCount() != place.LeafEntryCount) return false;
-    TKRBKeyPath path = place.Path;
-    leaf.Leaf().InsertAt(session_id, key.get(), path, data, place.Position);
+    leaf.Leaf().InsertAt(session_id, key.get(), place.Path, data, place.Position);
     return true;
   };
-  TKRBBTreeInsertPlace place;
-  const bool remembered = TakeRememberedPlace(session_id, key.get(), place);
+  const bool remembered = TakeRememberedPlace(session_id, key.get());
   ++changes_;
-  if (remembered && insert_at(place)) return;
+  if (remembered && insert_at(remembered_.Place)) return;
+  TKRBBTreeInsertPlace& place = remembered_.Place;  // free again: the way down is found anew
   LocateKey(session_id, key.get(), place);
   if (!insert_at(place)) RaiseNodeHeaderDamaged(place.LeafPageNo, place.LeafEntryCount);
 }

@@ -107,9 +107,9 @@ class TKRBBTreeIndex : public TKRBIndex {
   void CreateRoot(std::int32_t session_id, TKRBIndexDef* also);
   void InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id);
   void LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place);
-  // The place that the last free-key test found for `key`, when the tree has not changed since
-  // (given to one insert only).
-  bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place);
+  // Whether the remembered place is the one that the last free-key test found for `key`, the
+  // tree unchanged since (true for one insert only).
+  bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key);
   bool DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id);
   // For a point search (equal keys) from the start of its run: the run's other end as the
   // search from the root would find it, when the start's leaf holds it (no second descent),
