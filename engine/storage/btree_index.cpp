@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/base/krb_exception.h"
+#include "engine/storage/memory_page_manager.h"
 
 namespace krb {
 
@@ -602,7 +603,10 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
     TKRBBTreePage root = GetPage(session_id, RootPage());
     free = !root.Search(session_id, true, path, bskEqual, r.Key.data());
   }
-  if (free) {
+  // Only pages that nobody but this process changes (a memory table's) keep a place current
+  // while this index has not changed: a database file's may change in another process between
+  // a test outside the table's lock and the insert.
+  if (free && dynamic_cast<TKRBMemoryPageManager*>(&host_->GetPageManager()) != nullptr) {
     r.Valid = true;
     r.SessionID = session_id;
     r.Changes = changes_;

@@ -129,7 +129,8 @@ class TKRBBTreeIndex : public TKRBIndex {
   // Counts the changes of the tree, so that a remembered place is known to be current.
   std::uint64_t changes_ = 0;
   // A write tests a new key and then inserts it under the same hold of its table: the test's
-  // way down to the key's place serves the insert, which does not search again.
+  // way down to the key's place serves the insert, which does not search again (memory pages
+  // only).
   struct TKRBRememberedPlace {
     bool Valid = false;
     std::int32_t SessionID = 0;
