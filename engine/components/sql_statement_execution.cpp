@@ -1,11 +1,13 @@
 #include "engine/components/sql_statement_execution.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
 #include "engine/components/component_errors.h"
 #include "engine/components/database_component.h"
@@ -154,6 +156,49 @@ void AssignVariantToField(const TKRBVariant* value, db::TField& field) {
     return;
   }
   field.SetValue(value->AsVariant());
+}
+
+// The engine field under a data field of a table component whose values of the field's own
+// engine type (a SMALLINT, INTEGER or LARGEINT number, a VARCHAR text) can go straight into the
+// record being inserted; nullptr for any other field.
+const TKRBFieldDef* OwnTypeTarget(TKRBTable& t, db::TField& field) {
+  if (field.FieldKind() != db::fkData || field.FieldNo() <= 0 || t.Cursor() == nullptr) return nullptr;
+  const TKRBCursor& cursor = *t.Cursor();
+  const TKRBFieldDef* f = cursor.FieldDefs.GetFieldDef(cursor.VisibleFieldDefs.GetFieldDef(field.FieldNo() - 1)->TableFieldNo);
+  const bool same = (f->BaseType == bftSmallInt && field.DataType() == db::ftSmallint) ||
+                    (f->BaseType == bftInteger && field.DataType() == db::ftInteger) ||
+                    (f->BaseType == bftInt64 && field.DataType() == db::ftLargeint) ||
+                    (f->BaseType == bftString && field.DataType() == db::ftString);
+  return same ? f : nullptr;
+}
+
+// Writes `value` into the record being inserted as the bytes that AssignVariantToField would
+// have the field write: a null as null, a number as itself, a text cut to the field's size
+// behind zeros. False (nothing written) for a value of another type, which needs the field's
+// conversion.
+bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db::TField& field, char* record) {
+  auto* buffer = reinterpret_cast<std::uint8_t*>(record);
+  if (value.IsNull()) {
+    SetBufferBit(true, f.TableFieldNo, buffer);
+    return true;
+  }
+  if (value.DataType() != f.BaseType) return false;
+  std::uint8_t* at = buffer + f.BufferOffset;
+  switch (f.BaseType) {
+    case bftSmallInt: StoreLE16(at, static_cast<std::uint16_t>(value.AsLargeInt())); break;
+    case bftInteger: StoreLE32(at, static_cast<std::uint32_t>(value.AsLargeInt())); break;
+    case bftInt64: StoreLE64(at, static_cast<std::uint64_t>(value.AsLargeInt())); break;
+    default: {
+      const auto* text = reinterpret_cast<const char*>(value.Data());
+      const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize()));
+      const std::size_t length = std::min({strnlen(text, static_cast<std::size_t>(std::max(0, value.DataSize() - 1))),
+                                           static_cast<std::size_t>(std::max(0, field.Size())), room});
+      std::memset(at, 0, room);
+      std::memcpy(at, text, length);
+    }
+  }
+  SetBufferBit(false, f.TableFieldNo, buffer);
+  return true;
 }
 
 bool IsBlobLikeField(db::TFieldType type) {
@@ -671,14 +716,25 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
         }
       }
     }
-    TKRBVariant value;
+    // Values of a field's own type go straight into the record, unless record events want to
+    // see the fields being set.
+    TKRBDatabase* database = t.Database();
+    const bool direct = database == nullptr || (!database->BeforeInsertRecord && !database->AfterInsertRecord);
+    std::vector<const TKRBFieldDef*> targets;
+    for (const auto& pair : pairs) targets.push_back(direct ? OwnTypeTarget(t, *pair.second) : nullptr);
+    // One value per column: each keeps its buffer from row to row.
+    std::vector<TKRBVariant> read(pairs.size());
     std::int64_t row = 1;
     auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
       t.Append();
       try {
+        char* record = t.GetActiveRecordBuffer();
         for (std::size_t i = 0; i < pairs.size(); ++i) {
-          if (values == nullptr) source.GetFieldValue(value, pairs[i].first);
-          AssignVariantToField(values != nullptr ? (*values)[i].get() : &value, *pairs[i].second);
+          if (values == nullptr) source.GetFieldValue(read[i], pairs[i].first);
+          const TKRBVariant* v = values != nullptr ? (*values)[i].get() : &read[i];
+          if (v == nullptr || targets[i] == nullptr || record == nullptr ||
+              !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
+            AssignVariantToField(v, *pairs[i].second);
         }
         t.Post();
       } catch (...) {
@@ -717,6 +773,12 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     for (auto& v : values) v = std::make_unique<TKRBVariant>();
     std::vector<db::TField*> fields;
     for (const std::string& name : s.FieldNames) fields.push_back(&t.FieldByName(name));
+    // Values of a field's own type go straight into the record, unless record events want to
+    // see the fields being set.
+    TKRBDatabase* database = t.Database();
+    const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
+    std::vector<const TKRBFieldDef*> targets;
+    for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
     db::TBookmark row(size);
     for (std::size_t n = 0; n < marked.size(); ++n) {
       if (marked[n]) {
@@ -732,8 +794,11 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
       }
       t.Edit();
       try {
+        char* record = t.GetActiveRecordBuffer();
         for (std::size_t i = 0; i < s.Values.size(); ++i)
-          AssignVariantToField(values[i].get(), *fields[i]);
+          if (targets[i] == nullptr || record == nullptr ||
+              !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
+            AssignVariantToField(values[i].get(), *fields[i]);
         t.Post();
       } catch (...) {
         t.Cancel();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/base/krb_exception.h"
+#include "engine/storage/memory_page_manager.h"
 
 namespace krb {
 
@@ -113,6 +114,7 @@ void TKRBBTreeIndex::PrepareKeyRef() {
 
 void TKRBBTreeIndex::CreateRoot(std::int32_t session_id, TKRBIndexDef* also) {
   if (!index_def_) RaiseEngineError("Pointer is nil", 20044);  // neither built nor opened
+  ++changes_;
   TKRBBTreePage root = NewPage(session_id);
   root.InitRootLeaf();
   root.SetDirty(true);
@@ -126,6 +128,7 @@ void TKRBBTreeIndex::CreateRoot(std::int32_t session_id, TKRBIndexDef* also) {
 void TKRBBTreeIndex::ClearKeyPathCache(std::int32_t session_id) { key_path_cache_.Clear(session_id); }
 
 void TKRBBTreeIndex::Build(const TKRBIndexCursor& cursor, TKRBIndexDef& index_def) {
+  ++changes_;
   TKRBIndex::Build(cursor, index_def);
   PrepareKeyRef();
   CreateRoot(cursor.GetSessionID(), &index_def);
@@ -134,11 +137,13 @@ void TKRBBTreeIndex::Build(const TKRBIndexCursor& cursor, TKRBIndexDef& index_de
 }
 
 void TKRBBTreeIndex::Open(const TKRBIndexDef& index_def) {
+  ++changes_;
   TKRBIndex::Open(index_def);
   PrepareKeyRef();
 }
 
 void TKRBBTreeIndex::FreePages(std::int32_t session_id) {
+  ++changes_;
   if (RootPage() == -1) return;
   TKRBBTreePage root = GetPage(session_id, RootPage());
   root.FreeAll(session_id);
@@ -155,18 +160,45 @@ void TKRBBTreeIndex::CheckIntegrity(std::int32_t session_id) {
 // ---------------------------------------------------------------------------------------------
 // Key maintenance
 
+void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
+  place.Path.Clear();
+  place.SeparatorEqual = false;
+  TKRBBTreePage root = GetPage(session_id, RootPage());
+  root.Locate(session_id, key, place);
+}
+
+bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key) {
+  TKRBRememberedPlace& r = remembered_;
+  const bool current = r.Valid && r.SessionID == session_id && r.Changes == changes_ &&
+                       r.Key.size() == static_cast<std::size_t>(key_ref_.KeySize) &&
+                       std::memcmp(r.Key.data(), key, r.Key.size()) == 0;
+  r.Valid = false;
+  return current;
+}
+
 void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id) {
   TKRBKeyBuffer key(key_ref_);
   key_ref_.BuildKey(record_buffer, key.get());
   if (RootPage() == -1) CreateRoot(session_id, nullptr);
   std::uint8_t data[RecordIDSize];
   StoreRecordID(data, id);
-  TKRBBTreePage root = GetPage(session_id, RootPage());
-  TKRBKeyPath path;
-  root.Insert(session_id, key.get(), path, data);
+  // The leaf is the one the place names when it still has the entries it had then.
+  const auto insert_at = [&](TKRBBTreeInsertPlace& place) {
+    TKRBBTreePage leaf = GetPage(session_id, place.LeafPageNo);
+    if (!leaf.IsLeaf() || leaf.EntryCount() != place.LeafEntryCount) return false;
+    leaf.Leaf().InsertAt(session_id, key.get(), place.Path, data, place.Position);
+    return true;
+  };
+  const bool remembered = TakeRememberedPlace(session_id, key.get());
+  ++changes_;
+  if (remembered && insert_at(remembered_.Place)) return;
+  TKRBBTreeInsertPlace& place = remembered_.Place;  // free again: the way down is found anew
+  LocateKey(session_id, key.get(), place);
+  if (!insert_at(place)) RaiseNodeHeaderDamaged(place.LeafPageNo, place.LeafEntryCount);
 }
 
 bool TKRBBTreeIndex::DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id) {
+  ++changes_;
   if (RootPage() == -1) return false;
   TKRBBTreePage root = GetPage(session_id, RootPage());
   TKRBKeyPath path;
@@ -558,11 +590,28 @@ bool TKRBBTreeIndex::KeyFieldsEqual(const std::uint8_t* buffer1, const std::uint
 bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) {
   if (RootPage() == -1 || !index_def_ || !(index_def_->Unique || index_def_->Primary)) return true;
   if (!index_def_->Primary && KeyHasNull(record_buffer)) return true;
-  TKRBKeyBuffer key(key_ref_);
-  key_ref_.BuildKey(record_buffer, key.get());
-  TKRBKeyPath path;
-  TKRBBTreePage root = GetPage(session_id, RootPage());
-  return !root.Search(session_id, true, path, bskEqual, key.get());
+  TKRBRememberedPlace& r = remembered_;
+  r.Valid = false;
+  r.Key.assign(static_cast<std::size_t>(key_ref_.KeySize), 0);
+  key_ref_.BuildKey(record_buffer, r.Key.data());
+  LocateKey(session_id, r.Key.data(), r.Place);
+  bool free = !r.Place.KeyInLeaf;
+  // Below separators that differ from the key only the way's own leaf can hold it; an equal
+  // separator may have equal keys on its left as well.
+  if (free && r.Place.SeparatorEqual) {
+    TKRBKeyPath path;
+    TKRBBTreePage root = GetPage(session_id, RootPage());
+    free = !root.Search(session_id, true, path, bskEqual, r.Key.data());
+  }
+  // Only pages that nobody but this process changes (a memory table's) keep a place current
+  // while this index has not changed: a database file's may change in another process between
+  // a test outside the table's lock and the insert.
+  if (free && dynamic_cast<TKRBMemoryPageManager*>(&host_->GetPageManager()) != nullptr) {
+    r.Valid = true;
+    r.SessionID = session_id;
+    r.Changes = changes_;
+  }
+  return free;
 }
 
 bool TKRBBTreeIndex::IsUniqueKept(std::int32_t session_id, const std::uint8_t* buffer1, const std::uint8_t* buffer2) {

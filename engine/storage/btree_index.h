@@ -106,6 +106,10 @@ class TKRBBTreeIndex : public TKRBIndex {
   void PrepareKeyRef();
   void CreateRoot(std::int32_t session_id, TKRBIndexDef* also);
   void InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id);
+  void LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place);
+  // Whether the remembered place is the one that the last free-key test found for `key`, the
+  // tree unchanged since (true for one insert only).
+  bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key);
   bool DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id);
   // For a point search (equal keys) from the start of its run: the run's other end as the
   // search from the root would find it, when the start's leaf holds it (no second descent),
@@ -122,6 +126,19 @@ class TKRBBTreeIndex : public TKRBIndex {
   TKRBKeyPathCache key_path_cache_;
   std::int32_t held_pages_ = 0;  // page views alive: bounds the descent through damaged links
   bool skip_step_ = false;  // FindKey: the start entry is already the next record
+  // Counts the changes of the tree, so that a remembered place is known to be current.
+  std::uint64_t changes_ = 0;
+  // A write tests a new key and then inserts it under the same hold of its table: the test's
+  // way down to the key's place serves the insert, which does not search again (memory pages
+  // only).
+  struct TKRBRememberedPlace {
+    bool Valid = false;
+    std::int32_t SessionID = 0;
+    std::uint64_t Changes = 0;
+    std::vector<std::uint8_t> Key;
+    TKRBBTreeInsertPlace Place;
+  };
+  TKRBRememberedPlace remembered_;
   TKRBEqualRun equal_run_;
 };
 

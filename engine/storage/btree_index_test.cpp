@@ -515,6 +515,71 @@ TEST(BTreeIndex, UniquenessTestsAndUnchangedKeys) {
   EXPECT_ENGINE_ERROR(h.index.DeleteKey(c), 20027);
 }
 
+// A write tests a new key and then inserts it: the insert takes the place the test found unless
+// the tree changed in between (another key written or deleted), and every insert lands in order.
+TEST(BTreeIndex, InsertsAfterTheirKeyTestLandInPlace) {
+  std::mt19937 rng(11);
+  IndexHarness h(128, {{"NUM", aftInteger, 0}});
+  h.table.index_def_.Unique = true;
+  h.index.Open(h.table.index_def_);
+  std::set<std::int64_t> present;
+  for (int step = 0; step < 600; ++step) {
+    const std::int64_t key = static_cast<std::int64_t>(rng() % 400);
+    const std::vector<std::uint8_t> record = h.table.MakeRecord({Value(key)});
+    const bool free = h.index.IsKeyFree(S, record.data());
+    ASSERT_EQ(free, present.count(key) == 0) << key;
+    if (!free) {
+      // A taken key goes: its row is deleted.
+      const auto row = std::find_if(h.rows.begin(), h.rows.end(),
+                                    [&](const auto& r) { return std::get<std::int64_t>(*r.second[0]) == key; });
+      h.Delete(row->first);
+      present.erase(key);
+      continue;
+    }
+    // Now and then another write comes between the test and the insert.
+    const std::int64_t other = 1000 + step;
+    if (step % 3 == 0) {
+      h.Insert({Value(other)});
+      present.insert(other);
+    }
+    h.Insert({Value(key)});
+    present.insert(key);
+  }
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+}
+
+// Equal keys on both sides of an equal separator (an index marked unique over rows written
+// without the test): the key counts as taken while one is left, also when the leaf that an
+// insert of it goes to has none.
+TEST(BTreeIndex, KeyTestSeesEqualKeysLeftOfTheWay) {
+  // 256-byte pages hold 21 entries of an integer key: the 22nd splits the leaf between the
+  // two 7s, and 7 becomes the separator.
+  IndexHarness h(256, {{"NUM", aftInteger, 0}});
+  h.table.index_def_.Unique = true;
+  h.index.Open(h.table.index_def_);
+  for (std::int64_t k = -3; k <= 6; ++k) h.Insert({Value(k)});
+  h.Insert({Value(std::int64_t{7})});
+  h.Insert({Value(std::int64_t{7})});
+  for (std::int64_t k = 8; k <= 25; ++k) h.Insert({Value(k)});
+  std::int32_t right_seven;
+  {
+    TKRBBTreePage root = h.index.GetPage(S, h.index.RootPage());
+    ASSERT_EQ(root.EntryCount(), 2);
+    TKRBBTreePage right = h.index.GetPage(S, root.ChildPage(1));
+    right_seven = right.EntryRecordID(0).PageNo;
+    ASSERT_EQ(std::get<std::int64_t>(*h.rows.at(right_seven)[0]), 7);
+  }
+  const std::vector<std::uint8_t> seven = h.table.MakeRecord({Value(std::int64_t{7})});
+  h.Delete(right_seven);
+  EXPECT_FALSE(h.index.IsKeyFree(S, seven.data()));
+  h.Delete(std::find_if(h.rows.begin(), h.rows.end(), [](const auto& r) {
+             return std::get<std::int64_t>(*r.second[0]) == 7;
+           })->first);
+  EXPECT_TRUE(h.index.IsKeyFree(S, seven.data()));
+  h.Insert({Value(std::int64_t{7})});
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+}
+
 TEST(BTreeIndex, BuildIndexesTheStoredRows) {
   TestTable t(128, {{"NUM", aftInteger, 0}});
   for (int i = 0; i < 100; ++i) t.AddRow(t.MakeRecord({Value(std::int64_t{99 - i})}));

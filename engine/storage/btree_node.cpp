@@ -336,11 +336,17 @@ std::int32_t TKRBBTreeLeafController::FindEntry(const std::uint8_t* key, const T
   return -1;
 }
 
-void TKRBBTreeLeafController::Insert(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path,
-                                     const std::uint8_t* data) {
+void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
   std::uint8_t status;
-  std::int32_t pos = page_.BinarySearch(key, 0, bsmAnyEqual, status);
-  page_.InsertEntry(key, data, pos);
+  place.Position = page_.BinarySearch(key, 0, bsmAnyEqual, status);
+  place.KeyInLeaf = status == bsFound;
+  place.LeafPageNo = page_.GetPageNo();
+  place.LeafEntryCount = page_.EntryCount();
+}
+
+void TKRBBTreeLeafController::InsertAt(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path,
+                                       const std::uint8_t* data, std::int32_t position) {
+  page_.InsertEntry(key, data, position);
   if (page_.IsOverfull()) SplitPage(session_id, path);
   else page_.SetDirty(true);
 }
@@ -531,17 +537,17 @@ void TKRBBTreeNodeController::ChildRange(const std::uint8_t* key, std::uint8_t k
   if (lo < 0) lo = 0;
 }
 
-void TKRBBTreeNodeController::Insert(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path,
-                                     const std::uint8_t* data) {
+void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
   std::uint8_t status;
   std::int32_t n = page_.EntryCount();
   std::int32_t i = page_.BinarySearch(key, 1, bsmAnyEqual, status);
-  if (status != bsFound) i = i - 1;
+  if (status == bsFound) place.SeparatorEqual = true;
+  else i = i - 1;
   if (i < 0 || i >= n)
     throw EKRBException::CreateFmt("Index integrity violated. PageNo=%d EntryNo=%d", {page_.GetPageNo(), i}, 20029);
-  path.AddItem(page_.GetPageNo(), i, n);
+  place.Path.AddItem(page_.GetPageNo(), i, n);
   TKRBBTreePage child = page_.Index().GetPage(session_id, page_.ChildPage(i));
-  child.Insert(session_id, key, path, data);
+  child.Locate(session_id, key, place);
 }
 
 bool TKRBBTreeNodeController::Delete(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path,

@@ -69,12 +69,26 @@ enum : std::uint8_t { bskNone = 0, bskEqual = 1, bskLess = 2, bskGreater = 3, bs
 enum : std::uint8_t { bsFound = 1, bsNotFound = 2, bsEmpty = 5 };
 enum : std::uint8_t { bsmFirstEqual = 0, bsmLastEqual = 1, bsmAnyEqual = 2 };
 
+// Where an insert of a key goes: the way down from the root that takes, at every node, the
+// child of an equal separator or else the one left of the key's place (the order of equal keys
+// in the tree rests on it), and the key's place in the leaf at its end.
+struct TKRBBTreeInsertPlace {
+  TKRBKeyPath Path;  // the nodes above the leaf, as a split of the leaf needs them
+  std::int32_t LeafPageNo = -1;
+  std::int32_t LeafEntryCount = 0;
+  std::int32_t Position = 0;
+  bool KeyInLeaf = false;       // the leaf holds an equal key (at Position)
+  bool SeparatorEqual = false;  // a node on the way has a separator equal to the key: equal
+                                // keys may also lie left of the way
+};
+
 class TKRBBTreePageController {
  public:
   explicit TKRBBTreePageController(TKRBBTreePage& page) : page_(page) {}
   virtual ~TKRBBTreePageController() = default;
 
-  virtual void Insert(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const std::uint8_t* data) = 0;
+  // Fills `place` for the key from this page down.
+  virtual void Locate(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) = 0;
   virtual bool Delete(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const TKRBRecordID& id) = 0;
   virtual void FreeAll(std::int32_t session_id) = 0;
   virtual void CheckIntegrity(std::int32_t session_id, TKRBKeyPath& path) = 0;
@@ -102,7 +116,7 @@ class TKRBBTreePageController {
 class TKRBBTreeLeafController : public TKRBBTreePageController {
  public:
   using TKRBBTreePageController::TKRBBTreePageController;
-  void Insert(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const std::uint8_t* data) override;
+  void Locate(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) override;
   bool Delete(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const TKRBRecordID& id) override;
   void FreeAll(std::int32_t session_id) override;
   void CheckIntegrity(std::int32_t session_id, TKRBKeyPath& path) override;
@@ -115,6 +129,11 @@ class TKRBBTreeLeafController : public TKRBBTreePageController {
   void InsertChild(std::int32_t session_id, const std::uint8_t* key, std::int32_t child_no, TKRBKeyPath& path) override;
   void RemoveChild(std::int32_t session_id, TKRBKeyPath& path, bool merged_into_prior) override;
 
+  // Inserts the entry at `position` of this leaf (found by Locate with `path` the nodes above
+  // it) and splits the leaf when it is then overfull.
+  void InsertAt(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const std::uint8_t* data,
+                std::int32_t position);
+
   // The entry of exactly this record (key given: among the equal keys), or -1.
   std::int32_t FindEntry(const std::uint8_t* key, const TKRBRecordID& id);
 
@@ -126,7 +145,7 @@ class TKRBBTreeLeafController : public TKRBBTreePageController {
 class TKRBBTreeNodeController : public TKRBBTreePageController {
  public:
   using TKRBBTreePageController::TKRBBTreePageController;
-  void Insert(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const std::uint8_t* data) override;
+  void Locate(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) override;
   bool Delete(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const TKRBRecordID& id) override;
   void FreeAll(std::int32_t session_id) override;
   void CheckIntegrity(std::int32_t session_id, TKRBKeyPath& path) override;
@@ -157,7 +176,8 @@ class TKRBBTreePage : public TKRBPageController {
   }
 
   // Dispatching operations.
-  void Insert(std::int32_t s, const std::uint8_t* key, TKRBKeyPath& path, const std::uint8_t* data) { Controller().Insert(s, key, path, data); }
+  void Locate(std::int32_t s, const std::uint8_t* key, TKRBBTreeInsertPlace& place) { Controller().Locate(s, key, place); }
+  TKRBBTreeLeafController& Leaf() { return leaf_; }
   bool Delete(std::int32_t s, const std::uint8_t* key, TKRBKeyPath& path, const TKRBRecordID& id) { return Controller().Delete(s, key, path, id); }
   void FreeAll(std::int32_t s) { Controller().FreeAll(s); }
   void CheckIntegrity(std::int32_t s, TKRBKeyPath& path) { Controller().CheckIntegrity(s, path); }

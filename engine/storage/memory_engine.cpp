@@ -207,19 +207,26 @@ bool TKRBMemoryTableData::InsertCheckedRecord(TKRBLocalCursor& cursor) {
   DataLock lock(*this);
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10010);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10018);
-  const std::int32_t sid = cursor.GetSessionID();
   // The row takes over the BLOB values of the buffer; they are the buffer's again when it fails.
   MarkBlobsInBuffer(false, cursor);
-  auto give_back = [&] { MarkBlobsInBuffer(true, cursor); };
+  // The steps reach the table and the cursor through one pointer: a step that small is kept
+  // inside its function object, so a row written allocates nothing for them.
+  struct Write {
+    TKRBMemoryTableData& table;
+    TKRBLocalCursor& cursor;
+    void Commit() { table.page_manager_->CommitPages(cursor.GetSessionID()); }
+    void GiveBack() { table.MarkBlobsInBuffer(true, cursor); }
+  } write{*this, cursor};
+  Write* w = &write;
   return InsertRowAndKeys(cursor, true,
-                          {[&] {
-                             if (HasIndexes()) page_manager_->CommitPages(sid);
+                          {[w] {
+                             if (w->table.HasIndexes()) w->Commit();
                            },
-                           [&] {
-                             give_back();
-                             page_manager_->CommitPages(sid);
+                           [w] {
+                             w->GiveBack();
+                             w->Commit();
                            },
-                           give_back});
+                           [w] { w->GiveBack(); }});
 }
 
 bool TKRBMemoryTableData::DeleteRecord(TKRBLocalCursor& cursor) {

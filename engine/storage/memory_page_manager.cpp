@@ -70,12 +70,13 @@ void TKRBMemoryPageManager::AllocatePage(TKRBPage& page) {
     RaiseEngineError("Not released page is allocated", 20037);
   ++PageCount;
   used_pages_.SetBit(number, true);
-  if (number >= static_cast<std::int32_t>(page_buffers_.size())) {
-    std::size_t grown = std::max<std::size_t>(static_cast<std::size_t>(number) + 1, page_buffers_.size() + alloc_by_);
-    std::size_t old = page_buffers_.size();
-    page_buffers_.resize(grown, nullptr);
-    for (std::size_t i = old; i < grown; ++i) page_buffers_[i] = NewSlot(PageSize);
-  }
+  if (number >= static_cast<std::int32_t>(page_buffers_.size()))
+    page_buffers_.resize(std::max<std::size_t>(static_cast<std::size_t>(number) + 1, page_buffers_.size() + alloc_by_),
+                         nullptr);
+  // A slot's memory is taken when its page is first used: a growth step costs no zeroed pages
+  // that may never be used (a fresh page of memory is faulted in on its first touch).
+  std::uint8_t*& slot = page_buffers_[static_cast<std::size_t>(number)];
+  if (slot == nullptr) slot = NewSlot(PageSize);
   max_page_no_ = std::max(max_page_no_, number);
   page.PageNo = number;
   InitNewPage(page);
@@ -108,7 +109,7 @@ void TKRBMemoryPageManager::SaveToStream(TKRBStream& stream) {
   WriteStreamValue<std::int32_t>(stream, PageCount, 10367);
   used_pages_.SaveToStream(stream);
   for (std::int32_t i = 0; i < capacity_; ++i) {
-    if (i < static_cast<std::int32_t>(page_buffers_.size())) {
+    if (i < static_cast<std::int32_t>(page_buffers_.size()) && page_buffers_[static_cast<std::size_t>(i)] != nullptr) {
       WriteStreamBuffer(page_buffers_[static_cast<std::size_t>(i)], PageSize, stream, 10368);
     } else {
       std::vector<std::uint8_t> zeros(static_cast<std::size_t>(PageSize), 0);

@@ -55,7 +55,9 @@ void TKRBMemoryRecordManager::SetCapacity(std::int32_t capacity) {
 }
 
 void TKRBMemoryRecordManager::EmptyTable(std::int32_t) {
-  SetCapacity(0);
+  // The slots stay for the rows that follow, as a row deleted alone leaves its slot: a table
+  // emptied and filled again does not give its memory back and take it anew (each fresh page
+  // of memory costs a fault on its first touch). The table's end frees them.
   RecordCount = 0;
   MinSlot = MaxSlot = 0;
 }

@@ -455,6 +455,26 @@ TEST(MemoryRecordManager, SlotsRecordNumbersAndGrowth) {
   ASSERT_TRUE(rm.DeleteRecord(last, 0));
   EXPECT_EQ(rm.MaxSlot, 8);
   EXPECT_EQ(last.PageNo, 8);
+  // Emptied, the table keeps its slots for the rows that follow; no old row shows again.
+  rm.EmptyTable(0);
+  EXPECT_EQ(rm.Capacity, 1000);
+  std::vector<std::uint8_t> fresh(static_cast<std::size_t>(rm.RecordSize), 0);
+  for (int i = 0; i < 3; ++i) {
+    TKRBRecordID r;
+    ASSERT_TRUE(rm.InsertRecord(fresh.data(), r, 0));
+    EXPECT_EQ(r.PageNo, i);
+  }
+  EXPECT_EQ(rm.GetRecordCount(), 3);
+  EXPECT_FALSE(rm.RecordExists(TKRBRecordID{3, 0}, 0));
+  EXPECT_FALSE(rm.RecordExists(TKRBRecordID{6, 0}, 0));
+  EXPECT_EQ(rm.SlotOfRecNo(3), 2);
+  EXPECT_EQ(rm.SlotOfRecNo(4), -1);
+  TKRBNavigationInfo nav;
+  nav.Mode = grmNext;
+  nav.Bof = true;
+  int seen = 0;
+  for (rm.GetRecord(nav); nav.Result == grrRead; rm.GetRecord(nav)) ++seen;
+  EXPECT_EQ(seen, 3);
   // AllocBy 0 grows one slot at a time.
   TKRBMemoryRecordManager one(&table, 0, 4);
   std::uint8_t row[4] = {};
