@@ -5,6 +5,7 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
+#include "engine/components/session_component.h"
 #include "engine/storage/temp_engine.h"
 #include "platform/db/database_error.h"
 
@@ -259,8 +260,60 @@ TEST_P(QueryTest, ASortedResultIsInOrderAlsoWhenItsRowsSpillToTheTemporaryFile) 
   EXPECT_EQ(names[0], names[1]);
 }
 
+// A finished query's result table serves the session's next statement whose columns have the
+// same types: it shows that statement's names and rows only. A query still open keeps its own.
+TEST_P(QueryTest, AResultTableServesTheSessionsNextStatementUnderItsNames) {
+  auto result_table = [](TKRBQuery& query) { return query.Cursor() != nullptr ? query.Cursor()->TableName : ""; };
+  q.SQL().Add("select count(*) from " + name);
+  q.Open();
+  EXPECT_EQ(q.Fields()[0].AsInteger(), 3);
+  const std::string first = result_table(q);
+  q.Close();
+
+  TKRBQuery best;
+  best.SetDatabaseName(db.Alias());
+  best.SQL().Add("select max(POINTS) as BEST from " + name);
+  best.Open();
+  EXPECT_EQ(result_table(best), first);
+  ASSERT_EQ(best.FieldDefs().Count(), 1);
+  EXPECT_EQ(best.FieldDefs()[0].Name(), "BEST");
+  EXPECT_EQ(best.FieldByName("BEST").AsInteger(), 95);
+  EXPECT_EQ(best.RecordCount(), 1);
+
+  q.Open();
+  EXPECT_NE(result_table(q), first);
+  EXPECT_EQ(q.Fields()[0].AsInteger(), 3);
+  EXPECT_EQ(best.FieldByName("BEST").AsInteger(), 95);
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, QueryTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+
+// The result table a finished query leaves to its session goes when the session closes.
+TEST(SessionResultTables, ASessionDropsItsKeptResultTablesWhenItCloses) {
+  TKRBSession session(Fresh("S"));
+  const std::string table = Fresh("T");
+  CreateAnimals("MEMORY", table);
+  TKRBDatabaseData* temp = FindDatabaseData(false, true, "TEMP", {});
+  ASSERT_NE(temp, nullptr);
+  auto temp_tables = [&] {
+    std::lock_guard<std::recursive_mutex> guard(DatabaseDataList().Mutex);
+    return std::count_if(temp->Tables.begin(), temp->Tables.end(), [](TKRBTableData* t) { return t != nullptr; });
+  };
+  const auto before = temp_tables();
+  {
+    TKRBQuery q;
+    q.SetSessionName(session.SessionName());
+    q.SetDatabaseName("MEMORY");
+    q.SQL().Add("select count(*) from " + table);
+    q.Open();
+    EXPECT_EQ(q.Fields()[0].AsInteger(), 0);
+  }
+  EXPECT_EQ(temp_tables(), before + 1);
+  session.SetActive(false);
+  EXPECT_EQ(temp_tables(), before);
+  EXPECT_TRUE(session.Databases().empty());
+}
 
 }  // namespace
 }  // namespace krb::componenttest

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/krb_exception.h"
+#include "engine/components/session_component.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/engine_block.h"
 #include "engine/foundation/field_types.h"
@@ -136,7 +137,7 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
     return;
   }
   try {
-    // A result table goes back open: it is emptied when it is taken again.
+    // A result table goes back open (and emptied) for the next statement of the session.
     std::shared_ptr<TKRBResultTablePool> pool = pool_.lock();
     if (pool != nullptr && table_->Temporary() && table_->Active()) {
       pool->Keep(shape_, std::move(table_));
@@ -153,8 +154,6 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
 
 namespace {
 
-constexpr std::size_t kKeptResultTables = 8;
-
 // Drops a temporary table (its rows live as long as its connection flag).
 void DropResultTable(TKRBTable& table) {
   try {
@@ -164,24 +163,31 @@ void DropResultTable(TKRBTable& table) {
   }
 }
 
-// The columns a result table is created with, as one text (never empty).
+// The columns a result table is created with, but for their names, as one text (never empty):
+// a kept table of that shape takes a statement's names (TakeKeptTable).
 std::string ResultShape(const std::vector<TKRBAOColumnDef>& columns) {
   std::string shape;
   for (const TKRBAOColumnDef& c : columns)
-    shape += c.Name + '\x01' + std::to_string(c.DataType) + ',' + std::to_string(c.Size) + ',' +
-             std::to_string(c.BlobCompressionAlgorithm) + ',' + std::to_string(c.BlobCompressionMode) + ',' +
-             std::to_string(c.BlobBlockSize) + '\x02';
-  shape += '\x03';
+    shape += std::to_string(c.DataType) + ',' + std::to_string(c.Size) + ',' + std::to_string(c.BlobCompressionAlgorithm) +
+             ',' + std::to_string(c.BlobCompressionMode) + ',' + std::to_string(c.BlobBlockSize) + ';';
   return shape;
 }
 
-}  // namespace
-
-TKRBResultTablePool::~TKRBResultTablePool() {
-  for (auto& kept : tables_) DropResultTable(*kept.second);
+// A kept result table of the columns' shape under the columns' names, or null.
+std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::string& shape,
+                                         const std::vector<TKRBAOColumnDef>& columns) {
+  std::unique_ptr<TKRBTable> table = pool.Take(shape);
+  if (table == nullptr) return nullptr;
+  auto* cursor = dynamic_cast<TKRBLocalCursor*>(table->Cursor());
+  auto* data = cursor != nullptr ? dynamic_cast<TKRBTemporaryTableData*>(cursor->Table()) : nullptr;
+  std::vector<std::string> names;
+  for (const TKRBAOColumnDef& c : columns) names.push_back(c.Name);
+  if (data == nullptr || !data->RenameFields(names)) {
+    DropResultTable(*table);
+    return nullptr;
+  }
+  return table;
 }
-
-namespace {
 
 // Empties an open result table for another run and puts its cursor before the first row; false
 // when the table is not in the state it was created in.
@@ -207,26 +213,46 @@ bool EmptyForReuse(TKRBTable& table) {
 
 }  // namespace
 
+TKRBResultTablePool::~TKRBResultTablePool() { Clear(); }
+
 std::unique_ptr<TKRBTable> TKRBResultTablePool::Take(const std::string& shape) {
-  for (auto it = tables_.begin(); it != tables_.end(); ++it) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // The table kept last first: its memory is the most recently used.
+  for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
     if (it->first != shape) continue;
     std::unique_ptr<TKRBTable> table = std::move(it->second);
-    tables_.erase(it);
-    if (!EmptyForReuse(*table)) {
-      DropResultTable(*table);
-      return nullptr;
-    }
+    tables_.erase(std::next(it).base());
     return table;
   }
   return nullptr;
 }
 
 void TKRBResultTablePool::Keep(const std::string& shape, std::unique_ptr<TKRBTable> table) {
-  if (tables_.size() >= kKeptResultTables) {
+  if (!EmptyForReuse(*table)) {
     DropResultTable(*table);
     return;
   }
-  tables_.emplace_back(shape, std::move(table));
+  // The component that showed the rows lets go of the cursor: the table is its dataset again.
+  table->Cursor()->DataSet = table.get();
+  std::unique_ptr<TKRBTable> oldest;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (tables_.size() >= kKeptResultTables) {
+      oldest = std::move(tables_.front().second);
+      tables_.erase(tables_.begin());
+    }
+    tables_.emplace_back(shape, std::move(table));
+  }
+  if (oldest != nullptr) DropResultTable(*oldest);
+}
+
+void TKRBResultTablePool::Clear() {
+  std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> dropped;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    dropped.swap(tables_);
+  }
+  for (auto& kept : dropped) DropResultTable(*kept.second);
 }
 
 TKRBCursor* TKRBSQLTableDataSet::Cursor() const {
@@ -559,6 +585,9 @@ TKRBSQLRunContext::TKRBSQLRunContext(std::string database_name, std::string sess
       session_name_(std::move(session_name)),
       in_memory_(in_memory),
       request_live_(request_live) {
+  // The result tables are the session's: a statement's table serves the session's next
+  // statement with a result of its shape.
+  if (TKRBSession* session = Sessions().FindSession(session_name_)) result_tables_ = session->ResultTables();
   reader_.SubQueryRunner = this;
   reader_.DatabaseName = database_name_;
   reader_.SessionName = session_name_;
@@ -576,7 +605,7 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std
                                                                       const TKRBAOSortOrder& order) {
   // Only a result without a sort index is kept between runs.
   std::string shape = order.Empty() ? ResultShape(columns) : std::string();
-  if (std::unique_ptr<TKRBTable> kept = shape.empty() ? nullptr : result_tables_->Take(shape)) {
+  if (std::unique_ptr<TKRBTable> kept = shape.empty() ? nullptr : TakeKeptTable(*result_tables_, shape, columns)) {
     auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(kept));
     rows->ReturnTo(result_tables_, std::move(shape));
     return rows;

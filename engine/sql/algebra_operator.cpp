@@ -599,7 +599,10 @@ void TKRBAO::CopyRow() {
   // The sort values of the columns copied as bytes, as GetFieldValue would give them.
   for (std::size_t position : row_key_positions_) {
     const ColumnSource& source = column_sources_[position];
-    if (source.DataSet != nullptr && !source.IsNullNow())
+    if (source.DataSet == nullptr) continue;  // read above
+    if (source.IsNullNow())
+      column_values_[position]->SetNull();
+    else
       source.DataSet->GetRecordValue(*column_values_[position], source.FieldNo);
   }
   KeepSortKeys();

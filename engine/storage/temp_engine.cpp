@@ -446,6 +446,27 @@ void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_act
   if (cursor != nullptr) page_manager_->CommitPages(cursor->GetSessionID());
 }
 
+bool TKRBTemporaryTableData::RenameFields(const std::vector<std::string>& names) {
+  TKRBFieldDefs& fields = FieldDefs();
+  if (HasIndexes() || static_cast<std::size_t>(fields.GetCount()) != names.size()) return false;
+  std::vector<std::string> old_names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    TKRBFieldDef& def = *fields.GetFieldDef(static_cast<std::int32_t>(i));
+    old_names.push_back(def.Name());
+    def.SetName(names[i]);
+  }
+  // A cursor's field keeps a name of its own that a projection gave it.
+  for (TKRBLocalCursor* cursor : Cursors)
+    for (TKRBFieldDefs* defs : {&cursor->FieldDefs, &cursor->VisibleFieldDefs})
+      for (std::int32_t i = 0; i < defs->GetCount(); ++i) {
+        TKRBFieldDef& def = *defs->GetFieldDef(i);
+        const auto field_no = static_cast<std::size_t>(def.TableFieldNo);
+        if (def.TableFieldNo >= 0 && field_no < names.size() && def.Name() == old_names[field_no])
+          def.SetName(names[field_no]);
+      }
+  return true;
+}
+
 void TKRBTemporaryTableData::OpenCursor(TKRBLocalCursor& cursor) {
   cursor.TableName = TableName;
   TKRBTableData::OpenCursor(cursor);

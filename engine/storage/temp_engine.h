@@ -134,6 +134,10 @@ class TKRBTemporaryTableData : public TKRBTableData {
   void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) override;
 
   TKRBTemporaryRecordManager& Records() { return static_cast<TKRBTemporaryRecordManager&>(*RecordManager); }
+  // Gives the fields the names `names`, one per field in order (a result table taken again for a
+  // statement whose columns are named otherwise); the table's cursors show them at once. False,
+  // nothing renamed, for a table with indexes or another number of names.
+  bool RenameFields(const std::vector<std::string>& names);
   TKRBTemporaryStream* BlobStream() { return blob_stream_.get(); }
 
   std::int32_t BufferRecords = 10;
