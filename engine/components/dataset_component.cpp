@@ -229,7 +229,6 @@ void TKRBDataSet::InternalOpen() {
     ApplyFilter();
   else
     cursor_->ClearFilter();
-  AllocKeyBuffers();
   ResetCursorRange();
   CheckMasterRange();
   holds_posted_record_ = false;

@@ -161,7 +161,11 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
 
   // Key buffers: lookup, range start, range end, current range start, current range end, save.
   enum KeyIndex { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSave };
-  char* KeyBuffer(int index) { return key_buffers_[static_cast<std::size_t>(index)].data(); }
+  // The key buffers are made at the first use after an open (most opens never use them).
+  char* KeyBuffer(int index) {
+    if (key_buffers_.empty()) AllocKeyBuffers();
+    return key_buffers_[static_cast<std::size_t>(index)].data();
+  }
   void InitKeyBuffer(char* buffer);
   char* key_buffer_ = nullptr;  // the one edited in set-key state
   std::vector<std::uint16_t> index_field_nos_;

@@ -52,7 +52,7 @@ void TKRBJoinKeyTable::Start(const std::vector<std::int32_t>& fields) {
 }
 
 void TKRBJoinKeyTable::Clear() {
-  if (!ready_ && added_ == 0) return;
+  if (!InUse()) return;
   ready_ = false;
   int_keys_.clear();
   text_keys_.clear();

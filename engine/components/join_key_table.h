@@ -36,7 +36,14 @@ class TKRBJoinKeyTable {
   // Nothing is ready any more (the table's rows or filter changed).
   void Clear();
 
-  bool IsReadyFor(const std::vector<std::int32_t>& fields) const { return ready_ && fields == fields_; }
+  bool IsReadyFor(const std::vector<std::int32_t>& fields) const {
+    if (!ready_ || fields.size() != fields_.size()) return false;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (fields[i] != fields_[i]) return false;
+    return true;
+  }
+  // Rows were added or are ready to be found (Clear has something to forget).
+  bool InUse() const { return ready_ || added_ != 0; }
   // The numbers of the rows whose key fields equal `values` (none when a value is NULL).
   std::span<const std::uint32_t> Find(const std::vector<const TKRBVariant*>& values);
 

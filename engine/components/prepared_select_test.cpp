@@ -13,17 +13,19 @@ namespace {
 
 // One parameter value; `null` sets the parameter to NULL of the type.
 struct Value {
-  enum Kind { Int, Text } kind;
-  int number = 0;
+  enum Kind { Int, Text, Float } kind;
+  double number = 0;
   std::string text;
   bool null = false;
 };
-Value I(int v) { return {Value::Int, v, {}, false}; }
+Value I(int v) { return {Value::Int, static_cast<double>(v), {}, false}; }
+Value F(double v) { return {Value::Float, v, {}, false}; }
 Value S(std::string v) { return {Value::Text, 0, std::move(v), false}; }
 Value NullInt() { return {Value::Int, 0, {}, true}; }
 
 void SetValue(db::TParam& p, const Value& v) {
-  if (v.kind == Value::Int) p.SetAsInteger(v.number);
+  if (v.kind == Value::Int) p.SetAsInteger(static_cast<int>(v.number));
+  else if (v.kind == Value::Float) p.SetAsFloat(v.number);
   else p.SetAsString(v.text);
   if (v.null) p.Clear();
 }
@@ -44,6 +46,7 @@ class PreparedSelectTest : public ::testing::TestWithParam<bool> {
     AddAnimal(t, "Hansi", 93);
     t.Close();
     Exec("create index BY_NAME on " + name + " (NAME)");
+    Exec("create index BY_NAME_POINTS on " + name + " (NAME, POINTS)");
   }
   void TearDown() override { component.reset(); }
 
@@ -109,6 +112,18 @@ TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
       {"select NAME from " + t + " where ID between :A and :B and POINTS <> :C",
        {{{"A", I(1)}, {"B", I(3)}, {"C", I(95)}}, {{"A", I(2)}, {"B", I(4)}, {"C", I(90)}}}},
       {"select NAME from " + t + " where ID = :A and POINTS = :B", {{{"A", I(1)}, {"B", I(93)}}, {{"A", I(1)}, {"B", I(90)}}}},
+      // The index search planned at the first run serves the next ones only while every value
+      // still makes a key: a fraction no integer column holds, a text longer than its column.
+      {"select NAME from " + t + " where ID = :A", {{{"A", F(2)}}, {{"A", F(2.5)}}, {{"A", F(3)}}, {{"A", F(-1)}}}},
+      {"select NAME from " + t + " where POINTS = :A and ID > :B",
+       {{{"A", F(93)}, {"B", F(0)}}, {{"A", F(93)}, {"B", F(1.5)}}, {{"A", F(93.5)}, {"B", F(0)}}}},
+      {"select ID from " + t + " where NAME = :S and POINTS = :P",
+       {{{"S", S("Kiki")}, {"P", I(93)}}, {{"S", S("kiki")}, {"P", I(90)}}, {{"S", S("kiki")}, {"P", I(93)}},
+        {{"S", S("Kiki but far too long for the column")}, {"P", I(93)}}, {{"S", S("Hansi")}, {"P", I(93)}}}},
+      {"select ID from " + t + " where POINTS = :P and NAME = :S and ID between :A and :B",
+       {{{"P", I(93)}, {"S", S("Hansi")}, {"A", I(1)}, {"B", I(4)}},
+        {{"P", I(93)}, {"S", S("Hansi")}, {"A", I(1)}, {"B", I(3)}},
+        {{"P", I(93)}, {"S", S("Kiki")}, {"A", I(1)}, {"B", I(3)}}}},
       // Shapes that are parsed again for every run.
       {"select count(*) as N from " + t + " where POINTS > :A", {{{"A", I(90)}}, {{"A", I(93)}}}},
       {"select NAME from " + t + " where ID = :A order by NAME", {{{"A", I(1)}}, {{"A", I(2)}}}},
@@ -145,6 +160,23 @@ TEST_P(PreparedSelectTest, ARunAgainSeesWhatOthersChanged) {
   // The same values again read the table again, too.
   Exec("delete from " + name + " where NAME = 'Hansi'");
   EXPECT_EQ(Dump(q), "NAME:23 POINTS:3 \nNachzügler|93|");
+}
+
+TEST_P(PreparedSelectTest, ARunAfterAnIndexChangeFindsItsRows) {
+  TKRBQuery q;
+  PrepareQuery(q, "select NAME from " + name + " where POINTS = :P and ID >= :A");
+  q.ParamByName("P").SetAsInteger(93);
+  q.ParamByName("A").SetAsInteger(1);
+  EXPECT_EQ(Dump(q), "NAME:23 \nKiki|\nHansi|");
+  Exec("create index BY_POINTS on " + name + " (POINTS)");
+  q.ParamByName("A").SetAsInteger(2);
+  EXPECT_EQ(Dump(q), "NAME:23 \nHansi|");
+  Exec("drop index " + name + ".BY_POINTS");
+  q.ParamByName("P").SetAsInteger(95);
+  EXPECT_EQ(Dump(q), "NAME:23 \nBella|");
+  Exec("drop index " + name + "." + "PK_" + name);
+  q.ParamByName("A").SetAsInteger(3);
+  EXPECT_EQ(Dump(q), "NAME:23 ");
 }
 
 TEST_P(PreparedSelectTest, DDLFindsTheTableOfAPreparedQueryFree) {

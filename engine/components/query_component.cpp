@@ -144,10 +144,16 @@ void TKRBQuery::SetPrepared(bool value) {
 
 TKRBCursor* TKRBQuery::RunProcessor(bool want_cursor) {
   TKRBSQLParams& list = processor_->Params;
-  list.Clear();
+  // The engine's parameters of the last run are taken again, each first made a fresh NULL.
+  if (list.GetCount() != params_.Count()) {
+    list.Clear();
+    for (int i = 0; i < params_.Count(); ++i) list.Add();
+  }
+  const TKRBVariant fresh;
   for (int i = 0; i < params_.Count(); ++i) {
-    TKRBSQLParam* param = list.Add();
-    param->SetName(params_[i].Name());
+    TKRBSQLParam* param = list.GetItem(i);
+    param->TKRBVariant::Assign(fresh, 1);
+    if (param->Name() != params_[i].Name()) param->SetName(params_[i].Name());
     ParamToEngineValue(params_[i], *param);
   }
   TKRBAODataSet* result = processor_->Execute();

@@ -5,6 +5,8 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
+#include "engine/components/session_component.h"
+#include "engine/storage/temp_engine.h"
 #include "platform/db/database_error.h"
 
 namespace krb::componenttest {
@@ -221,8 +223,97 @@ TEST_P(QueryTest, AResultTableIsReadOnlyAndClashingNamesAreNumbered) {
   EXPECT_EQ(q.FieldByName("NAME_123").AsInteger(), 91);
 }
 
+// A result ordered without a serving index is sorted in its result table after the rows are in,
+// ties in the order the rows came; a result table whose rows spilled to its file takes the sort
+// index instead (which leaves the order of ties open).
+TEST_P(QueryTest, ASortedResultIsInOrderAlsoWhenItsRowsSpillToTheTemporaryFile) {
+  TKRBTable t;
+  t.SetDatabaseName(db.Alias());
+  t.SetTableName(name);
+  t.Open();
+  for (int i = 0; i < 40; ++i) AddAnimal(t, "A" + std::to_string(i), 90 + (i * 7) % 11);
+  t.Close();
+  auto* temp = dynamic_cast<TKRBTemporaryDatabaseData*>(FindDatabaseData(false, true, "TEMP", {}));
+  ASSERT_NE(temp, nullptr);
+  const std::int64_t saved_limit = temp->MemoryLimit;
+  std::vector<std::vector<std::string>> names;
+  for (const std::int64_t limit : {saved_limit, std::int64_t{1}}) {
+    temp->MemoryLimit = limit;
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("select NAME, POINTS from " + name + " order by POINTS desc");
+    q.Open();
+    std::vector<int> points;
+    names.emplace_back();
+    for (q.First(); !q.Eof(); q.Next()) {
+      names.back().push_back(q.FieldByName("NAME").AsString());
+      points.push_back(q.FieldByName("POINTS").AsInteger());
+    }
+    EXPECT_TRUE(std::is_sorted(points.rbegin(), points.rend())) << limit;
+  }
+  temp->MemoryLimit = saved_limit;
+  ASSERT_EQ(names[0].size(), 43u);
+  EXPECT_EQ(std::vector<std::string>(names[0].begin(), names[0].begin() + 4),
+            (std::vector<std::string>{"A3", "A14", "A25", "A36"}));
+  std::sort(names[0].begin(), names[0].end());
+  std::sort(names[1].begin(), names[1].end());
+  EXPECT_EQ(names[0], names[1]);
+}
+
+// A finished query's result table serves the session's next statement whose columns have the
+// same types: it shows that statement's names and rows only. A query still open keeps its own.
+TEST_P(QueryTest, AResultTableServesTheSessionsNextStatementUnderItsNames) {
+  auto result_table = [](TKRBQuery& query) { return query.Cursor() != nullptr ? query.Cursor()->TableName : ""; };
+  q.SQL().Add("select count(*) from " + name);
+  q.Open();
+  EXPECT_EQ(q.Fields()[0].AsInteger(), 3);
+  const std::string first = result_table(q);
+  q.Close();
+
+  TKRBQuery best;
+  best.SetDatabaseName(db.Alias());
+  best.SQL().Add("select max(POINTS) as BEST from " + name);
+  best.Open();
+  EXPECT_EQ(result_table(best), first);
+  ASSERT_EQ(best.FieldDefs().Count(), 1);
+  EXPECT_EQ(best.FieldDefs()[0].Name(), "BEST");
+  EXPECT_EQ(best.FieldByName("BEST").AsInteger(), 95);
+  EXPECT_EQ(best.RecordCount(), 1);
+
+  q.Open();
+  EXPECT_NE(result_table(q), first);
+  EXPECT_EQ(q.Fields()[0].AsInteger(), 3);
+  EXPECT_EQ(best.FieldByName("BEST").AsInteger(), 95);
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, QueryTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+
+// The result table a finished query leaves to its session goes when the session closes.
+TEST(SessionResultTables, ASessionDropsItsKeptResultTablesWhenItCloses) {
+  TKRBSession session(Fresh("S"));
+  const std::string table = Fresh("T");
+  CreateAnimals("MEMORY", table);
+  TKRBDatabaseData* temp = FindDatabaseData(false, true, "TEMP", {});
+  ASSERT_NE(temp, nullptr);
+  auto temp_tables = [&] {
+    std::lock_guard<std::recursive_mutex> guard(DatabaseDataList().Mutex);
+    return std::count_if(temp->Tables.begin(), temp->Tables.end(), [](TKRBTableData* t) { return t != nullptr; });
+  };
+  const auto before = temp_tables();
+  {
+    TKRBQuery q;
+    q.SetSessionName(session.SessionName());
+    q.SetDatabaseName("MEMORY");
+    q.SQL().Add("select count(*) from " + table);
+    q.Open();
+    EXPECT_EQ(q.Fields()[0].AsInteger(), 0);
+  }
+  EXPECT_EQ(temp_tables(), before + 1);
+  session.SetActive(false);
+  EXPECT_EQ(temp_tables(), before);
+  EXPECT_TRUE(session.Databases().empty());
+}
 
 }  // namespace
 }  // namespace krb::componenttest

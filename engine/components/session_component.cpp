@@ -6,6 +6,7 @@
 #include "engine/components/component_support.h"
 #include "engine/components/database_component.h"
 #include "engine/components/engine_startup.h"
+#include "engine/components/sql_datasets.h"
 #include "engine/storage/database_data.h"
 #include "platform/db/database_error.h"
 
@@ -93,6 +94,7 @@ TKRBSession::~TKRBSession() {
     SetActive(false);
   } catch (...) {
   }
+  DropResultTables();
   for (TKRBDatabase* d : databases_) d->DetachFromSession();
   databases_.clear();
   if (listed_) Sessions().RemoveSession(this);
@@ -122,6 +124,8 @@ void TKRBSession::SetActive(bool value) {
     active_ = true;
     return;
   }
+  // The kept result tables go before their database components do.
+  DropResultTables();
   // Last first: a temporary component is freed, any other closed.
   std::vector<TKRBDatabase*> list = databases_;
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -133,6 +137,21 @@ void TKRBSession::SetActive(bool value) {
       d->Close();
   }
   active_ = false;
+}
+
+std::shared_ptr<TKRBResultTablePool> TKRBSession::ResultTables() {
+  std::lock_guard<std::mutex> guard(result_tables_mutex_);
+  if (result_tables_ == nullptr) result_tables_ = std::make_shared<TKRBResultTablePool>();
+  return result_tables_;
+}
+
+void TKRBSession::DropResultTables() {
+  std::shared_ptr<TKRBResultTablePool> pool;
+  {
+    std::lock_guard<std::mutex> guard(result_tables_mutex_);
+    pool = result_tables_;
+  }
+  if (pool != nullptr) pool->Clear();
 }
 
 void TKRBSession::BeginSection() {

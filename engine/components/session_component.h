@@ -15,6 +15,7 @@
 namespace krb {
 
 class TKRBDatabase;
+class TKRBResultTablePool;
 class TKRBSession;
 
 class TKRBSessionList {
@@ -82,16 +83,22 @@ class TKRBSession {
   void RemoveDatabase(TKRBDatabase* database);
   const std::vector<TKRBDatabase*>& Databases() const { return databases_; }
   void CheckInactive() const;
+  // The result tables of the session's finished statements, kept for its next ones
+  // (sql_datasets.h); made on first use, dropped when the session closes.
+  std::shared_ptr<TKRBResultTablePool> ResultTables();
 
  private:
   friend class TKRBSessionList;
   struct DefaultTag {};
   TKRBSession(DefaultTag, TKRBSessionList& list);
+  void DropResultTables();
   std::vector<TKRBDatabase*> databases_;
   std::string session_name_;
   bool active_ = false;
   bool is_default_ = false;
   bool listed_ = false;
+  std::mutex result_tables_mutex_;
+  std::shared_ptr<TKRBResultTablePool> result_tables_;
 };
 
 }  // namespace krb

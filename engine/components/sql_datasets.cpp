@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/krb_exception.h"
+#include "engine/components/session_component.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/engine_block.h"
 #include "engine/foundation/field_types.h"
@@ -13,6 +14,7 @@
 #include "engine/sql/sql_union.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/table_data.h"
+#include "engine/storage/temp_engine.h"
 
 namespace krb {
 
@@ -135,7 +137,7 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
     return;
   }
   try {
-    // A result table goes back open: it is emptied when it is taken again.
+    // A result table goes back open (and emptied) for the next statement of the session.
     std::shared_ptr<TKRBResultTablePool> pool = pool_.lock();
     if (pool != nullptr && table_->Temporary() && table_->Active()) {
       pool->Keep(shape_, std::move(table_));
@@ -152,8 +154,6 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
 
 namespace {
 
-constexpr std::size_t kKeptResultTables = 8;
-
 // Drops a temporary table (its rows live as long as its connection flag).
 void DropResultTable(TKRBTable& table) {
   try {
@@ -163,24 +163,31 @@ void DropResultTable(TKRBTable& table) {
   }
 }
 
-// The columns a result table is created with, as one text (never empty).
+// The columns a result table is created with, but for their names, as one text (never empty):
+// a kept table of that shape takes a statement's names (TakeKeptTable).
 std::string ResultShape(const std::vector<TKRBAOColumnDef>& columns) {
   std::string shape;
   for (const TKRBAOColumnDef& c : columns)
-    shape += c.Name + '\x01' + std::to_string(c.DataType) + ',' + std::to_string(c.Size) + ',' +
-             std::to_string(c.BlobCompressionAlgorithm) + ',' + std::to_string(c.BlobCompressionMode) + ',' +
-             std::to_string(c.BlobBlockSize) + '\x02';
-  shape += '\x03';
+    shape += std::to_string(c.DataType) + ',' + std::to_string(c.Size) + ',' + std::to_string(c.BlobCompressionAlgorithm) +
+             ',' + std::to_string(c.BlobCompressionMode) + ',' + std::to_string(c.BlobBlockSize) + ';';
   return shape;
 }
 
-}  // namespace
-
-TKRBResultTablePool::~TKRBResultTablePool() {
-  for (auto& kept : tables_) DropResultTable(*kept.second);
+// A kept result table of the columns' shape under the columns' names, or null.
+std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::string& shape,
+                                         const std::vector<TKRBAOColumnDef>& columns) {
+  std::unique_ptr<TKRBTable> table = pool.Take(shape);
+  if (table == nullptr) return nullptr;
+  auto* cursor = dynamic_cast<TKRBLocalCursor*>(table->Cursor());
+  auto* data = cursor != nullptr ? dynamic_cast<TKRBTemporaryTableData*>(cursor->Table()) : nullptr;
+  std::vector<std::string> names;
+  for (const TKRBAOColumnDef& c : columns) names.push_back(c.Name);
+  if (data == nullptr || !data->RenameFields(names)) {
+    DropResultTable(*table);
+    return nullptr;
+  }
+  return table;
 }
-
-namespace {
 
 // Empties an open result table for another run and puts its cursor before the first row; false
 // when the table is not in the state it was created in.
@@ -206,26 +213,46 @@ bool EmptyForReuse(TKRBTable& table) {
 
 }  // namespace
 
+TKRBResultTablePool::~TKRBResultTablePool() { Clear(); }
+
 std::unique_ptr<TKRBTable> TKRBResultTablePool::Take(const std::string& shape) {
-  for (auto it = tables_.begin(); it != tables_.end(); ++it) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // The table kept last first: its memory is the most recently used.
+  for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
     if (it->first != shape) continue;
     std::unique_ptr<TKRBTable> table = std::move(it->second);
-    tables_.erase(it);
-    if (!EmptyForReuse(*table)) {
-      DropResultTable(*table);
-      return nullptr;
-    }
+    tables_.erase(std::next(it).base());
     return table;
   }
   return nullptr;
 }
 
 void TKRBResultTablePool::Keep(const std::string& shape, std::unique_ptr<TKRBTable> table) {
-  if (tables_.size() >= kKeptResultTables) {
+  if (!EmptyForReuse(*table)) {
     DropResultTable(*table);
     return;
   }
-  tables_.emplace_back(shape, std::move(table));
+  // The component that showed the rows lets go of the cursor: the table is its dataset again.
+  table->Cursor()->DataSet = table.get();
+  std::unique_ptr<TKRBTable> oldest;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (tables_.size() >= kKeptResultTables) {
+      oldest = std::move(tables_.front().second);
+      tables_.erase(tables_.begin());
+    }
+    tables_.emplace_back(shape, std::move(table));
+  }
+  if (oldest != nullptr) DropResultTable(*oldest);
+}
+
+void TKRBResultTablePool::Clear() {
+  std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> dropped;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    dropped.swap(tables_);
+  }
+  for (auto& kept : dropped) DropResultTable(*kept.second);
 }
 
 TKRBCursor* TKRBSQLTableDataSet::Cursor() const {
@@ -297,16 +324,45 @@ std::int64_t TKRBSQLTableDataSet::RecordCount() {
 
 void TKRBSQLTableDataSet::Value(TKRBVariant& value, std::int32_t field_no, bool by_table_field) {
   C().GetFieldValue(value, field_no, true, by_table_field);
-  TrimBlobTerminator(value);
+  if (IsBLOBBaseType(value.DataType())) TrimBlobTerminator(value);
 }
 
 void TKRBSQLTableDataSet::GetFieldValue(TKRBVariant& value, std::int32_t field_no) { Value(value, field_no, false); }
-void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_no) { Value(value, field_no, true); }
+void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_no) {
+  // A field stored in the record itself is read from there as the cursor would read it (the
+  // table's fields stay as they are while a statement reads them).
+  TKRBLocalCursor& c = C();
+  const auto* buffer = static_cast<const std::uint8_t*>(c.CurrentBuffer);
+  if (stored_fields_.empty()) {
+    for (std::int32_t i = 0; i < c.FieldDefs.GetCount(); ++i) {
+      const TKRBFieldDef& def = *c.FieldDefs.GetFieldDef(i);
+      stored_fields_.push_back({def.BufferOffset, IsBLOBBaseType(def.BaseType) ? -1 : def.DataSize, def.BaseType});
+    }
+  }
+  if (buffer == nullptr || field_no < 0 || static_cast<std::size_t>(field_no) >= stored_fields_.size() ||
+      stored_fields_[static_cast<std::size_t>(field_no)].Size < 0) {
+    Value(value, field_no, true);
+    return;
+  }
+  const StoredField& field = stored_fields_[static_cast<std::size_t>(field_no)];
+  if (GetBufferBit(field_no, buffer))
+    value.Clear(field.BaseType);
+  else
+    value.SetData(const_cast<std::uint8_t*>(buffer) + field.Offset, field.Size, field.BaseType, true, false);
+}
 
 void TKRBSQLTableDataSet::Append() {
   TKRBLocalCursor& c = C();
   c.FreeBlobs(false);
-  c.InitRecord(c.CurrentBuffer, true);
+  // A temporary table has no defaults: every new row starts as the first one did.
+  auto* buffer = static_cast<std::uint8_t*>(c.CurrentBuffer);
+  if (!blank_row_.empty() && buffer != nullptr) {
+    std::memcpy(buffer, blank_row_.data(), blank_row_.size());
+    return;
+  }
+  c.InitRecord(buffer, true);
+  if (buffer != nullptr && c.IsTemporaryTable() && c.RecordBufferSize > 0)
+    blank_row_.assign(buffer, buffer + c.RecordBufferSize);
 }
 
 void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t field_no) {
@@ -356,25 +412,37 @@ TKRBSQLTableDataSet::FieldCopy& TKRBSQLTableDataSet::PlanFieldCopy(TKRBAODataSet
   return copy;
 }
 
-void TKRBSQLTableDataSet::SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) {
-  const FieldCopy& copy = PlanFieldCopy(source, source_field, field_no);
-  // A planned copy has a dataset of this kind as its source.
-  const auto* in = copy.Size < 0 ? nullptr
-                                 : static_cast<const std::uint8_t*>(
-                                       static_cast<TKRBSQLTableDataSet&>(source).C().CurrentBuffer);
+void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) {
   auto* out = static_cast<std::uint8_t*>(C().CurrentBuffer);
-  if (in == nullptr || out == nullptr) {
-    source.GetRecordValue(read_value_, source_field);
-    SetFieldValue(read_value_, field_no);
-    return;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const CopiedField& field = fields[i];
+    const auto field_no = static_cast<std::int32_t>(i);
+    if (field.Source == nullptr) {
+      if (!field.Null) continue;
+      read_value_.SetNull();
+      SetFieldValue(read_value_, field_no);
+      continue;
+    }
+    const FieldCopy* copy = i < field_copies_.size() ? &field_copies_[i] : nullptr;
+    if (copy == nullptr || copy->Source != field.Source || copy->SourceField != field.SourceField)
+      copy = &PlanFieldCopy(*field.Source, field.SourceField, field_no);
+    // A planned copy has a dataset of this kind as its source.
+    const auto* in = copy->Size < 0 ? nullptr
+                                    : static_cast<const std::uint8_t*>(
+                                          static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
+    if (in == nullptr || out == nullptr) {
+      field.Source->GetRecordValue(read_value_, field.SourceField);
+      SetFieldValue(read_value_, field_no);
+      continue;
+    }
+    // What GetRecordValue and SetFieldValue would do for a value of the field's own type and size.
+    if (GetBufferBit(field.SourceField, in)) {
+      SetBufferBit(true, copy->TableField, out);
+      continue;
+    }
+    SetBufferBit(false, copy->TableField, out);
+    std::memcpy(out + copy->Offset, in + copy->SourceOffset, static_cast<std::size_t>(copy->Size));
   }
-  // What GetRecordValue and SetFieldValue would do for a value of the field's own type and size.
-  if (GetBufferBit(source_field, in)) {
-    SetBufferBit(true, copy.TableField, out);
-    return;
-  }
-  SetBufferBit(false, copy.TableField, out);
-  std::memcpy(out + copy.Offset, in + copy.SourceOffset, static_cast<std::size_t>(copy.Size));
 }
 
 void TKRBSQLTableDataSet::Post() {
@@ -386,6 +454,17 @@ void TKRBSQLTableDataSet::Post() {
                                          : c.LastError,
                      {}, 10540);
   ClearKeyTable();
+}
+
+bool TKRBSQLTableDataSet::ReorderRows(std::span<const std::uint32_t> order) {
+  if (cursor_ != nullptr) return false;
+  TKRBLocalCursor& c = C();
+  auto* data = dynamic_cast<TKRBTemporaryTableData*>(c.Table());
+  if (data == nullptr || data->HasIndexes() || !data->Records().ReorderRows(order)) return false;
+  ClearKeyTable();
+  c.SetBOF();
+  eof_ = true;
+  return true;
 }
 
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,
@@ -450,6 +529,8 @@ void TKRBSQLTableDataSet::ClearKeyImages() {
 }
 
 void TKRBSQLTableDataSet::ClearKeyTable() {
+  // Rows written one after another (a result table's) find nothing to forget.
+  if (key_rows_.empty() && key_images_ == nullptr && !keys_.InUse()) return;
   keys_.Clear();
   key_rows_.clear();
   ClearKeyImages();
@@ -504,6 +585,9 @@ TKRBSQLRunContext::TKRBSQLRunContext(std::string database_name, std::string sess
       session_name_(std::move(session_name)),
       in_memory_(in_memory),
       request_live_(request_live) {
+  // The result tables are the session's: a statement's table serves the session's next
+  // statement with a result of its shape.
+  if (TKRBSession* session = Sessions().FindSession(session_name_)) result_tables_ = session->ResultTables();
   reader_.SubQueryRunner = this;
   reader_.DatabaseName = database_name_;
   reader_.SessionName = session_name_;
@@ -521,7 +605,7 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std
                                                                       const TKRBAOSortOrder& order) {
   // Only a result without a sort index is kept between runs.
   std::string shape = order.Empty() ? ResultShape(columns) : std::string();
-  if (std::unique_ptr<TKRBTable> kept = shape.empty() ? nullptr : result_tables_->Take(shape)) {
+  if (std::unique_ptr<TKRBTable> kept = shape.empty() ? nullptr : TakeKeptTable(*result_tables_, shape, columns)) {
     auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(kept));
     rows->ReturnTo(result_tables_, std::move(shape));
     return rows;

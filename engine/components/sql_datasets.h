@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,9 +23,11 @@ namespace krb {
 
 class TKRBLocalCursor;
 
-// The result tables (without a sort index) of finished runs of one SQL text, kept open by their
-// columns so that the next run of a prepared query empties one instead of creating and opening a
-// new temporary table. Whatever is still kept when the pool goes is dropped.
+// The result tables (without a sort index) of finished statements of one session, emptied and
+// kept open by their columns, so that the next statement (of any query of the session) with a
+// result of that shape takes one instead of creating and opening a new temporary table. At most
+// kKeptResultTables are kept (the oldest goes first); whatever is still kept when the pool is
+// cleared or goes is dropped.
 class TKRBResultTablePool {
  public:
   TKRBResultTablePool() = default;
@@ -32,12 +35,18 @@ class TKRBResultTablePool {
   TKRBResultTablePool(const TKRBResultTablePool&) = delete;
   TKRBResultTablePool& operator=(const TKRBResultTablePool&) = delete;
 
-  // An open, emptied table of that shape, or null.
+  // An open, empty table of that shape, its cursor before the first row, or null.
   std::unique_ptr<TKRBTable> Take(const std::string& shape);
-  // Takes an open temporary table; drops it when the pool is full.
+  // Takes an open temporary table, empties it and keeps it; drops a table that cannot be
+  // emptied for another statement.
   void Keep(const std::string& shape, std::unique_ptr<TKRBTable> table);
+  // Drops every kept table (the session closes).
+  void Clear();
+
+  static constexpr std::size_t kKeptResultTables = 8;
 
  private:
+  std::mutex mutex_;
   std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> tables_;
 };
 
@@ -72,8 +81,10 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void GetRecordValue(TKRBVariant& value, std::int32_t field_no) override;
   void Append() override;
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
-  void SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) override;
+  void SetFieldsFrom(const std::vector<CopiedField>& fields) override;
   void Post() override;
+  // A result table in "TEMP" whose rows all lie in memory reorders them where they are.
+  bool ReorderRows(std::span<const std::uint32_t> order) override;
   void ApplyProjection(const std::vector<std::string>& field_names,
                        const std::vector<std::string>& display_names) override;
   void SetFilterCondition(TKRBAOExpression* condition) override;
@@ -106,7 +117,17 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   bool eof_ = true;
   TKRBVariant write_value_;
   TKRBVariant read_value_;
-  // How SetFieldFrom fills each field from the source it was last given: the bytes of a source
+  // A new row of a temporary table as Append first made it (empty until then).
+  std::vector<std::uint8_t> blank_row_;
+  // Where GetRecordValue finds each table field in the record (Size -1: a BLOB, read through
+  // the cursor); made on first use.
+  struct StoredField {
+    std::int32_t Offset = 0;
+    std::int32_t Size = -1;
+    std::uint8_t BaseType = 0;
+  };
+  std::vector<StoredField> stored_fields_;
+  // How SetFieldsFrom fills each field from the source it was last given: the bytes of a source
   // field that stores its value alike are copied (Size >= 0), else the value is.
   struct FieldCopy {
     TKRBAODataSet* Source = nullptr;
@@ -187,6 +208,7 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   const TKRBSQLParams* params_ = nullptr;
   TKRBSQLExpressionReader reader_;
   TKRBDataSet* query_component_ = nullptr;
+  // The session's pool (a pool of this context's own when the session is not found).
   std::shared_ptr<TKRBResultTablePool> result_tables_ = std::make_shared<TKRBResultTablePool>();
 };
 

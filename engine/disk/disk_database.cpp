@@ -106,6 +106,7 @@ std::uint64_t TKRBDiskDatabaseData::NoteLocalTableWrite(std::int32_t table_id) {
 }
 
 void TKRBDiskDatabaseData::CloseDatabase() {
+  FreeParkedTables();
   locks_.reset();
   sessions_file_.reset();
   table_list_.reset();

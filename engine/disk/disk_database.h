@@ -94,7 +94,10 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   // without the journal.
   void SetPageManagerFactory(TKRBDiskPageManagerFactory factory) { page_manager_factory_ = std::move(factory); }
   void OpenDatabase(TKRBBaseSession* session);
+  // Parked table objects go first: what they keep uses the page manager.
   void CloseDatabase();
+  // Frees the table objects that only keep structures for a next cursor (disk_table.h).
+  void FreeParkedTables();
   bool IsOpen() const { return page_manager_ != nullptr; }
   TKRBDiskPageManager* DiskPageManager() { return page_manager_.get(); }
   TKRBTableListFile* TableList() REQUIRES(table_list_mutex_) { return table_list_.get(); }

@@ -286,6 +286,18 @@ std::int32_t TKRBDiskPageManager::GetChangeCounter() {
   return static_cast<std::int32_t>(ChangeCounter());
 }
 
+std::uint32_t TKRBDiskPageManager::LookAtChangeCounter() {
+  if (!file_.IsOpen()) RaiseEngineError("Error - database file is not opened.", 10459);
+  std::uint8_t bytes[4];
+  {
+    rtl::CriticalSectionGuard guard(header_lock_);
+    file_.ReadBuffer(bytes, 10464, header_offset_ + HdrChangeCounter, sizeof bytes);
+  }
+  const std::uint32_t counter = LoadLE32(bytes);
+  ObserveChangeCounter(counter);
+  return counter;
+}
+
 bool TKRBDiskPageManager::ChangeCounterDiffers(std::int32_t a, std::int32_t b, std::int32_t kind) {
   const auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
   switch (kind) {

@@ -46,6 +46,13 @@ class TKRBDiskPageManager : public TKRBPageManager {
   std::int32_t GetPageCount() override;
   std::int32_t BumpChangeCounter(std::int32_t kind) override;
   std::int32_t GetChangeCounter() override;
+  // The counter alone, read without the free-space byte: for a table's look at the file's
+  // state under its own lock (Refresh). A commit writes the header while another process reads
+  // it: each byte read is the old or the new one. The one-byte parts are thus either value; the
+  // committed-pages part may come out as neither, which only counts as a change. Every commit
+  // bumps the counter before it writes a page, so a value read before the bump landed is as if
+  // read just before it.
+  std::uint32_t LookAtChangeCounter();
   bool ChangeCounterDiffers(std::int32_t a, std::int32_t b, std::int32_t kind) override;
   void InitNewPage(TKRBPage& page) override;
   void AllocatePage(TKRBPage& page) override;

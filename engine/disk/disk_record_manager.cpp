@@ -256,7 +256,7 @@ void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row
       default:
         try {
           TKRBDataItemHeader header;
-          std::vector<std::uint8_t> text;
+          std::vector<std::uint8_t>& text = unpacked_;
           ReadDataItem(session, LoadRecordID(disk), header, text);
           std::memset(value, 0, static_cast<std::size_t>(f.DataSize));
           std::memcpy(value, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(f.DataSize)));
@@ -644,16 +644,30 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
   const std::uint16_t type = LoadLE16(page->GetBuffer() + PhType);
   if (type == PageTypeIDTableDataSmall) {
+    // The directory is walked up to the item, each entry checked before its bytes are used: a
+    // read needs no look at the entries behind it (a write checks them all, CheckedDirectory).
+    const std::uint8_t* data = page->GetData();
+    const std::int32_t c = LoadLE16(data + data_size_ - 2);
+    if (c == 0) RaiseEngineError("Invalid item count - ItemCount = %d", {c}, 10537);
+    const std::int32_t room = data_size_ - 2 - 4 * c;  // the items lie below the directory
+    const auto damaged = [&] {
+      RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, id.PageNo},
+                       10996);
+    };
+    if (room < 0) damaged();
+    const std::uint8_t* entries = data + room;
     std::int32_t offset = 0;
-    for (const auto& [number, size] : Directory(page, 10537)) {
-      if (number == id.ItemNo) {
-        header = LoadItemHeader(page->GetData() + offset);
+    for (std::int32_t k = 0; k < c; ++k) {
+      const std::int32_t size = LoadLE16(entries + 4 * k + 2);
+      if (size < DataItemHeaderSize || offset + size > room) damaged();
+      if (LoadLE16(entries + 4 * k) == id.ItemNo) {
+        header = LoadItemHeader(data + offset);
         if (header.StoredSize != size - DataItemHeaderSize)
           RaiseEngineError(
               "Error reading row data - invalid DataSize. DataSize = %d, CompressedSize = %d, TableName = '%s', "
               "PageNo = %d",
               {size, header.StoredSize, table_name_, id.PageNo}, 10538);
-        const std::uint8_t* from = page->GetData() + offset + DataItemHeaderSize;
+        const std::uint8_t* from = data + offset + DataItemHeaderSize;
         value.assign(from, from + header.StoredSize);
         return;
       }

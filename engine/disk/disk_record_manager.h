@@ -151,6 +151,7 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   std::vector<std::uint8_t> row_;
   std::vector<std::uint64_t> item_numbers_;  // scratch of CheckedDirectory
   std::vector<std::uint8_t> text_;           // scratch of Pack: a text that fills its field
+  std::vector<std::uint8_t> unpacked_;       // scratch of Unpack: a text item read
   std::int32_t data_size_;
   bool one_per_page_ = false;
   std::int32_t records_per_page_ = 1;

@@ -299,6 +299,12 @@ TEST_F(DiskRecordManagerTest, DamagedItemPagesRaiseEngineErrors) {
     ReleaseAll();
   }
   EXPECT_NE(kwtest::EngineErrorCode([&] { rm_->ReadDataItem(kSession, {999999, 0}, h, v); }), 0);
+  // The entries before the one read place it: a damaged one among them is found by the read.
+  const auto second = rm_->WriteDataItem(kSession, {-1, 5, 5}, reinterpret_cast<const std::uint8_t*>("zwei"), 2);
+  ASSERT_EQ(second.PageNo, id.PageNo);
+  StoreLE16(PageData(id.PageNo) + D - 8, 5000);  // the first of two entries (from D - 10 on)
+  EXPECT_EQ(kwtest::EngineErrorCode([&] { rm_->ReadDataItem(kSession, second, h, v); }), 10996);
+  ReleaseAll();
 }
 
 }  // namespace

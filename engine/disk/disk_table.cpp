@@ -14,6 +14,7 @@
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/foundation/temp_stream.h"
+#include "engine/foundation/value_text.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/transaction.h"
@@ -184,7 +185,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
   std::uint32_t counter = 0;
   if (shared && !exclusive_) {
     local = disk_->LocalTableWrites(entry_.TableID());
-    counter = static_cast<std::uint32_t>(Pm().GetChangeCounter());
+    counter = Pm().LookAtChangeCounter();
     Pm().CheckDeadCommit();
     scope_validated_ = true;
   }
@@ -233,10 +234,57 @@ void TKRBDiskTableData::CloseStructures() {
 
 // ---- cursors ----------------------------------------------------------------------------
 
+bool TKRBDiskTableData::ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRBTableLockGuard>& open_lock) {
+  const std::int32_t sid = cursor.GetSessionID();
+  const auto current = [&] {
+    return fresh_ && fresh_session_ == sid && !Pm().JournalLeft() &&
+           disk_->LocalTableWrites(entry_.TableID()) == fresh_local_writes_ &&
+           Pm().LookAtChangeCounter() == fresh_counter_;
+  };
+  // Before the lock: the entry (and with it the locks file) is still the table's. Under it: no
+  // structure change came in between, and none can come while the cursor is open.
+  if (cursor.Exclusive || !current()) return false;
+  // The locks file this object last locked through is still the table's.
+  entry_current_ = true;
+  try {
+    open_lock.emplace(*this, sid, ltIS, 10800);
+  } catch (...) {
+    entry_current_ = false;
+    throw;
+  }
+  entry_current_ = false;
+  if (current()) return true;
+  open_lock->Release(10803);
+  open_lock.reset();
+  return false;
+}
+
 void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
   BusyScope busy(*this);
   const std::int32_t sid = cursor.GetSessionID();
   if (sid < 0) RaiseEngineError("Error - invalid session ID = %d", {sid}, 10669);
+  try {
+    AttachCursor(cursor, sid);
+  } catch (...) {
+    // An open that fails leaves no structures without a cursor (a parked object's included).
+    if (loaded_ && Cursors.empty()) {
+      StructureLock structure(*this);
+      CloseStructures();
+    }
+    throw;
+  }
+  cursor.TableName = TableName;
+}
+
+void TKRBDiskTableData::AttachCursor(TKRBLocalCursor& cursor, std::int32_t sid) {
+  // Held for as long as the cursor is open: CloseCursor gives it back.
+  std::optional<TKRBTableLockGuard> open_lock;
+  if (resume_.exchange(false)) {
+    if (!ResumeParked(cursor, open_lock)) {
+      StructureLock structure(*this);
+      CloseStructures();
+    }
+  }
   if (!loaded_) {
     TKRBTableListEntry entry;
     if (!ReadEntry(cursor.TableName, entry, 10796, 10798))
@@ -251,8 +299,7 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
     // The engine's own cursors of the exclusive holder (the scan of an index build) are let in.
     RaiseEngineError("Error - table '%s' is already opened in exclusive mode", {TableName}, 10810);
   }
-  // Held for as long as the cursor is open: CloseCursor gives it back.
-  TKRBTableLockGuard open_lock(*this, sid, cursor.Exclusive ? ltX : ltIS, cursor.Exclusive ? 10799 : 10800);
+  if (!open_lock) open_lock.emplace(*this, sid, cursor.Exclusive ? ltX : ltIS, cursor.Exclusive ? 10799 : 10800);
   if (TKRBTransaction* tx = TransactionOf(cursor)) {
     tx->AddTable(TableName, cursor.Exclusive);
     BeginTransaction(sid);
@@ -264,16 +311,10 @@ void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
   {
     StructureLock structure(*this);
     if (!loaded_) OpenStructures(sid, shared.has_value());
-    try {
-      TKRBTableData::OpenCursor(cursor);
-    } catch (...) {
-      if (Cursors.empty()) CloseStructures();
-      throw;
-    }
+    TKRBTableData::OpenCursor(cursor);
   }
   if (shared) shared->Release(11700);
-  open_lock.Keep();
-  cursor.TableName = TableName;
+  open_lock->Keep();
 }
 
 void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
@@ -289,6 +330,11 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
     // until its locks are removed.
     IgnoreCleanupFailure([&] { UnlockRecord(sid, cursor.RecordID); });
   }
+  // What this object holds of the table may serve the next cursor of the process (parking, see
+  // disk_table.h): only a state checked against the committed file, never one a transaction
+  // loaded or wrote.
+  const bool may_park = !exclusive_ && !cursor.Exclusive && fresh_ && !fresh_in_transaction_ && ReadNesting == 0 &&
+                        (cursor.Session == nullptr || !cursor.Session->InTransaction());
   std::exception_ptr failure;
   {
     StructureLock structure(*this);
@@ -297,7 +343,10 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (Cursors.empty()) CloseStructures();
+    if (Cursors.empty()) {
+      if (may_park && !failure) parked_.store(true);
+      else CloseStructures();
+    }
   }
   if (sid < 0) RaiseEngineError("Error - invalid session ID = %d", {sid}, 10801);
   if (cursor.Exclusive) UnlockOrRaise(sid, ltX, 10802);
@@ -330,7 +379,7 @@ void TKRBDiskTableData::Refresh(std::int32_t session) {
   // saw under its lock. So the look for the journal is made only then (or after this object
   // lost track, or while a commit of this process left its journal). A playback never restores
   // the counter, so the value read stands.
-  const auto counter = static_cast<std::uint32_t>(Pm().GetChangeCounter());
+  const auto counter = Pm().LookAtChangeCounter();
   if (!same || counter != fresh_counter_ || Pm().JournalLeft()) Pm().CheckDeadCommit();
   scope_validated_ = true;
   if (same && counter == fresh_counter_) {
@@ -429,13 +478,31 @@ void TKRBDiskTableData::RollbackTransaction(std::int32_t session_id) {
 // ---- the database's table objects ------------------------------------------------------
 
 TKRBTableData* TKRBDiskDatabaseData::CreateTableData(TKRBLocalCursor& cursor) {
-  // Objects that no cursor or operation uses any more are freed on the way.
+  // Objects that no cursor or operation uses any more are freed on the way. A parked object of
+  // the table serves the cursor; one parked object per table is kept, and none for a cursor that
+  // opens the table exclusively (it is about to change what they hold).
   std::vector<TKRBTableData*> idle;
+  TKRBDiskTableData* parked = nullptr;
   {
     TKRBLockGuard guard(ThreadSync, true);
+    const std::uint32_t hash = NameHash(cursor.TableName);
+    std::vector<std::uint32_t> kept;
     for (TKRBTableData* t : Tables) {
       auto* d = dynamic_cast<TKRBDiskTableData*>(t);
-      if (d != nullptr && d->IsIdle()) idle.push_back(t);
+      if (d == nullptr) continue;
+      if (d->IsIdle()) {
+        idle.push_back(t);
+      } else if (d->IsParked()) {
+        const bool same = d->TableNameHash == hash && valuetext::UpperAnsi(d->TableName) == valuetext::UpperAnsi(cursor.TableName);
+        if (same && !cursor.Exclusive && parked == nullptr) {
+          d->Unpark();
+          parked = d;
+        } else if (same || std::find(kept.begin(), kept.end(), d->TableNameHash) != kept.end()) {
+          idle.push_back(t);
+        } else {
+          kept.push_back(d->TableNameHash);
+        }
+      }
     }
     for (TKRBTableData* t : idle) {
       Tables.erase(std::remove(Tables.begin(), Tables.end(), t), Tables.end());
@@ -443,10 +510,27 @@ TKRBTableData* TKRBDiskDatabaseData::CreateTableData(TKRBLocalCursor& cursor) {
     }
   }
   for (TKRBTableData* t : idle) delete t;
+  if (parked != nullptr) return parked;
   auto* table = new TKRBDiskTableData(this);
   table->SetTableName(cursor.TableName);
   AddTableData(table);
   return table;
+}
+
+void TKRBDiskDatabaseData::FreeParkedTables() {
+  std::vector<TKRBTableData*> parked;
+  {
+    TKRBLockGuard guard(ThreadSync, true);
+    for (TKRBTableData* t : Tables) {
+      auto* d = dynamic_cast<TKRBDiskTableData*>(t);
+      if (d != nullptr && d->IsParked()) parked.push_back(t);
+    }
+    for (TKRBTableData* t : parked) {
+      Tables.erase(std::remove(Tables.begin(), Tables.end(), t), Tables.end());
+      t->DetachedFromList = true;
+    }
+  }
+  for (TKRBTableData* t : parked) delete t;
 }
 
 TKRBTableData* TKRBDiskDatabaseData::FindTableData(const TKRBLocalCursor& cursor) {

@@ -14,11 +14,20 @@
 // (create, drop, rename) stage their pages under the system session -2 and change the table
 // list under the exclusive Tables byte; within the process they take turns through the
 // database's structure mutex.
+//
+// Parking: an object whose last cursor closes outside a transaction, with what it loaded
+// checked against the file, keeps its structures (holding no lock) for the next cursor of the
+// process that opens the table (TKRBDiskDatabaseData::CreateTableData hands it out). That cursor
+// uses them only when the file's change counter, read before its IS and again under it, is the
+// one they were checked at and no object of this process wrote the table since: nothing was
+// committed meanwhile, so the entry, the locks file and the structures are still the table's.
+// Otherwise they are loaded again as for a new object.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,7 +208,19 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // An object that no cursor and no operation uses any more (the database frees it).
   // Asked by other threads (under the database's list lock): the counters are read first, so a
   // cursor list that its own thread is still changing is never looked at.
-  bool IsIdle() const { return busy_.load() == 0 && !handed_out_.load() && !loaded_.load() && Cursors.empty(); }
+  // One handed out parked whose first operation opened no cursor holds structures nobody uses.
+  bool IsIdle() const {
+    return busy_.load() == 0 && !handed_out_.load() && !parked_.load() && (!loaded_.load() || resume_.load()) &&
+           Cursors.empty();
+  }
+  // Parked (see the head comment) and not in use; asked under the database's list lock.
+  bool IsParked() const { return busy_.load() == 0 && parked_.load() && Cursors.empty(); }
+  // Hands a parked object to the cursor about to open it (under the database's list lock).
+  void Unpark() {
+    handed_out_.store(true);
+    resume_.store(true);
+    parked_.store(false);
+  }
   // Counted while an operation runs; the first operation ends the hold of a fresh object.
   void SetBusy(bool busy) {
     busy_.fetch_add(busy ? 1 : -1);
@@ -242,6 +263,17 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // Removes the entry and frees the storage of a table that is not loaded.
   void DoDeleteTable(TKRBBaseSession* session, bool cascade);
   void DeleteInternalFiles(const TKRBTableListEntry& entry);
+  // Structure changes, which need an object that holds nothing, drop what a parked object
+  // handed out to them keeps.
+  void DropParked() {
+    if (!resume_.exchange(false)) return;
+    CloseStructures();
+  }
+  // OpenCursor's work after the checks of its arguments.
+  void AttachCursor(TKRBLocalCursor& cursor, std::int32_t sid);
+  // A parked object's structures serve `cursor` (see the head comment): True with its IS taken
+  // into `open_lock`; False with no lock taken.
+  bool ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRBTableLockGuard>& open_lock);
   // Under the structure mutex: the entry this object is about to change is still the one listed
   // under its name (another thread of the process may have changed it meanwhile).
   bool IsEntryCurrent(int lock_code, int unlock_code);
@@ -295,6 +327,11 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   bool tx_write_ = false;
   std::atomic<bool> loaded_{false};
   bool exclusive_ = false;
+  std::atomic<bool> parked_{false};
+  // Handed out parked: the next OpenCursor tries its structures first.
+  std::atomic<bool> resume_{false};
+  // While a parked object takes its IS: nothing was committed since it last locked the table.
+  bool entry_current_ = false;
   // State of the last load or publish of the maps and most-updated file (see Refresh).
   bool fresh_ = false;
   bool fresh_in_transaction_ = false;

@@ -142,6 +142,14 @@ class DiskTableFixture : public ::testing::Test {
     return v.IsNull() ? "<null>" : v.AsString();
   }
 
+  // The names of the rows in the cursor's order.
+  static std::vector<std::string> Walk(TKRBLocalCursor& c) {
+    std::vector<std::string> names;
+    c.SetBOF();
+    while (c.GetRecord(grmNext) == grrRead) names.push_back(Name(c));
+    return names;
+  }
+
   // Stands the cursor on its n-th record in physical order.
   static void Goto(TKRBLocalCursor& c, std::int64_t n) {
     c.SetRecNo(n);

@@ -30,7 +30,7 @@ using namespace disk_table_detail;
 bool TKRBDiskTableData::Lock(std::int32_t session, std::uint8_t type) {
   TKRBTableLocksManager* locks = disk_->LocksManager();
   if (locks == nullptr) throw EKRBException("Nil pointer occured", 10559);
-  if (!locks->LockTable(entry_, TableName, nullptr, type, session)) return false;
+  if (!locks->LockTable(entry_, TableName, nullptr, type, session, entry_current_)) return false;
   // Held exclusively, the table's pages are read without a refresh test from here on
   // (IsPageRefreshNeeded): a commit that died writing them before X was had is undone first.
   if (type == ltX) {

@@ -61,6 +61,7 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
   ValidateFieldDefs(field_defs);
   ValidateIndexDefs(index_defs);
   ValidateConstraintDefs(constraint_defs);
+  DropParked();
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10779);
   rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   TKRBDiskPageManager& pm = Pm();
@@ -222,6 +223,7 @@ void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
 void TKRBDiskTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool /*force*/) {
   BusyScope busy(*this);
   DataLock data(*this);
+  DropParked();
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10782);
   rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   TKRBTableListEntry entry;
@@ -236,6 +238,7 @@ void TKRBDiskTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions)
   if (cursor == nullptr) throw EKRBException("Nil pointer occured", 11505);
   BusyScope busy(*this);
   DataLock data(*this);
+  DropParked();
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10785);
   if (cursor->Session != nullptr && cursor->Session->InTransaction())
     throw EKRBException("Cannot perform this operation inside a transaction", 10836);
@@ -272,6 +275,7 @@ void TKRBDiskTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions)
 void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& new_name) {
   BusyScope busy(*this);
   DataLock data(*this);
+  DropParked();
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10789);
   rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   const std::string old_name = TableName;

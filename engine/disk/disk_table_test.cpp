@@ -22,15 +22,7 @@ using namespace disktest;
 using namespace krb::testing_support;
 
 // A database file with its shared database object, registered where sessions look for it.
-class DiskTableTest : public DiskTableFixture {
- protected:
-  static std::vector<std::string> Walk(TKRBLocalCursor& c) {
-    std::vector<std::string> names;
-    c.SetBOF();
-    while (c.GetRecord(grmNext) == grrRead) names.push_back(Name(c));
-    return names;
-  }
-};
+class DiskTableTest : public DiskTableFixture {};
 
 TEST_F(DiskTableTest, CreatedTableKeepsItsDefinitionsAndRowsAcrossReopeningTheFile) {
   {
@@ -514,25 +506,6 @@ bool Seek(TKRBLocalCursor& c, std::int64_t id) {
   key.SetAsInteger(static_cast<std::int32_t>(id));
   return c.Locate({"ID"}, {&key}, {});
 }
-
-// Kills and reaps a child that a failed assertion left waiting.
-class ChildGuard {
- public:
-  explicit ChildGuard(pid_t pid) : pid_(pid) {}
-  ~ChildGuard() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    WaitChild(pid_);
-  }
-  int Wait() {
-    const int code = WaitChild(pid_);
-    pid_ = -1;
-    return code;
-  }
-
- private:
-  pid_t pid_;
-};
 
 // A table object loads its definitions and maps under S when its first cursor opens and keeps
 // them for its first read while the file's change counter stays. Opened beside another process's

@@ -306,10 +306,12 @@ bool TKRBTableLocksManager::OlderWaiterFirst(Item& item, SessionEntry& entry) {
 }
 
 bool TKRBTableLocksManager::LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session,
-                                       std::uint8_t type, std::uint8_t own) {
+                                       std::uint8_t type, std::uint8_t own, bool entry_current) {
   try {
-    // A file kept while unused may have gone with its table meanwhile.
-    if (item.File && item.FileIdle && !item.File->IsCurrent(table_entry.LocksPage(), table_entry.TableID()))
+    // A file kept while unused may have gone with its table meanwhile (unless nothing was
+    // committed since it was last used at the entry's page).
+    const bool known = entry_current && item.File && item.File->FirstPage() == table_entry.LocksPage();
+    if (item.File && item.FileIdle && !known && !item.File->IsCurrent(table_entry.LocksPage(), table_entry.TableID()))
       item.File.reset();
     if (!item.File) {
       auto file = std::make_unique<TKRBTableLocksFile>(pm_, lock_params_);
@@ -350,7 +352,7 @@ bool TKRBTableLocksManager::KeepCoveredInFile(Item& item, SessionEntry& entry, s
 
 bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, const std::string& name,
                                          TKRBLockCounters* counters, std::uint8_t type, std::int32_t session,
-                                         std::uint32_t& wait_start) {
+                                         std::uint32_t& wait_start, bool entry_current) {
   rtl::CriticalSectionGuard guard(lock_);
   Item* item = FindTableItem(name);
   if (!item) item = &AddTableItem(name);
@@ -369,7 +371,7 @@ bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, 
   bool granted = holds || !OlderWaiterFirst(*item, *entry);
   if (granted) granted = CanGrant(*item, *entry, type);
   if (granted && !exclusive_ && entry->Counters.X == 0 && !holds && !CoveredInFile(entry->InFile, type)) {
-    granted = LockInFile(*item, table_entry, session, type, entry->InFile);
+    granted = LockInFile(*item, table_entry, session, type, entry->InFile, entry_current);
     if (granted) entry->InFile |= Bit(type);
   }
   if (granted) {
@@ -382,11 +384,12 @@ bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, 
 }
 
 bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, const std::string& table_name,
-                                      TKRBLockCounters* counters, std::uint8_t type, std::int32_t session) {
+                                      TKRBLockCounters* counters, std::uint8_t type, std::int32_t session,
+                                      bool entry_current) {
   CheckType(type, 10776);
   std::uint32_t wait_start = rtl::GetTickCount();
   for (;;) {
-    if (TryLockTable(table_entry, table_name, counters, type, session, wait_start)) return true;
+    if (TryLockTable(table_entry, table_name, counters, type, session, wait_start, entry_current)) return true;
     if (TickDifference(rtl::GetTickCount(), wait_start) >= total_wait_ || WaitCancelled()) break;
     rtl::Sleep(GetWaitDelay(wait_start));  // outside the manager's mutex
   }

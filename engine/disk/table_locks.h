@@ -91,6 +91,7 @@ class TKRBTableLocksFile {
   bool UnlockRecord(std::int32_t slot, bool& busy);
   bool IsRecordLockedByOther(std::int32_t slot, const TKRBRecordID& id, bool& busy);
   std::int32_t GetSlotCount() const { return slots_; }
+  std::int32_t FirstPage() const { return file_.FirstPage(); }
 
  private:
   std::int32_t GetByteOffset(std::uint8_t type, std::int32_t slot) const;
@@ -113,8 +114,11 @@ class TKRBTableLocksManager {
   // Raises 10811 when locks remain; frees everything either way.
   void Destroy();
 
+  // `entry_current`: the caller knows that nothing was committed to the file since the session
+  // last held a lock of the table through `table_entry`'s locks file; a file kept open at that
+  // entry's page is then used without a look at its page (IsCurrent).
   bool LockTable(const TKRBTableListEntry& table_entry, const std::string& table_name, TKRBLockCounters* counters,
-                 std::uint8_t type, std::int32_t session);
+                 std::uint8_t type, std::int32_t session, bool entry_current = false);
   bool UnlockLockType(const std::string& table_name, std::int32_t session, bool all, TKRBLockCounters* counters,
                       std::uint8_t type);
   bool UnlockTable(const std::string& table_name, std::int32_t session, TKRBLockCounters* counters);
@@ -163,9 +167,9 @@ class TKRBTableLocksManager {
   std::uint32_t GetWaitDelay(std::uint32_t start) const;
   bool OlderWaiterFirst(Item& item, SessionEntry& entry) REQUIRES(lock_);
   bool TryLockTable(const TKRBTableListEntry& table_entry, const std::string& name, TKRBLockCounters* counters,
-                    std::uint8_t type, std::int32_t session, std::uint32_t& wait_start);
+                    std::uint8_t type, std::int32_t session, std::uint32_t& wait_start, bool entry_current);
   bool LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session, std::uint8_t type,
-                  std::uint8_t own)
+                  std::uint8_t own, bool entry_current)
       REQUIRES(lock_);
   bool UnlockInFile(Item& item, std::int32_t session, std::uint8_t type) REQUIRES(lock_);
   // A covered S that would be left without a covering lock once `type` leaves the file takes its

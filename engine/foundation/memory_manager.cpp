@@ -174,6 +174,19 @@ void TKRBMemoryManager::SafeMove(const void* source, void* dest, std::int32_t co
   if (count > 0) std::memmove(dest, source, static_cast<std::size_t>(count));
 }
 
+void TKRBMemoryManager::Reserve(std::int64_t size) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (memory_limit_ > 0 && current_total_ + size > memory_limit_)
+    RaiseEngineError("Memory limit exceeded (Limit = %d bytes)", {memory_limit_}, 30004);
+  current_total_ += size;
+  peak_total_ = std::max(peak_total_, current_total_);
+}
+
+void TKRBMemoryManager::Unreserve(std::int64_t size) noexcept {
+  std::lock_guard<std::mutex> guard(lock_);
+  current_total_ -= size;
+}
+
 std::int64_t TKRBMemoryManager::MemoryLimit() const {
   std::lock_guard<std::mutex> guard(lock_);
   return memory_limit_;

@@ -64,6 +64,12 @@ class TKRBMemoryManager {
   // Copies `count` bytes; correct for overlapping ranges in either direction.
   static void SafeMove(const void* source, void* dest, std::int32_t count) noexcept;
 
+  // Memory the engine takes from the system by other means (the page buffer pool's slabs)
+  // counts against the limit as blocks do: Reserve raises 30004 (counting nothing) when `size`
+  // more bytes would exceed it, Unreserve gives the bytes back.
+  void Reserve(std::int64_t size);
+  void Unreserve(std::int64_t size) noexcept;
+
   std::int64_t MemoryLimit() const;
   void SetMemoryLimit(std::int64_t limit);
   std::int64_t CurrentTotal() const;

@@ -7,6 +7,8 @@
 // takes them out of it for the search; the release gives them back.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +51,17 @@ class TKRBScanSearchConditionArray {
   void AddCondition(const TKRBScanSearchCondition& condition);
   // "Invalid item number - ItemNo = %d, ItemCount = %d" (10413) outside the items.
   void Delete(int32_t index);
+  // Moves the conditions for which `first` holds before the others, each group in its order.
+  template <typename Pred>
+  void MoveToFront(Pred first) {
+    size_t front = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (!first(*items_[i])) continue;
+      std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(front), items_.begin() + static_cast<std::ptrdiff_t>(i),
+                  items_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      ++front;
+    }
+  }
   // Runs the index analysis of every expression condition present at the start; the
   // index conditions it makes are appended and not analysed again.
   void AnalyseExpressions(const TKRBIndexDefs& index_defs, TKRBScanAnalysisList& list);

@@ -12,383 +12,9 @@
 #include "engine/foundation/field_types.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/value_text.h"
-#include "platform/rtl/collator.h"
+#include "engine/sql/result_sorter.h"
 
 namespace krb {
-
-// The rows of a sorted result collected in memory and written in order once all are known, into
-// a result table without a sort index: writing a row costs no index insertion, and with TOP n
-// only the rows that can still be among the first n are kept. The order is exactly the sort
-// index's for every value taken here: NULL first, integers, dates and times of the column's own
-// type by value, texts that fit their column by the collation (case-insensitively for NOCASE),
-// each reversed for DESC; rows of equal keys stay in the order they came. Any other sort value
-// is refused, and the operator writes the rows into a table with the sort index after all.
-class TKRBResultSorter {
- public:
-  struct KeyColumn {
-    std::size_t Position = 0;  // in the row
-    TKRBBaseFieldType BaseType = bftUnknown;
-    std::int32_t Size = 0;
-    bool Descending = false;
-    bool NoCase = false;
-  };
-
-  // Whether a sort column of this type and size can be sorted here.
-  static bool TakesKey(TKRBBaseFieldType type, std::int32_t size) {
-    switch (type) {
-      case bftSmallInt:
-      case bftInteger:
-      case bftInt64:
-      case bftDate:
-      case bftTime: return true;
-      case bftString: return size > 0;
-      default: return false;
-    }
-  }
-
-  // `keep`: the rows the result can use (TOP n, m: m - 1 + n), or -1 for all; room is made for
-  // `expected` rows at once.
-  TKRBResultSorter(std::size_t width, std::vector<KeyColumn> keys, std::int64_t keep, std::int64_t expected)
-      : width_(width), keys_(std::move(keys)), keep_(keep) {
-    Spare().HandTo(*this);
-    std::int64_t rows = std::min<std::int64_t>(std::max<std::int64_t>(expected, 0), kMostReserved);
-    if (keep_ >= 0) rows = std::min<std::int64_t>(rows, 2 * keep_ + 65);
-    const auto n = static_cast<std::size_t>(rows);
-    values_.reserve(n * width_);
-    keys_of_rows_.reserve(n * keys_.size());
-    arrival_.reserve(n);
-    arena_.reserve(n * width_ * 8);
-  }
-
-  ~TKRBResultSorter() { Spare().TakeFrom(*this); }
-  TKRBResultSorter(const TKRBResultSorter&) = delete;
-  TKRBResultSorter& operator=(const TKRBResultSorter&) = delete;
-
-  // Keeps a copy of the row; false, and nothing kept, when a value cannot be kept or compared
-  // here (a BLOB, a sort value of another type).
-  bool Add(const std::vector<std::unique_ptr<TKRBVariant>>& row) {
-    for (std::size_t i = 0; i < width_; ++i)
-      if (!row[i]->IsNull() && IsBLOBBaseType(row[i]->DataType())) return false;
-    const std::size_t first_key = keys_of_rows_.size();
-    const std::size_t arena_size = arena_.size();
-    for (std::size_t i = 0; i < width_; ++i) StoreValue(*row[i]);
-    for (const KeyColumn& column : keys_) {
-      Key key;
-      if (!MakeKey(values_[Rows() * width_ + column.Position], column, key)) {
-        keys_of_rows_.resize(first_key);
-        values_.resize(Rows() * width_);
-        arena_.resize(arena_size);
-        return false;
-      }
-      keys_of_rows_.push_back(key);
-    }
-    arrival_.push_back(next_arrival_++);
-    if (keep_ >= 0 && Rows() > 2 * static_cast<std::size_t>(keep_) + 64) Prune();
-    return true;
-  }
-
-  // The kept rows in the order they came.
-  void WriteInArrivalOrder(TKRBAODataSet& target) {
-    std::vector<std::size_t> rows(Rows());
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-    std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) { return arrival_[a] < arrival_[b]; });
-    Write(target, rows);
-  }
-
-  // The kept rows in order (only as many as the result can use).
-  void WriteSorted(TKRBAODataSet& target) { Write(target, SortedRows()); }
-
- private:
-  // One value: its bytes in the arena (followed by a zero byte), or null.
-  struct Value {
-    std::uint64_t Offset = 0;
-    std::int32_t Size = 0;
-    std::uint8_t Type = 0;
-    bool Null = true;
-  };
-  struct Key {
-    std::int64_t Int = 0;  // the integer, or the text's offset in the arena
-    std::uint32_t TextLength = 0;
-    bool Null = true;
-  };
-
-  void StoreValue(const TKRBVariant& value) {
-    Value stored;
-    stored.Type = value.DataType();
-    if (!value.IsNull()) {
-      stored.Null = false;
-      stored.Offset = arena_.size();
-      stored.Size = value.DataSize();
-      arena_.insert(arena_.end(), value.Data(), value.Data() + value.DataSize());
-      arena_.push_back(0);
-    }
-    values_.push_back(stored);
-  }
-
-  bool MakeKey(const Value& value, const KeyColumn& column, Key& key) const {
-    if (value.Null) return true;
-    if (value.Type != column.BaseType) return false;
-    const unsigned char* data = arena_.data() + value.Offset;
-    const auto size = static_cast<std::size_t>(value.Size);
-    key.Null = false;
-    switch (column.BaseType) {
-      case bftSmallInt: return ReadInt<std::int16_t>(data, size, key);
-      case bftInteger:
-      case bftDate:
-      case bftTime: return ReadInt<std::int32_t>(data, size, key);
-      case bftInt64: return ReadInt<std::int64_t>(data, size, key);
-      case bftString: {
-        const std::size_t length = strnlen(reinterpret_cast<const char*>(data), size);
-        key.TextLength = static_cast<std::uint32_t>(length);
-        key.Int = static_cast<std::int64_t>(value.Offset);
-        return length <= static_cast<std::size_t>(column.Size);
-      }
-      default: return false;
-    }
-  }
-
-  template <typename T>
-  static bool ReadInt(const unsigned char* data, std::size_t size, Key& key) {
-    T v = 0;
-    if (size < sizeof v) return false;
-    std::memcpy(&v, data, sizeof v);
-    key.Int = v;
-    return true;
-  }
-
-  std::size_t Rows() const { return arrival_.size(); }
-
-  std::string_view Text(const Key& key) const {
-    return {reinterpret_cast<const char*>(arena_.data()) + key.Int, key.TextLength};
-  }
-
-  // The sort values as numbers whose order is the index's, two per sort column of each row: a
-  // class (NULL before the values, after them for DESC) and the value's number (an integer by
-  // value, a text by its rank among the column's distinct texts, texts the collation holds equal
-  // sharing a rank; reversed for DESC).
-  std::vector<std::uint64_t> EncodedKeys() const {
-    const std::size_t k = keys_.size();
-    const std::size_t n = Rows();
-    std::vector<std::uint64_t> encoded(n * k * 2);
-    for (std::size_t c = 0; c < k; ++c) {
-      const bool text = keys_[c].BaseType == bftString;
-      const std::vector<std::uint64_t> ranks = text ? TextRanks(c) : std::vector<std::uint64_t>{};
-      const bool descending = keys_[c].Descending;
-      for (std::size_t row = 0; row < n; ++row) {
-        const Key& key = keys_of_rows_[row * k + c];
-        std::uint64_t* slot = &encoded[(row * k + c) * 2];
-        if (key.Null) {
-          slot[0] = descending ? 1 : 0;
-          continue;
-        }
-        const std::uint64_t number =
-            text ? ranks[row] : static_cast<std::uint64_t>(key.Int) ^ (std::uint64_t{1} << 63);
-        slot[0] = descending ? 0 : 1;
-        slot[1] = descending ? ~number : number;
-      }
-    }
-    return encoded;
-  }
-
-  // The rank of each row's text of sort column `c` (NULL rows: 0) by the column's collation.
-  std::vector<std::uint64_t> TextRanks(std::size_t c) const {
-    const std::size_t k = keys_.size();
-    std::unordered_map<std::string_view, std::size_t> ids;
-    std::vector<std::string_view> texts;
-    std::vector<std::size_t> row_ids(Rows(), 0);
-    for (std::size_t row = 0; row < Rows(); ++row) {
-      const Key& key = keys_of_rows_[row * k + c];
-      if (key.Null) continue;
-      const auto found = ids.emplace(Text(key), texts.size());
-      if (found.second) texts.push_back(Text(key));
-      row_ids[row] = found.first->second;
-    }
-    std::vector<std::size_t> by_text(texts.size());
-    std::iota(by_text.begin(), by_text.end(), std::size_t{0});
-    const bool no_case = keys_[c].NoCase;
-    std::sort(by_text.begin(), by_text.end(), [&](std::size_t a, std::size_t b) {
-      return rtl::CompareText(texts[a], texts[b], no_case) < 0;
-    });
-    std::vector<std::uint64_t> rank_of_id(texts.size());
-    std::uint64_t rank = 0;
-    for (std::size_t i = 0; i < by_text.size(); ++i) {
-      if (i > 0 && rtl::CompareText(texts[by_text[i - 1]], texts[by_text[i]], no_case) != 0) ++rank;
-      rank_of_id[by_text[i]] = rank;
-    }
-    std::vector<std::uint64_t> ranks(Rows(), 0);
-    for (std::size_t row = 0; row < Rows(); ++row)
-      if (!keys_of_rows_[row * k + c].Null) ranks[row] = rank_of_id[row_ids[row]];
-    return ranks;
-  }
-
-  std::vector<std::size_t> SortedRows() const {
-    const std::vector<std::uint64_t> encoded = EncodedKeys();
-    const std::size_t width = keys_.size() * 2;
-    // Without TOP the rows lie in the order they came: a stable sort keeps it among equal keys.
-    if (keep_ < 0) return RadixSortedRows(encoded, width);
-    if (width == 2) {
-      // One sort column: the numbers themselves are sorted, not row numbers pointing at them.
-      struct Item {
-        std::uint64_t Class;
-        std::uint64_t Number;
-        std::int64_t Arrival;
-        std::size_t Row;
-      };
-      std::vector<Item> items(Rows());
-      for (std::size_t row = 0; row < items.size(); ++row)
-        items[row] = {encoded[row * 2], encoded[row * 2 + 1], arrival_[row], row};
-      SortFirst(items, [](const Item& a, const Item& b) {
-        if (a.Class != b.Class) return a.Class < b.Class;
-        if (a.Number != b.Number) return a.Number < b.Number;
-        return a.Arrival < b.Arrival;
-      });
-      std::vector<std::size_t> rows(items.size());
-      for (std::size_t i = 0; i < items.size(); ++i) rows[i] = items[i].Row;
-      return rows;
-    }
-    std::vector<std::size_t> rows(Rows());
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-    SortFirst(rows, [&](std::size_t a, std::size_t b) {
-      const std::uint64_t* x = &encoded[a * width];
-      const std::uint64_t* y = &encoded[b * width];
-      for (std::size_t i = 0; i < width; ++i)
-        if (x[i] != y[i]) return x[i] < y[i];
-      return arrival_[a] < arrival_[b];
-    });
-    return rows;
-  }
-
-  // The rows stably sorted by their encoded keys (`width` numbers a row), least significant
-  // byte first; a byte all rows share takes no pass.
-  std::vector<std::size_t> RadixSortedRows(const std::vector<std::uint64_t>& encoded, std::size_t width) const {
-    const std::size_t n = Rows();
-    std::vector<std::size_t> rows(n);
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-    if (n < 2) return rows;
-    std::vector<std::size_t> next(n);
-    for (std::size_t word = width; word-- > 0;) {
-      std::array<std::array<std::size_t, 256>, 8> counts{};
-      for (std::size_t row = 0; row < n; ++row) {
-        const std::uint64_t v = encoded[row * width + word];
-        for (std::size_t b = 0; b < 8; ++b) ++counts[b][(v >> (8 * b)) & 0xFF];
-      }
-      for (std::size_t b = 0; b < 8; ++b) {
-        std::array<std::size_t, 256>& count = counts[b];
-        if (count[(encoded[word] >> (8 * b)) & 0xFF] == n) continue;
-        std::size_t sum = 0;
-        for (std::size_t& c : count) sum += std::exchange(c, sum);
-        for (std::size_t row : rows) next[count[(encoded[row * width + word] >> (8 * b)) & 0xFF]++] = row;
-        rows.swap(next);
-      }
-    }
-    return rows;
-  }
-
-  // Sorts `items`, or with `keep_` only the first keep_ of them, dropping the rest.
-  template <typename T, typename Before>
-  void SortFirst(std::vector<T>& items, Before before) const {
-    if (keep_ >= 0 && static_cast<std::size_t>(keep_) < items.size()) {
-      const auto middle = items.begin() + keep_;
-      std::partial_sort(items.begin(), middle, items.end(), before);
-      items.erase(middle, items.end());
-    } else {
-      std::sort(items.begin(), items.end(), before);
-    }
-  }
-
-  // Drops the rows that can no longer be among the first `keep_`.
-  void Prune() {
-    const std::vector<std::size_t> rows = SortedRows();
-    TKRBResultSorter kept(width_, keys_, keep_, static_cast<std::int64_t>(rows.size()));
-    for (std::size_t row : rows) {
-      for (std::size_t i = 0; i < width_; ++i) {
-        const Value& value = values_[row * width_ + i];
-        if (value.Null) {
-          kept.values_.push_back(value);
-          continue;
-        }
-        Value moved = value;
-        moved.Offset = kept.arena_.size();
-        kept.arena_.insert(kept.arena_.end(), arena_.begin() + static_cast<std::ptrdiff_t>(value.Offset),
-                           arena_.begin() + static_cast<std::ptrdiff_t>(value.Offset) + value.Size + 1);
-        kept.values_.push_back(moved);
-      }
-      for (const KeyColumn& column : keys_) {
-        Key key;
-        kept.MakeKey(kept.values_[kept.Rows() * width_ + column.Position], column, key);
-        kept.keys_of_rows_.push_back(key);
-      }
-      kept.arrival_.push_back(arrival_[row]);
-    }
-    arena_.swap(kept.arena_);
-    values_.swap(kept.values_);
-    keys_of_rows_.swap(kept.keys_of_rows_);
-    arrival_.swap(kept.arrival_);
-  }
-
-  void Write(TKRBAODataSet& target, const std::vector<std::size_t>& rows) {
-    TKRBVariant value;
-    for (std::size_t row : rows) {
-      target.Append();
-      for (std::size_t i = 0; i < width_; ++i) {
-        const Value& stored = values_[row * width_ + i];
-        if (stored.Null) {
-          value.Clear(stored.Type);
-          value.SetNull();
-        } else {
-          value.SetData(arena_.data() + stored.Offset, stored.Size, stored.Type, false, false);
-        }
-        target.SetFieldValue(value, static_cast<std::int32_t>(i));
-      }
-      target.Post();
-    }
-    value.Clear(0);
-  }
-
-  static constexpr std::int64_t kMostReserved = 1 << 16;
-
-  // The buffers of the last sorter of this thread, kept (emptied) for the next one: a sorted
-  // result does not fault in fresh memory for every statement. Only buffers up to kMostSpared
-  // bytes are kept.
-  struct SpareBuffers {
-    static constexpr std::size_t kMostSpared = std::size_t{16} << 20;
-    std::vector<unsigned char> Arena;
-    std::vector<Value> Values;
-    std::vector<Key> Keys;
-    std::vector<std::int64_t> Arrival;
-
-    void HandTo(TKRBResultSorter& sorter) {
-      sorter.arena_.swap(Arena);
-      sorter.values_.swap(Values);
-      sorter.keys_of_rows_.swap(Keys);
-      sorter.arrival_.swap(Arrival);
-    }
-    void TakeFrom(TKRBResultSorter& sorter) {
-      const std::size_t bytes = sorter.arena_.capacity() + sorter.values_.capacity() * sizeof(Value) +
-                                sorter.keys_of_rows_.capacity() * sizeof(Key) +
-                                sorter.arrival_.capacity() * sizeof(std::int64_t);
-      if (bytes > kMostSpared || Arena.capacity() + Values.capacity() > 0) return;
-      sorter.arena_.clear();
-      sorter.values_.clear();
-      sorter.keys_of_rows_.clear();
-      sorter.arrival_.clear();
-      HandTo(sorter);
-    }
-  };
-  static SpareBuffers& Spare() {
-    thread_local SpareBuffers spare;
-    return spare;
-  }
-
-  std::size_t width_;
-  std::vector<KeyColumn> keys_;
-  std::int64_t keep_;
-  std::vector<unsigned char> arena_;
-  std::vector<Value> values_;
-  std::vector<Key> keys_of_rows_;
-  std::vector<std::int64_t> arrival_;
-  std::int64_t next_arrival_ = 0;
-};
 
 std::string UpperName(const std::string& name) { return valuetext::UpperAnsi(name); }
 
@@ -771,6 +397,8 @@ bool TKRBAO::PrepareExecution() {
 void TKRBAO::FinishExecution() {
   column_sources_.clear();
   sorter_.reset();
+  row_keys_.reset();
+  sort_after_fill_ = false;
   duplicate_detector_.reset();
   column_values_.clear();
 }
@@ -834,11 +462,15 @@ void TKRBAO::CreateResultTable() {
   }
   order = std::move(once);
   StartMemorySort(columns, order);
-  ResultDataSet = factory_.CreateTemporaryTable(columns, sorter_ != nullptr ? TKRBAOSortOrder{} : order);
+  ResultDataSet =
+      factory_.CreateTemporaryTable(columns, sorter_ != nullptr || sort_after_fill_ ? TKRBAOSortOrder{} : order);
 }
 
 void TKRBAO::StartMemorySort(const std::vector<TKRBAOColumnDef>& columns, const TKRBAOSortOrder& order) {
   sorter_.reset();
+  row_keys_.reset();
+  row_key_positions_.clear();
+  sort_after_fill_ = false;
   if (order.Empty() || columns.size() != VisibleFields.size()) return;
   std::vector<TKRBResultSorter::KeyColumn> keys;
   for (std::size_t i = 0; i < order.Fields.size(); ++i) {
@@ -851,24 +483,60 @@ void TKRBAO::StartMemorySort(const std::vector<TKRBAOColumnDef>& columns, const 
     if (found == columns.size()) return;
     TKRBResultSorter::KeyColumn key;
     key.Position = found;
-    key.BaseType = AdvancedToBaseType(columns[found].DataType);
-    key.Size = columns[found].Size;
-    key.Descending = order.Descending[i];
-    key.NoCase = order.NoCase[i];
-    if (!TKRBResultSorter::TakesKey(key.BaseType, key.Size)) return;
+    key.Column.BaseType = AdvancedToBaseType(columns[found].DataType);
+    key.Column.Size = columns[found].Size;
+    key.Column.Descending = order.Descending[i];
+    key.Column.NoCase = order.NoCase[i];
+    if (!TKRBSortKeys::TakesColumn(key.Column.BaseType, key.Column.Size)) return;
     keys.push_back(key);
   }
-  const bool limited = HasRowLimits && !LimitWhileFilling && RowCount >= 0;
-  const std::int64_t keep = limited ? std::max<std::int64_t>(FirstRow, 1) - 1 + RowCount : -1;
-  sorter_ = std::make_unique<TKRBResultSorter>(columns.size(), std::move(keys), keep, ResultRecordCount());
   sorted_columns_ = columns;
   sorted_order_ = order;
+  const bool limited = HasRowLimits && !LimitWhileFilling && RowCount >= 0;
+  if (limited) {
+    const std::int64_t keep = std::max<std::int64_t>(FirstRow, 1) - 1 + RowCount;
+    sorter_ = std::make_unique<TKRBResultSorter>(columns.size(), std::move(keys), keep);
+    return;
+  }
+  // Every row is written as it comes, and the result table puts its rows in order once all are
+  // in (SortResult).
+  std::vector<TKRBSortKeys::Column> sort_columns;
+  for (const TKRBResultSorter::KeyColumn& key : keys) {
+    sort_columns.push_back(key.Column);
+    row_key_positions_.push_back(key.Position);
+  }
+  const auto expected = static_cast<std::size_t>(std::clamp<std::int64_t>(ResultRecordCount(), 0, kMostRowsReserved));
+  row_keys_ = std::make_unique<TKRBSortKeys>(std::move(sort_columns), expected);
+  sort_after_fill_ = true;
 }
 
 void TKRBAO::EndMemorySort() {
   std::unique_ptr<TKRBAODataSet> indexed = factory_.CreateTemporaryTable(sorted_columns_, sorted_order_);
   sorter_->WriteInArrivalOrder(*indexed);
   sorter_.reset();
+  ResultDataSet = std::move(indexed);
+}
+
+void TKRBAO::KeepSortKeys() {
+  row_key_values_.clear();
+  for (std::size_t position : row_key_positions_) {
+    const TKRBVariant& v = *column_values_[position];
+    row_key_values_.push_back({v.Data(), v.DataSize(), v.DataType(), v.IsNull()});
+  }
+  // A value the sort cannot take: the rows go into a table with the sort index (SortResult).
+  if (!row_keys_->Add(row_key_values_)) row_keys_.reset();
+}
+
+void TKRBAO::SortResult() {
+  sort_after_fill_ = false;
+  if (row_keys_ != nullptr) {
+    row_keys_->Finish();
+    const bool sorted = ResultDataSet->ReorderRows(row_keys_->StableOrder());
+    row_keys_.reset();
+    if (sorted) return;
+  }
+  std::unique_ptr<TKRBAODataSet> indexed = factory_.CreateTemporaryTable(sorted_columns_, sorted_order_);
+  CopyRows(*ResultDataSet, *indexed, -1, -1);
   ResultDataSet = std::move(indexed);
 }
 
@@ -882,6 +550,7 @@ void TKRBAO::WriteRow() {
   for (std::size_t i = 0; i < VisibleFields.size(); ++i)
     target.SetFieldValue(*column_values_[i], static_cast<std::int32_t>(i));
   target.Post();
+  if (row_keys_ != nullptr) KeepSortKeys();
 }
 
 TKRBAO::ColumnSource TKRBAO::FindColumnSource(std::int32_t link_no) {
@@ -907,23 +576,36 @@ TKRBAO::ColumnSource TKRBAO::FindColumnSource(std::int32_t link_no) {
 void TKRBAO::CopyRow() {
   TKRBAODataSet& target = *ResultDataSet;
   target.Append();
+  copied_fields_.resize(VisibleFields.size());
   for (std::size_t i = 0; i < VisibleFields.size(); ++i) {
     const ColumnSource& source = column_sources_[i];
-    TKRBVariant& value = *column_values_[i];
-    const auto column = static_cast<std::int32_t>(i);
+    TKRBAODataSet::CopiedField& copied = copied_fields_[i];
     if (source.DataSet == nullptr) {
+      // A computed column is set on its own.
+      copied = {};
+      TKRBVariant& value = *column_values_[i];
       GetFieldValue(value, VisibleFields[i], true);
-      target.SetFieldValue(value, column);
+      target.SetFieldValue(value, static_cast<std::int32_t>(i));
       continue;
     }
-    if (source.IsNullNow()) {
-      value.SetNull();
-      target.SetFieldValue(value, column);
-    } else {
-      target.SetFieldFrom(*source.DataSet, source.FieldNo, column);
-    }
+    const bool null = source.IsNullNow();
+    copied.Source = null ? nullptr : source.DataSet;
+    copied.SourceField = source.FieldNo;
+    copied.Null = null;
   }
+  target.SetFieldsFrom(copied_fields_);
   target.Post();
+  if (row_keys_ == nullptr) return;
+  // The sort values of the columns copied as bytes, as GetFieldValue would give them.
+  for (std::size_t position : row_key_positions_) {
+    const ColumnSource& source = column_sources_[position];
+    if (source.DataSet == nullptr) continue;  // read above
+    if (source.IsNullNow())
+      column_values_[position]->SetNull();
+    else
+      source.DataSet->GetRecordValue(*column_values_[position], source.FieldNo);
+  }
+  KeepSortKeys();
 }
 
 void TKRBAO::FillResult() {
@@ -966,6 +648,7 @@ void TKRBAO::FinishResult() {
     sorter_->WriteSorted(*ResultDataSet);
     sorter_.reset();
   }
+  if (sort_after_fill_) SortResult();
   if (SelectCount > 0 && SelectCount < static_cast<std::int32_t>(VisibleFields.size())) {
     std::vector<std::string> names(result_names_.begin(), result_names_.begin() + SelectCount);
     ResultDataSet->ApplyProjection(names, names);
@@ -988,22 +671,26 @@ void TKRBAO::CopyWithRowLimits() {
   std::unique_ptr<TKRBAODataSet> copy =
       IntoAfterSort ? factory_.CreateIntoTable(columns, IntoInMemory, IntoDatabaseName, IntoTableName)
                     : factory_.CreateTemporaryTable(columns, TKRBAOSortOrder{});
+  CopyRows(source, *copy, FirstRow, RowCount);
+  ResultDataSet = std::move(copy);
+}
+
+void TKRBAO::CopyRows(TKRBAODataSet& source, TKRBAODataSet& target, std::int64_t first_row, std::int64_t count) {
   std::int64_t pos = 0;
   std::int64_t emitted = 0;
   TKRBVariant value;
   for (source.First(); !source.Eof(); source.Next()) {
     ++pos;
-    if (RowCount >= 0 && emitted >= RowCount) break;
-    if (FirstRow >= 0 && pos < FirstRow) continue;
-    copy->Append();
+    if (count >= 0 && emitted >= count) break;
+    if (first_row >= 0 && pos < first_row) continue;
+    target.Append();
     for (std::int32_t i = 0; i < source.FieldCount(); ++i) {
       source.GetFieldValue(value, i);
-      copy->SetFieldValue(value, i);
+      target.SetFieldValue(value, i);
     }
-    copy->Post();
+    target.Post();
     ++emitted;
   }
-  ResultDataSet = std::move(copy);
 }
 
 void TKRBAO::ReleaseSources(bool relink) {

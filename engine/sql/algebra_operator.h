@@ -20,6 +20,7 @@
 #include "engine/sql/expression_node.h"
 #include "engine/sql/algebra_types.h"
 #include "engine/sql/record_comparison.h"
+#include "engine/sql/sort_keys.h"
 
 namespace krb {
 
@@ -38,6 +39,8 @@ class TKRBAO : public TKRBExprOperator {
   // ---- set-up by the statements ----
   // The condition may be shared with the statement, which builds a new tree for every run.
   void SetCondition(std::shared_ptr<TKRBAOExpression> condition) { Condition = std::move(condition); }
+  // The expressions' setter (which an operator ignores) stays callable beside it.
+  using TKRBExprOperator::SetCondition;
   void SetIntoTable(bool in_memory, const std::string& table_name, const std::string& database_name);
   void SetRowLimits(std::int64_t first_row, std::int64_t count);
   virtual void BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct);
@@ -140,6 +143,9 @@ class TKRBAO : public TKRBExprOperator {
   bool EmitRow(std::int64_t& skipped);
   void FinishResult();
   void CopyWithRowLimits();
+  // Copies the rows of `source` from its row `first_row` (1-based; -1 from the first) on, at most
+  // `count` of them (-1 all), into `target`.
+  static void CopyRows(TKRBAODataSet& source, TKRBAODataSet& target, std::int64_t first_row, std::int64_t count);
   // Where a column's value lies when it is a dataset's field read through links alone: the
   // dataset and its table field, and the operators (with the side) whose NULL extension of that
   // side makes it NULL. DataSet is null for any other column.
@@ -175,26 +181,44 @@ class TKRBAO : public TKRBExprOperator {
   std::vector<std::string> result_names_;
 
  private:
-  // A sorted result collected in memory (see TKRBResultSorter); null when the result table
-  // sorts by its index.
+  // How a result ordered without a serving index is sorted (when its sort values can be taken
+  // here): with TOP n, in memory by a TKRBResultSorter that keeps only the rows that can still
+  // be among the first n; else the rows go into a result table without a sort index as they
+  // come, their sort values into row_keys_, and the table puts its rows in order once all are
+  // in. Otherwise the result table has the sort index.
   void StartMemorySort(const std::vector<TKRBAOColumnDef>& columns, const TKRBAOSortOrder& order);
   // The rows go into a result table with the sort index after all (a value the memory sort
   // cannot compare as the index does).
   void EndMemorySort();
   // Writes the row of column_values_ (or keeps it for the memory sort).
   void WriteRow();
+  // Takes the sort values of the row just written from column_values_.
+  void KeepSortKeys();
+  // Puts the rows of the filled result table in order: in place, or by copying them into a
+  // table with the sort index when a sort value could not be taken or the table cannot reorder
+  // its rows.
+  void SortResult();
 
   // Writes the current row into the result: the columns with a source are copied from it
   // without a value in between.
   void CopyRow();
 
   std::unique_ptr<TKRBResultSorter> sorter_;
+  std::unique_ptr<TKRBSortKeys> row_keys_;
+  // The visible column of each sort column of row_keys_, and room for one row's sort values.
+  std::vector<std::size_t> row_key_positions_;
+  std::vector<TKRBSortKeys::Value> row_key_values_;
+  bool sort_after_fill_ = false;
+  // The rows row_keys_ makes room for at once.
+  static constexpr std::int64_t kMostRowsReserved = std::int64_t{1} << 20;
   std::vector<TKRBAOColumnDef> sorted_columns_;
   TKRBAOSortOrder sorted_order_;
   std::unique_ptr<TKRBRecordComparison> duplicate_detector_;
   std::vector<std::unique_ptr<TKRBVariant>> column_values_;
   // One per visible column while the rows are copied (CopyRow); empty otherwise.
   std::vector<ColumnSource> column_sources_;
+  // CopyRow's fields of the row it writes.
+  std::vector<TKRBAODataSet::CopiedField> copied_fields_;
 };
 
 }  // namespace krb

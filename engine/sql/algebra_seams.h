@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,14 +105,35 @@ class TKRBAODataSet {
   // Writing: Append starts a new row, Post stores it.
   virtual void Append() = 0;
   virtual void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) = 0;
-  // SetFieldValue with `source`'s current value of its table field `source_field`: a dataset
-  // may copy the stored bytes where both fields store a value alike.
-  virtual void SetFieldFrom(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no) {
+  // A field of the new row taken from another dataset's current row: `Source`'s table field
+  // `SourceField`; NULL where Source is null and `Null` is set; left alone where neither.
+  struct CopiedField {
+    TKRBAODataSet* Source = nullptr;
+    std::int32_t SourceField = -1;
+    bool Null = false;
+  };
+  // SetFieldValue of field i with what `fields[i]` names (the source's current value, or NULL), for
+  // each i: a dataset may copy the stored bytes where both fields store a value alike.
+  virtual void SetFieldsFrom(const std::vector<CopiedField>& fields) {
     TKRBVariant value;
-    source.GetRecordValue(value, source_field);
-    SetFieldValue(value, field_no);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const CopiedField& field = fields[i];
+      if (field.Source == nullptr && !field.Null) continue;
+      if (field.Source != nullptr)
+        field.Source->GetRecordValue(value, field.SourceField);
+      else
+        value.SetNull();
+      SetFieldValue(value, static_cast<std::int32_t>(i));
+    }
   }
   virtual void Post() = 0;
+  // Puts the rows the dataset was filled with (Append/Post, numbered from 0 in that order) in
+  // the order `order` gives: row order[i] becomes the i-th. False, and the rows as they were,
+  // when the dataset cannot.
+  virtual bool ReorderRows(std::span<const std::uint32_t> order) {
+    (void)order;
+    return false;
+  }
 
   // Shows only `field_names` (in that order) under `display_names`.
   virtual void ApplyProjection(const std::vector<std::string>& field_names,

@@ -118,6 +118,12 @@ class MemTable : public TKRBAODataSet {
     rows_.push_back(pending_);
     pending_.clear();
   }
+  bool ReorderRows(std::span<const std::uint32_t> order) override {
+    std::vector<std::vector<std::shared_ptr<TKRBVariant>>> reordered;
+    for (std::uint32_t row : order) reordered.push_back(rows_.at(row));
+    rows_ = std::move(reordered);
+    return true;
+  }
   void ApplyProjection(const std::vector<std::string>& field_names,
                        const std::vector<std::string>& display_names) override {
     projection_.clear();

@@ -87,25 +87,26 @@ bool ValueExpressions(TKRBSQLCommand& statement, std::vector<TKRBSQLExpression*>
   return true;
 }
 
-// The parameter constants of a statement that can take new values (a query: of the read it
-// keeps); false for other statements.
-bool ParameterConstants(TKRBSQLCommand& statement, std::vector<TKRBExprNodeConst*>& constants) {
+// The parameter constants of a statement that can take new values (a query: those of the read it
+// keeps; others: collected into `own`); null for other statements.
+const std::vector<TKRBExprNodeConst*>* ParameterConstants(TKRBSQLCommand& statement,
+                                                          std::vector<TKRBExprNodeConst*>& own) {
   if (auto* query = dynamic_cast<TKRBSQLCursorCommand*>(&statement)) {
-    if (!query->CanRunAgain()) return false;
-    constants = query->Kept->ParameterConstants();
-    return true;
+    if (!query->CanRunAgain()) return nullptr;
+    return &query->Kept->ParameterConstants();
   }
   std::vector<TKRBSQLExpression*> expressions;
-  if (!ValueExpressions(statement, expressions)) return false;
+  if (!ValueExpressions(statement, expressions)) return nullptr;
   for (TKRBSQLExpression* e : expressions)
-    if (e != nullptr) e->CollectParameterConstants(constants);
-  return true;
+    if (e != nullptr) e->CollectParameterConstants(own);
+  return &own;
 }
 }  // namespace
 
 bool CanTakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& before, const TKRBSQLParams& now) {
-  std::vector<TKRBExprNodeConst*> constants;
-  if (!ParameterConstants(statement, constants)) return false;
+  std::vector<TKRBExprNodeConst*> own;
+  const std::vector<TKRBExprNodeConst*>* constants = ParameterConstants(statement, own);
+  if (constants == nullptr) return false;
   const std::int32_t count = now.GetCount();
   if (before.GetCount() != count) return false;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -117,15 +118,16 @@ bool CanTakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& b
     for (std::int32_t j = 0; j < i; ++j)
       if (now.GetItem(j)->NameHashValue() == is.NameHashValue()) return false;
   }
-  for (TKRBExprNodeConst* c : constants)
+  for (TKRBExprNodeConst* c : *constants)
     if (now.IndexOfNameHash(c->ParamNameHash) < 0) return false;
   return true;
 }
 
 void TakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& now) {
-  std::vector<TKRBExprNodeConst*> constants;
-  ParameterConstants(statement, constants);
-  for (TKRBExprNodeConst* c : constants)
+  std::vector<TKRBExprNodeConst*> own;
+  const std::vector<TKRBExprNodeConst*>* constants = ParameterConstants(statement, own);
+  if (constants == nullptr) return;
+  for (TKRBExprNodeConst* c : *constants)
     c->AssignParameterValue(*now.GetItem(now.IndexOfNameHash(c->ParamNameHash)));
 }
 

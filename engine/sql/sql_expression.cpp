@@ -16,11 +16,64 @@
 
 namespace krb {
 
+// What the index analysis of one set of conjuncts decided: the keys it builds (each lent with a
+// conjunct, some also an index condition) and the conjuncts it takes out. A plan that no value
+// of a constant decided is kept, with what it was made from, and serves the next analysis of the
+// same conjuncts over the same indexes: only the keys are built again from the constants' values
+// of the moment.
+struct TKRBSQLExpression::IndexPlan {
+  struct Part {
+    TKRBExprNodeField* Field;
+    TKRBExprNodeConst* Constant;
+  };
+  struct Step {
+    TKRBExprNode* Node;       // the conjunct the key is lent with
+    TKRBCursor* Cursor;       // whose record buffer the key is
+    std::vector<Part> Parts;  // the columns the key holds (none: every column NULL)
+    bool Condition;           // the key is also an index condition
+    std::uint8_t Kind;
+    std::int32_t KeyFieldCount;
+    std::int32_t IndexID;
+  };
+  // A field the analysis looked at, bound as it was then.
+  struct FieldState {
+    TKRBExprNodeField* Field;
+    TKRBCursor* Cursor;
+    std::int32_t FieldNo;
+    std::int32_t CursorIndex;
+  };
+  std::vector<Step> Steps;
+  std::vector<TKRBExprNode*> Taken;
+  // Made from these: the conjuncts (with their operands), the indexes and the fields.
+  const TKRBIndexDefs* Defs = nullptr;
+  std::vector<std::pair<const TKRBIndexDef*, std::int32_t>> Indexes;
+  std::vector<TKRBExprNode*> Conjuncts;
+  std::vector<TKRBExprNode*> Operands;
+  std::vector<FieldState> Fields;
+  // A constant's value decided something (NULL, or a key the field cannot hold exactly).
+  bool ValueDecided = false;
+
+  void Look(TKRBExprNodeField* field) {
+    for (const FieldState& f : Fields)
+      if (f.Field == field) return;
+    Fields.push_back({field, field->Cursor, field->FieldNo, field->Cursor != nullptr ? field->Cursor->IndexID : -1});
+  }
+  // The constant's value, as the field holds it, can be a key.
+  bool TakesValue(TKRBExprNodeField* field, TKRBExprNodeConst* constant, TKRBVariant& key_value);
+  bool MadeFrom(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts) const;
+};
+
 TKRBSQLExpression::TKRBSQLExpression() = default;
 
 TKRBSQLExpression::TKRBSQLExpression(std::unique_ptr<TKRBExprNode> root) : Root(std::move(root)) {}
 
 TKRBSQLExpression::~TKRBSQLExpression() = default;
+
+void TKRBSQLExpression::Clear() {
+  Root.reset();
+  ForgetFieldNodes();
+  plan_.reset();
+}
 
 void TKRBSQLExpression::AssignSettings(const TKRBSQLExpression& source) {
   Lexer = source.Lexer;
@@ -336,20 +389,6 @@ bool KeyValue(TKRBExprNodeField* field, const TKRBVariant& value, bool exact, TK
   return true;
 }
 
-void* FieldKey(TKRBExprNodeField* field, const TKRBVariant& value, bool exact) {
-  TKRBVariant key_value;
-  if (!KeyValue(field, value, exact, key_value)) return nullptr;
-  TKRBCursor* cursor = field->Cursor;
-  void* key = NullRecord(cursor);
-  try {
-    cursor->SetFieldValue(key_value, field->FieldNo, key, true);
-  } catch (...) {
-    cursor->FreeRecordBuffer(key);
-    throw;
-  }
-  return key;
-}
-
 // Types whose order in an index is the order in which BETWEEN compares their values (texts are
 // left out: BETWEEN ignores case whatever the index's collation).
 bool IsRangeType(std::uint8_t base_type) {
@@ -357,65 +396,111 @@ bool IsRangeType(std::uint8_t base_type) {
          (base_type >= bftDate && base_type <= bftDateTime);
 }
 
+// The index column is the field's column (names compared in cp1252 without regard to case).
+bool IsColumnOf(const TKRBIndexColumn& column, TKRBExprNodeField* field) {
+  const std::string& name = field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name();
+  if (column.Name.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (rtl::Cp1252Upper(static_cast<unsigned char>(column.Name[i])) !=
+        rtl::Cp1252Upper(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
 // The index whose leading column is the field: the cursor's own index when it is one, else the
 // first; null when none.
 const TKRBIndexDef* LeadingIndex(const TKRBIndexDefs& index_defs, TKRBExprNodeField* field) {
-  const std::string name = rtl::Cp1252UpperCase(field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name());
   const TKRBIndexDef* found = nullptr;
   for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
     const TKRBIndexDef* index = index_defs.GetIndexDef(i);
     if (index->GetColumnCount() == 0) RaiseEngineError("Invalid index for search", {}, 20057);
-    if (rtl::Cp1252UpperCase(index->GetColumn(0).Name) != name) continue;
+    if (!IsColumnOf(index->GetColumn(0), field)) continue;
     if (index->ObjectID == field->Cursor->IndexID) return index;
     if (found == nullptr) found = index;
   }
   return found;
 }
 
-// `field BETWEEN low AND high` with two constants on the leading column of an index: the search
-// reads only the keys from low to high, and the BETWEEN stays in the expression, tested on
-// every record of that range. Anything in doubt (texts, a constant the column's type would
-// change) is left to the evaluation of every record.
-template <typename Add>
-void AddBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, const Add& add) {
-  if (node->Children.size() != 3) return;
-  auto* field = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
-  auto* low = dynamic_cast<TKRBExprNodeConst*>(node->Child(1));
-  auto* high = dynamic_cast<TKRBExprNodeConst*>(node->Child(2));
-  if (field == nullptr || low == nullptr || high == nullptr || field->Cursor == nullptr) return;
-  if (!IsRangeType(field->BaseType) || low->Value.IsNull() || high->Value.IsNull()) return;
-  const TKRBIndexDef* index = LeadingIndex(index_defs, field);
-  if (index == nullptr) return;
-  const bool descending = index->GetColumn(0).Descending;
-  void* low_key = FieldKey(field, low->Value, true);
-  if (low_key == nullptr) return;
-  add(node, index, low_key, ScanKind(ekGreaterOrEqual, descending));
-  void* high_key = FieldKey(field, high->Value, true);
-  if (high_key == nullptr) return;
-  add(node, index, high_key, ScanKind(ekLessOrEqual, descending));
+}  // namespace
+
+namespace {
+
+void CollectOperands(const std::vector<TKRBExprNode*>& conjuncts, std::vector<TKRBExprNode*>& operands) {
+  operands.clear();
+  for (TKRBExprNode* c : conjuncts)
+    for (const auto& child : c->Children) operands.push_back(child.get());
+}
+
+void SnapshotIndexes(const TKRBIndexDefs& index_defs, std::vector<std::pair<const TKRBIndexDef*, std::int32_t>>& out) {
+  out.clear();
+  for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
+    const TKRBIndexDef* index = index_defs.GetIndexDef(i);
+    out.emplace_back(index, index->ObjectID);
+  }
 }
 
 }  // namespace
 
+bool TKRBSQLExpression::IndexPlan::TakesValue(TKRBExprNodeField* field, TKRBExprNodeConst* constant,
+                                               TKRBVariant& key_value) {
+  if (constant->Value.IsNull() || !KeyValue(field, constant->Value, true, key_value)) {
+    ValueDecided = true;
+    return false;
+  }
+  return true;
+}
+
+bool TKRBSQLExpression::IndexPlan::MadeFrom(const TKRBIndexDefs& index_defs,
+                                            const std::vector<TKRBExprNode*>& conjuncts) const {
+  if (&index_defs != Defs || conjuncts != Conjuncts) return false;
+  if (index_defs.GetCount() != static_cast<std::int32_t>(Indexes.size())) return false;
+  for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
+    const TKRBIndexDef* index = index_defs.GetIndexDef(i);
+    const auto& kept = Indexes[static_cast<std::size_t>(i)];
+    if (index != kept.first || index->ObjectID != kept.second) return false;
+  }
+  std::size_t n = 0;
+  for (TKRBExprNode* c : conjuncts)
+    for (const auto& child : c->Children)
+      if (n >= Operands.size() || Operands[n++] != child.get()) return false;
+  if (n != Operands.size()) return false;
+  for (const FieldState& f : Fields)
+    if (f.Field->Cursor != f.Cursor || f.Field->FieldNo != f.FieldNo ||
+        (f.Cursor != nullptr && f.Cursor->IndexID != f.CursorIndex))
+      return false;
+  return true;
+}
+
 void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
                                           TKRBScanAnalysisList& list) {
-  // Each key made here belongs to an entry of `list` at once, which frees it.
-  const auto add = [&](TKRBExprNode* node, const TKRBIndexDef* index, void* key, std::uint8_t kind) {
-    list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, node, this));
-    TKRBScanSearchCondition condition;
-    condition.Kind = kind;
-    condition.KeyBuffer = key;
-    condition.KeyFieldCount = 1;
-    condition.IndexID = index->ObjectID;
-    conditions.AddCondition(condition);
-  };
-  std::vector<TKRBExprNode*> taken;
   const std::vector<TKRBExprNode*> conjuncts = Conjuncts();
-  TakeKeyEqualities(index_defs, conjuncts, conditions, list, taken);
+  if (plan_ != nullptr && plan_->MadeFrom(index_defs, conjuncts) && ApplyIndexPlan(*plan_, conditions, list)) return;
+  plan_.reset();
+  auto plan = std::make_unique<IndexPlan>();
+  PlanIndexConditions(index_defs, conjuncts, *plan);
+  ApplyIndexPlan(*plan, conditions, list);
+  if (plan->ValueDecided) return;
+  plan->Defs = &index_defs;
+  SnapshotIndexes(index_defs, plan->Indexes);
+  plan_ = std::move(plan);
+  // The plan is checked against the conjuncts as they stand once the taken ones came back.
+  RememberConjuncts();
+}
+
+void TKRBSQLExpression::RememberConjuncts() {
+  if (plan_ == nullptr || !plan_->Conjuncts.empty() || !lent_.empty()) return;
+  plan_->Conjuncts = Conjuncts();
+  CollectOperands(plan_->Conjuncts, plan_->Operands);
+}
+
+void TKRBSQLExpression::PlanIndexConditions(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+                                            IndexPlan& plan) {
+  PlanKeyEqualities(index_defs, conjuncts, plan);
+  TKRBVariant key_value;
   for (TKRBExprNode* c : conjuncts) {
-    if (std::find(taken.begin(), taken.end(), c) != taken.end()) continue;
+    if (std::find(plan.Taken.begin(), plan.Taken.end(), c) != plan.Taken.end()) continue;
     if (c->Kind == ekBetween) {
-      AddBetweenRange(index_defs, c, add);
+      PlanBetweenRange(index_defs, c, plan);
       continue;
     }
     auto* comparison = dynamic_cast<TKRBExprNodeComparison*>(c);
@@ -426,42 +511,75 @@ void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBS
     bool mirrored;
     if (!FieldAndConstant(c, field, constant, mirrored)) continue;
     if (field->Cursor == nullptr) RaiseEngineError("Pointer is nil", {}, 20054);
+    plan.Look(field);
     // No comparison with NULL holds; such a condition is left to the evaluation.
-    if (constant->Value.IsNull()) continue;
+    if (constant->Value.IsNull()) {
+      plan.ValueDecided = true;
+      continue;
+    }
     const std::uint8_t kind = mirrored ? Mirror(c->Kind) : c->Kind;
     for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
       const TKRBIndexDef* index = index_defs.GetIndexDef(i);
       if (index->GetColumnCount() == 0) RaiseEngineError("Invalid index for search", {}, 20057);
       const TKRBIndexColumn& column = index->GetColumn(0);
-      if (rtl::Cp1252UpperCase(column.Name) !=
-          rtl::Cp1252UpperCase(field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name()))
-        continue;
+      if (!IsColumnOf(column, field)) continue;
       if (IsTextBaseType(field->BaseType) && column.CaseInsensitive != comparison->CaseInsensitive) continue;
       // A constant the field cannot hold as it is (1.5 for an integer field) is evaluated
       // record by record instead: a key rounded to the field would find other rows.
-      void* key = FieldKey(field, constant->Value, true);
-      if (key == nullptr) break;
-      add(c, index, key, ScanKind(kind, column.Descending));
+      if (!plan.TakesValue(field, constant, key_value)) break;
+      plan.Steps.push_back({c, field->Cursor, {{field, constant}}, true, ScanKind(kind, column.Descending), 1,
+                            index->ObjectID});
       if (kind != ekEqual) {
         // NULLs sort before every value in an index, yet no comparison holds for them: a
         // second bound keeps the scan off the NULL keys.
-        add(c, index, NullRecord(field->Cursor), column.Descending ? sckLess : sckGreater);
+        plan.Steps.push_back(
+            {c, field->Cursor, {}, true, column.Descending ? sckLess : sckGreater, 1, index->ObjectID});
       }
-      taken.push_back(c);
+      plan.Taken.push_back(c);
       break;
     }
   }
-  for (TKRBExprNode* c : taken) lent_.push_back(TakeConjunct(c, 20059));
 }
 
-void TKRBSQLExpression::TakeKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
-                                          TKRBScanSearchConditionArray& conditions, TKRBScanAnalysisList& list,
-                                          std::vector<TKRBExprNode*>& taken) {
+// `field BETWEEN low AND high` with two constants on the leading column of an index: the search
+// reads only the keys from low to high, and the BETWEEN stays in the expression, tested on
+// every record of that range. Anything in doubt (texts, a constant the column's type would
+// change) is left to the evaluation of every record.
+void TKRBSQLExpression::PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan) {
+  if (node->Children.size() != 3) return;
+  auto* field = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
+  auto* low = dynamic_cast<TKRBExprNodeConst*>(node->Child(1));
+  auto* high = dynamic_cast<TKRBExprNodeConst*>(node->Child(2));
+  if (field == nullptr || low == nullptr || high == nullptr || field->Cursor == nullptr) return;
+  plan.Look(field);
+  if (!IsRangeType(field->BaseType)) return;
+  if (low->Value.IsNull() || high->Value.IsNull()) {
+    plan.ValueDecided = true;
+    return;
+  }
+  const TKRBIndexDef* index = LeadingIndex(index_defs, field);
+  if (index == nullptr) return;
+  const bool descending = index->GetColumn(0).Descending;
+  TKRBVariant key_value;
+  if (!plan.TakesValue(field, low, key_value)) return;
+  plan.Steps.push_back(
+      {node, field->Cursor, {{field, low}}, true, ScanKind(ekGreaterOrEqual, descending), 1, index->ObjectID});
+  if (!plan.TakesValue(field, high, key_value)) return;
+  plan.Steps.push_back(
+      {node, field->Cursor, {{field, high}}, true, ScanKind(ekLessOrEqual, descending), 1, index->ObjectID});
+}
+
+// Equalities with constants on the two or more leading columns of one index (the most columns)
+// become one index condition over a key of those columns; every conjunct it stands for is lent
+// to the scan with a step of its own.
+void TKRBSQLExpression::PlanKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+                                          IndexPlan& plan) {
   struct Part {
     TKRBExprNode* Node;
     TKRBExprNodeField* Field;
-    std::unique_ptr<TKRBVariant> Value;
+    TKRBExprNodeConst* Constant;
   };
+  TKRBVariant key_value;
   // The equality conjunct with a constant that the index column can serve, not among `parts`.
   const auto equality_on = [&](const TKRBIndexColumn& column, std::vector<Part>& parts) {
     for (TKRBExprNode* c : conjuncts) {
@@ -471,47 +589,71 @@ void TKRBSQLExpression::TakeKeyEqualities(const TKRBIndexDefs& index_defs, const
       TKRBExprNodeField* field;
       TKRBExprNodeConst* constant;
       bool mirrored;
-      if (!FieldAndConstant(c, field, constant, mirrored) || field->Cursor == nullptr || constant->Value.IsNull())
+      if (!FieldAndConstant(c, field, constant, mirrored) || field->Cursor == nullptr) continue;
+      plan.Look(field);
+      if (constant->Value.IsNull()) {
+        plan.ValueDecided = true;
         continue;
-      if (rtl::Cp1252UpperCase(column.Name) !=
-          rtl::Cp1252UpperCase(field->Cursor->FieldDefs.GetFieldDef(field->FieldNo)->Name()))
-        continue;
+      }
+      if (!IsColumnOf(column, field)) continue;
       if (IsTextBaseType(field->BaseType) && column.CaseInsensitive != comparison->CaseInsensitive) continue;
-      Part part{c, field, std::make_unique<TKRBVariant>()};
-      if (!KeyValue(field, constant->Value, true, *part.Value)) continue;
-      parts.push_back(std::move(part));
+      if (!plan.TakesValue(field, constant, key_value)) continue;
+      parts.push_back({c, field, constant});
       return true;
     }
     return false;
   };
   const TKRBIndexDef* best = nullptr;
   std::vector<Part> best_parts;
+  std::vector<Part> parts;
   for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
     const TKRBIndexDef* index = index_defs.GetIndexDef(i);
-    std::vector<Part> parts;
+    parts.clear();
     for (std::int32_t k = 0; k < index->GetColumnCount() && equality_on(index->GetColumn(k), parts); ++k) {
     }
     if (parts.size() >= 2 && parts.size() > best_parts.size()) {
       best = index;
-      best_parts = std::move(parts);
+      best_parts = parts;
     }
   }
   if (best == nullptr) return;
-  // One key over the leading columns; every conjunct it stands for is lent to the scan with an
-  // entry of its own (each entry frees its key buffer).
   TKRBCursor* cursor = best_parts.front().Field->Cursor;
-  void* key = NullRecord(cursor);
-  list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, best_parts.front().Node, this));
+  IndexPlan::Step key{best_parts.front().Node, cursor, {}, true, sckEqual,
+                      static_cast<std::int32_t>(best_parts.size()), best->ObjectID};
+  for (const Part& part : best_parts) key.Parts.push_back({part.Field, part.Constant});
+  plan.Steps.push_back(std::move(key));
   for (std::size_t k = 1; k < best_parts.size(); ++k)
-    list.push_back(std::make_unique<TKRBScanAnalysisEntry>(NullRecord(cursor), best_parts[k].Node, this));
-  for (Part& part : best_parts) cursor->SetFieldValue(*part.Value, part.Field->FieldNo, key, true);
-  TKRBScanSearchCondition condition;
-  condition.Kind = sckEqual;
-  condition.KeyBuffer = key;
-  condition.KeyFieldCount = static_cast<std::int32_t>(best_parts.size());
-  condition.IndexID = best->ObjectID;
-  conditions.AddCondition(condition);
-  for (const Part& part : best_parts) taken.push_back(part.Node);
+    plan.Steps.push_back({best_parts[k].Node, cursor, {}, false, sckExpression, 0, -1});
+  for (const Part& part : best_parts) plan.Taken.push_back(part.Node);
+}
+
+bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchConditionArray& conditions,
+                                       TKRBScanAnalysisList& list) {
+  // Every key value first: a value that no longer makes a key leaves everything untouched.
+  std::size_t n = 0;
+  for (const IndexPlan::Step& step : plan.Steps) {
+    for (const IndexPlan::Part& part : step.Parts) {
+      if (key_values_.size() <= n) key_values_.push_back(std::make_unique<TKRBVariant>());
+      TKRBVariant& value = *key_values_[n++];
+      if (part.Constant->Value.IsNull() || !KeyValue(part.Field, part.Constant->Value, true, value)) return false;
+    }
+  }
+  n = 0;
+  for (const IndexPlan::Step& step : plan.Steps) {
+    // Each key belongs to an entry of `list` at once, which frees it.
+    void* key = NullRecord(step.Cursor);
+    list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, step.Node, this));
+    for (const IndexPlan::Part& part : step.Parts) step.Cursor->SetFieldValue(*key_values_[n++], part.Field->FieldNo, key, true);
+    if (!step.Condition) continue;
+    TKRBScanSearchCondition condition;
+    condition.Kind = step.Kind;
+    condition.KeyBuffer = key;
+    condition.KeyFieldCount = step.KeyFieldCount;
+    condition.IndexID = step.IndexID;
+    conditions.AddCondition(condition);
+  }
+  for (TKRBExprNode* c : plan.Taken) lent_.push_back(TakeConjunct(c, 20059));
+  return true;
 }
 
 std::unique_ptr<TKRBExprNode> TKRBSQLExpression::TakeConjunct(TKRBExprNode* node, int error_code) {
@@ -532,6 +674,7 @@ void TKRBSQLExpression::RestoreComparison(TKRBExpressionNode* comparison) {
   std::unique_ptr<TKRBExprNode> node = std::move(*it);
   lent_.erase(it);
   AddCondition(std::move(node));
+  RememberConjuncts();
 }
 
 // ---- unit routines ----

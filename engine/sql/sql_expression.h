@@ -35,10 +35,7 @@ class TKRBSQLExpression : public TKRBExpression {
   explicit TKRBSQLExpression(std::unique_ptr<TKRBExprNode> root);
   ~TKRBSQLExpression() override;
 
-  void Clear() {
-    Root.reset();
-    ForgetFieldNodes();
-  }
+  void Clear();
   // Copies the flags and the parameter values (not the tree: Root is left as it is).
   void AssignSettings(const TKRBSQLExpression& source);
 
@@ -129,11 +126,21 @@ class TKRBSQLExpression : public TKRBExpression {
   // The children of a root AND, or the root itself.
   std::vector<TKRBExprNode*> Conjuncts() const;
   void FlattenRootAnd();
-  // Equalities with constants on the two or more leading columns of one index (the most
-  // columns) become one index condition over a key of those columns; they join `taken`.
-  void TakeKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
-                         TKRBScanSearchConditionArray& conditions, TKRBScanAnalysisList& list,
-                         std::vector<TKRBExprNode*>& taken);
+  // The index analysis: a plan of the keys to build and the conjuncts to take (PlanIndexConditions),
+  // then the keys built from the constants' values and the conjuncts taken (ApplyIndexPlan: false,
+  // with nothing done, when a value no longer makes its key). A plan no value decided is kept in
+  // plan_ for the next analysis of the same conjuncts over the same indexes.
+  struct IndexPlan;
+  void PlanIndexConditions(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+                           IndexPlan& plan);
+  void PlanKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+                         IndexPlan& plan);
+  void PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan);
+  bool ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchConditionArray& conditions, TKRBScanAnalysisList& list);
+  // Notes in the kept plan the conjuncts as they stand with nothing lent.
+  void RememberConjuncts();
+  std::unique_ptr<IndexPlan> plan_;
+  std::vector<std::unique_ptr<TKRBVariant>> key_values_;
   // Removes a conjunct from the tree without freeing it.
   std::unique_ptr<TKRBExprNode> TakeConjunct(TKRBExprNode* node, int error_code);
 

@@ -81,8 +81,14 @@ bool TKRBSQLParams::HasSameValues(const TKRBSQLParams& other) const {
 }
 
 void TKRBSQLParams::Assign(const TKRBSQLParams& source) {
-  items_.clear();
-  for (const auto& p : source.items_) Add()->Assign(*p, 1);
+  if (&source == this) return;
+  // A parameter's Assign takes the value, its type and null state, and the name: the parameters
+  // already there take them in place.
+  if (items_.size() != source.items_.size()) {
+    items_.clear();
+    for (std::size_t i = 0; i < source.items_.size(); ++i) Add();
+  }
+  for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->Assign(*source.items_[i], 1);
 }
 
 namespace {

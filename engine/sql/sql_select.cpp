@@ -443,7 +443,7 @@ class TKRBPushDownView : public TKRBExprOperator {
   TKRBSQLExpression* Condition() override { return TKRBSQLAOExpression::Of(op_.Condition.get()); }
   void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) override {
     if (condition == nullptr)
-      op_.SetCondition(nullptr);
+      op_.SetCondition(std::shared_ptr<TKRBAOExpression>());
     else
       op_.SetCondition(std::make_shared<TKRBSQLAOExpression>(std::move(condition)));
   }

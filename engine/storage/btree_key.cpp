@@ -10,16 +10,6 @@
 #include "platform/rtl/collator.h"
 
 namespace krb {
-namespace {
-
-template <typename T>
-int Order(const std::uint8_t* a, const std::uint8_t* b) {
-  const T x = LoadLE<T>(a), y = LoadLE<T>(b);
-  return x < y ? -1 : (y < x ? 1 : 0);
-}
-
-}  // namespace
-
 void TKRBBTreeKeyRef::Init(const TKRBIndexDef& index_def, const TKRBFieldDefs* field_defs) {
   if (!field_defs) RaiseEngineError("Pointer is nil", 20045);
   Columns.clear();
@@ -41,6 +31,17 @@ void TKRBBTreeKeyRef::Init(const TKRBIndexDef& index_def, const TKRBFieldDefs* f
     KeySize += c.Size;
   }
   CompareColumnCount = GetColumnCount();
+  single_ = SingleColumn::None;
+  if (Columns.size() == 1 && !Columns[0].Descending) {
+    switch (Columns[0].DataType) {
+      case bftString:
+      case bftFixedChar: single_ = SingleColumn::Text; break;
+      case bftInteger:
+      case bftDate:
+      case bftTime: single_ = SingleColumn::Int32; break;
+      default: break;
+    }
+  }
 }
 
 void TKRBBTreeKeyRef::BuildKey(const std::uint8_t* record_buffer, std::uint8_t* key) const {
@@ -55,40 +56,11 @@ void TKRBBTreeKeyRef::BuildKey(const std::uint8_t* record_buffer, std::uint8_t* 
 }
 
 int TKRBBTreeKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2) const {
-  for (std::int32_t i = 0; i < CompareColumnCount; ++i) {
-    const Column& c = Columns[static_cast<std::size_t>(i)];
-    const std::uint8_t* a = key1 + c.KeyOffset;
-    const std::uint8_t* b = key2 + c.KeyOffset;
-    int r;
-    if (a[0] != 0 || b[0] != 0) {
-      r = (a[0] != 0) == (b[0] != 0) ? 0 : (a[0] != 0 ? -1 : 1);
-    } else {
-      // The common integer keys are ordered here directly, exactly as the typed comparison
-      // orders them; every other type goes through it.
-      switch (c.DataType) {
-        case bftInteger:
-        case bftDate:
-        case bftTime: r = Order<std::int32_t>(a + 1, b + 1); break;
-        case bftSmallInt: r = Order<std::int16_t>(a + 1, b + 1); break;
-        case bftInt64: r = Order<std::int64_t>(a + 1, b + 1); break;
-        case bftFixedChar:
-        case bftString: {
-          // Texts up to their terminator within the column, by the collation, as the typed
-          // comparison of two values of the same text type orders them.
-          const int t = rtl::CompareTextFields(reinterpret_cast<const char*>(a + 1),
-                                               reinterpret_cast<const char*>(b + 1),
-                                               static_cast<std::size_t>(c.Size - 1), c.NoCase);
-          r = t < 0 ? -1 : (t > 0 ? 1 : 0);
-          break;
-        }
-        default:
-          r = CompareRawValues(a + 1, b + 1, c.DataType, c.DataType, false, false, -1, c.NoCase,
-                               c.Size - 1, c.Size - 1);
-      }
-    }
-    if (r != 0) return c.Descending ? -r : r;
-  }
-  return 0;
+  return CompareKeysInline(key1, key2);
+}
+
+int TKRBBTreeKeyRef::CompareOtherType(const Column& c, const std::uint8_t* a, const std::uint8_t* b) {
+  return CompareRawValues(a, b, c.DataType, c.DataType, false, false, -1, c.NoCase, c.Size - 1, c.Size - 1);
 }
 
 std::uint8_t* TKRBBTreeKeyRef::AllocKey() const {

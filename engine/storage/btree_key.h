@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "engine/foundation/metadata.h"
+#include "engine/base/coding.h"
+#include "engine/foundation/field_types.h"
 #include "engine/foundation/metadata_lists.h"
+#include "platform/rtl/collator.h"
 
 namespace krb {
 
@@ -36,6 +39,8 @@ class TKRBBTreeKeyRef {
   void Init(const TKRBIndexDef& index_def, const TKRBFieldDefs* field_defs);
   void BuildKey(const std::uint8_t* record_buffer, std::uint8_t* key) const;
   int CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2) const;
+  // The same, inline: for the loops of a page search.
+  int CompareKeysInline(const std::uint8_t* key1, const std::uint8_t* key2) const;
 
   std::uint8_t* AllocKey() const;
   static void FreeKey(std::uint8_t*& key);
@@ -46,7 +51,60 @@ class TKRBBTreeKeyRef {
   std::int16_t LeafDataSize = 6;
   std::int32_t CompareColumnCount = 0;
   std::vector<Column> Columns;
+
+ private:
+  // The typed comparison of two values of a column's type (the types not ordered inline).
+  static int CompareOtherType(const Column& c, const std::uint8_t* a, const std::uint8_t* b);
+
+  // Set by Init for a key of one ascending text or 32-bit integer column (the common text
+  // index and primary key): its values compare without the loop over columns.
+  enum class SingleColumn : std::uint8_t { None, Text, Int32 };
+  SingleColumn single_ = SingleColumn::None;
 };
+
+inline int TKRBBTreeKeyRef::CompareKeysInline(const std::uint8_t* key1, const std::uint8_t* key2) const {
+  auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+  const Column* columns = Columns.data();
+  if (single_ != SingleColumn::None && (key1[0] | key2[0]) == 0) {
+    if (single_ == SingleColumn::Int32) return order(LoadLE<std::int32_t>(key1 + 1), LoadLE<std::int32_t>(key2 + 1));
+    const int t = rtl::CompareTextFields(reinterpret_cast<const char*>(key1 + 1), reinterpret_cast<const char*>(key2 + 1),
+                                         static_cast<std::size_t>(columns[0].Size - 1), columns[0].NoCase);
+    return order(t, 0);
+  }
+  for (std::int32_t i = 0; i < CompareColumnCount; ++i) {
+    const Column& c = columns[i];
+    const std::uint8_t* a = key1 + c.KeyOffset;
+    const std::uint8_t* b = key2 + c.KeyOffset;
+    int r;
+    if (a[0] != 0 || b[0] != 0) {
+      r = (a[0] != 0) == (b[0] != 0) ? 0 : (a[0] != 0 ? -1 : 1);
+    } else {
+      // The common integer keys are ordered here directly, exactly as the typed comparison
+      // orders them; every other type goes through it.
+      switch (c.DataType) {
+        case bftInteger:
+        case bftDate:
+        case bftTime: r = order(LoadLE<std::int32_t>(a + 1), LoadLE<std::int32_t>(b + 1)); break;
+        case bftSmallInt: r = order(LoadLE<std::int16_t>(a + 1), LoadLE<std::int16_t>(b + 1)); break;
+        case bftInt64: r = order(LoadLE<std::int64_t>(a + 1), LoadLE<std::int64_t>(b + 1)); break;
+        case bftFixedChar:
+        case bftString: {
+          // Texts up to their terminator within the column, by the collation, as the typed
+          // comparison of two values of the same text type orders them.
+          const int t = rtl::CompareTextFields(reinterpret_cast<const char*>(a + 1),
+                                               reinterpret_cast<const char*>(b + 1),
+                                               static_cast<std::size_t>(c.Size - 1), c.NoCase);
+          r = t < 0 ? -1 : (t > 0 ? 1 : 0);
+          break;
+        }
+        default:
+          r = CompareOtherType(c, a + 1, b + 1);
+      }
+    }
+    if (r != 0) return c.Descending ? -r : r;
+  }
+  return 0;
+}
 
 // A zeroed key buffer, freed with the holder: held inline when the key is small (every search
 // builds one), else from the engine memory manager.

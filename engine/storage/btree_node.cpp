@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/storage/btree_index.h"
 
@@ -12,19 +11,17 @@ namespace krb {
 // Page view
 
 TKRBBTreePage::TKRBBTreePage(TKRBBTreeIndex& index, TKRBPagePtr page)
-    : TKRBPageController(std::move(page)),
-      index_(index),
-      leaf_(*this),
-      node_(*this),
-      uncaught_at_creation_(std::uncaught_exceptions()) {}
+    : TKRBPageController(std::move(page)), index_(index), leaf_(*this), node_(*this) {}
 
 TKRBBTreePage::~TKRBBTreePage() noexcept(false) {
   if (!page_) return;
-  // While an error unwinds, giving the page back must not raise a second one.
-  if (std::uncaught_exceptions() > uncaught_at_creation_) {
-    IgnoreCleanupFailure([this] { index_.ReleasePage(*this); });
-  } else {
+  try {
     index_.ReleasePage(*this);
+  } catch (...) {
+    // While an error unwinds through this view, giving the page back must not raise a second
+    // one (the first is the one to report); asked only on failure, so a view costs nothing.
+    if (std::uncaught_exceptions() > 0) return;
+    throw;
   }
 }
 
@@ -77,7 +74,7 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     std::int32_t lo = low, hi = n - 1;
     while (lo <= hi) {
       std::int32_t mid = (lo + hi) / 2;
-      int c = kr.CompareKeys(key, at(mid));
+      int c = kr.CompareKeysInline(key, at(mid));
       if (c < 0) {
         hi = mid - 1;
       } else if (c > 0) {
@@ -90,29 +87,18 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     status = bsNotFound;
     return lo;
   }
-  // The first entry not less than the key (first equal) or greater than it (last equal). The
-  // entries either half could probe next are fetched while this one is compared: a page of a
-  // large index is seldom in the cache, and the waits then overlap.
+  // The first entry not less than the key (first equal) or greater than it (last equal). Every
+  // line the search may probe is fetched up front, the first probe's line first: a page of a
+  // large index is seldom in the cache, and the waits then overlap instead of following each
+  // other.
   const bool after_equal = mode == bsmLastEqual;
-  const std::int32_t key_size = KeySize();
-  auto fetch = [&](std::int32_t from, std::int32_t to) {  // the middle of [from, to)
-    if (from >= to) return;
-    const std::uint8_t* k = at(from + (to - from) / 2);
-    __builtin_prefetch(k);
-    __builtin_prefetch(k + key_size - 1);
-  };
+  __builtin_prefetch(at(low + (n - low) / 2));
+  for (const std::uint8_t* line = at(low), *end = at(n); line < end; line += 64) __builtin_prefetch(line);
   std::int32_t lo = low, count = n - low;
   while (count > 0) {
     const std::int32_t half = count / 2;
     const std::int32_t mid = lo + half;
-    const std::int32_t quarter = half / 2, right = count - half - 1, right_quarter = right / 2;
-    fetch(lo, lo + half);
-    fetch(mid + 1, lo + count);
-    fetch(lo, lo + quarter);
-    fetch(lo + quarter + 1, lo + half);
-    fetch(mid + 1, mid + 1 + right_quarter);
-    fetch(mid + 2 + right_quarter, lo + count);
-    const int c = kr.CompareKeys(key, at(mid));
+    const int c = kr.CompareKeysInline(key, at(mid));
     if (c > 0 || (after_equal && c == 0)) {
       lo = mid + 1;
       count -= half + 1;
@@ -121,7 +107,7 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     }
   }
   const std::int32_t candidate = after_equal ? lo - 1 : lo;
-  if (candidate >= low && candidate < n && kr.CompareKeys(key, at(candidate)) == 0) {
+  if (candidate >= low && candidate < n && kr.CompareKeysInline(key, at(candidate)) == 0) {
     status = bsFound;
     return candidate;
   }

@@ -244,7 +244,6 @@ class TKRBBTreePage : public TKRBPageController {
   TKRBBTreeIndex& index_;
   TKRBBTreeLeafController leaf_;
   TKRBBTreeNodeController node_;
-  int uncaught_at_creation_;
 };
 
 }  // namespace krb

@@ -255,6 +255,8 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   // PostRecord's work; `memory_checked` when a memory table's data lock is held across the
   // constraint check and the insert.
   void PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked);
+  // The insert of a checked record; sets Status and LastError when the table refuses it.
+  void InsertInto(TKRBTableData& table, bool memory_checked);
   void SessionLock(std::uint8_t lock_type, bool lock, int32_t error_code);
   bool TrySessionLock(std::uint8_t lock_type, bool lock);
   // The rows of the script (local_cursor_script.cpp).

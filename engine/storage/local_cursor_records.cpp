@@ -93,9 +93,18 @@ void TKRBLocalCursor::WriteChangedBlobs() {
 
 void TKRBLocalCursor::PostRecord(bool is_insert) {
   TKRBTableData& table = OpenedTable(10028);
+  // A row for a temporary table without BLOB streams or constraints (a query's result rows) has
+  // nothing to write or check first.
+  if (is_insert && table.IsTemporary && blobs_.empty() && !table.HasConstraints()) {
+    LastError.clear();
+    Status = kEditOk;
+    InsertInto(table, false);
+    return;
+  }
   // A memory table checks a new record and inserts it under one hold of its data lock: no other
   // session can take the record's key in between, so the insert does not look it up again.
-  auto* memory = is_insert ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
+  // (A temporary table, the usual target of row after row, is never one.)
+  auto* memory = is_insert && !table.IsTemporary ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
   if (memory == nullptr) {
     PostRecordTo(table, is_insert, false);
     return;
@@ -121,17 +130,7 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
   }
   FreeBlobs(true);
   if (is_insert) {
-    const TKRBRecordID before = RecordID;
-    if (memory_checked ? static_cast<TKRBMemoryTableData&>(table).InsertCheckedRecord(*this)
-                       : table.InsertRecord(*this)) {
-      MarkBuffer(kBookmarkInserted);
-    } else {
-      // The buffer stays as the caller filled it: a refused record has no identity to carry.
-      RecordID = before;
-      Status = kEditInsertRefused;
-      LastError = FormatMessageText("Error adding record, table name = %s, InMemory = %s, Temporary = %s",
-                                   {TableName, TrueFalse(table.IsInMemory), TrueFalse(table.IsTemporary)});
-    }
+    InsertInto(table, memory_checked);
     return;
   }
   try {
@@ -143,6 +142,19 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
     Status = kEditUpdateFailed;
     LastError = "Error updating record: " + e.Message();
   }
+}
+
+void TKRBLocalCursor::InsertInto(TKRBTableData& table, bool memory_checked) {
+  const TKRBRecordID before = RecordID;
+  if (memory_checked ? static_cast<TKRBMemoryTableData&>(table).InsertCheckedRecord(*this) : table.InsertRecord(*this)) {
+    MarkBuffer(kBookmarkInserted);
+    return;
+  }
+  // The buffer stays as the caller filled it: a refused record has no identity to carry.
+  RecordID = before;
+  Status = kEditInsertRefused;
+  LastError = FormatMessageText("Error adding record, table name = %s, InMemory = %s, Temporary = %s",
+                               {TableName, TrueFalse(table.IsInMemory), TrueFalse(table.IsTemporary)});
 }
 
 void TKRBLocalCursor::DeleteRecord() {

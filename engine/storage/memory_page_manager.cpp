@@ -32,6 +32,9 @@ TKRBMemoryPageManager::TKRBMemoryPageManager(std::int32_t page_size) {
   // The pages are this storage's own memory and a cached page only points into it: the cache
   // keeps (up to 256 MB of pages') objects rather than make a new one for every miss.
   CacheCapacity = 1 << 16;
+  // No other process changes these pages behind the cache: a cached page is never stale, and
+  // taking it asks no change counter.
+  Exclusive = true;
 }
 
 TKRBMemoryPageManager::~TKRBMemoryPageManager() {

@@ -60,6 +60,8 @@ class TKRBPage {
   std::uint8_t VersionKind = 2;
   // Dropped from its session's list by DeletePage while held; its holder still releases it.
   bool Deleted = false;
+  // Taken from the cache since the last trim looked at it (page_manager.h: eviction).
+  bool Taken = false;
 
  private:
   // An owned buffer has this many bytes beyond the page: a node that takes one entry above its

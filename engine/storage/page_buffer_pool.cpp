@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/memory_manager.h"
 
 namespace krb {
 
@@ -20,14 +21,21 @@ std::size_t BlockSizeFor(std::int32_t size) {
 TKRBPageBufferPool::~TKRBPageBufferPool() {
   for (auto& [base, slab] : slabs_) {
     munmap(slab->base, kSlabSize);
+    MemoryManager().Unreserve(kSlabSize);
     delete slab;
   }
 }
 
 TKRBPageBufferPool::Slab* TKRBPageBufferPool::NewSlab(std::size_t block_size) {
+  // A slab counts against the engine's memory limit as a whole while it is held: the limit is
+  // checked once per slab, not per buffer taken.
+  MemoryManager().Reserve(kSlabSize);
   // Twice the size is mapped so that an aligned slab lies within; the rest is unmapped again.
   void* raw = mmap(nullptr, 2 * kSlabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) RaiseEngineError("GetMem error: %s", {"Out of memory"}, 30015);
+  if (raw == MAP_FAILED) {
+    MemoryManager().Unreserve(kSlabSize);
+    RaiseEngineError("GetMem error: %s", {"Out of memory"}, 30015);
+  }
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t aligned = (start + kSlabSize - 1) & ~(kSlabSize - 1);
   if (aligned > start) munmap(raw, aligned - start);
@@ -50,6 +58,7 @@ void TKRBPageBufferPool::ReleaseSlab(Slab* slab) noexcept {
   --size_class.slabs;
   slabs_.erase(reinterpret_cast<std::uintptr_t>(slab->base));
   munmap(slab->base, kSlabSize);
+  MemoryManager().Unreserve(kSlabSize);
   delete slab;
 }
 

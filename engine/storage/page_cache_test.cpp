@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/memory_manager.h"
 #include "engine/storage/page_buffer_pool.h"
 #include "engine/storage/page_manager.h"
 #include "engine/testing/engine_error.h"
@@ -339,6 +341,45 @@ TEST(PageBufferPoolTest, ReusesZeroFilledBuffersAndReturnsEmptySlabs) {
   EXPECT_EQ(pool.SlabCount(), 1u);  // the last slab of a size stays for the next transaction
   EXPECT_ENGINE_ERROR(pool.Take(0), 30015);
   EXPECT_ENGINE_ERROR(pool.Take(TKRBPageBufferPool::kLargestBuffer + 1), 30015);
+}
+
+// Page buffers count against the engine's memory limit: a pool's slabs are counted while held,
+// and a transaction's pages beyond the limit raise 30004 as heap blocks do.
+TEST(PageBufferPoolTest, SlabsCountAgainstTheMemoryLimit) {
+  TKRBMemoryManager& mm = MemoryManager();
+  constexpr std::int32_t kSize = 4096 + 256;
+  const std::int64_t before = mm.CurrentTotal();
+  {
+    TKRBPageBufferPool pool;
+    std::vector<std::uint8_t*> taken{pool.Take(kSize)};
+    EXPECT_EQ(mm.CurrentTotal(), before + static_cast<std::int64_t>(TKRBPageBufferPool::kSlabSize));
+    mm.SetMemoryLimit(mm.CurrentTotal() + 1);
+    try {
+      // The first slab fills up; the next one would pass the limit.
+      for (std::size_t i = 0; i < 2 * TKRBPageBufferPool::kSlabSize / kSize; ++i) taken.push_back(pool.Take(kSize));
+      ADD_FAILURE() << "no memory limit error";
+    } catch (const EKRBException& e) {
+      EXPECT_EQ(e.NativeError(), 30004);
+    }
+    mm.SetMemoryLimit(0);
+    EXPECT_EQ(pool.SlabCount(), 1u);
+    for (std::uint8_t* b : taken) pool.Give(b, kSize);
+  }
+  EXPECT_EQ(mm.CurrentTotal(), before);  // the pool's last slab went with it
+
+  FakePageStore store(4096);
+  std::vector<std::unique_ptr<TKRBPage>> pages;
+  mm.SetMemoryLimit(mm.CurrentTotal() + (std::int64_t{1} << 20));
+  try {
+    for (int i = 0; i < 2000; ++i) {
+      pages.push_back(std::make_unique<TKRBPage>(&store));
+      pages.back()->AllocBuffer();
+    }
+    ADD_FAILURE() << "no memory limit error";
+  } catch (const EKRBException& e) {
+    EXPECT_EQ(e.NativeError(), 30004);
+  }
+  mm.SetMemoryLimit(0);
 }
 
 TEST(PageBufferPoolTest, PageBufferGrownBeyondItsSlackKeepsItsBytes) {

@@ -96,28 +96,41 @@ void TKRBPageManager::RemoveDirty(TKRBSessionPages& session, std::int32_t page_n
 
 void TKRBPageManager::AppendToCache(const TKRBPagePtr& page) {
   cache_.push_back(page);
-  cache_index_.Set(page->PageNo, std::prev(cache_.end()));
+  cache_index_.Set(page->PageNo, CacheSlot{page, std::prev(cache_.end())});
   page->List = TKRBPageList::Cache;
+  page->Taken = false;
 }
 
 void TKRBPageManager::RemoveFromCache(std::int32_t page_no) {
-  auto* it = cache_index_.Find(page_no);
-  if (!it) return;
-  (**it)->List = TKRBPageList::None;
-  cache_.erase(*it);
+  auto* slot = cache_index_.Find(page_no);
+  if (!slot) return;
+  slot->Page->List = TKRBPageList::None;
+  cache_.erase(slot->Pos);
   cache_index_.Erase(page_no);
 }
 
 void TKRBPageManager::TrimCache() {
-  for (auto it = cache_.begin();
-       it != cache_.end() && static_cast<std::int32_t>(cache_.size()) > CacheCapacity;) {
-    if ((*it)->UseCount > 0) {
-      ++it;
-      continue;
+  auto over = [this] { return static_cast<std::int32_t>(cache_.size()) > CacheCapacity; };
+  // The first round looks at each page once: one taken since the last look goes to the back
+  // unmarked, the first unmarked page not in use is evicted. Should every page have been
+  // taken, the second round evicts in the order the first one left.
+  for (int round = 0; round < 2 && over(); ++round) {
+    std::size_t left = cache_.size();
+    for (auto it = cache_.begin(); it != cache_.end() && left > 0 && over(); --left) {
+      TKRBPage& page = **it;
+      if (page.UseCount > 0) {
+        ++it;
+      } else if (page.Taken && round == 0) {
+        page.Taken = false;
+        auto next = std::next(it);
+        cache_.splice(cache_.end(), cache_, it);
+        it = next;
+      } else {
+        page.List = TKRBPageList::None;
+        cache_index_.Erase(page.PageNo);
+        it = cache_.erase(it);
+      }
     }
-    (*it)->List = TKRBPageList::None;
-    cache_index_.Erase((*it)->PageNo);
-    it = cache_.erase(it);
   }
 }
 
@@ -165,8 +178,8 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
   if (auto* d = session.DirtyIndex.Find(page_no)) {
     page = **d;
   } else if (auto* c = cache_index_.Find(page_no)) {
-    page = **c;
-    cache_.splice(cache_.end(), cache_, *c);  // the least recently taken page goes first
+    page = c->Page;
+    page->Taken = true;  // spares it at the next trim (eviction, page_manager.h)
     // A page some session holds dirty keeps its changes; it is that session's own.
     if (!Exclusive && !page->Dirty) {
       const bool validated = refresh_test && *refresh_test && !(*refresh_test)(page->VersionStamp);
@@ -366,7 +379,7 @@ void TKRBPageManager::CheckPageInvariantsInDebug(const TKRBPage& page) const {
   switch (page.List) {
     case TKRBPageList::Cache: {
       auto* it = cache_index_.Find(page.PageNo);
-      if (!it || (*it)->get() != &page) fail("cache index entry");  // 1, 4
+      if (!it || it->Page.get() != &page || it->Pos->get() != &page) fail("cache index entry");  // 1, 4
       if (page.Dirty && page.UseCount == 0) fail("released dirty page left in the cache");  // 3
       break;
     }
@@ -391,7 +404,7 @@ void TKRBPageManager::CheckInvariants() const {
   for (const auto& p : cache_) {
     if (p->List != TKRBPageList::Cache) fail("cache page not marked as cached");  // 1
     auto* it = cache_index_.Find(p->PageNo);
-    if (!it || **it != p) fail("cache index entry");  // 1, 4
+    if (!it || it->Page != p || *it->Pos != p) fail("cache index entry");  // 1, 4
     if (p->Dirty && p->UseCount == 0) fail("released dirty page left in the cache");  // 3
   }
   for (const auto& s : sessions_) {

@@ -196,10 +196,18 @@ class TKRBPageManager {
   //  2. A page in a session's dirty list is Dirty and belongs to that session.
   //  3. A page in the cache is the committed version, except while a session holds it
   //     (UseCount > 0) and has marked it dirty.
-  //  4. cache_index_ holds exactly the page numbers of cache_, each with its position; a
-  //     session's DirtyIndex likewise for its DirtyPages.
-  PageList cache_;  // insertion order: the oldest page is evicted first
-  TKRBPageNumberMap<PageList::iterator> cache_index_;
+  //  4. cache_index_ holds exactly the page numbers of cache_, each with its page and its
+  //     position; a session's DirtyIndex likewise for its DirtyPages.
+  // Eviction is least recently taken, approximated as a clock does it: a hit only marks the page
+  // (TKRBPage::Taken) and leaves the list alone, and a trim gives a marked page at the front one
+  // more round at the back instead of evicting it. A hit so touches the index slot and the page
+  // and no list nodes.
+  struct CacheSlot {
+    TKRBPagePtr Page;
+    PageList::iterator Pos;
+  };
+  PageList cache_;  // the page at the front is the next to evict, unless it was taken since
+  TKRBPageNumberMap<CacheSlot> cache_index_;
   std::vector<std::unique_ptr<TKRBSessionPages>> sessions_;
   std::unordered_map<std::int32_t, TKRBSessionPages*> session_index_;
   TKRBSessionPages* last_session_ = nullptr;

@@ -100,6 +100,22 @@ void TKRBTableData::NormalizeConditions(TKRBScanSearchConditionArray& conditions
       return;
     }
   }
+  // With at most one index condition per index nothing merges and nothing is a duplicate: the
+  // index conditions only go before the expressions.
+  bool single = true;
+  for (std::int32_t i = 0; i < conditions.Count() && single; ++i) {
+    const TKRBScanSearchCondition& c = conditions.Item(i);
+    if (!IsIndexCondition(c)) {
+      single = c.Kind == sckExpression && c.IndexID == -1;
+      continue;
+    }
+    for (std::int32_t j = 0; j < i && single; ++j)
+      single = !(IsIndexCondition(conditions.Item(j)) && conditions.Item(j).IndexID == c.IndexID);
+  }
+  if (single) {
+    conditions.MoveToFront(IsIndexCondition);
+    return;
+  }
   std::vector<std::int32_t> indexes;
   for (std::int32_t i = 0; i < conditions.Count(); ++i) {
     TKRBScanSearchCondition& c = conditions.Item(i);

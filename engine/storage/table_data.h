@@ -97,6 +97,8 @@ class TKRBTableData {
   virtual bool IsRecordValid(TKRBLocalCursor& cursor);
   virtual int CompareRecordIDs(const TKRBRecordID& a, const TKRBRecordID& b) = 0;
   virtual std::int32_t GetRecord(TKRBLocalCursor& cursor, std::int32_t mode);
+  // The navigation request of a move of `cursor` (mode grm*) from where it stands.
+  static TKRBNavigationInfo NavFromCursor(TKRBLocalCursor& cursor, std::int32_t mode);
   virtual TKRBLocalBLOBStream* OpenBlob(TKRBLocalCursor& cursor, bool new_value, bool read_existing,
                                         std::int32_t field_no);
   virtual void WriteBlob(TKRBLocalCursor& cursor, std::int32_t field_no, TKRBLocalBLOBStream& blob);
@@ -170,6 +172,7 @@ class TKRBTableData {
   TKRBFieldDefs& FieldDefs() { return FieldManager->FieldDefs; }
   const TKRBIndexDefs& IndexDefs() const { return IndexManager->IndexDefs; }
   TKRBConstraintDefs& ConstraintDefs() { return ConstraintManager->ConstraintDefs; }
+  bool HasConstraints() const { return ConstraintManager != nullptr && ConstraintManager->ConstraintDefs.GetCount() > 0; }
   bool HasIndexes() const { return IndexManager != nullptr && IndexManager->HasIndexes(); }
   bool HasDeleteActions() const;
   bool HasUpdateActions() const;

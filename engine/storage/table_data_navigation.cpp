@@ -9,8 +9,7 @@
 
 namespace krb {
 
-namespace {
-TKRBNavigationInfo NavFromCursor(TKRBLocalCursor& cursor, std::int32_t mode) {
+TKRBNavigationInfo TKRBTableData::NavFromCursor(TKRBLocalCursor& cursor, std::int32_t mode) {
   TKRBNavigationInfo nav;
   nav.SessionID = cursor.GetSessionID();
   nav.Mode = static_cast<std::uint8_t>(mode);
@@ -21,6 +20,8 @@ TKRBNavigationInfo NavFromCursor(TKRBLocalCursor& cursor, std::int32_t mode) {
   nav.Eof = cursor.Eof;
   return nav;
 }
+
+namespace {
 
 // A record buffer of the engine memory manager for one scope.
 class TempBuffer {
@@ -164,25 +165,22 @@ void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor) {
   bitmap->SetIndexOrder(cursor.HasIndex());
   bitmap->AdjustGrowSteps();
   if (GetRecordCount() > 0) {
-    void* position = cursor.SavePosition();
+    std::uint8_t position[TKRBCursor::PositionSize];
+    cursor.SavePositionTo(position);
     void* kept = cursor.CurrentBuffer;
-    void* temp = MemoryManager().GetMem(GetRecordBufferSize());
-    cursor.CurrentBuffer = temp;
+    TKRBCachedBuffer temp(*RecordBufferCache);
+    cursor.CurrentBuffer = temp.get();
     cursor.Bof = true;
     cursor.Eof = false;
     try {
       LocateRecord(cursor, nullptr, false, bitmap, nullptr, true, true, nullptr);
     } catch (...) {
-      MemoryManager().FreeAndNillMem(temp);
       cursor.CurrentBuffer = kept;
       cursor.RestorePosition(position);
-      cursor.FreePosition(position);
       throw;
     }
-    MemoryManager().FreeAndNillMem(temp);
     cursor.CurrentBuffer = kept;
     cursor.RestorePosition(position);
-    cursor.FreePosition(position);
   }
   bitmap->SetBuilt(true);
 }

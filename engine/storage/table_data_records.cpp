@@ -127,7 +127,7 @@ bool TKRBTableData::DeleteRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWr
 void TKRBTableData::CheckConstraints(TKRBLocalCursor& cursor, std::int32_t session_id, bool skip_foreign_keys,
                                      const TKRBRecordID& record_id, bool is_insert, const std::uint8_t* old_buffer,
                                      const std::uint8_t* new_buffer) {
-  if (ConstraintManager == nullptr || ConstraintManager->ConstraintDefs.GetCount() == 0) return;
+  if (!HasConstraints()) return;
   ConstraintManager->CheckConstraints(cursor, session_id, skip_foreign_keys, record_id, is_insert, old_buffer,
                                       new_buffer);
 }

@@ -209,6 +209,37 @@ void TKRBTemporaryRecordManager::ReadRecordAt(std::int64_t r, std::uint8_t* buff
                      {target, spill_->Size(), RecordSize, got}, 10130);
 }
 
+bool TKRBTemporaryRecordManager::ReorderRows(std::span<const std::uint32_t> order) {
+  const auto n = static_cast<std::size_t>(RecordCount);
+  if (RecordCount != MemCount || order.size() != n) return false;
+  std::vector<bool> placed(n, false);
+  for (std::uint32_t from : order) {
+    if (from >= n || placed[from]) return false;
+    placed[from] = true;
+  }
+  // Each cycle of the permutation is followed once: its first row is held aside, every place
+  // takes the row that goes there, and the last place takes the held row.
+  std::fill(placed.begin(), placed.end(), false);
+  std::vector<std::uint8_t> held(static_cast<std::size_t>(RecordSize));
+  const auto size = static_cast<std::size_t>(RecordSize);
+  for (std::size_t first = 0; first < n; ++first) {
+    if (placed[first] || order[first] == first) continue;
+    std::memcpy(held.data(), MemRecord(static_cast<std::int64_t>(first)), size);
+    for (std::size_t place = first;;) {
+      placed[place] = true;
+      const std::size_t from = order[place];
+      if (from == first) {
+        std::memcpy(MemRecord(static_cast<std::int64_t>(place)), held.data(), size);
+        break;
+      }
+      std::memcpy(MemRecord(static_cast<std::int64_t>(place)), MemRecord(static_cast<std::int64_t>(from)), size);
+      place = from;
+    }
+  }
+  std::memset(held.data(), 0, size);
+  return true;
+}
+
 bool TKRBTemporaryRecordManager::RecordExists(const TKRBRecordID& id, std::int32_t) {
   const std::int64_t r = RecordNumber(id);
   return r >= 0 && r < RecordCount;
@@ -415,6 +446,27 @@ void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_act
   if (cursor != nullptr) page_manager_->CommitPages(cursor->GetSessionID());
 }
 
+bool TKRBTemporaryTableData::RenameFields(const std::vector<std::string>& names) {
+  TKRBFieldDefs& fields = FieldDefs();
+  if (HasIndexes() || static_cast<std::size_t>(fields.GetCount()) != names.size()) return false;
+  std::vector<std::string> old_names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    TKRBFieldDef& def = *fields.GetFieldDef(static_cast<std::int32_t>(i));
+    old_names.push_back(def.Name());
+    def.SetName(names[i]);
+  }
+  // A cursor's field keeps a name of its own that a projection gave it.
+  for (TKRBLocalCursor* cursor : Cursors)
+    for (TKRBFieldDefs* defs : {&cursor->FieldDefs, &cursor->VisibleFieldDefs})
+      for (std::int32_t i = 0; i < defs->GetCount(); ++i) {
+        TKRBFieldDef& def = *defs->GetFieldDef(i);
+        const auto field_no = static_cast<std::size_t>(def.TableFieldNo);
+        if (def.TableFieldNo >= 0 && field_no < names.size() && def.Name() == old_names[field_no])
+          def.SetName(names[field_no]);
+      }
+  return true;
+}
+
 void TKRBTemporaryTableData::OpenCursor(TKRBLocalCursor& cursor) {
   cursor.TableName = TableName;
   TKRBTableData::OpenCursor(cursor);
@@ -436,12 +488,40 @@ bool TKRBTemporaryTableData::InsertRecord(TKRBLocalCursor& cursor) {
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10135);
   const std::int32_t sid = cursor.GetSessionID();
   auto commit = [&] { page_manager_->CommitPages(sid); };
+  // A row without keys to write or a built record set to extend (a query's result rows) is only
+  // appended: the row store's insert takes nothing back and throws nothing.
+  if (!HasIndexes() && (cursor.Bitmap() == nullptr || !cursor.Bitmap()->IsBuilt())) {
+    TKRBRecordID id;
+    if (!RecordManager->InsertRecord(static_cast<const std::uint8_t*>(cursor.CurrentBuffer), id, sid)) {
+      commit();
+      return false;
+    }
+    cursor.RecordID = id;
+    cursor.Bof = cursor.Eof = false;
+    return true;
+  }
   // Rows are appended and never taken back (the record manager deletes none).
   return InsertRowAndKeys(cursor, false,
                           {[&] {
                              if (HasIndexes()) commit();
                            },
                            commit, nullptr});
+}
+
+std::int32_t TKRBTemporaryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
+  if (cursor.IsRestricted() || cursor.HasIndex() || cursor.CurrentBuffer == nullptr || !RecordManager ||
+      IndexManager == nullptr)
+    return TKRBTableData::GetRecord(cursor, mode);
+  TKRBTemporaryRecordManager& records = Records();
+  if (records.RecordCount == 0) return grrEOF;
+  // What ReadRecord would hand the record manager.
+  TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
+  records.RepairRead = RepairRead;
+  records.TKRBTemporaryRecordManager::GetRecord(nav);
+  cursor.RecordID = nav.RecordID;
+  cursor.Bof = nav.Bof;
+  cursor.Eof = nav.Eof;
+  return nav.Result;
 }
 
 void TKRBTemporaryTableData::DeleteRecords(TKRBLocalCursor&) {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
                         static_cast<std::uint16_t>((r >> 32) & 0xFFFF)};
   }
   void ReadRecordAt(std::int64_t r, std::uint8_t* buffer);
+  // Puts the rows in the order `order` gives (row order[i] becomes row i) when all of them lie
+  // in memory and `order` holds each row number once; false, nothing moved, otherwise.
+  bool ReorderRows(std::span<const std::uint32_t> order);
   bool HasSpillFile() const { return spill_ != nullptr; }
 
   std::int32_t BufferRecords;
@@ -116,6 +120,9 @@ class TKRBTemporaryTableData : public TKRBTableData {
   void WriteBlob(TKRBLocalCursor& cursor, std::int32_t field_no, TKRBLocalBLOBStream& blob) override;
   void FreeBlob(std::uint8_t*, std::int32_t) override {}
   bool InsertRecord(TKRBLocalCursor& cursor) override;
+  // A cursor that reads every row in row order (no index, filter or range) reads the row store
+  // directly.
+  std::int32_t GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) override;
   bool DeleteRecord(TKRBLocalCursor&) override { return false; }
   bool UpdateRecord(TKRBLocalCursor&) override { return false; }
   void DeleteRecords(TKRBLocalCursor& cursor) override;
@@ -127,6 +134,10 @@ class TKRBTemporaryTableData : public TKRBTableData {
   void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) override;
 
   TKRBTemporaryRecordManager& Records() { return static_cast<TKRBTemporaryRecordManager&>(*RecordManager); }
+  // Gives the fields the names `names`, one per field in order (a result table taken again for a
+  // statement whose columns are named otherwise); the table's cursors show them at once. False,
+  // nothing renamed, for a table with indexes or another number of names.
+  bool RenameFields(const std::vector<std::string>& names);
   TKRBTemporaryStream* BlobStream() { return blob_stream_.get(); }
 
   std::int32_t BufferRecords = 10;

@@ -115,6 +115,50 @@ TEST_F(TempTableTest, RowsSpillAndReadBackInEveryOrder) {
   EXPECT_EQ(std::vector<std::string>(backwards.rbegin(), backwards.rend()), physical);
 }
 
+// A table without index or BLOB (a query's result rows) takes each row straight into its row
+// store: the posted row keeps its NULLs, carries its record ID and bookmark in the buffer, and
+// the rows spill past the memory limit and read back in the order posted.
+TEST_F(TempTableTest, RowsOfAPlainTableGoStraightIntoTheRowStore) {
+  TKRBFieldDefs fields;
+  AddField(fields, "N", aftInteger);
+  AddField(fields, "T", aftVarchar, 20);
+  TKRBIndexDefs no_indexes;
+  TKRBConstraintDefs no_constraints;
+  temp->MemoryLimit = 10 * 26;  // ten rows of 1 + 4 + 21 bytes in memory
+  TKRBLocalCursor plain;
+  plain.Session = session.get();
+  plain.Temporary = true;
+  plain.CreateTable(fields, no_indexes, no_constraints);
+  plain.OpenTable(nullptr, nullptr, nullptr);
+  temp->MemoryLimit = saved_limit;
+  for (int i = 0; i < 25; ++i) {
+    plain.StartNewRecord();
+    plain.SetField("N", *Int(i));
+    if (i % 4 != 0) plain.SetField("T", *Text("t" + std::to_string(i)));
+    plain.PostRecord(true);
+    ASSERT_EQ(plain.Status, 0) << plain.LastError;
+    EXPECT_EQ(TKRBTemporaryRecordManager::RecordNumber(plain.RecordID), i);
+    const auto* mark = static_cast<const std::uint8_t*>(plain.CurrentBuffer) + plain.RecordDataSize;
+    EXPECT_EQ(TKRBTemporaryRecordManager::RecordNumber(LoadRecordID(mark)), i);
+    EXPECT_EQ(mark[6], kBookmarkInserted);
+  }
+  auto& table = static_cast<TKRBTemporaryTableData&>(*plain.Table());
+  EXPECT_TRUE(table.Records().HasSpillFile());
+  plain.SetBOF();
+  int n = 0;
+  for (; plain.GetRecord(grmNext) == grrRead; ++n) {
+    TKRBVariant number(bftInteger), text(bftString);
+    plain.GetField("N", number);
+    plain.GetField("T", text);
+    EXPECT_EQ(number.AsInteger(), n);
+    EXPECT_EQ(text.IsNull(), n % 4 == 0) << n;
+    if (!text.IsNull()) {
+      EXPECT_EQ(text.AsString(), "t" + std::to_string(n));
+    }
+  }
+  EXPECT_EQ(n, 25);
+}
+
 TEST_F(TempTableTest, RecordsCannotBeChangedOneByOne) {
   Fill(3);
   cursor->SetBOF();
@@ -215,6 +259,49 @@ TEST(TempRecordManager, RowsInGrowingBlocksReadBackAndLoadBack) {
       }
     }
   }
+}
+
+// Reordering the rows in place across the growing blocks (steps of 3: blocks of 3, 3, 6 and 8
+// rows): every row goes where the order puts it, cycles of every length included. An order that
+// is not a permutation of the rows, or a store with rows in its spill file, is refused and
+// nothing moves.
+TEST(TempRecordManager, RowsAreReorderedInPlaceOnlyWhenAllLieInMemory) {
+  constexpr std::int32_t kSize = 5;
+  auto fill = [](TKRBTemporaryRecordManager& records, std::int64_t count) {
+    std::uint8_t row[kSize];
+    for (std::int64_t r = 0; r < count; ++r) {
+      std::memset(row, static_cast<int>(r + 1), kSize);
+      TKRBRecordID id;
+      ASSERT_TRUE(records.InsertRecord(row, id, 0));
+    }
+  };
+  auto first_bytes = [](TKRBTemporaryRecordManager& records) {
+    std::vector<int> bytes;
+    std::uint8_t row[kSize];
+    for (std::int64_t r = 0; r < records.GetRecordCount(); ++r) {
+      records.ReadRecordAt(r, row);
+      EXPECT_EQ(row[kSize - 1], row[0]);
+      bytes.push_back(row[0]);
+    }
+    return bytes;
+  };
+  TKRBTemporaryRecordManager records(kSize, 2, 3, 20 * kSize);
+  fill(records, 17);
+  // One row stays, 2-cycles, a 3-cycle and a cycle through all blocks.
+  std::vector<std::uint32_t> order{0, 2, 1, 16, 5, 4, 7, 8, 6, 9, 3, 10, 11, 12, 13, 14, 15};
+  ASSERT_TRUE(records.ReorderRows(order));
+  std::vector<int> expected;
+  for (std::uint32_t from : order) expected.push_back(static_cast<int>(from) + 1);
+  EXPECT_EQ(first_bytes(records), expected);
+
+  for (const std::vector<std::uint32_t>& bad : {std::vector<std::uint32_t>{0, 1}, std::vector<std::uint32_t>(17, 0)}) {
+    EXPECT_FALSE(records.ReorderRows(bad));
+    EXPECT_EQ(first_bytes(records), expected);
+  }
+  TKRBTemporaryRecordManager spilled(kSize, 2, 3, 4 * kSize);
+  fill(spilled, 6);
+  EXPECT_FALSE(spilled.ReorderRows(std::vector<std::uint32_t>{5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(first_bytes(spilled), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(TempDatabase, TablesGetUniqueNames) {

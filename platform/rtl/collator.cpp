@@ -315,26 +315,11 @@ int CompareText(std::string_view a, std::string_view b, bool case_insensitive) {
                            case_insensitive);
 }
 
-int CompareTextFields(const char* a, const char* b, size_t size, bool case_insensitive) {
+const uint16_t* const kCp1252SimplePrimary = kBytes.simple_primary.data();
+
+int CompareTextFieldsFrom(const char* a, const char* b, size_t size, size_t i, bool case_insensitive) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);
   const auto* y = reinterpret_cast<const unsigned char*>(b);
-  // The common prefix up to the first difference or terminator, eight bytes at a time.
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t wx, wy;
-    std::memcpy(&wx, x + i, sizeof wx);
-    std::memcpy(&wy, y + i, sizeof wy);
-    if ((wx ^ wy) != 0 || ((wx - kOnes) & ~wx & kHighs) != 0) break;
-  }
-  while (i < size && x[i] == y[i] && x[i] != 0) ++i;
-  if (i == size || (x[i] == 0 && y[i] == 0)) return 0;
-  // A prefix adds the same weights to both sides, and the first pair of plain characters that
-  // differ in their primary weight decides.
-  const uint16_t wx = ByteText::Simple(x[i]);
-  const uint16_t wy = ByteText::Simple(y[i]);
-  if (wx != 0 && wy != 0 && wx != wy) return wx < wy ? -1 : 1;
   const size_t nx = x[i] == 0 ? 0 : strnlen(a + i, size - i);
   const size_t ny = y[i] == 0 ? 0 : strnlen(b + i, size - i);
   return Compare<ByteText>(x + i, nx, y + i, ny, case_insensitive);
