@@ -69,6 +69,35 @@ TEST(MemoryPageManager, NumbersSlotsAndGrowth) {
   EXPECT_NO_THROW(pm.Destroy());
 }
 
+// A page that took a larger private buffer (a node before its split) is copied to its slot by
+// the commit and points at the slot again: later changes are in the store at once, also those
+// not committed, as for any memory page.
+TEST(MemoryPageManager, GrownPageGoesBackOntoItsSlotWhenWritten) {
+  TKRBMemoryPageManager pm(128);
+  const std::int32_t no = NewFilled(pm, 0x21);
+  TKRBPagePtr p = pm.GetPage(S, no);
+  p->ResizeBuffer(128 + 40);
+  EXPECT_TRUE(p->OwnsBuffer);
+  p->GetData()[127] = 0x42;
+  p->Dirty = true;
+  pm.ReleasePage(p);
+  pm.CommitPages(S);
+  EXPECT_FALSE(p->OwnsBuffer);
+  EXPECT_EQ(p->GetBufferSize(), 128);
+  EXPECT_EQ(ByteOf(pm, no, 127), 0x42);
+  EXPECT_EQ(ByteOf(pm, no, 0), 0x21);
+  TKRBPagePtr again = pm.GetPage(S, no);
+  again->GetData()[5] = 0x07;
+  pm.ReleasePage(again);
+  TKRBMemoryStream stream;
+  pm.SaveToStream(stream);
+  TKRBMemoryPageManager loaded(128);
+  stream.SetPosition(0);
+  loaded.LoadFromStream(stream);
+  EXPECT_EQ(ByteOf(loaded, no, 5), 0x07);
+  EXPECT_EQ(ByteOf(loaded, no, 127), 0x42);
+}
+
 TEST(MemoryPageManager, SavedFormRoundTrip) {
   TKRBMemoryPageManager pm(128);
   for (int i = 0; i < 4; ++i) NewFilled(pm, static_cast<std::uint8_t>(0x10 + i));
