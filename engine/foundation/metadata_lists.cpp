@@ -75,9 +75,17 @@ TKRBMetaObjectDef* TKRBMetaObjectDefs::GetItem(int32_t position) const {
 }
 
 int32_t TKRBMetaObjectDefs::IndexOfName(const std::string& name) const {
-  const std::string upper = rtl::Cp1252UpperCase(name);
+  // Equal upper-case forms, compared character by character: opening a table looks up every
+  // name it copies.
+  auto same = [&name](const std::string& other) {
+    if (other.size() != name.size()) return false;
+    for (size_t k = 0; k < name.size(); ++k)
+      if (rtl::Cp1252Upper(static_cast<unsigned char>(other[k])) != rtl::Cp1252Upper(static_cast<unsigned char>(name[k])))
+        return false;
+    return true;
+  };
   for (size_t i = 0; i < items_.size(); ++i)
-    if (rtl::Cp1252UpperCase(items_[i]->Name()) == upper) return static_cast<int32_t>(i);
+    if (same(items_[i]->Name())) return static_cast<int32_t>(i);
   return -1;
 }
 

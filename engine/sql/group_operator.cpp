@@ -1,6 +1,7 @@
 #include "engine/sql/group_operator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/field_types.h"
@@ -223,6 +224,8 @@ void TKRBAOGroupBy::BuildHashedGroups() {
   const std::size_t columns = group_columns_.size();
   keys_ = std::make_unique<TKRBRecordComparison>(static_cast<std::int32_t>(columns), 0, TKRBKeyEquality::Collation);
   ordered_groups_.reset();
+  exact_groups_.clear();
+  exact_lookup_ = std::find(key_kinds_.begin(), key_kinds_.end(), TKRBRecordComparison::kTextKind) != key_kinds_.end();
   group_values_.clear();
   stored_values_.clear();
   group_count_ = 0;
@@ -245,6 +248,7 @@ void TKRBAOGroupBy::BuildHashedGroups() {
     AccumulateAll(1);
   }
   keys_.reset();
+  exact_groups_.clear();
   output_order_.resize(group_count_);
   for (std::size_t g = 0; g < group_count_; ++g) output_order_[g] = g;
   std::sort(output_order_.begin(), output_order_.end(),
@@ -264,8 +268,13 @@ std::size_t TKRBAOGroupBy::FindGroup() {
   std::size_t group = group_count_;
   bool added = true;
   if (keys_ != nullptr) {
+    if (exact_lookup_) {
+      ExactKey();
+      if (const auto found = exact_groups_.find(exact_key_); found != exact_groups_.end()) return found->second;
+    }
     for (std::size_t i = 0; i < next_key_.size(); ++i) keys_->SetFieldValue(*next_key_[i], static_cast<std::int32_t>(i));
     group = keys_->FindOrAddRow(added);
+    if (exact_lookup_ && exact_groups_.size() < kMostExactKeys) exact_groups_.emplace(exact_key_, group);
   } else if (const auto found = ordered_groups_->find(static_cast<std::size_t>(-1)); found != ordered_groups_->end()) {
     group = *found;
     added = false;
@@ -281,8 +290,30 @@ std::size_t TKRBAOGroupBy::FindGroup() {
   return group;
 }
 
+// Each value as its null mark, type, length and bytes (a text up to its end): equal bytes are one
+// value to every comparison.
+void TKRBAOGroupBy::ExactKey() {
+  exact_key_.clear();
+  for (const std::unique_ptr<TKRBVariant>& value : next_key_) {
+    if (value->IsNull()) {
+      exact_key_.push_back('\0');
+      continue;
+    }
+    const auto* data = reinterpret_cast<const char*>(value->Data());
+    std::size_t size = static_cast<std::size_t>(value->DataSize());
+    if (IsTextBaseType(value->DataType()) && !IsWideTextBaseType(value->DataType())) size = strnlen(data, size);
+    const auto length = static_cast<std::uint32_t>(size);
+    exact_key_.push_back('\1');
+    exact_key_.push_back(static_cast<char>(value->DataType()));
+    exact_key_.append(reinterpret_cast<const char*>(&length), sizeof length);
+    exact_key_.append(data, size);
+  }
+}
+
 void TKRBAOGroupBy::StopHashing() {
   keys_.reset();
+  exact_groups_.clear();
+  exact_lookup_ = false;
   ordered_groups_ = std::make_unique<std::set<std::size_t, GroupOrder>>(GroupOrder{this});
   for (std::size_t g = 0; g < group_count_; ++g) ordered_groups_->insert(g);
 }

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/sql/algebra_operator.h"
@@ -76,6 +78,8 @@ class TKRBAOGroupBy : public TKRBAO {
   // Groups are looked up in ordered_groups_ from now on (a value without a canonical key of its
   // column's kind came).
   void StopHashing();
+  // The current row's grouping values' bytes into exact_key_.
+  void ExactKey();
   const TKRBVariant& KeyOf(std::size_t group, std::size_t column) const;
   bool GroupBefore(std::size_t a, std::size_t b) const;
   TKRBVariant& Stored(std::size_t group, std::size_t k) { return *stored_values_[group * stored_links_.size() + k]; }
@@ -105,6 +109,14 @@ class TKRBAOGroupBy : public TKRBAO {
   std::vector<int> key_kinds_;
   std::unique_ptr<TKRBRecordComparison> keys_;
   std::unique_ptr<std::set<std::size_t, GroupOrder>> ordered_groups_;
+  // With a text grouping column: the groups by the exact bytes of their rows' grouping values (at
+  // most kMostExactKeys of them), so that a row whose values are a known group's byte for byte
+  // is that group's without its text being turned into a collation key; exact_key_ is the room
+  // the current row's bytes are put together in.
+  static constexpr std::size_t kMostExactKeys = 4096;
+  bool exact_lookup_ = false;
+  std::unordered_map<std::string, std::size_t> exact_groups_;
+  std::string exact_key_;
   std::vector<std::unique_ptr<TKRBVariant>> group_values_;
   std::size_t group_count_ = 0;
   std::vector<std::size_t> output_order_;

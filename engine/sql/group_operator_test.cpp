@@ -146,6 +146,25 @@ TEST_F(GroupTest, HashedGroupsAreThoseCompareFinds) {
             (Rows{"NULL|1", "1|1", "2|3", "3|1"}));
 }
 
+// Past the groups whose values are known byte for byte, rows are still found in their groups,
+// a text the collation holds equal to a group's (an ignorable control character) included.
+TEST_F(GroupTest, ManyTextGroupsAreFoundPastTheGroupsKnownByTheirBytes) {
+  std::vector<aotest::Row> rows;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < 5000; ++i) rows.push_back({"k" + std::to_string(i), "1"});
+  rows.push_back({"k4999\x01", "1"});
+  rows.push_back({"k0\x01", "1"});
+  factory.AddTable("K", {Col("G"), Col("N", aftInteger, 4)}, rows);
+  auto op = Group("K", true);
+  ASSERT_TRUE(op->GroupsByHashing());
+  const Rows groups = Run(*op, {Field("G"), Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C")});
+  ASSERT_EQ(groups.size(), 5000u);
+  for (const std::string& group : groups) {
+    const bool tripled = group == "k0\x01|3" || group == "k4999\x01|3";
+    EXPECT_TRUE(tripled || group.substr(group.size() - 2) == "|2") << group;
+  }
+}
+
 TEST_F(GroupTest, EmptyInputGivesNoGroupRowsButOneAggregateRow) {
   EXPECT_EQ(Run(*Group("E", true), {Field("G"), Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C")}), Rows{});
   EXPECT_EQ(Run(*Group("E", false), {Expr(std::make_shared<Aggregate>(Aggregate::kCountAll), "C"),

@@ -214,7 +214,7 @@ bool TKRBMemoryTableData::InsertCheckedRecord(TKRBLocalCursor& cursor) {
   struct Write {
     TKRBMemoryTableData& table;
     TKRBLocalCursor& cursor;
-    void Commit() { table.page_manager_->CommitPages(cursor.GetSessionID()); }
+    void Commit() { table.CommitPending(cursor.GetSessionID()); }
     void GiveBack() { table.MarkBlobsInBuffer(true, cursor); }
   } write{*this, cursor};
   Write* w = &write;
@@ -250,27 +250,37 @@ bool TKRBMemoryTableData::UpdateRecord(TKRBLocalCursor& cursor) {
   DataLock lock(*this);
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10014);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10017);
-  const std::int32_t sid = cursor.GetSessionID();
-  auto commit = [&] { page_manager_->CommitPages(sid); };
-  return UpdateRowAndKeys(cursor, {[&] {
-                                     MarkBlobsInBuffer(false, cursor);
-                                     if (HasIndexes()) commit();
-                                   },
-                                   commit,
-                                   [&] {
-                                     // The row keeps its old values: so do its keys. A key that
-                                     // cannot be put back is reported, never left wrong.
-                                     if (!HasIndexes() || cursor.OldBuffer == nullptr) return;
-                                     std::swap(cursor.CurrentBuffer, cursor.OldBuffer);
-                                     try {
-                                       IndexManager->UpdateKeys(cursor);
-                                     } catch (...) {
-                                       std::swap(cursor.CurrentBuffer, cursor.OldBuffer);
-                                       throw;
-                                     }
-                                     std::swap(cursor.CurrentBuffer, cursor.OldBuffer);
-                                     commit();
-                                   }});
+  // As for an insert: the steps reach the table and the cursor through one pointer, so a row
+  // written allocates nothing for them.
+  struct Write {
+    TKRBMemoryTableData& table;
+    TKRBLocalCursor& cursor;
+    void Commit() { table.CommitPending(cursor.GetSessionID()); }
+    void Publish() {
+      table.MarkBlobsInBuffer(false, cursor);
+      if (table.HasIndexes()) Commit();
+    }
+    void Undo() {
+      // The row keeps its old values: so do its keys. A key that cannot be put back is
+      // reported, never left wrong.
+      if (!table.HasIndexes() || cursor.OldBuffer == nullptr) return;
+      std::swap(cursor.CurrentBuffer, cursor.OldBuffer);
+      try {
+        table.IndexManager->UpdateKeys(cursor);
+      } catch (...) {
+        std::swap(cursor.CurrentBuffer, cursor.OldBuffer);
+        throw;
+      }
+      std::swap(cursor.CurrentBuffer, cursor.OldBuffer);
+      Commit();
+    }
+  } write{*this, cursor};
+  Write* w = &write;
+  return UpdateRowAndKeys(cursor, {[w] { w->Publish(); }, [w] { w->Commit(); }, [w] { w->Undo(); }});
+}
+
+void TKRBMemoryTableData::CommitPending(std::int32_t session_id) {
+  if (page_manager_->HasPagesToCommit(session_id)) page_manager_->CommitPages(session_id);
 }
 
 void TKRBMemoryTableData::DeleteRecords(TKRBLocalCursor& cursor) {

@@ -141,6 +141,10 @@ class TKRBMemoryTableData : public TKRBTableData {
   bool LocateHoldsLock = false;
 
  private:
+  // Commits the session's index pages when a row write left any (an update that changes no
+  // key leaves none).
+  void CommitPending(std::int32_t session_id);
+
   std::unique_ptr<TKRBMemoryPageManager> page_manager_;
 };
 

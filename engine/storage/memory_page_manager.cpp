@@ -98,9 +98,13 @@ void TKRBMemoryPageManager::ReadPage(TKRBPage& page) {
 
 void TKRBMemoryPageManager::WritePage(TKRBPage& page) {
   if (!IsUsed(page.PageNo)) RaiseEngineError("Not released page is allocated", 10393);
-  if (page.OwnsBuffer && page.GetBuffer())
+  if (page.OwnsBuffer && page.GetBuffer()) {
     std::memcpy(page_buffers_[static_cast<std::size_t>(page.PageNo)], page.GetBuffer(),
                 static_cast<std::size_t>(PageSize));
+    // Written, the page points at its slot again: a node that once took a larger buffer for
+    // its split is not copied back whole on every later commit.
+    if (page.UseCount == 0) InitNewPage(page);
+  }
 }
 
 void TKRBMemoryPageManager::SaveToStream(TKRBStream& stream) {

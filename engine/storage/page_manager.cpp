@@ -288,6 +288,13 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
   CheckInvariantsInDebug();
 }
 
+bool TKRBPageManager::HasPagesToCommit(std::int32_t session_id) {
+  LockScope lock(*this);
+  const TKRBSessionPages* session = FindSession(session_id);
+  return session != nullptr && (!session->DirtyPages.empty() || session->AddedPages.Count() > 0 ||
+                                session->FreedPages.Count() > 0);
+}
+
 void TKRBPageManager::RollbackPages(std::int32_t session_id) {
   LockScope lock(*this);
   TKRBSessionPages* session = FindSession(session_id);

@@ -103,6 +103,9 @@ class TKRBPageManager {
   // `flush`: the commit is made durable (synced) before it returns, where the storage can.
   void CommitPages(std::int32_t session_id, bool flush = false);
   void RollbackPages(std::int32_t session_id);
+  // Whether the session has anything a CommitPages would write or give back (pages dirty,
+  // allocated or freed since its last commit).
+  bool HasPagesToCommit(std::int32_t session_id);
   void ClearCache();
   // Looks at the storage's change counter once; a change by somebody else marks every cached
   // page for re-reading.
