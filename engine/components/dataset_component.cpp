@@ -80,6 +80,7 @@ TKRBDataSet::~TKRBDataSet() {
   } catch (...) {
   }
   if (database_ != nullptr) database_->RemoveDataSet(this);
+  DropSpareBuffers();
 }
 
 // ---- properties ---------------------------------------------------------------------------
@@ -186,12 +187,17 @@ void TKRBDataSet::InternalInitFieldDefs() {
   FieldDefs().Clear();
   if (cursor_ == nullptr) return;
   ReadDefsFromCursor(*cursor_);
-  const int n = FieldDefs().Count();
-  old_field_values_.clear();
-  new_field_values_.clear();
-  for (int i = 0; i < n; ++i) {
-    old_field_values_.push_back(std::make_unique<TKRBVariant>());
-    new_field_values_.push_back(std::make_unique<TKRBVariant>());
+  // The value lists of the last open serve again (a reopened query has the same columns):
+  // only their length follows the new columns, and every value starts empty.
+  const auto n = static_cast<std::size_t>(FieldDefs().Count());
+  for (TKRBArrayOfTKRBVariant* values : {&old_field_values_, &new_field_values_}) {
+    values->resize(n);
+    for (auto& v : *values) {
+      if (v == nullptr)
+        v = std::make_unique<TKRBVariant>();
+      else
+        v->Clear(0);
+    }
   }
 }
 
@@ -236,8 +242,8 @@ void TKRBDataSet::InternalOpen() {
 }
 
 void TKRBDataSet::InternalClose() {
-  old_field_values_.clear();
-  new_field_values_.clear();
+  ClearFieldValues(old_field_values_);
+  ClearFieldValues(new_field_values_);
   old_record_.clear();
   FreeKeyBuffers();
   BindFields(false);
@@ -311,16 +317,37 @@ bool TKRBDataSet::ResetCursorRange() {
 
 db::TRecordBuffer TKRBDataSet::AllocRecordBuffer() {
   const std::size_t size = static_cast<std::size_t>(GetRecordSize() + CalcFieldsSize());
-  auto* b = static_cast<char*>(MemoryManager().GetMem(static_cast<std::int32_t>(size)));
+  if (size != spare_buffer_size_) DropSpareBuffers();
+  char* b = nullptr;
+  if (!spare_buffers_.empty()) {
+    b = spare_buffers_.back();
+    spare_buffers_.pop_back();
+  } else {
+    b = static_cast<char*>(MemoryManager().GetMem(static_cast<std::int32_t>(size)));
+  }
+  spare_buffer_size_ = size;
   std::memset(b, 0, size);
   return b;
 }
 
 void TKRBDataSet::FreeRecordBuffer(db::TRecordBuffer& buffer) {
   if (buffer == nullptr) return;
-  void* p = buffer;
-  MemoryManager().FreeAndNillMem(p);
+  // A closed dataset keeps a few buffers of its record size for its next open.
+  if (spare_buffers_.size() < kSpareBuffers) {
+    spare_buffers_.push_back(buffer);
+  } else {
+    void* p = buffer;
+    MemoryManager().FreeAndNillMem(p);
+  }
   buffer = nullptr;
+}
+
+void TKRBDataSet::DropSpareBuffers() {
+  for (char* b : spare_buffers_) {
+    void* p = b;
+    MemoryManager().FreeAndNillMem(p);
+  }
+  spare_buffers_.clear();
 }
 
 int TKRBDataSet::GetRecordSize() const {

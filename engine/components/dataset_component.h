@@ -220,6 +220,12 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   TKRBArrayOfTKRBVariant old_field_values_;
   TKRBArrayOfTKRBVariant new_field_values_;
   bool field_values_changed_ = false;
+  // Record buffers given back (FreeRecordBuffer), all of spare_buffer_size_ bytes, kept for
+  // the next AllocRecordBuffer: a prepared query closed and reopened takes them again.
+  static constexpr std::size_t kSpareBuffers = 4;
+  std::vector<char*> spare_buffers_;
+  std::size_t spare_buffer_size_ = 0;
+  void DropSpareBuffers();
 };
 
 }  // namespace krb

@@ -142,6 +142,27 @@ TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
   }
 }
 
+// One query object keeps its record buffers and field value lists between runs: a new text with
+// other columns (wider, narrower, other types) must read like a fresh query.
+TEST_P(PreparedSelectTest, ANewTextOnTheSameQueryReadsLikeAFreshOne) {
+  const std::vector<std::string> texts = {
+      "select NAME from " + name + " where ID = 2",
+      "select * from " + name + " where ID > 1",
+      "select ID from " + name + " where ID = 3",
+      "select POINTS, NAME as N, ID, NAME from " + name,
+      "select NAME from " + name + " where ID = 2",
+  };
+  TKRBQuery q;
+  q.SetDatabaseName(db.Alias());
+  for (const std::string& sql : texts) {
+    q.SQL().Clear();
+    q.SQL().Add(sql);
+    const std::string first = Dump(q);
+    EXPECT_EQ(first, Fresh(sql, {})) << sql;
+    EXPECT_EQ(Dump(q), first) << sql;
+  }
+}
+
 TEST_P(PreparedSelectTest, ARunAgainSeesWhatOthersChanged) {
   TKRBQuery q;
   PrepareQuery(q, "select NAME, POINTS from " + name + " where POINTS = :P");

@@ -17,7 +17,7 @@ void TKRBSQLParam::SetName(const std::string& name) {
 
 void TKRBSQLParam::Assign(const TKRBVariant& source, int mode) {
   TKRBVariant::Assign(source, mode);
-  if (const auto* p = dynamic_cast<const TKRBSQLParam*>(&source)) SetName(p->name_);
+  if (const auto* p = dynamic_cast<const TKRBSQLParam*>(&source); p != nullptr && p->name_ != name_) SetName(p->name_);
 }
 
 void TKRBSQLParam::LoadFromStream(TKRBStream& stream) {
