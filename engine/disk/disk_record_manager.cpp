@@ -393,7 +393,10 @@ std::int64_t TKRBDiskRecordManager::GetRecordCount() {
   return RecordCount;
 }
 
-void TKRBDiskRecordManager::EmptyTable(std::int32_t session) { maps_.FreeAllPages(session); }
+void TKRBDiskRecordManager::EmptyTable(std::int32_t session) {
+  ForgetItemPage();
+  maps_.FreeAllPages(session);
+}
 
 bool TKRBDiskRecordManager::RecordExists(const TKRBRecordID& id, std::int32_t session) {
   TKRBLockGuard guard(Sync, false);
@@ -579,6 +582,31 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Dire
   return entries;
 }
 
+bool TKRBDiskRecordManager::IsLastItemPage(const TKRBPagePtr& page) const {
+  const LastItemPage& last = last_item_page_;
+  if (last.Page != page.get() || last.PageNo != page->PageNo) return false;
+  const std::uint8_t* data = page->GetData();
+  const std::size_t bytes = last.Directory.size();
+  return LoadLE16(page->GetBuffer() + PhType) == PageTypeIDTableDataSmall &&
+         LoadLE16(data + data_size_ - 2) == last.Count &&
+         std::memcmp(data + data_size_ - bytes, last.Directory.data(), bytes) == 0;
+}
+
+void TKRBDiskRecordManager::RememberItemPage(const TKRBPagePtr& page, std::int32_t count, std::int32_t used) noexcept {
+  LastItemPage& last = last_item_page_;
+  const std::uint8_t* end = page->GetData() + data_size_;
+  try {
+    last.Directory.assign(end - 4 * count - 2, end);
+  } catch (...) {
+    ForgetItemPage();  // out of memory: the next write checks the page as it is
+    return;
+  }
+  last.Page = page.get();
+  last.PageNo = page->PageNo;
+  last.Count = count;
+  last.Used = used;
+}
+
 TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TKRBDataItemHeader& header,
                                                   const std::uint8_t* value, std::uint8_t kind) {
   const std::int64_t total = DataItemHeaderSize + header.StoredSize;
@@ -593,9 +621,16 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     std::int32_t count = 0, offset = 0;
     std::uint16_t number = 0;
     if (free_bytes != NoTablePage) {
-      const ItemDirectory dir = CheckedDirectory(page, 10535, &number);
-      count = dir.Count;
-      offset = dir.Used;
+      if (IsLastItemPage(page)) {
+        count = last_item_page_.Count;
+        offset = last_item_page_.Used;
+        number = static_cast<std::uint16_t>(count);
+      } else {
+        ForgetItemPage();
+        const ItemDirectory dir = CheckedDirectory(page, 10535, &number);
+        count = dir.Count;
+        offset = dir.Used;
+      }
     }
     const std::int32_t c = count + 1;
     if (offset + t + 4 * c + 2 > data_size_)
@@ -613,6 +648,12 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     page->Dirty = true;
     maps_.SetPageValue(session, page->PageNo, kind,
                        static_cast<std::uint16_t>(data_size_ - 2 - 4 * c - (offset + t)));
+    // With the smallest free number equal to the count, the items were numbered 0..count-1;
+    // with this one they are 0..c-1.
+    if (number == count)
+      RememberItemPage(page, c, offset + t);
+    else
+      ForgetItemPage();
     return {page->PageNo, number};
   }
   const std::int64_t n = (total + data_size_ - 1) / data_size_;
@@ -709,6 +750,7 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
 }
 
 void TKRBDiskRecordManager::DeleteDataItem(std::int32_t session, const TKRBRecordID& id) {
+  ForgetItemPage();
   if (id.PageNo < 0 || id.PageNo >= pm_.PageCountCovering(id.PageNo))
     RaiseEngineError("Invalid PageNo = %d", {id.PageNo}, 10248);
   TKRBPagePtr page = Get(session, id.PageNo);

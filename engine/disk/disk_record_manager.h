@@ -105,7 +105,10 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
                     std::vector<std::uint8_t>& value);
   void DeleteDataItem(std::int32_t session, const TKRBRecordID& id);
 
-  void LoadMap(std::int32_t session) { maps_.LoadMap(session); }
+  void LoadMap(std::int32_t session) {
+    ForgetItemPage();  // the maps are read again: pages may have changed or been dropped
+    maps_.LoadMap(session);
+  }
   void SaveMap(std::int32_t session) { maps_.SaveMap(session); }
   TKRBTablePageMapsManager& PageMaps() { return maps_; }
   bool OneRecordPerPage() const { return one_per_page_; }
@@ -134,6 +137,23 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   };
   // With `free_number`, also the smallest item number no entry has.
   ItemDirectory CheckedDirectory(const TKRBPagePtr& page, int code, std::uint16_t* free_number = nullptr);
+  // The small item page written last, as that write left it. While its directory (count and
+  // entries) is byte for byte the one that write left, the next write into it takes count, used
+  // bytes and free number from here instead of checking every entry again. Only a page whose
+  // items are numbered exactly 0..Count-1 is kept.
+  struct LastItemPage {
+    const TKRBPage* Page = nullptr;
+    std::int32_t PageNo = -1;
+    std::int32_t Count = 0;
+    std::int32_t Used = 0;
+    std::vector<std::uint8_t> Directory;  // the last 4 * Count + 2 bytes of the data area
+  };
+  bool IsLastItemPage(const TKRBPagePtr& page) const;
+  void RememberItemPage(const TKRBPagePtr& page, std::int32_t count, std::int32_t used) noexcept;
+  void ForgetItemPage() {
+    last_item_page_.Page = nullptr;
+    last_item_page_.PageNo = -1;
+  }
   // Directory of a small item page, checked: count and entries (number, size).
   std::vector<std::pair<std::uint16_t, std::uint16_t>> Directory(const TKRBPagePtr& page, int code);
   // The first free slot of a row page, -1 when it is full.
@@ -150,6 +170,7 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   TKRBTablePageMapsManager maps_;
   std::vector<std::uint8_t> row_;
   std::vector<std::uint64_t> item_numbers_;  // scratch of CheckedDirectory
+  LastItemPage last_item_page_;
   std::vector<std::uint8_t> text_;           // scratch of Pack: a text that fills its field
   std::vector<std::uint8_t> unpacked_;       // scratch of Unpack: a text item read
   std::int32_t data_size_;

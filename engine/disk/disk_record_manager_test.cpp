@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "engine/base/coding.h"
 #include "engine/disk/database_format.h"
@@ -76,6 +77,8 @@ class DiskRecordManagerTest : public ::testing::Test {
     rm_ = std::make_unique<TKRBDiskRecordManager>(*pm_, 1, "AUSPOS", nullptr, first, true, layout, buffer_size_, 4,
                                                   &blobs_);
     rm_->LoadMap(kSession);
+    layout_ = layout;
+    map_page_ = first;
   }
   std::vector<std::uint8_t> Record(std::int32_t id, const char* name = nullptr) {
     std::vector<std::uint8_t> b(static_cast<std::size_t>(buffer_size_), 0);
@@ -102,6 +105,8 @@ class DiskRecordManagerTest : public ::testing::Test {
   TestBlobs blobs_;
   std::int32_t buffer_size_ = 0;
   std::vector<TKRBPagePtr> pages_;
+  TKRBDiskRowLayout layout_;  // of the table MakeTable made, whose map starts at map_page_
+  std::int32_t map_page_ = -1;
 };
 
 TEST(DiskRecordLayoutTest, SlotsPerPage) {
@@ -171,6 +176,40 @@ TEST_F(DiskRecordManagerTest, SmallItemPagesStayPackedAndReuseNumbers) {
   EXPECT_EQ(LoadLE16(data + D - 2), 3);
   ReleaseAll();
   EXPECT_EQ(rm_->PageMaps().GetPageValue(kSession, ids[0].PageNo), D - 2 - 12 - 75);
+}
+
+// A write into the item page written last skips checking its directory only while the
+// directory is the one it left: items another manager of the same map deleted and wrote there
+// in between (other sizes, same count, same last entry) are neither overwritten nor renumbered.
+TEST_F(DiskRecordManagerTest, ItemPageChangedByAnotherWriterIsCheckedAgain) {
+  MakeTable(true);
+  auto write = [&](TKRBDiskRecordManager& m, const std::string& text) {
+    const auto size = static_cast<std::int64_t>(text.size() + 1);
+    return m.WriteDataItem(kSession, {-1, size, size}, reinterpret_cast<const std::uint8_t*>(text.c_str()), 2);
+  };
+  std::map<std::string, TKRBRecordID> ids;
+  for (const char* text : {"eins", "zwei", "drei"}) ids[text] = write(*rm_, text);
+  rm_->SaveMap(kSession);
+  TKRBDiskRecordManager other(*pm_, 1, "AUSPOS", nullptr, map_page_, true, layout_, buffer_size_, 4, &blobs_);
+  other.LoadMap(kSession);
+  other.DeleteDataItem(kSession, ids["eins"]);
+  other.DeleteDataItem(kSession, ids["drei"]);
+  ids.erase("eins");
+  ids.erase("drei");
+  ids["sechsundzwanzig"] = write(other, "sechsundzwanzig");  // number 0, longer than "eins"
+  ids["drei"] = write(other, "drei");                        // number 2 again, last entry as before
+  ids["vier"] = write(*rm_, "vier");
+  ids["fuenf"] = write(*rm_, "fuenf");
+  std::set<std::uint16_t> numbers;
+  for (const auto& [text, id] : ids) {
+    EXPECT_EQ(id.PageNo, ids["zwei"].PageNo) << text;
+    numbers.insert(id.ItemNo);
+    TKRBDataItemHeader h;
+    std::vector<std::uint8_t> v;
+    rm_->ReadDataItem(kSession, id, h, v);
+    EXPECT_EQ(std::string(v.begin(), v.end() - 1), text);
+  }
+  EXPECT_EQ(numbers, (std::set<std::uint16_t>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(DiskRecordManagerTest, BlobItemsSmallAndLargeAndNullOnUpdateFreesThem) {

@@ -121,23 +121,38 @@ void TKRBDiskTableData::LoadMostUpdated(std::int32_t session) {
   KeepMostUpdatedImage(file.Buffer(), static_cast<std::size_t>(std::max<std::int32_t>(size, 0)));
 }
 
-std::vector<std::int64_t> TKRBDiskTableData::MostUpdatedMarks() const {
-  std::vector<std::int64_t> marks;
+template <typename Visit>
+bool TKRBDiskTableData::VisitMostUpdatedMarks(Visit&& visit) const {
   const TKRBIndexDefs& defs = IndexManager->IndexDefs;
-  marks.reserve(static_cast<std::size_t>(2 * defs.GetCount() + 1));
-  marks.push_back(defs.GetCount());
+  if (!visit(defs.GetCount())) return false;
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
-    marks.push_back(defs.GetIndexDef(i)->ObjectID);
-    marks.push_back(defs.GetIndexDef(i)->RootPage);
+    const TKRBIndexDef* d = defs.GetIndexDef(i);
+    if (!visit(d->ObjectID) || !visit(d->RootPage)) return false;
   }
   const TKRBFieldDefs& fields = FieldManager->FieldDefs;
   for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
     const TKRBFieldDef* f = fields.GetFieldDef(i);
     if (!f->IsAutoInc()) continue;
-    marks.push_back(f->SequenceID);
-    marks.push_back(SequenceManager->GetSequence(f->SequenceID)->CurrentValue);
+    if (!visit(f->SequenceID) || !visit(SequenceManager->GetSequence(f->SequenceID)->CurrentValue)) return false;
   }
+  return true;
+}
+
+std::vector<std::int64_t> TKRBDiskTableData::MostUpdatedMarks() const {
+  std::vector<std::int64_t> marks;
+  VisitMostUpdatedMarks([&marks](std::int64_t mark) {
+    marks.push_back(mark);
+    return true;
+  });
   return marks;
+}
+
+bool TKRBDiskTableData::MostUpdatedMarksKept() const {
+  std::size_t at = 0;
+  const bool same = VisitMostUpdatedMarks([&](std::int64_t mark) {
+    return at < most_updated_marks_.size() && most_updated_marks_[at++] == mark;
+  });
+  return same && at == most_updated_marks_.size();
 }
 
 void TKRBDiskTableData::KeepMostUpdatedImage(const std::uint8_t* bytes, std::size_t size) {
@@ -424,7 +439,7 @@ void TKRBDiskTableData::MarkPublished(std::int32_t session, bool committed) {
 void TKRBDiskTableData::Publish(std::int32_t session, bool flush) {
   Records().SaveMap(session);
   // Most record writes leave the file's index roots and sequences as they were.
-  if (!most_updated_marked_ || MostUpdatedMarks() != most_updated_marks_) SaveMostUpdated(session);
+  if (!most_updated_marked_ || !MostUpdatedMarksKept()) SaveMostUpdated(session);
   // Inside a transaction the pages stay the session's own until it commits.
   if (!tx_write_) Pm().CommitPages(session, flush);
   MarkPublished(session, !tx_write_);

@@ -253,6 +253,11 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // autoincrement sequence's value (everything else in it changes by structure changes only,
   // which save it in full). Equal marks mean an equal image.
   std::vector<std::int64_t> MostUpdatedMarks() const;
+  // Whether MostUpdatedMarks would give the marks kept, without building them.
+  bool MostUpdatedMarksKept() const;
+  // Calls `visit` with each mark in order until it returns false; false then.
+  template <typename Visit>
+  bool VisitMostUpdatedMarks(Visit&& visit) const;
   // The image and its marks as last loaded or saved.
   void KeepMostUpdatedImage(const std::uint8_t* bytes, std::size_t size);
   void MarkMostUpdatedImage();

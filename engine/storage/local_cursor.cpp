@@ -2,7 +2,10 @@
 // transaction keeps.
 #include "engine/storage/local_cursor.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
@@ -367,12 +370,26 @@ void TKRBLocalCursor::SetField(const std::string& name, const TKRBVariant& value
     SetBufferBit(true, fi, buffer);
     return;
   }
-  TKRBVariant v;
-  v.Assign(value, 1);
-  v.CastTo(f->BaseType);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(std::max(v.DataSize(), f->DataSize)) + 2, 0);
-  std::memcpy(data.data(), v.Data(), static_cast<std::size_t>(v.DataSize()));
-  TKRBTableData::SetRecordFieldData(fi, FieldDefs, data.data(), buffer);
+  // A value of the field's own type is written as it is; only another type is converted first.
+  const TKRBVariant* v = &value;
+  TKRBVariant converted;
+  if (value.DataType() != f->BaseType) {
+    converted.Assign(value, 1);
+    converted.CastTo(f->BaseType);
+    v = &converted;
+  }
+  // The field's bytes, zero-padded to its size: on the stack for the usual short field.
+  const auto size = static_cast<std::size_t>(std::max(v->DataSize(), f->DataSize)) + 2;
+  std::array<std::uint8_t, 256> small;
+  std::vector<std::uint8_t> large;
+  std::uint8_t* data = small.data();
+  if (size > small.size()) {
+    large.resize(size);
+    data = large.data();
+  }
+  std::memset(data, 0, size);
+  if (v->DataSize() > 0) std::memcpy(data, v->Data(), static_cast<std::size_t>(v->DataSize()));
+  TKRBTableData::SetRecordFieldData(fi, FieldDefs, data, buffer);
 }
 
 void TKRBLocalCursor::SetFieldNull(const std::string& name) { SetBufferBit(true, FieldNoByName(name), CurrentBuffer); }

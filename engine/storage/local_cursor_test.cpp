@@ -257,6 +257,29 @@ TEST_P(LocalCursorTest, DateTimeAndSingleValuesRoundTrip) {
   EXPECT_EQ(v.AsSingle(), 2.7f);
 }
 
+// A value is written padded to its field: a shorter text over a longer one leaves no tail, a
+// text of the field's full size stays whole, and a value of another type is converted first.
+TEST_P(LocalCursorTest, SetFieldPadsShortValuesAndConvertsOtherTypes) {
+  auto s = Connect();
+  auto c = Birds(*s);
+  c->StartNewRecord();
+  c->SetField("NAME", *Text("Annabella"));
+  c->SetField("NAME", *Text("Ann"));
+  c->SetField("WEIGHT", *Int(3));
+  c->PostRecord(true);
+  ASSERT_EQ(c->Status, 0) << c->LastError;
+  const std::string full(20, 'x');
+  ASSERT_EQ(Add(*c, full), 0) << c->LastError;
+  auto other = Cursor(*s, "BIRDS");
+  other->OpenTable(nullptr, nullptr, nullptr);
+  EXPECT_EQ(Walk(*other), (std::vector<std::string>{"Ann", full}));
+  other->SetBOF();
+  ASSERT_EQ(other->GetRecord(1), 0);  // "Ann", the first record
+  TKRBVariant weight;
+  other->GetField("WEIGHT", weight);
+  EXPECT_EQ(weight.AsSingle(), 3.0f);
+}
+
 TEST_P(LocalCursorTest, BlobStreamsAllowManyReadersButOneWriter) {
   auto s = Connect();
   auto c = Birds(*s);
