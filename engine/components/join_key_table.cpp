@@ -1,5 +1,6 @@
 #include "engine/components/join_key_table.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -116,17 +117,38 @@ std::size_t TKRBJoinKeyTable::SlotOf(std::int64_t key) const {
 }
 
 void TKRBJoinKeyTable::FinishIntegers() {
-  // Room for twice the rows, so that probes stay short whatever the share of duplicates.
-  const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, std::size_t{added_} * 2));
-  shift_ = 64 - std::countr_zero(capacity);
+  // Keys that fill most of their range (numbered rows: 1, 2, 3, ...) are kept at the key's place
+  // in the range: a key's slot is found without hashing, and keys looked up in order read the
+  // slots in order. Other keys are hashed into room for twice the rows, so that probes stay
+  // short whatever the share of duplicates.
+  std::int64_t low = 0;
+  std::int64_t high = -1;
+  if (added_ != 0) {
+    const auto [min, max] = std::minmax_element(int_keys_.begin(), int_keys_.end());
+    low = *min;
+    high = *max;
+  }
+  // The difference taken unsigned cannot overflow for any two 64-bit keys.
+  const std::uint64_t width = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+  dense_ = added_ != 0 && width < std::uint64_t{added_} * 2 + 16;
+  const std::size_t capacity =
+      dense_ ? static_cast<std::size_t>(width) + 1 : std::bit_ceil(std::max<std::size_t>(16, std::size_t{added_} * 2));
+  base_ = low;
+  if (!dense_) shift_ = 64 - std::countr_zero(capacity);
   slots_.assign(capacity, IntSlot{});
   const std::size_t mask = capacity - 1;
   std::vector<std::uint32_t>& slot_of_row = slot_of_row_;
   slot_of_row.resize(added_);
   for (std::size_t row = 0; row < added_; ++row) {
-    std::size_t pos = SlotOf(int_keys_[row]);
-    while (slots_[pos].Rows.Count != 0 && slots_[pos].Key != int_keys_[row]) pos = (pos + 1) & mask;
-    slots_[pos].Key = int_keys_[row];
+    const std::int64_t key = int_keys_[row];
+    std::size_t pos = 0;
+    if (dense_) {
+      pos = static_cast<std::size_t>(static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(base_));
+    } else {
+      pos = SlotOf(key);
+      while (slots_[pos].Rows.Count != 0 && slots_[pos].Key != key) pos = (pos + 1) & mask;
+    }
+    slots_[pos].Key = key;
     ++slots_[pos].Rows.Count;
     slot_of_row[row] = static_cast<std::uint32_t>(pos);
   }
@@ -171,12 +193,17 @@ std::span<const std::uint32_t> TKRBJoinKeyTable::Find(const std::vector<const TK
   if (integers_) {
     std::int64_t key = 0;
     if (values.size() != 1 || !IntegerKey(*values[0], key)) return {};
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t pos = SlotOf(key); slots_[pos].Rows.Count != 0; pos = (pos + 1) & mask)
-      if (slots_[pos].Key == key) {
-        found = slots_[pos].Rows;
-        break;
-      }
+    if (dense_) {
+      const std::uint64_t pos = static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(base_);
+      if (pos < slots_.size()) found = slots_[static_cast<std::size_t>(pos)].Rows;
+    } else {
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t pos = SlotOf(key); slots_[pos].Rows.Count != 0; pos = (pos + 1) & mask)
+        if (slots_[pos].Key == key) {
+          found = slots_[pos].Rows;
+          break;
+        }
+    }
   } else {
     probe_.clear();
     for (const TKRBVariant* value : values) TKRBRecordComparison::AppendValueKey(*value, probe_);

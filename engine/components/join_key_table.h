@@ -6,7 +6,8 @@
 // rows of one key keep the order in which they were added.
 //
 // A single key field whose values are all integers is kept in an open-addressing table of
-// 64-bit keys; any other key by its value key text.
+// 64-bit keys (or, when the keys fill most of their range, at each key's place in the range); any
+// other key by its value key text.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,9 @@ class TKRBJoinKeyTable {
   std::vector<IntSlot> slots_;
   std::vector<std::uint32_t> slot_of_row_;
   int shift_ = 64;
+  // The integer keys are kept at their place in the range from base_ (slots_[key - base_]).
+  bool dense_ = false;
+  std::int64_t base_ = 0;
   std::unordered_map<std::string, Range> texts_;
   std::string probe_;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace krb {
@@ -63,10 +65,40 @@ TEST(JoinKeyTable, IntegerKeysKeepTheOrderOfTheirRowsAndMatchIntegralNumbersOnly
   EXPECT_EQ(Found(table, Key{Int(5)}), (Rows{0, 2, 3}));
   EXPECT_EQ(Found(table, Key{Big(-7)}), (Rows{4}));
   EXPECT_EQ(Found(table, Key{Real(3.0)}), (Rows{1}));
-  for (const Key& none : {Key{Real(3.5)}, Key{Int(4)}, Key{Null()}, Key{Text("5")}})
+  // Keys inside their range without rows, and just outside it, find nothing.
+  for (const Key& none : {Key{Real(3.5)}, Key{Int(4)}, Key{Int(-8)}, Key{Int(6)}, Key{Null()}, Key{Text("5")}})
     EXPECT_TRUE(Found(table, none).empty());
   table.Clear();
   EXPECT_FALSE(table.IsReadyFor({3}));
+}
+
+TEST(JoinKeyTable, IntegerKeysFarApartAndAtTheEndsOfTheRangeAreFound) {
+  constexpr std::int64_t kLow = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int64_t>::max();
+  const std::vector<std::vector<std::int64_t>> cases = {
+      {kLow, kHigh, 0, std::int64_t{1} << 40, 0},  // far apart: hashed
+      {kHigh - 2, kHigh, kHigh - 1, kHigh},         // dense at the top of the range
+      {kLow, kLow + 3, kLow},                       // dense at the bottom
+  };
+  for (const std::vector<std::int64_t>& keys : cases) {
+    TKRBJoinKeyTable table;
+    table.Start({0});
+    for (std::int64_t key : keys) table.Add(Key{Big(key)}.pointers);
+    table.Finish();
+    for (std::int64_t key : keys) {
+      Rows expected;
+      for (std::uint32_t row = 0; row < keys.size(); ++row)
+        if (keys[row] == key) expected.push_back(row);
+      EXPECT_EQ(Found(table, Key{Big(key)}), expected) << key;
+      std::vector<std::int64_t> near;
+      if (key != kLow) near.push_back(key - 1);
+      if (key != kHigh) near.push_back(key + 1);
+      for (std::int64_t other : near)
+        if (std::count(keys.begin(), keys.end(), other) == 0) {
+          EXPECT_TRUE(Found(table, Key{Big(other)}).empty()) << other;
+        }
+    }
+  }
 }
 
 TEST(JoinKeyTable, OtherKeysCompareByValueWhateverCameFirst) {
