@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "engine/crypto/crc32.h"
 #include "engine/crypto/string_format.h"
 #include "engine/foundation/date_routines.h"
 #include "engine/foundation/name_routines.h"
@@ -59,6 +60,14 @@ TEST(NameRoutines, NameHashAndLiterals) {
   EXPECT_EQ(NameHash("abc"), NameHash("ABC"));
   EXPECT_EQ(NameHash("\xE4" "bc"), NameHash("\xC4" "BC"));
   EXPECT_EQ(NameHash("abc"), 0x5CC2DA5Au);  // raw CRC-32 of "ABC" from 0
+  // A name longer than the hash's upper-casing piece hashes as its whole upper-case form.
+  const std::string lower(150, 'q');
+  const std::string upper(150, 'Q');
+  EXPECT_EQ(NameHash(lower + "\xE4"), ChecksumCRC32(0, (upper + "\xC4").data(), 151));
+  EXPECT_TRUE(SameNameText("Auspos\xE4", "AUSPOS\xC4"));
+  EXPECT_TRUE(SameNameText("", ""));
+  EXPECT_FALSE(SameNameText("AUSPOS", "AUSPO"));
+  EXPECT_FALSE(SameNameText("AUSPOS", "AUSPOT"));
   RawBlock b = HexToBuffer("414243");
   ASSERT_EQ(b.Size, 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b.Data.get()), 3), "ABC");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/name_routines.h"
 #include "engine/foundation/stream_utils.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -75,17 +76,9 @@ TKRBMetaObjectDef* TKRBMetaObjectDefs::GetItem(int32_t position) const {
 }
 
 int32_t TKRBMetaObjectDefs::IndexOfName(const std::string& name) const {
-  // Equal upper-case forms, compared character by character: opening a table looks up every
-  // name it copies.
-  auto same = [&name](const std::string& other) {
-    if (other.size() != name.size()) return false;
-    for (size_t k = 0; k < name.size(); ++k)
-      if (rtl::Cp1252Upper(static_cast<unsigned char>(other[k])) != rtl::Cp1252Upper(static_cast<unsigned char>(name[k])))
-        return false;
-    return true;
-  };
+  // Opening a table looks up every name it copies.
   for (size_t i = 0; i < items_.size(); ++i)
-    if (same(items_[i]->Name())) return static_cast<int32_t>(i);
+    if (SameNameText(items_[i]->Name(), name)) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -371,7 +364,7 @@ int32_t FindIndexForFields(const TKRBIndexDefs& index_defs, const std::vector<st
       const TKRBIndexColumn& c = index->GetColumn(k);
       const auto& dir = (*asc_desc)[static_cast<size_t>(k)];
       const auto& cs = (*case_list)[static_cast<size_t>(k)];
-      match = rtl::Cp1252UpperCase((*field_names)[static_cast<size_t>(k)]) == rtl::Cp1252UpperCase(c.Name) &&
+      match = SameNameText((*field_names)[static_cast<size_t>(k)], c.Name) &&
               !(dir == "ASC" && c.Descending) && !(dir == "DESC" && !c.Descending) &&
               !(cs == "CASE" && c.CaseInsensitive) && !(cs == "NO_CASE" && !c.CaseInsensitive);
     }

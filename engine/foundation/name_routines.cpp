@@ -1,5 +1,6 @@
 #include "engine/foundation/name_routines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/crypto/crc32.h"
@@ -21,9 +22,23 @@ RawBlock ToBlock(const std::string& bytes) {
 }  // namespace
 
 uint32_t NameHash(std::string_view name) {
-  if (name.empty()) return 0;
-  const std::string upper = rtl::Cp1252UpperCase(name);
-  return ChecksumCRC32(0, upper.data(), static_cast<int32_t>(upper.size()));
+  // Upper-cased a piece at a time on the stack: opening a table hashes its name.
+  uint32_t crc = 0;
+  char upper[64];
+  for (size_t at = 0; at < name.size(); at += sizeof upper) {
+    const size_t n = std::min(sizeof upper, name.size() - at);
+    for (size_t k = 0; k < n; ++k) upper[k] = static_cast<char>(rtl::Cp1252Upper(static_cast<unsigned char>(name[at + k])));
+    crc = ChecksumCRC32(crc, upper, static_cast<int32_t>(n));
+  }
+  return crc;
+}
+
+bool SameNameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (rtl::Cp1252Upper(static_cast<unsigned char>(a[k])) != rtl::Cp1252Upper(static_cast<unsigned char>(b[k])))
+      return false;
+  return true;
 }
 
 std::string KeywordText(uint16_t token_id) {

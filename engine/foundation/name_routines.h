@@ -15,6 +15,10 @@ namespace krb {
 // Names that differ only in case hash equal.
 uint32_t NameHash(std::string_view name);
 
+// Whether two names have equal cp1252-upper-cased forms (the equality NameHash follows),
+// without building those forms.
+bool SameNameText(std::string_view a, std::string_view b);
+
 // The keyword table's text at a token id; the empty text for an id past the table.
 std::string KeywordText(uint16_t token_id);
 

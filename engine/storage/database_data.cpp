@@ -15,7 +15,7 @@
 
 namespace krb {
 
-bool SameName(const std::string& a, const std::string& b) { return valuetext::UpperAnsi(a) == valuetext::UpperAnsi(b); }
+bool SameName(const std::string& a, const std::string& b) { return SameNameText(a, b); }
 
 namespace {
 std::string NarrowFileName(const std::u16string& name) {
@@ -181,23 +181,20 @@ TKRBDatabaseData* FindDatabaseData(bool in_memory, bool temporary, const std::st
                                    const std::u16string& database_file_name) {
   if (in_memory && temporary) return nullptr;
   const bool by_file = !in_memory && !temporary && !database_file_name.empty();
-  const std::string key_name = by_file ? NarrowFileName(database_file_name) : database_name;
-  const std::uint32_t key = NameHash(key_name);
+  const std::string file_name = by_file ? NarrowFileName(database_file_name) : std::string();
+  const std::string& key_name = by_file ? file_name : database_name;
+  // Names are compared as they stand: equal upper-case forms (no copy or hash per candidate).
   auto& list = DatabaseDataList();
   std::lock_guard<std::recursive_mutex> guard(list.Mutex);
   for (TKRBDatabaseData* d : list.Items) {
     if (d == nullptr) continue;
-    std::string candidate;
     if (in_memory) {
       if (!d->InMemory) continue;
-      candidate = d->DatabaseName;
     } else if (temporary) {
       if (!d->Temporary) continue;
-      candidate = d->DatabaseName;
-    } else {
-      candidate = by_file ? NarrowFileName(d->DatabaseFileName) : d->DatabaseName;
     }
-    if (NameHash(candidate) == key && SameName(candidate, key_name)) return d;
+    if (by_file ? SameNameText(NarrowFileName(d->DatabaseFileName), key_name) : SameNameText(d->DatabaseName, key_name))
+      return d;
   }
   return nullptr;
 }
