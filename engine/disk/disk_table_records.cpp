@@ -200,8 +200,17 @@ template <typename Write>
 bool TKRBDiskTableData::StagedWrite(std::int32_t session, Write&& write) {
   DataLock data(*this);
   bool done = false;
+  // Under the table's write lock and refreshed, its pages change only through this write.
+  struct PlaceScope {
+    TKRBBaseIndexManager* manager;
+    ~PlaceScope() {
+      if (manager != nullptr) manager->ClosePlaceScope();
+    }
+  } scope{nullptr};
   try {
     Refresh(session);
+    scope.manager = IndexManager.get();
+    if (scope.manager != nullptr) scope.manager->OpenPlaceScope();
     write(done);
     if (!done) Abort(session);
   } catch (...) {

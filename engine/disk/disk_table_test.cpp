@@ -746,6 +746,39 @@ TEST_F(DiskTableTest, IndexRootsThatRecordWritesMakeReachAnotherProcess) {
   EXPECT_EQ(reader.Wait(), 0);
 }
 
+// Two processes insert keys in turn into the same leaves of both unique indexes: a key test
+// and its insert see what the other process committed in between (a place found before the
+// other's commit never serves an insert), and a key the other process took is refused.
+TEST_F(DiskTableTest, KeysInsertedInTurnWithAnotherProcessLandInPlace) {
+  OPEN_EMPTY_ANIMALS(c, "UX_NAME");
+  const auto name = [](std::int64_t n) { return "K" + std::to_string(10000 + n); };
+  Pipe to_child;
+  Pipe to_parent;
+  ChildGuard child(StartChild([&] {
+    BecomeAnotherProcess();
+    TKRBLocalCursor& cc = Open(Connect(), "ANIMALS");
+    for (std::int64_t n = 0; n < 600; n += 2) {
+      if (to_child.Receive() != 'g') return 1;
+      if (Insert(cc, n, name(n)) != 0) return 2;
+      to_parent.Send('d');
+    }
+    return 0;
+  }));
+  for (std::int64_t n = 0; n < 600; n += 2) {
+    to_child.Send('g');
+    ASSERT_EQ(to_parent.Receive(), 'd');
+    EXPECT_NE(Insert(c, 1000 + n, name(n)), 0);  // the name the other process just took
+    EXPECT_NE(Insert(c, n, name(n + 1)), 0);     // its key too
+    ASSERT_EQ(Insert(c, n + 1, name(n + 1)), 0) << c.LastError;
+  }
+  ASSERT_EQ(child.Wait(), 0);
+  std::vector<std::string> names = Walk(c);
+  ASSERT_EQ(names.size(), 600u);
+  for (std::int64_t n = 0; n < 600; ++n) ASSERT_EQ(names[static_cast<std::size_t>(n)], name(n));
+  c.SetIndexName("PK_ANIMALS");
+  EXPECT_EQ(Walk(c), names);
+}
+
 TEST_F(DiskTableTest, CursorsOfOneSessionSeeEachOthersWritesInsideATransaction) {
   TKRBLocalSession& s = Connect();
   CreateAnimals(s);

@@ -18,27 +18,32 @@ std::string ClassNameOf(const std::type_info& type) {
   return colon == std::string::npos ? full : full.substr(colon + 2);
 }
 
-TKRBReadWriteThreadSyncByCriticalSections::TKRBReadWriteThreadSyncByCriticalSections() = default;
+TKRBReadWriteThreadSyncByCriticalSections::TKRBReadWriteThreadSyncByCriticalSections() { holders_.reserve(4); }
+
+std::int32_t TKRBReadWriteThreadSyncByCriticalSections::IndexOf(std::int32_t thread) const {
+  for (std::size_t i = 0; i < holders_.size(); ++i)
+    if (holders_[i].thread == thread) return static_cast<std::int32_t>(i);
+  return -1;
+}
 
 void TKRBReadWriteThreadSyncByCriticalSections::BeginRead() {
   const std::int32_t me = CurrentThreadId();
   std::unique_lock<std::mutex> guard(mutex_);
-  std::int32_t pos = state_ != 0 ? holders_.IndexOf(me) : -1;
+  std::int32_t pos = state_ != 0 ? IndexOf(me) : -1;
   if (pos < 0) {
     released_.wait(guard, [&] { return state_ >= 0; });
-    holders_.Append(me);
-    nesting_.Append(1);
+    holders_.push_back({me, 1});
     ++state_;
     return;
   }
-  ++nesting_[pos];
+  ++holders_[static_cast<std::size_t>(pos)].nesting;
 }
 
 void TKRBReadWriteThreadSyncByCriticalSections::BeginWrite() {
   const std::int32_t me = CurrentThreadId();
   std::unique_lock<std::mutex> guard(mutex_);
-  auto known = [&] { return state_ != 0 && holders_.Contains(me); };
-  auto busy = [&] { return state_ != 0 && !(known() && holders_.Count() == 1); };
+  auto known = [&] { return state_ != 0 && IndexOf(me) >= 0; };
+  auto busy = [&] { return state_ != 0 && !(known() && holders_.size() == 1); };
   if (busy()) {
     if (known()) {
       // A reader waiting to upgrade waits for every other holder to leave; a second one doing
@@ -46,7 +51,7 @@ void TKRBReadWriteThreadSyncByCriticalSections::BeginWrite() {
       if (upgrade_waiters_ > 0)
         RaiseEngineError("Cannot upgrade read lock to write lock while another reader waits to upgrade. "
                          "ThreadID = %d, Readers = %d",
-                         {me, holders_.Count()}, 11637);
+                         {me, static_cast<std::int32_t>(holders_.size())}, 11637);
       ++upgrade_waiters_;
       released_.wait(guard, [&] { return !busy(); });
       --upgrade_waiters_;
@@ -54,25 +59,21 @@ void TKRBReadWriteThreadSyncByCriticalSections::BeginWrite() {
       released_.wait(guard, [&] { return !busy(); });
     }
   }
-  std::int32_t pos = state_ != 0 ? holders_.IndexOf(me) : -1;
+  std::int32_t pos = state_ != 0 ? IndexOf(me) : -1;
   state_ = -1;
-  if (pos >= 0) {
-    ++nesting_[pos];
-  } else {
-    holders_.Append(me);
-    nesting_.Append(1);
-  }
+  if (pos >= 0) ++holders_[static_cast<std::size_t>(pos)].nesting;
+  else holders_.push_back({me, 1});
 }
 
 void TKRBReadWriteThreadSyncByCriticalSections::EndReadWrite() {
   const std::int32_t me = CurrentThreadId();
   std::unique_lock<std::mutex> guard(mutex_);
-  std::int32_t pos = holders_.IndexOf(me);
+  const std::int32_t pos = IndexOf(me);
   if (pos < 0)
-    RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d", {me, holders_.Count()}, 11638);
-  if (--nesting_[pos] <= 0) {
-    holders_.Delete(pos);
-    nesting_.Delete(pos);
+    RaiseEngineError("Invalid item number - ItemNo = %d, ItemCount = %d",
+                     {me, static_cast<std::int32_t>(holders_.size())}, 11638);
+  if (--holders_[static_cast<std::size_t>(pos)].nesting <= 0) {
+    holders_.erase(holders_.begin() + pos);
     state_ = state_ > 0 ? state_ - 1 : 0;
     guard.unlock();
     released_.notify_all();
@@ -86,7 +87,7 @@ std::int32_t TKRBReadWriteThreadSyncByCriticalSections::State() const {
 
 std::int32_t TKRBReadWriteThreadSyncByCriticalSections::HolderCount() const {
   std::lock_guard<std::mutex> guard(mutex_);
-  return holders_.Count();
+  return static_cast<std::int32_t>(holders_.size());
 }
 
 std::int32_t TKRBReadWriteThreadSyncByCriticalSections::UpgradeWaiters() const {

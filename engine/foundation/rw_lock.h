@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/foundation/containers.h"
 #include "platform/rtl/threads.h"
@@ -49,7 +50,7 @@ class CAPABILITY("read/write sync") TKRBReadWriteThreadSync {
 //  1. state_ == 0: nobody holds the lock and holders_ is empty;
 //     state_ > 0: state_ distinct threads hold it, all of them reading;
 //     state_ == -1: the one thread in holders_ holds it for writing.
-//  2. nesting_[i] >= 1 is the number of unmatched begins of holders_[i].
+//  2. holders_[i].nesting >= 1 is the number of unmatched begins of holders_[i].thread.
 //  3. upgrade_waiters_ counts holders that wait in BeginWrite for the others to leave.
 // Rules: a thread may nest any mix of reads and writes; a reader that is the only holder is
 // upgraded at once and the lock stays in write mode until its outermost EndReadWrite; new
@@ -74,9 +75,16 @@ class TKRBReadWriteThreadSyncByCriticalSections : public TKRBReadWriteThreadSync
   mutable std::mutex mutex_;
   std::condition_variable released_;
   std::int32_t state_ = 0;
-  TKRBIntegerArray holders_{0, 10, 100};
-  TKRBInt64Array nesting_{10, 0, 100};
+  struct Holder {
+    std::int32_t thread;
+    std::int64_t nesting;
+  };
+  // The holders in the order they came; its memory stays between locks (a lock taken and given
+  // back per row allocates nothing).
+  std::vector<Holder> holders_;
   std::int32_t upgrade_waiters_ = 0;
+
+  std::int32_t IndexOf(std::int32_t thread) const;
 };
 
 // An exclusive lock: reads and writes both take one re-entrant critical section.

@@ -542,9 +542,11 @@ void TKRBSQLExpression::PlanIndexConditions(const TKRBIndexDefs& index_defs, con
 }
 
 // `field BETWEEN low AND high` with two constants on the leading column of an index: the search
-// reads only the keys from low to high, and the BETWEEN stays in the expression, tested on
-// every record of that range. Anything in doubt (texts, a constant the column's type would
-// change) is left to the evaluation of every record.
+// reads only the keys from low to high. With both bounds in the search the range decides the
+// BETWEEN alone (no NULL key lies in it), so it is lent to the scan like a taken comparison;
+// with one bound it stays in the expression, tested on every record of that range. Anything in
+// doubt (texts, a constant the column's type would change) is left to the evaluation of every
+// record.
 void TKRBSQLExpression::PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan) {
   if (node->Children.size() != 3) return;
   auto* field = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
@@ -567,6 +569,7 @@ void TKRBSQLExpression::PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBEx
   if (!plan.TakesValue(field, high, key_value)) return;
   plan.Steps.push_back(
       {node, field->Cursor, {{field, high}}, true, ScanKind(ekLessOrEqual, descending), 1, index->ObjectID});
+  plan.Taken.push_back(node);
 }
 
 // Equalities with constants on the two or more leading columns of one index (the most columns)

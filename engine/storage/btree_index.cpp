@@ -167,9 +167,18 @@ void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key,
   root.Locate(session_id, key, place);
 }
 
+std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
+  // Only pages that nobody but this process changes keep a place current while this index has
+  // not changed: a memory table's always, a database file's only within one locked write (its
+  // pages may change in another process between a test outside the table's lock and the insert).
+  if (dynamic_cast<TKRBMemoryPageManager*>(&host_->GetPageManager()) != nullptr) return 1;
+  return host_->PlaceScope();
+}
+
 bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key) {
   TKRBRememberedPlace& r = remembered_;
-  const bool current = r.Valid && r.SessionID == session_id && r.Changes == changes_ &&
+  const bool current = r.Valid && r.SessionID == session_id && r.Changes == changes_ && r.Scope != 0 &&
+                       r.Scope == CurrentPlaceScope() &&
                        r.Key.size() == static_cast<std::size_t>(key_ref_.KeySize) &&
                        std::memcmp(r.Key.data(), key, r.Key.size()) == 0;
   r.Valid = false;
@@ -603,11 +612,10 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
     TKRBBTreePage root = GetPage(session_id, RootPage());
     free = !root.Search(session_id, true, path, bskEqual, r.Key.data());
   }
-  // Only pages that nobody but this process changes (a memory table's) keep a place current
-  // while this index has not changed: a database file's may change in another process between
-  // a test outside the table's lock and the insert.
-  if (free && dynamic_cast<TKRBMemoryPageManager*>(&host_->GetPageManager()) != nullptr) {
+  const std::uint64_t scope = free ? CurrentPlaceScope() : 0;
+  if (scope != 0) {
     r.Valid = true;
+    r.Scope = scope;
     r.SessionID = session_id;
     r.Changes = changes_;
   }

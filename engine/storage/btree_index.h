@@ -129,16 +129,19 @@ class TKRBBTreeIndex : public TKRBIndex {
   // Counts the changes of the tree, so that a remembered place is known to be current.
   std::uint64_t changes_ = 0;
   // A write tests a new key and then inserts it under the same hold of its table: the test's
-  // way down to the key's place serves the insert, which does not search again (memory pages
-  // only).
+  // way down to the key's place serves the insert, which does not search again (memory pages,
+  // or a database file's pages within one locked write of the table: see PlaceScope).
   struct TKRBRememberedPlace {
     bool Valid = false;
+    std::uint64_t Scope = 0;
     std::int32_t SessionID = 0;
     std::uint64_t Changes = 0;
     std::vector<std::uint8_t> Key;
     TKRBBTreeInsertPlace Place;
   };
   TKRBRememberedPlace remembered_;
+  // The scope in which a place found now stays current (0: none).
+  std::uint64_t CurrentPlaceScope() const;
   TKRBEqualRun equal_run_;
 };
 

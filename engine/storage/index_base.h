@@ -71,6 +71,10 @@ class TKRBIndexHost {
   virtual void ReadRecord(std::int32_t session_id, const TKRBRecordID& id, std::uint8_t* buffer) = 0;
   // A cursor of the building cursor's session over the same table data, before the first record.
   virtual std::unique_ptr<TKRBTableScanCursor> AttachScanCursor(const TKRBIndexCursor& building_cursor) = 0;
+  // Nonzero while the table's pages change only through this process's own writes (a database
+  // file's table within one locked write); each such stretch has a number of its own. 0: pages
+  // may change elsewhere at any time.
+  virtual std::uint64_t PlaceScope() const { return 0; }
 };
 
 // State of one running key search of a cursor.

@@ -71,6 +71,11 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   const TKRBPageRefreshTest* GetPageRefreshTest() override { return &refresh_test_; }
   void ReadRecord(std::int32_t session_id, const TKRBRecordID& id, std::uint8_t* buffer) override;
   std::unique_ptr<TKRBTableScanCursor> AttachScanCursor(const TKRBIndexCursor& building_cursor) override;
+  std::uint64_t PlaceScope() const override { return place_scope_; }
+  // The table's locked write begins (after its refresh) and ends: a place an index found in
+  // between serves only writes in between.
+  void OpenPlaceScope() { place_scope_ = ++place_scopes_; }
+  void ClosePlaceScope() { place_scope_ = 0; }
 
   std::int32_t FindIndexForFields(const std::vector<std::string>& field_names,
                                   const std::vector<std::string>& asc_desc,
@@ -113,6 +118,8 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   void RefuseDuplicates(std::int32_t session_id, TKRBIndex& index, const TKRBIndexDef& def);
   std::vector<std::unique_ptr<TKRBIndex>> open_;
   TKRBPageRefreshTest refresh_test_;
+  std::uint64_t place_scope_ = 0;
+  std::uint64_t place_scopes_ = 1;  // memory pages' places count as scope 1
 };
 
 class TKRBBaseConstraintManager {
