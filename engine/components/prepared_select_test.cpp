@@ -7,6 +7,7 @@
 
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
+#include "engine/disk/disk_test_util.h"
 
 namespace krb::componenttest {
 namespace {
@@ -231,6 +232,84 @@ TEST_P(PreparedSelectTest, AFailedRunLeavesTheQueryUsable) {
   q.ParamByName("A").SetAsString("4");
   EXPECT_EQ(Dump(q), "NAME:23 \nHansi|");
 }
+
+// Between runs a prepared SELECT on a database file holds nothing: another process inserts, drops
+// the table and creates it again in another shape, holds it exclusively and drops it, and each
+// next run gives what a fresh query gives.
+class PreparedSelectOnFileTest : public PreparedSelectTest {};
+
+TEST_P(PreparedSelectOnFileTest, EachRunSeesWhatAnotherProcessDidMeanwhile) {
+  const std::string sql = "select NAME, POINTS from " + name + " where POINTS = :P";
+  TKRBQuery q;
+  PrepareQuery(q, sql);
+  q.ParamByName("P").SetAsInteger(93);
+  ASSERT_EQ(Dump(q), "NAME:23 POINTS:3 \nKiki|93|\nHansi|93|");
+
+  disktest::Pipe to_child;
+  disktest::Pipe to_parent;
+  disktest::ChildGuard child(disktest::StartChild([&] {
+    // The child works through a database object of its own on the same file, as another
+    // program would; the parent's objects are left alone.
+    const std::string other = componenttest::Fresh("OTHERDB");
+    auto object = std::make_unique<TKRBDiskDatabaseData>();
+    object->DatabaseName = other;
+    object->DatabaseFileName = std::u16string(db.File().begin(), db.File().end());
+    {
+      auto& list = DatabaseDataList();
+      std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+      std::erase(list.Items, db.Object());
+      list.Items.push_back(object.release());
+    }
+    TKRBDatabase d;
+    d.SetDatabaseName(other);
+    d.SetDatabaseFileName(db.File());
+    d.LockParams.SetRetryCount(5);
+    d.LockParams.SetDelay(1);
+    d.Open();
+    TKRBTable t;
+    UseTable(t, other, name);
+    t.Open();
+    AddAnimal(t, "Erna", 93);
+    t.Close();
+    to_parent.Send('i');
+    if (to_child.Receive() != 'n') return 1;
+    t.DeleteTable();
+    TKRBTable again;
+    CreateTestTable(again, other, name, {{"POINTS", aftInteger}, {"NAME", aftChar, 8}});
+    again.Open();
+    AddAnimal(again, "Zora", 93);
+    again.Close();
+    to_parent.Send('s');
+    if (to_child.Receive() != 'n') return 2;
+    again.Exclusive = true;
+    again.Open();
+    to_parent.Send('x');
+    if (to_child.Receive() != 'n') return 3;
+    again.Close();
+    again.DeleteTable();
+    to_parent.Send('d');
+    return 0;
+  }));
+  const std::vector<std::pair<std::string, Value>> values{{"P", I(93)}};
+  ASSERT_EQ(to_parent.Receive(), 'i');
+  EXPECT_EQ(Dump(q), "NAME:23 POINTS:3 \nKiki|93|\nHansi|93|\nErna|93|");
+  EXPECT_EQ(Dump(q), Fresh(sql, values));
+  to_child.Send('n');
+  ASSERT_EQ(to_parent.Receive(), 's');
+  EXPECT_EQ(Dump(q), "NAME:23 POINTS:3 \nZora|93|");
+  EXPECT_EQ(Dump(q), Fresh(sql, values));
+  to_child.Send('n');
+  ASSERT_EQ(to_parent.Receive(), 'x');
+  const std::string locked = Dump(q);
+  EXPECT_EQ(locked.rfind("error ", 0), 0u) << locked;
+  EXPECT_EQ(locked, Fresh(sql, values));
+  to_child.Send('n');
+  ASSERT_EQ(to_parent.Receive(), 'd');
+  EXPECT_EQ(Dump(q), "error 10303");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, PreparedSelectOnFileTest, ::testing::Values(true));
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, PreparedSelectTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });

@@ -8,6 +8,7 @@
 #include "engine/foundation/containers.h"
 #include "engine/foundation/engine_block.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/memory_stream.h"
 #include "engine/foundation/stream.h"
 #include "engine/sql/record_comparison.h"
 #include "engine/sql/sql_processor.h"
@@ -128,6 +129,14 @@ TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::
 
 TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
   ClearKeyImages();
+  if (closed_between_runs_) {
+    parked_filter_.reset();
+    try {
+      table_->SetConnectionFlag(1, false);
+    } catch (...) {
+    }
+    return;
+  }
   if (cursor_ != nullptr) {
     try {
       cursor_.reset();
@@ -471,6 +480,8 @@ void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_
                                           const std::vector<std::string>& display_names) {
   field_copies_.clear();
   C().SetProjection(field_names, display_names);
+  projection_names_ = field_names;
+  projection_display_names_ = display_names;
 }
 
 void TKRBSQLTableDataSet::SetFilterCondition(TKRBAOExpression* condition) {
@@ -573,6 +584,68 @@ std::int64_t TKRBSQLTableDataSet::CurrentRowId() {
 
 bool TKRBSQLTableDataSet::IsTemporary() { return C().IsTemporaryTable(); }
 bool TKRBSQLTableDataSet::MayStayOpen() { return C().IsInMemoryTable(); }
+
+namespace {
+
+// What a kept read was built on: the table's fields, constraints and indexes (not where their
+// pages lie).
+std::string TableStructure(TKRBLocalCursor& c) {
+  TKRBMemoryStream stream;
+  c.FieldDefs.SaveToStream(stream);
+  c.ConstraintDefs.SaveToStream(stream);
+  std::string text(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+  const TKRBIndexDefs& defs = c.GetIndexDefs();
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    const TKRBIndexDef& def = *defs.GetIndexDef(i);
+    text += '\n' + def.Name() + '/' + std::to_string(def.Kind) + (def.Unique ? "U" : "") + (def.Primary ? "P" : "");
+    for (std::int32_t k = 0; k < def.GetColumnCount(); ++k) {
+      const TKRBIndexColumn& column = def.GetColumn(k);
+      text += '\t' + column.Name + (column.Descending ? "D" : "") + (column.CaseInsensitive ? "C" : "");
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+bool TKRBSQLTableDataSet::MayCloseBetweenRuns() {
+  if (cursor_ == nullptr || C().IsInMemoryTable() || C().IsTemporaryTable() || C().Exclusive) return false;
+  try {
+    structure_ = TableStructure(C());
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void TKRBSQLTableDataSet::CloseBetweenRuns() {
+  if (closed_between_runs_) return;
+  ClearKeyImages();
+  ClearKeyTable();
+  lookup_active_ = false;
+  eof_ = true;
+  TKRBLocalCursor& c = C();
+  parked_filter_ = std::move(c.OwnedMasterExpression);
+  c.MasterExpression = nullptr;
+  closed_between_runs_ = true;
+  cursor_.reset();
+}
+
+bool TKRBSQLTableDataSet::ReopenForRun() {
+  if (!closed_between_runs_) return true;
+  std::unique_ptr<TKRBLocalCursor> cursor = table_->OpenEngineCursor();
+  if (TableStructure(*cursor) != structure_) return false;
+  cursor_ = std::move(cursor);
+  closed_between_runs_ = false;
+  field_copies_.clear();
+  stored_fields_.clear();
+  if (!projection_names_.empty()) cursor_->SetProjection(projection_names_, projection_display_names_);
+  if (parked_filter_ != nullptr) {
+    static_cast<TKRBSQLExpression&>(*parked_filter_).BindToCursor(cursor_.get());
+    cursor_->SetFilterExpression(parked_filter_.release());
+  }
+  return true;
+}
 void TKRBSQLTableDataSet::RefreshFilter() { C().ResetRecordBitmap(); }
 void TKRBSQLTableDataSet::BeginRead() { C().BeginRead(); }
 void TKRBSQLTableDataSet::EndRead() { C().EndRead(); }

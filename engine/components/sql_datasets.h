@@ -99,6 +99,9 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   std::int64_t CurrentRowId() override;
   bool IsTemporary() override;
   bool MayStayOpen() override;
+  bool MayCloseBetweenRuns() override;
+  void CloseBetweenRuns() override;
+  bool ReopenForRun() override;
   void RefreshFilter() override;
   void BeginRead() override;
   void EndRead() override;
@@ -112,6 +115,13 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   std::unique_ptr<TKRBTable> table_;
   // The cursor of a table read without opening the table component (else the table's own).
   std::unique_ptr<TKRBLocalCursor> cursor_;
+  // While closed between runs: the filter the closed cursor had, the projection to give the
+  // next one and the structure (fields, constraints, indexes) the first cursor found.
+  bool closed_between_runs_ = false;
+  std::unique_ptr<TKRBExpression> parked_filter_;
+  std::vector<std::string> projection_names_;
+  std::vector<std::string> projection_display_names_;
+  std::string structure_;
   std::weak_ptr<TKRBResultTablePool> pool_;
   std::string shape_;
   bool eof_ = true;

@@ -170,6 +170,13 @@ class TKRBAODataSet {
   // The dataset may stay open between runs of a prepared statement without anybody noticing (a
   // table of a memory database: no other process shares it).
   virtual bool MayStayOpen() { return false; }
+  // A table of a database file read again by a prepared statement: its cursor is closed between
+  // runs (an open cursor holds a lock other processes see) and opened before the next.
+  virtual bool MayCloseBetweenRuns() { return false; }
+  virtual void CloseBetweenRuns() {}
+  // Opens the table closed by CloseBetweenRuns again, with the filter and columns it had; false
+  // (and still closed) when the table's structure is no longer the one it had when first opened.
+  virtual bool ReopenForRun() { return true; }
   // The rows that pass the filter are found anew at the next First (the filter's constants may
   // have new values, the table new rows).
   virtual void RefreshFilter() {}

@@ -45,7 +45,7 @@ bool IsPlainTableCopy(TKRBAO& root) {
       !root.OrderIndexName.empty() || root.SortOnAllColumns || !root.IntoTableName.empty() || root.HasAggregates)
     return false;
   TKRBAODataSet* base = root.Result();
-  if (base == nullptr || !base->MayStayOpen()) return false;
+  if (base == nullptr || (!base->MayStayOpen() && !base->MayCloseBetweenRuns())) return false;
   if (root.VisibleFields.empty() || root.SelectCount != static_cast<std::int32_t>(root.VisibleFields.size()))
     return false;
   for (std::int32_t link_no : root.VisibleFields) {
@@ -75,6 +75,7 @@ std::unique_ptr<TKRBKeptTableRead> TKRBKeptTableRead::FromTree(std::unique_ptr<T
     TKRBSQLAOExpression::Of(root.Condition.get())->CollectParameterConstants(read->constants_);
     if (base.TakeFilterCondition(*root.Condition)) root.Condition.reset();
   }
+  read->closes_ = !base.MayStayOpen();
   read->columns_ = root.ResultColumns();
   for (std::size_t i = 0; i < root.VisibleFields.size(); ++i) read->values_.push_back(std::make_unique<TKRBVariant>());
   return read;
@@ -102,14 +103,38 @@ void TKRBKeptTableRead::Release() {
   tree_.reset();
 }
 
+bool TKRBKeptTableRead::Reopen() {
+  if (tree_ == nullptr) return false;
+  if (!closes_) return true;
+  bool same = false;
+  try {
+    same = tree_->Result()->ReopenForRun();
+  } catch (...) {
+  }
+  // A table gone, locked or changed: the statement is parsed again, and fails or reads as a new
+  // one would.
+  if (!same) Release();
+  return same;
+}
+
 TKRBAODataSet* TKRBKeptTableRead::Run() {
   TKRBAO& root = *tree_;
   TKRBAODataSet& base = *root.Result();
   running_ = true;
+  // A table of a database file is closed again after the run: no lock stays between runs.
   struct Done {
     bool& flag;
-    ~Done() { flag = false; }
-  } done{running_};
+    TKRBAODataSet& base;
+    bool close;
+    ~Done() {
+      flag = false;
+      // As a dataset's end does: a failure to give the table back is not raised from here.
+      try {
+        if (close) base.CloseBetweenRuns();
+      } catch (...) {
+      }
+    }
+  } done{running_, base, closes_};
   // The last run's result table is emptied for this one where it can be.
   if (result_ == nullptr || !factory_.EmptyTemporaryTable(*result_)) {
     result_.reset();

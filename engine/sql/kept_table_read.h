@@ -7,8 +7,11 @@
 // (TKRBAO::GetFieldValue) and the same result columns (TKRBAO::ResultColumns).
 //
 // Only a tree that copies its rows takes this way: no join, grouping, DISTINCT, TOP, ORDER BY,
-// INTO, live result or sub-query anywhere, and only over a table of a memory database: an open
-// cursor on a table of a database file holds a lock that other processes see.
+// INTO, live result or sub-query anywhere. A table of a memory database stays open; a table of a
+// database file is closed after each run (an open cursor holds a lock that other processes see)
+// and opened again before the next, which then reads what other processes committed meanwhile.
+// When the table is gone, cannot be opened or has another structure, the read is let go and the
+// statement is parsed again, so that the run fails or reads as a new statement would.
 #pragma once
 
 #include <memory>
@@ -38,6 +41,9 @@ class TKRBKeptTableRead {
   const std::vector<TKRBExprNodeConst*>& ParameterConstants() const { return constants_; }
   // False once the table was let go (ReleaseKeptTableReads): the statement must be parsed again.
   bool Usable() const { return tree_ != nullptr; }
+  // Opens a table closed after the last run again; false (the read let go) when that fails or
+  // the table's structure changed.
+  bool Reopen();
   // Closes the table (not while it runs); the last result stays.
   void Release();
 
@@ -51,6 +57,8 @@ class TKRBKeptTableRead {
   std::vector<TKRBExprNodeConst*> constants_;
   std::unique_ptr<TKRBAODataSet> result_;
   bool running_ = false;
+  // The table is closed between runs (a table of a database file).
+  bool closes_ = false;
 };
 
 // Closes the tables that this thread's kept reads hold open, so that DDL finds them closed;

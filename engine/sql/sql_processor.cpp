@@ -27,6 +27,11 @@ void TKRBLocalSQLProcessor::FreeStatements() {
 }
 
 TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
+  // A kept read of a table of a database file opens its table again first (kept_table_read.h).
+  if (!NeedsParse)
+    for (auto& statement : kept_)
+      if (auto* query = dynamic_cast<TKRBSQLCursorCommand*>(statement.get()); query != nullptr && query->Kept != nullptr)
+        query->Kept->Reopen();
   // Kept statements hold the values they were parsed with; new values are taken by parsing the
   // text again, so a changed value can never be missed.
   if (!NeedsParse && Params.GetCount() > 0 && !Params.HasSameValues(last_values_) && !TakeNewValues()) {
