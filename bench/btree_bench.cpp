@@ -7,6 +7,10 @@
 // descended from the root twice (once for the first equal key, once for the last); it now finds
 // the end of the run in the leaf it starts in when the leaf holds it. Memory storage keeps every
 // page object in its cache, so a miss no longer makes a new one.
+//
+// Later round: 1,149-1,524 ns against SQLite's 1,344-1,721 ns (0.79-0.98x): one-column text and
+// integer keys compare without the loop over columns, text compares find the first difference
+// by a bit scan, a cache hit marks its page instead of moving it in a list.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -76,6 +76,13 @@
 // compares, the record manager's search for room, the 6 journaled pages per row commit (the
 // table's space map and its map of maps change with every row: file format), the CRC of the
 // before-images (8% of a row).
+//
+// Later round (idle machine, six runs): one transaction 1.28-1.61x SQLite (median 1.47; before
+// 1.6-1.7): field values of the field's own type written without copies, a page's checked item
+// directory kept while its bytes are unchanged, the most-updated marks compared in place, a page
+// cache hit that moves no list node. Left: the page manager's lock taken about 30 times a row
+// (12% of instructions), the search for a page with room taking each full map page again (13%),
+// the kernel zeroing fresh page memory (10-13%), the map file saved with every row (3%).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -46,6 +46,26 @@
 //   COUNT(*) 5.2-6.4 -> 3.1-4.1 (microseconds: the result table);  with WHERE 1.3-2.7 -> 0.8-1.3
 //   UNION 1.9-2.2 -> 1.5-2.7;  EXCEPT 2.1-2.2 -> 1.7-2.1;  INTERSECT 1.3-1.4 -> 0.6-1.0
 //   x IN (SELECT ...)      1.8-2.2 -> 1.9-2.3 (the filter's evaluation in the storage layer)
+//
+// Later round (Korbis / SQLite, one run each on an idle machine, old program beside it):
+//   point lookup 10,000x 6.4 -> 4.4, by AUSPOS key 3.4 -> 2.4, 200,000 rows 2.6 -> 1.8, database
+//   file 5.1 -> 2.1 (the filter's index plan is kept between searches; a closed dataset keeps its
+//   record buffers; a prepared SELECT on a database file keeps its parse result and takes its
+//   filter back from the cursor it closes after each run, so it holds no lock between runs).
+//   Left in the memory lookup: the B-tree search (20%), the result's Open/Close (13%), the index
+//   keys built per run (10%); on the file, the byte-range locks of each open and read.
+//   COUNT(*) 3.3 -> 1.5 (result tables kept per session, matched by column types); ORDER BY
+//   2.1 -> 1.0, 200,000 rows 1.3-4.8 -> 0.7 (rows written unsorted, then reordered in place by
+//   64-bit sort numbers; the old sorter touched 29 MB of fresh memory at 200,000 rows); left join
+//   2.3 -> 1.7, 3-table join 2.1 -> 1.6 (a temporary table's row goes straight into its row store;
+//   join keys read from the record; dense integer join keys looked up without hashing).
+//   Key range on the file 6.1 -> 1.8 (a BETWEEN on both index bounds is decided by the index; the
+//   read/write lock keeps its holder list); kept disk tables keep their loaded structures.
+//   INSERT ... SELECT 6.2 -> 3.7 (one descent for the key check and the insert; own-type values
+//   written straight into the record; index pages take memory on first use); UPDATE many
+//   4.0 -> 3.3 (left: going back to each row by bookmark 15%, the filter checked again after each
+//   row 18% of its post); 10,000 prepared INSERTs 2.4 -> 1.9, on the file 3.7 -> 3.1 (left: the
+//   key check made once outside and once inside the table's lock, 10%).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
