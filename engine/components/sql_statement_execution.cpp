@@ -28,6 +28,8 @@
 #include "engine/sql/sql_table_ddl.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/index_base.h"
+#include "engine/storage/local_cursor.h"
+#include "engine/storage/record_bitmap.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/field.h"
 #include "platform/rtl/codepage.h"
@@ -849,8 +851,14 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     }
   }
 
-  // The IDs of the rows the cursor shows, in its order.
+  // The IDs of the rows the cursor shows, in its order: those of its record set when it has one
+  // (the rows are not read for them), otherwise read row by row.
   static std::vector<TKRBRecordID> SelectedRecordIDs(TKRBCursor& c, int count) {
+    auto* local = dynamic_cast<TKRBLocalCursor*>(&c);
+    if (local != nullptr && local->IsRestricted() && local->Bitmap() != nullptr && local->Bitmap()->IsBuilt()) {
+      const TKRBRecordIDArray& set = local->Bitmap()->IDs();
+      return {set.Items(), set.Items() + set.Count()};
+    }
     std::vector<TKRBRecordID> ids;
     ids.reserve(static_cast<std::size_t>(std::max(0, count)));
     c.SetBOF();
