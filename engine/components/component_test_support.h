@@ -100,6 +100,27 @@ class TestDatabase {
   }
   const std::string& Alias() const { return alias_; }
   const std::string& File() const { return file_; }
+  // In a child process: a database object of its own on the same file under a fresh alias, in
+  // place of the test's, as another program would have it; the alias, connected through a
+  // component `d`.
+  std::string OpenAsAnotherProcess(TKRBDatabase& d) const {
+    const std::string other = Fresh("OTHERDB");
+    auto object = std::make_unique<TKRBDiskDatabaseData>();
+    object->DatabaseName = other;
+    object->DatabaseFileName = std::u16string(file_.begin(), file_.end());
+    {
+      auto& list = DatabaseDataList();
+      std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+      std::erase(list.Items, object_.get());
+      list.Items.push_back(object.release());
+    }
+    d.SetDatabaseName(other);
+    d.SetDatabaseFileName(file_);
+    d.LockParams.SetRetryCount(5);
+    d.LockParams.SetDelay(1);
+    d.Open();
+    return other;
+  }
   bool OnDisk() const { return on_disk_; }
   TKRBDatabaseData* Object() const { return object_.get(); }
 

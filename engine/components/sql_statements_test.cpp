@@ -15,6 +15,7 @@
 #include "engine/components/sql_statement_execution.h"
 #include "engine/components/sql_test_target.h"
 #include "engine/disk/disk_database.h"
+#include "engine/disk/disk_test_util.h"
 #include "engine/sql/sql_expression.h"
 
 namespace krb {
@@ -339,6 +340,48 @@ TEST_P(SQLStatementsOnBoth, PreparedRowByRowUpdateAfterAFailedRun) {
   EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from U order by K", columns)),
               disk ? ::testing::ElementsAre("1\ta", "2\tb", "3\tc", "15\te")
                    : ::testing::ElementsAre("1\ta", "3\tc", "14\tb", "15\te"));
+}
+
+// A prepared row-by-row UPDATE on a database file reads each row as another process last
+// committed it, and what it writes is there for that process at once.
+TEST_F(SQLStatements, RowByRowUpdateOnAFileSeesAnotherProcessAndIsSeenByIt) {
+  ComponentTarget target(true);
+  target.Execute("create table V (K integer, P integer, primary key (K)); insert into V values (1, 90);"
+                 "insert into V values (2, 95); insert into V values (3, 96)");
+  TKRBQuery update;
+  PrepareOn(target, update, "update V set P = P + 1 where P > :m");
+  update.ParamByName("m").SetAsInteger(93);
+  update.ExecSQL();
+  EXPECT_EQ(update.RowsAffected(), 2);
+  const std::vector<std::string> expected = {"1\t95", "2\t97", "3\t98", "4\t100"};
+  auto rows = [](const std::string& alias) {
+    TKRBQuery q;
+    q.SetDatabaseName(alias);
+    q.SQL().SetText("select K, P from V order by K");
+    q.Open();
+    std::vector<std::string> out;
+    for (; !q.Eof(); q.Next()) out.push_back(q.Fields()[0].AsString() + "\t" + q.Fields()[1].AsString());
+    return out;
+  };
+  disktest::Pipe to_child;
+  disktest::Pipe to_parent;
+  disktest::ChildGuard child(disktest::StartChild([&] {
+    TKRBDatabase d;
+    const std::string other = target.Database().OpenAsAnotherProcess(d);
+    TKRBQuery q;
+    q.SetDatabaseName(other);
+    q.SQL().SetText("update V set P = 94 where K = 1; insert into V values (4, 99)");
+    q.ExecSQL();
+    to_parent.Send('c');
+    if (to_child.Receive() != 'n') return 1;
+    return rows(other) == expected ? 0 : 2;
+  }));
+  ASSERT_EQ(to_parent.Receive(), 'c');
+  update.ExecSQL();
+  EXPECT_EQ(update.RowsAffected(), 4);
+  EXPECT_EQ(rows(target.Database().Alias()), expected);
+  to_child.Send('n');
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
