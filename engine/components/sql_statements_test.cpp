@@ -286,34 +286,6 @@ TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
   EXPECT_ANY_THROW(run(insert, 5));
 }
 
-// The kept table follows a rolled-back transaction and a database closed and opened again.
-TEST_P(SQLStatementsOnBoth, PreparedInsertAfterRollbackAndReconnect) {
-  const bool disk = GetParam();
-  ComponentTarget target(disk);
-  target.Execute("create table R (K integer, primary key (K))");
-  TKRBQuery insert;
-  PrepareOn(target, insert, "insert into R values (:k)");
-  auto run = [&](int k) {
-    insert.ParamByName("k").SetAsInteger(k);
-    insert.ExecSQL();
-  };
-  run(1);
-  run(2);
-  if (disk) {
-    target.Component().StartTransaction();
-    run(3);
-    run(4);
-    target.Component().Rollback();
-  }
-  run(5);
-  EXPECT_ANY_THROW(run(2));  // the key is taken; the statements are parsed again
-  target.Reopen();
-  run(6);
-  int columns = 0;
-  EXPECT_THAT(sqltest::JoinRows(target.Query("select K from R order by K", columns)),
-              ::testing::ElementsAre("1", "2", "5", "6"));
-}
-
 // A prepared row-by-row UPDATE that fails at a row keeps its condition for the next run: that run
 // changes exactly the rows its own values select. A memory table keeps the rows changed before
 // the failure; on a database file the statement is undone as a whole.
@@ -382,6 +354,34 @@ TEST_F(SQLStatements, RowByRowUpdateOnAFileSeesAnotherProcessAndIsSeenByIt) {
   EXPECT_EQ(rows(target.Database().Alias()), expected);
   to_child.Send('n');
   EXPECT_EQ(child.Wait(), 0);
+}
+
+// The kept table follows a rolled-back transaction and a database closed and opened again.
+TEST_P(SQLStatementsOnBoth, PreparedInsertAfterRollbackAndReconnect) {
+  const bool disk = GetParam();
+  ComponentTarget target(disk);
+  target.Execute("create table R (K integer, primary key (K))");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into R values (:k)");
+  auto run = [&](int k) {
+    insert.ParamByName("k").SetAsInteger(k);
+    insert.ExecSQL();
+  };
+  run(1);
+  run(2);
+  if (disk) {
+    target.Component().StartTransaction();
+    run(3);
+    run(4);
+    target.Component().Rollback();
+  }
+  run(5);
+  EXPECT_ANY_THROW(run(2));  // the key is taken; the statements are parsed again
+  target.Reopen();
+  run(6);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K from R order by K", columns)),
+              ::testing::ElementsAre("1", "2", "5", "6"));
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
