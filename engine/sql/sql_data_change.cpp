@@ -95,8 +95,16 @@ const std::vector<TKRBExprNodeConst*>* ParameterConstants(TKRBSQLCommand& statem
     if (!query->CanRunAgain()) return nullptr;
     return &query->Kept->ParameterConstants();
   }
+  auto* insert = dynamic_cast<TKRBSQLInsert*>(&statement);
+  if (insert != nullptr && insert->ParameterConstantsCollected) return &insert->ParameterConstants;
   std::vector<TKRBSQLExpression*> expressions;
   if (!ValueExpressions(statement, expressions)) return nullptr;
+  if (insert != nullptr) {
+    for (TKRBSQLExpression* e : expressions)
+      if (e != nullptr) e->CollectParameterConstants(insert->ParameterConstants);
+    insert->ParameterConstantsCollected = true;
+    return &insert->ParameterConstants;
+  }
   for (TKRBSQLExpression* e : expressions)
     if (e != nullptr) e->CollectParameterConstants(own);
   return &own;

@@ -37,6 +37,10 @@ class TKRBSQLInsert : public TKRBSQLCommand {
   std::vector<std::unique_ptr<TKRBSQLExpression>> Values;
   // INSERT ... SELECT: the source query (a query expression), run by the executor.
   std::unique_ptr<TKRBSQLUnion> SourceQuery;
+  // The parameter constants of Values, collected at the first run again (the value expressions
+  // never change their nodes after the parse), so that later runs do not walk them.
+  std::vector<TKRBExprNodeConst*> ParameterConstants;
+  bool ParameterConstantsCollected = false;
   // Last, so that it goes first: the executor's state may lend the expressions above.
   std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
