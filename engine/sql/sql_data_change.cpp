@@ -66,7 +66,7 @@ std::unique_ptr<TKRBSQLExpression> NewStatementExpression(TKRBSQLQueryContext& q
   e->DatabaseName = query.DatabaseName();
   e->SessionName = query.SessionName();
   // A query component that runs sub-queries lends that to the statement's expressions.
-  e->SubQueryRunner = dynamic_cast<TKRBSubQueryRunner*>(&query);
+  e->SubQueryRunner = query.SubQueryRunner();
   return e;
 }
 
