@@ -313,6 +313,40 @@ TEST_P(SQLStatementsOnBoth, PreparedInsertAfterRollbackAndReconnect) {
               ::testing::ElementsAre("1", "2", "5", "6"));
 }
 
+// A prepared INSERT that keeps its parse puts each run's values into every place that names
+// them (a parameter used twice, inside an expression); a value of another type or a NULL parses
+// the statement again, and the runs after it take their values as well.
+TEST_P(SQLStatementsOnBoth, PreparedInsertPutsEveryRunsValuesWhereTheyAreNamed) {
+  ComponentTarget target(GetParam());
+  target.Execute("create table V (K integer, T varchar(10), D integer, primary key (K))");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into V values (:k, :t, :k * 10 + :d)");
+  auto run = [&](int k, const char* t, int d) {
+    insert.ParamByName("k").SetAsInteger(k);
+    if (t != nullptr)
+      insert.ParamByName("t").SetAsString(t);
+    else
+      insert.ParamByName("t").Clear();
+    insert.ParamByName("d").SetAsInteger(d);
+    insert.ExecSQL();
+    EXPECT_EQ(insert.RowsAffected(), 1);
+  };
+  run(1, "a", 1);
+  run(2, "b", 2);
+  run(3, "c", 3);
+  run(4, nullptr, 4);
+  run(5, nullptr, 5);
+  run(6, "f", 6);
+  insert.ParamByName("k").SetAsFloat(7);
+  insert.ParamByName("t").SetAsString("g");
+  insert.ExecSQL();
+  run(8, "h", 8);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, T, D from V order by K", columns)),
+              ::testing::ElementsAre("1\ta\t11", "2\tb\t22", "3\tc\t33", "4\tNULL\t44", "5\tNULL\t55",
+                                     "6\tf\t66", "7\tg\t76", "8\th\t88"));
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 
