@@ -27,6 +27,7 @@
 #include "engine/sql/sql_table_ddl.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
+#include "platform/db/database_error.h"
 #include "platform/db/field.h"
 #include "platform/rtl/codepage.h"
 
@@ -722,24 +723,45 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     const bool direct = database == nullptr || (!database->BeforeInsertRecord && !database->AfterInsertRecord);
     std::vector<const TKRBFieldDef*> targets;
     for (const auto& pair : pairs) targets.push_back(direct ? OwnTypeTarget(t, *pair.second) : nullptr);
+    // When every column has such a target, a row whose values all have their field's own type
+    // is written through the table's engine cursor, which the table component would do too,
+    // without the component's per-row buffers, states and notifications (nobody watches this
+    // statement's own table). The first row goes through the component: its checks that the
+    // table can take rows come first.
+    TKRBCursor* cursor = t.Cursor();
+    const bool all_targets = direct && cursor != nullptr && !targets.empty() &&
+                             std::find(targets.begin(), targets.end(), nullptr) == targets.end();
+    bool component_posted = false;
     // One value per column: each keeps its buffer from row to row.
     std::vector<TKRBVariant> read(pairs.size());
+    std::vector<const TKRBVariant*> values_of_row(pairs.size());
     std::int64_t row = 1;
     auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
-      t.Append();
+      bool through_cursor = false;
       try {
-        char* record = t.GetActiveRecordBuffer();
         for (std::size_t i = 0; i < pairs.size(); ++i) {
           if (values == nullptr) source.GetFieldValue(read[i], pairs[i].first);
-          const TKRBVariant* v = values != nullptr ? (*values)[i].get() : &read[i];
-          if (v == nullptr || targets[i] == nullptr || record == nullptr ||
-              !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
-            AssignVariantToField(v, *pairs[i].second);
+          values_of_row[i] = values != nullptr ? (*values)[i].get() : &read[i];
         }
-        t.Post();
+        through_cursor = all_targets && component_posted && HasOwnTypes(values_of_row, targets);
+        if (through_cursor) {
+          PostThroughCursor(t, *cursor, values_of_row, targets, pairs);
+        } else {
+          t.Append();
+          char* record = t.GetActiveRecordBuffer();
+          for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const TKRBVariant* v = values_of_row[i];
+            if (v == nullptr || targets[i] == nullptr || record == nullptr ||
+                !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
+              AssignVariantToField(v, *pairs[i].second);
+          }
+          t.Post();
+          component_posted = true;
+        }
       } catch (...) {
         const std::string message = CurrentMessage();
-        t.Cancel();
+        if (through_cursor) cursor->CancelEdit(true);
+        else t.Cancel();
         RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
                          {t.TableName(), "Record #" + std::to_string(row) + " was not imported due to error: " +
                                              message},
@@ -752,6 +774,31 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     } else {
       for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
     }
+  }
+
+  // Whether every value is a null or of its target field's own type (WriteOwnTypeValue takes it).
+  static bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (values[i] == nullptr || (!values[i]->IsNull() && values[i]->DataType() != targets[i]->BaseType)) return false;
+    return true;
+  }
+
+  // One new row through the engine cursor as the table component posts it: a new record with
+  // the table's defaults, the values written, the post's failure raised with the component's
+  // message.
+  static void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const std::vector<const TKRBVariant*>& values,
+                                const std::vector<const TKRBFieldDef*>& targets,
+                                const std::vector<std::pair<std::int32_t, db::TField*>>& pairs) {
+    cursor.InitRecord(cursor.CurrentBuffer, true);
+    char* record = static_cast<char*>(cursor.CurrentBuffer);
+    for (std::size_t i = 0; i < values.size(); ++i) WriteOwnTypeValue(*values[i], *targets[i], *pairs[i].second, record);
+    cursor.Status = 0;
+    try {
+      cursor.PostRecord(true);
+    } catch (const rtl::Exception& e) {
+      db::DatabaseError("Error inserting record: " + e.Message(), t.Name());
+    }
+    if (cursor.Status != 0) db::DatabaseError(cursor.LastError, t.Name());
   }
 
   // Each selected row changes exactly once, also when the change moves it within the index the
