@@ -101,16 +101,16 @@ void TKRBLocalCursor::PostRecord(bool is_insert) {
     InsertInto(table, false);
     return;
   }
-  // A memory table checks a new record and inserts it under one hold of its data lock: no other
-  // session can take the record's key in between, so the insert does not look it up again.
-  // (A temporary table, the usual target of row after row, is never one.)
-  auto* memory = is_insert && !table.IsTemporary ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
+  // A memory table checks a new or changed record and writes it under one hold of its data lock:
+  // no other session can take the record's key in between, so the write does not look it up
+  // again. (A temporary table, the usual target of row after row, is never one.)
+  auto* memory = !table.IsTemporary ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
   if (memory == nullptr) {
     PostRecordTo(table, is_insert, false);
     return;
   }
   TKRBTableDataLock lock(*memory);
-  PostRecordTo(table, true, true);
+  PostRecordTo(table, is_insert, true);
 }
 
 void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked) {
@@ -134,7 +134,8 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
     return;
   }
   try {
-    if (!table.UpdateRecord(*this)) {
+    if (!(memory_checked ? static_cast<TKRBMemoryTableData&>(table).UpdateCheckedRecord(*this)
+                         : table.UpdateRecord(*this))) {
       Status = kEditUpdateFailed;
       LastError = "Error updating record: ";
     }

@@ -194,7 +194,8 @@ class TKRBTableData {
   // row. Delete: delete actions, keys (or the row read for its BLOBs), row, BLOBs, and the
   // cursor moves to the neighbour.
   bool InsertRowAndKeys(TKRBLocalCursor& cursor, bool take_back_row, const TKRBRecordWriteSteps& steps);
-  bool UpdateRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps);
+  // Without `check_keys` the caller has checked the key constraints under the data lock it holds.
+  bool UpdateRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps, bool check_keys = true);
   bool DeleteRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps);
   bool IsKeyTaken(std::int32_t session_id, std::int32_t index_id, const TKRBRecordID& record_id, bool is_insert,
                   const std::uint8_t* old_buffer, const std::uint8_t* new_buffer);
