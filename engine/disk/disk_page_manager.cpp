@@ -355,7 +355,7 @@ void TKRBDiskPageManager::AllocatePage(TKRBPage& page) {
 
 std::int32_t TKRBDiskPageManager::AllocatePageNo() {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  rtl::CriticalSectionGuard guard(manager_lock_);
+  TKRBManagerLockGuard guard(manager_lock_);
   if (reserve_.empty()) {
     const std::int32_t run =
         handed_out_ < kAllocationRunsFrom ? 1 : std::min(kMaxAllocationRun, handed_out_ / 2);
@@ -371,7 +371,7 @@ std::int32_t TKRBDiskPageManager::AllocatePageNo() {
 }
 
 void TKRBDiskPageManager::GiveBackReservedPages() noexcept {
-  rtl::CriticalSectionGuard guard(manager_lock_);
+  TKRBManagerLockGuard guard(manager_lock_);
   if (reserve_.empty() || !free_space_ || !file_.IsOpen()) return;
   // The pages stay reserved when the maps cannot be had now; the next commit, rollback or the
   // close tries again, and a process that never could leaves them allocated, as a crash does.
@@ -384,7 +384,7 @@ void TKRBDiskPageManager::GiveBackReservedPages() noexcept {
 
 void TKRBDiskPageManager::AfterCommitOrRollback() noexcept {
   {
-    rtl::CriticalSectionGuard guard(manager_lock_);
+    TKRBManagerLockGuard guard(manager_lock_);
     handed_out_ = 0;
   }
   GiveBackReservedPages();
@@ -392,7 +392,7 @@ void TKRBDiskPageManager::AfterCommitOrRollback() noexcept {
 
 void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  rtl::CriticalSectionGuard guard(manager_lock_);
+  TKRBManagerLockGuard guard(manager_lock_);
   if (reserve_.empty()) {
     free_space_->FreePage(page_no);
     return;
@@ -407,7 +407,7 @@ void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
 
 std::int32_t TKRBDiskPageManager::GetFreePageCount() {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  rtl::CriticalSectionGuard guard(manager_lock_);
+  TKRBManagerLockGuard guard(manager_lock_);
   // Pages allocated ahead are free for this process: nothing uses them yet.
   return free_space_->GetFreePageCount() + static_cast<std::int32_t>(reserve_.size());
 }
@@ -716,7 +716,7 @@ void TKRBDiskPageManager::CloseDatabaseFile() {
   }
   {
     // Numbers that could not be given back stay allocated in the file, as after a crash.
-    rtl::CriticalSectionGuard guard(manager_lock_);
+    TKRBManagerLockGuard guard(manager_lock_);
     reserve_.clear();
     handed_out_ = 0;
   }

@@ -29,6 +29,7 @@
 // one growth step of free pages at its end. Smaller files behave as before.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -80,6 +81,7 @@ class TKRBDatabaseFreeSpaceManager {
   void WriteHeaderWithNextCounter();
   void Geometry();
   void ZeroBuffers();
+  void ForgetBuffers();
   std::vector<std::uint8_t>& Buffer(Kind kind);
   bool Bit(Kind kind, std::int64_t n) const;
   void SetBit(Kind kind, std::int64_t n, bool value, int native_code);
@@ -118,6 +120,9 @@ class TKRBDatabaseFreeSpaceManager {
   std::int32_t pfs_interval_count_ = 0;
   std::int32_t gam_interval_count_ = 0;
   bool holding_ = false;
+  // While holding: the map page whose held bytes each buffer (by kind) holds unchanged, so that
+  // reading it again copies nothing; -1 when none (or changed since, not yet written back).
+  std::array<std::int32_t, 3> in_buffer_{-1, -1, -1};
   std::vector<HeldMap> held_;
 };
 

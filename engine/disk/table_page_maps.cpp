@@ -131,15 +131,34 @@ TKRBTablePageMapsManager::ScanHint& TKRBTablePageMapsManager::HintOf(std::int32_
   return hints_[static_cast<std::size_t>(k)][kind & 3];
 }
 
+bool TKRBTablePageMapsManager::AllPassedFail(const ScanHint& hint, std::uint8_t kind, std::uint16_t threshold) {
+  return !hint.Any || (kind == 0 ? hint.Least >= threshold : hint.Greatest < threshold);
+}
+
 std::int32_t TKRBTablePageMapsManager::HintStart(ScanHint& hint, const TKRBPagePtr& page, std::uint8_t kind,
                                                  std::uint16_t threshold) const {
   const bool same_copy = hint.Page.lock() == page && hint.Generation == page->Generation;
-  const bool fails = !hint.Any || (kind == 0 ? hint.Least >= threshold : hint.Greatest < threshold);
-  if (same_copy && fails) return hint.From;
+  if (same_copy && AllPassedFail(hint, kind, threshold)) return hint.From;
   hint = ScanHint{};
   hint.Page = page;
   hint.Generation = page->Generation;
   return 0;
+}
+
+bool TKRBTablePageMapsManager::KnownFull(std::int32_t session, std::int32_t k, std::uint8_t kind,
+                                         std::uint16_t threshold) const {
+  // Without a refresh test every take looks at the change counter, which a pass would skip.
+  if (!refresh_test_ || static_cast<std::size_t>(k) >= hints_.size()) return false;
+  const ScanHint& hint = hints_[static_cast<std::size_t>(k)][kind & 3];
+  if (hint.From <= LastEntry(k) || !AllPassedFail(hint, kind, threshold)) return false;
+  const TKRBPagePtr page = hint.Page.lock();
+  if (!page || page->Generation != hint.Generation) return false;
+  // The copy the hint was made on is the one GetPage would hand out, unchanged: the session's
+  // own dirty copy, or the cached one that its scope has validated and that is current. A copy
+  // a rollback dropped, or the cache let go of, is in no list: the page is taken and read again.
+  if (page->List == TKRBPageList::Dirty) return page->SessionID == session;
+  return page->List == TKRBPageList::Cache && !refresh_test_(page->VersionStamp) &&
+         (page->Dirty || page->Generation == pm_.CacheGeneration());
 }
 
 void TKRBTablePageMapsManager::NoteEntry(std::int32_t k, std::int32_t j, std::uint8_t kind, std::uint16_t value) {
@@ -189,6 +208,9 @@ TKRBPagePtr TKRBTablePageMapsManager::FindPageWithSpace(std::int32_t session, st
       k = static_cast<std::int32_t>((random_state_ >> 33) % static_cast<std::uint64_t>(count));
       if (!looked_at.insert(k).second) continue;
     }
+    // A map page that the last search found without room for this threshold, and that nobody
+    // changed since, is passed without taking it.
+    if (KnownFull(session, k, kind, threshold)) continue;
     std::int32_t j;
     {
       Held page(pm_, MapPage(session, k, 10513));

@@ -95,6 +95,11 @@ class TKRBTablePageMapsManager {
     std::uint16_t Greatest = 0;
   };
   ScanHint& HintOf(std::int32_t k, std::uint8_t kind);
+  // Whether every entry the hint passed over fails the threshold.
+  static bool AllPassedFail(const ScanHint& hint, std::uint8_t kind, std::uint16_t threshold);
+  // Whether page k's hint covers all its entries, all failing the threshold, on the copy of the
+  // page that a take would hand out now: the search may then pass the page without taking it.
+  bool KnownFull(std::int32_t session, std::int32_t k, std::uint8_t kind, std::uint16_t threshold) const;
   // Start of the search of page copy `page` for the threshold; resets a hint that does not fit.
   std::int32_t HintStart(ScanHint& hint, const TKRBPagePtr& page, std::uint8_t kind, std::uint16_t threshold) const;
   // Entry j of page k now holds `value` of `kind`.
