@@ -333,12 +333,14 @@ std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
 }
 
 void TKRBDiskPageManager::InitNewPage(TKRBPage& page) {
-  if (!page.GetBuffer() || page.GetBufferSize() < PageSize) page.AllocBuffer();
+  // A buffer allocated here comes zero-filled.
+  const bool fresh = !page.GetBuffer() || page.GetBufferSize() < PageSize;
+  if (fresh) page.AllocBuffer();
   std::uint8_t* buffer = page.GetBuffer();
   if (IsEncrypted()) {
     FillRandomBytes(buffer, PageSize);
   } else {
-    std::memset(buffer, 0, static_cast<std::size_t>(PageSize));
+    if (!fresh) std::memset(buffer, 0, static_cast<std::size_t>(PageSize));
     StoreLE32(buffer + PhReserved26, -1);
   }
   std::memcpy(buffer + PhSignature, "KRSP", 4);

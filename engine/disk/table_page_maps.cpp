@@ -145,25 +145,35 @@ std::int32_t TKRBTablePageMapsManager::HintStart(ScanHint& hint, const TKRBPageP
   return 0;
 }
 
-bool TKRBTablePageMapsManager::KnownFull(std::int32_t session, std::int32_t k, std::uint8_t kind,
-                                         std::uint16_t threshold) const {
+const TKRBTablePageMapsManager::ScanHint* TKRBTablePageMapsManager::CurrentHint(std::int32_t session,
+                                                                                std::int32_t k,
+                                                                                std::uint8_t kind) const {
   // Without a refresh test every take looks at the change counter, which a pass would skip.
-  if (!refresh_test_ || static_cast<std::size_t>(k) >= hints_.size()) return false;
+  if (!refresh_test_ || static_cast<std::size_t>(k) >= hints_.size()) return nullptr;
   const ScanHint& hint = hints_[static_cast<std::size_t>(k)][kind & 3];
-  if (hint.From <= LastEntry(k) || !AllPassedFail(hint, kind, threshold)) return false;
   const TKRBPagePtr page = hint.Page.lock();
-  if (!page || page->Generation != hint.Generation) return false;
-  // The copy the hint was made on is the one GetPage would hand out, unchanged: the session's
-  // own dirty copy, or the cached one that its scope has validated and that is current. A copy
-  // a rollback dropped, or the cache let go of, is in no list: the page is taken and read again.
-  if (page->List == TKRBPageList::Dirty) return page->SessionID == session;
-  return page->List == TKRBPageList::Cache && !refresh_test_(page->VersionStamp) &&
-         (page->Dirty || page->Generation == pm_.CacheGeneration());
+  if (!page || page->Generation != hint.Generation) return nullptr;
+  // The session's own dirty copy, or the cached one that its scope has validated and that is
+  // current, is what GetPage hands out. A copy a rollback dropped, or the cache let go of, is in
+  // no list: the page is taken and read again.
+  const bool current = page->List == TKRBPageList::Dirty
+                           ? page->SessionID == session
+                           : page->List == TKRBPageList::Cache && !refresh_test_(page->VersionStamp) &&
+                                 (page->Dirty || page->Generation == pm_.CacheGeneration());
+  return current ? &hint : nullptr;
 }
 
 void TKRBTablePageMapsManager::NoteEntry(std::int32_t k, std::int32_t j, std::uint8_t kind, std::uint16_t value) {
   if (static_cast<std::size_t>(k) >= hints_.size()) return;
+  // The entry may have been another kind's entry at its From.
+  for (ScanHint& other : hints_[static_cast<std::size_t>(k)])
+    if (other.From == j) other.FromKnown = false;
   ScanHint& hint = hints_[static_cast<std::size_t>(k)][kind & 3];
+  if (j == hint.From && value != NoTablePage) {
+    hint.FromKnown = true;
+    hint.FromValue = value;
+    return;
+  }
   if (j >= hint.From || value == NoTablePage) return;
   hint.Any = true;
   hint.Least = std::min(hint.Least, value);
@@ -177,9 +187,13 @@ std::int32_t TKRBTablePageMapsManager::FindFreeEntry(const TKRBPagePtr& page, st
   for (std::int32_t i = from; i <= last; ++i) {
     const std::uint16_t v = Value(page, i);
     if (v == NoTablePage || Kind(page, i) != kind) continue;
-    if (kind == 0 ? v < threshold : v >= threshold) {
+    if (HasRoom(v, kind, threshold)) {
       value = v;
-      if (hint) hint->From = i;
+      if (hint) {
+        hint->From = i;
+        hint->FromKnown = true;
+        hint->FromValue = v;
+      }
       return i;
     }
     // Passed over: it fails this threshold, and the hint moves past it.
@@ -189,7 +203,10 @@ std::int32_t TKRBTablePageMapsManager::FindFreeEntry(const TKRBPagePtr& page, st
       hint->Greatest = std::max(hint->Greatest, v);
     }
   }
-  if (hint) hint->From = last + 1;
+  if (hint) {
+    hint->From = last + 1;
+    hint->FromKnown = false;
+  }
   return -1;
 }
 
@@ -208,9 +225,16 @@ TKRBPagePtr TKRBTablePageMapsManager::FindPageWithSpace(std::int32_t session, st
       k = static_cast<std::int32_t>((random_state_ >> 33) % static_cast<std::uint64_t>(count));
       if (!looked_at.insert(k).second) continue;
     }
-    // A map page that the last search found without room for this threshold, and that nobody
-    // changed since, is passed without taking it.
-    if (KnownFull(session, k, kind, threshold)) continue;
+    // What the last search learnt of a map page that nobody changed since answers without
+    // taking the page: it has no room for this threshold, or its first entry with room is known.
+    if (const ScanHint* known = kind <= 3 ? CurrentHint(session, k, kind) : nullptr;
+        known != nullptr && AllPassedFail(*known, kind, threshold)) {
+      if (known->From > LastEntry(k)) continue;
+      if (known->FromKnown && HasRoom(known->FromValue, kind, threshold)) {
+        value = known->FromValue;
+        return pm_.GetPage(session, entries_ * k + known->From, refresh_test_ ? &refresh_test_ : nullptr);
+      }
+    }
     std::int32_t j;
     {
       Held page(pm_, MapPage(session, k, 10513));
