@@ -186,6 +186,7 @@ void TKRBDatabaseFreeSpaceManager::AllocatePages(std::int32_t count, std::vector
   manager_.ReadHeader(true);
   Geometry();
   ZeroBuffers();
+  run_rest_ = count - 1;
   const std::int64_t n = page_count_;
   {
     // The maps are read once and written once for the whole run, before the header.
@@ -362,8 +363,9 @@ std::int32_t TKRBDatabaseFreeSpaceManager::GrowFile(std::int32_t g, std::int32_t
   // (as it does when growing page by page). A crashed growth may have left stale bits beyond
   // the old count; these pages' bits are set as free explicitly.
   const std::int64_t first_free = S + added;
+  const std::int64_t wanted = std::max<std::int64_t>(GrowthStep(n), run_rest_);
   const std::int64_t ahead = std::max<std::int64_t>(
-      0, std::min<std::int64_t>({GrowthStep(n), P + B - 1 - first_free, INT32_MAX - first_free}));
+      0, std::min<std::int64_t>({wanted, P + B - 1 - first_free, INT32_MAX - first_free}));
   if (ahead > 0) {
     for (std::int64_t q = first_free; q < first_free + ahead; ++q) SetBit(kPFS, q - P, false, 50021);
     for (std::int64_t x = (first_free - T) / E; x <= (first_free + ahead - 1 - T) / E; ++x) {
