@@ -110,7 +110,9 @@ TEST_F(FileStructureTest, GrowingAheadSurvivesCrashAndPowerLossAtEveryWrite) {
   const std::string base = CreateWithPages("base.kdb", 70);
   const std::vector<std::uint8_t> base_bytes = ReadAll(base);
   const std::string path = dir_.File("crash.kdb");
-  constexpr int kAllocations = 24;  // pages 71, 80 and 91 grow ahead
+  // Pages 71 and 80 grow ahead for single allocations; from the 17th on the allocations come in
+  // runs, whose growths add at least the rest of the run.
+  constexpr int kAllocations = 40;
   auto workload = [&](TKRBFault fault, std::int64_t at, const TKRBReportFunction& report) {
     TKRBFaultInjectionFileSystem fs;
     auto m = Open(path, &fs);
