@@ -234,6 +234,9 @@ bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   return LockedWrite(cursor, 10533, 10534, [&](bool& done) {
+    // The row's page takes enter the page manager's lock again instead of taking it each time;
+    // nothing inside locks a mutex above it (an insert touches this table only).
+    TKRBPageManagerHold pages(Pm());
     // Another session may have taken the key since the cursor's check: look again under RW.
     if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
     // Inside a transaction the pages cannot be dropped: a row whose keys fail is taken back.
