@@ -121,6 +121,18 @@ bool TKRBVariant::GetData(void* target, int32_t max_size) const {
 
 void TKRBVariant::Assign(const TKRBVariant& source, int mode) {
   if (&source == this) return;
+  if (mode == 1 && !source.IsNull() && data_ != nullptr && !external_) {
+    // A copy of the same size goes into the buffer already held (a parameter or field value
+    // taking a new value of its type).
+    const int32_t n = IsBLOBBaseType(source.data_type_) ? source.capacity_ : source.data_size_;
+    if (n == capacity_ && IsBLOBBaseType(source.data_type_) == IsBLOBBaseType(data_type_)) {
+      data_type_ = source.data_type_;
+      data_size_ = source.data_size_;
+      null_state_ = source.null_state_;
+      std::memcpy(data_, source.data_, static_cast<size_t>(n));
+      return;
+    }
+  }
   Clear(0);
   data_type_ = source.data_type_;
   data_size_ = source.data_size_;
