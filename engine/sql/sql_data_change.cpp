@@ -91,7 +91,7 @@ bool ValueExpressions(TKRBSQLCommand& statement, std::vector<TKRBSQLExpression*>
 // keeps; others: collected into `own`); null for other statements.
 const std::vector<TKRBExprNodeConst*>* ParameterConstants(TKRBSQLCommand& statement,
                                                           std::vector<TKRBExprNodeConst*>& own) {
-  if (auto* query = dynamic_cast<TKRBSQLCursorCommand*>(&statement)) {
+  if (auto* query = statement.AsCursorCommand()) {
     if (!query->CanRunAgain()) return nullptr;
     return &query->Kept->ParameterConstants();
   }

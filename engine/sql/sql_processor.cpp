@@ -30,7 +30,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   // A kept read of a table of a database file opens its table again first (kept_table_read.h).
   if (!NeedsParse)
     for (auto& statement : kept_)
-      if (auto* query = dynamic_cast<TKRBSQLCursorCommand*>(statement.get()); query != nullptr && query->Kept != nullptr)
+      if (auto* query = statement->AsCursorCommand(); query != nullptr && query->Kept != nullptr)
         query->Kept->Reopen();
   // Kept statements hold the values they were parsed with; new values are taken by parsing the
   // text again, so a changed value can never be missed.
@@ -42,7 +42,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   // rows for one run: a text with a query is parsed again for every run, unless the query
   // keeps a read of its one table (kept_table_read.h).
   const bool used_query = std::any_of(kept_.begin(), kept_.end(), [](const auto& statement) {
-    auto* query = dynamic_cast<TKRBSQLCursorCommand*>(statement.get());
+    auto* query = statement->AsCursorCommand();
     return query != nullptr && !query->CanRunAgain();
   });
   if (!NeedsParse && used_query) {
@@ -88,7 +88,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
     if (!keep) current_.reset();
     std::unique_ptr<TKRBSQLCommand> statement = CreateStatement(ClassifyCommand(lexer), lexer);
     TKRBSQLCommand& running = *statement;
-    if (auto* query = dynamic_cast<TKRBSQLCursorCommand*>(&running)) query->KeepForRuns = keep;
+    if (auto* query = running.AsCursorCommand()) query->KeepForRuns = keep;
     if (keep)
       kept_.push_back(std::move(statement));
     else
