@@ -62,6 +62,7 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // connects through the session, the last one cleared releases the database component.
   virtual void SetConnectionFlag(int flag, bool value);
   bool HasConnectionFlag(int flag) const { return (connection_flags_ & (1u << flag)) != 0; }
+  std::uint32_t ConnectionFlags() const { return connection_flags_; }
   // A new local cursor on the connected database; "Nil pointer occured" without one.
   std::unique_ptr<TKRBLocalCursor> CreateLocalCursor();
   // The record buffer of the current state, or nullptr.

@@ -13,6 +13,7 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/database_component.h"
 #include "engine/components/session_component.h"
+#include "engine/components/sql_datasets.h"
 #include "engine/components/table_component.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/cursor.h"
@@ -31,6 +32,7 @@
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/record_bitmap.h"
 #include "engine/storage/local_session.h"
+#include "platform/db/database_error.h"
 #include "platform/db/field.h"
 #include "platform/rtl/codepage.h"
 
@@ -176,6 +178,17 @@ const TKRBFieldDef* OwnTypeTarget(TKRBTable& t, db::TField& field) {
   return same ? f : nullptr;
 }
 
+// Writes the text `text` (`size` bytes with its terminator) into the field's slot `at` as the
+// field's setter would: cut to the field's size, zeros behind.
+void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f, const db::TField& field,
+                      std::uint8_t* at) {
+  const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize()));
+  const std::size_t length = std::min({strnlen(text, static_cast<std::size_t>(std::max(0, size - 1))),
+                                       static_cast<std::size_t>(std::max(0, field.Size())), room});
+  std::memset(at, 0, room);
+  std::memcpy(at, text, length);
+}
+
 // Writes `value` into the record being inserted as the bytes that AssignVariantToField would
 // have the field write: a null as null, a number as itself, a text cut to the field's size
 // behind zeros. False (nothing written) for a value of another type, which needs the field's
@@ -192,17 +205,58 @@ bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db
     case bftSmallInt: StoreLE16(at, static_cast<std::uint16_t>(value.AsLargeInt())); break;
     case bftInteger: StoreLE32(at, static_cast<std::uint32_t>(value.AsLargeInt())); break;
     case bftInt64: StoreLE64(at, static_cast<std::uint64_t>(value.AsLargeInt())); break;
-    default: {
-      const auto* text = reinterpret_cast<const char*>(value.Data());
-      const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize()));
-      const std::size_t length = std::min({strnlen(text, static_cast<std::size_t>(std::max(0, value.DataSize() - 1))),
-                                           static_cast<std::size_t>(std::max(0, field.Size())), room});
-      std::memset(at, 0, room);
-      std::memcpy(at, text, length);
-    }
+    default: WriteOwnTypeText(reinterpret_cast<const char*>(value.Data()), value.DataSize(), f, field, at);
   }
   SetBufferBit(false, f.TableFieldNo, buffer);
   return true;
+}
+
+// A source column whose stored value goes into its target field byte for byte: both fields
+// store the same type in the same number of bytes (a text may be cut as WriteOwnTypeValue cuts
+// it).
+struct TKRBStoredCopy {
+  const TKRBFieldDef* Source = nullptr;
+  const TKRBFieldDef* Target = nullptr;
+  const db::TField* Field = nullptr;
+};
+
+// The stored copies of INSERT ... SELECT's columns from the source's record, when every column
+// has one; empty otherwise.
+std::vector<TKRBStoredCopy> StoredCopies(const TKRBCursor& source, const std::vector<std::int32_t>& source_fields,
+                                         const std::vector<const TKRBFieldDef*>& targets,
+                                         const std::vector<db::TField*>& fields) {
+  std::vector<TKRBStoredCopy> copies;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const std::int32_t visible = source_fields[i];
+    if (targets[i] == nullptr || visible < 0 || visible >= source.VisibleFieldDefs.GetCount()) return {};
+    const std::int32_t table_field = source.VisibleFieldDefs.GetFieldDef(visible)->TableFieldNo;
+    if (table_field < 0 || table_field >= source.FieldDefs.GetCount()) return {};
+    const TKRBFieldDef* from = source.FieldDefs.GetFieldDef(table_field);
+    const bool text = from->BaseType == bftString;
+    if (from->BaseType != targets[i]->BaseType || (!text && from->DataSize != targets[i]->DataSize)) return {};
+    copies.push_back({from, targets[i], fields[i]});
+  }
+  return copies;
+}
+
+// Writes the source record's value of each stored copy into the record being inserted, as
+// WriteOwnTypeValue writes the value read from that field.
+void WriteStoredCopies(const std::vector<TKRBStoredCopy>& copies, const std::uint8_t* source, char* record) {
+  auto* buffer = reinterpret_cast<std::uint8_t*>(record);
+  for (const TKRBStoredCopy& c : copies) {
+    const TKRBFieldDef& f = *c.Target;
+    if (GetBufferBit(c.Source->TableFieldNo, source)) {
+      SetBufferBit(true, f.TableFieldNo, buffer);
+      continue;
+    }
+    const std::uint8_t* from = source + c.Source->BufferOffset;
+    std::uint8_t* at = buffer + f.BufferOffset;
+    if (f.BaseType == bftString)
+      WriteOwnTypeText(reinterpret_cast<const char*>(from), c.Source->DataSize, f, *c.Field, at);
+    else
+      std::memcpy(at, from, static_cast<std::size_t>(f.DataSize));
+    SetBufferBit(false, f.TableFieldNo, buffer);
+  }
 }
 
 bool IsBlobLikeField(db::TFieldType type) {
@@ -755,24 +809,72 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     const bool direct = database == nullptr || (!database->BeforeInsertRecord && !database->AfterInsertRecord);
     std::vector<const TKRBFieldDef*> targets;
     for (const auto& pair : pairs) targets.push_back(direct ? OwnTypeTarget(t, *pair.second) : nullptr);
+    // When every column has such a target, a row whose values all have their field's own type
+    // is written through the table's engine cursor, which the table component would do too,
+    // without the component's per-row buffers, states and notifications (nobody watches this
+    // statement's own table). The first row goes through the component: its checks that the
+    // table can take rows come first.
+    TKRBCursor* cursor = t.Cursor();
+    const bool all_targets = direct && cursor != nullptr && !targets.empty() &&
+                             std::find(targets.begin(), targets.end(), nullptr) == targets.end();
+    bool component_posted = false;
+    // A source read straight from a table whose fields store what the targets store: the values
+    // go from its record into the new one without being read into values.
+    std::vector<TKRBStoredCopy> stored;
+    const TKRBCursor* source_cursor = nullptr;
+    if (all_targets && !reads_target) {
+      if (auto* table_source = dynamic_cast<TKRBSQLTableDataSet*>(&source)) source_cursor = table_source->Cursor();
+      if (source_cursor != nullptr) {
+        std::vector<std::int32_t> source_fields;
+        std::vector<db::TField*> fields;
+        for (const auto& pair : pairs) {
+          source_fields.push_back(pair.first);
+          fields.push_back(pair.second);
+        }
+        stored = StoredCopies(*source_cursor, source_fields, targets, fields);
+      }
+    }
     // One value per column: each keeps its buffer from row to row.
     std::vector<TKRBVariant> read(pairs.size());
+    std::vector<const TKRBVariant*> values_of_row(pairs.size());
     std::int64_t row = 1;
     auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
-      t.Append();
+      bool through_cursor = false;
       try {
-        char* record = t.GetActiveRecordBuffer();
+        const auto* source_record =
+            source_cursor != nullptr ? static_cast<const std::uint8_t*>(source_cursor->CurrentBuffer) : nullptr;
+        if (component_posted && !stored.empty() && source_record != nullptr) {
+          through_cursor = true;
+          PostThroughCursor(t, *cursor, [&](char* record) { WriteStoredCopies(stored, source_record, record); });
+          ++row;
+          return;
+        }
         for (std::size_t i = 0; i < pairs.size(); ++i) {
           if (values == nullptr) source.GetFieldValue(read[i], pairs[i].first);
-          const TKRBVariant* v = values != nullptr ? (*values)[i].get() : &read[i];
-          if (v == nullptr || targets[i] == nullptr || record == nullptr ||
-              !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
-            AssignVariantToField(v, *pairs[i].second);
+          values_of_row[i] = values != nullptr ? (*values)[i].get() : &read[i];
         }
-        t.Post();
+        through_cursor = all_targets && component_posted && HasOwnTypes(values_of_row, targets);
+        if (through_cursor) {
+          PostThroughCursor(t, *cursor, [&](char* record) {
+            for (std::size_t i = 0; i < pairs.size(); ++i)
+              WriteOwnTypeValue(*values_of_row[i], *targets[i], *pairs[i].second, record);
+          });
+        } else {
+          t.Append();
+          char* record = t.GetActiveRecordBuffer();
+          for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const TKRBVariant* v = values_of_row[i];
+            if (v == nullptr || targets[i] == nullptr || record == nullptr ||
+                !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
+              AssignVariantToField(v, *pairs[i].second);
+          }
+          t.Post();
+          component_posted = true;
+        }
       } catch (...) {
         const std::string message = CurrentMessage();
-        t.Cancel();
+        if (through_cursor) cursor->CancelEdit(true);
+        else t.Cancel();
         RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
                          {t.TableName(), "Record #" + std::to_string(row) + " was not imported due to error: " +
                                              message},
@@ -785,6 +887,29 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     } else {
       for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
     }
+  }
+
+  // Whether every value is a null or of its target field's own type (WriteOwnTypeValue takes it).
+  static bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (values[i] == nullptr || (!values[i]->IsNull() && values[i]->DataType() != targets[i]->BaseType)) return false;
+    return true;
+  }
+
+  // One new row through the engine cursor as the table component posts it: a new record with
+  // the table's defaults, the values written, the post's failure raised with the component's
+  // message.
+  template <typename Write>
+  static void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const Write& write_values) {
+    cursor.InitRecord(cursor.CurrentBuffer, true);
+    write_values(static_cast<char*>(cursor.CurrentBuffer));
+    cursor.Status = 0;
+    try {
+      cursor.PostRecord(true);
+    } catch (const rtl::Exception& e) {
+      db::DatabaseError("Error inserting record: " + e.Message(), t.Name());
+    }
+    if (cursor.Status != 0) db::DatabaseError(cursor.LastError, t.Name());
   }
 
   // Each selected row changes exactly once, also when the change moves it within the index the

@@ -286,6 +286,68 @@ TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
   EXPECT_ANY_THROW(run(insert, 5));
 }
 
+// The kept table follows a rolled-back transaction and a database closed and opened again.
+TEST_P(SQLStatementsOnBoth, PreparedInsertAfterRollbackAndReconnect) {
+  const bool disk = GetParam();
+  ComponentTarget target(disk);
+  target.Execute("create table R (K integer, primary key (K))");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into R values (:k)");
+  auto run = [&](int k) {
+    insert.ParamByName("k").SetAsInteger(k);
+    insert.ExecSQL();
+  };
+  run(1);
+  run(2);
+  if (disk) {
+    target.Component().StartTransaction();
+    run(3);
+    run(4);
+    target.Component().Rollback();
+  }
+  run(5);
+  EXPECT_ANY_THROW(run(2));  // the key is taken; the statements are parsed again
+  target.Reopen();
+  run(6);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K from R order by K", columns)),
+              ::testing::ElementsAre("1", "2", "5", "6"));
+}
+
+// A prepared INSERT that keeps its parse puts each run's values into every place that names
+// them (a parameter used twice, inside an expression); a value of another type or a NULL parses
+// the statement again, and the runs after it take their values as well.
+TEST_P(SQLStatementsOnBoth, PreparedInsertPutsEveryRunsValuesWhereTheyAreNamed) {
+  ComponentTarget target(GetParam());
+  target.Execute("create table V (K integer, T varchar(10), D integer, primary key (K))");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into V values (:k, :t, :k * 10 + :d)");
+  auto run = [&](int k, const char* t, int d) {
+    insert.ParamByName("k").SetAsInteger(k);
+    if (t != nullptr)
+      insert.ParamByName("t").SetAsString(t);
+    else
+      insert.ParamByName("t").Clear();
+    insert.ParamByName("d").SetAsInteger(d);
+    insert.ExecSQL();
+    EXPECT_EQ(insert.RowsAffected(), 1);
+  };
+  run(1, "a", 1);
+  run(2, "b", 2);
+  run(3, "c", 3);
+  run(4, nullptr, 4);
+  run(5, nullptr, 5);
+  run(6, "f", 6);
+  insert.ParamByName("k").SetAsFloat(7);
+  insert.ParamByName("t").SetAsString("g");
+  insert.ExecSQL();
+  run(8, "h", 8);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, T, D from V order by K", columns)),
+              ::testing::ElementsAre("1\ta\t11", "2\tb\t22", "3\tc\t33", "4\tNULL\t44", "5\tNULL\t55",
+                                     "6\tf\t66", "7\tg\t76", "8\th\t88"));
+}
+
 // A prepared row-by-row UPDATE that fails at a row keeps its condition for the next run: that run
 // changes exactly the rows its own values select. A memory table keeps the rows changed before
 // the failure; on a database file the statement is undone as a whole.
@@ -354,34 +416,6 @@ TEST_F(SQLStatements, RowByRowUpdateOnAFileSeesAnotherProcessAndIsSeenByIt) {
   EXPECT_EQ(rows(target.Database().Alias()), expected);
   to_child.Send('n');
   EXPECT_EQ(child.Wait(), 0);
-}
-
-// The kept table follows a rolled-back transaction and a database closed and opened again.
-TEST_P(SQLStatementsOnBoth, PreparedInsertAfterRollbackAndReconnect) {
-  const bool disk = GetParam();
-  ComponentTarget target(disk);
-  target.Execute("create table R (K integer, primary key (K))");
-  TKRBQuery insert;
-  PrepareOn(target, insert, "insert into R values (:k)");
-  auto run = [&](int k) {
-    insert.ParamByName("k").SetAsInteger(k);
-    insert.ExecSQL();
-  };
-  run(1);
-  run(2);
-  if (disk) {
-    target.Component().StartTransaction();
-    run(3);
-    run(4);
-    target.Component().Rollback();
-  }
-  run(5);
-  EXPECT_ANY_THROW(run(2));  // the key is taken; the statements are parsed again
-  target.Reopen();
-  run(6);
-  int columns = 0;
-  EXPECT_THAT(sqltest::JoinRows(target.Query("select K from R order by K", columns)),
-              ::testing::ElementsAre("1", "2", "5", "6"));
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),

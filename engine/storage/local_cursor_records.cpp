@@ -118,6 +118,26 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
   Status = kEditOk;
   auto* buffer = static_cast<std::uint8_t*>(CurrentBuffer);
   if (!is_insert) TakeRecordIDFromBuffer();
+  // A table that checks a new record under the lock of its insert (a disk table) looks its keys
+  // up once; a record with BLOB streams to write first goes the usual way.
+  if (is_insert && !memory_checked && blobs_.empty()) {
+    const TKRBRecordID before = RecordID;
+    std::string failure;
+    switch (table.CheckAndInsertRecord(*this, failure)) {
+      case TKRBTableData::TKRBCheckedInsert::kNotServed:
+        break;
+      case TKRBTableData::TKRBCheckedInsert::kCheckFailed:
+        Status = kEditConstraintFailed;
+        LastError = std::move(failure);
+        return;
+      case TKRBTableData::TKRBCheckedInsert::kInserted:
+        FinishInsert(table, true, before);
+        return;
+      case TKRBTableData::TKRBCheckedInsert::kRefused:
+        FinishInsert(table, false, before);
+        return;
+    }
+  }
   try {
     // A stream still open for writing belongs to this post: its value is checked and stored.
     WriteChangedBlobs();
@@ -147,7 +167,14 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
 
 void TKRBLocalCursor::InsertInto(TKRBTableData& table, bool memory_checked) {
   const TKRBRecordID before = RecordID;
-  if (memory_checked ? static_cast<TKRBMemoryTableData&>(table).InsertCheckedRecord(*this) : table.InsertRecord(*this)) {
+  FinishInsert(table,
+               memory_checked ? static_cast<TKRBMemoryTableData&>(table).InsertCheckedRecord(*this)
+                              : table.InsertRecord(*this),
+               before);
+}
+
+void TKRBLocalCursor::FinishInsert(TKRBTableData& table, bool inserted, const TKRBRecordID& before) {
+  if (inserted) {
     MarkBuffer(kBookmarkInserted);
     return;
   }

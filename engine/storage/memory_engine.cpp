@@ -204,7 +204,7 @@ bool TKRBMemoryTableData::InsertRecord(TKRBLocalCursor& cursor) {
 }
 
 bool TKRBMemoryTableData::InsertCheckedRecord(TKRBLocalCursor& cursor) {
-  DataLock lock(*this);
+  // Under the caller's hold of the data lock (memory_engine.h).
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10010);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10018);
   // The row takes over the BLOB values of the buffer; they are the buffer's again when it fails.

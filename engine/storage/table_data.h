@@ -108,6 +108,14 @@ class TKRBTableData {
                                 const std::uint8_t* new_buffer);
   virtual void ApplyDefaults(TKRBLocalCursor& cursor, std::uint8_t* buffer, bool with_autoinc);
   virtual bool InsertRecord(TKRBLocalCursor& cursor) = 0;
+  // Checks the cursor's new record against the table's constraints and inserts it under one hold
+  // of the lock the insert takes, so that its keys are looked up once. kNotServed: the table
+  // leaves this record to CheckConstraints and InsertRecord (nothing was done); kCheckFailed: the
+  // record breaks a constraint (the check's message in `failure`) and nothing was written.
+  enum class TKRBCheckedInsert { kNotServed, kInserted, kRefused, kCheckFailed };
+  virtual TKRBCheckedInsert CheckAndInsertRecord(TKRBLocalCursor& /*cursor*/, std::string& /*failure*/) {
+    return TKRBCheckedInsert::kNotServed;
+  }
   virtual bool DeleteRecord(TKRBLocalCursor& cursor) = 0;
   virtual bool UpdateRecord(TKRBLocalCursor& cursor) = 0;
   virtual void LockRecordForEdit(TKRBLocalCursor& /*cursor*/) {}
