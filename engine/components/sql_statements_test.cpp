@@ -379,6 +379,34 @@ TEST_P(SQLStatementsOnBoth, EachStatementSeesTheDefinitionsTheLastDDLLeft) {
   EXPECT_ANY_THROW(target.Execute("insert into W values (5, 'e')"));
 }
 
+// A prepared row-by-row UPDATE that fails at a row keeps its condition for the next run: that run
+// changes exactly the rows its own values select. A memory table keeps the rows changed before
+// the failure; on a database file the statement is undone as a whole.
+TEST_P(SQLStatementsOnBoth, PreparedRowByRowUpdateAfterAFailedRun) {
+  const bool disk = GetParam();
+  ComponentTarget target(disk);
+  target.Execute("create table U (K integer, N varchar(5), primary key (K)); insert into U values (1, 'a');"
+                 "insert into U values (2, 'b'); insert into U values (3, 'c'); insert into U values (5, 'e')");
+  TKRBQuery update;
+  PrepareOn(target, update, "update U set K = K + :d where K > :m");
+  auto run = [&](int d, int m) {
+    update.ParamByName("d").SetAsInteger(d);
+    update.ParamByName("m").SetAsInteger(m);
+    update.ExecSQL();
+    return update.RowsAffected();
+  };
+  // 2 becomes 4; 3 would become 5, which is taken.
+  EXPECT_THAT([&] { run(2, 1); }, ::testing::ThrowsMessage<rtl::Exception>(::testing::HasSubstr("Primary Key")));
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from U order by K", columns)),
+              disk ? ::testing::ElementsAre("1\ta", "2\tb", "3\tc", "5\te")
+                   : ::testing::ElementsAre("1\ta", "3\tc", "4\tb", "5\te"));
+  EXPECT_EQ(run(10, 3), disk ? 1 : 2);
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from U order by K", columns)),
+              disk ? ::testing::ElementsAre("1\ta", "2\tb", "3\tc", "15\te")
+                   : ::testing::ElementsAre("1\ta", "3\tc", "14\tb", "15\te"));
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 

@@ -57,6 +57,8 @@ bool IsTokenKindIn(TTokenKind kind, TTokenKinds kinds);
 // Raises `code` with `format` filled with the token's text, line and column.
 [[noreturn]] void RaiseAtToken(std::string_view format, const TToken& token, int code);
 
+class TKRBSQLCursorCommand;
+
 class TKRBSQLCommand {
  public:
   TKRBSQLCommand(TKRBLexer& lexer, TKRBSQLQueryContext& query) : Lexer(&lexer), Query(&query) {}
@@ -71,6 +73,9 @@ class TKRBSQLCommand {
   virtual void Execute(bool top_level, bool& read_only, bool request_live) = 0;
   // The rows of a row-returning statement; null for the others.
   virtual TKRBAODataSet* GetResultDataSet() { return nullptr; }
+  // The statement as one that returns rows; null for the others (asked at every run of a
+  // prepared statement, where a dynamic_cast would cost more than the lookup it prepares).
+  virtual TKRBSQLCursorCommand* AsCursorCommand() { return nullptr; }
 
   // ---- token reading shared by the parsers ----
   bool GetToken() { return Lexer->GetToken(Token); }
