@@ -348,6 +348,38 @@ TEST_P(SQLStatementsOnBoth, PreparedInsertPutsEveryRunsValuesWhereTheyAreNamed) 
                                      "6\tf\t66", "7\tg\t76", "8\th\t88"));
 }
 
+// Each one-shot statement opens its table again and works with the definitions that open read:
+// a column added or dropped and a unique index created or dropped by the statement before show in
+// the next statement's values, checks and result, and a dropped table is gone.
+TEST_P(SQLStatementsOnBoth, EachStatementSeesTheDefinitionsTheLastDDLLeft) {
+  ComponentTarget target(GetParam());
+  target.Execute("create table W (K integer, N varchar(5), primary key (K))");
+  target.Execute("insert into W values (1, 'a')");
+  target.Execute("alter table W add (X integer)");
+  target.Execute("insert into W values (2, 'b', 20)");
+  target.Execute("create unique index W_N on W (N)");
+  EXPECT_ANY_THROW(target.Execute("insert into W values (3, 'b', 30)"));
+  {
+    TKRBTable t;  // a table component has the open's definitions at hand
+    t.SetDatabaseName(target.Database().Alias());
+    t.SetTableName("W");
+    t.Open();
+    EXPECT_EQ(t.FieldCount(), 3);
+    EXPECT_GE(t.IndexDefs().IndexOf("W_N"), 0);
+  }
+  target.Execute("drop index W.W_N");
+  target.Execute("insert into W values (3, 'b', 30)");
+  target.Execute("alter table W drop X");
+  EXPECT_ANY_THROW(target.Execute("insert into W values (4, 'd', 40)"));
+  target.Execute("insert into W values (4, 'd')");
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select * from W order by K", columns)),
+              ::testing::ElementsAre("1\ta", "2\tb", "3\tb", "4\td"));
+  EXPECT_EQ(columns, 2);
+  target.Execute("drop table W");
+  EXPECT_ANY_THROW(target.Execute("insert into W values (5, 'e')"));
+}
+
 // A prepared row-by-row UPDATE that fails at a row keeps its condition for the next run: that run
 // changes exactly the rows its own values select. A memory table keeps the rows changed before
 // the failure; on a database file the statement is undone as a whole.

@@ -114,11 +114,17 @@ std::unique_ptr<TKRBCursor> TKRBTable::CreateCursor() {
   std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
   const std::string index = GetIndexParams(index_text_, index_is_fields_, c.get());
   if (!index.empty()) c->SetIndexName(index);
+  fresh_definitions_ = c.get();
   return c;
 }
 
 void TKRBTable::ReadIndexDefs(TKRBCursor& cursor) {
-  cursor.RefreshMetadata();
+  // While the table opens, the cursor CreateCursor opened has the definitions it read a moment
+  // ago; an index added since reached it through the table object (AddIndex/DropIndex give every
+  // open cursor the new list).
+  const bool fresh = !Active() && &cursor == fresh_definitions_;
+  fresh_definitions_ = nullptr;
+  if (!fresh) cursor.RefreshMetadata();
   EngineIndexDefsToIndexDefs(cursor.GetIndexDefs(), index_defs_);
   RestructureIndexDefs = index_defs_;
   ReadStructure(cursor);

@@ -124,6 +124,10 @@ class TKRBTable : public TKRBDataSet {
   std::string index_text_;
   bool index_is_fields_ = false;
   db::TIndexDefs index_defs_;
+  // The cursor CreateCursor just opened: its definitions were read by the open, under the table
+  // object's lock, so the open's ReadIndexDefs takes them as they are instead of reading them
+  // again. ReadIndexDefs clears it.
+  const TKRBCursor* fresh_definitions_ = nullptr;
 };
 
 // Copies every record of `source` (an open dataset) into `dest` (an open table). Each problem

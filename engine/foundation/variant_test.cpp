@@ -137,6 +137,29 @@ TEST(Variant, AssignSharesOrCopies) {
   EXPECT_NE(copied.Data(), src.Data());
   EXPECT_FALSE(copied.External());
   EXPECT_EQ(copied.AsString(), "abc");
+
+  // A copy over a value that owns a buffer of the same size takes the new type and value and
+  // stays its own; one of another size, a null, or a shared view in between copy afresh.
+  TKRBVariant number(bftInteger), other(bftInteger);
+  number.SetAsInteger(7);
+  other.SetAsInteger(9);
+  TKRBVariant target;
+  target.Assign(number, 1);
+  const unsigned char* own = target.Data();
+  target.Assign(other, 1);
+  EXPECT_EQ(target.Data(), own);
+  other.SetAsInteger(10);
+  EXPECT_EQ(target.AsLargeInt(), 9);
+  target.Assign(src, 1);
+  EXPECT_EQ(target.AsString(), "abc");
+  target.Assign(TKRBVariant(bftInteger), 1);
+  EXPECT_TRUE(target.IsNull());
+  target.Assign(number, 0);
+  EXPECT_TRUE(target.External());
+  target.Assign(other, 1);
+  EXPECT_FALSE(target.External());
+  EXPECT_EQ(target.AsLargeInt(), 10);
+  EXPECT_EQ(number.AsLargeInt(), 7);
 }
 
 TEST(Variant, SetDataAndGetData) {

@@ -88,7 +88,13 @@ void TKRBSQLParams::Assign(const TKRBSQLParams& source) {
     items_.clear();
     for (std::size_t i = 0; i < source.items_.size(); ++i) Add();
   }
-  for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->Assign(*source.items_[i], 1);
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    // TKRBSQLParam::Assign without its cast: the source is a parameter.
+    TKRBSQLParam& item = *items_[i];
+    const TKRBSQLParam& from = *source.items_[i];
+    item.TKRBVariant::Assign(from, 1);
+    if (from.Name() != item.Name()) item.SetName(from.Name());
+  }
 }
 
 namespace {

@@ -144,6 +144,8 @@ size_t CopyDelimited(std::string_view sql, size_t i, char close, std::string& ou
 
 std::string TParams::ParseSQL(std::string_view sql, bool do_create) {
   if (do_create) Clear();
+  // Every parameter starts with ':': a text without one is its own result.
+  if (sql.find(':') == std::string_view::npos) return std::string(sql);
   std::string out;
   out.reserve(sql.size());
   size_t i = 0;

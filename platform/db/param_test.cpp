@@ -35,6 +35,7 @@ TEST(ParseSQL, FindsNamedParametersOutsideQuotesAndComments) {
       {"WHERE Z=:'mit blank'", {"mit blank"}, "WHERE Z=?"},
       {"WHERE T = 12:30", {}, "WHERE T = 12:30"},
       {"WHERE T = : x", {}, "WHERE T = : x"},
+      {"SELECT 'a\"b' FROM [T -- open", {}, "SELECT 'a\"b' FROM [T -- open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -130,9 +130,13 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
 }
 
 std::string Utf8ToCp1252(std::string_view utf8) {
+  // The ASCII lead (most texts are ASCII throughout) is the same in both and copied at once.
+  size_t pos = 0;
+  while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+  if (pos == utf8.size()) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
-  size_t pos = 0;
+  out.append(utf8.data(), pos);
   while (pos < utf8.size()) {
     const char32_t cp = DecodeUtf8(utf8, pos);
     const int b = cp == kInvalidCodePoint ? -1 : UnicodeToCp1252(cp);
