@@ -80,6 +80,7 @@ void TKRBDiskTableData::LoadMetadata(std::int32_t session) {
 }
 
 void TKRBDiskTableData::SaveMetadataFile(std::int32_t session) {
+  DefinitionsStamp = NewDefinitionsStamp();
   TKRBMemoryStream stream;
   FieldManager->SaveToStream(stream);
   ConstraintManager->SaveToStream(stream);
@@ -95,6 +96,7 @@ void TKRBDiskTableData::LoadMostUpdated(std::int32_t session) {
       std::equal(most_updated_image_.begin(), most_updated_image_.end(), file.Buffer()))
     return;  // nobody changed it since we last read or wrote it
   ForgetMostUpdatedImage();
+  DefinitionsStamp = NewDefinitionsStamp();
   TKRBMemoryStream stream;
   if (size > 0) stream.Write(file.Buffer(), size);
   stream.SetPosition(0);
@@ -181,6 +183,7 @@ void TKRBDiskTableData::SaveMostUpdated(std::int32_t session) {
     MarkMostUpdatedImage();
     return;
   }
+  DefinitionsStamp = NewDefinitionsStamp();
   TKRBInternalDBFile& file = most_updated_->File();
   file.SetBufferSize(size);
   if (size > 0) std::memcpy(file.Buffer(), stream.Memory(), static_cast<std::size_t>(size));
@@ -221,6 +224,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
     Records().LoadMap(session);
     SnapshotRecordCount = RecordManager->GetRecordCount();
     Database->KeepObjectIDsAbove(LargestObjectID());
+    DefinitionsStamp = NewDefinitionsStamp();
   } catch (...) {
     CloseStructures();
     throw;
@@ -243,6 +247,7 @@ void TKRBDiskTableData::CloseStructures() {
   most_updated_.reset();
   metadata_.reset();
   ForgetMostUpdatedImage();
+  DefinitionsStamp = 0;
   loaded_ = false;
   ForgetFreshness();
 }
