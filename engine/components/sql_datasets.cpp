@@ -632,6 +632,7 @@ void TKRBSQLTableDataSet::CloseBetweenRuns() {
   // The cursor object stays, closed: opened again on the table object it leaves parked, and
   // nothing committed meanwhile, it keeps its definitions and projection.
   c.KeepDefinitionsOnReopen = true;
+  c.OpenForOneRead = true;
   c.CloseTable();
 }
 

@@ -118,6 +118,11 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   void RefreshMetadataOnOpen();
   bool DefinitionsKept() const { return definitions_kept_; }
   bool KeepDefinitionsOnReopen = false;
+  // Set by the caller: the cursor is opened for one read that follows at once (a kept SQL read).
+  // A table of a database file then holds S while the cursor is open where S can be had at once
+  // (SharedOpen), so that the read takes no lock in the file of its own.
+  bool OpenForOneRead = false;
+  bool SharedOpen = false;
   void CloseTable() override;
   void InitRecord(void* buffer, bool apply_defaults) override;
 
