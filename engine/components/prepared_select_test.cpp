@@ -236,7 +236,30 @@ TEST_P(PreparedSelectTest, AFailedRunLeavesTheQueryUsable) {
 // Between runs a prepared SELECT on a database file holds nothing: another process inserts, drops
 // the table and creates it again in another shape, holds it exclusively and drops it, and each
 // next run gives what a fresh query gives.
-class PreparedSelectOnFileTest : public PreparedSelectTest {};
+class PreparedSelectOnFileTest : public PreparedSelectTest {
+ protected:
+  // In a forked child: connects `d` through a database object of its own on the same file, as
+  // another program would; the parent's objects are left alone.
+  TKRBDiskDatabaseData& ConnectAsAnotherProcess(TKRBDatabase& d) {
+    const std::string other = componenttest::Fresh("OTHERDB");
+    auto object = std::make_unique<TKRBDiskDatabaseData>();
+    object->DatabaseName = other;
+    object->DatabaseFileName = std::u16string(db.File().begin(), db.File().end());
+    TKRBDiskDatabaseData& own = *object;
+    {
+      auto& list = DatabaseDataList();
+      std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+      std::erase(list.Items, db.Object());
+      list.Items.push_back(object.release());
+    }
+    d.SetDatabaseName(other);
+    d.SetDatabaseFileName(db.File());
+    d.LockParams.SetRetryCount(5);
+    d.LockParams.SetDelay(1);
+    d.Open();
+    return own;
+  }
+};
 
 TEST_P(PreparedSelectOnFileTest, EachRunSeesWhatAnotherProcessDidMeanwhile) {
   const std::string sql = "select NAME, POINTS from " + name + " where POINTS = :P";
@@ -248,24 +271,9 @@ TEST_P(PreparedSelectOnFileTest, EachRunSeesWhatAnotherProcessDidMeanwhile) {
   disktest::Pipe to_child;
   disktest::Pipe to_parent;
   disktest::ChildGuard child(disktest::StartChild([&] {
-    // The child works through a database object of its own on the same file, as another
-    // program would; the parent's objects are left alone.
-    const std::string other = componenttest::Fresh("OTHERDB");
-    auto object = std::make_unique<TKRBDiskDatabaseData>();
-    object->DatabaseName = other;
-    object->DatabaseFileName = std::u16string(db.File().begin(), db.File().end());
-    {
-      auto& list = DatabaseDataList();
-      std::lock_guard<std::recursive_mutex> guard(list.Mutex);
-      std::erase(list.Items, db.Object());
-      list.Items.push_back(object.release());
-    }
     TKRBDatabase d;
-    d.SetDatabaseName(other);
-    d.SetDatabaseFileName(db.File());
-    d.LockParams.SetRetryCount(5);
-    d.LockParams.SetDelay(1);
-    d.Open();
+    ConnectAsAnotherProcess(d);
+    const std::string other = d.DatabaseName();
     TKRBTable t;
     UseTable(t, other, name);
     t.Open();
@@ -306,6 +314,44 @@ TEST_P(PreparedSelectOnFileTest, EachRunSeesWhatAnotherProcessDidMeanwhile) {
   to_child.Send('n');
   ASSERT_EQ(to_parent.Receive(), 'd');
   EXPECT_EQ(Dump(q), "error 10303");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// A run while another process writes the table (holds RW) cannot have its read's S at once: it
+// opens as a fresh query does, and its read waits and fails as a fresh query's does. The next run
+// after the write reads what the write committed.
+TEST_P(PreparedSelectOnFileTest, ARunBesideAnotherProcessesWriteFailsAsAFreshQueryAndTheNextSeesIt) {
+  const std::string sql = "select NAME from " + name + " where POINTS = :P";
+  TKRBQuery q;
+  PrepareQuery(q, sql);
+  q.ParamByName("P").SetAsInteger(95);
+  ASSERT_EQ(Dump(q), "NAME:23 \nBella|");
+  disktest::Pipe to_child;
+  disktest::Pipe to_parent;
+  disktest::ChildGuard child(disktest::StartChild([&] {
+    TKRBDatabase d;
+    TKRBDiskDatabaseData& own = ConnectAsAnotherProcess(d);
+    const std::int32_t sid = d.SessionObject()->SessionID;
+    if (!own.LockTable(name, sid, nullptr, ltRW)) return 1;
+    to_parent.Send('w');
+    if (to_child.Receive() != 'n') return 2;
+    if (!own.UnlockTable(name, sid, nullptr)) return 3;
+    TKRBTable t;
+    UseTable(t, d.DatabaseName(), name);
+    t.Open();
+    AddAnimal(t, "Otto", 95);
+    t.Close();
+    to_parent.Send('c');
+    return 0;
+  }));
+  const std::vector<std::pair<std::string, Value>> values{{"P", I(95)}};
+  ASSERT_EQ(to_parent.Receive(), 'w');
+  const std::string refused = Dump(q);
+  EXPECT_EQ(refused.rfind("error ", 0), 0u) << refused;
+  EXPECT_EQ(refused, Fresh(sql, values));
+  to_child.Send('n');
+  ASSERT_EQ(to_parent.Receive(), 'c');
+  EXPECT_EQ(Dump(q), "NAME:23 \nBella|\nOtto|");
   EXPECT_EQ(child.Wait(), 0);
 }
 

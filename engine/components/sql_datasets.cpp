@@ -132,6 +132,7 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
   if (closed_between_runs_) {
     parked_filter_.reset();
     try {
+      cursor_.reset();
       table_->SetConnectionFlag(1, false);
     } catch (...) {
     }
@@ -628,18 +629,28 @@ void TKRBSQLTableDataSet::CloseBetweenRuns() {
   parked_filter_ = std::move(c.OwnedMasterExpression);
   c.MasterExpression = nullptr;
   closed_between_runs_ = true;
-  cursor_.reset();
+  // The cursor object stays, closed: opened again on the table object it leaves parked, and
+  // nothing committed meanwhile, it keeps its definitions and projection.
+  c.KeepDefinitionsOnReopen = true;
+  c.OpenForOneRead = true;
+  c.CloseTable();
 }
 
 bool TKRBSQLTableDataSet::ReopenForRun() {
   if (!closed_between_runs_) return true;
-  std::unique_ptr<TKRBLocalCursor> cursor = table_->OpenEngineCursor();
-  if (TableStructure(*cursor) != structure_) return false;
-  cursor_ = std::move(cursor);
-  closed_between_runs_ = false;
+  TKRBLocalCursor& c = *cursor_;
+  table_->ReopenEngineCursor(c);
   field_copies_.clear();
   stored_fields_.clear();
-  if (!projection_names_.empty()) cursor_->SetProjection(projection_names_, projection_display_names_);
+  // Definitions read again may be of another structure than the one the read was built on.
+  if (!c.DefinitionsKept()) {
+    if (TableStructure(c) != structure_) {
+      c.CloseTable();
+      return false;
+    }
+    if (!projection_names_.empty()) c.SetProjection(projection_names_, projection_display_names_);
+  }
+  closed_between_runs_ = false;
   if (parked_filter_ != nullptr) {
     static_cast<TKRBSQLExpression&>(*parked_filter_).BindToCursor(cursor_.get());
     cursor_->SetFilterExpression(parked_filter_.release());

@@ -96,9 +96,13 @@ std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenTableCursor() {
   c->InMemory = InMemory();
   c->MemoryTableAllocBy = MemoryTableAllocBy;
   c->Temporary = temporary_;
-  c->OpenTable(nullptr, nullptr, nullptr);
-  if (c->ReadOnly) SetReadOnly(true);
+  OpenTableOf(*c);
   return c;
+}
+
+void TKRBTable::OpenTableOf(TKRBLocalCursor& cursor) {
+  cursor.OpenTable(nullptr, nullptr, nullptr);
+  if (cursor.ReadOnly) SetReadOnly(true);
 }
 
 std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenEngineCursor() {
@@ -107,6 +111,15 @@ std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenEngineCursor() {
   std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
   c->SetBOF();
   return c;
+}
+
+void TKRBTable::ReopenEngineCursor(TKRBLocalCursor& cursor) {
+  CheckTableName();
+  if (Database() != nullptr && Database()->ReadOnly) SetReadOnly(true);
+  if (Exclusive) ReleaseKeptTableReads();
+  cursor.ReadOnly = ReadOnly();
+  OpenTableOf(cursor);
+  cursor.SetBOF();
 }
 
 std::unique_ptr<TKRBCursor> TKRBTable::CreateCursor() {

@@ -93,6 +93,8 @@ class TKRBTable : public TKRBDataSet {
   // operators read base tables this way). The table stays closed; the caller connects it first
   // (SetConnectionFlag) and owns the cursor, which must go before the connection does.
   std::unique_ptr<TKRBLocalCursor> OpenEngineCursor();
+  // Opens such a cursor again after its CloseTable, as OpenEngineCursor opened it.
+  void ReopenEngineCursor(TKRBLocalCursor& cursor);
 
   // ---- autoincrement counters (an open table) ----
   std::int64_t GetLastAutoincValue(const std::string& field_name);
@@ -106,6 +108,8 @@ class TKRBTable : public TKRBDataSet {
   void CheckTableName() const;
   std::unique_ptr<TKRBLocalCursor> PrivateCursor();
   std::unique_ptr<TKRBLocalCursor> OpenTableCursor();
+  // OpenTableCursor's opening of a cursor made for this table.
+  void OpenTableOf(TKRBLocalCursor& cursor);
   // The index name of an index name or field list; the definitions come from `cursor` (or,
   // without one, from a private cursor opened for the purpose).
   std::string GetIndexParams(const std::string& text, bool is_field_list, TKRBCursor* cursor);

@@ -80,6 +80,7 @@ void TKRBDiskTableData::LoadMetadata(std::int32_t session) {
 }
 
 void TKRBDiskTableData::SaveMetadataFile(std::int32_t session) {
+  DefinitionsStamp = NewDefinitionsStamp();
   TKRBMemoryStream stream;
   FieldManager->SaveToStream(stream);
   ConstraintManager->SaveToStream(stream);
@@ -95,6 +96,7 @@ void TKRBDiskTableData::LoadMostUpdated(std::int32_t session) {
       std::equal(most_updated_image_.begin(), most_updated_image_.end(), file.Buffer()))
     return;  // nobody changed it since we last read or wrote it
   ForgetMostUpdatedImage();
+  DefinitionsStamp = NewDefinitionsStamp();
   TKRBMemoryStream stream;
   if (size > 0) stream.Write(file.Buffer(), size);
   stream.SetPosition(0);
@@ -181,6 +183,7 @@ void TKRBDiskTableData::SaveMostUpdated(std::int32_t session) {
     MarkMostUpdatedImage();
     return;
   }
+  DefinitionsStamp = NewDefinitionsStamp();
   TKRBInternalDBFile& file = most_updated_->File();
   file.SetBufferSize(size);
   if (size > 0) std::memcpy(file.Buffer(), stream.Memory(), static_cast<std::size_t>(size));
@@ -221,6 +224,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
     Records().LoadMap(session);
     SnapshotRecordCount = RecordManager->GetRecordCount();
     Database->KeepObjectIDsAbove(LargestObjectID());
+    DefinitionsStamp = NewDefinitionsStamp();
   } catch (...) {
     CloseStructures();
     throw;
@@ -243,6 +247,7 @@ void TKRBDiskTableData::CloseStructures() {
   most_updated_.reset();
   metadata_.reset();
   ForgetMostUpdatedImage();
+  DefinitionsStamp = 0;
   loaded_ = false;
   ForgetFreshness();
 }
@@ -262,16 +267,37 @@ bool TKRBDiskTableData::ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRB
   // The locks file this object last locked through is still the table's.
   entry_current_ = true;
   try {
-    open_lock.emplace(*this, sid, ltIS, 10800);
+    TakeOpenLock(cursor, sid, open_lock);
   } catch (...) {
     entry_current_ = false;
     throw;
   }
   entry_current_ = false;
-  if (current()) return true;
+  if (current()) {
+    // Under S the look at the counter validated the page cache, as a read bracket's would.
+    if (cursor.SharedOpen) scope_validated_ = true;
+    return true;
+  }
   open_lock->Release(10803);
   open_lock.reset();
   return false;
+}
+
+void TKRBDiskTableData::TakeOpenLock(TKRBLocalCursor& cursor, std::int32_t sid,
+                                     std::optional<TKRBTableLockGuard>& open_lock) {
+  cursor.SharedOpen = false;
+  if (cursor.Exclusive) {
+    open_lock.emplace(*this, sid, ltX, 10799);
+    return;
+  }
+  // One attempt: while a writer holds the table the open takes IS, and the read waits for S as
+  // it would.
+  if (cursor.OpenForOneRead && Lock(sid, ltS, false)) {
+    open_lock.emplace(*this, sid, ltS, TKRBTableLockGuard::Taken{});
+    cursor.SharedOpen = true;
+    return;
+  }
+  open_lock.emplace(*this, sid, ltIS, 10800);
 }
 
 void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
@@ -314,7 +340,7 @@ void TKRBDiskTableData::AttachCursor(TKRBLocalCursor& cursor, std::int32_t sid) 
     // The engine's own cursors of the exclusive holder (the scan of an index build) are let in.
     RaiseEngineError("Error - table '%s' is already opened in exclusive mode", {TableName}, 10810);
   }
-  if (!open_lock) open_lock.emplace(*this, sid, cursor.Exclusive ? ltX : ltIS, cursor.Exclusive ? 10799 : 10800);
+  if (!open_lock) TakeOpenLock(cursor, sid, open_lock);
   if (TKRBTransaction* tx = TransactionOf(cursor)) {
     tx->AddTable(TableName, cursor.Exclusive);
     BeginTransaction(sid);
@@ -364,8 +390,10 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
     }
   }
   if (sid < 0) RaiseEngineError("Error - invalid session ID = %d", {sid}, 10801);
+  const bool shared = cursor.SharedOpen;
+  cursor.SharedOpen = false;
   if (cursor.Exclusive) UnlockOrRaise(sid, ltX, 10802);
-  else UnlockOrRaise(sid, ltIS, 10803);
+  else UnlockOrRaise(sid, shared ? ltS : ltIS, 10803);
   if (failure) std::rethrow_exception(failure);
   if (Cursors.empty() && ReadNesting > 0)
     RaiseEngineError("UnlockTable was not called - table is still locked for read (mode s). Number of locks = %d",
@@ -385,6 +413,9 @@ void TKRBDiskTableData::Refresh(std::int32_t session) {
     scope_validated_ = true;
     return;
   }
+  // Validated under a lock that has kept other writers out since (a cursor's S open): the look at
+  // the counter was made then.
+  if (same && !in_transaction && scope_validated_) return;
   // One look at the counter validates the page cache for the whole scope (page_manager.h). The
   // counter has 16 bits for commits: 65536 foreign commits between two looks would go unseen,
   // as they would for the cache. A commit to this table that died before the lock was had left

@@ -55,6 +55,10 @@ class TKRBTableLockGuard {
   static TKRBTableLockGuard Adopt(TKRBDiskTableData& table, std::int32_t session, std::uint8_t type, bool held) {
     return TKRBTableLockGuard(table, session, type, held);
   }
+  // Takes over a lock the caller has just taken (for a guard in place, e.g. in a std::optional).
+  struct Taken {};
+  TKRBTableLockGuard(TKRBDiskTableData& table, std::int32_t session, std::uint8_t type, Taken)
+      : TKRBTableLockGuard(table, session, type, true) {}
   ~TKRBTableLockGuard();
   TKRBTableLockGuard(const TKRBTableLockGuard&) = delete;
   TKRBTableLockGuard& operator=(const TKRBTableLockGuard&) = delete;
@@ -237,7 +241,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   friend class TKRBRecordLockGuard;
   TKRBDiskPageManager& Pm();
   TKRBDiskRecordManager& Records();
-  bool Lock(std::int32_t session, std::uint8_t type);
+  // `wait` False: one attempt, False at once when refused.
+  bool Lock(std::int32_t session, std::uint8_t type, bool wait = true);
   bool Unlock(std::int32_t session, std::uint8_t type);
   void LockOrRaise(std::int32_t session, std::uint8_t type, int native_code);
   void UnlockOrRaise(std::int32_t session, std::uint8_t type, int native_code);
@@ -283,6 +288,10 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // A parked object's structures serve `cursor` (see the head comment): True with its IS taken
   // into `open_lock`; False with no lock taken.
   bool ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRBTableLockGuard>& open_lock);
+  // The lock a cursor holds while open, into `open_lock`: X for an exclusive open; S for one
+  // opened for one read (TKRBLocalCursor::OpenForOneRead) where S can be had at once, so that
+  // the read's S needs no lock in the file of its own; IS otherwise.
+  void TakeOpenLock(TKRBLocalCursor& cursor, std::int32_t sid, std::optional<TKRBTableLockGuard>& open_lock);
   // Under the structure mutex: the entry this object is about to change is still the one listed
   // under its name (another thread of the process may have changed it meanwhile).
   bool IsEntryCurrent(int lock_code, int unlock_code);

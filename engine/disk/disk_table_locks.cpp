@@ -27,10 +27,10 @@ using namespace disk_table_detail;
 
 // ---- locks ------------------------------------------------------------------------------
 
-bool TKRBDiskTableData::Lock(std::int32_t session, std::uint8_t type) {
+bool TKRBDiskTableData::Lock(std::int32_t session, std::uint8_t type, bool wait) {
   TKRBTableLocksManager* locks = disk_->LocksManager();
   if (locks == nullptr) throw EKRBException("Nil pointer occured", 10559);
-  if (!locks->LockTable(entry_, TableName, nullptr, type, session, entry_current_)) return false;
+  if (!locks->LockTable(entry_, TableName, nullptr, type, session, entry_current_, wait)) return false;
   // Held exclusively, the table's pages are read without a refresh test from here on
   // (IsPageRefreshNeeded): a commit that died writing them before X was had is undone first.
   if (type == ltX) {

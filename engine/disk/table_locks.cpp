@@ -385,12 +385,12 @@ bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, 
 
 bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, const std::string& table_name,
                                       TKRBLockCounters* counters, std::uint8_t type, std::int32_t session,
-                                      bool entry_current) {
+                                      bool entry_current, bool wait) {
   CheckType(type, 10776);
   std::uint32_t wait_start = rtl::GetTickCount();
   for (;;) {
     if (TryLockTable(table_entry, table_name, counters, type, session, wait_start, entry_current)) return true;
-    if (TickDifference(rtl::GetTickCount(), wait_start) >= total_wait_ || WaitCancelled()) break;
+    if (!wait || TickDifference(rtl::GetTickCount(), wait_start) >= total_wait_ || WaitCancelled()) break;
     rtl::Sleep(GetWaitDelay(wait_start));  // outside the manager's mutex
   }
   // The refusal is the answer; tidying the waiter's entry only saves memory, and an entry left

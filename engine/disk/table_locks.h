@@ -116,9 +116,9 @@ class TKRBTableLocksManager {
 
   // `entry_current`: the caller knows that nothing was committed to the file since the session
   // last held a lock of the table through `table_entry`'s locks file; a file kept open at that
-  // entry's page is then used without a look at its page (IsCurrent).
+  // entry's page is then used without a look at its page (IsCurrent). `wait` False: one attempt.
   bool LockTable(const TKRBTableListEntry& table_entry, const std::string& table_name, TKRBLockCounters* counters,
-                 std::uint8_t type, std::int32_t session, bool entry_current = false);
+                 std::uint8_t type, std::int32_t session, bool entry_current = false, bool wait = true);
   bool UnlockLockType(const std::string& table_name, std::int32_t session, bool all, TKRBLockCounters* counters,
                       std::uint8_t type);
   bool UnlockTable(const std::string& table_name, std::int32_t session, TKRBLockCounters* counters);

@@ -298,9 +298,22 @@ void TKRBLocalCursor::AttachToTableData(TKRBTableData* table) {
 }
 
 void TKRBLocalCursor::RefreshMetadata() {
+  definitions_kept_ = false;
   if (table_ == nullptr) return;
   IndexDefs.Assign(table_->IndexDefs());
   ReadTableMetadata();
+  definitions_table_ = table_;
+  definitions_stamp_ = table_->DefinitionsStamp;
+}
+
+void TKRBLocalCursor::RefreshMetadataOnOpen() {
+  if (KeepDefinitionsOnReopen && table_ != nullptr && table_ == definitions_table_ && table_->DefinitionsStamp != 0 &&
+      table_->DefinitionsStamp == definitions_stamp_) {
+    metadata_fresh_ = true;
+    definitions_kept_ = true;
+    return;
+  }
+  RefreshMetadata();
 }
 
 void TKRBLocalCursor::CloseTable() {

@@ -111,6 +111,18 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   // given; otherwise 10028.
   void OpenTable(TKRBFieldDefs* field_defs, TKRBIndexDefs* index_defs, TKRBConstraintDefs* constraint_defs) override;
   void RefreshMetadata() override;
+  // The table object's OpenCursor: RefreshMetadata, unless the cursor keeps its definitions on
+  // reopening (KeepDefinitionsOnReopen) and opens again the table object it last read them
+  // from, unchanged since (the same DefinitionsStamp). Then the definitions, the visible fields
+  // (a projection included) and the buffer sizes stay as they are, and DefinitionsKept() says so.
+  void RefreshMetadataOnOpen();
+  bool DefinitionsKept() const { return definitions_kept_; }
+  bool KeepDefinitionsOnReopen = false;
+  // Set by the caller: the cursor is opened for one read that follows at once (a kept SQL read).
+  // A table of a database file then holds S while the cursor is open where S can be had at once
+  // (SharedOpen), so that the read takes no lock in the file of its own.
+  bool OpenForOneRead = false;
+  bool SharedOpen = false;
   void CloseTable() override;
   void InitRecord(void* buffer, bool apply_defaults) override;
 
@@ -273,6 +285,10 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   bool has_blob_list_ = false;
   // ReadTableMetadata ran since JoinTable began (the table's OpenCursor reads it under its lock).
   bool metadata_fresh_ = false;
+  // The table object and its DefinitionsStamp of the last RefreshMetadata.
+  const TKRBTableData* definitions_table_ = nullptr;
+  std::uint64_t definitions_stamp_ = 0;
+  bool definitions_kept_ = false;
   void* own_buffer_ = nullptr;  // the current buffer the cursor allocated itself
   void* own_old_buffer_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "engine/storage/table_data.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/foundation/constants.h"
 #include "engine/base/krb_exception.h"
@@ -254,10 +255,15 @@ bool TKRBTableData::HasUpdateActions() const {
          ConstraintManager->ConstraintDefs.HasUpdateActions();
 }
 
+std::uint64_t TKRBTableData::NewDefinitionsStamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 void TKRBTableData::OpenCursor(TKRBLocalCursor& cursor) {
   Cursors.push_back(&cursor);
   if (!RecordBufferCache) RecordBufferCache = std::make_unique<TKRBRecordBufferCache>(GetRecordBufferSize());
-  cursor.RefreshMetadata();
+  cursor.RefreshMetadataOnOpen();
 }
 
 void TKRBTableData::CloseCursor(TKRBLocalCursor& cursor) {

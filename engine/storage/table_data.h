@@ -279,6 +279,11 @@ class TKRBTableData {
   bool IsTemporary = false;
   std::int32_t ReadNesting = 0;
   std::int64_t SnapshotRecordCount = 0;
+  // Marks the definitions (fields, indexes, constraints) this object holds, unique in the process
+  // and new with every load or change of them; 0 where the object keeps no such mark (its
+  // cursors read the definitions at every open).
+  std::uint64_t DefinitionsStamp = 0;
+  static std::uint64_t NewDefinitionsStamp();
   std::unique_ptr<TKRBRecordBufferCache> RecordBufferCache;
 
  protected:
