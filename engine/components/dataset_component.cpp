@@ -184,8 +184,10 @@ void TKRBDataSet::DestroyCursor() {
 }
 
 void TKRBDataSet::InternalInitFieldDefs() {
-  FieldDefs().Clear();
-  if (cursor_ == nullptr) return;
+  if (cursor_ == nullptr) {
+    FieldDefs().Clear();
+    return;
+  }
   ReadDefsFromCursor(*cursor_);
   // The value lists of the last open serve again (a reopened query has the same columns):
   // only their length follows the new columns, and every value starts empty.
@@ -201,14 +203,39 @@ void TKRBDataSet::InternalInitFieldDefs() {
   }
 }
 
+namespace {
+
+// The dataset's description of an engine column: its field type and size.
+db::TFieldType DataSetFieldType(const TKRBFieldDef& f) {
+  return static_cast<db::TFieldType>(AdvancedToFieldType(f.AdvancedType));
+}
+int DataSetFieldSize(const TKRBFieldDef& f) {
+  return IsStringType(f.AdvancedType) || IsBytesAdvancedType(f.AdvancedType) ? f.Size : 0;
+}
+
+// The definitions describe the cursor's visible columns as ReadDefsFromCursor would make them
+// (a query opened again over a result of the same columns).
+bool DefsDescribe(const db::TFieldDefs& defs, const TKRBCursor& cursor) {
+  if (defs.Count() != cursor.VisibleFieldDefs.GetCount()) return false;
+  for (std::int32_t i = 0; i < defs.Count(); ++i) {
+    const TKRBFieldDef& f = *cursor.VisibleFieldDefs.GetFieldDef(i);
+    const db::TFieldDef& def = defs[i];
+    if (def.Name() != f.Name() || def.DataType() != DataSetFieldType(f) || def.Size() != DataSetFieldSize(f) ||
+        def.Required() || def.Precision() != 0 || def.FieldNo() != i + 1)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TKRBDataSet::ReadDefsFromCursor(TKRBCursor& cursor) {
-  FieldDefs().Clear();
-  for (std::int32_t i = 0; i < cursor.VisibleFieldDefs.GetCount(); ++i) {
-    const TKRBFieldDef* f = cursor.VisibleFieldDefs.GetFieldDef(i);
-    const auto type = static_cast<db::TFieldType>(AdvancedToFieldType(f->AdvancedType));
-    int size = 0;
-    if (IsStringType(f->AdvancedType) || IsBytesAdvancedType(f->AdvancedType)) size = f->Size;
-    FieldDefs().Add(f->Name(), type, size, false);
+  if (!DefsDescribe(FieldDefs(), cursor)) {
+    FieldDefs().Clear();
+    for (std::int32_t i = 0; i < cursor.VisibleFieldDefs.GetCount(); ++i) {
+      const TKRBFieldDef* f = cursor.VisibleFieldDefs.GetFieldDef(i);
+      FieldDefs().Add(f->Name(), DataSetFieldType(*f), DataSetFieldSize(*f), false);
+    }
   }
   FieldDefs().SetUpdated(true);
   ReadIndexDefs(cursor);
@@ -581,10 +608,18 @@ void TKRBDataSet::InternalEdit() {
   if (cursor_ == nullptr || active == nullptr) NilPointer();
   LoadCursorBuffer(active);
   PositionCursorOn(active);
-  RunCursorEdit([&] { cursor_->BeginEdit(); }, "Error editing record: ", "Error editing record: ", -9,
-                TKRBComponentError::CannotUpdateInTemporaryMode);
+  BeginCursorEdit();
   old_record_.assign(active, active + data_size_ + 7);
   if (database_ != nullptr && database_->BeforeUpdateRecord) FillFieldValues(old_field_values_);
+}
+
+void TKRBDataSet::BeginCursorEdit() {
+  RunCursorEdit([&] { cursor_->BeginEdit(); }, "Error editing record: ", "Error editing record: ", -9,
+                TKRBComponentError::CannotUpdateInTemporaryMode);
+}
+
+void TKRBDataSet::PostCursorEdit() {
+  RunCursorEdit([&] { cursor_->PostRecord(false); }, "Error updating record: ", "");
 }
 
 void TKRBDataSet::InternalCancel() {
@@ -631,8 +666,8 @@ void TKRBDataSet::InternalPost() {
     if (!old_record_.empty())
       std::memcpy(cursor_->OldBuffer, old_record_.data(), static_cast<std::size_t>(data_size_));
   }
-  RunCursorEdit([&] { cursor_->PostRecord(insert); }, insert ? "Error inserting record: " : "Error updating record: ",
-                "");
+  if (insert) RunCursorEdit([&] { cursor_->PostRecord(true); }, "Error inserting record: ", "");
+  else PostCursorEdit();
   if (!insert) old_record_.clear();
   holds_posted_record_ = true;
   if (insert && database_ != nullptr && database_->AfterInsertRecord) {

@@ -62,6 +62,7 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // connects through the session, the last one cleared releases the database component.
   virtual void SetConnectionFlag(int flag, bool value);
   bool HasConnectionFlag(int flag) const { return (connection_flags_ & (1u << flag)) != 0; }
+  std::uint32_t ConnectionFlags() const { return connection_flags_; }
   // A new local cursor on the connected database; "Nil pointer occured" without one.
   std::unique_ptr<TKRBLocalCursor> CreateLocalCursor();
   // The record buffer of the current state, or nullptr.
@@ -105,6 +106,11 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // until the next First (for an internal table whose rows nobody reads afterwards).
   void DeleteAllRecords(bool resync = true);
   void UpdateAllRecords(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& values);
+  // The cursor's part of Edit and Post for the record the cursor stands on, with the errors
+  // Edit and Post raise: a statement that changes rows one by one without record events works
+  // on the cursor's own buffer and leaves the dataset's records as they were shown.
+  void BeginCursorEdit();
+  void PostCursorEdit();
   std::int32_t BeginRead();
   std::int32_t EndRead();
 

@@ -98,12 +98,8 @@ bool TKRBQuery::AnyConnectionFlag() const {
 }
 
 void TKRBQuery::SetConnectionFlag(int flag, bool value) {
-  if (!value && HasConnectionFlag(flag)) {
-    bool others = false;
-    for (int f = 0; f < 16; ++f)
-      if (f != flag && HasConnectionFlag(f)) others = true;
-    if (!others) SetPrepared(false);
-  }
+  // The last flag going unprepares the query.
+  if (!value && HasConnectionFlag(flag) && (ConnectionFlags() & ~(1u << flag)) == 0) SetPrepared(false);
   TKRBDataSet::SetConnectionFlag(flag, value);
 }
 

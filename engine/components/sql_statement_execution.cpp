@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/coding.h"
@@ -27,6 +28,9 @@
 #include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_table_ddl.h"
 #include "engine/storage/database_data.h"
+#include "engine/storage/index_base.h"
+#include "engine/storage/local_cursor.h"
+#include "engine/storage/record_bitmap.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/database_error.h"
 #include "platform/db/field.h"
@@ -462,6 +466,35 @@ class TKRBIntentLock {
   std::int32_t unlock_code_;
 };
 
+// While a statement changes the rows it noted by their record IDs, the cursor reads each of them
+// by its ID as a cursor without a condition would, and keeps no record set that each change would
+// have to bring up to date (the condition is checked again for every changed row otherwise). The
+// condition comes back at the end of the scope, and its record set is made again on the next
+// read. A cursor with a range or a record-filter event keeps its restriction throughout, and so
+// does one whose reads record events may see (`applies` false).
+class TKRBReadByRecordID {
+ public:
+  TKRBReadByRecordID(TKRBCursor& cursor, bool applies) : cursor_(cursor) {
+    if (!applies || cursor.HasRange() || cursor.FilterCallback) return;
+    filter_ = std::exchange(cursor.FilterExpression, nullptr);
+    master_ = std::exchange(cursor.MasterExpression, nullptr);
+    cursor.ResetRecordBitmap();
+  }
+  ~TKRBReadByRecordID() {
+    if (filter_ == nullptr && master_ == nullptr) return;
+    cursor_.FilterExpression = filter_;
+    cursor_.MasterExpression = master_;
+    cursor_.ResetRecordBitmap();
+  }
+  TKRBReadByRecordID(const TKRBReadByRecordID&) = delete;
+  TKRBReadByRecordID& operator=(const TKRBReadByRecordID&) = delete;
+
+ private:
+  TKRBCursor& cursor_;
+  TKRBExpression* filter_ = nullptr;
+  TKRBExpression* master_ = nullptr;
+};
+
 // ---- the executor ----------------------------------------------------------------------------
 
 class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
@@ -880,20 +913,14 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   // Each selected row changes exactly once, also when the change moves it within the index the
-  // rows are read by: the rows are first noted by their bookmarks, then changed one by one.
+  // rows are read by: the rows are first noted by their record IDs, then changed one by one.
+  // Without record events a row is read, changed and posted through the cursor alone, in the
+  // cursor's own buffer; a row with a value that needs its field's setter (a value of another
+  // type: the field converts it and checks its range), and every row when record events want
+  // to see the fields, goes through the table's Edit and Post.
   static void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
-    // The bookmarks (all of one size) side by side in one block; a row without one is noted
-    // as such (going to an empty bookmark stays where the table is).
-    const std::size_t size = static_cast<std::size_t>(std::max(0, t.BookmarkSize()));
-    std::vector<char> marks;
-    std::vector<bool> marked;
-    marks.reserve(size * static_cast<std::size_t>(std::max(0, t.RecordCount())));
-    for (t.First(); !t.Eof(); t.Next()) {
-      const db::TBookmark mark = t.GetBookmark();
-      marked.push_back(mark.size() == size && size > 0);
-      if (marked.back()) marks.insert(marks.end(), mark.begin(), mark.end());
-      else marks.resize(marks.size() + size);
-    }
+    TKRBCursor& c = *t.Cursor();
+    const std::vector<TKRBRecordID> ids = SelectedRecordIDs(c, t.RecordCount());
     std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
     for (auto& v : values) v = std::make_unique<TKRBVariant>();
     std::vector<db::TField*> fields;
@@ -904,33 +931,76 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
     std::vector<const TKRBFieldDef*> targets;
     for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
-    db::TBookmark row(size);
-    for (std::size_t n = 0; n < marked.size(); ++n) {
-      if (marked[n]) {
-        std::copy_n(marks.begin() + static_cast<std::ptrdiff_t>(n * size), size, row.begin());
-        t.GotoBookmark(row);
-      }
+    TKRBReadByRecordID read_by_id(c, direct);
+    for (const TKRBRecordID& id : ids) {
+      c.RecordID = id;
+      c.Bof = c.Eof = false;
+      bool on_cursor = direct && c.GetRecord(grmCurrent) == grrRead;
+      if (!on_cursor) GoToRecord(t, id);
       // Every value is computed from the row as it was before the change.
+      const void* row = on_cursor ? c.CurrentBuffer : t.GetActiveRecordBuffer();
       for (std::size_t i = 0; i < s.Values.size(); ++i) {
-        s.Values[i]->SetRecordBuffer(t.GetActiveRecordBuffer());
+        s.Values[i]->SetRecordBuffer(row);
         TKRBVariant* v = s.Values[i]->Evaluate(true);
         if (v == nullptr) RaiseEngineError("Value is Null", 30359);
         values[i]->Assign(*v, 1);
+        if (targets[i] == nullptr || !(values[i]->IsNull() || values[i]->DataType() == targets[i]->BaseType))
+          on_cursor = false;
       }
-      t.Edit();
-      try {
-        char* record = t.GetActiveRecordBuffer();
-        for (std::size_t i = 0; i < s.Values.size(); ++i)
-          if (targets[i] == nullptr || record == nullptr ||
-              !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
-            AssignVariantToField(values[i].get(), *fields[i]);
-        t.Post();
-      } catch (...) {
-        t.Cancel();
-        throw;
+      if (on_cursor) {
+        t.BeginCursorEdit();
+        try {
+          auto* record = static_cast<char*>(c.CurrentBuffer);
+          for (std::size_t i = 0; i < values.size(); ++i) WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record);
+          t.PostCursorEdit();
+        } catch (...) {
+          c.CancelEdit(false);
+          throw;
+        }
+      } else {
+        if (row == c.CurrentBuffer) GoToRecord(t, id);
+        t.Edit();
+        try {
+          char* record = t.GetActiveRecordBuffer();
+          for (std::size_t i = 0; i < values.size(); ++i)
+            if (targets[i] == nullptr || record == nullptr ||
+                !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
+              AssignVariantToField(values[i].get(), *fields[i]);
+          t.Post();
+        } catch (...) {
+          t.Cancel();
+          throw;
+        }
       }
       ++s.RowsAffected;
     }
+  }
+
+  // The IDs of the rows the cursor shows, in its order: those of its record set when it has one
+  // (the rows are not read for them), otherwise read row by row.
+  static std::vector<TKRBRecordID> SelectedRecordIDs(TKRBCursor& c, int count) {
+    auto* local = dynamic_cast<TKRBLocalCursor*>(&c);
+    if (local != nullptr && local->IsRestricted() && local->Bitmap() != nullptr && local->Bitmap()->IsBuilt()) {
+      const TKRBRecordIDArray& set = local->Bitmap()->IDs();
+      return {set.Items(), set.Items() + set.Count()};
+    }
+    std::vector<TKRBRecordID> ids;
+    ids.reserve(static_cast<std::size_t>(std::max(0, count)));
+    c.SetBOF();
+    for (;;) {
+      const std::int32_t result = c.GetRecord(grmNext);
+      if (result == grrRead) ids.push_back(c.RecordID);
+      else if (result == grrBOF || result == grrEOF) break;
+      else RaiseComponentError(TKRBComponentError::CannotRetrieveRecord);
+    }
+    return ids;
+  }
+
+  // The table's dataset on the record `id`.
+  static void GoToRecord(TKRBTable& t, const TKRBRecordID& id) {
+    db::TBookmark mark(static_cast<std::size_t>(std::max(t.BookmarkSize(), RecordIDSize)), 0);
+    StoreRecordID(reinterpret_cast<std::uint8_t*>(mark.data()), id);
+    t.GotoBookmark(mark);
   }
 };
 

@@ -68,6 +68,21 @@ class TKRBGrowableArray {
     count_ = new_count;
   }
 
+  // Empties the array as SetCount(0) does, but keeps up to `keep` elements' memory for the
+  // next fill (an array filled anew many times over, such as a cursor's record set).
+  void Empty(CountT keep) {
+    if (capacity_ > keep) {
+      SetCount(0);
+      return;
+    }
+    count_ = 0;
+  }
+  // Starts the growth over from `step`, up to `max_step`, as a new array would.
+  void ResetSteps(std::int32_t step, std::int32_t max_step) {
+    grow_step_ = shrink_step_ = step;
+    max_step_ = max_step;
+  }
+
   void Append(const T& value) {
     SetCount(count_ + 1);
     items_[count_ - 1] = value;

@@ -25,7 +25,9 @@ class TKRBExpressionNode {
 };
 
 // One comparison taken out of an expression by the index analysis. The entry owns its
-// key buffer (a block of the engine memory manager) and frees it when destroyed.
+// key buffer (a block of the engine memory manager) and frees it when destroyed, unless the
+// key is lent by its expression (KeyLender: the expression's count of keys out, which the
+// entry's end lowers).
 struct TKRBScanAnalysisEntry {
   TKRBScanAnalysisEntry(void* key_buffer, TKRBExpressionNode* comparison, TKRBExpression* expression)
       : KeyBuffer(key_buffer), Comparison(comparison), Expression(expression) {}
@@ -36,6 +38,7 @@ struct TKRBScanAnalysisEntry {
   void* KeyBuffer;
   TKRBExpressionNode* Comparison;
   TKRBExpression* Expression;
+  int* KeyLender = nullptr;
 };
 using TKRBScanAnalysisList = std::vector<std::unique_ptr<TKRBScanAnalysisEntry>>;
 

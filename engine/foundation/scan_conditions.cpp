@@ -1,6 +1,8 @@
 #include "engine/foundation/scan_conditions.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
@@ -8,7 +10,8 @@
 namespace krb {
 
 TKRBScanAnalysisEntry::~TKRBScanAnalysisEntry() {
-  if (KeyBuffer != nullptr) MemoryManager().FreeAndNillMem(KeyBuffer);
+  if (KeyLender != nullptr) --*KeyLender;
+  else if (KeyBuffer != nullptr) MemoryManager().FreeAndNillMem(KeyBuffer);
 }
 
 void TKRBScanSearchCondition::Assign(const TKRBScanSearchCondition& source) {
@@ -19,10 +22,34 @@ void TKRBScanSearchCondition::Assign(const TKRBScanSearchCondition& source) {
   Expression = source.Expression;
 }
 
+TKRBScanSearchConditionArray& TKRBScanSearchConditionArray::operator=(TKRBScanSearchConditionArray&& other) noexcept {
+  std::copy(other.inline_, other.inline_ + kInline, inline_);
+  heap_ = std::move(other.heap_);
+  count_ = other.count_;
+  other.heap_.clear();
+  other.count_ = 0;
+  return *this;
+}
+
+TKRBScanSearchCondition& TKRBScanSearchConditionArray::Item(int32_t index) {
+  if (index < 0 || index >= count_) throw std::out_of_range("scan condition " + std::to_string(index));
+  return Data()[index];
+}
+
+void TKRBScanSearchConditionArray::Append(const TKRBScanSearchCondition& condition) {
+  if (heap_.empty() && count_ < kInline) {
+    inline_[count_++] = condition;
+    return;
+  }
+  if (heap_.empty()) heap_.assign(inline_, inline_ + count_);
+  heap_.push_back(condition);
+  ++count_;
+}
+
 void TKRBScanSearchConditionArray::AddExpression(TKRBExpression* expression) {
-  auto c = std::make_unique<TKRBScanSearchCondition>();
-  c->Expression = expression;
-  items_.push_back(std::move(c));
+  TKRBScanSearchCondition c;
+  c.Expression = expression;
+  Append(c);
 }
 
 void TKRBScanSearchConditionArray::AddCondition(const TKRBScanSearchCondition& condition) {
@@ -30,9 +57,9 @@ void TKRBScanSearchConditionArray::AddCondition(const TKRBScanSearchCondition& c
     throw EKRBException("Invalid scan condition - indexID = " + std::to_string(condition.IndexID) +
                             ", count = " + std::to_string(Count()),
                         10388);
-  auto c = std::make_unique<TKRBScanSearchCondition>();
-  c->Assign(condition);
-  items_.push_back(std::move(c));
+  TKRBScanSearchCondition c;
+  c.Assign(condition);
+  Append(c);
 }
 
 void TKRBScanSearchConditionArray::Delete(int32_t index) {
@@ -40,15 +67,19 @@ void TKRBScanSearchConditionArray::Delete(int32_t index) {
     throw EKRBException("Invalid item number - ItemNo = " + std::to_string(index) +
                             ", ItemCount = " + std::to_string(Count()),
                         10413);
-  if (!items_[static_cast<size_t>(index)]) throw EKRBException("Nil pointer occured", 10414);
-  items_.erase(items_.begin() + index);
+  if (heap_.empty()) {
+    std::copy(inline_ + index + 1, inline_ + count_, inline_ + index);
+  } else {
+    heap_.erase(heap_.begin() + index);
+  }
+  --count_;
 }
 
 void TKRBScanSearchConditionArray::AnalyseExpressions(const TKRBIndexDefs& index_defs,
                                                       TKRBScanAnalysisList& list) {
   const int32_t present = Count();
   for (int32_t i = 0; i < present; ++i) {
-    TKRBExpression* e = items_[static_cast<size_t>(i)]->Expression;
+    TKRBExpression* e = Data()[i].Expression;
     if (e != nullptr) e->AnalyseForIndexes(index_defs, *this, list);
   }
 }

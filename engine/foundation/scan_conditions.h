@@ -40,10 +40,19 @@ class TKRBScanSearchCondition {
   TKRBExpression* Expression = nullptr;  // not owned
 };
 
+// The conditions of one search, in order. A search has a handful (the caller's, the filter's
+// and the index conditions made of them): up to kInline are held inline, so gathering them
+// takes no memory; more move to the heap.
 class TKRBScanSearchConditionArray {
  public:
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TKRBScanSearchCondition& Item(int32_t index) { return *items_.at(static_cast<size_t>(index)); }
+  TKRBScanSearchConditionArray() = default;
+  TKRBScanSearchConditionArray(const TKRBScanSearchConditionArray&) = delete;
+  TKRBScanSearchConditionArray& operator=(const TKRBScanSearchConditionArray&) = delete;
+  TKRBScanSearchConditionArray& operator=(TKRBScanSearchConditionArray&& other) noexcept;
+
+  int32_t Count() const { return count_; }
+  // std::out_of_range outside the items.
+  TKRBScanSearchCondition& Item(int32_t index);
 
   void AddExpression(TKRBExpression* expression);
   // Appends a copy; an invalid condition raises
@@ -54,11 +63,11 @@ class TKRBScanSearchConditionArray {
   // Moves the conditions for which `first` holds before the others, each group in its order.
   template <typename Pred>
   void MoveToFront(Pred first) {
-    size_t front = 0;
-    for (size_t i = 0; i < items_.size(); ++i) {
-      if (!first(*items_[i])) continue;
-      std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(front), items_.begin() + static_cast<std::ptrdiff_t>(i),
-                  items_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    TKRBScanSearchCondition* items = Data();
+    int32_t front = 0;
+    for (int32_t i = 0; i < count_; ++i) {
+      if (!first(items[i])) continue;
+      std::rotate(items + front, items + i, items + i + 1);
       ++front;
     }
   }
@@ -71,7 +80,13 @@ class TKRBScanSearchConditionArray {
   static void ReleaseAnalysis(TKRBScanAnalysisList& list);
 
  private:
-  std::vector<std::unique_ptr<TKRBScanSearchCondition>> items_;
+  static constexpr int32_t kInline = 8;
+  TKRBScanSearchCondition* Data() { return heap_.empty() ? inline_ : heap_.data(); }
+  void Append(const TKRBScanSearchCondition& condition);
+
+  TKRBScanSearchCondition inline_[kInline];
+  std::vector<TKRBScanSearchCondition> heap_;  // all items once more than kInline
+  int32_t count_ = 0;
 };
 
 // Whether an index condition holds for a record whose key compares as `c` (< 0, 0, > 0)

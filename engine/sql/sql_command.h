@@ -22,6 +22,7 @@ class TKRBAODataSet;
 class TKRBAODataSetFactory;
 class TKRBExpressionReader;
 class TKRBSQLParams;
+class TKRBSubQueryRunner;
 
 // What statements need of the query component that runs them. The query component implements
 // it; tests can hand a small stand-in.
@@ -38,6 +39,13 @@ class TKRBSQLQueryContext {
   virtual TKRBAODataSetFactory& DataSets() = 0;
   // Parses the statements' expressions with this query's parameters and settings.
   virtual TKRBExpressionReader& Expressions() = 0;
+  // The context as the runner of its expressions' sub-queries, or null: looked up once (every
+  // expression a statement parses asks).
+  TKRBSubQueryRunner* SubQueryRunner();
+
+ private:
+  TKRBSubQueryRunner* sub_query_runner_ = nullptr;
+  bool sub_query_runner_known_ = false;
 };
 
 // Token kinds a parser accepts at one place.
@@ -48,6 +56,8 @@ inline constexpr TTokenKinds kNameOrKeywordKinds = {tktString, tktQuotedString, 
 bool IsTokenKindIn(TTokenKind kind, TTokenKinds kinds);
 // Raises `code` with `format` filled with the token's text, line and column.
 [[noreturn]] void RaiseAtToken(std::string_view format, const TToken& token, int code);
+
+class TKRBSQLCursorCommand;
 
 class TKRBSQLCommand {
  public:
@@ -63,6 +73,9 @@ class TKRBSQLCommand {
   virtual void Execute(bool top_level, bool& read_only, bool request_live) = 0;
   // The rows of a row-returning statement; null for the others.
   virtual TKRBAODataSet* GetResultDataSet() { return nullptr; }
+  // The statement as one that returns rows; null for the others (asked at every run of a
+  // prepared statement, where a dynamic_cast would cost more than the lookup it prepares).
+  virtual TKRBSQLCursorCommand* AsCursorCommand() { return nullptr; }
 
   // ---- token reading shared by the parsers ----
   bool GetToken() { return Lexer->GetToken(Token); }

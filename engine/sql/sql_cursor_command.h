@@ -24,6 +24,7 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
     if (Kept != nullptr) return Kept->Result();
     return Tree != nullptr ? Tree->Result() : nullptr;
   }
+  TKRBSQLCursorCommand* AsCursorCommand() override { return this; }
   virtual std::unique_ptr<TKRBAO> BuildAlgebraTree() = 0;
   // The statement can run again without being parsed (its tree is used up otherwise).
   bool CanRunAgain() const { return Kept != nullptr && Kept->Usable(); }

@@ -6,6 +6,7 @@
 #include "engine/foundation/cursor.h"
 #include "engine/foundation/field_types.h"
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/memory_manager.h"
 #include "engine/foundation/metadata.h"
 #include "engine/foundation/metadata_constraints.h"
 #include "engine/foundation/metadata_lists.h"
@@ -67,7 +68,10 @@ TKRBSQLExpression::TKRBSQLExpression() = default;
 
 TKRBSQLExpression::TKRBSQLExpression(std::unique_ptr<TKRBExprNode> root) : Root(std::move(root)) {}
 
-TKRBSQLExpression::~TKRBSQLExpression() = default;
+TKRBSQLExpression::~TKRBSQLExpression() {
+  for (KeptKey& key : kept_keys_)
+    if (key.Buffer != nullptr) MemoryManager().FreeAndNillMem(key.Buffer);
+}
 
 void TKRBSQLExpression::Clear() {
   Root.reset();
@@ -380,6 +384,9 @@ void* NullRecord(TKRBCursor* cursor) {
 // without a change).
 bool KeyValue(TKRBExprNodeField* field, const TKRBVariant& value, bool exact, TKRBVariant& key_value) {
   key_value.Assign(value, 1);
+  // An integer of the field's own type is its key as it is (the common prepared lookup).
+  if (value.DataType() == field->BaseType && field->BaseType >= bftShortInt && field->BaseType <= bftCardinal)
+    return true;
   try {
     key_value.CastTo(field->BaseType);
     if (exact && key_value.Compare(value, false, false, false) != cmpEqual) return false;
@@ -642,10 +649,16 @@ bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchCond
     }
   }
   n = 0;
+  const bool lend = kept_keys_out_ == 0;
+  std::size_t step_no = 0;
   for (const IndexPlan::Step& step : plan.Steps) {
-    // Each key belongs to an entry of `list` at once, which frees it.
-    void* key = NullRecord(step.Cursor);
+    // Each key belongs to an entry of `list` at once, which frees it or gives it back.
+    void* key = lend ? LendKey(step_no++, step.Cursor) : NullRecord(step.Cursor);
     list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, step.Node, this));
+    if (lend) {
+      list.back()->KeyLender = &kept_keys_out_;
+      ++kept_keys_out_;
+    }
     for (const IndexPlan::Part& part : step.Parts) step.Cursor->SetFieldValue(*key_values_[n++], part.Field->FieldNo, key, true);
     if (!step.Condition) continue;
     TKRBScanSearchCondition condition;
@@ -657,6 +670,19 @@ bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchCond
   }
   for (TKRBExprNode* c : plan.Taken) lent_.push_back(TakeConjunct(c, 20059));
   return true;
+}
+
+void* TKRBSQLExpression::LendKey(std::size_t step, TKRBCursor* cursor) {
+  if (kept_keys_.size() <= step) kept_keys_.resize(step + 1);
+  KeptKey& key = kept_keys_[step];
+  if (key.Buffer == nullptr || key.Size != cursor->RecordBufferSize) {
+    if (key.Buffer != nullptr) MemoryManager().FreeAndNillMem(key.Buffer);
+    key.Buffer = MemoryManager().GetMem(cursor->RecordBufferSize);
+    key.Size = cursor->RecordBufferSize;
+  }
+  // As a fresh key (NullRecord): every column NULL.
+  std::memset(key.Buffer, 0xFF, static_cast<std::size_t>((cursor->FieldDefs.GetCount() + 7) / 8));
+  return key.Buffer;
 }
 
 std::unique_ptr<TKRBExprNode> TKRBSQLExpression::TakeConjunct(TKRBExprNode* node, int error_code) {

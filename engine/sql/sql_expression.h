@@ -141,6 +141,16 @@ class TKRBSQLExpression : public TKRBExpression {
   void RememberConjuncts();
   std::unique_ptr<IndexPlan> plan_;
   std::vector<std::unique_ptr<TKRBVariant>> key_values_;
+  // The key buffers of the index conditions, kept from one analysis to the next and lent to the
+  // analysis entries; an analysis made while they are out (a search within a search) builds
+  // keys of its own.
+  struct KeptKey {
+    void* Buffer = nullptr;
+    std::int32_t Size = 0;
+  };
+  void* LendKey(std::size_t step, TKRBCursor* cursor);
+  std::vector<KeptKey> kept_keys_;
+  int kept_keys_out_ = 0;
   // Removes a conjunct from the tree without freeing it.
   std::unique_ptr<TKRBExprNode> TakeConjunct(TKRBExprNode* node, int error_code);
 

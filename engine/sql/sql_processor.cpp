@@ -30,7 +30,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   // A kept read of a table of a database file opens its table again first (kept_table_read.h).
   if (!NeedsParse)
     for (auto& statement : kept_)
-      if (auto* query = dynamic_cast<TKRBSQLCursorCommand*>(statement.get()); query != nullptr && query->Kept != nullptr)
+      if (auto* query = statement->AsCursorCommand(); query != nullptr && query->Kept != nullptr)
         query->Kept->Reopen();
   // Kept statements hold the values they were parsed with; new values are taken by parsing the
   // text again, so a changed value can never be missed.
@@ -42,7 +42,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   // rows for one run: a text with a query is parsed again for every run, unless the query
   // keeps a read of its one table (kept_table_read.h).
   const bool used_query = std::any_of(kept_.begin(), kept_.end(), [](const auto& statement) {
-    auto* query = dynamic_cast<TKRBSQLCursorCommand*>(statement.get());
+    auto* query = statement->AsCursorCommand();
     return query != nullptr && !query->CanRunAgain();
   });
   if (!NeedsParse && used_query) {
@@ -67,9 +67,15 @@ bool TKRBLocalSQLProcessor::TakeNewValues() {
   // An INSERT ... VALUES, UPDATE or DELETE takes new values without parsing when their types
   // and null states are those it was parsed with; all statements do, or none.
   if (kept_.empty()) return false;
-  for (auto& statement : kept_)
-    if (!CanTakeNewParameterValues(*statement, last_values_, Params)) return false;
-  for (auto& statement : kept_) TakeNewParameterValues(*statement, Params);
+  // The lists are looked at once and kept for the next run's (a run allocates none).
+  if (constant_lists_.size() < kept_.size()) constant_lists_.resize(kept_.size());
+  taken_.clear();
+  for (std::size_t i = 0; i < kept_.size(); ++i) {
+    const auto* constants = CanTakeNewParameterValues(*kept_[i], last_values_, Params, constant_lists_[i]);
+    if (constants == nullptr) return false;
+    taken_.push_back(constants);
+  }
+  for (const auto* constants : taken_) TakeNewParameterValues(*constants, Params);
   return true;
 }
 
@@ -82,7 +88,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
     if (!keep) current_.reset();
     std::unique_ptr<TKRBSQLCommand> statement = CreateStatement(ClassifyCommand(lexer), lexer);
     TKRBSQLCommand& running = *statement;
-    if (auto* query = dynamic_cast<TKRBSQLCursorCommand*>(&running)) query->KeepForRuns = keep;
+    if (auto* query = running.AsCursorCommand()) query->KeepForRuns = keep;
     if (keep)
       kept_.push_back(std::move(statement));
     else

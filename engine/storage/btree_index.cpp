@@ -486,7 +486,7 @@ bool TKRBBTreeIndex::EqualRunEndsInLeaf(const TKRBKeyPath& start, TKRBKeyPath& e
 bool TKRBBTreeIndex::PositionStart(std::int32_t session_id, bool first, TKRBIndexSearchState& state,
                                    const TKRBRecordID& id, const std::uint8_t* record_buffer,
                                    const TKRBScanSearchCondition* start_condition, bool forward) {
-  TKRBKeyPath& current = *state.CurrentPath;
+  TKRBKeyPath& current = state.CurrentPath;
   if (!start_condition) {
     if (first) return forward ? GoFirst(session_id, current) : GoLast(session_id, current);
     return FindPosition(session_id, id, current, record_buffer);
@@ -521,24 +521,25 @@ bool TKRBBTreeIndex::FindKey(std::int32_t session_id, bool first, TKRBIndexSearc
     found = PositionStart(session_id, first, *state, id, record_buffer, start_condition, forward);
   equal_run_.Wanted = false;  // what the leaf saw belongs to this search only (reset above)
   if (found && !state->Started) {
-    state->EndPath.reset();
+    state->HasEnd = false;
     if (start_condition) {
-      state->EndPath = std::make_unique<TKRBKeyPath>();
+      state->HasEnd = true;
+      state->EndPath.Clear();
       const TKRBScanSearchCondition& c = end_condition ? *end_condition : *start_condition;
       if (end_condition || !first ||
-          !EqualRunEndsInLeaf(*state->CurrentPath, *state->EndPath, start_id))
-        found = SearchFromRoot(session_id, !forward, *state->EndPath, c);
+          !EqualRunEndsInLeaf(state->CurrentPath, state->EndPath, start_id))
+        found = SearchFromRoot(session_id, !forward, state->EndPath, c);
     }
   }
   if (found && !first && !skip_step_)
-    found = forward ? GoNext(session_id, *state->CurrentPath) : GoPrior(session_id, *state->CurrentPath);
-  if (found && state->EndPath) {
-    std::int32_t d = ComparePositions(state->CurrentPath.get(), state->EndPath.get());
+    found = forward ? GoNext(session_id, state->CurrentPath) : GoPrior(session_id, state->CurrentPath);
+  if (found && state->HasEnd) {
+    std::int32_t d = ComparePositions(&state->CurrentPath, &state->EndPath);
     found = forward ? d <= 0 : d >= 0;
   }
   if (found) {
     // The first step stays on the start entry.
-    id = first && start_id ? *start_id : ReadRecordID(session_id, *state->CurrentPath);
+    id = first && start_id ? *start_id : ReadRecordID(session_id, state->CurrentPath);
     if (!state->Started) {
       state->Forward = forward;
       state->Started = true;

@@ -77,12 +77,14 @@ class TKRBIndexHost {
   virtual std::uint64_t PlaceScope() const { return 0; }
 };
 
-// State of one running key search of a cursor.
+// State of one running key search of a cursor; the paths are held inline, so a search on the
+// stack takes no memory.
 struct TKRBIndexSearchState {
   bool Forward = true;  // the direction of the first successful step
   bool Started = false;
-  std::unique_ptr<TKRBKeyPath> EndPath;
-  std::unique_ptr<TKRBKeyPath> CurrentPath = std::make_unique<TKRBKeyPath>();
+  bool HasEnd = false;  // EndPath bounds the search
+  TKRBKeyPath EndPath;
+  TKRBKeyPath CurrentPath;
 };
 
 class TKRBIndex {

@@ -15,6 +15,9 @@ TKRBRecordBitmap::TKRBRecordBitmap(TKRBTableData* table) : table_(table) {
 
 namespace {
 
+// The record IDs whose memory a set keeps when it is built anew.
+constexpr std::int32_t kKeptIDs = 256;
+
 bool IDBefore(const TKRBRecordID& a, const TKRBRecordID& b) {
   return a.PageNo != b.PageNo ? a.PageNo < b.PageNo : a.ItemNo < b.ItemNo;
 }
@@ -24,7 +27,8 @@ bool IDBefore(const TKRBRecordID& a, const TKRBRecordID& b) {
 void TKRBRecordBitmap::SetBuilt(bool value) {
   built_ = value;
   if (!value) {
-    ids_p_->SetCount(0);
+    // A small set's memory serves the next build (a prepared lookup builds one per run).
+    ids_p_->Empty(kKeptIDs);
     ids_p_->Sorted = true;
     members_p_.reset();
   }
@@ -68,8 +72,13 @@ void TKRBRecordBitmap::AdjustGrowSteps() {
   std::int64_t m = table_->GetRecordCount() / 10;
   if (m <= 0) m = 1000;
   const std::int32_t max_step = static_cast<std::int32_t>(std::min<std::int64_t>(m, INT32_MAX));
-  // The array keeps its steps private: a fresh array with the new steps takes over the IDs.
-  auto fresh = std::make_unique<TKRBRecordIDArray>(0, std::max<std::int32_t>(10, max_step / 100), max_step);
+  const std::int32_t step = std::max<std::int32_t>(10, max_step / 100);
+  if (ids_p_->Count() == 0) {
+    ids_p_->ResetSteps(step, max_step);
+    return;
+  }
+  // A fresh array with the new steps takes over the IDs.
+  auto fresh = std::make_unique<TKRBRecordIDArray>(0, step, max_step);
   fresh->PageOnlyCompare = ids_p_->PageOnlyCompare;
   fresh->RawCompare = ids_p_->RawCompare;
   fresh->Sorted = ids_p_->Sorted;

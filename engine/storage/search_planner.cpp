@@ -346,13 +346,13 @@ bool ReadByID(TKRBTableData& table, std::int32_t session_id, const TKRBRecordID&
 bool TKRBTableData::ScanCursorIndex(ScanRequest& r) {
   const bool needs = NeedsRecordCheck(r);
   TKRBIndex* index = IndexManager->GetIndex(r.conditions.Item(r.main).IndexID);
-  auto state = index->CreateSearchState();
+  TKRBIndexSearchState state;
   TKRBRecordID id = r.start_id;
   if (!r.from_edge && !ReadByID(*this, r.session_id, id, r.work)) return false;
   const TKRBScanSearchCondition* end = r.second >= 0 ? &r.conditions.Item(r.second) : nullptr;
   bool first = r.from_edge;
   bool found = false;
-  while (index->FindKey(r.session_id, first, state.get(), id, r.work, end, &r.conditions.Item(r.main), r.forward)) {
+  while (index->FindKey(r.session_id, first, &state, id, r.work, end, &r.conditions.Item(r.main), r.forward)) {
     first = false;
     bool match = true;
     if (needs) match = ReadByID(*this, r.session_id, id, r.work) && RecordMatches(r, r.work);
@@ -371,13 +371,13 @@ bool TKRBTableData::ScanCursorIndex(ScanRequest& r) {
 bool TKRBTableData::ScanIndexForPhysicalOrder(ScanRequest& r) {
   const bool needs = NeedsRecordCheck(r);
   TKRBIndex* index = IndexManager->GetIndex(r.conditions.Item(r.main).IndexID);
-  auto state = index->CreateSearchState();
+  TKRBIndexSearchState state;
   const TKRBScanSearchCondition* end = r.second >= 0 ? &r.conditions.Item(r.second) : nullptr;
   TKRBRecordID id = r.start_id;
   bool first = true;
   bool kept = false;
   TKRBRecordID best;
-  while (index->FindKey(r.session_id, first, state.get(), id, r.work, end, &r.conditions.Item(r.main), r.forward)) {
+  while (index->FindKey(r.session_id, first, &state, id, r.work, end, &r.conditions.Item(r.main), r.forward)) {
     first = false;
     if (needs && !(ReadByID(*this, r.session_id, id, r.work) && RecordMatches(r, r.work))) continue;
     if (r.first_only) {
@@ -410,7 +410,7 @@ bool TKRBTableData::ScanOtherIndex(ScanRequest& r) {
   const bool needs = NeedsRecordCheck(r);
   TKRBIndex* index = IndexManager->GetIndex(r.conditions.Item(r.main).IndexID);
   TKRBIndex* order = IndexManager->GetIndex(r.cursor_index);
-  auto state = index->CreateSearchState();
+  TKRBIndexSearchState state;
   const TKRBScanSearchCondition* end = r.second >= 0 ? &r.conditions.Item(r.second) : nullptr;
   std::unique_ptr<TKRBKeyPath> start_path = order->CreateKeyPath();
   const auto position_error = [&](const TKRBRecordID& id, int code) {
@@ -426,7 +426,7 @@ bool TKRBTableData::ScanOtherIndex(ScanRequest& r) {
   TKRBRecordID best;
   TKRBRecordID id = r.start_id;
   bool first = true;
-  while (index->FindKey(r.session_id, first, state.get(), id, r.work, end, &r.conditions.Item(r.main), r.forward)) {
+  while (index->FindKey(r.session_id, first, &state, id, r.work, end, &r.conditions.Item(r.main), r.forward)) {
     first = false;
     if (!ReadByID(*this, r.session_id, id, r.work)) continue;
     if (needs && !RecordMatches(r, r.work)) continue;
