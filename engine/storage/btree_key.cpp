@@ -61,6 +61,44 @@ void TKRBBTreeKeyRef::BuildKey(const std::uint8_t* record_buffer, std::uint8_t* 
   }
 }
 
+int TKRBBTreeKeyRef::CompareColumns(const std::uint8_t* key1, const std::uint8_t* key2) const {
+  auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+  const Column* columns = Columns.data();
+  for (std::int32_t i = 0; i < CompareColumnCount; ++i) {
+    const Column& c = columns[i];
+    const std::uint8_t* a = key1 + c.KeyOffset;
+    const std::uint8_t* b = key2 + c.KeyOffset;
+    int r;
+    if (a[0] != 0 || b[0] != 0) {
+      r = (a[0] != 0) == (b[0] != 0) ? 0 : (a[0] != 0 ? -1 : 1);
+    } else {
+      // The common integer keys are ordered here directly, exactly as the typed comparison
+      // orders them; every other type goes through it.
+      switch (c.DataType) {
+        case bftInteger:
+        case bftDate:
+        case bftTime: r = order(LoadLE<std::int32_t>(a + 1), LoadLE<std::int32_t>(b + 1)); break;
+        case bftSmallInt: r = order(LoadLE<std::int16_t>(a + 1), LoadLE<std::int16_t>(b + 1)); break;
+        case bftInt64: r = order(LoadLE<std::int64_t>(a + 1), LoadLE<std::int64_t>(b + 1)); break;
+        case bftFixedChar:
+        case bftString: {
+          // Texts up to their terminator within the column, by the collation, as the typed
+          // comparison of two values of the same text type orders them.
+          const int t = rtl::CompareTextFields(reinterpret_cast<const char*>(a + 1),
+                                               reinterpret_cast<const char*>(b + 1),
+                                               static_cast<std::size_t>(c.Size - 1), c.NoCase);
+          r = t < 0 ? -1 : (t > 0 ? 1 : 0);
+          break;
+        }
+        default:
+          r = CompareOtherType(c, a + 1, b + 1);
+      }
+    }
+    if (r != 0) return c.Descending ? -r : r;
+  }
+  return 0;
+}
+
 int TKRBBTreeKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2) const {
   return CompareKeysInline(key1, key2);
 }

@@ -55,6 +55,8 @@ class TKRBBTreeKeyRef {
  private:
   // The typed comparison of two values of a column's type (the types not ordered inline).
   static int CompareOtherType(const Column& c, const std::uint8_t* a, const std::uint8_t* b);
+  // The comparison column by column (the keys without an inline case, and NULLs).
+  int CompareColumns(const std::uint8_t* key1, const std::uint8_t* key2) const;
 
   // Set by Init for a key of one ascending text or 32-bit integer column (the common text
   // index and primary key), or of two ascending 32-bit integer columns (a two-part number key,
@@ -63,7 +65,7 @@ class TKRBBTreeKeyRef {
   SingleColumn single_ = SingleColumn::None;
 };
 
-inline int TKRBBTreeKeyRef::CompareKeysInline(const std::uint8_t* key1, const std::uint8_t* key2) const {
+[[gnu::always_inline]] inline int TKRBBTreeKeyRef::CompareKeysInline(const std::uint8_t* key1, const std::uint8_t* key2) const {
   auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
   const Column* columns = Columns.data();
   if (single_ == SingleColumn::Int32Pair) {
@@ -77,39 +79,7 @@ inline int TKRBBTreeKeyRef::CompareKeysInline(const std::uint8_t* key1, const st
                                          static_cast<std::size_t>(columns[0].Size - 1), columns[0].NoCase);
     return order(t, 0);
   }
-  for (std::int32_t i = 0; i < CompareColumnCount; ++i) {
-    const Column& c = columns[i];
-    const std::uint8_t* a = key1 + c.KeyOffset;
-    const std::uint8_t* b = key2 + c.KeyOffset;
-    int r;
-    if (a[0] != 0 || b[0] != 0) {
-      r = (a[0] != 0) == (b[0] != 0) ? 0 : (a[0] != 0 ? -1 : 1);
-    } else {
-      // The common integer keys are ordered here directly, exactly as the typed comparison
-      // orders them; every other type goes through it.
-      switch (c.DataType) {
-        case bftInteger:
-        case bftDate:
-        case bftTime: r = order(LoadLE<std::int32_t>(a + 1), LoadLE<std::int32_t>(b + 1)); break;
-        case bftSmallInt: r = order(LoadLE<std::int16_t>(a + 1), LoadLE<std::int16_t>(b + 1)); break;
-        case bftInt64: r = order(LoadLE<std::int64_t>(a + 1), LoadLE<std::int64_t>(b + 1)); break;
-        case bftFixedChar:
-        case bftString: {
-          // Texts up to their terminator within the column, by the collation, as the typed
-          // comparison of two values of the same text type orders them.
-          const int t = rtl::CompareTextFields(reinterpret_cast<const char*>(a + 1),
-                                               reinterpret_cast<const char*>(b + 1),
-                                               static_cast<std::size_t>(c.Size - 1), c.NoCase);
-          r = t < 0 ? -1 : (t > 0 ? 1 : 0);
-          break;
-        }
-        default:
-          r = CompareOtherType(c, a + 1, b + 1);
-      }
-    }
-    if (r != 0) return c.Descending ? -r : r;
-  }
-  return 0;
+  return CompareColumns(key1, key2);
 }
 
 // A zeroed key buffer, freed with the holder: held inline when the key is small (every search

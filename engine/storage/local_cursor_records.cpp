@@ -141,8 +141,12 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
   try {
     // A stream still open for writing belongs to this post: its value is checked and stored.
     WriteChangedBlobs();
-    table.CheckConstraints(*this, GetSessionID(), false, RecordID, is_insert, static_cast<const std::uint8_t*>(OldBuffer),
-                           buffer);
+    // Under a held memory data lock the check goes past the override that would take it again.
+    const auto* old_buffer = static_cast<const std::uint8_t*>(OldBuffer);
+    if (memory_checked)
+      table.TKRBTableData::CheckConstraints(*this, GetSessionID(), false, RecordID, is_insert, old_buffer, buffer);
+    else
+      table.CheckConstraints(*this, GetSessionID(), false, RecordID, is_insert, old_buffer, buffer);
   } catch (const rtl::Exception& e) {
     Status = kEditConstraintFailed;
     LastError = e.Message();

@@ -36,6 +36,7 @@ TKRBMemoryPageManager::TKRBMemoryPageManager(std::int32_t page_size) {
   // taking it asks no change counter.
   Exclusive = true;
   WantsExistingPages = false;
+  PagesWrittenInPlace = true;
 }
 
 TKRBMemoryPageManager::~TKRBMemoryPageManager() {

@@ -1,9 +1,10 @@
 // Pages kept in memory, one buffer per page slot: the index pages of in-memory tables.
 //
 // A page handed out does not own its buffer: it points straight at its slot, so changes are in
-// the store at once; commit copies back only pages that had to take a larger private buffer
-// (and puts them back onto their slots), and rollback cannot undo changes made in place (memory
-// tables have no transactions).
+// the store at once, and a page taken from the cache and changed on its slot is clean again when
+// its last holder releases it (nothing is left for a commit). Commit copies back only pages that
+// had to take a larger private buffer (and puts them back onto their slots), and rollback cannot
+// undo changes made in place (memory tables have no transactions).
 //
 // Saved form (every item through the checked stream transfers; codes write / read):
 //   SIZE              CONTENT                                   CODES

@@ -253,7 +253,11 @@ void TKRBPageManager::ReleasePage(const TKRBPagePtr& page) {
     throw EKRBException::CreateFmt("Error - invalid use count = %d, pageNo = %d",
                                    {page->UseCount, page->PageNo}, 10665);
   if (page->List == TKRBPageList::Cache) {
-    if (page->UseCount == 0 && page->Dirty) {
+    if (page->UseCount == 0 && page->Dirty && PagesWrittenInPlace && !page->OwnsBuffer) {
+      // The change is in the storage already and a commit would only mark the page clean: it
+      // is clean from its last release on, and stays in the cache.
+      page->Dirty = false;
+    } else if (page->UseCount == 0 && page->Dirty) {
       TKRBSessionPages& owner = FindOrAddSession(page->SessionID);
       // A page of this number already in the owner's list cannot be: GetPage returns it first.
       MoveCachedToDirty(owner, page->PageNo);

@@ -144,6 +144,11 @@ class TKRBPageManager {
   void AdoptChangeCounter(std::uint32_t counter);
   // Set by a storage whose GetChangeCounter observes the value itself, under its own lock.
   bool ObservesCounterReads = false;
+  // Set by a storage whose pages point into the storage's own memory (a page that owns no
+  // buffer is written the moment it changes, and WritePage has nothing to do for it): such a
+  // page taken from the cache and changed is clean again when its last holder releases it,
+  // instead of going to the session's dirty list for the next commit.
+  bool PagesWrittenInPlace = false;
 
   // Commit hooks of a storage that makes a commit atomic (the disk page manager's journal); the
   // base does nothing. CommitPages calls BeforeWritePages after the change counter is bumped

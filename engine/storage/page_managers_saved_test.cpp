@@ -98,6 +98,46 @@ TEST(MemoryPageManager, GrownPageGoesBackOntoItsSlotWhenWritten) {
   EXPECT_EQ(ByteOf(loaded, no, 127), 0x42);
 }
 
+// A page changed on its slot is in the store at once: it is clean when its last holder gives it
+// back, and another session sees the change without a commit. A page that took a private buffer
+// keeps its change to itself until its session commits.
+TEST(MemoryPageManager, PageChangedOnItsSlotIsCleanOnReleaseAndSeenByOthers) {
+  constexpr std::int32_t other = 2;
+  TKRBMemoryPageManager pm(128);
+  const std::int32_t no = NewFilled(pm, 0x11);
+  TKRBPagePtr p = pm.GetPage(S, no);
+  TKRBPagePtr twice = pm.GetPage(S, no);
+  p->GetData()[3] = 0x33;
+  p->Dirty = true;
+  EXPECT_EQ(CodeOf([&] { pm.GetPage(other, no); }), 20090);  // held dirty by S
+  pm.ReleasePage(twice);
+  EXPECT_TRUE(p->Dirty);  // still held
+  pm.ReleasePage(p);
+  EXPECT_FALSE(p->Dirty);
+  EXPECT_TRUE(pm.IsCached(no));
+  EXPECT_FALSE(pm.HasPagesToCommit(S));
+  EXPECT_EQ(pm.DirtyPageCount(S), 0);
+  TKRBPagePtr seen = pm.GetPage(other, no);
+  EXPECT_EQ(seen->GetData()[3], 0x33);
+  pm.ReleasePage(seen);
+
+  TKRBPagePtr grown = pm.GetPage(S, no);
+  grown->ResizeBuffer(128 + 40);
+  grown->GetData()[3] = 0x44;
+  grown->Dirty = true;
+  pm.ReleasePage(grown);
+  EXPECT_TRUE(pm.HasPagesToCommit(S));
+  EXPECT_EQ(pm.DirtyPageCount(S), 1);
+  TKRBPagePtr before = pm.GetPage(other, no);
+  EXPECT_EQ(before->GetData()[3], 0x33);
+  pm.ReleasePage(before);
+  pm.CommitPages(S);
+  TKRBPagePtr after = pm.GetPage(other, no);
+  EXPECT_EQ(after->GetData()[3], 0x44);
+  pm.ReleasePage(after);
+  pm.CheckInvariants();
+}
+
 TEST(MemoryPageManager, SavedFormRoundTrip) {
   TKRBMemoryPageManager pm(128);
   for (int i = 0; i < 4; ++i) NewFilled(pm, static_cast<std::uint8_t>(0x10 + i));
