@@ -143,13 +143,17 @@ TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
   }
 }
 
-// One query object keeps its record buffers and field value lists between runs: a new text with
-// other columns (wider, narrower, other types) must read like a fresh query.
+// One query object keeps its record buffers, field value lists and field definitions between
+// runs: a new text with other columns (wider, narrower, other names or types) must read like a
+// fresh query.
 TEST_P(PreparedSelectTest, ANewTextOnTheSameQueryReadsLikeAFreshOne) {
   const std::vector<std::string> texts = {
       "select NAME from " + name + " where ID = 2",
       "select * from " + name + " where ID > 1",
       "select ID from " + name + " where ID = 3",
+      // One column again, of the name just read but another type, then of another name.
+      "select NAME as ID from " + name + " where ID = 3",
+      "select POINTS as ID from " + name + " where ID = 3",
       "select POINTS, NAME as N, ID, NAME from " + name,
       "select NAME from " + name + " where ID = 2",
   };
