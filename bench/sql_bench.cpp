@@ -516,9 +516,10 @@ const char* const kDeleteMany = "delete from SCRATCH where PUNKTE = 93";
 #define PREPARED_LINE(name, p, fixture, start)                                                    \
   BENCHMARK_CAPTURE(KorbisPrepared, name, &p, &fixture, start)->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(SQLitePrepared, name, &p, &fixture, start)->Unit(benchmark::kMillisecond)->Iterations(3)
-#define CHANGE_LINE(name, sql, fixture, start)                                                    \
-  BENCHMARK_CAPTURE(KorbisChange, name, sql, &fixture, start)->Unit(benchmark::kMillisecond)->Iterations(5); \
-  BENCHMARK_CAPTURE(SQLiteChange, name, sql, &fixture, start)->Unit(benchmark::kMillisecond)->Iterations(5)
+#define CHANGE_LINE_N(name, sql, fixture, start, runs, unit)                                           \
+  BENCHMARK_CAPTURE(KorbisChange, name, sql, &fixture, start)->Unit(unit)->Iterations(runs); \
+  BENCHMARK_CAPTURE(SQLiteChange, name, sql, &fixture, start)->Unit(unit)->Iterations(runs)
+#define CHANGE_LINE(name, sql, fixture, start) CHANGE_LINE_N(name, sql, fixture, start, 5, benchmark::kMillisecond)
 
 BENCHMARK(Korbis_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SQLite_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -542,7 +543,8 @@ SQL_LINE(LeftJoinNoIndex, kLeftJoinNoIndex);
 SQL_LINE(CountDistinct, kCountDistinct);
 SQL_LINE(KeyRange, kKeyRange);
 SQL_LINE_OF(KeyRangeLive, kKeyRange, Data, true);
-CHANGE_LINE(InsertOne, kInsertOne, Data, Start::Empty);
+// A statement of a few microseconds: enough runs for a steady figure.
+CHANGE_LINE_N(InsertOne, kInsertOne, Data, Start::Empty, 2000, benchmark::kMicrosecond);
 PREPARED_LINE(InsertPrepared, kInsertPrepared, Data, Start::Empty);
 CHANGE_LINE(InsertSelect, kInsertSelect, Data, Start::Empty);
 PREPARED_LINE(UpdateOne, kUpdateOne, Data, Start::Copy);

@@ -608,10 +608,18 @@ void TKRBDataSet::InternalEdit() {
   if (cursor_ == nullptr || active == nullptr) NilPointer();
   LoadCursorBuffer(active);
   PositionCursorOn(active);
-  RunCursorEdit([&] { cursor_->BeginEdit(); }, "Error editing record: ", "Error editing record: ", -9,
-                TKRBComponentError::CannotUpdateInTemporaryMode);
+  BeginCursorEdit();
   old_record_.assign(active, active + data_size_ + 7);
   if (database_ != nullptr && database_->BeforeUpdateRecord) FillFieldValues(old_field_values_);
+}
+
+void TKRBDataSet::BeginCursorEdit() {
+  RunCursorEdit([&] { cursor_->BeginEdit(); }, "Error editing record: ", "Error editing record: ", -9,
+                TKRBComponentError::CannotUpdateInTemporaryMode);
+}
+
+void TKRBDataSet::PostCursorEdit() {
+  RunCursorEdit([&] { cursor_->PostRecord(false); }, "Error updating record: ", "");
 }
 
 void TKRBDataSet::InternalCancel() {
@@ -658,8 +666,8 @@ void TKRBDataSet::InternalPost() {
     if (!old_record_.empty())
       std::memcpy(cursor_->OldBuffer, old_record_.data(), static_cast<std::size_t>(data_size_));
   }
-  RunCursorEdit([&] { cursor_->PostRecord(insert); }, insert ? "Error inserting record: " : "Error updating record: ",
-                "");
+  if (insert) RunCursorEdit([&] { cursor_->PostRecord(true); }, "Error inserting record: ", "");
+  else PostCursorEdit();
   if (!insert) old_record_.clear();
   holds_posted_record_ = true;
   if (insert && database_ != nullptr && database_->AfterInsertRecord) {

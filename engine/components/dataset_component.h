@@ -106,6 +106,11 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // until the next First (for an internal table whose rows nobody reads afterwards).
   void DeleteAllRecords(bool resync = true);
   void UpdateAllRecords(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& values);
+  // The cursor's part of Edit and Post for the record the cursor stands on, with the errors
+  // Edit and Post raise: a statement that changes rows one by one without record events works
+  // on the cursor's own buffer and leaves the dataset's records as they were shown.
+  void BeginCursorEdit();
+  void PostCursorEdit();
   std::int32_t BeginRead();
   std::int32_t EndRead();
 

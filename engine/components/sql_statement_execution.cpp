@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/coding.h"
@@ -12,6 +13,7 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/database_component.h"
 #include "engine/components/session_component.h"
+#include "engine/components/sql_datasets.h"
 #include "engine/components/table_component.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/cursor.h"
@@ -26,7 +28,11 @@
 #include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_table_ddl.h"
 #include "engine/storage/database_data.h"
+#include "engine/storage/index_base.h"
+#include "engine/storage/local_cursor.h"
+#include "engine/storage/record_bitmap.h"
 #include "engine/storage/local_session.h"
+#include "platform/db/database_error.h"
 #include "platform/db/field.h"
 #include "platform/rtl/codepage.h"
 
@@ -172,6 +178,17 @@ const TKRBFieldDef* OwnTypeTarget(TKRBTable& t, db::TField& field) {
   return same ? f : nullptr;
 }
 
+// Writes the text `text` (`size` bytes with its terminator) into the field's slot `at` as the
+// field's setter would: cut to the field's size, zeros behind.
+void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f, const db::TField& field,
+                      std::uint8_t* at) {
+  const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize()));
+  const std::size_t length = std::min({strnlen(text, static_cast<std::size_t>(std::max(0, size - 1))),
+                                       static_cast<std::size_t>(std::max(0, field.Size())), room});
+  std::memset(at, 0, room);
+  std::memcpy(at, text, length);
+}
+
 // Writes `value` into the record being inserted as the bytes that AssignVariantToField would
 // have the field write: a null as null, a number as itself, a text cut to the field's size
 // behind zeros. False (nothing written) for a value of another type, which needs the field's
@@ -188,17 +205,58 @@ bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db
     case bftSmallInt: StoreLE16(at, static_cast<std::uint16_t>(value.AsLargeInt())); break;
     case bftInteger: StoreLE32(at, static_cast<std::uint32_t>(value.AsLargeInt())); break;
     case bftInt64: StoreLE64(at, static_cast<std::uint64_t>(value.AsLargeInt())); break;
-    default: {
-      const auto* text = reinterpret_cast<const char*>(value.Data());
-      const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize()));
-      const std::size_t length = std::min({strnlen(text, static_cast<std::size_t>(std::max(0, value.DataSize() - 1))),
-                                           static_cast<std::size_t>(std::max(0, field.Size())), room});
-      std::memset(at, 0, room);
-      std::memcpy(at, text, length);
-    }
+    default: WriteOwnTypeText(reinterpret_cast<const char*>(value.Data()), value.DataSize(), f, field, at);
   }
   SetBufferBit(false, f.TableFieldNo, buffer);
   return true;
+}
+
+// A source column whose stored value goes into its target field byte for byte: both fields
+// store the same type in the same number of bytes (a text may be cut as WriteOwnTypeValue cuts
+// it).
+struct TKRBStoredCopy {
+  const TKRBFieldDef* Source = nullptr;
+  const TKRBFieldDef* Target = nullptr;
+  const db::TField* Field = nullptr;
+};
+
+// The stored copies of INSERT ... SELECT's columns from the source's record, when every column
+// has one; empty otherwise.
+std::vector<TKRBStoredCopy> StoredCopies(const TKRBCursor& source, const std::vector<std::int32_t>& source_fields,
+                                         const std::vector<const TKRBFieldDef*>& targets,
+                                         const std::vector<db::TField*>& fields) {
+  std::vector<TKRBStoredCopy> copies;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const std::int32_t visible = source_fields[i];
+    if (targets[i] == nullptr || visible < 0 || visible >= source.VisibleFieldDefs.GetCount()) return {};
+    const std::int32_t table_field = source.VisibleFieldDefs.GetFieldDef(visible)->TableFieldNo;
+    if (table_field < 0 || table_field >= source.FieldDefs.GetCount()) return {};
+    const TKRBFieldDef* from = source.FieldDefs.GetFieldDef(table_field);
+    const bool text = from->BaseType == bftString;
+    if (from->BaseType != targets[i]->BaseType || (!text && from->DataSize != targets[i]->DataSize)) return {};
+    copies.push_back({from, targets[i], fields[i]});
+  }
+  return copies;
+}
+
+// Writes the source record's value of each stored copy into the record being inserted, as
+// WriteOwnTypeValue writes the value read from that field.
+void WriteStoredCopies(const std::vector<TKRBStoredCopy>& copies, const std::uint8_t* source, char* record) {
+  auto* buffer = reinterpret_cast<std::uint8_t*>(record);
+  for (const TKRBStoredCopy& c : copies) {
+    const TKRBFieldDef& f = *c.Target;
+    if (GetBufferBit(c.Source->TableFieldNo, source)) {
+      SetBufferBit(true, f.TableFieldNo, buffer);
+      continue;
+    }
+    const std::uint8_t* from = source + c.Source->BufferOffset;
+    std::uint8_t* at = buffer + f.BufferOffset;
+    if (f.BaseType == bftString)
+      WriteOwnTypeText(reinterpret_cast<const char*>(from), c.Source->DataSize, f, *c.Field, at);
+    else
+      std::memcpy(at, from, static_cast<std::size_t>(f.DataSize));
+    SetBufferBit(false, f.TableFieldNo, buffer);
+  }
 }
 
 bool IsBlobLikeField(db::TFieldType type) {
@@ -406,6 +464,35 @@ class TKRBIntentLock {
  private:
   TKRBCursor* cursor_;
   std::int32_t unlock_code_;
+};
+
+// While a statement changes the rows it noted by their record IDs, the cursor reads each of them
+// by its ID as a cursor without a condition would, and keeps no record set that each change would
+// have to bring up to date (the condition is checked again for every changed row otherwise). The
+// condition comes back at the end of the scope, and its record set is made again on the next
+// read. A cursor with a range or a record-filter event keeps its restriction throughout, and so
+// does one whose reads record events may see (`applies` false).
+class TKRBReadByRecordID {
+ public:
+  TKRBReadByRecordID(TKRBCursor& cursor, bool applies) : cursor_(cursor) {
+    if (!applies || cursor.HasRange() || cursor.FilterCallback) return;
+    filter_ = std::exchange(cursor.FilterExpression, nullptr);
+    master_ = std::exchange(cursor.MasterExpression, nullptr);
+    cursor.ResetRecordBitmap();
+  }
+  ~TKRBReadByRecordID() {
+    if (filter_ == nullptr && master_ == nullptr) return;
+    cursor_.FilterExpression = filter_;
+    cursor_.MasterExpression = master_;
+    cursor_.ResetRecordBitmap();
+  }
+  TKRBReadByRecordID(const TKRBReadByRecordID&) = delete;
+  TKRBReadByRecordID& operator=(const TKRBReadByRecordID&) = delete;
+
+ private:
+  TKRBCursor& cursor_;
+  TKRBExpression* filter_ = nullptr;
+  TKRBExpression* master_ = nullptr;
 };
 
 // ---- the executor ----------------------------------------------------------------------------
@@ -722,24 +809,72 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     const bool direct = database == nullptr || (!database->BeforeInsertRecord && !database->AfterInsertRecord);
     std::vector<const TKRBFieldDef*> targets;
     for (const auto& pair : pairs) targets.push_back(direct ? OwnTypeTarget(t, *pair.second) : nullptr);
+    // When every column has such a target, a row whose values all have their field's own type
+    // is written through the table's engine cursor, which the table component would do too,
+    // without the component's per-row buffers, states and notifications (nobody watches this
+    // statement's own table). The first row goes through the component: its checks that the
+    // table can take rows come first.
+    TKRBCursor* cursor = t.Cursor();
+    const bool all_targets = direct && cursor != nullptr && !targets.empty() &&
+                             std::find(targets.begin(), targets.end(), nullptr) == targets.end();
+    bool component_posted = false;
+    // A source read straight from a table whose fields store what the targets store: the values
+    // go from its record into the new one without being read into values.
+    std::vector<TKRBStoredCopy> stored;
+    const TKRBCursor* source_cursor = nullptr;
+    if (all_targets && !reads_target) {
+      if (auto* table_source = dynamic_cast<TKRBSQLTableDataSet*>(&source)) source_cursor = table_source->Cursor();
+      if (source_cursor != nullptr) {
+        std::vector<std::int32_t> source_fields;
+        std::vector<db::TField*> fields;
+        for (const auto& pair : pairs) {
+          source_fields.push_back(pair.first);
+          fields.push_back(pair.second);
+        }
+        stored = StoredCopies(*source_cursor, source_fields, targets, fields);
+      }
+    }
     // One value per column: each keeps its buffer from row to row.
     std::vector<TKRBVariant> read(pairs.size());
+    std::vector<const TKRBVariant*> values_of_row(pairs.size());
     std::int64_t row = 1;
     auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
-      t.Append();
+      bool through_cursor = false;
       try {
-        char* record = t.GetActiveRecordBuffer();
+        const auto* source_record =
+            source_cursor != nullptr ? static_cast<const std::uint8_t*>(source_cursor->CurrentBuffer) : nullptr;
+        if (component_posted && !stored.empty() && source_record != nullptr) {
+          through_cursor = true;
+          PostThroughCursor(t, *cursor, [&](char* record) { WriteStoredCopies(stored, source_record, record); });
+          ++row;
+          return;
+        }
         for (std::size_t i = 0; i < pairs.size(); ++i) {
           if (values == nullptr) source.GetFieldValue(read[i], pairs[i].first);
-          const TKRBVariant* v = values != nullptr ? (*values)[i].get() : &read[i];
-          if (v == nullptr || targets[i] == nullptr || record == nullptr ||
-              !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
-            AssignVariantToField(v, *pairs[i].second);
+          values_of_row[i] = values != nullptr ? (*values)[i].get() : &read[i];
         }
-        t.Post();
+        through_cursor = all_targets && component_posted && HasOwnTypes(values_of_row, targets);
+        if (through_cursor) {
+          PostThroughCursor(t, *cursor, [&](char* record) {
+            for (std::size_t i = 0; i < pairs.size(); ++i)
+              WriteOwnTypeValue(*values_of_row[i], *targets[i], *pairs[i].second, record);
+          });
+        } else {
+          t.Append();
+          char* record = t.GetActiveRecordBuffer();
+          for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const TKRBVariant* v = values_of_row[i];
+            if (v == nullptr || targets[i] == nullptr || record == nullptr ||
+                !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
+              AssignVariantToField(v, *pairs[i].second);
+          }
+          t.Post();
+          component_posted = true;
+        }
       } catch (...) {
         const std::string message = CurrentMessage();
-        t.Cancel();
+        if (through_cursor) cursor->CancelEdit(true);
+        else t.Cancel();
         RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
                          {t.TableName(), "Record #" + std::to_string(row) + " was not imported due to error: " +
                                              message},
@@ -754,21 +889,38 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     }
   }
 
-  // Each selected row changes exactly once, also when the change moves it within the index the
-  // rows are read by: the rows are first noted by their bookmarks, then changed one by one.
-  static void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
-    // The bookmarks (all of one size) side by side in one block; a row without one is noted
-    // as such (going to an empty bookmark stays where the table is).
-    const std::size_t size = static_cast<std::size_t>(std::max(0, t.BookmarkSize()));
-    std::vector<char> marks;
-    std::vector<bool> marked;
-    marks.reserve(size * static_cast<std::size_t>(std::max(0, t.RecordCount())));
-    for (t.First(); !t.Eof(); t.Next()) {
-      const db::TBookmark mark = t.GetBookmark();
-      marked.push_back(mark.size() == size && size > 0);
-      if (marked.back()) marks.insert(marks.end(), mark.begin(), mark.end());
-      else marks.resize(marks.size() + size);
+  // Whether every value is a null or of its target field's own type (WriteOwnTypeValue takes it).
+  static bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (values[i] == nullptr || (!values[i]->IsNull() && values[i]->DataType() != targets[i]->BaseType)) return false;
+    return true;
+  }
+
+  // One new row through the engine cursor as the table component posts it: a new record with
+  // the table's defaults, the values written, the post's failure raised with the component's
+  // message.
+  template <typename Write>
+  static void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const Write& write_values) {
+    cursor.InitRecord(cursor.CurrentBuffer, true);
+    write_values(static_cast<char*>(cursor.CurrentBuffer));
+    cursor.Status = 0;
+    try {
+      cursor.PostRecord(true);
+    } catch (const rtl::Exception& e) {
+      db::DatabaseError("Error inserting record: " + e.Message(), t.Name());
     }
+    if (cursor.Status != 0) db::DatabaseError(cursor.LastError, t.Name());
+  }
+
+  // Each selected row changes exactly once, also when the change moves it within the index the
+  // rows are read by: the rows are first noted by their record IDs, then changed one by one.
+  // Without record events a row is read, changed and posted through the cursor alone, in the
+  // cursor's own buffer; a row with a value that needs its field's setter (a value of another
+  // type: the field converts it and checks its range), and every row when record events want
+  // to see the fields, goes through the table's Edit and Post.
+  static void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
+    TKRBCursor& c = *t.Cursor();
+    const std::vector<TKRBRecordID> ids = SelectedRecordIDs(c, t.RecordCount());
     std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
     for (auto& v : values) v = std::make_unique<TKRBVariant>();
     std::vector<db::TField*> fields;
@@ -779,33 +931,76 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
     std::vector<const TKRBFieldDef*> targets;
     for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
-    db::TBookmark row(size);
-    for (std::size_t n = 0; n < marked.size(); ++n) {
-      if (marked[n]) {
-        std::copy_n(marks.begin() + static_cast<std::ptrdiff_t>(n * size), size, row.begin());
-        t.GotoBookmark(row);
-      }
+    TKRBReadByRecordID read_by_id(c, direct);
+    for (const TKRBRecordID& id : ids) {
+      c.RecordID = id;
+      c.Bof = c.Eof = false;
+      bool on_cursor = direct && c.GetRecord(grmCurrent) == grrRead;
+      if (!on_cursor) GoToRecord(t, id);
       // Every value is computed from the row as it was before the change.
+      const void* row = on_cursor ? c.CurrentBuffer : t.GetActiveRecordBuffer();
       for (std::size_t i = 0; i < s.Values.size(); ++i) {
-        s.Values[i]->SetRecordBuffer(t.GetActiveRecordBuffer());
+        s.Values[i]->SetRecordBuffer(row);
         TKRBVariant* v = s.Values[i]->Evaluate(true);
         if (v == nullptr) RaiseEngineError("Value is Null", 30359);
         values[i]->Assign(*v, 1);
+        if (targets[i] == nullptr || !(values[i]->IsNull() || values[i]->DataType() == targets[i]->BaseType))
+          on_cursor = false;
       }
-      t.Edit();
-      try {
-        char* record = t.GetActiveRecordBuffer();
-        for (std::size_t i = 0; i < s.Values.size(); ++i)
-          if (targets[i] == nullptr || record == nullptr ||
-              !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
-            AssignVariantToField(values[i].get(), *fields[i]);
-        t.Post();
-      } catch (...) {
-        t.Cancel();
-        throw;
+      if (on_cursor) {
+        t.BeginCursorEdit();
+        try {
+          auto* record = static_cast<char*>(c.CurrentBuffer);
+          for (std::size_t i = 0; i < values.size(); ++i) WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record);
+          t.PostCursorEdit();
+        } catch (...) {
+          c.CancelEdit(false);
+          throw;
+        }
+      } else {
+        if (row == c.CurrentBuffer) GoToRecord(t, id);
+        t.Edit();
+        try {
+          char* record = t.GetActiveRecordBuffer();
+          for (std::size_t i = 0; i < values.size(); ++i)
+            if (targets[i] == nullptr || record == nullptr ||
+                !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
+              AssignVariantToField(values[i].get(), *fields[i]);
+          t.Post();
+        } catch (...) {
+          t.Cancel();
+          throw;
+        }
       }
       ++s.RowsAffected;
     }
+  }
+
+  // The IDs of the rows the cursor shows, in its order: those of its record set when it has one
+  // (the rows are not read for them), otherwise read row by row.
+  static std::vector<TKRBRecordID> SelectedRecordIDs(TKRBCursor& c, int count) {
+    auto* local = dynamic_cast<TKRBLocalCursor*>(&c);
+    if (local != nullptr && local->IsRestricted() && local->Bitmap() != nullptr && local->Bitmap()->IsBuilt()) {
+      const TKRBRecordIDArray& set = local->Bitmap()->IDs();
+      return {set.Items(), set.Items() + set.Count()};
+    }
+    std::vector<TKRBRecordID> ids;
+    ids.reserve(static_cast<std::size_t>(std::max(0, count)));
+    c.SetBOF();
+    for (;;) {
+      const std::int32_t result = c.GetRecord(grmNext);
+      if (result == grrRead) ids.push_back(c.RecordID);
+      else if (result == grrBOF || result == grrEOF) break;
+      else RaiseComponentError(TKRBComponentError::CannotRetrieveRecord);
+    }
+    return ids;
+  }
+
+  // The table's dataset on the record `id`.
+  static void GoToRecord(TKRBTable& t, const TKRBRecordID& id) {
+    db::TBookmark mark(static_cast<std::size_t>(std::max(t.BookmarkSize(), RecordIDSize)), 0);
+    StoreRecordID(reinterpret_cast<std::uint8_t*>(mark.data()), id);
+    t.GotoBookmark(mark);
   }
 };
 

@@ -313,6 +313,68 @@ TEST_P(SQLStatementsOnBoth, PreparedInsertAfterRollbackAndReconnect) {
               ::testing::ElementsAre("1", "2", "5", "6"));
 }
 
+// A prepared INSERT that keeps its parse puts each run's values into every place that names
+// them (a parameter used twice, inside an expression); a value of another type or a NULL parses
+// the statement again, and the runs after it take their values as well.
+TEST_P(SQLStatementsOnBoth, PreparedInsertPutsEveryRunsValuesWhereTheyAreNamed) {
+  ComponentTarget target(GetParam());
+  target.Execute("create table V (K integer, T varchar(10), D integer, primary key (K))");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into V values (:k, :t, :k * 10 + :d)");
+  auto run = [&](int k, const char* t, int d) {
+    insert.ParamByName("k").SetAsInteger(k);
+    if (t != nullptr)
+      insert.ParamByName("t").SetAsString(t);
+    else
+      insert.ParamByName("t").Clear();
+    insert.ParamByName("d").SetAsInteger(d);
+    insert.ExecSQL();
+    EXPECT_EQ(insert.RowsAffected(), 1);
+  };
+  run(1, "a", 1);
+  run(2, "b", 2);
+  run(3, "c", 3);
+  run(4, nullptr, 4);
+  run(5, nullptr, 5);
+  run(6, "f", 6);
+  insert.ParamByName("k").SetAsFloat(7);
+  insert.ParamByName("t").SetAsString("g");
+  insert.ExecSQL();
+  run(8, "h", 8);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, T, D from V order by K", columns)),
+              ::testing::ElementsAre("1\ta\t11", "2\tb\t22", "3\tc\t33", "4\tNULL\t44", "5\tNULL\t55",
+                                     "6\tf\t66", "7\tg\t76", "8\th\t88"));
+}
+
+// A prepared row-by-row UPDATE that fails at a row keeps its condition for the next run: that run
+// changes exactly the rows its own values select. A memory table keeps the rows changed before
+// the failure; on a database file the statement is undone as a whole.
+TEST_P(SQLStatementsOnBoth, PreparedRowByRowUpdateAfterAFailedRun) {
+  const bool disk = GetParam();
+  ComponentTarget target(disk);
+  target.Execute("create table U (K integer, N varchar(5), primary key (K)); insert into U values (1, 'a');"
+                 "insert into U values (2, 'b'); insert into U values (3, 'c'); insert into U values (5, 'e')");
+  TKRBQuery update;
+  PrepareOn(target, update, "update U set K = K + :d where K > :m");
+  auto run = [&](int d, int m) {
+    update.ParamByName("d").SetAsInteger(d);
+    update.ParamByName("m").SetAsInteger(m);
+    update.ExecSQL();
+    return update.RowsAffected();
+  };
+  // 2 becomes 4; 3 would become 5, which is taken.
+  EXPECT_THAT([&] { run(2, 1); }, ::testing::ThrowsMessage<rtl::Exception>(::testing::HasSubstr("Primary Key")));
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from U order by K", columns)),
+              disk ? ::testing::ElementsAre("1\ta", "2\tb", "3\tc", "5\te")
+                   : ::testing::ElementsAre("1\ta", "3\tc", "4\tb", "5\te"));
+  EXPECT_EQ(run(10, 3), disk ? 1 : 2);
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from U order by K", columns)),
+              disk ? ::testing::ElementsAre("1\ta", "2\tb", "3\tc", "15\te")
+                   : ::testing::ElementsAre("1\ta", "3\tc", "14\tb", "15\te"));
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 

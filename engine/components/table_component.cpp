@@ -19,7 +19,38 @@ namespace {
 constexpr int kFlagStructure = 3;
 constexpr int kFlagIndex = 5;
 using FlagHold = TKRBConnectionFlagHold;
+
+// The memory of the last table component freed on this thread (see operator new). Once the
+// thread's holder is gone (a component freed later at the thread's or the program's end) the
+// memory goes straight back.
+thread_local bool freed_table_block_gone = false;
+struct TKRBFreedTableBlock {
+  void* Block = nullptr;
+  ~TKRBFreedTableBlock() {
+    ::operator delete(Block);
+    Block = nullptr;
+    freed_table_block_gone = true;
+  }
+};
+thread_local TKRBFreedTableBlock freed_table_block;
 }  // namespace
+
+void* TKRBTable::operator new(std::size_t size) {
+  if (size == sizeof(TKRBTable) && !freed_table_block_gone && freed_table_block.Block != nullptr) {
+    void* block = freed_table_block.Block;
+    freed_table_block.Block = nullptr;
+    return block;
+  }
+  return ::operator new(size);
+}
+
+void TKRBTable::operator delete(void* block, std::size_t size) noexcept {
+  if (size == sizeof(TKRBTable) && !freed_table_block_gone && freed_table_block.Block == nullptr) {
+    freed_table_block.Block = block;
+    return;
+  }
+  ::operator delete(block);
+}
 
 TKRBTable::TKRBTable() = default;
 

@@ -21,6 +21,11 @@ class TKRBTable : public TKRBDataSet {
  public:
   TKRBTable();
   ~TKRBTable() override;
+  // A statement opens a table component for its table and frees it when it ends: the memory of
+  // the last one freed on a thread serves the next (the allocator searches its lists for a block
+  // this large).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   const std::string& TableName() const { return table_name_; }
   void SetTableName(const std::string& value);

@@ -333,12 +333,14 @@ std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
 }
 
 void TKRBDiskPageManager::InitNewPage(TKRBPage& page) {
-  if (!page.GetBuffer() || page.GetBufferSize() < PageSize) page.AllocBuffer();
+  // A buffer allocated here comes zero-filled.
+  const bool fresh = !page.GetBuffer() || page.GetBufferSize() < PageSize;
+  if (fresh) page.AllocBuffer();
   std::uint8_t* buffer = page.GetBuffer();
   if (IsEncrypted()) {
     FillRandomBytes(buffer, PageSize);
   } else {
-    std::memset(buffer, 0, static_cast<std::size_t>(PageSize));
+    if (!fresh) std::memset(buffer, 0, static_cast<std::size_t>(PageSize));
     StoreLE32(buffer + PhReserved26, -1);
   }
   std::memcpy(buffer + PhSignature, "KRSP", 4);
@@ -355,7 +357,7 @@ void TKRBDiskPageManager::AllocatePage(TKRBPage& page) {
 
 std::int32_t TKRBDiskPageManager::AllocatePageNo() {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  rtl::CriticalSectionGuard guard(manager_lock_);
+  TKRBManagerLockGuard guard(manager_lock_);
   if (reserve_.empty()) {
     const std::int32_t run =
         handed_out_ < kAllocationRunsFrom ? 1 : std::min(kMaxAllocationRun, handed_out_ / 2);
@@ -371,7 +373,7 @@ std::int32_t TKRBDiskPageManager::AllocatePageNo() {
 }
 
 void TKRBDiskPageManager::GiveBackReservedPages() noexcept {
-  rtl::CriticalSectionGuard guard(manager_lock_);
+  TKRBManagerLockGuard guard(manager_lock_);
   if (reserve_.empty() || !free_space_ || !file_.IsOpen()) return;
   // The pages stay reserved when the maps cannot be had now; the next commit, rollback or the
   // close tries again, and a process that never could leaves them allocated, as a crash does.
@@ -384,7 +386,7 @@ void TKRBDiskPageManager::GiveBackReservedPages() noexcept {
 
 void TKRBDiskPageManager::AfterCommitOrRollback() noexcept {
   {
-    rtl::CriticalSectionGuard guard(manager_lock_);
+    TKRBManagerLockGuard guard(manager_lock_);
     handed_out_ = 0;
   }
   GiveBackReservedPages();
@@ -392,7 +394,7 @@ void TKRBDiskPageManager::AfterCommitOrRollback() noexcept {
 
 void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  rtl::CriticalSectionGuard guard(manager_lock_);
+  TKRBManagerLockGuard guard(manager_lock_);
   if (reserve_.empty()) {
     free_space_->FreePage(page_no);
     return;
@@ -407,7 +409,7 @@ void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
 
 std::int32_t TKRBDiskPageManager::GetFreePageCount() {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  rtl::CriticalSectionGuard guard(manager_lock_);
+  TKRBManagerLockGuard guard(manager_lock_);
   // Pages allocated ahead are free for this process: nothing uses them yet.
   return free_space_->GetFreePageCount() + static_cast<std::int32_t>(reserve_.size());
 }
@@ -716,7 +718,7 @@ void TKRBDiskPageManager::CloseDatabaseFile() {
   }
   {
     // Numbers that could not be given back stay allocated in the file, as after a crash.
-    rtl::CriticalSectionGuard guard(manager_lock_);
+    TKRBManagerLockGuard guard(manager_lock_);
     reserve_.clear();
     handed_out_ = 0;
   }

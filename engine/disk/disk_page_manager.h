@@ -16,7 +16,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/crypto/crypto_info.h"
@@ -29,6 +31,50 @@
 namespace krb {
 
 class TKRBDatabaseFreeSpaceManager;
+
+// The manager lock: re-entrant, and entered again by the thread that holds it for the price of
+// a compare and a count (no atomic read-modify-write, no call into the thread library). A record
+// write holds it across the steps of its row (TKRBPageManagerHold), so that the dozens of page
+// takes and releases of one row enter it again instead of taking it each time.
+class CAPABILITY("mutex") TKRBManagerLock {
+ public:
+  TKRBManagerLock() = default;
+  TKRBManagerLock(const TKRBManagerLock&) = delete;
+  TKRBManagerLock& operator=(const TKRBManagerLock&) = delete;
+
+  void Enter() ACQUIRE() {
+    const std::thread::id self = std::this_thread::get_id();
+    // Only this thread ever stores its own id: reading it back means it holds the lock.
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return;
+    }
+    mutex_.lock();
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void Leave() RELEASE() {
+    if (--depth_ > 0) return;
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    mutex_.unlock();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<std::thread::id> owner_{};
+  int depth_ = 0;  // written by the owner only
+};
+
+class SCOPED_CAPABILITY TKRBManagerLockGuard {
+ public:
+  explicit TKRBManagerLockGuard(TKRBManagerLock& lock) ACQUIRE(lock) : lock_(lock) { lock_.Enter(); }
+  ~TKRBManagerLockGuard() RELEASE() { lock_.Leave(); }
+  TKRBManagerLockGuard(const TKRBManagerLockGuard&) = delete;
+  TKRBManagerLockGuard& operator=(const TKRBManagerLockGuard&) = delete;
+
+ private:
+  TKRBManagerLock& lock_;
+};
 
 // Native code of a failed sync of a new database file's folder.
 inline constexpr int kFolderSyncErrorCode = 11786;
@@ -170,7 +216,7 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // Frees the pages of reserve_ in one operation; they stay reserved when that fails.
   void GiveBackReservedPages() noexcept;
 
-  rtl::CriticalSection manager_lock_;
+  TKRBManagerLock manager_lock_;
   // Allocation ahead. A session that allocates many pages before its commit (a big
   // transaction) gets them in runs of up to kMaxAllocationRun pages per locked operation on the
   // maps instead of one operation per page; the numbers a run took and AllocatePageNo has not
@@ -205,6 +251,21 @@ class TKRBDiskPageManager : public TKRBPageManager {
   bool commit_mutex_held_ = false;
   // A commit of this process could not roll back; its journal stays hot beside the file.
   std::atomic<bool> journal_left_{false};
+};
+
+// Holds the manager lock for one scope, across several page cache operations, each of which then
+// enters it again cheaply. Lock order (disk_database.h): taken inside a table's DataSync, and no
+// mutex above the manager lock (structure, StructureSync/ReadStateSync, table list, another
+// table's DataSync) may be taken inside the scope; lock bytes may still be asked for with retries.
+class TKRBPageManagerHold {
+ public:
+  explicit TKRBPageManagerHold(TKRBDiskPageManager& manager) : manager_(manager) { manager_.BeginLock(true); }
+  ~TKRBPageManagerHold() { manager_.EndLock(); }
+  TKRBPageManagerHold(const TKRBPageManagerHold&) = delete;
+  TKRBPageManagerHold& operator=(const TKRBPageManagerHold&) = delete;
+
+ private:
+  TKRBDiskPageManager& manager_;
 };
 
 // Holds the free-space lock byte (unless the manager is exclusive) and then the header lock for

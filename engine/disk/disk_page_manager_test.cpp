@@ -336,9 +336,10 @@ TEST_F(DiskPageManagerTest, CommittedPagesReachTheOtherOpenerAndUncommittedOnesD
 }
 
 // A transaction that allocates many pages takes them from the maps in runs. It is handed the
-// numbers single allocations would give and the file grows as they would grow it; another
-// process allocating meanwhile gets none of its pages (handed out or allocated ahead); the
-// commit or rollback gives back what was allocated ahead; a free that fails frees nothing.
+// numbers single allocations would give, and the file grows at most a run beyond what they
+// would grow it to (a growth adds at least the rest of its run); another process allocating
+// meanwhile gets none of its pages (handed out or allocated ahead); the commit or rollback
+// gives back what was allocated ahead; a free that fails frees nothing.
 TEST_F(DiskPageManagerTest, ABigTransactionAllocatesInRunsLikeSingleAllocations) {
   constexpr int kPages = 300;
   const std::string single = Create("single.vlt");
@@ -358,11 +359,13 @@ TEST_F(DiskPageManagerTest, ABigTransactionAllocatesInRunsLikeSingleAllocations)
   std::vector<std::int32_t> got;
   for (int i = 0; i < kPages; ++i) got.push_back(Change(*m, -1, "page"));
   EXPECT_EQ(got, expected);
-  EXPECT_EQ(m->GetPageCount(), single_count);
-  EXPECT_EQ(m->GetFreePageCount(), single_free);  // pages allocated ahead count as free
+  constexpr std::int32_t kRun = 64;
+  const std::int32_t single_used = single_count - single_free;
+  EXPECT_LE(m->GetPageCount(), single_count + kRun);
+  EXPECT_EQ(m->GetPageCount() - m->GetFreePageCount(), single_used);  // pages allocated ahead count as free
   m->CommitPages(1);
-  EXPECT_EQ(m->GetPageCount(), single_count);
-  EXPECT_EQ(m->GetFreePageCount(), single_free);
+  EXPECT_LE(m->GetPageCount(), single_count + kRun);
+  EXPECT_EQ(m->GetPageCount() - m->GetFreePageCount(), single_used);
   for (const std::int32_t no : {expected.front(), expected.back()}) EXPECT_TRUE(Reads(*Open(path), no, "page"));
 
   // A second transaction, with another process allocating in its middle.

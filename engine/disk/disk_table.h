@@ -145,6 +145,10 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
                         const std::uint8_t* new_buffer) override;
   void ApplyDefaults(TKRBLocalCursor& cursor, std::uint8_t* buffer, bool with_autoinc) override;
   bool InsertRecord(TKRBLocalCursor& cursor) override;
+  // The check under RW (or the transaction's IRW), right before the insert: a write lock not had
+  // in time lets the check run first as before a write of its own (S), so a record that breaks a
+  // constraint reports that rather than the lock.
+  TKRBCheckedInsert CheckAndInsertRecord(TKRBLocalCursor& cursor, std::string& failure) override;
   bool DeleteRecord(TKRBLocalCursor& cursor) override;
   bool UpdateRecord(TKRBLocalCursor& cursor) override;
   void DeleteRecords(TKRBLocalCursor& cursor) override;
@@ -298,6 +302,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   template <typename Write>
   bool StagedWrite(std::int32_t session, Write&& write);
   // The same under the table's RW lock of its own, or inside the cursor's transaction.
+  // The insert of a checked row under the write lock and the data lock; `done` once published.
+  void InsertLockedRow(TKRBLocalCursor& cursor, bool& done);
   template <typename Write>
   bool LockedWrite(TKRBLocalCursor& cursor, int lock_code, int unlock_code, Write&& write);
   // Writes outside an exclusive open see the file's current state first. The maps and the

@@ -234,15 +234,67 @@ bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   return LockedWrite(cursor, 10533, 10534, [&](bool& done) {
+    // The row's page takes enter the page manager's lock again instead of taking it each time;
+    // nothing inside locks a mutex above it (an insert touches this table only).
+    TKRBPageManagerHold pages(Pm());
     // Another session may have taken the key since the cursor's check: look again under RW.
     if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
-    // Inside a transaction the pages cannot be dropped: a row whose keys fail is taken back.
-    InsertRowAndKeys(cursor, tx_write_, {[&] {
-                                           Publish(sid);
-                                           done = true;
-                                         },
-                                         nullptr, nullptr});
+    InsertLockedRow(cursor, done);
   });
+}
+
+void TKRBDiskTableData::InsertLockedRow(TKRBLocalCursor& cursor, bool& done) {
+  const std::int32_t sid = cursor.GetSessionID();
+  // Inside a transaction the pages cannot be dropped: a row whose keys fail is taken back.
+  InsertRowAndKeys(cursor, tx_write_, {[&] {
+                                         Publish(sid);
+                                         done = true;
+                                       },
+                                       nullptr, nullptr});
+}
+
+TKRBTableData::TKRBCheckedInsert TKRBDiskTableData::CheckAndInsertRecord(TKRBLocalCursor& cursor,
+                                                                          std::string& failure) {
+  // A foreign key is looked up in its parent table: such a record is checked before the write
+  // lock, as it always was, so that no parent's lock is waited for while this table's is held.
+  if (ConstraintManager && ConstraintManager->ConstraintDefs.HasForeignKey) return TKRBCheckedInsert::kNotServed;
+  if (!RecordManager) throw EKRBException("Nil pointer occured", 10531);
+  if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10532);
+  const std::int32_t sid = cursor.GetSessionID();
+  auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+  const auto* old_buffer = static_cast<const std::uint8_t*>(cursor.OldBuffer);
+  bool locked = false;
+  bool check_failed = false;
+  try {
+    TKRBTableLockGuard lock = LockForWrite(cursor, 10533);
+    locked = true;
+    const bool done = StagedWrite(sid, [&](bool& written) {
+      try {
+        TKRBTableData::CheckConstraints(cursor, sid, false, cursor.RecordID, true, old_buffer, buffer);
+      } catch (const rtl::Exception& e) {
+        failure = e.Message();
+        check_failed = true;
+        written = true;  // nothing was staged: nothing to drop
+        return;
+      }
+      InsertLockedRow(cursor, written);
+    });
+    lock.Release(10534);
+    if (check_failed) return TKRBCheckedInsert::kCheckFailed;
+    return done ? TKRBCheckedInsert::kInserted : TKRBCheckedInsert::kRefused;
+  } catch (...) {
+    if (locked) throw;
+    // The table cannot be had for writing now. A record that breaks a constraint reports that
+    // first, as when every record was checked before the write lock.
+    const std::exception_ptr lock_failure = std::current_exception();
+    try {
+      CheckConstraints(cursor, sid, false, cursor.RecordID, true, old_buffer, buffer);
+    } catch (const rtl::Exception& e) {
+      failure = e.Message();
+      return TKRBCheckedInsert::kCheckFailed;
+    }
+    std::rethrow_exception(lock_failure);
+  }
 }
 
 bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {

@@ -215,6 +215,73 @@ TEST_F(DiskTableTest, FailedWritesAndStructureChangesGiveTheirLocksBack) {
   Close(Open(other, "HENS", true));
 }
 
+// A new record is checked under the table's write lock, right before it is written: the first
+// constraint it breaks is reported as -8 with the check's text, in and outside a transaction, and
+// nothing of it is written. When the write lock cannot be had, a record that breaks a constraint
+// still reports that rather than the lock.
+TEST_F(DiskTableTest, ANewRecordReportsTheFirstConstraintItBreaksBeforeAnyLock) {
+  lock_retry_count = 2;
+  TKRBLocalSession& s = Connect();
+  TKRBLocalSession& reader = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& c = Open(s, "ANIMALS");
+  Open(reader, "ANIMALS");
+  ASSERT_EQ(Insert(c, 1, "Erna"), 0) << c.LastError;
+  struct Case {
+    std::int64_t id;
+    const char* name;
+    const char* code;
+  };
+  // Primary key before the unique name, both before NOT NULL (the order of the definitions).
+  const Case broken[] = {{1, "Anna", "30319"}, {9, "Erna", "30320"}, {1, "", "30319"}, {9, "", "30026"}};
+  const auto refused = [&](const Case& k) {
+    EXPECT_EQ(Insert(c, k.id, k.name), kEditConstraintFailed) << k.id << k.name;
+    EXPECT_NE(c.LastError.find(k.code), std::string::npos) << c.LastError;
+  };
+  for (const Case& k : broken) refused(k);
+  s.StartTransaction();
+  ASSERT_EQ(Insert(c, 2, "Anna"), 0) << c.LastError;
+  for (const Case& k : {Case{2, "Berta", "30319"}, Case{3, "Anna", "30320"}}) refused(k);
+  ASSERT_EQ(Insert(c, 3, "Berta"), 0) << c.LastError;
+  s.Commit(true);
+  EXPECT_EQ(Walk(c), (std::vector<std::string>{"Erna", "Anna", "Berta"}));
+  // Another session's read holds S: no RW for the insert.
+  ASSERT_TRUE(db->LockTable("ANIMALS", reader.SessionID, nullptr, ltS));
+  for (const Case& k : broken) refused(k);
+  EXPECT_EQ(Insert(c, 4, "Dora"), -1);
+  EXPECT_NE(c.LastError.find("10533"), std::string::npos) << c.LastError;
+  ASSERT_TRUE(db->UnlockTable("ANIMALS", reader.SessionID, nullptr));
+  EXPECT_EQ(Insert(c, 4, "Dora"), 0) << c.LastError;
+  EXPECT_EQ(c.GetRecordCount(), 4);
+}
+
+// The check under the write lock sees what another process committed since this table object
+// last looked at the file.
+TEST_F(DiskTableTest, ANewRecordIsCheckedAgainstAnotherProcessesCommit) {
+  TKRBLocalSession& s = Connect();
+  CreateAnimals(s);
+  TKRBLocalCursor& c = Open(s, "ANIMALS");
+  ASSERT_EQ(Insert(c, 1, "Erna"), 0) << c.LastError;
+  ChildGuard child(StartChild([&] {
+    BecomeAnotherProcess();
+    TKRBLocalCursor& cc = Open(Connect(), "ANIMALS");
+    return Insert(cc, 2, "Anna") == 0 ? 0 : 1;
+  }));
+  ASSERT_EQ(child.Wait(), 0);
+  for (int round = 0; round < 2; ++round) {
+    // Outside a transaction, then inside one that starts after the commit.
+    if (round == 1) s.StartTransaction();
+    EXPECT_EQ(Insert(c, 2, "Zora"), kEditConstraintFailed);
+    EXPECT_NE(c.LastError.find("30319"), std::string::npos) << c.LastError;
+    EXPECT_EQ(Insert(c, 3, "Anna"), kEditConstraintFailed);
+    EXPECT_NE(c.LastError.find("30320"), std::string::npos) << c.LastError;
+  }
+  ASSERT_EQ(Insert(c, 3, "Berta"), 0) << c.LastError;
+  s.Commit(true);
+  c.SetIndexName("UX_NAME");
+  EXPECT_EQ(Walk(c), (std::vector<std::string>{"Anna", "Berta", "Erna"}));
+}
+
 TEST_F(DiskTableTest, TableInUseRefusesStructureChanges) {
   TKRBLocalSession& s = Connect();
   CreateAnimals(s);

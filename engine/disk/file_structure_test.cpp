@@ -81,6 +81,28 @@ TEST_F(FileStructureTest, LargeFilesGrowAheadWithFewSyncsAndSmallOnesPageByPage)
   EXPECT_EQ(s->GetFreePageCount(), 0);
 }
 
+// A big transaction takes its pages in runs (disk_page_manager.h); a growth that one run needs
+// adds at least the rest of the run, so a small file does not grow (and sync) page by page
+// under it. What is not handed out goes back when the run ends, and a small file is cut back
+// to its used pages.
+TEST_F(FileStructureTest, RunsOfAllocationsGrowASmallFileInFewSyncs) {
+  const std::string path = CreateWithPages("runs.kdb", 3);
+  TKRBFaultInjectionFileSystem fs;
+  auto m = Open(path, &fs);
+  const std::int64_t syncs = fs.SyncCount();
+  for (std::int32_t expected = 4; expected < 104; ++expected) ASSERT_EQ(m->AllocatePageNo(), expected);
+  EXPECT_LE(fs.SyncCount() - syncs, 24);  // 16 single allocations, then runs
+  m->CloseDatabaseFile();
+  m = Open(path);
+  EXPECT_GE(m->GetPageCount(), 104);
+  EXPECT_LE(m->GetPageCount(), 104 + TKRBDatabaseFreeSpaceManager::GrowthStep(104));
+  EXPECT_EQ(m->GetFreePageCount(), m->GetPageCount() - 104);
+  EXPECT_EQ(ReadAll(path).size(), 298u + static_cast<std::size_t>(m->GetPageCount()) * 512u);
+
+  const std::string small = CreateWithPages("small-runs.kdb", 40);
+  EXPECT_EQ(Open(small)->GetPageCount(), 41);
+}
+
 // A child allocates pages across several growths ahead and is ended at every write; the file
 // always opens, its maps stay usable, and after a crash no page that the child was handed out
 // is handed out again.
@@ -88,7 +110,9 @@ TEST_F(FileStructureTest, GrowingAheadSurvivesCrashAndPowerLossAtEveryWrite) {
   const std::string base = CreateWithPages("base.kdb", 70);
   const std::vector<std::uint8_t> base_bytes = ReadAll(base);
   const std::string path = dir_.File("crash.kdb");
-  constexpr int kAllocations = 24;  // pages 71, 80 and 91 grow ahead
+  // Pages 71 and 80 grow ahead for single allocations; from the 17th on the allocations come in
+  // runs, whose growths add at least the rest of the run.
+  constexpr int kAllocations = 40;
   auto workload = [&](TKRBFault fault, std::int64_t at, const TKRBReportFunction& report) {
     TKRBFaultInjectionFileSystem fs;
     auto m = Open(path, &fs);

@@ -36,7 +36,10 @@ void TKRBDatabaseFreeSpaceManager::Geometry() {
 
 void TKRBDatabaseFreeSpaceManager::ZeroBuffers() {
   for (auto* b : {&pfs_, &gam_, &sgam_}) b->assign(static_cast<std::size_t>(data_size_), 0);
+  ForgetBuffers();
 }
+
+void TKRBDatabaseFreeSpaceManager::ForgetBuffers() { in_buffer_ = {-1, -1, -1}; }
 
 std::vector<std::uint8_t>& TKRBDatabaseFreeSpaceManager::Buffer(Kind kind) {
   return kind == kPFS ? pfs_ : kind == kGAM ? gam_ : sgam_;
@@ -50,6 +53,7 @@ bool TKRBDatabaseFreeSpaceManager::Bit(Kind kind, std::int64_t n) const {
 void TKRBDatabaseFreeSpaceManager::SetBit(Kind kind, std::int64_t n, bool value, int native_code) {
   if (n < 0 || n >= map_bits_) RaiseBit(n, data_size_, native_code);
   auto& byte = Buffer(kind)[static_cast<std::size_t>(n / 8)];
+  in_buffer_[kind] = -1;
   const auto mask = static_cast<std::uint8_t>(1u << (n % 8));
   byte = value ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
 }
@@ -68,12 +72,14 @@ void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) 
   if (page_no < 0 || page_no >= page_count_)
     RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
   auto& buffer = Buffer(kind);
+  if (holding_ && in_buffer_[kind] == page_no) return;
   buffer.resize(static_cast<std::size_t>(data_size_));
   if (holding_) {
     if (const HeldMap* held = FindHeld(page_no)) {
       if (held->MapKind != kind)
         RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
       std::memcpy(buffer.data(), held->Data.data(), buffer.size());
+      in_buffer_[kind] = page_no;
       return;
     }
   }
@@ -85,7 +91,10 @@ void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) 
   if (LoadLE16(page_.data() + PhType) != kTypeOf[kind])
     RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
   std::memcpy(buffer.data(), page_.data() + PageHeaderSize, buffer.size());
-  if (holding_) held_.push_back({page_no, kind, false, buffer});
+  if (holding_) {
+    held_.push_back({page_no, kind, false, buffer});
+    in_buffer_[kind] = page_no;
+  }
 }
 
 void TKRBDatabaseFreeSpaceManager::WriteMapPage(std::int32_t page_no, Kind kind) {
@@ -100,11 +109,12 @@ void TKRBDatabaseFreeSpaceManager::WriteMapPage(std::int32_t page_no, Kind kind)
   HeldMap* held = FindHeld(page_no);
   if (!held) {
     held_.push_back({page_no, kind, true, buffer});
-    return;
+  } else {
+    held->MapKind = kind;
+    held->Dirty = true;
+    held->Data = buffer;
   }
-  held->MapKind = kind;
-  held->Dirty = true;
-  held->Data = buffer;
+  in_buffer_[kind] = page_no;
 }
 
 void TKRBDatabaseFreeSpaceManager::WriteMapBytes(std::int32_t page_no, Kind kind, const std::vector<std::uint8_t>& data) {
@@ -120,11 +130,13 @@ void TKRBDatabaseFreeSpaceManager::WriteMapBytes(std::int32_t page_no, Kind kind
 TKRBDatabaseFreeSpaceManager::HoldMaps::HoldMaps(TKRBDatabaseFreeSpaceManager& owner) : owner_(owner) {
   owner_.held_.clear();
   owner_.holding_ = true;
+  owner_.ForgetBuffers();
 }
 
 TKRBDatabaseFreeSpaceManager::HoldMaps::~HoldMaps() {
   owner_.holding_ = false;
   owner_.held_.clear();
+  owner_.ForgetBuffers();
 }
 
 void TKRBDatabaseFreeSpaceManager::HoldMaps::WriteChanged(std::initializer_list<Kind> order) {
@@ -133,6 +145,7 @@ void TKRBDatabaseFreeSpaceManager::HoldMaps::WriteChanged(std::initializer_list<
       if (m.Dirty && m.MapKind == kind) owner_.WriteMapBytes(m.PageNo, kind, m.Data);
   owner_.held_.clear();
   owner_.holding_ = false;
+  owner_.ForgetBuffers();
 }
 
 void TKRBDatabaseFreeSpaceManager::InitNewFile() {
@@ -172,6 +185,8 @@ void TKRBDatabaseFreeSpaceManager::AllocatePages(std::int32_t count, std::vector
   TKRBFreeSpaceScope scope(manager_, 11706, 11707);
   manager_.ReadHeader(true);
   Geometry();
+  ZeroBuffers();
+  run_rest_ = count - 1;
   const std::int64_t n = page_count_;
   {
     // The maps are read once and written once for the whole run, before the header.
@@ -189,8 +204,8 @@ void TKRBDatabaseFreeSpaceManager::AllocatePages(std::int32_t count, std::vector
 }
 
 std::int32_t TKRBDatabaseFreeSpaceManager::AllocateOne(bool may_grow) {
+  // Within the run the buffers hold the maps as the run left them (ReadMapPage knows which).
   Geometry();
-  ZeroBuffers();
   const std::int64_t n = page_count_;
   if (n < 3) RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {0, 0}, 50015);
   pfs_interval_count_ = static_cast<std::int32_t>((n - 1) / map_bits_ + 1);
@@ -213,7 +228,17 @@ std::int32_t TKRBDatabaseFreeSpaceManager::AllocateOne(bool may_grow) {
     std::int64_t x = 0, P = 0, used = 0, F = -1;
     bool found = false;
     for (;;) {
-      while (x <= X && x < B && Bit(kSGAM, x)) ++x;
+      // Full extents are passed a byte of the map at a time.
+      const std::int64_t stop = std::min(X + 1, B);
+      while (x < stop) {
+        if (x % 8 == 0 && sgam_[static_cast<std::size_t>(x / 8)] == 0xFF) {
+          x = std::min(x + 8, stop);
+        } else if (Bit(kSGAM, x)) {
+          ++x;
+        } else {
+          break;
+        }
+      }
       found = x <= X;
       if (found && x >= B) RaiseBit(x, data_size_, 50023);
       if (!found || pfs_interval_count_ * B == n) break;
@@ -309,6 +334,7 @@ std::int32_t TKRBDatabaseFreeSpaceManager::GrowFile(std::int32_t g, std::int32_t
   } else if (new_pfs_interval) {
     T = (gam_interval_count_ - 1) * I;
     std::fill(pfs_.begin(), pfs_.end(), 0);
+    in_buffer_[kPFS] = -1;
     SetBit(kPFS, 0, true, 50021);
     SetBit(kPFS, 1, true, 50021);
     SetBit(kGAM, (S - T) / E, true, 50018);
@@ -337,8 +363,9 @@ std::int32_t TKRBDatabaseFreeSpaceManager::GrowFile(std::int32_t g, std::int32_t
   // (as it does when growing page by page). A crashed growth may have left stale bits beyond
   // the old count; these pages' bits are set as free explicitly.
   const std::int64_t first_free = S + added;
+  const std::int64_t wanted = std::max<std::int64_t>(GrowthStep(n), run_rest_);
   const std::int64_t ahead = std::max<std::int64_t>(
-      0, std::min<std::int64_t>({GrowthStep(n), P + B - 1 - first_free, INT32_MAX - first_free}));
+      0, std::min<std::int64_t>({wanted, P + B - 1 - first_free, INT32_MAX - first_free}));
   if (ahead > 0) {
     for (std::int64_t q = first_free; q < first_free + ahead; ++q) SetBit(kPFS, q - P, false, 50021);
     for (std::int64_t x = (first_free - T) / E; x <= (first_free + ahead - 1 - T) / E; ++x) {

@@ -14,9 +14,11 @@
 // commit, and other processes must see each allocation at once (they allocate from the same
 // maps), so the growth cannot wait for the commit and be done once for all its pages. Instead
 // the file grows ahead: a growth adds, besides the page it hands out, GrowthStep(page count)
-// free pages (an eighth of the file, at most kMaxGrowthStep), which later
-// allocations use without growing. Files of fewer than kGrowAheadFrom pages still grow page by
-// page, so that a small file is never larger than it needs to be. The
+// free pages (an eighth of the file, at most kMaxGrowthStep), or the rest of the run of
+// allocations it serves (AllocatePages) when that is more, which later allocations use without
+// growing. Files of fewer than kGrowAheadFrom pages still grow page by page for single
+// allocations, so that a small file is never larger than it needs to be (the rest of a run that
+// is not handed out is given back when the run's transaction ends, and cut off again). The
 // pages grown ahead are free in the maps and lie within the page count, as any free page does,
 // so the file format is unchanged. A trim (after a page is freed) cuts free pages at the end only
 // when there are more of them than a growth would add, so the slack is not cut off and grown
@@ -29,6 +31,7 @@
 // one growth step of free pages at its end. Smaller files behave as before.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -49,9 +52,9 @@ class TKRBDatabaseFreeSpaceManager {
   void InitNewFile();
   std::int32_t AllocatePage();
   // Up to `count` pages in one locked operation, appended to `pages` in the order single
-  // allocations would hand them out: the first may grow the file, the others are only taken
-  // while free pages are left, so the file grows exactly when single allocations would grow it.
-  // The maps are read and written once for the run. On an error nothing is allocated.
+  // allocations would hand them out: the first may grow the file, by at least the rest of the
+  // run (one sync for the run), the others are only taken while free pages are left. The maps
+  // are read and written once for the run. On an error nothing is allocated.
   void AllocatePages(std::int32_t count, std::vector<std::int32_t>& pages);
   // Refuses a page that is already free, one beyond the page count and a map page: freeing any
   // of them would corrupt the maps.
@@ -80,6 +83,7 @@ class TKRBDatabaseFreeSpaceManager {
   void WriteHeaderWithNextCounter();
   void Geometry();
   void ZeroBuffers();
+  void ForgetBuffers();
   std::vector<std::uint8_t>& Buffer(Kind kind);
   bool Bit(Kind kind, std::int64_t n) const;
   void SetBit(Kind kind, std::int64_t n, bool value, int native_code);
@@ -115,9 +119,13 @@ class TKRBDatabaseFreeSpaceManager {
   std::int32_t map_bits_ = 0;       // B = 8 * D
   std::int64_t interval_pages_ = 0; // I = E * B
   std::int32_t page_count_ = 0;     // N, as read under the lock
+  std::int32_t run_rest_ = 0;       // pages of the run in progress after its first
   std::int32_t pfs_interval_count_ = 0;
   std::int32_t gam_interval_count_ = 0;
   bool holding_ = false;
+  // While holding: the map page whose held bytes each buffer (by kind) holds unchanged, so that
+  // reading it again copies nothing; -1 when none (or changed since, not yet written back).
+  std::array<std::int32_t, 3> in_buffer_{-1, -1, -1};
   std::vector<HeldMap> held_;
 };
 

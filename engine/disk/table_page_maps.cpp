@@ -131,20 +131,49 @@ TKRBTablePageMapsManager::ScanHint& TKRBTablePageMapsManager::HintOf(std::int32_
   return hints_[static_cast<std::size_t>(k)][kind & 3];
 }
 
+bool TKRBTablePageMapsManager::AllPassedFail(const ScanHint& hint, std::uint8_t kind, std::uint16_t threshold) {
+  return !hint.Any || (kind == 0 ? hint.Least >= threshold : hint.Greatest < threshold);
+}
+
 std::int32_t TKRBTablePageMapsManager::HintStart(ScanHint& hint, const TKRBPagePtr& page, std::uint8_t kind,
                                                  std::uint16_t threshold) const {
   const bool same_copy = hint.Page.lock() == page && hint.Generation == page->Generation;
-  const bool fails = !hint.Any || (kind == 0 ? hint.Least >= threshold : hint.Greatest < threshold);
-  if (same_copy && fails) return hint.From;
+  if (same_copy && AllPassedFail(hint, kind, threshold)) return hint.From;
   hint = ScanHint{};
   hint.Page = page;
   hint.Generation = page->Generation;
   return 0;
 }
 
+const TKRBTablePageMapsManager::ScanHint* TKRBTablePageMapsManager::CurrentHint(std::int32_t session,
+                                                                                std::int32_t k,
+                                                                                std::uint8_t kind) const {
+  // Without a refresh test every take looks at the change counter, which a pass would skip.
+  if (!refresh_test_ || static_cast<std::size_t>(k) >= hints_.size()) return nullptr;
+  const ScanHint& hint = hints_[static_cast<std::size_t>(k)][kind & 3];
+  const TKRBPagePtr page = hint.Page.lock();
+  if (!page || page->Generation != hint.Generation) return nullptr;
+  // The session's own dirty copy, or the cached one that its scope has validated and that is
+  // current, is what GetPage hands out. A copy a rollback dropped, or the cache let go of, is in
+  // no list: the page is taken and read again.
+  const bool current = page->List == TKRBPageList::Dirty
+                           ? page->SessionID == session
+                           : page->List == TKRBPageList::Cache && !refresh_test_(page->VersionStamp) &&
+                                 (page->Dirty || page->Generation == pm_.CacheGeneration());
+  return current ? &hint : nullptr;
+}
+
 void TKRBTablePageMapsManager::NoteEntry(std::int32_t k, std::int32_t j, std::uint8_t kind, std::uint16_t value) {
   if (static_cast<std::size_t>(k) >= hints_.size()) return;
+  // The entry may have been another kind's entry at its From.
+  for (ScanHint& other : hints_[static_cast<std::size_t>(k)])
+    if (other.From == j) other.FromKnown = false;
   ScanHint& hint = hints_[static_cast<std::size_t>(k)][kind & 3];
+  if (j == hint.From && value != NoTablePage) {
+    hint.FromKnown = true;
+    hint.FromValue = value;
+    return;
+  }
   if (j >= hint.From || value == NoTablePage) return;
   hint.Any = true;
   hint.Least = std::min(hint.Least, value);
@@ -158,9 +187,13 @@ std::int32_t TKRBTablePageMapsManager::FindFreeEntry(const TKRBPagePtr& page, st
   for (std::int32_t i = from; i <= last; ++i) {
     const std::uint16_t v = Value(page, i);
     if (v == NoTablePage || Kind(page, i) != kind) continue;
-    if (kind == 0 ? v < threshold : v >= threshold) {
+    if (HasRoom(v, kind, threshold)) {
       value = v;
-      if (hint) hint->From = i;
+      if (hint) {
+        hint->From = i;
+        hint->FromKnown = true;
+        hint->FromValue = v;
+      }
       return i;
     }
     // Passed over: it fails this threshold, and the hint moves past it.
@@ -170,7 +203,10 @@ std::int32_t TKRBTablePageMapsManager::FindFreeEntry(const TKRBPagePtr& page, st
       hint->Greatest = std::max(hint->Greatest, v);
     }
   }
-  if (hint) hint->From = last + 1;
+  if (hint) {
+    hint->From = last + 1;
+    hint->FromKnown = false;
+  }
   return -1;
 }
 
@@ -188,6 +224,16 @@ TKRBPagePtr TKRBTablePageMapsManager::FindPageWithSpace(std::int32_t session, st
       random_state_ = random_state_ * 6364136223846793005ULL + 1442695040888963407ULL;
       k = static_cast<std::int32_t>((random_state_ >> 33) % static_cast<std::uint64_t>(count));
       if (!looked_at.insert(k).second) continue;
+    }
+    // What the last search learnt of a map page that nobody changed since answers without
+    // taking the page: it has no room for this threshold, or its first entry with room is known.
+    if (const ScanHint* known = kind <= 3 ? CurrentHint(session, k, kind) : nullptr;
+        known != nullptr && AllPassedFail(*known, kind, threshold)) {
+      if (known->From > LastEntry(k)) continue;
+      if (known->FromKnown && HasRoom(known->FromValue, kind, threshold)) {
+        value = known->FromValue;
+        return pm_.GetPage(session, entries_ * k + known->From, refresh_test_ ? &refresh_test_ : nullptr);
+      }
     }
     std::int32_t j;
     {

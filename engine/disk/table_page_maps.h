@@ -85,16 +85,27 @@ class TKRBTablePageMapsManager {
   // later search whose threshold those values fail starts at From and still finds the first
   // entry with room. Only this object changes the entries of a copy it holds (others change the
   // table only after Refresh has reloaded the maps, which drops the hints); its own changes
-  // widen the bounds.
+  // widen the bounds. FromValue is the value of the entry at From when FromKnown: the entry is
+  // of the kind, found by a search or changed by this object since.
   struct ScanHint {
     std::weak_ptr<TKRBPage> Page;
     std::uint32_t Generation = 0;
     std::int32_t From = 0;
     bool Any = false;
+    bool FromKnown = false;
     std::uint16_t Least = 0xFFFF;
     std::uint16_t Greatest = 0;
+    std::uint16_t FromValue = 0;
   };
   ScanHint& HintOf(std::int32_t k, std::uint8_t kind);
+  // Whether every entry the hint passed over fails the threshold.
+  static bool AllPassedFail(const ScanHint& hint, std::uint8_t kind, std::uint16_t threshold);
+  static bool HasRoom(std::uint16_t value, std::uint8_t kind, std::uint16_t threshold) {
+    return kind == 0 ? value < threshold : value >= threshold;
+  }
+  // The hint of page k for the kind, when it was made on the copy of the page that a take would
+  // hand out now (so what it says holds without taking the page); nullptr otherwise.
+  const ScanHint* CurrentHint(std::int32_t session, std::int32_t k, std::uint8_t kind) const;
   // Start of the search of page copy `page` for the threshold; resets a hint that does not fit.
   std::int32_t HintStart(ScanHint& hint, const TKRBPagePtr& page, std::uint8_t kind, std::uint16_t threshold) const;
   // Entry j of page k now holds `value` of `kind`.

@@ -19,14 +19,26 @@ class TablePageMapsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string path = dir_.File("maps.vlt");
-    pm_ = std::make_unique<TKRBDiskPageManager>(kFastRetry);
-    pm_->CreateDatabaseFile(path, 8, 4096);
-    CreateDatabaseSystemFiles(*pm_, 8);
-    maps_ = std::make_unique<TKRBTablePageMapsManager>(*pm_, 1, nullptr, 4);
-    const std::int32_t first = maps_->MapFile().CreateMapFile(1);
-    pm_->CommitPages(SystemSessionID);
-    maps_->OpenMap(first, true);
+    {
+      TKRBDiskPageManager creator(kFastRetry);
+      creator.CreateDatabaseFile(path, 8, 4096);
+      CreateDatabaseSystemFiles(creator, 8);
+      first_ = TKRBTablePFSMapFile(creator, nullptr).CreateMapFile(1);
+      creator.CommitPages(SystemSessionID);
+      creator.CloseDatabaseFile();
+    }
+    // Shared, so that another manager can commit to the file beside this one.
+    pm_ = Open();
+    // Takes as a table makes them under its write lock, in a scope that validated the cache.
+    maps_ = std::make_unique<TKRBTablePageMapsManager>(*pm_, 1, [](std::uint32_t) { return false; }, 4);
+    maps_->OpenMap(first_, true);
     maps_->LoadMap(kSession);
+  }
+  std::unique_ptr<TKRBDiskPageManager> Open() {
+    auto pm = std::make_unique<TKRBDiskPageManager>(kFastRetry);
+    bool read_only = false;
+    pm->OpenDatabaseFile(dir_.File("maps.vlt"), true, false, read_only);
+    return pm;
   }
   void TearDown() override { pm_->RollbackPages(kSession); }
   // A new row page holding `records` records (0: a removed page that stays in the map as 0).
@@ -38,6 +50,7 @@ class TablePageMapsTest : public ::testing::Test {
     return no;
   }
   kwtest::ScopedTempFolder dir_;
+  std::int32_t first_ = 0;
   std::unique_ptr<TKRBDiskPageManager> pm_;
   std::unique_ptr<TKRBTablePageMapsManager> maps_;
 };
@@ -148,6 +161,49 @@ TEST_F(TablePageMapsTest, SearchesFindTheFirstPageWithRoomWhateverCameBefore) {
     if (step.changed_item >= 0) maps_->SetPageValue(kSession, items[step.changed_item], 2, step.new_value);
     EXPECT_EQ(find(step.kind, step.threshold), step.expected) << "kind " << int(step.kind) << " threshold " << step.threshold;
   }
+}
+
+// A map page found without room for a threshold is passed by later searches only while the copy
+// the search saw is the one a take would hand out: after a rollback dropped the session's change
+// to it, or a commit of another process made the cached copy old, the next search looks again.
+TEST_F(TablePageMapsTest, APageFoundFullIsLookedAtAgainAfterARollbackOrAnotherCommit) {
+  for (std::int32_t last = 0; last < 1800;) last = pm_->AllocatePageNo();
+  const std::int32_t rows = RowPage(3);  // the last entry of range 0
+  maps_->SetPageValue(kSession, RowPage(10), 0, 10);  // range 1
+  ASSERT_EQ(maps_->MapFile().Count(), 2);
+  maps_->SaveMap(kSession);
+  pm_->CommitPages(kSession);
+  auto find = [&](std::uint16_t threshold) {
+    std::uint16_t value = 0;
+    TKRBPagePtr page = maps_->FindPageWithSpace(kSession, 0, value, threshold);
+    const std::int32_t no = page->PageNo;
+    pm_->ReleasePage(page);
+    return value == NoTablePage ? -1 : no;
+  };
+  EXPECT_EQ(find(3), -1);  // three records fail a threshold of three: range 0 is full for it
+  pm_->RollbackPages(kSession);
+  EXPECT_EQ(find(4), rows);
+
+  maps_->SetPageValue(kSession, rows, 0, 9);
+  EXPECT_EQ(find(9), -1);
+  EXPECT_EQ(find(9), -1);  // range 0 passed as known full
+  pm_->RollbackPages(kSession);  // the 9 records are gone: 3 are left
+  EXPECT_EQ(find(9), rows);
+  pm_->RollbackPages(kSession);
+
+  EXPECT_EQ(find(3), -1);
+  pm_->RollbackPages(kSession);
+  {
+    auto other = Open();
+    TKRBTablePageMapsManager other_maps(*other, 1, nullptr, 4);
+    other_maps.OpenMap(first_, true);
+    other_maps.LoadMap(kSession);
+    other_maps.SetPageValue(kSession, rows, 0, 1);
+    other_maps.SaveMap(kSession);
+    other->CommitPages(kSession);
+  }
+  pm_->ValidateCache();  // what a table's lock scope does first
+  EXPECT_EQ(find(3), rows);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ inline constexpr std::int32_t AnyKeyword = SQLKeywordCount;
 
 extern const std::array<std::string_view, SQLKeywordCount> SQLKeywords;
 
-// The token id of `word` compared upper-cased (ASCII) with every entry in order, or -1 when
-// the word is no keyword.
+// The token id of `word`: the first entry that equals it upper-cased (ASCII), or -1 when the
+// word is no keyword.
 std::int32_t KeywordId(std::string_view word);
 
 }  // namespace krb

@@ -1,5 +1,7 @@
 #include "engine/foundation/metadata.h"
 
+#include <typeinfo>
+
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/stream_utils.h"
 #include "platform/rtl/exceptions.h"
@@ -91,7 +93,9 @@ int64_t TKRBSequenceDef::GetNextValue() {
 
 void TKRBFieldDef::Assign(const TKRBMetaObjectDef& source) {
   TKRBMetaObjectDef::Assign(source);
-  const auto* f = dynamic_cast<const TKRBFieldDef*>(&source);
+  // A plain field definition (every table's) without the cast's search.
+  const auto* f = typeid(source) == typeid(TKRBFieldDef) ? static_cast<const TKRBFieldDef*>(&source)
+                                                          : dynamic_cast<const TKRBFieldDef*>(&source);
   if (f == nullptr) return;
   BaseType = f->BaseType;
   AdvancedType = f->AdvancedType;
@@ -202,7 +206,8 @@ void TKRBIndexDef::SetColumnCount(int32_t count) {
 
 void TKRBIndexDef::Assign(const TKRBMetaObjectDef& source) {
   TKRBMetaObjectDef::Assign(source);
-  const auto* s = dynamic_cast<const TKRBIndexDef*>(&source);
+  const auto* s = typeid(source) == typeid(TKRBIndexDef) ? static_cast<const TKRBIndexDef*>(&source)
+                                                          : dynamic_cast<const TKRBIndexDef*>(&source);
   if (s == nullptr) return;
   Kind = s->Kind;
   Unique = s->Unique;

@@ -1,6 +1,7 @@
 #include "engine/foundation/metadata_lists.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
@@ -43,11 +44,20 @@ void TKRBMetaObjectDefs::SaveToStream(TKRBStream& stream) const {
 
 void TKRBMetaObjectDefs::Assign(const TKRBMetaObjectDefs& source) {
   if (&source == this) return;
-  Clear();
-  for (const auto& d : source.items_) {
-    if (IndexOfName(d->Name()) >= 0) throw EKRBException("Duplicate field name " + d->Name(), 10424);
-    InternalAddCreated()->Assign(*d);
+  const std::size_t count = source.items_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const TKRBMetaObjectDef& d = *source.items_[i];
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameNameText(source.items_[j]->Name(), d.Name())) {
+        items_.resize(i);
+        throw EKRBException("Duplicate field name " + d.Name(), 10424);
+      }
+    }
+    if (i < items_.size() && AssignInPlace(*items_[i], d)) continue;
+    items_.resize(i);
+    InternalAddCreated()->Assign(d);
   }
+  items_.resize(count);
 }
 
 void TKRBMetaObjectDefs::Delete(int32_t position) {
@@ -101,6 +111,14 @@ TKRBMetaObjectDef* TKRBMetaObjectDefs::FindByID(int32_t object_id) const {
 // ---- fields ----------------------------------------------------------------------------
 
 TKRBMetaObjectDef* TKRBFieldDefs::InternalAddCreated() { return AddFieldDef(); }
+
+bool TKRBFieldDefs::AssignInPlace(TKRBMetaObjectDef& existing, const TKRBMetaObjectDef& source) {
+  if (typeid(existing) != typeid(TKRBFieldDef) || typeid(source) != typeid(TKRBFieldDef)) return false;
+  auto& f = static_cast<TKRBFieldDef&>(existing);
+  f.Assign(source);
+  f.TableFieldNo = 0;  // the one member Assign leaves as it is
+  return true;
+}
 
 TKRBFieldDef* TKRBFieldDefs::AddFieldDef() {
   auto* f = new TKRBFieldDef;
@@ -170,6 +188,12 @@ int32_t TKRBFieldDefs::DiskRowSize() const {
 // ---- indexes ---------------------------------------------------------------------------
 
 TKRBMetaObjectDef* TKRBIndexDefs::InternalAddCreated() { return AddIndexDef(); }
+
+bool TKRBIndexDefs::AssignInPlace(TKRBMetaObjectDef& existing, const TKRBMetaObjectDef& source) {
+  if (typeid(existing) != typeid(TKRBIndexDef) || typeid(source) != typeid(TKRBIndexDef)) return false;
+  existing.Assign(source);  // every member, the columns too
+  return true;
+}
 
 TKRBIndexDef* TKRBIndexDefs::AddIndexDef() {
   auto* d = new TKRBIndexDef;

@@ -29,7 +29,9 @@ class TKRBMetaObjectDefs {
   virtual void LoadFromStream(TKRBStream& stream);
   virtual void SaveToStream(TKRBStream& stream) const;
   // Copies every definition; a name the source holds twice raises
-  // "Duplicate field name %s" (10424).
+  // "Duplicate field name %s" (10424), keeping the definitions before it. A definition already at
+  // a position takes the source's in place when the list can reuse it (AssignInPlace): a cursor
+  // copies its table's definitions at every open and refresh.
   virtual void Assign(const TKRBMetaObjectDefs& source);
   virtual void Delete(int32_t position);
   virtual void Insert(int32_t position, std::unique_ptr<TKRBMetaObjectDef> definition);
@@ -46,6 +48,9 @@ class TKRBMetaObjectDefs {
  protected:
   virtual const char* ClassName() const { return "TKRBMetaObjectDefs"; }
   int32_t ReadCount(TKRBStream& stream, int min_item_bytes);
+  // Makes `existing` what a definition InternalAddCreated makes and then assigns from `source`
+  // would be; false (nothing changed) when that takes a new object.
+  virtual bool AssignInPlace(TKRBMetaObjectDef& /*existing*/, const TKRBMetaObjectDef& /*source*/) { return false; }
 
   std::vector<std::unique_ptr<TKRBMetaObjectDef>> items_;
 };
@@ -72,6 +77,7 @@ class TKRBFieldDefs : public TKRBMetaObjectDefs {
 
  protected:
   const char* ClassName() const override { return "TKRBFieldDefs"; }
+  bool AssignInPlace(TKRBMetaObjectDef& existing, const TKRBMetaObjectDef& source) override;
 };
 
 class TKRBIndexDefs : public TKRBMetaObjectDefs {
@@ -89,6 +95,7 @@ class TKRBIndexDefs : public TKRBMetaObjectDefs {
 
  protected:
   const char* ClassName() const override { return "TKRBIndexDefs"; }
+  bool AssignInPlace(TKRBMetaObjectDef& existing, const TKRBMetaObjectDef& source) override;
 };
 
 class TKRBConstraintDefs : public TKRBMetaObjectDefs {

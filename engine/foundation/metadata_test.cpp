@@ -340,6 +340,66 @@ TEST(MetadataLists, AssignRefusesDuplicateNamesAndBaseCannotCreate) {
   EXPECT_EQ(src.FindByName("b"), nullptr);
 }
 
+// A list assigned over an earlier copy (a cursor refreshing its table's definitions) holds what a
+// fresh copy holds: nothing of the earlier definitions stays, whether the source has more, fewer
+// or other definitions, and a duplicate name keeps the definitions before it.
+TEST(MetadataLists, AssignOverAnEarlierCopyEqualsAFreshCopy) {
+  TKRBFieldDefs wide;
+  for (const char* name : {"KEY", "NAME", "NOTE"}) wide.AddFieldDef()->SetName(name);
+  wide.GetFieldDef(0)->SetDataType(aftInteger, 0);
+  wide.GetFieldDef(1)->SetDataType(aftVarchar, 30);
+  wide.GetFieldDef(1)->DefaultValue.SetAsString("x");
+  wide.GetFieldDef(2)->SetDataType(aftMemo, 0);
+  wide.CalcOffsets();
+  TKRBFieldDefs narrow;
+  narrow.AddFieldDef()->SetName("OTHER");
+  narrow.GetFieldDef(0)->SetDataType(aftVarchar, 5);
+  narrow.AddFieldDef()->SetName("KEY");
+  narrow.GetFieldDef(1)->SetDataType(aftLargeInt, 0);
+  narrow.CalcOffsets();
+
+  TKRBFieldDefs copy;
+  for (const TKRBFieldDefs* source : {&wide, &narrow, &wide, &wide}) {
+    for (int32_t i = 0; i < copy.GetCount(); ++i) copy.GetFieldDef(i)->TableFieldNo = 7;
+    copy.Assign(*source);
+    TKRBFieldDefs fresh;
+    fresh.Assign(*source);
+    EXPECT_EQ(Saved(copy), Saved(fresh));
+    ASSERT_EQ(copy.GetCount(), source->GetCount());
+    for (int32_t i = 0; i < copy.GetCount(); ++i) {
+      EXPECT_EQ(copy.GetFieldDef(i)->TableFieldNo, 0);
+      EXPECT_EQ(copy.GetFieldDef(i)->BufferOffset, source->GetFieldDef(i)->BufferOffset);
+    }
+  }
+
+  TKRBFieldDefs twice;
+  for (const char* name : {"A", "B", "a"}) twice.AddFieldDef()->SetName(name);
+  EXPECT_THROW(copy.Assign(twice), EKRBException);
+  ASSERT_EQ(copy.GetCount(), 2);
+  EXPECT_EQ(copy.GetFieldDef(1)->Name(), "B");
+
+  TKRBIndexDefs two_columns;
+  TKRBIndexDef* pk = two_columns.AddIndexDef();
+  pk->SetName("PK");
+  pk->Primary = true;
+  pk->RootPage = 4;
+  pk->SetColumnCount(2);
+  pk->GetColumn(0).Name = "A";
+  pk->GetColumn(1).Name = "B";
+  pk->GetColumn(1).Descending = true;
+  TKRBIndexDefs one_column;
+  TKRBIndexDef* other = one_column.AddIndexDef();
+  other->SetName("BY_C");
+  other->SetColumnCount(1);
+  other->GetColumn(0).Name = "C";
+  other->GetColumn(0).CaseInsensitive = true;
+  TKRBIndexDefs indexes;
+  for (const TKRBIndexDefs* source : {&two_columns, &one_column, &two_columns}) {
+    indexes.Assign(*source);
+    EXPECT_EQ(Saved(indexes), Saved(*source));
+  }
+}
+
 TEST(Metadata, CalcOffsets) {
   TKRBFieldDefs fields;
   for (int i = 0; i < 10; ++i) {

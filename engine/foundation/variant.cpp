@@ -121,15 +121,15 @@ bool TKRBVariant::GetData(void* target, int32_t max_size) const {
 
 void TKRBVariant::Assign(const TKRBVariant& source, int mode) {
   if (&source == this) return;
-  if (mode == 1 && !source.IsNull() && data_ != nullptr && !external_) {
-    // A copy of the same size goes into the buffer already held (a parameter or field value
-    // taking a new value of its type).
+  // A copy that fills an owned buffer of exactly its size goes into it (a prepared statement's
+  // parameters or a field taking a new value of its type at every run); every byte is overwritten.
+  if (mode == 1 && !source.IsNull() && data_ != nullptr && !external_ && source.data_ != nullptr) {
     const int32_t n = IsBLOBBaseType(source.data_type_) ? source.capacity_ : source.data_size_;
-    if (n == capacity_ && IsBLOBBaseType(source.data_type_) == IsBLOBBaseType(data_type_)) {
+    if (n > 0 && n == capacity_ && IsBLOBBaseType(source.data_type_) == IsBLOBBaseType(data_type_)) {
       data_type_ = source.data_type_;
       data_size_ = source.data_size_;
       null_state_ = source.null_state_;
-      std::memcpy(data_, source.data_, static_cast<size_t>(n));
+      std::memmove(data_, source.data_, static_cast<size_t>(n));
       return;
     }
   }

@@ -35,6 +35,8 @@ TKRBAOGroupBy::TKRBAOGroupBy(TKRBAODataSetFactory& factory, std::unique_ptr<TKRB
                              const TKRBFields* group_fields)
     : TKRBAO(factory, std::move(left), nullptr), no_group_by_(group_fields == nullptr || group_fields->Count() == 0) {
   KeepHiddenOnStar = true;
+  // The links of the input, and room for the select list's expressions after them.
+  FieldLinks.reserve(static_cast<std::size_t>(Left->FieldCount()) + 4);
   for (std::int32_t i = 0; i < Left->FieldCount(); ++i) {
     TKRBFieldLink link = TKRBFieldLink::ReadingFrom(Left->FieldLinks[static_cast<std::size_t>(i)], Left.get(), i);
     link.Hidden = true;

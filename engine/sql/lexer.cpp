@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/keywords.h"
@@ -22,6 +21,9 @@ constexpr const char* TokenKindNames[] = {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_';
+}
 bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int HexDigitValue(char c) {
@@ -29,30 +31,6 @@ int HexDigitValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 0;
-}
-
-// KeywordId through a hash of the keyword table: the same id (the first entry that equals the
-// word upper-cased in ASCII), without comparing the word with every entry. The lexer asks for
-// every name of every command.
-std::int32_t LookUpKeyword(std::string_view word) {
-  static const auto kTable = [] {
-    std::unordered_map<std::string_view, std::int32_t> table;
-    for (std::int32_t id = 0; id < SQLKeywordCount; ++id) table.emplace(SQLKeywords[static_cast<std::size_t>(id)], id);
-    return table;
-  }();
-  static const std::size_t kLongest = [] {
-    std::size_t longest = 0;
-    for (std::string_view entry : SQLKeywords) longest = std::max(longest, entry.size());
-    return longest;
-  }();
-  char upper[64];
-  if (word.size() > kLongest || word.size() > sizeof(upper)) return -1;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  const auto found = kTable.find(std::string_view(upper, word.size()));
-  return found != kTable.end() ? found->second : -1;
 }
 
 }  // namespace
@@ -87,6 +65,10 @@ class TKRBLexer::Reader {
       if (IsBlank(c)) {
         Finish();
         Advance();
+        continue;
+      }
+      if (open_ && tok_.Kind == tktString && IsWordCharacter(c)) {
+        AppendWord();
         continue;
       }
       if (open_ && !EndsOpenToken(c)) {
@@ -141,6 +123,15 @@ class TKRBLexer::Reader {
     return false;
   }
 
+  // The rest of a word's letters, digits and underscores at once (none of them ends a word or
+  // needs more than AppendToOpen's plain append).
+  void AppendWord() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && IsWordCharacter(text_[pos_])) ++pos_;
+    tok_.Text.append(text_, start, pos_ - start);
+    column_ += static_cast<std::uint32_t>(pos_ - start);
+  }
+
   void AppendToOpen(char c) {
     if (tok_.Kind == tktDot) {  // a fraction written without its leading zero
       tok_.Kind = tktInt;
@@ -166,6 +157,7 @@ class TKRBLexer::Reader {
     if (!has_token_) {
       has_token_ = true;
       lx_.tokens_.clear();
+      lx_.tokens_.reserve(16);
     }
     tok_ = TToken();
     tok_.Kind = kind;
@@ -330,7 +322,7 @@ class TKRBLexer::Reader {
         lx_.values_.push_back(std::move(value));
       }
     } else if (t.Kind == tktString && !t.HasColon) {
-      const std::int32_t id = LookUpKeyword(t.Text);
+      const std::int32_t id = KeywordId(t.Text);
       if (id > 0) {
         t.Kind = tktReservedWord;
         t.KeywordID = static_cast<std::int16_t>(id);

@@ -1,8 +1,17 @@
 #include "engine/sql/sql_command.h"
 
 #include "engine/base/krb_exception.h"
+#include "engine/sql/expression_node.h"
 
 namespace krb {
+
+TKRBSubQueryRunner* TKRBSQLQueryContext::SubQueryRunner() {
+  if (!sub_query_runner_known_) {
+    sub_query_runner_ = dynamic_cast<TKRBSubQueryRunner*>(this);
+    sub_query_runner_known_ = true;
+  }
+  return sub_query_runner_;
+}
 
 void RaiseAtToken(std::string_view format, const TToken& token, int code) {
   RaiseEngineError(format, {token.Text, static_cast<int>(token.Line), static_cast<int>(token.Column)}, code);

@@ -22,6 +22,7 @@ class TKRBAODataSet;
 class TKRBAODataSetFactory;
 class TKRBExpressionReader;
 class TKRBSQLParams;
+class TKRBSubQueryRunner;
 
 // What statements need of the query component that runs them. The query component implements
 // it; tests can hand a small stand-in.
@@ -38,6 +39,13 @@ class TKRBSQLQueryContext {
   virtual TKRBAODataSetFactory& DataSets() = 0;
   // Parses the statements' expressions with this query's parameters and settings.
   virtual TKRBExpressionReader& Expressions() = 0;
+  // The context as the runner of its expressions' sub-queries, or null: looked up once (every
+  // expression a statement parses asks).
+  TKRBSubQueryRunner* SubQueryRunner();
+
+ private:
+  TKRBSubQueryRunner* sub_query_runner_ = nullptr;
+  bool sub_query_runner_known_ = false;
 };
 
 // Token kinds a parser accepts at one place.

@@ -66,7 +66,7 @@ std::unique_ptr<TKRBSQLExpression> NewStatementExpression(TKRBSQLQueryContext& q
   e->DatabaseName = query.DatabaseName();
   e->SessionName = query.SessionName();
   // A query component that runs sub-queries lends that to the statement's expressions.
-  e->SubQueryRunner = dynamic_cast<TKRBSubQueryRunner*>(&query);
+  e->SubQueryRunner = query.SubQueryRunner();
   return e;
 }
 
@@ -95,40 +95,47 @@ const std::vector<TKRBExprNodeConst*>* ParameterConstants(TKRBSQLCommand& statem
     if (!query->CanRunAgain()) return nullptr;
     return &query->Kept->ParameterConstants();
   }
+  auto* insert = dynamic_cast<TKRBSQLInsert*>(&statement);
+  if (insert != nullptr && insert->ParameterConstantsCollected) return &insert->ParameterConstants;
   std::vector<TKRBSQLExpression*> expressions;
   if (!ValueExpressions(statement, expressions)) return nullptr;
+  if (insert != nullptr) {
+    for (TKRBSQLExpression* e : expressions)
+      if (e != nullptr) e->CollectParameterConstants(insert->ParameterConstants);
+    insert->ParameterConstantsCollected = true;
+    return &insert->ParameterConstants;
+  }
+  own.clear();
   for (TKRBSQLExpression* e : expressions)
     if (e != nullptr) e->CollectParameterConstants(own);
   return &own;
 }
 }  // namespace
 
-bool CanTakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& before, const TKRBSQLParams& now) {
-  std::vector<TKRBExprNodeConst*> own;
+const std::vector<TKRBExprNodeConst*>* CanTakeNewParameterValues(TKRBSQLCommand& statement,
+                                                                 const TKRBSQLParams& before,
+                                                                 const TKRBSQLParams& now,
+                                                                 std::vector<TKRBExprNodeConst*>& own) {
   const std::vector<TKRBExprNodeConst*>* constants = ParameterConstants(statement, own);
-  if (constants == nullptr) return false;
+  if (constants == nullptr) return nullptr;
   const std::int32_t count = now.GetCount();
-  if (before.GetCount() != count) return false;
+  if (before.GetCount() != count) return nullptr;
   for (std::int32_t i = 0; i < count; ++i) {
     const TKRBSQLParam& was = *before.GetItem(i);
     const TKRBSQLParam& is = *now.GetItem(i);
     // The parse chose its nodes by the value's type and null state.
     if (was.NameHashValue() != is.NameHashValue() || was.DataType() != is.DataType() || was.IsNull() != is.IsNull())
-      return false;
+      return nullptr;
     for (std::int32_t j = 0; j < i; ++j)
-      if (now.GetItem(j)->NameHashValue() == is.NameHashValue()) return false;
+      if (now.GetItem(j)->NameHashValue() == is.NameHashValue()) return nullptr;
   }
   for (TKRBExprNodeConst* c : *constants)
-    if (now.IndexOfNameHash(c->ParamNameHash) < 0) return false;
-  return true;
+    if (now.IndexOfNameHash(c->ParamNameHash) < 0) return nullptr;
+  return constants;
 }
 
-void TakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& now) {
-  std::vector<TKRBExprNodeConst*> own;
-  const std::vector<TKRBExprNodeConst*>* constants = ParameterConstants(statement, own);
-  if (constants == nullptr) return;
-  for (TKRBExprNodeConst* c : *constants)
-    c->AssignParameterValue(*now.GetItem(now.IndexOfNameHash(c->ParamNameHash)));
+void TakeNewParameterValues(const std::vector<TKRBExprNodeConst*>& constants, const TKRBSQLParams& now) {
+  for (TKRBExprNodeConst* c : constants) c->AssignParameterValue(*now.GetItem(now.IndexOfNameHash(c->ParamNameHash)));
 }
 
 void RaiseSelectionNotLive(const std::string& statement, const TToken& at) {

@@ -37,6 +37,10 @@ class TKRBSQLInsert : public TKRBSQLCommand {
   std::vector<std::unique_ptr<TKRBSQLExpression>> Values;
   // INSERT ... SELECT: the source query (a query expression), run by the executor.
   std::unique_ptr<TKRBSQLUnion> SourceQuery;
+  // The parameter constants of Values, collected at the first run again (the value expressions
+  // never change their nodes after the parse), so that later runs do not walk them.
+  std::vector<TKRBExprNodeConst*> ParameterConstants;
+  bool ParameterConstantsCollected = false;
   // Last, so that it goes first: the executor's state may lend the expressions above.
   std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
@@ -70,10 +74,15 @@ class TKRBSQLDelete : public TKRBSQLCommand {
 // (TKRBSQLCursorCommand::CanRunAgain) can take the parameter values `now` in place of
 // `before` (the values it last ran with) without being parsed again: the parse cannot have
 // depended on them, as the same parameters by name keep their types and null states and no two
-// names share a hash. False for any other statement or change (the caller parses again).
-bool CanTakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& before, const TKRBSQLParams& now);
-// Puts the values into the statement's parameter constants; only after CanTakeNewParameterValues.
-void TakeNewParameterValues(TKRBSQLCommand& statement, const TKRBSQLParams& now);
+// names share a hash. Gives the statement's parameter constants (kept in `own` for a statement
+// that collects them for the call); null for any other statement or change (the caller parses
+// again).
+const std::vector<TKRBExprNodeConst*>* CanTakeNewParameterValues(TKRBSQLCommand& statement,
+                                                                 const TKRBSQLParams& before,
+                                                                 const TKRBSQLParams& now,
+                                                                 std::vector<TKRBExprNodeConst*>& own);
+// Puts the values into the parameter constants CanTakeNewParameterValues gave.
+void TakeNewParameterValues(const std::vector<TKRBExprNodeConst*>& constants, const TKRBSQLParams& now);
 
 // Raises 30441 for a selection of UPDATE or DELETE that is not one base table read live.
 [[noreturn]] void RaiseSelectionNotLive(const std::string& statement, const TToken& at);

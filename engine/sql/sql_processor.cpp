@@ -67,9 +67,15 @@ bool TKRBLocalSQLProcessor::TakeNewValues() {
   // An INSERT ... VALUES, UPDATE or DELETE takes new values without parsing when their types
   // and null states are those it was parsed with; all statements do, or none.
   if (kept_.empty()) return false;
-  for (auto& statement : kept_)
-    if (!CanTakeNewParameterValues(*statement, last_values_, Params)) return false;
-  for (auto& statement : kept_) TakeNewParameterValues(*statement, Params);
+  // The lists are looked at once and kept for the next run's (a run allocates none).
+  if (constant_lists_.size() < kept_.size()) constant_lists_.resize(kept_.size());
+  taken_.clear();
+  for (std::size_t i = 0; i < kept_.size(); ++i) {
+    const auto* constants = CanTakeNewParameterValues(*kept_[i], last_values_, Params, constant_lists_[i]);
+    if (constants == nullptr) return false;
+    taken_.push_back(constants);
+  }
+  for (const auto* constants : taken_) TakeNewParameterValues(*constants, Params);
   return true;
 }
 

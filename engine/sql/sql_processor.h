@@ -14,6 +14,8 @@
 
 namespace krb {
 
+class TKRBExprNodeConst;
+
 class TKRBLocalSQLProcessor {
  public:
   explicit TKRBLocalSQLProcessor(TKRBSQLQueryContext& query) : Query(query) {}
@@ -50,6 +52,9 @@ class TKRBLocalSQLProcessor {
   std::vector<std::unique_ptr<TKRBSQLCommand>> kept_;
   // The parameter values of the last successful run.
   TKRBSQLParams last_values_;
+  // TakeNewValues's lists of the kept statements' parameter constants, reused run after run.
+  std::vector<std::vector<TKRBExprNodeConst*>> constant_lists_;
+  std::vector<const std::vector<TKRBExprNodeConst*>*> taken_;
 };
 
 }  // namespace krb

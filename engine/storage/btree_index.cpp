@@ -171,7 +171,12 @@ std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
   // Only pages that nobody but this process changes keep a place current while this index has
   // not changed: a memory table's always, a database file's only within one locked write (its
   // pages may change in another process between a test outside the table's lock and the insert).
-  if (dynamic_cast<TKRBMemoryPageManager*>(&host_->GetPageManager()) != nullptr) return 1;
+  const TKRBPageManager* pm = &host_->GetPageManager();
+  if (pm != scope_pages_) {
+    scope_pages_ = pm;
+    scope_pages_in_memory_ = dynamic_cast<const TKRBMemoryPageManager*>(pm) != nullptr;
+  }
+  if (scope_pages_in_memory_) return 1;
   return host_->PlaceScope();
 }
 

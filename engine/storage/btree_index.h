@@ -142,6 +142,9 @@ class TKRBBTreeIndex : public TKRBIndex {
   TKRBRememberedPlace remembered_;
   // The scope in which a place found now stays current (0: none).
   std::uint64_t CurrentPlaceScope() const;
+  // The page manager CurrentPlaceScope last looked at, and whether it keeps pages in memory.
+  mutable const TKRBPageManager* scope_pages_ = nullptr;
+  mutable bool scope_pages_in_memory_ = false;
   TKRBEqualRun equal_run_;
 };
 

@@ -182,6 +182,7 @@ std::vector<Layout> Layouts() {
        {{"NUM", aftInteger, 0, false, false}, {"TXT", aftVarchar, 8, true, true}}},
       {"varchar(6) case-sensitive asc", {{"TXT", aftVarchar, 6, false, false}}},
       {"int desc", {{"NUM", aftInteger, 0, true, false}}},
+      {"int asc, int asc", {{"NUM", aftInteger, 0, false, false}, {"POS", aftInteger, 0, false, false}}},
   };
 }
 
@@ -192,7 +193,7 @@ Row RandomRow(const Layout& layout, std::mt19937& rng) {
     if (rng() % 10 == 0) {
       row.emplace_back(std::nullopt);
     } else if (c.advanced_type == aftInteger) {
-      row.emplace_back(static_cast<std::int64_t>(rng() % 40));
+      row.emplace_back(static_cast<std::int64_t>(rng() % 40) - 8);
     } else {
       row.emplace_back(words[rng() % words.size()]);
     }

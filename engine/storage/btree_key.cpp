@@ -42,6 +42,12 @@ void TKRBBTreeKeyRef::Init(const TKRBIndexDef& index_def, const TKRBFieldDefs* f
       default: break;
     }
   }
+  auto int32_column = [](const Column& c) {
+    return !c.Descending && c.Size == 5 && (c.DataType == bftInteger || c.DataType == bftDate || c.DataType == bftTime);
+  };
+  if (Columns.size() == 2 && int32_column(Columns[0]) && int32_column(Columns[1]) && Columns[0].KeyOffset == 0 &&
+      Columns[1].KeyOffset == 5)
+    single_ = SingleColumn::Int32Pair;
 }
 
 void TKRBBTreeKeyRef::BuildKey(const std::uint8_t* record_buffer, std::uint8_t* key) const {

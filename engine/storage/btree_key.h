@@ -58,15 +58,21 @@ class TKRBBTreeKeyRef {
   static int CompareOtherType(const Column& c, const std::uint8_t* a, const std::uint8_t* b);
 
   // Set by Init for a key of one ascending text or 32-bit integer column (the common text
-  // index and primary key): its values compare without the loop over columns.
-  enum class SingleColumn : std::uint8_t { None, Text, Int32 };
+  // index and primary key), or of two ascending 32-bit integer columns (a two-part number key,
+  // Int32Pair): its values compare without the loop over columns.
+  enum class SingleColumn : std::uint8_t { None, Text, Int32, Int32Pair };
   SingleColumn single_ = SingleColumn::None;
 };
 
 inline int TKRBBTreeKeyRef::CompareKeysInline(const std::uint8_t* key1, const std::uint8_t* key2) const {
   auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
   const Column* columns = Columns.data();
-  if (single_ != SingleColumn::None && (key1[0] | key2[0]) == 0) {
+  if (single_ == SingleColumn::Int32Pair) {
+    if (CompareColumnCount == 2 && (key1[0] | key2[0] | key1[5] | key2[5]) == 0) {
+      const int r = order(LoadLE<std::int32_t>(key1 + 1), LoadLE<std::int32_t>(key2 + 1));
+      return r != 0 ? r : order(LoadLE<std::int32_t>(key1 + 6), LoadLE<std::int32_t>(key2 + 6));
+    }
+  } else if (single_ != SingleColumn::None && (key1[0] | key2[0]) == 0) {
     if (single_ == SingleColumn::Int32) return order(LoadLE<std::int32_t>(key1 + 1), LoadLE<std::int32_t>(key2 + 1));
     const int t = rtl::CompareTextFields(reinterpret_cast<const char*>(key1 + 1), reinterpret_cast<const char*>(key2 + 1),
                                          static_cast<std::size_t>(columns[0].Size - 1), columns[0].NoCase);

@@ -257,6 +257,9 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   void PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked);
   // The insert of a checked record; sets Status and LastError when the table refuses it.
   void InsertInto(TKRBTableData& table, bool memory_checked);
+  // Marks the inserted record, or sets the refusal's Status and LastError and gives the cursor
+  // back the record ID it had `before`.
+  void FinishInsert(TKRBTableData& table, bool inserted, const TKRBRecordID& before);
   void SessionLock(std::uint8_t lock_type, bool lock, int32_t error_code);
   bool TrySessionLock(std::uint8_t lock_type, bool lock);
   // The rows of the script (local_cursor_script.cpp).

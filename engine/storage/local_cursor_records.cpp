@@ -101,16 +101,16 @@ void TKRBLocalCursor::PostRecord(bool is_insert) {
     InsertInto(table, false);
     return;
   }
-  // A memory table checks a new record and inserts it under one hold of its data lock: no other
-  // session can take the record's key in between, so the insert does not look it up again.
-  // (A temporary table, the usual target of row after row, is never one.)
-  auto* memory = is_insert && !table.IsTemporary ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
+  // A memory table checks a new or changed record and writes it under one hold of its data lock:
+  // no other session can take the record's key in between, so the write does not look it up
+  // again. (A temporary table, the usual target of row after row, is never one.)
+  auto* memory = !table.IsTemporary ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
   if (memory == nullptr) {
     PostRecordTo(table, is_insert, false);
     return;
   }
   TKRBTableDataLock lock(*memory);
-  PostRecordTo(table, true, true);
+  PostRecordTo(table, is_insert, true);
 }
 
 void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked) {
@@ -118,6 +118,26 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
   Status = kEditOk;
   auto* buffer = static_cast<std::uint8_t*>(CurrentBuffer);
   if (!is_insert) TakeRecordIDFromBuffer();
+  // A table that checks a new record under the lock of its insert (a disk table) looks its keys
+  // up once; a record with BLOB streams to write first goes the usual way.
+  if (is_insert && !memory_checked && blobs_.empty()) {
+    const TKRBRecordID before = RecordID;
+    std::string failure;
+    switch (table.CheckAndInsertRecord(*this, failure)) {
+      case TKRBTableData::TKRBCheckedInsert::kNotServed:
+        break;
+      case TKRBTableData::TKRBCheckedInsert::kCheckFailed:
+        Status = kEditConstraintFailed;
+        LastError = std::move(failure);
+        return;
+      case TKRBTableData::TKRBCheckedInsert::kInserted:
+        FinishInsert(table, true, before);
+        return;
+      case TKRBTableData::TKRBCheckedInsert::kRefused:
+        FinishInsert(table, false, before);
+        return;
+    }
+  }
   try {
     // A stream still open for writing belongs to this post: its value is checked and stored.
     WriteChangedBlobs();
@@ -134,7 +154,8 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
     return;
   }
   try {
-    if (!table.UpdateRecord(*this)) {
+    if (!(memory_checked ? static_cast<TKRBMemoryTableData&>(table).UpdateCheckedRecord(*this)
+                         : table.UpdateRecord(*this))) {
       Status = kEditUpdateFailed;
       LastError = "Error updating record: ";
     }
@@ -146,7 +167,14 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
 
 void TKRBLocalCursor::InsertInto(TKRBTableData& table, bool memory_checked) {
   const TKRBRecordID before = RecordID;
-  if (memory_checked ? static_cast<TKRBMemoryTableData&>(table).InsertCheckedRecord(*this) : table.InsertRecord(*this)) {
+  FinishInsert(table,
+               memory_checked ? static_cast<TKRBMemoryTableData&>(table).InsertCheckedRecord(*this)
+                              : table.InsertRecord(*this),
+               before);
+}
+
+void TKRBLocalCursor::FinishInsert(TKRBTableData& table, bool inserted, const TKRBRecordID& before) {
+  if (inserted) {
     MarkBuffer(kBookmarkInserted);
     return;
   }

@@ -204,7 +204,7 @@ bool TKRBMemoryTableData::InsertRecord(TKRBLocalCursor& cursor) {
 }
 
 bool TKRBMemoryTableData::InsertCheckedRecord(TKRBLocalCursor& cursor) {
-  DataLock lock(*this);
+  // Under the caller's hold of the data lock (memory_engine.h).
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10010);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10018);
   // The row takes over the BLOB values of the buffer; they are the buffer's again when it fails.
@@ -246,7 +246,11 @@ bool TKRBMemoryTableData::DeleteRecord(TKRBLocalCursor& cursor) {
                                    }});
 }
 
-bool TKRBMemoryTableData::UpdateRecord(TKRBLocalCursor& cursor) {
+bool TKRBMemoryTableData::UpdateRecord(TKRBLocalCursor& cursor) { return WriteChangedRecord(cursor, true); }
+
+bool TKRBMemoryTableData::UpdateCheckedRecord(TKRBLocalCursor& cursor) { return WriteChangedRecord(cursor, false); }
+
+bool TKRBMemoryTableData::WriteChangedRecord(TKRBLocalCursor& cursor, bool check_keys) {
   DataLock lock(*this);
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10014);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10017);
@@ -276,7 +280,7 @@ bool TKRBMemoryTableData::UpdateRecord(TKRBLocalCursor& cursor) {
     }
   } write{*this, cursor};
   Write* w = &write;
-  return UpdateRowAndKeys(cursor, {[w] { w->Publish(); }, [w] { w->Commit(); }, [w] { w->Undo(); }});
+  return UpdateRowAndKeys(cursor, {[w] { w->Publish(); }, [w] { w->Commit(); }, [w] { w->Undo(); }}, check_keys);
 }
 
 void TKRBMemoryTableData::CommitPending(std::int32_t session_id) {

@@ -119,6 +119,9 @@ class TKRBMemoryTableData : public TKRBTableData {
   bool InsertCheckedRecord(TKRBLocalCursor& cursor);
   bool DeleteRecord(TKRBLocalCursor& cursor) override;
   bool UpdateRecord(TKRBLocalCursor& cursor) override;
+  // Writes a changed record whose constraints the caller checked under the data lock it still
+  // holds: the keys are not looked up again.
+  bool UpdateCheckedRecord(TKRBLocalCursor& cursor);
   void DeleteRecords(TKRBLocalCursor& cursor) override;
   void UpdateRecords(TKRBLocalCursor& cursor, const std::vector<std::string>& field_names,
                      const std::vector<TKRBVariant*>& values, bool skip_foreign_keys) override;
@@ -141,6 +144,8 @@ class TKRBMemoryTableData : public TKRBTableData {
   bool LocateHoldsLock = false;
 
  private:
+  // UpdateRecord's work; without `check_keys` the key constraints are not looked up again.
+  bool WriteChangedRecord(TKRBLocalCursor& cursor, bool check_keys);
   // Commits the session's index pages when a row write left any (an update that changes no
   // key leaves none).
   void CommitPending(std::int32_t session_id);

@@ -35,6 +35,7 @@ TKRBMemoryPageManager::TKRBMemoryPageManager(std::int32_t page_size) {
   // No other process changes these pages behind the cache: a cached page is never stale, and
   // taking it asks no change counter.
   Exclusive = true;
+  WantsExistingPages = false;
 }
 
 TKRBMemoryPageManager::~TKRBMemoryPageManager() {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
+#include <algorithm>
 
 #include "engine/foundation/constants.h"
 #include "engine/base/cleanup.h"
@@ -107,6 +107,37 @@ void TKRBPageManager::RemoveFromCache(std::int32_t page_no) {
   slot->Page->List = TKRBPageList::None;
   cache_.erase(slot->Pos);
   cache_index_.Erase(page_no);
+}
+
+void TKRBPageManager::MoveCachedToDirty(TKRBSessionPages& session, std::int32_t page_no) {
+  auto* slot = cache_index_.Find(page_no);
+  const PageList::iterator pos = slot->Pos;
+  // The list node moves as it is: no page pointer is copied and no node made or freed.
+  session.DirtyPages.splice(session.DirtyPages.end(), cache_, pos);
+  cache_index_.Erase(page_no);
+  session.DirtyIndex.Set(page_no, pos);
+  (*pos)->List = TKRBPageList::Dirty;
+}
+
+void TKRBPageManager::MoveDirtyToCache(TKRBSessionPages& session, PageList::iterator pos) {
+  TKRBPage& page = **pos;
+  session.DirtyIndex.Erase(page.PageNo);
+  cache_.splice(cache_.end(), session.DirtyPages, pos);
+  cache_index_.Set(page.PageNo, CacheSlot{*pos, pos});
+  page.List = TKRBPageList::Cache;
+  page.Taken = false;
+}
+
+void TKRBPageManager::CollectExistingPages(const TKRBSessionPages& session, std::vector<std::int32_t>& existing) {
+  existing.clear();
+  const std::int32_t added_count = session.AddedPages.Count();
+  // The numbers allocated since the last commit, sorted for the look-ups.
+  commit_added_.clear();
+  for (std::int32_t i = 0; i < added_count; ++i) commit_added_.push_back(session.AddedPages[i]);
+  std::sort(commit_added_.begin(), commit_added_.end());
+  for (const TKRBPagePtr& page : session.DirtyPages)
+    if (!std::binary_search(commit_added_.begin(), commit_added_.end(), page->PageNo))
+      existing.push_back(page->PageNo);
 }
 
 void TKRBPageManager::TrimCache() {
@@ -223,10 +254,9 @@ void TKRBPageManager::ReleasePage(const TKRBPagePtr& page) {
                                    {page->UseCount, page->PageNo}, 10665);
   if (page->List == TKRBPageList::Cache) {
     if (page->UseCount == 0 && page->Dirty) {
-      RemoveFromCache(page->PageNo);
       TKRBSessionPages& owner = FindOrAddSession(page->SessionID);
       // A page of this number already in the owner's list cannot be: GetPage returns it first.
-      AppendDirty(owner, page);
+      MoveCachedToDirty(owner, page->PageNo);
       CheckPageInvariantsInDebug(*page);
       return;
     }
@@ -242,21 +272,19 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
   std::uint32_t stamp = static_cast<std::uint32_t>(BumpChangeCounter(2));
   // Every page is checked and written before the lists change: a commit that fails leaves the
   // session's pages dirty and (through AbortWritePages) the storage as it was.
-  std::vector<std::int32_t> existing;
-  existing.reserve(session->DirtyPages.size());
-  {
-    std::unordered_set<std::int32_t> added;
-    for (std::int32_t i = 0; i < session->AddedPages.Count(); ++i) added.insert(session->AddedPages[i]);
-    for (const TKRBPagePtr& page : session->DirtyPages) {
-      if (!page->Dirty)
-        throw EKRBException::CreateFmt("Page is not dirty, pageNo = %d", {page->PageNo}, 10822);
-      if (page->UseCount > 0)
-        throw EKRBException::CreateFmt("Cannot remove used page, pageNo = %d, UseCount = %d",
-                                       {page->PageNo, page->UseCount}, 10823);
-      if (added.count(page->PageNo) == 0) existing.push_back(page->PageNo);
-    }
+  for (const TKRBPagePtr& page : session->DirtyPages) {
+    if (!page->Dirty)
+      throw EKRBException::CreateFmt("Page is not dirty, pageNo = %d", {page->PageNo}, 10822);
+    if (page->UseCount > 0)
+      throw EKRBException::CreateFmt("Cannot remove used page, pageNo = %d, UseCount = %d",
+                                     {page->PageNo, page->UseCount}, 10823);
   }
-  BeforeWritePages(existing, flush);
+  if (WantsExistingPages) {
+    CollectExistingPages(*session, commit_existing_);
+  } else {
+    commit_existing_.clear();
+  }
+  BeforeWritePages(commit_existing_, flush);
   try {
     for (const TKRBPagePtr& page : session->DirtyPages) WritePage(*page);
     AfterWritePages(flush);
@@ -266,14 +294,14 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
   }
   const std::uint32_t generation = CacheGeneration();
   while (!session->DirtyPages.empty()) {
-    TKRBPagePtr page = session->DirtyPages.front();
-    page->Dirty = false;
-    page->VersionStamp = stamp;
-    page->Generation = generation;
-    session->DirtyIndex.Erase(page->PageNo);
-    session->DirtyPages.pop_front();
-    RemoveFromCache(page->PageNo);
-    AppendToCache(page);
+    TKRBPage& page = *session->DirtyPages.front();
+    page.Dirty = false;
+    page.VersionStamp = stamp;
+    page.Generation = generation;
+    // No cached copy of a page can exist beside a dirty one (GetPage hands out the dirty one),
+    // but a commit does not rely on it.
+    RemoveFromCache(page.PageNo);
+    MoveDirtyToCache(*session, session->DirtyPages.begin());
   }
   for (std::int32_t i = 0; i < session->FreedPages.Count(); ++i) {
     std::int32_t page_no = session->FreedPages[i];

@@ -152,6 +152,9 @@ class TKRBPageManager {
   // once every page is written, before any page is freed; AbortWritePages instead of it when a
   // write failed after BeforeWritePages, and it must not raise.
   virtual void BeforeWritePages(const std::vector<std::int32_t>& existing_pages, bool flush);
+  // False for a storage whose BeforeWritePages does not look at the existing pages (memory and
+  // temporary pages): CommitPages then hands it an empty list without collecting one.
+  bool WantsExistingPages = true;
   // The part of the change counter (its kind) that a page just read from the storage belongs
   // to; the storage reads it from its page header. The base: 2, the pages committed.
   virtual std::uint8_t PageVersionKind(const TKRBPage& page) const;
@@ -182,6 +185,11 @@ class TKRBPageManager {
   void AppendDirty(TKRBSessionPages& session, const TKRBPagePtr& page);
   void RemoveDirty(TKRBSessionPages& session, std::int32_t page_no);
   void AppendToCache(const TKRBPagePtr& page);
+  // Moves a page between the cache and a session's dirty list by relinking its list node.
+  void MoveCachedToDirty(TKRBSessionPages& session, std::int32_t page_no);
+  void MoveDirtyToCache(TKRBSessionPages& session, PageList::iterator pos);
+  // The session's dirty pages that existed before its last commit (not allocated since).
+  void CollectExistingPages(const TKRBSessionPages& session, std::vector<std::int32_t>& existing);
   void RemoveFromCache(std::int32_t page_no);
   void TrimCache();
   void RefreshIfStale(TKRBPage& page, bool scope_validated);
@@ -215,6 +223,9 @@ class TKRBPageManager {
   std::atomic<std::uint32_t> known_counter_{0};
   std::atomic<bool> counter_known_{false};
   std::atomic<std::int64_t> page_reads_{0};
+  // Kept between commits so that a commit of one row's pages allocates nothing.
+  std::vector<std::int32_t> commit_existing_;
+  std::vector<std::int32_t> commit_added_;
 };
 
 }  // namespace krb

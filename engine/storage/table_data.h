@@ -108,6 +108,14 @@ class TKRBTableData {
                                 const std::uint8_t* new_buffer);
   virtual void ApplyDefaults(TKRBLocalCursor& cursor, std::uint8_t* buffer, bool with_autoinc);
   virtual bool InsertRecord(TKRBLocalCursor& cursor) = 0;
+  // Checks the cursor's new record against the table's constraints and inserts it under one hold
+  // of the lock the insert takes, so that its keys are looked up once. kNotServed: the table
+  // leaves this record to CheckConstraints and InsertRecord (nothing was done); kCheckFailed: the
+  // record breaks a constraint (the check's message in `failure`) and nothing was written.
+  enum class TKRBCheckedInsert { kNotServed, kInserted, kRefused, kCheckFailed };
+  virtual TKRBCheckedInsert CheckAndInsertRecord(TKRBLocalCursor& /*cursor*/, std::string& /*failure*/) {
+    return TKRBCheckedInsert::kNotServed;
+  }
   virtual bool DeleteRecord(TKRBLocalCursor& cursor) = 0;
   virtual bool UpdateRecord(TKRBLocalCursor& cursor) = 0;
   virtual void LockRecordForEdit(TKRBLocalCursor& /*cursor*/) {}
@@ -194,7 +202,8 @@ class TKRBTableData {
   // row. Delete: delete actions, keys (or the row read for its BLOBs), row, BLOBs, and the
   // cursor moves to the neighbour.
   bool InsertRowAndKeys(TKRBLocalCursor& cursor, bool take_back_row, const TKRBRecordWriteSteps& steps);
-  bool UpdateRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps);
+  // Without `check_keys` the caller has checked the key constraints under the data lock it holds.
+  bool UpdateRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps, bool check_keys = true);
   bool DeleteRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps);
   bool IsKeyTaken(std::int32_t session_id, std::int32_t index_id, const TKRBRecordID& record_id, bool is_insert,
                   const std::uint8_t* old_buffer, const std::uint8_t* new_buffer);

@@ -60,11 +60,11 @@ bool TKRBTableData::InsertRowAndKeys(TKRBLocalCursor& cursor, bool take_back_row
   return true;
 }
 
-bool TKRBTableData::UpdateRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps) {
+bool TKRBTableData::UpdateRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWriteSteps& steps, bool check_keys) {
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   try {
-    if (ConstraintManager)
+    if (ConstraintManager && check_keys)
       ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, false,
                                              static_cast<const std::uint8_t*>(cursor.OldBuffer), buffer);
     if (ConstraintManager && HasUpdateActions() && cursor.OldBuffer != nullptr && PrimaryKeyChanged(cursor))

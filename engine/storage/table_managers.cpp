@@ -344,8 +344,14 @@ void TKRBBaseIndexManager::InsertKeys(const TKRBIndexCursor& cursor) {
 }
 
 void TKRBBaseIndexManager::UpdateKeys(const TKRBIndexCursor& cursor) {
+  // An index whose columns the change leaves as they were keeps its entry (most updates); a
+  // change that leaves every index's columns as they were touches no index at all.
+  bool changed = false;
+  for (std::int32_t i = 0; i < IndexDefs.GetCount() && !changed; ++i)
+    changed = !GetIndex(IndexDefs.GetItem(i)->ObjectID)->KeyFieldsEqual(cursor.GetOldRecordBuffer(),
+                                                                        cursor.GetRecordBuffer());
+  if (!changed) return;
   const TKRBSwappedCursor back(cursor);
-  // An index whose columns the change leaves as they were keeps its entry (most updates).
   const auto update = [](TKRBIndex& index, const TKRBIndexCursor& c) {
     if (!index.KeyFieldsEqual(c.GetOldRecordBuffer(), c.GetRecordBuffer())) index.UpdateKey(c);
   };

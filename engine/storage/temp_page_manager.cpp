@@ -14,6 +14,7 @@ TKRBTemporaryPageManager::TKRBTemporaryPageManager(std::int32_t page_size, std::
   memory_limit_ = static_cast<std::int32_t>(
       std::clamp<std::int64_t>(limit, 0, std::numeric_limits<std::int32_t>::max()));
   memory_pages_ = std::make_unique<TKRBMemoryPageManager>(page_size);
+  WantsExistingPages = false;
 }
 
 TKRBTemporaryPageManager::~TKRBTemporaryPageManager() = default;
