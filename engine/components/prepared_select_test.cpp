@@ -14,19 +14,21 @@ namespace {
 
 // One parameter value; `null` sets the parameter to NULL of the type.
 struct Value {
-  enum Kind { Int, Text, Float } kind;
+  enum Kind { Int, Text, Float, Large } kind;
   double number = 0;
   std::string text;
   bool null = false;
 };
 Value I(int v) { return {Value::Int, static_cast<double>(v), {}, false}; }
 Value F(double v) { return {Value::Float, v, {}, false}; }
+Value L(int v) { return {Value::Large, static_cast<double>(v), {}, false}; }
 Value S(std::string v) { return {Value::Text, 0, std::move(v), false}; }
 Value NullInt() { return {Value::Int, 0, {}, true}; }
 
 void SetValue(db::TParam& p, const Value& v) {
   if (v.kind == Value::Int) p.SetAsInteger(static_cast<int>(v.number));
   else if (v.kind == Value::Float) p.SetAsFloat(v.number);
+  else if (v.kind == Value::Large) p.SetAsLargeInt(static_cast<std::int64_t>(v.number));
   else p.SetAsString(v.text);
   if (v.null) p.Clear();
 }
@@ -125,6 +127,11 @@ TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
        {{{"P", I(93)}, {"S", S("Hansi")}, {"A", I(1)}, {"B", I(4)}},
         {{"P", I(93)}, {"S", S("Hansi")}, {"A", I(1)}, {"B", I(3)}},
         {{"P", I(93)}, {"S", S("Kiki")}, {"A", I(1)}, {"B", I(3)}}}},
+      // A parameter's value keeps its own type from run to run, whatever the last run's was
+      // (also one of the same size: a float, then a large integer).
+      {"select NAME, :A as V from " + t + " where ID = :A",
+       {{{"A", F(2)}}, {{"A", L(3)}}, {{"A", I(1)}}, {{"A", F(4)}}, {{"A", NullInt()}}, {{"A", L(2)}},
+        {{"A", S("3")}}, {{"A", L(4)}}, {{"A", F(2.5)}}}},
       // Shapes that are parsed again for every run.
       {"select count(*) as N from " + t + " where POINTS > :A", {{{"A", I(90)}}, {{"A", I(93)}}}},
       {"select NAME from " + t + " where ID = :A order by NAME", {{{"A", I(1)}}, {{"A", I(2)}}}},
@@ -143,13 +150,17 @@ TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
   }
 }
 
-// One query object keeps its record buffers and field value lists between runs: a new text with
-// other columns (wider, narrower, other types) must read like a fresh query.
+// One query object keeps its record buffers, field value lists and field definitions between
+// runs: a new text with other columns (wider, narrower, other names or types) must read like a
+// fresh query.
 TEST_P(PreparedSelectTest, ANewTextOnTheSameQueryReadsLikeAFreshOne) {
   const std::vector<std::string> texts = {
       "select NAME from " + name + " where ID = 2",
       "select * from " + name + " where ID > 1",
       "select ID from " + name + " where ID = 3",
+      // One column again, of the name just read but another type, then of another name.
+      "select NAME as ID from " + name + " where ID = 3",
+      "select POINTS as ID from " + name + " where ID = 3",
       "select POINTS, NAME as N, ID, NAME from " + name,
       "select NAME from " + name + " where ID = 2",
   };

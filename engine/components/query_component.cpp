@@ -140,15 +140,18 @@ void TKRBQuery::SetPrepared(bool value) {
 
 TKRBCursor* TKRBQuery::RunProcessor(bool want_cursor) {
   TKRBSQLParams& list = processor_->Params;
-  // The engine's parameters of the last run are taken again, each first made a fresh NULL.
+  // The engine's parameters of the last run are taken again, each first made a fresh NULL; a
+  // fixed-size value keeps its buffer for a new value of the same size.
   if (list.GetCount() != params_.Count()) {
     list.Clear();
     for (int i = 0; i < params_.Count(); ++i) list.Add();
   }
-  const TKRBVariant fresh;
   for (int i = 0; i < params_.Count(); ++i) {
     TKRBSQLParam* param = list.GetItem(i);
-    param->TKRBVariant::Assign(fresh, 1);
+    if (params_[i].IsNull())
+      param->Clear(0);
+    else
+      param->ClearKeepingBuffer();
     if (param->Name() != params_[i].Name()) param->SetName(params_[i].Name());
     ParamToEngineValue(params_[i], *param);
   }

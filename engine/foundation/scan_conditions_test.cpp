@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+#include <stdexcept>
 #include <string>
 
 #include "engine/base/krb_exception.h"
@@ -114,6 +116,39 @@ TEST(ScanConditions, AddConditionCopiesAndRefusesInvalidOnes) {
   }
   array.Delete(0);
   EXPECT_EQ(array.Count(), 0);
+}
+
+// A search holds its first conditions inline and the rest on the heap: order and contents stay
+// the same across that boundary for adding, deleting, moving to the front and moving the array.
+TEST(ScanConditions, ManyConditionsKeepTheirOrderPastTheInlineOnes) {
+  TestExpression e;
+  for (const int count : {3, 8, 9, 20}) {
+    SCOPED_TRACE(count);
+    TKRBScanSearchConditionArray array;
+    for (int i = 0; i < count; ++i) {
+      if (i % 3 == 0) {
+        array.AddExpression(&e);
+        continue;
+      }
+      TKRBScanSearchCondition c;
+      c.IndexID = 100 + i;
+      c.Kind = sckEqual;
+      array.AddCondition(c);
+    }
+    array.Delete(1);  // IndexID 101
+    array.MoveToFront([](const TKRBScanSearchCondition& c) { return c.IndexID != -1; });
+    TKRBScanSearchConditionArray moved;
+    moved = std::move(array);
+    EXPECT_EQ(array.Count(), 0);
+    std::vector<int> ids;
+    for (int i = 0; i < moved.Count(); ++i) ids.push_back(moved.Item(i).IndexID);
+    std::vector<int> expected;
+    for (int i = 2; i < count; ++i)
+      if (i % 3 != 0) expected.push_back(100 + i);
+    for (int i = 0; i < count; i += 3) expected.push_back(-1);
+    EXPECT_EQ(ids, expected);
+    EXPECT_THROW(moved.Item(moved.Count()), std::out_of_range);
+  }
 }
 
 TEST(ScanConditions, AnalysisTakesComparisonsOutAndReleaseGivesThemBack) {

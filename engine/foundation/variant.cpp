@@ -35,6 +35,16 @@ void TKRBVariant::Clear(uint8_t new_type) {
 
 void TKRBVariant::SetNull(uint8_t) { null_state_ = 255; }
 
+void TKRBVariant::ClearKeepingBuffer() {
+  if (data_ == nullptr || external_ || data_type_ == 0 || IsTextBaseType(data_type_) ||
+      IsBLOBBaseType(data_type_) || data_size_ != capacity_) {
+    Clear(0);
+    return;
+  }
+  data_type_ = 0;
+  null_state_ = 255;
+}
+
 void TKRBVariant::CheckNotNull() const {
   if (IsNull()) throw EKRBException("Value is Null", 30016);
 }
@@ -192,8 +202,10 @@ void TKRBVariant::CastTo(uint8_t new_type) {
 // ---- typed writes ------------------------------------------------------------
 
 void TKRBVariant::SetValue(const void* value, uint8_t value_type) {
-  if (value_type == data_type_ && data_ != nullptr && !IsTextBaseType(data_type_) && !external_ &&
-      data_size_ == krb::DataSize(value_type, 0)) {
+  // The buffer is reused by a value of its type, or by any fixed-size value after ClearKeepingBuffer.
+  if ((value_type == data_type_ || (data_type_ == 0 && IsNull())) && data_ != nullptr &&
+      !IsTextBaseType(value_type) && !external_ && data_size_ == krb::DataSize(value_type, 0)) {
+    data_type_ = value_type;
     std::memcpy(data_, value, static_cast<size_t>(data_size_));
   } else if (IsBLOBBaseType(data_type_)) {
     if (data_ != nullptr)

@@ -54,6 +54,9 @@ class TKRBVariant {
   void Clear(uint8_t new_type);
   // Marks the value null; buffer, size and type stay.
   void SetNull(uint8_t storage_type = 0);
+  // Makes the value a NULL of no type, as Clear(0) does, but an owned buffer of a fixed-size value
+  // stays for the next typed write of the same size (a prepared statement's parameters at every run).
+  void ClearKeepingBuffer();
   bool IsNull() const { return null_state_ != 0 || data_ == nullptr; }
   // Raises "Value is Null" (30016).
   void CheckNotNull() const;

@@ -162,6 +162,28 @@ TEST(Variant, AssignSharesOrCopies) {
   EXPECT_EQ(number.AsLargeInt(), 7);
 }
 
+// A copy into a variant that holds a buffer of the same size reuses it: every value, type and
+// null state still comes over as from a fresh variant, and a shared value is never written.
+TEST(Variant, CopiesIntoAHeldBufferTakeValueTypeAndNullState) {
+  TKRBVariant abc(bftString), xyz(bftString), wide(bftString), number(bftInteger), null(bftString);
+  abc.SetAsString("abc");
+  xyz.SetAsString("xyz");
+  wide.SetAsString("abcdefgh");
+  number.SetAsInteger(7);  // four bytes, as "abc" with its terminator
+  TKRBVariant v;
+  for (const TKRBVariant* source : {&abc, &xyz, &number, &wide, &null, &abc}) {
+    v.Assign(*source, 1);
+    EXPECT_EQ(v.DataType(), source->DataType());
+    EXPECT_EQ(v.IsNull(), source->IsNull());
+    if (!source->IsNull()) EXPECT_EQ(v.AsString(), source->AsString());
+  }
+  TKRBVariant shared;
+  shared.Assign(xyz, 0);
+  shared.Assign(abc, 1);
+  EXPECT_EQ(xyz.AsString(), "xyz");
+  EXPECT_EQ(shared.AsString(), "abc");
+}
+
 TEST(Variant, SetDataAndGetData) {
   int32_t raw = 41;
   TKRBVariant v;

@@ -2,6 +2,9 @@
 // analysis that lends comparisons to a scan, and the impossible equality.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/foundation/scan_conditions.h"
 #include "engine/sql/expression_test_util.h"
 #include "engine/sql/sql_test_util.h"
@@ -190,6 +193,35 @@ TEST_F(ExpressionCursorTest, IndexAnalysisLendsAndGivesBack) {
     TKRBScanSearchConditionArray::ReleaseAnalysis(lent);
     EXPECT_EQ(Truths(e), before) << c.filter;
   }
+}
+
+// The index keys of a filter's analysis are the expression's own buffers, lent until the
+// analysis is released: an analysis of the same expression made meanwhile (a search within a
+// search) builds keys of its own and leaves the lent ones as they are.
+TEST_F(ExpressionCursorTest, AnAnalysisWithinAnAnalysisLeavesTheLentKeysAlone) {
+  TKRBIndexDefs defs;
+  AddIndex(defs, "I", {"X"})->ObjectID = 77;
+  TKRBSQLExpression e;
+  // 7.5 is no integer key: the range keeps its low bound only and stays in the tree.
+  e.ParseFilter(cursor.get(), "X BETWEEN 2 AND 7.5", false, true);
+  const auto size = static_cast<std::size_t>(cursor->RecordBufferSize);
+  TKRBScanSearchConditionArray outer, inner, again;
+  TKRBScanAnalysisList outer_lent, inner_lent, again_lent;
+  e.AnalyseForIndexes(defs, outer, outer_lent);
+  ASSERT_EQ(outer.Count(), 1);
+  const auto* outer_key = static_cast<const std::uint8_t*>(outer.Item(0).KeyBuffer);
+  const std::vector<std::uint8_t> outer_bytes(outer_key, outer_key + size);
+  e.AnalyseForIndexes(defs, inner, inner_lent);
+  ASSERT_EQ(inner.Count(), 1);
+  EXPECT_NE(inner.Item(0).KeyBuffer, outer.Item(0).KeyBuffer);
+  EXPECT_EQ(std::vector<std::uint8_t>(outer_key, outer_key + size), outer_bytes);
+  TKRBScanSearchConditionArray::ReleaseAnalysis(inner_lent);
+  TKRBScanSearchConditionArray::ReleaseAnalysis(outer_lent);
+  // Given back, the kept key serves the next analysis again.
+  e.AnalyseForIndexes(defs, again, again_lent);
+  ASSERT_EQ(again.Count(), 1);
+  EXPECT_EQ(again.Item(0).KeyBuffer, outer_key);
+  TKRBScanSearchConditionArray::ReleaseAnalysis(again_lent);
 }
 
 TEST_F(ExpressionCursorTest, ScansThroughTheTableUseTheRealExpression) {

@@ -9,6 +9,7 @@
 // KeySize is the sum of (field data size + 1) over the columns.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -117,14 +118,23 @@ class TKRBCompareColumnScope {
   TKRBBTreeKeyRef& key_ref_;
 };
 
+// Only the first Count items are set: a new path leaves the others unwritten and a copy takes
+// the set ones only (a search makes and copies paths on every call).
 class TKRBKeyPath {
  public:
   static constexpr std::int32_t MaxLevels = 32;
   struct Item {
-    std::int32_t PageNo = -1;
-    std::int32_t EntryNo = 0;
-    std::int32_t EntryCount = 0;
+    std::int32_t PageNo;
+    std::int32_t EntryNo;
+    std::int32_t EntryCount;
   };
+
+  TKRBKeyPath() {}
+  TKRBKeyPath(const TKRBKeyPath& other) { CopyFrom(other); }
+  TKRBKeyPath& operator=(const TKRBKeyPath& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
 
   void Clear() { Count = 0; ItemNo = 0; }
   // 11660 beyond 32 levels.
@@ -141,9 +151,17 @@ class TKRBKeyPath {
   Item& At(std::int32_t level) { return Items[static_cast<std::size_t>(level)]; }
   const Item& At(std::int32_t level) const { return Items[static_cast<std::size_t>(level)]; }
 
-  std::array<Item, MaxLevels> Items{};
+  std::array<Item, MaxLevels> Items;
   std::int32_t Count = 0;
   std::int32_t ItemNo = 0;
+
+ private:
+  void CopyFrom(const TKRBKeyPath& other) {
+    Count = other.Count;
+    ItemNo = other.ItemNo;
+    const std::int32_t n = std::clamp(std::max(Count, ItemNo), 0, MaxLevels);
+    std::copy(other.Items.begin(), other.Items.begin() + n, Items.begin());
+  }
 };
 
 }  // namespace krb

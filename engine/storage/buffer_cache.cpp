@@ -15,15 +15,11 @@ TKRBRecordBufferCache::~TKRBRecordBufferCache() {
 
 std::uint8_t* TKRBRecordBufferCache::GetBuffer() {
   TKRBLockGuard guard(lock_, true);
-  const auto used = static_cast<std::size_t>(std::count(in_use_.begin(), in_use_.end(), true));
-  if (!buffers_.empty() && used < buffers_.size()) {
-    for (std::size_t i = 0; i < in_use_.size(); ++i) {
-      if (!in_use_[i]) {
-        in_use_[i] = true;
-        return buffers_[i];
-      }
+  for (std::size_t i = 0; i < in_use_.size(); ++i) {
+    if (!in_use_[i]) {
+      in_use_[i] = true;
+      return buffers_[i];
     }
-    throw EKRBException("Nil pointer occured", 11763);
   }
   auto* b = GetMemAs<std::uint8_t>(buffer_size_);
   buffers_.push_back(b);

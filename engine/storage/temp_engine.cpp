@@ -442,8 +442,10 @@ void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_act
   TKRBTableData::EmptyTable(cursor, ignore_actions);
   RecordManager->EmptyTable(-2);
   if (HasBlobs) blob_stream_ = std::make_unique<TKRBTemporaryStream>();
-  page_manager_->CommitPages(SystemSessionID);
-  if (cursor != nullptr) page_manager_->CommitPages(cursor->GetSessionID());
+  // A result table emptied for its next run usually has no pages pending (its rows are in memory).
+  if (page_manager_->HasPagesToCommit(SystemSessionID)) page_manager_->CommitPages(SystemSessionID);
+  if (cursor != nullptr && page_manager_->HasPagesToCommit(cursor->GetSessionID()))
+    page_manager_->CommitPages(cursor->GetSessionID());
 }
 
 bool TKRBTemporaryTableData::RenameFields(const std::vector<std::string>& names) {

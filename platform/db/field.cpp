@@ -143,7 +143,19 @@ TField& TFields::operator[](int index) const {
   return *fields_[static_cast<size_t>(index)];
 }
 
+void TFields::BuildIndex() const {
+  by_name_.clear();
+  for (const auto& field : fields_) by_name_.emplace(field->FieldName(), field.get());
+  indexed_ = true;
+}
+
 TField* TFields::FindField(std::string_view name) const {
+  if (!indexed_ && Count() < kIndexedFrom) {
+    for (const auto& field : fields_)
+      if (SameName(field->FieldName(), name)) return field.get();
+    return nullptr;
+  }
+  if (!indexed_) BuildIndex();
   const auto it = by_name_.find(name);
   return it == by_name_.end() ? nullptr : it->second;
 }
@@ -161,25 +173,28 @@ int TFields::IndexOf(const TField* field) const {
 }
 
 TField& TFields::Add(std::unique_ptr<TField> field) {
-  if (field->FieldName().empty() || by_name_.contains(std::string_view(field->FieldName())))
+  if (field->FieldName().empty() || FindField(field->FieldName()) != nullptr)
     DatabaseErrorFmt(texts::kDuplicateFieldName, {field->FieldName()}, dataset_ != nullptr ? dataset_->Name() : "");
   field->dataset_ = dataset_;
   TField& added = *field;
-  by_name_.emplace(added.FieldName(), &added);
   fields_.push_back(std::move(field));
+  if (indexed_) by_name_.emplace(added.FieldName(), &added);
   return added;
 }
 
 void TFields::Remove(TField* field) {
   const int i = IndexOf(field);
   if (i < 0) return;
-  const auto it = by_name_.find(std::string_view(field->FieldName()));
-  if (it != by_name_.end() && it->second == field) by_name_.erase(it);
+  if (indexed_) {
+    const auto it = by_name_.find(std::string_view(field->FieldName()));
+    if (it != by_name_.end() && it->second == field) by_name_.erase(it);
+  }
   fields_.erase(fields_.begin() + i);
 }
 
 void TFields::Clear() {
   by_name_.clear();
+  indexed_ = false;
   fields_.clear();
 }
 

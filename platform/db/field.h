@@ -140,9 +140,16 @@ class TFields {
   void Clear();
 
  private:
+  // Below this many fields a name is looked up by a scan; from it on through by_name_, built
+  // at the first lookup (a query's result opened for each run has a field or two, made anew
+  // at every open).
+  static constexpr int kIndexedFrom = 9;
+  void BuildIndex() const;
+
   TDataSet* dataset_;
   std::vector<std::unique_ptr<TField>> fields_;
-  std::unordered_map<std::string, TField*, NameHash, NameEqual> by_name_;  // any case
+  mutable std::unordered_map<std::string, TField*, NameHash, NameEqual> by_name_;  // any case
+  mutable bool indexed_ = false;  // by_name_ holds every field
 };
 
 }  // namespace db

@@ -313,19 +313,31 @@ TEST(FieldBinding, PersistentFieldsMustMatchTheirColumns) {
   EXPECT_FALSE(missing.Active());
 }
 
+// A few fields are looked up by a scan, many through an index built at the first lookup: the
+// same answers either way, also for fields added or removed after it.
 TEST(FieldNames, LookupIgnoresAsciiCaseAndDuplicatesInAnotherCaseAreRefused) {
-  TFields fields(nullptr);
-  TField& nr = fields.Add(std::make_unique<TIntegerField>("AusNr"));
-  fields.Add(std::make_unique<TIntegerField>("NAME"));
-  EXPECT_EQ(fields.FindField("ausnr"), &nr);
-  EXPECT_EQ(&fields.FieldByName("AUSNR"), &nr);
-  EXPECT_EQ(fields.FindField("AusN"), nullptr);
-  EXPECT_EQ(fields.FindField("Ausnr "), nullptr);
-  EXPECT_THROW(fields.Add(std::make_unique<TIntegerField>("ausNR")), EDatabaseError);
-  EXPECT_THROW(fields.FieldByName("Nummer"), EDatabaseError);
-  fields.Remove(&nr);
-  EXPECT_EQ(fields.FindField("AUSNR"), nullptr);
-  EXPECT_NE(fields.FindField("name"), nullptr);
+  for (const int others : {0, 3, 12}) {
+    SCOPED_TRACE(others);
+    TFields fields(nullptr);
+    for (int i = 0; i < others; ++i) fields.Add(std::make_unique<TIntegerField>("F" + std::to_string(i)));
+    TField& nr = fields.Add(std::make_unique<TIntegerField>("AusNr"));
+    fields.Add(std::make_unique<TIntegerField>("NAME"));
+    EXPECT_EQ(fields.FindField("ausnr"), &nr);
+    EXPECT_EQ(&fields.FieldByName("AUSNR"), &nr);
+    EXPECT_EQ(fields.FindField("AusN"), nullptr);
+    EXPECT_EQ(fields.FindField("Ausnr "), nullptr);
+    EXPECT_THROW(fields.Add(std::make_unique<TIntegerField>("ausNR")), EDatabaseError);
+    EXPECT_THROW(fields.FieldByName("Nummer"), EDatabaseError);
+    TField& late = fields.Add(std::make_unique<TIntegerField>("Ort"));
+    EXPECT_EQ(fields.FindField("ORT"), &late);
+    fields.Remove(&nr);
+    EXPECT_EQ(fields.FindField("AUSNR"), nullptr);
+    EXPECT_NE(fields.FindField("name"), nullptr);
+    fields.Clear();
+    EXPECT_EQ(fields.FindField("name"), nullptr);
+    fields.Add(std::make_unique<TIntegerField>("Name"));
+    EXPECT_NE(fields.FindField("NAME"), nullptr);
+  }
 }
 
 }  // namespace
