@@ -296,6 +296,17 @@ TEST(BTreeIndex, KeyTooLongForThreeEntriesIsRefused) {
   EXPECT_ENGINE_ERROR(refused.Open(too_long.index_def_), 20046);
 }
 
+TEST(BTreeIndex, KeyOverAFieldOfImpossibleSizeIsRefused) {
+  // A damaged definition can carry any field size; summing such sizes must not overflow.
+  for (const std::int32_t size : {-5, 2139095448}) {
+    TestTable damaged(4096, {{"A", aftVarchar, 10}, {"B", aftVarchar, 10}});
+    damaged.GetFieldDefs()->GetFieldDef(0)->DataSize = size;
+    damaged.GetFieldDefs()->GetFieldDef(1)->DataSize = 2139095448;
+    TKRBBTreeIndex refused(&damaged);
+    EXPECT_ENGINE_ERROR(refused.Open(damaged.index_def_), 10189);
+  }
+}
+
 TEST(BTreeIndex, WideKeysAtTheLimitSurviveSplitsAndMerges) {
   std::mt19937 rng(5);
   IndexHarness h(128, {{"TXT", aftVarchar, 28}});

@@ -23,6 +23,11 @@ void TKRBBTreeKeyRef::Init(const TKRBIndexDef& index_def, const TKRBFieldDefs* f
     c.KeyOffset = KeySize;
     c.FieldOffset = fd->BufferOffset;
     c.FieldNo = field_no;
+    // The sizes come from definitions that may have been read from a damaged file: summed in
+    // 64 bits, and a key no record could hold is refused before it is used.
+    const std::int64_t key_size = std::int64_t{KeySize} + fd->DataSize + 1;
+    if (fd->DataSize < 0 || key_size > MaxRecordBufferSize)
+      RaiseEngineError("Invalid record size = %d", {key_size}, 10189);
     c.Size = fd->DataSize + 1;
     c.DataType = fd->BaseType;
     c.Descending = ic.Descending;
