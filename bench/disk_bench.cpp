@@ -83,6 +83,15 @@
 // cache hit that moves no list node. Left: the page manager's lock taken about 30 times a row
 // (12% of instructions), the search for a page with room taking each full map page again (13%),
 // the kernel zeroing fresh page memory (10-13%), the map file saved with every row (3%).
+//
+// Next round (idle machine, five alternating runs each): one transaction 1.22-1.37x SQLite
+// (median 1.26; the program before it 1.34-1.49, median 1.39); instructions 1.864 G -> 1.560 G.
+// The page manager's lock is taken once per row (re-entrant for its holder); a map page found
+// full, or whose first entry with room is known, is answered without taking it while the copy it
+// was seen on is the one a take would give (a rollback or another process's commit makes it take
+// the page again); a run of allocations grows the file once and gives unused pages back at the
+// end. Left: page faults on fresh page memory (about 7%), the map file saved with every row (3%),
+// the B-tree insert (44% of instructions).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

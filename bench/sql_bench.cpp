@@ -66,6 +66,22 @@
 //   4.0 -> 3.3 (left: going back to each row by bookmark 15%, the filter checked again after each
 //   row 18% of its post); 10,000 prepared INSERTs 2.4 -> 1.9, on the file 3.7 -> 3.1 (left: the
 //   key check made once outside and once inside the table's lock, 10%).
+//
+// Next round (Korbis / SQLite, idle machine, the program before it beside it; three runs where
+// given): point lookup 10,000x 4.0 -> 2.6 (17.6k -> 12.7k instructions per lookup against
+// SQLite's 4.3k: the search state and its conditions held inline, key buffers kept and lent to
+// the index conditions, parameters keeping their buffers; left: the result's Open/Close 18%,
+// the per-run index analysis 13%, the B-tree search 20%), by AUSPOS key 2.3 -> 1.7, 200,000 rows
+// 1.7 -> 1.3. INSERT ... SELECT 3.3-3.6 -> 1.8-1.9, Big_ 3.3-3.5 -> 1.8-1.9 (rows go straight
+// through the engine cursor with their bytes copied from the source row; a page moves between the
+// cache and the dirty list by relinking; a memory index page changed on its slot is clean on
+// release). UPDATE many 3.4 -> 1.6, Big_ 3.4 -> 1.6 (rows noted by record ID and changed through
+// the cursor's buffer; no filter re-check per row; unchanged indexes left alone). INSERT one
+// row (now 2,000 runs) 2.9-3.3 -> 1.4-1.6 (one definition read per open, keywords by hash, the
+// text taken as it is when it is ASCII without parameters). Database file: point lookup
+// 2.3 -> 1.3 (the kept read keeps its closed cursor and its definitions while the table's
+// definitions stamp is unchanged; 12 -> 7 system calls a run), 10,000 prepared INSERTs 2.7-2.9
+// -> 1.6-2.0 (the key checked once, inside the table's write lock), key range 2.2-2.3 -> 1.9-2.1.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
