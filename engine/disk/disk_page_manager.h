@@ -34,7 +34,7 @@ class TKRBDatabaseFreeSpaceManager;
 
 // The manager lock: re-entrant, and entered again by the thread that holds it for the price of
 // a compare and a count (no atomic read-modify-write, no call into the thread library). A record
-// write holds it across the steps of its row (TKRBPageManagerHold), so that the dozens of page
+// write holds it across the steps of its row (TKRBPageManager::LockScope), so that the dozens of page
 // takes and releases of one row enter it again instead of taking it each time.
 class CAPABILITY("mutex") TKRBManagerLock {
  public:
@@ -251,21 +251,6 @@ class TKRBDiskPageManager : public TKRBPageManager {
   bool commit_mutex_held_ = false;
   // A commit of this process could not roll back; its journal stays hot beside the file.
   std::atomic<bool> journal_left_{false};
-};
-
-// Holds the manager lock for one scope, across several page cache operations, each of which then
-// enters it again cheaply. Lock order (disk_database.h): taken inside a table's DataSync, and no
-// mutex above the manager lock (structure, StructureSync/ReadStateSync, table list, another
-// table's DataSync) may be taken inside the scope; lock bytes may still be asked for with retries.
-class TKRBPageManagerHold {
- public:
-  explicit TKRBPageManagerHold(TKRBDiskPageManager& manager) : manager_(manager) { manager_.BeginLock(true); }
-  ~TKRBPageManagerHold() { manager_.EndLock(); }
-  TKRBPageManagerHold(const TKRBPageManagerHold&) = delete;
-  TKRBPageManagerHold& operator=(const TKRBPageManagerHold&) = delete;
-
- private:
-  TKRBDiskPageManager& manager_;
 };
 
 // Holds the free-space lock byte (unless the manager is exclusive) and then the header lock for

@@ -234,9 +234,11 @@ bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   return LockedWrite(cursor, 10533, 10534, [&](bool& done) {
-    // The row's page takes enter the page manager's lock again instead of taking it each time;
-    // nothing inside locks a mutex above it (an insert touches this table only).
-    TKRBPageManagerHold pages(Pm());
+    // The row's page takes enter the page manager's lock again instead of taking it each time.
+    // Lock order (disk_database.h): held inside this table's DataSync; no mutex above the manager
+    // lock (structure, StructureSync/ReadStateSync, table list, another table's DataSync) is taken
+    // inside it (an insert touches this table only); lock bytes may still be asked for with retries.
+    TKRBPageManager::LockScope pages(Pm());
     // Another session may have taken the key since the cursor's check: look again under RW.
     if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
     InsertLockedRow(cursor, done);

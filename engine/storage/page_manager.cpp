@@ -11,17 +11,6 @@
 
 namespace krb {
 
-// Brackets every public operation with BeginLock(True) / EndLock, also on failure.
-class TKRBPageManager::LockScope {
- public:
-  explicit LockScope(TKRBPageManager& manager) : manager_(manager) { manager_.BeginLock(true); }
-  ~LockScope() { manager_.EndLock(); }
-  LockScope(const LockScope&) = delete;
-  LockScope& operator=(const LockScope&) = delete;
-
- private:
-  TKRBPageManager& manager_;
-};
 
 // The cache's index starts small and grows with the cache: a temporary result table of a few
 // pages must not pay for a map sized for a full cache.

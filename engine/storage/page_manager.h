@@ -72,6 +72,19 @@ class TKRBPageManager {
   // Virtual operations, in slot order.
   virtual void BeginLock(bool write);
   virtual void EndLock();
+  // Brackets a scope with BeginLock(true) / EndLock, also on failure. The page cache brackets
+  // each public operation with it; a caller may hold it across several operations, which then
+  // enter the lock again.
+  class LockScope {
+   public:
+    explicit LockScope(TKRBPageManager& manager) : manager_(manager) { manager_.BeginLock(true); }
+    ~LockScope() { manager_.EndLock(); }
+    LockScope(const LockScope&) = delete;
+    LockScope& operator=(const LockScope&) = delete;
+
+   private:
+    TKRBPageManager& manager_;
+  };
   virtual std::int32_t GetPageCount();
   virtual std::int32_t BumpChangeCounter(std::int32_t kind);
   virtual std::int32_t GetChangeCounter();
@@ -182,7 +195,6 @@ class TKRBPageManager {
   std::int32_t PageCount = 0;
 
  private:
-  class LockScope;
   using PageList = std::list<TKRBPagePtr>;
 
   TKRBSessionPages* FindSession(std::int32_t session_id);
