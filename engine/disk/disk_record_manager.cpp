@@ -27,25 +27,33 @@ TKRBDataItemHeader LoadItemHeader(const std::uint8_t* at) {
   return {LoadLEInt32(at), LoadLEInt64(at + 4), LoadLEInt64(at + 12)};
 }
 
-// Holds taken pages and gives them back on every path.
+// Holds taken pages and gives them back on every path. Most writes hold one page: it lives in
+// the object itself, so a row written allocates nothing for its holds.
 class Holds {
  public:
   explicit Holds(TKRBPageManager& pm) : pm_(pm) {}
   ~Holds() {
-    for (auto& p : pages_) pm_.ReleasePageOnCleanup(p);
+    if (count_ > 0) pm_.ReleasePageOnCleanup(first_);
+    for (auto& p : more_) pm_.ReleasePageOnCleanup(p);
   }
   Holds(const Holds&) = delete;
   Holds& operator=(const Holds&) = delete;
   const TKRBPagePtr& Add(TKRBPagePtr page) {
-    pages_.push_back(std::move(page));
-    return pages_.back();
+    if (count_++ == 0) {
+      first_ = std::move(page);
+      return first_;
+    }
+    more_.push_back(std::move(page));
+    return more_.back();
   }
-  const TKRBPagePtr& operator[](std::size_t i) const { return pages_[i]; }
-  std::size_t size() const { return pages_.size(); }
+  const TKRBPagePtr& operator[](std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+  std::size_t size() const { return count_; }
 
  private:
   TKRBPageManager& pm_;
-  std::vector<TKRBPagePtr> pages_;
+  TKRBPagePtr first_;
+  std::vector<TKRBPagePtr> more_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace
