@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -385,7 +386,7 @@ TKRBDatabase& QueryDatabase(TKRBSQLCommand& s) {
 // The table of an INSERT, UPDATE or DELETE that a prepared query runs again, kept open with the
 // statement from its second run on (opening a table costs more than changing a row). SQL DDL
 // closes this thread's kept tables first (CloseKeptTables), so that they never stand in its way.
-class TKRBKeptTable : public TKRBSQLStatementRunState {
+class TKRBKeptTable final : public TKRBSQLStatementRunState {
  public:
   TKRBKeptTable() { Kept().push_back(this); }
   ~TKRBKeptTable() override { std::erase(Kept(), this); }
@@ -421,7 +422,9 @@ TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState
                      std::unique_ptr<TKRBTable>& own) {
   TKRBTable* t = nullptr;
   if (s.Reexecuting) {
-    auto* kept = dynamic_cast<TKRBKeptTable*>(state.get());
+    // The class is final: its type is compared, not searched for as a cast would.
+    TKRBSQLStatementRunState* held = state.get();
+    auto* kept = held != nullptr && typeid(*held) == typeid(TKRBKeptTable) ? static_cast<TKRBKeptTable*>(held) : nullptr;
     if (kept == nullptr) {
       state = std::make_unique<TKRBKeptTable>();
       kept = static_cast<TKRBKeptTable*>(state.get());
