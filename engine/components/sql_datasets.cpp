@@ -466,6 +466,16 @@ void TKRBSQLTableDataSet::Post() {
   ClearKeyTable();
 }
 
+void TKRBSQLTableDataSet::ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) {
+  TKRBLocalCursor& c = C();
+  c.FieldsRead.clear();
+  if (record_fields.empty() || lookup_active_ || key_images_ != nullptr) return;
+  const std::int32_t count = c.FieldDefs.GetCount();
+  c.FieldsRead.assign(static_cast<std::size_t>((count + 7) / 8), 0);
+  for (std::int32_t field : record_fields)
+    if (field >= 0 && field < count) SetBufferBit(true, field, c.FieldsRead.data());
+}
+
 bool TKRBSQLTableDataSet::ReorderRows(std::span<const std::uint32_t> order) {
   if (cursor_ != nullptr) return false;
   TKRBLocalCursor& c = C();

@@ -83,6 +83,9 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
   void SetFieldsFrom(const std::vector<CopiedField>& fields) override;
   void Post() override;
+  // Leaves the other fields out of the cursor's reads (TKRBLocalCursor::FieldsRead); not while a
+  // key lookup keeps row images.
+  void ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) override;
   // A result table in "TEMP" whose rows all lie in memory reorders them where they are.
   bool ReorderRows(std::span<const std::uint32_t> order) override;
   void ApplyProjection(const std::vector<std::string>& field_names,

@@ -233,7 +233,8 @@ void TKRBDiskRecordManager::Pack(const std::uint8_t* buffer, std::int32_t sessio
   }
 }
 
-void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row, std::uint8_t* buffer) {
+void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row, std::uint8_t* buffer,
+                                   const std::uint8_t* fields_read) {
   std::memcpy(buffer, row, static_cast<std::size_t>(layout_.NullBitmapSize()));
   for (std::size_t i = 0; i < layout_.Fields.size(); ++i) {
     const TKRBDiskFieldLayout& f = layout_.Fields[i];
@@ -254,6 +255,11 @@ void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row
         StoreLE16(value + 6, 0xF0F0);
         break;
       default:
+        if (fields_read != nullptr && !GetBufferBit(static_cast<std::int64_t>(i), fields_read)) {
+          std::memset(value, 0, static_cast<std::size_t>(f.DataSize));
+          SetBufferBit(true, static_cast<std::int64_t>(i), buffer);
+          break;
+        }
         try {
           TKRBDataItemHeader header;
           std::vector<std::uint8_t>& text = unpacked_;
@@ -487,7 +493,7 @@ void TKRBDiskRecordManager::GetRecord(TKRBNavigationInfo& nav) {
   try {
     if (unpack) {
       ReadRow(session, target, row_.data(), 10519);
-      Unpack(session, row_.data(), nav.Buffer);
+      Unpack(session, row_.data(), nav.Buffer, nav.FieldsRead);
     } else {
       ReadRow(session, target, nav.Buffer, 10518);
     }

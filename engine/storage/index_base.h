@@ -26,6 +26,9 @@ struct TKRBNavigationInfo {
   bool Bof = false;
   bool Eof = false;
   std::uint8_t Result = 0;  // 0 read, 1 Bof, 2 Eof, 3 not found
+  // The table fields the read must fill (bit i: field i, as in a null bitmap); null: every one.
+  // A record manager may leave a field outside it null when filling it costs a further read.
+  const std::uint8_t* FieldsRead = nullptr;
 };
 
 enum : std::uint8_t { grmCurrent = 0, grmNext = 1, grmPrior = 2 };

@@ -43,6 +43,8 @@ void TKRBTableData::ReadRecord(std::int32_t session_id, TKRBNavigationInfo& nav)
   if (nav.Buffer == nullptr) throw EKRBException("Nil pointer occured", 10016);
   nav.SessionID = session_id;
   if (nav.IndexID != -1 && nav.Mode != grmCurrent) {
+    // The index finds the next record by the key in the buffer: every field is read.
+    nav.FieldsRead = nullptr;
     IndexManager->NavigateByIndex(session_id, nav);
     return;
   }
@@ -53,6 +55,7 @@ void TKRBTableData::ReadRecord(std::int32_t session_id, TKRBNavigationInfo& nav)
 std::int32_t TKRBTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
   if (GetRecordCount() == 0) return grrEOF;
   TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
+  if (!cursor.FieldsRead.empty()) nav.FieldsRead = cursor.FieldsRead.data();
   if (!cursor.IsRestricted()) {
     ReadRecord(cursor.GetSessionID(), nav);
   } else {
