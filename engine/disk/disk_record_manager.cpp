@@ -27,25 +27,32 @@ TKRBDataItemHeader LoadItemHeader(const std::uint8_t* at) {
   return {LoadLEInt32(at), LoadLEInt64(at + 4), LoadLEInt64(at + 12)};
 }
 
-// Holds taken pages and gives them back on every path.
+// Holds taken pages and gives them back on every path. The first page is held in place: most
+// holds are of one page, and a read of a row takes nothing from the heap.
 class Holds {
  public:
   explicit Holds(TKRBPageManager& pm) : pm_(pm) {}
   ~Holds() {
-    for (auto& p : pages_) pm_.ReleasePageOnCleanup(p);
+    if (first_) pm_.ReleasePageOnCleanup(first_);
+    for (auto& p : more_) pm_.ReleasePageOnCleanup(p);
   }
   Holds(const Holds&) = delete;
   Holds& operator=(const Holds&) = delete;
   const TKRBPagePtr& Add(TKRBPagePtr page) {
-    pages_.push_back(std::move(page));
-    return pages_.back();
+    if (!first_) {
+      first_ = std::move(page);
+      return first_;
+    }
+    more_.push_back(std::move(page));
+    return more_.back();
   }
-  const TKRBPagePtr& operator[](std::size_t i) const { return pages_[i]; }
-  std::size_t size() const { return pages_.size(); }
+  const TKRBPagePtr& operator[](std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+  std::size_t size() const { return first_ ? more_.size() + 1 : 0; }
 
  private:
   TKRBPageManager& pm_;
-  std::vector<TKRBPagePtr> pages_;
+  TKRBPagePtr first_;
+  std::vector<TKRBPagePtr> more_;
 };
 
 }  // namespace
@@ -82,6 +89,7 @@ TKRBDiskRecordManager::TKRBDiskRecordManager(TKRBPageManager& pm, std::int32_t t
       row_(static_cast<std::size_t>(layout_.RowSize)),
       data_size_(pm.GetPageDataSize()) {
   maps_.OpenMap(pfs_map_page, keep_loaded);
+  out_of_line_ = layout_.HasOutOfLine();
   const std::int32_t r = SlotsPerPage(data_size_, layout_.RowSize);
   one_per_page_ = r == 0;
   records_per_page_ = one_per_page_ ? 1 : r;
@@ -489,7 +497,7 @@ void TKRBDiskRecordManager::GetRecord(TKRBNavigationInfo& nav) {
     nav.Result = grrNotFound;  // a page that cannot be delivered ends the walk
     return;
   }
-  const bool unpack = layout_.HasOutOfLine();
+  const bool unpack = out_of_line_;
   try {
     if (unpack) {
       ReadRow(session, target, row_.data(), 10519);

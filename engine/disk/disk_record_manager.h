@@ -176,6 +176,7 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   std::vector<std::uint8_t> text_;           // scratch of Pack: a text that fills its field
   std::vector<std::uint8_t> unpacked_;       // scratch of Unpack: a text item read
   std::int32_t data_size_;
+  bool out_of_line_ = false;  // layout_.HasOutOfLine()
   bool one_per_page_ = false;
   std::int32_t records_per_page_ = 1;
 };

@@ -548,6 +548,31 @@ bool TKRBBTreeIndex::FindKey(std::int32_t session_id, bool first, TKRBIndexSearc
   return found;
 }
 
+bool TKRBBTreeIndex::FindKeysInLeaf(std::int32_t session_id, TKRBIndexSearchState& state,
+                                    std::vector<TKRBRecordID>& ids) {
+  if (!state.Started) RaiseEngineError("Index error: invalid params", 20078);
+  TKRBKeyPath& path = state.CurrentPath;
+  const bool forward = state.Forward;
+  // The step FindKey makes first; within the leaf the steps below are the ones it would make.
+  if (!(forward ? GoNext(session_id, path) : GoPrior(session_id, path))) return false;
+  TKRBKeyPath::Item& leaf = path.At(path.Count - 1);
+  TKRBBTreePage page = GetPage(session_id, leaf.PageNo);
+  if (!page.IsLeaf()) RaiseEngineError("Index error: invalid position", 20068);
+  const std::int32_t count = page.EntryCount();
+  const std::size_t before = ids.size();
+  for (;;) {
+    if (state.HasEnd) {
+      const std::int32_t d = ComparePositions(&path, &state.EndPath);
+      if (forward ? d > 0 : d < 0) return ids.size() > before;
+    }
+    if (leaf.EntryNo < 0 || leaf.EntryNo >= count) RaiseEngineError("Index error: invalid position", 20068);
+    ids.push_back(page.EntryRecordID(leaf.EntryNo));
+    // The leaf's last key in the walk's direction: the next call steps to the next leaf.
+    if (forward ? leaf.EntryNo >= leaf.EntryCount - 1 : leaf.EntryNo <= 0) return true;
+    leaf.EntryNo += forward ? 1 : -1;
+  }
+}
+
 std::int32_t TKRBBTreeIndex::CompareKeys(const std::uint8_t* buffer1, const std::uint8_t* buffer2,
                                          std::int32_t column_count) {
   TKRBKeyBuffer k1(key_ref_), k2(key_ref_);

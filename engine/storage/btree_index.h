@@ -55,6 +55,7 @@ class TKRBBTreeIndex : public TKRBIndex {
   bool FindKey(std::int32_t session_id, bool first, TKRBIndexSearchState* state, TKRBRecordID& id,
                const std::uint8_t* record_buffer, const TKRBScanSearchCondition* end_condition,
                const TKRBScanSearchCondition* start_condition, bool forward) override;
+  bool FindKeysInLeaf(std::int32_t session_id, TKRBIndexSearchState& state, std::vector<TKRBRecordID>& ids) override;
   std::int32_t CompareKeys(const std::uint8_t* buffer1, const std::uint8_t* buffer2,
                            std::int32_t column_count) override;
   std::int32_t GetSearchDirection(const TKRBScanSearchCondition& condition) override;

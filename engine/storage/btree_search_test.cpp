@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "engine/base/krb_exception.h"
 #include "engine/storage/btree_test_table.h"
@@ -164,6 +166,67 @@ TEST_F(SearchFixture, ContinuingFromTheCursorsRecord) {
   want.push_back(10);
   want.push_back(10);
   EXPECT_EQ(got, want);
+}
+
+// The keys of a range read a leaf at a time after the first are the ones FindKey finds one by
+// one, in its order: for every kind, direction and key position, and for ranges with both bounds
+// that start and end inside the run of equal keys over three leaves.
+TEST_F(SearchFixture, KeysReadALeafAtATimeAreTheOnesFoundOneByOne) {
+  struct Range {
+    std::uint8_t kind;
+    int key;
+    std::optional<int> end;  // the other bound, <= (forward) or >= (backward)
+  };
+  std::vector<Range> ranges;
+  for (int key : {5, 10, 20, 25, 40, 45})
+    for (std::uint8_t kind : {sckEqual, sckLess, sckGreater, sckLessOrEqual, sckGreaterOrEqual})
+      ranges.push_back({kind, key, std::nullopt});
+  ranges.push_back({sckGreaterOrEqual, 10, 30});
+  ranges.push_back({sckGreaterOrEqual, 20, 20});
+  ranges.push_back({sckGreater, 10, 20});
+  auto search = [&](const Range& r, bool forward, bool by_leaf) {
+    std::vector<std::uint8_t> key = table.MakeRecord({Value(std::int64_t{r.key}), std::nullopt});
+    std::vector<std::uint8_t> end_key = table.MakeRecord({Value(std::int64_t{r.end.value_or(0)}), std::nullopt});
+    TKRBScanSearchCondition start;
+    start.Kind = r.kind;
+    start.KeyBuffer = key.data();
+    start.KeyFieldCount = 1;
+    TKRBScanSearchCondition end = start;
+    end.Kind = sckLessOrEqual;
+    end.KeyBuffer = end_key.data();
+    TKRBScanSearchCondition* low = &start;
+    TKRBScanSearchCondition* high = r.end ? &end : nullptr;
+    if (!forward && high != nullptr) {
+      // Backward the end is the low bound and the search starts at the high one.
+      end.Kind = r.kind;
+      end.KeyBuffer = key.data();
+      start.Kind = sckLessOrEqual;
+      start.KeyBuffer = end_key.data();
+    }
+    auto state = index.CreateSearchState();
+    std::vector<std::pair<std::int32_t, std::uint16_t>> ids;
+    TKRBRecordID id;
+    if (!index.FindKey(S, true, state.get(), id, nullptr, high, low, forward)) return ids;
+    ids.emplace_back(id.PageNo, id.ItemNo);
+    if (by_leaf) {
+      std::vector<TKRBRecordID> more;
+      while (index.FindKeysInLeaf(S, *state, more)) EXPECT_FALSE(more.empty());
+      for (const TKRBRecordID& m : more) ids.emplace_back(m.PageNo, m.ItemNo);
+    } else {
+      while (index.FindKey(S, false, state.get(), id, nullptr, high, low, forward)) ids.emplace_back(id.PageNo, id.ItemNo);
+    }
+    return ids;
+  };
+  for (const Range& r : ranges) {
+    for (bool forward : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "kind " << int(r.kind) << " key " << r.key << " end " << r.end.value_or(-1)
+                                        << (forward ? " forward" : " backward"));
+      EXPECT_EQ(search(r, forward, true), search(r, forward, false));
+    }
+  }
+  auto unstarted = index.CreateSearchState();
+  std::vector<TKRBRecordID> ids;
+  EXPECT_ENGINE_ERROR(index.FindKeysInLeaf(S, *unstarted, ids), 20078);
 }
 
 TEST_F(SearchFixture, SearchStateMisuseIsRefused) {

@@ -119,6 +119,11 @@ class TKRBIndex {
   virtual bool FindKey(std::int32_t session_id, bool first, TKRBIndexSearchState* state, TKRBRecordID& id,
                        const std::uint8_t* record_buffer, const TKRBScanSearchCondition* end_condition,
                        const TKRBScanSearchCondition* start_condition, bool forward) = 0;
+  // The keys FindKey would find next, one call after another, of a started search (`state`
+  // after a successful FindKey), as far as the leaf of the next one holds them: their record IDs
+  // appended to `ids`. False, with nothing appended, when the search has found its last key.
+  virtual bool FindKeysInLeaf(std::int32_t session_id, TKRBIndexSearchState& state,
+                              std::vector<TKRBRecordID>& ids) = 0;
   virtual std::int32_t CompareKeys(const std::uint8_t* buffer1, const std::uint8_t* buffer2,
                                    std::int32_t column_count) = 0;
   virtual std::int32_t GetSearchDirection(const TKRBScanSearchCondition& condition) = 0;
