@@ -138,7 +138,14 @@ TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
       {"select distinct POINTS from " + t + " where ID > :A", {{{"A", I(0)}}, {{"A", I(2)}}}},
       {"select NAME from " + t + " where ID in (select ID from " + t + " where POINTS = :A)",
        {{{"A", I(93)}}, {{"A", I(95)}}}},
+      // Columns copied from the record beside a memo, NULLs and an expression.
+      {"select T, ID, W, ID * :A as X, W as W2 from " + t + "_M where ID >= :A",
+       {{{"A", I(1)}}, {{"A", I(2)}}, {{"A", I(3)}}, {{"A", NullInt()}}}},
   };
+  Exec("create table " + t + "_M (ID Integer, T Memo, W VarChar(3))");
+  Exec("insert into " + t + "_M (ID, T, W) values (1, 'lang', 'ab')");
+  Exec("insert into " + t + "_M (ID, T, W) values (2, NULL, 'xyz')");
+  Exec("insert into " + t + "_M (ID, T, W) values (3, 'kurz', NULL)");
   for (const Case& c : cases) {
     TKRBQuery prepared;
     PrepareQuery(prepared, c.sql);

@@ -123,6 +123,8 @@ void TKRBQuery::SetPrepared(bool value) {
     auto processor = std::make_unique<TKRBLocalSQLProcessor>(*context);
     processor->RequestLive = request_live_;
     processor->InMemory = InMemory();
+    // The dataset reads the result from its start when it opens.
+    processor->PositionResult = false;
     // The program writes UTF-8; the engine reads its SQL text, literals included, in cp1252.
     processor->SQL = rtl::Utf8ToCp1252(text);
     context->SetParams(&processor->Params);
