@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -385,7 +386,7 @@ TKRBDatabase& QueryDatabase(TKRBSQLCommand& s) {
 // The table of an INSERT, UPDATE or DELETE that a prepared query runs again, kept open with the
 // statement from its second run on (opening a table costs more than changing a row). SQL DDL
 // closes this thread's kept tables first (CloseKeptTables), so that they never stand in its way.
-class TKRBKeptTable : public TKRBSQLStatementRunState {
+class TKRBKeptTable final : public TKRBSQLStatementRunState {
  public:
   TKRBKeptTable() { Kept().push_back(this); }
   ~TKRBKeptTable() override { std::erase(Kept(), this); }
@@ -396,6 +397,13 @@ class TKRBKeptTable : public TKRBSQLStatementRunState {
     return kept;
   }
   TKRBTable Table;
+  // For a kept INSERT ... VALUES: the engine field under each value's column (nullptr where a
+  // value of the field's own type cannot go straight into the record), found once the table
+  // component has posted a row of this opening of the table (InsertFields: looked for); empty
+  // before.
+  std::vector<const TKRBFieldDef*> InsertTargets;
+  std::vector<db::TField*> InsertFields;
+  std::vector<const TKRBVariant*> InsertValues;  // the values of the run, reused
 };
 
 void CloseKeptTables() {
@@ -414,13 +422,20 @@ TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState
                      std::unique_ptr<TKRBTable>& own) {
   TKRBTable* t = nullptr;
   if (s.Reexecuting) {
-    auto* kept = dynamic_cast<TKRBKeptTable*>(state.get());
+    // The class is final: its type is compared, not searched for as a cast would.
+    TKRBSQLStatementRunState* held = state.get();
+    auto* kept = held != nullptr && typeid(*held) == typeid(TKRBKeptTable) ? static_cast<TKRBKeptTable*>(held) : nullptr;
     if (kept == nullptr) {
       state = std::make_unique<TKRBKeptTable>();
       kept = static_cast<TKRBKeptTable*>(state.get());
       SetupTable(s, kept->Table);
     }
     t = &kept->Table;
+    // What was found for the table as it was open last time is found again.
+    if (!t->Active()) {
+      kept->InsertFields.clear();
+      kept->InsertTargets.clear();
+    }
   } else {
     own = std::make_unique<TKRBTable>();
     t = own.get();
@@ -519,21 +534,22 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
         RaiseEngineError("INSERT names %d columns but gives %d values",
                          {t.FieldCount(), static_cast<int>(s.Values.size())}, 30442);
       for (auto& value : s.Values) value->ResetForExecution();
-      t.Append();
-      try {
-        for (std::size_t i = 0; i < s.Values.size(); ++i) {
-          db::TField& field =
-              s.ColumnNames.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(s.ColumnNames[i]);
-          TKRBVariant* value = s.Values[i]->Evaluate(true);
-          if (value == nullptr)
-            RaiseEngineError("Parameter Value undefined (FieldName='%s', Type='%s')",
-                             {field.FieldName(), std::string(db::FieldTypeName(field.DataType()))}, 30356);
-          AssignVariantToField(value, field);
+      auto* kept = s.Reexecuting ? static_cast<TKRBKeptTable*>(s.RunState.get()) : nullptr;
+      bool evaluated = false;  // the run's values are in kept->InsertValues
+      if (kept == nullptr || !InsertThroughCursor(s, t, *kept, evaluated)) {
+        t.Append();
+        try {
+          for (std::size_t i = 0; i < s.Values.size(); ++i) {
+            db::TField& field =
+                s.ColumnNames.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(s.ColumnNames[i]);
+            AssignVariantToField(evaluated ? kept->InsertValues[i] : InsertValue(s, i, field), field);
+          }
+          t.Post();
+        } catch (...) {
+          t.Cancel();
+          throw;
         }
-        t.Post();
-      } catch (...) {
-        t.Cancel();
-        throw;
+        if (kept != nullptr && kept->InsertFields.empty()) FindInsertTargets(s, t, *kept);
       }
       s.RowsAffected = 1;
     }
@@ -887,6 +903,60 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
     } else {
       for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
     }
+  }
+
+  // Whether record events want to see the fields of the table's new rows being set.
+  static bool WatchesInserts(TKRBTable& t) {
+    const TKRBDatabase* database = t.Database();
+    return database != nullptr && (database->BeforeInsertRecord || database->AfterInsertRecord);
+  }
+
+  // The value of column `i` of an INSERT ... VALUES; a missing one raises.
+  static TKRBVariant* InsertValue(TKRBSQLInsert& s, std::size_t i, const db::TField& field) {
+    TKRBVariant* value = s.Values[i]->Evaluate(true);
+    if (value == nullptr)
+      RaiseEngineError("Parameter Value undefined (FieldName='%s', Type='%s')",
+                       {field.FieldName(), std::string(db::FieldTypeName(field.DataType()))}, 30356);
+    return value;
+  }
+
+  // After the first row of a kept INSERT ... VALUES went through the table component (its
+  // checks that the table can take rows come first), the columns' engine fields, as INSERT ...
+  // SELECT finds them; none when record events want to see the fields being set.
+  static void FindInsertTargets(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept) {
+    if (t.Cursor() == nullptr || WatchesInserts(t)) return;
+    kept.InsertFields.clear();
+    for (std::size_t i = 0; i < s.Values.size(); ++i)
+      kept.InsertFields.push_back(s.ColumnNames.empty() ? &t.Fields()[static_cast<int>(i)]
+                                                        : &t.FieldByName(s.ColumnNames[i]));
+    std::vector<const TKRBFieldDef*> targets;
+    for (db::TField* field : kept.InsertFields) targets.push_back(OwnTypeTarget(t, *field));
+    if (targets.empty() || std::find(targets.begin(), targets.end(), nullptr) != targets.end()) return;
+    kept.InsertTargets = std::move(targets);
+    kept.InsertValues.assign(s.Values.size(), nullptr);
+  }
+
+  // A row of a kept INSERT ... VALUES whose values all have their field's own type goes through
+  // the table's engine cursor as INSERT ... SELECT's rows do (nobody watches the statement's own
+  // table); false, with nothing written, for any other row, which the table component posts
+  // (`evaluated`: with the values already taken into kept.InsertValues, each evaluated once).
+  static bool InsertThroughCursor(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept, bool& evaluated) {
+    if (kept.InsertTargets.empty() || t.Cursor() == nullptr || WatchesInserts(t)) return false;
+    for (std::size_t i = 0; i < s.Values.size(); ++i)
+      kept.InsertValues[i] = InsertValue(s, i, *kept.InsertFields[i]);
+    evaluated = true;
+    if (!HasOwnTypes(kept.InsertValues, kept.InsertTargets)) return false;
+    TKRBCursor& cursor = *t.Cursor();
+    try {
+      PostThroughCursor(t, cursor, [&](char* record) {
+        for (std::size_t i = 0; i < s.Values.size(); ++i)
+          WriteOwnTypeValue(*kept.InsertValues[i], *kept.InsertTargets[i], *kept.InsertFields[i], record);
+      });
+    } catch (...) {
+      cursor.CancelEdit(true);
+      throw;
+    }
+    return true;
   }
 
   // Whether every value is a null or of its target field's own type (WriteOwnTypeValue takes it).

@@ -408,6 +408,47 @@ TEST_P(SQLStatementsOnBoth, PreparedRowByRowUpdateAfterAFailedRun) {
                    : ::testing::ElementsAre("1\ta", "3\tc", "14\tb", "15\te"));
 }
 
+// The rows of a two-column SELECT on the database `alias`, the values of a row joined by a tab.
+std::vector<std::string> TwoColumnRows(const std::string& alias, const std::string& select) {
+  TKRBQuery q;
+  q.SetDatabaseName(alias);
+  q.SQL().SetText(select);
+  q.Open();
+  std::vector<std::string> out;
+  for (; !q.Eof(); q.Next()) out.push_back(q.Fields()[0].AsString() + "\t" + q.Fields()[1].AsString());
+  return out;
+}
+
+// Another process on the target's database file: it runs `script` and commits, and once
+// Finish is called it reads `select`, which must give `expected` (Finish returns 0 then).
+class OtherProcessOnFile {
+ public:
+  OtherProcessOnFile(ComponentTarget& target, const std::string& script, const std::string& select,
+                     const std::vector<std::string>& expected)
+      : child_(disktest::StartChild([&] {
+          TKRBDatabase d;
+          const std::string other = target.Database().OpenAsAnotherProcess(d);
+          TKRBQuery q;
+          q.SetDatabaseName(other);
+          q.SQL().SetText(script);
+          q.ExecSQL();
+          to_parent_.Send('c');
+          if (to_child_.Receive() != 'n') return 1;
+          return TwoColumnRows(other, select) == expected ? 0 : 2;
+        })) {}
+  // Whether the script has been committed.
+  bool Committed() { return to_parent_.Receive() == 'c'; }
+  int Finish() {
+    to_child_.Send('n');
+    return child_.Wait();
+  }
+
+ private:
+  disktest::Pipe to_child_;
+  disktest::Pipe to_parent_;
+  disktest::ChildGuard child_;
+};
+
 // A prepared row-by-row UPDATE on a database file reads each row as another process last
 // committed it, and what it writes is there for that process at once.
 TEST_F(SQLStatements, RowByRowUpdateOnAFileSeesAnotherProcessAndIsSeenByIt) {
@@ -420,34 +461,79 @@ TEST_F(SQLStatements, RowByRowUpdateOnAFileSeesAnotherProcessAndIsSeenByIt) {
   update.ExecSQL();
   EXPECT_EQ(update.RowsAffected(), 2);
   const std::vector<std::string> expected = {"1\t95", "2\t97", "3\t98", "4\t100"};
-  auto rows = [](const std::string& alias) {
-    TKRBQuery q;
-    q.SetDatabaseName(alias);
-    q.SQL().SetText("select K, P from V order by K");
-    q.Open();
-    std::vector<std::string> out;
-    for (; !q.Eof(); q.Next()) out.push_back(q.Fields()[0].AsString() + "\t" + q.Fields()[1].AsString());
-    return out;
-  };
-  disktest::Pipe to_child;
-  disktest::Pipe to_parent;
-  disktest::ChildGuard child(disktest::StartChild([&] {
-    TKRBDatabase d;
-    const std::string other = target.Database().OpenAsAnotherProcess(d);
-    TKRBQuery q;
-    q.SetDatabaseName(other);
-    q.SQL().SetText("update V set P = 94 where K = 1; insert into V values (4, 99)");
-    q.ExecSQL();
-    to_parent.Send('c');
-    if (to_child.Receive() != 'n') return 1;
-    return rows(other) == expected ? 0 : 2;
-  }));
-  ASSERT_EQ(to_parent.Receive(), 'c');
+  const std::string select = "select K, P from V order by K";
+  OtherProcessOnFile other(target, "update V set P = 94 where K = 1; insert into V values (4, 99)", select, expected);
+  ASSERT_TRUE(other.Committed());
   update.ExecSQL();
   EXPECT_EQ(update.RowsAffected(), 4);
-  EXPECT_EQ(rows(target.Database().Alias()), expected);
-  to_child.Send('n');
-  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(TwoColumnRows(target.Database().Alias(), select), expected);
+  EXPECT_EQ(other.Finish(), 0);
+}
+
+// Once a kept prepared INSERT has posted a row through the table component, its runs whose
+// values have their columns' own types write through the table's cursor: the rows are those the
+// component writes (a text cut to its column, an omitted column's default), record events set
+// between runs see every later row, and a null or a value of another type still converts.
+TEST_P(SQLStatementsOnBoth, PreparedInsertRowsAreTheComponentsRows) {
+  ComponentTarget target(GetParam());
+  target.Execute("create table I (K integer, T varchar(4), S integer, D integer default 7, primary key (K))");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into I (K, T, S) values (:k, :t, :s)");
+  // Record events watch the fourth row only.
+  struct Row {
+    db::Variant k, t, s;
+    bool watched;
+  };
+  const std::vector<Row> rows = {{1, "eins", 11, false},  {2, "zwei", 12, false},         {3, "dritte", 13, false},
+                                 {4, "vier", 14, true},   {5, "fuenf", 15, false},        {6, db::Variant(), 16, false},
+                                 {"7", 77, 17, false}};
+  std::vector<std::string> events;
+  for (const Row& row : rows) {
+    if (row.watched)
+      target.Component().BeforeInsertRecord = [&](TKRBDataSet&, const std::string& table,
+                                                  const TKRBArrayOfTKRBVariant&, bool&) { events.push_back(table); };
+    else
+      target.Component().BeforeInsertRecord = nullptr;
+    insert.ParamByName("k").SetValue(row.k);
+    insert.ParamByName("t").SetValue(row.t);
+    insert.ParamByName("s").SetValue(row.s);
+    insert.ExecSQL();
+    EXPECT_EQ(insert.RowsAffected(), 1);
+  }
+  EXPECT_EQ(events.size(), 1u);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, T, S, D from I order by K", columns)),
+              ::testing::ElementsAre("1\teins\t11\t7", "2\tzwei\t12\t7", "3\tdrit\t13\t7", "4\tvier\t14\t7",
+                                     "5\tfuen\t15\t7", "6\tNULL\t16\t7", "7\t77\t17\t7"));
+}
+
+// A prepared INSERT on a database file that writes through the table's cursor sees the key
+// another process committed between its runs (the run fails as a whole and leaves the table as
+// it was, in and outside a transaction), and what it writes is there for that process at once.
+TEST_F(SQLStatements, PreparedInsertOnAFileSeesAnotherProcessAndIsSeenByIt) {
+  ComponentTarget target(true);
+  target.Execute("create table N (K integer, T varchar(5), primary key (K))");
+  TKRBQuery insert;
+  PrepareOn(target, insert, "insert into N values (:k, 'p')");
+  auto run = [&](int k) {
+    insert.ParamByName("k").SetAsInteger(k);
+    insert.ExecSQL();
+  };
+  for (int k = 1; k <= 3; ++k) run(k);
+  std::vector<std::string> expected;
+  for (int k = 1; k <= 12; ++k) expected.push_back(std::to_string(k) + (k == 4 || k == 9 ? "\tc" : "\tp"));
+  const std::string select = "select K, T from N order by K";
+  OtherProcessOnFile other(target, "insert into N values (4, 'c'); insert into N values (9, 'c')", select, expected);
+  ASSERT_TRUE(other.Committed());
+  EXPECT_THAT([&] { run(4); }, ::testing::ThrowsMessage<rtl::Exception>(::testing::HasSubstr("Primary Key")));
+  for (int k = 5; k <= 7; ++k) run(k);
+  target.Component().StartTransaction();
+  run(8);
+  EXPECT_THAT([&] { run(9); }, ::testing::ThrowsMessage<rtl::Exception>(::testing::HasSubstr("Primary Key")));
+  for (int k = 10; k <= 12; ++k) run(k);
+  target.Component().Commit(false);
+  EXPECT_EQ(TwoColumnRows(target.Database().Alias(), select), expected);
+  EXPECT_EQ(other.Finish(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),

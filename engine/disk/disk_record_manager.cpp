@@ -27,19 +27,19 @@ TKRBDataItemHeader LoadItemHeader(const std::uint8_t* at) {
   return {LoadLEInt32(at), LoadLEInt64(at + 4), LoadLEInt64(at + 12)};
 }
 
-// Holds taken pages and gives them back on every path. The first page is held in place: most
-// holds are of one page, and a read of a row takes nothing from the heap.
+// Holds taken pages and gives them back on every path. Most writes hold one page: it lives in
+// the object itself, so a row written allocates nothing for its holds.
 class Holds {
  public:
   explicit Holds(TKRBPageManager& pm) : pm_(pm) {}
   ~Holds() {
-    if (first_) pm_.ReleasePageOnCleanup(first_);
+    if (count_ > 0) pm_.ReleasePageOnCleanup(first_);
     for (auto& p : more_) pm_.ReleasePageOnCleanup(p);
   }
   Holds(const Holds&) = delete;
   Holds& operator=(const Holds&) = delete;
   const TKRBPagePtr& Add(TKRBPagePtr page) {
-    if (!first_) {
+    if (count_++ == 0) {
       first_ = std::move(page);
       return first_;
     }
@@ -47,12 +47,13 @@ class Holds {
     return more_.back();
   }
   const TKRBPagePtr& operator[](std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
-  std::size_t size() const { return first_ ? more_.size() + 1 : 0; }
+  std::size_t size() const { return count_; }
 
  private:
   TKRBPageManager& pm_;
   TKRBPagePtr first_;
   std::vector<TKRBPagePtr> more_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace

@@ -271,6 +271,10 @@ TKRBTableData::TKRBCheckedInsert TKRBDiskTableData::CheckAndInsertRecord(TKRBLoc
     TKRBTableLockGuard lock = LockForWrite(cursor, 10533);
     locked = true;
     const bool done = StagedWrite(sid, [&](bool& written) {
+      // The row's page takes enter the page manager's lock again, as in InsertRecord (its lock
+      // order holds here too: foreign keys, the only checks that reach another table, are
+      // served before this lock).
+      TKRBPageManager::LockScope pages(Pm());
       try {
         TKRBTableData::CheckConstraints(cursor, sid, false, cursor.RecordID, true, old_buffer, buffer);
       } catch (const rtl::Exception& e) {

@@ -92,9 +92,18 @@ TKRBTransaction::~TKRBTransaction() noexcept(false) {
 }
 
 TKRBTransaction::Entry* TKRBTransaction::Find(const std::string& table_name) {
-  const std::string name = Upper(table_name);
+  // Each entry holds its name as Upper made it: compared character by character the same way,
+  // without a copy of the name per row written.
+  const auto same = [&](const std::string& upper) {
+    if (upper.size() != table_name.size()) return false;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+      const char c = table_name[i];
+      if (c != upper[i] && upper[i] != static_cast<char>(std::toupper(static_cast<unsigned char>(c)))) return false;
+    }
+    return true;
+  };
   for (Entry& e : entries_)
-    if (e.TableName == name) return &e;
+    if (same(e.TableName)) return &e;
   return nullptr;
 }
 
