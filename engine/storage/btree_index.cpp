@@ -161,10 +161,59 @@ void TKRBBTreeIndex::CheckIntegrity(std::int32_t session_id) {
 // Key maintenance
 
 void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
+  if (LocateAtLastInsert(session_id, key, place)) return;
   place.Path.Clear();
   place.SeparatorEqual = false;
+  place.HasLower = false;
+  place.HasUpper = false;
+  place.FromLastInsert = false;
   TKRBBTreePage root = GetPage(session_id, RootPage());
   root.Locate(session_id, key, place);
+}
+
+bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key,
+                                        TKRBBTreeInsertPlace& place) {
+  TKRBLastInsert& last = last_insert_;
+  if (!last.Valid || last.SessionID != session_id || last.Changes != changes_ || last.Scope != CurrentPlaceScope())
+    return false;
+  // Strictly between the separators around the way: every node on it sends the key the same
+  // way (none of them has changed), and no separator equals it.
+  const TKRBBTreeInsertPlace& at = last.Place;
+  if (at.HasLower && key_ref_.CompareKeysInline(key, at.Lower.data()) <= 0) return false;
+  if (at.HasUpper && key_ref_.CompareKeysInline(key, at.Upper.data()) >= 0) return false;
+  TKRBBTreePage leaf = GetPage(session_id, at.LeafPageNo);
+  if (!leaf.IsLeaf() || leaf.EntryCount() != at.LeafEntryCount) {
+    last.Valid = false;
+    return false;
+  }
+  place.Path = at.Path;
+  place.SeparatorEqual = false;
+  place.FromLastInsert = true;
+  leaf.Locate(session_id, key, place);
+  return true;
+}
+
+void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, const TKRBBTreeInsertPlace& place, bool leaf_kept) {
+  TKRBLastInsert& last = last_insert_;
+  const std::uint64_t scope = leaf_kept && !place.SeparatorEqual ? CurrentPlaceScope() : 0;
+  const bool same_leaf = last.Valid && last.Place.LeafPageNo == place.LeafPageNo;
+  if (scope == 0 || (place.FromLastInsert && !same_leaf)) {
+    last.Valid = false;
+    return;
+  }
+  if (!place.FromLastInsert) {
+    last.Place.Path = place.Path;
+    last.Place.HasLower = place.HasLower;
+    last.Place.HasUpper = place.HasUpper;
+    if (place.HasLower) last.Place.Lower = place.Lower;
+    if (place.HasUpper) last.Place.Upper = place.Upper;
+    last.Place.LeafPageNo = place.LeafPageNo;
+  }
+  last.Place.LeafEntryCount = place.LeafEntryCount + 1;
+  last.Valid = true;
+  last.Scope = scope;
+  last.SessionID = session_id;
+  last.Changes = changes_;
 }
 
 std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
@@ -191,23 +240,27 @@ bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uin
 }
 
 void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id) {
-  TKRBKeyBuffer key(key_ref_);
-  key_ref_.BuildKey(record_buffer, key.get());
+  // The key is built into a buffer the index keeps: a row written allocates and clears none.
+  insert_key_.resize(static_cast<std::size_t>(key_ref_.KeySize));
+  std::uint8_t* key = insert_key_.data();
+  key_ref_.BuildKey(record_buffer, key);
   if (RootPage() == -1) CreateRoot(session_id, nullptr);
   std::uint8_t data[RecordIDSize];
   StoreRecordID(data, id);
-  // The leaf is the one the place names when it still has the entries it had then.
+  // The leaf is the one the place names when it still has the entries it had then. A leaf
+  // that takes the entry without a split stays the place of the next insert.
   const auto insert_at = [&](TKRBBTreeInsertPlace& place) {
     TKRBBTreePage leaf = GetPage(session_id, place.LeafPageNo);
     if (!leaf.IsLeaf() || leaf.EntryCount() != place.LeafEntryCount) return false;
-    leaf.Leaf().InsertAt(session_id, key.get(), place.Path, data, place.Position);
+    leaf.Leaf().InsertAt(session_id, key, place.Path, data, place.Position);
+    NoteLastInsert(session_id, place, leaf.IsLeaf() && leaf.EntryCount() == place.LeafEntryCount + 1);
     return true;
   };
-  const bool remembered = TakeRememberedPlace(session_id, key.get());
+  const bool remembered = TakeRememberedPlace(session_id, key);
   ++changes_;
   if (remembered && insert_at(remembered_.Place)) return;
   TKRBBTreeInsertPlace& place = remembered_.Place;  // free again: the way down is found anew
-  LocateKey(session_id, key.get(), place);
+  LocateKey(session_id, key, place);
   if (!insert_at(place)) RaiseNodeHeaderDamaged(place.LeafPageNo, place.LeafEntryCount);
 }
 

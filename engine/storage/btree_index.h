@@ -107,7 +107,13 @@ class TKRBBTreeIndex : public TKRBIndex {
   void PrepareKeyRef();
   void CreateRoot(std::int32_t session_id, TKRBIndexDef* also);
   void InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id);
+  // The key's insert place: at the last insert's leaf when the key falls strictly inside that
+  // leaf's range, else from the root.
   void LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place);
+  bool LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place);
+  // After an insert at `place`: the leaf stays the last insert's place when it took the entry
+  // without a split (`leaf_kept`), else there is none.
+  void NoteLastInsert(std::int32_t session_id, const TKRBBTreeInsertPlace& place, bool leaf_kept);
   // Whether the remembered place is the one that the last free-key test found for `key`, the
   // tree unchanged since (true for one insert only).
   bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key);
@@ -141,6 +147,18 @@ class TKRBBTreeIndex : public TKRBIndex {
     TKRBBTreeInsertPlace Place;
   };
   TKRBRememberedPlace remembered_;
+  // The leaf of the last insert, the way down to it and the separators around that way: rows
+  // that come in key order go to the same leaf until it splits, without a search from the
+  // root. Current while the tree has had no other change (Changes) in the same place scope.
+  struct TKRBLastInsert {
+    bool Valid = false;
+    std::uint64_t Scope = 0;
+    std::int32_t SessionID = 0;
+    std::uint64_t Changes = 0;
+    TKRBBTreeInsertPlace Place;
+  };
+  TKRBLastInsert last_insert_;
+  std::vector<std::uint8_t> insert_key_;
   // The scope in which a place found now stays current (0: none).
   std::uint64_t CurrentPlaceScope() const;
   // The page manager CurrentPlaceScope last looked at, and whether it keeps pages in memory.
