@@ -626,6 +626,37 @@ bool TKRBBTreeIndex::FindKeysInLeaf(std::int32_t session_id, TKRBIndexSearchStat
   }
 }
 
+bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearchCondition& condition,
+                                   TKRBRecordID& id) {
+  if (condition.Kind != bskEqual || condition.KeyBuffer == nullptr ||
+      (condition.KeyFieldCount != 0 && condition.KeyFieldCount != key_ref_.GetColumnCount()))
+    RaiseEngineError("Index error: invalid params", 20078);
+  if (RootPage() == -1) return false;
+  TKRBKeyBuffer key(key_ref_);
+  key_ref_.BuildKey(static_cast<const std::uint8_t*>(condition.KeyBuffer), key.get());
+  return FindEqualKeyFrom(session_id, RootPage(), key.get(), id);
+}
+
+bool TKRBBTreeIndex::FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key,
+                                      TKRBRecordID& id) {
+  TKRBBTreePage page = GetPage(session_id, page_no);
+  const std::int32_t n = page.EntryCount();
+  if (n == 0) return false;
+  std::uint8_t status;
+  if (page.IsLeaf()) {
+    const std::int32_t i = page.BinarySearch(key, 0, bsmFirstEqual, status);
+    if (status != bsFound) return false;
+    id = page.EntryRecordID(i);
+    return true;
+  }
+  // The children a search for equal keys visits, in order: the one left of the first separator
+  // not less than the key, then the one right of each separator equal to it.
+  for (std::int32_t child = page.BinarySearch(key, 1, bsmFirstEqual, status) - 1;; ++child) {
+    if (FindEqualKeyFrom(session_id, page.ChildPage(child), key, id)) return true;
+    if (child + 1 >= n || key_ref_.CompareKeys(key, page.KeyAddr(child + 1)) != 0) return false;
+  }
+}
+
 std::int32_t TKRBBTreeIndex::CompareKeys(const std::uint8_t* buffer1, const std::uint8_t* buffer2,
                                          std::int32_t column_count) {
   TKRBKeyBuffer k1(key_ref_), k2(key_ref_);

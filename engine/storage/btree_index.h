@@ -56,6 +56,7 @@ class TKRBBTreeIndex : public TKRBIndex {
                const std::uint8_t* record_buffer, const TKRBScanSearchCondition* end_condition,
                const TKRBScanSearchCondition* start_condition, bool forward) override;
   bool FindKeysInLeaf(std::int32_t session_id, TKRBIndexSearchState& state, std::vector<TKRBRecordID>& ids) override;
+  bool FindUniqueKey(std::int32_t session_id, const TKRBScanSearchCondition& condition, TKRBRecordID& id) override;
   std::int32_t CompareKeys(const std::uint8_t* buffer1, const std::uint8_t* buffer2,
                            std::int32_t column_count) override;
   std::int32_t GetSearchDirection(const TKRBScanSearchCondition& condition) override;
@@ -124,6 +125,8 @@ class TKRBBTreeIndex : public TKRBIndex {
   bool EqualRunEndsInLeaf(const TKRBKeyPath& start, TKRBKeyPath& end,
                           std::optional<TKRBRecordID>& start_id) const;
   bool SearchFromRoot(std::int32_t session_id, bool forward, TKRBKeyPath& path, const TKRBScanSearchCondition& c);
+  // FindUniqueKey below the page: the first entry equal to the (built) key.
+  bool FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key, TKRBRecordID& id);
   bool PositionStart(std::int32_t session_id, bool first, TKRBIndexSearchState& state, const TKRBRecordID& id,
                      const std::uint8_t* record_buffer, const TKRBScanSearchCondition* start_condition, bool forward);
 

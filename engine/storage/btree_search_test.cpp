@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -227,6 +228,61 @@ TEST_F(SearchFixture, KeysReadALeafAtATimeAreTheOnesFoundOneByOne) {
   auto unstarted = index.CreateSearchState();
   std::vector<TKRBRecordID> ids;
   EXPECT_ENGINE_ERROR(index.FindKeysInLeaf(S, *unstarted, ids), 20078);
+}
+
+// The one-entry search by a whole key of a unique index visits the children as a search for
+// equal keys does: every key is found where separators above it equal it (its entry may lie left
+// or right of them), also after deletes left separators of keys no longer present, and no absent
+// key is found.
+TEST_F(SearchFixture, AWholeKeyFindsItsOneEntry) {
+  const auto sub_of = [&](std::int32_t row) {
+    std::int32_t sub;
+    std::memcpy(&sub, table.rows_.at(row).data() + table.fields_.GetFieldDef(1)->BufferOffset, 4);
+    return sub;
+  };
+  const auto check = [&] {
+    std::map<std::pair<int, int>, std::int32_t> present;
+    for (const auto& [row, num] : num_of) present[{num, sub_of(row)}] = row;
+    for (int num : {5, 10, 20, 25, 30, 40, 45}) {
+      for (int sub = -1; sub <= 25; ++sub) {
+        std::vector<std::uint8_t> key = table.MakeRecord({Value(std::int64_t{num}), Value(std::int64_t{sub})});
+        TKRBScanSearchCondition c;
+        c.Kind = sckEqual;
+        c.KeyBuffer = key.data();
+        c.KeyFieldCount = 2;
+        TKRBRecordID id;
+        const auto it = present.find({num, sub});
+        ASSERT_EQ(index.FindUniqueKey(S, c, id), it != present.end()) << num << "/" << sub;
+        if (it != present.end()) {
+          EXPECT_EQ(id.PageNo, it->second) << num << "/" << sub;
+        }
+      }
+    }
+  };
+  check();
+  // Every other twenty goes: separators of the removed keys stay in the nodes above.
+  for (auto it = num_of.begin(); it != num_of.end();) {
+    if (it->second != 20 || sub_of(it->first) % 2 != 0) {
+      ++it;
+      continue;
+    }
+    TestTable::Cursor c(table);
+    c.Buffer() = table.rows_.at(it->first);
+    c.id = TKRBRecordID{it->first, 0};
+    index.DeleteKey(c);
+    table.pages_.CommitPages(S);
+    it = num_of.erase(it);
+  }
+  index.CheckIntegrity(S);
+  check();
+  // Only the whole key makes the search.
+  std::vector<std::uint8_t> key = table.MakeRecord({Value(std::int64_t{20}), std::nullopt});
+  TKRBScanSearchCondition partial;
+  partial.Kind = sckEqual;
+  partial.KeyBuffer = key.data();
+  partial.KeyFieldCount = 1;
+  TKRBRecordID id;
+  EXPECT_ENGINE_ERROR(index.FindUniqueKey(S, partial, id), 20078);
 }
 
 TEST_F(SearchFixture, SearchStateMisuseIsRefused) {

@@ -124,6 +124,9 @@ class TKRBIndex {
   // appended to `ids`. False, with nothing appended, when the search has found its last key.
   virtual bool FindKeysInLeaf(std::int32_t session_id, TKRBIndexSearchState& state,
                               std::vector<TKRBRecordID>& ids) = 0;
+  // The record of the entry whose key equals the condition's over all the index's columns, for
+  // a unique index (at most one such entry): one search from the root; false when there is none.
+  virtual bool FindUniqueKey(std::int32_t session_id, const TKRBScanSearchCondition& condition, TKRBRecordID& id) = 0;
   virtual std::int32_t CompareKeys(const std::uint8_t* buffer1, const std::uint8_t* buffer2,
                                    std::int32_t column_count) = 0;
   virtual std::int32_t GetSearchDirection(const TKRBScanSearchCondition& condition) = 0;

@@ -167,7 +167,7 @@ void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor) {
   bitmap->SetBuilt(false);
   bitmap->SetIndexOrder(cursor.HasIndex());
   bitmap->AdjustGrowSteps();
-  if (GetRecordCount() > 0) {
+  if (GetRecordCount() > 0 && !BuildUniqueKeyBitmap(cursor, *bitmap)) {
     std::uint8_t position[TKRBCursor::PositionSize];
     cursor.SavePositionTo(position);
     void* kept = cursor.CurrentBuffer;
@@ -186,6 +186,26 @@ void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor) {
     cursor.RestorePosition(position);
   }
   bitmap->SetBuilt(true);
+}
+
+bool TKRBTableData::BuildUniqueKeyBitmap(TKRBLocalCursor& cursor, TKRBRecordBitmap& bitmap) {
+  if (cursor.FilterCallback || (cursor.HasIndex() && (cursor.RangeStartKey != nullptr || cursor.RangeEndKey != nullptr)))
+    return false;
+  // The one expression that restricts (an empty one restricts nothing).
+  TKRBExpression* filter = nullptr;
+  for (TKRBExpression* e : {cursor.FilterExpression, cursor.MasterExpression}) {
+    if (e == nullptr || e->IsEmpty()) continue;
+    if (filter != nullptr) return false;
+    filter = e;
+  }
+  if (filter == nullptr) return false;
+  TKRBScanSearchCondition key;
+  if (!filter->UniqueKeyEquality(IndexDefs(), key)) return false;
+  TKRBRecordID id;
+  if (IndexManager->GetIndex(key.IndexID)->FindUniqueKey(cursor.GetSessionID(), key, id)) bitmap.Add(id);
+  // As a search of an index other than the cursor's leaves its set (in the cursor's order).
+  if (cursor.HasIndex() && cursor.IndexID != key.IndexID && !cursor.KeepUnsorted) bitmap.IDs().Sorted = false;
+  return true;
 }
 
 void TKRBTableData::InsertIntoBitmapByIndex(TKRBLocalCursor& cursor) {
