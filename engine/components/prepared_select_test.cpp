@@ -434,6 +434,39 @@ TEST_P(PreparedSelectOnFileTest, ARunBesideAnotherProcessesWriteFailsAsAFreshQue
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// A key range copied into the result for some of its columns only (the texts of the rows not
+// fetched when not shown, the range's keys read a leaf at a time) reads the rows as another
+// process committed them: the next statement sees a changed text and number, a deleted row and a
+// new one, whether it shows the text or not, prepared or fresh.
+TEST_P(PreparedSelectOnFileTest, AKeyRangeReadForSomeColumnsSeesWhatAnotherProcessCommitted) {
+  const std::string numbers = "select POINTS from " + name + " where ID between 2 and 5 order by ID";
+  const std::string both = "select NAME, POINTS from " + name + " where ID between 2 and 5 order by ID";
+  TKRBQuery q;
+  PrepareQuery(q, numbers);
+  ASSERT_EQ(Dump(q), "POINTS:3 \n95|\n90|\n93|");
+  ASSERT_EQ(Fresh(both, {}), "NAME:23 POINTS:3 \nBella|95|\nkiki|90|\nHansi|93|");
+  disktest::Pipe to_parent;
+  disktest::ChildGuard child(disktest::StartChild([&] {
+    TKRBDatabase d;
+    ConnectAsAnotherProcess(d);
+    for (const std::string& sql : {"update " + name + " set NAME = 'Mimi', POINTS = 99 where ID = 3",
+                                  "delete from " + name + " where ID = 2",
+                                  "insert into " + name + " (NAME, POINTS) values ('Erna', 91)"}) {
+      TKRBQuery change;
+      change.SetDatabaseName(d.DatabaseName());
+      change.SQL().Add(sql);
+      change.ExecSQL();
+    }
+    to_parent.Send('c');
+    return 0;
+  }));
+  ASSERT_EQ(to_parent.Receive(), 'c');
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(Dump(q), "POINTS:3 \n99|\n93|\n91|");
+  EXPECT_EQ(Fresh(numbers, {}), "POINTS:3 \n99|\n93|\n91|");
+  EXPECT_EQ(Fresh(both, {}), "NAME:23 POINTS:3 \nMimi|99|\nHansi|93|\nErna|91|");
+}
+
 INSTANTIATE_TEST_SUITE_P(Disk, PreparedSelectOnFileTest, ::testing::Values(true));
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, PreparedSelectTest, ::testing::Values(false, true),
