@@ -195,7 +195,7 @@ bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint
   return true;
 }
 
-void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, const TKRBBTreeInsertPlace& place, bool leaf_kept,
+void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept,
                                     std::uint64_t scope) {
   TKRBLastInsert& last = last_insert_;
   const bool same_leaf = last.Valid && last.Place.LeafPageNo == place.LeafPageNo;
@@ -207,8 +207,9 @@ void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, const TKRBBTreeInse
     last.Place.Path = place.Path;
     last.Place.HasLower = place.HasLower;
     last.Place.HasUpper = place.HasUpper;
-    if (place.HasLower) last.Place.Lower = place.Lower;
-    if (place.HasUpper) last.Place.Upper = place.Upper;
+    // The place's bounds are not read again: they move over.
+    if (place.HasLower) last.Place.Lower.swap(place.Lower);
+    if (place.HasUpper) last.Place.Upper.swap(place.Upper);
     last.Place.LeafPageNo = place.LeafPageNo;
   }
   last.Place.LeafEntryCount = place.LeafEntryCount + 1;

@@ -113,7 +113,7 @@ class TKRBBTreeIndex : public TKRBIndex {
                           std::uint64_t scope);
   // After an insert at `place`: the leaf stays the last insert's place when it took the entry
   // without a split (`leaf_kept`), else there is none.
-  void NoteLastInsert(std::int32_t session_id, const TKRBBTreeInsertPlace& place, bool leaf_kept, std::uint64_t scope);
+  void NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept, std::uint64_t scope);
   // Whether the remembered place is the one that the last free-key test found for `key`, the
   // tree unchanged since (true for one insert only).
   bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, std::uint64_t scope);
