@@ -89,7 +89,8 @@ TKRBBTreePage TKRBBTreeIndex::GetPage(std::int32_t session_id, std::int32_t page
 
 void TKRBBTreeIndex::ReleasePage(TKRBBTreePage& page) {
   --held_pages_;
-  host_->GetPageManager().ReleasePage(page.Page());
+  // The manager the page was taken from.
+  page.Page()->Manager->ReleasePage(page.Page());
 }
 
 void TKRBBTreeIndex::FreePage(std::int32_t session_id, std::int32_t page_no) {
@@ -160,8 +161,9 @@ void TKRBBTreeIndex::CheckIntegrity(std::int32_t session_id) {
 // ---------------------------------------------------------------------------------------------
 // Key maintenance
 
-void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
-  if (LocateAtLastInsert(session_id, key, place)) return;
+void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place,
+                               std::uint64_t scope) {
+  if (LocateAtLastInsert(session_id, key, place, scope)) return;
   place.Path.Clear();
   place.SeparatorEqual = false;
   place.HasLower = false;
@@ -172,9 +174,9 @@ void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key,
 }
 
 bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key,
-                                        TKRBBTreeInsertPlace& place) {
+                                        TKRBBTreeInsertPlace& place, std::uint64_t scope) {
   TKRBLastInsert& last = last_insert_;
-  if (!last.Valid || last.SessionID != session_id || last.Changes != changes_ || last.Scope != CurrentPlaceScope())
+  if (!last.Valid || last.SessionID != session_id || last.Changes != changes_ || scope == 0 || last.Scope != scope)
     return false;
   // Strictly between the separators around the way: every node on it sends the key the same
   // way (none of them has changed), and no separator equals it.
@@ -193,11 +195,11 @@ bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint
   return true;
 }
 
-void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, const TKRBBTreeInsertPlace& place, bool leaf_kept) {
+void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept,
+                                    std::uint64_t scope) {
   TKRBLastInsert& last = last_insert_;
-  const std::uint64_t scope = leaf_kept && !place.SeparatorEqual ? CurrentPlaceScope() : 0;
   const bool same_leaf = last.Valid && last.Place.LeafPageNo == place.LeafPageNo;
-  if (scope == 0 || (place.FromLastInsert && !same_leaf)) {
+  if (!leaf_kept || place.SeparatorEqual || scope == 0 || (place.FromLastInsert && !same_leaf)) {
     last.Valid = false;
     return;
   }
@@ -205,8 +207,9 @@ void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, const TKRBBTreeInse
     last.Place.Path = place.Path;
     last.Place.HasLower = place.HasLower;
     last.Place.HasUpper = place.HasUpper;
-    if (place.HasLower) last.Place.Lower = place.Lower;
-    if (place.HasUpper) last.Place.Upper = place.Upper;
+    // The place's bounds are not read again: they move over.
+    if (place.HasLower) last.Place.Lower.swap(place.Lower);
+    if (place.HasUpper) last.Place.Upper.swap(place.Upper);
     last.Place.LeafPageNo = place.LeafPageNo;
   }
   last.Place.LeafEntryCount = place.LeafEntryCount + 1;
@@ -229,10 +232,10 @@ std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
   return host_->PlaceScope();
 }
 
-bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key) {
+bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, std::uint64_t scope) {
   TKRBRememberedPlace& r = remembered_;
   const bool current = r.Valid && r.SessionID == session_id && r.Changes == changes_ && r.Scope != 0 &&
-                       r.Scope == CurrentPlaceScope() &&
+                       r.Scope == scope &&
                        r.Key.size() == static_cast<std::size_t>(key_ref_.KeySize) &&
                        std::memcmp(r.Key.data(), key, r.Key.size()) == 0;
   r.Valid = false;
@@ -247,20 +250,21 @@ void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* r
   if (RootPage() == -1) CreateRoot(session_id, nullptr);
   std::uint8_t data[RecordIDSize];
   StoreRecordID(data, id);
+  const std::uint64_t scope = CurrentPlaceScope();
   // The leaf is the one the place names when it still has the entries it had then. A leaf
   // that takes the entry without a split stays the place of the next insert.
   const auto insert_at = [&](TKRBBTreeInsertPlace& place) {
     TKRBBTreePage leaf = GetPage(session_id, place.LeafPageNo);
     if (!leaf.IsLeaf() || leaf.EntryCount() != place.LeafEntryCount) return false;
     leaf.Leaf().InsertAt(session_id, key, place.Path, data, place.Position);
-    NoteLastInsert(session_id, place, leaf.IsLeaf() && leaf.EntryCount() == place.LeafEntryCount + 1);
+    NoteLastInsert(session_id, place, leaf.IsLeaf() && leaf.EntryCount() == place.LeafEntryCount + 1, scope);
     return true;
   };
-  const bool remembered = TakeRememberedPlace(session_id, key);
+  const bool remembered = TakeRememberedPlace(session_id, key, scope);
   ++changes_;
   if (remembered && insert_at(remembered_.Place)) return;
   TKRBBTreeInsertPlace& place = remembered_.Place;  // free again: the way down is found anew
-  LocateKey(session_id, key, place);
+  LocateKey(session_id, key, place, scope);
   if (!insert_at(place)) RaiseNodeHeaderDamaged(place.LeafPageNo, place.LeafEntryCount);
 }
 
@@ -718,7 +722,8 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
   r.Valid = false;
   r.Key.assign(static_cast<std::size_t>(key_ref_.KeySize), 0);
   key_ref_.BuildKey(record_buffer, r.Key.data());
-  LocateKey(session_id, r.Key.data(), r.Place);
+  const std::uint64_t scope = CurrentPlaceScope();
+  LocateKey(session_id, r.Key.data(), r.Place, scope);
   bool free = !r.Place.KeyInLeaf;
   // Below separators that differ from the key only the way's own leaf can hold it; an equal
   // separator may have equal keys on its left as well.
@@ -727,8 +732,7 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
     TKRBBTreePage root = GetPage(session_id, RootPage());
     free = !root.Search(session_id, true, path, bskEqual, r.Key.data());
   }
-  const std::uint64_t scope = free ? CurrentPlaceScope() : 0;
-  if (scope != 0) {
+  if (free && scope != 0) {
     r.Valid = true;
     r.Scope = scope;
     r.SessionID = session_id;

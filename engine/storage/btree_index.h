@@ -109,15 +109,16 @@ class TKRBBTreeIndex : public TKRBIndex {
   void CreateRoot(std::int32_t session_id, TKRBIndexDef* also);
   void InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id);
   // The key's insert place: at the last insert's leaf when the key falls strictly inside that
-  // leaf's range, else from the root.
-  void LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place);
-  bool LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place);
+  // leaf's range, else from the root. `scope`: CurrentPlaceScope as the caller found it.
+  void LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place, std::uint64_t scope);
+  bool LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place,
+                          std::uint64_t scope);
   // After an insert at `place`: the leaf stays the last insert's place when it took the entry
   // without a split (`leaf_kept`), else there is none.
-  void NoteLastInsert(std::int32_t session_id, const TKRBBTreeInsertPlace& place, bool leaf_kept);
+  void NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept, std::uint64_t scope);
   // Whether the remembered place is the one that the last free-key test found for `key`, the
   // tree unchanged since (true for one insert only).
-  bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key);
+  bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, std::uint64_t scope);
   bool DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id);
   // For a point search (equal keys) from the start of its run: the run's other end as the
   // search from the root would find it, when the start's leaf holds it (no second descent),

@@ -565,14 +565,14 @@ void TKRBBTreeNodeController::NoteBounds(std::int32_t child, TKRBBTreeInsertPlac
   // node's separators are kept only where they are tighter than those above.
   if (child >= 1) {
     const std::uint8_t* lower = page_.KeyAddr(child);
-    if (!place.HasLower || kr.CompareKeys(lower, place.Lower.data()) > 0) {
+    if (!place.HasLower || kr.CompareKeysInline(lower, place.Lower.data()) > 0) {
       place.Lower.assign(lower, lower + size);
       place.HasLower = true;
     }
   }
   if (child + 1 < page_.EntryCount()) {
     const std::uint8_t* upper = page_.KeyAddr(child + 1);
-    if (!place.HasUpper || kr.CompareKeys(upper, place.Upper.data()) < 0) {
+    if (!place.HasUpper || kr.CompareKeysInline(upper, place.Upper.data()) < 0) {
       place.Upper.assign(upper, upper + size);
       place.HasUpper = true;
     }

@@ -279,7 +279,7 @@ class TKRBTableData {
   TKRBReadWriteThreadSyncBySingleCriticalSection StructureSync;
   TKRBReadWriteThreadSyncBySingleCriticalSection ReadStateSync;
   bool HasBlobs = false;
-  bool IsInMemory = false;
+  bool IsInMemory = false;  // set by TKRBMemoryTableData alone: the cursor takes it for the type
   bool IsTemporary = false;
   std::int32_t ReadNesting = 0;
   std::int64_t SnapshotRecordCount = 0;
