@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/foundation/cursor.h"
 #include "engine/foundation/field_types.h"
@@ -71,10 +72,9 @@ struct TKRBSQLExpression::IndexPlan {
 
 namespace {
 
-// A Boolean AND node: its children are conjuncts of their own.
-bool IsAndNode(const TKRBExprNode& node) {
-  return node.Kind == ekAnd && dynamic_cast<const TKRBExprNodeBoolean*>(&node) != nullptr;
-}
+// A Boolean AND node: its children are conjuncts of their own. (The class is final: its type
+// is compared as it is, without the cost of a cast through the hierarchy.)
+bool IsAndNode(const TKRBExprNode& node) { return node.Kind == ekAnd && typeid(node) == typeid(TKRBExprNodeBoolean); }
 
 }  // namespace
 
@@ -540,19 +540,44 @@ void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBS
   RememberConjuncts();
 }
 
+namespace {
+
+// Writes the constant's value into the key when it is an integer of its field's own type and
+// size (the prepared lookup's common case: the field holds it as it is); false otherwise.
+bool WriteOwnTypeKeyValue(TKRBExprNodeField* field, const TKRBVariant& value, void* key) {
+  const std::uint8_t type = field->BaseType;
+  if (value.IsNull() || value.DataType() != type || type < bftShortInt || type > bftCardinal) return false;
+  const TKRBFieldDefs& defs = field->Cursor->FieldDefs;
+  if (field->FieldNo < 0 || field->FieldNo >= defs.GetCount()) return false;
+  const TKRBFieldDef& def = *defs.GetFieldDef(field->FieldNo);
+  if (def.BaseType != type || value.DataSize() != def.DataSize) return false;
+  SetBufferBit(false, field->FieldNo, key);
+  std::memcpy(static_cast<std::uint8_t*>(key) + def.BufferOffset, value.Data(), static_cast<std::size_t>(def.DataSize));
+  return true;
+}
+
+}  // namespace
+
 bool TKRBSQLExpression::UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition) {
   // Keys out or conjuncts lent: an analysis of this expression is under way (a search within a
   // search); its keys are left alone.
   if (plan_ == nullptr || plan_->UniqueKeyStep < 0 || kept_keys_out_ != 0 || !lent_.empty() ||
-      !plan_->MadeFrom(index_defs, Root.get()) || !TakeKeyValues(*plan_))
+      !plan_->MadeFrom(index_defs, Root.get()))
     return false;
   const auto step_no = static_cast<std::size_t>(plan_->UniqueKeyStep);
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < step_no; ++i) n += plan_->Steps[i].Parts.size();
   const IndexPlan::Step& step = plan_->Steps[step_no];
   void* key = LendKey(step_no, step.Cursor);
-  for (const IndexPlan::Part& part : step.Parts)
-    step.Cursor->SetFieldValue(*key_values_[n++], part.Field->FieldNo, key, true);
+  const bool own_types = std::all_of(step.Parts.begin(), step.Parts.end(), [key](const IndexPlan::Part& part) {
+    return WriteOwnTypeKeyValue(part.Field, part.Constant->Value, key);
+  });
+  if (!own_types) {
+    // As the full analysis makes the key: every value as its field holds it, or no shortcut.
+    if (!TakeKeyValues(*plan_)) return false;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < step_no; ++i) n += plan_->Steps[i].Parts.size();
+    for (const IndexPlan::Part& part : step.Parts)
+      step.Cursor->SetFieldValue(*key_values_[n++], part.Field->FieldNo, key, true);
+  }
   condition.Kind = sckEqual;
   condition.KeyBuffer = key;
   condition.KeyFieldCount = step.KeyFieldCount;
