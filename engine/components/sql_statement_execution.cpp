@@ -489,8 +489,12 @@ class TKRBIntentLock {
 // does one whose reads record events may see (`applies` false).
 class TKRBReadByRecordID {
  public:
+  // True when a scope made with `applies` reads by record ID and sets the record set aside.
+  static bool Reads(const TKRBCursor& cursor, bool applies) {
+    return applies && !cursor.HasRange() && !cursor.FilterCallback;
+  }
   TKRBReadByRecordID(TKRBCursor& cursor, bool applies) : cursor_(cursor) {
-    if (!applies || cursor.HasRange() || cursor.FilterCallback) return;
+    if (!Reads(cursor, applies)) return;
     filter_ = std::exchange(cursor.FilterExpression, nullptr);
     master_ = std::exchange(cursor.MasterExpression, nullptr);
     cursor.ResetRecordBitmap();
@@ -990,19 +994,22 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   // to see the fields, goes through the table's Edit and Post.
   static void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
     TKRBCursor& c = *t.Cursor();
-    const std::vector<TKRBRecordID> ids = SelectedRecordIDs(c, t.RecordCount());
+    // Without record events the record set is set aside below: its IDs are taken, not copied.
+    TKRBDatabase* database = t.Database();
+    const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
+    const std::unique_ptr<TKRBRecordIDArray> ids =
+        SelectedRecordIDs(c, t.RecordCount(), TKRBReadByRecordID::Reads(c, direct));
     std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
     for (auto& v : values) v = std::make_unique<TKRBVariant>();
     std::vector<db::TField*> fields;
     for (const std::string& name : s.FieldNames) fields.push_back(&t.FieldByName(name));
     // Values of a field's own type go straight into the record, unless record events want to
     // see the fields being set.
-    TKRBDatabase* database = t.Database();
-    const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
     std::vector<const TKRBFieldDef*> targets;
     for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
     TKRBReadByRecordID read_by_id(c, direct);
-    for (const TKRBRecordID& id : ids) {
+    for (std::int32_t n = 0; n < ids->Count(); ++n) {
+      const TKRBRecordID id = (*ids)[n];
       c.RecordID = id;
       c.Bof = c.Eof = false;
       bool on_cursor = direct && c.GetRecord(grmCurrent) == grrRead;
@@ -1047,19 +1054,23 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   }
 
   // The IDs of the rows the cursor shows, in its order: those of its record set when it has one
-  // (the rows are not read for them), otherwise read row by row.
-  static std::vector<TKRBRecordID> SelectedRecordIDs(TKRBCursor& c, int count) {
+  // (the rows are not read for them; taken from the set when `take`, which leaves it to be built
+  // again), otherwise read row by row.
+  static std::unique_ptr<TKRBRecordIDArray> SelectedRecordIDs(TKRBCursor& c, int count, bool take) {
     auto* local = dynamic_cast<TKRBLocalCursor*>(&c);
     if (local != nullptr && local->IsRestricted() && local->Bitmap() != nullptr && local->Bitmap()->IsBuilt()) {
+      if (take) return local->Bitmap()->TakeIDs();
       const TKRBRecordIDArray& set = local->Bitmap()->IDs();
-      return {set.Items(), set.Items() + set.Count()};
+      auto ids = std::make_unique<TKRBRecordIDArray>(0, 10, 100);
+      ids->SetCount(set.Count());
+      std::copy_n(set.Items(), set.Count(), ids->Items());
+      return ids;
     }
-    std::vector<TKRBRecordID> ids;
-    ids.reserve(static_cast<std::size_t>(std::max(0, count)));
+    auto ids = std::make_unique<TKRBRecordIDArray>(0, 1024, std::max(1024, count));
     c.SetBOF();
     for (;;) {
       const std::int32_t result = c.GetRecord(grmNext);
-      if (result == grrRead) ids.push_back(c.RecordID);
+      if (result == grrRead) ids->Append(c.RecordID);
       else if (result == grrBOF || result == grrEOF) break;
       else RaiseComponentError(TKRBComponentError::CannotRetrieveRecord);
     }

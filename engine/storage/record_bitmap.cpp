@@ -1,6 +1,7 @@
 #include "engine/storage/record_bitmap.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/base/krb_exception.h"
 #include "engine/storage/table_data.h"
@@ -78,13 +79,24 @@ void TKRBRecordBitmap::AdjustGrowSteps() {
     return;
   }
   // A fresh array with the new steps takes over the IDs.
-  auto fresh = std::make_unique<TKRBRecordIDArray>(0, step, max_step);
-  fresh->PageOnlyCompare = ids_p_->PageOnlyCompare;
-  fresh->RawCompare = ids_p_->RawCompare;
+  auto fresh = EmptyLike(step, max_step);
   fresh->Sorted = ids_p_->Sorted;
   fresh->LastRecordID = ids_p_->LastRecordID;
   for (std::int32_t i = 0; i < ids_p_->Count(); ++i) fresh->Append((*ids_p_)[i]);
   ids_p_ = std::move(fresh);
+}
+
+std::unique_ptr<TKRBRecordIDArray> TKRBRecordBitmap::EmptyLike(std::int32_t step, std::int32_t max_step) const {
+  auto fresh = std::make_unique<TKRBRecordIDArray>(0, step, max_step);
+  fresh->PageOnlyCompare = ids_p_->PageOnlyCompare;
+  fresh->RawCompare = ids_p_->RawCompare;
+  return fresh;
+}
+
+std::unique_ptr<TKRBRecordIDArray> TKRBRecordBitmap::TakeIDs() {
+  std::unique_ptr<TKRBRecordIDArray> taken = std::exchange(ids_p_, EmptyLike(10, 100));
+  SetBuilt(false);
+  return taken;
 }
 
 std::int32_t TKRBRecordBitmap::PositionOf(const TKRBRecordID& id) const {

@@ -38,6 +38,9 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   void InsertAfter(const TKRBRecordID& id, const TKRBRecordID& after_id, bool at_end, bool at_start);
   void GetRecord(TKRBNavigationInfo& nav) const;
 
+  // Hands the set's IDs over whole, without a copy, and leaves the set empty and not built.
+  std::unique_ptr<TKRBRecordIDArray> TakeIDs();
+
   TKRBRecordIDArray& IDs() { return *ids_p_; }
   const TKRBRecordIDArray& IDs() const { return *ids_p_; }
 
@@ -47,6 +50,8 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   // so that reading the set record by record stays linear.
   std::int32_t PositionOf(const TKRBRecordID& id) const;
   std::int32_t Found(std::int32_t position) const { return last_position_ = position; }
+  // An empty array that compares IDs as the set's own does.
+  std::unique_ptr<TKRBRecordIDArray> EmptyLike(std::int32_t step, std::int32_t max_step) const;
   // The sorted copy (by page, then item), made again when its count differs from the set's,
   // which also catches a change made through IDs().
   const TKRBRecordIDArray& Members() const;

@@ -2,6 +2,7 @@
 // before a table is created, sequences and constraint naming, and adding indexes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,27 @@ TEST_F(TableCoreTest, RecordBitmapInIndexOrderKnowsItsMembers) {
   EXPECT_TRUE(bitmap.Contains({99, 0}));
   bitmap.SetBuilt(false);
   EXPECT_FALSE(bitmap.Contains({50, 0}));
+}
+
+// Taking a set's IDs hands them over in the set's order, without a copy, and leaves an empty set,
+// not built, that compares IDs as the table's sets do (by page alone in memory).
+TEST_F(TableCoreTest, RecordBitmapHandsItsIDsOver) {
+  TKRBRecordBitmap bitmap(cursor->Table());
+  for (std::int32_t page : {7, 3, 9}) bitmap.Add({page, 0});
+  bitmap.SetBuilt(true);
+  const TKRBRecordID* items = bitmap.IDs().Items();
+  const std::unique_ptr<TKRBRecordIDArray> taken = bitmap.TakeIDs();
+  EXPECT_EQ(taken->Items(), items);
+  ASSERT_EQ(taken->Count(), 3);
+  EXPECT_EQ((std::vector<std::int32_t>{(*taken)[0].PageNo, (*taken)[1].PageNo, (*taken)[2].PageNo}),
+            (std::vector<std::int32_t>{7, 3, 9}));
+  EXPECT_FALSE(bitmap.IsBuilt());
+  EXPECT_EQ(bitmap.GetCount(), 0);
+  EXPECT_FALSE(bitmap.Contains({7, 0}));
+  EXPECT_TRUE(bitmap.IDs().Sorted);
+  EXPECT_TRUE(bitmap.IDs().PageOnlyCompare);
+  bitmap.Add({4, 0});
+  EXPECT_ENGINE_ERROR(bitmap.Add({4, 1}), 11328);  // the same page: the same memory record
 }
 
 TEST(RecordBufferCache, ReusesReleasedBuffers) {
