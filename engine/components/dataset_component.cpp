@@ -192,6 +192,7 @@ void TKRBDataSet::InternalInitFieldDefs() {
   // The value lists of the last open serve again (a reopened query has the same columns):
   // only their length follows the new columns, and every value starts empty.
   const auto n = static_cast<std::size_t>(FieldDefs().Count());
+  if (!field_values_filled_ && old_field_values_.size() == n && new_field_values_.size() == n) return;
   for (TKRBArrayOfTKRBVariant* values : {&old_field_values_, &new_field_values_}) {
     values->resize(n);
     for (auto& v : *values) {
@@ -201,6 +202,7 @@ void TKRBDataSet::InternalInitFieldDefs() {
         v->Clear(0);
     }
   }
+  field_values_filled_ = false;
 }
 
 namespace {
@@ -269,8 +271,11 @@ void TKRBDataSet::InternalOpen() {
 }
 
 void TKRBDataSet::InternalClose() {
-  ClearFieldValues(old_field_values_);
-  ClearFieldValues(new_field_values_);
+  if (field_values_filled_) {
+    ClearFieldValues(old_field_values_);
+    ClearFieldValues(new_field_values_);
+    field_values_filled_ = false;
+  }
   old_record_.clear();
   FreeKeyBuffers();
   BindFields(false);
@@ -563,6 +568,7 @@ bool TKRBDataSet::HasDeleteHandlers() const {
 std::string TKRBDataSet::EventTableName() const { return cursor_ != nullptr ? cursor_->TableName : "Unknown table"; }
 
 void TKRBDataSet::FillFieldValues(TKRBArrayOfTKRBVariant& values) {
+  field_values_filled_ = true;
   void* saved = cursor_->CurrentBuffer;
   std::vector<char> scratch(static_cast<std::size_t>(cursor_->RecordBufferSize));
   const char* active = GetActiveRecordBuffer();

@@ -138,7 +138,14 @@ TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
       {"select distinct POINTS from " + t + " where ID > :A", {{{"A", I(0)}}, {{"A", I(2)}}}},
       {"select NAME from " + t + " where ID in (select ID from " + t + " where POINTS = :A)",
        {{{"A", I(93)}}, {{"A", I(95)}}}},
+      // Columns copied from the record beside a memo, NULLs and an expression.
+      {"select T, ID, W, ID * :A as X, W as W2 from " + t + "_M where ID >= :A",
+       {{{"A", I(1)}}, {{"A", I(2)}}, {{"A", I(3)}}, {{"A", NullInt()}}}},
   };
+  Exec("create table " + t + "_M (ID Integer, T Memo, W VarChar(3))");
+  Exec("insert into " + t + "_M (ID, T, W) values (1, 'lang', 'ab')");
+  Exec("insert into " + t + "_M (ID, T, W) values (2, NULL, 'xyz')");
+  Exec("insert into " + t + "_M (ID, T, W) values (3, 'kurz', NULL)");
   for (const Case& c : cases) {
     TKRBQuery prepared;
     PrepareQuery(prepared, c.sql);
@@ -212,6 +219,61 @@ TEST_P(PreparedSelectTest, ARunAfterAnIndexChangeFindsItsRows) {
   EXPECT_EQ(Dump(q), "NAME:23 ");
 }
 
+// An equality on every column of a unique index reads its one row by one search of that index:
+// each run gives what a fresh query gives, whatever the values (none, NULL, of another type, a
+// text too long for its column), the changes of others and the indexes made and dropped between
+// runs.
+TEST_P(PreparedSelectTest, AUniqueKeyReadGivesWhatAFreshQueryGives) {
+  Exec("drop index " + name + ".BY_NAME_POINTS");
+  Exec("create unique index U_POINTS_NAME on " + name + " (POINTS, NAME)");
+  struct Step {
+    std::vector<std::pair<std::string, Value>> values;
+    std::string change;  // SQL run before the step
+    std::string want;
+  };
+  const std::string by_id = "select NAME from " + name + " where ID = :A";
+  const std::string by_pair = "select ID from " + name + " where NAME = :S and POINTS = :P";
+  const std::vector<std::pair<std::string, std::vector<Step>>> cases = {
+      {by_id,
+       {{{{"A", I(2)}}, "", "NAME:23 \nBella|"},
+        {{{"A", I(5)}}, "", "NAME:23 "},
+        {{{"A", I(5)}}, "insert into " + name + " (NAME, POINTS) values ('Erna', 91)", "NAME:23 \nErna|"},
+        {{{"A", I(5)}}, "update " + name + " set ID = 6 where ID = 5", "NAME:23 "},
+        {{{"A", I(6)}}, "", "NAME:23 \nErna|"},
+        {{{"A", F(6.5)}}, "", "NAME:23 "},
+        {{{"A", NullInt()}}, "", "NAME:23 "},
+        {{{"A", S("6")}}, "", "NAME:23 \nErna|"},
+        {{{"A", I(6)}}, "delete from " + name + " where ID = 6", "NAME:23 "},
+        {{{"A", I(3)}}, "drop index " + name + ".PK_" + name, "NAME:23 \nkiki|"},
+        {{{"A", I(4)}}, "create unique index U_ID on " + name + " (ID)", "NAME:23 \nHansi|"},
+        {{{"A", I(1)}}, "drop index " + name + ".U_ID", "NAME:23 \nKiki|"},
+        {{{"A", I(1)}}, "create index BY_ID on " + name + " (ID)", "NAME:23 \nKiki|"}}},
+      {by_pair,
+       {{{{"S", S("Kiki")}, {"P", I(93)}}, "", "ID:3 \n1|"},
+        {{{"S", S("kiki")}, {"P", I(93)}}, "", "ID:3 "},
+        {{{"S", S("kiki")}, {"P", F(90)}}, "", "ID:3 \n3|"},
+        {{{"S", S("kiki")}, {"P", F(90.5)}}, "", "ID:3 "},
+        {{{"S", S("Kiki but far too long for the column")}, {"P", I(93)}}, "", "ID:3 "},
+        {{{"S", S("Hansi")}, {"P", NullInt()}}, "", "ID:3 "},
+        {{{"S", S("Hansi")}, {"P", I(93)}}, "", "ID:3 \n4|"},
+        {{{"S", S("Hansi")}, {"P", I(93)}}, "update " + name + " set POINTS = 94 where NAME = 'Hansi'", "ID:3 "},
+        {{{"S", S("Hansi")}, {"P", I(94)}}, "drop index " + name + ".U_POINTS_NAME", "ID:3 \n4|"},
+        {{{"S", S("Bella")}, {"P", I(95)}}, "create index BY_POINTS_NAME on " + name + " (POINTS, NAME)",
+         "ID:3 \n2|"}}},
+  };
+  for (const auto& [sql, steps] : cases) {
+    TKRBQuery prepared;
+    PrepareQuery(prepared, sql);
+    for (const Step& step : steps) {
+      if (!step.change.empty()) Exec(step.change);
+      for (const auto& [param, value] : step.values) SetValue(prepared.ParamByName(param), value);
+      SCOPED_TRACE(sql + (step.change.empty() ? "" : " after " + step.change));
+      EXPECT_EQ(Dump(prepared), step.want);
+      EXPECT_EQ(Dump(prepared), Fresh(sql, step.values));
+    }
+  }
+}
+
 TEST_P(PreparedSelectTest, DDLFindsTheTableOfAPreparedQueryFree) {
   TKRBQuery q;
   PrepareQuery(q, "select NAME from " + name + " where ID = :A");
@@ -278,6 +340,11 @@ TEST_P(PreparedSelectOnFileTest, EachRunSeesWhatAnotherProcessDidMeanwhile) {
   PrepareQuery(q, sql);
   q.ParamByName("P").SetAsInteger(93);
   ASSERT_EQ(Dump(q), "NAME:23 POINTS:3 \nKiki|93|\nHansi|93|");
+  // A read by the primary key (one search of its index) sees the other process's row as well.
+  TKRBQuery k;
+  PrepareQuery(k, "select NAME from " + name + " where ID = :A");
+  k.ParamByName("A").SetAsInteger(5);
+  ASSERT_EQ(Dump(k), "NAME:23 ");
 
   disktest::Pipe to_child;
   disktest::Pipe to_parent;
@@ -311,6 +378,7 @@ TEST_P(PreparedSelectOnFileTest, EachRunSeesWhatAnotherProcessDidMeanwhile) {
   }));
   const std::vector<std::pair<std::string, Value>> values{{"P", I(93)}};
   ASSERT_EQ(to_parent.Receive(), 'i');
+  EXPECT_EQ(Dump(k), "NAME:23 \nErna|");
   EXPECT_EQ(Dump(q), "NAME:23 POINTS:3 \nKiki|93|\nHansi|93|\nErna|93|");
   EXPECT_EQ(Dump(q), Fresh(sql, values));
   to_child.Send('n');
@@ -364,6 +432,39 @@ TEST_P(PreparedSelectOnFileTest, ARunBesideAnotherProcessesWriteFailsAsAFreshQue
   ASSERT_EQ(to_parent.Receive(), 'c');
   EXPECT_EQ(Dump(q), "NAME:23 \nBella|\nOtto|");
   EXPECT_EQ(child.Wait(), 0);
+}
+
+// A key range copied into the result for some of its columns only (the texts of the rows not
+// fetched when not shown, the range's keys read a leaf at a time) reads the rows as another
+// process committed them: the next statement sees a changed text and number, a deleted row and a
+// new one, whether it shows the text or not, prepared or fresh.
+TEST_P(PreparedSelectOnFileTest, AKeyRangeReadForSomeColumnsSeesWhatAnotherProcessCommitted) {
+  const std::string numbers = "select POINTS from " + name + " where ID between 2 and 5 order by ID";
+  const std::string both = "select NAME, POINTS from " + name + " where ID between 2 and 5 order by ID";
+  TKRBQuery q;
+  PrepareQuery(q, numbers);
+  ASSERT_EQ(Dump(q), "POINTS:3 \n95|\n90|\n93|");
+  ASSERT_EQ(Fresh(both, {}), "NAME:23 POINTS:3 \nBella|95|\nkiki|90|\nHansi|93|");
+  disktest::Pipe to_parent;
+  disktest::ChildGuard child(disktest::StartChild([&] {
+    TKRBDatabase d;
+    ConnectAsAnotherProcess(d);
+    for (const std::string& sql : {"update " + name + " set NAME = 'Mimi', POINTS = 99 where ID = 3",
+                                  "delete from " + name + " where ID = 2",
+                                  "insert into " + name + " (NAME, POINTS) values ('Erna', 91)"}) {
+      TKRBQuery change;
+      change.SetDatabaseName(d.DatabaseName());
+      change.SQL().Add(sql);
+      change.ExecSQL();
+    }
+    to_parent.Send('c');
+    return 0;
+  }));
+  ASSERT_EQ(to_parent.Receive(), 'c');
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(Dump(q), "POINTS:3 \n99|\n93|\n91|");
+  EXPECT_EQ(Fresh(numbers, {}), "POINTS:3 \n99|\n93|\n91|");
+  EXPECT_EQ(Fresh(both, {}), "NAME:23 POINTS:3 \nMimi|99|\nHansi|93|\nErna|91|");
 }
 
 INSTANTIATE_TEST_SUITE_P(Disk, PreparedSelectOnFileTest, ::testing::Values(true));

@@ -1,6 +1,7 @@
 #include "engine/components/query_component.h"
 
 #include <limits>
+#include <typeinfo>
 
 #include "engine/components/component_errors.h"
 #include "engine/components/sql_datasets.h"
@@ -123,6 +124,8 @@ void TKRBQuery::SetPrepared(bool value) {
     auto processor = std::make_unique<TKRBLocalSQLProcessor>(*context);
     processor->RequestLive = request_live_;
     processor->InMemory = InMemory();
+    // The dataset reads the result from its start when it opens.
+    processor->PositionResult = false;
     // The program writes UTF-8; the engine reads its SQL text, literals included, in cp1252.
     processor->SQL = rtl::Utf8ToCp1252(text);
     context->SetParams(&processor->Params);
@@ -158,8 +161,9 @@ TKRBCursor* TKRBQuery::RunProcessor(bool want_cursor) {
   TKRBAODataSet* result = processor_->Execute();
   if (!want_cursor) return nullptr;
   SetReadOnly(processor_->ReadOnly);
-  auto* rows = dynamic_cast<TKRBSQLTableDataSet*>(result);
-  return rows != nullptr ? rows->Cursor() : nullptr;
+  // The rows of a table (the class is final) have a cursor to show; other results have none.
+  if (result == nullptr || typeid(*result) != typeid(TKRBSQLTableDataSet)) return nullptr;
+  return static_cast<TKRBSQLTableDataSet*>(result)->Cursor();
 }
 
 TKRBCursor* TKRBQuery::ExecuteQuery(bool want_cursor) {

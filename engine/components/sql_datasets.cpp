@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/base/krb_exception.h"
 #include "engine/components/session_component.h"
@@ -201,10 +202,9 @@ std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::s
 
 // Empties an open result table for another run and puts its cursor before the first row; false
 // when the table is not in the state it was created in.
-bool EmptyForReuse(TKRBTable& table) {
+bool EmptyForReuse(TKRBTable& table, TKRBLocalCursor* cursor) {
   // A cursor a component restricted, projected or ordered is not reused, nor a table
   // with BLOB columns (a stream may still be open on it): only a table in its first state is.
-  auto* cursor = dynamic_cast<TKRBLocalCursor*>(table.Cursor());
   bool reusable = table.Temporary() && table.Active() && cursor != nullptr && cursor->Table() != nullptr &&
                   !cursor->Table()->HasBlobs && !cursor->IsRestricted() && !cursor->Projected &&
                   cursor->IndexName.empty() && cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
@@ -219,6 +219,10 @@ bool EmptyForReuse(TKRBTable& table) {
   }
   if (reusable) cursor->SetBOF();
   return reusable;
+}
+
+bool EmptyForReuse(TKRBTable& table) {
+  return EmptyForReuse(table, dynamic_cast<TKRBLocalCursor*>(table.Cursor()));
 }
 
 }  // namespace
@@ -464,6 +468,16 @@ void TKRBSQLTableDataSet::Post() {
                                          : c.LastError,
                      {}, 10540);
   ClearKeyTable();
+}
+
+void TKRBSQLTableDataSet::ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) {
+  TKRBLocalCursor& c = C();
+  c.FieldsRead.clear();
+  if (record_fields.empty() || lookup_active_ || key_images_ != nullptr) return;
+  const std::int32_t count = c.FieldDefs.GetCount();
+  c.FieldsRead.assign(static_cast<std::size_t>((count + 7) / 8), 0);
+  for (std::int32_t field : record_fields)
+    if (field >= 0 && field < count) SetBufferBit(true, field, c.FieldsRead.data());
 }
 
 bool TKRBSQLTableDataSet::ReorderRows(std::span<const std::uint32_t> order) {
@@ -719,10 +733,15 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std
   return rows;
 }
 
+bool TKRBSQLTableDataSet::EmptyForNextRun() {
+  // The table's own cursor, a local cursor (the constructor made sure of it).
+  return cursor_ == nullptr && table_->IndexDefs().Count() == 0 &&
+         EmptyForReuse(*table_, static_cast<TKRBLocalCursor*>(table_->Cursor()));
+}
+
 bool TKRBSQLRunContext::EmptyTemporaryTable(TKRBAODataSet& rows) {
-  auto* table_rows = dynamic_cast<TKRBSQLTableDataSet*>(&rows);
-  return table_rows != nullptr && table_rows->Cursor() == table_rows->Table().Cursor() &&
-         table_rows->Table().IndexDefs().Count() == 0 && EmptyForReuse(table_rows->Table());
+  // The class is final: its objects are told by their type alone.
+  return typeid(rows) == typeid(TKRBSQLTableDataSet) && static_cast<TKRBSQLTableDataSet&>(rows).EmptyForNextRun();
 }
 
 std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns,

@@ -52,7 +52,7 @@ class TKRBResultTablePool {
 
 // An operator's dataset over one table component. Rows are read and written through the
 // table's cursor; the cursor is what a query component shows as its result.
-class TKRBSQLTableDataSet : public TKRBAODataSet {
+class TKRBSQLTableDataSet final : public TKRBAODataSet {
  public:
   // Takes an open table.
   explicit TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table);
@@ -62,6 +62,9 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
 
   TKRBCursor* Cursor() const;
   TKRBTable& Table() { return *table_; }
+  // Empties a result table (its own cursor, no index) for another run of its statement; false
+  // when it is not in the state it was created in.
+  bool EmptyForNextRun();
   // A temporary table goes back to the pool (while the pool lives) instead of being dropped.
   void ReturnTo(std::weak_ptr<TKRBResultTablePool> pool, std::string shape) {
     pool_ = std::move(pool);
@@ -83,6 +86,9 @@ class TKRBSQLTableDataSet : public TKRBAODataSet {
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
   void SetFieldsFrom(const std::vector<CopiedField>& fields) override;
   void Post() override;
+  // Leaves the other fields out of the cursor's reads (TKRBLocalCursor::FieldsRead); not while a
+  // key lookup keeps row images.
+  void ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) override;
   // A result table in "TEMP" whose rows all lie in memory reorders them where they are.
   bool ReorderRows(std::span<const std::uint32_t> order) override;
   void ApplyProjection(const std::vector<std::string>& field_names,

@@ -90,6 +90,7 @@ TKRBDiskRecordManager::TKRBDiskRecordManager(TKRBPageManager& pm, std::int32_t t
       row_(static_cast<std::size_t>(layout_.RowSize)),
       data_size_(pm.GetPageDataSize()) {
   maps_.OpenMap(pfs_map_page, keep_loaded);
+  out_of_line_ = layout_.HasOutOfLine();
   const std::int32_t r = SlotsPerPage(data_size_, layout_.RowSize);
   one_per_page_ = r == 0;
   records_per_page_ = one_per_page_ ? 1 : r;
@@ -241,7 +242,8 @@ void TKRBDiskRecordManager::Pack(const std::uint8_t* buffer, std::int32_t sessio
   }
 }
 
-void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row, std::uint8_t* buffer) {
+void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row, std::uint8_t* buffer,
+                                   const std::uint8_t* fields_read) {
   std::memcpy(buffer, row, static_cast<std::size_t>(layout_.NullBitmapSize()));
   for (std::size_t i = 0; i < layout_.Fields.size(); ++i) {
     const TKRBDiskFieldLayout& f = layout_.Fields[i];
@@ -262,6 +264,11 @@ void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row
         StoreLE16(value + 6, 0xF0F0);
         break;
       default:
+        if (fields_read != nullptr && !GetBufferBit(static_cast<std::int64_t>(i), fields_read)) {
+          std::memset(value, 0, static_cast<std::size_t>(f.DataSize));
+          SetBufferBit(true, static_cast<std::int64_t>(i), buffer);
+          break;
+        }
         try {
           TKRBDataItemHeader header;
           std::vector<std::uint8_t>& text = unpacked_;
@@ -491,11 +498,11 @@ void TKRBDiskRecordManager::GetRecord(TKRBNavigationInfo& nav) {
     nav.Result = grrNotFound;  // a page that cannot be delivered ends the walk
     return;
   }
-  const bool unpack = layout_.HasOutOfLine();
+  const bool unpack = out_of_line_;
   try {
     if (unpack) {
       ReadRow(session, target, row_.data(), 10519);
-      Unpack(session, row_.data(), nav.Buffer);
+      Unpack(session, row_.data(), nav.Buffer, nav.FieldsRead);
     } else {
       ReadRow(session, target, nav.Buffer, 10518);
     }

@@ -126,7 +126,9 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   void ReadRow(std::int32_t session, const TKRBRecordID& id, std::uint8_t* row, int code);
   void WriteRow(std::int32_t session, const TKRBRecordID& id, const std::uint8_t* row);
   void Pack(const std::uint8_t* buffer, std::int32_t session);
-  void Unpack(std::int32_t session, const std::uint8_t* row, std::uint8_t* buffer);
+  // `fields_read` (bit i: field i; null: all): a text field outside it is left null instead of
+  // read from its item.
+  void Unpack(std::int32_t session, const std::uint8_t* row, std::uint8_t* buffer, const std::uint8_t* fields_read);
   void DeleteRowItems(std::int32_t session, const std::uint8_t* row, const std::uint8_t* new_buffer);
   // The directory of a small item page, checked: c entries (word number, word size) from
   // `Entries` on, their sizes summing to `Used`.
@@ -174,6 +176,7 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   std::vector<std::uint8_t> text_;           // scratch of Pack: a text that fills its field
   std::vector<std::uint8_t> unpacked_;       // scratch of Unpack: a text item read
   std::int32_t data_size_;
+  bool out_of_line_ = false;  // layout_.HasOutOfLine()
   bool one_per_page_ = false;
   std::int32_t records_per_page_ = 1;
 };

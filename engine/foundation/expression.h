@@ -14,6 +14,7 @@ class TKRBIndexDef;
 class TKRBIndexDefs;
 class TKRBConstraintDefForeignKey;
 class TKRBConstraintDefForeignKeyAction;
+class TKRBScanSearchCondition;
 class TKRBScanSearchConditionArray;
 class TKRBExpression;
 class TKRBVariant;
@@ -85,6 +86,14 @@ class TKRBExpression {
                                  TKRBScanAnalysisList& list) = 0;
   // Gives back one comparison that AnalyseForIndexes took out.
   virtual void RestoreComparison(TKRBExpressionNode* comparison) = 0;
+  // When the analysis would take every comparison of the expression into one index condition
+  // "=" over all the columns of a unique (or primary) index, with no value in doubt: sets
+  // `condition` to it and returns true. The record search then has at most one record, the
+  // index's entry with that key, and nothing else to test. The key buffer is the expression's
+  // and serves until its next analysis. False, with nothing changed, for any other expression.
+  virtual bool UniqueKeyEquality(const TKRBIndexDefs& /*index_defs*/, TKRBScanSearchCondition& /*condition*/) {
+    return false;
+  }
 };
 
 // The storage layer makes its expressions through this factory; the SQL subsystem registers

@@ -40,8 +40,9 @@ void TKRBMemoryManager::CheckRequest(std::int64_t size) {
   if (size == 0) RaiseEngineError("Cannot alocate 0 bytes", 30286);
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (memory_limit_ > 0 && current_total_ + size > memory_limit_)
-      RaiseEngineError("Memory limit exceeded (Limit = %d bytes)", {memory_limit_}, 30004);
+    if (const std::int64_t limit = memory_limit_.load(std::memory_order_relaxed);
+        limit > 0 && current_total_ + size > limit)
+      RaiseEngineError("Memory limit exceeded (Limit = %d bytes)", {limit}, 30004);
   }
   if (size < 0 || size + OriginalOverhead > std::numeric_limits<std::uint32_t>::max())
     RaiseEngineError("GetMem error: %s", {"Invalid block size " + std::to_string(size)}, 30015);
@@ -176,8 +177,9 @@ void TKRBMemoryManager::SafeMove(const void* source, void* dest, std::int32_t co
 
 void TKRBMemoryManager::Reserve(std::int64_t size) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (memory_limit_ > 0 && current_total_ + size > memory_limit_)
-    RaiseEngineError("Memory limit exceeded (Limit = %d bytes)", {memory_limit_}, 30004);
+  if (const std::int64_t limit = memory_limit_.load(std::memory_order_relaxed);
+      limit > 0 && current_total_ + size > limit)
+    RaiseEngineError("Memory limit exceeded (Limit = %d bytes)", {limit}, 30004);
   current_total_ += size;
   peak_total_ = std::max(peak_total_, current_total_);
 }
@@ -187,14 +189,11 @@ void TKRBMemoryManager::Unreserve(std::int64_t size) noexcept {
   current_total_ -= size;
 }
 
-std::int64_t TKRBMemoryManager::MemoryLimit() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return memory_limit_;
-}
+std::int64_t TKRBMemoryManager::MemoryLimit() const { return memory_limit_.load(std::memory_order_relaxed); }
 
 void TKRBMemoryManager::SetMemoryLimit(std::int64_t limit) {
   std::lock_guard<std::mutex> guard(lock_);
-  memory_limit_ = limit;
+  memory_limit_.store(limit, std::memory_order_relaxed);
 }
 
 std::int64_t TKRBMemoryManager::CurrentTotal() const {

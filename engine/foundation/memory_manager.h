@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 
 namespace krb {
@@ -83,8 +84,8 @@ class TKRBMemoryManager {
   // and counts it (`counted_before`: the size it was counted with until now).
   void* SealBlock(std::uint8_t* block, std::int64_t size, std::int64_t counted_before);
 
-  mutable std::mutex lock_;  // guards the three values below
-  std::int64_t memory_limit_ = 0;
+  mutable std::mutex lock_;  // guards the three values below (the limit is changed under it)
+  std::atomic<std::int64_t> memory_limit_{0};
   std::int64_t current_total_ = 0;
   std::int64_t peak_total_ = 0;
 };

@@ -615,10 +615,17 @@ void TKRBAO::FillResult() {
   column_sources_.clear();
   if (!Distinct && sorter_ == nullptr && PassesColumnsThrough())
     for (std::int32_t link_no : VisibleFields) column_sources_.push_back(FindColumnSource(link_no));
-  for (ResultFirst(); !ResultEof(); ResultNext()) {
-    if (LimitWhileFilling && RowCount >= 0 && emitted >= RowCount) break;
-    if (MatchesWhere() && EmitRow(skipped)) ++emitted;
+  LimitSourceReads(true);
+  try {
+    for (ResultFirst(); !ResultEof(); ResultNext()) {
+      if (LimitWhileFilling && RowCount >= 0 && emitted >= RowCount) break;
+      if (MatchesWhere() && EmitRow(skipped)) ++emitted;
+    }
+  } catch (...) {
+    LimitSourceReads(false);
+    throw;
   }
+  LimitSourceReads(false);
 }
 
 bool TKRBAO::EmitRow(std::int64_t& skipped) {

@@ -140,6 +140,9 @@ class TKRBAO : public TKRBExprOperator {
   bool PrepareExecution();
   void FinishExecution();
   void FillResult();
+  // While FillResult reads the rows (`limit`) and after (not): an operator over a base table may
+  // have its rows read for the fields the fill looks at only.
+  virtual void LimitSourceReads(bool limit) { (void)limit; }
   bool EmitRow(std::int64_t& skipped);
   void FinishResult();
   void CopyWithRowLimits();

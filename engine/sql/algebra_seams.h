@@ -127,6 +127,9 @@ class TKRBAODataSet {
     }
   }
   virtual void Post() = 0;
+  // The rows are read for the table's own fields `record_fields` only from now on (empty: every
+  // field again): a dataset may leave the others out of its reads, and they read as NULL meanwhile.
+  virtual void ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) { (void)record_fields; }
   // Puts the rows the dataset was filled with (Append/Post, numbered from 0 in that order) in
   // the order `order` gives: row order[i] becomes the i-th. False, and the rows as they were,
   // when the dataset cannot.

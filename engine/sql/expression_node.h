@@ -185,7 +185,7 @@ class TKRBExprNodeComparison : public TKRBExprNode {
 };
 
 // NOT, AND, OR, IN and NOT IN lists, BETWEEN, LIKE, IS NULL and IS NOT NULL.
-class TKRBExprNodeBoolean : public TKRBExprNode {
+class TKRBExprNodeBoolean final : public TKRBExprNode {
  public:
   explicit TKRBExprNodeBoolean(std::uint8_t kind, bool case_insensitive = true, bool partial = false)
       : TKRBExprNode(kind, case_insensitive, partial) {}

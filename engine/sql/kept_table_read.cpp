@@ -77,7 +77,15 @@ std::unique_ptr<TKRBKeptTableRead> TKRBKeptTableRead::FromTree(std::unique_ptr<T
   }
   read->closes_ = !base.MayStayOpen();
   read->columns_ = root.ResultColumns();
-  for (std::size_t i = 0; i < root.VisibleFields.size(); ++i) read->values_.push_back(std::make_unique<TKRBVariant>());
+  // A column is copied as the tree copies it (TKRBAO::GetFieldValue): an expression's value, or
+  // the table's field as the record holds it.
+  for (std::size_t i = 0; i < root.VisibleFields.size(); ++i) {
+    read->values_.push_back(std::make_unique<TKRBVariant>());
+    const TKRBFieldLink& link = root.FieldLinks[static_cast<std::size_t>(root.VisibleFields[i])];
+    read->copies_.push_back(link.IsExpression ? TKRBAODataSet::CopiedField{}
+                                              : TKRBAODataSet::CopiedField{&base, link.FieldNo});
+    if (link.IsExpression) read->expressions_.push_back(i);
+  }
   return read;
 }
 
@@ -141,15 +149,16 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
     result_ = factory_.CreateTemporaryTable(columns_, TKRBAOSortOrder{});
   }
   TKRBAODataSet& target = *result_;
-  const std::size_t count = root.VisibleFields.size();
+  const bool columns = expressions_.size() < copies_.size();
   root.BeginRead();
   try {
     base.RefreshFilter();
     for (base.First(); !base.Eof(); base.Next()) {
       if (root.Condition != nullptr && !root.Condition->GetBooleanResult()) continue;
-      for (std::size_t i = 0; i < count; ++i) root.GetFieldValue(*values_[i], root.VisibleFields[i], true);
+      for (const std::size_t i : expressions_) root.GetFieldValue(*values_[i], root.VisibleFields[i], true);
       target.Append();
-      for (std::size_t i = 0; i < count; ++i) target.SetFieldValue(*values_[i], static_cast<std::int32_t>(i));
+      if (columns) target.SetFieldsFrom(copies_);
+      for (const std::size_t i : expressions_) target.SetFieldValue(*values_[i], static_cast<std::int32_t>(i));
       target.Post();
     }
   } catch (...) {

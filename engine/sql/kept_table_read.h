@@ -54,6 +54,10 @@ class TKRBKeptTableRead {
   TKRBAODataSetFactory& factory_;
   std::vector<TKRBAOColumnDef> columns_;
   std::vector<std::unique_ptr<TKRBVariant>> values_;
+  // The columns read straight from the table, by their field in its record (the others left
+  // alone), and the select-list positions of the expressions.
+  std::vector<TKRBAODataSet::CopiedField> copies_;
+  std::vector<std::size_t> expressions_;
   std::vector<TKRBExprNodeConst*> constants_;
   std::unique_ptr<TKRBAODataSet> result_;
   bool running_ = false;

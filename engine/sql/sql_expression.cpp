@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/foundation/cursor.h"
 #include "engine/foundation/field_types.h"
@@ -53,6 +54,9 @@ struct TKRBSQLExpression::IndexPlan {
   std::vector<FieldState> Fields;
   // A constant's value decided something (NULL, or a key the field cannot hold exactly).
   bool ValueDecided = false;
+  // The step of the plan's one index condition when it is "=" over every column of a unique
+  // index and every conjunct is taken: the search reads at most one record (UniqueKeyEquality).
+  std::int32_t UniqueKeyStep = -1;
 
   void Look(TKRBExprNodeField* field) {
     for (const FieldState& f : Fields)
@@ -61,8 +65,18 @@ struct TKRBSQLExpression::IndexPlan {
   }
   // The constant's value, as the field holds it, can be a key.
   bool TakesValue(TKRBExprNodeField* field, TKRBExprNodeConst* constant, TKRBVariant& key_value);
-  bool MadeFrom(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts) const;
+  // Made from the conjuncts of the tree under `root` (as Conjuncts gives them) over these indexes.
+  bool MadeFrom(const TKRBIndexDefs& index_defs, const TKRBExprNode* root) const;
+  void NoteUniqueKeyStep(const TKRBIndexDefs& index_defs, std::size_t conjunct_count);
 };
+
+namespace {
+
+// A Boolean AND node: its children are conjuncts of their own. (The class is final: its type
+// is compared as it is, without the cost of a cast through the hierarchy.)
+bool IsAndNode(const TKRBExprNode& node) { return node.Kind == ekAnd && typeid(node) == typeid(TKRBExprNodeBoolean); }
+
+}  // namespace
 
 TKRBSQLExpression::TKRBSQLExpression() = default;
 
@@ -100,13 +114,13 @@ void TKRBSQLExpression::AssignSettings(const TKRBSQLExpression& source) {
 
 void TKRBSQLExpression::FlattenRootAnd() {
   ForgetFieldNodes();
-  if (!Root || Root->Kind != ekAnd || dynamic_cast<TKRBExprNodeBoolean*>(Root.get()) == nullptr) return;
+  if (!Root || !IsAndNode(*Root)) return;
   bool again = true;
   while (again) {
     again = false;
     std::vector<std::unique_ptr<TKRBExprNode>> kept, appended;
     for (auto& c : Root->Children) {
-      if (c->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(c.get()) != nullptr) {
+      if (IsAndNode(*c)) {
         for (auto& g : c->Children) appended.push_back(std::move(g));
         again = true;
       } else {
@@ -198,7 +212,7 @@ void TKRBSQLExpression::AddCondition(std::unique_ptr<TKRBExprNode> node) {
   ForgetFieldNodes();
   if (!Root) {
     Root = std::move(node);
-  } else if (Root->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(Root.get()) != nullptr) {
+  } else if (IsAndNode(*Root)) {
     Root->AddChild(std::move(node));
   } else {
     auto a = std::make_unique<TKRBExprNodeBoolean>(ekAnd);
@@ -457,20 +471,31 @@ bool TKRBSQLExpression::IndexPlan::TakesValue(TKRBExprNodeField* field, TKRBExpr
   return true;
 }
 
-bool TKRBSQLExpression::IndexPlan::MadeFrom(const TKRBIndexDefs& index_defs,
-                                            const std::vector<TKRBExprNode*>& conjuncts) const {
-  if (&index_defs != Defs || conjuncts != Conjuncts) return false;
+bool TKRBSQLExpression::IndexPlan::MadeFrom(const TKRBIndexDefs& index_defs, const TKRBExprNode* root) const {
+  if (&index_defs != Defs) return false;
   if (index_defs.GetCount() != static_cast<std::int32_t>(Indexes.size())) return false;
   for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
     const TKRBIndexDef* index = index_defs.GetIndexDef(i);
     const auto& kept = Indexes[static_cast<std::size_t>(i)];
     if (index != kept.first || index->ObjectID != kept.second) return false;
   }
-  std::size_t n = 0;
-  for (TKRBExprNode* c : conjuncts)
+  // The conjuncts and their operands, compared in place (no list of them is made).
+  std::size_t k = 0, n = 0;
+  const auto same_conjunct = [&](const TKRBExprNode* c) {
+    if (k >= Conjuncts.size() || Conjuncts[k++] != c) return false;
     for (const auto& child : c->Children)
       if (n >= Operands.size() || Operands[n++] != child.get()) return false;
-  if (n != Operands.size()) return false;
+    return true;
+  };
+  if (root != nullptr) {
+    if (IsAndNode(*root)) {
+      for (const auto& c : root->Children)
+        if (!same_conjunct(c.get())) return false;
+    } else if (!same_conjunct(root)) {
+      return false;
+    }
+  }
+  if (k != Conjuncts.size() || n != Operands.size()) return false;
   for (const FieldState& f : Fields)
     if (f.Field->Cursor != f.Cursor || f.Field->FieldNo != f.FieldNo ||
         (f.Cursor != nullptr && f.Cursor->IndexID != f.CursorIndex))
@@ -478,20 +503,87 @@ bool TKRBSQLExpression::IndexPlan::MadeFrom(const TKRBIndexDefs& index_defs,
   return true;
 }
 
+void TKRBSQLExpression::IndexPlan::NoteUniqueKeyStep(const TKRBIndexDefs& index_defs, std::size_t conjunct_count) {
+  UniqueKeyStep = -1;
+  if (ValueDecided || Taken.size() != conjunct_count) return;
+  std::int32_t found = -1;
+  for (std::size_t i = 0; i < Steps.size(); ++i) {
+    if (!Steps[i].Condition) continue;
+    if (found >= 0) return;
+    found = static_cast<std::int32_t>(i);
+  }
+  if (found < 0) return;
+  const Step& step = Steps[static_cast<std::size_t>(found)];
+  if (step.Kind != sckEqual) return;
+  for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
+    const TKRBIndexDef* index = index_defs.GetIndexDef(i);
+    if (index->ObjectID != step.IndexID) continue;
+    if ((index->Unique || index->Primary) && index->GetColumnCount() == step.KeyFieldCount) UniqueKeyStep = found;
+    return;
+  }
+}
+
 void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
                                           TKRBScanAnalysisList& list) {
-  const std::vector<TKRBExprNode*> conjuncts = Conjuncts();
-  if (plan_ != nullptr && plan_->MadeFrom(index_defs, conjuncts) && ApplyIndexPlan(*plan_, conditions, list)) return;
+  if (plan_ != nullptr && plan_->MadeFrom(index_defs, Root.get()) && ApplyIndexPlan(*plan_, conditions, list)) return;
   plan_.reset();
+  const std::vector<TKRBExprNode*> conjuncts = Conjuncts();
   auto plan = std::make_unique<IndexPlan>();
   PlanIndexConditions(index_defs, conjuncts, *plan);
   ApplyIndexPlan(*plan, conditions, list);
   if (plan->ValueDecided) return;
   plan->Defs = &index_defs;
   SnapshotIndexes(index_defs, plan->Indexes);
+  plan->NoteUniqueKeyStep(index_defs, conjuncts.size());
   plan_ = std::move(plan);
   // The plan is checked against the conjuncts as they stand once the taken ones came back.
   RememberConjuncts();
+}
+
+namespace {
+
+// Writes the constant's value into the key when it is an integer of its field's own type and
+// size (the prepared lookup's common case: the field holds it as it is); false otherwise.
+bool WriteOwnTypeKeyValue(TKRBExprNodeField* field, const TKRBVariant& value, void* key) {
+  const std::uint8_t type = field->BaseType;
+  if (value.IsNull() || value.DataType() != type || type < bftShortInt || type > bftCardinal) return false;
+  const TKRBFieldDefs& defs = field->Cursor->FieldDefs;
+  if (field->FieldNo < 0 || field->FieldNo >= defs.GetCount()) return false;
+  const TKRBFieldDef& def = *defs.GetFieldDef(field->FieldNo);
+  if (def.BaseType != type || value.DataSize() != def.DataSize) return false;
+  SetBufferBit(false, field->FieldNo, key);
+  std::memcpy(static_cast<std::uint8_t*>(key) + def.BufferOffset, value.Data(), static_cast<std::size_t>(def.DataSize));
+  return true;
+}
+
+}  // namespace
+
+bool TKRBSQLExpression::UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition) {
+  // Keys out or conjuncts lent: an analysis of this expression is under way (a search within a
+  // search); its keys are left alone.
+  if (plan_ == nullptr || plan_->UniqueKeyStep < 0 || kept_keys_out_ != 0 || !lent_.empty() ||
+      !plan_->MadeFrom(index_defs, Root.get()))
+    return false;
+  const auto step_no = static_cast<std::size_t>(plan_->UniqueKeyStep);
+  const IndexPlan::Step& step = plan_->Steps[step_no];
+  void* key = LendKey(step_no, step.Cursor);
+  const bool own_types = std::all_of(step.Parts.begin(), step.Parts.end(), [key](const IndexPlan::Part& part) {
+    return WriteOwnTypeKeyValue(part.Field, part.Constant->Value, key);
+  });
+  if (!own_types) {
+    // As the full analysis makes the key: every value as its field holds it, or no shortcut.
+    if (!TakeKeyValues(*plan_)) return false;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < step_no; ++i) n += plan_->Steps[i].Parts.size();
+    for (const IndexPlan::Part& part : step.Parts)
+      step.Cursor->SetFieldValue(*key_values_[n++], part.Field->FieldNo, key, true);
+  }
+  condition.Kind = sckEqual;
+  condition.KeyBuffer = key;
+  condition.KeyFieldCount = step.KeyFieldCount;
+  condition.IndexID = step.IndexID;
+  condition.Expression = nullptr;
+  return true;
 }
 
 void TKRBSQLExpression::RememberConjuncts() {
@@ -637,9 +729,7 @@ void TKRBSQLExpression::PlanKeyEqualities(const TKRBIndexDefs& index_defs, const
   for (const Part& part : best_parts) plan.Taken.push_back(part.Node);
 }
 
-bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchConditionArray& conditions,
-                                       TKRBScanAnalysisList& list) {
-  // Every key value first: a value that no longer makes a key leaves everything untouched.
+bool TKRBSQLExpression::TakeKeyValues(const IndexPlan& plan) {
   std::size_t n = 0;
   for (const IndexPlan::Step& step : plan.Steps) {
     for (const IndexPlan::Part& part : step.Parts) {
@@ -648,7 +738,14 @@ bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchCond
       if (part.Constant->Value.IsNull() || !KeyValue(part.Field, part.Constant->Value, true, value)) return false;
     }
   }
-  n = 0;
+  return true;
+}
+
+bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchConditionArray& conditions,
+                                       TKRBScanAnalysisList& list) {
+  // Every key value first: a value that no longer makes a key leaves everything untouched.
+  if (!TakeKeyValues(plan)) return false;
+  std::size_t n = 0;
   const bool lend = kept_keys_out_ == 0;
   std::size_t step_no = 0;
   for (const IndexPlan::Step& step : plan.Steps) {
@@ -750,7 +847,7 @@ namespace krb {
 std::vector<TKRBExprNode*> TKRBSQLExpression::Conjuncts() const {
   std::vector<TKRBExprNode*> out;
   if (!Root) return out;
-  if (Root->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(Root.get()) != nullptr) {
+  if (IsAndNode(*Root)) {
     for (auto& c : Root->Children) out.push_back(c.get());
   } else {
     out.push_back(Root.get());
@@ -783,7 +880,7 @@ void TKRBSQLExpression::SplitForOperators(TKRBExprOperator* op, bool no_descend)
     joined = true;
     if (!target) {
       target = std::move(node);
-    } else if (target->Kind == ekAnd && dynamic_cast<TKRBExprNodeBoolean*>(target.get()) != nullptr) {
+    } else if (IsAndNode(*target)) {
       target->AddChild(std::move(node));
     } else {
       auto a = std::make_unique<TKRBExprNodeBoolean>(ekAnd);

@@ -102,6 +102,7 @@ class TKRBSQLExpression : public TKRBExpression {
   void AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
                          TKRBScanAnalysisList& list) override;
   void RestoreComparison(TKRBExpressionNode* comparison) override;
+  bool UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition) override;
 
   TKRBLexer* Lexer = nullptr;
   TToken Token;
@@ -137,6 +138,9 @@ class TKRBSQLExpression : public TKRBExpression {
                          IndexPlan& plan);
   void PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan);
   bool ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchConditionArray& conditions, TKRBScanAnalysisList& list);
+  // The values of the constants of `plan` as its fields hold them, in key_values_ in the order of
+  // its steps' parts; false when one no longer makes a key.
+  bool TakeKeyValues(const IndexPlan& plan);
   // Notes in the kept plan the conjuncts as they stand with nothing lent.
   void RememberConjuncts();
   std::unique_ptr<IndexPlan> plan_;

@@ -59,7 +59,9 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
     throw;
   }
   if (Params.GetCount() > 0) last_values_.Assign(Params);
-  if (result != nullptr) result->First();
+  // A result that is not a result table (a table read live) is always read here: reading its
+  // first row may fail, and the failure belongs to the run.
+  if (result != nullptr && (PositionResult || !result->IsTemporary())) result->First();
   return result;
 }
 

@@ -23,7 +23,7 @@ class TKRBLocalSQLProcessor {
   TKRBLocalSQLProcessor(const TKRBLocalSQLProcessor&) = delete;
   TKRBLocalSQLProcessor& operator=(const TKRBLocalSQLProcessor&) = delete;
 
-  // Runs the text; the result rows of the last command (before their first row), or null when
+  // Runs the text; the result rows of the last command (on their first row), or null when
   // the last command returns none. A failure frees every statement of the text, leaves earlier
   // commands done and propagates unchanged.
   TKRBAODataSet* Execute();
@@ -36,6 +36,9 @@ class TKRBLocalSQLProcessor {
   bool ReadOnly = true;
   std::int64_t RowsAffected = 0;
   bool NeedsParse = true;
+  // Cleared by a caller that positions the result itself (a query component's dataset reads it
+  // from the start): a result table then comes back where its filling left it.
+  bool PositionResult = true;
 
  private:
   TKRBAODataSet* ParseAndRun();

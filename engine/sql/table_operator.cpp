@@ -143,6 +143,24 @@ void TKRBAOTable::MaterializeCopy() {
   base_.reset();
 }
 
+void TKRBAOTable::LimitSourceReads(bool limit) {
+  if (base_ == nullptr) return;
+  if (!limit) {
+    base_->ReadFieldsOnly({});
+    return;
+  }
+  // A copy reads the base table's fields of its columns and nothing else, unless a condition of
+  // its own or a computed column may look at any field.
+  if (Condition != nullptr) return;
+  std::vector<std::int32_t> fields;
+  for (std::int32_t link_no : VisibleFields) {
+    const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
+    if (link.IsExpression || link.DataSet != base_.get()) return;
+    fields.push_back(link.FieldNo);
+  }
+  if (!fields.empty()) base_->ReadFieldsOnly(fields);
+}
+
 void TKRBAOTable::MaterializeLive() {
   KeptLive = true;
   if (!VisibleFields.empty()) {

@@ -37,6 +37,7 @@ class TKRBAOTable : public TKRBAO {
   bool Eof() override { return Source().Eof(); }
   std::int64_t GetRecordCount() override;
   void Materialize() override;
+  void LimitSourceReads(bool limit) override;
 
  private:
   TKRBAODataSet& Source() { return base_ != nullptr ? *base_ : *ResultDataSet; }

@@ -89,7 +89,8 @@ TKRBBTreePage TKRBBTreeIndex::GetPage(std::int32_t session_id, std::int32_t page
 
 void TKRBBTreeIndex::ReleasePage(TKRBBTreePage& page) {
   --held_pages_;
-  host_->GetPageManager().ReleasePage(page.Page());
+  // The manager the page was taken from.
+  page.Page()->Manager->ReleasePage(page.Page());
 }
 
 void TKRBBTreeIndex::FreePage(std::int32_t session_id, std::int32_t page_no) {
@@ -160,11 +161,62 @@ void TKRBBTreeIndex::CheckIntegrity(std::int32_t session_id) {
 // ---------------------------------------------------------------------------------------------
 // Key maintenance
 
-void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
+void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place,
+                               std::uint64_t scope) {
+  if (LocateAtLastInsert(session_id, key, place, scope)) return;
   place.Path.Clear();
   place.SeparatorEqual = false;
+  place.HasLower = false;
+  place.HasUpper = false;
+  place.FromLastInsert = false;
   TKRBBTreePage root = GetPage(session_id, RootPage());
   root.Locate(session_id, key, place);
+}
+
+bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key,
+                                        TKRBBTreeInsertPlace& place, std::uint64_t scope) {
+  TKRBLastInsert& last = last_insert_;
+  if (!last.Valid || last.SessionID != session_id || last.Changes != changes_ || scope == 0 || last.Scope != scope)
+    return false;
+  // Strictly between the separators around the way: every node on it sends the key the same
+  // way (none of them has changed), and no separator equals it.
+  const TKRBBTreeInsertPlace& at = last.Place;
+  if (at.HasLower && key_ref_.CompareKeysInline(key, at.Lower.data()) <= 0) return false;
+  if (at.HasUpper && key_ref_.CompareKeysInline(key, at.Upper.data()) >= 0) return false;
+  TKRBBTreePage leaf = GetPage(session_id, at.LeafPageNo);
+  if (!leaf.IsLeaf() || leaf.EntryCount() != at.LeafEntryCount) {
+    last.Valid = false;
+    return false;
+  }
+  place.Path = at.Path;
+  place.SeparatorEqual = false;
+  place.FromLastInsert = true;
+  leaf.Locate(session_id, key, place);
+  return true;
+}
+
+void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept,
+                                    std::uint64_t scope) {
+  TKRBLastInsert& last = last_insert_;
+  const bool same_leaf = last.Valid && last.Place.LeafPageNo == place.LeafPageNo;
+  if (!leaf_kept || place.SeparatorEqual || scope == 0 || (place.FromLastInsert && !same_leaf)) {
+    last.Valid = false;
+    return;
+  }
+  if (!place.FromLastInsert) {
+    last.Place.Path = place.Path;
+    last.Place.HasLower = place.HasLower;
+    last.Place.HasUpper = place.HasUpper;
+    // The place's bounds are not read again: they move over.
+    if (place.HasLower) last.Place.Lower.swap(place.Lower);
+    if (place.HasUpper) last.Place.Upper.swap(place.Upper);
+    last.Place.LeafPageNo = place.LeafPageNo;
+  }
+  last.Place.LeafEntryCount = place.LeafEntryCount + 1;
+  last.Valid = true;
+  last.Scope = scope;
+  last.SessionID = session_id;
+  last.Changes = changes_;
 }
 
 std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
@@ -180,10 +232,10 @@ std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
   return host_->PlaceScope();
 }
 
-bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key) {
+bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, std::uint64_t scope) {
   TKRBRememberedPlace& r = remembered_;
   const bool current = r.Valid && r.SessionID == session_id && r.Changes == changes_ && r.Scope != 0 &&
-                       r.Scope == CurrentPlaceScope() &&
+                       r.Scope == scope &&
                        r.Key.size() == static_cast<std::size_t>(key_ref_.KeySize) &&
                        std::memcmp(r.Key.data(), key, r.Key.size()) == 0;
   r.Valid = false;
@@ -191,23 +243,28 @@ bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uin
 }
 
 void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id) {
-  TKRBKeyBuffer key(key_ref_);
-  key_ref_.BuildKey(record_buffer, key.get());
+  // The key is built into a buffer the index keeps: a row written allocates and clears none.
+  insert_key_.resize(static_cast<std::size_t>(key_ref_.KeySize));
+  std::uint8_t* key = insert_key_.data();
+  key_ref_.BuildKey(record_buffer, key);
   if (RootPage() == -1) CreateRoot(session_id, nullptr);
   std::uint8_t data[RecordIDSize];
   StoreRecordID(data, id);
-  // The leaf is the one the place names when it still has the entries it had then.
+  const std::uint64_t scope = CurrentPlaceScope();
+  // The leaf is the one the place names when it still has the entries it had then. A leaf
+  // that takes the entry without a split stays the place of the next insert.
   const auto insert_at = [&](TKRBBTreeInsertPlace& place) {
     TKRBBTreePage leaf = GetPage(session_id, place.LeafPageNo);
     if (!leaf.IsLeaf() || leaf.EntryCount() != place.LeafEntryCount) return false;
-    leaf.Leaf().InsertAt(session_id, key.get(), place.Path, data, place.Position);
+    leaf.Leaf().InsertAt(session_id, key, place.Path, data, place.Position);
+    NoteLastInsert(session_id, place, leaf.IsLeaf() && leaf.EntryCount() == place.LeafEntryCount + 1, scope);
     return true;
   };
-  const bool remembered = TakeRememberedPlace(session_id, key.get());
+  const bool remembered = TakeRememberedPlace(session_id, key, scope);
   ++changes_;
   if (remembered && insert_at(remembered_.Place)) return;
   TKRBBTreeInsertPlace& place = remembered_.Place;  // free again: the way down is found anew
-  LocateKey(session_id, key.get(), place);
+  LocateKey(session_id, key, place, scope);
   if (!insert_at(place)) RaiseNodeHeaderDamaged(place.LeafPageNo, place.LeafEntryCount);
 }
 
@@ -548,6 +605,62 @@ bool TKRBBTreeIndex::FindKey(std::int32_t session_id, bool first, TKRBIndexSearc
   return found;
 }
 
+bool TKRBBTreeIndex::FindKeysInLeaf(std::int32_t session_id, TKRBIndexSearchState& state,
+                                    std::vector<TKRBRecordID>& ids) {
+  if (!state.Started) RaiseEngineError("Index error: invalid params", 20078);
+  TKRBKeyPath& path = state.CurrentPath;
+  const bool forward = state.Forward;
+  // The step FindKey makes first; within the leaf the steps below are the ones it would make.
+  if (!(forward ? GoNext(session_id, path) : GoPrior(session_id, path))) return false;
+  TKRBKeyPath::Item& leaf = path.At(path.Count - 1);
+  TKRBBTreePage page = GetPage(session_id, leaf.PageNo);
+  if (!page.IsLeaf()) RaiseEngineError("Index error: invalid position", 20068);
+  const std::int32_t count = page.EntryCount();
+  const std::size_t before = ids.size();
+  for (;;) {
+    if (state.HasEnd) {
+      const std::int32_t d = ComparePositions(&path, &state.EndPath);
+      if (forward ? d > 0 : d < 0) return ids.size() > before;
+    }
+    if (leaf.EntryNo < 0 || leaf.EntryNo >= count) RaiseEngineError("Index error: invalid position", 20068);
+    ids.push_back(page.EntryRecordID(leaf.EntryNo));
+    // The leaf's last key in the walk's direction: the next call steps to the next leaf.
+    if (forward ? leaf.EntryNo >= leaf.EntryCount - 1 : leaf.EntryNo <= 0) return true;
+    leaf.EntryNo += forward ? 1 : -1;
+  }
+}
+
+bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearchCondition& condition,
+                                   TKRBRecordID& id) {
+  if (condition.Kind != bskEqual || condition.KeyBuffer == nullptr ||
+      (condition.KeyFieldCount != 0 && condition.KeyFieldCount != key_ref_.GetColumnCount()))
+    RaiseEngineError("Index error: invalid params", 20078);
+  if (RootPage() == -1) return false;
+  TKRBKeyBuffer key(key_ref_);
+  key_ref_.BuildKey(static_cast<const std::uint8_t*>(condition.KeyBuffer), key.get());
+  return FindEqualKeyFrom(session_id, RootPage(), key.get(), id);
+}
+
+bool TKRBBTreeIndex::FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key,
+                                      TKRBRecordID& id) {
+  TKRBBTreePage page = GetPage(session_id, page_no);
+  const std::int32_t n = page.EntryCount();
+  if (n == 0) return false;
+  std::uint8_t status;
+  if (page.IsLeaf()) {
+    const std::int32_t i = page.BinarySearch(key, 0, bsmFirstEqual, status);
+    if (status != bsFound) return false;
+    id = page.EntryRecordID(i);
+    return true;
+  }
+  // The children a search for equal keys visits, in order: the one left of the first separator
+  // not less than the key, then the one right of each separator equal to it.
+  for (std::int32_t child = page.BinarySearch(key, 1, bsmFirstEqual, status) - 1;; ++child) {
+    if (FindEqualKeyFrom(session_id, page.ChildPage(child), key, id)) return true;
+    if (child + 1 >= n || key_ref_.CompareKeys(key, page.KeyAddr(child + 1)) != 0) return false;
+  }
+}
+
 std::int32_t TKRBBTreeIndex::CompareKeys(const std::uint8_t* buffer1, const std::uint8_t* buffer2,
                                          std::int32_t column_count) {
   TKRBKeyBuffer k1(key_ref_), k2(key_ref_);
@@ -609,7 +722,8 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
   r.Valid = false;
   r.Key.assign(static_cast<std::size_t>(key_ref_.KeySize), 0);
   key_ref_.BuildKey(record_buffer, r.Key.data());
-  LocateKey(session_id, r.Key.data(), r.Place);
+  const std::uint64_t scope = CurrentPlaceScope();
+  LocateKey(session_id, r.Key.data(), r.Place, scope);
   bool free = !r.Place.KeyInLeaf;
   // Below separators that differ from the key only the way's own leaf can hold it; an equal
   // separator may have equal keys on its left as well.
@@ -618,8 +732,7 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
     TKRBBTreePage root = GetPage(session_id, RootPage());
     free = !root.Search(session_id, true, path, bskEqual, r.Key.data());
   }
-  const std::uint64_t scope = free ? CurrentPlaceScope() : 0;
-  if (scope != 0) {
+  if (free && scope != 0) {
     r.Valid = true;
     r.Scope = scope;
     r.SessionID = session_id;

@@ -55,6 +55,8 @@ class TKRBBTreeIndex : public TKRBIndex {
   bool FindKey(std::int32_t session_id, bool first, TKRBIndexSearchState* state, TKRBRecordID& id,
                const std::uint8_t* record_buffer, const TKRBScanSearchCondition* end_condition,
                const TKRBScanSearchCondition* start_condition, bool forward) override;
+  bool FindKeysInLeaf(std::int32_t session_id, TKRBIndexSearchState& state, std::vector<TKRBRecordID>& ids) override;
+  bool FindUniqueKey(std::int32_t session_id, const TKRBScanSearchCondition& condition, TKRBRecordID& id) override;
   std::int32_t CompareKeys(const std::uint8_t* buffer1, const std::uint8_t* buffer2,
                            std::int32_t column_count) override;
   std::int32_t GetSearchDirection(const TKRBScanSearchCondition& condition) override;
@@ -106,10 +108,17 @@ class TKRBBTreeIndex : public TKRBIndex {
   void PrepareKeyRef();
   void CreateRoot(std::int32_t session_id, TKRBIndexDef* also);
   void InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id);
-  void LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place);
+  // The key's insert place: at the last insert's leaf when the key falls strictly inside that
+  // leaf's range, else from the root. `scope`: CurrentPlaceScope as the caller found it.
+  void LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place, std::uint64_t scope);
+  bool LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place,
+                          std::uint64_t scope);
+  // After an insert at `place`: the leaf stays the last insert's place when it took the entry
+  // without a split (`leaf_kept`), else there is none.
+  void NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept, std::uint64_t scope);
   // Whether the remembered place is the one that the last free-key test found for `key`, the
   // tree unchanged since (true for one insert only).
-  bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key);
+  bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, std::uint64_t scope);
   bool DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id);
   // For a point search (equal keys) from the start of its run: the run's other end as the
   // search from the root would find it, when the start's leaf holds it (no second descent),
@@ -117,6 +126,8 @@ class TKRBBTreeIndex : public TKRBIndex {
   bool EqualRunEndsInLeaf(const TKRBKeyPath& start, TKRBKeyPath& end,
                           std::optional<TKRBRecordID>& start_id) const;
   bool SearchFromRoot(std::int32_t session_id, bool forward, TKRBKeyPath& path, const TKRBScanSearchCondition& c);
+  // FindUniqueKey below the page: the first entry equal to the (built) key.
+  bool FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key, TKRBRecordID& id);
   bool PositionStart(std::int32_t session_id, bool first, TKRBIndexSearchState& state, const TKRBRecordID& id,
                      const std::uint8_t* record_buffer, const TKRBScanSearchCondition* start_condition, bool forward);
 
@@ -140,6 +151,18 @@ class TKRBBTreeIndex : public TKRBIndex {
     TKRBBTreeInsertPlace Place;
   };
   TKRBRememberedPlace remembered_;
+  // The leaf of the last insert, the way down to it and the separators around that way: rows
+  // that come in key order go to the same leaf until it splits, without a search from the
+  // root. Current while the tree has had no other change (Changes) in the same place scope.
+  struct TKRBLastInsert {
+    bool Valid = false;
+    std::uint64_t Scope = 0;
+    std::int32_t SessionID = 0;
+    std::uint64_t Changes = 0;
+    TKRBBTreeInsertPlace Place;
+  };
+  TKRBLastInsert last_insert_;
+  std::vector<std::uint8_t> insert_key_;
   // The scope in which a place found now stays current (0: none).
   std::uint64_t CurrentPlaceScope() const;
   // The page manager CurrentPlaceScope last looked at, and whether it keeps pages in memory.

@@ -560,6 +560,64 @@ TEST(BTreeIndex, InsertsAfterTheirKeyTestLandInPlace) {
   ASSERT_NO_FATAL_FAILURE(h.Verify());
 }
 
+// Keys written in order go to the last insert's leaf without a search from the root, but only
+// while the key lies strictly inside that leaf's range and the tree has not changed otherwise:
+// ascending runs (the next key behind the leaf's last one, a key equal to it refused), keys out
+// of order (below the leaf's range, or inside another leaf's), leaves split in between, and
+// deletes between two inserts. Small pages make a deep tree with many separators to meet.
+TEST(BTreeIndex, InsertsInKeyOrderKeepToTheLastLeafOnlyInsideItsRange) {
+  IndexHarness h(128, {{"NUM", aftInteger, 0}});
+  h.table.index_def_.Unique = true;
+  h.index.Open(h.table.index_def_);
+  std::set<std::int64_t> present;
+  const auto record = [&](std::int64_t key) { return h.table.MakeRecord({Value(key)}); };
+  // The key test, then the insert as a write makes them; afterwards the key is taken, and its
+  // neighbours (perhaps the separators around its leaf) are as they were.
+  const auto write = [&](std::int64_t key) {
+    ASSERT_EQ(h.index.IsKeyFree(S, record(key).data()), present.count(key) == 0) << key;
+    if (present.count(key) != 0) return;
+    h.Insert({Value(key)});
+    present.insert(key);
+    for (std::int64_t k : {key, key - 1, key + 1})
+      ASSERT_EQ(h.index.IsKeyFree(S, record(k).data()), present.count(k) == 0) << key << " " << k;
+  };
+  for (std::int64_t k = 0; k < 400; k += 2) ASSERT_NO_FATAL_FAILURE(write(k));
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+  // Every key there, the separators among them, is taken; the gaps and both ends are free.
+  for (std::int64_t k = -1; k <= 400; ++k)
+    ASSERT_EQ(h.index.IsKeyFree(S, record(k).data()), present.count(k) == 0) << k;
+  for (std::int64_t k = 399; k > 0; k -= 2) ASSERT_NO_FATAL_FAILURE(write(k));
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+  // Deletes between ascending inserts, in the leaf being written and elsewhere; keys written
+  // twice are refused the second time.
+  std::mt19937 rng(5);
+  for (std::int64_t k = 400; k < 700; ++k) {
+    ASSERT_NO_FATAL_FAILURE(write(k));
+    if (k % 7 == 0) {
+      ASSERT_NO_FATAL_FAILURE(write(k - 1));
+    }
+    if (k % 5 == 0) {
+      const std::int64_t gone = k % 10 == 0 ? k : static_cast<std::int64_t>(rng() % 400);
+      if (present.erase(gone) == 0) continue;
+      h.Delete(std::find_if(h.rows.begin(), h.rows.end(), [&](const auto& r) {
+                 return std::get<std::int64_t>(*r.second[0]) == gone;
+               })->first);
+      ASSERT_NO_FATAL_FAILURE(write(gone));
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+}
+
+// Runs of equal keys in a non-unique index, written in order: separators equal to the key
+// (equal keys on both sides of them) send the insert the full way down.
+TEST(BTreeIndex, EqualKeysWrittenInOrderStayInOrder) {
+  IndexHarness h(128, {{"NUM", aftInteger, 0}, {"POS", aftInteger, 0}});
+  for (std::int64_t k = 0; k < 60; ++k)
+    for (int copy = 0; copy < 7; ++copy) h.Insert({Value(k / 3), Value(k % 3)});
+  for (std::int64_t k = 59; k >= 0; k -= 4) h.Insert({Value(k / 3), Value(k % 3)});
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+}
+
 // Equal keys on both sides of an equal separator (an index marked unique over rows written
 // without the test): the key counts as taken while one is left, also when the leaf that an
 // insert of it goes to has none.
@@ -583,6 +641,9 @@ TEST(BTreeIndex, KeyTestSeesEqualKeysLeftOfTheWay) {
   }
   const std::vector<std::uint8_t> seven = h.table.MakeRecord({Value(std::int64_t{7})});
   h.Delete(right_seven);
+  // The last insert went to the right leaf, whose range starts at the separator 7: a key equal
+  // to it is not looked for there alone.
+  h.Insert({Value(std::int64_t{26})});
   EXPECT_FALSE(h.index.IsKeyFree(S, seven.data()));
   h.Delete(std::find_if(h.rows.begin(), h.rows.end(), [](const auto& r) {
              return std::get<std::int64_t>(*r.second[0]) == 7;

@@ -84,12 +84,12 @@ class TKRBBTreeKeyRef {
 }
 
 // A zeroed key buffer, freed with the holder: held inline when the key is small (every search
-// builds one), else from the engine memory manager.
+// builds one; only the key's own bytes are zeroed), else from the engine memory manager.
 class TKRBKeyBuffer {
  public:
   explicit TKRBKeyBuffer(const TKRBBTreeKeyRef& key_ref)
       : key_(key_ref.KeySize <= kInlineSize ? inline_ : key_ref.AllocKey()) {
-    if (key_ == inline_) std::memset(inline_, 0, kInlineSize);
+    if (key_ == inline_ && key_ref.KeySize > 0) std::memset(inline_, 0, static_cast<std::size_t>(key_ref.KeySize));
   }
   ~TKRBKeyBuffer() {
     if (key_ != inline_) TKRBBTreeKeyRef::FreeKey(key_);

@@ -337,9 +337,16 @@ std::int32_t TKRBBTreeLeafController::FindEntry(const std::uint8_t* key, const T
 }
 
 void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
-  std::uint8_t status;
-  place.Position = page_.BinarySearch(key, 0, bsmAnyEqual, status);
-  place.KeyInLeaf = status == bsFound;
+  const std::int32_t n = page_.EntryCount();
+  // Rows in key order go behind the leaf's last entry: one comparison says so.
+  if (n > 0 && page_.KeyRef().CompareKeysInline(key, page_.KeyAddr(n - 1)) > 0) {
+    place.Position = n;
+    place.KeyInLeaf = false;
+  } else {
+    std::uint8_t status;
+    place.Position = page_.BinarySearch(key, 0, bsmAnyEqual, status);
+    place.KeyInLeaf = status == bsFound;
+  }
   place.LeafPageNo = page_.GetPageNo();
   place.LeafEntryCount = page_.EntryCount();
 }
@@ -545,9 +552,31 @@ void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t
   else i = i - 1;
   if (i < 0 || i >= n)
     throw EKRBException::CreateFmt("Index integrity violated. PageNo=%d EntryNo=%d", {page_.GetPageNo(), i}, 20029);
+  if (!place.SeparatorEqual) NoteBounds(i, place);
   place.Path.AddItem(page_.GetPageNo(), i, n);
   TKRBBTreePage child = page_.Index().GetPage(session_id, page_.ChildPage(i));
   child.Locate(session_id, key, place);
+}
+
+void TKRBBTreeNodeController::NoteBounds(std::int32_t child, TKRBBTreeInsertPlace& place) {
+  const TKRBBTreeKeyRef& kr = page_.KeyRef();
+  const auto size = static_cast<std::size_t>(kr.KeySize);
+  // Separator `child` is below the key and `child` + 1 above it (entry 0 has no key); a deeper
+  // node's separators are kept only where they are tighter than those above.
+  if (child >= 1) {
+    const std::uint8_t* lower = page_.KeyAddr(child);
+    if (!place.HasLower || kr.CompareKeysInline(lower, place.Lower.data()) > 0) {
+      place.Lower.assign(lower, lower + size);
+      place.HasLower = true;
+    }
+  }
+  if (child + 1 < page_.EntryCount()) {
+    const std::uint8_t* upper = page_.KeyAddr(child + 1);
+    if (!place.HasUpper || kr.CompareKeysInline(upper, place.Upper.data()) < 0) {
+      place.Upper.assign(upper, upper + size);
+      place.HasUpper = true;
+    }
+  }
 }
 
 bool TKRBBTreeNodeController::Delete(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path,

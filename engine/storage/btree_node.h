@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/base/coding.h"
 #include "engine/foundation/containers.h"
@@ -80,6 +81,14 @@ struct TKRBBTreeInsertPlace {
   bool KeyInLeaf = false;       // the leaf holds an equal key (at Position)
   bool SeparatorEqual = false;  // a node on the way has a separator equal to the key: equal
                                 // keys may also lie left of the way
+  // The tightest separators on the way below and above the key (when not SeparatorEqual): a
+  // key strictly between them takes the same way down while the nodes on it are unchanged.
+  bool HasLower = false;
+  bool HasUpper = false;
+  std::vector<std::uint8_t> Lower;
+  std::vector<std::uint8_t> Upper;
+  // Found from the index's last insert place (its bounds are there) instead of from the root.
+  bool FromLastInsert = false;
 };
 
 class TKRBBTreePageController {
@@ -160,6 +169,10 @@ class TKRBBTreeNodeController : public TKRBBTreePageController {
 
   // The children to visit for a search kind (no key: all).
   void ChildRange(const std::uint8_t* key, std::uint8_t kind, std::int32_t& lo, std::int32_t& hi);
+
+ private:
+  // For an insert's way down through `child`: the separators around it into `place`.
+  void NoteBounds(std::int32_t child, TKRBBTreeInsertPlace& place);
 };
 
 // A taken page seen as a B-tree node. Created by the index's NewPage / GetPage; the page is

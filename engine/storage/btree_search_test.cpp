@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "engine/base/krb_exception.h"
 #include "engine/storage/btree_test_table.h"
@@ -164,6 +167,122 @@ TEST_F(SearchFixture, ContinuingFromTheCursorsRecord) {
   want.push_back(10);
   want.push_back(10);
   EXPECT_EQ(got, want);
+}
+
+// The keys of a range read a leaf at a time after the first are the ones FindKey finds one by
+// one, in its order: for every kind, direction and key position, and for ranges with both bounds
+// that start and end inside the run of equal keys over three leaves.
+TEST_F(SearchFixture, KeysReadALeafAtATimeAreTheOnesFoundOneByOne) {
+  struct Range {
+    std::uint8_t kind;
+    int key;
+    std::optional<int> end;  // the other bound, <= (forward) or >= (backward)
+  };
+  std::vector<Range> ranges;
+  for (int key : {5, 10, 20, 25, 40, 45})
+    for (std::uint8_t kind : {sckEqual, sckLess, sckGreater, sckLessOrEqual, sckGreaterOrEqual})
+      ranges.push_back({kind, key, std::nullopt});
+  ranges.push_back({sckGreaterOrEqual, 10, 30});
+  ranges.push_back({sckGreaterOrEqual, 20, 20});
+  ranges.push_back({sckGreater, 10, 20});
+  auto search = [&](const Range& r, bool forward, bool by_leaf) {
+    std::vector<std::uint8_t> key = table.MakeRecord({Value(std::int64_t{r.key}), std::nullopt});
+    std::vector<std::uint8_t> end_key = table.MakeRecord({Value(std::int64_t{r.end.value_or(0)}), std::nullopt});
+    TKRBScanSearchCondition start;
+    start.Kind = r.kind;
+    start.KeyBuffer = key.data();
+    start.KeyFieldCount = 1;
+    TKRBScanSearchCondition end = start;
+    end.Kind = sckLessOrEqual;
+    end.KeyBuffer = end_key.data();
+    TKRBScanSearchCondition* low = &start;
+    TKRBScanSearchCondition* high = r.end ? &end : nullptr;
+    if (!forward && high != nullptr) {
+      // Backward the end is the low bound and the search starts at the high one.
+      end.Kind = r.kind;
+      end.KeyBuffer = key.data();
+      start.Kind = sckLessOrEqual;
+      start.KeyBuffer = end_key.data();
+    }
+    auto state = index.CreateSearchState();
+    std::vector<std::pair<std::int32_t, std::uint16_t>> ids;
+    TKRBRecordID id;
+    if (!index.FindKey(S, true, state.get(), id, nullptr, high, low, forward)) return ids;
+    ids.emplace_back(id.PageNo, id.ItemNo);
+    if (by_leaf) {
+      std::vector<TKRBRecordID> more;
+      while (index.FindKeysInLeaf(S, *state, more)) EXPECT_FALSE(more.empty());
+      for (const TKRBRecordID& m : more) ids.emplace_back(m.PageNo, m.ItemNo);
+    } else {
+      while (index.FindKey(S, false, state.get(), id, nullptr, high, low, forward)) ids.emplace_back(id.PageNo, id.ItemNo);
+    }
+    return ids;
+  };
+  for (const Range& r : ranges) {
+    for (bool forward : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "kind " << int(r.kind) << " key " << r.key << " end " << r.end.value_or(-1)
+                                        << (forward ? " forward" : " backward"));
+      EXPECT_EQ(search(r, forward, true), search(r, forward, false));
+    }
+  }
+  auto unstarted = index.CreateSearchState();
+  std::vector<TKRBRecordID> ids;
+  EXPECT_ENGINE_ERROR(index.FindKeysInLeaf(S, *unstarted, ids), 20078);
+}
+
+// The one-entry search by a whole key of a unique index visits the children as a search for
+// equal keys does: every key is found where separators above it equal it (its entry may lie left
+// or right of them), also after deletes left separators of keys no longer present, and no absent
+// key is found.
+TEST_F(SearchFixture, AWholeKeyFindsItsOneEntry) {
+  const auto sub_of = [&](std::int32_t row) {
+    std::int32_t sub;
+    std::memcpy(&sub, table.rows_.at(row).data() + table.fields_.GetFieldDef(1)->BufferOffset, 4);
+    return sub;
+  };
+  const auto check = [&] {
+    std::map<std::pair<int, int>, std::int32_t> present;
+    for (const auto& [row, num] : num_of) present[{num, sub_of(row)}] = row;
+    for (int num : {5, 10, 20, 25, 30, 40, 45}) {
+      for (int sub = -1; sub <= 25; ++sub) {
+        std::vector<std::uint8_t> key = table.MakeRecord({Value(std::int64_t{num}), Value(std::int64_t{sub})});
+        TKRBScanSearchCondition c;
+        c.Kind = sckEqual;
+        c.KeyBuffer = key.data();
+        c.KeyFieldCount = 2;
+        TKRBRecordID id;
+        const auto it = present.find({num, sub});
+        ASSERT_EQ(index.FindUniqueKey(S, c, id), it != present.end()) << num << "/" << sub;
+        if (it != present.end()) {
+          EXPECT_EQ(id.PageNo, it->second) << num << "/" << sub;
+        }
+      }
+    }
+  };
+  check();
+  // Every other twenty goes: separators of the removed keys stay in the nodes above.
+  for (auto it = num_of.begin(); it != num_of.end();) {
+    if (it->second != 20 || sub_of(it->first) % 2 != 0) {
+      ++it;
+      continue;
+    }
+    TestTable::Cursor c(table);
+    c.Buffer() = table.rows_.at(it->first);
+    c.id = TKRBRecordID{it->first, 0};
+    index.DeleteKey(c);
+    table.pages_.CommitPages(S);
+    it = num_of.erase(it);
+  }
+  index.CheckIntegrity(S);
+  check();
+  // Only the whole key makes the search.
+  std::vector<std::uint8_t> key = table.MakeRecord({Value(std::int64_t{20}), std::nullopt});
+  TKRBScanSearchCondition partial;
+  partial.Kind = sckEqual;
+  partial.KeyBuffer = key.data();
+  partial.KeyFieldCount = 1;
+  TKRBRecordID id;
+  EXPECT_ENGINE_ERROR(index.FindUniqueKey(S, partial, id), 20078);
 }
 
 TEST_F(SearchFixture, SearchStateMisuseIsRefused) {

@@ -26,6 +26,9 @@ struct TKRBNavigationInfo {
   bool Bof = false;
   bool Eof = false;
   std::uint8_t Result = 0;  // 0 read, 1 Bof, 2 Eof, 3 not found
+  // The table fields the read must fill (bit i: field i, as in a null bitmap); null: every one.
+  // A record manager may leave a field outside it null when filling it costs a further read.
+  const std::uint8_t* FieldsRead = nullptr;
 };
 
 enum : std::uint8_t { grmCurrent = 0, grmNext = 1, grmPrior = 2 };
@@ -116,6 +119,14 @@ class TKRBIndex {
   virtual bool FindKey(std::int32_t session_id, bool first, TKRBIndexSearchState* state, TKRBRecordID& id,
                        const std::uint8_t* record_buffer, const TKRBScanSearchCondition* end_condition,
                        const TKRBScanSearchCondition* start_condition, bool forward) = 0;
+  // The keys FindKey would find next, one call after another, of a started search (`state`
+  // after a successful FindKey), as far as the leaf of the next one holds them: their record IDs
+  // appended to `ids`. False, with nothing appended, when the search has found its last key.
+  virtual bool FindKeysInLeaf(std::int32_t session_id, TKRBIndexSearchState& state,
+                              std::vector<TKRBRecordID>& ids) = 0;
+  // The record of the entry whose key equals the condition's over all the index's columns, for
+  // a unique index (at most one such entry): one search from the root; false when there is none.
+  virtual bool FindUniqueKey(std::int32_t session_id, const TKRBScanSearchCondition& condition, TKRBRecordID& id) = 0;
   virtual std::int32_t CompareKeys(const std::uint8_t* buffer1, const std::uint8_t* buffer2,
                                    std::int32_t column_count) = 0;
   virtual std::int32_t GetSearchDirection(const TKRBScanSearchCondition& condition) = 0;

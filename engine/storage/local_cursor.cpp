@@ -337,8 +337,16 @@ void TKRBLocalCursor::CloseTable() {
 void TKRBLocalCursor::InitRecord(void* buffer, bool apply_defaults) {
   auto* b = static_cast<std::uint8_t*>(buffer);
   std::memset(b, 0, static_cast<std::size_t>(RecordBufferSize));
-  for (std::int32_t i = 0; i < FieldDefs.GetCount(); ++i) SetBufferBit(true, i, b);
-  if (apply_defaults && table_ != nullptr && !table_->IsTemporary) table_->ApplyDefaults(*this, b, true);
+  // Every field null: whole bytes of the null bitmap, then the low bits of the last one, each
+  // written once (no read of a byte just cleared).
+  const std::int32_t fields = FieldDefs.GetCount();
+  std::memset(b, 0xFF, static_cast<std::size_t>(fields / 8));
+  if (fields % 8 != 0) b[fields / 8] = static_cast<std::uint8_t>((1u << (fields % 8)) - 1);
+  // The cursor's copy of the field definitions says whether the table has defaults or
+  // autoincrement fields to apply (a table's fields are set when it is made or loaded, neither
+  // while a cursor has it open): without them the table is not asked.
+  if (apply_defaults && table_ != nullptr && !table_->IsTemporary && (FieldDefs.HasDefault || FieldDefs.HasAutoInc))
+    table_->ApplyDefaults(*this, b, true);
 }
 
 // ---- transaction state ----------------------------------------------------------------

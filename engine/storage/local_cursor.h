@@ -246,6 +246,9 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   // Set by the table object while this cursor holds the record lock of an edit, so that a
   // cancel, a post or a close knows whether there is a lock to give back.
   bool EditLocked = false;
+  // The table fields GetRecord must fill (bit i: field i); empty: every one. Set by a reader that
+  // looks at no other field of the rows it reads: the others may read as null meanwhile.
+  std::vector<std::uint8_t> FieldsRead;
   // The link expression (MasterExpression) when the cursor owns it.
   std::unique_ptr<TKRBExpression> OwnedMasterExpression;
   std::unique_ptr<TKRBExpression> OwnedFilterExpression;

@@ -103,9 +103,9 @@ void TKRBLocalCursor::PostRecord(bool is_insert) {
   }
   // A memory table checks a new or changed record and writes it under one hold of its data lock:
   // no other session can take the record's key in between, so the write does not look it up
-  // again. (A temporary table, the usual target of row after row, is never one; nor is a disk
-  // table, told by a virtual call before a cast that would fail by walking the class tree.)
-  auto* memory = !table.IsTemporary && !table.IsDiskTable() ? dynamic_cast<TKRBMemoryTableData*>(&table) : nullptr;
+  // again. (A temporary table, the usual target of row after row, is never one.)
+  // (Only a memory table's constructor sets IsInMemory: the test is the type's without a cast.)
+  auto* memory = table.IsInMemory && !table.IsTemporary ? static_cast<TKRBMemoryTableData*>(&table) : nullptr;
   if (memory == nullptr) {
     PostRecordTo(table, is_insert, false);
     return;

@@ -47,16 +47,15 @@ void TKRBPageManager::AfterCommitOrRollback() noexcept {}
 void TKRBPageManager::ReadPageInScope(TKRBPage& page, bool) { ReadPage(page); }
 std::uint8_t TKRBPageManager::PageVersionKind(const TKRBPage&) const { return 2; }
 
-TKRBSessionPages* TKRBPageManager::FindSession(std::int32_t session_id) {
-  if (last_session_ && last_session_->SessionID == session_id) return last_session_;
+TKRBSessionPages* TKRBPageManager::FindOtherSession(std::int32_t session_id) {
   auto it = session_index_.find(session_id);
   if (it == session_index_.end()) return nullptr;
   last_session_ = it->second;
   return last_session_;
 }
 
-TKRBSessionPages& TKRBPageManager::FindOrAddSession(std::int32_t session_id) {
-  if (TKRBSessionPages* s = FindSession(session_id)) return *s;
+TKRBSessionPages& TKRBPageManager::AddOrFindOtherSession(std::int32_t session_id) {
+  if (TKRBSessionPages* s = FindOtherSession(session_id)) return *s;
   sessions_.push_back(std::make_unique<TKRBSessionPages>(session_id));
   TKRBSessionPages* s = sessions_.back().get();
   session_index_[session_id] = s;

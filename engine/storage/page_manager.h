@@ -197,8 +197,17 @@ class TKRBPageManager {
  private:
   using PageList = std::list<TKRBPagePtr>;
 
-  TKRBSessionPages* FindSession(std::int32_t session_id);
-  TKRBSessionPages& FindOrAddSession(std::int32_t session_id);
+  // The session of the last look first (every take of a page asks): inline.
+  TKRBSessionPages* FindSession(std::int32_t session_id) {
+    if (last_session_ && last_session_->SessionID == session_id) return last_session_;
+    return FindOtherSession(session_id);
+  }
+  TKRBSessionPages& FindOrAddSession(std::int32_t session_id) {
+    if (last_session_ && last_session_->SessionID == session_id) return *last_session_;
+    return AddOrFindOtherSession(session_id);
+  }
+  TKRBSessionPages* FindOtherSession(std::int32_t session_id);
+  TKRBSessionPages& AddOrFindOtherSession(std::int32_t session_id);
   void AppendDirty(TKRBSessionPages& session, const TKRBPagePtr& page);
   void RemoveDirty(TKRBSessionPages& session, std::int32_t page_no);
   void AppendToCache(const TKRBPagePtr& page);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/base/krb_exception.h"
 #include "engine/storage/local_cursor.h"
@@ -359,6 +360,15 @@ bool TKRBTableData::ScanCursorIndex(ScanRequest& r) {
     if (!match) continue;
     if (r.bitmap != nullptr) {
       r.bitmap->Add(id);
+      if (!needs) {
+        // No record to check: the rest of the range is taken a leaf at a time.
+        std::vector<TKRBRecordID> ids;
+        while (index->FindKeysInLeaf(r.session_id, state, ids)) {
+          for (const TKRBRecordID& next : ids) r.bitmap->Add(next);
+          ids.clear();
+        }
+        break;
+      }
       continue;
     }
     r.found = id;

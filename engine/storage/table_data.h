@@ -227,6 +227,10 @@ class TKRBTableData {
   // ---- navigation (table_data_navigation.cpp) ----
   void ReadRecord(std::int32_t session_id, TKRBNavigationInfo& nav);
   void BuildRecordBitmap(TKRBLocalCursor& cursor);
+  // The record set of a cursor restricted by nothing but one expression (filter or master) that
+  // is one equality per column of a unique index (TKRBExpression::UniqueKeyEquality): the one
+  // record, if any, found by one search of that index. False, with nothing done, otherwise.
+  bool BuildUniqueKeyBitmap(TKRBLocalCursor& cursor, TKRBRecordBitmap& bitmap);
   bool IsInRange(TKRBLocalCursor& cursor);
   bool RecordPassesFilter(TKRBLocalCursor& cursor);
   void AfterInsertBitmap(TKRBLocalCursor& cursor, const void* saved_position);
@@ -275,7 +279,7 @@ class TKRBTableData {
   TKRBReadWriteThreadSyncBySingleCriticalSection StructureSync;
   TKRBReadWriteThreadSyncBySingleCriticalSection ReadStateSync;
   bool HasBlobs = false;
-  bool IsInMemory = false;
+  bool IsInMemory = false;  // set by TKRBMemoryTableData alone: the cursor takes it for the type
   bool IsTemporary = false;
   std::int32_t ReadNesting = 0;
   std::int64_t SnapshotRecordCount = 0;

@@ -43,6 +43,8 @@ void TKRBTableData::ReadRecord(std::int32_t session_id, TKRBNavigationInfo& nav)
   if (nav.Buffer == nullptr) throw EKRBException("Nil pointer occured", 10016);
   nav.SessionID = session_id;
   if (nav.IndexID != -1 && nav.Mode != grmCurrent) {
+    // The index finds the next record by the key in the buffer: every field is read.
+    nav.FieldsRead = nullptr;
     IndexManager->NavigateByIndex(session_id, nav);
     return;
   }
@@ -53,6 +55,7 @@ void TKRBTableData::ReadRecord(std::int32_t session_id, TKRBNavigationInfo& nav)
 std::int32_t TKRBTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
   if (GetRecordCount() == 0) return grrEOF;
   TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
+  if (!cursor.FieldsRead.empty()) nav.FieldsRead = cursor.FieldsRead.data();
   if (!cursor.IsRestricted()) {
     ReadRecord(cursor.GetSessionID(), nav);
   } else {
@@ -164,7 +167,7 @@ void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor) {
   bitmap->SetBuilt(false);
   bitmap->SetIndexOrder(cursor.HasIndex());
   bitmap->AdjustGrowSteps();
-  if (GetRecordCount() > 0) {
+  if (GetRecordCount() > 0 && !BuildUniqueKeyBitmap(cursor, *bitmap)) {
     std::uint8_t position[TKRBCursor::PositionSize];
     cursor.SavePositionTo(position);
     void* kept = cursor.CurrentBuffer;
@@ -183,6 +186,26 @@ void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor) {
     cursor.RestorePosition(position);
   }
   bitmap->SetBuilt(true);
+}
+
+bool TKRBTableData::BuildUniqueKeyBitmap(TKRBLocalCursor& cursor, TKRBRecordBitmap& bitmap) {
+  if (cursor.FilterCallback || (cursor.HasIndex() && (cursor.RangeStartKey != nullptr || cursor.RangeEndKey != nullptr)))
+    return false;
+  // The one expression that restricts (an empty one restricts nothing).
+  TKRBExpression* filter = nullptr;
+  for (TKRBExpression* e : {cursor.FilterExpression, cursor.MasterExpression}) {
+    if (e == nullptr || e->IsEmpty()) continue;
+    if (filter != nullptr) return false;
+    filter = e;
+  }
+  if (filter == nullptr) return false;
+  TKRBScanSearchCondition key;
+  if (!filter->UniqueKeyEquality(IndexDefs(), key)) return false;
+  TKRBRecordID id;
+  if (IndexManager->GetIndex(key.IndexID)->FindUniqueKey(cursor.GetSessionID(), key, id)) bitmap.Add(id);
+  // As a search of an index other than the cursor's leaves its set (in the cursor's order).
+  if (cursor.HasIndex() && cursor.IndexID != key.IndexID && !cursor.KeepUnsorted) bitmap.IDs().Sorted = false;
+  return true;
 }
 
 void TKRBTableData::InsertIntoBitmapByIndex(TKRBLocalCursor& cursor) {

@@ -40,6 +40,10 @@ std::int64_t RecentAvailableMemory() {
   return available.load();
 }
 
+// A table may go after its thread's spare blocks (a session's kept result tables, each with its
+// first block, when the program ends): its blocks then go back to the engine.
+thread_local bool t_spare_blocks_gone = false;
+
 // The memory blocks of this thread's emptied temporary tables, wiped and kept for the next table:
 // nearly every SELECT writes a result table and drops it again, and fresh memory for its rows
 // costs a page fault per page, more than writing the rows does. Up to kMostKept bytes are kept
@@ -50,6 +54,7 @@ class TKRBSpareRecordBlocks {
   static constexpr std::int64_t kMostKept = std::int64_t{32} << 20;
 
   ~TKRBSpareRecordBlocks() {
+    t_spare_blocks_gone = true;
     for (std::uint8_t*& block : blocks_) MemoryManager().FreeAndNil(block);
   }
 
@@ -91,6 +96,13 @@ TKRBSpareRecordBlocks& SpareRecordBlocks() {
   return spare;
 }
 
+void GiveBackRecordBlock(std::uint8_t*& block) {
+  if (t_spare_blocks_gone)
+    MemoryManager().FreeAndNil(block);
+  else
+    SpareRecordBlocks().Keep(block);
+}
+
 }  // namespace
 
 TKRBTemporaryRecordManager::TKRBTemporaryRecordManager(std::int32_t record_size, std::int32_t buffer_records,
@@ -115,7 +127,11 @@ TKRBTemporaryRecordManager::~TKRBTemporaryRecordManager() {
   if (spill_buffer_) MemoryManager().FreeAndNil(spill_buffer_);
 }
 
-void TKRBTemporaryRecordManager::EmptyTable(std::int32_t) {
+void TKRBTemporaryRecordManager::EmptyTable(std::int32_t) { Empty(false); }
+
+void TKRBTemporaryRecordManager::EmptyForMoreRows() { Empty(true); }
+
+void TKRBTemporaryRecordManager::Empty(bool keep_first_block) {
   RecordCount = 0;
   BufferedCount = 0;
   // The rows are wiped before their memory goes back; the room beyond them was never written
@@ -123,9 +139,15 @@ void TKRBTemporaryRecordManager::EmptyTable(std::int32_t) {
   ForEachMemBlock(MemCount, [](std::uint8_t* block, std::int64_t bytes) {
     std::memset(block, 0, static_cast<std::size_t>(bytes));
   });
-  for (std::uint8_t*& block : mem_blocks_) SpareRecordBlocks().Keep(block);
-  mem_blocks_.clear();
-  MemCount = MemCapacity = 0;
+  // Block 0 holds the first step of rows (AddMemBlock).
+  const std::int32_t first_rows = std::min(MemAllocStep, MaxMemoryRecords);
+  const bool keep = keep_first_block && !mem_blocks_.empty() &&
+                    static_cast<std::int64_t>(first_rows) * RecordSize <= kKeptFirstBlockBytes &&
+                    MemoryManager().MemoryLimit() <= 0;
+  for (std::size_t k = keep ? 1 : 0; k < mem_blocks_.size(); ++k) GiveBackRecordBlock(mem_blocks_[k]);
+  mem_blocks_.resize(keep ? 1 : 0);
+  MemCount = 0;
+  MemCapacity = keep ? first_rows : 0;
   spill_.reset();
 }
 
@@ -440,7 +462,7 @@ void TKRBTemporaryTableData::DeleteTable(TKRBBaseSession* session, bool cascade,
 void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions) {
   blob_stream_.reset();
   TKRBTableData::EmptyTable(cursor, ignore_actions);
-  RecordManager->EmptyTable(-2);
+  Records().EmptyForMoreRows();
   if (HasBlobs) blob_stream_ = std::make_unique<TKRBTemporaryStream>();
   // A result table emptied for its next run usually has no pages pending (its rows are in memory).
   if (page_manager_->HasPagesToCommit(SystemSessionID)) page_manager_->CommitPages(SystemSessionID);

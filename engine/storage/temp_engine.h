@@ -43,6 +43,11 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   ~TKRBTemporaryRecordManager() override;
 
   void EmptyTable(std::int32_t session_id) override;
+  // Empties the store as EmptyTable does, but keeps the first memory block for the next rows when
+  // it takes no more than kKeptFirstBlockBytes and the engine has no memory limit (a result table
+  // emptied for the next run of its statement).
+  void EmptyForMoreRows();
+  static constexpr std::int64_t kKeptFirstBlockBytes = std::int64_t{64} << 10;
   bool InsertRecord(const std::uint8_t* buffer, TKRBRecordID& id, std::int32_t session_id) override;
   bool RecordExists(const TKRBRecordID& id, std::int32_t session_id) override;
   void GetRecord(TKRBNavigationInfo& nav) override;
@@ -74,6 +79,7 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
 
  private:
   void FlushBuffer();
+  void Empty(bool keep_first_block);
   // Adds the next memory block (MemCapacity < MaxMemoryRecords).
   void AddMemBlock();
   // The memory row r (r < MemCapacity).

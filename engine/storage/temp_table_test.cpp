@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/memory_manager.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/test_data.h"
 #include "engine/storage/database_data.h"
@@ -257,6 +258,51 @@ TEST(TempRecordManager, RowsInGrowingBlocksReadBackAndLoadBack) {
         EXPECT_EQ(row[0], r + 1) << count << " " << r;
         EXPECT_EQ(row[kSize - 1], r + 1) << count << " " << r;
       }
+    }
+  }
+}
+
+// A store emptied for more rows keeps its first block only when that block is small and the
+// engine has no memory limit; rows written again read back across the kept and the new blocks,
+// and the emptied store saves and loads as an empty one.
+TEST(TempRecordManager, EmptiedForMoreRowsKeepsOnlyASmallFirstBlock) {
+  constexpr std::int32_t kSize = 8;
+  struct Case {
+    std::int32_t step;
+    std::int64_t limit;
+    std::int32_t kept_capacity;
+  };
+  const std::int32_t large_step = static_cast<std::int32_t>(TKRBTemporaryRecordManager::kKeptFirstBlockBytes / kSize) + 1;
+  const std::int64_t limit_before = MemoryManager().MemoryLimit();
+  for (const Case& c : {Case{3, 0, 3}, Case{3, std::int64_t{1} << 40, 0}, Case{large_step, 0, 0}}) {
+    SCOPED_TRACE(c.step);
+    TKRBTemporaryRecordManager records(kSize, 2, c.step, std::int64_t{1} << 30);
+    std::uint8_t row[kSize];
+    auto fill = [&](int count, int first) {
+      for (int r = 0; r < count; ++r) {
+        std::memset(row, first + r, kSize);
+        TKRBRecordID id;
+        ASSERT_TRUE(records.InsertRecord(row, id, 0));
+      }
+    };
+    fill(10, 1);
+    MemoryManager().SetMemoryLimit(c.limit);
+    records.EmptyForMoreRows();
+    MemoryManager().SetMemoryLimit(limit_before);
+    EXPECT_EQ(records.GetRecordCount(), 0);
+    EXPECT_EQ(records.MemCapacity, c.kept_capacity);
+    TKRBMemoryStream stream;
+    records.SaveToStream(stream);
+    stream.SetPosition(0);
+    TKRBTemporaryRecordManager loaded(kSize, 2, c.step, std::int64_t{1} << 30);
+    loaded.LoadFromStream(stream);
+    EXPECT_EQ(loaded.GetRecordCount(), 0);
+    fill(10, 50);
+    ASSERT_EQ(records.GetRecordCount(), 10);
+    for (int r = 0; r < 10; ++r) {
+      records.ReadRecordAt(r, row);
+      EXPECT_EQ(row[0], 50 + r);
+      EXPECT_EQ(row[kSize - 1], 50 + r);
     }
   }
 }

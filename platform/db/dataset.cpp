@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/db/data_source.h"
 #include "platform/db/stream.h"
@@ -217,6 +218,7 @@ void TDataSet::InternalHandleException() { throw; }
 
 TField& TDataSet::AddField(std::unique_ptr<TField> field) {
   CheckInactive();
+  kept_fields_.clear();
   return fields_.Add(std::move(field));
 }
 
@@ -235,10 +237,22 @@ void TDataSet::InitFieldDefs() {
 }
 
 void TDataSet::CreateFields() {
+  bool reuse = static_cast<int>(kept_fields_.size()) == field_defs_.Count();
+  for (int i = 0; reuse && i < field_defs_.Count(); ++i)
+    reuse = kept_fields_[static_cast<size_t>(i)]->ShowsDefaultsOf(field_defs_[i]);
+  std::vector<std::unique_ptr<TField>> kept = std::exchange(kept_fields_, {});
+  if (reuse && fields_.Count() == 0) {
+    // Their names are those of the definitions, which are unique.
+    fields_.Restore(std::move(kept));
+    return;
+  }
   for (int i = 0; i < field_defs_.Count(); ++i) field_defs_[i].CreateField(*this);
 }
 
-void TDataSet::DestroyFields() { fields_.Clear(); }
+void TDataSet::DestroyFields() {
+  // Gone from the dataset's fields as before; kept only for the next open to take back.
+  kept_fields_ = fields_.TakeAll();
+}
 
 void TDataSet::BindFields(bool binding) {
   calc_fields_size_ = 0;
@@ -254,7 +268,10 @@ void TDataSet::BindFields(bool binding) {
       calc_fields_size_ += field.DataSize() + 1;
       continue;
     }
-    const int def_index = field_defs_.IndexOf(field.FieldName());
+    // A default field stands where its definition does (definition names are unique in any case).
+    const int def_index = i < field_defs_.Count() && field_defs_[i].Name() == field.FieldName()
+                              ? i
+                              : field_defs_.IndexOf(field.FieldName());
     if (def_index < 0) DatabaseErrorFmt(texts::kFieldNotFound, {field.DisplayName()}, name_);
     const TFieldDef& def = field_defs_[def_index];
     auto family = [](TFieldType t) {

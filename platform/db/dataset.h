@@ -321,6 +321,10 @@ class TDataSet {
 
   TFields fields_;
   TFieldDefs field_defs_;
+  // The default fields of the last open, kept by the close: the next open of the same
+  // definitions takes them back unless a setting of theirs changed (a prepared query opened
+  // for each run makes no fields).
+  std::vector<std::unique_ptr<TField>> kept_fields_;
 };
 
 }  // namespace db

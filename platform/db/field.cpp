@@ -1,9 +1,11 @@
 #include "platform/db/field.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/db/database_error.h"
 #include "platform/db/dataset.h"
+#include "platform/db/field_def.h"
 #include "platform/db/field_types.h"
 #include "platform/db/names.h"
 #include "platform/db/text_convert.h"
@@ -23,6 +25,14 @@ bool TField::IsBlob() const {
     default:
       return false;
   }
+}
+
+bool TField::ShowsDefaultsOf(const TFieldDef& def) const {
+  // A bound field has its definition's size (a field kind without a size of its own takes it
+  // when bound), so the size compares whichever way the field was made.
+  return field_name_ == def.Name() && data_type_ == def.DataType() && size_ == def.Size() &&
+         required_ == def.Required() && !read_only_ && field_kind_ == fkData && display_label_.empty() &&
+         !HasOwnSettings();
 }
 
 bool TField::GetData(void* buffer, bool native) const {
@@ -193,9 +203,23 @@ void TFields::Remove(TField* field) {
 }
 
 void TFields::Clear() {
-  by_name_.clear();
-  indexed_ = false;
+  DropIndex();
   fields_.clear();
+}
+
+void TFields::DropIndex() {
+  if (!by_name_.empty()) by_name_.clear();
+  indexed_ = false;
+}
+
+std::vector<std::unique_ptr<TField>> TFields::TakeAll() {
+  DropIndex();
+  return std::exchange(fields_, {});
+}
+
+void TFields::Restore(std::vector<std::unique_ptr<TField>> fields) {
+  Clear();
+  fields_ = std::move(fields);
 }
 
 }  // namespace db

@@ -36,6 +36,7 @@
 namespace db {
 
 class TDataSet;
+class TFieldDef;
 
 class TField {
  public:
@@ -94,6 +95,9 @@ class TField {
   virtual std::string DisplayText() const { return AsString(); }
   // The record the field showed is gone (posted, cancelled, closed): drop what belongs to it.
   virtual void FreeBuffers() {}
+  // Whether the field is as `def` would create it, none of its settings changed since: a
+  // default field kept over a close serves the next open in place of a new one only then.
+  bool ShowsDefaultsOf(const TFieldDef& def) const;
 
   // Raw access in the native (or, with native false, the converted) form; nullptr
   // buffer: only whether there is a value / write NULL.
@@ -103,6 +107,8 @@ class TField {
  protected:
   [[noreturn]] void AccessError(const char* type_name) const;
   [[noreturn]] void RangeError(double value, double min, double max) const;
+  // Settings of a field kind beyond the common ones changed from what a new field has.
+  virtual bool HasOwnSettings() const { return false; }
 
  private:
   friend class TDataSet;
@@ -138,6 +144,10 @@ class TFields {
   TField& Add(std::unique_ptr<TField> field);
   void Remove(TField* field);
   void Clear();
+  // Empties the list and hands its fields over, in order; Restore puts such a list back in
+  // place of an empty one.
+  std::vector<std::unique_ptr<TField>> TakeAll();
+  void Restore(std::vector<std::unique_ptr<TField>> fields);
 
  private:
   // Below this many fields a name is looked up by a scan; from it on through by_name_, built
@@ -145,6 +155,7 @@ class TFields {
   // at every open).
   static constexpr int kIndexedFrom = 9;
   void BuildIndex() const;
+  void DropIndex();
 
   TDataSet* dataset_;
   std::vector<std::unique_ptr<TField>> fields_;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/database_error.h"
 #include "platform/db/field_types.h"
@@ -311,6 +313,53 @@ TEST(FieldBinding, PersistentFieldsMustMatchTheirColumns) {
   missing.AddField<TIntegerField>("B");
   EXPECT_THROW(missing.Open(), EDatabaseError);
   EXPECT_FALSE(missing.Active());
+}
+
+// Default fields go with the close; the next open shows fields as new ones are, whatever was set
+// on those of the last open, and of the definitions it finds then.
+TEST(FieldBinding, DefaultFieldsOfAReopenAreAsNew) {
+  TMemoryDataSet ds;
+  ds.FieldDefs().Add("NAME", ftString, 10);
+  ds.FieldDefs().Add("BETRAG", ftFloat);
+  ds.Open();
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Adler");
+  ds.FieldByName("BETRAG").SetAsFloat(2.5);
+  ds.Post();
+  const std::vector<std::function<void()>> changes = {
+      [] {},
+      [&] { ds.FieldByName("NAME").SetDisplayLabel("Name"); },
+      [&] { ds.FieldByName("NAME").SetReadOnly(true); },
+      [&] { ds.FieldByName("NAME").SetRequired(true); },
+      [&] { static_cast<TFloatField&>(ds.FieldByName("BETRAG")).SetDisplayFormat("0.00"); },
+      [&] { static_cast<TFloatField&>(ds.FieldByName("BETRAG")).SetCurrency(true); },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    ds.Close();
+    EXPECT_EQ(ds.FieldCount(), 0);
+    EXPECT_EQ(ds.FindField("NAME"), nullptr);
+    ds.Open();
+    ASSERT_EQ(ds.FieldCount(), 2);
+    const TField& name = ds.FieldByName("NAME");
+    const auto& amount = static_cast<const TFloatField&>(ds.FieldByName("BETRAG"));
+    EXPECT_EQ(name.DisplayLabel(), "NAME");
+    EXPECT_FALSE(name.ReadOnly());
+    EXPECT_FALSE(name.Required());
+    EXPECT_TRUE(amount.DisplayFormat().empty());
+    EXPECT_FALSE(amount.Currency());
+    EXPECT_EQ(name.AsString(), "Adler");
+    EXPECT_EQ(amount.DisplayText(), "2,5");
+  }
+  // Other definitions: fields of those.
+  ds.Close();
+  ds.FieldDefs().Clear();
+  ds.FieldDefs().Add("NAME", ftInteger);
+  ds.Open();
+  ASSERT_EQ(ds.FieldCount(), 1);
+  EXPECT_EQ(ds.Fields()[0].DataType(), ftInteger);
+  EXPECT_NE(dynamic_cast<TIntegerField*>(&ds.Fields()[0]), nullptr);
 }
 
 // A few fields are looked up by a scan, many through an index built at the first lookup: the

@@ -107,6 +107,9 @@ class TFloatField : public TField {
   const std::string& DisplayFormat() const { return display_format_; }
   void SetDisplayFormat(std::string mask) { display_format_ = std::move(mask); }
 
+ protected:
+  bool HasOwnSettings() const override { return currency_ != (DataType() == ftCurrency) || !display_format_.empty(); }
+
  private:
   bool currency_ = false;
   std::string display_format_;
