@@ -464,7 +464,9 @@ void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_act
   TKRBTableData::EmptyTable(cursor, ignore_actions);
   Records().EmptyForMoreRows();
   if (HasBlobs) blob_stream_ = std::make_unique<TKRBTemporaryStream>();
-  // A result table emptied for its next run usually has no pages pending (its rows are in memory).
+  // Only an index writes pages of this table (its rows and BLOBs are in memory): a result table
+  // without one has none pending.
+  if (!HasIndexes()) return;
   if (page_manager_->HasPagesToCommit(SystemSessionID)) page_manager_->CommitPages(SystemSessionID);
   if (cursor != nullptr && page_manager_->HasPagesToCommit(cursor->GetSessionID()))
     page_manager_->CommitPages(cursor->GetSessionID());

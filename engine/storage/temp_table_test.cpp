@@ -227,6 +227,8 @@ TEST_F(TempTableTest, EmptiedTableTakesBlobsAgainAndTheLastCursorRemovesIt) {
   const auto rows = Walk(*cursor, "");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3].substr(rows[3].rfind('/') + 1), "blob-3###");
+  // The emptied table's index pages went with its rows: the index holds the new rows only.
+  EXPECT_EQ(Walk(*cursor, "IT").size(), 4u);
 }
 
 // The record manager's memory rows lie in blocks of 3, 3, 6 and 8 rows (one step of 3, doubling,
