@@ -473,8 +473,9 @@ bool TKRBSQLExpression::IndexPlan::TakesValue(TKRBExprNodeField* field, TKRBExpr
 
 bool TKRBSQLExpression::IndexPlan::MadeFrom(const TKRBIndexDefs& index_defs, const TKRBExprNode* root) const {
   if (&index_defs != Defs) return false;
-  if (index_defs.GetCount() != static_cast<std::int32_t>(Indexes.size())) return false;
-  for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) {
+  const std::int32_t index_count = index_defs.GetCount();
+  if (index_count != static_cast<std::int32_t>(Indexes.size())) return false;
+  for (std::int32_t i = 0; i < index_count; ++i) {
     const TKRBIndexDef* index = index_defs.GetIndexDef(i);
     const auto& kept = Indexes[static_cast<std::size_t>(i)];
     if (index != kept.first || index->ObjectID != kept.second) return false;

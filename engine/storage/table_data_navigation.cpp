@@ -166,8 +166,15 @@ void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor) {
   TKRBRecordBitmap* bitmap = cursor.Bitmap();
   bitmap->SetBuilt(false);
   bitmap->SetIndexOrder(cursor.HasIndex());
+  const bool any = GetRecordCount() > 0;
+  // A set of at most one record (the unique-key search) keeps its growth steps: only a set that
+  // may grow (a scan's, or an empty table's that rows are added to) takes steps sized to the table.
+  if (any && BuildUniqueKeyBitmap(cursor, *bitmap)) {
+    bitmap->SetBuilt(true);
+    return;
+  }
   bitmap->AdjustGrowSteps();
-  if (GetRecordCount() > 0 && !BuildUniqueKeyBitmap(cursor, *bitmap)) {
+  if (any) {
     std::uint8_t position[TKRBCursor::PositionSize];
     cursor.SavePositionTo(position);
     void* kept = cursor.CurrentBuffer;
