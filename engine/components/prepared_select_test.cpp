@@ -2,7 +2,9 @@
 // what others changed meanwhile, and never stands in the way of DDL.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/components/component_test_support.h"
@@ -304,6 +306,81 @@ TEST_P(PreparedSelectTest, AFailedRunLeavesTheQueryUsable) {
   EXPECT_FALSE(q.Active());
   q.ParamByName("A").SetAsString("4");
   EXPECT_EQ(Dump(q), "NAME:23 \nHansi|");
+}
+
+// Sessions on threads of their own read one table by its key with kept queries while another
+// session inserts and deletes: each run finds the key's row whole or not at all, never two, and
+// once the writer is done every reader's next run sees its last state.
+TEST_P(PreparedSelectTest, KeptKeyReadsInSeveralSessionsSeeAWriterAtWork) {
+  if (GetParam()) GTEST_SKIP() << "sessions of one process share a memory table";
+  constexpr int kRows = 40;
+  constexpr int kReaders = 2;
+  constexpr int kRounds = 3;
+  constexpr int kLastID = 4 + kRounds * kRows;  // the IDs go on from the four rows of SetUp
+  std::atomic<bool> writing{true};
+  std::vector<std::string> faults(kReaders);
+  auto session_query = [&](TKRBSession& session, TKRBQuery& q) {
+    q.SetSessionName(session.SessionName());
+    q.SetDatabaseName(db.Alias());
+  };
+  auto read_until_done = [&](int reader) {
+    try {
+      TKRBSession session(componenttest::Fresh("R"));
+      TKRBQuery q;
+      session_query(session, q);
+      q.SQL().Add("select NAME, POINTS from " + name + " where ID = :A");
+      q.Prepare();
+      // Every row the writer makes has the name "P" and its points.
+      auto read = [&](int id) {
+        q.ParamByName("A").SetAsInteger(id);
+        q.Open();
+        std::string seen;
+        for (; !q.Eof(); q.Next()) {
+          const int points = q.FieldByName("POINTS").AsInteger();
+          if (!seen.empty() ||
+              (id > 4 && q.FieldByName("NAME").AsString() != "P" + std::to_string(points)))
+            faults[static_cast<std::size_t>(reader)] = "ID " + std::to_string(id) + ": " + seen +
+                                                       " then " + q.FieldByName("NAME").AsString();
+          seen += q.FieldByName("NAME").AsString() + ";";
+        }
+        q.Close();
+        return seen;
+      };
+      for (int id = 1; writing.load(); id = id % kLastID + 1) read(id);
+      // The writer left the odd IDs of its last round: each found, and every other ID not.
+      for (int id = 5; id <= kLastID; ++id) {
+        const std::string seen = read(id);
+        const bool kept = id > kLastID - kRows && id % 2 == 1;
+        if (seen.empty() == kept)
+          faults[static_cast<std::size_t>(reader)] += " after: ID " + std::to_string(id);
+      }
+    } catch (const std::exception& e) {
+      faults[static_cast<std::size_t>(reader)] += e.what();
+    }
+  };
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) readers.emplace_back(read_until_done, r);
+  {
+    TKRBSession session(componenttest::Fresh("W"));
+    TKRBQuery w;
+    session_query(session, w);
+    auto exec = [&](const std::string& sql) {
+      w.SQL().Clear();
+      w.SQL().Add(sql);
+      w.ExecSQL();
+    };
+    for (int round = 0; round < kRounds; ++round) {
+      for (int i = 0; i < kRows; ++i)
+        exec("insert into " + name + " (NAME, POINTS) values ('P" + std::to_string(i) + "', " +
+             std::to_string(i) + ")");
+      if (round + 1 < kRounds) exec("delete from " + name + " where ID > 4");
+    }
+    for (int id = kLastID - kRows + 1; id <= kLastID; ++id)
+      if (id % 2 == 0) exec("delete from " + name + " where ID = " + std::to_string(id));
+    writing = false;
+  }
+  for (std::thread& t : readers) t.join();
+  for (const std::string& fault : faults) EXPECT_EQ(fault, "");
 }
 
 // Between runs a prepared SELECT on a database file holds nothing: another process inserts, drops

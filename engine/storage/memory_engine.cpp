@@ -176,6 +176,13 @@ bool TKRBMemoryTableData::IsRecordValid(TKRBLocalCursor& cursor) {
 }
 
 std::int32_t TKRBMemoryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
+  // A step forward from the last record of the cursor's own built record set ends the set,
+  // whatever the table holds now: the set is the cursor's, and no row is read.
+  if (mode == grmNext && !cursor.Bof && !cursor.Eof && cursor.IsRestricted() &&
+      cursor.Bitmap()->EndsAt(cursor.RecordID)) {
+    cursor.Eof = true;
+    return grrEOF;
+  }
   DataLock lock(*this);
   return TKRBTableData::GetRecord(cursor, mode);
 }
@@ -353,18 +360,6 @@ void TKRBMemoryTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor
   DataLock lock(*this);
   if (field_no < 0 || field_no >= FieldDefs().GetCount()) RaiseEngineError("Field #%d not found", {field_no}, 10575);
   SequenceManager->GetSequence(FieldDefs().GetFieldDef(field_no)->SequenceID)->CurrentValue = value;
-}
-
-void TKRBMemoryTableData::BeginRead(std::int32_t session_id) {
-  LockReadState();
-  TKRBTableData::BeginRead(session_id);
-  UnlockReadState();
-}
-
-void TKRBMemoryTableData::EndRead(std::int32_t session_id) {
-  LockReadState();
-  TKRBTableData::EndRead(session_id);
-  UnlockReadState();
 }
 
 std::int64_t TKRBMemoryTableData::LockedGetCursorRecordCount(TKRBLocalCursor& cursor) {

@@ -130,8 +130,10 @@ class TKRBMemoryTableData : public TKRBTableData {
   std::int64_t GetRecordCount() override;
   std::int64_t GetLastAutoincValue(std::int32_t field_no, TKRBBaseSession* session) override;
   void SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* cursor, std::int64_t value) override;
-  void BeginRead(std::int32_t session_id) override;
-  void EndRead(std::int32_t session_id) override;
+  // A read bracket is counted only by tables of a database file (their file lock): a memory
+  // table's read takes no lock and keeps no count.
+  void BeginRead(std::int32_t /*session_id*/) override {}
+  void EndRead(std::int32_t /*session_id*/) override {}
   std::int64_t LockedGetCursorRecordCount(TKRBLocalCursor& cursor);
   void LockedSetRecNo(TKRBLocalCursor& cursor, std::int64_t rec_no);
   std::int64_t LockedGetRecNo(TKRBLocalCursor& cursor);

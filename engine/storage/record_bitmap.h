@@ -37,6 +37,11 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   // 11332 when after_id is not in the set.
   void InsertAfter(const TKRBRecordID& id, const TKRBRecordID& after_id, bool at_end, bool at_start);
   void GetRecord(TKRBNavigationInfo& nav) const;
+  // True when the set is built and `id` is its last member: a step forward from it ends the set.
+  bool EndsAt(const TKRBRecordID& id) const {
+    const std::int32_t n = ids_p_->Count();
+    return built_ && n > 0 && (*ids_p_)[n - 1] == id;
+  }
 
   // Hands the set's IDs over whole, without a copy, and leaves the set empty and not built.
   std::unique_ptr<TKRBRecordIDArray> TakeIDs();

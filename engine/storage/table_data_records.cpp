@@ -142,13 +142,16 @@ void TKRBTableData::CancelEdit(TKRBLocalCursor& cursor, bool /*is_insert*/) {
 
 bool TKRBTableData::IsKeyTaken(std::int32_t session_id, std::int32_t index_id, const TKRBRecordID& /*record_id*/,
                                bool is_insert, const std::uint8_t* old_buffer, const std::uint8_t* new_buffer) {
-  if (GetRecordCount() <= 0) return false;
-  TKRBIndex* index = IndexManager->GetIndex(index_id);
-  if (!is_insert) {
-    if (old_buffer == nullptr) return !index->IsKeyFree(session_id, new_buffer);
-    if (index->KeyFieldsEqual(old_buffer, new_buffer)) return false;
-    if (index->CompareKeys(old_buffer, new_buffer, index->GetIndexDef()->GetColumnCount()) == 0) return false;
+  TKRBIndex* index = nullptr;
+  // A changed row that keeps its key takes no other row's key (asked before the count's lock).
+  if (!is_insert && old_buffer != nullptr) {
+    index = IndexManager->GetIndex(index_id);
+    if (index->KeyFieldsEqual(old_buffer, new_buffer) ||
+        index->CompareKeys(old_buffer, new_buffer, index->GetIndexDef()->GetColumnCount()) == 0)
+      return false;
   }
+  if (GetRecordCount() <= 0) return false;
+  if (index == nullptr) index = IndexManager->GetIndex(index_id);
   return !index->IsKeyFree(session_id, new_buffer);
 }
 
