@@ -151,12 +151,13 @@ TKRBCursor* TKRBQuery::RunProcessor(bool want_cursor) {
   }
   for (int i = 0; i < params_.Count(); ++i) {
     TKRBSQLParam* param = list.GetItem(i);
-    if (params_[i].IsNull())
+    const db::TParam& source = params_[i];
+    if (source.IsNull())
       param->Clear(0);
     else
       param->ClearKeepingBuffer();
-    if (param->Name() != params_[i].Name()) param->SetName(params_[i].Name());
-    ParamToEngineValue(params_[i], *param);
+    if (param->Name() != source.Name()) param->SetName(source.Name());
+    ParamToEngineValue(source, *param);
   }
   TKRBAODataSet* result = processor_->Execute();
   if (!want_cursor) return nullptr;
