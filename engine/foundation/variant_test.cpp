@@ -175,7 +175,9 @@ TEST(Variant, CopiesIntoAHeldBufferTakeValueTypeAndNullState) {
     v.Assign(*source, 1);
     EXPECT_EQ(v.DataType(), source->DataType());
     EXPECT_EQ(v.IsNull(), source->IsNull());
-    if (!source->IsNull()) EXPECT_EQ(v.AsString(), source->AsString());
+    if (!source->IsNull()) {
+      EXPECT_EQ(v.AsString(), source->AsString());
+    }
   }
   TKRBVariant shared;
   shared.Assign(xyz, 0);
