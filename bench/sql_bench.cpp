@@ -82,6 +82,23 @@
 // 2.3 -> 1.3 (the kept read keeps its closed cursor and its definitions while the table's
 // definitions stamp is unchanged; 12 -> 7 system calls a run), 10,000 prepared INSERTs 2.7-2.9
 // -> 1.6-2.0 (the key checked once, inside the table's write lock), key range 2.2-2.3 -> 1.9-2.1.
+//
+// This round (Korbis / SQLite, three runs each on a quiet machine, the program before it beside
+// it): point lookup 10,000x 2.8-3.3 -> 1.7-1.85 (12.3k -> 6.7k instructions per lookup against
+// SQLite's 4.3k: an equality on every column of a unique index is read by one descent of that
+// index with the key built from the new values; a memory table's read bracket takes no lock; the
+// closed dataset keeps its fields; the found row is copied by its stored bytes; left: the
+// dataset's open 1.3k, the parameter hand-over 0.6k, the one-row result table 0.66k, two page
+// takes 0.38k, the binary search's prefetch of the whole page 0.2k), by AUSPOS key 1.6-1.8 ->
+// 1.0, 200,000 rows 1.2-1.4 -> 0.7-0.8. Database file: key range 1.85-2.2 -> 0.85-1.1 (a table's
+// copy into the result reads only the fields it shows, so the texts stored outside the row stay
+// unread; an index range is collected a leaf at a time), 10,000 prepared INSERTs 2.0 -> 1.45-1.6
+// (a kept prepared INSERT posts through the table's engine cursor after its first row).
+// INSERT ... SELECT 1.9-2.2 -> 1.3-1.65, Big_ 2.0-2.1 -> 1.2-1.9 (an index insert inside the
+// range of the last insert's leaf takes that leaf without a search from the root: 4,590 -> 3,820
+// instructions per row; left: the key check and the insert a quarter each, the leaf taken twice).
+// 10,000 prepared INSERTs in memory 1.3 -> 0.8. Every line is within 2x in each run; the highest
+// are the point lookup (1.85), Big_InsertSelect (1.87) and the left join (1.82, unchanged).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
