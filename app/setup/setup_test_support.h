@@ -31,7 +31,7 @@ class TSetupSuite : public ::testing::Test {
     for (const char* alias : {"DB", "DBADR"}) EXPECT_FALSE(folder_->databases.Database(alias).InTransaction()) << alias;
   }
 
-  TMasterDataFolder& Folder() { return *folder_; }
+  static TMasterDataFolder& Folder() { return *folder_; }
   TFailingExecutor& Executor() { return *failing_; }
   std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = "DB") {
     return folder_->Rows(alias, select);
