@@ -28,6 +28,13 @@ std::optional<std::string> BuyerNumberCheck(const std::string& text) {
 
 std::string AmountText(double value) { return rtl::FormatFloat("#,##0.00", value); }
 
+double AmountOfField(const std::string& text) {
+  std::string plain;
+  for (char c : text)
+    if (c != '.') plain += c;
+  return plain.empty() ? 0 : rtl::StrToFloat(plain);
+}
+
 double NumberOf(const std::string& text) {
   if (text.empty()) return 0;
   double value = 0;

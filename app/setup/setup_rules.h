@@ -21,6 +21,9 @@ std::optional<std::string> VK2NK2(const std::string& text);
 std::optional<std::string> BuyerNumberCheck(const std::string& text);
 // An amount as the fee fields show it on load: two decimals with thousands grouping (1.250,00).
 std::string AmountText(double value);
+// An amount field's text as a number, thousands dots ignored (1.250,00); empty reads as 0.
+// Raises the platform's conversion error for a text that is no number.
+double AmountOfField(const std::string& text);
 // A stored number (German or plain notation) as a double; empty reads as 0.
 double NumberOf(const std::string& text);
 // A number as an SQL parameter text (the dialect casts text to a number with a decimal point).
