@@ -91,7 +91,7 @@ int TDonationStore::Insert(TDonation donation) {
   executor_.Execute(kAliasShow,
                     "insert into ABWPREISGELD (ABWID, ABWBEZ, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, "
                     "ABWAUSNR, ABWSOVNR, ABWTEXT, ABWNAME, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, "
-                    "ABWDRUFO, ABWVERGEBEN) values (:id, :bez, :anz, :wert, :von, :bis, :aus, :sov, :text, :name, "
+                    "ABWDRUFO, ABWVERGEBEN) values (:id, :bez, :anz, cast(:wert as float), :von, :bis, :aus, :sov, :text, :name, "
                     ":abt, :g, :r, :f, :prim, 0, 0)",
                     params);
   transaction.Commit();

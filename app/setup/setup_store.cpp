@@ -1,6 +1,7 @@
 #include "app/setup/setup_store.h"
 
 #include <functional>
+#include <set>
 
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/convert.h"
@@ -55,8 +56,12 @@ TColumnValues TShowSetupStore::ReadFees() {
 
 void TShowSetupStore::SaveFees(const std::map<std::string, double>& amounts, const TColumnValues& texts) {
   TColumnValues values = texts;
-  for (const auto& [column, amount] : amounts) values[column] = SqlNumber(amount);
-  WriteFirstRow(kAliasShow, "KONDA1", values);
+  std::set<std::string> numbers;
+  for (const auto& [column, amount] : amounts) {
+    values[column] = SqlNumber(amount);
+    numbers.insert(column);
+  }
+  WriteFirstRow(kAliasShow, "KONDA1", values, numbers);
 }
 
 const std::vector<std::string>& TShowSetupStore::ShowDataColumns() {
@@ -156,16 +161,18 @@ TPrizeTable TShowSetupStore::ReadPrizeTable() {
 
 void TShowSetupStore::SavePrizeTable(const TPrizeTable& table) {
   TColumnValues values;
+  std::set<std::string> numbers;
   for (int i = 0; i < 20; ++i) {
     values["BEZ" + std::to_string(i + 1)] = table.names[i];
     values["WERT" + std::to_string(i + 1)] = SqlNumber(table.values[i]);
+    numbers.insert("WERT" + std::to_string(i + 1));
   }
   values["BEZ1"] = "E";
   values["BEZ2"] = "Z";
   values["SACHPRNR_VON"] = "0";
   values["SACHPRNR_BIS"] = "0";
   values["SACHESTATTE"] = "";
-  WriteFirstRow(kAliasShow, "KONDA2", values);
+  WriteFirstRow(kAliasShow, "KONDA2", values, numbers);
 }
 
 TColumnValues TShowSetupStore::ReadFirstRow(const std::string& alias, const std::string& table,
@@ -177,7 +184,8 @@ TColumnValues TShowSetupStore::ReadFirstRow(const std::string& alias, const std:
   return values;
 }
 
-void TShowSetupStore::WriteFirstRow(const std::string& alias, const std::string& table, const TColumnValues& values) {
+void TShowSetupStore::WriteFirstRow(const std::string& alias, const std::string& table, const TColumnValues& values,
+                                    const std::set<std::string>& numbers) {
   std::vector<std::string> columns;
   TSqlParams params;
   for (const auto& [column, value] : values) {
@@ -189,7 +197,13 @@ void TShowSetupStore::WriteFirstRow(const std::string& alias, const std::string&
   if (executor_.Query(alias, "select count(*) from " + table).front().at(0) == "0")
     executor_.Execute(alias,
                       "insert into " + table + " (" + Joined(columns, ", ", [](const std::string& c) { return c; }) +
-                          ") values (" + Joined(columns, ", ", [](const std::string& c) { return ":" + c; }) + ")",
+                          ") values (" +
+                          Joined(columns, ", ",
+                                 [&](const std::string& c) {
+                                   // An inserted number goes through the cast that reads a decimal point.
+                                   return numbers.count(c) ? "cast(:" + c + " as float)" : ":" + c;
+                                 }) +
+                          ")",
                       params);
   else
     executor_.Execute(

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,10 @@ class TShowSetupStore {
 
  private:
   TColumnValues ReadFirstRow(const std::string& alias, const std::string& table, const std::vector<std::string>& columns);
-  // Updates the table's row, or inserts one into an empty table; `values` are parameters.
-  void WriteFirstRow(const std::string& alias, const std::string& table, const TColumnValues& values);
+  // Updates the table's row, or inserts one into an empty table; `values` are parameters, those
+  // of the `numbers` columns in SqlNumber notation.
+  void WriteFirstRow(const std::string& alias, const std::string& table, const TColumnValues& values,
+                     const std::set<std::string>& numbers = {});
 
   TSqlExecutor& executor_;
 };

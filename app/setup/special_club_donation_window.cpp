@@ -168,7 +168,10 @@ void TFAbwPreisgeldSV::BtnSpeichernClick() {
     if (club_.id == 0 || !store_.FindClub(club_.id)) {
       club_ = {};
       EdSVName.Clear();
+      Boxes(false, false);
+      Leeren();
       Laden();
+      BtnEnde.SetEnabled(true);
       Tell({kChooseClub});
       return BtnSVSuchen.SetFocus();
     }
