@@ -22,6 +22,7 @@
 #include "app/masterdata/email_settings.h"
 #include "app/masterdata/master_data_menu.h"
 #include "app/masterdata/special_club_search.h"
+#include "app/setup/setup_windows.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/report_host.h"
 #include "platform/ui/application.h"
@@ -68,6 +69,9 @@ int main() {
   kw::TFStamm_EMail stamm_email(databases);
   kw::TFRasseVerz rasse_verz;
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
+  // The show set-up, behind "Allgemeine Daten verwalten".
+  kw::TSetupWindows setup(databases.Executor());
+  setup.Register(main_window);
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -77,5 +81,6 @@ int main() {
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email})
     ui::Application().CreateForm(*form);
+  for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }
