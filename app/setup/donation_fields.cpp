@@ -68,6 +68,8 @@ void FillDonationGrid(ui::TStringGrid& grid, const std::vector<TDonationColumn>&
   grid.SetRowCount(std::max<int>(static_cast<int>(rows.size()), 1) + 1);
   grid.SetFixedRows(1);
   for (std::size_t c = 0; c < columns.size(); ++c) {
+    // The texts get room; the numbers keep the grid's default width.
+    if (c < columns.size() - 6) grid.SetColWidths(static_cast<int>(c), 230);
     grid.SetCells(static_cast<int>(c), 0, columns[c].heading);
     grid.SetCells(static_cast<int>(c), 1, "");
     for (std::size_t r = 0; r < rows.size(); ++r)

@@ -90,7 +90,8 @@ TFKonda1::TFKonda1(TSqlExecutor& executor) : ui::TForm("FKonda1"), store_(execut
     own_.push_back(std::move(name));
     own_.push_back(std::move(amount));
   }
-  MDiverse.SetLayoutCell(1, 2, 1);
+  MDiverse.SetLayoutCell(11, 0, 2);
+  MDiverse.SetHeight(130);
   YellowNote(MDiverse, {"Für jede hier erfasste Gebühr kann", "beim Erfassen der Meldebögen ein",
                         "Multiplikator 1,2 usw. eingegeben", "werden. Text z.B.", "Katalogversand", "Züchterabend",
                         "usw.", "(max. 15 Zeichen je Zeile)"});

@@ -31,7 +31,7 @@ TFAbwPreisgeldSV::TFAbwPreisgeldSV(TSqlExecutor& executor)
   CBSS.SetCaption("SS");
   PnlFelder.SetAlign(ui::alTop);
   PnlFelder.SetLayoutKind(ui::lkGrid);
-  LAbwText.SetCaption("&Verwendung");
+  LAbwText.SetCaption("Verwendung");
   EdAbwText.SetMaxLength(40);
   BtnStiftVW.SetCaption("&auswählen");
   LAbwBez.SetCaption("SE/SZ usw.");
