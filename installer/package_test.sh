@@ -51,7 +51,16 @@ grep -qx "$data/ZRW/Veradirad/Daten.vlt: kopiert" <<<"$out" || { echo "$out"; fa
 cmp -s "$data/ZRW/Veradirad/Daten.vlt" "$root/usr/share/kammwerk/medium/ZRW/Veradirad/Daten.vlt" ||
   fail "Daten.vlt ist keine Kopie des Mediums"
 
-# Starts the installed kammwerk on a data folder; waits until it holds its marker.
+# The process that holds the lock of a file, from /proc/locks (reading it takes no lock, which a
+# probe with flock would, making a starting program believe another one runs).
+lock_holder() {
+  local inode
+  inode="$(stat -c %i "$1" 2>/dev/null)" || return 0
+  awk -v inode="$inode" '$2 == "FLOCK" { n = split($6, id, ":"); if (id[n] == inode) print $5 }' /proc/locks
+}
+
+# Starts the installed kammwerk on a data folder; waits until it (not the kammlader it may run
+# first, which holds the marker while it installs) holds its marker.
 start_kammwerk() {
   local folder="$1"
   (cd "$tmp" && exec env KAMMWERK_ROOT="$folder" HOME="$home" QT_QPA_PLATFORM=offscreen "$root/usr/bin/kammwerk") \
@@ -59,7 +68,7 @@ start_kammwerk() {
   pids+=($!)
   local marker="$folder/ZRW/Kammwerk_gestartet"
   for _ in $(seq 1 300); do
-    if [ -e "$marker" ] && ! flock -n "$marker" true; then return 0; fi
+    [ "$(lock_holder "$marker")" = "${pids[-1]}" ] && return 0
     kill -0 "${pids[-1]}" 2>/dev/null || { cat "$tmp/kammwerk.out"; fail "kammwerk hat sich beendet"; }
     sleep 0.1
   done
