@@ -1,0 +1,96 @@
+// Test support of the judges: one data folder per test suite (the schema upgrade takes about a
+// second) with the show tables emptied before each test, an executor that fails at a chosen
+// statement, and helpers that write catalogue rows, judges and donated prizes as fixture rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/masterdata/breed_test_support.h"
+
+namespace kwtest {
+
+class TJudgesSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
+  static void TearDownTestSuite() { folder_.reset(); }
+  void SetUp() override {
+    for (const char* table : {"AUSPOS", "PREINT", "PRPREISE", "ABWPREISGELD", "PRVORVERPFLICHTET", "PROHNEAUFTRAG",
+                              "AUSSTELLUNG"})
+      Run(std::string("delete from ") + table);
+    for (const char* table : {"PRVERPFLICHTET", "PRBRASSEN"})
+      if (folder_->databases.Executor().Probe("DB", std::string("select * from ") + table))
+        Run(std::string("delete from ") + table);
+    folder_->Execute("DBPR", "delete from PREISRICHTER");
+  }
+  void TearDown() override {
+    EXPECT_FALSE(folder_->databases.Database("DB").InTransaction());
+    EXPECT_FALSE(folder_->databases.Database("DBPR").InTransaction());
+  }
+
+  TMasterDataFolder& Folder() { return *folder_; }
+  TFailingExecutor& Executor() { return *failing_; }
+  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
+  void Run(const std::string& sql) { folder_->Execute("DB", sql); }
+
+  // A catalogue row: cage (with letter), department, breed key, texts and exhibitor's name.
+  void Animal(int ausnr, int posnr, int cage, const std::string& alpha, const std::string& key,
+              const std::string& exhibitor = "Aussteller Anton") {
+    // key: "1 010 020 030" = department, group, breed, colour.
+    const std::string abt = key.substr(0, 1), gr = key.substr(2, 3), ra = key.substr(6, 3), fa = key.substr(10, 3);
+    const auto blank = exhibitor.find(' ');
+    folder_->databases.Executor().Execute(
+        "DB",
+        "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY3_KAEFIGNR,\n"
+        " KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME, PR_NAME)\n"
+        "values (:a, :p, :abt, :gr, :ra, :fa, :k, :al, :abt, :gr, :ra, :fa, :rt, :ft, :n, :v, ' ')",
+        {{"a", std::to_string(ausnr)}, {"p", std::to_string(posnr)}, {"abt", abt}, {"gr", gr}, {"ra", ra},
+         {"fa", fa}, {"k", std::to_string(cage)}, {"al", alpha}, {"rt", "Rasse" + ra}, {"ft", "Farbe" + fa},
+         {"n", exhibitor.substr(0, blank)}, {"v", blank == std::string::npos ? "" : exhibitor.substr(blank + 1)}});
+  }
+  // Cages first..last, each one animal of `key`.
+  void Animals(int first, int last, const std::string& key) {
+    for (int cage = first; cage <= last; ++cage) Animal(cage, 1, cage, "", key);
+  }
+  void Judge(int id, const std::string& surname, const std::string& first_name, int association = 0) {
+    folder_->databases.Executor().Execute(
+        "DBPR", "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_NAME, PRR_VORNAME) values (:i, :l, :n, :v)",
+        {{"i", std::to_string(id)}, {"l", std::to_string(association)}, {"n", surname}, {"v", first_name}});
+  }
+  // A donated prize: id, designation, count, numbers from (0: none), breed key "grp ras far".
+  void Donated(int id, const std::string& designation, int count, int number_from = 0,
+               const std::string& key = "000 000 000", int given = 0, int last_judge = 0) {
+    folder_->databases.Executor().Execute(
+        "DB",
+        "insert into ABWPREISGELD (ABWID, ABWBEZ, ABWANZAHL, ABWPREISNRVON, ABWPREISNRBIS, ABWTEXT, ABWWERT,\n"
+        " ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, ABWVERGEBEN, ABWDRUFO)\n"
+        "values (:i, :b, :n, :v, :bis, :t, 0, 'N', :g, :r, :f, '', :vg, :d)",
+        {{"i", std::to_string(id)}, {"b", designation}, {"n", std::to_string(count)},
+         {"v", std::to_string(number_from)}, {"bis", std::to_string(number_from ? number_from + count - 1 : 0)},
+         {"t", "Stiftung " + std::to_string(id)}, {"g", key.substr(0, 3)}, {"r", key.substr(4, 3)},
+         {"f", key.substr(8, 3)}, {"vg", std::to_string(given)}, {"d", std::to_string(last_judge)}});
+  }
+  // One column of a select as a list.
+  std::vector<std::string> Column(const std::string& select) {
+    std::vector<std::string> out;
+    for (const auto& row : Rows(select)) out.push_back(row.at(0));
+    return out;
+  }
+  std::string Joined(const std::string& select) {
+    std::string out;
+    for (const auto& row : Rows(select)) {
+      if (!out.empty()) out += "|";
+      for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + row[i];
+    }
+    return out;
+  }
+
+ private:
+  static inline std::unique_ptr<TMasterDataFolder> folder_;
+  std::unique_ptr<TFailingExecutor> failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor());
+};
+
+}  // namespace kwtest
