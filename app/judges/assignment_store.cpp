@@ -116,14 +116,19 @@ bool TAssignmentStore::CageExists(int cage) const {
 
 void TAssignmentStore::ReplaceRanges(int judge, const std::string& name, const std::vector<TCageRange>& ranges) {
   TTransactionGuard transaction(executor_, DB);
+  WriteRanges(judge, name, judge, name, ranges);
+  transaction.Commit();
+}
+
+void TAssignmentStore::WriteRanges(int judge, const std::string& name, int new_judge, const std::string& new_name,
+                                   const std::vector<TCageRange>& ranges) {
   executor_.Execute(DB, std::string("delete from PREINT where ") + kJudgeRows,
                     {{"prid", std::to_string(judge)}, {"prname", name}});
   for (const TCageRange& r : ranges) {
     executor_.Execute(DB, "insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values (:n, :v, :b, :p)",
-                      {{"n", name}, {"v", std::to_string(r.first)}, {"b", std::to_string(r.last)},
-                       {"p", std::to_string(judge)}});
+                      {{"n", new_name}, {"v", std::to_string(r.first)}, {"b", std::to_string(r.last)},
+                       {"p", std::to_string(new_judge)}});
   }
-  transaction.Commit();
 }
 
 std::vector<TAssignmentRow> TAssignmentStore::AllRows() const {

@@ -69,6 +69,10 @@ class TAssignmentStore {
   bool CageExists(int cage) const;
   // Replaces the judge's ranges by `ranges` (rows as Ranges selects them), in one transaction.
   void ReplaceRanges(int judge, const std::string& name, const std::vector<TCageRange>& ranges);
+  // The statements of ReplaceRanges for a caller's transaction: removes the ranges of `judge`
+  // and writes `ranges` under `new_judge` and `new_name`.
+  void WriteRanges(int judge, const std::string& name, int new_judge, const std::string& new_name,
+                   const std::vector<TCageRange>& ranges);
   // Removes the judge's ranges, in one transaction.
   void RemoveRanges(int judge, const std::string& name) { ReplaceRanges(judge, name, {}); }
   // Every PREINT row in order of the first cage (then the last cage and the name).

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/core/schema_upgrade.h"
 #include "app/core/sql_executor.h"
 
 namespace kw {
 
-constexpr const char* kAliasJudges = "DBPR";
 
 struct TJudge {
   int id = 0;
