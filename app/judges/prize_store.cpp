@@ -8,6 +8,7 @@ namespace kw {
 namespace {
 
 constexpr const char* DB = kAliasShow;
+// Parameters reach the engine as text: arithmetic on them names their type, or "+" would join text.
 constexpr const char* kPrizeColumns =
     "ABWID, ABWABT, ABWBEZ, ABWTEXT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, ABWANZAHL, ABWVERGEBEN,\n"
     "  ABWPREISNRVON, ABWPREISNRBIS, ABWWERT, ABWDRUFO";
@@ -100,12 +101,12 @@ void TPrizeStore::InsertSlot(const TPrizeSlot& s) {
 }
 
 void TPrizeStore::AddGiven(int prize, int change, int last_judge) {
-  executor_.Execute(DB, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN + :c, ABWDRUFO = :d where ABWID = :abwid",
+  executor_.Execute(DB, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN + CAST(:c AS INTEGER), ABWDRUFO = :d where ABWID = :abwid",
                     {{"c", std::to_string(change)}, {"d", std::to_string(last_judge)}, {"abwid", std::to_string(prize)}});
 }
 
 void TPrizeStore::TakeBack(int prize, int count) {
-  executor_.Execute(DB, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN - :c where ABWID = :abwid",
+  executor_.Execute(DB, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN - CAST(:c AS INTEGER) where ABWID = :abwid",
                     {{"c", std::to_string(count)}, {"abwid", std::to_string(prize)}});
 }
 
