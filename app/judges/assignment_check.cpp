@@ -4,16 +4,17 @@
 
 namespace kw {
 
+bool TGapCheck::Flag(int first, int last) {
+  const bool flag = first != highest_ + 1 || last < first;
+  highest_ = std::max<long long>(highest_, last);
+  return flag;
+}
+
 std::vector<bool> AssignmentFlags(const std::vector<TAssignmentRow>& rows) {
+  TGapCheck check;
   std::vector<bool> flags;
   flags.reserve(rows.size());
-  // The highest last cage so far: a range nested in an earlier one does not hide that earlier
-  // range's end from the next range.
-  long long highest = 0;
-  for (const TAssignmentRow& row : rows) {
-    flags.push_back(row.first != highest + 1 || row.last < row.first);
-    highest = std::max<long long>(highest, row.last);
-  }
+  for (const TAssignmentRow& row : rows) flags.push_back(check.Flag(row.first, row.last));
   return flags;
 }
 

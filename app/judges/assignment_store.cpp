@@ -141,6 +141,16 @@ std::vector<TAssignmentRow> TAssignmentStore::AllRows() const {
   return out;
 }
 
+std::vector<TAssignmentRow> TAssignmentStore::RowsFrom(const std::string& name) const {
+  std::vector<TAssignmentRow> out;
+  for (const TSqlRow& row : executor_.Query(DB,
+                                            "select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT\n"
+                                            "where PREINT_NAME >= :name order by PREINT_NAME, KAEFIG_VON",
+                                            {{"name", name}}))
+    out.push_back({row[0], rtl::StrToIntDef(row[1], 0), rtl::StrToIntDef(row[2], 0), rtl::StrToIntDef(row[3], 0)});
+  return out;
+}
+
 bool TAssignmentStore::HasRows(int judge) const {
   return !executor_.Query(DB, "select TOP 1 PRID from PREINT where PRID = :prid", {{"prid", std::to_string(judge)}})
               .empty();

@@ -78,6 +78,9 @@ class TAssignmentStore {
   // Every PREINT row in order of the first cage (then the last cage and the name).
   std::vector<TAssignmentRow> AllRows() const;
   bool HasRows(int judge) const;
+  // The rows whose name sorts at or after `name`, by name and first cage (the pick list of the
+  // assigned judges).
+  std::vector<TAssignmentRow> RowsFrom(const std::string& name) const;
 
   // Writes each range's name into the catalogue rows of its cages (a blank where no range
   // holds a cage; a later range wins a shared cage) and rebuilds PRVERPFLICHTET and PRBRASSEN

@@ -107,6 +107,7 @@ TGiveResult TPrizeDistribution::Give(int prize_id, int judge, int count) {
   TGiveResult result;
   std::vector<TPrizeSlot> slots = store_.Slots(judge);
   if (slots.empty()) {
+    result.no_slots = true;
     result.messages.push_back(
         "diesem PR sind noch keine Preise der AL zugeordnet\n"
         "bitte mit der Funktion Preise vorbelegen diesen PR auswählen\n"

@@ -29,6 +29,7 @@ struct TEligibleList {
 
 struct TGiveResult {
   bool given = false;
+  bool no_slots = false;  // the judge has no slots yet: nothing else happened
   int count = 0;
   std::vector<std::string> messages;  // each one message box; a box may hold several lines
 };

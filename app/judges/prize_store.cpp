@@ -110,6 +110,21 @@ void TPrizeStore::TakeBack(int prize, int count) {
                     {{"c", std::to_string(count)}, {"abwid", std::to_string(prize)}});
 }
 
+std::vector<TJudgeBreed> JudgeBreeds(TSqlExecutor& executor, int judge) {
+  std::vector<TJudgeBreed> out;
+  for (const TSqlRow& r : executor.Query(DB,
+                                         "select PRB_RASSEFARBETEXT, PRB_ANZAHL, PRB_GESAMT from PRBRASSEN where PRB_PRID = :p\n"
+                                         "order by PRB_GRUPPE, PRB_RASSE, PRB_FARBE",
+                                         {{"p", std::to_string(judge)}}))
+    out.push_back({r[0], Int(r[1]), Int(r[2])});
+  return out;
+}
+
+bool PrizeValuesMissing(TSqlExecutor& executor) {
+  const auto rows = executor.Query(DB, "select WERT1, WERT2 from KONDA2");
+  return rows.empty() || rtl::StrToFloatDef(rows.front()[0], 0) == 0 || rtl::StrToFloatDef(rows.front()[1], 0) == 0;
+}
+
 std::string RegisterName(TSqlExecutor& executor, int judge) {
   const auto j = TJudgeRegister(executor).Find(judge);
   return j ? j->surname + " " + j->first_name : std::string();

@@ -58,6 +58,17 @@ class TPrizeStore {
   TSqlExecutor& executor_;
 };
 
+// One of a judge's breeds (PRBRASSEN) as the prize windows list it.
+struct TJudgeBreed {
+  std::string text;
+  int animals = 0;
+  int total = 0;
+};
+// The judge's breeds by group, breed and colour.
+std::vector<TJudgeBreed> JudgeBreeds(TSqlExecutor& executor, int judge);
+// True when the prize table lacks the money value of E or Z (KONDA2.WERT1, WERT2).
+bool PrizeValuesMissing(TSqlExecutor& executor);
+
 // "PRR_NAME PRR_VORNAME" of the register; empty when the judge is not there.
 std::string RegisterName(TSqlExecutor& executor, int judge);
 
