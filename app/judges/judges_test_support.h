@@ -94,3 +94,80 @@ class TJudgesSuite : public ::testing::Test {
 };
 
 }  // namespace kwtest
+
+#include "app/core/field_routines.h"
+#include "app/judges/assignment_report.h"
+#include "app/judges/assignment_window.h"
+#include "app/judges/commitment_letter.h"
+#include "app/judges/commitments_window.h"
+#include "app/judges/judge_search.h"
+#include "app/judges/judges_menu.h"
+#include "app/judges/prize_correction_window.h"
+#include "app/judges/prize_dialogs.h"
+#include "app/judges/prize_distribution_window.h"
+#include "app/judges/prize_prefill_window.h"
+#include "app/judges/register_window.h"
+#include "app/judges/show_contact_window.h"
+#include "platform/report/headless_report_host.h"
+
+namespace kwtest {
+
+// The judges' windows, each once as in the program, on the suite's failing executor, driven
+// headless with the program's message box.
+class TJudgesWindowSuite : public TJudgesSuite {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
+    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
+    TJudgesSuite::TearDown();
+  }
+  // The next TFNR shows `lines`; it is answered with OK (or, for a question, with `answer`).
+  void ExpectNote(std::vector<std::string> lines, const std::string& answer = "") {
+    driver.ExpectWindow("TFNR", [this, lines, answer](ui::TForm&) {
+      std::vector<std::string> shown;
+      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
+      EXPECT_EQ(shown, lines);
+      if (answer == "Ja") driver.Click(box.BtnJa);
+      else if (answer == "Nein") driver.Click(box.BtnNein);
+      else driver.Click(box.BtnOK);
+    });
+  }
+  // The search dialog finds `part` and takes its first judge (or is cancelled for an empty part).
+  void ExpectSearch(const std::string& part, int row = 1) {
+    driver.ExpectWindow("TFStamm_PRRSuchen", [this, part, row](ui::TForm&) {
+      if (part.empty()) {
+        driver.Click(search.BtnAbbrechen);
+        return;
+      }
+      driver.Type(search.EdName, part);
+      driver.Click(search.BtnPRSuchen);
+      driver.SelectCell(search.DBGrid1, 2, row);
+    });
+  }
+  // Shows `window` modally and runs `act` in it; `act` must close it.
+  void In(ui::TForm& window, const std::function<void()>& act) {
+    driver.ExpectWindow(window.ClassName(), [&](ui::TForm&) { act(); });
+    window.ShowModal();
+  }
+
+  ui::THeadlessDriver driver;
+  rpt::THeadlessReportHost host;
+  kw::TFNR box;
+  kw::TFFn fn;
+  kw::TFStamm_PRRSuchen search{Executor()};
+  kw::TFPreint preint{Executor()};
+  kw::TFPRPruef check;
+  kw::TFHilfe_Preisrichter help;
+  kw::TFStamm_PRR register_window{Executor()};
+  kw::TFAusstellung contact{Executor()};
+  kw::TFQR_Vvpfl letter{Executor()};
+  kw::TFVorverpflichtung commitments{Executor()};
+  kw::TFPRPreisVorbelegung prefill{Executor()};
+  kw::TFPreintSuch preint_search{Executor()};
+  kw::TFEingaben count_dialog;
+  kw::TFPRPreisVerteilung correction{Executor()};
+  kw::TFPRPreisverStiftung distribution{Executor()};
+  kw::TFPreisrichter menu{Executor()};
+};
+
+}  // namespace kwtest
