@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/judges/judge_messages.h"
+#include "platform/rtl/exceptions.h"
 #include "app/judges/judge_register.h"
 #include "app/judges/judge_replacement.h"
 #include "app/judges/judge_search.h"
@@ -113,7 +114,7 @@ void TFPreint::FormShow() {
   BtnPRSuchen.SetFocus();
   try {
     store_.PrepareTables();
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Tabellen der Preisrichter-Einteilung konnten nicht angelegt werden:", ErrorText(e)});
   }
 }
@@ -183,7 +184,7 @@ bool TFPreint::EinteilungSpeichern() {
   }
   try {
     store_.ReplaceRanges(FPRID, LName.Caption(), check.ranges);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Einteilung wurde nicht gespeichert:", ErrorText(e)});
     return false;
   }
@@ -201,7 +202,7 @@ void TFPreint::BtnLoeschenClick() {
   if (!LName.Caption().empty()) {
     try {
       store_.RemoveRanges(FPRID, LName.Caption());
-    } catch (const std::exception& e) {
+    } catch (const rtl::Exception& e) {
       ShowLines({"die Einteilung wurde nicht gelöscht:", ErrorText(e)});
       return;
     }
@@ -250,7 +251,7 @@ void TFPreint::KatalogUebernehmen() {
       LbisKaefig.SetCaption(std::to_string(row.last));
       ui::Application().ProcessMessages();
     });
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Namen der Preisrichter wurden nicht in den Katalog übernommen;", "es wurde nichts geändert:",
             ErrorText(e)});
     return;
@@ -282,7 +283,7 @@ void TFPreint::BtnErsatzClick() {
   TReplacementResult result;
   try {
     result = TJudgeReplacement(executor_).Replace(FPRID, LName.Caption(), ranges, chosen);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"der Preisrichter wurde nicht ersetzt; es wurde nichts geändert:", ErrorText(e)});
     return;
   }

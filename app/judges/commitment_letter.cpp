@@ -4,6 +4,7 @@
 
 #include "app/judges/judge_keys.h"
 #include "app/judges/letter_emblem.h"
+#include "platform/rtl/exceptions.h"
 #include "app/judges/show_contact.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/application.h"
@@ -106,7 +107,7 @@ void TFQR_Vvpfl::QRVvpflBeforePrint() {
   QRImageUnterschrift->Clear();
   try {
     QRImageUnterschrift->LoadFromFile(SignaturePath());
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
   }
   const TShowContact contact = TShowContactStore(executor_).Load().value_or(TShowContact{});
   QRMBriefkopf->SetLines(contact.letterhead);
@@ -137,7 +138,7 @@ void TFQR_Vvpfl::QRBand1BeforePrint() {
   QRRichText1->Clear();
   try {
     QRRichText1->LoadFromFile(CommitmentLetterPath());
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
   }
 }
 

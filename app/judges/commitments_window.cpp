@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/judges/judge_messages.h"
+#include "platform/rtl/exceptions.h"
 #include "app/judges/judge_search.h"
 #include "app/judges/show_contact.h"
 #include "platform/report/rtf.h"
@@ -75,13 +76,13 @@ void TFVorverpflichtung::FormShow() {
   try {
     if (std::filesystem::exists(CommitmentLetterPath())) RichEdit1.LoadFromFile(CommitmentLetterPath());
     else RichEdit1.SetText(CommitmentLetterProposal());
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"der Brieftext konnte nicht gelesen werden:", ErrorText(e)});
     RichEdit1.SetText(CommitmentLetterProposal());
   }
   try {
     if (const auto contact = TShowContactStore(executor_).Load()) EdBetreff.SetText(contact->subject1 + contact->subject2);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e)});
   }
 }
@@ -114,7 +115,7 @@ void TFVorverpflichtung::PreisrichterLaden() {
       BtnSpeichern.SetEnabled(false);
       BtnLoeschen.SetEnabled(true);
     }
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e)});
   }
 }
@@ -123,7 +124,7 @@ void TFVorverpflichtung::BtnSpeichernClick() {
   if (FPRID == 0) return;
   try {
     store_.Save(Kind(), judge_);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Zusage wurde nicht gespeichert:", ErrorText(e)});
     return;
   }
@@ -134,7 +135,7 @@ void TFVorverpflichtung::BtnLoeschenClick() {
   if (FPRID == 0) return;
   try {
     store_.Remove(Kind(), FPRID);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Zusage wurde nicht gelöscht:", ErrorText(e)});
   }
 }
@@ -153,7 +154,7 @@ void TFVorverpflichtung::Brief() {
   FModus.clear();
   try {
     FQR_Vvpfl->Ausgeben(FPRID, output);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e)});
   }
 }
@@ -172,7 +173,7 @@ void TFVorverpflichtung::TextSpeichern() {
   try {
     std::filesystem::create_directories(std::filesystem::path(CommitmentLetterPath()).parent_path());
     RichEdit1.SaveToFile(CommitmentLetterPath());
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"der Brieftext wurde nicht gespeichert:", ErrorText(e)});
   }
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/core/schema_upgrade.h"
+#include "platform/rtl/exceptions.h"
 #include "app/judges/assignment_report.h"
 #include "app/judges/assignment_window.h"
 #include "app/judges/commitments_window.h"
@@ -71,7 +72,7 @@ bool MakerMode(TSqlExecutor& executor) {
   try {
     const auto rows = executor.Query(kAliasShow, "select POSERFKEY1 from KONDA1");
     return !rows.empty() && rows.front()[0] == "J";
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
     return false;
   }
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/judges/judge_messages.h"
+#include "platform/rtl/exceptions.h"
 #include "app/judges/judge_register.h"
 #include "app/judges/prize_dialogs.h"
 #include "platform/rtl/float_format.h"
@@ -123,7 +124,7 @@ void TFPRPreisVerteilung::FormShow() {
     if (PrizeValuesMissing(executor_))
       ShowLines({"zum einordnen der Preise muss der Wert für das E und das Z erfasst werden",
                  "Dazu unter Allgemeine Daten verwalten - Preise / Preisgelder aufrufen"});
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e)});
   }
   Idle();
@@ -174,7 +175,7 @@ void TFPRPreisVerteilung::BtnSuchenClick() {
     }
     SetGrid(grid);
     FillOpenPrizes();
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e)});
     Idle();
     return;
@@ -198,7 +199,7 @@ void TFPRPreisVerteilung::DBGridABWCellClick() {
     if (!result.message.empty()) ShowLines({result.message});
     SetGrid(grid);
     FillOpenPrizes();
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e)});
   }
 }
@@ -208,7 +209,7 @@ bool TFPRPreisVerteilung::Speichern() {
   std::string message;
   try {
     message = correction_.Save(grid);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     message = "die Preise wurden nicht gespeichert; es wurde nichts geändert:\n" + ErrorText(e);
   }
   if (!message.empty()) {
@@ -228,7 +229,7 @@ void TFPRPreisVerteilung::BtnLoeschenClick() {
   if (!AskLines({"wirklich alle Preise dieses PR löschen?"})) return;
   try {
     correction_.RemoveAll();
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Preise wurden nicht gelöscht:", ErrorText(e)});
     return;
   }

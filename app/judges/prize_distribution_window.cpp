@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/judges/judge_messages.h"
+#include "platform/rtl/exceptions.h"
 #include "app/judges/prize_dialogs.h"
 #include "platform/rtl/float_format.h"
 
@@ -178,7 +179,7 @@ void TFPRPreisverStiftung::KindClick(TPrizeKind kind) {
     }
     FPreisID = open_.front().id;
     ListJudges(true, true);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e)});
   }
 }
@@ -191,7 +192,7 @@ void TFPRPreisverStiftung::DBGridABWCellClick() {
   Fill(DBPRGrid, {});
   try {
     ListJudges(true, true);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e)});
   }
 }
@@ -220,7 +221,7 @@ void TFPRPreisverStiftung::DBGridPRBTEMPCellClick() {
     }
     FPreisID = open_.front().id;
     ListJudges(false, false);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"der Preis wurde nicht vergeben; es wurde nichts geändert:", ErrorText(e)});
   }
 }
@@ -237,7 +238,7 @@ void TFPRPreisverStiftung::BtnLoeschenClick() {
   const TPrizeSlot slot = slots_[row - 1];
   try {
     distribution_.RemoveSlot(slot.id);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Zeile wurde nicht gelöscht:", ErrorText(e)});
     return;
   }

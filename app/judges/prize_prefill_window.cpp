@@ -4,6 +4,7 @@
 
 #include "app/core/field_routines.h"
 #include "app/judges/judge_messages.h"
+#include "platform/rtl/exceptions.h"
 #include "app/judges/prize_prefill.h"
 #include "platform/ui/application.h"
 
@@ -116,7 +117,7 @@ void TFPRPreisVorbelegung::BtnPRPreiseALClick() {
       LAnzeige.SetCaption(name);
       ui::Application().ProcessMessages();
     });
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Vorbelegung ist fehlgeschlagen; es wurde nichts geändert:", ErrorText(e)});
     return;
   }

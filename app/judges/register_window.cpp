@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/judges/judge_messages.h"
+#include "platform/rtl/exceptions.h"
 #include "app/judges/judge_search.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
@@ -148,7 +149,7 @@ void TFStamm_PRR::BtnSpeichernClick() {
   j.special_judge = MSR.Text();
   try {
     register_.Save(j);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"der Preisrichter wurde nicht gespeichert:", ErrorText(e)});
     return;
   }
@@ -159,7 +160,7 @@ void TFStamm_PRR::BtnLoeschenClick() {
   if (FPRID == 0) return;
   try {
     register_.Remove(FPRID);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"der Preisrichter wurde nicht gelöscht:", ErrorText(e)});
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "app/core/main_window.h"
 #include "app/judges/judge_messages.h"
+#include "platform/rtl/exceptions.h"
 
 namespace kw {
 
@@ -89,7 +90,7 @@ void TFAusstellung::FormShow() {
   std::optional<TShowContact> contact;
   try {
     contact = store_.Load();
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Kontaktdaten konnten nicht gelesen werden:", ErrorText(e)});
   }
   if (!contact) return;
@@ -114,7 +115,7 @@ void TFAusstellung::BtnSpeichernClick() {
     std::array<std::string, 7> texts;
     for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = Rates()[i]->Text();
     contact.rates = ParseRates(texts);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e), "es wurde nichts gespeichert"});
     return;
   }
@@ -132,7 +133,7 @@ void TFAusstellung::BtnSpeichernClick() {
   contact.letterhead = MBriefkopf.Text();
   try {
     store_.Save(contact);
-  } catch (const std::exception& e) {
+  } catch (const rtl::Exception& e) {
     ShowLines({"die Kontaktdaten wurden nicht gespeichert:", ErrorText(e)});
   }
 }
