@@ -225,17 +225,32 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
     write_run(range.judge, key, text, count);
   }
 
+  // Cages 1 to 99999 that no range holds get a blank; the ranges then write their names in
+  // order, so that a later range wins a shared cage. Blanking only the gaps writes each row once.
+  std::vector<TCageRange> gaps;
+  {
+    std::vector<TCageRange> covered;
+    for (const TAssignmentRow& r : ranges)
+      if (r.first <= r.last) covered.push_back({r.first, r.last});
+    std::sort(covered.begin(), covered.end(), [](const TCageRange& a, const TCageRange& b) { return a.first < b.first; });
+    long long next = 1;
+    for (const TCageRange& r : covered) {
+      if (r.first > next) gaps.push_back({static_cast<int>(next), r.first - 1});
+      next = std::max<long long>(next, static_cast<long long>(r.last) + 1);
+    }
+    if (next <= 99999) gaps.push_back({static_cast<int>(next), 99999});
+  }
+  const auto write_name = [&](const std::string& name, int first, int last) {
+    executor_.Execute(DB,
+                      "update AUSPOS set PR_NAME = :dbprname where KEY3_KAEFIGNR between :dbkaefignr_von and :dbkaefignr_bis",
+                      {{"dbprname", name}, {"dbkaefignr_von", std::to_string(first)}, {"dbkaefignr_bis", std::to_string(last)}});
+  };
   TTransactionGuard transaction(executor_, DB);
-  executor_.Execute(DB, "update AUSPOS set PR_NAME = :dbprname where KEY3_KAEFIGNR between :dbkaefignr_von and :dbkaefignr_bis",
-                    {{"dbprname", " "}, {"dbkaefignr_von", "1"}, {"dbkaefignr_bis", "99999"}});
+  for (const TCageRange& gap : gaps) write_name(" ", gap.first, gap.last);
   executor_.Execute(DB, "delete from PRVERPFLICHTET");
   executor_.Execute(DB, "delete from PRBRASSEN");
   for (const TAssignmentRow& range : ranges) {
-    executor_.Execute(DB,
-                      "update AUSPOS set PR_NAME = :dbprname where KEY3_KAEFIGNR between :dbkaefignr_von and :dbkaefignr_bis",
-                      {{"dbprname", range.name},
-                       {"dbkaefignr_von", std::to_string(range.first)},
-                       {"dbkaefignr_bis", std::to_string(range.last)}});
+    write_name(range.name, range.first, range.last);
     if (progress) progress(range);
   }
   for (const auto& [judge, entry] : committed) {

@@ -100,25 +100,28 @@ TEST_F(AssignmentStoreTest, RebuildWritesNamesJudgesAndBreeds) {
   Animals(6, 8, "5 010 020 030");           // youth department
   Animal(20, 1, 9, "", "1 011 001 001", "Zweiter Zacharias");
   Animal(21, 1, 10, "", "1 011 001 001");
+  Animal(22, 1, 11, "", "1 010 020 030");
   Range("Richter Rudi", 1, 6, 1);
+  Range("Richter Rudi", 11, 11, 1);      // the key of his first run again, in a second range
   Range("Zweiter Zacharias", 5, 10, 2);  // overlaps 5-6: the later range wins the names
   Range("Dritter Dieter", 20, 15, 3);    // reversed: no catalogue rows
   Range("Nuller Norbert", 0, 0, 4);      // a judge without cages
   int progress = 0;
   const auto notices = TAssignmentStore(Executor()).Rebuild([&](const TAssignmentRow&) { ++progress; });
-  EXPECT_EQ(progress, 4);
+  EXPECT_EQ(progress, 5);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].name, "Zweiter Zacharias");
   EXPECT_EQ(notices[0].cage, 9);
   EXPECT_EQ(Names(),
             "1,,Richter Rudi|2,,Richter Rudi|3,,Richter Rudi|4,,Richter Rudi|4,a,Richter Rudi|5,,Zweiter Zacharias|"
-            "6,,Zweiter Zacharias|7,,Zweiter Zacharias|8,,Zweiter Zacharias|9,,Zweiter Zacharias|10,,Zweiter Zacharias");
+            "6,,Zweiter Zacharias|7,,Zweiter Zacharias|8,,Zweiter Zacharias|9,,Zweiter Zacharias|10,,Zweiter Zacharias|"
+            "11,,Richter Rudi");
   EXPECT_EQ(Joined("select PRV_PRID, PRV_NAME, PRV_NUMMERN from PRVERPFLICHTET order by PRV_PRID"),
-            "1,Richter Rudi,7|2,Zweiter Zacharias,6|3,Dritter Dieter,0|4,Nuller Norbert,0");
+            "1,Richter Rudi,8|2,Zweiter Zacharias,6|3,Dritter Dieter,0|4,Nuller Norbert,0");
   // Both judges count the shared cages 5 and 6; a key recurring in a range adds to its row.
   EXPECT_EQ(Joined("select PRB_ID, PRB_PRID, PRB_ABT, PRB_GRUPPE, PRB_RASSE, PRB_FARBE, PRB_RASSEFARBETEXT, PRB_ANZAHL "
                    "from PRBRASSEN order by PRB_ID"),
-            "00011010020030,1,1,010,020,030,Rasse020 Farbe030,4|00011010020040,1,1,010,020,040,Rasse020 Farbe040,2|"
+            "00011010020030,1,1,010,020,030,Rasse020 Farbe030,5|00011010020040,1,1,010,020,040,Rasse020 Farbe040,2|"
             "00015010020030,1,5,010,020,030,Rasse020 Farbe030,1|00021010020030,2,1,010,020,030,Rasse020 Farbe030,1|"
             "00021011001001,2,1,011,001,001,Rasse001 Farbe001,2|00025010020030,2,5,010,020,030,Rasse020 Farbe030,3|"
             "0003,3,,,,, ,0|0004,4,,,,, ,0");
@@ -138,6 +141,7 @@ TEST_F(AssignmentStoreTest, RebuildWritesNamesJudgesAndBreeds) {
   Executor().FailAt(0);
   TAssignmentStore(Executor()).Rebuild();
   EXPECT_EQ(Rows("select * from AUSPOS where PR_NAME = 'Richter Rudi'").size(), 0u);
+  EXPECT_EQ(Column("select COUNT(*) as N from AUSPOS where PR_NAME = ' '"), (std::vector<std::string>{"6"}));
   EXPECT_EQ(Column("select PRV_PRID from PRVERPFLICHTET order by PRV_PRID"), (std::vector<std::string>{"2", "3", "4"}));
 }
 
