@@ -2,6 +2,14 @@
 // order and 70 judges of three blocks each, and twice that. Measured: the rebuild that closing the
 // assignment window runs, the pre-fill of every judge's prize slots, and one give of an
 // "ohne Zuordnung" prize with the prize list and the judges' list made anew.
+//
+// Figures of a RelWithDebInfo build on a shared 8-core machine (load about 14), real time:
+//   rebuild   30,000 / 70 judges   540-610 ms   60,000 / 140 judges   740 ms (1.2 x)
+//   pre-fill  30,000 / 70 judges   130-170 ms   60,000 / 140 judges   155-180 ms (2,100 and 4,200 slots)
+//   one give  30,000 / 70 judges    14-27 ms    60,000 / 140 judges    13-30 ms
+// The rebuild reads the catalogue once in cage order and counts each range as a slice of it; it
+// writes every catalogue row once (the cages outside every range are blanked by range, not all
+// of them first). Its time is the engine's range UPDATEs; the pre-fill's is its 30 inserts per judge.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
