@@ -15,8 +15,9 @@ TEST_F(ShowContactTest, RoundTripKeepsTheSubjectAndRates) {
   TShowContact contact;
   contact.rates = ParseRates({"", "", "", "", "", "", ""});
   store.Save(contact);
-  ASSERT_TRUE(store.Load());
-  for (double rate : store.Load()->rates) EXPECT_EQ(FormatRate(rate), "0,00");
+  const std::optional<TShowContact> first = store.Load();
+  ASSERT_TRUE(first);
+  for (double rate : first->rates) EXPECT_EQ(FormatRate(rate), "0,00");
   Run("update AUSSTELLUNG set AUS_REKLTEXT1 = 'Betreff Teil 1', AUS_REKLTEXT2 = 'Teil 2'");
   contact.surname = "Öztürk";
   contact.town = "Groß Gerau";
