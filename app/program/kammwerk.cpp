@@ -17,6 +17,18 @@
 #include "app/core/restore_window.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
+#include "app/judges/assignment_report.h"
+#include "app/judges/assignment_window.h"
+#include "app/judges/commitment_letter.h"
+#include "app/judges/commitments_window.h"
+#include "app/judges/judge_search.h"
+#include "app/judges/judges_menu.h"
+#include "app/judges/prize_correction_window.h"
+#include "app/judges/prize_dialogs.h"
+#include "app/judges/prize_distribution_window.h"
+#include "app/judges/prize_prefill_window.h"
+#include "app/judges/register_window.h"
+#include "app/judges/show_contact_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
@@ -108,6 +120,22 @@ int main() {
   // The show set-up, behind "Allgemeine Daten verwalten".
   kw::TSetupWindows setup(databases.Executor());
   setup.Register(main_window);
+  // The judges: the search and the dialogs first, which the windows after them reach through their globals.
+  kw::TFStamm_PRRSuchen stamm_prr_suchen(databases.Executor());
+  kw::TFPreintSuch preint_such(databases.Executor());
+  kw::TFEingaben eingaben;
+  kw::TFHilfe_Preisrichter hilfe_preisrichter;
+  kw::TFPRPruef pr_pruef;
+  kw::TFQR_Vvpfl qr_vvpfl(databases.Executor());
+  kw::TFStamm_PRR stamm_prr(databases.Executor());
+  kw::TFAusstellung ausstellung(databases.Executor());
+  kw::TFVorverpflichtung vorverpflichtung(databases.Executor());
+  kw::TFPreint preint(databases.Executor());
+  kw::TFPRPreisVorbelegung pr_preis_vorbelegung(databases.Executor());
+  kw::TFPRPreisVerteilung pr_preis_verteilung(databases.Executor());
+  kw::TFPRPreisverStiftung pr_preisver_stiftung(databases.Executor());
+  kw::TFPreisrichter preisrichter(databases.Executor());
+  main_window.SetMenuAction(main_window.BtnPreisrichter, [&] { preisrichter.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -115,7 +143,9 @@ int main() {
            &datenherstellen, &nr, &fn, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
-           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email})
+           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
+           &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter, &stamm_prr, &ausstellung, &vorverpflichtung,
+           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter})
     ui::Application().CreateForm(*form);
   for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
