@@ -67,7 +67,7 @@ int BestFive(const TYoungCounts& counts) {
   TYoungCounts left = counts;
   int n = 0;
   for (int c : counts) n += c;
-  int sum = 0, picked = 0, last = 0;
+  int sum = 0, picked = 0;
   bool has[2] = {false, false};
   for (int call = 0; call < n && picked < 5; ++call) {
     for (int c = 0; c < 16; ++c) {
@@ -77,16 +77,15 @@ int BestFive(const TYoungCounts& counts) {
       ++picked;
       has[c % 2] = true;
       --left[c];
-      last = points;
+      // The five must hold both sexes: a fifth of the sex already present is given back (and
+      // not offered again), so that the best of the other sex can take the place.
+      if (picked == 5 && !(has[0] && has[1])) {
+        sum -= points;
+        picked = 4;
+      }
       break;
     }
   }
-  // The five must hold both sexes: the fifth is given back when they do not.
-  if (picked == 5 && !(has[0] && has[1])) {
-    sum -= last;
-    picked = 4;
-  }
-  (void)picked;
   return sum;
 }
 
