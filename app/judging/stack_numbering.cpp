@@ -34,3 +34,18 @@ int TStackNumbering::Build(const std::function<void(int)>& progress) {
 }
 
 }  // namespace kw
+
+namespace kw {
+
+std::string TCardHeading::Read() const {
+  const auto rows = executor_.Query(kAliasShow, "select BEWKARTENTEXT from KONDA4");
+  return rows.empty() ? std::string() : rows.front().at(0);
+}
+
+void TCardHeading::Write(const std::string& heading) {
+  TTransactionGuard transaction(executor_, kAliasShow);
+  executor_.Execute(kAliasShow, "update KONDA4 set BEWKARTENTEXT = :t", {{"t", heading}});
+  transaction.Commit();
+}
+
+}  // namespace kw

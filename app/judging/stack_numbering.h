@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/core/sql_executor.h"
@@ -22,6 +23,22 @@ class TStackNumbering {
   // (nothing changes when it fails). `progress` gets the count of rows numbered so far.
   // Returns the number of rows.
   int Build(const std::function<void(int)>& progress = {});
+
+ private:
+  TSqlExecutor& executor_;
+};
+
+}  // namespace kw
+
+namespace kw {
+
+// The heading printed on every judging card (KONDA4.BEWKARTENTEXT).
+class TCardHeading {
+ public:
+  explicit TCardHeading(TSqlExecutor& executor) : executor_(executor) {}
+  std::string Read() const;
+  // Writes the heading into the single KONDA4 row.
+  void Write(const std::string& heading);
 
  private:
   TSqlExecutor& executor_;
