@@ -80,13 +80,20 @@ std::string TJudgingReport::ReadHeading() {
 }
 
 bool TJudgingReport::Run(int from, int to, rpt::TReportOutput output, const std::function<void()>& on_empty) {
+  return RunWith(
+      [&] {
+        Query.ParamByName("pakaefignr_von").SetAsString(std::to_string(from));
+        Query.ParamByName("pakaefignr_bis").SetAsString(std::to_string(to));
+      },
+      output, on_empty);
+}
+
+bool TJudgingReport::RunWith(const std::function<void()>& set_params, rpt::TReportOutput output,
+                             const std::function<void()>& on_empty) {
   rpt::TReportCall call;
   call.report = &Report;
   call.query = &Query;
-  call.set_params = [&] {
-    Query.ParamByName("pakaefignr_von").SetAsString(std::to_string(from));
-    Query.ParamByName("pakaefignr_bis").SetAsString(std::to_string(to));
-  };
+  call.set_params = set_params;
   call.on_empty = on_empty;
   call.output = output;
   return rpt::RunReport(call);
@@ -333,18 +340,14 @@ TFVTiere::TFVTiere() : TJudgingReport("QRVTiere") {
 
 bool TFVTiere::Ausgeben(int points_from, int points_to, const std::string& prize_from, const std::string& prize_to,
                         rpt::TReportOutput output, const std::function<void()>& on_empty) {
-  rpt::TReportCall call;
-  call.report = &Report;
-  call.query = &Query;
-  call.set_params = [&] {
-    Query.ParamByName("papunkte_von").SetAsString(std::to_string(points_from));
-    Query.ParamByName("papunkte_bis").SetAsString(std::to_string(points_to));
-    Query.ParamByName("papreis_von").SetAsString(prize_from);
-    Query.ParamByName("papreis_bis").SetAsString(prize_to);
-  };
-  call.on_empty = on_empty;
-  call.output = output;
-  return rpt::RunReport(call);
+  return RunWith(
+      [&] {
+        Query.ParamByName("papunkte_von").SetAsString(std::to_string(points_from));
+        Query.ParamByName("papunkte_bis").SetAsString(std::to_string(points_to));
+        Query.ParamByName("papreis_von").SetAsString(prize_from);
+        Query.ParamByName("papreis_bis").SetAsString(prize_to);
+      },
+      output, on_empty);
 }
 
 }  // namespace kw

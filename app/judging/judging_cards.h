@@ -34,6 +34,9 @@ class TJudgingReport {
                        double height, double px, bool bold = false);
   // Opens the query with the two cage parameters and previews or prints; `on_empty` for no row.
   bool Run(int from, int to, rpt::TReportOutput output, const std::function<void()>& on_empty);
+  // Opens the query with the parameters `set_params` sets and previews or prints.
+  bool RunWith(const std::function<void()>& set_params, rpt::TReportOutput output,
+               const std::function<void()>& on_empty);
   std::string Text(const std::string& field);
   // The card heading of KONDA4.
   std::string ReadHeading();
