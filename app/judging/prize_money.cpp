@@ -96,6 +96,12 @@ double TPrizeMoney::Commission() const {
   return rows.empty() ? 0.0 : FloatOf(rows.front().at(0));
 }
 
+double TPrizeMoney::StoredPrizeMoney() const {
+  double sum = 0;
+  for (const TSqlRow& r : executor_.Query(kAliasShow, "select PREISGELD from AUSKOPF")) sum += FloatOf(r.at(0));
+  return sum;
+}
+
 TExhibitorMoney TPrizeMoney::Calculate(int ausnr, const std::string& award, const TPrizeValues& values,
                                        double commission) {
   TExhibitorMoney money;

@@ -63,6 +63,8 @@ class TPrizeMoney {
 
   TPrizeValues LoadValues() const;
   double Commission() const;  // KONDA1.PROV_TVK
+  // The sum of the stored AUSKOPF.PREISGELD (0 before any calculation).
+  double StoredPrizeMoney() const;
   // One exhibitor: his animals' prize values (and the one "E" replaced by "HM" or "BB-VJ" for
   // the award "J" or "B") and his AUSKOPF totals, in one transaction committed with flush and
   // rolled back whole on any failure (the failure then reaches the caller).
