@@ -5,6 +5,9 @@
 #include "app/core/field_routines.h"
 #include "app/judging/judging_cards.h"
 #include "app/judging/judging_window_support.h"
+#include "app/judging/championship_window.h"
+#include "app/judging/points_window.h"
+#include "app/judging/prize_money_window.h"
 #include "app/judging/score_entry_window.h"
 #include "platform/rtl/convert.h"
 #include "platform/ui/application.h"
@@ -197,6 +200,15 @@ TFBewert::TFBewert(TSqlExecutor& executor) : ui::TForm("FBewert"), stacks_(execu
   EdPreis.OnEnter = [this](ui::TObject&) { EdPreisEnter(); };
   BtnBewertung.OnClick = [](ui::TObject&) {
     if (FBewErf) FBewErf->ShowModal();
+  };
+  BtnMeisterschaft.OnClick = [](ui::TObject&) {
+    if (FVereinsmeister) FVereinsmeister->ShowModal();
+  };
+  BtnPG.OnClick = [](ui::TObject&) {
+    if (FBewertPG) FBewertPG->ShowModal();
+  };
+  BtnVDTMeister.OnClick = [](ui::TObject&) {
+    if (FMeisterschaft) FMeisterschaft->ShowModal();
   };
   BtnHilfeBKA4.OnClick = [this](ui::TObject&) { help_cards_.ShowModal(); };
   BtnHilfeVTiere.OnClick = [this](ui::TObject&) { help_list_.ShowModal(); };

@@ -6,6 +6,8 @@
 #include "app/core/message_box.h"
 #include "app/judging/judging_cards.h"
 #include "app/judging/judging_test_support.h"
+#include "app/judging/points_window.h"
+#include "app/judging/prize_money_window.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/ui/headless_driver.h"
 
@@ -63,6 +65,8 @@ class JudgingMenuTest : public kwtest::TJudgingSuite {
   TFBewKartNeutral neutral;
   TFBewKartAufkl stickers;
   TFVTiere list;
+  TFVereinsmeister points{Executor()};
+  TFBewertPG money{Executor()};
 };
 
 TEST_F(JudgingMenuTest, NamedA4CardsFourToASheetShiftedByTheMargins) {
@@ -146,6 +150,16 @@ TEST_F(JudgingMenuTest, StackPrintNeutralCardsAndAConversionError) {
     driver.ExpectMessage("keine BewKart-Daten vorhanden");
     driver.Click(menu.BtnBewKartDruck);
     EXPECT_EQ(menu.FAusgabe, "");
+  });
+}
+
+TEST_F(JudgingMenuTest, OpensTheEvaluationsAndKeepsTheOlderChampionshipsHidden) {
+  In([&] {
+    EXPECT_FALSE(menu.BtnVDTMeister.Visible());
+    driver.ExpectWindow("TFVereinsmeister", [&](ui::TForm&) { driver.Click(points.BtnEnde); });
+    driver.Click(menu.BtnMeisterschaft);
+    driver.ExpectWindow("TFBewertPG", [&](ui::TForm&) { driver.Click(money.BtnEnde); });
+    driver.Click(menu.BtnPG);
   });
 }
 

@@ -8,6 +8,12 @@
 #include "app/core/restore_window.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
+#include "app/judging/championship_window.h"
+#include "app/judging/judging_cards.h"
+#include "app/judging/judging_menu.h"
+#include "app/judging/points_window.h"
+#include "app/judging/prize_money_window.h"
+#include "app/judging/score_entry_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
@@ -68,6 +74,26 @@ int main() {
   kw::TFStamm_EMail stamm_email(databases);
   kw::TFRasseVerz rasse_verz;
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
+  // Judging and results: the menu, its windows and their reports.
+  kw::TFBewert bewert(databases.Executor());
+  kw::TFBewErf bew_erf(databases.Executor());
+  kw::TFVereinsmeister vereinsmeister(databases.Executor());
+  kw::TFBewertPG bewert_pg(databases.Executor());
+  kw::TFMeisterschaft meisterschaft(databases.Executor());
+  kw::TFBewKartA4 bew_kart_a4;
+  kw::TFBewKart bew_kart;
+  kw::TFBewKartNeutralA4 bew_kart_neutral_a4;
+  kw::TFBewKartNeutral bew_kart_neutral;
+  kw::TFBewKartAufkl bew_kart_aufkl;
+  kw::TFVTiere v_tiere;
+  kw::TFQRVereinsmeister qr_vereinsmeister;
+  kw::TFGrossePreise grosse_preise;
+  kw::TFPreisgeld preisgeld;
+  kw::TFPreisgeldList preisgeld_list;
+  kw::TFPreisAnzahl preis_anzahl;
+  kw::TFQR_Meisterschaft qr_meisterschaft;
+  kw::TFQR_MeisterGruppen qr_meister_gruppen;
+  main_window.SetMenuAction(main_window.BtnBewertung, [&] { bewert.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -75,7 +101,8 @@ int main() {
            &datenherstellen, &nr, &fn, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
-           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email})
+           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email, &bewert, &bew_erf, &vereinsmeister,
+           &bewert_pg, &meisterschaft})
     ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }
