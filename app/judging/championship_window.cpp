@@ -173,7 +173,7 @@ TFQR_Meisterschaft::TFQR_Meisterschaft() : TJudgingReport("QRMeisterschaft") {
     labels_.at("QROrt")->SetCaption(Text("ORT"));
     labels_.at("QRAmFarbe")->SetCaption(Text("AMFARBETEXT"));
   };
-  if (!FQR_Meisterschaft) FQR_Meisterschaft = this;
+  Register(FQR_Meisterschaft, this);
 }
 
 bool TFQR_Meisterschaft::Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty) {
@@ -211,7 +211,7 @@ TFQR_MeisterGruppen::TFQR_MeisterGruppen() : TJudgingReport("QRMeisterGruppen") 
     labels_.at("QRAussteller")->SetCaption(Text("MG_ANZ_AUSSTELLER"));
     labels_.at("QRTierzahl")->SetCaption(Text("MG_ANZ_TIERE"));
   };
-  if (!FQR_MeisterGruppen) FQR_MeisterGruppen = this;
+  Register(FQR_MeisterGruppen, this);
 }
 
 bool TFQR_MeisterGruppen::Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty) {

@@ -137,7 +137,7 @@ TFBewKartA4::TFBewKartA4() : TJudgingReport("QRBewKartA4") {
     labels_.at("QRKaefignr")->SetCaption(Text("KEY3_KAEFIGNR"));
     labels_.at("QRKaefigalpha")->SetCaption(Text("KEY3_KAEFIGALPHA"));
   };
-  if (!FBewKartA4) FBewKartA4 = this;
+  Register(FBewKartA4, this);
 }
 
 bool TFBewKartA4::Ausgeben(int from, int to, bool stack_order, rpt::TReportOutput output,
@@ -169,7 +169,7 @@ TFBewKart::TFBewKart() : TJudgingReport("QRBewKart") {
     labels_.at("QRKaefignr")->SetCaption(Text("KEY3_KAEFIGNR"));
     labels_.at("QRKaefigalpha")->SetCaption(Text("KEY3_KAEFIGALPHA"));
   };
-  if (!FBewKart) FBewKart = this;
+  Register(FBewKart, this);
 }
 
 bool TFBewKart::Ausgeben(int from, int to, rpt::TReportOutput output, const std::function<void()>& on_empty) {
@@ -202,7 +202,7 @@ TFBewKartNeutralA4::TFBewKartNeutralA4() : TJudgingReport("QRBewKartNeutralA4") 
   card.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     labels_.at("QRKaefignr")->SetCaption(Numbered() ? Text("KEY3_KAEFIGNR") : "");
   };
-  if (!FBewKartNeutralA4) FBewKartNeutralA4 = this;
+  Register(FBewKartNeutralA4, this);
 }
 
 bool TFBewKartNeutralA4::Ausgeben(int from, int to, rpt::TReportOutput output, const std::function<void()>& on_empty) {
@@ -223,7 +223,7 @@ TFBewKartNeutral::TFBewKartNeutral() : TJudgingReport("QRBewKartNeutral") {
   card.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     labels_.at("QRKaefignr")->SetCaption(Numbered() ? Text("KEY3_KAEFIGNR") : "");
   };
-  if (!FBewKartNeutral) FBewKartNeutral = this;
+  Register(FBewKartNeutral, this);
 }
 
 bool TFBewKartNeutral::Ausgeben(int from, int to, rpt::TReportOutput output, const std::function<void()>& on_empty) {
@@ -289,7 +289,7 @@ TFBewKartAufkl::TFBewKartAufkl() : TJudgingReport("QRBewKartAufkl") {
     labels_.at("QRKaefignr")->SetCaption(Text("KEY3_KAEFIGNR"));
     labels_.at("QRKaefigalpha")->SetCaption(Text("KEY3_KAEFIGALPHA"));
   };
-  if (!FBewKartAufkl) FBewKartAufkl = this;
+  Register(FBewKartAufkl, this);
 }
 
 bool TFBewKartAufkl::Ausgeben(int from, int to, rpt::TReportOutput output, const std::function<void()>& on_empty) {
@@ -335,7 +335,7 @@ TFVTiere::TFVTiere() : TJudgingReport("QRVTiere") {
     const bool numbered = !FBewert || FBewert->EdBeginnmitSeite.Text() != "0";
     labels_.at("QRSeite")->SetCaption(numbered ? std::to_string(page_counter_) : "");
   };
-  if (!FVTiere) FVTiere = this;
+  Register(FVTiere, this);
 }
 
 bool TFVTiere::Ausgeben(int points_from, int points_to, const std::string& prize_from, const std::string& prize_to,

@@ -21,7 +21,9 @@ std::string SexKindText(const std::string& code);
 class TJudgingReport {
  public:
   explicit TJudgingReport(const std::string& report_name);
-  virtual ~TJudgingReport() = default;
+  virtual ~TJudgingReport() {
+    if (unregister_) unregister_();
+  }
   TJudgingReport(const TJudgingReport&) = delete;
   TJudgingReport& operator=(const TJudgingReport&) = delete;
 
@@ -40,7 +42,19 @@ class TJudgingReport {
   std::string Text(const std::string& field);
   // The card heading of KONDA4.
   std::string ReadHeading();
+  // Makes `self` the run's instance behind `global` (when none is yet) until it is destroyed.
+  template <class T>
+  void Register(T*& global, T* self) {
+    if (global) return;
+    global = self;
+    unregister_ = [&global, self] {
+      if (global == self) global = nullptr;
+    };
+  }
   std::map<std::string, rpt::TQRLabel*> labels_;
+
+ private:
+  std::function<void()> unregister_;
 };
 
 // Named A4 cards: two columns of two cards, filled column by column; the labels shifted by the

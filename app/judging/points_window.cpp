@@ -326,7 +326,7 @@ TFQRVereinsmeister::TFQRVereinsmeister() : TJudgingReport("QRVereinsmeister") {
     labels_.at("QRLNameOrt")->SetCaption(Text("NAME") + " " + Text("VORNAME") + ", " + Text("ORT"));
   };
   note.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) { print = counted_ && FGedruckt == FAnzahl; };
-  if (!FQRVereinsmeister) FQRVereinsmeister = this;
+  Register(FQRVereinsmeister, this);
 }
 
 bool TFQRVereinsmeister::Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty) {
@@ -403,7 +403,7 @@ TFGrossePreise::TFGrossePreise() : TJudgingReport("QRGrossePreise") {
     labels_.at("QRLFarbe")->SetCaption(Text("PUFARBETEXT"));
     labels_.at("QRAusnr")->SetCaption(Text("AUSNR"));
   };
-  if (!FGrossePreise) FGrossePreise = this;
+  Register(FGrossePreise, this);
 }
 
 bool TFGrossePreise::Ausgeben(int minimum, bool by_group, rpt::TReportOutput output,

@@ -255,7 +255,8 @@ TFPreisgeld::TFPreisgeld() : TJudgingReport("QRPreisgeld") {
   rpt::TQRBand& footer = Report.AddBand("QRBdFooter1", rpt::rbGroupFooter);
   group.SetFooterBand(&footer);
   footer.SetHeight(100);
-  Label(footer, "QRLGesamt", 540, 4, 100, 18, 13, true).SetCaption("Gesamt");
+  Label(footer, "QRLGesamt", 560, 4, kWidth, 18, 13, true).SetCaption("Gesamt");
+  labels_.at("QRLGesamt")->SetAlignment(rpt::taRightJustify);
   Label(footer, "QRLStandgeld", 540, 24, 100, 18, 13, true).SetCaption("-Standgeld");
   Label(footer, "QRANText", 540, 44, 100, 18, 13, true);
   Label(footer, "QRLSumme", kPrize, 64, 70, 18, 13, true).SetCaption("Summe:");
@@ -338,7 +339,7 @@ TFPreisgeld::TFPreisgeld() : TJudgingReport("QRPreisgeld") {
     labels_.at("QRTierverkaufEndsumme_DM")->SetCaption(AmountText(FEndTvk));
     labels_.at("QRGesamtEndsumme_DM")->SetCaption(AmountText(FEndGesamt));
   };
-  if (!FPreisgeld) FPreisgeld = this;
+  Register(FPreisgeld, this);
 }
 
 bool TFPreisgeld::Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty) {
@@ -406,7 +407,7 @@ TFPreisgeldList::TFPreisgeldList() : TJudgingReport("QRPreisgeldList") {
   summary.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     for (int k = 0; k < 3; ++k) labels_.at("QRLS" + std::to_string(k))->SetCaption(AmountText(sums_[k]));
   };
-  if (!FPreisgeldList) FPreisgeldList = this;
+  Register(FPreisgeldList, this);
 }
 
 bool TFPreisgeldList::Ausgeben(int from, int to, const std::string& payment, bool by_name, rpt::TReportOutput output,
@@ -484,7 +485,7 @@ TFPreisAnzahl::TFPreisAnzahl() : TJudgingReport("QRPreisAnzahl") {
     donated_.Close();
     labels_.at("QRVorhanden")->SetCaption(donated == 0 ? "" : std::to_string(donated));
   };
-  if (!FPreisAnzahl) FPreisAnzahl = this;
+  Register(FPreisAnzahl, this);
 }
 
 bool TFPreisAnzahl::Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty) {

@@ -104,11 +104,11 @@ TFBewErf::TFBewErf(TSqlExecutor& executor) : ui::TForm("FBewErf"), store_(execut
   BtnOK.SetCaption("&OK");
   BtnOK.SetDefault(true);
   BtnFertig.SetCaption("Erfassung abbrechen");
-  PlaceAt(LPunkte, 0, 2);
-  PlaceAt(LNote, 0, 4);
-  PlaceAt(LPreis, 0, 5);
-  PlaceAt(LPreisNr, 0, 6);
-  PlaceAt(LFKl, 0, 7);
+  PlaceAt(LPunkte, 0, 3);
+  PlaceAt(LNote, 0, 5);
+  PlaceAt(LPreis, 0, 6);
+  PlaceAt(LPreisNr, 0, 7);
+  PlaceAt(LFKl, 0, 8);
   PlaceAt(LKaefig, 1, 0);
   PlaceAt(EdKaefig, 1, 1, 60);
   PlaceAt(EdKaefigAlpha, 1, 2, 20);
@@ -143,7 +143,8 @@ TFBewErf::TFBewErf(TSqlExecutor& executor) : ui::TForm("FBewErf"), store_(execut
     EdPreise[i]->SetTabStop(false);
     EdPreise[i]->OnClick = [this, i](ui::TObject&) { EditClick(i); };
   }
-  LMausklick.SetCaption("Auswahl durch Mausklick möglich");
+  LMausklick = std::make_unique<ui::TLabel>(&PanelPreise, "LMausklick");
+  LMausklick->SetCaption("Auswahl durch Mausklick möglich");
 
   PanelKnoepfe.SetAlign(ui::alBottom);
   PanelKnoepfe.SetLayoutKind(ui::lkRow);

@@ -70,7 +70,7 @@ class TFBewErf : public ui::TForm {
   ui::TPanel PanelPreise{this, "PanelPreise"};
   ui::TLabel LAngelegt{&PanelPreise, "LAngelegt"};
   std::array<std::unique_ptr<ui::TEdit>, 20> EdPreise;  // Edit1 ... Edit20
-  ui::TLabel LMausklick{&PanelPreise, "LMausklick"};
+  std::unique_ptr<ui::TLabel> LMausklick;  // below the twenty fields
 
   ui::TPanel PanelKnoepfe{this, "PanelKnoepfe"};
   ui::TButton BtnEnde{&PanelKnoepfe, "BtnEnde"};
