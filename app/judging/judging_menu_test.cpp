@@ -110,6 +110,11 @@ TEST_F(JudgingMenuTest, NamedA4CardsFourToASheetShiftedByTheMargins) {
     driver.Type(menu.EdTop, "0");
     driver.Type(menu.EdLeft, "0");
     driver.Tab(menu);
+    // Continuous forms: one card per form at fixed places, whatever the margins.
+    driver.Click(menu.RB6Zoll);
+    driver.Click(menu.BtnBewKartVorschau);
+    ASSERT_EQ(host.Pages().size(), 5u);
+    EXPECT_EQ(Texts(2), (std::vector<std::string>{"Kreisschau 2026", "Rasse 010", "Farbe 010", "Stamm", "3"}));
   });
 }
 
