@@ -14,15 +14,8 @@
 namespace kw {
 namespace {
 
-class ChampionshipWindowTest : public kwtest::TJudgingSuite {
+class ChampionshipWindowTest : public kwtest::TJudgingWindowSuite {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    kwtest::TJudgingSuite::TearDown();
-  }
-  ui::THeadlessDriver driver;
-  rpt::THeadlessReportHost host;
-  TFNR box;
   TFMeisterschaft window{Executor()};
   TFQR_Meisterschaft list;
   TFQR_MeisterGruppen group_list;

@@ -17,6 +17,11 @@ constexpr const char* kCageOrder = "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA";
 
 double Mm(double mm) { return rpt::MmToUnits(mm); }
 
+constexpr const char* kNeutralSql =
+    "select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA from AUSPOS "
+    "where KEY3_KAEFIGNR >= :pakaefignr_von and KEY3_KAEFIGNR <= :pakaefignr_bis "
+    "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA";
+
 // The A4 sheet of four cards: no margins, two columns of two 148.4 x 105.0 mm cards.
 void FourToASheet(rpt::TQuickRep& report, rpt::TQRCustomBand& card) {
   report.Page().SetPaperSize(rpt::psA4);
@@ -69,14 +74,22 @@ rpt::TQRLabel& TJudgingReport::Label(rpt::TQRCustomBand& band, const std::string
 
 std::string TJudgingReport::Text(const std::string& field) { return rtl::TrimRight(Query.FieldByName(field).AsString()); }
 
-std::string TJudgingReport::ReadHeading() {
-  krb::TKRBQuery konda4;
-  konda4.SetDatabaseName("DB");
-  konda4.SetSQL("select BEWKARTENTEXT from KONDA4");
-  konda4.Open();
-  const std::string heading = konda4.Eof() ? std::string() : konda4.FieldByName("BEWKARTENTEXT").AsString();
-  konda4.Close();
-  return heading;
+std::string TJudgingReport::ReadFirst(const std::string& select, const std::string& field) {
+  krb::TKRBQuery query;
+  query.SetDatabaseName("DB");
+  query.SetSQL(select);
+  query.Open();
+  const std::string value = query.Eof() ? std::string() : query.FieldByName(field).AsString();
+  query.Close();
+  return value;
+}
+
+void TJudgingReport::FillNamedCard() {
+  labels_.at("QRRasse")->SetCaption(Text("RASSETEXT"));
+  labels_.at("QRFarbe")->SetCaption(Text("FARBETEXT"));
+  labels_.at("QRGeschlecht")->SetCaption(SexKindText(Text("KEY2_GESCHLECHT")));
+  labels_.at("QRKaefignr")->SetCaption(Text("KEY3_KAEFIGNR"));
+  labels_.at("QRKaefigalpha")->SetCaption(Text("KEY3_KAEFIGALPHA"));
 }
 
 bool TJudgingReport::Run(int from, int to, rpt::TReportOutput output, const std::function<void()>& on_empty) {
@@ -130,13 +143,7 @@ TFBewKartA4::TFBewKartA4() : TJudgingReport("QRBewKartA4") {
     }
     labels_.at("QRAusstellung")->SetCaption(heading);
   };
-  card.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
-    labels_.at("QRRasse")->SetCaption(Text("RASSETEXT"));
-    labels_.at("QRFarbe")->SetCaption(Text("FARBETEXT"));
-    labels_.at("QRGeschlecht")->SetCaption(SexKindText(Text("KEY2_GESCHLECHT")));
-    labels_.at("QRKaefignr")->SetCaption(Text("KEY3_KAEFIGNR"));
-    labels_.at("QRKaefigalpha")->SetCaption(Text("KEY3_KAEFIGALPHA"));
-  };
+  card.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { FillNamedCard(); };
   Register(FBewKartA4, this);
 }
 
@@ -162,13 +169,7 @@ TFBewKart::TFBewKart() : TJudgingReport("QRBewKart") {
   Label(card, "QRKaefignr", Mm(64.0), Mm(24.9), Mm(19.3), Mm(8), 26).SetAlignment(rpt::taRightJustify);
   Label(card, "QRKaefigalpha", Mm(83.6), Mm(24.9), Mm(8), Mm(8), 26);
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) { labels_.at("QRAusstellung")->SetCaption(ReadHeading()); };
-  card.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
-    labels_.at("QRRasse")->SetCaption(Text("RASSETEXT"));
-    labels_.at("QRFarbe")->SetCaption(Text("FARBETEXT"));
-    labels_.at("QRGeschlecht")->SetCaption(SexKindText(Text("KEY2_GESCHLECHT")));
-    labels_.at("QRKaefignr")->SetCaption(Text("KEY3_KAEFIGNR"));
-    labels_.at("QRKaefigalpha")->SetCaption(Text("KEY3_KAEFIGALPHA"));
-  };
+  card.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { FillNamedCard(); };
   Register(FBewKart, this);
 }
 
@@ -179,29 +180,36 @@ bool TFBewKart::Ausgeben(int from, int to, rpt::TReportOutput output, const std:
 // --- neutral cards ---
 
 namespace {
-constexpr const char* kNeutralSql =
-    "select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA from AUSPOS "
-    "where KEY3_KAEFIGNR >= :pakaefignr_von and KEY3_KAEFIGNR <= :pakaefignr_bis "
-    "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA";
 bool Numbered() { return FBewert && FBewert->CBNeutralNum.Checked(); }
 }  // namespace
 
-TFBewKartNeutralA4::TFBewKartNeutralA4() : TJudgingReport("QRBewKartNeutralA4") {
-  rpt::TQRBand& card = Report.AddBand("QRBdDetail", rpt::rbDetail);
-  FourToASheet(Report, card);
+void TJudgingReport::BuildNeutralCard(rpt::TQRCustomBand& card, bool a4) {
+  if (a4) {
+    Label(card, "QRAusstellung", 86, 100, 300, 17, 13);
+    Label(card, "QRKaefignr", 266, 133, 73, 28, 21).SetAlignment(rpt::taRightJustify);
+  } else {
+    Label(card, "QRAusstellung", Mm(12.7), Mm(16.4), Mm(100), Mm(5), 13);
+    Label(card, "QRKaefignr", Mm(61.9), Mm(24.9), Mm(19.3), Mm(8), 26).SetAlignment(rpt::taRightJustify);
+  }
   Query.SetSQL(kNeutralSql);
-  Label(card, "QRAusstellung", 86, 100, 300, 17, 13);
-  Label(card, "QRKaefignr", 266, 133, 73, 28, 21).SetAlignment(rpt::taRightJustify);
-  Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
-    const int down = FBewert ? FBewert->FRandOben : 0;
-    labels_.at("QRAusstellung")->SetTop(100 + down);
-    labels_.at("QRKaefignr")->SetTop(133 + down);
+  Report.BeforePrint = [this, a4](rpt::TQuickRep&, bool&) {
+    if (a4) {
+      const int down = FBewert ? FBewert->FRandOben : 0;
+      labels_.at("QRAusstellung")->SetTop(100 + down);
+      labels_.at("QRKaefignr")->SetTop(133 + down);
+    }
     labels_.at("QRAusstellung")->SetCaption(ReadHeading());
     labels_.at("QRKaefignr")->SetCaption("");
   };
   card.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     labels_.at("QRKaefignr")->SetCaption(Numbered() ? Text("KEY3_KAEFIGNR") : "");
   };
+}
+
+TFBewKartNeutralA4::TFBewKartNeutralA4() : TJudgingReport("QRBewKartNeutralA4") {
+  rpt::TQRBand& card = Report.AddBand("QRBdDetail", rpt::rbDetail);
+  FourToASheet(Report, card);
+  BuildNeutralCard(card, true);
   Register(FBewKartNeutralA4, this);
 }
 
@@ -213,16 +221,7 @@ TFBewKartNeutral::TFBewKartNeutral() : TJudgingReport("QRBewKartNeutral") {
   rpt::TQRBand& card = Report.AddBand("QRBdDetail", rpt::rbDetail);
   OnePerForm(Report, card, 120.0, 10);
   card.SetHeightMm(53.7);
-  Query.SetSQL(kNeutralSql);
-  Label(card, "QRAusstellung", Mm(12.7), Mm(16.4), Mm(100), Mm(5), 13);
-  Label(card, "QRKaefignr", Mm(61.9), Mm(24.9), Mm(19.3), Mm(8), 26).SetAlignment(rpt::taRightJustify);
-  Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
-    labels_.at("QRAusstellung")->SetCaption(ReadHeading());
-    labels_.at("QRKaefignr")->SetCaption("");
-  };
-  card.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
-    labels_.at("QRKaefignr")->SetCaption(Numbered() ? Text("KEY3_KAEFIGNR") : "");
-  };
+  BuildNeutralCard(card, false);
   Register(FBewKartNeutral, this);
 }
 
@@ -257,13 +256,8 @@ TFBewKartAufkl::TFBewKartAufkl() : TJudgingReport("QRBewKartAufkl") {
   Label(sticker, "QRKaefignr", Mm(63.5), Mm(28.6), Mm(21.4), Mm(9), 32).SetAlignment(rpt::taRightJustify);
   Label(sticker, "QRKaefigalpha", Mm(85.2), Mm(30.7), Mm(8), Mm(8), 26);
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
-    krb::TKRBQuery konda4;
-    konda4.SetDatabaseName("DB");
-    konda4.SetSQL("select AUSSTELLUNG, VERANSTALER from KONDA4");
-    konda4.Open();
-    labels_.at("QRAusstellung")->SetCaption(konda4.FieldByName("AUSSTELLUNG").AsString());
-    labels_.at("QRVeranstaler")->SetCaption(konda4.FieldByName("VERANSTALER").AsString());
-    konda4.Close();
+    labels_.at("QRAusstellung")->SetCaption(ReadFirst("select AUSSTELLUNG from KONDA4", "AUSSTELLUNG"));
+    labels_.at("QRVeranstaler")->SetCaption(ReadFirst("select VERANSTALER from KONDA4", "VERANSTALER"));
     labels_.at("QRTelefon")->Font().bold = FBewert && FBewert->RBVkPreis.Checked();
   };
   sticker.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {

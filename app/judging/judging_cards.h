@@ -41,7 +41,14 @@ class TJudgingReport {
                const std::function<void()>& on_empty);
   std::string Text(const std::string& field);
   // The card heading of KONDA4.
-  std::string ReadHeading();
+  std::string ReadHeading() { return ReadFirst("select BEWKARTENTEXT from KONDA4", "BEWKARTENTEXT"); }
+  // `field` of the first row of a select on the show file (empty without a row).
+  static std::string ReadFirst(const std::string& select, const std::string& field);
+  // The labels of a named card from the current row.
+  void FillNamedCard();
+  // A neutral card: the heading, and the cage number when the menu asks for it; on A4 both move
+  // down with the menu's top margin.
+  void BuildNeutralCard(rpt::TQRCustomBand& card, bool a4);
   // Makes `self` the run's instance behind `global` (when none is yet) until it is destroyed.
   template <class T>
   void Register(T*& global, T* self) {

@@ -14,20 +14,9 @@
 namespace kw {
 namespace {
 
-class JudgingMenuTest : public kwtest::TJudgingSuite {
+class JudgingMenuTest : public kwtest::TJudgingWindowSuite {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    kwtest::TJudgingSuite::TearDown();
-  }
-  void In(const std::function<void()>& act) {
-    driver.ExpectWindow("TFBewert", [&](ui::TForm&) {
-      act();
-      driver.Click(menu.BtnEnde);
-    });
-    menu.ShowModal();
-  }
+  void In(const std::function<void()>& act) { InWindow(menu, menu.BtnEnde, act); }
   // The text items of a page whose text is `text`, as "x,y".
   std::vector<std::string> Where(const rpt::TPage& page, const std::string& text) {
     std::vector<std::string> places;
@@ -54,10 +43,6 @@ class JudgingMenuTest : public kwtest::TJudgingSuite {
     }
   }
 
-  ui::THeadlessDriver driver;
-  rpt::THeadlessReportHost host;
-  TFNR box;
-  TFFn fn;
   TFBewert menu{Executor()};
   TFBewKartA4 a4;
   TFBewKart continuous;

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/core/field_routines.h"
+#include "app/core/message_box.h"
 #include "app/masterdata/breed_test_support.h"
+#include "platform/report/headless_report_host.h"
+#include "platform/ui/headless_driver.h"
 #include "app/masterdata/test_master_data.h"
 
 namespace kwtest {
@@ -86,6 +90,30 @@ class TJudgingSuite : public ::testing::Test {
  private:
   static inline std::unique_ptr<TMasterDataFolder> folder_;
   std::unique_ptr<TFailingExecutor> failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor());
+};
+
+// A suite whose tests drive judging windows headless: the driver, the report host, the program's
+// message box and field routines, and the checks that nothing unexpected was left behind.
+class TJudgingWindowSuite : public TJudgingSuite {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
+    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
+    TJudgingSuite::TearDown();
+  }
+  // Shows `window` modally and runs `act` in it; `close` ends the showing afterwards.
+  void InWindow(ui::TForm& window, ui::TControl& close, const std::function<void()>& act) {
+    driver.ExpectWindow(window.ClassName(), [&](ui::TForm&) {
+      act();
+      driver.Click(close);
+    });
+    window.ShowModal();
+  }
+
+  ui::THeadlessDriver driver;
+  rpt::THeadlessReportHost host;
+  kw::TFNR box;
+  kw::TFFn fn;
 };
 
 }  // namespace kwtest

@@ -13,20 +13,9 @@
 namespace kw {
 namespace {
 
-class PointsWindowTest : public kwtest::TJudgingSuite {
+class PointsWindowTest : public kwtest::TJudgingWindowSuite {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    kwtest::TJudgingSuite::TearDown();
-  }
-  void In(const std::function<void()>& act) {
-    driver.ExpectWindow("TFVereinsmeister", [&](ui::TForm&) {
-      act();
-      driver.Click(window.BtnEnde);
-    });
-    window.ShowModal();
-  }
+  void In(const std::function<void()>& act) { InWindow(window, window.BtnEnde, act); }
   void Note(const std::string& line) {
     driver.ExpectWindow("TFNR", [this, line](ui::TForm&) {
       EXPECT_EQ(box.MNR.Lines()[0], line);
@@ -42,10 +31,6 @@ class PointsWindowTest : public kwtest::TJudgingSuite {
     return texts;
   }
 
-  ui::THeadlessDriver driver;
-  rpt::THeadlessReportHost host;
-  TFNR box;
-  TFFn fn;
   TFVereinsmeister window{Executor()};
   TFQRVereinsmeister club_list;
   TFGrossePreise proposal;

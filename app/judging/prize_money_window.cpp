@@ -282,12 +282,7 @@ TFPreisgeld::TFPreisgeld() : TJudgingReport("QRPreisgeld") {
   Label(summary, "QRGesamtEndsumme_DM", 560, 24, kWidth, 18, 13, true).SetAlignment(rpt::taRightJustify);
 
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
-    krb::TKRBQuery konda1;
-    konda1.SetDatabaseName("DB");
-    konda1.SetSQL("select PROV_TVK from KONDA1");
-    konda1.Open();
-    FProvision = konda1.Eof() ? 0.0 : rtl::StrToFloatDef(konda1.FieldByName("PROV_TVK").AsString(), 0.0);
-    konda1.Close();
+    FProvision = rtl::StrToFloatDef(ReadFirst("select PROV_TVK from KONDA1", "PROV_TVK"), 0.0);
     FSummePreisgeld = FSummeTvk = FSummeGesamt = FEndPreisgeld = FEndTvk = FEndGesamt = 0;
     const bool deduct = FBewertPG && FBewertPG->CBSGAbzug.Checked();
     for (const char* name : {"QRLStandgeld", "QRANText", "QRSG_DM", "QRAN_DM"}) labels_.at(name)->SetEnabled(deduct);
@@ -461,12 +456,7 @@ TFPreisAnzahl::TFPreisAnzahl() : TJudgingReport("QRPreisAnzahl") {
   line.SetShape(rpt::qrsHorLine);
   line.SetBounds(0, 22, 718, 1);
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
-    krb::TKRBQuery konda4;
-    konda4.SetDatabaseName("DB");
-    konda4.SetSQL("select AUSSTELLUNG from KONDA4");
-    konda4.Open();
-    labels_.at("QRLTitel")->SetCaption("Preisspiegel " + (konda4.Eof() ? std::string() : konda4.FieldByName("AUSSTELLUNG").AsString()));
-    konda4.Close();
+    labels_.at("QRLTitel")->SetCaption("Preisspiegel " + ReadFirst("select AUSSTELLUNG from KONDA4", "AUSSTELLUNG"));
   };
   group.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     labels_.at("QRPreis")->SetCaption(Text("PREIS"));

@@ -13,20 +13,9 @@
 namespace kw {
 namespace {
 
-class PrizeMoneyWindowTest : public kwtest::TJudgingSuite {
+class PrizeMoneyWindowTest : public kwtest::TJudgingWindowSuite {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    kwtest::TJudgingSuite::TearDown();
-  }
-  void In(const std::function<void()>& act) {
-    driver.ExpectWindow("TFBewertPG", [&](ui::TForm&) {
-      act();
-      driver.Click(window.BtnEnde);
-    });
-    window.ShowModal();
-  }
+  void In(const std::function<void()>& act) { InWindow(window, window.BtnEnde, act); }
   std::vector<std::string> PageTexts(int page) {
     std::vector<std::string> texts;
     for (const std::string& t : host.Pages().at(page).Texts())
@@ -66,10 +55,6 @@ class PrizeMoneyWindowTest : public kwtest::TJudgingSuite {
     for (int i = 0; i < 10; ++i) animal(2, 10 + i, "E", 0, 0, "N");
   }
 
-  ui::THeadlessDriver driver;
-  rpt::THeadlessReportHost host;
-  TFNR box;
-  TFFn fn;
   TFBewertPG window{Executor()};
   TFPreisgeld positions;
   TFPreisgeldList totals;

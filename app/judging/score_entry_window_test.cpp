@@ -10,13 +10,8 @@
 namespace kw {
 namespace {
 
-class ScoreEntryWindowTest : public kwtest::TJudgingSuite {
+class ScoreEntryWindowTest : public kwtest::TJudgingWindowSuite {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    kwtest::TJudgingSuite::TearDown();
-  }
   // The next TFNR shows `lines`; it is answered with `answer` ("" for OK).
   void ExpectNote(std::vector<std::string> lines, const std::string& answer = "") {
     driver.ExpectWindow("TFNR", [this, lines, answer](ui::TForm&) {
@@ -52,9 +47,6 @@ class ScoreEntryWindowTest : public kwtest::TJudgingSuite {
                 std::to_string(cage));
   }
 
-  ui::THeadlessDriver driver;
-  TFNR box;
-  TFFn fn;
   TFBewErf window{Executor()};
 };
 
