@@ -108,7 +108,6 @@ TPrizeTable TScoreStore::LoadPrizeTable() const {
 }
 
 std::vector<TCageRow> TScoreStore::LoadList(int from, int to, int limit) const {
-  // The cage index reads the range in order; the read stops after one row more than shown.
   std::vector<TCageRow> rows;
   for (const TSqlRow& r :
        executor_.Query(kAliasShow,

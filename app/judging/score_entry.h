@@ -83,8 +83,8 @@ class TScoreStore {
   explicit TScoreStore(TSqlExecutor& executor) : executor_(executor) {}
 
   TPrizeTable LoadPrizeTable() const;
-  // The rows of the cage range in cage order; at most `limit` + 1 are read, so that a caller
-  // can refuse a range that holds more than it shows without reading the whole range.
+  // The rows of the cage range in cage order, at most `limit` + 1 of them, so that a caller can
+  // tell a range that holds more rows than it shows.
   std::vector<TCageRow> LoadList(int from, int to, int limit = kScoreListRows) const;
   // Animals with a grade (NOTE <> ' ').
   int JudgedCount() const;
