@@ -10,10 +10,7 @@ namespace kw {
 
 std::vector<TRunRow> ReadRunRows(TSqlExecutor& executor) {
   std::vector<TRunRow> rows;
-  for (const TSqlRow& r : executor.Query(kAliasShow,
-                                         "select KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, "
-                                         "KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY1_AUSNR, NAME, VORNAME from AUSPOS "
-                                         "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA"))
+  for (const TSqlRow& r : executor.Query(kAliasShow, kRunCheckSelect))
     rows.push_back({{TextCell(r, 0), TextCell(r, 1), TextCell(r, 2), TextCell(r, 3), TextCell(r, 4)},
                     IntCell(r, 5),
                     TextCell(r, 6),

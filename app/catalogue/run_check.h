@@ -21,7 +21,10 @@ struct TRunRow {
   std::string name, vorname;
 };
 
-// The rows of the show in cage order, as the report reads them.
+// The rows of the show in cage order (ties by exhibitor and position), as the report reads them.
+inline constexpr const char* kRunCheckSelect =
+    "select KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, "
+    "KEY1_AUSNR, NAME, VORNAME from AUSPOS order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY1_AUSNR, KEY1_POSNR";
 std::vector<TRunRow> ReadRunRows(TSqlExecutor& executor);
 // For each row of `rows` (in cage order) whether it prints.
 std::vector<bool> RunCheck(const std::vector<TRunRow>& rows);

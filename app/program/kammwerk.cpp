@@ -1,5 +1,12 @@
 // Kammwerk's main(): the application object, every window of the program once (the main window
 // first), and the Qt event loop until the main window closes.
+#include "app/catalogue/catalogue_hub.h"
+#include "app/catalogue/order_move_window.h"
+#include "app/catalogue/post_numbering_menu.h"
+#include "app/catalogue/preparation_window.h"
+#include "app/catalogue/rekeying_window.h"
+#include "app/catalogue/run_check_report.h"
+#include "app/catalogue/show_layout_report.h"
 #include "app/connect/engine_databases.h"
 #include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
@@ -67,7 +74,20 @@ int main() {
   kw::TFStammdaten stammdaten;
   kw::TFStamm_EMail stamm_email(databases);
   kw::TFRasseVerz rasse_verz;
+  // The catalogue: the hub, the partial range, the preparation with its order changes, the
+  // corrections after numbering and their reports.
+  kw::TFKatalog katalog(databases.Executor());
+  kw::TFKatalogisieren katalogisieren;
+  kw::TFKatalogVorarbeiten katalog_vorarbeiten(databases.Executor());
+  kw::TFReihenfgKomfort reihenfg_komfort(databases.Executor());
+  kw::TFReihenfg reihenfg(databases.Executor());
+  kw::TFSAS sas(databases.Executor());
+  kw::TFKatalogNacharbeiten katalog_nacharbeiten(databases.Executor());
+  kw::TFTauschen tauschen(databases.Executor());
+  kw::TFManuell manuell(databases.Executor());
+  kw::TFMehrals3inFolge mehrals3(databases.Executor());
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
+  main_window.SetMenuAction(main_window.BtnKatalog, [&] { katalog.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -75,7 +95,8 @@ int main() {
            &datenherstellen, &nr, &fn, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
-           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email})
+           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email, &katalog, &katalogisieren, &katalog_vorarbeiten,
+           &reihenfg_komfort, &reihenfg, &katalog_nacharbeiten, &tauschen, &manuell})
     ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }
