@@ -16,7 +16,7 @@ constexpr const char* kSql =
     "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT";
 
 // Columns of the colour lines, in layout units from the left margin.
-constexpr double kKeys = 0, kVon = 130, kBis = 180, kText = 240, kGesamt = 480, kFarbe = 540, kRasse = 600,
+constexpr double kKeys = 0, kVon = 150, kBis = 205, kText = 265, kGesamt = 480, kFarbe = 540, kRasse = 600,
                  kGruppe = 660;
 
 rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, const std::string& caption, double left,
@@ -71,8 +71,8 @@ void TFSAS::BuildBands() {
   department.Font().bold = true;
   department.Font().size = 14;
   page_department_ = &department;
-  Label(header, "QRLSpalten", "Abt Gruppe Rasse Farbe", kKeys, 52, 125);
-  Label(header, "QRLKaefig", "Käfig-Nr von bis", kVon, 52, 110, true);
+  Label(header, "QRLSpalten", "Abt Gruppe Rasse Farbe", kKeys, 52, 145);
+  Label(header, "QRLKaefig", "Käfig-Nr von bis", kVon + 10, 52, 110, true);
   page_breed_ = &Label(header, "QRLRasseKopf", "", kText, 52, 230, true);
   Label(header, "QRLAnzahl", "A  n  z  a  h  l", kFarbe, 46, 170);
   Label(header, "QRLAnzahlSpalten", "Farbe   Rasse  Gruppe  ", kFarbe, 64, 170);
@@ -165,7 +165,7 @@ void TFSAS::BuildBands() {
   rpt::TQRBand& colour_foot = QRSAS.AddBand("QRBdFarbeFuss", rpt::rbGroupFooter);
   farbe.SetFooterBand(&colour_foot);
   colour_foot.SetKeepWithNext(true);
-  rpt::TQRLabel* keys = &Label(colour_foot, "QRLFarbeKeys", "", kKeys, 0, 125);
+  rpt::TQRLabel* keys = &Label(colour_foot, "QRLFarbeKeys", "", kKeys, 0, 145);
   rpt::TQRLabel* von = &Number(colour_foot, "QRLFarbeVon", kVon, 0, true);
   rpt::TQRLabel* bis = &Number(colour_foot, "QRLFarbeBis", kBis, 0, true);
   rpt::TQRLabel* colour_text = &Label(colour_foot, "QRLFarbeText", "", kText, 0, 238);
