@@ -1,7 +1,9 @@
 #include "app/catalogue/cage_numbering.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
+#include <unordered_map>
 
 #include "app/core/schema_upgrade.h"
 
@@ -55,24 +57,38 @@ TNumberingPlan TCageNumbering::Plan(const TCageRange& range, int start) {
 }
 
 void TCageNumbering::Write(const TNumberingPlan& plan, const TProgress::TSink& progress) {
+  // The rows are written in their present cage order, not in catalogue order. Before the first
+  // numbering every row carries cage 0, and an index entry among equal keys is found by walking
+  // them from the first: taking the rows in the index's own order finds each at the front, so
+  // the pass stays n log n instead of growing with the square of the show.
+  std::unordered_map<std::int64_t, int> numbers;
+  numbers.reserve(plan.rows.size());
+  const auto id = [](int ausnr, int posnr) { return (static_cast<std::int64_t>(ausnr) << 32) | static_cast<std::uint32_t>(posnr); };
+  int number = plan.start - 1;
+  for (const TRowKey& row : plan.rows) numbers.emplace(id(row.ausnr, row.posnr), ++number);
+  const int last = number;
   TProgress shown(progress);
   TTransactionGuard transaction(executor_, kAliasShow);
   {
+    const auto rows = executor_.Query(
+        kAliasShow, "select KEY1_AUSNR, KEY1_POSNR from AUSPOS order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
     const auto update = executor_.Prepare(
         kAliasShow,
         "update AUSPOS set KEY3_KAEFIGNR = :nr, KEY3_KAEFIGALPHA = ' ' where KEY1_AUSNR = :ausnr and KEY1_POSNR = :posnr");
-    int number = plan.start - 1;
-    for (const TRowKey& row : plan.rows) {
-      ++number;
-      update->Execute({{"nr", std::to_string(number)},
-                       {"ausnr", std::to_string(row.ausnr)},
-                       {"posnr", std::to_string(row.posnr)}});
-      shown.Step([&] { return std::to_string(number); });
+    for (const TSqlRow& r : rows) {
+      const int ausnr = IntCell(r, 0), posnr = IntCell(r, 1);
+      const auto found = numbers.find(id(ausnr, posnr));
+      if (found == numbers.end()) continue;
+      const int cage = found->second;
+      numbers.erase(found);  // a position entered twice is written once
+      update->Execute(
+          {{"nr", std::to_string(cage)}, {"ausnr", std::to_string(ausnr)}, {"posnr", std::to_string(posnr)}});
+      shown.Step([&] { return std::to_string(cage); });
     }
     executor_.Execute(kAliasShow, "update KONDA1 set KATALOGISIERT = 'J'");
     transaction.Commit();
-    if (!plan.rows.empty()) shown.Finish(std::to_string(number));
   }
+  if (!plan.rows.empty()) shown.Finish(std::to_string(last));
 }
 
 }  // namespace kw
