@@ -285,76 +285,32 @@ void TFKatalogisieren::FormShow() {
 
 void TFKatalogisieren::FormClose() { Lists.CloseAll(); }
 
-void TFKatalogisieren::DBGridAbteilungCellClick() {
-  const std::string abt = TOrderKeyLists::Value(Lists.SQLAbteilung, "ABTNR");
-  if (abt.empty()) return;
-  if (abt == "0") {
-    ShowNote({{"Abteilung Nummer 0 ist nicht erlaubt"}, 12, ui::clRed});
-    return;
+TKeySide TFKatalogisieren::Side() {
+  if (FPhase == 0)
+    return {{&FAbtVon, &FGruppeVon, &FRasseVon, &FFarbeVon}, {&EdAbt_von, &EdGruppe_von, &EdRasse_von, &EdFarbe_von}, "000"};
+  return {{&FAbtBis, &FGruppeBis, &FRasseBis, &FFarbeBis}, {&EdAbt_bis, &EdGruppe_bis, &EdRasse_bis, &EdFarbe_bis}, "999"};
+}
+
+void TFKatalogisieren::ListClick(int level) {
+  if (level == 0) {
+    if (Lists.Key(0) == "0") {
+      ShowNote({{"Abteilung Nummer 0 ist nicht erlaubt"}, 12, ui::clRed});
+      return;
+    }
+    // Only one department: its choice is the start and the end of the range.
+    if (FPhase != 0) return;
   }
-  Lists.CloseBelow(0);
-  if (FPhase == 0) {
-    for (ui::TEdit* e : {&EdGruppe_von, &EdRasse_von, &EdFarbe_von}) e->Clear();
-    FGruppeVon = FRasseVon = FFarbeVon = "000";
-    FAbtVon = FAbtBis = abt;
-    EdAbt_von.SetText(TOrderKeyLists::Value(Lists.SQLAbteilung, "TEXT"));
+  if (!Lists.Pick(level, Side())) return;
+  if (level == 0) {
+    FAbtBis = FAbtVon;
     EdAbt_bis.SetText(EdAbt_von.Text());
   }
-  Lists.OpenGruppen(abt);
 }
 
-void TFKatalogisieren::DBGridGruppeCellClick() {
-  const std::string gruppe = TOrderKeyLists::Value(Lists.SQLGruppe, "KEY2_GRUPPE");
-  if (gruppe.empty()) return;
-  Lists.CloseBelow(1);
-  const std::string text = TOrderKeyLists::Value(Lists.SQLGruppe, "GRUPPETEXT");
-  if (FPhase == 0) {
-    EdRasse_von.Clear(), EdFarbe_von.Clear();
-    FRasseVon = FFarbeVon = "000";
-    FGruppeVon = gruppe;
-    EdGruppe_von.SetText(text);
-    Lists.OpenRassen(FAbtVon, FGruppeVon);
-  } else {
-    EdRasse_bis.Clear(), EdFarbe_bis.Clear();
-    FRasseBis = FFarbeBis = "999";
-    FGruppeBis = gruppe;
-    EdGruppe_bis.SetText(text);
-    Lists.OpenRassen(FAbtBis, FGruppeBis);
-  }
-}
-
-void TFKatalogisieren::DBGridRasseCellClick() {
-  const std::string rasse = TOrderKeyLists::Value(Lists.SQLRasse, "KEY2_RASSE");
-  if (rasse.empty()) return;
-  Lists.CloseBelow(2);
-  const std::string text = TOrderKeyLists::Value(Lists.SQLRasse, "RASSETEXT");
-  if (FPhase == 0) {
-    EdFarbe_von.Clear();
-    FFarbeVon = "000";
-    FRasseVon = rasse;
-    EdRasse_von.SetText(text);
-    Lists.OpenFarben(FAbtVon, FGruppeVon, FRasseVon);
-  } else {
-    EdFarbe_bis.Clear();
-    FFarbeBis = "999";
-    FRasseBis = rasse;
-    EdRasse_bis.SetText(text);
-    Lists.OpenFarben(FAbtBis, FGruppeBis, FRasseBis);
-  }
-}
-
-void TFKatalogisieren::DBGridFarbeCellClick() {
-  const std::string farbe = TOrderKeyLists::Value(Lists.SQLFarbe, "KEY2_FARBE");
-  if (farbe.empty()) return;
-  const std::string text = TOrderKeyLists::Value(Lists.SQLFarbe, "FARBETEXT");
-  if (FPhase == 0) {
-    FFarbeVon = farbe;
-    EdFarbe_von.SetText(text);
-  } else {
-    FFarbeBis = farbe;
-    EdFarbe_bis.SetText(text);
-  }
-}
+void TFKatalogisieren::DBGridAbteilungCellClick() { ListClick(0); }
+void TFKatalogisieren::DBGridGruppeCellClick() { ListClick(1); }
+void TFKatalogisieren::DBGridRasseCellClick() { ListClick(2); }
+void TFKatalogisieren::DBGridFarbeCellClick() { ListClick(3); }
 
 void TFKatalogisieren::BtnAuswahlVonClick() {
   Lists.CloseBelow(0);

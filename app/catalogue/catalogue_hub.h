@@ -127,6 +127,8 @@ class TFKatalogisieren : public ui::TForm {
 
  private:
   void ListColours(ui::TColor color);
+  TKeySide Side();
+  void ListClick(int level);
 };
 
 inline TFKatalog* FKatalog = nullptr;

@@ -83,6 +83,35 @@ void TOrderKeyLists::CloseAll() {
   CloseBelow(0);
 }
 
+namespace {
+constexpr const char* kKeyFields[4] = {"ABTNR", "KEY2_GRUPPE", "KEY2_RASSE", "KEY2_FARBE"};
+constexpr const char* kTextFields[4] = {"TEXT", "GRUPPETEXT", "RASSETEXT", "FARBETEXT"};
+}  // namespace
+
+krb::TKRBQuery& TOrderKeyLists::List(int level) {
+  krb::TKRBQuery* lists[4] = {&SQLAbteilung, &SQLGruppe, &SQLRasse, &SQLFarbe};
+  return *lists[level];
+}
+
+std::string TOrderKeyLists::Key(int level) { return Value(List(level), kKeyFields[level]); }
+
+bool TOrderKeyLists::Pick(int level, const TKeySide& side) {
+  const std::string key = Key(level);
+  if (key.empty()) return false;
+  const std::string text = Value(List(level), kTextFields[level]);
+  if (level < 3) CloseBelow(level);
+  for (int below = level + 1; below < 4; ++below) {
+    *side.keys[below] = side.unset;
+    side.texts[below]->Clear();
+  }
+  *side.keys[level] = key;
+  side.texts[level]->SetText(text);
+  if (level == 0) OpenGruppen(*side.keys[0]);
+  if (level == 1) OpenRassen(*side.keys[0], *side.keys[1]);
+  if (level == 2) OpenFarben(*side.keys[0], *side.keys[1], *side.keys[2]);
+  return true;
+}
+
 std::string TOrderKeyLists::Value(krb::TKRBQuery& list, const char* field) {
   if (!list.Active() || list.IsEmpty()) return {};
   return rtl::TrimRight(list.FieldByName(field).AsString());

@@ -150,86 +150,29 @@ void TFReihenfgKomfort::FormShow() {
 
 void TFReihenfgKomfort::FormClose() { Lists.CloseAll(); }
 
-void TFReihenfgKomfort::DBGridAbteilungCellClick() {
-  const std::string abt = TOrderKeyLists::Value(Lists.SQLAbteilung, "ABTNR");
-  if (abt.empty()) return;
-  if (abt == "0") {
+TKeySide TFReihenfgKomfort::Side() {
+  if (FPhase == 0)
+    return {{&FAbtVon, &FGruppeVon, &FRasseVon, &FFarbeVon}, {&EdAbt_von, &EdGruppe_von, &EdRasse_von, &EdFarbe_von}, ""};
+  return {{&FAbtNach, &FGruppeNach, &FRasseNach, &FFarbeNach},
+          {&EdAbt_nach, &EdGruppe_nach, &EdRasse_nach, &EdFarbe_nach},
+          ""};
+}
+
+void TFReihenfgKomfort::ListClick(int level) {
+  if (level == 0 && Lists.Key(0) == "0") {
     ShowNote({{"Abteilung Nummer 0 ist nicht erlaubt"}, 12, ui::clRed});
     AuswahlZuruecksetzen();
     return;
   }
-  Lists.CloseBelow(0);
-  const std::string text = TOrderKeyLists::Value(Lists.SQLAbteilung, "TEXT");
-  if (FPhase == 0) {
-    for (ui::TEdit* e : {&EdGruppe_von, &EdRasse_von, &EdFarbe_von}) e->Clear();
-    FGruppeVon.clear(), FRasseVon.clear(), FFarbeVon.clear();
-    FAbtVon = abt;
-    EdAbt_von.SetText(text);
-  } else {
-    for (ui::TEdit* e : {&EdGruppe_nach, &EdRasse_nach, &EdFarbe_nach}) e->Clear();
-    FGruppeNach.clear(), FRasseNach.clear(), FFarbeNach.clear();
-    Options(false, false, false);
-    FAbtNach = abt;
-    EdAbt_nach.SetText(text);
-  }
-  Lists.OpenGruppen(abt);
+  if (!Lists.Pick(level, Side())) return;
+  // A target's level offers only its own two options.
+  if (FPhase == 1) Options(level == 1, level == 2, level == 3);
 }
 
-void TFReihenfgKomfort::DBGridGruppeCellClick() {
-  const std::string gruppe = TOrderKeyLists::Value(Lists.SQLGruppe, "KEY2_GRUPPE");
-  if (gruppe.empty()) return;
-  Lists.CloseBelow(1);
-  const std::string text = TOrderKeyLists::Value(Lists.SQLGruppe, "GRUPPETEXT");
-  if (FPhase == 0) {
-    EdRasse_von.Clear(), EdFarbe_von.Clear();
-    FRasseVon.clear(), FFarbeVon.clear();
-    FGruppeVon = gruppe;
-    EdGruppe_von.SetText(text);
-    Lists.OpenRassen(FAbtVon, FGruppeVon);
-  } else {
-    EdRasse_nach.Clear(), EdFarbe_nach.Clear();
-    FRasseNach.clear(), FFarbeNach.clear();
-    Options(true, false, false);
-    FGruppeNach = gruppe;
-    EdGruppe_nach.SetText(text);
-    Lists.OpenRassen(FAbtNach, FGruppeNach);
-  }
-}
-
-void TFReihenfgKomfort::DBGridRasseCellClick() {
-  const std::string rasse = TOrderKeyLists::Value(Lists.SQLRasse, "KEY2_RASSE");
-  if (rasse.empty()) return;
-  Lists.CloseBelow(2);
-  const std::string text = TOrderKeyLists::Value(Lists.SQLRasse, "RASSETEXT");
-  if (FPhase == 0) {
-    EdFarbe_von.Clear();
-    FFarbeVon.clear();
-    FRasseVon = rasse;
-    EdRasse_von.SetText(text);
-    Lists.OpenFarben(FAbtVon, FGruppeVon, FRasseVon);
-  } else {
-    EdFarbe_nach.Clear();
-    FFarbeNach.clear();
-    Options(false, true, false);
-    FRasseNach = rasse;
-    EdRasse_nach.SetText(text);
-    Lists.OpenFarben(FAbtNach, FGruppeNach, FRasseNach);
-  }
-}
-
-void TFReihenfgKomfort::DBGridFarbeCellClick() {
-  const std::string farbe = TOrderKeyLists::Value(Lists.SQLFarbe, "KEY2_FARBE");
-  if (farbe.empty()) return;
-  const std::string text = TOrderKeyLists::Value(Lists.SQLFarbe, "FARBETEXT");
-  if (FPhase == 0) {
-    FFarbeVon = farbe;
-    EdFarbe_von.SetText(text);
-  } else {
-    Options(false, false, true);
-    FFarbeNach = farbe;
-    EdFarbe_nach.SetText(text);
-  }
-}
+void TFReihenfgKomfort::DBGridAbteilungCellClick() { ListClick(0); }
+void TFReihenfgKomfort::DBGridGruppeCellClick() { ListClick(1); }
+void TFReihenfgKomfort::DBGridRasseCellClick() { ListClick(2); }
+void TFReihenfgKomfort::DBGridFarbeCellClick() { ListClick(3); }
 
 void TFReihenfgKomfort::BtnAuswahlOKClick() {
   Lists.CloseAll();

@@ -80,6 +80,8 @@ class TFReihenfgKomfort : public ui::TForm {
   void BtnzumRasseKopierenClick();
 
  private:
+  TKeySide Side();
+  void ListClick(int level);
   void Options(bool gruppe, bool rasse, bool farbe);
   void ListColours(ui::TColor color);
   TSqlExecutor& executor_;
