@@ -153,15 +153,10 @@ void TFKatalog::BtnKatalogClick() {
 void TFKatalog::KatalogNummerieren(const TNumberingPlan& plan) {
   SetBoxesEnabled(false);
   try {
-    TCageNumbering(executor_).Write(plan, [this](const std::string& number) {
-      EdKaefignr.SetText(number);
-      ui::Application().ProcessMessages();
-    });
+    TCageNumbering(executor_).Write(plan, ShowProgressIn(EdKaefignr));
   } catch (const std::exception& error) {
     SetBoxesEnabled(true);
-    ui::MessageDlg(std::string("Es ist ein Fehler beim Katalogisieren aufgetreten\n") + error.what(), ui::mtError,
-                   ui::mbOK);
-    return;
+    return ShowStepFailed("Es ist ein Fehler beim Katalogisieren aufgetreten", error);
   }
   FKaefigNr = plan.start - 1 + static_cast<int>(plan.rows.size());
   if (plan.whole_show && plan.left_out > 0) {
@@ -203,7 +198,7 @@ TFKatalogisieren::TFKatalogisieren() : ui::TForm("FKatalogisieren") {
   PnlListen.SetAlign(ui::alTop);
   PnlListen.SetLayoutKind(ui::lkRow);
   PnlListen.SetHeight(240);
-  Lists.Bind(DBGridAbteilung, DBGridGruppe, DBGridRasse, DBGridFarbe);
+  Lists.Bind(DBGridAbteilung, DBGridGruppe, DBGridRasse, DBGridFarbe, [this](int level) { ListClick(level); });
   PnlAuswahl.SetAlign(ui::alClient);
   PnlAuswahl.SetLayoutKind(ui::lkGrid);
   LVon.SetCaption("Von  -  Wo soll die neue Nummerierung  beginnen");
@@ -241,10 +236,6 @@ TFKatalogisieren::TFKatalogisieren() : ui::TForm("FKatalogisieren") {
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };
-  DBGridAbteilung.OnCellClick = [this](ui::TColumn&) { DBGridAbteilungCellClick(); };
-  DBGridGruppe.OnCellClick = [this](ui::TColumn&) { DBGridGruppeCellClick(); };
-  DBGridRasse.OnCellClick = [this](ui::TColumn&) { DBGridRasseCellClick(); };
-  DBGridFarbe.OnCellClick = [this](ui::TColumn&) { DBGridFarbeCellClick(); };
   EdKatBeginn_Kaefignr.OnExit = [this](ui::TObject&) {
     if (FFn) FFn->GanzzahlPruefen(EdKatBeginn_Kaefignr);
   };

@@ -1,6 +1,7 @@
 #include "app/catalogue/catalogue_messages.h"
 
 #include "app/core/message_box.h"
+#include "platform/ui/application.h"
 
 namespace kw {
 
@@ -20,6 +21,17 @@ bool ShowNote(const TNote& note) {
   }
   FNR->ShowModal();
   return note.question && FNR->FAntwort == "Ja";
+}
+
+void ShowStepFailed(const std::string& what, const std::exception& error) {
+  ui::MessageDlg(what + "\n" + error.what(), ui::mtError, ui::mbOK);
+}
+
+std::function<void(const std::string&)> ShowProgressIn(ui::TControl& display, int offset) {
+  return [&display, offset](const std::string& text) {
+    display.SetCaption(offset == 0 ? text : std::to_string(offset + std::stoi(text)));
+    ui::Application().ProcessMessages();
+  };
 }
 
 bool AskCatalogueLock() {

@@ -2,9 +2,6 @@
 // and the first page of the show layout as PDF (read back with pdftotext) and PNG.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +16,7 @@
 #include "app/catalogue/show_layout_report.h"
 #include "app/catalogue/cage_numbering.h"
 #include "platform/report/headless_report_host.h"
+#include "platform/testing/snapshot_support.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/headless_driver.h"
 
@@ -33,21 +31,8 @@ namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-std::filesystem::path SnapshotDir() {
-  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
-  return out;
-}
+using kwtest::RunCommand;
+using kwtest::SnapshotDir;
 
 class CatalogueQtSmokeTest : public kwtest::TCatalogueSuite {
  protected:

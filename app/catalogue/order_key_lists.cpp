@@ -32,7 +32,8 @@ TOrderKeyLists::TOrderKeyLists() {
       "= :dbgruppe and KEY2_RASSE = :dbrasse order by KEY2_FARBE");
 }
 
-void TOrderKeyLists::Bind(ui::TDBGrid& abteilung, ui::TDBGrid& gruppe, ui::TDBGrid& rasse, ui::TDBGrid& farbe) {
+void TOrderKeyLists::Bind(ui::TDBGrid& abteilung, ui::TDBGrid& gruppe, ui::TDBGrid& rasse, ui::TDBGrid& farbe,
+                          const std::function<void(int level)>& clicked) {
   abteilung.SetDataSource(&DSAbteilung);
   abteilung.Columns() = {{"ABTNR", "Nr.", 30, true}, {"TEXT", "Abteilung", 150, true}};
   gruppe.SetDataSource(&DSGruppe);
@@ -41,7 +42,10 @@ void TOrderKeyLists::Bind(ui::TDBGrid& abteilung, ui::TDBGrid& gruppe, ui::TDBGr
   rasse.Columns() = {{"KEY2_RASSE", "Schl.", 40, true}, {"RASSETEXT", "Rasse", 150, true}};
   farbe.SetDataSource(&DSFarbe);
   farbe.Columns() = {{"KEY2_FARBE", "Schl.", 40, true}, {"FARBETEXT", "Farbe", 150, true}};
+  int level = 0;
   for (ui::TDBGrid* g : {&abteilung, &gruppe, &rasse, &farbe}) {
+    g->OnCellClick = [clicked, level](ui::TColumn&) { clicked(level); };
+    ++level;
     g->SetReadOnly(true);
     g->SetVisibleRowCount(10);
     g->SetWidth(200);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "engine/components/query_component.h"
@@ -27,8 +28,10 @@ class TOrderKeyLists {
   krb::TKRBQuery SQLAbteilung, SQLGruppe, SQLRasse, SQLFarbe;
   db::TDataSource DSAbteilung{&SQLAbteilung}, DSGruppe{&SQLGruppe}, DSRasse{&SQLRasse}, DSFarbe{&SQLFarbe};
 
-  // Binds the four grids with their columns.
-  void Bind(ui::TDBGrid& abteilung, ui::TDBGrid& gruppe, ui::TDBGrid& rasse, ui::TDBGrid& farbe);
+  // Binds the four grids with their columns; a click on a row of a grid calls `clicked` with its
+  // level (0 department ... 3 colour).
+  void Bind(ui::TDBGrid& abteilung, ui::TDBGrid& gruppe, ui::TDBGrid& rasse, ui::TDBGrid& farbe,
+            const std::function<void(int level)>& clicked);
   void OpenAbteilungen();
   void OpenGruppen(const std::string& abt);
   void OpenRassen(const std::string& abt, const std::string& gruppe);

@@ -48,7 +48,7 @@ TFReihenfgKomfort::TFReihenfgKomfort(TSqlExecutor& executor) : ui::TForm("FReihe
   PnlListen.SetAlign(ui::alTop);
   PnlListen.SetLayoutKind(ui::lkRow);
   PnlListen.SetHeight(240);
-  Lists.Bind(DBGridAbteilung, DBGridGruppe, DBGridRasse, DBGridFarbe);
+  Lists.Bind(DBGridAbteilung, DBGridGruppe, DBGridRasse, DBGridFarbe, [this](int level) { ListClick(level); });
   PnlAnzeige.SetLayoutKind(ui::lkGrid);
   LVon.SetCaption("Anzeige: was soll umgestellt werden");
   LNach.SetCaption("Anzeige: wohin soll die Umstellung erfolgen");
@@ -91,10 +91,6 @@ TFReihenfgKomfort::TFReihenfgKomfort(TSqlExecutor& executor) : ui::TForm("FReihe
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };
-  DBGridAbteilung.OnCellClick = [this](ui::TColumn&) { DBGridAbteilungCellClick(); };
-  DBGridGruppe.OnCellClick = [this](ui::TColumn&) { DBGridGruppeCellClick(); };
-  DBGridRasse.OnCellClick = [this](ui::TColumn&) { DBGridRasseCellClick(); };
-  DBGridFarbe.OnCellClick = [this](ui::TColumn&) { DBGridFarbeCellClick(); };
   RBGruppe_davor.OnClick = [this](ui::TObject&) { Option(TMoveLevel::Gruppe, TMoveSide::Davor); };
   RBGruppe_dahinter.OnClick = [this](ui::TObject&) { Option(TMoveLevel::Gruppe, TMoveSide::Dahinter); };
   RBRasse_davor.OnClick = [this](ui::TObject&) { Option(TMoveLevel::Rasse, TMoveSide::Davor); };
@@ -245,15 +241,9 @@ void TFReihenfgKomfort::BtnUmstellenClick() {
   }
   try {
     FAnzahl = TClassMove(executor_).Move({FAbtVon, FGruppeVon, FRasseVon, FFarbeVon},
-                                         {FAbtNach, FGruppeNach, FRasseNach, FFarbeNach},
-                                         [this](const std::string& count) {
-                                           LAnzeige.SetCaption(count);
-                                           ui::Application().ProcessMessages();
-                                         });
+                                         {FAbtNach, FGruppeNach, FRasseNach, FFarbeNach}, ShowProgressIn(LAnzeige));
   } catch (const std::exception& error) {
-    ui::MessageDlg(std::string("Die Umstellung ist nicht erfolgt, es wurde nichts geändert.\n") + error.what(),
-                   ui::mtError, ui::mbOK);
-    return;
+    return ShowStepFailed("Die Umstellung ist nicht erfolgt, es wurde nichts geändert.", error);
   }
   LAnzeige.SetCaption(std::to_string(FAnzahl));
   ShowNote({{"Die Umstellung ist erfolgt"}, 12});

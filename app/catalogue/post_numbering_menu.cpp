@@ -220,7 +220,7 @@ void TFTauschen::BtnOKClick() {
   try {
     TCageSwap(executor_).Swap(*first_, *second_);
   } catch (const std::exception& error) {
-    ui::MessageDlg(std::string("Die Käfig-Nummern wurden nicht getauscht.\n") + error.what(), ui::mtError, ui::mbOK);
+    ShowStepFailed("Die Käfig-Nummern wurden nicht getauscht.", error);
   }
   TauschenZuruecksetzen();
 }
@@ -386,7 +386,7 @@ bool TFManuell::NummernPruefenUndSchreiben() {
   try {
     TManualNumbers(executor_).Write(loaded_ausnr_, entries);
   } catch (const std::exception& error) {
-    ui::MessageDlg(std::string("Die Käfig-Nummern wurden nicht übernommen.\n") + error.what(), ui::mtError, ui::mbOK);
+    ShowStepFailed("Die Käfig-Nummern wurden nicht übernommen.", error);
     return false;
   }
   return true;

@@ -107,15 +107,11 @@ void TFKatalogVorarbeiten::BtnMischenClick() {
   } catch (const std::exception& error) {
     return ui::Application().HandleException(error);
   }
-  const auto show = [this](const std::string& text) {
-    EdMischenAnzeige.SetText(text);
-    ui::Application().ProcessMessages();
-  };
   BtnMischen.SetEnabled(false);
   LMischenfertig.SetVisible(true);
   LMischenfertig.SetCaption("Tiere werden gemischt");
   try {
-    TMixing(executor_).Run(FAufbau, condition, show);
+    TMixing(executor_).Run(FAufbau, condition, ShowProgressIn(EdMischenAnzeige));
   } catch (const std::exception& error) {
     BtnMischen.SetEnabled(true);
     LMischenfertig.SetVisible(false);

@@ -140,15 +140,9 @@ void TFReihenfg::BtnUmstellenClick() {
   if (standard.rasse.empty()) standard.farbe.clear();
   const TOrderKey target{EdAbtneu.Text(), EdGruppeneu.Text(), EdRasseneu.Text(), EdFarbeneu.Text()};
   try {
-    const int base = FAnzahl;
-    FAnzahl += TRekeying(executor_).Rekey(standard, target, [this, base](const std::string& count) {
-      LAnzeige.SetCaption(std::to_string(base + std::stoi(count)));
-      ui::Application().ProcessMessages();
-    });
+    FAnzahl += TRekeying(executor_).Rekey(standard, target, ShowProgressIn(LAnzeige, FAnzahl));
   } catch (const std::exception& error) {
-    ui::MessageDlg(std::string("Die Umstellung ist nicht erfolgt, es wurde nichts geändert.\n") + error.what(),
-                   ui::mtError, ui::mbOK);
-    return;
+    return ShowStepFailed("Die Umstellung ist nicht erfolgt, es wurde nichts geändert.", error);
   }
   LAnzeige.SetCaption(std::to_string(FAnzahl));
   EingabenLeeren();
