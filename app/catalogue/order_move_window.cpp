@@ -239,12 +239,16 @@ void TFReihenfgKomfort::BtnUmstellenClick() {
     ShowNote({{"Es wurde nichts zum Umstellen ausgewählt"}, 12});
     return;
   }
+  // While the walk runs the window's other actions wait.
+  PnlKnoepfe.SetEnabled(false);
   try {
     FAnzahl = TClassMove(executor_).Move({FAbtVon, FGruppeVon, FRasseVon, FFarbeVon},
                                          {FAbtNach, FGruppeNach, FRasseNach, FFarbeNach}, ShowProgressIn(LAnzeige));
   } catch (const std::exception& error) {
+    PnlKnoepfe.SetEnabled(true);
     return ShowStepFailed("Die Umstellung ist nicht erfolgt, es wurde nichts geändert.", error);
   }
+  PnlKnoepfe.SetEnabled(true);
   LAnzeige.SetCaption(std::to_string(FAnzahl));
   ShowNote({{"Die Umstellung ist erfolgt"}, 12});
   const int moved = FAnzahl;

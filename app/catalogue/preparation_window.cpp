@@ -107,18 +107,19 @@ void TFKatalogVorarbeiten::BtnMischenClick() {
   } catch (const std::exception& error) {
     return ui::Application().HandleException(error);
   }
-  BtnMischen.SetEnabled(false);
+  // While the pass runs the window's other actions wait.
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBVorKat, &GBMischen, &GBSAS, &BtnEnde}) c->SetEnabled(false);
   LMischenfertig.SetVisible(true);
   LMischenfertig.SetCaption("Tiere werden gemischt");
   try {
     TMixing(executor_).Run(FAufbau, condition, ShowProgressIn(EdMischenAnzeige));
   } catch (const std::exception& error) {
-    BtnMischen.SetEnabled(true);
+    for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBVorKat, &GBMischen, &GBSAS, &BtnEnde}) c->SetEnabled(true);
     LMischenfertig.SetVisible(false);
     EdMischenAnzeige.Clear();
     return ui::Application().HandleException(error);
   }
-  BtnMischen.SetEnabled(true);
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBVorKat, &GBMischen, &GBSAS, &BtnEnde}) c->SetEnabled(true);
   LMischenfertig.SetCaption("Mischen ist fertig, bitte mit OK bestätigen");
   BtnMischenOK.SetEnabled(true);
 }

@@ -139,11 +139,15 @@ void TFReihenfg::BtnUmstellenClick() {
   if (standard.gruppe.empty()) standard.rasse.clear();
   if (standard.rasse.empty()) standard.farbe.clear();
   const TOrderKey target{EdAbtneu.Text(), EdGruppeneu.Text(), EdRasseneu.Text(), EdFarbeneu.Text()};
+  // While the walk runs the window's other actions wait.
+  PnlKnoepfe.SetEnabled(false);
   try {
     FAnzahl += TRekeying(executor_).Rekey(standard, target, ShowProgressIn(LAnzeige, FAnzahl));
   } catch (const std::exception& error) {
+    PnlKnoepfe.SetEnabled(true);
     return ShowStepFailed("Die Umstellung ist nicht erfolgt, es wurde nichts geändert.", error);
   }
+  PnlKnoepfe.SetEnabled(true);
   LAnzeige.SetCaption(std::to_string(FAnzahl));
   EingabenLeeren();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue/catalogue_test_support.h"
+#include "app/catalogue/run_check_report.h"
 #include "platform/report/headless_report_host.h"
 
 namespace kw {
@@ -119,6 +120,33 @@ TEST_F(ShowLayoutTest, EmptyShowPrintsNothing) {
   EXPECT_FALSE(report.Ausgeben(rpt::TReportOutput::kPreview, [&] { ++empty; }));
   EXPECT_EQ(empty, 1);
   EXPECT_TRUE(host.Calls().empty());
+}
+
+TEST_F(ShowLayoutTest, CageSizeFillIsOneStepThatAFailureLeavesUndone) {
+  kwtest::TFailingExecutor& failing = Failing();
+  failing.FailAt(2);
+  EXPECT_THROW(FillCageSizes(failing), rtl::Exception);
+  EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KAEFIGGROESSE = '060'").at(0).at(0), "0");
+  failing.FailAt(0);
+  EXPECT_EQ(FillCageSizes(failing), 5) << "one lookup per breed";
+  EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KAEFIGGROESSE = '060'").at(0).at(0), "10");
+  EXPECT_EQ(FillCageSizes(failing), 0) << "a show with sizes is left alone";
+}
+
+TEST_F(ShowLayoutTest, RunCheckReportPrintsTheThirdCageOfARunOn) {
+  // One class: exhibitor 8 in cage 1, 9 in cage 2, then exhibitor 5 in cages 10 to 14.
+  Run("delete from AUSPOS");
+  int cage = 9, posnr = 0;
+  for (int ausnr : {8, 9, 5, 5, 5, 5, 5})
+    AddAnimal({ausnr, ++posnr, "1", "030", "010", "012", "1"}, "10", ausnr == 5 ? ++cage : ausnr - 7);
+  rpt::THeadlessReportHost host;
+  TFMehrals3inFolge report(Engine());
+  ASSERT_TRUE(report.Ausgeben(rpt::TReportOutput::kPreview, [] {}));
+  Strings cages;
+  for (const rpt::TPage& page : host.Pages())
+    for (const std::string& text : PageTexts(page))
+      if (text == "10" || text == "11" || text == "12" || text == "13" || text == "14") cages.push_back(text);
+  EXPECT_EQ(cages, (Strings{"12", "13", "14"}));
 }
 
 TEST(ShowLayoutCountsTest, KindsOfGroupCodes) {
