@@ -8,6 +8,8 @@
 #include "app/catalogue/post_numbering_menu.h"
 #include "app/catalogue/preparation_window.h"
 #include "app/catalogue/rekeying_window.h"
+#include "app/catalogue/run_check_report.h"
+#include "platform/report/headless_report_host.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "platform/ui/headless_driver.h"
@@ -295,6 +297,25 @@ TEST_F(CatalogueWindowsTest, RekeyingRefusesAnEmptyNewDepartment) {
     driver.Click(window.BtnEnde);
   });
   EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY2_GRUPPE = '029'").at(0).at(0), "8");
+}
+
+TEST_F(CatalogueWindowsTest, PostNumberingMenuShowsTheRunCheckInMakerModeOnly) {
+  rpt::THeadlessReportHost host;
+  TFMehrals3inFolge runs(Engine());
+  TFKatalogNacharbeiten menu(Engine());
+  TFTauschen swap(Engine());
+  In(menu, [&] { EXPECT_FALSE(menu.GBMehrals.Visible()); });
+  Run("update KONDA1 set POSERFKEY1 = 'J'");
+  In(menu, [&] {
+    EXPECT_TRUE(menu.GBMehrals.Visible());
+    driver.Click(menu.BtnMehrals3inFolgeDruck);
+    EXPECT_EQ(host.Calls(), (Strings{"Druckereinrichtung QRMehrals3inFolge", "Druck QRMehrals3inFolge"}));
+    Run("delete from AUSPOS");
+    driver.ExpectMessage("keine Ausstellungsdaten vorhanden");
+    driver.Click(menu.BtnMehralsdreiinFolgeVorschau);
+    driver.ExpectWindow("TFTauschen", [&](ui::TForm&) { driver.Click(swap.BtnEnde); });
+    driver.Click(menu.BtnTauschen);
+  });
 }
 
 }  // namespace

@@ -86,16 +86,23 @@ TEST_F(OrderChangesTest, StepKeyTable) {
 
 TEST_F(OrderChangesTest, MovingRekeysTheSelectedOrderKey) {
   TClassMove move(Engine());
-  // Colour 013 behind colour 012 of breed 005 in group 030: 030/005/013 -> keys of the target.
-  EXPECT_EQ(move.Move({"1", "030", "005", "013"}, {"2", "150", "007", "002"}), 2);
-  EXPECT_EQ(OrderKeys("KEY1_AUSNR = 104 and KEY1_POSNR = 1"), (Strings{"104-1 2/150/007/002 (030)"}));
+  // The colour of 105-1 "hinter die Farbe" 012 of breed 005 in group 030 (the colours there are
+  // 012 and 013): 030/005/013, next to the target.
+  const TStepResult behind = StepKey(TMoveLevel::Farbe, TMoveSide::Dahinter, {"012", "013"}, 0);
+  EXPECT_EQ(behind.key, "013");
+  EXPECT_FALSE(behind.neighbour_warning.empty()) << "013 is taken: a warning only";
+  EXPECT_EQ(move.Move({"1", "150", "020", "001"}, {"1", "030", "005", behind.key}), 1);
+  EXPECT_EQ(OrderKeys("KEY1_AUSNR = 105 and KEY1_POSNR = 1"), (Strings{"105-1 1/030/005/013 (150)"}));
   // A group before group 030: only department and group are written.
   EXPECT_EQ(move.Move({"2", "100", "", ""}, {"1", "029", "", ""}), 1);
   EXPECT_EQ(OrderKeys("KEY1_AUSNR = 104 and KEY1_POSNR = 2"), (Strings{"104-2 1/029/005/002 (100)"}));
-  // Department only; a second move of rows moved before finds them by their order key.
-  EXPECT_EQ(move.Move({"2", "", "", ""}, {"3", "", "", ""}), 4);
-  EXPECT_EQ(OrderKeys("KEY2_ABT = '3'").size(), 4u);
+  // A department only.
+  EXPECT_EQ(move.Move({"2", "", "", ""}, {"3", "", "", ""}), 2);
+  EXPECT_EQ(OrderKeys("KEY2_ABT = '3'").size(), 2u);
   EXPECT_EQ(move.Move({"", "", "", ""}, {"1", "", "", ""}), 0);
+  // Re-keying finds moved rows by their standard key.
+  EXPECT_EQ(TRekeying(Engine()).Rekey({"1", "150", "", ""}, {"1", "151", "", ""}), 1);
+  EXPECT_EQ(OrderKeys("KEY1_AUSNR = 105 and KEY1_POSNR = 1"), (Strings{"105-1 1/151/005/013 (150)"}));
 }
 
 TEST_F(OrderChangesTest, FailureRollsTheWalkBack) {
