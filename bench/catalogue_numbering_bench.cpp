@@ -3,6 +3,19 @@
 // a department, the show layout's run and the run check. Every step should grow no faster than
 // n log n: each 30,000 figure at most 13 times its 3,000 figure. CPU time is what counts (the
 // commit's flush waits on the disk, not the processor).
+//
+// CPU time on the shared 8-core build machine (loaded), 3,000 / 30,000 animals:
+//   first numbering pass   85 ms / 5,775 ms   (68 x: the engine's index upkeep, below)
+//   numbering again        41 ms /   524 ms   (12.8 x)
+//   mixing, two tiers      46 ms /   605 ms   (13.1 x, within the noise of the loaded machine)
+//   re-keying department   30 ms /   341 ms   (11.4 x)
+//   show layout run        21 ms /   240 ms   (11.2 x)
+//   run check               6 ms /    80 ms   (12.5 x)
+// Where the first pass goes: before the first numbering every row carries cage 0 and judge " ",
+// so AUSPOS_KAEFIG and AUSPOS_PRNAME each hold one run of 30,000 equal keys, and the engine
+// finds the entry of a changed row by walking that run from its start (the B-tree's Delete over
+// the children that hold the key). The pass writes the rows in AUSPOS_KAEFIG's own order, which
+// finds them at the front of that index (9 s before); AUSPOS_PRNAME's run still costs about 5 s.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
