@@ -197,10 +197,8 @@ void TFTauschen::BtnKaefig1Click() {
 
 void TFTauschen::BtnKaefig2Click() {
   if (EdKaefignr2.Text() == "0") return;
-  if (!first_) {
-    ui::ShowMessage("Bitte zuerst die erste Käfig-Nummer laden");
-    return;
-  }
+  // The pair needs its first cage; one that no row carries is refused here as well.
+  if (!first_ && !(first_ = KaefigLaden(EdKaefignr1, 0))) return;
   second_ = KaefigLaden(EdKaefignr2, 1);
   if (!second_) return;
   if (!TCageSwap::Compatible(*first_, *second_)) {
