@@ -280,6 +280,25 @@ TEST_F(CatalogueWindowsTest, MovingAsksForAnOptionAfterARefusalAndForASelection)
             (Strings{"1", "030", "998", "001"}));
 }
 
+TEST_F(CatalogueWindowsTest, MovingBeforeGroup001RefusesAndResets) {
+  Run("update AUSPOS set KEY2_GRUPPE = '001' where KEY1_AUSNR = 105 and KEY1_POSNR = 1");
+  TFReihenfgKomfort window(Engine());
+  In(window, [&] {
+    driver.ClickCell(window.DBGridAbteilung, 0, 1);  // department 2
+    ExpectNote(kTargetNote);
+    driver.Click(window.BtnAuswahlOK);
+    driver.ClickCell(window.DBGridAbteilung, 0, 0);
+    driver.ClickCell(window.DBGridGruppe, 0, 0);  // 001
+    EXPECT_TRUE(window.RBGruppe_davor.Enabled());
+    EXPECT_FALSE(window.RBRasse_davor.Enabled());
+    ExpectNote({"Umstellen der Gruppe nicht möglich, Schlüssel < 1 geht nicht"});
+    driver.Click(window.RBGruppe_davor);
+    EXPECT_EQ(window.FPhase, 0) << "the group level's refusal resets the window";
+    EXPECT_EQ(window.FAbtVon, "");
+    EXPECT_FALSE(window.Pdavordahinter.Visible());
+  });
+}
+
 TEST_F(CatalogueWindowsTest, RekeyingRefusesAnEmptyNewDepartment) {
   TFReihenfg window(Engine());
   In(window, [&] {
