@@ -9,6 +9,14 @@
 #include <filesystem>
 #include <system_error>
 
+// first), and the Qt event loop until the main window closes.
+#include "app/catalogue/catalogue_hub.h"
+#include "app/catalogue/order_move_window.h"
+#include "app/catalogue/post_numbering_menu.h"
+#include "app/catalogue/preparation_window.h"
+#include "app/catalogue/rekeying_window.h"
+#include "app/catalogue/run_check_report.h"
+#include "app/catalogue/show_layout_report.h"
 #include "app/connect/engine_databases.h"
 #include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
@@ -122,10 +130,23 @@ int main() {
   kw::TFStammdaten stammdaten;
   kw::TFStamm_EMail stamm_email(databases);
   kw::TFRasseVerz rasse_verz;
+  // The catalogue: the hub, the partial range, the preparation with its order changes, the
+  // corrections after numbering and their reports.
+  kw::TFKatalog katalog(databases.Executor());
+  kw::TFKatalogisieren katalogisieren;
+  kw::TFKatalogVorarbeiten katalog_vorarbeiten(databases.Executor());
+  kw::TFReihenfgKomfort reihenfg_komfort(databases.Executor());
+  kw::TFReihenfg reihenfg(databases.Executor());
+  kw::TFSAS sas(databases.Executor());
+  kw::TFKatalogNacharbeiten katalog_nacharbeiten(databases.Executor());
+  kw::TFTauschen tauschen(databases.Executor());
+  kw::TFManuell manuell(databases.Executor());
+  kw::TFMehrals3inFolge mehrals3(databases.Executor());
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
   // The show set-up, behind "Allgemeine Daten verwalten".
   kw::TSetupWindows setup(databases.Executor());
   setup.Register(main_window);
+  kw::TFKatalog::FKonda1Zeigen = [&] { setup.konda1.ShowModal(); };
   // The judges: the search and the dialogs first, which the windows after them reach through their globals.
   kw::TFStamm_PRRSuchen stamm_prr_suchen(databases.Executor());
   kw::TFPreintSuch preint_such(databases.Executor());
@@ -162,6 +183,7 @@ int main() {
   kw::TFQR_Meisterschaft qr_meisterschaft;
   kw::TFQR_MeisterGruppen qr_meister_gruppen;
   main_window.SetMenuAction(main_window.BtnBewertung, [&] { bewert.ShowModal(); });
+  main_window.SetMenuAction(main_window.BtnKatalog, [&] { katalog.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -171,8 +193,14 @@ int main() {
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
            &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter, &stamm_prr, &ausstellung, &vorverpflichtung,
-           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter, &bewert, &bew_erf,
-           &vereinsmeister, &bewert_pg, &meisterschaft})
+           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter})
+    ui::Application().CreateForm(*form);
+  // Judging and results.
+  for (ui::TForm* form : std::initializer_list<ui::TForm*>{&bewert, &bew_erf, &vereinsmeister, &bewert_pg, &meisterschaft})
+    ui::Application().CreateForm(*form);
+  // The catalogue.
+  for (ui::TForm* form : std::initializer_list<ui::TForm*>{&katalog, &katalogisieren, &katalog_vorarbeiten, &reihenfg_komfort,
+                                                           &reihenfg, &katalog_nacharbeiten, &tauschen, &manuell})
     ui::Application().CreateForm(*form);
   for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
