@@ -801,8 +801,15 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   static void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string>& column_names) {
     std::vector<std::pair<std::int32_t, db::TField*>> pairs;
     if (column_names.empty()) {
-      for (std::int32_t i = 0; i < source.FieldCount(); ++i)
-        if (db::TField* field = t.FindField(source.FieldDef(i).Name)) pairs.emplace_back(i, field);
+      // Without a column list each selected column goes to the field of its name; a column
+      // without one refuses the statement before any row is written.
+      for (std::int32_t i = 0; i < source.FieldCount(); ++i) {
+        db::TField* field = t.FindField(source.FieldDef(i).Name);
+        if (field == nullptr)
+          RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                           {t.TableName(), "Field '" + source.FieldDef(i).Name + "' not found"}, 11350);
+        pairs.emplace_back(i, field);
+      }
     } else {
       if (static_cast<std::size_t>(source.FieldCount()) != column_names.size())
         RaiseEngineError("INSERT names %d columns but gives %d values",
