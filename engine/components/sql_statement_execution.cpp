@@ -668,6 +668,8 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
             ApplyFieldDef(*def, t.RestructureAdvFieldDefs.Add());
           }
           AddUniqueIndexes(s, t);
+          // A column added as PRIMARY KEY brings the key (rows that break it refuse the change).
+          AddPrimaryIndex(s, t);
           break;
         case A::kDropColumns:
           for (const std::string& name : s.DropColumns) t.RestructureAdvFieldDefs.Delete(name);

@@ -8,7 +8,13 @@
 //
 // Meaning kept in every case: NULL keys never match; a residual ON condition (conjuncts beyond
 // the key equalities) decides whether a looked-up row is a match, so it never removes rows of
-// the preserved side of an outer join.
+// the preserved side of an outer join. Key values compare as Compare does: a driving value of
+// another type than the inner key field meets it in their common type (5 matches '5', a date
+// matches the timestamps of that day, ANSI text matches the same wide text).
+//
+// Dialect note: a join whose ON condition (or NATURAL column list) gives no key pair is not
+// refused ("Empty field list", 10333, in the older dialect): it runs as a nested loop with the
+// standard meaning of its kind, inner or outer.
 #pragma once
 
 #include <cstdint>

@@ -379,7 +379,7 @@ void TKRBSQLSelect::ParseSubQueryText(TKRBTableReference& reference) {
                      {static_cast<int>(close.Line), static_cast<int>(close.Column)}, 11658);
   reference.SubQuerySQL = text;
   if (AtKeyword(kw::As)) {
-    ExpectNextToken(kNameKinds, 11659, kPseudonymExpected);
+    ExpectNextToken(kNameKinds, 11659, kPseudonymExpected, 11659);
     reference.Alias = Token.Text;
     NextToken();
   } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
