@@ -13,7 +13,10 @@
 //   yyyy-mm-dd texts, whose order is the dates' order;
 // - floats are binary fractions (exact in both), printed alike ("%.15g");
 // - a set operation combines columns of the same type; an ordered result orders by every output
-//   column (ties would leave the order open), TOP only with such an ORDER BY.
+//   column (ties would leave the order open), TOP only with such an ORDER BY;
+// - an integer meets a text only in T3.W, whose texts are letters or digits without a leading
+//   zero or blank (SQLite compares such a pair as numbers, Korbis as texts: '01' = 1 only there);
+// - a text constant longer than the columns (VarChar(5)) is compared by = and <> only.
 #pragma once
 
 #include <sqlite3.h>
