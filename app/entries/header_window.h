@@ -1,0 +1,149 @@
+// TFAuskopf: "Erfassen der A-Bögen  -Ausstellerdaten-", the exhibitor's header of an entry form.
+// The user types the entry number; a stored form is shown, otherwise a new one is captured.
+// Saving writes the address book and the header (two files, two transactions), then opens the
+// championship window (when the show charges championship fees) and the animal window, which
+// read and write the public fields below.
+//
+// Saving checks counts, amounts, club number and the street's width before anything is written;
+// a failed write shows "Fehler beim Schreiben der Ausstellerdaten" and keeps the mask as typed,
+// and an address inserted before the failure becomes the form's known address.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "app/entries/entry_fees.h"
+#include "app/entries/header_store.h"
+#include "platform/ui/form.h"
+#include "platform/ui/std_controls.h"
+
+namespace kw {
+
+class TFAuskopf : public ui::TForm {
+ public:
+  explicit TFAuskopf(TSqlExecutor& executor);
+  ~TFAuskopf() override;
+  const char* ClassName() const override { return "TFAuskopf"; }
+
+  ui::TLabel LAusnr{this, "LAusnr"};
+  ui::TEdit EdAusnr{this, "EdAusnr"};
+  ui::TButton BtnAusNr{this, "BtnAusNr"};
+  ui::TButton BtnHilfeAusNr{this, "BtnHilfeAusNr"};
+  ui::TLabel LAbtNr{this, "LAbtNr"};
+  ui::TEdit EdAbtNr{this, "EdAbtNr"};
+  ui::TEdit EdAbtText{this, "EdAbtText"};
+  ui::TButton BtnAbteilungen{this, "BtnAbteilungen"};
+  ui::TPanel PnlAdresse{this, "PnlAdresse"};
+  ui::TEdit EdName{&PnlAdresse, "EdName"};
+  ui::TEdit EdVorname{&PnlAdresse, "EdVorname"};
+  ui::TButton BtnSuchen{&PnlAdresse, "BtnSuchen"};
+  ui::TButton BtnKeiner{&PnlAdresse, "BtnKeiner"};
+  ui::TEdit EdStrasse{&PnlAdresse, "EdStrasse"};
+  ui::TEdit EdLand{&PnlAdresse, "EdLand"};
+  ui::TLabel LLandname{&PnlAdresse, "LLandname"};
+  ui::TEdit EdPLZ{&PnlAdresse, "EdPLZ"};
+  ui::TEdit EdOrt{&PnlAdresse, "EdOrt"};
+  ui::TEdit EdTelefon{&PnlAdresse, "EdTelefon"};
+  ui::TEdit EdEMail{&PnlAdresse, "EdEMail"};
+  ui::TEdit EdBankname{&PnlAdresse, "EdBankname"};
+  ui::TEdit EdIBAN{&PnlAdresse, "EdIBAN"};
+  ui::TEdit EdBLZ{&PnlAdresse, "EdBLZ"};
+  ui::TEdit EdKontoNr{&PnlAdresse, "EdKontoNr"};
+  ui::TEdit EdKontoinhaber{&PnlAdresse, "EdKontoinhaber"};
+  ui::TEdit EdRegVetNr{&PnlAdresse, "EdRegVetNr"};
+  ui::TPanel PnlKosten{this, "PnlKosten"};
+  ui::TEdit EdKatalog{&PnlKosten, "EdKatalog"};
+  ui::TEdit EdUnkosten{&PnlKosten, "EdUnkosten"};
+  ui::TEdit EdStandgeld{&PnlKosten, "EdStandgeld"};
+  ui::TButton BtnHilfePruefsumme{&PnlKosten, "BtnHilfePruefsumme"};
+  ui::TEdit EdStiftGesamt{&PnlKosten, "EdStiftGesamt"};
+  ui::TButton BtnStiftVW{&PnlKosten, "BtnStiftVW"};
+  ui::TButton BtnHilfeStiftung{&PnlKosten, "BtnHilfeStiftung"};
+  ui::TLabel LDivK1{&PnlKosten, "LDivK1"}, LDivK2{&PnlKosten, "LDivK2"},
+      LDivK3{&PnlKosten, "LDivK3"}, LDivK4{&PnlKosten, "LDivK4"}, LDivK5{&PnlKosten, "LDivK5"};
+  ui::TEdit EdDivK1{&PnlKosten, "EdDivK1"}, EdDivK2{&PnlKosten, "EdDivK2"},
+      EdDivK3{&PnlKosten, "EdDivK3"}, EdDivK4{&PnlKosten, "EdDivK4"},
+      EdDivK5{&PnlKosten, "EdDivK5"};
+  ui::TEdit EdZahlart{&PnlKosten, "EdZahlart"};
+  ui::TEdit EdSachestattE{&PnlKosten, "EdSachestattE"};
+  ui::TEdit EdVer_Nr{&PnlKosten, "EdVer_Nr"};
+  ui::TEdit EdVereinname{&PnlKosten, "EdVereinname"};
+  ui::TButton BtnHilfeVereine{&PnlKosten, "BtnHilfeVereine"};
+  ui::TEdit EdAusstellung{this, "EdAusstellung"};
+  ui::TEdit EdVeranstalter{this, "EdVeranstalter"};
+  ui::TLabel LJsonNr{this, "LJsonNr"};
+  ui::TPanel PnlKnoepfe{this, "PnlKnoepfe"};
+  ui::TButton BtnSpeichern{&PnlKnoepfe, "BtnSpeichern"};
+  ui::TButton BtnLoeschen{&PnlKnoepfe, "BtnLoeschen"};
+  ui::TButton BtnAbbrechen{&PnlKnoepfe, "BtnAbbrechen"};
+  ui::TButton BtnEnde{&PnlKnoepfe, "BtnEnde"};
+
+  // The hand-overs to the animal, championship, donations and e-mail windows.
+  int FAusnr = 0;
+  std::string FName, FVorname;
+  bool FMeldungVorhanden = false;
+  std::string FJugend = "N";
+  std::string FMitMeisterschaft = "N";
+  TGebuehren FGebuehren;
+  std::array<std::string, 9> FAbtNr;
+  float FSummeErrechnet = 0;
+  float FSummeLautBogen = 0;
+  float FMeisterBetrag = 0;
+  float FStiftSumme = 0;
+  float FStiftGespeichert = 0;
+  bool FAdresseBekannt = false;
+  bool FGespeichert = false;
+  bool FStiftungenGezeigt = false;
+  std::string FJahr;
+  // The exhibitor's address-book ID (the address pick list's FAdrNr in the original hand-over).
+  int FAdrNr = 0;
+  std::string FAusstellung, FVeranstalter;
+
+  // Where the form's other windows are reached; the program wires them. Each is shown modally.
+  std::function<void()> ShowChampionships, ShowAnimals, ShowDonations;
+  // The department picker: the chosen ABTNR, empty when none was chosen.
+  std::function<std::string()> PickDepartment;
+
+  void FormShow();
+  void FormClose();
+  void EdAusnrExit();
+  void EdAbtNrExit();
+  void BtnAbteilungenClick();
+  void EdVornameExit();
+  void BtnKeinerClick();
+  void EdEMailExit();
+  void EdIBANExit();
+  void EdKatalogExit(ui::TEdit& field);
+  void EdSachestattEExit();
+  void BtnStiftVWClick();
+  void BtnSpeichernClick();
+  void BtnLoeschenClick();
+  void BtnAbbrechenClick();
+  void BtnEndeClick();
+
+  static constexpr const char* kWriteError = "Fehler beim Schreiben der Ausstellerdaten";
+  static constexpr const char* kDeleteError = "Fehler beim Löschen der Ausstellerdaten";
+
+ private:
+  void MaskeLeeren();
+  void AbteilungLeeren();
+  void AdresseLeeren();
+  void AdresseUebernehmen(int id);
+  void Nachschlagen();
+  bool AbteilungLesen(const std::string& abtnr);
+  void StiftungenSummieren();
+  bool StiftungGeaendert();
+  TEntryAddress Adresse() const;
+  TEntryHeader Kopf() const;
+
+  void Once(const std::function<void()>& exit_handler);
+
+  TSqlExecutor& executor_;
+  TEntryHeaderStore store_;
+  bool in_exit_ = false;
+};
+
+inline TFAuskopf* FAuskopf = nullptr;
+
+}  // namespace kw
