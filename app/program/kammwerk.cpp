@@ -8,6 +8,8 @@
 #include "app/core/restore_window.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
+#include "app/entries/animal_window.h"
+#include "app/entries/header_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
@@ -67,7 +69,15 @@ int main() {
   kw::TFStammdaten stammdaten;
   kw::TFStamm_EMail stamm_email(databases);
   kw::TFRasseVerz rasse_verz;
+  // The entry form: the header opens the animal window after each save.
+  kw::TFAuskopf auskopf(databases.Executor());
+  kw::TFAuspos auspos(databases.Executor(), auskopf);
+  auskopf.ShowAnimals = [&] {
+    auspos.FEMail = auskopf.EdEMail.Text();
+    auspos.ShowModal();
+  };
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
+  main_window.SetMenuAction(main_window.BtnABogen, [&] { auskopf.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -75,7 +85,8 @@ int main() {
            &datenherstellen, &nr, &fn, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
-           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email})
+           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
+           &auskopf, &auspos})
     ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }
