@@ -66,6 +66,8 @@ TFAuspos::TFAuspos(TSqlExecutor& executor, TFAuskopf& header)
   BtnUebernehmen.SetCaption("Übernehmen");
   SGrdAuspos.SetAlign(ui::alClient);
   SGrdAuspos.SetColCount(11);
+  SGrdAuspos.SetFixedCols(0);
+  SGrdAuspos.Options().Editing = true;
   SGrdAuspos.SetRowCount(kPositionGridRows + 1);
   SGrdAuspos.SetHint(
       "wird in die Spalte LKZ ein 'L' eingetragen, wird diese Zeile, nach Drücken von 'Fertig' "

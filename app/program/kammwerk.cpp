@@ -9,6 +9,8 @@
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "app/entries/animal_window.h"
+#include "app/entries/championship_window.h"
+#include "app/entries/donation_window.h"
 #include "app/entries/header_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
@@ -72,6 +74,10 @@ int main() {
   // The entry form: the header opens the animal window after each save.
   kw::TFAuskopf auskopf(databases.Executor());
   kw::TFAuspos auspos(databases.Executor(), auskopf);
+  kw::TFAusmstr ausmstr(databases.Executor(), auskopf);
+  kw::TFAusStiftungen aus_stiftungen(databases.Executor(), auskopf);
+  auskopf.ShowChampionships = [&] { ausmstr.ShowModal(); };
+  auskopf.ShowDonations = [&] { aus_stiftungen.ShowModal(); };
   auskopf.ShowAnimals = [&] {
     auspos.FEMail = auskopf.EdEMail.Text();
     auspos.ShowModal();
@@ -86,7 +92,7 @@ int main() {
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
-           &auskopf, &auspos})
+           &auskopf, &auspos, &ausmstr, &aus_stiftungen})
     ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }

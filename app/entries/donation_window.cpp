@@ -1,0 +1,209 @@
+#include "app/entries/donation_window.h"
+
+#include <exception>
+
+#include "app/core/field_routines.h"
+#include "app/core/message_box.h"
+#include "platform/rtl/convert.h"
+#include "platform/rtl/float_format.h"
+#include "platform/ui/application.h"
+
+namespace kw {
+
+TFAusStiftungen::TFAusStiftungen(TSqlExecutor& executor, TFAuskopf& header)
+    : ui::TForm("FAusStiftungen"), header_(header), store_(executor) {
+  SetCaption("Stiftung(en) des Ausstellers verwalten");
+  SetPosition(ui::poScreenCenter);
+  SetWidth(640);
+  SetHeight(480);
+  PnlFelder.SetAlign(ui::alTop);
+  PnlFelder.SetLayoutKind(ui::lkRow);
+  LStiftBez.SetCaption("SE/SZ usw.");
+  EdStiftBez.SetMaxLength(5);
+  LStiftBetrag.SetCaption("Betrag");
+  EdStiftBetrag.SetMaxLength(7);
+  LStiftAnzahl.SetCaption("Anzahl");
+  EdStiftAnzahl.SetMaxLength(3);
+  LStiftText.SetCaption("Verwendung");
+  EdStiftText.SetMaxLength(40);
+  EdStiftText.SetEnabled(false);
+  BtnStiftVW.SetCaption("auswählen");
+  LHinweis.SetAlign(ui::alTop);
+  LHinweis.SetCaption("Durch Klick auf einen Eintrag kann dieser bearbeitet werden");
+  DBGrid1.SetAlign(ui::alClient);
+  DBGrid1.SetColCount(5);
+  DBGrid1.SetFixedCols(0);
+  DBGrid1.Options().RowSelect = true;
+  const char* headings[] = {"Bez.", "Betrag", "Anz", "für:", "S/J"};
+  const int widths[] = {50, 60, 40, 280, 30};
+  for (int c = 0; c < 5; ++c) {
+    DBGrid1.SetCells(c, 0, headings[c]);
+    DBGrid1.SetColWidths(c, widths[c]);
+  }
+  PnlKnoepfe.SetAlign(ui::alBottom);
+  PnlKnoepfe.SetLayoutKind(ui::lkRow);
+  BtnSpeichern.SetCaption("&Speichern");
+  BtnLoeschen.SetCaption("&Löschen");
+  BtnEnde.SetCaption("&Ende");
+
+  OnShow = [this](ui::TObject&) { FormShow(); };
+  BtnStiftVW.OnClick = [this](ui::TObject&) { BtnStiftVWClick(); };
+  EdStiftText.OnEnter = [this](ui::TObject&) { EdStiftText.SetText(""); };
+  EdStiftText.OnExit = [this](ui::TObject&) { EdStiftTextExit(); };
+  EdStiftBetrag.OnExit = [this](ui::TObject&) {
+    if (FocusingControl() != &BtnEnde && FFn) FFn->BetragPruefen(EdStiftBetrag);
+  };
+  EdStiftAnzahl.OnExit = [this](ui::TObject&) {
+    if (FFn) FFn->GanzzahlPruefen(EdStiftAnzahl);
+  };
+  DBGrid1.OnClick = [this](ui::TObject&) { DBGrid1CellClick(DBGrid1.Row()); };
+  BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
+  BtnLoeschen.OnClick = [this](ui::TObject&) { BtnLoeschenClick(); };
+  BtnEnde.OnClick = [this](ui::TObject&) { BtnEndeClick(); };
+  if (!FAusStiftungen) FAusStiftungen = this;
+}
+
+TFAusStiftungen::~TFAusStiftungen() {
+  if (FAusStiftungen == this) FAusStiftungen = nullptr;
+}
+
+void TFAusStiftungen::GridFuellen() {
+  listed_ = store_.List(header_.FAusnr);
+  DBGrid1.SetRowCount(static_cast<int>(listed_.size()) + 2);
+  for (int c = 0; c < 5; ++c) DBGrid1.SetCells(c, static_cast<int>(listed_.size()) + 1, "");
+  for (std::size_t i = 0; i < listed_.size(); ++i) {
+    const TDonation& d = listed_[i];
+    const int r = static_cast<int>(i) + 1;
+    DBGrid1.SetCells(0, r, d.bez);
+    DBGrid1.SetCells(1, r, rtl::FloatToStrF(d.wert, rtl::ffFixed, 15, 2));
+    DBGrid1.SetCells(2, r, std::to_string(d.anzahl));
+    DBGrid1.SetCells(3, r, d.text);
+    DBGrid1.SetCells(4, r, d.abt);
+  }
+}
+
+void TFAusStiftungen::FormShow() {
+  GridFuellen();
+  EdStiftBez.SetText("");
+  EdStiftText.SetText("");
+  EdStiftBetrag.SetText("0");
+  EdStiftAnzahl.SetText("1");
+  edited_.reset();
+  use_abt_ = "S";
+  use_key_ = "000000000";
+  if (listed_.empty()) {
+    EdStiftBez.SetFocus();
+  } else {
+    BtnEnde.SetDefault(true);
+    BtnEnde.SetFocus();
+  }
+}
+
+void TFAusStiftungen::BtnStiftVWClick() {
+  if (!PickUse) return;
+  const auto use = PickUse();
+  if (!use) return;
+  EdStiftText.SetText(use->text);
+  use_abt_ = use->abt;
+  use_key_ = use->schluessel;
+  BtnLoeschen.SetEnabled(false);
+  BtnSpeichern.SetDefault(true);
+  BtnSpeichern.SetFocus();
+  if (use->text == kFreeText) {
+    EdStiftText.SetEnabled(true);
+    EdStiftText.SetFocus();
+  }
+}
+
+void TFAusStiftungen::EdStiftTextExit() {
+  if (!EdStiftText.Text().empty()) {
+    EdStiftText.SetEnabled(false);
+    return;
+  }
+  ShowNR({"die Verwendung des Preises muss erfasst werden"});
+  EdStiftText.SetFocus();
+}
+
+void TFAusStiftungen::DBGrid1CellClick(int row) {
+  if (row < 1 || row > static_cast<int>(listed_.size())) return;
+  const auto d = store_.Read(listed_[static_cast<std::size_t>(row) - 1].abwid);
+  if (!d) return;
+  EdStiftBez.SetText(d->bez);
+  EdStiftBetrag.SetText(rtl::FloatToStrF(d->wert, rtl::ffFixed, 15, 2));
+  EdStiftAnzahl.SetText(std::to_string(d->anzahl));
+  EdStiftText.SetText(d->text);
+  use_abt_ = d->abt;
+  use_key_ = d->schluessel;
+  edited_ = d;
+}
+
+void TFAusStiftungen::Zuruecksetzen() {
+  edited_.reset();
+  use_abt_ = "S";
+  use_key_ = "000000000";
+  EdStiftBetrag.SetText("0");
+  EdStiftBez.SetText("");
+  EdStiftAnzahl.SetText("1");
+  EdStiftText.SetText("");
+  GridFuellen();
+  EdStiftBetrag.SetFocus();
+  BtnLoeschen.SetEnabled(true);
+  BtnEnde.SetEnabled(true);
+}
+
+void TFAusStiftungen::BtnSpeichernClick() {
+  double wert = 0;
+  int anzahl = 0;
+  if (!rtl::TryStrToFloat(EdStiftBetrag.Text(), wert) ||
+      !rtl::TryStrToInt(EdStiftAnzahl.Text(), anzahl)) {
+    ui::ShowMessage("Betrag und Anzahl müssen Zahlen sein");
+    return;
+  }
+  if (anzahl < 0) {
+    ui::ShowMessage("Die Anzahl darf nicht kleiner als 0 sein");
+    EdStiftAnzahl.SetFocus();
+    return;
+  }
+  if (wert == 0 && EdStiftBez.Text().empty() && EdStiftText.Text().empty()) {
+    ShowNR({"Bitte eine Auswahl treffen oder den Preis eingeben"});
+    Zuruecksetzen();
+    return;
+  }
+  TDonation d;
+  d.bez = EdStiftBez.Text();
+  d.wert = static_cast<float>(wert);
+  d.anzahl = anzahl;
+  d.text = EdStiftText.Text();
+  d.abt = use_abt_;
+  d.schluessel = use_key_;
+  const std::string name = header_.EdName.Text() + " " + header_.EdVorname.Text();
+  try {
+    if (edited_) {
+      d.abwid = edited_->abwid;
+      store_.Update(header_.FAusnr, name, d);
+    } else {
+      store_.Insert(header_.FAusnr, name, d);
+    }
+  } catch (const std::exception& e) {
+    ui::ShowMessage("Die Stiftung konnte nicht gespeichert werden\n" + std::string(e.what()));
+    return;
+  }
+  Zuruecksetzen();
+}
+
+void TFAusStiftungen::BtnLoeschenClick() {
+  if (!edited_) return;  // no listed donation chosen: nothing to delete
+  try {
+    store_.Delete(edited_->abwid);
+  } catch (const std::exception& e) {
+    ui::ShowMessage("Die Stiftung konnte nicht gelöscht werden\n" + std::string(e.what()));
+    return;
+  }
+  Zuruecksetzen();
+}
+
+void TFAusStiftungen::BtnEndeClick() {
+  Close();
+}
+
+}  // namespace kw
