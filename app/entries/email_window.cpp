@@ -97,13 +97,15 @@ void TFEMailErzeugen::FormShow() {
   rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Export"));
   rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Tools"));
   if (ServerFehlt()) return;
+  // Without a saved row the texts at rest stand.
   const auto text = executor_.Query("DB", "select EML_BETREFF, EML_NACHRICHT from EMAIL");
-  EdBetreff.SetText(text.empty() ? std::string() : cells::Text(text.front(), 0));
-  MMailtext.Lines().Clear();
   if (!text.empty()) {
-    std::string body = text.front().at(1);
+    EdBetreff.SetText(cells::Text(text.front(), 0));
+    MMailtext.Lines().Clear();
+    const std::string body = text.front().at(1);
     std::size_t start = 0;
-    for (std::size_t at = body.find('\n'); start <= body.size(); at = body.find('\n', start)) {
+    while (true) {
+      const std::size_t at = body.find('\n', start);
       std::string line =
           body.substr(start, at == std::string::npos ? std::string::npos : at - start);
       if (!line.empty() && line.back() == '\r') line.pop_back();

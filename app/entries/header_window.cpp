@@ -6,6 +6,7 @@
 #include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/message_box.h"
+#include "app/entries/email_window.h"
 #include "app/masterdata/address_book.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
@@ -182,6 +183,10 @@ void TFAuskopf::FormShow() {
   std::tie(FAusstellung, FVeranstalter) = store_.ShowNames();
   EdAusstellung.SetText(FAusstellung);
   EdVeranstalter.SetText(FVeranstalter);
+  if (FEMailErzeugen) {
+    FEMailErzeugen->FAusstellung = FAusstellung;
+    FEMailErzeugen->FVeranstalter = FVeranstalter;
+  }
   MaskeLeeren();
   BtnSpeichern.SetDefault(false);
   BtnSpeichern.SetEnabled(false);

@@ -11,6 +11,7 @@
 #include "app/entries/animal_window.h"
 #include "app/entries/championship_window.h"
 #include "app/entries/donation_window.h"
+#include "app/entries/email_window.h"
 #include "app/entries/header_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
@@ -76,6 +77,12 @@ int main() {
   kw::TFAuspos auspos(databases.Executor(), auskopf);
   kw::TFAusmstr ausmstr(databases.Executor(), auskopf);
   kw::TFAusStiftungen aus_stiftungen(databases.Executor(), auskopf);
+  kw::TFEMailErzeugen email_erzeugen(databases.Executor());
+  auspos.ShowEMail = [&](int ausnr, const std::string& address) {
+    email_erzeugen.EdAusnr.SetText(std::to_string(ausnr));
+    email_erzeugen.EdEmpfaenger.SetText(address);
+    email_erzeugen.ShowModal();
+  };
   auskopf.ShowChampionships = [&] { ausmstr.ShowModal(); };
   auskopf.ShowDonations = [&] { aus_stiftungen.ShowModal(); };
   auskopf.ShowAnimals = [&] {
@@ -92,7 +99,7 @@ int main() {
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
-           &auskopf, &auspos, &ausmstr, &aus_stiftungen})
+           &auskopf, &auspos, &ausmstr, &aus_stiftungen, &email_erzeugen})
     ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }
