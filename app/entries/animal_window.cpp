@@ -3,7 +3,10 @@
 #include <exception>
 
 #include "app/core/help_dialogs.h"
+#include "app/core/main_window.h"
 #include "app/core/message_box.h"
+#include "app/entries/row_cells.h"
+#include "app/masterdata/breed_search.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
 #include "platform/ui/application.h"
@@ -48,6 +51,14 @@ TFAuspos::TFAuspos(TSqlExecutor& executor, TFAuskopf& header)
   EdFarbe_Text.SetReadOnly(true);
   EdFarbe_Text.SetMaxLength(40);
   BtnFarbeSuchen.SetCaption("zur Farbauswahl");
+  BtnHilfeRasseSuchen.SetCaption("Hilfe");
+  DBGrid_Rasse.SetAlign(ui::alTop);
+  DBGrid_Rasse.SetColCount(3);
+  DBGrid_Rasse.SetFixedCols(0);
+  DBGrid_Rasse.Options().RowSelect = true;
+  DBGrid_Rasse.SetCells(0, 0, "Rasse");
+  DBGrid_Rasse.SetColWidths(0, 250);
+  DBGrid_Rasse.SetVisible(false);
   for (ui::TEdit* e : {&EdSuchGruppe, &EdSuchRasse, &EdSuchFarbe}) {
     e->SetMaxLength(3);
     e->SetVisible(false);
@@ -82,9 +93,59 @@ TFAuspos::TFAuspos(TSqlExecutor& executor, TFAuskopf& header)
   OnShow = [this](ui::TObject&) { FormShow(); };
   OnCloseQuery = [this](ui::TObject&, bool& can_close) { can_close = FormCloseQuery(); };
   BtnDirektSuchen.OnClick = [this](ui::TObject&) { BtnDirektSuchenClick(); };
+  BtnRasseSuchen.OnClick = [this](ui::TObject&) { BtnRasseSuchenClick(0); };
+  BtnRasseFragmentSuchen.OnClick = [this](ui::TObject&) { BtnRasseSuchenClick(1); };
+  BtnFarbeSuchen.OnClick = [this](ui::TObject&) { BtnFarbeSuchenClick(); };
+  BtnHilfeRasseSuchen.OnClick = [](ui::TObject&) { TFHilfe_RasseSuchen().ShowModal(); };
+  DBGrid_Rasse.OnClick = [this](ui::TObject&) { DBGrid_RasseCellClick(DBGrid_Rasse.Row()); };
+  EdSuchRasse_Text.OnChange = [this](ui::TObject&) {
+    if (EdSuchRasse_Text.Text() == "Z") {
+      EdSuchRasse_Text.SetText("Zwerg-");
+      EdSuchRasse_Text.SetSelStart(6);
+    }
+  };
+  EdSuchRasse_Text.OnEnter = [this](ui::TObject&) {
+    BtnRasseSuchen.SetEnabled(true);
+    BtnRasseFragmentSuchen.SetEnabled(true);
+  };
+  EdSuchRasse_Text.OnExit = [this](ui::TObject&) {
+    if (FocusingControl() == &BtnFertig) return;
+    such_modus_ = "2";
+    BtnRasseSuchen.SetEnabled(true);
+    BtnRasseFragmentSuchen.SetEnabled(true);
+    BtnDirektSuchen.SetEnabled(false);
+  };
+  EdSuchGruppe.OnExit = [this](ui::TObject&) {
+    such_modus_ = "1";
+    BtnFarbeSuchen.SetEnabled(false);
+    const bool empty = EdSuchGruppe.Text().empty();
+    BtnRasseSuchen.SetEnabled(empty);
+    BtnRasseFragmentSuchen.SetEnabled(empty);
+    if (empty) BtnDirektSuchen.SetEnabled(false);
+  };
+  EdSuchGruppe.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
+    BtnDirektSuchen.SetEnabled(true);
+    if (EdSuchGruppe.Text().size() == 3) EdSuchRasse.SetFocus();
+  };
+  EdSuchRasse.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
+    if (EdSuchRasse.Text().size() == 3) EdSuchFarbe.SetFocus();
+  };
+  EdSuchFarbe.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
+    if (EdSuchFarbe.Text().size() != 3) return;
+    BtnDirektSuchen.SetEnabled(true);
+    BtnDirektSuchen.SetFocus();
+  };
   EdSpalte.OnKeyPress = [this](ui::TObject&, char32_t& key) { EdSpalteKeyPress(key); };
   EdAnzahl.OnKeyPress = [this](ui::TObject&, char32_t& key) {
-    BtnUebernehmen.SetEnabled(key >= U'1' && key <= U'9');
+    if (key < U'1' || key > U'9') {
+      BtnUebernehmen.SetEnabled(false);
+      return;
+    }
+    // The count stands in the field before the focus moves on to "Übernehmen".
+    EdAnzahl.SetText(std::string(1, static_cast<char>(key)));
+    key = 0;
+    BtnUebernehmen.SetEnabled(true);
+    BtnUebernehmen.SetFocus();
   };
   BtnUebernehmen.OnClick = [this](ui::TObject&) { BtnUebernehmenClick(); };
   BtnFertig.OnClick = [this](ui::TObject&) { BtnFertigClick(); };
@@ -121,15 +182,109 @@ void TFAuspos::FormShow() {
     }
   }
   BtnUebernehmen.SetEnabled(false);
+  BtnDirektSuchen.SetEnabled(false);
+  BtnFarbeSuchen.SetEnabled(false);
+  preferred_in_use_ = false;
   EdSuchRasse_Text.SetFocus();
+  VorzugsrassenAnbieten();
+  const bool maker = FVeradirad && FVeradirad->FPosErfKey1 == "J";
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&EdSuchGruppe, &EdSuchRasse,
+                                                              &EdSuchFarbe, &BtnDirektSuchen})
+    c->SetVisible(maker);
+  if (maker) EdSuchGruppe.SetFocus();
+}
+
+void TFAuspos::VorzugsrassenAnbieten() {
+  preferred_.clear();
+  for (const TSqlRow& r : executor_.Query(
+           "DB", "select K3GRUPPE, K3RASSE, K3RASSETEXT from KONDA3 order by K3RASSETEXT"))
+    preferred_.push_back({cells::Text(r, 0), cells::Text(r, 1), cells::Text(r, 2)});
+  DBGrid_Rasse.SetVisible(false);
+  if (preferred_.empty()) return;
+  EdSuchRasse_Text.SetText(preferred_.front().name);
+  EdSuchGruppe.SetText(preferred_.front().group);
+  EdSuchRasse.SetText(preferred_.front().breed);
+  RasseNachschlagen();
+  if (preferred_.size() == 1) {
+    if (FarbeWaehlen()) EdSpalte.SetFocus();
+    BtnFarbeSuchen.SetEnabled(true);
+    return;
+  }
+  BtnFarbeSuchen.SetEnabled(true);
+  BtnFarbeSuchen.SetFocus();
+  preferred_in_use_ = true;
+  DBGrid_Rasse.SetRowCount(static_cast<int>(preferred_.size()) + 1);
+  for (std::size_t i = 0; i < preferred_.size(); ++i) {
+    const int r = static_cast<int>(i) + 1;
+    DBGrid_Rasse.SetCells(0, r, preferred_[i].name);
+    DBGrid_Rasse.SetCells(1, r, preferred_[i].group);
+    DBGrid_Rasse.SetCells(2, r, preferred_[i].breed);
+  }
+  DBGrid_Rasse.SetHeight(80 + 20 * (static_cast<int>(preferred_.size()) - 1));
+  DBGrid_Rasse.SetVisible(true);
+}
+
+void TFAuspos::DBGrid_RasseCellClick(int row) {
+  if (row < 1 || row > static_cast<int>(preferred_.size())) return;
+  const TPreferred& p = preferred_[static_cast<std::size_t>(row) - 1];
+  EdSuchGruppe.SetText(p.group);
+  EdSuchRasse.SetText(p.breed);
+  EdSuchRasse_Text.SetText(p.name);
+  RasseNachschlagen();
+  if (FarbeWaehlen()) {
+    EdSpalte.SetFocus();
+  } else {
+    BtnFarbeSuchen.SetEnabled(true);
+    BtnFarbeSuchen.SetFocus();
+  }
+}
+
+bool TFAuspos::FarbeWaehlen() {
+  if (!FFarbsuch) return false;
+  FFarbsuch->Rasse_Text.SetText(EdSuchRasse_Text.Text());
+  FFarbsuch->FGruppe = EdSuchGruppe.Text();
+  FFarbsuch->FRasse = EdSuchRasse.Text();
+  FFarbsuch->ShowModal();
+  if (FFarbsuch->FFarbe == "000") {
+    EdFarbe_Text.SetText("");
+    return false;
+  }
+  EdSuchFarbe.SetText(FFarbsuch->FFarbe);
+  return FarbeNachschlagen();
+}
+
+void TFAuspos::BtnRasseSuchenClick(int such_art) {
+  if (!FRassuch) return;
+  FRassuch->FSuchArt = such_art;
+  FRassuch->FRasseText = EdSuchRasse_Text.Text();
+  FRassuch->ShowModal();
+  if (FRassuch->FRasse == "000") {
+    EdSuchRasse_Text.SetFocus();
+    return;
+  }
+  EdSuchGruppe.SetText(FRassuch->FGruppe);
+  EdSuchRasse.SetText(FRassuch->FRasse);
+  RasseNachschlagen();
+  BtnFarbeSuchen.SetEnabled(true);
+  if (FarbeWaehlen())
+    EdSpalte.SetFocus();
+  else
+    BtnFarbeSuchen.SetFocus();
+}
+
+void TFAuspos::BtnFarbeSuchenClick() {
+  if (!RasseNachschlagen()) return;
+  if (FarbeWaehlen()) EdSpalte.SetFocus();
 }
 
 bool TFAuspos::RasseNachschlagen() {
   const auto breed = breeds_.FindBreed(EdSuchGruppe.Text(), EdSuchRasse.Text());
+  DBGrid_Rasse.SetVisible(false);
   if (!breed) {
     ui::ShowMessage("Rasse nicht gefunden");
     EdSuchRasse.SetText("");
     EdSuchRasse_Text.SetText("");
+    if (such_modus_ == "2") EdSuchRasse_Text.SetFocus();
     return false;
   }
   EdSuchRasse_Text.SetText(breed->name);
@@ -145,6 +300,10 @@ bool TFAuspos::FarbeNachschlagen() {
     ui::ShowMessage("Farbe nicht gefunden");
     EdSuchFarbe.SetText("");
     EdFarbe_Text.SetText("");
+    if (such_modus_ == "2") {
+      BtnFarbeSuchen.SetEnabled(true);
+      BtnFarbeSuchen.SetFocus();
+    }
     return false;
   }
   EdFarbe_Text.SetText(colour->name);
@@ -159,15 +318,42 @@ void TFAuspos::BtnDirektSuchenClick() {
 void TFAuspos::EdSpalteKeyPress(char32_t& key) {
   if (key >= U'a' && key <= U'z' && std::u32string(U"aefglprsvz").find(key) != std::u32string::npos)
     key = key - U'a' + U'A';
+  const bool maker_keys = such_modus_ == "1";
   if (key == U'F' || key == U'-') {
     EdSuchFarbe.SetText("");
     EdFarbe_Text.SetText("");
-    BtnFarbeSuchen.SetFocus();
+    key = 0;
+    if (maker_keys) {
+      EdSuchFarbe.SetFocus();
+    } else {
+      BtnFarbeSuchen.SetEnabled(true);
+      BtnFarbeSuchen.SetFocus();
+      BtnRasseSuchen.SetEnabled(false);
+      BtnRasseFragmentSuchen.SetEnabled(false);
+    }
   } else if (key == U'R' || key == U'*' || key == U'G' || key == U'/') {
+    const bool group = key == U'G' || key == U'/';
     for (ui::TEdit* e : {&EdSuchFarbe, &EdSuchRasse, &EdFarbe_Text, &EdSuchRasse_Text})
       e->SetText("");
-    if (key == U'G' || key == U'/') EdSuchGruppe.SetText("");
-    EdSuchRasse_Text.SetFocus();
+    if (group) EdSuchGruppe.SetText("");
+    key = 0;
+    if (maker_keys) {
+      (group ? EdSuchGruppe : EdSuchRasse).SetFocus();
+    } else if (preferred_in_use_) {
+      DBGrid_Rasse.SetVisible(true);
+      BtnFarbeSuchen.SetEnabled(true);
+      BtnFarbeSuchen.SetFocus();
+    } else {
+      BtnFarbeSuchen.SetEnabled(false);
+      BtnRasseSuchen.SetEnabled(true);
+      BtnRasseFragmentSuchen.SetEnabled(true);
+      EdSuchRasse_Text.SetFocus();
+    }
+  } else if (IsPositionCode(std::string(1, static_cast<char>(key < 128 ? key : 0)))) {
+    // The code stands in the field before the focus moves on to the count.
+    EdSpalte.SetText(std::string(1, static_cast<char>(key)));
+    key = 0;
+    EdAnzahl.SetFocus();
   }
 }
 

@@ -33,12 +33,15 @@ class TFAuspos : public ui::TForm {
   ui::TEdit EdSuchRasse_Text{&PnlRasse, "EdSuchRasse_Text"};
   ui::TButton BtnRasseSuchen{&PnlRasse, "BtnRasseSuchen"};
   ui::TButton BtnRasseFragmentSuchen{&PnlRasse, "BtnRasseFragmentSuchen"};
+  ui::TButton BtnHilfeRasseSuchen{&PnlRasse, "BtnHilfeRasseSuchen"};
   ui::TEdit EdFarbe_Text{&PnlRasse, "EdFarbe_Text"};
   ui::TButton BtnFarbeSuchen{&PnlRasse, "BtnFarbeSuchen"};
   ui::TEdit EdSuchGruppe{&PnlRasse, "EdSuchGruppe"};
   ui::TEdit EdSuchRasse{&PnlRasse, "EdSuchRasse"};
   ui::TEdit EdSuchFarbe{&PnlRasse, "EdSuchFarbe"};
   ui::TButton BtnDirektSuchen{&PnlRasse, "BtnDirektSuchen"};
+  // The show's preferred breeds (KONDA3): name, group, breed.
+  ui::TStringGrid DBGrid_Rasse{this, "DBGrid_Rasse"};
   ui::TPanel PnlSpalte{this, "PnlSpalte"};
   ui::TEdit EdSpalte{&PnlSpalte, "EdSpalte"};
   ui::TEdit EdAnzahl{&PnlSpalte, "EdAnzahl"};
@@ -54,12 +57,18 @@ class TFAuspos : public ui::TForm {
 
   void FormShow();
   bool FormCloseQuery();
+  void BtnRasseSuchenClick(int such_art);
+  void BtnFarbeSuchenClick();
+  void DBGrid_RasseCellClick(int row);
   void BtnDirektSuchenClick();
   void EdSpalteKeyPress(char32_t& key);
   void BtnUebernehmenClick();
   void BtnFertigClick();
 
  private:
+  // Shows the colour pick list for the breed in hand; true when a colour was chosen.
+  bool FarbeWaehlen();
+  void VorzugsrassenAnbieten();
   bool RasseNachschlagen();
   bool FarbeNachschlagen();
   bool BogenSpeichern();
@@ -70,6 +79,12 @@ class TFAuspos : public ui::TForm {
   TBreedReader breeds_;
   std::string group_text_, cage_size_;
   bool finished_ = false;
+  std::string such_modus_ = "2";  // "1" keys typed (maker mode), "2" breed searched by name
+  bool preferred_in_use_ = false;
+  struct TPreferred {
+    std::string group, breed, name;
+  };
+  std::vector<TPreferred> preferred_;
 };
 
 inline TFAuspos* FAuspos = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/core/message_box.h"
 #include "app/entries/entries_test_support.h"
+#include "app/masterdata/breed_search.h"
 #include "platform/ui/headless_driver.h"
 
 namespace kw {
@@ -93,6 +94,74 @@ TEST_F(AnimalWindowTest, ARefusedCheckKeepsTheWindowOpenOnTheCell) {
   window.ShowModal();
   EXPECT_EQ(Rows("select VK_PREIS from AUSPOS where KEY1_AUSNR = 802"),
             (std::vector<TSqlRow>{{"12"}}));
+}
+
+TEST_F(AnimalWindowTest, TypedCodesAndWhatTakesNothingOver) {
+  Run("insert into AUSKOPF (AUSNR, NAME, STANDGELD) values (803, 'Huhn', 3)");
+  header.FAusnr = 803;
+  header.FSummeLautBogen = 3;
+  header.FSummeErrechnet = 0;
+  driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+    driver.Type(window.EdSuchRasse_Text, "Z");
+    EXPECT_EQ(window.EdSuchRasse_Text.Text(), "Zwerg-");
+    window.EdSuchGruppe.SetText("030");
+    window.EdSuchRasse.SetText("010");
+    window.EdSuchFarbe.SetText(colour);
+    // "3" moves on to the count, "2" to "Übernehmen".
+    driver.Type(window.EdSpalte, "3");
+    EXPECT_EQ(window.EdSpalte.Text(), "3");
+    EXPECT_EQ(window.ActiveControl(), &window.EdAnzahl);
+    driver.Type(window.EdAnzahl, "2");
+    EXPECT_EQ(window.ActiveControl(), &window.BtnUebernehmen);
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(window.SGrdAuspos.Cells(kSign3, 2), "X");
+    // An unknown colour takes nothing over.
+    window.EdSuchFarbe.SetText("999");
+    window.EdSpalte.SetText("1");
+    window.EdAnzahl.SetText("1");
+    window.BtnUebernehmen.SetEnabled(true);
+    driver.ExpectMessage("Farbe nicht gefunden");
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(window.SGrdAuspos.Cells(kPos, 3), "");
+    // A batch past the grid's last row is refused whole.
+    for (int r = 3; r <= kPositionGridRows - 1; ++r) window.SGrdAuspos.SetCells(kPos, r, "x");
+    window.EdSuchFarbe.SetText(colour);
+    window.EdSpalte.SetText("1");
+    window.EdAnzahl.SetText("2");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(window.SGrdAuspos.Cells(kPos, kPositionGridRows), "");
+    for (int r = 3; r <= kPositionGridRows - 1; ++r) window.SGrdAuspos.SetCells(kPos, r, "");
+    // A wrong code.
+    window.EdSpalte.SetText("Q");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(window.BtnUebernehmen);
+    driver.ExpectMessage("Differenz beim Standgeld: -3,00 €");
+    driver.Click(window.BtnFertig);
+  });
+  window.ShowModal();
+  EXPECT_EQ(Rows("select KEY1_POSNR, KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = 803 order by "
+                 "KEY1_POSNR"),
+            (std::vector<TSqlRow>{{"1", "3"}, {"2", "3"}}));
+}
+
+TEST_F(AnimalWindowTest, OnePreferredBreedOpensItsColoursAtOnce) {
+  Run("insert into KONDA3 (K3GRUPPE, K3RASSE, K3RASSETEXT) values ('030', '010', 'Italiener')");
+  TFFarbsuch farbsuch;
+  header.FAusnr = 804;
+  driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+    EXPECT_EQ(window.EdSuchRasse_Text.Text(), "Italiener");
+    EXPECT_EQ(window.EdSuchFarbe.Text(), colour);
+    EXPECT_EQ(window.ActiveControl(), &window.EdSpalte);
+    driver.Click(window.BtnFertig);
+  });
+  driver.ExpectWindow("TFFarbsuch", [&](ui::TForm&) {
+    EXPECT_EQ(farbsuch.FGruppe, "030");
+    farbsuch.FFarbe = colour;
+    farbsuch.Close();
+  });
+  window.ShowModal();
+  Run("delete from KONDA3");
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
+#include "app/core/main_window.h"
 #include "app/core/message_box.h"
 #include "app/entries/email_window.h"
 #include "app/masterdata/address_book.h"
+#include "app/masterdata/address_search.h"
+#include "app/masterdata/club_search.h"
+#include "app/masterdata/country_window.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/utf8_string.h"
@@ -63,6 +67,7 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdStrasse.SetMaxLength(40);
   EdLand.SetMaxLength(3);
   EdLand.SetCharCase(ui::ecUpperCase);
+  BtnLand.SetCaption("Land Suchen");
   EdPLZ.SetMaxLength(5);
   EdOrt.SetMaxLength(25);
   EdTelefon.SetMaxLength(15);
@@ -115,6 +120,19 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   BtnAbteilungen.OnClick = [this](ui::TObject&) { BtnAbteilungenClick(); };
   EdVorname.OnExit = [this](ui::TObject&) { Once([this] { EdVornameExit(); }); };
   BtnKeiner.OnClick = [this](ui::TObject&) { BtnKeinerClick(); };
+  BtnSuchen.OnClick = [this](ui::TObject&) { BtnSuchenClick(); };
+  EdPLZ.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
+    if (rtl::Utf8Length(EdPLZ.Text()) == 5) EdOrt.SetFocus();
+  };
+  EdLand.OnExit = [this](ui::TObject&) { Once([this] { EdLandExit(); }); };
+  BtnLand.OnClick = [this](ui::TObject&) { BtnLandClick(); };
+  EdVer_Nr.OnDblClick = [this](ui::TObject&) { EdVer_NrDblClick(); };
+  EdKatalog.OnKeyPress = [this](ui::TObject&, char32_t& key) {
+    EdKostenKeyPress(EdKatalog, key, EdUnkosten);
+  };
+  EdUnkosten.OnKeyPress = [this](ui::TObject&, char32_t& key) {
+    EdKostenKeyPress(EdUnkosten, key, EdStandgeld);
+  };
   EdEMail.OnExit = [this](ui::TObject&) { Once([this] { EdEMailExit(); }); };
   EdIBAN.OnExit = [this](ui::TObject&) { Once([this] { EdIBANExit(); }); };
   EdKontoNr.OnExit = [this](ui::TObject&) {
@@ -302,6 +320,10 @@ void TFAuskopf::Nachschlagen() {
     ui::TEdit* divk[] = {&EdDivK1, &EdDivK2, &EdDivK3, &EdDivK4, &EdDivK5};
     for (std::size_t i = 0; i < 5; ++i) divk[i]->SetText(h.divk[i]);
     FStiftGespeichert = stored->stiftdm1;
+    if (FVeradirad && FVeradirad->FPosErfKey1 == "J") {
+      LJsonNr.SetCaption(stored->stiftrasse1);
+      LJsonNr.SetVisible(true);
+    }
     FAdrNr = stored->adrnr;
     BtnSpeichern.SetEnabled(true);
     BtnLoeschen.SetEnabled(true);
@@ -377,6 +399,66 @@ void TFAuskopf::EdVornameExit() {
     AdresseUebernehmen(FAdrNr);
     FAdresseBekannt = true;
     BtnKeiner.SetVisible(true);
+  } else {
+    BtnKeiner.SetVisible(false);
+    AdressListe();
+  }
+}
+
+void TFAuskopf::BtnSuchenClick() {
+  if (EdName.Text().empty()) {
+    EdName.SetFocus();
+    return;
+  }
+  AdressListe();
+}
+
+void TFAuskopf::AdressListe() {
+  FAdresseBekannt = false;
+  if (!FAdrSuch) return;
+  FAdrSuch->FKeiner = false;
+  FAdrSuch->FName = EdName.Text();
+  FAdrSuch->FVorname = EdVorname.Text();
+  FAdrSuch->FMitVorname = false;
+  FAdrSuch->ShowModal();
+  if (!FAdrSuch->FKeiner && FAdrSuch->FAdrNr != 0) {
+    FAdrNr = FAdrSuch->FAdrNr;
+    AdresseUebernehmen(FAdrNr);
+    FAdresseBekannt = true;
+  } else {
+    AdresseLeeren();
+    EdStrasse.SetFocus();
+  }
+}
+
+void TFAuskopf::EdLandExit() {
+  if (EdLand.Text().empty()) return;
+  if (const auto name = store_.CountryName(EdLand.Text())) LLandname.SetCaption(*name);
+}
+
+void TFAuskopf::BtnLandClick() {
+  if (!FStamm_Laender) return;
+  FStamm_Laender->ShowModal();
+  EdLand.SetText(FStamm_Laender->EdLanKurz.Text());
+  LLandname.SetCaption(FStamm_Laender->EdLanName.Text());
+}
+
+void TFAuskopf::EdVer_NrDblClick() {
+  if (!FVerein_Suchen) return;
+  FVerein_Suchen->ShowModal();
+  if (FVerein_Suchen->FVerNr == 0) return;
+  EdVer_Nr.SetText(std::to_string(FVerein_Suchen->FVerNr));
+  EdVereinname.SetText(store_.ClubName(FVerein_Suchen->FVerNr));
+}
+
+void TFAuskopf::EdKostenKeyPress(ui::TEdit& field, char32_t& key, ui::TControl& next) {
+  if (key == U'J' || key == U'N' || key == U'j' || key == U'n') {
+    // The answer stands in the field before the focus moves on, so that leaving it finds it.
+    field.SetText(key == U'J' || key == U'j' ? "J" : "N");
+    key = 0;
+    next.SetFocus();
+  } else {
+    ui::Beep();
   }
 }
 

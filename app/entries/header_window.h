@@ -42,6 +42,7 @@ class TFAuskopf : public ui::TForm {
   ui::TEdit EdStrasse{&PnlAdresse, "EdStrasse"};
   ui::TEdit EdLand{&PnlAdresse, "EdLand"};
   ui::TLabel LLandname{&PnlAdresse, "LLandname"};
+  ui::TButton BtnLand{&PnlAdresse, "BtnLand"};
   ui::TEdit EdPLZ{&PnlAdresse, "EdPLZ"};
   ui::TEdit EdOrt{&PnlAdresse, "EdOrt"};
   ui::TEdit EdTelefon{&PnlAdresse, "EdTelefon"};
@@ -111,7 +112,12 @@ class TFAuskopf : public ui::TForm {
   void EdAbtNrExit();
   void BtnAbteilungenClick();
   void EdVornameExit();
+  void BtnSuchenClick();
   void BtnKeinerClick();
+  void EdLandExit();
+  void BtnLandClick();
+  void EdVer_NrDblClick();
+  void EdKostenKeyPress(ui::TEdit& field, char32_t& key, ui::TControl& next);
   void EdEMailExit();
   void EdIBANExit();
   void EdKatalogExit(ui::TEdit& field);
@@ -130,6 +136,7 @@ class TFAuskopf : public ui::TForm {
   void AbteilungLeeren();
   void AdresseLeeren();
   void AdresseUebernehmen(int id);
+  void AdressListe();
   void Nachschlagen();
   bool AbteilungLesen(const std::string& abtnr);
   void StiftungenSummieren();
