@@ -26,14 +26,18 @@ class TFAuspos : public ui::TForm {
   const char* ClassName() const override { return "TFAuspos"; }
 
   ui::TPanel PnlKopf{this, "PnlKopf"};
+  ui::TLabel LName{&PnlKopf, "LName"};
   ui::TEdit EdName{&PnlKopf, "EdName"};
   ui::TEdit EdVorname{&PnlKopf, "EdVorname"};
+  ui::TLabel LAusnr{&PnlKopf, "LAusnr"};
   ui::TEdit EdAusnr{&PnlKopf, "EdAusnr"};
   ui::TPanel PnlRasse{this, "PnlRasse"};
+  ui::TLabel LSuchRasse{&PnlRasse, "LSuchRasse"};
   ui::TEdit EdSuchRasse_Text{&PnlRasse, "EdSuchRasse_Text"};
   ui::TButton BtnRasseSuchen{&PnlRasse, "BtnRasseSuchen"};
   ui::TButton BtnRasseFragmentSuchen{&PnlRasse, "BtnRasseFragmentSuchen"};
   ui::TButton BtnHilfeRasseSuchen{&PnlRasse, "BtnHilfeRasseSuchen"};
+  ui::TLabel LFarbe{&PnlRasse, "LFarbe"};
   ui::TEdit EdFarbe_Text{&PnlRasse, "EdFarbe_Text"};
   ui::TButton BtnFarbeSuchen{&PnlRasse, "BtnFarbeSuchen"};
   ui::TEdit EdSuchGruppe{&PnlRasse, "EdSuchGruppe"};
@@ -43,10 +47,15 @@ class TFAuspos : public ui::TForm {
   // The show's preferred breeds (KONDA3): name, group, breed.
   ui::TStringGrid DBGrid_Rasse{this, "DBGrid_Rasse"};
   ui::TPanel PnlSpalte{this, "PnlSpalte"};
+  ui::TLabel LSpalte{&PnlSpalte, "LSpalte"};
   ui::TEdit EdSpalte{&PnlSpalte, "EdSpalte"};
+  ui::TLabel LAnzahl{&PnlSpalte, "LAnzahl"};
   ui::TEdit EdAnzahl{&PnlSpalte, "EdAnzahl"};
   ui::TButton BtnHilfeSpalte{&PnlSpalte, "BtnHilfeSpalte"};
   ui::TButton BtnUebernehmen{&PnlSpalte, "BtnUebernehmen"};
+  ui::TPanel PnlHinweis{this, "PnlHinweis"};
+  ui::TLabel LHinweis1{&PnlHinweis, "LHinweis1"};
+  ui::TLabel LHinweis2{&PnlHinweis, "LHinweis2"};
   ui::TStringGrid SGrdAuspos{this, "SGrdAuspos"};
   ui::TButton BtnFertig{this, "BtnFertig"};
 

@@ -25,7 +25,11 @@ TFAusmstr::TFAusmstr(TSqlExecutor& executor, TFAuskopf& header)
   SetHeight(560);
   PnlKopf.SetAlign(ui::alTop);
   PnlKopf.SetLayoutKind(ui::lkRow);
+  LName.SetCaption("Name:");
+  LAusnr.SetCaption("Aussteller-Nr.:");
+  LRasse.SetCaption("Rasse");
   EdName.SetReadOnly(true);
+  EdName.SetWidth(250);
   EdAusnr.SetReadOnly(true);
   PnlRasse.SetAlign(ui::alTop);
   PnlRasse.SetLayoutKind(ui::lkRow);

@@ -22,9 +22,12 @@ class TFAusmstr : public ui::TForm {
   const char* ClassName() const override { return "TFAusmstr"; }
 
   ui::TPanel PnlKopf{this, "PnlKopf"};
+  ui::TLabel LName{&PnlKopf, "LName"};
   ui::TEdit EdName{&PnlKopf, "EdName"};
+  ui::TLabel LAusnr{&PnlKopf, "LAusnr"};
   ui::TEdit EdAusnr{&PnlKopf, "EdAusnr"};
   ui::TPanel PnlRasse{this, "PnlRasse"};
+  ui::TLabel LRasse{&PnlRasse, "LRasse"};
   ui::TEdit EdSuchRasse_Text{&PnlRasse, "EdSuchRasse_Text"};
   ui::TButton BtnRasseSuchen{&PnlRasse, "BtnRasseSuchen"};
   ui::TButton BtnFarbeSuchen{&PnlRasse, "BtnFarbeSuchen"};

@@ -52,6 +52,9 @@ TFEMailErzeugen::TFEMailErzeugen(TSqlExecutor& executor)
     MMailtext.Lines().Add(line);
   MAnhang.SetAlign(ui::alClient);
   MAnhang.SetReadOnly(true);
+  ui::TFont courier = MAnhang.Font();
+  courier.Name = "Courier New";  // the attachment's columns line up as in the file
+  MAnhang.SetFont(courier);
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{&EdSMTPServer, &EdSender, &EdPasswort,
                                                               &EdPort, &MTimerDauer})
     c->SetVisible(false);

@@ -41,24 +41,70 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
     : ui::TForm("FAuskopf"), executor_(executor), store_(executor) {
   SetCaption("Erfassen der A-Bögen  -Ausstellerdaten-");
   SetPosition(ui::poScreenCenter);
-  SetWidth(900);
-  SetHeight(640);
+  SetWidth(980);
+  SetHeight(720);
+  PnlSchau.SetAlign(ui::alTop);
+  PnlSchau.SetLayoutKind(ui::lkRow);
+  EdAusstellung.SetReadOnly(true);
+  EdAusstellung.SetWidth(300);
+  EdVeranstalter.SetReadOnly(true);
+  EdVeranstalter.SetWidth(300);
+  LJsonNr.SetVisible(false);
+
+  PnlNummer.SetAlign(ui::alTop);
+  PnlNummer.SetLayoutKind(ui::lkGrid);
   LAusnr.SetCaption("Melde-Nummer:");
+  LAusnr.SetLayoutCell(0, 0);
+  EdAusnr.SetLayoutCell(0, 1);
   EdAusnr.SetMaxLength(5);
+  EdAusnr.SetWidth(70);
   BtnAusNr.SetCaption("Meldung anzeigen oder neu erfassen");
+  BtnAusNr.SetLayoutCell(0, 2);
   BtnHilfeAusNr.SetCaption("zur Melde-Nr");
+  BtnHilfeAusNr.SetLayoutCell(0, 3);
   LAbtNr.SetCaption("Abteilung");
+  LAbtNr.SetLayoutCell(1, 0);
+  EdAbtNr.SetLayoutCell(1, 1);
   EdAbtNr.SetMaxLength(1);
+  EdAbtNr.SetWidth(30);
   EdAbtNr.SetCharCase(ui::ecUpperCase);
   EdAbtNr.SetHint("die Nummer bleibt erhalten, bis sie wieder überschrieben wird");
   EdAbtText.SetReadOnly(true);
+  EdAbtText.SetLayoutCell(1, 2);
+  EdAbtText.SetWidth(250);
   BtnAbteilungen.SetCaption("Abteilung auswählen");
+  BtnAbteilungen.SetLayoutCell(1, 3);
+
+  PnlAdresse.SetAlign(ui::alTop);
   PnlAdresse.SetLayoutKind(ui::lkGrid);
-  int row = 0;
-  for (ui::TEdit* e :
-       {&EdName, &EdVorname, &EdStrasse, &EdLand, &EdPLZ, &EdOrt, &EdTelefon, &EdEMail, &EdBankname,
-        &EdIBAN, &EdBLZ, &EdKontoNr, &EdKontoinhaber, &EdRegVetNr})
-    e->SetLayoutCell(row++, 1);
+  struct TZeile {
+    ui::TLabel* label;
+    const char* caption;
+    std::initializer_list<ui::TControl*> controls;
+  };
+  auto raster = [](std::initializer_list<TZeile> rows) {
+    int row = 0;
+    for (const TZeile& z : rows) {
+      if (z.label) {
+        z.label->SetCaption(z.caption);
+        z.label->SetLayoutCell(row, 0);
+      }
+      int col = 1;
+      for (ui::TControl* c : z.controls) c->SetLayoutCell(row, col++);
+      ++row;
+    }
+  };
+  raster({{&LName, "Name", {&EdName, &BtnSuchen}},
+          {&LVorname, "Vorname", {&EdVorname, &BtnKeiner}},
+          {&LStrasse, "Straße", {&EdStrasse}},
+          {&LLand, "Land", {&EdLand, &LLandname, &BtnLand}},
+          {&LPLZOrt, "PLZ / Ort", {&EdPLZ, &EdOrt}},
+          {&LTelefon, "Telefon", {&EdTelefon}},
+          {&LEMail, "E-Mail", {&EdEMail}},
+          {&LBankname, "Bankname", {&EdBankname}},
+          {&LIBAN, "IBAN", {&EdIBAN, &EdBLZ, &EdKontoNr}},
+          {&LKontoinhaber, "Kontoinhaber (wenn von Name abweichend)", {&EdKontoinhaber}},
+          {&LRegVetNr, "Registrierungs-Nr / Veterinäramt", {&EdRegVetNr}}});
   EdName.SetMaxLength(30);
   EdVorname.SetMaxLength(30);
   BtnSuchen.SetCaption("Anschrift S&uchen");
@@ -80,7 +126,27 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdKontoNr.SetVisible(false);
   EdKontoinhaber.SetMaxLength(27);
   EdRegVetNr.SetMaxLength(12);
+  for (ui::TEdit* e : {&EdName, &EdVorname, &EdStrasse, &EdOrt, &EdTelefon, &EdEMail, &EdBankname,
+                       &EdIBAN, &EdKontoinhaber, &EdRegVetNr})
+    e->SetWidth(280);
+  EdLand.SetWidth(50);
+  EdPLZ.SetWidth(70);
+
+  PnlKosten.SetAlign(ui::alClient);
   PnlKosten.SetLayoutKind(ui::lkGrid);
+  raster({{&LKatalog, "Katalog", {&EdKatalog}},
+          {&LUnkosten, "Kostenbeitrag", {&EdUnkosten}},
+          {&LStandgeld, "Gesamtbetrag laut A-Bogen", {&EdStandgeld, &BtnHilfePruefsumme}},
+          {&LStiftGesamt, "Stiftung(en)", {&EdStiftGesamt, &BtnStiftVW, &BtnHilfeStiftung}},
+          {&LDivK, "diverse Kosten", {}},
+          {&LDivK1, "", {&EdDivK1}},
+          {&LDivK2, "", {&EdDivK2}},
+          {&LDivK3, "", {&EdDivK3}},
+          {&LDivK4, "", {&EdDivK4}},
+          {&LDivK5, "", {&EdDivK5}},
+          {&LZahlart, "Zahlungsart", {&EdZahlart}},
+          {&LSachestattE, "Sachpreis statt E ?", {&EdSachestattE}},
+          {&LVer_Nr, "Verein-Nummer", {&EdVer_Nr, &EdVereinname, &BtnHilfeVereine}}});
   EdKatalog.SetMaxLength(1);
   EdKatalog.SetCharCase(ui::ecUpperCase);
   EdKatalog.SetHint("J oder N");
@@ -92,6 +158,9 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   BtnStiftVW.SetCaption("erfassen / verwalten");
   BtnHilfeStiftung.SetCaption("Info");
   for (ui::TEdit* e : {&EdDivK1, &EdDivK2, &EdDivK3, &EdDivK4, &EdDivK5}) e->SetMaxLength(2);
+  for (ui::TEdit* e : {&EdKatalog, &EdUnkosten, &EdStandgeld, &EdStiftGesamt, &EdDivK1, &EdDivK2,
+                       &EdDivK3, &EdDivK4, &EdDivK5, &EdZahlart, &EdSachestattE, &EdVer_Nr})
+    e->SetWidth(70);
   EdZahlart.SetMaxLength(1);
   EdZahlart.SetCharCase(ui::ecUpperCase);
   EdZahlart.SetHint("B=Bankeinzug, S=Scheck");
@@ -101,10 +170,9 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdVer_Nr.SetMaxLength(3);
   EdVer_Nr.SetHint("zum Ändern des Vereines bitte einen Doppelklick");
   EdVereinname.SetReadOnly(true);
+  EdVereinname.SetWidth(250);
   BtnHilfeVereine.SetCaption("Info");
-  EdAusstellung.SetReadOnly(true);
-  EdVeranstalter.SetReadOnly(true);
-  LJsonNr.SetVisible(false);
+
   PnlKnoepfe.SetAlign(ui::alBottom);
   PnlKnoepfe.SetLayoutKind(ui::lkRow);
   BtnSpeichern.SetCaption("&Speichern");
