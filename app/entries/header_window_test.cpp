@@ -134,5 +134,50 @@ TEST_F(HeaderWindowTest, DeletingIsRefusedWhenAnyPositionIsJudged) {
   EXPECT_TRUE(Rows("select KEY1_POSNR from AUSPOS where KEY1_AUSNR = 705").empty());
 }
 
+TEST_F(HeaderWindowTest, AFailedDeleteIsShownAndDeletesNothing) {
+  Run("insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, STANDGELD) values (706, 1, '1', 'Gans', "
+      "5)");
+  Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, NOTE) values (706, 1, ' ')");
+  In([&] {
+    driver.Type(window.EdAusnr, "706");
+    driver.Click(window.BtnAusNr);
+    Executor().FailAt(3);  // amid the cascade
+    driver.ExpectMessage("komplette Meldung wirklich löschen?", ui::mrYes);
+    driver.ExpectMessage(TFAuskopf::kDeleteError);
+    driver.Click(window.BtnLoeschen);
+    Executor().FailAt(0);
+    driver.Click(window.BtnAbbrechen);
+  });
+  EXPECT_EQ(Rows("select AUSNR from AUSKOPF where AUSNR = 706").size(), 1u);
+  EXPECT_EQ(Rows("select KEY1_POSNR from AUSPOS where KEY1_AUSNR = 706").size(), 1u);
+}
+
+TEST_F(HeaderWindowTest, AnExistingFormUpdatesItsAddressAndTheDonationTotalGuardsCancel) {
+  Run("insert into ADRESSE (ID, NAME, VORNAME, KREIS_VST) values (9102, 'Erpel', 'Emil', 'NE')",
+      "DBADR");
+  Run("insert into ADRESSE (ID, NAME, VORNAME, KREIS_VST) values (9103, 'Erpel', 'Erna', '')",
+      "DBADR");
+  Run("insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, VORNAME, STANDGELD, STIFTDM1) values "
+      "(707, 9103, '1', 'Erpel', 'Erna', 12, 0)");
+  Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWWERT, ABWANZAHL) values (9707, 707, 5, 2)");
+  int donations_shown = 0;
+  window.ShowDonations = [&] { ++donations_shown; };
+  In([&] {
+    driver.Type(window.EdAusnr, "707");
+    driver.Click(window.BtnAusNr);
+    // The form has donations: their window opened once by itself, and the new total is unsaved.
+    EXPECT_EQ(donations_shown, 1);
+    EXPECT_EQ(window.EdStiftGesamt.Text(), "10,00");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(window.BtnAbbrechen);
+    EXPECT_EQ(window.EdAusnr.Text(), "707");  // cancel refused
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(window.EdAbtNr.Text(), "");  // emptied after an existing form
+  });
+  EXPECT_EQ(Rows("select KREIS_VST from ADRESSE where NAME = 'Erpel' order by ID", "DBADR"),
+            (std::vector<TSqlRow>{{"NE"}, {"AE"}}));
+  EXPECT_EQ(Rows("select STIFTDM1 from AUSKOPF where AUSNR = 707"), (std::vector<TSqlRow>{{"10"}}));
+}
+
 }  // namespace
 }  // namespace kw
