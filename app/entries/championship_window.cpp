@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/main_window.h"
 #include "app/masterdata/breed_search.h"
 #include "platform/rtl/convert.h"
 #include "platform/ui/application.h"
@@ -80,6 +81,29 @@ TFAusmstr::TFAusmstr(TSqlExecutor& executor, TFAuskopf& header)
   EdArt.OnExit = [this](ui::TObject&) { EdArtExit(); };
   BtnUebernehmen.OnClick = [this](ui::TObject&) { BtnUebernehmenClick(); };
   BtnFertig.OnClick = [this](ui::TObject&) { BtnFertigClick(); };
+  // Maker mode: the keys typed directly, each full key moving on to the next.
+  EdSuchGruppe.OnExit = [this](ui::TObject&) {
+    if (FocusingControl() == &BtnFertig) return;
+    const bool empty = EdSuchGruppe.Text().empty();
+    BtnRasseSuchen.SetEnabled(empty);
+    BtnFarbeSuchen.SetEnabled(empty);
+    if (empty) {
+      BtnDirektSuchen.SetEnabled(false);
+      EdSuchRasse_Text.SetFocus();
+    }
+  };
+  EdSuchGruppe.OnChange = [this](ui::TObject&) {
+    BtnDirektSuchen.SetEnabled(true);
+    if (EdSuchGruppe.Focused() && EdSuchGruppe.Text().size() == 3) EdSuchRasse.SetFocus();
+  };
+  EdSuchRasse.OnChange = [this](ui::TObject&) {
+    if (EdSuchRasse.Focused() && EdSuchRasse.Text().size() == 3) EdSuchFarbe.SetFocus();
+  };
+  EdSuchFarbe.OnChange = [this](ui::TObject&) {
+    if (!EdSuchFarbe.Focused() || EdSuchFarbe.Text().size() != 3) return;
+    BtnDirektSuchen.SetEnabled(true);
+    BtnDirektSuchen.SetFocus();
+  };
   if (!FAusmstr) FAusmstr = this;
 }
 
@@ -108,6 +132,11 @@ void TFAusmstr::FormShow() {
     }
   }
   EdSuchRasse_Text.SetFocus();
+  const bool maker = FVeradirad && FVeradirad->FPosErfKey1 == "J";
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&LGRF, &EdSuchGruppe, &EdSuchRasse,
+                                                              &EdSuchFarbe, &BtnDirektSuchen})
+    c->SetVisible(maker);
+  if (maker) EdSuchGruppe.SetFocus();
 }
 
 bool TFAusmstr::RasseNachschlagen() {
