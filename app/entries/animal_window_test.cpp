@@ -89,6 +89,13 @@ TEST_F(AnimalWindowTest, ARefusedCheckKeepsTheWindowOpenOnTheCell) {
     EXPECT_TRUE(window.Showing());
     EXPECT_EQ(window.SGrdAuspos.Col(), kVkPreis);
     window.SGrdAuspos.SetCells(kVkPreis, 1, "12");
+    // A failed saving pass is shown, writes no totals and keeps the window open.
+    Executor().FailAt(1);
+    driver.ExpectMessage("Die Tierdaten konnten nicht gespeichert werden");
+    driver.Click(window.BtnFertig);
+    EXPECT_TRUE(window.Showing());
+    EXPECT_EQ(Rows("select STANDGELD_ERR from AUSKOPF where AUSNR = 802"), (std::vector<TSqlRow>{{""}}));
+    Executor().FailAt(0);
     driver.Click(window.BtnFertig);
   });
   window.ShowModal();
