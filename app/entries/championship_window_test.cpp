@@ -71,5 +71,24 @@ TEST_F(ChampionshipWindowTest, TheCloseBoxRunsThePassAndNumbersStayUnique) {
             (std::vector<TSqlRow>{{"2", "LM"}, {"3", "JM"}}));
 }
 
+TEST_F(ChampionshipWindowTest, ShortcutKeysOutsideMakerModeGoWhereTheAnimalWindowSendsThem) {
+  header.FAusnr = 903;
+  driver.ExpectWindow("TFAusmstr", [&](ui::TForm&) {
+    window.EdSuchRasse_Text.SetText("Italiener");
+    window.EdFarbe_Text.SetText("weiß");
+    driver.Type(window.EdArt, "f");
+    EXPECT_EQ(window.ActiveControl(), &window.BtnFarbeSuchen);
+    EXPECT_EQ(window.EdFarbe_Text.Text(), "");
+    EXPECT_EQ(window.EdArt.Text(), "");
+    driver.Type(window.EdArt, "*");
+    EXPECT_EQ(window.ActiveControl(), &window.EdSuchRasse_Text);
+    EXPECT_EQ(window.EdSuchRasse_Text.Text(), "");
+    driver.Type(window.EdArt, "G");
+    EXPECT_EQ(window.ActiveControl(), &window.EdSuchRasse_Text);
+    driver.Click(window.BtnFertig);
+  });
+  window.ShowModal();
+}
+
 }  // namespace
 }  // namespace kw

@@ -743,7 +743,6 @@ void TFAuskopf::BtnAbbrechenClick() {
 
 void TFAuskopf::BtnEndeClick() {
   if (StiftungGeaendert()) return;
-  FStiftSumme = FStiftGespeichert;  // the close that follows asks no more
   Close();
 }
 
