@@ -94,7 +94,8 @@ TEST_F(AnimalWindowTest, ARefusedCheckKeepsTheWindowOpenOnTheCell) {
     driver.ExpectMessage("Die Tierdaten konnten nicht gespeichert werden");
     driver.Click(window.BtnFertig);
     EXPECT_TRUE(window.Showing());
-    EXPECT_EQ(Rows("select STANDGELD_ERR from AUSKOPF where AUSNR = 802"), (std::vector<TSqlRow>{{""}}));
+    EXPECT_EQ(Rows("select STANDGELD_ERR from AUSKOPF where AUSNR = 802"),
+              (std::vector<TSqlRow>{{""}}));
     Executor().FailAt(0);
     driver.Click(window.BtnFertig);
   });

@@ -194,6 +194,7 @@ void TFEMailErzeugen::BtnEMailSendenClick() {
     TEmailSettings settings = TEmailSettingsStore(executor_, cipher).Read();
     account.server = settings.server;
     account.port = settings.port;
+    account.implicit_tls = UsesImplicitTls(settings.port);
     account.sender = settings.sender;
     account.password = std::move(settings.password);
   } catch (const std::exception& e) {

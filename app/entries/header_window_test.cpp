@@ -181,7 +181,8 @@ TEST_F(HeaderWindowTest, AnExistingFormUpdatesItsAddressAndTheDonationTotalGuard
 
 TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
   // An address of the layout before IBAN: bank code and a short account number.
-  Run("insert into ADRESSE (ID, NAME, VORNAME, BLZ, KONTONR) values (9201, 'Strauss', 'Stefan', '37040044', "
+  Run("insert into ADRESSE (ID, NAME, VORNAME, BLZ, KONTONR) values (9201, 'Strauss', 'Stefan', "
+      "'37040044', "
       "'532013000')",
       "DBADR");
   In([&] {
@@ -190,15 +191,17 @@ TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
     // Another country is refused and emptied; wrong check digits are told but kept.
     driver.Type(window.EdIBAN, "FR7630006000011234567890189");
     driver.ExpectWindow("TFNR", [&](ui::TForm&) {
-      EXPECT_EQ(box.MNR.Lines()[0],
-                "Nur IBAN mit dem Länderkennzeichen DE odder AT sind für die SEPA-Lastschrift erlaubt.");
+      EXPECT_EQ(
+          box.MNR.Lines()[0],
+          "Nur IBAN mit dem Länderkennzeichen DE odder AT sind für die SEPA-Lastschrift erlaubt.");
       driver.Click(box.BtnOK);
     });
     driver.Leave(window.EdIBAN);
     EXPECT_EQ(window.EdIBAN.Text(), "");
     driver.Type(window.EdIBAN, "DE00370400440532013000");
     driver.ExpectWindow("TFNR", [&](ui::TForm&) {
-      EXPECT_EQ(box.MNR.Lines()[0], "Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist");
+      EXPECT_EQ(box.MNR.Lines()[0],
+                "Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist");
       driver.Click(box.BtnOK);
     });
     driver.Leave(window.EdIBAN);

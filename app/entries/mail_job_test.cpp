@@ -151,5 +151,31 @@ TEST_F(MailJobTest, TheKeyFileMustBeTheUsersOwnAndPrivate) {
   EXPECT_TRUE(KeyFileRefusal(link));
 }
 
+TEST_F(MailJobTest, ImplicitTlsFromTheFirstByte) {
+  EXPECT_TRUE(UsesImplicitTls(465));
+  EXPECT_FALSE(UsesImplicitTls(587));
+  EXPECT_FALSE(UsesImplicitTls(25));
+  kwtest::TSmtpTestServer server(certs_->Path(), true, std::string("al@example.org:") + kPassword,
+                                 {"--implicit-tls"});
+  // Expecting STARTTLS on a server that speaks TLS at once fails (at the time-out) without
+  // sending anything.
+  {
+    TMailJob job;
+    TSmtpAccount account = Account(server.Port());
+    account.timeout_seconds = 2;
+    job.Start(std::move(account), Content());
+    job.Join();
+    EXPECT_TRUE(job.Failure());
+    EXPECT_FALSE(server.Received());
+  }
+  TMailJob job;
+  TSmtpAccount account = Account(server.Port());
+  account.implicit_tls = true;
+  job.Start(std::move(account), Content());
+  job.Join();
+  EXPECT_EQ(job.Failure(), std::nullopt);
+  EXPECT_TRUE(server.Received());
+}
+
 }  // namespace
 }  // namespace kw

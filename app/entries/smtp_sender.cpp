@@ -69,7 +69,7 @@ TSendOutcome SendSmtp(const TSmtpAccount& account, const std::string& recipient,
   std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* curl = curl_easy_init();
   if (!curl) return {false, "Verbindung: libcurl kann nicht gestartet werden"};
-  const bool implicit_tls = account.port == 465;
+  const bool implicit_tls = account.implicit_tls;
   const std::string url = std::string(implicit_tls ? "smtps://" : "smtp://") + account.server +
                           ":" + std::to_string(account.port);
   char error[CURL_ERROR_SIZE] = {};

@@ -16,6 +16,8 @@ namespace kw {
 struct TSmtpAccount {
   std::string server;
   int port = 0;
+  // TLS from the first byte (smtps) instead of STARTTLS; see UsesImplicitTls.
+  bool implicit_tls = false;
   std::string sender;  // also the login name
   TSecretText password;
   // A certificate file trusted in place of the system's store (tests name their own here).
@@ -28,6 +30,11 @@ struct TSendOutcome {
   bool ok = false;
   std::string reason;
 };
+
+// Port 465 speaks TLS from the start; every other port must offer STARTTLS.
+inline bool UsesImplicitTls(int port) {
+  return port == 465;
+}
 
 TSendOutcome SendSmtp(const TSmtpAccount& account, const std::string& recipient,
                       const std::string& message);

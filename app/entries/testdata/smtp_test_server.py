@@ -6,6 +6,7 @@ and stores every message it accepts as received (envelope and content) in --mail
 it is terminated.
 
   --cert/--key     offer STARTTLS with this certificate (without: no STARTTLS, no AUTH)
+  --implicit-tls   speak TLS from the first byte instead (with --cert/--key)
   --login U:P      the one login accepted (AUTH is required once TLS is up)
   --refuse-rcpt    answers every RCPT TO with 550
   --drop-in-data   closes the connection when the message data arrives
@@ -61,6 +62,7 @@ def main():
     p.add_argument("--login", default="")
     p.add_argument("--refuse-rcpt", action="store_true")
     p.add_argument("--drop-in-data", action="store_true")
+    p.add_argument("--implicit-tls", action="store_true")
     args = p.parse_args()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
@@ -74,8 +76,12 @@ def main():
     if args.cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.cert, args.key)
-        kwargs = dict(tls_context=context, require_starttls=True, authenticator=authenticator,
-                      auth_required=bool(args.login), auth_require_tls=True)
+        if args.implicit_tls:
+            kwargs = dict(ssl_context=context, authenticator=authenticator, auth_required=bool(args.login),
+                          auth_require_tls=False)
+        else:
+            kwargs = dict(tls_context=context, require_starttls=True, authenticator=authenticator,
+                          auth_required=bool(args.login), auth_require_tls=True)
     port = free_port()
     controller = Controller(Handler(args), hostname="127.0.0.1", port=port, **kwargs)
     controller.start()
