@@ -7,6 +7,7 @@
 #include "app/core/message_box.h"
 #include "app/entries/row_cells.h"
 #include "app/masterdata/breed_search.h"
+#include "app/setup/setup_store.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
 #include "platform/ui/application.h"
@@ -240,7 +241,7 @@ void TFAuspos::VorzugsrassenAnbieten() {
 
 void TFAuspos::DBGrid_RasseCellClick(int row) {
   if (row < 1 || row > static_cast<int>(preferred_.size())) return;
-  const TPreferred& p = preferred_[static_cast<std::size_t>(row) - 1];
+  const TPreferredBreed& p = preferred_[static_cast<std::size_t>(row) - 1];
   EdSuchGruppe.SetText(p.group);
   EdSuchRasse.SetText(p.breed);
   EdSuchRasse_Text.SetText(p.name);

@@ -13,6 +13,7 @@
 #include "app/entries/header_window.h"
 #include "app/entries/position_store.h"
 #include "app/masterdata/breed_store.h"
+#include "app/setup/setup_store.h"
 #include "platform/ui/form.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/string_grid.h"
@@ -90,10 +91,7 @@ class TFAuspos : public ui::TForm {
   bool finished_ = false;
   std::string such_modus_ = "2";  // "1" keys typed (maker mode), "2" breed searched by name
   bool preferred_in_use_ = false;
-  struct TPreferred {
-    std::string group, breed, name;
-  };
-  std::vector<TPreferred> preferred_;
+  std::vector<TPreferredBreed> preferred_;
 };
 
 inline TFAuspos* FAuspos = nullptr;

@@ -1,17 +1,26 @@
 #include "app/entries/donation_window.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
+#include "app/entries/row_cells.h"
+#include "app/setup/use_picker.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
 #include "platform/ui/application.h"
 
 namespace kw {
 
+std::optional<TDonationUse> PickDonationUse() {
+  if (!FAbwPreisgeldVW || !FAbwPreisgeldVW->Auswaehlen()) return std::nullopt;
+  return TDonationUse{FAbwPreisgeldVW->FVerwendungstext, FAbwPreisgeldVW->FAbt,
+                      FAbwPreisgeldVW->FSchluessel};
+}
+
 TFAusStiftungen::TFAusStiftungen(TSqlExecutor& executor, TFAuskopf& header)
-    : ui::TForm("FAusStiftungen"), header_(header), store_(executor) {
+    : ui::TForm("FAusStiftungen"), executor_(executor), header_(header), store_(executor) {
   SetCaption("Stiftung(en) des Ausstellers verwalten");
   SetPosition(ui::poScreenCenter);
   SetWidth(640);
@@ -68,17 +77,22 @@ TFAusStiftungen::~TFAusStiftungen() {
 }
 
 void TFAusStiftungen::GridFuellen() {
-  listed_ = store_.List(header_.FAusnr);
+  listed_.clear();
+  // The form's donations by ABWID, each read as the set-up's store reads a donation.
+  for (const TSqlRow& row :
+       executor_.Query("DB", "select ABWID from ABWPREISGELD where ABWAUSNR = :a order by ABWID",
+                       {{"a", std::to_string(header_.FAusnr)}}))
+    if (auto d = store_.Find(cells::Int(row, 0))) listed_.push_back(std::move(*d));
   DBGrid1.SetRowCount(static_cast<int>(listed_.size()) + 2);
   for (int c = 0; c < 5; ++c) DBGrid1.SetCells(c, static_cast<int>(listed_.size()) + 1, "");
   for (std::size_t i = 0; i < listed_.size(); ++i) {
     const TDonation& d = listed_[i];
     const int r = static_cast<int>(i) + 1;
-    DBGrid1.SetCells(0, r, d.bez);
-    DBGrid1.SetCells(1, r, rtl::FloatToStrF(d.wert, rtl::ffFixed, 15, 2));
-    DBGrid1.SetCells(2, r, std::to_string(d.anzahl));
+    DBGrid1.SetCells(0, r, d.short_name);
+    DBGrid1.SetCells(1, r, rtl::FloatToStrF(d.value, rtl::ffFixed, 15, 2));
+    DBGrid1.SetCells(2, r, std::to_string(d.pieces));
     DBGrid1.SetCells(3, r, d.text);
-    DBGrid1.SetCells(4, r, d.abt);
+    DBGrid1.SetCells(4, r, d.department);
   }
 }
 
@@ -91,6 +105,7 @@ void TFAusStiftungen::FormShow() {
   edited_.reset();
   use_abt_ = "S";
   use_key_ = "000000000";
+  use_picked_ = false;
   if (listed_.empty()) {
     EdStiftBez.SetFocus();
   } else {
@@ -106,6 +121,7 @@ void TFAusStiftungen::BtnStiftVWClick() {
   EdStiftText.SetText(use->text);
   use_abt_ = use->abt;
   use_key_ = use->schluessel;
+  use_picked_ = true;
   BtnLoeschen.SetEnabled(false);
   BtnSpeichern.SetDefault(true);
   BtnSpeichern.SetFocus();
@@ -126,14 +142,15 @@ void TFAusStiftungen::EdStiftTextExit() {
 
 void TFAusStiftungen::DBGrid1CellClick(int row) {
   if (row < 1 || row > static_cast<int>(listed_.size())) return;
-  const auto d = store_.Read(listed_[static_cast<std::size_t>(row) - 1].abwid);
+  const auto d = store_.Find(listed_[static_cast<std::size_t>(row) - 1].id);
   if (!d) return;
-  EdStiftBez.SetText(d->bez);
-  EdStiftBetrag.SetText(rtl::FloatToStrF(d->wert, rtl::ffFixed, 15, 2));
-  EdStiftAnzahl.SetText(std::to_string(d->anzahl));
+  EdStiftBez.SetText(d->short_name);
+  EdStiftBetrag.SetText(rtl::FloatToStrF(d->value, rtl::ffFixed, 15, 2));
+  EdStiftAnzahl.SetText(std::to_string(d->pieces));
   EdStiftText.SetText(d->text);
-  use_abt_ = d->abt;
-  use_key_ = d->schluessel;
+  use_abt_ = d->department;
+  use_key_ = d->use.Joined();
+  use_picked_ = false;
   edited_ = d;
 }
 
@@ -141,6 +158,7 @@ void TFAusStiftungen::Zuruecksetzen() {
   edited_.reset();
   use_abt_ = "S";
   use_key_ = "000000000";
+  use_picked_ = false;
   EdStiftBetrag.SetText("0");
   EdStiftBez.SetText("");
   EdStiftAnzahl.SetText("1");
@@ -169,20 +187,22 @@ void TFAusStiftungen::BtnSpeichernClick() {
     Zuruecksetzen();
     return;
   }
-  TDonation d;
-  d.bez = EdStiftBez.Text();
-  d.wert = static_cast<float>(wert);
-  d.anzahl = anzahl;
+  TDonation d = edited_.value_or(TDonation{});
+  d.short_name = EdStiftBez.Text();
+  d.value = wert;
+  d.pieces = anzahl;
   d.text = EdStiftText.Text();
-  d.abt = use_abt_;
-  d.schluessel = use_key_;
-  const std::string name = header_.EdName.Text() + " " + header_.EdVorname.Text();
+  d.exhibitor = header_.FAusnr;
+  d.name = header_.EdName.Text() + " " + header_.EdVorname.Text();
+  d.department = use_abt_;
+  d.use = SplitUseKey(use_key_);
   try {
     if (edited_) {
-      d.abwid = edited_->abwid;
-      store_.Update(header_.FAusnr, name, d);
+      // The use text travels with the use: both are written when a use was picked, or the text
+      // was typed as the free use.
+      store_.Update(d, use_picked_ || d.text != edited_->text);
     } else {
-      store_.Insert(header_.FAusnr, name, d);
+      store_.Insert(d);
     }
   } catch (const std::exception& e) {
     ui::ShowMessage("Die Stiftung konnte nicht gespeichert werden\n" + std::string(e.what()));
@@ -194,7 +214,7 @@ void TFAusStiftungen::BtnSpeichernClick() {
 void TFAusStiftungen::BtnLoeschenClick() {
   if (!edited_) return;  // no listed donation chosen: nothing to delete
   try {
-    store_.Delete(edited_->abwid);
+    store_.Delete(edited_->id);
   } catch (const std::exception& e) {
     ui::ShowMessage("Die Stiftung konnte nicht gelöscht werden\n" + std::string(e.what()));
     return;

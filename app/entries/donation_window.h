@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/entries/donation_store.h"
 #include "app/entries/header_window.h"
+#include "app/setup/donation_store.h"
 #include "platform/ui/form.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/string_grid.h"
@@ -23,6 +23,9 @@ struct TDonationUse {
   std::string abt;         // "S" or "J"
   std::string schluessel;  // nine digits
 };
+
+// The show's use picker TFAbwPreisgeldVW; nothing when none was picked (or there is none).
+std::optional<TDonationUse> PickDonationUse();
 
 class TFAusStiftungen : public ui::TForm {
  public:
@@ -48,8 +51,8 @@ class TFAusStiftungen : public ui::TForm {
   ui::TButton BtnLoeschen{&PnlKnoepfe, "BtnLoeschen"};
   ui::TButton BtnEnde{&PnlKnoepfe, "BtnEnde"};
 
-  // The use picker of the show's donated prizes; nothing when none was chosen.
-  std::function<std::optional<TDonationUse>()> PickUse;
+  // The use picker of the show's donated prizes (PickDonationUse); nothing when none was chosen.
+  std::function<std::optional<TDonationUse>()> PickUse = PickDonationUse;
 
   void FormShow();
   void BtnStiftVWClick();
@@ -65,12 +68,14 @@ class TFAusStiftungen : public ui::TForm {
   void Zuruecksetzen();
   void GridFuellen();
 
+  TSqlExecutor& executor_;
   TFAuskopf& header_;
   TDonationStore store_;
   std::vector<TDonation> listed_;
   std::optional<TDonation> edited_;  // the clicked donation while it is edited
   std::string use_abt_ = "S";
   std::string use_key_ = "000000000";
+  bool use_picked_ = false;  // a use was picked since the last reset: an edit writes it
 };
 
 inline TFAusStiftungen* FAusStiftungen = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/core/message_box.h"
 #include "app/entries/entries_test_support.h"
+#include "app/setup/use_picker.h"
 #include "platform/ui/headless_driver.h"
 
 namespace kw {
@@ -80,6 +81,22 @@ TEST_F(DonationWindowTest, AnEditKeepsItsUseAndEmptyInputIsRefused) {
   });
   window.ShowModal();
   EXPECT_EQ(Stored(), (std::vector<TSqlRow>{{"7", "SE", "6", "2", "J", "030", "010"}}));
+}
+
+TEST_F(DonationWindowTest, TheUseIsPickedInTheShowsUsePicker) {
+  TFAbwPreisgeldVW picker;
+  driver.ExpectWindow("TFAusStiftungen", [&](ui::TForm&) {
+    driver.ExpectWindow("TFAbwPreisgeldVW", [&](ui::TForm&) {
+      driver.Click(picker.RBJugend);
+      driver.Click(*picker.Knopf("BtnGrossgefluegel"));
+    });
+    driver.Click(window.BtnStiftVW);
+    EXPECT_EQ(window.EdStiftText.Text(), "Großgeflügel");
+    Donation("SE", "5", "1");
+    driver.Click(window.BtnEnde);
+  });
+  window.ShowModal();
+  EXPECT_EQ(Stored(), (std::vector<TSqlRow>{{"1", "SE", "5", "1", "J", "005", "000"}}));
 }
 
 }  // namespace

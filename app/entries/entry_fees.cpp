@@ -1,7 +1,9 @@
 #include "app/entries/entry_fees.h"
 
+#include "app/setup/setup_rules.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
+#include "platform/rtl/format.h"
 
 namespace kw {
 namespace {
@@ -66,7 +68,8 @@ bool IsNewBreedGroup(int group) {
 float CageFee(const TGebuehren& fees, int group, const std::string& first_sign, bool jugend,
               std::optional<float> typed) {
   if (typed) return *typed;
-  if (IsNewBreedGroup(group)) return fees.NEUZUCHT_DM;
+  if (group >= 0 && group <= 999 && IsNewBreedGroup(rtl::Format("%3.3d", {group})))
+    return fees.NEUZUCHT_DM;
   if (first_sign == "V") return fees.VOLIERE_DM;
   if (first_sign == "Z") return fees.ZIERGEF_DM;
   if (first_sign == "S" || first_sign == "P" || first_sign == "L" || first_sign == "A")

@@ -45,11 +45,10 @@ THeaderCharge HeaderCharge(const TGebuehren& fees, bool jugend, const std::strin
                            const std::string& katalog, const std::array<int, 5>& divk,
                            float stift_summe);
 
-// A group of new breeds pays the new-breed fee whatever its unit.
-bool IsNewBreedGroup(int group);
-
-// The cage fee of a position: `typed` when the grid holds a fee, else by group and by the sign of
-// the grid's "1,0j" column ("V", "Z", "S"/"P"/"L"/"A", "E"; "X" or empty for a single animal).
+// The cage fee of a position: `typed` when the grid holds a fee, else by group (a group of new
+// breeds, IsNewBreedGroup of the set-up's rules, pays the new-breed fee whatever its unit) and by
+// the sign of the grid's "1,0j" column ("V", "Z", "S"/"P"/"L"/"A", "E"; "X" or empty for a single
+// animal).
 float CageFee(const TGebuehren& fees, int group, const std::string& first_sign, bool jugend,
               std::optional<float> typed = std::nullopt);
 

@@ -1,6 +1,7 @@
 #include "app/entries/header_store.h"
 
 #include "app/entries/row_cells.h"
+#include "app/setup/setup_store.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/float_format.h"
@@ -241,18 +242,18 @@ void TEntryHeaderStore::UpdateAddress(int id, const TEntryAddress& address,
 
 std::array<std::string, 9> TEntryHeaderStore::Departments() {
   std::array<std::string, 9> departments;
-  std::size_t i = 0;
-  for (const TSqlRow& r : executor_.Query(DB, "select ABTNR from ABTEILUNG order by ZEILE"))
-    if (i < departments.size()) departments[i++] = cells::Text(r, 0);
+  const auto lines = TShowSetupStore(executor_).ReadDepartments();
+  for (std::size_t i = 0; i < lines.size(); ++i) departments[i] = lines[i].number;
   return departments;
 }
 
-std::optional<TDepartment> TEntryHeaderStore::Department(const std::string& abtnr) {
-  const auto rows = executor_.Query(DB, "select ABTNR, TEXT, ZEILE from ABTEILUNG where ABTNR = :a",
-                                    {{"a", abtnr}});
-  if (rows.empty()) return std::nullopt;
-  return TDepartment{cells::Text(rows.front(), 0), cells::Text(rows.front(), 1),
-                     cells::Int(rows.front(), 2)};
+std::optional<TFormDepartment> TEntryHeaderStore::Department(const std::string& abtnr) {
+  if (abtnr.empty()) return std::nullopt;
+  const auto lines = TShowSetupStore(executor_).ReadDepartments();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].number == abtnr)
+      return TFormDepartment{lines[i].number, lines[i].name, static_cast<int>(i) + 1};
+  return std::nullopt;
 }
 
 std::string TEntryHeaderStore::ClubName(int ver_nr) {

@@ -41,7 +41,9 @@ struct TStoredHeader {
   std::string stiftrasse1;
 };
 
-struct TDepartment {
+// A department as the form uses it: its number, name and line (ZEILE 1 to 9; line 5 is the
+// youth group).
+struct TFormDepartment {
   std::string abtnr;
   std::string text;
   int zeile = 0;
@@ -86,7 +88,7 @@ class TEntryHeaderStore {
 
   // The show's departments in ZEILE order (nine rows; missing ones empty) and one by number.
   std::array<std::string, 9> Departments();
-  std::optional<TDepartment> Department(const std::string& abtnr);
+  std::optional<TFormDepartment> Department(const std::string& abtnr);
   std::string ClubName(int ver_nr);
   std::optional<std::string> CountryName(const std::string& code);
   // KONDA4's show name and organiser.

@@ -12,6 +12,7 @@
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/club_search.h"
 #include "app/masterdata/country_window.h"
+#include "app/setup/department_window.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/utf8_string.h"
@@ -36,6 +37,15 @@ TFFn& FieldRoutines() {
 }
 
 }  // namespace
+
+std::string PickDepartmentOfShow() {
+  if (!FAbteilung) return {};
+  FAbteilung->FAuswahl = 1;
+  FAbteilung->FAbtNr = 0;
+  FAbteilung->ShowModal();
+  FAbteilung->FAuswahl = 0;
+  return FAbteilung->FAbtNr > 0 ? std::to_string(FAbteilung->FAbtNr) : std::string();
+}
 
 TFAuskopf::TFAuskopf(TSqlExecutor& executor)
     : ui::TForm("FAuskopf"), executor_(executor), store_(executor) {

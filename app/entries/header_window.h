@@ -20,6 +20,9 @@
 
 namespace kw {
 
+// The department picker TFAbteilung in pick mode; empty when nothing was chosen (or there is none).
+std::string PickDepartmentOfShow();
+
 class TFAuskopf : public ui::TForm {
  public:
   explicit TFAuskopf(TSqlExecutor& executor);
@@ -129,8 +132,9 @@ class TFAuskopf : public ui::TForm {
 
   // Where the form's other windows are reached; the program wires them. Each is shown modally.
   std::function<void()> ShowChampionships, ShowAnimals, ShowDonations;
-  // The department picker: the chosen ABTNR, empty when none was chosen.
-  std::function<std::string()> PickDepartment;
+  // The department picker (the show's TFAbteilung in pick mode): the chosen ABTNR, empty when
+  // none was chosen.
+  std::function<std::string()> PickDepartment = PickDepartmentOfShow;
 
   void FormShow();
   void FormClose();

@@ -4,6 +4,7 @@
 
 #include "app/core/message_box.h"
 #include "app/entries/entries_test_support.h"
+#include "app/setup/department_window.h"
 #include "platform/ui/headless_driver.h"
 
 namespace kw {
@@ -208,6 +209,24 @@ TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
     EXPECT_EQ(window.EdIBAN.Text(), "DE00370400440532013000");
     driver.Click(window.BtnAbbrechen);
   });
+}
+
+TEST_F(HeaderWindowTest, TheDepartmentIsPickedInTheShowsDepartmentWindow) {
+  TFAbteilung departments(Executor());
+  In([&] {
+    driver.Type(window.EdAusnr, "709");
+    driver.Click(window.BtnAusNr);
+    driver.ExpectWindow("TFAbteilung", [&](ui::TForm&) {
+      EXPECT_EQ(departments.FAuswahl, 1);
+      driver.DblClick(*departments.EdAbtNr[4]);  // the youth group's line
+    });
+    driver.Click(window.BtnAbteilungen);
+    EXPECT_EQ(window.EdAbtNr.Text(), "5");
+    EXPECT_EQ(window.EdAbtText.Text(), "Jugendgruppe");
+    EXPECT_EQ(window.FJugend, "J");
+    driver.Click(window.BtnAbbrechen);
+  });
+  EXPECT_EQ(departments.FAuswahl, 0);
 }
 
 }  // namespace

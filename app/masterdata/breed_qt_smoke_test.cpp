@@ -12,6 +12,7 @@
 #include "app/masterdata/breed_search.h"
 #include "app/masterdata/breed_tools.h"
 #include "app/masterdata/test_master_data.h"
+#include "platform/testing/snapshots.h"
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/front_end.h"
@@ -23,9 +24,7 @@ namespace {
 #ifdef KW_HAVE_QT
 std::filesystem::path SnapshotDir() {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
-  std::filesystem::create_directories(dir);
-  return dir;
+  return kwtest::SnapshotFolder(KW_SNAPSHOT_DIR);
 }
 
 TEST(BreedQtSmokeTest, PickListsRenderAsPng) {

@@ -14,6 +14,7 @@
 #include "app/masterdata/master_data_menu.h"
 #include "app/masterdata/test_master_data.h"
 #include "platform/report/headless_report_host.h"
+#include "platform/testing/snapshots.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/headless_driver.h"
 
@@ -28,21 +29,9 @@ namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-std::filesystem::path SnapshotDir() {
-  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+std::filesystem::path SnapshotDir() { return kwtest::SnapshotFolder(KW_SNAPSHOT_DIR); }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
-  return out;
-}
+std::string RunCommand(const std::string& command) { return kwtest::CommandOutput(command); }
 
 class MasterDataQtSmokeTest : public ::testing::Test {
  protected:

@@ -1,5 +1,14 @@
 // Kammwerk's main(): the application object, every window of the program once (the main window
-// first), and the Qt event loop until the main window closes.
+// first), and the Qt event loop until the main window closes. A start without a show file first
+// sets the data folder up through the installer beside the program (the package's kammlader).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "app/connect/engine_databases.h"
 #include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
@@ -13,6 +22,18 @@
 #include "app/entries/donation_window.h"
 #include "app/entries/email_window.h"
 #include "app/entries/header_window.h"
+#include "app/judges/assignment_report.h"
+#include "app/judges/assignment_window.h"
+#include "app/judges/commitment_letter.h"
+#include "app/judges/commitments_window.h"
+#include "app/judges/judge_search.h"
+#include "app/judges/judges_menu.h"
+#include "app/judges/prize_correction_window.h"
+#include "app/judges/prize_dialogs.h"
+#include "app/judges/prize_distribution_window.h"
+#include "app/judges/prize_prefill_window.h"
+#include "app/judges/register_window.h"
+#include "app/judges/show_contact_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
@@ -27,11 +48,39 @@
 #include "app/masterdata/email_settings.h"
 #include "app/masterdata/master_data_menu.h"
 #include "app/masterdata/special_club_search.h"
+#include "app/setup/setup_windows.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/report_host.h"
+#include "platform/rtl/file_ops.h"
+#include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 
+namespace {
+
+void SetUpMissingDataFolder() {
+  if (rtl::FileExists(rtl::MapPath("C:\\ZRW\\Veradirad\\Daten.vlt"))) return;
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  const std::string installer = (self.parent_path() / "kammlader").string();
+  if (::access(installer.c_str(), X_OK) != 0) return;
+  const std::string root = std::filesystem::absolute(rtl::DriveRoot(), ec).string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Started in "/", the installer takes the medium installed beside it, never the user's folder.
+    ::setenv("KAMMWERK_ROOT", root.c_str(), 1);
+    if (::chdir("/") == 0) ::execl(installer.c_str(), "kammlader", "--ohne-fenster", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
 int main() {
+  SetUpMissingDataFolder();
   qtfe::TQtFrontEnd front_end;
   qtfe::InstallQtReports();
   ui::Application().SetTitle("zrwgef");
@@ -91,6 +140,25 @@ int main() {
   };
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
   main_window.SetMenuAction(main_window.BtnABogen, [&] { auskopf.ShowModal(); });
+  // The show set-up, behind "Allgemeine Daten verwalten".
+  kw::TSetupWindows setup(databases.Executor());
+  setup.Register(main_window);
+  // The judges: the search and the dialogs first, which the windows after them reach through their globals.
+  kw::TFStamm_PRRSuchen stamm_prr_suchen(databases.Executor());
+  kw::TFPreintSuch preint_such(databases.Executor());
+  kw::TFEingaben eingaben;
+  kw::TFHilfe_Preisrichter hilfe_preisrichter;
+  kw::TFPRPruef pr_pruef;
+  kw::TFQR_Vvpfl qr_vvpfl(databases.Executor());
+  kw::TFStamm_PRR stamm_prr(databases.Executor());
+  kw::TFAusstellung ausstellung(databases.Executor());
+  kw::TFVorverpflichtung vorverpflichtung(databases.Executor());
+  kw::TFPreint preint(databases.Executor());
+  kw::TFPRPreisVorbelegung pr_preis_vorbelegung(databases.Executor());
+  kw::TFPRPreisVerteilung pr_preis_verteilung(databases.Executor());
+  kw::TFPRPreisverStiftung pr_preisver_stiftung(databases.Executor());
+  kw::TFPreisrichter preisrichter(databases.Executor());
+  main_window.SetMenuAction(main_window.BtnPreisrichter, [&] { preisrichter.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -99,7 +167,10 @@ int main() {
            &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
+           &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter, &stamm_prr, &ausstellung, &vorverpflichtung,
+           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter,
            &auskopf, &auspos, &ausmstr, &aus_stiftungen, &email_erzeugen})
     ui::Application().CreateForm(*form);
+  for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }

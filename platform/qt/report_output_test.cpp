@@ -19,19 +19,12 @@
 #include "platform/report/jpeg_test_support.h"
 #include "platform/report/sample_catalogue.h"
 #include "platform/report/units.h"
+#include "platform/testing/snapshots.h"
 
 namespace qtfe {
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
-  return out;
-}
+std::string RunCommand(const std::string& command) { return kwtest::CommandOutput(command); }
 
 class ReportOutputTest : public ::testing::Test {
  protected:

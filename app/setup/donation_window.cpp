@@ -1,0 +1,189 @@
+#include "app/setup/donation_window.h"
+
+#include <exception>
+
+#include "app/masterdata/breed_window_support.h"
+#include "app/setup/setup_window_support.h"
+#include "platform/rtl/float_format.h"
+
+namespace kw {
+TFAbwPreisgeld::TFAbwPreisgeld(TSqlExecutor& executor)
+    : ui::TForm("FAbwPreisgeld"), setup_(executor), store_(executor) {
+  SetCaption("Erfassen der SE, SZ, EP, ZP usw.");
+  SetPosition(ui::poScreenCenter);
+  SetWidth(980);
+  SetHeight(640);
+  PnlFelder.SetAlign(ui::alTop);
+  PnlFelder.SetLayoutKind(ui::lkGrid);
+  LAbwName.SetCaption("Name des Spenders oder der Instituition");
+  EdAbwName.SetMaxLength(30);
+  LAbwText.SetCaption("Verwendung");
+  EdAbwText.SetMaxLength(40);
+  BtnStiftVW.SetCaption("&auswählen");
+  LSpendentext.SetCaption("Spendentext kann eingegeben werden");
+  LAbwBez.SetCaption("SE/SZ usw.");
+  LAbwWert.SetCaption("Wert");
+  LAbwAnzahl.SetCaption("Anzahl");
+  LNummer.SetCaption("Nummer von bis");
+  fields_.Prepare();
+  Place(LAbwName, 0, 0);
+  Place(EdAbwName, 0, 1, 260, 2);
+  Place(LAbwText, 1, 0);
+  Place(EdAbwText, 1, 1, 320, 2);
+  Place(BtnStiftVW, 1, 3);
+  Place(LSpendentext, 1, 4);
+  Place(LAbwBez, 2, 0);
+  Place(EdAbwBez, 2, 1, 60);
+  Place(LAbwWert, 3, 0);
+  Place(EdAbwWert, 3, 1, 60);
+  Place(LAbwAnzahl, 4, 0);
+  Place(EdAbwAnzahl, 4, 1, 50);
+  Place(LNummer, 5, 0);
+  Place(EdAbwPreisNrvon, 5, 1, 60);
+  Place(EdAbwPreisNrbis, 5, 2, 60);
+  PnlAnzeige.SetAlign(ui::alTop);
+  PnlAnzeige.SetLayoutKind(ui::lkRow);
+  RBAnzIDdesc.SetCaption("Anzeige nach Erfassung  (letzte zuerst)");
+  RBAnzIDdesc.SetChecked(true);
+  RBAnzAbwName.SetCaption("oder nach Namen aufsteigend");
+  CBmitAusstellern.SetCaption("auch die Spenden der Aussteller");
+  DBGrid1.SetAlign(ui::alClient);
+  DBGrid1.Options().RowSelect = true;
+  PnlKnoepfe.SetAlign(ui::alBottom);
+  PnlKnoepfe.SetLayoutKind(ui::lkRow);
+  BtnSpeichern.SetCaption("&Speichern");
+  BtnSpeichern.SetDefault(true);
+  BtnLoeschen.SetCaption("&Löschen");
+  BtnLoeschen.SetTabStop(false);
+  BtnEnde.SetCaption("&Ende");
+  BtnHilfeVereine.SetCaption("Info");
+
+  BtnStiftVW.OnClick = [this](ui::TObject&) { BtnStiftVWClick(); };
+  BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
+  BtnLoeschen.OnClick = [this](ui::TObject&) { BtnLoeschenClick(); };
+  BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
+  BtnHilfeVereine.OnClick = [this](ui::TObject&) { BtnHilfeVereineClick(); };
+  DBGrid1.OnClick = [this](ui::TObject&) { DBGrid1CellClick(); };
+  EdAbwName.OnEnter = [this](ui::TObject&) { EdAbwNameEnter(); };
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&RBAnzIDdesc, &RBAnzAbwName, &CBmitAusstellern})
+    c->OnClick = [this](ui::TObject&) { Laden(); };
+  OnShow = [this](ui::TObject&) { FormShow(); };
+  if (!FAbwPreisgeld) FAbwPreisgeld = this;
+}
+
+TFAbwPreisgeld::~TFAbwPreisgeld() {
+  if (FAbwPreisgeld == this) FAbwPreisgeld = nullptr;
+}
+
+void TFAbwPreisgeld::Neu() {
+  FAbwID = 0;
+  use_ = {};
+  fields_.Reset();
+}
+
+void TFAbwPreisgeld::Laden() {
+  try {
+    rows_ = store_.GeneralDonations(CBmitAusstellern.Checked(), RBAnzAbwName.Checked());
+  } catch (const std::exception& error) {
+    rows_.clear();
+    ShowWriteError(error);
+  }
+  FillDonationGrid(DBGrid1, DonationGridColumns(true), rows_);
+  clicked_ = false;
+}
+
+void TFAbwPreisgeld::FormShow() {
+  EdAbwName.Clear();
+  EdAbwText.Clear();
+  Neu();
+  try {
+    fields_.table = setup_.ReadPrizeTable();
+  } catch (const std::exception& error) {
+    ShowWriteError(error);
+  }
+  Laden();
+  BtnLoeschen.SetEnabled(false);
+  EdAbwName.SetFocus();
+}
+
+void TFAbwPreisgeld::EdAbwNameEnter() {
+  // A new donor starts blank; an edited donation keeps its texts.
+  if (clicked_) return;
+  EdAbwName.Clear();
+  EdAbwText.Clear();
+}
+
+void TFAbwPreisgeld::BtnStiftVWClick() {
+  if (!use_.Pick()) return;
+  EdAbwText.SetText(use_.text);
+  BtnLoeschen.SetEnabled(false);
+  BtnEnde.SetEnabled(false);
+  EdAbwBez.SetFocus();
+}
+
+void TFAbwPreisgeld::BtnSpeichernClick() {
+  try {
+    TDonation d;
+    d.id = FAbwID;
+    fields_.Read(d);
+    d.name = EdAbwName.Text();
+    d.text = EdAbwText.Text();
+    use_.ApplyTo(d);
+    if (const auto problem = DonationProblem(d)) {
+      Tell({*problem});
+      return EdAbwAnzahl.SetFocus();
+    }
+    if (FAbwID == 0)
+      store_.Insert(d);
+    else
+      store_.Update(d, use_.picked);
+  } catch (const std::exception& error) {
+    // Nothing was stored; the edits stay for another try.
+    return ShowWriteError(error);
+  }
+  Laden();
+  Neu();
+  BtnEnde.SetEnabled(true);
+}
+
+void TFAbwPreisgeld::DBGrid1CellClick() {
+  const auto id = CurrentDonationId(DBGrid1, rows_);
+  if (!id) return;
+  clicked_ = true;
+  use_ = {};
+  std::optional<TDonation> d;
+  try {
+    d = store_.Find(*id);
+  } catch (const std::exception& error) {
+    ShowWriteError(error);
+  }
+  if (!d) {
+    FAbwID = 0;
+    return EdAbwWert.SetFocus();
+  }
+  FAbwID = d->id;
+  EdAbwName.SetText(d->name);
+  EdAbwText.SetText(d->text);
+  fields_.Show(*d);
+  BtnLoeschen.SetEnabled(true);
+  BtnSpeichern.SetFocus();
+}
+
+void TFAbwPreisgeld::BtnLoeschenClick() {
+  try {
+    if (FAbwID > 0) store_.Delete(FAbwID);
+  } catch (const std::exception& error) {
+    return ShowWriteError(error);
+  }
+  Laden();
+  EdAbwText.Clear();
+  Neu();
+  EdAbwName.SetFocus();
+}
+
+void TFAbwPreisgeld::BtnHilfeVereineClick() {
+  Tell({"Wenn keine Standard-Verwendung ausgewählt wird, muss im Feld Verwendung ein Eintrag erfolgen.",
+        "Eine Unterstützung für die automatische Preisvergabe an die PR ist dann nicht möglich."});
+}
+
+}  // namespace kw

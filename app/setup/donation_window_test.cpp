@@ -1,0 +1,206 @@
+// The two donation windows driven headless: the prize-table lookup by short name, a use per
+// donation, insert, update, delete, the exhibitors' donations, negative counts, and the special
+// clubs' window with its club, its kind of show and its refusals.
+#include "app/setup/donation_window.h"
+
+#include <gtest/gtest.h>
+
+#include "app/masterdata/breed_search.h"
+#include "app/masterdata/special_club_search.h"
+#include "app/setup/setup_test_support.h"
+#include "app/setup/special_club_donation_window.h"
+#include "app/setup/use_picker.h"
+
+namespace kw {
+namespace {
+
+class DonationWindowTest : public kwtest::TSetupSuite {
+ protected:
+  void SetUp() override {
+    TSetupSuite::SetUp();
+    Run("update KONDA2 set BEZ4 = 'SE', WERT4 = 5, BEZ5 = 'SE', WERT5 = 7.5, BEZ6 = 'sz', WERT6 = 3, BEZ20 = '', "
+        "WERT20 = 1.25");
+  }
+  // Picks the fixed use behind `button` in the use picker.
+  void PickUse(ui::TButton& open, const std::string& button) {
+    driver.ExpectWindow("TFAbwPreisgeldVW", [this, button](ui::TForm&) { driver.Click(*picker.Knopf(button)); });
+    driver.Click(open);
+  }
+  std::string Stored(int id, const std::string& columns) {
+    const auto rows = Rows("select " + columns + " from ABWPREISGELD where ABWID = " + std::to_string(id));
+    if (rows.empty()) return "<none>";
+    std::string text;
+    for (const std::string& cell : rows.front()) text += (text.empty() ? "" : "|") + rtl::TrimRight(cell);
+    return text;
+  }
+
+  TFRassuch rassuch;
+  TFFarbsuch farbsuch;
+  TFAbwPreisgeldVW picker;
+  TFStamm_VereinSuchen clubs;
+  TFAbwPreisgeld window{Executor()};
+  TFAbwPreisgeldSV sv{Executor()};
+};
+
+TEST_F(DonationWindowTest, ShortNameTakesTheValueOfTheLastMatchingLine) {
+  In(window, [&] {
+    const struct {
+      const char* typed;
+      const char* value;
+    } cases[] = {{"SE", "7,50"}, {"sz", "7,50"}, {"", "1,25"}, {"E", "0,00"}};
+    for (const auto& c : cases) {
+      driver.Type(window.EdAbwBez, c.typed);
+      if (*c.typed == '\0') window.EdAbwBez.Clear();
+      driver.Leave(window.EdAbwBez);
+      EXPECT_EQ(window.EdAbwWert.Text(), c.value) << c.typed;
+    }
+    EXPECT_EQ(window.EdAbwBez.Text(), "E");
+    driver.Click(window.BtnEnde);
+  });
+}
+
+TEST_F(DonationWindowTest, AUsePerDonationAndInsertUpdateDelete) {
+  In(window, [&] {
+    driver.Type(window.EdAbwName, "GZV Musterstadt");
+    driver.Type(window.EdAbwText, "Pokal");
+    driver.Type(window.EdAbwBez, "SE");
+    driver.Type(window.EdAbwAnzahl, "2");
+    driver.Click(window.BtnSpeichern);
+    // Without a pick: seniors, any animal, the typed text.
+    EXPECT_EQ(Stored(1, "ABWNAME, ABWTEXT, ABWBEZ, ABWANZAHL, ABWWERT, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, "
+                        "ABWAUSNR, ABWSOVNR, ABWVERGEBEN, ABWDRUFO"),
+              "GZV Musterstadt|Pokal|SE|2|7,5|S|000|000|000|0|0|0|0");
+    EXPECT_EQ(window.EdAbwBez.Text() + "|" + window.EdAbwWert.Text() + "|" + window.EdAbwAnzahl.Text(), "|0|1");
+    EXPECT_EQ(window.EdAbwName.Text(), "GZV Musterstadt");
+    // The next piece of the same donor, for the youth's chickens.
+    driver.ExpectWindow("TFAbwPreisgeldVW", [this](ui::TForm&) {
+      driver.Click(picker.RBJugend);
+      driver.Click(*picker.Knopf("BtnHuehner"));
+    });
+    driver.Click(window.BtnStiftVW);
+    EXPECT_EQ(window.EdAbwText.Text(), "Hühner");
+    EXPECT_FALSE(window.BtnEnde.Enabled());
+    driver.Type(window.EdAbwBez, "E");
+    driver.Click(window.BtnSpeichern);
+    EXPECT_TRUE(window.BtnEnde.Enabled());
+    EXPECT_EQ(Stored(2, "ABWTEXT, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE"), "Hühner|J|030|000|000");
+    ASSERT_EQ(window.Rows().size(), 2u);
+    EXPECT_EQ(window.Rows().front().id, 2);
+    EXPECT_EQ(window.DBGrid1.Cells(0, 0), "Name und Ort des Spenders");
+    // A changed donation keeps its use unless a new one is picked.
+    driver.SelectCell(window.DBGrid1, 0, 1);
+    EXPECT_EQ(window.FAbwID, 2);
+    EXPECT_EQ(window.ActiveControl(), &window.BtnSpeichern);
+    driver.Type(window.EdAbwAnzahl, "4");
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(Stored(2, "ABWANZAHL, ABWTEXT, ABWABT, ABWGRUPPE"), "4|Hühner|J|030");
+    driver.SelectCell(window.DBGrid1, 0, 1);
+    PickUse(window.BtnStiftVW, "BtnFreieVerfuegung");
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(Stored(2, "ABWTEXT, ABWABT, ABWGRUPPE"), " zur freien Verfügung|S|000");
+    // A negative count is refused: its range would run backwards.
+    driver.SelectCell(window.DBGrid1, 0, 1);
+    driver.Type(window.EdAbwAnzahl, "-1");
+    ExpectNote({"Die Anzahl darf nicht kleiner als 0 sein"});
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(Stored(2, "ABWANZAHL"), "4");
+    // A failed save is shown and stores nothing.
+    driver.Type(window.EdAbwAnzahl, "5");
+    Executor().FailAt(1);
+    driver.ExpectMessage("injected engine failure");
+    driver.Click(window.BtnSpeichern);
+    Executor().FailAt(0);
+    EXPECT_EQ(Stored(2, "ABWANZAHL"), "4");
+    driver.Click(window.BtnLoeschen);
+    EXPECT_EQ(Stored(2, "ABWID"), "<none>");
+    EXPECT_EQ(window.Rows().size(), 1u);
+    driver.Click(window.BtnEnde);
+  });
+}
+
+TEST_F(DonationWindowTest, ExhibitorsDonationsKeepTheirNumberOnEdit) {
+  Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, ABWAUSNR, "
+      "ABWSOVNR, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE) values (7, 'Meier, Anton', 1, 0, 0, 0, 17, 0, 'S', '000', "
+      "'000', '000')");
+  In(window, [&] {
+    EXPECT_TRUE(window.Rows().empty());
+    driver.Click(window.CBmitAusstellern);
+    ASSERT_EQ(window.Rows().size(), 1u);
+    driver.SelectCell(window.DBGrid1, 0, 1);
+    driver.Type(window.EdAbwAnzahl, "3");
+    driver.Click(window.BtnSpeichern);
+    driver.Click(window.BtnEnde);
+  });
+  EXPECT_EQ(Stored(7, "ABWANZAHL, ABWAUSNR"), "3|17");
+}
+
+TEST_F(DonationWindowTest, SpecialClubsDonations) {
+  const auto choose_club = [&](int row) {
+    driver.ExpectWindow("TFStamm_VereinSuchen", [this, row](ui::TForm&) {
+      driver.ClickCell(clubs.DBGrid1, 0, row);
+    });
+    driver.Click(sv.BtnSVSuchen);
+  };
+  In(sv, [&] {
+    // Nothing is stored without a club chosen in this showing.
+    ExpectNote({"Bitte zuerst einen Sonderverein suchen"});
+    driver.Click(sv.BtnSpeichern);
+    choose_club(0);
+    EXPECT_EQ(sv.Verein().id, 101);
+    EXPECT_EQ(sv.EdSVName.Text(), "Beispiel-Sonderverein der Italienerzüchter");
+    ExpectNote({"bitte HSS oder SS anklicken"});
+    driver.Click(sv.BtnSpeichern);
+    driver.Click(sv.CBSS);
+    EXPECT_EQ(Value("select HSS_SCHAUART from SONDERSCHAUEN where HSS_SOVID = 101"), "Sonderschau");
+    driver.Click(sv.CBHSS);
+    EXPECT_TRUE(sv.CBHSS.Checked() && sv.CBSS.Checked());
+    EXPECT_EQ(Value("select HSS_SCHAUART from SONDERSCHAUEN where HSS_SOVID = 101"), "Hauptsonderschau");
+    // Neither box ticked keeps the stored kind.
+    driver.Click(sv.CBSS);
+    driver.Click(sv.CBHSS);
+    EXPECT_EQ(Value("select HSS_SCHAUART from SONDERSCHAUEN where HSS_SOVID = 101"), "Hauptsonderschau");
+    EXPECT_EQ(Value("select HSS_PRIMAERRASSE from SONDERSCHAUEN where HSS_SOVID = 101"), "030010");
+    driver.Click(sv.CBHSS);
+    driver.Type(sv.EdAbwBez, "SE");
+    ExpectNote({"bitte Verwendung auswählen"});
+    driver.Click(sv.BtnSpeichern);
+    EXPECT_EQ(sv.ActiveControl(), &sv.BtnStiftVW);
+    PickUse(sv.BtnStiftVW, "BtnZwerghuehner");
+    EXPECT_EQ(sv.LSchluessel.Caption(), "040000000");
+    driver.Type(sv.EdAbwBez, "SE");
+    driver.Click(sv.BtnSpeichern);
+    EXPECT_EQ(Stored(1, "ABWSOVNR, ABWAUSNR, ABWNAME, ABWPRIMAERRASSE, ABWTEXT, ABWGRUPPE, ABWWERT"),
+              "101|0|Beispiel-Sonderverein der Ital|030010|Zwerghühner|040|7,5");
+    // A value edit keeps the use; a typed text without a pick does not replace it.
+    driver.SelectCell(sv.DBGrid1, 0, 1);
+    EXPECT_EQ(sv.FAbwID, 1);
+    driver.Type(sv.EdAbwWert, "9");
+    driver.Type(sv.EdAbwText, "anders");
+    driver.Click(sv.BtnSpeichern);
+    EXPECT_EQ(Stored(1, "ABWWERT, ABWTEXT, ABWGRUPPE"), "9|Zwerghühner|040");
+    // A club gone from the register takes nothing more.
+    Run("delete from SONDERVEREIN where SOV_ID = 101", "DBPR");
+    PickUse(sv.BtnStiftVW, "BtnEnten");
+    ExpectNote({"Bitte zuerst einen Sonderverein suchen"});
+    driver.Click(sv.BtnSpeichern);
+    Run("insert into SONDERVEREIN (SOV_ID, SOV_VEREINNAME, SOV_PRIMAERRASSE) values (101, "
+        "'Beispiel-Sonderverein der Italienerzüchter', '030010')",
+        "DBPR");
+    EXPECT_EQ(Value("select count(*) from ABWPREISGELD"), "1");
+    driver.Click(sv.BtnEnde);
+  });
+  // The next showing starts without a club and with both boxes unticked.
+  In(sv, [&] {
+    EXPECT_EQ(sv.Verein().id, 0);
+    EXPECT_FALSE(sv.CBHSS.Checked() || sv.CBSS.Checked());
+    EXPECT_EQ(sv.EdSVName.Text(), "");
+    EXPECT_TRUE(sv.Rows().empty());
+    choose_club(0);
+    EXPECT_TRUE(sv.CBHSS.Checked());
+    EXPECT_EQ(sv.Rows().size(), 1u);
+    driver.Click(sv.BtnEnde);
+  });
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,108 @@
+// The set-up windows under Qt's offscreen platform, saved as PNGs into the snapshot folder, and
+// one page of each donation list as PDF (read back with pdftotext) and PNG.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/setup/setup_test_support.h"
+#include "app/setup/setup_windows.h"
+#include "platform/report/headless_report_host.h"
+#include "platform/testing/snapshots.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
+#include "platform/qt/report_font_metrics.h"
+#include "platform/qt/report_painter.h"
+#endif
+
+namespace kw {
+namespace {
+
+#ifdef KW_HAVE_QT
+std::filesystem::path SnapshotDir() { return kwtest::SnapshotFolder(KW_SNAPSHOT_DIR); }
+
+std::string RunCommand(const std::string& command) { return kwtest::CommandOutput(command); }
+
+class SetupQtSmokeTest : public kwtest::TSetupSuite {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    kwtest::TSetupSuite::SetUpTestSuite();
+  }
+  void SetUp() override {
+    TSetupSuite::SetUp();
+    Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWBEZ, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, "
+        "ABWAUSNR, ABWSOVNR, ABWVERGEBEN, ABWABT, ABWTEXT, ABWGRUPPE, ABWRASSE, ABWFARBE) values "
+        "(1, 'Sparkasse Musterstadt', 'SE', 2, 10, 7, 8, 0, 0, 0, 'S', 'Hühner', '030', '000', '000')");
+    Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWBEZ, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, "
+        "ABWAUSNR, ABWSOVNR, ABWVERGEBEN, ABWABT, ABWTEXT, ABWPRIMAERRASSE) values "
+        "(2, 'Beispiel-SV der Italienerzüchter', 'E', 1, 0, 9, 9, 0, 101, 0, 'J', 'Italiener', '030010')");
+    Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWBEZ, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, "
+        "ABWAUSNR, ABWSOVNR, ABWVERGEBEN, ABWABT, ABWTEXT) values "
+        "(3, 'Vogel, Anna', 'SZ', 1, 5, 10, 10, 12, 0, 0, 'S', 'Zwerghühner')");
+  }
+};
+
+TEST_F(SetupQtSmokeTest, EveryWindowRendersAsPng) {
+  const std::filesystem::path dir = SnapshotDir();
+  TSetupWindows setup(Executor());
+  qtfe::TQtFrontEnd front_end;
+  for (ui::TForm* window : setup.Forms()) {
+    window->Show();
+    if (window == &setup.abw_preisgeld) setup.abw_preisgeld.CBmitAusstellern.SetChecked(true);
+    const std::string png = (dir / (std::string(window->ClassName()) + ".png")).string();
+    ASSERT_TRUE(front_end.SaveSnapshot(*window, png)) << png;
+    window->Hide();
+    EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
+  }
+}
+
+TEST_F(SetupQtSmokeTest, OnePageOfEachListAsPdfAndPng) {
+  const std::filesystem::path dir = SnapshotDir();
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  TFQR_Spendlist one;
+  TFQR_SpendlistSOV clubs;
+  TFQR_SpendlistAussteller donors;
+  const auto metrics = std::make_shared<qtfe::TQtFontMetrics>();
+  for (rpt::TQuickRep* report : {&one.QRSpendlist, &clubs.QRSpendlistSOV, &donors.QRSpendlistAussteller})
+    report->SetFontMetrics(metrics);
+  const struct {
+    const char* name;
+    std::function<bool()> run;
+    std::vector<const char*> expected;
+  } lists[] = {
+      {"TFQR_Spendlist",
+       [&] { return one.Ausgeben("select * from ABWPREISGELD order by ABWNAME, ABWID", rpt::TReportOutput::kPreview, [] {}); },
+       {"Preise", "Nr. von - bis", "Sparkasse Musterstadt", "2 SE", "10,00 €", "Jugendgruppe Italiener", "Seite 1"}},
+      {"TFQR_SpendlistSOV", [&] { return clubs.Ausgeben(false, rpt::TReportOutput::kPreview, [] {}); },
+       {"Stiftungen der Sondervereine", "Beispiel-SV der Italienerz", "1 E Italiener (Jugendgruppe)", "Seite 1"}},
+      {"TFQR_SpendlistAussteller", [&] { return donors.Ausgeben(false, rpt::TReportOutput::kPreview, [] {}); },
+       {"Stiftungen von Institutionen und G", "Sparkasse Musterstadt", "7-8", "20,00 €", "Seite 1"}},
+  };
+  for (const auto& list : lists) {
+    ASSERT_TRUE(list.run()) << list.name;
+    ASSERT_FALSE(host.Pages().empty());
+    ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / (std::string(list.name) + "_Seite1.png")).string()));
+    const std::string pdf = (dir / (std::string(list.name) + "_Seite1.pdf")).string();
+    {
+      qtfe::TPdfSink sink(pdf);
+      sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
+      sink.AddPage(host.Pages().front());
+      sink.EndRun();
+    }
+    const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+    for (const char* expected : list.expected)
+      EXPECT_NE(text.find(expected), std::string::npos) << list.name << ": " << expected << "\n" << text;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace kw
