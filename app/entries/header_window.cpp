@@ -28,14 +28,6 @@ std::string CurrentYear() {
   return std::to_string(local.tm_year + 1900);
 }
 
-// The program's field routines, or a private instance where none was created (tests of one window).
-TFFn& FieldRoutines() {
-  static TFFn* own = nullptr;
-  if (FFn) return *FFn;
-  if (!own) own = new TFFn();
-  return *own;
-}
-
 }  // namespace
 
 std::string PickDepartmentOfShow() {
@@ -215,7 +207,7 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdIBAN.OnExit = [this](ui::TObject&) { Once([this] { EdIBANExit(); }); };
   EdKontoNr.OnExit = [this](ui::TObject&) {
     Once([this] {
-      EdIBAN.SetText(ProposeIban(FieldRoutines(), EdBLZ.Text(), EdKontoNr.Text()));
+      EdIBAN.SetText(ProposeIban(Fn(), EdBLZ.Text(), EdKontoNr.Text()));
       EdBLZ.SetVisible(false);
       EdKontoNr.SetVisible(false);
       EdIBAN.SetVisible(true);
@@ -232,7 +224,7 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdKatalog.OnExit = [this](ui::TObject&) { Once([this] { EdKatalogExit(EdKatalog); }); };
   EdUnkosten.OnExit = [this](ui::TObject&) { Once([this] { EdKatalogExit(EdUnkosten); }); };
   EdSachestattE.OnExit = [this](ui::TObject&) { Once([this] { EdSachestattEExit(); }); };
-  EdStandgeld.OnExit = [this](ui::TObject&) { FieldRoutines().BetragPruefen(EdStandgeld); };
+  EdStandgeld.OnExit = [this](ui::TObject&) { Fn().BetragPruefen(EdStandgeld); };
   BtnStiftVW.OnClick = [this](ui::TObject&) { BtnStiftVWClick(); };
   BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
   BtnLoeschen.OnClick = [this](ui::TObject&) { BtnLoeschenClick(); };
@@ -253,6 +245,14 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
 
 TFAuskopf::~TFAuskopf() {
   if (FAuskopf == this) FAuskopf = nullptr;
+}
+
+TFFn& TFAuskopf::Fn() {
+  // The program's field routines, or an instance of the window's own where none was created
+  // (a window shown by itself, as in tests).
+  if (FFn) return *FFn;
+  if (!own_fn_) own_fn_ = std::make_unique<TFFn>();
+  return *own_fn_;
 }
 
 void TFAuskopf::Once(const std::function<void()>& exit_handler) {
@@ -346,7 +346,7 @@ void TFAuskopf::EdAusnrExit() {
            &BtnEnde, &BtnAbbrechen, &BtnHilfeAusNr, &BtnAbteilungen, &BtnHilfePruefsumme,
            &BtnHilfeVereine})
     if (next == c) return;
-  FieldRoutines().GanzzahlPruefen(EdAusnr);
+  Fn().GanzzahlPruefen(EdAusnr);
   const int ausnr = rtl::StrToIntDef(EdAusnr.Text(), 0);
   if (ausnr == 0) {
     ShowNR({"Meldenummer 0 ist nicht erlaubt"});
@@ -556,8 +556,7 @@ void TFAuskopf::AdresseUebernehmen(int id) {
   EdBLZ.SetText(a->blz);
   EdKontoNr.SetText(a->kontonr);
   EdRegVetNr.SetText(a->regvetnr);
-  if (a->iban.empty() && !a->kontonr.empty())
-    EdIBAN.SetText(ProposeIban(FieldRoutines(), a->blz, a->kontonr));
+  if (a->iban.empty() && !a->kontonr.empty()) EdIBAN.SetText(ProposeIban(Fn(), a->blz, a->kontonr));
   EdRegVetNr.SetFocus();
 }
 
@@ -586,7 +585,7 @@ void TFAuskopf::EdIBANExit() {
     EdIBAN.SetText("");
     return;
   }
-  TFFn& fn = FieldRoutines();
+  TFFn& fn = Fn();
   if (country == "DE") {
     fn.FIbanBasis = rtl::Utf8Copy(iban, 5, 18) + "131400";
     fn.IbanDeBerechnen();

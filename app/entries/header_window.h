@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/entries/entry_fees.h"
@@ -19,6 +20,8 @@
 #include "platform/ui/std_controls.h"
 
 namespace kw {
+
+class TFFn;
 
 // The department picker TFAbteilung in pick mode; empty when nothing was chosen (or there is none).
 std::string PickDepartmentOfShow();
@@ -175,10 +178,12 @@ class TFAuskopf : public ui::TForm {
   TEntryHeader Kopf() const;
 
   void Once(const std::function<void()>& exit_handler);
+  TFFn& Fn();
 
   TSqlExecutor& executor_;
   TEntryHeaderStore store_;
   bool in_exit_ = false;
+  std::unique_ptr<TFFn> own_fn_;
 };
 
 inline TFAuskopf* FAuskopf = nullptr;
