@@ -11,11 +11,13 @@
 // position and the championship fees, from four reads of the show (one per table), so the work
 // grows with n log n of the show.
 //
-// Figures (RelWithDebInfo, one run of 5 forms / 3 fee runs on the shared 8-core machine at a
-// load average of 26, so the real times are mostly the flushes waiting for the disk):
-//   form at 3,000 animals: 105 ms (23 ms CPU), slowest action 22 ms, 11 commits
-//   form at 30,000 animals: 146 ms (25 ms CPU), slowest action 40 ms, 11 commits (1.39x)
-//   fees of all exhibitors: 150 in 6 ms, 1,500 in 31 ms (5.1x)
+// Figures (RelWithDebInfo, 10 forms / 10 fee runs, on the shared 8-core machine at a load average
+// of 15 to 26; the real time of a form is mostly its 11 flushes waiting for the shared disk, and
+// it varied between runs from 64 to 185 ms at 3,000 animals and from 83 to 227 ms at 30,000):
+//   form at 3,000 animals: 185 ms real, 28 ms CPU, slowest action 64 ms, 11 commits
+//   form at 30,000 animals: 227 ms real (1.23x), 38 ms CPU, slowest action 64 ms, 11 commits
+//   fees of all exhibitors: 150 in 3.5 ms (2.7 ms CPU), 1,500 in 39.5 ms (33.8 ms CPU): 11x real,
+//   12.6x CPU for ten times the show; most of it is reading the 30,000 positions.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "app/connect/engine_databases.h"
 #include "app/core/schema_upgrade.h"
@@ -202,7 +205,7 @@ BENCHMARK(BM_SaveAFortyAnimalForm)
     ->Arg(3000)
     ->Arg(30000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->Iterations(10)
     ->UseRealTime();
 
 // The fees of every exhibitor as the finishing pass computes them, from one read per table.
@@ -212,13 +215,13 @@ void BM_FeesOfAllExhibitors(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     const kw::TGebuehren fees = kw::ReadFees(executor);
-    std::map<int, float> donations;
+    std::unordered_map<int, float> donations;
     for (const auto& r :
          executor.Query("DB", "select ABWAUSNR, ABWWERT, ABWANZAHL from ABWPREISGELD", {}))
       donations[kw::cells::Int(r, 0)] +=
           kw::cells::Float(r, 1) * static_cast<float>(kw::cells::Int(r, 2));
-    std::map<int, float> sums;
-    std::map<int, bool> youth;
+    std::unordered_map<int, float> sums;
+    std::unordered_map<int, bool> youth;
     std::map<std::string, int> zeile;
     for (const auto& r : executor.Query("DB", "select ABTNR, ZEILE from ABTEILUNG", {}))
       zeile[kw::cells::Text(r, 0)] = kw::cells::Int(r, 1);
@@ -255,7 +258,7 @@ BENCHMARK(BM_FeesOfAllExhibitors)
     ->Arg(3000)
     ->Arg(30000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(10)
     ->UseRealTime();
 
 }  // namespace
