@@ -7,6 +7,7 @@
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
+#include "app/entries/animal_window.h"
 #include "app/entries/email_window.h"
 #include "app/masterdata/address_book.h"
 #include "app/masterdata/address_search.h"
@@ -338,6 +339,7 @@ void TFAuskopf::AdresseLeeren() {
                        &EdKontoinhaber, &EdRegVetNr, &EdIBAN, &EdBLZ, &EdKontoNr})
     e->SetText("");
   LLandname.SetCaption("");
+  if (FAuspos) FAuspos->FEMail.clear();
 }
 
 void TFAuskopf::EdAusnrExit() {
@@ -569,6 +571,7 @@ void TFAuskopf::BtnKeinerClick() {
 }
 
 void TFAuskopf::EdEMailExit() {
+  if (FAuspos) FAuspos->FEMail = EdEMail.Text();
   if (!EdEMail.Text().empty() && EdEMail.Text().find('@') == std::string::npos) {
     ShowNR({"die E-Mail-Adresse enthält kein @", "bitte ändern oder das Feld leeren"});
     EdEMail.SetFocus();
@@ -678,6 +681,7 @@ void TFAuskopf::BtnSpeichernClick() {
     EdStandgeld.SelectAll();
     return;
   }
+  if (FAuspos) FAuspos->FEMail = EdEMail.Text();
   if (EdKontoinhaber.Text().empty()) EdKontoinhaber.SetText(EdName.Text() + " " + EdVorname.Text());
   THeaderNumbers numbers;
   if (const auto refusal = CheckHeader(Kopf(), numbers)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/message_box.h"
+#include "app/entries/animal_window.h"
 #include "app/entries/entries_test_support.h"
 #include "app/setup/department_window.h"
 #include "platform/ui/headless_driver.h"
@@ -38,6 +39,7 @@ class HeaderWindowTest : public kwtest::TEntriesSuite {
   ui::THeadlessDriver driver;
   TFNR box;
   TFAuskopf window{Executor()};
+  TFAuspos animals{Executor(), window};
   int animals_shown = 0;
 };
 
@@ -48,10 +50,12 @@ TEST_F(HeaderWindowTest, ANewFormWithANewAddressAndItsCharge) {
     EXPECT_EQ(window.FName, "Gans");
     EXPECT_FLOAT_EQ(window.FSummeErrechnet, 5.0f + 7.5f + 4.5f);
     EXPECT_FLOAT_EQ(window.FSummeLautBogen, 20.0f);
+    EXPECT_EQ(animals.FEMail, "gustav@example.org");  // handed over for the confirmation
   };
   In([&] {
     NewForm("701", "Gans", "Gustav");
     driver.Type(window.EdStrasse, "Gänseweg 1");
+    driver.Type(window.EdEMail, "gustav@example.org");
     driver.Type(window.EdStandgeld, "20");
     driver.Type(window.EdDivK2, "3");
     driver.Click(window.BtnSpeichern);

@@ -134,10 +134,7 @@ int main() {
   };
   auskopf.ShowChampionships = [&] { ausmstr.ShowModal(); };
   auskopf.ShowDonations = [&] { aus_stiftungen.ShowModal(); };
-  auskopf.ShowAnimals = [&] {
-    auspos.FEMail = auskopf.EdEMail.Text();
-    auspos.ShowModal();
-  };
+  auskopf.ShowAnimals = [&] { auspos.ShowModal(); };
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
   main_window.SetMenuAction(main_window.BtnABogen, [&] { auskopf.ShowModal(); });
   // The show set-up, behind "Allgemeine Daten verwalten".
