@@ -23,7 +23,7 @@ class TFEMailErzeugen : public ui::TForm {
   ~TFEMailErzeugen() override;
   const char* ClassName() const override { return "TFEMailErzeugen"; }
 
-  ui::TPanel GBEmpfaenger{this, "GBEmpfaenger"};
+  ui::TGroupBox GBEmpfaenger{this, "GBEmpfaenger"};
   ui::TLabel LAusnr{&GBEmpfaenger, "LAusnr"};
   ui::TEdit EdAusnr{&GBEmpfaenger, "EdAusnr"};
   ui::TLabel LEmpfaenger{&GBEmpfaenger, "LEmpfaenger"};
