@@ -185,17 +185,17 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };
-  EdAusnr.OnExit = [this](ui::TObject&) { Once([this] { EdAusnrExit(); }); };
+  EdAusnr.OnExit = [this](ui::TObject&) { EdAusnrExit(); };
   BtnAusNr.OnClick = [this](ui::TObject&) { EdAusnr.SetEnabled(false); };
-  EdAbtNr.OnExit = [this](ui::TObject&) { Once([this] { EdAbtNrExit(); }); };
+  EdAbtNr.OnExit = [this](ui::TObject&) { EdAbtNrExit(); };
   BtnAbteilungen.OnClick = [this](ui::TObject&) { BtnAbteilungenClick(); };
-  EdVorname.OnExit = [this](ui::TObject&) { Once([this] { EdVornameExit(); }); };
+  EdVorname.OnExit = [this](ui::TObject&) { EdVornameExit(); };
   BtnKeiner.OnClick = [this](ui::TObject&) { BtnKeinerClick(); };
   BtnSuchen.OnClick = [this](ui::TObject&) { BtnSuchenClick(); };
   EdPLZ.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
     if (rtl::Utf8Length(EdPLZ.Text()) == 5) EdOrt.SetFocus();
   };
-  EdLand.OnExit = [this](ui::TObject&) { Once([this] { EdLandExit(); }); };
+  EdLand.OnExit = [this](ui::TObject&) { EdLandExit(); };
   BtnLand.OnClick = [this](ui::TObject&) { BtnLandClick(); };
   EdVer_Nr.OnDblClick = [this](ui::TObject&) { EdVer_NrDblClick(); };
   EdKatalog.OnKeyPress = [this](ui::TObject&, char32_t& key) {
@@ -204,16 +204,14 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdUnkosten.OnKeyPress = [this](ui::TObject&, char32_t& key) {
     EdKostenKeyPress(EdUnkosten, key, EdStandgeld);
   };
-  EdEMail.OnExit = [this](ui::TObject&) { Once([this] { EdEMailExit(); }); };
-  EdIBAN.OnExit = [this](ui::TObject&) { Once([this] { EdIBANExit(); }); };
+  EdEMail.OnExit = [this](ui::TObject&) { EdEMailExit(); };
+  EdIBAN.OnExit = [this](ui::TObject&) { EdIBANExit(); };
   EdKontoNr.OnExit = [this](ui::TObject&) {
-    Once([this] {
-      EdIBAN.SetText(ProposeIban(Fn(), EdBLZ.Text(), EdKontoNr.Text()));
-      EdBLZ.SetVisible(false);
-      EdKontoNr.SetVisible(false);
-      EdIBAN.SetVisible(true);
-      EdRegVetNr.SetFocus();
-    });
+    EdIBAN.SetText(ProposeIban(Fn(), EdBLZ.Text(), EdKontoNr.Text()));
+    EdBLZ.SetVisible(false);
+    EdKontoNr.SetVisible(false);
+    EdIBAN.SetVisible(true);
+    EdRegVetNr.SetFocus();
   };
   EdIBAN.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
     if (EdIBAN.Text() != "k") return;
@@ -222,9 +220,9 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
     EdKontoNr.SetVisible(true);
     EdBLZ.SetFocus();
   };
-  EdKatalog.OnExit = [this](ui::TObject&) { Once([this] { EdKatalogExit(EdKatalog); }); };
-  EdUnkosten.OnExit = [this](ui::TObject&) { Once([this] { EdKatalogExit(EdUnkosten); }); };
-  EdSachestattE.OnExit = [this](ui::TObject&) { Once([this] { EdSachestattEExit(); }); };
+  EdKatalog.OnExit = [this](ui::TObject&) { EdKatalogExit(EdKatalog); };
+  EdUnkosten.OnExit = [this](ui::TObject&) { EdKatalogExit(EdUnkosten); };
+  EdSachestattE.OnExit = [this](ui::TObject&) { EdSachestattEExit(); };
   EdStandgeld.OnExit = [this](ui::TObject&) { Fn().BetragPruefen(EdStandgeld); };
   BtnStiftVW.OnClick = [this](ui::TObject&) { BtnStiftVWClick(); };
   BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
@@ -254,20 +252,6 @@ TFFn& TFAuskopf::Fn() {
   if (FFn) return *FFn;
   if (!own_fn_) own_fn_ = std::make_unique<TFFn>();
   return *own_fn_;
-}
-
-void TFAuskopf::Once(const std::function<void()>& exit_handler) {
-  // An exit handler that moves the focus leaves its control once more on the way: that second
-  // leaving is part of the first.
-  if (in_exit_) return;
-  in_exit_ = true;
-  try {
-    exit_handler();
-  } catch (...) {
-    in_exit_ = false;
-    throw;
-  }
-  in_exit_ = false;
 }
 
 void TFAuskopf::FormShow() {

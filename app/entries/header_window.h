@@ -177,12 +177,10 @@ class TFAuskopf : public ui::TForm {
   TEntryAddress Adresse() const;
   TEntryHeader Kopf() const;
 
-  void Once(const std::function<void()>& exit_handler);
   TFFn& Fn();
 
   TSqlExecutor& executor_;
   TEntryHeaderStore store_;
-  bool in_exit_ = false;
   std::unique_ptr<TFFn> own_fn_;
 };
 

@@ -34,6 +34,12 @@
 #include "app/judges/prize_prefill_window.h"
 #include "app/judges/register_window.h"
 #include "app/judges/show_contact_window.h"
+#include "app/judging/championship_window.h"
+#include "app/judging/judging_cards.h"
+#include "app/judging/judging_menu.h"
+#include "app/judging/points_window.h"
+#include "app/judging/prize_money_window.h"
+#include "app/judging/score_entry_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
@@ -156,6 +162,26 @@ int main() {
   kw::TFPRPreisverStiftung pr_preisver_stiftung(databases.Executor());
   kw::TFPreisrichter preisrichter(databases.Executor());
   main_window.SetMenuAction(main_window.BtnPreisrichter, [&] { preisrichter.ShowModal(); });
+  // Judging and results: the menu, its windows and their reports.
+  kw::TFBewert bewert(databases.Executor());
+  kw::TFBewErf bew_erf(databases.Executor());
+  kw::TFVereinsmeister vereinsmeister(databases.Executor());
+  kw::TFBewertPG bewert_pg(databases.Executor());
+  kw::TFMeisterschaft meisterschaft(databases.Executor());
+  kw::TFBewKartA4 bew_kart_a4;
+  kw::TFBewKart bew_kart;
+  kw::TFBewKartNeutralA4 bew_kart_neutral_a4;
+  kw::TFBewKartNeutral bew_kart_neutral;
+  kw::TFBewKartAufkl bew_kart_aufkl;
+  kw::TFVTiere v_tiere;
+  kw::TFQRVereinsmeister qr_vereinsmeister;
+  kw::TFGrossePreise grosse_preise;
+  kw::TFPreisgeld preisgeld;
+  kw::TFPreisgeldList preisgeld_list;
+  kw::TFPreisAnzahl preis_anzahl;
+  kw::TFQR_Meisterschaft qr_meisterschaft;
+  kw::TFQR_MeisterGruppen qr_meister_gruppen;
+  main_window.SetMenuAction(main_window.BtnBewertung, [&] { bewert.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -165,7 +191,8 @@ int main() {
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
            &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter, &stamm_prr, &ausstellung, &vorverpflichtung,
-           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter,
+           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter, &bewert, &bew_erf,
+           &vereinsmeister, &bewert_pg, &meisterschaft,
            &auskopf, &auspos, &ausmstr, &aus_stiftungen, &email_erzeugen})
     ui::Application().CreateForm(*form);
   for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
