@@ -13,6 +13,7 @@
 #include "app/entries/entries_test_support.h"
 #include "app/entries/header_window.h"
 #include "app/masterdata/email_settings_store.h"
+#include "platform/testing/snapshots.h"
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/front_end.h"
