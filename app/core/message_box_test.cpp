@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <memory>
 
 #include "app/core/help_dialogs.h"
@@ -186,6 +187,26 @@ TEST_F(WaitWindowTest, SixtySecondTickReportsTheErrorAndWaitsForOK) {
     EXPECT_EQ(info.PollCount(), 0);
     rtl::DeleteFile(marker);
     driver.AdvanceTime(1000);
+  });
+  info.ShowModal();
+}
+
+TEST_F(WaitWindowTest, ARecordedJobFailureIsShownAtTheNextPoll) {
+  WriteMarker();
+  info.FModus = "EMail";
+  std::optional<std::string> failure;
+  info.FJobFehler = [&] { return failure; };
+  driver.ExpectWindow("TFNRInfo", [&](ui::TForm&) {
+    driver.AdvanceTime(2000);
+    EXPECT_FALSE(info.BtnOK.Visible());
+    failure = "Anmeldung: Login denied";
+    driver.AdvanceTime(1000);
+    EXPECT_EQ(info.PollCount(), 3);
+    EXPECT_TRUE(info.BtnOK.Visible());
+    const int n = info.MMeldung.Lines().Count();
+    EXPECT_EQ(info.MMeldung.Lines()[n - 2], TFNRInfo::kErrorText);
+    EXPECT_EQ(info.MMeldung.Lines()[n - 1], "Anmeldung: Login denied");
+    driver.Click(info.BtnOK);
   });
   info.ShowModal();
 }

@@ -54,14 +54,21 @@ void TFNRInfo::FormShow() {
 void TFNRInfo::Timer1Timer() {
   if (poll_count_ <= 60) {
     ++poll_count_;
+    if (FModus == "EMail" && FJobFehler)
+      if (const auto reason = FJobFehler()) return Fehler(*reason);
     if (rtl::FileExists(rtl::MapPath(kMarkerFile))) return;
     Timer1.SetEnabled(false);
     Close();
     return;
   }
+  Fehler("");
+}
+
+void TFNRInfo::Fehler(const std::string& reason) {
   Timer1.SetEnabled(false);
   MMeldung.SetColor(ui::clRed);
   MMeldung.Lines().Add(kErrorText);
+  if (!reason.empty()) MMeldung.Lines().Add(reason);
   BtnOK.SetVisible(true);
 }
 

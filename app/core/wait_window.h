@@ -4,6 +4,8 @@
 // without blocking ("Scripts erweitern"), it asks the user to wait during the upgrade.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ui/form.h"
@@ -28,6 +30,9 @@ class TFNRInfo : public ui::TForm {
   std::string FModus;
   // The recipient shown in the e-mail mode; the e-mail window fills it before the showing.
   std::string FEmpfaenger;
+  // In the e-mail mode: the job's recorded failure, asked at every poll; a reason ends the wait
+  // at once with the error and that reason (the job leaves its marker behind when it fails).
+  std::function<std::optional<std::string>()> FJobFehler;
 
   int PollCount() const { return poll_count_; }
 
@@ -41,6 +46,8 @@ class TFNRInfo : public ui::TForm {
       "Es ist ein Fehler aufgetreten, die E-Mail konnte nicht verschickt werden!";
 
  private:
+  void Fehler(const std::string& reason);
+
   int poll_count_ = 0;
 };
 

@@ -25,6 +25,11 @@
 #include "app/core/restore_window.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
+#include "app/entries/animal_window.h"
+#include "app/entries/championship_window.h"
+#include "app/entries/donation_window.h"
+#include "app/entries/email_window.h"
+#include "app/entries/header_window.h"
 #include "app/judges/assignment_report.h"
 #include "app/judges/assignment_window.h"
 #include "app/judges/commitment_letter.h"
@@ -142,7 +147,22 @@ int main() {
   kw::TFTauschen tauschen(databases.Executor());
   kw::TFManuell manuell(databases.Executor());
   kw::TFMehrals3inFolge mehrals3(databases.Executor());
+  // The entry form: the header opens the animal window after each save.
+  kw::TFAuskopf auskopf(databases.Executor());
+  kw::TFAuspos auspos(databases.Executor(), auskopf);
+  kw::TFAusmstr ausmstr(databases.Executor(), auskopf);
+  kw::TFAusStiftungen aus_stiftungen(databases.Executor(), auskopf);
+  kw::TFEMailErzeugen email_erzeugen(databases.Executor());
+  auspos.ShowEMail = [&](int ausnr, const std::string& address) {
+    email_erzeugen.EdAusnr.SetText(std::to_string(ausnr));
+    email_erzeugen.EdEmpfaenger.SetText(address);
+    email_erzeugen.ShowModal();
+  };
+  auskopf.ShowChampionships = [&] { ausmstr.ShowModal(); };
+  auskopf.ShowDonations = [&] { aus_stiftungen.ShowModal(); };
+  auskopf.ShowAnimals = [&] { auspos.ShowModal(); };
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
+  main_window.SetMenuAction(main_window.BtnABogen, [&] { auskopf.ShowModal(); });
   // The show set-up, behind "Allgemeine Daten verwalten".
   kw::TSetupWindows setup(databases.Executor());
   setup.Register(main_window);
@@ -201,6 +221,9 @@ int main() {
   // The catalogue.
   for (ui::TForm* form : std::initializer_list<ui::TForm*>{&katalog, &katalogisieren, &katalog_vorarbeiten, &reihenfg_komfort,
                                                            &reihenfg, &katalog_nacharbeiten, &tauschen, &manuell})
+    ui::Application().CreateForm(*form);
+  // The entry form.
+  for (ui::TForm* form : std::initializer_list<ui::TForm*>{&auskopf, &auspos, &ausmstr, &aus_stiftungen, &email_erzeugen})
     ui::Application().CreateForm(*form);
   for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);

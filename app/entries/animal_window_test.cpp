@@ -1,0 +1,176 @@
+#include "app/entries/animal_window.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/message_box.h"
+#include "app/entries/entries_test_support.h"
+#include "app/masterdata/breed_search.h"
+#include "platform/ui/headless_driver.h"
+
+namespace kw {
+namespace {
+
+class AnimalWindowTest : public kwtest::TEntriesSuite {
+ protected:
+  void SetUp() override {
+    header.FGebuehren = Fees();
+    header.FAbtNr = {"1", "2", "3", "4", "5", "6", "0", "0", "0"};
+    header.EdAbtNr.SetText("1");
+    header.FName = "Huhn";
+    header.FVorname = "Hanna";
+    colour = Rows(
+                 "select FARBE_KEY1_FARBE from FARBE where FARBE_KEY1_GRUPPE = '030' and "
+                 "FARBE_KEY1_RASSE = '010'",
+                 "DBRAS")
+                 .at(0)
+                 .at(0);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
+    kwtest::TEntriesSuite::TearDown();
+  }
+  void TakeOver(const std::string& code, const std::string& count) {
+    window.EdSuchGruppe.SetText("030");
+    window.EdSuchRasse.SetText("010");
+    window.EdSuchFarbe.SetText(colour);
+    window.EdSpalte.SetText(code);
+    window.EdAnzahl.SetText(count);
+    window.BtnUebernehmen.SetEnabled(true);
+    driver.Click(window.BtnUebernehmen);
+  }
+
+  ui::THeadlessDriver driver;
+  TFNR box;
+  TFAuskopf header{Executor()};
+  TFAuspos window{Executor(), header};
+  std::string colour;
+};
+
+TEST_F(AnimalWindowTest, TakeOverDeleteRenumberAndTheCrossCheck) {
+  Run("insert into AUSKOPF (AUSNR, NAME, STANDGELD) values (801, 'Huhn', 50)");
+  header.FAusnr = 801;
+  header.FSummeLautBogen = 50;
+  header.FSummeErrechnet = 41.5f;  // the header's part: 6.00 of cage fees are missing for 47.50
+  driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+    TakeOver("1", "3");
+    EXPECT_EQ(window.SGrdAuspos.Cells(kSign1, 3), "X");
+    // A failed take-over leaves neither rows nor grid lines.
+    Executor().FailAt(2);
+    driver.ExpectMessage("Die Positionen konnten nicht gespeichert werden");
+    TakeOver("V", "2");
+    Executor().FailAt(0);
+    EXPECT_EQ(window.SGrdAuspos.Cells(kPos, 4), "");
+    // "L" on row 2, the X of row 3 moved from "1,0j" to "0,1a".
+    window.SGrdAuspos.SetCells(kLkz, 2, "L");
+    window.SGrdAuspos.SetCells(kSign1, 3, "");
+    window.SGrdAuspos.SetCells(kSign4, 3, "x");
+    driver.ExpectMessage("Differenz beim Standgeld: 2,50 €");
+    driver.Click(window.BtnFertig);
+  });
+  window.ShowModal();
+  EXPECT_EQ(Rows("select KEY1_POSNR, KEY2_GESCHLECHT, KEY2_FOLGE from AUSPOS where KEY1_AUSNR = "
+                 "801 order by "
+                 "KEY1_POSNR"),
+            (std::vector<TSqlRow>{{"1", "1", "10"}, {"2", "4", "20"}}));
+  EXPECT_EQ(Rows("select STANDGELD_POS, STANDGELD_ERR from AUSKOPF where AUSNR = 801"),
+            (std::vector<TSqlRow>{{"6", "47,5"}}));
+}
+
+TEST_F(AnimalWindowTest, ARefusedCheckKeepsTheWindowOpenOnTheCell) {
+  Run("insert into AUSKOPF (AUSNR, NAME, STANDGELD) values (802, 'Huhn', 3)");
+  header.FAusnr = 802;
+  header.FSummeLautBogen = 3;
+  header.FSummeErrechnet = 0;
+  driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+    TakeOver("2", "1");
+    window.SGrdAuspos.SetCells(kVkPreis, 1, "12,5");
+    driver.ExpectMessage("Verkaufs-Preis in Zeile 1 ist verkehrt, Kommastellen sind nicht erlaubt");
+    driver.Click(window.BtnFertig);
+    EXPECT_TRUE(window.Showing());
+    EXPECT_EQ(window.SGrdAuspos.Col(), kVkPreis);
+    window.SGrdAuspos.SetCells(kVkPreis, 1, "12");
+    // A failed saving pass is shown, writes no totals and keeps the window open.
+    Executor().FailAt(1);
+    driver.ExpectMessage("Die Tierdaten konnten nicht gespeichert werden");
+    driver.Click(window.BtnFertig);
+    EXPECT_TRUE(window.Showing());
+    EXPECT_EQ(Rows("select STANDGELD_ERR from AUSKOPF where AUSNR = 802"),
+              (std::vector<TSqlRow>{{""}}));
+    Executor().FailAt(0);
+    driver.Click(window.BtnFertig);
+  });
+  window.ShowModal();
+  EXPECT_EQ(Rows("select VK_PREIS from AUSPOS where KEY1_AUSNR = 802"),
+            (std::vector<TSqlRow>{{"12"}}));
+}
+
+TEST_F(AnimalWindowTest, TypedCodesAndWhatTakesNothingOver) {
+  Run("insert into AUSKOPF (AUSNR, NAME, STANDGELD) values (803, 'Huhn', 3)");
+  header.FAusnr = 803;
+  header.FSummeLautBogen = 3;
+  header.FSummeErrechnet = 0;
+  driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+    driver.Type(window.EdSuchRasse_Text, "Z");
+    EXPECT_EQ(window.EdSuchRasse_Text.Text(), "Zwerg-");
+    window.EdSuchGruppe.SetText("030");
+    window.EdSuchRasse.SetText("010");
+    window.EdSuchFarbe.SetText(colour);
+    // "3" moves on to the count, "2" to "Übernehmen".
+    driver.Type(window.EdSpalte, "3");
+    EXPECT_EQ(window.EdSpalte.Text(), "3");
+    EXPECT_EQ(window.ActiveControl(), &window.EdAnzahl);
+    driver.Type(window.EdAnzahl, "2");
+    EXPECT_EQ(window.ActiveControl(), &window.BtnUebernehmen);
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(window.SGrdAuspos.Cells(kSign3, 2), "X");
+    // An unknown colour takes nothing over.
+    window.EdSuchFarbe.SetText("999");
+    window.EdSpalte.SetText("1");
+    window.EdAnzahl.SetText("1");
+    window.BtnUebernehmen.SetEnabled(true);
+    driver.ExpectMessage("Farbe nicht gefunden");
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(window.SGrdAuspos.Cells(kPos, 3), "");
+    // A batch past the grid's last row is refused whole.
+    for (int r = 3; r <= kPositionGridRows - 1; ++r) window.SGrdAuspos.SetCells(kPos, r, "x");
+    window.EdSuchFarbe.SetText(colour);
+    window.EdSpalte.SetText("1");
+    window.EdAnzahl.SetText("2");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(window.SGrdAuspos.Cells(kPos, kPositionGridRows), "");
+    for (int r = 3; r <= kPositionGridRows - 1; ++r) window.SGrdAuspos.SetCells(kPos, r, "");
+    // A wrong code.
+    window.EdSpalte.SetText("Q");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(window.BtnUebernehmen);
+    driver.ExpectMessage("Differenz beim Standgeld: -3,00 €");
+    driver.Click(window.BtnFertig);
+  });
+  window.ShowModal();
+  EXPECT_EQ(Rows("select KEY1_POSNR, KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = 803 order by "
+                 "KEY1_POSNR"),
+            (std::vector<TSqlRow>{{"1", "3"}, {"2", "3"}}));
+}
+
+TEST_F(AnimalWindowTest, OnePreferredBreedOpensItsColoursAtOnce) {
+  Run("insert into KONDA3 (K3GRUPPE, K3RASSE, K3RASSETEXT) values ('030', '010', 'Italiener')");
+  TFFarbsuch farbsuch;
+  header.FAusnr = 804;
+  driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+    EXPECT_EQ(window.EdSuchRasse_Text.Text(), "Italiener");
+    EXPECT_EQ(window.EdSuchFarbe.Text(), colour);
+    EXPECT_EQ(window.ActiveControl(), &window.EdSpalte);
+    driver.Click(window.BtnFertig);
+  });
+  driver.ExpectWindow("TFFarbsuch", [&](ui::TForm&) {
+    EXPECT_EQ(farbsuch.FGruppe, "030");
+    farbsuch.FFarbe = colour;
+    farbsuch.Close();
+  });
+  window.ShowModal();
+  Run("delete from KONDA3");
+}
+
+}  // namespace
+}  // namespace kw

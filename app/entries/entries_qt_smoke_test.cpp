@@ -1,0 +1,105 @@
+// Renders the entry form's windows under Qt's offscreen platform as PNGs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/core/message_box.h"
+#include "app/entries/animal_window.h"
+#include "app/entries/championship_window.h"
+#include "app/entries/donation_window.h"
+#include "app/entries/email_window.h"
+#include "app/entries/entries_test_support.h"
+#include "app/entries/header_window.h"
+#include "app/masterdata/email_settings_store.h"
+#include "platform/testing/snapshots.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#endif
+
+namespace kw {
+namespace {
+
+#ifdef KW_HAVE_QT
+std::filesystem::path SnapshotDir() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::filesystem::path dir =
+      std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+using EntriesQtSmokeTest = kwtest::TEntriesSuite;
+
+TEST_F(EntriesQtSmokeTest, EntryWindowsRenderAsPng) {
+  const auto dir = SnapshotDir();
+  Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, "
+      "KEY3_KAEFIGALPHA, RASSETEXT, "
+      "FARBETEXT, VK_PREIS, STANDGELD) values (1201, 1, '1', 0, ' ', 'Italiener', 'rebhuhnfarbig', "
+      "0, 3)");
+  Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, "
+      "KEY3_KAEFIGALPHA, RASSETEXT, "
+      "FARBETEXT, VK_PREIS, STANDGELD) values (1201, 2, 'V', 0, ' ', 'Zwerg-Wyandotten', 'weiß', "
+      "25, 8)");
+  Run("insert into AUSMSTR (AUSNR, POSNR, ART, AMRASSETEXT, AMFARBETEXT, MSTR_DM) values "
+      "(1201, 1, 'DM', 'Italiener', 'rebhuhnfarbig', 2)");
+  Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWBEZ, ABWWERT, ABWANZAHL, ABWTEXT, ABWABT) "
+      "values "
+      "(1201, 1201, 'SE', 5, 2, 'Italiener', 'S')");
+  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME, EMAIL, STANDGELD_POS, STANDGELD_ERR, STIFTDM1, "
+      "IBAN, STRASSE, PLZ, "
+      "ORT) values (1201, 'Hühnerbein', 'Jörg', 'joerg@example.org', 11, 33, 10, "
+      "'DE89370400440532013000', "
+      "'Am Teich 1', '12345', 'Entenhausen')");
+  kwtest::ScopedTempFolder keys;
+  TSmtpPasswordCipher cipher(keys.Path() + "/smtp.key");
+  TEmailSettingsStore(Folder().databases.Executor(), cipher)
+      .Write({"smtp.example.org", "al@example.org", {}, 587});
+  TFNR box;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  TFAusmstr championships(Executor(), header);
+  TFAusStiftungen donations(Executor(), header);
+  TFEMailErzeugen email(Executor());
+  email.FSchluesseldatei = keys.Path() + "/smtp.key";
+  {
+    qtfe::TQtFrontEnd front_end;
+    ASSERT_TRUE(front_end.SaveSnapshot(header, (dir / "TFAuskopf.png").string()));
+    header.EdAusnr.SetText("1201");
+    header.EdAbtNr.SetText("1");
+    header.EdAbtText.SetText("Senioren");
+    header.EdName.SetText("Hühnerbein");
+    header.EdVorname.SetText("Jörg");
+    header.EdStrasse.SetText("Am Teich 1");
+    header.EdStandgeld.SetText("33,00");
+    ASSERT_TRUE(front_end.SaveSnapshot(header, (dir / "TFAuskopf_Meldung.png").string()));
+    header.Hide();
+    header.FAusnr = 1201;
+    header.FName = "Hühnerbein";
+    header.FVorname = "Jörg";
+    header.FMeldungVorhanden = true;
+    ASSERT_TRUE(front_end.SaveSnapshot(animals, (dir / "TFAuspos.png").string()));
+    animals.Hide();
+    ASSERT_TRUE(front_end.SaveSnapshot(championships, (dir / "TFAusmstr.png").string()));
+    championships.Hide();
+    header.FAusnr = 1201;
+    ASSERT_TRUE(front_end.SaveSnapshot(donations, (dir / "TFAusStiftungen.png").string()));
+    donations.Hide();
+    email.EdAusnr.SetText("1201");
+    email.FAusstellung = "Kreisschau Musterstadt";
+    ASSERT_TRUE(front_end.SaveSnapshot(email, (dir / "TFEMailErzeugen.png").string()));
+    email.BtnAnhangClick();
+    ASSERT_TRUE(front_end.SaveSnapshot(email, (dir / "TFEMailErzeugen_Anhang.png").string()));
+    email.Hide();
+  }
+  for (const char* name :
+       {"TFAuskopf.png", "TFAuskopf_Meldung.png", "TFAuspos.png", "TFAusmstr.png",
+        "TFAusStiftungen.png", "TFEMailErzeugen.png", "TFEMailErzeugen_Anhang.png"})
+    EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
+}
+#endif
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,64 @@
+// Test support of the entry forms: one data folder per suite with a small fixture show (fees,
+// a club, a country, a preferred breed), the executor that fails at a chosen statement, and the
+// check that no write leaves a transaction open.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/entries/entry_fees.h"
+#include "app/masterdata/breed_test_support.h"
+#include "app/masterdata/test_master_data.h"
+
+namespace kwtest {
+
+// The fees of the fixture show: cage 3.00 (youth 2.00), aviary 8.00, ornamental 4.00, new breed
+// 5.00, group 9.00, eggs 6.00, cost contribution 5.00 (youth 3.00), catalogue 7.50 (youth 4.00),
+// further fees 1.00 / 1.50 / 2.00 / 0 / 0 ("Porto", "Transport"), championships DM 2.00,
+// LM 1.00, JM 0.50.
+inline void WriteFixtureFees(TMasterDataFolder& folder) {
+  folder.Execute(
+      "DB",
+      "update KONDA1 set KAEFIG_DM = 3, JUG_KAEFIG_DM = 2, VOLIERE_DM = 8, ZIERGEF_DM = 4, "
+      "NEUZUCHT_DM = 5, STAMM_DM = 9, EIER_DM = 6, UNKOSTEN_DM = 5, JUG_UNKOSTEN_DM = 3, "
+      "KATALOG_DM = 7.5, "
+      "JUG_KATALOG_DM = 4, DIVK1_DM = 1, DIVK2_DM = 1.5, DIVK3_DM = 2, DIVK4_DM = 0, DIVK5_DM = 0, "
+      "DIVK1_TEXT = 'Porto', DIVK2_TEXT = 'Transport', DEUTSCHM_DM = 2, LANDM_DM = 1, JUGM_DM = "
+      "0.5");
+  folder.Execute(
+      "DB",
+      "update KONDA4 set AUSSTELLUNG = 'Kreisschau Musterstadt', VERANSTALER = 'GZV Musterstadt'");
+  folder.Execute("DB", "insert into VEREINE (VER_NR, VER_NAME) values (12, 'GZV Musterstadt')");
+}
+
+class TEntriesSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<TMasterDataFolder>();
+    WriteFixtureFees(*folder_);
+  }
+  static void TearDownTestSuite() { folder_.reset(); }
+  void TearDown() override {
+    for (const char* alias : {"DB", "DBADR"})
+      EXPECT_FALSE(folder_->databases.Database(alias).InTransaction())
+          << alias << " left a transaction open";
+  }
+
+  TMasterDataFolder& Folder() { return *folder_; }
+  TFailingExecutor& Executor() { return *failing_; }
+  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = "DB") {
+    return folder_->Rows(alias, select);
+  }
+  void Run(const std::string& sql, const std::string& alias = "DB") {
+    folder_->Execute(alias, sql);
+  }
+  kw::TGebuehren Fees() { return kw::ReadFees(folder_->databases.Executor()); }
+
+ private:
+  static inline std::unique_ptr<TMasterDataFolder> folder_;
+  std::unique_ptr<TFailingExecutor> failing_ =
+      std::make_unique<TFailingExecutor>(folder_->databases.Executor());
+};
+
+}  // namespace kwtest

@@ -1,0 +1,294 @@
+#include "app/entries/header_store.h"
+
+#include "app/entries/row_cells.h"
+#include "app/setup/setup_store.h"
+#include "platform/rtl/convert.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/float_format.h"
+#include "platform/rtl/utf8_string.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* DB = "DB";
+constexpr const char* ADR = "DBADR";
+
+TSqlParams AddressParams(const TEntryAddress& a) {
+  return {{"name", a.name},       {"vorname", a.vorname},  {"strasse", a.strasse},
+          {"land", a.land},       {"plz", a.plz},          {"ort", a.ort},
+          {"telefon", a.telefon}, {"email", a.email},      {"bankname", a.bankname},
+          {"iban", a.iban},       {"regvetnr", a.regvetnr}};
+}
+
+}  // namespace
+
+std::string NumberParam(double value) {
+  std::string text = rtl::FloatToStr(value);
+  for (char& c : text)
+    if (c == rtl::kDecimalSeparator) c = '.';
+  return text;
+}
+
+std::optional<std::string> CheckHeader(const TEntryHeader& header, THeaderNumbers& numbers) {
+  double standgeld = 0;
+  if (!rtl::TryStrToFloat(rtl::Trim(header.standgeld), standgeld))
+    return "Der Gesamtbetrag laut A-Bogen ist keine Zahl";
+  numbers.standgeld = static_cast<float>(standgeld);
+  const std::string ver_nr = rtl::Trim(header.ver_nr);
+  if (ver_nr.empty())
+    numbers.ver_nr = 0;
+  else if (!rtl::TryStrToInt(ver_nr, numbers.ver_nr))
+    return "Die Verein-Nummer ist keine ganze Zahl";
+  for (std::size_t i = 0; i < header.divk.size(); ++i) {
+    const std::string count = rtl::Trim(header.divk[i]);
+    numbers.divk[i] = 0;
+    if (!count.empty() && (!rtl::TryStrToInt(count, numbers.divk[i]) || numbers.divk[i] < 0))
+      return "Die Anzahl bei diverse Kosten " + std::to_string(i + 1) + " ist keine ganze Zahl";
+  }
+  if (rtl::Utf8Length(header.address.strasse) > kStreetWidth)
+    return "Die Straße darf höchstens " + std::to_string(kStreetWidth) + " Zeichen lang sein";
+  return std::nullopt;
+}
+
+std::optional<TStoredHeader> TEntryHeaderStore::Find(int ausnr) {
+  const auto rows = executor_.Query(DB,
+                                    "select ABTJUG, NAME, VORNAME, STRASSE, PLZ, LAND, ORT, "
+                                    "TELEFON, EMAIL, BANKNAME, IBAN, KONTOINHABER, "
+                                    "REGVETNR, KATALOG, UNKOSTEN, SACHESTATTE, ZAHLART, STANDGELD, "
+                                    "VER_NR, DIVK1, DIVK2, DIVK3, DIVK4, DIVK5, "
+                                    "STIFTDM1, ADRNR, STIFTRASSE1 from AUSKOPF where AUSNR = :a",
+                                    {{"a", std::to_string(ausnr)}});
+  if (rows.empty()) return std::nullopt;
+  const TSqlRow& r = rows.front();
+  TStoredHeader s;
+  TEntryHeader& h = s.header;
+  h.ausnr = ausnr;
+  h.abtnr = cells::Text(r, 0);
+  h.address = {cells::Text(r, 1),
+               cells::Text(r, 2),
+               cells::Text(r, 3),
+               cells::Text(r, 5),
+               cells::Text(r, 4),
+               cells::Text(r, 6),
+               cells::Text(r, 7),
+               cells::Text(r, 8),
+               cells::Text(r, 9),
+               cells::Text(r, 10),
+               cells::Text(r, 12),
+               "",
+               ""};
+  h.kontoinhaber = cells::Text(r, 11);
+  h.katalog = cells::Text(r, 13);
+  h.unkosten = cells::Text(r, 14);
+  h.sachestatte = cells::Text(r, 15);
+  h.zahlart = cells::Text(r, 16);
+  h.standgeld = rtl::FloatToStrF(cells::Float(r, 17), rtl::ffFixed, 6, 2);
+  h.ver_nr = std::to_string(cells::Int(r, 18));
+  for (std::size_t i = 0; i < 5; ++i) h.divk[i] = std::to_string(cells::Int(r, 19 + i));
+  s.stiftdm1 = cells::Float(r, 24);
+  s.adrnr = cells::Int(r, 25);
+  s.stiftrasse1 = cells::Text(r, 26);
+  return s;
+}
+
+THeaderCharge TEntryHeaderStore::Save(const TEntryHeader& h, bool new_form, int adrnr,
+                                      const TGebuehren& fees, bool jugend, float stift_summe) {
+  THeaderNumbers n;
+  if (const auto refusal = CheckHeader(h, n)) throw rtl::Exception(*refusal);
+  const THeaderCharge charge =
+      HeaderCharge(fees, jugend, h.unkosten, h.katalog, n.divk, stift_summe);
+  TSqlParams p = AddressParams(h.address);
+  p.insert(p.end(), {{"ausnr", std::to_string(h.ausnr)},
+                     {"abt", h.abtnr},
+                     {"inhaber", h.kontoinhaber},
+                     {"katalog", h.katalog},
+                     {"unkosten", h.unkosten},
+                     {"zahlart", h.zahlart},
+                     {"sache", h.sachestatte},
+                     {"standgeld", NumberParam(n.standgeld)},
+                     {"vernr", std::to_string(n.ver_nr)},
+                     {"katalogdm", NumberParam(charge.katalog_dm)},
+                     {"unkostendm", NumberParam(charge.unkosten_dm)},
+                     {"stift", NumberParam(stift_summe)}});
+  for (std::size_t i = 0; i < 5; ++i) {
+    p.emplace_back("d" + std::to_string(i + 1), std::to_string(n.divk[i]));
+    p.emplace_back("dm" + std::to_string(i + 1), NumberParam(charge.divk_dm[i]));
+  }
+  TTransactionGuard transaction(executor_, DB);
+  if (new_form) {
+    p.emplace_back("adrnr", std::to_string(adrnr));
+    executor_.Execute(
+        DB,
+        "insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, VORNAME, STRASSE, LAND, PLZ, ORT, "
+        "TELEFON, EMAIL, "
+        "BANKNAME, IBAN, KONTOINHABER, REGVETNR, KATALOG, UNKOSTEN, ZAHLART, SACHESTATTE, "
+        "STANDGELD, VER_NR, "
+        "DIVK1, DIVK2, DIVK3, DIVK4, DIVK5, DIVK1_DM, DIVK2_DM, DIVK3_DM, DIVK4_DM, DIVK5_DM, "
+        "KATALOG_DM, "
+        "UNKOSTEN_DM, STIFTDM1, MEISTER, MEISTER_DM, STIFTDM2, STIFTDM3, PREISGELD, TVKGELD, "
+        "PREISUNDTVKGELD, "
+        "TIERVERKAUFT, DIVK6, DIVK7, DIVK8, DIVK9, DIVK10, DIVK6_DM, DIVK7_DM, DIVK8_DM, DIVK9_DM, "
+        "DIVK10_DM) "
+        "values (:ausnr, :adrnr, :abt, :name, :vorname, :strasse, :land, :plz, :ort, :telefon, "
+        ":email, "
+        ":bankname, :iban, :inhaber, :regvetnr, :katalog, :unkosten, :zahlart, :sache, "
+        "cast(:standgeld as float), :vernr, "
+        ":d1, :d2, :d3, :d4, :d5, cast(:dm1 as float), cast(:dm2 as float), cast(:dm3 as float), "
+        "cast(:dm4 as float), cast(:dm5 as float), cast(:katalogdm as float), cast(:unkostendm as "
+        "float), cast(:stift as float), 0, 0, 0, 0, "
+        "0, 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+        p);
+  } else {
+    executor_.Execute(
+        DB,
+        "update AUSKOPF set ABTJUG = :abt, NAME = :name, VORNAME = :vorname, STRASSE = :strasse, "
+        "LAND = :land, "
+        "PLZ = :plz, ORT = :ort, TELEFON = :telefon, EMAIL = :email, BANKNAME = :bankname, IBAN = "
+        ":iban, "
+        "KONTOINHABER = :inhaber, REGVETNR = :regvetnr, KATALOG = :katalog, UNKOSTEN = :unkosten, "
+        "ZAHLART = :zahlart, SACHESTATTE = :sache, BLZ = '', KONTONR = '', STANDGELD = "
+        "cast(:standgeld as float), "
+        "VER_NR = :vernr, DIVK1 = :d1, DIVK2 = :d2, DIVK3 = :d3, DIVK4 = :d4, DIVK5 = :d5, "
+        "DIVK1_DM = cast(:dm1 as float), "
+        "DIVK2_DM = cast(:dm2 as float), DIVK3_DM = cast(:dm3 as float), DIVK4_DM = cast(:dm4 as "
+        "float), DIVK5_DM = cast(:dm5 as float), KATALOG_DM = cast(:katalogdm as float), "
+        "UNKOSTEN_DM = cast(:unkostendm as float), STIFTDM1 = cast(:stift as float), MEISTER = 0, "
+        "MEISTER_DM = 0 where AUSNR = :ausnr",
+        p);
+  }
+  transaction.Commit();
+  return charge;
+}
+
+bool TEntryHeaderStore::HasGradedPosition(int ausnr) {
+  return !executor_
+              .Query(DB,
+                     "select KEY1_POSNR from AUSPOS where KEY1_AUSNR = :a and NOTE <> ' ' and NOTE "
+                     "<> ''",
+                     {{"a", std::to_string(ausnr)}})
+              .empty();
+}
+
+void TEntryHeaderStore::Delete(int ausnr) {
+  const TSqlParams p = {{"a", std::to_string(ausnr)}};
+  TTransactionGuard transaction(executor_, DB);
+  executor_.Execute(DB, "delete from AUSKOPF where AUSNR = :a", p);
+  executor_.Execute(DB, "delete from AUSPOS where KEY1_AUSNR = :a", p);
+  executor_.Execute(DB, "delete from AUSMSTR where AUSNR = :a", p);
+  executor_.Execute(DB, "delete from ABWPREISGELD where ABWAUSNR = :a", p);
+  transaction.Commit();
+}
+
+std::optional<TEntryAddress> TEntryHeaderStore::ReadAddress(int id) {
+  const auto rows = executor_.Query(
+      ADR,
+      "select NAME, VORNAME, STRASSE, LAND, PLZ, ORT, TELEFON, EMAIL, BANKNAME, IBAN, "
+      "REGVETNR, BLZ, KONTONR from ADRESSE where ID = :id",
+      {{"id", std::to_string(id)}});
+  if (rows.empty()) return std::nullopt;
+  const TSqlRow& r = rows.front();
+  return TEntryAddress{cells::Text(r, 0), cells::Text(r, 1), cells::Text(r, 2),  cells::Text(r, 3),
+                       cells::Text(r, 4), cells::Text(r, 5), cells::Text(r, 6),  cells::Text(r, 7),
+                       cells::Text(r, 8), cells::Text(r, 9), cells::Text(r, 10), cells::Text(r, 11),
+                       cells::Text(r, 12)};
+}
+
+std::vector<int> TEntryHeaderStore::FindAddresses(const std::string& name,
+                                                  const std::string& vorname) {
+  std::vector<int> ids;
+  for (const TSqlRow& r :
+       executor_.Query(ADR, "select ID from ADRESSE where NAME = :n and VORNAME = :v order by ID",
+                       {{"n", name}, {"v", vorname}}))
+    ids.push_back(cells::Int(r, 0));
+  return ids;
+}
+
+int TEntryHeaderStore::InsertAddress(const TEntryAddress& address, const std::string& year) {
+  TTransactionGuard transaction(executor_, ADR);
+  const auto last = executor_.Query(ADR, "select max (ID) as LETZTEADRNR from ADRESSE");
+  const int id =
+      last.empty() || rtl::Trim(last.front().at(0)).empty() ? 1 : cells::Int(last.front(), 0) + 1;
+  TSqlParams p = AddressParams(address);
+  p.insert(p.end(), {{"id", std::to_string(id)}, {"kreis", year}});
+  executor_.Execute(
+      ADR,
+      "insert into ADRESSE (ID, NAME, VORNAME, STRASSE, LAND, PLZ, ORT, TELEFON, EMAIL, BANKNAME, "
+      "IBAN, REGVETNR, KREIS, KREIS_VST) values (:id, :name, :vorname, :strasse, :land, :plz, "
+      ":ort, "
+      ":telefon, :email, :bankname, :iban, :regvetnr, :kreis, 'NE')",
+      p);
+  transaction.Commit();
+  return id;
+}
+
+void TEntryHeaderStore::UpdateAddress(int id, const TEntryAddress& address,
+                                      const std::string& year) {
+  TSqlParams p = AddressParams(address);
+  p.insert(p.end(), {{"id", std::to_string(id)}, {"kreis", year}});
+  TTransactionGuard transaction(executor_, ADR);
+  executor_.Execute(
+      ADR,
+      "update ADRESSE set NAME = :name, VORNAME = :vorname, STRASSE = :strasse, LAND = :land, "
+      "PLZ = :plz, ORT = :ort, TELEFON = :telefon, EMAIL = :email, BANKNAME = :bankname, IBAN = "
+      ":iban, "
+      "REGVETNR = :regvetnr, KREIS = :kreis where ID = :id",
+      p);
+  executor_.Execute(ADR,
+                    "update ADRESSE set KREIS_VST = 'AE' where ID = :id and (KREIS_VST <> 'NE' or "
+                    "KREIS_VST = '')",
+                    {{"id", std::to_string(id)}});
+  transaction.Commit();
+}
+
+std::array<std::string, 9> TEntryHeaderStore::Departments() {
+  std::array<std::string, 9> departments;
+  const auto lines = TShowSetupStore(executor_).ReadDepartments();
+  for (std::size_t i = 0; i < lines.size(); ++i) departments[i] = lines[i].number;
+  return departments;
+}
+
+std::optional<TFormDepartment> TEntryHeaderStore::Department(const std::string& abtnr) {
+  if (abtnr.empty()) return std::nullopt;
+  const auto lines = TShowSetupStore(executor_).ReadDepartments();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].number == abtnr)
+      return TFormDepartment{lines[i].number, lines[i].name, static_cast<int>(i) + 1};
+  return std::nullopt;
+}
+
+std::string TEntryHeaderStore::ClubName(int ver_nr) {
+  const auto rows = executor_.Query(DB, "select VER_NAME from VEREINE where VER_NR = :n",
+                                    {{"n", std::to_string(ver_nr)}});
+  return rows.empty() ? std::string() : cells::Text(rows.front(), 0);
+}
+
+std::optional<std::string> TEntryHeaderStore::CountryName(const std::string& code) {
+  const auto rows =
+      executor_.Query(ADR, "select LAN_NAME from LAND where LAN_KUERZEL = :k", {{"k", code}});
+  if (rows.empty()) return std::nullopt;
+  return cells::Text(rows.front(), 0);
+}
+
+std::pair<std::string, std::string> TEntryHeaderStore::ShowNames() {
+  const auto rows = executor_.Query(DB, "select AUSSTELLUNG, VERANSTALER from KONDA4");
+  if (rows.empty()) return {};
+  return {cells::Text(rows.front(), 0), cells::Text(rows.front(), 1)};
+}
+
+float TEntryHeaderStore::DonationTotal(int ausnr) {
+  float total = 0;
+  for (const TSqlRow& r :
+       executor_.Query(DB, "select ABWWERT, ABWANZAHL from ABWPREISGELD where ABWAUSNR = :a",
+                       {{"a", std::to_string(ausnr)}}))
+    total += cells::Float(r, 0) * static_cast<float>(cells::Int(r, 1));
+  return total;
+}
+
+bool TEntryHeaderStore::HasDonations(int ausnr) {
+  return !executor_
+              .Query(DB, "select ABWID from ABWPREISGELD where ABWAUSNR = :a",
+                     {{"a", std::to_string(ausnr)}})
+              .empty();
+}
+
+}  // namespace kw

@@ -1,0 +1,237 @@
+#include "app/entries/header_window.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/message_box.h"
+#include "app/entries/animal_window.h"
+#include "app/entries/entries_test_support.h"
+#include "app/setup/department_window.h"
+#include "platform/ui/headless_driver.h"
+
+namespace kw {
+namespace {
+
+class HeaderWindowTest : public kwtest::TEntriesSuite {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
+    EXPECT_TRUE(driver.PendingExpectations().empty())
+        << ::testing::PrintToString(driver.PendingExpectations());
+    kwtest::TEntriesSuite::TearDown();
+  }
+  // Shows the window and runs `act` in it; the window is closed with "&Ende" afterwards.
+  void In(const std::function<void()>& act) {
+    driver.ExpectWindow("TFAuskopf", [&](ui::TForm&) {
+      act();
+      driver.Click(window.BtnEnde);
+    });
+    window.ShowModal();
+  }
+  void NewForm(const std::string& ausnr, const std::string& name, const std::string& vorname) {
+    driver.Type(window.EdAusnr, ausnr);
+    driver.Click(window.BtnAusNr);
+    driver.Type(window.EdAbtNr, "1");
+    driver.Type(window.EdName, name);
+    driver.Type(window.EdVorname, vorname);
+    driver.Leave(window.EdVorname);
+  }
+
+  ui::THeadlessDriver driver;
+  TFNR box;
+  TFAuskopf window{Executor()};
+  TFAuspos animals{Executor(), window};
+  int animals_shown = 0;
+};
+
+TEST_F(HeaderWindowTest, ANewFormWithANewAddressAndItsCharge) {
+  window.ShowAnimals = [this] {
+    ++animals_shown;
+    EXPECT_EQ(window.FAusnr, 701);
+    EXPECT_EQ(window.FName, "Gans");
+    EXPECT_FLOAT_EQ(window.FSummeErrechnet, 5.0f + 7.5f + 4.5f);
+    EXPECT_FLOAT_EQ(window.FSummeLautBogen, 20.0f);
+    EXPECT_EQ(animals.FEMail, "gustav@example.org");  // handed over for the confirmation
+  };
+  In([&] {
+    NewForm("701", "Gans", "Gustav");
+    driver.Type(window.EdStrasse, "Gänseweg 1");
+    driver.Type(window.EdEMail, "gustav@example.org");
+    driver.Type(window.EdStandgeld, "20");
+    driver.Type(window.EdDivK2, "3");
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(window.EdAusnr.Text(), "0");
+    EXPECT_EQ(window.EdAbtNr.Text(), "1");  // the department stays for the next form
+  });
+  EXPECT_EQ(animals_shown, 1);
+  EXPECT_EQ(Rows("select NAME, KREIS_VST from ADRESSE where NAME = 'Gans'", "DBADR"),
+            (std::vector<TSqlRow>{{"Gans", "NE"}}));
+  EXPECT_EQ(Rows("select KONTOINHABER, DIVK2_DM, STANDGELD from AUSKOPF where AUSNR = 701"),
+            (std::vector<TSqlRow>{{"Gans Gustav", "4,5", "20"}}));
+}
+
+TEST_F(HeaderWindowTest, AFoundAddressAndDieserIstEsNicht) {
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, KREIS_VST) values (9001, 'Pute', 'Paula', "
+      "'Putenhof 2', 'AE')",
+      "DBADR");
+  In([&] {
+    NewForm("702", "Pute", "Paula");
+    EXPECT_EQ(window.EdStrasse.Text(), "Putenhof 2");
+    EXPECT_TRUE(window.BtnKeiner.Visible());
+    driver.Click(window.BtnKeiner);
+    EXPECT_EQ(window.EdStrasse.Text(), "");
+    driver.Type(window.EdStrasse, "Neuer Weg 5");
+    driver.Type(window.EdStandgeld, "9");
+    driver.Click(window.BtnSpeichern);
+  });
+  EXPECT_EQ(Rows("select STRASSE, KREIS_VST from ADRESSE where NAME = 'Pute' order by ID", "DBADR"),
+            (std::vector<TSqlRow>{{"Putenhof 2", "AE"}, {"Neuer Weg 5", "NE"}}));
+}
+
+TEST_F(HeaderWindowTest, AFailedHeaderWriteKeepsTheMaskAndTheNewAddress) {
+  In([&] {
+    NewForm("703", "Wachtel", "Willi");
+    driver.Type(window.EdStandgeld, "12");
+    // The address insert is statement 1, the header insert statement 2.
+    Executor().FailAt(2);
+    driver.ExpectMessage(TFAuskopf::kWriteError);
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(window.EdName.Text(), "Wachtel");
+    EXPECT_EQ(window.EdAusnr.Text(), "703");
+    EXPECT_TRUE(window.FAdresseBekannt);
+    Executor().FailAt(0);
+    driver.Click(window.BtnSpeichern);
+  });
+  EXPECT_EQ(Rows("select ID from ADRESSE where NAME = 'Wachtel'", "DBADR").size(), 1u);
+  EXPECT_EQ(Rows("select AUSNR from AUSKOPF where AUSNR = 703").size(), 1u);
+}
+
+TEST_F(HeaderWindowTest, ALongStreetIsRefusedBeforeAnythingIsWritten) {
+  In([&] {
+    NewForm("704", "Taube", "Theo");
+    driver.Type(window.EdStrasse, "Lange Straße der Tauben Nr. 1234");
+    driver.Type(window.EdStandgeld, "12");
+    driver.ExpectMessage("Die Straße darf höchstens 30 Zeichen lang sein");
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(window.EdStrasse.Text(), "Lange Straße der Tauben Nr. 1234");
+    driver.Click(window.BtnAbbrechen);
+  });
+  EXPECT_TRUE(Rows("select ID from ADRESSE where NAME = 'Taube'", "DBADR").empty());
+  EXPECT_TRUE(Rows("select AUSNR from AUSKOPF where AUSNR = 704").empty());
+}
+
+TEST_F(HeaderWindowTest, DeletingIsRefusedWhenAnyPositionIsJudged) {
+  Run("insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, STANDGELD) values (705, 1, '1', 'Ente', "
+      "5)");
+  Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, NOTE) values (705, 1, ' ')");
+  Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, NOTE) values (705, 2, 'sg')");
+  In([&] {
+    driver.Type(window.EdAusnr, "705");
+    driver.Click(window.BtnAusNr);
+    EXPECT_EQ(window.EdName.Text(), "Ente");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(window.BtnLoeschen);
+    EXPECT_EQ(Rows("select AUSNR from AUSKOPF where AUSNR = 705").size(), 1u);
+    Run("update AUSPOS set NOTE = ' ' where KEY1_AUSNR = 705");
+    driver.ExpectMessage("komplette Meldung wirklich löschen?", ui::mrYes);
+    driver.Click(window.BtnLoeschen);
+  });
+  EXPECT_TRUE(Rows("select AUSNR from AUSKOPF where AUSNR = 705").empty());
+  EXPECT_TRUE(Rows("select KEY1_POSNR from AUSPOS where KEY1_AUSNR = 705").empty());
+}
+
+TEST_F(HeaderWindowTest, AFailedDeleteIsShownAndDeletesNothing) {
+  Run("insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, STANDGELD) values (706, 1, '1', 'Gans', "
+      "5)");
+  Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, NOTE) values (706, 1, ' ')");
+  In([&] {
+    driver.Type(window.EdAusnr, "706");
+    driver.Click(window.BtnAusNr);
+    Executor().FailAt(3);  // amid the cascade
+    driver.ExpectMessage("komplette Meldung wirklich löschen?", ui::mrYes);
+    driver.ExpectMessage(TFAuskopf::kDeleteError);
+    driver.Click(window.BtnLoeschen);
+    Executor().FailAt(0);
+    driver.Click(window.BtnAbbrechen);
+  });
+  EXPECT_EQ(Rows("select AUSNR from AUSKOPF where AUSNR = 706").size(), 1u);
+  EXPECT_EQ(Rows("select KEY1_POSNR from AUSPOS where KEY1_AUSNR = 706").size(), 1u);
+}
+
+TEST_F(HeaderWindowTest, AnExistingFormUpdatesItsAddressAndTheDonationTotalGuardsCancel) {
+  Run("insert into ADRESSE (ID, NAME, VORNAME, KREIS_VST) values (9102, 'Erpel', 'Emil', 'NE')",
+      "DBADR");
+  Run("insert into ADRESSE (ID, NAME, VORNAME, KREIS_VST) values (9103, 'Erpel', 'Erna', '')",
+      "DBADR");
+  Run("insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, VORNAME, STANDGELD, STIFTDM1) values "
+      "(707, 9103, '1', 'Erpel', 'Erna', 12, 0)");
+  Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWWERT, ABWANZAHL) values (9707, 707, 5, 2)");
+  int donations_shown = 0;
+  window.ShowDonations = [&] { ++donations_shown; };
+  In([&] {
+    driver.Type(window.EdAusnr, "707");
+    driver.Click(window.BtnAusNr);
+    // The form has donations: their window opened once by itself, and the new total is unsaved.
+    EXPECT_EQ(donations_shown, 1);
+    EXPECT_EQ(window.EdStiftGesamt.Text(), "10,00");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(window.BtnAbbrechen);
+    EXPECT_EQ(window.EdAusnr.Text(), "707");  // cancel refused
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(window.EdAbtNr.Text(), "");  // emptied after an existing form
+  });
+  EXPECT_EQ(Rows("select KREIS_VST from ADRESSE where NAME = 'Erpel' order by ID", "DBADR"),
+            (std::vector<TSqlRow>{{"NE"}, {"AE"}}));
+  EXPECT_EQ(Rows("select STIFTDM1 from AUSKOPF where AUSNR = 707"), (std::vector<TSqlRow>{{"10"}}));
+}
+
+TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
+  // An address of the layout before IBAN: bank code and a short account number.
+  Run("insert into ADRESSE (ID, NAME, VORNAME, BLZ, KONTONR) values (9201, 'Strauss', 'Stefan', "
+      "'37040044', "
+      "'532013000')",
+      "DBADR");
+  In([&] {
+    NewForm("708", "Strauss", "Stefan");
+    EXPECT_EQ(window.EdIBAN.Text(), "DE89370400440532013000");
+    // Another country is refused and emptied; wrong check digits are told but kept.
+    driver.Type(window.EdIBAN, "FR7630006000011234567890189");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+      EXPECT_EQ(
+          box.MNR.Lines()[0],
+          "Nur IBAN mit dem Länderkennzeichen DE odder AT sind für die SEPA-Lastschrift erlaubt.");
+      driver.Click(box.BtnOK);
+    });
+    driver.Leave(window.EdIBAN);
+    EXPECT_EQ(window.EdIBAN.Text(), "");
+    driver.Type(window.EdIBAN, "DE00370400440532013000");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+      EXPECT_EQ(box.MNR.Lines()[0],
+                "Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist");
+      driver.Click(box.BtnOK);
+    });
+    driver.Leave(window.EdIBAN);
+    EXPECT_EQ(window.EdIBAN.Text(), "DE00370400440532013000");
+    driver.Click(window.BtnAbbrechen);
+  });
+}
+
+TEST_F(HeaderWindowTest, TheDepartmentIsPickedInTheShowsDepartmentWindow) {
+  TFAbteilung departments(Executor());
+  In([&] {
+    driver.Type(window.EdAusnr, "709");
+    driver.Click(window.BtnAusNr);
+    driver.ExpectWindow("TFAbteilung", [&](ui::TForm&) {
+      EXPECT_EQ(departments.FAuswahl, 1);
+      driver.DblClick(*departments.EdAbtNr[4]);  // the youth group's line
+    });
+    driver.Click(window.BtnAbteilungen);
+    EXPECT_EQ(window.EdAbtNr.Text(), "5");
+    EXPECT_EQ(window.EdAbtText.Text(), "Jugendgruppe");
+    EXPECT_EQ(window.FJugend, "J");
+    driver.Click(window.BtnAbbrechen);
+  });
+  EXPECT_EQ(departments.FAuswahl, 0);
+}
+
+}  // namespace
+}  // namespace kw

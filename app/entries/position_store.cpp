@@ -1,0 +1,147 @@
+#include "app/entries/position_store.h"
+
+#include <map>
+
+#include "app/entries/header_store.h"
+#include "app/entries/row_cells.h"
+#include "platform/rtl/convert.h"
+#include "platform/rtl/utf8_string.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* DB = "DB";
+
+}  // namespace
+
+std::vector<TStoredPosition> TPositionStore::Load(int ausnr) {
+  std::vector<TStoredPosition> positions;
+  for (const TSqlRow& r : executor_.Query(DB,
+                                          "select KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, "
+                                          "KEY3_KAEFIGALPHA, GRUPPE, RASSE, FARBE, RASSETEXT, "
+                                          "FARBETEXT, VK_PREIS, STANDGELD, NOTE from AUSPOS where "
+                                          "KEY1_AUSNR = :a order by KEY1_POSNR",
+                                          {{"a", std::to_string(ausnr)}})) {
+    positions.push_back({cells::Int(r, 0), cells::Text(r, 1), cells::Int(r, 2), cells::Text(r, 3),
+                         cells::Text(r, 4), cells::Text(r, 5), cells::Text(r, 6), cells::Text(r, 7),
+                         cells::Text(r, 8), cells::Int(r, 9), cells::Float(r, 10),
+                         cells::Text(r, 11)});
+  }
+  return positions;
+}
+
+void TPositionStore::TakeOver(const TTakeOver& t) {
+  const std::vector<std::string> folge = FolgeValues(t.count);
+  const std::string master_colour = MasterColour(t.group, t.breed, t.colour);
+  TTransactionGuard transaction(executor_, DB);
+  for (int i = 0; i < t.count; ++i)
+    executor_.Execute(DB,
+                      "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, "
+                      "KEY2_RASSE, KEY2_FARBE, "
+                      "KEY2_GESCHLECHT, KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, "
+                      "RASSE, FARBE, MSTR_FARBE, "
+                      "GRUPPETEXT, RASSETEXT, FARBETEXT, NAME, VORNAME, KAEFIGGROESSE, STANDGELD, "
+                      "VK_PREIS, PREISNR, PUNKTE, "
+                      "PREISGELD, PR_NAME, NOTE, PREIS, F_KLASSE, SONDERSCHAU, VERKAUFT) values "
+                      "(:a, :p, :abt, :g, :r, :f, "
+                      ":code, :folge, 0, ' ', :abt, :g, :r, :f, :mf, :gt, :rt, :ft, :name, "
+                      ":vorname, :kg, cast(:fee as float), 0, 0, 0, 0, "
+                      "' ', ' ', ' ', ' ', ' ', 'N')",
+                      {{"a", std::to_string(t.ausnr)},
+                       {"p", std::to_string(t.first_row + i)},
+                       {"abt", t.department},
+                       {"g", t.group},
+                       {"r", t.breed},
+                       {"f", t.colour},
+                       {"code", t.code},
+                       {"folge", folge[static_cast<std::size_t>(i)]},
+                       {"mf", master_colour},
+                       {"gt", t.group_text},
+                       {"rt", t.breed_text},
+                       {"ft", t.colour_text},
+                       {"name", t.name},
+                       {"vorname", t.vorname},
+                       {"kg", t.cage_size},
+                       {"fee", NumberParam(t.fee)}});
+  transaction.Commit();
+}
+
+TFinishedForm TPositionStore::Finish(const TFormTotals& form,
+                                     const std::vector<TCheckedPosition>& positions,
+                                     const TGebuehren& fees) {
+  struct TStored {
+    std::string note;
+    int kaefignr = 0;
+    int group = 0;
+    std::string code;
+  };
+  // One read of the form's positions instead of one per grid row.
+  std::map<int, TStored> stored;
+  for (const TSqlRow& r : executor_.Query(DB,
+                                          "select KEY1_POSNR, NOTE, KEY3_KAEFIGNR, KEY2_GRUPPE, "
+                                          "KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = :a",
+                                          {{"a", std::to_string(form.ausnr)}}))
+    stored[cells::Int(r, 0)] = {cells::Text(r, 1), cells::Int(r, 2), cells::Int(r, 3),
+                                cells::Text(r, 4)};
+
+  TFinishedForm result;
+  result.summe_errechnet = form.summe_errechnet;
+  const std::string ausnr = std::to_string(form.ausnr);
+  int new_posnr = 0;
+  TTransactionGuard transaction(executor_, DB);
+  for (const TCheckedPosition& pos : positions) {
+    const auto it = stored.find(pos.row);
+    const TStored known = it == stored.end() ? TStored{} : it->second;
+    bool delete_it = pos.delete_flag;
+    if (delete_it && !known.note.empty() && known.kaefignr > 10) {
+      result.refused_deletions.push_back(pos.row);
+      delete_it = false;
+    }
+    if (delete_it) {
+      executor_.Execute(DB, "delete from AUSPOS where KEY1_AUSNR = :a and KEY1_POSNR = :p",
+                        {{"a", ausnr}, {"p", std::to_string(pos.row)}});
+      continue;
+    }
+    // A kept row flagged "L" has no signs of its own: it keeps its stored code.
+    const std::string code = pos.code.empty() ? known.code : pos.code;
+    const std::string sign = code.empty() || code <= "4" ? "" : code;
+    const float fee = CageFee(fees, known.group, sign, form.jugend, pos.typed_fee);
+    result.summe_errechnet += fee;
+    const double rounded = Cents(fee);
+    result.standgeld_pos += static_cast<float>(rounded);
+    TSqlParams p = {{"a", ausnr},
+                    {"p", std::to_string(pos.row)},
+                    {"n", std::to_string(++new_posnr)},
+                    {"name", form.name},
+                    {"vorname", form.vorname},
+                    {"vk", std::to_string(pos.vk_preis)},
+                    {"fee", NumberParam(rounded)}};
+    if (pos.code.empty()) {
+      executor_.Execute(
+          DB,
+          "update AUSPOS set KEY1_POSNR = :n, NAME = :name, VORNAME = :vorname, VK_PREIS = :vk, "
+          "STANDGELD = cast(:fee as float) where KEY1_AUSNR = :a and KEY1_POSNR = :p",
+          p);
+    } else {
+      p.emplace_back("code", pos.code);
+      executor_.Execute(DB,
+                        "update AUSPOS set KEY1_POSNR = :n, KEY2_GESCHLECHT = :code, NAME = :name, "
+                        "VORNAME = :vorname, VK_PREIS = :vk, STANDGELD = cast(:fee as float) where "
+                        "KEY1_AUSNR = :a and "
+                        "KEY1_POSNR = :p",
+                        p);
+    }
+  }
+  result.summe_errechnet = static_cast<float>(Cents(result.summe_errechnet));
+  executor_.Execute(DB,
+                    "update AUSKOPF set STANDGELD_POS = cast(:pos as float), STANDGELD_ERR = "
+                    "cast(:err as float), MEISTER_DM = cast(:m as float) where AUSNR = :a",
+                    {{"a", ausnr},
+                     {"pos", NumberParam(Cents(result.standgeld_pos))},
+                     {"err", NumberParam(result.summe_errechnet)},
+                     {"m", NumberParam(form.meister_betrag)}});
+  transaction.Commit();
+  return result;
+}
+
+}  // namespace kw

@@ -1,0 +1,73 @@
+// TPositionStore: the animals of an entry form (AUSPOS of the show file, "DB").
+//
+// A take-over of n positions is one transaction (all n rows or none), and "Bogen ist fertig"
+// writes the positions, their deletions and renumbering and the header's totals in one more, so
+// that the header never disagrees with its positions. A failure rolls back and raises.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/core/sql_executor.h"
+#include "app/entries/entry_fees.h"
+#include "app/entries/position_rules.h"
+
+namespace kw {
+
+// One take-over: `count` positions of one code, breed and colour from grid row `first_row` on.
+struct TTakeOver {
+  int ausnr = 0;
+  int first_row = 1;
+  int count = 0;
+  std::string code;
+  std::string department;  // KEY2_ABT and ABT, by PositionDepartment
+  std::string group, breed, colour;
+  std::string group_text, breed_text, colour_text, cage_size;
+  std::string name, vorname;
+  float fee = 0;
+};
+
+struct TStoredPosition {
+  int posnr = 0;
+  std::string code;
+  int kaefignr = 0;
+  std::string kaefigalpha;
+  std::string group, breed, colour;
+  std::string breed_text, colour_text;
+  int vk_preis = 0;
+  float standgeld = 0;
+  std::string note;
+};
+
+// What the finishing pass wrote.
+struct TFinishedForm {
+  float summe_errechnet = 0;  // the computed total after the positions' cage fees
+  float standgeld_pos = 0;    // the cage fees of the positions kept
+  // Rows flagged "L" whose position is judged in a cage above 10: kept and saved.
+  std::vector<int> refused_deletions;
+};
+
+// The header's part of the computed total and what the finishing pass needs to know of the form.
+struct TFormTotals {
+  int ausnr = 0;
+  std::string name, vorname;
+  bool jugend = false;
+  float summe_errechnet = 0;  // header's part plus championship fees
+  float meister_betrag = 0;
+};
+
+class TPositionStore {
+ public:
+  explicit TPositionStore(TSqlExecutor& executor) : executor_(executor) {}
+
+  std::vector<TStoredPosition> Load(int ausnr);
+  void TakeOver(const TTakeOver& take_over);
+  TFinishedForm Finish(const TFormTotals& form, const std::vector<TCheckedPosition>& positions,
+                       const TGebuehren& fees);
+
+ private:
+  TSqlExecutor& executor_;
+};
+
+}  // namespace kw

@@ -1,0 +1,266 @@
+// The entry forms on a generated show: saving one 40-animal form and computing the fees of every
+// exhibitor, each at 3,000 and at 30,000 animals (150 and 1,500 exhibitors), so that the growth
+// with the show's size shows.
+//
+// Saving a form: a header with a new address, five take-overs of eight animals, two
+// championship entries with "Meister fertig", and "Bogen ist fertig" with one deletion. The
+// counters give the slowest action, the whole form and the commits (with flush) per form: one
+// per action, never one per animal.
+//
+// The fees of all exhibitors: the header's part by the fee-code table, the cage fee of every
+// position and the championship fees, from four reads of the show (one per table), so the work
+// grows with n log n of the show.
+//
+// Figures (RelWithDebInfo, 10 forms / 10 fee runs, on the shared 8-core machine at a load average
+// of 15 to 26; the real time of a form is mostly its 11 flushes waiting for the shared disk, and
+// it varied between runs from 64 to 185 ms at 3,000 animals and from 83 to 227 ms at 30,000):
+//   form at 3,000 animals: 185 ms real, 28 ms CPU, slowest action 64 ms, 11 commits
+//   form at 30,000 animals: 227 ms real (1.23x), 38 ms CPU, slowest action 64 ms, 11 commits
+//   fees of all exhibitors: 150 in 3.5 ms (2.7 ms CPU), 1,500 in 39.5 ms (33.8 ms CPU): 11x real,
+//   12.6x CPU for ten times the show; most of it is reading the 30,000 positions.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "app/connect/engine_databases.h"
+#include "app/core/schema_upgrade.h"
+#include "app/entries/championship_store.h"
+#include "app/entries/header_store.h"
+#include "app/entries/position_store.h"
+#include "app/entries/row_cells.h"
+#include "app/schema/database_files.h"
+#include "app/schema/schema_model.h"
+#include "app/schema/show_generator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Counts the commits that pass through to the engine.
+class TCountingExecutor : public kw::TSqlExecutor {
+ public:
+  explicit TCountingExecutor(kw::TSqlExecutor& engine) : engine_(engine) {}
+  int commits = 0;
+  void Execute(const std::string& a, const std::string& s, const kw::TSqlParams& p) override {
+    engine_.Execute(a, s, p);
+  }
+  bool Probe(const std::string& a, const std::string& s) override { return engine_.Probe(a, s); }
+  std::optional<std::vector<kw::TColumnInfo>> Columns(const std::string& a,
+                                                      const std::string& t) override {
+    return engine_.Columns(a, t);
+  }
+  std::vector<kw::TSqlRow> Query(const std::string& a, const std::string& s,
+                                 const kw::TSqlParams& p) override {
+    return engine_.Query(a, s, p);
+  }
+  void StartTransaction(const std::string& a) override { engine_.StartTransaction(a); }
+  void Commit(const std::string& a) override {
+    ++commits;
+    engine_.Commit(a);
+  }
+  void Rollback(const std::string& a) override { engine_.Rollback(a); }
+
+ private:
+  kw::TSqlExecutor& engine_;
+};
+
+// A fresh $KAMMWERK_ROOT with a generated show of `animals` animals (20 per exhibitor), upgraded
+// as at the program's start, with a championship entry for every third exhibitor and a donation
+// for every fifth.
+class TBenchShow {
+ public:
+  explicit TBenchShow(int animals) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kwbench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    path_ = pattern;
+    ::setenv("KAMMWERK_ROOT", path_.c_str(), 1);
+    kw::CreateDatabaseFiles(KW_SCHEMA_DIR);
+    databases_ = std::make_unique<kw::TEngineDatabases>();
+    kw::schema::TSchemaModel breeds;
+    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
+    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
+    kw::TShowShape shape;
+    shape.exhibitors = animals / 20;
+    shape.animals = animals;
+    exhibitors = shape.exhibitors;
+    Executor().Execute(kw::kAliasShow, kw::GenerateShowSql(shape, kw::BreedColours(breeds)));
+    kw::TUpgradeHooks hooks;
+    if (!kw::TSchemaUpgrade(Executor(), hooks).Run().ok) throw std::runtime_error("upgrade failed");
+    Executor().Execute(
+        "DB",
+        "update KONDA1 set KAEFIG_DM = 3, JUG_KAEFIG_DM = 2, VOLIERE_DM = 8, STAMM_DM = 9, "
+        "NEUZUCHT_DM = 5, UNKOSTEN_DM = 5, KATALOG_DM = 7.5, DEUTSCHM_DM = 2, LANDM_DM = 1, "
+        "JUGM_DM = 0.5");
+    std::string sql;
+    for (int e = 1; e <= exhibitors; ++e) {
+      if (e % 3 == 0)
+        sql += "insert into AUSMSTR (AUSNR, POSNR, ART, GRUPPE, RASSE, FARBE, MSTR_DM) values (" +
+               std::to_string(e) + ", 1, 'DM', '030', '010', '010', 2);\n";
+      if (e % 5 == 0)
+        sql +=
+            "insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWBEZ, ABWWERT, ABWANZAHL, ABWABT) values "
+            "(" +
+            std::to_string(e) + ", " + std::to_string(e) + ", 'SE', 5, 2, 'S');\n";
+    }
+    Executor().Execute("DB", sql);
+  }
+  ~TBenchShow() {
+    databases_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  kw::TSqlExecutor& Executor() { return databases_->Executor(); }
+  int exhibitors = 0;
+
+ private:
+  std::string path_;
+  std::unique_ptr<kw::TEngineDatabases> databases_;
+};
+
+double Ms(Clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+void BM_SaveAFortyAnimalForm(benchmark::State& state) {
+  TBenchShow show(static_cast<int>(state.range(0)));
+  TCountingExecutor executor(show.Executor());
+  const kw::TGebuehren fees = kw::ReadFees(executor);
+  kw::TEntryHeaderStore headers(executor);
+  kw::TPositionStore positions(executor);
+  kw::TChampionshipStore championships(executor);
+  const auto departments = headers.Departments();
+  int ausnr = 900000;
+  double slowest = 0;
+  double forms = 0;
+  int commits = 0;
+  for (auto _ : state) {
+    ++ausnr;
+    executor.commits = 0;
+    const auto form_start = Clock::now();
+    auto action = [&](auto&& run) {
+      const auto start = Clock::now();
+      run();
+      slowest = std::max(slowest, Ms(start));
+    };
+    kw::TEntryHeader h;
+    h.ausnr = ausnr;
+    h.abtnr = "1";
+    h.address = {"Bench", "Berta", "Benchweg 1", "D", "12345", "Benchstadt", "", "",
+                 "",      "",      "",           "",  ""};
+    h.katalog = h.unkosten = "J";
+    h.standgeld = "150";
+    kw::THeaderCharge charge;
+    action([&] {
+      const int adrnr = headers.InsertAddress(h.address, "2026");
+      charge = headers.Save(h, true, adrnr, fees, false, 0);
+    });
+    for (int batch = 0; batch < 5; ++batch)
+      action([&] {
+        kw::TTakeOver t;
+        t.ausnr = ausnr;
+        t.first_row = batch * 8 + 1;
+        t.count = 8;
+        t.code = batch == 4 ? "V" : "1";
+        t.department = kw::PositionDepartment(t.code, "1", departments);
+        t.group = "030";
+        t.breed = "010";
+        t.colour = "010";
+        t.breed_text = "Italiener";
+        t.fee = kw::CageFee(fees, 30, t.code == "V" ? "V" : "", false);
+        positions.TakeOver(t);
+      });
+    float meister = 0;
+    action([&] {
+      championships.Insert(ausnr, {0, "DM", "030", "010", "010", "Italiener", ""}, 2);
+      championships.Insert(ausnr, {0, "JM", "030", "010", "010", "Italiener", ""}, 0.5f);
+    });
+    action([&] {
+      meister = championships.Finish(ausnr, {{1, false, "DM"}, {2, false, "JM"}}, fees);
+    });
+    action([&] {
+      std::vector<kw::TPositionCells> grid(40);
+      for (int r = 0; r < 40; ++r) {
+        grid[r][kw::kPos] = std::to_string(r + 1);
+        grid[r][kw::kSign1] = r >= 32 ? "V" : "X";
+      }
+      grid[6][kw::kLkz] = "L";
+      const kw::TGridCheck check = kw::CheckPositionGrid(grid);
+      positions.Finish({ausnr, "Bench", "Berta", false, charge.total + meister, meister},
+                       check.positions, fees);
+    });
+    forms += Ms(form_start);
+    commits = executor.commits;
+  }
+  state.counters["slowest action ms"] = slowest;
+  state.counters["form ms"] = forms / static_cast<double>(state.iterations());
+  state.counters["commits per form"] = commits;
+}
+BENCHMARK(BM_SaveAFortyAnimalForm)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
+
+// The fees of every exhibitor as the finishing pass computes them, from one read per table.
+void BM_FeesOfAllExhibitors(benchmark::State& state) {
+  TBenchShow show(static_cast<int>(state.range(0)));
+  kw::TSqlExecutor& executor = show.Executor();
+  double total = 0;
+  for (auto _ : state) {
+    const kw::TGebuehren fees = kw::ReadFees(executor);
+    std::unordered_map<int, float> donations;
+    for (const auto& r :
+         executor.Query("DB", "select ABWAUSNR, ABWWERT, ABWANZAHL from ABWPREISGELD", {}))
+      donations[kw::cells::Int(r, 0)] +=
+          kw::cells::Float(r, 1) * static_cast<float>(kw::cells::Int(r, 2));
+    std::unordered_map<int, float> sums;
+    std::unordered_map<int, bool> youth;
+    std::map<std::string, int> zeile;
+    for (const auto& r : executor.Query("DB", "select ABTNR, ZEILE from ABTEILUNG", {}))
+      zeile[kw::cells::Text(r, 0)] = kw::cells::Int(r, 1);
+    for (const auto& r : executor.Query(
+             "DB",
+             "select AUSNR, ABTJUG, UNKOSTEN, KATALOG, DIVK1, DIVK2, DIVK3, DIVK4, DIVK5 "
+             "from AUSKOPF",
+             {})) {
+      const int ausnr = kw::cells::Int(r, 0);
+      const bool jugend = zeile[kw::cells::Text(r, 1)] == 5;
+      youth[ausnr] = jugend;
+      const std::array<int, 5> divk = {kw::cells::Int(r, 4), kw::cells::Int(r, 5),
+                                       kw::cells::Int(r, 6), kw::cells::Int(r, 7),
+                                       kw::cells::Int(r, 8)};
+      sums[ausnr] = kw::HeaderCharge(fees, jugend, kw::cells::Text(r, 2), kw::cells::Text(r, 3),
+                                     divk, donations[ausnr])
+                        .total;
+    }
+    for (const auto& r : executor.Query("DB", "select AUSNR, ART from AUSMSTR", {}))
+      sums[kw::cells::Int(r, 0)] += kw::ChampionshipFee(fees, kw::cells::Text(r, 1)).value_or(0);
+    for (const auto& r :
+         executor.Query("DB", "select KEY1_AUSNR, KEY2_GRUPPE, KEY2_GESCHLECHT from AUSPOS", {})) {
+      const int ausnr = kw::cells::Int(r, 0);
+      const std::string code = kw::cells::Text(r, 2);
+      sums[ausnr] += kw::CageFee(fees, kw::cells::Int(r, 1), code <= "4" ? "" : code, youth[ausnr]);
+    }
+    total = 0;
+    for (const auto& [ausnr, sum] : sums) total += kw::Cents(sum);
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["exhibitors"] = show.exhibitors;
+}
+BENCHMARK(BM_FeesOfAllExhibitors)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
