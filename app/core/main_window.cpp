@@ -17,10 +17,13 @@
 namespace kw {
 namespace {
 
-constexpr const char* kAlreadyRunning =
-    "das Ausstellungsprogramm ist bereits gestartet, bitte warten Sie bis die Bearbeitung möglich ist. "
-    "Kommt diese Meldung, weil das Programm beim letzten Mal nicht kontrolliert beendet wurde, löschen Sie "
-    "bitte die Datei \"Kammwerk_gestartet\". Diese Datei liegt im Ordner: C:\\ZRW";
+// The texts name the program's folders as they lie on this machine.
+std::string AlreadyRunning() {
+  return "das Ausstellungsprogramm ist bereits gestartet, bitte warten Sie bis die Bearbeitung möglich ist. "
+         "Kommt diese Meldung, weil das Programm beim letzten Mal nicht kontrolliert beendet wurde, löschen Sie "
+         "bitte die Datei \"Kammwerk_gestartet\". Diese Datei liegt im Ordner: " +
+         rtl::MapPath("C:\\ZRW");
+}
 constexpr const char* kEndLine = "\n   -----Anwendung wird beendet-----   ";
 
 constexpr const char* kStartHint[] = {
@@ -101,7 +104,8 @@ TFVeradirad::TFVeradirad(TShowDatabases& databases) : ui::TForm("FVeradirad"), d
   MInfo.SetColor(ui::clYellow);
   MInfo.SetTabStop(false);
   MInfo.Lines().Add("Allgemeine Informationen, ein A-Bogen-Vorschlag und Beschreibungen zum Programm ");
-  MInfo.Lines().Add("liegen als .rtf und .PDF - Dokumente im Ordner: C:\\ZRW\\Veradirad\\Beschreibung");
+  MInfo.Lines().Add("liegen als .rtf und .PDF - Dokumente im Ordner: " +
+                    rtl::MapPath("C:\\ZRW\\Veradirad\\Beschreibung"));
 
   PnlMenu.SetAlign(ui::alClient);
   PnlMenu.SetLayoutKind(ui::lkRow);
@@ -204,11 +208,12 @@ void TFVeradirad::FormCreate() {
   switch (marker_.Acquire()) {
     case TInstanceMarker::TResult::kRunning:
       // Nothing of this start touches the marker, the connections or the files.
-      ui::ShowMessage(kAlreadyRunning);
+      ui::ShowMessage(AlreadyRunning());
       ui::Application().Terminate();
       return;
     case TInstanceMarker::TResult::kFailed:
-      ui::MessageDlg("Die Datei \"Kammwerk_gestartet\" im Ordner C:\\ZRW kann nicht angelegt werden:\n" +
+      ui::MessageDlg("Die Datei \"Kammwerk_gestartet\" im Ordner " + rtl::MapPath("C:\\ZRW") +
+                         " kann nicht angelegt werden:\n" +
                          marker_.ErrorText() + kEndLine,
                      ui::mtError, ui::mbOK);
       ui::Application().Terminate();

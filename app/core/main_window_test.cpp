@@ -17,6 +17,7 @@
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "app/core/test_show_databases.h"
+#include "platform/rtl/paths.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless_driver.h"
@@ -198,6 +199,11 @@ TEST_F(MainWindowTest, AMissingDataFolderIsReportedAndEndsTheStart) {
   Start();
   EXPECT_FALSE(main.Started());
   EXPECT_TRUE(databases.connected.empty());
+  // The texts name the folders as they lie on this machine.
+  EXPECT_NE(driver.MessageTexts().back().find(rtl::MapPath("C:\\ZRW")), std::string::npos);
+  EXPECT_EQ(driver.MessageTexts().back().find("C:\\"), std::string::npos);
+  EXPECT_EQ(main.MInfo.Lines()[1],
+            "liegen als .rtf und .PDF - Dokumente im Ordner: " + rtl::MapPath("C:\\ZRW\\Veradirad\\Beschreibung"));
 }
 
 TEST_F(MainWindowTest, AnUpgradeFailureIsShownAndTheWindowStaysUsable) {
