@@ -172,6 +172,11 @@ TFVeradirad::TFVeradirad(TShowDatabases& databases) : ui::TForm("FVeradirad"), d
     b->OnEnter = [this](ui::TObject&) { GB1Exit(); };
   BtnKonst.OnClick = [this](ui::TObject&) { BtnKonstClick(); };
   BtnNews.OnClick = [this](ui::TObject&) { BtnNewsClick(); };
+  // The note on "Nachschauen" shows while the pointer rests on the button; the pointer on the
+  // window itself hides it again.
+  BtnNews.OnMouseEnter = [this](ui::TObject&) { ListBoxInfo.SetVisible(true); };
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{this, &PnlMenu, &PnlLinks, &PnlRechts, &GB1, &GB2, &GB3})
+    c->OnMouseEnter = [this](ui::TObject&) { ListBoxInfo.SetVisible(false); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
   OnCreate = [this](ui::TObject&) { FormCreate(); };
   OnShow = [this](ui::TObject&) { FormShow(); };

@@ -122,6 +122,23 @@ TEST_F(MainWindowTest, TheEmptyShowLocksTheMenuUntilSetUpNamesIt) {
   EXPECT_FALSE(std::filesystem::exists(Marker())) << "closing the main window deletes the marker";
 }
 
+TEST_F(MainWindowTest, TheNewsNoteShowsWhileThePointerRestsOnNachschauen) {
+  RegisterEveryWindow();
+  ExpectStartHint();
+  Start();
+  ASSERT_TRUE(main.Started());
+  EXPECT_FALSE(main.ListBoxInfo.Visible());
+  driver.Hover(main.BtnNews);
+  EXPECT_TRUE(main.ListBoxInfo.Visible());
+  EXPECT_EQ(main.ListBoxInfo.Items()[0], "Mit dieser Funktion können auf dem Server");
+  driver.Hover(main.GB3);
+  EXPECT_FALSE(main.ListBoxInfo.Visible());
+  driver.Hover(main.BtnNews);
+  driver.Hover(main);
+  EXPECT_FALSE(main.ListBoxInfo.Visible());
+  driver.Click(main.BtnEnde);
+}
+
 TEST_F(MainWindowTest, ButtonsOfWindowsNotYetBuiltStayDisabled) {
   databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
   main.SetMenuAction(main.BtnKonst, [] {});
