@@ -1,14 +1,13 @@
 #include "app/core/main_window.h"
 
 #include <exception>
-#include <filesystem>
 #include <initializer_list>
-#include <system_error>
 
 #include "app/core/message_box.h"
 #include "app/core/restore_window.h"
 #include "app/core/show_folder_rules.h"
 #include "app/core/schema_upgrade.h"
+#include "app/core/show_archive.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "platform/rtl/paths.h"
@@ -79,10 +78,6 @@ void CannotDelete(const std::string& first_line, const std::string& reason = {})
   for (const char* line : kCannotDeleteHints) FNR->MNR.Lines().Add(line);
   FNR->SetColor(ui::clRed);
   FNR->ShowModal();
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  return (std::filesystem::path(folder) / name).string();
 }
 
 }  // namespace
@@ -349,45 +344,14 @@ void TFVeradirad::BtnDatenAuslagernClick() {
 }
 
 bool TFVeradirad::AusstellungAuslagern() {
-  verified_archive_.clear();
-  std::string problem;
-  const std::optional<std::string> folder = CurrentArchiveFolder(problem);
-  if (!folder) {
-    ui::MessageDlg(problem, ui::mtError, ui::mbOK);
-    return false;
-  }
-  std::string reason;
-  if (!databases_.Disconnect(kAliasShow, reason)) {
-    ui::MessageDlg("Die aktive Datenbank konnte nicht geschlossen werden", ui::mtError, ui::mbOK);
-    return false;
-  }
-  const std::string archive_root = rtl::MapPath(kArchiveRoot);
-  const std::string templates = rtl::MapPath(kTemplatesFolder);
-  for (const std::string& f : {archive_root, templates, *folder, Join(*folder, "Vorlagen")}) {
-    std::error_code ignored;  // an existing folder is normal; a missing one fails the copies below
-    std::filesystem::create_directories(f, ignored);
-  }
-  const std::string show_file = databases_.FilePath(kAliasShow);
-  const std::string copy = Join(*folder, kShowFileName);
-  std::string failure;
-  try {
-    databases_.CopyDatabaseFile(show_file, copy);
-    // The connection is closed: the show file cannot change while its copy is compared.
-    VerifyCopy(show_file, copy, &failure);
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  if (!databases_.Connect(kAliasShow, reason))
+  const TShowArchive::TArchived archived = archive_.Archive(FAusstellung);
+  if (archived.reopen_failed)
     ui::MessageDlg("Die aktuelle Datenbank konnte nach dem Auslagern nicht geöffnet werden", ui::mtError,
                    ui::mbOK);
-  const std::string templates_failure = CopyOrdinaryFiles(templates, Join(*folder, "Vorlagen"));
-  if (!templates_failure.empty()) failure += (failure.empty() ? "" : "\n") + templates_failure;
-  if (!failure.empty()) {
-    ui::MessageDlg("Die Ausstellung konnte nicht vollständig ausgelagert werden:\n" + failure, ui::mtError,
-                   ui::mbOK);
+  if (!archived.error.empty()) {
+    ui::MessageDlg(archived.error, ui::mtError, ui::mbOK);
     return false;
   }
-  verified_archive_ = *folder;
   return true;
 }
 
@@ -398,53 +362,17 @@ void TFVeradirad::GB1Exit() {
 
 void TFVeradirad::BtnDatenLoeschenClick() {
   AusstellungLesen();
-  std::string problem;
-  const std::optional<std::string> folder = CurrentArchiveFolder(problem);
-  const auto files = folder ? OrdinaryFiles(*folder) : std::nullopt;
-  if (!files)
-    return CannotDelete(
-        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt erden konnte!", problem);
-  if (files->empty())
-    return CannotDelete(
-        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!");
-  // Only the show whose archive was just verified can be deleted.
-  if (*folder != verified_archive_)
-    return CannotDelete(
-        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
-        "Die Auslagerung dieser Ausstellung wurde nicht geprüft - bitte erst auslagern.");
+  if (const auto refusal = archive_.DeleteRefusal(FAusstellung))
+    return CannotDelete(refusal->first_line, refusal->reason);
   if (!ShowNR({"Sind Sie sicher dass Sie die aktuelle Ausstellung löschen wollen?"}, ui::clBtnFace, true)) return;
-  std::string reason;
-  if (!databases_.Disconnect(kAliasShow, reason)) {
-    ui::MessageDlg(reason, ui::mtError, ui::mbOK);
+  const TShowArchive::TDeleted deleted = archive_.Delete(FAusstellung);
+  if (!deleted.disconnect_failure.empty()) {
+    ui::MessageDlg(deleted.disconnect_failure, ui::mtError, ui::mbOK);
     return;
   }
-  const std::string show_file = databases_.FilePath(kAliasShow);
-  const std::string empty_show = rtl::MapPath(kEmptyShowFile);
-  // The archive must still hold the show as it is now, and the empty show must be a database.
-  std::string failure;
-  if (!VerifyCopy(show_file, Join(*folder, kShowFileName), &failure)) {
-  } else if (!databases_.IsDatabaseFile(empty_show)) {
-    failure = "Die leere Ausstellung " + empty_show + " fehlt oder ist keine Datenbank.";
-  } else {
-    try {
-      databases_.CopyDatabaseFile(empty_show, show_file);
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-  }
-  if (!failure.empty()) {
-    databases_.Connect(kAliasShow, reason);
-    verified_archive_.clear();
+  if (deleted.refusal) {
     GB1Exit();
-    return CannotDelete(
-        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
-        failure);
-  }
-  verified_archive_.clear();
-  const std::string templates = rtl::MapPath(kTemplatesFolder);
-  for (const std::string& name : OrdinaryFiles(templates).value_or(std::vector<std::string>{})) {
-    std::error_code ignored;  // a file that stays is copied over by the next restore
-    std::filesystem::remove(Join(templates, name), ignored);
+    return CannotDelete(deleted.refusal->first_line, deleted.refusal->reason);
   }
   ShowNR({"Die Ausstellungsdaten wurden gelöscht - das Programm wird jetzt automatisch beendet.",
           "Um eine ausgelagerte Ausstellung wieder zur Bearbeitung einzustellen", "  oder",
