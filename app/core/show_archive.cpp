@@ -7,6 +7,7 @@
 
 #include "app/core/schema_upgrade.h"
 #include "app/core/show_folder_rules.h"
+#include "app/core/sql_executor.h"
 #include "platform/rtl/paths.h"
 
 namespace kw {
@@ -110,6 +111,47 @@ TShowArchive::TDeleted TShowArchive::Delete(const std::string& show_name) {
     std::filesystem::remove(Join(templates, name), ignored);
   }
   result.deleted = true;
+  return result;
+}
+
+TShowArchive::TRestored TShowArchive::Restore(const std::string& folder, const std::function<void()>& copying) {
+  TRestored result;
+  const std::string source = folder.empty() ? std::string() : Join(folder, kShowFileName);
+  if (folder.empty() || !IsInsideArchive(folder)) {
+    result.failure =
+        "Der gewählte Ordner ist kein Ordner einer ausgelagerten Ausstellung in " + rtl::MapPath(kArchiveRoot) + ".";
+    return result;
+  }
+  if (!databases_.IsDatabaseFile(source)) {
+    result.failure = "Im gewählten Ordner gibt es keine Ausstellungsdatenbank " + std::string(kShowFileName) + ".";
+    return result;
+  }
+  std::string reason;
+  if (!databases_.Disconnect(kAliasShow, reason) || !databases_.Disconnect(kAliasJudges, reason)) {
+    result.disconnect_failed = true;
+    return result;
+  }
+  if (copying) copying();
+  try {
+    databases_.CopyDatabaseFile(source, databases_.FilePath(kAliasShow));
+  } catch (const std::exception& error) {
+    // The copy replaces the show file whole or not at all: the working show is the one it was.
+    result.failure = error.what();
+    return result;
+  }
+  const std::string templates = rtl::MapPath(kTemplatesFolder);
+  std::error_code ignored;
+  std::filesystem::create_directories(templates, ignored);
+  result.templates_failure = CopyOrdinaryFiles(Join(folder, "Vorlagen"), templates);
+  std::string name;
+  try {
+    const auto rows = databases_.Executor().Query(kAliasShow, "select AUSSTELLUNG from KONDA4");
+    if (!rows.empty()) name = rows.front().at(0);
+  } catch (const std::exception& error) {
+    result.failure = error.what();
+    return result;
+  }
+  result.restored = name != "Name der Ausstellung";
   return result;
 }
 

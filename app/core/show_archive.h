@@ -8,6 +8,7 @@
 // archive, checks that archive again and puts the empty show in place.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,21 @@ class TShowArchive {
   // Replaces the show by the empty show, after checking its archive once more; the show's text
   // blocks and pictures are removed from the working folder.
   TDeleted Delete(const std::string& show_name);
+
+  struct TRestored {
+    bool restored = false;
+    // The connections could not be closed: nothing was done.
+    bool disconnect_failed = false;
+    // Why the show was not restored (a refused folder, a failed copy); may be empty when the
+    // restored show still bears the default name.
+    std::string failure;
+    // The text blocks and pictures that could not be copied back, one a line.
+    std::string templates_failure;
+  };
+  // Puts the archived show of the native `folder` (directly inside the archive root) in place of
+  // the working show, with its text blocks and pictures. The folder is checked before anything
+  // is closed or copied; `copying` runs once the connections are closed, before the copy.
+  TRestored Restore(const std::string& folder, const std::function<void()>& copying = {});
 
   // The archive folder whose copies the last archive verified; empty when none.
   const std::string& VerifiedFolder() const { return verified_; }

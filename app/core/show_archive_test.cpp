@@ -71,5 +71,28 @@ TEST_F(ShowArchiveTest, ADeleteWhoseArchiveChangedKeepsTheShow) {
   EXPECT_EQ(archive.VerifiedFolder(), "");
 }
 
+TEST_F(ShowArchiveTest, RestoreChecksTheFolderFirst) {
+  const TShowArchive::TRestored outside = archive.Restore(root.Path());
+  EXPECT_FALSE(outside.restored);
+  EXPECT_EQ(outside.failure, "Der gewählte Ordner ist kein Ordner einer ausgelagerten Ausstellung in " +
+                                 rtl::MapPath(kArchiveRoot) + ".");
+  const std::string empty_folder = (std::filesystem::path(rtl::MapPath(kArchiveRoot)) / "Leer").string();
+  std::filesystem::create_directories(empty_folder);
+  EXPECT_EQ(archive.Restore(empty_folder).failure, "Im gewählten Ordner gibt es keine Ausstellungsdatenbank Daten.vlt.");
+  EXPECT_TRUE(databases.disconnected.empty());
+  // An archived show comes back; the model's show bears a name of its own.
+  databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau 2025'");
+  ASSERT_EQ(archive.Archive("Kreisschau 2025").error, "");
+  FakeDatabases::WriteDatabaseFile(databases.FilePath(kAliasShow), "eine andere Schau");
+  int copying = 0;
+  const TShowArchive::TRestored restored =
+      archive.Restore(Archived("Kreisschau 2025").parent_path().string(), [&] { ++copying; });
+  EXPECT_TRUE(restored.restored) << restored.failure;
+  EXPECT_EQ(copying, 1);
+  EXPECT_TRUE(databases.IsDatabaseFile(databases.FilePath(kAliasShow)));
+  databases.failing_disconnect.insert(kAliasJudges);
+  EXPECT_TRUE(archive.Restore(Archived("Kreisschau 2025").parent_path().string()).disconnect_failed);
+}
+
 }  // namespace
 }  // namespace kw
