@@ -1,28 +1,8 @@
 // Kammwerk's main(): the application object, every window of the program once (the main window
 // first), and the Qt event loop until the main window closes.
 #include "app/connect/engine_databases.h"
-#include "app/core/field_routines.h"
-#include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
-#include "app/core/message_box.h"
-#include "app/core/restore_window.h"
-#include "app/core/splash_window.h"
-#include "app/core/wait_window.h"
-#include "app/masterdata/address_search.h"
-#include "app/masterdata/address_window.h"
-#include "app/masterdata/breed_directory.h"
-#include "app/masterdata/breed_editor.h"
-#include "app/masterdata/breed_latin.h"
-#include "app/masterdata/breed_quick_search.h"
-#include "app/masterdata/breed_search.h"
-#include "app/masterdata/breed_tools.h"
-#include "app/masterdata/club_search.h"
-#include "app/masterdata/club_window.h"
-#include "app/masterdata/country_window.h"
-#include "app/masterdata/email_settings.h"
-#include "app/masterdata/master_data_menu.h"
-#include "app/masterdata/special_club_search.h"
-#include "app/setup/setup_windows.h"
+#include "app/program/program_windows.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/report_host.h"
 #include "platform/ui/application.h"
@@ -34,53 +14,10 @@ int main() {
 
   kw::TEngineDatabases databases;
   kw::TFVeradirad main_window(databases);
-  kw::TFDatenherstellen datenherstellen(databases);
-  kw::TFNR nr;
-  kw::TFFn fn;
-  kw::TFNRInfo nr_info;
-  kw::TFLogoHaupt logo;
-  kw::TFHilfe_Tauschen hilfe_tauschen;
-  kw::TFHilfe_Manuell hilfe_manuell;
-  kw::TFHilfe_Reihenfg hilfe_reihenfg;
-  kw::TFHilfe_Vereine hilfe_vereine;
-  kw::TFHilfe_Rasse hilfe_rasse;
-  kw::TFHilfe_Pruefsumme hilfe_pruefsumme;
-  kw::TFHilfe_Spalte hilfe_spalte;
-  kw::TFHilfe_Konda2 hilfe_konda2;
-  kw::TFHilfe_AusNr hilfe_ausnr;
-  kw::TFHilfe_RasseSuchen hilfe_rasse_suchen;
-  kw::TFHilfe_Konda1AusNr hilfe_konda1_ausnr;
-  kw::TFHilfe_Stiftung hilfe_stiftung;
-  // The master data: the pick lists first, which the windows after them reach through their globals.
-  kw::TFRassuch rassuch;
-  kw::TFFarbsuch farbsuch;
-  kw::TFGruppenAnz gruppen_anz;
-  kw::TFAdrSuch adr_such;
-  kw::TFVerein_Suchen verein_suchen;
-  kw::TFStamm_VereinSuchen stamm_verein_suchen;
-  kw::TFAdresse adresse(databases);
-  kw::TFVerein verein(databases);
-  kw::TFStamm_Laender stamm_laender(databases);
-  kw::TFRasseFarbe rasse_farbe(databases.Executor());
-  kw::TFRasse rasse(databases.Executor());
-  kw::TFRasse_Latein rasse_latein(databases.Executor());
-  kw::TFCodieren codieren(databases.Executor());
-  kw::TFStammdaten stammdaten;
-  kw::TFStamm_EMail stamm_email(databases);
-  kw::TFRasseVerz rasse_verz;
-  main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
-  // The show set-up, behind "Allgemeine Daten verwalten".
-  kw::TSetupWindows setup(databases.Executor());
-  setup.Register(main_window);
+  kw::TProgramWindows windows(databases, main_window);
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
-  for (ui::TForm* form : std::initializer_list<ui::TForm*>{
-           &datenherstellen, &nr, &fn, &nr_info, &logo, &hilfe_tauschen, &hilfe_manuell, &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse,
-           &hilfe_pruefsumme, &hilfe_spalte, &hilfe_konda2, &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr,
-           &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
-           &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email})
-    ui::Application().CreateForm(*form);
-  for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
+  for (ui::TForm* form : windows.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }
