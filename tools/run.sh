@@ -8,19 +8,14 @@ cmake --build build -j "$(nproc)"
 if [ -x build/app/kammwerk ]; then
   # The data folder that drive C: stands for; the program's marker and files live under ZRW.
   root="${KAMMWERK_ROOT:-$HOME}"
-  mkdir -p "$root/ZRW/Veradirad"
+  mkdir -p "$root"
   root="$(cd "$root" && pwd)"
   # A first start sets the data folder up from the installation medium that the build made
-  # (build/medium): the six database files, the empty-show template and the sample show. Only
-  # when no show exists yet, and a file that is there already (an address book) stays as it is.
+  # (build/medium) through the installer, which keeps whatever is there already (an address book).
   if [ ! -e "$root/ZRW/Veradirad/Daten.vlt" ]; then
-    (
-      cd build/medium
-      find ZRW -type d -exec mkdir -p "$root/{}" \;
-      find ZRW -type f -print0 | while IFS= read -r -d '' file; do
-        [ -e "$root/$file" ] || cp "$file" "$root/$file"
-      done
-    )
+    if ! (cd build/medium && KAMMWERK_ROOT="$root" ../app/kammlader --ohne-fenster); then
+      echo "Die Einrichtung des Datenordners $root/ZRW hat Fehler gemeldet (siehe oben)." >&2
+    fi
   fi
   exec build/app/kammwerk "$@"
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests; then builds the test programs of every layer with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them too; then checks the engine's
-# lock annotations with clang's thread-safety analysis (syntax only) and builds (does not run)
-# the fuzz targets with clang.
+# Builds everything and the Debian package, and runs all tests; then builds the test programs of
+# every layer with AddressSanitizer and UndefinedBehaviorSanitizer and runs them too; then checks
+# the engine's lock annotations with clang's thread-safety analysis (syntax only) and builds (does
+# not run) the fuzz targets with clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -10,6 +10,8 @@ jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
+# The Debian package; a test installs it into a temporary root.
+cmake --build build -j "$jobs" --target kammwerk_deb
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 

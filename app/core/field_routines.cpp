@@ -11,6 +11,8 @@
 
 namespace kw {
 
+std::string AmountText(double amount) { return rtl::FormatFloat("#,##0.00", amount); }
+
 TFFn::TFFn() : ui::TForm("FFn") {
   SetCaption("allgemein gültige Funktionen");
   if (!FFn) FFn = this;

@@ -47,4 +47,7 @@ class TFFn : public ui::TForm {
 
 inline TFFn* FFn = nullptr;
 
+// An amount as the program shows it: two decimals with thousands grouping (1.250,00).
+std::string AmountText(double amount);
+
 }  // namespace kw

@@ -2,8 +2,8 @@
 
 namespace kw {
 
-TFNR::TFNR() : ui::TForm("FNR") {
-  SetCaption("Informationen, Hinweise, Fehlermeldungen... usw");
+TFNR::TFNR(const TStyle& style) : ui::TForm("FNR"), style_(style) {
+  SetCaption(style_.caption);
   SetPosition(ui::poScreenCenter);
   // Anchored left, top and bottom: the memo keeps its width, the box grows downwards.
   MNR.SetAlign(ui::alLeft);
@@ -30,6 +30,8 @@ TFNR::TFNR() : ui::TForm("FNR") {
   BtnOK.OnClick = [this](ui::TObject&) { BtnOKClick(); };
   BtnJa.OnClick = [this](ui::TObject&) { BtnJaClick(); };
   BtnNein.OnClick = [this](ui::TObject&) { BtnNeinClick(); };
+  SetColor(ui::clBtnFace);
+  BtnOK.SetDefault(true);
   RestoreRestState();
   if (!FNR) FNR = this;
 }
@@ -40,8 +42,8 @@ TFNR::~TFNR() {
 
 void TFNR::RestoreRestState() {
   SetWidth(kRestWidth);
-  SetHeight(kRestHeight);
-  SetColor(ui::clBtnFace);
+  SetHeight(style_.rest_height);
+  if (style_.resets_colour_and_default) SetColor(ui::clBtnFace);
   MNR.SetWidth(kRestMemoWidth);
   MNR.SetColor(ui::clWindow);
   ui::TFont font = MNR.Font();
@@ -54,14 +56,14 @@ void TFNR::RestoreRestState() {
   BtnJa.SetVisible(false);
   BtnNein.SetVisible(false);
   BtnOK.SetVisible(true);
-  BtnOK.SetDefault(true);
+  if (style_.resets_colour_and_default) BtnOK.SetDefault(true);
 }
 
 void TFNR::FormShow() {
   FAntwort.clear();
   const int lines = MNR.Lines().Count();
   // Beyond 30 lines the box stops growing and the memo scrolls.
-  SetHeight(lines > 30 ? 500 : (MNR.Font().Size + 7) * lines + 140);
+  SetHeight(lines > 30 ? 500 : (MNR.Font().Size + 7) * lines + style_.base_height);
 }
 
 void TFNR::FormClose(ui::TCloseAction&) {

@@ -14,7 +14,16 @@ namespace kw {
 
 class TFNR : public ui::TForm {
  public:
-  TFNR();
+  // The shape of a box: the installer carries one of its own with another caption and sizes.
+  struct TStyle {
+    const char* caption;
+    int base_height;  // the height of a shown box without lines
+    int rest_height;  // the height it returns to when closed
+    bool resets_colour_and_default;  // closing also gives back the window colour and the default button
+  };
+  static constexpr TStyle kProgramStyle{"Informationen, Hinweise, Fehlermeldungen... usw", 140, 162, true};
+
+  explicit TFNR(const TStyle& style = kProgramStyle);
   ~TFNR() override;
   const char* ClassName() const override { return "TFNR"; }
 
@@ -40,6 +49,8 @@ class TFNR : public ui::TForm {
 
  private:
   void RestoreRestState();
+
+  TStyle style_;
 };
 
 // The one instance of the run (set while it exists).

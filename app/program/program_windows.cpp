@@ -12,9 +12,27 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
       rasse_latein(databases.Executor()),
       codieren(databases.Executor()),
       stamm_email(databases),
-      setup(databases.Executor()) {
+      setup(databases.Executor()),
+      stamm_prr_suchen(databases.Executor()),
+      preint_such(databases.Executor()),
+      qr_vvpfl(databases.Executor()),
+      stamm_prr(databases.Executor()),
+      ausstellung(databases.Executor()),
+      vorverpflichtung(databases.Executor()),
+      preint(databases.Executor()),
+      pr_preis_vorbelegung(databases.Executor()),
+      pr_preis_verteilung(databases.Executor()),
+      pr_preisver_stiftung(databases.Executor()),
+      preisrichter(databases.Executor()),
+      bewert(databases.Executor()),
+      bew_erf(databases.Executor()),
+      vereinsmeister(databases.Executor()),
+      bewert_pg(databases.Executor()),
+      meisterschaft(databases.Executor()) {
   main.SetMenuAction(main.BtnStammdaten, [this] { stammdaten.ShowModal(); });
   setup.Register(main);
+  main.SetMenuAction(main.BtnPreisrichter, [this] { preisrichter.ShowModal(); });
+  main.SetMenuAction(main.BtnBewertung, [this] { bewert.ShowModal(); });
 }
 
 std::vector<ui::TForm*> TProgramWindows::Forms() {
@@ -24,7 +42,9 @@ std::vector<ui::TForm*> TProgramWindows::Forms() {
       &hilfe_konda2,    &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr, &hilfe_stiftung, &rassuch,
       &farbsuch,        &gruppen_anz, &adr_such,    &verein_suchen,   &stamm_verein_suchen, &adresse,
       &verein,          &stamm_laender, &rasse_farbe, &rasse,         &rasse_latein,  &codieren,
-      &stammdaten,      &stamm_email};
+      &stammdaten,      &stamm_email, &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter,
+      &stamm_prr,       &ausstellung, &vorverpflichtung, &preint, &pr_preis_vorbelegung, &pr_preis_verteilung,
+      &pr_preisver_stiftung, &preisrichter, &bewert, &bew_erf, &vereinsmeister, &bewert_pg, &meisterschaft};
   for (ui::TForm* form : setup.Forms()) forms.push_back(form);
   return forms;
 }

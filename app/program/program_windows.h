@@ -13,6 +13,24 @@
 #include "app/core/restore_window.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
+#include "app/judges/assignment_report.h"
+#include "app/judges/assignment_window.h"
+#include "app/judges/commitment_letter.h"
+#include "app/judges/commitments_window.h"
+#include "app/judges/judge_search.h"
+#include "app/judges/judges_menu.h"
+#include "app/judges/prize_correction_window.h"
+#include "app/judges/prize_dialogs.h"
+#include "app/judges/prize_distribution_window.h"
+#include "app/judges/prize_prefill_window.h"
+#include "app/judges/register_window.h"
+#include "app/judges/show_contact_window.h"
+#include "app/judging/championship_window.h"
+#include "app/judging/judging_cards.h"
+#include "app/judging/judging_menu.h"
+#include "app/judging/points_window.h"
+#include "app/judging/prize_money_window.h"
+#include "app/judging/score_entry_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
@@ -77,6 +95,40 @@ class TProgramWindows {
   TFRasseVerz rasse_verz;
   // The show set-up, behind "Allgemeine Daten verwalten".
   TSetupWindows setup;
+  // The judges: the search and the dialogs first, which the windows after them reach through their globals.
+  TFStamm_PRRSuchen stamm_prr_suchen;
+  TFPreintSuch preint_such;
+  TFEingaben eingaben;
+  TFHilfe_Preisrichter hilfe_preisrichter;
+  TFPRPruef pr_pruef;
+  TFQR_Vvpfl qr_vvpfl;
+  TFStamm_PRR stamm_prr;
+  TFAusstellung ausstellung;
+  TFVorverpflichtung vorverpflichtung;
+  TFPreint preint;
+  TFPRPreisVorbelegung pr_preis_vorbelegung;
+  TFPRPreisVerteilung pr_preis_verteilung;
+  TFPRPreisverStiftung pr_preisver_stiftung;
+  TFPreisrichter preisrichter;
+  // Judging and results: the menu, its windows and their reports.
+  TFBewert bewert;
+  TFBewErf bew_erf;
+  TFVereinsmeister vereinsmeister;
+  TFBewertPG bewert_pg;
+  TFMeisterschaft meisterschaft;
+  TFBewKartA4 bew_kart_a4;
+  TFBewKart bew_kart;
+  TFBewKartNeutralA4 bew_kart_neutral_a4;
+  TFBewKartNeutral bew_kart_neutral;
+  TFBewKartAufkl bew_kart_aufkl;
+  TFVTiere v_tiere;
+  TFQRVereinsmeister qr_vereinsmeister;
+  TFGrossePreise grosse_preise;
+  TFPreisgeld preisgeld;
+  TFPreisgeldList preisgeld_list;
+  TFPreisAnzahl preis_anzahl;
+  TFQR_Meisterschaft qr_meisterschaft;
+  TFQR_MeisterGruppen qr_meister_gruppen;
 };
 
 }  // namespace kw

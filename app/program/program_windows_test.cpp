@@ -76,9 +76,12 @@ TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {
 
   // Unlocked: each button with a window opens it; the archive has its own question.
   EXPECT_EQ(EnabledMenuButtons(),
-            (std::set<std::string>{"BtnKonst", "BtnStammdaten", "BtnDatenAuslagern", "BtnDatenHerstellen"}));
+            (std::set<std::string>{"BtnKonst", "BtnStammdaten", "BtnPreisrichter", "BtnBewertung",
+                                   "BtnDatenAuslagern", "BtnDatenHerstellen"}));
   Opens(main.BtnKonst, "TFKonst");
   Opens(main.BtnStammdaten, "TFStammdaten");
+  Opens(main.BtnPreisrichter, "TFPreisrichter");
+  Opens(main.BtnBewertung, "TFBewert");
   driver.ExpectWindow("TFNR", [&](ui::TForm&) {
     EXPECT_EQ(windows.nr.MNR.Lines()[0], "Wollen Sie die aktuellen Ausstellungsdaten wirklich auslagern?");
     driver.Click(windows.nr.BtnNein);

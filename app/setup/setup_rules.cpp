@@ -26,8 +26,6 @@ std::optional<std::string> BuyerNumberCheck(const std::string& text) {
   return rtl::IntToStr(number);
 }
 
-std::string AmountText(double value) { return rtl::FormatFloat("#,##0.00", value); }
-
 double AmountOfField(const std::string& text) {
   std::string plain;
   for (char c : text)

@@ -4,6 +4,8 @@
 // what they answer; tests run them as tables.
 #pragma once
 
+#include "app/core/field_routines.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -19,8 +21,6 @@ namespace kw {
 std::optional<std::string> VK2NK2(const std::string& text);
 // The buyer number: empty reads as "0"; a whole number from 0 to 9999. Nothing when refused.
 std::optional<std::string> BuyerNumberCheck(const std::string& text);
-// An amount as the fee fields show it on load: two decimals with thousands grouping (1.250,00).
-std::string AmountText(double value);
 // An amount field's text as a number, thousands dots ignored (1.250,00); empty reads as 0.
 // Raises the platform's conversion error for a text that is no number.
 double AmountOfField(const std::string& text);

@@ -121,6 +121,10 @@ class LabelPeer : public ControlPeer {
     w_->setAlignment(a | Qt::AlignVCenter);
     QPalette p = w_->palette();
     p.setColor(QPalette::WindowText, ToQColor(label_->Font().Color));
+    // A label given a colour of its own shows it as its ground; by default it takes its parent's.
+    const bool own_ground = label_->Color() != ui::clBtnFace;
+    if (own_ground) p.setColor(QPalette::Window, ToQColor(label_->Color()));
+    w_->setAutoFillBackground(own_ground);
     w_->setPalette(p);
     ApplySize(w_, *label_, false, true);
   }

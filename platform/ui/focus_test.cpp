@@ -105,6 +105,25 @@ TEST_F(FocusTest, ExitThatKeepsTheFocusSwallowsTheClick) {
   EXPECT_EQ(std::count(form.log.begin(), form.log.end(), "click BtnEnde"), 1);
 }
 
+TEST_F(FocusTest, ExitThatSendsTheFocusElsewhereLeavesOnce) {
+  int exits = 0;
+  form.EdEins.OnExit = [&](TObject&) {
+    ++exits;
+    form.EdZwei.SetFocus();  // whatever was clicked, the next field comes next
+  };
+  driver.ExpectWindow("TFProbe", [&](TForm&) {
+    driver.Type(form.EdEins, "1");
+    driver.Click(form.BtnOK);
+    EXPECT_EQ(form.ActiveControl(), &form.EdZwei);
+    EXPECT_EQ(form.ModalResult(), mrNone);
+    driver.Click(form.BtnEnde);
+  });
+  form.ShowModal();
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(std::count(form.log.begin(), form.log.end(), "enter EdZwei"), 1);
+  EXPECT_EQ(std::count(form.log.begin(), form.log.end(), "click BtnOK"), 0);
+}
+
 TEST_F(FocusTest, EnterClicksTheDefaultButtonWithoutMovingFocus) {
   driver.ExpectWindow("TFProbe", [&](TForm&) {
     driver.Type(form.EdZwei, "7");

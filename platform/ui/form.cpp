@@ -74,13 +74,17 @@ bool TForm::MoveFocus(TControl* target) {
     return true;
   }
   focusing_control_ = target;
-  if (old) {
+  if (old && old != exiting_control_) {
+    TControl* const outer = exiting_control_;
+    exiting_control_ = old;
     try {
       old->DoExit();
     } catch (...) {
+      exiting_control_ = outer;
       if (focus_moves_ == move) focusing_control_ = nullptr;
       throw;
     }
+    exiting_control_ = outer;
     // OnExit moved the focus itself: that move stands, this one ends here.
     if (focus_moves_ != move) return active_control_ == target;
   }

@@ -96,6 +96,8 @@ class TForm : public TWinControl {
   TControl* focusing_control_ = nullptr;
   // The control that last received OnEnter and has not had its OnExit yet.
   TControl* entered_control_ = nullptr;
+  // The control whose OnExit is running: a focus move made from it does not leave it again.
+  TControl* exiting_control_ = nullptr;
   bool modal_ = false;
   bool active_ = false;
   int focus_moves_ = 0;

@@ -1,0 +1,277 @@
+#include "app/judges/assignment_store.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "app/core/schema_upgrade.h"
+#include "app/judges/judge_keys.h"
+#include "platform/rtl/convert.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* DB = kAliasShow;
+
+// The layouts the rebuild fills.
+constexpr const char* kCommittedCreate =
+    "create table PRVERPFLICHTET (\n"
+    "  PRV_PRID integer, PRV_NAME varchar(20), PRV_VORNAME varchar(20), PRV_NUMMERN integer,\n"
+    "  PRV_STATUS char(1),\n"
+    "  primary key (PRV_PRID))";
+constexpr const char* kBreedsCreate =
+    "create table PRBRASSEN (\n"
+    "  PRB_ID char(14), PRB_PRID integer, PRB_ABTJUG char(1), PRB_ABT char(1), PRB_GRUPPE char(3),\n"
+    "  PRB_RASSE char(3), PRB_FARBE char(3), PRB_RASSEFARBETEXT varchar(80), PRB_ANZAHL integer,\n"
+    "  PRB_GESAMT integer,\n"
+    "  primary key (PRB_ID))";
+
+// A judge's rows: those of his number, and older ones without a number under his name.
+constexpr const char* kJudgeRows = "(PRID = :prid or ((PRID is null or PRID = 0) and PREINT_NAME = :prname))";
+
+bool HasColumn(const std::vector<TColumnInfo>& columns, const std::string& name) {
+  return std::any_of(columns.begin(), columns.end(), [&](const TColumnInfo& c) {
+    return std::equal(c.name.begin(), c.name.end(), name.begin(), name.end(),
+                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+  });
+}
+
+bool IsNo(const std::string& cell) { return cell == "nein" || cell == "Nein"; }
+
+}  // namespace
+
+TRangeCheck CheckRangeCells(const std::vector<std::pair<std::string, std::string>>& cells,
+                            const std::function<bool(int)>& cage_exists) {
+  TRangeCheck check;
+  std::size_t in_use = 0;
+  while (in_use < cells.size() && !cells[in_use].first.empty()) ++in_use;
+  if (in_use == 0) return check;
+  if (IsNo(cells[0].first)) {
+    check.skip = true;
+    return check;
+  }
+  if (cells[0].first == "0") {
+    int last = 0;
+    if (!cells[0].second.empty() && !rtl::TryStrToInt(cells[0].second, last)) {
+      check.ok = false;
+      check.message = "die Eingabe in Zeile 1 ist keine Zahl";
+      return check;
+    }
+    check.without_cages = true;
+    check.ranges.push_back({0, last});
+    return check;
+  }
+  for (std::size_t r = 0; r < in_use; ++r) {
+    TCageRange range;
+    if (!rtl::TryStrToInt(cells[r].first, range.first) || !rtl::TryStrToInt(cells[r].second, range.last)) {
+      check.ok = false;
+      check.message = "die Eingabe in Zeile " + std::to_string(r + 1) + " ist keine Zahl";
+      check.ranges.clear();
+      return check;
+    }
+    check.ranges.push_back(range);
+  }
+  for (std::size_t r = 0; r < check.ranges.size(); ++r) {
+    if (!cage_exists(check.ranges[r].first)) {
+      check.ok = false;
+      check.emphasised = true;
+      check.message = "Käfig-Nummer in Zeile " + std::to_string(r + 1) + " ist zu hoch";
+      check.ranges.clear();
+      return check;
+    }
+  }
+  return check;
+}
+
+int CountCages(const std::vector<TCageRange>& ranges) {
+  int sum = 0;
+  for (const TCageRange& r : ranges) sum += r.last - r.first + 1;
+  return sum;
+}
+
+void TAssignmentStore::PrepareTables() {
+  const auto preint = executor_.Columns(DB, "PREINT");
+  if (preint && !HasColumn(*preint, "PRID")) executor_.Execute(DB, "alter table PREINT add (PRID integer)");
+  const auto committed = executor_.Columns(DB, "PRVERPFLICHTET");
+  if (!committed) executor_.Execute(DB, kCommittedCreate);
+  else if (!HasColumn(*committed, "PRV_NUMMERN"))
+    executor_.Execute(DB, "alter table PRVERPFLICHTET add (PRV_NUMMERN integer)");
+  if (!executor_.Columns(DB, "PRBRASSEN")) executor_.Execute(DB, kBreedsCreate);
+}
+
+std::vector<TCageRange> TAssignmentStore::Ranges(int judge, const std::string& name) const {
+  const auto rows = executor_.Query(
+      DB, std::string("select KAEFIG_VON, KAEFIG_BIS from PREINT where ") + kJudgeRows + " order by KAEFIG_VON, KAEFIG_BIS",
+      {{"prid", std::to_string(judge)}, {"prname", name}});
+  std::vector<TCageRange> ranges;
+  for (const TSqlRow& row : rows) ranges.push_back({rtl::StrToIntDef(row[0], 0), rtl::StrToIntDef(row[1], 0)});
+  return ranges;
+}
+
+bool TAssignmentStore::CageExists(int cage) const {
+  return !executor_.Query(DB, "select TOP 1 KEY3_KAEFIGNR from AUSPOS where KEY3_KAEFIGNR = :kaefig",
+                          {{"kaefig", std::to_string(cage)}})
+              .empty();
+}
+
+void TAssignmentStore::ReplaceRanges(int judge, const std::string& name, const std::vector<TCageRange>& ranges) {
+  TTransactionGuard transaction(executor_, DB);
+  WriteRanges(judge, name, judge, name, ranges);
+  transaction.Commit();
+}
+
+void TAssignmentStore::WriteRanges(int judge, const std::string& name, int new_judge, const std::string& new_name,
+                                   const std::vector<TCageRange>& ranges) {
+  executor_.Execute(DB, std::string("delete from PREINT where ") + kJudgeRows,
+                    {{"prid", std::to_string(judge)}, {"prname", name}});
+  for (const TCageRange& r : ranges) {
+    executor_.Execute(DB, "insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values (:n, :v, :b, :p)",
+                      {{"n", new_name}, {"v", std::to_string(r.first)}, {"b", std::to_string(r.last)},
+                       {"p", std::to_string(new_judge)}});
+  }
+}
+
+std::vector<TAssignmentRow> TAssignmentStore::AllRows() const {
+  const auto rows =
+      executor_.Query(DB, "select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT order by KAEFIG_VON, KAEFIG_BIS, PREINT_NAME");
+  std::vector<TAssignmentRow> out;
+  out.reserve(rows.size());
+  for (const TSqlRow& row : rows)
+    out.push_back({row[0], rtl::StrToIntDef(row[1], 0), rtl::StrToIntDef(row[2], 0), rtl::StrToIntDef(row[3], 0)});
+  return out;
+}
+
+std::vector<TAssignmentRow> TAssignmentStore::RowsFrom(const std::string& name) const {
+  std::vector<TAssignmentRow> out;
+  for (const TSqlRow& row : executor_.Query(DB,
+                                            "select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT\n"
+                                            "where PREINT_NAME >= :name order by PREINT_NAME, KAEFIG_VON",
+                                            {{"name", name}}))
+    out.push_back({row[0], rtl::StrToIntDef(row[1], 0), rtl::StrToIntDef(row[2], 0), rtl::StrToIntDef(row[3], 0)});
+  return out;
+}
+
+bool TAssignmentStore::HasRows(int judge) const {
+  return !executor_.Query(DB, "select TOP 1 PRID from PREINT where PRID = :prid", {{"prid", std::to_string(judge)}})
+              .empty();
+}
+
+std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(const TAssignmentRow&)>& progress) {
+  PrepareTables();
+  const std::vector<TAssignmentRow> ranges = AllRows();
+
+  // The catalogue in cage order, read once; each range is a slice of it.
+  struct TCatalogueRow {
+    int cage;
+    std::string department, group, breed, colour, text, exhibitor;
+  };
+  std::vector<TCatalogueRow> catalogue;
+  {
+    const auto rows = executor_.Query(DB,
+                                      "select KEY3_KAEFIGNR, KEY2_ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME\n"
+                                      "from AUSPOS order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
+    catalogue.reserve(rows.size());
+    for (const TSqlRow& r : rows)
+      catalogue.push_back({rtl::StrToIntDef(r[0], 0), r[1], r[2], r[3], r[4], r[5] + " " + r[6], r[7] + " " + r[8]});
+    std::stable_sort(catalogue.begin(), catalogue.end(),
+                     [](const TCatalogueRow& a, const TCatalogueRow& b) { return a.cage < b.cage; });
+  }
+
+  struct TCommitted {
+    std::string name;
+    int animals = 0;
+  };
+  struct TBreedCount {
+    int judge = 0;
+    std::string department, group, breed, colour, text;
+    int count = 0;
+  };
+  std::map<int, TCommitted> committed;
+  std::map<std::string, TBreedCount> breeds;
+  std::vector<TNameNotice> notices;
+
+  auto write_run = [&](int judge, const TCatalogueRow* key, const std::string& text, int count) {
+    TBreedCount run{judge, key ? key->department : "", key ? key->group : "", key ? key->breed : "",
+                    key ? key->colour : "", text, 0};
+    TBreedCount& entry = breeds[BreedKeyId(judge, run.department, run.group, run.breed, run.colour)];
+    run.count = entry.count + count;
+    entry = run;
+    committed[judge].animals += count;
+  };
+
+  for (const TAssignmentRow& range : ranges) {
+    committed.try_emplace(range.judge, TCommitted{range.name, 0});
+    const auto begin = std::lower_bound(catalogue.begin(), catalogue.end(), range.first,
+                                        [](const TCatalogueRow& row, int cage) { return row.cage < cage; });
+    const auto end = range.last < range.first
+                         ? begin
+                         : std::upper_bound(begin, catalogue.end(), range.last,
+                                            [](int cage, const TCatalogueRow& row) { return cage < row.cage; });
+    // A range without catalogue rows still writes its (empty) run: the judge's number alone.
+    const TCatalogueRow* key = begin == end ? nullptr : &*begin;
+    std::string text = key ? key->text : " ";
+    int count = 0;
+    for (auto it = begin; it != end; ++it) {
+      if (it->department != key->department || it->group != key->group || it->breed != key->breed ||
+          it->colour != key->colour) {
+        write_run(range.judge, key, text, count);
+        key = &*it;
+        text = it->text;
+        count = 0;
+      }
+      ++count;
+      if (it->exhibitor == range.name) notices.push_back({range.name, it->cage});
+    }
+    write_run(range.judge, key, text, count);
+  }
+
+  // Cages 1 to 99999 that no range holds get a blank; the ranges then write their names in
+  // order, so that a later range wins a shared cage. Blanking only the gaps writes each row once.
+  std::vector<TCageRange> gaps;
+  {
+    std::vector<TCageRange> covered;
+    for (const TAssignmentRow& r : ranges)
+      if (r.first <= r.last) covered.push_back({r.first, r.last});
+    std::sort(covered.begin(), covered.end(), [](const TCageRange& a, const TCageRange& b) { return a.first < b.first; });
+    long long next = 1;
+    for (const TCageRange& r : covered) {
+      if (r.first > next) gaps.push_back({static_cast<int>(next), r.first - 1});
+      next = std::max<long long>(next, static_cast<long long>(r.last) + 1);
+    }
+    if (next <= 99999) gaps.push_back({static_cast<int>(next), 99999});
+  }
+  const auto write_name = [&](const std::string& name, int first, int last) {
+    executor_.Execute(DB,
+                      "update AUSPOS set PR_NAME = :dbprname where KEY3_KAEFIGNR between :dbkaefignr_von and :dbkaefignr_bis",
+                      {{"dbprname", name}, {"dbkaefignr_von", std::to_string(first)}, {"dbkaefignr_bis", std::to_string(last)}});
+  };
+  TTransactionGuard transaction(executor_, DB);
+  for (const TCageRange& gap : gaps) write_name(" ", gap.first, gap.last);
+  executor_.Execute(DB, "delete from PRVERPFLICHTET");
+  executor_.Execute(DB, "delete from PRBRASSEN");
+  for (const TAssignmentRow& range : ranges) {
+    write_name(range.name, range.first, range.last);
+    if (progress) progress(range);
+  }
+  for (const auto& [judge, entry] : committed) {
+    executor_.Execute(DB, "insert into PRVERPFLICHTET (PRV_PRID, PRV_NAME, PRV_NUMMERN) values (:p, :n, :c)",
+                      {{"p", std::to_string(judge)}, {"n", entry.name}, {"c", std::to_string(entry.animals)}});
+  }
+  for (const auto& [id, b] : breeds) {
+    executor_.Execute(DB,
+                      "insert into PRBRASSEN (PRB_ID, PRB_PRID, PRB_ABT, PRB_GRUPPE, PRB_RASSE, PRB_FARBE,\n"
+                      "  PRB_RASSEFARBETEXT, PRB_ANZAHL) values (:id, :p, :abt, :gr, :ra, :fa, :tx, :c)",
+                      {{"id", id},
+                       {"p", std::to_string(b.judge)},
+                       {"abt", b.department},
+                       {"gr", b.group},
+                       {"ra", b.breed},
+                       {"fa", b.colour},
+                       {"tx", b.text},
+                       {"c", std::to_string(b.count)}});
+  }
+  transaction.Commit();
+  return notices;
+}
+
+}  // namespace kw

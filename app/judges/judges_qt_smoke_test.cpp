@@ -1,0 +1,164 @@
+// The judges' windows under Qt's offscreen platform, saved as PNGs into the snapshot folder, and
+// the first page of the check report and of the commitment letter as PDF (read back with
+// pdftotext) and PNG.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/judges/judges_test_support.h"
+#include "app/judges/prize_prefill.h"
+#include "platform/rtl/codepage.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
+#include "platform/qt/report_font_metrics.h"
+#include "platform/qt/report_painter.h"
+#endif
+
+namespace kw {
+namespace {
+
+#ifdef KW_HAVE_QT
+std::filesystem::path SnapshotDir() {
+  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string PdfText(const rpt::TPage& page, const std::string& pdf) {
+  {
+    qtfe::TPdfSink sink(pdf);
+    sink.BeginRun(page.width, page.height);
+    sink.AddPage(page);
+    sink.EndRun();
+  }
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r"), pclose);
+  if (!pipe) return out;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
+  return out;
+}
+
+class JudgesQtSmokeTest : public kwtest::TJudgesSuite {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TJudgesSuite::SetUpTestSuite();
+  }
+  void SetUp() override {
+    TJudgesSuite::SetUp();
+    TAssignmentStore store(Executor());
+    store.PrepareTables();
+    Animals(1, 12, "1 010 020 030");
+    Animals(13, 20, "1 011 001 001");
+    Judge(1, "Adler", "Anton");
+    Judge(2, "Berg", "Berta");
+    Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Adler Anton', 1, 12, 1)");
+    Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Berg Berta', 10, 20, 2)");
+    store.Rebuild();
+    TPrizePrefill(Executor()).Run({"8", "8", {}});
+    Run("update KONDA2 set WERT1 = 5, WERT2 = 3");
+    Donated(1, "SE", 2, 0, "010 020 030");
+  }
+  void Snapshot(ui::TForm& window, const std::function<void()>& fill = {}) {
+    const std::filesystem::path file = SnapshotDir() / (std::string(window.ClassName()) + ".png");
+    {
+      qtfe::TQtFrontEnd front_end;
+      window.Show();
+      if (fill) fill();
+      ASSERT_TRUE(front_end.SaveSnapshot(window, file.string())) << window.ClassName();
+      window.Hide();
+    }
+    EXPECT_GT(std::filesystem::file_size(file), 1000u) << window.ClassName();
+  }
+  ui::THeadlessDriver driver_;
+};
+
+TEST_F(JudgesQtSmokeTest, EveryWindowRendersAsPng) {
+  TFStamm_PRRSuchen search(Executor());
+  TFPreint preint(Executor());
+  TFHilfe_Preisrichter help;
+  TFStamm_PRR register_window(Executor());
+  TFAusstellung contact(Executor());
+  TFVorverpflichtung commitments(Executor());
+  TFPRPreisVorbelegung prefill(Executor());
+  TFPreintSuch preint_search(Executor());
+  TFEingaben count_dialog;
+  TFPRPreisVerteilung correction(Executor());
+  TFPRPreisverStiftung distribution(Executor());
+  TFPreisrichter menu(Executor());
+  Snapshot(menu);
+  Snapshot(help);
+  Snapshot(search, [&] {
+    search.EdName.SetText("e");
+    search.BtnPRSuchenClick();
+  });
+  Snapshot(preint, [&] {
+    preint.LName.SetCaption("Adler Anton");
+    preint.SetRanges({{1, 12}, {30, 41}});
+    preint.LNummern.SetCaption("24");
+  });
+  Snapshot(register_window, [&] {
+    register_window.EdName.SetText("Adler");
+    register_window.EdVorname.SetText("Anton");
+    register_window.CBPV.SetText("Hessen-Nassau");
+  });
+  Snapshot(contact);
+  Snapshot(commitments);
+  Snapshot(prefill);
+  Snapshot(preint_search);
+  Snapshot(count_dialog);
+  Snapshot(correction);
+  Snapshot(distribution, [&] {
+    distribution.CBFarbe.SetChecked(true);
+  });
+}
+
+TEST_F(JudgesQtSmokeTest, CheckReportAndLetterPagesAsPdfAndPng) {
+  const std::filesystem::path dir = SnapshotDir();
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  TFPRPruef check;
+  check.QRPrPruef.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  check.Zeigen();
+  ASSERT_FALSE(host.Pages().empty());
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRPrPruef_Seite1.png").string()));
+  std::string text = PdfText(host.Pages().front(), (dir / "QRPrPruef_Seite1.pdf").string());
+  for (const char* expected : {"Prüfen der Preisrichter-Einteilung", "Adler Anton", "Berg Berta", "***", "gekennzeichnet"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+  Run("insert into PROHNEAUFTRAG (PRO_PRID, PRO_NAME, PRO_VORNAME, PRO_NUMMERN, PRO_FUNKTION) values (1, 'Adler', 'Anton', 0, '')");
+  Run("insert into AUSSTELLUNG (AUS_NAME, AUS_VORNAME, AUS_STRASSE, AUS_PLZ, AUS_ORT, AUS_TELEFON, AUS_EMAIL, AUS_ABSENDER,"
+      " AUS_BRIEFKOPF) values ('Kontakt', 'Karla', 'Hauptstraße 1', '12345', 'Schauort', '01234 56', 'schau@example.org',"
+      " 'KTZV Schauort, Hauptstraße 1, 12345 Schauort', 'Kleintierzuchtverein Schauort e.V.\nKreisschau')");
+  std::filesystem::create_directories(std::filesystem::path(CommitmentLetterPath()).parent_path());
+  {
+    std::ofstream body(CommitmentLetterPath(), std::ios::binary);
+    body << rtl::Utf8ToCp1252(CommitmentLetterProposal());  // an ANSI text file, as a user might leave it
+  }
+  TFQR_Vvpfl letter(Executor());
+  letter.QRVvpfl.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  letter.FArt = TCommitmentKind::kWithoutOrder;
+  letter.FBetreff = "Ihre Zusage für unsere Kreisschau";
+  ASSERT_TRUE(letter.Ausgeben(1, rpt::TReportOutput::kPreview));
+  ASSERT_FALSE(host.Pages().empty());
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRVvpfl_Seite1.png").string()));
+  text = PdfText(host.Pages().front(), (dir / "QRVvpfl_Seite1.pdf").string());
+  for (const char* expected : {"Kleintierzuchtverein Schauort e.V.", "Anton Adler", "Ansprechpartner:", "Karla Kontakt",
+                               "Ihre Zusage für unsere Kreisschau", "Sehr geehrter Herr Adler,", "Richttag ist", "danke für die Zusage", "Mit freundlichen Grüßen"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  EXPECT_EQ(text.find("Fax:"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,173 @@
+// Test support of the judges: one data folder per test suite (the schema upgrade takes about a
+// second) with the show tables emptied before each test, an executor that fails at a chosen
+// statement, and helpers that write catalogue rows, judges and donated prizes as fixture rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/masterdata/breed_test_support.h"
+
+namespace kwtest {
+
+class TJudgesSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
+  static void TearDownTestSuite() { folder_.reset(); }
+  void SetUp() override {
+    for (const char* table : {"AUSPOS", "PREINT", "PRPREISE", "ABWPREISGELD", "PRVORVERPFLICHTET", "PROHNEAUFTRAG",
+                              "AUSSTELLUNG"})
+      Run(std::string("delete from ") + table);
+    for (const char* table : {"PRVERPFLICHTET", "PRBRASSEN"})
+      if (folder_->databases.Executor().Probe("DB", std::string("select * from ") + table))
+        Run(std::string("delete from ") + table);
+    folder_->Execute("DBPR", "delete from PREISRICHTER");
+  }
+  void TearDown() override {
+    EXPECT_FALSE(folder_->databases.Database("DB").InTransaction());
+    EXPECT_FALSE(folder_->databases.Database("DBPR").InTransaction());
+  }
+
+  TMasterDataFolder& Folder() { return *folder_; }
+  TFailingExecutor& Executor() { return *failing_; }
+  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
+  void Run(const std::string& sql) { folder_->Execute("DB", sql); }
+
+  // A catalogue row: cage (with letter), department, breed key, texts and exhibitor's name.
+  void Animal(int ausnr, int posnr, int cage, const std::string& alpha, const std::string& key,
+              const std::string& exhibitor = "Aussteller Anton") {
+    // key: "1 010 020 030" = department, group, breed, colour.
+    const std::string abt = key.substr(0, 1), gr = key.substr(2, 3), ra = key.substr(6, 3), fa = key.substr(10, 3);
+    const auto blank = exhibitor.find(' ');
+    folder_->databases.Executor().Execute(
+        "DB",
+        "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY3_KAEFIGNR,\n"
+        " KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME, PR_NAME)\n"
+        "values (:a, :p, :abt, :gr, :ra, :fa, :k, :al, :abt, :gr, :ra, :fa, :rt, :ft, :n, :v, ' ')",
+        {{"a", std::to_string(ausnr)}, {"p", std::to_string(posnr)}, {"abt", abt}, {"gr", gr}, {"ra", ra},
+         {"fa", fa}, {"k", std::to_string(cage)}, {"al", alpha}, {"rt", "Rasse" + ra}, {"ft", "Farbe" + fa},
+         {"n", exhibitor.substr(0, blank)}, {"v", blank == std::string::npos ? "" : exhibitor.substr(blank + 1)}});
+  }
+  // Cages first..last, each one animal of `key`.
+  void Animals(int first, int last, const std::string& key) {
+    for (int cage = first; cage <= last; ++cage) Animal(cage, 1, cage, "", key);
+  }
+  void Judge(int id, const std::string& surname, const std::string& first_name, int association = 0) {
+    folder_->databases.Executor().Execute(
+        "DBPR", "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_NAME, PRR_VORNAME) values (:i, :l, :n, :v)",
+        {{"i", std::to_string(id)}, {"l", std::to_string(association)}, {"n", surname}, {"v", first_name}});
+  }
+  // A donated prize: id, designation, count, numbers from (0: none), breed key "grp ras far".
+  void Donated(int id, const std::string& designation, int count, int number_from = 0,
+               const std::string& key = "000 000 000", int given = 0, int last_judge = 0) {
+    folder_->databases.Executor().Execute(
+        "DB",
+        "insert into ABWPREISGELD (ABWID, ABWBEZ, ABWANZAHL, ABWPREISNRVON, ABWPREISNRBIS, ABWTEXT, ABWWERT,\n"
+        " ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, ABWVERGEBEN, ABWDRUFO)\n"
+        "values (:i, :b, :n, :v, :bis, :t, 0, 'N', :g, :r, :f, '', :vg, :d)",
+        {{"i", std::to_string(id)}, {"b", designation}, {"n", std::to_string(count)},
+         {"v", std::to_string(number_from)}, {"bis", std::to_string(number_from ? number_from + count - 1 : 0)},
+         {"t", "Stiftung " + std::to_string(id)}, {"g", key.substr(0, 3)}, {"r", key.substr(4, 3)},
+         {"f", key.substr(8, 3)}, {"vg", std::to_string(given)}, {"d", std::to_string(last_judge)}});
+  }
+  // One column of a select as a list.
+  std::vector<std::string> Column(const std::string& select) {
+    std::vector<std::string> out;
+    for (const auto& row : Rows(select)) out.push_back(row.at(0));
+    return out;
+  }
+  std::string Joined(const std::string& select) {
+    std::string out;
+    for (const auto& row : Rows(select)) {
+      if (!out.empty()) out += "|";
+      for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + row[i];
+    }
+    return out;
+  }
+
+ private:
+  static inline std::unique_ptr<TMasterDataFolder> folder_;
+  std::unique_ptr<TFailingExecutor> failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor());
+};
+
+}  // namespace kwtest
+
+#include "app/core/field_routines.h"
+#include "app/judges/assignment_report.h"
+#include "app/judges/assignment_window.h"
+#include "app/judges/commitment_letter.h"
+#include "app/judges/commitments_window.h"
+#include "app/judges/judge_search.h"
+#include "app/judges/judges_menu.h"
+#include "app/judges/prize_correction_window.h"
+#include "app/judges/prize_dialogs.h"
+#include "app/judges/prize_distribution_window.h"
+#include "app/judges/prize_prefill_window.h"
+#include "app/judges/register_window.h"
+#include "app/judges/show_contact_window.h"
+#include "platform/report/headless_report_host.h"
+
+namespace kwtest {
+
+// The judges' windows, each once as in the program, on the suite's failing executor, driven
+// headless with the program's message box.
+class TJudgesWindowSuite : public TJudgesSuite {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
+    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
+    TJudgesSuite::TearDown();
+  }
+  // The next TFNR shows `lines`; it is answered with OK (or, for a question, with `answer`).
+  void ExpectNote(std::vector<std::string> lines, const std::string& answer = "") {
+    driver.ExpectWindow("TFNR", [this, lines, answer](ui::TForm&) {
+      std::vector<std::string> shown;
+      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
+      EXPECT_EQ(shown, lines);
+      if (answer == "Ja") driver.Click(box.BtnJa);
+      else if (answer == "Nein") driver.Click(box.BtnNein);
+      else driver.Click(box.BtnOK);
+    });
+  }
+  // The search dialog finds `part` and takes its first judge (or is cancelled for an empty part).
+  void ExpectSearch(const std::string& part, int row = 1) {
+    driver.ExpectWindow("TFStamm_PRRSuchen", [this, part, row](ui::TForm&) {
+      if (part.empty()) {
+        driver.Click(search.BtnAbbrechen);
+        return;
+      }
+      driver.Type(search.EdName, part);
+      driver.Click(search.BtnPRSuchen);
+      driver.SelectCell(search.DBGrid1, 2, row);
+    });
+  }
+  // Shows `window` modally and runs `act` in it; `act` must close it.
+  void In(ui::TForm& window, const std::function<void()>& act) {
+    driver.ExpectWindow(window.ClassName(), [&](ui::TForm&) { act(); });
+    window.ShowModal();
+  }
+
+  ui::THeadlessDriver driver;
+  rpt::THeadlessReportHost host;
+  kw::TFNR box;
+  kw::TFFn fn;
+  kw::TFStamm_PRRSuchen search{Executor()};
+  kw::TFPreint preint{Executor()};
+  kw::TFPRPruef check;
+  kw::TFHilfe_Preisrichter help;
+  kw::TFStamm_PRR register_window{Executor()};
+  kw::TFAusstellung contact{Executor()};
+  kw::TFQR_Vvpfl letter{Executor()};
+  kw::TFVorverpflichtung commitments{Executor()};
+  kw::TFPRPreisVorbelegung prefill{Executor()};
+  kw::TFPreintSuch preint_search{Executor()};
+  kw::TFEingaben count_dialog;
+  kw::TFPRPreisVerteilung correction{Executor()};
+  kw::TFPRPreisverStiftung distribution{Executor()};
+  kw::TFPreisrichter menu{Executor()};
+};
+
+}  // namespace kwtest

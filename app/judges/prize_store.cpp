@@ -1,0 +1,133 @@
+#include "app/judges/prize_store.h"
+
+#include "app/core/schema_upgrade.h"
+#include "app/judges/judge_register.h"
+#include "platform/rtl/convert.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* DB = kAliasShow;
+// Parameters reach the engine as text: arithmetic on them names their type, or "+" would join text.
+constexpr const char* kPrizeColumns =
+    "ABWID, ABWABT, ABWBEZ, ABWTEXT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, ABWANZAHL, ABWVERGEBEN,\n"
+    "  ABWPREISNRVON, ABWPREISNRBIS, ABWWERT, ABWDRUFO";
+constexpr const char* kSlotColumns =
+    "PRP_ID, PRP_PRID, PRP_ABWID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT, PRP_BEMERKUNG";
+
+int Int(const std::string& s) { return rtl::StrToIntDef(s, 0); }
+
+TDonatedPrize PrizeFrom(const TSqlRow& r) {
+  TDonatedPrize p;
+  p.id = Int(r[0]);
+  p.department = r[1];
+  p.designation = r[2];
+  p.text = r[3];
+  p.group = r[4];
+  p.breed = r[5];
+  p.colour = r[6];
+  p.primary_breed = r[7];
+  p.count = Int(r[8]);
+  p.given = Int(r[9]);
+  p.number_from = Int(r[10]);
+  p.number_to = Int(r[11]);
+  p.value = rtl::StrToFloatDef(r[12], 0);
+  p.last_judge = Int(r[13]);
+  return p;
+}
+
+TPrizeSlot SlotFrom(const TSqlRow& r) {
+  return {r[0], Int(r[1]), Int(r[2]), Int(r[3]), r[4], Int(r[5]), Int(r[6]), r[7], r[8]};
+}
+
+TSqlParams SlotParams(const TPrizeSlot& s) {
+  return {{"id", s.id},
+          {"p", std::to_string(s.judge)},
+          {"abw", std::to_string(s.prize)},
+          {"n", std::to_string(s.count)},
+          {"bez", s.designation},
+          {"von", std::to_string(s.number_from)},
+          {"bis", std::to_string(s.number_to)},
+          {"t", s.text},
+          {"bem", s.note}};
+}
+
+}  // namespace
+
+std::optional<TDonatedPrize> TPrizeStore::Prize(int id) const {
+  const auto rows = Prizes("ABWID = :abwid", {{"abwid", std::to_string(id)}}, "ABWID");
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+std::vector<TDonatedPrize> TPrizeStore::Prizes(const std::string& condition, const TSqlParams& params,
+                                               const std::string& order) const {
+  std::vector<TDonatedPrize> out;
+  for (const TSqlRow& r : executor_.Query(DB, std::string("select ") + kPrizeColumns + "\nfrom ABWPREISGELD where " +
+                                                  condition + "\norder by " + order,
+                                          params))
+    out.push_back(PrizeFrom(r));
+  return out;
+}
+
+std::vector<TPrizeSlot> TPrizeStore::Slots(int judge) const {
+  std::vector<TPrizeSlot> out;
+  for (const TSqlRow& r : executor_.Query(DB, std::string("select ") + kSlotColumns +
+                                                  " from PRPREISE where PRP_PRID = :p order by PRP_ID",
+                                          {{"p", std::to_string(judge)}}))
+    out.push_back(SlotFrom(r));
+  return out;
+}
+
+std::optional<TPrizeSlot> TPrizeStore::Slot(const std::string& id) const {
+  const auto rows =
+      executor_.Query(DB, std::string("select ") + kSlotColumns + " from PRPREISE where PRP_ID = :id", {{"id", id}});
+  if (rows.empty()) return std::nullopt;
+  return SlotFrom(rows.front());
+}
+
+void TPrizeStore::WriteSlot(const TPrizeSlot& s) {
+  executor_.Execute(DB,
+                    "update PRPREISE set PRP_PRID = :p, PRP_ABWID = :abw, PRP_ANZAHL = :n, PRP_BEZ = :bez,\n"
+                    "  PRP_PREISNR = :von, PRP_PREISNRBIS = :bis, PRP_TEXT = :t, PRP_BEMERKUNG = :bem where PRP_ID = :id",
+                    SlotParams(s));
+}
+
+void TPrizeStore::InsertSlot(const TPrizeSlot& s) {
+  executor_.Execute(DB,
+                    "insert into PRPREISE (PRP_ID, PRP_PRID, PRP_ABWID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR,\n"
+                    "  PRP_PREISNRBIS, PRP_TEXT, PRP_BEMERKUNG) values (:id, :p, :abw, :n, :bez, :von, :bis, :t, :bem)",
+                    SlotParams(s));
+}
+
+void TPrizeStore::AddGiven(int prize, int change, int last_judge) {
+  executor_.Execute(DB, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN + CAST(:c AS INTEGER), ABWDRUFO = :d where ABWID = :abwid",
+                    {{"c", std::to_string(change)}, {"d", std::to_string(last_judge)}, {"abwid", std::to_string(prize)}});
+}
+
+void TPrizeStore::TakeBack(int prize, int count) {
+  executor_.Execute(DB, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN - CAST(:c AS INTEGER) where ABWID = :abwid",
+                    {{"c", std::to_string(count)}, {"abwid", std::to_string(prize)}});
+}
+
+std::vector<TJudgeBreed> JudgeBreeds(TSqlExecutor& executor, int judge) {
+  std::vector<TJudgeBreed> out;
+  for (const TSqlRow& r : executor.Query(DB,
+                                         "select PRB_RASSEFARBETEXT, PRB_ANZAHL, PRB_GESAMT from PRBRASSEN where PRB_PRID = :p\n"
+                                         "order by PRB_GRUPPE, PRB_RASSE, PRB_FARBE",
+                                         {{"p", std::to_string(judge)}}))
+    out.push_back({r[0], Int(r[1]), Int(r[2])});
+  return out;
+}
+
+bool PrizeValuesMissing(TSqlExecutor& executor) {
+  const auto rows = executor.Query(DB, "select WERT1, WERT2 from KONDA2");
+  return rows.empty() || rtl::StrToFloatDef(rows.front()[0], 0) == 0 || rtl::StrToFloatDef(rows.front()[1], 0) == 0;
+}
+
+std::string RegisterName(TSqlExecutor& executor, int judge) {
+  const auto j = TJudgeRegister(executor).Find(judge);
+  return j ? j->surname + " " + j->first_name : std::string();
+}
+
+}  // namespace kw

@@ -1,0 +1,136 @@
+// The judging windows under Qt's offscreen platform, saved as PNGs into the snapshot folder, and
+// one page of the prize-money position list as PDF (read back with pdftotext) and PNG.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/core/field_routines.h"
+#include "app/core/message_box.h"
+#include "app/judging/judging_menu.h"
+#include "app/judging/judging_test_support.h"
+#include "app/judging/points_window.h"
+#include "app/judging/prize_money_window.h"
+#include "app/judging/score_entry_window.h"
+#include "platform/report/headless_report_host.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
+#include "platform/qt/report_font_metrics.h"
+#include "platform/qt/report_painter.h"
+#endif
+
+namespace kw {
+namespace {
+
+#ifdef KW_HAVE_QT
+std::filesystem::path SnapshotDir() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
+  return out;
+}
+
+class JudgingQtSmokeTest : public kwtest::TJudgingSuite {
+ protected:
+  void Fixture() {
+    for (int i = 1; i <= 45; ++i) {
+      kwtest::TAnimal a;
+      a.ausnr = 1 + i % 3;
+      a.posnr = i;
+      a.cage = 100 + i;
+      a.points = i < 30 ? 90 + i % 8 : 0;
+      a.note = i < 30 ? "sg" : " ";
+      a.prize = i % 5 == 0 ? "E" : " ";
+      a.sale_price = i % 7 == 0 ? 30 : 0;
+      a.sold = i % 7 == 0 ? "J" : "N";
+      Add(a);
+    }
+    for (int ausnr = 1; ausnr <= 3; ++ausnr) AddExhibitor(ausnr, ausnr, "N", "B");
+    Run("update KONDA2 set WERT1 = 12345.67, BEZ3 = 'BAND'");
+  }
+  TFNR box;
+  TFFn fn;
+};
+
+TEST_F(JudgingQtSmokeTest, WindowsRenderAsPng) {
+  const auto dir = SnapshotDir();
+  Fixture();
+  TFBewErf entry(Executor());
+  TFBewert menu(Executor());
+  TFVereinsmeister points(Executor());
+  TFBewertPG money(Executor());
+  {
+    qtfe::TQtFrontEnd front_end;
+    entry.Show();
+    entry.PreiseLaden();
+    entry.EdVonKaefig.SetText("101");
+    entry.EdBisKaefig.SetText("145");
+    entry.ListeLaden(TScoreStore(Executor()).LoadList(101, 145));
+    entry.FZeile = 3;
+    entry.FSpalte = 0;
+    entry.EdKaefig.SetText("103");
+    entry.EdPunkte.SetText("5");
+    entry.EdNote.SetText("sg");
+    entry.EdPreis.SetText("E");
+    entry.EdPreisNr.SetText("0");
+    entry.EdErfasst.SetText("29");
+    ASSERT_TRUE(front_end.SaveSnapshot(entry, (dir / "TFBewErf.png").string()));
+    entry.Hide();
+    menu.Show();
+    menu.EdBewKText.SetText("Kreisschau Musterstadt 2026");
+    menu.RBA4.SetChecked(true);
+    ASSERT_TRUE(front_end.SaveSnapshot(menu, (dir / "TFBewert.png").string()));
+    menu.Hide();
+    points.Show();
+    ASSERT_TRUE(front_end.SaveSnapshot(points, (dir / "TFVereinsmeister.png").string()));
+    points.Hide();
+    money.Show();
+    ASSERT_TRUE(front_end.SaveSnapshot(money, (dir / "TFBewertPG.png").string()));
+    money.Hide();
+  }
+  for (const char* name : {"TFBewErf.png", "TFBewert.png", "TFVereinsmeister.png", "TFBewertPG.png"})
+    EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
+}
+
+TEST_F(JudgingQtSmokeTest, PrizeMoneyPageAsPdfAndPng) {
+  const auto dir = SnapshotDir();
+  Fixture();
+  TPrizeMoney(Executor()).Run();
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  TFPreisgeld positions;
+  positions.Report.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  ASSERT_TRUE(positions.Ausgeben(rpt::TReportOutput::kPreview, [] {}));
+  ASSERT_FALSE(host.Pages().empty());
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRPreisgeld_Seite1.png").string()));
+  const std::string pdf = (dir / "QRPreisgeld_Seite1.pdf").string();
+  {
+    qtfe::TPdfSink sink(pdf);
+    sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
+    sink.AddPage(host.Pages().front());
+    sink.EndRun();
+  }
+  const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+  for (const char* expected : {"Melde-Nr.:", "Katalog-Nr:", "Preisgeld", "Tierverkauf", "12.345,67", "Summe:"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+#endif
+
+}  // namespace
+}  // namespace kw

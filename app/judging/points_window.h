@@ -1,0 +1,112 @@
+// TFVereinsmeister: "Punkteauswertung für große Preise (je Aussteller) und Meisterschaft gesamte
+// Vereine". Starts the club championship and the three points passes, and the two lists of their
+// results (TFQRVereinsmeister, TFGrossePreise), which read its controls while they print.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "app/core/sql_executor.h"
+#include "app/judging/judging_cards.h"
+#include "app/judging/points_evaluation.h"
+#include "platform/ui/form.h"
+#include "platform/ui/std_controls.h"
+
+namespace kw {
+
+class TFVereinsmeister : public ui::TForm {
+ public:
+  explicit TFVereinsmeister(TSqlExecutor& executor);
+  ~TFVereinsmeister() override;
+  const char* ClassName() const override { return "TFVereinsmeister"; }
+
+  ui::TGroupBox GBVerein{this, "GBVerein"};
+  ui::TLabel LAnzahl{&GBVerein, "LAnzahl"};
+  ui::TEdit EdAnzahl{&GBVerein, "EdAnzahl"};
+  ui::TRadioButton RBVereinJung{&GBVerein, "RBVereinJung"};
+  ui::TRadioButton RBVereinJungundAlt{&GBVerein, "RBVereinJungundAlt"};
+  ui::TLabel LVerNr{&GBVerein, "LVerNr"};
+  ui::TEdit EdVerNr_von{&GBVerein, "EdVerNr_von"};
+  ui::TEdit EdVerNr_bis{&GBVerein, "EdVerNr_bis"};
+  ui::TButton BtnGesamtpunkte{&GBVerein, "BtnGesamtpunkte"};
+  ui::TLabel LZaehler{&GBVerein, "LZaehler"};
+  ui::TButton BtnVorschau{&GBVerein, "BtnVorschau"};
+  ui::TButton Btndruck{&GBVerein, "Btndruck"};
+
+  ui::TGroupBox GBEinzel{this, "GBEinzel"};
+  ui::TRadioButton RBSenioren{&GBEinzel, "RBSenioren"};
+  ui::TRadioButton RBJugend{&GBEinzel, "RBJugend"};
+  ui::TLabel LAnzahltiere{&GBEinzel, "LAnzahltiere"};
+  ui::TEdit EdAnzahltiere{&GBEinzel, "EdAnzahltiere"};
+  ui::TCheckBox CBmitVolieren{&GBEinzel, "CBmitVolieren"};
+  ui::TCheckBox CBmitStaemmen{&GBEinzel, "CBmitStaemmen"};
+  ui::TLabel LZucht{&GBEinzel, "LZucht"};
+  ui::TRadioButton RBEinzelJungundAlt{&GBEinzel, "RBEinzelJungundAlt"};
+  ui::TRadioButton RBEinzelJung{&GBEinzel, "RBEinzelJung"};
+  ui::TLabel L24erlaubt{&GBEinzel, "L24erlaubt"};
+  ui::TEdit Ed24erlaubt{&GBEinzel, "Ed24erlaubt"};
+  ui::TGroupBox GBSparten{&GBEinzel, "GBSparten"};
+  ui::TCheckBox CBAlle{&GBSparten, "CBAlle"};
+  ui::TCheckBox CBGG{&GBSparten, "CBGG"};
+  ui::TCheckBox CBWG{&GBSparten, "CBWG"};
+  ui::TCheckBox CBH{&GBSparten, "CBH"};
+  ui::TCheckBox CBZ{&GBSparten, "CBZ"};
+  ui::TCheckBox CBT{&GBSparten, "CBT"};
+  ui::TLabel LMstrArt{&GBEinzel, "LMstrArt"};
+  ui::TEdit EdMstrArt{&GBEinzel, "EdMstrArt"};
+  ui::TButton BtnPunkteRasseundFarbe{&GBEinzel, "BtnPunkteRasseundFarbe"};
+  ui::TButton BtnPunktenurRasse{&GBEinzel, "BtnPunktenurRasse"};
+  ui::TRadioButton RBGesamtleistung{&GBEinzel, "RBGesamtleistung"};
+  ui::TRadioButton RBDurchschnitt{&GBEinzel, "RBDurchschnitt"};
+  ui::TButton BtnPunkte_Gesamtleistung{&GBEinzel, "BtnPunkte_Gesamtleistung"};
+  ui::TEdit EdAnzeige{&GBEinzel, "EdAnzeige"};
+  ui::TLabel LMindestpunkte{&GBEinzel, "LMindestpunkte"};
+  ui::TEdit EdMindestpunkte{&GBEinzel, "EdMindestpunkte"};
+  ui::TRadioButton RBAbsolut{&GBEinzel, "RBAbsolut"};
+  ui::TRadioButton RBGRF{&GBEinzel, "RBGRF"};
+  ui::TButton BtnVPunktespiegel{&GBEinzel, "BtnVPunktespiegel"};
+  ui::TButton BtnDPunktespiegel{&GBEinzel, "BtnDPunktespiegel"};
+
+  ui::TPanel PanelKnoepfe{this, "PanelKnoepfe"};
+  ui::TButton BtnEnde{&PanelKnoepfe, "BtnEnde"};
+
+  int FAlttiereErlaubt = 0;
+
+  void FormShow();
+  void BtnGesamtpunkteClick();
+  void PunktePass(TPointsPass pass);
+  void EdMstrArtExit();
+  void ClubList(rpt::TReportOutput output);
+  void ProposalList(rpt::TReportOutput output);
+
+ private:
+  TPointsSettings Settings();
+  TPointsEvaluation evaluation_;
+  TClubChampionship clubs_;
+};
+
+// The club championship list: a page per club in the order of the totals, its N animals, the
+// note and five reserves.
+class TFQRVereinsmeister : public TJudgingReport {
+ public:
+  TFQRVereinsmeister();
+  bool Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty);
+
+ private:
+  int FAnzahl = 0, FGrenze = 0, FPlatz = 0, FGedruckt = 0;
+  std::string club_;
+  bool counted_ = false;
+};
+
+// "Vorschlagsliste für Grosse Preise ": a line per PUNKTE row with its counts.
+class TFGrossePreise : public TJudgingReport {
+ public:
+  TFGrossePreise();
+  bool Ausgeben(int minimum, bool by_group, rpt::TReportOutput output, const std::function<void()>& on_empty);
+};
+
+inline TFVereinsmeister* FVereinsmeister = nullptr;
+inline TFQRVereinsmeister* FQRVereinsmeister = nullptr;
+inline TFGrossePreise* FGrossePreise = nullptr;
+
+}  // namespace kw

@@ -1,0 +1,165 @@
+#include "app/judging/prize_money.h"
+
+#include <cstdio>
+
+#include "app/core/schema_upgrade.h"
+#include "platform/rtl/convert.h"
+#include "platform/rtl/utf8_string.h"
+
+namespace kw {
+namespace {
+
+int IntOf(const std::string& text) { return rtl::StrToIntDef(rtl::Trim(text), 0); }
+double FloatOf(const std::string& text) { return rtl::StrToFloatDef(rtl::Trim(text), 0.0); }
+
+const char* const kOnes[] = {"NULL", "EINS", "ZWEI", "DREI", "VIER", "FÜNF", "SECHS", "SIEBEN", "ACHT", "NEUN"};
+const char* const kHundreds[] = {"",            "EINHUNDERT",   "ZWEIHUNDERT",   "DREIHUNDERT",
+                                 "VIERHUNDERT", "FÜNFHUNDERT",  "SECHSHUNDERT",  "SIEBENHUNDERT",
+                                 "ACHTHUNDERT", "NEUNHUNDERT"};
+const char* const kTens[] = {"",        "ZEHN",    "ZWANZIG", "DREISSIG", "VIERZIG",
+                             "FÜNFZIG", "SECHZIG", "SIEBZIG", "ACHTZIG",  "NEUNZIG"};
+const char* const kOnesAnd[] = {"",        "EINUND",   "ZWEIUND",   "DREIUND", "VIERUND",
+                                "FÜNFUND", "SECHSUND", "SIEBENUND", "ACHTUND", "NEUNUND"};
+
+std::string Irregular(int r) {
+  switch (r) {
+    case 11: return "ELF";
+    case 12: return "ZWÖLF";
+    case 16: return "SECHZEHN";
+    case 17: return "SIEBZEHN";
+    default: return {};
+  }
+}
+
+}  // namespace
+
+std::string FloatLiteral(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+float TPrizeValues::ValueOf(const std::string& prize, int prize_number) const {
+  if (rtl::Trim(prize).empty()) return 0;
+  if (prize_number != 0)
+    for (const TPrizeMoneyDonation& d : donated)
+      if (d.name == prize && d.from <= prize_number && prize_number <= d.to) return d.value;
+  if (object_from != 0 && object_to != 0 && prize_number >= object_from && prize_number <= object_to) return 0;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == prize) return values[i];
+  return 0;
+}
+
+double SaleProceeds(int price, double commission_percent) {
+  const long double p = price;
+  return static_cast<double>(p - p * commission_percent / 100.0L);
+}
+
+std::string AmountInWords(double total) {
+  const std::int64_t euros = rtl::Round(total * 100) / 100;
+  if (euros < 0 || euros > 999) return {};
+  const int e = static_cast<int>(euros);
+  if (e < 10) return kOnes[e];
+  std::string words = e >= 100 ? kHundreds[e / 100] : "";
+  const int r = e % 100;
+  if (r == 0) return words;
+  if (r < 10) return words + kOnes[r];
+  if (const std::string irregular = Irregular(r); !irregular.empty()) return words + irregular;
+  if (r % 10 == 0) return words + kTens[r / 10];
+  if (r < 20) return words + kOnes[r % 10] + "ZEHN";
+  return words + kOnesAnd[r % 10] + kTens[r / 10];
+}
+
+TPrizeValues TPrizeMoney::LoadValues() const {
+  TPrizeValues v;
+  std::string select = "select ";
+  for (int i = 1; i <= 20; ++i) select += "BEZ" + std::to_string(i) + ", WERT" + std::to_string(i) + ", ";
+  select += "SACHPRNR_VON, SACHPRNR_BIS from KONDA2";
+  const auto rows = executor_.Query(kAliasShow, select);
+  if (!rows.empty()) {
+    const TSqlRow& r = rows.front();
+    for (int i = 0; i < 20; ++i) {
+      v.names[i] = r.at(2 * i);
+      v.values[i] = static_cast<float>(FloatOf(r.at(2 * i + 1)));
+    }
+    v.object_from = IntOf(r.at(40));
+    v.object_to = IntOf(r.at(41));
+  }
+  for (const TSqlRow& r : executor_.Query(
+           kAliasShow, "select ABWBEZ, ABWPREISNRVON, ABWPREISNRBIS, ABWWERT from ABWPREISGELD order by ABWID"))
+    v.donated.push_back({r.at(0), IntOf(r.at(1)), IntOf(r.at(2)), static_cast<float>(FloatOf(r.at(3)))});
+  return v;
+}
+
+double TPrizeMoney::Commission() const {
+  const auto rows = executor_.Query(kAliasShow, "select PROV_TVK from KONDA1");
+  return rows.empty() ? 0.0 : FloatOf(rows.front().at(0));
+}
+
+double TPrizeMoney::StoredPrizeMoney() const {
+  double sum = 0;
+  for (const TSqlRow& r : executor_.Query(kAliasShow, "select PREISGELD from AUSKOPF")) sum += FloatOf(r.at(0));
+  return sum;
+}
+
+TExhibitorMoney TPrizeMoney::Calculate(int ausnr, const std::string& award, const TPrizeValues& values,
+                                       double commission) {
+  TExhibitorMoney money;
+  money.ausnr = ausnr;
+  money.award = award;
+  const std::string number = std::to_string(ausnr);
+  TTransactionGuard transaction(executor_, kAliasShow);
+  const auto animals = executor_.Query(kAliasShow,
+                                       "select KEY1_POSNR, PREIS, PREISNR, VK_PREIS, VERKAUFT from AUSPOS "
+                                       "where KEY1_AUSNR = :a order by KEY1_POSNR",
+                                       {{"a", number}});
+  for (const TSqlRow& animal : animals) {
+    std::string prize = animal.at(1);
+    bool replaced = false;
+    if (prize == "E" && (money.award == "J" || money.award == "B")) {
+      prize = money.award == "J" ? "HM" : "BB-VJ";
+      money.award = "N";
+      replaced = true;
+    }
+    const float value = values.ValueOf(prize, IntOf(animal.at(2)));
+    money.prize_money += value;
+    const TSqlParams key = {{"a", number}, {"p", animal.at(0)}, {"pr", prize}};
+    executor_.Execute(kAliasShow,
+                      std::string("update AUSPOS set PREISGELD = ") + FloatLiteral(value) +
+                          (replaced ? ", PREIS = :pr" : "") + " where KEY1_AUSNR = :a and KEY1_POSNR = :p",
+                      replaced ? key : TSqlParams{key[0], key[1]});
+    const int price = IntOf(animal.at(3));
+    if (price != 0 && animal.at(4) == "J") money.sale_proceeds += SaleProceeds(price, commission);
+  }
+  money.total = money.prize_money + money.sale_proceeds;
+  money.words = AmountInWords(money.total);
+  executor_.Execute(kAliasShow,
+                    "update AUSKOPF set PREISGELD = " + FloatLiteral(money.prize_money) +
+                        ", TVKGELD = " + FloatLiteral(money.sale_proceeds) +
+                        ", PREISUNDTVKGELD = " + FloatLiteral(money.total) +
+                        ", BETRAGALPHA = :w, SACHESTATTE = :s where AUSNR = :a",
+                    {{"w", money.words}, {"s", money.award}, {"a", number}});
+  transaction.Commit();
+  return money;
+}
+
+TPrizeMoneyRun TPrizeMoney::Run(const std::function<void(int)>& progress) {
+  const TPrizeValues values = LoadValues();
+  const double commission = Commission();
+  TPrizeMoneyRun run;
+  for (const TSqlRow& exhibitor : executor_.Query(kAliasShow, "select AUSNR, SACHESTATTE from AUSKOPF order by AUSNR")) {
+    const int ausnr = IntOf(exhibitor.at(0));
+    try {
+      Calculate(ausnr, exhibitor.at(1), values, commission);
+    } catch (const std::exception& e) {
+      run.failed_ausnr = ausnr;
+      run.reason = e.what();
+      return run;
+    }
+    ++run.exhibitors;
+    if (progress) progress(ausnr);
+  }
+  return run;
+}
+
+}  // namespace kw

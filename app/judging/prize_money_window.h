@@ -1,0 +1,135 @@
+// TFBewertPG: "Preise und Preisgelder". Computes every exhibitor's prize money and sale proceeds
+// (once per program run) and starts the prize lists: all positions per exhibitor (TFPreisgeld),
+// the totals per exhibitor (TFPreisgeldList), the prize overview (TFPreisAnzahl) and the address
+// labels of the object-prize winners, which the papers' label windows print (wired through
+// FSachpreisAufkleber and FEtikettenformat).
+#pragma once
+
+#include "app/core/field_routines.h"
+
+#include <functional>
+#include <string>
+
+#include "app/core/sql_executor.h"
+#include "app/judging/judging_cards.h"
+#include "app/judging/prize_money.h"
+#include "platform/ui/form.h"
+#include "platform/ui/std_controls.h"
+
+namespace kw {
+
+class TFBewertPG : public ui::TForm {
+ public:
+  explicit TFBewertPG(TSqlExecutor& executor);
+  ~TFBewertPG() override;
+  const char* ClassName() const override { return "TFBewertPG"; }
+
+  ui::TPanel PanelStart{this, "PanelStart"};
+  ui::TLabel LTitel{&PanelStart, "LTitel"};
+  ui::TButton BtnStart{&PanelStart, "BtnStart"};
+  ui::TLabel LAnzeige{&PanelStart, "LAnzeige"};
+
+  ui::TGroupBox GBPositionen{this, "GBPositionen"};
+  ui::TLabel LPositionen{&GBPositionen, "LPositionen"};
+  ui::TButton BtnVPreisgeld{&GBPositionen, "BtnVPreisgeld"};
+  ui::TButton BtnDPreisgeld{&GBPositionen, "BtnDPreisgeld"};
+  ui::TCheckBox CBSGAbzug{&GBPositionen, "CBSGAbzug"};
+
+  ui::TGroupBox GBListe{this, "GBListe"};
+  ui::TLabel LAufsteigend{&GBListe, "LAufsteigend"};
+  ui::TRadioButton RBAusNr{&GBListe, "RBAusNr"};
+  ui::TRadioButton RBAlpha{&GBListe, "RBAlpha"};
+  ui::TLabel LVon{&GBListe, "LVon"};
+  ui::TEdit EdAusnr_von{&GBListe, "EdAusnr_von"};
+  ui::TLabel LBis{&GBListe, "LBis"};
+  ui::TEdit EdAusnr_bis{&GBListe, "EdAusnr_bis"};
+  ui::TRadioButton RBAlle{&GBListe, "RBAlle"};
+  ui::TRadioButton RBmitBV{&GBListe, "RBmitBV"};
+  ui::TRadioButton RBohneBV{&GBListe, "RBohneBV"};
+  ui::TButton BtnVPreisgeldListe{&GBListe, "BtnVPreisgeldListe"};
+  ui::TButton BtnDPreisgeldListe{&GBListe, "BtnDPreisgeldListe"};
+
+  ui::TGroupBox GBPreisSpiegel{this, "GBPreisSpiegel"};
+  ui::TButton BtnVPreisSpiegel{&GBPreisSpiegel, "BtnVPreisSpiegel"};
+  ui::TButton BtnDPreisSpiegel{&GBPreisSpiegel, "BtnDPreisSpiegel"};
+
+  ui::TGroupBox GBSachpreise{this, "GBSachpreise"};
+  ui::TButton BtnVAdrAufklSachPreise{&GBSachpreise, "BtnVAdrAufklSachPreise"};
+  ui::TButton BtnDAdrAufklSachPreise{&GBSachpreise, "BtnDAdrAufklSachPreise"};
+  ui::TButton BtnAdrAufklFormat{&GBSachpreise, "BtnAdrAufklFormat"};
+  ui::TRadioButton RBAlleSP{&GBSachpreise, "RBAlleSP"};
+  ui::TRadioButton RBDiesenSP{&GBSachpreise, "RBDiesenSP"};
+  ui::TEdit EdPreis{&GBSachpreise, "EdPreis"};
+  ui::TLabel LFormat{&GBSachpreise, "LFormat"};
+  ui::TLabel LAdrAufklFormat{&GBSachpreise, "LAdrAufklFormat"};
+  ui::TLabel LBahnen{&GBSachpreise, "LBahnen"};
+  ui::TLabel LSpalten{&GBSachpreise, "LSpalten"};
+  ui::TLabel LJeBahn{&GBSachpreise, "LJeBahn"};
+  ui::TLabel LAnzjeSpalte{&GBSachpreise, "LAnzjeSpalte"};
+  ui::TLabel LBrutto{&GBSachpreise, "LBrutto"};
+
+  ui::TPanel PanelKnoepfe{this, "PanelKnoepfe"};
+  ui::TButton BtnEnde{&PanelKnoepfe, "BtnEnde"};
+
+  std::string FAusgabe;
+
+  // The address labels of object-prize winners: the condition line of the label query
+  // ("where PREIS = :papreis" with the prize, or all object prizes) and the output; the label
+  // format window. Set by the program once the papers' label windows exist; while unset the
+  // box's buttons are disabled.
+  std::function<void(const std::string& condition, const std::string& prize, rpt::TReportOutput output)>
+      FSachpreisAufkleber;
+  std::function<void()> FEtikettenformat;
+
+  void FormShow();
+  void BtnStartClick();
+  void BtnVPreisgeldClick();
+  void BtnVPreisgeldListeClick();
+  void BtnVPreisSpiegelClick();
+  void BtnVAdrAufklSachPreiseClick();
+
+ private:
+  TPrizeMoney money_;
+  TSqlExecutor& executor_;
+};
+
+// "Preisgeldliste A4 ": every prized or sold position, one exhibitor per page, with the sums.
+class TFPreisgeld : public TJudgingReport {
+ public:
+  TFPreisgeld();
+  bool Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty);
+
+ private:
+  double FProvision = 0, FSummePreisgeld = 0, FSummeTvk = 0, FSummeGesamt = 0, FStandgeld = 0, FAuszahlung = 0;
+  double FEndPreisgeld = 0, FEndTvk = 0, FEndGesamt = 0;
+};
+
+// One line per exhibitor with the stored totals and bank data.
+class TFPreisgeldList : public TJudgingReport {
+ public:
+  TFPreisgeldList();
+  // `payment`: "A" all, "B" bank transfer only, "N" all others; `by_name`: ordered by name.
+  bool Ausgeben(int from, int to, const std::string& payment, bool by_name, rpt::TReportOutput output,
+                const std::function<void()>& on_empty);
+
+ private:
+  double sums_[3] = {0, 0, 0};
+};
+
+// "Preisspiegel": per prize the animals that got it and the donated prizes of that name.
+class TFPreisAnzahl : public TJudgingReport {
+ public:
+  TFPreisAnzahl();
+  bool Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty);
+
+ private:
+  krb::TKRBQuery donated_;
+  int count_ = 0;
+};
+
+inline TFBewertPG* FBewertPG = nullptr;
+inline TFPreisgeld* FPreisgeld = nullptr;
+inline TFPreisgeldList* FPreisgeldList = nullptr;
+inline TFPreisAnzahl* FPreisAnzahl = nullptr;
+
+}  // namespace kw

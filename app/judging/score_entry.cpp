@@ -1,0 +1,160 @@
+#include "app/judging/score_entry.h"
+
+#include "app/core/schema_upgrade.h"
+#include "platform/rtl/convert.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf8_string.h"
+
+namespace kw {
+namespace {
+
+int IntCell(const TSqlRow& row, std::size_t i) { return rtl::StrToIntDef(rtl::Trim(row.at(i)), 0); }
+
+TCageRow CageRowOf(const TSqlRow& r) {
+  TCageRow row;
+  row.cage = IntCell(r, 0);
+  row.letter = r.at(1);
+  row.judge = rtl::TrimRight(r.at(2));
+  row.note = r.at(3);
+  row.prize = r.at(4);
+  row.flag = r.at(5);
+  row.prize_number = IntCell(r, 6);
+  row.points = IntCell(r, 7);
+  return row;
+}
+
+constexpr const char* kListColumns =
+    "select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, PR_NAME, NOTE, PREIS, F_KLASSE, PREISNR, PUNKTE from AUSPOS ";
+
+bool Graded(const std::string& note) { return note != " " && !note.empty(); }
+
+}  // namespace
+
+TScoreKey ScoreKey(char key) {
+  switch (key) {
+    case '0': return {true, "b ", "0", false};
+    case '1':
+    case '2': return {true, "g ", std::string(1, key), false};
+    case '3':
+    case '4':
+    case '5': return {true, "sg", std::string(1, key), false};
+    case '6': return {true, "hv", "6", false};
+    case '7': return {true, "v ", "7", false};
+    case 'l': return {true, "l.", "0", false};
+    case 'm': return {true, "uM", "0", false};
+    case 'n': return {true, "na", "0", false};
+    case 'o': return {true, "oB", "0", false};
+    case 'u': return {true, "u ", "0", false};
+    case 'e': return {true, " ", "0", true};
+    default: return {};
+  }
+}
+
+int ScorePoints(const std::string& points_field, const std::string& note) {
+  const int digit = rtl::StrToIntDef(points_field, 0);
+  for (const char* graded : {"v ", "hv", "sg", "g ", "b "})
+    if (note == graded) return 90 + digit;
+  return 0;
+}
+
+std::optional<std::string> PrizeForDigit(const std::string& text) {
+  if (text == "5") return "E";
+  if (text == "6") return "SE";
+  if (text == "7") return "RZ";
+  if (text == "8") return "Z";
+  if (text == "9") return "SZ";
+  return std::nullopt;
+}
+
+bool FlagAllowed(const std::string& typed) { return typed.empty() || typed == "k" || typed == "r" || typed == "g"; }
+
+std::string StoredFlag(const std::string& typed) {
+  if (typed == "k") return "f.Kl.";
+  if (typed == "r") return "f.R.";
+  if (typed == "g") return "gek.";
+  return " ";
+}
+
+std::string ShownFlag(const std::string& typed) {
+  if (typed == "k") return "fK";
+  if (typed == "r") return "f.R.";
+  if (typed == "g") return "gek.";
+  return typed;
+}
+
+bool TScorePrizeTable::Accepts(const std::string& prize, int prize_number) const {
+  if (prize.empty()) return true;
+  if (object_from != 0 && object_to != 0 && prize_number >= object_from && prize_number <= object_to) return true;
+  for (const std::string& name : names)
+    if (name == prize) return true;
+  return false;
+}
+
+TGridPlace GridPlace(int index) {
+  return {index % kScoreBlockRows + 1, index / kScoreBlockRows * kScoreBlockColumns};
+}
+
+TScorePrizeTable TScoreStore::LoadPrizeTable() const {
+  std::string select = "select ";
+  for (int i = 1; i <= 20; ++i) select += "BEZ" + std::to_string(i) + ", ";
+  select += "SACHPRNR_VON, SACHPRNR_BIS from KONDA2";
+  const auto rows = executor_.Query(kAliasShow, select);
+  TScorePrizeTable table;
+  if (rows.empty()) return table;
+  for (int i = 0; i < 20; ++i) table.names[i] = rows.front().at(i);
+  table.object_from = IntCell(rows.front(), 20);
+  table.object_to = IntCell(rows.front(), 21);
+  return table;
+}
+
+std::vector<TCageRow> TScoreStore::LoadList(int from, int to, int limit) const {
+  std::vector<TCageRow> rows;
+  for (const TSqlRow& r :
+       executor_.Query(kAliasShow,
+                       std::string(kListColumns) + "where KEY3_KAEFIGNR >= :von and KEY3_KAEFIGNR <= :bis "
+                                                   "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA",
+                       {{"von", std::to_string(from)}, {"bis", std::to_string(to)}})) {
+    rows.push_back(CageRowOf(r));
+    if (static_cast<int>(rows.size()) > limit) break;
+  }
+  return rows;
+}
+
+int TScoreStore::JudgedCount() const {
+  const auto rows = executor_.Query(kAliasShow, "select count (*) as Anzahl from AUSPOS where NOTE <> ' '");
+  return rows.empty() ? 0 : IntCell(rows.front(), 0);
+}
+
+std::vector<TCageRow> TScoreStore::OpenCages() const {
+  std::vector<TCageRow> rows;
+  for (const TSqlRow& r : executor_.Query(
+           kAliasShow, std::string(kListColumns) + "where NOTE = ' ' order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA"))
+    rows.push_back(CageRowOf(r));
+  return rows;
+}
+
+int TScoreStore::Save(const TScore& score) {
+  TTransactionGuard transaction(executor_, kAliasShow);
+  const auto found = executor_.Query(kAliasShow,
+                                     "select KEY1_AUSNR, KEY1_POSNR, NOTE from AUSPOS "
+                                     "where KEY3_KAEFIGNR = :k and KEY3_KAEFIGALPHA = :a",
+                                     {{"k", std::to_string(score.cage)}, {"a", score.letter}});
+  if (found.empty())
+    throw rtl::Exception("Käfig-Nr. " + std::to_string(score.cage) + rtl::TrimRight(score.letter) +
+                         " ist nicht im Katalog");
+  const TSqlRow& row = found.front();
+  executor_.Execute(kAliasShow,
+                    "update AUSPOS set PUNKTE = :pu, NOTE = :no, PREIS = :pr, PREISNR = :nr, F_KLASSE = :fk "
+                    "where KEY1_AUSNR = :au and KEY1_POSNR = :po",
+                    {{"pu", std::to_string(score.points)},
+                     {"no", score.note},
+                     {"pr", score.prize.empty() ? " " : score.prize},
+                     {"nr", std::to_string(score.prize_number)},
+                     {"fk", score.flag.empty() ? " " : score.flag},
+                     {"au", row.at(0)},
+                     {"po", row.at(1)}});
+  transaction.Commit();
+  return (Graded(score.note) ? 1 : 0) - (Graded(row.at(2)) ? 1 : 0);
+}
+
+}  // namespace kw

@@ -1,0 +1,29 @@
+// Where the installer finds its medium and the package's menu entry, and where the user's
+// desktop is.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kl {
+
+// True when `folder` holds an installation medium ("ZRW/Veradirad").
+bool IsMedium(const std::string& folder);
+
+// The medium: the current folder when it holds one (and is not the data folder's own root, whose
+// "ZRW" is the target), else the medium installed with the program, "<prefix>/share/kammwerk/medium"
+// beside "<prefix>/bin" of the running executable. Nothing when neither holds one.
+std::optional<std::string> FindMedium();
+
+// The medium installed with an executable at `executable` ("<prefix>/bin/kammlader").
+std::string InstalledMedium(const std::string& executable);
+
+// The package's menu entry of Kammwerk beside an installed medium
+// ("<prefix>/share/applications/kammwerk.desktop"); nothing when it is not there.
+std::optional<std::string> DesktopEntryOf(const std::string& medium);
+
+// The user's desktop folder as the XDG user-dirs file names it ("$HOME/Desktop" when it names
+// none); nothing when that folder does not exist.
+std::optional<std::string> DesktopFolder();
+
+}  // namespace kl
