@@ -18,6 +18,9 @@
 //     non-NULL operands (two-valued NULL comparisons) and grouping columns differ;
 //   seeds 20000-23024, every third seed on a database file: 3,025 seeds, 251,075 queries, no
 //     mismatch.
+// Run 2026-12-14, 30 minutes, with joins of integers and digit texts, text constants longer than
+// their columns and an index on T2.K: seeds 60000-75829, 15,830 seeds, 1,250,570 queries, no
+// mismatch.
 // The faults found (a repeated ORDER BY column, a repeated column in both the list and GROUP BY)
 // are reported and avoided by the generator until mended.
 #include <chrono>

@@ -63,6 +63,9 @@ std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() {
       "select top 2, 1 distinct B from T where A in (select A from U) order by B",
       "select * from (select A, B from V) X where exists (select A from T);; select max(A) M from U",
       "select A into W from T; select * from W",
+      "select B from T where B >= 'yyyyyyyyyyyy' or B = 'xxxxxxxxxxxx'; select A X from U where X = 1",
+      "select T.A, U.B from T join U on T.A = U.B; select B from T union select A from U",
+      "select count(*), sum(A) from T having count(*) > 1; delete from V X where X.A = 1 order by A desc",
   };
   std::vector<Bytes> seeds;
   for (const char* text : texts) seeds.emplace_back(text, text + std::char_traits<char>::length(text));

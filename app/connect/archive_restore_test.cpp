@@ -183,7 +183,7 @@ TEST_F(ArchiveRestoreTest, ARestoredOlderShowGetsItsMissingUpgradeSteps) {
   EXPECT_EQ(main.FAusstellung, "Altschau 2019");
   const auto columns = databases.Executor().Columns("DB", "KONDA4");
   ASSERT_TRUE(columns.has_value());
-  EXPECT_EQ(columns->back().name, "SCRIPT_EMAILBETRNACHR");
+  EXPECT_EQ(columns->back().name, "SCRIPT_KEY2FOLGE6");
   main.Close();
 }
 

@@ -34,6 +34,15 @@ struct TEngineDatabases::TConnection {
   std::unique_ptr<krb::TKRBDatabase> database;
 };
 
+// One query component kept prepared; each run sets the parameters and executes it.
+struct TPreparedStatement : TSqlStatement {
+  void Execute(const TSqlParams& params) override {
+    for (const auto& [name, value] : params) query.ParamByName(name).SetAsString(value);
+    query.ExecSQL();
+  }
+  krb::TKRBQuery query;
+};
+
 // Each call runs one query component on the named connection and frees it again, so that no
 // dataset of the program's start stays open on a connection the archive has to close.
 class TQueryExecutor : public TSqlExecutor {
@@ -42,13 +51,13 @@ class TQueryExecutor : public TSqlExecutor {
 
   void Execute(const std::string& alias, const std::string& sql, const TSqlParams& params) override {
     krb::TKRBQuery q;
-    Prepare(q, alias, sql, params);
+    Setup(q, alias, sql, params);
     q.ExecSQL();
   }
   bool Probe(const std::string& alias, const std::string& select) override {
     try {
       krb::TKRBQuery q;
-      Prepare(q, alias, select, {});
+      Setup(q, alias, select, {});
       q.Open();
       q.Close();
       return true;
@@ -59,7 +68,7 @@ class TQueryExecutor : public TSqlExecutor {
   std::optional<std::vector<TColumnInfo>> Columns(const std::string& alias, const std::string& table) override {
     try {
       krb::TKRBQuery q;
-      Prepare(q, alias, "select * from " + table, {});
+      Setup(q, alias, "select * from " + table, {});
       q.Open();
       std::vector<TColumnInfo> columns;
       for (int i = 0; i < q.FieldCount(); ++i) {
@@ -74,7 +83,7 @@ class TQueryExecutor : public TSqlExecutor {
   }
   std::vector<TSqlRow> Query(const std::string& alias, const std::string& select, const TSqlParams& params) override {
     krb::TKRBQuery q;
-    Prepare(q, alias, select, params);
+    Setup(q, alias, select, params);
     q.Open();
     std::vector<TSqlRow> rows;
     for (q.First(); !q.Eof(); q.Next()) {
@@ -88,12 +97,18 @@ class TQueryExecutor : public TSqlExecutor {
     q.Close();
     return rows;
   }
+  std::unique_ptr<TSqlStatement> Prepare(const std::string& alias, const std::string& sql) override {
+    auto statement = std::make_unique<TPreparedStatement>();
+    Setup(statement->query, alias, sql, {});
+    statement->query.Prepare();
+    return statement;
+  }
   void StartTransaction(const std::string& alias) override { Connected(alias).StartTransaction(); }
   void Commit(const std::string& alias) override { Connected(alias).Commit(); }
   void Rollback(const std::string& alias) override { Connected(alias).Rollback(); }
 
  private:
-  void Prepare(krb::TKRBQuery& q, const std::string& alias, const std::string& sql, const TSqlParams& params) {
+  void Setup(krb::TKRBQuery& q, const std::string& alias, const std::string& sql, const TSqlParams& params) {
     databases_.Database(alias);  // an unknown alias is refused before the engine would make one up
     q.SetDatabaseName(alias);
     q.SetSQL(sql);

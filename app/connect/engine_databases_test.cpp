@@ -96,7 +96,7 @@ TEST_F(EngineDatabasesTest, TheMainWindowStartsOnTheEngineAndTheUpgradeRunsOnce)
     EXPECT_TRUE(databases.Database("DBADR").Connected());
     const auto columns = databases.Executor().Columns("DB", "KONDA4");
     ASSERT_TRUE(columns.has_value());
-    EXPECT_EQ(columns->back().name, "SCRIPT_EMAILBETRNACHR") << "every step has run";
+    EXPECT_EQ(columns->back().name, "SCRIPT_KEY2FOLGE6") << "every step has run";
     EXPECT_FALSE(std::filesystem::exists(root_ / "ZRW/Veradirad/Adressen.vlt.vor_umstellung"))
         << "the address file's copy goes once the conversion has finished";
     main.Close();

@@ -202,6 +202,11 @@ std::vector<TUpgradeStep> BuildShowSteps() {
                     Try(DB, "alter Table KONDA4 add (SCRIPT_VORNAME char(1))")}});
   steps.push_back({29, "SCRIPT_EMAILBETRNACHR",
                    {Probed(DB, "select * from EMAIL", kEmailBetrNachrCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_EMAILBETRNACHR char(1))")}});
+  // The mixing writes five-digit positions in classes of more than 999 animals; the widening
+  // keeps every value, so running it again on a file that has it changes nothing.
+  steps.push_back({32, "SCRIPT_KEY2FOLGE6",
+                   {Run(DB, "alter Table AUSPOS modify (KEY2_FOLGE varchar(6))"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_KEY2FOLGE6 char(1))")}});
   return steps;
 }
 

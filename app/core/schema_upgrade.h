@@ -40,7 +40,7 @@ struct TUpgradeStep {
   std::vector<TUpgradeAction> actions;
 };
 
-// Steps 1 to 29, in the order they run; each is skipped when KONDA4 has its marker.
+// Steps 1 to 29 and 32, in the order they run; each is skipped when KONDA4 has its marker.
 const std::vector<TUpgradeStep>& ShowUpgradeSteps();
 // Step 31: the address file's EMAIL table, marked in KONST.
 const TUpgradeStep& AddressEmailStep();

@@ -6,6 +6,7 @@
 // engine's text), except Probe and Columns, whose failure is an answer.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,14 @@ using TSqlParams = std::vector<std::pair<std::string, std::string>>;
 // A result row as text; NULL reads as the empty text, as everywhere in the dialect.
 using TSqlRow = std::vector<std::string>;
 
+// A statement prepared once and run many times with new parameter values (a row-by-row write
+// by key): the engine parses and plans it once.
+class TSqlStatement {
+ public:
+  virtual ~TSqlStatement() = default;
+  virtual void Execute(const TSqlParams& params) = 0;
+};
+
 class TSqlExecutor {
  public:
   virtual ~TSqlExecutor() = default;
@@ -35,10 +44,29 @@ class TSqlExecutor {
   // The rows of a select; `params` as for Execute.
   virtual std::vector<TSqlRow> Query(const std::string& alias, const std::string& select,
                                      const TSqlParams& params = {}) = 0;
+  // The statement prepared for repeated runs; by default each run is an Execute of the text, so
+  // an executor without statements of its own (a model, a wrapper) serves it unchanged.
+  virtual std::unique_ptr<TSqlStatement> Prepare(const std::string& alias, const std::string& sql);
   virtual void StartTransaction(const std::string& alias) = 0;
   virtual void Commit(const std::string& alias) = 0;
   virtual void Rollback(const std::string& alias) = 0;
 };
+
+class TTextStatement : public TSqlStatement {
+ public:
+  TTextStatement(TSqlExecutor& executor, std::string alias, std::string sql)
+      : executor_(executor), alias_(std::move(alias)), sql_(std::move(sql)) {}
+  void Execute(const TSqlParams& params) override { executor_.Execute(alias_, sql_, params); }
+
+ private:
+  TSqlExecutor& executor_;
+  std::string alias_;
+  std::string sql_;
+};
+
+inline std::unique_ptr<TSqlStatement> TSqlExecutor::Prepare(const std::string& alias, const std::string& sql) {
+  return std::make_unique<TTextStatement>(*this, alias, sql);
+}
 
 // A transaction that is rolled back unless committed, so that no failure path leaves the
 // connection with a transaction open ("Transaction already started" at the next write).

@@ -12,6 +12,15 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
       rasse_latein(databases.Executor()),
       codieren(databases.Executor()),
       stamm_email(databases),
+      katalog(databases.Executor()),
+      katalog_vorarbeiten(databases.Executor()),
+      reihenfg_komfort(databases.Executor()),
+      reihenfg(databases.Executor()),
+      sas(databases.Executor()),
+      katalog_nacharbeiten(databases.Executor()),
+      tauschen(databases.Executor()),
+      manuell(databases.Executor()),
+      mehrals3(databases.Executor()),
       setup(databases.Executor()),
       stamm_prr_suchen(databases.Executor()),
       preint_such(databases.Executor()),
@@ -31,6 +40,9 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
       meisterschaft(databases.Executor()) {
   main.SetMenuAction(main.BtnStammdaten, [this] { stammdaten.ShowModal(); });
   setup.Register(main);
+  // The catalogue offers the fee window when a catalogued show is to be catalogued again.
+  TFKatalog::FKonda1Zeigen = [this] { setup.konda1.ShowModal(); };
+  main.SetMenuAction(main.BtnKatalog, [this] { katalog.ShowModal(); });
   main.SetMenuAction(main.BtnPreisrichter, [this] { preisrichter.ShowModal(); });
   main.SetMenuAction(main.BtnBewertung, [this] { bewert.ShowModal(); });
 }
@@ -44,7 +56,9 @@ std::vector<ui::TForm*> TProgramWindows::Forms() {
       &verein,          &stamm_laender, &rasse_farbe, &rasse,         &rasse_latein,  &codieren,
       &stammdaten,      &stamm_email, &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter,
       &stamm_prr,       &ausstellung, &vorverpflichtung, &preint, &pr_preis_vorbelegung, &pr_preis_verteilung,
-      &pr_preisver_stiftung, &preisrichter, &bewert, &bew_erf, &vereinsmeister, &bewert_pg, &meisterschaft};
+      &pr_preisver_stiftung, &preisrichter, &bewert, &bew_erf, &vereinsmeister, &bewert_pg, &meisterschaft,
+      &katalog,         &katalogisieren, &katalog_vorarbeiten, &reihenfg_komfort, &reihenfg, &katalog_nacharbeiten,
+      &tauschen,        &manuell};
   for (ui::TForm* form : setup.Forms()) forms.push_back(form);
   return forms;
 }

@@ -5,6 +5,13 @@
 
 #include <vector>
 
+#include "app/catalogue/catalogue_hub.h"
+#include "app/catalogue/order_move_window.h"
+#include "app/catalogue/post_numbering_menu.h"
+#include "app/catalogue/preparation_window.h"
+#include "app/catalogue/rekeying_window.h"
+#include "app/catalogue/run_check_report.h"
+#include "app/catalogue/show_layout_report.h"
 #include "app/connect/engine_databases.h"
 #include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
@@ -93,6 +100,18 @@ class TProgramWindows {
   TFStammdaten stammdaten;
   TFStamm_EMail stamm_email;
   TFRasseVerz rasse_verz;
+  // The catalogue: the hub, the partial range, the preparation with its order changes, the
+  // corrections after numbering and their reports.
+  TFKatalog katalog;
+  TFKatalogisieren katalogisieren;
+  TFKatalogVorarbeiten katalog_vorarbeiten;
+  TFReihenfgKomfort reihenfg_komfort;
+  TFReihenfg reihenfg;
+  TFSAS sas;
+  TFKatalogNacharbeiten katalog_nacharbeiten;
+  TFTauschen tauschen;
+  TFManuell manuell;
+  TFMehrals3inFolge mehrals3;
   // The show set-up, behind "Allgemeine Daten verwalten".
   TSetupWindows setup;
   // The judges: the search and the dialogs first, which the windows after them reach through their globals.

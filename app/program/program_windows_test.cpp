@@ -76,10 +76,11 @@ TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {
 
   // Unlocked: each button with a window opens it; the archive has its own question.
   EXPECT_EQ(EnabledMenuButtons(),
-            (std::set<std::string>{"BtnKonst", "BtnStammdaten", "BtnPreisrichter", "BtnBewertung",
+            (std::set<std::string>{"BtnKonst", "BtnStammdaten", "BtnKatalog", "BtnPreisrichter", "BtnBewertung",
                                    "BtnDatenAuslagern", "BtnDatenHerstellen"}));
   Opens(main.BtnKonst, "TFKonst");
   Opens(main.BtnStammdaten, "TFStammdaten");
+  Opens(main.BtnKatalog, "TFKatalog");
   Opens(main.BtnPreisrichter, "TFPreisrichter");
   Opens(main.BtnBewertung, "TFBewert");
   driver.ExpectWindow("TFNR", [&](ui::TForm&) {

@@ -9,7 +9,8 @@
    - AUSKOPF.KONTOINHABER varchar(70): name, blank and first name (61) fit, and 70 is the SEPA name limit.
    - AUSKOPF.STIFTRASSE1..3 varchar(40): a breed text.
    - AUSKOPF.BETRAGALPHA varchar(100): a whole-euro amount in German words, in capitals.
-   - AUSPOS.KEY2_FOLGE varchar(4): entry writes "10", "20"; the mixing writes four zero-padded digits.
+   - AUSPOS.KEY2_FOLGE varchar(6): entry writes "10", "20"; the mixing writes four zero-padded digits,
+     five in a class of more than 999 animals.
    - AUSPOS.NAME varchar(30): the exhibitor's name as in AUSKOPF.
    - AUSPOS.SONDERSCHAU varchar(30): a kind of special show, as SONDERSCHAUEN.HSS_SCHAUART.
    - KONDA4.KONTONR varchar(10): holds the pre-notification date yyyy-mm-dd.
@@ -68,7 +69,7 @@ create table AUSPOS (
   KEY2_RASSE char(3),
   KEY2_FARBE char(3),
   KEY2_GESCHLECHT char(1),
-  KEY2_FOLGE varchar(4),
+  KEY2_FOLGE varchar(6),
   KEY3_KAEFIGNR integer,
   KEY3_KAEFIGALPHA char(1),
   ABT char(1),

@@ -389,6 +389,16 @@ class TStatementRunner {
         t.columns.erase(t.columns.begin() + i);
         for (TModelRow& r : t.rows) r.erase(r.begin() + i);
       }
+    } else if (action == "MODIFY") {
+      if (!parenthesised) Fail("Token '(' expected");
+      while (true) {
+        const TModelColumn c = ColumnDefinition();
+        const int i = t.ColumnIndex(c.name);
+        if (i < 0) Fail("Error altering teble: 'Field '" + c.name + "' not found'");
+        t.columns[static_cast<std::size_t>(i)] = c;
+        if (!Peek(",")) break;
+        ++pos_;
+      }
     } else {
       Fail("ADD, DROP or ALTER keyword expected, but '" + action + "' found");
     }

@@ -219,8 +219,8 @@ TEST_P(QueryTest, AResultTableIsReadOnlyAndClashingNamesAreNumbered) {
   ASSERT_EQ(q.FieldDefs().Count(), 4);
   std::vector<std::string> names;
   for (int i = 0; i < 4; ++i) names.push_back(q.FieldDefs()[i].Name());
-  EXPECT_EQ(names, (std::vector<std::string>{"NAME", "NAME_1", "NAME_12", "NAME_123"}));
-  EXPECT_EQ(q.FieldByName("NAME_123").AsInteger(), 91);
+  EXPECT_EQ(names, (std::vector<std::string>{"NAME", "NAME_1", "NAME_2", "NAME_3"}));
+  EXPECT_EQ(q.FieldByName("NAME_3").AsInteger(), 91);
 }
 
 // A result ordered without a serving index is sorted in its result table after the rows are in,

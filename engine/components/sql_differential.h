@@ -13,7 +13,10 @@
 //   yyyy-mm-dd texts, whose order is the dates' order;
 // - floats are binary fractions (exact in both), printed alike ("%.15g");
 // - a set operation combines columns of the same type; an ordered result orders by every output
-//   column (ties would leave the order open), TOP only with such an ORDER BY.
+//   column (ties would leave the order open), TOP only with such an ORDER BY;
+// - an integer meets a text only in T3.W, whose texts are letters or digits without a leading
+//   zero or blank (SQLite compares such a pair as numbers, Korbis as texts: '01' = 1 only there);
+// - a text constant longer than the columns (VarChar(5)) is compared by = and <> only.
 #pragma once
 
 #include <sqlite3.h>
@@ -116,7 +119,7 @@ struct Tables {
 };
 
 inline const char* const kT1 = "K VarChar(5)\nN Integer\nV Integer\nL LargeInt\nF Float\nD Date";
-inline const char* const kT2 = "K VarChar(5)\nM Integer";
+inline const char* const kT2 = "K VarChar(5)\nM Integer\nindex T2_K K";
 inline const char* const kT3 = "M Integer\nW VarChar(5)";
 
 // `scale` multiplies the largest row counts (8, 6, 5).
@@ -134,7 +137,9 @@ inline Tables Generate(std::mt19937& random, int scale = 1) {
   for (int i = 0; i < n1; ++i)
     t.T1.push_back({keys[pick(5)], number(), number(), larges[pick(5)], floats[pick(6)], dates[pick(5)]});
   for (int i = 0; i < n2; ++i) t.T2.push_back({keys[pick(5)], number()});
-  for (int i = 0; i < n3; ++i) t.T3.push_back({number(), keys[pick(5)]});
+  // W holds digit texts too: they meet T1's integers in joins and set operations.
+  const char* words[] = {"a", "1", "2", "b", "NULL"};
+  for (int i = 0; i < n3; ++i) t.T3.push_back({number(), words[pick(5)]});
   return t;
 }
 
@@ -146,6 +151,7 @@ inline void Load(QueryTarget& korbis, SQLite& sqlite, const std::string& name, c
   std::string columns;
   std::vector<bool> quoted;
   for (const std::string& line : SplitLines(definition)) {
+    if (line.rfind("index ", 0) == 0) continue;  // an index of the Korbis table only
     const std::string column = line.substr(0, line.find(' '));
     const bool text = line.find("VarChar") != std::string::npos;
     const bool date = line.find("Date") != std::string::npos;
@@ -219,6 +225,14 @@ inline std::vector<Case> Queries(std::mt19937& random) {
       {"select top 3 N, V from T1 where N is not null and V is not null order by N desc, V", true,
        "select N, V from T1 where N is not null and V is not null order by N desc, V limit 3"},
       {"select distinct N from T1 where N is not null union select M from T2 where M is not null order by N", true},
+      // Equal values of different types: an integer and its text.
+      {"select T1.K, T3.W from T1 join T3 on T1.N = T3.W"},
+      {"select T3.W, T1.V from T3 left join T1 on T3.W = T1.V"},
+      // Text constants longer than the column (VarChar(5)), on an indexed and an unindexed column.
+      {"select K, M from T2 where K = 'abcdef'"},
+      {"select K, M from T2 where K = 'abcdef' or M = " + c},
+      {"select K, N from T1 where {K} <> {'abcdef'}"},
+      {"select T1.N, T2.M from T1 join T2 on T1.K = T2.K where T2.K = 'aaaaaa'"},
   };
   return cases;
 }
@@ -253,7 +267,10 @@ class QueryMaker {
 
   std::string Constant(char kind) {
     switch (kind) {
-      case 't': return std::string("'") + "aAbc"[Pick(4)] + "'";
+      case 't':
+        // Now and then longer than the columns (VarChar(5)): no row can equal it.
+        if (Pick(8) == 0) return "'" + std::string(6, "aAbc"[Pick(4)]) + "'";
+        return std::string("'") + "aAbc"[Pick(4)] + "'";
       case 'l': return std::vector<std::string>{"5000000000", "5000000001", "-5000000000", "0"}[Pick(4)];
       case 'f': return std::vector<std::string>{"-1.5", "0.25", "2.5", "3", "100.75"}[Pick(5)];
       default: return std::to_string(Pick(6) - 1);
@@ -355,7 +372,9 @@ class QueryMaker {
   Case Joined() {
     const char* kinds[] = {"join", "left join", "right join", "full join"};
     const std::string kind = kinds[Pick(4)];
-    switch (Pick(8)) {
+    switch (Pick(9)) {
+      case 4:  // an integer equal to a text of its digits
+        return {"select T1.N, T3.W from T1 " + kind + " T3 on T1.V = T3.W" + Where("T1.")};
       case 5:  // an inner join without an equality, also grouped
         return Pick(2) ? Case{"select T1.K, T2.K from T1 join T2 on T1.N >= T2.M" + Where("T1.")}
                        : Case{"select T2.M, count(*), max(T1.L) from T1 join T2 on T1.V < T2.M group by T2.M"};

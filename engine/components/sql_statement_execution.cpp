@@ -668,6 +668,8 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
             ApplyFieldDef(*def, t.RestructureAdvFieldDefs.Add());
           }
           AddUniqueIndexes(s, t);
+          // A column added as PRIMARY KEY brings the key (rows that break it refuse the change).
+          AddPrimaryIndex(s, t);
           break;
         case A::kDropColumns:
           for (const std::string& name : s.DropColumns) t.RestructureAdvFieldDefs.Delete(name);
@@ -801,8 +803,15 @@ class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
   static void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string>& column_names) {
     std::vector<std::pair<std::int32_t, db::TField*>> pairs;
     if (column_names.empty()) {
-      for (std::int32_t i = 0; i < source.FieldCount(); ++i)
-        if (db::TField* field = t.FindField(source.FieldDef(i).Name)) pairs.emplace_back(i, field);
+      // Without a column list each selected column goes to the field of its name; a column
+      // without one refuses the statement before any row is written.
+      for (std::int32_t i = 0; i < source.FieldCount(); ++i) {
+        db::TField* field = t.FindField(source.FieldDef(i).Name);
+        if (field == nullptr)
+          RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                           {t.TableName(), "Field '" + source.FieldDef(i).Name + "' not found"}, 11350);
+        pairs.emplace_back(i, field);
+      }
     } else {
       if (static_cast<std::size_t>(source.FieldCount()) != column_names.size())
         RaiseEngineError("INSERT names %d columns but gives %d values",

@@ -596,5 +596,22 @@ TEST_F(SQLStatements, ParametersInsideValueExpressions) {
               ::testing::ElementsAre("2\t3", "4\t6"));
 }
 
+// A parameter inside an arithmetic value of VALUES, run once and again as a prepared statement.
+TEST_F(SQLStatements, ParameterInsideAnArithmeticValue) {
+  ComponentTarget target(false);
+  target.Execute("create table A (X float, Y integer)");
+  EXPECT_EQ(ExecSQL(target, "insert into A values (:k * 1.5, :k + 1)", {{"k", db::Variant(2)}}), 1);
+  // A truth value is a value like any other there (true * 1.5 is true, stored as 1).
+  EXPECT_EQ(ExecSQL(target, "insert into A values (:k * 1.5, 0)", {{"k", db::Variant(true)}}), 1);
+  EXPECT_EQ(ExecSQL(target, "insert into A values (:k * 1.5, 0)", {{"k", db::Variant()}}), 1);
+  EXPECT_EQ(ExecSQL(target, "delete from A where Y = 0"), 2);
+  TKRBQuery prepared;
+  PrepareOn(target, prepared, "insert into A values (:k * 1.5, (:k))");
+  prepared.ParamByName("k").SetAsInteger(4);
+  prepared.ExecSQL();
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select X, Y from A", columns)), ::testing::ElementsAre("3\t3", "6\t4"));
+}
+
 }  // namespace
 }  // namespace krb

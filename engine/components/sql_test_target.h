@@ -14,6 +14,7 @@
 #include "engine/foundation/value_text.h"
 #include "engine/sql/sql_expression.h"
 #include "engine/sql/sql_test_file.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/datetime.h"
 
 namespace krb::sqltest {
@@ -42,8 +43,10 @@ inline void FixtureValue(const std::string& text, std::uint8_t type, TKRBVariant
     if (!valuetext::TryTextToFloatDot(text, x)) throw std::runtime_error("bad number " + text);
     value.Clear(bftDouble);
     value.SetAsDouble(static_cast<double>(x));
+  } else if (IsWideTextBaseType(base)) {
+    value.SetAsWideString(rtl::Utf8ToUtf16(text));  // the file's UTF-8 as the column stores it
   } else {
-    value.SetAsString(text);
+    value.SetAsString(rtl::Utf8ToCp1252(text));
   }
   value.CastTo(base);
 }

@@ -20,7 +20,8 @@ std::string UpperName(const std::string& name) { return valuetext::UpperAnsi(nam
 
 std::string UniqueColumnName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
   std::string unique = name;
-  for (std::int32_t suffix = 1; taken(unique); ++suffix) unique += suffix == 1 ? "_1" : std::to_string(suffix);
+  // X, X_1, X_2, ...
+  for (std::int32_t suffix = 1; taken(unique); ++suffix) unique = name + "_" + std::to_string(suffix);
   return unique;
 }
 

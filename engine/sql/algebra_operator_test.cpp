@@ -284,7 +284,7 @@ class Renaming : public TKRBAO {
   using TKRBAO::MakeUniqueColumnNames;
 };
 
-TEST(OperatorColumns, ClashingNamesGrowByDigits) {
+TEST(OperatorColumns, ClashingNamesTakeTheNextFreeNumber) {
   Factory f;
   Renaming op(f);
   for (const char* name : {"X", "x", "X", "Y", "X_1"}) {
@@ -297,7 +297,7 @@ TEST(OperatorColumns, ClashingNamesGrowByDigits) {
   op.MakeUniqueColumnNames();
   Rows names;
   for (const auto& l : op.FieldLinks) names.push_back(l.FieldName);
-  EXPECT_EQ(names, (Rows{"X", "x_1", "X_12", "Y", "X_1_1"}));
+  EXPECT_EQ(names, (Rows{"X", "x_1", "X_2", "Y", "X_1_1"}));
   EXPECT_TRUE(RaisesEngineError([&] { TKRBVariant v; op.GetFieldValue(v, 5, true); }, 10307,
                                 "Invalid field number - FieldNo = 5, FieldCount = 5"));
 }

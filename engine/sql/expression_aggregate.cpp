@@ -120,6 +120,23 @@ bool TKRBExprNodeAggregated::Record(const TKRBVariant& value) {
   return true;
 }
 
+namespace {
+
+// A sum starts as LargeInt for integers and Extended for floating values, whatever the first
+// row: a sum of Integer values goes past 2^31 without an overflow. Currency keeps its type.
+void StartSum(TKRBVariant& sum, const TKRBVariant& first) {
+  if (!sum.IsNull()) return;
+  if (first.IsInteger()) {
+    sum.Clear(bftInt64);
+    sum.SetAsLargeInt(0);
+  } else if (first.DataType() != bftCurrency) {
+    sum.Clear(bftExtended);
+    sum.SetAsExtended(0);
+  }
+}
+
+}  // namespace
+
 void TKRBExprNodeAggregated::AccumulateAggregate(std::int64_t row_count) {
   GroupState& state = State();
   if (Kind == ekCountAll) {
@@ -140,14 +157,16 @@ void TKRBExprNodeAggregated::AccumulateAggregate(std::int64_t row_count) {
         return;
       }
       if (Distinct && !Record(v)) return;
-      state.Value.Add(v);
+      StartSum(state.Value, v);
+      WithArithmeticErrors([&] { state.Value.Add(v); });
       return;
     case ekAvg:
       if (!v.IsNull() && !v.IsNumeric())
         RaiseEngineError("Not numeric argument in numeric operator '%s'", {"AVG"}, 30133);
       if (v.IsNull()) return;
       if (Distinct && !Record(v)) return;
-      state.Sum.Add(v);
+      StartSum(state.Sum, v);
+      WithArithmeticErrors([&] { state.Sum.Add(v); });
       state.RowCount += row_count;
       return;
     case ekMin: case ekMax: {

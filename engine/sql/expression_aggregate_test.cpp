@@ -76,10 +76,18 @@ std::vector<std::unique_ptr<TKRBVariant>> Values(T... v) {
 }
 
 TEST(Aggregates, OverValueLists) {
-  EXPECT_EQ(Group("SUM(:v)").Run(Values(I(1), N(), I(2))), "3:Integer");
+  // Sums of integers are LargeInt from the first row on, so they pass 2^31 (NULL first or not).
+  EXPECT_EQ(Group("SUM(:v)").Run(Values(I(1), N(), I(2))), "3:Int64");
+  EXPECT_EQ(Group("SUM(:v)").Run(Values(I(2147483647), I(1))), "2147483648:Int64");
+  try {
+    Group("SUM(:v)").Run(Values(L(INT64_MAX), L(1)));
+    ADD_FAILURE() << "no overflow";
+  } catch (const EKRBException& e) {
+    EXPECT_EQ(e.NativeError(), 30124);
+  }
   EXPECT_EQ(Group("SUM(:v)").Run(Values(N(), N())), "0:Int64");  // SUM of only NULLs is 0
   EXPECT_EQ(Group("SUM(:v)").Run(Values()), "NULL");
-  EXPECT_EQ(Group("SUM(DISTINCT :v)").Run(Values(I(2), I(2), I(3))), "5:Integer");
+  EXPECT_EQ(Group("SUM(DISTINCT :v)").Run(Values(I(2), I(2), I(3))), "5:Int64");
   EXPECT_EQ(Group("COUNT(:v)").Run(Values(I(1), N(), I(2))), "2:Integer");
   EXPECT_EQ(Group("COUNT(*)").Run(Values(I(1), N(), I(2))), "3:Integer");
   EXPECT_EQ(Group("COUNT(DISTINCT :v)").Run(Values(I(1), I(1), I(2), N())), "2:Integer");
@@ -141,7 +149,7 @@ TEST(Aggregates, GroupsKeepTheirOwnState) {
       e.SelectAggregateGroup(group);
       results.push_back(Show(e.Evaluate(true)));
     }
-    const std::string expected = std::string(text) == "SUM(:v)" ? "5:Integer|2:Integer|7:Integer|5:Integer"
+    const std::string expected = std::string(text) == "SUM(:v)" ? "5:Int64|2:Int64|7:Int64|5:Int64"
                                  : text[0] == 'C'                 ? "2:Integer|1:Integer|1:Integer|2:Integer"
                                                                   : "1,2,2:WideString|1,1:WideString|7:WideString|1,2,2:WideString";
     EXPECT_EQ(results[0] + "|" + results[1] + "|" + results[2] + "|" + results[3], expected) << text;

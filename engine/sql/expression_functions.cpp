@@ -25,6 +25,10 @@ void CheckCumulativeArgument(const TKRBExprNode& node) {
 }  // namespace
 
 TKRBVariant& TKRBExprNodeArithmetic::Evaluate() {
+  return WithArithmeticErrors([this]() -> TKRBVariant& { return EvaluateArithmetic(); });
+}
+
+TKRBVariant& TKRBExprNodeArithmetic::EvaluateArithmetic() {
   switch (Kind) {
     case ekRandom:
       if (Children.size() == 1) {

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/krb_exception.h"
 #include "engine/foundation/date_pattern.h"
 #include "engine/foundation/expression.h"
 #include "engine/foundation/variant.h"
 #include "engine/sql/record_comparison.h"
+#include "platform/rtl/exceptions.h"
 
 namespace krb {
 
@@ -48,6 +50,11 @@ enum TKRBExprKind : std::uint8_t {
 
 // The display name of a kind used in messages; "unknown" for kinds without one.
 std::string ExprKindName(std::uint8_t kind);
+
+// Runs `f`, an arithmetic step of an expression; an overflow, range or division failure of the
+// platform's arithmetic becomes the engine error 30124 "Arithmetic error: %s" with its message.
+template <class F>
+decltype(auto) WithArithmeticErrors(F&& f);
 
 // target.Assign(source, 1), keeping target's buffer when it already has the size.
 void CopyValue(TKRBVariant& target, const TKRBVariant& source);
@@ -305,6 +312,9 @@ class TKRBExprNodeArithmetic : public TKRBExprNode {
   std::uint8_t GetDataType() override;
 
   std::unique_ptr<TKRBVariant> Running;
+
+ private:
+  TKRBVariant& EvaluateArithmetic();
 };
 
 class TKRBExprNodeCast : public TKRBExprNode {
@@ -345,5 +355,22 @@ class TKRBExprNodeBLOBFunction : public TKRBExprNode {
   std::uint8_t GetDataType() override { return aftBlob; }
   std::int32_t GetDataSize() override { return 0; }
 };
+
+template <class F>
+decltype(auto) WithArithmeticErrors(F&& f) {
+  try {
+    return f();
+  } catch (const rtl::EIntOverflow& e) {
+    throw EKRBException("Arithmetic error: " + e.Message(), 30124);
+  } catch (const rtl::ERangeError& e) {
+    throw EKRBException("Arithmetic error: " + e.Message(), 30124);
+  } catch (const rtl::EOverflow& e) {
+    throw EKRBException("Arithmetic error: " + e.Message(), 30124);
+  } catch (const rtl::EZeroDivide& e) {
+    throw EKRBException("Arithmetic error: " + e.Message(), 30124);
+  } catch (const rtl::EInvalidOp& e) {
+    throw EKRBException("Arithmetic error: " + e.Message(), 30124);
+  }
+}
 
 }  // namespace krb

@@ -560,7 +560,8 @@ class TKRBExpressionParser {
   NodePtr NumericOperand() {
     const std::int32_t start = Pos();
     if (NodePtr p = Primary()) {
-      if (p->Kind == ekNone && dynamic_cast<TKRBExprNodeConst*>(p.get()) != nullptr &&
+      // A parameter is an operand whatever this run's value: the next run may give a number.
+      if (p->Kind == ekNone && dynamic_cast<TKRBExprNodeConst*>(p.get()) != nullptr && !p->FromParameter &&
           !(p->Value.IsNumeric() || p->Value.DataType() == bftBytes)) {
         Back(start);
         return nullptr;
@@ -644,7 +645,10 @@ class TKRBExpressionParser {
       case tktParameter: {
         if (t_.Value == nullptr) RaiseEngineError("Value for parameter '%s' not found", {t_.Text}, 30358);
         const TKRBVariant& v = *t_.Value;
-        if (v.IsNull() || v.IsNumeric() || v.DataType() == bftBytes || v.IsText()) return ParameterConstant();
+        // Truth and date values too: ":k * 1.5" is an arithmetic value whatever k's type.
+        if (v.IsNull() || v.IsNumeric() || v.DataType() == bftBytes || v.IsText() || v.DataType() == bftBoolean ||
+            v.IsDateTime())
+          return ParameterConstant();
         return nullptr;
       }
       default: return nullptr;

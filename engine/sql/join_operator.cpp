@@ -1,6 +1,8 @@
 #include "engine/sql/join_operator.h"
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/variant_convert.h"
+#include "platform/rtl/exceptions.h"
 
 namespace krb {
 
@@ -143,6 +145,49 @@ void TKRBAOJoin::ChooseOuterSide() {
   inner_fields_ = driving_links_.empty() ? std::vector<std::int32_t>{}
                                          : RecordFields(left_drives_ ? *Right : *Left,
                                                         left_drives_ ? RightJoinFields : LeftJoinFields);
+  inner_types_.clear();
+  loose_.clear();
+  keyed_fields_.clear();
+  has_loose_ = false;
+  for (std::size_t i = 0; i < inner_fields_.size(); ++i) {
+    const std::uint8_t inner = AdvancedToBaseType(inner_->RecordFieldDef(inner_fields_[i]).DataType);
+    const std::uint8_t driving = AdvancedToBaseType(FieldLinks[static_cast<std::size_t>(driving_links_[i])].DataType);
+    inner_types_.push_back(inner);
+    const bool loose = inner == bftDateTime && (driving == bftDate || driving == bftTime);
+    loose_.push_back(loose);
+    has_loose_ = has_loose_ || loose;
+    if (!loose) keyed_fields_.push_back(inner_fields_[i]);
+  }
+}
+
+bool TKRBAOJoin::LooseKeysMatch() {
+  for (std::size_t i = 0; i < loose_.size(); ++i) {
+    if (!loose_[i]) continue;
+    inner_->GetRecordValue(inner_value_, inner_fields_[i]);
+    if (inner_value_.IsNull() || key_values_[i]->Compare(inner_value_, false, false, false) != cmpEqual) return false;
+  }
+  return true;
+}
+
+// Keys compare as Compare does: the two values meet in their common type. The inner rows are
+// keyed as their field holds them; numbers of any type already key alike.
+bool TKRBAOJoin::KeyAsInnerType(std::size_t i, const TKRBVariant*& value) {
+  const std::uint8_t inner = inner_types_[i];
+  const std::uint8_t type = value->DataType();
+  if (type == inner || (IsNumericBaseType(type) && IsNumericBaseType(inner))) return true;
+  if (converted_keys_.size() <= i) converted_keys_.resize(i + 1);
+  if (converted_keys_[i] == nullptr) converted_keys_[i] = std::make_unique<TKRBVariant>();
+  TKRBVariant& converted = *converted_keys_[i];
+  try {
+    converted.Assign(*value, 1);
+    converted.CastTo(inner);
+    // Where the common type is not the inner field's, only a value it holds exactly can match.
+    if (CommonType(type, inner) != inner && value->Compare(converted, false, false, false) != cmpEqual) return false;
+  } catch (const rtl::Exception&) {
+    return false;  // no value of the inner field's type is this value
+  }
+  value = &converted;
+  return true;
 }
 
 void TKRBAOJoin::OuterFirst() {
@@ -172,8 +217,10 @@ void TKRBAOJoin::ClearLookup() {
 }
 
 void TKRBAOJoin::SkipToMatch() {
-  if (on_residual_ == nullptr) return;
-  while (!inner_->Eof() && !on_residual_->GetBooleanResult()) inner_->Next();
+  if (on_residual_ == nullptr && !has_loose_) return;
+  while (!inner_->Eof() && !((!has_loose_ || LooseKeysMatch()) &&
+                             (on_residual_ == nullptr || on_residual_->GetBooleanResult())))
+    inner_->Next();
 }
 
 bool TKRBAOJoin::LookupInner() {
@@ -191,9 +238,12 @@ bool TKRBAOJoin::LookupInner() {
     else
       source.DataSet->GetRecordValue(*key_values_[i], source.FieldNo);
     if (key_values_[i]->IsNull()) return false;  // NULL keys never match
-    lookup_values_.push_back(key_values_[i].get());
+    if (loose_[i]) continue;
+    const TKRBVariant* key = key_values_[i].get();
+    if (!KeyAsInnerType(i, key)) return false;
+    lookup_values_.push_back(key);
   }
-  if (!driving_links_.empty()) inner_->SetKeyLookup(inner_fields_, lookup_values_);
+  if (!keyed_fields_.empty()) inner_->SetKeyLookup(keyed_fields_, lookup_values_);
   lookup_active_ = true;
   inner_->First();
   SkipToMatch();

@@ -8,7 +8,13 @@
 //
 // Meaning kept in every case: NULL keys never match; a residual ON condition (conjuncts beyond
 // the key equalities) decides whether a looked-up row is a match, so it never removes rows of
-// the preserved side of an outer join.
+// the preserved side of an outer join. Key values compare as Compare does: a driving value of
+// another type than the inner key field meets it in their common type (5 matches '5', a date
+// matches the timestamps of that day, ANSI text matches the same wide text).
+//
+// Dialect note: a join whose ON condition (or NATURAL column list) gives no key pair is not
+// refused ("Empty field list", 10333, in the older dialect): it runs as a nested loop with the
+// standard meaning of its kind, inner or outer.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +85,17 @@ class TKRBAOJoin : public TKRBAO {
   std::vector<std::int32_t> driving_links_;
   std::vector<ColumnSource> driving_sources_;
   std::vector<std::int32_t> inner_fields_;
+  // The storage types of the inner key fields: a driving value of another type is looked up as
+  // the inner field holds it (KeyAsInnerType).
+  std::vector<std::uint8_t> inner_types_;
+  // Pairs whose driving value meets the inner field in a type that several inner values turn
+  // into (a date against timestamps): each looked-up row is compared instead (LooseKeysMatch);
+  // the other pairs' inner fields are keyed_fields_.
+  std::vector<bool> loose_;
+  bool has_loose_ = false;
+  std::vector<std::int32_t> keyed_fields_;
+  TKRBVariant inner_value_;
+  bool LooseKeysMatch();
   std::vector<const TKRBVariant*> lookup_values_;
   bool left_drives_ = true;
   bool second_phase_ = false;
@@ -87,6 +104,10 @@ class TKRBAOJoin : public TKRBAO {
   std::unordered_set<std::int64_t> matched_inner_;
   std::shared_ptr<TKRBAOExpression> on_residual_;
   std::vector<std::unique_ptr<TKRBVariant>> key_values_;
+  std::vector<std::unique_ptr<TKRBVariant>> converted_keys_;
+  // Makes `value` (of another type than the inner field) the key the inner field holds for
+  // it; false when no value of the inner field equals it.
+  bool KeyAsInnerType(std::size_t i, const TKRBVariant*& value);
 };
 
 }  // namespace krb

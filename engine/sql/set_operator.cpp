@@ -4,6 +4,7 @@
 
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/variant_convert.h"
 
 namespace krb {
 
@@ -82,9 +83,15 @@ void TKRBAOUnion::AddColumnPair(std::int32_t left_field, std::int32_t right_fiel
   TKRBFieldLink link;
   link.FieldName = link.DisplayName = link.BaseName = a.Name;
   link.DataType = family == 2 ? CommonNumericType(a.DataType, b.DataType) : a.DataType;
-  // A text column of one operand that is wider on the other becomes the wider text.
+  // A text column of one operand that is wider on the other becomes the wider text; ANSI and
+  // wide text meet as wide text, dates and times in their common type (a date and a timestamp
+  // as a date, as they compare).
   if (family == 1 && a.DataType == aftChar && b.DataType != aftChar && b.DataType <= aftWideVarchar)
     link.DataType = b.DataType;
+  if (family == 1 && IsWideAdvancedType(b.DataType) && !IsWideAdvancedType(a.DataType) && a.DataType <= aftWideVarchar)
+    link.DataType = b.DataType;
+  if (family == 4 && a.DataType != b.DataType) link.DataType = CommonAdvancedType(a.DataType, b.DataType);
+  column_types_.push_back(AdvancedToBaseType(link.DataType));
   link.Size = std::max(a.Size, b.Size);
   link.BlobCompressionAlgorithm = a.BlobCompressionAlgorithm;
   link.BlobCompressionMode = a.BlobCompressionMode;
@@ -111,8 +118,17 @@ void TKRBAOUnion::Execute(bool top_level) {
 void TKRBAOUnion::SetRowKey(TKRBAODataSet& side, const std::vector<std::int32_t>& columns) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     side.GetFieldValue(key_value_, columns[i]);
+    AsColumnType(key_value_, i);
     probe_rows_->SetFieldValue(key_value_, static_cast<std::int32_t>(i));
   }
+}
+
+// Equal values of the two operands compare (and are kept once) as the result column holds them.
+void TKRBAOUnion::AsColumnType(TKRBVariant& value, std::size_t column) const {
+  const std::uint8_t type = column_types_[column];
+  if (value.IsNull() || value.DataType() == type || (IsNumericBaseType(type) && value.IsNumeric())) return;
+  if (IsBLOBBaseType(type) || IsBLOBBaseType(value.DataType())) return;
+  value.CastTo(type);
 }
 
 void TKRBAOUnion::GetFieldValue(TKRBVariant& value, std::int32_t field_no, bool allow_hidden) {
@@ -125,6 +141,7 @@ void TKRBAOUnion::GetFieldValue(TKRBVariant& value, std::int32_t field_no, bool 
     Left->Result()->GetFieldValue(value, LeftColumns[n]);
   else
     Right->Result()->GetFieldValue(value, RightColumns[n]);
+  AsColumnType(value, n);
 }
 
 void TKRBAOUnion::SkipToQualifying() {

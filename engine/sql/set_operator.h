@@ -43,12 +43,15 @@ class TKRBAOUnion : public TKRBAO {
   void AddColumnPair(std::int32_t left_field, std::int32_t right_field);
   // Gives the probe set the row of `side` over `columns`.
   void SetRowKey(TKRBAODataSet& side, const std::vector<std::int32_t>& columns);
+  void AsColumnType(TKRBVariant& value, std::size_t column) const;
   void SkipToQualifying();
 
   bool reading_left_ = true;
   // The right operand's rows (EXCEPT, INTERSECT).
   std::unique_ptr<TKRBRecordComparison> probe_rows_;
   TKRBVariant key_value_;
+  // The storage type of each result column.
+  std::vector<std::uint8_t> column_types_;
 };
 
 }  // namespace krb

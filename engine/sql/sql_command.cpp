@@ -34,12 +34,12 @@ void TKRBSQLCommand::Reexecute(bool request_live, bool& read_only) {
   Reexecuting = false;
 }
 
-bool TKRBSQLCommand::ExpectNextToken(TTokenKinds kinds, int code, const std::string& message) {
+bool TKRBSQLCommand::ExpectNextToken(TTokenKinds kinds, int code, const std::string& message, int end_code) {
   const TToken last = Token;
   if (!NextToken()) {
     if (code == -1) return false;
     RaiseEngineError("Unexpected end of SQL command found at line %d, column %d",
-                     {static_cast<int>(last.Line), static_cast<int>(last.Column)}, 30161);
+                     {static_cast<int>(last.Line), static_cast<int>(last.Column)}, end_code);
   }
   if (kinds.size() == 0 || IsTokenKindIn(Token.Kind, kinds)) return true;
   if (code == -1) return false;
@@ -53,7 +53,7 @@ void TKRBSQLCommand::ParseTableName() {
   bool explicit_database = false;
   if (IsKeywordToken(Token, kw::Memory)) {
     InMemory = true;
-    ExpectNextToken(kNameKinds, 30231, expected);
+    ExpectNextToken(kNameKinds, 30231, expected, 30231);
   }
   TableName = Token.Text;
   if (NextToken() && Token.Kind == tktDot) {

@@ -82,8 +82,9 @@ class TKRBSQLCommand {
   bool NextToken() { return Lexer->GetNextToken(Token); }
   // Advances. With a token of one of `kinds` (any when empty) returns true. Otherwise returns
   // false when `code` is -1, else raises `code` with `message` (token text, line, column), or
-  // 30161 at the end of the command (line and column of the last token).
-  bool ExpectNextToken(TTokenKinds kinds, int code, const std::string& message);
+  // `end_code` (30161 unless the site has its own) at the end of the command (line and column of
+  // the last token).
+  bool ExpectNextToken(TTokenKinds kinds, int code, const std::string& message, int end_code = 30161);
   // [MEMORY] name [. name] into InMemory, DatabaseName, TableName (30230, 30231).
   void ParseTableName();
   // name {, name} (10408 no name, 10406 no name after ",").

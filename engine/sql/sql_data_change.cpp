@@ -258,20 +258,39 @@ void TKRBSQLDelete::Parse() {
   // Read as "SELECT * FROM ...": FROM is required.
   if (!NextToken() || !IsKeyword(Token, "FROM")) {
     if (Token.Kind == tktNone) RaiseEndAt(del, 30184);
-    RaiseAtToken("'FROM' keyword expected, but '%s' found at line %d, column %d", Token, 30184);
+    RaiseTokenExpected("FROM", Token, 30184);
   }
   const TToken from = Token;
   if (!NextToken()) RaiseEndAt(from, 30161);
   if (Token.Kind == tktLeftParenthesis) RaiseSelectionNotLive("DELETE", Token);
   ParseTableName();
+  // A table alias, as in a SELECT: AS and a name, or a name that is no keyword.
+  if (IsKeyword(Token, "AS")) {
+    ExpectNextToken(kNameKinds, 30177, "Field pseudonym expected, but '%s' found at line %d, column %d");
+    NextToken();
+  } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
+    NextToken();
+  }
   if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
   Condition = ParseWhere(*this);
   if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
   if (IsKeyword(Token, "ORDER")) {
-    // The order in which rows go changes nothing about which rows go.
-    while (NextToken()) {
-    }
-    return;
+    // Read as a SELECT's ORDER BY; the order in which rows go changes nothing about which rows
+    // go. What follows it is refused like any token after a command.
+    if (!NextToken() || !IsKeyword(Token, "BY")) RaiseTokenExpected("BY", Token, 30188);
+    do {
+      if (!NextToken() || !(IsTokenKindIn(Token.Kind, kNameOrKeywordKinds) || Token.Kind == tktInt))
+        RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 30187);
+      TToken after;
+      if (Lexer->PeekNextToken(after) && after.Kind == tktDot) {
+        NextToken();
+        if (!NextToken() || !IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
+          RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30186);
+      }
+      NextToken();
+      if (IsKeyword(Token, "ASC") || IsKeyword(Token, "DESC")) NextToken();
+      if (IsKeyword(Token, "NOCASE")) NextToken();
+    } while (Token.Kind == tktComma);
   }
   CheckAtEnd(*this);
 }

@@ -407,6 +407,11 @@ bool KeyValue(TKRBExprNodeField* field, const TKRBVariant& value, bool exact, TK
   } catch (const rtl::Exception&) {
     return false;
   }
+  // A text longer than the column is cut in the key, and the cut key finds other rows (and the
+  // collation's levels make no range of it safe): the comparison stays a condition of each row.
+  if (exact && IsTextBaseType(field->BaseType) && field->DataSize > 0 && !key_value.IsNull() &&
+      key_value.GetTextLength() > field->DataSize)
+    return false;
   return true;
 }
 

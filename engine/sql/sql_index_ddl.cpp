@@ -35,12 +35,12 @@ void TKRBDDLCreateIndex::Parse() {
     ExpectNextToken({tktReservedWord}, 30267, kIndexExpected);
   }
   if (!IsKeyword(Token, "INDEX")) RaiseAtToken(kIndexExpected, Token, 30268);
-  ExpectNextToken({}, 30269, "");
+  ExpectNextToken({}, 30269, "", 30269);
   if (IsKeyword(Token, "IF")) {
     ExpectKeyword(*this, "NOT", 11236, 11237, "'NOT' keyword expected, but '%s' found at line %d, column %d");
     ExpectKeyword(*this, "EXISTS", 11238, 11239, "'EXISTS' keyword expected, but '%s' found at line %d, column %d");
     IfNotExists = true;
-    ExpectNextToken({}, 30269, "");
+    ExpectNextToken({}, 30269, "", 30269);
   }
   if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
     RaiseAtToken("index name expected, but '%s' found at line %d, column %d", Token, 30269);

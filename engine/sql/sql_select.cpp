@@ -1,5 +1,7 @@
 #include "engine/sql/sql_select.h"
 
+#include <algorithm>
+
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/value_text.h"
 #include "engine/sql/group_operator.h"
@@ -79,9 +81,32 @@ TKRBSQLSelect::TKRBSQLSelect(TKRBLexer& lexer, TKRBSQLQueryContext& query) : TKR
   Parse();
 }
 
+namespace {
+
+// A field reference without qualifier that names the alias of a plain field of the select list
+// reads that field (the last such item wins).
+void ResolveSelectListAliases(TKRBExprNode& node, const std::vector<TKRBSelectListItem>& items) {
+  if (auto* field = dynamic_cast<TKRBExprNodeField*>(&node); field != nullptr && field->TableName.empty()) {
+    const TKRBSelectListItem* match = nullptr;
+    for (const TKRBSelectListItem& item : items)
+      if (!item.IsExpression && !item.IsAllFields && !item.Alias.empty() && SameName(item.Alias, field->FieldName))
+        match = &item;
+    if (match != nullptr) {
+      field->FieldName = match->FieldName;
+      field->TableName = match->TableName;
+    }
+  }
+  for (const auto& child : node.Children) ResolveSelectListAliases(*child, items);
+}
+
+}  // namespace
+
 std::unique_ptr<TKRBAOExpression> TKRBSQLSelect::ParseConditionHere() {
   std::unique_ptr<TKRBAOExpression> condition = Query->Expressions().ParseCondition(*Lexer);
   GetToken();
+  if (!SelectAll && condition != nullptr)
+    if (TKRBSQLExpression* sql = TKRBSQLAOExpression::Of(condition.get()); sql != nullptr && sql->Root != nullptr)
+      ResolveSelectListAliases(*sql->Root, SelectList);
   return condition;
 }
 
@@ -126,9 +151,13 @@ void TKRBSQLSelect::Parse() {
   if (AtKeyword(kw::Group)) {
     if (!NextToken() || !AtKeyword(kw::By)) RaiseTokenExpected("BY", Token, 30185);
     // Each item must be a single field reference: [qualifier "."] name.
+    bool after_comma = false;
     do {
       if (!NextToken() || !IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
-        RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 10409);
+        RaiseAtToken(after_comma ? "Unexpected token '%s' found at line %d, column %d"
+                                 : "Field name expected, but '%s' found at line %d, column %d",
+                     Token, after_comma ? 10410 : 10409);
+      after_comma = true;
       std::string table, field = Token.Text;
       TToken after;
       if (Lexer->PeekNextToken(after) && after.Kind == tktDot) {
@@ -350,7 +379,7 @@ void TKRBSQLSelect::ParseSubQueryText(TKRBTableReference& reference) {
                      {static_cast<int>(close.Line), static_cast<int>(close.Column)}, 11658);
   reference.SubQuerySQL = text;
   if (AtKeyword(kw::As)) {
-    ExpectNextToken(kNameKinds, 11659, kPseudonymExpected);
+    ExpectNextToken(kNameKinds, 11659, kPseudonymExpected, 11659);
     reference.Alias = Token.Text;
     NextToken();
   } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
@@ -517,6 +546,15 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildOperator(TKRBTableReference& referen
 }
 
 std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildAlgebraTree() {
+  // HAVING without GROUP BY: a select list of aggregates only makes the whole input one group;
+  // with anything else there is no group for the condition to test.
+  if (HavingCondition != nullptr && GroupByFields.Count() == 0) {
+    const bool only_aggregates =
+        !SelectAll && std::all_of(SelectList.begin(), SelectList.end(), [](const TKRBSelectListItem& item) {
+          return item.IsExpression && item.Expression->ContainsAggregate();
+        });
+    if (!only_aggregates) RaiseEngineError("Search condition is not applicable", {}, 30144);
+  }
   std::unique_ptr<TKRBAO> root = BuildOperator(*From.front());
   for (std::size_t i = 1; i < From.size(); ++i) {
     std::unique_ptr<TKRBAO> next = BuildOperator(*From[i]);

@@ -24,6 +24,8 @@
 //   ----                           "----" as in a query; NULL for null, dates as yyyy-mm-dd
 //   <row>
 //
+// The files are UTF-8 (SQL, expected rows and fixture values alike).
+//
 // Values of a row: NULL for null, numbers with a '.' decimal point (up to 15 significant
 // digits), dates as yyyy-mm-dd, times as hh:nn:ss, timestamps as both separated by a blank,
 // Booleans as true/false, texts as stored.
@@ -46,6 +48,7 @@
 #include "engine/foundation/date_routines.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/variant.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/datetime.h"
 
 namespace krb::sqltest {
@@ -191,7 +194,9 @@ inline std::string FormatSQLTestValue(const TKRBVariant& value) {
     std::snprintf(buffer, sizeof buffer, "%.15g", value.AsDouble());
     return buffer;
   }
-  return value.AsString();
+  // The files are UTF-8; the engine keeps cp1252 and UTF-16.
+  if (value.IsWideText()) return rtl::Utf16ToUtf8(value.AsWideString());
+  return rtl::Cp1252ToUtf8(value.AsString());
 }
 
 // The rows of a query as the files write them: values joined by tabs.

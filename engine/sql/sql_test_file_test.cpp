@@ -112,6 +112,9 @@ TEST(SQLTestFile, ValueTexts) {
       {[](TKRBVariant& v) { v.SetDateAsDateTime(46000.0); }, "2025-12-09"},
       {[](TKRBVariant& v) { v.SetAsTime(3723000); }, "01:02:03"},
       {[](TKRBVariant& v) { v.SetAsString("Zwerg"); }, "Zwerg"},
+      // The engine's cp1252 and UTF-16 texts read as the files' UTF-8.
+      {[](TKRBVariant& v) { v.SetAsString("M\xFCller"); }, "M\xC3\xBCller"},
+      {[](TKRBVariant& v) { v.SetAsWideString(u"\u03A9mega"); }, "\xCE\xA9mega"},
   };
   for (const auto& [set, text] : cases) {
     TKRBVariant v;

@@ -1,0 +1,127 @@
+#include "app/catalogue/cage_corrections.h"
+
+#include <gtest/gtest.h>
+
+#include "app/catalogue/cage_numbering.h"
+#include "app/catalogue/catalogue_test_support.h"
+#include "app/catalogue/run_check.h"
+
+namespace kw {
+namespace {
+
+using kwtest::TCatalogueSuite;
+using Strings = std::vector<std::string>;
+
+class CageCorrectionsTest : public TCatalogueSuite {
+ protected:
+  void SetUp() override {
+    TCatalogueSuite::SetUp();
+    TCageNumbering numbering(Engine());
+    numbering.Write(numbering.Plan(TNumberingRange{}, 10));
+    // Cages 10 to 15 hold the class of six; the judges follow the cages.
+    Run("update AUSPOS set PR_NAME = 'Richter ' || KEY3_KAEFIGNR");
+  }
+  static std::string Cage(int ausnr, int posnr) {
+    const auto r = Rows("select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, PR_NAME from AUSPOS where KEY1_AUSNR = " +
+                        std::to_string(ausnr) + " and KEY1_POSNR = " + std::to_string(posnr));
+    return r.at(0).at(0) + (r.at(0).at(1) == " " ? "" : r.at(0).at(1)) + " " + r.at(0).at(2);
+  }
+};
+
+TEST_F(CageCorrectionsTest, SwapExchangesTheAnimalsAndKeepsJudgesWithTheNumbers) {
+  TCageSwap swap(Engine());
+  const auto first = swap.Load(12), second = swap.Load(15);  // 101-3 and 103-1
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->key, (TRowKey{101, 3}));
+  ASSERT_TRUE(TCageSwap::Compatible(*first, *second));
+  swap.Swap(*first, *second);
+  EXPECT_EQ(Cage(101, 3), "15 Richter 15");
+  EXPECT_EQ(Cage(103, 1), "12 Richter 12");
+  EXPECT_FALSE(swap.Load(99).has_value());
+}
+
+TEST_F(CageCorrectionsTest, SwapOfALetteredCageKeepsItsLetterAndRefusesAnotherSex) {
+  Run("update AUSPOS set KEY3_KAEFIGALPHA = 'a' where KEY1_AUSNR = 101 and KEY1_POSNR = 3");
+  // Of 12 and 12a the one without a letter loads first.
+  Run("update AUSPOS set KEY3_KAEFIGNR = 12 where KEY1_AUSNR = 102 and KEY1_POSNR = 1");
+  TCageSwap swap(Engine());
+  EXPECT_EQ(swap.Load(12)->key, (TRowKey{102, 1}));
+  Run("update AUSPOS set KEY3_KAEFIGNR = 13 where KEY1_AUSNR = 102 and KEY1_POSNR = 1");
+  const auto lettered = swap.Load(12);
+  EXPECT_EQ(lettered->alpha, "a");
+  swap.Swap(*lettered, *swap.Load(15));
+  EXPECT_EQ(Cage(101, 3), "15a Richter 15");
+  // 102-3 is 0,1 jung (code 3), 101-1 is 1,0 jung.
+  EXPECT_FALSE(TCageSwap::Compatible(*swap.Load(16), *swap.Load(10)));
+}
+
+TEST_F(CageCorrectionsTest, SwapFailureRollsBothRowsBack) {
+  TCageSwap swap(Failing());
+  const auto first = swap.Load(12), second = swap.Load(15);
+  for (int k : {1, 2}) {
+    Failing().FailAt(k);
+    EXPECT_THROW(swap.Swap(*first, *second), rtl::Exception);
+    EXPECT_EQ(Cage(101, 3), "12 Richter 12");
+    EXPECT_EQ(Cage(103, 1), "15 Richter 15");
+  }
+}
+
+TEST_F(CageCorrectionsTest, ManualNumbersWriteByKeyAndKeepLettersOfEmptyCells) {
+  TManualNumbers manual(Engine());
+  EXPECT_EQ(manual.HighestCage(), 21);
+  const TManualForm form = manual.Load(101);
+  EXPECT_EQ(form.name, "Zuechter101");
+  ASSERT_EQ(form.rows.size(), 4u);
+  EXPECT_EQ(form.rows[2].kaefignr, 12);
+  Run("update AUSPOS set KEY3_KAEFIGALPHA = 'c' where KEY1_AUSNR = 101 and KEY1_POSNR = 2");
+  manual.Write(101, {{1, 10, ""}, {2, 11, ""}, {3, 41, "a"}, {4, 900, ""}, {7, 50, "b"}});
+  EXPECT_EQ(Cage(101, 2), "11c Richter 11");
+  EXPECT_EQ(Cage(101, 3), "41a Richter 12");
+  EXPECT_EQ(Cage(101, 4), "900 Richter 20");
+  EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY1_AUSNR = 101").at(0).at(0), "4") << "never inserted";
+}
+
+TEST_F(CageCorrectionsTest, ManualFailureWritesNothing) {
+  Failing().FailAt(3);
+  EXPECT_THROW(TManualNumbers(Failing()).Write(101, {{1, 1, ""}, {2, 2, ""}, {3, 3, ""}}), rtl::Exception);
+  EXPECT_EQ(Cage(101, 1), "10 Richter 10");
+}
+
+TRunRow R(int cage, int ausnr, const char* farbe = "012", const char* abt = "1") {
+  return {{abt, "030", "005", farbe, "1"}, cage, "", ausnr, "N", "V"};
+}
+std::vector<int> Printed(const std::vector<TRunRow>& rows) {
+  std::vector<int> cages;
+  const std::vector<bool> prints = RunCheck(rows);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (prints[i]) cages.push_back(rows[i].kaefignr);
+  return cages;
+}
+
+TEST(RunCheckTest, ThirdToLastCageOfARunInAClassOfThreeExhibitors) {
+  using V = std::vector<int>;
+  EXPECT_EQ(Printed({R(8, 8), R(9, 9), R(10, 5), R(11, 5), R(12, 5), R(13, 5), R(14, 5)}), (V{12, 13, 14}));
+  EXPECT_EQ(Printed({R(8, 8), R(10, 5), R(11, 5), R(12, 5), R(13, 5), R(14, 5)}), V{});  // two exhibitors
+  EXPECT_EQ(Printed({R(8, 8), R(9, 9), R(10, 5), R(11, 5), R(12, 8), R(13, 5), R(14, 5)}), V{});  // interrupted
+  // A colour change restarts the run (each colour has three exhibitors).
+  EXPECT_EQ(Printed({R(1, 8), R(2, 9), R(3, 5), R(4, 5), R(5, 5, "013"), R(6, 8, "013"), R(7, 9, "013")}), V{});
+  // So does a department change.
+  EXPECT_EQ(Printed({R(1, 8), R(2, 9), R(3, 5), R(4, 5), R(5, 5, "012", "2"), R(6, 8, "012", "2"),
+                     R(7, 9, "012", "2")}),
+            V{});
+  // Exhibitor 0 is not counted.
+  EXPECT_EQ(Printed({R(8, 8), R(9, 0), R(10, 5), R(11, 5), R(12, 5)}), V{});
+}
+
+TEST_F(CageCorrectionsTest, RunCheckReadsTheShowInCageOrder) {
+  // 101-1..3 stand in cages 10 to 12 of a class of three exhibitors.
+  const std::vector<TRunRow> rows = ReadRunRows(Engine());
+  std::vector<int> cages;
+  const std::vector<bool> prints = RunCheck(rows);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (prints[i]) cages.push_back(rows[i].kaefignr);
+  EXPECT_EQ(cages, std::vector<int>{12});
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,94 @@
+#include "app/catalogue/cage_numbering.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+
+#include "app/core/schema_upgrade.h"
+
+namespace kw {
+
+bool TNumberingRange::IsWholeShow() const {
+  const TNumberingRange whole;
+  return abt_von == whole.abt_von && abt_bis == whole.abt_bis && gruppe_von == whole.gruppe_von &&
+         gruppe_bis == whole.gruppe_bis && rasse_von == whole.rasse_von && rasse_bis == whole.rasse_bis &&
+         farbe_von == whole.farbe_von && farbe_bis == whole.farbe_bis;
+}
+
+bool TCageNumbering::IsNumbered() {
+  const auto rows = executor_.Query(kAliasShow, "select KATALOGISIERT from KONDA1");
+  return !rows.empty() && TextCell(rows.front(), 0) == "J";
+}
+
+TNumberingPlan TCageNumbering::Plan(const TNumberingRange& range, int start) {
+  TNumberingPlan plan;
+  plan.start = start;
+  plan.whole_show = range.IsWholeShow();
+  const TSqlParams box = {{"paabt_von", range.abt_von},       {"paabt_bis", range.abt_bis},
+                          {"pagruppe_von", range.gruppe_von}, {"pagruppe_bis", range.gruppe_bis},
+                          {"parasse_von", range.rasse_von},   {"parasse_bis", range.rasse_bis},
+                          {"pafarbe_von", range.farbe_von},   {"pafarbe_bis", range.farbe_bis},
+                          {"pageschlecht_von", "1"},          {"pageschlecht_bis", "Z"}};
+  const auto rows = executor_.Query(
+      kAliasShow,
+      std::string("select KEY1_AUSNR, KEY1_POSNR from AUSPOS where KEY2_ABT >= :paabt_von and KEY2_GRUPPE >= "
+                  ":pagruppe_von and KEY2_RASSE >= :parasse_von and KEY2_FARBE >= :pafarbe_von and "
+                  "KEY2_GESCHLECHT >= :pageschlecht_von and KEY2_ABT <= :paabt_bis and KEY2_GRUPPE <= "
+                  ":pagruppe_bis and KEY2_RASSE <= :parasse_bis and KEY2_FARBE <= :pafarbe_bis and "
+                  "KEY2_GESCHLECHT <= :pageschlecht_bis order by ") +
+          kCatalogueOrder,
+      box);
+  plan.rows.reserve(rows.size());
+  for (const TSqlRow& r : rows) plan.rows.push_back({IntCell(r, 0), IntCell(r, 1)});
+
+  const auto total = executor_.Query(kAliasShow, "select count(*) as ANZAHL from AUSPOS");
+  plan.left_out = (total.empty() ? 0 : IntCell(total.front(), 0)) - static_cast<int>(plan.rows.size());
+  if (!plan.rows.empty()) {
+    const int last = start - 1 + static_cast<int>(plan.rows.size());
+    const std::set<TRowKey> inside(plan.rows.begin(), plan.rows.end());
+    for (const TSqlRow& r :
+         executor_.Query(kAliasShow,
+                         "select KEY1_AUSNR, KEY1_POSNR from AUSPOS where KEY3_KAEFIGNR between :von and :bis",
+                         {{"von", std::to_string(start)}, {"bis", std::to_string(last)}}))
+      if (!inside.count({IntCell(r, 0), IntCell(r, 1)})) ++plan.collisions;
+  }
+  return plan;
+}
+
+void TCageNumbering::Write(const TNumberingPlan& plan, const TProgress::TSink& progress) {
+  // The rows are written in their present cage order, not in catalogue order. Before the first
+  // numbering every row carries cage 0, and an index entry among equal keys is found by walking
+  // them from the first: taking the rows in the index's own order finds each at the front, so
+  // the pass stays n log n instead of growing with the square of the show.
+  std::unordered_map<std::int64_t, int> numbers;
+  numbers.reserve(plan.rows.size());
+  const auto id = [](int ausnr, int posnr) { return (static_cast<std::int64_t>(ausnr) << 32) | static_cast<std::uint32_t>(posnr); };
+  int number = plan.start - 1;
+  for (const TRowKey& row : plan.rows) numbers.emplace(id(row.ausnr, row.posnr), ++number);
+  const int last = number;
+  TProgress shown(progress);
+  TTransactionGuard transaction(executor_, kAliasShow);
+  {
+    const auto rows = executor_.Query(
+        kAliasShow, "select KEY1_AUSNR, KEY1_POSNR from AUSPOS order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
+    const auto update = executor_.Prepare(
+        kAliasShow,
+        "update AUSPOS set KEY3_KAEFIGNR = :nr, KEY3_KAEFIGALPHA = ' ' where KEY1_AUSNR = :ausnr and KEY1_POSNR = :posnr");
+    for (const TSqlRow& r : rows) {
+      const int ausnr = IntCell(r, 0), posnr = IntCell(r, 1);
+      const auto found = numbers.find(id(ausnr, posnr));
+      if (found == numbers.end()) continue;
+      const int cage = found->second;
+      numbers.erase(found);  // a position entered twice is written once
+      update->Execute(
+          {{"nr", std::to_string(cage)}, {"ausnr", std::to_string(ausnr)}, {"posnr", std::to_string(posnr)}});
+      shown.Step([&] { return std::to_string(cage); });
+    }
+    executor_.Execute(kAliasShow, "update KONDA1 set KATALOGISIERT = 'J'");
+    transaction.Commit();
+  }
+  if (!plan.rows.empty()) shown.Finish(std::to_string(last));
+}
+
+}  // namespace kw

@@ -1,0 +1,52 @@
+// TCageNumbering: the numbering pass that gives the animals in catalogue order consecutive cage
+// numbers, over the whole show or a range of classes, and the lock KONDA1.KATALOGISIERT.
+//
+// The range is a box per level, not an interval of the order: a row is numbered when each of its
+// department, group, breed and colour keys lies between its own bounds (and its sex code between
+// "1" and "Z"). The pass is planned first (the rows, the rows the range leaves out, the rows
+// outside the range that already carry one of the new numbers) and then written in one
+// transaction of the show file together with the lock "J", committed with flush: a failure
+// leaves every cage number and the lock as they were.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/catalogue/catalogue_order.h"
+#include "app/core/sql_executor.h"
+
+namespace kw {
+
+struct TNumberingRange {
+  std::string abt_von = "1", abt_bis = "Z";
+  std::string gruppe_von = "001", gruppe_bis = "999";
+  std::string rasse_von = "001", rasse_bis = "999";
+  std::string farbe_von = "001", farbe_bis = "999";
+  // The hub's range on every showing: the whole show.
+  bool IsWholeShow() const;
+};
+
+struct TNumberingPlan {
+  int start = 1;
+  bool whole_show = true;
+  std::vector<TRowKey> rows;  // in catalogue order; the n-th gets start - 1 + n
+  int left_out = 0;           // rows of the show that the range does not take
+  int collisions = 0;         // rows outside the range that carry one of the new numbers
+};
+
+class TCageNumbering {
+ public:
+  explicit TCageNumbering(TSqlExecutor& executor) : executor_(executor) {}
+
+  // KONDA1.KATALOGISIERT is "J".
+  bool IsNumbered();
+  TNumberingPlan Plan(const TNumberingRange& range, int start);
+  // Writes the cages of the plan and the lock "J" in one transaction; `progress` sees each
+  // number written (at most every 50 ms) and the last one.
+  void Write(const TNumberingPlan& plan, const TProgress::TSink& progress = {});
+
+ private:
+  TSqlExecutor& executor_;
+};
+
+}  // namespace kw

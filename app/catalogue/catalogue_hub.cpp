@@ -1,0 +1,352 @@
+#include "app/catalogue/catalogue_hub.h"
+
+#include <exception>
+
+#include "app/catalogue/catalogue_messages.h"
+#include "app/catalogue/post_numbering_menu.h"
+#include "app/catalogue/preparation_window.h"
+#include "app/core/field_routines.h"
+#include "platform/rtl/convert.h"
+#include "platform/rtl/format.h"
+#include "platform/ui/application.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* kKatalogKomplett = "komplette Ausstellung katalogisieren (nummerieren)";
+constexpr const char* kKatalogTeil = "ausgewählten Teil katalogisieren (nummerieren)";
+
+void WrappedCaption(ui::TLabel& label, const char* text) {
+  label.SetCaption(text);
+  label.SetWordWrap(true);
+}
+
+}  // namespace
+
+// ---- TFKatalog ----
+
+TFKatalog::TFKatalog(TSqlExecutor& executor) : ui::TForm("FKatalog"), executor_(executor) {
+  SetCaption("Katalogisieren und Schauspezifische Veränderungen ");
+  SetPosition(ui::poScreenCenter);
+  SetWidth(760);
+  SetHeight(640);
+  LHinweis.SetCaption("Bitte lesen Sie das Dokument Katalogisieren im Verzeichnis Beschreibung !");
+  LHinweis.SetColor(ui::clYellow);
+  LHinweis.SetFontBold(true);
+  LHinweis.SetAlign(ui::alTop);
+  GBNummerieren.SetCaption("Katalogisieren (Käfig-Nummern vergeben)");
+  RBKomplett.SetCaption("Gesamte Ausstellung");
+  RBTeilweise.SetCaption("nur einenTeil der Ausstellung");
+  LBeginn.SetCaption("Beginn mit Käfig-Nr");
+  EdKatBeginn_Kaefignr.SetText("1");
+  EdKatBeginn_Kaefignr.SetWidth(80);
+  BtnKatalog.SetCaption(kKatalogKomplett);
+  BtnKatalog.SetWidth(380);
+  EdKaefignr.SetText("Anzeigefeld");
+  EdKaefignr.SetEnabled(false);
+  EdKaefignr.SetReadOnly(true);
+  EdKaefignr.SetWidth(120);
+  LKatfehlerfrei.SetCaption("Katalogisierung ist fertig, bitte mit OK bestätigen");
+  LKatfehlerfrei.SetColor(ui::clYellow);
+  LKatfehlerfrei.SetVisible(false);
+  LNichtNummeriert.SetColor(ui::clYellow);
+  LNichtNummeriert.SetVisible(false);
+  BtnKatOK.SetCaption("OK");
+  BtnKatOK.SetEnabled(false);
+  GBVorKat.SetCaption("Vorbereitungen zur Katalogisierung");
+  WrappedCaption(LVorKat1, "Reihenfolge verändern z.B. nach Käfiggrößen oder für SS usw.");
+  WrappedCaption(LVorKat2, "Mischen der Tiere: 1-reihiger oder 2-reihiger Käafig-Aufbau");
+  BtnKatalogVorbereitung.SetCaption("Aufrufen");
+  GBNachKat.SetCaption("Katalog nachträglich verändern");
+  WrappedCaption(LNachKat1, "Käfig-Nummern tauschen");
+  WrappedCaption(LNachKat2, "a,b,c -Nummern dazwischen schieben");
+  BtnKatalogNacharbeiten.SetCaption("Aufrufen");
+  GBKatDruckAufruf.SetCaption("Katalog-Druckprogramme vorbereiten");
+  WrappedCaption(LDruck1, "Schauaufstellung - Anzahl der Tiere je Rasse/Farbe der Abteilungen");
+  WrappedCaption(LDruck2, "Individuelle Katalog-Überschriften einfügen");
+  WrappedCaption(LDruck3, "Kataloge in verschiedenen Layouts drucken");
+  WrappedCaption(LDruck4, "Inhaltsverzeichnis der Katalogisierung erstellen und drucken");
+  BtnKatalogDruckAufruf.SetCaption("Aufrufen");
+  BtnEnde.SetCaption("&E N D E");
+  BtnEnde.SetCancel(true);
+  BtnEnde.SetAlign(ui::alBottom);
+  BtnEnde.SetFontBold(true);
+
+  OnShow = [this](ui::TObject&) { FormShow(); };
+  RBTeilweise.OnClick = [this](ui::TObject&) { RBTeilweiseClick(); };
+  BtnKatalog.OnClick = [this](ui::TObject&) { BtnKatalogClick(); };
+  BtnKatOK.OnClick = [this](ui::TObject&) { BtnKatOKClick(); };
+  BtnKatalogVorbereitung.OnClick = [this](ui::TObject&) { BtnKatalogVorbereitungClick(); };
+  BtnKatalogNacharbeiten.OnClick = [this](ui::TObject&) { BtnKatalogNacharbeitenClick(); };
+  BtnKatalogDruckAufruf.OnClick = [this](ui::TObject&) { BtnKatalogDruckAufrufClick(); };
+  BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
+  if (!FKatalog) FKatalog = this;
+}
+
+TFKatalog::~TFKatalog() {
+  if (FKatalog == this) FKatalog = nullptr;
+}
+
+void TFKatalog::FormShow() {
+  const TNumberingRange whole;
+  FAbtVon = whole.abt_von, FAbtBis = whole.abt_bis;
+  FGruppeVon = whole.gruppe_von, FGruppeBis = whole.gruppe_bis;
+  FRasseVon = whole.rasse_von, FRasseBis = whole.rasse_bis;
+  FFarbeVon = whole.farbe_von, FFarbeBis = whole.farbe_bis;
+  RBKomplett.SetChecked(true);
+  BtnKatalogDruckAufruf.SetEnabled(static_cast<bool>(FKatalogDruckAufrufZeigen));
+}
+
+TNumberingRange TFKatalog::Range() const {
+  return {FAbtVon, FAbtBis, FGruppeVon, FGruppeBis, FRasseVon, FRasseBis, FFarbeVon, FFarbeBis};
+}
+
+void TFKatalog::LockQuestion() {
+  if (AskCatalogueLock() && FKonda1Zeigen) FKonda1Zeigen();
+}
+
+void TFKatalog::SetBoxesEnabled(bool enabled) {
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBVorKat, &GBNachKat, &GBKatDruckAufruf, &BtnKatalog,
+                                                              &RBKomplett, &RBTeilweise, &EdKatBeginn_Kaefignr})
+    c->SetEnabled(enabled);
+  if (enabled) BtnKatalogDruckAufruf.SetEnabled(static_cast<bool>(FKatalogDruckAufrufZeigen));
+}
+
+void TFKatalog::RBTeilweiseClick() {
+  try {
+    if (TCageNumbering(executor_).IsNumbered()) return LockQuestion();
+  } catch (const std::exception& error) {
+    return ui::Application().HandleException(error);
+  }
+  if (FKatalogisieren) FKatalogisieren->ShowModal();
+}
+
+void TFKatalog::BtnKatalogClick() {
+  if (EdKatBeginn_Kaefignr.Text() == "0") return ui::ShowMessage("Käfig-Nummer 0 ist nicht erlaubt");
+  int start = 0;
+  try {
+    start = rtl::StrToInt(EdKatBeginn_Kaefignr.Text());
+  } catch (const std::exception& error) {
+    // The platform's conversion message; nothing is set.
+    return ui::Application().HandleException(error);
+  }
+  TCageNumbering numbering(executor_);
+  TNumberingPlan plan;
+  try {
+    if (numbering.IsNumbered()) return LockQuestion();
+    plan = numbering.Plan(Range(), start);
+  } catch (const std::exception& error) {
+    return ui::Application().HandleException(error);
+  }
+  if (!plan.whole_show && plan.collisions > 0 &&
+      !ShowNote({{rtl::Format("Die neuen Käfig-Nummern sind bei %d Tieren außerhalb der Auswahl schon vergeben. "
+                              "Trotzdem katalogisieren?",
+                              {plan.collisions})},
+                 0,
+                 ui::clWindow,
+                 false,
+                 true}))
+    return;
+  KatalogNummerieren(plan);
+}
+
+void TFKatalog::KatalogNummerieren(const TNumberingPlan& plan) {
+  SetBoxesEnabled(false);
+  try {
+    TCageNumbering(executor_).Write(plan, ShowProgressIn(EdKaefignr));
+  } catch (const std::exception& error) {
+    SetBoxesEnabled(true);
+    return ShowStepFailed("Es ist ein Fehler beim Katalogisieren aufgetreten", error);
+  }
+  FKaefigNr = plan.start - 1 + static_cast<int>(plan.rows.size());
+  if (plan.whole_show && plan.left_out > 0) {
+    LNichtNummeriert.SetCaption(rtl::Format("%d Tiere konnten nicht nummeriert werden", {plan.left_out}));
+    LNichtNummeriert.SetVisible(true);
+  }
+  LKatfehlerfrei.SetVisible(true);
+  BtnKatOK.SetEnabled(true);
+}
+
+void TFKatalog::BtnKatOKClick() {
+  BtnKatalog.SetCaption(kKatalogKomplett);
+  RBKomplett.SetChecked(true);
+  SetBoxesEnabled(true);
+  LKatfehlerfrei.SetVisible(false);
+  LNichtNummeriert.SetVisible(false);
+  BtnKatOK.SetEnabled(false);
+}
+
+void TFKatalog::BtnKatalogVorbereitungClick() {
+  if (FKatalogVorarbeiten) FKatalogVorarbeiten->ShowModal();
+}
+
+void TFKatalog::BtnKatalogNacharbeitenClick() {
+  if (FKatalogNacharbeiten) FKatalogNacharbeiten->ShowModal();
+}
+
+void TFKatalog::BtnKatalogDruckAufrufClick() {
+  if (FKatalogDruckAufrufZeigen) FKatalogDruckAufrufZeigen();
+}
+
+// ---- TFKatalogisieren ----
+
+TFKatalogisieren::TFKatalogisieren() : ui::TForm("FKatalogisieren") {
+  SetCaption("Auswahl zur teilweisen Katalogisierung");
+  SetPosition(ui::poScreenCenter);
+  SetWidth(900);
+  SetHeight(640);
+  PnlListen.SetAlign(ui::alTop);
+  PnlListen.SetLayoutKind(ui::lkRow);
+  PnlListen.SetHeight(240);
+  Lists.Bind(DBGridAbteilung, DBGridGruppe, DBGridRasse, DBGridFarbe, [this](int level) { ListClick(level); });
+  PnlAuswahl.SetAlign(ui::alClient);
+  PnlAuswahl.SetLayoutKind(ui::lkGrid);
+  LVon.SetCaption("Von  -  Wo soll die neue Nummerierung  beginnen");
+  LBis.SetCaption("Bis einschließlich  -  Wie weit soll die neue Nummerierung gehen");
+  LVon.SetLayoutCell(0, 0, 4);
+  int column = 0;
+  for (ui::TEdit* e : {&EdAbt_von, &EdGruppe_von, &EdRasse_von, &EdFarbe_von}) e->SetLayoutCell(1, column++);
+  LBis.SetLayoutCell(2, 0, 4);
+  column = 0;
+  for (ui::TEdit* e : {&EdAbt_bis, &EdGruppe_bis, &EdRasse_bis, &EdFarbe_bis}) e->SetLayoutCell(3, column++);
+  for (ui::TEdit* e : {&EdAbt_von, &EdGruppe_von, &EdRasse_von, &EdFarbe_von, &EdAbt_bis, &EdGruppe_bis, &EdRasse_bis,
+                       &EdFarbe_bis}) {
+    e->SetReadOnly(true);
+    e->SetWidth(190);
+    e->SetTabStop(false);
+  }
+  LBeginn.SetCaption("Beginn mit Käfig-Nr");
+  LBeginn.SetLayoutCell(4, 0);
+  EdKatBeginn_Kaefignr.SetLayoutCell(4, 1);
+  EdKatBeginn_Kaefignr.SetWidth(80);
+  MRegeln.SetAlign(ui::alBottom);
+  MRegeln.SetReadOnly(true);
+  MRegeln.SetHeight(70);
+  MRegeln.Lines().Add(
+      "Eine oder mehrere (hintereinander stehende) Farbe(n) können nur innerhalb einer Rasse ausgewählt werden.");
+  MRegeln.Lines().Add(
+      "Eine oder mehrere (hintereinander stehende) Rasse(n) können nur innerhalb einer Gruppe ausgewählt werden.");
+  MRegeln.Lines().Add("Mehrere Abteilungen können nicht ausgewählt werden.");
+  PnlKnoepfe.SetAlign(ui::alBottom);
+  PnlKnoepfe.SetLayoutKind(ui::lkRow);
+  BtnAuswahlVon.SetCaption("Auswahl VON ist abgeschlossen");
+  BtnAuswahlBis.SetCaption("Auswahl BIS ist abgeschlossen");
+  BtnAbbruch.SetCaption("Abbrechen");
+  BtnEnde.SetCaption("&Ende");
+
+  OnShow = [this](ui::TObject&) { FormShow(); };
+  OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };
+  EdKatBeginn_Kaefignr.OnExit = [this](ui::TObject&) {
+    if (FFn) FFn->GanzzahlPruefen(EdKatBeginn_Kaefignr);
+  };
+  BtnAuswahlVon.OnClick = [this](ui::TObject&) { BtnAuswahlVonClick(); };
+  BtnAuswahlBis.OnClick = [this](ui::TObject&) { BtnAuswahlBisClick(); };
+  BtnAbbruch.OnClick = [this](ui::TObject&) { AuswahlZuruecksetzen(); };
+  BtnEnde.OnClick = [this](ui::TObject&) {
+    AuswahlZuruecksetzen();
+    Close();
+  };
+  if (!FKatalogisieren) FKatalogisieren = this;
+}
+
+TFKatalogisieren::~TFKatalogisieren() {
+  if (FKatalogisieren == this) FKatalogisieren = nullptr;
+}
+
+void TFKatalogisieren::ListColours(ui::TColor color) {
+  for (ui::TDBGrid* g : {&DBGridAbteilung, &DBGridGruppe, &DBGridRasse, &DBGridFarbe}) g->SetColor(color);
+}
+
+void TFKatalogisieren::AuswahlZuruecksetzen() {
+  for (ui::TDBGrid* g : {&DBGridAbteilung, &DBGridGruppe, &DBGridRasse, &DBGridFarbe}) g->SetEnabled(true);
+  ListColours(ui::clWhite);
+  for (ui::TEdit* e : {&EdAbt_von, &EdGruppe_von, &EdRasse_von, &EdFarbe_von, &EdAbt_bis, &EdGruppe_bis, &EdRasse_bis,
+                       &EdFarbe_bis})
+    e->Clear();
+  EdKatBeginn_Kaefignr.SetText("0");
+  FPhase = 0;
+  BtnAuswahlVon.SetEnabled(true);
+  BtnAuswahlBis.SetEnabled(false);
+}
+
+void TFKatalogisieren::FormShow() {
+  AuswahlZuruecksetzen();
+  Lists.OpenAbteilungen();
+}
+
+void TFKatalogisieren::FormClose() { Lists.CloseAll(); }
+
+TKeySide TFKatalogisieren::Side() {
+  if (FPhase == 0)
+    return {{&FAbtVon, &FGruppeVon, &FRasseVon, &FFarbeVon}, {&EdAbt_von, &EdGruppe_von, &EdRasse_von, &EdFarbe_von}, "000"};
+  return {{&FAbtBis, &FGruppeBis, &FRasseBis, &FFarbeBis}, {&EdAbt_bis, &EdGruppe_bis, &EdRasse_bis, &EdFarbe_bis}, "999"};
+}
+
+void TFKatalogisieren::ListClick(int level) {
+  if (level == 0) {
+    if (Lists.Key(0) == "0") {
+      ShowNote({{"Abteilung Nummer 0 ist nicht erlaubt"}, 12, ui::clRed});
+      return;
+    }
+    // Only one department: its choice is the start and the end of the range.
+    if (FPhase != 0) return;
+  }
+  if (!Lists.Pick(level, Side())) return;
+  if (level == 0) {
+    FAbtBis = FAbtVon;
+    EdAbt_bis.SetText(EdAbt_von.Text());
+  }
+}
+
+void TFKatalogisieren::DBGridAbteilungCellClick() { ListClick(0); }
+void TFKatalogisieren::DBGridGruppeCellClick() { ListClick(1); }
+void TFKatalogisieren::DBGridRasseCellClick() { ListClick(2); }
+void TFKatalogisieren::DBGridFarbeCellClick() { ListClick(3); }
+
+void TFKatalogisieren::BtnAuswahlVonClick() {
+  Lists.CloseBelow(0);
+  FPhase = 1;
+  BtnAuswahlVon.SetEnabled(false);
+  BtnAuswahlBis.SetEnabled(true);
+  for (ui::TEdit* e : {&EdGruppe_bis, &EdRasse_bis, &EdFarbe_bis}) e->Clear();
+  FGruppeBis = FRasseBis = FFarbeBis = "999";
+  Lists.OpenGruppen(FAbtBis);
+  DBGridAbteilung.SetEnabled(false);
+  std::string message =
+      "Wählen Sie nun aus, bis zu welcher Abteilung, Gruppe, Rasse und Farbe neu katalogisiert werden soll";
+  if (FFarbeVon == "000") {
+    DBGridFarbe.SetEnabled(false);
+    message = "Wählen Sie nun aus, bis zu welcher Abteilung, Gruppe und Rasse neu katalogisiert werden soll";
+  }
+  if (FRasseVon == "000") {
+    DBGridRasse.SetEnabled(false);
+    message = "Wählen Sie nun aus, bis zu welcher Abteilung und Gruppe neu katalogisiert werden soll";
+  }
+  if (FGruppeVon == "000") {
+    DBGridGruppe.SetEnabled(false);
+    message = "Die gesamte ausgewählte Abteilung wird neu katalogisiert";
+  }
+  ShowNote({{message}, 12, ui::clYellow, true});
+  ListColours(ui::clAqua);
+}
+
+void TFKatalogisieren::BtnAuswahlBisClick() {
+  if (EdKatBeginn_Kaefignr.Text() == "0") {
+    ShowNote({{"Die Käfig-Nummer für den Beginn der Katalogisierung muss eingegeben werden"}});
+    EdKatBeginn_Kaefignr.SetFocus();
+    return;
+  }
+  if (FKatalog) {
+    FKatalog->FAbtVon = FAbtVon, FKatalog->FAbtBis = FAbtBis;
+    FKatalog->FGruppeVon = FGruppeVon, FKatalog->FGruppeBis = FGruppeBis;
+    FKatalog->FRasseVon = FRasseVon, FKatalog->FRasseBis = FRasseBis;
+    FKatalog->FFarbeVon = FFarbeVon, FKatalog->FFarbeBis = FFarbeBis;
+    FKatalog->EdKatBeginn_Kaefignr.SetText(EdKatBeginn_Kaefignr.Text());
+    FKatalog->BtnKatalog.SetCaption(kKatalogTeil);
+  }
+  Lists.CloseAll();
+  Lists.OpenAbteilungen();
+  Close();
+}
+
+}  // namespace kw

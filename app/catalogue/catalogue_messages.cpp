@@ -1,0 +1,47 @@
+#include "app/catalogue/catalogue_messages.h"
+
+#include "app/core/message_box.h"
+#include "platform/ui/application.h"
+
+namespace kw {
+
+bool ShowNote(const TNote& note) {
+  if (!FNR) return false;
+  for (const std::string& line : note.lines) FNR->MNR.Lines().Add(line);
+  if (note.font_size > 0) FNR->MNR.SetFontSize(note.font_size);
+  FNR->MNR.SetColor(note.memo);
+  if (note.wide) {
+    FNR->MNR.SetWidth(600);
+    FNR->SetWidth(644);
+  }
+  if (note.question) {
+    FNR->BtnJa.SetVisible(true);
+    FNR->BtnNein.SetVisible(true);
+    FNR->BtnOK.SetVisible(false);
+  }
+  FNR->ShowModal();
+  return note.question && FNR->FAntwort == "Ja";
+}
+
+void ShowStepFailed(const std::string& what, const std::exception& error) {
+  ui::MessageDlg(what + "\n" + error.what(), ui::mtError, ui::mbOK);
+}
+
+std::function<void(const std::string&)> ShowProgressIn(ui::TControl& display, int offset) {
+  return [&display, offset](const std::string& text) {
+    display.SetCaption(offset == 0 ? text : std::to_string(offset + std::stoi(text)));
+    ui::Application().ProcessMessages();
+  };
+}
+
+bool AskCatalogueLock() {
+  return ShowNote({{"Die Schau ist bereits katalogisiert!", "Um erneut katalogisieren zu können, muss das Kennzeichen",
+                    " -bereits katalogisiert- von J (Ja) wieder auf N (Nein) gesetzt werden.",
+                    "Soll dazu das Formular -Ausstellungsgebühren und Steuerungsdaten- angezeigt werden?"},
+                   0,
+                   ui::clWindow,
+                   false,
+                   true});
+}
+
+}  // namespace kw

@@ -1,0 +1,133 @@
+// The catalogue's windows under Qt's offscreen platform, saved as PNGs into the snapshot folder,
+// and the first page of the show layout as PDF (read back with pdftotext) and PNG.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/catalogue/catalogue_hub.h"
+#include "app/catalogue/catalogue_test_support.h"
+#include "app/catalogue/order_move_window.h"
+#include "app/catalogue/post_numbering_menu.h"
+#include "app/catalogue/preparation_window.h"
+#include "app/catalogue/rekeying_window.h"
+#include "app/catalogue/run_check_report.h"
+#include "app/catalogue/show_layout_report.h"
+#include "app/catalogue/cage_numbering.h"
+#include "platform/report/headless_report_host.h"
+#include "platform/testing/snapshot_support.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/ui/headless_driver.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
+#include "platform/qt/report_font_metrics.h"
+#include "platform/qt/report_painter.h"
+#endif
+
+namespace kw {
+namespace {
+
+#ifdef KW_HAVE_QT
+using kwtest::RunCommand;
+using kwtest::SnapshotDir;
+
+class CatalogueQtSmokeTest : public kwtest::TCatalogueSuite {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    kwtest::TCatalogueSuite::SetUpTestSuite();
+  }
+  void Snapshot(ui::TForm& window, const std::function<void()>& fill = {}) {
+    const std::filesystem::path file = SnapshotDir() / (std::string(window.ClassName()) + ".png");
+    {
+      qtfe::TQtFrontEnd front_end;
+      window.Show();
+      if (fill) fill();
+      ASSERT_TRUE(front_end.SaveSnapshot(window, file.string()));
+      window.Hide();
+    }
+    EXPECT_GT(std::filesystem::file_size(file), 1000u) << file;
+  }
+  kwtest::ScopedTempFolder config_{"kwconfig-"};
+  kwtest::ScopedEnvironmentVariable xdg_{"XDG_CONFIG_HOME", config_.Path()};
+  ui::THeadlessDriver driver_;
+};
+
+TEST_F(CatalogueQtSmokeTest, WindowsRenderAsPng) {
+  TFKatalog hub(Engine());
+  Snapshot(hub, [&] {
+    hub.LKatfehlerfrei.SetVisible(true);
+    hub.EdKaefignr.SetText("512");
+  });
+  TFKatalogisieren range;
+  Snapshot(range);
+  TFKatalogVorarbeiten preparation(Engine());
+  Snapshot(preparation, [&] { preparation.EdMischen.SetText("2"); });
+  TFReihenfgKomfort moving(Engine());
+  Snapshot(moving, [&] { moving.Pdavordahinter.SetVisible(true); });
+  TFReihenfg rekeying(Engine());
+  Snapshot(rekeying, [&] {
+    rekeying.EdAbtalt.SetText("1");
+    rekeying.EdGruppealt.SetText("030");
+    rekeying.EdAbtneu.SetText("1");
+    rekeying.EdGruppeneu.SetText("029");
+  });
+  TFKatalogNacharbeiten menu(Engine());
+  Snapshot(menu);
+  TFTauschen swap(Engine());
+  Snapshot(swap, [&] {
+    swap.EdKaefignr1.SetText("12");
+    swap.EdName1.SetText("Zuechter101");
+    swap.EdRasse1.SetText("005");
+  });
+  TFManuell manual(Engine());
+  Snapshot(manual, [&] {
+    // Filled by hand: the fixture's breeds are not in the sample standard, and a message box would
+    // wait for a user under Qt.
+    manual.EdAusnr.SetText("101");
+    manual.EdName.SetText("Zuechter101");
+    const char* rows[][9] = {{"1", "Italiener", "weiß", "X", "", "", "", "17", ""},
+                             {"2", "Italiener", "weiß", "", "", "X", "", "18", ""},
+                             {"3", "Italiener", "rebhuhnfarbig", "", "", "X", "", "41", "a"}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 9; ++c) manual.SGrdAuspos.SetCells(c, r + 1, rows[r][c]);
+  });
+}
+
+TEST_F(CatalogueQtSmokeTest, ShowLayoutPageAsPdfAndPng) {
+  Run("delete from AUSPOS where KEY1_AUSNR = 106");  // without a department it would open the layout
+  TCageNumbering numbering(Engine());
+  numbering.Write(numbering.Plan(TNumberingRange{}, 1));
+  const std::filesystem::path dir = SnapshotDir();
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  TFSAS report(Engine());
+  report.QRSAS.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  ASSERT_TRUE(report.Ausgeben(rpt::TReportOutput::kPreview, [] {}));
+  ASSERT_FALSE(host.Pages().empty());
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "TFSAS_Seite1.png").string()));
+  const std::string pdf = (dir / "TFSAS_Seite1.pdf").string();
+  {
+    qtfe::TPdfSink sink(pdf);
+    sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
+    sink.AddPage(host.Pages().front());
+    sink.EndRun();
+  }
+  const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+  for (const char* expected : {"Schauaufstellung", "Seite: 1", "Senioren", "Käfig-Nr von bis", "Rasse 005",
+                               "Farbe 012", "Summe der Abteilung", "Hühner", "Gesamtsumme"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+  TFMehrals3inFolge runs(Engine());
+  runs.QRMehrals3inFolge.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  Run("update AUSPOS set KEY3_KAEFIGNR = 3, KEY3_KAEFIGALPHA = 'a' where KEY1_AUSNR = 103");
+  ASSERT_TRUE(runs.Ausgeben(rpt::TReportOutput::kPreview, [] {}));
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "TFMehrals3inFolge_Seite1.png").string()));
+}
+#endif
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,341 @@
+// The catalogue's windows driven headless on the fixture show: what each button does, what it
+// says, and that a failing step leaves the show as it was.
+#include <gtest/gtest.h>
+
+#include "app/catalogue/catalogue_hub.h"
+#include "app/catalogue/catalogue_test_support.h"
+#include "app/catalogue/order_move_window.h"
+#include "app/catalogue/post_numbering_menu.h"
+#include "app/catalogue/preparation_window.h"
+#include "app/catalogue/rekeying_window.h"
+#include "app/catalogue/run_check_report.h"
+#include "platform/report/headless_report_host.h"
+#include "app/core/field_routines.h"
+#include "app/core/message_box.h"
+#include "platform/ui/headless_driver.h"
+
+namespace kw {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class CatalogueWindowsTest : public kwtest::TCatalogueSuite {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
+    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
+    TCatalogueSuite::TearDown();
+  }
+  // The next TFNR shows `lines`; it is answered with `answer` ("" = OK).
+  void ExpectNote(Strings lines, const std::string& answer = "") {
+    driver.ExpectWindow("TFNR", [this, lines, answer](ui::TForm&) {
+      Strings shown;
+      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
+      EXPECT_EQ(shown, lines);
+      if (answer == "Ja") driver.Click(box.BtnJa);
+      else if (answer == "Nein") driver.Click(box.BtnNein);
+      else driver.Click(box.BtnOK);
+    });
+  }
+  void In(ui::TForm& window, const std::function<void()>& act) {
+    driver.ExpectWindow(window.ClassName(), [&](ui::TForm&) {
+      act();
+      window.Close();
+    });
+    window.ShowModal();
+  }
+
+  ui::THeadlessDriver driver;
+  TFNR box;
+  TFFn fn;
+};
+
+const Strings kLockQuestion = {"Die Schau ist bereits katalogisiert!",
+                               "Um erneut katalogisieren zu können, muss das Kennzeichen",
+                               " -bereits katalogisiert- von J (Ja) wieder auf N (Nein) gesetzt werden.",
+                               "Soll dazu das Formular -Ausstellungsgebühren und Steuerungsdaten- angezeigt werden?"};
+
+TEST_F(CatalogueWindowsTest, HubNumbersTheShowThenAsksTheLockQuestion) {
+  TFKatalog hub(Engine());
+  int konda1_shown = 0;
+  TFKatalog::FKonda1Zeigen = [&] { ++konda1_shown; };
+  In(hub, [&] {
+    EXPECT_FALSE(hub.BtnKatalogDruckAufruf.Enabled()) << "no print window registered";
+    driver.Type(hub.EdKatBeginn_Kaefignr, "501");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_TRUE(hub.LKatfehlerfrei.Visible());
+    EXPECT_TRUE(hub.LNichtNummeriert.Visible());
+    EXPECT_EQ(hub.LNichtNummeriert.Caption(), "1 Tiere konnten nicht nummeriert werden");
+    EXPECT_EQ(hub.EdKaefignr.Text(), "512");
+    EXPECT_FALSE(hub.GBVorKat.Enabled());
+    driver.Click(hub.BtnKatOK);
+    EXPECT_TRUE(hub.GBVorKat.Enabled());
+    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    // A second press: the lock question; "Ja" opens the fees and control data, nothing is numbered.
+    Run("update AUSPOS set KEY3_KAEFIGNR = 0");
+    ExpectNote(kLockQuestion, "Ja");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_EQ(konda1_shown, 1);
+    ExpectNote(kLockQuestion, "Nein");
+    driver.Click(hub.RBTeilweise);
+    EXPECT_EQ(konda1_shown, 1);
+  });
+  TFKatalog::FKonda1Zeigen = nullptr;
+  EXPECT_EQ(Rows("select max(KEY3_KAEFIGNR) as M from AUSPOS").at(0).at(0), "0");
+  EXPECT_EQ(Flag(), "J");
+}
+
+TEST_F(CatalogueWindowsTest, HubChecksTheStartBeforeAnythingIsSet) {
+  TFKatalog hub(Engine());
+  In(hub, [&] {
+    driver.Type(hub.EdKatBeginn_Kaefignr, "0");
+    driver.ExpectMessage("Käfig-Nummer 0 ist nicht erlaubt");
+    driver.Click(hub.BtnKatalog);
+    driver.Type(hub.EdKatBeginn_Kaefignr, "x1");
+    driver.ExpectMessage("'x1' ist kein gültiger Integerwert");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_TRUE(hub.GBVorKat.Enabled());
+    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+  });
+  EXPECT_EQ(Flag(), "N");
+}
+
+TEST_F(CatalogueWindowsTest, HubFailureRollsThePassBackAndSaysSo) {
+  TFKatalog hub(Failing());
+  In(hub, [&] {
+    Failing().FailAt(5);
+    driver.ExpectMessage("Es ist ein Fehler beim Katalogisieren aufgetreten");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    EXPECT_FALSE(hub.BtnKatOK.Enabled());
+    EXPECT_TRUE(hub.GBVorKat.Enabled());
+  });
+  EXPECT_EQ(Flag(), "N");
+  EXPECT_EQ(Rows("select max(KEY3_KAEFIGNR) as M from AUSPOS").at(0).at(0), "0");
+}
+
+TEST_F(CatalogueWindowsTest, PartialPassAsksWhenItsNumbersAreCarriedOutside) {
+  // Cages 2 to 4 are carried by 101-2, 101-3, 102-2 and 102-3 outside department 2.
+  Run("update AUSPOS set KEY3_KAEFIGNR = KEY1_POSNR");
+  TFKatalog hub(Engine());
+  TFKatalogisieren range;
+  In(hub, [&] {
+    driver.ExpectWindow("TFKatalogisieren", [&](ui::TForm&) {
+      driver.ClickCell(range.DBGridAbteilung, 0, 1);  // department 2
+      EXPECT_EQ(range.EdAbt_von.Text(), "Volieren");
+      ExpectNote({"Die gesamte ausgewählte Abteilung wird neu katalogisiert"});
+      driver.Click(range.BtnAuswahlVon);
+      EXPECT_FALSE(range.DBGridGruppe.Enabled());
+      driver.Type(range.EdKatBeginn_Kaefignr, "2");
+      driver.Click(range.BtnAuswahlBis);
+    });
+    driver.Click(hub.RBTeilweise);
+    EXPECT_EQ(hub.BtnKatalog.Caption(), "ausgewählten Teil katalogisieren (nummerieren)");
+    EXPECT_EQ(hub.FAbtVon, "2");
+    ExpectNote({"Die neuen Käfig-Nummern sind bei 4 Tieren außerhalb der Auswahl schon vergeben. Trotzdem "
+                "katalogisieren?"},
+               "Nein");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+  });
+  EXPECT_EQ(Flag(), "N");
+  EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 104 and KEY1_POSNR = 2").at(0).at(0), "2");
+}
+
+TEST_F(CatalogueWindowsTest, PreparationMixesUndoesAndRefusesABadCondition) {
+  TFKatalogVorarbeiten window(Engine());
+  Run("update KONDA1 set POSERFKEY1 = 'J'");
+  In(window, [&] {
+    EXPECT_TRUE(window.EdSQLAUPMischenWhere.Visible());
+    ExpectNote({"bitte 1 oder 2 eingeben"});
+    driver.Click(window.BtnMischen);
+    driver.Type(window.EdMischen, "3");
+    ExpectNote({"höchstens 2 erlaubt"});
+    driver.Click(window.BtnMischen);
+    driver.Type(window.EdMischen, "1");
+    driver.Type(window.EdSQLAUPMischenWhere, "where KEY2_ABT = '1'; delete from AUSPOS");
+    driver.ExpectMessage("Die Bedingung zum Mischen kann nicht verwendet werden");
+    driver.Click(window.BtnMischen);
+    EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY2_FOLGE = '10'").at(0).at(0), "13");
+    driver.Type(window.EdSQLAUPMischenWhere, "where KEY2_FARBE = '012'");
+    driver.Click(window.BtnMischen);
+    EXPECT_EQ(window.LMischenfertig.Caption(), "Mischen ist fertig, bitte mit OK bestätigen");
+    EXPECT_TRUE(window.BtnMischenOK.Enabled());
+    driver.Click(window.BtnMischenOK);
+    EXPECT_EQ(window.LMischenfertig.Caption(), "Jetzt kann katalogisiert werden");
+    Run("update AUSPOS set KEY2_GRUPPE = '029'");
+    driver.ExpectMessage("Reihenfolge verändern wirklich rückgängig machen?", ui::mrYes);
+    ExpectNote({"Die Standardreihenfolge wurde wieder hergestellt",
+                "Wenn die Käfig-Nummern schon vergeben sind, muss neu katalogisiert werden."});
+    driver.Click(window.BtnReihenfolgeRueck);
+  });
+  EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY2_FOLGE = '10'").at(0).at(0), "6");
+  EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY2_GRUPPE = '029'").at(0).at(0), "0");
+}
+
+TEST_F(CatalogueWindowsTest, SwapWindowSwapsAndRefusesUnknownCagesAndOtherSexes) {
+  Run("update AUSPOS set KEY3_KAEFIGNR = 10 + KEY1_POSNR + 10 * (KEY1_AUSNR - 101), PR_NAME = 'R' || KEY1_POSNR");
+  TFTauschen window(Engine());
+  In(window, [&] {
+    driver.Type(window.EdKaefignr1, "12");  // 101-2
+    driver.Click(window.BtnKaefig1);
+    EXPECT_EQ(window.EdAusnr1.Text(), "101");
+    driver.Type(window.EdKaefignr2, "99");
+    driver.ExpectMessage("Käfig-Nummer 99 ist nicht vergeben");
+    driver.Click(window.BtnKaefig2);
+    EXPECT_FALSE(window.BtnOK.Enabled());
+    driver.Type(window.EdKaefignr2, "21");  // 102-1
+    driver.Click(window.BtnKaefig2);
+    ASSERT_TRUE(window.BtnOK.Enabled());
+    driver.Click(window.BtnOK);
+    EXPECT_EQ(window.EdKaefignr1.Text(), "0");
+    driver.Type(window.EdKaefignr1, "21");
+    driver.Click(window.BtnKaefig1);
+    driver.Type(window.EdKaefignr2, "23");  // 102-3 is 0,1 jung
+    ExpectNote({"Achtung! Rasse, Farbe oder Geschlecht sind unterschiedlich",
+                "deswegen können diese Käfig-Nummern nicht getauscht werden"});
+    driver.Click(window.BtnKaefig2);
+    EXPECT_FALSE(window.BtnOK.Enabled());
+  });
+  EXPECT_EQ(Rows("select KEY3_KAEFIGNR, PR_NAME from AUSPOS where KEY1_AUSNR = 101 and KEY1_POSNR = 2").at(0),
+            (Strings{"21", "R1"}));
+  EXPECT_EQ(Rows("select count(*) as N from AUSPOS").at(0).at(0), "13");
+}
+
+TEST_F(CatalogueWindowsTest, ManualWindowLoadsAFormAndWritesItsRowsOnly) {
+  Run("update AUSPOS set KEY3_KAEFIGNR = 800 + KEY1_POSNR, KEY2_GESCHLECHT = 'Z' where KEY1_AUSNR = 102");
+  Run("update AUSPOS set KEY3_KAEFIGNR = 850 where KEY1_AUSNR = 105");
+  TFManuell window(Engine());
+  In(window, [&] {
+    EXPECT_EQ(window.FKaefigNrMax, 850);
+    EXPECT_GE(window.SGrdAuspos.RowCount(), 99);
+    driver.Type(window.EdAusnr, "0101");
+    driver.ExpectMessage("Rasse nicht gefunden");  // the fixture's breeds are not in the sample standard
+    driver.OnMessage("nicht gefunden", ui::mrOk);
+    driver.Click(window.BtnOK);
+    EXPECT_EQ(window.EdAusnr.Text(), "101");
+    // 102 has three positions and replaces the four of 101 completely.
+    driver.Type(window.EdAusnr, "102");
+    driver.Click(window.BtnOK);
+    EXPECT_EQ(window.SGrdAuspos.Cells(0, 3), "3");
+    EXPECT_EQ(window.SGrdAuspos.Cells(0, 4), "") << "the earlier form's fourth row is gone";
+    EXPECT_EQ(window.SGrdAuspos.Cells(3, 1), "Z") << "a code above 4 stands under 1,0j";
+    window.SGrdAuspos.SetCells(7, 3, "41");
+    window.SGrdAuspos.SetCells(8, 3, "a");
+    window.SGrdAuspos.SetCells(7, 2, "x");
+    driver.ExpectMessage("falsche Käfig-Nummer bei Position 2");
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 102 and KEY1_POSNR = 3").at(0).at(0), "803");
+    window.SGrdAuspos.SetCells(7, 2, "900");
+    driver.ExpectMessage("ACHTUNG! die vergebene Käfig-Nummer in Zeile 2 ist höher");
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(window.EdAusnr.Text(), "0");
+  });
+  EXPECT_EQ(Cages()[5], "102-2:900");
+  EXPECT_EQ(Cages()[6], "102-3:41a");
+}
+
+const Strings kTargetNote = {
+    "Wählen Sie nun das Ziel aus. Wird nur eine Abteilung ausgewählt, wird die Auswahl in diese Abteilung verschoben",
+    "Wird eine Gruppe, Rasse oder Farbe ausgewählt, muss die zugehörige Option:",
+    "\"vor die / hinter die\" (Gruppe, Rasse oder Farbe) ebenfalls ausgewählt werden",
+    "Danach klicken Sie auf \"Umstellen\"",
+    "Laufende Plausibilitätsprüfungen weisen auf \"falsche Auswahlen\" hin so dass eigentlich kein ungewolltes "
+    "Durcheinander entstehen kann.",
+    "Ist trotzdem etwas durcheinander geraten, kann mit der Funktion \"Reihenfolge verändern rückgängig machen\" die "
+    "Standardreihenfolge wieder hergestellt werden."};
+
+TEST_F(CatalogueWindowsTest, MovingAsksForAnOptionAfterARefusalAndForASelection) {
+  Run("update AUSPOS set KEY2_RASSE = '999' where KEY1_AUSNR = 103");
+  TFReihenfgKomfort window(Engine());
+  In(window, [&] {
+    ExpectNote(kTargetNote);
+    driver.Click(window.BtnAuswahlOK);
+    driver.ClickCell(window.DBGridAbteilung, 0, 0);
+    ExpectNote({"Es wurde nichts zum Umstellen ausgewählt"});
+    driver.Click(window.BtnUmstellen);
+
+    driver.Click(window.BtnAbbruch);
+    driver.ClickCell(window.DBGridAbteilung, 0, 0);  // department 1
+    driver.ClickCell(window.DBGridGruppe, 0, 1);     // group 150: 105-1
+    ExpectNote(kTargetNote);
+    driver.Click(window.BtnAuswahlOK);
+    driver.ClickCell(window.DBGridAbteilung, 0, 0);
+    driver.ClickCell(window.DBGridGruppe, 0, 0);  // 030
+    driver.ClickCell(window.DBGridRasse, 0, 1);   // 999
+    ExpectNote({"Umstellen der Rasse nicht möglich, Schlüssel > 999 geht nicht"});
+    driver.Click(window.RBRasse_dahinter);
+    EXPECT_FALSE(window.RBRasse_dahinter.Checked());
+    ExpectNote({"\"vor / hinter\" der jeweiligen Auswahl muss angegeben werden"});
+    driver.Click(window.BtnUmstellen);
+    driver.Click(window.RBRasse_davor);
+    EXPECT_EQ(window.FRasseNach, "998");
+    ExpectNote({"Die Umstellung ist erfolgt"});
+    driver.Click(window.BtnUmstellen);
+    EXPECT_EQ(window.LAnzeige.Caption(), "1");
+  });
+  EXPECT_EQ(Rows("select KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE from AUSPOS where KEY1_AUSNR = 105 and "
+                 "KEY1_POSNR = 1")
+                .at(0),
+            (Strings{"1", "030", "998", "001"}));
+}
+
+TEST_F(CatalogueWindowsTest, MovingBeforeGroup001RefusesAndResets) {
+  Run("update AUSPOS set KEY2_GRUPPE = '001' where KEY1_AUSNR = 105 and KEY1_POSNR = 1");
+  TFReihenfgKomfort window(Engine());
+  In(window, [&] {
+    driver.ClickCell(window.DBGridAbteilung, 0, 1);  // department 2
+    ExpectNote(kTargetNote);
+    driver.Click(window.BtnAuswahlOK);
+    driver.ClickCell(window.DBGridAbteilung, 0, 0);
+    driver.ClickCell(window.DBGridGruppe, 0, 0);  // 001
+    EXPECT_TRUE(window.RBGruppe_davor.Enabled());
+    EXPECT_FALSE(window.RBRasse_davor.Enabled());
+    ExpectNote({"Umstellen der Gruppe nicht möglich, Schlüssel < 1 geht nicht"});
+    driver.Click(window.RBGruppe_davor);
+    EXPECT_EQ(window.FPhase, 0) << "the group level's refusal resets the window";
+    EXPECT_EQ(window.FAbtVon, "");
+    EXPECT_FALSE(window.Pdavordahinter.Visible());
+  });
+}
+
+TEST_F(CatalogueWindowsTest, RekeyingRefusesAnEmptyNewDepartment) {
+  TFReihenfg window(Engine());
+  In(window, [&] {
+    driver.Type(window.EdAbtalt, "1");
+    driver.Type(window.EdGruppealt, "030");
+    driver.ExpectMessage("Abteilung muss erfasst werden");
+    driver.Click(window.BtnUmstellen);
+    EXPECT_EQ(window.ActiveControl(), &window.EdAbtneu);
+    driver.Type(window.EdAbtneu, "1");
+    driver.Type(window.EdGruppeneu, "029");
+    driver.Click(window.BtnUmstellen);
+    EXPECT_EQ(window.LAnzeige.Caption(), "8");
+    EXPECT_EQ(window.EdAbtalt.Text(), "");
+    ExpectNote({"Wenn Tiere umgestellt wurden, muss neu katalogisiert werden"});
+    driver.Click(window.BtnEnde);
+  });
+  EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY2_GRUPPE = '029'").at(0).at(0), "8");
+}
+
+TEST_F(CatalogueWindowsTest, PostNumberingMenuShowsTheRunCheckInMakerModeOnly) {
+  rpt::THeadlessReportHost host;
+  TFMehrals3inFolge runs(Engine());
+  TFKatalogNacharbeiten menu(Engine());
+  TFTauschen swap(Engine());
+  In(menu, [&] { EXPECT_FALSE(menu.GBMehrals.Visible()); });
+  Run("update KONDA1 set POSERFKEY1 = 'J'");
+  In(menu, [&] {
+    EXPECT_TRUE(menu.GBMehrals.Visible());
+    driver.Click(menu.BtnMehrals3inFolgeDruck);
+    EXPECT_EQ(host.Calls(), (Strings{"Druckereinrichtung QRMehrals3inFolge", "Druck QRMehrals3inFolge"}));
+    Run("delete from AUSPOS");
+    driver.ExpectMessage("keine Ausstellungsdaten vorhanden");
+    driver.Click(menu.BtnMehralsdreiinFolgeVorschau);
+    driver.ExpectWindow("TFTauschen", [&](ui::TForm&) { driver.Click(swap.BtnEnde); });
+    driver.Click(menu.BtnTauschen);
+  });
+}
+
+}  // namespace
+}  // namespace kw
