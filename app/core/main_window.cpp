@@ -1,14 +1,13 @@
 #include "app/core/main_window.h"
 
 #include <exception>
-#include <filesystem>
 #include <initializer_list>
-#include <system_error>
 
 #include "app/core/message_box.h"
 #include "app/core/restore_window.h"
 #include "app/core/show_folder_rules.h"
 #include "app/core/schema_upgrade.h"
+#include "app/core/show_archive.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "platform/rtl/paths.h"
@@ -17,10 +16,13 @@
 namespace kw {
 namespace {
 
-constexpr const char* kAlreadyRunning =
-    "das Ausstellungsprogramm ist bereits gestartet, bitte warten Sie bis die Bearbeitung möglich ist. "
-    "Kommt diese Meldung, weil das Programm beim letzten Mal nicht kontrolliert beendet wurde, löschen Sie "
-    "bitte die Datei \"Kammwerk_gestartet\". Diese Datei liegt im Ordner: C:\\ZRW";
+// The texts name the program's folders as they lie on this machine.
+std::string AlreadyRunning() {
+  return "das Ausstellungsprogramm ist bereits gestartet, bitte warten Sie bis die Bearbeitung möglich ist. "
+         "Kommt diese Meldung, weil das Programm beim letzten Mal nicht kontrolliert beendet wurde, löschen Sie "
+         "bitte die Datei \"Kammwerk_gestartet\". Diese Datei liegt im Ordner: " +
+         rtl::MapPath("C:\\ZRW");
+}
 constexpr const char* kEndLine = "\n   -----Anwendung wird beendet-----   ";
 
 constexpr const char* kStartHint[] = {
@@ -78,10 +80,6 @@ void CannotDelete(const std::string& first_line, const std::string& reason = {})
   FNR->ShowModal();
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return (std::filesystem::path(folder) / name).string();
-}
-
 }  // namespace
 
 TFVeradirad::TFVeradirad(TShowDatabases& databases) : ui::TForm("FVeradirad"), databases_(databases) {
@@ -101,7 +99,8 @@ TFVeradirad::TFVeradirad(TShowDatabases& databases) : ui::TForm("FVeradirad"), d
   MInfo.SetColor(ui::clYellow);
   MInfo.SetTabStop(false);
   MInfo.Lines().Add("Allgemeine Informationen, ein A-Bogen-Vorschlag und Beschreibungen zum Programm ");
-  MInfo.Lines().Add("liegen als .rtf und .PDF - Dokumente im Ordner: C:\\ZRW\\Veradirad\\Beschreibung");
+  MInfo.Lines().Add("liegen als .rtf und .PDF - Dokumente im Ordner: " +
+                    rtl::MapPath("C:\\ZRW\\Veradirad\\Beschreibung"));
 
   PnlMenu.SetAlign(ui::alClient);
   PnlMenu.SetLayoutKind(ui::lkRow);
@@ -168,6 +167,11 @@ TFVeradirad::TFVeradirad(TShowDatabases& databases) : ui::TForm("FVeradirad"), d
     b->OnEnter = [this](ui::TObject&) { GB1Exit(); };
   BtnKonst.OnClick = [this](ui::TObject&) { BtnKonstClick(); };
   BtnNews.OnClick = [this](ui::TObject&) { BtnNewsClick(); };
+  // The note on "Nachschauen" shows while the pointer rests on the button; the pointer on the
+  // window itself hides it again.
+  BtnNews.OnMouseEnter = [this](ui::TObject&) { ListBoxInfo.SetVisible(true); };
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{this, &PnlMenu, &PnlLinks, &PnlRechts, &GB1, &GB2, &GB3})
+    c->OnMouseEnter = [this](ui::TObject&) { ListBoxInfo.SetVisible(false); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
   OnCreate = [this](ui::TObject&) { FormCreate(); };
   OnShow = [this](ui::TObject&) { FormShow(); };
@@ -204,11 +208,12 @@ void TFVeradirad::FormCreate() {
   switch (marker_.Acquire()) {
     case TInstanceMarker::TResult::kRunning:
       // Nothing of this start touches the marker, the connections or the files.
-      ui::ShowMessage(kAlreadyRunning);
+      ui::ShowMessage(AlreadyRunning());
       ui::Application().Terminate();
       return;
     case TInstanceMarker::TResult::kFailed:
-      ui::MessageDlg("Die Datei \"Kammwerk_gestartet\" im Ordner C:\\ZRW kann nicht angelegt werden:\n" +
+      ui::MessageDlg("Die Datei \"Kammwerk_gestartet\" im Ordner " + rtl::MapPath("C:\\ZRW") +
+                         " kann nicht angelegt werden:\n" +
                          marker_.ErrorText() + kEndLine,
                      ui::mtError, ui::mbOK);
       ui::Application().Terminate();
@@ -339,45 +344,14 @@ void TFVeradirad::BtnDatenAuslagernClick() {
 }
 
 bool TFVeradirad::AusstellungAuslagern() {
-  verified_archive_.clear();
-  std::string problem;
-  const std::optional<std::string> folder = CurrentArchiveFolder(problem);
-  if (!folder) {
-    ui::MessageDlg(problem, ui::mtError, ui::mbOK);
-    return false;
-  }
-  std::string reason;
-  if (!databases_.Disconnect(kAliasShow, reason)) {
-    ui::MessageDlg("Die aktive Datenbank konnte nicht geschlossen werden", ui::mtError, ui::mbOK);
-    return false;
-  }
-  const std::string archive_root = rtl::MapPath(kArchiveRoot);
-  const std::string templates = rtl::MapPath(kTemplatesFolder);
-  for (const std::string& f : {archive_root, templates, *folder, Join(*folder, "Vorlagen")}) {
-    std::error_code ignored;  // an existing folder is normal; a missing one fails the copies below
-    std::filesystem::create_directories(f, ignored);
-  }
-  const std::string show_file = databases_.FilePath(kAliasShow);
-  const std::string copy = Join(*folder, kShowFileName);
-  std::string failure;
-  try {
-    databases_.CopyDatabaseFile(show_file, copy);
-    // The connection is closed: the show file cannot change while its copy is compared.
-    VerifyCopy(show_file, copy, &failure);
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  if (!databases_.Connect(kAliasShow, reason))
+  const TShowArchive::TArchived archived = archive_.Archive(FAusstellung);
+  if (archived.reopen_failed)
     ui::MessageDlg("Die aktuelle Datenbank konnte nach dem Auslagern nicht geöffnet werden", ui::mtError,
                    ui::mbOK);
-  const std::string templates_failure = CopyOrdinaryFiles(templates, Join(*folder, "Vorlagen"));
-  if (!templates_failure.empty()) failure += (failure.empty() ? "" : "\n") + templates_failure;
-  if (!failure.empty()) {
-    ui::MessageDlg("Die Ausstellung konnte nicht vollständig ausgelagert werden:\n" + failure, ui::mtError,
-                   ui::mbOK);
+  if (!archived.error.empty()) {
+    ui::MessageDlg(archived.error, ui::mtError, ui::mbOK);
     return false;
   }
-  verified_archive_ = *folder;
   return true;
 }
 
@@ -388,53 +362,17 @@ void TFVeradirad::GB1Exit() {
 
 void TFVeradirad::BtnDatenLoeschenClick() {
   AusstellungLesen();
-  std::string problem;
-  const std::optional<std::string> folder = CurrentArchiveFolder(problem);
-  const auto files = folder ? OrdinaryFiles(*folder) : std::nullopt;
-  if (!files)
-    return CannotDelete(
-        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt erden konnte!", problem);
-  if (files->empty())
-    return CannotDelete(
-        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!");
-  // Only the show whose archive was just verified can be deleted.
-  if (*folder != verified_archive_)
-    return CannotDelete(
-        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
-        "Die Auslagerung dieser Ausstellung wurde nicht geprüft - bitte erst auslagern.");
+  if (const auto refusal = archive_.DeleteRefusal(FAusstellung))
+    return CannotDelete(refusal->first_line, refusal->reason);
   if (!ShowNR({"Sind Sie sicher dass Sie die aktuelle Ausstellung löschen wollen?"}, ui::clBtnFace, true)) return;
-  std::string reason;
-  if (!databases_.Disconnect(kAliasShow, reason)) {
-    ui::MessageDlg(reason, ui::mtError, ui::mbOK);
+  const TShowArchive::TDeleted deleted = archive_.Delete(FAusstellung);
+  if (!deleted.disconnect_failure.empty()) {
+    ui::MessageDlg(deleted.disconnect_failure, ui::mtError, ui::mbOK);
     return;
   }
-  const std::string show_file = databases_.FilePath(kAliasShow);
-  const std::string empty_show = rtl::MapPath(kEmptyShowFile);
-  // The archive must still hold the show as it is now, and the empty show must be a database.
-  std::string failure;
-  if (!VerifyCopy(show_file, Join(*folder, kShowFileName), &failure)) {
-  } else if (!databases_.IsDatabaseFile(empty_show)) {
-    failure = "Die leere Ausstellung " + empty_show + " fehlt oder ist keine Datenbank.";
-  } else {
-    try {
-      databases_.CopyDatabaseFile(empty_show, show_file);
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-  }
-  if (!failure.empty()) {
-    databases_.Connect(kAliasShow, reason);
-    verified_archive_.clear();
+  if (deleted.refusal) {
     GB1Exit();
-    return CannotDelete(
-        "Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
-        failure);
-  }
-  verified_archive_.clear();
-  const std::string templates = rtl::MapPath(kTemplatesFolder);
-  for (const std::string& name : OrdinaryFiles(templates).value_or(std::vector<std::string>{})) {
-    std::error_code ignored;  // a file that stays is copied over by the next restore
-    std::filesystem::remove(Join(templates, name), ignored);
+    return CannotDelete(deleted.refusal->first_line, deleted.refusal->reason);
   }
   ShowNR({"Die Ausstellungsdaten wurden gelöscht - das Programm wird jetzt automatisch beendet.",
           "Um eine ausgelagerte Ausstellung wieder zur Bearbeitung einzustellen", "  oder",

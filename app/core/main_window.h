@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/core/instance_marker.h"
+#include "app/core/show_archive.h"
 #include "app/core/show_databases.h"
 #include "platform/ui/form.h"
 #include "platform/ui/std_controls.h"
@@ -103,8 +104,8 @@ class TFVeradirad : public ui::TForm {
   bool started_ = false;
   bool shown_ = false;
   bool locked_ = false;
-  // The archive folder whose copies were verified by the last archive; empty when none.
-  std::string verified_archive_;
+  // Archive and delete of the show; it remembers the archive verified last.
+  TShowArchive archive_{databases_};
 };
 
 inline TFVeradirad* FVeradirad = nullptr;

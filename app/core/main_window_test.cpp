@@ -17,6 +17,7 @@
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "app/core/test_show_databases.h"
+#include "platform/rtl/paths.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless_driver.h"
@@ -121,6 +122,23 @@ TEST_F(MainWindowTest, TheEmptyShowLocksTheMenuUntilSetUpNamesIt) {
   EXPECT_FALSE(std::filesystem::exists(Marker())) << "closing the main window deletes the marker";
 }
 
+TEST_F(MainWindowTest, TheNewsNoteShowsWhileThePointerRestsOnNachschauen) {
+  RegisterEveryWindow();
+  ExpectStartHint();
+  Start();
+  ASSERT_TRUE(main.Started());
+  EXPECT_FALSE(main.ListBoxInfo.Visible());
+  driver.Hover(main.BtnNews);
+  EXPECT_TRUE(main.ListBoxInfo.Visible());
+  EXPECT_EQ(main.ListBoxInfo.Items()[0], "Mit dieser Funktion können auf dem Server");
+  driver.Hover(main.GB3);
+  EXPECT_FALSE(main.ListBoxInfo.Visible());
+  driver.Hover(main.BtnNews);
+  driver.Hover(main);
+  EXPECT_FALSE(main.ListBoxInfo.Visible());
+  driver.Click(main.BtnEnde);
+}
+
 TEST_F(MainWindowTest, ButtonsOfWindowsNotYetBuiltStayDisabled) {
   databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
   main.SetMenuAction(main.BtnKonst, [] {});
@@ -198,6 +216,11 @@ TEST_F(MainWindowTest, AMissingDataFolderIsReportedAndEndsTheStart) {
   Start();
   EXPECT_FALSE(main.Started());
   EXPECT_TRUE(databases.connected.empty());
+  // The texts name the folders as they lie on this machine.
+  EXPECT_NE(driver.MessageTexts().back().find(rtl::MapPath("C:\\ZRW")), std::string::npos);
+  EXPECT_EQ(driver.MessageTexts().back().find("C:\\"), std::string::npos);
+  EXPECT_EQ(main.MInfo.Lines()[1],
+            "liegen als .rtf und .PDF - Dokumente im Ordner: " + rtl::MapPath("C:\\ZRW\\Veradirad\\Beschreibung"));
 }
 
 TEST_F(MainWindowTest, AnUpgradeFailureIsShownAndTheWindowStaysUsable) {

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/show_folder_rules.h"
 #include "app/core/schema_upgrade.h"
+#include "app/core/show_archive.h"
+#include "app/core/show_folder_rules.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -59,7 +60,7 @@ void TFDatenherstellen::FormShow() {
   }
   DLB1.Items().EndUpdate();
   DLB1.SetItemIndex(-1);
-  LDirectory.SetCaption(kArchiveRoot);
+  LDirectory.SetCaption(rtl::MapPath(kArchiveRoot));
   FLB1.SetDirectory(root);
   BtnOKDirectory.SetEnabled(false);
   Memo1.Lines().Clear();
@@ -95,49 +96,25 @@ void TFDatenherstellen::Result(ui::TColor color, std::initializer_list<std::stri
 }
 
 void TFDatenherstellen::DatenWiederherstellen() {
-  // The chosen folder is checked first: nothing of the working show changes when it is refused.
-  const std::string source = FDirectory.empty() ? std::string() : (std::filesystem::path(FDirectory) / kShowFileName).string();
-  std::string refusal;
-  if (FDirectory.empty() || !IsInsideArchive(FDirectory))
-    refusal = "Der gewählte Ordner ist kein Ordner einer ausgelagerten Ausstellung in " + std::string(kArchiveRoot) + ".";
-  else if (!databases_.IsDatabaseFile(source))
-    refusal = "Im gewählten Ordner gibt es keine Ausstellungsdatenbank " + std::string(kShowFileName) + ".";
-  if (!refusal.empty()) return Result(ui::clRed, {kNotRestored, refusal});
-
-  std::string reason;
-  if (!databases_.Disconnect(kAliasShow, reason) || !databases_.Disconnect(kAliasJudges, reason)) {
+  TShowArchive archive(databases_);
+  const TShowArchive::TRestored restored = archive.Restore(FDirectory, [this] {
+    Memo1.Lines().Clear();
+    Memo1.Lines().Add("            B i t t e   w a r t e n !");
+    Memo1.SetColor(ui::clYellow);
+    Memo1.SetVisible(true);
+    ui::Application().ProcessMessages();
+  });
+  if (restored.disconnect_failed) {
     ui::MessageDlg("Datenbank konnte nicht geschlossen werden, deswegen kann keine Auswahl erfolgen", ui::mtError,
                    ui::mbOK);
     return;
   }
-  Memo1.Lines().Clear();
-  Memo1.Lines().Add("            B i t t e   w a r t e n !");
-  Memo1.SetColor(ui::clYellow);
-  Memo1.SetVisible(true);
-  ui::Application().ProcessMessages();
-  try {
-    databases_.CopyDatabaseFile(source, databases_.FilePath(kAliasShow));
-  } catch (const std::exception& error) {
-    // The copy replaces the show file whole or not at all: the working show is the one it was.
-    return Result(ui::clRed, {kNotRestored, error.what()});
-  }
-  const std::string templates = rtl::MapPath(kTemplatesFolder);
-  std::error_code ignored;
-  std::filesystem::create_directories(templates, ignored);
-  const std::string templates_failure =
-      CopyOrdinaryFiles((std::filesystem::path(FDirectory) / "Vorlagen").string(), templates);
-
-  std::string name;
-  try {
-    const auto rows = databases_.Executor().Query(kAliasShow, "select AUSSTELLUNG from KONDA4");
-    if (!rows.empty()) name = rows.front().at(0);
-  } catch (const std::exception& error) {
-    return Result(ui::clRed, {kNotRestored, error.what()});
-  }
-  if (name == "Name der Ausstellung") return Result(ui::clRed, {kNotRestored});
+  if (!restored.restored) return Result(ui::clRed, {kNotRestored, restored.failure});
   Result(ui::clYellow, {"Die Ausstellung aus dem Verzeichnis:", FDirectory,
                         "wurde wieder als aktuelle Ausstellung eingestellt",
-                        templates_failure.empty() ? "" : "Nicht alle Vorlagen konnten kopiert werden:\n" + templates_failure});
+                        restored.templates_failure.empty()
+                            ? ""
+                            : "Nicht alle Vorlagen konnten kopiert werden:\n" + restored.templates_failure});
 }
 
 }  // namespace kw

@@ -4,9 +4,7 @@
 
 #include "app/connect/engine_databases.h"
 #include "app/core/field_routines.h"
-#include "app/core/sql_executor.h"
-#include "engine/components/query_component.h"
-#include "platform/db/field.h"
+#include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/utf8_string.h"
@@ -29,17 +27,6 @@ constexpr TAddressColumn kColumns[] = {
     {"LAND", "paland", &TAddress::Land},
 };
 
-std::string Text(const db::TField& field) { return field.IsNull() ? std::string() : field.AsString(); }
-
-void Prepare(krb::TKRBQuery& q, const std::string& sql) {
-  q.SetDatabaseName(kAliasAddresses);
-  q.SetSQL(sql);
-}
-
-void SetFields(krb::TKRBQuery& q, const TAddress& address) {
-  for (const TAddressColumn& c : kColumns) q.ParamByName(c.param).SetAsString(address.*c.field);
-}
-
 // "NAME, VORNAME, ..." / ":paname, :pavorname, ..." / "NAME = :paname, ...".
 enum TListKind { kNames, kParams, kAssignments };
 std::string ColumnList(TListKind kind) {
@@ -58,88 +45,71 @@ bool AllDigits(const std::string& text) {
   return true;
 }
 
+TSqlParams FieldParams(int id, const TAddress& address) {
+  TSqlParams params = {{"paid", std::to_string(id)}};
+  for (const TAddressColumn& c : kColumns) params.emplace_back(c.param, address.*c.field);
+  return params;
+}
+
 }  // namespace
 
+TAddressBook::TAddressBook(TEngineDatabases& databases) : executor_(databases.Executor()) {}
+
 int TAddressBook::NaechsteAdrNr() {
-  krb::TKRBQuery q;
-  Prepare(q, "select max (ID) as LETZTEADRNR from ADRESSE");
-  q.Open();
-  const db::TField& last = q.FieldByName("LETZTEADRNR");
-  const int next = last.IsNull() ? 1 : last.AsInteger() + 1;
-  q.Close();
-  return next;
+  const auto rows = executor_.Query(kAliasAddresses, "select max (ID) as LETZTEADRNR from ADRESSE");
+  const std::string last = rows.empty() ? std::string() : rtl::Trim(rows.front().at(0));
+  return last.empty() ? 1 : rtl::StrToInt(last) + 1;
 }
 
 std::vector<int> TAddressBook::FindExact(const std::string& name, const std::string& vorname) {
-  krb::TKRBQuery q;
-  Prepare(q, "select ID from ADRESSE where NAME = :paname and VORNAME = :pavorname order by ID");
-  q.ParamByName("paname").SetAsString(name);
-  q.ParamByName("pavorname").SetAsString(vorname);
-  q.Open();
   std::vector<int> ids;
-  for (q.First(); !q.Eof(); q.Next()) ids.push_back(q.FieldByName("ID").AsInteger());
-  q.Close();
+  for (const TSqlRow& row :
+       executor_.Query(kAliasAddresses, "select ID from ADRESSE where NAME = :paname and VORNAME = :pavorname order by ID",
+                       {{"paname", name}, {"pavorname", vorname}}))
+    ids.push_back(rtl::StrToInt(rtl::Trim(row.at(0))));
   return ids;
 }
 
 std::optional<TAddress> TAddressBook::Load(int id) {
-  TTransactionGuard transaction(databases_.Executor(), kAliasAddresses);
-  std::optional<TAddress> found;
-  {
-    krb::TKRBQuery q;
-    Prepare(q, "select * from ADRESSE where ID = :paid");
-    q.ParamByName("paid").SetAsInteger(id);
-    q.Open();
-    if (!q.IsEmpty()) {
-      TAddress a;
-      for (const TAddressColumn& c : kColumns) a.*c.field = Text(q.FieldByName(c.column));
-      a.BLZ = Text(q.FieldByName("BLZ"));
-      a.KontoNr = Text(q.FieldByName("KONTONR"));
-      found = std::move(a);
-    }
-    q.Close();
-  }
+  TTransactionGuard transaction(executor_, kAliasAddresses);
+  const auto rows = executor_.Query(kAliasAddresses,
+                                    "select " + ColumnList(kNames) + ", BLZ, KONTONR from ADRESSE where ID = :paid",
+                                    {{"paid", std::to_string(id)}});
   transaction.Commit();
-  return found;
+  if (rows.empty()) return std::nullopt;
+  const TSqlRow& row = rows.front();
+  TAddress a;
+  std::size_t i = 0;
+  for (const TAddressColumn& c : kColumns) a.*c.field = row.at(i++);
+  a.BLZ = row.at(i++);
+  a.KontoNr = row.at(i);
+  return a;
 }
 
 int TAddressBook::Insert(const TAddress& address) {
-  TTransactionGuard transaction(databases_.Executor(), kAliasAddresses);
+  TTransactionGuard transaction(executor_, kAliasAddresses);
   const int id = NaechsteAdrNr();
-  {
-    krb::TKRBQuery q;
-    Prepare(q, "insert into ADRESSE (ID, " + ColumnList(kNames) + ")\nvalues (:paid, " + ColumnList(kParams) + ")");
-    q.ParamByName("paid").SetAsInteger(id);
-    SetFields(q, address);
-    q.ExecSQL();
-  }
+  executor_.Execute(kAliasAddresses,
+                    "insert into ADRESSE (ID, " + ColumnList(kNames) + ")\nvalues (:paid, " + ColumnList(kParams) + ")",
+                    FieldParams(id, address));
   transaction.Commit();
   return id;
 }
 
 void TAddressBook::Update(int id, const TAddress& address) {
-  TTransactionGuard transaction(databases_.Executor(), kAliasAddresses);
-  {
-    krb::TKRBQuery q;
-    Prepare(q, "update ADRESSE set " + ColumnList(kAssignments) + "\nwhere ID = :paid");
-    q.ParamByName("paid").SetAsInteger(id);
-    SetFields(q, address);
-    q.ExecSQL();
-    if (q.RowsAffected() != 1)
-      throw rtl::Exception(rtl::FormatNoThrow(
-          "Die Adresse Nr. %d gibt es nicht mehr, die Änderungen wurden nicht gespeichert.", {id}));
-  }
+  TTransactionGuard transaction(executor_, kAliasAddresses);
+  if (executor_.Query(kAliasAddresses, "select ID from ADRESSE where ID = :paid", {{"paid", std::to_string(id)}})
+          .empty())
+    throw rtl::Exception(rtl::FormatNoThrow(
+        "Die Adresse Nr. %d gibt es nicht mehr, die Änderungen wurden nicht gespeichert.", {id}));
+  executor_.Execute(kAliasAddresses, "update ADRESSE set " + ColumnList(kAssignments) + "\nwhere ID = :paid",
+                    FieldParams(id, address));
   transaction.Commit();
 }
 
 void TAddressBook::Delete(int id) {
-  TTransactionGuard transaction(databases_.Executor(), kAliasAddresses);
-  {
-    krb::TKRBQuery q;
-    Prepare(q, "delete from ADRESSE where ID = :paid");
-    q.ParamByName("paid").SetAsInteger(id);
-    q.ExecSQL();
-  }
+  TTransactionGuard transaction(executor_, kAliasAddresses);
+  executor_.Execute(kAliasAddresses, "delete from ADRESSE where ID = :paid", {{"paid", std::to_string(id)}});
   transaction.Commit();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/schema_upgrade.h"
+#include "app/core/sql_executor.h"
 
 namespace kw {
 
@@ -41,7 +42,9 @@ struct TAddress {
 
 class TAddressBook {
  public:
-  explicit TAddressBook(TEngineDatabases& databases) : databases_(databases) {}
+  explicit TAddressBook(TSqlExecutor& executor) : executor_(executor) {}
+  // On the engine's executor of these connections.
+  explicit TAddressBook(TEngineDatabases& databases);
 
   // The highest ID plus one; 1 in an empty address book.
   int NaechsteAdrNr();
@@ -57,7 +60,7 @@ class TAddressBook {
   void Delete(int id);
 
  private:
-  TEngineDatabases& databases_;
+  TSqlExecutor& executor_;
 };
 
 // The German IBAN proposed for an address that has an account number but no IBAN: the bank code

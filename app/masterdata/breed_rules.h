@@ -42,6 +42,9 @@ std::string ExpandDwarfPrefix(const std::string& name);
 struct TColourRow {
   std::string name;
   std::string key;
+  // The key the colour was stored under when the rows were loaded (empty for a new row), so that
+  // what belongs to the colour (its remark) moves with it.
+  std::string stored_key;
 };
 
 // The step of the colour numbering, from the step field: 1 to 10, nothing otherwise.

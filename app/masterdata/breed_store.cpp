@@ -1,5 +1,6 @@
 #include "app/masterdata/breed_store.h"
 
+#include <map>
 #include <set>
 
 #include "app/core/schema_upgrade.h"
@@ -120,6 +121,8 @@ void TBreedStore::DeleteColour(const std::string& group, const std::string& bree
 }
 
 void TBreedStore::CopyBreed(const TBreed& source, const TBreed& copy) {
+  // A breed under a group the standard does not have could never be found by its group.
+  if (!GroupName(copy.group)) throw rtl::Exception("Die Gruppe " + copy.group + " gibt es nicht");
   const std::vector<TColour> colours = Colours(source.group, source.breed);
   TTransactionGuard transaction(executor_, kAliasBreeds);
   for (const TColour& c : colours)
@@ -139,16 +142,25 @@ void TBreedStore::ReplaceColours(const TBreed& breed, const std::vector<TColourR
   for (const TColourRow& row : rows)
     if (!row.key.empty() && !keys.insert(row.key).second)
       throw rtl::Exception("Farbschlüssel " + row.name + " schon vergeben");
+  // The remarks of the stored colours, which move with their colours to the new keys.
+  std::map<std::string, std::string> remarks;
+  for (const TColour& c : Colours(breed.group, breed.breed)) remarks[c.colour] = c.remark;
   TTransactionGuard transaction(executor_, kAliasBreeds);
   const TSqlParams keys_of_breed = {{"g", breed.group}, {"r", breed.breed}};
   executor_.Execute(kAliasBreeds, "delete from FARBE where FARBE_KEY1_GRUPPE = :g and FARBE_KEY1_RASSE = :r",
                     keys_of_breed);
   for (const TColourRow& row : rows) {
-    if (row.key.empty()) continue;
+    // A row whose name was cleared is no colour any more.
+    if (row.key.empty() || row.name.empty()) continue;
+    const auto remark = remarks.find(row.stored_key);
     executor_.Execute(kAliasBreeds,
-                      "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE) "
-                      "values (:g, :r, :f, :t)",
-                      {{"g", breed.group}, {"r", breed.breed}, {"f", row.key}, {"t", row.name}});
+                      "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE, "
+                      "FARBE_BEMERKUNG) values (:g, :r, :f, :t, :b)",
+                      {{"g", breed.group},
+                       {"r", breed.breed},
+                       {"f", row.key},
+                       {"t", row.name},
+                       {"b", remark == remarks.end() ? std::string() : remark->second}});
   }
   executor_.Execute(kAliasBreeds,
                     "update RASSE set RASSE_KEY2_TEXT_RASSE = :t, RASSE_KAEFIGGROESSE = :k "

@@ -120,7 +120,16 @@ TFRasse::TFRasse(TSqlExecutor& executor) : ui::TForm("FRasse"), store_(executor)
   BtnKopieren.OnClick = [this](ui::TObject&) { BtnKopierenClick(); };
   // Only the names are typed; the keys come from "erzeugen".
   SGrdFarbe.OnSelectCell = [](ui::TObject&, int col, int, bool& can_select) { can_select = col == kNameColumn; };
-  SGrdFarbe.OnRowMoved = [this](ui::TObject&, bool, int, int) { SGrdFarbeRowMoved(); };
+  SGrdFarbe.OnRowMoved = [this](ui::TObject&, bool, int from, int to) {
+    // The stored keys move with their rows.
+    if (from >= 0 && to >= 0 && from < static_cast<int>(stored_keys_.size()) &&
+        to < static_cast<int>(stored_keys_.size())) {
+      std::string moved = stored_keys_[from];
+      stored_keys_.erase(stored_keys_.begin() + from);
+      stored_keys_.insert(stored_keys_.begin() + to, moved);
+    }
+    SGrdFarbeRowMoved();
+  };
   BtnSchluesselLoeschen.OnClick = [this](ui::TObject&) { BtnSchluesselLoeschenClick(); };
   BtnErzeugen.OnClick = [this](ui::TObject&) { BtnErzeugenClick(); };
   BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
@@ -156,9 +165,11 @@ void TFRasse::FillGrid(const std::vector<TColour>& colours) {
   SGrdFarbe.SetCells(0, 0, " ->");
   SGrdFarbe.SetCells(kNameColumn, 0, "          F a r b e");
   SGrdFarbe.SetCells(kKeyColumn, 0, "Schl");
+  stored_keys_.assign(SGrdFarbe.RowCount(), "");
   for (std::size_t i = 0; i < colours.size(); ++i) {
     SGrdFarbe.SetCells(kNameColumn, static_cast<int>(i) + 1, colours[i].name);
     SGrdFarbe.SetCells(kKeyColumn, static_cast<int>(i) + 1, colours[i].colour);
+    stored_keys_[i + 1] = colours[i].colour;
   }
   SGrdFarbe.SelectCell(kNameColumn, 1);
 }
@@ -166,7 +177,8 @@ void TFRasse::FillGrid(const std::vector<TColour>& colours) {
 std::vector<TColourRow> TFRasse::GridRows() const {
   std::vector<TColourRow> rows;
   for (int row = 1; row < SGrdFarbe.RowCount(); ++row)
-    rows.push_back({SGrdFarbe.Cells(kNameColumn, row), SGrdFarbe.Cells(kKeyColumn, row)});
+    rows.push_back({SGrdFarbe.Cells(kNameColumn, row), SGrdFarbe.Cells(kKeyColumn, row),
+                    row < static_cast<int>(stored_keys_.size()) ? stored_keys_[row] : std::string()});
   return rows;
 }
 

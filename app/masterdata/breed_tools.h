@@ -80,7 +80,7 @@ class TFRasse : public ui::TForm {
   void BtnAllesAbbrechenClick();
   void BtnEndeClick();
 
-  // The grid's rows (without the heading row) as name and key.
+  // The grid's rows (without the heading row) as name, key and the key the colour was loaded with.
   std::vector<TColourRow> GridRows() const;
 
  private:
@@ -89,6 +89,9 @@ class TFRasse : public ui::TForm {
   void ClearKeys();
 
   TBreedStore store_;
+  // The stored key of each grid row's colour (by grid row, the heading row included); moved with
+  // the rows.
+  std::vector<std::string> stored_keys_;
 };
 
 inline TFRasse* FRasse = nullptr;

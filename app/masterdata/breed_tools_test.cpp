@@ -191,6 +191,45 @@ TEST_F(BreedToolsTest, CopyIsAllOrNothing) {
   EXPECT_TRUE(Stored("051", "901").empty());
 }
 
+TEST_F(BreedToolsTest, RemarksMoveWithTheirColoursAndNamelessRowsAreDropped) {
+  store.SaveColour({"051", "900", "020", "B-schwarz", "selten"});
+  store.SaveColour({"051", "900", "050", "E-gelb", "neu"});
+  const auto remark = [&](const std::string& key) {
+    const auto colour = store.FindColour("051", "900", key);
+    return colour ? colour->name + ":" + colour->remark : std::string("<none>");
+  };
+  InTools([&] {
+    // Saved without a reorder: every remark stays.
+    Choose("Testkröpfer");
+    ExpectNote({"die Farbbezeichnungen wurden neu gespeichert"});
+    driver.Click(tools.BtnSpeichern);
+    EXPECT_EQ(remark("020"), "B-schwarz:selten");
+    EXPECT_EQ(remark("050"), "E-gelb:neu");
+    // Reordered: the remarks go to the colours' new keys.
+    Choose("Testkröpfer");
+    tools.SGrdFarbe.MoveRow(5, 1);
+    driver.Click(tools.BtnErzeugen);
+    ExpectNote({"die Farbbezeichnungen wurden neu gespeichert"});
+    driver.Click(tools.BtnSpeichern);
+    EXPECT_EQ(remark("010"), "E-gelb:neu");
+    EXPECT_EQ(remark("030"), "B-schwarz:selten");
+    EXPECT_EQ(remark("020"), "A-weiß:");
+    // A colour whose name was cleared is not stored without a name.
+    Choose("Testkröpfer");
+    tools.SGrdFarbe.SetCells(1, 4, "");
+    ExpectNote({"die Farbbezeichnungen wurden neu gespeichert"});
+    driver.Click(tools.BtnSpeichern);
+    EXPECT_EQ(Stored(), (Lines{"010 E-gelb", "020 A-weiß", "030 B-schwarz", "050 D-rot"}));
+    driver.Click(tools.BtnEnde);
+  });
+}
+
+TEST_F(BreedToolsTest, CopyRefusesAGroupThatDoesNotExist) {
+  EXPECT_THROW(store.CopyBreed({"051", "900", "", "", "", ""}, {"999", "901", "Kopie", "", "045", ""}), rtl::Exception);
+  EXPECT_FALSE(store.FindBreed("999", "901"));
+  EXPECT_TRUE(Stored("999", "901").empty());
+}
+
 TEST_F(BreedToolsTest, MoreColoursThanTheGridsRowsAreAllKept) {
   for (int i = 6; i <= 130; ++i) store.SaveColour({"051", "900", ThreeDigitKey(i * 5 + 100), "F" + std::to_string(i), ""});
   InTools([&] {

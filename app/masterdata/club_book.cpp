@@ -2,11 +2,8 @@
 
 #include <exception>
 
-#include "app/connect/engine_databases.h"
 #include "app/core/schema_upgrade.h"
 #include "app/core/sql_executor.h"
-#include "engine/components/query_component.h"
-#include "platform/db/field.h"
 #include "platform/rtl/exceptions.h"
 
 namespace kw {
@@ -22,31 +19,20 @@ auto Step(const char* text, F&& step) {
   }
 }
 
-std::optional<std::string> FindClub(int nr) {
-  krb::TKRBQuery q;
-  q.SetDatabaseName(kAliasShow);
-  q.SetSQL("select VER_NR, VER_NAME from VEREINE where VER_NR = :panr");
-  q.ParamByName("panr").SetAsInteger(nr);
-  q.Open();
-  std::optional<std::string> name;
-  if (!q.IsEmpty()) {
-    const db::TField& f = q.FieldByName("VER_NAME");
-    name = f.IsNull() ? std::string() : f.AsString();
-  }
-  q.Close();
-  return name;
-}
-
-void Run(const std::string& sql, int nr, const std::string* name) {
-  krb::TKRBQuery q;
-  q.SetDatabaseName(kAliasShow);
-  q.SetSQL(sql);
-  q.ParamByName("panr").SetAsInteger(nr);
-  if (name) q.ParamByName("paname").SetAsString(*name);
-  q.ExecSQL();
+TSqlParams Params(int nr, const std::string* name) {
+  TSqlParams params = {{"panr", std::to_string(nr)}};
+  if (name) params.emplace_back("paname", *name);
+  return params;
 }
 
 }  // namespace
+
+std::optional<std::string> TClubBook::FindClub(int nr) {
+  const auto rows = executor_.Query(kAliasShow, "select VER_NR, VER_NAME from VEREINE where VER_NR = :panr",
+                                    Params(nr, nullptr));
+  if (rows.empty()) return std::nullopt;
+  return rows.front().at(1);
+}
 
 std::optional<std::string> TClubBook::Find(int nr) {
   return Step(kClubReadFailed, [&] { return FindClub(nr); });
@@ -55,14 +41,15 @@ std::optional<std::string> TClubBook::Find(int nr) {
 void TClubBook::Save(int nr, const std::string& name) {
   std::optional<TTransactionGuard> transaction;
   const bool exists = Step(kClubReadFailed, [&] {
-    transaction.emplace(databases_.Executor(), kAliasShow);
+    transaction.emplace(executor_, kAliasShow);
     return FindClub(nr).has_value();
   });
   Step(exists ? kClubUpdateFailed : kClubInsertFailed, [&] {
     if (exists)
-      Run("update VEREINE set VER_NAME = :paname where VER_NR = :panr", nr, &name);
+      executor_.Execute(kAliasShow, "update VEREINE set VER_NAME = :paname where VER_NR = :panr", Params(nr, &name));
     else
-      Run("insert into VEREINE (VER_NR, VER_NAME) values (:panr, :paname)", nr, &name);
+      executor_.Execute(kAliasShow, "insert into VEREINE (VER_NR, VER_NAME) values (:panr, :paname)",
+                        Params(nr, &name));
     transaction->Commit();
   });
 }
@@ -71,10 +58,10 @@ void TClubBook::Save(int nr, const std::string& name) {
 bool TClubBook::Delete(int nr) {
   std::optional<TTransactionGuard> transaction;
   const bool exists = Step(kClubReadFailed, [&] {
-    transaction.emplace(databases_.Executor(), kAliasShow);
+    transaction.emplace(executor_, kAliasShow);
     return FindClub(nr).has_value();
   });
-  if (exists) Run("delete from VEREINE where VER_NR = :panr", nr, nullptr);
+  if (exists) executor_.Execute(kAliasShow, "delete from VEREINE where VER_NR = :panr", Params(nr, nullptr));
   transaction->Commit();
   return exists;
 }

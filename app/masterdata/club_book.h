@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
-namespace kw {
+#include "app/core/sql_executor.h"
 
-class TEngineDatabases;
+namespace kw {
 
 class TClubBook {
  public:
-  explicit TClubBook(TEngineDatabases& databases) : databases_(databases) {}
+  explicit TClubBook(TSqlExecutor& executor) : executor_(executor) {}
 
   // The name of club `nr`; nothing when there is no such club.
   std::optional<std::string> Find(int nr);
@@ -26,7 +26,8 @@ class TClubBook {
   bool Delete(int nr);
 
  private:
-  TEngineDatabases& databases_;
+  std::optional<std::string> FindClub(int nr);
+  TSqlExecutor& executor_;
 };
 
 constexpr const char* kClubReadFailed = "Fehler beim Lesen";

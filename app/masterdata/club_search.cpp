@@ -13,8 +13,11 @@ void SetClubSearch(krb::TKRBQuery& query, const TClubTable& table, const std::st
   query.SetDatabaseName(table.alias);
   const std::string name = table.name_column;
   // The engine's LIKE has no escape character: a position test takes the text literally.
-  query.SetSQL(std::string("select ") + table.number_column + ", " + name + "\nfrom " + table.table + "\nwhere " +
-               (text.empty() ? name + " is not null" : "POSITION(:pasuch IN " + name + ") > 0") + "\norder by " + name);
+  const std::string condition = !text.empty()           ? "\nwhere POSITION(:pasuch IN " + name + ") > 0"
+                                : table.list_nameless ? std::string()
+                                                      : "\nwhere " + name + " is not null";
+  query.SetSQL(std::string("select ") + table.number_column + ", " + name + "\nfrom " + table.table + condition +
+               "\norder by " + name);
   if (!text.empty()) query.ParamByName("pasuch").SetAsString(text);
 }
 

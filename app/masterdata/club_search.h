@@ -25,6 +25,8 @@ struct TClubTable {
   const char* name_column;
   // Lists every club as the window opens (otherwise the list stays empty until a search).
   bool list_all_on_show;
+  // Without a search text the list holds the clubs without a name too.
+  bool list_nameless = false;
 };
 
 // Sets `query` to the clubs whose name holds `text` (every club with a name when it is empty),

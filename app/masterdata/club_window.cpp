@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/connect/engine_databases.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/schema_upgrade.h"
 #include "app/masterdata/club_search.h"
@@ -12,7 +13,7 @@
 
 namespace kw {
 
-TFVerein::TFVerein(TEngineDatabases& databases) : ui::TForm("FVerein"), book_(databases) {
+TFVerein::TFVerein(TEngineDatabases& databases) : ui::TForm("FVerein"), book_(databases.Executor()) {
   SetCaption("Verwalten der Vereine");
   SetPosition(ui::poScreenCenter);
   SetWidth(560);

@@ -146,6 +146,17 @@ TEST_F(ClubWindowTest, SearchTextMatchesAnywhereAndLiterally) {
   EXPECT_EQ(search.FVerNr, 0);
 }
 
+TEST_F(ClubWindowTest, SpecialClubsWithoutANameAreListedToo) {
+  data.Execute(kAliasJudges, "insert into SONDERVEREIN (SOV_ID, SOV_PRIMAERRASSE) values (103, '051010')");
+  TFStamm_VereinSuchen special;
+  driver.ExpectWindow("TFStamm_VereinSuchen", [&](ui::TForm&) {
+    EXPECT_EQ(Names(special.DBGrid1).size(), 3u);
+    driver.Esc(special);
+  });
+  special.ShowModal();
+  data.Execute(kAliasJudges, "delete from SONDERVEREIN where SOV_ID = 103");
+}
+
 TEST_F(ClubWindowTest, SpecialClubsAreListedAtOnce) {
   TFStamm_VereinSuchen special;
   driver.ExpectWindow("TFStamm_VereinSuchen", [&](ui::TForm&) {

@@ -5,13 +5,13 @@
 
 #include <string>
 
-namespace kw {
+#include "app/core/sql_executor.h"
 
-class TEngineDatabases;
+namespace kw {
 
 class TCountryList {
  public:
-  explicit TCountryList(TEngineDatabases& databases) : databases_(databases) {}
+  explicit TCountryList(TSqlExecutor& executor) : executor_(executor) {}
 
   void Insert(const std::string& code, const std::string& name);
   // Gives the country of this code a new name (the code stays); raises when it is gone.
@@ -19,9 +19,9 @@ class TCountryList {
   void Delete(const std::string& code);
 
  private:
-  // The rows the statement changed.
-  int Write(const std::string& sql, const std::string& code, const std::string* name);
-  TEngineDatabases& databases_;
+  // Runs the statement in a transaction of its own.
+  void Write(const std::string& sql, const TSqlParams& params);
+  TSqlExecutor& executor_;
 };
 
 }  // namespace kw

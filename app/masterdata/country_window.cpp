@@ -2,13 +2,15 @@
 
 #include <exception>
 
+#include "app/connect/engine_databases.h"
 #include "app/core/message_box.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/db/field.h"
 #include "platform/ui/application.h"
 
 namespace kw {
-TFStamm_Laender::TFStamm_Laender(TEngineDatabases& databases) : ui::TForm("FStamm_Laender"), countries_(databases) {
+TFStamm_Laender::TFStamm_Laender(TEngineDatabases& databases)
+    : ui::TForm("FStamm_Laender"), countries_(databases.Executor()) {
   SetCaption("Verwalten der Länder-Kürzel und Länder-Name für die Postanschrift");
   SetPosition(ui::poScreenCenter);
   SetWidth(600);

@@ -6,7 +6,7 @@ namespace kw {
 
 TFStamm_VereinSuchen::TFStamm_VereinSuchen()
     : TClubSearchWindow("FStamm_VereinSuchen", "Sonder-Verein suchen",
-                        {kAliasJudges, "SONDERVEREIN", "SOV_ID", "SOV_VEREINNAME", true}) {
+                        {kAliasJudges, "SONDERVEREIN", "SOV_ID", "SOV_VEREINNAME", true, true}) {
   if (!FStamm_VereinSuchen) FStamm_VereinSuchen = this;
 }
 

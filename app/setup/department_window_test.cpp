@@ -84,6 +84,16 @@ TEST_F(DepartmentWindowTest, PickModeChoosesByDoubleClick) {
   });
   EXPECT_EQ(window.FAbtNr, 0);
   EXPECT_EQ(window.ModalResult(), ui::mrOk);
+  // A letter chooses nothing: a plain message, and the window stays open.
+  In(window, [&] {
+    window.EdAbtNr[8]->SetText("x");
+    driver.ExpectMessage("nur Eingabe 0 bis 9 erlaubt");
+    driver.DblClick(*window.EdAbtNr[8]);
+    EXPECT_TRUE(window.Showing());
+    EXPECT_EQ(window.FAbtNr, 0);
+    window.EdAbtNr[8]->SetText("0");
+    driver.Click(window.BtnEnde);
+  });
 }
 
 }  // namespace

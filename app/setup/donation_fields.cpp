@@ -4,6 +4,7 @@
 
 #include "app/core/field_routines.h"
 #include "app/setup/setup_rules.h"
+#include "app/setup/setup_window_support.h"
 #include "app/setup/use_picker.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
@@ -120,6 +121,45 @@ void TPickedUse::ApplyTo(TDonation& donation) const {
   if (!picked) return;
   donation.department = department;
   donation.use = SplitUseKey(key);
+}
+
+}  // namespace kw
+
+namespace kw {
+
+void PrepareDonationControls(ui::TStringGrid& grid, ui::TPanel& buttons, ui::TButton& speichern, ui::TButton& loeschen,
+                             ui::TButton& ende) {
+  grid.SetAlign(ui::alClient);
+  grid.Options().RowSelect = true;
+  buttons.SetAlign(ui::alBottom);
+  buttons.SetLayoutKind(ui::lkRow);
+  speichern.SetCaption("&Speichern");
+  speichern.SetDefault(true);
+  loeschen.SetCaption("&Löschen");
+  loeschen.SetTabStop(false);
+  ende.SetCaption("&Ende");
+}
+
+std::optional<TDonation> ClickedDonation(TDonationStore& store, const ui::TStringGrid& grid,
+                                         const std::vector<TDonation>& rows) {
+  const auto id = CurrentDonationId(grid, rows);
+  if (!id) return std::nullopt;
+  try {
+    return store.Find(*id);
+  } catch (const std::exception& error) {
+    ShowWriteError(error);
+    return std::nullopt;
+  }
+}
+
+bool DeleteDonation(TDonationStore& store, int id) {
+  try {
+    if (id > 0) store.Delete(id);
+    return true;
+  } catch (const std::exception& error) {
+    ShowWriteError(error);
+    return false;
+  }
 }
 
 }  // namespace kw

@@ -53,6 +53,17 @@ std::vector<TDonationColumn> DonationGridColumns(bool with_donor);
 
 std::string ValueText(double value);
 
+// The grid and the button row of a donation window: the grid read-only by rows, "&Speichern" the
+// default button, "&Löschen" without a tab stop, "&Ende".
+void PrepareDonationControls(ui::TStringGrid& grid, ui::TPanel& buttons, ui::TButton& speichern, ui::TButton& loeschen,
+                             ui::TButton& ende);
+// The donation of the grid's current row read again; nothing (a failed read shown) when the grid
+// is on no row or the donation is gone.
+std::optional<TDonation> ClickedDonation(TDonationStore& store, const ui::TStringGrid& grid,
+                                         const std::vector<TDonation>& rows);
+// Deletes the donation (nothing for id 0); false, with the failure shown, when it fails.
+bool DeleteDonation(TDonationStore& store, int id);
+
 // The use picked through the use picker for the donation in the edits.
 struct TPickedUse {
   bool picked = false;

@@ -47,15 +47,7 @@ TFAbwPreisgeld::TFAbwPreisgeld(TSqlExecutor& executor)
   RBAnzIDdesc.SetChecked(true);
   RBAnzAbwName.SetCaption("oder nach Namen aufsteigend");
   CBmitAusstellern.SetCaption("auch die Spenden der Aussteller");
-  DBGrid1.SetAlign(ui::alClient);
-  DBGrid1.Options().RowSelect = true;
-  PnlKnoepfe.SetAlign(ui::alBottom);
-  PnlKnoepfe.SetLayoutKind(ui::lkRow);
-  BtnSpeichern.SetCaption("&Speichern");
-  BtnSpeichern.SetDefault(true);
-  BtnLoeschen.SetCaption("&Löschen");
-  BtnLoeschen.SetTabStop(false);
-  BtnEnde.SetCaption("&Ende");
+  PrepareDonationControls(DBGrid1, PnlKnoepfe, BtnSpeichern, BtnLoeschen, BtnEnde);
   BtnHilfeVereine.SetCaption("Info");
 
   BtnStiftVW.OnClick = [this](ui::TObject&) { BtnStiftVWClick(); };
@@ -147,16 +139,10 @@ void TFAbwPreisgeld::BtnSpeichernClick() {
 }
 
 void TFAbwPreisgeld::DBGrid1CellClick() {
-  const auto id = CurrentDonationId(DBGrid1, rows_);
-  if (!id) return;
+  if (!CurrentDonationId(DBGrid1, rows_)) return;
   clicked_ = true;
   use_ = {};
-  std::optional<TDonation> d;
-  try {
-    d = store_.Find(*id);
-  } catch (const std::exception& error) {
-    ShowWriteError(error);
-  }
+  const std::optional<TDonation> d = ClickedDonation(store_, DBGrid1, rows_);
   if (!d) {
     FAbwID = 0;
     return EdAbwWert.SetFocus();
@@ -170,11 +156,7 @@ void TFAbwPreisgeld::DBGrid1CellClick() {
 }
 
 void TFAbwPreisgeld::BtnLoeschenClick() {
-  try {
-    if (FAbwID > 0) store_.Delete(FAbwID);
-  } catch (const std::exception& error) {
-    return ShowWriteError(error);
-  }
+  if (!DeleteDonation(store_, FAbwID)) return;
   Laden();
   EdAbwText.Clear();
   Neu();

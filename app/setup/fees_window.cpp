@@ -160,12 +160,14 @@ ui::TEdit& TFKonda1::Betrag(const std::string& column) { return *amounts_.at(col
 ui::TEdit& TFKonda1::Bezeichnung(int fee) { return *names_.at(fee - 1); }
 
 void TFKonda1::FormShow() {
+  loaded_ = false;
   try {
     TColumnValues fees = store_.ReadFees();
     for (auto& [column, field] : amounts_) field->SetText(AmountText(NumberOf(fees[column])));
     for (int i = 1; i <= 10; ++i) Bezeichnung(i).SetText(fees["DIVK" + std::to_string(i) + "_TEXT"]);
     EdAusnr.SetText(rtl::IntToStr(rtl::StrToIntDef(fees["KAEUFERNR"], 0)));
     EdKatalogisiert.SetText(fees["KATALOGISIERT"]);
+    loaded_ = true;
   } catch (const std::exception& error) {
     ShowWriteError(error);
   }
@@ -173,6 +175,8 @@ void TFKonda1::FormShow() {
 }
 
 void TFKonda1::FormClose() {
+  // Fields that were never filled from the row must not overwrite it.
+  if (!loaded_) return;
   try {
     std::map<std::string, double> amounts;
     for (const auto& [column, field] : amounts_) amounts[column] = AmountOfField(field->Text());

@@ -67,6 +67,7 @@ class TFKonda1 : public ui::TForm {
   std::map<std::string, ui::TEdit*> amounts_;
   std::vector<ui::TEdit*> names_;
   TShowSetupStore store_;
+  bool loaded_ = false;
 };
 
 inline TFKonda1* FKonda1 = nullptr;

@@ -110,6 +110,16 @@ TEST_F(FeesWindowTest, AnUnreadableAmountAtCloseIsShownAndKeepsTheRow) {
   EXPECT_EQ(Value("select KAEFIG_DM from KONDA1"), "3");
 }
 
+TEST_F(FeesWindowTest, ARowThatCouldNotBeReadIsNotOverwrittenOnClose) {
+  Run("update KONDA1 set KAEFIG_DM = 3");
+  // A column the window reads is missing: the load fails and is shown.
+  Run("alter table KONDA1 drop DIVK10_TEXT");
+  driver.ExpectMessage("DIVK10_TEXT");
+  In(window, [&] { driver.CloseBox(window); });
+  Run("alter table KONDA1 add (DIVK10_TEXT varchar(15))");
+  EXPECT_EQ(Value("select KAEFIG_DM from KONDA1"), "3");
+}
+
 TEST_F(FeesWindowTest, HelpButtonsNameTheDescriptionFolderOfThisMachine) {
   In(window, [&] {
     ExpectNote(DescriptionHint("Allgemeine Daten verwalten"));

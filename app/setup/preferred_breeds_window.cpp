@@ -27,7 +27,7 @@ TFKonda3::TFKonda3(TSqlExecutor& executor) : ui::TForm("FKonda3"), store_(execut
   GrdRassen.SetFixedRows(1);
   GrdRassen.SetColWidths(0, 400);
   GrdRassen.Options().RowSelect = true;
-  PnlSuche.SetAlign(ui::alBottom);
+  PnlSuche.SetAlign(ui::alTop);
   PnlSuche.SetLayoutKind(ui::lkRow);
   EdRassetext.SetMaxLength(40);
   EdRassetext.SetHint("Rassename (Teil reicht)");

@@ -21,17 +21,18 @@ class TFKonda3 : public ui::TForm {
   ~TFKonda3() override;
   const char* ClassName() const override { return "TFKonda3"; }
 
+  // Top down: the note, the search, the list; bottom up: the buttons and the two notes above them.
   ui::TMemo MHinweis{this, "MHinweis"};
-  ui::TStringGrid GrdRassen{this, "GrdRassen"};
   ui::TPanel PnlSuche{this, "PnlSuche"};
   ui::TEdit EdRassetext{&PnlSuche, "EdRassetext"};
   ui::TButton BtnSuchenBeginn{&PnlSuche, "BtnSuchenBeginn"};
   ui::TButton BtnSuchenTeil{&PnlSuche, "BtnSuchenTeil"};
-  ui::TLabel LAuswahl{this, "LAuswahl"};
-  ui::TLabel LLoeschen{this, "LLoeschen"};
+  ui::TStringGrid GrdRassen{this, "GrdRassen"};
   ui::TPanel PnlKnoepfe{this, "PnlKnoepfe"};
   ui::TButton BtnLoeschen{&PnlKnoepfe, "BtnLoeschen"};
   ui::TButton BtnEnde{&PnlKnoepfe, "BtnEnde"};
+  ui::TLabel LLoeschen{this, "LLoeschen"};
+  ui::TLabel LAuswahl{this, "LAuswahl"};
 
   // The keys of the breed last chosen or clicked.
   std::string FGruppe;

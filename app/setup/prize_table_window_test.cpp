@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/masterdata/breed_search.h"
+#include "app/setup/donation_lists.h"
 #include "app/setup/preferred_breeds_window.h"
 #include "app/setup/setup_test_support.h"
+#include "platform/report/headless_report_host.h"
 
 namespace kw {
 namespace {
@@ -113,6 +115,31 @@ TEST_F(PrizeTableWindowTest, AFailedNumberingNumbersNothingAndRemovalAsksFirst) 
     EXPECT_EQ(window.FNaechstePreisNr, 1);
     driver.Click(window.BtnEnde);
   });
+}
+
+TEST_F(PrizeTableWindowTest, PrintThenPreviewTheThreeListsByKindOfDonor) {
+  Donation(1, 0);
+  Donation(1, 0, 17);
+  Donation(1, 0, 0, 101);
+  rpt::THeadlessReportHost host;
+  TFQR_Spendlist one;
+  TFQR_SpendlistSOV clubs;
+  TFQR_SpendlistAussteller donors;
+  In(window, [&] {
+    driver.Click(window.RB2spaltig);
+    driver.Click(window.BtnSpendListDruck);
+    EXPECT_EQ(window.FAusgabe, "");
+    driver.Click(window.BtnSpendListVorschau);
+    driver.Click(window.RBNummer);
+    driver.Click(window.BtnSpendListVorschau);
+    driver.Click(window.BtnEnde);
+  });
+  EXPECT_EQ(host.Calls(), (std::vector<std::string>{
+                              "Druckereinrichtung QRSpendlistAussteller", "Druck QRSpendlistAussteller",
+                              "Druckereinrichtung QRSpendlistSOV", "Druck QRSpendlistSOV",
+                              "Druckereinrichtung QRSpendlistAussteller", "Druck QRSpendlistAussteller",
+                              "Vorschau QRSpendlistAussteller", "Vorschau QRSpendlistSOV",
+                              "Vorschau QRSpendlistAussteller", "Vorschau QRSpendlist"}));
 }
 
 class PreferredBreedsWindowTest : public kwtest::TSetupSuite {

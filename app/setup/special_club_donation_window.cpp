@@ -52,15 +52,7 @@ TFAbwPreisgeldSV::TFAbwPreisgeldSV(TSqlExecutor& executor)
   Place(EdAbwWert, 3, 1, 60);
   Place(LAbwAnzahl, 4, 0);
   Place(EdAbwAnzahl, 4, 1, 50);
-  DBGrid1.SetAlign(ui::alClient);
-  DBGrid1.Options().RowSelect = true;
-  PnlKnoepfe.SetAlign(ui::alBottom);
-  PnlKnoepfe.SetLayoutKind(ui::lkRow);
-  BtnSpeichern.SetCaption("&Speichern");
-  BtnSpeichern.SetDefault(true);
-  BtnLoeschen.SetCaption("&Löschen");
-  BtnLoeschen.SetTabStop(false);
-  BtnEnde.SetCaption("&Ende");
+  PrepareDonationControls(DBGrid1, PnlKnoepfe, BtnSpeichern, BtnLoeschen, BtnEnde);
 
   BtnSVSuchen.OnClick = [this](ui::TObject&) { BtnSVSuchenClick(); };
   CBHSS.OnClick = [this](ui::TObject&) { CBHSSClick(); };
@@ -206,15 +198,9 @@ void TFAbwPreisgeldSV::BtnSpeichernClick() {
 }
 
 void TFAbwPreisgeldSV::DBGrid1CellClick() {
-  const auto id = CurrentDonationId(DBGrid1, rows_);
-  if (!id) return;
+  if (!CurrentDonationId(DBGrid1, rows_)) return;
   use_ = {};
-  std::optional<TDonation> d;
-  try {
-    d = store_.Find(*id);
-  } catch (const std::exception& error) {
-    ShowWriteError(error);
-  }
+  const std::optional<TDonation> d = ClickedDonation(store_, DBGrid1, rows_);
   if (!d || d->club != club_.id) {
     FAbwID = 0;
     return EdAbwWert.SetFocus();
@@ -228,11 +214,7 @@ void TFAbwPreisgeldSV::DBGrid1CellClick() {
 }
 
 void TFAbwPreisgeldSV::BtnLoeschenClick() {
-  try {
-    if (FAbwID > 0) store_.Delete(FAbwID);
-  } catch (const std::exception& error) {
-    return ShowWriteError(error);
-  }
+  if (!DeleteDonation(store_, FAbwID)) return;
   Laden();
   Leeren();
 }

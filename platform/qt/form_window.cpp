@@ -145,6 +145,10 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     peer->NoteMousePress();
     return false;
   }
+  if (event->type() == QEvent::Enter && watched == peer->Widget()) {
+    RunUserEvent([&] { control->DoMouseEnter(); });
+    return false;
+  }
   if (event->type() == QEvent::FocusIn) {
     peer->NoteFocusIn();
     if (control->Focusable() && form->ActiveControl() != control && form->Showing()) {

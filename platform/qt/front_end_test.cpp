@@ -139,6 +139,23 @@ class TFListe : public ui::TForm {
   ui::TDBGrid DBGrid1{this, "DBGrid1"};
 };
 
+TEST(QtFrontEndTest, ThePointerComingOverAControlReachesTheModel) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TFEingabe form;
+  TQtFrontEnd front_end;
+  std::vector<std::string> entered;
+  form.BtnOK.OnMouseEnter = [&](ui::TObject&) { entered.push_back("BtnOK"); };
+  form.Panel1.OnMouseEnter = [&](ui::TObject&) { entered.push_back("Panel1"); };
+  Later([&] {
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(Find<QPushButton>(form, "BtnOK"), &enter);
+    QCoreApplication::sendEvent(Find<QWidget>(form, "Panel1"), &enter);
+    form.SetModalResult(ui::mrCancel);
+  });
+  form.ShowModal();
+  EXPECT_EQ(entered, (std::vector<std::string>{"BtnOK", "Panel1"}));
+}
+
 TEST(QtFrontEndTest, DataGridFollowsTheDatasetBothWays) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   db::TMemoryDataSet dataset;

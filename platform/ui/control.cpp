@@ -174,6 +174,10 @@ void TControl::DoDblClick() {
   if (OnDblClick) OnDblClick(*this);
 }
 
+void TControl::DoMouseEnter() {
+  if (OnMouseEnter) OnMouseEnter(*this);
+}
+
 void TControl::DoKeyPress(char32_t& key) {
   if (OnKeyPress) OnKeyPress(*this, key);
 }

@@ -95,6 +95,8 @@ class TControl : public TObject {
   void SetFocus();
 
   TNotifyEvent OnClick, OnDblClick, OnEnter, OnExit;
+  // The mouse pointer came over the control (from outside it, or from one of its children).
+  TNotifyEvent OnMouseEnter;
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyDown, OnKeyUp;
 
@@ -112,6 +114,7 @@ class TControl : public TObject {
   void DoEnter();
   virtual void DoExit();
   void DoDblClick();
+  void DoMouseEnter();
   void DoKeyPress(char32_t& key);
   void DoKeyDown(std::uint16_t& key, TShiftState shift);
   void DoKeyUp(std::uint16_t& key, TShiftState shift);

@@ -138,6 +138,11 @@ void THeadlessDriver::DblClick(TControl& control) {
   });
 }
 
+void THeadlessDriver::Hover(TControl& control) {
+  CheckReachable(control, "Hover over");
+  Act([&] { control.DoMouseEnter(); });
+}
+
 void THeadlessDriver::PressKey(TForm& form, std::uint16_t key, TShiftState shift) {
   CheckReachable(form, "Press a key on");
   Act([&] { form.PressKey(key, shift); });

@@ -82,6 +82,8 @@ class THeadlessDriver : public TUiHost {
   void Leave(TControl& control);
   void Click(TControl& control);
   void DblClick(TControl& control);
+  // The mouse pointer comes to rest over the control.
+  void Hover(TControl& control);
   void PressKey(TForm& form, std::uint16_t key, TShiftState shift = {});
   void Enter(TForm& form) { PressKey(form, VK_RETURN); }
   void Esc(TForm& form) { PressKey(form, VK_ESCAPE); }

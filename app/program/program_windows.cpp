@@ -1,0 +1,80 @@
+#include "app/program/program_windows.h"
+
+namespace kw {
+
+TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
+    : datenherstellen(databases),
+      adresse(databases),
+      verein(databases),
+      stamm_laender(databases),
+      rasse_farbe(databases.Executor()),
+      rasse(databases.Executor()),
+      rasse_latein(databases.Executor()),
+      codieren(databases.Executor()),
+      stamm_email(databases),
+      katalog(databases.Executor()),
+      katalog_vorarbeiten(databases.Executor()),
+      reihenfg_komfort(databases.Executor()),
+      reihenfg(databases.Executor()),
+      sas(databases.Executor()),
+      katalog_nacharbeiten(databases.Executor()),
+      tauschen(databases.Executor()),
+      manuell(databases.Executor()),
+      mehrals3(databases.Executor()),
+      setup(databases.Executor()),
+      stamm_prr_suchen(databases.Executor()),
+      preint_such(databases.Executor()),
+      qr_vvpfl(databases.Executor()),
+      stamm_prr(databases.Executor()),
+      ausstellung(databases.Executor()),
+      vorverpflichtung(databases.Executor()),
+      preint(databases.Executor()),
+      pr_preis_vorbelegung(databases.Executor()),
+      pr_preis_verteilung(databases.Executor()),
+      pr_preisver_stiftung(databases.Executor()),
+      preisrichter(databases.Executor()),
+      bewert(databases.Executor()),
+      bew_erf(databases.Executor()),
+      vereinsmeister(databases.Executor()),
+      bewert_pg(databases.Executor()),
+      meisterschaft(databases.Executor()),
+      auskopf(databases.Executor()),
+      auspos(databases.Executor(), auskopf),
+      ausmstr(databases.Executor(), auskopf),
+      aus_stiftungen(databases.Executor(), auskopf),
+      email_erzeugen(databases.Executor()) {
+  main.SetMenuAction(main.BtnStammdaten, [this] { stammdaten.ShowModal(); });
+  setup.Register(main);
+  // The catalogue offers the fee window when a catalogued show is to be catalogued again.
+  TFKatalog::FKonda1Zeigen = [this] { setup.konda1.ShowModal(); };
+  main.SetMenuAction(main.BtnKatalog, [this] { katalog.ShowModal(); });
+  main.SetMenuAction(main.BtnPreisrichter, [this] { preisrichter.ShowModal(); });
+  main.SetMenuAction(main.BtnBewertung, [this] { bewert.ShowModal(); });
+  auspos.ShowEMail = [this](int ausnr, const std::string& address) {
+    email_erzeugen.EdAusnr.SetText(std::to_string(ausnr));
+    email_erzeugen.EdEmpfaenger.SetText(address);
+    email_erzeugen.ShowModal();
+  };
+  auskopf.ShowChampionships = [this] { ausmstr.ShowModal(); };
+  auskopf.ShowDonations = [this] { aus_stiftungen.ShowModal(); };
+  auskopf.ShowAnimals = [this] { auspos.ShowModal(); };
+  main.SetMenuAction(main.BtnABogen, [this] { auskopf.ShowModal(); });
+}
+
+std::vector<ui::TForm*> TProgramWindows::Forms() {
+  std::vector<ui::TForm*> forms = {
+      &datenherstellen, &nr,         &fn,          &nr_info,         &logo,          &hilfe_tauschen,
+      &hilfe_manuell,   &hilfe_reihenfg, &hilfe_vereine, &hilfe_rasse, &hilfe_pruefsumme, &hilfe_spalte,
+      &hilfe_konda2,    &hilfe_ausnr, &hilfe_rasse_suchen, &hilfe_konda1_ausnr, &hilfe_stiftung, &rassuch,
+      &farbsuch,        &gruppen_anz, &adr_such,    &verein_suchen,   &stamm_verein_suchen, &adresse,
+      &verein,          &stamm_laender, &rasse_farbe, &rasse,         &rasse_latein,  &codieren,
+      &stammdaten,      &stamm_email, &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter,
+      &stamm_prr,       &ausstellung, &vorverpflichtung, &preint, &pr_preis_vorbelegung, &pr_preis_verteilung,
+      &pr_preisver_stiftung, &preisrichter, &bewert, &bew_erf, &vereinsmeister, &bewert_pg, &meisterschaft,
+      &katalog,         &katalogisieren, &katalog_vorarbeiten, &reihenfg_komfort, &reihenfg, &katalog_nacharbeiten,
+      &tauschen,        &manuell,  &auskopf, &auspos, &ausmstr, &aus_stiftungen, &email_erzeugen};
+  for (ui::TForm* form : setup.Forms()) forms.push_back(form);
+  return forms;
+}
+
+}  // namespace kw
