@@ -101,7 +101,10 @@ class TJudgesSuite : public ::testing::Test {
 #include "app/judges/commitment_letter.h"
 #include "app/judges/commitments_window.h"
 #include "app/judges/judge_search.h"
+#include "app/judges/judge_lists.h"
 #include "app/judges/judges_menu.h"
+#include "app/judges/judging_list.h"
+#include "app/judges/print_menu.h"
 #include "app/judges/prize_correction_window.h"
 #include "app/judges/prize_dialogs.h"
 #include "app/judges/prize_distribution_window.h"
@@ -167,6 +170,11 @@ class TJudgesWindowSuite : public TJudgesSuite {
   kw::TFEingaben count_dialog;
   kw::TFPRPreisVerteilung correction{Executor()};
   kw::TFPRPreisverStiftung distribution{Executor()};
+  kw::TFPRListA4 list_a4;
+  kw::TFPRList list_12;
+  kw::TFPRAnzTiere counts{Executor()};
+  kw::TFPRVerzeichnis directory{Executor()};
+  kw::TFPRDruckProgramme print_menu{Executor()};
   kw::TFPreisrichter menu{Executor()};
 };
 

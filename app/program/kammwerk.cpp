@@ -22,7 +22,10 @@
 #include "app/judges/commitment_letter.h"
 #include "app/judges/commitments_window.h"
 #include "app/judges/judge_search.h"
+#include "app/judges/judge_lists.h"
 #include "app/judges/judges_menu.h"
+#include "app/judges/judging_list.h"
+#include "app/judges/print_menu.h"
 #include "app/judges/prize_correction_window.h"
 #include "app/judges/prize_dialogs.h"
 #include "app/judges/prize_distribution_window.h"
@@ -134,6 +137,11 @@ int main() {
   kw::TFPRPreisVorbelegung pr_preis_vorbelegung(databases.Executor());
   kw::TFPRPreisVerteilung pr_preis_verteilung(databases.Executor());
   kw::TFPRPreisverStiftung pr_preisver_stiftung(databases.Executor());
+  kw::TFPRListA4 pr_list_a4;
+  kw::TFPRList pr_list;
+  kw::TFPRAnzTiere pr_anz_tiere(databases.Executor());
+  kw::TFPRVerzeichnis pr_verzeichnis(databases.Executor());
+  kw::TFPRDruckProgramme pr_druck_programme(databases.Executor());
   kw::TFPreisrichter preisrichter(databases.Executor());
   main_window.SetMenuAction(main_window.BtnPreisrichter, [&] { preisrichter.ShowModal(); });
 
