@@ -94,10 +94,7 @@ TFPRAnzTiere::~TFPRAnzTiere() {
 
 void TFPRAnzTiere::JudgeBeforePrint() {
   animals_ = prizes_ = breed_animals_ = 0;
-  const std::string name = SQLPRAnzTiere_L.FieldByName("PR_NAME").AsString();
-  const auto first = executor_.Query("DB", "select PRID from PREINT where PREINT_NAME = :paname order by KAEFIG_VON",
-                                     {{"paname", name}});
-  judge_ = first.empty() || first.front()[0].empty() ? 0 : std::stoi(first.front()[0]);
+  judge_ = AssignedJudgeId(executor_, SQLPRAnzTiere_L.FieldByName("PR_NAME").AsString());
   id_->SetCaption(std::to_string(judge_));
   const std::vector<TPrizeSlot> lines = TPrizeStore(executor_).Slots(judge_);
   prizes_ = PrizeTotal(lines);

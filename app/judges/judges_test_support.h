@@ -101,6 +101,7 @@ class TJudgesSuite : public ::testing::Test {
 #include "app/judges/commitment_letter.h"
 #include "app/judges/commitments_window.h"
 #include "app/judges/judge_search.h"
+#include "app/judges/judge_letter.h"
 #include "app/judges/judge_lists.h"
 #include "app/judges/judges_menu.h"
 #include "app/judges/judging_list.h"
@@ -174,6 +175,8 @@ class TJudgesWindowSuite : public TJudgesSuite {
   kw::TFPRList list_12;
   kw::TFPRAnzTiere counts{Executor()};
   kw::TFPRVerzeichnis directory{Executor()};
+  kw::TFPRAnzRasseFarbe judge_letter{Executor()};
+  kw::TFTBVpflPR text_blocks;
   kw::TFPRDruckProgramme print_menu{Executor()};
   kw::TFPreisrichter menu{Executor()};
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/main_window.h"
 #include "app/core/schema_upgrade.h"
+#include "app/judges/judge_letter.h"
 #include "app/judges/judge_lists.h"
 #include "app/judges/judge_register.h"
 #include "app/judges/judges_menu.h"
@@ -97,7 +98,7 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
        std::initializer_list<ui::TControl*>{&GBSS1, &GBSS2, &BtnEMailSenden, &BtnNaechster, &BtnPVListeKolmseeV})
     control->SetVisible(false);
   // The programs that are not there yet.
-  for (ui::TButton* button : {&BtnTBVpfl, &BtnPRRasseFarbeV, &BtnPRRasseFarbeD, &BtnPRPreiseV, &BtnPrpreiseD,
+  for (ui::TButton* button : {&BtnPRPreiseV, &BtnPrpreiseD,
                               &BtnPVListeV, &BtnPVListeD, &BtnPVListeKolmseeV, &BtnGemeldeteSSV, &BtnGemeldeteSSD,
                               &BtnSSGemeldetV, &BtnSSGemeldetD})
     button->SetEnabled(false);
@@ -116,6 +117,9 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   BtnPRAnzTiereD.OnClick = print(&TFPRDruckProgramme::BtnPRAnzTiereVClick);
   BtnPRVerzV.OnClick = [this](ui::TObject&) { BtnPRVerzVClick(); };
   BtnPRVerzD.OnClick = print(&TFPRDruckProgramme::BtnPRVerzVClick);
+  BtnTBVpfl.OnClick = [](ui::TObject&) {
+    if (FTBVpflPR) FTBVpflPR->ShowModal();
+  };
   BtnEMailSenden.OnClick = [this](ui::TObject&) { BtnEMailSendenClick(); };
   BtnNaechster.OnClick = [this](ui::TObject&) { BtnNaechsterClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
@@ -191,7 +195,11 @@ void TFPRDruckProgramme::BtnPrListeVClick() {
   });
 }
 
-void TFPRDruckProgramme::BtnPRRasseFarbeVClick() { rpt::EndOutput(FAusgabe); }
+void TFPRDruckProgramme::BtnPRRasseFarbeVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FPRAnzRasseFarbe) FPRAnzRasseFarbe->Ausgeben(settings, output);
+  });
+}
 
 void TFPRDruckProgramme::BtnPRAnzTiereVClick() {
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "app/judges/judges_test_support.h"
+#include "platform/report/jpeg_test_support.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/paths.h"
 
 namespace kw {
@@ -17,6 +19,12 @@ class PrintProgramsTest : public kwtest::TJudgesWindowSuite {
     TJudgesWindowSuite::SetUp();
     TAssignmentStore(Executor()).PrepareTables();
     Run("update KONDA1 set POSERFKEY1 = 'N'");
+    for (const std::string& file : {JudgeLetterTextPath(1), JudgeLetterTextPath(2), JudgeLetterLogoPath(), SignaturePath()})
+      std::filesystem::remove(file);
+  }
+  // Writes both text blocks through the editor with its default texts.
+  void SaveTextBlocks() {
+    In(text_blocks, [&] { driver.Click(text_blocks.BtnSpeichernEnde); });
   }
   // Assigns cages first..last to the judge and rebuilds the derived tables.
   void Assign(int judge, const std::string& name, int first, int last) {
@@ -154,6 +162,7 @@ TEST_F(PrintProgramsTest, MakerModeShowsItsControlsAndMailsOneJudgePerClick) {
   Rebuild();
   Folder().Execute("DBEML", "insert into EMPFAENGER (EML_ID, EML_NAME) values (99, 'Alt')");
   Run("update KONDA1 set POSERFKEY1 = 'J'");
+  SaveTextBlocks();
   In(print_menu, [&] {
     for (ui::TControl* control : std::initializer_list<ui::TControl*>{
              &print_menu.GBSS1, &print_menu.GBSS2, &print_menu.BtnEMailSenden, &print_menu.BtnNaechster,
@@ -166,6 +175,9 @@ TEST_F(PrintProgramsTest, MakerModeShowsItsControlsAndMailsOneJudgePerClick) {
     auto rows = Folder().Rows("DBEML", "select EML_ID, EML_NAME, EML_VORNAME from EMPFAENGER");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (TSqlRow{"1", "Meyer", "Max"}));
+    EXPECT_EQ(host.Calls().back(), "Druck QRPRAnzRasseFarbe");
+    ASSERT_EQ(host.Pages().size(), 1u);
+    EXPECT_TRUE(Has(PageTexts(0), "Max Meyer"));
     driver.Click(print_menu.BtnNaechster);
     rows = Folder().Rows("DBEML", "select EML_ID from EMPFAENGER");
     ASSERT_EQ(rows.size(), 1u);
@@ -263,6 +275,108 @@ TEST_F(PrintProgramsTest, DirectoryAndItsFile) {
   directory.Ausgeben(settings, rpt::TReportOutput::kPreview);
   std::filesystem::remove(file + ".neu");
   EXPECT_EQ(FileBytes(file), before);
+}
+
+TEST_F(PrintProgramsTest, TextBlockEditorKeepsItsTwoFiles) {
+  In(text_blocks, [&] {
+    EXPECT_EQ(text_blocks.RichEdit1.Text().substr(0, 28), "Wir danken Ihnen für Ihre f");
+    EXPECT_EQ(text_blocks.RichEdit2.Text().substr(0, 48), "Textbaustein nach Andruck der zugeteilten Rassen");
+    // Leaving the second editor writes the second file only.
+    driver.Type(text_blocks.RichEdit2, "Nachher");
+    std::filesystem::remove(JudgeLetterTextPath(1));
+    driver.Type(text_blocks.RichEdit1, "Vorher");
+    EXPECT_TRUE(std::filesystem::exists(JudgeLetterTextPath(2)));
+    EXPECT_FALSE(std::filesystem::exists(JudgeLetterTextPath(1)));
+    // "Schrift ändern": the chosen font for the selection, and the file written.
+    driver.OnDialog("FontDialog1", [](ui::TCommonDialog& dialog) {
+      static_cast<ui::TFontDialog&>(dialog).Font.Size = 20;
+      return true;
+    });
+    text_blocks.RichEdit1.SelectAll();
+    driver.Click(text_blocks.BtnSchrift1);
+    EXPECT_EQ(text_blocks.RichEdit1.SelAttributes().Size, 20);
+    EXPECT_TRUE(std::filesystem::exists(JudgeLetterTextPath(1)));
+    driver.Click(text_blocks.BtnSpeichernEnde);
+  });
+  text_blocks.RichEdit1.SetText("");
+  text_blocks.RichEdit2.SetText("");
+  In(text_blocks, [&] {
+    EXPECT_EQ(text_blocks.RichEdit1.Text(), "Vorher");
+    EXPECT_EQ(text_blocks.RichEdit2.Text(), "Nachher");
+    driver.Click(text_blocks.BtnSpeichernEnde);
+  });
+}
+
+TEST_F(PrintProgramsTest, LetterTellsEachJudgeHisBreedsBetweenTheTextBlocks) {
+  rtl::SetClockForTests(rtl::EncodeDate(2026, 11, 3));
+  Animals(1, 3, "1 010 020 030");
+  Animals(4, 5, "1 010 020 031");
+  Animals(6, 6, "1 010 040 050");
+  Animals(7, 10, "1 010 020 030");
+  Folder().Execute("DBPR",
+                   "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_ANREDE, PRR_TITEL, PRR_NAME, PRR_VORNAME, PRR_STRASSE,"
+                   " PRR_PLZ, PRR_ORT, PRR_LAND) values (1, 0, 'Frau', 'Dr.', 'Adler', 'Anna', 'Amselweg 2', '12345',"
+                   " 'Vogelsang', '')");
+  Folder().Execute("DBPR",
+                   "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_ANREDE, PRR_TITEL, PRR_NAME, PRR_VORNAME) values"
+                   " (2, 0, 'Herr', 'von', 'Berg', 'Bodo')");
+  Assign(1, "Adler Anna", 1, 6);
+  Assign(2, "Berg Bodo", 7, 10);
+  Rebuild();
+  Run("insert into AUSSTELLUNG (AUS_NAME, AUS_VORNAME, AUS_STRASSE, AUS_PLZ, AUS_ORT, AUS_EMAIL, AUS_BRIEFKOPF)"
+      " values ('Kontakt', 'Karl', 'Hauptstr. 1', '54321', 'Schauort', '', 'Kleintierzuchtverein Schauort')");
+  TJudgePrintSettings settings;
+  settings.subject = "Ihr Bewertungsauftrag";
+  // Without text blocks: the note and no letter.
+  ExpectNote({"bitte die Textbausteine für die PR-Benachrichtigung erstellen"});
+  EXPECT_FALSE(judge_letter.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  EXPECT_TRUE(host.Calls().empty());
+  SaveTextBlocks();
+  ASSERT_TRUE(judge_letter.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  ASSERT_EQ(host.Pages().size(), 2u);
+  auto texts = PageTexts(0);
+  for (const char* text : {"Karl Kontakt, Hauptstr. 1, 54321 Schauort", "Dr. Anna Adler", "Amselweg 2", "12345",
+                           "Vogelsang", "Schauort, 03.11.2026", "Ihr Bewertungsauftrag", "Sehr geehrte Frau Dr. Adler,"})
+    EXPECT_TRUE(Has(texts, text)) << text;
+  EXPECT_FALSE(Has(texts, "E-Mail:"));
+  // The counts between the two text blocks.
+  const auto at = [&](const std::string& text) { return std::find(texts.begin(), texts.end(), text) - texts.begin(); };
+  const auto first_block = at("weiterer Text ist möglich");
+  const auto second_block = at("Textbaustein nach Andruck der zugeteilten Rassen");
+  ASSERT_LT(second_block, static_cast<long>(texts.size()));
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + first_block + 1, texts.begin() + second_block),
+            (std::vector<std::string>{"3", "Rasse020  Farbe030", "2", "Rasse020  Farbe031", "5", "Rasse020  gesamt", "1",
+                                      "Rasse040  Farbe050", "1", "Rasse040  gesamt", "6", "gesamter Bewertungsauftrag"}));
+  EXPECT_TRUE(Has(texts, "Mit freundlichen Grüßen"));
+  texts = PageTexts(1);
+  EXPECT_TRUE(Has(texts, "Bodo von Berg"));
+  EXPECT_TRUE(Has(texts, "Sehr geehrter Herr von Berg,"));
+  EXPECT_TRUE(Has(texts, "4"));
+
+  // The sender line of AUS_ABSENDER, "E-Mail:" with an address, "Hallo"; a damaged text block, logo
+  // and signature leave the letter without them.
+  Run("update AUSSTELLUNG set AUS_ABSENDER = 'KTZV Schauort, Postfach 1', AUS_EMAIL = 'info@ktzv.de'");
+  std::ofstream(JudgeLetterTextPath(1), std::ios::binary | std::ios::trunc) << "{\\rtf1 {\\b kaputt";
+  std::ofstream(JudgeLetterLogoPath(), std::ios::binary) << "kein Bild";
+  std::ofstream(SignaturePath(), std::ios::binary) << rpt::testing::MakeJpeg(40, 12);
+  settings.salutation = TSalutationKind::kHallo;
+  settings.name_from = "Adler";
+  settings.name_to = "Adlerz";
+  ASSERT_TRUE(judge_letter.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  ASSERT_EQ(host.Pages().size(), 1u);
+  texts = PageTexts(0);
+  for (const char* text : {"KTZV Schauort, Postfach 1", "E-Mail:", "info@ktzv.de", "Hallo Anna,",
+                           "Textbaustein nach Andruck der zugeteilten Rassen"})
+    EXPECT_TRUE(Has(texts, text)) << text;
+  int pictures = 0;
+  for (const rpt::TPageItem& item : host.Pages()[0].items) pictures += std::holds_alternative<rpt::TImageItem>(item);
+  EXPECT_EQ(pictures, 1);  // the signature
+  // No committed judge in the range.
+  settings.name_from = "X";
+  settings.name_to = "Y";
+  driver.ExpectMessage("der ausgewählte Preisrichter wurde nicht verpflichtet, bitte Status prüfen");
+  EXPECT_FALSE(judge_letter.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  rtl::ResetClockForTests();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/utf8_string.h"
 
@@ -11,6 +12,12 @@ void TJudgePrintSettings::WidenEmptyRange() {
   if (!name_from.empty()) return;
   name_from = "A";
   name_to = "Zzz";
+}
+
+int AssignedJudgeId(TSqlExecutor& executor, const std::string& name) {
+  const auto rows = executor.Query("DB", "select PRID from PREINT where PREINT_NAME = :paname order by KAEFIG_VON",
+                                   {{"paname", name}});
+  return rows.empty() ? 0 : rtl::StrToIntDef(rows.front()[0], 0);
 }
 
 std::pair<std::string, std::string> SplitSubject(const std::string& subject) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/sql_executor.h"
 #include "app/judges/commitment_letter.h"
 #include "app/judges/judge_register.h"
 #include "app/judges/prize_store.h"
@@ -30,6 +31,9 @@ struct TJudgePrintSettings {
   // An empty "von" name widens the range to "A" .. "Zzz".
   void WidenEmptyRange();
 };
+
+// The judge's id (PRID) of his first assignment row by cage; 0 when he has none.
+int AssignedJudgeId(TSqlExecutor& executor, const std::string& name);
 
 // The subject as stored: characters 1-40 and 41-80 (characters, never cut inside one).
 std::pair<std::string, std::string> SplitSubject(const std::string& subject);

@@ -22,6 +22,7 @@
 #include "app/judges/commitment_letter.h"
 #include "app/judges/commitments_window.h"
 #include "app/judges/judge_search.h"
+#include "app/judges/judge_letter.h"
 #include "app/judges/judge_lists.h"
 #include "app/judges/judges_menu.h"
 #include "app/judges/judging_list.h"
@@ -141,6 +142,8 @@ int main() {
   kw::TFPRList pr_list;
   kw::TFPRAnzTiere pr_anz_tiere(databases.Executor());
   kw::TFPRVerzeichnis pr_verzeichnis(databases.Executor());
+  kw::TFPRAnzRasseFarbe pr_anz_rasse_farbe(databases.Executor());
+  kw::TFTBVpflPR tb_vpfl_pr;
   kw::TFPRDruckProgramme pr_druck_programme(databases.Executor());
   kw::TFPreisrichter preisrichter(databases.Executor());
   main_window.SetMenuAction(main_window.BtnPreisrichter, [&] { preisrichter.ShowModal(); });
