@@ -106,6 +106,7 @@ class TJudgesSuite : public ::testing::Test {
 #include "app/judges/judges_menu.h"
 #include "app/judges/judging_list.h"
 #include "app/judges/print_menu.h"
+#include "app/judges/prize_lists.h"
 #include "app/judges/prize_correction_window.h"
 #include "app/judges/prize_dialogs.h"
 #include "app/judges/prize_distribution_window.h"
@@ -177,6 +178,9 @@ class TJudgesWindowSuite : public TJudgesSuite {
   kw::TFPRVerzeichnis directory{Executor()};
   kw::TFPRAnzRasseFarbe judge_letter{Executor()};
   kw::TFTBVpflPR text_blocks;
+  kw::TFQR_PRPreise prize_sheet{Executor()};
+  kw::TFQR_PRPVListe distribution_list{Executor()};
+  kw::TFQR_PRPVListeKolmsee distribution_variant{Executor()};
   kw::TFPRDruckProgramme print_menu{Executor()};
   kw::TFPreisrichter menu{Executor()};
 };

@@ -7,6 +7,7 @@
 #include "app/judges/judge_register.h"
 #include "app/judges/judges_menu.h"
 #include "app/judges/judging_list.h"
+#include "app/judges/prize_lists.h"
 #include "app/judges/show_contact.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
@@ -98,8 +99,7 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
        std::initializer_list<ui::TControl*>{&GBSS1, &GBSS2, &BtnEMailSenden, &BtnNaechster, &BtnPVListeKolmseeV})
     control->SetVisible(false);
   // The programs that are not there yet.
-  for (ui::TButton* button : {&BtnPRPreiseV, &BtnPrpreiseD,
-                              &BtnPVListeV, &BtnPVListeD, &BtnPVListeKolmseeV, &BtnGemeldeteSSV, &BtnGemeldeteSSD,
+  for (ui::TButton* button : {&BtnGemeldeteSSV, &BtnGemeldeteSSD,
                               &BtnSSGemeldetV, &BtnSSGemeldetD})
     button->SetEnabled(false);
 
@@ -113,6 +113,11 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   BtnPrListeD.OnClick = print(&TFPRDruckProgramme::BtnPrListeVClick);
   BtnPRRasseFarbeV.OnClick = [this](ui::TObject&) { BtnPRRasseFarbeVClick(); };
   BtnPRRasseFarbeD.OnClick = print(&TFPRDruckProgramme::BtnPRRasseFarbeVClick);
+  BtnPRPreiseV.OnClick = [this](ui::TObject&) { BtnPRPreiseVClick(); };
+  BtnPrpreiseD.OnClick = print(&TFPRDruckProgramme::BtnPRPreiseVClick);
+  BtnPVListeV.OnClick = [this](ui::TObject&) { BtnPVListeVClick(); };
+  BtnPVListeD.OnClick = print(&TFPRDruckProgramme::BtnPVListeVClick);
+  BtnPVListeKolmseeV.OnClick = [this](ui::TObject&) { BtnPVListeKolmseeVClick(); };
   BtnPRAnzTiereV.OnClick = [this](ui::TObject&) { BtnPRAnzTiereVClick(); };
   BtnPRAnzTiereD.OnClick = print(&TFPRDruckProgramme::BtnPRAnzTiereVClick);
   BtnPRVerzV.OnClick = [this](ui::TObject&) { BtnPRVerzVClick(); };
@@ -198,6 +203,25 @@ void TFPRDruckProgramme::BtnPrListeVClick() {
 void TFPRDruckProgramme::BtnPRRasseFarbeVClick() {
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
     if (FPRAnzRasseFarbe) FPRAnzRasseFarbe->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnPRPreiseVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_PRPreise) FQR_PRPreise->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnPVListeVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_PRPVListe) FQR_PRPVListe->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnPVListeKolmseeVClick() {
+  rpt::EndOutput(FAusgabe);  // preview only
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_PRPVListeKolmsee) FQR_PRPVListeKolmsee->Ausgeben(settings, output);
   });
 }
 

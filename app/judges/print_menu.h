@@ -86,6 +86,9 @@ class TFPRDruckProgramme : public ui::TForm {
   void EdBetreffExit();
   void BtnPrListeVClick();
   void BtnPRRasseFarbeVClick();
+  void BtnPRPreiseVClick();
+  void BtnPVListeVClick();
+  void BtnPVListeKolmseeVClick();
   void BtnPRAnzTiereVClick();
   void BtnPRVerzVClick();
   void BtnEMailSendenClick();

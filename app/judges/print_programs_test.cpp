@@ -379,5 +379,93 @@ TEST_F(PrintProgramsTest, LetterTellsEachJudgeHisBreedsBetweenTheTextBlocks) {
   rtl::ResetClockForTests();
 }
 
+TEST_F(PrintProgramsTest, PrizeSheetListsEachJudgesPrizes) {
+  Animals(1, 10, "1 010 020 030");
+  Animals(11, 12, "1 010 020 031");
+  Animals(21, 22, "1 010 020 030");
+  Judge(1, "Adler", "Anton");
+  Judge(2, "Berg", "Berta");
+  Assign(1, "Adler Anton", 1, 12);
+  Assign(2, "Berg Berta", 21, 22);
+  Rebuild();
+  // No prize lines: the three-line note.
+  ExpectNote({"Den ausgewählten Preisrichtern wurden noch keine Preise zugeteilt", "Bitte im Menü Preisrichter die Funktion",
+              "\"Preise für alle PR vorbelegen\" aufrufen"});
+  EXPECT_FALSE(prize_sheet.Ausgeben(TJudgePrintSettings{}, rpt::TReportOutput::kPreview));
+  for (const char* row : {"('1-01', 1, 3, 'Z', 101, 103, 'Zuschlag')", "('1-02', 1, 1, 'SE', 55, 55, 'Siegerehrenpreis')",
+                          "('1-03', 1, 2, 'E', 0, 0, 'Ehrenpreis')", "('1-04', 1, 0, '', 0, 0, '')",
+                          "('2-01', 2, 1, 'E', 0, 0, 'Ehrenpreis')"})
+    Run(std::string("insert into PRPREISE (PRP_ID, PRP_PRID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT)"
+                    " values ") + row);
+  Run("delete from PRBRASSEN where PRB_PRID = 2");
+  ASSERT_TRUE(prize_sheet.Ausgeben(TJudgePrintSettings{}, rpt::TReportOutput::kPreview));
+  ASSERT_EQ(host.Pages().size(), 2u);
+  EXPECT_EQ(PageTexts(0), (std::vector<std::string>{
+                              "Preisrichter: ", "Adler Anton", "Sie bewerten folgende Rassen/Farben: insgesamt", "12",
+                              "Tiere.", "Rasse020 Farbe030 (10), Rasse020 Farbe031 (2), ", "Anzahl", "Preis",
+                              "Preis-Nr.", "Erklärung", "3", "Z", "101", "bis", "103", "Zuschlag", "1", "SE", "55",
+                              "Siegerehrenpreis", "2", "E", "Ehrenpreis"}));
+  EXPECT_EQ(PageTexts(1), (std::vector<std::string>{"Preisrichter: ", "Berg Berta",
+                                                    "Sie bewerten folgende Rassen/Farben: insgesamt", "0", "Tiere.",
+                                                    "Anzahl", "Preis", "Preis-Nr.", "Erklärung", "1", "E", "Ehrenpreis"}));
+}
+
+TEST_F(PrintProgramsTest, DistributionListGivesEveryPrizeASlot) {
+  Animals(1, 10, "1 010 020 030");
+  Judge(1, "Adler", "Anton");
+  Judge(2, "Berg", "Berta");
+  Assign(1, "Adler Anton", 1, 5);
+  Assign(2, "Berg Berta", 6, 10);
+  Rebuild();
+  const auto line = [&](const std::string& id, int judge, int count, const std::string& bez, int from) {
+    Run("insert into PRPREISE (PRP_ID, PRP_PRID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT) values ('" +
+        id + "', " + std::to_string(judge) + ", " + std::to_string(count) + ", '" + bez + "', " + std::to_string(from) +
+        ", 0, 'Text " + bez + "')");
+  };
+  // The worked example for the first judge; 10 + 5 general units and 60 detail units for the second.
+  line("1-01", 1, 2, "VPR", 11);
+  line("1-02", 1, 3, "E", 21);
+  line("1-03", 1, 2, "SE", 0);
+  line("1-04", 1, 4, "Z", 301);
+  line("2-01", 2, 10, "SP", 1);
+  line("2-02", 2, 5, "BP", 51);
+  line("2-03", 2, 60, "E", 101);
+  TJudgePrintSettings settings;
+  ASSERT_TRUE(distribution_list.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  // Adler: one page; Berg: GP 1-12, then GP 13-15 with the detail block, then the further page.
+  ASSERT_EQ(host.Pages().size(), 4u);
+  auto texts = PageTexts(0);
+  for (const char* text : {"Adler Anton", "VPR 11", "VPR 12", "E 21", "E 23", "SE ", "Z 301", "Z 304",
+                           "Es dürfen nur Preise der AL zurückgegeben werden!"})
+    EXPECT_TRUE(Has(texts, text)) << text;
+  EXPECT_EQ(Count(texts, "SE "), 2);
+  std::string all;
+  for (std::size_t page = 1; page < 4; ++page)
+    for (const std::string& text : PageTexts(page)) all += text + "|";
+  for (int number = 51; number <= 55; ++number) EXPECT_NE(all.find("|BP " + std::to_string(number) + "|"), std::string::npos);
+  for (int number = 101; number <= 160; ++number) {
+    const std::string text = "|E " + std::to_string(number) + "|";
+    const auto at = all.find(text);
+    EXPECT_NE(at, std::string::npos) << number;
+    EXPECT_EQ(all.find(text, at + 1), std::string::npos) << number;
+  }
+  EXPECT_TRUE(Has(PageTexts(1), "BP 52"));
+  EXPECT_TRUE(Has(PageTexts(2), "BP 53"));
+  EXPECT_TRUE(Has(PageTexts(2), "E 101"));
+  EXPECT_TRUE(Has(PageTexts(2), "BP 55"));
+  EXPECT_TRUE(Has(PageTexts(3), "E 160"));
+
+  // The variant: its own E and Z blocks; none committed in the range: the message.
+  ASSERT_TRUE(distribution_variant.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  texts = PageTexts(0);
+  for (const char* text : {"VPR 11", "Text VPR", "E 21", "Z 304", "Rasse020 Farbe030 (5)", "gestiftete Preise"})
+    EXPECT_TRUE(Has(texts, text)) << text;
+  EXPECT_FALSE(Has(texts, "SE "));
+  settings.name_from = "X";
+  settings.name_to = "Y";
+  driver.ExpectMessage("der ausgewählte Preisrichter wurde nicht verpflichtet, bitte Status prüfen");
+  EXPECT_FALSE(distribution_list.Ausgeben(settings, rpt::TReportOutput::kPreview));
+}
+
 }  // namespace
 }  // namespace kw

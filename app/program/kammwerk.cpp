@@ -27,6 +27,7 @@
 #include "app/judges/judges_menu.h"
 #include "app/judges/judging_list.h"
 #include "app/judges/print_menu.h"
+#include "app/judges/prize_lists.h"
 #include "app/judges/prize_correction_window.h"
 #include "app/judges/prize_dialogs.h"
 #include "app/judges/prize_distribution_window.h"
@@ -144,6 +145,9 @@ int main() {
   kw::TFPRVerzeichnis pr_verzeichnis(databases.Executor());
   kw::TFPRAnzRasseFarbe pr_anz_rasse_farbe(databases.Executor());
   kw::TFTBVpflPR tb_vpfl_pr;
+  kw::TFQR_PRPreise qr_pr_preise(databases.Executor());
+  kw::TFQR_PRPVListe qr_prpv_liste(databases.Executor());
+  kw::TFQR_PRPVListeKolmsee qr_prpv_liste_kolmsee(databases.Executor());
   kw::TFPRDruckProgramme pr_druck_programme(databases.Executor());
   kw::TFPreisrichter preisrichter(databases.Executor());
   main_window.SetMenuAction(main_window.BtnPreisrichter, [&] { preisrichter.ShowModal(); });
