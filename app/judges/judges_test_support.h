@@ -107,6 +107,7 @@ class TJudgesSuite : public ::testing::Test {
 #include "app/judges/judging_list.h"
 #include "app/judges/print_menu.h"
 #include "app/judges/prize_lists.h"
+#include "app/judges/special_show_lists.h"
 #include "app/judges/prize_correction_window.h"
 #include "app/judges/prize_dialogs.h"
 #include "app/judges/prize_distribution_window.h"
@@ -181,6 +182,8 @@ class TJudgesWindowSuite : public TJudgesSuite {
   kw::TFQR_PRPreise prize_sheet{Executor()};
   kw::TFQR_PRPVListe distribution_list{Executor()};
   kw::TFQR_PRPVListeKolmsee distribution_variant{Executor()};
+  kw::TFQR_Sonderschauen special_shows{Executor()};
+  kw::TFQR_SSGemeldet special_shows_2{Executor()};
   kw::TFPRDruckProgramme print_menu{Executor()};
   kw::TFPreisrichter menu{Executor()};
 };

@@ -8,6 +8,7 @@
 #include "app/judges/judges_menu.h"
 #include "app/judges/judging_list.h"
 #include "app/judges/prize_lists.h"
+#include "app/judges/special_show_lists.h"
 #include "app/judges/show_contact.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
@@ -98,10 +99,6 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   for (ui::TControl* control :
        std::initializer_list<ui::TControl*>{&GBSS1, &GBSS2, &BtnEMailSenden, &BtnNaechster, &BtnPVListeKolmseeV})
     control->SetVisible(false);
-  // The programs that are not there yet.
-  for (ui::TButton* button : {&BtnGemeldeteSSV, &BtnGemeldeteSSD,
-                              &BtnSSGemeldetV, &BtnSSGemeldetD})
-    button->SetEnabled(false);
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   EdPRName_bis.OnExit = [this](ui::TObject&) { EdPRName_bisExit(); };
@@ -118,6 +115,10 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   BtnPVListeV.OnClick = [this](ui::TObject&) { BtnPVListeVClick(); };
   BtnPVListeD.OnClick = print(&TFPRDruckProgramme::BtnPVListeVClick);
   BtnPVListeKolmseeV.OnClick = [this](ui::TObject&) { BtnPVListeKolmseeVClick(); };
+  BtnGemeldeteSSV.OnClick = [this](ui::TObject&) { BtnGemeldeteSSVClick(); };
+  BtnGemeldeteSSD.OnClick = print(&TFPRDruckProgramme::BtnGemeldeteSSVClick);
+  BtnSSGemeldetV.OnClick = [this](ui::TObject&) { BtnSSGemeldetVClick(); };
+  BtnSSGemeldetD.OnClick = print(&TFPRDruckProgramme::BtnSSGemeldetVClick);
   BtnPRAnzTiereV.OnClick = [this](ui::TObject&) { BtnPRAnzTiereVClick(); };
   BtnPRAnzTiereD.OnClick = print(&TFPRDruckProgramme::BtnPRAnzTiereVClick);
   BtnPRVerzV.OnClick = [this](ui::TObject&) { BtnPRVerzVClick(); };
@@ -222,6 +223,18 @@ void TFPRDruckProgramme::BtnPVListeKolmseeVClick() {
   rpt::EndOutput(FAusgabe);  // preview only
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
     if (FQR_PRPVListeKolmsee) FQR_PRPVListeKolmsee->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnGemeldeteSSVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_Sonderschauen) FQR_Sonderschauen->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnSSGemeldetVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_SSGemeldet) FQR_SSGemeldet->Ausgeben(settings, output);
   });
 }
 

@@ -89,6 +89,8 @@ class TFPRDruckProgramme : public ui::TForm {
   void BtnPRPreiseVClick();
   void BtnPVListeVClick();
   void BtnPVListeKolmseeVClick();
+  void BtnGemeldeteSSVClick();
+  void BtnSSGemeldetVClick();
   void BtnPRAnzTiereVClick();
   void BtnPRVerzVClick();
   void BtnEMailSendenClick();

@@ -467,5 +467,36 @@ TEST_F(PrintProgramsTest, DistributionListGivesEveryPrizeASlot) {
   EXPECT_FALSE(distribution_list.Ausgeben(settings, rpt::TReportOutput::kPreview));
 }
 
+TEST_F(PrintProgramsTest, SpecialShowListsShowOnlyClubsHoldingAShow) {
+  Folder().Execute("DBPR", "delete from SONDERVEREIN");
+  Run("delete from SONDERSCHAUEN");
+  for (const char* club : {"(30, 'B00001', 'Bernd', 'Bauer', 'Weg 3', '33333', 'Cdorf')",
+                           "(10, 'C00001', 'Clara', 'Christ', 'Weg 1', '11111', 'Adorf')",
+                           "(20, 'A00001', 'Anna', 'Arndt', 'Weg 2', '22222', 'Bdorf')"})
+    Folder().Execute("DBPR", std::string("insert into SONDERVEREIN (SOV_ID, SOV_PRIMAERRASSE, SOV_VORNAME, SOV_NAME,"
+                                         " SOV_STRASSE, SOV_PLZ, SOV_ORT) values ") + club);
+  TJudgePrintSettings settings;
+  // Clubs, but no special show: each list's message.
+  driver.ExpectMessage("keine Daten vorhanden");
+  EXPECT_FALSE(special_shows.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  driver.ExpectMessage("Es wurde noch keine Sonderschau angemeldet");
+  EXPECT_FALSE(special_shows_2.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  Run("insert into SONDERSCHAUEN (HSS_SOVID, HSS_SCHAUART, HSS_VEREINNAME) values (10, 'Hauptsonderschau', 'SV Cochin')");
+  Run("insert into SONDERSCHAUEN (HSS_SOVID, HSS_SCHAUART, HSS_VEREINNAME) values (30, 'Sonderschau', 'SV Brahma')");
+  ASSERT_TRUE(special_shows.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  EXPECT_EQ(PageTexts(0), (std::vector<std::string>{"Sonderschau", "SV Brahma", "Hauptsonderschau", "SV Cochin"}));
+  settings.with_address = true;
+  ASSERT_TRUE(special_shows_2.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  EXPECT_EQ(PageTexts(0), (std::vector<std::string>{"Sonder- und Hauptsonderschauen ", "SV Brahma", "SS",
+                                                    "Bernd Bauer Weg 3", "33333 Cdorf", "SV Cochin", "HSS",
+                                                    "Clara Christ Weg 1", "11111 Adorf"}));
+  settings.by_club_number = true;
+  settings.with_club_number = true;
+  ASSERT_TRUE(special_shows_2.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  EXPECT_EQ(PageTexts(0), (std::vector<std::string>{"Sonder- und Hauptsonderschauen ", "SV Cochin", "HSS",
+                                                    "Clara Christ Weg 1", "11111 Adorf", "10", "SV Brahma", "SS",
+                                                    "Bernd Bauer Weg 3", "33333 Cdorf", "30"}));
+}
+
 }  // namespace
 }  // namespace kw

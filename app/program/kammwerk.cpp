@@ -28,6 +28,7 @@
 #include "app/judges/judging_list.h"
 #include "app/judges/print_menu.h"
 #include "app/judges/prize_lists.h"
+#include "app/judges/special_show_lists.h"
 #include "app/judges/prize_correction_window.h"
 #include "app/judges/prize_dialogs.h"
 #include "app/judges/prize_distribution_window.h"
@@ -148,6 +149,8 @@ int main() {
   kw::TFQR_PRPreise qr_pr_preise(databases.Executor());
   kw::TFQR_PRPVListe qr_prpv_liste(databases.Executor());
   kw::TFQR_PRPVListeKolmsee qr_prpv_liste_kolmsee(databases.Executor());
+  kw::TFQR_Sonderschauen qr_sonderschauen(databases.Executor());
+  kw::TFQR_SSGemeldet qr_ss_gemeldet(databases.Executor());
   kw::TFPRDruckProgramme pr_druck_programme(databases.Executor());
   kw::TFPreisrichter preisrichter(databases.Executor());
   main_window.SetMenuAction(main_window.BtnPreisrichter, [&] { preisrichter.ShowModal(); });
