@@ -37,6 +37,10 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
   id_->SetAlignment(rpt::taRightJustify);
   PrintField(judge, SQLPRAnzTiere_L, "PR_NAME", 14, 1.5, 60, 13, true);
   judge.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { JudgeBeforePrint(); };
+  QRPRAnzTiere.BeforePrint = [this](rpt::TQuickRep&, bool&) {
+    slots_ = TPrizeStore(executor_).AllSlots();
+    breeds_ = AllJudgeBreeds(executor_);
+  };
 
   rpt::TQRGroup& breed = QRPRAnzTiere.AddGroup("QRGroupRasse");
   breed.SetExpression("RASSETEXT");
@@ -96,13 +100,11 @@ void TFPRAnzTiere::JudgeBeforePrint() {
   animals_ = prizes_ = breed_animals_ = 0;
   judge_ = AssignedJudgeId(executor_, SQLPRAnzTiere_L.FieldByName("PR_NAME").AsString());
   id_->SetCaption(std::to_string(judge_));
-  const std::vector<TPrizeSlot> lines = TPrizeStore(executor_).Slots(judge_);
+  const std::vector<TPrizeSlot>& lines = slots_[judge_];
   prizes_ = PrizeTotal(lines);
   prize_text_ = PrizeText(lines);
   departments_.clear();
-  for (const TSqlRow& row : executor_.Query("DB", "select PRB_GRUPPE, PRB_RASSE, PRB_ABT from PRBRASSEN where PRB_PRID = :p",
-                                            {{"p", std::to_string(judge_)}}))
-    departments_.emplace(std::make_pair(row[0], row[1]), row[2]);
+  for (const TJudgeBreed& breed : breeds_[judge_]) departments_.emplace(std::make_pair(breed.group, breed.breed), breed.department);
 }
 
 bool TFPRAnzTiere::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportOutput output) {

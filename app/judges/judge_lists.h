@@ -10,6 +10,7 @@
 #include "app/core/sql_executor.h"
 #include "app/judges/judge_register.h"
 #include "app/judges/print_rules.h"
+#include "app/judges/prize_store.h"
 #include "engine/components/query_component.h"
 #include "platform/report/quick_rep.h"
 #include "platform/report/report_call.h"
@@ -36,8 +37,10 @@ class TFPRAnzTiere {
   bool without_breeds_ = false;
   int judge_ = 0, animals_ = 0, prizes_ = 0, breed_animals_ = 0;
   std::string prize_text_;
-  // The judge's departments by group and breed, read once per judge.
+  // The judge's departments by group and breed; every judge's slots and breeds, read once per run.
   std::map<std::pair<std::string, std::string>, std::string> departments_;
+  std::map<int, std::vector<TPrizeSlot>> slots_;
+  std::map<int, std::vector<TJudgeBreed>> breeds_;
   rpt::TQRLabel *id_, *department_, *breed_count_, *animals_label_, *prizes_label_, *share_, *prize_text_label_;
 };
 

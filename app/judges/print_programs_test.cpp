@@ -184,8 +184,15 @@ TEST_F(PrintProgramsTest, MakerModeShowsItsControlsAndMailsOneJudgePerClick) {
     EXPECT_EQ(rows[0][0], "2");
     driver.Click(print_menu.BtnNaechster);
     EXPECT_TRUE(Folder().Rows("DBEML", "select * from EMPFAENGER").empty());
+    // Without the mailing list "als EMail" says so and does nothing else.
+    Folder().Execute("DBEML", "drop table EMPFAENGER");
+    driver.ExpectMessage("Die Verteilerliste EMPFAENGER in ");
+    driver.Click(print_menu.BtnEMailSenden);
     driver.Click(print_menu.BtnEnde);
   });
+  Folder().Execute("DBEML", "create table EMPFAENGER (EML_ID integer, EML_ANREDE varchar(10), EML_TITEL varchar(15),"
+                            " EML_NAME varchar(20), EML_VORNAME varchar(20), EML_STRASSE varchar(40), EML_PLZ char(5),"
+                            " EML_ORT varchar(25), EML_EMAIL varchar(50))");
 }
 
 TEST_F(PrintProgramsTest, AnimalsAndPrizesPerJudge) {

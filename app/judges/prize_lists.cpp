@@ -5,6 +5,7 @@
 #include "app/judges/judging_list.h"
 #include "app/judges/prize_store.h"
 #include "platform/report/report_bands.h"
+#include "platform/rtl/convert.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -19,9 +20,11 @@ struct TBreedSummary {
   std::string text;
 };
 
-TBreedSummary BreedSummary(TSqlExecutor& executor, int judge) {
+TBreedSummary BreedSummary(const std::map<int, std::vector<TJudgeBreed>>& breeds, int judge) {
   TBreedSummary summary;
-  for (const TJudgeBreed& breed : JudgeBreeds(executor, judge)) {
+  const auto found = breeds.find(judge);
+  if (found == breeds.end()) return summary;
+  for (const TJudgeBreed& breed : found->second) {
     summary.total += breed.animals;
     summary.text += breed.text + " (" + std::to_string(breed.animals) + "), ";
   }
@@ -41,10 +44,11 @@ void AddBreedLines(rpt::TQRCustomBand& band, rpt::TQRLabel*& total, rpt::TQRMemo
   breeds->SetAutoStretch(true);
 }
 
-std::vector<TPrizeSlot> DesignatedLines(TSqlExecutor& executor, int judge) {
-  std::vector<TPrizeSlot> lines;
-  for (TPrizeSlot& slot : TPrizeStore(executor).Slots(judge))
-    if (!slot.designation.empty()) lines.push_back(std::move(slot));
+// Every judge's prize lines with a designation, by judge.
+std::map<int, std::vector<TPrizeSlot>> DesignatedLines(TSqlExecutor& executor) {
+  std::map<int, std::vector<TPrizeSlot>> lines = TPrizeStore(executor).AllSlots();
+  for (auto& [judge, slots] : lines)
+    std::erase_if(slots, [](const TPrizeSlot& slot) { return slot.designation.empty(); });
   return lines;
 }
 
@@ -80,12 +84,13 @@ TFQR_PRPreise::TFQR_PRPreise(TSqlExecutor& executor) : executor_(executor) {
   PrintField(judge, SQLPRP_L, "PRV_NAME", 32, 1, 100, 16, true);
   rpt::TQRChildBand& breeds = QRPRPreise.AddChildBand("ChildBand1", judge);
   breeds.SetHeightMm(14);
-  AddBreedLines(breeds, total_, breeds_);
+  AddBreedLines(breeds, total_, breeds_memo_);
   judge.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
-    const TBreedSummary summary = BreedSummary(executor_, SQLPRP_L.FieldByName("PRP_PRID").AsInteger());
+    const TBreedSummary summary = BreedSummary(breeds_, SQLPRP_L.FieldByName("PRP_PRID").AsInteger());
     total_->SetCaption(std::to_string(summary.total));
-    breeds_->SetLines(summary.text);
+    breeds_memo_->SetLines(summary.text);
   };
+  QRPRPreise.BeforePrint = [this](rpt::TQuickRep&, bool&) { breeds_ = AllJudgeBreeds(executor_); };
   rpt::TQRChildBand& titles = QRPRPreise.AddChildBand("ChildBand2", breeds);
   titles.SetHeightMm(7);
   PrintLabel(titles, "QRLAnzahl", "Anzahl", 0, 1, 18, 13, true);
@@ -206,7 +211,7 @@ TFQR_PRPVListe::TFQR_PRPVListe(TSqlExecutor& executor) : executor_(executor) {
   judge.SetHeightMm(6 + 6 * kGeneralRowMm + 2);
   AddGeneralBlock(judge, first_general_, 1, 0);
   judge.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
-    pages_ = FillDistribution(DesignatedLines(executor_, SQLPRV_L.FieldByName("PRV_PRID").AsInteger()));
+    pages_ = FillDistribution(lines_[SQLPRV_L.FieldByName("PRV_PRID").AsInteger()]);
     Fill(first_general_, pages_[0].general.data(), 12);
     Fill(continuation_general_, pages_[0].general.data() + 12, 12);
     Fill(first_detail_, pages_[0].detail.data(), 51);
@@ -258,11 +263,12 @@ bool TFQR_PRPVListe::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportO
   // The further pages the longest list in the range needs.
   TJudgePrintSettings range = settings;
   range.WidenEmptyRange();
+  lines_ = DesignatedLines(executor_);
   std::size_t pages = 1;
   for (const TSqlRow& row : executor_.Query(
            "DB", "select PRV_PRID from PRVERPFLICHTET where prv_name >= :v and prv_name <= :b",
            {{"v", range.name_from}, {"b", range.name_to}}))
-    pages = std::max(pages, FillDistribution(DesignatedLines(executor_, std::stoi(row[0]))).size());
+    pages = std::max(pages, FillDistribution(lines_[rtl::StrToIntDef(row[0], 0)]).size());
   EnsurePages(pages);
   rpt::TReportCall call;
   call.report = &QRPRPVListe;
@@ -300,20 +306,24 @@ TFQR_PRPVListeKolmsee::TFQR_PRPVListeKolmsee(TSqlExecutor& executor) : executor_
   PrintField(judge, SQLPRV_L, "PRV_NAME", 26, 0, 80, 15, true);
   rpt::TQRChildBand& breeds = QRPRPVListeKolmsee.AddChildBand("ChildBandRassen", judge);
   breeds.SetHeightMm(14);
-  AddBreedLines(breeds, total_, breeds_);
+  AddBreedLines(breeds, total_, breeds_memo_);
   judge.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     const int id = SQLPRV_L.FieldByName("PRV_PRID").AsInteger();
-    TBreedSummary summary = BreedSummary(executor_, id);
+    TBreedSummary summary = BreedSummary(breeds_, id);
     if (summary.text.size() >= 2) summary.text.resize(summary.text.size() - 2);
     total_->SetCaption(std::to_string(summary.total));
-    breeds_->SetLines(summary.text);
-    const TDistributionVariant slots = FillDistributionVariant(DesignatedLines(executor_, id));
+    breeds_memo_->SetLines(summary.text);
+    const TDistributionVariant slots = FillDistributionVariant(lines_[id]);
     for (std::size_t i = 0; i < general_.size(); ++i) {
       general_[i]->SetCaption(slots.general[i]);
       general_text_[i]->SetCaption(slots.general_text[i]);
     }
     for (std::size_t i = 0; i < honour_.size(); ++i) honour_[i]->SetCaption(slots.honour[i]);
     for (std::size_t i = 0; i < extra_.size(); ++i) extra_[i]->SetCaption(slots.extra[i]);
+  };
+  QRPRPVListeKolmsee.BeforePrint = [this](rpt::TQuickRep&, bool&) {
+    breeds_ = AllJudgeBreeds(executor_);
+    lines_ = DesignatedLines(executor_);
   };
   rpt::TQRChildBand& general = QRPRPVListeKolmsee.AddChildBand("ChildBandGP", breeds);
   general.SetHeightMm(24 + 7 * kGeneralRowMm);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/core/sql_executor.h"
 #include "app/judges/print_rules.h"
+#include "app/judges/prize_store.h"
 #include "engine/components/query_component.h"
 #include "platform/report/quick_rep.h"
 #include "platform/report/report_call.h"
@@ -34,8 +36,9 @@ class TFQR_PRPreise {
 
  private:
   TSqlExecutor& executor_;
+  std::map<int, std::vector<TJudgeBreed>> breeds_;  // read once per run
   rpt::TQRLabel *show_, *total_, *number_, *bis_, *number_to_;
-  rpt::TQRMemo* breeds_;
+  rpt::TQRMemo* breeds_memo_;
 };
 
 inline TFQR_PRPreise* FQR_PRPreise = nullptr;
@@ -67,6 +70,7 @@ class TFQR_PRPVListe {
   static void Fill(std::vector<rpt::TQRLabel*>& slots, const std::string* texts, std::size_t count);
 
   TSqlExecutor& executor_;
+  std::map<int, std::vector<TPrizeSlot>> lines_;  // every judge's designated lines, read once per run
   std::vector<TDistributionPage> pages_;
   std::vector<rpt::TQRLabel*> first_general_, continuation_general_, first_detail_;
   std::vector<TSlots> further_;
@@ -90,8 +94,10 @@ class TFQR_PRPVListeKolmsee {
 
  private:
   TSqlExecutor& executor_;
+  std::map<int, std::vector<TJudgeBreed>> breeds_;
+  std::map<int, std::vector<TPrizeSlot>> lines_;
   rpt::TQRLabel* total_;
-  rpt::TQRMemo* breeds_;
+  rpt::TQRMemo* breeds_memo_;
   std::array<rpt::TQRLabel*, 7> general_{}, general_text_{};
   std::array<rpt::TQRLabel*, 10> honour_{};
   std::array<rpt::TQRLabel*, 20> extra_{};
