@@ -6,8 +6,21 @@
 // Counters: pages, pages/s, heap_peak_over_start (the most heap in use while pages stream out,
 // above what was in use when the run began).
 //
-// Figures of a RelWithDebInfo build on a shared 8-core machine, real time per run:
-//   (see the report of the change that added this program)
+// Figures of a RelWithDebInfo build on a shared 8-core machine (load about 20), real time per run,
+// 30,000 animals / 70 judges and 60,000 / 140:
+//   judging lists A4          165 ms  420 pages, 2,540 pages/s     322 ms  840 pages, 2,600 pages/s
+//   judging lists 12 inch     165 ms  420 pages, 2,540 pages/s     335 ms  840 pages, 2,500 pages/s
+//   letters                   124 ms   70 pages,   570 pages/s     438 ms  140 pages,   320 pages/s
+//   prize sheets                4 ms   70 pages, 16,700 pages/s     12 ms  140 pages, 11,500 pages/s
+//   distribution lists          7 ms  140 pages, 21,000 pages/s     19 ms  280 pages, 15,000 pages/s
+//   animals and prizes        100 ms                                360 ms
+//   directory with its file    22 ms                                 30 ms
+//   special-show lists          1 ms                                  1 ms
+// The heap above the run's start stays under 100 KiB for every run but the animals and prizes
+// per judge (under 1 MiB: every judge's prize lines and breeds, read once per run). The lists
+// read every judge's prize lines and breeds once per run, not once per judge. The growth of the
+// letters and of the animals and prizes is the engine's: their query alone (open and read every
+// row) takes 67 and 74 ms of CPU at 30,000 animals and 137 and 208 ms at 60,000.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
