@@ -60,8 +60,10 @@ TEST_F(PrintProgramsTest, JudgingListStartsEachBlockOnAPageWithItsHeadings) {
   Assign(2, "Berg Berta", 130, 130);  // another judge's range start inside the block, overridden later
   Run("delete from PREINT where PREINT_NAME = 'Berg Berta'");
   Rebuild();
-  // Another judge's range starting at 110 (without his cages) breaks nothing.
+  // Another judge's ranges starting at 110 and at 301 (without his cages) break nothing and list no
+  // cage twice.
   Assign(2, "Berg Berta", 110, 110);
+  Assign(2, "Berg Berta", 301, 301);
   TJudgePrintSettings settings;
   ASSERT_TRUE(list_a4.Ausgeben(settings, rpt::TReportOutput::kPreview));
   ASSERT_EQ(host.Pages().size(), 2u);
@@ -86,6 +88,7 @@ TEST_F(PrintProgramsTest, JudgingListStartsEachBlockOnAPageWithItsHeadings) {
   EXPECT_TRUE(Has(second, "Eier"));
   EXPECT_TRUE(Has(second, "Stamm"));
   EXPECT_EQ(Count(second, "Rasse040"), 1);
+  EXPECT_EQ(Count(second, "301"), 1);
 
   // The continuous member: 210 x 304.8 mm, only the name in the header.
   ASSERT_TRUE(list_12.Ausgeben(settings, rpt::TReportOutput::kPreview));
