@@ -60,12 +60,6 @@ std::string RecipientLine(const TJudge& judge) {
   return judge.title + " " + judge.first_name + " " + judge.surname;
 }
 
-std::string PrizeNumbers(int number_from, int number_to) {
-  std::string text = number_from != 0 ? std::to_string(number_from) : "";
-  if (number_to != 0 && number_to != number_from) text += (text.empty() ? "" : " ") + std::string("bis ") + std::to_string(number_to);
-  return text;
-}
-
 namespace {
 
 std::string SlotText(const TPrizeSlot& line, int unit) {

@@ -54,10 +54,6 @@ std::string PrizeShare(int prizes, int animals);
 // title begins with a lower-case "v"; first name and name without a title.
 std::string RecipientLine(const TJudge& judge);
 
-// The numbers of a prize line on the prize sheet: the first number (when not 0) and, when the
-// last one is not 0 and differs, "bis" and the last number.
-std::string PrizeNumbers(int number_from, int number_to);
-
 // One page of the prize distribution list: general slots GP 1-24 (13-24 on the continuation
 // block) and 51 detail slots; an empty text is an empty slot.
 struct TDistributionPage {

@@ -70,10 +70,7 @@ TEST(JudgePrintRulesTest, RecipientLineAndSalutation) {
   }
 }
 
-TEST(JudgePrintRulesTest, PrizeNumbersAndSexKindTexts) {
-  EXPECT_EQ(PrizeNumbers(101, 103), "101 bis 103");
-  EXPECT_EQ(PrizeNumbers(55, 55), "55");
-  EXPECT_EQ(PrizeNumbers(0, 0), "");
+TEST(JudgePrintRulesTest, SexKindTexts) {
   EXPECT_EQ(SexKindText("E"), "Eier");
   EXPECT_EQ(SexKindText("L"), "Stamm");
   EXPECT_EQ(SexKindText("3"), "0,1 jung");
