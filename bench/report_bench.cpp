@@ -12,27 +12,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/counting_sink.h"
 #include "platform/report/jpeg_test_support.h"
 #include "platform/report/sample_catalogue.h"
 
 namespace {
 
-class CountingSink : public rpt::TPageSink {
- public:
-  explicit CountingSink(size_t start) : start_(start) {}
-  void AddPage(rpt::TPage page) override {
-    ++pages;
-    items += page.items.size();
-    const size_t in_use = mallinfo2().uordblks;
-    if (in_use > start_ && in_use - start_ > peak) peak = in_use - start_;
-  }
-  size_t pages = 0;
-  size_t items = 0;
-  size_t peak = 0;
-
- private:
-  size_t start_;
-};
+using kwbench::CountingSink;
 
 void BM_ThreeColumnCatalogue(benchmark::State& state) {
   const auto dir = std::filesystem::temp_directory_path() / "kw_report_bench";

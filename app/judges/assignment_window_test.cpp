@@ -139,8 +139,9 @@ TEST_F(AssignmentWindowTest, MenuShowsMakerButtonsAndLeadsToTheCheck) {
   };
   In(menu, [&] {
     EXPECT_EQ(visible_buttons(), 10);
-    EXPECT_FALSE(menu.BtnDruckProgramme.Enabled());
     In(help, [&] { driver.Click(help.BtnEnde); });
+    driver.ExpectWindow("TFPRDruckProgramme", [&](ui::TForm&) { driver.Click(print_menu.BtnEnde); });
+    driver.Click(menu.BtnDruckProgramme);
     driver.Click(menu.BtnEnde);
   });
   Run("update KONDA1 set POSERFKEY1 = 'J'");

@@ -7,6 +7,7 @@
 #include "app/judges/assignment_report.h"
 #include "app/judges/assignment_window.h"
 #include "app/judges/commitments_window.h"
+#include "app/judges/print_menu.h"
 #include "app/judges/prize_correction_window.h"
 #include "app/judges/prize_distribution_window.h"
 #include "app/judges/prize_prefill_window.h"
@@ -103,8 +104,6 @@ TFPreisrichter::TFPreisrichter(TSqlExecutor& executor) : ui::TForm("FPreisrichte
   BtnEnde.SetTabStop(false);
   BtnEnde.SetCancel(true);
   BtnZusage.SetVisible(false);
-  // The judges' print menu comes with the print lists.
-  BtnDruckProgramme.SetEnabled(false);
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   BtnHilfeBewerf.OnClick = [](ui::TObject&) { ShowModalIfThere(FHilfe_Preisrichter); };
@@ -116,6 +115,7 @@ TFPreisrichter::TFPreisrichter(TSqlExecutor& executor) : ui::TForm("FPreisrichte
   BtnPRPreiseAL.OnClick = [](ui::TObject&) { ShowModalIfThere(FPRPreisVorbelegung); };
   BtnPreisverteilungStiftung.OnClick = [](ui::TObject&) { ShowModalIfThere(FPRPreisverStiftung); };
   BtnPreisverteilung.OnClick = [](ui::TObject&) { ShowModalIfThere(FPRPreisVerteilung); };
+  BtnDruckProgramme.OnClick = [](ui::TObject&) { ShowModalIfThere(FPRDruckProgramme); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
   if (!FPreisrichter) FPreisrichter = this;
 }

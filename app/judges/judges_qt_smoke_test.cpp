@@ -158,6 +158,54 @@ TEST_F(JudgesQtSmokeTest, CheckReportAndLetterPagesAsPdfAndPng) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   EXPECT_EQ(text.find("Fax:"), std::string::npos);
 }
+
+TEST_F(JudgesQtSmokeTest, PrintMenuAndTextBlocksRenderAsPng) {
+  Run("update KONDA1 set POSERFKEY1 = 'J'");
+  TFTBVpflPR text_blocks;
+  TFPRDruckProgramme print_menu(Executor());
+  Snapshot(print_menu, [&] {
+    print_menu.FormShow();
+    print_menu.RBA4.SetChecked(true);
+    print_menu.EdBetreff.SetText("Ihr Bewertungsauftrag für unsere Kreisschau");
+  });
+  Snapshot(text_blocks);
+  Run("update KONDA1 set POSERFKEY1 = 'N'");
+}
+
+TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
+  const std::filesystem::path dir = SnapshotDir();
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  Run("update AUSPOS set KEY2_GESCHLECHT = '2'");
+  TFPRListA4 list;
+  list.QRPRList.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  ASSERT_TRUE(list.Ausgeben(TJudgePrintSettings{}, rpt::TReportOutput::kPreview));
+  ASSERT_FALSE(host.Pages().empty());
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRPRList_Seite1.png").string()));
+  std::string text = PdfText(host.Pages().front(), (dir / "QRPRList_Seite1.pdf").string());
+  for (const char* expected : {"Preisrichter-", "Bewertungsliste", "Adler Anton", "Rasse020", "Farbe030", "1,0 alt", "9"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+  Run("insert into AUSSTELLUNG (AUS_NAME, AUS_VORNAME, AUS_STRASSE, AUS_PLZ, AUS_ORT, AUS_EMAIL, AUS_BRIEFKOPF) values"
+      " ('Kontakt', 'Karla', 'Hauptstraße 1', '12345', 'Schauort', 'schau@example.org',"
+      " 'Kleintierzuchtverein Schauort e.V.\nKreisschau')");
+  TFTBVpflPR text_blocks;
+  text_blocks.Speichern(text_blocks.RichEdit1, 1);
+  text_blocks.Speichern(text_blocks.RichEdit2, 2);
+  TFPRAnzRasseFarbe letter(Executor());
+  letter.QRPRAnzRasseFarbe.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  TJudgePrintSettings settings;
+  settings.subject = "Ihr Bewertungsauftrag für unsere Kreisschau";
+  ASSERT_TRUE(letter.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  ASSERT_FALSE(host.Pages().empty());
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRPRAnzRasseFarbe_Seite1.png").string()));
+  text = PdfText(host.Pages().front(), (dir / "QRPRAnzRasseFarbe_Seite1.pdf").string());
+  for (const char* expected : {"Kleintierzuchtverein Schauort e.V.", "Anton Adler", "Karla Kontakt", "E-Mail:",
+                               "Ihr Bewertungsauftrag für unsere Kreisschau", "Sehr geehrter Herr Adler,",
+                               "Wir danken Ihnen", "Rasse020 Farbe030", "gesamter Bewertungsauftrag",
+                               "15.00 Uhr abzugeben.", "Mit freundlichen Grüßen"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
 #endif
 
 }  // namespace

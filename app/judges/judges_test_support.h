@@ -101,7 +101,13 @@ class TJudgesSuite : public ::testing::Test {
 #include "app/judges/commitment_letter.h"
 #include "app/judges/commitments_window.h"
 #include "app/judges/judge_search.h"
+#include "app/judges/judge_letter.h"
+#include "app/judges/judge_lists.h"
 #include "app/judges/judges_menu.h"
+#include "app/judges/judging_list.h"
+#include "app/judges/print_menu.h"
+#include "app/judges/prize_lists.h"
+#include "app/judges/special_show_lists.h"
 #include "app/judges/prize_correction_window.h"
 #include "app/judges/prize_dialogs.h"
 #include "app/judges/prize_distribution_window.h"
@@ -167,6 +173,18 @@ class TJudgesWindowSuite : public TJudgesSuite {
   kw::TFEingaben count_dialog;
   kw::TFPRPreisVerteilung correction{Executor()};
   kw::TFPRPreisverStiftung distribution{Executor()};
+  kw::TFPRListA4 list_a4;
+  kw::TFPRList list_12;
+  kw::TFPRAnzTiere counts{Executor()};
+  kw::TFPRVerzeichnis directory{Executor()};
+  kw::TFPRAnzRasseFarbe judge_letter{Executor()};
+  kw::TFTBVpflPR text_blocks;
+  kw::TFQR_PRPreise prize_sheet{Executor()};
+  kw::TFQR_PRPVListe distribution_list{Executor()};
+  kw::TFQR_PRPVListeKolmsee distribution_variant{Executor()};
+  kw::TFQR_Sonderschauen special_shows{Executor()};
+  kw::TFQR_SSGemeldet special_shows_2{Executor()};
+  kw::TFPRDruckProgramme print_menu{Executor()};
   kw::TFPreisrichter menu{Executor()};
 };
 

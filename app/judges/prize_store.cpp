@@ -79,6 +79,16 @@ std::vector<TPrizeSlot> TPrizeStore::Slots(int judge) const {
   return out;
 }
 
+std::map<int, std::vector<TPrizeSlot>> TPrizeStore::AllSlots() const {
+  std::map<int, std::vector<TPrizeSlot>> out;
+  for (const TSqlRow& r :
+       executor_.Query(DB, std::string("select ") + kSlotColumns + " from PRPREISE order by PRP_PRID, PRP_ID")) {
+    TPrizeSlot slot = SlotFrom(r);
+    out[slot.judge].push_back(std::move(slot));
+  }
+  return out;
+}
+
 std::optional<TPrizeSlot> TPrizeStore::Slot(const std::string& id) const {
   const auto rows =
       executor_.Query(DB, std::string("select ") + kSlotColumns + " from PRPREISE where PRP_ID = :id", {{"id", id}});
@@ -110,13 +120,28 @@ void TPrizeStore::TakeBack(int prize, int count) {
                     {{"c", std::to_string(count)}, {"abwid", std::to_string(prize)}});
 }
 
+namespace {
+
+constexpr const char* kBreedSelect =
+    "select PRB_PRID, PRB_RASSEFARBETEXT, PRB_ANZAHL, PRB_GESAMT, PRB_GRUPPE, PRB_RASSE, PRB_ABT from PRBRASSEN";
+constexpr const char* kBreedOrder = "order by PRB_GRUPPE, PRB_RASSE, PRB_FARBE";
+
+TJudgeBreed BreedFrom(const TSqlRow& r) { return {r[1], Int(r[2]), Int(r[3]), r[4], r[5], r[6]}; }
+
+}  // namespace
+
+std::map<int, std::vector<TJudgeBreed>> AllJudgeBreeds(TSqlExecutor& executor) {
+  std::map<int, std::vector<TJudgeBreed>> out;
+  for (const TSqlRow& r : executor.Query(DB, std::string(kBreedSelect) + "\norder by PRB_PRID, PRB_GRUPPE, PRB_RASSE, PRB_FARBE"))
+    out[Int(r[0])].push_back(BreedFrom(r));
+  return out;
+}
+
 std::vector<TJudgeBreed> JudgeBreeds(TSqlExecutor& executor, int judge) {
   std::vector<TJudgeBreed> out;
-  for (const TSqlRow& r : executor.Query(DB,
-                                         "select PRB_RASSEFARBETEXT, PRB_ANZAHL, PRB_GESAMT from PRBRASSEN where PRB_PRID = :p\n"
-                                         "order by PRB_GRUPPE, PRB_RASSE, PRB_FARBE",
+  for (const TSqlRow& r : executor.Query(DB, std::string(kBreedSelect) + " where PRB_PRID = :p\n" + kBreedOrder,
                                          {{"p", std::to_string(judge)}}))
-    out.push_back({r[0], Int(r[1]), Int(r[2])});
+    out.push_back(BreedFrom(r));
   return out;
 }
 

@@ -2,6 +2,7 @@
 // read them; every key and text goes in as a parameter.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ class TPrizeStore {
                                     const std::string& order) const;
   // The judge's slots in order of PRP_ID.
   std::vector<TPrizeSlot> Slots(int judge) const;
+  // Every judge's slots, by judge, each in order of PRP_ID (one read for a whole print run).
+  std::map<int, std::vector<TPrizeSlot>> AllSlots() const;
   std::optional<TPrizeSlot> Slot(const std::string& id) const;
   // Writes every column of the slot (by its PRP_ID).
   void WriteSlot(const TPrizeSlot& slot);
@@ -63,9 +66,12 @@ struct TJudgeBreed {
   std::string text;
   int animals = 0;
   int total = 0;
+  std::string group, breed, department;  // PRB_GRUPPE, PRB_RASSE, PRB_ABT
 };
 // The judge's breeds by group, breed and colour.
 std::vector<TJudgeBreed> JudgeBreeds(TSqlExecutor& executor, int judge);
+// Every judge's breeds, by judge, each by group, breed and colour (one read for a whole print run).
+std::map<int, std::vector<TJudgeBreed>> AllJudgeBreeds(TSqlExecutor& executor);
 // True when the prize table lacks the money value of E or Z (KONDA2.WERT1, WERT2).
 bool PrizeValuesMissing(TSqlExecutor& executor);
 

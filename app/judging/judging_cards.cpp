@@ -44,18 +44,6 @@ void OnePerForm(rpt::TQuickRep& report, rpt::TQRCustomBand& card, double width_m
 
 }  // namespace
 
-std::string SexKindText(const std::string& code) {
-  if (code == "1") return "1,0 jung";
-  if (code == "2") return "1,0 alt";
-  if (code == "3") return "0,1 jung";
-  if (code == "4") return "0,1 alt";
-  if (code == "Z") return "Paar";
-  if (code == "V") return "Voliere";
-  if (code == "E") return "Eier";
-  if (code == "S" || code == "P" || code == "L" || code == "A") return "Stamm";
-  return "";
-}
-
 TJudgingReport::TJudgingReport(const std::string& report_name) : Report(report_name) {
   Query.SetDatabaseName("DB");
   Report.SetDataSet(&Query);

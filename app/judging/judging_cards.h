@@ -3,6 +3,8 @@
 // for the catalogue. Each reads the menu's fields (FBewert) while it prints.
 #pragma once
 
+#include "app/core/sex_kind_text.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -14,8 +16,6 @@
 
 namespace kw {
 
-// The text of a sex and kind code ("1" "1,0 jung" ... "S", "P", "L", "A" "Stamm").
-std::string SexKindText(const std::string& code);
 
 // What the card reports share: a query on the show file, the report, its labels by name.
 class TJudgingReport {

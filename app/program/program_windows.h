@@ -30,7 +30,13 @@
 #include "app/judges/commitment_letter.h"
 #include "app/judges/commitments_window.h"
 #include "app/judges/judge_search.h"
+#include "app/judges/judge_letter.h"
+#include "app/judges/judge_lists.h"
 #include "app/judges/judges_menu.h"
+#include "app/judges/judging_list.h"
+#include "app/judges/print_menu.h"
+#include "app/judges/prize_lists.h"
+#include "app/judges/special_show_lists.h"
 #include "app/judges/prize_correction_window.h"
 #include "app/judges/prize_dialogs.h"
 #include "app/judges/prize_distribution_window.h"
@@ -133,6 +139,19 @@ class TProgramWindows {
   TFPRPreisVorbelegung pr_preis_vorbelegung;
   TFPRPreisVerteilung pr_preis_verteilung;
   TFPRPreisverStiftung pr_preisver_stiftung;
+  // The judges' print programs, reached from the judges' menu.
+  TFPRListA4 pr_list_a4;
+  TFPRList pr_list;
+  TFPRAnzTiere pr_anz_tiere;
+  TFPRVerzeichnis pr_verzeichnis;
+  TFPRAnzRasseFarbe pr_anz_rasse_farbe;
+  TFTBVpflPR tb_vpfl_pr;
+  TFQR_PRPreise qr_pr_preise;
+  TFQR_PRPVListe qr_prpv_liste;
+  TFQR_PRPVListeKolmsee qr_prpv_liste_kolmsee;
+  TFQR_Sonderschauen qr_sonderschauen;
+  TFQR_SSGemeldet qr_ss_gemeldet;
+  TFPRDruckProgramme pr_druck_programme;
   TFPreisrichter preisrichter;
   // Judging and results: the menu, its windows and their reports.
   TFBewert bewert;

@@ -1,0 +1,292 @@
+#include "app/judges/print_menu.h"
+
+#include "app/core/main_window.h"
+#include "app/core/schema_upgrade.h"
+#include "app/judges/judge_letter.h"
+#include "app/judges/judge_lists.h"
+#include "app/judges/judge_register.h"
+#include "app/judges/judges_menu.h"
+#include "app/judges/judging_list.h"
+#include "app/judges/prize_lists.h"
+#include "app/judges/special_show_lists.h"
+#include "app/judges/show_contact.h"
+#include "platform/rtl/convert.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/application.h"
+
+namespace kw {
+
+bool SaveJudgeLetterSubject(TSqlExecutor& executor, const std::string& subject) {
+  if (executor.Query(kAliasShow, "select COUNT(*) as N from AUSSTELLUNG").front()[0] == "0") return false;
+  const auto [first, second] = SplitSubject(subject);
+  executor.Execute(kAliasShow, "update AUSSTELLUNG set AUS_REKLTEXT1 = :a, AUS_REKLTEXT2 = :b",
+                   {{"a", first}, {"b", second}});
+  return true;
+}
+
+TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
+    : ui::TForm("FPRDruckProgramme"), executor_(executor) {
+  SetCaption("Preisrichter - Druckprogramme aufrufen");
+  SetPosition(ui::poScreenCenter);
+  SetWidth(900);
+  SetHeight(640);
+  GBUnterlagen.SetCaption("Bewertungs-Unterlagen");
+  GBUnterlagen.SetAlign(ui::alLeft);
+  GBUnterlagen.SetWidth(450);
+  GBListen.SetCaption("Allgemeine und Verwaltungs-Listen");
+  GBListen.SetAlign(ui::alClient);
+  LPRName.SetCaption("Preisrichter-Name von:             bis:");
+  for (ui::TEdit* edit : {&EdPRName_von, &EdPRName_bis}) {
+    edit->SetMaxLength(20);
+    edit->SetWidth(180);
+  }
+  const auto buttons = [](ui::TButton& preview, ui::TButton& print, const char* preview_caption,
+                          const char* print_caption) {
+    preview.SetCaption(preview_caption);
+    print.SetCaption(print_caption);
+  };
+  GBListe.SetCaption("Bewertungsliste");
+  RBA4.SetCaption("DIN-A 4 Laser / Tintendrucker");
+  RB12Zoll.SetCaption("12 Zoll Nadeldrucker Endlos");
+  buttons(BtnPrListeV, BtnPrListeD, "&Vorschau", "&Druck");
+  GBBenachrichtigung.SetCaption("PR-Benachrichtigung mit Info des Bewertungsauftrages");
+  LAnrede.SetCaption("Anrede:");
+  RBFoermlich.SetCaption("Sehr geehrte Frau oder Sehr geehrter Herr");
+  RBFoermlich.SetChecked(true);
+  RBHallo.SetCaption("Hallo - dann nur mit dem Vornamen");
+  RBohneAnrede.SetCaption("ohne Anrede");
+  LBetreff.SetCaption("Betreff:");
+  EdBetreff.SetMaxLength(80);
+  EdBetreff.SetWidth(400);
+  BtnTBVpfl.SetCaption("Textbausteine PR-Verpflichtung");
+  buttons(BtnPRRasseFarbeV, BtnPRRasseFarbeD, "Vo&rschau", "Druc&k");
+  BtnEMailSenden.SetCaption("als EMail");
+  BtnNaechster.SetCaption("Nächster");
+  GBPreise.SetCaption("zugeteilte Preise auch gestiftete je Rasse / Farbe");
+  buttons(BtnPRPreiseV, BtnPrpreiseD, "Vo&rschau", "Druc&k");
+  GBPVListe.SetCaption("Preisverteilungsliste");
+  buttons(BtnPVListeV, BtnPVListeD, "Vorschau", "Druck");
+  BtnPVListeKolmseeV.SetCaption("Vorschau Variante");
+  GBAnzTiere.SetCaption("Preise absolut und prozentual zum Richtauftrag je PR");
+  LAnzTiere1.SetCaption("Anzahl der E, Z, Bänder usw.");
+  LAnzTiere2.SetCaption("zu bewertende Tiere aufgeschlüsselt nach Rassen");
+  CBohneRassen.SetCaption("ohne Aufschlüsselung nach Rassen");
+  buttons(BtnPRAnzTiereV, BtnPRAnzTiereD, "Vorschau", "&Druck");
+  GBVerzeichnis.SetCaption("Preisrichter-Verzeichnis der verpflichteten PR");
+  LSortiert.SetCaption("sortiert nach:");
+  RBPRName.SetCaption("Name");
+  RBPRName.SetChecked(true);
+  RBTierzahl.SetCaption("Tierzahl (aufsteigend)");
+  CBKaefigvonbis.SetCaption("mit Bewertungsblöcken (KäfigNr. von - bis)");
+  CBTelEMail.SetCaption("mit Telefon und E-Mail-Adresse");
+  buttons(BtnPRVerzV, BtnPRVerzD, "Vo&rschau", "&Druck");
+  GBSS1.SetCaption("gemeldete Sonderschauen 1-spaltig ohne Adresse");
+  LSS1.SetCaption("sortiert nach Rassen");
+  buttons(BtnGemeldeteSSV, BtnGemeldeteSSD, "Vo&rschau", "&Druck");
+  GBSS2.SetCaption("gemeldete Sonderschauen 2-spaltig");
+  LSS2.SetCaption("sortiert nach:");
+  RBRassen.SetCaption("Rassen");
+  RBRassen.SetChecked(true);
+  RBSVNr.SetCaption("SV-Nummer");
+  CBmitAdresse.SetCaption("mit Adresse des 1. Vorsitzenden");
+  CBmitSVNr.SetCaption("mit SV-Nummer");
+  buttons(BtnSSGemeldetV, BtnSSGemeldetD, "Vorschau", "Druck");
+  BtnEnde.SetCaption("&Ende");
+  BtnEnde.SetCancel(true);
+  BtnEnde.SetAlign(ui::alBottom);
+  // Maker mode only.
+  for (ui::TControl* control :
+       std::initializer_list<ui::TControl*>{&GBSS1, &GBSS2, &BtnEMailSenden, &BtnNaechster, &BtnPVListeKolmseeV})
+    control->SetVisible(false);
+
+  OnShow = [this](ui::TObject&) { FormShow(); };
+  EdPRName_bis.OnExit = [this](ui::TObject&) { EdPRName_bisExit(); };
+  EdBetreff.OnExit = [this](ui::TObject&) { EdBetreffExit(); };
+  const auto print = [this](void (TFPRDruckProgramme::*handler)()) {
+    return [this, handler](ui::TObject&) { rpt::PrintButtonClick(FAusgabe, [this, handler] { (this->*handler)(); }); };
+  };
+  BtnPrListeV.OnClick = [this](ui::TObject&) { BtnPrListeVClick(); };
+  BtnPrListeD.OnClick = print(&TFPRDruckProgramme::BtnPrListeVClick);
+  BtnPRRasseFarbeV.OnClick = [this](ui::TObject&) { BtnPRRasseFarbeVClick(); };
+  BtnPRRasseFarbeD.OnClick = print(&TFPRDruckProgramme::BtnPRRasseFarbeVClick);
+  BtnPRPreiseV.OnClick = [this](ui::TObject&) { BtnPRPreiseVClick(); };
+  BtnPrpreiseD.OnClick = print(&TFPRDruckProgramme::BtnPRPreiseVClick);
+  BtnPVListeV.OnClick = [this](ui::TObject&) { BtnPVListeVClick(); };
+  BtnPVListeD.OnClick = print(&TFPRDruckProgramme::BtnPVListeVClick);
+  BtnPVListeKolmseeV.OnClick = [this](ui::TObject&) { BtnPVListeKolmseeVClick(); };
+  BtnGemeldeteSSV.OnClick = [this](ui::TObject&) { BtnGemeldeteSSVClick(); };
+  BtnGemeldeteSSD.OnClick = print(&TFPRDruckProgramme::BtnGemeldeteSSVClick);
+  BtnSSGemeldetV.OnClick = [this](ui::TObject&) { BtnSSGemeldetVClick(); };
+  BtnSSGemeldetD.OnClick = print(&TFPRDruckProgramme::BtnSSGemeldetVClick);
+  BtnPRAnzTiereV.OnClick = [this](ui::TObject&) { BtnPRAnzTiereVClick(); };
+  BtnPRAnzTiereD.OnClick = print(&TFPRDruckProgramme::BtnPRAnzTiereVClick);
+  BtnPRVerzV.OnClick = [this](ui::TObject&) { BtnPRVerzVClick(); };
+  BtnPRVerzD.OnClick = print(&TFPRDruckProgramme::BtnPRVerzVClick);
+  BtnTBVpfl.OnClick = [](ui::TObject&) {
+    if (FTBVpflPR) FTBVpflPR->ShowModal();
+  };
+  BtnEMailSenden.OnClick = [this](ui::TObject&) { BtnEMailSendenClick(); };
+  BtnNaechster.OnClick = [this](ui::TObject&) { BtnNaechsterClick(); };
+  BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
+  if (!FPRDruckProgramme) FPRDruckProgramme = this;
+}
+
+TFPRDruckProgramme::~TFPRDruckProgramme() {
+  if (FPRDruckProgramme == this) FPRDruckProgramme = nullptr;
+}
+
+bool TFPRDruckProgramme::ShowHasRow() {
+  return executor_.Query(kAliasShow, "select COUNT(*) as N from AUSSTELLUNG").front()[0] != "0";
+}
+
+void TFPRDruckProgramme::FormShow() {
+  const bool maker = MakerMode(executor_);
+  for (ui::TControl* control :
+       std::initializer_list<ui::TControl*>{&GBSS1, &GBSS2, &BtnEMailSenden, &BtnNaechster, &BtnPVListeKolmseeV})
+    control->SetVisible(maker);
+  BtnNaechster.SetEnabled(false);
+  mail_judges_.reset();
+  EdPRName_von.SetText("A");
+  EdPRName_bis.SetText("Zz");
+  const std::optional<TShowContact> contact = TShowContactStore(executor_).Load();
+  EdBetreff.SetText(contact ? contact->subject1 + contact->subject2 : std::string());
+}
+
+void TFPRDruckProgramme::EdPRName_bisExit() { EdPRName_bis.SetText(EdPRName_bis.Text() + "z"); }
+
+void TFPRDruckProgramme::EdBetreffExit() { SaveJudgeLetterSubject(executor_, EdBetreff.Text()); }
+
+TJudgePrintSettings TFPRDruckProgramme::Settings() {
+  TJudgePrintSettings settings;
+  settings.name_from = EdPRName_von.Text();
+  settings.name_to = EdPRName_bis.Text();
+  settings.WidenEmptyRange();
+  EdPRName_von.SetText(settings.name_from);
+  EdPRName_bis.SetText(settings.name_to);
+  settings.subject = EdBetreff.Text();
+  settings.salutation = RBHallo.Checked()        ? TSalutationKind::kHallo
+                        : RBohneAnrede.Checked() ? TSalutationKind::kNone
+                                                 : TSalutationKind::kFormal;
+  settings.without_breeds = CBohneRassen.Checked();
+  settings.by_animal_count = RBTierzahl.Checked();
+  settings.with_blocks = CBKaefigvonbis.Checked();
+  settings.with_phone_mail = CBTelEMail.Checked();
+  settings.with_address = CBmitAdresse.Checked();
+  settings.by_club_number = RBSVNr.Checked();
+  settings.with_club_number = CBmitSVNr.Checked();
+  return settings;
+}
+
+void TFPRDruckProgramme::Run(const std::function<void(const TJudgePrintSettings&, rpt::TReportOutput)>& report) {
+  const rpt::TReportOutput output = rpt::BeginOutput(FAusgabe);
+  try {
+    report(Settings(), output);
+  } catch (...) {
+    rpt::EndOutput(FAusgabe);
+    throw;
+  }
+  rpt::EndOutput(FAusgabe);
+}
+
+void TFPRDruckProgramme::BtnPrListeVClick() {
+  if (!RBA4.Checked() && !RB12Zoll.Checked()) {
+    ui::ShowMessage("Bitte Papierformat auswählen");
+    rpt::EndOutput(FAusgabe);
+    return;
+  }
+  TFPRListA4* list = RBA4.Checked() ? FPRListA4 : static_cast<TFPRListA4*>(FPRList);
+  Run([list](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (list) list->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnPRRasseFarbeVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FPRAnzRasseFarbe) FPRAnzRasseFarbe->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnPRPreiseVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_PRPreise) FQR_PRPreise->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnPVListeVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_PRPVListe) FQR_PRPVListe->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnPVListeKolmseeVClick() {
+  rpt::EndOutput(FAusgabe);  // preview only
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_PRPVListeKolmsee) FQR_PRPVListeKolmsee->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnGemeldeteSSVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_Sonderschauen) FQR_Sonderschauen->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnSSGemeldetVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FQR_SSGemeldet) FQR_SSGemeldet->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnPRAnzTiereVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FPRAnzTiere) FPRAnzTiere->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnPRVerzVClick() {
+  Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    if (FPRVerzeichnis) FPRVerzeichnis->Ausgeben(settings, output);
+  });
+}
+
+void TFPRDruckProgramme::BtnEMailSendenClick() {
+  if (!executor_.Probe("DBEML", "select * from EMPFAENGER")) {
+    ui::ShowMessage("Die Verteilerliste EMPFAENGER in " + rtl::MapPath("C:\\ZRW\\EMail\\Daten.vlt") +
+                    " fehlt; es wird nichts gesendet");
+    return;
+  }
+  executor_.Execute("DBEML", "delete from EMPFAENGER");
+  mail_judges_.emplace();
+  mail_next_ = 0;
+  for (const TSqlRow& row : executor_.Query(kAliasShow, "select PRV_PRID, PRV_NAME from PRVERPFLICHTET order by prv_name"))
+    mail_judges_->push_back({rtl::StrToIntDef(row[0], 0), row[1]});
+  if (mail_judges_->empty()) mail_judges_.reset();
+  BtnNaechster.SetEnabled(true);
+}
+
+void TFPRDruckProgramme::BtnNaechsterClick() {
+  if (!executor_.Probe("DBEML", "select * from EMPFAENGER")) return;
+  executor_.Execute("DBEML", "delete from EMPFAENGER");
+  if (!mail_judges_) return;
+  if (mail_next_ >= mail_judges_->size()) {
+    mail_judges_.reset();
+    return;
+  }
+  const TMailJudge next = (*mail_judges_)[mail_next_++];
+  const TJudge judge = TJudgeRegister(executor_).Find(next.id).value_or(TJudge{});
+  // The letter goes to this one judge only, not to every name that begins with his.
+  EdPRName_von.SetText(next.name);
+  EdPRName_bis.SetText(next.name);
+  FAusgabe = "D";
+  executor_.Execute("DBEML",
+                    "insert into EMPFAENGER (EML_ID, EML_ANREDE, EML_TITEL, EML_NAME, EML_VORNAME, EML_STRASSE,"
+                    " EML_PLZ, EML_ORT, EML_EMAIL) values (:i, :a, :t, :n, :v, :s, :p, :o, :e)",
+                    {{"i", std::to_string(next.id)}, {"a", judge.salutation}, {"t", judge.title},
+                     {"n", judge.surname}, {"v", judge.first_name}, {"s", judge.street}, {"p", judge.postcode},
+                     {"o", judge.town}, {"e", judge.email}});
+  BtnPRRasseFarbeVClick();
+  if (mail_next_ >= mail_judges_->size()) mail_judges_.reset();
+}
+
+}  // namespace kw

@@ -1,0 +1,115 @@
+#include "app/judges/print_rules.h"
+
+#include <cmath>
+
+#include "platform/rtl/convert.h"
+#include "platform/rtl/float_format.h"
+#include "platform/rtl/utf8_string.h"
+
+namespace kw {
+
+void TJudgePrintSettings::WidenEmptyRange() {
+  if (!name_from.empty()) return;
+  name_from = "A";
+  name_to = "Zzz";
+}
+
+int AssignedJudgeId(TSqlExecutor& executor, const std::string& name) {
+  const auto rows = executor.Query("DB", "select PRID from PREINT where PREINT_NAME = :paname order by KAEFIG_VON",
+                                   {{"paname", name}});
+  return rows.empty() ? 0 : rtl::StrToIntDef(rows.front()[0], 0);
+}
+
+std::pair<std::string, std::string> SplitSubject(const std::string& subject) {
+  return {rtl::Utf8Copy(subject, 1, 40), rtl::Utf8Copy(subject, 41, 40)};
+}
+
+std::string PrizeText(const std::vector<TPrizeSlot>& lines) {
+  std::string text;
+  for (const TPrizeSlot& line : lines)
+    if (!line.designation.empty()) text += std::to_string(line.count) + " " + line.designation + ", ";
+  return text;
+}
+
+int PrizeTotal(const std::vector<TPrizeSlot>& lines) {
+  int count = 0;
+  for (const TPrizeSlot& line : lines)
+    if (!line.designation.empty()) count += line.count;
+  return count;
+}
+
+std::string PrizeShare(int prizes, int animals) {
+  if (animals == 0) return "0%";
+  const double share = prizes * 100.0 / animals;
+  // Two significant digits would turn 100 % and more into an exponent form.
+  return rtl::FloatToStrF(share, rtl::ffFixed, share < 99.5 ? 2 : 15, 0) + "%";
+}
+
+std::string RecipientLine(const TJudge& judge) {
+  if (judge.title.empty()) return judge.first_name + " " + judge.surname;
+  if (judge.title[0] == 'v') return judge.first_name + " " + judge.title + " " + judge.surname;
+  return judge.title + " " + judge.first_name + " " + judge.surname;
+}
+
+namespace {
+
+std::string SlotText(const TPrizeSlot& line, int unit) {
+  return line.number_from == 0 ? line.designation + " " : line.designation + " " + std::to_string(line.number_from + unit);
+}
+
+}  // namespace
+
+std::vector<TDistributionPage> FillDistribution(const std::vector<TPrizeSlot>& lines) {
+  std::vector<TDistributionPage> pages(1);
+  const auto page = [&pages](std::size_t index) -> TDistributionPage& {
+    while (pages.size() <= index) pages.emplace_back();
+    return pages[index];
+  };
+  bool detail_mode = false;
+  int n = 0;
+  for (const TPrizeSlot& line : lines) {
+    if (line.designation == "E" && !detail_mode) {
+      // The first "E" line starts the detail block; later ones continue after its last slot.
+      detail_mode = true;
+      n = 0;
+    }
+    if (line.designation == "Z") ++n;
+    for (int unit = 0; unit < line.count; ++unit) {
+      ++n;
+      const auto index = static_cast<std::size_t>(n - 1);
+      if (detail_mode) {
+        page(index / 51).detail[index % 51] = SlotText(line, unit);
+      } else {
+        TDistributionPage& target = page(index / 24);
+        target.general[index % 24] = SlotText(line, unit);
+        if (index % 24 >= 12) target.continuation = true;
+      }
+    }
+  }
+  return pages;
+}
+
+TDistributionVariant FillDistributionVariant(const std::vector<TPrizeSlot>& lines) {
+  TDistributionVariant variant;
+  enum { kGeneral, kHonour, kExtra, kOther } mode = kGeneral;
+  int n = 0;
+  for (const TPrizeSlot& line : lines) {
+    if (line.designation == "E") mode = kHonour, n = 0;
+    else if (line.designation == "Z") mode = kExtra, n = 0;
+    else if (mode != kGeneral) mode = kOther;
+    for (int unit = 0; unit < line.count; ++unit) {
+      const auto index = static_cast<std::size_t>(n++);
+      if (mode == kGeneral && index < variant.general.size()) {
+        variant.general[index] = SlotText(line, unit);
+        variant.general_text[index] = line.text;
+      } else if (mode == kHonour && index < variant.honour.size()) {
+        variant.honour[index] = SlotText(line, unit);
+      } else if (mode == kExtra && index < variant.extra.size()) {
+        variant.extra[index] = SlotText(line, unit);
+      }
+    }
+  }
+  return variant;
+}
+
+}  // namespace kw
