@@ -284,7 +284,8 @@ void TFBBogen::BuildBands() {
 }
 
 void TFBBogen::Kopf() {
-  FSeite = 0;
+  // The head stands on the exhibitor's first page, whose column header has already printed.
+  FSeite = 1;
   stand_fee_cents_ = 0;
   FEndsumme = 0;
   FSummePunkte = 0;

@@ -3,6 +3,7 @@
 // reports, and a few statements that enter exhibitors and animals.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/papers/papers_menu.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/rtl/float_format.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/utf8_string.h"
 
 namespace kwtest {
@@ -50,6 +52,7 @@ class TPapersSuite : public ::testing::Test {
   void SetUp() override {
     for (const char* table : {"AUSKOPF", "AUSPOS", "AUSMSTR", "ABWPREISGELD", "VEREINE"}) Run(std::string("delete from ") + table);
     Run("update KONDA1 set POSERFKEY1 = 'N'");
+    std::filesystem::create_directories(rtl::MapPath("C:\\ZRW\\Veradirad\\Vorlagen"));
   }
   void TearDown() override {
     EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
