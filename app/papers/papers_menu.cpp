@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/papers/b_sheet.h"
+#include "app/papers/fee_list.h"
 #include "app/papers/papers_store.h"
 #include "app/setup/prize_table_window.h"
 #include "app/core/field_routines.h"
@@ -141,6 +142,8 @@ TFAusFormulare::TFAusFormulare(TSqlExecutor& executor) : ui::TForm("FAusFormular
   EdBeginnmitSeite.OnExit = [this](ui::TObject&) { EdBeginnmitSeiteExit(); };
   BtnBBogenVorschau.OnClick = [this](ui::TObject&) { BtnBBogenVorschauClick(); };
   BtnBBogenDruck.OnClick = [this](ui::TObject&) { BtnBBogenDruckClick(); };
+  BtnEinzahlListeVorschau.OnClick = [this](ui::TObject&) { BtnEinzahlListeVorschauClick(); };
+  BtnEinzahlListeDruck.OnClick = [this](ui::TObject&) { BtnEinzahlListeDruckClick(); };
   BtnAdrAufklFormat.OnClick = [this](ui::TObject&) { BtnAdrAufklFormatClick(); };
   BtnSpendenAufrufen.OnClick = [this](ui::TObject&) { BtnSpendenAufrufenClick(); };
   BtnSerienbrief.OnClick = [this](ui::TObject&) { BtnSerienbriefClick(); };
@@ -179,10 +182,12 @@ void TFAusFormulare::EdBeginnmitSeiteExit() {
   if (FFn != nullptr) FFn->GanzzahlPruefen(EdBeginnmitSeite);
 }
 
-void TFAusFormulare::RangePaper(bool copy, bool reset, const TRangeRun& run) {
+void TFAusFormulare::RangePaper(bool copy, bool reset, bool with_condition, const TRangeRun& run) {
   try {
     if (copy) EdAusNr_bis.SetText(CopiedUpperBound(EdAusNr_von.Text(), EdAusNr_bis.Text()));
-    const TConditionCheck condition = CheckConditionLine(EdSQLBBRK.Text(), TConditionLine::kAnd);
+    TConditionCheck condition;
+    condition.ok = true;
+    if (with_condition) condition = CheckConditionLine(EdSQLBBRK.Text(), TConditionLine::kAnd);
     if (!condition.ok) {
       ui::ShowMessage(condition.message);
       return;
@@ -196,7 +201,7 @@ void TFAusFormulare::RangePaper(bool copy, bool reset, const TRangeRun& run) {
 
 void TFAusFormulare::BBogen(rpt::TReportOutput output) {
   if (FBBogen == nullptr) return;
-  RangePaper(true, true, [output](const TExhibitorRange& range, const std::string& condition) {
+  RangePaper(true, true, true, [output](const TExhibitorRange& range, const std::string& condition) {
     return FBBogen->Ausgeben(range, condition, output, [] { ui::ShowMessage(kNoExhibitorFound); });
   });
 }
@@ -206,7 +211,13 @@ void TFAusFormulare::BtnBBogenDruckClick() { BBogen(rpt::TReportOutput::kPrint);
 
 void TFAusFormulare::BtnEinzahlListeVorschauClick() { EinzahlListe(rpt::TReportOutput::kPreview); }
 void TFAusFormulare::BtnEinzahlListeDruckClick() { EinzahlListe(rpt::TReportOutput::kPrint); }
-void TFAusFormulare::EinzahlListe(rpt::TReportOutput) {}
+void TFAusFormulare::EinzahlListe(rpt::TReportOutput output) {
+  if (FEinzahlListe == nullptr) return;
+  const std::string order = RBAlphabetisch.Checked() ? "order by NAME" : "order by AUSNR";
+  RangePaper(false, false, false, [output, order](const TExhibitorRange& range, const std::string&) {
+    return FEinzahlListe->Ausgeben(range, order, output, [] { ui::ShowMessage(kNoDataFound); });
+  });
+}
 
 void TFAusFormulare::BtnAdrAufklFormatClick() {}
 

@@ -149,8 +149,9 @@ class TFAusFormulare : public ui::TForm {
   using TRangeRun = std::function<bool(const TExhibitorRange& range, const std::string& condition)>;
 
  private:
-  // The common steps: copy rule (when `copy`), condition check, range, run, reset rule.
-  void RangePaper(bool copy, bool reset, const TRangeRun& run);
+  // The common steps: copy rule (when `copy`), the check of the maker's line (when the paper
+  // takes it), range, run, reset rule (when `reset`).
+  void RangePaper(bool copy, bool reset, bool with_condition, const TRangeRun& run);
   void BBogen(rpt::TReportOutput output);
   void EinzahlListe(rpt::TReportOutput output);
 

@@ -12,6 +12,7 @@
 #include "app/core/field_routines.h"
 #include "app/masterdata/breed_test_support.h"
 #include "app/papers/b_sheet.h"
+#include "app/papers/fee_list.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/rtl/float_format.h"
@@ -119,6 +120,7 @@ class TPapersSuite : public ::testing::Test {
   kw::TFFn fn;
   kw::TFAusFormulare menu{Executor()};
   kw::TFBBogen bbogen{Executor()};
+  kw::TFEinzahlListe einzahl_liste{Executor()};
 };
 
 }  // namespace kwtest
