@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/papers/b_sheet.h"
+#include "app/papers/directory.h"
 #include "app/papers/fee_list.h"
 #include "app/papers/papers_store.h"
 #include "app/setup/prize_table_window.h"
@@ -144,6 +145,10 @@ TFAusFormulare::TFAusFormulare(TSqlExecutor& executor) : ui::TForm("FAusFormular
   BtnBBogenDruck.OnClick = [this](ui::TObject&) { BtnBBogenDruckClick(); };
   BtnEinzahlListeVorschau.OnClick = [this](ui::TObject&) { BtnEinzahlListeVorschauClick(); };
   BtnEinzahlListeDruck.OnClick = [this](ui::TObject&) { BtnEinzahlListeDruckClick(); };
+  BtnAusverVorschau.OnClick = [this](ui::TObject&) { Ausver(FAusver, rpt::TReportOutput::kPreview); };
+  BtnAusverDruck.OnClick = [this](ui::TObject&) { Ausver(FAusver, rpt::TReportOutput::kPrint); };
+  BtnAusver2spaltigV.OnClick = [this](ui::TObject&) { Ausver(FAusver2spaltig, rpt::TReportOutput::kPreview); };
+  BtnAusver2spaltigD.OnClick = [this](ui::TObject&) { Ausver(FAusver2spaltig, rpt::TReportOutput::kPrint); };
   BtnAdrAufklFormat.OnClick = [this](ui::TObject&) { BtnAdrAufklFormatClick(); };
   BtnSpendenAufrufen.OnClick = [this](ui::TObject&) { BtnSpendenAufrufenClick(); };
   BtnSerienbrief.OnClick = [this](ui::TObject&) { BtnSerienbriefClick(); };
@@ -217,6 +222,29 @@ void TFAusFormulare::EinzahlListe(rpt::TReportOutput output) {
   RangePaper(false, false, false, [output, order](const TExhibitorRange& range, const std::string&) {
     return FEinzahlListe->Ausgeben(range, order, output, [] { ui::ShowMessage(kNoDataFound); });
   });
+}
+
+void TFAusFormulare::Ausver(TAusverBase* report, rpt::TReportOutput output) {
+  if (report == nullptr) return;
+  const bool preview = output == rpt::TReportOutput::kPreview;
+  std::string order = preview ? "order by NAME, VORNAME" : "order by NAME";
+  if (RBAusNr.Checked()) order = "order by AUSNR";
+  if (RBPLZ.Checked()) order = "order by PLZ";
+  try {
+    // The preview takes the maker's line; the print keeps the line the last preview set.
+    std::string condition;
+    if (preview) {
+      const TConditionCheck check = CheckConditionLine(EdSQLAUSVER.Text(), TConditionLine::kWhere);
+      if (!check.ok) {
+        ui::ShowMessage(check.message);
+        return;
+      }
+      condition = check.line;
+    }
+    report->Ausgeben(order, preview ? &condition : nullptr, output, [] { ui::ShowMessage(kNoDataFound); });
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
 }
 
 void TFAusFormulare::BtnAdrAufklFormatClick() {}

@@ -19,6 +19,8 @@
 
 namespace kw {
 
+class TAusverBase;
+
 class TFAusFormulare : public ui::TForm {
  public:
   explicit TFAusFormulare(TSqlExecutor& executor);
@@ -154,6 +156,9 @@ class TFAusFormulare : public ui::TForm {
   void RangePaper(bool copy, bool reset, bool with_condition, const TRangeRun& run);
   void BBogen(rpt::TReportOutput output);
   void EinzahlListe(rpt::TReportOutput output);
+  // The one- or two-column directory: order line from the radio buttons, the maker's line on
+  // preview.
+  void Ausver(TAusverBase* report, rpt::TReportOutput output);
 
   TSqlExecutor& executor_;
 };

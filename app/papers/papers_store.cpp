@@ -57,6 +57,14 @@ std::map<int, std::vector<std::string>> TPapersStore::ChampionshipLines(int von,
   return lines;
 }
 
+std::map<int, std::vector<std::string>> TPapersStore::BreedTexts() {
+  std::map<int, std::vector<std::string>> breeds;
+  for (const TSqlRow& row :
+       executor_.Query("DB", "select distinct KEY1_AUSNR, RASSETEXT from AUSPOS order by KEY1_AUSNR, RASSETEXT"))
+    breeds[std::stoi(row[0])].push_back(rtl::TrimRight(row[1]));
+  return breeds;
+}
+
 std::optional<std::string> TPapersStore::Bic(const std::string& iban) {
   const std::optional<std::string> code = BankCodeOf(iban);
   if (!code) return std::nullopt;

@@ -35,6 +35,9 @@ class TPapersStore {
   // "ART AMRASSETEXT AMFARBETEXT" per exhibitor, in POSNR order.
   std::map<int, std::vector<std::string>> ChampionshipLines(int von, int bis);
 
+  // The distinct breed texts of each exhibitor's animals, in the order of the texts.
+  std::map<int, std::vector<std::string>> BreedTexts();
+
   // The BIC of an IBAN's bank code (German and Austrian IBANs), read from the bank-code file on
   // first use; nothing when the code has no row or the IBAN none.
   std::optional<std::string> Bic(const std::string& iban);

@@ -12,6 +12,7 @@
 #include "app/core/field_routines.h"
 #include "app/masterdata/breed_test_support.h"
 #include "app/papers/b_sheet.h"
+#include "app/papers/directory.h"
 #include "app/papers/fee_list.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/headless_report_host.h"
@@ -121,6 +122,8 @@ class TPapersSuite : public ::testing::Test {
   kw::TFAusFormulare menu{Executor()};
   kw::TFBBogen bbogen{Executor()};
   kw::TFEinzahlListe einzahl_liste{Executor()};
+  kw::TFAusver ausver{Executor()};
+  kw::TFAusver2spaltig ausver2{Executor()};
 };
 
 }  // namespace kwtest
