@@ -5,6 +5,7 @@
 #include "app/papers/b_sheet.h"
 #include "app/papers/directory.h"
 #include "app/papers/fee_list.h"
+#include "app/papers/ring_card.h"
 #include "app/papers/papers_store.h"
 #include "app/setup/prize_table_window.h"
 #include "app/core/field_routines.h"
@@ -149,6 +150,8 @@ TFAusFormulare::TFAusFormulare(TSqlExecutor& executor) : ui::TForm("FAusFormular
   BtnAusverDruck.OnClick = [this](ui::TObject&) { Ausver(FAusver, rpt::TReportOutput::kPrint); };
   BtnAusver2spaltigV.OnClick = [this](ui::TObject&) { Ausver(FAusver2spaltig, rpt::TReportOutput::kPreview); };
   BtnAusver2spaltigD.OnClick = [this](ui::TObject&) { Ausver(FAusver2spaltig, rpt::TReportOutput::kPrint); };
+  BtnRingkarteVorschau.OnClick = [this](ui::TObject&) { Ringkarte(rpt::TReportOutput::kPreview); };
+  BtnRingkarteDruck.OnClick = [this](ui::TObject&) { Ringkarte(rpt::TReportOutput::kPrint); };
   BtnAdrAufklFormat.OnClick = [this](ui::TObject&) { BtnAdrAufklFormatClick(); };
   BtnSpendenAufrufen.OnClick = [this](ui::TObject&) { BtnSpendenAufrufenClick(); };
   BtnSerienbrief.OnClick = [this](ui::TObject&) { BtnSerienbriefClick(); };
@@ -208,6 +211,13 @@ void TFAusFormulare::BBogen(rpt::TReportOutput output) {
   if (FBBogen == nullptr) return;
   RangePaper(true, true, true, [output](const TExhibitorRange& range, const std::string& condition) {
     return FBBogen->Ausgeben(range, condition, output, [] { ui::ShowMessage(kNoExhibitorFound); });
+  });
+}
+
+void TFAusFormulare::Ringkarte(rpt::TReportOutput output) {
+  if (FRingkarte == nullptr) return;
+  RangePaper(true, true, true, [output](const TExhibitorRange& range, const std::string& condition) {
+    return FRingkarte->Ausgeben(range, condition, output, [] { ui::ShowMessage(kNoExhibitorFound); });
   });
 }
 

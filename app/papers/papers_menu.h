@@ -156,6 +156,7 @@ class TFAusFormulare : public ui::TForm {
   void RangePaper(bool copy, bool reset, bool with_condition, const TRangeRun& run);
   void BBogen(rpt::TReportOutput output);
   void EinzahlListe(rpt::TReportOutput output);
+  void Ringkarte(rpt::TReportOutput output);
   // The one- or two-column directory: order line from the radio buttons, the maker's line on
   // preview.
   void Ausver(TAusverBase* report, rpt::TReportOutput output);

@@ -173,36 +173,30 @@ TVetCount VetCount(const std::string& code, const std::string& group) {
 
 void TRingCardSlots::NewPage() {
   slots_.fill(TCardSlot{});
-  slot_ = 0;
-  if (carried_) {
-    Put(++slot_, *carried_);
-    carried_.reset();
+  used_ = 0;
+  for (TCardSlot& slot : carried_) slots_[static_cast<size_t>(used_++)] = std::move(slot);
+  carried_.clear();
+}
+
+void TRingCardSlots::Heading(const std::string& breed) { block_.push_back({"", "", breed, true}); }
+
+void TRingCardSlots::Row(const std::string& cage, const std::string& letter, const std::string& sex) {
+  block_.push_back({cage, letter, sex, false});
+}
+
+int TRingCardSlots::Place() {
+  const int size = static_cast<int>(block_.size());
+  const int in_column = used_ % kRowsPerColumn;
+  if (in_column != 0 && in_column + size > kRowsPerColumn) used_ += kRowsPerColumn - in_column;
+  if (used_ + size > kSlots) {
+    carried_ = std::move(block_);
+    block_.clear();
+    return 0;
   }
-}
-
-void TRingCardSlots::Put(int slot, TCardSlot value) {
-  if (slot >= 1 && slot <= kSlots) slots_[static_cast<size_t>(slot - 1)] = std::move(value);
-}
-
-int TRingCardSlots::Heading(const std::string& breed) {
-  ++slot_;
-  if (slot_ == kRowsPerColumn || slot_ == kSlots) ++slot_;
-  TCardSlot heading{"", "", breed, true};
-  if (slot_ > kSlots)
-    carried_ = heading;
-  else
-    Put(slot_, heading);
-  return slot_;
-}
-
-int TRingCardSlots::Row(const std::string& cage, const std::string& letter, const std::string& sex) {
-  ++slot_;
-  TCardSlot row{cage, letter, sex, false};
-  if (slot_ > kSlots)
-    carried_ = row;
-  else
-    Put(slot_, row);
-  return slot_;
+  const int first = used_ + 1;
+  for (TCardSlot& slot : block_) slots_[static_cast<size_t>(used_++)] = std::move(slot);
+  block_.clear();
+  return first;
 }
 
 std::optional<TLabelSize> LabelSize(const TLabelFormat& format) {

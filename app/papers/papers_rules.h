@@ -103,32 +103,37 @@ struct TCardSlot {
 };
 
 // The lower card follows the upper card row by row: slots 1 to 10 its left column, 11 to 20
-// its right one. A breed heading never takes the last row of a column (it goes with its first
-// animal to the top of the next column or page). The report tells the card of each row it
-// printed and of every new page; the page footer prints Slots().
+// its right one. The upper card places a breed heading together with its first animal, and an
+// animal together with a unit's second line, as one block that never splits: a block that does
+// not fit into the rest of a column starts the next column (so a heading never takes a column's
+// last row), and one that does not fit into the page starts the next page at slot 1. The report
+// hands each row of a block to Heading or Row as it prints it, ends the block with Place, and
+// starts every page with NewPage; the page footer prints Slots().
 class TRingCardSlots {
  public:
   static constexpr int kSlots = 20;
   static constexpr int kRowsPerColumn = 10;
 
-  // A new page of the exhibitor's (or the next exhibitor's) card: every slot empty.
+  // A new page of the exhibitor's (or the next exhibitor's) card: every slot empty, then the
+  // block that did not fit on the previous page.
   void NewPage();
-  // The slot a breed heading takes; a heading due on row 20 returns 21: the report moves it to
-  // the next page, where it takes slot 1.
-  int Heading(const std::string& breed);
-  // The slot of an animal line (cage number, letter, sex text) or of a unit's second line
-  // (no sex text); 21 when the row lies beyond the page.
-  int Row(const std::string& cage, const std::string& letter, const std::string& sex);
+  // A breed heading: the breed in bold, no cage number.
+  void Heading(const std::string& breed);
+  // An animal line (cage number, letter, sex text) or a unit's second line (no sex text).
+  void Row(const std::string& cage, const std::string& letter, const std::string& sex);
+  // Places the block: its first slot, or 0 when it goes to the next page.
+  int Place();
 
-  int Slot() const { return slot_; }
+  // Rows used on this page.
+  int Used() const { return used_; }
   const std::array<TCardSlot, kSlots>& Slots() const { return slots_; }
 
  private:
-  void Put(int slot, TCardSlot value);
-  int slot_ = 0;
+  int used_ = 0;
   std::array<TCardSlot, kSlots> slots_;
-  // A row that fell beyond the page, put into slot 1 when the next page starts.
-  std::optional<TCardSlot> carried_;
+  std::vector<TCardSlot> block_;
+  // A block that did not fit on the page, put at the top of the next one.
+  std::vector<TCardSlot> carried_;
 };
 
 // --- Labels ----------------------------------------------------------------------------------

@@ -137,38 +137,61 @@ std::vector<std::string> Cages(const std::array<TCardSlot, TRingCardSlots::kSlot
 TEST(PapersRingCardTest, TwentyFiveAnimalsOfOneBreed) {
   TRingCardSlots card;
   card.NewPage();
-  EXPECT_EQ(card.Heading("Italiener"), 1);
-  for (int cage = 1; cage <= 19; ++cage) EXPECT_EQ(card.Row(std::to_string(cage), "", "1,0 jung"), cage + 1);
+  card.Heading("Italiener");
+  card.Row("1", "", "1,0 jung");
+  EXPECT_EQ(card.Place(), 1);
+  for (int cage = 2; cage <= 19; ++cage) {
+    card.Row(std::to_string(cage), "", "1,0 jung");
+    EXPECT_EQ(card.Place(), cage + 1);
+  }
   std::vector<std::string> page1{"[Italiener]"};
   for (int cage = 1; cage <= 19; ++cage) page1.push_back(std::to_string(cage));
   EXPECT_EQ(Cages(card.Slots()), page1);
-  EXPECT_EQ(card.Row("20", "", "1,0 jung"), 21);
+  card.Row("20", "", "1,0 jung");
+  EXPECT_EQ(card.Place(), 0);
+  EXPECT_EQ(Cages(card.Slots()), page1);  // the footer of page 1 still shows page 1
   card.NewPage();
-  for (int cage = 21; cage <= 25; ++cage) card.Row(std::to_string(cage), "", "0,1 jung");
+  for (int cage = 21; cage <= 25; ++cage) {
+    card.Row(std::to_string(cage), "", "0,1 jung");
+    card.Place();
+  }
   std::vector<std::string> page2{"20", "21", "22", "23", "24", "25"};
   page2.resize(20);
   EXPECT_EQ(Cages(card.Slots()), page2);
   EXPECT_EQ(card.Slots()[0].sex, "1,0 jung");
 }
 
-TEST(PapersRingCardTest, HeadingsNeverTakeTheLastRowOfAColumn) {
+TEST(PapersRingCardTest, BlocksNeverSplitAcrossColumnsOrPages) {
   TRingCardSlots card;
   card.NewPage();
-  for (int i = 1; i <= 9; ++i) card.Row(std::to_string(i), "", "1,0 alt");
-  EXPECT_EQ(card.Heading("Zwerg-Wyandotten"), 11);
+  for (int i = 1; i <= 9; ++i) {
+    card.Row(std::to_string(i), "", "1,0 alt");
+    card.Place();
+  }
+  // A heading due on row 10 goes with its animal to the top of the right column.
+  card.Heading("Zwerg-Wyandotten");
+  card.Row("10", "", "0,1 alt");
+  EXPECT_EQ(card.Place(), 11);
   EXPECT_EQ(card.Slots()[9], TCardSlot{});
-  EXPECT_TRUE(card.Slots()[10].bold);
-  for (int i = 12; i <= 19; ++i) card.Row(std::to_string(i), "", "");
-  EXPECT_EQ(card.Heading("Sebright"), 21);
+  EXPECT_EQ((card.Slots()[10]), (TCardSlot{"", "", "Zwerg-Wyandotten", true}));
+  for (int i = 13; i <= 19; ++i) {
+    card.Row(std::to_string(i), "", "");
+    card.Place();
+  }
+  // One due on row 20 goes to slot 1 of the next page.
+  card.Heading("Sebright");
+  card.Row("30", "a", "Paar");
+  card.Row("30", "a", "");
+  EXPECT_EQ(card.Place(), 0);
   card.NewPage();
   EXPECT_EQ((card.Slots()[0]), (TCardSlot{"", "", "Sebright", true}));
-  EXPECT_EQ(card.Row("30", "a", "Paar"), 2);
-  // A unit's second line carries cage and letter only.
-  EXPECT_EQ(card.Row("30", "a", ""), 3);
-  EXPECT_EQ((card.Slots()[2]), (TCardSlot{"30", "a", "", false}));
+  EXPECT_EQ((card.Slots()[1]), (TCardSlot{"30", "a", "Paar", false}));
+  EXPECT_EQ((card.Slots()[2]), (TCardSlot{"30", "a", "", false}));  // the second line: cage and letter
+  EXPECT_EQ(card.Used(), 3);
   // The next exhibitor starts empty at slot 1.
   card.NewPage();
-  EXPECT_EQ(card.Row("31", "", "1,0 jung"), 1);
+  card.Row("31", "", "1,0 jung");
+  EXPECT_EQ(card.Place(), 1);
   EXPECT_EQ(card.Slots()[1], TCardSlot{});
 }
 

@@ -14,6 +14,7 @@
 #include "app/papers/b_sheet.h"
 #include "app/papers/directory.h"
 #include "app/papers/fee_list.h"
+#include "app/papers/ring_card.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/rtl/float_format.h"
@@ -123,6 +124,7 @@ class TPapersSuite : public ::testing::Test {
   kw::TFBBogen bbogen{Executor()};
   kw::TFEinzahlListe einzahl_liste{Executor()};
   kw::TFAusver ausver{Executor()};
+  kw::TFRingkarte ringkarte{Executor()};
   kw::TFAusver2spaltig ausver2{Executor()};
 };
 
