@@ -4,11 +4,14 @@
 
 #include "app/papers/b_sheet.h"
 #include "app/papers/directory.h"
+#include "app/papers/championship_card.h"
 #include "app/papers/fee_list.h"
+#include "app/papers/veterinary.h"
 #include "app/papers/ring_card.h"
 #include "app/papers/papers_store.h"
 #include "app/setup/prize_table_window.h"
 #include "app/core/field_routines.h"
+#include "app/core/message_box.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -152,6 +155,10 @@ TFAusFormulare::TFAusFormulare(TSqlExecutor& executor) : ui::TForm("FAusFormular
   BtnAusver2spaltigD.OnClick = [this](ui::TObject&) { Ausver(FAusver2spaltig, rpt::TReportOutput::kPrint); };
   BtnRingkarteVorschau.OnClick = [this](ui::TObject&) { Ringkarte(rpt::TReportOutput::kPreview); };
   BtnRingkarteDruck.OnClick = [this](ui::TObject&) { Ringkarte(rpt::TReportOutput::kPrint); };
+  BtnMstrRingkarteV.OnClick = [this](ui::TObject&) { BtnMstrRingkarteVClick(); };
+  BtnMstrRingkarteD.OnClick = [this](ui::TObject&) { BtnMstrRingkarteDClick(); };
+  BtnVeterinaerVorschau.OnClick = [this](ui::TObject&) { Veterinaer(rpt::TReportOutput::kPreview); };
+  BtnVeterinaerDruck.OnClick = [this](ui::TObject&) { Veterinaer(rpt::TReportOutput::kPrint); };
   BtnAdrAufklFormat.OnClick = [this](ui::TObject&) { BtnAdrAufklFormatClick(); };
   BtnSpendenAufrufen.OnClick = [this](ui::TObject&) { BtnSpendenAufrufenClick(); };
   BtnSerienbrief.OnClick = [this](ui::TObject&) { BtnSerienbriefClick(); };
@@ -218,6 +225,35 @@ void TFAusFormulare::Ringkarte(rpt::TReportOutput output) {
   if (FRingkarte == nullptr) return;
   RangePaper(true, true, true, [output](const TExhibitorRange& range, const std::string& condition) {
     return FRingkarte->Ausgeben(range, condition, output, [] { ui::ShowMessage(kNoExhibitorFound); });
+  });
+}
+
+void TFAusFormulare::BtnMstrRingkarteVClick() {
+  if (EdRKArt.Text().empty() || EdRKLVName.Text().empty()) {
+    if (FNR != nullptr) {
+      FNR->MNR.Lines().Add("Bitte Art der Meisterschaft und LV-Name eingeben");
+      FNR->ShowModal();
+    }
+    return;
+  }
+  RingkarteMstr(rpt::TReportOutput::kPreview);
+}
+
+void TFAusFormulare::BtnMstrRingkarteDClick() { RingkarteMstr(rpt::TReportOutput::kPrint); }
+
+void TFAusFormulare::RingkarteMstr(rpt::TReportOutput output) {
+  if (FRingkarteMstr == nullptr) return;
+  const std::string art = EdRKArt.Text();
+  RangePaper(true, true, false, [output, art](const TExhibitorRange& range, const std::string&) {
+    return FRingkarteMstr->Ausgeben(range, art, output, [] { ui::ShowMessage(kNoExhibitorFound); });
+  });
+  EdAusNr_von.SetText(kResetBound);
+}
+
+void TFAusFormulare::Veterinaer(rpt::TReportOutput output) {
+  if (FVeterinaer == nullptr) return;
+  RangePaper(true, true, false, [output](const TExhibitorRange& range, const std::string&) {
+    return FVeterinaer->Ausgeben(range, output, [] { ui::ShowMessage(kNoExhibitorFound); });
   });
 }
 

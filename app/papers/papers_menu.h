@@ -139,6 +139,8 @@ class TFAusFormulare : public ui::TForm {
   void EdBeginnmitSeiteExit();
   void BtnBBogenVorschauClick();
   void BtnBBogenDruckClick();
+  void BtnMstrRingkarteVClick();
+  void BtnMstrRingkarteDClick();
   void BtnEinzahlListeVorschauClick();
   void BtnEinzahlListeDruckClick();
   void BtnAdrAufklFormatClick();
@@ -157,6 +159,8 @@ class TFAusFormulare : public ui::TForm {
   void BBogen(rpt::TReportOutput output);
   void EinzahlListe(rpt::TReportOutput output);
   void Ringkarte(rpt::TReportOutput output);
+  void RingkarteMstr(rpt::TReportOutput output);
+  void Veterinaer(rpt::TReportOutput output);
   // The one- or two-column directory: order line from the radio buttons, the maker's line on
   // preview.
   void Ausver(TAusverBase* report, rpt::TReportOutput output);

@@ -13,7 +13,9 @@
 #include "app/masterdata/breed_test_support.h"
 #include "app/papers/b_sheet.h"
 #include "app/papers/directory.h"
+#include "app/papers/championship_card.h"
 #include "app/papers/fee_list.h"
+#include "app/papers/veterinary.h"
 #include "app/papers/ring_card.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/headless_report_host.h"
@@ -125,6 +127,8 @@ class TPapersSuite : public ::testing::Test {
   kw::TFEinzahlListe einzahl_liste{Executor()};
   kw::TFAusver ausver{Executor()};
   kw::TFRingkarte ringkarte{Executor()};
+  kw::TFRingkarteMstr ringkarte_mstr{Executor()};
+  kw::TFVeterinaer veterinaer;
   kw::TFAusver2spaltig ausver2{Executor()};
 };
 
