@@ -6,6 +6,7 @@
 #include "app/papers/directory.h"
 #include "app/papers/championship_card.h"
 #include "app/papers/fee_list.h"
+#include "app/papers/text_blocks.h"
 #include "app/papers/veterinary.h"
 #include "app/papers/ring_card.h"
 #include "app/papers/papers_store.h"
@@ -164,6 +165,9 @@ TFAusFormulare::TFAusFormulare(TSqlExecutor& executor) : ui::TForm("FAusFormular
   BtnSerienbrief.OnClick = [this](ui::TObject&) { BtnSerienbriefClick(); };
   CBVarText.OnClick = [this](ui::TObject&) { CBVarTextClick(); };
   CBmitIBAN.OnClick = [this](ui::TObject&) { CBVarTextClick(); };
+  CBVarTextRK.OnClick = [this](ui::TObject&) { CBVarTextRKClick(); };
+  CBBedingung.OnClick = [this](ui::TObject&) { CBBedingungClick(); };
+  CBStempel.OnClick = [this](ui::TObject&) { CBBedingungClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
   OnShow = [this](ui::TObject&) { FormShow(); };
   if (!FAusFormulare) FAusFormulare = this;
@@ -304,9 +308,15 @@ void TFAusFormulare::BtnSerienbriefClick() {
 }
 
 void TFAusFormulare::CBVarTextClick() {
-  if (CBVarText.Checked()) {
-    // The text-block editor comes with the text blocks.
-  }
+  if (CBVarText.Checked() && FTBAusFormulare != nullptr) FTBAusFormulare->ShowModal();
+}
+
+void TFAusFormulare::CBVarTextRKClick() {
+  if (CBVarTextRK.Checked() && FTBAusFormulare != nullptr) FTBAusFormulare->ShowModal();
+}
+
+void TFAusFormulare::CBBedingungClick() {
+  if (CBBedingung.Checked() && FTBAusFormulare != nullptr) FTBAusFormulare->ShowModal();
 }
 
 }  // namespace kw

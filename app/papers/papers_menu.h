@@ -146,7 +146,10 @@ class TFAusFormulare : public ui::TForm {
   void BtnAdrAufklFormatClick();
   void BtnSpendenAufrufenClick();
   void BtnSerienbriefClick();
+  // The check boxes that open the text-block editor when their text is asked for.
   void CBVarTextClick();
+  void CBVarTextRKClick();
+  void CBBedingungClick();
 
   // A paper of the range-based kind: nothing when the maker's line is refused or the range
   // cannot be read (the message is shown); `run` gets the range and the checked condition line.
