@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "app/papers/address_labels.h"
 #include "app/papers/b_sheet.h"
+#include "app/papers/label_formats.h"
 #include "app/papers/directory.h"
 #include "app/papers/championship_card.h"
 #include "app/papers/fee_list.h"
@@ -160,6 +162,8 @@ TFAusFormulare::TFAusFormulare(TSqlExecutor& executor) : ui::TForm("FAusFormular
   BtnMstrRingkarteD.OnClick = [this](ui::TObject&) { BtnMstrRingkarteDClick(); };
   BtnVeterinaerVorschau.OnClick = [this](ui::TObject&) { Veterinaer(rpt::TReportOutput::kPreview); };
   BtnVeterinaerDruck.OnClick = [this](ui::TObject&) { Veterinaer(rpt::TReportOutput::kPrint); };
+  BtnAdrAufklVorschau.OnClick = [this](ui::TObject&) { AdrAufkl(rpt::TReportOutput::kPreview); };
+  BtnAdrAufklDruck.OnClick = [this](ui::TObject&) { AdrAufkl(rpt::TReportOutput::kPrint); };
   BtnAdrAufklFormat.OnClick = [this](ui::TObject&) { BtnAdrAufklFormatClick(); };
   BtnSpendenAufrufen.OnClick = [this](ui::TObject&) { BtnSpendenAufrufenClick(); };
   BtnSerienbrief.OnClick = [this](ui::TObject&) { BtnSerienbriefClick(); };
@@ -297,7 +301,19 @@ void TFAusFormulare::Ausver(TAusverBase* report, rpt::TReportOutput output) {
   }
 }
 
-void TFAusFormulare::BtnAdrAufklFormatClick() {}
+void TFAusFormulare::BtnAdrAufklFormatClick() {
+  if (FAdrAufklFormat != nullptr) FAdrAufklFormat->ShowModal();
+}
+
+void TFAusFormulare::AdrAufkl(rpt::TReportOutput output) {
+  const bool continuous =
+      output == rpt::TReportOutput::kPreview && FAdrAufklFormat != nullptr && FAdrAufklFormat->RBEndlos.Checked();
+  TAddressLabels* labels = continuous ? static_cast<TAddressLabels*>(FAdrAufkl_Endlos) : FAdrAufkl;
+  if (labels == nullptr) return;
+  RangePaper(false, false, false, [labels, output](const TExhibitorRange& range, const std::string&) {
+    return labels->Ausgeben(&range, output, [] { ui::ShowMessage(kNoExhibitorFound); });
+  });
+}
 
 void TFAusFormulare::BtnSpendenAufrufenClick() {
   if (FKonda2 != nullptr) FKonda2->ShowModal();

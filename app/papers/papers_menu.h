@@ -164,6 +164,9 @@ class TFAusFormulare : public ui::TForm {
   void Ringkarte(rpt::TReportOutput output);
   void RingkarteMstr(rpt::TReportOutput output);
   void Veterinaer(rpt::TReportOutput output);
+  // The exhibitors' labels: the preview on continuous paper when the format window says
+  // "Endlos", otherwise (and always for the print) on label sheets.
+  void AdrAufkl(rpt::TReportOutput output);
   // The one- or two-column directory: order line from the radio buttons, the maker's line on
   // preview.
   void Ausver(TAusverBase* report, rpt::TReportOutput output);

@@ -11,7 +11,9 @@
 
 #include "app/core/field_routines.h"
 #include "app/masterdata/breed_test_support.h"
+#include "app/papers/address_labels.h"
 #include "app/papers/b_sheet.h"
+#include "app/papers/label_formats.h"
 #include "app/papers/directory.h"
 #include "app/papers/championship_card.h"
 #include "app/papers/fee_list.h"
@@ -129,6 +131,11 @@ class TPapersSuite : public ::testing::Test {
   kw::TFRingkarte ringkarte{Executor()};
   kw::TFRingkarteMstr ringkarte_mstr{Executor()};
   kw::TFVeterinaer veterinaer;
+  kw::TFAdrAufkl adr_aufkl;
+  kw::TFAdrAufkl_Endlos adr_aufkl_endlos;
+  kw::TFAdrAufklStamm adr_aufkl_stamm;
+  kw::TFAdrAufklSachPreise adr_aufkl_sach_preise;
+  kw::TFAdrAufklFormat adr_aufkl_format{Executor()};
   kw::TFAusver2spaltig ausver2{Executor()};
 };
 

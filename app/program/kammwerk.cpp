@@ -31,6 +31,7 @@
 #include "app/masterdata/email_settings.h"
 #include "app/masterdata/master_data_menu.h"
 #include "app/masterdata/special_club_search.h"
+#include "app/papers/papers_windows.h"
 #include "app/setup/setup_windows.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/report_host.h"
@@ -108,6 +109,9 @@ int main() {
   // The show set-up, behind "Allgemeine Daten verwalten".
   kw::TSetupWindows setup(databases.Executor());
   setup.Register(main_window);
+  // The exhibitor papers, behind "Ausstellerformulare" and the master data's label buttons.
+  kw::TPapersWindows papers(databases.Executor());
+  papers.Register(main_window, stammdaten);
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -118,5 +122,6 @@ int main() {
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email})
     ui::Application().CreateForm(*form);
   for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
+  for (ui::TForm* form : papers.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
 }
