@@ -130,12 +130,12 @@ void TFBBogen::BuildBands() {
   Expr(head, "QRLLand", [this] { return country_; }, 0, 82, 420, {12});
   const char* captions[] = {"Registrier-Nr.:", "TelefonNr.:", "E-Mail:", "Bankname:", "IBAN:"};
   for (int i = 0; i < 5; ++i) Label(head, std::string("QRLCaption") + std::to_string(i + 1), captions[i], kRight, 16.0 * i, 92);
-  Expr(head, "QRRegvetnr", field("REGVETNR"), kRight + 96, 0, kWidth - kRight - 96);
-  Expr(head, "QRTelefon", field("TELEFON"), kRight + 96, 16, kWidth - kRight - 96);
-  Expr(head, "QREmail", field("EMAIL"), kRight + 96, 32, kWidth - kRight - 96);
-  Expr(head, "QRBankname", [this] { return bank_data_ ? Field("BANKNAME") : ""; }, kRight + 96, 48, kWidth - kRight - 96);
-  Expr(head, "QRLIban", [this] { return bank_data_ ? iban_text_ : ""; }, kRight + 96, 64, kWidth - kRight - 96);
-  Expr(head, "QRLBic", [this] { return bank_data_ ? bic_ : ""; }, kRight + 96, 80, kWidth - kRight - 96);
+  Expr(head, "QRRegvetnr", field("REGVETNR"), kRight + 84, 0, kWidth - kRight - 96);
+  Expr(head, "QRTelefon", field("TELEFON"), kRight + 84, 16, kWidth - kRight - 96);
+  Expr(head, "QREmail", field("EMAIL"), kRight + 84, 32, kWidth - kRight - 96);
+  Expr(head, "QRBankname", [this] { return bank_data_ ? Field("BANKNAME") : ""; }, kRight + 84, 48, kWidth - kRight - 96);
+  Expr(head, "QRLIban", [this] { return bank_data_ ? iban_text_ : ""; }, kRight + 84, 64, kWidth - kRight - 96);
+  Expr(head, "QRLBic", [this] { return bank_data_ ? bic_ : ""; }, kRight + 84, 80, kWidth - kRight - 96);
   Expr(head, "QRLSachestatte", [this] { return AwardText(Field("SACHESTATTE")); }, kRight, 96, kWidth - kRight, {9});
   Expr(head, "QRLLV", [this] { return paper::Integer(SQLBBogen, "VER_NR") > 0 ? "LV:" : ""; }, kRight, 116, 30);
   Expr(head, "QRLVerName", [this] { return paper::Integer(SQLBBogen, "VER_NR") > 0 ? Field("VER_NAME") : ""; },

@@ -155,7 +155,7 @@ void TFAdrAufklFormat::Reload() {
   DBEdNummer.SetText(rows_.empty() ? "" : std::to_string(rows_.front().nummer));
 }
 
-void TFAdrAufklFormat::Show(const TStoredLabelFormat& row) {
+void TFAdrAufklFormat::ShowFormat(const TStoredLabelFormat& row) {
   RBA4.SetChecked(true);
   if (row.format.continuous) RBEndlos.SetChecked(true);
   EdRoben.SetText(LabelMeasure(row.format.top));
@@ -178,7 +178,7 @@ void TFAdrAufklFormat::FormShow() {
     first.breite = size.width;
     first.hoehe = size.height;
   }
-  Show(first);
+  ShowFormat(first);
   for (ui::TButton* b : {&BtnNeuAnlage, &BtnAendern, &BtnLoeschen}) b->SetEnabled(false);
   LFontName.SetVisible(false);
   EdFontName.SetVisible(false);
@@ -231,7 +231,7 @@ void TFAdrAufklFormat::DBGrid1CellClick(int row) {
   if (row < 1 || row > static_cast<int>(rows_.size())) return;
   const TStoredLabelFormat& f = rows_[static_cast<size_t>(row - 1)];
   DBEdNummer.SetText(std::to_string(f.nummer));
-  Show(f);
+  ShowFormat(f);
   BtnLoeschen.SetEnabled(true);
 }
 

@@ -95,7 +95,7 @@ class TFAdrAufklFormat : public ui::TForm {
 
  private:
   void Reload();
-  void Show(const TStoredLabelFormat& row);
+  void ShowFormat(const TStoredLabelFormat& row);
   // The format the edits hold; nothing (after saying why) when a count is below 1 or a text is
   // no number.
   std::optional<TLabelFormat> FormatOfEdits();

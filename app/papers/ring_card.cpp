@@ -70,8 +70,8 @@ void CardHead(rpt::TQRCustomBand& band, const std::string& prefix, const std::st
   paper::Frame(band, prefix + "ShRegvet", 540, top + 40, 170, 26);
   Expr(band, prefix + "Regvetnr", std::move(regvetnr), 542, top + 44, 166, {10, false, rpt::taCenter});
   Label(band, prefix + "LRegvet", "Registrierungs-Nummer", 540, top + 68, 170, {8, false, rpt::taCenter});
-  TableTitles(band, prefix + "L", 0, top + 104);
-  TableTitles(band, prefix + "R", kColumn, top + 104);
+  TableTitles(band, prefix + "L", 0, top + 146);
+  TableTitles(band, prefix + "R", kColumn, top + 146);
 }
 
 }  // namespace
