@@ -111,3 +111,30 @@ TEST_F(LabelFormatsTest, BackAppliesTheFormatToTheWindowsAndTheReports) {
 
 }  // namespace
 }  // namespace kwtest
+
+namespace kwtest {
+namespace {
+
+class LabelFormatsEdgeTest : public TPapersSuite {};
+
+TEST_F(LabelFormatsEdgeTest, StoredZeroCountKeepsThePreviousGeometryAndTheHelpOpens) {
+  Run("delete from ADRAUFKLFORMAT");
+  Run("insert into ADRAUFKLFORMAT (AKL_NUMMER, AKL_SPALTEN, AKL_ANZJESPALTE, AKL_ROBEN, AKL_RUNTEN, AKL_RLINKS, "
+      "AKL_RRECHTS, AKL_BREITE, AKL_HOEHE, AKL_ENDLOS) values (1, 0, 7, 0, 0, 10, 5, 0, 0, 'N')");
+  driver.ExpectWindow("TFAdrAufklFormat", [&](ui::TForm& f) {
+    driver.ExpectWindow("TFHilfe_Etiketten", [&](ui::TForm& help) { driver.Click(static_cast<kw::TFHilfe_Etiketten&>(help).BtnVerstanden); });
+    driver.Click(adr_aufkl_format.BtnHilfeEtiketten);
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+      EXPECT_EQ(box.MNR.Lines()[0], "Eingabe muss ein Wert > 0 sein");
+      driver.Enter(box);
+    });
+    driver.Click(adr_aufkl_format.BtnEnde);
+    EXPECT_FALSE(f.Showing());
+  });
+  adr_aufkl_format.ShowModal();
+  EXPECT_EQ(menu.LAdrAufklFormat.Caption(), "65,0 x 42,4");
+  EXPECT_EQ(adr_aufkl.QRAdrAufkl.Page().Columns(), 3);
+}
+
+}  // namespace
+}  // namespace kwtest
