@@ -68,16 +68,17 @@ TFStammdaten::TFStammdaten() : ui::TForm("FStammdaten") {
   BtnVRasseverz.SetCaption("Vorschau");
   BtnDRasseverz.SetCaption("Druck");
   GBAdrAufkl.SetCaption("Adress-Etiketten");
-  LAdrAufklFormat.SetCaption("Breite x Höhe");
-  LSpalten.SetCaption("Bahnen");
-  LAnzjeSpalte.SetCaption("Anzahl je Bahn");
+  PnlAdrAufklFormat.SetLayoutKind(ui::lkRow);
+  LBahnen.SetCaption("Bahnen");
+  LSpalten.SetCaption("3");
+  LAnzahlJeBahn.SetCaption("Anzahl je Bahn");
+  LAnzjeSpalte.SetCaption("7");
+  LFormat.SetCaption("Breite x Höhe");
+  LAdrAufklFormat.SetCaption("65,0 x 42,4");
   PnlAdrAufkl.SetLayoutKind(ui::lkRow);
   BtnVAdrAufkl.SetCaption("Vorschau");
   BtnDAdrAufkl.SetCaption("Druck");
   BtnAdrAufklFormat.SetCaption("andere Etikettenformate");
-  // The address labels and their formats are windows of their own that the program does not
-  // have yet.
-  for (ui::TButton* b : {&BtnVAdrAufkl, &BtnDAdrAufkl, &BtnAdrAufklFormat}) b->SetEnabled(false);
   GBEMail.SetCaption("E-Mail");
   BtnEMail.SetCaption("E-Mail Verbindungs-Daten verwalten");
   Wide(BtnEMail);
@@ -97,6 +98,9 @@ TFStammdaten::TFStammdaten() : ui::TForm("FStammdaten") {
   BtnVRasseverz.OnClick = [this](ui::TObject&) { BtnVRasseverzClick(); };
   BtnDRasseverz.OnClick = [this](ui::TObject&) { BtnDRasseverzClick(); };
   BtnEMail.OnClick = [this](ui::TObject&) { BtnEMailClick(); };
+  BtnVAdrAufkl.OnClick = [this](ui::TObject&) { BtnVAdrAufklClick(); };
+  BtnDAdrAufkl.OnClick = [this](ui::TObject&) { BtnDAdrAufklClick(); };
+  BtnAdrAufklFormat.OnClick = [this](ui::TObject&) { BtnAdrAufklFormatClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
   EdnurRasse.OnExit = [this](ui::TObject&) { EdnurRasseExit(); };
   OnShow = [this](ui::TObject&) { FormShow(); };
@@ -139,6 +143,18 @@ void TFStammdaten::EdnurRasseExit() {
   ui::MessageDlg("Bitte geben Sie J oder N ein!", ui::mtInformation, ui::mbOK);
   EdnurRasse.SetText("J");
   SetActiveControl(&EdnurRasse);
+}
+
+void TFStammdaten::BtnVAdrAufklClick() {
+  if (OnAdrAufkl) OnAdrAufkl(rpt::TReportOutput::kPreview);
+}
+
+void TFStammdaten::BtnDAdrAufklClick() {
+  if (OnAdrAufkl) OnAdrAufkl(rpt::TReportOutput::kPrint);
+}
+
+void TFStammdaten::BtnAdrAufklFormatClick() {
+  if (OnAdrAufklFormat) OnAdrAufklFormat();
 }
 
 void TFStammdaten::BtnVRasseverzClick() { Rasseverzeichnis(rpt::TReportOutput::kPreview); }

@@ -1,10 +1,12 @@
 // TFStammdaten: "Verwalten der Stammdaten", the menu of the data that outlive a show. Each
 // button opens its window modally: addresses, clubs, the breed standard and its tools, the
 // help texts, the breed directory (preview or print of a group range, with or without the
-// colours) and the e-mail settings. The address labels and their formats come with the labels'
-// own windows; until then their buttons stay disabled.
+// colours), the address book's labels with their formats, and the e-mail settings. The labels
+// and their formats are windows of the exhibitor papers, which the program wires to the two
+// hooks below.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/report/report_call.h"
@@ -47,9 +49,13 @@ class TFStammdaten : public ui::TForm {
   ui::TButton BtnVRasseverz{&PnlRasseverz, "BtnVRasseverz"};
   ui::TButton BtnDRasseverz{&PnlRasseverz, "BtnDRasseverz"};
   ui::TGroupBox GBAdrAufkl{&PnlRechts, "GBAdrAufkl"};
-  ui::TLabel LAdrAufklFormat{&GBAdrAufkl, "LAdrAufklFormat"};
-  ui::TLabel LSpalten{&GBAdrAufkl, "LSpalten"};
-  ui::TLabel LAnzjeSpalte{&GBAdrAufkl, "LAnzjeSpalte"};
+  ui::TPanel PnlAdrAufklFormat{&GBAdrAufkl, "PnlAdrAufklFormat"};
+  ui::TLabel LBahnen{&PnlAdrAufklFormat, "LBahnen"};
+  ui::TLabel LSpalten{&PnlAdrAufklFormat, "LSpalten"};
+  ui::TLabel LAnzahlJeBahn{&PnlAdrAufklFormat, "LAnzahlJeBahn"};
+  ui::TLabel LAnzjeSpalte{&PnlAdrAufklFormat, "LAnzjeSpalte"};
+  ui::TLabel LFormat{&PnlAdrAufklFormat, "LFormat"};
+  ui::TLabel LAdrAufklFormat{&PnlAdrAufklFormat, "LAdrAufklFormat"};
   ui::TPanel PnlAdrAufkl{&GBAdrAufkl, "PnlAdrAufkl"};
   ui::TButton BtnVAdrAufkl{&PnlAdrAufkl, "BtnVAdrAufkl"};
   ui::TButton BtnDAdrAufkl{&PnlAdrAufkl, "BtnDAdrAufkl"};
@@ -71,6 +77,13 @@ class TFStammdaten : public ui::TForm {
   void BtnDRasseverzClick();
   void BtnEMailClick();
   void EdnurRasseExit();
+  void BtnVAdrAufklClick();
+  void BtnDAdrAufklClick();
+  void BtnAdrAufklFormatClick();
+
+  // The address book's labels (preview or print) and the label-format window.
+  std::function<void(rpt::TReportOutput)> OnAdrAufkl;
+  std::function<void()> OnAdrAufklFormat;
 
  private:
   void Rasseverzeichnis(rpt::TReportOutput output);

@@ -92,12 +92,25 @@ TEST_F(MasterDataMenuTest, EachButtonOpensItsWindowModally) {
   EXPECT_FALSE(menu_.Showing());
 }
 
-TEST_F(MasterDataMenuTest, AddressLabelButtonsWaitForTheirWindows) {
+TEST_F(MasterDataMenuTest, AddressLabelButtonsCallTheLabelWindowsAndShowTheDesignedFormat) {
   for (ui::TButton* b : {&menu_.BtnVAdrAufkl, &menu_.BtnDAdrAufkl, &menu_.BtnAdrAufklFormat})
-    EXPECT_FALSE(b->Enabled()) << b->Name();
-  EXPECT_EQ(menu_.LAdrAufklFormat.Caption(), "Breite x Höhe");
-  EXPECT_EQ(menu_.LSpalten.Caption(), "Bahnen");
-  EXPECT_EQ(menu_.LAnzjeSpalte.Caption(), "Anzahl je Bahn");
+    EXPECT_TRUE(b->Enabled()) << b->Name();
+  EXPECT_EQ(menu_.LAdrAufklFormat.Caption(), "65,0 x 42,4");
+  EXPECT_EQ(menu_.LSpalten.Caption(), "3");
+  EXPECT_EQ(menu_.LAnzjeSpalte.Caption(), "7");
+  EXPECT_EQ(menu_.LBahnen.Caption(), "Bahnen");
+  EXPECT_EQ(menu_.LFormat.Caption(), "Breite x Höhe");
+  std::vector<std::string> calls;
+  menu_.OnAdrAufkl = [&](rpt::TReportOutput output) {
+    calls.push_back(output == rpt::TReportOutput::kPreview ? "Vorschau" : "Druck");
+  };
+  menu_.OnAdrAufklFormat = [&] { calls.push_back("Format"); };
+  InMenu([&] {
+    driver_.Click(menu_.BtnVAdrAufkl);
+    driver_.Click(menu_.BtnDAdrAufkl);
+    driver_.Click(menu_.BtnAdrAufklFormat);
+  });
+  EXPECT_EQ(calls, (std::vector<std::string>{"Vorschau", "Druck", "Format"}));
 }
 
 TEST_F(MasterDataMenuTest, OnlyBreedsIsNAtEveryOpeningAndAcceptsNothingButJOrN) {

@@ -51,7 +51,8 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
       auspos(databases.Executor(), auskopf),
       ausmstr(databases.Executor(), auskopf),
       aus_stiftungen(databases.Executor(), auskopf),
-      email_erzeugen(databases.Executor()) {
+      email_erzeugen(databases.Executor()),
+      papers(databases.Executor()) {
   main.SetMenuAction(main.BtnStammdaten, [this] { stammdaten.ShowModal(); });
   setup.Register(main);
   // The catalogue offers the fee window when a catalogued show is to be catalogued again.
@@ -68,6 +69,7 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
   auskopf.ShowDonations = [this] { aus_stiftungen.ShowModal(); };
   auskopf.ShowAnimals = [this] { auspos.ShowModal(); };
   main.SetMenuAction(main.BtnABogen, [this] { auskopf.ShowModal(); });
+  papers.Register(main, stammdaten);
 }
 
 std::vector<ui::TForm*> TProgramWindows::Forms() {
@@ -83,6 +85,7 @@ std::vector<ui::TForm*> TProgramWindows::Forms() {
       &katalog,         &katalogisieren, &katalog_vorarbeiten, &reihenfg_komfort, &reihenfg, &katalog_nacharbeiten,
       &tauschen,        &manuell,  &auskopf, &auspos, &ausmstr, &aus_stiftungen, &email_erzeugen};
   for (ui::TForm* form : setup.Forms()) forms.push_back(form);
+  for (ui::TForm* form : papers.Forms()) forms.push_back(form);
   return forms;
 }
 

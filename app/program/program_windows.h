@@ -63,6 +63,7 @@
 #include "app/masterdata/email_settings.h"
 #include "app/masterdata/master_data_menu.h"
 #include "app/masterdata/special_club_search.h"
+#include "app/papers/papers_windows.h"
 #include "app/setup/setup_windows.h"
 
 namespace kw {
@@ -178,6 +179,8 @@ class TProgramWindows {
   TFAusmstr ausmstr;
   TFAusStiftungen aus_stiftungen;
   TFEMailErzeugen email_erzeugen;
+  // The exhibitor papers, behind "Ausstellerformulare" and the master data's label buttons.
+  TPapersWindows papers;
 };
 
 }  // namespace kw

@@ -77,13 +77,14 @@ TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {
   // Unlocked: each button with a window opens it; the archive has its own question.
   EXPECT_EQ(EnabledMenuButtons(),
             (std::set<std::string>{"BtnKonst", "BtnStammdaten", "BtnABogen", "BtnKatalog", "BtnPreisrichter",
-                                   "BtnBewertung", "BtnDatenAuslagern", "BtnDatenHerstellen"}));
+                                   "BtnBewertung", "BtnAusPapiere", "BtnDatenAuslagern", "BtnDatenHerstellen"}));
   Opens(main.BtnKonst, "TFKonst");
   Opens(main.BtnStammdaten, "TFStammdaten");
   Opens(main.BtnABogen, "TFAuskopf");
   Opens(main.BtnKatalog, "TFKatalog");
   Opens(main.BtnPreisrichter, "TFPreisrichter");
   Opens(main.BtnBewertung, "TFBewert");
+  Opens(main.BtnAusPapiere, "TFAusFormulare");
   driver.ExpectWindow("TFNR", [&](ui::TForm&) {
     EXPECT_EQ(windows.nr.MNR.Lines()[0], "Wollen Sie die aktuellen Ausstellungsdaten wirklich auslagern?");
     driver.Click(windows.nr.BtnNein);

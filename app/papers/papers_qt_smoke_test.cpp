@@ -1,0 +1,95 @@
+// The papers' windows under Qt's offscreen platform, saved as PNGs into the snapshot folder, and
+// one B-sheet page and one ring-card page as PDF (read back with pdftotext) and PNG.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/papers/papers_test_support.h"
+#include "app/papers/text_blocks.h"
+#include "platform/testing/snapshots.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
+#include "platform/qt/report_font_metrics.h"
+#include "platform/qt/report_painter.h"
+#endif
+
+namespace kwtest {
+namespace {
+
+#ifdef KW_HAVE_QT
+class PapersQtSmokeTest : public TPapersSuite {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TPapersSuite::SetUpTestSuite();
+  }
+};
+
+TEST_F(PapersQtSmokeTest, WindowsRenderAsPng) {
+  const std::filesystem::path dir = SnapshotFolder(KW_SNAPSHOT_DIR);
+  qtfe::TQtFrontEnd front_end;
+  kw::TFTBAusFormulare editor;
+  menu.Show();
+  editor.Show();
+  editor.RichEdit2.SetText("Vielen Dank für Ihre Meldung!");
+  adr_aufkl_format.Show();
+  for (ui::TForm* window : std::initializer_list<ui::TForm*>{&menu, &editor, &adr_aufkl_format}) {
+    const std::string png = (dir / (std::string(window->ClassName()) + ".png")).string();
+    ASSERT_TRUE(front_end.SaveSnapshot(*window, png)) << png;
+    EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
+  }
+  adr_aufkl_format.Hide();
+  editor.Hide();
+  menu.Hide();
+}
+
+TEST_F(PapersQtSmokeTest, BSheetAndRingCardPagesAsPdfAndPng) {
+  const std::filesystem::path dir = SnapshotFolder(KW_SNAPSHOT_DIR);
+  qtfe::TQtFrontEnd front_end;
+  const auto metrics = std::make_shared<qtfe::TQtFontMetrics>();
+  bbogen.QRBBogen.SetFontMetrics(metrics);
+  ringkarte.QRRingkarte.SetFontMetrics(metrics);
+  Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau Musterstadt', ZEITRAUM = '05.01.2027-06.01.2027'");
+  Add(TExhibitor{.ausnr = 12, .name = "Müller", .vorname = "Jürgen", .iban = "DE89370400440532013000",
+                 .katalog = 12345.67, .unkosten = 3});
+  for (int i = 1; i <= 6; ++i)
+    Add(TAnimal{.ausnr = 12, .posnr = i, .geschlecht = i % 2 ? "1" : "Z", .cage = 100 + i, .fee = 4.5});
+  const kw::TExhibitorRange range{12, 12};
+  struct {
+    const char* name;
+    std::function<bool()> run;
+    std::vector<const char*> expected;
+  } papers[] = {
+      {"QRBBogen", [&] { return bbogen.Ausgeben(range, "", rpt::TReportOutput::kPreview, [] {}); },
+       {"B - Bogen", "Müller Jürgen", "DE8XXXXXXXXXXXXXXX3000", "12.345,67", "Summe Standgeld", "27,00", "Endsumme",
+        "12.375,67", "Italiener"}},
+      {"QRRingkarte", [&] { return ringkarte.Ausgeben(range, "", rpt::TReportOutput::kPreview, [] {}); }, {"1. Ringkarte", "2. Ringkarte", "Müller Jürgen", "1,0 jung", "Paar", "hier trennen"}},
+  };
+  for (const auto& paper : papers) {
+    // The Qt front end shows modal windows for real, so the reports are started directly.
+    ASSERT_TRUE(paper.run()) << paper.name;
+    ASSERT_FALSE(host.Pages().empty()) << paper.name;
+    const rpt::TPage& page = host.Pages().front();
+    ASSERT_TRUE(qtfe::SaveReportPagePng(page, (dir / (std::string(paper.name) + "_Seite1.png")).string()));
+    const std::string pdf = (dir / (std::string(paper.name) + "_Seite1.pdf")).string();
+    {
+      qtfe::TPdfSink sink(pdf);
+      sink.BeginRun(page.width, page.height);
+      sink.AddPage(page);
+      sink.EndRun();
+    }
+    const std::string text = CommandOutput("pdftotext '" + pdf + "' -");
+    for (const char* expected : paper.expected)
+      EXPECT_NE(text.find(expected), std::string::npos) << paper.name << ": " << expected << "\n" << text;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace kwtest

@@ -1,0 +1,142 @@
+// Test support of the papers: one data folder per suite (the medium's schema scripts, upgraded
+// as at the program's start), the headless driver and report host, the papers menu with its
+// reports, and a few statements that enter exhibitors and animals.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/field_routines.h"
+#include "app/masterdata/breed_test_support.h"
+#include "app/papers/address_labels.h"
+#include "app/papers/b_sheet.h"
+#include "app/papers/label_formats.h"
+#include "app/papers/directory.h"
+#include "app/papers/championship_card.h"
+#include "app/papers/fee_list.h"
+#include "app/papers/veterinary.h"
+#include "app/papers/ring_card.h"
+#include "app/papers/papers_menu.h"
+#include "platform/report/headless_report_host.h"
+#include "platform/rtl/float_format.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/utf8_string.h"
+
+namespace kwtest {
+
+struct TExhibitor {
+  int ausnr = 0;
+  std::string name = "Huhn";
+  std::string vorname = "Hans";
+  std::string iban = "";
+  int ver_nr = 0;
+  double katalog = 0;
+  double unkosten = 0;
+  std::string zahlart = "B";
+  std::string land = "";
+};
+
+struct TAnimal {
+  int ausnr = 0;
+  int posnr = 0;
+  std::string geschlecht = "1";
+  int cage = 0;
+  std::string group = "010";
+  std::string breed = "020";
+  std::string colour = "001";
+  std::string breed_text = "Italiener";
+  std::string colour_text = "rebhuhnfarbig";
+  double fee = 0;
+};
+
+class TPapersSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
+  static void TearDownTestSuite() { folder_.reset(); }
+  void SetUp() override {
+    for (const char* table : {"AUSKOPF", "AUSPOS", "AUSMSTR", "ABWPREISGELD", "VEREINE"}) Run(std::string("delete from ") + table);
+    Run("update KONDA1 set POSERFKEY1 = 'N'");
+    std::filesystem::create_directories(rtl::MapPath("C:\\ZRW\\Veradirad\\Vorlagen"));
+  }
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
+    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
+  }
+
+  static TMasterDataFolder& Folder() { return *folder_; }
+  kw::TSqlExecutor& Executor() { return folder_->databases.Executor(); }
+  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = "DB") {
+    return folder_->Rows(alias, select);
+  }
+  void Run(const std::string& sql, const std::string& alias = "DB") { folder_->Execute(alias, sql); }
+
+  void Add(const TExhibitor& e) {
+    Executor().Execute("DB",
+                       "insert into AUSKOPF (AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, LAND, IBAN, VER_NR, KATALOG_DM, "
+                       "UNKOSTEN_DM, ZAHLART, STIFTDM1, MEISTER_DM, DIVK1, DIVK1_DM, DIVK2, DIVK2_DM, DIVK3, DIVK3_DM, "
+                       "DIVK4, DIVK4_DM, DIVK5, DIVK5_DM) values (:n, :name, :vorname, 'Weg 1', '12345', 'Ort', :land, "
+                       ":iban, :ver, :kat, :unk, :zahlart, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                       {{"n", std::to_string(e.ausnr)}, {"name", e.name}, {"vorname", e.vorname}, {"land", e.land},
+                        {"iban", e.iban}, {"ver", std::to_string(e.ver_nr)}, {"kat", Num(e.katalog)},
+                        {"unk", Num(e.unkosten)}, {"zahlart", e.zahlart}});
+  }
+  void Add(const TAnimal& a) {
+    Executor().Execute("DB",
+                       "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, "
+                       "GRUPPE, RASSE, FARBE, MSTR_FARBE, RASSETEXT, FARBETEXT, STANDGELD, VK_PREIS, PUNKTE, NOTE, PREIS) "
+                       "values (:n, :p, :g, :c, '', :gr, :ra, :fa, :fa, :rt, :ft, :fee, 0, 0, ' ', ' ')",
+                       {{"n", std::to_string(a.ausnr)}, {"p", std::to_string(a.posnr)}, {"g", a.geschlecht},
+                        {"c", std::to_string(a.cage)}, {"gr", a.group}, {"ra", a.breed}, {"fa", a.colour},
+                        {"rt", a.breed_text}, {"ft", a.colour_text}, {"fee", Num(a.fee)}});
+  }
+  static std::string Num(double value) {
+    return rtl::FloatToStr(value);
+  }
+
+  // Shows the menu modally and runs `act` in it; the menu is closed afterwards.
+  void InMenu(const std::function<void()>& act) {
+    driver.ExpectWindow("TFAusFormulare", [&](ui::TForm& f) {
+      act();
+      driver.CloseBox(f);
+    });
+    menu.ShowModal();
+  }
+  // All texts of a page, joined by "|".
+  static std::string PageText(const rpt::TPage& page) {
+    std::string all;
+    for (const std::string& text : page.Texts()) all += text + "|";
+    return all;
+  }
+  static bool Has(const rpt::TPage& page, const std::string& text) {
+    for (const std::string& t : page.Texts())
+      if (t == text) return true;
+    return false;
+  }
+
+ private:
+  static inline std::unique_ptr<TMasterDataFolder> folder_;
+
+ protected:
+  ui::THeadlessDriver driver;
+  rpt::THeadlessReportHost host;
+  kw::TFNR box;
+  kw::TFFn fn;
+  kw::TFAusFormulare menu{Executor()};
+  kw::TFBBogen bbogen{Executor()};
+  kw::TFEinzahlListe einzahl_liste{Executor()};
+  kw::TFAusver ausver{Executor()};
+  kw::TFRingkarte ringkarte{Executor()};
+  kw::TFRingkarteMstr ringkarte_mstr{Executor()};
+  kw::TFVeterinaer veterinaer;
+  kw::TFAdrAufkl adr_aufkl;
+  kw::TFAdrAufkl_Endlos adr_aufkl_endlos;
+  kw::TFAdrAufklStamm adr_aufkl_stamm;
+  kw::TFAdrAufklSachPreise adr_aufkl_sach_preise;
+  kw::TFAdrAufklFormat adr_aufkl_format{Executor()};
+  kw::TFAusver2spaltig ausver2{Executor()};
+};
+
+}  // namespace kwtest
