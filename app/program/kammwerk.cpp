@@ -29,6 +29,7 @@
 #include "app/judges/prize_prefill_window.h"
 #include "app/judges/register_window.h"
 #include "app/judges/show_contact_window.h"
+#include "app/papers/sepa_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
@@ -136,6 +137,9 @@ int main() {
   kw::TFPRPreisverStiftung pr_preisver_stiftung(databases.Executor());
   kw::TFPreisrichter preisrichter(databases.Executor());
   main_window.SetMenuAction(main_window.BtnPreisrichter, [&] { preisrichter.ShowModal(); });
+  // The payments, sales, export and serial letters.
+  kw::TFSEPA sepa(databases.Executor());
+  main_window.SetMenuAction(main_window.BtnSEPA, [&] { sepa.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -145,7 +149,7 @@ int main() {
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
            &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter, &stamm_prr, &ausstellung, &vorverpflichtung,
-           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter})
+           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter, &sepa})
     ui::Application().CreateForm(*form);
   for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
