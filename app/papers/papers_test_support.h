@@ -17,6 +17,7 @@
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "app/masterdata/breed_test_support.h"
+#include "platform/report/headless_report_host.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/float_format.h"
 
@@ -27,7 +28,7 @@ class TPapersSuite : public ::testing::Test {
   static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
   static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
-    for (const char* table : {"AUSKOPF", "AUSPOS"}) Run(std::string("delete from ") + table);
+    for (const char* table : {"AUSKOPF", "AUSPOS", "VERKTIERE"}) Run(std::string("delete from ") + table);
   }
   void TearDown() override {
     rtl::ResetClockForTests();
@@ -63,6 +64,34 @@ class TPapersSuite : public ::testing::Test {
         "values (:a, :n, :v, :z, :i, :b, :k, :s, :p)",
         {{"a", std::to_string(e.ausnr)}, {"n", e.name}, {"v", e.first_name}, {"z", e.zahlart}, {"i", e.iban},
          {"b", e.bic}, {"k", e.holder}, {"s", rtl::FloatToStr(e.stand_fee)}, {"p", rtl::FloatToStr(e.payout)}});
+  }
+  std::string Joined(const std::string& select) {
+    std::string out;
+    for (const auto& row : Rows(select)) {
+      if (!out.empty()) out += "|";
+      for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + row[i];
+    }
+    return out;
+  }
+  // An animal offered for sale (price 0: not for sale), its exhibitor's row written once.
+  void SaleAnimal(int cage, const std::string& letter, int price, const std::string& sold = "N", int ausnr = 1,
+                  const std::string& sex = "1", const std::string& breed = "Wyandotten",
+                  const std::string& colour = "weiß") {
+    Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY2_GESCHLECHT, VK_PREIS,\n"
+        " VERKAUFT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME)\n"
+        "values (:a, :p, :k, :l, :g, :vk, :v, '010', '020', '030', :rt, :ft, 'Weiß')",
+        {{"a", std::to_string(ausnr)}, {"p", std::to_string(cage)}, {"k", std::to_string(cage)}, {"l", letter},
+         {"g", sex}, {"vk", std::to_string(price)}, {"v", sold}, {"rt", breed}, {"ft", colour}});
+  }
+  // All texts of the pages of the report host's last run, one string per page.
+  static std::vector<std::string> PageTexts(const rpt::THeadlessReportHost& host) {
+    std::vector<std::string> out;
+    for (const rpt::TPage& page : host.Pages()) {
+      std::string text;
+      for (const std::string& t : page.Texts()) text += t + "|";
+      out.push_back(text);
+    }
+    return out;
   }
   // The clock at dd.mm.yyyy hh:nn:ss,zzz.
   static void Clock(int year, int month, int day, int hour, int minute = 0, int second = 0, int ms = 0) {
