@@ -29,6 +29,10 @@
 #include "app/judges/prize_prefill_window.h"
 #include "app/judges/register_window.h"
 #include "app/judges/show_contact_window.h"
+#include "app/papers/sale_desk.h"
+#include "app/papers/sale_recording.h"
+#include "app/papers/sale_slips.h"
+#include "app/papers/sales_menu.h"
 #include "app/papers/sepa_window.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
@@ -140,6 +144,15 @@ int main() {
   // The payments, sales, export and serial letters.
   kw::TFSEPA sepa(databases.Executor());
   main_window.SetMenuAction(main_window.BtnSEPA, [&] { sepa.ShowModal(); });
+  kw::TFTvkDirektBelegeA4 tvk_direkt_belege_a4;
+  kw::TFTvkDirektBelegeAL tvk_direkt_belege_al;
+  kw::TFTvkBelege tvk_belege;
+  kw::TFTvkBelege tvk_belege_neutral(true);
+  kw::TFTvkListe tvk_liste;
+  kw::TFTvkDirekt tvk_direkt(databases.Executor());
+  kw::TFTvkErf tvk_erf(databases.Executor());
+  kw::TFTierverkauf tierverkauf(databases.Executor());
+  main_window.SetMenuAction(main_window.BtnTierverkauf, [&] { tierverkauf.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -149,7 +162,7 @@ int main() {
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
            &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter, &stamm_prr, &ausstellung, &vorverpflichtung,
-           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter, &sepa})
+           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter, &sepa, &tvk_direkt, &tvk_erf, &tierverkauf})
     ui::Application().CreateForm(*form);
   for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
