@@ -28,7 +28,7 @@ class TPapersSuite : public ::testing::Test {
   static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
   static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
-    for (const char* table : {"AUSKOPF", "AUSPOS", "VERKTIERE"}) Run(std::string("delete from ") + table);
+    for (const char* table : {"AUSKOPF", "AUSPOS", "VERKTIERE", "AUSMSTR", "VEREINE"}) Run(std::string("delete from ") + table);
   }
   void TearDown() override {
     rtl::ResetClockForTests();

@@ -29,6 +29,7 @@
 #include "app/judges/prize_prefill_window.h"
 #include "app/judges/register_window.h"
 #include "app/judges/show_contact_window.h"
+#include "app/papers/export_window.h"
 #include "app/papers/sale_desk.h"
 #include "app/papers/sale_recording.h"
 #include "app/papers/sale_slips.h"
@@ -153,6 +154,8 @@ int main() {
   kw::TFTvkErf tvk_erf(databases.Executor());
   kw::TFTierverkauf tierverkauf(databases.Executor());
   main_window.SetMenuAction(main_window.BtnTierverkauf, [&] { tierverkauf.ShowModal(); });
+  kw::TFExportieren exportieren(databases.Executor());
+  main_window.SetMenuAction(main_window.BtnExport, [&] { exportieren.ShowModal(); });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -162,7 +165,7 @@ int main() {
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
            &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter, &stamm_prr, &ausstellung, &vorverpflichtung,
-           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter, &sepa, &tvk_direkt, &tvk_erf, &tierverkauf})
+           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter, &sepa, &tvk_direkt, &tvk_erf, &tierverkauf, &exportieren})
     ui::Application().CreateForm(*form);
   for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
