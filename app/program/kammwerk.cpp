@@ -35,6 +35,8 @@
 #include "app/papers/sale_slips.h"
 #include "app/papers/sales_menu.h"
 #include "app/papers/sepa_window.h"
+#include "app/papers/serial_letter_report.h"
+#include "app/papers/serial_letter_windows.h"
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
@@ -156,6 +158,16 @@ int main() {
   main_window.SetMenuAction(main_window.BtnTierverkauf, [&] { tierverkauf.ShowModal(); });
   kw::TFExportieren exportieren(databases.Executor());
   main_window.SetMenuAction(main_window.BtnExport, [&] { exportieren.ShowModal(); });
+  // The serial letter (reached from the papers menu in the maker mode) and the document viewer.
+  kw::TFQR_Serienbrief qr_serienbrief(databases.Executor());
+  kw::TFBetreffAnrede betreff_anrede;
+  kw::TFFormkopfdatei_erzeugen formkopfdatei_erzeugen;
+  kw::TFTextdatei_erzeugen textdatei_erzeugen(databases.Executor());
+  kw::TFSerienbrief serienbrief(databases.Executor());
+  main_window.SetMenuAction(main_window.BtnInfo, [&] {
+    textdatei_erzeugen.FAufrufer = "FGef";
+    textdatei_erzeugen.ShowModal();
+  });
 
   ui::Application().CreateForm(main_window);
   if (!main_window.Started()) return 0;
@@ -165,7 +177,8 @@ int main() {
            &hilfe_stiftung, &rassuch, &farbsuch, &gruppen_anz, &adr_such, &verein_suchen, &stamm_verein_suchen,
            &adresse, &verein, &stamm_laender, &rasse_farbe, &rasse, &rasse_latein, &codieren, &stammdaten, &stamm_email,
            &stamm_prr_suchen, &preint_such, &eingaben, &hilfe_preisrichter, &stamm_prr, &ausstellung, &vorverpflichtung,
-           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter, &sepa, &tvk_direkt, &tvk_erf, &tierverkauf, &exportieren})
+           &preint, &pr_preis_vorbelegung, &pr_preis_verteilung, &pr_preisver_stiftung, &preisrichter, &sepa, &tvk_direkt, &tvk_erf, &tierverkauf, &exportieren, &betreff_anrede,
+           &formkopfdatei_erzeugen, &textdatei_erzeugen, &serienbrief})
     ui::Application().CreateForm(*form);
   for (ui::TForm* form : setup.Forms()) ui::Application().CreateForm(*form);
   return front_end.Run(main_window);
