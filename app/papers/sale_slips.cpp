@@ -137,7 +137,8 @@ void TFTvkBelege::BuildBands() {
         Label(detail, "QRLKf" + std::to_string(i), lines[i], 0, y + 314 + i * 30, 90);
         Rule(detail, "QRKfLinie" + std::to_string(i), 95, y + 330 + i * 30, 500);
       }
-      Rule(detail, "QRSchnitt", 20, 520, 660);
+      Rule(detail, "QRSchnitt1", 20, 520, 270);
+      Rule(detail, "QRSchnitt2", 400, 520, 280);
       Label(detail, "QRTrennen", "hier  trennen", 300, 510, 100);
       Label(detail, "QRSchere1", "✂", 0, 510, 16);
       Label(detail, "QRSchere2", "✂", 684, 510, 16);

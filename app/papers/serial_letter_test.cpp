@@ -12,7 +12,7 @@
 namespace kw {
 namespace {
 
-TEST(SalutationTest, ChoicesCombine) {
+TEST(SerialLetterSalutationTest, ChoicesCombine) {
   const TLetterRecipient weber{"Weber", "Walter", "", "", "", ""};
   struct Case {
     TSalutationChoice choice;
