@@ -16,6 +16,8 @@
 #include "app/papers/sale_slips.h"
 #include "app/papers/sales_menu.h"
 #include "app/papers/sepa_window.h"
+#include "app/papers/serial_letter_report.h"
+#include "app/papers/serial_letter_windows.h"
 #include "platform/rtl/paths.h"
 
 #ifdef KW_HAVE_QT
@@ -77,6 +79,14 @@ TEST_F(PapersQtSmokeTest, WindowsRenderAsPng) {
   });
   Snapshot(recording);
   Snapshot(menu);
+  TFSerienbrief letters(Executor());
+  TFBetreffAnrede subject;
+  TFTextdatei_erzeugen editor(Executor());
+  TFFormkopfdatei_erzeugen head;
+  Snapshot(letters);
+  Snapshot(subject, [&] { subject.EdBetreff.SetText("Einladung zur Kreisschau"); });
+  Snapshot(editor);
+  Snapshot(head);
   Snapshot(exporter, [&] {
     exporter.CBAukAusNr.SetChecked(true);
     exporter.CBName.SetChecked(true);
@@ -112,6 +122,24 @@ TEST_F(PapersQtSmokeTest, SaleSlipAsPdfAndPng) {
   for (const char* expected : {"Kreisschau KTZV Musterdorf", "Katalog-Nr:", "1.234", "Wyandotten", "Weiß Jürgen",
                                "25,00", "2,50", "22,50", "trennen", "Unterschrift der Ausstellungsleitung"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+TEST_F(PapersQtSmokeTest, SerialLetterPageAsPng) {
+  Exhibitor({17, "Weber", "Wilhelm"});
+  Run("update AUSKOPF set STRASSE = 'Hofweg 1', PLZ = '12345', ORT = 'Hofheim' where AUSNR = 17");
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  TFQR_Serienbrief letter(Executor());
+  letter.QRSerienbrief.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  letter.FBriefkopf = rpt::TRichDocument::FromPlainText("Kleintierzuchtverein Schauort e.V.", rpt::TFont{});
+  letter.FBrief = rpt::TRichDocument::FromPlainText("wir laden Sie herzlich zu unserer Kreisschau ein.", rpt::TFont{});
+  letter.FAbsender = "KTZV Schauort, Hauptstraße 1, 12345 Schauort";
+  letter.FAusstellung = "Kreisschau 2026";
+  letter.FOrt = "Schauort";
+  letter.FDatum = "12. Dezember 2026";
+  letter.FBetreff = "Einladung";
+  letter.FAnrede = {"Sehr geehrte Damen und Herren,", "Sehr geehrter", false, true, false};
+  ASSERT_TRUE(letter.Vorschau(TLetterSource::kExhibitors, 0, {}));
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (SnapshotDir() / "QRSerienbrief_Seite1.png").string()));
 }
 #endif
 
