@@ -50,10 +50,10 @@ class TPapersSuite : public ::testing::Test {
 
   // An entry form with the prize-money columns as the prize money writes them.
   struct TExhibitor {
-    int ausnr;
-    std::string name, first_name;
+    int ausnr = 0;
+    std::string name = "", first_name = "";
     std::string zahlart = "B";
-    std::string iban;
+    std::string iban = "";
     double stand_fee = 0;
     double payout = 0;
     std::string holder = "";
