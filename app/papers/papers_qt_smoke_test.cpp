@@ -81,7 +81,7 @@ TEST_F(PapersQtSmokeTest, WindowsRenderAsPng) {
   Snapshot(menu);
   TFSerienbrief letters(Executor());
   TFBetreffAnrede subject;
-  TFTextdatei_erzeugen editor(Executor());
+  TFTextdatei_erzeugen editor;
   TFFormkopfdatei_erzeugen head;
   Snapshot(letters);
   Snapshot(subject, [&] { subject.EdBetreff.SetText("Einladung zur Kreisschau"); });

@@ -10,7 +10,7 @@
 
 namespace kw {
 
-TFTvkDirekt::TFTvkDirekt(TSqlExecutor& executor) : ui::TForm("FTvkDirekt"), store_(executor), executor_(executor) {
+TFTvkDirekt::TFTvkDirekt(TSqlExecutor& executor) : ui::TForm("FTvkDirekt"), store_(executor) {
   SetCaption("Tierverkauf direkt");
   SetPosition(ui::poScreenCenter);
   SetWidth(720);

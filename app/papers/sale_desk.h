@@ -87,7 +87,6 @@ class TFTvkDirekt : public ui::TForm {
   void ShowSoldTo(const std::optional<TSaleBuyer>& buyer);
 
   TSaleStore store_;
-  TSqlExecutor& executor_;
 };
 
 inline TFTvkDirekt* FTvkDirekt = nullptr;

@@ -103,7 +103,7 @@ TEST_F(SerialLetterTest, TheViewerListsTheDocumentsAndTheLetterModeStillChoosesR
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "Anleitung.rtf") << "{\\rtf1\\ansi Bitte zuerst lesen.\\par}";
   std::ofstream(folder / "Notiz.txt") << "nicht gelistet";
-  TFTextdatei_erzeugen viewer(Executor());
+  TFTextdatei_erzeugen viewer;
   TFSerienbrief letters(Executor());
   TFBetreffAnrede subject;
   TFFormkopfdatei_erzeugen head;

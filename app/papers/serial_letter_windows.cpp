@@ -182,7 +182,7 @@ TSalutationChoice TFBetreffAnrede::Choice() const {
 
 // ---- TFTextdatei_erzeugen ----
 
-TFTextdatei_erzeugen::TFTextdatei_erzeugen(TSqlExecutor&) : ui::TForm("FTextdatei_erzeugen") {
+TFTextdatei_erzeugen::TFTextdatei_erzeugen() : ui::TForm("FTextdatei_erzeugen") {
   SetCaption("Dokument erzeugen");
   SetPosition(ui::poScreenCenter);
   SetWidth(800);

@@ -60,7 +60,7 @@ class TFBetreffAnrede : public ui::TForm {
 
 class TFTextdatei_erzeugen : public ui::TForm {
  public:
-  explicit TFTextdatei_erzeugen(TSqlExecutor& executor);
+  TFTextdatei_erzeugen();
   ~TFTextdatei_erzeugen() override;
   const char* ClassName() const override { return "TFTextdatei_erzeugen"; }
 

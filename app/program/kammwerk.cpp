@@ -162,7 +162,7 @@ int main() {
   kw::TFQR_Serienbrief qr_serienbrief(databases.Executor());
   kw::TFBetreffAnrede betreff_anrede;
   kw::TFFormkopfdatei_erzeugen formkopfdatei_erzeugen;
-  kw::TFTextdatei_erzeugen textdatei_erzeugen(databases.Executor());
+  kw::TFTextdatei_erzeugen textdatei_erzeugen;
   kw::TFSerienbrief serienbrief(databases.Executor());
   main_window.SetMenuAction(main_window.BtnInfo, [&] {
     textdatei_erzeugen.FAufrufer = "FGef";
