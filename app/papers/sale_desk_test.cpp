@@ -148,6 +148,16 @@ TEST_F(SaleDeskTest, AFailedWriteLeavesTheAnimalUnsold) {
   EXPECT_TRUE(host.Calls().empty());
 }
 
+TEST_F(SaleDeskTest, AFailedCancellationKeepsTheSale) {
+  TSaleStore store(Executor());
+  ASSERT_EQ(store.Sell({12, " "}, {100, "Käufer Karl"}), TSaleOutcome::kDone);
+  // The buyer row's deletion fails after the flag was freed: both stay as they were.
+  Executor().FailAt(2);
+  EXPECT_THROW(store.Cancel({12, " "}), rtl::Exception);
+  EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 12"), "J");
+  EXPECT_EQ(Value("select VTNAME from VERKTIERE where VTKAEFIGNR = 12"), "Käufer Karl");
+}
+
 TEST(SaleTextsTest, AmountsExactToTheCentAndCages) {
   EXPECT_EQ(Euro(1234567.5), "1.234.567,50");
   EXPECT_EQ(Euro(25 * 10 / 100.0), "2,50");

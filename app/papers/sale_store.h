@@ -27,7 +27,7 @@ struct TSaleAnimal {
 
 struct TSaleBuyer {
   int number = 0;
-  std::string name, street, postcode, town, country, telephone;
+  std::string name = "", street = "", postcode = "", town = "", country = "", telephone = "";
 };
 
 enum class TSaleOutcome {

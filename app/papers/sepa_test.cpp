@@ -341,6 +341,18 @@ TEST_F(SepaTest, FailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(ReadFile(DebitPath()), before);
 }
 
+TEST_F(SepaTest, TheBicPassStoresAllOrNothing) {
+  TSepaPayments payments(Executor());
+  Executor().FailAt(3);
+  EXPECT_THROW(payments.LookUpBics(), rtl::Exception);
+  EXPECT_EQ(Value("select COUNT(*) as N from AUSKOPF where BIC <> ''"), "0");
+  Executor().FailAt(0);
+  const std::vector<TSepaMissingBic> missing = payments.LookUpBics();
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].ausnr, 5);
+  EXPECT_EQ(Value("select COUNT(*) as N from AUSKOPF where BIC <> ''"), "6");
+}
+
 TEST_F(SepaTest, NoBookableExhibitorWritesNoFile) {
   In(window, [&] {
     FillTransfer("15062026");
