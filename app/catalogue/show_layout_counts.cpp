@@ -32,18 +32,6 @@ TCageSize CageSizeOf(const std::string& t) {
   return kNoSize;
 }
 
-std::string SexText(const std::string& code) {
-  if (code == "1") return "1,0 jung";
-  if (code == "2") return "1,0 alt";
-  if (code == "3") return "0,1 jung";
-  if (code == "4") return "0,1 alt";
-  if (code == "V") return "Voliere";
-  if (code == "S" || code == "P" || code == "L" || code == "A") return "Stamm";
-  if (code == "Z") return "Paar";
-  if (code == "E") return "Eier";
-  return {};
-}
-
 void TShowLayoutCounts::Row(const std::string& gruppe, const std::string& sex, const std::string& size_text) {
   if (sex == "E") {
     ++department_.eggs;

@@ -4,6 +4,8 @@
 // standard, which runs before the report reads its rows.
 #pragma once
 
+#include "app/core/sex_kind_text.h"
+
 #include <array>
 #include <string>
 
@@ -23,8 +25,6 @@ enum TCageSize { kVoliere, kStamm, k200, k100, k080, k070, k060, k050, k040, kSi
 // a pen ("S", "P", "L", "A"), else the breed's size.
 std::string CageSizeText(const std::string& kaefiggroesse, const std::string& first_sex);
 TCageSize CageSizeOf(const std::string& size_text);
-// "1,0 jung" ... for a sex and kind code; empty for an unknown one.
-std::string SexText(const std::string& code);
 
 struct TKindCounts {
   std::array<int, kKinds> kinds{};

@@ -154,7 +154,7 @@ void TFSAS::BuildBands() {
   rpt::TQRLabel* sex_count = &Number(sex_foot, "QRLGeschlAnzahl", kFarbe, 0);
   sex_foot.BeforePrint = [=, this](rpt::TQRCustomBand&, bool& print) {
     sex_colour->SetCaption(Field("FARBETEXT"));
-    sex_text->SetCaption(SexText(Field("KEY2_GESCHLECHT")));
+    sex_text->SetCaption(SexKindText(Field("KEY2_GESCHLECHT")));
     sex_von->SetCaption(std::to_string(range_start_));
     sex_bis->SetCaption(std::to_string(IntField("KEY3_KAEFIGNR")));
     sex_count->SetCaption(std::to_string(counts_.TakeSexGroup()));

@@ -93,17 +93,35 @@ std::string TFFn::Iban(const char* country, size_t basis_length) {
   bool digits = basis.size() == basis_length;
   for (char c : basis) digits = digits && c >= '0' && c <= '9';
   if (!digits) throw rtl::EConvertError(rtl::FormatNoThrow("'%s' ist kein gültiger Integerwert", {basis}));
-  // ISO 13616: 98 minus the number modulo 97, taken in pieces of at most nine digits.
-  size_t pos = 9;
-  int remainder = rtl::StrToInt(basis.substr(0, pos)) % 97;
-  while (pos < basis.size()) {
-    std::string piece = std::to_string(remainder);
-    const size_t take = 9 - piece.size();
-    piece += basis.substr(pos, take);
-    pos += take;
-    remainder = rtl::StrToInt(piece) % 97;
-  }
+  // ISO 13616: 98 minus the number modulo 97.
+  const int remainder = Mod97(basis);
   return std::string(country) + rtl::Format("%2.2d", {98 - remainder}) + basis.substr(0, basis_length - 6);
+}
+
+int Mod97(std::string_view text) {
+  if (text.empty()) throw rtl::EConvertError("'' ist kein gültiger Integerwert");
+  int remainder = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      remainder = (remainder * 10 + (c - '0')) % 97;
+    } else if (c >= 'A' && c <= 'Z') {
+      remainder = (remainder * 100 + (c - 'A' + 10)) % 97;
+    } else {
+      throw rtl::EConvertError(rtl::FormatNoThrow("'%s' ist kein gültiger Integerwert", {std::string(text)}));
+    }
+  }
+  return remainder;
+}
+
+bool IsValidIban(std::string_view iban) {
+  if (iban.size() < 15 || iban.size() > 34) return false;
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!upper(iban[0]) || !upper(iban[1]) || !digit(iban[2]) || !digit(iban[3])) return false;
+  for (char c : iban)
+    if (!upper(c) && !digit(c)) return false;
+  // The account part first, then the country and the check digits.
+  return Mod97(std::string(iban.substr(4)) + std::string(iban.substr(0, 4))) == 1;
 }
 
 void TFFn::IbanDeBerechnen() { FIban = Iban("DE", 24); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/ui/form.h"
 #include "platform/ui/std_controls.h"
@@ -49,5 +50,12 @@ inline TFFn* FFn = nullptr;
 
 // An amount as the program shows it: two decimals with thousands grouping (1.250,00).
 std::string AmountText(double amount);
+// The remainder modulo 97 (ISO 7064 MOD 97-10, as IBANs and creditor identifiers use it) of a
+// number of any length written in digits and capital letters, a letter counting as the two
+// digits 10 (A) to 35 (Z); raises EConvertError for an empty text or any other character.
+int Mod97(std::string_view text);
+// An IBAN of any country in its stored form (no blanks): two capital letters, two check digits,
+// up to 30 capital letters or digits, 15 to 34 characters in all, and mod 97 = 1 (ISO 13616).
+bool IsValidIban(std::string_view iban);
 
 }  // namespace kw

@@ -84,6 +84,10 @@ void TFNR::BtnNeinClick() {
 }
 
 bool ShowNR(std::initializer_list<std::string> lines, ui::TColor color, bool question, int font_size) {
+  return ShowNR(std::vector<std::string>(lines), color, question, font_size);
+}
+
+bool ShowNR(const std::vector<std::string>& lines, ui::TColor color, bool question, int font_size) {
   if (!FNR) return false;
   for (const std::string& line : lines) FNR->MNR.Lines().Add(line);
   FNR->SetColor(color);

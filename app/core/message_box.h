@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/ui/form.h"
 #include "platform/ui/std_controls.h"
@@ -59,6 +60,8 @@ inline TFNR* FNR = nullptr;
 // Shows FNR with these lines on a window of this colour (text of `font_size` when above 0); with
 // `question` it asks with "Ja" and "Nein" and answers whether "Ja" was clicked.
 bool ShowNR(std::initializer_list<std::string> lines, ui::TColor color = ui::clBtnFace, bool question = false,
+            int font_size = 0);
+bool ShowNR(const std::vector<std::string>& lines, ui::TColor color = ui::clBtnFace, bool question = false,
             int font_size = 0);
 
 }  // namespace kw

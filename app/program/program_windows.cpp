@@ -52,7 +52,15 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
       ausmstr(databases.Executor(), auskopf),
       aus_stiftungen(databases.Executor(), auskopf),
       email_erzeugen(databases.Executor()),
-      papers(databases.Executor()) {
+      papers(databases.Executor()),
+      sepa(databases.Executor()),
+      tvk_belege_neutral(true),
+      tvk_direkt(databases.Executor()),
+      tvk_erf(databases.Executor()),
+      tierverkauf(databases.Executor()),
+      exportieren(databases.Executor()),
+      qr_serienbrief(databases.Executor()),
+      serienbrief(databases.Executor()) {
   main.SetMenuAction(main.BtnStammdaten, [this] { stammdaten.ShowModal(); });
   setup.Register(main);
   // The catalogue offers the fee window when a catalogued show is to be catalogued again.
@@ -70,6 +78,14 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
   auskopf.ShowAnimals = [this] { auspos.ShowModal(); };
   main.SetMenuAction(main.BtnABogen, [this] { auskopf.ShowModal(); });
   papers.Register(main, stammdaten);
+  papers.aus_formulare.OnSerienbrief = [this] { serienbrief.ShowModal(); };
+  main.SetMenuAction(main.BtnSEPA, [this] { sepa.ShowModal(); });
+  main.SetMenuAction(main.BtnTierverkauf, [this] { tierverkauf.ShowModal(); });
+  main.SetMenuAction(main.BtnExport, [this] { exportieren.ShowModal(); });
+  main.SetMenuAction(main.BtnInfo, [this] {
+    textdatei_erzeugen.FAufrufer = "FGef";
+    textdatei_erzeugen.ShowModal();
+  });
 }
 
 std::vector<ui::TForm*> TProgramWindows::Forms() {
@@ -86,6 +102,10 @@ std::vector<ui::TForm*> TProgramWindows::Forms() {
       &tauschen,        &manuell,  &auskopf, &auspos, &ausmstr, &aus_stiftungen, &email_erzeugen};
   for (ui::TForm* form : setup.Forms()) forms.push_back(form);
   for (ui::TForm* form : papers.Forms()) forms.push_back(form);
+  for (ui::TForm* form : std::initializer_list<ui::TForm*>{&sepa, &tvk_direkt, &tvk_erf, &tierverkauf, &exportieren,
+                                                           &betreff_anrede, &formkopfdatei_erzeugen, &textdatei_erzeugen,
+                                                           &serienbrief})
+    forms.push_back(form);
   return forms;
 }
 

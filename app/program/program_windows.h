@@ -63,7 +63,15 @@
 #include "app/masterdata/email_settings.h"
 #include "app/masterdata/master_data_menu.h"
 #include "app/masterdata/special_club_search.h"
+#include "app/papers/export_window.h"
 #include "app/papers/papers_windows.h"
+#include "app/papers/sale_desk.h"
+#include "app/papers/sale_recording.h"
+#include "app/papers/sale_slips.h"
+#include "app/papers/sales_menu.h"
+#include "app/papers/sepa_window.h"
+#include "app/papers/serial_letter_report.h"
+#include "app/papers/serial_letter_windows.h"
 #include "app/setup/setup_windows.h"
 
 namespace kw {
@@ -181,6 +189,23 @@ class TProgramWindows {
   TFEMailErzeugen email_erzeugen;
   // The exhibitor papers, behind "Ausstellerformulare" and the master data's label buttons.
   TPapersWindows papers;
+  // The payments, sales, export and serial letters.
+  TFSEPA sepa;
+  TFTvkDirektBelegeA4 tvk_direkt_belege_a4;
+  TFTvkDirektBelegeAL tvk_direkt_belege_al;
+  TFTvkBelege tvk_belege;
+  TFTvkBelege tvk_belege_neutral;
+  TFTvkListe tvk_liste;
+  TFTvkDirekt tvk_direkt;
+  TFTvkErf tvk_erf;
+  TFTierverkauf tierverkauf;
+  TFExportieren exportieren;
+  // The serial letter (reached from the papers menu in the maker mode) and the document viewer.
+  TFQR_Serienbrief qr_serienbrief;
+  TFBetreffAnrede betreff_anrede;
+  TFFormkopfdatei_erzeugen formkopfdatei_erzeugen;
+  TFTextdatei_erzeugen textdatei_erzeugen;
+  TFSerienbrief serienbrief;
 };
 
 }  // namespace kw

@@ -58,7 +58,7 @@ TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {
   main.Show();
 
   // Locked: the general data and the restore.
-  EXPECT_EQ(EnabledMenuButtons(), (std::set<std::string>{"BtnKonst", "BtnDatenHerstellen"}));
+  EXPECT_EQ(EnabledMenuButtons(), (std::set<std::string>{"BtnKonst", "BtnInfo", "BtnDatenHerstellen"}));
   Opens(main.BtnDatenHerstellen, "TFDatenherstellen");
   // The general data name the show, which unlocks the menu.
   driver.ExpectWindow("TFKonst", [&](ui::TForm&) {
@@ -77,7 +77,8 @@ TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {
   // Unlocked: each button with a window opens it; the archive has its own question.
   EXPECT_EQ(EnabledMenuButtons(),
             (std::set<std::string>{"BtnKonst", "BtnStammdaten", "BtnABogen", "BtnKatalog", "BtnPreisrichter",
-                                   "BtnBewertung", "BtnAusPapiere", "BtnDatenAuslagern", "BtnDatenHerstellen"}));
+                                   "BtnBewertung", "BtnAusPapiere", "BtnTierverkauf", "BtnSEPA", "BtnExport", "BtnInfo",
+                                   "BtnDatenAuslagern", "BtnDatenHerstellen"}));
   Opens(main.BtnKonst, "TFKonst");
   Opens(main.BtnStammdaten, "TFStammdaten");
   Opens(main.BtnABogen, "TFAuskopf");
@@ -85,6 +86,12 @@ TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {
   Opens(main.BtnPreisrichter, "TFPreisrichter");
   Opens(main.BtnBewertung, "TFBewert");
   Opens(main.BtnAusPapiere, "TFAusFormulare");
+  // The sales menu first notes that no commission is set.
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(windows.nr); });
+  Opens(main.BtnTierverkauf, "TFTierverkauf");
+  Opens(main.BtnSEPA, "TFSEPA");
+  Opens(main.BtnExport, "TFExportieren");
+  Opens(main.BtnInfo, "TFTextdatei_erzeugen");
   driver.ExpectWindow("TFNR", [&](ui::TForm&) {
     EXPECT_EQ(windows.nr.MNR.Lines()[0], "Wollen Sie die aktuellen Ausstellungsdaten wirklich auslagern?");
     driver.Click(windows.nr.BtnNein);

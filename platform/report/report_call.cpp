@@ -50,7 +50,7 @@ bool RunReport(const TReportCall& call) {
     host->Preview(*call.report);
     return true;
   }
-  if (!host->PrinterSetup(*call.report)) return false;
+  if (call.output == TReportOutput::kPrint && !host->PrinterSetup(*call.report)) return false;
   host->Print(*call.report);
   return true;
 }

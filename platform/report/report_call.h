@@ -36,7 +36,9 @@ TReportHost* ReportHost();
 // Not owned; nullptr removes the host.
 void SetReportHost(TReportHost* host);
 
-enum class TReportOutput { kPreview, kPrint };
+// kDirectPrint prints at once on the current printer, without preview or set-up dialog (the
+// receipts of a cash desk).
+enum class TReportOutput { kPreview, kPrint, kDirectPrint };
 
 struct TReportCall {
   TQuickRep* report = nullptr;

@@ -22,6 +22,16 @@ std::string OneLine(std::string text) {
 }
 }  // namespace
 
+std::string CsvField(std::string_view value) {
+  if (value.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(value);
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
 TFileExportSink::TFileExportSink(const std::string& path) : path_(rtl::MapPath(path)), temp_(path_ + ".tmp") {}
 
 TFileExportSink::~TFileExportSink() {
@@ -80,17 +90,7 @@ std::string TCsvExportSink::PageText(const TPage& page) const {
   for (const TExportLine& line : GatherLines(page)) {
     for (size_t i = 0; i < line.items.size(); ++i) {
       if (i > 0) out += ';';
-      const std::string& value = line.items[i]->text;
-      if (value.find_first_of(";\"\r\n") != std::string::npos) {
-        out += '"';
-        for (char c : value) {
-          if (c == '"') out += '"';
-          out += c;
-        }
-        out += '"';
-      } else {
-        out += value;
-      }
+      out += CsvField(line.items[i]->text);
     }
     out += "\r\n";
   }

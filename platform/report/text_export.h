@@ -5,10 +5,15 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/report/page_model.h"
 
 namespace rpt {
+
+// A field of a ";"-separated file: a value holding ";", '"' or a line break is quoted, inner
+// quotes doubled; any other value stands as it is.
+std::string CsvField(std::string_view value);
 
 class TFileExportSink : public TPageSink {
  public:

@@ -177,6 +177,20 @@ bool CopyFile(const std::string& source, const std::string& target, bool fail_if
   return true;
 }
 
+void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& shown_name) {
+  const std::string temp = path + ".kwtmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw EOSError("Datei " + shown_name + " kann nicht erstellt werden", errno);
+  const bool written = WriteFully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const int write_error = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = !written ? write_error : errno;
+    ::unlink(temp.c_str());
+    throw EOSError("Datei " + shown_name + " kann nicht erstellt werden", error);
+  }
+}
+
 bool DeleteFile(const std::string& path) {
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) return false;

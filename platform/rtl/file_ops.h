@@ -38,6 +38,11 @@ bool ForceDirectories(const std::string& path);
 // (EEXIST); without, an existing target is replaced unless it is read-only (EACCES).
 bool CopyFile(const std::string& source, const std::string& target, bool fail_if_exists);
 
+// Writes `bytes` under a temporary name beside the native `path`, flushed, and renames it over
+// the file, so a failure leaves the previous file whole. Raises EOSError "Datei <shown_name>
+// kann nicht erstellt werden" with the system's error code.
+void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& shown_name);
+
 // Deletes a file; fails for a directory and for a read-only file (EACCES), as on Windows.
 bool DeleteFile(const std::string& path);
 

@@ -9,6 +9,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/collator.h"
+#include "platform/rtl/file_ops.h"
 #include "platform/rtl/paths.h"
 
 namespace rtl {
@@ -242,19 +243,7 @@ void TStringList::LoadFromFile(const std::string& path) {
 }
 
 void TStringList::SaveToFile(const std::string& path) const {
-  const std::string bytes = Utf8ToCp1252(Text());
-  const std::string native = MapPath(path);
-  const std::string temp_path = native + ".kwtmp";
-  FileDescriptor fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) throw EOSError("Datei " + path + " kann nicht erstellt werden", errno);
-  const bool written = WriteFully(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0;
-  const int write_error = errno;
-  const bool closed = ::close(fd.release()) == 0;
-  if (!written || !closed || ::rename(temp_path.c_str(), native.c_str()) != 0) {
-    const int error = !written ? write_error : errno;
-    ::unlink(temp_path.c_str());
-    throw EOSError("Datei " + path + " kann nicht erstellt werden", error);
-  }
+  WriteFileReplacing(MapPath(path), Utf8ToCp1252(Text()), path);
 }
 
 }  // namespace rtl

@@ -1,0 +1,172 @@
+#include "app/papers/sale_desk.h"
+
+#include <gtest/gtest.h>
+
+#include "app/papers/sales_test_support.h"
+#include "app/papers/sale_texts.h"
+
+namespace kw {
+namespace {
+
+class SaleDeskTest : public kwtest::TSalesSuite {
+ protected:
+  void SetUp() override {
+    TSalesSuite::SetUp();
+    Run("update KONDA1 set KAEUFERNR = 100, PROV_TVK = 10");
+    Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau', VERANSTALER = 'KTZV Musterdorf', ZEITRAUM = '01.11.2026-02.11.2026'");
+    Exhibitor({1, "Weiß", "Jürgen"});
+    Run("update AUSKOPF set STRASSE = 'Hauptstr. 1', PLZ = '12345', ORT = 'Musterdorf', REGVETNR = 'DE 09 123' where AUSNR = 1");
+    SaleAnimal(12, " ", 25);
+    SaleAnimal(1234, " ", 40, "N", 1, "3");
+    SaleAnimal(13, " ", 0);
+    SaleAnimal(14, "a", 30, "J");
+  }
+  // Shows the animal of the cage and sells it to `name`.
+  void Sell(const std::string& cage, const std::string& name = "Käufer Karl", const std::string& letter = " ") {
+    driver.Type(desk.EdKaefigNr, cage);
+    desk.EdKaefigAlpha.SetText(letter);
+    driver.Click(desk.BtnSuchen);
+    if (!name.empty()) driver.Type(desk.EdName, name);
+    driver.Click(desk.BtnKaufen);
+  }
+
+  rpt::THeadlessReportHost host;
+  TFTvkDirektBelegeA4 certificate;
+  TFTvkDirektBelegeAL receipt;
+  TFTvkDirekt desk{Executor()};
+};
+
+TEST_F(SaleDeskTest, TwoAnimalsOfOneBuyerPrintAtOnceAndShareOneReceipt) {
+  In(desk, [&] {
+    EXPECT_EQ(desk.EdKaeuferNr.Text(), "100");
+    Sell("12");
+    Sell("1234");
+    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"Druck QRTvkDirektBelegeA4", "Druck QRTvkDirektBelegeA4"}));
+    const std::string certificate_text = PageTexts(host).at(0);
+    for (const char* expected : {"Besitzurkunde", "Kaufbeleg zum Aussetzen", "1.234", "0,1 jung", "40,00", "Käufer Karl",
+                                 "Weiß Jürgen", "Kreisschau", "100"})
+      EXPECT_NE(certificate_text.find(expected), std::string::npos) << expected << "\n" << certificate_text;
+    driver.Click(desk.BtnNeuerKaeufer);
+    EXPECT_EQ(host.Calls().back(), "Druck QRTvkDirektBelegeAL");
+    const std::string text = PageTexts(host).at(0);
+    // 10 % of 25: commission 2,50, net 22,50; cage 1234 with its thousands separator.
+    for (const char* expected : {"Abrechnungsbeleg für die Ausstellungsleitung", "12|25,00|- 10,00 %|2,50|22,50",
+                                 "1.234|40,00|- 10,00 %|4,00|36,00", "Summe:|65,00"})
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(receipt.FSummeNetto, 58.5);
+    // The next buyer.
+    EXPECT_EQ(desk.EdKaeuferNr.Text(), "101");
+  });
+  EXPECT_EQ(Rows("select VTKAEFIGNR, VTKAEUFERNR, VTGEDRUCKT, VTNAME from VERKTIERE order by VTKAEFIGNR"),
+            (std::vector<kw::TSqlRow>{{"12", "100", "J", "Käufer Karl"}, {"1234", "100", "J", "Käufer Karl"}}));
+  EXPECT_EQ(Value("select COUNT(*) as N from AUSPOS where VERKAUFT = 'J'"), "3");
+  // Each opening draws a number too, whether or not anything is sold.
+  In(desk, [] {});
+  EXPECT_EQ(Value("select KAEUFERNR from KONDA1"), "103");
+}
+
+TEST_F(SaleDeskTest, ClosingABuyerWhoBoughtNothingStillMovesOn) {
+  In(desk, [&] {
+    EXPECT_FALSE(desk.BtnNeuerKaeufer.Enabled());
+    driver.Click(desk.BtnNeuesTier);
+    ExpectNote({"keine Druckdaten Verkaufsbeleg für die AL"});
+    driver.Click(desk.BtnNeuerKaeufer);
+    EXPECT_EQ(desk.EdKaeuferNr.Text(), "101");
+  });
+  EXPECT_TRUE(host.Calls().empty());
+}
+
+TEST_F(SaleDeskTest, RefusalsWriteNothing) {
+  Run("insert into VERKTIERE (VTKAEFIGNR, VTKAEFIGALPHA, VTNAME, VTSTRASSE, VTPLZ, VTORT, VTGEDRUCKT, VTKAEUFERNR)\n"
+      "values (14, 'a', 'Erst Erna', 'Weg 2', '54321', 'Irgendwo', 'N', 7)");
+  SaleAnimal(15, " ", 20);
+  Run("insert into VERKTIERE (VTKAEFIGNR, VTKAEFIGALPHA, VTNAME, VTGEDRUCKT, VTKAEUFERNR) values (15, ' ', 'Alt', 'N', 3)");
+  In(desk, [&] {
+    // Shown and then sold all the same: the sale checks again.
+    ExpectNote({"diese Käfig-Nummer gibt es nicht"});
+    ExpectNote({"diese Käfig-Nummer gibt es nicht"});
+    Sell("99");
+    ExpectNote({"dieses Tier ist unverkäuflich"});
+    ExpectNote({"dieses Tier ist unverkäuflich"});
+    Sell("13");
+    // The name is asked for before anything else.
+    desk.EdKaefigNr.SetText("12");
+    desk.EdName.SetText("");
+    ExpectNote({"Wenigstens der Name des Käufers muss erfasst werden"});
+    driver.Click(desk.BtnKaufen);
+    // An animal sold already names its buyer, when shown and when sold again.
+    ExpectNote({"Dieses Tier ist bereits verkauft an:", "7", "Erst Erna", "Weg 2", "54321 Irgendwo"});
+    driver.Type(desk.EdKaefigNr, "14");
+    desk.EdKaefigAlpha.SetText("a");
+    driver.Click(desk.BtnSuchen);
+    // Showing a sold animal blanks the letter; the sale of 14a is refused all the same.
+    desk.EdKaefigAlpha.SetText("a");
+    driver.Type(desk.EdName, "Zweit Zora");
+    ExpectNote({"Dieses Tier ist bereits verkauft an:", "7", "Erst Erna", "Weg 2", "54321 Irgendwo"});
+    driver.Click(desk.BtnKaufen);
+    ExpectNote({"Kennzeichen VERKAUFT in AUSPOS = N - trotzdem ist ein Käufer eingetragen ÜBERPRÜFEN!!"});
+    desk.EdName.SetText("Neu");
+    desk.EdKaefigNr.SetText("15");
+    desk.EdKaefigAlpha.SetText(" ");
+    driver.Click(desk.BtnKaufen);
+  });
+  EXPECT_TRUE(host.Calls().empty());
+  EXPECT_EQ(Joined("select VTKAEFIGNR, VTNAME from VERKTIERE order by VTKAEFIGNR"), "14,Erst Erna|15,Alt");
+  EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 15"), "N");
+  EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 13"), "N");
+}
+
+TEST_F(SaleDeskTest, CancellingFreesTheAnimal) {
+  In(desk, [&] {
+    Sell("12");
+    driver.Type(desk.EdKaefigNr, "12");
+    ExpectNote({"Dieses Tier ist bereits verkauft an:", "100", "Käufer Karl", "", " "});
+    driver.Click(desk.BtnSuchen);
+    EXPECT_TRUE(desk.BtnLoeschen.Enabled());
+    driver.Click(desk.BtnLoeschen);
+    EXPECT_EQ(desk.EdKaeuferNr.Text(), "100");  // no new number
+  });
+  EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 12"), "N");
+  EXPECT_EQ(Value("select COUNT(*) as N from VERKTIERE"), "0");
+}
+
+TEST_F(SaleDeskTest, AFailedWriteLeavesTheAnimalUnsold) {
+  In(desk, [&] {
+    driver.Type(desk.EdKaefigNr, "12");
+    driver.Click(desk.BtnSuchen);
+    driver.Type(desk.EdName, "Käufer Karl");
+    // The buyer row fails after the sold flag was written: both are rolled back.
+    Executor().FailAt(2);
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+      EXPECT_EQ(box.MNR.Lines()[0], "der Verkauf wurde nicht gespeichert:");
+      driver.Click(box.BtnOK);
+    });
+    driver.Click(desk.BtnKaufen);
+  });
+  EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 12"), "N");
+  EXPECT_EQ(Value("select COUNT(*) as N from VERKTIERE"), "0");
+  EXPECT_TRUE(host.Calls().empty());
+}
+
+TEST_F(SaleDeskTest, AFailedCancellationKeepsTheSale) {
+  TSaleStore store(Executor());
+  ASSERT_EQ(store.Sell({12, " "}, {100, "Käufer Karl"}), TSaleOutcome::kDone);
+  // The buyer row's deletion fails after the flag was freed: both stay as they were.
+  Executor().FailAt(2);
+  EXPECT_THROW(store.Cancel({12, " "}), rtl::Exception);
+  EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 12"), "J");
+  EXPECT_EQ(Value("select VTNAME from VERKTIERE where VTKAEFIGNR = 12"), "Käufer Karl");
+}
+
+TEST(SaleTextsTest, AmountsExactToTheCentAndCages) {
+  EXPECT_EQ(Euro(1234567.5), "1.234.567,50");
+  EXPECT_EQ(Euro(25 * 10 / 100.0), "2,50");
+  EXPECT_EQ(Euro(0.005), "0,01");
+  EXPECT_EQ(CageText(1234, " "), "1.234");
+  EXPECT_EQ(CageText(12, "a"), "12a");
+  EXPECT_EQ(SexText("S"), "Stamm");
+  EXPECT_EQ(SexText("3"), "0,1 jung");
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,195 @@
+#include "app/papers/sale_recording.h"
+
+#include "app/core/field_routines.h"
+#include "app/core/message_box.h"
+#include "platform/rtl/convert.h"
+#include "platform/rtl/exceptions.h"
+
+namespace kw {
+
+TFTvkErf::TFTvkErf(TSqlExecutor& executor) : ui::TForm("FTvkErf"), store_(executor) {
+  SetCaption("Käfignummern der verkauften Tiere erfassen ");
+  SetPosition(ui::poScreenCenter);
+  SetWidth(560);
+  SetHeight(560);
+  MHinweis.SetAlign(ui::alTop);
+  MHinweis.SetHeight(110);
+  MHinweis.SetReadOnly(true);
+  MHinweis.SetColor(ui::clYellow);
+  MHinweis.SetText(
+      "Mit der Eingabe der Käfig-Nummer wird das Tier als verkauft \ngekennzeichnet.\n"
+      "Zur Prüfung bzw. Korrektur kann das Kennzeichen \"verkauft\" in J \noder N geändert werden.\n"
+      "Beim Nachtragen oder verändern von Vk-Preisen bitte beachten, \ndass keine Nachkommastellen möglich sind.");
+  GBErfassen.SetCaption("verkaufte Tiere erfassen");
+  GBAendern.SetCaption("erfasste Tiere prüfen / korrigieren");
+  GBPreis.SetCaption("Verkaufspreise verändern");
+  for (ui::TGroupBox* g : {&GBErfassen, &GBAendern, &GBPreis}) {
+    g->SetAlign(ui::alTop);
+    g->SetLayoutKind(ui::lkRow);
+  }
+  BtnOK.SetCaption("Speichern");
+  LVerkauft.SetCaption("verkauft");
+  Edverkauft_JN.SetMaxLength(1);
+  Edverkauft_JN.SetCharCase(ui::ecUpperCase);
+  Edverkauft_JN.SetWidth(30);
+  BtnSuchen_Aend.SetCaption("Suchen");
+  BtnOK_Aend.SetCaption("Speichern");
+  LVkPreis.SetCaption("Vk-Preis");
+  BtnNachVkPreisSuchen.SetCaption("Suchen");
+  BtnNachVKPreisOK.SetCaption("Speichern");
+  BtnEnde.SetCaption("&Ende");
+  BtnEnde.SetAlign(ui::alBottom);
+  struct Group {
+    ui::TEdit* number;
+    ui::TEdit* letter;
+    ui::TButton* default_button;
+  };
+  for (const Group& g : {Group{&EdKaefignr, &EdKaefigalpha, &BtnOK},
+                         Group{&EdKaefigNr_Aend, &EdKaefigalpha_Aend, &BtnSuchen_Aend},
+                         Group{&EdNachKaefigNr, &EdNachKaefigalpha, &BtnNachVkPreisSuchen}}) {
+    g.number->SetWidth(80);
+    g.letter->SetMaxLength(1);
+    g.letter->SetWidth(30);
+    g.letter->SetHint("evtl. a,b,c ..");
+    g.number->OnEnter = [g](ui::TObject&) {
+      g.letter->SetText(" ");
+      g.default_button->SetDefault(true);
+    };
+    g.number->OnExit = [g](ui::TObject&) {
+      if (FFn) FFn->GanzzahlPruefen(*g.number);
+    };
+  }
+  EdNachVkPreis.OnEnter = [this](ui::TObject&) { BtnNachVkPreisSuchen.SetDefault(true); };
+  EdNachVkPreis.OnExit = [this](ui::TObject&) {
+    if (FFn) FFn->GanzzahlPruefen(EdNachVkPreis);
+  };
+  OnShow = [this](ui::TObject&) { FormShow(); };
+  BtnOK.OnClick = [this](ui::TObject&) { BtnOKClick(); };
+  BtnSuchen_Aend.OnClick = [this](ui::TObject&) { BtnSuchen_AendClick(); };
+  BtnOK_Aend.OnClick = [this](ui::TObject&) { BtnOK_AendClick(); };
+  BtnNachVkPreisSuchen.OnClick = [this](ui::TObject&) { BtnNachVkPreisSuchenClick(); };
+  BtnNachVKPreisOK.OnClick = [this](ui::TObject&) { BtnNachVKPreisOKClick(); };
+  BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
+  if (!FTvkErf) FTvkErf = this;
+}
+
+TFTvkErf::~TFTvkErf() {
+  if (FTvkErf == this) FTvkErf = nullptr;
+}
+
+void TFTvkErf::Clear() {
+  for (ui::TEdit* e : {&EdKaefignr, &EdKaefigNr_Aend, &EdNachKaefigNr, &Edverkauft_JN}) e->Clear();
+  for (ui::TEdit* e : {&EdKaefigalpha, &EdKaefigalpha_Aend, &EdNachKaefigalpha}) e->SetText(" ");
+  EdNachVkPreis.SetText("0");
+}
+
+void TFTvkErf::FormShow() { Clear(); }
+
+std::optional<TCage> TFTvkErf::CageOf(ui::TEdit& number, ui::TEdit& letter) {
+  TCage cage;
+  if (!rtl::TryStrToInt(number.Text(), cage.number)) {
+    ShowNR({"'" + number.Text() + "' ist kein gültiger Integerwert"});
+    return std::nullopt;
+  }
+  cage.letter = letter.Text().empty() ? " " : letter.Text();
+  return cage;
+}
+
+std::optional<TSaleAnimal> TFTvkErf::Find(const TCage& cage) {
+  std::optional<TSaleAnimal> animal = store_.Animal(cage);
+  if (!animal) {
+    ShowNR({"Käfig-Nummer nicht vorhanden"});
+    Clear();
+  }
+  return animal;
+}
+
+void TFTvkErf::BtnOKClick() {
+  const std::optional<TCage> cage = CageOf(EdKaefignr, EdKaefigalpha);
+  if (!cage) return;
+  try {
+    std::optional<TSaleBuyer> buyer;
+    switch (store_.MarkSold(*cage, &buyer)) {
+      case TSaleOutcome::kUnknownCage:
+        ShowNR({"Käfig-Nummer nicht vorhanden"});
+        break;
+      case TSaleOutcome::kNotForSale:
+        ShowNR({"Tier ist unverkäuflich"});
+        break;
+      case TSaleOutcome::kAlreadySold:
+        if (buyer)
+          ShowNR({"Dieses Tier ist bereits verkauft an:", std::to_string(buyer->number), buyer->name, buyer->street,
+                  buyer->postcode + " " + buyer->town});
+        else
+          ShowNR({"Dieses Tier ist bereits verkauft"});
+        break;
+      default:
+        break;
+    }
+  } catch (const rtl::Exception& e) {
+    ShowNR({"der Verkauf wurde nicht gespeichert:", e.Message()});
+  }
+  Clear();
+  EdKaefignr.SetFocus();
+}
+
+void TFTvkErf::BtnSuchen_AendClick() {
+  const std::optional<TCage> cage = CageOf(EdKaefigNr_Aend, EdKaefigalpha_Aend);
+  if (!cage) return;
+  const std::optional<TSaleAnimal> animal = Find(*cage);
+  if (!animal) return;
+  if (animal->price == 0) {
+    ShowNR({"Tier ist unverkäuflich"});
+    Clear();
+    return;
+  }
+  Edverkauft_JN.SetText(animal->sold);
+}
+
+void TFTvkErf::BtnOK_AendClick() {
+  const std::optional<TCage> cage = CageOf(EdKaefigNr_Aend, EdKaefigalpha_Aend);
+  if (!cage) return;
+  const std::string flag = Edverkauft_JN.Text();
+  if (flag != "J" && flag != "N") {
+    ShowNR({"verkauft muss J oder N sein"});
+    Edverkauft_JN.SetFocus();
+    Edverkauft_JN.SelectAll();
+    return;
+  }
+  try {
+    store_.SetSold(*cage, flag);
+  } catch (const rtl::Exception& e) {
+    ShowNR({"das Kennzeichen wurde nicht gespeichert:", e.Message()});
+  }
+  EdKaefigNr_Aend.SetFocus();
+  Clear();
+}
+
+void TFTvkErf::BtnNachVkPreisSuchenClick() {
+  const std::optional<TCage> cage = CageOf(EdNachKaefigNr, EdNachKaefigalpha);
+  if (!cage) return;
+  const std::optional<TSaleAnimal> animal = Find(*cage);
+  if (!animal) return;
+  EdNachVkPreis.SetText(std::to_string(animal->price));
+  LName.SetCaption(animal->exhibitor + " " + animal->breed);
+  EdNachVkPreis.SetFocus();
+}
+
+void TFTvkErf::BtnNachVKPreisOKClick() {
+  const std::optional<TCage> cage = CageOf(EdNachKaefigNr, EdNachKaefigalpha);
+  if (!cage) return;
+  int price = 0;
+  if (!rtl::TryStrToInt(EdNachVkPreis.Text(), price)) {
+    ShowNR({"'" + EdNachVkPreis.Text() + "' ist kein gültiger Integerwert"});
+    return;
+  }
+  try {
+    store_.SetPrice(*cage, price);
+  } catch (const rtl::Exception& e) {
+    ShowNR({"der Preis wurde nicht gespeichert:", e.Message()});
+  }
+  EdNachKaefigNr.SetFocus();
+  Clear();
+}
+
+}  // namespace kw

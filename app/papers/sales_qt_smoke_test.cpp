@@ -1,0 +1,147 @@
+// The SEPA, sales and export windows under Qt's offscreen platform, saved as PNGs into the
+// snapshot folder, and one sale slip as PDF (read back with pdftotext) and PNG.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/papers/export_window.h"
+#include "app/papers/sales_test_support.h"
+#include "app/papers/sale_desk.h"
+#include "app/papers/sale_recording.h"
+#include "app/papers/sale_slips.h"
+#include "app/papers/sales_menu.h"
+#include "app/papers/sepa_window.h"
+#include "app/papers/serial_letter_report.h"
+#include "app/papers/serial_letter_windows.h"
+#include "platform/rtl/paths.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
+#include "platform/qt/report_font_metrics.h"
+#include "platform/qt/report_painter.h"
+#endif
+
+namespace kw {
+namespace {
+
+#ifdef KW_HAVE_QT
+std::filesystem::path SnapshotDir() {
+  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+class SalesQtSmokeTest : public kwtest::TSalesSuite {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TSalesSuite::SetUpTestSuite();
+  }
+  void Snapshot(ui::TForm& window, const std::function<void()>& fill = {}) {
+    const std::filesystem::path file = SnapshotDir() / (std::string(window.ClassName()) + ".png");
+    {
+      qtfe::TQtFrontEnd front_end;
+      window.Show();
+      if (fill) fill();
+      ASSERT_TRUE(front_end.SaveSnapshot(window, file.string())) << window.ClassName();
+      window.Hide();
+    }
+    EXPECT_GT(std::filesystem::file_size(file), 1000u) << window.ClassName();
+  }
+};
+
+TEST_F(SalesQtSmokeTest, WindowsRenderAsPng) {
+  Run("update KONDA1 set KAEUFERNR = 17, PROV_TVK = 10");
+  Run("update KONDA4 set KONTONR = '2026-06-01'");
+  SaleAnimal(12, " ", 25);
+  TFSEPA sepa(Executor());
+  TFTvkDirekt desk(Executor());
+  TFTvkErf recording(Executor());
+  TFTierverkauf menu(Executor());
+  TFExportieren exporter(Executor());
+  Snapshot(sepa, [&] {
+    sepa.EdFaellDatum.SetText("20.06.2026");
+    sepa.LAnzeigeXML.SetCaption("die SEPA-Lastschriftdatei.xml ist unter:");
+    sepa.LAnzeigeXMLPfad.SetCaption(rtl::MapPath(kSepaFolder));
+    sepa.LAnzeigeXMLerstellt.SetCaption("erstellt: 2 Lastschriften, Summe 20,00 EUR");
+  });
+  Snapshot(desk, [&] {
+    desk.EdKaefigNr.SetText("12");
+    desk.BtnSuchenClick();
+    desk.EdName.SetText("Käufer Karl");
+    desk.EdOrt.SetText("Musterdorf");
+  });
+  Snapshot(recording);
+  Snapshot(menu);
+  TFSerienbrief letters(Executor());
+  TFBetreffAnrede subject;
+  TFTextdatei_erzeugen editor;
+  TFFormkopfdatei_erzeugen head;
+  Snapshot(letters);
+  Snapshot(subject, [&] { subject.EdBetreff.SetText("Einladung zur Kreisschau"); });
+  Snapshot(editor);
+  Snapshot(head);
+  Snapshot(exporter, [&] {
+    exporter.CBAukAusNr.SetChecked(true);
+    exporter.CBName.SetChecked(true);
+  });
+}
+
+TEST_F(SalesQtSmokeTest, SaleSlipAsPdfAndPng) {
+  Run("update KONDA1 set PROV_TVK = 10");
+  Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau', VERANSTALER = 'KTZV Musterdorf', ZEITRAUM = '01.11.2026-02.11.2026'");
+  Exhibitor({1, "Weiß", "Jürgen"});
+  SaleAnimal(1234, " ", 25);
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  TFTvkBelege slips;
+  slips.QRTvkBelege.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  ASSERT_TRUE(slips.Ausgeben({0, 999999}, rpt::TReportOutput::kPreview, {}));
+  ASSERT_EQ(host.Pages().size(), 1u);
+  const std::filesystem::path dir = SnapshotDir();
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRTvkBelege_Seite1.png").string()));
+  const std::string pdf = (dir / "QRTvkBelege_Seite1.pdf").string();
+  {
+    qtfe::TPdfSink sink(pdf);
+    sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
+    sink.AddPage(host.Pages().front());
+    sink.EndRun();
+  }
+  std::string text;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) text.append(buffer.data(), n);
+  for (const char* expected : {"Kreisschau KTZV Musterdorf", "Katalog-Nr:", "1.234", "Wyandotten", "Weiß Jürgen",
+                               "25,00", "2,50", "22,50", "trennen", "Unterschrift der Ausstellungsleitung"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+TEST_F(SalesQtSmokeTest, SerialLetterPageAsPng) {
+  Exhibitor({17, "Weber", "Wilhelm"});
+  Run("update AUSKOPF set STRASSE = 'Hofweg 1', PLZ = '12345', ORT = 'Hofheim' where AUSNR = 17");
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  TFQR_Serienbrief letter(Executor());
+  letter.QRSerienbrief.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  letter.FBriefkopf = rpt::TRichDocument::FromPlainText("Kleintierzuchtverein Schauort e.V.", rpt::TFont{});
+  letter.FBrief = rpt::TRichDocument::FromPlainText("wir laden Sie herzlich zu unserer Kreisschau ein.", rpt::TFont{});
+  letter.FAbsender = "KTZV Schauort, Hauptstraße 1, 12345 Schauort";
+  letter.FAusstellung = "Kreisschau 2026";
+  letter.FOrt = "Schauort";
+  letter.FDatum = "12. Dezember 2026";
+  letter.FBetreff = "Einladung";
+  letter.FAnrede = {"Sehr geehrte Damen und Herren,", "Sehr geehrter", false, true, false};
+  ASSERT_TRUE(letter.Vorschau(TLetterSource::kExhibitors, 0, {}));
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (SnapshotDir() / "QRSerienbrief_Seite1.png").string()));
+}
+#endif
+
+}  // namespace
+}  // namespace kw
