@@ -382,4 +382,45 @@ BENCHMARK(BM_SQLite_TextRangeScan);
 
 }  // namespace
 
+// ---- key changes inside a run of equal keys ----
+
+// A row whose key is 0 in an index where `run` rows share that key changes to a key of its own
+// and back, as a first numbering changes every row of a run: each change finds the row's entry
+// among the equal keys. The time per pair of changes should not grow with the run.
+class ChangeCursor : public InsertCursor {
+ public:
+  const std::uint8_t* GetOldRecordBuffer() const override { return old.data(); }
+  std::vector<std::uint8_t> old;
+};
+
+void BM_Korbis_KeyChangeInEqualRun(benchmark::State& state) {
+  const int run = static_cast<int>(state.range(0));
+  BenchTable table{aftInteger, 0};
+  ChangeCursor c;
+  c.buffer.assign(static_cast<std::size_t>(table.RecordSize()), 0);
+  c.old = c.buffer;
+  for (int i = 0; i < run; ++i) {
+    c.id = TKRBRecordID{i + 1, 0};
+    table.index->InsertKey(c);
+  }
+  table.pages.CommitPages(kSession);
+  std::mt19937 rng(11);
+  std::vector<std::uint8_t> zero = c.buffer;
+  std::vector<std::uint8_t> own = c.buffer;
+  for (auto _ : state) {
+    const std::int32_t row = static_cast<std::int32_t>(rng() % static_cast<unsigned>(run)) + 1;
+    const std::int32_t key = 1000000 + row;
+    std::memcpy(table.Value(own), &key, 4);
+    c.id = TKRBRecordID{row, 0};
+    c.old = zero;
+    c.buffer = own;
+    table.index->UpdateKey(c);
+    c.old = own;
+    c.buffer = zero;
+    table.index->UpdateKey(c);
+    table.pages.CommitPages(kSession);
+  }
+}
+BENCHMARK(BM_Korbis_KeyChangeInEqualRun)->Arg(1000)->Arg(10000)->Arg(100000);
+
 BENCHMARK_MAIN();
