@@ -11,6 +11,11 @@
 // Later round: 1,149-1,524 ns against SQLite's 1,344-1,721 ns (0.79-0.98x): one-column text and
 // integer keys compare without the loop over columns, text compares find the first difference
 // by a bit scan, a cache hit marks its page instead of moving it in a list.
+//
+// Key changes in a run of equal keys (BM_Korbis_KeyChangeInEqualRun, a row's key 0 -> own -> 0,
+// CPU time per pair, runs of 1,000 / 10,000 / 100,000): 4.6 / 52 / 508 us when an entry among
+// equal keys was found by walking the run from its start; 1.4 / 1.6 / 2.7 us now that equal keys
+// stand in record ID order and the entry is found by one descent of (key, record ID).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
