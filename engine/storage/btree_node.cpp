@@ -374,17 +374,17 @@ std::int32_t TKRBBTreeLeafController::FindEntry(const std::uint8_t* key, const T
 void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, const std::uint8_t* id,
                                      TKRBBTreeInsertPlace& place) {
   const std::int32_t n = page_.EntryCount();
+  const TKRBBTreeKeyRef& kr = page_.KeyRef();
+  const auto key_at = [&](std::int32_t i) { return kr.CompareKeysInline(key, page_.KeyAddr(i)); };
   // Rows in key order go behind the leaf's last entry: one comparison says so.
-  const auto above = [&](std::int32_t i) {
-    return id ? page_.CompareEntry(key, id, i) > 0 : page_.KeyRef().CompareKeysInline(key, page_.KeyAddr(i)) > 0;
-  };
-  if (n > 0 && above(n - 1)) {
+  if (n > 0 && (id ? page_.CompareEntry(key, id, n - 1) : key_at(n - 1)) > 0) {
     place.Position = n;
-    place.KeyInLeaf = page_.KeyRef().CompareKeysInline(key, page_.KeyAddr(n - 1)) == 0;
+    place.KeyInLeaf = key_at(n - 1) == 0;
   } else if (id) {
-    place.Position = page_.EntryBound(key, id);
-    place.KeyInLeaf = (place.Position < n && page_.KeyRef().CompareKeysInline(key, page_.KeyAddr(place.Position)) == 0) ||
-                      (place.Position > 0 && page_.KeyRef().CompareKeysInline(key, page_.KeyAddr(place.Position - 1)) == 0);
+    // Among equal keys, in record ID order.
+    const std::int32_t i = page_.EntryBound(key, id);
+    place.Position = i;
+    place.KeyInLeaf = (i < n && key_at(i) == 0) || (i > 0 && key_at(i - 1) == 0);
   } else {
     std::uint8_t status;
     place.Position = page_.BinarySearch(key, 0, bsmAnyEqual, status);
