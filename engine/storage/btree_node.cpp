@@ -133,10 +133,17 @@ int TKRBBTreePage::CompareEntry(const std::uint8_t* key, const std::uint8_t* id,
 }
 
 std::int32_t TKRBBTreePage::EntryBound(const std::uint8_t* key, const std::uint8_t* id) const {
+  const TKRBBTreeKeyRef& kr = KeyRef();
+  const std::uint8_t* entries = EntryAddr(0);
+  const std::int32_t entry_size = EntrySize();
+  const std::int32_t key_size = KeySize();
   std::int32_t lo = 0, count = EntryCount();
   while (count > 0) {
     const std::int32_t half = count / 2;
-    if (CompareEntry(key, id, lo + half) > 0) {
+    const std::uint8_t* at = entries + static_cast<std::ptrdiff_t>(lo + half) * entry_size;
+    int c = kr.CompareKeysInline(key, at);
+    if (c == 0) c = CompareStoredRecordIDs(id, at + key_size);
+    if (c > 0) {
       lo += half + 1;
       count -= half + 1;
     } else {
@@ -595,15 +602,13 @@ void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t
                                      TKRBBTreeInsertPlace& place) {
   std::uint8_t status;
   std::int32_t n = page_.EntryCount();
-  std::int32_t i;
-  if (id) {
-    bool equal = false;
-    i = ChildFor(session_id, key, id, equal);
-    if (equal) place.SeparatorEqual = true;
+  std::int32_t i = page_.BinarySearch(key, 1, bsmAnyEqual, status);
+  if (status == bsFound) {
+    place.SeparatorEqual = true;
+    // Equal keys may span several children: the one that holds the record ID's place.
+    if (id) i = ChildFor(session_id, key, id, place.SeparatorEqual);
   } else {
-    i = page_.BinarySearch(key, 1, bsmAnyEqual, status);
-    if (status == bsFound) place.SeparatorEqual = true;
-    else i = i - 1;
+    i = i - 1;
   }
   if (i < 0 || i >= n)
     throw EKRBException::CreateFmt("Index integrity violated. PageNo=%d EntryNo=%d", {page_.GetPageNo(), i}, 20029);
