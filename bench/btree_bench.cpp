@@ -11,6 +11,11 @@
 // Later round: 1,149-1,524 ns against SQLite's 1,344-1,721 ns (0.79-0.98x): one-column text and
 // integer keys compare without the loop over columns, text compares find the first difference
 // by a bit scan, a cache hit marks its page instead of moving it in a list.
+//
+// Key changes in a run of equal keys (BM_Korbis_KeyChangeInEqualRun, a row's key 0 -> own -> 0,
+// CPU time per pair, runs of 1,000 / 10,000 / 100,000): 4.6 / 52 / 508 us when an entry among
+// equal keys was found by walking the run from its start; 1.4 / 1.6 / 2.7 us now that equal keys
+// stand in record ID order and the entry is found by one descent of (key, record ID).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -381,5 +386,46 @@ void BM_SQLite_TextRangeScan(benchmark::State& state) {
 BENCHMARK(BM_SQLite_TextRangeScan);
 
 }  // namespace
+
+// ---- key changes inside a run of equal keys ----
+
+// A row whose key is 0 in an index where `run` rows share that key changes to a key of its own
+// and back, as a first numbering changes every row of a run: each change finds the row's entry
+// among the equal keys. The time per pair of changes should not grow with the run.
+class ChangeCursor : public InsertCursor {
+ public:
+  const std::uint8_t* GetOldRecordBuffer() const override { return old.data(); }
+  std::vector<std::uint8_t> old;
+};
+
+void BM_Korbis_KeyChangeInEqualRun(benchmark::State& state) {
+  const int run = static_cast<int>(state.range(0));
+  BenchTable table{aftInteger, 0};
+  ChangeCursor c;
+  c.buffer.assign(static_cast<std::size_t>(table.RecordSize()), 0);
+  c.old = c.buffer;
+  for (int i = 0; i < run; ++i) {
+    c.id = TKRBRecordID{i + 1, 0};
+    table.index->InsertKey(c);
+  }
+  table.pages.CommitPages(kSession);
+  std::mt19937 rng(11);
+  std::vector<std::uint8_t> zero = c.buffer;
+  std::vector<std::uint8_t> own = c.buffer;
+  for (auto _ : state) {
+    const std::int32_t row = static_cast<std::int32_t>(rng() % static_cast<unsigned>(run)) + 1;
+    const std::int32_t key = 1000000 + row;
+    std::memcpy(table.Value(own), &key, 4);
+    c.id = TKRBRecordID{row, 0};
+    c.old = zero;
+    c.buffer = own;
+    table.index->UpdateKey(c);
+    c.old = own;
+    c.buffer = zero;
+    table.index->UpdateKey(c);
+    table.pages.CommitPages(kSession);
+  }
+}
+BENCHMARK(BM_Korbis_KeyChangeInEqualRun)->Arg(1000)->Arg(10000)->Arg(100000);
 
 BENCHMARK_MAIN();

@@ -16,6 +16,9 @@
 // finds the entry of a changed row by walking that run from its start (the B-tree's Delete over
 // the children that hold the key). The pass writes the rows in AUSPOS_KAEFIG's own order, which
 // finds them at the front of that index (9 s before); AUSPOS_PRNAME's run still costs about 5 s.
+// Later round: equal keys of an index stand in record ID order and a changed row's entry is found
+// by one descent of (key, record ID): first numbering pass 83 ms / 5,196 ms before, 47-72 ms /
+// 608-632 ms after (two runs; 8.4-13 x, same machine, loaded).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

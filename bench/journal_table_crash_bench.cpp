@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/sql/sql_expression.h"
 #include "engine/testing/table_crash_workload.h"
 
 namespace {
@@ -71,6 +72,8 @@ Settings Parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The workload finds rows with Locate, whose conditions are SQL expressions.
+  krb::RegisterSQLExpressions();
   const Settings settings = Parse(argc, argv);
   std::string folder = settings.folder;
   const bool own_folder = folder.empty();

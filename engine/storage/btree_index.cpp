@@ -161,19 +161,19 @@ void TKRBBTreeIndex::CheckIntegrity(std::int32_t session_id) {
 // ---------------------------------------------------------------------------------------------
 // Key maintenance
 
-void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place,
-                               std::uint64_t scope) {
-  if (LocateAtLastInsert(session_id, key, place, scope)) return;
+void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
+                               TKRBBTreeInsertPlace& place, std::uint64_t scope) {
+  if (LocateAtLastInsert(session_id, key, id, place, scope)) return;
   place.Path.Clear();
   place.SeparatorEqual = false;
   place.HasLower = false;
   place.HasUpper = false;
   place.FromLastInsert = false;
   TKRBBTreePage root = GetPage(session_id, RootPage());
-  root.Locate(session_id, key, place);
+  root.Locate(session_id, key, id, place);
 }
 
-bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key,
+bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
                                         TKRBBTreeInsertPlace& place, std::uint64_t scope) {
   TKRBLastInsert& last = last_insert_;
   if (!last.Valid || last.SessionID != session_id || last.Changes != changes_ || scope == 0 || last.Scope != scope)
@@ -191,7 +191,7 @@ bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint
   place.Path = at.Path;
   place.SeparatorEqual = false;
   place.FromLastInsert = true;
-  leaf.Locate(session_id, key, place);
+  leaf.Locate(session_id, key, id, place);
   return true;
 }
 
@@ -264,15 +264,47 @@ void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* r
   ++changes_;
   if (remembered && insert_at(remembered_.Place)) return;
   TKRBBTreeInsertPlace& place = remembered_.Place;  // free again: the way down is found anew
-  LocateKey(session_id, key, place, scope);
+  LocateKey(session_id, key, data, place, scope);
   if (!insert_at(place)) RaiseNodeHeaderDamaged(place.LeafPageNo, place.LeafEntryCount);
+}
+
+bool TKRBBTreeIndex::FindInOrder(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id,
+                                 TKRBKeyPath& path) {
+  std::uint8_t wanted[RecordIDSize];
+  StoreRecordID(wanted, id);
+  path.Clear();
+  std::int32_t page_no = RootPage();
+  for (;;) {
+    TKRBBTreePage page = GetPage(session_id, page_no);
+    const std::int32_t n = page.EntryCount();
+    if (n == 0) return false;
+    if (page.IsLeaf()) {
+      const std::int32_t i = page.EntryBound(key, wanted);
+      if (i >= n || page.CompareEntry(key, wanted, i) != 0) return false;
+      path.AddItem(page_no, i, n);
+      return true;
+    }
+    bool separator_equal;
+    const std::int32_t child = page.Node().ChildFor(session_id, key, wanted, separator_equal);
+    path.AddItem(page_no, child, n);  // 11660 beyond 32 levels: a cycle of damaged links
+    page_no = page.ChildPage(child);
+  }
 }
 
 bool TKRBBTreeIndex::DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id) {
   ++changes_;
   if (RootPage() == -1) return false;
-  TKRBBTreePage root = GetPage(session_id, RootPage());
   TKRBKeyPath path;
+  if (FindInOrder(session_id, key, id, path)) {
+    const TKRBKeyPath::Item at = path.Last();
+    path.RemoveLastItem();  // the nodes above the leaf, as a merge of the leaf needs them
+    TKRBBTreePage leaf = GetPage(session_id, at.PageNo);
+    leaf.Leaf().DeleteAt(session_id, path, at.EntryNo);
+    return true;
+  }
+  // Equal keys in another order (written before they were kept in record ID order): the walk.
+  path.Clear();
+  TKRBBTreePage root = GetPage(session_id, RootPage());
   return root.Delete(session_id, key, path, id);
 }
 
@@ -371,6 +403,8 @@ bool TKRBBTreeIndex::FindPosition(std::int32_t session_id, const TKRBRecordID& i
   path.Clear();
   TKRBKeyBuffer key(key_ref_);
   key_ref_.BuildKey(record_buffer, key.get());
+  if (FindInOrder(session_id, key.get(), id, path)) return true;
+  path.Clear();
   TKRBBTreePage root = GetPage(session_id, RootPage());
   return root.FindExact(session_id, key.get(), path, id);
 }
@@ -723,7 +757,7 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
   r.Key.assign(static_cast<std::size_t>(key_ref_.KeySize), 0);
   key_ref_.BuildKey(record_buffer, r.Key.data());
   const std::uint64_t scope = CurrentPlaceScope();
-  LocateKey(session_id, r.Key.data(), r.Place, scope);
+  LocateKey(session_id, r.Key.data(), nullptr, r.Place, scope);
   bool free = !r.Place.KeyInLeaf;
   // Below separators that differ from the key only the way's own leaf can hold it; an equal
   // separator may have equal keys on its left as well.

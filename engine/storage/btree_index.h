@@ -110,9 +110,11 @@ class TKRBBTreeIndex : public TKRBIndex {
   void InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id);
   // The key's insert place: at the last insert's leaf when the key falls strictly inside that
   // leaf's range, else from the root. `scope`: CurrentPlaceScope as the caller found it.
-  void LocateKey(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place, std::uint64_t scope);
-  bool LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place,
-                          std::uint64_t scope);
+  // `id`: the stored record ID of the entry to insert, or none (a test of a unique key).
+  void LocateKey(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id, TKRBBTreeInsertPlace& place,
+                 std::uint64_t scope);
+  bool LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
+                          TKRBBTreeInsertPlace& place, std::uint64_t scope);
   // After an insert at `place`: the leaf stays the last insert's place when it took the entry
   // without a split (`leaf_kept`), else there is none.
   void NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept, std::uint64_t scope);
@@ -120,6 +122,10 @@ class TKRBBTreeIndex : public TKRBIndex {
   // tree unchanged since (true for one insert only).
   bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, std::uint64_t scope);
   bool DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id);
+  // The path to the entry of (key, record ID) found by one descent that takes, where equal keys
+  // span several children, the child that holds its place in record ID order. False when that
+  // place does not hold it (equal keys in another order: the caller walks them).
+  bool FindInOrder(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id, TKRBKeyPath& path);
   // For a point search (equal keys) from the start of its run: the run's other end as the
   // search from the root would find it, when the start's leaf holds it (no second descent),
   // and the start entry's record ID, both as the leaf search saw them.

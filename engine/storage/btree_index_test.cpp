@@ -618,6 +618,111 @@ TEST(BTreeIndex, EqualKeysWrittenInOrderStayInOrder) {
   ASSERT_NO_FATAL_FAILURE(h.Verify());
 }
 
+// Long runs of equal keys, on memory pages and on pages laid out as in the database file:
+// entries of equal keys stand in record ID order, and the entry of a deleted or re-keyed row is
+// found among them; a run left in another order (as files written before may hold it) is found
+// by the walk over the run.
+class EqualKeyRuns : public ::testing::TestWithParam<std::pair<std::int32_t, std::int32_t>> {
+ protected:
+  // Rows whose key is 0, with a few rows of other keys around the run.
+  static void Fill(IndexHarness& h, int run) {
+    for (int i = 0; i < run; ++i) {
+      if (i % 50 == 0) h.Insert({Value(std::int64_t{-1 - i})});
+      h.Insert({Value(std::int64_t{0})});
+      if (i % 70 == 0) h.Insert({Value(std::int64_t{100000 + i})});
+    }
+  }
+  // The record numbers of the rows of key 0, in index order.
+  static std::vector<std::int32_t> Run(IndexHarness& h) {
+    std::vector<std::int32_t> out;
+    for (std::int32_t row : h.Walk(true))
+      if (std::get<std::int64_t>(*h.rows.at(row)[0]) == 0) out.push_back(row);
+    return out;
+  }
+  // Changes the rows of key 0 in random order: two of three get a key of their own, the
+  // others go; the model check after every batch.
+  static void ChangeAll(IndexHarness& h, std::uint32_t seed) {
+    std::vector<std::int32_t> rows = Run(h);
+    std::shuffle(rows.begin(), rows.end(), std::mt19937(seed));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i % 3 == 2) {
+        h.Delete(rows[i]);
+      } else {
+        h.Update(rows[i], {Value(std::int64_t{1000 + rows[i]})});
+      }
+      if (i % 97 == 0) {
+        // The record's position among the equal keys: its record number in index order.
+        const std::int32_t probe = rows[(i + 1) % rows.size()];
+        if (h.rows.count(probe) && std::get<std::int64_t>(*h.rows.at(probe)[0]) == 0) {
+          const std::vector<std::int32_t> order = h.Walk(true);
+          const auto at = std::find(order.begin(), order.end(), probe) - order.begin() + 1;
+          EXPECT_EQ(h.index.GetRecNo(S, TKRBRecordID{probe, 0}, nullptr, h.table.rows_.at(probe).data()), at);
+        }
+      }
+      if (i % 200 == 199) {
+        ASSERT_NO_FATAL_FAILURE(h.Verify());
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+    EXPECT_TRUE(Run(h).empty());
+  }
+};
+
+TEST_P(EqualKeyRuns, RowsOfARunAreFoundInRecordOrder) {
+  const auto [page_size, header_size] = GetParam();
+  IndexHarness h(page_size, {{"NUM", aftInteger, 0}}, header_size);
+  Fill(h, 1500);
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+  std::vector<std::int32_t> run = Run(h);
+  ASSERT_EQ(run.size(), 1500u);
+  EXPECT_TRUE(std::is_sorted(run.begin(), run.end()));
+  // Rows that leave the run and come back take their places in record order again.
+  for (std::size_t i = 0; i < run.size(); i += 7) h.Update(run[i], {Value(std::int64_t{-5})});
+  for (std::size_t i = 0; i < run.size(); i += 7) h.Update(run[i], {Value(std::int64_t{0})});
+  EXPECT_EQ(Run(h), run);
+  ASSERT_NO_FATAL_FAILURE(ChangeAll(h, 5));
+}
+
+TEST_P(EqualKeyRuns, RunsInAnotherOrderAreStillFound) {
+  const auto [page_size, header_size] = GetParam();
+  IndexHarness h(page_size, {{"NUM", aftInteger, 0}}, header_size);
+  Fill(h, 1200);
+  // The run's record IDs shuffled over its entries, as an earlier placement could leave them.
+  std::vector<TKRBRecordID> ids;
+  std::vector<std::pair<std::int32_t, std::int32_t>> entries;  // (leaf, entry)
+  {
+    TKRBKeyPath path;
+    ASSERT_TRUE(h.index.GoFirst(S, path));
+    for (std::int32_t page_no = path.Last().PageNo; page_no != -1;) {
+      TKRBBTreePage leaf = h.index.GetPage(S, page_no);
+      for (std::int32_t i = 0; i < leaf.EntryCount(); ++i) {
+        const TKRBRecordID id = leaf.EntryRecordID(i);
+        if (std::get<std::int64_t>(*h.rows.at(id.PageNo)[0]) != 0) continue;
+        ids.push_back(id);
+        entries.emplace_back(page_no, i);
+      }
+      page_no = leaf.NextPage();
+    }
+  }
+  ASSERT_EQ(ids.size(), 1200u);
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(9));
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    TKRBBTreePage leaf = h.index.GetPage(S, entries[k].first);
+    StoreRecordID(leaf.DataAddr(entries[k].second), ids[k]);
+    leaf.SetDirty(true);
+  }
+  h.table.pages_.CommitPages(S);
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+  // New rows join the run, and every row of it is found again.
+  for (int i = 0; i < 100; ++i) h.Insert({Value(std::int64_t{0})});
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+  ASSERT_NO_FATAL_FAILURE(ChangeAll(h, 13));
+}
+
+INSTANTIATE_TEST_SUITE_P(PageLayouts, EqualKeyRuns,
+                         ::testing::Values(std::pair{128, 0}, std::pair{4096, 0}, std::pair{168, 40},
+                                           std::pair{4096, 40}));
+
 // Equal keys on both sides of an equal separator (an index marked unique over rows written
 // without the test): the key counts as taken while one is left, also when the leaf that an
 // insert of it goes to has none.

@@ -69,8 +69,8 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
   const std::int32_t entry_size = EntrySize();
   auto at = [&](std::int32_t i) { return entries + static_cast<std::ptrdiff_t>(i) * entry_size; };
   if (mode == bsmAnyEqual) {
-    // Inserts place a key at the equal entry this search meets first: the order of equal keys
-    // in the tree rests on it.
+    // The place of a key without a record ID (a unique key's test) is the equal entry this
+    // search meets first.
     std::int32_t lo = low, hi = n - 1;
     while (lo <= hi) {
       std::int32_t mid = (lo + hi) / 2;
@@ -112,6 +112,44 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     return candidate;
   }
   status = bsNotFound;
+  return lo;
+}
+
+namespace {
+
+// Record IDs as stored (int32 page, uint16 item), in the order of page number, then item number.
+int CompareStoredRecordIDs(const std::uint8_t* a, const std::uint8_t* b) {
+  const std::int32_t page_a = LoadLEInt32(a), page_b = LoadLEInt32(b);
+  if (page_a != page_b) return page_a < page_b ? -1 : 1;
+  const std::uint16_t item_a = LoadLE16(a + 4), item_b = LoadLE16(b + 4);
+  return item_a < item_b ? -1 : (item_a > item_b ? 1 : 0);
+}
+
+}  // namespace
+
+int TKRBBTreePage::CompareEntry(const std::uint8_t* key, const std::uint8_t* id, std::int32_t i) const {
+  const int c = KeyRef().CompareKeysInline(key, KeyAddr(i));
+  return c != 0 ? c : CompareStoredRecordIDs(id, DataAddr(i));
+}
+
+std::int32_t TKRBBTreePage::EntryBound(const std::uint8_t* key, const std::uint8_t* id) const {
+  const TKRBBTreeKeyRef& kr = KeyRef();
+  const std::uint8_t* entries = EntryAddr(0);
+  const std::int32_t entry_size = EntrySize();
+  const std::int32_t key_size = KeySize();
+  std::int32_t lo = 0, count = EntryCount();
+  while (count > 0) {
+    const std::int32_t half = count / 2;
+    const std::uint8_t* at = entries + static_cast<std::ptrdiff_t>(lo + half) * entry_size;
+    int c = kr.CompareKeysInline(key, at);
+    if (c == 0) c = CompareStoredRecordIDs(id, at + key_size);
+    if (c > 0) {
+      lo += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
   return lo;
 }
 
@@ -327,8 +365,12 @@ std::int32_t TKRBBTreeLeafController::FindEntry(const std::uint8_t* key, const T
       if (TKRBBTreeKeyRef::SameBytes(page_.DataAddr(i), wanted, RecordIDSize)) return i;
     return -1;
   }
+  // Where the entry stands when its equal keys are in record ID order.
+  std::int32_t i = page_.EntryBound(key, wanted);
+  if (i < n && page_.CompareEntry(key, wanted, i) == 0) return i;
+  // Else the walk over the equal keys (a run in another order, written before).
   std::uint8_t status;
-  std::int32_t i = page_.BinarySearch(key, 0, bsmFirstEqual, status);
+  i = page_.BinarySearch(key, 0, bsmFirstEqual, status);
   if (status != bsFound) return -1;
   const TKRBBTreeKeyRef& kr = page_.KeyRef();
   for (; i < n && kr.CompareKeys(key, page_.KeyAddr(i)) == 0; ++i)
@@ -336,12 +378,20 @@ std::int32_t TKRBBTreeLeafController::FindEntry(const std::uint8_t* key, const T
   return -1;
 }
 
-void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
+void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, const std::uint8_t* id,
+                                     TKRBBTreeInsertPlace& place) {
   const std::int32_t n = page_.EntryCount();
+  const TKRBBTreeKeyRef& kr = page_.KeyRef();
+  const auto key_at = [&](std::int32_t i) { return kr.CompareKeysInline(key, page_.KeyAddr(i)); };
   // Rows in key order go behind the leaf's last entry: one comparison says so.
-  if (n > 0 && page_.KeyRef().CompareKeysInline(key, page_.KeyAddr(n - 1)) > 0) {
+  if (n > 0 && (id ? page_.CompareEntry(key, id, n - 1) : key_at(n - 1)) > 0) {
     place.Position = n;
-    place.KeyInLeaf = false;
+    place.KeyInLeaf = key_at(n - 1) == 0;
+  } else if (id) {
+    // Among equal keys, in record ID order.
+    const std::int32_t i = page_.EntryBound(key, id);
+    place.Position = i;
+    place.KeyInLeaf = (i < n && key_at(i) == 0) || (i > 0 && key_at(i - 1) == 0);
   } else {
     std::uint8_t status;
     place.Position = page_.BinarySearch(key, 0, bsmAnyEqual, status);
@@ -362,10 +412,14 @@ bool TKRBBTreeLeafController::Delete(std::int32_t session_id, const std::uint8_t
                                      const TKRBRecordID& id) {
   std::int32_t i = FindEntry(key, id);
   if (i < 0) return false;
+  DeleteAt(session_id, path, i);
+  return true;
+}
+
+void TKRBBTreeLeafController::DeleteAt(std::int32_t session_id, TKRBKeyPath& path, std::int32_t i) {
   page_.DeleteEntry(i);
   bool merged = page_.IsUnderfull() && TryMerge(session_id, path);
   if (!merged) page_.SetDirty(true);
-  return true;
 }
 
 void TKRBBTreeLeafController::FreeAll(std::int32_t session_id) {
@@ -544,18 +598,61 @@ void TKRBBTreeNodeController::ChildRange(const std::uint8_t* key, std::uint8_t k
   if (lo < 0) lo = 0;
 }
 
-void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) {
+void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
+                                     TKRBBTreeInsertPlace& place) {
   std::uint8_t status;
   std::int32_t n = page_.EntryCount();
   std::int32_t i = page_.BinarySearch(key, 1, bsmAnyEqual, status);
-  if (status == bsFound) place.SeparatorEqual = true;
-  else i = i - 1;
+  if (status == bsFound) {
+    place.SeparatorEqual = true;
+    // Equal keys may span several children: the one that holds the record ID's place.
+    if (id) i = ChildFor(session_id, key, id, place.SeparatorEqual);
+  } else {
+    i = i - 1;
+  }
   if (i < 0 || i >= n)
     throw EKRBException::CreateFmt("Index integrity violated. PageNo=%d EntryNo=%d", {page_.GetPageNo(), i}, 20029);
   if (!place.SeparatorEqual) NoteBounds(i, place);
   place.Path.AddItem(page_.GetPageNo(), i, n);
   TKRBBTreePage child = page_.Index().GetPage(session_id, page_.ChildPage(i));
-  child.Locate(session_id, key, place);
+  child.Locate(session_id, key, id, place);
+}
+
+std::int32_t TKRBBTreeNodeController::ChildFor(std::int32_t session_id, const std::uint8_t* key,
+                                               const std::uint8_t* id, bool& separator_equal) {
+  std::uint8_t status;
+  const std::int32_t first = page_.BinarySearch(key, 1, bsmFirstEqual, status);
+  separator_equal = status == bsFound;
+  // No separator equals the key: one child's range holds it.
+  if (!separator_equal) return first - 1;
+  const std::int32_t last = page_.BinarySearch(key, 1, bsmLastEqual, status);
+  // Children first - 1 .. last may hold the key; each from `first` on starts at or above it.
+  // Their first entries ascend when the run is in record ID order: the last child whose first
+  // entry is not above (key, record ID) holds its place.
+  TKRBBTreeIndex& index = page_.Index();
+  const auto starts_above = [&](std::int32_t child) {
+    std::int32_t page_no = page_.ChildPage(child);
+    for (std::int32_t depth = 0;; ++depth) {
+      if (depth > TKRBKeyPath::MaxLevels)
+        throw EKRBException::CreateFmt("Index integrity violated. Circular links. PageNo=%d EntryNo=%d",
+                                       {page_no, child}, 20032);
+      TKRBBTreePage page = index.GetPage(session_id, page_no);
+      if (page.EntryCount() == 0) return true;
+      if (page.IsLeaf()) return page.CompareEntry(key, id, 0) < 0;
+      page_no = page.ChildPage(0);
+    }
+  };
+  std::int32_t lo = first, hi = last, chosen = first - 1;
+  while (lo <= hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (starts_above(mid)) {
+      hi = mid - 1;
+    } else {
+      chosen = mid;
+      lo = mid + 1;
+    }
+  }
+  return chosen;
 }
 
 void TKRBBTreeNodeController::NoteBounds(std::int32_t child, TKRBBTreeInsertPlace& place) {

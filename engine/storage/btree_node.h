@@ -15,11 +15,19 @@
 //   12      2     uint16 KeySize                                               kNodeKeySize
 //   14      2     uint16 EntryCount                                            kNodeEntryCount
 //   16      2     uint16 ExtraSize: written 0; entries start at 18 + ExtraSize kNodeExtraSize
-// Entries in ascending key order, EntrySize = KeySize + DataSize (+ 6 with HasRecordIDs):
+// Entries in ascending key order (equal keys placed by this code in ascending record ID order,
+// see below), EntrySize = KeySize + DataSize (+ 6 with HasRecordIDs):
 //   leaf: key, then the record ID (int32 page, uint16 item)      DataSize 6
 //   node: key, then the child's page number (int32)              DataSize 4
 // Node entry i >= 1 separates its children: nothing under child i is less than key i and
 // nothing under child i-1 is greater. Entry 0's key is never compared while searching.
+//
+// Equal keys: inserts place an entry among equal keys by its record ID (page number, then item
+// number), so that a run of equal keys that this code built is in record ID order and the entry
+// of one record is found by a search of (key, record ID). Files written before may hold runs in
+// another order (an entry went where a key-only search first met an equal key): the check below
+// does not ask for the order, and the search for one record's entry falls back to walking the
+// run when the ordered search misses it.
 //
 // Tree invariants: all leaves on one level; PriorPage / NextPage chain each level in key
 // order; the root keeps its page number and the tree never loses height; a page other than
@@ -70,9 +78,9 @@ enum : std::uint8_t { bskNone = 0, bskEqual = 1, bskLess = 2, bskGreater = 3, bs
 enum : std::uint8_t { bsFound = 1, bsNotFound = 2, bsEmpty = 5 };
 enum : std::uint8_t { bsmFirstEqual = 0, bsmLastEqual = 1, bsmAnyEqual = 2 };
 
-// Where an insert of a key goes: the way down from the root that takes, at every node, the
-// child of an equal separator or else the one left of the key's place (the order of equal keys
-// in the tree rests on it), and the key's place in the leaf at its end.
+// Where an insert of a key goes: the way down from the root and the key's place in the leaf at its
+// end. With a record ID, among equal keys the place of (key, record ID); without one (a test of a
+// unique key), the child of an equal separator or else the one left of the key's place.
 struct TKRBBTreeInsertPlace {
   TKRBKeyPath Path;  // the nodes above the leaf, as a split of the leaf needs them
   std::int32_t LeafPageNo = -1;
@@ -97,7 +105,9 @@ class TKRBBTreePageController {
   virtual ~TKRBBTreePageController() = default;
 
   // Fills `place` for the key from this page down.
-  virtual void Locate(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) = 0;
+  // `id`: the record ID (6 stored bytes) the entry will carry, or none.
+  virtual void Locate(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
+                      TKRBBTreeInsertPlace& place) = 0;
   virtual bool Delete(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const TKRBRecordID& id) = 0;
   virtual void FreeAll(std::int32_t session_id) = 0;
   virtual void CheckIntegrity(std::int32_t session_id, TKRBKeyPath& path) = 0;
@@ -125,7 +135,8 @@ class TKRBBTreePageController {
 class TKRBBTreeLeafController : public TKRBBTreePageController {
  public:
   using TKRBBTreePageController::TKRBBTreePageController;
-  void Locate(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) override;
+  void Locate(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
+              TKRBBTreeInsertPlace& place) override;
   bool Delete(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const TKRBRecordID& id) override;
   void FreeAll(std::int32_t session_id) override;
   void CheckIntegrity(std::int32_t session_id, TKRBKeyPath& path) override;
@@ -145,6 +156,9 @@ class TKRBBTreeLeafController : public TKRBBTreePageController {
 
   // The entry of exactly this record (key given: among the equal keys), or -1.
   std::int32_t FindEntry(const std::uint8_t* key, const TKRBRecordID& id);
+  // Removes entry `i` (the path: the nodes above this leaf) and merges the leaf when it is then
+  // underfull.
+  void DeleteAt(std::int32_t session_id, TKRBKeyPath& path, std::int32_t i);
 
  private:
   // For the index's point search: the run of keys equal to `key` from `start`, found first.
@@ -154,7 +168,8 @@ class TKRBBTreeLeafController : public TKRBBTreePageController {
 class TKRBBTreeNodeController : public TKRBBTreePageController {
  public:
   using TKRBBTreePageController::TKRBBTreePageController;
-  void Locate(std::int32_t session_id, const std::uint8_t* key, TKRBBTreeInsertPlace& place) override;
+  void Locate(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
+              TKRBBTreeInsertPlace& place) override;
   bool Delete(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const TKRBRecordID& id) override;
   void FreeAll(std::int32_t session_id) override;
   void CheckIntegrity(std::int32_t session_id, TKRBKeyPath& path) override;
@@ -169,6 +184,11 @@ class TKRBBTreeNodeController : public TKRBBTreePageController {
 
   // The children to visit for a search kind (no key: all).
   void ChildRange(const std::uint8_t* key, std::uint8_t kind, std::int32_t& lo, std::int32_t& hi);
+  // The child whose range holds (key, record ID) when equal keys are in record ID order: among
+  // the children that may hold the key, the last whose first entry is not above it. Sets
+  // `separator_equal` when a separator equals the key.
+  std::int32_t ChildFor(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
+                        bool& separator_equal);
 
  private:
   // For an insert's way down through `child`: the separators around it into `place`.
@@ -189,8 +209,11 @@ class TKRBBTreePage : public TKRBPageController {
   }
 
   // Dispatching operations.
-  void Locate(std::int32_t s, const std::uint8_t* key, TKRBBTreeInsertPlace& place) { Controller().Locate(s, key, place); }
+  void Locate(std::int32_t s, const std::uint8_t* key, const std::uint8_t* id, TKRBBTreeInsertPlace& place) {
+    Controller().Locate(s, key, id, place);
+  }
   TKRBBTreeLeafController& Leaf() { return leaf_; }
+  TKRBBTreeNodeController& Node() { return node_; }
   bool Delete(std::int32_t s, const std::uint8_t* key, TKRBKeyPath& path, const TKRBRecordID& id) { return Controller().Delete(s, key, path, id); }
   void FreeAll(std::int32_t s) { Controller().FreeAll(s); }
   void CheckIntegrity(std::int32_t s, TKRBKeyPath& path) { Controller().CheckIntegrity(s, path); }
@@ -236,6 +259,10 @@ class TKRBBTreePage : public TKRBPageController {
   bool CanMergeWith(const TKRBBTreePage& other) const;
 
   std::int32_t BinarySearch(const std::uint8_t* key, std::int32_t low, std::uint8_t mode, std::uint8_t& status) const;
+  // Leaf entries: (key, record ID) against entry i (<0, 0, >0), and the first entry not below
+  // (key, record ID) when the leaf's equal keys are in record ID order.
+  int CompareEntry(const std::uint8_t* key, const std::uint8_t* id, std::int32_t i) const;
+  std::int32_t EntryBound(const std::uint8_t* key, const std::uint8_t* id) const;
   void InsertEntry(const std::uint8_t* key, const std::uint8_t* data, std::int32_t pos);
   void DeleteEntry(std::int32_t pos);
   void ClearHeader();
