@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/sql/sql_expression.h"
 #include "engine/testing/table_crash_workload.h"
 
 namespace {
@@ -72,6 +73,8 @@ Settings Parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Settings settings = Parse(argc, argv);
+  // The workload's lookups build their conditions as SQL expressions.
+  krb::RegisterSQLExpressions();
   std::string folder = settings.folder;
   const bool own_folder = folder.empty();
   if (own_folder) {
