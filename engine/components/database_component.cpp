@@ -189,7 +189,13 @@ void TKRBDatabase::Open() {
 }
 
 void TKRBDatabase::Close() {
-  if (!session_object_) return;
+  // Closing the datasets lets them release the component, which may ask for this close again.
+  if (!session_object_ || closing_) return;
+  closing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{closing_};
   if (BeforeDisconnect) BeforeDisconnect(*this);
   CloseDataSets();
   FreeSessionObject();

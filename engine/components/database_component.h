@@ -85,6 +85,8 @@ class TKRBDatabase {
   bool Temporary() const { return temporary_; }
   void SetTemporary(bool value) { temporary_ = value; }
   bool Destroying() const { return destroying_; }
+  // Between BeforeDisconnect and AfterDisconnect.
+  bool Closing() const { return closing_; }
   bool SqlDriven = false;
   TKRBLocalSession* SessionObject() const { return session_object_.get(); }
   TKRBSession* Session() const { return session_; }
@@ -142,6 +144,7 @@ class TKRBDatabase {
   bool keep_connection_ = true;
   bool temporary_ = false;
   bool destroying_ = false;
+  bool closing_ = false;
   std::int32_t open_count_ = 0;
   std::unique_ptr<TKRBLocalSession> session_object_;
   TKRBSession* session_ = nullptr;

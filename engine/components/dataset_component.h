@@ -80,6 +80,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   bool Locate(std::string_view key_fields, const db::Variant& key_values, db::TLocateOptions options) override;
   db::Variant Lookup(std::string_view key_fields, const db::Variant& key_values,
                      std::string_view result_fields) override;
+  // FindFirst, FindLast, FindNext, FindPrior: the next or prior record (from the ends with
+  // `restart`) that passes the filter text, which an unfiltered dataset applies for the search.
+  bool FindRecord(bool restart, bool go_forward) override;
   // Filters: a filter text goes to the cursor (the expression evaluator reads it); the
   // record-filter event runs for each candidate record, and an exception it raises fails the
   // read that asked for the record.

@@ -5,6 +5,7 @@
 #include "engine/foundation/memory_stream.h"
 #include "engine/sql/sql_expression.h"
 #include "engine/storage/local_cursor.h"
+#include "platform/db/data_source.h"
 
 namespace krb::componenttest {
 namespace {
@@ -230,6 +231,150 @@ TEST_P(TableTest, SetKeyGotoKeyAndRanges) {
   EXPECT_EQ(t.RecordCount(), 3);
   t.CancelRange();
   EXPECT_EQ(t.RecordCount(), 4);
+}
+
+// The names of the records the dataset shows, in order.
+std::vector<std::string> Names(TKRBTable& t) {
+  std::vector<std::string> names;
+  for (t.First(); !t.Eof(); t.Next()) names.push_back(t.FieldByName("NAME").AsString());
+  return names;
+}
+
+TEST_P(TableTest, FilterTextsCompareTrailingStarsAsPrefixesUnlessToldNot) {
+  Fill();
+  t.SetFilter("NAME = 'Ki*'");
+  t.SetFiltered(true);
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Kiki"}));
+  t.SetFilterOptions({db::foNoPartialCompare});
+  EXPECT_TRUE(Names(t).empty());
+  t.SetFilterOptions({db::foCaseInsensitive});
+  t.SetFilter("NAME = 'ha*'");
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Hansi"}));
+}
+
+TEST_P(TableTest, FindWalksTheRecordsThatPassTheFilterText) {
+  Fill();
+  AddAnimal(t, "Moritz", 96);
+  // Unfiltered: the filter text serves the find operations only.
+  t.SetFilter("POINTS >= 93");
+  EXPECT_EQ(t.RecordCount(), 4);
+  ASSERT_TRUE(t.FindFirst());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Kiki");
+  ASSERT_TRUE(t.FindNext());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Bella");
+  ASSERT_TRUE(t.FindNext());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Moritz");
+  EXPECT_FALSE(t.FindNext());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Moritz");
+  ASSERT_TRUE(t.FindLast());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Moritz");
+  ASSERT_TRUE(t.FindPrior());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Bella");
+  EXPECT_TRUE(t.Found());
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Kiki", "Bella", "Hansi", "Moritz"}));
+  t.SetFilter("POINTS > 100");
+  EXPECT_FALSE(t.FindFirst());
+  EXPECT_FALSE(t.Found());
+}
+
+TEST_P(TableTest, RefreshShowsWhatOthersPostedWithinFilterAndRange) {
+  Fill();
+  t.Close();
+  t.AddIndex("BY_POINTS", "POINTS");
+  TKRBTable ranged;
+  UseTable(ranged, db.Alias(), name);
+  ranged.SetIndexFieldNames("POINTS");
+  ranged.Open();
+  ranged.SetRangeStart();
+  ranged.FieldByName("POINTS").SetAsInteger(93);
+  ranged.SetRangeEnd();
+  ranged.FieldByName("POINTS").SetAsInteger(99);
+  ranged.ApplyRange();
+  t.SetFilter("POINTS > 91");
+  t.SetFiltered(true);
+  t.Open();
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Kiki", "Bella"}));
+  EXPECT_EQ(Names(ranged), (std::vector<std::string>{"Kiki", "Bella"}));
+  TKRBTable other;
+  UseTable(other, db.Alias(), name);
+  other.Open();
+  AddAnimal(other, "Moritz", 96);
+  other.First();
+  other.Edit();  // Kiki drops out of both
+  other.FieldByName("POINTS").SetAsInteger(80);
+  other.Post();
+  t.Refresh();
+  ranged.Refresh();
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Bella", "Moritz"}));
+  EXPECT_EQ(Names(ranged), (std::vector<std::string>{"Bella", "Moritz"}));
+}
+
+TEST_P(TableTest, SetRecNoLandsOnTheRecordWithAGridAttached) {
+  Fill();
+  AddAnimal(t, "Moritz", 96);
+  AddAnimal(t, "Lotte", 91);
+  db::TDataSource source(&t);
+  db::TDataLink grid;
+  grid.SetBufferCount(3);
+  grid.SetDataSource(&source);
+  t.First();
+  for (int n : {4, 2, 5, 1, 3}) {
+    t.SetRecNo(n);
+    EXPECT_EQ(t.RecNo(), n);
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), (std::vector<std::string>{"Kiki", "Bella", "Hansi", "Moritz", "Lotte"}[n - 1]));
+  }
+  grid.SetDataSource(nullptr);
+}
+
+TEST_P(TableTest, AfterUpdateRecordAloneSeesTheOldValues) {
+  Fill();
+  std::string old_name, new_name;
+  component->AfterUpdateRecord = [&](TKRBDataSet&, const std::string&, const TKRBArrayOfTKRBVariant& old_values,
+                                     const TKRBArrayOfTKRBVariant& new_values) {
+    old_name = old_values[1]->IsNull() ? "<null>" : old_values[1]->AsString();
+    new_name = new_values[1]->AsString();
+  };
+  t.First();
+  t.Edit();
+  t.FieldByName("NAME").SetAsString("Kira");
+  t.Post();
+  EXPECT_EQ(old_name, "Kiki");
+  EXPECT_EQ(new_name, "Kira");
+  component->AfterUpdateRecord = nullptr;
+}
+
+TEST_P(TableTest, GotoKeyComparesAsACaseInsensitiveIndexDoes) {
+  Fill();
+  t.Close();
+  t.AddIndex("BY_NAME", "NAME", {db::ixCaseInsensitive});
+  t.SetIndexName("BY_NAME");
+  t.Open();
+  t.First();
+  t.SetKey();
+  t.FieldByName("NAME").SetAsString("hansi");
+  EXPECT_TRUE(t.GotoKey());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+  t.SetKey();
+  t.FieldByName("NAME").SetAsString("Moritz");
+  EXPECT_FALSE(t.GotoKey());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+}
+
+TEST_P(TableTest, DisconnectEventsFireOnceWhenTheDatasetsReleaseTheComponent) {
+  Fill();
+  t.Close();
+  component->Close();
+  component->SetKeepConnection(false);
+  int before = 0, after = 0;
+  component->BeforeDisconnect = [&](TKRBDatabase&) { ++before; };
+  component->AfterDisconnect = [&](TKRBDatabase&) { ++after; };
+  t.Open();  // the dataset's connect is the component's only use
+  ASSERT_TRUE(component->Connected());
+  component->Close();
+  EXPECT_FALSE(t.Active());
+  EXPECT_FALSE(component->Connected());
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
 }
 
 TEST_P(TableTest, DateTimeAndSingleRoundTrips) {

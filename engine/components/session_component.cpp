@@ -224,7 +224,7 @@ void TKRBSession::CloseDatabase(TKRBDatabase* database) {
   database->ReleaseOpenCount();
   if (database->OpenCount() == 0 && !database->KeepConnection()) {
     if (database->Temporary()) {
-      if (!database->Destroying()) delete database;
+      if (!database->Destroying() && !database->Closing()) delete database;
     } else {
       database->Close();
     }

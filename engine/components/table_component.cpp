@@ -354,27 +354,25 @@ bool TKRBTable::GotoKey() {
   std::int32_t count = 0;
   std::memcpy(&count, key + RecordDataSize() + 2, 4);
   if (count <= 0 || count > index_field_count_) count = index_field_count_;
-  // The key's index fields as values, searched exactly from the first record.
-  std::vector<std::string> names;
-  std::vector<std::unique_ptr<TKRBVariant>> values;
-  std::vector<TKRBVariant*> value_ptrs;
-  void* saved_buffer = cursor_->CurrentBuffer;
-  cursor_->CurrentBuffer = key;
+  // The key is searched in the current index, so that it compares as the index does (a
+  // case-insensitive index finds "kiki" for "Kiki").
+  void* saved_key = cursor_->SearchKey;
+  const std::int32_t saved_count = cursor_->SearchKeyFieldCount;
+  cursor_->SearchKey = key;
+  cursor_->SearchKeyFieldCount = count;
+  bool found = false;
   try {
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::int32_t table_field = index_field_nos_[static_cast<std::size_t>(i)] - 1;
-      names.push_back(cursor_->FieldDefs.GetFieldDef(table_field)->Name());
-      values.push_back(std::make_unique<TKRBVariant>());
-      cursor_->GetFieldValue(*values.back(), table_field, true, true);
-      value_ptrs.push_back(values.back().get());
-    }
+    found = RunKeepingPosition(
+        *cursor_, [&] { return cursor_->GotoKey(kSearchKeyEqual); }, [](bool hit) { return hit; });
   } catch (...) {
-    cursor_->CurrentBuffer = saved_buffer;
+    cursor_->SearchKey = saved_key;
+    cursor_->SearchKeyFieldCount = saved_count;
     throw;
   }
-  cursor_->CurrentBuffer = saved_buffer;
-  const bool found = LocateOnCursor(names, value_ptrs, TKRBLocateOptions{});
+  cursor_->SearchKey = saved_key;
+  cursor_->SearchKeyFieldCount = saved_count;
   if (found) {
+    cursor_positioned_ = true;
     Resync({db::rmExact, db::rmCenter});
     DoAfterScroll();
   }
