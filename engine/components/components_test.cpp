@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -9,7 +10,9 @@
 #include "engine/components/component_test_support.h"
 #include "engine/components/engine_startup.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/disk/disk_test_util.h"
 #include "engine/storage/local_cursor.h"
+#include "platform/rtl/codepage.h"
 
 namespace krb::componenttest {
 namespace {
@@ -205,6 +208,83 @@ TEST(DatabaseComponent, DeleteDatabaseDeletesOnlyADatabaseFile) {
   EXPECT_TRUE(std::ifstream(document).good());
   d.SetDatabaseFileName(dir.File("missing.vlt"));
   EXPECT_NE(NativeCodeOf([&] { d.DeleteDatabase(); }), 0);  // failure is reported
+}
+
+// A component on `file` under a fresh alias, its database created.
+std::unique_ptr<TKRBDatabase> NewFileDatabase(const std::string& file) {
+  auto d = std::make_unique<TKRBDatabase>();
+  d->SetDatabaseName(Fresh("FILEDB"));
+  d->SetDatabaseFileName(file);
+  d->CreateDatabase();
+  return d;
+}
+
+TEST(DatabaseComponent, FileNamesAreTheSystemsUtf8AndMatchedByTheirExactPath) {
+  kwtest::ScopedTempFolder dir;
+  auto ae = NewFileDatabase(dir.File("schau_\xc3\xa4.vlt"));
+  auto oe = NewFileDatabase(dir.File("schau_\xc3\xb6.vlt"));
+  auto lower = NewFileDatabase(dir.File("show.vlt"));
+  auto upper = NewFileDatabase(dir.File("SHOW.vlt"));
+  for (const char* name : {"schau_\xc3\xa4.vlt", "schau_\xc3\xb6.vlt", "show.vlt", "SHOW.vlt"})
+    EXPECT_TRUE(std::filesystem::exists(dir.File(name))) << name;
+  EXPECT_TRUE(ae->Exists());
+  // A dataset on a disconnected component connects it.
+  const std::string table = Fresh("T");
+  CreateAnimals(ae->DatabaseName(), table);
+  CreateAnimals(lower->DatabaseName(), table);
+  EXPECT_TRUE(ae->TableExists(table));
+  EXPECT_FALSE(oe->TableExists(table));
+  EXPECT_FALSE(upper->TableExists(table));
+  // The wide name and another spelling of the path reach the same file.
+  TKRBDatabase wide;
+  wide.SetDatabaseName(Fresh("WIDE"));
+  wide.SetDatabaseFileNameUnicode(rtl::Utf8ToUtf16(dir.File("schau_\xc3\xa4.vlt")));
+  EXPECT_TRUE(wide.Exists());
+  EXPECT_TRUE(wide.TableExists(table));
+  std::filesystem::create_directory(dir.File("sub"));
+  TKRBDatabase dotted;
+  dotted.SetDatabaseName(Fresh("DOTTED"));
+  dotted.SetDatabaseFileName(dir.File("sub/../schau_\xc3\xa4.vlt"));
+  dotted.Open();
+  ae->Open();
+  EXPECT_EQ(dotted.SessionObject()->DatabaseData, ae->SessionObject()->DatabaseData);
+  ae->Close();
+  dotted.Close();
+  // And a component that deletes it goes by the same name.
+  wide.DeleteDatabase();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("schau_\xc3\xa4.vlt")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("schau_\xc3\xb6.vlt")));
+}
+
+TEST(DatabaseComponent, DeleteDatabaseIsRefusedWhileTheFileIsInUse) {
+  kwtest::ScopedTempFolder dir;
+  const std::string file = dir.File("show.vlt");
+  auto owner = NewFileDatabase(file);
+  TKRBDatabase deleter;
+  deleter.SetDatabaseName(Fresh("DELETER"));
+  deleter.SetDatabaseFileName(file);
+  // Another connection of this process.
+  owner->Open();
+  EXPECT_ENGINE_ERROR(deleter.DeleteDatabase(), 11747);
+  owner->Close();
+  EXPECT_TRUE(std::filesystem::exists(file));
+  // Another process.
+  disktest::Pipe to_child, to_parent;
+  disktest::ChildGuard child(disktest::StartChild([&] {
+    TKRBDatabase d;
+    d.SetDatabaseName(Fresh("CHILD"));
+    d.SetDatabaseFileName(file);
+    d.Open();
+    to_parent.Send('o');
+    return to_child.Receive() == 'q' ? 0 : 1;
+  }));
+  ASSERT_EQ(to_parent.Receive(), 'o');
+  EXPECT_ENGINE_ERROR(deleter.DeleteDatabase(), 11747);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  to_child.Send('q');
+  EXPECT_EQ(child.Wait(), 0);
+  deleter.DeleteDatabase();
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(DatabaseComponent, DeleteDatabaseOfAnInMemoryDatabaseInUseIsRefused) {

@@ -15,6 +15,9 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/database_error.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/win_file.h"
 
 namespace krb {
 
@@ -140,11 +143,8 @@ std::unique_ptr<TKRBLocalSession> TKRBDatabase::CreateSessionObject() {
   if (s->InMemory || s->Temporary) {
     s->DatabaseFileName = database_name_;
   } else {
-    s->DatabaseFileName = file_name_;
-    s->DatabaseFileNameWide = file_name_wide_.empty() ? std::u16string(file_name_.begin(), file_name_.end())
-                                                      : file_name_wide_;
-    if (file_name_.empty() && !file_name_wide_.empty())
-      s->DatabaseFileName = std::string(file_name_wide_.begin(), file_name_wide_.end());
+    s->DatabaseFileName = FileNameUtf8();
+    s->DatabaseFileNameWide = file_name_wide_.empty() ? rtl::Utf8ToUtf16(file_name_) : file_name_wide_;
   }
   s->LockRetryCount = LockParams.RetryCount();
   s->LockDelay = LockParams.Delay();
@@ -291,8 +291,7 @@ void TKRBDatabase::DeleteDatabase() {
     delete data;
     return;
   }
-  const std::string file =
-      file_name_wide_.empty() ? file_name_ : std::string(file_name_wide_.begin(), file_name_wide_.end());
+  const std::string file = FileNameUtf8();
   // Only a Korbis database file is deleted: a wrong name must not remove someone's document.
   TKRBDiskPageManager probe({LockParams.RetryCount(), LockParams.Delay()});
   bool is_database = false;
@@ -302,8 +301,32 @@ void TKRBDatabase::DeleteDatabase() {
     is_database = false;
   }
   if (!is_database) RaiseComponentError(TKRBComponentError::NotADatabaseFile, {file});
+  // A file that a connection of this process or of another one has open is not deleted under
+  // it (it would go on writing into a deleted file). Another process shows by its open, which an
+  // open that shares nothing is refused against; that open is held until the file is gone, so
+  // that nobody opens it in between.
+  {
+    InitializeDatabaseDataList();
+    auto& list = DatabaseDataList();
+    std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+    TKRBDatabaseData* data = FindDatabaseData(false, false, file, rtl::Utf8ToUtf16(file));
+    if (data != nullptr && data->GetSessionCount() > 0)
+      RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {file});
+  }
+  std::unique_ptr<rtl::WinFile> held;
+  try {
+    held = std::make_unique<rtl::WinFile>(file, rtl::FileAccess::kRead, rtl::FileShare::kNone,
+                                          rtl::FileCreation::kOpenExisting);
+  } catch (const rtl::EOSError& e) {
+    if (e.ErrorCode() == rtl::kSharingViolation) RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {file});
+    RaiseComponentErrorWithReason(TKRBComponentError::CannotDeleteDatabase, {file}, e.Message());
+  }
   if (std::remove(file.c_str()) != 0)
     RaiseComponentErrorWithReason(TKRBComponentError::CannotDeleteDatabase, {file}, std::strerror(errno));
+}
+
+std::string TKRBDatabase::FileNameUtf8() const {
+  return file_name_wide_.empty() ? file_name_ : rtl::Utf16ToUtf8(file_name_wide_);
 }
 
 }  // namespace krb

@@ -135,6 +135,8 @@ class TKRBDatabase {
   void CheckNameFree(const std::string& name);
   std::unique_ptr<TKRBLocalSession> CreateSessionObject();
   void FreeSessionObject();
+  // The file name as the system takes it (UTF-8), from the wide name when that was set.
+  std::string FileNameUtf8() const;
 
   std::string database_name_;
   std::string session_name_;
