@@ -184,6 +184,62 @@ TEST(DatabaseComponent, DiskTransactionRollsBackAtDisconnect) {
   EXPECT_NE(NativeCodeOf([&] { d->Commit(); }), 0);  // nothing started
 }
 
+TEST(DatabaseComponent, CursorsOfTheSessionShowTheRolledBackStateAfterARollback) {
+  TestDatabase db(true);
+  auto d = db.Component();
+  const std::string table = Fresh("T");
+  CreateAnimals(db.Alias(), table);
+  d->Open();
+  TKRBTable before;  // opened ahead of the transaction
+  UseTable(before, db.Alias(), table);
+  before.Open();
+  AddAnimal(before, "Kiki", 90);
+  d->StartTransaction();
+  TKRBTable inside;
+  UseTable(inside, db.Alias(), table);
+  inside.SetFilter("POINTS > 0");
+  inside.SetFiltered(true);
+  inside.Open();
+  for (int i = 0; i < 300; ++i) AddAnimal(inside, "Bella" + std::to_string(i), 91);
+  for (inside.First(); !inside.Eof(); inside.Next()) {
+  }
+  before.Edit();
+  before.FieldByName("POINTS").SetAsInteger(99);
+  before.Post();
+  EXPECT_EQ(inside.RecordCount(), 301);
+  d->Rollback();
+  for (TKRBTable* t : {&inside, &before}) {
+    std::vector<std::string> rows;
+    for (t->First(); !t->Eof(); t->Next())
+      rows.push_back(t->FieldByName("NAME").AsString() + ":" + t->FieldByName("POINTS").AsString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Kiki:90"}));
+    EXPECT_EQ(t->RecordCount(), 1);
+  }
+}
+
+TEST(DatabaseComponent, ARestructureInsideATransactionIsRefusedBeforeItCreatesAnything) {
+  TestDatabase db(true);
+  auto d = db.Component();
+  const std::string table = Fresh("T");
+  CreateAnimals(db.Alias(), table);
+  d->Open();
+  TKRBTable t;
+  UseTable(t, db.Alias(), table);
+  d->StartTransaction();
+  AddRingColumn(t);
+  std::string log;
+  EXPECT_FALSE(t.RestructureTable(log));
+  EXPECT_NE(log.find("inside a transaction"), std::string::npos) << log;
+  d->Rollback();
+  std::vector<std::string> tables;
+  d->SessionObject()->GetTableNames(tables);
+  EXPECT_EQ(tables, (std::vector<std::string>{table}));
+  log.clear();  // the change waits for a restructure outside the transaction
+  EXPECT_TRUE(t.RestructureTable(log)) << log;
+  t.Open();
+  EXPECT_NE(t.FindField("RING"), nullptr);
+}
+
 TEST(DatabaseComponent, CryptoPasswordStartsEmptyAndKeySizeIsChecked) {
   TKRBDatabase d;
   EXPECT_EQ(d.CryptoParams.Password(), "");

@@ -361,7 +361,12 @@ void TKRBLocalCursor::SaveState() {
 }
 
 void TKRBLocalCursor::RestoreState() {
-  if (saved_position_ == nullptr) return;
+  if (saved_position_ == nullptr) {
+    // Opened inside the transaction: no state to go back to, but the records it knew to pass
+    // filter and range may be gone.
+    ResetRecordBitmap();
+    return;
+  }
   RestorePosition(saved_position_);
   if (saved_buffer_ != nullptr && CurrentBuffer != nullptr)
     std::memcpy(CurrentBuffer, saved_buffer_, static_cast<std::size_t>(RecordBufferSize));
