@@ -212,34 +212,21 @@ class FailingWrites final : public rtl::FileEnv {
   void Count() {
     if (++writes_ >= fail_at_) throw rtl::EOSError("No space left on device", ENOSPC);
   }
-  class Handle final : public rtl::FileHandle {
+  class Handle final : public TKRBForwardingFileHandle {
    public:
-    Handle(FailingWrites& fs, std::unique_ptr<rtl::FileHandle> file) : fs_(fs), file_(std::move(file)) {}
-    const std::string& Path() const override { return file_->Path(); }
-    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
-      return file_->ReadAt(offset, buffer, count);
-    }
+    Handle(FailingWrites& fs, std::unique_ptr<rtl::FileHandle> file)
+        : TKRBForwardingFileHandle(std::move(file)), fs_(fs) {}
     void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
       fs_.Count();
-      file_->WriteAt(offset, buffer, count);
+      Base().WriteAt(offset, buffer, count);
     }
-    void Flush() override { file_->Flush(); }
     void SetEndOfFile(std::int64_t size) override {
       fs_.Count();
-      file_->SetEndOfFile(size);
-    }
-    std::int64_t Size() override { return file_->Size(); }
-    bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override {
-      return file_->LockRange(offset, length, exclusive);
-    }
-    bool UnlockRange(std::int64_t offset, std::int64_t length) override { return file_->UnlockRange(offset, length); }
-    bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) override {
-      return file_->IsRangeLocked(offset, length, exclusive);
+      Base().SetEndOfFile(size);
     }
 
    private:
     FailingWrites& fs_;
-    std::unique_ptr<rtl::FileHandle> file_;
   };
   std::int64_t fail_at_;
   std::int64_t writes_ = 0;
