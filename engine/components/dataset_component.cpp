@@ -287,12 +287,13 @@ void TKRBDataSet::InternalClose() {
 // ---- key buffers and index information ----------------------------------------------------
 
 void TKRBDataSet::InitKeyBuffer(char* buffer) {
+  if (cursor_ == nullptr) throw EKRBException("Nil pointer occured", 10281);
   std::memset(buffer, 0, static_cast<std::size_t>(data_size_ + 6));
   cursor_->InitRecord(buffer, false);
 }
 
 void TKRBDataSet::AllocKeyBuffers() {
-  if (cursor_ == nullptr) NilPointer();
+  if (cursor_ == nullptr) throw EKRBException("Nil pointer occured", 10280);
   key_buffers_.assign(6, std::vector<char>(static_cast<std::size_t>(data_size_ + 6)));
   for (auto& b : key_buffers_) InitKeyBuffer(b.data());
 }

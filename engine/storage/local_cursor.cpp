@@ -111,7 +111,7 @@ void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& inde
   if (InMemory || Temporary) {
     if (db->TableExists(TableName)) DeleteTable(false);
   } else if (db->TableExists(TableName)) {
-    RaiseEngineError("Table '%s' already exists", {TableName}, 10027);
+    RaiseEngineError("Cannot create table. Table '%s' already exists", {TableName}, 30394);
   }
   for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) index_defs.GetIndexDef(i)->RootPage = -1;
   TKRBTableData* table = db->CreateTableData(*this);
