@@ -10,6 +10,7 @@
 #include "engine/components/dataset_component.h"
 #include "engine/components/session_component.h"
 #include "engine/components/table_component.h"
+#include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/foundation/containers.h"
 #include "engine/storage/database_data.h"
@@ -38,7 +39,7 @@ TKRBDatabase::~TKRBDatabase() {
 }
 
 double TKRBDatabase::FormatVersion() {
-  if (!Connected()) return 4.97;
+  if (!Connected()) return DatabaseFormatVersion;
   return session_object_->GetFormatVersion();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
+#include "engine/components/definition_lists.h"
 #include "engine/components/session_component.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
@@ -387,6 +388,13 @@ int TKRBDataSet::GetRecordSize() const {
   const std::int32_t size = (cursor_ != nullptr ? cursor_->RecordBufferSize : data_size_) + 7;
   if (size >= 65536) throw rtl::ERangeError("Range check error");
   return size;
+}
+
+std::string TKRBDataSet::CurrentVersion() const { return FormatVersionText(); }
+
+TKRBRecordID TKRBDataSet::GetCurrentRecordID() const {
+  if (cursor_ == nullptr) NilPointer();
+  return cursor_->RecordID;
 }
 
 char* TKRBDataSet::GetActiveRecordBuffer() {

@@ -51,6 +51,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool value) { read_only_ = value; }
   TKRBDatabase* Database() const { return database_; }
+  // The engine's format version text (FormatVersionText); setting it is ignored.
+  std::string CurrentVersion() const;
+  void SetCurrentVersion(const std::string&) {}
   TKRBCursor* Cursor() const { return cursor_; }
   // The dataset passed as Sender to the record events (a statement may put itself there).
   TKRBDataSet* EventSender = this;
@@ -67,6 +70,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   std::unique_ptr<TKRBLocalCursor> CreateLocalCursor();
   // The record buffer of the current state, or nullptr.
   char* GetActiveRecordBuffer();
+  // The record the cursor stands on ("Nil pointer occured" without a cursor).
+  TKRBRecordID GetCurrentRecordID() const;
   std::int64_t RecordDataSize() const { return data_size_; }
 
   // ---- overrides of the platform's dataset ----

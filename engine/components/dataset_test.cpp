@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/foundation/memory_stream.h"
@@ -375,6 +377,67 @@ TEST_P(TableTest, DisconnectEventsFireOnceWhenTheDatasetsReleaseTheComponent) {
   EXPECT_FALSE(component->Connected());
   EXPECT_EQ(before, 1);
   EXPECT_EQ(after, 1);
+}
+
+TEST_P(TableTest, RestructureReportsItsProgressAndAnAbortKeepsTheOriginal) {
+  Fill();
+  for (int i = 0; i < 200; ++i) AddAnimal(t, "Tier" + std::to_string(i), 80);
+  t.Close();
+  std::vector<double> seen;
+  t.OnProgress = [&](TKRBTable& sender, double progress, TKRBTableOperation operation, bool&) {
+    EXPECT_EQ(&sender, &t);
+    EXPECT_EQ(operation, TKRBTableOperation::Restructure);
+    seen.push_back(progress);
+  };
+  AddRingColumn(t);
+  std::string log;
+  ASSERT_TRUE(t.RestructureTable(log)) << log;
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  // An abort halfway fails the restructure and leaves the table as it was.
+  t.OnProgress = [](TKRBTable&, double progress, TKRBTableOperation, bool& abort) { abort = progress >= 50; };
+  AddField(t.RestructureAdvFieldDefs, "NOTE", aftChar, 30);
+  log.clear();
+  EXPECT_FALSE(t.RestructureTable(log));
+  EXPECT_NE(log.find("Operation aborted"), std::string::npos) << log;
+  t.OnProgress = nullptr;
+  t.Open();
+  EXPECT_EQ(t.FindField("NOTE"), nullptr);
+  EXPECT_NE(t.FindField("RING"), nullptr);
+  EXPECT_EQ(t.RecordCount(), 203);
+}
+
+TEST_P(TableTest, RenameFieldKeepsTheRowsAndRefusesWhatItCannotDo) {
+  Fill();
+  t.Close();
+  t.RenameField("POINTS", "PUNKTE");
+  EXPECT_ENGINE_ERROR(t.RenameField("WINGS", "FLUEGEL"), 30343);
+  EXPECT_ENGINE_ERROR(t.RenameField("NAME", "PUNKTE"), 30344);
+  EXPECT_ENGINE_ERROR(t.RenameField("ID", "NR"), 11489);  // the primary index includes it
+  t.Open();
+  EXPECT_EQ(t.FindField("POINTS"), nullptr);
+  t.First();
+  EXPECT_EQ(t.FieldByName("PUNKTE").AsInteger(), 93);
+}
+
+TEST_P(TableTest, FieldListsTakeCommasAsWellAsSemicolons) {
+  Fill();
+  t.Close();
+  t.AddIndex("BY_CLASS_POINTS", "CLASS, POINTS");
+  t.SetIndexFieldNames("CLASS,POINTS");
+  t.Open();
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Hansi", "Kiki", "Bella"}));
+  EXPECT_EQ(t.CurrentVersion(), "4.97 ");
+  t.Last();
+  const db::TBookmark bookmark = t.GetBookmark();
+  const TKRBRecordID id = t.GetCurrentRecordID();
+  ASSERT_EQ(bookmark.size(), 7u);
+  EXPECT_EQ(LoadRecordID(reinterpret_cast<const std::uint8_t*>(bookmark.data())).PageNo, id.PageNo);
+  EXPECT_EQ(LoadRecordID(reinterpret_cast<const std::uint8_t*>(bookmark.data())).ItemNo, id.ItemNo);
+  t.Close();
+  EXPECT_ENGINE_ERROR(t.GetCurrentRecordID(), 17001);
 }
 
 TEST_P(TableTest, DateTimeAndSingleRoundTrips) {

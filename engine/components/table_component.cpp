@@ -162,7 +162,10 @@ std::string TKRBTable::GetIndexParams(const std::string& text, bool is_field_lis
     c->RefreshMetadata();
     EngineIndexDefsToIndexDefs(c->GetIndexDefs(), index_defs_);
   }
-  return index_defs_.FindIndexForFields(text).Name();
+  // The list may name its fields with "," as well as ";".
+  std::string fields;
+  for (const std::string& name : SplitFieldNames(text)) fields += (fields.empty() ? "" : ";") + name;
+  return index_defs_.FindIndexForFields(fields).Name();
 }
 
 void TKRBTable::SetIndex(const std::string& text, bool is_field_list) {
@@ -224,6 +227,14 @@ void TKRBTable::RenameTable(const std::string& new_name) {
   if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
   PrivateCursor()->RenameTable(new_name);
   table_name_ = new_name;
+}
+
+void TKRBTable::RenameField(const std::string& old_name, const std::string& new_name) {
+  CheckInactive();
+  CheckTableName();
+  FlagHold hold(*this, kFlagStructure);
+  if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
+  PrivateCursor()->RenameField(old_name, new_name);
 }
 
 void TKRBTable::AddForeignKey(const TKRBForeignKeyDef& def) {

@@ -16,6 +16,13 @@
 namespace krb {
 
 class TKRBStream;
+class TKRBTable;
+
+// What a long table operation reports its progress for.
+enum class TKRBTableOperation : int { InsertSelect = 2, Restructure = 3 };
+// Progress in percent (0 first, 100 last); setting abort ends the operation, which then fails.
+using TKRBTableProgress =
+    std::function<void(TKRBTable& sender, double progress, TKRBTableOperation operation, bool& abort)>;
 
 class TKRBTable : public TKRBDataSet {
  public:
@@ -53,6 +60,9 @@ class TKRBTable : public TKRBDataSet {
   void DeleteTable(bool cascade = false);
   void EmptyTable();
   void RenameTable(const std::string& new_name);
+  // "Field '%s' not found" for a missing field, "... already exists" for a taken name; a field
+  // an index or a foreign key includes keeps its name.
+  void RenameField(const std::string& old_name, const std::string& new_name);
   // Gives the (existing) table a foreign key, or drops one by name.
   void AddForeignKey(const TKRBForeignKeyDef& def);
   void DeleteForeignKey(const std::string& name, bool cascade);
@@ -74,6 +84,8 @@ class TKRBTable : public TKRBDataSet {
   // records", "close copy", "recreate foreign keys", "drop old foreign keys", "rename source",
   // "rename copy", "drop backup") before the step runs; it may throw to simulate a failure.
   std::function<void(const std::string& step)> OnRestructureStep;
+  // The progress of copying this table's records (a restructure, INSERT ... SELECT from it).
+  TKRBTableProgress OnProgress;
 
   // The whole table as a stream (memory and temporary tables).
   void SaveToStream(TKRBStream& stream);
@@ -136,7 +148,8 @@ class TKRBTable : public TKRBDataSet {
 
 // Copies every record of `source` (an open dataset) into `dest` (an open table). Each problem
 // becomes a line of `log` (empty: success); a record is posted only when every value of it was
-// copied. Operation 2 (INSERT ... SELECT) on a disk database runs in a transaction of its own
+// copied. A source that is a table reports the progress through its OnProgress; an abort ends
+// the copy with "Operation aborted" in the log. Operation 2 (INSERT ... SELECT) on a disk database runs in a transaction of its own
 // when none is open, so that it lands whole or not at all. Copied autoincrement values move
 // the destination's counters past them.
 void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log, int operation);
