@@ -440,6 +440,47 @@ TEST_P(TableTest, FieldListsTakeCommasAsWellAsSemicolons) {
   EXPECT_ENGINE_ERROR(t.GetCurrentRecordID(), 17001);
 }
 
+TEST_P(TableTest, ADetailTableFollowsItsMasterAndItsNewRecordsTakeTheMastersKey) {
+  Fill();
+  TKRBTable entries;
+  CreateTestTable(entries, db.Alias(), Fresh("ENTRIES"), {{"ANIMAL", aftInteger}, {"CAGE", aftInteger}});
+  entries.AddIndex("BY_ANIMAL", "ANIMAL");
+  entries.Open();
+  for (auto [animal, cage] : {std::pair{1, 10}, std::pair{2, 20}, std::pair{1, 11}, std::pair{3, 30}}) {
+    entries.Append();
+    entries.FieldByName("ANIMAL").SetAsInteger(animal);
+    entries.FieldByName("CAGE").SetAsInteger(cage);
+    entries.Post();
+  }
+  entries.Close();
+  db::TDataSource source(&t);
+  entries.SetIndexFieldNames("ANIMAL");
+  entries.SetMasterSource(&source);
+  entries.SetMasterFields("ID");
+  entries.Open();
+  auto cages = [&] {
+    std::vector<int> out;
+    for (entries.First(); !entries.Eof(); entries.Next()) out.push_back(entries.FieldByName("CAGE").AsInteger());
+    std::sort(out.begin(), out.end());  // equal keys come in no set order
+    return out;
+  };
+  t.First();  // Kiki, ID 1
+  EXPECT_EQ(cages(), (std::vector<int>{10, 11}));
+  t.Next();  // Bella, ID 2
+  EXPECT_EQ(cages(), (std::vector<int>{20}));
+  entries.Append();
+  entries.FieldByName("CAGE").SetAsInteger(21);
+  entries.Post();
+  EXPECT_EQ(entries.FieldByName("ANIMAL").AsInteger(), 2);
+  EXPECT_EQ(cages(), (std::vector<int>{20, 21}));
+  t.Last();  // Hansi, ID 3
+  EXPECT_EQ(cages(), (std::vector<int>{30}));
+  entries.SetMasterSource(nullptr);  // the link goes: every record again
+  EXPECT_EQ(entries.RecordCount(), 5);
+  db::TDataSource own(&entries);
+  EXPECT_THROW(entries.SetMasterSource(&own), rtl::Exception);
+}
+
 TEST_P(TableTest, DateTimeAndSingleRoundTrips) {
   TKRBTable v;
   CreateTestTable(v, db.Alias(), Fresh("VALUES"),

@@ -47,6 +47,8 @@ std::vector<std::string> SplitFieldNames(const std::string& list) {
   return out;
 }
 
+std::string NormalizeFieldList(const std::string& list) { return JoinNames(SplitFieldNames(list)); }
+
 std::string FormatVersionText() {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof(text), DatabaseFormatVersion, std::chars_format::fixed, 2);

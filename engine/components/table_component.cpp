@@ -52,9 +52,16 @@ void TKRBTable::operator delete(void* block, std::size_t size) noexcept {
   ::operator delete(block);
 }
 
-TKRBTable::TKRBTable() = default;
+TKRBTable::TKRBTable() {
+  master_link_.OnMasterChange = [this](db::TMasterDataLink&) { MasterChanged(); };
+  master_link_.OnMasterDisable = [this](db::TMasterDataLink&) { MasterDisabled(); };
+}
 
-TKRBTable::~TKRBTable() { Destroying(); }
+TKRBTable::~TKRBTable() {
+  Destroying();
+  master_link_.OnMasterChange = nullptr;
+  master_link_.OnMasterDisable = nullptr;
+}
 
 void TKRBTable::SetTableName(const std::string& value) {
   if (value == table_name_) return;
@@ -163,9 +170,7 @@ std::string TKRBTable::GetIndexParams(const std::string& text, bool is_field_lis
     EngineIndexDefsToIndexDefs(c->GetIndexDefs(), index_defs_);
   }
   // The list may name its fields with "," as well as ";".
-  std::string fields;
-  for (const std::string& name : SplitFieldNames(text)) fields += (fields.empty() ? "" : ";") + name;
-  return index_defs_.FindIndexForFields(fields).Name();
+  return index_defs_.FindIndexForFields(NormalizeFieldList(text)).Name();
 }
 
 void TKRBTable::SetIndex(const std::string& text, bool is_field_list) {
@@ -409,6 +414,57 @@ bool TKRBTable::SetCursorRange() {
   std::memcpy(KeyBuffer(kiCurRangeStart), start, size);
   std::memcpy(KeyBuffer(kiCurRangeEnd), end, size);
   return true;
+}
+
+db::TField& TKRBTable::GetIndexField(int position) {
+  if (position < 0 || position >= index_field_count_ ||
+      static_cast<std::size_t>(position) >= index_field_nos_.size())
+    db::DatabaseError("Field index out of range", Name());
+  const std::string& name = cursor_->FieldDefs.GetFieldDef(index_field_nos_[static_cast<std::size_t>(position)] - 1)->Name();
+  db::TField* field = FindField(name);
+  if (field == nullptr) db::DatabaseErrorFmt("Cannot access index field '%s'", {name}, Name());
+  return *field;
+}
+
+void TKRBTable::SetLinkRanges(const std::vector<db::TField*>& master_fields) {
+  const db::TDataSetState saved = SetTempState(db::dsSetKey);
+  try {
+    key_buffer_ = KeyBuffer(kiRangeStart);
+    InitKeyBuffer(key_buffer_);
+    key_buffer_[RecordDataSize()] = 1;
+    for (std::size_t i = 0; i < master_fields.size(); ++i)
+      GetIndexField(static_cast<int>(i)).SetValue(master_fields[i]->Value());
+    const auto count = static_cast<std::int32_t>(master_fields.size());
+    std::memcpy(key_buffer_ + RecordDataSize() + 2, &count, 4);
+    std::memcpy(KeyBuffer(kiRangeEnd), key_buffer_, static_cast<std::size_t>(RecordDataSize() + 6));
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+}
+
+void TKRBTable::CheckMasterRange() {
+  if (master_link_.Active() && !master_link_.Fields().empty()) {
+    SetLinkRanges(master_link_.Fields());
+    SetCursorRange();
+  }
+}
+
+void TKRBTable::MasterChanged() {
+  CheckBrowseMode();
+  SetLinkRanges(master_link_.Fields());
+  ApplyRange();
+}
+
+void TKRBTable::MasterDisabled() { CancelRange(); }
+
+void TKRBTable::DoOnNewRecord() {
+  if (master_link_.Active() && !master_link_.Fields().empty()) {
+    const std::vector<db::TField*>& master = master_link_.Fields();
+    for (std::size_t i = 0; i < master.size(); ++i) GetIndexField(static_cast<int>(i)).SetValue(master[i]->Value());
+  }
+  TKRBDataSet::DoOnNewRecord();
 }
 
 void TKRBTable::ApplyRange() {

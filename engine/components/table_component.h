@@ -11,6 +11,7 @@
 
 #include "engine/components/dataset_component.h"
 #include "engine/components/definition_lists.h"
+#include "platform/db/data_source.h"
 #include "platform/db/index_def.h"
 
 namespace krb {
@@ -108,6 +109,19 @@ class TKRBTable : public TKRBDataSet {
   // Opens such a cursor again after its CloseTable, as OpenEngineCursor opened it.
   void ReopenEngineCursor(TKRBLocalCursor& cursor);
 
+  // ---- master-detail link ----
+  // A detail table shows the records whose first index fields equal the master's fields
+  // (MasterFields, ";" or "," between them) of the master source's current record, and a new
+  // record takes those values. A source linked back to this table raises "Circular datalinks
+  // are not allowed".
+  db::TDataSource* MasterSource() const { return master_link_.DataSource(); }
+  void SetMasterSource(db::TDataSource* source) { master_link_.SetDataSource(source); }
+  const std::string& MasterFields() const { return master_link_.FieldNames(); }
+  void SetMasterFields(const std::string& names) { master_link_.SetFieldNames(NormalizeFieldList(names)); }
+  db::TDataSource* GetDataSource() const override { return master_link_.DataSource(); }
+  // The field of the current index at `position` (0-based).
+  db::TField& GetIndexField(int position);
+
   // ---- autoincrement counters (an open table) ----
   std::int64_t GetLastAutoincValue(const std::string& field_name);
   void SetLastAutoincValue(int field_index, std::int64_t value);
@@ -115,6 +129,8 @@ class TKRBTable : public TKRBDataSet {
  protected:
   std::unique_ptr<TKRBCursor> CreateCursor() override;
   void ReadIndexDefs(TKRBCursor& cursor) override;
+  void CheckMasterRange() override;
+  void DoOnNewRecord() override;
 
  private:
   void CheckTableName() const;
@@ -132,6 +148,10 @@ class TKRBTable : public TKRBDataSet {
   void SetKeyBuffer(int index, bool clear);
   void PostKeyBuffer(bool commit);
   bool SetCursorRange();
+  // The range of the master's current values over the first index fields.
+  void SetLinkRanges(const std::vector<db::TField*>& master_fields);
+  void MasterChanged();
+  void MasterDisabled();
   void BuildEngineDefs(TKRBFieldDefs& fields, TKRBIndexDefs& indexes, TKRBConstraintDefs& constraints);
   void ReadStructure(TKRBCursor& cursor);
 
@@ -144,6 +164,7 @@ class TKRBTable : public TKRBDataSet {
   // object's lock, so the open's ReadIndexDefs takes them as they are instead of reading them
   // again. ReadIndexDefs clears it.
   const TKRBCursor* fresh_definitions_ = nullptr;
+  db::TMasterDataLink master_link_{this};
 };
 
 // Copies every record of `source` (an open dataset) into `dest` (an open table). Each problem
