@@ -25,6 +25,7 @@ for source in bench/*_bench.cpp; do
   case $name in
     journal_crash_bench) run "$name" --seeds 1 --transactions 4 --commit-transactions 3 --step 7 ;;
     journal_table_crash_bench) run "$name" --seeds 1 --steps 3 --step 40 ;;
+    show_upgrade_crash_bench) run "$name" --animals 20 --first 3000 --step 1000000 ;;
     *) run "$name" --benchmark_min_time=0.001 ;;
   esac
 done
