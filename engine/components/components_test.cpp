@@ -240,6 +240,29 @@ TEST(DatabaseComponent, ARestructureInsideATransactionIsRefusedBeforeItCreatesAn
   EXPECT_NE(t.FindField("RING"), nullptr);
 }
 
+TEST(DatabaseComponent, AComponentNamedForASessionBeforeItExistedServesThatSessionsDatasets) {
+  TestDatabase db(true);
+  const std::string table = Fresh("T");
+  auto d = db.Component();  // in the default session
+  d->Open();
+  CreateAnimals(db.Alias(), table);
+  d->Close();
+  const std::string session_name = Fresh("LATE");
+  d->SetSessionName(session_name);  // no such session yet: the component waits where it is
+  EXPECT_EQ(d->Session(), &Sessions().DefaultSession());
+  TKRBSession late(session_name);
+  {
+    TKRBTable t;
+    t.SetSessionName(session_name);
+    UseTable(t, db.Alias(), table);
+    t.Open();
+    EXPECT_EQ(d->Session(), &late);
+    EXPECT_TRUE(d->Connected());
+    EXPECT_TRUE(late.Active());
+  }
+  d.reset();
+}
+
 TEST(DatabaseComponent, CryptoPasswordStartsEmptyAndKeySizeIsChecked) {
   TKRBDatabase d;
   EXPECT_EQ(d.CryptoParams.Password(), "");

@@ -128,9 +128,11 @@ class TKRBDatabase {
 
   void CheckConnected() const;
   void CheckDatabaseName() const;
+  // Moves the component into the session its SessionName names (activating it); a component
+  // whose session did not exist yet when the name was set waits in the default session.
+  void BindSession();
 
  private:
-  void BindSession();
   void CheckNotConnected() const;
   void CheckNameFree(const std::string& name);
   std::unique_ptr<TKRBLocalSession> CreateSessionObject();

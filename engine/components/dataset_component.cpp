@@ -117,11 +117,22 @@ TKRBDatabase* TKRBDataSet::FindDatabase() {
   return session.OpenDatabase(database_name_);
 }
 
+void TKRBDataSet::BindDatabaseToSession() {
+  if (session_name_.empty() || database_name_.empty()) return;
+  TKRBSession* session = Sessions().FindSession(session_name_ == "Default" ? std::string() : session_name_);
+  if (session == nullptr || session->FindDatabase(database_name_) != nullptr) return;
+  TKRBSession& default_session = Sessions().DefaultSession();
+  if (session == &default_session) return;
+  TKRBDatabase* waiting = default_session.FindDatabase(database_name_);
+  if (waiting != nullptr && SameName(waiting->SessionName(), session->SessionName())) waiting->BindSession();
+}
+
 void TKRBDataSet::SetConnectionFlag(int flag, bool value) {
   const std::uint16_t bit = static_cast<std::uint16_t>(1u << flag);
   if (value) {
     if ((connection_flags_ & bit) != 0) return;
     if (connection_flags_ == 0) {
+      BindDatabaseToSession();
       TKRBDatabase* d = FindDatabase();
       if (d == nullptr) RaiseComponentError(TKRBComponentError::CannotOpenDatabase, {database_name_});
       database_ = d;

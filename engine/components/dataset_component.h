@@ -129,6 +129,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // Called at the end of opening (the table applies its master range).
   virtual void CheckMasterRange() {}
   TKRBDatabase* FindDatabase();
+  // A database component of the dataset's alias that waits in the default session for the
+  // dataset's session (named before that session existed) moves into it.
+  void BindDatabaseToSession();
   // Index information of the named index of the cursor ("Cannot find index %s").
   void GetIndexInfo(const std::string& index_name);
   void SwitchToIndex(const std::string& index_name);
