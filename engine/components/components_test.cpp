@@ -263,6 +263,98 @@ TEST(DatabaseComponent, AComponentNamedForASessionBeforeItExistedServesThatSessi
   d.reset();
 }
 
+TEST(SessionComponent, AutoSessionNamesAreNumberedAndGivenToTheOwnersComponents) {
+  TKRBOwner form1, form2, form3;
+  TKRBTable early;  // on the form before the session names itself
+  early.SetOwner(&form1);
+  auto s1 = std::make_unique<TKRBSession>("", &form1);
+  s1->SetName("Session1");
+  s1->SetAutoSessionName(true);
+  EXPECT_EQ(s1->AutoSessionNumber(), 0);
+  EXPECT_EQ(s1->SessionName(), "Session1_1");
+  EXPECT_EQ(early.SessionName(), "Session1_1");
+  TKRBTable late;  // put on the form afterwards
+  late.SetOwner(&form1);
+  EXPECT_EQ(late.SessionName(), "Session1_1");
+  TKRBDatabase database(nullptr, &form1);
+  EXPECT_EQ(database.SessionName(), "Session1_1");
+  EXPECT_EQ(database.Session(), s1.get());
+  TKRBSession s2("", &form2);
+  s2.SetName("Session1");
+  s2.SetAutoSessionName(true);
+  EXPECT_EQ(s2.SessionName(), "Session1_2");
+  s1->SetName("Lager");  // the name follows the component's name
+  EXPECT_EQ(s1->SessionName(), "Lager_1");
+  EXPECT_EQ(late.SessionName(), "Lager_1");
+  // The three refusals.
+  EXPECT_EQ(MessageOf([&] { s1->SetSessionName("Anders"); }), "Lager: Cannot modify SessionName while AutoSessionName is enabled");
+  EXPECT_EQ(MessageOf([&] { TKRBSession second("", &form1); }),
+            "Cannot add a session to the form or data-module while session 'Lager_1' has AutoSessionName enabled");
+  TKRBSession a("A3", &form3), b("B3", &form3);
+  b.SetName("B");
+  EXPECT_EQ(MessageOf([&] { b.SetAutoSessionName(true); }),
+            "B: Cannot enable AutoSessionName property with more than one session on a form or data-module");
+  // A number given back is taken again; the name stays.
+  s1->SetAutoSessionName(false);
+  EXPECT_EQ(s1->SessionName(), "Lager_1");
+  TKRBOwner form4;
+  TKRBSession s4("", &form4);
+  s4.SetName("Neu");
+  s4.SetAutoSessionName(true);
+  EXPECT_EQ(s4.SessionName(), "Neu_1");
+  database.SetSessionName("Default");
+  s1.reset();
+}
+
+TEST(SessionComponent, MakeCurrentAndDeactivationMoveTheCurrentHandle) {
+  TKRBSession& standard = Sessions().DefaultSession();
+  standard.MakeCurrent();
+  EXPECT_EQ(Sessions().CurrentSession(), &standard);
+  TKRBSession other(Fresh("OTHER"));
+  EXPECT_FALSE(other.HasHandle());
+  other.MakeCurrent();
+  EXPECT_TRUE(other.HasHandle());
+  EXPECT_EQ(Sessions().CurrentSession(), &other);
+  standard.MakeCurrent();
+  EXPECT_EQ(Sessions().CurrentSession(), &standard);
+  other.MakeCurrent();
+  other.SetActive(false);
+  EXPECT_FALSE(other.HasHandle());
+  EXPECT_EQ(Sessions().CurrentSession(), &standard);
+}
+
+TEST(DatabaseComponent, ComponentsWithHandleSharedShareOneConnection) {
+  TestDatabase db(true);
+  const std::string table = Fresh("T");
+  TKRBOwner form;
+  auto first = db.Component();
+  first->HandleShared = true;
+  first->Open();
+  CreateAnimals(db.Alias(), table);
+  // A second component of the alias is refused unless both share.
+  TKRBDatabase refused;
+  EXPECT_NE(MessageOf([&] { refused.SetDatabaseName(db.Alias()); }), "");
+  TKRBDatabase second(nullptr, &form);
+  second.HandleShared = true;
+  db.Configure(second);
+  second.Open();
+  EXPECT_TRUE(second.SharedSessionBorrowed());
+  EXPECT_EQ(second.SessionObject(), first->SessionObject());
+  EXPECT_EQ(Sessions().DefaultSession().FindSharedSessionObject(db.Alias()), first->SessionObject());
+  // The form's dataset finds the form's own component first.
+  TKRBTable t;
+  t.SetOwner(&form);
+  UseTable(t, db.Alias(), table);
+  t.Open();
+  EXPECT_EQ(t.Database(), &second);
+  EXPECT_EQ(Sessions().DefaultSession().FindDatabaseForOwner(db.Alias(), &form), &second);
+  EXPECT_EQ(Sessions().DefaultSession().FindDatabaseForOwner(db.Alias(), nullptr), first.get());
+  // Closing the lender closes the borrower and its datasets first.
+  first->Close();
+  EXPECT_FALSE(second.Connected());
+  EXPECT_FALSE(t.Active());
+}
+
 TEST(DatabaseComponent, CryptoPasswordStartsEmptyAndKeySizeIsChecked) {
   TKRBDatabase d;
   EXPECT_EQ(d.CryptoParams.Password(), "");

@@ -22,11 +22,13 @@
 
 namespace krb {
 
-TKRBDatabase::TKRBDatabase(TKRBSession* session) {
+TKRBDatabase::TKRBDatabase(TKRBSession* session, TKRBOwner* owner) {
   session_ = session != nullptr ? session : &Sessions().DefaultSession();
   session_name_ = session_->SessionName();
   session_->AddDatabase(this);
   database_name_ = MakeUniqueName("KorbisDB_");
+  owner_ = owner;
+  if (owner_ != nullptr) owner_->Insert(this);
 }
 
 TKRBDatabase::~TKRBDatabase() {
@@ -36,11 +38,12 @@ TKRBDatabase::~TKRBDatabase() {
   } catch (...) {
   }
   if (session_ != nullptr) session_->RemoveDatabase(this);
+  if (owner_ != nullptr) owner_->Remove(this);
 }
 
 double TKRBDatabase::FormatVersion() {
   if (!Connected()) return DatabaseFormatVersion;
-  return session_object_->GetFormatVersion();
+  return SessionObject()->GetFormatVersion();
 }
 
 void TKRBDatabase::CheckDatabaseName() const {
@@ -59,6 +62,7 @@ void TKRBDatabase::CheckNameFree(const std::string& name) {
   if (SqlDriven || name.empty() || session_ == nullptr) return;
   TKRBDatabase* other = session_->FindDatabase(name);
   if (other == nullptr || other == this) return;
+  if (HandleShared && other->HandleShared) return;  // they may share one connection
   if (!other->Temporary() || other->OpenCount() > 0) db::DatabaseError(db::texts::kDatabaseOpen, Name);
   delete other;
 }
@@ -160,10 +164,17 @@ void TKRBDatabase::FreeSessionObject() {
 }
 
 void TKRBDatabase::Open() {
-  if (!session_object_) {
+  if (!Connected()) {
     if (BeforeConnect) BeforeConnect(*this);
     CheckDatabaseName();
     BindSession();
+    // Another connected component of the alias that shares its connection lends it.
+    if (HandleShared) borrowed_session_ = session_->FindSharedSessionObject(database_name_);
+    if (borrowed_session_ != nullptr) {
+      if (AfterConnect) AfterConnect(*this);
+      ++open_count_;
+      return;
+    }
     TKRBSectionGuard guard(*session_);
     std::unique_ptr<TKRBLocalSession> s = CreateSessionObject();
     s->Exclusive = Exclusive;
@@ -191,7 +202,7 @@ void TKRBDatabase::Open() {
 
 void TKRBDatabase::Close() {
   // Closing the datasets lets them release the component, which may ask for this close again.
-  if (!session_object_ || closing_) return;
+  if (!Connected() || closing_) return;
   closing_ = true;
   struct Reset {
     bool& flag;
@@ -199,7 +210,17 @@ void TKRBDatabase::Close() {
   } reset{closing_};
   if (BeforeDisconnect) BeforeDisconnect(*this);
   CloseDataSets();
-  FreeSessionObject();
+  if (borrowed_session_ != nullptr) {
+    borrowed_session_ = nullptr;  // the lender's to free
+  } else {
+    // Components that borrowed this connection let go of it first.
+    if (session_ != nullptr) {
+      const std::vector<TKRBDatabase*> others = session_->Databases();
+      for (TKRBDatabase* other : others)
+        if (other != this && other->borrowed_session_ == session_object_.get()) other->Close();
+    }
+    FreeSessionObject();
+  }
   open_count_ = 0;
   if (AfterDisconnect) AfterDisconnect(*this);
 }
@@ -223,20 +244,20 @@ void TKRBDatabase::RemoveDataSet(TKRBDataSet* dataset) {
 
 void TKRBDatabase::StartTransaction() {
   CheckConnected();
-  session_object_->StartTransaction();
+  SessionObject()->StartTransaction();
 }
 
 void TKRBDatabase::Commit(bool flush) {
   CheckConnected();
-  session_object_->Commit(flush);
+  SessionObject()->Commit(flush);
 }
 
 void TKRBDatabase::Rollback() {
   CheckConnected();
-  session_object_->Rollback();
+  SessionObject()->Rollback();
 }
 
-bool TKRBDatabase::InTransaction() const { return Connected() && session_object_->InTransaction(); }
+bool TKRBDatabase::InTransaction() const { return Connected() && SessionObject()->InTransaction(); }
 
 void TKRBDatabase::CreateDatabase() {
   CheckDatabaseName();
@@ -266,7 +287,7 @@ bool TKRBDatabase::TableExists(const std::string& name) {
   if (!was_connected) Open();  // a failed connect raises: "no table" would hide it
   bool result = false;
   try {
-    result = session_object_->TableExists(name);
+    result = SessionObject()->TableExists(name);
   } catch (...) {
     if (!was_connected) Close();
     throw;

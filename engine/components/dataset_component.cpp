@@ -81,7 +81,15 @@ TKRBDataSet::~TKRBDataSet() {
   } catch (...) {
   }
   if (database_ != nullptr) database_->RemoveDataSet(this);
+  if (owner_ != nullptr) owner_->Remove(this);
   DropSpareBuffers();
+}
+
+void TKRBDataSet::SetOwner(TKRBOwner* owner) {
+  if (owner == owner_) return;
+  if (owner_ != nullptr) owner_->Remove(this);
+  owner_ = owner;
+  if (owner_ != nullptr) owner_->Insert(this);
 }
 
 // ---- properties ---------------------------------------------------------------------------
@@ -114,7 +122,7 @@ void TKRBDataSet::Disconnect() { Close(); }
 
 TKRBDatabase* TKRBDataSet::FindDatabase() {
   TKRBSession& session = Sessions().GetSession(session_name_ == "Default" ? std::string() : session_name_);
-  return session.OpenDatabase(database_name_);
+  return session.OpenDatabase(database_name_, owner_);
 }
 
 void TKRBDataSet::BindDatabaseToSession() {

@@ -51,6 +51,10 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool value) { read_only_ = value; }
   TKRBDatabase* Database() const { return database_; }
+  // The form or data module the dataset is on (nullptr: none); a session of it with
+  // AutoSessionName names the dataset's session.
+  TKRBOwner* Owner() const { return owner_; }
+  void SetOwner(TKRBOwner* owner);
   // The engine's format version text (FormatVersionText); setting it is ignored.
   std::string CurrentVersion() const;
   void SetCurrentVersion(const std::string&) {}
@@ -227,6 +231,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
 
   std::string database_name_;
   std::string session_name_;
+  friend class TKRBOwner;
+  TKRBOwner* owner_ = nullptr;
   bool in_memory_ = false;
   bool read_only_ = false;
   std::uint16_t connection_flags_ = 0;
