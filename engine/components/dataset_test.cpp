@@ -360,6 +360,11 @@ TEST_P(TableTest, GotoKeyComparesAsACaseInsensitiveIndexDoes) {
   t.FieldByName("NAME").SetAsString("Moritz");
   EXPECT_FALSE(t.GotoKey());
   EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+  // In natural order there is no key to search.
+  t.SetIndexName("");
+  t.SetKey();
+  t.FieldByName("NAME").SetAsString("Bella");
+  EXPECT_ENGINE_ERROR(t.GotoKey(), 10388);
 }
 
 TEST_P(TableTest, DisconnectEventsFireOnceWhenTheDatasetsReleaseTheComponent) {
