@@ -107,11 +107,15 @@ void Restore(const fs::path& root, const Snapshot& files) {
 }
 
 // FNV-1a over every table of the six files: names, columns and the rows in sorted order.
+// With KW_UPGRADE_DUMP set, the text it is made of goes to that file as well (to compare a
+// failure's files with a clean upgrade's).
 std::int64_t Fingerprint(kw::TEngineDatabases& databases) {
   std::uint64_t hash = 1469598103934665603ull;
+  std::string dump;
   auto add = [&](const std::string& text) {
     for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
     hash = (hash ^ 0xFFu) * 1099511628211ull;
+    dump += text + "\n";
   };
   for (const char* alias : kAliases) {
     krb::TKRBDatabase& d = databases.Database(alias);
@@ -130,6 +134,7 @@ std::int64_t Fingerprint(kw::TEngineDatabases& databases) {
         for (const auto& value : row) add(value);
     }
   }
+  if (const char* path = std::getenv("KW_UPGRADE_DUMP")) std::ofstream(path, std::ios::app) << dump << "====\n";
   return static_cast<std::int64_t>(hash >> 1);
 }
 
