@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_short.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/journal.h"
 
@@ -81,7 +82,7 @@ void BM_PageFileSmallCommit(benchmark::State& state) {
   }
   state.SetLabel(journaled ? "journal" : "no journal");
 }
-BENCHMARK(BM_PageFileSmallCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PageFileSmallCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(1.0))->UseRealTime();
 
 void BM_PageFileBigCommit(benchmark::State& state) {
   const bool journaled = state.range(0) != 0;
@@ -96,7 +97,7 @@ void BM_PageFileBigCommit(benchmark::State& state) {
   }
   state.SetLabel(journaled ? "journal" : "no journal");
 }
-BENCHMARK(BM_PageFileBigCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PageFileBigCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(1.0))->UseRealTime();
 
 // The disk page manager with the commit hooks of the journal switched off: pages are written in
 // place and flushed.
@@ -164,7 +165,7 @@ void BM_EngineRowCommit(benchmark::State& state) {
   m->CloseDatabaseFile();
   state.SetLabel(journaled ? "journal" : "no journal");
 }
-BENCHMARK(BM_EngineRowCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_EngineRowCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(1.0))->UseRealTime();
 
 void BM_EngineBigCommit(benchmark::State& state) {
   const bool journaled = state.range(0) != 0;
@@ -189,7 +190,7 @@ void BM_EngineBigCommit(benchmark::State& state) {
   }
   state.SetLabel(journaled ? "journal" : "no journal");
 }
-BENCHMARK(BM_EngineBigCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_EngineBigCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(1.0))->UseRealTime();
 
 sqlite3* OpenSqlite(const std::string& name, bool journaled) {
   const std::string path = TempFolder() + "/" + name;
@@ -223,7 +224,7 @@ void BM_SqliteRowCommit(benchmark::State& state) {
   sqlite3_close(db);
   state.SetLabel(journaled ? "journal DELETE" : "journal OFF");
 }
-BENCHMARK(BM_SqliteRowCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_SqliteRowCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(1.0))->UseRealTime();
 
 void BM_SqliteBigTransaction(benchmark::State& state) {
   const bool journaled = state.range(0) != 0;
@@ -248,7 +249,7 @@ void BM_SqliteBigTransaction(benchmark::State& state) {
   }
   state.SetLabel(journaled ? "journal DELETE" : "journal OFF");
 }
-BENCHMARK(BM_SqliteBigTransaction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_SqliteBigTransaction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(1.0))->UseRealTime();
 
 }  // namespace
 

@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   // The workload finds rows with Locate, whose conditions are SQL expressions.
   krb::RegisterSQLExpressions();
   const Settings settings = Parse(argc, argv);
+  // The workload's lookups build their conditions as SQL expressions.
+  krb::RegisterSQLExpressions();
   std::string folder = settings.folder;
   const bool own_folder = folder.empty();
   if (own_folder) {

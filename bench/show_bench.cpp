@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_short.h"
 #include "app/connect/engine_databases.h"
 #include "app/core/schema_upgrade.h"
 #include "app/schema/database_files.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int kAnimals = 30000;
-constexpr int kExhibitors = 1500;
+const int kAnimals = kwbench::Size(30000, 300);
+const int kExhibitors = kwbench::Size(1500, 15);
 
 // A fresh $KAMMWERK_ROOT with the six database files, removed again at the end.
 class TBenchRoot {

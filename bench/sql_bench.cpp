@@ -107,6 +107,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/bench_short.h"
 #include "engine/components/database_component.h"
 #include "engine/components/query_component.h"
 #include "engine/components/table_component.h"
@@ -118,11 +119,11 @@ namespace {
 
 using namespace krb;
 
-constexpr int kExhibitors = 1500;
-constexpr int kPositions = 30000;
+const int kExhibitors = kwbench::Size(1500, 50);
+const int kPositions = kwbench::Size(30000, 1000);
 // The bigger size: AUSPOS 200,000 rows, AUSKOPF in the same proportion.
-constexpr int kBigExhibitors = 10000;
-constexpr int kBigPositions = 200000;
+const int kBigExhibitors = kwbench::Size(10000, 100);
+const int kBigPositions = kwbench::Size(200000, 2000);
 constexpr int kClubs = 40;
 
 int Points(int i) { return 90 + (i * 7) % 8; }
@@ -413,14 +414,14 @@ struct Prepared {
 int SpreadRow(const Fixture& f, int i) { return static_cast<int>((static_cast<std::int64_t>(i) * 7919) % f.Positions); }
 
 const Prepared kPointLookupPos{"select PUNKTE from AUSPOS where KEY1_AUSNR = :A and KEY1_POSNR = :B",
-                               "select PUNKTE from AUSPOS where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", true, 10000,
+                               "select PUNKTE from AUSPOS where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", true, kwbench::Size(10000, 500),
                                false};
 const Prepared kInsertPrepared{"insert into SCRATCH values (:A, :B, :C, 93, 'R1')",
-                               "insert into SCRATCH values (?1, ?2, ?3, 93, 'R1')", false, 10000, true};
+                               "insert into SCRATCH values (?1, ?2, ?3, 93, 'R1')", false, kwbench::Size(10000, 500), true};
 const Prepared kUpdateOne{"update SCRATCH set PUNKTE = :C where KEY1_AUSNR = :A and KEY1_POSNR = :B",
-                          "update SCRATCH set PUNKTE = ?3 where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", false, 10000, false};
+                          "update SCRATCH set PUNKTE = ?3 where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", false, kwbench::Size(10000, 500), false};
 const Prepared kDeleteOne{"delete from SCRATCH where KEY1_AUSNR = :A and KEY1_POSNR = :B",
-                          "delete from SCRATCH where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", false, 10000, false};
+                          "delete from SCRATCH where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", false, kwbench::Size(10000, 500), false};
 
 // What a changing line starts from (outside the measured time): SCRATCH empty, or a copy of AUSPOS.
 enum class Start { None, Empty, Copy };
@@ -543,8 +544,8 @@ const char* const kUpdateMany = "update SCRATCH set PUNKTE = PUNKTE + 1 where PU
 const char* const kDeleteMany = "delete from SCRATCH where PUNKTE = 93";
 
 #define SQL_LINE_OF(name, line, fixture, live)                                                          \
-  BENCHMARK_CAPTURE(Korbis, name, &line, &fixture, live)->Unit(benchmark::kMillisecond)->MinTime(0.2); \
-  BENCHMARK_CAPTURE(SQLite, name, &line, &fixture, live)->Unit(benchmark::kMillisecond)->MinTime(0.2)
+  BENCHMARK_CAPTURE(Korbis, name, &line, &fixture, live)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(0.2)); \
+  BENCHMARK_CAPTURE(SQLite, name, &line, &fixture, live)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(0.2))
 #define SQL_LINE(name, line) SQL_LINE_OF(name, line, Data, false)
 #define PREPARED_LINE(name, p, fixture, start)                                                    \
   BENCHMARK_CAPTURE(KorbisPrepared, name, &p, &fixture, start)->Unit(benchmark::kMillisecond)->Iterations(3); \

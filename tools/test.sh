@@ -14,6 +14,9 @@ cmake --build build -j "$jobs"
 cmake --build build -j "$jobs" --target kammwerk_deb
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+# Every benchmark and crash campaign once in its short form (half a minute), so that one that no
+# longer starts fails here.
+bash tools/bench_smoke.sh build
 
 if [ "${KW_SKIP_SANITIZE:-0}" != 1 ]; then
   # One sanitizer build of every layer's test programs (platform, engine, the Qt front end and the

@@ -59,11 +59,14 @@ constexpr const char* kAusstellungCreate =
     "  AUS_EURPRBIS80 float, AUS_EURPRAB81 float, AUS_EURPRUEBNACHT float, AUS_ABSENDER varchar(60),\n"
     "  AUS_REKLTEXT1 varchar(40), AUS_REKLTEXT2 varchar(40), AUS_REKLTEXT3 varchar(40),\n"
     "  AUS_REKLTEXT4 varchar(40), AUS_REKLTEXT5 varchar(40), AUS_BRIEFKOPF blob)";
+// Each table of a step is probed on its own: a step that stopped between the two creates makes
+// the second one at the next start.
 constexpr const char* kPvvHssCreate =
     "create table PRVORVERPFLICHTET (\n"
     "  PVV_ID char(7), PVV_PRID integer, PVV_SOVID integer, PVV_NAME varchar(20),\n"
     "  PVV_VORNAME varchar(20), PVV_VEREINNAME varchar(60), PVV_PRIMAERRASSE char(6), PVV_STATUS char(1),\n"
-    "  primary key (PVV_ID));\n"
+    "  primary key (PVV_ID))";
+constexpr const char* kSonderschauenCreate =
     "create table SONDERSCHAUEN (\n"
     "  HSS_SOVID integer, HSS_SCHAUART varchar(30) /* Haupt- / Sonderschau*/,\n"
     "  HSS_VEREINNAME char(60), HSS_PRIMAERRASSE char(6),\n"
@@ -73,7 +76,8 @@ constexpr const char* kPrbRassenCreate =
     "  PRB_ID char(14), PRB_PRID integer, PRB_ABTJUG char(1), PRB_ABT char(1), PRB_GRUPPE char(3),\n"
     "  PRB_RASSE char(3), PRB_FARBE char(3), PRB_RASSEFARBETEXT varchar(80), PRB_ANZAHL integer,\n"
     "  PRB_GESAMT integer,\n"
-    "  primary key (PRB_ID));\n"
+    "  primary key (PRB_ID))";
+constexpr const char* kPrbRassenTempCreate =
     "create table PRBRASSENTEMP (\n"
     "  PRBTEMP_ID char(14), PRBTEMP_PRID integer, PRBTEMP_ABTJUG char(1), PRBTEMP_ABT char(1),\n"
     "  PRBTEMP_GRUPPE char(3), PRBTEMP_RASSE char(3), PRBTEMP_FARBE char(3),\n"
@@ -178,9 +182,13 @@ std::vector<TUpgradeStep> BuildShowSteps() {
                    {Probed(DB, "select * from AUSSTELLUNG", kAusstellungCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_AUSSTELLUNG char(1))"),
                     Run(DB, "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))")}});
   steps.push_back({22, "SCRIPT_PVVHSS",
-                   {Probed(DB, "select * from PRVORVERPFLICHTET", kPvvHssCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_PVVHSS char(1))")}});
+                   {Probed(DB, "select * from PRVORVERPFLICHTET", kPvvHssCreate),
+                    Probed(DB, "select * from SONDERSCHAUEN", kSonderschauenCreate),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_PVVHSS char(1))")}});
   steps.push_back({23, "SCRIPT_PRBRASSEN",
-                   {Probed(DB, "select * from PRBRASSEN", kPrbRassenCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_PRBRASSEN char(1))")}});
+                   {Probed(DB, "select * from PRBRASSEN", kPrbRassenCreate),
+                    Probed(DB, "select * from PRBRASSENTEMP", kPrbRassenTempCreate),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_PRBRASSEN char(1))")}});
   // An older PRVERPFLICHTET of another layout is replaced.
   steps.push_back({24, "SCRIPT_VPF_FALSCH",
                    {Probed(DB, "select PRV_PRID from PRVERPFLICHTET", "drop table PRVERPFLICHTET"),

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -9,7 +10,9 @@
 #include "engine/components/component_test_support.h"
 #include "engine/components/engine_startup.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/disk/disk_test_util.h"
 #include "engine/storage/local_cursor.h"
+#include "platform/rtl/codepage.h"
 
 namespace krb::componenttest {
 namespace {
@@ -181,6 +184,177 @@ TEST(DatabaseComponent, DiskTransactionRollsBackAtDisconnect) {
   EXPECT_NE(NativeCodeOf([&] { d->Commit(); }), 0);  // nothing started
 }
 
+TEST(DatabaseComponent, CursorsOfTheSessionShowTheRolledBackStateAfterARollback) {
+  TestDatabase db(true);
+  auto d = db.Component();
+  const std::string table = Fresh("T");
+  CreateAnimals(db.Alias(), table);
+  d->Open();
+  TKRBTable before;  // opened ahead of the transaction
+  UseTable(before, db.Alias(), table);
+  before.Open();
+  AddAnimal(before, "Kiki", 90);
+  d->StartTransaction();
+  TKRBTable inside;
+  UseTable(inside, db.Alias(), table);
+  inside.SetFilter("POINTS > 0");
+  inside.SetFiltered(true);
+  inside.Open();
+  for (int i = 0; i < 300; ++i) AddAnimal(inside, "Bella" + std::to_string(i), 91);
+  for (inside.First(); !inside.Eof(); inside.Next()) {
+  }
+  before.Edit();
+  before.FieldByName("POINTS").SetAsInteger(99);
+  before.Post();
+  EXPECT_EQ(inside.RecordCount(), 301);
+  d->Rollback();
+  for (TKRBTable* t : {&inside, &before}) {
+    std::vector<std::string> rows;
+    for (t->First(); !t->Eof(); t->Next())
+      rows.push_back(t->FieldByName("NAME").AsString() + ":" + t->FieldByName("POINTS").AsString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Kiki:90"}));
+    EXPECT_EQ(t->RecordCount(), 1);
+  }
+}
+
+TEST(DatabaseComponent, ARestructureInsideATransactionIsRefusedBeforeItCreatesAnything) {
+  TestDatabase db(true);
+  auto d = db.Component();
+  const std::string table = Fresh("T");
+  CreateAnimals(db.Alias(), table);
+  d->Open();
+  TKRBTable t;
+  UseTable(t, db.Alias(), table);
+  d->StartTransaction();
+  AddRingColumn(t);
+  std::string log;
+  EXPECT_FALSE(t.RestructureTable(log));
+  EXPECT_NE(log.find("inside a transaction"), std::string::npos) << log;
+  d->Rollback();
+  std::vector<std::string> tables;
+  d->SessionObject()->GetTableNames(tables);
+  EXPECT_EQ(tables, (std::vector<std::string>{table}));
+  log.clear();  // the change waits for a restructure outside the transaction
+  EXPECT_TRUE(t.RestructureTable(log)) << log;
+  t.Open();
+  EXPECT_NE(t.FindField("RING"), nullptr);
+}
+
+TEST(DatabaseComponent, AComponentNamedForASessionBeforeItExistedServesThatSessionsDatasets) {
+  TestDatabase db(true);
+  const std::string table = Fresh("T");
+  auto d = db.Component();  // in the default session
+  d->Open();
+  CreateAnimals(db.Alias(), table);
+  d->Close();
+  const std::string session_name = Fresh("LATE");
+  d->SetSessionName(session_name);  // no such session yet: the component waits where it is
+  EXPECT_EQ(d->Session(), &Sessions().DefaultSession());
+  TKRBSession late(session_name);
+  {
+    TKRBTable t;
+    t.SetSessionName(session_name);
+    UseTable(t, db.Alias(), table);
+    t.Open();
+    EXPECT_EQ(d->Session(), &late);
+    EXPECT_TRUE(d->Connected());
+    EXPECT_TRUE(late.Active());
+  }
+  d.reset();
+}
+
+TEST(SessionComponent, AutoSessionNamesAreNumberedAndGivenToTheOwnersComponents) {
+  TKRBOwner form1, form2, form3;
+  TKRBTable early;  // on the form before the session names itself
+  early.SetOwner(&form1);
+  auto s1 = std::make_unique<TKRBSession>("", &form1);
+  s1->SetName("Session1");
+  s1->SetAutoSessionName(true);
+  EXPECT_EQ(s1->AutoSessionNumber(), 0);
+  EXPECT_EQ(s1->SessionName(), "Session1_1");
+  EXPECT_EQ(early.SessionName(), "Session1_1");
+  TKRBTable late;  // put on the form afterwards
+  late.SetOwner(&form1);
+  EXPECT_EQ(late.SessionName(), "Session1_1");
+  TKRBDatabase database(nullptr, &form1);
+  EXPECT_EQ(database.SessionName(), "Session1_1");
+  EXPECT_EQ(database.Session(), s1.get());
+  TKRBSession s2("", &form2);
+  s2.SetName("Session1");
+  s2.SetAutoSessionName(true);
+  EXPECT_EQ(s2.SessionName(), "Session1_2");
+  s1->SetName("Lager");  // the name follows the component's name
+  EXPECT_EQ(s1->SessionName(), "Lager_1");
+  EXPECT_EQ(late.SessionName(), "Lager_1");
+  // The three refusals.
+  EXPECT_EQ(MessageOf([&] { s1->SetSessionName("Anders"); }), "Lager: Cannot modify SessionName while AutoSessionName is enabled");
+  EXPECT_EQ(MessageOf([&] { TKRBSession second("", &form1); }),
+            "Cannot add a session to the form or data-module while session 'Lager_1' has AutoSessionName enabled");
+  TKRBSession a("A3", &form3), b("B3", &form3);
+  b.SetName("B");
+  EXPECT_EQ(MessageOf([&] { b.SetAutoSessionName(true); }),
+            "B: Cannot enable AutoSessionName property with more than one session on a form or data-module");
+  // A number given back is taken again; the name stays.
+  s1->SetAutoSessionName(false);
+  EXPECT_EQ(s1->SessionName(), "Lager_1");
+  TKRBOwner form4;
+  TKRBSession s4("", &form4);
+  s4.SetName("Neu");
+  s4.SetAutoSessionName(true);
+  EXPECT_EQ(s4.SessionName(), "Neu_1");
+  database.SetSessionName("Default");
+  s1.reset();
+}
+
+TEST(SessionComponent, MakeCurrentAndDeactivationMoveTheCurrentHandle) {
+  TKRBSession& standard = Sessions().DefaultSession();
+  standard.MakeCurrent();
+  EXPECT_EQ(Sessions().CurrentSession(), &standard);
+  TKRBSession other(Fresh("OTHER"));
+  EXPECT_FALSE(other.HasHandle());
+  other.MakeCurrent();
+  EXPECT_TRUE(other.HasHandle());
+  EXPECT_EQ(Sessions().CurrentSession(), &other);
+  standard.MakeCurrent();
+  EXPECT_EQ(Sessions().CurrentSession(), &standard);
+  other.MakeCurrent();
+  other.SetActive(false);
+  EXPECT_FALSE(other.HasHandle());
+  EXPECT_EQ(Sessions().CurrentSession(), &standard);
+}
+
+TEST(DatabaseComponent, ComponentsWithHandleSharedShareOneConnection) {
+  TestDatabase db(true);
+  const std::string table = Fresh("T");
+  TKRBOwner form;
+  auto first = db.Component();
+  first->HandleShared = true;
+  first->Open();
+  CreateAnimals(db.Alias(), table);
+  // A second component of the alias is refused unless both share.
+  TKRBDatabase refused;
+  EXPECT_NE(MessageOf([&] { refused.SetDatabaseName(db.Alias()); }), "");
+  TKRBDatabase second(nullptr, &form);
+  second.HandleShared = true;
+  db.Configure(second);
+  second.Open();
+  EXPECT_TRUE(second.SharedSessionBorrowed());
+  EXPECT_EQ(second.SessionObject(), first->SessionObject());
+  EXPECT_EQ(Sessions().DefaultSession().FindSharedSessionObject(db.Alias()), first->SessionObject());
+  // The form's dataset finds the form's own component first.
+  TKRBTable t;
+  t.SetOwner(&form);
+  UseTable(t, db.Alias(), table);
+  t.Open();
+  EXPECT_EQ(t.Database(), &second);
+  EXPECT_EQ(Sessions().DefaultSession().FindDatabaseForOwner(db.Alias(), &form), &second);
+  EXPECT_EQ(Sessions().DefaultSession().FindDatabaseForOwner(db.Alias(), nullptr), first.get());
+  // Closing the lender closes the borrower and its datasets first.
+  first->Close();
+  EXPECT_FALSE(second.Connected());
+  EXPECT_FALSE(t.Active());
+}
+
 TEST(DatabaseComponent, CryptoPasswordStartsEmptyAndKeySizeIsChecked) {
   TKRBDatabase d;
   EXPECT_EQ(d.CryptoParams.Password(), "");
@@ -205,6 +379,83 @@ TEST(DatabaseComponent, DeleteDatabaseDeletesOnlyADatabaseFile) {
   EXPECT_TRUE(std::ifstream(document).good());
   d.SetDatabaseFileName(dir.File("missing.vlt"));
   EXPECT_NE(NativeCodeOf([&] { d.DeleteDatabase(); }), 0);  // failure is reported
+}
+
+// A component on `file` under a fresh alias, its database created.
+std::unique_ptr<TKRBDatabase> NewFileDatabase(const std::string& file) {
+  auto d = std::make_unique<TKRBDatabase>();
+  d->SetDatabaseName(Fresh("FILEDB"));
+  d->SetDatabaseFileName(file);
+  d->CreateDatabase();
+  return d;
+}
+
+TEST(DatabaseComponent, FileNamesAreTheSystemsUtf8AndMatchedByTheirExactPath) {
+  kwtest::ScopedTempFolder dir;
+  auto ae = NewFileDatabase(dir.File("schau_\xc3\xa4.vlt"));
+  auto oe = NewFileDatabase(dir.File("schau_\xc3\xb6.vlt"));
+  auto lower = NewFileDatabase(dir.File("show.vlt"));
+  auto upper = NewFileDatabase(dir.File("SHOW.vlt"));
+  for (const char* name : {"schau_\xc3\xa4.vlt", "schau_\xc3\xb6.vlt", "show.vlt", "SHOW.vlt"})
+    EXPECT_TRUE(std::filesystem::exists(dir.File(name))) << name;
+  EXPECT_TRUE(ae->Exists());
+  // A dataset on a disconnected component connects it.
+  const std::string table = Fresh("T");
+  CreateAnimals(ae->DatabaseName(), table);
+  CreateAnimals(lower->DatabaseName(), table);
+  EXPECT_TRUE(ae->TableExists(table));
+  EXPECT_FALSE(oe->TableExists(table));
+  EXPECT_FALSE(upper->TableExists(table));
+  // The wide name and another spelling of the path reach the same file.
+  TKRBDatabase wide;
+  wide.SetDatabaseName(Fresh("WIDE"));
+  wide.SetDatabaseFileNameUnicode(rtl::Utf8ToUtf16(dir.File("schau_\xc3\xa4.vlt")));
+  EXPECT_TRUE(wide.Exists());
+  EXPECT_TRUE(wide.TableExists(table));
+  std::filesystem::create_directory(dir.File("sub"));
+  TKRBDatabase dotted;
+  dotted.SetDatabaseName(Fresh("DOTTED"));
+  dotted.SetDatabaseFileName(dir.File("sub/../schau_\xc3\xa4.vlt"));
+  dotted.Open();
+  ae->Open();
+  EXPECT_EQ(dotted.SessionObject()->DatabaseData, ae->SessionObject()->DatabaseData);
+  ae->Close();
+  dotted.Close();
+  // And a component that deletes it goes by the same name.
+  wide.DeleteDatabase();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("schau_\xc3\xa4.vlt")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("schau_\xc3\xb6.vlt")));
+}
+
+TEST(DatabaseComponent, DeleteDatabaseIsRefusedWhileTheFileIsInUse) {
+  kwtest::ScopedTempFolder dir;
+  const std::string file = dir.File("show.vlt");
+  auto owner = NewFileDatabase(file);
+  TKRBDatabase deleter;
+  deleter.SetDatabaseName(Fresh("DELETER"));
+  deleter.SetDatabaseFileName(file);
+  // Another connection of this process.
+  owner->Open();
+  EXPECT_ENGINE_ERROR(deleter.DeleteDatabase(), 11747);
+  owner->Close();
+  EXPECT_TRUE(std::filesystem::exists(file));
+  // Another process.
+  disktest::Pipe to_child, to_parent;
+  disktest::ChildGuard child(disktest::StartChild([&] {
+    TKRBDatabase d;
+    d.SetDatabaseName(Fresh("CHILD"));
+    d.SetDatabaseFileName(file);
+    d.Open();
+    to_parent.Send('o');
+    return to_child.Receive() == 'q' ? 0 : 1;
+  }));
+  ASSERT_EQ(to_parent.Receive(), 'o');
+  EXPECT_ENGINE_ERROR(deleter.DeleteDatabase(), 11747);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  to_child.Send('q');
+  EXPECT_EQ(child.Wait(), 0);
+  deleter.DeleteDatabase();
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(DatabaseComponent, DeleteDatabaseOfAnInMemoryDatabaseInUseIsRefused) {

@@ -10,19 +10,25 @@
 #include "engine/components/dataset_component.h"
 #include "engine/components/session_component.h"
 #include "engine/components/table_component.h"
+#include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/foundation/containers.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
 #include "platform/db/database_error.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/win_file.h"
 
 namespace krb {
 
-TKRBDatabase::TKRBDatabase(TKRBSession* session) {
+TKRBDatabase::TKRBDatabase(TKRBSession* session, TKRBOwner* owner) {
   session_ = session != nullptr ? session : &Sessions().DefaultSession();
   session_name_ = session_->SessionName();
   session_->AddDatabase(this);
   database_name_ = MakeUniqueName("KorbisDB_");
+  owner_ = owner;
+  if (owner_ != nullptr) owner_->Insert(this);
 }
 
 TKRBDatabase::~TKRBDatabase() {
@@ -32,11 +38,12 @@ TKRBDatabase::~TKRBDatabase() {
   } catch (...) {
   }
   if (session_ != nullptr) session_->RemoveDatabase(this);
+  if (owner_ != nullptr) owner_->Remove(this);
 }
 
 double TKRBDatabase::FormatVersion() {
-  if (!Connected()) return 4.97;
-  return session_object_->GetFormatVersion();
+  if (!Connected()) return DatabaseFormatVersion;
+  return SessionObject()->GetFormatVersion();
 }
 
 void TKRBDatabase::CheckDatabaseName() const {
@@ -55,6 +62,7 @@ void TKRBDatabase::CheckNameFree(const std::string& name) {
   if (SqlDriven || name.empty() || session_ == nullptr) return;
   TKRBDatabase* other = session_->FindDatabase(name);
   if (other == nullptr || other == this) return;
+  if (HandleShared && other->HandleShared) return;  // they may share one connection
   if (!other->Temporary() || other->OpenCount() > 0) db::DatabaseError(db::texts::kDatabaseOpen, Name);
   delete other;
 }
@@ -140,11 +148,8 @@ std::unique_ptr<TKRBLocalSession> TKRBDatabase::CreateSessionObject() {
   if (s->InMemory || s->Temporary) {
     s->DatabaseFileName = database_name_;
   } else {
-    s->DatabaseFileName = file_name_;
-    s->DatabaseFileNameWide = file_name_wide_.empty() ? std::u16string(file_name_.begin(), file_name_.end())
-                                                      : file_name_wide_;
-    if (file_name_.empty() && !file_name_wide_.empty())
-      s->DatabaseFileName = std::string(file_name_wide_.begin(), file_name_wide_.end());
+    s->DatabaseFileName = FileNameUtf8();
+    s->DatabaseFileNameWide = file_name_wide_.empty() ? rtl::Utf8ToUtf16(file_name_) : file_name_wide_;
   }
   s->LockRetryCount = LockParams.RetryCount();
   s->LockDelay = LockParams.Delay();
@@ -159,10 +164,17 @@ void TKRBDatabase::FreeSessionObject() {
 }
 
 void TKRBDatabase::Open() {
-  if (!session_object_) {
+  if (!Connected()) {
     if (BeforeConnect) BeforeConnect(*this);
     CheckDatabaseName();
     BindSession();
+    // Another connected component of the alias that shares its connection lends it.
+    if (HandleShared) borrowed_session_ = session_->FindSharedSessionObject(database_name_);
+    if (borrowed_session_ != nullptr) {
+      if (AfterConnect) AfterConnect(*this);
+      ++open_count_;
+      return;
+    }
     TKRBSectionGuard guard(*session_);
     std::unique_ptr<TKRBLocalSession> s = CreateSessionObject();
     s->Exclusive = Exclusive;
@@ -189,10 +201,26 @@ void TKRBDatabase::Open() {
 }
 
 void TKRBDatabase::Close() {
-  if (!session_object_) return;
+  // Closing the datasets lets them release the component, which may ask for this close again.
+  if (!Connected() || closing_) return;
+  closing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{closing_};
   if (BeforeDisconnect) BeforeDisconnect(*this);
   CloseDataSets();
-  FreeSessionObject();
+  if (borrowed_session_ != nullptr) {
+    borrowed_session_ = nullptr;  // the lender's to free
+  } else {
+    // Components that borrowed this connection let go of it first.
+    if (session_ != nullptr) {
+      const std::vector<TKRBDatabase*> others = session_->Databases();
+      for (TKRBDatabase* other : others)
+        if (other != this && other->borrowed_session_ == session_object_.get()) other->Close();
+    }
+    FreeSessionObject();
+  }
   open_count_ = 0;
   if (AfterDisconnect) AfterDisconnect(*this);
 }
@@ -216,20 +244,20 @@ void TKRBDatabase::RemoveDataSet(TKRBDataSet* dataset) {
 
 void TKRBDatabase::StartTransaction() {
   CheckConnected();
-  session_object_->StartTransaction();
+  SessionObject()->StartTransaction();
 }
 
 void TKRBDatabase::Commit(bool flush) {
   CheckConnected();
-  session_object_->Commit(flush);
+  SessionObject()->Commit(flush);
 }
 
 void TKRBDatabase::Rollback() {
   CheckConnected();
-  session_object_->Rollback();
+  SessionObject()->Rollback();
 }
 
-bool TKRBDatabase::InTransaction() const { return Connected() && session_object_->InTransaction(); }
+bool TKRBDatabase::InTransaction() const { return Connected() && SessionObject()->InTransaction(); }
 
 void TKRBDatabase::CreateDatabase() {
   CheckDatabaseName();
@@ -259,7 +287,7 @@ bool TKRBDatabase::TableExists(const std::string& name) {
   if (!was_connected) Open();  // a failed connect raises: "no table" would hide it
   bool result = false;
   try {
-    result = session_object_->TableExists(name);
+    result = SessionObject()->TableExists(name);
   } catch (...) {
     if (!was_connected) Close();
     throw;
@@ -285,8 +313,7 @@ void TKRBDatabase::DeleteDatabase() {
     delete data;
     return;
   }
-  const std::string file =
-      file_name_wide_.empty() ? file_name_ : std::string(file_name_wide_.begin(), file_name_wide_.end());
+  const std::string file = FileNameUtf8();
   // Only a Korbis database file is deleted: a wrong name must not remove someone's document.
   TKRBDiskPageManager probe({LockParams.RetryCount(), LockParams.Delay()});
   bool is_database = false;
@@ -296,8 +323,32 @@ void TKRBDatabase::DeleteDatabase() {
     is_database = false;
   }
   if (!is_database) RaiseComponentError(TKRBComponentError::NotADatabaseFile, {file});
+  // A file that a connection of this process or of another one has open is not deleted under
+  // it (it would go on writing into a deleted file). Another process shows by its open, which an
+  // open that shares nothing is refused against; that open is held until the file is gone, so
+  // that nobody opens it in between.
+  {
+    InitializeDatabaseDataList();
+    auto& list = DatabaseDataList();
+    std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+    TKRBDatabaseData* data = FindDatabaseData(false, false, file, rtl::Utf8ToUtf16(file));
+    if (data != nullptr && data->GetSessionCount() > 0)
+      RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {file});
+  }
+  std::unique_ptr<rtl::WinFile> held;
+  try {
+    held = std::make_unique<rtl::WinFile>(file, rtl::FileAccess::kRead, rtl::FileShare::kNone,
+                                          rtl::FileCreation::kOpenExisting);
+  } catch (const rtl::EOSError& e) {
+    if (e.ErrorCode() == rtl::kSharingViolation) RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {file});
+    RaiseComponentErrorWithReason(TKRBComponentError::CannotDeleteDatabase, {file}, e.Message());
+  }
   if (std::remove(file.c_str()) != 0)
     RaiseComponentErrorWithReason(TKRBComponentError::CannotDeleteDatabase, {file}, std::strerror(errno));
+}
+
+std::string TKRBDatabase::FileNameUtf8() const {
+  return file_name_wide_.empty() ? file_name_ : rtl::Utf16ToUtf8(file_name_wide_);
 }
 
 }  // namespace krb

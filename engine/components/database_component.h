@@ -15,6 +15,7 @@
 namespace krb {
 
 class TKRBSession;
+class TKRBOwner;
 class TKRBLocalSession;
 class TKRBDataSet;
 
@@ -41,8 +42,9 @@ using TKRBAfterExecuteSQL = std::function<void(TKRBDataSet& sender)>;
 
 class TKRBDatabase {
  public:
-  // Registered in `session` (nullptr: the default session), under a unique alias "KorbisDB_N".
-  explicit TKRBDatabase(TKRBSession* session = nullptr);
+  // Registered in `session` (nullptr: the default session), under a unique alias "KorbisDB_N",
+  // and on `owner` when given.
+  explicit TKRBDatabase(TKRBSession* session = nullptr, TKRBOwner* owner = nullptr);
   ~TKRBDatabase();
   TKRBDatabase(const TKRBDatabase&) = delete;
   TKRBDatabase& operator=(const TKRBDatabase&) = delete;
@@ -67,13 +69,18 @@ class TKRBDatabase {
   void SetKeepConnection(bool value);
   bool Exclusive = false;
   bool ReadOnly = false;
+  // May share the connection of another component of the same alias and session that has it
+  // set as well: the one connected first lends its session object, and closing it closes the
+  // borrowers first.
+  bool HandleShared = false;
+  TKRBOwner* Owner() const { return owner_; }
   TKRBLockParamsEditor LockParams;
   TKRBOptionsEditor Options;
   TKRBCryptoParamsEditor CryptoParams;
   // 4.97 while disconnected; the connected database's version otherwise.
   double FormatVersion();
 
-  bool Connected() const { return session_object_ != nullptr; }
+  bool Connected() const { return SessionObject() != nullptr; }
   void SetConnected(bool value);
   // Connects (or, when connected, only counts one more user).
   void Open();
@@ -85,8 +92,14 @@ class TKRBDatabase {
   bool Temporary() const { return temporary_; }
   void SetTemporary(bool value) { temporary_ = value; }
   bool Destroying() const { return destroying_; }
+  // Between BeforeDisconnect and AfterDisconnect.
+  bool Closing() const { return closing_; }
   bool SqlDriven = false;
-  TKRBLocalSession* SessionObject() const { return session_object_.get(); }
+  TKRBLocalSession* SessionObject() const {
+    return borrowed_session_ != nullptr ? borrowed_session_ : session_object_.get();
+  }
+  // The session object belongs to another component (HandleShared).
+  bool SharedSessionBorrowed() const { return borrowed_session_ != nullptr; }
   TKRBSession* Session() const { return session_; }
   // The session is going away before the component.
   void DetachFromSession() { session_ = nullptr; }
@@ -126,13 +139,17 @@ class TKRBDatabase {
 
   void CheckConnected() const;
   void CheckDatabaseName() const;
+  // Moves the component into the session its SessionName names (activating it); a component
+  // whose session did not exist yet when the name was set waits in the default session.
+  void BindSession();
 
  private:
-  void BindSession();
   void CheckNotConnected() const;
   void CheckNameFree(const std::string& name);
   std::unique_ptr<TKRBLocalSession> CreateSessionObject();
   void FreeSessionObject();
+  // The file name as the system takes it (UTF-8), from the wide name when that was set.
+  std::string FileNameUtf8() const;
 
   std::string database_name_;
   std::string session_name_;
@@ -142,8 +159,12 @@ class TKRBDatabase {
   bool keep_connection_ = true;
   bool temporary_ = false;
   bool destroying_ = false;
+  bool closing_ = false;
   std::int32_t open_count_ = 0;
   std::unique_ptr<TKRBLocalSession> session_object_;
+  TKRBLocalSession* borrowed_session_ = nullptr;
+  friend class TKRBOwner;
+  TKRBOwner* owner_ = nullptr;
   TKRBSession* session_ = nullptr;
   std::vector<TKRBDataSet*> datasets_;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
+#include "engine/components/definition_lists.h"
 #include "engine/components/session_component.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
@@ -80,7 +81,15 @@ TKRBDataSet::~TKRBDataSet() {
   } catch (...) {
   }
   if (database_ != nullptr) database_->RemoveDataSet(this);
+  if (owner_ != nullptr) owner_->Remove(this);
   DropSpareBuffers();
+}
+
+void TKRBDataSet::SetOwner(TKRBOwner* owner) {
+  if (owner == owner_) return;
+  if (owner_ != nullptr) owner_->Remove(this);
+  owner_ = owner;
+  if (owner_ != nullptr) owner_->Insert(this);
 }
 
 // ---- properties ---------------------------------------------------------------------------
@@ -113,7 +122,17 @@ void TKRBDataSet::Disconnect() { Close(); }
 
 TKRBDatabase* TKRBDataSet::FindDatabase() {
   TKRBSession& session = Sessions().GetSession(session_name_ == "Default" ? std::string() : session_name_);
-  return session.OpenDatabase(database_name_);
+  return session.OpenDatabase(database_name_, owner_);
+}
+
+void TKRBDataSet::BindDatabaseToSession() {
+  if (session_name_.empty() || database_name_.empty()) return;
+  TKRBSession* session = Sessions().FindSession(session_name_ == "Default" ? std::string() : session_name_);
+  if (session == nullptr || session->FindDatabase(database_name_) != nullptr) return;
+  TKRBSession& default_session = Sessions().DefaultSession();
+  if (session == &default_session) return;
+  TKRBDatabase* waiting = default_session.FindDatabase(database_name_);
+  if (waiting != nullptr && SameName(waiting->SessionName(), session->SessionName())) waiting->BindSession();
 }
 
 void TKRBDataSet::SetConnectionFlag(int flag, bool value) {
@@ -121,6 +140,7 @@ void TKRBDataSet::SetConnectionFlag(int flag, bool value) {
   if (value) {
     if ((connection_flags_ & bit) != 0) return;
     if (connection_flags_ == 0) {
+      BindDatabaseToSession();
       TKRBDatabase* d = FindDatabase();
       if (d == nullptr) RaiseComponentError(TKRBComponentError::CannotOpenDatabase, {database_name_});
       database_ = d;
@@ -287,12 +307,13 @@ void TKRBDataSet::InternalClose() {
 // ---- key buffers and index information ----------------------------------------------------
 
 void TKRBDataSet::InitKeyBuffer(char* buffer) {
+  if (cursor_ == nullptr) throw EKRBException("Nil pointer occured", 10281);
   std::memset(buffer, 0, static_cast<std::size_t>(data_size_ + 6));
   cursor_->InitRecord(buffer, false);
 }
 
 void TKRBDataSet::AllocKeyBuffers() {
-  if (cursor_ == nullptr) NilPointer();
+  if (cursor_ == nullptr) throw EKRBException("Nil pointer occured", 10280);
   key_buffers_.assign(6, std::vector<char>(static_cast<std::size_t>(data_size_ + 6)));
   for (auto& b : key_buffers_) InitKeyBuffer(b.data());
 }
@@ -386,6 +407,13 @@ int TKRBDataSet::GetRecordSize() const {
   const std::int32_t size = (cursor_ != nullptr ? cursor_->RecordBufferSize : data_size_) + 7;
   if (size >= 65536) throw rtl::ERangeError("Range check error");
   return size;
+}
+
+std::string TKRBDataSet::CurrentVersion() const { return FormatVersionText(); }
+
+TKRBRecordID TKRBDataSet::GetCurrentRecordID() const {
+  if (cursor_ == nullptr) NilPointer();
+  return cursor_->RecordID;
 }
 
 char* TKRBDataSet::GetActiveRecordBuffer() {
@@ -544,6 +572,8 @@ void TKRBDataSet::SetRecNo(int value) {
   if (value == GetRecNo()) return;
   DoBeforeScroll();
   cursor_->SetRecNo(value);
+  // The cursor stands on the record now: the read must not go back to the window's current one.
+  cursor_positioned_ = true;
   Resync({db::rmCenter});
   DoAfterScroll();
 }
@@ -551,6 +581,13 @@ void TKRBDataSet::SetRecNo(int value) {
 void TKRBDataSet::InternalRefresh() {
   cursor_positioned_ = false;
   holds_posted_record_ = false;
+  if (cursor_ == nullptr) return;
+  // The records known to pass filter and range are forgotten, so that rows others posted,
+  // changed or deleted meanwhile are judged again.
+  if (Filtered())
+    ApplyFilter();
+  else
+    cursor_->ResetRecordBitmap();
 }
 
 // ---- record events ------------------------------------------------------------------------
@@ -616,7 +653,7 @@ void TKRBDataSet::InternalEdit() {
   PositionCursorOn(active);
   BeginCursorEdit();
   old_record_.assign(active, active + data_size_ + 7);
-  if (database_ != nullptr && database_->BeforeUpdateRecord) FillFieldValues(old_field_values_);
+  if (HasUpdateHandlers()) FillFieldValues(old_field_values_);
 }
 
 void TKRBDataSet::BeginCursorEdit() {
@@ -918,6 +955,50 @@ bool TKRBDataSet::Locate(std::string_view key_fields, const db::Variant& key_val
   return found;
 }
 
+bool TKRBDataSet::FindRecord(bool restart, bool go_forward) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  found_ = false;
+  if (cursor_ == nullptr) NilPointer();
+  UpdateCursorPos();
+  CursorPosChanged();
+  // An unfiltered dataset searches with its filter text for this one search.
+  const bool borrowed_filter = !Filtered();
+  if (borrowed_filter) {
+    if (!Filter().empty())
+      cursor_->SetFilter(Filter(), FilterOptions().Contains(db::foCaseInsensitive),
+                         !FilterOptions().Contains(db::foNoPartialCompare));
+    cursor_->ResetRecordBitmap();
+  }
+  std::int32_t status = 3;
+  try {
+    if (restart) {
+      if (go_forward)
+        cursor_->SetBOF();
+      else
+        cursor_->SetEOF();
+    }
+    status = cursor_->GetRecord(go_forward ? 1 : 2);
+  } catch (...) {
+    if (borrowed_filter) {
+      cursor_->ClearFilter();
+      cursor_->ResetRecordBitmap();
+    }
+    throw;
+  }
+  if (borrowed_filter) {
+    cursor_->ClearFilter();
+    cursor_->ResetRecordBitmap();
+  }
+  if (status == 0) {
+    cursor_positioned_ = true;
+    Resync({db::rmExact, db::rmCenter});
+    found_ = true;
+    DoAfterScroll();
+  }
+  return found_;
+}
+
 void TKRBDataSet::FillSpareBuffer(std::int32_t bytes) {
   filter_buffer_.assign(static_cast<std::size_t>(GetRecordSize() + CalcFieldsSize()), 0);
   std::memcpy(filter_buffer_.data(), cursor_->CurrentBuffer, static_cast<std::size_t>(bytes));
@@ -966,7 +1047,7 @@ void TKRBDataSet::ApplyFilter() {
   if (cursor_ == nullptr) NilPointer();
   if (!Filter().empty())
     cursor_->SetFilter(Filter(), FilterOptions().Contains(db::foCaseInsensitive),
-                       FilterOptions().Contains(db::foNoPartialCompare));
+                       !FilterOptions().Contains(db::foNoPartialCompare));
   else
     cursor_->ClearFilter();
   if (OnFilterRecord())
@@ -1160,14 +1241,14 @@ void TKRBDataSet::SetFieldValue(TKRBVariant& value, int field_index, bool all_fi
                                  : cursor_->VisibleFieldDefs.GetFieldDef(field_index);
     if (f != nullptr && IsBLOBBaseType(f->BaseType) && !value.IsNull()) {
       const std::int32_t table_field = all_fields ? field_index : f->TableFieldNo;
-      TKRBStream* stream = cursor_->OpenBlob(State() == db::dsInsert ? 1 : 0, table_field, 0);
+      TKRBStream* stream = cursor_->OpenTableFieldBlob(State() == db::dsInsert ? 1 : 0, table_field, 0);
       stream->SetSize(0);
       std::int32_t size = value.DataSize();
       if (IsTextBaseType(value.DataType()) && !IsBLOBBaseType(value.DataType()))
         size = StrDataLength(value.Data(), IsWideTextBaseType(value.DataType()) ? aftWideVarchar : aftVarchar,
                              size);
       stream->Write(value.Data(), size);
-      cursor_->CloseBlob(table_field);
+      cursor_->CloseTableFieldBlob(table_field);
       SetBufferBit(false, table_field, cursor_->CurrentBuffer);
       return;
     }

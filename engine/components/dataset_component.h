@@ -51,6 +51,13 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool value) { read_only_ = value; }
   TKRBDatabase* Database() const { return database_; }
+  // The form or data module the dataset is on (nullptr: none); a session of it with
+  // AutoSessionName names the dataset's session.
+  TKRBOwner* Owner() const { return owner_; }
+  void SetOwner(TKRBOwner* owner);
+  // The engine's format version text (FormatVersionText); setting it is ignored.
+  std::string CurrentVersion() const;
+  void SetCurrentVersion(const std::string&) {}
   TKRBCursor* Cursor() const { return cursor_; }
   // The dataset passed as Sender to the record events (a statement may put itself there).
   TKRBDataSet* EventSender = this;
@@ -67,6 +74,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   std::unique_ptr<TKRBLocalCursor> CreateLocalCursor();
   // The record buffer of the current state, or nullptr.
   char* GetActiveRecordBuffer();
+  // The record the cursor stands on ("Nil pointer occured" without a cursor).
+  TKRBRecordID GetCurrentRecordID() const;
   std::int64_t RecordDataSize() const { return data_size_; }
 
   // ---- overrides of the platform's dataset ----
@@ -80,6 +89,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   bool Locate(std::string_view key_fields, const db::Variant& key_values, db::TLocateOptions options) override;
   db::Variant Lookup(std::string_view key_fields, const db::Variant& key_values,
                      std::string_view result_fields) override;
+  // FindFirst, FindLast, FindNext, FindPrior: the next or prior record (from the ends with
+  // `restart`) that passes the filter text, which an unfiltered dataset applies for the search.
+  bool FindRecord(bool restart, bool go_forward) override;
   // Filters: a filter text goes to the cursor (the expression evaluator reads it); the
   // record-filter event runs for each candidate record, and an exception it raises fails the
   // read that asked for the record.
@@ -121,6 +133,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // Called at the end of opening (the table applies its master range).
   virtual void CheckMasterRange() {}
   TKRBDatabase* FindDatabase();
+  // A database component of the dataset's alias that waits in the default session for the
+  // dataset's session (named before that session existed) moves into it.
+  void BindDatabaseToSession();
   // Index information of the named index of the cursor ("Cannot find index %s").
   void GetIndexInfo(const std::string& index_name);
   void SwitchToIndex(const std::string& index_name);
@@ -216,6 +231,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
 
   std::string database_name_;
   std::string session_name_;
+  friend class TKRBOwner;
+  TKRBOwner* owner_ = nullptr;
   bool in_memory_ = false;
   bool read_only_ = false;
   std::uint16_t connection_flags_ = 0;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/sql/sql_expression.h"
 #include "engine/storage/local_cursor.h"
+#include "platform/db/data_source.h"
 
 namespace krb::componenttest {
 namespace {
@@ -230,6 +233,257 @@ TEST_P(TableTest, SetKeyGotoKeyAndRanges) {
   EXPECT_EQ(t.RecordCount(), 3);
   t.CancelRange();
   EXPECT_EQ(t.RecordCount(), 4);
+}
+
+// The names of the records the dataset shows, in order.
+std::vector<std::string> Names(TKRBTable& t) {
+  std::vector<std::string> names;
+  for (t.First(); !t.Eof(); t.Next()) names.push_back(t.FieldByName("NAME").AsString());
+  return names;
+}
+
+TEST_P(TableTest, FilterTextsCompareTrailingStarsAsPrefixesUnlessToldNot) {
+  Fill();
+  t.SetFilter("NAME = 'Ki*'");
+  t.SetFiltered(true);
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Kiki"}));
+  t.SetFilterOptions({db::foNoPartialCompare});
+  EXPECT_TRUE(Names(t).empty());
+  t.SetFilterOptions({db::foCaseInsensitive});
+  t.SetFilter("NAME = 'ha*'");
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Hansi"}));
+}
+
+TEST_P(TableTest, FindWalksTheRecordsThatPassTheFilterText) {
+  Fill();
+  AddAnimal(t, "Moritz", 96);
+  // Unfiltered: the filter text serves the find operations only.
+  t.SetFilter("POINTS >= 93");
+  EXPECT_EQ(t.RecordCount(), 4);
+  ASSERT_TRUE(t.FindFirst());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Kiki");
+  ASSERT_TRUE(t.FindNext());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Bella");
+  ASSERT_TRUE(t.FindNext());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Moritz");
+  EXPECT_FALSE(t.FindNext());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Moritz");
+  ASSERT_TRUE(t.FindLast());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Moritz");
+  ASSERT_TRUE(t.FindPrior());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Bella");
+  EXPECT_TRUE(t.Found());
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Kiki", "Bella", "Hansi", "Moritz"}));
+  t.SetFilter("POINTS > 100");
+  EXPECT_FALSE(t.FindFirst());
+  EXPECT_FALSE(t.Found());
+}
+
+TEST_P(TableTest, RefreshShowsWhatOthersPostedWithinFilterAndRange) {
+  Fill();
+  t.Close();
+  t.AddIndex("BY_POINTS", "POINTS");
+  TKRBTable ranged;
+  UseTable(ranged, db.Alias(), name);
+  ranged.SetIndexFieldNames("POINTS");
+  ranged.Open();
+  ranged.SetRangeStart();
+  ranged.FieldByName("POINTS").SetAsInteger(93);
+  ranged.SetRangeEnd();
+  ranged.FieldByName("POINTS").SetAsInteger(99);
+  ranged.ApplyRange();
+  t.SetFilter("POINTS > 91");
+  t.SetFiltered(true);
+  t.Open();
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Kiki", "Bella"}));
+  EXPECT_EQ(Names(ranged), (std::vector<std::string>{"Kiki", "Bella"}));
+  TKRBTable other;
+  UseTable(other, db.Alias(), name);
+  other.Open();
+  AddAnimal(other, "Moritz", 96);
+  other.First();
+  other.Edit();  // Kiki drops out of both
+  other.FieldByName("POINTS").SetAsInteger(80);
+  other.Post();
+  t.Refresh();
+  ranged.Refresh();
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Bella", "Moritz"}));
+  EXPECT_EQ(Names(ranged), (std::vector<std::string>{"Bella", "Moritz"}));
+}
+
+TEST_P(TableTest, SetRecNoLandsOnTheRecordWithAGridAttached) {
+  Fill();
+  AddAnimal(t, "Moritz", 96);
+  AddAnimal(t, "Lotte", 91);
+  db::TDataSource source(&t);
+  db::TDataLink grid;
+  grid.SetBufferCount(3);
+  grid.SetDataSource(&source);
+  t.First();
+  for (int n : {4, 2, 5, 1, 3}) {
+    t.SetRecNo(n);
+    EXPECT_EQ(t.RecNo(), n);
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), (std::vector<std::string>{"Kiki", "Bella", "Hansi", "Moritz", "Lotte"}[n - 1]));
+  }
+  grid.SetDataSource(nullptr);
+}
+
+TEST_P(TableTest, AfterUpdateRecordAloneSeesTheOldValues) {
+  Fill();
+  std::string old_name, new_name;
+  component->AfterUpdateRecord = [&](TKRBDataSet&, const std::string&, const TKRBArrayOfTKRBVariant& old_values,
+                                     const TKRBArrayOfTKRBVariant& new_values) {
+    old_name = old_values[1]->IsNull() ? "<null>" : old_values[1]->AsString();
+    new_name = new_values[1]->AsString();
+  };
+  t.First();
+  t.Edit();
+  t.FieldByName("NAME").SetAsString("Kira");
+  t.Post();
+  EXPECT_EQ(old_name, "Kiki");
+  EXPECT_EQ(new_name, "Kira");
+  component->AfterUpdateRecord = nullptr;
+}
+
+TEST_P(TableTest, GotoKeyComparesAsACaseInsensitiveIndexDoes) {
+  Fill();
+  t.Close();
+  t.AddIndex("BY_NAME", "NAME", {db::ixCaseInsensitive});
+  t.SetIndexName("BY_NAME");
+  t.Open();
+  t.First();
+  t.SetKey();
+  t.FieldByName("NAME").SetAsString("hansi");
+  EXPECT_TRUE(t.GotoKey());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+  t.SetKey();
+  t.FieldByName("NAME").SetAsString("Moritz");
+  EXPECT_FALSE(t.GotoKey());
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+  // In natural order there is no key to search.
+  t.SetIndexName("");
+  t.SetKey();
+  t.FieldByName("NAME").SetAsString("Bella");
+  EXPECT_ENGINE_ERROR(t.GotoKey(), 10388);
+}
+
+TEST_P(TableTest, DisconnectEventsFireOnceWhenTheDatasetsReleaseTheComponent) {
+  Fill();
+  t.Close();
+  component->Close();
+  component->SetKeepConnection(false);
+  int before = 0, after = 0;
+  component->BeforeDisconnect = [&](TKRBDatabase&) { ++before; };
+  component->AfterDisconnect = [&](TKRBDatabase&) { ++after; };
+  t.Open();  // the dataset's connect is the component's only use
+  ASSERT_TRUE(component->Connected());
+  component->Close();
+  EXPECT_FALSE(t.Active());
+  EXPECT_FALSE(component->Connected());
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
+}
+
+TEST_P(TableTest, RestructureReportsItsProgressAndAnAbortKeepsTheOriginal) {
+  Fill();
+  for (int i = 0; i < 200; ++i) AddAnimal(t, "Tier" + std::to_string(i), 80);
+  t.Close();
+  std::vector<double> seen;
+  t.OnProgress = [&](TKRBTable& sender, double progress, TKRBTableOperation operation, bool&) {
+    EXPECT_EQ(&sender, &t);
+    EXPECT_EQ(operation, TKRBTableOperation::Restructure);
+    seen.push_back(progress);
+  };
+  AddRingColumn(t);
+  std::string log;
+  ASSERT_TRUE(t.RestructureTable(log)) << log;
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  // An abort halfway fails the restructure and leaves the table as it was.
+  t.OnProgress = [](TKRBTable&, double progress, TKRBTableOperation, bool& abort) { abort = progress >= 50; };
+  AddField(t.RestructureAdvFieldDefs, "NOTE", aftChar, 30);
+  log.clear();
+  EXPECT_FALSE(t.RestructureTable(log));
+  EXPECT_NE(log.find("Operation aborted"), std::string::npos) << log;
+  t.OnProgress = nullptr;
+  t.Open();
+  EXPECT_EQ(t.FindField("NOTE"), nullptr);
+  EXPECT_NE(t.FindField("RING"), nullptr);
+  EXPECT_EQ(t.RecordCount(), 203);
+}
+
+TEST_P(TableTest, RenameFieldKeepsTheRowsAndRefusesWhatItCannotDo) {
+  Fill();
+  t.Close();
+  t.RenameField("POINTS", "PUNKTE");
+  EXPECT_ENGINE_ERROR(t.RenameField("WINGS", "FLUEGEL"), 30343);
+  EXPECT_ENGINE_ERROR(t.RenameField("NAME", "PUNKTE"), 30344);
+  EXPECT_ENGINE_ERROR(t.RenameField("ID", "NR"), 11489);  // the primary index includes it
+  t.Open();
+  EXPECT_EQ(t.FindField("POINTS"), nullptr);
+  t.First();
+  EXPECT_EQ(t.FieldByName("PUNKTE").AsInteger(), 93);
+}
+
+TEST_P(TableTest, FieldListsTakeCommasAsWellAsSemicolons) {
+  Fill();
+  t.Close();
+  t.AddIndex("BY_CLASS_POINTS", "CLASS, POINTS");
+  t.SetIndexFieldNames("CLASS,POINTS");
+  t.Open();
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"Hansi", "Kiki", "Bella"}));
+  EXPECT_EQ(t.CurrentVersion(), "4.97 ");
+  t.Last();
+  const db::TBookmark bookmark = t.GetBookmark();
+  const TKRBRecordID id = t.GetCurrentRecordID();
+  ASSERT_EQ(bookmark.size(), 7u);
+  EXPECT_EQ(LoadRecordID(reinterpret_cast<const std::uint8_t*>(bookmark.data())).PageNo, id.PageNo);
+  EXPECT_EQ(LoadRecordID(reinterpret_cast<const std::uint8_t*>(bookmark.data())).ItemNo, id.ItemNo);
+  t.Close();
+  EXPECT_ENGINE_ERROR(t.GetCurrentRecordID(), 17001);
+}
+
+TEST_P(TableTest, ADetailTableFollowsItsMasterAndItsNewRecordsTakeTheMastersKey) {
+  Fill();
+  TKRBTable entries;
+  CreateTestTable(entries, db.Alias(), Fresh("ENTRIES"), {{"ANIMAL", aftInteger}, {"CAGE", aftInteger}});
+  entries.AddIndex("BY_ANIMAL", "ANIMAL");
+  entries.Open();
+  for (auto [animal, cage] : {std::pair{1, 10}, std::pair{2, 20}, std::pair{1, 11}, std::pair{3, 30}}) {
+    entries.Append();
+    entries.FieldByName("ANIMAL").SetAsInteger(animal);
+    entries.FieldByName("CAGE").SetAsInteger(cage);
+    entries.Post();
+  }
+  entries.Close();
+  db::TDataSource source(&t);
+  entries.SetIndexFieldNames("ANIMAL");
+  entries.SetMasterSource(&source);
+  entries.SetMasterFields("ID");
+  entries.Open();
+  auto cages = [&] {
+    std::vector<int> out;
+    for (entries.First(); !entries.Eof(); entries.Next()) out.push_back(entries.FieldByName("CAGE").AsInteger());
+    std::sort(out.begin(), out.end());  // equal keys come in no set order
+    return out;
+  };
+  t.First();  // Kiki, ID 1
+  EXPECT_EQ(cages(), (std::vector<int>{10, 11}));
+  t.Next();  // Bella, ID 2
+  EXPECT_EQ(cages(), (std::vector<int>{20}));
+  entries.Append();
+  entries.FieldByName("CAGE").SetAsInteger(21);
+  entries.Post();
+  EXPECT_EQ(entries.FieldByName("ANIMAL").AsInteger(), 2);
+  EXPECT_EQ(cages(), (std::vector<int>{20, 21}));
+  t.Last();  // Hansi, ID 3
+  EXPECT_EQ(cages(), (std::vector<int>{30}));
+  entries.SetMasterSource(nullptr);  // the link goes: every record again
+  EXPECT_EQ(entries.RecordCount(), 5);
+  db::TDataSource own(&entries);
+  EXPECT_THROW(entries.SetMasterSource(&own), rtl::Exception);
 }
 
 TEST_P(TableTest, DateTimeAndSingleRoundTrips) {

@@ -1,5 +1,8 @@
 #include "engine/components/definition_lists.h"
 
+#include <charconv>
+
+#include "engine/disk/database_format.h"
 #include "engine/foundation/field_types.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/metadata_constraints.h"
@@ -37,11 +40,19 @@ std::vector<std::string> SplitFieldNames(const std::string& list) {
     cur.clear();
   };
   for (char c : list) {
-    if (c == ';') flush();
+    if (c == ';' || c == ',') flush();
     else cur += c;
   }
   flush();
   return out;
+}
+
+std::string NormalizeFieldList(const std::string& list) { return JoinNames(SplitFieldNames(list)); }
+
+std::string FormatVersionText() {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof(text), DatabaseFormatVersion, std::chars_format::fixed, 2);
+  return std::string(text, result.ptr) + " ";
 }
 
 void TKRBAdvFieldDef::Assign(const TKRBAdvFieldDef& s) {

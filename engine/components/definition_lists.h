@@ -79,8 +79,14 @@ class TKRBForeignKeyDefs {
   std::vector<TKRBForeignKeyDef> items_;
 };
 
-// Splits "A;B;C" into its names (blanks around a name are dropped).
+// Splits "A;B;C" (or "A,B,C") into its names (blanks around a name are dropped).
 std::vector<std::string> SplitFieldNames(const std::string& list);
+// The same list written the platform's way: "A;B;C".
+std::string NormalizeFieldList(const std::string& list);
+
+// The engine's file-format version as the components show it: two decimals with "." whatever
+// the system's separator, and one blank ("4.97 ").
+std::string FormatVersionText();
 
 // Platform field definitions -> full definitions (types mapped, nothing else set).
 void FieldDefsToAdvFieldDefs(const db::TFieldDefs& source, TKRBAdvFieldDefs& dest);

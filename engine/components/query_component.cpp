@@ -175,10 +175,40 @@ TKRBCursor* TKRBQuery::ExecuteQuery(bool want_cursor) {
     if (abort) db::DatabaseError("Execute SQL script is blocked by database event");
   }
   SetPrepared(true);
+  if (DataSource() != nullptr) SetParamsFromCursor();
   TKRBCursor* result = RunProcessor(want_cursor);
   if (Database() != nullptr && Database()->AfterExecuteSQL) Database()->AfterExecuteSQL(*this);
   no_result_ = result == nullptr;
   return result;
+}
+
+void TKRBQuery::SetParamsFromCursor() {
+  db::TDataSet* master = DataSource() != nullptr ? DataSource()->DataSet() : nullptr;
+  if (master == nullptr) return;
+  master->FieldDefs().Update();
+  for (int i = 0; i < params_.Count(); ++i) {
+    db::TParam& param = params_[i];
+    if (param.Bound()) continue;
+    const db::TField& field = master->FieldByName(param.Name());
+    param.SetDataType(field.DataType());
+    param.SetValue(field.Value());
+    param.SetBound(false);  // it follows the master's next record as well
+  }
+}
+
+void TKRBQuery::RefreshParams() {
+  DisableControls();
+  try {
+    db::TDataSet* master = DataSource() != nullptr ? DataSource()->DataSet() : nullptr;
+    if (master != nullptr && master->Active() && master->State() != db::dsSetKey) {
+      Close();
+      Open();
+    }
+  } catch (...) {
+    EnableControls();
+    throw;
+  }
+  EnableControls();
 }
 
 void TKRBQuery::ExecSQL() {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/components/dataset_component.h"
+#include "platform/db/data_source.h"
 #include "platform/db/param.h"
 #include "platform/db/strings.h"
 
@@ -50,6 +51,13 @@ class TKRBQuery : public TKRBDataSet {
   void Disconnect() override;
   void SetConnectionFlag(int flag, bool value) override;
 
+  // The master source: each parameter the program left unbound takes the value of the
+  // master's field of its name, and the query runs again when the master moves. A source
+  // linked back to this query raises "Circular datalinks are not allowed".
+  db::TDataSource* DataSource() const { return data_link_.DataSource(); }
+  void SetDataSource(db::TDataSource* source) { data_link_.SetDataSource(source); }
+  db::TDataSource* GetDataSource() const override { return data_link_.DataSource(); }
+
  protected:
   void OpenCursor(bool info_query) override;
   void DestroyCursor() override;
@@ -61,6 +69,29 @@ class TKRBQuery : public TKRBDataSet {
   void QueryChanged();
   void RewriteQuestionMarks();
   bool AnyConnectionFlag() const;
+  void SetParamsFromCursor();
+  void RefreshParams();
+
+  // The link to the master source.
+  class TKRBQueryDataLink final : public db::TDetailDataLink {
+   public:
+    explicit TKRBQueryDataLink(TKRBQuery& query) : query_(query) {}
+    db::TDataSet* GetDetailDataSet() override { return &query_; }
+
+   protected:
+    void ActiveChanged() override {
+      if (query_.Active()) query_.RefreshParams();
+    }
+    void RecordChanged(db::TField* field) override {
+      if (field == nullptr && query_.Active()) query_.RefreshParams();
+    }
+    void CheckBrowseMode() override {
+      if (query_.Active()) query_.CheckBrowseMode();
+    }
+
+   private:
+    TKRBQuery& query_;
+  };
 
   db::TStrings sql_;
   db::TParams params_;
@@ -71,6 +102,7 @@ class TKRBQuery : public TKRBDataSet {
   bool request_live_ = false;
   bool no_result_ = true;
   bool rewriting_params_ = false;
+  TKRBQueryDataLink data_link_{*this};
 };
 
 }  // namespace krb

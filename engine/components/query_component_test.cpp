@@ -5,6 +5,7 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
+#include "platform/db/data_source.h"
 #include "engine/components/session_component.h"
 #include "engine/storage/temp_engine.h"
 #include "platform/db/database_error.h"
@@ -44,6 +45,34 @@ class QueryTest : public ::testing::TestWithParam<bool> {
   std::string name = Fresh("ANIMALS");
   TKRBQuery q;
 };
+
+TEST_P(QueryTest, ADetailQueryFollowsItsMastersRecord) {
+  // The master: the animals by name; the detail: the animals with the master's points.
+  TKRBQuery master;
+  master.SetDatabaseName(db.Alias());
+  master.SQL().Add("select NAME, POINTS from " + name + " order by NAME");
+  master.Open();
+  db::TDataSource source(&master);
+  q.SQL().Add("select NAME from " + name + " where POINTS >= :POINTS order by NAME");
+  q.SetDataSource(&source);
+  q.Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Bella"}));  // Bella 95
+  master.Next();  // Hansi 90
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Bella", "Hansi", "Kiki"}));
+  master.Next();  // Kiki 93
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Bella", "Kiki"}));
+  // A value the program sets itself stays.
+  q.ParamByName("POINTS").SetAsInteger(94);
+  q.Close();
+  q.Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Bella"}));
+  master.Prior();  // Hansi 90
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Bella"}));
+  db::TDataSource own(&q);
+  EXPECT_THROW(q.SetDataSource(&own), rtl::Exception);
+  q.SetDataSource(nullptr);
+  master.Close();
+}
 
 TEST_P(QueryTest, QuestionMarksBecomeNamedParameters) {
   q.SQL().Add("select NAME from " + name + " where POINTS > ? and NAME <> '?' and POINTS < ?");

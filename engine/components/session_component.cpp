@@ -5,6 +5,7 @@
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
 #include "engine/components/database_component.h"
+#include "engine/components/dataset_component.h"
 #include "engine/components/engine_startup.h"
 #include "engine/components/sql_datasets.h"
 #include "engine/storage/database_data.h"
@@ -18,6 +19,39 @@ std::recursive_mutex& SessionSection() {
   return section;
 }
 }  // namespace
+
+// ---- owners ---------------------------------------------------------------------------
+
+TKRBOwner::~TKRBOwner() {
+  for (TKRBSession* s : sessions_) s->owner_ = nullptr;
+  for (TKRBDatabase* d : databases_) d->owner_ = nullptr;
+  for (TKRBDataSet* d : datasets_) d->owner_ = nullptr;
+}
+
+TKRBSession* TKRBOwner::AutoNamedSession() const {
+  for (TKRBSession* s : sessions_)
+    if (s->AutoSessionName()) return s;
+  return nullptr;
+}
+
+void TKRBOwner::Insert(TKRBSession* session) { sessions_.push_back(session); }
+
+// A component put on the owner joins the owner's automatically named session.
+void TKRBOwner::Insert(TKRBDatabase* database) {
+  databases_.push_back(database);
+  if (TKRBSession* s = AutoNamedSession()) database->SetSessionName(s->SessionName());
+}
+
+void TKRBOwner::Insert(TKRBDataSet* dataset) {
+  datasets_.push_back(dataset);
+  if (TKRBSession* s = AutoNamedSession()) dataset->SetSessionName(s->SessionName());
+}
+
+void TKRBOwner::Remove(const void* component) {
+  std::erase_if(sessions_, [&](const TKRBSession* s) { return s == component; });
+  std::erase_if(databases_, [&](const TKRBDatabase* d) { return d == component; });
+  std::erase_if(datasets_, [&](const TKRBDataSet* d) { return d == component; });
+}
 
 // ---- session list ---------------------------------------------------------------------
 
@@ -34,6 +68,7 @@ TKRBSessionList::~TKRBSessionList() {
     }
   }
   default_.reset();
+  current_ = nullptr;
 }
 
 void TKRBSessionList::AddSession(TKRBSession* session) {
@@ -76,11 +111,19 @@ TKRBSessionList& Sessions() {
 
 // ---- session --------------------------------------------------------------------------
 
-TKRBSession::TKRBSession(const std::string& session_name) : session_name_(session_name) {
+TKRBSession::TKRBSession(const std::string& session_name, TKRBOwner* owner) : session_name_(session_name) {
   TKRBSessionList& list = Sessions();
+  if (owner != nullptr) {
+    if (TKRBSession* named = owner->AutoNamedSession())
+      db::DatabaseErrorFmt(
+          "Cannot add a session to the form or data-module while session '%s' has AutoSessionName enabled",
+          {named->SessionName()});
+  }
   if (!session_name.empty() && list.FindSession(session_name) != nullptr)
     db::DatabaseErrorFmt("Duplicate session name '%s'", {session_name});
   list.AddSession(this);
+  owner_ = owner;
+  if (owner_ != nullptr) owner_->Insert(this);
 }
 
 TKRBSession::TKRBSession(DefaultTag, TKRBSessionList& list) : session_name_("Default") {
@@ -97,6 +140,11 @@ TKRBSession::~TKRBSession() {
   DropResultTables();
   for (TKRBDatabase* d : databases_) d->DetachFromSession();
   databases_.clear();
+  try {
+    SetAutoSessionName(false);
+  } catch (...) {
+  }
+  if (owner_ != nullptr) owner_->Remove(this);
   if (listed_) Sessions().RemoveSession(this);
 }
 
@@ -105,6 +153,8 @@ void TKRBSession::CheckInactive() const {
 }
 
 void TKRBSession::SetSessionName(const std::string& name) {
+  if (auto_session_name_ && !setting_auto_name_)
+    db::DatabaseError("Cannot modify SessionName while AutoSessionName is enabled", name_);
   if (name == session_name_) return;
   CheckInactive();
   if (!name.empty()) {
@@ -114,16 +164,68 @@ void TKRBSession::SetSessionName(const std::string& name) {
   session_name_ = name;
 }
 
+void TKRBSession::SetName(const std::string& name) {
+  name_ = name;
+  if (auto_session_name_) UpdateAutoSessionName();
+}
+
+void TKRBSession::SetAutoSessionName(bool value) {
+  if (value == auto_session_name_) return;
+  TKRBSessionList& list = Sessions();
+  if (value) {
+    CheckInactive();
+    if (owner_ != nullptr && owner_->Sessions().size() > 1)
+      db::DatabaseError("Cannot enable AutoSessionName property with more than one session on a form or data-module",
+                        name_);
+    std::lock_guard<std::recursive_mutex> section(SessionSection());
+    std::vector<bool>& taken = list.auto_session_numbers_;
+    const auto free = std::find(taken.begin(), taken.end(), false);
+    auto_session_number_ = static_cast<int>(free - taken.begin());
+    if (free == taken.end())
+      taken.push_back(true);
+    else
+      *free = true;
+    auto_session_name_ = true;
+    UpdateAutoSessionName();
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> section(SessionSection());
+  if (auto_session_number_ >= 0 && static_cast<std::size_t>(auto_session_number_) < list.auto_session_numbers_.size())
+    list.auto_session_numbers_[static_cast<std::size_t>(auto_session_number_)] = false;
+  auto_session_number_ = -1;
+  auto_session_name_ = false;  // the name stays
+}
+
+void TKRBSession::UpdateAutoSessionName() {
+  setting_auto_name_ = true;
+  try {
+    SetSessionName(FormatMessageText("%s_%d", {name_, auto_session_number_ + 1}));
+  } catch (...) {
+    setting_auto_name_ = false;
+    throw;
+  }
+  setting_auto_name_ = false;
+  if (owner_ == nullptr) return;
+  for (TKRBDataSet* d : owner_->DataSets())
+    if (!SameName(d->SessionName(), session_name_)) d->SetSessionName(session_name_);
+  for (TKRBDatabase* d : owner_->Databases())
+    if (!SameName(d->SessionName(), session_name_)) d->SetSessionName(session_name_);
+}
+
 void TKRBSession::SetActive(bool value) {
   if (value == active_) return;
   std::lock_guard<std::recursive_mutex> section(SessionSection());
+  TKRBSessionList& sessions = Sessions();
   if (value) {
     if (OnStartup) OnStartup(*this);
     if (session_name_.empty()) db::DatabaseError(db::texts::kSessionNameMissing);
-    if (!is_default_) Sessions().DefaultSession().SetActive(true);
+    if (!is_default_) sessions.DefaultSession().SetActive(true);
+    // The default session takes the global handle, any other one of its own; it is current.
     active_ = true;
+    sessions.current_ = this;
     return;
   }
+  sessions.current_ = this;
   // The kept result tables go before their database components do.
   DropResultTables();
   // Last first: a temporary component is freed, any other closed.
@@ -137,6 +239,8 @@ void TKRBSession::SetActive(bool value) {
       d->Close();
   }
   active_ = false;
+  // Without its handle the default session's becomes current again.
+  sessions.current_ = !is_default_ && sessions.DefaultSession().Active() ? &sessions.DefaultSession() : nullptr;
 }
 
 std::shared_ptr<TKRBResultTablePool> TKRBSession::ResultTables() {
@@ -167,7 +271,24 @@ void TKRBSession::BeginSection() {
 void TKRBSession::EndSection() { SessionSection().unlock(); }
 
 void TKRBSession::MakeCurrent() {
-  if (!active_) SetActive(true);
+  if (!active_)
+    SetActive(true);
+  else
+    Sessions().current_ = this;
+}
+
+TKRBDatabase* TKRBSession::FindDatabaseForOwner(const std::string& name, TKRBOwner* owner) {
+  if (owner != nullptr) {
+    for (TKRBDatabase* d : databases_)
+      if (d->Owner() == owner && d->HandleShared && SameName(d->DatabaseName(), name)) return d;
+  }
+  return FindDatabase(name);
+}
+
+TKRBLocalSession* TKRBSession::FindSharedSessionObject(const std::string& name) {
+  for (TKRBDatabase* d : databases_)
+    if (d->HandleShared && d->Connected() && SameName(d->DatabaseName(), name)) return d->SessionObject();
+  return nullptr;
 }
 
 TKRBDatabase* TKRBSession::FindDatabase(const std::string& name) {
@@ -186,11 +307,11 @@ void TKRBSession::RemoveDatabase(TKRBDatabase* database) {
   databases_.erase(std::remove(databases_.begin(), databases_.end(), database), databases_.end());
 }
 
-TKRBDatabase* TKRBSession::OpenDatabase(const std::string& name) {
+TKRBDatabase* TKRBSession::OpenDatabase(const std::string& name, TKRBOwner* owner) {
   TKRBDatabase* database = nullptr;
   {
     TKRBSectionGuard guard(*this);
-    database = FindDatabase(name);
+    database = FindDatabaseForOwner(name, owner);
   }
   std::unique_ptr<TKRBDatabase> made;
   if (database == nullptr) {
@@ -224,7 +345,7 @@ void TKRBSession::CloseDatabase(TKRBDatabase* database) {
   database->ReleaseOpenCount();
   if (database->OpenCount() == 0 && !database->KeepConnection()) {
     if (database->Temporary()) {
-      if (!database->Destroying()) delete database;
+      if (!database->Destroying() && !database->Closing()) delete database;
     } else {
       database->Close();
     }

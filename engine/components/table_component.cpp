@@ -52,9 +52,16 @@ void TKRBTable::operator delete(void* block, std::size_t size) noexcept {
   ::operator delete(block);
 }
 
-TKRBTable::TKRBTable() = default;
+TKRBTable::TKRBTable() {
+  master_link_.OnMasterChange = [this](db::TMasterDataLink&) { MasterChanged(); };
+  master_link_.OnMasterDisable = [this](db::TMasterDataLink&) { MasterDisabled(); };
+}
 
-TKRBTable::~TKRBTable() { Destroying(); }
+TKRBTable::~TKRBTable() {
+  Destroying();
+  master_link_.OnMasterChange = nullptr;
+  master_link_.OnMasterDisable = nullptr;
+}
 
 void TKRBTable::SetTableName(const std::string& value) {
   if (value == table_name_) return;
@@ -162,7 +169,8 @@ std::string TKRBTable::GetIndexParams(const std::string& text, bool is_field_lis
     c->RefreshMetadata();
     EngineIndexDefsToIndexDefs(c->GetIndexDefs(), index_defs_);
   }
-  return index_defs_.FindIndexForFields(text).Name();
+  // The list may name its fields with "," as well as ";".
+  return index_defs_.FindIndexForFields(NormalizeFieldList(text)).Name();
 }
 
 void TKRBTable::SetIndex(const std::string& text, bool is_field_list) {
@@ -224,6 +232,14 @@ void TKRBTable::RenameTable(const std::string& new_name) {
   if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
   PrivateCursor()->RenameTable(new_name);
   table_name_ = new_name;
+}
+
+void TKRBTable::RenameField(const std::string& old_name, const std::string& new_name) {
+  CheckInactive();
+  CheckTableName();
+  FlagHold hold(*this, kFlagStructure);
+  if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
+  PrivateCursor()->RenameField(old_name, new_name);
 }
 
 void TKRBTable::AddForeignKey(const TKRBForeignKeyDef& def) {
@@ -354,27 +370,25 @@ bool TKRBTable::GotoKey() {
   std::int32_t count = 0;
   std::memcpy(&count, key + RecordDataSize() + 2, 4);
   if (count <= 0 || count > index_field_count_) count = index_field_count_;
-  // The key's index fields as values, searched exactly from the first record.
-  std::vector<std::string> names;
-  std::vector<std::unique_ptr<TKRBVariant>> values;
-  std::vector<TKRBVariant*> value_ptrs;
-  void* saved_buffer = cursor_->CurrentBuffer;
-  cursor_->CurrentBuffer = key;
+  // The key is searched in the current index, so that it compares as the index does (a
+  // case-insensitive index finds "kiki" for "Kiki").
+  void* saved_key = cursor_->SearchKey;
+  const std::int32_t saved_count = cursor_->SearchKeyFieldCount;
+  cursor_->SearchKey = key;
+  cursor_->SearchKeyFieldCount = count;
+  bool found = false;
   try {
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::int32_t table_field = index_field_nos_[static_cast<std::size_t>(i)] - 1;
-      names.push_back(cursor_->FieldDefs.GetFieldDef(table_field)->Name());
-      values.push_back(std::make_unique<TKRBVariant>());
-      cursor_->GetFieldValue(*values.back(), table_field, true, true);
-      value_ptrs.push_back(values.back().get());
-    }
+    found = RunKeepingPosition(
+        *cursor_, [&] { return cursor_->GotoKey(kSearchKeyEqual); }, [](bool hit) { return hit; });
   } catch (...) {
-    cursor_->CurrentBuffer = saved_buffer;
+    cursor_->SearchKey = saved_key;
+    cursor_->SearchKeyFieldCount = saved_count;
     throw;
   }
-  cursor_->CurrentBuffer = saved_buffer;
-  const bool found = LocateOnCursor(names, value_ptrs, TKRBLocateOptions{});
+  cursor_->SearchKey = saved_key;
+  cursor_->SearchKeyFieldCount = saved_count;
   if (found) {
+    cursor_positioned_ = true;
     Resync({db::rmExact, db::rmCenter});
     DoAfterScroll();
   }
@@ -400,6 +414,57 @@ bool TKRBTable::SetCursorRange() {
   std::memcpy(KeyBuffer(kiCurRangeStart), start, size);
   std::memcpy(KeyBuffer(kiCurRangeEnd), end, size);
   return true;
+}
+
+db::TField& TKRBTable::GetIndexField(int position) {
+  if (position < 0 || position >= index_field_count_ ||
+      static_cast<std::size_t>(position) >= index_field_nos_.size())
+    db::DatabaseError("Field index out of range", Name());
+  const std::string& name = cursor_->FieldDefs.GetFieldDef(index_field_nos_[static_cast<std::size_t>(position)] - 1)->Name();
+  db::TField* field = FindField(name);
+  if (field == nullptr) db::DatabaseErrorFmt("Cannot access index field '%s'", {name}, Name());
+  return *field;
+}
+
+void TKRBTable::SetLinkRanges(const std::vector<db::TField*>& master_fields) {
+  const db::TDataSetState saved = SetTempState(db::dsSetKey);
+  try {
+    key_buffer_ = KeyBuffer(kiRangeStart);
+    InitKeyBuffer(key_buffer_);
+    key_buffer_[RecordDataSize()] = 1;
+    for (std::size_t i = 0; i < master_fields.size(); ++i)
+      GetIndexField(static_cast<int>(i)).SetValue(master_fields[i]->Value());
+    const auto count = static_cast<std::int32_t>(master_fields.size());
+    std::memcpy(key_buffer_ + RecordDataSize() + 2, &count, 4);
+    std::memcpy(KeyBuffer(kiRangeEnd), key_buffer_, static_cast<std::size_t>(RecordDataSize() + 6));
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+}
+
+void TKRBTable::CheckMasterRange() {
+  if (master_link_.Active() && !master_link_.Fields().empty()) {
+    SetLinkRanges(master_link_.Fields());
+    SetCursorRange();
+  }
+}
+
+void TKRBTable::MasterChanged() {
+  CheckBrowseMode();
+  SetLinkRanges(master_link_.Fields());
+  ApplyRange();
+}
+
+void TKRBTable::MasterDisabled() { CancelRange(); }
+
+void TKRBTable::DoOnNewRecord() {
+  if (master_link_.Active() && !master_link_.Fields().empty()) {
+    const std::vector<db::TField*>& master = master_link_.Fields();
+    for (std::size_t i = 0; i < master.size(); ++i) GetIndexField(static_cast<int>(i)).SetValue(master[i]->Value());
+  }
+  TKRBDataSet::DoOnNewRecord();
 }
 
 void TKRBTable::ApplyRange() {

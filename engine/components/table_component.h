@@ -11,11 +11,19 @@
 
 #include "engine/components/dataset_component.h"
 #include "engine/components/definition_lists.h"
+#include "platform/db/data_source.h"
 #include "platform/db/index_def.h"
 
 namespace krb {
 
 class TKRBStream;
+class TKRBTable;
+
+// What a long table operation reports its progress for.
+enum class TKRBTableOperation : int { InsertSelect = 2, Restructure = 3 };
+// Progress in percent (0 first, 100 last); setting abort ends the operation, which then fails.
+using TKRBTableProgress =
+    std::function<void(TKRBTable& sender, double progress, TKRBTableOperation operation, bool& abort)>;
 
 class TKRBTable : public TKRBDataSet {
  public:
@@ -53,6 +61,9 @@ class TKRBTable : public TKRBDataSet {
   void DeleteTable(bool cascade = false);
   void EmptyTable();
   void RenameTable(const std::string& new_name);
+  // "Field '%s' not found" for a missing field, "... already exists" for a taken name; a field
+  // an index or a foreign key includes keeps its name.
+  void RenameField(const std::string& old_name, const std::string& new_name);
   // Gives the (existing) table a foreign key, or drops one by name.
   void AddForeignKey(const TKRBForeignKeyDef& def);
   void DeleteForeignKey(const std::string& name, bool cascade);
@@ -74,6 +85,8 @@ class TKRBTable : public TKRBDataSet {
   // records", "close copy", "recreate foreign keys", "drop old foreign keys", "rename source",
   // "rename copy", "drop backup") before the step runs; it may throw to simulate a failure.
   std::function<void(const std::string& step)> OnRestructureStep;
+  // The progress of copying this table's records (a restructure, INSERT ... SELECT from it).
+  TKRBTableProgress OnProgress;
 
   // The whole table as a stream (memory and temporary tables).
   void SaveToStream(TKRBStream& stream);
@@ -96,6 +109,19 @@ class TKRBTable : public TKRBDataSet {
   // Opens such a cursor again after its CloseTable, as OpenEngineCursor opened it.
   void ReopenEngineCursor(TKRBLocalCursor& cursor);
 
+  // ---- master-detail link ----
+  // A detail table shows the records whose first index fields equal the master's fields
+  // (MasterFields, ";" or "," between them) of the master source's current record, and a new
+  // record takes those values. A source linked back to this table raises "Circular datalinks
+  // are not allowed".
+  db::TDataSource* MasterSource() const { return master_link_.DataSource(); }
+  void SetMasterSource(db::TDataSource* source) { master_link_.SetDataSource(source); }
+  const std::string& MasterFields() const { return master_link_.FieldNames(); }
+  void SetMasterFields(const std::string& names) { master_link_.SetFieldNames(NormalizeFieldList(names)); }
+  db::TDataSource* GetDataSource() const override { return master_link_.DataSource(); }
+  // The field of the current index at `position` (0-based).
+  db::TField& GetIndexField(int position);
+
   // ---- autoincrement counters (an open table) ----
   std::int64_t GetLastAutoincValue(const std::string& field_name);
   void SetLastAutoincValue(int field_index, std::int64_t value);
@@ -103,6 +129,8 @@ class TKRBTable : public TKRBDataSet {
  protected:
   std::unique_ptr<TKRBCursor> CreateCursor() override;
   void ReadIndexDefs(TKRBCursor& cursor) override;
+  void CheckMasterRange() override;
+  void DoOnNewRecord() override;
 
  private:
   void CheckTableName() const;
@@ -120,6 +148,10 @@ class TKRBTable : public TKRBDataSet {
   void SetKeyBuffer(int index, bool clear);
   void PostKeyBuffer(bool commit);
   bool SetCursorRange();
+  // The range of the master's current values over the first index fields.
+  void SetLinkRanges(const std::vector<db::TField*>& master_fields);
+  void MasterChanged();
+  void MasterDisabled();
   void BuildEngineDefs(TKRBFieldDefs& fields, TKRBIndexDefs& indexes, TKRBConstraintDefs& constraints);
   void ReadStructure(TKRBCursor& cursor);
 
@@ -132,11 +164,13 @@ class TKRBTable : public TKRBDataSet {
   // object's lock, so the open's ReadIndexDefs takes them as they are instead of reading them
   // again. ReadIndexDefs clears it.
   const TKRBCursor* fresh_definitions_ = nullptr;
+  db::TMasterDataLink master_link_{this};
 };
 
 // Copies every record of `source` (an open dataset) into `dest` (an open table). Each problem
 // becomes a line of `log` (empty: success); a record is posted only when every value of it was
-// copied. Operation 2 (INSERT ... SELECT) on a disk database runs in a transaction of its own
+// copied. A source that is a table reports the progress through its OnProgress; an abort ends
+// the copy with "Operation aborted" in the log. Operation 2 (INSERT ... SELECT) on a disk database runs in a transaction of its own
 // when none is open, so that it lands whole or not at all. Copied autoincrement values move
 // the destination's counters past them.
 void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log, int operation);

@@ -75,12 +75,27 @@ void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log,
     std::vector<bool> seen(pairs.size(), false);
     const db::TBookmark bookmark = source.Active() && !source.IsEmpty() ? source.GetBookmark() : db::TBookmark{};
     int counter = 1;
-    try {
-      source.First();
-    } catch (const rtl::Exception&) {
-      log += "Cannot retrieve first record";
+    // Progress in whole percent of the source's records, through the source table's OnProgress.
+    auto* reporter = dynamic_cast<TKRBTable*>(&source);
+    if (reporter != nullptr && !reporter->OnProgress) reporter = nullptr;
+    const int total = reporter != nullptr ? source.RecordCount() : 0;
+    const auto operation_kind = static_cast<TKRBTableOperation>(operation);
+    auto report = [&](double progress) {
+      bool abort = false;
+      if (reporter != nullptr) reporter->OnProgress(*reporter, progress, operation_kind, abort);
+      return !abort;
+    };
+    int reported = 0;
+    bool aborted = !report(0);
+    if (aborted) log = "Operation aborted";
+    if (!aborted) {
+      try {
+        source.First();
+      } catch (const rtl::Exception&) {
+        log += "Cannot retrieve first record";
+      }
     }
-    while (log.empty() || log.find("Cannot retrieve first record") == std::string::npos) {
+    while (!aborted && (log.empty() || log.find("Cannot retrieve first record") == std::string::npos)) {
       if (source.Eof()) break;
       dest.Append();
       bool whole = true;
@@ -120,6 +135,13 @@ void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log,
                              {counter, counter - 1});
         break;
       }
+      if (total > 0 && (counter - 1) * 100 / total > reported) {
+        reported = (counter - 1) * 100 / total;
+        if (!report(static_cast<double>(counter - 1) * 100.0 / total)) {
+          log += "\r\nOperation aborted";
+          aborted = true;
+        }
+      }
     }
     // Explicit autoincrement values move the counters past them (never back).
     for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -134,6 +156,7 @@ void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log,
       } catch (...) {
       }
     }
+    if (!aborted) report(100);
   } catch (...) {
     if (own_transaction) {
       try {

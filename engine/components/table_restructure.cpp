@@ -198,6 +198,13 @@ bool TKRBTable::RestructureTable(std::string& log) {
       return "Unknown error";
     }
   };
+  // The copy, the renames and the drops commit on their own: inside a transaction a rollback
+  // would leave a half-done restructure behind. Refused before anything is created.
+  if (Database() != nullptr && Database()->InTransaction()) {
+    fail("Cannot restructure a table inside a transaction. ", "Commit or roll back the transaction first.");
+    Exclusive = was_exclusive;
+    return false;
+  }
   const StructureOps ops(Database()->SessionObject(), InMemory(), temporary_);
 
   // Undo actions of the steps done, run in reverse on failure (each failure of an undo is

@@ -83,6 +83,8 @@ TEST(DamagedDatabaseFile, ReadingEveryRowEndsInAnEngineError) {
       // The page of BIRDS' KIND strings typed as a large-item chain whose item stores 0 bytes
   // (the row read wraps the refusal in its own error).
       {"large data item of 0 bytes", "BIRDS", {{0x5532, 0x0B}, {0x555E, 0x00}}, 10519},
+      // The same page with its type intact but its signature overwritten: not a page of the file.
+      {"page without its signature", "BIRDS", {{0x552A, 'X'}}, 10519},
   };
   const auto sound = ReadTestData("animals-birds.kdb");
   for (const auto& c : cases) {

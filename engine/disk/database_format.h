@@ -50,7 +50,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "engine/base/coding.h"
 #include "engine/foundation/constants.h"  // SystemSessionID, under which database-wide files are written
 
 namespace krb {
@@ -119,5 +121,12 @@ inline constexpr std::int32_t OwnerFreeSpaceMap = -5;
 // Writes a page header: signature, dword 0, type, next, owner; every other byte of the 40 is
 // zero (the layout of the free-space maps and of locked internal files).
 void BuildPageHeader(std::uint8_t* header, std::uint16_t type, std::int32_t next_page, std::int32_t owner);
+
+// The type of a page header read from the file; PageTypeIDUnknown when the header does not carry
+// the page signature (bytes that never were a page of this file: a torn write, a stray offset).
+inline std::uint16_t StoredPageType(const std::uint8_t* header) {
+  if (std::memcmp(header + PhSignature, "KRSP", 4) != 0) return PageTypeIDUnknown;
+  return LoadLE16(header + PhType);
+}
 
 }  // namespace krb

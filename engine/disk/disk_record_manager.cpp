@@ -135,7 +135,7 @@ void TKRBDiskRecordManager::ReadRow(std::int32_t session, const TKRBRecordID& id
       if (page_no < 0 || !visited.insert(page_no).second) break;
       Holds hold(pm_);
       const TKRBPagePtr& page = hold.Add(Get(session, page_no));
-      if (LoadLE16(page->GetBuffer() + PhType) != PageTypeIDTableRows) break;
+      if (StoredPageType(page->GetBuffer()) != PageTypeIDTableRows) break;
       const std::int32_t n = std::min(data_size_, s - done);
       std::memcpy(row + done, page->GetData(), static_cast<std::size_t>(n));
       done += n;
@@ -150,7 +150,7 @@ void TKRBDiskRecordManager::ReadRow(std::int32_t session, const TKRBRecordID& id
   if (id.ItemNo >= records_per_page_) RaiseLoad(code, session, id);
   Holds hold(pm_);
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
-  if (LoadLE16(page->GetBuffer() + PhType) != PageTypeIDTableRows) RaiseLoad(code, session, id);
+  if (StoredPageType(page->GetBuffer()) != PageTypeIDTableRows) RaiseLoad(code, session, id);
   if (SlotFree(page, id.ItemNo))
     RaiseEngineError("Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d",
                      {table_name_, id.PageNo, id.ItemNo}, 10525);
@@ -602,7 +602,7 @@ bool TKRBDiskRecordManager::IsLastItemPage(const TKRBPagePtr& page) const {
   if (last.Page != page.get() || last.PageNo != page->PageNo) return false;
   const std::uint8_t* data = page->GetData();
   const std::size_t bytes = last.Directory.size();
-  return LoadLE16(page->GetBuffer() + PhType) == PageTypeIDTableDataSmall &&
+  return StoredPageType(page->GetBuffer()) == PageTypeIDTableDataSmall &&
          LoadLE16(data + data_size_ - 2) == last.Count &&
          std::memcmp(data + data_size_ - bytes, last.Directory.data(), bytes) == 0;
 }
@@ -698,7 +698,7 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
   if (id.PageNo < 0 || id.PageNo >= page_count) RaiseEngineError("Invalid PageNo = %d", {id.PageNo}, 10248);
   Holds hold(pm_);
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
-  const std::uint16_t type = LoadLE16(page->GetBuffer() + PhType);
+  const std::uint16_t type = StoredPageType(page->GetBuffer());
   if (type == PageTypeIDTableDataSmall) {
     // The directory is walked up to the item, each entry checked before its bytes are used: a
     // read needs no look at the entries behind it (a write checks them all, CheckedDirectory).
@@ -750,9 +750,9 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
     if (next < 0 || next >= page_count || !visited.insert(next).second) RaiseEngineError("Invalid PageNo = %d", {next}, 10247);
     Holds link(pm_);
     const TKRBPagePtr& p = link.Add(Get(session, next));
-    if (LoadLE16(p->GetBuffer() + PhType) != PageTypeIDTableDataLarge)
+    if (StoredPageType(p->GetBuffer()) != PageTypeIDTableDataLarge)
       RaiseEngineError("Error - invalid page type = %d, table name = '%s', pageNo = %d",
-                       {LoadLE16(p->GetBuffer() + PhType), table_name_, next}, 10536);
+                       {StoredPageType(p->GetBuffer()), table_name_, next}, 10536);
     const std::int64_t part = std::min<std::int64_t>(data_size_, header.StoredSize - done);
     std::memcpy(value.data() + done, p->GetData(), static_cast<std::size_t>(part));
     done += part;
@@ -771,7 +771,7 @@ void TKRBDiskRecordManager::DeleteDataItem(std::int32_t session, const TKRBRecor
   TKRBPagePtr page = Get(session, id.PageNo);
   Holds hold(pm_);
   hold.Add(page);
-  const std::uint16_t type = LoadLE16(page->GetBuffer() + PhType);
+  const std::uint16_t type = StoredPageType(page->GetBuffer());
   std::uint16_t kind = 0, value = 0;
   std::uint8_t k8 = 0;
   maps_.GetPageInfo(session, id.PageNo, value, k8);

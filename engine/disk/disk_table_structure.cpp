@@ -115,7 +115,16 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
           pm, [this](std::uint32_t stamp) { return IsPageRefreshNeeded(stamp); });
       SetUpNewTable(field_defs, index_defs, constraint_defs);
       GetRecordBufferInfo(cursor);
-      if (ConstraintDefs().HasForeignKey) CreateForeignKeys(cursor, parents);
+      // The referenced tables' links to the new table reach the file in the create's own commit:
+      // a failure or a crash before it leaves no link to a table that does not exist.
+      if (ConstraintDefs().HasForeignKey) {
+        CreateForeignKeys(cursor, parents, false);
+        for (auto& p : parents) {
+          auto* parent = dynamic_cast<TKRBDiskTableData*>(p->Table());
+          if (parent == nullptr) RaiseEngineError("Nil pointer occured", {}, 10028);
+          parent->SaveMetadataFile(SystemSessionID);
+        }
+      }
       SaveMetadataFile(SystemSessionID);
       most_updated_->OpenMostUpdatedFile(entry_.MostUpdatedPage(), true);
       SaveMostUpdated(SystemSessionID);
@@ -130,6 +139,8 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       std::exception_ptr failure = std::current_exception();
       CloseStructures();
       IgnoreCleanupFailure([&] { pm.RollbackPages(SystemSessionID); });
+      // The referenced tables' definitions in memory lose the links the rollback took from the file.
+      IgnoreCleanupFailure([&] { ForgetForeignKeyLinks(parents, entry.TableID()); });
       TKRBTableListFile& list = *disk_->TableList();
       IgnoreCleanupFailure([&] {
         list.Load();

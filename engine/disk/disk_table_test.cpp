@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "engine/disk/disk_table_fixture.h"
@@ -189,6 +190,100 @@ TEST_F(DiskTableTest, ATableWithAForeignKeyIsCreatedAndItsKeyHoldsAfterReopening
   parent.DeleteRecord();
   EXPECT_EQ(parent.Status, 0) << parent.LastError;
   EXPECT_EQ(entries.GetRecordCount(), 0) << "the cascade reached the child";
+}
+
+// A file system whose writes fail from the `fail_at`-th on (as a full disk would), raising.
+class FailingWrites final : public rtl::FileEnv {
+ public:
+  explicit FailingWrites(std::int64_t fail_at) : fail_at_(fail_at) {}
+  std::int64_t Writes() const { return writes_; }
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    return std::make_unique<Handle>(*this, rtl::DefaultFileEnv().OpenFile(path, access, share, creation));
+  }
+  bool FileExists(const std::string& path) override { return rtl::DefaultFileEnv().FileExists(path); }
+  void RemoveFile(const std::string& path) override {
+    Count();
+    rtl::DefaultFileEnv().RemoveFile(path);
+  }
+  void SyncFolder(const std::string& folder) override { rtl::DefaultFileEnv().SyncFolder(folder); }
+
+ private:
+  void Count() {
+    if (++writes_ >= fail_at_) throw rtl::EOSError("No space left on device", ENOSPC);
+  }
+  class Handle final : public TKRBForwardingFileHandle {
+   public:
+    Handle(FailingWrites& fs, std::unique_ptr<rtl::FileHandle> file)
+        : TKRBForwardingFileHandle(std::move(file)), fs_(fs) {}
+    void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
+      fs_.Count();
+      Base().WriteAt(offset, buffer, count);
+    }
+    void SetEndOfFile(std::int64_t size) override {
+      fs_.Count();
+      Base().SetEndOfFile(size);
+    }
+
+   private:
+    FailingWrites& fs_;
+  };
+  std::int64_t fail_at_;
+  std::int64_t writes_ = 0;
+};
+
+// A create of a referencing table failing at any write leaves the referenced table linked to it
+// exactly when the new table exists: never a link to a table that is not there.
+TEST_F(DiskTableTest, ACreateFailingAtAnyWriteLeavesNoLinkWithoutItsTable) {
+  {
+    TKRBLocalSession& s = Connect();
+    CreateAnimals(s);
+  }
+  DropDatabaseObject();
+  const std::vector<std::uint8_t> base = disktest::ReadAll(file);
+  auto actions = [](TKRBLocalCursor& c) {
+    int n = 0;
+    const TKRBConstraintDefs& defs = c.Table()->ConstraintDefs();
+    for (std::int32_t i = 0; i < defs.GetCount(); ++i) n += defs.GetConstraintDef(i)->ConstraintType == ctForeignKeyAction;
+    return n;
+  };
+  bool completed = false;
+  for (std::int64_t k = 1; !completed && k < 500; ++k) {
+    std::filesystem::remove(JournalFileName(file));
+    disktest::WriteAll(file, base);
+    SetUpDatabaseObject();
+    FailingWrites fs(k);
+    db->SetPageManagerFactory(
+        [&fs](const TKRBRetryParams& params) { return std::make_unique<TKRBDiskPageManager>(params, &fs); });
+    try {
+      TKRBLocalSession& s = Connect();
+      TKRBFieldDefs fields;
+      TKRBIndexDefs indexes;
+      TKRBConstraintDefs constraints;
+      AddField(fields, "ID", aftInteger);
+      AddField(fields, "ANIMAL", aftInteger);
+      TKRBConstraintDefForeignKey* fk = constraints.AddForeignKey();
+      fk->SetName("FK_ENTRY_ANIMAL");
+      fk->Name1 = "ANIMALS";
+      fk->Columns.push_back({"ANIMAL", -1});
+      TKRBLocalCursor creator;
+      creator.Session = &s;
+      creator.TableName = "ENTRIES";
+      creator.CreateTable(fields, indexes, constraints);
+      completed = true;
+    } catch (const rtl::Exception&) {
+    }
+    DropDatabaseObject();
+    SetUpDatabaseObject();
+    TKRBLocalSession& again = Connect();
+    const bool exists = again.TableExists("ENTRIES");
+    TKRBLocalCursor& animals = Open(again, "ANIMALS");
+    EXPECT_EQ(actions(animals), exists ? 1 : 0) << "failing at write " << k;
+    EXPECT_TRUE(exists || !completed) << "write " << k;
+    DropDatabaseObject();
+  }
+  EXPECT_TRUE(completed);
+  SetUpDatabaseObject();  // for the fixture's tear-down
 }
 
 // Writes and structure changes that fail give their table lock and the table list back at once.

@@ -88,7 +88,7 @@ void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) 
   page_.resize(static_cast<std::size_t>(manager_.GetPageSize()));
   manager_.ReadPagePart(page_.data(), page_no, manager_.GetPageSize(), -PageHeaderSize);
   if (enc) DecryptBuffer(manager_.CryptoInfo, page_.data(), manager_.GetPageSize());
-  if (LoadLE16(page_.data() + PhType) != kTypeOf[kind])
+  if (StoredPageType(page_.data()) != kTypeOf[kind])
     RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
   std::memcpy(buffer.data(), page_.data() + PageHeaderSize, buffer.size());
   if (holding_) {

@@ -132,7 +132,7 @@ void TKRBInternalDBFile::ReadFile(std::int32_t session) {
     do {
       CheckLink(page_no, page_count, visited);
       PageHold page(pm_, Get(session, page_no));
-      if (LoadLE16(page.Header() + PhType) != file_type_) RaiseChain(file_type_, page_no);
+      if (StoredPageType(page.Header()) != file_type_) RaiseChain(file_type_, page_no);
       page_list_.push_back(page_no);
       std::int32_t start = 0;
       if (page_list_.size() == 1) {
@@ -159,7 +159,7 @@ void TKRBInternalDBFile::ReadFile(std::int32_t session) {
     while (done >= declared && link != -1) {
       CheckLink(link, page_count, visited);
       PageHold page(pm_, Get(session, link));
-      if (LoadLE16(page.Header() + PhType) != file_type_) RaiseChain(file_type_, link);
+      if (StoredPageType(page.Header()) != file_type_) RaiseChain(file_type_, link);
       page_list_.push_back(link);
       link = LoadLEInt32(page.Header() + PhNextPage);
     }
@@ -182,7 +182,7 @@ void TKRBInternalDBFile::LearnChain(std::int32_t session) {
   do {
     CheckLink(link, page_count, visited);
     PageHold page(pm_, Get(session, link));
-    if (LoadLE16(page.Header() + PhType) != file_type_) RaiseChain(file_type_, link);
+    if (StoredPageType(page.Header()) != file_type_) RaiseChain(file_type_, link);
     page_list_.push_back(link);
     link = LoadLEInt32(page.Header() + PhNextPage);
   } while (link != -1);
@@ -330,7 +330,7 @@ bool TKRBInternalLockedDBFile::OpenLockedFile(std::int32_t first_page, std::uint
         pm_.ReadPagePart(header, page_no, PageHeaderSize, -PageHeaderSize);
         if (page_list_.empty()) pm_.ReadPagePart(file_header, page_no, InternalFileHeaderSize, 0);
       }
-      const std::uint16_t type = LoadLE16(header + PhType);
+      const std::uint16_t type = StoredPageType(header);
       if (type != file_type_)
         RaiseEngineError("Error - invalid page type = %d instead of %d, pageNo = %d", {type, file_type_, page_no},
                          10643);
@@ -367,7 +367,7 @@ bool TKRBInternalLockedDBFile::IsOnePageFileAt(std::int32_t first_page, std::int
     pm_.ReadPagePart(header, first_page, PageHeaderSize, -PageHeaderSize);
     pm_.ReadPagePart(file_header, first_page, InternalFileHeaderSize, 0);
   }
-  return LoadLE16(header + PhType) == file_type_ && LoadLEInt32(header + PhOwner) == owner &&
+  return StoredPageType(header) == file_type_ && LoadLEInt32(header + PhOwner) == owner &&
          LoadLEInt32(header + PhNextPage) == -1 && std::memcmp(file_header, "KRSF", 4) == 0 &&
          LoadLEInt32(file_header + 4) == size_;
 }

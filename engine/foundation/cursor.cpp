@@ -84,9 +84,7 @@ void TKRBCursor::GetFieldValue(TKRBVariant& value, int32_t field_no, bool copy_d
   }
   if (IsBLOBBaseType(field.BaseType)) {
     value.Clear(field.BaseType);
-    // OpenBlob and CloseBlob count the visible fields.
-    const int32_t blob_field_no = by_table_field ? VisiblePosition(table_field_no) : field_no;
-    TKRBStream* stream = OpenBlob(0, blob_field_no, 1);
+    TKRBStream* stream = OpenTableFieldBlob(0, table_field_no, 1);
     try {
       const int64_t size = stream != nullptr ? stream->Size() : 0;
       const int terminator = field.BaseType == bftWideMemo ? 2 : 1;
@@ -98,10 +96,10 @@ void TKRBCursor::GetFieldValue(TKRBVariant& value, int32_t field_no, bool copy_d
                            static_cast<int32_t>(size) + terminator);
       }
     } catch (...) {
-      CloseBlob(blob_field_no);
+      CloseTableFieldBlob(table_field_no);
       throw;
     }
-    CloseBlob(blob_field_no);
+    CloseTableFieldBlob(table_field_no);
     return;
   }
   value.SetData(buffer + field.BufferOffset, field.DataSize, field.BaseType, copy_data, false);
@@ -110,8 +108,24 @@ void TKRBCursor::GetFieldValue(TKRBVariant& value, int32_t field_no, bool copy_d
 int32_t TKRBCursor::VisiblePosition(int32_t table_field_no) const {
   for (int32_t i = 0; i < VisibleFieldDefs.GetCount(); ++i)
     if (VisibleFieldDefs.GetFieldDef(i)->TableFieldNo == table_field_no) return i;
-  return table_field_no;
+  return -1;
 }
+
+namespace {
+int32_t VisibleBlobField(const TKRBCursor& cursor, int32_t table_field_no) {
+  const int32_t visible = cursor.VisiblePosition(table_field_no);
+  if (visible < 0)
+    RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d",
+                     {table_field_no, cursor.VisibleFieldDefs.GetCount()}, 10110);
+  return visible;
+}
+}  // namespace
+
+TKRBStream* TKRBCursor::OpenTableFieldBlob(int32_t flag, int32_t table_field_no, int32_t mode) {
+  return OpenBlob(flag, VisibleBlobField(*this, table_field_no), mode);
+}
+
+void TKRBCursor::CloseTableFieldBlob(int32_t table_field_no) { CloseBlob(VisibleBlobField(*this, table_field_no)); }
 
 void TKRBCursor::SetFieldValue(TKRBVariant& value, int32_t field_no, void* buffer, bool by_table_field) {
   TKRBFieldDef& field = CheckedField(field_no, by_table_field, 10318, 10738);

@@ -148,6 +148,10 @@ class TKRBCursor {
   // Mode 1 yields the stored value.
   virtual TKRBStream* OpenBlob(int32_t flag, int32_t field_no, int32_t mode) = 0;
   virtual void CloseBlob(int32_t field_no) = 0;
+  // The same by table field number, so that a field a projection hides is reached as well; the
+  // base reaches the visible fields only (10110 for a hidden one).
+  virtual TKRBStream* OpenTableFieldBlob(int32_t flag, int32_t table_field_no, int32_t mode);
+  virtual void CloseTableFieldBlob(int32_t table_field_no);
   // Slot 48 (also written with OnlyUnchanged): frees the open BLOB streams without writing
   // them back; with only_writable only those opened for writing.
   virtual void FreeBlobs(bool only_writable) = 0;
@@ -196,7 +200,7 @@ class TKRBCursor {
   bool HasRange() const { return RangeStartKey != nullptr || RangeEndKey != nullptr; }
   bool IsRestricted() const { return IsFiltered() || HasRange(); }
   void UpdateDataSetIndexDefs();
-  // The visible position of a field of the table (its own number when it is not visible).
+  // The visible position of a field of the table; -1 when it is not visible.
   int32_t VisiblePosition(int32_t table_field_no) const;
 
   // ---- state ----

@@ -87,13 +87,18 @@ class TestCursor : public TKRBCursor {
   void CancelRange() override {}
   void SetRange(void*, void*, bool, bool, int32_t, int32_t) override {}
   void SetFilterExpression(TKRBExpression*) override {}
-  TKRBStream* OpenBlob(int32_t, int32_t field_no, int32_t) override {
+  // The BLOBs are kept by table field number, hidden fields included.
+  TKRBStream* OpenTableFieldBlob(int32_t, int32_t field_no, int32_t) override {
     stream_ = std::make_unique<TKRBMemoryStream>();
     const std::string& data = blobs[field_no];
     if (!data.empty()) stream_->Write(data.data(), static_cast<int64_t>(data.size()));
     return stream_.get();
   }
-  void CloseBlob(int32_t field_no) override { closed.push_back(field_no); }
+  void CloseTableFieldBlob(int32_t field_no) override { closed.push_back(field_no); }
+  TKRBStream* OpenBlob(int32_t flag, int32_t field_no, int32_t mode) override {
+    return OpenTableFieldBlob(flag, VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo, mode);
+  }
+  void CloseBlob(int32_t field_no) override { CloseTableFieldBlob(VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo); }
   void FreeBlobs(bool) override {}
   int64_t GetLastAutoincValue(int32_t) override { return 0; }
   void SetLastAutoincValue(int32_t, int64_t) override {}

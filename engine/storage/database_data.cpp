@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
@@ -11,20 +12,29 @@
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/table_data.h"
 #include "engine/storage/temp_engine.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 
 namespace krb {
 
 bool SameName(const std::string& a, const std::string& b) { return SameNameText(a, b); }
 
-namespace {
-std::string NarrowFileName(const std::u16string& name) {
-  std::string s;
-  s.reserve(name.size());
-  for (char16_t c : name) s.push_back(c < 256 ? static_cast<char>(c) : '?');
-  return s;
+std::string CanonicalFilePath(const std::u16string& file_name) {
+  const std::filesystem::path path(rtl::Utf16ToUtf8(file_name));
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  if (error) canonical = std::filesystem::absolute(path, error).lexically_normal();
+  if (error) return path.lexically_normal().string();
+  return canonical.string();
 }
-}  // namespace
+
+const std::string& TKRBDatabaseData::CanonicalFileName() {
+  if (canonical_of_ != DatabaseFileName || canonical_file_name_.empty()) {
+    canonical_file_name_ = CanonicalFilePath(DatabaseFileName);
+    canonical_of_ = DatabaseFileName;
+  }
+  return canonical_file_name_;
+}
 
 TKRBDatabaseData::TKRBDatabaseData() {
   ThreadSync.SetOwner(this);
@@ -181,9 +191,7 @@ TKRBDatabaseData* FindDatabaseData(bool in_memory, bool temporary, const std::st
                                    const std::u16string& database_file_name) {
   if (in_memory && temporary) return nullptr;
   const bool by_file = !in_memory && !temporary && !database_file_name.empty();
-  const std::string file_name = by_file ? NarrowFileName(database_file_name) : std::string();
-  const std::string& key_name = by_file ? file_name : database_name;
-  // Names are compared as they stand: equal upper-case forms (no copy or hash per candidate).
+  const std::string file_name = by_file ? CanonicalFilePath(database_file_name) : std::string();
   auto& list = DatabaseDataList();
   std::lock_guard<std::recursive_mutex> guard(list.Mutex);
   for (TKRBDatabaseData* d : list.Items) {
@@ -193,8 +201,12 @@ TKRBDatabaseData* FindDatabaseData(bool in_memory, bool temporary, const std::st
     } else if (temporary) {
       if (!d->Temporary) continue;
     }
-    if (by_file ? SameNameText(NarrowFileName(d->DatabaseFileName), key_name) : SameNameText(d->DatabaseName, key_name))
+    if (by_file) {
+      if (d->InMemory || d->Temporary || d->DatabaseFileName.empty()) continue;
+      if (d->CanonicalFileName() == file_name) return d;
+    } else if (SameNameText(d->DatabaseName, database_name)) {
       return d;
+    }
   }
   return nullptr;
 }

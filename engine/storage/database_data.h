@@ -89,9 +89,13 @@ class TKRBDatabaseData {
   bool Temporary = false;
   // Made by a session for a database file: the session that leaves it without sessions frees it.
   bool FreedWithLastSession = false;
+  // The canonical path of DatabaseFileName (worked out again only when the name changes).
+  const std::string& CanonicalFileName();
 
  private:
   std::mutex object_id_mutex_;
+  std::u16string canonical_of_;
+  std::string canonical_file_name_;
 };
 
 // The process-wide list of database objects; holds the built-in "MEMORY" and "TEMP" objects.
@@ -111,10 +115,15 @@ using TKRBDiskDatabaseFactory = TKRBDatabaseData* (*)();
 void SetDiskDatabaseFactory(TKRBDiskDatabaseFactory factory);
 TKRBDiskDatabaseFactory GetDiskDatabaseFactory();
 
-// Found by the name hash and confirmed by a case-insensitive comparison of the name, so a
-// hash collision never reaches another database.
+// An in-memory or the temporary database by its name, case-insensitively; a database file by
+// its exact canonical path (file names are case-sensitive: "show.vlt" and "SHOW.vlt" are two
+// files, and two spellings of one path are one file).
 TKRBDatabaseData* FindDatabaseData(bool in_memory, bool temporary, const std::string& database_name,
                                    const std::u16string& database_file_name);
+
+// The absolute path of a file with every symbolic link, "." and ".." resolved (as far as the
+// path exists), as UTF-8.
+std::string CanonicalFilePath(const std::u16string& file_name);
 
 // Case-insensitive (cp1252) equality of two names.
 bool SameName(const std::string& a, const std::string& b);

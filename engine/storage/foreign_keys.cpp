@@ -209,7 +209,7 @@ void TKRBTableData::CreateForeignKeys(TKRBLocalCursor& cursor) {
   CreateForeignKeys(cursor, parents);
 }
 
-void TKRBTableData::CreateForeignKeys(TKRBLocalCursor& cursor, TKRBParentCursors& parents) {
+void TKRBTableData::CreateForeignKeys(TKRBLocalCursor& cursor, TKRBParentCursors& parents, bool save_parents) {
   TKRBConstraintDefs& defs = ConstraintDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
     if (defs.GetConstraintDef(i)->ConstraintType != ctForeignKey) continue;
@@ -229,7 +229,24 @@ void TKRBTableData::CreateForeignKeys(TKRBLocalCursor& cursor, TKRBParentCursors
     fk.Name2 = action->Name();
     fk.ID2 = action->ObjectID;
   }
-  for (auto& p : parents) p->Table()->SaveMetadata(cursor.GetSessionID());
+  if (save_parents)
+    for (auto& p : parents) p->Table()->SaveMetadata(cursor.GetSessionID());
+}
+
+void TKRBTableData::ForgetForeignKeyLinks(TKRBParentCursors& parents, std::int32_t child_table_id) {
+  for (auto& p : parents) {
+    TKRBTableData* parent = p->Table();
+    if (parent == nullptr || parent->ConstraintManager == nullptr) continue;
+    TKRBConstraintDefs& defs = parent->ConstraintDefs();
+    for (std::int32_t i = defs.GetCount(); i-- > 0;) {
+      const TKRBConstraintDef* d = defs.GetConstraintDef(i);
+      if (d->ConstraintType == ctForeignKeyAction &&
+          static_cast<const TKRBConstraintDefForeignKeyAction*>(d)->ID1 == child_table_id)
+        defs.Delete(i);
+    }
+    parent->ConstraintManager->NoConstraints = defs.GetCount() == 0;
+    p->RefreshMetadata();
+  }
 }
 
 bool TKRBTableData::PrimaryKeyChanged(TKRBLocalCursor& cursor) {

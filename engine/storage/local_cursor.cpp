@@ -111,7 +111,7 @@ void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& inde
   if (InMemory || Temporary) {
     if (db->TableExists(TableName)) DeleteTable(false);
   } else if (db->TableExists(TableName)) {
-    RaiseEngineError("Table '%s' already exists", {TableName}, 10027);
+    RaiseEngineError("Cannot create table. Table '%s' already exists", {TableName}, 30394);
   }
   for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) index_defs.GetIndexDef(i)->RootPage = -1;
   TKRBTableData* table = db->CreateTableData(*this);
@@ -361,7 +361,12 @@ void TKRBLocalCursor::SaveState() {
 }
 
 void TKRBLocalCursor::RestoreState() {
-  if (saved_position_ == nullptr) return;
+  if (saved_position_ == nullptr) {
+    // Opened inside the transaction: no state to go back to, but the records it knew to pass
+    // filter and range may be gone.
+    ResetRecordBitmap();
+    return;
+  }
   RestorePosition(saved_position_);
   if (saved_buffer_ != nullptr && CurrentBuffer != nullptr)
     std::memcpy(CurrentBuffer, saved_buffer_, static_cast<std::size_t>(RecordBufferSize));

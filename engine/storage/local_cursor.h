@@ -203,6 +203,8 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   TKRBStream* OpenBlob(int32_t is_new_record, int32_t field_no, int32_t mode) override;
   // Stores what the field's writers hold and frees every stream of the field (10118).
   void CloseBlob(int32_t field_no) override;
+  TKRBStream* OpenTableFieldBlob(int32_t is_new_record, int32_t table_field_no, int32_t mode) override;
+  void CloseTableFieldBlob(int32_t table_field_no) override;
   void FreeBlobs(bool only_writable) override;
   int64_t GetLastAutoincValue(int32_t field_no) override;
   void SetLastAutoincValue(int32_t field_no, int64_t value) override;

@@ -230,14 +230,20 @@ TKRBStream* TKRBLocalCursor::OpenBlob(int32_t is_new_record, int32_t field_no, i
   if (field_no < 0 || field_no >= VisibleFieldDefs.GetCount())
     RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {field_no, VisibleFieldDefs.GetCount()},
                      10110);
+  return OpenTableFieldBlob(is_new_record, VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo, mode);
+}
+
+TKRBStream* TKRBLocalCursor::OpenTableFieldBlob(int32_t is_new_record, int32_t table_field_no, int32_t mode) {
+  if (table_field_no < 0 || table_field_no >= FieldDefs.GetCount())
+    RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {table_field_no, FieldDefs.GetCount()},
+                     10110);
   if (!has_blob_list_ || table_ == nullptr) throw EKRBException("Nil pointer occured", 10113);
-  const int32_t table_field_no = VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo;
   if (mode != 1) {
     for (const auto& open : blobs_) {
       if (open == nullptr) throw EKRBException("Nil pointer occured", 10114);
       if (open->FieldNo == table_field_no && open->Writable())
         RaiseEngineError("BLOB field already opened. FieldNo = %d, FieldName = %s",
-                         {field_no, VisibleFieldDefs.GetFieldDef(field_no)->Name()}, 10115);
+                         {table_field_no, FieldDefs.GetFieldDef(table_field_no)->Name()}, 10115);
     }
   }
   (void)is_new_record;
@@ -260,8 +266,14 @@ void TKRBLocalCursor::CloseBlob(int32_t field_no) {
   if (field_no < 0 || field_no >= VisibleFieldDefs.GetCount())
     RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {field_no, VisibleFieldDefs.GetCount()},
                      10118);
+  CloseTableFieldBlob(VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo);
+}
+
+void TKRBLocalCursor::CloseTableFieldBlob(int32_t table_field_no) {
+  if (table_field_no < 0 || table_field_no >= FieldDefs.GetCount())
+    RaiseEngineError("Invalid field number - FieldNo = %d, FieldCount = %d", {table_field_no, FieldDefs.GetCount()},
+                     10118);
   if (!has_blob_list_) throw EKRBException("Nil pointer occured", 10119);
-  const int32_t table_field_no = VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo;
   for (std::size_t i = 0; i < blobs_.size();) {
     TKRBLocalBLOBStream* blob = blobs_[i].get();
     if (blob == nullptr) throw EKRBException("Nil pointer occured", 10120);

@@ -45,10 +45,9 @@ struct RepairCopy {
   }
 
   void CopyBlob(std::int32_t field_no) {
-    const std::int32_t visible = from.VisiblePosition(field_no);
-    TKRBStream* target = to.OpenBlob(1, to.VisiblePosition(field_no), 0);
+    TKRBStream* target = to.OpenTableFieldBlob(1, field_no, 0);
     try {
-      TKRBStream* source = from.OpenBlob(0, visible, 1);
+      TKRBStream* source = from.OpenTableFieldBlob(0, field_no, 1);
       const std::int64_t size = source != nullptr ? source->Size() : 0;
       std::string bytes(static_cast<std::size_t>(size), '\0');
       if (size > 0) {
@@ -64,8 +63,8 @@ struct RepairCopy {
       Log("Error during table repairing. Cannot read BLOB field '" + from.FieldDefs.GetFieldDef(field_no)->Name() +
           "', table: " + from.TableName + kLineBreak + e.Message());
     }
-    from.CloseBlob(visible);
-    to.CloseBlob(to.VisiblePosition(field_no));
+    from.CloseTableFieldBlob(field_no);
+    to.CloseTableFieldBlob(field_no);
   }
 
   void CopyCurrent() {

@@ -226,13 +226,13 @@ void TKRBLocalCursor::AppendInsertStatements(std::string& text, const std::strin
         if (!values.empty()) values += std::string(",") + kLineBreak;
         values += "\t";
         if (blob) {
-          TKRBStream* stream = OpenBlob(0, VisiblePosition(i), 1);
+          TKRBStream* stream = OpenTableFieldBlob(0, i, 1);
           std::string bytes(static_cast<std::size_t>(stream != nullptr ? stream->Size() : 0), '\0');
           if (!bytes.empty()) {
             stream->SetPosition(0);
             ReadStreamBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()), *stream, 10117);
           }
-          CloseBlob(VisiblePosition(i));
+          CloseTableFieldBlob(i);
           values += bytes.empty() ? std::string("NULL")
                                   : "TOBLOB ('" + BufferToMIME64(bytes.data(), static_cast<std::int32_t>(bytes.size())) +
                                         "',MIME64)";

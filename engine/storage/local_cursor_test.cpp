@@ -336,6 +336,30 @@ TEST_P(LocalCursorTest, ProjectionShowsChosenFieldsUnderDisplayNames) {
   EXPECT_EQ(c->VisibleFieldDefs.GetCount(), 1);  // cleared, then NAME taken before the failure
 }
 
+TEST_P(LocalCursorTest, AProjectionThatHidesABlobStillReadsItByTableField) {
+  auto s = Connect();
+  auto c = Birds(*s);
+  c->StartNewRecord();
+  c->SetField("NAME", *Text("Erna"));
+  c->OpenBlob(1, 7, 0)->Write("note", 4);
+  c->CloseBlob(7);
+  c->OpenBlob(1, 8, 0)->Write("picture", 7);
+  c->CloseBlob(8);
+  c->PostRecord(true);
+  ASSERT_EQ(c->Status, 0) << c->LastError;
+  // PIC stays visible at position 1; NOTE (table field 7) is hidden.
+  c->SetProjection({"NAME", "PIC"}, {"", ""});
+  c->SetBOF();
+  ASSERT_EQ(c->GetRecord(1), 0);
+  for (auto [field, text] : {std::pair{7, std::string("note")}, std::pair{8, std::string("picture")}}) {
+    TKRBVariant v;
+    c->GetFieldValue(v, field, true, true);
+    ASSERT_FALSE(v.IsNull()) << field;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.Data()), text.size()), text) << field;
+  }
+  EXPECT_EQ(c->OpenBlobCount(), 0);
+}
+
 TEST_P(LocalCursorTest, LocateGotoKeyRangesAndRecordNumbers) {
   auto s = Connect();
   auto c = Birds(*s);

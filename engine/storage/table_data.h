@@ -250,7 +250,12 @@ class TKRBTableData {
   TKRBParentCursors OpenForeignKeyParents(TKRBLocalCursor& cursor, const TKRBConstraintDefs& defs,
                                           const std::string& own_name);
   void CreateForeignKeys(TKRBLocalCursor& cursor);
-  void CreateForeignKeys(TKRBLocalCursor& cursor, TKRBParentCursors& parents);
+  // Links each foreign key into its referenced table; with `save_parents` the referenced tables'
+  // definitions are saved (and, on disk, committed) at once, otherwise the caller saves them.
+  void CreateForeignKeys(TKRBLocalCursor& cursor, TKRBParentCursors& parents, bool save_parents = true);
+  // Takes the links of the table `child_table_id` out of the referenced tables' definitions (a
+  // create that failed after linking); nothing is saved.
+  static void ForgetForeignKeyLinks(TKRBParentCursors& parents, std::int32_t child_table_id);
   // Rewrites the table's old name in every linked table and in its own links.
   void RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name);
   bool IsForeignKeyViolated(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key);

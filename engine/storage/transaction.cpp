@@ -134,11 +134,13 @@ void TKRBTransaction::LockTableForWrite(const std::string& table_name) {
   if (entry->Counts[CounterIndex(kIRW)] > 0) return;
   if (!LockType(*entry, kIRW)) RaiseLock("IRW", table_name, session_id_, 10831);
   // A table held with X joined without IRW: its first write makes this transaction its writer.
+  // A refusal for the table written is reported (another transaction writes it); the session's
+  // other tables are only read by this transaction, so another writer there is no conflict.
   for (TKRBTableData* t : SessionTables()) {
-    try {
+    if (SameName(t->TableName, table_name))
       t->SetActiveTransaction(session_id_);
-    } catch (...) {
-    }
+    else
+      IgnoreCleanupFailure([&] { t->SetActiveTransaction(session_id_); });
   }
 }
 

@@ -39,45 +39,32 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
 }  // namespace
 
 // A file opened through the fault-injecting file system.
-class FaultFile final : public rtl::FileHandle {
+class FaultFile final : public TKRBForwardingFileHandle {
  public:
   FaultFile(TKRBFaultInjectionFileSystem& fs, std::unique_ptr<rtl::FileHandle> base)
-      : fs_(fs), base_(std::move(base)) {}
+      : TKRBForwardingFileHandle(std::move(base)), fs_(fs) {}
 
-  const std::string& Path() const override { return base_->Path(); }
-  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
-    return base_->ReadAt(offset, buffer, count);
-  }
   void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
     fs_.CountWrite([&] {
-      if (count > 1) base_->WriteAt(offset, buffer, count / 2);
+      if (count > 1) Base().WriteAt(offset, buffer, count / 2);
     });
-    base_->WriteAt(offset, buffer, count);
+    Base().WriteAt(offset, buffer, count);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     fs_.RecordPending(Path(), {offset, std::vector<std::uint8_t>(bytes, bytes + count), -1});
   }
   void Flush() override {
     fs_.CountSync();
-    if (fs_.pass_syncs_) base_->Flush();
-    fs_.RecordFileSynced(Path(), *base_);
+    if (fs_.pass_syncs_) Base().Flush();
+    fs_.RecordFileSynced(Path(), Base());
   }
   void SetEndOfFile(std::int64_t size) override {
     fs_.CountWrite([] {});
-    base_->SetEndOfFile(size);
+    Base().SetEndOfFile(size);
     fs_.RecordPending(Path(), {0, {}, size});
-  }
-  std::int64_t Size() override { return base_->Size(); }
-  bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override {
-    return base_->LockRange(offset, length, exclusive);
-  }
-  bool UnlockRange(std::int64_t offset, std::int64_t length) override { return base_->UnlockRange(offset, length); }
-  bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) override {
-    return base_->IsRangeLocked(offset, length, exclusive);
   }
 
  private:
   TKRBFaultInjectionFileSystem& fs_;
-  std::unique_ptr<rtl::FileHandle> base_;
 };
 
 TKRBFaultInjectionFileSystem::TKRBFaultInjectionFileSystem(rtl::FileEnv& base) : base_(base) {}

@@ -28,6 +28,36 @@ namespace krb {
 
 enum class TKRBFault { kNone, kCrash, kPowerLoss, kPartialPowerLoss };
 
+// A file handle that hands every call to the file it wraps; a test's file system overrides the
+// calls it watches.
+class TKRBForwardingFileHandle : public rtl::FileHandle {
+ public:
+  explicit TKRBForwardingFileHandle(std::unique_ptr<rtl::FileHandle> base) : base_(std::move(base)) {}
+  const std::string& Path() const override { return base_->Path(); }
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+    return base_->ReadAt(offset, buffer, count);
+  }
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
+    base_->WriteAt(offset, buffer, count);
+  }
+  void Flush() override { base_->Flush(); }
+  void SetEndOfFile(std::int64_t size) override { base_->SetEndOfFile(size); }
+  std::int64_t Size() override { return base_->Size(); }
+  bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override {
+    return base_->LockRange(offset, length, exclusive);
+  }
+  bool UnlockRange(std::int64_t offset, std::int64_t length) override { return base_->UnlockRange(offset, length); }
+  bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) override {
+    return base_->IsRangeLocked(offset, length, exclusive);
+  }
+
+ protected:
+  rtl::FileHandle& Base() { return *base_; }
+
+ private:
+  std::unique_ptr<rtl::FileHandle> base_;
+};
+
 // Exit code of a child process that its fault ended.
 inline constexpr int kFaultExitCode = 86;
 
