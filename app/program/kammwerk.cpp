@@ -11,6 +11,8 @@
 
 // first), and the Qt event loop until the main window closes.
 #include "app/catalogue/catalogue_hub.h"
+#include "app/catalogue/catalogue_layout.h"
+#include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/order_move_window.h"
 #include "app/catalogue/post_numbering_menu.h"
 #include "app/catalogue/preparation_window.h"
@@ -142,6 +144,10 @@ int main() {
   kw::TFTauschen tauschen(databases.Executor());
   kw::TFManuell manuell(databases.Executor());
   kw::TFMehrals3inFolge mehrals3(databases.Executor());
+  // The catalogue print window and its layouts.
+  kw::TFKatalogDruckAufruf katalog_druck_aufruf(databases.Executor());
+  kw::TFKatDinA4 kat_din_a4(databases.Executor());
+  kw::TFKatalog::FKatalogDruckAufrufZeigen = [&] { katalog_druck_aufruf.ShowModal(); };
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
   // The show set-up, behind "Allgemeine Daten verwalten".
   kw::TSetupWindows setup(databases.Executor());

@@ -1,0 +1,351 @@
+// The print window and the three-column catalogue on a small numbered show, laid out into
+// pages without a printer.
+#include "app/catalogue/catalogue_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/catalogue/catalogue_print_window.h"
+#include "app/catalogue/catalogue_test_support.h"
+#include "app/catalogue/show_layout_report.h"
+#include "platform/report/headless_report_host.h"
+#include "platform/report/jpeg_test_support.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/utf8_string.h"
+#include "platform/ui/headless_driver.h"
+
+namespace kw {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+bool Has(const Strings& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+Strings Trimmed(const rpt::TPage& page) {
+  Strings texts;
+  for (std::string t : page.Texts()) {
+    t.erase(t.find_last_not_of(' ') + 1);
+    if (!t.empty()) texts.push_back(t);
+  }
+  return texts;
+}
+
+const rpt::TTextItem* TextItem(const rpt::TPage& page, const std::string& text) {
+  for (const rpt::TPageItem& item : page.items)
+    if (const auto* t = std::get_if<rpt::TTextItem>(&item); t != nullptr && t->text == text) return t;
+  return nullptr;
+}
+
+int Images(const rpt::TPage& page) {
+  int n = 0;
+  for (const rpt::TPageItem& item : page.items) n += std::holds_alternative<rpt::TImageItem>(item) ? 1 : 0;
+  return n;
+}
+
+// The columns in which a band printed on a page.
+std::vector<int> BandColumns(const rpt::TPage& page, const std::string& band) {
+  std::vector<int> columns;
+  for (const rpt::TBandPlacement& b : page.bands)
+    if (b.band == band) columns.push_back(b.column);
+  return columns;
+}
+
+// Tops of the vertical divider lines of a page.
+std::vector<double> DividerTops(const rpt::TPage& page) {
+  std::vector<double> tops;
+  for (const rpt::TPageItem& item : page.items)
+    if (const auto* l = std::get_if<rpt::TLineItem>(&item); l != nullptr && l->x1 == l->x2 && l->y2 - l->y1 > 500)
+      tops.push_back(std::min(l->y1, l->y2));
+  return tops;
+}
+
+TEST(CatalogueLayoutRules, ResultTexts) {
+  struct Case {
+    TKatalogErgebnis e;
+    std::string text;
+    int size;
+  };
+  const std::vector<Case> cases = {
+      {{"", "sg", "E", " ", 95, 12}, "sg 95 E 12", 8},
+      {{"", "l.", " ", "f.Kl.", 0, 0}, "leer f.Kl.", 8},
+      {{"", "v", "VHGWB", " ", 97, 3}, "v 97 EB-VHGW 3", 7},
+      {{"", "hv", "VZVB", " ", 96, 0}, "hv 96 EB-VZV", 8},
+      {{"ZB1", "g", "Z", " ", 92, 0}, "ZB1/g 92 Z", 8},
+      {{"ZB12345", "sg", "VHGWB", "f.R.", 95, 4}, "ZB12345/sg 95 EB-VHGW 4 f.R.", 6},
+      {{"", " ", " ", " ", 0, 0}, "", 8},  // not judged: nothing, in every layout
+      {{"", "", "", "", 0, 0}, "", 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KatalogErgebnisText(c.e), c.text);
+    EXPECT_EQ(KatalogErgebnisSchrift(KatalogErgebnisText(c.e)), c.size) << c.text;
+  }
+  EXPECT_EQ(KatalogErgebnisSchrift("1234567890123"), 8);
+  EXPECT_EQ(KatalogErgebnisSchrift("12345678901234"), 7);
+  EXPECT_EQ(KatalogErgebnisSchrift("123456789012345678"), 6);
+  EXPECT_EQ(KatalogErgebnisSchrift("äöüäöüäöüäöüä"), 8) << "characters, not bytes";
+}
+
+TEST(CatalogueLayoutRules, NameShortening) {
+  // Four units a character, as 8 pt in the fixed metrics.
+  auto width = [](std::string_view s) { return 4.0 * static_cast<double>(rtl::Utf8Length(s)); };
+  const std::string name = "Meier-Schulz Karl-Heinz";  // 23 characters, 92 units
+  struct Case {
+    std::string name;
+    double allowed;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {name, 113, name},                        // price 0
+      {name, 99, name},                         // below 100
+      {name, 87, "Meier-Schulz Karl-H."},       // from 1000
+      {name, 64, "Meier-Schulz K."},
+      {name, 40, "Meier-S."},
+      {name, 10, "Meier-S."},                   // never fits: its shortest form
+      {"Al Bu", 8, "Al Bu"},                    // no separator with three characters after it
+      {"Öztürk-Müller Jürgen", 64, "Öztürk-Müller J."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KatalogNameKuerzen(c.name, c.allowed, width), c.shown) << c.allowed;
+}
+
+TEST(CatalogueLayoutRules, SexTextsAndPictureNames) {
+  EXPECT_EQ(KatalogGeschlechtText("1"), "1,0 jung");
+  EXPECT_EQ(KatalogGeschlechtText("4"), "0,1 alt");
+  EXPECT_EQ(KatalogGeschlechtText("Z"), "Paar");
+  EXPECT_EQ(KatalogGeschlechtText("L"), "Stamm");
+  EXPECT_EQ(KatalogGeschlechtText("X"), "");
+  for (const char* bad : {"../Daten", "a/b", "a\\b", "..", ""}) EXPECT_FALSE(KatalogBildnameErlaubt(bad)) << bad;
+  for (const char* good : {"Italiener.jpg", "Rasse..jpg", "Deutsche Zwerg-Wyandotten W.jpg"})
+    EXPECT_TRUE(KatalogBildnameErlaubt(good)) << good;
+}
+
+TEST(CatalogueLayoutRules, LayoutChoice) {
+  using K = TKatalogKnopf;
+  using L = TKatalogLayout;
+  EXPECT_EQ(KatalogLayoutWahl(K::kEinspaltig, false), L::kDinA41spaltig);
+  EXPECT_EQ(KatalogLayoutWahl(K::kEinspaltig, true), L::kDinA51spaltig);
+  EXPECT_EQ(KatalogLayoutWahl(K::kZweispaltig, false), L::kDinA42spaltig);
+  EXPECT_EQ(KatalogLayoutWahl(K::kZweispaltig, true), L::kDinA52spaltig);
+  EXPECT_EQ(KatalogLayoutWahl(K::kDreispaltig, false), L::kDinA4);
+  EXPECT_EQ(KatalogLayoutWahl(K::kDreispaltig, true), L::kDinA4) << "three columns stay A4";
+  EXPECT_EQ(KatalogLayoutWahl(K::kSchmal, true), L::kSchmal);
+}
+
+struct TCage {
+  int nr;
+  const char *abt, *gruppe, *rasse, *farbe, *sex, *rassetext, *name, *vorname, *judge, *note;
+  int punkte;
+  const char* preis;
+  int preisnr, vk;
+  const char* alpha = " ";
+};
+
+class CatalogueLayoutTest : public kwtest::TCatalogueSuite {
+ protected:
+  void SetUp() override {
+    Run("delete from AUSPOS");
+    Run("delete from ABTEILUNG");
+    Run("delete from KATUEBSCHR");
+    Run("insert into ABTEILUNG (ZEILE, ABTNR, TEXT) values (1, '1', 'Hauptabteilung')");
+    Run("insert into ABTEILUNG (ZEILE, ABTNR, TEXT) values (2, '2', 'Jugendabteilung')");
+    const std::vector<TCage> cages = {
+        {1, "1", "030", "005", "012", "1", "Italiener", "Meier-Schulz", "Karl-Heinz", "Richter Eins", "sg", 95, "E", 12,
+         1500},
+        {2, "1", "030", "005", "012", "1", "Italiener", "Al", "Bu", "Richter Eins", " ", 0, " ", 0, 0},
+        {3, "1", "030", "005", "012", "3", "Italiener", "Meier-Schulz", "Karl-Heinz", "Richter Zwei", "l.", 0, " ", 0,
+         250},
+        {4, "1", "030", "007", "001", "1", "Kaputt", "Hahn", "Otto", "Richter Zwei", "v", 97, "VHGWB", 3, 50},
+        {5, "1", "030", "008", "001", "1", "Ohnebild", "Hahn", "Otto", "Richter Zwei", " ", 0, " ", 0, 0},
+        {6, "2", "610", "001", "001", "1", "Zierente", "Huhn", "Anna", "Richter Eins", "g", 92, " ", 0, 0},
+        {7, "2", "610", "001", "001", "2", "Zierente", "Huhn", "Anna", "Richter Eins", " ", 0, " ", 0, 0},
+        {7, "2", "610", "001", "001", "2", "Zierente", "Huhn", "Anna", "Richter Eins", " ", 0, " ", 0, 0, "a"},
+    };
+    int pos = 0;
+    for (const TCage& c : cages) {
+      ++pos;
+      Engine().Execute(
+          "DB",
+          "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, "
+          "KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME, "
+          "PR_NAME, NOTE, PUNKTE, PREIS, PREISNR, F_KLASSE, VK_PREIS) values (300, :pos, :abt, :g, :r, :f, :s, '10', "
+          ":nr, :alpha, :abt, :g, :r, :f, :rt, 'Farbe', :name, :vorname, :judge, :note, :punkte, :preis, :preisnr, "
+          ":fk, :vk)",
+          {{"pos", std::to_string(pos)},
+           {"abt", c.abt},
+           {"g", c.gruppe},
+           {"r", c.rasse},
+           {"f", c.farbe},
+           {"s", c.sex},
+           {"nr", std::to_string(c.nr)},
+           {"alpha", c.alpha},
+           {"rt", c.rassetext},
+           {"name", c.name},
+           {"vorname", c.vorname},
+           {"judge", c.judge},
+           {"note", c.note},
+           {"punkte", std::to_string(c.punkte)},
+           {"preis", c.preis},
+           {"preisnr", std::to_string(c.preisnr)},
+           {"fk", std::string(c.note) == "l." ? "f.Kl." : " "},
+           {"vk", std::to_string(c.vk)}});
+    }
+    Pictures();
+    Show();
+  }
+  void TearDown() override {
+    Run("delete from KATUEBSCHR");
+    kwtest::TCatalogueSuite::TearDown();
+  }
+
+  static void Pictures() {
+    const std::string jpeg = rpt::testing::MakeJpeg(40, 20);
+    namespace fs = std::filesystem;
+    const fs::path bilder = rtl::MapPath("C:\\ZRW\\Veradirad\\Bilder");
+    const fs::path zg = rtl::MapPath("C:\\ZRW\\Veradirad\\ZGBilder");
+    fs::create_directories(bilder);
+    fs::create_directories(zg);
+    std::ofstream(bilder / "ITALIENER.JPG", std::ios::binary) << jpeg;  // found ignoring case
+    std::ofstream(bilder / "Kaputt.jpg", std::ios::binary) << jpeg.substr(0, 30);
+    std::ofstream(zg / "Zierente.jpg", std::ios::binary) << jpeg;
+  }
+
+  void Heading(const char* abt, const char* g, const char* r, const char* f, const char* text, const char* npc) {
+    Engine().Execute("DB",
+                     "insert into KATUEBSCHR (KUABT, KUGRUPPE, KURASSE, KUFARBE, KUTEXT, KUNPC) values (:a, :g, :r, "
+                     ":f, :t, :n)",
+                     {{"a", abt}, {"g", g}, {"r", r}, {"f", f}, {"t", text}, {"n", npc}});
+  }
+
+  std::vector<rpt::TPage> Layout() {
+    rpt::THeadlessReportHost host;
+    EXPECT_TRUE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+    EXPECT_TRUE(driver.Messages().empty()) << ::testing::PrintToString(driver.MessageTexts());
+    return host.Pages();
+  }
+
+  ui::THeadlessDriver driver;
+  TFKatalogDruckAufruf window{Engine()};
+  TFKatDinA4 layout{Engine()};
+  void Show() { window.FormShow(); }
+};
+
+TEST_F(CatalogueLayoutTest, PrintWindowChecksTheRangeAndResetsItsEdits) {
+  rpt::THeadlessReportHost host;
+  window.CBmitBildern.SetChecked(true);
+  window.RBDINA5.SetChecked(true);
+  window.RBGeschlechtJa.SetChecked(true);
+  window.EdBeginnmitSeite.SetText("7");
+  window.EdKatDruckKaefignr_von.SetText("5");
+  Show();
+  EXPECT_EQ(window.EdBeginnmitSeite.Text(), "0");
+  EXPECT_EQ(window.EdKatDruckKaefignr_von.Text(), "1");
+  EXPECT_EQ(window.EdKatDruckKaefignr_bis.Text(), "999999");
+  EXPECT_TRUE(window.CBmitBildern.Checked());
+  EXPECT_TRUE(window.RBDINA5.Checked());
+  EXPECT_TRUE(window.RBGeschlechtJa.Checked());
+
+  driver.ExpectMessage("keine Druckdaten vorhanden");
+  driver.ExpectMessage("'abc' ist kein gültiger Integerwert");
+  driver.ExpectMessage("keine Druckdaten vorhanden");
+  window.EdKatDruckKaefignr_von.SetText("9");
+  window.EdKatDruckKaefignr_bis.SetText("3");
+  EXPECT_FALSE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+  window.EdKatDruckKaefignr_von.SetText("abc");
+  EXPECT_FALSE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+  Run("update AUSPOS set KEY3_KAEFIGNR = 0");
+  Show();
+  EXPECT_FALSE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+  EXPECT_EQ(driver.MessageTexts(), (Strings{"keine Druckdaten vorhanden", "'abc' ist kein gültiger Integerwert",
+                                            "keine Druckdaten vorhanden"}));
+  EXPECT_TRUE(host.Calls().empty());
+
+  // The show layout starts from here too, with the window's sex breakdown.
+  TFSAS sas(Engine());
+  window.BtnSASVorschauClick();
+  window.BtNSASDruckClick();
+  EXPECT_EQ(sas.FGeschlecht, "Ja");
+  EXPECT_EQ(host.Calls(), (Strings{"Vorschau QRSAS", "Druckereinrichtung QRSAS", "Druck QRSAS"}));
+}
+
+TEST_F(CatalogueLayoutTest, WithoutHeadingsEachLaterDepartmentStartsANewColumn) {
+  const auto pages = Layout();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(BandColumns(pages[0], "QRBdAbtKopf"), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(BandColumns(pages[0], "QRBdChAbt").empty());
+  EXPECT_TRUE(BandColumns(pages[0], "QRBdGruppeKopf").empty());
+  EXPECT_TRUE(BandColumns(pages[0], "QRBdPHCh").empty());
+  const Strings texts = Trimmed(pages[0]);
+  for (const char* t : {"Hauptabteilung", "Jugendabteilung", "Italiener", "Zierente", "1,0 jung", "0,1 jung",
+                        "sg 95 E 12", "leer f.Kl.", "v 97 EB-VHGW 3", "Meier-Schulz K.", "Al Bu", "1500", "250",
+                        "50", "a", "Richter Eins", "Richter Zwei"})
+    EXPECT_TRUE(Has(texts, t)) << t;
+  // 16/3 units a character at 8 pt: with 1500 and with 250 only "K." fits.
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Meier-Schulz K."), 2);
+  EXPECT_EQ(Images(pages[0]), 0) << "pictures only with \"mit Bildern\"";
+  EXPECT_EQ(DividerTops(pages[0]), (std::vector<double>{66, 66}));
+  const rpt::TTextItem* zero = TextItem(pages[0], "0");
+  EXPECT_EQ(zero, nullptr) << "price 0 and unjudged results print nothing";
+}
+
+TEST_F(CatalogueLayoutTest, JudgeNamesAndASecondRun) {
+  for (int run = 0; run < 2; ++run) {
+    const Strings texts = Trimmed(Layout()[0]);
+    // The first judge stands at the first sex heading in both runs, though he also ends run one.
+    const auto first = std::find(texts.begin(), texts.end(), "Richter Eins");
+    ASSERT_NE(first, texts.end());
+    EXPECT_EQ(*(first + 1), "1,0 jung") << run;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Richter Eins"), 2) << run;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Richter Zwei"), 1) << run;
+  }
+}
+
+TEST_F(CatalogueLayoutTest, PageHeadingOfADepartmentWithP) {
+  Heading("2", "000", "000", "000", "Jugend stellt aus", "P");
+  Heading("1", "000", "000", "000", "", "C");
+  Heading("1", "030", "000", "000", "Hühner", "C");
+  Heading("1", "030", "007", "000", "Nach Kaputt", "C");
+  const auto pages = Layout();
+  ASSERT_EQ(pages.size(), 2u);
+  const Strings one = Trimmed(pages[0]), two = Trimmed(pages[1]);
+  EXPECT_TRUE(Has(one, "Hauptabteilung")) << "\"C\" with empty text: name, no sub-heading";
+  EXPECT_TRUE(BandColumns(pages[0], "QRBdChAbt").empty());
+  EXPECT_TRUE(Has(one, "Hühner"));
+  EXPECT_TRUE(Has(one, "Nach Kaputt"));
+  EXPECT_EQ(BandColumns(pages[0], "QRBdChRasseUeberschrift"), (std::vector<int>{2})) << "the breed's \"C\" acts here";
+  EXPECT_FALSE(Has(one, "Jugend stellt aus"));
+  EXPECT_EQ(DividerTops(pages[0]), (std::vector<double>{66, 66}));
+
+  EXPECT_TRUE(Has(two, "Jugend stellt aus"));
+  EXPECT_FALSE(Has(two, "Jugendabteilung"));
+  const rpt::TTextItem* heading = TextItem(pages[1], "Jugend stellt aus");
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->font.size, 16);
+  EXPECT_TRUE(heading->font.underline);
+  EXPECT_EQ(DividerTops(pages[1]), (std::vector<double>{114, 114}));
+}
+
+TEST_F(CatalogueLayoutTest, PicturesAndPageNumbers) {
+  window.CBmitBildern.SetChecked(true);
+  window.CBohneNamen.SetChecked(true);
+  window.EdBeginnmitSeite.SetText("5");
+  Heading("2", "000", "000", "000", "Jugend", "P");
+  const auto pages = Layout();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(Images(pages[0]), 1) << "Italiener from Bilder; Kaputt damaged, Ohnebild missing";
+  EXPECT_EQ(Images(pages[1]), 1) << "Zierente from ZGBilder";
+  EXPECT_TRUE(Has(Trimmed(pages[0]), "5"));
+  EXPECT_TRUE(Has(Trimmed(pages[1]), "6"));
+  EXPECT_FALSE(Has(Trimmed(pages[0]), "Hahn Otto")) << "ohne die Namen der Aussteller";
+
+  driver.ExpectMessage("'x' ist kein gültiger Integerwert");
+  window.EdBeginnmitSeite.SetText("x");
+  rpt::THeadlessReportHost host;
+  EXPECT_FALSE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+  EXPECT_EQ(driver.MessageTexts(), (Strings{"'x' ist kein gültiger Integerwert"}));
+}
+
+}  // namespace
+}  // namespace kw
