@@ -9,6 +9,8 @@
 
 #include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/catalogue_test_support.h"
+#include "app/catalogue/contents_list.h"
+#include "platform/rtl/codepage.h"
 #include "app/catalogue/show_layout_report.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/report/jpeg_test_support.h"
@@ -345,6 +347,121 @@ TEST_F(CatalogueLayoutTest, PicturesAndPageNumbers) {
   rpt::THeadlessReportHost host;
   EXPECT_FALSE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
   EXPECT_EQ(driver.MessageTexts(), (Strings{"'x' ist kein gültiger Integerwert"}));
+}
+
+}  // namespace
+}  // namespace kw
+
+namespace kw {
+namespace {
+
+class ContentsListTest : public kwtest::TCatalogueSuite {
+ protected:
+  void SetUp() override {
+    Run("delete from AUSPOS");
+    Run("delete from INHALTVERZ");
+    AddAnimal({400, 1, "1", "030", "001", "001", "1"}, "10", 0);  // not numbered: first
+    AddAnimal({401, 1, "1", "030", "005", "001", "1"}, "10", 1);
+    AddAnimal({401, 2, "1", "030", "005", "002", "3"}, "10", 2);  // colour and sex do not split
+    AddAnimal({402, 1, "1", "030", "007", "001", "1"}, "10", 3);
+    AddAnimal({403, 1, "1", "030", "005", "001", "1"}, "10", 4);
+    AddAnimal({403, 2, "1", "030", "005", "001", "1"}, "10", 4);
+    AddAnimal({403, 3, "1", "030", "005", "001", "1"}, "10", 4);
+    AddAnimal({404, 1, "2", "030", "005", "001", "1"}, "10", 5);  // another department
+    Run("update AUSPOS set KEY3_KAEFIGALPHA = 'a' where KEY1_AUSNR = 403 and KEY1_POSNR = 2");
+    Run("update AUSPOS set KEY3_KAEFIGALPHA = 'b' where KEY1_AUSNR = 403 and KEY1_POSNR = 3");
+    Run("update AUSPOS set KAEFIGGROESSE = '060'");
+    Run("update AUSPOS set RASSETEXT = 'Größe; \"Süß\"' where RASSE = '007'");
+    window.FormShow();
+  }
+  static Strings Table() {
+    Strings rows;
+    for (const TSqlRow& r : Rows("select IHV_ZAEHLER, IHV_RASSETEXT, IHV_KAEFIGGROESSE, IHV_KAEFIG_VON, IHV_KAEFIG_BIS, "
+                                 "IHV_ANZAHL from INHALTVERZ order by IHV_ZAEHLER"))
+      rows.push_back(r.at(0) + "|" + r.at(1) + "|" + r.at(2) + "|" + r.at(3) + "|" + r.at(4) + "|" + r.at(5));
+    return rows;
+  }
+  static std::string FileBytes() {
+    std::ifstream in(rtl::MapPath(TFInhaltVerz::kDatei), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  ui::THeadlessDriver driver;
+  TFKatalogDruckAufruf window{Engine()};
+  TFInhaltVerz report{Engine()};
+  TFQR_InhaltverzFarbe count;
+};
+
+TEST_F(ContentsListTest, BuildGivesOneEntryPerRunOfCages) {
+  const Strings expected = {"1|Rasse 001|060|0|0|1", "2|Rasse 005|060|1|2|2", "3|Größe; \"Süß\"|060|3|3|1",
+                            "4|Rasse 005|060|4|4|3", "5|Rasse 005|060|5|5|1"};
+  for (int run = 0; run < 2; ++run) {
+    window.BtnInhaltverzClick();
+    EXPECT_EQ(Table(), expected) << "run " << run;
+    EXPECT_EQ(window.LInhaltVerz.Caption(), "fertig");
+  }
+  EXPECT_TRUE(window.BtnEnde.Enabled());
+
+  // A failing insert keeps the previous list and says so.
+  TFKatalogDruckAufruf failing(Failing());
+  Failing().FailAt(3);
+  driver.ExpectMessage("");
+  failing.BtnInhaltverzClick();
+  EXPECT_EQ(Table(), expected);
+  EXPECT_TRUE(failing.BtnInhaltverz.Enabled());
+
+  Run("delete from AUSPOS");
+  window.BtnInhaltverzClick();
+  EXPECT_TRUE(Table().empty());
+  EXPECT_EQ(window.LInhaltVerz.Caption(), "fertig");
+}
+
+TEST_F(ContentsListTest, ReportWritesTheFileInItsOrder) {
+  window.BtnInhaltverzClick();
+  window.EdBeginnmitSeite.SetText("5");
+  rpt::THeadlessReportHost host;
+  window.RBKR.SetChecked(true);
+  window.BtnInhaltVerzDruckClick();  // prints in the order the buttons choose
+  ASSERT_EQ(host.Pages().size(), 1u);
+  EXPECT_TRUE(Has(Trimmed(host.Pages()[0]), "5"));
+  const std::string crlf = "\r\n";
+  const std::string sz = rtl::Utf8ToCp1252("\"Größe");
+  EXPECT_EQ(FileBytes(), rtl::Utf8ToCp1252("Rasse;K-Größe;von Nummer;bis Nummer;Anzahl;") + crlf +
+                             "Rasse 001;060;0;0;1;" + crlf + "Rasse 005;060;1;2;2;" + crlf +
+                             rtl::Utf8ToCp1252("\"Größe; \"\"Süß\"\"\"") + ";060;3;3;1;" + crlf +
+                             "Rasse 005;060;4;4;3;" + crlf + "Rasse 005;060;5;5;1;" + crlf);
+  EXPECT_NE(FileBytes().find('\xF6'), std::string::npos) << "ö in cp1252";
+
+  window.RBRB.SetChecked(true);
+  window.BtnInhaltVerzVorschauClick();
+  const std::string bytes = FileBytes();
+  EXPECT_LT(bytes.find(sz), bytes.find("Rasse 001")) << "by breed name";
+
+  // A run that cannot write its file leaves the old one whole and names the file.
+  std::filesystem::permissions(std::filesystem::path(rtl::MapPath(TFInhaltVerz::kDatei)).parent_path(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const std::string probe = rtl::MapPath(TFInhaltVerz::kDatei) + ".probe";
+  if (!std::ofstream(probe)) {  // (a superuser writes anyway)
+    driver.ExpectMessage("Inhaltverz.txt");
+    window.BtnInhaltVerzVorschauClick();
+  }
+  std::filesystem::remove(probe);
+  std::filesystem::permissions(std::filesystem::path(rtl::MapPath(TFInhaltVerz::kDatei)).parent_path(),
+                               std::filesystem::perms::owner_all);
+  EXPECT_EQ(FileBytes(), bytes);
+}
+
+TEST_F(ContentsListTest, CountPerBreedAndColour) {
+  Run("update AUSPOS set RASSETEXT = 'Rasse 005' where RASSE = '001'");  // equal texts, other code: merged
+  rpt::THeadlessReportHost host;
+  window.BitBtn1Click();
+  Strings texts = Trimmed(host.Pages().at(0));
+  EXPECT_EQ(texts, (Strings{"Rasse-Verzeichnis", "1", "Größe; \"Süß\" Farbe 001", "1", "Größe; \"Süß\"", "6",
+                            "Rasse 005 Farbe 001", "1", "Rasse 005 Farbe 002", "7", "Rasse 005"}));
+  window.CBnurRasse.SetChecked(true);
+  window.BitBtn2Click();
+  texts = Trimmed(host.Pages().at(0));
+  EXPECT_EQ(texts, (Strings{"Rasse-Verzeichnis", "1", "Größe; \"Süß\"", "7", "Rasse 005"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "app/catalogue/catalogue_layout.h"
+#include "app/catalogue/contents_list.h"
 #include "app/catalogue/show_layout_report.h"
 #include "platform/rtl/convert.h"
 #include "platform/ui/application.h"
@@ -74,16 +75,21 @@ TFKatalogDruckAufruf::TFKatalogDruckAufruf(TSqlExecutor& executor)
   BtnEnde.SetCaption("&E N D E");
   BtnEnde.SetCancel(true);
   BtnEnde.SetFontBold(true);
-  // Not built yet: the contents list, the count, the one-, two-column and narrow layouts and
+  // Not built yet: the one-, two-column and narrow layouts and
   // the headings window. Their buttons stay disabled rather than pretend.
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{
-           &BtnInhaltverz, &BtnInhaltVerzVorschau, &BtnInhaltVerzDruck, &BitBtn1, &BitBtn2, &BtnKatDinA51spaltigV,
+           &BtnKatDinA51spaltigV,
            &BtnKatDinA51spaltigD, &BtnKat2spaltigV, &BtnKat2spaltigD, &BtnKatSchmalV, &BtnUeberschrift})
     c->SetEnabled(false);
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   BtnSASVorschau.OnClick = [this](ui::TObject&) { BtnSASVorschauClick(); };
   BtNSASDruck.OnClick = [this](ui::TObject&) { BtNSASDruckClick(); };
+  BtnInhaltverz.OnClick = [this](ui::TObject&) { BtnInhaltverzClick(); };
+  BtnInhaltVerzVorschau.OnClick = [this](ui::TObject&) { BtnInhaltVerzVorschauClick(); };
+  BtnInhaltVerzDruck.OnClick = [this](ui::TObject&) { BtnInhaltVerzDruckClick(); };
+  BitBtn1.OnClick = [this](ui::TObject&) { BitBtn1Click(); };
+  BitBtn2.OnClick = [this](ui::TObject&) { BitBtn2Click(); };
   BtnKatDinA4Vorschau.OnClick = [this](ui::TObject&) { BtnKatDinA4VorschauClick(); };
   BtnKatDinA4Druck.OnClick = [this](ui::TObject&) { BtnKatDinA4DruckClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
@@ -106,6 +112,53 @@ void TFKatalogDruckAufruf::Schauaufstellung(rpt::TReportOutput output) {
 
 void TFKatalogDruckAufruf::BtnSASVorschauClick() { Schauaufstellung(rpt::TReportOutput::kPreview); }
 void TFKatalogDruckAufruf::BtNSASDruckClick() { Schauaufstellung(rpt::TReportOutput::kPrint); }
+
+void TFKatalogDruckAufruf::SetActionsEnabled(bool enabled) {
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBSAS, &GBAnzahl, &GBKatDruck, &BtnInhaltverz,
+                                                              &BtnInhaltVerzVorschau, &BtnInhaltVerzDruck, &RBRB,
+                                                              &RBKR, &BtnEnde})
+    c->SetEnabled(enabled);
+}
+
+void TFKatalogDruckAufruf::BtnInhaltverzClick() {
+  // The window's other actions wait while the list is built.
+  SetActionsEnabled(false);
+  try {
+    InhaltverzAufbauen(executor_, [this](const std::string& rassetext) {
+      LInhaltVerz.SetCaption(rassetext);
+      ui::Application().ProcessMessages();
+    });
+    LInhaltVerz.SetCaption("fertig");
+  } catch (const std::exception& error) {
+    LInhaltVerz.SetCaption("");
+    ui::Application().HandleException(error);
+  }
+  SetActionsEnabled(true);
+}
+
+void TFKatalogDruckAufruf::Inhaltverzeichnis(rpt::TReportOutput output) {
+  if (!FInhaltVerz) return;
+  try {
+    FInhaltVerz->Ausgeben(RBKR.Checked(), output, [] { ui::ShowMessage("keine Ausstellungsdaten vorhanden"); });
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+}
+
+void TFKatalogDruckAufruf::BtnInhaltVerzVorschauClick() { Inhaltverzeichnis(rpt::TReportOutput::kPreview); }
+void TFKatalogDruckAufruf::BtnInhaltVerzDruckClick() { Inhaltverzeichnis(rpt::TReportOutput::kPrint); }
+
+void TFKatalogDruckAufruf::Anzahl(rpt::TReportOutput output) {
+  if (!FQR_InhaltverzFarbe) return;
+  try {
+    FQR_InhaltverzFarbe->Ausgeben(output, [] { ui::ShowMessage("keine Ausstellungsdaten vorhanden"); });
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+}
+
+void TFKatalogDruckAufruf::BitBtn1Click() { Anzahl(rpt::TReportOutput::kPreview); }
+void TFKatalogDruckAufruf::BitBtn2Click() { Anzahl(rpt::TReportOutput::kPrint); }
 
 bool TFKatalogDruckAufruf::KatalogDrucken(TKatalogLayout layout, rpt::TReportOutput output) {
   try {

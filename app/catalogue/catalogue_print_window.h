@@ -75,6 +75,11 @@ class TFKatalogDruckAufruf : public ui::TForm {
   void FormShow();
   void BtnSASVorschauClick();
   void BtNSASDruckClick();
+  void BtnInhaltverzClick();
+  void BtnInhaltVerzVorschauClick();
+  void BtnInhaltVerzDruckClick();
+  void BitBtn1Click();
+  void BitBtn2Click();
   void BtnKatDinA4VorschauClick();
   void BtnKatDinA4DruckClick();
 
@@ -84,6 +89,9 @@ class TFKatalogDruckAufruf : public ui::TForm {
 
  private:
   void Schauaufstellung(rpt::TReportOutput output);
+  void Inhaltverzeichnis(rpt::TReportOutput output);
+  void Anzahl(rpt::TReportOutput output);
+  void SetActionsEnabled(bool enabled);
   TSqlExecutor& executor_;
 };
 

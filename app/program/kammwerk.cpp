@@ -13,6 +13,7 @@
 #include "app/catalogue/catalogue_hub.h"
 #include "app/catalogue/catalogue_layout.h"
 #include "app/catalogue/catalogue_print_window.h"
+#include "app/catalogue/contents_list.h"
 #include "app/catalogue/order_move_window.h"
 #include "app/catalogue/post_numbering_menu.h"
 #include "app/catalogue/preparation_window.h"
@@ -147,6 +148,8 @@ int main() {
   // The catalogue print window and its layouts.
   kw::TFKatalogDruckAufruf katalog_druck_aufruf(databases.Executor());
   kw::TFKatDinA4 kat_din_a4(databases.Executor());
+  kw::TFInhaltVerz inhalt_verz(databases.Executor());
+  kw::TFQR_InhaltverzFarbe inhaltverz_farbe;
   kw::TFKatalog::FKatalogDruckAufrufZeigen = [&] { katalog_druck_aufruf.ShowModal(); };
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
   // The show set-up, behind "Allgemeine Daten verwalten".
