@@ -10,6 +10,7 @@
 #include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/catalogue_test_support.h"
 #include "app/catalogue/contents_list.h"
+#include "app/catalogue/heading_window.h"
 #include "platform/rtl/codepage.h"
 #include "app/catalogue/show_layout_report.h"
 #include "platform/report/headless_report_host.h"
@@ -329,6 +330,20 @@ TEST_F(CatalogueLayoutTest, PageHeadingOfADepartmentWithP) {
   EXPECT_EQ(DividerTops(pages[1]), (std::vector<double>{114, 114}));
 }
 
+TEST_F(CatalogueLayoutTest, RowsOfTheHeadingWindowAndARekeyedBreed) {
+  TFKatUeb headings(Engine());
+  headings.FormShow();  // each department: its name, "C"
+  Heading("1", "030", "005", "000", "Kopf der Italiener", "");
+  Run("update AUSPOS set KEY2_RASSE = '900' where RASSE = '005'");
+  const auto pages = Layout();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(BandColumns(pages[0], "QRBdAbtKopf"), (std::vector<int>{0, 1}));
+  EXPECT_EQ(BandColumns(pages[0], "QRBdChAbt"), (std::vector<int>{0, 1}));
+  const Strings texts = Trimmed(pages[0]);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Hauptabteilung"), 2) << "name and sub-heading";
+  EXPECT_TRUE(Has(texts, "Kopf der Italiener")) << "found by the standard key after re-keying";
+}
+
 TEST_F(CatalogueLayoutTest, PicturesAndPageNumbers) {
   window.CBmitBildern.SetChecked(true);
   window.CBohneNamen.SetChecked(true);
@@ -462,6 +477,95 @@ TEST_F(ContentsListTest, CountPerBreedAndColour) {
   window.BitBtn2Click();
   texts = Trimmed(host.Pages().at(0));
   EXPECT_EQ(texts, (Strings{"Rasse-Verzeichnis", "1", "Größe; \"Süß\"", "7", "Rasse 005"}));
+}
+
+}  // namespace
+}  // namespace kw
+
+namespace kw {
+namespace {
+
+class HeadingWindowTest : public kwtest::TCatalogueSuite {
+ protected:
+  void SetUp() override {
+    kwtest::TCatalogueSuite::SetUp();
+    Run("delete from KATUEBSCHR");
+    Run("delete from ABTEILUNG");
+    for (const char* row : {"(1, '1', 'Hauptabteilung')", "(2, '2', 'Jugend')", "(3, '3', 'Tauben')"})
+      Run(std::string("insert into ABTEILUNG (ZEILE, ABTNR, TEXT) values ") + row);
+    AddAnimal({107, 1, "3", "400", "020", "001", "1"}, "10", 0);
+    // Re-keyed: the order key of breed 005 in department 1 differs from its standard key.
+    Run("update AUSPOS set KEY2_RASSE = '900' where KEY2_ABT = '1' and RASSE = '005'");
+    window.FormShow();
+  }
+  void TearDown() override {
+    Run("delete from KATUEBSCHR");
+    kwtest::TCatalogueSuite::TearDown();
+  }
+  static Strings Table() {
+    Strings rows;
+    for (const TSqlRow& r : Rows("select KUABT, KUGRUPPE, KURASSE, KUFARBE, KUTEXT, KUNPC from KATUEBSCHR order by "
+                                 "KUABT, KUGRUPPE, KURASSE"))
+      rows.push_back(r.at(0) + " " + r.at(1) + " " + r.at(2) + " " + r.at(3) + " " + r.at(4) + " " + r.at(5));
+    return rows;
+  }
+  void Department(int index) {
+    window.SQLAbteilung.First();
+    for (int i = 0; i < index; ++i) window.SQLAbteilung.Next();
+    window.DBGridAbteilungCellClick();
+  }
+  void Breed(int index) {
+    window.SQLRasse.First();
+    for (int i = 0; i < index; ++i) window.SQLRasse.Next();
+    window.DBGridRasseCellClick();
+  }
+  ui::THeadlessDriver driver;
+  TFKatUeb window{Engine()};
+};
+
+TEST_F(HeadingWindowTest, DepartmentRowsBreedRowsAndBoxes) {
+  const Strings created = {"1 000 000 000 Hauptabteilung C", "2 000 000 000 Jugend C", "3 000 000 000 Tauben C"};
+  EXPECT_EQ(Table(), created);
+
+  // Department 1, a breed of it, then department 2: saving changes department 2's row.
+  Department(0);
+  EXPECT_EQ(window.EdUebschr.Text(), "Hauptabteilung");
+  EXPECT_TRUE(window.CBSpalte.Checked());
+  Breed(0);
+  Department(1);
+  window.EdUebschr.SetText("Die Jugend");
+  window.CBSpalte.SetChecked(false);
+  window.BtnSpeichernClick();
+  EXPECT_EQ(Table().at(1), "2 000 000 000 Die Jugend C") << "unticked keeps \"C\"";
+  EXPECT_EQ(window.Abt(), "0");
+
+  // A breed row under the breed's standard key, both boxes: "P".
+  Department(0);
+  Breed(0);
+  window.EdUebschr.SetText("Italiener");
+  window.CBSpalte.SetChecked(true);
+  window.CBSeite.SetChecked(true);
+  window.BtnSpeichernClick();
+  EXPECT_TRUE(Has(Table(), "1 030 005 000 Italiener P")) << ::testing::PrintToString(Table());
+  Department(0);
+  Breed(0);
+  EXPECT_EQ(window.EdUebschr.Text(), "Italiener");
+  EXPECT_TRUE(window.CBSeite.Checked());
+
+  // Deleted, the department row comes back on the next showing.
+  Department(2);
+  window.BtnLoeschenClick();
+  EXPECT_FALSE(Has(Table(), "3 000 000 000 Tauben C"));
+  window.FormShow();
+  EXPECT_TRUE(Has(Table(), "3 000 000 000 Tauben C"));
+
+  // No department chosen: nothing is written.
+  const Strings before = Table();
+  driver.ExpectMessage("Abteilung Nummer 0 ist nicht erlaubt");
+  driver.ExpectMessage("Abteilung Nummer 0 ist nicht erlaubt");
+  window.BtnSpeichernClick();
+  window.BtnLoeschenClick();
+  EXPECT_EQ(Table(), before);
 }
 
 }  // namespace

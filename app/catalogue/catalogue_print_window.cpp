@@ -4,6 +4,7 @@
 
 #include "app/catalogue/catalogue_layout.h"
 #include "app/catalogue/contents_list.h"
+#include "app/catalogue/heading_window.h"
 #include "app/catalogue/show_layout_report.h"
 #include "platform/rtl/convert.h"
 #include "platform/ui/application.h"
@@ -75,11 +76,10 @@ TFKatalogDruckAufruf::TFKatalogDruckAufruf(TSqlExecutor& executor)
   BtnEnde.SetCaption("&E N D E");
   BtnEnde.SetCancel(true);
   BtnEnde.SetFontBold(true);
-  // Not built yet: the one-, two-column and narrow layouts and
-  // the headings window. Their buttons stay disabled rather than pretend.
+  // Not built yet: the one-, two-column and narrow layouts. Their buttons stay disabled rather than pretend.
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{
            &BtnKatDinA51spaltigV,
-           &BtnKatDinA51spaltigD, &BtnKat2spaltigV, &BtnKat2spaltigD, &BtnKatSchmalV, &BtnUeberschrift})
+           &BtnKatDinA51spaltigD, &BtnKat2spaltigV, &BtnKat2spaltigD, &BtnKatSchmalV})
     c->SetEnabled(false);
 
   OnShow = [this](ui::TObject&) { FormShow(); };
@@ -90,6 +90,7 @@ TFKatalogDruckAufruf::TFKatalogDruckAufruf(TSqlExecutor& executor)
   BtnInhaltVerzDruck.OnClick = [this](ui::TObject&) { BtnInhaltVerzDruckClick(); };
   BitBtn1.OnClick = [this](ui::TObject&) { BitBtn1Click(); };
   BitBtn2.OnClick = [this](ui::TObject&) { BitBtn2Click(); };
+  BtnUeberschrift.OnClick = [this](ui::TObject&) { BtnUeberschriftClick(); };
   BtnKatDinA4Vorschau.OnClick = [this](ui::TObject&) { BtnKatDinA4VorschauClick(); };
   BtnKatDinA4Druck.OnClick = [this](ui::TObject&) { BtnKatDinA4DruckClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
@@ -171,6 +172,10 @@ bool TFKatalogDruckAufruf::KatalogDrucken(TKatalogLayout layout, rpt::TReportOut
     ui::Application().HandleException(error);
   }
   return false;
+}
+
+void TFKatalogDruckAufruf::BtnUeberschriftClick() {
+  if (FKatUeb) FKatUeb->ShowModal();
 }
 
 void TFKatalogDruckAufruf::BtnKatDinA4VorschauClick() {

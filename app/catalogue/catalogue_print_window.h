@@ -80,6 +80,7 @@ class TFKatalogDruckAufruf : public ui::TForm {
   void BtnInhaltVerzDruckClick();
   void BitBtn1Click();
   void BitBtn2Click();
+  void BtnUeberschriftClick();
   void BtnKatDinA4VorschauClick();
   void BtnKatDinA4DruckClick();
 

@@ -14,6 +14,7 @@
 #include "app/catalogue/catalogue_layout.h"
 #include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/contents_list.h"
+#include "app/catalogue/heading_window.h"
 #include "app/catalogue/order_move_window.h"
 #include "app/catalogue/post_numbering_menu.h"
 #include "app/catalogue/preparation_window.h"
@@ -150,6 +151,7 @@ int main() {
   kw::TFKatDinA4 kat_din_a4(databases.Executor());
   kw::TFInhaltVerz inhalt_verz(databases.Executor());
   kw::TFQR_InhaltverzFarbe inhaltverz_farbe;
+  kw::TFKatUeb kat_ueb(databases.Executor());
   kw::TFKatalog::FKatalogDruckAufrufZeigen = [&] { katalog_druck_aufruf.ShowModal(); };
   main_window.SetMenuAction(main_window.BtnStammdaten, [&] { stammdaten.ShowModal(); });
   // The show set-up, behind "Allgemeine Daten verwalten".
