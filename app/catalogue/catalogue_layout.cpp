@@ -57,17 +57,17 @@ rpt::TQRLabel& Centred(rpt::TQRCustomBand& band, const std::string& name, double
   return label;
 }
 
-void ClearBreaks(rpt::TQRCustomBand& band) {
+}  // namespace
+
+void KatalogBruecheLoeschen(rpt::TQRCustomBand& band) {
   band.SetForceNewPage(false);
   band.SetForceNewColumn(false);
 }
 
-void ApplyBreak(rpt::TQRCustomBand& band, const std::string& npc) {
+void KatalogBruchSetzen(rpt::TQRCustomBand& band, const std::string& npc) {
   if (npc == "P") band.SetForceNewPage(true);
   if (npc == "C") band.SetForceNewColumn(true);
 }
-
-}  // namespace
 
 std::string KatalogErgebnisText(const TKatalogErgebnis& e) {
   const std::string zb = rtl::Trim(e.bewert_zb), note = rtl::Trim(e.note), preis = rtl::Trim(e.preis),
@@ -240,7 +240,7 @@ void TFKatDinA4::BuildBands() {
   rpt::TQRLabel& abt_text = Centred(abt, "QRLAbtText", 34, 14);
   abt.BeforePrint = [this, &abt_text, &ph_text](rpt::TQRCustomBand& band, bool&) {
     abt_text.SetCaption(Field("TEXT"));
-    ClearBreaks(band);
+    KatalogBruecheLoeschen(band);
     band.SetHeight(34);
     const auto* row = Lookup("000", "000", "000");
     if (row == nullptr || row->npc == "C") {
@@ -258,7 +258,7 @@ void TFKatDinA4::BuildBands() {
   ch_abt.SetKeepWithNext(true);
   rpt::TQRLabel& abt_ueb = Centred(ch_abt, "QRLAbtUeberschrift", 24, 12);
   ch_abt.BeforePrint = [this, &abt_ueb](rpt::TQRCustomBand& band, bool& print) {
-    ClearBreaks(band);
+    KatalogBruecheLoeschen(band);
     const auto* row = Lookup("000", "000", "000");
     print = row != nullptr && row->npc != "P" && !row->text.empty();
     if (print) abt_ueb.SetCaption(row->text);
@@ -271,12 +271,12 @@ void TFKatDinA4::BuildBands() {
   gruppe.SetKeepWithNext(true);
   rpt::TQRLabel& gruppe_ueb = Centred(gruppe, "QRLGruppeUeberschrift", 24, 12);
   gruppe.BeforePrint = [this, &gruppe_ueb](rpt::TQRCustomBand& band, bool& print) {
-    ClearBreaks(band);
+    KatalogBruecheLoeschen(band);
     const auto* row = Lookup(Field("KEY2_GRUPPE"), "000", "000");
     print = row != nullptr;
     if (!print) return;
     gruppe_ueb.SetCaption(row->text);
-    ApplyBreak(band, row->npc);
+    KatalogBruchSetzen(band, row->npc);
   };
 
   // Breed picture, heading, name and Latin name.
@@ -302,9 +302,9 @@ void TFKatDinA4::BuildBands() {
       return;
     }
     image.SetPicture(std::move(picture));
-    ClearBreaks(band);
+    KatalogBruecheLoeschen(band);
     // The breed's heading row is found by its standard key, as at the heading band.
-    if (const auto* row = Lookup(Field("GRUPPE"), Field("RASSE"), "000")) ApplyBreak(band, row->npc);
+    if (const auto* row = Lookup(Field("GRUPPE"), Field("RASSE"), "000")) KatalogBruchSetzen(band, row->npc);
   };
   rasse.AfterPrint = [&image](rpt::TQRCustomBand& band, bool) {
     band.SetHeight(107);
@@ -314,7 +314,7 @@ void TFKatDinA4::BuildBands() {
   rasse_ueb_band.SetKeepWithNext(true);
   rpt::TQRLabel& rasse_ueb = Centred(rasse_ueb_band, "QRLRasseUeberschrift", 24, 11);
   rasse_ueb_band.BeforePrint = [this, &rasse_ueb](rpt::TQRCustomBand& band, bool& print) {
-    ClearBreaks(band);
+    KatalogBruecheLoeschen(band);
     const auto* row = Lookup(Field("GRUPPE"), Field("RASSE"), "000");
     if (row == nullptr) {
       band.SetHeight(0);
@@ -322,7 +322,7 @@ void TFKatDinA4::BuildBands() {
       return;
     }
     rasse_ueb.SetCaption(row->text);
-    if (!options_.mit_bildern || FBildFehlt) ApplyBreak(band, row->npc);
+    if (!options_.mit_bildern || FBildFehlt) KatalogBruchSetzen(band, row->npc);
     band.SetHeight(24);
   };
   rpt::TQRChildBand& rasse_text_band = QRKatDinA4.AddChildBand("QRBdChRasseText", rasse_ueb_band);
@@ -372,30 +372,13 @@ void TFKatDinA4::BuildBands() {
   rpt::TQRLabel& pr_name = Label(sex, "QRLPR_Name", 6, 2, 117, 8, true);
   pr_name.Font().italic = true;
   rpt::TQRLabel& sex_text = Label(sex, "QRLGeschlecht", 124, 2, 110, 8, true);
-  sex.BeforePrint = [this, &pr_name, &sex_text](rpt::TQRCustomBand&, bool&) {
-    const std::string judge = Field("PR_NAME");
-    if (judge != FLetzterPreisrichter) {
-      pr_name.SetCaption(judge);
-      FLetzterPreisrichter = judge;
-    }
-    const std::string text = KatalogGeschlechtText(Field("KEY2_GESCHLECHT"));
-    if (!text.empty()) FGeschlechtText = text;
-    sex_text.SetCaption(FGeschlechtText);
-  };
-  sex.AfterPrint = [&pr_name](rpt::TQRCustomBand&, bool) { pr_name.SetCaption(""); };
   rpt::TQRGroup& judge = QRKatDinA4.AddGroup("QRBdPRKopf");
   judge.SetExpression("PR_NAME");
   judge.SetHeight(13);
   judge.SetKeepWithNext(true);
   rpt::TQRLabel& judge_name = Label(judge, "QRDBPR_Name", 6, 0, 200, 8, true);
   judge_name.Font().italic = true;
-  judge.BeforePrint = [this, &judge_name](rpt::TQRCustomBand&, bool& print) {
-    const std::string name = Field("PR_NAME");
-    print = name != FLetzterPreisrichter;
-    if (!print) return;
-    FLetzterPreisrichter = name;
-    judge_name.SetCaption(name);
-  };
+  KatalogRichterRegeln(sex, pr_name, sex_text, judge, judge_name, [this](const char* f) { return Field(f); }, richter_);
 
   // The cage line.
   rpt::TQRBand& detail = QRKatDinA4.AddBand("QRBdDetail", rpt::rbDetail);
@@ -454,8 +437,7 @@ void TFKatDinA4::BuildBands() {
     options_ = KatalogDruckOptionen();
     FSeite = rtl::StrToInt(options_.beginn_mit_seite) - 1;
     FSeitenUeberschrift = false;
-    FLetzterPreisrichter.clear();
-    FGeschlechtText.clear();
+    richter_ = {};
     FRassetext.clear();
     FBildFehlt = false;
     headings_.Laden(executor_);
@@ -465,18 +447,51 @@ void TFKatDinA4::BuildBands() {
 
 bool TFKatDinA4::Ausgeben(int kaefignr_von, int kaefignr_bis, rpt::TReportOutput output,
                           const std::function<void()>& on_empty) {
+  return KatalogAusgeben(QRKatDinA4, SQLKatDruck, pictures_, kaefignr_von, kaefignr_bis, output, on_empty);
+}
+
+void KatalogRichterRegeln(rpt::TQRCustomBand& sex_band, rpt::TQRLabel& pr_name, rpt::TQRLabel& sex_text,
+                          rpt::TQRCustomBand& judge_band, rpt::TQRLabel& judge_name,
+                          std::function<std::string(const char*)> field, TKatalogRichterStand& stand) {
+  sex_band.BeforePrint = [&pr_name, &sex_text, field, &stand](rpt::TQRCustomBand&, bool&) {
+    const std::string judge = field("PR_NAME");
+    if (judge != stand.letzter_preisrichter) {
+      pr_name.SetCaption(judge);
+      stand.letzter_preisrichter = judge;
+    }
+    const std::string text = KatalogGeschlechtText(field("KEY2_GESCHLECHT"));
+    if (!text.empty()) stand.geschlecht_text = text;
+    sex_text.SetCaption(stand.geschlecht_text);
+  };
+  sex_band.AfterPrint = [&pr_name](rpt::TQRCustomBand&, bool) { pr_name.SetCaption(""); };
+  judge_band.BeforePrint = [&judge_name, field, &stand](rpt::TQRCustomBand&, bool& print) {
+    const std::string name = field("PR_NAME");
+    print = name != stand.letzter_preisrichter;
+    if (!print) return;
+    stand.letzter_preisrichter = name;
+    judge_name.SetCaption(name);
+  };
+}
+
+bool KatalogAusgeben(rpt::TQuickRep& report, krb::TKRBQuery& query, TKatalogBilder& pictures, int kaefignr_von,
+                     int kaefignr_bis, rpt::TReportOutput output, const std::function<void()>& on_empty) {
   rpt::TReportCall call;
-  call.report = &QRKatDinA4;
-  call.query = &SQLKatDruck;
+  call.report = &report;
+  call.query = &query;
   call.set_params = [&] {
-    SQLKatDruck.ParamByName("pakaefignr_von").SetAsInteger(kaefignr_von);
-    SQLKatDruck.ParamByName("pakaefignr_bis").SetAsInteger(kaefignr_bis);
+    query.ParamByName("pakaefignr_von").SetAsInteger(kaefignr_von);
+    query.ParamByName("pakaefignr_bis").SetAsInteger(kaefignr_bis);
   };
   call.on_empty = on_empty;
   call.output = output;
-  const bool shown = rpt::RunReport(call);
-  pictures_.Leeren();
-  return shown;
+  try {
+    const bool shown = rpt::RunReport(call);
+    pictures.Leeren();
+    return shown;
+  } catch (...) {
+    pictures.Leeren();
+    throw;
+  }
 }
 
 }  // namespace kw

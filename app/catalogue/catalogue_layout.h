@@ -69,6 +69,24 @@ class TKatalogBilder {
 };
 bool KatalogBildnameErlaubt(std::string_view name);
 
+// Band breaks of the headings: cleared, and set from a break code ("P" page, "C" column).
+void KatalogBruecheLoeschen(rpt::TQRCustomBand& band);
+void KatalogBruchSetzen(rpt::TQRCustomBand& band, const std::string& npc);
+
+// The judge and sex rules every layout shares: the sex heading shows the judge's name when it
+// changes together with the sex code; otherwise the judge band shows it on a line of its own.
+struct TKatalogRichterStand {
+  std::string letzter_preisrichter, geschlecht_text;
+};
+void KatalogRichterRegeln(rpt::TQRCustomBand& sex_band, rpt::TQRLabel& pr_name, rpt::TQRLabel& sex_text,
+                          rpt::TQRCustomBand& judge_band, rpt::TQRLabel& judge_name,
+                          std::function<std::string(const char*)> field, TKatalogRichterStand& stand);
+
+// Runs a catalogue layout over a cage range through the calling protocol; the run's pictures are
+// let go afterwards.
+bool KatalogAusgeben(rpt::TQuickRep& report, krb::TKRBQuery& query, TKatalogBilder& pictures, int kaefignr_von,
+                     int kaefignr_bis, rpt::TReportOutput output, const std::function<void()>& on_empty);
+
 // What the layout reads of the print window when a run starts.
 struct TKatalogDruckOptionen {
   std::string beginn_mit_seite = "0";
@@ -108,8 +126,7 @@ class TFKatDinA4 {
   // Working state of a run.
   int FSeite = 0;
   bool FSeitenUeberschrift = false;
-  std::string FLetzterPreisrichter;
-  std::string FGeschlechtText;
+  TKatalogRichterStand richter_;  // FLetzterPreisrichter, FGeschlechtText
   std::string FRassetext;
   bool FBildFehlt = false;
 };

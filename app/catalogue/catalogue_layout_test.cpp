@@ -1,6 +1,7 @@
 // The print window and the three-column catalogue on a small numbered show, laid out into
 // pages without a printer.
 #include "app/catalogue/catalogue_layout.h"
+#include "app/catalogue/catalogue_members.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "app/catalogue/show_layout_report.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/report/jpeg_test_support.h"
+#include "platform/report/units.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/headless_driver.h"
@@ -342,6 +344,122 @@ TEST_F(CatalogueLayoutTest, RowsOfTheHeadingWindowAndARekeyedBreed) {
   const Strings texts = Trimmed(pages[0]);
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Hauptabteilung"), 2) << "name and sub-heading";
   EXPECT_TRUE(Has(texts, "Kopf der Italiener")) << "found by the standard key after re-keying";
+}
+
+TEST(CatalogueLayoutRules, MemberResultRules) {
+  struct Case {
+    TKatalogErgebnis e;
+    std::string eins, zwei;
+  };
+  const std::vector<Case> cases = {
+      {{"", "sg", "E", " ", 95, 12}, "sg 95 E 12", "sg 95 E 12"},
+      {{"", "u", " ", " ", 0, 0}, "u 0", "u"},
+      {{"", "g", " ", " ", 92, 0}, "g 92", "g 92"},
+      {{"", "l.", " ", "f.Kl.", 0, 0}, "leer", "leer"},
+      {{"", " ", " ", " ", 0, 0}, "", ""},  // not judged: no " 0 " before judging
+      {{"", "sg", "Z", "gek.", 94, 7}, "sg 94 Z 7 gek.", "sg 94 Z 7 gek."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KatalogErgebnisEinspaltig(c.e), c.eins);
+    EXPECT_EQ(KatalogErgebnisZweispaltig(c.e), c.zwei);
+  }
+  auto width = [](std::string_view s) { return 4.0 * static_cast<double>(rtl::Utf8Length(s)); };
+  EXPECT_EQ(KatalogNameAbschneiden("Müller Jürgen", 24, width), "Müller");
+  EXPECT_EQ(KatalogNameAbschneiden("Al Bu", 100, width), "Al Bu");
+}
+
+TEST_F(CatalogueLayoutTest, TheFiveMembers) {
+  TFKatDinA51spaltig a51(Engine());
+  TFKatDinA41spaltig a41(Engine());
+  TFKatDinA52spaltig a52(Engine());
+  TFKatDinA42spaltig a42(Engine());
+  TFKatSchmal schmal(Engine());
+  struct Case {
+    TKatalogLayout layout;
+    double paper_width;
+    std::size_t pages;             // without rows only the two-column members break
+    std::vector<int> abt_columns;  // where the department names print
+    bool second_sex_heading;
+  };
+  const double a4 = rpt::MmToUnits(210), a5 = rpt::MmToUnits(148);
+  const std::vector<Case> cases = {
+      {TKatalogLayout::kDinA51spaltig, a5, 1, {0, 0}, true},
+      {TKatalogLayout::kDinA41spaltig, a4, 1, {0, 0}, true},
+      {TKatalogLayout::kDinA52spaltig, a5, 1, {0, 1}, true},
+      {TKatalogLayout::kDinA42spaltig, a4, 1, {0, 1}, true},
+      {TKatalogLayout::kSchmal, a5, 1, {0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KatalogMitglied(c.layout)->Daten().report);
+    const auto pages = [&] {
+      rpt::THeadlessReportHost host;
+      EXPECT_TRUE(window.KatalogDrucken(c.layout, rpt::TReportOutput::kPreview));
+      return host.Pages();
+    }();
+    ASSERT_EQ(pages.size(), c.pages);
+    EXPECT_NEAR(pages[0].width, c.paper_width, 1);
+    std::vector<int> abt;
+    Strings texts;
+    for (const rpt::TPage& page : pages) {
+      for (int col : BandColumns(page, "QRBdAbtKopf")) abt.push_back(col);
+      for (const std::string& t : Trimmed(page)) texts.push_back(t);
+    }
+    EXPECT_EQ(abt, c.abt_columns);
+    EXPECT_TRUE(Has(texts, "Hauptabteilung"));
+    EXPECT_TRUE(Has(texts, "sg 95 E 12"));
+    EXPECT_TRUE(Has(texts, "leer"));
+    EXPECT_TRUE(Has(texts, "250"));
+    EXPECT_FALSE(Has(texts, "0")) << "price 0 and unjudged results print nothing";
+    EXPECT_EQ(Has(texts, "0,1 jung"), c.second_sex_heading) << "narrow: one sex heading per breed";
+  }
+}
+
+TEST_F(CatalogueLayoutTest, MemberBreaksAndPictures) {
+  TFKatDinA51spaltig a51(Engine());
+  TFKatDinA52spaltig a52(Engine());
+  auto run = [&](TKatalogLayout layout) {
+    rpt::THeadlessReportHost host;
+    EXPECT_TRUE(window.KatalogDrucken(layout, rpt::TReportOutput::kPreview));
+    return host.Pages();
+  };
+  // One column, pictures off: a breed's "P" has no effect, a department's "P" has.
+  Heading("1", "030", "007", "000", "Vor Kaputt", "P");
+  EXPECT_EQ(run(TKatalogLayout::kDinA51spaltig).size(), 1u);
+  Heading("2", "000", "000", "000", "", "P");
+  EXPECT_EQ(run(TKatalogLayout::kDinA51spaltig).size(), 2u);
+  Run("delete from KATUEBSCHR");
+
+  // A5 one column with pictures: one picture at 150, or both at 60 and 250.
+  window.CBmitBildern.SetChecked(true);
+  auto lefts = [](const rpt::TPage& page) {
+    std::vector<double> x;
+    for (const rpt::TPageItem& item : page.items)
+      if (const auto* i = std::get_if<rpt::TImageItem>(&item)) x.push_back(i->x);
+    return x;
+  };
+  const double margin = rpt::MmToUnits(10);
+  auto first = run(TKatalogLayout::kDinA51spaltig);
+  ASSERT_EQ(lefts(first[0]).size(), 2u) << "Italiener and Zierente, one picture each";
+  EXPECT_NEAR(lefts(first[0])[0], margin + 150 + 75, 1) << "one picture at 150 (centred in its box)";
+  std::ofstream(std::filesystem::path(rtl::MapPath("C:\\ZRW\\Veradirad\\Bilder")) / "Italiener W.jpg",
+                std::ios::binary)
+      << rpt::testing::MakeJpeg(40, 20);
+  first = run(TKatalogLayout::kDinA51spaltig);
+  ASSERT_EQ(lefts(first[0]).size(), 3u);
+  EXPECT_LT(lefts(first[0])[0], margin + 150);
+  EXPECT_GT(lefts(first[0])[1], margin + 250);
+  std::filesystem::remove(std::filesystem::path(rtl::MapPath("C:\\ZRW\\Veradirad\\Bilder")) / "Italiener W.jpg");
+
+  // Two columns with the rows the headings window creates: the first row has "C", so no
+  // department name prints; each sub-heading prints its text and breaks the column.
+  window.CBmitBildern.SetChecked(false);
+  TFKatUeb headings(Engine());
+  headings.FormShow();
+  const auto two = run(TKatalogLayout::kDinA52spaltig);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_TRUE(BandColumns(two[0], "QRBdAbtKopf").empty());
+  EXPECT_EQ(BandColumns(two[0], "QRBdChAbt"), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(Has(Trimmed(two[0]), "Jugendabteilung"));
 }
 
 TEST_F(CatalogueLayoutTest, PicturesAndPageNumbers) {

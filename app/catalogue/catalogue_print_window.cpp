@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "app/catalogue/catalogue_layout.h"
+#include "app/catalogue/catalogue_members.h"
 #include "app/catalogue/contents_list.h"
 #include "app/catalogue/heading_window.h"
 #include "app/catalogue/show_layout_report.h"
@@ -76,11 +77,6 @@ TFKatalogDruckAufruf::TFKatalogDruckAufruf(TSqlExecutor& executor)
   BtnEnde.SetCaption("&E N D E");
   BtnEnde.SetCancel(true);
   BtnEnde.SetFontBold(true);
-  // Not built yet: the one-, two-column and narrow layouts. Their buttons stay disabled rather than pretend.
-  for (ui::TControl* c : std::initializer_list<ui::TControl*>{
-           &BtnKatDinA51spaltigV,
-           &BtnKatDinA51spaltigD, &BtnKat2spaltigV, &BtnKat2spaltigD, &BtnKatSchmalV})
-    c->SetEnabled(false);
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   BtnSASVorschau.OnClick = [this](ui::TObject&) { BtnSASVorschauClick(); };
@@ -90,6 +86,11 @@ TFKatalogDruckAufruf::TFKatalogDruckAufruf(TSqlExecutor& executor)
   BtnInhaltVerzDruck.OnClick = [this](ui::TObject&) { BtnInhaltVerzDruckClick(); };
   BitBtn1.OnClick = [this](ui::TObject&) { BitBtn1Click(); };
   BitBtn2.OnClick = [this](ui::TObject&) { BitBtn2Click(); };
+  BtnKatDinA51spaltigV.OnClick = [this](ui::TObject&) { BtnKatDinA51spaltigVClick(); };
+  BtnKatDinA51spaltigD.OnClick = [this](ui::TObject&) { BtnKatDinA51spaltigDClick(); };
+  BtnKat2spaltigV.OnClick = [this](ui::TObject&) { BtnKat2spaltigVClick(); };
+  BtnKat2spaltigD.OnClick = [this](ui::TObject&) { BtnKat2spaltigDClick(); };
+  BtnKatSchmalV.OnClick = [this](ui::TObject&) { BtnKatSchmalVClick(); };
   BtnUeberschrift.OnClick = [this](ui::TObject&) { BtnUeberschriftClick(); };
   BtnKatDinA4Vorschau.OnClick = [this](ui::TObject&) { BtnKatDinA4VorschauClick(); };
   BtnKatDinA4Druck.OnClick = [this](ui::TObject&) { BtnKatDinA4DruckClick(); };
@@ -166,7 +167,9 @@ bool TFKatalogDruckAufruf::KatalogDrucken(TKatalogLayout layout, rpt::TReportOut
     const int von = rtl::StrToInt(EdKatDruckKaefignr_von.Text());
     const int bis = rtl::StrToInt(EdKatDruckKaefignr_bis.Text());
     auto empty = [] { ui::ShowMessage("keine Druckdaten vorhanden"); };
-    if (layout == TKatalogLayout::kDinA4 && FKatDinA4 != nullptr) return FKatDinA4->Ausgeben(von, bis, output, empty);
+    if (layout == TKatalogLayout::kDinA4) return FKatDinA4 != nullptr && FKatDinA4->Ausgeben(von, bis, output, empty);
+    TKatalogMitglied* member = KatalogMitglied(layout);
+    return member != nullptr && member->Ausgeben(von, bis, output, empty);
   } catch (const std::exception& error) {
     // The platform's conversion message and any failure of the run; nothing is printed.
     ui::Application().HandleException(error);
@@ -176,6 +179,22 @@ bool TFKatalogDruckAufruf::KatalogDrucken(TKatalogLayout layout, rpt::TReportOut
 
 void TFKatalogDruckAufruf::BtnUeberschriftClick() {
   if (FKatUeb) FKatUeb->ShowModal();
+}
+
+void TFKatalogDruckAufruf::BtnKatDinA51spaltigVClick() {
+  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kEinspaltig, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
+}
+void TFKatalogDruckAufruf::BtnKatDinA51spaltigDClick() {
+  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kEinspaltig, RBDINA5.Checked()), rpt::TReportOutput::kPrint);
+}
+void TFKatalogDruckAufruf::BtnKat2spaltigVClick() {
+  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kZweispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
+}
+void TFKatalogDruckAufruf::BtnKat2spaltigDClick() {
+  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kZweispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPrint);
+}
+void TFKatalogDruckAufruf::BtnKatSchmalVClick() {
+  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kSchmal, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
 }
 
 void TFKatalogDruckAufruf::BtnKatDinA4VorschauClick() {

@@ -81,6 +81,11 @@ class TFKatalogDruckAufruf : public ui::TForm {
   void BitBtn1Click();
   void BitBtn2Click();
   void BtnUeberschriftClick();
+  void BtnKatDinA51spaltigVClick();
+  void BtnKatDinA51spaltigDClick();
+  void BtnKat2spaltigVClick();
+  void BtnKat2spaltigDClick();
+  void BtnKatSchmalVClick();
   void BtnKatDinA4VorschauClick();
   void BtnKatDinA4DruckClick();
 

@@ -12,6 +12,7 @@
 // first), and the Qt event loop until the main window closes.
 #include "app/catalogue/catalogue_hub.h"
 #include "app/catalogue/catalogue_layout.h"
+#include "app/catalogue/catalogue_members.h"
 #include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/contents_list.h"
 #include "app/catalogue/heading_window.h"
@@ -149,6 +150,11 @@ int main() {
   // The catalogue print window and its layouts.
   kw::TFKatalogDruckAufruf katalog_druck_aufruf(databases.Executor());
   kw::TFKatDinA4 kat_din_a4(databases.Executor());
+  kw::TFKatDinA51spaltig kat_din_a5_1(databases.Executor());
+  kw::TFKatDinA41spaltig kat_din_a4_1(databases.Executor());
+  kw::TFKatDinA52spaltig kat_din_a5_2(databases.Executor());
+  kw::TFKatDinA42spaltig kat_din_a4_2(databases.Executor());
+  kw::TFKatSchmal kat_schmal(databases.Executor());
   kw::TFInhaltVerz inhalt_verz(databases.Executor());
   kw::TFQR_InhaltverzFarbe inhaltverz_farbe;
   kw::TFKatUeb kat_ueb(databases.Executor());
