@@ -450,6 +450,15 @@ TEST_F(CatalogueLayoutTest, MemberBreaksAndPictures) {
   EXPECT_GT(lefts(first[0])[1], margin + 250);
   std::filesystem::remove(std::filesystem::path(rtl::MapPath("C:\\ZRW\\Veradirad\\Bilder")) / "Italiener W.jpg");
 
+  // The colour picture of the A5 one-column member, from "Bilder\\Farben".
+  const std::filesystem::path farben = std::filesystem::path(rtl::MapPath("C:\\ZRW\\Veradirad\\Bilder")) / "Farben";
+  std::filesystem::create_directories(farben);
+  std::ofstream(farben / "Italiener Farbe.jpg", std::ios::binary) << rpt::testing::MakeJpeg(40, 20);
+  std::size_t images = 0;
+  for (const rpt::TPage& page : run(TKatalogLayout::kDinA51spaltig)) images += lefts(page).size();
+  EXPECT_EQ(images, 3u) << "Italiener, its colour \"Farbe\", Zierente";
+  std::filesystem::remove_all(farben);
+
   // Two columns with the rows the headings window creates: the first row has "C", so no
   // department name prints; each sub-heading prints its text and breaks the column.
   window.CBmitBildern.SetChecked(false);
@@ -460,6 +469,30 @@ TEST_F(CatalogueLayoutTest, MemberBreaksAndPictures) {
   EXPECT_TRUE(BandColumns(two[0], "QRBdAbtKopf").empty());
   EXPECT_EQ(BandColumns(two[0], "QRBdChAbt"), (std::vector<int>{0, 1}));
   EXPECT_TRUE(Has(Trimmed(two[0]), "Jugendabteilung"));
+}
+
+TEST_F(CatalogueLayoutTest, GroupRowAndABreedBreakAtThePicture) {
+  // A group row with "P" prints its heading on a new page.
+  Heading("2", "610", "000", "000", "Ziergeflügel", "P");
+  auto pages = Layout();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(BandColumns(pages[1], "QRBdGruppeKopf"), (std::vector<int>{0}));
+  EXPECT_TRUE(Has(Trimmed(pages[1]), "Ziergeflügel"));
+  Run("delete from KATUEBSCHR");
+
+  // A breed row "C": with its picture printed the break acts at the picture band, without a
+  // picture (damaged file) at the heading band.
+  window.CBmitBildern.SetChecked(true);
+  Heading("1", "030", "005", "000", "", "C");
+  Heading("1", "030", "007", "000", "Kaputt-Kopf", "C");
+  Heading("2", "000", "000", "000", "", "");
+  pages = Layout();
+  ASSERT_EQ(pages.size(), 1u);
+  // Department 1 (no row) spends the run's first column break; Italiener's "C" then moves its
+  // picture to column 1, Kaputt's heading takes column 2, department 2 (no break) stays there.
+  EXPECT_EQ(BandColumns(pages[0], "QRBdRasseKopf"), (std::vector<int>{1, 2})) << "Italiener, Zierente";
+  EXPECT_EQ(BandColumns(pages[0], "QRBdChRasseUeberschrift"), (std::vector<int>{1, 2}));
+  EXPECT_EQ(BandColumns(pages[0], "QRBdAbtKopf"), (std::vector<int>{0, 2}));
 }
 
 TEST_F(CatalogueLayoutTest, PicturesAndPageNumbers) {
