@@ -13,8 +13,9 @@
 //   narrow               11.9 ms / 118 ms  (9.9 x)    (every member's heap peak flat, 58-160 kB)
 //   contents build + report  9.0 ms / 94.7 ms (10.5 x)
 //   count per breed and colour  5.6 ms / 66.0 ms (11.8 x)
-// The PDF writer lives in the Qt layer, which this program does not link; the Qt smoke test
-// writes a catalogue page through it.
+//   three columns into the PDF writer (Qt metrics, 300 dpi)  111 ms / 1,469 ms (13.2 x: the
+//                        30,000 run has 8.3 x the pages, 144 / 91 pages per CPU second; the
+//                        machine ran at a load of 35 on 8 cores)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -40,6 +41,12 @@
 #include "platform/report/jpeg_test_support.h"
 #include "platform/report/report_call.h"
 #include "platform/rtl/paths.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
+#include "platform/qt/report_font_metrics.h"
+#endif
 
 namespace {
 
@@ -161,6 +168,32 @@ void BM_KatDinA52spaltig(benchmark::State& s) { Layout(s, kw::TKatalogLayout::kD
 void BM_KatDinA42spaltig(benchmark::State& s) { Layout(s, kw::TKatalogLayout::kDinA42spaltig); }
 void BM_KatSchmal(benchmark::State& s) { Layout(s, kw::TKatalogLayout::kSchmal); }
 
+#ifdef KW_HAVE_QT
+// The three-column catalogue laid out with Qt's font metrics and written by the PDF writer.
+void BM_KatDinA4Pdf(benchmark::State& state) {
+  kw::TSqlExecutor& executor = Show(static_cast<int>(state.range(0)));
+  static qtfe::TQtFrontEnd* front_end = new qtfe::TQtFrontEnd;  // one application for the program
+  (void)front_end;
+  kw::TFKatDinA4 a4(executor);
+  a4.QRKatDinA4.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  int pages = 0;
+  for (auto _ : state) {
+    a4.SQLKatDruck.Close();
+    a4.SQLKatDruck.ParamByName("pakaefignr_von").SetAsInteger(1);
+    a4.SQLKatDruck.ParamByName("pakaefignr_bis").SetAsInteger(999999);
+    a4.SQLKatDruck.Open();
+    a4.QRKatDinA4.SetDataSet(&a4.SQLKatDruck);
+    qtfe::TPdfSink sink("C:\\ZRW\\Veradirad\\Schriftverkehr\\Katalog.pdf", 300);
+    pages = a4.QRKatDinA4.Run(sink);
+    a4.SQLKatDruck.Close();
+  }
+  state.counters["animals"] = static_cast<double>(state.range(0));
+  state.counters["pages"] = pages;
+  state.counters["pages_per_s"] =
+      benchmark::Counter(pages * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+#endif
+
 void BM_ContentsBuildAndReport(benchmark::State& state) {
   kw::TSqlExecutor& executor = Show(static_cast<int>(state.range(0)));
   TCountingHost host;
@@ -191,13 +224,18 @@ void Register() {
              {"BM_KatDinA42spaltig", BM_KatDinA42spaltig},
              {"BM_KatSchmal", BM_KatSchmal},
              {"BM_ContentsBuildAndReport", BM_ContentsBuildAndReport},
-             {"BM_CountPerBreedAndColour", BM_CountPerBreedAndColour}})
+             {"BM_CountPerBreedAndColour", BM_CountPerBreedAndColour},
+#ifdef KW_HAVE_QT
+             {"BM_KatDinA4Pdf", BM_KatDinA4Pdf},
+#endif
+         })
       benchmark::RegisterBenchmark(name, function)->Arg(animals)->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   Register();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
