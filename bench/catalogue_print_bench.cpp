@@ -33,11 +33,7 @@
 #include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/contents_list.h"
 #include "app/catalogue/heading_window.h"
-#include "app/connect/engine_databases.h"
-#include "app/core/schema_upgrade.h"
-#include "app/schema/database_files.h"
-#include "app/schema/schema_model.h"
-#include "app/schema/show_generator.h"
+#include "bench/catalogue_bench_show.h"
 #include "platform/report/jpeg_test_support.h"
 #include "platform/report/report_call.h"
 #include "platform/rtl/paths.h"
@@ -50,26 +46,9 @@
 
 namespace {
 
-class TBenchShow {
+class TBenchShow : public kwbench::TCatalogueBenchShow {
  public:
-  explicit TBenchShow(int animals) : animals_(animals) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kwbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path_ = pattern;
-    ::setenv("KAMMWERK_ROOT", path_.c_str(), 1);
-    kw::CreateDatabaseFiles(KW_SCHEMA_DIR);
-    databases_ = std::make_unique<kw::TEngineDatabases>();
-    kw::schema::TSchemaModel breeds;
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
-    kw::TShowShape shape;
-    shape.name = "Bundesschau";
-    shape.exhibitors = animals / 20;
-    shape.animals = animals;
-    databases_->Executor().Execute(kw::kAliasShow, kw::GenerateShowSql(shape, kw::BreedColours(breeds)));
-    kw::TUpgradeHooks hooks;
-    const kw::TUpgradeResult result = kw::TSchemaUpgrade(databases_->Executor(), hooks).Run();
-    if (!result.ok) throw std::runtime_error(result.Message());
+  explicit TBenchShow(int animals) : kwbench::TCatalogueBenchShow(animals) {
     kw::TCageNumbering numbering(Executor());
     numbering.Write(numbering.Plan(kw::TNumberingRange{}, 1));
     kw::TFKatUeb headings(Executor());
@@ -88,19 +67,9 @@ class TBenchShow {
     window_->CBmitBildern.SetChecked(true);
     window_->EdBeginnmitSeite.SetText("1");
   }
-  ~TBenchShow() {
-    window_.reset();
-    databases_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  int Animals() const { return animals_; }
-  kw::TSqlExecutor& Executor() { return databases_->Executor(); }
+  ~TBenchShow() override { window_.reset(); }
 
  private:
-  int animals_;
-  std::string path_;
-  std::unique_ptr<kw::TEngineDatabases> databases_;
   std::unique_ptr<kw::TFKatalogDruckAufruf> window_;
 };
 

@@ -10,6 +10,7 @@
 #include "app/catalogue/cage_numbering.h"
 #include "app/catalogue/catalogue_layout.h"
 #include "app/catalogue/catalogue_print_window.h"
+#include "app/catalogue/catalogue_qt_test_support.h"
 #include "app/catalogue/catalogue_test_support.h"
 #include "app/catalogue/heading_window.h"
 #include "platform/report/headless_report_host.h"
@@ -33,14 +34,10 @@ namespace {
 using kwtest::RunCommand;
 using kwtest::SnapshotDir;
 
-class CataloguePrintQtSmokeTest : public kwtest::TCatalogueSuite {
+class CataloguePrintQtSmokeTest : public kwtest::TCatalogueQtSuite {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    kwtest::TCatalogueSuite::SetUpTestSuite();
-  }
   void SetUp() override {
-    kwtest::TCatalogueSuite::SetUp();
+    kwtest::TCatalogueQtSuite::SetUp();
     Run("delete from AUSPOS where KEY1_AUSNR = 106");
     Run("delete from KATUEBSCHR");
     Run("delete from ABTEILUNG");
@@ -54,22 +51,8 @@ class CataloguePrintQtSmokeTest : public kwtest::TCatalogueSuite {
   }
   void TearDown() override {
     Run("delete from KATUEBSCHR");
-    kwtest::TCatalogueSuite::TearDown();
+    kwtest::TCatalogueQtSuite::TearDown();
   }
-  void Snapshot(ui::TForm& window, const std::function<void()>& fill = {}) {
-    const std::filesystem::path file = SnapshotDir() / (std::string(window.ClassName()) + ".png");
-    {
-      qtfe::TQtFrontEnd front_end;
-      window.Show();
-      if (fill) fill();
-      ASSERT_TRUE(front_end.SaveSnapshot(window, file.string()));
-      window.Hide();
-    }
-    EXPECT_GT(std::filesystem::file_size(file), 1000u) << file;
-  }
-  kwtest::ScopedTempFolder config_{"kwconfig-"};
-  kwtest::ScopedEnvironmentVariable xdg_{"XDG_CONFIG_HOME", config_.Path()};
-  ui::THeadlessDriver driver_;
 };
 
 TEST_F(CataloguePrintQtSmokeTest, WindowsAndACataloguePage) {
