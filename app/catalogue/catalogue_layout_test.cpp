@@ -291,6 +291,12 @@ TEST_F(CatalogueLayoutTest, WithoutHeadingsEachLaterDepartmentStartsANewColumn) 
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Meier-Schulz K."), 2);
   EXPECT_EQ(Images(pages[0]), 0) << "pictures only with \"mit Bildern\"";
   EXPECT_EQ(DividerTops(pages[0]), (std::vector<double>{66, 66}));
+  // "1. Seite Nr" "0": the footer carries no number.
+  for (const rpt::TBandPlacement& band : pages[0].bands)
+    if (band.band == "QRBdFooter")
+      for (const rpt::TPageItem& item : pages[0].items)
+        if (const auto* t = std::get_if<rpt::TTextItem>(&item); t != nullptr && t->y >= band.y)
+          EXPECT_TRUE(t->text.empty()) << t->text;
   const rpt::TTextItem* zero = TextItem(pages[0], "0");
   EXPECT_EQ(zero, nullptr) << "price 0 and unjudged results print nothing";
 }
