@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/catalogue/catalogue_hub.h"
+#include "app/catalogue/catalogue_qt_test_support.h"
 #include "app/catalogue/catalogue_test_support.h"
 #include "app/catalogue/order_move_window.h"
 #include "app/catalogue/post_numbering_menu.h"
@@ -34,27 +35,7 @@ namespace {
 using kwtest::RunCommand;
 using kwtest::SnapshotDir;
 
-class CatalogueQtSmokeTest : public kwtest::TCatalogueSuite {
- protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    kwtest::TCatalogueSuite::SetUpTestSuite();
-  }
-  void Snapshot(ui::TForm& window, const std::function<void()>& fill = {}) {
-    const std::filesystem::path file = SnapshotDir() / (std::string(window.ClassName()) + ".png");
-    {
-      qtfe::TQtFrontEnd front_end;
-      window.Show();
-      if (fill) fill();
-      ASSERT_TRUE(front_end.SaveSnapshot(window, file.string()));
-      window.Hide();
-    }
-    EXPECT_GT(std::filesystem::file_size(file), 1000u) << file;
-  }
-  kwtest::ScopedTempFolder config_{"kwconfig-"};
-  kwtest::ScopedEnvironmentVariable xdg_{"XDG_CONFIG_HOME", config_.Path()};
-  ui::THeadlessDriver driver_;
-};
+using CatalogueQtSmokeTest = kwtest::TCatalogueQtSuite;
 
 TEST_F(CatalogueQtSmokeTest, WindowsRenderAsPng) {
   TFKatalog hub(Engine());

@@ -131,14 +131,7 @@ void TFKatalogVorarbeiten::BtnMischenOKClick() {
 }
 
 void TFKatalogVorarbeiten::Schauaufstellung(bool print) {
-  if (!FSAS) return;
-  FSAS->FGeschlecht = RBGeschlechtJa.Checked() ? "Ja" : "Nein";
-  try {
-    FSAS->Ausgeben(print ? rpt::TReportOutput::kPrint : rpt::TReportOutput::kPreview,
-                   [] { ui::ShowMessage("keine Ausstellungsdaten vorhanden"); });
-  } catch (const std::exception& error) {
-    ui::Application().HandleException(error);
-  }
+  SchauaufstellungAusgeben(RBGeschlechtJa.Checked(), print ? rpt::TReportOutput::kPrint : rpt::TReportOutput::kPreview);
 }
 
 void TFKatalogVorarbeiten::BtnSASVorschauClick() { Schauaufstellung(false); }

@@ -5,6 +5,7 @@
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
 #include "platform/rtl/utf8_string.h"
+#include "platform/ui/application.h"
 
 namespace kw {
 namespace {
@@ -270,6 +271,16 @@ bool TFSAS::Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_
   call.on_empty = on_empty;
   call.output = output;
   return rpt::RunReport(call);
+}
+
+void SchauaufstellungAusgeben(bool geschlecht, rpt::TReportOutput output) {
+  if (!FSAS) return;
+  FSAS->FGeschlecht = geschlecht ? "Ja" : "Nein";
+  try {
+    FSAS->Ausgeben(output, [] { ui::ShowMessage("keine Ausstellungsdaten vorhanden"); });
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
 }
 
 }  // namespace kw

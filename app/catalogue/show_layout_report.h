@@ -52,4 +52,8 @@ class TFSAS {
 
 inline TFSAS* FSAS = nullptr;
 
+// The windows' show layout buttons: sets the sex breakdown, previews or prints FSAS, and says
+// "keine Ausstellungsdaten vorhanden" for an empty show; errors are shown.
+void SchauaufstellungAusgeben(bool geschlecht, rpt::TReportOutput output);
+
 }  // namespace kw

@@ -21,6 +21,15 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
       tauschen(databases.Executor()),
       manuell(databases.Executor()),
       mehrals3(databases.Executor()),
+      katalog_druck_aufruf(databases.Executor()),
+      kat_din_a4(databases.Executor()),
+      kat_din_a5_1(databases.Executor()),
+      kat_din_a4_1(databases.Executor()),
+      kat_din_a5_2(databases.Executor()),
+      kat_din_a4_2(databases.Executor()),
+      kat_schmal(databases.Executor()),
+      inhalt_verz(databases.Executor()),
+      kat_ueb(databases.Executor()),
       setup(databases.Executor()),
       stamm_prr_suchen(databases.Executor()),
       preint_such(databases.Executor()),
@@ -65,6 +74,7 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
   setup.Register(main);
   // The catalogue offers the fee window when a catalogued show is to be catalogued again.
   TFKatalog::FKonda1Zeigen = [this] { setup.konda1.ShowModal(); };
+  TFKatalog::FKatalogDruckAufrufZeigen = [this] { katalog_druck_aufruf.ShowModal(); };
   main.SetMenuAction(main.BtnKatalog, [this] { katalog.ShowModal(); });
   main.SetMenuAction(main.BtnPreisrichter, [this] { preisrichter.ShowModal(); });
   main.SetMenuAction(main.BtnBewertung, [this] { bewert.ShowModal(); });

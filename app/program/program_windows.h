@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "app/catalogue/catalogue_hub.h"
+#include "app/catalogue/catalogue_layout.h"
+#include "app/catalogue/catalogue_members.h"
+#include "app/catalogue/catalogue_print_window.h"
+#include "app/catalogue/contents_list.h"
+#include "app/catalogue/heading_window.h"
 #include "app/catalogue/order_move_window.h"
 #include "app/catalogue/post_numbering_menu.h"
 #include "app/catalogue/preparation_window.h"
@@ -132,6 +137,17 @@ class TProgramWindows {
   TFTauschen tauschen;
   TFManuell manuell;
   TFMehrals3inFolge mehrals3;
+  // The catalogue print window and its layouts.
+  TFKatalogDruckAufruf katalog_druck_aufruf;
+  TFKatDinA4 kat_din_a4;
+  TFKatDinA51spaltig kat_din_a5_1;
+  TFKatDinA41spaltig kat_din_a4_1;
+  TFKatDinA52spaltig kat_din_a5_2;
+  TFKatDinA42spaltig kat_din_a4_2;
+  TFKatSchmal kat_schmal;
+  TFInhaltVerz inhalt_verz;
+  TFQR_InhaltverzFarbe inhaltverz_farbe;
+  TFKatUeb kat_ueb;
   // The show set-up, behind "Allgemeine Daten verwalten".
   TSetupWindows setup;
   // The judges: the search and the dialogs first, which the windows after them reach through their globals.

@@ -1,0 +1,208 @@
+#include "app/catalogue/heading_window.h"
+
+#include "app/catalogue/catalogue_messages.h"
+#include "platform/db/field.h"
+#include "platform/rtl/utf8_string.h"
+#include "platform/ui/application.h"
+
+namespace kw {
+namespace {
+
+std::string Value(krb::TKRBQuery& q, const char* field) {
+  if (!q.Active() || q.Eof()) return {};
+  return rtl::TrimRight(q.FieldByName(field).AsString());
+}
+
+constexpr const char* kKey = "KUABT = :a and KUGRUPPE = :g and KURASSE = :r and KUFARBE = :f";
+
+}  // namespace
+
+TFKatUeb::TFKatUeb(TSqlExecutor& executor) : ui::TForm("FKatUeb"), executor_(executor) {
+  SetCaption("FKatUeb");
+  SetPosition(ui::poScreenCenter);
+  SetWidth(640);
+  SetHeight(560);
+  for (ui::TLabel* l : {&LHinweis1, &LHinweis2, &LHinweis3}) {
+    l->SetColor(ui::clYellow);
+    l->SetWordWrap(true);
+    l->SetWidth(600);
+  }
+  LHinweis1.SetCaption(
+      "Wird eine Abteilung und eine Rasse ausgewählt, dann wird der Überschrift-Text oberhalb der "
+      "Rassebezeichnung gedruckt");
+  LHinweis2.SetCaption(
+      "Wird nur eine Abteilung ausgewählt, dann wird der Überschrift-Text unterhalb der Abteilungsbezeichnung "
+      "gedruckt");
+  LHinweis3.SetCaption("Die Auswahl erfolgt durch Anklicken der gewünschten Abteilung und evtl. der Rasse");
+  SQLAbteilung.SetDatabaseName("DB");
+  SQLAbteilung.SetSQL(
+      "select distinct KEY2_ABT, ABTNR, TEXT from AUSPOS join ABTEILUNG on (ABTEILUNG.ABTNR = AUSPOS.KEY2_ABT) "
+      "order by KEY2_ABT");
+  SQLRasse.SetDatabaseName("DB");
+  SQLRasse.SetSQL(
+      "select distinct KEY2_RASSE, GRUPPE, RASSE, RASSETEXT from AUSPOS where KEY2_ABT = :dbabt order by GRUPPE, "
+      "RASSE");
+  DBGridAbteilung.SetDataSource(&DSAbteilung);
+  DBGridAbteilung.Columns() = {{"KEY2_ABT", "Abt.", 40, true}, {"TEXT", "Bezeichnung", 200, true}};
+  DBGridRasse.SetDataSource(&DSRasse);
+  DBGridRasse.Columns() = {{"KEY2_RASSE", "Schl.", 40, true}, {"RASSETEXT", "Rasse", 200, true}};
+  for (ui::TDBGrid* g : {&DBGridAbteilung, &DBGridRasse}) {
+    g->SetReadOnly(true);
+    g->SetWidth(280);
+    g->SetHeight(220);
+  }
+  EdUebschr.SetMaxLength(80);
+  EdUebschr.SetWidth(560);
+  LUmbruch.SetCaption("vor dieser ausgewählten Abteilung oder Rasse mit");
+  CBSpalte.SetCaption("neuer Spalte beginnen");
+  CBSeite.SetCaption("neuer Seite    beginnen");
+  BtnSpeichern.SetCaption("Speichern");
+  BtnLoeschen.SetCaption("Löschen");
+  BtnEnde.SetCaption("&Ende");
+  BtnEnde.SetCancel(true);
+
+  OnShow = [this](ui::TObject&) { FormShow(); };
+  OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };
+  DBGridAbteilung.OnCellClick = [this](ui::TColumn&) { DBGridAbteilungCellClick(); };
+  DBGridRasse.OnCellClick = [this](ui::TColumn&) { DBGridRasseCellClick(); };
+  BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
+  BtnLoeschen.OnClick = [this](ui::TObject&) { BtnLoeschenClick(); };
+  BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
+  if (!FKatUeb) FKatUeb = this;
+}
+
+TFKatUeb::~TFKatUeb() {
+  if (FKatUeb == this) FKatUeb = nullptr;
+}
+
+void TFKatUeb::FormShow() {
+  FAbt = "0", FGruppe = FRasse = FFarbe = "000";
+  EdUebschr.SetText("");
+  try {
+    SQLRasse.Close();
+    SQLAbteilung.Close();
+    SQLAbteilung.Open();
+    // Every department in use gets its row (its name, a new column) when it has none.
+    for (SQLAbteilung.First(); !SQLAbteilung.Eof(); SQLAbteilung.Next()) {
+      const std::string abt = Value(SQLAbteilung, "ABTNR");
+      const TSqlParams key = {{"a", abt}, {"g", "000"}, {"r", "000"}, {"f", "000"}};
+      if (executor_.Query("DB", std::string("select KUNPC from KATUEBSCHR where ") + kKey, key).empty()) {
+        TSqlParams row = key;
+        row.push_back({"t", Value(SQLAbteilung, "TEXT")});
+        executor_.Execute("DB",
+                          "insert into KATUEBSCHR (KUABT, KUGRUPPE, KURASSE, KUFARBE, KUTEXT, KUNPC) values (:a, :g, "
+                          ":r, :f, :t, 'C')",
+                          row);
+      }
+    }
+    SQLAbteilung.First();
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+}
+
+void TFKatUeb::FormClose() {
+  SQLRasse.Close();
+  SQLAbteilung.Close();
+}
+
+void TFKatUeb::ShowRow() {
+  const auto rows = executor_.Query("DB", std::string("select KUTEXT, KUNPC from KATUEBSCHR where ") + kKey,
+                                    {{"a", FAbt}, {"g", FGruppe}, {"r", FRasse}, {"f", FFarbe}});
+  if (rows.empty()) return;
+  EdUebschr.SetText(rows[0].at(0));
+  const std::string npc = rtl::Trim(rows[0].at(1));
+  CBSpalte.SetChecked(npc == "C");
+  CBSeite.SetChecked(npc == "P");
+}
+
+void TFKatUeb::DBGridAbteilungCellClick() {
+  const std::string abt = Value(SQLAbteilung, "ABTNR");
+  if (abt.empty()) return;
+  if (abt == "0") {
+    ShowNote({{"Abteilung Nummer 0 ist nicht erlaubt"}, 12, ui::clRed});
+    return;
+  }
+  FAbt = abt, FGruppe = FRasse = FFarbe = "000";
+  try {
+    SQLRasse.Close();
+    SQLRasse.ParamByName("dbabt").SetAsString(FAbt);
+    SQLRasse.Open();
+    CBSpalte.SetChecked(false);
+    CBSeite.SetChecked(false);
+    ShowRow();
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+}
+
+void TFKatUeb::DBGridRasseCellClick() {
+  if (!SQLRasse.Active() || SQLRasse.Eof()) return;
+  EdUebschr.SetText("");
+  CBSpalte.SetChecked(false);
+  CBSeite.SetChecked(false);
+  // The breed's standard key, which every layout looks the row up by.
+  FGruppe = Value(SQLRasse, "GRUPPE");
+  FRasse = Value(SQLRasse, "RASSE");
+  try {
+    ShowRow();
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+}
+
+bool TFKatUeb::NoDepartment() {
+  if (FAbt != "0" && !FAbt.empty()) return false;
+  ShowNote({{"Abteilung Nummer 0 ist nicht erlaubt"}, 12, ui::clRed});
+  return true;
+}
+
+void TFKatUeb::BtnSpeichernClick() {
+  if (NoDepartment()) return;
+  const TSqlParams key = {{"a", FAbt}, {"g", FGruppe}, {"r", FRasse}, {"f", FFarbe}};
+  try {
+    const auto rows = executor_.Query("DB", std::string("select KUNPC from KATUEBSCHR where ") + kKey, key);
+    std::string npc = rows.empty() ? std::string() : rows[0].at(0);
+    if (CBSpalte.Checked()) npc = "C";
+    if (CBSeite.Checked()) npc = "P";
+    TSqlParams row = key;
+    row.push_back({"t", EdUebschr.Text()});
+    row.push_back({"n", npc});
+    if (rows.empty())
+      executor_.Execute(
+          "DB", "insert into KATUEBSCHR (KUABT, KUGRUPPE, KURASSE, KUFARBE, KUTEXT, KUNPC) values (:a, :g, :r, :f, :t, :n)",
+          row);
+    else
+      executor_.Execute("DB", std::string("update KATUEBSCHR set KUTEXT = :t, KUNPC = :n where ") + kKey, row);
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+  Reset();
+}
+
+void TFKatUeb::BtnLoeschenClick() {
+  if (NoDepartment()) return;
+  try {
+    executor_.Execute("DB", std::string("delete from KATUEBSCHR where ") + kKey,
+                      {{"a", FAbt}, {"g", FGruppe}, {"r", FRasse}, {"f", FFarbe}});
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+  Reset();
+}
+
+void TFKatUeb::Reset() {
+  FAbt = "0", FGruppe = FRasse = FFarbe = "000";
+  CBSpalte.SetChecked(false);
+  CBSeite.SetChecked(false);
+  SQLRasse.Close();
+  SQLAbteilung.Close();
+  EdUebschr.SetText("");
+  try {
+    SQLAbteilung.Open();
+  } catch (const std::exception& error) {
+    ui::Application().HandleException(error);
+  }
+}
+
+}  // namespace kw
