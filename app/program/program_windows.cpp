@@ -1,5 +1,7 @@
 #include "app/program/program_windows.h"
 
+#include "platform/ui/application.h"
+
 namespace kw {
 
 TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
@@ -89,6 +91,18 @@ TProgramWindows::TProgramWindows(TEngineDatabases& databases, TFVeradirad& main)
   main.SetMenuAction(main.BtnABogen, [this] { auskopf.ShowModal(); });
   papers.Register(main, stammdaten);
   papers.aus_formulare.OnSerienbrief = [this] { serienbrief.ShowModal(); };
+  // The prize-money window prints the object-prize winners' labels and opens the label formats,
+  // whose "Zurück" also updates its summary.
+  bewert_pg.FSachpreisAufkleber = [this](const std::string&, const std::string& prize, rpt::TReportOutput output) {
+    papers.adr_aufkl_sach_preise.Ausgeben(prize, output, [] { ui::ShowMessage("keine Daten vorhanden"); });
+  };
+  bewert_pg.FEtikettenformat = [this] { papers.adr_aufkl_format.ShowModal(); };
+  papers.adr_aufkl_format.OnSummary = [this](const std::string& columns, const std::string& count,
+                                             const std::string& size) {
+    bewert_pg.LSpalten.SetCaption(columns);
+    bewert_pg.LAnzjeSpalte.SetCaption(count);
+    bewert_pg.LAdrAufklFormat.SetCaption(size);
+  };
   main.SetMenuAction(main.BtnSEPA, [this] { sepa.ShowModal(); });
   main.SetMenuAction(main.BtnTierverkauf, [this] { tierverkauf.ShowModal(); });
   main.SetMenuAction(main.BtnExport, [this] { exportieren.ShowModal(); });
