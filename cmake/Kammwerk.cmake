@@ -21,9 +21,8 @@ include(GoogleTest)
 #   with its PCH sloppiness, which their launcher sets.
 # - Their own code carries line tables only (-g1): a failure or a sanitizer report still names
 #   file and line of every frame, and the libraries under test keep their full debug information.
-#   KW_TEST_FULL_DEBUG gives the test code full debug information for a session in the debugger.
+#   KW_FULL_DEBUG gives the test code full debug information for a session in the debugger.
 option(KW_TEST_PCH "Compile the test programs with a shared precompiled header" ON)
-option(KW_TEST_FULL_DEBUG "Give the test programs' own code full debug information" OFF)
 set(_kw_test_pch_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstdio> <cstdlib>
     <cstring> <filesystem> <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string>
     <vector>)
@@ -42,7 +41,7 @@ if(KW_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 function(_kw_test_flags target)
-  if(NOT KW_TEST_FULL_DEBUG)
+  if(NOT KW_FULL_DEBUG)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
   endif()
   if(_kw_test_pch)
