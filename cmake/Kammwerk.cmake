@@ -11,6 +11,65 @@
 # Sources are globbed with CONFIGURE_DEPENDS so adding a file needs no edit here.
 include(GoogleTest)
 
+# Compiling the test programs is most of a build's work, above all with the sanitizers; two
+# measures keep it down without touching what is tested.
+# - They share one precompiled header with GoogleTest, GoogleMock and the standard headers most
+#   tests use (the folders' own headers stay out, so that changing one of them rebuilds nothing
+#   more than before). It is compiled once, in kw_test_pch, and reused by every test program; the
+#   compile flags of all of them must therefore agree with its: the test programs are compiled
+#   position-independent, as the ones that link Qt are anyway. ccache caches these compiles only
+#   with its PCH sloppiness, which their launcher sets.
+# - Their own code carries line tables only (-g1): a failure or a sanitizer report still names
+#   file and line of every frame, and the libraries under test keep their full debug information.
+#   KW_FULL_DEBUG gives the test code full debug information for a session in the debugger.
+option(KW_TEST_PCH "Compile the test programs with a shared precompiled header" ON)
+set(_kw_test_pch_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstdio> <cstdlib>
+    <cstring> <filesystem> <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string>
+    <vector>)
+set(_kw_test_launcher)
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(_kw_test_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# The PCH is shared only with GCC, which falls back to the header text where it does not fit;
+# clang builds no test programs here (the fuzz and thread-safety builds leave them out).
+set(_kw_test_pch OFF)
+if(KW_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_kw_test_pch ON)
+endif()
+
+function(_kw_test_flags target)
+  if(NOT KW_FULL_DEBUG)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+  endif()
+  if(_kw_test_pch)
+    target_compile_options(${target} PRIVATE -fPIC)
+    if(_kw_test_launcher)
+      set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${_kw_test_launcher})
+    endif()
+  endif()
+endfunction()
+
+function(_kw_test_target_setup target)
+  _kw_test_flags(${target})
+  if(NOT _kw_test_pch)
+    return()
+  endif()
+  if(NOT TARGET kw_test_pch)
+    set(_source "${PROJECT_BINARY_DIR}/kw_test_pch.cpp")
+    if(NOT EXISTS "${_source}")
+      file(WRITE "${_source}" "// Holds the test programs' precompiled header.\n")
+    endif()
+    add_library(kw_test_pch OBJECT "${_source}")
+    target_link_libraries(kw_test_pch PRIVATE GTest::gtest GTest::gmock)
+    _kw_test_flags(kw_test_pch)
+    target_precompile_headers(kw_test_pch PRIVATE ${_kw_test_pch_headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kw_test_pch)
+endfunction()
+
 function(kw_module name)
   cmake_parse_arguments(KW "" "LABEL;CRASH_TESTS" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -30,6 +89,7 @@ function(kw_module name)
   endif()
   if(_tests AND KW_BUILD_TESTS)
     add_executable(${name}_tests ${_tests})
+    _kw_test_target_setup(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE kw_${name} ${KW_TEST_DEPS}
                           GTest::gtest GTest::gmock GTest::gtest_main)
     set(_environment "KW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/testdata")
