@@ -31,6 +31,7 @@
 #include "app/catalogue/order_changes.h"
 #include "app/catalogue/run_check.h"
 #include "app/catalogue/show_layout_report.h"
+#include "bench/bench_short.h"
 #include "bench/catalogue_bench_show.h"
 #include "platform/report/headless_report_host.h"
 
@@ -92,7 +93,7 @@ void BM_RunCheck(benchmark::State& state) {
 
 // Registered size by size, so that each show is built once.
 void Register() {
-  for (int animals : {3000, 30000})
+  for (int animals : {kwbench::Size(3000, 100), kwbench::Size(30000, 300)})
     for (auto [name, function] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
              {"BM_FirstNumberingPass", BM_NumberingPass},
              {"BM_NumberingAgain", BM_NumberingPass},
@@ -103,7 +104,7 @@ void Register() {
       benchmark::RegisterBenchmark(name, function)
           ->Arg(animals)
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(std::string(name) == "BM_FirstNumberingPass" ? 1 : 3);
+          ->Iterations(std::string(name) == "BM_FirstNumberingPass" ? 1 : kwbench::Size(3, 1));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/contents_list.h"
 #include "app/catalogue/heading_window.h"
+#include "bench/bench_short.h"
 #include "bench/catalogue_bench_show.h"
 #include "platform/report/jpeg_test_support.h"
 #include "platform/report/report_call.h"
@@ -184,7 +185,7 @@ void BM_CountPerBreedAndColour(benchmark::State& state) {
 }
 
 void Register() {
-  for (int animals : {3000, 30000})
+  for (int animals : {kwbench::Size(3000, 100), kwbench::Size(30000, 300)})
     for (auto [name, function] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
              {"BM_KatDinA4", BM_KatDinA4},
              {"BM_KatDinA51spaltig", BM_KatDinA51spaltig},
@@ -198,7 +199,7 @@ void Register() {
              {"BM_KatDinA4Pdf", BM_KatDinA4Pdf},
 #endif
          })
-      benchmark::RegisterBenchmark(name, function)->Arg(animals)->Unit(benchmark::kMillisecond)->Iterations(3);
+      benchmark::RegisterBenchmark(name, function)->Arg(animals)->Unit(benchmark::kMillisecond)->Iterations(kwbench::Size(3, 1));
 }
 
 }  // namespace

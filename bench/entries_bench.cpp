@@ -37,6 +37,7 @@
 #include "app/schema/database_files.h"
 #include "app/schema/schema_model.h"
 #include "app/schema/show_generator.h"
+#include "bench/bench_short.h"
 
 namespace {
 
@@ -202,10 +203,10 @@ void BM_SaveAFortyAnimalForm(benchmark::State& state) {
   state.counters["commits per form"] = commits;
 }
 BENCHMARK(BM_SaveAFortyAnimalForm)
-    ->Arg(3000)
-    ->Arg(30000)
+    ->Arg(kwbench::Size(3000, 100))
+    ->Arg(kwbench::Size(30000, 300))
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
+    ->Iterations(kwbench::Size(10, 1))
     ->UseRealTime();
 
 // The fees of every exhibitor as the finishing pass computes them, from one read per table.
@@ -255,10 +256,10 @@ void BM_FeesOfAllExhibitors(benchmark::State& state) {
   state.counters["exhibitors"] = show.exhibitors;
 }
 BENCHMARK(BM_FeesOfAllExhibitors)
-    ->Arg(3000)
-    ->Arg(30000)
+    ->Arg(kwbench::Size(3000, 100))
+    ->Arg(kwbench::Size(30000, 300))
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
+    ->Iterations(kwbench::Size(10, 1))
     ->UseRealTime();
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "app/judges/prize_distribution.h"
 #include "app/judges/prize_prefill.h"
+#include "bench/bench_short.h"
 #include "bench/judges_show.h"
 
 namespace {
@@ -67,10 +68,10 @@ void BM_GiveOfAPrizeWithoutBreed(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RebuildOnClosingTheAssignment)->Args({30000, 70})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PrefillOfEveryJudge)->Args({30000, 70})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_GiveOfAPrizeWithoutBreed)->Args({30000, 70})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_RebuildOnClosingTheAssignment)->Args({60000, 140})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PrefillOfEveryJudge)->Args({60000, 140})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_GiveOfAPrizeWithoutBreed)->Args({60000, 140})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_RebuildOnClosingTheAssignment)->Args({kwbench::Size(30000, 300), kwbench::Size(70, 5)})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(3, 1));
+BENCHMARK(BM_PrefillOfEveryJudge)->Args({kwbench::Size(30000, 300), kwbench::Size(70, 5)})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(3, 1));
+BENCHMARK(BM_GiveOfAPrizeWithoutBreed)->Args({kwbench::Size(30000, 300), kwbench::Size(70, 5)})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(20, 1));
+BENCHMARK(BM_RebuildOnClosingTheAssignment)->Args({kwbench::Size(60000, 600), kwbench::Size(140, 10)})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(3, 1));
+BENCHMARK(BM_PrefillOfEveryJudge)->Args({kwbench::Size(60000, 600), kwbench::Size(140, 10)})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(3, 1));
+BENCHMARK(BM_GiveOfAPrizeWithoutBreed)->Args({kwbench::Size(60000, 600), kwbench::Size(140, 10)})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(20, 1));
 BENCHMARK_MAIN();

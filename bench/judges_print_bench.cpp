@@ -34,6 +34,7 @@
 #include "app/judges/prize_lists.h"
 #include "app/judges/prize_prefill.h"
 #include "app/judges/special_show_lists.h"
+#include "bench/bench_short.h"
 #include "bench/counting_sink.h"
 #include "bench/judges_show.h"
 #include "platform/report/report_call.h"
@@ -161,7 +162,7 @@ void BM_SpecialShowLists(benchmark::State& state) {
 }  // namespace
 
 #define KW_PRINT_BENCH(name, animals, judges) \
-  BENCHMARK(name)->Args({animals, judges})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+  BENCHMARK(name)->Args({kwbench::Size(animals, animals / 100), kwbench::Size(judges, judges / 14)})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(3, 1))
 // All runs of one size after another: the show is made once per size.
 KW_PRINT_BENCH(BM_JudgingListsA4, 30000, 70);
 KW_PRINT_BENCH(BM_JudgingListsContinuous, 30000, 70);

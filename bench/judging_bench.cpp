@@ -21,6 +21,7 @@
 #include "app/schema/database_files.h"
 #include "app/schema/schema_model.h"
 #include "app/schema/show_generator.h"
+#include "bench/bench_short.h"
 #include "engine/components/database_component.h"
 #include "engine/components/query_component.h"
 
@@ -92,8 +93,9 @@ void BM_ScoreEntryPerCage(benchmark::State& state) {
   kw::TScoreStore store(show.Sql());
   int cages = 0;
   double flush_seconds = 0;
+  const int lists = kwbench::Size(10, 2), flushes = kwbench::Size(600, 60);
   for (auto _ : state) {
-    for (int list = 0; list < 10; ++list) {
+    for (int list = 0; list < lists; ++list) {
       const int first = 1 + list * (show.animals / 10);
       const auto rows = store.LoadList(first, first + 59);
       for (const kw::TCageRow& row : rows) {
@@ -104,7 +106,7 @@ void BM_ScoreEntryPerCage(benchmark::State& state) {
     state.PauseTiming();
     // The flush: one empty transaction committed, as often as cages were written.
     const auto start = Clock::now();
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < flushes; ++i) {
       show.Sql().StartTransaction(kw::kAliasShow);
       show.Sql().Commit(kw::kAliasShow);
     }
@@ -112,9 +114,9 @@ void BM_ScoreEntryPerCage(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["cage"] = benchmark::Counter(cages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["flush"] = benchmark::Counter(flush_seconds / (600.0 * state.iterations()));
+  state.counters["flush"] = benchmark::Counter(flush_seconds / (static_cast<double>(flushes) * state.iterations()));
 }
-BENCHMARK(BM_ScoreEntryPerCage)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ScoreEntryPerCage)->Arg(kwbench::Size(3000, 100))->Arg(kwbench::Size(30000, 300))->Unit(benchmark::kMillisecond)->Iterations(kwbench::Size(3, 1))->UseRealTime();
 
 void BM_PrizeMoneyCalculation(benchmark::State& state) {
   TBenchShow& show = Show(static_cast<int>(state.range(0)));
@@ -123,7 +125,7 @@ void BM_PrizeMoneyCalculation(benchmark::State& state) {
     if (run.failed_ausnr) state.SkipWithError(run.reason.c_str());
   }
 }
-BENCHMARK(BM_PrizeMoneyCalculation)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PrizeMoneyCalculation)->Arg(kwbench::Size(30000, 300))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The baseline: the same reads and edits by prepared statements, one transaction per exhibitor.
 void BM_PrizeMoneyAsPreparedUpdates(benchmark::State& state) {
@@ -170,10 +172,10 @@ void BM_PrizeMoneyAsPreparedUpdates(benchmark::State& state) {
     exhibitors.Close();
   }
 }
-BENCHMARK(BM_PrizeMoneyAsPreparedUpdates)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PrizeMoneyAsPreparedUpdates)->Arg(kwbench::Size(30000, 300))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_PointsPass(benchmark::State& state) {
-  TBenchShow& show = Show(30000);
+  TBenchShow& show = Show(kwbench::Size(30000, 300));
   kw::TPointsSettings settings;
   settings.n = 4;
   settings.young_only = false;
@@ -184,7 +186,7 @@ void BM_PointsPass(benchmark::State& state) {
 BENCHMARK(BM_PointsPass)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_ClubChampionship(benchmark::State& state) {
-  TBenchShow& show = Show(30000);
+  TBenchShow& show = Show(kwbench::Size(30000, 300));
   for (auto _ : state) kw::TClubChampionship(show.Sql()).Run(0, 9999, 30, true);
 }
 BENCHMARK(BM_ClubChampionship)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -193,7 +195,7 @@ void BM_StackNumbering(benchmark::State& state) {
   TBenchShow& show = Show(static_cast<int>(state.range(0)));
   for (auto _ : state) kw::TStackNumbering(show.Sql()).Build();
 }
-BENCHMARK(BM_StackNumbering)->Arg(30000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_StackNumbering)->Arg(kwbench::Size(30000, 300))->Arg(kwbench::Size(3000, 100))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -31,6 +31,7 @@
 #include "app/schema/schema_model.h"
 #include "app/schema/show_generator.h"
 #include "platform/report/report_call.h"
+#include "bench/bench_short.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void BM_BSheets(benchmark::State& state) {
   Report(state, host);
   rpt::SetReportHost(nullptr);
 }
-BENCHMARK(BM_BSheets)->Arg(375)->Arg(1500)->ArgName("exhibitors")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BSheets)->Arg(kwbench::Size(375, 5))->Arg(kwbench::Size(1500, 15))->ArgName("exhibitors")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RingCards(benchmark::State& state) {
   TPaperShow& show = Show(static_cast<int>(state.range(0)));
@@ -133,7 +134,7 @@ void BM_RingCards(benchmark::State& state) {
   Report(state, host);
   rpt::SetReportHost(nullptr);
 }
-BENCHMARK(BM_RingCards)->Arg(375)->Arg(1500)->ArgName("exhibitors")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RingCards)->Arg(kwbench::Size(375, 5))->Arg(kwbench::Size(1500, 15))->ArgName("exhibitors")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

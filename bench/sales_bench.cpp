@@ -28,6 +28,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "bench/bench_short.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ void BM_BothCsvFiles(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BothSepaFilesWithTheirBicPasses)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BothCsvFiles)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BothSepaFilesWithTheirBicPasses)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BothCsvFiles)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BothSepaFilesWithTheirBicPasses)->Arg(kwbench::Size(3000, 100))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(3, 1));
+BENCHMARK(BM_BothCsvFiles)->Arg(kwbench::Size(3000, 100))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(3, 1));
+BENCHMARK(BM_BothSepaFilesWithTheirBicPasses)->Arg(kwbench::Size(30000, 300))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(3, 1));
+BENCHMARK(BM_BothCsvFiles)->Arg(kwbench::Size(30000, 300))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kwbench::Size(3, 1));
 BENCHMARK_MAIN();

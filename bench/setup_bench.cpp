@@ -25,11 +25,12 @@
 #include "app/setup/donation_lists.h"
 #include "app/setup/donation_store.h"
 #include "platform/report/headless_report_host.h"
+#include "bench/bench_short.h"
 
 namespace {
 
-constexpr int kAnimals = 30000;
-constexpr int kExhibitors = 1500;
+const int kAnimals = kwbench::Size(30000, 300);
+const int kExhibitors = kwbench::Size(1500, 15);
 
 // The reference show with `donations` donations in a fresh $KAMMWERK_ROOT, kept for the run.
 class TDonationShow {
@@ -102,7 +103,7 @@ void BM_NumberAllDonations(benchmark::State& state) {
   }
   state.counters["donations"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_NumberAllDonations)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NumberAllDonations)->Arg(kwbench::Size(500, 20))->Arg(kwbench::Size(5000, 60))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Lays out one list; `which` 0 = the one list, 1 = the special clubs', 2 = the exhibitors'.
 void BM_DonationList(benchmark::State& state) {
@@ -128,7 +129,7 @@ void BM_DonationList(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_DonationList)
-    ->ArgsProduct({{500, 5000}, {0, 1, 2}})
+    ->ArgsProduct({{kwbench::Size(500, 20), kwbench::Size(5000, 60)}, {0, 1, 2}})
     ->ArgNames({"donations", "list"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
