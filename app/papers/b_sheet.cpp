@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/report_bands.h"
@@ -318,16 +319,7 @@ bool TFBBogen::Ausgeben(const TExhibitorRange& range, const std::string& conditi
   FSeite = 0;
   SQLBBogen.Close();
   SQLBBogen.SQL().Set(kConditionLine, condition);
-  rpt::TReportCall call;
-  call.report = &QRBBogen;
-  call.query = &SQLBBogen;
-  call.set_params = [&] {
-    SQLBBogen.ParamByName("paausnr_von").SetAsInteger(range.von);
-    SQLBBogen.ParamByName("paausnr_bis").SetAsInteger(range.bis);
-  };
-  call.on_empty = on_empty;
-  call.output = output;
-  return rpt::RunReport(call);
+  return RunExhibitorRangeReport(QRBBogen, SQLBBogen, range, output, on_empty);
 }
 
 }  // namespace kw

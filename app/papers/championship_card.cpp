@@ -1,5 +1,6 @@
 #include "app/papers/championship_card.h"
 
+#include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/report_bands.h"
@@ -164,17 +165,9 @@ bool TFRingkarteMstr::Ausgeben(const TExhibitorRange& range, const std::string& 
   year_ = std::to_string(year);
   texts_ = store_.ShowTexts();
   SQLRingkarte.Close();
-  rpt::TReportCall call;
-  call.report = &QRRingkarteMstr;
-  call.query = &SQLRingkarte;
-  call.set_params = [&] {
-    SQLRingkarte.ParamByName("paausnr_von").SetAsInteger(range.von);
-    SQLRingkarte.ParamByName("paausnr_bis").SetAsInteger(range.bis);
+  return RunExhibitorRangeReport(QRRingkarteMstr, SQLRingkarte, range, output, on_empty, [&] {
     SQLRingkarte.ParamByName("paart").SetAsString(art);
-  };
-  call.on_empty = on_empty;
-  call.output = output;
-  return rpt::RunReport(call);
+  });
 }
 
 }  // namespace kw

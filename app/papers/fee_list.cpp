@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/report_bands.h"
@@ -182,16 +183,7 @@ bool TFEinzahlListe::Ausgeben(const TExhibitorRange& range, const std::string& o
   line_printed_ = false;
   SQLEinzahlListe.Close();
   SQLEinzahlListe.SQL().Set(kOrderLine, order_line);
-  rpt::TReportCall call;
-  call.report = &QREinzahlListe;
-  call.query = &SQLEinzahlListe;
-  call.set_params = [&] {
-    SQLEinzahlListe.ParamByName("paausnr_von").SetAsInteger(range.von);
-    SQLEinzahlListe.ParamByName("paausnr_bis").SetAsInteger(range.bis);
-  };
-  call.on_empty = on_empty;
-  call.output = output;
-  return rpt::RunReport(call);
+  return RunExhibitorRangeReport(QREinzahlListe, SQLEinzahlListe, range, output, on_empty);
 }
 
 }  // namespace kw

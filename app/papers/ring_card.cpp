@@ -1,5 +1,6 @@
 #include "app/papers/ring_card.h"
 
+#include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/report_bands.h"
@@ -201,16 +202,7 @@ bool TFRingkarte::Ausgeben(const TExhibitorRange& range, const std::string& cond
   FGeschlecht.clear();
   SQLRingkarte.Close();
   SQLRingkarte.SQL().Set(kConditionLine, condition);
-  rpt::TReportCall call;
-  call.report = &QRRingkarte;
-  call.query = &SQLRingkarte;
-  call.set_params = [&] {
-    SQLRingkarte.ParamByName("paausnr_von").SetAsInteger(range.von);
-    SQLRingkarte.ParamByName("paausnr_bis").SetAsInteger(range.bis);
-  };
-  call.on_empty = on_empty;
-  call.output = output;
-  return rpt::RunReport(call);
+  return RunExhibitorRangeReport(QRRingkarte, SQLRingkarte, range, output, on_empty);
 }
 
 }  // namespace kw

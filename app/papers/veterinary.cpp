@@ -1,5 +1,6 @@
 #include "app/papers/veterinary.h"
 
+#include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/report_bands.h"
@@ -103,16 +104,7 @@ void TFVeterinaer::BuildBands() {
 
 bool TFVeterinaer::Ausgeben(const TExhibitorRange& range, rpt::TReportOutput output,
                             const std::function<void()>& on_empty) {
-  rpt::TReportCall call;
-  call.report = &QRVeterinaerBesch;
-  call.query = &SQLVetBesch;
-  call.set_params = [&] {
-    SQLVetBesch.ParamByName("paausnr_von").SetAsInteger(range.von);
-    SQLVetBesch.ParamByName("paausnr_bis").SetAsInteger(range.bis);
-  };
-  call.on_empty = on_empty;
-  call.output = output;
-  return rpt::RunReport(call);
+  return RunExhibitorRangeReport(QRVeterinaerBesch, SQLVetBesch, range, output, on_empty);
 }
 
 }  // namespace kw
