@@ -138,6 +138,11 @@ void TFTvkDirekt::EdKaefigNrExit() {
   ui::TControl* next = FocusingControl();
   if (next == &BtnNeuesTier || next == &BtnNeuerKaeufer || next == &BtnEnde) return;
   if (FFn) FFn->GanzzahlPruefen(EdKaefigNr);
+  // A number refused keeps the focus in the field. Otherwise the animal is shown first, whatever
+  // else was chosen; the cage's letter may still follow the number, and a field being disabled
+  // (the focus going nowhere) moves nothing.
+  if (searching_ || FocusingControl() != next || !next || next == &EdKaefigAlpha || next == &BtnSuchen) return;
+  if (BtnSuchen.VisibleInTree() && BtnSuchen.EnabledInTree()) BtnSuchen.SetFocus();
 }
 
 std::optional<TCage> TFTvkDirekt::Cage() {
@@ -174,6 +179,11 @@ void TFTvkDirekt::ShowSoldTo(const std::optional<TSaleBuyer>& buyer) {
 }
 
 void TFTvkDirekt::BtnSuchenClick() {
+  searching_ = true;
+  struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{searching_};
   const std::optional<TCage> cage = Cage();
   if (!cage) return;
   try {

@@ -87,6 +87,8 @@ class TFTvkDirekt : public ui::TForm {
   void ShowSoldTo(const std::optional<TSaleBuyer>& buyer);
 
   TSaleStore store_;
+  // "&Anzeigen" is running (also through Enter in the cage field): the focus goes where it sends it.
+  bool searching_ = false;
 };
 
 inline TFTvkDirekt* FTvkDirekt = nullptr;

@@ -26,6 +26,9 @@ class SaleDeskTest : public kwtest::TSalesSuite {
     driver.Type(desk.EdKaefigNr, cage);
     desk.EdKaefigAlpha.SetText(letter);
     driver.Click(desk.BtnSuchen);
+    // A cage refused keeps the focus, and leaving it leads to "&Anzeigen": the user tabs on
+    // through the letter.
+    if (desk.ActiveControl() == &desk.EdKaefigNr) driver.Tab(desk);
     if (!name.empty()) driver.Type(desk.EdName, name);
     driver.Click(desk.BtnKaufen);
   }
@@ -92,6 +95,7 @@ TEST_F(SaleDeskTest, RefusalsWriteNothing) {
     // The name is asked for before anything else.
     desk.EdKaefigNr.SetText("12");
     desk.EdName.SetText("");
+    driver.Tab(desk);
     ExpectNote({"Wenigstens der Name des Käufers muss erfasst werden"});
     driver.Click(desk.BtnKaufen);
     // An animal sold already names its buyer, when shown and when sold again.
@@ -127,6 +131,45 @@ TEST_F(SaleDeskTest, CancellingFreesTheAnimal) {
     EXPECT_EQ(desk.EdKaeuferNr.Text(), "100");  // no new number
   });
   EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 12"), "N");
+  EXPECT_EQ(Value("select COUNT(*) as N from VERKTIERE"), "0");
+}
+
+TEST_F(SaleDeskTest, LeavingTheCageNumberLeadsToAnzeigen) {
+  In(desk, [&] {
+    // Name field, address book or sale chosen: the animal is shown first; the field reads "0".
+    for (ui::TControl* chosen : std::initializer_list<ui::TControl*>{&desk.EdName, &desk.BtnAdresse, &desk.BtnKaufen}) {
+      driver.Type(desk.EdKaefigNr, "");
+      desk.EdKaefigNr.Clear();
+      driver.Click(*chosen);
+      EXPECT_EQ(desk.ActiveControl(), &desk.BtnSuchen) << chosen->Name();
+      EXPECT_EQ(desk.EdKaefigNr.Text(), "0");
+    }
+    // Enter shows the animal typed and puts the focus into the buyer's name.
+    driver.Type(desk.EdKaefigNr, "12");
+    driver.Enter(desk);
+    EXPECT_EQ(desk.LVKPreis.Caption(), "25,00");
+    EXPECT_EQ(desk.ActiveControl(), &desk.EdName);
+    // The letter follows the number; Tab from the letter reaches the button as well.
+    driver.Type(desk.EdKaefigNr, "14");
+    driver.Leave(desk.EdKaefigNr);
+    EXPECT_EQ(desk.ActiveControl(), &desk.EdKaefigAlpha);
+    driver.Type(desk.EdKaefigAlpha, "a");
+    driver.Leave(desk.EdKaefigAlpha);
+    EXPECT_EQ(desk.ActiveControl(), &desk.BtnSuchen);
+    // A number refused keeps the focus.
+    driver.Type(desk.EdKaefigNr, "1x");
+    driver.Click(desk.EdName);
+    EXPECT_EQ(desk.ActiveControl(), &desk.EdKaefigNr);
+    EXPECT_EQ(desk.EdKaefigNr.Text(), "0");
+    // New animal, closing the buyer and the end take the focus and their click.
+    driver.Click(desk.BtnNeuesTier);
+    EXPECT_EQ(desk.ActiveControl(), &desk.EdKaefigNr);
+    ExpectNote({"keine Druckdaten Verkaufsbeleg für die AL"});
+    driver.Type(desk.EdKaefigNr, "12");
+    driver.Click(desk.BtnNeuerKaeufer);
+    EXPECT_EQ(desk.EdKaeuferNr.Text(), "101");
+  });
+  EXPECT_TRUE(host.Calls().empty());
   EXPECT_EQ(Value("select COUNT(*) as N from VERKTIERE"), "0");
 }
 
