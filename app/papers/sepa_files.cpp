@@ -153,7 +153,7 @@ std::optional<std::string> ShowRefusal(const TSepaShow& show, bool debit) {
 }
 
 TSepaFile BuildDebitFile(const TSepaShow& show, const TSepaDebitOrder& order, const std::vector<TSepaPayer>& payers,
-                         rtl::TDateTime now) {
+                         rtl::TDateTime now, const TSepaProgress& progress) {
   TSepaFile file;
   const std::vector<TAccepted> accepted = Accept(payers, true, file);
   const std::string text = Value(order.text, kIdChars);
@@ -185,6 +185,7 @@ TSepaFile BuildDebitFile(const TSepaShow& show, const TSepaDebitOrder& order, co
   for (int i = 0; i < 4; ++i) out.End();
   for (const TAccepted& a : accepted) {
     const TSepaPayer& p = *a.payer;
+    if (progress) progress(FullName(p));
     out.Start("DrctDbtTxInf");
     out.Nested({"PmtId"}, "EndToEndId", text);
     out.Amount("InstdAmt", a.cents);
@@ -211,7 +212,7 @@ TSepaFile BuildDebitFile(const TSepaShow& show, const TSepaDebitOrder& order, co
 }
 
 TSepaFile BuildTransferFile(const TSepaShow& show, const TSepaTransferOrder& order,
-                            const std::vector<TSepaPayer>& payers, rtl::TDateTime now) {
+                            const std::vector<TSepaPayer>& payers, rtl::TDateTime now, const TSepaProgress& progress) {
   TSepaFile file;
   const std::vector<TAccepted> accepted = Accept(payers, false, file);
   const std::string reference = Value(order.reference, kIdChars);
@@ -234,6 +235,7 @@ TSepaFile BuildTransferFile(const TSepaShow& show, const TSepaTransferOrder& ord
   out.Leaf("ChrgBr", "SLEV");
   for (const TAccepted& a : accepted) {
     const TSepaPayer& p = *a.payer;
+    if (progress) progress(FullName(p));
     // The entry-form number makes the id; the reference gives way to it.
     const std::string suffix = " " + std::to_string(p.ausnr);
     out.Start("CdtTrfTxInf");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,11 +60,15 @@ struct TSepaTransferOrder {
 // Why the show's own data cannot make a file, naming the field; nothing when they can.
 std::optional<std::string> ShowRefusal(const TSepaShow& show, bool debit);
 
+// Called with the name and first name of each exhibitor whose transaction is written next.
+using TSepaProgress = std::function<void(const std::string& name)>;
+
 // The files' bytes; the show is assumed to have passed ShowRefusal. Raises rtl::Exception when
 // the XML writer fails.
 TSepaFile BuildDebitFile(const TSepaShow& show, const TSepaDebitOrder& order, const std::vector<TSepaPayer>& payers,
-                         rtl::TDateTime now);
+                         rtl::TDateTime now, const TSepaProgress& progress = {});
 TSepaFile BuildTransferFile(const TSepaShow& show, const TSepaTransferOrder& order,
-                            const std::vector<TSepaPayer>& payers, rtl::TDateTime now);
+                            const std::vector<TSepaPayer>& payers, rtl::TDateTime now,
+                            const TSepaProgress& progress = {});
 
 }  // namespace kw

@@ -87,15 +87,15 @@ std::string SepaFilePath(const char* name) {
 }
 
 TSepaFile TSepaPayments::WriteDebit(const TSepaShow& show, const TSepaDebitOrder& order, int from, int to,
-                                    rtl::TDateTime now) {
-  TSepaFile file = BuildDebitFile(show, order, DebitPayers(from, to), now);
+                                    rtl::TDateTime now, const TSepaProgress& progress) {
+  TSepaFile file = BuildDebitFile(show, order, DebitPayers(from, to), now, progress);
   if (file.count > 0) rtl::WriteFileReplacing(SepaFilePath(kSepaDebitFile), file.xml, kSepaDebitFile);
   return file;
 }
 
 TSepaFile TSepaPayments::WriteTransfer(const TSepaShow& show, const TSepaTransferOrder& order, int from, int to,
-                                       rtl::TDateTime now) {
-  TSepaFile file = BuildTransferFile(show, order, TransferPayers(from, to), now);
+                                       rtl::TDateTime now, const TSepaProgress& progress) {
+  TSepaFile file = BuildTransferFile(show, order, TransferPayers(from, to), now, progress);
   if (file.count > 0) rtl::WriteFileReplacing(SepaFilePath(kSepaTransferFile), file.xml, kSepaTransferFile);
   return file;
 }

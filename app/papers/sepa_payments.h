@@ -42,9 +42,10 @@ class TSepaPayments {
   std::vector<TSepaPayer> TransferPayers(int from, int to) const;
 
   // Build the file and write it, replacing the previous one only when complete.
-  TSepaFile WriteDebit(const TSepaShow& show, const TSepaDebitOrder& order, int from, int to, rtl::TDateTime now);
+  TSepaFile WriteDebit(const TSepaShow& show, const TSepaDebitOrder& order, int from, int to, rtl::TDateTime now,
+                       const TSepaProgress& progress = {});
   TSepaFile WriteTransfer(const TSepaShow& show, const TSepaTransferOrder& order, int from, int to,
-                          rtl::TDateTime now);
+                          rtl::TDateTime now, const TSepaProgress& progress = {});
 
  private:
   std::vector<TSepaPayer> Payers(const char* amount, const char* order, int from, int to) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,7 +125,14 @@ TEST_F(SepaTest, DirectDebitHoldsTheBookableExhibitorsAndListsTheOthers) {
     ExpectNote({"bei Aussteller-Nr. 5", "Name:  Brontë Zoë", "wurde keine BIC gefunden"});
     ExpectNote({"nicht in die Lastschrift aufgenommen:", "Melde-Nr. 5  Brontë Zoë: keine BIC",
                 "Melde-Nr. 7  Falsch Fritz: IBAN ungültig", "Melde-Nr. 8  Leer Lena: keine IBAN"});
+    std::vector<std::string> progress;
+    driver.OnProcessMessages = [&] { progress.push_back(window.LAnzeigeXML.Caption()); };
     driver.Click(window.BtnSEPALS);
+    // The BIC pass shows each entry-form number, the file each exhibitor as he is written.
+    ASSERT_EQ(progress.size(), 9u);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), "2000"), 1);
+    EXPECT_EQ(std::vector<std::string>(progress.end() - 2, progress.end()),
+              (std::vector<std::string>{"Albers Anna", "Weiß Jürgen"}));
     EXPECT_EQ(window.LAnzeigeXML.Caption(), "die SEPA-Lastschriftdatei.xml ist unter:");
     EXPECT_EQ(window.LAnzeigeXMLPfad.Caption(), rtl::MapPath(kSepaFolder));
     EXPECT_EQ(window.LAnzeigeXMLerstellt.Caption(), "erstellt: 2 Lastschriften, Summe 20,00 EUR");
@@ -174,7 +182,13 @@ TEST_F(SepaTest, CreditTransferPaysByIbanAloneWhereNoBicIsKnown) {
     FillTransfer("15062026");
     ExpectNote({"nicht in die Überweisung aufgenommen:", "Melde-Nr. 7  Falsch Fritz: IBAN ungültig",
                 "Melde-Nr. 8  Leer Lena: keine IBAN"});
+    std::vector<std::string> progress;
+    driver.OnProcessMessages = [&] { progress.push_back(window.LAnzeigeXML.Caption()); };
     driver.Click(window.BtnSEPAUebw);
+    ASSERT_EQ(progress.size(), 10u);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), "BIC wird ermittelt 2000"), 1);
+    EXPECT_EQ(std::vector<std::string>(progress.end() - 3, progress.end()),
+              (std::vector<std::string>{"Albers Anna", "Brontë Zoë", "Weiß Jürgen"}));
     EXPECT_EQ(window.LAnzeigeXML.Caption(), "die SEPA-Ueberweisungsdatei.xml ist unter:");
     EXPECT_EQ(window.LAnzeigeXMLerstellt.Caption(), "erstellt: 3 Überweisungen, Summe 43,00 EUR");
   });

@@ -250,6 +250,15 @@ void TFSEPA::Failed(const rtl::Exception& e, bool debit) {
           e.Message()});
 }
 
+void TFSEPA::ShowProgress(const std::string& text) {
+  LAnzeigeXML.SetCaption(text);
+  ui::Application().ProcessMessages();
+}
+
+TSepaProgress TFSEPA::Progress() {
+  return [this](const std::string& name) { ShowProgress(name); };
+}
+
 void TFSEPA::BtnSEPALSClick() {
   for (ui::TLabel* l : {&LAnzeigeXMLPfad, &LAnzeigeXMLerstellt}) l->SetCaption("");
   try {
@@ -282,15 +291,13 @@ void TFSEPA::BtnSEPALSClick() {
     order.signature_date = *signed_on;
     const auto range = Range(EdLSAusnr_von, EdLSAusnr_bis);
     if (!range) return;
-    const std::vector<TSepaMissingBic> missing = payments_.LookUpBics([this](int ausnr) {
-      LAnzeigeXML.SetCaption(std::to_string(ausnr));
-      ui::Application().ProcessMessages();
-    });
+    const std::vector<TSepaMissingBic> missing =
+        payments_.LookUpBics([this](int ausnr) { ShowProgress(std::to_string(ausnr)); });
     for (const TSepaMissingBic& m : missing)
       ShowNR({"bei Aussteller-Nr. " + std::to_string(m.ausnr), "Name:  " + m.name + " " + m.first_name,
               "wurde keine BIC gefunden"});
     LAnzeigeXML.SetCaption("BIC ist erzeugt");
-    Report(payments_.WriteDebit(show, order, range->first, range->second, rtl::Now()), true);
+    Report(payments_.WriteDebit(show, order, range->first, range->second, rtl::Now(), Progress()), true);
   } catch (const rtl::Exception& e) {
     Failed(e, true);
   }
@@ -322,12 +329,9 @@ void TFSEPA::BtnSEPAUebwClick() {
     }
     const auto range = Range(EdUWAusnr_von, EdUWAusnr_bis);
     if (!range) return;
-    payments_.LookUpBics([this](int ausnr) {
-      LAnzeigeXML.SetCaption("BIC wird ermittelt " + std::to_string(ausnr));
-      ui::Application().ProcessMessages();
-    });
+    payments_.LookUpBics([this](int ausnr) { ShowProgress("BIC wird ermittelt " + std::to_string(ausnr)); });
     LAnzeigeXML.SetCaption("BIC ist erzeugt");
-    Report(payments_.WriteTransfer(show, order, range->first, range->second, rtl::Now()), false);
+    Report(payments_.WriteTransfer(show, order, range->first, range->second, rtl::Now(), Progress()), false);
   } catch (const rtl::Exception& e) {
     Failed(e, false);
   }

@@ -89,6 +89,10 @@ class TFSEPA : public ui::TForm {
   // The result labels and the exhibitors left out, after a run.
   void Report(const TSepaFile& file, bool debit);
   void Failed(const rtl::Exception& e, bool debit);
+  // `text` in the progress line, shown at once.
+  void ShowProgress(const std::string& text);
+  // Names each exhibitor in the progress line as his transaction is written.
+  TSepaProgress Progress();
 
   TSepaPayments payments_;
 };

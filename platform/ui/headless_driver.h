@@ -97,6 +97,8 @@ class THeadlessDriver : public TUiHost {
   void ChooseItem(TComboBox& combo, int index);
   void ChooseItem(TComboBox& combo, std::string_view item);
   void ChooseItem(TRadioGroup& group, int index);
+  // Runs whenever the program lets the messages run (a long loop's progress can be watched).
+  std::function<void()> OnProcessMessages;
   // Lets `milliseconds` pass, firing every timer that falls due, in time order.
   void AdvanceTime(std::uint64_t milliseconds);
   std::uint64_t Now() const { return now_; }
@@ -108,7 +110,9 @@ class THeadlessDriver : public TUiHost {
   void Beep(unsigned) override { ++beeps_; }
   void TimerChanged(TTimer& timer) override;
   void TimerDestroyed(TTimer& timer) override;
-  void ProcessMessages() override {}
+  void ProcessMessages() override {
+    if (OnProcessMessages) OnProcessMessages();
+  }
   bool ExecuteDialog(TCommonDialog& dialog) override;
   void AfterEvent() override;
 
