@@ -105,6 +105,7 @@ void TFQR_Serienbrief::BuildBands() {
     contact_town.SetCaption(contact_.town);
     contact_email.SetCaption(contact_.email);
     place.SetCaption(FOrt + " " + FDatum);
+    place.Font() = FOrtFont;
     subject_->SetCaption(FBetreff);
     subject_->Font() = FBetreffFont;
     salutation_->Font() = FAnredeFont;

@@ -33,7 +33,8 @@ class TFQR_Serienbrief {
   rpt::TRichDocument FBriefkopf, FBrief;
   std::string FBild;  // a JPEG for the letterhead's picture frame, or empty
   std::string FAbsender, FAusstellung, FOrt, FDatum, FBetreff;
-  rpt::TFont FBetreffFont, FAnredeFont;
+  // The fonts chosen for place and date, subject and salutation.
+  rpt::TFont FOrtFont{"Arial", 12}, FBetreffFont{"Arial", 12}, FAnredeFont{"Arial", 12};
   TSalutationChoice FAnrede;
 
   // Previews the letters of the source; `on_empty` with the source's own message when it has

@@ -7,6 +7,8 @@
 #include "app/papers/serial_letter.h"
 #include "app/papers/serial_letter_report.h"
 #include "app/papers/serial_letter_windows.h"
+#include "platform/report/jpeg_test_support.h"
+#include "platform/report/units.h"
 #include "platform/rtl/paths.h"
 
 namespace kw {
@@ -54,6 +56,26 @@ class SerialLetterTest : public kwtest::TSalesSuite {
     if (host.Calls().size() == before) return out;
     for (const std::string& page : PageTexts(host)) out.push_back(page);
     return out;
+  }
+
+  // The first text item of the page that begins with `start`.
+  static const rpt::TTextItem* Item(const rpt::TPage& page, const std::string& start) {
+    for (const rpt::TPageItem& item : page.items)
+      if (const auto* text = std::get_if<rpt::TTextItem>(&item); text && text->text.rfind(start, 0) == 0) return text;
+    return nullptr;
+  }
+  // Answers the next showings of the dialog with `answer`, which may change it.
+  template <typename TDialog>
+  void Answer(const std::string& dialog, std::function<bool(TDialog&)> answer) {
+    driver.OnDialog(dialog, [answer](ui::TCommonDialog& d) { return answer(static_cast<TDialog&>(d)); });
+  }
+  // The letters to exhibitor 17, previewed from the letter editor as a user does.
+  void PreviewFromTheEditor(TFTextdatei_erzeugen& editor) {
+    In(editor, [&] {
+      editor.RBAUK.SetChecked(true);
+      driver.Type(editor.EdSBAusnr, "17");
+      driver.Click(editor.BtnSerienbriefV);
+    });
   }
 
   rpt::THeadlessReportHost host;
@@ -152,6 +174,172 @@ TEST_F(SerialLetterTest, DateFormsOfTheSubjectWindow) {
     subject.CBMonat.SetItemIndex(0);
     subject.CBMonatExit();
     EXPECT_EQ(subject.EdDatum.Text(), "12. Dezember 2026");
+  });
+}
+
+TEST_F(SerialLetterTest, ChosenFontsPrintOnTheLetter) {
+  Clock(2026, 6, 12, 9);
+  TFBetreffAnrede subject;
+  TFTextdatei_erzeugen editor;
+  In(subject, [&] {
+    driver.Type(subject.EdOrt, "Schauort");
+    driver.Type(subject.EdBetreff, "Einladung");
+  });
+  PreviewFromTheEditor(editor);
+  // Nothing chosen: place and date, subject and salutation print in the letter's own font.
+  for (const char* start : {"Schauort 12. Juni 2026", "Einladung", "Sehr geehrte Damen und Herren,"}) {
+    const rpt::TTextItem* item = Item(host.Pages().at(0), start);
+    ASSERT_NE(item, nullptr) << start << "\n" << PageTexts(host).at(0);
+    EXPECT_EQ(item->font, (rpt::TFont{"Arial", 12})) << start;
+  }
+  In(subject, [&] {
+    Answer<ui::TFontDialog>("FontDialog1", [](ui::TFontDialog& dialog) {
+      EXPECT_EQ(dialog.Font.Name, "Arial");  // offered: the field's font
+      dialog.Font = ui::TFont{"Times New Roman", 14, ui::clRed, true};
+      return true;
+    });
+    driver.Click(subject.BtnSchriftOrt);
+    EXPECT_EQ(subject.EdDatum.Font().Name, "Times New Roman");
+    Answer<ui::TFontDialog>("FontDialog1", [](ui::TFontDialog& dialog) {
+      dialog.Font.Size = 16;
+      dialog.Font.Italic = true;
+      return true;
+    });
+    driver.Click(subject.BtnSchriftBetreff);
+    // A cancelled dialog changes nothing.
+    Answer<ui::TFontDialog>("FontDialog1", [](ui::TFontDialog& dialog) {
+      dialog.Font.Size = 30;
+      return false;
+    });
+    driver.Click(subject.BtnSchriftAnrede);
+    EXPECT_EQ(subject.EdAnredeM.Font().Size, 12);
+  });
+  PreviewFromTheEditor(editor);
+  const rpt::TPage& page = host.Pages().at(0);
+  const rpt::TTextItem* place = Item(page, "Schauort 12. Juni 2026");
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(place->font, (rpt::TFont{"Times New Roman", 14, true, false, false, 0xFF0000}));
+  const rpt::TTextItem* line = Item(page, "Einladung");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->font, (rpt::TFont{"Arial", 16, false, true}));
+  const rpt::TTextItem* salutation = Item(page, "Sehr geehrte Damen und Herren,");
+  ASSERT_NE(salutation, nullptr);
+  EXPECT_EQ(salutation->font, (rpt::TFont{"Arial", 12}));
+}
+
+TEST_F(SerialLetterTest, TheLetterheadTakesAPictureAndItsEditorOpensAndSaves) {
+  const std::string folder = rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr");
+  std::filesystem::create_directories(folder);
+  const std::string logo = folder + "/Logo.jpg";
+  std::ofstream(logo, std::ios::binary) << rpt::testing::MakeJpeg(40, 30);
+  TFFormkopfdatei_erzeugen head;
+  TFTextdatei_erzeugen editor;
+  In(head, [&] {
+    // "Bild einfuegen": a JPEG for the frame; cancelling keeps the one chosen.
+    Answer<ui::TOpenDialog>("OpenPictureDialog1", [&](ui::TOpenDialog& dialog) {
+      dialog.FileName = logo;
+      return true;
+    });
+    driver.Click(head.BtnBild);
+    EXPECT_EQ(head.FBild, logo);
+    Answer<ui::TOpenDialog>("OpenPictureDialog1", [](ui::TOpenDialog&) { return false; });
+    driver.Click(head.BtnBild);
+    EXPECT_EQ(head.FBild, logo);
+    // The font for the selection.
+    head.REFormkopf.SetText("KTZV Schauort");
+    head.REFormkopf.SelectAll();
+    Answer<ui::TFontDialog>("FontDialog1", [](ui::TFontDialog& dialog) {
+      dialog.Font.Size = 20;
+      return true;
+    });
+    driver.Click(head.BtnSchrift);
+    EXPECT_EQ(head.REFormkopf.SelAttributes().Size, 20);
+    // Saved as rich text under the name chosen, which the open dialog then offers.
+    Answer<ui::TSaveDialog>("SaveDialog1", [&](ui::TSaveDialog& dialog) {
+      EXPECT_EQ(dialog.FileName, "Briefkopf.doc");
+      EXPECT_EQ(dialog.InitialDir, folder);
+      dialog.FileName = folder + "/Kopf.rtf";
+      return true;
+    });
+    driver.Click(head.BtnSpeichern);
+    std::ifstream saved(folder + "/Kopf.rtf");
+    std::string start(5, ' ');
+    saved.read(start.data(), 5);
+    EXPECT_EQ(start, "{\\rtf");
+    head.REFormkopf.SetText("etwas anderes");
+    Answer<ui::TOpenDialog>("OpenDialog1", [](ui::TOpenDialog&) { return true; });
+    driver.Click(head.BtnOeffnen);
+    EXPECT_EQ(head.REFormkopf.Text(), "KTZV Schauort");
+    EXPECT_EQ(head.REFormkopf.SelAttributes().Size, 20);
+  });
+  // The letter prints the letterhead with its font and the picture in its frame.
+  PreviewFromTheEditor(editor);
+  const rpt::TPage& page = host.Pages().at(0);
+  const rpt::TTextItem* text = Item(page, "KTZV Schauort");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->font.size, 20);
+  int pictures = 0;
+  for (const rpt::TPageItem& item : page.items) {
+    const auto* image = std::get_if<rpt::TImageItem>(&item);
+    if (!image || !image->picture) continue;
+    ++pictures;
+    EXPECT_NEAR(image->width, rpt::MmToUnits(27.8), 1);
+    EXPECT_NEAR(image->height, rpt::MmToUnits(25.7), 1);
+  }
+  EXPECT_EQ(pictures, 1);
+  // Opening and cancelling leaves the editor empty.
+  In(head, [&] {
+    Answer<ui::TOpenDialog>("OpenDialog1", [](ui::TOpenDialog&) { return false; });
+    driver.Click(head.BtnOeffnen);
+    EXPECT_EQ(head.REFormkopf.Text(), "");
+  });
+}
+
+TEST_F(SerialLetterTest, TheLetterEditorOpensAndSavesAndClosesAfterASave) {
+  const std::string folder = rtl::MapPath(kDocumentFolder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/Notiz.txt") << "nur Text";
+  TFTextdatei_erzeugen editor;
+  editor.RESerienbrief.SetText("Liebe Freunde");
+  // "Speichern und Schließen" closes after the save.
+  Answer<ui::TSaveDialog>("SaveDialog1", [&](ui::TSaveDialog& dialog) {
+    EXPECT_EQ(dialog.FileName, "Serienbrief.doc");
+    EXPECT_EQ(dialog.InitialDir, folder);
+    dialog.FileName = folder + "/Brief.rtf";
+    return true;
+  });
+  driver.ExpectWindow("TFTextdatei_erzeugen", [&](ui::TForm&) { driver.Click(editor.BtnDateispeichern); });
+  editor.ShowModal();
+  EXPECT_FALSE(editor.Showing());
+  ASSERT_TRUE(std::filesystem::exists(folder + "/Brief.rtf"));
+  In(editor, [&] {
+    // A save that fails keeps the window open and says why.
+    Answer<ui::TSaveDialog>("SaveDialog1", [&](ui::TSaveDialog& dialog) {
+      dialog.FileName = folder + "/fehlt/Brief.rtf";
+      return true;
+    });
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(editor.BtnDateispeichern);
+    EXPECT_TRUE(editor.Showing());
+    EXPECT_EQ(editor.ModalResult(), ui::mrNone);
+    // Opening offers the name saved; a file that is not rich text comes as plain text.
+    Answer<ui::TOpenDialog>("OpenDialog1", [&](ui::TOpenDialog& dialog) {
+      EXPECT_EQ(dialog.FileName, folder + "/Brief.rtf");
+      EXPECT_EQ(dialog.InitialDir, folder);
+      return true;
+    });
+    editor.RESerienbrief.SetText("weg damit");
+    driver.Click(editor.BtnDateioeffnen);
+    EXPECT_EQ(editor.RESerienbrief.Text(), "Liebe Freunde");
+    Answer<ui::TOpenDialog>("OpenDialog1", [&](ui::TOpenDialog& dialog) {
+      dialog.FileName = folder + "/Notiz.txt";
+      return true;
+    });
+    driver.Click(editor.BtnDateioeffnen);
+    EXPECT_EQ(editor.RESerienbrief.Text(), "nur Text");
+    Answer<ui::TOpenDialog>("OpenDialog1", [](ui::TOpenDialog&) { return false; });
+    driver.Click(editor.BtnDateioeffnen);
+    EXPECT_EQ(editor.RESerienbrief.Text(), "");
   });
 }
 

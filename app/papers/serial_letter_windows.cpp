@@ -106,6 +106,10 @@ TFBetreffAnrede::TFBetreffAnrede() : ui::TForm("FBetreffAnrede") {
     for (const char* item : s.items) s.box->Items().Add(item);
     s.box->SetItemIndex(0);
   }
+  // Place and date, subject and salutation print in their fields' fonts: the letter's own at first.
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&EdOrt, &EdDatum, &EdBetreff, &EdAnredeneutral,
+                                                              &EdAnredeW, &EdAnredeM})
+    c->SetFont(ui::TFont{"Arial", 12});
   LErgaenzen.SetCaption("ergänzen mit: Vor-/Nachname und / oder");
   LErgaenzen.SetLayoutCell(row, 0);
   CBVorname.SetCaption("Vorname");
@@ -301,6 +305,7 @@ void TFTextdatei_erzeugen::BtnSerienbriefVClick() {
       report.FOrt = FBetreffAnrede->EdOrt.Text();
       report.FDatum = FBetreffAnrede->EdDatum.Text();
       report.FBetreff = FBetreffAnrede->EdBetreff.Text();
+      report.FOrtFont = ui::TRichEdit::ToRichFont(FBetreffAnrede->EdOrt.Font());
       report.FBetreffFont = ui::TRichEdit::ToRichFont(FBetreffAnrede->EdBetreff.Font());
       report.FAnredeFont = ui::TRichEdit::ToRichFont(FBetreffAnrede->EdAnredeneutral.Font());
       report.FAnrede = FBetreffAnrede->Choice();
