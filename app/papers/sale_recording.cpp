@@ -11,7 +11,7 @@ TFTvkErf::TFTvkErf(TSqlExecutor& executor) : ui::TForm("FTvkErf"), store_(execut
   SetCaption("Käfignummern der verkauften Tiere erfassen ");
   SetPosition(ui::poScreenCenter);
   SetWidth(560);
-  SetHeight(560);
+  SetHeight(420);
   MHinweis.SetAlign(ui::alTop);
   MHinweis.SetHeight(110);
   MHinweis.SetReadOnly(true);
@@ -40,13 +40,18 @@ TFTvkErf::TFTvkErf(TSqlExecutor& executor) : ui::TForm("FTvkErf"), store_(execut
   BtnEnde.SetCaption("&Ende");
   BtnEnde.SetAlign(ui::alBottom);
   struct Group {
+    ui::TLabel* number_label;
     ui::TEdit* number;
+    ui::TLabel* letter_label;
     ui::TEdit* letter;
     ui::TButton* default_button;
   };
-  for (const Group& g : {Group{&EdKaefignr, &EdKaefigalpha, &BtnOK},
-                         Group{&EdKaefigNr_Aend, &EdKaefigalpha_Aend, &BtnSuchen_Aend},
-                         Group{&EdNachKaefigNr, &EdNachKaefigalpha, &BtnNachVkPreisSuchen}}) {
+  for (const Group& g : {Group{&LKaefignr, &EdKaefignr, &LKaefigalpha, &EdKaefigalpha, &BtnOK},
+                         Group{&LKaefignr_Aend, &EdKaefigNr_Aend, &LKaefigalpha_Aend, &EdKaefigalpha_Aend, &BtnSuchen_Aend},
+                         Group{&LKaefignrNach, &EdNachKaefigNr, &LKaefigalphaNach, &EdNachKaefigalpha,
+                               &BtnNachVkPreisSuchen}}) {
+    g.number_label->SetCaption("Käfig-Nr.");
+    g.letter_label->SetCaption("evtl.\na,b,c ..");
     g.number->SetWidth(80);
     g.letter->SetMaxLength(1);
     g.letter->SetWidth(30);

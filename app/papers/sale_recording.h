@@ -17,18 +17,24 @@ class TFTvkErf : public ui::TForm {
 
   ui::TMemo MHinweis{this, "MHinweis"};
   ui::TGroupBox GBErfassen{this, "GBErfassen"};
+  ui::TLabel LKaefignr{&GBErfassen, "LKaefignr"};
   ui::TEdit EdKaefignr{&GBErfassen, "EdKaefignr"};
+  ui::TLabel LKaefigalpha{&GBErfassen, "LKaefigalpha"};
   ui::TEdit EdKaefigalpha{&GBErfassen, "EdKaefigalpha"};
   ui::TButton BtnOK{&GBErfassen, "BtnOK"};
   ui::TGroupBox GBAendern{this, "GBAendern"};
+  ui::TLabel LKaefignr_Aend{&GBAendern, "LKaefignr_Aend"};
   ui::TEdit EdKaefigNr_Aend{&GBAendern, "EdKaefigNr_Aend"};
+  ui::TLabel LKaefigalpha_Aend{&GBAendern, "LKaefigalpha_Aend"};
   ui::TEdit EdKaefigalpha_Aend{&GBAendern, "EdKaefigalpha_Aend"};
   ui::TLabel LVerkauft{&GBAendern, "LVerkauft"};
   ui::TEdit Edverkauft_JN{&GBAendern, "Edverkauft_JN"};
   ui::TButton BtnSuchen_Aend{&GBAendern, "BtnSuchen_Aend"};
   ui::TButton BtnOK_Aend{&GBAendern, "BtnOK_Aend"};
   ui::TGroupBox GBPreis{this, "GBPreis"};
+  ui::TLabel LKaefignrNach{&GBPreis, "LKaefignrNach"};
   ui::TEdit EdNachKaefigNr{&GBPreis, "EdNachKaefigNr"};
+  ui::TLabel LKaefigalphaNach{&GBPreis, "LKaefigalphaNach"};
   ui::TEdit EdNachKaefigalpha{&GBPreis, "EdNachKaefigalpha"};
   ui::TLabel LVkPreis{&GBPreis, "LVkPreis"};
   ui::TEdit EdNachVkPreis{&GBPreis, "EdNachVkPreis"};

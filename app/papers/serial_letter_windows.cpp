@@ -323,8 +323,14 @@ TFFormkopfdatei_erzeugen::TFFormkopfdatei_erzeugen() : ui::TForm("FFormkopfdatei
   SetPosition(ui::poScreenCenter);
   SetWidth(800);
   SetHeight(480);
+  // Two rows of buttons: the text's font and the picture above, the file and the way back below.
   PnlKnoepfe.SetAlign(ui::alTop);
-  PnlKnoepfe.SetLayoutKind(ui::lkRow);
+  PnlKnoepfe.SetLayoutKind(ui::lkGrid);
+  BtnSchrift.SetLayoutCell(0, 0, 2);
+  BtnBild.SetLayoutCell(0, 2);
+  BtnOeffnen.SetLayoutCell(1, 0);
+  BtnSpeichern.SetLayoutCell(1, 1);
+  BtnZurueck.SetLayoutCell(1, 2);
   BtnSchrift.SetCaption("Schrift, Schriftart, Farbe usw. generell oder für selektierten Text auswählen");
   BtnOeffnen.SetCaption("Datei.txt oder Dokument.doc öffnen");
   BtnSpeichern.SetCaption("Datei.txt oder Dokument.doc speichern");
@@ -373,15 +379,27 @@ TFSerienbrief::TFSerienbrief(TSqlExecutor& executor) : ui::TForm("FSerienbrief")
   SetCaption("Serienbrief");
   SetPosition(ui::poScreenCenter);
   SetWidth(520);
-  SetHeight(380);
+  SetHeight(260);
   GBSerienbrief.SetCaption("Serienbrief vorbereiten");
   GBSerienbrief.SetAlign(ui::alClient);
-  BtnAbsender.SetCaption("1   Absender holen oder eingeben");
+  GBSerienbrief.SetLayoutKind(ui::lkGrid);
+  // Each step: its number at the left, its button beside it.
+  int step = 0;
+  auto place_step = [&step](ui::TLabel& number, ui::TButton& button, const char* caption, int row) {
+    number.SetCaption(std::to_string(++step));
+    number.SetFontBold(true);
+    number.SetLayoutCell(row, 0);
+    button.SetCaption(caption);
+    button.SetWidth(420);
+    button.SetLayoutCell(row, 1);
+  };
+  place_step(LSchritt1, BtnAbsender, "Absender holen oder eingeben", 0);
+  place_step(LSchritt2, BtnBetreffAnrede, "Betreffzeile und Anrede", 2);
+  place_step(LSchritt3, BtnFormKopf, "Brief k o p f   schreiben oder öffnen", 3);
+  place_step(LSchritt4, BtnSerienbrief, "Brief schreiben oder öffnen", 4);
   EdAbsender.SetColor(ui::clYellow);
-  EdAbsender.SetWidth(460);
-  BtnBetreffAnrede.SetCaption("2   Betreffzeile und Anrede");
-  BtnFormKopf.SetCaption("3   Brief k o p f   schreiben oder öffnen");
-  BtnSerienbrief.SetCaption("4   Brief schreiben oder öffnen");
+  EdAbsender.SetWidth(420);
+  EdAbsender.SetLayoutCell(1, 1);
   BtnEnde.SetCaption("&E n d e");
   BtnEnde.SetCancel(true);
   BtnEnde.SetAlign(ui::alBottom);

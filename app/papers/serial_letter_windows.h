@@ -129,10 +129,14 @@ class TFSerienbrief : public ui::TForm {
   const char* ClassName() const override { return "TFSerienbrief"; }
 
   ui::TGroupBox GBSerienbrief{this, "GBSerienbrief"};
+  ui::TLabel LSchritt1{&GBSerienbrief, "LSchritt1"};
   ui::TButton BtnAbsender{&GBSerienbrief, "BtnAbsender"};
   ui::TEdit EdAbsender{&GBSerienbrief, "EdAbsender"};
+  ui::TLabel LSchritt2{&GBSerienbrief, "LSchritt2"};
   ui::TButton BtnBetreffAnrede{&GBSerienbrief, "BtnBetreffAnrede"};
+  ui::TLabel LSchritt3{&GBSerienbrief, "LSchritt3"};
   ui::TButton BtnFormKopf{&GBSerienbrief, "BtnFormKopf"};
+  ui::TLabel LSchritt4{&GBSerienbrief, "LSchritt4"};
   ui::TButton BtnSerienbrief{&GBSerienbrief, "BtnSerienbrief"};
   ui::TButton BtnEnde{this, "BtnEnde"};
 
