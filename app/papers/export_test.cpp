@@ -60,7 +60,11 @@ TEST_F(ExportTest, ExhibitorFileByteForByte) {
   In(window, [&] {
     for (ui::TCheckBox* b : {&window.CBAukAusNr, &window.CBName, &window.CBLand, &window.CBIBAN, &window.CBVerein})
       b->SetChecked(true);
+    // The progress line shows the lines as they are written (every hundredth, from the head line on).
+    std::vector<std::string> shown;
+    driver.OnProcessMessages = [&] { shown.push_back(window.LAnzeige.Caption()); };
     driver.Click(window.BtnAuskopf);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Melde-Nr;Name;Land;Landname;Bankname;IBAN;BIC;Ver-Nr.;Verein;"}));
     EXPECT_EQ(window.LAnzeige.Caption(), "ExportDatei (Ausstellerdaten.txt) ist im Ordner " +
                                              rtl::MapPath(kExportFolder) + " erstellt");
   });
