@@ -20,6 +20,7 @@
 //   12.6x CPU for ten times the show; most of it is reading the 30,000 positions.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +60,9 @@ class TCountingExecutor : public kw::TSqlExecutor {
   std::vector<kw::TSqlRow> Query(const std::string& a, const std::string& s,
                                  const kw::TSqlParams& p) override {
     return engine_.Query(a, s, p);
+  }
+  std::unique_ptr<kw::TSqlStatement> Prepare(const std::string& a, const std::string& s) override {
+    return engine_.Prepare(a, s);
   }
   void StartTransaction(const std::string& a) override { engine_.StartTransaction(a); }
   void Commit(const std::string& a) override {
@@ -128,6 +132,19 @@ double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
+// The process's CPU time in milliseconds (the benchmark runs on one thread).
+double CpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// What one kind of action took, summed over the forms.
+struct TActionFigures {
+  double real_ms = 0, cpu_ms = 0, slowest_real_ms = 0, slowest_cpu_ms = 0;
+  int runs = 0, flushes = 0;
+};
+
 void BM_SaveAFortyAnimalForm(benchmark::State& state) {
   TBenchShow show(static_cast<int>(state.range(0)));
   TCountingExecutor executor(show.Executor());
@@ -137,17 +154,29 @@ void BM_SaveAFortyAnimalForm(benchmark::State& state) {
   kw::TChampionshipStore championships(executor);
   const auto departments = headers.Departments();
   int ausnr = 900000;
-  double slowest = 0;
-  double forms = 0;
-  int commits = 0;
+  double form_real = 0, form_cpu = 0;
+  int commits = 0, most_flushes = 0;
+  std::map<std::string, TActionFigures> figures;
   for (auto _ : state) {
     ++ausnr;
     executor.commits = 0;
     const auto form_start = Clock::now();
-    auto action = [&](auto&& run) {
+    const double form_cpu_start = CpuMs();
+    // One user action: a click that writes, with the commits (each one flushed) it makes.
+    auto action = [&](const std::string& name, auto&& run) {
+      const int commits_before = executor.commits;
+      const double cpu_start = CpuMs();
       const auto start = Clock::now();
       run();
-      slowest = std::max(slowest, Ms(start));
+      const double real = Ms(start), cpu = CpuMs() - cpu_start;
+      TActionFigures& f = figures[name];
+      f.real_ms += real;
+      f.cpu_ms += cpu;
+      f.slowest_real_ms = std::max(f.slowest_real_ms, real);
+      f.slowest_cpu_ms = std::max(f.slowest_cpu_ms, cpu);
+      f.flushes = executor.commits - commits_before;
+      most_flushes = std::max(most_flushes, f.flushes);
+      ++f.runs;
     };
     kw::TEntryHeader h;
     h.ausnr = ausnr;
@@ -157,12 +186,12 @@ void BM_SaveAFortyAnimalForm(benchmark::State& state) {
     h.katalog = h.unkosten = "J";
     h.standgeld = "150";
     kw::THeaderCharge charge;
-    action([&] {
+    action("header", [&] {
       const int adrnr = headers.InsertAddress(h.address, "2026");
       charge = headers.Save(h, true, adrnr, fees, false, 0);
     });
     for (int batch = 0; batch < 5; ++batch)
-      action([&] {
+      action("take-over", [&] {
         kw::TTakeOver t;
         t.ausnr = ausnr;
         t.first_row = batch * 8 + 1;
@@ -177,14 +206,16 @@ void BM_SaveAFortyAnimalForm(benchmark::State& state) {
         positions.TakeOver(t);
       });
     float meister = 0;
-    action([&] {
+    action("championship", [&] {
       championships.Insert(ausnr, {0, "DM", "030", "010", "010", "Italiener", ""}, 2);
+    });
+    action("championship", [&] {
       championships.Insert(ausnr, {0, "JM", "030", "010", "010", "Italiener", ""}, 0.5f);
     });
-    action([&] {
+    action("championships finished", [&] {
       meister = championships.Finish(ausnr, {{1, false, "DM"}, {2, false, "JM"}}, fees);
     });
-    action([&] {
+    action("form finished", [&] {
       std::vector<kw::TPositionCells> grid(40);
       for (int r = 0; r < 40; ++r) {
         grid[r][kw::kPos] = std::to_string(r + 1);
@@ -195,18 +226,60 @@ void BM_SaveAFortyAnimalForm(benchmark::State& state) {
       positions.Finish({ausnr, "Bench", "Berta", false, charge.total + meister, meister},
                        check.positions, fees);
     });
-    forms += Ms(form_start);
+    form_real += Ms(form_start);
+    form_cpu += CpuMs() - form_cpu_start;
     commits = executor.commits;
   }
-  state.counters["slowest action ms"] = slowest;
-  state.counters["form ms"] = forms / static_cast<double>(state.iterations());
-  state.counters["commits per form"] = commits;
+  const double forms = static_cast<double>(state.iterations());
+  double slowest_real = 0, slowest_cpu = 0;
+  for (const auto& [name, f] : figures) {
+    state.counters[name + " cpu ms"] = f.cpu_ms / f.runs;
+    state.counters[name + " flushes"] = f.flushes;
+    slowest_real = std::max(slowest_real, f.slowest_real_ms);
+    slowest_cpu = std::max(slowest_cpu, f.slowest_cpu_ms);
+  }
+  state.counters["slowest action ms"] = slowest_real;
+  state.counters["slowest action cpu ms"] = slowest_cpu;
+  state.counters["form ms"] = form_real / forms;
+  state.counters["form cpu ms"] = form_cpu / forms;
+  state.counters["flushes per form"] = commits;
+  state.counters["most flushes per action"] = most_flushes;
 }
 BENCHMARK(BM_SaveAFortyAnimalForm)
     ->Arg(kwbench::Size(3000, 100))
     ->Arg(kwbench::Size(30000, 300))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kwbench::Size(10, 1))
+    ->UseRealTime();
+
+// What one flushed commit costs on this disk, apart from the work of the statements: a loop of
+// commits of a one-row update of the show file and of the address file. Real time minus CPU time
+// per commit is the wait for the flush.
+void BM_OneFlushedCommit(benchmark::State& state) {
+  TBenchShow show(kwbench::Size(3000, 100));
+  kw::TSqlExecutor& executor = show.Executor();
+  const std::string alias = state.range(0) == 0 ? "DB" : "DBADR";
+  if (alias == "DBADR")
+    executor.Execute(alias, "insert into ADRESSE (ID, NAME, KREIS_VST) values (1, 'Bench', 'NE')");
+  const std::string update = alias == "DB" ? "update KONDA4 set VERANSTALER = :v"
+                                           : "update ADRESSE set VORNAME = :v where ID = 1";
+  int n = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    const double cpu_start = CpuMs();
+    kw::TTransactionGuard transaction(executor, alias);
+    executor.Execute(alias, update, {{"v", "Bench " + std::to_string(++n % 2)}});
+    transaction.Commit();
+    cpu += CpuMs() - cpu_start;
+  }
+  state.SetLabel(alias);
+  state.counters["cpu ms"] = cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OneFlushedCommit)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kwbench::Size(200, 20))
     ->UseRealTime();
 
 // The fees of every exhibitor as the finishing pass computes them, from one read per table.
