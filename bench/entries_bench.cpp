@@ -3,21 +3,32 @@
 // with the show's size shows.
 //
 // Saving a form: a header with a new address, five take-overs of eight animals, two
-// championship entries with "Meister fertig", and "Bogen ist fertig" with one deletion. The
-// counters give the slowest action, the whole form and the commits (with flush) per form: one
-// per action, never one per animal.
+// championship entries, "Meister fertig", and "Bogen ist fertig" with one deletion: ten user
+// actions. For each kind of action the counters give its CPU time and its commits (each one
+// flushed); for the form its real and CPU time and its commits. Every action is one commit, never
+// one per animal, except the header with a new address: the address book and the show are two
+// database files, so the address is committed first and the header after it (two flushes).
+// BM_OneFlushedCommit measures the cost of one flushed commit on the same disk on its own, so the
+// real time of an action reads as its CPU time plus its flushes times that cost.
 //
 // The fees of all exhibitors: the header's part by the fee-code table, the cage fee of every
 // position and the championship fees, from four reads of the show (one per table), so the work
 // grows with n log n of the show.
 //
-// Figures (RelWithDebInfo, 10 forms / 10 fee runs, on the shared 8-core machine at a load average
-// of 15 to 26; the real time of a form is mostly its 11 flushes waiting for the shared disk, and
-// it varied between runs from 64 to 185 ms at 3,000 animals and from 83 to 227 ms at 30,000):
-//   form at 3,000 animals: 185 ms real, 28 ms CPU, slowest action 64 ms, 11 commits
-//   form at 30,000 animals: 227 ms real (1.23x), 38 ms CPU, slowest action 64 ms, 11 commits
-//   fees of all exhibitors: 150 in 3.5 ms (2.7 ms CPU), 1,500 in 39.5 ms (33.8 ms CPU): 11x real,
-//   12.6x CPU for ten times the show; most of it is reading the 30,000 positions.
+// Figures (RelWithDebInfo, three runs of 10 forms / 10 fee runs / 200 commits, on the shared
+// 8-core machine at a load average of 21 to 25, other programs writing to the same disk):
+//   one flushed commit (a one-row update): 0.9 to 1.2 ms CPU, 7 to 19 ms waiting for the disk
+//     (the engine's commit syncs the journal, the directory and the data file)
+//   CPU per action, 3,000 / 30,000 animals: header with a new address 2.5-3.0 / 2.6-3.4 ms
+//     (2 flushes), take-over of 8 animals 1.5-1.8 / 1.6-2.1 ms, championship entry 1.3-1.5 /
+//     1.2-1.6 ms, "Meister fertig" 1.4-1.6 / 1.4-1.8 ms, "Bogen ist fertig" 2.8-3.5 / 3.4-4.0 ms
+//     (1 flush each); the slowest single action 3.4-5.5 ms CPU
+//   form: 17.0-19.4 ms CPU at 3,000 animals, 17.8-22.6 ms at 30,000 (1.0x to 1.16x), 11 flushes;
+//     real time 132 to 307 ms, which is the CPU time plus 11 flushes of 10 to 26 ms each; the
+//     slowest single action 40 to 112 ms real, as one or two flushes of a busy disk
+//   fees of all exhibitors: 150 in 2.8-3.4 ms CPU (3.3-13.6 ms real), 1,500 in 30.7-34.4 ms CPU
+//     (38.5-152 ms real): 10.0x to 11.7x CPU for ten times the show; most of it is reading the
+//     30,000 positions.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
