@@ -3,23 +3,35 @@
 // with the show's size shows.
 //
 // Saving a form: a header with a new address, five take-overs of eight animals, two
-// championship entries with "Meister fertig", and "Bogen ist fertig" with one deletion. The
-// counters give the slowest action, the whole form and the commits (with flush) per form: one
-// per action, never one per animal.
+// championship entries, "Meister fertig", and "Bogen ist fertig" with one deletion: ten user
+// actions. For each kind of action the counters give its CPU time and its commits (each one
+// flushed); for the form its real and CPU time and its commits. Every action is one commit, never
+// one per animal, except the header with a new address: the address book and the show are two
+// database files, so the address is committed first and the header after it (two flushes).
+// BM_OneFlushedCommit measures the cost of one flushed commit on the same disk on its own, so the
+// real time of an action reads as its CPU time plus its flushes times that cost.
 //
 // The fees of all exhibitors: the header's part by the fee-code table, the cage fee of every
 // position and the championship fees, from four reads of the show (one per table), so the work
 // grows with n log n of the show.
 //
-// Figures (RelWithDebInfo, 10 forms / 10 fee runs, on the shared 8-core machine at a load average
-// of 15 to 26; the real time of a form is mostly its 11 flushes waiting for the shared disk, and
-// it varied between runs from 64 to 185 ms at 3,000 animals and from 83 to 227 ms at 30,000):
-//   form at 3,000 animals: 185 ms real, 28 ms CPU, slowest action 64 ms, 11 commits
-//   form at 30,000 animals: 227 ms real (1.23x), 38 ms CPU, slowest action 64 ms, 11 commits
-//   fees of all exhibitors: 150 in 3.5 ms (2.7 ms CPU), 1,500 in 39.5 ms (33.8 ms CPU): 11x real,
-//   12.6x CPU for ten times the show; most of it is reading the 30,000 positions.
+// Figures (RelWithDebInfo, three runs of 10 forms / 10 fee runs / 200 commits, on the shared
+// 8-core machine at a load average of 21 to 25, other programs writing to the same disk):
+//   one flushed commit (a one-row update): 0.9 to 1.2 ms CPU, 7 to 19 ms waiting for the disk
+//     (the engine's commit syncs the journal, the directory and the data file)
+//   CPU per action, 3,000 / 30,000 animals: header with a new address 2.5-3.0 / 2.6-3.4 ms
+//     (2 flushes), take-over of 8 animals 1.5-1.8 / 1.6-2.1 ms, championship entry 1.3-1.5 /
+//     1.2-1.6 ms, "Meister fertig" 1.4-1.6 / 1.4-1.8 ms, "Bogen ist fertig" 2.8-3.5 / 3.4-4.0 ms
+//     (1 flush each); the slowest single action 3.4-5.5 ms CPU
+//   form: 17.0-19.4 ms CPU at 3,000 animals, 17.8-22.6 ms at 30,000 (1.0x to 1.16x), 11 flushes;
+//     real time 132 to 307 ms, which is the CPU time plus 11 flushes of 10 to 26 ms each; the
+//     slowest single action 40 to 112 ms real, as one or two flushes of a busy disk
+//   fees of all exhibitors: 150 in 2.8-3.4 ms CPU (3.3-13.6 ms real), 1,500 in 30.7-34.4 ms CPU
+//     (38.5-152 ms real): 10.0x to 11.7x CPU for ten times the show; most of it is reading the
+//     30,000 positions.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +71,9 @@ class TCountingExecutor : public kw::TSqlExecutor {
   std::vector<kw::TSqlRow> Query(const std::string& a, const std::string& s,
                                  const kw::TSqlParams& p) override {
     return engine_.Query(a, s, p);
+  }
+  std::unique_ptr<kw::TSqlStatement> Prepare(const std::string& a, const std::string& s) override {
+    return engine_.Prepare(a, s);
   }
   void StartTransaction(const std::string& a) override { engine_.StartTransaction(a); }
   void Commit(const std::string& a) override {
@@ -128,6 +143,19 @@ double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
+// The process's CPU time in milliseconds (the benchmark runs on one thread).
+double CpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// What one kind of action took, summed over the forms.
+struct TActionFigures {
+  double real_ms = 0, cpu_ms = 0, slowest_real_ms = 0, slowest_cpu_ms = 0;
+  int runs = 0, flushes = 0;
+};
+
 void BM_SaveAFortyAnimalForm(benchmark::State& state) {
   TBenchShow show(static_cast<int>(state.range(0)));
   TCountingExecutor executor(show.Executor());
@@ -137,17 +165,29 @@ void BM_SaveAFortyAnimalForm(benchmark::State& state) {
   kw::TChampionshipStore championships(executor);
   const auto departments = headers.Departments();
   int ausnr = 900000;
-  double slowest = 0;
-  double forms = 0;
-  int commits = 0;
+  double form_real = 0, form_cpu = 0;
+  int commits = 0, most_flushes = 0;
+  std::map<std::string, TActionFigures> figures;
   for (auto _ : state) {
     ++ausnr;
     executor.commits = 0;
     const auto form_start = Clock::now();
-    auto action = [&](auto&& run) {
+    const double form_cpu_start = CpuMs();
+    // One user action: a click that writes, with the commits (each one flushed) it makes.
+    auto action = [&](const std::string& name, auto&& run) {
+      const int commits_before = executor.commits;
+      const double cpu_start = CpuMs();
       const auto start = Clock::now();
       run();
-      slowest = std::max(slowest, Ms(start));
+      const double real = Ms(start), cpu = CpuMs() - cpu_start;
+      TActionFigures& f = figures[name];
+      f.real_ms += real;
+      f.cpu_ms += cpu;
+      f.slowest_real_ms = std::max(f.slowest_real_ms, real);
+      f.slowest_cpu_ms = std::max(f.slowest_cpu_ms, cpu);
+      f.flushes = executor.commits - commits_before;
+      most_flushes = std::max(most_flushes, f.flushes);
+      ++f.runs;
     };
     kw::TEntryHeader h;
     h.ausnr = ausnr;
@@ -157,12 +197,12 @@ void BM_SaveAFortyAnimalForm(benchmark::State& state) {
     h.katalog = h.unkosten = "J";
     h.standgeld = "150";
     kw::THeaderCharge charge;
-    action([&] {
+    action("header", [&] {
       const int adrnr = headers.InsertAddress(h.address, "2026");
       charge = headers.Save(h, true, adrnr, fees, false, 0);
     });
     for (int batch = 0; batch < 5; ++batch)
-      action([&] {
+      action("take-over", [&] {
         kw::TTakeOver t;
         t.ausnr = ausnr;
         t.first_row = batch * 8 + 1;
@@ -177,14 +217,16 @@ void BM_SaveAFortyAnimalForm(benchmark::State& state) {
         positions.TakeOver(t);
       });
     float meister = 0;
-    action([&] {
+    action("championship", [&] {
       championships.Insert(ausnr, {0, "DM", "030", "010", "010", "Italiener", ""}, 2);
+    });
+    action("championship", [&] {
       championships.Insert(ausnr, {0, "JM", "030", "010", "010", "Italiener", ""}, 0.5f);
     });
-    action([&] {
+    action("championships finished", [&] {
       meister = championships.Finish(ausnr, {{1, false, "DM"}, {2, false, "JM"}}, fees);
     });
-    action([&] {
+    action("form finished", [&] {
       std::vector<kw::TPositionCells> grid(40);
       for (int r = 0; r < 40; ++r) {
         grid[r][kw::kPos] = std::to_string(r + 1);
@@ -195,18 +237,60 @@ void BM_SaveAFortyAnimalForm(benchmark::State& state) {
       positions.Finish({ausnr, "Bench", "Berta", false, charge.total + meister, meister},
                        check.positions, fees);
     });
-    forms += Ms(form_start);
+    form_real += Ms(form_start);
+    form_cpu += CpuMs() - form_cpu_start;
     commits = executor.commits;
   }
-  state.counters["slowest action ms"] = slowest;
-  state.counters["form ms"] = forms / static_cast<double>(state.iterations());
-  state.counters["commits per form"] = commits;
+  const double forms = static_cast<double>(state.iterations());
+  double slowest_real = 0, slowest_cpu = 0;
+  for (const auto& [name, f] : figures) {
+    state.counters[name + " cpu ms"] = f.cpu_ms / f.runs;
+    state.counters[name + " flushes"] = f.flushes;
+    slowest_real = std::max(slowest_real, f.slowest_real_ms);
+    slowest_cpu = std::max(slowest_cpu, f.slowest_cpu_ms);
+  }
+  state.counters["slowest action ms"] = slowest_real;
+  state.counters["slowest action cpu ms"] = slowest_cpu;
+  state.counters["form ms"] = form_real / forms;
+  state.counters["form cpu ms"] = form_cpu / forms;
+  state.counters["flushes per form"] = commits;
+  state.counters["most flushes per action"] = most_flushes;
 }
 BENCHMARK(BM_SaveAFortyAnimalForm)
     ->Arg(kwbench::Size(3000, 100))
     ->Arg(kwbench::Size(30000, 300))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kwbench::Size(10, 1))
+    ->UseRealTime();
+
+// What one flushed commit costs on this disk, apart from the work of the statements: a loop of
+// commits of a one-row update of the show file and of the address file. Real time minus CPU time
+// per commit is the wait for the flush.
+void BM_OneFlushedCommit(benchmark::State& state) {
+  TBenchShow show(kwbench::Size(3000, 100));
+  kw::TSqlExecutor& executor = show.Executor();
+  const std::string alias = state.range(0) == 0 ? "DB" : "DBADR";
+  if (alias == "DBADR")
+    executor.Execute(alias, "insert into ADRESSE (ID, NAME, KREIS_VST) values (1, 'Bench', 'NE')");
+  const std::string update = alias == "DB" ? "update KONDA4 set VERANSTALER = :v"
+                                           : "update ADRESSE set VORNAME = :v where ID = 1";
+  int n = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    const double cpu_start = CpuMs();
+    kw::TTransactionGuard transaction(executor, alias);
+    executor.Execute(alias, update, {{"v", "Bench " + std::to_string(++n % 2)}});
+    transaction.Commit();
+    cpu += CpuMs() - cpu_start;
+  }
+  state.SetLabel(alias);
+  state.counters["cpu ms"] = cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OneFlushedCommit)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kwbench::Size(200, 20))
     ->UseRealTime();
 
 // The fees of every exhibitor as the finishing pass computes them, from one read per table.

@@ -328,6 +328,7 @@ bool TFAuspos::FarbeNachschlagen() {
 void TFAuspos::BtnDirektSuchenClick() {
   EdSpalte.SetFocus();
   if (RasseNachschlagen()) FarbeNachschlagen();
+  BtnDirektSuchen.SetEnabled(false);
 }
 
 void TFAuspos::EdSpalteKeyPress(char32_t& key) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/main_window.h"
 #include "app/core/message_box.h"
 #include "app/entries/entries_test_support.h"
 #include "app/masterdata/breed_search.h"
@@ -18,12 +19,7 @@ class AnimalWindowTest : public kwtest::TEntriesSuite {
     header.EdAbtNr.SetText("1");
     header.FName = "Huhn";
     header.FVorname = "Hanna";
-    colour = Rows(
-                 "select FARBE_KEY1_FARBE from FARBE where FARBE_KEY1_GRUPPE = '030' and "
-                 "FARBE_KEY1_RASSE = '010'",
-                 "DBRAS")
-                 .at(0)
-                 .at(0);
+    colour = Colour();
   }
   void TearDown() override {
     EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
@@ -151,6 +147,54 @@ TEST_F(AnimalWindowTest, TypedCodesAndWhatTakesNothingOver) {
   EXPECT_EQ(Rows("select KEY1_POSNR, KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = 803 order by "
                  "KEY1_POSNR"),
             (std::vector<TSqlRow>{{"1", "3"}, {"2", "3"}}));
+}
+
+TEST_F(AnimalWindowTest, MakerModeTypesTheKeysAndEachFullKeyMovesOn) {
+  TFVeradirad main{Folder().databases};
+  main.FPosErfKey1 = "J";
+  Run("insert into AUSKOPF (AUSNR, NAME, STANDGELD) values (805, 'Huhn', 0)");
+  header.FAusnr = 805;
+  header.FSummeLautBogen = 3;  // one cage
+  header.FSummeErrechnet = 0;
+  driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+    EXPECT_TRUE(window.EdSuchGruppe.Visible());
+    driver.TypeKeys(window.EdSuchGruppe, "0");
+    EXPECT_TRUE(window.BtnDirektSuchen.Enabled());  // every key in the group field
+    kwtest::TypeBreedKeys(driver, window, colour);
+    EXPECT_EQ(window.ActiveControl(), &window.EdSpalte);
+    EXPECT_FALSE(window.EdSuchRasse_Text.Text().empty());
+    driver.TypeKeys(window.EdSpalte, "1");
+    driver.TypeKeys(window.EdAnzahl, "1");
+    driver.Enter(window);
+    EXPECT_EQ(window.SGrdAuspos.Cells(kPos, 1), "1");
+    // The shortcut keys send the focus back to the keys typed: "F" to the colour, "R" to the
+    // breed, "/" to the group, emptying what follows.
+    struct Case {
+      const char* key;
+      ui::TEdit* focus;
+      bool group_kept, breed_kept;
+    } cases[] = {{"F", &window.EdSuchFarbe, true, true},
+                 {"*", &window.EdSuchRasse, true, false},
+                 {"/", &window.EdSuchGruppe, false, false}};
+    for (const Case& c : cases) {
+      window.EdSuchGruppe.SetText("030");
+      window.EdSuchRasse.SetText("010");
+      window.EdSuchFarbe.SetText(colour);
+      driver.TypeKeys(window.EdSpalte, c.key);
+      EXPECT_EQ(window.ActiveControl(), c.focus) << c.key;
+      EXPECT_EQ(window.EdSuchFarbe.Text(), "") << c.key;
+      EXPECT_EQ(window.EdSuchRasse.Text().empty(), !c.breed_kept) << c.key;
+      EXPECT_EQ(window.EdSuchGruppe.Text().empty(), !c.group_kept) << c.key;
+    }
+    // An empty group hands the search back to the breed name.
+    driver.Leave(window.EdSuchGruppe);
+    EXPECT_TRUE(window.BtnRasseSuchen.Enabled());
+    EXPECT_FALSE(window.BtnDirektSuchen.Enabled());
+    driver.Click(window.BtnFertig);
+  });
+  window.ShowModal();
+  EXPECT_EQ(Rows("select GRUPPE, RASSE, KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = 805"),
+            (std::vector<TSqlRow>{{"030", "010", "1"}}));
 }
 
 TEST_F(AnimalWindowTest, OnePreferredBreedOpensItsColoursAtOnce) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/main_window.h"
 #include "app/entries/entries_test_support.h"
 #include "platform/ui/headless_driver.h"
 
@@ -85,6 +86,27 @@ TEST_F(ChampionshipWindowTest, ShortcutKeysOutsideMakerModeGoWhereTheAnimalWindo
     EXPECT_EQ(window.EdSuchRasse_Text.Text(), "");
     driver.Type(window.EdArt, "G");
     EXPECT_EQ(window.ActiveControl(), &window.EdSuchRasse_Text);
+    driver.Click(window.BtnFertig);
+  });
+  window.ShowModal();
+}
+
+TEST_F(ChampionshipWindowTest, MakerModeTypesTheKeysAndTheShortcutsReturnToThem) {
+  TFVeradirad main{Folder().databases};
+  main.FPosErfKey1 = "J";
+  header.FAusnr = 904;
+  driver.ExpectWindow("TFAusmstr", [&](ui::TForm&) {
+    EXPECT_TRUE(window.LGRF.Visible());
+    kwtest::TypeBreedKeys(driver, window, Colour());
+    EXPECT_EQ(window.ActiveControl(), &window.EdArt);
+    driver.TypeKeys(window.EdArt, "f");
+    EXPECT_EQ(window.ActiveControl(), &window.EdSuchFarbe);
+    driver.TypeKeys(window.EdArt, "*");
+    EXPECT_EQ(window.ActiveControl(), &window.EdSuchRasse);
+    EXPECT_EQ(window.EdSuchGruppe.Text(), "030");
+    driver.TypeKeys(window.EdArt, "G");
+    EXPECT_EQ(window.ActiveControl(), &window.EdSuchGruppe);
+    EXPECT_EQ(window.EdSuchGruppe.Text(), "");
     driver.Click(window.BtnFertig);
   });
   window.ShowModal();

@@ -83,6 +83,25 @@ TEST_F(DonationWindowTest, AnEditKeepsItsUseAndEmptyInputIsRefused) {
   EXPECT_EQ(Stored(), (std::vector<TSqlRow>{{"7", "SE", "6", "2", "J", "030", "010"}}));
 }
 
+TEST_F(DonationWindowTest, AFailedWriteIsShownAndWritesNothing) {
+  Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWBEZ, ABWWERT, ABWANZAHL, ABWABT, ABWGRUPPE, "
+      "ABWRASSE) values (3, 951, 'SE', 5, 2, 'S', '000', '000')");
+  driver.ExpectWindow("TFAusStiftungen", [&](ui::TForm&) {
+    Executor().FailAt(1);
+    driver.ExpectMessage("Die Stiftung konnte nicht gespeichert werden");
+    Donation("SZ", "3", "1");
+    EXPECT_EQ(window.EdStiftBez.Text(), "SZ");  // kept as typed
+    Executor().FailAt(1);
+    driver.SelectCell(window.DBGrid1, 0, 1);
+    driver.ExpectMessage("Die Stiftung konnte nicht gelöscht werden");
+    driver.Click(window.BtnLoeschen);
+    Executor().FailAt(0);
+    driver.Click(window.BtnEnde);
+  });
+  window.ShowModal();
+  EXPECT_EQ(Stored(), (std::vector<TSqlRow>{{"3", "SE", "5", "2", "S", "000", "000"}}));
+}
+
 TEST_F(DonationWindowTest, TheUseIsPickedInTheShowsUsePicker) {
   TFAbwPreisgeldVW picker;
   driver.ExpectWindow("TFAusStiftungen", [&](ui::TForm&) {

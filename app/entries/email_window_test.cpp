@@ -175,9 +175,16 @@ TEST_F(EMailWindowTest, SubjectAndTextAreKeptForTheNextOpening) {
     EXPECT_EQ(window.EdBetreff.Text(), "Ihre Meldung");
     ASSERT_EQ(window.MMailtext.Lines().Count(), 2);
     EXPECT_EQ(window.MMailtext.Lines()[1], "Zeile zwei");
+    // A failed write of the new subject is shown and keeps the stored one (delete rolled back).
+    window.EdBetreff.SetText("Anderer Betreff");
+    Executor().FailAt(2);
+    driver.ExpectMessage("Betreff und Nachricht konnten nicht gespeichert werden");
+    driver.Click(window.BtnBetreff);
+    Executor().FailAt(0);
     driver.Click(window.BtnEnde);
   });
   window.ShowModal();
+  EXPECT_EQ(Rows("select EML_BETREFF from EMAIL"), (std::vector<TSqlRow>{{"Ihre Meldung"}}));
 }
 
 }  // namespace

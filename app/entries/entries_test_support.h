@@ -10,6 +10,7 @@
 #include "app/entries/entry_fees.h"
 #include "app/masterdata/breed_test_support.h"
 #include "app/masterdata/test_master_data.h"
+#include "platform/ui/headless_driver.h"
 
 namespace kwtest {
 
@@ -54,11 +55,35 @@ class TEntriesSuite : public ::testing::Test {
     folder_->Execute(alias, sql);
   }
   kw::TGebuehren Fees() { return kw::ReadFees(folder_->databases.Executor()); }
+  // A colour key of the breed 030 010 of the master data.
+  std::string Colour() {
+    return Rows("select FARBE_KEY1_FARBE from FARBE where FARBE_KEY1_GRUPPE = '030' and "
+                "FARBE_KEY1_RASSE = '010'",
+                "DBRAS")
+        .at(0)
+        .at(0);
+  }
 
  private:
   static inline std::unique_ptr<TMasterDataFolder> folder_;
   std::unique_ptr<TFailingExecutor> failing_ =
       std::make_unique<TFailingExecutor>(folder_->databases.Executor());
 };
+
+// Maker mode in the animal or championship window: group, breed and colour key typed into the
+// key fields, each full key moving the focus on, the last to "S&uchen".
+template <typename TWindow>
+void TypeBreedKeys(ui::THeadlessDriver& driver, TWindow& window, const std::string& colour) {
+  EXPECT_EQ(window.ActiveControl(), &window.EdSuchGruppe);
+  driver.TypeKeys(window.EdSuchGruppe, "030");
+  EXPECT_EQ(window.ActiveControl(), &window.EdSuchRasse);
+  driver.TypeKeys(window.EdSuchRasse, "010");
+  EXPECT_EQ(window.ActiveControl(), &window.EdSuchFarbe);
+  driver.TypeKeys(window.EdSuchFarbe, colour);
+  EXPECT_EQ(window.ActiveControl(), &window.BtnDirektSuchen);
+  driver.Enter(window);
+  EXPECT_FALSE(window.BtnDirektSuchen.Enabled());
+  EXPECT_FALSE(window.EdFarbe_Text.Text().empty());
+}
 
 }  // namespace kwtest

@@ -322,6 +322,9 @@ void TFAuskopf::AdresseLeeren() {
   for (ui::TEdit* e : {&EdStrasse, &EdPLZ, &EdOrt, &EdLand, &EdTelefon, &EdEMail, &EdBankname,
                        &EdKontoinhaber, &EdRegVetNr, &EdIBAN, &EdBLZ, &EdKontoNr})
     e->SetText("");
+  // The bank code and account fields that "k" in the IBAN showed are hidden again.
+  EdBLZ.SetVisible(false);
+  EdKontoNr.SetVisible(false);
   LLandname.SetCaption("");
   if (FAuspos) FAuspos->FEMail.clear();
 }

@@ -215,6 +215,47 @@ TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
   });
 }
 
+TEST_F(HeaderWindowTest, TheIbanFromBankCodeAndAccountByTypingK) {
+  In([&] {
+    NewForm("710", "Fasan", "Franz");
+    driver.TypeKeys(window.EdPLZ, "12345");  // a full postcode moves on to the place
+    EXPECT_EQ(window.ActiveControl(), &window.EdOrt);
+    driver.TypeKeys(window.EdIBAN, "k");
+    EXPECT_EQ(window.EdIBAN.Text(), "");
+    EXPECT_TRUE(window.EdBLZ.Visible());
+    EXPECT_EQ(window.ActiveControl(), &window.EdBLZ);
+    driver.TypeKeys(window.EdBLZ, "37040044");
+    driver.TypeKeys(window.EdKontoNr, "532013000");
+    driver.Leave(window.EdKontoNr);
+    EXPECT_EQ(window.EdIBAN.Text(), "DE89370400440532013000");
+    EXPECT_FALSE(window.EdBLZ.Visible());
+    EXPECT_FALSE(window.EdKontoNr.Visible());
+    EXPECT_EQ(window.ActiveControl(), &window.EdRegVetNr);
+    // An account of zeros gives no IBAN.
+    driver.TypeKeys(window.EdIBAN, "k");
+    driver.TypeKeys(window.EdBLZ, "37040044");
+    driver.TypeKeys(window.EdKontoNr, "0");
+    driver.Leave(window.EdKontoNr);
+    EXPECT_EQ(window.EdIBAN.Text(), "");
+    // "k" and then cancel: the bank fields are hidden again with the mask.
+    driver.TypeKeys(window.EdIBAN, "k");
+    driver.Click(window.BtnAbbrechen);
+    EXPECT_FALSE(window.EdBLZ.Visible());
+    EXPECT_EQ(window.EdBLZ.Text(), "");
+    NewForm("710", "Fasan", "Franz");
+    driver.TypeKeys(window.EdIBAN, "k");
+    driver.TypeKeys(window.EdBLZ, "37040044");
+    driver.TypeKeys(window.EdKontoNr, "532013000");
+    driver.Leave(window.EdKontoNr);
+    driver.Type(window.EdStandgeld, "9");
+    driver.Click(window.BtnSpeichern);
+  });
+  EXPECT_EQ(Rows("select IBAN, BLZ, KONTONR from AUSKOPF where AUSNR = 710"),
+            (std::vector<TSqlRow>{{"DE89370400440532013000", "", ""}}));
+  EXPECT_EQ(Rows("select IBAN, BLZ, KONTONR from ADRESSE where NAME = 'Fasan'", "DBADR"),
+            (std::vector<TSqlRow>{{"DE89370400440532013000", "", ""}}));
+}
+
 TEST_F(HeaderWindowTest, TheDepartmentIsPickedInTheShowsDepartmentWindow) {
   TFAbteilung departments(Executor());
   In([&] {

@@ -34,35 +34,37 @@ void TPositionStore::TakeOver(const TTakeOver& t) {
   const std::vector<std::string> folge = FolgeValues(t.count);
   const std::string master_colour = MasterColour(t.group, t.breed, t.colour);
   TTransactionGuard transaction(executor_, DB);
+  // Parsed once for the batch.
+  const auto insert = executor_.Prepare(
+      DB,
+      "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, "
+      "KEY2_RASSE, KEY2_FARBE, "
+      "KEY2_GESCHLECHT, KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, "
+      "RASSE, FARBE, MSTR_FARBE, "
+      "GRUPPETEXT, RASSETEXT, FARBETEXT, NAME, VORNAME, KAEFIGGROESSE, STANDGELD, "
+      "VK_PREIS, PREISNR, PUNKTE, "
+      "PREISGELD, PR_NAME, NOTE, PREIS, F_KLASSE, SONDERSCHAU, VERKAUFT) values "
+      "(:a, :p, :abt, :g, :r, :f, "
+      ":code, :folge, 0, ' ', :abt, :g, :r, :f, :mf, :gt, :rt, :ft, :name, "
+      ":vorname, :kg, cast(:fee as float), 0, 0, 0, 0, "
+      "' ', ' ', ' ', ' ', ' ', 'N')");
   for (int i = 0; i < t.count; ++i)
-    executor_.Execute(DB,
-                      "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, "
-                      "KEY2_RASSE, KEY2_FARBE, "
-                      "KEY2_GESCHLECHT, KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, "
-                      "RASSE, FARBE, MSTR_FARBE, "
-                      "GRUPPETEXT, RASSETEXT, FARBETEXT, NAME, VORNAME, KAEFIGGROESSE, STANDGELD, "
-                      "VK_PREIS, PREISNR, PUNKTE, "
-                      "PREISGELD, PR_NAME, NOTE, PREIS, F_KLASSE, SONDERSCHAU, VERKAUFT) values "
-                      "(:a, :p, :abt, :g, :r, :f, "
-                      ":code, :folge, 0, ' ', :abt, :g, :r, :f, :mf, :gt, :rt, :ft, :name, "
-                      ":vorname, :kg, cast(:fee as float), 0, 0, 0, 0, "
-                      "' ', ' ', ' ', ' ', ' ', 'N')",
-                      {{"a", std::to_string(t.ausnr)},
-                       {"p", std::to_string(t.first_row + i)},
-                       {"abt", t.department},
-                       {"g", t.group},
-                       {"r", t.breed},
-                       {"f", t.colour},
-                       {"code", t.code},
-                       {"folge", folge[static_cast<std::size_t>(i)]},
-                       {"mf", master_colour},
-                       {"gt", t.group_text},
-                       {"rt", t.breed_text},
-                       {"ft", t.colour_text},
-                       {"name", t.name},
-                       {"vorname", t.vorname},
-                       {"kg", t.cage_size},
-                       {"fee", NumberParam(t.fee)}});
+    insert->Execute({{"a", std::to_string(t.ausnr)},
+                     {"p", std::to_string(t.first_row + i)},
+                     {"abt", t.department},
+                     {"g", t.group},
+                     {"r", t.breed},
+                     {"f", t.colour},
+                     {"code", t.code},
+                     {"folge", folge[static_cast<std::size_t>(i)]},
+                     {"mf", master_colour},
+                     {"gt", t.group_text},
+                     {"rt", t.breed_text},
+                     {"ft", t.colour_text},
+                     {"name", t.name},
+                     {"vorname", t.vorname},
+                     {"kg", t.cage_size},
+                     {"fee", NumberParam(t.fee)}});
   transaction.Commit();
 }
 
@@ -89,6 +91,13 @@ TFinishedForm TPositionStore::Finish(const TFormTotals& form,
   const std::string ausnr = std::to_string(form.ausnr);
   int new_posnr = 0;
   TTransactionGuard transaction(executor_, DB);
+  // Each statement parsed once for the whole grid, when first needed.
+  std::map<std::string, std::unique_ptr<TSqlStatement>> prepared;
+  auto run = [&](const char* sql, const TSqlParams& params) {
+    auto& statement = prepared[sql];
+    if (!statement) statement = executor_.Prepare(DB, sql);
+    statement->Execute(params);
+  };
   for (const TCheckedPosition& pos : positions) {
     const auto it = stored.find(pos.row);
     const TStored known = it == stored.end() ? TStored{} : it->second;
@@ -98,8 +107,8 @@ TFinishedForm TPositionStore::Finish(const TFormTotals& form,
       delete_it = false;
     }
     if (delete_it) {
-      executor_.Execute(DB, "delete from AUSPOS where KEY1_AUSNR = :a and KEY1_POSNR = :p",
-                        {{"a", ausnr}, {"p", std::to_string(pos.row)}});
+      run("delete from AUSPOS where KEY1_AUSNR = :a and KEY1_POSNR = :p",
+          {{"a", ausnr}, {"p", std::to_string(pos.row)}});
       continue;
     }
     // A kept row flagged "L" has no signs of its own: it keeps its stored code.
@@ -117,19 +126,16 @@ TFinishedForm TPositionStore::Finish(const TFormTotals& form,
                     {"vk", std::to_string(pos.vk_preis)},
                     {"fee", NumberParam(rounded)}};
     if (pos.code.empty()) {
-      executor_.Execute(
-          DB,
-          "update AUSPOS set KEY1_POSNR = :n, NAME = :name, VORNAME = :vorname, VK_PREIS = :vk, "
+      run("update AUSPOS set KEY1_POSNR = :n, NAME = :name, VORNAME = :vorname, VK_PREIS = :vk, "
           "STANDGELD = cast(:fee as float) where KEY1_AUSNR = :a and KEY1_POSNR = :p",
           p);
     } else {
       p.emplace_back("code", pos.code);
-      executor_.Execute(DB,
-                        "update AUSPOS set KEY1_POSNR = :n, KEY2_GESCHLECHT = :code, NAME = :name, "
-                        "VORNAME = :vorname, VK_PREIS = :vk, STANDGELD = cast(:fee as float) where "
-                        "KEY1_AUSNR = :a and "
-                        "KEY1_POSNR = :p",
-                        p);
+      run("update AUSPOS set KEY1_POSNR = :n, KEY2_GESCHLECHT = :code, NAME = :name, "
+          "VORNAME = :vorname, VK_PREIS = :vk, STANDGELD = cast(:fee as float) where "
+          "KEY1_AUSNR = :a and "
+          "KEY1_POSNR = :p",
+          p);
     }
   }
   result.summe_errechnet = static_cast<float>(Cents(result.summe_errechnet));

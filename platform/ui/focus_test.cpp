@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf8_string.h"
 #include "platform/ui/headless_driver.h"
 #include "platform/ui/std_controls.h"
 
@@ -220,6 +221,29 @@ TEST_F(FocusTest, KeyPressCanChangeOrSwallowKeys) {
   });
   form.ShowModal();
   EXPECT_EQ(form.EdEins.Text(), "BÄCD");
+}
+
+TEST_F(FocusTest, TypedKeysAreReleasedBetweenTheCharacters) {
+  // A full field moves the focus on its key up; the characters after it go to the next field.
+  std::vector<std::string> ups;
+  form.KeyPreview = true;
+  form.OnKeyUp = [&](TObject&, std::uint16_t& key, TShiftState) { ups.push_back("form " + std::to_string(key)); };
+  form.EdEins.OnKeyUp = [&](TObject&, std::uint16_t& key, TShiftState) {
+    ups.push_back("eins " + std::to_string(key) + " " + form.EdEins.Text());
+    if (rtl::Utf8Length(form.EdEins.Text()) == 3) form.EdZwei.SetFocus();
+  };
+  driver.ExpectWindow("TFProbe", [&](TForm&) {
+    driver.Type(form.EdEins, "ab");  // Type releases no keys
+    EXPECT_TRUE(ups.empty());
+    driver.TypeKeys(form.EdEins, "a-ä9");
+    EXPECT_EQ(form.ActiveControl(), &form.EdZwei);
+    driver.CloseBox(form);
+  });
+  form.ShowModal();
+  EXPECT_EQ(form.EdEins.Text(), "a-ä");
+  EXPECT_EQ(form.EdZwei.Text(), "9");
+  EXPECT_EQ(ups, (std::vector<std::string>{"form 65", "eins 65 a", "form 231", "eins 231 a-", "form 231",
+                                           "eins 231 a-ä", "form 57"}));
 }
 
 TEST_F(FocusTest, ExceptionInAnEventReachesThePlatformMessageBox) {

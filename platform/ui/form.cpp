@@ -184,6 +184,10 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
     // focus does not move.
     if (TButton* b = FindAccelerator(*this, static_cast<char32_t>(k))) b->Click();
   }
+  ReleaseKey(key, shift);
+}
+
+void TForm::ReleaseKey(std::uint16_t key, TShiftState shift) {
   std::uint16_t up = key;
   if (KeyPreview) DoKeyUp(up, shift);
   if (up != 0 && active_control_) active_control_->DoKeyUp(up, shift);

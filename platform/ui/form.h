@@ -69,6 +69,9 @@ class TForm : public TWinControl {
   // A key pressed while this window is active: OnKeyDown (the window's first with
   // KeyPreview), then Enter / Esc / Tab as the platform handles them, then OnKeyUp.
   void PressKey(std::uint16_t key, TShiftState shift = {});
+  // A key released while this window is active: OnKeyUp, the window's first with KeyPreview,
+  // then the focused control's (the one that has the focus now, after what the key did).
+  void ReleaseKey(std::uint16_t key, TShiftState shift = {});
   // A character typed into the focused control (OnKeyPress may change or swallow it).
   void TypeChar(char32_t ch);
   // A user's click on a button-like control: focus first, then the click.

@@ -98,7 +98,11 @@ void THeadlessDriver::CheckReachable(const TControl& control, const char* action
     Fail(std::string(action) + " " + control.Name() + ": the control is hidden or disabled");
 }
 
-void THeadlessDriver::Type(TControl& control, std::string_view text) {
+void THeadlessDriver::Type(TControl& control, std::string_view text) { TypeInto(control, text, false); }
+
+void THeadlessDriver::TypeKeys(TControl& control, std::string_view text) { TypeInto(control, text, true); }
+
+void THeadlessDriver::TypeInto(TControl& control, std::string_view text, bool release_keys) {
   CheckReachable(control, "Type into");
   TForm& form = *control.ParentForm();
   if (!control.Focusable()) Fail("Type into " + control.Name() + ": the control takes no input");
@@ -113,6 +117,7 @@ void THeadlessDriver::Type(TControl& control, std::string_view text) {
   while (pos < text.size()) {
     char32_t ch = rtl::DecodeUtf8(text, pos);
     Act([&] { form.TypeChar(ch); });
+    if (release_keys && form.Showing()) Act([&] { form.ReleaseKey(KeyOfChar(ch)); });
   }
 }
 

@@ -78,6 +78,10 @@ class THeadlessDriver : public TUiHost {
   // ---- what a user does ----
   // Focuses the control (its window's focus rules apply), selects its text and types.
   void Type(TControl& control, std::string_view text);
+  // As Type, and each character's key is released after it (OnKeyUp with KeyOfChar), so
+  // what a window does on key up happens between the characters, as at a keyboard: a
+  // handler that moves the focus sends the following characters to the new control.
+  void TypeKeys(TControl& control, std::string_view text);
   // Leaves the focused control with Tab.
   void Leave(TControl& control);
   void Click(TControl& control);
@@ -123,6 +127,7 @@ class THeadlessDriver : public TUiHost {
   };
   [[noreturn]] void Fail(const std::string& text);
   void CheckReachable(const TControl& control, const char* action);
+  void TypeInto(TControl& control, std::string_view text, bool release_keys);
   template <typename F>
   void Act(F&& action);
   static bool Matches(const TForm& form, const std::string& window);

@@ -83,6 +83,15 @@ inline constexpr std::uint16_t VK_RIGHT = 0x27;
 inline constexpr std::uint16_t VK_DOWN = 0x28;
 inline constexpr std::uint16_t VK_DELETE = 0x2E;
 inline constexpr std::uint16_t VK_F1 = 0x70;
+// A typed character that has no key code of its own (punctuation, umlauts).
+inline constexpr std::uint16_t VK_PACKET = 0xE7;
+// The key code of a typed character: its capital for a letter, itself for a digit or a blank,
+// VK_PACKET otherwise.
+constexpr std::uint16_t KeyOfChar(char32_t ch) {
+  if (ch >= U'a' && ch <= U'z') return static_cast<std::uint16_t>(ch - U'a' + U'A');
+  if ((ch >= U'A' && ch <= U'Z') || (ch >= U'0' && ch <= U'9') || ch == U' ') return static_cast<std::uint16_t>(ch);
+  return VK_PACKET;
+}
 
 struct TShiftState {
   bool Shift = false;
