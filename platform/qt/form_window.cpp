@@ -157,6 +157,18 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  if (event->type() == QEvent::KeyRelease) {
+    // A typed character's key coming up: the program's OnKeyUp moves on from a full field.
+    // Enter, Esc, Tab and the navigation keys were released by PressKey already.
+    auto* key_event = static_cast<QKeyEvent*>(event);
+    const QString text = key_event->text();
+    if (key_event->isAutoRepeat() || text.isEmpty() || !text[0].isPrint() || !TakesTypedText(control)) return false;
+    const ui::TShiftState shift = ShiftOf(key_event);
+    if (shift.Ctrl) return false;
+    for (char32_t ch : text.toUcs4()) RunUserEvent([&] { form->ReleaseKey(ui::KeyOfChar(ch), shift); });
+    SyncFocus();
+    return false;
+  }
   if (event->type() != QEvent::KeyPress) return false;
   auto* key_event = static_cast<QKeyEvent*>(event);
   ui::TShiftState shift = ShiftOf(key_event);

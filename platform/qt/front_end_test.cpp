@@ -128,6 +128,29 @@ TEST(QtFrontEndTest, TypingClickingAndKeysReachTheModel) {
   EXPECT_TRUE(form.log.empty());
 }
 
+TEST(QtFrontEndTest, ATypedCharactersKeyUpReachesTheModel) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TFEingabe form;
+  TQtFrontEnd front_end;
+  // A full number moves on by itself on the key-up of its last character; the next
+  // character then goes to the field that has the focus, as at a keyboard.
+  std::vector<std::uint16_t> released;
+  form.EdAusnr.OnKeyUp = [&](ui::TObject&, std::uint16_t& key, ui::TShiftState) {
+    released.push_back(key);
+    if (form.EdAusnr.Text().size() == 2) form.EdName.SetFocus();
+  };
+  Later([&] {
+    auto* edit = Find<QLineEdit>(form, "EdAusnr");
+    form.EdAusnr.SetFocus();
+    QTest::keyClicks(edit, "a7x");
+    QTest::mouseClick(Find<QPushButton>(form, "BtnOK"), Qt::LeftButton);
+  });
+  EXPECT_EQ(form.ShowModal(), ui::mrOk);
+  EXPECT_EQ(form.EdAusnr.Text(), "A7");
+  EXPECT_EQ(form.EdName.Text(), "x");
+  EXPECT_EQ(released, (std::vector<std::uint16_t>{'A', '7'}));
+}
+
 class TFListe : public ui::TForm {
  public:
   TFListe() : ui::TForm("FListe") {
