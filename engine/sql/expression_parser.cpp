@@ -10,7 +10,7 @@
 #include "engine/foundation/keywords.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
-#include "engine/sql/expression_aggregate.h"
+#include "engine/sql/functions_aggregate.h"
 #include "engine/sql/sql_expression.h"
 
 namespace krb {
