@@ -26,6 +26,7 @@
 namespace krb {
 
 class TKRBCursor;
+class TKRBExprNode;
 class TKRBSQLParams;
 class TKRBSQLExpression;
 
@@ -46,15 +47,22 @@ enum TKRBExprKind : std::uint8_t {
   ekAbs = 57, ekCeil, ekFloor, ekMod, ekPower, ekRandom, ekRound, ekSign, ekTrunc,
   ekBitNot = 66, ekBitAnd, ekBitOr, ekShiftLeft, ekShiftRight, ekBitXor,
   ekHex = 72, ekCast, ekLastAutoInc, ekToBlob, ekCumSum, ekCumProd, ekGroupConcat,
+  // A registered function without a kind of its own (function_registry.h).
+  ekFunction = 79,
 };
 
-// The display name of a kind used in messages; "unknown" for kinds without one.
+// The display name of a kind used in messages (a function's from its registry entry); "unknown"
+// for kinds without one.
 std::string ExprKindName(std::uint8_t kind);
 
 // Runs `f`, an arithmetic step of an expression; an overflow, range or division failure of the
 // platform's arithmetic becomes the engine error 30124 "Arithmetic error: %s" with its message.
 template <class F>
 decltype(auto) WithArithmeticErrors(F&& f);
+
+// The declared size of a text made of the node's children: their sizes summed, 1024 for one of
+// unknown size or a variable-length result; 0 when the node's type is no text.
+std::int32_t SummedTextSize(TKRBExprNode& node);
 
 // target.Assign(source, 1), keeping target's buffer when it already has the size.
 void CopyValue(TKRBVariant& target, const TKRBVariant& source);
@@ -223,8 +231,8 @@ class TKRBSubQueryRunner {
   virtual void Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) = 0;
 };
 
-// What LASTAUTOINC reads: the last autoincrement value of a table's field. The dataset
-// components implement it on a read-only table component and register it
+// What LASTAUTOINC (functions_other.cpp) reads: the last autoincrement value of a table's field.
+// The dataset components implement it on a read-only table component and register it
 // (SetAutoincReaderFactory); the table is opened when the node is built, so a table or field
 // that is missing fails the parse.
 struct TKRBAutoincTarget {
@@ -245,20 +253,6 @@ class TKRBAutoincReader {
 
 using TKRBAutoincReaderFactory = std::unique_ptr<TKRBAutoincReader> (*)(const TKRBAutoincTarget& target);
 void SetAutoincReaderFactory(TKRBAutoincReaderFactory factory);
-
-// LASTAUTOINC ( [MEMORY] [database] table, field ): a LargeInt.
-class TKRBExprNodeSystem : public TKRBExprNode {
- public:
-  // Opens the table through the registered reader ("Nil pointer occured" without one).
-  explicit TKRBExprNodeSystem(const TKRBAutoincTarget& target);
-  TKRBVariant& Evaluate() override;
-  std::uint8_t GetDataType() override { return DataType; }
-  std::int32_t GetDataSize() override { return 0; }
-
-  TKRBAutoincTarget Target;
-  std::uint8_t DataType = 0;
-  std::unique_ptr<TKRBAutoincReader> Reader;
-};
 
 // A scalar sub-query; its subclasses are IN and EXISTS. The text is rebuilt from tokens with
 // every quote doubled, so a literal stays one literal. A result is kept for one execution of
@@ -304,14 +298,13 @@ class TKRBExprNodeSubQueryExists : public TKRBExprNodeSubQuery {
   std::uint8_t GetDataType() override { return aftBoolean; }
 };
 
-// "+", negation, "*", "/", the numeric functions, the bit operators, HEX, CUMSUM, CUMPROD.
+// The arithmetic operators: "+", negation, "*", "/", MOD and the bit operators
+// (functions_numbers.cpp).
 class TKRBExprNodeArithmetic : public TKRBExprNode {
  public:
   explicit TKRBExprNodeArithmetic(std::uint8_t kind) : TKRBExprNode(kind) {}
   TKRBVariant& Evaluate() override;
   std::uint8_t GetDataType() override;
-
-  std::unique_ptr<TKRBVariant> Running;
 
  private:
   TKRBVariant& EvaluateArithmetic();
@@ -326,34 +319,12 @@ class TKRBExprNodeCast : public TKRBExprNode {
   std::uint8_t TargetType;
 };
 
-// Concatenation, UPPER, LOWER, TRIM, LTRIM, RTRIM, LENGTH, POSITION, SUBSTRING.
-class TKRBExprNodeStringFunction : public TKRBExprNode {
+// The concatenation "||" (functions_text.cpp).
+class TKRBExprNodeConcat : public TKRBExprNode {
  public:
-  explicit TKRBExprNodeStringFunction(std::uint8_t kind) : TKRBExprNode(kind) {}
+  TKRBExprNodeConcat() : TKRBExprNode(ekConcat) {}
   TKRBVariant& Evaluate() override;
-  std::uint8_t GetDataType() override;
   std::int32_t GetDataSize() override;
-};
-
-// The current date and time, TODATE, TOSTRING and the date and time parts.
-class TKRBExprNodeDateFunction : public TKRBExprNode {
- public:
-  explicit TKRBExprNodeDateFunction(std::uint8_t kind) : TKRBExprNode(kind) {}
-  TKRBExprNodeDateFunction(std::uint8_t kind, const std::string& format, std::unique_ptr<TKRBExprNode> operand);
-  TKRBVariant& Evaluate() override;
-  std::uint8_t GetDataType() override;
-  std::int32_t GetDataSize() override;
-
-  std::unique_ptr<TDateFormater> Formatter;
-};
-
-// TOBLOB('...' [, HEX | MIME64]): decoded once, when parsed.
-class TKRBExprNodeBLOBFunction : public TKRBExprNode {
- public:
-  TKRBExprNodeBLOBFunction(bool is_hex, const std::string& text);
-  TKRBVariant& Evaluate() override;
-  std::uint8_t GetDataType() override { return aftBlob; }
-  std::int32_t GetDataSize() override { return 0; }
 };
 
 template <class F>

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/keywords.h"
+#include "engine/foundation/variant_convert.h"
 
 namespace krb {
 
@@ -15,14 +17,14 @@ int HashedKind(const TKRBVariant& value) { return TKRBRecordComparison::KeyKind(
 
 }  // namespace
 
-TKRBExprNodeAggregated::TKRBExprNodeAggregated(std::uint8_t kind) : TKRBExprNode(kind) {
+TKRBExprNodeAggregated::TKRBExprNodeAggregated(const TKRBFunction& function) : TKRBExprNodeFunction(function) {
   groups_.emplace_back(false);
 }
 
-TKRBExprNodeAggregated::TKRBExprNodeAggregated(std::uint8_t kind, bool descending,
+TKRBExprNodeAggregated::TKRBExprNodeAggregated(const TKRBFunction& function, bool descending,
                                                std::unique_ptr<TKRBExprNode> operand, bool distinct,
                                                std::unique_ptr<TKRBExprNode> separator)
-    : TKRBExprNode(kind), Distinct(distinct), Descending(descending) {
+    : TKRBExprNodeFunction(function), Distinct(distinct), Descending(descending) {
   if (operand) AddChild(std::move(operand));
   if (separator) AddChild(std::move(separator));
   groups_.emplace_back(descending);
@@ -138,131 +140,210 @@ void StartSum(TKRBVariant& sum, const TKRBVariant& first) {
 }  // namespace
 
 void TKRBExprNodeAggregated::AccumulateAggregate(std::int64_t row_count) {
-  GroupState& state = State();
   if (Kind == ekCountAll) {
-    state.RowCount += row_count;
+    State().RowCount += row_count;
     return;
   }
   if (Children.empty()) RaiseEngineError("Error - no children in expression node", {}, 11338);
-  TKRBVariant& v = Children[0]->Evaluate();
-  switch (Kind) {
-    case ekSum:
-      if (!v.IsNull() && !v.IsNumeric())
-        RaiseEngineError("Not numeric argument in numeric operator '%s'", {"SUM"}, 30132);
-      if (v.IsNull()) {
-        if (state.Value.IsNull()) {
-          if (v.IsInteger()) state.Value.SetAsLargeInt(0);
-          else state.Value.SetAsExtended(0);
-        }
-        return;
-      }
-      if (Distinct && !Record(v)) return;
-      StartSum(state.Value, v);
-      WithArithmeticErrors([&] { state.Value.Add(v); });
-      return;
-    case ekAvg:
-      if (!v.IsNull() && !v.IsNumeric())
-        RaiseEngineError("Not numeric argument in numeric operator '%s'", {"AVG"}, 30133);
-      if (v.IsNull()) return;
-      if (Distinct && !Record(v)) return;
-      StartSum(state.Sum, v);
-      WithArithmeticErrors([&] { state.Sum.Add(v); });
-      state.RowCount += row_count;
-      return;
-    case ekMin: case ekMax: {
-      if (v.IsNull()) return;
-      if (state.Value.IsNull()) {
-        state.Value.Assign(v, 1);
-        return;
-      }
-      const int c = v.Compare(state.Value, false, true, false);
-      if ((Kind == ekMin && c == cmpLess) || (Kind == ekMax && c == cmpGreater)) state.Value.Assign(v, 1);
-      return;
-    }
-    case ekCount:
-      if (v.IsNull()) return;
-      if (Distinct && !Record(v)) return;
-      state.RowCount += row_count;
-      return;
-    case ekGroupConcat:
-      if (v.IsNull()) return;
-      Record(v);
-      return;
-    default: RaiseEngineError("Unknown operator: '%s'", {ExprKindName(Kind)}, 30134);
-  }
+  Function->Accumulate(*this, Children[0]->Evaluate(), row_count);
 }
 
-TKRBVariant& TKRBExprNodeAggregated::Evaluate() {
+TKRBVariant& TKRBExprNodeAggregated::ConcatenatedText() {
   GroupState& state = State();
-  switch (Kind) {
-    case ekAvg:
-      if (state.RowCount == 0 || state.Sum.IsNull()) {
-        Value.Clear(bftDouble);
-      } else {
-        Value.Clear(bftDouble);
-        Value.SetAsDouble(static_cast<double>(state.Sum.AsExtended() / static_cast<long double>(state.RowCount)));
-      }
-      return Value;
-    case ekCount: case ekCountAll:
-      Value.Clear(0);
-      if (state.RowCount <= std::numeric_limits<std::int32_t>::max())
-        Value.SetAsInteger(static_cast<std::int32_t>(state.RowCount));
-      else
-        Value.SetAsLargeInt(state.RowCount);
-      return Value;
-    case ekGroupConcat: {
-      if (text_group_ == group_) return Value;
-      text_group_ = group_;
-      if (state.Values.empty()) {
-        Value.Clear(bftString);
-        return Value;
-      }
-      if (IsWideAdvancedType(GetDataType())) {
-        std::u16string text;
-        bool first = true;
-        for (const auto& v : state.Values) {
-          if (!first) text += WideSeparator;
-          first = false;
-          text += v->AsWideString();
-        }
-        Value.Clear(bftWideString);
-        Value.SetAsWideString(text);
-      } else {
-        std::string text;
-        bool first = true;
-        for (const auto& v : state.Values) {
-          if (!first) text += Separator;
-          first = false;
-          text += v->AsString();
-        }
-        Value.Clear(bftString);
-        Value.SetAsString(text);
-      }
-      return Value;
-    }
-    default:
-      CopyValue(Value, state.Value);
-      return Value;
+  if (text_group_ == group_) return Value;
+  text_group_ = group_;
+  if (state.Values.empty()) {
+    Value.Clear(bftString);
+    return Value;
   }
+  if (IsWideAdvancedType(GetDataType())) {
+    std::u16string text;
+    bool first = true;
+    for (const auto& v : state.Values) {
+      if (!first) text += WideSeparator;
+      first = false;
+      text += v->AsWideString();
+    }
+    Value.Clear(bftWideString);
+    Value.SetAsWideString(text);
+  } else {
+    std::string text;
+    bool first = true;
+    for (const auto& v : state.Values) {
+      if (!first) text += Separator;
+      first = false;
+      text += v->AsString();
+    }
+    Value.Clear(bftString);
+    Value.SetAsString(text);
+  }
+  return Value;
 }
 
-std::uint8_t TKRBExprNodeAggregated::GetDataType() {
-  switch (Kind) {
-    case ekSum: {
-      if (Children.empty()) return 0;
-      const std::uint8_t t = Children[0]->GetDataType();
-      return (t == aftSingle || t == aftDouble || t == aftExtended || t == aftCurrency) ? t : static_cast<std::uint8_t>(aftLargeInt);
+// ---- the family's entries ----
+
+namespace {
+
+using Node = TKRBExprNodeAggregated;
+using NodePtr = std::unique_ptr<TKRBExprNode>;
+
+void SumStep(Node& n, TKRBVariant& v, std::int64_t) {
+  Node::GroupState& state = n.State();
+  if (!v.IsNull() && !v.IsNumeric()) RaiseEngineError("Not numeric argument in numeric operator '%s'", {"SUM"}, 30132);
+  if (v.IsNull()) {
+    if (state.Value.IsNull()) {
+      if (v.IsInteger()) state.Value.SetAsLargeInt(0);
+      else state.Value.SetAsExtended(0);
     }
-    case ekAvg: return aftDouble;
-    case ekMin: case ekMax: return Children.empty() ? 0 : Children[0]->GetDataType();
-    case ekCount: case ekCountAll: return aftInteger;
-    case ekGroupConcat: {
-      if (Children.empty()) return 0;
-      const std::uint8_t t = Children[0]->GetDataType();
-      return (t == aftChar || t == aftVarchar || t == aftWideChar || t == aftWideVarchar) ? t : static_cast<std::uint8_t>(aftWideChar);
-    }
-    default: return TKRBExprNode::GetDataType();
+    return;
   }
+  if (n.Distinct && !n.Record(v)) return;
+  StartSum(state.Value, v);
+  WithArithmeticErrors([&] { state.Value.Add(v); });
+}
+
+void AvgStep(Node& n, TKRBVariant& v, std::int64_t row_count) {
+  Node::GroupState& state = n.State();
+  if (!v.IsNull() && !v.IsNumeric()) RaiseEngineError("Not numeric argument in numeric operator '%s'", {"AVG"}, 30133);
+  if (v.IsNull()) return;
+  if (n.Distinct && !n.Record(v)) return;
+  StartSum(state.Sum, v);
+  WithArithmeticErrors([&] { state.Sum.Add(v); });
+  state.RowCount += row_count;
+}
+
+// MIN and MAX compare text without regard to case.
+template <int Keeps>
+void ExtremeStep(Node& n, TKRBVariant& v, std::int64_t) {
+  Node::GroupState& state = n.State();
+  if (v.IsNull()) return;
+  if (state.Value.IsNull()) {
+    state.Value.Assign(v, 1);
+    return;
+  }
+  if (v.Compare(state.Value, false, true, false) == Keeps) state.Value.Assign(v, 1);
+}
+
+void CountStep(Node& n, TKRBVariant& v, std::int64_t row_count) {
+  if (v.IsNull()) return;
+  if (n.Distinct && !n.Record(v)) return;
+  n.State().RowCount += row_count;
+}
+
+void GroupConcatStep(Node& n, TKRBVariant& v, std::int64_t) {
+  if (v.IsNull()) return;
+  n.Record(v);
+}
+
+TKRBVariant& ValueResult(Node& n) {
+  CopyValue(n.Value, n.State().Value);
+  return n.Value;
+}
+
+TKRBVariant& AvgResult(Node& n) {
+  Node::GroupState& state = n.State();
+  n.Value.Clear(bftDouble);
+  if (state.RowCount != 0 && !state.Sum.IsNull())
+    n.Value.SetAsDouble(static_cast<double>(state.Sum.AsExtended() / static_cast<long double>(state.RowCount)));
+  return n.Value;
+}
+
+TKRBVariant& CountResult(Node& n) {
+  const std::int64_t count = n.State().RowCount;
+  n.Value.Clear(0);
+  if (count <= std::numeric_limits<std::int32_t>::max()) n.Value.SetAsInteger(static_cast<std::int32_t>(count));
+  else n.Value.SetAsLargeInt(count);
+  return n.Value;
+}
+
+TKRBVariant& GroupConcatResult(Node& n) { return n.ConcatenatedText(); }
+
+std::uint8_t SumType(TKRBExprNode& n) {
+  if (n.Children.empty()) return 0;
+  const std::uint8_t t = n.Children[0]->GetDataType();
+  return (t == aftSingle || t == aftDouble || t == aftExtended || t == aftCurrency) ? t
+                                                                                    : static_cast<std::uint8_t>(aftLargeInt);
+}
+std::uint8_t DoubleType(TKRBExprNode&) { return aftDouble; }
+std::uint8_t IntegerType(TKRBExprNode&) { return aftInteger; }
+std::uint8_t OperandType(TKRBExprNode& n) { return n.Children.empty() ? 0 : n.Children[0]->GetDataType(); }
+std::uint8_t GroupConcatType(TKRBExprNode& n) {
+  if (n.Children.empty()) return 0;
+  const std::uint8_t t = n.Children[0]->GetDataType();
+  return (t == aftChar || t == aftVarchar || t == aftWideChar || t == aftWideVarchar) ? t
+                                                                                      : static_cast<std::uint8_t>(aftWideChar);
+}
+std::int32_t GroupConcatSize(TKRBExprNode& n) { return IsTextBaseType(AdvancedToBaseType(n.GetDataType())) ? 1024 : 0; }
+
+const std::int32_t kwDistinct = KeywordId("DISTINCT"), kwAsc = KeywordId("ASC"), kwDesc = KeywordId("DESC");
+
+// NAME [DISTINCT] ( [DISTINCT] [ASC | DESC] value [, separator] ); the separator for GROUP_CONCAT.
+NodePtr ParseAggregate(TKRBFunctionParser& p, const TKRBFunction& f) {
+  p.Move();
+  bool distinct = false, descending = false;
+  if (p.Kw(kwDistinct)) {
+    distinct = true;
+    p.Move();
+  }
+  if (!p.LeftParen()) p.TokenError(30074, "(");
+  p.Move();
+  if (p.Kw(kwDistinct)) {
+    distinct = true;
+    p.Move();
+  }
+  if (p.Kw(kwAsc)) p.Move();
+  if (p.Kw(kwDesc)) {
+    descending = true;
+    p.Move();
+  }
+  NodePtr operand = p.Value();
+  if (!operand) p.ArgError(30102, ExprKindName(f.Kind));
+  NodePtr separator;
+  if (f.Kind == ekGroupConcat && p.Comma()) {
+    p.Move();
+    separator = p.Value();
+    if (!separator) p.ArgError(11769, ExprKindName(f.Kind));
+  }
+  if (!p.RightParen()) p.TokenError(30075, ")");
+  p.Move();
+  return std::make_unique<Node>(f, descending, std::move(operand), distinct, std::move(separator));
+}
+
+// COUNT(*) or COUNT as the other aggregates.
+NodePtr ParseCount(TKRBFunctionParser& p, const TKRBFunction& f) {
+  const std::int32_t start = p.Pos();
+  p.Move();
+  if (p.LeftParen()) {
+    p.Move();
+    if (p.Sym("*")) {
+      p.Move();
+      if (!p.RightParen()) p.TokenError(30073, ")");
+      p.Move();
+      return std::make_unique<Node>(*FindFunctionKind(ekCountAll));
+    }
+  }
+  p.Back(start);
+  return ParseAggregate(p, f);
+}
+
+}  // namespace
+
+void RegisterAggregateFunctions(TKRBFunctionRegistry& r) {
+  r.Add({.Name = "SUM", .Kind = ekSum, .DisplayName = "SUM", .Parse = &ParseAggregate, .ResultType = &SumType,
+         .Accumulate = &SumStep, .Result = &ValueResult});
+  r.Add({.Name = "AVG", .Kind = ekAvg, .DisplayName = "AVG", .Parse = &ParseAggregate, .ResultType = &DoubleType,
+         .Accumulate = &AvgStep, .Result = &AvgResult});
+  r.Add({.Name = "MIN", .Kind = ekMin, .DisplayName = "MIN", .Parse = &ParseAggregate, .ResultType = &OperandType,
+         .ResultSize = &SummedTextSize, .Accumulate = &ExtremeStep<cmpLess>, .Result = &ValueResult});
+  r.Add({.Name = "MAX", .Kind = ekMax, .DisplayName = "MAX", .Parse = &ParseAggregate, .ResultType = &OperandType,
+         .ResultSize = &SummedTextSize, .Accumulate = &ExtremeStep<cmpGreater>, .Result = &ValueResult});
+  r.Add({.Name = "COUNT", .Kind = ekCount, .DisplayName = "COUNT", .Parse = &ParseCount, .ResultType = &IntegerType,
+         .Accumulate = &CountStep, .Result = &CountResult});
+  // COUNT(*): found by its kind only; the node counts the rows itself.
+  r.Add({.Kind = ekCountAll, .DisplayName = "COUNT(*)", .ResultType = &IntegerType, .Result = &CountResult});
+  r.Add({.Name = "GROUP_CONCAT", .Kind = ekGroupConcat, .DisplayName = "GROUP_CONCAT", .Parse = &ParseAggregate,
+         .ResultType = &GroupConcatType, .ResultSize = &GroupConcatSize, .Accumulate = &GroupConcatStep,
+         .Result = &GroupConcatResult});
 }
 
 }  // namespace krb
