@@ -1,5 +1,8 @@
-// The SQL keyword table. A keyword's position in the table, counting from 0, is its token id;
-// the order is fixed (not alphabetical in places) because ids are stored and compared as such.
+// The SQL keyword table, the one list of the words the lexer reads as keywords. A keyword's
+// position in the table, counting from 0, is its token id; the order is fixed (not alphabetical
+// in places) because ids are stored and compared as such: a new keyword goes at the end. A
+// parser names the keywords it tests with KeywordOf (the statement parsers' in namespace kw of
+// engine/sql/lexer.h); a word read at run time is looked up with KeywordId.
 #pragma once
 
 #include <array>
@@ -12,7 +15,7 @@ inline constexpr std::int32_t SQLKeywordCount = 295;
 // The id that stands for "any keyword" where a caller asks whether a token is a given keyword.
 inline constexpr std::int32_t AnyKeyword = SQLKeywordCount;
 
-inline const std::array<std::string_view, SQLKeywordCount> SQLKeywords = {
+inline constexpr std::array<std::string_view, SQLKeywordCount> SQLKeywords = {
     "ABSOLUTE", "ACTION", "ADD", "ALL", "ALLOCATE", "ALTER", "AND", "ANY",
     "ARE", "AS", "ASC", "ASSERTION", "AT", "AUTHORIZATION", "AVG", "BEGIN",
     "BETWEEN", "BIT", "BIT_LENGTH", "BOTH", "BY", "CASCADE", "CASCADED", "CASE",
@@ -51,6 +54,22 @@ inline const std::array<std::string_view, SQLKeywordCount> SQLKeywords = {
     "RAND", "ROUND", "SIGN", "TRUNCATE", "TRUNC", "SHL", "SHR", "XOR",
     "DATABASE", "FILE", "PAGESIZE", "MAXSESSIONSCOUNT", "CUMSUM", "CUMPROD", "GROUP_CONCAT",
 };
+
+static_assert(
+    [] {
+      for (std::string_view word : SQLKeywords)
+        if (word.empty()) return false;
+      return true;
+    }(),
+    "every keyword id has its word");
+
+// The id of a keyword named when compiling, as the parsers test for it: KeywordOf("SELECT"). A
+// word that is no keyword does not compile.
+consteval std::int16_t KeywordOf(std::string_view word) {
+  for (std::size_t id = 0; id < SQLKeywords.size(); ++id)
+    if (SQLKeywords[id] == word) return static_cast<std::int16_t>(id);
+  throw "not an SQL keyword";
+}
 
 // The token id of `word`: the first entry that equals it upper-cased (ASCII), or -1 when the
 // word is no keyword.

@@ -19,13 +19,13 @@ namespace {
 
 using NodePtr = std::unique_ptr<TKRBExprNode>;
 
-const std::int32_t kwAnd = KeywordId("AND"), kwOr = KeywordId("OR"), kwNot = KeywordId("NOT"),
-                   kwIs = KeywordId("IS"), kwTrue = KeywordId("TRUE"), kwFalse = KeywordId("FALSE"),
-                   kwUnknown = KeywordId("UNKNOWN"), kwNull = KeywordId("NULL"), kwLike = KeywordId("LIKE"),
-                   kwBetween = KeywordId("BETWEEN"), kwIn = KeywordId("IN"), kwExists = KeywordId("EXISTS"),
-                   kwSelect = KeywordId("SELECT"), kwIsNull = KeywordId("ISNULL"), kwMod = KeywordId("MOD"),
-                   kwShl = KeywordId("SHL"), kwShr = KeywordId("SHR"), kwXor = KeywordId("XOR"),
-                   kwCast = KeywordId("CAST"), kwAs = KeywordId("AS");
+constexpr std::int32_t kwAnd = KeywordOf("AND"), kwOr = KeywordOf("OR"), kwNot = KeywordOf("NOT"),
+                       kwIs = KeywordOf("IS"), kwTrue = KeywordOf("TRUE"), kwFalse = KeywordOf("FALSE"),
+                       kwUnknown = KeywordOf("UNKNOWN"), kwNull = KeywordOf("NULL"), kwLike = KeywordOf("LIKE"),
+                       kwBetween = KeywordOf("BETWEEN"), kwIn = KeywordOf("IN"), kwExists = KeywordOf("EXISTS"),
+                       kwSelect = KeywordOf("SELECT"), kwIsNull = KeywordOf("ISNULL"), kwMod = KeywordOf("MOD"),
+                       kwShl = KeywordOf("SHL"), kwShr = KeywordOf("SHR"), kwXor = KeywordOf("XOR"),
+                       kwCast = KeywordOf("CAST"), kwAs = KeywordOf("AS");
 
 // Operators and other symbols are words of the lexer but never names.
 bool IsSymbolText(const std::string& s) {

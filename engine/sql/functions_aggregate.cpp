@@ -275,7 +275,7 @@ std::uint8_t GroupConcatType(TKRBExprNode& n) {
 }
 std::int32_t GroupConcatSize(TKRBExprNode& n) { return IsTextBaseType(AdvancedToBaseType(n.GetDataType())) ? 1024 : 0; }
 
-const std::int32_t kwDistinct = KeywordId("DISTINCT"), kwAsc = KeywordId("ASC"), kwDesc = KeywordId("DESC");
+constexpr std::int32_t kwDistinct = KeywordOf("DISTINCT"), kwAsc = KeywordOf("ASC"), kwDesc = KeywordOf("DESC");
 
 // NAME [DISTINCT] ( [DISTINCT] [ASC | DESC] value [, separator] ); the separator for GROUP_CONCAT.
 NodePtr ParseAggregate(TKRBFunctionParser& p, const TKRBFunction& f) {

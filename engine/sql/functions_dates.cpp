@@ -150,7 +150,7 @@ std::int32_t NoSize(TKRBExprNode&) { return 0; }
 std::int32_t NameSize(TKRBExprNode&) { return 9; }
 std::int32_t FormattedSize(TKRBExprNode& n) { return FormatterOf(static_cast<Node&>(n)).GetMaxLength(); }
 
-const std::int32_t kwFrom = KeywordId("FROM"), kwExtract = KeywordId("EXTRACT");
+constexpr std::int32_t kwFrom = KeywordOf("FROM");
 
 // NOW and the like: the name alone.
 NodePtr ParseName(TKRBFunctionParser& p, const TKRBFunction& f) {

@@ -40,7 +40,7 @@ TKRBVariant& Decoded(Node& n) { return n.Value; }
 std::uint8_t BlobType(TKRBExprNode&) { return aftBlob; }
 std::int32_t NoSize(TKRBExprNode&) { return 0; }
 
-const std::int32_t kwHex = KeywordId("HEX"), kwMime64 = KeywordId("MIME64"), kwMemory = KeywordId("MEMORY");
+constexpr std::int32_t kwHex = KeywordOf("HEX"), kwMime64 = KeywordOf("MIME64"), kwMemory = KeywordOf("MEMORY");
 
 // TOBLOB ( 'text' [, HEX | MIME64] ).
 NodePtr ParseToBlob(TKRBFunctionParser& p, const TKRBFunction& f) {

@@ -153,7 +153,7 @@ std::int32_t ArgumentSize(TKRBExprNode& n) { return n.Children.empty() ? 0 : n.C
 std::uint8_t IntegerType(TKRBExprNode&) { return aftInteger; }
 std::int32_t NoSize(TKRBExprNode&) { return 0; }
 
-const std::int32_t kwFrom = KeywordId("FROM"), kwFor = KeywordId("FOR"), kwIn = KeywordId("IN");
+constexpr std::int32_t kwFrom = KeywordOf("FROM"), kwFor = KeywordOf("FOR"), kwIn = KeywordOf("IN");
 
 using NodePtr = std::unique_ptr<TKRBExprNode>;
 

@@ -102,16 +102,54 @@ bool IsEmptyStringToken(const TToken& token);
 // The display name of a token kind ("tktNone" ... "tktBackQuotedString"); "" outside them.
 const char* TokenKindName(TTokenKind kind);
 
-// Keyword ids of the keyword table that the statement parsers test.
+// The keyword ids that the statement parsers test, from the keyword table.
 namespace kw {
-inline constexpr std::int16_t All = 3, Alter = 5, As = 9, Asc = 10, By = 20, Commit = 36, Create = 45, Cross = 46,
-                              Delete = 62, Desc = 63, Distinct = 68, Drop = 71, From = 90, Full = 91, Group = 97,
-                              Having = 99, Inner = 107, Insert = 110, Into = 115, Join = 119, Left = 124,
-                              Memory = 131, Natural = 140, On = 151, Order = 156, Outer = 157, Right = 177,
-                              Rollback = 178, Select = 184, Start = 196, Table = 200, Top = 208, Unique = 216,
-                              Update = 218, Using = 222, Where = 230, Password = 236, Index = 243, NoCase = 244,
-                              Rename = 265, Database = 288, Union = 215, Except = 76, Minus = 134,
-                              Intersect = 113, Corresponding = 43;
+inline constexpr std::int16_t All = KeywordOf("ALL");
+inline constexpr std::int16_t Alter = KeywordOf("ALTER");
+inline constexpr std::int16_t As = KeywordOf("AS");
+inline constexpr std::int16_t Asc = KeywordOf("ASC");
+inline constexpr std::int16_t By = KeywordOf("BY");
+inline constexpr std::int16_t Commit = KeywordOf("COMMIT");
+inline constexpr std::int16_t Create = KeywordOf("CREATE");
+inline constexpr std::int16_t Cross = KeywordOf("CROSS");
+inline constexpr std::int16_t Delete = KeywordOf("DELETE");
+inline constexpr std::int16_t Desc = KeywordOf("DESC");
+inline constexpr std::int16_t Distinct = KeywordOf("DISTINCT");
+inline constexpr std::int16_t Drop = KeywordOf("DROP");
+inline constexpr std::int16_t From = KeywordOf("FROM");
+inline constexpr std::int16_t Full = KeywordOf("FULL");
+inline constexpr std::int16_t Group = KeywordOf("GROUP");
+inline constexpr std::int16_t Having = KeywordOf("HAVING");
+inline constexpr std::int16_t Inner = KeywordOf("INNER");
+inline constexpr std::int16_t Insert = KeywordOf("INSERT");
+inline constexpr std::int16_t Into = KeywordOf("INTO");
+inline constexpr std::int16_t Join = KeywordOf("JOIN");
+inline constexpr std::int16_t Left = KeywordOf("LEFT");
+inline constexpr std::int16_t Memory = KeywordOf("MEMORY");
+inline constexpr std::int16_t Natural = KeywordOf("NATURAL");
+inline constexpr std::int16_t On = KeywordOf("ON");
+inline constexpr std::int16_t Order = KeywordOf("ORDER");
+inline constexpr std::int16_t Outer = KeywordOf("OUTER");
+inline constexpr std::int16_t Right = KeywordOf("RIGHT");
+inline constexpr std::int16_t Rollback = KeywordOf("ROLLBACK");
+inline constexpr std::int16_t Select = KeywordOf("SELECT");
+inline constexpr std::int16_t Start = KeywordOf("START");
+inline constexpr std::int16_t Table = KeywordOf("TABLE");
+inline constexpr std::int16_t Top = KeywordOf("TOP");
+inline constexpr std::int16_t Unique = KeywordOf("UNIQUE");
+inline constexpr std::int16_t Update = KeywordOf("UPDATE");
+inline constexpr std::int16_t Using = KeywordOf("USING");
+inline constexpr std::int16_t Where = KeywordOf("WHERE");
+inline constexpr std::int16_t Password = KeywordOf("PASSWORD");
+inline constexpr std::int16_t Index = KeywordOf("INDEX");
+inline constexpr std::int16_t NoCase = KeywordOf("NOCASE");
+inline constexpr std::int16_t Rename = KeywordOf("RENAME");
+inline constexpr std::int16_t Database = KeywordOf("DATABASE");
+inline constexpr std::int16_t Union = KeywordOf("UNION");
+inline constexpr std::int16_t Except = KeywordOf("EXCEPT");
+inline constexpr std::int16_t Minus = KeywordOf("MINUS");
+inline constexpr std::int16_t Intersect = KeywordOf("INTERSECT");
+inline constexpr std::int16_t Corresponding = KeywordOf("CORRESPONDING");
 }  // namespace kw
 
 }  // namespace krb
