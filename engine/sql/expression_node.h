@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/foundation/date_pattern.h"
 #include "engine/foundation/expression.h"
 #include "engine/foundation/variant.h"
+#include "engine/sql/join_kind.h"
 #include "engine/sql/record_comparison.h"
 #include "platform/rtl/exceptions.h"
 
@@ -67,8 +69,6 @@ std::int32_t SummedTextSize(TKRBExprNode& node);
 // target.Assign(source, 1), keeping target's buffer when it already has the size.
 void CopyValue(TKRBVariant& target, const TKRBVariant& source);
 
-enum class TKRBJoinKind : std::uint8_t { None, Inner, Cross, LeftOuter, RightOuter, FullOuter };
-
 // What an expression needs of a relational operator of a SELECT: the operator tree implements
 // it. The push-down part has defaults that suit an operator without inputs or condition.
 class TKRBExprOperator {
@@ -84,7 +84,8 @@ class TKRBExprOperator {
 
   virtual TKRBExprOperator* LeftInput() { return nullptr; }
   virtual TKRBExprOperator* RightInput() { return nullptr; }
-  virtual TKRBJoinKind JoinKind() const { return TKRBJoinKind::None; }
+  // The kind of a join operator; none for any other operator.
+  virtual std::optional<TKRBJoinKind> JoinKind() const { return std::nullopt; }
   // The operator's own condition (null when none); the setter takes ownership.
   virtual TKRBSQLExpression* Condition() { return nullptr; }
   virtual void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) { (void)condition; }
