@@ -11,10 +11,11 @@
 //   functions_aggregate.cpp  SUM, AVG, MIN, MAX, COUNT, COUNT(*), GROUP_CONCAT
 //   functions_other.cpp      TOBLOB, LASTAUTOINC (and the node of CAST)
 //
-// A new function goes into its family's file only: an entry in the family's Register routine,
-// with its evaluation (and, where the standard call does not fit, its own parse routine) beside
-// it. Its name need not be a keyword; a keyword's token and a plain word's are both looked up.
-// A new family is one more file and one line in RegisterFunctionFamilies (function_registry.cpp).
+// A new function goes into its family's file only: an entry (Kind ekFunction) in the family's
+// Register routine, with its evaluation (and, where the standard call NAME(args) does not fit,
+// its own parse routine) beside it. Its name need not be a keyword: a keyword's token and a
+// plain word's are both looked up. A new family is one more file, its Register routine declared
+// at the end of this header and called by the registry (function_registry.cpp).
 //
 // The parser asks the registry where a function may stand and hands over to the entry's parse
 // routine (or the standard call); the node it builds (a TKRBExprNodeFunction, or an aggregate)
