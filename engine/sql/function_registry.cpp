@@ -67,7 +67,11 @@ const TKRBFunction* FindFunction(std::string_view name) { return Functions().ByN
 
 const TKRBFunction* FindFunction(const TToken& token) {
   if (token.Kind == tktReservedWord) return Functions().ByKeyword(token.KeywordID);
-  if (token.Kind == tktString) return Functions().ByName(token.Text);
+  // A plain word (not an operator, which the lexer reads as a word too).
+  if (token.Kind == tktString && !token.Text.empty()) {
+    const char c = token.Text[0];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') return Functions().ByName(token.Text);
+  }
   return nullptr;
 }
 
