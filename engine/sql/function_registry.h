@@ -11,6 +11,9 @@
 //   functions_aggregate.cpp  SUM, AVG, MIN, MAX, COUNT, COUNT(*), GROUP_CONCAT
 //   functions_other.cpp      TOBLOB, LASTAUTOINC (and the node of CAST)
 //
+// CAST ( value AS type ) and ISNULL, which also stands as a truth test, are forms of the grammar
+// (expression_parser.cpp), as are the operators.
+//
 // A new function goes into its family's file only: an entry (Kind ekFunction) in the family's
 // Register routine, with its evaluation (and, where the standard call NAME(args) does not fit,
 // its own parse routine) beside it. Its name need not be a keyword: a keyword's token and a
