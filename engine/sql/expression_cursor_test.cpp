@@ -284,7 +284,7 @@ class FakeOperator : public TKRBExprOperator {
   std::int32_t ColumnDataSize(std::int32_t) override { return 0; }
   TKRBExprOperator* LeftInput() override { return left_; }
   TKRBExprOperator* RightInput() override { return right_; }
-  TKRBJoinKind JoinKind() const override { return kind_; }
+  std::optional<TKRBJoinKind> JoinKind() const override { return kind_; }
   TKRBSQLExpression* Condition() override { return condition_.get(); }
   void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) override { condition_ = std::move(condition); }
   bool IsTableField(const std::string& name) override { return !table_.empty() && !FindField("", name, false, false).empty(); }
@@ -296,7 +296,7 @@ class FakeOperator : public TKRBExprOperator {
  private:
   std::string table_;
   std::vector<std::pair<std::string, std::string>> columns_;
-  TKRBJoinKind kind_ = TKRBJoinKind::None;
+  std::optional<TKRBJoinKind> kind_;
   FakeOperator* left_ = nullptr;
   FakeOperator* right_ = nullptr;
   std::unique_ptr<TKRBSQLExpression> condition_;
@@ -310,11 +310,11 @@ TEST(PushDown, ConjunctsReachTheLowestOperatorTheJoinKindAllows) {
     const char* b;
     const char* join;
   } cases[] = {
-      {TKRBJoinKind::LeftOuter, "=(A.x,1:Integer)", "-", "=(B.y,2:Integer)"},
-      {TKRBJoinKind::RightOuter, "-", "=(B.y,2:Integer)", "=(A.x,1:Integer)"},
-      {TKRBJoinKind::FullOuter, "-", "-", "AND(=(A.x,1:Integer),=(B.y,2:Integer))"},
-      {TKRBJoinKind::Inner, "=(A.x,1:Integer)", "=(B.y,2:Integer)", "-"},
-      {TKRBJoinKind::Cross, "=(A.x,1:Integer)", "=(B.y,2:Integer)", "-"},
+      {TKRBJoinKind::kLeft, "=(A.x,1:Integer)", "-", "=(B.y,2:Integer)"},
+      {TKRBJoinKind::kRight, "-", "=(B.y,2:Integer)", "=(A.x,1:Integer)"},
+      {TKRBJoinKind::kFull, "-", "-", "AND(=(A.x,1:Integer),=(B.y,2:Integer))"},
+      {TKRBJoinKind::kInner, "=(A.x,1:Integer)", "=(B.y,2:Integer)", "-"},
+      {TKRBJoinKind::kCross, "=(A.x,1:Integer)", "=(B.y,2:Integer)", "-"},
   };
   for (const auto& c : cases) {
     FakeOperator a("A", {"x", "id"}), b("B", {"y", "aid"});
@@ -330,7 +330,7 @@ TEST(PushDown, ConjunctsReachTheLowestOperatorTheJoinKindAllows) {
 
 TEST(PushDown, KeepsWhatAnOperatorHeldAndWhatNoneCanTake) {
   FakeOperator a("A", {"x", "z"}), b("B", {"y"});
-  FakeOperator join(TKRBJoinKind::Inner, &a, &b);
+  FakeOperator join(TKRBJoinKind::kInner, &a, &b);
   auto on = sqltest::Condition("A.z = 3");
   on->expr.SplitForOperators(&a, false);
   auto where = sqltest::Condition("A.x = 1 AND C.q = 5 AND 1 = 1");

@@ -9,6 +9,7 @@
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/like.h"
 #include "engine/foundation/variant_convert.h"
+#include "engine/sql/function_registry.h"
 
 namespace krb {
 
@@ -33,21 +34,10 @@ std::string ExprKindName(std::uint8_t kind) {
     case ekMultiply: return "*";
     case ekDivide: return "/";
     case ekConcat: return "||";
-    case ekUpper: return "UPPER";
-    case ekLower: return "LOWER";
-    case ekTrim: return "TRIM";
-    case ekLTrim: return "LTRIM";
-    case ekRTrim: return "RTRIM";
-    case ekSum: return "SUM";
-    case ekAvg: return "AVG";
-    case ekMin: return "MIN";
-    case ekMax: return "MAX";
-    case ekCount: return "COUNT";
-    case ekCountAll: return "COUNT(*)";
-    case ekCumSum: return "CUMSUM";
-    case ekCumProd: return "CUMPROD";
-    case ekGroupConcat: return "GROUP_CONCAT";
-    default: return "unknown";
+    default: {
+      const TKRBFunction* function = FindFunctionKind(kind);
+      return function != nullptr && !function->DisplayName.empty() ? std::string(function->DisplayName) : "unknown";
+    }
   }
 }
 
@@ -128,41 +118,23 @@ std::uint8_t TKRBExprNode::GetDataType() {
   return type;
 }
 
-std::int32_t TKRBExprNode::GetDataSize() {
-  const std::uint8_t base = AdvancedToBaseType(GetDataType());
+std::int32_t SummedTextSize(TKRBExprNode& node) {
+  const std::uint8_t base = AdvancedToBaseType(node.GetDataType());
   if (!IsTextBaseType(base)) return 0;
+  std::int32_t size = 0;
+  for (auto& c : node.Children) {
+    const std::int32_t s = c->GetDataSize();
+    size += (s <= 0 || IsVarStringBaseType(base)) ? 1024 : s;
+  }
+  return size;
+}
+
+std::int32_t TKRBExprNode::GetDataSize() {
   switch (Kind) {
-    case ekGroupConcat: return 1024;
-    case ekAdd: case ekConcat: case ekMin: case ekMax: case ekCast: {
-      std::int32_t size = 0;
-      for (auto& c : Children) {
-        const std::int32_t s = c->GetDataSize();
-        size += (s <= 0 || IsVarStringBaseType(base)) ? 1024 : s;
-      }
-      return size;
-    }
-    case ekHex: {
-      if (Children.empty()) return 0;
-      const std::uint8_t t = Children[0]->GetDataType();
-      const std::uint8_t b = AdvancedToBaseType(t);
-      std::int32_t size = 0;
-      if (IsIntegerBaseType(b)) {
-        size = DataSize(b, 0) * 2 + 1;
-      } else if (t == aftChar || t == aftVarchar || t == aftWideChar || t == aftWideVarchar || t == aftMemo ||
-                 t == aftFormattedMemo || t == aftWideMemo) {
-        const std::int32_t s = Children[0]->GetDataSize();
-        size = s <= 0 ? 1024 : s * 2 + 2;
-      } else {
-        return 0;
-      }
-      if (Children.size() > 1 && Children[1]->Kind == ekNone && !Children[1]->Value.IsNull() &&
-          Children[1]->Value.IsNumeric()) {
-        const std::int32_t style = Children[1]->Value.AsInteger();
-        if (style == 1 || style == 2) size += style;
-      }
-      return size;
-    }
-    default: return 0;
+    case ekAdd: case ekConcat: case ekCast: return SummedTextSize(*this);
+    default:
+      GetDataType();  // a node whose type cannot be told raises 30283 here too
+      return 0;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,14 @@
 #include "engine/foundation/date_pattern.h"
 #include "engine/foundation/expression.h"
 #include "engine/foundation/variant.h"
+#include "engine/sql/join_kind.h"
 #include "engine/sql/record_comparison.h"
 #include "platform/rtl/exceptions.h"
 
 namespace krb {
 
 class TKRBCursor;
+class TKRBExprNode;
 class TKRBSQLParams;
 class TKRBSQLExpression;
 
@@ -46,9 +49,12 @@ enum TKRBExprKind : std::uint8_t {
   ekAbs = 57, ekCeil, ekFloor, ekMod, ekPower, ekRandom, ekRound, ekSign, ekTrunc,
   ekBitNot = 66, ekBitAnd, ekBitOr, ekShiftLeft, ekShiftRight, ekBitXor,
   ekHex = 72, ekCast, ekLastAutoInc, ekToBlob, ekCumSum, ekCumProd, ekGroupConcat,
+  // A registered function without a kind of its own (function_registry.h).
+  ekFunction = 79,
 };
 
-// The display name of a kind used in messages; "unknown" for kinds without one.
+// The display name of a kind used in messages (a function's from its registry entry); "unknown"
+// for kinds without one.
 std::string ExprKindName(std::uint8_t kind);
 
 // Runs `f`, an arithmetic step of an expression; an overflow, range or division failure of the
@@ -56,10 +62,12 @@ std::string ExprKindName(std::uint8_t kind);
 template <class F>
 decltype(auto) WithArithmeticErrors(F&& f);
 
+// The declared size of a text made of the node's children: their sizes summed, 1024 for one of
+// unknown size or a variable-length result; 0 when the node's type is no text.
+std::int32_t SummedTextSize(TKRBExprNode& node);
+
 // target.Assign(source, 1), keeping target's buffer when it already has the size.
 void CopyValue(TKRBVariant& target, const TKRBVariant& source);
-
-enum class TKRBJoinKind : std::uint8_t { None, Inner, Cross, LeftOuter, RightOuter, FullOuter };
 
 // What an expression needs of a relational operator of a SELECT: the operator tree implements
 // it. The push-down part has defaults that suit an operator without inputs or condition.
@@ -76,7 +84,8 @@ class TKRBExprOperator {
 
   virtual TKRBExprOperator* LeftInput() { return nullptr; }
   virtual TKRBExprOperator* RightInput() { return nullptr; }
-  virtual TKRBJoinKind JoinKind() const { return TKRBJoinKind::None; }
+  // The kind of a join operator; none for any other operator.
+  virtual std::optional<TKRBJoinKind> JoinKind() const { return std::nullopt; }
   // The operator's own condition (null when none); the setter takes ownership.
   virtual TKRBSQLExpression* Condition() { return nullptr; }
   virtual void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) { (void)condition; }
@@ -223,8 +232,8 @@ class TKRBSubQueryRunner {
   virtual void Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) = 0;
 };
 
-// What LASTAUTOINC reads: the last autoincrement value of a table's field. The dataset
-// components implement it on a read-only table component and register it
+// What LASTAUTOINC (functions_other.cpp) reads: the last autoincrement value of a table's field.
+// The dataset components implement it on a read-only table component and register it
 // (SetAutoincReaderFactory); the table is opened when the node is built, so a table or field
 // that is missing fails the parse.
 struct TKRBAutoincTarget {
@@ -245,20 +254,6 @@ class TKRBAutoincReader {
 
 using TKRBAutoincReaderFactory = std::unique_ptr<TKRBAutoincReader> (*)(const TKRBAutoincTarget& target);
 void SetAutoincReaderFactory(TKRBAutoincReaderFactory factory);
-
-// LASTAUTOINC ( [MEMORY] [database] table, field ): a LargeInt.
-class TKRBExprNodeSystem : public TKRBExprNode {
- public:
-  // Opens the table through the registered reader ("Nil pointer occured" without one).
-  explicit TKRBExprNodeSystem(const TKRBAutoincTarget& target);
-  TKRBVariant& Evaluate() override;
-  std::uint8_t GetDataType() override { return DataType; }
-  std::int32_t GetDataSize() override { return 0; }
-
-  TKRBAutoincTarget Target;
-  std::uint8_t DataType = 0;
-  std::unique_ptr<TKRBAutoincReader> Reader;
-};
 
 // A scalar sub-query; its subclasses are IN and EXISTS. The text is rebuilt from tokens with
 // every quote doubled, so a literal stays one literal. A result is kept for one execution of
@@ -304,14 +299,13 @@ class TKRBExprNodeSubQueryExists : public TKRBExprNodeSubQuery {
   std::uint8_t GetDataType() override { return aftBoolean; }
 };
 
-// "+", negation, "*", "/", the numeric functions, the bit operators, HEX, CUMSUM, CUMPROD.
+// The arithmetic operators: "+", negation, "*", "/", MOD and the bit operators
+// (functions_numbers.cpp).
 class TKRBExprNodeArithmetic : public TKRBExprNode {
  public:
   explicit TKRBExprNodeArithmetic(std::uint8_t kind) : TKRBExprNode(kind) {}
   TKRBVariant& Evaluate() override;
   std::uint8_t GetDataType() override;
-
-  std::unique_ptr<TKRBVariant> Running;
 
  private:
   TKRBVariant& EvaluateArithmetic();
@@ -326,34 +320,12 @@ class TKRBExprNodeCast : public TKRBExprNode {
   std::uint8_t TargetType;
 };
 
-// Concatenation, UPPER, LOWER, TRIM, LTRIM, RTRIM, LENGTH, POSITION, SUBSTRING.
-class TKRBExprNodeStringFunction : public TKRBExprNode {
+// The concatenation "||" (functions_text.cpp).
+class TKRBExprNodeConcat : public TKRBExprNode {
  public:
-  explicit TKRBExprNodeStringFunction(std::uint8_t kind) : TKRBExprNode(kind) {}
+  TKRBExprNodeConcat() : TKRBExprNode(ekConcat) {}
   TKRBVariant& Evaluate() override;
-  std::uint8_t GetDataType() override;
   std::int32_t GetDataSize() override;
-};
-
-// The current date and time, TODATE, TOSTRING and the date and time parts.
-class TKRBExprNodeDateFunction : public TKRBExprNode {
- public:
-  explicit TKRBExprNodeDateFunction(std::uint8_t kind) : TKRBExprNode(kind) {}
-  TKRBExprNodeDateFunction(std::uint8_t kind, const std::string& format, std::unique_ptr<TKRBExprNode> operand);
-  TKRBVariant& Evaluate() override;
-  std::uint8_t GetDataType() override;
-  std::int32_t GetDataSize() override;
-
-  std::unique_ptr<TDateFormater> Formatter;
-};
-
-// TOBLOB('...' [, HEX | MIME64]): decoded once, when parsed.
-class TKRBExprNodeBLOBFunction : public TKRBExprNode {
- public:
-  TKRBExprNodeBLOBFunction(bool is_hex, const std::string& text);
-  TKRBVariant& Evaluate() override;
-  std::uint8_t GetDataType() override { return aftBlob; }
-  std::int32_t GetDataSize() override { return 0; }
 };
 
 template <class F>

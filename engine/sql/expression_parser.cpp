@@ -10,7 +10,7 @@
 #include "engine/foundation/keywords.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
-#include "engine/sql/expression_aggregate.h"
+#include "engine/sql/function_registry.h"
 #include "engine/sql/sql_expression.h"
 
 namespace krb {
@@ -19,58 +19,13 @@ namespace {
 
 using NodePtr = std::unique_ptr<TKRBExprNode>;
 
-const std::int32_t kwAnd = KeywordId("AND"), kwOr = KeywordId("OR"), kwNot = KeywordId("NOT"),
-                   kwIs = KeywordId("IS"), kwTrue = KeywordId("TRUE"), kwFalse = KeywordId("FALSE"),
-                   kwUnknown = KeywordId("UNKNOWN"), kwNull = KeywordId("NULL"), kwLike = KeywordId("LIKE"),
-                   kwBetween = KeywordId("BETWEEN"), kwIn = KeywordId("IN"), kwExists = KeywordId("EXISTS"),
-                   kwSelect = KeywordId("SELECT"), kwIsNull = KeywordId("ISNULL"), kwMod = KeywordId("MOD"),
-                   kwShl = KeywordId("SHL"), kwShr = KeywordId("SHR"), kwXor = KeywordId("XOR"),
-                   kwCount = KeywordId("COUNT"), kwAvg = KeywordId("AVG"), kwMax = KeywordId("MAX"),
-                   kwMin = KeywordId("MIN"), kwSum = KeywordId("SUM"), kwGroupConcat = KeywordId("GROUP_CONCAT"),
-                   kwDistinct = KeywordId("DISTINCT"), kwAsc = KeywordId("ASC"), kwDesc = KeywordId("DESC"),
-                   kwCast = KeywordId("CAST"), kwAs = KeywordId("AS"), kwFrom = KeywordId("FROM"),
-                   kwFor = KeywordId("FOR"), kwToBlob = KeywordId("TOBLOB"), kwHex = KeywordId("HEX"),
-                   kwMime64 = KeywordId("MIME64"), kwExtract = KeywordId("EXTRACT"), kwToDate = KeywordId("TODATE"),
-                   kwToString = KeywordId("TOSTRING"), kwSubstring = KeywordId("SUBSTRING"),
-                   kwPosition = KeywordId("POSITION"), kwPos = KeywordId("POS"), kwLength = KeywordId("LENGTH"),
-                   kwRandom = KeywordId("RANDOM"), kwRand = KeywordId("RAND"),
-                   kwLastAutoInc = KeywordId("LASTAUTOINC"), kwMemory = KeywordId("MEMORY");
-
-struct KeywordKind {
-  std::int32_t id;
-  std::uint8_t kind;
-};
-
-const KeywordKind OneArgFunctions[] = {
-    {KeywordId("ABS"), ekAbs},     {KeywordId("CEIL"), ekCeil},       {KeywordId("CEILING"), ekCeil},
-    {KeywordId("FLOOR"), ekFloor}, {KeywordId("SIGN"), ekSign},       {KeywordId("CUMSUM"), ekCumSum},
-    {KeywordId("CUMPROD"), ekCumProd},
-};
-const KeywordKind TwoArgFunctions[] = {
-    {KeywordId("MOD"), ekMod}, {KeywordId("POWER"), ekPower}, {KeywordId("POW"), ekPower}};
-const KeywordKind OptionalSecondArgFunctions[] = {
-    {KeywordId("ROUND"), ekRound}, {KeywordId("TRUNCATE"), ekTrunc}, {KeywordId("TRUNC"), ekTrunc},
-    {KeywordId("HEX"), ekHex}};
-const KeywordKind TextFunctions[] = {
-    {KeywordId("UPPER"), ekUpper}, {KeywordId("LOWER"), ekLower}, {KeywordId("TRIM"), ekTrim},
-    {KeywordId("LTRIM"), ekLTrim}, {KeywordId("RTRIM"), ekRTrim}};
-const KeywordKind DateParts[] = {
-    {KeywordId("YEAR"), ekYear},         {KeywordId("QUARTER"), ekQuarter},     {KeywordId("MONTH"), ekMonth},
-    {KeywordId("DAY"), ekDay},           {KeywordId("WEEKDAY"), ekWeekday},     {KeywordId("DAYOFWEEK"), ekDayOfWeek},
-    {KeywordId("DAYNAME"), ekDayName},   {KeywordId("MONTHNAME"), ekMonthName}, {KeywordId("HOUR"), ekHour},
-    {KeywordId("MINUTE"), ekMinute},     {KeywordId("SECOND"), ekSecond},       {KeywordId("MSECOND"), ekMSecond}};
-const KeywordKind CurrentDateTimes[] = {
-    {KeywordId("SYSDATE"), ekCurrentDateTime},     {KeywordId("NOW"), ekCurrentDateTime},
-    {KeywordId("CURRENT_TIMESTAMP"), ekCurrentDateTime}, {KeywordId("CURRENT_TIME"), ekCurrentTime},
-    {KeywordId("CURRENT_DATE"), ekCurrentDate}};
-
-template <std::size_t N>
-std::uint8_t KindOf(const TToken& t, const KeywordKind (&table)[N]) {
-  if (t.Kind != tktReservedWord) return 0;
-  for (const KeywordKind& k : table)
-    if (k.id == t.KeywordID) return k.kind;
-  return 0;
-}
+constexpr std::int32_t kwAnd = KeywordOf("AND"), kwOr = KeywordOf("OR"), kwNot = KeywordOf("NOT"),
+                       kwIs = KeywordOf("IS"), kwTrue = KeywordOf("TRUE"), kwFalse = KeywordOf("FALSE"),
+                       kwUnknown = KeywordOf("UNKNOWN"), kwNull = KeywordOf("NULL"), kwLike = KeywordOf("LIKE"),
+                       kwBetween = KeywordOf("BETWEEN"), kwIn = KeywordOf("IN"), kwExists = KeywordOf("EXISTS"),
+                       kwSelect = KeywordOf("SELECT"), kwIsNull = KeywordOf("ISNULL"), kwMod = KeywordOf("MOD"),
+                       kwShl = KeywordOf("SHL"), kwShr = KeywordOf("SHR"), kwXor = KeywordOf("XOR"),
+                       kwCast = KeywordOf("CAST"), kwAs = KeywordOf("AS");
 
 // Operators and other symbols are words of the lexer but never names.
 bool IsSymbolText(const std::string& s) {
@@ -93,9 +48,9 @@ std::string QuoteIn(const std::string& text, char open, char close) {
 
 }  // namespace
 
-class TKRBExpressionParser {
+class TKRBExpressionParser final : public TKRBFunctionParser {
  public:
-  explicit TKRBExpressionParser(TKRBSQLExpression& e) : e_(e), lx_(*e.Lexer), t_(e.Token) {}
+  explicit TKRBExpressionParser(TKRBSQLExpression& e) : TKRBFunctionParser(*e.Lexer, e.Token), e_(e) {}
 
   NodePtr Condition() {
     NodePtr left = Conjunction();
@@ -113,15 +68,17 @@ class TKRBExpressionParser {
   }
 
   // Rule 9: a value.
-  NodePtr Value() {
+  NodePtr Value() override {
     const std::int32_t start = Pos();
     if (NodePtr n = Sum()) return n;
     Back(start);
     if (NodePtr n = StringOperand()) return n;
     Back(start);
-    if (NodePtr n = ToBlob()) return n;
-    Back(start);
-    if (NodePtr n = DateTimeValue()) return n;
+    if (const TKRBFunction* f = FunctionAt(TKRBFunctionPlace::Value)) {
+      if (NodePtr n = Call(*f)) return n;
+    } else if (t_.Kind == tktParameter && t_.Value != nullptr && t_.Value->IsDateTime()) {
+      return ParameterConstant();
+    }
     Back(start);
     if (NodePtr n = TruthConstant()) return n;
     Back(start);
@@ -132,34 +89,20 @@ class TKRBExpressionParser {
     return nullptr;
   }
 
- private:
-  // ---- token handling ----
-  void Move() { lx_.GetNextToken(t_); }
-  std::int32_t Pos() const { return lx_.GetPosition(); }
-  void Back(std::int32_t p) { lx_.SetPosition(p, t_); }
-  bool Kw(std::int32_t id) const { return IsKeywordToken(t_, id); }
-  bool Sym(const char* s) const { return t_.Kind == tktString && t_.Text == s; }
-  bool LeftParen() const { return t_.Kind == tktLeftParenthesis; }
-  bool RightParen() const { return t_.Kind == tktRightParenthesis; }
-  bool Comma() const { return t_.Kind == tktComma; }
+  NodePtr TextOperand() override { return StringOperand(); }
+  const TKRBSQLExpression& Expression() const override { return e_; }
 
-  [[noreturn]] void FoundError(int code, const char* format) {
-    RaiseEngineError(format, {t_.Text, t_.Line, t_.Column}, code);
+ private:
+  // ---- functions ----
+  // The registry's function of the current token when it may stand at `place`.
+  const TKRBFunction* FunctionAt(TKRBFunctionPlace place) const {
+    const TKRBFunction* f = FindFunction(t_);
+    return f != nullptr && f->Place == place ? f : nullptr;
   }
-  [[noreturn]] void TokenError(int code, const std::string& expected) {
-    RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
-                     {expected, t_.Text, t_.Line, t_.Column}, code);
-  }
-  [[noreturn]] void ArgError(int code, const std::string& name) {
-    RaiseEngineError("Argument expected for function '%s' at line %d, column %d", {name, t_.Line, t_.Column}, code);
-  }
-  void ExpectLeft(int code) {
-    if (!LeftParen()) TokenError(code, "(");
-    Move();
-  }
-  void ExpectRight(int code) {
-    if (!RightParen()) TokenError(code, ")");
-    Move();
+  NodePtr Call(const TKRBFunction& f) { return f.Parse != nullptr ? f.Parse(*this, f) : ParseStandardCall(*this, f); }
+  NodePtr Function(TKRBFunctionPlace place) {
+    const TKRBFunction* f = FunctionAt(place);
+    return f != nullptr ? Call(*f) : nullptr;
   }
 
   static NodePtr NullConstant() {
@@ -468,7 +411,7 @@ class TKRBExpressionParser {
   // ---- values ----
   bool IsSumSign() const { return Sym("+") || Sym("-"); }
 
-  NodePtr Sum() {
+  NodePtr Sum() override {
     NodePtr first = Term();
     if (!first) return nullptr;
     if (IsSumSign()) {
@@ -569,44 +512,9 @@ class TKRBExpressionParser {
       return p;
     }
     Back(start);
-    if (Kw(kwPosition) || Kw(kwPos)) return Position();
-    if (Kw(kwLength)) return Length();
-    if (Kw(kwLastAutoInc)) return LastAutoInc();
+    if (NodePtr f = Function(TKRBFunctionPlace::NumberOperand)) return f;
     if (Kw(kwIsNull)) return IsNullFunction();
     return nullptr;
-  }
-
-  // LASTAUTOINC ( [MEMORY] [database] table , field )
-  NodePtr LastAutoInc() {
-    Move();
-    ExpectLeft(30086);
-    TKRBAutoincTarget target;
-    target.SessionName = e_.SessionName;
-    target.DatabaseName = e_.DatabaseName;
-    target.InMemory = e_.InMemory;
-    if (Kw(kwMemory)) {
-      target.InMemory = true;
-      Move();
-    }
-    auto name = [&](int code, const char* expected) {
-      if (t_.Kind != tktString && t_.Kind != tktBracketedString && t_.Kind != tktBackQuotedString &&
-          t_.Kind != tktReservedWord)
-        TokenError(code, expected);
-      std::string text = t_.Text;
-      Move();
-      return text;
-    };
-    target.TableName = name(30334, ",");
-    if (!Comma()) {
-      target.DatabaseName = target.TableName;
-      target.TableName = name(30334, ",");
-    }
-    if (!Comma()) TokenError(30334, ",");
-    Move();
-    target.FieldName = name(30089, ")");
-    if (!RightParen()) TokenError(30089, ")");
-    Move();
-    return std::make_unique<TKRBExprNodeSystem>(target);
   }
 
   NodePtr Literal() {
@@ -666,7 +574,7 @@ class TKRBExpressionParser {
         }))
       return s;
     Back(start);
-    if (NodePtr a = AggregateOrFunction()) return a;
+    if (NodePtr a = Function(TKRBFunctionPlace::Operand)) return a;
     Back(start);
     if (LeftParen()) {
       Move();
@@ -703,105 +611,6 @@ class TKRBExpressionParser {
     }
     if (LeftParen()) return nullptr;
     return std::make_unique<TKRBExprNodeField>(e_.Cursor, table, field);
-  }
-
-  NodePtr AggregateOrFunction() {
-    if (t_.Kind != tktReservedWord) return nullptr;
-    if (Kw(kwCount)) {
-      const std::int32_t start = Pos();
-      Move();
-      if (LeftParen()) {
-        Move();
-        if (Sym("*")) {
-          Move();
-          if (!RightParen()) TokenError(30073, ")");
-          Move();
-          return std::make_unique<TKRBExprNodeAggregated>(ekCountAll);
-        }
-      }
-      Back(start);
-    }
-    if (Kw(kwCount) || Kw(kwAvg) || Kw(kwMax) || Kw(kwMin) || Kw(kwSum) || Kw(kwGroupConcat)) return Aggregate();
-    if (const std::uint8_t kind = KindOf(t_, OneArgFunctions)) return ArithmeticFunction(kind, 1, 1);
-    if (const std::uint8_t kind = KindOf(t_, TwoArgFunctions)) {
-      TToken next;
-      if (!lx_.PeekNextToken(next) || next.Kind != tktLeftParenthesis) {
-        // MOD without "(" is the operator of a term, not a function.
-        if (kind == ekMod) return nullptr;
-      }
-      return ArithmeticFunction(kind, 2, 2);
-    }
-    if (const std::uint8_t kind = KindOf(t_, OptionalSecondArgFunctions)) return ArithmeticFunction(kind, 1, 2);
-    if (Kw(kwRandom) || Kw(kwRand)) {
-      Move();
-      auto node = std::make_unique<TKRBExprNodeArithmetic>(ekRandom);
-      if (!LeftParen()) return node;
-      Move();
-      NodePtr v = Value();
-      if (!v) ArgError(11640, ExprKindName(ekRandom));
-      node->AddChild(std::move(v));
-      if (!RightParen()) FoundError(11644, "')' symbol expected, but '%s' found at line %d, column %d");
-      Move();
-      return node;
-    }
-    return nullptr;
-  }
-
-  NodePtr ArithmeticFunction(std::uint8_t kind, int min_args, int max_args) {
-    Move();
-    if (!LeftParen()) FoundError(11639, "'(' symbol expected, but '%s' found at line %d, column %d");
-    Move();
-    auto node = std::make_unique<TKRBExprNodeArithmetic>(kind);
-    NodePtr first = Value();
-    if (!first) ArgError(11640, ExprKindName(kind));
-    node->AddChild(std::move(first));
-    if (max_args == 2) {
-      if (Comma()) {
-        Move();
-        NodePtr second = Value();
-        if (!second) ArgError(min_args == 2 ? 11642 : 11643, ExprKindName(kind));
-        node->AddChild(std::move(second));
-      } else if (min_args == 2) {
-        TokenError(11641, ",");
-      }
-    }
-    if (!RightParen()) FoundError(11644, "')' symbol expected, but '%s' found at line %d, column %d");
-    Move();
-    return node;
-  }
-
-  NodePtr Aggregate() {
-    std::uint8_t kind = Kw(kwCount) ? ekCount : Kw(kwAvg) ? ekAvg : Kw(kwMax) ? ekMax : Kw(kwMin) ? ekMin
-                        : Kw(kwSum) ? ekSum : ekGroupConcat;
-    Move();
-    bool distinct = false, descending = false;
-    if (Kw(kwDistinct)) {
-      distinct = true;
-      Move();
-    }
-    if (!LeftParen()) TokenError(30074, "(");
-    Move();
-    if (Kw(kwDistinct)) {
-      distinct = true;
-      Move();
-    }
-    if (Kw(kwAsc)) Move();
-    if (Kw(kwDesc)) {
-      descending = true;
-      Move();
-    }
-    NodePtr operand = Value();
-    if (!operand) ArgError(30102, ExprKindName(kind));
-    NodePtr separator;
-    if (kind == ekGroupConcat && Comma()) {
-      Move();
-      separator = Value();
-      if (!separator) ArgError(11769, ExprKindName(kind));
-    }
-    if (!RightParen()) TokenError(30075, ")");
-    Move();
-    return std::make_unique<TKRBExprNodeAggregated>(kind, descending, std::move(operand), distinct,
-                                                    std::move(separator));
   }
 
   NodePtr Cast() {
@@ -845,7 +654,7 @@ class TKRBExpressionParser {
       return nullptr;
     }
     if (!(Sym("||") || Sym("+"))) return first;
-    auto node = std::make_unique<TKRBExprNodeStringFunction>(ekConcat);
+    auto node = std::make_unique<TKRBExprNodeConcat>();
     node->AddChild(std::move(first));
     while (Sym("||") || Sym("+")) {
       Move();
@@ -867,92 +676,7 @@ class TKRBExpressionParser {
     }
     if (NodePtr p = Primary()) return p;
     Back(start);
-    if (const std::uint8_t kind = KindOf(t_, TextFunctions)) return TextFunction(kind);
-    if (Kw(kwSubstring)) return Substring();
-    if (Kw(kwToString)) return ToStringFunction();
-    return nullptr;
-  }
-
-  NodePtr TextFunction(std::uint8_t kind) {
-    Move();
-    if (!LeftParen()) TokenError(30090, "(");
-    Move();
-    NodePtr arg = StringOperand();
-    if (!arg)
-      RaiseEngineError("String argument expected for function '%s', but '%s' found at line %d, column %d",
-                       {ExprKindName(kind), t_.Text, t_.Line, t_.Column}, 30092);
-    if (!RightParen()) TokenError(30091, ")");
-    Move();
-    auto node = std::make_unique<TKRBExprNodeStringFunction>(kind);
-    node->AddChild(std::move(arg));
-    return node;
-  }
-
-  NodePtr Substring() {
-    Move();
-    if (!LeftParen()) TokenError(30098, "(");
-    Move();
-    auto node = std::make_unique<TKRBExprNodeStringFunction>(ekSubstring);
-    NodePtr text = StringOperand();
-    if (!text) ArgError(30099, ExprKindName(ekSubstring));
-    node->AddChild(std::move(text));
-    if (!(Comma() || Kw(kwFrom))) TokenError(30100, ",' or 'from");
-    Move();
-    NodePtr start = Sum();
-    if (!start) ArgError(30101, ExprKindName(ekSubstring));
-    node->AddChild(std::move(start));
-    if (Comma() || Kw(kwFor)) {
-      Move();
-      NodePtr length = Sum();
-      if (!length) ArgError(30101, ExprKindName(ekSubstring));
-      node->AddChild(std::move(length));
-    } else if (!RightParen()) {
-      TokenError(30103, ")' or ',' or 'FOR");
-    }
-    ExpectRight(30104);
-    return node;
-  }
-
-  NodePtr ToStringFunction() {
-    Move();
-    ExpectLeft(30093);
-    NodePtr value = Value();
-    if (!value) ArgError(30094, ExprKindName(ekToString));
-    if (!(Comma() || Kw(kwFrom))) TokenError(30095, ",");
-    Move();
-    if (t_.Kind != tktQuotedString)
-      FoundError(30096, "Const DateFormat string expected, but '%s' found at line %d, column %d");
-    const std::string format = t_.Text;
-    Move();
-    ExpectRight(30097);
-    return std::make_unique<TKRBExprNodeDateFunction>(ekToString, format, std::move(value));
-  }
-
-  NodePtr Position() {
-    Move();
-    ExpectLeft(30078);
-    auto node = std::make_unique<TKRBExprNodeStringFunction>(ekPosition);
-    NodePtr needle = StringOperand();
-    if (!needle) ArgError(30079, "POS");
-    node->AddChild(std::move(needle));
-    if (!(Comma() || Kw(kwIn))) TokenError(30080, ",' or 'IN");
-    Move();
-    NodePtr hay = StringOperand();
-    if (!hay) ArgError(30081, "POS");
-    node->AddChild(std::move(hay));
-    ExpectRight(30082);
-    return node;
-  }
-
-  NodePtr Length() {
-    Move();
-    ExpectLeft(30083);
-    NodePtr arg = StringOperand();
-    if (!arg) ArgError(30085, "LENGTH");
-    ExpectRight(30084);
-    auto node = std::make_unique<TKRBExprNodeStringFunction>(ekLength);
-    node->AddChild(std::move(arg));
-    return node;
+    return Function(TKRBFunctionPlace::TextOperand);
   }
 
   NodePtr IsNullFunction() {
@@ -974,76 +698,7 @@ class TKRBExpressionParser {
     return node;
   }
 
-  NodePtr ToBlob() {
-    if (!Kw(kwToBlob)) return nullptr;
-    Move();
-    ExpectLeft(11345);
-    if (t_.Kind != tktQuotedString)
-      FoundError(11346, "Const BLOB value as quoted string expected, but '%s' found at line %d, column %d");
-    const std::string text = t_.Text;
-    Move();
-    bool hex = false;
-    if (Comma()) {
-      Move();
-      if (Kw(kwHex)) hex = true;
-      else if (!Kw(kwMime64)) FoundError(11347, "BLOB value format expected, but '%s' found at line %d, column %d");
-      Move();
-    }
-    ExpectRight(11348);
-    return std::make_unique<TKRBExprNodeBLOBFunction>(hex, text);
-  }
-
-  NodePtr DateTimeValue() {
-    if (const std::uint8_t kind = KindOf(t_, CurrentDateTimes)) {
-      Move();
-      return std::make_unique<TKRBExprNodeDateFunction>(kind);
-    }
-    if (Kw(kwToDate)) {
-      Move();
-      ExpectLeft(30105);
-      NodePtr text = StringOperand();
-      if (!text) ArgError(30107, "ToDate");
-      if (!Comma()) TokenError(30108, ",");
-      Move();
-      if (t_.Kind != tktQuotedString)
-        FoundError(30109, "Const DateFormat string expected, but '%s' found at line %d, column %d");
-      const std::string format = t_.Text;
-      Move();
-      ExpectRight(30106);
-      return std::make_unique<TKRBExprNodeDateFunction>(ekToDate, format, std::move(text));
-    }
-    if (Kw(kwExtract)) {
-      Move();
-      ExpectLeft(11601);
-      const std::uint8_t kind = KindOf(t_, DateParts);
-      if (kind == 0) return nullptr;
-      Move();
-      if (!(Kw(kwFrom) || Comma()))
-        FoundError(11602, "FROM or ',' expected, but '%s' found at line %d, column %d");
-      Move();
-      return DatePartRest(kind);
-    }
-    if (const std::uint8_t kind = KindOf(t_, DateParts)) {
-      Move();
-      ExpectLeft(11603);
-      return DatePartRest(kind);
-    }
-    if (t_.Kind == tktParameter && t_.Value != nullptr && t_.Value->IsDateTime()) return ParameterConstant();
-    return nullptr;
-  }
-
-  NodePtr DatePartRest(std::uint8_t kind) {
-    NodePtr value = Value();
-    if (!value) ArgError(11604, ExprKindName(kind));
-    ExpectRight(11605);
-    auto node = std::make_unique<TKRBExprNodeDateFunction>(kind);
-    node->AddChild(std::move(value));
-    return node;
-  }
-
   TKRBSQLExpression& e_;
-  TKRBLexer& lx_;
-  TToken& t_;
 };
 
 void TKRBSQLExpression::ParseCondition(TKRBLexer& lexer) {

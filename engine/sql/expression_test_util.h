@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/foundation/field_types.h"
-#include "engine/sql/expression_aggregate.h"
+#include "engine/sql/functions_aggregate.h"
 #include "engine/sql/sql_expression.h"
 #include "engine/sql/sql_params.h"
 #include "platform/rtl/codepage.h"

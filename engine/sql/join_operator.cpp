@@ -7,7 +7,7 @@
 namespace krb {
 
 TKRBAOJoin::TKRBAOJoin(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
-                       std::uint8_t join_kind, bool natural, const TKRBFields* first, const TKRBFields* second)
+                       TKRBJoinKind join_kind, bool natural, const TKRBFields* first, const TKRBFields* second)
     : TKRBAO(factory, std::move(left), std::move(right)), Kind(join_kind) {
   const std::int32_t first_count = first != nullptr ? first->Count() : 0;
   const std::int32_t second_count = second != nullptr ? second->Count() : 0;

@@ -24,18 +24,19 @@
 #include <vector>
 
 #include "engine/sql/algebra_operator.h"
+#include "engine/sql/join_kind.h"
 
 namespace krb {
 
 class TKRBAOJoin : public TKRBAO {
  public:
-  enum Kinds : std::uint8_t { kCross = 0, kInner = 1, kLeft = 2, kRight = 3, kFull = 4 };
+  using enum TKRBJoinKind;
 
   // `first` and `second` hold the join pairs in order (pair i is first item i with second item
   // i, each in either input); null for a cross or natural join; none for an outer join without
   // an equality. Errors 10330 to 10334.
   TKRBAOJoin(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
-             std::uint8_t join_kind, bool natural, const TKRBFields* first, const TKRBFields* second);
+             TKRBJoinKind join_kind, bool natural, const TKRBFields* first, const TKRBFields* second);
 
   void BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct) override;
   // Conjuncts of ON beyond the key equalities; evaluated for each looked-up row.
@@ -43,7 +44,7 @@ class TKRBAOJoin : public TKRBAO {
   void Execute(bool top_level) override;
   bool PassesColumnsThrough() const override { return true; }
 
-  std::uint8_t Kind;
+  TKRBJoinKind Kind;
   std::vector<std::int32_t> LeftJoinFields;
   std::vector<std::int32_t> RightJoinFields;
 

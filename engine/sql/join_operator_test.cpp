@@ -29,7 +29,7 @@ class JoinTest : public ::testing::Test {
   std::unique_ptr<TKRBAOTable> Table(const std::string& name) {
     return std::make_unique<TKRBAOTable>(factory, "db", "", name, "", "", false, false);
   }
-  std::unique_ptr<TKRBAOJoin> Join(const std::string& left, const std::string& right, std::uint8_t kind) {
+  std::unique_ptr<TKRBAOJoin> Join(const std::string& left, const std::string& right, TKRBJoinKind kind) {
     TKRBFields first, second;
     first.Add(left, "NR");
     second.Add(right, "NR");
@@ -56,7 +56,7 @@ class JoinTest : public ::testing::Test {
 
 TEST_F(JoinTest, KindsOfJoinWithCaseSensitiveKeysAndNullsThatNeverMatch) {
   struct Case {
-    std::uint8_t kind;
+    TKRBJoinKind kind;
     Rows expected;
   };
   const Case cases[] = {

@@ -102,4 +102,54 @@ bool IsEmptyStringToken(const TToken& token);
 // The display name of a token kind ("tktNone" ... "tktBackQuotedString"); "" outside them.
 const char* TokenKindName(TTokenKind kind);
 
+// The keyword ids that the statement parsers test, from the keyword table.
+namespace kw {
+inline constexpr std::int16_t All = KeywordOf("ALL");
+inline constexpr std::int16_t Alter = KeywordOf("ALTER");
+inline constexpr std::int16_t As = KeywordOf("AS");
+inline constexpr std::int16_t Asc = KeywordOf("ASC");
+inline constexpr std::int16_t By = KeywordOf("BY");
+inline constexpr std::int16_t Commit = KeywordOf("COMMIT");
+inline constexpr std::int16_t Create = KeywordOf("CREATE");
+inline constexpr std::int16_t Cross = KeywordOf("CROSS");
+inline constexpr std::int16_t Delete = KeywordOf("DELETE");
+inline constexpr std::int16_t Desc = KeywordOf("DESC");
+inline constexpr std::int16_t Distinct = KeywordOf("DISTINCT");
+inline constexpr std::int16_t Drop = KeywordOf("DROP");
+inline constexpr std::int16_t From = KeywordOf("FROM");
+inline constexpr std::int16_t Full = KeywordOf("FULL");
+inline constexpr std::int16_t Group = KeywordOf("GROUP");
+inline constexpr std::int16_t Having = KeywordOf("HAVING");
+inline constexpr std::int16_t Inner = KeywordOf("INNER");
+inline constexpr std::int16_t Insert = KeywordOf("INSERT");
+inline constexpr std::int16_t Into = KeywordOf("INTO");
+inline constexpr std::int16_t Join = KeywordOf("JOIN");
+inline constexpr std::int16_t Left = KeywordOf("LEFT");
+inline constexpr std::int16_t Memory = KeywordOf("MEMORY");
+inline constexpr std::int16_t Natural = KeywordOf("NATURAL");
+inline constexpr std::int16_t On = KeywordOf("ON");
+inline constexpr std::int16_t Order = KeywordOf("ORDER");
+inline constexpr std::int16_t Outer = KeywordOf("OUTER");
+inline constexpr std::int16_t Right = KeywordOf("RIGHT");
+inline constexpr std::int16_t Rollback = KeywordOf("ROLLBACK");
+inline constexpr std::int16_t Select = KeywordOf("SELECT");
+inline constexpr std::int16_t Start = KeywordOf("START");
+inline constexpr std::int16_t Table = KeywordOf("TABLE");
+inline constexpr std::int16_t Top = KeywordOf("TOP");
+inline constexpr std::int16_t Unique = KeywordOf("UNIQUE");
+inline constexpr std::int16_t Update = KeywordOf("UPDATE");
+inline constexpr std::int16_t Using = KeywordOf("USING");
+inline constexpr std::int16_t Where = KeywordOf("WHERE");
+inline constexpr std::int16_t Password = KeywordOf("PASSWORD");
+inline constexpr std::int16_t Index = KeywordOf("INDEX");
+inline constexpr std::int16_t NoCase = KeywordOf("NOCASE");
+inline constexpr std::int16_t Rename = KeywordOf("RENAME");
+inline constexpr std::int16_t Database = KeywordOf("DATABASE");
+inline constexpr std::int16_t Union = KeywordOf("UNION");
+inline constexpr std::int16_t Except = KeywordOf("EXCEPT");
+inline constexpr std::int16_t Minus = KeywordOf("MINUS");
+inline constexpr std::int16_t Intersect = KeywordOf("INTERSECT");
+inline constexpr std::int16_t Corresponding = KeywordOf("CORRESPONDING");
+}  // namespace kw
+
 }  // namespace krb

@@ -125,16 +125,4 @@ enum class TKRBStatementKind : std::uint8_t {
 // tokens, 30147 to 30154 for unknown forms.
 TKRBStatementKind ClassifyCommand(TKRBLexer& lexer);
 
-// Keyword ids of the keyword table that the statement parsers test.
-namespace kw {
-inline constexpr std::int16_t All = 3, Alter = 5, As = 9, Asc = 10, By = 20, Commit = 36, Create = 45, Cross = 46,
-                              Delete = 62, Desc = 63, Distinct = 68, Drop = 71, From = 90, Full = 91, Group = 97,
-                              Having = 99, Inner = 107, Insert = 110, Into = 115, Join = 119, Left = 124,
-                              Memory = 131, Natural = 140, On = 151, Order = 156, Outer = 157, Right = 177,
-                              Rollback = 178, Select = 184, Start = 196, Table = 200, Top = 208, Unique = 216,
-                              Update = 218, Using = 222, Where = 230, Password = 236, Index = 243, NoCase = 244,
-                              Rename = 265, Database = 288, Union = 215, Except = 76, Minus = 134,
-                              Intersect = 113, Corresponding = 43;
-}  // namespace kw
-
 }  // namespace krb

@@ -864,10 +864,10 @@ std::vector<TKRBExprNode*> TKRBSQLExpression::Conjuncts() const {
 void TKRBSQLExpression::SplitForOperators(TKRBExprOperator* op, bool no_descend) {
   if (op == nullptr) return;
   bool left = true, right = true;
-  switch (op->JoinKind()) {
-    case TKRBJoinKind::FullOuter: left = right = false; break;
-    case TKRBJoinKind::LeftOuter: right = false; break;
-    case TKRBJoinKind::RightOuter: left = false; break;
+  switch (op->JoinKind().value_or(TKRBJoinKind::kInner)) {
+    case TKRBJoinKind::kFull: left = right = false; break;
+    case TKRBJoinKind::kLeft: right = false; break;
+    case TKRBJoinKind::kRight: left = false; break;
     default: break;
   }
   if (no_descend) left = right = false;

@@ -48,7 +48,7 @@ std::string TokenText(const TToken& token) {
 
 }  // namespace
 
-void TKRBTableReference::MakeJoin(std::unique_ptr<TKRBTableReference> right, std::uint8_t join_kind,
+void TKRBTableReference::MakeJoin(std::unique_ptr<TKRBTableReference> right, TKRBJoinKind join_kind,
                                   std::unique_ptr<TKRBAOExpression> on_condition,
                                   std::vector<std::string> using_columns, bool natural) {
   auto left = std::make_unique<TKRBTableReference>();
@@ -247,7 +247,7 @@ std::unique_ptr<TKRBTableReference> TKRBSQLSelect::ParseTableReference() {
   std::unique_ptr<TKRBTableReference> reference = ParseTablePrimary();
   if (reference == nullptr) return nullptr;
   while (HasToken()) {
-    std::uint8_t kind = TKRBTableReference::kInner;
+    TKRBJoinKind kind = TKRBTableReference::kInner;
     bool natural = false;
     bool announced = false;
     if (AtKeyword(kw::Cross)) {
@@ -259,7 +259,7 @@ std::unique_ptr<TKRBTableReference> TKRBSQLSelect::ParseTableReference() {
         natural = announced = true;
         ExpectNextToken({tktReservedWord}, 30169, kUnexpectedToken);
       }
-      const std::pair<std::int16_t, std::pair<std::uint8_t, int>> kinds[] = {
+      const std::pair<std::int16_t, std::pair<TKRBJoinKind, int>> kinds[] = {
           {kw::Inner, {TKRBTableReference::kInner, 30170}},
           {kw::Left, {TKRBTableReference::kLeft, 30171}},
           {kw::Right, {TKRBTableReference::kRight, 30172}},
@@ -458,16 +458,10 @@ class TKRBPushDownView : public TKRBExprOperator {
   std::int32_t ColumnDataSize(std::int32_t column) override { return op_.ColumnDataSize(column); }
   TKRBExprOperator* LeftInput() override { return left_.get(); }
   TKRBExprOperator* RightInput() override { return right_.get(); }
-  TKRBJoinKind JoinKind() const override {
+  std::optional<TKRBJoinKind> JoinKind() const override {
     const auto* join = dynamic_cast<const TKRBAOJoin*>(&op_);
-    if (join == nullptr) return TKRBJoinKind::None;
-    switch (join->Kind) {
-      case TKRBAOJoin::kCross: return TKRBJoinKind::Cross;
-      case TKRBAOJoin::kInner: return TKRBJoinKind::Inner;
-      case TKRBAOJoin::kLeft: return TKRBJoinKind::LeftOuter;
-      case TKRBAOJoin::kRight: return TKRBJoinKind::RightOuter;
-      default: return TKRBJoinKind::FullOuter;
-    }
+    if (join == nullptr) return std::nullopt;
+    return join->Kind;
   }
   TKRBSQLExpression* Condition() override { return TKRBSQLAOExpression::Of(op_.Condition.get()); }
   void SetCondition(std::unique_ptr<TKRBSQLExpression> condition) override {
@@ -494,7 +488,7 @@ void AddPairs(const std::vector<TKRBFieldName>& first, const std::vector<TKRBFie
 }  // namespace
 
 std::unique_ptr<TKRBAO> TKRBSQLSelect::JoinOperators(std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
-                                                     std::uint8_t kind, bool natural, TKRBFields& first,
+                                                     TKRBJoinKind kind, bool natural, TKRBFields& first,
                                                      TKRBFields& second, std::shared_ptr<TKRBAOExpression> residual) {
   // An inner join over no key pair is a cross join whose ON condition filters the pairs.
   if (kind == TKRBTableReference::kInner && !natural && first.Count() == 0) kind = TKRBTableReference::kCross;
@@ -519,7 +513,7 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildOperator(TKRBTableReference& referen
   std::unique_ptr<TKRBAO> right = BuildOperator(*reference.Right);
   TKRBFields first, second;
   std::shared_ptr<TKRBAOExpression> residual;
-  const std::uint8_t kind = reference.JoinKind;
+  const TKRBJoinKind kind = reference.JoinKind;
   if (!reference.Natural && kind != TKRBTableReference::kCross) {
     if (!reference.UsingColumns.empty()) {
       for (const std::string& column : reference.UsingColumns) {

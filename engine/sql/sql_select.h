@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/join_kind.h"
 #include "engine/sql/sql_cursor_command.h"
 
 namespace krb {
@@ -16,12 +17,12 @@ namespace krb {
 class TKRBTableReference {
  public:
   enum Kinds : std::uint8_t { kTable = 0, kJoin = 1, kSubQuery = 2 };
-  enum JoinKinds : std::uint8_t { kCross = 0, kInner = 1, kLeft = 2, kRight = 3, kFull = 4 };
+  using enum TKRBJoinKind;
 
   // Turns this reference into a join node in place: a new reference takes over its fields and
   // becomes Left, so a chain of joins nests to the left. The names stay (those of the chain's
   // first table).
-  void MakeJoin(std::unique_ptr<TKRBTableReference> right, std::uint8_t join_kind,
+  void MakeJoin(std::unique_ptr<TKRBTableReference> right, TKRBJoinKind join_kind,
                 std::unique_ptr<TKRBAOExpression> on_condition, std::vector<std::string> using_columns,
                 bool natural);
 
@@ -34,7 +35,7 @@ class TKRBTableReference {
   bool HasPassword = false;
   bool InMemory = false;
   bool Natural = false;
-  std::uint8_t JoinKind = kCross;
+  TKRBJoinKind JoinKind = kCross;
   std::unique_ptr<TKRBTableReference> Left;
   std::unique_ptr<TKRBTableReference> Right;
   std::vector<std::string> UsingColumns;
@@ -72,7 +73,7 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
   void ParseSubQueryText(TKRBTableReference& reference);
   std::unique_ptr<TKRBAO> BuildOperator(TKRBTableReference& reference);
   std::unique_ptr<TKRBAO> JoinOperators(std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
-                                        std::uint8_t kind, bool natural, TKRBFields& first, TKRBFields& second,
+                                        TKRBJoinKind kind, bool natural, TKRBFields& first, TKRBFields& second,
                                         std::shared_ptr<TKRBAOExpression> residual);
   std::unique_ptr<TKRBAOExpression> ParseConditionHere();
   bool AtKeyword(std::int16_t id) const { return Token.Kind == tktReservedWord && Token.KeywordID == id; }

@@ -19,16 +19,17 @@
 #include <vector>
 
 #include "engine/sql/expression_node.h"
+#include "engine/sql/function_registry.h"
 #include "engine/sql/record_comparison.h"
 
 namespace krb {
 
-class TKRBExprNodeAggregated : public TKRBExprNode {
+class TKRBExprNodeAggregated : public TKRBExprNodeFunction {
  public:
   // COUNT(*).
-  explicit TKRBExprNodeAggregated(std::uint8_t kind);
-  TKRBExprNodeAggregated(std::uint8_t kind, bool descending, std::unique_ptr<TKRBExprNode> operand, bool distinct,
-                         std::unique_ptr<TKRBExprNode> separator = nullptr);
+  explicit TKRBExprNodeAggregated(const TKRBFunction& function);
+  TKRBExprNodeAggregated(const TKRBFunction& function, bool descending, std::unique_ptr<TKRBExprNode> operand,
+                         bool distinct, std::unique_ptr<TKRBExprNode> separator = nullptr);
   ~TKRBExprNodeAggregated() override;
 
   bool ContainsAggregate() override { return true; }
@@ -36,15 +37,14 @@ class TKRBExprNodeAggregated : public TKRBExprNode {
   void InitAggregate() override;
   void AccumulateAggregate(std::int64_t row_count) override;
   void SelectAggregateGroup(std::size_t group) override;
-  TKRBVariant& Evaluate() override;
-  std::uint8_t GetDataType() override;
+  TKRBVariant& Evaluate() override { return Function->Result(*this); }
 
   bool Distinct = false;
   bool Descending = false;
   std::string Separator;
   std::u16string WideSeparator;
 
- private:
+  // What the steps and results of the family's entries work with.
   struct ValueOrder {
     bool descending;
     bool operator()(const std::unique_ptr<TKRBVariant>& a, const std::unique_ptr<TKRBVariant>& b) const;
@@ -63,6 +63,10 @@ class TKRBExprNodeAggregated : public TKRBExprNode {
   // Records the value when it is new in the group (or always, for GROUP_CONCAT without
   // DISTINCT); true when it was recorded.
   bool Record(const TKRBVariant& value);
+  // GROUP_CONCAT's text of the current group, built once for it.
+  TKRBVariant& ConcatenatedText();
+
+ private:
   // Records a value while hashing (`added`: it was new in the group); false when the value ends
   // the hashing and was not recorded.
   bool RecordHashed(const TKRBVariant& value, bool& added);

@@ -1,4 +1,4 @@
-#include "engine/sql/expression_aggregate.h"
+#include "engine/sql/functions_aggregate.h"
 
 #include <gtest/gtest.h>
 

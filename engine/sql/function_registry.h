@@ -1,0 +1,170 @@
+// The registry of the SQL functions. Every function the expressions know is one entry: its name,
+// where in the grammar it may stand, how its call is read and checked, the type and size of its
+// result and how it is evaluated. A family of functions is one file that registers its entries:
+//
+//   functions_numbers.cpp    ABS, CEIL, FLOOR, SIGN, MOD, POWER, ROUND, TRUNC, HEX, RANDOM,
+//                            CUMSUM, CUMPROD (and the node of the arithmetic operators)
+//   functions_text.cpp       UPPER, LOWER, TRIM, LTRIM, RTRIM, SUBSTRING, POSITION, LENGTH
+//                            (and the node of the concatenation)
+//   functions_dates.cpp      NOW and the current date and time, TODATE, TOSTRING, EXTRACT and
+//                            the date and time parts
+//   functions_aggregate.cpp  SUM, AVG, MIN, MAX, COUNT, COUNT(*), GROUP_CONCAT
+//   functions_other.cpp      TOBLOB, LASTAUTOINC (and the node of CAST)
+//
+// CAST ( value AS type ) and ISNULL, which also stands as a truth test, are forms of the grammar
+// (expression_parser.cpp), as are the operators.
+//
+// A new function goes into its family's file only: an entry (Kind ekFunction) in the family's
+// Register routine, with its evaluation (and, where the standard call NAME(args) does not fit,
+// its own parse routine) beside it. Its name need not be a keyword: a keyword's token and a
+// plain word's are both looked up. A new family is one more file, its Register routine declared
+// at the end of this header and called by the registry (function_registry.cpp).
+//
+// The parser asks the registry where a function may stand and hands over to the entry's parse
+// routine (or the standard call); the node it builds (a TKRBExprNodeFunction, or an aggregate)
+// keeps its entry and calls the entry's evaluation, type and size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/sql/expression_node.h"
+#include "engine/sql/lexer.h"
+
+namespace krb {
+
+class TKRBSQLExpression;
+class TKRBExprNodeAggregated;
+class TKRBExprNodeFunction;
+struct TKRBFunction;
+
+// Where in the grammar a function may stand. The places differ in what a call may be followed
+// by: "UPPER(x) + 1" concatenates, "ABS(x) + 1" adds.
+enum class TKRBFunctionPlace : std::uint8_t {
+  Operand,        // any operand of a sum or a concatenation (the numeric functions, the aggregates)
+  TextOperand,    // an operand of a concatenation, once no other operand matched
+  NumberOperand,  // an operand of a sum, once no other operand matched
+  Value,          // a value of its own, once neither a sum nor a concatenation matched
+};
+
+// What a family's parse routine may ask of the expression parser. The routine is called with
+// the parser on the function's name; it reads the call up to and including its last token and
+// raises for a call that it has recognised as its own and found malformed, or returns null
+// (the parser steps back) when the words are no call of it.
+class TKRBFunctionParser {
+ public:
+  TKRBFunctionParser(TKRBLexer& lexer, TToken& token) : lx_(lexer), t_(token) {}
+  virtual ~TKRBFunctionParser() = default;
+
+  // The rules of the grammar a call's arguments are read with.
+  virtual std::unique_ptr<TKRBExprNode> Value() = 0;
+  virtual std::unique_ptr<TKRBExprNode> TextOperand() = 0;
+  virtual std::unique_ptr<TKRBExprNode> Sum() = 0;
+  // The expression being parsed (its session, database and settings).
+  virtual const TKRBSQLExpression& Expression() const = 0;
+
+  const TToken& Token() const { return t_; }
+  void Move() { lx_.GetNextToken(t_); }
+  std::int32_t Pos() const { return lx_.GetPosition(); }
+  void Back(std::int32_t p) { lx_.SetPosition(p, t_); }
+  bool Peek(TToken& next) const { return lx_.PeekNextToken(next); }
+  bool Kw(std::int32_t id) const { return IsKeywordToken(t_, id); }
+  bool Sym(const char* s) const { return t_.Kind == tktString && t_.Text == s; }
+  bool LeftParen() const { return t_.Kind == tktLeftParenthesis; }
+  bool RightParen() const { return t_.Kind == tktRightParenthesis; }
+  bool Comma() const { return t_.Kind == tktComma; }
+
+  // "<format>" with the current token's text, line and column.
+  [[noreturn]] void FoundError(int code, const char* format) const;
+  // "Token '<expected>' expected, but ... found".
+  [[noreturn]] void TokenError(int code, const std::string& expected) const;
+  // "Argument expected for function '<name>'".
+  [[noreturn]] void ArgError(int code, const std::string& name) const;
+  void ExpectLeft(int code) {
+    if (!LeftParen()) TokenError(code, "(");
+    Move();
+  }
+  void ExpectRight(int code) {
+    if (!RightParen()) TokenError(code, ")");
+    Move();
+  }
+
+ protected:
+  TKRBLexer& lx_;
+  TToken& t_;
+};
+
+using TKRBFunctionParse = std::unique_ptr<TKRBExprNode> (*)(TKRBFunctionParser& parser, const TKRBFunction& function);
+using TKRBFunctionEvaluate = TKRBVariant& (*)(TKRBExprNodeFunction& node);
+using TKRBFunctionType = std::uint8_t (*)(TKRBExprNode& node);
+using TKRBFunctionSize = std::int32_t (*)(TKRBExprNode& node);
+// An aggregate takes one row's value (`row_count` rows at once).
+using TKRBAggregateStep = void (*)(TKRBExprNodeAggregated& node, TKRBVariant& value, std::int64_t row_count);
+using TKRBAggregateResult = TKRBVariant& (*)(TKRBExprNodeAggregated& node);
+
+struct TKRBFunction {
+  // The name, upper case; empty for an entry found by its kind only (COUNT(*)).
+  std::string_view Name = {};
+  // The node kind: ekFunction, unless code outside the family must tell the function apart
+  // (as the grouping tells COUNT(*)); the older functions keep their numbers.
+  std::uint8_t Kind = 0;
+  // The name in messages; empty ones read "unknown", as they always have.
+  std::string_view DisplayName = {};
+  TKRBFunctionPlace Place = TKRBFunctionPlace::Operand;
+  // The standard call NAME ( value [, value ...] ): its number of arguments; errors 11639 to 11644.
+  std::uint8_t MinArgs = 1;
+  std::uint8_t MaxArgs = 1;
+  // Reads the call from the name on; null for the standard call.
+  TKRBFunctionParse Parse = nullptr;
+  // A scalar function's evaluation (null for an aggregate).
+  TKRBFunctionEvaluate Evaluate = nullptr;
+  // The declared type of the result; null: the common type of the arguments.
+  TKRBFunctionType ResultType = nullptr;
+  // The declared size of a text result; null: TKRBExprNode's rule.
+  TKRBFunctionSize ResultSize = nullptr;
+  // An aggregate's step and result (null for a scalar function).
+  TKRBAggregateStep Accumulate = nullptr;
+  TKRBAggregateResult Result = nullptr;
+};
+
+// A scalar function's node: the children are its arguments in order.
+class TKRBExprNodeFunction : public TKRBExprNode {
+ public:
+  explicit TKRBExprNodeFunction(const TKRBFunction& function) : TKRBExprNode(function.Kind), Function(&function) {}
+  TKRBVariant& Evaluate() override { return Function->Evaluate(*this); }
+  std::uint8_t GetDataType() override;
+  std::int32_t GetDataSize() override;
+
+  // What a function keeps between evaluations (a parsed date format, a running sum).
+  struct State {
+    virtual ~State() = default;
+  };
+
+  const TKRBFunction* Function;
+  std::unique_ptr<State> Kept;
+};
+
+// The entry of a name (any case) or of a token (a keyword or a word); null when none.
+const TKRBFunction* FindFunction(std::string_view name);
+const TKRBFunction* FindFunction(const TToken& token);
+// The entry of a node kind; null when no function has the kind.
+const TKRBFunction* FindFunctionKind(std::uint8_t kind);
+
+// Reads the standard call NAME ( value [, value ...] ) into a TKRBExprNodeFunction.
+std::unique_ptr<TKRBExprNode> ParseStandardCall(TKRBFunctionParser& parser, const TKRBFunction& function);
+
+// The families' registration; each family's file defines its routine.
+class TKRBFunctionRegistry {
+ public:
+  virtual ~TKRBFunctionRegistry() = default;
+  virtual void Add(const TKRBFunction& function) = 0;
+};
+void RegisterNumberFunctions(TKRBFunctionRegistry& registry);
+void RegisterTextFunctions(TKRBFunctionRegistry& registry);
+void RegisterDateFunctions(TKRBFunctionRegistry& registry);
+void RegisterAggregateFunctions(TKRBFunctionRegistry& registry);
+void RegisterOtherFunctions(TKRBFunctionRegistry& registry);
+
+}  // namespace krb
