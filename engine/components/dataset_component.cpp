@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/cleanup.h"
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
 #include "engine/components/definition_lists.h"
@@ -73,13 +74,14 @@ TKRBDataSet::TKRBDataSet() = default;
 
 TKRBDataSet::~TKRBDataSet() {
   Destroying();
-  try {
+  // A destructor must not raise. Letting go of the connection only closes the database
+  // component when no other dataset uses it; the dataset leaves the component's list below.
+  IgnoreCleanupFailure([this] {
     while (connection_flags_ != 0) {
       for (int f = 0; f < 16; ++f)
         if (HasConnectionFlag(f)) SetConnectionFlag(f, false);
     }
-  } catch (...) {
-  }
+  });
   if (database_ != nullptr) database_->RemoveDataSet(this);
   if (owner_ != nullptr) owner_->Remove(this);
   DropSpareBuffers();
@@ -1133,10 +1135,9 @@ class TKRBBlobStream : public db::TStream, public TKRBBlobStreamWrapper {
   ~TKRBBlobStream() override {
     if (stream_ == nullptr) return;
     if (auto* local = dynamic_cast<TKRBLocalBLOBStream*>(stream_)) local->Outer = nullptr;
-    try {
-      dataset_.CloseBlob(field_);
-    } catch (...) {
-    }
+    // A destructor must not raise; the cursor frees a stream left open when its record is
+    // posted, cancelled or closed.
+    IgnoreCleanupFailure([this] { dataset_.CloseBlob(field_); });
   }
   void InnerStreamReleased() override { stream_ = nullptr; }
   std::int64_t Read(void* buffer, std::int64_t count) override { return Inner().Read(buffer, count); }
