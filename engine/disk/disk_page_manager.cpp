@@ -127,9 +127,17 @@ TKRBDiskPageManager::~TKRBDiskPageManager() {
   CryptoInfo = TKRBCryptoInfo();
 }
 
-// Held from BeginLock to EndLock, which the page cache pairs in one scope (LockScope).
-void TKRBDiskPageManager::BeginLock(bool) NO_THREAD_SAFETY_ANALYSIS { manager_lock_.Enter(); }
-void TKRBDiskPageManager::EndLock() NO_THREAD_SAFETY_ANALYSIS { manager_lock_.Leave(); }
+// The manager lock is held from BeginLock to EndLock, which the page cache pairs in one scope
+// (LockScope); the analysis follows it as the page cache's lock, so the manager lock itself is
+// opted out here.
+void TKRBDiskPageManager::BeginLock(bool) NO_THREAD_SAFETY_ANALYSIS {
+  manager_lock_.Enter();
+  CacheLock().Enter();
+}
+void TKRBDiskPageManager::EndLock() NO_THREAD_SAFETY_ANALYSIS {
+  CacheLock().Leave();
+  manager_lock_.Leave();
+}
 
 void TKRBDiskPageManager::ResetHeader() {
   header_.fill(0);

@@ -87,8 +87,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   ~TKRBDiskPageManager() override;
 
   // --- page cache slots ---
-  void BeginLock(bool write) override;
-  void EndLock() override;
+  void BeginLock(bool write) override ACQUIRE(CacheLock());
+  void EndLock() override RELEASE(CacheLock());
   std::int32_t GetPageCount() override;
   std::int32_t BumpChangeCounter(std::int32_t kind) override;
   std::int32_t GetChangeCounter() override;
