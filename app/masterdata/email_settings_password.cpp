@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/masterdata/email_settings_crypto.h"
+#include "engine/crypto/cipher_modes.h"
 #include "engine/crypto/crypto_util.h"
 #include "engine/crypto/engine_crypt.h"
 #include "engine/crypto/string_format.h"
@@ -40,7 +40,7 @@ struct TDescriptor {
 std::array<std::uint8_t, kTagSize> Tag(const std::array<std::uint8_t, 32>& mac_key, std::string_view nonce_and_text) {
   std::string data(kMacLabel);
   data.append(nonce_and_text);
-  const auto tag = password_crypto::HmacSha1(
+  const auto tag = krb::HmacSha1(
       std::string_view(reinterpret_cast<const char*>(mac_key.data()), mac_key.size()), data);
   krb::SecureWipe(data.data(), data.size());
   return tag;
@@ -178,7 +178,7 @@ std::string TSmtpPasswordCipher::Seal(std::string_view password) {
   std::memcpy(counter.data(), sealed.data(), kNonceSize);
   counter[15] = 1;
   sealed.append(password);
-  password_crypto::Aes256Ctr(keys.cipher, counter, sealed.data() + kNonceSize, password.size());
+  krb::Aes256Ctr(keys.cipher, counter, sealed.data() + kNonceSize, password.size());
   const auto tag = Tag(keys.mac, sealed);
   sealed.append(reinterpret_cast<const char*>(tag.data()), tag.size());
   return kMark + krb::TStringFormat_MIME64::Instance().BinaryToText(sealed);
@@ -204,7 +204,7 @@ std::optional<TSecretText> TSmtpPasswordCipher::Open(std::string_view stored) co
   std::memcpy(counter.data(), sealed.data(), kNonceSize);
   counter[15] = 1;
   std::string password = sealed.substr(kNonceSize, text_size);
-  password_crypto::Aes256Ctr(keys.cipher, counter, password.data(), password.size());
+  krb::Aes256Ctr(keys.cipher, counter, password.data(), password.size());
   krb::SecureWipe(sealed.data(), sealed.size());
   return TSecretText(std::move(password));
 }

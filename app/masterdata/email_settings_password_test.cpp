@@ -1,5 +1,4 @@
-// The SMTP password's seal: the standard primitives against published vectors, the key file,
-// and every way a stored value can fail to open.
+// The SMTP password's seal: the key file, and every way a stored value can fail to open.
 #include "app/masterdata/email_settings_password.h"
 
 #include <gtest/gtest.h>
@@ -10,40 +9,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/masterdata/email_settings_crypto.h"
-#include "engine/crypto/string_format.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/testing/temp_folder.h"
 
 namespace kw {
 namespace {
 
-std::string Hex(std::string_view text) { return krb::DecodeStringFormat(text, 16); }
-std::string ToHex(std::string_view bytes) { return krb::EncodeStringFormat(std::string(bytes), 1016); }
-
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST(PasswordCrypto, HmacSha1AndAes256CtrMatchPublishedVectors) {
-  // RFC 2202, test cases 2 and 6 (a key longer than the block).
-  const auto mac = password_crypto::HmacSha1("Jefe", "what do ya want for nothing?");
-  EXPECT_EQ(ToHex(std::string_view(reinterpret_cast<const char*>(mac.data()), mac.size())),
-            "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
-  const auto long_key = password_crypto::HmacSha1(std::string(80, '\xaa'),
-                                                  "Test Using Larger Than Block-Size Key - Hash Key First");
-  EXPECT_EQ(ToHex(std::string_view(reinterpret_cast<const char*>(long_key.data()), long_key.size())),
-            "aa4ae5e15272d00e95705637ce8a3b55ed402112");
-  // NIST SP 800-38A, F.5.5 CTR-AES256.Encrypt.
-  const std::string key = Hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
-  const std::string counter = Hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
-  std::array<std::uint8_t, 32> k{};
-  std::array<std::uint8_t, 16> c{};
-  std::memcpy(k.data(), key.data(), 32);
-  std::memcpy(c.data(), counter.data(), 16);
-  std::string data = Hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
-  password_crypto::Aes256Ctr(k, c, data.data(), data.size());
-  EXPECT_EQ(ToHex(data), "601ec313775789a5b7a7f504bbf3d228f443e3ca4d62b59aca84e990cacaf5c5");
 }
 
 class SmtpPasswordTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "engine/base/cleanup.h"
 #include "engine/components/dataset_component.h"
 #include "engine/components/session_component.h"
 
@@ -12,11 +13,10 @@ namespace krb {
 class TKRBConnectionFlagHold {
  public:
   TKRBConnectionFlagHold(TKRBDataSet& d, int flag) : d_(d), flag_(flag) { d_.SetConnectionFlag(flag_, true); }
+  // A destructor must not raise: letting go of the flag only closes a database component no
+  // other dataset uses, which the session closes again when it ends.
   ~TKRBConnectionFlagHold() {
-    try {
-      d_.SetConnectionFlag(flag_, false);
-    } catch (...) {
-    }
+    IgnoreCleanupFailure([this] { d_.SetConnectionFlag(flag_, false); });
   }
   TKRBConnectionFlagHold(const TKRBConnectionFlagHold&) = delete;
   TKRBConnectionFlagHold& operator=(const TKRBConnectionFlagHold&) = delete;

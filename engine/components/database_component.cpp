@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/cleanup.h"
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
 #include "engine/components/dataset_component.h"
@@ -33,10 +34,9 @@ TKRBDatabase::TKRBDatabase(TKRBSession* session, TKRBOwner* owner) {
 
 TKRBDatabase::~TKRBDatabase() {
   destroying_ = true;
-  try {
-    Close();
-  } catch (...) {
-  }
+  // A destructor must not raise. A close that fails part way has already let go of what it
+  // could; the session object and the connection's files go with this component below.
+  IgnoreCleanupFailure([this] { Close(); });
   if (session_ != nullptr) session_->RemoveDatabase(this);
   if (owner_ != nullptr) owner_->Remove(this);
 }
@@ -189,11 +189,9 @@ void TKRBDatabase::Open() {
     TKRBLocalSession& connected = *session_object_;
     if (!in_memory_ && !temporary_ && !ReadOnly && connected.DatabaseData != nullptr &&
         connected.DatabaseData->GetSessionCount() == 1) {
-      try {
-        CompleteInterruptedRestructures(connected);
-      } catch (...) {
-        // The tables stay as they are; the next connect tries again.
-      }
+      // Tidying up is not part of this connect: the tables stay as they are, both forms readable,
+      // and the next connect tries again.
+      IgnoreCleanupFailure([&] { CompleteInterruptedRestructures(connected); });
     }
     if (AfterConnect) AfterConnect(*this);
   }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/cleanup.h"
+#include "engine/base/coding.h"
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
 #include "engine/components/definition_lists.h"
@@ -29,27 +31,30 @@ constexpr int kIdSize = 6;
 
 [[noreturn]] void NilPointer() { RaiseComponentError(TKRBComponentError::NilPointer); }
 
+// A record holds its fields in their stored form (little-endian, engine/base/coding.h); the
+// platform's field buffer holds the same values in host order. An integer field of the record:
 std::int64_t ReadInteger(const std::uint8_t* p, std::uint8_t base_type) {
   switch (base_type) {
-    case bftShortInt: return static_cast<std::int8_t>(*p);
+    case bftShortInt: return LoadLE<std::int8_t>(p);
     case bftByte: return *p;
-    case bftSmallInt: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
-    case bftWord: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
-    case bftInteger: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
-    case bftCardinal: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
-    default: { std::int64_t v; std::memcpy(&v, p, 8); return v; }
+    case bftSmallInt: case bftBoolean: return LoadLEInt16(p);
+    case bftWord: return LoadLE16(p);
+    case bftInteger: case bftDate: case bftTime: return LoadLEInt32(p);
+    case bftCardinal: return LoadLE32(p);
+    default: return LoadLEInt64(p);
   }
 }
 
 void WriteInteger(std::uint8_t* p, std::uint8_t base_type, std::int64_t v) {
   switch (base_type) {
     case bftShortInt: case bftByte: *p = static_cast<std::uint8_t>(v); break;
-    case bftSmallInt: case bftWord: { auto x = static_cast<std::uint16_t>(v); std::memcpy(p, &x, 2); break; }
-    case bftInteger: case bftCardinal: { auto x = static_cast<std::uint32_t>(v); std::memcpy(p, &x, 4); break; }
-    default: std::memcpy(p, &v, 8);
+    case bftSmallInt: case bftWord: case bftBoolean: StoreLE16(p, static_cast<std::uint16_t>(v)); break;
+    case bftInteger: case bftCardinal: case bftDate: case bftTime: StoreLE32(p, static_cast<std::uint32_t>(v)); break;
+    default: StoreLE64(p, static_cast<std::uint64_t>(v));
   }
 }
 
+// An integer in the platform's field buffer (host order, `size` bytes).
 std::int64_t ReadNative(const void* p, int size) {
   switch (size) {
     case 1: return *static_cast<const std::int8_t*>(p);
@@ -73,13 +78,14 @@ TKRBDataSet::TKRBDataSet() = default;
 
 TKRBDataSet::~TKRBDataSet() {
   Destroying();
-  try {
+  // A destructor must not raise. Letting go of the connection only closes the database
+  // component when no other dataset uses it; the dataset leaves the component's list below.
+  IgnoreCleanupFailure([this] {
     while (connection_flags_ != 0) {
       for (int f = 0; f < 16; ++f)
         if (HasConnectionFlag(f)) SetConnectionFlag(f, false);
     }
-  } catch (...) {
-  }
+  });
   if (database_ != nullptr) database_->RemoveDataSet(this);
   if (owner_ != nullptr) owner_->Remove(this);
   DropSpareBuffers();
@@ -789,30 +795,32 @@ bool TKRBDataSet::GetFieldData(const db::TField* field, void* buffer) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(record + f.BufferOffset);
   switch (f.BaseType) {
     case bftSingle: {
-      float v;
-      std::memcpy(&v, p, 4);
-      const double d = v;
+      const double d = LoadLE<float>(p);
       std::memcpy(buffer, &d, 8);
       break;
     }
     case bftExtended: {
-      TKRBExtended v = 0;
-      std::memcpy(&v, p, 10);
-      const double d = static_cast<double>(v);
+      const double d = static_cast<double>(LoadExtended(p));
       std::memcpy(buffer, &d, 8);
       break;
     }
     case bftDateTime: {
-      EngineTimeStamp ts;
-      std::memcpy(&ts, p, 8);
+      const EngineTimeStamp ts = LoadTimeStamp(p);
       const double ms = static_cast<double>(ts.Date) * MSecsPerDay + (ts.Time < 0 ? 0 : ts.Time);
       std::memcpy(buffer, &ms, 8);
       break;
     }
     case bftShortInt: case bftSmallInt: case bftInteger: case bftInt64:
-    case bftByte: case bftWord: case bftCardinal:
+    case bftByte: case bftWord: case bftCardinal: case bftDate: case bftTime: case bftBoolean:
       WriteNative(buffer, field->DataSize(), ReadInteger(p, f.BaseType));
       break;
+    case bftDouble: case bftCurrency:
+      if (field->DataSize() == 8) {
+        const double d = LoadLEDouble(p);
+        std::memcpy(buffer, &d, 8);
+        break;
+      }
+      [[fallthrough]];
     default:
       std::memcpy(buffer, p, static_cast<std::size_t>(std::min(f.DataSize, field->DataSize())));
   }
@@ -845,30 +853,35 @@ void TKRBDataSet::SetFieldData(db::TField* field, const void* buffer) {
         case bftSingle: {
           double d;
           std::memcpy(&d, buffer, 8);
-          const float v = static_cast<float>(d);
-          std::memcpy(p, &v, 4);
+          StoreLE(p, static_cast<float>(d));
           break;
         }
         case bftExtended: {
           double d;
           std::memcpy(&d, buffer, 8);
-          const TKRBExtended v = d;
-          std::memcpy(p, &v, 10);
+          StoreExtended(p, d);
           break;
         }
         case bftDateTime: {
           double ms;
           std::memcpy(&ms, buffer, 8);
           const double days = std::floor(ms / MSecsPerDay);
-          EngineTimeStamp ts{static_cast<std::int32_t>(days),
-                             static_cast<std::int32_t>(std::llround(ms - days * MSecsPerDay))};
-          std::memcpy(p, &ts, 8);
+          StoreTimeStamp(p, {static_cast<std::int32_t>(days),
+                             static_cast<std::int32_t>(std::llround(ms - days * MSecsPerDay))});
           break;
         }
         case bftShortInt: case bftSmallInt: case bftInteger: case bftInt64:
-        case bftByte: case bftWord: case bftCardinal:
+        case bftByte: case bftWord: case bftCardinal: case bftDate: case bftTime: case bftBoolean:
           WriteInteger(p, f.BaseType, ReadNative(buffer, field->DataSize()));
           break;
+        case bftDouble: case bftCurrency:
+          if (field->DataSize() == 8) {
+            double d;
+            std::memcpy(&d, buffer, 8);
+            StoreLEDouble(p, d);
+            break;
+          }
+          [[fallthrough]];
         default:
           std::memcpy(p, buffer, static_cast<std::size_t>(std::min(f.DataSize, field->DataSize())));
       }
@@ -1133,10 +1146,9 @@ class TKRBBlobStream : public db::TStream, public TKRBBlobStreamWrapper {
   ~TKRBBlobStream() override {
     if (stream_ == nullptr) return;
     if (auto* local = dynamic_cast<TKRBLocalBLOBStream*>(stream_)) local->Outer = nullptr;
-    try {
-      dataset_.CloseBlob(field_);
-    } catch (...) {
-    }
+    // A destructor must not raise; the cursor frees a stream left open when its record is
+    // posted, cancelled or closed.
+    IgnoreCleanupFailure([this] { dataset_.CloseBlob(field_); });
   }
   void InnerStreamReleased() override { stream_ = nullptr; }
   std::int64_t Read(void* buffer, std::int64_t count) override { return Inner().Read(buffer, count); }

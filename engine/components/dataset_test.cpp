@@ -508,6 +508,86 @@ TEST_P(TableTest, DateTimeAndSingleRoundTrips) {
   EXPECT_FLOAT_EQ(static_cast<float>(v.FieldByName("S").AsFloat()), 0.1f);
 }
 
+// Each numeric kind keeps the engine's stored form in the record: a value set through the
+// platform's field is the engine's value, and an engine value reads back through the field.
+TEST_P(TableTest, NumericFieldsHoldTheEnginesStoredForm) {
+  struct Case {
+    const char* Name;
+    TKRBAdvancedFieldType Type;
+    double Value;
+    double Other;  // set as an engine value, read through the field
+  };
+  const Case cases[] = {
+      {"SI", aftShortInt, -100, 27},       {"SM", aftSmallInt, -30000, 1234},
+      {"I", aftInteger, -2000000000, 7},   {"L", aftLargeInt, -5000000000000, 1e12},
+      {"B", aftByte, 200, 3},              {"W", aftWord, 65000, 2},
+      {"C", aftCardinal, 4000000000, 1},   {"BO", aftBoolean, 1, 0},
+      {"CU", aftCurrency, 1234.5, -0.25},  {"DB", aftDouble, -1.0 / 3, 2.5e300},
+      {"E", aftExtended, 1.0 / 7, -1e-300}, {"D", aftDate, 46005, 1},
+      {"T", aftTime, 0.75, 0.5},
+  };
+  TKRBTable v;
+  UseTable(v, db.Alias(), Fresh("KINDS"));
+  for (const Case& c : cases) AddField(v.AdvFieldDefs, c.Name, c.Type);
+  v.CreateTable();
+  v.Open();
+  v.Append();
+  for (const Case& c : cases) {
+    db::TField& f = v.FieldByName(c.Name);
+    if (c.Type == aftBoolean)
+      f.SetAsBoolean(c.Value != 0);
+    else if (c.Type == aftDate || c.Type == aftTime)
+      f.SetAsDateTime(c.Value);
+    else
+      f.SetAsFloat(c.Value);
+  }
+  v.Post();
+  TKRBVariant value;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.Name);
+    v.GetFieldValue(value, static_cast<std::int32_t>(i), true, false);
+    if (c.Type == aftBoolean)
+      EXPECT_TRUE(value.AsBoolean());
+    else if (c.Type == aftDate)
+      EXPECT_EQ(value.AsDate(), 46005 + DateDelta);
+    else if (c.Type == aftTime)
+      EXPECT_EQ(value.AsTime(), MSecsPerDay / 4 * 3);
+    else if (c.Type == aftExtended)
+      EXPECT_DOUBLE_EQ(static_cast<double>(value.AsExtended()), c.Value);
+    else
+      EXPECT_EQ(value.AsDouble(), c.Value);
+  }
+  v.Edit();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    TKRBVariant other(bftDouble);
+    if (c.Type == aftBoolean) {
+      other.SetAsBoolean(false);
+    } else if (c.Type == aftDate) {
+      other.SetAsDate(1 + DateDelta);
+    } else if (c.Type == aftTime) {
+      other.SetAsTime(MSecsPerDay / 2);
+    } else {
+      other.SetAsDouble(c.Other);
+    }
+    v.SetFieldValue(other, static_cast<std::int32_t>(i), false);
+  }
+  v.Post();
+  v.Close();
+  v.Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    db::TField& f = v.FieldByName(c.Name);
+    if (c.Type == aftBoolean)
+      EXPECT_FALSE(f.AsBoolean());
+    else if (c.Type == aftDate || c.Type == aftTime)
+      EXPECT_DOUBLE_EQ(f.AsDateTime(), c.Other);
+    else
+      EXPECT_DOUBLE_EQ(f.AsFloat(), c.Other);
+  }
+}
+
 TEST_P(TableTest, NineFieldsNeedASecondNullByte) {
   TKRBTable v;
   UseTable(v, db.Alias(), Fresh("NINE"));

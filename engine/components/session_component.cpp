@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/cleanup.h"
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
 #include "engine/components/database_component.h"
@@ -61,12 +62,9 @@ TKRBSessionList::TKRBSessionList() {
 }
 
 TKRBSessionList::~TKRBSessionList() {
-  if (default_) {
-    try {
-      default_->SetActive(false);
-    } catch (...) {
-    }
-  }
+  // At the end of the process there is no one left to report to: a database that cannot be
+  // closed is left as a process that ends leaves it.
+  if (default_) IgnoreCleanupFailure([this] { default_->SetActive(false); });
   default_.reset();
   current_ = nullptr;
 }
@@ -133,17 +131,14 @@ TKRBSession::TKRBSession(DefaultTag, TKRBSessionList& list) : session_name_("Def
 }
 
 TKRBSession::~TKRBSession() {
-  try {
-    SetActive(false);
-  } catch (...) {
-  }
+  // A destructor must not raise; the database components still listed are detached below and
+  // close themselves when they go.
+  IgnoreCleanupFailure([this] { SetActive(false); });
   DropResultTables();
   for (TKRBDatabase* d : databases_) d->DetachFromSession();
   databases_.clear();
-  try {
-    SetAutoSessionName(false);
-  } catch (...) {
-  }
+  // Only gives the automatic name's number back to the list; a number kept taken costs nothing.
+  IgnoreCleanupFailure([this] { SetAutoSessionName(false); });
   if (owner_ != nullptr) owner_->Remove(this);
   if (listed_) Sessions().RemoveSession(this);
 }

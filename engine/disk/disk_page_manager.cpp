@@ -127,9 +127,16 @@ TKRBDiskPageManager::~TKRBDiskPageManager() {
   CryptoInfo = TKRBCryptoInfo();
 }
 
-// Held from BeginLock to EndLock, which the page cache pairs in one scope (LockScope).
-void TKRBDiskPageManager::BeginLock(bool) NO_THREAD_SAFETY_ANALYSIS { manager_lock_.Enter(); }
-void TKRBDiskPageManager::EndLock() NO_THREAD_SAFETY_ANALYSIS { manager_lock_.Leave(); }
+// The manager lock is held from BeginLock to EndLock, which the page cache pairs in one scope
+// (LockScope); the analysis follows it as the page cache's lock.
+void TKRBDiskPageManager::BeginLock(bool) {
+  manager_lock_.Enter();
+  CacheLock().Enter();
+}
+void TKRBDiskPageManager::EndLock() {
+  CacheLock().Leave();
+  manager_lock_.Leave();
+}
 
 void TKRBDiskPageManager::ResetHeader() {
   header_.fill(0);
@@ -357,7 +364,7 @@ void TKRBDiskPageManager::AllocatePage(TKRBPage& page) {
 
 std::int32_t TKRBDiskPageManager::AllocatePageNo() {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  TKRBManagerLockGuard guard(manager_lock_);
+  LockScope guard(*this);
   if (reserve_.empty()) {
     const std::int32_t run =
         handed_out_ < kAllocationRunsFrom ? 1 : std::min(kMaxAllocationRun, handed_out_ / 2);
@@ -373,7 +380,7 @@ std::int32_t TKRBDiskPageManager::AllocatePageNo() {
 }
 
 void TKRBDiskPageManager::GiveBackReservedPages() noexcept {
-  TKRBManagerLockGuard guard(manager_lock_);
+  LockScope guard(*this);
   if (reserve_.empty() || !free_space_ || !file_.IsOpen()) return;
   // The pages stay reserved when the maps cannot be had now; the next commit, rollback or the
   // close tries again, and a process that never could leaves them allocated, as a crash does.
@@ -386,7 +393,7 @@ void TKRBDiskPageManager::GiveBackReservedPages() noexcept {
 
 void TKRBDiskPageManager::AfterCommitOrRollback() noexcept {
   {
-    TKRBManagerLockGuard guard(manager_lock_);
+    LockScope guard(*this);
     handed_out_ = 0;
   }
   GiveBackReservedPages();
@@ -394,7 +401,7 @@ void TKRBDiskPageManager::AfterCommitOrRollback() noexcept {
 
 void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  TKRBManagerLockGuard guard(manager_lock_);
+  LockScope guard(*this);
   if (reserve_.empty()) {
     free_space_->FreePage(page_no);
     return;
@@ -409,7 +416,7 @@ void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
 
 std::int32_t TKRBDiskPageManager::GetFreePageCount() {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
-  TKRBManagerLockGuard guard(manager_lock_);
+  LockScope guard(*this);
   // Pages allocated ahead are free for this process: nothing uses them yet.
   return free_space_->GetFreePageCount() + static_cast<std::int32_t>(reserve_.size());
 }
@@ -718,7 +725,7 @@ void TKRBDiskPageManager::CloseDatabaseFile() {
   }
   {
     // Numbers that could not be given back stay allocated in the file, as after a crash.
-    TKRBManagerLockGuard guard(manager_lock_);
+    LockScope guard(*this);
     reserve_.clear();
     handed_out_ = 0;
   }

@@ -35,14 +35,16 @@ class TKRBDatabaseFreeSpaceManager;
 // The manager lock: re-entrant, and entered again by the thread that holds it for the price of
 // a compare and a count (no atomic read-modify-write, no call into the thread library). A record
 // write holds it across the steps of its row (TKRBPageManager::LockScope), so that the dozens of page
-// takes and releases of one row enter it again instead of taking it each time.
-class CAPABILITY("mutex") TKRBManagerLock {
+// takes and releases of one row enter it again instead of taking it each time. It is taken only
+// by BeginLock and given back by EndLock, and the analysis follows it as the page cache's lock
+// (TKRBPageManager::CacheLock), which those two enter and leave with it.
+class TKRBManagerLock {
  public:
   TKRBManagerLock() = default;
   TKRBManagerLock(const TKRBManagerLock&) = delete;
   TKRBManagerLock& operator=(const TKRBManagerLock&) = delete;
 
-  void Enter() ACQUIRE() {
+  void Enter() {
     const std::thread::id self = std::this_thread::get_id();
     // Only this thread ever stores its own id: reading it back means it holds the lock.
     if (owner_.load(std::memory_order_relaxed) == self) {
@@ -53,7 +55,7 @@ class CAPABILITY("mutex") TKRBManagerLock {
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
   }
-  void Leave() RELEASE() {
+  void Leave() {
     if (--depth_ > 0) return;
     owner_.store(std::thread::id(), std::memory_order_relaxed);
     mutex_.unlock();
@@ -63,17 +65,6 @@ class CAPABILITY("mutex") TKRBManagerLock {
   std::mutex mutex_;
   std::atomic<std::thread::id> owner_{};
   int depth_ = 0;  // written by the owner only
-};
-
-class SCOPED_CAPABILITY TKRBManagerLockGuard {
- public:
-  explicit TKRBManagerLockGuard(TKRBManagerLock& lock) ACQUIRE(lock) : lock_(lock) { lock_.Enter(); }
-  ~TKRBManagerLockGuard() RELEASE() { lock_.Leave(); }
-  TKRBManagerLockGuard(const TKRBManagerLockGuard&) = delete;
-  TKRBManagerLockGuard& operator=(const TKRBManagerLockGuard&) = delete;
-
- private:
-  TKRBManagerLock& lock_;
 };
 
 // Native code of a failed sync of a new database file's folder.
@@ -87,8 +78,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   ~TKRBDiskPageManager() override;
 
   // --- page cache slots ---
-  void BeginLock(bool write) override;
-  void EndLock() override;
+  void BeginLock(bool write) override ACQUIRE(CacheLock());
+  void EndLock() override RELEASE(CacheLock());
   std::int32_t GetPageCount() override;
   std::int32_t BumpChangeCounter(std::int32_t kind) override;
   std::int32_t GetChangeCounter() override;
@@ -225,8 +216,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // a transaction allocated; a crash leaves both allocated.
   static constexpr std::int32_t kAllocationRunsFrom = 16;
   static constexpr std::int32_t kMaxAllocationRun = 64;
-  std::vector<std::int32_t> reserve_ GUARDED_BY(manager_lock_);
-  std::int32_t handed_out_ GUARDED_BY(manager_lock_) = 0;  // pages since the last commit or rollback
+  std::vector<std::int32_t> reserve_ GUARDED_BY(CacheLock());
+  std::int32_t handed_out_ GUARDED_BY(CacheLock()) = 0;  // pages since the last commit or rollback
   rtl::CriticalSection header_lock_;
   std::unique_ptr<TKRBDatabaseFreeSpaceManager> free_space_;
   TKRBDatabaseFile file_;

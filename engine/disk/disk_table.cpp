@@ -222,7 +222,9 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
     LoadMostUpdated(session);
     CreateRecordManager();
     Records().LoadMap(session);
-    SnapshotRecordCount = RecordManager->GetRecordCount();
+    // Outside the data lock, which ranks above the structure lock held here: no read bracket
+    // of this object looks at the count before its structures are open.
+    [this]() NO_THREAD_SAFETY_ANALYSIS { SnapshotRecordCount = RecordManager->GetRecordCount(); }();
     Database->KeepObjectIDsAbove(LargestObjectID());
     DefinitionsStamp = NewDefinitionsStamp();
   } catch (...) {

@@ -155,11 +155,7 @@ const TKRBTablePageMapsManager::ScanHint* TKRBTablePageMapsManager::CurrentHint(
   if (!page) return nullptr;
   // The page's lists, owner and generation change under the manager's lock (another session's
   // take of the page included); a record write already holds it, so this enters it again.
-  struct ManagerLock {
-    TKRBPageManager& pm;
-    explicit ManagerLock(TKRBPageManager& manager) : pm(manager) { pm.BeginLock(true); }
-    ~ManagerLock() { pm.EndLock(); }
-  } lock(pm_);
+  TKRBPageManager::LockScope lock(pm_);
   if (page->Generation != hint.Generation) return nullptr;
   // The session's own dirty copy, or the cached one that its scope has validated and that is
   // current, is what GetPage hands out. A copy a rollback dropped, or the cache let go of, is in

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -117,10 +118,23 @@ inline EngineTimeStamp LoadTimeStamp(const void* at) {
   const auto* p = static_cast<const std::uint8_t*>(at);
   return {LoadLEInt32(p), LoadLEInt32(p + 4)};
 }
+inline void StoreTimeStamp(void* at, const EngineTimeStamp& stamp) {
+  auto* p = static_cast<std::uint8_t*>(at);
+  StoreLE32(p, static_cast<std::uint32_t>(stamp.Date));
+  StoreLE32(p + 4, static_cast<std::uint32_t>(stamp.Time));
+}
 
 using TKRBExtended = long double;
 static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64,
               "Extended values need the x87 80-bit format");
+
+// The stored form of an Extended value: the 10 bytes of the x87 format.
+inline TKRBExtended LoadExtended(const void* at) {
+  TKRBExtended value = 0;
+  std::memcpy(&value, at, 10);
+  return value;
+}
+inline void StoreExtended(void* at, TKRBExtended value) { std::memcpy(at, &value, 10); }
 
 constexpr int32_t NullTime = -1;
 constexpr int32_t DateDelta = 693594;

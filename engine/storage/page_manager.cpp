@@ -29,8 +29,8 @@ void TKRBPageManager::ReleasePageOnCleanup(const TKRBPagePtr& page) noexcept {
   if (page) IgnoreCleanupFailure([&] { ReleasePage(page); });
 }
 
-void TKRBPageManager::BeginLock(bool) {}
-void TKRBPageManager::EndLock() {}
+void TKRBPageManager::BeginLock(bool) { cache_lock_.Enter(); }
+void TKRBPageManager::EndLock() { cache_lock_.Leave(); }
 std::int32_t TKRBPageManager::GetPageCount() { return PageCount; }
 std::int32_t TKRBPageManager::BumpChangeCounter(std::int32_t) { return 0; }
 std::int32_t TKRBPageManager::GetChangeCounter() { return 0; }
@@ -63,7 +63,8 @@ TKRBSessionPages& TKRBPageManager::AddOrFindOtherSession(std::int32_t session_id
   return *s;
 }
 
-std::int32_t TKRBPageManager::DirtyPageCount(std::int32_t session_id) const {
+std::int32_t TKRBPageManager::DirtyPageCount(std::int32_t session_id) {
+  LockScope lock(*this);
   auto it = session_index_.find(session_id);
   return it == session_index_.end() ? 0 : static_cast<std::int32_t>(it->second->DirtyPages.size());
 }
@@ -129,7 +130,7 @@ void TKRBPageManager::CollectExistingPages(const TKRBSessionPages& session, std:
 }
 
 void TKRBPageManager::TrimCache() {
-  auto over = [this] { return static_cast<std::int32_t>(cache_.size()) > CacheCapacity; };
+  auto over = [this]() REQUIRES(cache_lock_) { return static_cast<std::int32_t>(cache_.size()) > CacheCapacity; };
   // The first round looks at each page once: one taken since the last look goes to the back
   // unmarked, the first unmarked page not in use is evicted. Should every page have been
   // taken, the second round evicts in the order the first one left.
@@ -381,6 +382,7 @@ void TKRBPageManager::RefreshIfStale(TKRBPage& page, bool scope_validated) {
 }
 
 void TKRBPageManager::Destroy() {
+  LockScope lock(*this);
   for (const auto& s : sessions_)
     if (!s->DirtyPages.empty())
       throw EKRBException::CreateFmt("Cannot free not commited pages, page manager classname = %s",
@@ -389,7 +391,7 @@ void TKRBPageManager::Destroy() {
 
 void TKRBPageManager::CheckInvariantsInDebug() const {
 #ifndef NDEBUG
-  CheckInvariants();
+  CheckListInvariants();
 #endif
 }
 
@@ -418,7 +420,7 @@ void TKRBPageManager::CheckPageInvariantsInDebug(const TKRBPage& page) const {
 #endif
 }
 
-void TKRBPageManager::CheckInvariants() const {
+void TKRBPageManager::CheckListInvariants() const {
   auto fail = [](const std::string& what) { throw std::logic_error("page cache invariant: " + what); };
   if (cache_.size() != cache_index_.Size()) fail("cache index size");  // 1, 4
   for (const auto& p : cache_) {

@@ -42,8 +42,19 @@
 #include "engine/foundation/stream.h"
 #include "engine/storage/page.h"
 #include "engine/storage/page_number_map.h"
+#include "platform/rtl/thread_annotations.h"
 
 namespace krb {
+
+// The page cache's lock as the thread-safety analysis sees it: held from BeginLock to EndLock.
+// The storage takes whatever lock it needs there (the disk's manager lock); a memory or
+// temporary storage, which one thread uses at a time, takes none. Entering and leaving this
+// object does nothing at run time.
+class CAPABILITY("page cache") TKRBPageCacheLock {
+ public:
+  void Enter() ACQUIRE() {}
+  void Leave() RELEASE() {}
+};
 
 // The staleness test of a table: answers whether a cached page with this version stamp must
 // be compared with the storage's change counter.
@@ -69,16 +80,20 @@ class TKRBPageManager {
   TKRBPageManager(const TKRBPageManager&) = delete;
   TKRBPageManager& operator=(const TKRBPageManager&) = delete;
 
-  // Virtual operations, in slot order.
-  virtual void BeginLock(bool write);
-  virtual void EndLock();
+  // Virtual operations, in slot order. An override takes the storage's lock and enters
+  // CacheLock() after it (leaves it before giving the storage's lock back).
+  virtual void BeginLock(bool write) ACQUIRE(cache_lock_);
+  virtual void EndLock() RELEASE(cache_lock_);
+  TKRBPageCacheLock& CacheLock() RETURN_CAPABILITY(cache_lock_) { return cache_lock_; }
   // Brackets a scope with BeginLock(true) / EndLock, also on failure. The page cache brackets
   // each public operation with it; a caller may hold it across several operations, which then
   // enter the lock again.
-  class LockScope {
+  class SCOPED_CAPABILITY LockScope {
    public:
-    explicit LockScope(TKRBPageManager& manager) : manager_(manager) { manager_.BeginLock(true); }
-    ~LockScope() { manager_.EndLock(); }
+    explicit LockScope(TKRBPageManager& manager) ACQUIRE(manager.cache_lock_) : manager_(manager) {
+      manager_.BeginLock(true);
+    }
+    ~LockScope() RELEASE() { manager_.EndLock(); }
     LockScope(const LockScope&) = delete;
     LockScope& operator=(const LockScope&) = delete;
 
@@ -137,11 +152,20 @@ class TKRBPageManager {
   std::int32_t GetPageSize() const { return PageSize; }
   std::int32_t GetHeaderSize() const { return HeaderSize; }
   std::int32_t GetPageDataSize() const { return PageDataSize; }
-  std::int32_t CachedPageCount() const { return static_cast<std::int32_t>(cache_.size()); }
-  bool IsCached(std::int32_t page_no) const { return cache_index_.Contains(page_no); }
-  std::int32_t DirtyPageCount(std::int32_t session_id) const;
+  std::int32_t CachedPageCount() {
+    LockScope lock(*this);
+    return static_cast<std::int32_t>(cache_.size());
+  }
+  bool IsCached(std::int32_t page_no) {
+    LockScope lock(*this);
+    return cache_index_.Contains(page_no);
+  }
+  std::int32_t DirtyPageCount(std::int32_t session_id);
   // Throws std::logic_error when the invariants of the lists (below) do not hold.
-  void CheckInvariants() const;
+  void CheckInvariants() {
+    LockScope lock(*this);
+    CheckListInvariants();
+  }
 
   std::int32_t CacheCapacity;
   bool Exclusive = false;
@@ -198,30 +222,32 @@ class TKRBPageManager {
   using PageList = std::list<TKRBPagePtr>;
 
   // The session of the last look first (every take of a page asks): inline.
-  TKRBSessionPages* FindSession(std::int32_t session_id) {
+  TKRBSessionPages* FindSession(std::int32_t session_id) REQUIRES(cache_lock_) {
     if (last_session_ && last_session_->SessionID == session_id) return last_session_;
     return FindOtherSession(session_id);
   }
-  TKRBSessionPages& FindOrAddSession(std::int32_t session_id) {
+  TKRBSessionPages& FindOrAddSession(std::int32_t session_id) REQUIRES(cache_lock_) {
     if (last_session_ && last_session_->SessionID == session_id) return *last_session_;
     return AddOrFindOtherSession(session_id);
   }
-  TKRBSessionPages* FindOtherSession(std::int32_t session_id);
-  TKRBSessionPages& AddOrFindOtherSession(std::int32_t session_id);
-  void AppendDirty(TKRBSessionPages& session, const TKRBPagePtr& page);
-  void RemoveDirty(TKRBSessionPages& session, std::int32_t page_no);
-  void AppendToCache(const TKRBPagePtr& page);
+  TKRBSessionPages* FindOtherSession(std::int32_t session_id) REQUIRES(cache_lock_);
+  TKRBSessionPages& AddOrFindOtherSession(std::int32_t session_id) REQUIRES(cache_lock_);
+  void AppendDirty(TKRBSessionPages& session, const TKRBPagePtr& page) REQUIRES(cache_lock_);
+  void RemoveDirty(TKRBSessionPages& session, std::int32_t page_no) REQUIRES(cache_lock_);
+  void AppendToCache(const TKRBPagePtr& page) REQUIRES(cache_lock_);
   // Moves a page between the cache and a session's dirty list by relinking its list node.
-  void MoveCachedToDirty(TKRBSessionPages& session, std::int32_t page_no);
-  void MoveDirtyToCache(TKRBSessionPages& session, PageList::iterator pos);
+  void MoveCachedToDirty(TKRBSessionPages& session, std::int32_t page_no) REQUIRES(cache_lock_);
+  void MoveDirtyToCache(TKRBSessionPages& session, PageList::iterator pos) REQUIRES(cache_lock_);
   // The session's dirty pages that existed before its last commit (not allocated since).
-  void CollectExistingPages(const TKRBSessionPages& session, std::vector<std::int32_t>& existing);
-  void RemoveFromCache(std::int32_t page_no);
-  void TrimCache();
+  void CollectExistingPages(const TKRBSessionPages& session, std::vector<std::int32_t>& existing)
+      REQUIRES(cache_lock_);
+  void RemoveFromCache(std::int32_t page_no) REQUIRES(cache_lock_);
+  void TrimCache() REQUIRES(cache_lock_);
   void RefreshIfStale(TKRBPage& page, bool scope_validated);
+  void CheckListInvariants() const REQUIRES(cache_lock_);
   // Debug builds only: CheckInvariants, or the invariants of one page given back.
-  void CheckInvariantsInDebug() const;
-  void CheckPageInvariantsInDebug(const TKRBPage& page) const;
+  void CheckInvariantsInDebug() const REQUIRES(cache_lock_);
+  void CheckPageInvariantsInDebug(const TKRBPage& page) const REQUIRES(cache_lock_);
 
   // Invariants of the lists (CheckInvariants; in debug builds checked after every commit and
   // rollback, and for the page given back after every release):
@@ -240,18 +266,19 @@ class TKRBPageManager {
     TKRBPagePtr Page;
     PageList::iterator Pos;
   };
-  PageList cache_;  // the page at the front is the next to evict, unless it was taken since
-  TKRBPageNumberMap<CacheSlot> cache_index_;
-  std::vector<std::unique_ptr<TKRBSessionPages>> sessions_;
-  std::unordered_map<std::int32_t, TKRBSessionPages*> session_index_;
-  TKRBSessionPages* last_session_ = nullptr;
+  TKRBPageCacheLock cache_lock_;
+  PageList cache_ GUARDED_BY(cache_lock_);  // the front is the next to evict, unless taken since
+  TKRBPageNumberMap<CacheSlot> cache_index_ GUARDED_BY(cache_lock_);
+  std::vector<std::unique_ptr<TKRBSessionPages>> sessions_ GUARDED_BY(cache_lock_);
+  std::unordered_map<std::int32_t, TKRBSessionPages*> session_index_ GUARDED_BY(cache_lock_);
+  TKRBSessionPages* last_session_ GUARDED_BY(cache_lock_) = nullptr;
   std::atomic<std::uint32_t> cache_generation_{0};
   std::atomic<std::uint32_t> known_counter_{0};
   std::atomic<bool> counter_known_{false};
   std::atomic<std::int64_t> page_reads_{0};
   // Kept between commits so that a commit of one row's pages allocates nothing.
-  std::vector<std::int32_t> commit_existing_;
-  std::vector<std::int32_t> commit_added_;
+  std::vector<std::int32_t> commit_existing_ GUARDED_BY(cache_lock_);
+  std::vector<std::int32_t> commit_added_ GUARDED_BY(cache_lock_);
 };
 
 }  // namespace krb

@@ -64,14 +64,11 @@ void TKRBTableData::GetRecordBufferInfo(TKRBLocalCursor& cursor) {
   cursor.RecordBufferSize = GetRecordBufferSize();
 }
 
-// The mode is chosen at run time, which the analysis cannot follow; the declaration says what
-// callers hold.
-void TKRBTableData::LockData(bool write) NO_THREAD_SAFETY_ANALYSIS {
-  if (write) DataSync.BeginWrite();
-  else DataSync.BeginRead();
-}
+// DataSync is one critical section for readers and writers alike: a read takes it as a write
+// does, so the lock is taken the one way and the analysis sees it held exclusively.
+void TKRBTableData::LockData(bool /*write*/) { DataSync.BeginWrite(); }
 
-void TKRBTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS { DataSync.EndReadWrite(); }
+void TKRBTableData::UnlockData() { DataSync.EndReadWrite(); }
 
 void TKRBTableData::SetFieldDefs(const TKRBFieldDefs& field_defs) {
   FieldManager = std::make_unique<TKRBBaseFieldManager>(this, SequenceManager.get());

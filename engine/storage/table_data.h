@@ -287,7 +287,7 @@ class TKRBTableData {
   bool IsInMemory = false;  // set by TKRBMemoryTableData alone: the cursor takes it for the type
   bool IsTemporary = false;
   std::int32_t ReadNesting = 0;
-  std::int64_t SnapshotRecordCount = 0;
+  std::int64_t SnapshotRecordCount GUARDED_BY(DataSync) = 0;
   // Marks the definitions (fields, indexes, constraints) this object holds, unique in the process
   // and new with every load or change of them; 0 where the object keeps no such mark (its
   // cursors read the definitions at every open).

@@ -68,12 +68,9 @@ TKRBTransaction::TKRBTransaction(TKRBLocalSession& session, TKRBDatabaseData& da
     }
     for (const auto& [name, exclusive] : open) AddTable(name, exclusive);
     tables = SessionTables();
-    for (TKRBTableData* t : tables) {
-      try {
-        t->BeginTransaction(session_id_);
-      } catch (...) {
-      }
-    }
+    // A table that cannot join would be written outside the transaction: its failure fails the
+    // start, which takes back what joined before.
+    for (TKRBTableData* t : tables) t->BeginTransaction(session_id_);
     SaveCursorStates();
   } catch (...) {
     // A start that fails keeps no lock and leaves no table inside a transaction. The start's

@@ -1,4 +1,4 @@
-#include "app/masterdata/email_settings_crypto.h"
+#include "engine/crypto/cipher_modes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,13 +7,13 @@
 #include "engine/crypto/crypto_util.h"
 #include "engine/crypto/hash_sha.h"
 
-namespace kw::password_crypto {
+namespace krb {
 
 std::array<std::uint8_t, 20> HmacSha1(std::string_view key, std::string_view data) {
   constexpr std::size_t kBlock = 64;
   std::array<std::uint8_t, kBlock> k0{};
   if (key.size() > kBlock) {
-    krb::THash_SHA1 h;
+    THash_SHA1 h;
     h.Reset();
     h.Update(key.data(), static_cast<std::int32_t>(key.size()));
     h.Finish();
@@ -23,27 +23,27 @@ std::array<std::uint8_t, 20> HmacSha1(std::string_view key, std::string_view dat
   }
   std::array<std::uint8_t, kBlock> pad{};
   for (std::size_t i = 0; i < kBlock; ++i) pad[i] = static_cast<std::uint8_t>(k0[i] ^ 0x36);
-  krb::THash_SHA1 inner;
+  THash_SHA1 inner;
   inner.Reset();
   inner.Update(pad.data(), kBlock);
   inner.Update(data.data(), static_cast<std::int32_t>(data.size()));
   inner.Finish();
   for (std::size_t i = 0; i < kBlock; ++i) pad[i] = static_cast<std::uint8_t>(k0[i] ^ 0x5c);
-  krb::THash_SHA1 outer;
+  THash_SHA1 outer;
   outer.Reset();
   outer.Update(pad.data(), kBlock);
   outer.Update(inner.DigestBytes(), 20);
   outer.Finish();
   std::array<std::uint8_t, 20> mac{};
   std::memcpy(mac.data(), outer.DigestBytes(), mac.size());
-  krb::SecureWipe(k0.data(), k0.size());
-  krb::SecureWipe(pad.data(), pad.size());
+  SecureWipe(k0.data(), k0.size());
+  SecureWipe(pad.data(), pad.size());
   return mac;
 }
 
 void Aes256Ctr(const std::array<std::uint8_t, 32>& key, std::array<std::uint8_t, 16> counter, char* data,
                std::size_t size) {
-  krb::TCipher_Rijndael aes;
+  TCipher_Rijndael aes;
   aes.Init(key.data(), static_cast<std::int32_t>(key.size()), nullptr);
   std::array<std::uint8_t, 16> stream{};
   for (std::size_t done = 0; done < size; done += stream.size()) {
@@ -51,10 +51,10 @@ void Aes256Ctr(const std::array<std::uint8_t, 32>& key, std::array<std::uint8_t,
     aes.EncipherBlock(stream.data());
     const std::size_t n = std::min(stream.size(), size - done);
     for (std::size_t i = 0; i < n; ++i) data[done + i] = static_cast<char>(data[done + i] ^ stream[i]);
-    krb::StoreBE32(counter.data() + 12, krb::LoadBE32(counter.data() + 12) + 1);
+    StoreBE32(counter.data() + 12, LoadBE32(counter.data() + 12) + 1);
   }
-  krb::SecureWipe(stream.data(), stream.size());
+  SecureWipe(stream.data(), stream.size());
   aes.WipeState();
 }
 
-}  // namespace kw::password_crypto
+}  // namespace krb
