@@ -514,596 +514,636 @@ class TKRBReadByRecordID {
   TKRBExpression* master_ = nullptr;
 };
 
-// ---- the executor ----------------------------------------------------------------------------
+// ---- the statements' runs ---------------------------------------------------------------------
 
-class TKRBComponentStatementExecutor : public TKRBSQLStatementExecutor {
- public:
-  void Insert(TKRBSQLInsert& s) override {
-    std::unique_ptr<TKRBTable> own;
-    TKRBTable& t = OpenTable(s, s.RunState, own);
-    TKRBStatementTransaction transaction(t.Database());
-    if (s.SourceQuery != nullptr) {
-      bool read_only = true;
-      s.SourceQuery->Reexecuting = s.Reexecuting;
-      // The rows are read once, in order: a selection that needs no copy of its own (no sort, no
-      // DISTINCT, no TOP) is read straight from its table. A source that is the target itself
-      // is taken whole first (CopyRows).
-      s.SourceQuery->Execute(true, read_only, true);
-      TKRBAODataSet* source = s.SourceQuery->GetResultDataSet();
-      const std::int64_t before = t.RecordCount();
-      if (source != nullptr) CopyRows(*source, t, s.ColumnNames);
-      s.RowsAffected = static_cast<std::int32_t>(t.RecordCount() - before);
-    } else {
-      if (s.ColumnNames.empty() && static_cast<int>(s.Values.size()) > t.FieldCount())
-        RaiseEngineError("INSERT names %d columns but gives %d values",
-                         {t.FieldCount(), static_cast<int>(s.Values.size())}, 30442);
-      for (auto& value : s.Values) value->ResetForExecution();
-      auto* kept = s.Reexecuting ? static_cast<TKRBKeptTable*>(s.RunState.get()) : nullptr;
-      bool evaluated = false;  // the run's values are in kept->InsertValues
-      if (kept == nullptr || !InsertThroughCursor(s, t, *kept, evaluated)) {
-        t.Append();
-        try {
-          for (std::size_t i = 0; i < s.Values.size(); ++i) {
-            db::TField& field =
-                s.ColumnNames.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(s.ColumnNames[i]);
-            AssignVariantToField(evaluated ? kept->InsertValues[i] : InsertValue(s, i, field), field);
-          }
-          t.Post();
-        } catch (...) {
-          t.Cancel();
-          throw;
-        }
-        if (kept != nullptr && kept->InsertFields.empty()) FindInsertTargets(s, t, *kept);
-      }
-      s.RowsAffected = 1;
-    }
-    transaction.Commit();
-  }
+// Helpers of INSERT and UPDATE, below the runs.
+void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string>& column_names);
+bool WatchesInserts(TKRBTable& t);
+TKRBVariant* InsertValue(TKRBSQLInsert& s, std::size_t i, const db::TField& field);
+void FindInsertTargets(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept);
+bool InsertThroughCursor(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept, bool& evaluated);
+bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets);
+template <typename Write>
+void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const Write& write_values);
+void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t);
+std::unique_ptr<TKRBRecordIDArray> SelectedRecordIDs(TKRBCursor& c, int count, bool take);
+void GoToRecord(TKRBTable& t, const TKRBRecordID& id);
 
-  void Update(TKRBSQLUpdate& s) override {
-    std::unique_ptr<TKRBTable> own;
-    TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
-    for (auto& value : s.Values) {
-      value->ResetForExecution();
-      value->BindToCursor(t.Cursor());
-    }
-    TKRBDatabase* database = t.Database();
-    // One call over all rows when nothing needs to see them one by one.
-    bool bulk = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
-    for (std::size_t i = 0; i < s.FieldNames.size(); ++i) {
-      db::TField* field = t.FindField(s.FieldNames[i]);
-      if (field == nullptr)
-        RaiseEngineError("Cannot find field %s in table %s", {s.FieldNames[i], t.TableName()}, 11590);
-      if (!s.Values[i]->IsConstant() || (IsBlobLikeField(field->DataType()) && !s.Values[i]->IsNullConstant()))
-        bulk = false;
-    }
-    TKRBStatementTransaction transaction(database);
-    {
-      TKRBIntentLock lock(t.Cursor(), 10677, 10678);
-      if (bulk) {
-        std::vector<TKRBVariant*> values;
-        for (auto& value : s.Values) values.push_back(value->Evaluate(true));
-        s.RowsAffected = t.RecordCount();
-        if (s.RowsAffected > 0) t.UpdateAllRecords(s.FieldNames, values);
-      } else {
-        UpdateRowByRow(s, t);
-      }
-    }
-    transaction.Commit();
-  }
-
-  void Delete(TKRBSQLDelete& s) override {
-    std::unique_ptr<TKRBTable> own;
-    TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
-    TKRBDatabase* database = t.Database();
-    TKRBStatementTransaction transaction(database);
-    if (database != nullptr && (database->BeforeDeleteRecord || database->AfterDeleteRecord)) {
-      TKRBIntentLock lock(t.Cursor(), 10679, 10680);
-      t.First();
-      while (!t.IsEmpty()) {
-        t.Delete();
-        ++s.RowsAffected;
-      }
-    } else {
-      s.RowsAffected = t.RecordCount();
-      // Nobody reads the table's rows after the statement: a run again starts with First.
-      if (s.RowsAffected > 0) t.DeleteAllRecords(false);
-    }
-    transaction.Commit();
-  }
-
-  void CreateTable(TKRBDDLCreateTable& s) override {
-    TKRBTable t;
-    SetupTable(s, t);
-    t.AdvFieldDefs.Clear();
-    for (const auto& def : s.FieldDefs) ApplyFieldDef(*def, t.AdvFieldDefs.Add());
-    if (t.Exists()) RaiseEngineError("Cannot create table. Table '%s' already exists", {s.TableName}, 30247);
-    try {
-      AddPrimaryIndex(s, t);
-      AddUniqueIndexes(s, t);
-      t.CreateTable();
-      // The foreign keys follow the table (the disk engine cannot check a parent while it
-      // creates the child); a table whose keys cannot all be added is dropped again.
+void RunInsert(TKRBSQLInsert& s) {
+  std::unique_ptr<TKRBTable> own;
+  TKRBTable& t = OpenTable(s, s.RunState, own);
+  TKRBStatementTransaction transaction(t.Database());
+  if (s.SourceQuery != nullptr) {
+    bool read_only = true;
+    s.SourceQuery->Reexecuting = s.Reexecuting;
+    // The rows are read once, in order: a selection that needs no copy of its own (no sort, no
+    // DISTINCT, no TOP) is read straight from its table. A source that is the target itself
+    // is taken whole first (CopyRows).
+    s.SourceQuery->Execute(true, read_only, true);
+    TKRBAODataSet* source = s.SourceQuery->GetResultDataSet();
+    const std::int64_t before = t.RecordCount();
+    if (source != nullptr) CopyRows(*source, t, s.ColumnNames);
+    s.RowsAffected = static_cast<std::int32_t>(t.RecordCount() - before);
+  } else {
+    if (s.ColumnNames.empty() && static_cast<int>(s.Values.size()) > t.FieldCount())
+      RaiseEngineError("INSERT names %d columns but gives %d values",
+                       {t.FieldCount(), static_cast<int>(s.Values.size())}, 30442);
+    for (auto& value : s.Values) value->ResetForExecution();
+    auto* kept = s.Reexecuting ? static_cast<TKRBKeptTable*>(s.RunState.get()) : nullptr;
+    bool evaluated = false;  // the run's values are in kept->InsertValues
+    if (kept == nullptr || !InsertThroughCursor(s, t, *kept, evaluated)) {
+      t.Append();
       try {
-        AddForeignKeys(s, t);
-      } catch (...) {
-        try {
-          t.DeleteTable();
-        } catch (...) {
+        for (std::size_t i = 0; i < s.Values.size(); ++i) {
+          db::TField& field =
+              s.ColumnNames.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(s.ColumnNames[i]);
+          AssignVariantToField(evaluated ? kept->InsertValues[i] : InsertValue(s, i, field), field);
         }
+        t.Post();
+      } catch (...) {
+        t.Cancel();
         throw;
       }
-    } catch (...) {
-      RaiseEngineError("Error creating table: '%s'", {CurrentMessage()}, 30248);
+      if (kept != nullptr && kept->InsertFields.empty()) FindInsertTargets(s, t, *kept);
     }
+    s.RowsAffected = 1;
   }
+  transaction.Commit();
+}
 
-  void DropTable(TKRBDDLDropTable& s) override {
-    CloseKeptTables();
-    try {
-      TKRBTable t;
-      SetupTable(s, t);
-      t.Exclusive = true;
-      if (t.Exists()) t.DeleteTable(s.Cascade);
-    } catch (...) {
-      RaiseEngineError("Error dropping table: '%s'", {CurrentMessage()}, 30250);
-    }
+void RunUpdate(TKRBSQLUpdate& s) {
+  std::unique_ptr<TKRBTable> own;
+  TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
+  for (auto& value : s.Values) {
+    value->ResetForExecution();
+    value->BindToCursor(t.Cursor());
   }
-
-  void AlterTable(TKRBDDLAlterTable& s) override {
-    CloseKeptTables();
-    try {
-      TKRBTable t;
-      SetupTable(s, t);
-      t.Exclusive = true;
-      // Opening exclusively proves exclusive access and loads the structure.
-      t.Open();
-      t.Close();
-      using A = TKRBDDLAlterTable;
-      switch (s.Action) {
-        case A::kAddColumns:
-          for (const auto& def : s.FieldDefs) {
-            if (t.RestructureAdvFieldDefs.Find(def->Name) != nullptr)
-              RaiseEngineError("Field by name '%s' already exists", {def->Name}, 30351);
-            ApplyFieldDef(*def, t.RestructureAdvFieldDefs.Add());
-          }
-          AddUniqueIndexes(s, t);
-          // A column added as PRIMARY KEY brings the key (rows that break it refuse the change).
-          AddPrimaryIndex(s, t);
-          break;
-        case A::kDropColumns:
-          for (const std::string& name : s.DropColumns) t.RestructureAdvFieldDefs.Delete(name);
-          break;
-        case A::kModifyColumns:
-          for (const auto& def : s.FieldDefs) {
-            TKRBAdvFieldDef* existing = t.RestructureAdvFieldDefs.Find(def->Name);
-            if (existing == nullptr) RaiseEngineError("Field '%s' not found", {def->Name}, 30259);
-            const std::string keep_name = existing->Name;
-            ApplyFieldDef(*def, *existing);
-            existing->Name = keep_name;
-          }
-          break;
-        case A::kRenameColumn:
-          // Through the cursor of the exclusively opened table.
-          t.Open();
-          t.Cursor()->RenameField(s.OldColumnName, s.NewColumnName);
-          t.Close();
-          break;
-        case A::kRenameTable:
-          t.RenameTable(s.NewTableName);
-          break;
-        case A::kDropConstraint:
-          t.DeleteForeignKey(s.ConstraintName, s.ConstraintCascade);
-          break;
-        case A::kAddPrimaryKey:
-          AddPrimaryIndex(s, t);
-          break;
-        case A::kAddForeignKey:
-          AddForeignKeys(s, t);
-          break;
-      }
-      if (s.Action == A::kAddColumns || s.Action == A::kDropColumns || s.Action == A::kModifyColumns ||
-          s.Action == A::kAddPrimaryKey) {
-        std::string log;
-        if (!t.RestructureTable(log)) RaiseEngineError("Restructure table error: '%s'", {log}, 30347);
-      }
-    } catch (...) {
-      RaiseEngineError("Error altering teble: '%s'", {CurrentMessage()}, 30265);
-    }
+  TKRBDatabase* database = t.Database();
+  // One call over all rows when nothing needs to see them one by one.
+  bool bulk = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
+  for (std::size_t i = 0; i < s.FieldNames.size(); ++i) {
+    db::TField* field = t.FindField(s.FieldNames[i]);
+    if (field == nullptr)
+      RaiseEngineError("Cannot find field %s in table %s", {s.FieldNames[i], t.TableName()}, 11590);
+    if (!s.Values[i]->IsConstant() || (IsBlobLikeField(field->DataType()) && !s.Values[i]->IsNullConstant()))
+      bulk = false;
   }
-
-  void CreateIndex(TKRBDDLCreateIndex& s) override {
-    CloseKeptTables();
-    std::vector<std::string> fields, desc, nocase;
-    for (const TKRBIndexField& f : s.Fields) {
-      fields.push_back(f.Name);
-      if (f.Descending) desc.push_back(f.Name);
-      if (f.NoCase) nocase.push_back(f.Name);
-    }
-    TKRBTable t;
-    SetupTable(s, t);
-    t.Exclusive = true;
-    t.Open();
-    if (!(s.IfNotExists && HasIndex(t, s.IndexName))) {
-      db::TIndexOptions options;
-      if (s.Unique) options = {db::ixUnique};
-      t.AddIndex(s.IndexName, JoinNames(fields, ";"), options, JoinNames(nocase, ";"), JoinNames(desc, ";"));
-    }
-    t.Close();
-  }
-
-  void DropIndex(TKRBDDLDropIndex& s) override {
-    CloseKeptTables();
-    TKRBTable t;
-    SetupTable(s, t);
-    t.Exclusive = true;
-    t.Open();
-    if (!(s.IfExists && !HasIndex(t, s.IndexName))) t.DeleteIndex(s.IndexName);
-    t.Close();
-  }
-
-  void Transaction(TKRBSQLCommand& s, TKRBTransactionAction action, bool flush) override {
-    TKRBDatabase& database = QueryDatabase(s);
-    switch (action) {
-      case TKRBTransactionAction::Start: database.StartTransaction(); break;
-      case TKRBTransactionAction::Commit: database.Commit(flush); break;
-      case TKRBTransactionAction::Rollback: database.Rollback(); break;
-    }
-  }
-
-  void CreateDatabase(TKRBDatabaseManagement& s) override {
-    // A new database never replaces a file that is there already.
-    if (!s.InMemory && std::filesystem::exists(std::filesystem::path(s.FileName)))
-      RaiseEngineError("Cannot create database: file '%s' already exists", {s.FileName}, 30443);
-    TKRBDatabase database;
-    database.SetInMemory(s.InMemory);
-    database.SetDatabaseName(s.DatabaseName);
-    if (!s.InMemory) database.SetDatabaseFileName(s.FileName);
-    if (s.MaxSessionCount > 0) database.Options.SetMaxSessionCount(s.MaxSessionCount);
-    if (s.PageSize > 0) database.Options.SetPageSize(s.PageSize);
-    database.CreateDatabase();
-  }
-
-  void DropDatabase(TKRBDatabaseManagement& s) override {
-    CloseKeptTables();
-    TKRBDataSet* query = QueryComponentOf(s);
-    TKRBDatabase* own = query != nullptr ? query->Database() : nullptr;
-    // The query's own database component serves only when it is the database being dropped:
-    // another database's drop must not disconnect and rename the query's connection.
-    if (own != nullptr && !IsSameDatabase(*own, s)) own = nullptr;
-    std::unique_ptr<TKRBDatabase> made;
-    if (own != nullptr) {
-      own->RemoveDataSet(query);
-      own->SetConnected(false);
+  TKRBStatementTransaction transaction(database);
+  {
+    TKRBIntentLock lock(t.Cursor(), 10677, 10678);
+    if (bulk) {
+      std::vector<TKRBVariant*> values;
+      for (auto& value : s.Values) values.push_back(value->Evaluate(true));
+      s.RowsAffected = t.RecordCount();
+      if (s.RowsAffected > 0) t.UpdateAllRecords(s.FieldNames, values);
     } else {
-      made = std::make_unique<TKRBDatabase>();
-      own = made.get();
-    }
-    own->SqlDriven = true;
-    own->SetInMemory(s.InMemory);
-    own->SetDatabaseName(s.DatabaseName);
-    if (!s.InMemory) {
-      own->SetDatabaseFileName(s.FileName);
-      // A file that sessions have open is not deleted under them.
-      InitializeDatabaseDataList();
-      auto& list = DatabaseDataList();
-      std::lock_guard<std::recursive_mutex> guard(list.Mutex);
-      TKRBDatabaseData* data = FindDatabaseData(false, false, s.FileName, rtl::Utf8ToUtf16(s.FileName));
-      if (data != nullptr && data->GetSessionCount() > 0)
-        RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {s.DatabaseName});
-    }
-    own->DeleteDatabase();
-  }
-
- private:
-  // INSERT ... SELECT: every row of the source into the table; the first row that cannot be
-  // written ends the copy with 11350. Without a column list the columns are matched by name;
-  // with one, the i-th column of the source goes into the i-th named column, and the two lists
-  // must be as long as each other.
-  static void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string>& column_names) {
-    std::vector<std::pair<std::int32_t, db::TField*>> pairs;
-    if (column_names.empty()) {
-      // Without a column list each selected column goes to the field of its name; a column
-      // without one refuses the statement before any row is written.
-      for (std::int32_t i = 0; i < source.FieldCount(); ++i) {
-        db::TField* field = t.FindField(source.FieldDef(i).Name);
-        if (field == nullptr)
-          RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
-                           {t.TableName(), "Field '" + source.FieldDef(i).Name + "' not found"}, 11350);
-        pairs.emplace_back(i, field);
-      }
-    } else {
-      if (static_cast<std::size_t>(source.FieldCount()) != column_names.size())
-        RaiseEngineError("INSERT names %d columns but gives %d values",
-                         {static_cast<int>(column_names.size()), static_cast<int>(source.FieldCount())}, 30442);
-      for (std::int32_t i = 0; i < source.FieldCount(); ++i)
-        pairs.emplace_back(i, &t.FieldByName(column_names[static_cast<std::size_t>(i)]));
-    }
-    // A source read live from the target table would see the rows being added: its rows are
-    // taken first.
-    const bool reads_target = !source.IsTemporary() && UpperName(source.TableName()) == UpperName(t.TableName());
-    std::vector<std::vector<std::unique_ptr<TKRBVariant>>> taken;
-    if (reads_target) {
-      for (source.First(); !source.Eof(); source.Next()) {
-        auto& row = taken.emplace_back();
-        for (const auto& pair : pairs) {
-          row.push_back(std::make_unique<TKRBVariant>());
-          source.GetFieldValue(*row.back(), pair.first);
-        }
-      }
-    }
-    // Values of a field's own type go straight into the record, unless record events want to
-    // see the fields being set.
-    TKRBDatabase* database = t.Database();
-    const bool direct = database == nullptr || (!database->BeforeInsertRecord && !database->AfterInsertRecord);
-    std::vector<const TKRBFieldDef*> targets;
-    for (const auto& pair : pairs) targets.push_back(direct ? OwnTypeTarget(t, *pair.second) : nullptr);
-    // When every column has such a target, a row whose values all have their field's own type
-    // is written through the table's engine cursor, which the table component would do too,
-    // without the component's per-row buffers, states and notifications (nobody watches this
-    // statement's own table). The first row goes through the component: its checks that the
-    // table can take rows come first.
-    TKRBCursor* cursor = t.Cursor();
-    const bool all_targets = direct && cursor != nullptr && !targets.empty() &&
-                             std::find(targets.begin(), targets.end(), nullptr) == targets.end();
-    bool component_posted = false;
-    // A source read straight from a table whose fields store what the targets store: the values
-    // go from its record into the new one without being read into values.
-    std::vector<TKRBStoredCopy> stored;
-    const TKRBCursor* source_cursor = nullptr;
-    if (all_targets && !reads_target) {
-      if (auto* table_source = dynamic_cast<TKRBSQLTableDataSet*>(&source)) source_cursor = table_source->Cursor();
-      if (source_cursor != nullptr) {
-        std::vector<std::int32_t> source_fields;
-        std::vector<db::TField*> fields;
-        for (const auto& pair : pairs) {
-          source_fields.push_back(pair.first);
-          fields.push_back(pair.second);
-        }
-        stored = StoredCopies(*source_cursor, source_fields, targets, fields);
-      }
-    }
-    // One value per column: each keeps its buffer from row to row.
-    std::vector<TKRBVariant> read(pairs.size());
-    std::vector<const TKRBVariant*> values_of_row(pairs.size());
-    std::int64_t row = 1;
-    auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
-      bool through_cursor = false;
-      try {
-        const auto* source_record =
-            source_cursor != nullptr ? static_cast<const std::uint8_t*>(source_cursor->CurrentBuffer) : nullptr;
-        if (component_posted && !stored.empty() && source_record != nullptr) {
-          through_cursor = true;
-          PostThroughCursor(t, *cursor, [&](char* record) { WriteStoredCopies(stored, source_record, record); });
-          ++row;
-          return;
-        }
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-          if (values == nullptr) source.GetFieldValue(read[i], pairs[i].first);
-          values_of_row[i] = values != nullptr ? (*values)[i].get() : &read[i];
-        }
-        through_cursor = all_targets && component_posted && HasOwnTypes(values_of_row, targets);
-        if (through_cursor) {
-          PostThroughCursor(t, *cursor, [&](char* record) {
-            for (std::size_t i = 0; i < pairs.size(); ++i)
-              WriteOwnTypeValue(*values_of_row[i], *targets[i], *pairs[i].second, record);
-          });
-        } else {
-          t.Append();
-          char* record = t.GetActiveRecordBuffer();
-          for (std::size_t i = 0; i < pairs.size(); ++i) {
-            const TKRBVariant* v = values_of_row[i];
-            if (v == nullptr || targets[i] == nullptr || record == nullptr ||
-                !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
-              AssignVariantToField(v, *pairs[i].second);
-          }
-          t.Post();
-          component_posted = true;
-        }
-      } catch (...) {
-        const std::string message = CurrentMessage();
-        if (through_cursor) cursor->CancelEdit(true);
-        else t.Cancel();
-        RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
-                         {t.TableName(), "Record #" + std::to_string(row) + " was not imported due to error: " +
-                                             message},
-                         11350);
-      }
-      ++row;
-    };
-    if (reads_target) {
-      for (const auto& values : taken) copy_row(&values);
-    } else {
-      for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
+      UpdateRowByRow(s, t);
     }
   }
+  transaction.Commit();
+}
 
-  // Whether record events want to see the fields of the table's new rows being set.
-  static bool WatchesInserts(TKRBTable& t) {
-    const TKRBDatabase* database = t.Database();
-    return database != nullptr && (database->BeforeInsertRecord || database->AfterInsertRecord);
-  }
-
-  // The value of column `i` of an INSERT ... VALUES; a missing one raises.
-  static TKRBVariant* InsertValue(TKRBSQLInsert& s, std::size_t i, const db::TField& field) {
-    TKRBVariant* value = s.Values[i]->Evaluate(true);
-    if (value == nullptr)
-      RaiseEngineError("Parameter Value undefined (FieldName='%s', Type='%s')",
-                       {field.FieldName(), std::string(db::FieldTypeName(field.DataType()))}, 30356);
-    return value;
-  }
-
-  // After the first row of a kept INSERT ... VALUES went through the table component (its
-  // checks that the table can take rows come first), the columns' engine fields, as INSERT ...
-  // SELECT finds them; none when record events want to see the fields being set.
-  static void FindInsertTargets(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept) {
-    if (t.Cursor() == nullptr || WatchesInserts(t)) return;
-    kept.InsertFields.clear();
-    for (std::size_t i = 0; i < s.Values.size(); ++i)
-      kept.InsertFields.push_back(s.ColumnNames.empty() ? &t.Fields()[static_cast<int>(i)]
-                                                        : &t.FieldByName(s.ColumnNames[i]));
-    std::vector<const TKRBFieldDef*> targets;
-    for (db::TField* field : kept.InsertFields) targets.push_back(OwnTypeTarget(t, *field));
-    if (targets.empty() || std::find(targets.begin(), targets.end(), nullptr) != targets.end()) return;
-    kept.InsertTargets = std::move(targets);
-    kept.InsertValues.assign(s.Values.size(), nullptr);
-  }
-
-  // A row of a kept INSERT ... VALUES whose values all have their field's own type goes through
-  // the table's engine cursor as INSERT ... SELECT's rows do (nobody watches the statement's own
-  // table); false, with nothing written, for any other row, which the table component posts
-  // (`evaluated`: with the values already taken into kept.InsertValues, each evaluated once).
-  static bool InsertThroughCursor(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept, bool& evaluated) {
-    if (kept.InsertTargets.empty() || t.Cursor() == nullptr || WatchesInserts(t)) return false;
-    for (std::size_t i = 0; i < s.Values.size(); ++i)
-      kept.InsertValues[i] = InsertValue(s, i, *kept.InsertFields[i]);
-    evaluated = true;
-    if (!HasOwnTypes(kept.InsertValues, kept.InsertTargets)) return false;
-    TKRBCursor& cursor = *t.Cursor();
-    try {
-      PostThroughCursor(t, cursor, [&](char* record) {
-        for (std::size_t i = 0; i < s.Values.size(); ++i)
-          WriteOwnTypeValue(*kept.InsertValues[i], *kept.InsertTargets[i], *kept.InsertFields[i], record);
-      });
-    } catch (...) {
-      cursor.CancelEdit(true);
-      throw;
-    }
-    return true;
-  }
-
-  // Whether every value is a null or of its target field's own type (WriteOwnTypeValue takes it).
-  static bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets) {
-    for (std::size_t i = 0; i < values.size(); ++i)
-      if (values[i] == nullptr || (!values[i]->IsNull() && values[i]->DataType() != targets[i]->BaseType)) return false;
-    return true;
-  }
-
-  // One new row through the engine cursor as the table component posts it: a new record with
-  // the table's defaults, the values written, the post's failure raised with the component's
-  // message.
-  template <typename Write>
-  static void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const Write& write_values) {
-    cursor.InitRecord(cursor.CurrentBuffer, true);
-    write_values(static_cast<char*>(cursor.CurrentBuffer));
-    cursor.Status = 0;
-    try {
-      cursor.PostRecord(true);
-    } catch (const rtl::Exception& e) {
-      db::DatabaseError("Error inserting record: " + e.Message(), t.Name());
-    }
-    if (cursor.Status != 0) db::DatabaseError(cursor.LastError, t.Name());
-  }
-
-  // Each selected row changes exactly once, also when the change moves it within the index the
-  // rows are read by: the rows are first noted by their record IDs, then changed one by one.
-  // Without record events a row is read, changed and posted through the cursor alone, in the
-  // cursor's own buffer; a row with a value that needs its field's setter (a value of another
-  // type: the field converts it and checks its range), and every row when record events want
-  // to see the fields, goes through the table's Edit and Post.
-  static void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
-    TKRBCursor& c = *t.Cursor();
-    // Without record events the record set is set aside below: its IDs are taken, not copied.
-    TKRBDatabase* database = t.Database();
-    const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
-    const std::unique_ptr<TKRBRecordIDArray> ids =
-        SelectedRecordIDs(c, t.RecordCount(), TKRBReadByRecordID::Reads(c, direct));
-    std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
-    for (auto& v : values) v = std::make_unique<TKRBVariant>();
-    std::vector<db::TField*> fields;
-    for (const std::string& name : s.FieldNames) fields.push_back(&t.FieldByName(name));
-    // Values of a field's own type go straight into the record, unless record events want to
-    // see the fields being set.
-    std::vector<const TKRBFieldDef*> targets;
-    for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
-    TKRBReadByRecordID read_by_id(c, direct);
-    for (std::int32_t n = 0; n < ids->Count(); ++n) {
-      const TKRBRecordID id = (*ids)[n];
-      c.RecordID = id;
-      c.Bof = c.Eof = false;
-      bool on_cursor = direct && c.GetRecord(grmCurrent) == grrRead;
-      if (!on_cursor) GoToRecord(t, id);
-      // Every value is computed from the row as it was before the change.
-      const void* row = on_cursor ? c.CurrentBuffer : t.GetActiveRecordBuffer();
-      for (std::size_t i = 0; i < s.Values.size(); ++i) {
-        s.Values[i]->SetRecordBuffer(row);
-        TKRBVariant* v = s.Values[i]->Evaluate(true);
-        if (v == nullptr) RaiseEngineError("Value is Null", 30359);
-        values[i]->Assign(*v, 1);
-        if (targets[i] == nullptr || !(values[i]->IsNull() || values[i]->DataType() == targets[i]->BaseType))
-          on_cursor = false;
-      }
-      if (on_cursor) {
-        t.BeginCursorEdit();
-        try {
-          auto* record = static_cast<char*>(c.CurrentBuffer);
-          for (std::size_t i = 0; i < values.size(); ++i) WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record);
-          t.PostCursorEdit();
-        } catch (...) {
-          c.CancelEdit(false);
-          throw;
-        }
-      } else {
-        if (row == c.CurrentBuffer) GoToRecord(t, id);
-        t.Edit();
-        try {
-          char* record = t.GetActiveRecordBuffer();
-          for (std::size_t i = 0; i < values.size(); ++i)
-            if (targets[i] == nullptr || record == nullptr ||
-                !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
-              AssignVariantToField(values[i].get(), *fields[i]);
-          t.Post();
-        } catch (...) {
-          t.Cancel();
-          throw;
-        }
-      }
+void RunDelete(TKRBSQLDelete& s) {
+  std::unique_ptr<TKRBTable> own;
+  TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
+  TKRBDatabase* database = t.Database();
+  TKRBStatementTransaction transaction(database);
+  if (database != nullptr && (database->BeforeDeleteRecord || database->AfterDeleteRecord)) {
+    TKRBIntentLock lock(t.Cursor(), 10679, 10680);
+    t.First();
+    while (!t.IsEmpty()) {
+      t.Delete();
       ++s.RowsAffected;
     }
+  } else {
+    s.RowsAffected = t.RecordCount();
+    // Nobody reads the table's rows after the statement: a run again starts with First.
+    if (s.RowsAffected > 0) t.DeleteAllRecords(false);
   }
+  transaction.Commit();
+}
 
-  // The IDs of the rows the cursor shows, in its order: those of its record set when it has one
-  // (the rows are not read for them; taken from the set when `take`, which leaves it to be built
-  // again), otherwise read row by row.
-  static std::unique_ptr<TKRBRecordIDArray> SelectedRecordIDs(TKRBCursor& c, int count, bool take) {
-    auto* local = dynamic_cast<TKRBLocalCursor*>(&c);
-    if (local != nullptr && local->IsRestricted() && local->Bitmap() != nullptr && local->Bitmap()->IsBuilt()) {
-      if (take) return local->Bitmap()->TakeIDs();
-      const TKRBRecordIDArray& set = local->Bitmap()->IDs();
-      auto ids = std::make_unique<TKRBRecordIDArray>(0, 10, 100);
-      ids->SetCount(set.Count());
-      std::copy_n(set.Items(), set.Count(), ids->Items());
-      return ids;
+void RunCreateTable(TKRBDDLCreateTable& s) {
+  TKRBTable t;
+  SetupTable(s, t);
+  t.AdvFieldDefs.Clear();
+  for (const auto& def : s.FieldDefs) ApplyFieldDef(*def, t.AdvFieldDefs.Add());
+  if (t.Exists()) RaiseEngineError("Cannot create table. Table '%s' already exists", {s.TableName}, 30247);
+  try {
+    AddPrimaryIndex(s, t);
+    AddUniqueIndexes(s, t);
+    t.CreateTable();
+    // The foreign keys follow the table (the disk engine cannot check a parent while it
+    // creates the child); a table whose keys cannot all be added is dropped again.
+    try {
+      AddForeignKeys(s, t);
+    } catch (...) {
+      try {
+        t.DeleteTable();
+      } catch (...) {
+      }
+      throw;
     }
-    auto ids = std::make_unique<TKRBRecordIDArray>(0, 1024, std::max(1024, count));
-    c.SetBOF();
-    for (;;) {
-      const std::int32_t result = c.GetRecord(grmNext);
-      if (result == grrRead) ids->Append(c.RecordID);
-      else if (result == grrBOF || result == grrEOF) break;
-      else RaiseComponentError(TKRBComponentError::CannotRetrieveRecord);
+  } catch (...) {
+    RaiseEngineError("Error creating table: '%s'", {CurrentMessage()}, 30248);
+  }
+}
+
+void RunDropTable(TKRBDDLDropTable& s) {
+  CloseKeptTables();
+  try {
+    TKRBTable t;
+    SetupTable(s, t);
+    t.Exclusive = true;
+    if (t.Exists()) t.DeleteTable(s.Cascade);
+  } catch (...) {
+    RaiseEngineError("Error dropping table: '%s'", {CurrentMessage()}, 30250);
+  }
+}
+
+void RunAlterTable(TKRBDDLAlterTable& s) {
+  CloseKeptTables();
+  try {
+    TKRBTable t;
+    SetupTable(s, t);
+    t.Exclusive = true;
+    // Opening exclusively proves exclusive access and loads the structure.
+    t.Open();
+    t.Close();
+    using A = TKRBDDLAlterTable;
+    switch (s.Action) {
+      case A::kAddColumns:
+        for (const auto& def : s.FieldDefs) {
+          if (t.RestructureAdvFieldDefs.Find(def->Name) != nullptr)
+            RaiseEngineError("Field by name '%s' already exists", {def->Name}, 30351);
+          ApplyFieldDef(*def, t.RestructureAdvFieldDefs.Add());
+        }
+        AddUniqueIndexes(s, t);
+        // A column added as PRIMARY KEY brings the key (rows that break it refuse the change).
+        AddPrimaryIndex(s, t);
+        break;
+      case A::kDropColumns:
+        for (const std::string& name : s.DropColumns) t.RestructureAdvFieldDefs.Delete(name);
+        break;
+      case A::kModifyColumns:
+        for (const auto& def : s.FieldDefs) {
+          TKRBAdvFieldDef* existing = t.RestructureAdvFieldDefs.Find(def->Name);
+          if (existing == nullptr) RaiseEngineError("Field '%s' not found", {def->Name}, 30259);
+          const std::string keep_name = existing->Name;
+          ApplyFieldDef(*def, *existing);
+          existing->Name = keep_name;
+        }
+        break;
+      case A::kRenameColumn:
+        // Through the cursor of the exclusively opened table.
+        t.Open();
+        t.Cursor()->RenameField(s.OldColumnName, s.NewColumnName);
+        t.Close();
+        break;
+      case A::kRenameTable:
+        t.RenameTable(s.NewTableName);
+        break;
+      case A::kDropConstraint:
+        t.DeleteForeignKey(s.ConstraintName, s.ConstraintCascade);
+        break;
+      case A::kAddPrimaryKey:
+        AddPrimaryIndex(s, t);
+        break;
+      case A::kAddForeignKey:
+        AddForeignKeys(s, t);
+        break;
     }
+    if (s.Action == A::kAddColumns || s.Action == A::kDropColumns || s.Action == A::kModifyColumns ||
+        s.Action == A::kAddPrimaryKey) {
+      std::string log;
+      if (!t.RestructureTable(log)) RaiseEngineError("Restructure table error: '%s'", {log}, 30347);
+    }
+  } catch (...) {
+    RaiseEngineError("Error altering teble: '%s'", {CurrentMessage()}, 30265);
+  }
+}
+
+void RunCreateIndex(TKRBDDLCreateIndex& s) {
+  CloseKeptTables();
+  std::vector<std::string> fields, desc, nocase;
+  for (const TKRBIndexField& f : s.Fields) {
+    fields.push_back(f.Name);
+    if (f.Descending) desc.push_back(f.Name);
+    if (f.NoCase) nocase.push_back(f.Name);
+  }
+  TKRBTable t;
+  SetupTable(s, t);
+  t.Exclusive = true;
+  t.Open();
+  if (!(s.IfNotExists && HasIndex(t, s.IndexName))) {
+    db::TIndexOptions options;
+    if (s.Unique) options = {db::ixUnique};
+    t.AddIndex(s.IndexName, JoinNames(fields, ";"), options, JoinNames(nocase, ";"), JoinNames(desc, ";"));
+  }
+  t.Close();
+}
+
+void RunDropIndex(TKRBDDLDropIndex& s) {
+  CloseKeptTables();
+  TKRBTable t;
+  SetupTable(s, t);
+  t.Exclusive = true;
+  t.Open();
+  if (!(s.IfExists && !HasIndex(t, s.IndexName))) t.DeleteIndex(s.IndexName);
+  t.Close();
+}
+
+void RunTransaction(TKRBTransactionStatement& s) {
+  TKRBDatabase& database = QueryDatabase(s);
+  switch (s.Action) {
+    case TKRBTransactionAction::Start: database.StartTransaction(); break;
+    case TKRBTransactionAction::Commit: database.Commit(s.Flush); break;
+    case TKRBTransactionAction::Rollback: database.Rollback(); break;
+  }
+}
+
+void CreateDatabase(TKRBDatabaseManagement& s) {
+  // A new database never replaces a file that is there already.
+  if (!s.InMemory && std::filesystem::exists(std::filesystem::path(s.FileName)))
+    RaiseEngineError("Cannot create database: file '%s' already exists", {s.FileName}, 30443);
+  TKRBDatabase database;
+  database.SetInMemory(s.InMemory);
+  database.SetDatabaseName(s.DatabaseName);
+  if (!s.InMemory) database.SetDatabaseFileName(s.FileName);
+  if (s.MaxSessionCount > 0) database.Options.SetMaxSessionCount(s.MaxSessionCount);
+  if (s.PageSize > 0) database.Options.SetPageSize(s.PageSize);
+  database.CreateDatabase();
+}
+
+void DropDatabase(TKRBDatabaseManagement& s) {
+  CloseKeptTables();
+  TKRBDataSet* query = QueryComponentOf(s);
+  TKRBDatabase* own = query != nullptr ? query->Database() : nullptr;
+  // The query's own database component serves only when it is the database being dropped:
+  // another database's drop must not disconnect and rename the query's connection.
+  if (own != nullptr && !IsSameDatabase(*own, s)) own = nullptr;
+  std::unique_ptr<TKRBDatabase> made;
+  if (own != nullptr) {
+    own->RemoveDataSet(query);
+    own->SetConnected(false);
+  } else {
+    made = std::make_unique<TKRBDatabase>();
+    own = made.get();
+  }
+  own->SqlDriven = true;
+  own->SetInMemory(s.InMemory);
+  own->SetDatabaseName(s.DatabaseName);
+  if (!s.InMemory) {
+    own->SetDatabaseFileName(s.FileName);
+    // A file that sessions have open is not deleted under them.
+    InitializeDatabaseDataList();
+    auto& list = DatabaseDataList();
+    std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+    TKRBDatabaseData* data = FindDatabaseData(false, false, s.FileName, rtl::Utf8ToUtf16(s.FileName));
+    if (data != nullptr && data->GetSessionCount() > 0)
+      RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {s.DatabaseName});
+  }
+  own->DeleteDatabase();
+}
+
+// CREATE DATABASE and DROP DATABASE.
+void RunDatabaseStatement(TKRBDatabaseManagement& s) {
+  if (s.Create)
+    CreateDatabase(s);
+  else
+    DropDatabase(s);
+}
+
+// INSERT ... SELECT: every row of the source into the table; the first row that cannot be
+// written ends the copy with 11350. Without a column list the columns are matched by name;
+// with one, the i-th column of the source goes into the i-th named column, and the two lists
+// must be as long as each other.
+void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string>& column_names) {
+  std::vector<std::pair<std::int32_t, db::TField*>> pairs;
+  if (column_names.empty()) {
+    // Without a column list each selected column goes to the field of its name; a column
+    // without one refuses the statement before any row is written.
+    for (std::int32_t i = 0; i < source.FieldCount(); ++i) {
+      db::TField* field = t.FindField(source.FieldDef(i).Name);
+      if (field == nullptr)
+        RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                         {t.TableName(), "Field '" + source.FieldDef(i).Name + "' not found"}, 11350);
+      pairs.emplace_back(i, field);
+    }
+  } else {
+    if (static_cast<std::size_t>(source.FieldCount()) != column_names.size())
+      RaiseEngineError("INSERT names %d columns but gives %d values",
+                       {static_cast<int>(column_names.size()), static_cast<int>(source.FieldCount())}, 30442);
+    for (std::int32_t i = 0; i < source.FieldCount(); ++i)
+      pairs.emplace_back(i, &t.FieldByName(column_names[static_cast<std::size_t>(i)]));
+  }
+  // A source read live from the target table would see the rows being added: its rows are
+  // taken first.
+  const bool reads_target = !source.IsTemporary() && UpperName(source.TableName()) == UpperName(t.TableName());
+  std::vector<std::vector<std::unique_ptr<TKRBVariant>>> taken;
+  if (reads_target) {
+    for (source.First(); !source.Eof(); source.Next()) {
+      auto& row = taken.emplace_back();
+      for (const auto& pair : pairs) {
+        row.push_back(std::make_unique<TKRBVariant>());
+        source.GetFieldValue(*row.back(), pair.first);
+      }
+    }
+  }
+  // Values of a field's own type go straight into the record, unless record events want to
+  // see the fields being set.
+  TKRBDatabase* database = t.Database();
+  const bool direct = database == nullptr || (!database->BeforeInsertRecord && !database->AfterInsertRecord);
+  std::vector<const TKRBFieldDef*> targets;
+  for (const auto& pair : pairs) targets.push_back(direct ? OwnTypeTarget(t, *pair.second) : nullptr);
+  // When every column has such a target, a row whose values all have their field's own type
+  // is written through the table's engine cursor, which the table component would do too,
+  // without the component's per-row buffers, states and notifications (nobody watches this
+  // statement's own table). The first row goes through the component: its checks that the
+  // table can take rows come first.
+  TKRBCursor* cursor = t.Cursor();
+  const bool all_targets = direct && cursor != nullptr && !targets.empty() &&
+                           std::find(targets.begin(), targets.end(), nullptr) == targets.end();
+  bool component_posted = false;
+  // A source read straight from a table whose fields store what the targets store: the values
+  // go from its record into the new one without being read into values.
+  std::vector<TKRBStoredCopy> stored;
+  const TKRBCursor* source_cursor = nullptr;
+  if (all_targets && !reads_target) {
+    if (auto* table_source = dynamic_cast<TKRBSQLTableDataSet*>(&source)) source_cursor = table_source->Cursor();
+    if (source_cursor != nullptr) {
+      std::vector<std::int32_t> source_fields;
+      std::vector<db::TField*> fields;
+      for (const auto& pair : pairs) {
+        source_fields.push_back(pair.first);
+        fields.push_back(pair.second);
+      }
+      stored = StoredCopies(*source_cursor, source_fields, targets, fields);
+    }
+  }
+  // One value per column: each keeps its buffer from row to row.
+  std::vector<TKRBVariant> read(pairs.size());
+  std::vector<const TKRBVariant*> values_of_row(pairs.size());
+  std::int64_t row = 1;
+  auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
+    bool through_cursor = false;
+    try {
+      const auto* source_record =
+          source_cursor != nullptr ? static_cast<const std::uint8_t*>(source_cursor->CurrentBuffer) : nullptr;
+      if (component_posted && !stored.empty() && source_record != nullptr) {
+        through_cursor = true;
+        PostThroughCursor(t, *cursor, [&](char* record) { WriteStoredCopies(stored, source_record, record); });
+        ++row;
+        return;
+      }
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (values == nullptr) source.GetFieldValue(read[i], pairs[i].first);
+        values_of_row[i] = values != nullptr ? (*values)[i].get() : &read[i];
+      }
+      through_cursor = all_targets && component_posted && HasOwnTypes(values_of_row, targets);
+      if (through_cursor) {
+        PostThroughCursor(t, *cursor, [&](char* record) {
+          for (std::size_t i = 0; i < pairs.size(); ++i)
+            WriteOwnTypeValue(*values_of_row[i], *targets[i], *pairs[i].second, record);
+        });
+      } else {
+        t.Append();
+        char* record = t.GetActiveRecordBuffer();
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+          const TKRBVariant* v = values_of_row[i];
+          if (v == nullptr || targets[i] == nullptr || record == nullptr ||
+              !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
+            AssignVariantToField(v, *pairs[i].second);
+        }
+        t.Post();
+        component_posted = true;
+      }
+    } catch (...) {
+      const std::string message = CurrentMessage();
+      if (through_cursor) cursor->CancelEdit(true);
+      else t.Cancel();
+      RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                       {t.TableName(), "Record #" + std::to_string(row) + " was not imported due to error: " +
+                                           message},
+                       11350);
+    }
+    ++row;
+  };
+  if (reads_target) {
+    for (const auto& values : taken) copy_row(&values);
+  } else {
+    for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
+  }
+}
+
+// Whether record events want to see the fields of the table's new rows being set.
+bool WatchesInserts(TKRBTable& t) {
+  const TKRBDatabase* database = t.Database();
+  return database != nullptr && (database->BeforeInsertRecord || database->AfterInsertRecord);
+}
+
+// The value of column `i` of an INSERT ... VALUES; a missing one raises.
+TKRBVariant* InsertValue(TKRBSQLInsert& s, std::size_t i, const db::TField& field) {
+  TKRBVariant* value = s.Values[i]->Evaluate(true);
+  if (value == nullptr)
+    RaiseEngineError("Parameter Value undefined (FieldName='%s', Type='%s')",
+                     {field.FieldName(), std::string(db::FieldTypeName(field.DataType()))}, 30356);
+  return value;
+}
+
+// After the first row of a kept INSERT ... VALUES went through the table component (its
+// checks that the table can take rows come first), the columns' engine fields, as INSERT ...
+// SELECT finds them; none when record events want to see the fields being set.
+void FindInsertTargets(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept) {
+  if (t.Cursor() == nullptr || WatchesInserts(t)) return;
+  kept.InsertFields.clear();
+  for (std::size_t i = 0; i < s.Values.size(); ++i)
+    kept.InsertFields.push_back(s.ColumnNames.empty() ? &t.Fields()[static_cast<int>(i)]
+                                                      : &t.FieldByName(s.ColumnNames[i]));
+  std::vector<const TKRBFieldDef*> targets;
+  for (db::TField* field : kept.InsertFields) targets.push_back(OwnTypeTarget(t, *field));
+  if (targets.empty() || std::find(targets.begin(), targets.end(), nullptr) != targets.end()) return;
+  kept.InsertTargets = std::move(targets);
+  kept.InsertValues.assign(s.Values.size(), nullptr);
+}
+
+// A row of a kept INSERT ... VALUES whose values all have their field's own type goes through
+// the table's engine cursor as INSERT ... SELECT's rows do (nobody watches the statement's own
+// table); false, with nothing written, for any other row, which the table component posts
+// (`evaluated`: with the values already taken into kept.InsertValues, each evaluated once).
+bool InsertThroughCursor(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept, bool& evaluated) {
+  if (kept.InsertTargets.empty() || t.Cursor() == nullptr || WatchesInserts(t)) return false;
+  for (std::size_t i = 0; i < s.Values.size(); ++i)
+    kept.InsertValues[i] = InsertValue(s, i, *kept.InsertFields[i]);
+  evaluated = true;
+  if (!HasOwnTypes(kept.InsertValues, kept.InsertTargets)) return false;
+  TKRBCursor& cursor = *t.Cursor();
+  try {
+    PostThroughCursor(t, cursor, [&](char* record) {
+      for (std::size_t i = 0; i < s.Values.size(); ++i)
+        WriteOwnTypeValue(*kept.InsertValues[i], *kept.InsertTargets[i], *kept.InsertFields[i], record);
+    });
+  } catch (...) {
+    cursor.CancelEdit(true);
+    throw;
+  }
+  return true;
+}
+
+// Whether every value is a null or of its target field's own type (WriteOwnTypeValue takes it).
+bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (values[i] == nullptr || (!values[i]->IsNull() && values[i]->DataType() != targets[i]->BaseType)) return false;
+  return true;
+}
+
+// One new row through the engine cursor as the table component posts it: a new record with
+// the table's defaults, the values written, the post's failure raised with the component's
+// message.
+template <typename Write>
+void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const Write& write_values) {
+  cursor.InitRecord(cursor.CurrentBuffer, true);
+  write_values(static_cast<char*>(cursor.CurrentBuffer));
+  cursor.Status = 0;
+  try {
+    cursor.PostRecord(true);
+  } catch (const rtl::Exception& e) {
+    db::DatabaseError("Error inserting record: " + e.Message(), t.Name());
+  }
+  if (cursor.Status != 0) db::DatabaseError(cursor.LastError, t.Name());
+}
+
+// Each selected row changes exactly once, also when the change moves it within the index the
+// rows are read by: the rows are first noted by their record IDs, then changed one by one.
+// Without record events a row is read, changed and posted through the cursor alone, in the
+// cursor's own buffer; a row with a value that needs its field's setter (a value of another
+// type: the field converts it and checks its range), and every row when record events want
+// to see the fields, goes through the table's Edit and Post.
+void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
+  TKRBCursor& c = *t.Cursor();
+  // Without record events the record set is set aside below: its IDs are taken, not copied.
+  TKRBDatabase* database = t.Database();
+  const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
+  const std::unique_ptr<TKRBRecordIDArray> ids =
+      SelectedRecordIDs(c, t.RecordCount(), TKRBReadByRecordID::Reads(c, direct));
+  std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
+  for (auto& v : values) v = std::make_unique<TKRBVariant>();
+  std::vector<db::TField*> fields;
+  for (const std::string& name : s.FieldNames) fields.push_back(&t.FieldByName(name));
+  // Values of a field's own type go straight into the record, unless record events want to
+  // see the fields being set.
+  std::vector<const TKRBFieldDef*> targets;
+  for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
+  TKRBReadByRecordID read_by_id(c, direct);
+  for (std::int32_t n = 0; n < ids->Count(); ++n) {
+    const TKRBRecordID id = (*ids)[n];
+    c.RecordID = id;
+    c.Bof = c.Eof = false;
+    bool on_cursor = direct && c.GetRecord(grmCurrent) == grrRead;
+    if (!on_cursor) GoToRecord(t, id);
+    // Every value is computed from the row as it was before the change.
+    const void* row = on_cursor ? c.CurrentBuffer : t.GetActiveRecordBuffer();
+    for (std::size_t i = 0; i < s.Values.size(); ++i) {
+      s.Values[i]->SetRecordBuffer(row);
+      TKRBVariant* v = s.Values[i]->Evaluate(true);
+      if (v == nullptr) RaiseEngineError("Value is Null", 30359);
+      values[i]->Assign(*v, 1);
+      if (targets[i] == nullptr || !(values[i]->IsNull() || values[i]->DataType() == targets[i]->BaseType))
+        on_cursor = false;
+    }
+    if (on_cursor) {
+      t.BeginCursorEdit();
+      try {
+        auto* record = static_cast<char*>(c.CurrentBuffer);
+        for (std::size_t i = 0; i < values.size(); ++i) WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record);
+        t.PostCursorEdit();
+      } catch (...) {
+        c.CancelEdit(false);
+        throw;
+      }
+    } else {
+      if (row == c.CurrentBuffer) GoToRecord(t, id);
+      t.Edit();
+      try {
+        char* record = t.GetActiveRecordBuffer();
+        for (std::size_t i = 0; i < values.size(); ++i)
+          if (targets[i] == nullptr || record == nullptr ||
+              !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
+            AssignVariantToField(values[i].get(), *fields[i]);
+        t.Post();
+      } catch (...) {
+        t.Cancel();
+        throw;
+      }
+    }
+    ++s.RowsAffected;
+  }
+}
+
+// The IDs of the rows the cursor shows, in its order: those of its record set when it has one
+// (the rows are not read for them; taken from the set when `take`, which leaves it to be built
+// again), otherwise read row by row.
+std::unique_ptr<TKRBRecordIDArray> SelectedRecordIDs(TKRBCursor& c, int count, bool take) {
+  auto* local = dynamic_cast<TKRBLocalCursor*>(&c);
+  if (local != nullptr && local->IsRestricted() && local->Bitmap() != nullptr && local->Bitmap()->IsBuilt()) {
+    if (take) return local->Bitmap()->TakeIDs();
+    const TKRBRecordIDArray& set = local->Bitmap()->IDs();
+    auto ids = std::make_unique<TKRBRecordIDArray>(0, 10, 100);
+    ids->SetCount(set.Count());
+    std::copy_n(set.Items(), set.Count(), ids->Items());
     return ids;
   }
-
-  // The table's dataset on the record `id`.
-  static void GoToRecord(TKRBTable& t, const TKRBRecordID& id) {
-    db::TBookmark mark(static_cast<std::size_t>(std::max(t.BookmarkSize(), RecordIDSize)), 0);
-    StoreRecordID(reinterpret_cast<std::uint8_t*>(mark.data()), id);
-    t.GotoBookmark(mark);
+  auto ids = std::make_unique<TKRBRecordIDArray>(0, 1024, std::max(1024, count));
+  c.SetBOF();
+  for (;;) {
+    const std::int32_t result = c.GetRecord(grmNext);
+    if (result == grrRead) ids->Append(c.RecordID);
+    else if (result == grrBOF || result == grrEOF) break;
+    else RaiseComponentError(TKRBComponentError::CannotRetrieveRecord);
   }
-};
-
-}  // namespace
-
-namespace {
-void InstallExecutor() {
-  static TKRBComponentStatementExecutor executor;
-  SetSQLStatementExecutor(&executor);
+  return ids;
 }
-// Linking this file installs the executor; RegisterSQLStatementExecutor (called by StartEngine)
+
+// The table's dataset on the record `id`.
+void GoToRecord(TKRBTable& t, const TKRBRecordID& id) {
+  db::TBookmark mark(static_cast<std::size_t>(std::max(t.BookmarkSize(), RecordIDSize)), 0);
+  StoreRecordID(reinterpret_cast<std::uint8_t*>(mark.data()), id);
+  t.GotoBookmark(mark);
+}
+
+// ---- registration: one line per statement class ----------------------------------------------
+
+// INSERT, UPDATE and DELETE.
+void RegisterDataChangeStatements() {
+  InstallStatementRun(&RunInsert);
+  InstallStatementRun(&RunUpdate);
+  InstallStatementRun(&RunDelete);
+}
+
+// Table and index DDL (RENAME TABLE is an ALTER TABLE).
+void RegisterDefinitionStatements() {
+  InstallStatementRun(&RunCreateTable);
+  InstallStatementRun(&RunDropTable);
+  InstallStatementRun(&RunAlterTable);
+  InstallStatementRun(&RunCreateIndex);
+  InstallStatementRun(&RunDropIndex);
+}
+
+// Transactions and the database files.
+void RegisterDatabaseStatements() {
+  InstallStatementRun(&RunTransaction);
+  InstallStatementRun(&RunDatabaseStatement);
+}
+
+void InstallExecutor() {
+  RegisterDataChangeStatements();
+  RegisterDefinitionStatements();
+  RegisterDatabaseStatements();
+}
+// Linking this file installs the runs; RegisterSQLStatementExecutor (called by StartEngine)
 // makes it explicit.
 const bool registered = (InstallExecutor(), true);
+
 }  // namespace
 
 void RegisterSQLStatementExecutor() {

@@ -74,7 +74,7 @@ void TKRBDDLCreateIndex::Parse() {
   CheckNoTokenAfter(*this);
 }
 
-void TKRBDDLCreateIndex::Execute(bool, bool&, bool) { SQLStatementExecutor().CreateIndex(*this); }
+void TKRBDDLCreateIndex::Execute(bool, bool&, bool) { RunStatement(*this); }
 
 // ---- DROP INDEX ------------------------------------------------------------------------------
 
@@ -112,13 +112,17 @@ void TKRBDDLDropIndex::Parse() {
   CheckNoTokenAfter(*this);
 }
 
-void TKRBDDLDropIndex::Execute(bool, bool&, bool) { SQLStatementExecutor().DropIndex(*this); }
+void TKRBDDLDropIndex::Execute(bool, bool&, bool) { RunStatement(*this); }
 
 // ---- transactions ----------------------------------------------------------------------------
 
 TKRBTransactionStatement::TKRBTransactionStatement(TKRBLexer& lexer, TKRBSQLQueryContext& query,
                                                    TKRBStatementKind kind)
-    : TKRBSQLCommand(lexer, query), Kind(kind) {
+    : TKRBSQLCommand(lexer, query),
+      Kind(kind),
+      Action(kind == TKRBStatementKind::StartTransaction ? TKRBTransactionAction::Start
+             : kind == TKRBStatementKind::Commit         ? TKRBTransactionAction::Commit
+                                                         : TKRBTransactionAction::Rollback) {
   GetToken();
   if (Kind == TKRBStatementKind::StartTransaction) {
     const TToken start = Token;
@@ -138,12 +142,7 @@ TKRBTransactionStatement::TKRBTransactionStatement(TKRBLexer& lexer, TKRBSQLQuer
   CheckAtEnd(*this);
 }
 
-void TKRBTransactionStatement::Execute(bool, bool&, bool) {
-  const TKRBTransactionAction action = Kind == TKRBStatementKind::StartTransaction ? TKRBTransactionAction::Start
-                                       : Kind == TKRBStatementKind::Commit         ? TKRBTransactionAction::Commit
-                                                                                   : TKRBTransactionAction::Rollback;
-  SQLStatementExecutor().Transaction(*this, action, Flush);
-}
+void TKRBTransactionStatement::Execute(bool, bool&, bool) { RunStatement(*this); }
 
 // ---- CREATE and DROP DATABASE ----------------------------------------------------------------
 
@@ -191,11 +190,6 @@ void TKRBDatabaseManagement::Parse() {
   CheckAtEnd(*this);
 }
 
-void TKRBDatabaseManagement::Execute(bool, bool&, bool) {
-  if (Create)
-    SQLStatementExecutor().CreateDatabase(*this);
-  else
-    SQLStatementExecutor().DropDatabase(*this);
-}
+void TKRBDatabaseManagement::Execute(bool, bool&, bool) { RunStatement(*this); }
 
 }  // namespace krb

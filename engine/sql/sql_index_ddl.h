@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/sql/sql_command.h"
+#include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_table_ddl.h"
 
 namespace krb {
@@ -44,6 +45,8 @@ class TKRBTransactionStatement : public TKRBSQLCommand {
   void Execute(bool top_level, bool& read_only, bool request_live) override;
 
   TKRBStatementKind Kind;
+  TKRBTransactionAction Action;
+  // COMMIT without NOFLUSH: the commit is flushed to disk.
   bool Flush = true;
 };
 

@@ -1,7 +1,5 @@
 #include "engine/sql/sql_statement_executor.h"
 
-#include <atomic>
-
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/keywords.h"
 #include "engine/sql/sql_data_change.h"
@@ -10,17 +8,7 @@
 
 namespace krb {
 
-namespace {
-std::atomic<TKRBSQLStatementExecutor*> g_executor{nullptr};
-}  // namespace
-
-void SetSQLStatementExecutor(TKRBSQLStatementExecutor* executor) { g_executor.store(executor); }
-
-TKRBSQLStatementExecutor& SQLStatementExecutor() {
-  TKRBSQLStatementExecutor* executor = g_executor.load();
-  if (executor == nullptr) RaiseEngineError("SQL statement executor is not registered", 30440);
-  return *executor;
-}
+void RaiseNoStatementRun() { RaiseEngineError("SQL statement executor is not registered", 30440); }
 
 bool IsKeyword(const TToken& token, std::string_view word) {
   return token.Kind == tktReservedWord && token.KeywordID == KeywordId(word);
