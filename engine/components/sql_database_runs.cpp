@@ -11,7 +11,7 @@
 #include "engine/components/database_component.h"
 #include "engine/components/session_component.h"
 #include "engine/components/sql_statement_runs.h"
-#include "engine/sql/sql_index_ddl.h"
+#include "engine/sql/sql_database_statements.h"
 #include "engine/sql/sql_statement_executor.h"
 #include "engine/storage/database_data.h"
 #include "platform/rtl/codepage.h"

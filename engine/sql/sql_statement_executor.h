@@ -73,6 +73,8 @@ std::unique_ptr<TKRBSQLCommand> CreateChangeStatement(TKRBStatementKind kind, TK
                                                       TKRBSQLQueryContext& query);
 
 // ---- parsing helpers of these statements ----
+// Raises `code` "Unexpected end of SQL command found at line %d, column %d" at the token.
+[[noreturn]] void RaiseEnd(const TToken& at, int code);
 // The token is the keyword `word` (upper-case).
 bool IsKeyword(const TToken& token, std::string_view word);
 // Raises 30246 "Unexpected token '%s' found at line %d, column %d" when the command goes on
