@@ -807,7 +807,7 @@ void TKRBSQLRunContext::Prepare(const std::string& sql_text) {
   context.SetParams(&params);
   TKRBLexer lexer(sql_text, &params);
   if (!lexer.NextCommand()) RaiseEngineError("Blank SQL command", {}, 30146);
-  if (ClassifyCommand(lexer) != TKRBStatementKind::QueryExpression)
+  if (!ClassifyCommand(lexer).QueryExpression)
     RaiseEngineError("Error parsing sub-query - invalid SQL statement: \r\n%s", {sql_text}, 11656);
   TKRBSQLUnion statement(lexer, context);
 }

@@ -28,33 +28,33 @@ TEST(SQLCommand, KeywordIdsAreThoseOfTheKeywordTable) {
 TEST(SQLCommand, CommandKindsByTheirFirstTokens) {
   struct Case {
     const char* text;
-    TKRBStatementKind kind;
+    const char* kind;
     const char* parser_starts_on;
   };
   const Case cases[] = {
-      {"select * from t", TKRBStatementKind::QueryExpression, "select"},
-      {"(select * from t)", TKRBStatementKind::QueryExpression, "("},
-      {"insert into t values (1)", TKRBStatementKind::Insert, "insert"},
-      {"update t set a = 1", TKRBStatementKind::Update, "update"},
-      {"delete from t", TKRBStatementKind::Delete, "delete"},
-      {"create table t (a int)", TKRBStatementKind::CreateTable, "table"},
-      {"create unique index i on t (a)", TKRBStatementKind::CreateIndex, "unique"},
-      {"create index i on t (a)", TKRBStatementKind::CreateIndex, "index"},
-      {"create database 'x.vlt'", TKRBStatementKind::CreateDatabase, "database"},
-      {"drop table t", TKRBStatementKind::DropTable, "table"},
-      {"drop index t.i", TKRBStatementKind::DropIndex, "index"},
-      {"drop database 'x.vlt'", TKRBStatementKind::DropDatabase, "database"},
-      {"alter table t add b int", TKRBStatementKind::AlterTable, "table"},
-      {"rename table t to u", TKRBStatementKind::RenameTable, "t"},
-      {"rename t to u", TKRBStatementKind::RenameTable, "t"},
-      {"start transaction", TKRBStatementKind::StartTransaction, "start"},
-      {"commit", TKRBStatementKind::Commit, "commit"},
-      {"rollback", TKRBStatementKind::Rollback, "rollback"},
+      {"select * from t", "SELECT", "select"},
+      {"(select * from t)", "SELECT", "("},
+      {"insert into t values (1)", "INSERT", "insert"},
+      {"update t set a = 1", "UPDATE", "update"},
+      {"delete from t", "DELETE", "delete"},
+      {"create table t (a int)", "CREATE TABLE", "table"},
+      {"create unique index i on t (a)", "CREATE INDEX", "unique"},
+      {"create index i on t (a)", "CREATE INDEX", "index"},
+      {"create database 'x.vlt'", "CREATE DATABASE", "database"},
+      {"drop table t", "DROP TABLE", "table"},
+      {"drop index t.i", "DROP INDEX", "index"},
+      {"drop database 'x.vlt'", "DROP DATABASE", "database"},
+      {"alter table t add b int", "ALTER TABLE", "table"},
+      {"rename table t to u", "RENAME TABLE", "t"},
+      {"rename t to u", "RENAME TABLE", "t"},
+      {"start transaction", "START TRANSACTION", "start"},
+      {"commit", "COMMIT", "commit"},
+      {"rollback", "ROLLBACK", "rollback"},
   };
   for (const Case& c : cases) {
     TKRBLexer lexer(c.text, nullptr);
     ASSERT_TRUE(lexer.NextCommand()) << c.text;
-    EXPECT_EQ(ClassifyCommand(lexer), c.kind) << c.text;
+    EXPECT_EQ(ClassifyCommand(lexer).Name, c.kind) << c.text;
     TToken token;
     lexer.GetToken(token);
     EXPECT_EQ(token.Text, c.parser_starts_on) << c.text;

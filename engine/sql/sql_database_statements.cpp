@@ -9,14 +9,10 @@ namespace krb {
 // ---- transactions ----------------------------------------------------------------------------
 
 TKRBTransactionStatement::TKRBTransactionStatement(TKRBLexer& lexer, TKRBSQLQueryContext& query,
-                                                   TKRBStatementKind kind)
-    : TKRBSQLCommand(lexer, query),
-      Kind(kind),
-      Action(kind == TKRBStatementKind::StartTransaction ? TKRBTransactionAction::Start
-             : kind == TKRBStatementKind::Commit         ? TKRBTransactionAction::Commit
-                                                         : TKRBTransactionAction::Rollback) {
+                                                   TKRBTransactionAction action)
+    : TKRBSQLCommand(lexer, query), Action(action) {
   GetToken();
-  if (Kind == TKRBStatementKind::StartTransaction) {
+  if (Action == TKRBTransactionAction::Start) {
     const TToken start = Token;
     if (!NextToken()) RaiseEnd(start, 10845);
     if (!IsKeyword(Token, "TRANSACTION"))
@@ -27,7 +23,7 @@ TKRBTransactionStatement::TKRBTransactionStatement(TKRBLexer& lexer, TKRBSQLQuer
   // COMMIT [WORK] [NOFLUSH], ROLLBACK [WORK]; nothing else may follow.
   NextToken();
   if (IsKeyword(Token, "WORK")) NextToken();
-  if (Kind == TKRBStatementKind::Commit && IsKeyword(Token, "NOFLUSH")) {
+  if (Action == TKRBTransactionAction::Commit && IsKeyword(Token, "NOFLUSH")) {
     Flush = false;
     NextToken();
   }

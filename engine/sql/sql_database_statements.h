@@ -14,10 +14,9 @@ namespace krb {
 // START TRANSACTION, COMMIT [WORK] [NOFLUSH], ROLLBACK [WORK].
 class TKRBTransactionStatement : public TKRBSQLCommand {
  public:
-  TKRBTransactionStatement(TKRBLexer& lexer, TKRBSQLQueryContext& query, TKRBStatementKind kind);
+  TKRBTransactionStatement(TKRBLexer& lexer, TKRBSQLQueryContext& query, TKRBTransactionAction action);
   void Execute(bool top_level, bool& read_only, bool request_live) override;
 
-  TKRBStatementKind Kind;
   TKRBTransactionAction Action;
   // COMMIT without NOFLUSH: the commit is flushed to disk.
   bool Flush = true;

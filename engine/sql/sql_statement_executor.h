@@ -67,11 +67,6 @@ void RunStatement(Statement& statement) {
   TKRBStatementRun<Statement>::Run(statement);
 }
 
-// The statement object of the data-changing, DDL, transaction and database kinds (parsed from
-// the lexer where ClassifyCommand left it); null for the other kinds.
-std::unique_ptr<TKRBSQLCommand> CreateChangeStatement(TKRBStatementKind kind, TKRBLexer& lexer,
-                                                      TKRBSQLQueryContext& query);
-
 // ---- parsing helpers of these statements ----
 // Raises `code` "Unexpected end of SQL command found at line %d, column %d" at the token.
 [[noreturn]] void RaiseEnd(const TToken& at, int code);
