@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/components/sql_statement_runs.h"
 #include "engine/components/table_component.h"
@@ -115,10 +116,9 @@ void RunCreateTable(TKRBDDLCreateTable& s) {
     try {
       AddForeignKeys(s, t);
     } catch (...) {
-      try {
-        t.DeleteTable();
-      } catch (...) {
-      }
+      // The key's error is the one to report; a table the drop leaves behind is complete, only
+      // without its keys, and DROP TABLE removes it.
+      IgnoreCleanupFailure([&t] { t.DeleteTable(); });
       throw;
     }
   } catch (...) {

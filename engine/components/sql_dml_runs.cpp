@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
 #include "engine/components/component_errors.h"
@@ -47,10 +48,9 @@ class TKRBStatementTransaction {
   }
   ~TKRBStatementTransaction() {
     if (database_ == nullptr) return;
-    try {
-      database_->Rollback();
-    } catch (...) {
-    }
+    // Only a statement that failed gets here (Commit lets go of the database): its error is the
+    // one to report, and a destructor cannot report another.
+    IgnoreCleanupFailure([this] { database_->Rollback(); });
   }
   TKRBStatementTransaction(const TKRBStatementTransaction&) = delete;
   TKRBStatementTransaction& operator=(const TKRBStatementTransaction&) = delete;
@@ -266,12 +266,9 @@ class TKRBKeptTable final : public TKRBSQLStatementRunState {
 
 void CloseKeptTables() {
   ReleaseKeptTableReads();
-  for (TKRBKeptTable* kept : TKRBKeptTable::Kept()) {
-    try {
-      kept->Table.Close();
-    } catch (...) {
-    }
-  }
+  // A kept table that does not close stays open, and the statement that follows (DDL, DROP
+  // DATABASE) finds its table in use and reports that itself.
+  for (TKRBKeptTable* kept : TKRBKeptTable::Kept()) IgnoreCleanupFailure([kept] { kept->Table.Close(); });
 }
 
 namespace {
@@ -320,7 +317,8 @@ TKRBTable& OpenSelection(TKRBSQLCommand& s, TKRBSQLExpression* condition,
   return t;
 }
 
-// Holds the intent-read-write lock of a table's cursor for a scope.
+// Holds the intent-read-write lock of a table's cursor for a scope: Release gives it back at the
+// end of the work (a failure raises `unlock_code`), the scope's end when an error left it.
 class TKRBIntentLock {
  public:
   TKRBIntentLock(TKRBCursor* cursor, std::int32_t lock_code, std::int32_t unlock_code)
@@ -328,10 +326,14 @@ class TKRBIntentLock {
     cursor_->LockIntentReadWrite(lock_code);
   }
   ~TKRBIntentLock() {
-    try {
-      cursor_->UnlockIntentReadWrite(unlock_code_);
-    } catch (...) {
-    }
+    if (cursor_ == nullptr) return;
+    // A scope left by an error: that error is the one to report. A lock that cannot be given back
+    // stays the session's until its locks are removed (session end or database close).
+    IgnoreCleanupFailure([this] { cursor_->UnlockIntentReadWrite(unlock_code_); });
+  }
+  void Release() {
+    TKRBCursor* cursor = std::exchange(cursor_, nullptr);
+    cursor->UnlockIntentReadWrite(unlock_code_);
   }
   TKRBIntentLock(const TKRBIntentLock&) = delete;
   TKRBIntentLock& operator=(const TKRBIntentLock&) = delete;
@@ -457,6 +459,7 @@ void RunUpdate(TKRBSQLUpdate& s) {
     } else {
       UpdateRowByRow(s, t);
     }
+    lock.Release();
   }
   transaction.Commit();
 }
@@ -473,6 +476,7 @@ void RunDelete(TKRBSQLDelete& s) {
       t.Delete();
       ++s.RowsAffected;
     }
+    lock.Release();
   } else {
     s.RowsAffected = t.RecordCount();
     // Nobody reads the table's rows after the statement: a run again starts with First.
