@@ -1,9 +1,14 @@
-// The statements that change data and structure (INSERT, UPDATE, DELETE, table and index DDL,
-// transactions, CREATE and DROP DATABASE) parse here; they are carried out by the dataset
-// components, which sit above this layer. Each statement class has one run function, which the
-// components install with InstallStatementRun (RegisterSQLStatementExecutor of
-// engine/components); a statement whose class has none raises 30440 "SQL statement executor is
-// not registered".
+// The statements that change data and structure parse in engine/sql, one file per kind:
+// sql_data_change.h (INSERT, UPDATE, DELETE), sql_table_ddl.h and sql_index_ddl.h (table and
+// index DDL), sql_database_statements.h (transactions, CREATE and DROP DATABASE). The dataset
+// components, which sit above this layer, carry them out: each statement class has one run
+// function, installed with InstallStatementRun by the registration of its kind
+// (engine/components/sql_dml_runs.cpp, sql_ddl_runs.cpp, sql_database_runs.cpp). A statement
+// whose class has none raises 30440 "SQL statement executor is not registered".
+//
+// A new statement: its class in the engine/sql file of its kind (parsed in its constructor, its
+// Execute calling RunStatement(*this)), its run function and InstallStatementRun line in the
+// components' file of its kind, and its row in the statement table (sql_statement_table.cpp).
 #pragma once
 
 #include <atomic>
