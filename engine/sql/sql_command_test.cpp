@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/foundation/keywords.h"
+#include "engine/sql/sql_database_statements.h"
+#include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_test_util.h"
 
 namespace krb {
@@ -164,6 +171,35 @@ TEST(SQLCommand, NameLists) {
   names.clear();
   EXPECT_TRUE(RaisesEngineError([&] { bad_reader.ParseNameList(names); }, 10406,
                                 "Unexpected token '5' found at line 1, column 4"));
+}
+
+// A statement runs through the function installed for its class, and without one raises 30440
+// (this test program links no components, which install the real ones).
+TEST(SQLCommand, StatementsRunThroughTheFunctionOfTheirClass) {
+  StubQuery query;
+  std::list<TKRBLexer> lexers;  // a statement keeps its lexer
+  auto statement_of = [&](const char* text) {
+    TKRBLexer& lexer = lexers.emplace_back(text, nullptr);
+    lexer.NextCommand();
+    return ClassifyCommand(lexer).Create(lexer, query);
+  };
+  bool read_only = true;
+  std::unique_ptr<TKRBSQLCommand> commit = statement_of("commit work noflush");
+  EXPECT_TRUE(RaisesEngineError([&] { commit->Execute(true, read_only, false); }, 30440,
+                                "SQL statement executor is not registered"));
+
+  static std::vector<std::string> runs;
+  runs.clear();
+  InstallStatementRun(+[](TKRBTransactionStatement& s) {
+    runs.push_back(std::to_string(static_cast<int>(s.Action)) + (s.Flush ? " flush" : " no flush"));
+  });
+  commit->Execute(true, read_only, false);
+  statement_of("start transaction")->Execute(true, read_only, false);
+  InstallStatementRun<TKRBTransactionStatement>(nullptr);
+  EXPECT_EQ(runs, (std::vector<std::string>{"1 no flush", "0 flush"}));
+  // Another class has its own function: none is installed for it.
+  std::unique_ptr<TKRBSQLCommand> drop = statement_of("drop database memory x");
+  EXPECT_TRUE(RaisesEngineError([&] { drop->Execute(true, read_only, false); }, 30440, ""));
 }
 
 }  // namespace
