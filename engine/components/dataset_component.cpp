@@ -181,7 +181,7 @@ void TKRBDataSet::SetActive(bool value) {
 
 void TKRBDataSet::OpenCursor(bool info_query) {
   cursor_positioned_ = false;
-  SetConnectionFlag(0, true);
+  SetConnectionFlag(cfOpen, true);
   try {
     if (database_ != nullptr && database_->ReadOnly) read_only_ = true;
     if (cursor_ == nullptr) {
@@ -192,7 +192,7 @@ void TKRBDataSet::OpenCursor(bool info_query) {
     TDataSet::OpenCursor(info_query);
   } catch (...) {
     DestroyCursor();
-    if (external_cursor_ == nullptr) SetConnectionFlag(0, false);
+    if (external_cursor_ == nullptr) SetConnectionFlag(cfOpen, false);
     throw;
   }
 }
@@ -201,7 +201,7 @@ void TKRBDataSet::CloseCursor() {
   cursor_positioned_ = false;
   TDataSet::CloseCursor();
   DestroyCursor();
-  if (external_cursor_ == nullptr) SetConnectionFlag(0, false);
+  if (external_cursor_ == nullptr) SetConnectionFlag(cfOpen, false);
 }
 
 void TKRBDataSet::DestroyCursor() {

@@ -34,6 +34,16 @@ class TKRBLocalCursor;
 // is that of the content, with two zero bytes kept behind it.
 void TrimBlobTerminator(TKRBVariant& value);
 
+// Why a dataset holds its connection to the database (TKRBDataSet::SetConnectionFlag): while any
+// flag is set the dataset stays connected. Flag 4 is not used.
+enum TKRBConnectionFlag : int {
+  cfOpen = 0,       // the dataset is open
+  cfPrepare = 1,    // a query is prepared, or a temporary result table is there
+  cfExecSQL = 2,    // a query runs a statement without a result
+  cfStructure = 3,  // a table's structure is created, read, changed or deleted
+  cfIndex = 5,      // an index of a table is added or deleted
+};
+
 class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
  public:
   TKRBDataSet();
@@ -65,8 +75,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // ---- operations of the dataset family ----
   // Closes the dataset (the database component disconnects its datasets this way).
   virtual void Disconnect();
-  // Flags: 0 open, 1 prepare, 2 ExecSQL, 3 table structure, 5 index. The first flag set
-  // connects through the session, the last one cleared releases the database component.
+  // Flags (TKRBConnectionFlag): the first flag set connects through the session, the last one
+  // cleared releases the database component.
   virtual void SetConnectionFlag(int flag, bool value);
   bool HasConnectionFlag(int flag) const { return (connection_flags_ & (1u << flag)) != 0; }
   std::uint32_t ConnectionFlags() const { return connection_flags_; }

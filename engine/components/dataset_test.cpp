@@ -787,7 +787,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, TableTest, ::testing::Values(false, true
 TEST(TemporaryTable, EditAndDeleteAreRefused) {
   TKRBTable t;
   t.SetTemporary(true);
-  t.SetConnectionFlag(1, true);  // a temporary table lives as long as its connection
+  t.SetConnectionFlag(cfPrepare, true);  // a temporary table lives as long as its connection
   AddField(t.AdvFieldDefs, "X", aftInteger);
   t.CreateTable();
   t.Open();
@@ -798,7 +798,7 @@ TEST(TemporaryTable, EditAndDeleteAreRefused) {
   EXPECT_EQ(MessageOf([&] { t.Delete(); }), ComposeEngineMessage("Cannot delete record in temporary mode", 17021));
   t.Close();  // a temporary table goes with its last cursor
   EXPECT_FALSE(t.Exists());
-  t.SetConnectionFlag(1, false);
+  t.SetConnectionFlag(cfPrepare, false);
 }
 
 }  // namespace

@@ -83,13 +83,13 @@ void TKRBQuery::Disconnect() {
 }
 
 void TKRBQuery::Prepare() {
-  SetConnectionFlag(1, true);
+  SetConnectionFlag(cfPrepare, true);
   SetPrepared(true);
 }
 
 void TKRBQuery::UnPrepare() {
   SetPrepared(false);
-  SetConnectionFlag(1, false);
+  SetConnectionFlag(cfPrepare, false);
 }
 
 bool TKRBQuery::AnyConnectionFlag() const {
@@ -213,25 +213,25 @@ void TKRBQuery::RefreshParams() {
 
 void TKRBQuery::ExecSQL() {
   CheckInactive();
-  SetConnectionFlag(2, true);
+  SetConnectionFlag(cfExecSQL, true);
   try {
     ExecuteQuery(false);
   } catch (...) {
-    SetConnectionFlag(2, false);
+    SetConnectionFlag(cfExecSQL, false);
     throw;
   }
-  SetConnectionFlag(2, false);
+  SetConnectionFlag(cfExecSQL, false);
 }
 
 void TKRBQuery::OpenCursor(bool info_query) {
   if (cursor_ == nullptr) {
-    SetConnectionFlag(0, true);
+    SetConnectionFlag(cfOpen, true);
     try {
       cursor_ = ExecuteQuery(true);
       if (cursor_ == nullptr) RaiseComponentError(TKRBComponentError::QueryWithoutResult);
     } catch (...) {
       cursor_ = nullptr;
-      SetConnectionFlag(0, false);
+      SetConnectionFlag(cfOpen, false);
       throw;
     }
   }

@@ -134,7 +134,7 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
     parked_filter_.reset();
     try {
       cursor_.reset();
-      table_->SetConnectionFlag(1, false);
+      table_->SetConnectionFlag(cfPrepare, false);
     } catch (...) {
     }
     return;
@@ -142,7 +142,7 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
   if (cursor_ != nullptr) {
     try {
       cursor_.reset();
-      table_->SetConnectionFlag(1, false);
+      table_->SetConnectionFlag(cfPrepare, false);
     } catch (...) {
     }
     return;
@@ -156,7 +156,7 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
     }
     const bool temporary = table_->Temporary();
     table_->Close();
-    if (temporary) table_->SetConnectionFlag(1, false);
+    if (temporary) table_->SetConnectionFlag(cfPrepare, false);
   } catch (...) {
   }
 }
@@ -169,7 +169,7 @@ namespace {
 void DropResultTable(TKRBTable& table) {
   try {
     table.Close();
-    table.SetConnectionFlag(1, false);
+    table.SetConnectionFlag(cfPrepare, false);
   } catch (...) {
   }
 }
@@ -719,13 +719,13 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std
     index.SetCaseInsFields(JoinNames(order.Fields, &order.NoCase));
   }
   // A temporary table lives as long as its connection.
-  table->SetConnectionFlag(1, true);
+  table->SetConnectionFlag(cfPrepare, true);
   try {
     table->CreateTable();
     if (!order.Empty()) table->SetIndexName("SORT");
     table->Open();
   } catch (...) {
-    table->SetConnectionFlag(1, false);
+    table->SetConnectionFlag(cfPrepare, false);
     throw;
   }
   auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(table));
@@ -772,12 +772,12 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& d
     table->SetDatabaseName(database_name.empty() ? database_name_ : database_name);
   table->SetTableName(table_name);
   // Only the engine cursor is opened: the operators never read the table component's fields.
-  table->SetConnectionFlag(1, true);
+  table->SetConnectionFlag(cfPrepare, true);
   std::unique_ptr<TKRBLocalCursor> cursor;
   try {
     cursor = table->OpenEngineCursor();
   } catch (...) {
-    table->SetConnectionFlag(1, false);
+    table->SetConnectionFlag(cfPrepare, false);
     throw;
   }
   return std::make_unique<TKRBSQLTableDataSet>(std::move(table), std::move(cursor));
@@ -807,7 +807,7 @@ void TKRBSQLRunContext::Prepare(const std::string& sql_text) {
   context.SetParams(&params);
   TKRBLexer lexer(sql_text, &params);
   if (!lexer.NextCommand()) RaiseEngineError("Blank SQL command", {}, 30146);
-  if (ClassifyCommand(lexer) != TKRBStatementKind::QueryExpression)
+  if (!ClassifyCommand(lexer).QueryExpression)
     RaiseEngineError("Error parsing sub-query - invalid SQL statement: \r\n%s", {sql_text}, 11656);
   TKRBSQLUnion statement(lexer, context);
 }

@@ -1,8 +1,9 @@
 // Carries out the SQL statements that change data and structure (engine/sql/sql_data_change.h,
-// sql_table_ddl.h, sql_index_ddl.h) on the dataset components: INSERT through an internal table
-// component, UPDATE and DELETE on the live rows of their table, DDL through an internal table
-// component opened exclusively, transactions on the query's database component, CREATE and DROP
-// DATABASE through a database component.
+// sql_table_ddl.h, sql_index_ddl.h, sql_database_statements.h) on the dataset components, one
+// file per kind (sql_statement_runs.h): INSERT through an internal table component, UPDATE and
+// DELETE on the live rows of their table (sql_dml_runs.cpp), DDL through an internal table
+// component opened exclusively (sql_ddl_runs.cpp), transactions on the query's database
+// component, CREATE and DROP DATABASE through a database component (sql_database_runs.cpp).
 //
 // INSERT, UPDATE and DELETE on a database with transactions (a disk database) run, when no
 // transaction is open, in a transaction of their own that is committed without a flush (as a
@@ -14,7 +15,7 @@
 
 namespace krb {
 
-// Installs the components' executor for the SQL processor (idempotent).
+// Installs the run functions of all three kinds for the SQL processor (idempotent).
 void RegisterSQLStatementExecutor();
 
 }  // namespace krb

@@ -16,8 +16,6 @@
 namespace krb {
 
 namespace {
-constexpr int kFlagStructure = 3;
-constexpr int kFlagIndex = 5;
 using FlagHold = TKRBConnectionFlagHold;
 
 // The memory of the last table component freed on this thread (see operator new). Once the
@@ -164,7 +162,7 @@ std::string TKRBTable::GetIndexParams(const std::string& text, bool is_field_lis
     cursor->RefreshMetadata();
     EngineIndexDefsToIndexDefs(cursor->GetIndexDefs(), index_defs_);
   } else {
-    FlagHold hold(*this, kFlagIndex);
+    FlagHold hold(*this, cfIndex);
     std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();
     c->RefreshMetadata();
     EngineIndexDefsToIndexDefs(c->GetIndexDefs(), index_defs_);
@@ -197,7 +195,7 @@ void TKRBTable::BuildEngineDefs(TKRBFieldDefs& fields, TKRBIndexDefs& indexes, T
 void TKRBTable::CreateTable() {
   CheckInactive();
   CheckTableName();
-  FlagHold hold(*this, kFlagStructure);
+  FlagHold hold(*this, cfStructure);
   if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
   std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
   c->Loading = true;
@@ -212,7 +210,7 @@ void TKRBTable::CreateTable() {
 void TKRBTable::DeleteTable(bool cascade) {
   CheckInactive();
   CheckTableName();
-  FlagHold hold(*this, kFlagStructure);
+  FlagHold hold(*this, cfStructure);
   if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
   PrivateCursor()->DeleteTable(cascade);
 }
@@ -220,7 +218,7 @@ void TKRBTable::DeleteTable(bool cascade) {
 void TKRBTable::EmptyTable() {
   CheckInactive();
   CheckTableName();
-  FlagHold hold(*this, kFlagStructure);
+  FlagHold hold(*this, cfStructure);
   if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
   PrivateCursor()->EmptyTable();
 }
@@ -228,7 +226,7 @@ void TKRBTable::EmptyTable() {
 void TKRBTable::RenameTable(const std::string& new_name) {
   CheckInactive();
   CheckTableName();
-  FlagHold hold(*this, kFlagStructure);
+  FlagHold hold(*this, cfStructure);
   if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
   PrivateCursor()->RenameTable(new_name);
   table_name_ = new_name;
@@ -237,7 +235,7 @@ void TKRBTable::RenameTable(const std::string& new_name) {
 void TKRBTable::RenameField(const std::string& old_name, const std::string& new_name) {
   CheckInactive();
   CheckTableName();
-  FlagHold hold(*this, kFlagStructure);
+  FlagHold hold(*this, cfStructure);
   if (Database()->ReadOnly) RaiseComponentError(TKRBComponentError::DatabaseReadOnly);
   PrivateCursor()->RenameField(old_name, new_name);
 }
@@ -245,7 +243,7 @@ void TKRBTable::RenameField(const std::string& old_name, const std::string& new_
 void TKRBTable::AddForeignKey(const TKRBForeignKeyDef& def) {
   CheckInactive();
   CheckTableName();
-  TKRBConnectionFlagHold hold(*this, kFlagStructure);
+  TKRBConnectionFlagHold hold(*this, cfStructure);
   if (!Database()->TableExists(table_name_)) RaiseComponentError(TKRBComponentError::TableDoesNotExist, {table_name_});
   TKRBForeignKeyDefs one;
   one.Add() = def;
@@ -261,7 +259,7 @@ void TKRBTable::AddForeignKey(const TKRBForeignKeyDef& def) {
 void TKRBTable::DeleteForeignKey(const std::string& name, bool cascade) {
   CheckInactive();
   CheckTableName();
-  TKRBConnectionFlagHold hold(*this, kFlagStructure);
+  TKRBConnectionFlagHold hold(*this, cfStructure);
   if (!Database()->TableExists(table_name_)) RaiseComponentError(TKRBComponentError::TableDoesNotExist, {table_name_});
   std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
   c->OpenTable(nullptr, nullptr, nullptr);
@@ -272,7 +270,7 @@ bool TKRBTable::Exists() {
   if (Active()) return true;
   if (table_name_.empty()) return false;
   if (Database() != nullptr) return Database()->TableExists(table_name_);
-  FlagHold hold(*this, kFlagStructure);  // a database that cannot be connected raises here
+  FlagHold hold(*this, cfStructure);  // a database that cannot be connected raises here
   return Database()->TableExists(table_name_);
 }
 
@@ -290,7 +288,7 @@ void TKRBTable::DeleteIndex(const std::string& name) {
 }
 
 void TKRBTable::ChangeIndexes(const std::function<void(TKRBCursor&)>& change) {
-  FlagHold hold(*this, kFlagIndex);
+  FlagHold hold(*this, cfIndex);
   if (Active()) {
     CheckBrowseMode();
     CursorPosChanged();
@@ -316,7 +314,7 @@ void TKRBTable::ChangeIndexes(const std::function<void(TKRBCursor&)>& change) {
 
 void TKRBTable::SaveToStream(TKRBStream& stream) {
   CheckTableName();
-  FlagHold hold(*this, kFlagStructure);
+  FlagHold hold(*this, cfStructure);
   std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
   c->Exclusive = false;
   c->SaveTableToStream(stream, TKRBSaveOptions{}, false);
@@ -324,7 +322,7 @@ void TKRBTable::SaveToStream(TKRBStream& stream) {
 
 void TKRBTable::LoadFromStream(TKRBStream& stream) {
   CheckInactive();
-  FlagHold hold(*this, kFlagStructure);
+  FlagHold hold(*this, cfStructure);
   std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
   c->LoadTableFromStream(stream);
   table_name_ = c->TableName;

@@ -180,7 +180,7 @@ bool TKRBTable::RestructureTable(std::string& log) {
   Exclusive = true;
   // The database stays connected throughout: a connect in between must not take the
   // restructure's own tables for the leftovers of an interrupted one.
-  TKRBConnectionFlagHold connection(*this, 3);
+  TKRBConnectionFlagHold connection(*this, cfStructure);
 
   auto fail = [&](const std::string& cause, const std::string& message) {
     log += FormatMessageText("Error - %s table '%s' failed. ", {"restructure", name}) + cause + "\r\n" + message +

@@ -100,29 +100,25 @@ class TKRBSQLCommand {
   std::string TableName;
 };
 
-// The statement kind of a command, told by its first one or two tokens.
-enum class TKRBStatementKind : std::uint8_t {
-  QueryExpression,  // SELECT or "(": a query expression of one or more SELECTs
-  Insert,
-  Update,
-  Delete,
-  CreateTable,
-  CreateIndex,
-  CreateDatabase,
-  DropTable,
-  DropIndex,
-  DropDatabase,
-  AlterTable,
-  RenameTable,
-  StartTransaction,
-  Commit,
-  Rollback,
+// A kind of statement: a row of the statement table (sql_statement_table.cpp), the one list of
+// the statements the processor knows.
+struct TKRBStatementKind {
+  // The statement's words as written ("INSERT", "CREATE TABLE"), for tests and messages.
+  std::string_view Name;
+  // The keyword the command begins with.
+  std::int16_t Keyword;
+  // For CREATE, DROP and ALTER: the keyword of the object kind that follows; 0 for none.
+  std::int16_t ObjectKeyword;
+  // A query expression (SELECT or "("), the statement that returns rows.
+  bool QueryExpression;
+  // The statement object, parsed from the lexer where ClassifyCommand left it.
+  std::unique_ptr<TKRBSQLCommand> (*Create)(TKRBLexer& lexer, TKRBSQLQueryContext& query);
 };
 
 // Tells the kind of the lexer's current command and leaves the lexer where that statement's
 // parser starts: on the first token; for CREATE, DROP and ALTER on the object keyword; for
 // RENAME on the token after RENAME (or after TABLE). Raises 30146 for a command without
 // tokens, 30147 to 30154 for unknown forms.
-TKRBStatementKind ClassifyCommand(TKRBLexer& lexer);
+const TKRBStatementKind& ClassifyCommand(TKRBLexer& lexer);
 
 }  // namespace krb

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/foundation/keywords.h"
+#include "engine/sql/sql_database_statements.h"
+#include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_test_util.h"
 
 namespace krb {
@@ -28,33 +35,33 @@ TEST(SQLCommand, KeywordIdsAreThoseOfTheKeywordTable) {
 TEST(SQLCommand, CommandKindsByTheirFirstTokens) {
   struct Case {
     const char* text;
-    TKRBStatementKind kind;
+    const char* kind;
     const char* parser_starts_on;
   };
   const Case cases[] = {
-      {"select * from t", TKRBStatementKind::QueryExpression, "select"},
-      {"(select * from t)", TKRBStatementKind::QueryExpression, "("},
-      {"insert into t values (1)", TKRBStatementKind::Insert, "insert"},
-      {"update t set a = 1", TKRBStatementKind::Update, "update"},
-      {"delete from t", TKRBStatementKind::Delete, "delete"},
-      {"create table t (a int)", TKRBStatementKind::CreateTable, "table"},
-      {"create unique index i on t (a)", TKRBStatementKind::CreateIndex, "unique"},
-      {"create index i on t (a)", TKRBStatementKind::CreateIndex, "index"},
-      {"create database 'x.vlt'", TKRBStatementKind::CreateDatabase, "database"},
-      {"drop table t", TKRBStatementKind::DropTable, "table"},
-      {"drop index t.i", TKRBStatementKind::DropIndex, "index"},
-      {"drop database 'x.vlt'", TKRBStatementKind::DropDatabase, "database"},
-      {"alter table t add b int", TKRBStatementKind::AlterTable, "table"},
-      {"rename table t to u", TKRBStatementKind::RenameTable, "t"},
-      {"rename t to u", TKRBStatementKind::RenameTable, "t"},
-      {"start transaction", TKRBStatementKind::StartTransaction, "start"},
-      {"commit", TKRBStatementKind::Commit, "commit"},
-      {"rollback", TKRBStatementKind::Rollback, "rollback"},
+      {"select * from t", "SELECT", "select"},
+      {"(select * from t)", "SELECT", "("},
+      {"insert into t values (1)", "INSERT", "insert"},
+      {"update t set a = 1", "UPDATE", "update"},
+      {"delete from t", "DELETE", "delete"},
+      {"create table t (a int)", "CREATE TABLE", "table"},
+      {"create unique index i on t (a)", "CREATE INDEX", "unique"},
+      {"create index i on t (a)", "CREATE INDEX", "index"},
+      {"create database 'x.vlt'", "CREATE DATABASE", "database"},
+      {"drop table t", "DROP TABLE", "table"},
+      {"drop index t.i", "DROP INDEX", "index"},
+      {"drop database 'x.vlt'", "DROP DATABASE", "database"},
+      {"alter table t add b int", "ALTER TABLE", "table"},
+      {"rename table t to u", "RENAME TABLE", "t"},
+      {"rename t to u", "RENAME TABLE", "t"},
+      {"start transaction", "START TRANSACTION", "start"},
+      {"commit", "COMMIT", "commit"},
+      {"rollback", "ROLLBACK", "rollback"},
   };
   for (const Case& c : cases) {
     TKRBLexer lexer(c.text, nullptr);
     ASSERT_TRUE(lexer.NextCommand()) << c.text;
-    EXPECT_EQ(ClassifyCommand(lexer), c.kind) << c.text;
+    EXPECT_EQ(ClassifyCommand(lexer).Name, c.kind) << c.text;
     TToken token;
     lexer.GetToken(token);
     EXPECT_EQ(token.Text, c.parser_starts_on) << c.text;
@@ -164,6 +171,35 @@ TEST(SQLCommand, NameLists) {
   names.clear();
   EXPECT_TRUE(RaisesEngineError([&] { bad_reader.ParseNameList(names); }, 10406,
                                 "Unexpected token '5' found at line 1, column 4"));
+}
+
+// A statement runs through the function installed for its class, and without one raises 30440
+// (this test program links no components, which install the real ones).
+TEST(SQLCommand, StatementsRunThroughTheFunctionOfTheirClass) {
+  StubQuery query;
+  std::list<TKRBLexer> lexers;  // a statement keeps its lexer
+  auto statement_of = [&](const char* text) {
+    TKRBLexer& lexer = lexers.emplace_back(text, nullptr);
+    lexer.NextCommand();
+    return ClassifyCommand(lexer).Create(lexer, query);
+  };
+  bool read_only = true;
+  std::unique_ptr<TKRBSQLCommand> commit = statement_of("commit work noflush");
+  EXPECT_TRUE(RaisesEngineError([&] { commit->Execute(true, read_only, false); }, 30440,
+                                "SQL statement executor is not registered"));
+
+  static std::vector<std::string> runs;
+  runs.clear();
+  InstallStatementRun(+[](TKRBTransactionStatement& s) {
+    runs.push_back(std::to_string(static_cast<int>(s.Action)) + (s.Flush ? " flush" : " no flush"));
+  });
+  commit->Execute(true, read_only, false);
+  statement_of("start transaction")->Execute(true, read_only, false);
+  InstallStatementRun<TKRBTransactionStatement>(nullptr);
+  EXPECT_EQ(runs, (std::vector<std::string>{"1 no flush", "0 flush"}));
+  // Another class has its own function: none is installed for it.
+  std::unique_ptr<TKRBSQLCommand> drop = statement_of("drop database memory x");
+  EXPECT_TRUE(RaisesEngineError([&] { drop->Execute(true, read_only, false); }, 30440, ""));
 }
 
 }  // namespace

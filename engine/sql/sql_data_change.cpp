@@ -202,7 +202,7 @@ void TKRBSQLInsert::Parse() {
 
 void TKRBSQLInsert::Execute(bool, bool&, bool) {
   RowsAffected = 0;
-  SQLStatementExecutor().Insert(*this);
+  RunStatement(*this);
 }
 
 // ---- UPDATE ----------------------------------------------------------------------------------
@@ -243,7 +243,7 @@ void TKRBSQLUpdate::Parse() {
 
 void TKRBSQLUpdate::Execute(bool, bool&, bool) {
   RowsAffected = 0;
-  SQLStatementExecutor().Update(*this);
+  RunStatement(*this);
 }
 
 // ---- DELETE ----------------------------------------------------------------------------------
@@ -297,7 +297,7 @@ void TKRBSQLDelete::Parse() {
 
 void TKRBSQLDelete::Execute(bool, bool&, bool) {
   RowsAffected = 0;
-  SQLStatementExecutor().Delete(*this);
+  RunStatement(*this);
 }
 
 }  // namespace krb

@@ -1,12 +1,10 @@
-// Index DDL, transaction and database statements: CREATE [UNIQUE] INDEX, DROP INDEX, START
-// TRANSACTION, COMMIT, ROLLBACK, CREATE DATABASE and DROP DATABASE. They parse here and run
-// through the statement executor (sql_statement_executor.h).
+// Index DDL: CREATE [UNIQUE] INDEX and DROP INDEX. They parse here and run through the
+// statement executor (sql_statement_executor.h).
 //
 // A PASSWORD clause is refused (30178): a password written into SQL text would travel and be
 // kept in the clear.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,30 +33,6 @@ class TKRBDDLDropIndex : public TKRBSQLCommand {
 
   bool IfExists = false;
   std::string IndexName;
-};
-
-// START TRANSACTION, COMMIT [WORK] [NOFLUSH], ROLLBACK [WORK].
-class TKRBTransactionStatement : public TKRBSQLCommand {
- public:
-  TKRBTransactionStatement(TKRBLexer& lexer, TKRBSQLQueryContext& query, TKRBStatementKind kind);
-  void Execute(bool top_level, bool& read_only, bool request_live) override;
-
-  TKRBStatementKind Kind;
-  bool Flush = true;
-};
-
-// CREATE DATABASE FILE name [PAGESIZE n] [MAXSESSIONSCOUNT n], CREATE DATABASE MEMORY name,
-// DROP DATABASE FILE name, DROP DATABASE MEMORY name.
-class TKRBDatabaseManagement : public TKRBSQLCommand {
- public:
-  TKRBDatabaseManagement(TKRBLexer& lexer, TKRBSQLQueryContext& query, bool create);
-  void Parse() override;
-  void Execute(bool top_level, bool& read_only, bool request_live) override;
-
-  bool Create;
-  std::string FileName;
-  std::int32_t MaxSessionCount = 0;
-  std::int32_t PageSize = 0;
 };
 
 }  // namespace krb

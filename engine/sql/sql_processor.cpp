@@ -5,8 +5,6 @@
 #include "engine/base/krb_exception.h"
 #include "engine/sql/sql_cursor_command.h"
 #include "engine/sql/sql_data_change.h"
-#include "engine/sql/sql_statement_executor.h"
-#include "engine/sql/sql_union.h"
 
 namespace krb {
 
@@ -88,7 +86,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
   TKRBAODataSet* result = nullptr;
   while (lexer.NextCommand()) {
     if (!keep) current_.reset();
-    std::unique_ptr<TKRBSQLCommand> statement = CreateStatement(ClassifyCommand(lexer), lexer);
+    std::unique_ptr<TKRBSQLCommand> statement = ClassifyCommand(lexer).Create(lexer, Query);
     TKRBSQLCommand& running = *statement;
     if (auto* query = running.AsCursorCommand()) query->KeepForRuns = keep;
     if (keep)
@@ -111,16 +109,6 @@ TKRBAODataSet* TKRBLocalSQLProcessor::RunKept() {
     result = statement->GetResultDataSet();
   }
   return result;
-}
-
-std::unique_ptr<TKRBSQLCommand> TKRBLocalSQLProcessor::CreateStatement(TKRBStatementKind kind, TKRBLexer& lexer) {
-  TToken first;
-  lexer.GetToken(first);
-  if (kind == TKRBStatementKind::QueryExpression) return std::make_unique<TKRBSQLUnion>(lexer, Query);
-  // ---- INSERT, UPDATE, DELETE, table and index DDL, transactions, databases ----
-  if (std::unique_ptr<TKRBSQLCommand> statement = CreateChangeStatement(kind, lexer, Query)) return statement;
-  // ---- end of the data-changing statements ----
-  RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", first, 30153);
 }
 
 }  // namespace krb

@@ -47,7 +47,6 @@ class TKRBLocalSQLProcessor {
   // changed) when one of them cannot.
   bool TakeNewValues();
   void FreeStatements();
-  std::unique_ptr<TKRBSQLCommand> CreateStatement(TKRBStatementKind kind, TKRBLexer& lexer);
 
   // Without parameters: the last statement, kept alive for its result.
   std::unique_ptr<TKRBSQLCommand> current_;

@@ -1,25 +1,22 @@
-// The statements that change data and structure (INSERT, UPDATE, DELETE, table and index DDL,
-// transactions, CREATE and DROP DATABASE) parse here; they are carried out by the dataset
-// components, which sit above this layer. The components install their executor with
-// SetSQLStatementExecutor (RegisterSQLStatementExecutor of engine/components); a statement run
-// without one raises 30440 "SQL statement executor is not registered".
+// The statements that change data and structure parse in engine/sql, one file per kind:
+// sql_data_change.h (INSERT, UPDATE, DELETE), sql_table_ddl.h and sql_index_ddl.h (table and
+// index DDL), sql_database_statements.h (transactions, CREATE and DROP DATABASE). The dataset
+// components, which sit above this layer, carry them out: each statement class has one run
+// function, installed with InstallStatementRun by the registration of its kind
+// (engine/components/sql_dml_runs.cpp, sql_ddl_runs.cpp, sql_database_runs.cpp). A statement
+// whose class has none raises 30440 "SQL statement executor is not registered".
+//
+// A new statement: its class in the engine/sql file of its kind (parsed in its constructor, its
+// Execute calling RunStatement(*this)), its run function and InstallStatementRun line in the
+// components' file of its kind, and its row in the statement table (sql_statement_table.cpp).
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "engine/sql/sql_command.h"
 
 namespace krb {
-
-class TKRBSQLInsert;
-class TKRBSQLUpdate;
-class TKRBSQLDelete;
-class TKRBDDLCreateTable;
-class TKRBDDLDropTable;
-class TKRBDDLAlterTable;
-class TKRBDDLCreateIndex;
-class TKRBDDLDropIndex;
-class TKRBDatabaseManagement;
 
 class TKRBDataSet;
 
@@ -39,38 +36,45 @@ class TKRBSQLStatementRunState {
   virtual ~TKRBSQLStatementRunState() = default;
 };
 
+// START TRANSACTION, COMMIT and ROLLBACK.
 enum class TKRBTransactionAction : std::uint8_t { Start, Commit, Rollback };
 
-class TKRBSQLStatementExecutor {
+// Raises 30440: a statement class without a run function.
+[[noreturn]] void RaiseNoStatementRun();
+
+// The run function of the statement class `Statement`, installed once by the components (a
+// function of the class's own: a statement's Execute finds it without a lookup). It sets the
+// statement's RowsAffected where it changes rows.
+template <class Statement>
+class TKRBStatementRun {
  public:
-  virtual ~TKRBSQLStatementExecutor() = default;
-  // Each sets the statement's RowsAffected where it changes rows.
-  virtual void Insert(TKRBSQLInsert& statement) = 0;
-  virtual void Update(TKRBSQLUpdate& statement) = 0;
-  virtual void Delete(TKRBSQLDelete& statement) = 0;
-  virtual void CreateTable(TKRBDDLCreateTable& statement) = 0;
-  virtual void DropTable(TKRBDDLDropTable& statement) = 0;
-  // ALTER TABLE and RENAME TABLE.
-  virtual void AlterTable(TKRBDDLAlterTable& statement) = 0;
-  virtual void CreateIndex(TKRBDDLCreateIndex& statement) = 0;
-  virtual void DropIndex(TKRBDDLDropIndex& statement) = 0;
-  // On the database component of the statement's query (its DatabaseName in its session).
-  virtual void Transaction(TKRBSQLCommand& statement, TKRBTransactionAction action, bool flush) = 0;
-  virtual void CreateDatabase(TKRBDatabaseManagement& statement) = 0;
-  virtual void DropDatabase(TKRBDatabaseManagement& statement) = 0;
+  using Function = void (*)(Statement&);
+  // Installs the function (null removes it).
+  static void Install(Function function) { function_.store(function); }
+  static void Run(Statement& statement) {
+    const Function function = function_.load();
+    if (function == nullptr) RaiseNoStatementRun();
+    function(statement);
+  }
+
+ private:
+  static inline std::atomic<Function> function_{nullptr};
 };
 
-// Installs the executor (not owned; null removes it).
-void SetSQLStatementExecutor(TKRBSQLStatementExecutor* executor);
-// The installed executor; none raises 30440.
-TKRBSQLStatementExecutor& SQLStatementExecutor();
+template <class Statement>
+void InstallStatementRun(void (*function)(Statement&)) {
+  TKRBStatementRun<Statement>::Install(function);
+}
 
-// The statement object of the data-changing, DDL, transaction and database kinds (parsed from
-// the lexer where ClassifyCommand left it); null for the other kinds.
-std::unique_ptr<TKRBSQLCommand> CreateChangeStatement(TKRBStatementKind kind, TKRBLexer& lexer,
-                                                      TKRBSQLQueryContext& query);
+// Runs the statement through the function installed for its class; none raises 30440.
+template <class Statement>
+void RunStatement(Statement& statement) {
+  TKRBStatementRun<Statement>::Run(statement);
+}
 
 // ---- parsing helpers of these statements ----
+// Raises `code` "Unexpected end of SQL command found at line %d, column %d" at the token.
+[[noreturn]] void RaiseEnd(const TToken& at, int code);
 // The token is the keyword `word` (upper-case).
 bool IsKeyword(const TToken& token, std::string_view word);
 // Raises 30246 "Unexpected token '%s' found at line %d, column %d" when the command goes on

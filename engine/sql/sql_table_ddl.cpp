@@ -409,7 +409,7 @@ void TKRBDDLCreateTable::Parse() {
 
 void TKRBDDLCreateTable::Execute(bool, bool&, bool) {
   RowsAffected = 0;
-  SQLStatementExecutor().CreateTable(*this);
+  RunStatement(*this);
 }
 
 // ---- DROP TABLE ------------------------------------------------------------------------------
@@ -434,7 +434,7 @@ void TKRBDDLDropTable::Parse() {
 
 void TKRBDDLDropTable::Execute(bool, bool&, bool) {
   RowsAffected = 0;
-  SQLStatementExecutor().DropTable(*this);
+  RunStatement(*this);
 }
 
 // ---- ALTER TABLE -----------------------------------------------------------------------------
@@ -539,7 +539,7 @@ void TKRBDDLAlterTable::Parse() {
 
 void TKRBDDLAlterTable::Execute(bool, bool&, bool) {
   RowsAffected = 0;
-  SQLStatementExecutor().AlterTable(*this);
+  RunStatement(*this);
 }
 
 // ---- RENAME TABLE ----------------------------------------------------------------------------

@@ -1,0 +1,794 @@
+// The runs of INSERT, UPDATE and DELETE on the dataset components (sql_statement_execution.h
+// tells how they use transactions).
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "engine/base/cleanup.h"
+#include "engine/base/coding.h"
+#include "engine/base/krb_exception.h"
+#include "engine/components/component_errors.h"
+#include "engine/components/database_component.h"
+#include "engine/components/sql_datasets.h"
+#include "engine/components/sql_statement_runs.h"
+#include "engine/components/table_component.h"
+#include "engine/foundation/containers.h"
+#include "engine/foundation/cursor.h"
+#include "engine/foundation/expression.h"
+#include "engine/foundation/field_types.h"
+#include "engine/sql/kept_table_read.h"
+#include "engine/sql/sql_data_change.h"
+#include "engine/sql/sql_statement_executor.h"
+#include "engine/sql/sql_union.h"
+#include "engine/storage/database_data.h"
+#include "engine/storage/local_cursor.h"
+#include "engine/storage/local_session.h"
+#include "engine/storage/record_bitmap.h"
+#include "platform/db/database_error.h"
+#include "platform/db/field.h"
+
+namespace krb {
+
+namespace {
+
+// A transaction around one data-changing statement when the database has transactions and none
+// is open: committed without a flush at the end, rolled back when the statement fails.
+class TKRBStatementTransaction {
+ public:
+  explicit TKRBStatementTransaction(TKRBDatabase* database) {
+    if (database == nullptr || database->SessionObject() == nullptr || database->InTransaction()) return;
+    TKRBDatabaseData* data = database->SessionObject()->DatabaseData;
+    if (data == nullptr || !data->SupportsTransactions()) return;
+    database->StartTransaction();
+    database_ = database;
+  }
+  ~TKRBStatementTransaction() {
+    if (database_ == nullptr) return;
+    // Only a statement that failed gets here (Commit lets go of the database): its error is the
+    // one to report, and a destructor cannot report another.
+    IgnoreCleanupFailure([this] { database_->Rollback(); });
+  }
+  TKRBStatementTransaction(const TKRBStatementTransaction&) = delete;
+  TKRBStatementTransaction& operator=(const TKRBStatementTransaction&) = delete;
+  void Commit() {
+    if (database_ == nullptr) return;
+    TKRBDatabase* d = database_;
+    database_ = nullptr;
+    d->Commit(false);
+  }
+
+ private:
+  TKRBDatabase* database_ = nullptr;
+};
+
+// Lends a statement's condition to a cursor as its filter: the cursor owns the lender, the
+// statement keeps the condition for the next execution.
+class TKRBLentExpression : public TKRBExpression {
+ public:
+  explicit TKRBLentExpression(TKRBSQLExpression& target) : target_(target) {}
+  bool IsEmpty() const override { return target_.IsEmpty(); }
+  void SetRecordBuffer(const void* buffer) override { target_.SetRecordBuffer(buffer); }
+  bool GetBooleanResult() override { return target_.GetBooleanResult(); }
+  void ParseFilter(TKRBCursor* cursor, const std::string& text, bool case_insensitive, bool partial) override {
+    target_.ParseFilter(cursor, text, case_insensitive, partial);
+  }
+  void InitLocate(TKRBCursor* cursor, const std::vector<std::string>& names, const std::vector<TKRBVariant*>& values,
+                  bool case_insensitive, bool partial_key) override {
+    target_.InitLocate(cursor, names, values, case_insensitive, partial_key);
+  }
+  void InitForeignKeyLookup(TKRBCursor* parent, TKRBCursor* cursor, const TKRBIndexDef* primary,
+                            const TKRBConstraintDefForeignKey* key) override {
+    target_.InitForeignKeyLookup(parent, cursor, primary, key);
+  }
+  void InitKeyLookup(TKRBCursor* child, TKRBCursor* parent, const TKRBIndexDef* primary,
+                     const TKRBConstraintDefForeignKeyAction* action) override {
+    target_.InitKeyLookup(child, parent, primary, action);
+  }
+  bool HasImpossibleEquality() const override { return target_.HasImpossibleEquality(); }
+  void AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
+                         TKRBScanAnalysisList& list) override {
+    target_.AnalyseForIndexes(index_defs, conditions, list);
+  }
+  void RestoreComparison(TKRBExpressionNode* comparison) override { target_.RestoreComparison(comparison); }
+
+ private:
+  TKRBSQLExpression& target_;
+};
+
+// Writes an engine value into a field of the platform's dataset layer.
+void AssignVariantToField(const TKRBVariant* value, db::TField& field) {
+  if (value == nullptr) RaiseEngineError("Value is Null", 30359);
+  if (value->IsNull()) {
+    field.Clear();
+    return;
+  }
+  const std::uint8_t type = value->DataType();
+  switch (field.DataType()) {
+    case db::ftDate:
+    case db::ftTime:
+    case db::ftDateTime:
+      if (type == bftDate) {
+        field.SetAsDateTime(value->DateAsDateTime());
+        return;
+      }
+      if (type == bftTime) {
+        field.SetAsDateTime(value->TimeAsDateTime());
+        return;
+      }
+      if (type == bftDateTime) {
+        field.SetAsDateTime(value->TimeStampAsDateTime());
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  // Integers go in as integers: the platform's variant has no 64-bit integer.
+  if (IsIntegerBaseType(type)) {
+    const std::int64_t v = value->AsLargeInt();
+    if (field.DataType() == db::ftLargeint || v < INT32_MIN || v > INT32_MAX)
+      field.SetAsLargeInt(v);
+    else
+      field.SetAsInteger(static_cast<std::int32_t>(v));
+    return;
+  }
+  field.SetValue(value->AsVariant());
+}
+
+// The engine field under a data field of a table component whose values of the field's own
+// engine type (a SMALLINT, INTEGER or LARGEINT number, a VARCHAR text) can go straight into the
+// record being inserted; nullptr for any other field.
+const TKRBFieldDef* OwnTypeTarget(TKRBTable& t, db::TField& field) {
+  if (field.FieldKind() != db::fkData || field.FieldNo() <= 0 || t.Cursor() == nullptr) return nullptr;
+  const TKRBCursor& cursor = *t.Cursor();
+  const TKRBFieldDef* f = cursor.FieldDefs.GetFieldDef(cursor.VisibleFieldDefs.GetFieldDef(field.FieldNo() - 1)->TableFieldNo);
+  const bool same = (f->BaseType == bftSmallInt && field.DataType() == db::ftSmallint) ||
+                    (f->BaseType == bftInteger && field.DataType() == db::ftInteger) ||
+                    (f->BaseType == bftInt64 && field.DataType() == db::ftLargeint) ||
+                    (f->BaseType == bftString && field.DataType() == db::ftString);
+  return same ? f : nullptr;
+}
+
+// Writes the text `text` (`size` bytes with its terminator) into the field's slot `at` as the
+// field's setter would: cut to the field's size, zeros behind.
+void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f, const db::TField& field,
+                      std::uint8_t* at) {
+  const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize()));
+  const std::size_t length = std::min({strnlen(text, static_cast<std::size_t>(std::max(0, size - 1))),
+                                       static_cast<std::size_t>(std::max(0, field.Size())), room});
+  std::memset(at, 0, room);
+  std::memcpy(at, text, length);
+}
+
+// Writes `value` into the record being inserted as the bytes that AssignVariantToField would
+// have the field write: a null as null, a number as itself, a text cut to the field's size
+// behind zeros. False (nothing written) for a value of another type, which needs the field's
+// conversion.
+bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db::TField& field, char* record) {
+  auto* buffer = reinterpret_cast<std::uint8_t*>(record);
+  if (value.IsNull()) {
+    SetBufferBit(true, f.TableFieldNo, buffer);
+    return true;
+  }
+  if (value.DataType() != f.BaseType) return false;
+  std::uint8_t* at = buffer + f.BufferOffset;
+  switch (f.BaseType) {
+    case bftSmallInt: StoreLE16(at, static_cast<std::uint16_t>(value.AsLargeInt())); break;
+    case bftInteger: StoreLE32(at, static_cast<std::uint32_t>(value.AsLargeInt())); break;
+    case bftInt64: StoreLE64(at, static_cast<std::uint64_t>(value.AsLargeInt())); break;
+    default: WriteOwnTypeText(reinterpret_cast<const char*>(value.Data()), value.DataSize(), f, field, at);
+  }
+  SetBufferBit(false, f.TableFieldNo, buffer);
+  return true;
+}
+
+// A source column whose stored value goes into its target field byte for byte: both fields
+// store the same type in the same number of bytes (a text may be cut as WriteOwnTypeValue cuts
+// it).
+struct TKRBStoredCopy {
+  const TKRBFieldDef* Source = nullptr;
+  const TKRBFieldDef* Target = nullptr;
+  const db::TField* Field = nullptr;
+};
+
+// The stored copies of INSERT ... SELECT's columns from the source's record, when every column
+// has one; empty otherwise.
+std::vector<TKRBStoredCopy> StoredCopies(const TKRBCursor& source, const std::vector<std::int32_t>& source_fields,
+                                         const std::vector<const TKRBFieldDef*>& targets,
+                                         const std::vector<db::TField*>& fields) {
+  std::vector<TKRBStoredCopy> copies;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const std::int32_t visible = source_fields[i];
+    if (targets[i] == nullptr || visible < 0 || visible >= source.VisibleFieldDefs.GetCount()) return {};
+    const std::int32_t table_field = source.VisibleFieldDefs.GetFieldDef(visible)->TableFieldNo;
+    if (table_field < 0 || table_field >= source.FieldDefs.GetCount()) return {};
+    const TKRBFieldDef* from = source.FieldDefs.GetFieldDef(table_field);
+    const bool text = from->BaseType == bftString;
+    if (from->BaseType != targets[i]->BaseType || (!text && from->DataSize != targets[i]->DataSize)) return {};
+    copies.push_back({from, targets[i], fields[i]});
+  }
+  return copies;
+}
+
+// Writes the source record's value of each stored copy into the record being inserted, as
+// WriteOwnTypeValue writes the value read from that field.
+void WriteStoredCopies(const std::vector<TKRBStoredCopy>& copies, const std::uint8_t* source, char* record) {
+  auto* buffer = reinterpret_cast<std::uint8_t*>(record);
+  for (const TKRBStoredCopy& c : copies) {
+    const TKRBFieldDef& f = *c.Target;
+    if (GetBufferBit(c.Source->TableFieldNo, source)) {
+      SetBufferBit(true, f.TableFieldNo, buffer);
+      continue;
+    }
+    const std::uint8_t* from = source + c.Source->BufferOffset;
+    std::uint8_t* at = buffer + f.BufferOffset;
+    if (f.BaseType == bftString)
+      WriteOwnTypeText(reinterpret_cast<const char*>(from), c.Source->DataSize, f, *c.Field, at);
+    else
+      std::memcpy(at, from, static_cast<std::size_t>(f.DataSize));
+    SetBufferBit(false, f.TableFieldNo, buffer);
+  }
+}
+
+bool IsBlobLikeField(db::TFieldType type) {
+  return type == db::ftBlob || type == db::ftGraphic || type == db::ftMemo || type == db::ftFmtMemo ||
+         type == db::ftWideMemo;
+}
+
+// The table of an INSERT, UPDATE or DELETE that a prepared query runs again, kept open with the
+// statement from its second run on (opening a table costs more than changing a row). SQL DDL
+// closes this thread's kept tables first (CloseKeptTables), so that they never stand in its way.
+class TKRBKeptTable final : public TKRBSQLStatementRunState {
+ public:
+  TKRBKeptTable() { Kept().push_back(this); }
+  ~TKRBKeptTable() override { std::erase(Kept(), this); }
+  TKRBKeptTable(const TKRBKeptTable&) = delete;
+  TKRBKeptTable& operator=(const TKRBKeptTable&) = delete;
+  static std::vector<TKRBKeptTable*>& Kept() {
+    thread_local std::vector<TKRBKeptTable*> kept;
+    return kept;
+  }
+  TKRBTable Table;
+  // For a kept INSERT ... VALUES: the engine field under each value's column (nullptr where a
+  // value of the field's own type cannot go straight into the record), found once the table
+  // component has posted a row of this opening of the table (InsertFields: looked for); empty
+  // before.
+  std::vector<const TKRBFieldDef*> InsertTargets;
+  std::vector<db::TField*> InsertFields;
+  std::vector<const TKRBVariant*> InsertValues;  // the values of the run, reused
+};
+
+}  // namespace
+
+void CloseKeptTables() {
+  ReleaseKeptTableReads();
+  // A kept table that does not close stays open, and the statement that follows (DDL, DROP
+  // DATABASE) finds its table in use and reports that itself.
+  for (TKRBKeptTable* kept : TKRBKeptTable::Kept()) IgnoreCleanupFailure([kept] { kept->Table.Close(); });
+}
+
+namespace {
+
+// The statement's table, open: on a first run a table of the run's own (`own`), on a run again
+// the one kept in `state`.
+TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState>& state,
+                     std::unique_ptr<TKRBTable>& own) {
+  TKRBTable* t = nullptr;
+  if (s.Reexecuting) {
+    // The class is final: its type is compared, not searched for as a cast would.
+    TKRBSQLStatementRunState* held = state.get();
+    auto* kept = held != nullptr && typeid(*held) == typeid(TKRBKeptTable) ? static_cast<TKRBKeptTable*>(held) : nullptr;
+    if (kept == nullptr) {
+      state = std::make_unique<TKRBKeptTable>();
+      kept = static_cast<TKRBKeptTable*>(state.get());
+      SetupTable(s, kept->Table);
+    }
+    t = &kept->Table;
+    // What was found for the table as it was open last time is found again.
+    if (!t->Active()) {
+      kept->InsertFields.clear();
+      kept->InsertTargets.clear();
+    }
+  } else {
+    own = std::make_unique<TKRBTable>();
+    t = own.get();
+    SetupTable(s, *t);
+  }
+  if (!t->Active()) t->Open();
+  return *t;
+}
+
+// Opens the statement's table with its WHERE condition as the cursor's filter.
+TKRBTable& OpenSelection(TKRBSQLCommand& s, TKRBSQLExpression* condition,
+                         std::unique_ptr<TKRBSQLStatementRunState>& state, std::unique_ptr<TKRBTable>& own) {
+  TKRBTable& t = OpenTable(s, state, own);
+  if (condition != nullptr) {
+    condition->ResetForExecution();
+    condition->BindToCursor(t.Cursor());
+    t.SetFilterExpression(new TKRBLentExpression(*condition));
+    t.First();
+  } else if (t.Cursor()->MasterExpression != nullptr) {
+    t.SetFilterExpression(nullptr);
+  }
+  return t;
+}
+
+// Holds the intent-read-write lock of a table's cursor for a scope: Release gives it back at the
+// end of the work (a failure raises `unlock_code`), the scope's end when an error left it.
+class TKRBIntentLock {
+ public:
+  TKRBIntentLock(TKRBCursor* cursor, std::int32_t lock_code, std::int32_t unlock_code)
+      : cursor_(cursor), unlock_code_(unlock_code) {
+    cursor_->LockIntentReadWrite(lock_code);
+  }
+  ~TKRBIntentLock() {
+    if (cursor_ == nullptr) return;
+    // A scope left by an error: that error is the one to report. A lock that cannot be given back
+    // stays the session's until its locks are removed (session end or database close).
+    IgnoreCleanupFailure([this] { cursor_->UnlockIntentReadWrite(unlock_code_); });
+  }
+  void Release() {
+    TKRBCursor* cursor = std::exchange(cursor_, nullptr);
+    cursor->UnlockIntentReadWrite(unlock_code_);
+  }
+  TKRBIntentLock(const TKRBIntentLock&) = delete;
+  TKRBIntentLock& operator=(const TKRBIntentLock&) = delete;
+
+ private:
+  TKRBCursor* cursor_;
+  std::int32_t unlock_code_;
+};
+
+// While a statement changes the rows it noted by their record IDs, the cursor reads each of them
+// by its ID as a cursor without a condition would, and keeps no record set that each change would
+// have to bring up to date (the condition is checked again for every changed row otherwise). The
+// condition comes back at the end of the scope, and its record set is made again on the next
+// read. A cursor with a range or a record-filter event keeps its restriction throughout, and so
+// does one whose reads record events may see (`applies` false).
+class TKRBReadByRecordID {
+ public:
+  // True when a scope made with `applies` reads by record ID and sets the record set aside.
+  static bool Reads(const TKRBCursor& cursor, bool applies) {
+    return applies && !cursor.HasRange() && !cursor.FilterCallback;
+  }
+  TKRBReadByRecordID(TKRBCursor& cursor, bool applies) : cursor_(cursor) {
+    if (!Reads(cursor, applies)) return;
+    filter_ = std::exchange(cursor.FilterExpression, nullptr);
+    master_ = std::exchange(cursor.MasterExpression, nullptr);
+    cursor.ResetRecordBitmap();
+  }
+  ~TKRBReadByRecordID() {
+    if (filter_ == nullptr && master_ == nullptr) return;
+    cursor_.FilterExpression = filter_;
+    cursor_.MasterExpression = master_;
+    cursor_.ResetRecordBitmap();
+  }
+  TKRBReadByRecordID(const TKRBReadByRecordID&) = delete;
+  TKRBReadByRecordID& operator=(const TKRBReadByRecordID&) = delete;
+
+ private:
+  TKRBCursor& cursor_;
+  TKRBExpression* filter_ = nullptr;
+  TKRBExpression* master_ = nullptr;
+};
+
+// Helpers of INSERT and UPDATE, below the runs.
+void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string>& column_names);
+bool WatchesInserts(TKRBTable& t);
+TKRBVariant* InsertValue(TKRBSQLInsert& s, std::size_t i, const db::TField& field);
+void FindInsertTargets(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept);
+bool InsertThroughCursor(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept, bool& evaluated);
+bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets);
+template <typename Write>
+void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const Write& write_values);
+void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t);
+std::unique_ptr<TKRBRecordIDArray> SelectedRecordIDs(TKRBCursor& c, int count, bool take);
+void GoToRecord(TKRBTable& t, const TKRBRecordID& id);
+
+void RunInsert(TKRBSQLInsert& s) {
+  std::unique_ptr<TKRBTable> own;
+  TKRBTable& t = OpenTable(s, s.RunState, own);
+  TKRBStatementTransaction transaction(t.Database());
+  if (s.SourceQuery != nullptr) {
+    bool read_only = true;
+    s.SourceQuery->Reexecuting = s.Reexecuting;
+    // The rows are read once, in order: a selection that needs no copy of its own (no sort, no
+    // DISTINCT, no TOP) is read straight from its table. A source that is the target itself
+    // is taken whole first (CopyRows).
+    s.SourceQuery->Execute(true, read_only, true);
+    TKRBAODataSet* source = s.SourceQuery->GetResultDataSet();
+    const std::int64_t before = t.RecordCount();
+    if (source != nullptr) CopyRows(*source, t, s.ColumnNames);
+    s.RowsAffected = static_cast<std::int32_t>(t.RecordCount() - before);
+  } else {
+    if (s.ColumnNames.empty() && static_cast<int>(s.Values.size()) > t.FieldCount())
+      RaiseEngineError("INSERT names %d columns but gives %d values",
+                       {t.FieldCount(), static_cast<int>(s.Values.size())}, 30442);
+    for (auto& value : s.Values) value->ResetForExecution();
+    auto* kept = s.Reexecuting ? static_cast<TKRBKeptTable*>(s.RunState.get()) : nullptr;
+    bool evaluated = false;  // the run's values are in kept->InsertValues
+    if (kept == nullptr || !InsertThroughCursor(s, t, *kept, evaluated)) {
+      t.Append();
+      try {
+        for (std::size_t i = 0; i < s.Values.size(); ++i) {
+          db::TField& field =
+              s.ColumnNames.empty() ? t.Fields()[static_cast<int>(i)] : t.FieldByName(s.ColumnNames[i]);
+          AssignVariantToField(evaluated ? kept->InsertValues[i] : InsertValue(s, i, field), field);
+        }
+        t.Post();
+      } catch (...) {
+        t.Cancel();
+        throw;
+      }
+      if (kept != nullptr && kept->InsertFields.empty()) FindInsertTargets(s, t, *kept);
+    }
+    s.RowsAffected = 1;
+  }
+  transaction.Commit();
+}
+
+void RunUpdate(TKRBSQLUpdate& s) {
+  std::unique_ptr<TKRBTable> own;
+  TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
+  for (auto& value : s.Values) {
+    value->ResetForExecution();
+    value->BindToCursor(t.Cursor());
+  }
+  TKRBDatabase* database = t.Database();
+  // One call over all rows when nothing needs to see them one by one.
+  bool bulk = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
+  for (std::size_t i = 0; i < s.FieldNames.size(); ++i) {
+    db::TField* field = t.FindField(s.FieldNames[i]);
+    if (field == nullptr)
+      RaiseEngineError("Cannot find field %s in table %s", {s.FieldNames[i], t.TableName()}, 11590);
+    if (!s.Values[i]->IsConstant() || (IsBlobLikeField(field->DataType()) && !s.Values[i]->IsNullConstant()))
+      bulk = false;
+  }
+  TKRBStatementTransaction transaction(database);
+  {
+    TKRBIntentLock lock(t.Cursor(), 10677, 10678);
+    if (bulk) {
+      std::vector<TKRBVariant*> values;
+      for (auto& value : s.Values) values.push_back(value->Evaluate(true));
+      s.RowsAffected = t.RecordCount();
+      if (s.RowsAffected > 0) t.UpdateAllRecords(s.FieldNames, values);
+    } else {
+      UpdateRowByRow(s, t);
+    }
+    lock.Release();
+  }
+  transaction.Commit();
+}
+
+void RunDelete(TKRBSQLDelete& s) {
+  std::unique_ptr<TKRBTable> own;
+  TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
+  TKRBDatabase* database = t.Database();
+  TKRBStatementTransaction transaction(database);
+  if (database != nullptr && (database->BeforeDeleteRecord || database->AfterDeleteRecord)) {
+    TKRBIntentLock lock(t.Cursor(), 10679, 10680);
+    t.First();
+    while (!t.IsEmpty()) {
+      t.Delete();
+      ++s.RowsAffected;
+    }
+    lock.Release();
+  } else {
+    s.RowsAffected = t.RecordCount();
+    // Nobody reads the table's rows after the statement: a run again starts with First.
+    if (s.RowsAffected > 0) t.DeleteAllRecords(false);
+  }
+  transaction.Commit();
+}
+
+// INSERT ... SELECT: every row of the source into the table; the first row that cannot be
+// written ends the copy with 11350. Without a column list the columns are matched by name;
+// with one, the i-th column of the source goes into the i-th named column, and the two lists
+// must be as long as each other.
+void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string>& column_names) {
+  std::vector<std::pair<std::int32_t, db::TField*>> pairs;
+  if (column_names.empty()) {
+    // Without a column list each selected column goes to the field of its name; a column
+    // without one refuses the statement before any row is written.
+    for (std::int32_t i = 0; i < source.FieldCount(); ++i) {
+      db::TField* field = t.FindField(source.FieldDef(i).Name);
+      if (field == nullptr)
+        RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                         {t.TableName(), "Field '" + source.FieldDef(i).Name + "' not found"}, 11350);
+      pairs.emplace_back(i, field);
+    }
+  } else {
+    if (static_cast<std::size_t>(source.FieldCount()) != column_names.size())
+      RaiseEngineError("INSERT names %d columns but gives %d values",
+                       {static_cast<int>(column_names.size()), static_cast<int>(source.FieldCount())}, 30442);
+    for (std::int32_t i = 0; i < source.FieldCount(); ++i)
+      pairs.emplace_back(i, &t.FieldByName(column_names[static_cast<std::size_t>(i)]));
+  }
+  // A source read live from the target table would see the rows being added: its rows are
+  // taken first.
+  const bool reads_target = !source.IsTemporary() && UpperName(source.TableName()) == UpperName(t.TableName());
+  std::vector<std::vector<std::unique_ptr<TKRBVariant>>> taken;
+  if (reads_target) {
+    for (source.First(); !source.Eof(); source.Next()) {
+      auto& row = taken.emplace_back();
+      for (const auto& pair : pairs) {
+        row.push_back(std::make_unique<TKRBVariant>());
+        source.GetFieldValue(*row.back(), pair.first);
+      }
+    }
+  }
+  // Values of a field's own type go straight into the record, unless record events want to
+  // see the fields being set.
+  TKRBDatabase* database = t.Database();
+  const bool direct = database == nullptr || (!database->BeforeInsertRecord && !database->AfterInsertRecord);
+  std::vector<const TKRBFieldDef*> targets;
+  for (const auto& pair : pairs) targets.push_back(direct ? OwnTypeTarget(t, *pair.second) : nullptr);
+  // When every column has such a target, a row whose values all have their field's own type
+  // is written through the table's engine cursor, which the table component would do too,
+  // without the component's per-row buffers, states and notifications (nobody watches this
+  // statement's own table). The first row goes through the component: its checks that the
+  // table can take rows come first.
+  TKRBCursor* cursor = t.Cursor();
+  const bool all_targets = direct && cursor != nullptr && !targets.empty() &&
+                           std::find(targets.begin(), targets.end(), nullptr) == targets.end();
+  bool component_posted = false;
+  // A source read straight from a table whose fields store what the targets store: the values
+  // go from its record into the new one without being read into values.
+  std::vector<TKRBStoredCopy> stored;
+  const TKRBCursor* source_cursor = nullptr;
+  if (all_targets && !reads_target) {
+    if (auto* table_source = dynamic_cast<TKRBSQLTableDataSet*>(&source)) source_cursor = table_source->Cursor();
+    if (source_cursor != nullptr) {
+      std::vector<std::int32_t> source_fields;
+      std::vector<db::TField*> fields;
+      for (const auto& pair : pairs) {
+        source_fields.push_back(pair.first);
+        fields.push_back(pair.second);
+      }
+      stored = StoredCopies(*source_cursor, source_fields, targets, fields);
+    }
+  }
+  // One value per column: each keeps its buffer from row to row.
+  std::vector<TKRBVariant> read(pairs.size());
+  std::vector<const TKRBVariant*> values_of_row(pairs.size());
+  std::int64_t row = 1;
+  auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
+    bool through_cursor = false;
+    try {
+      const auto* source_record =
+          source_cursor != nullptr ? static_cast<const std::uint8_t*>(source_cursor->CurrentBuffer) : nullptr;
+      if (component_posted && !stored.empty() && source_record != nullptr) {
+        through_cursor = true;
+        PostThroughCursor(t, *cursor, [&](char* record) { WriteStoredCopies(stored, source_record, record); });
+        ++row;
+        return;
+      }
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (values == nullptr) source.GetFieldValue(read[i], pairs[i].first);
+        values_of_row[i] = values != nullptr ? (*values)[i].get() : &read[i];
+      }
+      through_cursor = all_targets && component_posted && HasOwnTypes(values_of_row, targets);
+      if (through_cursor) {
+        PostThroughCursor(t, *cursor, [&](char* record) {
+          for (std::size_t i = 0; i < pairs.size(); ++i)
+            WriteOwnTypeValue(*values_of_row[i], *targets[i], *pairs[i].second, record);
+        });
+      } else {
+        t.Append();
+        char* record = t.GetActiveRecordBuffer();
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+          const TKRBVariant* v = values_of_row[i];
+          if (v == nullptr || targets[i] == nullptr || record == nullptr ||
+              !WriteOwnTypeValue(*v, *targets[i], *pairs[i].second, record))
+            AssignVariantToField(v, *pairs[i].second);
+        }
+        t.Post();
+        component_posted = true;
+      }
+    } catch (...) {
+      const std::string message = CurrentMessage();
+      if (through_cursor) cursor->CancelEdit(true);
+      else t.Cancel();
+      RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                       {t.TableName(), "Record #" + std::to_string(row) + " was not imported due to error: " +
+                                           message},
+                       11350);
+    }
+    ++row;
+  };
+  if (reads_target) {
+    for (const auto& values : taken) copy_row(&values);
+  } else {
+    for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
+  }
+}
+
+// Whether record events want to see the fields of the table's new rows being set.
+bool WatchesInserts(TKRBTable& t) {
+  const TKRBDatabase* database = t.Database();
+  return database != nullptr && (database->BeforeInsertRecord || database->AfterInsertRecord);
+}
+
+// The value of column `i` of an INSERT ... VALUES; a missing one raises.
+TKRBVariant* InsertValue(TKRBSQLInsert& s, std::size_t i, const db::TField& field) {
+  TKRBVariant* value = s.Values[i]->Evaluate(true);
+  if (value == nullptr)
+    RaiseEngineError("Parameter Value undefined (FieldName='%s', Type='%s')",
+                     {field.FieldName(), std::string(db::FieldTypeName(field.DataType()))}, 30356);
+  return value;
+}
+
+// After the first row of a kept INSERT ... VALUES went through the table component (its
+// checks that the table can take rows come first), the columns' engine fields, as INSERT ...
+// SELECT finds them; none when record events want to see the fields being set.
+void FindInsertTargets(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept) {
+  if (t.Cursor() == nullptr || WatchesInserts(t)) return;
+  kept.InsertFields.clear();
+  for (std::size_t i = 0; i < s.Values.size(); ++i)
+    kept.InsertFields.push_back(s.ColumnNames.empty() ? &t.Fields()[static_cast<int>(i)]
+                                                      : &t.FieldByName(s.ColumnNames[i]));
+  std::vector<const TKRBFieldDef*> targets;
+  for (db::TField* field : kept.InsertFields) targets.push_back(OwnTypeTarget(t, *field));
+  if (targets.empty() || std::find(targets.begin(), targets.end(), nullptr) != targets.end()) return;
+  kept.InsertTargets = std::move(targets);
+  kept.InsertValues.assign(s.Values.size(), nullptr);
+}
+
+// A row of a kept INSERT ... VALUES whose values all have their field's own type goes through
+// the table's engine cursor as INSERT ... SELECT's rows do (nobody watches the statement's own
+// table); false, with nothing written, for any other row, which the table component posts
+// (`evaluated`: with the values already taken into kept.InsertValues, each evaluated once).
+bool InsertThroughCursor(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept, bool& evaluated) {
+  if (kept.InsertTargets.empty() || t.Cursor() == nullptr || WatchesInserts(t)) return false;
+  for (std::size_t i = 0; i < s.Values.size(); ++i)
+    kept.InsertValues[i] = InsertValue(s, i, *kept.InsertFields[i]);
+  evaluated = true;
+  if (!HasOwnTypes(kept.InsertValues, kept.InsertTargets)) return false;
+  TKRBCursor& cursor = *t.Cursor();
+  try {
+    PostThroughCursor(t, cursor, [&](char* record) {
+      for (std::size_t i = 0; i < s.Values.size(); ++i)
+        WriteOwnTypeValue(*kept.InsertValues[i], *kept.InsertTargets[i], *kept.InsertFields[i], record);
+    });
+  } catch (...) {
+    cursor.CancelEdit(true);
+    throw;
+  }
+  return true;
+}
+
+// Whether every value is a null or of its target field's own type (WriteOwnTypeValue takes it).
+bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (values[i] == nullptr || (!values[i]->IsNull() && values[i]->DataType() != targets[i]->BaseType)) return false;
+  return true;
+}
+
+// One new row through the engine cursor as the table component posts it: a new record with
+// the table's defaults, the values written, the post's failure raised with the component's
+// message.
+template <typename Write>
+void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const Write& write_values) {
+  cursor.InitRecord(cursor.CurrentBuffer, true);
+  write_values(static_cast<char*>(cursor.CurrentBuffer));
+  cursor.Status = 0;
+  try {
+    cursor.PostRecord(true);
+  } catch (const rtl::Exception& e) {
+    db::DatabaseError("Error inserting record: " + e.Message(), t.Name());
+  }
+  if (cursor.Status != 0) db::DatabaseError(cursor.LastError, t.Name());
+}
+
+// Each selected row changes exactly once, also when the change moves it within the index the
+// rows are read by: the rows are first noted by their record IDs, then changed one by one.
+// Without record events a row is read, changed and posted through the cursor alone, in the
+// cursor's own buffer; a row with a value that needs its field's setter (a value of another
+// type: the field converts it and checks its range), and every row when record events want
+// to see the fields, goes through the table's Edit and Post.
+void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
+  TKRBCursor& c = *t.Cursor();
+  // Without record events the record set is set aside below: its IDs are taken, not copied.
+  TKRBDatabase* database = t.Database();
+  const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
+  const std::unique_ptr<TKRBRecordIDArray> ids =
+      SelectedRecordIDs(c, t.RecordCount(), TKRBReadByRecordID::Reads(c, direct));
+  std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
+  for (auto& v : values) v = std::make_unique<TKRBVariant>();
+  std::vector<db::TField*> fields;
+  for (const std::string& name : s.FieldNames) fields.push_back(&t.FieldByName(name));
+  // Values of a field's own type go straight into the record, unless record events want to
+  // see the fields being set.
+  std::vector<const TKRBFieldDef*> targets;
+  for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
+  TKRBReadByRecordID read_by_id(c, direct);
+  for (std::int32_t n = 0; n < ids->Count(); ++n) {
+    const TKRBRecordID id = (*ids)[n];
+    c.RecordID = id;
+    c.Bof = c.Eof = false;
+    bool on_cursor = direct && c.GetRecord(grmCurrent) == grrRead;
+    if (!on_cursor) GoToRecord(t, id);
+    // Every value is computed from the row as it was before the change.
+    const void* row = on_cursor ? c.CurrentBuffer : t.GetActiveRecordBuffer();
+    for (std::size_t i = 0; i < s.Values.size(); ++i) {
+      s.Values[i]->SetRecordBuffer(row);
+      TKRBVariant* v = s.Values[i]->Evaluate(true);
+      if (v == nullptr) RaiseEngineError("Value is Null", 30359);
+      values[i]->Assign(*v, 1);
+      if (targets[i] == nullptr || !(values[i]->IsNull() || values[i]->DataType() == targets[i]->BaseType))
+        on_cursor = false;
+    }
+    if (on_cursor) {
+      t.BeginCursorEdit();
+      try {
+        auto* record = static_cast<char*>(c.CurrentBuffer);
+        for (std::size_t i = 0; i < values.size(); ++i) WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record);
+        t.PostCursorEdit();
+      } catch (...) {
+        c.CancelEdit(false);
+        throw;
+      }
+    } else {
+      if (row == c.CurrentBuffer) GoToRecord(t, id);
+      t.Edit();
+      try {
+        char* record = t.GetActiveRecordBuffer();
+        for (std::size_t i = 0; i < values.size(); ++i)
+          if (targets[i] == nullptr || record == nullptr ||
+              !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
+            AssignVariantToField(values[i].get(), *fields[i]);
+        t.Post();
+      } catch (...) {
+        t.Cancel();
+        throw;
+      }
+    }
+    ++s.RowsAffected;
+  }
+}
+
+// The IDs of the rows the cursor shows, in its order: those of its record set when it has one
+// (the rows are not read for them; taken from the set when `take`, which leaves it to be built
+// again), otherwise read row by row.
+std::unique_ptr<TKRBRecordIDArray> SelectedRecordIDs(TKRBCursor& c, int count, bool take) {
+  auto* local = dynamic_cast<TKRBLocalCursor*>(&c);
+  if (local != nullptr && local->IsRestricted() && local->Bitmap() != nullptr && local->Bitmap()->IsBuilt()) {
+    if (take) return local->Bitmap()->TakeIDs();
+    const TKRBRecordIDArray& set = local->Bitmap()->IDs();
+    auto ids = std::make_unique<TKRBRecordIDArray>(0, 10, 100);
+    ids->SetCount(set.Count());
+    std::copy_n(set.Items(), set.Count(), ids->Items());
+    return ids;
+  }
+  auto ids = std::make_unique<TKRBRecordIDArray>(0, 1024, std::max(1024, count));
+  c.SetBOF();
+  for (;;) {
+    const std::int32_t result = c.GetRecord(grmNext);
+    if (result == grrRead) ids->Append(c.RecordID);
+    else if (result == grrBOF || result == grrEOF) break;
+    else RaiseComponentError(TKRBComponentError::CannotRetrieveRecord);
+  }
+  return ids;
+}
+
+// The table's dataset on the record `id`.
+void GoToRecord(TKRBTable& t, const TKRBRecordID& id) {
+  db::TBookmark mark(static_cast<std::size_t>(std::max(t.BookmarkSize(), RecordIDSize)), 0);
+  StoreRecordID(reinterpret_cast<std::uint8_t*>(mark.data()), id);
+  t.GotoBookmark(mark);
+}
+
+}  // namespace
+
+// INSERT, UPDATE and DELETE.
+void RegisterDataChangeStatements() {
+  InstallStatementRun(&RunInsert);
+  InstallStatementRun(&RunUpdate);
+  InstallStatementRun(&RunDelete);
+}
+
+}  // namespace krb
