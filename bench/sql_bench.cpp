@@ -380,6 +380,7 @@ void Korbis_PointLookup(benchmark::State& state) {
       q.Close();
     }
     benchmark::DoNotOptimize(found);
+    state.counters["rows"] = static_cast<double>(found);
   }
 }
 
@@ -396,6 +397,7 @@ void SQLite_PointLookup(benchmark::State& state) {
     }
     sqlite3_finalize(s);
     benchmark::DoNotOptimize(found);
+    state.counters["rows"] = static_cast<double>(found);
   }
 }
 
