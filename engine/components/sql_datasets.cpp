@@ -684,8 +684,11 @@ TKRBSQLRunContext::TKRBSQLRunContext(std::string database_name, std::string sess
       in_memory_(in_memory),
       request_live_(request_live) {
   // The result tables are the session's: a statement's table serves the session's next
-  // statement with a result of its shape.
-  if (TKRBSession* session = Sessions().FindSession(session_name_)) result_tables_ = session->ResultTables();
+  // statement with a result of its shape. Its prepared queries' kept reads register with it.
+  if (TKRBSession* session = Sessions().FindSession(session_name_)) {
+    result_tables_ = session->ResultTables();
+    kept_reads_ = session->KeptReads();
+  }
   reader_.SubQueryRunner = this;
   reader_.DatabaseName = database_name_;
   reader_.SessionName = session_name_;
