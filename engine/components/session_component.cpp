@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/cleanup.h"
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
 #include "engine/components/database_component.h"
@@ -62,12 +63,8 @@ TKRBSessionList::TKRBSessionList() {
 }
 
 TKRBSessionList::~TKRBSessionList() {
-  if (default_) {
-    try {
-      default_->SetActive(false);
-    } catch (...) {
-    }
-  }
+  // At the process's end nothing is raised: the default session's databases close with it.
+  if (default_) IgnoreCleanupFailure([this] { default_->SetActive(false); });
   default_.reset();
   current_ = nullptr;
 }
@@ -134,17 +131,13 @@ TKRBSession::TKRBSession(DefaultTag, TKRBSessionList& list) : session_name_("Def
 }
 
 TKRBSession::~TKRBSession() {
-  try {
-    SetActive(false);
-  } catch (...) {
-  }
+  // A destructor raises nothing: the databases are detached below whatever their close gave.
+  IgnoreCleanupFailure([this] { SetActive(false); });
   DropResultTables();
   for (TKRBDatabase* d : databases_) d->DetachFromSession();
   databases_.clear();
-  try {
-    SetAutoSessionName(false);
-  } catch (...) {
-  }
+  // Only gives the session's number back; the session is going away.
+  IgnoreCleanupFailure([this] { SetAutoSessionName(false); });
   if (owner_ != nullptr) owner_->Remove(this);
   if (listed_) Sessions().RemoveSession(this);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/cleanup.h"
 #include "engine/sql/expression_node.h"
 #include "engine/sql/sql_ao_expression.h"
 #include "engine/sql/table_operator.h"
@@ -162,6 +163,8 @@ bool TKRBKeptTableRead::Reopen() {
   try {
     same = tree_->Result()->ReopenForRun();
   } catch (...) {
+    // Not lost: the statement parsed again meets the same failure and raises it.
+    same = false;
   }
   // A table gone, locked or changed: the statement is parsed again, and fails or reads as a new
   // one would.
@@ -180,11 +183,9 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
     bool close;
     ~Done() {
       flag = false;
-      // As a dataset's end does: a failure to give the table back is not raised from here.
-      try {
-        if (close) base.CloseBetweenRuns();
-      } catch (...) {
-      }
+      // As a dataset's end does: a failure to give the table back is not raised from here (the
+      // run's rows are in the result; the next run opens the table again or parses anew).
+      if (close) IgnoreCleanupFailure([this] { base.CloseBetweenRuns(); });
     }
   } done{running_, base, closes_};
   // The last run's result table is emptied for this one where it can be.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 
 namespace krb {
@@ -54,10 +55,9 @@ TKRBAOTable::TKRBAOTable(TKRBAODataSetFactory& factory, const std::string& datab
 }
 
 TKRBAOTable::~TKRBAOTable() {
-  try {
-    EndRead();
-  } catch (...) {
-  }
+  // A destructor raises nothing: the tree is going away, and a read bracket left open is closed
+  // with the base dataset below.
+  IgnoreCleanupFailure([this] { EndRead(); });
   // The base dataset reads its filter from Condition: drop the reference before either goes.
   if (base_ != nullptr) base_->SetFilterCondition(nullptr);
   if (ResultDataSet != nullptr && KeptLive) ResultDataSet->SetFilterCondition(nullptr);
