@@ -31,14 +31,14 @@ TKRBAO::TKRBAO(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std:
 TKRBAO::~TKRBAO() = default;
 
 void TKRBAO::SetIntoTable(bool in_memory, const std::string& table_name, const std::string& database_name) {
-  IntoInMemory = in_memory;
-  IntoTableName = table_name;
-  IntoDatabaseName = database_name;
+  Writer.IntoInMemory = in_memory;
+  Writer.IntoTableName = table_name;
+  Writer.IntoDatabaseName = database_name;
 }
 
 void TKRBAO::SetRowLimits(std::int64_t first_row, std::int64_t count) {
-  RowCount = count;
-  FirstRow = first_row < 0 ? 1 : first_row;
+  Writer.RowCount = count;
+  Writer.FirstRow = first_row < 0 ? 1 : first_row;
 }
 
 // ---- columns ----
@@ -244,7 +244,7 @@ void TKRBAO::BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distin
     TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
     if (link.DisplayName.empty()) link.DisplayName = link.FieldName;
   }
-  if (distinct) Distinct = true;
+  if (distinct) Writer.Distinct = true;
   SelectCount = static_cast<std::int32_t>(VisibleFields.size());
 }
 
@@ -301,21 +301,21 @@ void TKRBAO::SetOrderBy(const std::vector<TKRBSortSpecification>& specifications
 }
 
 void TKRBAO::SetOrderByLists(const TKRBAOSortOrder& order, bool use_sort_index, const std::string& index_name) {
-  OrderIndexName = index_name;
-  UseSortIndex = use_sort_index;
-  Order = index_name.empty() ? order : TKRBAOSortOrder{};
+  Writer.OrderIndexName = index_name;
+  Writer.UseSortIndex = use_sort_index;
+  Writer.Order = index_name.empty() ? order : TKRBAOSortOrder{};
   order_links_.clear();
 }
 
 void TKRBAO::OrderByAllColumns() {
-  Order = TKRBAOSortOrder{};
+  Writer.Order = TKRBAOSortOrder{};
   order_links_.clear();
   for (std::int32_t i = 0; i < FieldCount(); ++i) {
     const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(i)];
     if (link.Hidden) continue;
-    Order.Fields.push_back(UpperName(link.FieldName));
-    Order.Descending.push_back(false);
-    Order.NoCase.push_back(false);
+    Writer.Order.Fields.push_back(UpperName(link.FieldName));
+    Writer.Order.Descending.push_back(false);
+    Writer.Order.NoCase.push_back(false);
     order_links_.push_back(i);
   }
 }
@@ -337,7 +337,7 @@ void TKRBAO::Execute(bool top_level) {
   if (Condition != nullptr) Condition->BindToOperator(this);
   if (Left != nullptr) Left->Execute(false);
   if (Right != nullptr) Right->Execute(false);
-  if (SortOnAllColumns) OrderByAllColumns();
+  if (Writer.SortOnAllColumns) OrderByAllColumns();
   if (!Streamed) Materialize();
 }
 
@@ -386,13 +386,13 @@ bool TKRBAO::PrepareExecution() {
   }
   column_values_.clear();
   for (std::size_t i = 0; i < VisibleFields.size(); ++i) column_values_.push_back(std::make_unique<TKRBVariant>());
-  if (Distinct) {
+  if (Writer.Distinct) {
     const std::int32_t compared = SelectCount > 0 ? SelectCount : static_cast<std::int32_t>(VisibleFields.size());
     duplicate_detector_ = std::make_unique<TKRBRecordComparison>(compared, ResultRecordCount());
   }
-  HasRowLimits = RowCount >= 0 || FirstRow >= 0;
-  LimitWhileFilling = HasRowLimits && Order.Empty();
-  return !IntoTableName.empty() && (!Order.Empty() || (HasRowLimits && !LimitWhileFilling));
+  HasRowLimits = Writer.RowCount >= 0 || Writer.FirstRow >= 0;
+  LimitWhileFilling = HasRowLimits && Writer.Order.Empty();
+  return !Writer.IntoTableName.empty() && (!Writer.Order.Empty() || (HasRowLimits && !LimitWhileFilling));
 }
 
 void TKRBAO::FinishExecution() {
@@ -439,12 +439,13 @@ void TKRBAO::CreateResultTable() {
   }
   result_names_.clear();
   for (const TKRBAOColumnDef& c : columns) result_names_.push_back(c.Name);
-  if (!IntoTableName.empty() && !IntoAfterSort) {
-    ResultDataSet = factory_.CreateIntoTable(columns, IntoInMemory, IntoDatabaseName, IntoTableName);
+  if (!Writer.IntoTableName.empty() && !IntoAfterSort) {
+    ResultDataSet =
+        factory_.CreateIntoTable(columns, Writer.IntoInMemory, Writer.IntoDatabaseName, Writer.IntoTableName);
     return;
   }
   // The sort index names the result's own columns, whatever the sort names were.
-  TKRBAOSortOrder order = Order;
+  TKRBAOSortOrder order = Writer.Order;
   for (std::size_t i = 0; i < order_links_.size() && i < order.Fields.size(); ++i) {
     const auto pos = std::find(VisibleFields.begin(), VisibleFields.end(), order_links_[i]);
     if (pos != VisibleFields.end()) order.Fields[i] = UpperName(result_names_[static_cast<std::size_t>(pos - VisibleFields.begin())]);
@@ -493,9 +494,9 @@ void TKRBAO::StartMemorySort(const std::vector<TKRBAOColumnDef>& columns, const 
   }
   sorted_columns_ = columns;
   sorted_order_ = order;
-  const bool limited = HasRowLimits && !LimitWhileFilling && RowCount >= 0;
+  const bool limited = HasRowLimits && !LimitWhileFilling && Writer.RowCount >= 0;
   if (limited) {
-    const std::int64_t keep = std::max<std::int64_t>(FirstRow, 1) - 1 + RowCount;
+    const std::int64_t keep = std::max<std::int64_t>(Writer.FirstRow, 1) - 1 + Writer.RowCount;
     sorter_ = std::make_unique<TKRBResultSorter>(columns.size(), std::move(keys), keep);
     return;
   }
@@ -614,12 +615,12 @@ void TKRBAO::FillResult() {
   std::int64_t skipped = 0;
   // Rows written as they come (not sorted, no duplicates to find) are copied column by column.
   column_sources_.clear();
-  if (!Distinct && sorter_ == nullptr && PassesColumnsThrough())
+  if (!Writer.Distinct && sorter_ == nullptr && PassesColumnsThrough())
     for (std::int32_t link_no : VisibleFields) column_sources_.push_back(FindColumnSource(link_no));
   LimitSourceReads(true);
   try {
     for (ResultFirst(); !ResultEof(); ResultNext()) {
-      if (LimitWhileFilling && RowCount >= 0 && emitted >= RowCount) break;
+      if (LimitWhileFilling && Writer.RowCount >= 0 && emitted >= Writer.RowCount) break;
       if (MatchesWhere() && EmitRow(skipped)) ++emitted;
     }
   } catch (...) {
@@ -630,8 +631,8 @@ void TKRBAO::FillResult() {
 }
 
 bool TKRBAO::EmitRow(std::int64_t& skipped) {
-  if (!Distinct) {
-    if (LimitWhileFilling && FirstRow >= 0 && ++skipped < FirstRow) return false;
+  if (!Writer.Distinct) {
+    if (LimitWhileFilling && Writer.FirstRow >= 0 && ++skipped < Writer.FirstRow) return false;
     if (!column_sources_.empty()) {
       CopyRow();
       return true;
@@ -646,7 +647,7 @@ bool TKRBAO::EmitRow(std::int64_t& skipped) {
       duplicate_detector_->SetFieldValue(*column_values_[i], static_cast<std::int32_t>(i));
   }
   if (!duplicate_detector_->IsNewRow()) return false;
-  if (LimitWhileFilling && FirstRow >= 0 && ++skipped < FirstRow) return false;
+  if (LimitWhileFilling && Writer.FirstRow >= 0 && ++skipped < Writer.FirstRow) return false;
   WriteRow();
   return true;
 }
@@ -662,8 +663,8 @@ void TKRBAO::FinishResult() {
     ResultDataSet->ApplyProjection(names, names);
   }
   if (IntoAfterSort && !HasRowLimits) {
-    FirstRow = 1;
-    RowCount = ResultDataSet->RecordCount();
+    Writer.FirstRow = 1;
+    Writer.RowCount = ResultDataSet->RecordCount();
     CopyWithRowLimits();
   } else if (HasRowLimits && !LimitWhileFilling) {
     CopyWithRowLimits();
@@ -677,9 +678,10 @@ void TKRBAO::CopyWithRowLimits() {
   std::vector<TKRBAOColumnDef> columns;
   for (std::int32_t i = 0; i < source.FieldCount(); ++i) columns.push_back(source.FieldDef(i));
   std::unique_ptr<TKRBAODataSet> copy =
-      IntoAfterSort ? factory_.CreateIntoTable(columns, IntoInMemory, IntoDatabaseName, IntoTableName)
+      IntoAfterSort ? factory_.CreateIntoTable(columns, Writer.IntoInMemory, Writer.IntoDatabaseName,
+                                               Writer.IntoTableName)
                     : factory_.CreateTemporaryTable(columns, TKRBAOSortOrder{});
-  CopyRows(source, *copy, FirstRow, RowCount);
+  CopyRows(source, *copy, Writer.FirstRow, Writer.RowCount);
   ResultDataSet = std::move(copy);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/sql/expression_node.h"
 #include "engine/sql/algebra_types.h"
 #include "engine/sql/record_comparison.h"
+#include "engine/sql/result_writer.h"
 #include "engine/sql/sort_keys.h"
 
 namespace krb {
@@ -98,13 +99,10 @@ class TKRBAO : public TKRBExprOperator {
   bool TopLevel = false;
   bool IsBaseSource = false;
   bool KeepHiddenOnStar = false;
+  // DISTINCT, TOP, ORDER BY and INTO of the operator's result.
+  TKRBResultWriter Writer;
   std::shared_ptr<TKRBAOExpression> Condition;
-  std::int64_t RowCount = -1;
-  std::int64_t FirstRow = -1;
   bool RequestLive = false;
-  bool IntoInMemory = false;
-  std::string IntoTableName;
-  std::string IntoDatabaseName;
   std::string TableName;
   std::string Alias;
   bool Materialized = false;
@@ -112,12 +110,6 @@ class TKRBAO : public TKRBExprOperator {
   bool LeftIsNull = false;
   bool RightIsNull = false;
   std::int32_t SelectCount = 0;
-  bool Distinct = false;
-  // The sort columns (upper-cased), their directions and case flags; empty when not ordered.
-  TKRBAOSortOrder Order;
-  std::string OrderIndexName;
-  bool SortOnAllColumns = false;
-  bool UseSortIndex = false;
   bool HasExpressions = false;
   bool HasAggregates = false;
   bool AggregatesOnly = false;

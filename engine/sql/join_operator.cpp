@@ -89,9 +89,7 @@ void TKRBAOJoin::BuildSelectList(std::vector<TKRBSelectListItem>& items, bool di
 }
 
 bool TKRBAOJoin::CanStream(const TKRBAO& side) {
-  return dynamic_cast<const TKRBAOJoin*>(&side) != nullptr && side.IntoTableName.empty() && side.Order.Empty() &&
-         side.OrderIndexName.empty() && side.RowCount < 0 && side.FirstRow < 0 && !side.Distinct &&
-         !side.SortOnAllColumns && !side.HasAggregates;
+  return dynamic_cast<const TKRBAOJoin*>(&side) != nullptr && side.Writer.WritesRowsAsTheyCome() && !side.HasAggregates;
 }
 
 void TKRBAOJoin::Execute(bool top_level) {

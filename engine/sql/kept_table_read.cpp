@@ -42,9 +42,7 @@ TKRBSQLExpression* PlainExpression(TKRBAOExpression* expression) {
 bool IsPlainTableCopy(TKRBAO& root) {
   auto* table = dynamic_cast<TKRBAOTable*>(&root);
   if (table == nullptr || table->IsSubQuery() || root.Left != nullptr || root.Right != nullptr) return false;
-  if (root.RequestLive || root.Distinct || root.RowCount >= 0 || root.FirstRow >= 0 || !root.Order.Empty() ||
-      !root.OrderIndexName.empty() || root.SortOnAllColumns || !root.IntoTableName.empty() || root.HasAggregates)
-    return false;
+  if (root.RequestLive || !root.Writer.WritesRowsAsTheyCome() || root.HasAggregates) return false;
   TKRBAODataSet* base = root.Result();
   if (base == nullptr || (!base->MayStayOpen() && !base->MayCloseBetweenRuns())) return false;
   if (root.VisibleFields.empty() || root.SelectCount != static_cast<std::int32_t>(root.VisibleFields.size()))
