@@ -8,6 +8,12 @@
 // Life of a tree: the statement builds it bottom up, hands conditions, row limits, the select
 // list and the order to the root, then runs BeginRead, Execute(true), EndRead and reads the
 // root's ResultDataSet. Children are executed (and freed) before their parent reads them.
+//
+// A new operator is a subclass in a file of its own (as join_operator.h, group_operator.h): it
+// gives its own rows (First, Next, Eof, and FindField / GetFieldValue when it makes columns of
+// its own), and the statement that builds trees places it (TKRBSQLSelect::BuildAlgebraTree,
+// TKRBSQLUnion). What the result does with the rows (DISTINCT, TOP, ORDER BY, INTO) is the
+// operator's Writer (result_writer.h); the writing itself is in result_writer.cpp.
 #pragma once
 
 #include <cstdint>
