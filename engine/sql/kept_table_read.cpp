@@ -11,11 +11,15 @@ namespace krb {
 
 namespace {
 
-// Every session's registry, for a change of structure that lets all kept reads go.
-std::mutex g_registries_mutex;
+// Every session's registry, for a change of structure that lets all kept reads go. Never
+// destroyed: the sessions that leave it go at the process's end, after any static list would.
+std::mutex& RegistriesMutex() {
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
+}
 std::vector<TKRBKeptReadRegistry*>& Registries() {
-  static std::vector<TKRBKeptReadRegistry*> registries;
-  return registries;
+  static std::vector<TKRBKeptReadRegistry*>* const registries = new std::vector<TKRBKeptReadRegistry*>;
+  return *registries;
 }
 
 // The registry of the reads whose factory names no session.
@@ -89,12 +93,12 @@ std::unique_ptr<TKRBKeptTableRead> TKRBKeptTableRead::FromTree(std::unique_ptr<T
 }
 
 TKRBKeptReadRegistry::TKRBKeptReadRegistry() {
-  std::lock_guard<std::mutex> guard(g_registries_mutex);
+  std::lock_guard<std::mutex> guard(RegistriesMutex());
   Registries().push_back(this);
 }
 
 TKRBKeptReadRegistry::~TKRBKeptReadRegistry() {
-  std::lock_guard<std::mutex> guard(g_registries_mutex);
+  std::lock_guard<std::mutex> guard(RegistriesMutex());
   std::erase(Registries(), this);
 }
 
@@ -213,7 +217,7 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
 }
 
 void ReleaseKeptTableReads() {
-  std::lock_guard<std::mutex> guard(g_registries_mutex);
+  std::lock_guard<std::mutex> guard(RegistriesMutex());
   for (TKRBKeptReadRegistry* registry : Registries()) registry->ReleaseAll();
 }
 
