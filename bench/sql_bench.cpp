@@ -99,6 +99,15 @@
 // instructions per row; left: the key check and the insert a quarter each, the leaf taken twice).
 // 10,000 prepared INSERTs in memory 1.3 -> 0.8. Every line is within 2x in each run; the highest
 // are the point lookup (1.85), Big_InsertSelect (1.87) and the left join (1.82, unchanged).
+//
+// Next round (Korbis / SQLite, three runs each of the program before and after, taken in turns on
+// a loaded machine): ORDER BY with TOP 10 1.39-1.42 -> 1.00-1.25 (after a pruning, a row whose
+// sort numbers are not below the last kept row's is dropped without being copied; Korbis alone
+// 3.9 -> 2.3 ms); every other line unchanged within the spread of its runs. Still above 1.5: the
+// left join 1.6-1.85 (Big_ 1.9-2.1), INSERT one row 1.7-1.8 (parse and table open per
+// statement), the 3-table join 1.4-1.6 (Big_ 1.4-2.0), InsertSelect 1.5-1.6, CountAll 1.2-1.6
+// (the statement's table open and metadata copy per run), the database file's point lookup
+// 1.3-1.6; the prepared point lookup by AUSKOPF 1.25-1.3, by AUSPOS 0.8.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -295,6 +295,25 @@ TEST_P(PreparedSelectTest, DDLFindsTheTableOfAPreparedQueryFree) {
   EXPECT_EQ(Dump(q), "error 10303");
 }
 
+// The kept read belongs to the query's session, not to the thread that made it: a query made
+// on one thread and run on this one leaves its table to this thread's DDL.
+TEST_P(PreparedSelectTest, AQueryMadeOnAnotherThreadLeavesTheTableToDDLHere) {
+  TKRBQuery q;
+  PrepareQuery(q, "select NAME from " + name + " where ID = :A");
+  q.ParamByName("A").SetAsInteger(2);
+  std::thread([&] { EXPECT_EQ(Dump(q), "NAME:23 \nBella|"); }).join();
+  EXPECT_EQ(Dump(q), "NAME:23 \nBella|");
+  Exec("drop table " + name);
+  CreateAnimals(db.Alias(), name);
+  TKRBTable t;
+  UseTable(t, db.Alias(), name);
+  t.Open();
+  AddAnimal(t, "Erna", 91);
+  AddAnimal(t, "Frieda", 92);
+  t.Close();
+  EXPECT_EQ(Dump(q), "NAME:23 \nFrieda|");
+}
+
 TEST_P(PreparedSelectTest, AFailedRunLeavesTheQueryUsable) {
   TKRBQuery q;
   PrepareQuery(q, "select NAME from " + name + " where ID = :A");

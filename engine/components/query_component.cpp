@@ -3,6 +3,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "engine/base/cleanup.h"
 #include "engine/components/component_errors.h"
 #include "engine/components/sql_datasets.h"
 #include "engine/foundation/field_types.h"
@@ -57,10 +58,8 @@ TKRBQuery::TKRBQuery() {
 }
 
 TKRBQuery::~TKRBQuery() {
-  try {
-    Disconnect();
-  } catch (...) {
-  }
+  // A destructor raises nothing; the statements and their tables go with the processor.
+  IgnoreCleanupFailure([this] { Disconnect(); });
   sql_.OnChange = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/components/session_component.h"
 #include "engine/foundation/containers.h"
@@ -130,24 +131,21 @@ TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::
 
 TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
   ClearKeyImages();
+  // A destructor raises nothing: a table that fails to close is closed with its database.
+  const auto let_go = [this] {
+    cursor_.reset();
+    table_->SetConnectionFlag(cfPrepare, false);
+  };
   if (closed_between_runs_) {
     parked_filter_.reset();
-    try {
-      cursor_.reset();
-      table_->SetConnectionFlag(cfPrepare, false);
-    } catch (...) {
-    }
+    IgnoreCleanupFailure(let_go);
     return;
   }
   if (cursor_ != nullptr) {
-    try {
-      cursor_.reset();
-      table_->SetConnectionFlag(cfPrepare, false);
-    } catch (...) {
-    }
+    IgnoreCleanupFailure(let_go);
     return;
   }
-  try {
+  IgnoreCleanupFailure([this] {
     // A result table goes back open (and emptied) for the next statement of the session.
     std::shared_ptr<TKRBResultTablePool> pool = pool_.lock();
     if (pool != nullptr && table_->Temporary() && table_->Active()) {
@@ -157,8 +155,7 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
     const bool temporary = table_->Temporary();
     table_->Close();
     if (temporary) table_->SetConnectionFlag(cfPrepare, false);
-  } catch (...) {
-  }
+  });
 }
 
 // ---- the kept result tables ----
@@ -167,11 +164,12 @@ namespace {
 
 // Drops a temporary table (its rows live as long as its connection flag).
 void DropResultTable(TKRBTable& table) {
-  try {
+  // A result table of no statement any more: a failure to drop it leaves rows of "TEMP" that the
+  // session's end frees.
+  IgnoreCleanupFailure([&table] {
     table.Close();
     table.SetConnectionFlag(cfPrepare, false);
-  } catch (...) {
-  }
+  });
 }
 
 // The columns a result table is created with, but for their names, as one text (never empty):
@@ -684,8 +682,11 @@ TKRBSQLRunContext::TKRBSQLRunContext(std::string database_name, std::string sess
       in_memory_(in_memory),
       request_live_(request_live) {
   // The result tables are the session's: a statement's table serves the session's next
-  // statement with a result of its shape.
-  if (TKRBSession* session = Sessions().FindSession(session_name_)) result_tables_ = session->ResultTables();
+  // statement with a result of its shape. Its prepared queries' kept reads register with it.
+  if (TKRBSession* session = Sessions().FindSession(session_name_)) {
+    result_tables_ = session->ResultTables();
+    kept_reads_ = session->KeptReads();
+  }
   reader_.SubQueryRunner = this;
   reader_.DatabaseName = database_name_;
   reader_.SessionName = session_name_;

@@ -212,6 +212,8 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   std::unique_ptr<TKRBAODataSet> OpenSubQuery(const std::string& sql_text, const std::string& database_name,
                                               const std::string& session_name, bool in_memory) override;
 
+  std::shared_ptr<TKRBKeptReadRegistry> KeptReads() override { return kept_reads_; }
+
   // ---- TKRBSubQueryRunner ----
   void Prepare(const std::string& sql_text) override;
   void Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) override;
@@ -226,6 +228,8 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   TKRBDataSet* query_component_ = nullptr;
   // The session's pool (a pool of this context's own when the session is not found).
   std::shared_ptr<TKRBResultTablePool> result_tables_ = std::make_shared<TKRBResultTablePool>();
+  // The session's kept reads (null when the session is not found: the process's registry).
+  std::shared_ptr<TKRBKeptReadRegistry> kept_reads_;
 };
 
 }  // namespace krb

@@ -8,6 +8,12 @@
 // Life of a tree: the statement builds it bottom up, hands conditions, row limits, the select
 // list and the order to the root, then runs BeginRead, Execute(true), EndRead and reads the
 // root's ResultDataSet. Children are executed (and freed) before their parent reads them.
+//
+// A new operator is a subclass in a file of its own (as join_operator.h, group_operator.h): it
+// gives its own rows (First, Next, Eof, and FindField / GetFieldValue when it makes columns of
+// its own), and the statement that builds trees places it (TKRBSQLSelect::BuildAlgebraTree,
+// TKRBSQLUnion). What the result does with the rows (DISTINCT, TOP, ORDER BY, INTO) is the
+// operator's Writer (result_writer.h); the writing itself is in result_writer.cpp.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +26,7 @@
 #include "engine/sql/expression_node.h"
 #include "engine/sql/algebra_types.h"
 #include "engine/sql/record_comparison.h"
+#include "engine/sql/result_writer.h"
 #include "engine/sql/sort_keys.h"
 
 namespace krb {
@@ -98,13 +105,10 @@ class TKRBAO : public TKRBExprOperator {
   bool TopLevel = false;
   bool IsBaseSource = false;
   bool KeepHiddenOnStar = false;
+  // DISTINCT, TOP, ORDER BY and INTO of the operator's result.
+  TKRBResultWriter Writer;
   std::shared_ptr<TKRBAOExpression> Condition;
-  std::int64_t RowCount = -1;
-  std::int64_t FirstRow = -1;
   bool RequestLive = false;
-  bool IntoInMemory = false;
-  std::string IntoTableName;
-  std::string IntoDatabaseName;
   std::string TableName;
   std::string Alias;
   bool Materialized = false;
@@ -112,12 +116,6 @@ class TKRBAO : public TKRBExprOperator {
   bool LeftIsNull = false;
   bool RightIsNull = false;
   std::int32_t SelectCount = 0;
-  bool Distinct = false;
-  // The sort columns (upper-cased), their directions and case flags; empty when not ordered.
-  TKRBAOSortOrder Order;
-  std::string OrderIndexName;
-  bool SortOnAllColumns = false;
-  bool UseSortIndex = false;
   bool HasExpressions = false;
   bool HasAggregates = false;
   bool AggregatesOnly = false;

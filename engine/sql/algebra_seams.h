@@ -16,6 +16,7 @@
 namespace krb {
 
 class TKRBAO;
+class TKRBKeptReadRegistry;
 class TKRBLexer;
 
 // A parsed expression as an operator uses it.
@@ -214,6 +215,9 @@ class TKRBAODataSetFactory {
   // The result of a sub-query's text, opened.
   virtual std::unique_ptr<TKRBAODataSet> OpenSubQuery(const std::string& sql_text, const std::string& database_name,
                                                       const std::string& session_name, bool in_memory) = 0;
+  // The kept reads of the session the tables are read in (kept_table_read.h); null: a registry
+  // of the process's own.
+  virtual std::shared_ptr<TKRBKeptReadRegistry> KeptReads() { return nullptr; }
 };
 
 }  // namespace krb

@@ -89,9 +89,7 @@ void TKRBAOJoin::BuildSelectList(std::vector<TKRBSelectListItem>& items, bool di
 }
 
 bool TKRBAOJoin::CanStream(const TKRBAO& side) {
-  return dynamic_cast<const TKRBAOJoin*>(&side) != nullptr && side.IntoTableName.empty() && side.Order.Empty() &&
-         side.OrderIndexName.empty() && side.RowCount < 0 && side.FirstRow < 0 && !side.Distinct &&
-         !side.SortOnAllColumns && !side.HasAggregates;
+  return dynamic_cast<const TKRBAOJoin*>(&side) != nullptr && side.Writer.WritesRowsAsTheyCome() && !side.HasAggregates;
 }
 
 void TKRBAOJoin::Execute(bool top_level) {
@@ -121,7 +119,9 @@ std::vector<std::string> TKRBAOJoin::FieldNames(TKRBAO& side, const std::vector<
   return names;
 }
 
-void TKRBAOJoin::ChooseOuterSide() {
+TKRBAOJoin::Algorithm TKRBAOJoin::ChooseAlgorithm() {
+  if (IsCross()) return Algorithm::kNestedLoop;
+  bool indexed = false;
   if (Kind == kLeft) {
     left_drives_ = true;
   } else if (Kind == kRight) {
@@ -134,6 +134,7 @@ void TKRBAOJoin::ChooseOuterSide() {
     else
       // The looked-up side is hashed for the statement: the smaller input is.
       left_drives_ = Left->Result()->RecordCount() >= Right->Result()->RecordCount();
+    indexed = left_indexed || right_indexed;
   }
   driver_ = left_drives_ ? Left.get() : Right.get();
   outer_ = driver_->Streamed ? nullptr : driver_->Result();
@@ -158,6 +159,8 @@ void TKRBAOJoin::ChooseOuterSide() {
     has_loose_ = has_loose_ || loose;
     if (!loose) keyed_fields_.push_back(inner_fields_[i]);
   }
+  if (keyed_fields_.empty()) return Algorithm::kNestedLoop;
+  return indexed ? Algorithm::kIndexLookup : Algorithm::kHashLookup;
 }
 
 bool TKRBAOJoin::LooseKeysMatch() {
@@ -243,7 +246,12 @@ bool TKRBAOJoin::LookupInner() {
     if (!KeyAsInnerType(i, key)) return false;
     lookup_values_.push_back(key);
   }
-  if (!keyed_fields_.empty()) inner_->SetKeyLookup(keyed_fields_, lookup_values_);
+  switch (algorithm_) {
+    case Algorithm::kNestedLoop: break;
+    // The inner dataset serves the key from its index or from its key table.
+    case Algorithm::kHashLookup:
+    case Algorithm::kIndexLookup: inner_->SetKeyLookup(keyed_fields_, lookup_values_); break;
+  }
   lookup_active_ = true;
   inner_->First();
   SkipToMatch();
@@ -274,7 +282,7 @@ void TKRBAOJoin::First() {
     return;
   }
   LeftIsNull = RightIsNull = false;
-  ChooseOuterSide();
+  algorithm_ = ChooseAlgorithm();
   lookup_active_ = false;
   second_phase_ = false;
   matched_inner_.clear();

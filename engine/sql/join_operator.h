@@ -1,8 +1,9 @@
 // Joins two inputs of a SELECT. A cross join is a nested loop; every other join is an
 // equi-join over join fields: one input drives, and for each of its rows the other input is
-// looked up by the driving row's key values (an index lookup, never a scan per row). An outer
-// join without an equality of its two sides has no key: for each driving row the whole other
-// input is read (a nested loop, the only plan for such a join). Outer
+// looked up by the driving row's key values (a hash or index look-up, never a scan per row). An
+// outer join without an equality of its two sides has no key: for each driving row the whole
+// other input is read (a nested loop, the only plan for such a join). Which of these a join
+// takes is decided in one place (TKRBAOJoin::ChooseAlgorithm). Outer
 // joins add the rows without a match extended with NULLs; a full join remembers the matched
 // inner rows in a hash set and adds the unmatched ones in a second pass.
 //
@@ -58,7 +59,23 @@ class TKRBAOJoin : public TKRBAO {
   bool IsCross() const { return Kind == kCross; }
   bool IsFull() const { return Kind == kFull; }
   bool IsOuter() const { return Kind >= kLeft; }
-  void ChooseOuterSide();
+  // How the inner rows of each driving row are found. ChooseAlgorithm is the one place that
+  // decides (with the driving side); a new join algorithm is an entry here, a case there and its
+  // look-up in LookupInner.
+  enum class Algorithm : std::uint8_t {
+    // Every row of the other input for each row: a cross join pairs them all; an outer join
+    // without a key pair (or with loose pairs only) reads the inner input whole, and the
+    // residual and the loose keys decide the matches.
+    kNestedLoop,
+    // The inner input's rows hashed by their key columns (the dataset's key table, made once
+    // per statement); without an index, the smaller input of an inner or full join is hashed.
+    kHashLookup,
+    // The inner input's own index on the key columns serves the look-up (a dataset that has
+    // one: HasUsableIndex); that input is the inner one. (The table datasets of today hash
+    // every looked-up input and offer none.)
+    kIndexLookup,
+  };
+  Algorithm ChooseAlgorithm();
   // Whether `side` can hand its rows to this join as it makes them (it is a join read once here).
   static bool CanStream(const TKRBAO& side);
   // The record field numbers of the join columns in `side`'s dataset.
@@ -98,6 +115,7 @@ class TKRBAOJoin : public TKRBAO {
   TKRBVariant inner_value_;
   bool LooseKeysMatch();
   std::vector<const TKRBVariant*> lookup_values_;
+  Algorithm algorithm_ = Algorithm::kNestedLoop;
   bool left_drives_ = true;
   bool second_phase_ = false;
   bool lookup_active_ = false;

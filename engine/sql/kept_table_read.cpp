@@ -1,9 +1,8 @@
 #include "engine/sql/kept_table_read.h"
 
 #include <algorithm>
-#include <mutex>
-#include <thread>
 
+#include "engine/base/cleanup.h"
 #include "engine/sql/expression_node.h"
 #include "engine/sql/sql_ao_expression.h"
 #include "engine/sql/table_operator.h"
@@ -12,15 +11,21 @@ namespace krb {
 
 namespace {
 
-// The kept reads of every thread; a thread releases only its own.
-struct KeptRead {
-  TKRBKeptTableRead* Read;
-  std::thread::id Thread;
-};
-std::mutex g_kept_mutex;
-std::vector<KeptRead>& KeptReads() {
-  static std::vector<KeptRead> reads;
-  return reads;
+// Every session's registry, for a change of structure that lets all kept reads go. Never
+// destroyed: the sessions that leave it go at the process's end, after any static list would.
+std::mutex& RegistriesMutex() {
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
+}
+std::vector<TKRBKeptReadRegistry*>& Registries() {
+  static std::vector<TKRBKeptReadRegistry*>* const registries = new std::vector<TKRBKeptReadRegistry*>;
+  return *registries;
+}
+
+// The registry of the reads whose factory names no session.
+std::shared_ptr<TKRBKeptReadRegistry> ProcessRegistry() {
+  static const std::shared_ptr<TKRBKeptReadRegistry> registry = std::make_shared<TKRBKeptReadRegistry>();
+  return registry;
 }
 
 bool HasSubQuery(const TKRBExprNode& node) {
@@ -41,9 +46,7 @@ TKRBSQLExpression* PlainExpression(TKRBAOExpression* expression) {
 bool IsPlainTableCopy(TKRBAO& root) {
   auto* table = dynamic_cast<TKRBAOTable*>(&root);
   if (table == nullptr || table->IsSubQuery() || root.Left != nullptr || root.Right != nullptr) return false;
-  if (root.RequestLive || root.Distinct || root.RowCount >= 0 || root.FirstRow >= 0 || !root.Order.Empty() ||
-      !root.OrderIndexName.empty() || root.SortOnAllColumns || !root.IntoTableName.empty() || root.HasAggregates)
-    return false;
+  if (root.RequestLive || !root.Writer.WritesRowsAsTheyCome() || root.HasAggregates) return false;
   TKRBAODataSet* base = root.Result();
   if (base == nullptr || (!base->MayStayOpen() && !base->MayCloseBetweenRuns())) return false;
   if (root.VisibleFields.empty() || root.SelectCount != static_cast<std::int32_t>(root.VisibleFields.size()))
@@ -89,17 +92,55 @@ std::unique_ptr<TKRBKeptTableRead> TKRBKeptTableRead::FromTree(std::unique_ptr<T
   return read;
 }
 
+TKRBKeptReadRegistry::TKRBKeptReadRegistry() {
+  std::lock_guard<std::mutex> guard(RegistriesMutex());
+  Registries().push_back(this);
+}
+
+TKRBKeptReadRegistry::~TKRBKeptReadRegistry() {
+  std::lock_guard<std::mutex> guard(RegistriesMutex());
+  std::erase(Registries(), this);
+}
+
+void TKRBKeptReadRegistry::Add(TKRBKeptTableRead* read) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  reads_.push_back(read);
+}
+
+void TKRBKeptReadRegistry::Remove(TKRBKeptTableRead* read) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::erase(reads_, read);
+}
+
+void TKRBKeptReadRegistry::MoveTo(TKRBKeptTableRead& read, std::thread::id thread) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  read.thread_ = thread;
+}
+
+void TKRBKeptReadRegistry::ReleaseAll() {
+  std::vector<TKRBKeptTableRead*> own;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const std::thread::id self = std::this_thread::get_id();
+    for (TKRBKeptTableRead* read : reads_) {
+      if (read->thread_ == self)
+        own.push_back(read);
+      else
+        read->released_elsewhere_.store(true, std::memory_order_relaxed);
+    }
+  }
+  // A read of this thread goes only with its statement, which this thread runs.
+  for (TKRBKeptTableRead* read : own) read->Release();
+}
+
 TKRBKeptTableRead::TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory)
-    : tree_(std::move(tree)), factory_(factory) {
-  std::lock_guard<std::mutex> guard(g_kept_mutex);
-  KeptReads().push_back({this, std::this_thread::get_id()});
+    : registry_(factory.KeptReads()), tree_(std::move(tree)), factory_(factory) {
+  if (registry_ == nullptr) registry_ = ProcessRegistry();
+  registry_->Add(this);
 }
 
 TKRBKeptTableRead::~TKRBKeptTableRead() {
-  {
-    std::lock_guard<std::mutex> guard(g_kept_mutex);
-    std::erase_if(KeptReads(), [this](const KeptRead& kept) { return kept.Read == this; });
-  }
+  registry_->Remove(this);
   // The result goes first: it may be a kept result table of the factory's pool.
   result_.reset();
   tree_.reset();
@@ -113,11 +154,19 @@ void TKRBKeptTableRead::Release() {
 
 bool TKRBKeptTableRead::Reopen() {
   if (tree_ == nullptr) return false;
+  // The read runs on this thread from now on (a release reads the thread under the lock).
+  if (const std::thread::id self = std::this_thread::get_id(); thread_ != self) registry_->MoveTo(*this, self);
+  if (released_elsewhere_.exchange(false, std::memory_order_relaxed)) {
+    Release();
+    return false;
+  }
   if (!closes_) return true;
   bool same = false;
   try {
     same = tree_->Result()->ReopenForRun();
   } catch (...) {
+    // Not lost: the statement parsed again meets the same failure and raises it.
+    same = false;
   }
   // A table gone, locked or changed: the statement is parsed again, and fails or reads as a new
   // one would.
@@ -136,11 +185,9 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
     bool close;
     ~Done() {
       flag = false;
-      // As a dataset's end does: a failure to give the table back is not raised from here.
-      try {
-        if (close) base.CloseBetweenRuns();
-      } catch (...) {
-      }
+      // As a dataset's end does: a failure to give the table back is not raised from here (the
+      // run's rows are in the result; the next run opens the table again or parses anew).
+      if (close) IgnoreCleanupFailure([this] { base.CloseBetweenRuns(); });
     }
   } done{running_, base, closes_};
   // The last run's result table is emptied for this one where it can be.
@@ -170,13 +217,8 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
 }
 
 void ReleaseKeptTableReads() {
-  std::vector<TKRBKeptTableRead*> own;
-  {
-    std::lock_guard<std::mutex> guard(g_kept_mutex);
-    for (const KeptRead& kept : KeptReads())
-      if (kept.Thread == std::this_thread::get_id()) own.push_back(kept.Read);
-  }
-  for (TKRBKeptTableRead* read : own) read->Release();
+  std::lock_guard<std::mutex> guard(RegistriesMutex());
+  for (TKRBKeptReadRegistry* registry : Registries()) registry->ReleaseAll();
 }
 
 }  // namespace krb

@@ -12,9 +12,16 @@
 // and opened again before the next, which then reads what other processes committed meanwhile.
 // When the table is gone, cannot be opened or has another structure, the read is let go and the
 // statement is parsed again, so that the run fails or reads as a new statement would.
+//
+// Each kept read belongs to its query's statement and is registered with the session the query
+// runs in (TKRBKeptReadRegistry, the factory's KeptReads). A change of a table's structure or
+// index (ReleaseKeptTableReads) and the session's closing let the reads go.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/sql/algebra_operator.h"
@@ -22,11 +29,34 @@
 namespace krb {
 
 class TKRBExprNodeConst;
+class TKRBKeptTableRead;
+
+// The kept reads of one session. A read is let go only on the thread that runs it (closing its
+// table from another thread would race its run): a release elsewhere marks it, and it is let go
+// when its statement runs next, which then parses again.
+class TKRBKeptReadRegistry {
+ public:
+  TKRBKeptReadRegistry();
+  ~TKRBKeptReadRegistry();
+  TKRBKeptReadRegistry(const TKRBKeptReadRegistry&) = delete;
+  TKRBKeptReadRegistry& operator=(const TKRBKeptReadRegistry&) = delete;
+
+  void Add(TKRBKeptTableRead* read);
+  void Remove(TKRBKeptTableRead* read);
+  // The read runs on `thread` from now on.
+  void MoveTo(TKRBKeptTableRead& read, std::thread::id thread);
+  // Lets the reads of this thread go now and marks the others.
+  void ReleaseAll();
+
+ private:
+  std::mutex mutex_;
+  std::vector<TKRBKeptTableRead*> reads_;
+};
 
 class TKRBKeptTableRead {
  public:
-  // Takes `tree` (built, not executed) when it is of that shape; otherwise leaves it and
-  // returns null.
+  // Takes `tree` (built, not executed) when it is of that shape, registered with the factory's
+  // session (KeptReads); otherwise leaves it and returns null.
   static std::unique_ptr<TKRBKeptTableRead> FromTree(std::unique_ptr<TKRBAO>& tree, TKRBAODataSetFactory& factory);
   ~TKRBKeptTableRead();
   TKRBKeptTableRead(const TKRBKeptTableRead&) = delete;
@@ -41,15 +71,20 @@ class TKRBKeptTableRead {
   const std::vector<TKRBExprNodeConst*>& ParameterConstants() const { return constants_; }
   // False once the table was let go (ReleaseKeptTableReads): the statement must be parsed again.
   bool Usable() const { return tree_ != nullptr; }
-  // Opens a table closed after the last run again; false (the read let go) when that fails or
-  // the table's structure changed.
+  // Opens a table closed after the last run again; false (the read let go) when that fails, the
+  // table's structure changed or a release on another thread marked the read.
   bool Reopen();
   // Closes the table (not while it runs); the last result stays.
   void Release();
 
  private:
+  friend class TKRBKeptReadRegistry;
   TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory);
 
+  std::shared_ptr<TKRBKeptReadRegistry> registry_;
+  // The thread that made or last ran the read, and a release asked for on another one.
+  std::thread::id thread_ = std::this_thread::get_id();
+  std::atomic<bool> released_elsewhere_{false};
   std::unique_ptr<TKRBAO> tree_;
   TKRBAODataSetFactory& factory_;
   std::vector<TKRBAOColumnDef> columns_;
@@ -65,8 +100,9 @@ class TKRBKeptTableRead {
   bool closes_ = false;
 };
 
-// Closes the tables that this thread's kept reads hold open, so that DDL finds them closed;
-// their statements are parsed again at their next run.
+// A change of a table's structure or index: the kept reads of every session are let go (those of
+// this thread at once, so that the change finds their tables closed); their statements are
+// parsed again at their next run.
 void ReleaseKeptTableReads();
 
 }  // namespace krb

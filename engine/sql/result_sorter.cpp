@@ -36,6 +36,14 @@ bool TKRBResultSorter::Add(const std::vector<std::unique_ptr<TKRBVariant>>& row)
     key_values_[k] = {v.Data(), v.DataSize(), v.DataType(), v.IsNull()};
   }
   if (!keys_->Add(key_values_)) return false;
+  if (!threshold_.empty()) {
+    // Equal numbers: the later row comes after the kept one.
+    const std::uint64_t* words = keys_->Words(keys_->Rows() - 1);
+    if (!std::lexicographical_compare(words, words + threshold_.size(), threshold_.begin(), threshold_.end())) {
+      keys_->DropLast();
+      return true;
+    }
+  }
   for (std::size_t i = 0; i < width_; ++i) {
     const TKRBVariant& v = *row[i];
     Value stored;
@@ -105,6 +113,13 @@ void TKRBResultSorter::Prune() {
     for (std::size_t k = 0; k < key_columns_.size(); ++k)
       key_values_[k] = KeyValue(values_[row * width_ + key_columns_[k].Position]);
     keys_->Add(key_values_);
+  }
+  // The rows went back in order: the last is the last that can still be among the first keep_.
+  threshold_.clear();
+  if (keys_->NumbersKnownAtAdd() && keep_ > 0 && static_cast<std::int64_t>(Rows()) == keep_ &&
+      keys_->Rows() == Rows()) {
+    const std::uint64_t* words = keys_->Words(Rows() - 1);
+    threshold_.assign(words, words + keys_->Width());
   }
 }
 

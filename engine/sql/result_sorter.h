@@ -64,6 +64,10 @@ class TKRBResultSorter {
   std::unique_ptr<TKRBSortKeys> keys_;
   // Room for one row's sort values.
   std::vector<TKRBSortKeys::Value> key_values_;
+  // After a pruning, the numbers of the last row that can still be among the first `keep_` when
+  // the numbers are known as rows come (no text sort column); empty otherwise. A later row
+  // whose numbers are not below them comes after it and is not kept.
+  std::vector<std::uint64_t> threshold_;
 };
 
 }  // namespace krb

@@ -49,7 +49,7 @@ TKRBAOUnion::TKRBAOUnion(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> 
       if (SameName(side.FieldDef(i).Name, name)) return i;
     return -1;
   };
-  Distinct = distinct;
+  Writer.Distinct = distinct;
   if (columns != nullptr) {
     if (columns->Count() == 0) RaiseEngineError("Empty field list, item count = %d", {0}, 10337);
     for (const TKRBSelectListItem& item : columns->Items) {
@@ -79,7 +79,7 @@ void TKRBAOUnion::AddColumnPair(std::int32_t left_field, std::int32_t right_fiel
   const int family = TypeFamily(a.DataType);
   if (family == 0 || family != TypeFamily(b.DataType)) return;
   // BLOB and byte columns take part only in a UNION without ALL.
-  if ((Kind != kUnion || !Distinct) && !IsSimpleAdvancedType(a.DataType)) return;
+  if ((Kind != kUnion || !Writer.Distinct) && !IsSimpleAdvancedType(a.DataType)) return;
   TKRBFieldLink link;
   link.FieldName = link.DisplayName = link.BaseName = a.Name;
   link.DataType = family == 2 ? CommonNumericType(a.DataType, b.DataType) : a.DataType;
@@ -105,13 +105,13 @@ void TKRBAOUnion::AddColumnPair(std::int32_t left_field, std::int32_t right_fiel
 
 void TKRBAOUnion::BuildSelectList(std::vector<TKRBSelectListItem>&, bool distinct) {
   // The columns are fixed by the operands.
-  if (distinct) Distinct = true;
+  if (distinct) Writer.Distinct = true;
 }
 
 void TKRBAOUnion::Execute(bool top_level) {
   // The operands ran when this operator was made.
   TopLevel = top_level;
-  if (SortOnAllColumns) OrderByAllColumns();
+  if (Writer.SortOnAllColumns) OrderByAllColumns();
   Materialize();
 }
 

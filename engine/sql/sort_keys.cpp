@@ -142,6 +142,12 @@ bool TKRBSortKeys::Add(std::span<const Value> values) {
   return true;
 }
 
+void TKRBSortKeys::DropLast() {
+  if (finished_ || rows_ == 0 || !NumbersKnownAtAdd()) return;
+  --rows_;
+  words_.resize(rows_ * width_);
+}
+
 void TKRBSortKeys::Clear() {
   rows_ = 0;
   finished_ = false;

@@ -53,11 +53,15 @@ class TKRBSortKeys {
   // column) or the rows cannot be numbered in 32 bits.
   bool Add(std::span<const Value> values);
   std::size_t Rows() const { return rows_; }
+  // Without a text column every number is known as its row is added: Words of a row can be
+  // compared before Finish, and the row added last can be dropped again (DropLast).
+  bool NumbersKnownAtAdd() const { return text_refs_.empty(); }
+  void DropLast();
   // Drops every row, keeping the room they took.
   void Clear();
   // Ranks the texts; after it the numbers are complete and no row is added.
   void Finish();
-  // The numbers of each row (after Finish), Width() of them.
+  // The numbers of each row (after Finish, or NumbersKnownAtAdd), Width() of them.
   std::size_t Width() const { return width_; }
   const std::uint64_t* Words(std::size_t row) const { return &words_[row * width_]; }
   // The rows (numbered as added) in order, rows of equal values in the order they were added

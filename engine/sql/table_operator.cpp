@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 
 namespace krb {
@@ -54,10 +55,9 @@ TKRBAOTable::TKRBAOTable(TKRBAODataSetFactory& factory, const std::string& datab
 }
 
 TKRBAOTable::~TKRBAOTable() {
-  try {
-    EndRead();
-  } catch (...) {
-  }
+  // A destructor raises nothing: the tree is going away, and a read bracket left open is closed
+  // with the base dataset below.
+  IgnoreCleanupFailure([this] { EndRead(); });
   // The base dataset reads its filter from Condition: drop the reference before either goes.
   if (base_ != nullptr) base_->SetFilterCondition(nullptr);
   if (ResultDataSet != nullptr && KeptLive) ResultDataSet->SetFilterCondition(nullptr);
@@ -83,37 +83,37 @@ void TKRBAOTable::EndRead() {
 bool TKRBAOTable::MustCopy() {
   // An index that gives the order serves it whether or not the rows are copied: a copy is
   // written in index order without a sort index.
-  if (!Order.Empty() && !IsSubQuery()) {
+  if (!Writer.Order.Empty() && !IsSubQuery()) {
     // The index is looked up by the table's own field names, whatever the columns are shown as.
-    TKRBAOSortOrder by_field = Order;
+    TKRBAOSortOrder by_field = Writer.Order;
     for (std::size_t i = 0; i < order_links_.size() && i < by_field.Fields.size(); ++i)
       by_field.Fields[i] = UpperName(FieldLinks[static_cast<std::size_t>(order_links_[i])].FieldName);
     const std::string index_name = Source().FindIndexForOrder(by_field);
     Source().SetIndexName(index_name);
     if (!index_name.empty()) {
-      Order = TKRBAOSortOrder{};
+      Writer.Order = TKRBAOSortOrder{};
       order_links_.clear();
     }
   }
   if (TopLevel && !RequestLive) return true;
-  if (RowCount >= 0) return true;
+  if (Writer.RowCount >= 0) return true;
   if (Source().RecordFieldCount() < FieldCount()) return true;
-  if (Distinct) return true;
-  if (!IntoTableName.empty()) return true;
+  if (Writer.Distinct) return true;
+  if (!Writer.IntoTableName.empty()) return true;
   // A sub-query's own rows may already carry its own condition: this one is evaluated row by
   // row on a copy, so neither replaces the other.
   if (IsSubQuery() && Condition != nullptr) return true;
   // An order no index gives is sorted on a copy.
-  return !Order.Empty();
+  return !Writer.Order.Empty();
 }
 
 void TKRBAOTable::Materialize() {
   if (Materialized) return;
-  if (!OrderIndexName.empty()) {
-    if (!Source().HasIndex(OrderIndexName))
-      RaiseEngineError("Error - index '%s' does not exist in table '%s'", {OrderIndexName, Source().TableName()},
+  if (!Writer.OrderIndexName.empty()) {
+    if (!Source().HasIndex(Writer.OrderIndexName))
+      RaiseEngineError("Error - index '%s' does not exist in table '%s'", {Writer.OrderIndexName, Source().TableName()},
                        11667);
-    Source().SetIndexName(OrderIndexName);
+    Source().SetIndexName(Writer.OrderIndexName);
   }
   if (MustCopy())
     MaterializeCopy();
