@@ -46,11 +46,14 @@ void LoadOrEmpty(rpt::TQRRichText& text, const std::string& path) {
 }  // namespace
 
 TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executor) {
+  // The animals of the judges in the range; the letter counts them and prints nothing of the
+  // assignment rows (the judge's id comes from his own rows, LetterHeadBeforePrint), so it reads
+  // AUSPOS alone: one row per animal, without a join per row.
   SQLPRAnzRasseFarbe.SetDatabaseName("DB");
   SQLPRAnzRasseFarbe.SetSQL(
       "select KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY2_ABT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
-      " GRUPPE, RASSE, FARBE, ABT, RASSETEXT, FARBETEXT, PR_NAME, PREINT_NAME, KAEFIG_VON, PRID\n"
-      "from AUSPOS left join PREINT on KAEFIG_VON = KEY3_KAEFIGNR and PREINT_NAME = PR_NAME\n"
+      " GRUPPE, RASSE, FARBE, ABT, RASSETEXT, FARBETEXT, PR_NAME\n"
+      "from AUSPOS\n"
       "where PR_NAME >= :paprname_von and PR_NAME <= :paprname_bis\n"
       "order by PR_NAME, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
   QRPRAnzRasseFarbe.SetDataSet(&SQLPRAnzRasseFarbe);

@@ -13,12 +13,16 @@
 namespace kw {
 
 TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
+  // Every animal of the show. The order ends on the entry form and position (a numbered cage is
+  // one row anyway), which no index of AUSPOS holds: the engine reads the table straight through
+  // and sorts, instead of fetching row after row in the order of the judge index, which costs
+  // a page read per row once the show outgrows the engine's page cache.
   SQLPRAnzTiere_L.SetDatabaseName("DB");
   SQLPRAnzTiere_L.SetSQL(
       "select KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
       " GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, PR_NAME\n"
       "from AUSPOS\n"
-      "order by PR_NAME, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
+      "order by PR_NAME, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY1_AUSNR, KEY1_POSNR");
   QRPRAnzTiere.SetDataSet(&SQLPRAnzTiere_L);
   QRPRAnzTiere.Page().SetPaperSize(rpt::psA4);
 
