@@ -10,14 +10,15 @@
 // 30,000 animals / 70 judges and 60,000 / 140:
 //   judging lists A4          165 ms  420 pages, 2,540 pages/s     322 ms  840 pages, 2,600 pages/s
 //   judging lists 12 inch     165 ms  420 pages, 2,540 pages/s     335 ms  840 pages, 2,500 pages/s
-//   letters                    56 ms   70 pages, 1,250 pages/s     153 ms  140 pages,   900 pages/s
+//   letters                    48 ms   70 pages, 1,450 pages/s     130 ms  140 pages, 1,080 pages/s
 //   prize sheets                4 ms   70 pages, 16,700 pages/s     12 ms  140 pages, 11,500 pages/s
 //   distribution lists          7 ms  140 pages, 21,000 pages/s     19 ms  280 pages, 15,000 pages/s
-//   animals and prizes         58 ms                                132 ms
+//   animals and prizes         56 ms                                122 ms
 //   directory with its file    22 ms                                 30 ms
 //   special-show lists          1 ms                                  1 ms
 // (letters and animals and prizes: CPU time, the better of two runs; before their queries were
-// reshaped they took 100 and 75 ms at 30,000 animals and 205 and 237 ms at 60,000.)
+// reshaped and their look-ups per judge prepared once per run they took 100 and 75 ms at 30,000
+// animals and 205 and 237 ms at 60,000.)
 // The heap above the run's start stays under 100 KiB for every run but the animals and prizes
 // per judge (under 1 MiB: every judge's prize lines and breeds, read once per run). The lists
 // read every judge's prize lines and breeds once per run, not once per judge.

@@ -44,6 +44,7 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
   QRPRAnzTiere.BeforePrint = [this](rpt::TQuickRep&, bool&) {
     slots_ = TPrizeStore(executor_).AllSlots();
     breeds_ = AllJudgeBreeds(executor_);
+    judge_ids_ = std::make_unique<TAssignedJudgeIds>(executor_);
   };
 
   rpt::TQRGroup& breed = QRPRAnzTiere.AddGroup("QRGroupRasse");
@@ -102,7 +103,7 @@ TFPRAnzTiere::~TFPRAnzTiere() {
 
 void TFPRAnzTiere::JudgeBeforePrint() {
   animals_ = prizes_ = breed_animals_ = 0;
-  judge_ = AssignedJudgeId(executor_, SQLPRAnzTiere_L.FieldByName("PR_NAME").AsString());
+  judge_ = judge_ids_->Of(SQLPRAnzTiere_L.FieldByName("PR_NAME").AsString());
   id_->SetCaption(std::to_string(judge_));
   const std::vector<TPrizeSlot>& lines = slots_[judge_];
   prizes_ = PrizeTotal(lines);
@@ -118,7 +119,14 @@ bool TFPRAnzTiere::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportOut
   call.query = &SQLPRAnzTiere_L;
   call.on_empty = [] { ui::ShowMessage("keine Daten vorhanden"); };
   call.output = output;
-  return rpt::RunReport(call);
+  try {
+    const bool shown = rpt::RunReport(call);
+    judge_ids_.reset();
+    return shown;
+  } catch (...) {
+    judge_ids_.reset();
+    throw;
+  }
 }
 
 namespace {
