@@ -4,11 +4,12 @@
 // prize-money calculation against the same edits made by prepared UPDATEs in the same
 // transactions; the three points passes, the club totals and the stack numbering.
 //
-// Figures of a RelWithDebInfo build on the shared 8-core machine (under load), CPU time:
+// Figures of a RelWithDebInfo build on the shared 8-core machine (under load), CPU time, the
+// range of two runs:
 //                                     3,000 animals   30,000 animals
-//   score entry per cage, as in use        0.96 ms          0.99 ms
-//   the same without the flush             0.11 ms          0.14 ms
-//   stack numbering                         42 ms           495 ms
+//   score entry per cage, as in use   0.78-0.96 ms     0.89-0.99 ms
+//   the same without the flush        0.11-0.17 ms     0.14-0.19 ms
+//   stack numbering                       42 ms            0.5 s
 // The flush (the commit's fsync) is the rest: about 0.85 ms of kernel time per cage, and most
 // of the real time (10 to 20 ms per cage on a busy disk). Before the cage's look-up and write
 // were prepared statements the entry took 0.25 and 0.28 ms per cage without the flush; before
