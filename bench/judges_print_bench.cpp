@@ -10,17 +10,23 @@
 // 30,000 animals / 70 judges and 60,000 / 140:
 //   judging lists A4          165 ms  420 pages, 2,540 pages/s     322 ms  840 pages, 2,600 pages/s
 //   judging lists 12 inch     165 ms  420 pages, 2,540 pages/s     335 ms  840 pages, 2,500 pages/s
-//   letters                   124 ms   70 pages,   570 pages/s     438 ms  140 pages,   320 pages/s
+//   letters                    48 ms   70 pages, 1,450 pages/s     130 ms  140 pages, 1,080 pages/s
 //   prize sheets                4 ms   70 pages, 16,700 pages/s     12 ms  140 pages, 11,500 pages/s
 //   distribution lists          7 ms  140 pages, 21,000 pages/s     19 ms  280 pages, 15,000 pages/s
-//   animals and prizes        100 ms                                360 ms
+//   animals and prizes         56 ms                                122 ms
 //   directory with its file    22 ms                                 30 ms
 //   special-show lists          1 ms                                  1 ms
+// (letters and animals and prizes: CPU time, the better of two runs; before their queries were
+// reshaped and their look-ups per judge prepared once per run they took 100 and 75 ms at 30,000
+// animals and 205 and 237 ms at 60,000.)
 // The heap above the run's start stays under 100 KiB for every run but the animals and prizes
 // per judge (under 1 MiB: every judge's prize lines and breeds, read once per run). The lists
-// read every judge's prize lines and breeds once per run, not once per judge. The growth of the
-// letters and of the animals and prizes is the engine's: their query alone (open and read every
-// row) takes 67 and 74 ms of CPU at 30,000 animals and 137 and 208 ms at 60,000.
+// read every judge's prize lines and breeds once per run, not once per judge.
+// What still grows faster than the show is the engine's page cache: AUSPOS of 30,000 animals
+// stays in it between runs, AUSPOS of 60,000 does not, so that even a plain "select ... from
+// AUSPOS" read straight through takes 16 ms of CPU at 30,000 and 38 ms at 60,000, and a read in
+// the order of an index (the letters' range of judges over AUSPOS_PRNAME) reads a page back from
+// the file for nearly every row: 25 ms at 30,000, 91 ms at 60,000.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

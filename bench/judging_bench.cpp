@@ -1,16 +1,29 @@
 // The judging of a generated show (cages numbered in catalogue order) at 3,000 and at the
 // reference size of 30,000 animals: the score entry through its rule class in lists of 60, one
-// transaction per cage (the cost per cage, and the cost of one empty committed transaction, which
-// is the flush); the prize-money calculation against the same edits made by prepared UPDATEs in
-// the same transactions; the three points passes, the club totals and the stack numbering.
+// transaction per cage (the cost per cage as in use, and without the commit's flush); the
+// prize-money calculation against the same edits made by prepared UPDATEs in the same
+// transactions; the three points passes, the club totals and the stack numbering.
+//
+// Figures of a RelWithDebInfo build on the shared 8-core machine (under load), CPU time, the
+// range of two runs:
+//                                     3,000 animals   30,000 animals
+//   score entry per cage, as in use   0.78-0.96 ms     0.89-0.99 ms
+//   the same without the flush        0.11-0.17 ms     0.14-0.19 ms
+//   stack numbering                       42 ms            0.5 s
+// The flush (the commit's fsync) is the rest: about 0.85 ms of kernel time per cage, and most
+// of the real time (10 to 20 ms per cage on a busy disk). Before the cage's look-up and write
+// were prepared statements the entry took 0.25 and 0.28 ms per cage without the flush; before
+// the stack numbering's UPDATE was prepared it took 340 ms and 2.8 s.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/connect/engine_databases.h"
 #include "app/core/schema_upgrade.h"
@@ -87,14 +100,54 @@ TBenchShow& Show(int animals) {
   return *shows.at(animals);
 }
 
-// Ten lists of 60 cages spread over the show, each cage judged in its own transaction.
-void BM_ScoreEntryPerCage(benchmark::State& state) {
+// The executor of the show with commits that write their pages without the flush: the score
+// entry's cost besides the flush.
+class TUnflushedExecutor : public kw::TSqlExecutor {
+ public:
+  explicit TUnflushedExecutor(kw::TEngineDatabases& databases) : databases_(databases), engine_(databases.Executor()) {}
+  void Execute(const std::string& alias, const std::string& sql, const kw::TSqlParams& params) override {
+    engine_.Execute(alias, sql, params);
+  }
+  bool Probe(const std::string& alias, const std::string& select) override { return engine_.Probe(alias, select); }
+  std::optional<std::vector<kw::TColumnInfo>> Columns(const std::string& alias, const std::string& table) override {
+    return engine_.Columns(alias, table);
+  }
+  std::vector<kw::TSqlRow> Query(const std::string& alias, const std::string& select,
+                                 const kw::TSqlParams& params) override {
+    return engine_.Query(alias, select, params);
+  }
+  std::unique_ptr<kw::TSqlStatement> Prepare(const std::string& alias, const std::string& sql) override {
+    return engine_.Prepare(alias, sql);
+  }
+  void StartTransaction(const std::string& alias) override { engine_.StartTransaction(alias); }
+  void Commit(const std::string& alias) override { databases_.Database(alias).Commit(false); }
+  void Rollback(const std::string& alias) override { engine_.Rollback(alias); }
+
+ private:
+  kw::TEngineDatabases& databases_;
+  kw::TSqlExecutor& engine_;
+};
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Ten lists of 60 cages spread over the show, each cage judged in its own transaction: as in use
+// (committed with flush), and with commits that skip the flush. Counters per cage: "cage" real
+// time, "cage_cpu" CPU time (the engine's flush is mostly kernel time, so it counts as CPU too).
+// The judged count is taken once when the window shows, not per list; each save tells how it
+// changes.
+void ScoreEntry(benchmark::State& state, bool flush) {
   TBenchShow& show = Show(static_cast<int>(state.range(0)));
-  kw::TScoreStore store(show.Sql());
+  TUnflushedExecutor unflushed(*show.databases);
+  kw::TScoreStore store(flush ? show.Sql() : unflushed);
   int cages = 0;
-  double flush_seconds = 0;
-  const int lists = kwbench::Size(10, 2), flushes = kwbench::Size(600, 60);
+  double cpu = 0;
+  const int lists = kwbench::Size(10, 2);
   for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
     for (int list = 0; list < lists; ++list) {
       const int first = 1 + list * (show.animals / 10);
       const auto rows = store.LoadList(first, first + 59);
@@ -103,20 +156,20 @@ void BM_ScoreEntryPerCage(benchmark::State& state) {
         ++cages;
       }
     }
-    state.PauseTiming();
-    // The flush: one empty transaction committed, as often as cages were written.
-    const auto start = Clock::now();
-    for (int i = 0; i < flushes; ++i) {
-      show.Sql().StartTransaction(kw::kAliasShow);
-      show.Sql().Commit(kw::kAliasShow);
-    }
-    flush_seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    state.ResumeTiming();
+    cpu += ThreadCpuSeconds() - start;
   }
   state.counters["cage"] = benchmark::Counter(cages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["flush"] = benchmark::Counter(flush_seconds / (static_cast<double>(flushes) * state.iterations()));
+  state.counters["cage_cpu"] = benchmark::Counter(cpu / cages);
 }
-BENCHMARK(BM_ScoreEntryPerCage)->Arg(kwbench::Size(3000, 100))->Arg(kwbench::Size(30000, 300))->Unit(benchmark::kMillisecond)->Iterations(kwbench::Size(3, 1))->UseRealTime();
+void BM_ScoreEntryPerCage(benchmark::State& state) { ScoreEntry(state, true); }
+void BM_ScoreEntryPerCageWithoutFlush(benchmark::State& state) { ScoreEntry(state, false); }
+// Both forms at one size after the other: the show is made once per size.
+#define KW_SCORE_BENCH(name, animals, short_animals) \
+  BENCHMARK(name)->Arg(kwbench::Size(animals, short_animals))->Unit(benchmark::kMillisecond)->Iterations(kwbench::Size(3, 1))->UseRealTime()
+KW_SCORE_BENCH(BM_ScoreEntryPerCage, 3000, 100);
+KW_SCORE_BENCH(BM_ScoreEntryPerCageWithoutFlush, 3000, 100);
+KW_SCORE_BENCH(BM_ScoreEntryPerCage, 30000, 300);
+KW_SCORE_BENCH(BM_ScoreEntryPerCageWithoutFlush, 30000, 300);
 
 void BM_PrizeMoneyCalculation(benchmark::State& state) {
   TBenchShow& show = Show(static_cast<int>(state.range(0)));

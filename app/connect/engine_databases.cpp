@@ -26,6 +26,27 @@ bool IsTextField(const db::TField& field) {
          field.DataType() == db::ftFixedChar || field.DataType() == db::ftFixedWideChar;
 }
 
+// The rows of the open query as text, NULL as the empty text; the query is closed afterwards,
+// also when reading fails (a prepared query is opened again by its next run).
+std::vector<TSqlRow> ReadRows(krb::TKRBQuery& q) {
+  std::vector<TSqlRow> rows;
+  try {
+    for (q.First(); !q.Eof(); q.Next()) {
+      TSqlRow row;
+      for (int i = 0; i < q.FieldCount(); ++i) {
+        const db::TField& f = q.Fields()[i];
+        row.push_back(f.IsNull() ? std::string() : f.AsString());
+      }
+      rows.push_back(std::move(row));
+    }
+  } catch (...) {
+    q.Close();
+    throw;
+  }
+  q.Close();
+  return rows;
+}
+
 }  // namespace
 
 struct TEngineDatabases::TConnection {
@@ -34,11 +55,16 @@ struct TEngineDatabases::TConnection {
   std::unique_ptr<krb::TKRBDatabase> database;
 };
 
-// One query component kept prepared; each run sets the parameters and executes it.
+// One query component kept prepared; each run sets the parameters and executes or opens it.
 struct TPreparedStatement : TSqlStatement {
   void Execute(const TSqlParams& params) override {
     for (const auto& [name, value] : params) query.ParamByName(name).SetAsString(value);
     query.ExecSQL();
+  }
+  std::vector<TSqlRow> Query(const TSqlParams& params) override {
+    for (const auto& [name, value] : params) query.ParamByName(name).SetAsString(value);
+    query.Open();
+    return ReadRows(query);
   }
   krb::TKRBQuery query;
 };
@@ -85,17 +111,7 @@ class TQueryExecutor : public TSqlExecutor {
     krb::TKRBQuery q;
     Setup(q, alias, select, params);
     q.Open();
-    std::vector<TSqlRow> rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-      TSqlRow row;
-      for (int i = 0; i < q.FieldCount(); ++i) {
-        const db::TField& f = q.Fields()[i];
-        row.push_back(f.IsNull() ? std::string() : f.AsString());
-      }
-      rows.push_back(std::move(row));
-    }
-    q.Close();
-    return rows;
+    return ReadRows(q);
   }
   std::unique_ptr<TSqlStatement> Prepare(const std::string& alias, const std::string& sql) override {
     auto statement = std::make_unique<TPreparedStatement>();

@@ -71,6 +71,13 @@ TEST_F(EngineDatabasesTest, TheSixFilesAreMadeOnceFromTheScripts) {
   const std::string sel = "select count(*) from KONDA4 where AUSSTELLUNG = :name";
   EXPECT_EQ(databases.Executor().Query("DB", sel, {{"name", "Name der Ausstellung"}})[0][0], "1");
   EXPECT_EQ(databases.Executor().Query("DB", sel, {{"name", "x' or 'a' = 'a"}})[0][0], "0");
+  // A prepared read runs again with new values and sees what a prepared write changed meanwhile.
+  const auto read = databases.Executor().Prepare("DB", "select AUSSTELLUNG from KONDA4 where AUSSTELLUNG <> :name");
+  const auto write = databases.Executor().Prepare("DB", "update KONDA4 set AUSSTELLUNG = :name");
+  EXPECT_EQ(read->Query({{"name", "x"}}), (std::vector<TSqlRow>{{"Name der Ausstellung"}}));
+  EXPECT_TRUE(read->Query({{"name", "Name der Ausstellung"}}).empty());
+  write->Execute({{"name", "Bundesschau"}});
+  EXPECT_EQ(read->Query({{"name", "x"}}), (std::vector<TSqlRow>{{"Bundesschau"}}));
   EXPECT_FALSE(databases.Executor().Probe("DB", "select * from GIBTESNICHT"));
   EXPECT_THROW(databases.Executor().Query("NODB", "select * from KONDA4"), rtl::Exception);
 }

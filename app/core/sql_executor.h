@@ -25,11 +25,13 @@ using TSqlParams = std::vector<std::pair<std::string, std::string>>;
 using TSqlRow = std::vector<std::string>;
 
 // A statement prepared once and run many times with new parameter values (a row-by-row write
-// by key): the engine parses and plans it once.
+// or read by key): the engine parses and plans it once.
 class TSqlStatement {
  public:
   virtual ~TSqlStatement() = default;
   virtual void Execute(const TSqlParams& params) = 0;
+  // The rows of a prepared select, as TSqlExecutor::Query gives them.
+  virtual std::vector<TSqlRow> Query(const TSqlParams& params) = 0;
 };
 
 class TSqlExecutor {
@@ -57,6 +59,7 @@ class TTextStatement : public TSqlStatement {
   TTextStatement(TSqlExecutor& executor, std::string alias, std::string sql)
       : executor_(executor), alias_(std::move(alias)), sql_(std::move(sql)) {}
   void Execute(const TSqlParams& params) override { executor_.Execute(alias_, sql_, params); }
+  std::vector<TSqlRow> Query(const TSqlParams& params) override { return executor_.Query(alias_, sql_, params); }
 
  private:
   TSqlExecutor& executor_;

@@ -45,12 +45,25 @@ void LoadOrEmpty(rpt::TQRRichText& text, const std::string& path) {
 
 }  // namespace
 
+struct TFPRAnzRasseFarbe::TLookups {
+  explicit TLookups(TSqlExecutor& executor)
+      : judge_ids(executor),
+        judges(executor),
+        country(executor.Prepare("DBADR", "select LAN_NAME from LAND where LAN_KUERZEL = :paland")) {}
+  TAssignedJudgeIds judge_ids;
+  TJudgeRegister judges;
+  std::unique_ptr<TSqlStatement> country;
+};
+
 TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executor) {
+  // The animals of the judges in the range; the letter counts them and prints nothing of the
+  // assignment rows (the judge's id comes from his own rows, LetterHeadBeforePrint), so it reads
+  // AUSPOS alone: one row per animal, without a join per row.
   SQLPRAnzRasseFarbe.SetDatabaseName("DB");
   SQLPRAnzRasseFarbe.SetSQL(
       "select KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY2_ABT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
-      " GRUPPE, RASSE, FARBE, ABT, RASSETEXT, FARBETEXT, PR_NAME, PREINT_NAME, KAEFIG_VON, PRID\n"
-      "from AUSPOS left join PREINT on KAEFIG_VON = KEY3_KAEFIGNR and PREINT_NAME = PR_NAME\n"
+      " GRUPPE, RASSE, FARBE, ABT, RASSETEXT, FARBETEXT, PR_NAME\n"
+      "from AUSPOS\n"
       "where PR_NAME >= :paprname_von and PR_NAME <= :paprname_bis\n"
       "order by PR_NAME, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
   QRPRAnzRasseFarbe.SetDataSet(&SQLPRAnzRasseFarbe);
@@ -192,14 +205,13 @@ void TFPRAnzRasseFarbe::ReportBeforePrint() {
 
 void TFPRAnzRasseFarbe::LetterHeadBeforePrint() {
   // The judge's id from his own assignment rows, first by cage: every letter finds its address.
-  const int id = AssignedJudgeId(executor_, SQLPRAnzRasseFarbe.FieldByName("PR_NAME").AsString());
-  const TJudge judge = TJudgeRegister(executor_).Find(id).value_or(TJudge{});
+  const int id = lookups_->judge_ids.Of(SQLPRAnzRasseFarbe.FieldByName("PR_NAME").AsString());
+  const TJudge judge = lookups_->judges.Find(id).value_or(TJudge{});
   QRLName->SetCaption(RecipientLine(judge));
   QRLStrasse->SetCaption(judge.street);
   QRLPLZ->SetCaption(judge.postcode);
   QRLOrt->SetCaption(judge.town);
-  const auto country =
-      executor_.Query("DBADR", "select LAN_NAME from LAND where LAN_KUERZEL = :paland", {{"paland", judge.country}});
+  const auto country = lookups_->country->Query({{"paland", judge.country}});
   QRLLand->SetCaption(country.empty() ? std::string() : country.front()[0]);
   QRLAnrede->SetCaption(Salutation(judge, settings_.salutation));
 }
@@ -220,7 +232,15 @@ bool TFPRAnzRasseFarbe::Ausgeben(const TJudgePrintSettings& settings, rpt::TRepo
   };
   call.on_empty = [] { ui::ShowMessage("der ausgewählte Preisrichter wurde nicht verpflichtet, bitte Status prüfen"); };
   call.output = output;
-  return rpt::RunReport(call);
+  lookups_ = std::make_unique<TLookups>(executor_);
+  try {
+    const bool shown = rpt::RunReport(call);
+    lookups_.reset();
+    return shown;
+  } catch (...) {
+    lookups_.reset();
+    throw;
+  }
 }
 
 TFTBVpflPR::TFTBVpflPR() : ui::TForm("FTBVpflPR") {

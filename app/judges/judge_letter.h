@@ -3,6 +3,7 @@
 // text blocks "Vorlagen\TBVpflPR1.txt" and "TBVpflPR2.txt", which TFTBVpflPR edits.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/core/sql_executor.h"
@@ -48,6 +49,9 @@ class TFPRAnzRasseFarbe {
   void ReportBeforePrint();
   void LetterHeadBeforePrint();
   TSqlExecutor& executor_;
+  // The look-ups of every letter head, prepared for the run.
+  struct TLookups;
+  std::unique_ptr<TLookups> lookups_;
   TJudgePrintSettings settings_;
   int judge_animals_ = 0, breed_animals_ = 0, colour_animals_ = 0;
   rpt::TQRLabel *colour_count_, *colour_text_, *breed_count_, *breed_text_, *judge_count_;

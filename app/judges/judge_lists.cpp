@@ -13,12 +13,16 @@
 namespace kw {
 
 TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
+  // Every animal of the show. The order ends on the entry form and position (a numbered cage is
+  // one row anyway), which no index of AUSPOS holds: the engine reads the table straight through
+  // and sorts, instead of fetching row after row in the order of the judge index, which costs
+  // a page read per row once the show outgrows the engine's page cache.
   SQLPRAnzTiere_L.SetDatabaseName("DB");
   SQLPRAnzTiere_L.SetSQL(
       "select KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
       " GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, PR_NAME\n"
       "from AUSPOS\n"
-      "order by PR_NAME, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
+      "order by PR_NAME, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY1_AUSNR, KEY1_POSNR");
   QRPRAnzTiere.SetDataSet(&SQLPRAnzTiere_L);
   QRPRAnzTiere.Page().SetPaperSize(rpt::psA4);
 
@@ -40,6 +44,7 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
   QRPRAnzTiere.BeforePrint = [this](rpt::TQuickRep&, bool&) {
     slots_ = TPrizeStore(executor_).AllSlots();
     breeds_ = AllJudgeBreeds(executor_);
+    judge_ids_ = std::make_unique<TAssignedJudgeIds>(executor_);
   };
 
   rpt::TQRGroup& breed = QRPRAnzTiere.AddGroup("QRGroupRasse");
@@ -98,7 +103,7 @@ TFPRAnzTiere::~TFPRAnzTiere() {
 
 void TFPRAnzTiere::JudgeBeforePrint() {
   animals_ = prizes_ = breed_animals_ = 0;
-  judge_ = AssignedJudgeId(executor_, SQLPRAnzTiere_L.FieldByName("PR_NAME").AsString());
+  judge_ = judge_ids_->Of(SQLPRAnzTiere_L.FieldByName("PR_NAME").AsString());
   id_->SetCaption(std::to_string(judge_));
   const std::vector<TPrizeSlot>& lines = slots_[judge_];
   prizes_ = PrizeTotal(lines);
@@ -114,7 +119,14 @@ bool TFPRAnzTiere::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportOut
   call.query = &SQLPRAnzTiere_L;
   call.on_empty = [] { ui::ShowMessage("keine Daten vorhanden"); };
   call.output = output;
-  return rpt::RunReport(call);
+  try {
+    const bool shown = rpt::RunReport(call);
+    judge_ids_.reset();
+    return shown;
+  } catch (...) {
+    judge_ids_.reset();
+    throw;
+  }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,7 @@ class TFPRAnzTiere {
   std::map<std::pair<std::string, std::string>, std::string> departments_;
   std::map<int, std::vector<TPrizeSlot>> slots_;
   std::map<int, std::vector<TJudgeBreed>> breeds_;
+  std::unique_ptr<TAssignedJudgeIds> judge_ids_;  // prepared for the run
   rpt::TQRLabel *id_, *department_, *breed_count_, *animals_label_, *prizes_label_, *share_, *prize_text_label_;
 };
 

@@ -49,8 +49,8 @@ const std::vector<std::string>& JudgeAssociations() {
 }
 
 std::optional<TJudge> TJudgeRegister::Find(int id) const {
-  const auto rows = executor_.Query(kAliasJudges, "select " + SelectList() + " from PREISRICHTER where PRR_ID = :prid",
-                                    {{"prid", std::to_string(id)}});
+  if (!find_) find_ = executor_.Prepare(kAliasJudges, "select " + SelectList() + " from PREISRICHTER where PRR_ID = :prid");
+  const auto rows = find_->Query({{"prid", std::to_string(id)}});
   if (rows.empty()) return std::nullopt;
   return FromRow(rows.front());
 }

@@ -2,6 +2,7 @@
 // shared by all shows. Every user text goes in as a parameter; each write is one transaction.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class TJudgeRegister {
  public:
   explicit TJudgeRegister(TSqlExecutor& executor) : executor_(executor) {}
 
+  // By number; the look-up is prepared at the first call, so that a register kept for a run over
+  // many judges reads each one without parsing the select again.
   std::optional<TJudge> Find(int id) const;
   // The judges whose surname contains `part` (case-sensitive; "%" and "_" are plain characters),
   // ordered by surname and first name.
@@ -41,6 +44,7 @@ class TJudgeRegister {
 
  private:
   TSqlExecutor& executor_;
+  mutable std::unique_ptr<TSqlStatement> find_;
 };
 
 }  // namespace kw

@@ -14,11 +14,15 @@ void TJudgePrintSettings::WidenEmptyRange() {
   name_to = "Zzz";
 }
 
-int AssignedJudgeId(TSqlExecutor& executor, const std::string& name) {
-  const auto rows = executor.Query("DB", "select PRID from PREINT where PREINT_NAME = :paname order by KAEFIG_VON",
-                                   {{"paname", name}});
+TAssignedJudgeIds::TAssignedJudgeIds(TSqlExecutor& executor)
+    : select_(executor.Prepare("DB", "select PRID from PREINT where PREINT_NAME = :paname order by KAEFIG_VON")) {}
+
+int TAssignedJudgeIds::Of(const std::string& name) {
+  const auto rows = select_->Query({{"paname", name}});
   return rows.empty() ? 0 : rtl::StrToIntDef(rows.front()[0], 0);
 }
+
+int AssignedJudgeId(TSqlExecutor& executor, const std::string& name) { return TAssignedJudgeIds(executor).Of(name); }
 
 std::pair<std::string, std::string> SplitSubject(const std::string& subject) {
   return {rtl::Utf8Copy(subject, 1, 40), rtl::Utf8Copy(subject, 41, 40)};

@@ -6,6 +6,7 @@
 #include "app/core/sex_kind_text.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,15 @@ struct TJudgePrintSettings {
 
 // The judge's id (PRID) of his first assignment row by cage; 0 when he has none.
 int AssignedJudgeId(TSqlExecutor& executor, const std::string& name);
+// The same for a run over many judges: the look-up is prepared once.
+class TAssignedJudgeIds {
+ public:
+  explicit TAssignedJudgeIds(TSqlExecutor& executor);
+  int Of(const std::string& name);
+
+ private:
+  std::unique_ptr<TSqlStatement> select_;
+};
 
 // The subject as stored: characters 1-40 and 41-80 (characters, never cut inside one).
 std::pair<std::string, std::string> SplitSubject(const std::string& subject);

@@ -134,25 +134,28 @@ std::vector<TCageRow> TScoreStore::OpenCages() const {
 }
 
 int TScoreStore::Save(const TScore& score) {
+  // A list is typed cage by cage: the look-up and the write are parsed and planned once per store.
+  if (!find_cage_) {
+    find_cage_ = executor_.Prepare(kAliasShow,
+                                   "select KEY1_AUSNR, KEY1_POSNR, NOTE from AUSPOS "
+                                   "where KEY3_KAEFIGNR = :k and KEY3_KAEFIGALPHA = :a");
+    write_cage_ = executor_.Prepare(kAliasShow,
+                                    "update AUSPOS set PUNKTE = :pu, NOTE = :no, PREIS = :pr, PREISNR = :nr, "
+                                    "F_KLASSE = :fk where KEY1_AUSNR = :au and KEY1_POSNR = :po");
+  }
   TTransactionGuard transaction(executor_, kAliasShow);
-  const auto found = executor_.Query(kAliasShow,
-                                     "select KEY1_AUSNR, KEY1_POSNR, NOTE from AUSPOS "
-                                     "where KEY3_KAEFIGNR = :k and KEY3_KAEFIGALPHA = :a",
-                                     {{"k", std::to_string(score.cage)}, {"a", score.letter}});
+  const auto found = find_cage_->Query({{"k", std::to_string(score.cage)}, {"a", score.letter}});
   if (found.empty())
     throw rtl::Exception("Käfig-Nr. " + std::to_string(score.cage) + rtl::TrimRight(score.letter) +
                          " ist nicht im Katalog");
   const TSqlRow& row = found.front();
-  executor_.Execute(kAliasShow,
-                    "update AUSPOS set PUNKTE = :pu, NOTE = :no, PREIS = :pr, PREISNR = :nr, F_KLASSE = :fk "
-                    "where KEY1_AUSNR = :au and KEY1_POSNR = :po",
-                    {{"pu", std::to_string(score.points)},
-                     {"no", score.note},
-                     {"pr", score.prize.empty() ? " " : score.prize},
-                     {"nr", std::to_string(score.prize_number)},
-                     {"fk", score.flag.empty() ? " " : score.flag},
-                     {"au", row.at(0)},
-                     {"po", row.at(1)}});
+  write_cage_->Execute({{"pu", std::to_string(score.points)},
+                        {"no", score.note},
+                        {"pr", score.prize.empty() ? " " : score.prize},
+                        {"nr", std::to_string(score.prize_number)},
+                        {"fk", score.flag.empty() ? " " : score.flag},
+                        {"au", row.at(0)},
+                        {"po", row.at(1)}});
   transaction.Commit();
   return (Graded(score.note) ? 1 : 0) - (Graded(row.at(2)) ? 1 : 0);
 }

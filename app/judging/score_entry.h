@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +98,7 @@ class TScoreStore {
 
  private:
   TSqlExecutor& executor_;
+  std::unique_ptr<TSqlStatement> find_cage_, write_cage_;  // prepared at the first save
 };
 
 }  // namespace kw

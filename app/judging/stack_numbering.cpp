@@ -22,10 +22,10 @@ int TStackNumbering::Build(const std::function<void(int)>& progress) {
   const std::vector<int> numbers = StackNumbers(static_cast<int>(rows.size()));
   TTransactionGuard transaction(executor_, kAliasShow);
   executor_.Execute(kAliasShow, "update AUSPOS set LFDNR_TVK = 0");
+  const std::unique_ptr<TSqlStatement> number =
+      executor_.Prepare(kAliasShow, "update AUSPOS set LFDNR_TVK = :n where KEY1_AUSNR = :a and KEY1_POSNR = :p");
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    executor_.Execute(kAliasShow,
-                      "update AUSPOS set LFDNR_TVK = :n where KEY1_AUSNR = :a and KEY1_POSNR = :p",
-                      {{"n", std::to_string(numbers[i])}, {"a", rows[i].at(0)}, {"p", rows[i].at(1)}});
+    number->Execute({{"n", std::to_string(numbers[i])}, {"a", rows[i].at(0)}, {"p", rows[i].at(1)}});
     if (progress && (i + 1) % 100 == 0) progress(static_cast<int>(i + 1));
   }
   transaction.Commit();
