@@ -108,6 +108,14 @@ void TKRBDataSet::SetDatabaseName(const std::string& value) {
 void TKRBDataSet::SetSessionName(const std::string& value) {
   CheckInactive();
   session_name_ = value;
+  pending_session_name_.reset();
+}
+
+void TKRBDataSet::TakeSessionName(const std::string& value) {
+  if (!Active() && connection_flags_ == 0)
+    SetSessionName(value);
+  else
+    pending_session_name_ = value;
 }
 
 void TKRBDataSet::SetInMemory(bool value) {
@@ -156,6 +164,11 @@ void TKRBDataSet::SetConnectionFlag(int flag, bool value) {
     database_ = nullptr;
     d->RemoveDataSet(this);
     if (d->Session() != nullptr) d->Session()->CloseDatabase(d);
+  }
+  // The dataset has let go of its session's database: a name given meanwhile is its own now.
+  if (connection_flags_ == 0 && pending_session_name_) {
+    session_name_ = std::move(*pending_session_name_);
+    pending_session_name_.reset();
   }
 }
 
