@@ -165,11 +165,14 @@ void TKRBDataSet::SetConnectionFlag(int flag, bool value) {
     d->RemoveDataSet(this);
     if (d->Session() != nullptr) d->Session()->CloseDatabase(d);
   }
+  TakePendingSessionName();
+}
+
+void TKRBDataSet::TakePendingSessionName() {
   // The dataset has let go of its session's database: a name given meanwhile is its own now.
-  if (connection_flags_ == 0 && pending_session_name_) {
-    session_name_ = std::move(*pending_session_name_);
-    pending_session_name_.reset();
-  }
+  if (connection_flags_ != 0 || !pending_session_name_) return;
+  session_name_ = std::move(*pending_session_name_);
+  pending_session_name_.reset();
 }
 
 std::unique_ptr<TKRBLocalCursor> TKRBDataSet::CreateLocalCursor() {
@@ -209,6 +212,7 @@ void TKRBDataSet::CloseCursor() {
   TDataSet::CloseCursor();
   DestroyCursor();
   if (external_cursor_ == nullptr) SetConnectionFlag(0, false);
+  TakePendingSessionName();
 }
 
 void TKRBDataSet::DestroyCursor() {

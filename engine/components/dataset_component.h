@@ -235,7 +235,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
 
   std::string database_name_;
   std::string session_name_;
+  // Given by TakeSessionName while the dataset was in use; taken once it lets go of its database.
   std::optional<std::string> pending_session_name_;
+  void TakePendingSessionName();
   friend class TKRBOwner;
   TKRBOwner* owner_ = nullptr;
   bool in_memory_ = false;
