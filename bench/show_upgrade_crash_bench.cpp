@@ -7,7 +7,9 @@
 // fault leaves: every step wholly there, no row and no column value lost or doubled.
 // Prints the crash points tried and every failure with its fault and write. A standalone
 // program, not a timing benchmark; exit code 1 when anything failed. With --jobs N the points
-// are shared among N worker processes, each with a program folder of its own.
+// are shared among N worker processes, each with a program folder of its own. The faults are
+// simulated, so the folders may lie on a memory file system (TMPDIR=/dev/shm): a point then
+// costs a fraction of a second instead of the disk's syncs.
 //
 //   show_upgrade_crash_bench [--animals N] [--step K] [--first K] [--jobs N]
 //                            [--power-loss-only | --crash-only]
