@@ -6,10 +6,15 @@
 // succeed, and every table of the six files must then hold exactly what an upgrade without a
 // fault leaves: every step wholly there, no row and no column value lost or doubled.
 // Prints the crash points tried and every failure with its fault and write. A standalone
-// program, not a timing benchmark; exit code 1 when anything failed.
+// program, not a timing benchmark; exit code 1 when anything failed. With --jobs N the points
+// are shared among N worker processes, each with a program folder of its own. The faults are
+// simulated, so the folders may lie on a memory file system (TMPDIR=/dev/shm): a point then
+// costs a fraction of a second instead of the disk's syncs.
 //
-//   show_upgrade_crash_bench [--animals N] [--step K] [--first K] [--power-loss-only | --crash-only]
+//   show_upgrade_crash_bench [--animals N] [--step K] [--first K] [--jobs N]
+//                            [--power-loss-only | --crash-only]
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +48,7 @@ struct Settings {
   int animals = 300;
   long step = 1;
   long first = 1;
+  int jobs = 1;
   bool crash = true;
   bool power_loss = true;
 };
@@ -66,13 +72,15 @@ Settings Parse(int argc, char** argv) {
       settings.step = std::atol(value);
     } else if (name == "--first") {
       settings.first = std::atol(value);
+    } else if (name == "--jobs") {
+      settings.jobs = std::atoi(value);
     } else {
       std::fprintf(stderr, "unknown option %s\n", name.c_str());
       std::exit(2);
     }
   }
-  if (settings.animals < 20 || settings.step < 1 || settings.first < 1) {
-    std::fprintf(stderr, "animals must be 20 or more, step and first positive\n");
+  if (settings.animals < 20 || settings.step < 1 || settings.first < 1 || settings.jobs < 1) {
+    std::fprintf(stderr, "animals must be 20 or more, step, first and jobs positive\n");
     std::exit(2);
   }
   return settings;
@@ -80,7 +88,7 @@ Settings Parse(int argc, char** argv) {
 
 const char* const kAliases[] = {"DB", "DBADR", "DBRAS", "DBRBB", "DBPR", "DBEML"};
 
-// Every file under the program folder, by path.
+// Every file under the program folder, by its path inside the folder.
 using Snapshot = std::map<std::string, std::vector<char>>;
 
 Snapshot Take(const fs::path& root) {
@@ -88,7 +96,8 @@ Snapshot Take(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().string()].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    files[fs::relative(entry.path(), root).string()].assign(std::istreambuf_iterator<char>(in),
+                                                             std::istreambuf_iterator<char>());
   }
   return files;
 }
@@ -99,11 +108,22 @@ void Restore(const fs::path& root, const Snapshot& files) {
   for (const auto& entry : fs::recursive_directory_iterator(root))
     if (entry.is_regular_file()) present.push_back(entry.path());
   for (const fs::path& p : present)
-    if (files.count(p.string()) == 0) fs::remove(p);
+    if (files.count(fs::relative(p, root).string()) == 0) fs::remove(p);
   for (const auto& [path, bytes] : files) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const fs::path target = root / path;
+    fs::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
+}
+
+fs::path TemporaryFolder() {
+  std::string pattern = (fs::temp_directory_path() / "kwupgradecrash-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(2);
+  }
+  return pattern;
 }
 
 // FNV-1a over every table of the six files: names, columns and the rows in sorted order.
@@ -193,16 +213,46 @@ krb::TKRBChildOutcome Start(bool with_faults, const std::function<void(krb::TKRB
   });
 }
 
+// The points of one fault that fall to worker `worker` of `jobs` (every jobs-th from its own),
+// each tried on the base files in `root`; failures are printed as they are found.
+struct Tally {
+  long long tried = 0, failed = 0;
+};
+
+Tally RunPoints(const Settings& settings, const fs::path& root, const Snapshot& base, krb::TKRBFault fault,
+                std::int64_t writes, std::int64_t expected, int worker) {
+  const char* name = fault == krb::TKRBFault::kCrash ? "crash" : "power loss";
+  Tally tally;
+  long index = 0;
+  for (std::int64_t k = settings.first; k <= writes; k += settings.step, ++index) {
+    if (index % settings.jobs != worker) continue;
+    Restore(root, base);
+    const krb::TKRBChildOutcome hit = Start(true, [&](krb::TKRBFaultInjectionFileSystem& fs) { fs.Arm(fault, k); }, false);
+    std::string problem;
+    if (!hit.Faulted) {
+      problem = "the fault did not end the upgrade" + (hit.Failure.empty() ? "" : ": " + hit.Failure);
+    } else {
+      const krb::TKRBChildOutcome next = Start(false, [](krb::TKRBFaultInjectionFileSystem&) {}, true);
+      if (!next.Completed || next.Reports.size() != 2)
+        problem = "the next start failed: " + next.Failure;
+      else if (next.Reports[1] != expected)
+        problem = "the files differ from those of an upgrade without a fault";
+    }
+    ++tally.tried;
+    if (!problem.empty()) {
+      ++tally.failed;
+      std::printf("  FAILED: %s at write %lld: %s\n", name, static_cast<long long>(k), problem.c_str());
+      std::fflush(stdout);
+    }
+  }
+  return tally;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Settings settings = Parse(argc, argv);
-  std::string pattern = (fs::temp_directory_path() / "kwupgradecrash-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 2;
-  }
-  const fs::path root = pattern;
+  const fs::path root = TemporaryFolder();
   ::setenv("KAMMWERK_ROOT", root.c_str(), 1);
   const auto started = std::chrono::steady_clock::now();
   // The base files in a child, so that this process never holds the engine's objects.
@@ -239,32 +289,63 @@ int main(int argc, char** argv) {
     if ((fault == krb::TKRBFault::kCrash && !settings.crash) ||
         (fault == krb::TKRBFault::kPowerLoss && !settings.power_loss))
       continue;
-    const char* name = fault == krb::TKRBFault::kCrash ? "crash" : "power loss";
-    long long tried = 0, failed = 0;
-    for (std::int64_t k = settings.first; k <= writes; k += settings.step) {
-      Restore(root, base);
-      const krb::TKRBChildOutcome hit = Start(true, [&](krb::TKRBFaultInjectionFileSystem& fs) { fs.Arm(fault, k); }, false);
-      std::string problem;
-      if (!hit.Faulted) {
-        problem = "the fault did not end the upgrade" + (hit.Failure.empty() ? "" : ": " + hit.Failure);
-      } else {
-        const krb::TKRBChildOutcome next = Start(false, [](krb::TKRBFaultInjectionFileSystem&) {}, true);
-        if (!next.Completed || next.Reports.size() != 2)
-          problem = "the next start failed: " + next.Failure;
-        else if (next.Reports[1] != expected)
-          problem = "the files differ from those of an upgrade without a fault";
-      }
-      ++tried;
-      if (!problem.empty()) {
-        ++failed;
-        std::printf("  FAILED: %s at write %lld: %s\n", name, static_cast<long long>(k), problem.c_str());
+    Tally all;
+    if (settings.jobs == 1) {
+      all = RunPoints(settings, root, base, fault, writes, expected, 0);
+    } else {
+      // Each worker in a process of its own, on a program folder of its own; its tally comes
+      // back through a pipe.
+      struct Worker {
+        pid_t pid;
+        int pipe;
+        fs::path root;
+      };
+      std::vector<Worker> workers;
+      for (int w = 0; w < settings.jobs; ++w) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+          std::perror("pipe");
+          return 2;
+        }
+        const fs::path own = TemporaryFolder();
         std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+          std::perror("fork");
+          return 2;
+        }
+        if (pid == 0) {
+          ::close(fds[0]);
+          ::setenv("KAMMWERK_ROOT", own.c_str(), 1);
+          const Tally t = RunPoints(settings, own, base, fault, writes, expected, w);
+          const bool sent = ::write(fds[1], &t, sizeof t) == static_cast<ssize_t>(sizeof t);
+          std::fflush(stdout);
+          ::_exit(sent ? 0 : 3);
+        }
+        ::close(fds[1]);
+        workers.push_back({pid, fds[0], own});
+      }
+      for (const Worker& w : workers) {
+        Tally t;
+        const bool read = ::read(w.pipe, &t, sizeof t) == static_cast<ssize_t>(sizeof t);
+        ::close(w.pipe);
+        int status = 0;
+        ::waitpid(w.pid, &status, 0);
+        if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          std::printf("  FAILED: a worker ended without its tally\n");
+          ++all.failed;
+        }
+        all.tried += t.tried;
+        all.failed += t.failed;
+        std::error_code ignored;
+        fs::remove_all(w.root, ignored);
       }
     }
-    std::printf("%-10s: %lld crash points, %lld failures\n", name, tried, failed);
+    const char* name = fault == krb::TKRBFault::kCrash ? "crash" : "power loss";
+    std::printf("%-10s: %lld crash points, %lld failures\n", name, all.tried, all.failed);
     std::fflush(stdout);
-    points += tried;
-    failures += failed;
+    points += all.tried;
+    failures += all.failed;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("total: %lld crash points, %lld failures (%.1f s)\n", points, failures, seconds);

@@ -30,8 +30,9 @@ constexpr const char* kAbwCreate =
     "  ABWID integer, ABWBEZ char(5), ABWANZAHL integer, ABWWERT float, ABWPREISNRVON integer,\n"
     "  ABWPREISNRBIS integer, ABWAUSNR integer, ABWSOVNR integer, ABWTEXT varchar(40),\n"
     "  ABWNAME varchar(30), ABWVERGEBEN integer, ABWDRUFO integer,\n"
-    "  primary key (ABWID));\n"
-    "create index ABWAUSNR\non ABWPREISGELD (ABWAUSNR);";
+    "  primary key (ABWID))";
+// Made apart from the table: a start that ended between the two makes it at the next start.
+constexpr const char* kAbwIndex = "create index if not exists ABWAUSNR\non ABWPREISGELD (ABWAUSNR)";
 constexpr const char* kVpflCreate =
     "create table PRVERPFLICHTET (\n"
     "  PRV_PRID integer, PRV_NAME varchar(20), PRV_VORNAME varchar(20), PRV_STATUS char(1),\n"
@@ -147,7 +148,7 @@ std::vector<TUpgradeStep> BuildShowSteps() {
   // The drop and the create share the probe: after the drop it fails, so the create runs.
   steps.push_back({12, "SCRIPT_ABWPG",
                    {{DB, "select ABWID from ABWPREISGELD", kAbwDrop, true},
-                    Probed(DB, "select ABWID from ABWPREISGELD", kAbwCreate),
+                    Probed(DB, "select ABWID from ABWPREISGELD", kAbwCreate), Run(DB, kAbwIndex),
                     Run(DB, "alter Table KONDA4 add (SCRIPT_ABWPG char(1))")}});
   steps.push_back({13, "SCRIPT_PREINTID",
                    {Probed(DB, "select PRID from PREINT", "alter Table PREINT add (PRID Integer)"),
@@ -178,9 +179,12 @@ std::vector<TUpgradeStep> BuildShowSteps() {
                    {Probed(DB, "select * from PRPREISE", kPrPreiseCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_PRPREISE char(1))")}});
   steps.push_back({20, "SCRIPT_ALLGAUS",
                    {Probed(ADR, "select * from AUSSTELLUNG", kAusCreateAdr), Run(DB, "alter Table KONDA4 add (SCRIPT_ALLGAUS char(1))")}});
+  // The table is made with its letterhead column, so the step marks step 27 as done as well; its
+  // own marker comes last.
   steps.push_back({21, "SCRIPT_AUSSTELLUNG",
-                   {Probed(DB, "select * from AUSSTELLUNG", kAusstellungCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_AUSSTELLUNG char(1))"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))")}});
+                   {Probed(DB, "select * from AUSSTELLUNG", kAusstellungCreate),
+                    Probed(DB, "select SCRIPT_BRIEFKOPF from KONDA4", "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))"),
+                    Run(DB, "alter Table KONDA4 add (SCRIPT_AUSSTELLUNG char(1))")}});
   steps.push_back({22, "SCRIPT_PVVHSS",
                    {Probed(DB, "select * from PRVORVERPFLICHTET", kPvvHssCreate),
                     Probed(DB, "select * from SONDERSCHAUEN", kSonderschauenCreate),

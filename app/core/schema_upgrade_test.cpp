@@ -114,7 +114,7 @@ TEST_F(SchemaUpgradeTest, BaseFilesGainEveryStepInOrderAndASecondStartOnlyLooks)
       "SCRIPT_IBANADR", "SCRIPT_STANDGELDPOS", "SCRIPT_LATEIN", "SCRIPT_MSTRFARBE", "SCRIPT_KATUEB",
       "SCRIPT_GRUPPETEXT", "SCRIPT_KAEFIGGROESSE", "SCRIPT_ABWPG", "SCRIPT_PREINTID", "SCRIPT_ABWAGRF",
       "SCRIPT_EMAIL", "SCRIPT_VPFL", "SCRIPT_BEWZB", "SCRIPT_ABWPRIMAERRASSE", "SCRIPT_PRPREISE",
-      "SCRIPT_ALLGAUS", "SCRIPT_AUSSTELLUNG", "SCRIPT_BRIEFKOPF", "SCRIPT_PVVHSS", "SCRIPT_PRBRASSEN",
+      "SCRIPT_ALLGAUS", "SCRIPT_BRIEFKOPF", "SCRIPT_AUSSTELLUNG", "SCRIPT_PVVHSS", "SCRIPT_PRBRASSEN",
       "SCRIPT_VPF_FALSCH", "SCRIPT_LAND", "SCRIPT_ABWREIHENFOLGE", "SCRIPT_VORNAME", "SCRIPT_EMAILBETRNACHR",
       "SCRIPT_KEY2FOLGE6"};
   EXPECT_EQ(markers, expected);
@@ -175,6 +175,7 @@ TEST_F(SchemaUpgradeTest, AFailureAtAnyStatementConvergesAtTheNextStart) {
   TModelExecutor reference;
   ASSERT_TRUE(Upgrade(reference).ok);
   const std::string expected = Dump(show) + Dump(addresses) + Dump(breeds);
+  const std::vector<std::string> konda4 = ColumnNames(show, "KONDA4");
   const int statements = reference.executes;
   ASSERT_GT(statements, 60);
 
@@ -203,6 +204,9 @@ TEST_F(SchemaUpgradeTest, AFailureAtAnyStatementConvergesAtTheNextStart) {
       ADD_FAILURE() << "failure at statement " << k << " (" << reference.executed[k - 1] << ") differs at: "
                     << got.substr(at > 80 ? at - 80 : 0, 200) << "\n expected: " << expected.substr(at > 80 ? at - 80 : 0, 200);
     }
+    // A run that stopped (as a crash stops it) leaves no step half done: the next start adds the
+    // markers in the same order. Only an ignored failure of a marker moves it to the end.
+    if (!failed.ok) EXPECT_EQ(ColumnNames(show, "KONDA4"), konda4) << "statement " << k;
     EXPECT_FALSE(hooks.copy);
   }
 }

@@ -158,6 +158,11 @@ class TStatementRunner {
       return Insert();
     } else if (verb == "UPDATE") {
       return Update();
+    } else if (verb == "START" || verb == "COMMIT") {
+      // The model applies each statement at once: a script that runs through ends as it would
+      // with its transaction committed.
+      if (verb == "START") Expect("TRANSACTION");
+      return;
     } else if (verb == "DELETE") {
       Expect("FROM");
       TModelTable& t = ExistingTable(Word());

@@ -2,9 +2,10 @@
 // forms that the schema scripts and the upgrade use. It lets the scripts and the upgrade be
 // checked before (and apart from) the engine: CREATE TABLE with char/varchar/integer/float/blob/
 // memo columns and PRIMARY KEY, CREATE [UNIQUE] INDEX [IF NOT EXISTS], DROP TABLE, ALTER TABLE ...
-// ADD (...) / DROP, INSERT INTO t (cols) VALUES (...), UPDATE t SET c = x, ... [WHERE c = x]
-// and SELECT cols FROM t. Block comments and statements separated by ";" are read as the engine
-// reads them. Errors raise rtl::Exception with the engine's kind of text.
+// ADD (...) / DROP, INSERT INTO t (cols) VALUES (...), UPDATE t SET c = x, ... [WHERE c = x],
+// SELECT cols FROM t, and START TRANSACTION / COMMIT around a script's statements. Block comments
+// and statements separated by ";" are read as the engine reads them. Errors raise rtl::Exception
+// with the engine's kind of text.
 //
 // TModelExecutor runs the program's TSqlExecutor calls on a set of models (one per alias), counts
 // them, and can be told to fail a given statement, to test the upgrade's failure paths.

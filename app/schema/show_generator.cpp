@@ -66,6 +66,8 @@ std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedCol
   std::mt19937_64 random(shape.seed);
   constexpr double kCage = 5.0, kCageYouth = 2.5, kCosts = 8.0, kCatalogue = 6.0;
   std::ostringstream sql;
+  // One transaction: the show lands whole, with one commit instead of one per row.
+  sql << "start transaction;\n";
   sql << "update KONDA4 set AUSSTELLUNG = " << Quote(shape.name)
       << ", VERANSTALER = 'Geflügelzuchtverein Musterstadt (Beispiel)', ZEITRAUM = '07.11.2026-08.11.2026',"
          " AUSSTELLUNGSORT = 'Musterstadt';\n";
@@ -123,6 +125,7 @@ std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedCol
         << ", " << (random() % 3 == 0 ? "'S'" : "'B'") << ", " << Money(catalogue) << ", " << Money(costs)
         << ", 0, 0, 0, 0, 0, " << Money(total) << ", 0, 0, 0, ' ');\n";
   }
+  sql << "commit;\n";
   return sql.str();
 }
 

@@ -1,6 +1,7 @@
 // Writes a show of any size as SQL INSERT statements for the base layout of Daten.vlt (on top of
 // daten.sql): the show's name, fees and clubs, exhibitors with their entry forms and animals
-// across the given breeds and colours, sexes and departments, with their cage fees and totals.
+// across the given breeds and colours, sexes and departments, with their cage fees and totals,
+// in one transaction.
 // The same seed gives the same show. The sample show "Musterschau" is one such show; tests and
 // benchmarks use larger ones (30,000 animals is the reference size).
 #pragma once

@@ -306,6 +306,42 @@ TEST(SessionComponent, AutoSessionNamesAreNumberedAndGivenToTheOwnersComponents)
   s1.reset();
 }
 
+// A session name given while the owner's dataset and database are in use (open in the default
+// session) reaches them when they let go, and they open in the named session after that.
+TEST(SessionComponent, AnAutomaticNameReachesTheOwnersComponentsInUseWhenTheyLetGo) {
+  TestDatabase db(true);
+  const std::string table = Fresh("T");
+  TKRBOwner form;
+  TKRBDatabase connected(nullptr, &form);
+  db.Configure(connected);
+  connected.Open();
+  CreateAnimals(db.Alias(), table);
+  TKRBTable open;
+  open.SetOwner(&form);
+  UseTable(open, db.Alias(), table);
+  open.Open();
+  TKRBSession session("", &form);
+  session.SetName(Fresh("Auto"));
+  session.SetAutoSessionName(true);
+  const std::string first = session.SessionName();
+  EXPECT_EQ(open.SessionName(), "");  // still open in the default session
+  EXPECT_TRUE(open.Active());
+  EXPECT_EQ(connected.SessionName(), "Default");
+  session.SetName(Fresh("Lager"));  // a second change before they let go: the last one counts
+  open.Close();
+  connected.Close();
+  EXPECT_NE(session.SessionName(), first);
+  EXPECT_EQ(open.SessionName(), session.SessionName());
+  EXPECT_EQ(connected.SessionName(), session.SessionName());
+  EXPECT_EQ(connected.Session(), &session);
+  open.Open();
+  EXPECT_TRUE(session.Active());
+  ASSERT_NE(open.Database(), nullptr);
+  EXPECT_EQ(open.Database()->Session(), &session);
+  open.Close();
+  session.SetActive(false);
+}
+
 TEST(SessionComponent, MakeCurrentAndDeactivationMoveTheCurrentHandle) {
   TKRBSession& standard = Sessions().DefaultSession();
   standard.MakeCurrent();

@@ -99,8 +99,16 @@ void TKRBDatabase::SetDatabaseFileNameUnicode(const std::u16string& value) {
   file_name_.clear();
 }
 
+void TKRBDatabase::TakeSessionName(const std::string& value) {
+  if (Connected())
+    pending_session_name_ = value;
+  else
+    SetSessionName(value);
+}
+
 void TKRBDatabase::SetSessionName(const std::string& value) {
   CheckNotConnected();
+  pending_session_name_.reset();
   if (value == session_name_) return;
   session_name_ = value;
   TKRBSession* target = Sessions().FindSession(value == "Default" ? std::string() : value);
@@ -220,6 +228,8 @@ void TKRBDatabase::Close() {
     FreeSessionObject();
   }
   open_count_ = 0;
+  // A name an automatically named session gave the component while it was connected.
+  if (pending_session_name_) SetSessionName(std::string(*pending_session_name_));
   if (AfterDisconnect) AfterDisconnect(*this);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ class TKRBDatabase {
   void SetDatabaseFileNameUnicode(const std::u16string& value);
   const std::string& SessionName() const { return session_name_; }
   void SetSessionName(const std::string& value);
+  // The name an automatically named session of the owner gives the component: taken at once,
+  // or, by a connected one, when it closes.
+  void TakeSessionName(const std::string& value);
   bool KeepConnection() const { return keep_connection_; }
   // False with OpenCount 0 closes.
   void SetKeepConnection(bool value);
@@ -153,6 +157,7 @@ class TKRBDatabase {
 
   std::string database_name_;
   std::string session_name_;
+  std::optional<std::string> pending_session_name_;
   std::string file_name_;
   std::u16string file_name_wide_;
   bool in_memory_ = false;

@@ -114,6 +114,14 @@ void TKRBDataSet::SetDatabaseName(const std::string& value) {
 void TKRBDataSet::SetSessionName(const std::string& value) {
   CheckInactive();
   session_name_ = value;
+  pending_session_name_.reset();
+}
+
+void TKRBDataSet::TakeSessionName(const std::string& value) {
+  if (!Active() && connection_flags_ == 0)
+    SetSessionName(value);
+  else
+    pending_session_name_ = value;
 }
 
 void TKRBDataSet::SetInMemory(bool value) {
@@ -163,6 +171,14 @@ void TKRBDataSet::SetConnectionFlag(int flag, bool value) {
     d->RemoveDataSet(this);
     if (d->Session() != nullptr) d->Session()->CloseDatabase(d);
   }
+  TakePendingSessionName();
+}
+
+void TKRBDataSet::TakePendingSessionName() {
+  // The dataset has let go of its session's database: a name given meanwhile is its own now.
+  if (connection_flags_ != 0 || !pending_session_name_) return;
+  session_name_ = std::move(*pending_session_name_);
+  pending_session_name_.reset();
 }
 
 std::unique_ptr<TKRBLocalCursor> TKRBDataSet::CreateLocalCursor() {
@@ -202,6 +218,7 @@ void TKRBDataSet::CloseCursor() {
   TDataSet::CloseCursor();
   DestroyCursor();
   if (external_cursor_ == nullptr) SetConnectionFlag(cfOpen, false);
+  TakePendingSessionName();
 }
 
 void TKRBDataSet::DestroyCursor() {

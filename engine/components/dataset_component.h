@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void SetDatabaseName(const std::string& value);
   const std::string& SessionName() const { return session_name_; }
   void SetSessionName(const std::string& value);
+  // The name an automatically named session of the owner gives the dataset: taken at once, or,
+  // by a dataset in use (open or holding its database), when it lets go of its database.
+  void TakeSessionName(const std::string& value);
   bool InMemory() const { return in_memory_; }
   // True also names the database "MEMORY".
   void SetInMemory(bool value);
@@ -241,6 +245,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
 
   std::string database_name_;
   std::string session_name_;
+  // Given by TakeSessionName while the dataset was in use; taken once it lets go of its database.
+  std::optional<std::string> pending_session_name_;
+  void TakePendingSessionName();
   friend class TKRBOwner;
   TKRBOwner* owner_ = nullptr;
   bool in_memory_ = false;

@@ -41,12 +41,12 @@ void TKRBOwner::Insert(TKRBSession* session) { sessions_.push_back(session); }
 // A component put on the owner joins the owner's automatically named session.
 void TKRBOwner::Insert(TKRBDatabase* database) {
   databases_.push_back(database);
-  if (TKRBSession* s = AutoNamedSession()) database->SetSessionName(s->SessionName());
+  if (TKRBSession* s = AutoNamedSession()) database->TakeSessionName(s->SessionName());
 }
 
 void TKRBOwner::Insert(TKRBDataSet* dataset) {
   datasets_.push_back(dataset);
-  if (TKRBSession* s = AutoNamedSession()) dataset->SetSessionName(s->SessionName());
+  if (TKRBSession* s = AutoNamedSession()) dataset->TakeSessionName(s->SessionName());
 }
 
 void TKRBOwner::Remove(const void* component) {
@@ -202,10 +202,11 @@ void TKRBSession::UpdateAutoSessionName() {
   }
   setting_auto_name_ = false;
   if (owner_ == nullptr) return;
+  // One in use takes the name when it lets go of its database.
   for (TKRBDataSet* d : owner_->DataSets())
-    if (!SameName(d->SessionName(), session_name_)) d->SetSessionName(session_name_);
+    if (!SameName(d->SessionName(), session_name_)) d->TakeSessionName(session_name_);
   for (TKRBDatabase* d : owner_->Databases())
-    if (!SameName(d->SessionName(), session_name_)) d->SetSessionName(session_name_);
+    if (!SameName(d->SessionName(), session_name_)) d->TakeSessionName(session_name_);
 }
 
 void TKRBSession::SetActive(bool value) {

@@ -15,6 +15,8 @@
 namespace krb {
 
 namespace {
+constexpr int kRestructureBatch = 8192;
+
 struct FieldPair {
   db::TField* Source;
   db::TField* Dest;
@@ -43,10 +45,13 @@ std::string Line(std::string_view format, std::initializer_list<FormatArg> args)
 void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log, int operation) {
   log.clear();
   source.CheckBrowseMode();
-  // INSERT ... SELECT into a disk table lands whole or not at all.
+  // INSERT ... SELECT into a disk table lands whole or not at all. A restructure fills its copy
+  // in transactions of kRestructureBatch rows: a commit per batch instead of one per row, and a
+  // bounded number of pages held until the commit (the copy is dropped again when the
+  // restructure does not complete, so nothing depends on its rows being written one by one).
   TKRBDatabase* database = dest.Database();
   bool own_transaction = false;
-  if (operation == 2 && database != nullptr && database->SessionObject() != nullptr &&
+  if ((operation == 2 || operation == 3) && database != nullptr && database->SessionObject() != nullptr &&
       !database->InTransaction() && database->SessionObject()->DatabaseData != nullptr &&
       database->SessionObject()->DatabaseData->SupportsTransactions()) {
     database->StartTransaction();
@@ -86,6 +91,7 @@ void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log,
       return !abort;
     };
     int reported = 0;
+    int in_batch = 0;
     bool aborted = !report(0);
     if (aborted) log = "Operation aborted";
     if (!aborted) {
@@ -125,6 +131,11 @@ void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log,
           log += Line("Error copying table. Record #%d was not imported due to error: %s", {counter, e.Message()});
           whole = false;
         }
+      }
+      if (whole && own_transaction && operation == 3 && ++in_batch == kRestructureBatch) {
+        database->Commit(false);
+        database->StartTransaction();
+        in_batch = 0;
       }
       if (!whole) dest.Cancel();
       ++counter;
@@ -167,7 +178,8 @@ void CopyDataSetToTable(db::TDataSet& source, TKRBTable& dest, std::string& log,
     throw;
   }
   if (own_transaction) {
-    if (log.empty())
+    // A restructure keeps the rows copied (it fails on the log and drops its copy itself).
+    if (log.empty() || operation == 3)
       database->Commit(true);
     else
       database->Rollback();

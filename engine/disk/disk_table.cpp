@@ -263,6 +263,10 @@ bool TKRBDiskTableData::ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRB
            disk_->LocalTableWrites(entry_.TableID()) == fresh_local_writes_ &&
            Pm().LookAtChangeCounter() == fresh_counter_;
   };
+  // Parked inside a transaction: only the same transaction may go on with what it wrote.
+  const TKRBTransaction* tx = TransactionOf(cursor);
+  const std::uint64_t serial = tx != nullptr && !tx->Finished() ? tx->Serial() : 0;
+  if (parked_transaction_ != 0 && parked_transaction_ != serial) return false;
   // Before the lock: the entry (and with it the locks file) is still the table's. Under it: no
   // structure change came in between, and none can come while the cursor is open.
   if (cursor.Exclusive || !current()) return false;
@@ -374,10 +378,13 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
     IgnoreCleanupFailure([&] { UnlockRecord(sid, cursor.RecordID); });
   }
   // What this object holds of the table may serve the next cursor of the process (parking, see
-  // disk_table.h): only a state checked against the committed file, never one a transaction
-  // loaded or wrote.
-  const bool may_park = !exclusive_ && !cursor.Exclusive && fresh_ && !fresh_in_transaction_ && ReadNesting == 0 &&
-                        (cursor.Session == nullptr || !cursor.Session->InTransaction());
+  // disk_table.h): a state checked against the committed file, or one of the cursor's
+  // transaction, which then serves that transaction only.
+  const TKRBTransaction* tx = TransactionOf(cursor);
+  const std::uint64_t serial = tx != nullptr && !tx->Finished() ? tx->Serial() : 0;
+  const bool in_transaction = cursor.Session != nullptr && cursor.Session->InTransaction();
+  const bool may_park = !exclusive_ && !cursor.Exclusive && fresh_ && ReadNesting == 0 &&
+                        (serial != 0 || (!fresh_in_transaction_ && !in_transaction));
   std::exception_ptr failure;
   {
     StructureLock structure(*this);
@@ -387,7 +394,10 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
       failure = std::current_exception();
     }
     if (Cursors.empty()) {
-      if (may_park && !failure) parked_.store(true);
+      if (may_park && !failure) {
+        parked_transaction_ = serial;
+        parked_.store(true);
+      }
       else CloseStructures();
     }
   }

@@ -15,13 +15,15 @@
 // list under the exclusive Tables byte; within the process they take turns through the
 // database's structure mutex.
 //
-// Parking: an object whose last cursor closes outside a transaction, with what it loaded
-// checked against the file, keeps its structures (holding no lock) for the next cursor of the
-// process that opens the table (TKRBDiskDatabaseData::CreateTableData hands it out). That cursor
-// uses them only when the file's change counter, read before its IS and again under it, is the
-// one they were checked at and no object of this process wrote the table since: nothing was
-// committed meanwhile, so the entry, the locks file and the structures are still the table's.
-// Otherwise they are loaded again as for a new object.
+// Parking: an object whose last cursor closes, with what it loaded checked against the file,
+// keeps its structures (holding no lock) for the next cursor of the process that opens the table
+// (TKRBDiskDatabaseData::CreateTableData hands it out). That cursor uses them only when the
+// file's change counter, read before its IS and again under it, is the one they were checked at
+// and no object of this process wrote the table since: nothing was committed meanwhile, so the
+// entry, the locks file and the structures are still the table's. Structures parked inside a
+// transaction may hold its uncommitted writes: they serve only a cursor of the same session in
+// the same transaction (each statement of a transaction opens its table again), never one after
+// the transaction's commit or rollback. Otherwise they are loaded again as for a new object.
 #pragma once
 
 #include <atomic>
@@ -348,6 +350,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   std::atomic<bool> loaded_{false};
   bool exclusive_ = false;
   std::atomic<bool> parked_{false};
+  // The serial of the transaction the structures were parked in, 0 outside one.
+  std::uint64_t parked_transaction_ = 0;
   // Handed out parked: the next OpenCursor tries its structures first.
   std::atomic<bool> resume_{false};
   // While a parked object takes its IS: nothing was committed since it last locked the table.

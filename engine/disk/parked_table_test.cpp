@@ -153,5 +153,49 @@ TEST_F(ParkedTableTest, AnOpenRefusedByAnExclusiveHolderLeavesNothingBehind) {
   EXPECT_EQ(Names(after), (std::vector<std::string>{"Anna", "Erna"}));
 }
 
+// Each statement of a transaction opens its table again: what the transaction's last cursor left
+// parked serves the next open of the same transaction, and never an open after its rollback or
+// commit (the rolled-back rows and the pages they took are gone; the next writes find room where
+// the file has it).
+TEST_F(ParkedTableTest, StructuresParkedInATransactionServeOnlyThatTransaction) {
+  TKRBLocalSession& s = Connect();
+  TKRBLocalSession& t = Connect();
+  CreateAnimals(s);
+  std::size_t before = 0;
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    s.StartTransaction();
+    const TKRBTableData* loaded = nullptr;
+    for (int i = 0; i < 300; ++i) {
+      TKRBLocalCursor& c = Open(s, "ANIMALS");
+      if (loaded != nullptr) ASSERT_EQ(c.Table(), loaded) << i;
+      loaded = c.Table();
+      ASSERT_EQ(Insert(c, (commit ? 1000 : 0) + i, "Tx" + std::to_string(i)), 0) << c.LastError;
+      Close(c);
+    }
+    TKRBLocalCursor& inside = Open(s, "ANIMALS");
+    EXPECT_EQ(Names(inside).size(), before + 300);
+    Close(inside);
+    // The last statement before the end writes: its structures hold the transaction's pages.
+    TKRBLocalCursor& last = Open(s, "ANIMALS");
+    ASSERT_EQ(Insert(last, (commit ? 1000 : 0) + 300, "Tx300"), 0) << last.LastError;
+    Close(last);
+    if (commit)
+      s.Commit(true);
+    else
+      s.Rollback();
+    const std::size_t kept = before + (commit ? 301 : 0);
+    TKRBLocalCursor& after = Open(s, "ANIMALS");
+    EXPECT_EQ(Names(after).size(), kept);
+    ASSERT_EQ(Insert(after, 5000 + commit, "After" + std::to_string(commit)), 0) << after.LastError;
+    EXPECT_EQ(Names(after).size(), kept + 1);
+    Close(after);
+    TKRBLocalCursor& seen = Open(t, "ANIMALS");
+    EXPECT_EQ(Names(seen).size(), kept + 1);
+    Close(seen);
+    before = kept + 1;
+  }
+}
+
 }  // namespace
 }  // namespace krb

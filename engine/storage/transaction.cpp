@@ -1,6 +1,7 @@
 #include "engine/storage/transaction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <exception>
 
@@ -44,8 +45,15 @@ std::string Upper(const std::string& name) {
 
 }  // namespace
 
+namespace {
+std::uint64_t NextSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1);
+}
+}  // namespace
+
 TKRBTransaction::TKRBTransaction(TKRBLocalSession& session, TKRBDatabaseData& database)
-    : session_(session), session_id_(session.SessionID), database_(database) {
+    : session_(session), session_id_(session.SessionID), database_(database), serial_(NextSerial()) {
   // A read bracket, a write in progress or an edit's record lock cannot become part of a
   // transaction.
   const std::string locked = database_.TableLockedAgainstTransaction(session_id_);

@@ -35,6 +35,8 @@ class TKRBTransaction {
   void AddTable(const std::string& table_name, bool exclusive);
   void LockTableForWrite(const std::string& table_name);
   bool Finished() const { return finished_; }
+  // Unique among the transactions of the process (an object's address may be reused).
+  std::uint64_t Serial() const { return serial_; }
   const std::vector<Entry>& Entries() const { return entries_; }
 
  private:
@@ -54,6 +56,7 @@ class TKRBTransaction {
   std::int32_t session_id_;
   TKRBDatabaseData& database_;
   bool finished_ = false;
+  std::uint64_t serial_;
   std::vector<Entry> entries_;
 };
 
