@@ -52,6 +52,9 @@ struct TKRBSpareSortBuffers {
   }
 };
 
+// Fixed and variable texts both order up to their terminator by the collation, as an index does.
+bool IsText(TKRBBaseFieldType type) { return type == bftString || type == bftFixedChar; }
+
 TKRBSpareSortBuffers& SpareSortBuffers() {
   thread_local TKRBSpareSortBuffers spare;
   return spare;
@@ -66,6 +69,7 @@ bool TKRBSortKeys::TakesColumn(TKRBBaseFieldType type, std::int32_t size) {
     case bftInt64:
     case bftDate:
     case bftTime: return true;
+    case bftFixedChar:
     case bftString: return size > 0;
     default: return false;
   }
@@ -76,7 +80,7 @@ TKRBSortKeys::TKRBSortKeys(std::vector<Column> columns, std::size_t expected_row
   for (const Column& column : columns_) {
     word_of_column_.push_back(width_);
     width_ += column.BaseType == bftInt64 ? 2 : 1;
-    if (column.BaseType == bftString) {
+    if (IsText(column.BaseType)) {
       text_list_of_column_.push_back(static_cast<std::int32_t>(text_refs_.size()));
       text_refs_.emplace_back().reserve(expected_rows);
     } else {
@@ -107,7 +111,7 @@ bool TKRBSortKeys::Add(std::span<const Value> values) {
     const Column& column = columns_[c];
     const Value& value = values[c];
     if (!value.Null && value.Type != column.BaseType) return undo();
-    if (column.BaseType == bftString) {
+    if (IsText(column.BaseType)) {
       TextRef ref;
       if (!value.Null) {
         const std::size_t length =

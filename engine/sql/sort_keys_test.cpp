@@ -31,11 +31,11 @@ class Values {
     return {reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::int32_t>(sizeof(T)),
             static_cast<std::uint8_t>(type), false};
   }
-  TKRBSortKeys::Value Text(std::optional<std::string> v, std::int32_t slot = 21) {
-    if (!v) return Null(bftString);
+  TKRBSortKeys::Value Text(std::optional<std::string> v, std::int32_t slot = 21, TKRBBaseFieldType type = bftString) {
+    if (!v) return Null(type);
     std::string& bytes = bytes_.emplace_back(*v);
     bytes.resize(static_cast<std::size_t>(slot), '\0');
-    return {reinterpret_cast<const unsigned char*>(bytes.data()), slot, static_cast<std::uint8_t>(bftString), false};
+    return {reinterpret_cast<const unsigned char*>(bytes.data()), slot, static_cast<std::uint8_t>(type), false};
   }
   static TKRBSortKeys::Value Null(TKRBBaseFieldType type) { return {nullptr, 0, static_cast<std::uint8_t>(type), true}; }
 
@@ -92,6 +92,13 @@ TEST(SortKeys, OneColumnOrdersLikeAnIndexInBothDirections) {
        },
        {2, 5, 1, 3, 0, 4},
        {0, 4, 1, 3, 5, 2}},
+      {"fixed-length texts", bftFixedChar, false,
+       [](Values& v) {
+         return std::vector{v.Text(T{"ba"}, 21, bftFixedChar), v.Text(T{"ab"}, 21, bftFixedChar),
+                            v.Text(T{""}, 21, bftFixedChar), v.Text(T{}, 21, bftFixedChar)};
+       },
+       {3, 2, 1, 0},
+       {0, 1, 2, 3}},
   };
   for (const Case& c : cases) {
     for (const bool descending : {false, true}) {
