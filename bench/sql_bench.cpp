@@ -108,6 +108,16 @@
 // statement), the 3-table join 1.4-1.6 (Big_ 1.4-2.0), InsertSelect 1.5-1.6, CountAll 1.2-1.6
 // (the statement's table open and metadata copy per run), the database file's point lookup
 // 1.3-1.6; the prepared point lookup by AUSKOPF 1.25-1.3, by AUSPOS 0.8.
+//
+// Then (three runs each before and after, a loaded machine): COUNT(*) 1.47-1.75 -> 1.41-1.43 (a
+// statement's read of a memory table opens again the engine cursor an earlier statement of the
+// session closed, its definition lists refilled in place: the open and close 24% -> 14% of the
+// statement); the 3-table join 1.6-2.3 -> 1.5-1.6; every other line within the spread of its
+// runs. Left above 1.5: INSERT one row 1.76-1.8 (the table component's open, its fields and
+// definitions made per statement, about half of the statement), the left join 1.7-1.8 (Big_
+// 1.9; no single cost above 5%: the outer row's read, the key look-up, the result row's post
+// and the component's walk over 200,000 rows share it), Big_ 3-table join 1.6-1.7,
+// InsertSelect 1.46-1.53 (the key check's descent and the insert's, a quarter each).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -16,6 +16,7 @@
 #include "engine/sql/sql_processor.h"
 #include "engine/sql/sql_union.h"
 #include "engine/storage/local_cursor.h"
+#include "engine/storage/local_session.h"
 #include "engine/storage/table_data.h"
 #include "engine/storage/temp_engine.h"
 
@@ -142,6 +143,10 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
     return;
   }
   if (cursor_ != nullptr) {
+    if (!cursor_key_.empty()) {
+      std::shared_ptr<TKRBResultTablePool> pool = pool_.lock();
+      if (pool != nullptr && ParkCursor(*pool)) return;
+    }
     IgnoreCleanupFailure(let_go);
     return;
   }
@@ -156,6 +161,27 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
     table_->Close();
     if (temporary) table_->SetConnectionFlag(cfPrepare, false);
   });
+}
+
+bool TKRBSQLTableDataSet::ParkCursor(TKRBResultTablePool& pool) {
+  TKRBLocalCursor& c = *cursor_;
+  // Only a cursor as a fresh one would be after its opening: no projection, index order,
+  // range, callback or other dataset on it (the filter and the fields read are its statement's
+  // and go with the closing).
+  if (c.Projected || c.KeepVisibleFields || c.KeepDefinitionsOnReopen || c.OpenForOneRead || c.Exclusive ||
+      !c.IndexName.empty() || c.IndexID != -1 || c.HasRange() || c.FilterCallback ||
+      (c.DataSet != nullptr && c.DataSet != table_.get()) || !c.IsInMemoryTable() || c.IsTemporaryTable())
+    return false;
+  bool closed = false;
+  IgnoreCleanupFailure([&] {
+    c.CloseTable();
+    c.FieldsRead.clear();
+    table_->SetConnectionFlag(cfPrepare, false);
+    closed = true;
+  });
+  if (!closed) return false;
+  pool.KeepCursor(std::move(cursor_key_), std::move(table_), std::move(cursor_));
+  return true;
 }
 
 // ---- the kept result tables ----
@@ -225,6 +251,13 @@ bool EmptyForReuse(TKRBTable& table) {
 
 }  // namespace
 
+struct TKRBResultTablePool::KeptCursor {
+  std::string Key;
+  std::unique_ptr<TKRBTable> Table;
+  std::unique_ptr<TKRBLocalCursor> Cursor;
+};
+
+TKRBResultTablePool::TKRBResultTablePool() = default;
 TKRBResultTablePool::~TKRBResultTablePool() { Clear(); }
 
 std::unique_ptr<TKRBTable> TKRBResultTablePool::Take(const std::string& shape) {
@@ -260,11 +293,38 @@ void TKRBResultTablePool::Keep(const std::string& shape, std::unique_ptr<TKRBTab
 
 void TKRBResultTablePool::Clear() {
   std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> dropped;
+  std::vector<std::unique_ptr<KeptCursor>> cursors;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     dropped.swap(tables_);
+    cursors.swap(cursors_);
   }
   for (auto& kept : dropped) DropResultTable(*kept.second);
+}
+
+bool TKRBResultTablePool::TakeCursor(const std::string& key, std::unique_ptr<TKRBTable>& table,
+                                     std::unique_ptr<TKRBLocalCursor>& cursor) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (auto it = cursors_.rbegin(); it != cursors_.rend(); ++it) {
+    if ((*it)->Key != key) continue;
+    table = std::move((*it)->Table);
+    cursor = std::move((*it)->Cursor);
+    cursors_.erase(std::next(it).base());
+    return true;
+  }
+  return false;
+}
+
+void TKRBResultTablePool::KeepCursor(std::string key, std::unique_ptr<TKRBTable> table,
+                                     std::unique_ptr<TKRBLocalCursor> cursor) {
+  auto kept = std::make_unique<KeptCursor>(KeptCursor{std::move(key), std::move(table), std::move(cursor)});
+  std::unique_ptr<KeptCursor> oldest;
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (cursors_.size() >= kKeptCursors) {
+    oldest = std::move(cursors_.front());
+    cursors_.erase(cursors_.begin());
+  }
+  cursors_.push_back(std::move(kept));
 }
 
 TKRBCursor* TKRBSQLTableDataSet::Cursor() const {
@@ -765,23 +825,58 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateIntoTable(const std::vec
 std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& database_name,
                                                            const std::string& session_name,
                                                            const std::string& table_name, bool in_memory) {
-  auto table = std::make_unique<TKRBTable>();
-  table->SetSessionName(session_name.empty() ? session_name_ : session_name);
-  if (in_memory && (database_name.empty() || database_name == "MEMORY"))
+  const bool memory = in_memory && (database_name.empty() || database_name == "MEMORY");
+  const std::string& session = session_name.empty() ? session_name_ : session_name;
+  const std::string database = memory ? std::string() : (database_name.empty() ? database_name_ : database_name);
+  // A memory table read by an earlier statement of the session: its cursor opens again.
+  std::string key = session + '\n' + (memory ? std::string("\n") : database + '\t') + table_name;
+  std::unique_ptr<TKRBTable> table;
+  std::unique_ptr<TKRBLocalCursor> cursor;
+  if (result_tables_->TakeCursor(key, table, cursor)) {
+    bool opened = false;
+    try {
+      table->SetConnectionFlag(cfPrepare, true);
+      // The database may have been closed and opened again since: the cursor takes its session
+      // object now, as a new cursor would.
+      TKRBDatabase* connected = table->Database();
+      if (connected != nullptr && connected->SessionObject() != nullptr) {
+        cursor->Session = connected->SessionObject();
+        // Read-only as a new table component is: when its database or table is now.
+        table->SetReadOnly(false);
+        table->ReopenEngineCursor(*cursor);
+        // A database of that name in a file now: opened as a new cursor.
+        opened = cursor->IsInMemoryTable();
+        if (!opened) cursor->CloseTable();
+      }
+    } catch (...) {
+      // The table changed or went: opened as a new statement would, which reports it.
+    }
+    if (opened) {
+      auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(table), std::move(cursor));
+      rows->ReturnCursorTo(result_tables_, std::move(key));
+      return rows;
+    }
+    cursor.reset();
+    IgnoreCleanupFailure([&table] { table->SetConnectionFlag(cfPrepare, false); });
+  }
+  table = std::make_unique<TKRBTable>();
+  table->SetSessionName(session);
+  if (memory)
     table->SetInMemory(true);
   else
-    table->SetDatabaseName(database_name.empty() ? database_name_ : database_name);
+    table->SetDatabaseName(database);
   table->SetTableName(table_name);
   // Only the engine cursor is opened: the operators never read the table component's fields.
   table->SetConnectionFlag(cfPrepare, true);
-  std::unique_ptr<TKRBLocalCursor> cursor;
   try {
     cursor = table->OpenEngineCursor();
   } catch (...) {
     table->SetConnectionFlag(cfPrepare, false);
     throw;
   }
-  return std::make_unique<TKRBSQLTableDataSet>(std::move(table), std::move(cursor));
+  auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(table), std::move(cursor));
+  rows->ReturnCursorTo(result_tables_, std::move(key));
+  return rows;
 }
 
 std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenSubQuery(const std::string& sql_text,

@@ -28,9 +28,14 @@ class TKRBLocalCursor;
 // result of that shape takes one instead of creating and opening a new temporary table. At most
 // kKeptResultTables are kept (the oldest goes first); whatever is still kept when the pool is
 // cleared or goes is dropped.
+//
+// The pool also keeps the engine cursors (closed) of memory tables that statements of the
+// session read, with their table components (not connected): a statement that reads the same
+// table again opens that cursor again, which reads the table's definitions into the lists it
+// already has instead of creating cursor, lists and component anew. At most kKeptCursors.
 class TKRBResultTablePool {
  public:
-  TKRBResultTablePool() = default;
+  TKRBResultTablePool();
   ~TKRBResultTablePool();
   TKRBResultTablePool(const TKRBResultTablePool&) = delete;
   TKRBResultTablePool& operator=(const TKRBResultTablePool&) = delete;
@@ -40,14 +45,21 @@ class TKRBResultTablePool {
   // Takes an open temporary table, empties it and keeps it; drops a table that cannot be
   // emptied for another statement.
   void Keep(const std::string& shape, std::unique_ptr<TKRBTable> table);
-  // Drops every kept table (the session closes).
+  // Drops every kept table and cursor (the session closes).
   void Clear();
+  // A kept closed cursor and its table component for `key`; false when none is kept.
+  bool TakeCursor(const std::string& key, std::unique_ptr<TKRBTable>& table, std::unique_ptr<TKRBLocalCursor>& cursor);
+  // Keeps a closed cursor of a memory table and its table component, connected no more.
+  void KeepCursor(std::string key, std::unique_ptr<TKRBTable> table, std::unique_ptr<TKRBLocalCursor> cursor);
 
   static constexpr std::size_t kKeptResultTables = 8;
+  static constexpr std::size_t kKeptCursors = 8;
 
  private:
+  struct KeptCursor;
   std::mutex mutex_;
   std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> tables_;
+  std::vector<std::unique_ptr<KeptCursor>> cursors_;
 };
 
 // An operator's dataset over one table component. Rows are read and written through the
@@ -69,6 +81,12 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void ReturnTo(std::weak_ptr<TKRBResultTablePool> pool, std::string shape) {
     pool_ = std::move(pool);
     shape_ = std::move(shape);
+  }
+  // The cursor of a memory table read goes back to the pool closed (while the pool lives and the
+  // cursor is as a fresh one would be), kept under `key`.
+  void ReturnCursorTo(std::weak_ptr<TKRBResultTablePool> pool, std::string key) {
+    pool_ = std::move(pool);
+    cursor_key_ = std::move(key);
   }
 
   std::int32_t FieldCount() override;
@@ -114,6 +132,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
 
  private:
   TKRBLocalCursor& C() const;
+  // Closes the cursor and gives it with the table component to the pool; false (nothing
+  // changed) when the cursor is not in the state of a fresh one.
+  bool ParkCursor(TKRBResultTablePool& pool);
   void Read(std::int32_t mode);
   void GoToMatch();
   void Value(TKRBVariant& value, std::int32_t field_no, bool by_table_field);
@@ -130,6 +151,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::string structure_;
   std::weak_ptr<TKRBResultTablePool> pool_;
   std::string shape_;
+  std::string cursor_key_;
   bool eof_ = true;
   TKRBVariant write_value_;
   TKRBVariant read_value_;
