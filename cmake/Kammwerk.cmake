@@ -22,6 +22,9 @@ include(GoogleTest)
 # - Their own code carries line tables only (-g1): a failure or a sanitizer report still names
 #   file and line of every frame, and the libraries under test keep their full debug information.
 #   KW_FULL_DEBUG gives the test code full debug information for a session in the debugger.
+# - Their own code is not optimised (-O0): the time of a test run is spent in the libraries under
+#   test, which keep their build's optimisation (and, in the sanitizer build, its checks), while
+#   optimising the test cases' long expanded bodies doubled what they cost to compile.
 option(KW_TEST_PCH "Compile the test programs with a shared precompiled header" ON)
 set(_kw_test_pch_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstdio> <cstdlib>
     <cstring> <filesystem> <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string>
@@ -41,6 +44,7 @@ if(KW_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 function(_kw_test_flags target)
+  target_compile_options(${target} PRIVATE -O0)
   if(NOT KW_FULL_DEBUG)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
   endif()
