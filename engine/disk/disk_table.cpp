@@ -70,7 +70,11 @@ void TKRBDiskTableData::LoadMetadata(std::int32_t session) {
   TKRBMemoryStream stream;
   metadata_->LoadToStream(session, entry_.MetadataPage(), stream);
   stream.SetPosition(0);
-  FieldManager->FormatVersion = Pm().FormatVersion();
+  {
+    TKRBDiskPageManager& pm = Pm();
+    rtl::CriticalSectionGuard header(pm.HeaderLock());
+    FieldManager->FormatVersion = pm.FormatVersion();
+  }
   FieldManager->LoadFromStream(stream);
   FieldDefs().CalcOffsets();
   ConstraintManager->LoadFromStream(stream);
