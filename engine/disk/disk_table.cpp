@@ -156,6 +156,7 @@ std::vector<std::int64_t> TKRBDiskTableData::MostUpdatedMarks() const {
 bool TKRBDiskTableData::MostUpdatedMarksKept() const {
   std::size_t at = 0;
   const bool same = VisitMostUpdatedMarks([&](std::int64_t mark) {
+    DataLockedByCaller();
     return at < most_updated_marks_.size() && most_updated_marks_[at++] == mark;
   });
   return same && at == most_updated_marks_.size();
@@ -196,6 +197,7 @@ void TKRBDiskTableData::SaveMostUpdated(std::int32_t session) {
 }
 
 void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
+  DataLockedByCaller();
   loaded_ = true;
   ReadNesting = 0;
   // Loaded under IS only: the first locked scope checks it against the file.
@@ -226,9 +228,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
     LoadMostUpdated(session);
     CreateRecordManager();
     Records().LoadMap(session);
-    // Outside the data lock, which ranks above the structure lock held here: no read bracket
-    // of this object looks at the count before its structures are open.
-    [this]() NO_THREAD_SAFETY_ANALYSIS { SnapshotRecordCount = RecordManager->GetRecordCount(); }();
+    SnapshotRecordCount = RecordManager->GetRecordCount();
     Database->KeepObjectIDsAbove(LargestObjectID());
     DefinitionsStamp = NewDefinitionsStamp();
   } catch (...) {
@@ -244,6 +244,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
 }
 
 void TKRBDiskTableData::CloseStructures() {
+  DataLockedByCaller();
   RecordBufferCache.reset();
   RecordManager.reset();
   IndexManager.reset();
@@ -260,13 +261,16 @@ void TKRBDiskTableData::CloseStructures() {
 
 // ---- cursors ----------------------------------------------------------------------------
 
+bool TKRBDiskTableData::ParkedStateCurrent(std::int32_t session) {
+  return fresh_ && fresh_session_ == session && !Pm().JournalLeft() &&
+         disk_->LocalTableWrites(entry_.TableID()) == fresh_local_writes_ &&
+         Pm().LookAtChangeCounter() == fresh_counter_;
+}
+
 bool TKRBDiskTableData::ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRBTableLockGuard>& open_lock) {
   const std::int32_t sid = cursor.GetSessionID();
-  const auto current = [&] {
-    return fresh_ && fresh_session_ == sid && !Pm().JournalLeft() &&
-           disk_->LocalTableWrites(entry_.TableID()) == fresh_local_writes_ &&
-           Pm().LookAtChangeCounter() == fresh_counter_;
-  };
+  DataLock data(*this);
+  const auto current = [&]() REQUIRES(DataSync) { return ParkedStateCurrent(sid); };
   // Before the lock: the entry (and with it the locks file) is still the table's. Under it: no
   // structure change came in between, and none can come while the cursor is open.
   if (cursor.Exclusive || !current()) return false;
@@ -380,8 +384,12 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
   // What this object holds of the table may serve the next cursor of the process (parking, see
   // disk_table.h): only a state checked against the committed file, never one a transaction
   // loaded or wrote.
-  const bool may_park = !exclusive_ && !cursor.Exclusive && fresh_ && !fresh_in_transaction_ && ReadNesting == 0 &&
-                        (cursor.Session == nullptr || !cursor.Session->InTransaction());
+  bool may_park = !exclusive_ && !cursor.Exclusive && ReadNesting == 0 &&
+                  (cursor.Session == nullptr || !cursor.Session->InTransaction());
+  if (may_park) {
+    DataLock data(*this);
+    may_park = fresh_ && !fresh_in_transaction_;
+  }
   std::exception_ptr failure;
   {
     StructureLock structure(*this);
@@ -492,6 +500,7 @@ void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
   ForgetFreshness();
   IgnoreCleanupFailure([&] { disk_->NoteLocalTableWrite(entry_.TableID()); });
   IgnoreCleanupFailure([&] {
+    DataLockedByCaller();
     ForgetMostUpdatedImage();
     if (RecordManager) Records().LoadMap(session);
     if (most_updated_) LoadMostUpdated(session);
@@ -501,14 +510,20 @@ void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
 void TKRBDiskTableData::BeginTransaction(std::int32_t session_id) {
   // What this object knows was checked outside this transaction's locks: the first Refresh
   // inside it looks at the file's counter again.
-  fresh_in_transaction_ = false;
-  scope_validated_ = false;
+  {
+    DataLock data(*this);
+    fresh_in_transaction_ = false;
+    scope_validated_ = false;
+  }
   if (loaded_) disk_->TableTransactions().Join(entry_.TableID(), session_id);
 }
 
 void TKRBDiskTableData::CommitTransaction(std::int32_t session_id) {
   // The transaction's locks go: the maps must be checked against the file again.
-  ForgetFreshness();
+  {
+    DataLock data(*this);
+    ForgetFreshness();
+  }
   disk_->TableTransactions().Leave(entry_.TableID(), session_id);
 }
 
@@ -517,9 +532,9 @@ void TKRBDiskTableData::SetActiveTransaction(std::int32_t session_id) {
 }
 
 void TKRBDiskTableData::RollbackTransaction(std::int32_t session_id) {
+  DataLock data(*this);
   ForgetFreshness();
   disk_->TableTransactions().Leave(entry_.TableID(), session_id);
-  DataLock data(*this);
   if (!loaded_) return;
   disk_->NoteLocalTableWrite(entry_.TableID());
   ForgetMostUpdatedImage();

@@ -159,11 +159,11 @@ TKRBTableLockGuard TKRBDiskTableData::LockForWrite(TKRBLocalCursor& cursor, int 
     tx->LockTableForWrite(TableName);
     // Only one session's transaction writes a table at a time.
     SetActiveTransaction(sid);
-    tx_write_ = true;
+    SetTransactionWrite(true);
     return TKRBTableLockGuard::Adopt(*this, sid, ltRW, false);
   }
   LockOrRaise(sid, ltRW, native_code);
-  tx_write_ = false;
+  SetTransactionWrite(false);
   return TKRBTableLockGuard::Adopt(*this, sid, ltRW, true);
 }
 
