@@ -180,8 +180,8 @@ void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* 
   const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : SystemSessionID;
   TKRBTableLockGuard write(*this, sid, ltRW, 10586);
   {
-    rtl::CriticalSectionGuard structure(disk_->StructureMutex());
     DataLock data(*this);
+    rtl::CriticalSectionGuard structure(disk_->StructureMutex());
     try {
       Refresh(sid);
       SequenceManager->GetSequence(FieldDefs().GetFieldDef(field_no)->SequenceID)->CurrentValue = value;
