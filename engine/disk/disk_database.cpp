@@ -9,6 +9,7 @@
 
 #include "engine/crypto/key_check.h"
 #include "engine/base/cleanup.h"
+#include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
 
 namespace krb {
@@ -16,6 +17,11 @@ namespace krb {
 namespace {
 
 constexpr std::int32_t kSessionLimit = 1000000;
+
+std::int32_t ExtentPagesOf(TKRBDiskPageManager& pm) {
+  rtl::CriticalSectionGuard header(pm.HeaderLock());
+  return pm.ExtentPageCount();
+}
 
 void CopyLockParams(const TKRBBaseSession& session, std::int32_t& retry_count, std::int32_t& delay) {
   retry_count = session.LockRetryCount;
@@ -89,7 +95,7 @@ void TKRBDiskDatabaseData::OpenDatabase(TKRBBaseSession* session) {
   }
   options_.MaxSessionCount = sessions_file_->SlotCount();
   options_.PageSize = page_manager_->GetPageSize();
-  options_.ExtentPageCount = page_manager_->ExtentPageCount();
+  options_.ExtentPageCount = ExtentPagesOf(*page_manager_);
   options_.RandomSearchRetryCount = session->Options.RandomSearchRetryCount;
   SeedObjectIDs();
 }
@@ -136,7 +142,7 @@ void TKRBDiskDatabaseData::ConnectSession(TKRBBaseSession* session) {
     const std::int32_t limit = exclusive_ ? kSessionLimit : std::min(sessions_file_->SlotCount(), kSessionLimit);
     session->Options.MaxSessionCount = sessions_file_->SlotCount();
     session->Options.PageSize = page_manager_->GetPageSize();
-    session->Options.ExtentPageCount = page_manager_->ExtentPageCount();
+    session->Options.ExtentPageCount = ExtentPagesOf(*page_manager_);
     session->CryptoInfo = crypto_;
     if (GetSessionCount() >= limit)
       RaiseEngineError("Cannot connect session, maximum number of connections exceeded. MaxSessionCount = %d",
@@ -215,24 +221,29 @@ void TKRBDiskDatabaseData::FlushBuffers() {
 
 template <typename F>
 auto TKRBDiskDatabaseData::WithHeader(TKRBBaseSession* session, F&& answer)
-    -> decltype(answer(std::declval<TKRBDiskPageManager&>())) {
+    -> decltype(answer(std::declval<const HeaderBytes&>())) {
+  HeaderBytes header;
   if (page_manager_) {
-    page_manager_->ReadHeader(false);
-    return answer(*page_manager_);
+    TKRBFreeSpaceScope scope(*page_manager_, 11702, 11703);
+    page_manager_->ReadHeader(true);
+    header = page_manager_->Header();
+  } else {
+    TKRBRetryParams params{session->LockRetryCount, session->LockDelay};
+    TKRBDiskPageManager pm(params);
+    bool read_only = true;
+    pm.OpenDatabaseFile(session->DatabaseFileName, true, false, read_only);
+    rtl::CriticalSectionGuard guard(pm.HeaderLock());
+    header = pm.Header();
   }
-  TKRBRetryParams params{session->LockRetryCount, session->LockDelay};
-  TKRBDiskPageManager pm(params);
-  bool read_only = true;
-  pm.OpenDatabaseFile(session->DatabaseFileName, true, false, read_only);
-  return answer(pm);
+  return answer(header);
 }
 
 double TKRBDiskDatabaseData::GetFormatVersion(TKRBBaseSession* session) {
-  return WithHeader(session, [](TKRBDiskPageManager& pm) { return pm.FormatVersion(); });
+  return WithHeader(session, [](const HeaderBytes& header) { return LoadLEDouble(header.data() + HdrVersion); });
 }
 
 std::int32_t TKRBDiskDatabaseData::GetPageCount(TKRBBaseSession* session) {
-  return WithHeader(session, [](TKRBDiskPageManager& pm) { return pm.HeaderPageCount(); });
+  return WithHeader(session, [](const HeaderBytes& header) { return LoadLEInt32(header.data() + HdrPageCount); });
 }
 
 std::int32_t TKRBDiskDatabaseData::GetFreePageCount(TKRBBaseSession*) {
@@ -241,7 +252,7 @@ std::int32_t TKRBDiskDatabaseData::GetFreePageCount(TKRBBaseSession*) {
 
 bool TKRBDiskDatabaseData::IsEncrypted(TKRBBaseSession* session) {
   try {
-    return WithHeader(session, [](TKRBDiskPageManager& pm) { return pm.Header()[HdrCryptoAlgorithm] != 0; });
+    return WithHeader(session, [](const HeaderBytes& header) { return header[HdrCryptoAlgorithm] != 0; });
   } catch (const EKRBException&) {
     return false;
   }
@@ -249,7 +260,7 @@ bool TKRBDiskDatabaseData::IsEncrypted(TKRBBaseSession* session) {
 
 bool TKRBDiskDatabaseData::IsKeyFromPassword(TKRBBaseSession* session) {
   try {
-    return WithHeader(session, [](TKRBDiskPageManager& pm) { return pm.Header()[HdrKeyCheck + 262] == 1; });
+    return WithHeader(session, [](const HeaderBytes& header) { return header[HdrKeyCheck + 262] == 1; });
   } catch (const EKRBException&) {
     return false;
   }
@@ -257,8 +268,7 @@ bool TKRBDiskDatabaseData::IsKeyFromPassword(TKRBBaseSession* session) {
 
 bool TKRBDiskDatabaseData::IsPasswordValid(TKRBBaseSession* session) {
   try {
-    return WithHeader(session, [session](TKRBDiskPageManager& pm) {
-      const auto& header = pm.Header();
+    return WithHeader(session, [session](const HeaderBytes& header) {
       if (header[HdrCryptoAlgorithm] == 0) return true;
       // No password and no key bytes: no cipher can be set up, so nothing opens the file.
       if (session->CryptoInfo.Password.empty() && session->CryptoInfo.KeyLength == 0) return false;

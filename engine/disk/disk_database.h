@@ -27,6 +27,7 @@
 // header lock (database_format.h has the bytes' offsets).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,8 +125,10 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   // Object IDs handed out from now on stay above every ID stored in the file's tables
   // (disk_table_object_ids.cpp).
   void SeedObjectIDs();
+  // `answer` gets a copy of the header, read under the free-space byte and the header lock.
+  using HeaderBytes = std::array<std::uint8_t, DatabaseHeaderSize>;
   template <typename F>
-  auto WithHeader(TKRBBaseSession* session, F&& answer) -> decltype(answer(std::declval<TKRBDiskPageManager&>()));
+  auto WithHeader(TKRBBaseSession* session, F&& answer) -> decltype(answer(std::declval<const HeaderBytes&>()));
 
   TKRBDiskPageManagerFactory page_manager_factory_;
   std::unique_ptr<TKRBDiskPageManager> page_manager_;

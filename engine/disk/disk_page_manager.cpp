@@ -60,10 +60,9 @@ void BuildPageHeader(std::uint8_t* header, std::uint16_t type, std::int32_t next
 
 TKRBFreeSpaceScope::TKRBFreeSpaceScope(TKRBDiskPageManager& manager, int lock_code, int unlock_code)
     : manager_(manager), unlock_code_(unlock_code) {
-  if (!manager_.Exclusive &&
-      !RetryLock(manager_.RetryParams(), [this] { return manager_.LockFreeSpaceByte(); }))
-    RaiseEngineError("Error locking FreeSpaceManager in database '%s'", {manager_.FileName()}, lock_code);
-  manager_.HeaderLock().Enter();
+  if (!manager.Exclusive && !RetryLock(manager.RetryParams(), [&manager] { return manager.LockFreeSpaceByte(); }))
+    RaiseEngineError("Error locking FreeSpaceManager in database '%s'", {manager.FileName()}, lock_code);
+  manager.HeaderLock().Enter();
 }
 
 TKRBFreeSpaceScope::~TKRBFreeSpaceScope() noexcept(false) {
@@ -114,6 +113,7 @@ TKRBDiskPageManager::TKRBDiskPageManager(const TKRBRetryParams& retry_params, rt
       env_(env != nullptr ? env : &rtl::DefaultFileEnv()),
       journal_target_(std::make_unique<JournalTarget>(file_, header_lock_)) {
   ObservesCounterReads = true;
+  rtl::CriticalSectionGuard guard(header_lock_);
   ResetHeader();
 }
 
@@ -278,7 +278,9 @@ void TKRBDiskPageManager::WritePagePart(const void* buffer, std::int32_t page_no
 }
 
 std::int32_t TKRBDiskPageManager::GetPageCount() {
-  ReadHeader(false);
+  if (!file_.IsOpen()) RaiseEngineError("Error - database file is not opened.", 10459);
+  TKRBFreeSpaceScope scope(*this, 11702, 11703);
+  ReadHeader(true);
   PageCount = HeaderPageCount();
   return PageCount;
 }
@@ -289,7 +291,9 @@ std::int32_t TKRBDiskPageManager::PageCountCovering(std::int32_t page_no) {
 }
 
 std::int32_t TKRBDiskPageManager::GetChangeCounter() {
-  ReadHeader(false);
+  if (!file_.IsOpen()) RaiseEngineError("Error - database file is not opened.", 10459);
+  TKRBFreeSpaceScope scope(*this, 11702, 11703);
+  ReadHeader(true);
   return static_cast<std::int32_t>(ChangeCounter());
 }
 
@@ -375,7 +379,12 @@ std::int32_t TKRBDiskPageManager::AllocatePageNo() {
   const std::int32_t page_no = reserve_.back();
   reserve_.pop_back();
   ++handed_out_;
-  if (page_no < 0 || page_no >= HeaderPageCount()) RaiseEngineError("Invalid PageNo = %d", {page_no}, 10707);
+  std::int32_t page_count;
+  {
+    rtl::CriticalSectionGuard guard(header_lock_);
+    page_count = HeaderPageCount();
+  }
+  if (page_no < 0 || page_no >= page_count) RaiseEngineError("Invalid PageNo = %d", {page_no}, 10707);
   return page_no;
 }
 
@@ -630,17 +639,20 @@ void TKRBDiskPageManager::CreateDatabaseFile(const std::string& file_name, std::
   BuildKeyCheckBlock(CryptoInfo, block);
   file_.CreateFile(file_name);
   try {
-    ResetHeader();
-    StoreLE16(header_.data() + HdrPageSize, static_cast<std::uint16_t>(page_size));
-    StoreLE16(header_.data() + HdrExtentPageCount, static_cast<std::uint16_t>(extent_page_count));
-    std::memcpy(header_.data() + HdrKeyCheck, block.data(), block.size());
-    SetGeometry(page_size, PageHeaderSize);
-    header_offset_ = 0;
-    data_offset_ = DatabaseHeaderSize + 2 + tail_size_;
-    read_only_ = false;
-    Exclusive = true;
-    geometry_set_ = true;
-    WriteHeader(true);
+    {
+      rtl::CriticalSectionGuard guard(header_lock_);
+      ResetHeader();
+      StoreLE16(header_.data() + HdrPageSize, static_cast<std::uint16_t>(page_size));
+      StoreLE16(header_.data() + HdrExtentPageCount, static_cast<std::uint16_t>(extent_page_count));
+      std::memcpy(header_.data() + HdrKeyCheck, block.data(), block.size());
+      SetGeometry(page_size, PageHeaderSize);
+      header_offset_ = 0;
+      data_offset_ = DatabaseHeaderSize + 2 + tail_size_;
+      read_only_ = false;
+      Exclusive = true;
+      geometry_set_ = true;
+      WriteHeader(true);
+    }
     free_space_ = std::make_unique<TKRBDatabaseFreeSpaceManager>(*this, retry_params_);
     free_space_->InitNewFile();
     // The new file's bytes, then its name in the folder, are durable before the creation is
@@ -686,28 +698,36 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& file_name, bool sk
     header_offset_ = FindHeaderOffset();
     if (header_offset_ < 0)
       RaiseEngineError("Invalid database file %s - Korbis signature not found", {file_name}, 11289);
-    ReadHeader(false);
-    CryptoInfo.CryptoAlgorithm = header_[HdrCryptoAlgorithm];
-    CryptoInfo.CryptoMode = header_[HdrCryptoMode];
-    if (std::memcmp(header_.data(), "KRS2", 4) != 0)
-      RaiseEngineError("Invalid signature = %s. Should be %s",
-                       {std::string(reinterpret_cast<const char*>(header_.data()), 4), "KRS2"}, 10470);
-    const double version = FormatVersion();
-    if (!(version >= MinFormatVersion && version <= MaxFormatVersion))
-      RaiseEngineError("Invalid version number = %f. Should be %f", {version, DatabaseFormatVersion}, 10637);
-    if (!skip_key_check) {
-      TKRBKeyCheckBlock block;
+    // The key is checked with the free-space byte given back (a key derivation may take long);
+    // the copy read stays as it is, under the header lock alone.
+    TKRBKeyCheckBlock block;
+    {
+      TKRBFreeSpaceScope scope(*this, 11702, 11703);
+      ReadHeader(true);
+      CryptoInfo.CryptoAlgorithm = header_[HdrCryptoAlgorithm];
+      CryptoInfo.CryptoMode = header_[HdrCryptoMode];
+      if (std::memcmp(header_.data(), "KRS2", 4) != 0)
+        RaiseEngineError("Invalid signature = %s. Should be %s",
+                         {std::string(reinterpret_cast<const char*>(header_.data()), 4), "KRS2"}, 10470);
+      const double version = FormatVersion();
+      if (!(version >= MinFormatVersion && version <= MaxFormatVersion))
+        RaiseEngineError("Invalid version number = %f. Should be %f", {version, DatabaseFormatVersion}, 10637);
       std::memcpy(block.data(), header_.data() + HdrKeyCheck, block.size());
+    }
+    if (!skip_key_check) {
       if (HasNoKey(CryptoInfo) || !VerifyKeyCheckBlock(block, CryptoInfo))
         RaiseEngineError("Error opening database file '%s', invalid encryption key", {file_name}, 10712);
       EncryptionUsed = true;
     }
-    CheckHeader();
-    data_offset_ = header_offset_ + DatabaseHeaderSize + 2 + tail_size_;
-    SetGeometry(LoadLE16(header_.data() + HdrPageSize), PageHeaderSize);
-    geometry_set_ = true;
-    CheckHeader();
-    PageCount = HeaderPageCount();
+    {
+      rtl::CriticalSectionGuard guard(header_lock_);
+      CheckHeader();
+      data_offset_ = header_offset_ + DatabaseHeaderSize + 2 + tail_size_;
+      SetGeometry(LoadLE16(header_.data() + HdrPageSize), PageHeaderSize);
+      geometry_set_ = true;
+      CheckHeader();
+      PageCount = HeaderPageCount();
+    }
     free_space_ = std::make_unique<TKRBDatabaseFreeSpaceManager>(*this, retry_params_);
   } catch (...) {
     // A file that could not be opened as a database is not left open behind the caller's back.

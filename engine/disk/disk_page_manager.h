@@ -118,7 +118,10 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // refused: cutting it would leave an empty file.
   void RemoveFromFile(const std::string& file_name);
 
-  void ResetHeader();
+  // The header's copy in memory (header_) is read and written under the header lock: a reader
+  // holds it from the read of the file to its last look at the copy (TKRBFreeSpaceScope, then
+  // ReadHeader(true)), so that another thread's read cannot change the copy under it.
+  void ResetHeader() REQUIRES(header_lock_);
   void ReadHeader(bool already_locked);
   void WriteHeader(bool already_locked);
   std::int64_t GetPageOffset(std::int32_t page_no) const;
@@ -127,8 +130,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void ReadPagePart(void* buffer, std::int32_t page_no, std::int32_t count, std::int32_t offset);
   void WritePagePart(const void* buffer, std::int32_t page_no, std::int32_t count, std::int32_t offset);
   std::int32_t AllocatePageNo();
-  void AddPages(std::int32_t count);
-  void SetPageCount(std::int32_t last_page_no);
+  void AddPages(std::int32_t count) REQUIRES(header_lock_);
+  void SetPageCount(std::int32_t last_page_no) REQUIRES(header_lock_);
   bool IsHeaderAt(std::int64_t offset);
   std::int64_t FindHeaderOffset();
   std::int32_t GetFreePageCount();
@@ -160,11 +163,11 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // --- state ---
   TKRBDatabaseFile& DatabaseFile() { return file_; }
   const std::string& FileName() const { return file_.FileName(); }
-  const std::array<std::uint8_t, DatabaseHeaderSize>& Header() const { return header_; }
-  std::int32_t HeaderPageCount() const;
-  std::int32_t ExtentPageCount() const;
-  std::uint32_t ChangeCounter() const;
-  double FormatVersion() const;
+  const std::array<std::uint8_t, DatabaseHeaderSize>& Header() const REQUIRES(header_lock_) { return header_; }
+  std::int32_t HeaderPageCount() const REQUIRES(header_lock_);
+  std::int32_t ExtentPageCount() const REQUIRES(header_lock_);
+  std::uint32_t ChangeCounter() const REQUIRES(header_lock_);
+  double FormatVersion() const REQUIRES(header_lock_);
   std::int64_t HeaderOffset() const { return header_offset_; }
   std::int64_t DataOffset() const { return data_offset_; }
   bool IsEncrypted() const { return CryptoInfo.CryptoAlgorithm != 0; }
@@ -190,7 +193,7 @@ class TKRBDiskPageManager : public TKRBPageManager {
  private:
   friend class TKRBDatabaseFreeSpaceManager;
   // Checks the fields that everything else derives offsets from; a damaged header raises.
-  void CheckHeader();
+  void CheckHeader() REQUIRES(header_lock_);
   [[noreturn]] void RaiseDamaged(const std::string& what) const;
   void CheckPageNo(std::int32_t page_no, int native_code) const;
   // Reads (and deciphers) the page's bytes from the file.
@@ -221,7 +224,7 @@ class TKRBDiskPageManager : public TKRBPageManager {
   rtl::CriticalSection header_lock_;
   std::unique_ptr<TKRBDatabaseFreeSpaceManager> free_space_;
   TKRBDatabaseFile file_;
-  std::array<std::uint8_t, DatabaseHeaderSize> header_{};
+  std::array<std::uint8_t, DatabaseHeaderSize> header_ GUARDED_BY(header_lock_){};
   std::uint16_t tail_size_ = DatabaseTailSize;
   std::int64_t data_offset_ = 0;
   std::int64_t header_offset_ = 0;
@@ -246,10 +249,10 @@ class TKRBDiskPageManager : public TKRBPageManager {
 
 // Holds the free-space lock byte (unless the manager is exclusive) and then the header lock for
 // one scope; raises with the given codes when the byte cannot be had or given back.
-class TKRBFreeSpaceScope {
+class SCOPED_CAPABILITY TKRBFreeSpaceScope {
  public:
-  TKRBFreeSpaceScope(TKRBDiskPageManager& manager, int lock_code, int unlock_code);
-  ~TKRBFreeSpaceScope() noexcept(false);
+  TKRBFreeSpaceScope(TKRBDiskPageManager& manager, int lock_code, int unlock_code) ACQUIRE(manager.HeaderLock());
+  ~TKRBFreeSpaceScope() noexcept(false) RELEASE();
   TKRBFreeSpaceScope(const TKRBFreeSpaceScope&) = delete;
   TKRBFreeSpaceScope& operator=(const TKRBFreeSpaceScope&) = delete;
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_test_util.h"
@@ -333,6 +335,41 @@ TEST_F(DiskPageManagerTest, CommittedPagesReachTheOtherOpenerAndUncommittedOnesD
   a->RollbackPages(1);
   EXPECT_TRUE(Reads(*b, no, "new"));  // a rollback never reaches the file
   EXPECT_TRUE(Reads(*a, no, "new"));
+}
+
+// The sessions of a process share one manager: the header's copy in memory is read again by
+// one thread (page count, change counter) while another's commits change it. Each answer is
+// taken from the copy under the same hold as its read from the file (the thread sanitizer
+// reports the race otherwise), and the counts seen never run ahead of the file's.
+TEST_F(DiskPageManagerTest, HeaderAnswersOfOneManagerHoldWhileAnotherThreadCommits) {
+  const std::string path = Create("threads.vlt");
+  // The threads take turns at the free-space byte by retries: enough of them for a busy machine.
+  auto m = std::make_unique<TKRBDiskPageManager>(TKRBRetryParams{2000, 1});
+  bool read_only = false;
+  m->OpenDatabaseFile(path, false, false, read_only);
+  std::atomic<bool> stop{false};
+  std::atomic<std::int32_t> most{0};
+  std::thread reader([&] {
+    try {
+      while (!stop.load()) {
+        const std::int32_t count = m->GetPageCount();
+        if (count > most.load()) most.store(count);
+        m->GetChangeCounter();
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  });
+  std::int32_t last = 0;
+  for (int i = 0; i < 200; ++i) {
+    last = Change(*m, -1, "row");
+    m->CommitPages(1, false);
+  }
+  stop.store(true);
+  reader.join();
+  EXPECT_GT(most.load(), 3);
+  EXPECT_GT(m->GetPageCount(), last);
+  EXPECT_LE(most.load(), m->GetPageCount());
 }
 
 // A transaction that allocates many pages takes them from the maps in runs. It is handed the

@@ -70,7 +70,11 @@ void TKRBDiskTableData::LoadMetadata(std::int32_t session) {
   TKRBMemoryStream stream;
   metadata_->LoadToStream(session, entry_.MetadataPage(), stream);
   stream.SetPosition(0);
-  FieldManager->FormatVersion = Pm().FormatVersion();
+  {
+    TKRBDiskPageManager& pm = Pm();
+    rtl::CriticalSectionGuard header(pm.HeaderLock());
+    FieldManager->FormatVersion = pm.FormatVersion();
+  }
   FieldManager->LoadFromStream(stream);
   FieldDefs().CalcOffsets();
   ConstraintManager->LoadFromStream(stream);
@@ -152,6 +156,7 @@ std::vector<std::int64_t> TKRBDiskTableData::MostUpdatedMarks() const {
 bool TKRBDiskTableData::MostUpdatedMarksKept() const {
   std::size_t at = 0;
   const bool same = VisitMostUpdatedMarks([&](std::int64_t mark) {
+    DataLockedByCaller();
     return at < most_updated_marks_.size() && most_updated_marks_[at++] == mark;
   });
   return same && at == most_updated_marks_.size();
@@ -192,6 +197,7 @@ void TKRBDiskTableData::SaveMostUpdated(std::int32_t session) {
 }
 
 void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
+  DataLockedByCaller();
   loaded_ = true;
   ReadNesting = 0;
   // Loaded under IS only: the first locked scope checks it against the file.
@@ -222,9 +228,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
     LoadMostUpdated(session);
     CreateRecordManager();
     Records().LoadMap(session);
-    // Outside the data lock, which ranks above the structure lock held here: no read bracket
-    // of this object looks at the count before its structures are open.
-    [this]() NO_THREAD_SAFETY_ANALYSIS { SnapshotRecordCount = RecordManager->GetRecordCount(); }();
+    SnapshotRecordCount = RecordManager->GetRecordCount();
     Database->KeepObjectIDsAbove(LargestObjectID());
     DefinitionsStamp = NewDefinitionsStamp();
   } catch (...) {
@@ -240,6 +244,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
 }
 
 void TKRBDiskTableData::CloseStructures() {
+  DataLockedByCaller();
   RecordBufferCache.reset();
   RecordManager.reset();
   IndexManager.reset();
@@ -256,13 +261,16 @@ void TKRBDiskTableData::CloseStructures() {
 
 // ---- cursors ----------------------------------------------------------------------------
 
+bool TKRBDiskTableData::ParkedStateCurrent(std::int32_t session) {
+  return fresh_ && fresh_session_ == session && !Pm().JournalLeft() &&
+         disk_->LocalTableWrites(entry_.TableID()) == fresh_local_writes_ &&
+         Pm().LookAtChangeCounter() == fresh_counter_;
+}
+
 bool TKRBDiskTableData::ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRBTableLockGuard>& open_lock) {
   const std::int32_t sid = cursor.GetSessionID();
-  const auto current = [&] {
-    return fresh_ && fresh_session_ == sid && !Pm().JournalLeft() &&
-           disk_->LocalTableWrites(entry_.TableID()) == fresh_local_writes_ &&
-           Pm().LookAtChangeCounter() == fresh_counter_;
-  };
+  DataLock data(*this);
+  const auto current = [&]() REQUIRES(DataSync) { return ParkedStateCurrent(sid); };
   // Parked inside a transaction: only the same transaction may go on with what it wrote.
   const TKRBTransaction* tx = TransactionOf(cursor);
   const std::uint64_t serial = tx != nullptr && !tx->Finished() ? tx->Serial() : 0;
@@ -383,8 +391,11 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
   const TKRBTransaction* tx = TransactionOf(cursor);
   const std::uint64_t serial = tx != nullptr && !tx->Finished() ? tx->Serial() : 0;
   const bool in_transaction = cursor.Session != nullptr && cursor.Session->InTransaction();
-  const bool may_park = !exclusive_ && !cursor.Exclusive && fresh_ && ReadNesting == 0 &&
-                        (serial != 0 || (!fresh_in_transaction_ && !in_transaction));
+  bool may_park = !exclusive_ && !cursor.Exclusive && ReadNesting == 0 && (serial != 0 || !in_transaction);
+  if (may_park) {
+    DataLock data(*this);
+    may_park = fresh_ && (serial != 0 || !fresh_in_transaction_);
+  }
   std::exception_ptr failure;
   {
     StructureLock structure(*this);
@@ -498,6 +509,7 @@ void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
   ForgetFreshness();
   IgnoreCleanupFailure([&] { disk_->NoteLocalTableWrite(entry_.TableID()); });
   IgnoreCleanupFailure([&] {
+    DataLockedByCaller();
     ForgetMostUpdatedImage();
     if (RecordManager) Records().LoadMap(session);
     if (most_updated_) LoadMostUpdated(session);
@@ -507,14 +519,20 @@ void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
 void TKRBDiskTableData::BeginTransaction(std::int32_t session_id) {
   // What this object knows was checked outside this transaction's locks: the first Refresh
   // inside it looks at the file's counter again.
-  fresh_in_transaction_ = false;
-  scope_validated_ = false;
+  {
+    DataLock data(*this);
+    fresh_in_transaction_ = false;
+    scope_validated_ = false;
+  }
   if (loaded_) disk_->TableTransactions().Join(entry_.TableID(), session_id);
 }
 
 void TKRBDiskTableData::CommitTransaction(std::int32_t session_id) {
   // The transaction's locks go: the maps must be checked against the file again.
-  ForgetFreshness();
+  {
+    DataLock data(*this);
+    ForgetFreshness();
+  }
   disk_->TableTransactions().Leave(entry_.TableID(), session_id);
 }
 
@@ -523,9 +541,9 @@ void TKRBDiskTableData::SetActiveTransaction(std::int32_t session_id) {
 }
 
 void TKRBDiskTableData::RollbackTransaction(std::int32_t session_id) {
+  DataLock data(*this);
   ForgetFreshness();
   disk_->TableTransactions().Leave(entry_.TableID(), session_id);
-  DataLock data(*this);
   if (!loaded_) return;
   disk_->NoteLocalTableWrite(entry_.TableID());
   ForgetMostUpdatedImage();

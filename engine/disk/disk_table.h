@@ -258,21 +258,21 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   void CloseStructures();
   void LoadMetadata(std::int32_t session);
   void SaveMetadataFile(std::int32_t session);
-  void LoadMostUpdated(std::int32_t session);
-  void SaveMostUpdated(std::int32_t session);
+  void LoadMostUpdated(std::int32_t session) REQUIRES(DataSync);
+  void SaveMostUpdated(std::int32_t session) REQUIRES(DataSync);
   // What a record write can change of the most-updated file: each index's root page and each
   // autoincrement sequence's value (everything else in it changes by structure changes only,
   // which save it in full). Equal marks mean an equal image.
-  std::vector<std::int64_t> MostUpdatedMarks() const;
+  std::vector<std::int64_t> MostUpdatedMarks() const REQUIRES(DataSync);
   // Whether MostUpdatedMarks would give the marks kept, without building them.
-  bool MostUpdatedMarksKept() const;
+  bool MostUpdatedMarksKept() const REQUIRES(DataSync);
   // Calls `visit` with each mark in order until it returns false; false then.
   template <typename Visit>
-  bool VisitMostUpdatedMarks(Visit&& visit) const;
+  bool VisitMostUpdatedMarks(Visit&& visit) const REQUIRES(DataSync);
   // The image and its marks as last loaded or saved.
-  void KeepMostUpdatedImage(const std::uint8_t* bytes, std::size_t size);
-  void MarkMostUpdatedImage();
-  void ForgetMostUpdatedImage();
+  void KeepMostUpdatedImage(const std::uint8_t* bytes, std::size_t size) REQUIRES(DataSync);
+  void MarkMostUpdatedImage() REQUIRES(DataSync);
+  void ForgetMostUpdatedImage() REQUIRES(DataSync);
   std::int32_t GetRecordDataSize();
   // Frees the table's pages and internal files, staged for the system session.
   void FreeStorage();
@@ -287,6 +287,14 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   }
   // OpenCursor's work after the checks of its arguments.
   void AttachCursor(TKRBLocalCursor& cursor, std::int32_t sid);
+  // What a parked object last checked is still the file's state for the session (ResumeParked).
+  bool ParkedStateCurrent(std::int32_t session) REQUIRES(DataSync);
+  // Tells the analysis that the data lock is held where it cannot follow it: in callbacks run at
+  // once by code that holds it (the steps of a write, which StagedWrite runs; a clean-up); and the opening and closing
+  // of the structures, which run under the structure lock, below the data lock in the lock
+  // order (disk_database.h), while no read or write of this object runs (no cursor is open on
+  // it yet, or none any more).
+  void DataLockedByCaller() const ASSERT_CAPABILITY(DataSync) {}
   // A parked object's structures serve `cursor` (see the head comment): True with its IS taken
   // into `open_lock`; False with no lock taken.
   bool ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRBTableLockGuard>& open_lock);
@@ -314,7 +322,12 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   bool StagedWrite(std::int32_t session, Write&& write);
   // The same under the table's RW lock of its own, or inside the cursor's transaction.
   // The insert of a checked row under the write lock and the data lock; `done` once published.
-  void InsertLockedRow(TKRBLocalCursor& cursor, bool& done);
+  void InsertLockedRow(TKRBLocalCursor& cursor, bool& done) REQUIRES(DataSync);
+  // Whether the write about to run works inside the session's transaction (LockForWrite).
+  void SetTransactionWrite(bool in_transaction) {
+    TKRBTableDataLock data(*this);
+    tx_write_ = in_transaction;
+  }
   template <typename Write>
   bool LockedWrite(TKRBLocalCursor& cursor, int lock_code, int unlock_code, Write&& write);
   // Writes outside an exclusive open see the file's current state first. The maps and the
@@ -323,30 +336,30 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // table object of this process wrote or dropped writes of the table (its local write count
   // moved). It also validates the page cache, so the table's pages need no further look at the
   // counter while the scope's lock keeps other writers out.
-  void Refresh(std::int32_t session);
+  void Refresh(std::int32_t session) REQUIRES(DataSync);
   // The session of a cursor of this object is in a transaction (it then holds IRW or X).
   bool InTransaction(std::int32_t session) const;
   // What this object loaded is to be checked against the file at the next Refresh.
-  void ForgetFreshness();
+  void ForgetFreshness() REQUIRES(DataSync);
   // This object wrote the table's state (committed or in its transaction).
-  void MarkPublished(std::int32_t session, bool committed);
+  void MarkPublished(std::int32_t session, bool committed) REQUIRES(DataSync);
   // The write is done: page maps and most-updated file back into the file, pages committed
   // (synced when `flush`).
-  void Publish(std::int32_t session, bool flush = false);
+  void Publish(std::int32_t session, bool flush = false) REQUIRES(DataSync);
   // The write failed: the session's pages are dropped and the shared state re-read.
-  void Abort(std::int32_t session) noexcept;
+  void Abort(std::int32_t session) noexcept REQUIRES(DataSync);
 
   TKRBDiskDatabaseData* disk_;
   TKRBTableListEntry entry_;
   std::unique_ptr<TKRBTableMetadataFile> metadata_;
   std::unique_ptr<TKRBTableMostUpdatedFile> most_updated_;
-  std::vector<std::uint8_t> most_updated_image_;
-  std::vector<std::int64_t> most_updated_marks_;
-  bool most_updated_marked_ = false;
+  std::vector<std::uint8_t> most_updated_image_ GUARDED_BY(DataSync);
+  std::vector<std::int64_t> most_updated_marks_ GUARDED_BY(DataSync);
+  bool most_updated_marked_ GUARDED_BY(DataSync) = false;
   std::int32_t search_tries_ = 0;
   std::atomic<std::int32_t> busy_{0};
   std::atomic<bool> handed_out_{true};
-  bool tx_write_ = false;
+  bool tx_write_ GUARDED_BY(DataSync) = false;
   std::atomic<bool> loaded_{false};
   bool exclusive_ = false;
   std::atomic<bool> parked_{false};
@@ -357,13 +370,15 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   // While a parked object takes its IS: nothing was committed since it last locked the table.
   bool entry_current_ = false;
   // State of the last load or publish of the maps and most-updated file (see Refresh).
-  bool fresh_ = false;
-  bool fresh_in_transaction_ = false;
-  std::int32_t fresh_session_ = -1;
-  std::uint32_t fresh_counter_ = 0;
-  std::uint64_t fresh_local_writes_ = 0;
+  bool fresh_ GUARDED_BY(DataSync) = false;
+  bool fresh_in_transaction_ GUARDED_BY(DataSync) = false;
+  std::int32_t fresh_session_ GUARDED_BY(DataSync) = -1;
+  std::uint32_t fresh_counter_ GUARDED_BY(DataSync) = 0;
+  std::uint64_t fresh_local_writes_ GUARDED_BY(DataSync) = 0;
   // Set by Refresh under a lock that keeps other writers out; cleared when that lock goes.
-  bool scope_validated_ = false;
+  // Read by the page reads' refresh question (IsPageRefreshNeeded) and cleared by Unlock, both
+  // outside the data lock; only this object's thread touches it.
+  std::atomic<bool> scope_validated_{false};
 };
 
 }  // namespace krb

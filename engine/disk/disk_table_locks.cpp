@@ -159,11 +159,11 @@ TKRBTableLockGuard TKRBDiskTableData::LockForWrite(TKRBLocalCursor& cursor, int 
     tx->LockTableForWrite(TableName);
     // Only one session's transaction writes a table at a time.
     SetActiveTransaction(sid);
-    tx_write_ = true;
+    SetTransactionWrite(true);
     return TKRBTableLockGuard::Adopt(*this, sid, ltRW, false);
   }
   LockOrRaise(sid, ltRW, native_code);
-  tx_write_ = false;
+  SetTransactionWrite(false);
   return TKRBTableLockGuard::Adopt(*this, sid, ltRW, true);
 }
 
@@ -194,10 +194,11 @@ void TKRBDiskTableData::BeginRead(std::int32_t session_id, int lock_code) {
     RaiseEngineError("Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d",
                      {"S", TableName, session_id}, lock_code);
   try {
+    // The data lock before the read state, as the lock order has it (disk_database.h).
+    DataLock data(*this);
     LockReadState();
     try {
       if (ReadNesting == 0) {
-        DataLock data(*this);
         Refresh(session_id);
         if (RecordManager) SnapshotRecordCount = RecordManager->GetRecordCount();
       }

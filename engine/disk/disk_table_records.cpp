@@ -180,8 +180,8 @@ void TKRBDiskTableData::SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* 
   const std::int32_t sid = cursor != nullptr ? cursor->GetSessionID() : SystemSessionID;
   TKRBTableLockGuard write(*this, sid, ltRW, 10586);
   {
-    rtl::CriticalSectionGuard structure(disk_->StructureMutex());
     DataLock data(*this);
+    rtl::CriticalSectionGuard structure(disk_->StructureMutex());
     try {
       Refresh(sid);
       SequenceManager->GetSequence(FieldDefs().GetFieldDef(field_no)->SequenceID)->CurrentValue = value;
@@ -241,6 +241,7 @@ bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
     TKRBPageManager::LockScope pages(Pm());
     // Another session may have taken the key since the cursor's check: look again under RW.
     if (ConstraintManager) ConstraintManager->CheckKeyConstraints(sid, cursor.RecordID, true, nullptr, buffer);
+    DataLockedByCaller();
     InsertLockedRow(cursor, done);
   });
 }
@@ -249,6 +250,7 @@ void TKRBDiskTableData::InsertLockedRow(TKRBLocalCursor& cursor, bool& done) {
   const std::int32_t sid = cursor.GetSessionID();
   // Inside a transaction the pages cannot be dropped: a row whose keys fail is taken back.
   InsertRowAndKeys(cursor, tx_write_, {[&] {
+                                         DataLockedByCaller();
                                          Publish(sid);
                                          done = true;
                                        },
@@ -283,6 +285,7 @@ TKRBTableData::TKRBCheckedInsert TKRBDiskTableData::CheckAndInsertRecord(TKRBLoc
         written = true;  // nothing was staged: nothing to drop
         return;
       }
+      DataLockedByCaller();
       InsertLockedRow(cursor, written);
     });
     lock.Release(10534);
@@ -309,6 +312,7 @@ bool TKRBDiskTableData::UpdateRecord(TKRBLocalCursor& cursor) {
   const std::int32_t sid = cursor.GetSessionID();
   return LockedWrite(cursor, 10558, 10559, [&](bool& done) {
     if (!UpdateRowAndKeys(cursor, {[&] {
+                                     DataLockedByCaller();
                                      Publish(sid);
                                      done = true;
                                    },
@@ -330,6 +334,7 @@ bool TKRBDiskTableData::DeleteRecord(TKRBLocalCursor& cursor) {
   TKRBRecordLockGuard record(*this, sid, cursor.RecordID, 10562);
   const bool done = StagedWrite(sid, [&](bool& written) {
     DeleteRowAndKeys(cursor, {[&] {
+                                DataLockedByCaller();
                                 Publish(sid);
                                 written = true;
                               },

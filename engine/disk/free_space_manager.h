@@ -37,10 +37,10 @@
 #include <vector>
 
 #include "engine/disk/database_file.h"
+#include "engine/disk/disk_page_manager.h"
+#include "platform/rtl/thread_annotations.h"
 
 namespace krb {
-
-class TKRBDiskPageManager;
 
 class TKRBDatabaseFreeSpaceManager {
  public:
@@ -75,13 +75,13 @@ class TKRBDatabaseFreeSpaceManager {
 
  private:
   // One allocation on the maps as read; -1 instead of a growth when `may_grow` is false.
-  std::int32_t AllocateOne(bool may_grow);
-  void FreeOne(std::int32_t page_no);
-  std::int32_t GrowFile(std::int32_t g, std::int32_t pfs_page, bool new_pfs_interval, bool pfs_loaded);
-  void TrimFile();
+  std::int32_t AllocateOne(bool may_grow) REQUIRES(manager_.header_lock_);
+  void FreeOne(std::int32_t page_no) REQUIRES(manager_.header_lock_);
+  std::int32_t GrowFile(std::int32_t g, std::int32_t pfs_page, bool new_pfs_interval, bool pfs_loaded) REQUIRES(manager_.header_lock_);
+  void TrimFile() REQUIRES(manager_.header_lock_);
   // Writes the header with the part of the change counter for allocations (kind 0) moved on.
-  void WriteHeaderWithNextCounter();
-  void Geometry();
+  void WriteHeaderWithNextCounter() REQUIRES(manager_.header_lock_);
+  void Geometry() REQUIRES(manager_.header_lock_);
   void ZeroBuffers();
   void ForgetBuffers();
   std::vector<std::uint8_t>& Buffer(Kind kind);

@@ -26,14 +26,10 @@ TKRBTableData::~TKRBTableData() {
   FieldManager.reset();
   ConstraintManager.reset();
   RecordManager.reset();
-  if (Database != nullptr) {
-    if (DetachedFromList) {
-      auto& t = Database->Tables;
-      t.erase(std::remove(t.begin(), t.end(), this), t.end());
-    } else {
-      Database->RemoveTableData(this);
-    }
-  }
+  // An object detached from the list was taken out of it under the list's lock by the one who
+  // frees it (or is taken out right after, FreeAllTableData): the list is not looked at here,
+  // where another thread may be adding to it.
+  if (Database != nullptr && !DetachedFromList) Database->RemoveTableData(this);
 }
 
 void TKRBTableData::SetTableName(const std::string& name) {
