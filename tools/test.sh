@@ -7,13 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
+# Many tests spend much of their time waiting for the disk to sync: twice as many run at once.
+test_jobs=$((jobs * 2))
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 # The Debian package; a test installs it into a temporary root.
 cmake --build build -j "$jobs" --target kammwerk_deb
 export QT_QPA_PLATFORM=offscreen
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd build && ctest --output-on-failure -j "$test_jobs" --timeout 600)
 # Every benchmark and crash campaign once in its short form (half a minute), so that one that no
 # longer starts fails here.
 bash tools/bench_smoke.sh build
@@ -26,7 +28,7 @@ if [ "${KW_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake --build build-asan -j "$jobs" --target "${test_targets[@]}"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      LSAN_OPTIONS="suppressions=$PWD/../tools/lsan_suppressions.txt:print_suppressions=0" \
-     ctest --output-on-failure -j "$jobs" --timeout 900)
+     ctest --output-on-failure -j "$test_jobs" --timeout 900)
 fi
 
 if [ "${KW_SKIP_THREAD_SAFETY:-0}" != 1 ]; then
