@@ -198,8 +198,11 @@ TEST_P(PreparedSelectTest, EveryShapeRunAgainGivesWhatAFreshQueryGives) {
        {{{"P", I(93)}, {"Y", I(2001)}}, {{"P", I(95)}, {"Y", I(2003)}}}},
       {"select ID from " + t + " where POINTS > :P except select ANIMAL from " + o,
        {{{"P", I(90)}}, {{"P", I(94)}}}},
-      // A running sum starts again with each run.
+      {"select POINTS, count(*) as N from " + t + " where ID in (:A, :B, 3) group by POINTS",
+       {{{"A", I(1)}, {"B", I(2)}}, {{"A", I(4)}, {"B", I(4)}}, {{"A", I(9)}, {"B", NullInt()}}}},
+      // A running sum starts again with each run (a tree built anew, a kept read).
       {"select ID, cumsum(POINTS) as C from " + t + " where ID <= :A order by ID", {{{"A", I(2)}}, {{"A", I(3)}}}},
+      {"select ID, cumsum(POINTS) as C from " + t + " where ID <= :A", {{{"A", I(2)}}, {{"A", I(3)}}}},
   };
   for (const auto& [sql, runs] : cases) {
     TKRBQuery prepared;

@@ -144,6 +144,12 @@ class TKRBExprNodeFunction : public TKRBExprNode {
     virtual bool MadeByEvaluation() const { return false; }
   };
 
+  // A new execution starts without what the last one's evaluations kept (a running sum).
+  void ResetForExecution() override {
+    if (Kept != nullptr && Kept->MadeByEvaluation()) Kept.reset();
+    TKRBExprNode::ResetForExecution();
+  }
+
   const TKRBFunction* Function;
   std::shared_ptr<State> Kept;
 

@@ -212,6 +212,11 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
   }
   TKRBAODataSet& target = *result_;
   const bool columns = expressions_.size() < copies_.size();
+  // Each run evaluates its expressions afresh (a running sum starts again).
+  for (const std::size_t i : expressions_)
+    TKRBSQLAOExpression::Of(root.FieldLinks[static_cast<std::size_t>(root.VisibleFields[i])].Expression.get())
+        ->ResetForExecution();
+  if (root.Condition != nullptr) TKRBSQLAOExpression::Of(root.Condition.get())->ResetForExecution();
   root.BeginRead();
   try {
     base.RefreshFilter();
