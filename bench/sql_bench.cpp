@@ -437,6 +437,12 @@ int SpreadRow(const Fixture& f, int i) { return static_cast<int>((static_cast<st
 const Prepared kPointLookupPos{"select PUNKTE from AUSPOS where KEY1_AUSNR = :A and KEY1_POSNR = :B",
                                "select PUNKTE from AUSPOS where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", true, kwbench::Size(10000, 500),
                                false};
+// The point lookup with the exhibitor's name: a prepared join.
+const Prepared kPointJoinPos{"select AP.PUNKTE, AK.NAME from AUSPOS AP join AUSKOPF AK on AK.AUSNR = AP.KEY1_AUSNR "
+                             "where AP.KEY1_AUSNR = :A and AP.KEY1_POSNR = :B",
+                             "select AP.PUNKTE, AK.NAME from AUSPOS AP join AUSKOPF AK on AK.AUSNR = AP.KEY1_AUSNR "
+                             "where AP.KEY1_AUSNR = ?1 and AP.KEY1_POSNR = ?2",
+                             true, kwbench::Size(2000, 200), false};
 const Prepared kInsertPrepared{"insert into SCRATCH values (:A, :B, :C, 93, 'R1')",
                                "insert into SCRATCH values (?1, ?2, ?3, 93, 'R1')", false, kwbench::Size(10000, 500), true};
 const Prepared kUpdateOne{"update SCRATCH set PUNKTE = :C where KEY1_AUSNR = :A and KEY1_POSNR = :B",
@@ -592,6 +598,7 @@ SQL_LINE(InSubQuery, kInSubQuery);
 
 // Show size, further lines.
 PREPARED_LINE(PointLookupPos, kPointLookupPos, Data, Start::None);
+PREPARED_LINE(PointJoinPos, kPointJoinPos, Data, Start::None);
 SQL_LINE(GroupByIndexed, kGroupByIndexed);
 SQL_LINE(Join3, kJoin3);
 SQL_LINE(LeftJoinNoIndex, kLeftJoinNoIndex);

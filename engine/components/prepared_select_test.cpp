@@ -159,6 +159,88 @@ TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
   }
 }
 
+// Every shape of SELECT keeps its parse between runs and builds its operators from it anew:
+// each run with new values gives what a fresh query gives.
+TEST_P(PreparedSelectTest, EveryShapeRunAgainGivesWhatAFreshQueryGives) {
+  const std::string t = name;
+  const std::string o = name + "_O";
+  Exec("create table " + o + " (ANIMAL Integer, OWNER VarChar(10), SINCE Integer)");
+  for (const char* row : {"1, 'Anna', 2001", "2, 'Bert', 2003", "2, 'Carl', 2005", "4, 'Dora', 2001", "7, 'Emil', 2002"})
+    Exec("insert into " + o + " (ANIMAL, OWNER, SINCE) values (" + row + ")");
+  using Run = std::vector<std::pair<std::string, Value>>;
+  const std::vector<std::pair<std::string, std::vector<Run>>> cases = {
+      {"select A.NAME, O.OWNER from " + t + " A join " + o + " O on O.ANIMAL = A.ID where O.SINCE > :Y order by 2",
+       {{{"Y", I(2000)}}, {{"Y", I(2002)}}, {{"Y", I(2010)}}, {{"Y", NullInt()}}, {{"Y", I(2001)}}}},
+      {"select A.NAME, O.OWNER from " + t + " A left join " + o + " O on O.ANIMAL = A.ID and O.SINCE < :Y order by 1, 2",
+       {{{"Y", I(2004)}}, {{"Y", I(2002)}}, {{"Y", I(2000)}}}},
+      {"select A.NAME, O.OWNER from " + t + " A, " + o + " O where O.ANIMAL = A.ID and A.POINTS = :P order by 2",
+       {{{"P", I(93)}}, {{"P", I(95)}}, {{"P", I(0)}}}},
+      {"select O.OWNER from " + o + " O right join " + t + " A on A.ID = O.ANIMAL where A.POINTS >= :P order by 1",
+       {{{"P", I(93)}}, {{"P", I(95)}}}},
+      {"select count(*) as N from " + t + " A cross join " + o + " O where O.SINCE > :Y and A.NAME <> :S",
+       {{{"Y", I(2001)}, {"S", S("Kiki")}}, {{"Y", I(2004)}, {"S", S("Bella")}}}},
+      {"select POINTS, count(*) as N, sum(ID * :K) as S from " + t + " group by POINTS having count(*) >= :M order by 1",
+       {{{"K", I(1)}, {"M", I(1)}}, {{"K", I(10)}, {"M", I(2)}}, {{"K", I(0)}, {"M", I(3)}}}},
+      {"select max(POINTS) as M, count(distinct NAME) as D from " + t + " where ID <> :A",
+       {{{"A", I(2)}}, {{"A", I(1)}}}},
+      {"select distinct POINTS from " + t + " where ID >= :A order by POINTS desc", {{{"A", I(1)}}, {{"A", I(3)}}}},
+      {"select top 2 NAME, POINTS from " + t + " where POINTS < :P order by POINTS desc, NAME",
+       {{{"P", I(100)}}, {{"P", I(94)}}, {{"P", I(91)}}}},
+      {"select NAME from " + t + " where ID in (select ANIMAL from " + o + " where SINCE >= :Y) order by NAME",
+       {{{"Y", I(2001)}}, {{"Y", I(2003)}}, {{"Y", I(2099)}}}},
+      {"select NAME from " + t + " A where exists (select OWNER from " + o + " where SINCE = :Y and ANIMAL = 2)",
+       {{{"Y", I(2003)}}, {{"Y", I(2004)}}}},
+      {"select NAME, (select count(*) from " + o + " where SINCE < :Y) as C from " + t + " where ID = 1",
+       {{{"Y", I(2002)}}, {{"Y", I(2004)}}}},
+      {"select S.OWNER from (select OWNER, SINCE from " + o + " where SINCE <> :Y) S order by 1",
+       {{{"Y", I(2001)}}, {{"Y", I(2005)}}}},
+      {"select NAME from " + t + " where POINTS = :P union select OWNER from " + o + " where SINCE = :Y order by 1",
+       {{{"P", I(93)}, {"Y", I(2001)}}, {{"P", I(95)}, {"Y", I(2003)}}}},
+      {"select ID from " + t + " where POINTS > :P except select ANIMAL from " + o,
+       {{{"P", I(90)}}, {{"P", I(94)}}}},
+      {"select POINTS, count(*) as N from " + t + " where ID in (:A, :B, 3) group by POINTS",
+       {{{"A", I(1)}, {"B", I(2)}}, {{"A", I(4)}, {"B", I(4)}}, {{"A", I(9)}, {"B", NullInt()}}}},
+      // A running sum starts again with each run (a tree built anew, a kept read).
+      {"select ID, cumsum(POINTS) as C from " + t + " where ID <= :A order by ID", {{{"A", I(2)}}, {{"A", I(3)}}}},
+      {"select ID, cumsum(POINTS) as C from " + t + " where ID <= :A", {{{"A", I(2)}}, {{"A", I(3)}}}},
+  };
+  for (const auto& [sql, runs] : cases) {
+    TKRBQuery prepared;
+    PrepareQuery(prepared, sql);
+    for (const Run& run : runs) {
+      for (const auto& [param, value] : run) SetValue(prepared.ParamByName(param), value);
+      const std::string fresh = Fresh(sql, run);
+      EXPECT_EQ(Dump(prepared), fresh) << sql << " with " << run.front().first;
+      EXPECT_EQ(fresh.rfind("error", 0), std::string::npos) << sql << ": " << fresh;
+    }
+  }
+}
+
+// A change of structure between runs is seen by the next run of a kept join: the columns of
+// "*", a table dropped and made again.
+TEST_P(PreparedSelectTest, AKeptJoinSeesAChangeOfStructure) {
+  const std::string o = name + "_O";
+  Exec("create table " + o + " (ANIMAL Integer, OWNER VarChar(10))");
+  Exec("insert into " + o + " (ANIMAL, OWNER) values (2, 'Bert')");
+  const std::string sql = "select * from " + name + " A join " + o + " O on O.ANIMAL = A.ID where A.ID = :A";
+  TKRBQuery q;
+  PrepareQuery(q, sql);
+  q.ParamByName("A").SetAsInteger(2);
+  const std::string before = Dump(q);
+  EXPECT_EQ(before, Fresh(sql, {{"A", I(2)}}));
+  Exec("alter table " + o + " add (SINCE Integer)");
+  const std::string after = Dump(q);
+  EXPECT_EQ(after, Fresh(sql, {{"A", I(2)}}));
+  EXPECT_NE(after.find("SINCE"), std::string::npos) << after;
+  Exec("drop table " + o);
+  EXPECT_EQ(Dump(q), Fresh(sql, {{"A", I(2)}}));
+  Exec("create table " + o + " (ANIMAL Integer, OWNER VarChar(10))");
+  Exec("insert into " + o + " (ANIMAL, OWNER) values (2, 'Berta')");
+  const std::string again = Dump(q);
+  EXPECT_EQ(again, Fresh(sql, {{"A", I(2)}}));
+  EXPECT_NE(again.find("Berta"), std::string::npos) << again;
+}
+
 // One query object keeps its record buffers, field value lists and field definitions between
 // runs: a new text with other columns (wider, narrower, other names or types) must read like a
 // fresh query.

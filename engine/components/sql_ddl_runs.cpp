@@ -6,6 +6,7 @@
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/components/sql_statement_runs.h"
+#include "engine/sql/kept_table_read.h"
 #include "engine/components/table_component.h"
 #include "engine/sql/sql_index_ddl.h"
 #include "engine/sql/sql_statement_executor.h"
@@ -127,7 +128,7 @@ void RunCreateTable(TKRBDDLCreateTable& s) {
 }
 
 void RunDropTable(TKRBDDLDropTable& s) {
-  CloseKeptTables();
+  ReleaseKeptTableReads();
   try {
     TKRBTable t;
     SetupTable(s, t);
@@ -139,7 +140,7 @@ void RunDropTable(TKRBDDLDropTable& s) {
 }
 
 void RunAlterTable(TKRBDDLAlterTable& s) {
-  CloseKeptTables();
+  ReleaseKeptTableReads();
   try {
     TKRBTable t;
     SetupTable(s, t);
@@ -201,7 +202,7 @@ void RunAlterTable(TKRBDDLAlterTable& s) {
 }
 
 void RunCreateIndex(TKRBDDLCreateIndex& s) {
-  CloseKeptTables();
+  ReleaseKeptTableReads();
   std::vector<std::string> fields, desc, nocase;
   for (const TKRBIndexField& f : s.Fields) {
     fields.push_back(f.Name);
@@ -221,7 +222,7 @@ void RunCreateIndex(TKRBDDLCreateIndex& s) {
 }
 
 void RunDropIndex(TKRBDDLDropIndex& s) {
-  CloseKeptTables();
+  ReleaseKeptTableReads();
   TKRBTable t;
   SetupTable(s, t);
   t.Exclusive = true;

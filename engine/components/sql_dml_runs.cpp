@@ -240,17 +240,22 @@ bool IsBlobLikeField(db::TFieldType type) {
 }
 
 // The table of an INSERT, UPDATE or DELETE that a prepared query runs again, kept open with the
-// statement from its second run on (opening a table costs more than changing a row). SQL DDL
-// closes this thread's kept tables first (CloseKeptTables), so that they never stand in its way.
-class TKRBKeptTable final : public TKRBSQLStatementRunState {
+// statement from its second run on (opening a table costs more than changing a row). It is
+// registered with the query's session (TKRBKeptState), so that a change of structure or index
+// (ReleaseKeptTableReads, which SQL DDL calls first) closes it and it never stands in the way;
+// one asked for on another thread closes it at its next run.
+class TKRBKeptTable final : public TKRBSQLStatementRunState, public TKRBKeptState {
  public:
-  TKRBKeptTable() { Kept().push_back(this); }
-  ~TKRBKeptTable() override { std::erase(Kept(), this); }
+  explicit TKRBKeptTable(TKRBAODataSetFactory& factory) : TKRBKeptState(factory) {}
+  ~TKRBKeptTable() override { Unregister(); }
   TKRBKeptTable(const TKRBKeptTable&) = delete;
   TKRBKeptTable& operator=(const TKRBKeptTable&) = delete;
-  static std::vector<TKRBKeptTable*>& Kept() {
-    thread_local std::vector<TKRBKeptTable*> kept;
-    return kept;
+  // A kept table that does not close stays open, and the statement that follows (DDL, DROP
+  // DATABASE) finds its table in use and reports that itself.
+  void Release() override { IgnoreCleanupFailure([this] { Table.Close(); }); }
+  // Before a run on this thread: a release asked for elsewhere meanwhile closes the table now.
+  void TakeOver() {
+    if (TakeOverAndCheckReleased()) Release();
   }
   TKRBTable Table;
   // For a kept INSERT ... VALUES: the engine field under each value's column (nullptr where a
@@ -264,13 +269,6 @@ class TKRBKeptTable final : public TKRBSQLStatementRunState {
 
 }  // namespace
 
-void CloseKeptTables() {
-  ReleaseKeptTableReads();
-  // A kept table that does not close stays open, and the statement that follows (DDL, DROP
-  // DATABASE) finds its table in use and reports that itself.
-  for (TKRBKeptTable* kept : TKRBKeptTable::Kept()) IgnoreCleanupFailure([kept] { kept->Table.Close(); });
-}
-
 namespace {
 
 // The statement's table, open: on a first run a table of the run's own (`own`), on a run again
@@ -283,10 +281,11 @@ TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState
     TKRBSQLStatementRunState* held = state.get();
     auto* kept = held != nullptr && typeid(*held) == typeid(TKRBKeptTable) ? static_cast<TKRBKeptTable*>(held) : nullptr;
     if (kept == nullptr) {
-      state = std::make_unique<TKRBKeptTable>();
+      state = std::make_unique<TKRBKeptTable>(s.Query->DataSets());
       kept = static_cast<TKRBKeptTable*>(state.get());
       SetupTable(s, kept->Table);
     }
+    kept->TakeOver();
     t = &kept->Table;
     // What was found for the table as it was open last time is found again.
     if (!t->Active()) {

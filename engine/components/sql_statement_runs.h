@@ -19,10 +19,6 @@ void SetupTable(TKRBSQLCommand& s, TKRBTable& t);
 // The message of the failure being handled.
 std::string CurrentMessage();
 
-// Closes this thread's kept tables of prepared INSERT, UPDATE and DELETE statements (SQL DDL
-// does so first, so that they never stand in its way); sql_dml_runs.cpp.
-void CloseKeptTables();
-
 // INSERT, UPDATE and DELETE; sql_dml_runs.cpp.
 void RegisterDataChangeStatements();
 // Table and index DDL; sql_ddl_runs.cpp.

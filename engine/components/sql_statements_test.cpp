@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
@@ -259,6 +260,13 @@ TEST_F(SQLStatements, PreparedStatementsTakeEachRunsValues) {
 
 class SQLStatementsOnBoth : public SQLStatements, public ::testing::WithParamInterface<bool> {};
 
+// Runs a prepared statement with the parameter k; the rows it changed.
+std::int32_t RunWithK(TKRBQuery& q, int k) {
+  q.ParamByName("k").SetAsInteger(k);
+  q.ExecSQL();
+  return q.RowsAffected();
+}
+
 // A prepared statement run again keeps its table open between runs; SQL DDL on the table still
 // runs while the query stays prepared, and the next run sees the table as the DDL left it.
 TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
@@ -267,23 +275,50 @@ TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
   TKRBQuery insert, update;
   PrepareOn(target, insert, "insert into Q (K, N) values (:k, 'n')");
   PrepareOn(target, update, "update Q set N = 'u' where K = :k");
-  auto run = [](TKRBQuery& q, int k) {
-    q.ParamByName("k").SetAsInteger(k);
-    q.ExecSQL();
-    return q.RowsAffected();
-  };
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(run(insert, k), 1);
-  EXPECT_EQ(run(update, 2), 1);
-  EXPECT_EQ(run(update, 3), 1);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(RunWithK(insert, k), 1);
+  EXPECT_EQ(RunWithK(update, 2), 1);
+  EXPECT_EQ(RunWithK(update, 3), 1);
   target.Execute("alter table Q add (X integer)");
   target.Execute("create index Q_K on Q (K)");
-  EXPECT_EQ(run(insert, 4), 1);
-  EXPECT_EQ(run(update, 4), 1);
+  EXPECT_EQ(RunWithK(insert, 4), 1);
+  EXPECT_EQ(RunWithK(update, 4), 1);
   int columns = 0;
   EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N, X from Q order by K", columns)),
               ::testing::ElementsAre("1\tn\tNULL", "2\tu\tNULL", "3\tu\tNULL", "4\tu\tNULL"));
   target.Execute("drop table Q");
-  EXPECT_ANY_THROW(run(insert, 5));
+  EXPECT_ANY_THROW(RunWithK(insert, 5));
+}
+
+// The tables kept by prepared INSERT and UPDATE statements belong to the query's session: a
+// change of the table through a table component (emptied, a field renamed) finds them closed,
+// also after a run on another thread, and their next runs see the table as the change left it.
+TEST_P(SQLStatementsOnBoth, KeptTablesLeaveTheTableToAComponentsChange) {
+  ComponentTarget target(GetParam());
+  target.Execute("create table E (K integer, N varchar(10))");
+  TKRBQuery insert, update;
+  PrepareOn(target, insert, "insert into E (K, N) values (:k, 'n')");
+  PrepareOn(target, update, "update E set N = 'u' where K = :k");
+  TKRBTable table;
+  componenttest::UseTable(table, target.Database().Alias(), "E");
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(RunWithK(insert, k), 1);
+  EXPECT_EQ(RunWithK(update, 1), 1);
+  EXPECT_EQ(RunWithK(update, 2), 1);
+  EXPECT_NO_THROW(table.EmptyTable());
+  std::thread([&] {
+    EXPECT_EQ(RunWithK(insert, 4), 1);
+    EXPECT_EQ(RunWithK(update, 4), 1);
+  }).join();
+  EXPECT_EQ(RunWithK(insert, 5), 1);
+  EXPECT_EQ(RunWithK(update, 5), 1);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N from E order by K", columns)),
+              ::testing::ElementsAre("4\tu", "5\tu"));
+  // The texts name a field that is gone: their next runs fail as fresh statements would.
+  EXPECT_NO_THROW(table.RenameField("N", "M"));
+  EXPECT_ANY_THROW(RunWithK(insert, 6));
+  EXPECT_ANY_THROW(RunWithK(update, 4));
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, M from E order by K", columns)),
+              ::testing::ElementsAre("4\tu", "5\tu"));
 }
 
 // The kept table follows a rolled-back transaction and a database closed and opened again.

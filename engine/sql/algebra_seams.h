@@ -46,6 +46,9 @@ class TKRBAOExpression {
   // The expression is a single field reference; its qualifier and name.
   virtual bool IsField() = 0;
   virtual void GetFieldName(std::string& table_name, std::string& field_name) = 0;
+  // A copy as parsed, bound to nothing, for a tree that takes its conditions apart while the
+  // statement keeps this one; null when the expression cannot be copied.
+  virtual std::unique_ptr<TKRBAOExpression> Clone() const { return nullptr; }
 };
 
 // Reads expressions for the statement parsers from the lexer's current token; the reader stops

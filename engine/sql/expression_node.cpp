@@ -162,6 +162,26 @@ void TKRBExprNode::ResetForExecution() {
   for (auto& c : Children) c->ResetForExecution();
 }
 
+std::unique_ptr<TKRBExprNode> TKRBExprNode::Clone() const {
+  std::unique_ptr<TKRBExprNode> copy = CopyNode();
+  if (copy == nullptr) return nullptr;
+  copy->Kind = Kind;
+  copy->CaseInsensitive = CaseInsensitive;
+  copy->Partial = Partial;
+  copy->FromParameter = FromParameter;
+  copy->ParamNameHash = ParamNameHash;
+  copy->Value.Assign(Value, 1);
+  if (Value.IsNull()) copy->Value.Clear(Value.DataType());
+  // A class whose constructor takes its operands made empty places for them.
+  copy->Children.clear();
+  for (const auto& child : Children) {
+    std::unique_ptr<TKRBExprNode> c = child->Clone();
+    if (c == nullptr) return nullptr;
+    copy->Children.push_back(std::move(c));
+  }
+  return copy;
+}
+
 // ---- constant ----
 
 std::uint8_t TKRBExprNodeConst::GetDataType() { return BaseToAdvancedType(Value.DataType()); }
@@ -185,6 +205,17 @@ void TKRBExprNodeConst::CollectParameterConstants(std::vector<TKRBExprNodeConst*
 TKRBExprNodeField::TKRBExprNodeField(TKRBCursor* cursor, std::string table_name, std::string field_name)
     : TKRBExprNode(ekNone), TableName(std::move(table_name)), FieldName(std::move(field_name)) {
   if (cursor != nullptr) BindToCursor(cursor);
+}
+
+std::unique_ptr<TKRBExprNode> TKRBExprNodeField::CopyNode() const {
+  auto copy = std::make_unique<TKRBExprNodeField>(nullptr, TableName, FieldName);
+  copy->Cursor = Cursor;
+  copy->Operator = Operator;
+  copy->FieldNo = FieldNo;
+  copy->DataType = DataType;
+  copy->BaseType = BaseType;
+  copy->DataSize = DataSize;
+  return copy;
 }
 
 void TKRBExprNodeField::BindToCursor(TKRBCursor* cursor) {
@@ -468,6 +499,13 @@ TKRBVariant& TKRBExprNodeBoolean::Evaluate() {
 }
 
 // ---- ISNULL ----
+
+std::unique_ptr<TKRBExprNode> TKRBExprNodeIsNullFunction::CopyNode() const {
+  auto copy = std::make_unique<TKRBExprNodeIsNullFunction>();
+  copy->FirstType = FirstType;
+  copy->SecondType = SecondType;
+  return copy;
+}
 
 TKRBVariant& TKRBExprNodeIsNullFunction::Evaluate() {
   if (Children.size() == 1) {

@@ -134,6 +134,10 @@ class TKRBExprNode : public TKRBExpressionNode {
   // Starts a new execution of a statement: nodes that keep a result for one execution
   // (scalar and EXISTS sub-queries) forget it.
   virtual void ResetForExecution();
+  // A copy of the node and its children as the parse left them, for an operator tree that takes
+  // its conditions apart: the same values (a parameter constant keeps its parameter), bound to
+  // nothing and without the state of an evaluation. Null when a node cannot be copied.
+  std::unique_ptr<TKRBExprNode> Clone() const;
 
   std::vector<std::unique_ptr<TKRBExprNode>> Children;
   std::uint8_t Kind;
@@ -142,6 +146,11 @@ class TKRBExprNode : public TKRBExpressionNode {
   bool Partial;
   bool FromParameter = false;
   std::uint32_t ParamNameHash = 0;
+
+ protected:
+  // The node of the same class with the fields of its own (Clone copies the base's fields and
+  // the children); null for a class that cannot be copied.
+  virtual std::unique_ptr<TKRBExprNode> CopyNode() const { return nullptr; }
 };
 
 class TKRBExprNodeConst : public TKRBExprNode {
@@ -153,6 +162,9 @@ class TKRBExprNodeConst : public TKRBExprNode {
   bool DependsOnlyOn(TKRBExprOperator*) override { return true; }
   void CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) override;
   void AssignParameterValue(const TKRBVariant& param);
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override { return std::make_unique<TKRBExprNodeConst>(); }
 };
 
 class TKRBExprNodeField : public TKRBExprNode {
@@ -179,6 +191,9 @@ class TKRBExprNodeField : public TKRBExprNode {
   std::uint8_t DataType = 0;
   std::uint8_t BaseType = 0;
   std::int32_t DataSize = 0;
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override;
 };
 
 class TKRBExprNodeComparison : public TKRBExprNode {
@@ -191,6 +206,11 @@ class TKRBExprNodeComparison : public TKRBExprNode {
   std::uint8_t GetDataType() override { return aftBoolean; }
 
   bool NullsDistinct;
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override {
+    return std::make_unique<TKRBExprNodeComparison>(Kind, nullptr, nullptr, NullsDistinct, CaseInsensitive, Partial);
+  }
 
  private:
   // The field and the constant among the two operands (the operands never change once the node
@@ -207,6 +227,11 @@ class TKRBExprNodeBoolean final : public TKRBExprNode {
       : TKRBExprNode(kind, case_insensitive, partial) {}
   TKRBVariant& Evaluate() override;
   std::uint8_t GetDataType() override { return aftBoolean; }
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override {
+    return std::make_unique<TKRBExprNodeBoolean>(Kind, CaseInsensitive, Partial);
+  }
 };
 
 // ISNULL(x) (one child: a truth value) and ISNULL(x, replacement).
@@ -219,6 +244,9 @@ class TKRBExprNodeIsNullFunction : public TKRBExprNode {
 
   std::uint8_t FirstType = 0;
   std::uint8_t SecondType = 0;
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override;
 };
 
 // Runs the text of a sub-query for its node. The query component implements it; the
@@ -271,6 +299,15 @@ class TKRBExprNodeSubQuery : public TKRBExprNode {
   bool Evaluated = false;
 
  protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override { return CopyAs<TKRBExprNodeSubQuery>(); }
+  // A node of class T with the text, runner and negation (the text was checked when this one
+  // was built).
+  template <class T>
+  std::unique_ptr<TKRBExprNode> CopyAs() const {
+    auto copy = std::make_unique<T>(SQLText, nullptr, Negated);
+    copy->Runner = Runner;
+    return copy;
+  }
   void RunQuery();
   std::vector<std::unique_ptr<TKRBVariant>> rows_;
 };
@@ -286,6 +323,9 @@ class TKRBExprNodeSubQueryIN : public TKRBExprNodeSubQuery {
   TKRBVariant& Evaluate() override;
   std::uint8_t GetDataType() override { return aftBoolean; }
 
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override { return CopyAs<TKRBExprNodeSubQueryIN>(); }
+
  private:
   std::unique_ptr<TKRBRecordComparison> hashed_rows_;
   int hashed_kind_ = 0;
@@ -297,6 +337,9 @@ class TKRBExprNodeSubQueryExists : public TKRBExprNodeSubQuery {
   using TKRBExprNodeSubQuery::TKRBExprNodeSubQuery;
   TKRBVariant& Evaluate() override;
   std::uint8_t GetDataType() override { return aftBoolean; }
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override { return CopyAs<TKRBExprNodeSubQueryExists>(); }
 };
 
 // The arithmetic operators: "+", negation, "*", "/", MOD and the bit operators
@@ -306,6 +349,9 @@ class TKRBExprNodeArithmetic : public TKRBExprNode {
   explicit TKRBExprNodeArithmetic(std::uint8_t kind) : TKRBExprNode(kind) {}
   TKRBVariant& Evaluate() override;
   std::uint8_t GetDataType() override;
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override { return std::make_unique<TKRBExprNodeArithmetic>(Kind); }
 
  private:
   TKRBVariant& EvaluateArithmetic();
@@ -318,6 +364,11 @@ class TKRBExprNodeCast : public TKRBExprNode {
   std::uint8_t GetDataType() override { return TargetType; }
 
   std::uint8_t TargetType;
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override {
+    return std::make_unique<TKRBExprNodeCast>(nullptr, TargetType);
+  }
 };
 
 // The concatenation "||" (functions_text.cpp).
@@ -326,6 +377,9 @@ class TKRBExprNodeConcat : public TKRBExprNode {
   TKRBExprNodeConcat() : TKRBExprNode(ekConcat) {}
   TKRBVariant& Evaluate() override;
   std::int32_t GetDataSize() override;
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override { return std::make_unique<TKRBExprNodeConcat>(); }
 };
 
 template <class F>

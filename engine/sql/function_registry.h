@@ -137,13 +137,31 @@ class TKRBExprNodeFunction : public TKRBExprNode {
   std::uint8_t GetDataType() override;
   std::int32_t GetDataSize() override;
 
-  // What a function keeps between evaluations (a parsed date format, a running sum).
+  // What a function keeps between evaluations (a parsed date format, a running sum). A copy
+  // of the node (Clone) shares what the parse made and starts without what an evaluation made.
   struct State {
     virtual ~State() = default;
+    virtual bool MadeByEvaluation() const { return false; }
   };
 
+  // A new execution starts without what the last one's evaluations kept (a running sum).
+  void ResetForExecution() override {
+    if (Kept != nullptr && Kept->MadeByEvaluation()) Kept.reset();
+    TKRBExprNode::ResetForExecution();
+  }
+
   const TKRBFunction* Function;
-  std::unique_ptr<State> Kept;
+  std::shared_ptr<State> Kept;
+
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override {
+    auto copy = std::make_unique<TKRBExprNodeFunction>(*Function);
+    CopyKeptInto(*copy);
+    return copy;
+  }
+  void CopyKeptInto(TKRBExprNodeFunction& copy) const {
+    if (Kept != nullptr && !Kept->MadeByEvaluation()) copy.Kept = Kept;
+  }
 };
 
 // The entry of a name (any case) or of a token (a keyword or a word); null when none.

@@ -44,6 +44,17 @@ class TKRBExprNodeAggregated : public TKRBExprNodeFunction {
   std::string Separator;
   std::u16string WideSeparator;
 
+ protected:
+  std::unique_ptr<TKRBExprNode> CopyNode() const override {
+    auto copy = std::make_unique<TKRBExprNodeAggregated>(*Function, Descending, nullptr, Distinct);
+    copy->Separator = Separator;
+    copy->WideSeparator = WideSeparator;
+    CopyKeptInto(*copy);
+    return copy;
+  }
+
+ public:
+
   // What the steps and results of the family's entries work with.
   struct ValueOrder {
     bool descending;

@@ -134,6 +134,7 @@ TKRBVariant& Random(Node& n) {
 
 // CUMSUM and CUMPROD: the running sum or product of the rows so far, kept for the node's life.
 struct Running : Node::State {
+  bool MadeByEvaluation() const override { return true; }
   TKRBVariant Last;
 };
 

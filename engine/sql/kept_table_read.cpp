@@ -102,45 +102,62 @@ TKRBKeptReadRegistry::~TKRBKeptReadRegistry() {
   std::erase(Registries(), this);
 }
 
-void TKRBKeptReadRegistry::Add(TKRBKeptTableRead* read) {
+void TKRBKeptReadRegistry::Add(TKRBKeptState* state) {
   std::lock_guard<std::mutex> guard(mutex_);
-  reads_.push_back(read);
+  states_.push_back(state);
 }
 
-void TKRBKeptReadRegistry::Remove(TKRBKeptTableRead* read) {
+void TKRBKeptReadRegistry::Remove(TKRBKeptState* state) {
   std::lock_guard<std::mutex> guard(mutex_);
-  std::erase(reads_, read);
+  std::erase(states_, state);
 }
 
-void TKRBKeptReadRegistry::MoveTo(TKRBKeptTableRead& read, std::thread::id thread) {
+void TKRBKeptReadRegistry::MoveTo(TKRBKeptState& state, std::thread::id thread) {
   std::lock_guard<std::mutex> guard(mutex_);
-  read.thread_ = thread;
+  state.thread_ = thread;
 }
 
 void TKRBKeptReadRegistry::ReleaseAll() {
-  std::vector<TKRBKeptTableRead*> own;
+  std::vector<TKRBKeptState*> own;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     const std::thread::id self = std::this_thread::get_id();
-    for (TKRBKeptTableRead* read : reads_) {
-      if (read->thread_ == self)
-        own.push_back(read);
+    for (TKRBKeptState* state : states_) {
+      if (state->thread_ == self)
+        own.push_back(state);
       else
-        read->released_elsewhere_.store(true, std::memory_order_relaxed);
+        state->released_elsewhere_.store(true, std::memory_order_relaxed);
     }
   }
-  // A read of this thread goes only with its statement, which this thread runs.
-  for (TKRBKeptTableRead* read : own) read->Release();
+  // A state of this thread goes only with its statement, which this thread runs.
+  for (TKRBKeptState* state : own) state->Release();
 }
 
-TKRBKeptTableRead::TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory)
-    : registry_(factory.KeptReads()), tree_(std::move(tree)), factory_(factory) {
+TKRBKeptState::TKRBKeptState(TKRBAODataSetFactory& factory) : registry_(factory.KeptReads()) {
   if (registry_ == nullptr) registry_ = ProcessRegistry();
   registry_->Add(this);
 }
 
-TKRBKeptTableRead::~TKRBKeptTableRead() {
+TKRBKeptState::~TKRBKeptState() { Unregister(); }
+
+void TKRBKeptState::Unregister() {
+  if (registry_ == nullptr) return;
   registry_->Remove(this);
+  registry_.reset();
+}
+
+bool TKRBKeptState::TakeOverAndCheckReleased() {
+  if (registry_ == nullptr) return true;
+  // The state is used on this thread from now on (a release reads the thread under the lock).
+  if (const std::thread::id self = std::this_thread::get_id(); thread_ != self) registry_->MoveTo(*this, self);
+  return released_elsewhere_.exchange(false, std::memory_order_relaxed);
+}
+
+TKRBKeptTableRead::TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory)
+    : TKRBKeptState(factory), tree_(std::move(tree)), factory_(factory) {}
+
+TKRBKeptTableRead::~TKRBKeptTableRead() {
+  Unregister();
   // The result goes first: it may be a kept result table of the factory's pool.
   result_.reset();
   tree_.reset();
@@ -154,9 +171,7 @@ void TKRBKeptTableRead::Release() {
 
 bool TKRBKeptTableRead::Reopen() {
   if (tree_ == nullptr) return false;
-  // The read runs on this thread from now on (a release reads the thread under the lock).
-  if (const std::thread::id self = std::this_thread::get_id(); thread_ != self) registry_->MoveTo(*this, self);
-  if (released_elsewhere_.exchange(false, std::memory_order_relaxed)) {
+  if (TakeOverAndCheckReleased()) {
     Release();
     return false;
   }
@@ -197,6 +212,11 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
   }
   TKRBAODataSet& target = *result_;
   const bool columns = expressions_.size() < copies_.size();
+  // Each run evaluates its expressions afresh (a running sum starts again).
+  for (const std::size_t i : expressions_)
+    TKRBSQLAOExpression::Of(root.FieldLinks[static_cast<std::size_t>(root.VisibleFields[i])].Expression.get())
+        ->ResetForExecution();
+  if (root.Condition != nullptr) TKRBSQLAOExpression::Of(root.Condition.get())->ResetForExecution();
   root.BeginRead();
   try {
     base.RefreshFilter();

@@ -29,11 +29,39 @@
 namespace krb {
 
 class TKRBExprNodeConst;
-class TKRBKeptTableRead;
+class TKRBKeptReadRegistry;
 
-// The kept reads of one session. A read is let go only on the thread that runs it (closing its
-// table from another thread would race its run): a release elsewhere marks it, and it is let go
-// when its statement runs next, which then parses again.
+// What a prepared statement keeps between runs (a read of its table, its parse), registered
+// with the session it runs in (the factory's KeptReads) from construction to destruction. A
+// change of structure or index lets it go (Release) on the thread that runs it; a release on
+// another thread marks it (ReleasedElsewhere), and it is let go when its statement runs next.
+class TKRBKeptState {
+ public:
+  explicit TKRBKeptState(TKRBAODataSetFactory& factory);
+  virtual ~TKRBKeptState();
+  TKRBKeptState(const TKRBKeptState&) = delete;
+  TKRBKeptState& operator=(const TKRBKeptState&) = delete;
+
+  // Lets go of what is kept; the statement is parsed again at its next run.
+  virtual void Release() = 0;
+
+ protected:
+  // The state is used on this thread from now on; true (and the mark cleared) when a release
+  // on another thread marked it meanwhile.
+  bool TakeOverAndCheckReleased();
+  // Leaves the registry: a derived state calls it first in its destructor, so that no release
+  // reaches it half destroyed.
+  void Unregister();
+
+ private:
+  friend class TKRBKeptReadRegistry;
+  std::shared_ptr<TKRBKeptReadRegistry> registry_;
+  // The thread that made or last ran the statement, and a release asked for on another one.
+  std::thread::id thread_ = std::this_thread::get_id();
+  std::atomic<bool> released_elsewhere_{false};
+};
+
+// The kept states of one session's prepared statements.
 class TKRBKeptReadRegistry {
  public:
   TKRBKeptReadRegistry();
@@ -41,19 +69,38 @@ class TKRBKeptReadRegistry {
   TKRBKeptReadRegistry(const TKRBKeptReadRegistry&) = delete;
   TKRBKeptReadRegistry& operator=(const TKRBKeptReadRegistry&) = delete;
 
-  void Add(TKRBKeptTableRead* read);
-  void Remove(TKRBKeptTableRead* read);
-  // The read runs on `thread` from now on.
-  void MoveTo(TKRBKeptTableRead& read, std::thread::id thread);
-  // Lets the reads of this thread go now and marks the others.
+  void Add(TKRBKeptState* state);
+  void Remove(TKRBKeptState* state);
+  // The state is used on `thread` from now on.
+  void MoveTo(TKRBKeptState& state, std::thread::id thread);
+  // Lets the states of this thread go now and marks the others.
   void ReleaseAll();
 
  private:
   std::mutex mutex_;
-  std::vector<TKRBKeptTableRead*> reads_;
+  std::vector<TKRBKeptState*> states_;
 };
 
-class TKRBKeptTableRead {
+// The parse of a prepared statement that builds its operator tree anew for each run
+// (TKRBSQLCursorCommand::CanRunAgain): usable until a change of structure or index.
+class TKRBKeptStatement : public TKRBKeptState {
+ public:
+  using TKRBKeptState::TKRBKeptState;
+  ~TKRBKeptStatement() override { Unregister(); }
+  TKRBKeptStatement(const TKRBKeptStatement&) = delete;
+  TKRBKeptStatement& operator=(const TKRBKeptStatement&) = delete;
+  void Release() override { usable_ = false; }
+  // False once released (here or on another thread): the statement must be parsed again.
+  bool Usable() {
+    if (usable_ && TakeOverAndCheckReleased()) usable_ = false;
+    return usable_;
+  }
+
+ private:
+  bool usable_ = true;
+};
+
+class TKRBKeptTableRead : public TKRBKeptState {
  public:
   // Takes `tree` (built, not executed) when it is of that shape, registered with the factory's
   // session (KeptReads); otherwise leaves it and returns null.
@@ -75,16 +122,11 @@ class TKRBKeptTableRead {
   // table's structure changed or a release on another thread marked the read.
   bool Reopen();
   // Closes the table (not while it runs); the last result stays.
-  void Release();
+  void Release() override;
 
  private:
-  friend class TKRBKeptReadRegistry;
   TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory);
 
-  std::shared_ptr<TKRBKeptReadRegistry> registry_;
-  // The thread that made or last ran the read, and a release asked for on another one.
-  std::thread::id thread_ = std::this_thread::get_id();
-  std::atomic<bool> released_elsewhere_{false};
   std::unique_ptr<TKRBAO> tree_;
   TKRBAODataSetFactory& factory_;
   std::vector<TKRBAOColumnDef> columns_;

@@ -11,6 +11,12 @@ TKRBSQLExpression* TKRBSQLAOExpression::Of(TKRBAOExpression* expression) {
 
 void TKRBSQLAOExpression::BindToOperator(TKRBAO* op) { expression_->BindToOperator(op); }
 
+std::unique_ptr<TKRBAOExpression> TKRBSQLAOExpression::Clone() const {
+  std::unique_ptr<TKRBSQLExpression> copy = expression_->Clone();
+  if (copy == nullptr) return nullptr;
+  return std::make_unique<TKRBSQLAOExpression>(std::move(copy));
+}
+
 std::unique_ptr<TKRBSQLExpression> TKRBSQLExpressionReader::NewExpression() const {
   auto expression = std::make_unique<TKRBSQLExpression>();
   expression->Params = Params;

@@ -35,6 +35,7 @@ class TKRBSQLAOExpression : public TKRBAOExpression {
   void GetFieldName(std::string& table_name, std::string& field_name) override {
     expression_->GetFieldName(table_name, field_name);
   }
+  std::unique_ptr<TKRBAOExpression> Clone() const override;
 
  private:
   std::unique_ptr<TKRBSQLExpression> expression_;

@@ -5,13 +5,17 @@ namespace krb {
 void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request_live) {
   RowsAffected = 0;
   RequestLive = request_live;
-  if (Reexecuting && CanRunAgain()) {
+  const bool again = Reexecuting && CanRunAgain();
+  if (again && Kept != nullptr) {
     Kept->Run();
     if (top_level) read_only = true;
     return;
   }
   Kept.reset();
   Tree.reset();
+  // Registered before the tree is built: a change of structure while it runs (SELECT ... INTO)
+  // lets the statement go as it would a kept read.
+  if (KeepForRuns && Plan == nullptr) Plan = std::make_unique<TKRBKeptStatement>(Query->DataSets());
   Tree = BuildAlgebraTree();
   if (KeepForRuns && !request_live && IntoTableName.empty()) {
     Kept = TKRBKeptTableRead::FromTree(Tree, Query->DataSets());
@@ -40,6 +44,18 @@ void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request
     throw;
   }
   Tree->EndRead();
+}
+
+const std::vector<TKRBExprNodeConst*>& TKRBSQLCursorCommand::ParameterConstants() {
+  // The parsed expressions never change their nodes: their constants are looked for once.
+  if (!parsed_constants_collected_) {
+    CollectParameterConstants(parsed_constants_);
+    parsed_constants_collected_ = true;
+  }
+  if (Kept == nullptr) return parsed_constants_;
+  constants_ = parsed_constants_;
+  constants_.insert(constants_.end(), Kept->ParameterConstants().begin(), Kept->ParameterConstants().end());
+  return constants_;
 }
 
 }  // namespace krb

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/sql/algebra_operator.h"
 #include "engine/sql/kept_table_read.h"
@@ -26,17 +27,36 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   }
   TKRBSQLCursorCommand* AsCursorCommand() override { return this; }
   virtual std::unique_ptr<TKRBAO> BuildAlgebraTree() = 0;
-  // The statement can run again without being parsed (its tree is used up otherwise).
-  bool CanRunAgain() const { return Kept != nullptr && Kept->Usable(); }
+  // BuildAlgebraTree left the parsed statement as it was, so it can build another tree.
+  virtual bool CanBuildAgain() const { return false; }
+  // The constants that stand for parameters in the parsed statement (not in a tree built from it).
+  virtual void CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) { (void)list; }
+  // The statement can run again without being parsed: its kept read (when it has one) is still
+  // usable, its parsed expressions are whole and no change of structure came in between.
+  bool CanRunAgain() const {
+    if (Kept != nullptr && !Kept->Usable()) return false;
+    return Plan != nullptr && Plan->Usable() && CanBuildAgain();
+  }
+  // The statement's parameter constants with those of its kept read: the ones a run with new
+  // values assigns. Valid while CanRunAgain.
+  const std::vector<TKRBExprNodeConst*>& ParameterConstants();
 
   std::unique_ptr<TKRBAO> Tree;
   // Set by the processor on a statement it keeps to run again with new parameter values.
   bool KeepForRuns = false;
   std::unique_ptr<TKRBKeptTableRead> Kept;
+  // The kept statement's registration with its session: a change of structure or index lets it
+  // go, and the statement is parsed again.
+  std::unique_ptr<TKRBKeptStatement> Plan;
   std::string IntoDatabaseName;
   std::string IntoTableName;
   bool IntoInMemory = false;
   bool RequestLive = false;
+
+ private:
+  std::vector<TKRBExprNodeConst*> parsed_constants_;
+  bool parsed_constants_collected_ = false;
+  std::vector<TKRBExprNodeConst*> constants_;
 };
 
 }  // namespace krb

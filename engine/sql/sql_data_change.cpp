@@ -93,7 +93,7 @@ const std::vector<TKRBExprNodeConst*>* ParameterConstants(TKRBSQLCommand& statem
                                                           std::vector<TKRBExprNodeConst*>& own) {
   if (auto* query = statement.AsCursorCommand()) {
     if (!query->CanRunAgain()) return nullptr;
-    return &query->Kept->ParameterConstants();
+    return &query->ParameterConstants();
   }
   auto* insert = dynamic_cast<TKRBSQLInsert*>(&statement);
   if (insert != nullptr && insert->ParameterConstantsCollected) return &insert->ParameterConstants;

@@ -53,6 +53,27 @@ void TKRBSQLExpression::AssignSettings(const TKRBSQLExpression& source) {
   }
 }
 
+std::unique_ptr<TKRBSQLExpression> TKRBSQLExpression::Clone() const {
+  auto copy = std::make_unique<TKRBSQLExpression>();
+  if (Root != nullptr && (copy->Root = Root->Clone()) == nullptr) return nullptr;
+  copy->Lexer = Lexer;
+  copy->CaseInsensitive = CaseInsensitive;
+  copy->PartialCompare = PartialCompare;
+  copy->NullsDistinct = NullsDistinct;
+  copy->InMemory = InMemory;
+  copy->DatabaseName = DatabaseName;
+  copy->SessionName = SessionName;
+  copy->SubQueryRunner = SubQueryRunner;
+  if (OwnParams != nullptr) {
+    copy->OwnParams = std::make_unique<TKRBSQLParams>();
+    copy->OwnParams->Assign(*OwnParams);
+    copy->Params = copy->OwnParams.get();
+  } else {
+    copy->Params = Params;
+  }
+  return copy;
+}
+
 void TKRBSQLExpression::FlattenRootAnd() {
   ForgetFieldNodes();
   if (!Root || !IsAndNode(*Root)) return;

@@ -38,6 +38,9 @@ class TKRBSQLExpression : public TKRBExpression {
   void Clear();
   // Copies the flags and the parameter values (not the tree: Root is left as it is).
   void AssignSettings(const TKRBSQLExpression& source);
+  // A copy of the settings and the tree as parsed (TKRBExprNode::Clone) that shares the
+  // parameters the expression reads; null when a node cannot be copied.
+  std::unique_ptr<TKRBSQLExpression> Clone() const;
 
   // Reads a condition from the lexer's current token; the caller reads on where it stopped.
   void ParseCondition(TKRBLexer& lexer);

@@ -36,9 +36,9 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
     FreeStatements();
     NeedsParse = true;
   }
-  // A query's tree takes its join fields out of its conditions and its sub-queries keep their
-  // rows for one run: a text with a query is parsed again for every run, unless the query
-  // keeps a read of its one table (kept_table_read.h).
+  // A query builds its tree anew for each run from its parse (or reruns the kept read of its
+  // one table, kept_table_read.h); it is parsed again once a change of structure or index let
+  // its parse go, or when an expression of it could not be copied for the tree.
   const bool used_query = std::any_of(kept_.begin(), kept_.end(), [](const auto& statement) {
     auto* query = statement->AsCursorCommand();
     return query != nullptr && !query->CanRunAgain();

@@ -503,14 +503,29 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::JoinOperators(std::unique_ptr<TKRBAO> lef
   return join;
 }
 
-std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildOperator(TKRBTableReference& reference) {
+std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(const std::shared_ptr<TKRBAOExpression>& parsed) {
+  if (parsed == nullptr) return nullptr;
+  if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
+  // The tree takes the statement's own expression apart: the statement is parsed again.
+  ParseKept = false;
+  return parsed;
+}
+
+std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(std::unique_ptr<TKRBAOExpression>& parsed) {
+  if (parsed == nullptr) return nullptr;
+  if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
+  ParseKept = false;
+  return std::shared_ptr<TKRBAOExpression>(std::move(parsed));
+}
+
+std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildOperator(TKRBTableReference& reference, TKRBAOExpression* where) {
   if (reference.Kind != TKRBTableReference::kJoin) {
     const std::string database = reference.DatabaseName.empty() ? Query->DatabaseName() : reference.DatabaseName;
     return std::make_unique<TKRBAOTable>(Query->DataSets(), database, reference.SessionName, reference.TableName,
                                          reference.Alias, reference.SubQuerySQL, reference.InMemory, RequestLive);
   }
-  std::unique_ptr<TKRBAO> left = BuildOperator(*reference.Left);
-  std::unique_ptr<TKRBAO> right = BuildOperator(*reference.Right);
+  std::unique_ptr<TKRBAO> left = BuildOperator(*reference.Left, where);
+  std::unique_ptr<TKRBAO> right = BuildOperator(*reference.Right, where);
   TKRBFields first, second;
   std::shared_ptr<TKRBAOExpression> residual;
   const TKRBJoinKind kind = reference.JoinKind;
@@ -522,16 +537,17 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildOperator(TKRBTableReference& referen
       }
     } else {
       std::vector<TKRBFieldName> a, b;
-      if (TKRBSQLExpression* on = TKRBSQLAOExpression::Of(reference.OnCondition.get())) {
-        on->ExtractJoinFields(left.get(), right.get(), a, b);
-        if (on->Root != nullptr) residual = std::shared_ptr<TKRBAOExpression>(std::move(reference.OnCondition));
-      } else if (reference.OnCondition != nullptr) {
-        residual = std::shared_ptr<TKRBAOExpression>(std::move(reference.OnCondition));
+      std::shared_ptr<TKRBAOExpression> on = CopyForTree(reference.OnCondition);
+      if (TKRBSQLExpression* parsed_on = TKRBSQLAOExpression::Of(on.get())) {
+        parsed_on->ExtractJoinFields(left.get(), right.get(), a, b);
+        if (parsed_on->Root != nullptr) residual = std::move(on);
+      } else if (on != nullptr) {
+        residual = std::move(on);
       }
       // WHERE equalities join an inner join only: for an outer join they filter its result.
       if (kind == TKRBTableReference::kInner)
-        if (TKRBSQLExpression* where = TKRBSQLAOExpression::Of(WhereCondition.get()))
-          where->ExtractJoinFields(left.get(), right.get(), a, b);
+        if (TKRBSQLExpression* parsed_where = TKRBSQLAOExpression::Of(where))
+          parsed_where->ExtractJoinFields(left.get(), right.get(), a, b);
       AddPairs(a, b, first, second);
     }
   }
@@ -549,22 +565,24 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildAlgebraTree() {
         });
     if (!only_aggregates) RaiseEngineError("Search condition is not applicable", {}, 30144);
   }
-  std::unique_ptr<TKRBAO> root = BuildOperator(*From.front());
+  // The tree takes its join fields and pushed-down conditions out of copies of the expressions:
+  // the statement keeps them as parsed for the next run's tree.
+  const std::shared_ptr<TKRBAOExpression> where_condition = CopyForTree(WhereCondition);
+  TKRBSQLExpression* where = TKRBSQLAOExpression::Of(where_condition.get());
+  std::unique_ptr<TKRBAO> root = BuildOperator(*From.front(), where_condition.get());
   for (std::size_t i = 1; i < From.size(); ++i) {
-    std::unique_ptr<TKRBAO> next = BuildOperator(*From[i]);
+    std::unique_ptr<TKRBAO> next = BuildOperator(*From[i], where_condition.get());
     std::vector<TKRBFieldName> a, b;
-    if (TKRBSQLExpression* where = TKRBSQLAOExpression::Of(WhereCondition.get()))
-      where->ExtractJoinFields(root.get(), next.get(), a, b);
+    if (where != nullptr) where->ExtractJoinFields(root.get(), next.get(), a, b);
     TKRBFields first, second;
     AddPairs(a, b, first, second);
     root = JoinOperators(std::move(root), std::move(next),
                          first.Count() > 0 ? TKRBTableReference::kInner : TKRBTableReference::kCross, false, first,
                          second, nullptr);
   }
-  if (WhereCondition != nullptr) {
-    TKRBSQLExpression* where = TKRBSQLAOExpression::Of(WhereCondition.get());
+  if (where_condition != nullptr) {
     if (where == nullptr) {
-      root->SetCondition(WhereCondition);
+      root->SetCondition(where_condition);
     } else if (where->Root != nullptr) {
       // Each conjunct goes to the lowest operator that can evaluate it; an outer join passes
       // nothing to its NULL-extended side, so a WHERE conjunct is applied after that join.
@@ -583,10 +601,27 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::BuildAlgebraTree() {
   if (grouping) root = std::make_unique<TKRBAOGroupBy>(Query->DataSets(), std::move(root), &GroupByFields);
   if (TopCount >= 0) root->SetRowLimits(TopFirstRow, TopCount);
   std::vector<TKRBSelectListItem> items = SelectAll ? std::vector<TKRBSelectListItem>{} : SelectList;
+  for (TKRBSelectListItem& item : items)
+    if (item.IsExpression) item.Expression = CopyForTree(item.Expression);
   root->BuildSelectList(items, Distinct);
-  if (grouping && HavingCondition != nullptr) root->SetCondition(HavingCondition);
+  if (grouping && HavingCondition != nullptr) root->SetCondition(CopyForTree(HavingCondition));
   if (!SortSpecifications.empty() || !OrderByIndexName.empty()) root->SetOrderBy(SortSpecifications, OrderByIndexName);
   return root;
+}
+
+void TKRBSQLSelect::CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) {
+  auto collect = [&list](TKRBAOExpression* expression) {
+    if (TKRBSQLExpression* parsed = TKRBSQLAOExpression::Of(expression)) parsed->CollectParameterConstants(list);
+  };
+  collect(WhereCondition.get());
+  collect(HavingCondition.get());
+  for (const TKRBSelectListItem& item : SelectList) collect(item.Expression.get());
+  auto on_conditions = [&](auto& self, TKRBTableReference& reference) -> void {
+    collect(reference.OnCondition.get());
+    if (reference.Left != nullptr) self(self, *reference.Left);
+    if (reference.Right != nullptr) self(self, *reference.Right);
+  };
+  for (auto& reference : From) on_conditions(on_conditions, *reference);
 }
 
 }  // namespace krb

@@ -49,7 +49,11 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
   TKRBSQLSelect(TKRBLexer& lexer, TKRBSQLQueryContext& query);
 
   void Parse() override;
+  // Builds a tree from copies of the conditions and select-list expressions, which the tree
+  // takes apart; the statement keeps its own as parsed for the next run.
   std::unique_ptr<TKRBAO> BuildAlgebraTree() override;
+  bool CanBuildAgain() const override { return ParseKept; }
+  void CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) override;
 
   std::vector<TKRBSelectListItem> SelectList;
   bool Distinct = false;
@@ -64,6 +68,8 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
   std::string OrderByIndexName;
 
  private:
+  // The parsed expressions are as the parse left them: a tree was built from copies only.
+  bool ParseKept = true;
   void ParseSelectList();
   void ParseFrom();
   void ParseOrderBy();
@@ -71,7 +77,13 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
   std::unique_ptr<TKRBTableReference> ParseTableReference();
   std::unique_ptr<TKRBTableReference> ParseTablePrimary();
   void ParseSubQueryText(TKRBTableReference& reference);
-  std::unique_ptr<TKRBAO> BuildOperator(TKRBTableReference& reference);
+  // The operators of a FROM item; `where` is the copy of the WHERE condition the tree takes its
+  // join fields from.
+  std::unique_ptr<TKRBAO> BuildOperator(TKRBTableReference& reference, TKRBAOExpression* where);
+  // A copy of a parsed expression for the tree; the expression itself (used up, ParseKept
+  // cleared) when it cannot be copied.
+  std::shared_ptr<TKRBAOExpression> CopyForTree(const std::shared_ptr<TKRBAOExpression>& parsed);
+  std::shared_ptr<TKRBAOExpression> CopyForTree(std::unique_ptr<TKRBAOExpression>& parsed);
   std::unique_ptr<TKRBAO> JoinOperators(std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
                                         TKRBJoinKind kind, bool natural, TKRBFields& first, TKRBFields& second,
                                         std::shared_ptr<TKRBAOExpression> residual);

@@ -43,6 +43,12 @@ void TKRBSQLUnion::Parse() {
   Root = ParseExpression();
   if (Token.Kind != tktNone)
     RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30190);
+  // The ORDER BY after the last SELECT names the columns of the whole result and orders it.
+  if (Root->Kind != TKRBQueryExprNode::kLeaf) {
+    TKRBSQLSelect* last = Root->LastSelect();
+    ResultOrder = std::move(last->SortSpecifications);
+    last->SortSpecifications.clear();
+  }
   if (Root->Kind == TKRBQueryExprNode::kLeaf || Root->Kind == TKRBQueryExprNode::kUnion) {
     if (TKRBSQLSelect* into = Root->FirstInto()) {
       IntoTableName = into->IntoTableName;
@@ -130,14 +136,29 @@ std::unique_ptr<TKRBAO> TKRBSQLUnion::Build(TKRBQueryExprNode& node) {
 }
 
 std::unique_ptr<TKRBAO> TKRBSQLUnion::BuildAlgebraTree() {
-  if (Root->Kind == TKRBQueryExprNode::kLeaf) return Build(*Root);
-  // The ORDER BY after the last SELECT names the columns of the whole result and orders it.
-  TKRBSQLSelect* last = Root->LastSelect();
-  std::vector<TKRBSortSpecification> order = std::move(last->SortSpecifications);
-  last->SortSpecifications.clear();
   std::unique_ptr<TKRBAO> tree = Build(*Root);
-  if (!order.empty()) tree->SetOrderBy(order, "");
+  if (!ResultOrder.empty()) tree->SetOrderBy(ResultOrder, "");
   return tree;
+}
+
+bool TKRBSQLUnion::CanBuildAgain() const {
+  auto all = [](auto& self, const TKRBQueryExprNode& node) -> bool {
+    if (node.Kind == TKRBQueryExprNode::kLeaf) return node.Select->CanBuildAgain();
+    return self(self, *node.Left) && self(self, *node.Right);
+  };
+  return all(all, *Root);
+}
+
+void TKRBSQLUnion::CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) {
+  auto each = [&list](auto& self, TKRBQueryExprNode& node) -> void {
+    if (node.Kind == TKRBQueryExprNode::kLeaf) {
+      node.Select->CollectParameterConstants(list);
+      return;
+    }
+    self(self, *node.Left);
+    self(self, *node.Right);
+  };
+  each(each, *Root);
 }
 
 }  // namespace krb

@@ -42,8 +42,12 @@ class TKRBSQLUnion : public TKRBSQLCursorCommand {
 
   void Parse() override;
   std::unique_ptr<TKRBAO> BuildAlgebraTree() override;
+  bool CanBuildAgain() const override;
+  void CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) override;
 
   std::unique_ptr<TKRBQueryExprNode> Root;
+  // The ORDER BY of a set operation's whole result (written after its last SELECT).
+  std::vector<TKRBSortSpecification> ResultOrder;
 
  private:
   std::unique_ptr<TKRBQueryExprNode> ParseExpression();
