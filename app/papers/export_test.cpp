@@ -60,7 +60,7 @@ TEST_F(ExportTest, ExhibitorFileByteForByte) {
   In(window, [&] {
     for (ui::TCheckBox* b : {&window.CBAukAusNr, &window.CBName, &window.CBLand, &window.CBIBAN, &window.CBVerein})
       b->SetChecked(true);
-    // The progress line shows the lines as they are written (every hundredth, from the head line on).
+    // The progress line takes each line as it is written; the screen catches up at every hundredth.
     std::vector<std::string> shown;
     driver.OnProcessMessages = [&] { shown.push_back(window.LAnzeige.Caption()); };
     driver.Click(window.BtnAuskopf);

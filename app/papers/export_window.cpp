@@ -87,10 +87,9 @@ void TFExportieren::FormShow() {
 }
 
 void TFExportieren::Progress(const std::string& line) {
-  // Every line would be shown; a screen needs only every hundredth to keep up.
-  if (++lines_ % 100 != 1) return;
+  // The label takes every line; the screen is brought up to date at every hundredth.
   LAnzeige.SetCaption(line);
-  ui::Application().ProcessMessages();
+  if (++lines_ % 100 == 1) ui::Application().ProcessMessages();
 }
 
 void TFExportieren::Done(const char* file) {
