@@ -1,5 +1,6 @@
 #include "engine/components/sql_datasets.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <typeinfo>
@@ -103,11 +104,13 @@ class TKRBSubQueryDataSet : public TKRBAODataSet {
   bool HasIndex(const std::string& index_name) override { return rows_.HasIndex(index_name); }
   void SetIndexName(const std::string& index_name) override { rows_.SetIndexName(index_name); }
   void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
-                    const std::vector<const TKRBVariant*>& values) override {
-    rows_.SetKeyLookup(record_fields, values);
+                    const std::vector<const TKRBVariant*>& values, bool by_index) override {
+    rows_.SetKeyLookup(record_fields, values, by_index);
   }
   void ClearKeyLookup() override { rows_.ClearKeyLookup(); }
-  bool HasUsableIndex(const std::vector<std::string>& field_names) override { return rows_.HasUsableIndex(field_names); }
+  bool HasUsableIndex(const std::vector<std::string>& field_names, bool unique_only) override {
+    return rows_.HasUsableIndex(field_names, unique_only);
+  }
   std::int64_t CurrentRowId() override { return rows_.CurrentRowId(); }
   bool IsTemporary() override { return true; }
   void BeginRead() override {}
@@ -531,7 +534,7 @@ void TKRBSQLTableDataSet::Post() {
 void TKRBSQLTableDataSet::ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) {
   TKRBLocalCursor& c = C();
   c.FieldsRead.clear();
-  if (record_fields.empty() || lookup_active_ || key_images_ != nullptr) return;
+  if (record_fields.empty() || lookup_active_ || key_images_ != nullptr || key_index_set_) return;
   const std::int32_t count = c.FieldDefs.GetCount();
   c.FieldsRead.assign(static_cast<std::size_t>((count + 7) / 8), 0);
   for (std::int32_t field : record_fields)
@@ -599,9 +602,72 @@ bool TKRBSQLTableDataSet::HasIndex(const std::string& index_name) {
 
 void TKRBSQLTableDataSet::SetIndexName(const std::string& index_name) { C().SetIndexName(index_name); }
 
-bool TKRBSQLTableDataSet::HasUsableIndex(const std::vector<std::string>&) {
-  // Every key lookup is served by the statement's own hash of the looked-up side.
-  return false;
+std::string TKRBSQLTableDataSet::KeyIndexFor(const std::vector<std::string>& field_names, bool unique_only) {
+  // Only a cursor of the dataset's own is moved to another index (not a table component's).
+  if (field_names.empty() || cursor_ == nullptr || C().IsTemporaryTable()) return {};
+  TKRBIndexDefs& defs = C().GetIndexDefs();
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    const TKRBIndexDef& def = *defs.GetIndexDef(i);
+    const auto count = static_cast<std::int32_t>(field_names.size());
+    if (def.GetColumnCount() < count || (unique_only && (!(def.Unique || def.Primary) || def.GetColumnCount() != count)))
+      continue;
+    bool leads = true;
+    for (std::int32_t k = 0; k < count && leads; ++k) {
+      const TKRBIndexColumn& column = def.GetColumn(k);
+      leads = !column.CaseInsensitive &&
+              std::any_of(field_names.begin(), field_names.end(), [&](const std::string& n) { return SameName(column.Name, n); });
+    }
+    if (leads) return def.Name();
+  }
+  return {};
+}
+
+bool TKRBSQLTableDataSet::HasUsableIndex(const std::vector<std::string>& field_names, bool unique_only) {
+  return !KeyIndexFor(field_names, unique_only).empty();
+}
+
+void TKRBSQLTableDataSet::SearchKeyIndex(const std::vector<std::int32_t>& record_fields,
+                                         const std::vector<const TKRBVariant*>& values) {
+  TKRBLocalCursor& c = C();
+  if (!key_index_set_) {
+    std::vector<std::string> names;
+    for (std::int32_t field : record_fields) names.push_back(RecordFieldDef(field).Name);
+    // A unique index first: it finds each key's row with one search.
+    std::string index = KeyIndexFor(names, true);
+    if (index.empty()) index = KeyIndexFor(names, false);
+    if (index.empty()) RaiseEngineError("Index for join key not found, table name = %s", {c.TableName}, 10309);
+    index_before_ = c.IndexName;
+    c.SetIndexName(index);
+    key_index_set_ = true;
+    // The range compares the key fields of the rows read: every field is read.
+    c.FieldsRead.clear();
+  }
+  range_key_.assign(static_cast<std::size_t>(std::max(c.RecordBufferSize, c.KeyBufferSize)), 0);
+  c.InitRecord(range_key_.data(), false);
+  for (std::size_t i = 0; i < record_fields.size(); ++i) {
+    range_value_.Assign(*values[i], 1);
+    c.SetFieldValue(range_value_, record_fields[i], range_key_.data(), true);
+  }
+  const auto count = static_cast<std::int32_t>(record_fields.size());
+  c.SetRange(range_key_.data(), range_key_.data(), false, false, count, count);
+  index_lookup_ = true;
+  eof_ = true;
+}
+
+void TKRBSQLTableDataSet::LeaveKeyIndex() {
+  if (!key_index_set_) return;
+  TKRBLocalCursor& c = C();
+  c.SetIndexName(index_before_);
+  c.CancelRange();
+  key_index_set_ = false;
+  index_lookup_ = false;
+}
+
+void TKRBSQLTableDataSet::ClearKeyLookup() {
+  lookup_active_ = false;
+  if (!index_lookup_) return;
+  C().CancelRange();
+  index_lookup_ = false;
 }
 
 void TKRBSQLTableDataSet::ClearKeyImages() {
@@ -642,7 +708,11 @@ void TKRBSQLTableDataSet::BuildKeyTable(const std::vector<std::int32_t>& record_
 }
 
 void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_fields,
-                                       const std::vector<const TKRBVariant*>& values) {
+                                       const std::vector<const TKRBVariant*>& values, bool by_index) {
+  if (by_index) {
+    SearchKeyIndex(record_fields, values);
+    return;
+  }
   if (!keys_.IsReadyFor(record_fields)) BuildKeyTable(record_fields);
   matches_ = keys_.Find(values);
   lookup_active_ = true;
@@ -693,6 +763,7 @@ bool TKRBSQLTableDataSet::MayCloseBetweenRuns() {
 
 void TKRBSQLTableDataSet::CloseBetweenRuns() {
   if (closed_between_runs_) return;
+  LeaveKeyIndex();
   ClearKeyImages();
   ClearKeyTable();
   lookup_active_ = false;
@@ -731,7 +802,10 @@ bool TKRBSQLTableDataSet::ReopenForRun() {
 }
 void TKRBSQLTableDataSet::RefreshFilter() { C().ResetRecordBitmap(); }
 void TKRBSQLTableDataSet::BeginRead() { C().BeginRead(); }
-void TKRBSQLTableDataSet::EndRead() { C().EndRead(); }
+void TKRBSQLTableDataSet::EndRead() {
+  LeaveKeyIndex();
+  C().EndRead();
+}
 
 // ---- the run context ----
 

@@ -117,9 +117,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   bool HasIndex(const std::string& index_name) override;
   void SetIndexName(const std::string& index_name) override;
   void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
-                    const std::vector<const TKRBVariant*>& values) override;
-  void ClearKeyLookup() override { lookup_active_ = false; }
-  bool HasUsableIndex(const std::vector<std::string>& field_names) override;
+                    const std::vector<const TKRBVariant*>& values, bool by_index) override;
+  void ClearKeyLookup() override;
+  bool HasUsableIndex(const std::vector<std::string>& field_names, bool unique_only) override;
   std::int64_t CurrentRowId() override;
   bool IsTemporary() override;
   bool MayStayOpen() override;
@@ -193,6 +193,16 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::vector<std::unique_ptr<TKRBVariant>> key_row_;
   std::vector<const TKRBVariant*> key_values_;
   bool lookup_active_ = false;
+  // A key lookup by an index (a range of its leading columns on the cursor): the index the
+  // cursor had before, the one searched and the range key (a record buffer with the key fields).
+  std::string KeyIndexFor(const std::vector<std::string>& field_names, bool unique_only);
+  void SearchKeyIndex(const std::vector<std::int32_t>& record_fields, const std::vector<const TKRBVariant*>& values);
+  void LeaveKeyIndex();
+  bool index_lookup_ = false;
+  bool key_index_set_ = false;
+  std::string index_before_;
+  std::vector<std::uint8_t> range_key_;
+  TKRBVariant range_value_;
   std::span<const std::uint32_t> matches_;
   std::size_t match_pos_ = 0;
 };

@@ -119,8 +119,8 @@ struct Tables {
 };
 
 inline const char* const kT1 = "K VarChar(5)\nN Integer\nV Integer\nL LargeInt\nF Float\nD Date";
-inline const char* const kT2 = "K VarChar(5)\nM Integer\nindex T2_K K";
-inline const char* const kT3 = "M Integer\nW VarChar(5)";
+inline const char* const kT2 = "K VarChar(5)\nM Integer\nindex T2_K K\nindex T2_M M";
+inline const char* const kT3 = "M Integer\nW VarChar(5)\nindex T3_M M";
 
 // `scale` multiplies the largest row counts (8, 6, 5).
 inline Tables Generate(std::mt19937& random, int scale = 1) {

@@ -161,14 +161,17 @@ class TKRBAODataSet {
 
   // Key lookup of a join: from now on the dataset shows only the rows (that pass its filter and)
   // whose table fields `record_fields` equal `values`, compared case-sensitively; a NULL value
-  // matches nothing. Served by an index whose leading columns are those fields, or by one the
-  // dataset builds for the statement: never by a scan per lookup.
+  // matches nothing. With `by_index` (after HasUsableIndex said yes for these fields) each lookup
+  // is a search of that index, the values being of the fields' own storage types; else a hash of
+  // the rows by those fields that the dataset builds once for the statement: never a scan per
+  // lookup.
   virtual void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
-                            const std::vector<const TKRBVariant*>& values) = 0;
+                            const std::vector<const TKRBVariant*>& values, bool by_index) = 0;
   virtual void ClearKeyLookup() = 0;
-  // The dataset has an index whose first column is one of `field_names` and compares it
-  // case-sensitively.
-  virtual bool HasUsableIndex(const std::vector<std::string>& field_names) = 0;
+  // The dataset has an index whose leading columns are `field_names` (in any order) and compare
+  // them case-sensitively, with `unique_only` a unique one of these columns alone (a search
+  // finds at most one row): SetKeyLookup can search it.
+  virtual bool HasUsableIndex(const std::vector<std::string>& field_names, bool unique_only) = 0;
   // The identity of the current row within the dataset (stable while the statement runs).
   virtual std::int64_t CurrentRowId() = 0;
 

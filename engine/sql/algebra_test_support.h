@@ -150,7 +150,8 @@ class MemTable : public TKRBAODataSet {
 
   void AddIndex(const std::string& name, const TKRBAOSortOrder& order) { indexes_[UpperName(name)] = order; }
 
-  void SetKeyLookup(const std::vector<std::int32_t>& fields, const std::vector<const TKRBVariant*>& values) override {
+  void SetKeyLookup(const std::vector<std::int32_t>& fields, const std::vector<const TKRBVariant*>& values,
+                    bool /*by_index*/) override {
     lookup_fields_ = fields;
     lookup_values_.clear();
     for (const TKRBVariant* v : values) {
@@ -160,7 +161,7 @@ class MemTable : public TKRBAODataSet {
     ++lookups;
   }
   void ClearKeyLookup() override { lookup_fields_.clear(); }
-  bool HasUsableIndex(const std::vector<std::string>& names) override {
+  bool HasUsableIndex(const std::vector<std::string>& names, bool /*unique_only*/) override {
     for (const auto& [name, index] : indexes_)
       for (const auto& n : names)
         if (!index.Fields.empty() && SameName(index.Fields[0], n) && !index.NoCase[0]) return true;
@@ -300,11 +301,14 @@ class Factory : public TKRBAODataSetFactory {
     bool HasIndex(const std::string& n) override { return t_.HasIndex(n); }
     void SetIndexName(const std::string& n) override { t_.SetIndexName(n); }
     bool IsTemporary() override { return t_.IsTemporary(); }
-    void SetKeyLookup(const std::vector<std::int32_t>& f, const std::vector<const TKRBVariant*>& v) override {
-      t_.SetKeyLookup(f, v);
+    void SetKeyLookup(const std::vector<std::int32_t>& f, const std::vector<const TKRBVariant*>& v,
+                      bool by_index) override {
+      t_.SetKeyLookup(f, v, by_index);
     }
     void ClearKeyLookup() override { t_.ClearKeyLookup(); }
-    bool HasUsableIndex(const std::vector<std::string>& n) override { return t_.HasUsableIndex(n); }
+    bool HasUsableIndex(const std::vector<std::string>& n, bool unique_only) override {
+      return t_.HasUsableIndex(n, unique_only);
+    }
     std::int64_t CurrentRowId() override { return t_.CurrentRowId(); }
     void BeginRead() override { t_.BeginRead(); }
     void EndRead() override { t_.EndRead(); }

@@ -119,22 +119,61 @@ std::vector<std::string> TKRBAOJoin::FieldNames(TKRBAO& side, const std::vector<
   return names;
 }
 
+namespace {
+
+// Storage types whose index order is Compare's equality: an index search finds exactly the
+// rows a hash of the values would (texts are left to the hash: a text longer than its field,
+// trailing blanks and collations are the hash's to decide).
+bool IndexKeysAsCompare(std::uint8_t type) {
+  switch (type) {
+    case bftShortInt: case bftSmallInt: case bftInteger: case bftInt64: case bftByte: case bftWord:
+    case bftCardinal: case bftDate: case bftTime: case bftDateTime: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool TKRBAOJoin::IndexServes(bool left_drives) {
+  TKRBAO& driving = left_drives ? *Left : *Right;
+  TKRBAO& inner = left_drives ? *Right : *Left;
+  const std::vector<std::int32_t>& driving_links = left_drives ? LeftJoinFields : RightJoinFields;
+  const std::vector<std::int32_t>& inner_links = left_drives ? RightJoinFields : LeftJoinFields;
+  if (inner_links.empty() || driving.Streamed || driving.Result() == nullptr) return false;
+  TKRBAODataSet& rows = *inner.Result();
+  const std::vector<std::int32_t> fields = RecordFields(inner, inner_links);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::uint8_t type = AdvancedToBaseType(rows.RecordFieldDef(fields[i]).DataType);
+    const std::uint8_t driving_type =
+        AdvancedToBaseType(FieldLinks[static_cast<std::size_t>(driving_links[i])].DataType);
+    if (type != driving_type || !IndexKeysAsCompare(type)) return false;
+  }
+  // Each look-up searches the index; a hash reads the inner input once: the index pays where
+  // the driving rows are few against the inner ones, and, beyond a handful of them, where each
+  // finds at most one row (a unique index), not a share of the inner input each.
+  const std::int64_t outer_rows = driving.Result()->RecordCount();
+  if (outer_rows < 0 || outer_rows * kIndexLookupRatio > rows.RecordCount()) return false;
+  return rows.HasUsableIndex(FieldNames(inner, inner_links), outer_rows > kFewDrivingRows);
+}
+
 TKRBAOJoin::Algorithm TKRBAOJoin::ChooseAlgorithm() {
   if (IsCross()) return Algorithm::kNestedLoop;
   bool indexed = false;
   if (Kind == kLeft) {
     left_drives_ = true;
+    indexed = IndexServes(true);
   } else if (Kind == kRight) {
     left_drives_ = false;
+    indexed = IndexServes(false);
+  } else if (Kind == kInner && IndexServes(true)) {
+    left_drives_ = true;
+    indexed = true;
+  } else if (Kind == kInner && IndexServes(false)) {
+    left_drives_ = false;
+    indexed = true;
   } else {
-    const bool left_indexed = Left->Result()->HasUsableIndex(FieldNames(*Left, LeftJoinFields));
-    const bool right_indexed = Right->Result()->HasUsableIndex(FieldNames(*Right, RightJoinFields));
-    if (left_indexed != right_indexed)
-      left_drives_ = right_indexed;
-    else
-      // The looked-up side is hashed for the statement: the smaller input is.
-      left_drives_ = Left->Result()->RecordCount() >= Right->Result()->RecordCount();
-    indexed = left_indexed || right_indexed;
+    // The looked-up side is hashed for the statement: the smaller input is.
+    left_drives_ = Left->Result()->RecordCount() >= Right->Result()->RecordCount();
   }
   driver_ = left_drives_ ? Left.get() : Right.get();
   outer_ = driver_->Streamed ? nullptr : driver_->Result();
@@ -249,8 +288,8 @@ bool TKRBAOJoin::LookupInner() {
   switch (algorithm_) {
     case Algorithm::kNestedLoop: break;
     // The inner dataset serves the key from its index or from its key table.
-    case Algorithm::kHashLookup:
-    case Algorithm::kIndexLookup: inner_->SetKeyLookup(keyed_fields_, lookup_values_); break;
+    case Algorithm::kHashLookup: inner_->SetKeyLookup(keyed_fields_, lookup_values_, false); break;
+    case Algorithm::kIndexLookup: inner_->SetKeyLookup(keyed_fields_, lookup_values_, true); break;
   }
   lookup_active_ = true;
   inner_->First();

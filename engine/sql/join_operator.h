@@ -70,12 +70,20 @@ class TKRBAOJoin : public TKRBAO {
     // The inner input's rows hashed by their key columns (the dataset's key table, made once
     // per statement); without an index, the smaller input of an inner or full join is hashed.
     kHashLookup,
-    // The inner input's own index on the key columns serves the look-up (a dataset that has
-    // one: HasUsableIndex); that input is the inner one. (The table datasets of today hash
-    // every looked-up input and offer none.)
+    // The inner input's own index on the key columns serves the look-up, a search per driving
+    // row (IndexServes): for an inner, left or right join whose driving input is small against
+    // the inner one (a handful of rows, or more against a unique index) and whose key pairs are
+    // each of one storage type the index orders as Compare does (integers, dates, times,
+    // timestamps).
     kIndexLookup,
   };
   Algorithm ChooseAlgorithm();
+  // Whether the index look-up serves the join with the left (else the right) input driving.
+  bool IndexServes(bool left_drives);
+  // How many times the inner input's rows the driving rows at most are for the index look-up.
+  static constexpr std::int64_t kIndexLookupRatio = 16;
+  // Driving rows that search an index that is not unique over the key at most.
+  static constexpr std::int64_t kFewDrivingRows = 64;
   // Whether `side` can hand its rows to this join as it makes them (it is a join read once here).
   static bool CanStream(const TKRBAO& side);
   // The record field numbers of the join columns in `side`'s dataset.
