@@ -40,16 +40,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/connect/engine_databases.h"
-#include "app/core/schema_upgrade.h"
 #include "app/entries/championship_store.h"
 #include "app/entries/header_store.h"
 #include "app/entries/position_store.h"
 #include "app/entries/row_cells.h"
-#include "app/schema/database_files.h"
-#include "app/schema/schema_model.h"
-#include "app/schema/show_generator.h"
 #include "bench/bench_short.h"
+#include "bench/generated_show.h"
 
 namespace {
 
@@ -89,25 +85,9 @@ class TCountingExecutor : public kw::TSqlExecutor {
 // A fresh $KAMMWERK_ROOT with a generated show of `animals` animals (20 per exhibitor), upgraded
 // as at the program's start, with a championship entry for every third exhibitor and a donation
 // for every fifth.
-class TBenchShow {
+class TBenchShow : public kwbench::TGeneratedShow {
  public:
-  explicit TBenchShow(int animals) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kwbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path_ = pattern;
-    ::setenv("KAMMWERK_ROOT", path_.c_str(), 1);
-    kw::CreateDatabaseFiles(KW_SCHEMA_DIR);
-    databases_ = std::make_unique<kw::TEngineDatabases>();
-    kw::schema::TSchemaModel breeds;
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
-    kw::TShowShape shape;
-    shape.exhibitors = animals / 20;
-    shape.animals = animals;
-    exhibitors = shape.exhibitors;
-    Executor().Execute(kw::kAliasShow, kw::GenerateShowSql(shape, kw::BreedColours(breeds)));
-    kw::TUpgradeHooks hooks;
-    if (!kw::TSchemaUpgrade(Executor(), hooks).Run().ok) throw std::runtime_error("upgrade failed");
+  explicit TBenchShow(int animals) : TGeneratedShow(animals / 20, animals, "Musterschau"), exhibitors(animals / 20) {
     Executor().Execute(
         "DB",
         "update KONDA1 set KAEFIG_DM = 3, JUG_KAEFIG_DM = 2, VOLIERE_DM = 8, STAMM_DM = 9, "
@@ -126,17 +106,7 @@ class TBenchShow {
     }
     Executor().Execute("DB", sql);
   }
-  ~TBenchShow() {
-    databases_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  kw::TSqlExecutor& Executor() { return databases_->Executor(); }
   int exhibitors = 0;
-
- private:
-  std::string path_;
-  std::unique_ptr<kw::TEngineDatabases> databases_;
 };
 
 double Ms(Clock::time_point from) {

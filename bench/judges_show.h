@@ -2,20 +2,11 @@
 // numbered in catalogue order and judges of three blocks each, in a fresh $KAMMWERK_ROOT.
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "app/connect/engine_databases.h"
-#include "app/core/schema_upgrade.h"
 #include "app/judges/assignment_store.h"
-#include "app/schema/database_files.h"
-#include "app/schema/schema_model.h"
-#include "app/schema/show_generator.h"
-#include "platform/rtl/exceptions.h"
+#include "bench/generated_show.h"
 
 namespace kwbench {
 
@@ -23,28 +14,10 @@ inline constexpr const char* DB = kw::kAliasShow;
 
 // A show of `animals` animals in a fresh $KAMMWERK_ROOT, numbered, with `judges` judges of three
 // blocks each and a donated prize without a breed of its own; removed again at the end.
-class TJudgesShow {
+class TJudgesShow : public TGeneratedShow {
  public:
-  TJudgesShow(int animals, int judges) : animals_(animals), judges_(judges) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kwbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path_ = pattern;
-    ::setenv("KAMMWERK_ROOT", path_.c_str(), 1);
-    kw::CreateDatabaseFiles(KW_SCHEMA_DIR);
-    databases_ = std::make_unique<kw::TEngineDatabases>();
-    kw::TSqlExecutor& sql = databases_->Executor();
-    kw::schema::TSchemaModel breeds;
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
-    kw::TShowShape shape;
-    shape.name = "Bundesschau";
-    shape.exhibitors = animals / 20;
-    shape.animals = animals;
-    sql.Execute(DB, kw::GenerateShowSql(shape, kw::BreedColours(breeds)));
-    kw::TUpgradeHooks hooks;
-    const kw::TUpgradeResult upgraded = kw::TSchemaUpgrade(sql, hooks).Run();
-    if (!upgraded.ok) throw rtl::Exception(upgraded.Message());
-
+  TJudgesShow(int animals, int judges) : TGeneratedShow(animals / 20, animals), animals_(animals), judges_(judges) {
+    kw::TSqlExecutor& sql = Executor();
     // Cages in catalogue order.
     const auto rows = sql.Query(DB,
                                 "select KEY1_AUSNR, KEY1_POSNR from AUSPOS order by KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE,"
@@ -74,18 +47,11 @@ class TJudgesShow {
                 " 'frei verwendbar', 10, 'N', '000', '000', '000', '', 0, 0)");
     assignment.Commit();
   }
-  ~TJudgesShow() {
-    databases_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  kw::TSqlExecutor& Sql() { return databases_->Executor(); }
+  kw::TSqlExecutor& Sql() { return Executor(); }
   int Animals() const { return animals_; }
   int Judges() const { return judges_; }
 
  private:
-  std::string path_;
-  std::unique_ptr<kw::TEngineDatabases> databases_;
   int animals_, judges_;
 };
 

@@ -26,15 +26,12 @@
 #include <vector>
 
 #include "app/connect/engine_databases.h"
-#include "app/core/schema_upgrade.h"
 #include "app/judging/points_evaluation.h"
 #include "app/judging/prize_money.h"
 #include "app/judging/score_entry.h"
 #include "app/judging/stack_numbering.h"
-#include "app/schema/database_files.h"
-#include "app/schema/schema_model.h"
-#include "app/schema/show_generator.h"
 #include "bench/bench_short.h"
+#include "bench/generated_show.h"
 #include "engine/components/database_component.h"
 #include "engine/components/query_component.h"
 
@@ -44,25 +41,10 @@ using Clock = std::chrono::steady_clock;
 
 // A show of `animals` animals in a fresh $KAMMWERK_ROOT, upgraded, its cages numbered in
 // catalogue order, every fifth animal with an "E"; kept for all benchmarks of that size.
-class TBenchShow {
+class TBenchShow : public kwbench::TGeneratedShow {
  public:
-  explicit TBenchShow(int animals) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kwbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path_ = pattern;
-    ::setenv("KAMMWERK_ROOT", path_.c_str(), 1);
-    kw::CreateDatabaseFiles(KW_SCHEMA_DIR);
-    databases = std::make_unique<kw::TEngineDatabases>();
-    kw::TSqlExecutor& sql = databases->Executor();
-    kw::schema::TSchemaModel breeds;
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
-    kw::TShowShape shape;
-    shape.exhibitors = animals / 20;
-    shape.animals = animals;
-    sql.Execute(kw::kAliasShow, kw::GenerateShowSql(shape, kw::BreedColours(breeds)));
-    kw::TUpgradeHooks hooks;
-    kw::TSchemaUpgrade(sql, hooks).Run();
+  explicit TBenchShow(int animals) : TGeneratedShow(animals / 20, animals, "Musterschau") {
+    kw::TSqlExecutor& sql = Executor();
     const auto rows = sql.Query(kw::kAliasShow,
                                 "select KEY1_AUSNR, KEY1_POSNR from AUSPOS order by KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, "
                                 "KEY2_FARBE, KEY2_GESCHLECHT, KEY2_FOLGE, KEY1_AUSNR, KEY1_POSNR");
@@ -77,18 +59,9 @@ class TBenchShow {
     sql.Execute(kw::kAliasShow, "update KONDA1 set PROV_TVK = 10");
     this->animals = static_cast<int>(rows.size());
   }
-  ~TBenchShow() {
-    databases.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  kw::TSqlExecutor& Sql() { return databases->Executor(); }
+  kw::TSqlExecutor& Sql() { return Executor(); }
 
-  std::unique_ptr<kw::TEngineDatabases> databases;
   int animals = 0;
-
- private:
-  std::string path_;
 };
 
 TBenchShow& Show(int animals) {
@@ -141,7 +114,7 @@ double ThreadCpuSeconds() {
 // changes.
 void ScoreEntry(benchmark::State& state, bool flush) {
   TBenchShow& show = Show(static_cast<int>(state.range(0)));
-  TUnflushedExecutor unflushed(*show.databases);
+  TUnflushedExecutor unflushed(show.Databases());
   kw::TScoreStore store(flush ? show.Sql() : unflushed);
   int cages = 0;
   double cpu = 0;
@@ -183,7 +156,7 @@ BENCHMARK(BM_PrizeMoneyCalculation)->Arg(kwbench::Size(30000, 300))->Unit(benchm
 // The baseline: the same reads and edits by prepared statements, one transaction per exhibitor.
 void BM_PrizeMoneyAsPreparedUpdates(benchmark::State& state) {
   TBenchShow& show = Show(static_cast<int>(state.range(0)));
-  kw::TEngineDatabases& databases = *show.databases;
+  kw::TEngineDatabases& databases = show.Databases();
   for (auto _ : state) {
     krb::TKRBQuery exhibitors, animals, animal, totals;
     for (krb::TKRBQuery* q : {&exhibitors, &animals, &animal, &totals}) q->SetDatabaseName(kw::kAliasShow);

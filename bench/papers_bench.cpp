@@ -23,48 +23,18 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/connect/engine_databases.h"
-#include "app/core/schema_upgrade.h"
 #include "app/papers/b_sheet.h"
 #include "app/papers/ring_card.h"
-#include "app/schema/database_files.h"
-#include "app/schema/schema_model.h"
-#include "app/schema/show_generator.h"
 #include "platform/report/report_call.h"
 #include "bench/bench_short.h"
+#include "bench/generated_show.h"
 
 namespace {
 
 // A generated show in a fresh $KAMMWERK_ROOT, kept for the run.
-class TPaperShow {
+class TPaperShow : public kwbench::TGeneratedShow {
  public:
-  explicit TPaperShow(int exhibitors) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kwbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path_ = pattern;
-    ::setenv("KAMMWERK_ROOT", path_.c_str(), 1);
-    kw::CreateDatabaseFiles(KW_SCHEMA_DIR);
-    databases = std::make_unique<kw::TEngineDatabases>();
-    kw::schema::TSchemaModel breeds;
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
-    kw::TShowShape shape;
-    shape.name = "Bundesschau";
-    shape.exhibitors = exhibitors;
-    shape.animals = exhibitors * 20;
-    databases->Executor().Execute(kw::kAliasShow, kw::GenerateShowSql(shape, kw::BreedColours(breeds)));
-    kw::TUpgradeHooks hooks;
-    if (!kw::TSchemaUpgrade(databases->Executor(), hooks).Run().ok) throw std::runtime_error("upgrade failed");
-  }
-  ~TPaperShow() {
-    databases.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::unique_ptr<kw::TEngineDatabases> databases;
-
- private:
-  std::string path_;
+  explicit TPaperShow(int exhibitors) : TGeneratedShow(exhibitors, exhibitors * 20) {}
 };
 
 TPaperShow& Show(int exhibitors) {
@@ -118,7 +88,7 @@ void BM_BSheets(benchmark::State& state) {
   TPaperShow& show = Show(static_cast<int>(state.range(0)));
   CountingHost host;
   rpt::SetReportHost(&host);
-  kw::TFBBogen bbogen(show.databases->Executor());
+  kw::TFBBogen bbogen(show.Executor());
   for (auto _ : state) bbogen.Ausgeben({1, 9999}, "", rpt::TReportOutput::kPreview, [] {});
   Report(state, host);
   rpt::SetReportHost(nullptr);
@@ -129,7 +99,7 @@ void BM_RingCards(benchmark::State& state) {
   TPaperShow& show = Show(static_cast<int>(state.range(0)));
   CountingHost host;
   rpt::SetReportHost(&host);
-  kw::TFRingkarte ringkarte(show.databases->Executor());
+  kw::TFRingkarte ringkarte(show.Executor());
   for (auto _ : state) ringkarte.Ausgeben({1, 9999}, "", rpt::TReportOutput::kPreview, [] {});
   Report(state, host);
   rpt::SetReportHost(nullptr);

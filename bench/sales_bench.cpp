@@ -17,18 +17,14 @@
 #include <memory>
 #include <string>
 
-#include "app/connect/engine_databases.h"
 #include "app/core/field_routines.h"
-#include "app/core/schema_upgrade.h"
 #include "app/papers/export_csv.h"
 #include "app/papers/sepa_payments.h"
-#include "app/schema/database_files.h"
-#include "app/schema/schema_model.h"
-#include "app/schema/show_generator.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "bench/bench_short.h"
+#include "bench/generated_show.h"
 
 namespace {
 
@@ -40,27 +36,10 @@ std::string GermanIban(const std::string& bank_code, int account) {
   return "DE" + rtl::Format("%2.2d", {check}) + bank_code + number;
 }
 
-class TPapersShow {
+class TPapersShow : public kwbench::TGeneratedShow {
  public:
-  explicit TPapersShow(int animals) : animals_(animals) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kwbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path_ = pattern;
-    ::setenv("KAMMWERK_ROOT", path_.c_str(), 1);
-    kw::CreateDatabaseFiles(KW_SCHEMA_DIR);
-    databases_ = std::make_unique<kw::TEngineDatabases>();
-    kw::TSqlExecutor& sql = databases_->Executor();
-    kw::schema::TSchemaModel breeds;
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
-    kw::TShowShape shape;
-    shape.name = "Bundesschau";
-    shape.exhibitors = animals / 20;
-    shape.animals = animals;
-    sql.Execute(DB, kw::GenerateShowSql(shape, kw::BreedColours(breeds)));
-    kw::TUpgradeHooks hooks;
-    const kw::TUpgradeResult upgraded = kw::TSchemaUpgrade(sql, hooks).Run();
-    if (!upgraded.ok) throw rtl::Exception(upgraded.Message());
+  explicit TPapersShow(int animals) : TGeneratedShow(animals / 20, animals), animals_(animals) {
+    kw::TSqlExecutor& sql = Executor();
     const char* codes[] = {"10000000", "10050000", "10070000", "12030000", "20050550", "37040044",
                            "37050198", "43060967", "50010517", "50070010", "70020270"};
     kw::TTransactionGuard guard(sql, DB);
@@ -76,17 +55,10 @@ class TPapersShow {
                 "GLAEUBID = 'DE98ZZZ09999999999'");
     guard.Commit();
   }
-  ~TPapersShow() {
-    databases_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  kw::TSqlExecutor& Sql() { return databases_->Executor(); }
+  kw::TSqlExecutor& Sql() { return Executor(); }
   int Animals() const { return animals_; }
 
  private:
-  std::string path_;
-  std::unique_ptr<kw::TEngineDatabases> databases_;
   int animals_;
 };
 

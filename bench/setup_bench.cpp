@@ -17,15 +17,11 @@
 #include <memory>
 #include <string>
 
-#include "app/connect/engine_databases.h"
-#include "app/core/schema_upgrade.h"
-#include "app/schema/database_files.h"
-#include "app/schema/schema_model.h"
-#include "app/schema/show_generator.h"
 #include "app/setup/donation_lists.h"
 #include "app/setup/donation_store.h"
 #include "platform/report/headless_report_host.h"
 #include "bench/bench_short.h"
+#include "bench/generated_show.h"
 
 namespace {
 
@@ -33,25 +29,9 @@ const int kAnimals = kwbench::Size(30000, 300);
 const int kExhibitors = kwbench::Size(1500, 15);
 
 // The reference show with `donations` donations in a fresh $KAMMWERK_ROOT, kept for the run.
-class TDonationShow {
+class TDonationShow : public kwbench::TGeneratedShow {
  public:
-  explicit TDonationShow(int donations) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kwbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path_ = pattern;
-    ::setenv("KAMMWERK_ROOT", path_.c_str(), 1);
-    kw::CreateDatabaseFiles(KW_SCHEMA_DIR);
-    databases = std::make_unique<kw::TEngineDatabases>();
-    kw::schema::TSchemaModel breeds;
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
-    kw::TShowShape shape;
-    shape.name = "Bundesschau";
-    shape.exhibitors = kExhibitors;
-    shape.animals = kAnimals;
-    databases->Executor().Execute(kw::kAliasShow, kw::GenerateShowSql(shape, kw::BreedColours(breeds)));
-    kw::TUpgradeHooks hooks;
-    if (!kw::TSchemaUpgrade(databases->Executor(), hooks).Run().ok) throw std::runtime_error("upgrade failed");
+  explicit TDonationShow(int donations) : TGeneratedShow(kExhibitors, kAnimals) {
     std::string sql;
     for (int id = 1; id <= donations; ++id) {
       const int kind = id % 3;
@@ -66,18 +46,8 @@ class TDonationShow {
              ", 0, 0, " + std::to_string(exhibitor) + ", " + std::to_string(club) + ", 'Hühner', '" + name +
              "', 0, 0, 'S', '030', '000', '000', '030010');\n";
     }
-    databases->Executor().Execute(kw::kAliasShow, sql);
+    Executor().Execute(kw::kAliasShow, sql);
   }
-  ~TDonationShow() {
-    databases.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
-  std::unique_ptr<kw::TEngineDatabases> databases;
-
- private:
-  std::string path_;
 };
 
 // One show per size for the whole run: generating the reference show takes seconds.
@@ -93,7 +63,7 @@ TDonationShow& Show(int donations) {
 }
 
 void BM_NumberAllDonations(benchmark::State& state) {
-  kw::TDonationStore store(Show(static_cast<int>(state.range(0))).databases->Executor());
+  kw::TDonationStore store(Show(static_cast<int>(state.range(0))).Executor());
   for (auto _ : state) {
     state.PauseTiming();
     store.RemoveNumbers();
