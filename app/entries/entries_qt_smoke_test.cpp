@@ -14,6 +14,7 @@
 #include "app/entries/header_window.h"
 #include "app/masterdata/email_settings_store.h"
 #include "platform/testing/snapshots.h"
+#include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/front_end.h"
@@ -25,10 +26,7 @@ namespace {
 #ifdef KW_HAVE_QT
 std::filesystem::path SnapshotDir() {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::filesystem::path dir =
-      std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
-  std::filesystem::create_directories(dir);
-  return dir;
+  return kwtest::SnapshotDir();
 }
 
 using EntriesQtSmokeTest = kwtest::TEntriesSuite;

@@ -14,6 +14,7 @@
 #include "app/judges/judges_test_support.h"
 #include "app/judges/prize_prefill.h"
 #include "platform/rtl/codepage.h"
+#include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/front_end.h"
@@ -26,11 +27,7 @@ namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-std::filesystem::path SnapshotDir() {
-  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+using kwtest::SnapshotDir;
 
 std::string PdfText(const rpt::TPage& page, const std::string& pdf) {
   {
@@ -39,13 +36,7 @@ std::string PdfText(const rpt::TPage& page, const std::string& pdf) {
     sink.AddPage(page);
     sink.EndRun();
   }
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
-  return out;
+  return kwtest::RunCommand("pdftotext -layout '" + pdf + "' -");
 }
 
 class JudgesQtSmokeTest : public kwtest::TJudgesSuite {

@@ -17,6 +17,7 @@
 #include "app/judging/prize_money_window.h"
 #include "app/judging/score_entry_window.h"
 #include "platform/report/headless_report_host.h"
+#include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/front_end.h"
@@ -31,20 +32,10 @@ namespace {
 #ifdef KW_HAVE_QT
 std::filesystem::path SnapshotDir() {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
-  std::filesystem::create_directories(dir);
-  return dir;
+  return kwtest::SnapshotDir();
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
-  return out;
-}
+using kwtest::RunCommand;
 
 class JudgingQtSmokeTest : public kwtest::TJudgingSuite {
  protected:

@@ -19,6 +19,7 @@
 #include "app/papers/serial_letter_report.h"
 #include "app/papers/serial_letter_windows.h"
 #include "platform/rtl/paths.h"
+#include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/front_end.h"
@@ -31,11 +32,7 @@ namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-std::filesystem::path SnapshotDir() {
-  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+using kwtest::SnapshotDir;
 
 class SalesQtSmokeTest : public kwtest::TSalesSuite {
  protected:
@@ -113,12 +110,7 @@ TEST_F(SalesQtSmokeTest, SaleSlipAsPdfAndPng) {
     sink.AddPage(host.Pages().front());
     sink.EndRun();
   }
-  std::string text;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r"), pclose);
-  ASSERT_TRUE(pipe);
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) text.append(buffer.data(), n);
+  const std::string text = kwtest::RunCommand("pdftotext -layout '" + pdf + "' -");
   for (const char* expected : {"Kreisschau KTZV Musterdorf", "Katalog-Nr:", "1.234", "Wyandotten", "Weiß Jürgen",
                                "25,00", "2,50", "22,50", "trennen", "Unterschrift der Ausstellungsleitung"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
