@@ -22,11 +22,12 @@
 // The heap above the run's start stays under 100 KiB for every run but the animals and prizes
 // per judge (under 1 MiB: every judge's prize lines and breeds, read once per run). The lists
 // read every judge's prize lines and breeds once per run, not once per judge.
-// What still grows faster than the show is the engine's page cache: AUSPOS of 30,000 animals
-// stays in it between runs, AUSPOS of 60,000 does not, so that even a plain "select ... from
-// AUSPOS" read straight through takes 16 ms of CPU at 30,000 and 38 ms at 60,000, and a read in
-// the order of an index (the letters' range of judges over AUSPOS_PRNAME) reads a page back from
-// the file for nearly every row: 25 ms at 30,000, 91 ms at 60,000.
+// What grew faster than the show was the engine's page cache: with 2,000 pages AUSPOS of 30,000
+// animals stayed in it between runs, AUSPOS of 60,000 did not, so that a read in the order of an
+// index (the letters' range of judges over AUSPOS_PRNAME) read a page back from the file for
+// nearly every row. With 16,384 pages, on an idle machine (real time, 30,000/70 -> 60,000/140):
+// letters 47 -> 149 ms before, 39 -> 81-83 ms after (2.1x); judging lists A4 69 -> 144 before,
+// 56 -> 120 after (2.1x); animals and prizes 32 -> 74 before, 27 -> 58 after (2.2x).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

@@ -19,7 +19,10 @@ inline constexpr std::int32_t HashItemRefSize = 4;
 // forms of tables are written under it, never under a user's session.
 inline constexpr std::int32_t SystemSessionID = -2;
 
-inline constexpr std::int32_t PageCacheCapacity = 2000;
+// Pages a database file's cache keeps (64 MiB of 4 KiB pages): a show of 60,000 animals keeps its
+// entries and their indexes cached, so that a read in the order of an index costs no file read
+// per row; the cache fills only as pages are read.
+inline constexpr std::int32_t PageCacheCapacity = 16384;
 inline constexpr std::int32_t MemoryPageSize = 4096;
 inline constexpr std::int32_t TemporaryPageSize = 4096;
 inline constexpr std::int32_t DefaultMemoryTableAllocBy = 1000;
