@@ -303,6 +303,30 @@ TEST_P(PreparedSelectTest, ARunAfterAnIndexChangeFindsItsRows) {
   EXPECT_EQ(Dump(q), "NAME:23 ");
 }
 
+// A kept read takes each run's values into its own constants only; after its table's structure
+// changed, a run with the values of the run before (none new to take) reads with them, not with
+// those the statement was parsed with.
+TEST_P(PreparedSelectTest, ARunAfterAChangeOfStructureReadsWithTheLastValues) {
+  for (const std::string where : {"ID = :A", "ID = :A and POINTS <> :P", "POINTS >= :P and ID = :A"}) {
+    TKRBQuery q;
+    PrepareQuery(q, "select NAME, :A as A from " + name + " where " + where);
+    if (q.Params().FindParam("P") != nullptr) q.ParamByName("P").SetAsInteger(0);
+    q.ParamByName("A").SetAsInteger(1);
+    EXPECT_EQ(Dump(q), "NAME:23 A:3 \nKiki|1|") << where;
+    q.ParamByName("A").SetAsInteger(2);
+    EXPECT_EQ(Dump(q), "NAME:23 A:3 \nBella|2|") << where;
+    q.ParamByName("A").SetAsInteger(4);
+    EXPECT_EQ(Dump(q), "NAME:23 A:3 \nHansi|4|") << where;
+    Exec("create index BY_POINTS on " + name + " (POINTS)");
+    EXPECT_EQ(Dump(q), "NAME:23 A:3 \nHansi|4|") << where;
+    EXPECT_EQ(Dump(q), "NAME:23 A:3 \nHansi|4|") << where;
+    Exec("drop index " + name + ".BY_POINTS");
+    EXPECT_EQ(Dump(q), "NAME:23 A:3 \nHansi|4|") << where;
+    q.ParamByName("A").SetAsInteger(3);
+    EXPECT_EQ(Dump(q), "NAME:23 A:3 \nkiki|3|") << where;
+  }
+}
+
 // An equality on every column of a unique index reads its one row by one search of that index:
 // each run gives what a fresh query gives, whatever the values (none, NULL, of another type, a
 // text too long for its column), the changes of others and the indexes made and dropped between

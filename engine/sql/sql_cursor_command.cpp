@@ -52,10 +52,10 @@ const std::vector<TKRBExprNodeConst*>& TKRBSQLCursorCommand::ParameterConstants(
     CollectParameterConstants(parsed_constants_);
     parsed_constants_collected_ = true;
   }
-  if (Kept == nullptr) return parsed_constants_;
-  constants_ = parsed_constants_;
-  constants_.insert(constants_.end(), Kept->ParameterConstants().begin(), Kept->ParameterConstants().end());
-  return constants_;
+  // A kept read is all that runs: the parse builds no tree while it lives, and once it goes the
+  // statement is parsed again with the values of that run.
+  if (Kept != nullptr) return Kept->ParameterConstants();
+  return parsed_constants_;
 }
 
 }  // namespace krb

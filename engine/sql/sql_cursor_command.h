@@ -37,8 +37,9 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
     if (Kept != nullptr && !Kept->Usable()) return false;
     return Plan != nullptr && Plan->Usable() && CanBuildAgain();
   }
-  // The statement's parameter constants with those of its kept read: the ones a run with new
-  // values assigns. Valid while CanRunAgain.
+  // The constants a run with new values assigns: those of the kept read when there is one (the
+  // parsed statement's keep the values it was parsed or last built a tree with), else those of
+  // the parsed statement. Valid while CanRunAgain.
   const std::vector<TKRBExprNodeConst*>& ParameterConstants();
 
   std::unique_ptr<TKRBAO> Tree;
@@ -56,7 +57,6 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
  private:
   std::vector<TKRBExprNodeConst*> parsed_constants_;
   bool parsed_constants_collected_ = false;
-  std::vector<TKRBExprNodeConst*> constants_;
 };
 
 }  // namespace krb
