@@ -12,6 +12,37 @@
 
 namespace krb {
 
+namespace {
+
+// The size of a value of a type without a length; the common numeric types without a call (a
+// prepared statement's parameters take new values of them at every run).
+int32_t FixedSizeOf(uint8_t type) {
+  switch (type) {
+    case bftInteger: return 4;
+    case bftInt64:
+    case bftDouble: return 8;
+    default: return DataSize(type, 0);
+  }
+}
+
+// A value's bytes, those of the common numeric sizes through a register (as memmove would copy
+// them, overlapping or not) without a call.
+void CopyValueBytes(uint8_t* to, const void* from, int32_t n) {
+  if (n == 4) {
+    uint32_t v;
+    std::memcpy(&v, from, 4);
+    std::memcpy(to, &v, 4);
+  } else if (n == 8) {
+    uint64_t v;
+    std::memcpy(&v, from, 8);
+    std::memcpy(to, &v, 8);
+  } else {
+    std::memmove(to, from, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
 TKRBVariant::~TKRBVariant() { ReleaseBuffer(); }
 
 void TKRBVariant::ReleaseBuffer() {
@@ -139,7 +170,7 @@ void TKRBVariant::Assign(const TKRBVariant& source, int mode) {
       data_type_ = source.data_type_;
       data_size_ = source.data_size_;
       null_state_ = source.null_state_;
-      std::memmove(data_, source.data_, static_cast<size_t>(n));
+      CopyValueBytes(data_, source.data_, n);
       return;
     }
   }
@@ -204,9 +235,9 @@ void TKRBVariant::CastTo(uint8_t new_type) {
 void TKRBVariant::SetValue(const void* value, uint8_t value_type) {
   // The buffer is reused by a value of its type, or by any fixed-size value after ClearKeepingBuffer.
   if ((value_type == data_type_ || (data_type_ == 0 && IsNull())) && data_ != nullptr &&
-      !IsTextBaseType(value_type) && !external_ && data_size_ == krb::DataSize(value_type, 0)) {
+      !IsTextBaseType(value_type) && !external_ && data_size_ == FixedSizeOf(value_type)) {
     data_type_ = value_type;
-    std::memcpy(data_, value, static_cast<size_t>(data_size_));
+    CopyValueBytes(data_, value, data_size_);
   } else if (IsBLOBBaseType(data_type_)) {
     if (data_ != nullptr)
       Clear(value_type);
