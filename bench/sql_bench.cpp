@@ -118,6 +118,22 @@
 // 1.9; no single cost above 5%: the outer row's read, the key look-up, the result row's post
 // and the component's walk over 200,000 rows share it), Big_ 3-table join 1.6-1.7,
 // InsertSelect 1.46-1.53 (the key check's descent and the insert's, a quarter each).
+//
+// The prepared point lookups (instructions per lookup on the Korbis side, then three alternating
+// runs each before and after at load 11-14): by AUSKOPF 7,050 -> 6,780 instructions, ratio
+// 1.78-2.32 -> 1.74-1.82; by AUSPOS 8,250 -> 7,780, 1.10-1.21 -> 0.98-1.11; database file 26,820 ->
+// 26,360 user-space instructions beside 7 system calls, 1.22-1.25 -> 1.16-1.22. A kept read takes
+// new values into its own constants only, a kept statement reads its release mark before it
+// exchanges it (a locked instruction), a 4- or 8-byte value goes into a variant without calls. Why
+// AUSKOPF's ratio is the higher: its INTEGER PRIMARY KEY is SQLite's row number, one descent
+// straight to the row (about 2,700 instructions), where AUSPOS's two-column key takes SQLite a
+// descent of the key index and one of the table; Korbis reads both the same way. Left (AUSPOS): the
+// result's open and close by the query component 25% (field definitions compared, fields taken back
+// and bound, buffers, the first row read back from the result table), the index search 24% (two
+// pages taken and given back 0.65k, the binary searches 1.25k), the parameter hand-over 14%, the
+// one-row result table emptied and filled 9%, the key built and its plan checked 6%. On the file:
+// the table's S lock of each run (5 calls), a look at the change counter before the lock and one
+// under it (2 reads).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
