@@ -226,8 +226,14 @@ void WriteStoredCopies(const std::vector<TKRBStoredCopy>& copies, const std::uin
     }
     const std::uint8_t* from = source + c.Source->BufferOffset;
     std::uint8_t* at = buffer + f.BufferOffset;
+    // The common sizes are copied as fixed ones: a copy of variable size is a library call per
+    // value of every row.
     if (f.BaseType == bftString)
       WriteOwnTypeText(reinterpret_cast<const char*>(from), c.Source->DataSize, f, *c.Field, at);
+    else if (f.DataSize == 4)
+      std::memcpy(at, from, 4);
+    else if (f.DataSize == 8)
+      std::memcpy(at, from, 8);
     else
       std::memcpy(at, from, static_cast<std::size_t>(f.DataSize));
     SetBufferBit(false, f.TableFieldNo, buffer);
