@@ -153,13 +153,21 @@ const TKRBFieldDef* OwnTypeTarget(TKRBTable& t, db::TField& field) {
   return same ? f : nullptr;
 }
 
+// The sizes of a text field of the dataset layer that a written text is cut to: its length and
+// the bytes of its value.
+struct TKRBTextRoom {
+  std::int32_t Size = 0;
+  std::int32_t DataSize = 0;
+};
+TKRBTextRoom RoomOf(const db::TField& field) { return {field.Size(), field.DataSize()}; }
+
 // Writes the text `text` (`size` bytes with its terminator) into the field's slot `at` as the
 // field's setter would: cut to the field's size, zeros behind.
-void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f, const db::TField& field,
+void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f, TKRBTextRoom field,
                       std::uint8_t* at) {
-  const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize()));
+  const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize));
   const std::size_t length = std::min({strnlen(text, static_cast<std::size_t>(std::max(0, size - 1))),
-                                       static_cast<std::size_t>(std::max(0, field.Size())), room});
+                                       static_cast<std::size_t>(std::max(0, field.Size)), room});
   std::memset(at, 0, room);
   std::memcpy(at, text, length);
 }
@@ -168,7 +176,7 @@ void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f
 // have the field write: a null as null, a number as itself, a text cut to the field's size
 // behind zeros. False (nothing written) for a value of another type, which needs the field's
 // conversion.
-bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db::TField& field, char* record) {
+bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, TKRBTextRoom field, char* record) {
   auto* buffer = reinterpret_cast<std::uint8_t*>(record);
   if (value.IsNull()) {
     SetBufferBit(true, f.TableFieldNo, buffer);
@@ -184,6 +192,9 @@ bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db
   }
   SetBufferBit(false, f.TableFieldNo, buffer);
   return true;
+}
+bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db::TField& field, char* record) {
+  return WriteOwnTypeValue(value, f, RoomOf(field), record);
 }
 
 // A source column whose stored value goes into its target field byte for byte: both fields
@@ -229,7 +240,7 @@ void WriteStoredCopies(const std::vector<TKRBStoredCopy>& copies, const std::uin
     // The common sizes are copied as fixed ones: a copy of variable size is a library call per
     // value of every row.
     if (f.BaseType == bftString)
-      WriteOwnTypeText(reinterpret_cast<const char*>(from), c.Source->DataSize, f, *c.Field, at);
+      WriteOwnTypeText(reinterpret_cast<const char*>(from), c.Source->DataSize, f, RoomOf(*c.Field), at);
     else if (f.DataSize == 4)
       std::memcpy(at, from, 4);
     else if (f.DataSize == 8)
