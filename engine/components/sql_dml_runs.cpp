@@ -13,6 +13,7 @@
 #include "engine/base/krb_exception.h"
 #include "engine/components/component_errors.h"
 #include "engine/components/database_component.h"
+#include "engine/components/session_component.h"
 #include "engine/components/sql_datasets.h"
 #include "engine/components/sql_statement_runs.h"
 #include "engine/components/table_component.h"
@@ -27,9 +28,11 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
+#include "engine/storage/memory_engine.h"
 #include "engine/storage/record_bitmap.h"
 #include "platform/db/database_error.h"
 #include "platform/db/field.h"
+#include "platform/db/names.h"
 
 namespace krb {
 
@@ -153,13 +156,21 @@ const TKRBFieldDef* OwnTypeTarget(TKRBTable& t, db::TField& field) {
   return same ? f : nullptr;
 }
 
+// The sizes of a text field of the dataset layer that a written text is cut to: its length and
+// the bytes of its value.
+struct TKRBTextRoom {
+  std::int32_t Size = 0;
+  std::int32_t DataSize = 0;
+};
+TKRBTextRoom RoomOf(const db::TField& field) { return {field.Size(), field.DataSize()}; }
+
 // Writes the text `text` (`size` bytes with its terminator) into the field's slot `at` as the
 // field's setter would: cut to the field's size, zeros behind.
-void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f, const db::TField& field,
+void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f, TKRBTextRoom field,
                       std::uint8_t* at) {
-  const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize()));
+  const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize));
   const std::size_t length = std::min({strnlen(text, static_cast<std::size_t>(std::max(0, size - 1))),
-                                       static_cast<std::size_t>(std::max(0, field.Size())), room});
+                                       static_cast<std::size_t>(std::max(0, field.Size)), room});
   std::memset(at, 0, room);
   std::memcpy(at, text, length);
 }
@@ -168,7 +179,7 @@ void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f
 // have the field write: a null as null, a number as itself, a text cut to the field's size
 // behind zeros. False (nothing written) for a value of another type, which needs the field's
 // conversion.
-bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db::TField& field, char* record) {
+bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, TKRBTextRoom field, char* record) {
   auto* buffer = reinterpret_cast<std::uint8_t*>(record);
   if (value.IsNull()) {
     SetBufferBit(true, f.TableFieldNo, buffer);
@@ -184,6 +195,9 @@ bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db
   }
   SetBufferBit(false, f.TableFieldNo, buffer);
   return true;
+}
+bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db::TField& field, char* record) {
+  return WriteOwnTypeValue(value, f, RoomOf(field), record);
 }
 
 // A source column whose stored value goes into its target field byte for byte: both fields
@@ -226,8 +240,14 @@ void WriteStoredCopies(const std::vector<TKRBStoredCopy>& copies, const std::uin
     }
     const std::uint8_t* from = source + c.Source->BufferOffset;
     std::uint8_t* at = buffer + f.BufferOffset;
+    // The common sizes are copied as fixed ones: a copy of variable size is a library call per
+    // value of every row.
     if (f.BaseType == bftString)
-      WriteOwnTypeText(reinterpret_cast<const char*>(from), c.Source->DataSize, f, *c.Field, at);
+      WriteOwnTypeText(reinterpret_cast<const char*>(from), c.Source->DataSize, f, RoomOf(*c.Field), at);
+    else if (f.DataSize == 4)
+      std::memcpy(at, from, 4);
+    else if (f.DataSize == 8)
+      std::memcpy(at, from, 8);
     else
       std::memcpy(at, from, static_cast<std::size_t>(f.DataSize));
     SetBufferBit(false, f.TableFieldNo, buffer);
@@ -384,11 +404,13 @@ bool InsertThroughCursor(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept, bo
 bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets);
 template <typename Write>
 void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const Write& write_values);
+bool InsertThroughSessionCursor(TKRBSQLInsert& s);
 void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t);
 std::unique_ptr<TKRBRecordIDArray> SelectedRecordIDs(TKRBCursor& c, int count, bool take);
 void GoToRecord(TKRBTable& t, const TKRBRecordID& id);
 
 void RunInsert(TKRBSQLInsert& s) {
+  if (!s.Reexecuting && s.SourceQuery == nullptr && InsertThroughSessionCursor(s)) return;
   std::unique_ptr<TKRBTable> own;
   TKRBTable& t = OpenTable(s, s.RunState, own);
   TKRBStatementTransaction transaction(t.Database());
@@ -657,6 +679,173 @@ bool InsertThroughCursor(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept, bo
     cursor.CancelEdit(true);
     throw;
   }
+  return true;
+}
+
+// An INSERT ... VALUES of constants that runs as a statement of its own (not prepared) into a
+// table of a memory database writes its row through an engine cursor that the session keeps
+// closed between statements (its result table pool, as a SELECT keeps the cursors it read),
+// without the table component's opening, fields and closing: these cost more than the row.
+// The cursor reads the table's definitions anew at each opening, so a change of structure or
+// index between two statements, in this session or another, is seen as a new table component
+// would see it. A statement this way does not suit (record events, a read-only database or
+// table, a column that is not there, a value of another type than its field's) goes the table
+// component's way, which also reports its errors; the constants are evaluated again there.
+// The cursor and its table component, as SetupTable makes them.
+class TKRBSessionInsertCursor {
+ public:
+  TKRBSessionInsertCursor() = default;
+  ~TKRBSessionInsertCursor() {
+    if (Table == nullptr) return;
+    // Closed, the cursor holds nothing: it goes back to the session after a row it wrote, and
+    // goes away after anything else.
+    bool closed = Cursor == nullptr;
+    if (Cursor != nullptr) IgnoreCleanupFailure([&] {
+        Cursor->CloseTable();
+        Cursor->FieldsRead.clear();
+        closed = true;
+      });
+    if (connected_) IgnoreCleanupFailure([&] {
+        Table->SetConnectionFlag(cfPrepare, false);
+        connected_ = false;
+      });
+    if (Keep && closed && !connected_ && Pool != nullptr) {
+      Table->EventSender = Table.get();
+      Pool->KeepCursor(std::move(Key), std::move(Table), std::move(Cursor));
+    }
+  }
+  TKRBSessionInsertCursor(const TKRBSessionInsertCursor&) = delete;
+  TKRBSessionInsertCursor& operator=(const TKRBSessionInsertCursor&) = delete;
+
+  // Opens the statement's table, through a cursor the session kept or a new one; false when it
+  // is not a memory database's table or cannot be opened (the table component's way then opens
+  // it and reports why not).
+  bool Open(TKRBSQLInsert& s, TKRBSession& session) {
+    Pool = session.ResultTables();
+    if (Pool == nullptr) return false;
+    // Everything SetupTable makes the table component from, apart from the sender of record
+    // events (this way is never taken with record events).
+    const std::string query_session = s.Query->SessionName();
+    Key = std::string("INSERT\n") + (s.InMemory ? "M\n" : "D\n") + s.DatabaseName + '\n' + s.TableName + '\n' +
+          query_session + '\n' + s.Query->DatabaseName();
+    try {
+      if (Pool->TakeCursor(Key, Table, Cursor)) {
+        Connect();
+        TKRBDatabase* database = MemoryDatabase();
+        if (database == nullptr) return false;
+        // The database may have been closed and opened again since: the cursor takes its session
+        // object now, and the table is read-only as a new table component would be.
+        Cursor->Session = database->SessionObject();
+        Table->SetReadOnly(false);
+        Table->ReopenEngineCursor(*Cursor);
+      } else {
+        Table = std::make_unique<TKRBTable>();
+        SetupTable(s, *Table);
+        Connect();
+        if (MemoryDatabase() == nullptr) return false;
+        Cursor = Table->OpenEngineCursor();
+      }
+    } catch (...) {
+      return false;
+    }
+    return Cursor->IsInMemoryTable() && !Cursor->IsTemporaryTable();
+  }
+
+  std::shared_ptr<TKRBResultTablePool> Pool;
+  std::string Key;
+  std::unique_ptr<TKRBTable> Table;
+  std::unique_ptr<TKRBLocalCursor> Cursor;  // goes before the table component
+  bool Keep = false;  // a row was written: the cursor goes back to the session
+
+ private:
+  void Connect() {
+    Table->SetConnectionFlag(cfPrepare, true);
+    connected_ = true;
+  }
+  // The table's database when it is a memory database and open, else null.
+  TKRBDatabase* MemoryDatabase() {
+    TKRBDatabase* database = Table->Database();
+    if (database == nullptr || database->SessionObject() == nullptr) return nullptr;
+    return dynamic_cast<TKRBMemoryDatabaseData*>(database->SessionObject()->DatabaseData) != nullptr ? database
+                                                                                                   : nullptr;
+  }
+
+  bool connected_ = false;
+};
+
+// The engine field of the table's visible column `visible` when a value of its own type goes
+// straight into the record as OwnTypeTarget finds it for the table component's field; null
+// otherwise.
+const TKRBFieldDef* OwnTypeColumn(const TKRBCursor& c, std::int32_t visible, TKRBTextRoom& room) {
+  const TKRBFieldDef* f = c.FieldDefs.GetFieldDef(c.VisibleFieldDefs.GetFieldDef(visible)->TableFieldNo);
+  // The dataset field the table component makes of the column (TKRBDataSet::ReadDefsFromCursor).
+  const auto type = static_cast<db::TFieldType>(AdvancedToFieldType(f->AdvancedType));
+  const bool same = (f->BaseType == bftSmallInt && type == db::ftSmallint) ||
+                    (f->BaseType == bftInteger && type == db::ftInteger) ||
+                    (f->BaseType == bftInt64 && type == db::ftLargeint) ||
+                    (f->BaseType == bftString && type == db::ftString);
+  if (!same) return nullptr;
+  // A string field's length is the column's size, its value one byte more.
+  if (f->BaseType == bftString) room = {f->Size, f->Size + 1};
+  return f;
+}
+
+bool InsertThroughSessionCursor(TKRBSQLInsert& s) {
+  if (s.Values.empty()) return false;
+  for (const auto& value : s.Values)
+    if (!value->IsConstant()) return false;
+  // A table of the query's own database file is known as one without a table component of its
+  // own being connected.
+  if (const TKRBDataSet* query = QueryComponentOf(s);
+      !s.InMemory && query != nullptr && query->Database() != nullptr && query->Database()->SessionObject() != nullptr &&
+      (s.DatabaseName.empty() || db::SameName(s.DatabaseName, query->Database()->DatabaseName())) &&
+      dynamic_cast<TKRBMemoryDatabaseData*>(query->Database()->SessionObject()->DatabaseData) == nullptr)
+    return false;
+  TKRBSession* session = Sessions().FindSession(s.Query->SessionName());
+  if (session == nullptr) return false;
+  TKRBSessionInsertCursor open;
+  if (!open.Open(s, *session)) return false;
+  TKRBTable& t = *open.Table;
+  TKRBLocalCursor& c = *open.Cursor;
+  TKRBDatabase* database = t.Database();
+  if (database == nullptr || database->ReadOnly || database->BeforeInsertRecord || database->AfterInsertRecord ||
+      t.ReadOnly() || c.ReadOnly)
+    return false;
+  // The columns as the table component's fields are found: by position, or the first of each name.
+  const std::int32_t visible = c.VisibleFieldDefs.GetCount();
+  const std::size_t n = s.Values.size();
+  if (s.ColumnNames.empty() && n > static_cast<std::size_t>(visible)) return false;
+  std::vector<const TKRBFieldDef*> targets(n);
+  std::vector<TKRBTextRoom> rooms(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::int32_t column = static_cast<std::int32_t>(i);
+    if (!s.ColumnNames.empty()) {
+      column = -1;
+      for (std::int32_t j = 0; j < visible && column < 0; ++j)
+        if (db::SameName(c.VisibleFieldDefs.GetFieldDef(j)->Name(), s.ColumnNames[i])) column = j;
+      if (column < 0) return false;
+    }
+    targets[i] = OwnTypeColumn(c, column, rooms[i]);
+    if (targets[i] == nullptr) return false;
+  }
+  TKRBStatementTransaction transaction(database);
+  std::vector<const TKRBVariant*> values(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    s.Values[i]->ResetForExecution();
+    values[i] = s.Values[i]->Evaluate(true);
+  }
+  if (!HasOwnTypes(values, targets)) return false;
+  try {
+    PostThroughCursor(t, c, [&](char* record) {
+      for (std::size_t i = 0; i < n; ++i) WriteOwnTypeValue(*values[i], *targets[i], rooms[i], record);
+    });
+  } catch (...) {
+    c.CancelEdit(true);
+    throw;
+  }
+  transaction.Commit();
+  s.RowsAffected = 1;
+  open.Keep = true;
   return true;
 }
 

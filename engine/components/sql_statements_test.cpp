@@ -415,6 +415,51 @@ TEST_P(SQLStatementsOnBoth, EachStatementSeesTheDefinitionsTheLastDDLLeft) {
   EXPECT_ANY_THROW(target.Execute("insert into W values (5, 'e')"));
 }
 
+// One-shot INSERTs in turn in one session follow what happens to their table between them: a
+// column and a unique index another session adds on its own thread (the memory database; the
+// session of the INSERTs on the database file), record events set and cleared, and a read-only
+// database.
+TEST_P(SQLStatementsOnBoth, OneShotInsertsFollowChangesBetweenThem) {
+  const bool disk = GetParam();
+  ComponentTarget target(disk);
+  target.Execute("create table Q (K integer, N varchar(5), primary key (K))");
+  EXPECT_EQ(ExecSQL(target, "insert into Q values (1, 'a')"), 1);
+  EXPECT_EQ(ExecSQL(target, "insert into Q values (2, 'b')"), 1);
+  const std::vector<std::string> changes = {"alter table Q add (X integer default 3)", "create unique index Q_N on Q (N)"};
+  if (disk) {
+    for (const std::string& sql : changes) ExecSQL(target, sql);
+  } else {
+    std::thread([&] {
+      TKRBSession other(componenttest::Fresh("OTHER"));
+      for (const std::string& sql : changes) {
+        TKRBQuery q;
+        q.SetSessionName(other.SessionName());
+        q.SetDatabaseName(target.Database().Alias());
+        q.SQL().SetText(sql);
+        EXPECT_NO_THROW(q.ExecSQL()) << sql;
+      }
+    }).join();
+  }
+  EXPECT_THROW(ExecSQL(target, "insert into Q values (3, 'b')"), rtl::Exception);
+  EXPECT_EQ(ExecSQL(target, "insert into Q values (3, 'c', 30)"), 1);
+  EXPECT_EQ(ExecSQL(target, "insert into Q (N, K) values ('d', 4)"), 1);
+  std::vector<std::string> events;
+  target.Component().BeforeInsertRecord = [&](TKRBDataSet&, const std::string& table, const TKRBArrayOfTKRBVariant&,
+                                              bool&) { events.push_back(table); };
+  EXPECT_EQ(ExecSQL(target, "insert into Q (K, N) values (5, 'e')"), 1);
+  target.Component().BeforeInsertRecord = nullptr;
+  EXPECT_EQ(ExecSQL(target, "insert into Q (K, N) values (6, 'f')"), 1);
+  EXPECT_THAT(events, ::testing::ElementsAre("Q"));
+  target.Component().ReadOnly = true;
+  EXPECT_THROW(ExecSQL(target, "insert into Q (K, N) values (7, 'g')"), rtl::Exception);
+  target.Component().ReadOnly = false;
+  EXPECT_EQ(ExecSQL(target, "insert into Q (K, N) values (8, 'h')"), 1);
+  int columns = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select K, N, X from Q order by K", columns)),
+              ::testing::ElementsAre("1\ta\t3", "2\tb\t3", "3\tc\t30", "4\td\t3", "5\te\t3", "6\tf\t3",
+                                     "8\th\t3"));
+}
+
 // A prepared row-by-row UPDATE that fails at a row keeps its condition for the next run: that run
 // changes exactly the rows its own values select. A memory table keeps the rows changed before
 // the failure; on a database file the statement is undone as a whole.

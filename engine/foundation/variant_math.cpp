@@ -10,6 +10,7 @@
 #include <random>
 
 #include "engine/crypto/string_format.h"
+#include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/variant.h"
 #include "engine/foundation/variant_convert.h"
@@ -156,6 +157,13 @@ static void ApplyArithmetic(TKRBVariant& self, const TKRBVariant& other, Op op) 
 }
 
 void TKRBVariant::Add(const TKRBVariant& other) {
+  // Two integers (a column plus a constant, row by row): the sum goes into this value's own
+  // buffer, as the general way below ends up writing it, without its conversions.
+  if (data_type_ == bftInteger && other.data_type_ == bftInteger && !IsNull() && !other.IsNull() && !external_ &&
+      data_size_ == 4 && other.data_size_ >= 4) {
+    StoreLE32(data_, static_cast<std::uint32_t>(AddChecked(LoadLEInt32(data_), LoadLEInt32(other.data_))));
+    return;
+  }
   if (IsText() || other.IsText()) {
     if (IsWideText() || other.IsWideText())
       SetAsWideString(AsWideString() + other.AsWideString());

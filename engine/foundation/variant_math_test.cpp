@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/variant.h"
@@ -67,6 +68,37 @@ TEST(VariantMath, IntegerOverflowNeverWraps) {
   TKRBVariant c1(bftCardinal);
   c1.SetAsCardinal(1);
   EXPECT_THROW(c.Add(c1), rtl::EIntOverflow);
+}
+
+// Integer sums of values that point into a record, of a value with itself and of unequal sizes:
+// the record under a value is never written, and each sum is that of the values.
+TEST(VariantMath, IntegerSumsLeaveTheirSourcesAlone) {
+  std::int32_t record[2] = {40, 2};
+  TKRBVariant field(bftInteger);
+  field.SetData(&record[0], 4, bftInteger, false, false);
+  field.Add(Int(2));
+  EXPECT_EQ(field.AsInteger(), 42);
+  EXPECT_EQ(record[0], 40);
+  Int sum(1);
+  TKRBVariant other(bftInteger);
+  other.SetData(&record[1], 4, bftInteger, false, false);
+  sum.Add(other);
+  EXPECT_EQ(sum.AsInteger(), 3);
+  EXPECT_EQ(record[1], 2);
+  Int twice(21);
+  twice.Add(twice);
+  EXPECT_EQ(twice.AsInteger(), 42);
+  Int negative(-5);
+  negative.Add(Int(-2147483643));
+  EXPECT_EQ(negative.AsInteger(), -2147483648);
+  EXPECT_THROW(negative.Add(Int(-1)), rtl::EIntOverflow);
+  EXPECT_EQ(negative.AsInteger(), -2147483648);
+  TKRBVariant small(bftSmallInt);
+  small.SetAsSmallInt(7);
+  Int plus(1);
+  plus.Add(small);
+  EXPECT_EQ(plus.DataType(), bftInteger);
+  EXPECT_EQ(plus.AsInteger(), 8);
 }
 
 TEST(VariantMath, DateTimeCarry) {

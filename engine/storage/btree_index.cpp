@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
 #include "engine/storage/memory_page_manager.h"
 
@@ -742,8 +743,14 @@ bool TKRBBTreeIndex::KeyFieldsEqual(const std::uint8_t* buffer1, const std::uint
   for (const TKRBBTreeKeyRef::Column& c : key_ref_.Columns) {
     const bool null1 = GetBufferBit(c.FieldNo, buffer1);
     if (null1 != GetBufferBit(c.FieldNo, buffer2)) return false;
-    // The key holds the field's data after a null flag byte.
-    if (!null1 && std::memcmp(buffer1 + c.FieldOffset, buffer2 + c.FieldOffset, static_cast<std::size_t>(c.Size - 1)) != 0)
+    if (null1) continue;
+    // The key holds the field's data after a null flag byte. A number of four or eight bytes is
+    // compared as such, not by a library call for each key column of every changed row.
+    const std::uint8_t* a = buffer1 + c.FieldOffset;
+    const std::uint8_t* b = buffer2 + c.FieldOffset;
+    const std::size_t size = static_cast<std::size_t>(c.Size - 1);
+    if (size == 4 ? LoadLE32(a) != LoadLE32(b)
+                  : (size == 8 ? LoadLE64(a) != LoadLE64(b) : std::memcmp(a, b, size) != 0))
       return false;
   }
   return true;
