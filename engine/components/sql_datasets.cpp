@@ -800,7 +800,11 @@ bool TKRBSQLTableDataSet::ReopenForRun() {
   }
   return true;
 }
-void TKRBSQLTableDataSet::RefreshFilter() { C().ResetRecordBitmap(); }
+void TKRBSQLTableDataSet::RefreshFilter() {
+  C().ResetRecordBitmap();
+  // The rows a join's key table holds may have changed since it was made.
+  ClearKeyTable();
+}
 void TKRBSQLTableDataSet::BeginRead() { C().BeginRead(); }
 void TKRBSQLTableDataSet::EndRead() {
   LeaveKeyIndex();

@@ -42,6 +42,7 @@ class TKRBAOJoin : public TKRBAO {
   void BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct) override;
   // Conjuncts of ON beyond the key equalities; evaluated for each looked-up row.
   void SetOnResidual(std::shared_ptr<TKRBAOExpression> residual) { on_residual_ = std::move(residual); }
+  TKRBAOExpression* OnResidual() const { return on_residual_.get(); }
   void Execute(bool top_level) override;
   bool PassesColumnsThrough() const override { return true; }
 
