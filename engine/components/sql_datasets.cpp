@@ -656,15 +656,19 @@ void TKRBSQLTableDataSet::SearchKeyIndex(const std::vector<std::int32_t>& record
                                          const std::vector<const TKRBVariant*>& values) {
   TKRBLocalCursor& c = C();
   if (!key_index_set_) {
-    std::vector<std::string> names;
-    for (std::int32_t field : record_fields) names.push_back(RecordFieldDef(field).Name);
-    // A unique index first: it finds each key's row with one search.
-    std::string index = KeyIndexFor(names, true);
-    key_index_unique_ = !index.empty();
-    if (index.empty()) index = KeyIndexFor(names, false);
-    if (index.empty()) RaiseEngineError("Index for join key not found, table name = %s", {c.TableName}, 10309);
+    if (key_index_fields_ != record_fields) {
+      std::vector<std::string> names;
+      for (std::int32_t field : record_fields) names.push_back(RecordFieldDef(field).Name);
+      // A unique index first: it finds each key's row with one search.
+      std::string index = KeyIndexFor(names, true);
+      key_index_unique_ = !index.empty();
+      if (index.empty()) index = KeyIndexFor(names, false);
+      if (index.empty()) RaiseEngineError("Index for join key not found, table name = %s", {c.TableName}, 10309);
+      key_index_ = std::move(index);
+      key_index_fields_ = record_fields;
+    }
     index_before_ = c.IndexName;
-    c.SetIndexName(index);
+    c.SetIndexName(key_index_);
     key_index_set_ = true;
     // The range compares the key fields of the rows read: every field is read.
     c.FieldsRead.clear();

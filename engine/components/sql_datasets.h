@@ -203,6 +203,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void LeaveKeyIndex();
   bool index_lookup_ = false;
   bool key_index_set_ = false;
+  // The index the key fields were last searched by (KeyIndexFor's answers hold for them).
+  std::vector<std::int32_t> key_index_fields_;
+  std::string key_index_;
   bool key_index_unique_ = false;
   bool unique_key_ = false;
   std::int32_t unique_key_fields_ = 0;
