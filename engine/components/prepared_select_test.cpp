@@ -278,6 +278,12 @@ TEST_P(PreparedSelectTest, AKeptJoinGivesWhatAFreshQueryGives) {
        {{{{"X", I(2090)}}}, {{{"X", I(2094)}}}, {{{"X", I(3000)}}}}},
       {"select * from " + o + " O join " + t + " A on A.ID = O.ANIMAL where A.POINTS = :P",
        {{{{"P", I(90)}}}, {{{"P", I(93)}}}}},
+      // The inner row found by one search of a unique index still has to pass its table's filter.
+      {point + " and A.POINTS > :P",
+       {{{{"A", I(2)}, {"B", I(2003)}, {"P", I(90)}}, "create unique index U_ID on " + t + " (ID)", "Berta|Bella|"},
+        {{{"A", I(2)}, {"B", I(2003)}, {"P", I(95)}}, "", ""},
+        {{{"A", I(2)}, {"B", I(2005)}, {"P", I(94)}}, "", "Carl|Bella|"},
+        {{{"A", I(2)}, {"B", I(2005)}, {"P", I(94)}}, "update " + t + " set POINTS = 80 where ID = 2", ""}}},
       // A running sum starts again with each run.
       {"select O.OWNER, cumsum(A.POINTS) as C from " + o + " O join " + t + " A on A.ID = O.ANIMAL where O.SINCE < :Y",
        {{{{"Y", I(2004)}}}, {{{"Y", I(2004)}}}, {{{"Y", I(2006)}}}}},
