@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,95 @@ TEST_P(PreparedSelectTest, EveryShapeRunAgainGivesWhatAFreshQueryGives) {
       const std::string fresh = Fresh(sql, run);
       EXPECT_EQ(Dump(prepared), fresh) << sql << " with " << run.front().first;
       EXPECT_EQ(fresh.rfind("error", 0), std::string::npos) << sql << ": " << fresh;
+    }
+  }
+}
+
+// A join of two tables keeps its tree and its open tables between runs: each run gives what a
+// fresh query gives, whatever the values, the rows written, the indexes made or dropped between
+// runs (the join searching the inner table's index or hashing its rows), and an outer join's row
+// without a partner has NULLs where the partner's columns are.
+TEST_P(PreparedSelectTest, AKeptJoinGivesWhatAFreshQueryGives) {
+  const std::string t = name;
+  const std::string o = name + "_O";
+  // IDs 5 to 20 beside the four of SetUp: one driving row is few enough to search the inner
+  // table's index.
+  for (int i = 5; i <= 20; ++i) Exec("insert into " + t + " (NAME, POINTS) values ('N" + std::to_string(i) + "', 90)");
+  Exec("create table " + o + " (ANIMAL Integer, SINCE Integer, OWNER VarChar(10))");
+  Exec("create unique index O_KEY on " + o + " (ANIMAL, SINCE)");
+  for (const char* row : {"1, 2001, 'Anna'", "2, 2003, 'Bert'", "2, 2005, 'Carl'", "4, 2001, 'Dora'", "77, 2002, 'Emil'",
+                          "99, 2001, 'Xaver'"})
+    Exec("insert into " + o + " (ANIMAL, SINCE, OWNER) values (" + row + ")");
+  struct Step {
+    std::vector<std::pair<std::string, Value>> values;
+    std::string change;                // SQL run before the step
+    std::optional<std::string> rows;  // the rows expected (after the line of the columns)
+  };
+  const std::string point = "select O.OWNER, A.NAME from " + o + " O join " + t +
+                            " A on A.ID = O.ANIMAL where O.ANIMAL = :A and O.SINCE = :B";
+  const std::string left = "select O.OWNER, A.NAME, A.POINTS + :K as P from " + o + " O left join " + t +
+                           " A on A.ID = O.ANIMAL where O.SINCE = :B";
+  const std::vector<std::pair<std::string, std::vector<Step>>> cases = {
+      {point,
+       {{{{"A", I(2)}, {"B", I(2003)}}, "", "Bert|Bella|"},
+        {{{"A", I(99)}, {"B", I(2001)}}, "", ""},
+        {{{"A", I(2)}, {"B", I(2004)}}, "", ""},
+        {{{"A", NullInt()}, {"B", I(2003)}}, "", ""},
+        {{{"A", S("2")}, {"B", I(2005)}}, "", "Carl|Bella|"},
+        {{{"A", I(99)}, {"B", I(2001)}}, "update " + o + " set ANIMAL = 3 where OWNER = 'Xaver'", ""},
+        {{{"A", I(3)}, {"B", I(2001)}}, "", "Xaver|kiki|"},
+        {{{"A", I(2)}, {"B", I(2003)}}, "update " + t + " set NAME = 'Bello' where ID = 2", "Bert|Bello|"},
+        {{{"A", I(2)}, {"B", I(2003)}}, "update " + o + " set OWNER = 'Berta' where OWNER = 'Bert'", "Berta|Bello|"},
+        // Without an index on the inner key the inner rows are hashed: each run hashes them anew.
+        {{{"A", I(2)}, {"B", I(2003)}}, "drop index " + t + ".PK_" + t, "Berta|Bello|"},
+        {{{"A", I(2)}, {"B", I(2003)}}, "update " + t + " set NAME = 'Bella' where ID = 2", "Berta|Bella|"},
+        {{{"A", I(77)}, {"B", I(2002)}}, "", ""},
+        {{{"A", I(77)}, {"B", I(2002)}}, "update " + t + " set ID = 77 where ID = 20", "Emil|N20|"},
+        {{{"A", I(4)}, {"B", I(2001)}}, "create index BY_ID on " + t + " (ID)", "Dora|Hansi|"},
+        {{{"A", I(4)}, {"B", I(2001)}}, "delete from " + t + " where ID = 4", ""}}},
+      // A driving row without a partner: its partner's NAME is NULL.
+      {left,
+       {{{{"B", I(2001)}, {"K", I(1)}}, "", "Anna|Kiki|94|\nDora|NULL|1|\nXaver|kiki|91|"},
+        {{{"B", I(2002)}, {"K", I(1)}}, "", "Emil|N20|91|"},
+        {{{"B", I(2002)}, {"K", I(1)}}, "update " + o + " set ANIMAL = 78 where ANIMAL = 77", "Emil|NULL|1|"},
+        {{{"B", I(2001)}, {"K", I(0)}}, "delete from " + t + " where ID = 1", "Anna|NULL|0|\nDora|NULL|0|\nXaver|kiki|90|"},
+        {{{"B", I(2001)}, {"K", I(0)}}, "insert into " + o + " (ANIMAL, SINCE, OWNER) values (5, 2001, 'Fritz')",
+         "Anna|NULL|0|\nDora|NULL|0|\nXaver|kiki|90|\nFritz|N5|90|"},
+        {{{"B", I(2009)}, {"K", I(0)}}, "", ""}}},
+      {"select A.NAME, O.OWNER from " + t + " A left join " + o + " O on O.ANIMAL = A.ID and O.SINCE > :Y where A.ID <= :A",
+       {{{{"Y", I(2002)}, {"A", I(4)}}}, {{{"Y", I(2000)}, {"A", I(3)}}}, {{{"Y", NullInt()}, {"A", I(4)}}}}},
+      {"select O.OWNER, A.NAME from " + t + " A right join " + o + " O on A.ID = O.ANIMAL where O.SINCE >= :Y",
+       {{{{"Y", I(2002)}}}, {{{"Y", I(2000)}}}, {{{"Y", I(2010)}}}}},
+      {"select A.ID, O.OWNER from " + t + " A full join " + o + " O on O.ANIMAL = A.ID and O.SINCE = :Y",
+       {{{{"Y", I(2001)}}}, {{{"Y", I(2005)}}}}},
+      {"select A.NAME, O.OWNER from " + t + " A, " + o + " O where O.ANIMAL = A.ID and A.POINTS + O.SINCE > :X",
+       {{{{"X", I(2090)}}}, {{{"X", I(2094)}}}, {{{"X", I(3000)}}}}},
+      {"select * from " + o + " O join " + t + " A on A.ID = O.ANIMAL where A.POINTS = :P",
+       {{{{"P", I(90)}}}, {{{"P", I(93)}}}}},
+      // The inner row found by one search of a unique index still has to pass its table's filter.
+      {point + " and A.POINTS > :P",
+       {{{{"A", I(2)}, {"B", I(2003)}, {"P", I(90)}}, "create unique index U_ID on " + t + " (ID)", "Berta|Bella|"},
+        {{{"A", I(2)}, {"B", I(2003)}, {"P", I(95)}}, "", ""},
+        {{{"A", I(2)}, {"B", I(2005)}, {"P", I(94)}}, "", "Carl|Bella|"},
+        {{{"A", I(2)}, {"B", I(2005)}, {"P", I(94)}}, "update " + t + " set POINTS = 80 where ID = 2", ""}}},
+      // A running sum starts again with each run.
+      {"select O.OWNER, cumsum(A.POINTS) as C from " + o + " O join " + t + " A on A.ID = O.ANIMAL where O.SINCE < :Y",
+       {{{{"Y", I(2004)}}}, {{{"Y", I(2004)}}}, {{{"Y", I(2006)}}}}},
+  };
+  for (const auto& [sql, steps] : cases) {
+    TKRBQuery prepared;
+    PrepareQuery(prepared, sql);
+    for (const Step& step : steps) {
+      if (!step.change.empty()) Exec(step.change);
+      for (const auto& [param, value] : step.values) SetValue(prepared.ParamByName(param), value);
+      SCOPED_TRACE(sql + (step.change.empty() ? "" : " after " + step.change));
+      const std::string fresh = Fresh(sql, step.values);
+      EXPECT_EQ(fresh.rfind("error", 0), std::string::npos) << fresh;
+      const std::string kept = Dump(prepared);
+      EXPECT_EQ(kept, fresh);
+      if (!step.rows.has_value()) continue;
+      const std::size_t end = kept.find('\n');
+      EXPECT_EQ(end == std::string::npos ? std::string() : kept.substr(end + 1), *step.rows);
     }
   }
 }

@@ -378,6 +378,20 @@ void TKRBSQLTableDataSet::First() {
     GoToMatch();
     return;
   }
+  if (unique_key_) {
+    // The one row of the key (that passes the filter), read where the search places the cursor.
+    TKRBLocalCursor& c = C();
+    c.SearchKey = range_key_.data();
+    c.SearchKeyFieldCount = unique_key_fields_;
+    try {
+      eof_ = !c.GotoKey(kSearchKeyEqual);
+    } catch (...) {
+      c.SearchKey = nullptr;
+      throw;
+    }
+    c.SearchKey = nullptr;
+    return;
+  }
   C().SetBOF();
   Read(1);
 }
@@ -387,6 +401,10 @@ void TKRBSQLTableDataSet::Next() {
   if (lookup_active_) {
     ++match_pos_;
     GoToMatch();
+    return;
+  }
+  if (unique_key_) {
+    eof_ = true;
     return;
   }
   Read(1);
@@ -605,6 +623,14 @@ void TKRBSQLTableDataSet::SetIndexName(const std::string& index_name) { C().SetI
 std::string TKRBSQLTableDataSet::KeyIndexFor(const std::vector<std::string>& field_names, bool unique_only) {
   // Only a cursor of the dataset's own is moved to another index (not a table component's).
   if (field_names.empty() || cursor_ == nullptr || C().IsTemporaryTable()) return {};
+  for (const KeyIndexAnswer& answer : key_index_answers_)
+    if (answer.UniqueOnly == unique_only && answer.FieldNames == field_names) return answer.Index;
+  std::string index = FindKeyIndex(field_names, unique_only);
+  key_index_answers_.push_back({field_names, unique_only, index});
+  return index;
+}
+
+std::string TKRBSQLTableDataSet::FindKeyIndex(const std::vector<std::string>& field_names, bool unique_only) {
   TKRBIndexDefs& defs = C().GetIndexDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
     const TKRBIndexDef& def = *defs.GetIndexDef(i);
@@ -630,14 +656,19 @@ void TKRBSQLTableDataSet::SearchKeyIndex(const std::vector<std::int32_t>& record
                                          const std::vector<const TKRBVariant*>& values) {
   TKRBLocalCursor& c = C();
   if (!key_index_set_) {
-    std::vector<std::string> names;
-    for (std::int32_t field : record_fields) names.push_back(RecordFieldDef(field).Name);
-    // A unique index first: it finds each key's row with one search.
-    std::string index = KeyIndexFor(names, true);
-    if (index.empty()) index = KeyIndexFor(names, false);
-    if (index.empty()) RaiseEngineError("Index for join key not found, table name = %s", {c.TableName}, 10309);
+    if (key_index_fields_ != record_fields) {
+      std::vector<std::string> names;
+      for (std::int32_t field : record_fields) names.push_back(RecordFieldDef(field).Name);
+      // A unique index first: it finds each key's row with one search.
+      std::string index = KeyIndexFor(names, true);
+      key_index_unique_ = !index.empty();
+      if (index.empty()) index = KeyIndexFor(names, false);
+      if (index.empty()) RaiseEngineError("Index for join key not found, table name = %s", {c.TableName}, 10309);
+      key_index_ = std::move(index);
+      key_index_fields_ = record_fields;
+    }
     index_before_ = c.IndexName;
-    c.SetIndexName(index);
+    c.SetIndexName(key_index_);
     key_index_set_ = true;
     // The range compares the key fields of the rows read: every field is read.
     c.FieldsRead.clear();
@@ -649,7 +680,9 @@ void TKRBSQLTableDataSet::SearchKeyIndex(const std::vector<std::int32_t>& record
     c.SetFieldValue(range_value_, record_fields[i], range_key_.data(), true);
   }
   const auto count = static_cast<std::int32_t>(record_fields.size());
-  c.SetRange(range_key_.data(), range_key_.data(), false, false, count, count);
+  unique_key_ = key_index_unique_;
+  unique_key_fields_ = count;
+  if (!unique_key_) c.SetRange(range_key_.data(), range_key_.data(), false, false, count, count);
   index_lookup_ = true;
   eof_ = true;
 }
@@ -661,13 +694,15 @@ void TKRBSQLTableDataSet::LeaveKeyIndex() {
   c.CancelRange();
   key_index_set_ = false;
   index_lookup_ = false;
+  unique_key_ = false;
 }
 
 void TKRBSQLTableDataSet::ClearKeyLookup() {
   lookup_active_ = false;
   if (!index_lookup_) return;
-  C().CancelRange();
+  if (!unique_key_) C().CancelRange();
   index_lookup_ = false;
+  unique_key_ = false;
 }
 
 void TKRBSQLTableDataSet::ClearKeyImages() {
@@ -800,7 +835,11 @@ bool TKRBSQLTableDataSet::ReopenForRun() {
   }
   return true;
 }
-void TKRBSQLTableDataSet::RefreshFilter() { C().ResetRecordBitmap(); }
+void TKRBSQLTableDataSet::RefreshFilter() {
+  C().ResetRecordBitmap();
+  // The rows a join's key table holds may have changed since it was made.
+  ClearKeyTable();
+}
 void TKRBSQLTableDataSet::BeginRead() { C().BeginRead(); }
 void TKRBSQLTableDataSet::EndRead() {
   LeaveKeyIndex();

@@ -195,11 +195,28 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   bool lookup_active_ = false;
   // A key lookup by an index (a range of its leading columns on the cursor): the index the
   // cursor had before, the one searched and the range key (a record buffer with the key fields).
+  // A unique index over the key fields alone is searched for its one row instead (unique_key_,
+  // First's search with the range key as the search key: no range is scanned).
   std::string KeyIndexFor(const std::vector<std::string>& field_names, bool unique_only);
+  std::string FindKeyIndex(const std::vector<std::string>& field_names, bool unique_only);
   void SearchKeyIndex(const std::vector<std::int32_t>& record_fields, const std::vector<const TKRBVariant*>& values);
   void LeaveKeyIndex();
   bool index_lookup_ = false;
   bool key_index_set_ = false;
+  // The index the key fields were last searched by (KeyIndexFor's answers hold for them).
+  std::vector<std::int32_t> key_index_fields_;
+  std::string key_index_;
+  bool key_index_unique_ = false;
+  bool unique_key_ = false;
+  std::int32_t unique_key_fields_ = 0;
+  // KeyIndexFor's answers: a kept join asks the same at every run, and the indexes stay as they
+  // are while the dataset reads the table (a change of them lets a kept read go).
+  struct KeyIndexAnswer {
+    std::vector<std::string> FieldNames;
+    bool UniqueOnly = false;
+    std::string Index;
+  };
+  std::vector<KeyIndexAnswer> key_index_answers_;
   std::string index_before_;
   std::vector<std::uint8_t> range_key_;
   TKRBVariant range_value_;

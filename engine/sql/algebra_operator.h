@@ -101,6 +101,20 @@ class TKRBAO : public TKRBExprOperator {
 
   // GetFieldValue gives a column's value as its link reads it, and nothing of the operator's own.
   virtual bool PassesColumnsThrough() const { return false; }
+  // Where a column's value lies when it is a dataset's field read through links alone: the
+  // dataset and its table field, and the operators (with the side) whose NULL extension of that
+  // side makes it NULL. DataSet is null for any other column.
+  struct ColumnSource {
+    TKRBAODataSet* DataSet = nullptr;
+    std::int32_t FieldNo = -1;
+    std::vector<std::pair<const TKRBAO*, bool>> NullWhenLeftOrRight;
+    bool IsNullNow() const {
+      for (const auto& [op, left] : NullWhenLeftOrRight)
+        if (left ? op->LeftIsNull : op->RightIsNull) return true;
+      return false;
+    }
+  };
+  ColumnSource FindColumnSource(std::int32_t link_no);
 
   bool TopLevel = false;
   bool IsBaseSource = false;
@@ -147,20 +161,6 @@ class TKRBAO : public TKRBExprOperator {
   // Copies the rows of `source` from its row `first_row` (1-based; -1 from the first) on, at most
   // `count` of them (-1 all), into `target`.
   static void CopyRows(TKRBAODataSet& source, TKRBAODataSet& target, std::int64_t first_row, std::int64_t count);
-  // Where a column's value lies when it is a dataset's field read through links alone: the
-  // dataset and its table field, and the operators (with the side) whose NULL extension of that
-  // side makes it NULL. DataSet is null for any other column.
-  struct ColumnSource {
-    TKRBAODataSet* DataSet = nullptr;
-    std::int32_t FieldNo = -1;
-    std::vector<std::pair<const TKRBAO*, bool>> NullWhenLeftOrRight;
-    bool IsNullNow() const {
-      for (const auto& [op, left] : NullWhenLeftOrRight)
-        if (left ? op->LeftIsNull : op->RightIsNull) return true;
-      return false;
-    }
-  };
-  ColumnSource FindColumnSource(std::int32_t link_no);
   // Points the visible links at the result table (Relink) and frees the children.
   void ReleaseSources(bool relink);
   // Gives each link its source name and makes the names unique: X, X_1, X_12, X_123.

@@ -187,8 +187,8 @@ class TKRBAODataSet {
   // Opens the table closed by CloseBetweenRuns again, with the filter and columns it had; false
   // (and still closed) when the table's structure is no longer the one it had when first opened.
   virtual bool ReopenForRun() { return true; }
-  // The rows that pass the filter are found anew at the next First (the filter's constants may
-  // have new values, the table new rows).
+  // The rows that pass the filter, and those of a key lookup, are found anew from now on (the
+  // filter's constants may have new values, the table new rows).
   virtual void RefreshFilter() {}
   // The base table is read in one state while a statement runs.
   virtual void BeginRead() = 0;

@@ -141,19 +141,26 @@ bool TKRBAOJoin::IndexServes(bool left_drives) {
   const std::vector<std::int32_t>& inner_links = left_drives ? RightJoinFields : LeftJoinFields;
   if (inner_links.empty() || driving.Streamed || driving.Result() == nullptr) return false;
   TKRBAODataSet& rows = *inner.Result();
-  const std::vector<std::int32_t> fields = RecordFields(inner, inner_links);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::uint8_t type = AdvancedToBaseType(rows.RecordFieldDef(fields[i]).DataType);
-    const std::uint8_t driving_type =
-        AdvancedToBaseType(FieldLinks[static_cast<std::size_t>(driving_links[i])].DataType);
-    if (type != driving_type || !IndexKeysAsCompare(type)) return false;
+  KeyCheck& check = key_checks_[left_drives ? 1 : 0];
+  if (!check.Done) {
+    const std::vector<std::int32_t> fields = RecordFields(inner, inner_links);
+    check.TypesServe = true;
+    for (std::size_t i = 0; i < fields.size() && check.TypesServe; ++i) {
+      const std::uint8_t type = AdvancedToBaseType(rows.RecordFieldDef(fields[i]).DataType);
+      const std::uint8_t driving_type =
+          AdvancedToBaseType(FieldLinks[static_cast<std::size_t>(driving_links[i])].DataType);
+      check.TypesServe = type == driving_type && IndexKeysAsCompare(type);
+    }
+    if (check.TypesServe) check.FieldNames = FieldNames(inner, inner_links);
+    check.Done = true;
   }
+  if (!check.TypesServe) return false;
   // Each look-up searches the index; a hash reads the inner input once: the index pays where
   // the driving rows are few against the inner ones, and, beyond a handful of them, where each
   // finds at most one row (a unique index), not a share of the inner input each.
   const std::int64_t outer_rows = driving.Result()->RecordCount();
   if (outer_rows < 0 || outer_rows * kIndexLookupRatio > rows.RecordCount()) return false;
-  return rows.HasUsableIndex(FieldNames(inner, inner_links), outer_rows > kFewDrivingRows);
+  return rows.HasUsableIndex(check.FieldNames, outer_rows > kFewDrivingRows);
 }
 
 TKRBAOJoin::Algorithm TKRBAOJoin::ChooseAlgorithm() {
@@ -178,6 +185,11 @@ TKRBAOJoin::Algorithm TKRBAOJoin::ChooseAlgorithm() {
   driver_ = left_drives_ ? Left.get() : Right.get();
   outer_ = driver_->Streamed ? nullptr : driver_->Result();
   inner_ = left_drives_ ? Right->Result() : Left->Result();
+  // The key fields of a driving side stay while the join runs again (a kept join).
+  const int keys_for = left_drives_ ? 1 : 0;
+  if (keys_for_ == keys_for)
+    return keyed_fields_.empty() ? Algorithm::kNestedLoop : indexed ? Algorithm::kIndexLookup : Algorithm::kHashLookup;
+  keys_for_ = keys_for;
   driving_links_ = left_drives_ ? LeftJoinFields : RightJoinFields;
   // The key values are read from their datasets directly where the links lead straight there.
   driving_sources_.clear();

@@ -42,6 +42,7 @@ class TKRBAOJoin : public TKRBAO {
   void BuildSelectList(std::vector<TKRBSelectListItem>& items, bool distinct) override;
   // Conjuncts of ON beyond the key equalities; evaluated for each looked-up row.
   void SetOnResidual(std::shared_ptr<TKRBAOExpression> residual) { on_residual_ = std::move(residual); }
+  TKRBAOExpression* OnResidual() const { return on_residual_.get(); }
   void Execute(bool top_level) override;
   bool PassesColumnsThrough() const override { return true; }
 
@@ -80,6 +81,17 @@ class TKRBAOJoin : public TKRBAO {
   Algorithm ChooseAlgorithm();
   // Whether the index look-up serves the join with the left (else the right) input driving.
   bool IndexServes(bool left_drives);
+  // What IndexServes found of each driving side (right, left) that its row counts do not change:
+  // whether the key types let an index serve, and the inner key fields' names. Found once: the
+  // inputs keep their columns while the join is run again (a kept join, kept_table_read.h).
+  struct KeyCheck {
+    bool Done = false;
+    bool TypesServe = false;
+    std::vector<std::string> FieldNames;
+  };
+  KeyCheck key_checks_[2];
+  // The driving side (1 left, 0 right) the key fields below were found for; -1 none yet.
+  int keys_for_ = -1;
   // How many times the inner input's rows the driving rows at most are for the index look-up.
   static constexpr std::int64_t kIndexLookupRatio = 16;
   // Driving rows that search an index that is not unique over the key at most.

@@ -1,17 +1,21 @@
-// A prepared SELECT that reads columns of one table of a memory database, kept between runs:
-// its operator tree is built once and never used up, its table stays open with the WHERE
-// condition as the cursor's filter, and a run again with new parameter values only finds the
-// rows anew and copies them into the result table (one of the run context's kept result
-// tables). The rows, their order and the result's columns are those the tree gives when it
-// copies the rows itself: the same filter on the same cursor, the same column values
-// (TKRBAO::GetFieldValue) and the same result columns (TKRBAO::ResultColumns).
+// A prepared SELECT that reads columns of one table, or of a join of two tables, of a memory
+// database kept between runs: its operator tree is built once and never used up, its tables
+// stay open with the WHERE condition (or the conjuncts pushed down to each table) as the
+// cursors' filters, and a run again with new parameter values only finds the rows anew and
+// copies them into the result table (one of the run context's kept result tables). The rows,
+// their order and the result's columns are those the tree gives when it copies the rows itself:
+// the same filters on the same cursors, the same join (which picks its algorithm for each run as
+// a new tree would, TKRBAOJoin::First), the same column values (TKRBAO::GetFieldValue, or the
+// column's dataset field where it passes through, TKRBAO::FindColumnSource) and the same result
+// columns (TKRBAO::ResultColumns).
 //
-// Only a tree that copies its rows takes this way: no join, grouping, DISTINCT, TOP, ORDER BY,
-// INTO, live result or sub-query anywhere. A table of a memory database stays open; a table of a
-// database file is closed after each run (an open cursor holds a lock that other processes see)
-// and opened again before the next, which then reads what other processes committed meanwhile.
-// When the table is gone, cannot be opened or has another structure, the read is let go and the
-// statement is parsed again, so that the run fails or reads as a new statement would.
+// Only a tree that copies its rows takes this way: no grouping, DISTINCT, TOP, ORDER BY, INTO,
+// live result or sub-query anywhere, and a join only of two base tables. A table of a memory
+// database stays open; a table of a database file is closed after each run (an open cursor holds
+// a lock that other processes see) and opened again before the next, which then reads what other
+// processes committed meanwhile. When a table is gone, cannot be opened or has another
+// structure, the read is let go and the statement is parsed again, so that the run fails or
+// reads as a new statement would.
 //
 // Each kept read belongs to its query's statement and is registered with the session the query
 // runs in (TKRBKeptReadRegistry, the factory's KeptReads). A change of a table's structure or
@@ -127,19 +131,31 @@ class TKRBKeptTableRead : public TKRBKeptState {
  private:
   TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory);
 
+  // The rows of the one table, or of the join, into `target`.
+  void CopyTableRows(TKRBAODataSet& target);
+  void CopyJoinRows(TKRBAODataSet& target);
+
   std::unique_ptr<TKRBAO> tree_;
   TKRBAODataSetFactory& factory_;
   std::vector<TKRBAOColumnDef> columns_;
   std::vector<std::unique_ptr<TKRBVariant>> values_;
-  // The columns read straight from the table, by their field in its record (the others left
+  // The columns read straight from a table, by their field in its record (the others left
   // alone), and the select-list positions of the expressions.
   std::vector<TKRBAODataSet::CopiedField> copies_;
   std::vector<std::size_t> expressions_;
   std::vector<TKRBExprNodeConst*> constants_;
   std::unique_ptr<TKRBAODataSet> result_;
   bool running_ = false;
-  // The table is closed between runs (a table of a database file).
-  bool closes_ = false;
+  // The tables read, each closed between runs or not (a table of a database file is).
+  std::vector<TKRBAODataSet*> bases_;
+  std::vector<bool> closes_;
+  // A join: its inputs are opened live with their filters at the first run (set_up_), from then
+  // on each column is read from where it lies (sources_, a dataset's field NULL while its side
+  // is NULL-extended); a run that fails setting them up lets the read go (broken_).
+  bool join_ = false;
+  bool set_up_ = false;
+  bool broken_ = false;
+  std::vector<TKRBAO::ColumnSource> sources_;
 };
 
 // A change of a table's structure or index: the kept reads of every session are let go (those of

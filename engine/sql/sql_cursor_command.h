@@ -18,8 +18,8 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
 
   // Builds the tree, runs it inside BeginRead/EndRead and tells whether the result can be
   // edited: only with RequestLive and a result read live from its base table. A statement kept
-  // for runs again (KeepForRuns) keeps a read of one table where its tree allows
-  // (kept_table_read.h) and, re-executing, runs only that.
+  // for runs again (KeepForRuns) keeps a read of one table or of a join of two where its tree
+  // allows (kept_table_read.h) and, re-executing, runs only that.
   void Execute(bool top_level, bool& read_only, bool request_live) override;
   TKRBAODataSet* GetResultDataSet() override {
     if (Kept != nullptr) return Kept->Result();
