@@ -118,6 +118,13 @@
 // 1.9; no single cost above 5%: the outer row's read, the key look-up, the result row's post
 // and the component's walk over 200,000 rows share it), Big_ 3-table join 1.6-1.7,
 // InsertSelect 1.46-1.53 (the key check's descent and the insert's, a quarter each).
+//
+// Then (three runs each before and after, taken in turns on one core of a loaded machine): a
+// filter of an Integer field against an Integer constant decided from the record's bytes: COUNT(*)
+// with WHERE 1.06-1.27 -> 0.76-0.85 (17.9M -> 12.0M instructions a run over 30,000 rows),
+// x IN (SELECT ...) 1.36-1.46 -> 1.15-1.34, DELETE many 0.95-1.03 -> 0.86-0.96, UNION
+// 1.05-1.14 -> 0.98-1.10. UPDATE many measured higher (1.38-1.47 -> 1.48-1.54) at the same
+// count of instructions; every other line within the spread of its runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
