@@ -134,6 +134,13 @@
 // one-row result table emptied and filled 9%, the key built and its plan checked 6%. On the file:
 // the table's S lock of each run (5 calls), a look at the change counter before the lock and one
 // under it (2 reads).
+//
+// Then (three runs each before and after, taken in turns on one core of a loaded machine): a
+// filter of an Integer field against an Integer constant decided from the record's bytes: COUNT(*)
+// with WHERE 1.06-1.27 -> 0.76-0.85 (17.9M -> 12.0M instructions a run over 30,000 rows),
+// x IN (SELECT ...) 1.36-1.46 -> 1.15-1.34, DELETE many 0.95-1.03 -> 0.86-0.96, UNION
+// 1.05-1.14 -> 0.98-1.10. UPDATE many measured higher (1.38-1.47 -> 1.48-1.54) at the same
+// count of instructions; every other line within the spread of its runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

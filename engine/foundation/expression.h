@@ -54,6 +54,11 @@ class TKRBExpression {
   virtual void SetRecordBuffer(const void* buffer) = 0;
   // The root as a Boolean; null counts as false.
   virtual bool GetBooleanResult() = 0;
+  // Whether the record in `buffer` fulfils the expression: SetRecordBuffer, then GetBooleanResult.
+  virtual bool MatchesRecord(const void* buffer) {
+    SetRecordBuffer(buffer);
+    return GetBooleanResult();
+  }
   // A dataset filter text over the cursor's fields, e.g. "NAME = 'Mei*' AND ORT <> ''":
   // `case_insensitive` when the filter options ask for it, `partial_compare` unless they
   // forbid partial compares (then a constant ending in "*" matches as a prefix). Malformed

@@ -340,9 +340,13 @@ TKRBVariant& TKRBExprNodeComparison::Evaluate() {
     SetBooleanResult(Value, Kind == ekIsNull ? null : !null);
     return Value;
   }
+  int code;
+  if (IntegerFieldWithConstant(code)) {
+    SetBooleanResult(Value, CodeSatisfies(code));
+    return Value;
+  }
   TKRBVariant& left = Children[0]->Evaluate();
   TKRBVariant& right = Children[1]->Evaluate();
-  int code;
   if (left.DataType() == bftInteger && right.DataType() == bftInteger && !left.IsNull() && !right.IsNull() &&
       left.DataSize() >= 4 && right.DataSize() >= 4) {
     // Two Integers, the most common filter: compared as Compare would, without its dispatch.
@@ -352,18 +356,56 @@ TKRBVariant& TKRBExprNodeComparison::Evaluate() {
   } else {
     code = left.Compare(right, NullsDistinct, CaseInsensitive, Partial);
   }
-  bool result;
+  SetBooleanResult(Value, CodeSatisfies(code));
+  return Value;
+}
+
+bool TKRBExprNodeComparison::DecideForRecord(const void* buffer, bool& result) {
+  if (Kind == ekIsNull || Kind == ekIsNotNull) return false;
+  // The constant adjustment Evaluate makes first touches text fields only.
+  if (!operands_known_) AdjustConstantTypes();
+  if (field_operand_ == nullptr) return false;
+  field_operand_->SetRecordBuffer(buffer);
+  int code;
+  if (!IntegerFieldWithConstant(code)) return false;
+  result = CodeSatisfies(code);
+  return true;
+}
+
+bool TKRBExprNodeComparison::CodeSatisfies(int code) const {
   switch (Kind) {
-    case ekEqual: result = code == cmpEqual; break;
-    case ekNotEqual: result = code != cmpEqual; break;
-    case ekGreater: result = code == cmpGreater; break;
-    case ekLess: result = code == cmpLess; break;
-    case ekGreaterOrEqual: result = code == cmpEqual || code == cmpGreater; break;
-    case ekLessOrEqual: result = code == cmpEqual || code == cmpLess; break;
+    case ekEqual: return code == cmpEqual;
+    case ekNotEqual: return code != cmpEqual;
+    case ekGreater: return code == cmpGreater;
+    case ekLess: return code == cmpLess;
+    case ekGreaterOrEqual: return code == cmpEqual || code == cmpGreater;
+    case ekLessOrEqual: return code == cmpEqual || code == cmpLess;
     default: RaiseEngineError("Unknown operator: '%s'", {ExprKindName(Kind)}, 30117);
   }
-  SetBooleanResult(Value, result);
-  return Value;
+  return false;
+}
+
+bool TKRBExprNodeComparison::IntegerFieldWithConstant(int& code) const {
+  // A filter's Integer field against an Integer constant: the field's bytes are read where they
+  // lie in the record, without first making them the field node's value. A NULL field and every
+  // other type take the general path.
+  const TKRBExprNodeField* field = field_operand_;
+  const TKRBExprNodeConst* constant = constant_operand_;
+  if (field == nullptr || constant == nullptr || field->RecordBuffer == nullptr || field->Cursor == nullptr ||
+      field->BaseType != bftInteger)
+    return false;
+  const TKRBVariant& k = constant->Value;
+  if (k.DataType() != bftInteger || k.IsNull() || k.DataSize() < 4 || GetBufferBit(field->FieldNo, field->RecordBuffer))
+    return false;
+  const TKRBFieldDef* def = field->Cursor->FieldDefs.GetFieldDef(field->FieldNo);
+  if (def->BaseType != bftInteger || def->DataSize < 4) return false;
+  const auto f = LoadLE<std::int32_t>(static_cast<const std::uint8_t*>(field->RecordBuffer) + def->BufferOffset);
+  const auto c = LoadLE<std::int32_t>(k.Data());
+  const bool field_first = Children[0].get() == field;
+  const std::int32_t a = field_first ? f : c;
+  const std::int32_t b = field_first ? c : f;
+  code = a < b ? cmpLess : (b < a ? cmpGreater : cmpEqual);
+  return true;
 }
 
 bool TKRBExprNodeComparison::IsJoinCondition(TKRBExprOperator* left, TKRBExprOperator* right) {

@@ -134,6 +134,10 @@ class TKRBExprNode : public TKRBExpressionNode {
   // Starts a new execution of a statement: nodes that keep a result for one execution
   // (scalar and EXISTS sub-queries) forget it.
   virtual void ResetForExecution();
+  // A filter's decision for the record in `buffer` without evaluating the tree, where the node
+  // can make it at once (`result`, NULL as FALSE); false leaves it to SetRecordBuffer and
+  // Evaluate.
+  virtual bool DecideForRecord(const void* /*buffer*/, bool& /*result*/) { return false; }
   // A copy of the node and its children as the parse left them, for an operator tree that takes
   // its conditions apart: the same values (a parameter constant keeps its parameter), bound to
   // nothing and without the state of an evaluation. Null when a node cannot be copied.
@@ -202,6 +206,8 @@ class TKRBExprNodeComparison : public TKRBExprNode {
                          bool nulls_distinct, bool case_insensitive, bool partial);
   void AdjustConstantTypes() override;
   TKRBVariant& Evaluate() override;
+  // An Integer field against an Integer constant, the field not NULL.
+  bool DecideForRecord(const void* buffer, bool& result) override;
   bool IsJoinCondition(TKRBExprOperator* left, TKRBExprOperator* right) override;
   std::uint8_t GetDataType() override { return aftBoolean; }
 
@@ -216,6 +222,11 @@ class TKRBExprNodeComparison : public TKRBExprNode {
   // The field and the constant among the two operands (the operands never change once the node
   // is built), found once: the adjustment runs for every record a filter reads.
   bool operands_known_ = false;
+  // Whether the comparison's outcome `code` (cmpLess, cmpEqual, cmpGreater) fulfils its kind.
+  bool CodeSatisfies(int code) const;
+  // The outcome for an Integer field of a record against an Integer constant; false for any
+  // other pair, which the general comparison decides.
+  bool IntegerFieldWithConstant(int& code) const;
   TKRBExprNodeField* field_operand_ = nullptr;
   TKRBExprNodeConst* constant_operand_ = nullptr;
 };

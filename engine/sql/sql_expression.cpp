@@ -203,6 +203,13 @@ bool TKRBSQLExpression::GetBooleanResult() {
   return v.AsBoolean();
 }
 
+bool TKRBSQLExpression::MatchesRecord(const void* buffer) {
+  bool result = false;
+  if (Root != nullptr && Root->DecideForRecord(buffer, result)) return result;
+  SetRecordBuffer(buffer);
+  return GetBooleanResult();
+}
+
 void TKRBSQLExpression::SetRecordBuffer(const void* buffer) {
   if (!Root) return;
   // The constants are adjusted to their fields by each comparison as it runs, not here: a

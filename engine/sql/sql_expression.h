@@ -66,6 +66,7 @@ class TKRBSQLExpression : public TKRBExpression {
   bool GetBooleanResult() override;
   bool IsEmpty() const override { return Root == nullptr; }
   void SetRecordBuffer(const void* buffer) override;
+  bool MatchesRecord(const void* buffer) override;
   void BindToCursor(TKRBCursor* cursor);
   void BindToOperator(TKRBExprOperator* op);
   std::uint8_t GetDataType();

@@ -275,8 +275,7 @@ bool TKRBTableData::RecordMatches(ScanRequest& r, const std::uint8_t* buffer) {
     TKRBScanSearchCondition& c = r.conditions.Item(i);
     if (c.Kind == sckExpression) {
       if (c.Expression == nullptr || c.Expression->IsEmpty()) continue;
-      c.Expression->SetRecordBuffer(buffer);
-      if (!c.Expression->GetBooleanResult()) return false;
+      if (!c.Expression->MatchesRecord(buffer)) return false;
     } else {
       const std::int32_t cmp = IndexManager->GetIndex(c.IndexID)->CompareKeys(
           buffer, static_cast<const std::uint8_t*>(c.KeyBuffer), c.KeyFieldCount);

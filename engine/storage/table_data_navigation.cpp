@@ -151,8 +151,7 @@ bool TKRBTableData::RecordPassesFilter(TKRBLocalCursor& cursor) {
   if (!IsInRange(cursor)) return false;
   for (TKRBExpression* e : {cursor.FilterExpression, cursor.MasterExpression}) {
     if (e == nullptr || e->IsEmpty()) continue;
-    e->SetRecordBuffer(cursor.CurrentBuffer);
-    if (!e->GetBooleanResult()) return false;
+    if (!e->MatchesRecord(cursor.CurrentBuffer)) return false;
   }
   if (cursor.FilterCallback) {
     bool accept = true;
