@@ -47,6 +47,8 @@ class TKRBJoinKeyTable {
   bool InUse() const { return ready_ || added_ != 0; }
   // The numbers of the rows whose key fields equal `values` (none when a value is NULL).
   std::span<const std::uint32_t> Find(const std::vector<const TKRBVariant*>& values);
+  // Find for a single key field and an integer value.
+  std::span<const std::uint32_t> FindInteger(std::int64_t key);
 
  private:
   struct Range {
@@ -88,6 +90,7 @@ class TKRBJoinKeyTable {
   std::int64_t base_ = 0;
   std::unordered_map<std::string, Range> texts_;
   std::string probe_;
+  TKRBVariant probe_value_;
 };
 
 }  // namespace krb

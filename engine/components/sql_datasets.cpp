@@ -403,17 +403,20 @@ void TKRBSQLTableDataSet::Value(TKRBVariant& value, std::int32_t field_no, bool 
 }
 
 void TKRBSQLTableDataSet::GetFieldValue(TKRBVariant& value, std::int32_t field_no) { Value(value, field_no, false); }
+void TKRBSQLTableDataSet::NoteStoredFields(TKRBLocalCursor& c) {
+  if (!stored_fields_.empty()) return;
+  for (std::int32_t i = 0; i < c.FieldDefs.GetCount(); ++i) {
+    const TKRBFieldDef& def = *c.FieldDefs.GetFieldDef(i);
+    stored_fields_.push_back({def.BufferOffset, IsBLOBBaseType(def.BaseType) ? -1 : def.DataSize, def.BaseType});
+  }
+}
+
 void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_no) {
   // A field stored in the record itself is read from there as the cursor would read it (the
   // table's fields stay as they are while a statement reads them).
   TKRBLocalCursor& c = C();
   const auto* buffer = static_cast<const std::uint8_t*>(c.CurrentBuffer);
-  if (stored_fields_.empty()) {
-    for (std::int32_t i = 0; i < c.FieldDefs.GetCount(); ++i) {
-      const TKRBFieldDef& def = *c.FieldDefs.GetFieldDef(i);
-      stored_fields_.push_back({def.BufferOffset, IsBLOBBaseType(def.BaseType) ? -1 : def.DataSize, def.BaseType});
-    }
-  }
+  NoteStoredFields(c);
   if (buffer == nullptr || field_no < 0 || static_cast<std::size_t>(field_no) >= stored_fields_.size() ||
       stored_fields_[static_cast<std::size_t>(field_no)].Size < 0) {
     Value(value, field_no, true);
@@ -424,6 +427,27 @@ void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_
     value.Clear(field.BaseType);
   else
     value.SetData(const_cast<std::uint8_t*>(buffer) + field.Offset, field.Size, field.BaseType, true, false);
+}
+
+bool TKRBSQLTableDataSet::GetRecordInteger(std::int32_t field_no, std::int64_t& value, bool& null) {
+  TKRBLocalCursor& c = C();
+  const auto* buffer = static_cast<const std::uint8_t*>(c.CurrentBuffer);
+  NoteStoredFields(c);
+  if (buffer == nullptr || field_no < 0 || static_cast<std::size_t>(field_no) >= stored_fields_.size()) return false;
+  const StoredField& field = stored_fields_[static_cast<std::size_t>(field_no)];
+  // The bytes GetRecordValue would hand a value of the field's type.
+  if (!((field.BaseType == bftInteger && field.Size == 4) || (field.BaseType == bftInt64 && field.Size == 8)))
+    return false;
+  null = GetBufferBit(field_no, buffer);
+  if (null) return true;
+  if (field.Size == 4) {
+    std::int32_t v = 0;
+    std::memcpy(&v, buffer + field.Offset, sizeof v);
+    value = v;
+  } else {
+    std::memcpy(&value, buffer + field.Offset, sizeof value);
+  }
+  return true;
 }
 
 void TKRBSQLTableDataSet::Append() {
@@ -715,6 +739,15 @@ void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_f
   }
   if (!keys_.IsReadyFor(record_fields)) BuildKeyTable(record_fields);
   matches_ = keys_.Find(values);
+  lookup_active_ = true;
+  match_pos_ = 0;
+  eof_ = true;
+}
+
+void TKRBSQLTableDataSet::SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) {
+  if (one_key_field_.size() != 1 || one_key_field_[0] != record_field) one_key_field_.assign(1, record_field);
+  if (!keys_.IsReadyFor(one_key_field_)) BuildKeyTable(one_key_field_);
+  matches_ = keys_.FindInteger(key);
   lookup_active_ = true;
   match_pos_ = 0;
   eof_ = true;

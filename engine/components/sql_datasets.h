@@ -100,6 +100,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::int64_t RecordCount() override;
   void GetFieldValue(TKRBVariant& value, std::int32_t field_no) override;
   void GetRecordValue(TKRBVariant& value, std::int32_t field_no) override;
+  bool GetRecordInteger(std::int32_t field_no, std::int64_t& value, bool& null) override;
   void Append() override;
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
   void SetFieldsFrom(const std::vector<CopiedField>& fields) override;
@@ -118,6 +119,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void SetIndexName(const std::string& index_name) override;
   void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
                     const std::vector<const TKRBVariant*>& values, bool by_index) override;
+  void SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) override;
   void ClearKeyLookup() override;
   bool HasUsableIndex(const std::vector<std::string>& field_names, bool unique_only) override;
   std::int64_t CurrentRowId() override;
@@ -165,6 +167,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
     std::uint8_t BaseType = 0;
   };
   std::vector<StoredField> stored_fields_;
+  void NoteStoredFields(TKRBLocalCursor& c);
   // How SetFieldsFrom fills each field from the source it was last given: the bytes of a source
   // field that stores its value alike are copied (Size >= 0), else the value is.
   struct FieldCopy {
@@ -204,6 +207,8 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::vector<std::uint8_t> range_key_;
   TKRBVariant range_value_;
   std::span<const std::uint32_t> matches_;
+  // The key field of SetIntegerKeyLookup.
+  std::vector<std::int32_t> one_key_field_;
   std::size_t match_pos_ = 0;
 };
 
