@@ -513,6 +513,9 @@ TKRBSQLTableDataSet::FieldCopy& TKRBSQLTableDataSet::PlanFieldCopy(TKRBAODataSet
 
 void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) {
   auto* out = static_cast<std::uint8_t*>(C().CurrentBuffer);
+  // The fields of a row mostly come from one or two sources, taken in turns.
+  const TKRBAODataSet* buffer_of = nullptr;
+  const std::uint8_t* buffer = nullptr;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const CopiedField& field = fields[i];
     const auto field_no = static_cast<std::int32_t>(i);
@@ -525,10 +528,15 @@ void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) 
     const FieldCopy* copy = i < field_copies_.size() ? &field_copies_[i] : nullptr;
     if (copy == nullptr || copy->Source != field.Source || copy->SourceField != field.SourceField)
       copy = &PlanFieldCopy(*field.Source, field.SourceField, field_no);
-    // A planned copy has a dataset of this kind as its source.
-    const auto* in = copy->Size < 0 ? nullptr
-                                    : static_cast<const std::uint8_t*>(
-                                          static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
+    const std::uint8_t* in = nullptr;
+    if (copy->Size >= 0) {
+      // A planned copy has a dataset of this kind as its source.
+      if (buffer_of != field.Source) {
+        buffer_of = field.Source;
+        buffer = static_cast<const std::uint8_t*>(static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
+      }
+      in = buffer;
+    }
     if (in == nullptr || out == nullptr) {
       field.Source->GetRecordValue(read_value_, field.SourceField);
       SetFieldValue(read_value_, field_no);
@@ -540,7 +548,12 @@ void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) 
       continue;
     }
     SetBufferBit(false, copy->TableField, out);
-    std::memcpy(out + copy->Offset, in + copy->SourceOffset, static_cast<std::size_t>(copy->Size));
+    // The usual sizes (integers, dates, floats) as copies of a known size.
+    switch (copy->Size) {
+      case 4: std::memcpy(out + copy->Offset, in + copy->SourceOffset, 4); break;
+      case 8: std::memcpy(out + copy->Offset, in + copy->SourceOffset, 8); break;
+      default: std::memcpy(out + copy->Offset, in + copy->SourceOffset, static_cast<std::size_t>(copy->Size));
+    }
   }
 }
 
