@@ -557,8 +557,36 @@ void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) 
   }
 }
 
+bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c) {
+  TKRBTableData* table = c.Table();
+  if (table != row_store_of_) {
+    row_store_of_ = table;
+    row_store_ = dynamic_cast<TKRBTemporaryTableData*>(table);
+  }
+  TKRBTemporaryTableData* data = row_store_;
+  // What PostRecord and the table's insert ask of a row they append and nothing more.
+  if (data == nullptr || data->RecordManager == nullptr || c.CurrentBuffer == nullptr || c.OpenBlobCount() != 0 ||
+      data->HasConstraints() || data->HasIndexes() || (c.Bitmap() != nullptr && c.Bitmap()->IsBuilt()))
+    return false;
+  TKRBRecordID id;
+  if (!data->Records().TKRBTemporaryRecordManager::InsertRecord(static_cast<const std::uint8_t*>(c.CurrentBuffer), id,
+                                                                 c.GetSessionID()))
+    return false;  // the usual post tries again and reports the refusal
+  c.LastError.clear();
+  c.Status = 0;
+  c.RecordID = id;
+  c.Bof = c.Eof = false;
+  c.MarkBuffer(kBookmarkInserted);
+  return true;
+}
+
 void TKRBSQLTableDataSet::Post() {
   TKRBLocalCursor& c = C();
+  // A result table's rows (no keys, checks or BLOB streams) go straight into its row store.
+  if (AppendToRowStore(c)) {
+    ClearKeyTable();
+    return;
+  }
   c.Status = 0;
   c.PostRecord(true);
   if (c.Status != 0)

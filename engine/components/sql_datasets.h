@@ -22,6 +22,8 @@
 namespace krb {
 
 class TKRBLocalCursor;
+class TKRBTableData;
+class TKRBTemporaryTableData;
 
 // The result tables (without a sort index) of finished statements of one session, emptied and
 // kept open by their columns, so that the next statement (of any query of the session) with a
@@ -167,6 +169,11 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
     std::uint8_t BaseType = 0;
   };
   std::vector<StoredField> stored_fields_;
+  // Post of a new row of a result table without keys, checks, BLOB streams or a built record
+  // set, as PostRecord would make it; false (and nothing done) for any other row.
+  bool AppendToRowStore(TKRBLocalCursor& c);
+  TKRBTableData* row_store_of_ = nullptr;
+  TKRBTemporaryTableData* row_store_ = nullptr;
   void NoteStoredFields(TKRBLocalCursor& c);
   // How SetFieldsFrom fills each field from the source it was last given: the bytes of a source
   // field that stores its value alike are copied (Size >= 0), else the value is.
