@@ -43,6 +43,7 @@ class TKRBJoinKeyTable {
       if (fields[i] != fields_[i]) return false;
     return true;
   }
+  bool IsReadyFor(std::int32_t field) const { return ready_ && fields_.size() == 1 && fields_[0] == field; }
   // Rows were added or are ready to be found (Clear has something to forget).
   bool InUse() const { return ready_ || added_ != 0; }
   // The numbers of the rows whose key fields equal `values` (none when a value is NULL).

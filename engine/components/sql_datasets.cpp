@@ -786,8 +786,7 @@ void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_f
 }
 
 void TKRBSQLTableDataSet::SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) {
-  if (one_key_field_.size() != 1 || one_key_field_[0] != record_field) one_key_field_.assign(1, record_field);
-  if (!keys_.IsReadyFor(one_key_field_)) BuildKeyTable(one_key_field_);
+  if (!keys_.IsReadyFor(record_field)) BuildKeyTable({record_field});
   matches_ = keys_.FindInteger(key);
   lookup_active_ = true;
   match_pos_ = 0;

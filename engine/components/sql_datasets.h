@@ -214,8 +214,6 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::vector<std::uint8_t> range_key_;
   TKRBVariant range_value_;
   std::span<const std::uint32_t> matches_;
-  // The key field of SetIntegerKeyLookup.
-  std::vector<std::int32_t> one_key_field_;
   std::size_t match_pos_ = 0;
 };
 
