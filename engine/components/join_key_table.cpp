@@ -193,22 +193,35 @@ std::span<const std::uint32_t> TKRBJoinKeyTable::Find(const std::vector<const TK
   if (integers_) {
     std::int64_t key = 0;
     if (values.size() != 1 || !IntegerKey(*values[0], key)) return {};
-    if (dense_) {
-      const std::uint64_t pos = static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(base_);
-      if (pos < slots_.size()) found = slots_[static_cast<std::size_t>(pos)].Rows;
-    } else {
-      const std::size_t mask = slots_.size() - 1;
-      for (std::size_t pos = SlotOf(key); slots_[pos].Rows.Count != 0; pos = (pos + 1) & mask)
-        if (slots_[pos].Key == key) {
-          found = slots_[pos].Rows;
-          break;
-        }
-    }
+    return FindInteger(key);
   } else {
     probe_.clear();
     for (const TKRBVariant* value : values) TKRBRecordComparison::AppendValueKey(*value, probe_);
     const auto entry = texts_.find(probe_);
     if (entry != texts_.end()) found = entry->second;
+  }
+  return {rows_.data() + found.First, found.Count};
+}
+
+std::span<const std::uint32_t> TKRBJoinKeyTable::FindInteger(std::int64_t key) {
+  if (fields_.size() != 1) return {};
+  if (!integers_) {
+    // An integer's value key is the same whatever the width of the integer that holds it.
+    probe_value_.SetAsLargeInt(key);
+    const TKRBVariant* probe = &probe_value_;
+    return Find({probe});
+  }
+  Range found;
+  if (dense_) {
+    const std::uint64_t pos = static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(base_);
+    if (pos < slots_.size()) found = slots_[static_cast<std::size_t>(pos)].Rows;
+  } else {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t pos = SlotOf(key); slots_[pos].Rows.Count != 0; pos = (pos + 1) & mask)
+      if (slots_[pos].Key == key) {
+        found = slots_[pos].Rows;
+        break;
+      }
   }
   return {rows_.data() + found.First, found.Count};
 }

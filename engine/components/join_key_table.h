@@ -43,10 +43,13 @@ class TKRBJoinKeyTable {
       if (fields[i] != fields_[i]) return false;
     return true;
   }
+  bool IsReadyFor(std::int32_t field) const { return ready_ && fields_.size() == 1 && fields_[0] == field; }
   // Rows were added or are ready to be found (Clear has something to forget).
   bool InUse() const { return ready_ || added_ != 0; }
   // The numbers of the rows whose key fields equal `values` (none when a value is NULL).
   std::span<const std::uint32_t> Find(const std::vector<const TKRBVariant*>& values);
+  // Find for a single key field and an integer value.
+  std::span<const std::uint32_t> FindInteger(std::int64_t key);
 
  private:
   struct Range {
@@ -88,6 +91,7 @@ class TKRBJoinKeyTable {
   std::int64_t base_ = 0;
   std::unordered_map<std::string, Range> texts_;
   std::string probe_;
+  TKRBVariant probe_value_;
 };
 
 }  // namespace krb

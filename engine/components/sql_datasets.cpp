@@ -421,17 +421,20 @@ void TKRBSQLTableDataSet::Value(TKRBVariant& value, std::int32_t field_no, bool 
 }
 
 void TKRBSQLTableDataSet::GetFieldValue(TKRBVariant& value, std::int32_t field_no) { Value(value, field_no, false); }
+void TKRBSQLTableDataSet::NoteStoredFields(TKRBLocalCursor& c) {
+  if (!stored_fields_.empty()) return;
+  for (std::int32_t i = 0; i < c.FieldDefs.GetCount(); ++i) {
+    const TKRBFieldDef& def = *c.FieldDefs.GetFieldDef(i);
+    stored_fields_.push_back({def.BufferOffset, IsBLOBBaseType(def.BaseType) ? -1 : def.DataSize, def.BaseType});
+  }
+}
+
 void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_no) {
   // A field stored in the record itself is read from there as the cursor would read it (the
   // table's fields stay as they are while a statement reads them).
   TKRBLocalCursor& c = C();
   const auto* buffer = static_cast<const std::uint8_t*>(c.CurrentBuffer);
-  if (stored_fields_.empty()) {
-    for (std::int32_t i = 0; i < c.FieldDefs.GetCount(); ++i) {
-      const TKRBFieldDef& def = *c.FieldDefs.GetFieldDef(i);
-      stored_fields_.push_back({def.BufferOffset, IsBLOBBaseType(def.BaseType) ? -1 : def.DataSize, def.BaseType});
-    }
-  }
+  NoteStoredFields(c);
   if (buffer == nullptr || field_no < 0 || static_cast<std::size_t>(field_no) >= stored_fields_.size() ||
       stored_fields_[static_cast<std::size_t>(field_no)].Size < 0) {
     Value(value, field_no, true);
@@ -442,6 +445,27 @@ void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_
     value.Clear(field.BaseType);
   else
     value.SetData(const_cast<std::uint8_t*>(buffer) + field.Offset, field.Size, field.BaseType, true, false);
+}
+
+bool TKRBSQLTableDataSet::GetRecordInteger(std::int32_t field_no, std::int64_t& value, bool& null) {
+  TKRBLocalCursor& c = C();
+  const auto* buffer = static_cast<const std::uint8_t*>(c.CurrentBuffer);
+  NoteStoredFields(c);
+  if (buffer == nullptr || field_no < 0 || static_cast<std::size_t>(field_no) >= stored_fields_.size()) return false;
+  const StoredField& field = stored_fields_[static_cast<std::size_t>(field_no)];
+  // The bytes GetRecordValue would hand a value of the field's type.
+  if (!((field.BaseType == bftInteger && field.Size == 4) || (field.BaseType == bftInt64 && field.Size == 8)))
+    return false;
+  null = GetBufferBit(field_no, buffer);
+  if (null) return true;
+  if (field.Size == 4) {
+    std::int32_t v = 0;
+    std::memcpy(&v, buffer + field.Offset, sizeof v);
+    value = v;
+  } else {
+    std::memcpy(&value, buffer + field.Offset, sizeof value);
+  }
+  return true;
 }
 
 void TKRBSQLTableDataSet::Append() {
@@ -507,6 +531,9 @@ TKRBSQLTableDataSet::FieldCopy& TKRBSQLTableDataSet::PlanFieldCopy(TKRBAODataSet
 
 void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) {
   auto* out = static_cast<std::uint8_t*>(C().CurrentBuffer);
+  // The fields of a row mostly come from one or two sources, taken in turns.
+  const TKRBAODataSet* buffer_of = nullptr;
+  const std::uint8_t* buffer = nullptr;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const CopiedField& field = fields[i];
     const auto field_no = static_cast<std::int32_t>(i);
@@ -519,10 +546,15 @@ void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) 
     const FieldCopy* copy = i < field_copies_.size() ? &field_copies_[i] : nullptr;
     if (copy == nullptr || copy->Source != field.Source || copy->SourceField != field.SourceField)
       copy = &PlanFieldCopy(*field.Source, field.SourceField, field_no);
-    // A planned copy has a dataset of this kind as its source.
-    const auto* in = copy->Size < 0 ? nullptr
-                                    : static_cast<const std::uint8_t*>(
-                                          static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
+    const std::uint8_t* in = nullptr;
+    if (copy->Size >= 0) {
+      // A planned copy has a dataset of this kind as its source.
+      if (buffer_of != field.Source) {
+        buffer_of = field.Source;
+        buffer = static_cast<const std::uint8_t*>(static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
+      }
+      in = buffer;
+    }
     if (in == nullptr || out == nullptr) {
       field.Source->GetRecordValue(read_value_, field.SourceField);
       SetFieldValue(read_value_, field_no);
@@ -534,12 +566,45 @@ void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) 
       continue;
     }
     SetBufferBit(false, copy->TableField, out);
-    std::memcpy(out + copy->Offset, in + copy->SourceOffset, static_cast<std::size_t>(copy->Size));
+    // The usual sizes (integers, dates, floats) as copies of a known size.
+    switch (copy->Size) {
+      case 4: std::memcpy(out + copy->Offset, in + copy->SourceOffset, 4); break;
+      case 8: std::memcpy(out + copy->Offset, in + copy->SourceOffset, 8); break;
+      default: std::memcpy(out + copy->Offset, in + copy->SourceOffset, static_cast<std::size_t>(copy->Size));
+    }
   }
+}
+
+bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c) {
+  TKRBTableData* table = c.Table();
+  if (table != row_store_of_) {
+    row_store_of_ = table;
+    row_store_ = dynamic_cast<TKRBTemporaryTableData*>(table);
+  }
+  TKRBTemporaryTableData* data = row_store_;
+  // What PostRecord and the table's insert ask of a row they append and nothing more.
+  if (data == nullptr || data->RecordManager == nullptr || c.CurrentBuffer == nullptr || c.OpenBlobCount() != 0 ||
+      data->HasConstraints() || data->HasIndexes() || (c.Bitmap() != nullptr && c.Bitmap()->IsBuilt()))
+    return false;
+  TKRBRecordID id;
+  if (!data->Records().TKRBTemporaryRecordManager::InsertRecord(static_cast<const std::uint8_t*>(c.CurrentBuffer), id,
+                                                                 c.GetSessionID()))
+    return false;  // the usual post tries again and reports the refusal
+  c.LastError.clear();
+  c.Status = 0;
+  c.RecordID = id;
+  c.Bof = c.Eof = false;
+  c.MarkBuffer(kBookmarkInserted);
+  return true;
 }
 
 void TKRBSQLTableDataSet::Post() {
   TKRBLocalCursor& c = C();
+  // A result table's rows (no keys, checks or BLOB streams) go straight into its row store.
+  if (AppendToRowStore(c)) {
+    ClearKeyTable();
+    return;
+  }
   c.Status = 0;
   c.PostRecord(true);
   if (c.Status != 0)
@@ -750,6 +815,14 @@ void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_f
   }
   if (!keys_.IsReadyFor(record_fields)) BuildKeyTable(record_fields);
   matches_ = keys_.Find(values);
+  lookup_active_ = true;
+  match_pos_ = 0;
+  eof_ = true;
+}
+
+void TKRBSQLTableDataSet::SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) {
+  if (!keys_.IsReadyFor(record_field)) BuildKeyTable({record_field});
+  matches_ = keys_.FindInteger(key);
   lookup_active_ = true;
   match_pos_ = 0;
   eof_ = true;

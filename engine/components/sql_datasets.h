@@ -22,6 +22,8 @@
 namespace krb {
 
 class TKRBLocalCursor;
+class TKRBTableData;
+class TKRBTemporaryTableData;
 
 // The result tables (without a sort index) of finished statements of one session, emptied and
 // kept open by their columns, so that the next statement (of any query of the session) with a
@@ -100,6 +102,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::int64_t RecordCount() override;
   void GetFieldValue(TKRBVariant& value, std::int32_t field_no) override;
   void GetRecordValue(TKRBVariant& value, std::int32_t field_no) override;
+  bool GetRecordInteger(std::int32_t field_no, std::int64_t& value, bool& null) override;
   void Append() override;
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
   void SetFieldsFrom(const std::vector<CopiedField>& fields) override;
@@ -118,6 +121,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void SetIndexName(const std::string& index_name) override;
   void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
                     const std::vector<const TKRBVariant*>& values, bool by_index) override;
+  void SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) override;
   void ClearKeyLookup() override;
   bool HasUsableIndex(const std::vector<std::string>& field_names, bool unique_only) override;
   std::int64_t CurrentRowId() override;
@@ -165,6 +169,12 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
     std::uint8_t BaseType = 0;
   };
   std::vector<StoredField> stored_fields_;
+  // Post of a new row of a result table without keys, checks, BLOB streams or a built record
+  // set, as PostRecord would make it; false (and nothing done) for any other row.
+  bool AppendToRowStore(TKRBLocalCursor& c);
+  TKRBTableData* row_store_of_ = nullptr;
+  TKRBTemporaryTableData* row_store_ = nullptr;
+  void NoteStoredFields(TKRBLocalCursor& c);
   // How SetFieldsFrom fills each field from the source it was last given: the bytes of a source
   // field that stores its value alike are copied (Size >= 0), else the value is.
   struct FieldCopy {

@@ -105,6 +105,15 @@ class TKRBAODataSet {
   // The current row's value of the table's own field `field_no`, whatever the projection: the
   // operators' columns and conditions read a base table this way.
   virtual void GetRecordValue(TKRBVariant& value, std::int32_t field_no) = 0;
+  // The current row's value of the table's own field `field_no` as an integer, `null` set for
+  // NULL, where the field stores integers the dataset reads without a value in between; false
+  // (and GetRecordValue reads the field) otherwise.
+  virtual bool GetRecordInteger(std::int32_t field_no, std::int64_t& value, bool& null) {
+    (void)field_no;
+    (void)value;
+    (void)null;
+    return false;
+  }
 
   // Writing: Append starts a new row, Post stores it.
   virtual void Append() = 0;
@@ -167,6 +176,12 @@ class TKRBAODataSet {
   // lookup.
   virtual void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
                             const std::vector<const TKRBVariant*>& values, bool by_index) = 0;
+  // SetKeyLookup of the hash for the single field `record_field` and an integer value.
+  virtual void SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) {
+    TKRBVariant value;
+    value.SetAsLargeInt(key);
+    SetKeyLookup({record_field}, {&value}, false);
+  }
   virtual void ClearKeyLookup() = 0;
   // The dataset has an index whose leading columns are `field_names` (in any order) and compare
   // them case-sensitively, with `unique_only` a unique one of these columns alone (a search

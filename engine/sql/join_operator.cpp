@@ -164,6 +164,7 @@ bool TKRBAOJoin::IndexServes(bool left_drives) {
 }
 
 TKRBAOJoin::Algorithm TKRBAOJoin::ChooseAlgorithm() {
+  integer_key_ = false;
   if (IsCross()) return Algorithm::kNestedLoop;
   bool indexed = false;
   if (Kind == kLeft) {
@@ -211,6 +212,10 @@ TKRBAOJoin::Algorithm TKRBAOJoin::ChooseAlgorithm() {
     if (!loose) keyed_fields_.push_back(inner_fields_[i]);
   }
   if (keyed_fields_.empty()) return Algorithm::kNestedLoop;
+  // A number keys a numeric inner field as it is (KeyAsInnerType), and an integer keys alike
+  // whatever its width: a driving integer read from its record is looked up as it is.
+  integer_key_ = !indexed && !has_loose_ && driving_sources_.size() == 1 && driving_sources_[0].DataSet != nullptr &&
+                 IsNumericBaseType(inner_types_[0]);
   return indexed ? Algorithm::kIndexLookup : Algorithm::kHashLookup;
 }
 
@@ -281,6 +286,17 @@ bool TKRBAOJoin::LookupInner() {
   ClearLookup();
   if (inner_empty_) return false;
   LeftIsNull = RightIsNull = false;
+  if (integer_key_) {
+    const ColumnSource& source = driving_sources_[0];
+    if (source.IsNullNow()) return false;
+    std::int64_t key = 0;
+    bool null = false;
+    if (source.DataSet->GetRecordInteger(source.FieldNo, key, null)) {
+      if (null) return false;  // NULL keys never match
+      inner_->SetIntegerKeyLookup(keyed_fields_[0], key);
+      return StartMatches();
+    }
+  }
   lookup_values_.clear();
   for (std::size_t i = 0; i < driving_links_.size(); ++i) {
     if (key_values_.size() <= i) key_values_.push_back(std::make_unique<TKRBVariant>());
@@ -303,6 +319,10 @@ bool TKRBAOJoin::LookupInner() {
     case Algorithm::kHashLookup: inner_->SetKeyLookup(keyed_fields_, lookup_values_, false); break;
     case Algorithm::kIndexLookup: inner_->SetKeyLookup(keyed_fields_, lookup_values_, true); break;
   }
+  return StartMatches();
+}
+
+bool TKRBAOJoin::StartMatches() {
   lookup_active_ = true;
   inner_->First();
   SkipToMatch();

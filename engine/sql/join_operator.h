@@ -106,6 +106,8 @@ class TKRBAOJoin : public TKRBAO {
   void OuterNext();
   bool OuterEof();
   bool LookupInner();
+  // Moves the inner dataset to the first match of the lookup just set; false when none.
+  bool StartMatches();
   // Moves the inner dataset to its next row that satisfies the residual condition.
   void SkipToMatch();
   void ClearLookup();
@@ -131,6 +133,9 @@ class TKRBAOJoin : public TKRBAO {
   // the other pairs' inner fields are keyed_fields_.
   std::vector<bool> loose_;
   bool has_loose_ = false;
+  // A single key pair whose driving value lies in its dataset's record and whose inner field is
+  // numeric: an integer driving value is looked up without a value in between.
+  bool integer_key_ = false;
   std::vector<std::int32_t> keyed_fields_;
   TKRBVariant inner_value_;
   bool LooseKeysMatch();
