@@ -92,6 +92,16 @@ class PreparedSelectTest : public ::testing::TestWithParam<bool> {
     for (const auto& [param, value] : values) SetValue(q.ParamByName(param), value);
     return Dump(q);
   }
+  // One step of a prepared query run again: `change` (SQL) first, then the new values; returns
+  // the prepared query's result beside a fresh query's.
+  std::pair<std::string, std::string> RunAgain(TKRBQuery& prepared, const std::string& sql,
+                                               const std::vector<std::pair<std::string, Value>>& values,
+                                               const std::string& change) {
+    if (!change.empty()) Exec(change);
+    for (const auto& [param, value] : values) SetValue(prepared.ParamByName(param), value);
+    std::string kept = Dump(prepared);
+    return {kept, Fresh(sql, values)};
+  }
 
   TestDatabase db{GetParam()};
   std::unique_ptr<TKRBDatabase> component;
@@ -292,12 +302,9 @@ TEST_P(PreparedSelectTest, AKeptJoinGivesWhatAFreshQueryGives) {
     TKRBQuery prepared;
     PrepareQuery(prepared, sql);
     for (const Step& step : steps) {
-      if (!step.change.empty()) Exec(step.change);
-      for (const auto& [param, value] : step.values) SetValue(prepared.ParamByName(param), value);
       SCOPED_TRACE(sql + (step.change.empty() ? "" : " after " + step.change));
-      const std::string fresh = Fresh(sql, step.values);
+      const auto [kept, fresh] = RunAgain(prepared, sql, step.values, step.change);
       EXPECT_EQ(fresh.rfind("error", 0), std::string::npos) << fresh;
-      const std::string kept = Dump(prepared);
       EXPECT_EQ(kept, fresh);
       if (!step.rows.has_value()) continue;
       const std::size_t end = kept.find('\n');
@@ -463,11 +470,10 @@ TEST_P(PreparedSelectTest, AUniqueKeyReadGivesWhatAFreshQueryGives) {
     TKRBQuery prepared;
     PrepareQuery(prepared, sql);
     for (const Step& step : steps) {
-      if (!step.change.empty()) Exec(step.change);
-      for (const auto& [param, value] : step.values) SetValue(prepared.ParamByName(param), value);
       SCOPED_TRACE(sql + (step.change.empty() ? "" : " after " + step.change));
-      EXPECT_EQ(Dump(prepared), step.want);
-      EXPECT_EQ(Dump(prepared), Fresh(sql, step.values));
+      const auto [kept, fresh] = RunAgain(prepared, sql, step.values, step.change);
+      EXPECT_EQ(kept, step.want);
+      EXPECT_EQ(Dump(prepared), fresh);
     }
   }
 }
