@@ -141,6 +141,15 @@
 // x IN (SELECT ...) 1.36-1.46 -> 1.15-1.34, DELETE many 0.95-1.03 -> 0.86-0.96, UNION
 // 1.05-1.14 -> 0.98-1.10. UPDATE many measured higher (1.38-1.47 -> 1.48-1.54) at the same
 // count of instructions; every other line within the spread of its runs.
+//
+// Then (three runs each before and after, taken in turns on one core of a loaded machine): a
+// join's driving memory table read 32 rows at a time under one hold of its data lock, not one
+// lock taken and released for every row: LeftJoin 1.91-2.06 -> 1.57-1.65, Join3 1.73-2.15 ->
+// 1.39-1.46, Big_LeftJoin 1.76-1.86 -> 1.25-1.46, Big_Join3 1.70-1.83 -> 1.31-1.40. LeftJoin's
+// instructions fall less than its time (the driving row read 400 -> 320, the statement's run
+// 43.2M -> 40.9M over 30,000 rows; the lock's locked instructions, two a row, weigh more than
+// their count). Left of a LeftJoin row: reading the result back through the query, writing the
+// result row, the driving row's read from the record manager (190), the inner look-up (300).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

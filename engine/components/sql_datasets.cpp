@@ -135,6 +135,7 @@ TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::
 
 TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
   ClearKeyImages();
+  ClearReadAhead();
   // A destructor raises nothing: a table that fails to close is closed with its database.
   const auto let_go = [this] {
     cursor_.reset();
@@ -372,7 +373,46 @@ void TKRBSQLTableDataSet::GoToMatch() {
   }
 }
 
+void TKRBSQLTableDataSet::ClearReadAhead() {
+  if (!ahead_.empty()) std::memset(ahead_.data(), 0, ahead_.size());
+  ahead_count_ = ahead_pos_ = 0;
+}
+
+void TKRBSQLTableDataSet::NextReadAhead() {
+  TKRBLocalCursor& c = C();
+  if (ahead_pos_ >= ahead_count_ || c.Bof || c.Eof || !(c.RecordID == ahead_given_)) {
+    ahead_count_ = ahead_pos_ = 0;
+    if (ahead_size_ == 0) {
+      if (c.CurrentBuffer == nullptr || c.RecordDataSize <= 0) {
+        read_ahead_ = false;
+        Read(1);
+        return;
+      }
+      ahead_size_ = static_cast<std::size_t>(c.RecordDataSize) + 7;
+      ahead_.assign(ahead_size_ * kReadAheadRows, 0);
+    }
+    const std::int32_t read = c.ReadNextRecords(ahead_.data(), ahead_size_, kReadAheadRows);
+    if (read < 0) {
+      read_ahead_ = false;  // a cursor that reads its rows one at a time
+      Read(1);
+      return;
+    }
+    if (read == 0) {
+      eof_ = true;
+      return;
+    }
+    ahead_count_ = read;
+  }
+  const std::uint8_t* image = ahead_.data() + static_cast<std::size_t>(ahead_pos_++) * ahead_size_;
+  std::memcpy(c.CurrentBuffer, image, ahead_size_);
+  c.RecordID = LoadRecordID(image + c.RecordDataSize);
+  c.Bof = c.Eof = false;
+  ahead_given_ = c.RecordID;
+  eof_ = false;
+}
+
 void TKRBSQLTableDataSet::First() {
+  ahead_count_ = ahead_pos_ = 0;
   if (lookup_active_) {
     match_pos_ = 0;
     GoToMatch();
@@ -405,6 +445,10 @@ void TKRBSQLTableDataSet::Next() {
   }
   if (unique_key_) {
     eof_ = true;
+    return;
+  }
+  if (read_ahead_) {
+    NextReadAhead();
     return;
   }
   Read(1);
@@ -873,6 +917,7 @@ void TKRBSQLTableDataSet::CloseBetweenRuns() {
   if (closed_between_runs_) return;
   LeaveKeyIndex();
   ClearKeyImages();
+  ClearReadAhead();
   ClearKeyTable();
   lookup_active_ = false;
   eof_ = true;

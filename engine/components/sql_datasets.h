@@ -123,6 +123,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
                     const std::vector<const TKRBVariant*>& values, bool by_index) override;
   void SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) override;
   void ClearKeyLookup() override;
+  void ReadAhead() override { read_ahead_ = true; }
   bool HasUsableIndex(const std::vector<std::string>& field_names, bool unique_only) override;
   std::int64_t CurrentRowId() override;
   bool IsTemporary() override;
@@ -141,6 +142,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   bool ParkCursor(TKRBResultTablePool& pool);
   void Read(std::int32_t mode);
   void GoToMatch();
+  // Next of a dataset read ahead: the next row from the rows read ahead, reading more where
+  // they are used up or the cursor has moved since the last one was given.
+  void NextReadAhead();
   void Value(TKRBVariant& value, std::int32_t field_no, bool by_table_field);
 
   std::unique_ptr<TKRBTable> table_;
@@ -157,6 +161,17 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::string shape_;
   std::string cursor_key_;
   bool eof_ = true;
+  // Rows read ahead (ReadAhead): their images (record data and mark, ahead_size_ bytes each),
+  // how many there are, the next one to give and the record ID of the one given last. The
+  // images are wiped before their memory goes back.
+  static constexpr std::int32_t kReadAheadRows = 32;
+  bool read_ahead_ = false;
+  std::vector<std::uint8_t> ahead_;
+  std::size_t ahead_size_ = 0;
+  std::int32_t ahead_count_ = 0;
+  std::int32_t ahead_pos_ = 0;
+  TKRBRecordID ahead_given_{};
+  void ClearReadAhead();
   TKRBVariant write_value_;
   TKRBVariant read_value_;
   // A new row of a temporary table as Append first made it (empty until then).

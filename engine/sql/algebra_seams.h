@@ -183,6 +183,9 @@ class TKRBAODataSet {
     SetKeyLookup({record_field}, {&value}, false);
   }
   virtual void ClearKeyLookup() = 0;
+  // The dataset is read through in order, once for each First (a join's driving input): it may
+  // read several rows ahead at a time. The rows it gives stay the same.
+  virtual void ReadAhead() {}
   // The dataset has an index whose leading columns are `field_names` (in any order) and compare
   // them case-sensitively, with `unique_only` a unique one of these columns alone (a search
   // finds at most one row): SetKeyLookup can search it.

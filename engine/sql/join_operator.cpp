@@ -185,6 +185,7 @@ TKRBAOJoin::Algorithm TKRBAOJoin::ChooseAlgorithm() {
   }
   driver_ = left_drives_ ? Left.get() : Right.get();
   outer_ = driver_->Streamed ? nullptr : driver_->Result();
+  if (outer_ != nullptr) outer_->ReadAhead();
   inner_ = left_drives_ ? Right->Result() : Left->Result();
   // The key fields of a driving side stay while the join runs again (a kept join).
   const int keys_for = left_drives_ ? 1 : 0;

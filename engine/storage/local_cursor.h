@@ -183,6 +183,11 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   // Read errors of the table raise; they never read as an empty table.
   int64_t GetRecordCount() override;
   int32_t GetRecord(int32_t mode) override;
+  // Reads up to `count` records after the current one as GetRecord(grmNext) would, into
+  // `images` (see TKRBMemoryTableData::ReadNextRecords), under one hold of a memory table's data
+  // lock; -1 (nothing read) where the records are not read that way (another engine, a filter
+  // or range, an index order).
+  int32_t ReadNextRecords(std::uint8_t* images, std::size_t stride, int32_t count);
   void SetRecNo(int64_t record_no) override;
   int64_t GetRecNo() override;
   void BeginInsert() override;

@@ -187,6 +187,25 @@ std::int32_t TKRBMemoryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_
   return TKRBTableData::GetRecord(cursor, mode);
 }
 
+std::int32_t TKRBMemoryTableData::ReadNextRecords(TKRBLocalCursor& cursor, std::uint8_t* images, std::size_t stride,
+                                                 std::int32_t count) {
+  void* const own = cursor.CurrentBuffer;
+  std::int32_t read = 0;
+  DataLock lock(*this);
+  try {
+    for (; read < count; ++read) {
+      cursor.CurrentBuffer = images + static_cast<std::size_t>(read) * stride;
+      if (TKRBTableData::GetRecord(cursor, grmNext) != grrRead) break;
+      cursor.MarkBuffer(kBookmarkCurrent);
+    }
+  } catch (...) {
+    cursor.CurrentBuffer = own;
+    throw;
+  }
+  cursor.CurrentBuffer = own;
+  return read;
+}
+
 void TKRBMemoryTableData::CheckConstraints(TKRBLocalCursor& cursor, std::int32_t session_id, bool skip_foreign_keys,
                                            const TKRBRecordID& record_id, bool is_insert,
                                            const std::uint8_t* old_buffer, const std::uint8_t* new_buffer) {
