@@ -177,6 +177,8 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
       break;
   }
   if (!ControlsDisabled()) {
+    // Reading a result row by row sends two events a row; with nothing listening there is no list to copy.
+    if (data_sources_.empty()) return;
     const std::vector<TDataSource*> sources = data_sources_;
     for (TDataSource* source : sources) source->DataEvent(event, info);
   } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
