@@ -35,6 +35,11 @@ void TDataSet::ActivateBuffers() {
 
 void TDataSet::MoveBuffer(int from, int to) {
   if (from == to) return;
+  // A one-row window scrolls by trading its two buffers.
+  if (from - to == 1 || to - from == 1) {
+    std::swap(buffers_[static_cast<size_t>(from)], buffers_[static_cast<size_t>(to)]);
+    return;
+  }
   auto first = buffers_.begin();
   if (from < to)
     std::rotate(first + from, first + from + 1, first + to + 1);
