@@ -494,8 +494,11 @@ db::TGetResult TKRBDataSet::GetRecord(db::TRecordBuffer buffer, db::TGetMode mod
   switch (status) {
     case 0:
       std::memcpy(buffer, cursor_->CurrentBuffer, static_cast<std::size_t>(data_size_));
-      ClearCalcFields(buffer);
-      GetCalcFields(buffer);
+      // A query result mostly has no calculated fields: then there is nothing to clear or compute.
+      if (CalcFieldsSize() > 0) {
+        ClearCalcFields(buffer);
+        GetCalcFields(buffer);
+      }
       StoreRecordID(reinterpret_cast<std::uint8_t*>(buffer + data_size_), cursor_->RecordID);
       buffer[data_size_ + kIdSize] = 0;
       return db::grOK;
