@@ -74,6 +74,51 @@ TEST_P(QueryTest, ADetailQueryFollowsItsMastersRecord) {
   master.Close();
 }
 
+// Counts what a grid is told while the result is walked.
+class CountingLink : public db::TDataLink {
+ public:
+  void CheckBrowseMode() override { ++checks; }
+  void DataSetScrolled(int /*distance*/) override { ++scrolls; }
+  void DataSetChanged() override { ++changes; }
+  int checks = 0, scrolls = 0, changes = 0;
+};
+
+TEST_P(QueryTest, AResultWalksTheSameWithAndWithoutAGridAttached) {
+  q.SQL().Add("select NAME, POINTS from " + name + " order by POINTS");
+  q.Open();
+  // One step's view of the dataset: name, record number, and where it stands.
+  auto walk = [&] {
+    std::vector<std::string> seen;
+    q.First();
+    for (;;) {
+      seen.push_back(q.FieldByName("NAME").AsString() + " " + std::to_string(q.RecNo()) + (q.Bof() ? " bof" : "") +
+                     (q.Eof() ? " eof" : ""));
+      if (q.Eof()) break;
+      q.Next();
+    }
+    for (q.Prior(); !q.Bof(); q.Prior()) seen.push_back(q.FieldByName("NAME").AsString());
+    return seen;
+  };
+  const std::vector<std::string> alone = walk();
+  EXPECT_EQ(alone, (std::vector<std::string>{"Hansi 1 bof", "Kiki 2", "Bella 3", "Bella 3 eof", "Kiki", "Hansi"}));
+  // Grids of one, two and three rows: the window scrolls by a buffer swap or by a rotation.
+  for (int rows : {1, 2, 3}) {
+    SCOPED_TRACE(rows);
+    db::TDataSource source(&q);
+    CountingLink grid;
+    grid.SetBufferCount(rows);
+    grid.SetDataSource(&source);
+    grid.checks = grid.scrolls = grid.changes = 0;
+    EXPECT_EQ(walk(), alone);
+    // First; three Next (the last finds the end); Prior to Hansi and once more onto the start.
+    EXPECT_EQ(grid.changes, 1);
+    EXPECT_EQ(grid.scrolls, 6);
+    EXPECT_EQ(grid.checks, 7);
+    grid.SetDataSource(nullptr);
+  }
+  EXPECT_EQ(walk(), alone);
+}
+
 TEST_P(QueryTest, QuestionMarksBecomeNamedParameters) {
   q.SQL().Add("select NAME from " + name + " where POINTS > ? and NAME <> '?' and POINTS < ?");
   EXPECT_NE(q.SQL().Text().find(":KRB_MS_Param0"), std::string::npos) << q.SQL().Text();
