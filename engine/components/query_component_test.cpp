@@ -334,6 +334,91 @@ TEST_P(QueryTest, ASortedResultIsInOrderAlsoWhenItsRowsSpillToTheTemporaryFile) 
   EXPECT_EQ(names[0], names[1]);
 }
 
+// A join's rows are copied into its result table as they are made and read back one after the
+// other: across the table's first block of rows in memory, and across its file when the rows
+// spill, each row comes in its place walked forward, back and forward again, with NULL where the
+// outer join found nothing; run again after the joined table changed, the result shows it.
+TEST_P(QueryTest, AJoinResultWalksBothWaysAcrossItsMemoryBlocksAndItsFile) {
+  struct Row {
+    std::string name;
+    int points;
+  };
+  std::vector<Row> animals{{"Kiki", 93}, {"Bella", 95}, {"Hansi", 90}};
+  TKRBTable t;
+  t.SetDatabaseName(db.Alias());
+  t.SetTableName(name);
+  t.Open();
+  for (int i = 0; i < 1300; ++i) {
+    animals.push_back({"A" + std::to_string(i), 90 + (i * 5) % 7});
+    AddAnimal(t, animals.back().name, animals.back().points);
+  }
+  t.Close();
+  const std::string marks = Fresh("MARKS");
+  CreateAnimals(db.Alias(), marks);
+  std::vector<int> marked{91, 93, 95};
+  t.SetTableName(marks);
+  t.Open();
+  for (int points : marked) AddAnimal(t, "p" + std::to_string(points), points);
+  t.Close();
+  auto expected = [&] {
+    std::vector<std::string> rows;
+    for (const Row& a : animals) {
+      const bool found = std::find(marked.begin(), marked.end(), a.points) != marked.end();
+      rows.push_back(a.name + " " + std::to_string(a.points) + " " + (found ? "p" + std::to_string(a.points) : "NULL"));
+    }
+    return rows;
+  };
+  auto row = [&] {
+    const db::TField& mark = q.FieldByName("MARK");
+    return q.FieldByName("NAME").AsString() + " " + std::to_string(q.FieldByName("POINTS").AsInteger()) + " " +
+           (mark.IsNull() ? std::string("NULL") : mark.AsString());
+  };
+  auto* temp = dynamic_cast<TKRBTemporaryDatabaseData*>(FindDatabaseData(false, true, "TEMP", {}));
+  ASSERT_NE(temp, nullptr);
+  const std::int64_t saved_limit = temp->MemoryLimit;
+  for (const std::int64_t limit : {saved_limit, std::int64_t{3000}}) {
+    SCOPED_TRACE(limit);
+    temp->MemoryLimit = limit;
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      q.Close();
+      q.SQL().Clear();
+      q.SQL().Add("select A.NAME, A.POINTS, M.NAME as MARK from " + name + " A left join " + marks +
+                  " M on M.POINTS = A.POINTS");
+      q.Open();
+      const std::vector<std::string> want = expected();
+      std::vector<std::string> forward;
+      for (q.First(); !q.Eof(); q.Next()) forward.push_back(row());
+      EXPECT_EQ(forward, want);
+      std::vector<std::string> back;
+      for (q.Last(); !q.Bof(); q.Prior()) back.push_back(row());
+      EXPECT_EQ(std::vector<std::string>(back.rbegin(), back.rend()), want);
+      // From the middle on, with steps back in between.
+      q.First();
+      q.MoveBy(700);
+      std::vector<std::string> again{row()};
+      for (q.Prior(); !q.Eof(); q.Next()) again.push_back(row());
+      ASSERT_EQ(again.size(), want.size() - 699 + 1);
+      EXPECT_EQ(again[0], want[700]);
+      EXPECT_EQ(std::vector<std::string>(again.begin() + 1, again.end()),
+                std::vector<std::string>(want.begin() + 699, want.end()));
+      if (run == 0) {
+        t.Open();
+        AddAnimal(t, "p90", 90);
+        t.Close();
+        marked.push_back(90);
+      } else {
+        TKRBQuery change;
+        change.SetDatabaseName(db.Alias());
+        change.SQL().Add("delete from " + marks + " where POINTS = 90");
+        change.ExecSQL();
+        marked.pop_back();
+      }
+    }
+  }
+  temp->MemoryLimit = saved_limit;
+}
+
 // A finished query's result table serves the session's next statement whose columns have the
 // same types: it shows that statement's names and rows only. A query still open keeps its own.
 TEST_P(QueryTest, AResultTableServesTheSessionsNextStatementUnderItsNames) {

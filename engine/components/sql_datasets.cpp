@@ -619,7 +619,7 @@ void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) 
   }
 }
 
-bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c) {
+TKRBTemporaryTableData* TKRBSQLTableDataSet::RowStoreFor(TKRBLocalCursor& c) {
   TKRBTableData* table = c.Table();
   if (table != row_store_of_) {
     row_store_of_ = table;
@@ -629,7 +629,13 @@ bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c) {
   // What PostRecord and the table's insert ask of a row they append and nothing more.
   if (data == nullptr || data->RecordManager == nullptr || c.CurrentBuffer == nullptr || c.OpenBlobCount() != 0 ||
       data->HasConstraints() || data->HasIndexes() || (c.Bitmap() != nullptr && c.Bitmap()->IsBuilt()))
-    return false;
+    return nullptr;
+  return data;
+}
+
+bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c) {
+  TKRBTemporaryTableData* data = RowStoreFor(c);
+  if (data == nullptr) return false;
   TKRBRecordID id;
   if (!data->Records().TKRBTemporaryRecordManager::InsertRecord(static_cast<const std::uint8_t*>(c.CurrentBuffer), id,
                                                                  c.GetSessionID()))
@@ -656,6 +662,65 @@ void TKRBSQLTableDataSet::Post() {
                                          : c.LastError,
                      {}, 10540);
   ClearKeyTable();
+}
+
+void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) {
+  if (AppendCopiedToRowStore(fields)) return;
+  Append();
+  SetFieldsFrom(fields);
+  Post();
+}
+
+bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>& fields) {
+  // The blank row is known once Append made the table's first row the usual way.
+  if (blank_row_.empty()) return false;
+  TKRBLocalCursor& c = C();
+  TKRBTemporaryTableData* data = RowStoreFor(c);
+  if (data == nullptr) return false;
+  TKRBTemporaryRecordManager& records = data->Records();
+  const auto size = static_cast<std::size_t>(records.RecordSize);
+  if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const CopiedField& field = fields[i];
+    if (field.Source == nullptr) continue;
+    const FieldCopy& copy = field_copies_[i];
+    // Planned by an earlier row of SetFieldsFrom for this source and field, as a byte copy.
+    if (copy.Source != field.Source || copy.SourceField != field.SourceField || copy.Size < 0 ||
+        static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer == nullptr)
+      return false;
+  }
+  TKRBRecordID id;
+  std::uint8_t* out = records.AppendInMemory(id);
+  if (out == nullptr) return false;
+  // The blank row has every field NULL: a field without a value (no source, or a NULL one) stays
+  // as it is there.
+  std::memcpy(out, blank_row_.data(), size);
+  const TKRBAODataSet* buffer_of = nullptr;
+  const std::uint8_t* in = nullptr;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const CopiedField& field = fields[i];
+    if (field.Source == nullptr) continue;
+    if (buffer_of != field.Source) {
+      buffer_of = field.Source;
+      in = static_cast<const std::uint8_t*>(static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
+    }
+    if (GetBufferBit(field.SourceField, in)) continue;
+    const FieldCopy& copy = field_copies_[i];
+    SetBufferBit(false, copy.TableField, out);
+    switch (copy.Size) {
+      case 4: std::memcpy(out + copy.Offset, in + copy.SourceOffset, 4); break;
+      case 8: std::memcpy(out + copy.Offset, in + copy.SourceOffset, 8); break;
+      default: std::memcpy(out + copy.Offset, in + copy.SourceOffset, static_cast<std::size_t>(copy.Size));
+    }
+  }
+  // The cursor stands on the new row as after a post; its buffer is not the row's (nothing reads
+  // it before the cursor moves).
+  c.LastError.clear();
+  c.Status = 0;
+  c.RecordID = id;
+  c.Bof = c.Eof = false;
+  ClearKeyTable();
+  return true;
 }
 
 void TKRBSQLTableDataSet::ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) {

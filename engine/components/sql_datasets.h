@@ -107,6 +107,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
   void SetFieldsFrom(const std::vector<CopiedField>& fields) override;
   void Post() override;
+  void AppendCopiedRow(const std::vector<CopiedField>& fields) override;
   // Leaves the other fields out of the cursor's reads (TKRBLocalCursor::FieldsRead); not while a
   // key lookup keeps row images.
   void ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) override;
@@ -187,6 +188,12 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // Post of a new row of a result table without keys, checks, BLOB streams or a built record
   // set, as PostRecord would make it; false (and nothing done) for any other row.
   bool AppendToRowStore(TKRBLocalCursor& c);
+  // The row store of a result table that takes a new row straight away (as AppendToRowStore
+  // does); null for any other table.
+  TKRBTemporaryTableData* RowStoreFor(TKRBLocalCursor& c);
+  // AppendCopiedRow of a row whose every copied field is a planned byte copy, written into the
+  // row store's memory without the cursor's buffer; false (and nothing done) for any other row.
+  bool AppendCopiedToRowStore(const std::vector<CopiedField>& fields);
   TKRBTableData* row_store_of_ = nullptr;
   TKRBTemporaryTableData* row_store_ = nullptr;
   void NoteStoredFields(TKRBLocalCursor& c);

@@ -220,6 +220,8 @@ class TKRBAO : public TKRBExprOperator {
   std::vector<ColumnSource> column_sources_;
   // CopyRow's fields of the row it writes.
   std::vector<TKRBAODataSet::CopiedField> copied_fields_;
+  // Whether a column of column_sources_ is computed (no dataset field to copy).
+  bool computed_columns_ = false;
 };
 
 }  // namespace krb

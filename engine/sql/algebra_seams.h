@@ -140,6 +140,13 @@ class TKRBAODataSet {
     }
   }
   virtual void Post() = 0;
+  // Append, SetFieldsFrom(fields) and Post of a row that has no other field set: a dataset may
+  // write the copied bytes straight into its store.
+  virtual void AppendCopiedRow(const std::vector<CopiedField>& fields) {
+    Append();
+    SetFieldsFrom(fields);
+    Post();
+  }
   // The rows are read for the table's own fields `record_fields` only from now on (empty: every
   // field again): a dataset may leave the others out of its reads, and they read as NULL meanwhile.
   virtual void ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) { (void)record_fields; }

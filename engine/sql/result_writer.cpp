@@ -193,7 +193,8 @@ void TKRBAO::WriteRow() {
 
 void TKRBAO::CopyRow() {
   TKRBAODataSet& target = *ResultDataSet;
-  target.Append();
+  // A row of copied fields alone is handed over whole; a computed one is set between.
+  if (computed_columns_) target.Append();
   copied_fields_.resize(VisibleFields.size());
   for (std::size_t i = 0; i < VisibleFields.size(); ++i) {
     const ColumnSource& source = column_sources_[i];
@@ -211,8 +212,12 @@ void TKRBAO::CopyRow() {
     copied.SourceField = source.FieldNo;
     copied.Null = null;
   }
-  target.SetFieldsFrom(copied_fields_);
-  target.Post();
+  if (computed_columns_) {
+    target.SetFieldsFrom(copied_fields_);
+    target.Post();
+  } else {
+    target.AppendCopiedRow(copied_fields_);
+  }
   if (row_keys_ == nullptr) return;
   // The sort values of the columns copied as bytes, as GetFieldValue would give them.
   for (std::size_t position : row_key_positions_) {
@@ -233,6 +238,8 @@ void TKRBAO::FillResult() {
   column_sources_.clear();
   if (!Writer.Distinct && sorter_ == nullptr && PassesColumnsThrough())
     for (std::int32_t link_no : VisibleFields) column_sources_.push_back(FindColumnSource(link_no));
+  computed_columns_ = std::any_of(column_sources_.begin(), column_sources_.end(),
+                                  [](const ColumnSource& source) { return source.DataSet == nullptr; });
   LimitSourceReads(true);
   try {
     for (ResultFirst(); !ResultEof(); ResultNext()) {

@@ -214,6 +214,22 @@ bool TKRBTemporaryRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRe
   }
 }
 
+std::uint8_t* TKRBTemporaryRecordManager::AppendInMemory(TKRBRecordID& id) {
+  if (MemCount >= MaxMemoryRecords || RecordCount != MemCount) return nullptr;
+  if (MemCount == MemCapacity) {
+    try {
+      AddMemBlock();
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  std::uint8_t* row = MemRecord(MemCount);
+  ++MemCount;
+  id = MakeID(RecordCount);
+  ++RecordCount;
+  return row;
+}
+
 void TKRBTemporaryRecordManager::ReadRecordAt(std::int64_t r, std::uint8_t* buffer) {
   if (r < MaxMemoryRecords) {
     std::memcpy(buffer, MemRecord(r), static_cast<std::size_t>(RecordSize));
@@ -540,6 +556,17 @@ std::int32_t TKRBTemporaryTableData::GetRecord(TKRBLocalCursor& cursor, std::int
     return TKRBTableData::GetRecord(cursor, mode);
   TKRBTemporaryRecordManager& records = Records();
   if (records.RecordCount == 0) return grrEOF;
+  // The next row of a walk through the rows in memory, the usual read of a result, is copied from
+  // where it lies.
+  if (mode == grmNext && !cursor.Eof) {
+    const std::int64_t r = cursor.Bof ? 0 : TKRBTemporaryRecordManager::RecordNumber(cursor.RecordID) + 1;
+    if (const std::uint8_t* row = records.MemoryRow(r)) {
+      std::memcpy(cursor.CurrentBuffer, row, static_cast<std::size_t>(records.RecordSize));
+      cursor.RecordID = TKRBTemporaryRecordManager::MakeID(r);
+      cursor.Bof = false;
+      return grrRead;
+    }
+  }
   // What ReadRecord would hand the record manager.
   TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
   records.RepairRead = RepairRead;

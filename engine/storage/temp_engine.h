@@ -49,6 +49,10 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   void EmptyForMoreRows();
   static constexpr std::int64_t kKeptFirstBlockBytes = std::int64_t{64} << 10;
   bool InsertRecord(const std::uint8_t* buffer, TKRBRecordID& id, std::int32_t session_id) override;
+  // Adds a row as InsertRecord does and hands back its place in memory for the caller to fill at
+  // once (RecordSize bytes), `id` set; null, and nothing added, once the rows go to the spill
+  // file or memory for them runs out.
+  std::uint8_t* AppendInMemory(TKRBRecordID& id);
   bool RecordExists(const TKRBRecordID& id, std::int32_t session_id) override;
   void GetRecord(TKRBNavigationInfo& nav) override;
   std::int64_t GetRecNo(const TKRBRecordID& id, std::int32_t session_id) override;
@@ -64,6 +68,8 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
                         static_cast<std::uint16_t>((r >> 32) & 0xFFFF)};
   }
   void ReadRecordAt(std::int64_t r, std::uint8_t* buffer);
+  // Row r where it lies in memory; null for a row of the spill file or none.
+  const std::uint8_t* MemoryRow(std::int64_t r) const { return r >= 0 && r < MemCount ? MemRecord(r) : nullptr; }
   // Puts the rows in the order `order` gives (row order[i] becomes row i) when all of them lie
   // in memory and `order` holds each row number once; false, nothing moved, otherwise.
   bool ReorderRows(std::span<const std::uint32_t> order);
