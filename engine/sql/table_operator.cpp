@@ -126,6 +126,8 @@ void TKRBAOTable::MaterializeCopy() {
   // The base table's cursor filters the rows before they are copied (through an index where
   // one fits); a sub-query's rows are tested one by one.
   if (!IsSubQuery() && Condition != nullptr && base_->TakeFilterCondition(*Condition)) Condition.reset();
+  // The copy reads the rows once, in order.
+  base_->ReadAhead();
   try {
     TKRBAO::Materialize();
   } catch (...) {

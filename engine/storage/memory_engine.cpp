@@ -192,6 +192,28 @@ std::int32_t TKRBMemoryTableData::ReadNextRecords(TKRBLocalCursor& cursor, std::
   void* const own = cursor.CurrentBuffer;
   std::int32_t read = 0;
   DataLock lock(*this);
+  if (RecordManager != nullptr && IndexManager != nullptr && cursor.IndexID == -1 && images != nullptr &&
+      cursor.RecordDataSize > 0) {
+    // The rows one after another as TKRBTableData::GetRecord reads each (no index, no record
+    // set), the navigation made once and carried from row to row.
+    if (GetRecordCount() == 0) return 0;
+    TKRBNavigationInfo nav = NavFromCursor(cursor, grmNext);
+    if (!cursor.FieldsRead.empty()) nav.FieldsRead = cursor.FieldsRead.data();
+    RecordManager->RepairRead = RepairRead;
+    for (; read < count; ++read) {
+      std::uint8_t* image = images + static_cast<std::size_t>(read) * stride;
+      nav.Buffer = image;
+      RecordManager->GetRecord(nav);
+      cursor.RecordID = nav.RecordID;
+      cursor.Bof = nav.Bof;
+      cursor.Eof = nav.Eof;
+      if (nav.Result != grrRead) break;
+      // What the cursor's MarkBuffer writes behind the data.
+      StoreRecordID(image + cursor.RecordDataSize, nav.RecordID);
+      image[cursor.RecordDataSize + 6] = kBookmarkCurrent;
+    }
+    return read;
+  }
   try {
     for (; read < count; ++read) {
       cursor.CurrentBuffer = images + static_cast<std::size_t>(read) * stride;
