@@ -205,6 +205,8 @@ class TKRBAO : public TKRBExprOperator {
   void CopyRow();
 
   std::unique_ptr<TKRBResultSorter> sorter_;
+  // Whether EmitRow may pass over a row the sorter would drop after reading its sort values only.
+  bool sorter_skips_ = false;
   std::unique_ptr<TKRBSortKeys> row_keys_;
   // The visible column of each sort column of row_keys_, and room for one row's sort values.
   std::vector<std::size_t> row_key_positions_;

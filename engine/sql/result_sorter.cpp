@@ -16,7 +16,10 @@ constexpr std::int64_t kFewestBeforePruning = 1024;
 TKRBResultSorter::TKRBResultSorter(std::size_t width, std::vector<KeyColumn> keys, std::int64_t keep)
     : width_(width), key_columns_(std::move(keys)), keep_(std::max<std::int64_t>(keep, 0)) {
   std::vector<TKRBSortKeys::Column> columns;
-  for (const KeyColumn& key : key_columns_) columns.push_back(key.Column);
+  for (const KeyColumn& key : key_columns_) {
+    columns.push_back(key.Column);
+    key_positions_.push_back(key.Position);
+  }
   const auto room = static_cast<std::size_t>(std::min<std::int64_t>(2 * keep_ + 65, kFewestBeforePruning));
   keys_ = std::make_unique<TKRBSortKeys>(std::move(columns), room);
   key_values_.resize(key_columns_.size());
@@ -60,6 +63,20 @@ bool TKRBResultSorter::Add(const std::vector<std::unique_ptr<TKRBVariant>>& row)
   arrival_.push_back(next_arrival_++);
   if (static_cast<std::int64_t>(Rows()) > std::max(2 * keep_ + 64, kFewestBeforePruning)) Prune();
   return true;
+}
+
+bool TKRBResultSorter::Skips(const std::vector<std::unique_ptr<TKRBVariant>>& row) {
+  if (threshold_.empty()) return false;
+  for (std::size_t k = 0; k < key_columns_.size(); ++k) {
+    const TKRBVariant& v = *row[key_columns_[k].Position];
+    key_values_[k] = {v.Data(), v.DataSize(), v.DataType(), v.IsNull()};
+  }
+  if (!keys_->Add(key_values_)) return false;
+  // As in Add: equal numbers put the row after the kept one.
+  const std::uint64_t* words = keys_->Words(keys_->Rows() - 1);
+  const bool after = !std::lexicographical_compare(words, words + threshold_.size(), threshold_.begin(), threshold_.end());
+  keys_->DropLast();
+  return after;
 }
 
 std::vector<std::size_t> TKRBResultSorter::SortedRows() {

@@ -29,6 +29,12 @@ class TKRBResultSorter {
   // Keeps a copy of the row; false, and nothing kept, when a value cannot be kept or compared
   // here.
   bool Add(const std::vector<std::unique_ptr<TKRBVariant>>& row);
+  // Whether Add would take the row and keep nothing of it, known from its sort values alone (only
+  // the values of KeyPositions() are looked at): a row whose numbers are not below the last kept
+  // row's after a pruning. False whenever that is not known.
+  bool Skips(const std::vector<std::unique_ptr<TKRBVariant>>& row);
+  // The places in the row of the sort values.
+  const std::vector<std::size_t>& KeyPositions() const { return key_positions_; }
   // The kept rows in the order they came.
   void WriteInArrivalOrder(TKRBAODataSet& target);
   // The kept rows in order (only as many as the result can use).
@@ -53,6 +59,7 @@ class TKRBResultSorter {
 
   std::size_t width_;
   std::vector<KeyColumn> key_columns_;
+  std::vector<std::size_t> key_positions_;
   std::int64_t keep_;
   std::vector<unsigned char> arena_;
   std::vector<Value> values_;

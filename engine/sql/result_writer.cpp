@@ -134,6 +134,11 @@ void TKRBAO::StartMemorySort(const std::vector<TKRBAOColumnDef>& columns, const 
   if (limited) {
     const std::int64_t keep = std::max<std::int64_t>(Writer.FirstRow, 1) - 1 + Writer.RowCount;
     sorter_ = std::make_unique<TKRBResultSorter>(columns.size(), std::move(keys), keep);
+    // A BLOB value makes the sorter refuse its row (and the rows go into a table with the sort
+    // index): a row is passed over unread only where no column can hold one.
+    sorter_skips_ = std::none_of(columns.begin(), columns.end(), [](const TKRBAOColumnDef& c) {
+      return IsBLOBBaseType(AdvancedToBaseType(c.DataType));
+    });
     return;
   }
   // Every row is written as it comes, and the result table puts its rows in order once all are
@@ -259,6 +264,12 @@ bool TKRBAO::EmitRow(std::int64_t& skipped) {
     if (!column_sources_.empty()) {
       CopyRow();
       return true;
+    }
+    // A row the TOP's memory sort would drop is known by its sort values: the others are not read.
+    if (sorter_ != nullptr && sorter_skips_) {
+      for (std::size_t position : sorter_->KeyPositions())
+        GetFieldValue(*column_values_[position], VisibleFields[position], true);
+      if (sorter_->Skips(column_values_)) return true;
     }
     for (std::size_t i = 0; i < VisibleFields.size(); ++i) GetFieldValue(*column_values_[i], VisibleFields[i], true);
     WriteRow();
