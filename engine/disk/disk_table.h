@@ -143,6 +143,9 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   bool IsRecordValid(TKRBLocalCursor& cursor) override;
   int CompareRecordIDs(const TKRBRecordID& a, const TKRBRecordID& b) override;
   std::int32_t GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) override;
+  // Under one read bracket and one hold of the data lock, whatever the cursor's order and range.
+  std::int32_t ReadNextRecords(TKRBLocalCursor& cursor, std::uint8_t* images, std::size_t stride,
+                               std::int32_t count) override;
   TKRBLocalBLOBStream* OpenBlob(TKRBLocalCursor& cursor, bool new_value, bool read_existing,
                                 std::int32_t field_no) override;
   void FreeBlob(std::uint8_t* buffer, std::int32_t field_no) override;

@@ -94,6 +94,32 @@ std::int32_t TKRBDiskTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t 
   }
 }
 
+std::int32_t TKRBDiskTableData::ReadNextRecords(TKRBLocalCursor& cursor, std::uint8_t* images, std::size_t stride,
+                                               std::int32_t count) {
+  TKRBDiskTableScope read(*this, cursor.GetSessionID());
+  DataLock data(*this);
+  void* const own = cursor.CurrentBuffer;
+  RepairRead = cursor.Repair;
+  if (RecordManager) RecordManager->RepairRead = cursor.Repair;
+  std::int32_t done = 0;
+  try {
+    for (; done < count; ++done) {
+      cursor.CurrentBuffer = images + static_cast<std::size_t>(done) * stride;
+      if (TKRBTableData::GetRecord(cursor, grmNext) != grrRead) break;
+      cursor.MarkBuffer(kBookmarkCurrent);
+    }
+  } catch (...) {
+    cursor.CurrentBuffer = own;
+    RepairRead = false;
+    if (RecordManager) RecordManager->RepairRead = false;
+    throw;
+  }
+  cursor.CurrentBuffer = own;
+  RepairRead = false;
+  if (RecordManager) RecordManager->RepairRead = false;
+  return done;
+}
+
 std::int64_t TKRBDiskTableData::GetCursorRecordCount(TKRBLocalCursor& cursor) {
   TKRBDiskTableScope read(*this, cursor.GetSessionID(), 10589, 10590);
   DataLock data(*this);

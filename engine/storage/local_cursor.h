@@ -184,9 +184,9 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   int64_t GetRecordCount() override;
   int32_t GetRecord(int32_t mode) override;
   // Reads up to `count` records after the current one as GetRecord(grmNext) would, into
-  // `images` (see TKRBMemoryTableData::ReadNextRecords), under one hold of a memory table's data
-  // lock; -1 (nothing read) where the records are not read that way (another engine, a filter
-  // or range, an index order).
+  // `images` (see TKRBTableData::ReadNextRecords), under one hold of the table's data lock; -1
+  // (nothing read) where the table does not read the records that way (a temporary table, a
+  // memory table's cursor with a filter or range or an index order).
   int32_t ReadNextRecords(std::uint8_t* images, std::size_t stride, int32_t count);
   void SetRecNo(int64_t record_no) override;
   int64_t GetRecNo() override;

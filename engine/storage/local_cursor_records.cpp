@@ -31,9 +31,7 @@ int32_t TKRBLocalCursor::GetRecord(int32_t mode) {
 }
 
 int32_t TKRBLocalCursor::ReadNextRecords(std::uint8_t* images, std::size_t stride, int32_t count) {
-  auto* table = dynamic_cast<TKRBMemoryTableData*>(&OpenedTable(10028));
-  if (table == nullptr || IsRestricted() || HasIndex()) return -1;
-  return table->ReadNextRecords(*this, images, stride, count);
+  return OpenedTable(10028).ReadNextRecords(*this, images, stride, count);
 }
 
 void TKRBLocalCursor::SetRecNo(int64_t record_no) {

@@ -189,6 +189,7 @@ std::int32_t TKRBMemoryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_
 
 std::int32_t TKRBMemoryTableData::ReadNextRecords(TKRBLocalCursor& cursor, std::uint8_t* images, std::size_t stride,
                                                  std::int32_t count) {
+  if (cursor.IsRestricted() || cursor.HasIndex()) return -1;
   void* const own = cursor.CurrentBuffer;
   std::int32_t read = 0;
   DataLock lock(*this);

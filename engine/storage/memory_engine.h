@@ -137,10 +137,9 @@ class TKRBMemoryTableData : public TKRBTableData {
   std::int64_t LockedGetCursorRecordCount(TKRBLocalCursor& cursor);
   void LockedSetRecNo(TKRBLocalCursor& cursor, std::int64_t rec_no);
   std::int64_t LockedGetRecNo(TKRBLocalCursor& cursor);
-  // Reads up to `count` records after the cursor's under one hold of the data lock, record i
-  // into `images` + i * `stride` as GetRecord leaves the cursor's buffer (data, record ID and
-  // bookmark flag); the cursor ends where the last read left it. Returns how many were read.
-  std::int32_t ReadNextRecords(TKRBLocalCursor& cursor, std::uint8_t* images, std::size_t stride, std::int32_t count);
+  // Under one hold of the data lock; not for a cursor with a filter or range or an index order.
+  std::int32_t ReadNextRecords(TKRBLocalCursor& cursor, std::uint8_t* images, std::size_t stride,
+                               std::int32_t count) override;
 
   TKRBMemoryRecordManager& Records() { return static_cast<TKRBMemoryRecordManager&>(*RecordManager); }
   void EmptyRecords();

@@ -97,6 +97,18 @@ class TKRBTableData {
   virtual bool IsRecordValid(TKRBLocalCursor& cursor);
   virtual int CompareRecordIDs(const TKRBRecordID& a, const TKRBRecordID& b) = 0;
   virtual std::int32_t GetRecord(TKRBLocalCursor& cursor, std::int32_t mode);
+  // Reads up to `count` records after the cursor's as GetRecord(grmNext) would, record i into
+  // `images` + i * `stride` as GetRecord leaves the cursor's buffer (data, record ID and bookmark
+  // flag), the cursor left where the last read left it; how many were read, or -1 (nothing read)
+  // where the table does not read the cursor's records that way.
+  virtual std::int32_t ReadNextRecords(TKRBLocalCursor& cursor, std::uint8_t* images, std::size_t stride,
+                                       std::int32_t count) {
+    (void)cursor;
+    (void)images;
+    (void)stride;
+    (void)count;
+    return -1;
+  }
   // The navigation request of a move of `cursor` (mode grm*) from where it stands.
   static TKRBNavigationInfo NavFromCursor(TKRBLocalCursor& cursor, std::int32_t mode);
   virtual TKRBLocalBLOBStream* OpenBlob(TKRBLocalCursor& cursor, bool new_value, bool read_existing,
