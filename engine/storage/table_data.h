@@ -308,6 +308,8 @@ class TKRBTableData {
   std::unique_ptr<TKRBRecordBufferCache> RecordBufferCache;
 
  protected:
+  // GetRecord of a table that holds records.
+  std::int32_t GetRecordOfNonEmpty(TKRBLocalCursor& cursor, std::int32_t mode);
   // The record a cursor stands on after its current record is deleted: the next one, else the
   // prior one. The cursor's position and buffer are left as they were.
   bool FindDeleteNeighbour(TKRBLocalCursor& cursor, TKRBRecordID& neighbour);

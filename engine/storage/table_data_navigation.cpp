@@ -54,6 +54,10 @@ void TKRBTableData::ReadRecord(std::int32_t session_id, TKRBNavigationInfo& nav)
 
 std::int32_t TKRBTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
   if (GetRecordCount() == 0) return grrEOF;
+  return GetRecordOfNonEmpty(cursor, mode);
+}
+
+std::int32_t TKRBTableData::GetRecordOfNonEmpty(TKRBLocalCursor& cursor, std::int32_t mode) {
   TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
   if (!cursor.FieldsRead.empty()) nav.FieldsRead = cursor.FieldsRead.data();
   if (!cursor.IsRestricted()) {
