@@ -103,9 +103,11 @@ std::int32_t TKRBDiskTableData::ReadNextRecords(TKRBLocalCursor& cursor, std::ui
   if (RecordManager) RecordManager->RepairRead = cursor.Repair;
   std::int32_t done = 0;
   try {
-    for (; done < count; ++done) {
+    // The count cannot change under the bracket and the lock: it is asked once, not for each row.
+    const bool empty = GetRecordCount() == 0;
+    for (; done < count && !empty; ++done) {
       cursor.CurrentBuffer = images + static_cast<std::size_t>(done) * stride;
-      if (TKRBTableData::GetRecord(cursor, grmNext) != grrRead) break;
+      if (GetRecordOfNonEmpty(cursor, grmNext) != grrRead) break;
       cursor.MarkBuffer(kBookmarkCurrent);
     }
   } catch (...) {
