@@ -1,7 +1,9 @@
 #include "engine/storage/table_managers.h"
 
 #include <cstring>
+#include <exception>
 #include <random>
+#include <utility>
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
@@ -314,6 +316,24 @@ void TKRBBaseIndexManager::SyncRoot(std::int32_t position, TKRBIndex& index) {
   TKRBIndexDef* def = IndexDefs.GetIndexDef(position);
   if (index.GetIndexDef() != nullptr && index.GetIndexDef()->RootPage != def->RootPage)
     def->RootPage = index.GetIndexDef()->RootPage;
+}
+
+void TKRBBaseIndexManager::EndLeafHold() {
+  holds_leaves_ = false;
+  for (const auto& index : open_) index->DropKeptLeaf();
+}
+
+void TKRBLeafHold::End() {
+  TKRBBaseIndexManager* manager = std::exchange(manager_, nullptr);
+  if (manager != nullptr) manager->EndLeafHold();
+}
+
+TKRBLeafHold::~TKRBLeafHold() noexcept(false) {
+  if (manager_ == nullptr) return;
+  // While an error unwinds through the hold, a leaf that cannot be given back sits in pages
+  // that the failed write's own clean-up drops; its error is the one to report.
+  if (std::uncaught_exceptions() > 0) IgnoreCleanupFailure([&] { End(); });
+  else End();
 }
 
 void TKRBBaseIndexManager::ChangeKeys(const std::function<void(TKRBIndex&)>& change,

@@ -72,10 +72,14 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   void ReadRecord(std::int32_t session_id, const TKRBRecordID& id, std::uint8_t* buffer) override;
   std::unique_ptr<TKRBTableScanCursor> AttachScanCursor(const TKRBIndexCursor& building_cursor) override;
   std::uint64_t PlaceScope() const override { return place_scope_; }
+  bool HoldsLeaves() const override { return holds_leaves_; }
   // The table's locked write begins (after its refresh) and ends: a place an index found in
   // between serves only writes in between.
   void OpenPlaceScope() { place_scope_ = ++place_scopes_; }
   void ClosePlaceScope() { place_scope_ = 0; }
+  // A leaf hold (TKRBLeafHold) begins and ends; the end gives back every leaf still kept.
+  void BeginLeafHold() { holds_leaves_ = true; }
+  void EndLeafHold();
 
   std::int32_t FindIndexForFields(const std::vector<std::string>& field_names,
                                   const std::vector<std::string>& asc_desc,
@@ -120,6 +124,26 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   TKRBPageRefreshTest refresh_test_;
   std::uint64_t place_scope_ = 0;
   std::uint64_t place_scopes_ = 1;  // memory pages' places count as scope 1
+  bool holds_leaves_ = false;
+};
+
+// One write of a record under the table's hold (a memory table's data lock, a database file's
+// locked write): the free-key test of a unique index may keep the leaf it found taken, and the
+// insert of the key then writes that leaf without taking it from the page manager again. The
+// hold's end gives back a leaf no insert took (the row failed another check, or was refused).
+class TKRBLeafHold {
+ public:
+  explicit TKRBLeafHold(TKRBBaseIndexManager* manager) : manager_(manager) {
+    if (manager_ != nullptr) manager_->BeginLeafHold();
+  }
+  ~TKRBLeafHold() noexcept(false);
+  TKRBLeafHold(const TKRBLeafHold&) = delete;
+  TKRBLeafHold& operator=(const TKRBLeafHold&) = delete;
+  // Ends the hold before the destructor would.
+  void End();
+
+ private:
+  TKRBBaseIndexManager* manager_;
 };
 
 class TKRBBaseConstraintManager {
