@@ -219,8 +219,8 @@ bool TKRBDiskTableData::StagedWrite(std::int32_t session, Write&& write) {
     leaves->End();
     if (!done) Abort(session);
   } catch (...) {
-    // The write's error is the one to report; a leaf that cannot be given back is dropped
-    // with the write's pages below.
+    // The write's error is the one to report; giving a leaf back fails only when the page
+    // cache's bookkeeping is broken.
     if (leaves) IgnoreCleanupFailure([&] { leaves->End(); });
     if (!done) Abort(session);
     throw;

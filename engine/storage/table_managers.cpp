@@ -323,22 +323,16 @@ void TKRBBaseIndexManager::EndLeafHold() {
   for (const auto& index : open_) index->DropKeptLeaf();
 }
 
-void TKRBLeafHold::End() {
-  TKRBBaseIndexManager* manager = std::exchange(manager_, nullptr);
-  if (manager != nullptr) manager->EndLeafHold();
-}
-
-TKRBLeafHold::~TKRBLeafHold() noexcept(false) {
-  if (manager_ == nullptr) return;
-  // While an error unwinds through the hold, a leaf that cannot be given back sits in pages
-  // that the failed write's own clean-up drops; its error is the one to report.
+void TKRBLeafHold::EndAtExit() {
+  // While an error unwinds through the hold, giving a leaf back must not raise a second error
+  // (the first is the one to report); it fails only when the page cache's bookkeeping is broken.
   if (std::uncaught_exceptions() > 0) IgnoreCleanupFailure([&] { End(); });
   else End();
 }
 
-void TKRBBaseIndexManager::ChangeKeys(const std::function<void(TKRBIndex&)>& change,
-                                      const std::function<void(TKRBIndex&)>& take_back) {
-  const auto apply = [this](std::int32_t position, const std::function<void(TKRBIndex&)>& what) {
+template <typename Change, typename TakeBack>
+void TKRBBaseIndexManager::ChangeKeys(const Change& change, const TakeBack& take_back) {
+  const auto apply = [this](std::int32_t position, const auto& what) {
     TKRBIndex* index = GetIndex(IndexDefs.GetItem(position)->ObjectID);
     what(*index);
     index->ClearKeyPathCache(-1);

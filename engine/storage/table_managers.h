@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/metadata_lists.h"
@@ -116,7 +117,8 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   void SyncRoot(std::int32_t position, TKRBIndex& index);
   // Applies `change` to every index in order; when one fails, `take_back` undoes it on the
   // indexes already changed, and the failure goes on to the caller.
-  void ChangeKeys(const std::function<void(TKRBIndex&)>& change, const std::function<void(TKRBIndex&)>& take_back);
+  template <typename Change, typename TakeBack>
+  void ChangeKeys(const Change& change, const TakeBack& take_back);
   // A unique or primary index built over rows with equal keys is refused (30320, 30319); keys
   // with a NULL column are not equal in a unique index.
   void RefuseDuplicates(std::int32_t session_id, TKRBIndex& index, const TKRBIndexDef& def);
@@ -136,13 +138,18 @@ class TKRBLeafHold {
   explicit TKRBLeafHold(TKRBBaseIndexManager* manager) : manager_(manager) {
     if (manager_ != nullptr) manager_->BeginLeafHold();
   }
-  ~TKRBLeafHold() noexcept(false);
+  ~TKRBLeafHold() noexcept(false) {
+    if (manager_ != nullptr) EndAtExit();
+  }
   TKRBLeafHold(const TKRBLeafHold&) = delete;
   TKRBLeafHold& operator=(const TKRBLeafHold&) = delete;
   // Ends the hold before the destructor would.
-  void End();
+  void End() {
+    if (manager_ != nullptr) std::exchange(manager_, nullptr)->EndLeafHold();
+  }
 
  private:
+  void EndAtExit();
   TKRBBaseIndexManager* manager_;
 };
 
