@@ -15,9 +15,7 @@ namespace krb {
 
 namespace {
 
-void Run(const std::function<void()>& step) {
-  if (step) step();
-}
+void Run(const TKRBTableData::TKRBWriteStep& step) { step.Run(); }
 
 }  // namespace
 
