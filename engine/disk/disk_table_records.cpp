@@ -235,13 +235,21 @@ bool TKRBDiskTableData::StagedWrite(std::int32_t session, Write&& write) {
       if (manager != nullptr) manager->ClosePlaceScope();
     }
   } scope{nullptr};
+  // A leaf that the write's key test kept and no insert took is given back before a failed
+  // write drops its pages.
+  std::optional<TKRBLeafHold> leaves;
   try {
     Refresh(session);
     scope.manager = IndexManager.get();
     if (scope.manager != nullptr) scope.manager->OpenPlaceScope();
+    leaves.emplace(scope.manager);
     write(done);
+    leaves->End();
     if (!done) Abort(session);
   } catch (...) {
+    // The write's error is the one to report; giving a leaf back fails only when the page
+    // cache's bookkeeping is broken.
+    if (leaves) IgnoreCleanupFailure([&] { leaves->End(); });
     if (!done) Abort(session);
     throw;
   }

@@ -65,6 +65,43 @@ TEST_F(TableTransactionTest, OneSessionsTransactionWritesATableAndEveryEndFreesI
   EXPECT_EQ(ca.GetRecordCount(), 1);
 }
 
+// Rows written one after another in a transaction, each insert writing the leaf its key test
+// found: a taken key is refused (a row of this transaction's, a committed one, and a free
+// primary key beside a taken unique name), leaves split, and a rollback leaves the table and
+// both indexes as they were, so that the same keys go in again and stay after the commit.
+TEST_F(TableTransactionTest, InsertsOfATransactionKeepTheirIndexesWholeThroughARollback) {
+  TKRBLocalSession& a = Connect();
+  CreateAnimals(a);
+  TKRBLocalCursor& c = Open(a, "ANIMALS");
+  ASSERT_EQ(Insert(c, 5000, "committed"), 0) << c.LastError;
+  const auto name = [](std::int64_t id) { return "n" + std::to_string(id); };
+  for (int round = 0; round < 2; ++round) {
+    a.StartTransaction();
+    for (std::int64_t i = 0; i < 900; ++i) {
+      const std::int64_t id = i * 7 % 900;  // every key once, out of order
+      ASSERT_EQ(Insert(c, id, name(id)), 0) << id << ": " << c.LastError;
+      if (i % 150 == 0) {
+        EXPECT_NE(Insert(c, id, "again"), 0);
+        EXPECT_THAT(c.LastError, ::testing::HasSubstr("Primary Key"));
+        EXPECT_NE(Insert(c, 900 + i, name(id)), 0);
+        EXPECT_THAT(c.LastError, ::testing::HasSubstr("unique"));
+        EXPECT_NE(Insert(c, 5000, "again"), 0);
+      }
+    }
+    EXPECT_EQ(c.GetRecordCount(), 901);
+    if (round == 0) a.Rollback();
+    else a.Commit(false);
+    EXPECT_EQ(c.GetRecordCount(), round == 0 ? 1 : 901);
+  }
+  // Every key is found again through both indexes.
+  for (std::int64_t id = 0; id < 900; id += 13) {
+    EXPECT_NE(Insert(c, id, "again"), 0) << id;
+    EXPECT_NE(Insert(c, 6000 + id, name(id)), 0) << id;
+  }
+  ASSERT_EQ(Insert(c, 900, name(900)), 0) << c.LastError;
+  EXPECT_EQ(c.GetRecordCount(), 902);
+}
+
 TEST_F(TableTransactionTest, TableHeldExclusivelyIsWrittenByItsSessionsTransaction) {
   TKRBLocalSession& a = Connect();
   CreateAnimals(a);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
 #include "engine/storage/memory_page_manager.h"
@@ -48,6 +49,24 @@ void TKRBKeyPathCache::Clear(std::int32_t session_id) {
 // Pages
 
 TKRBBTreeIndex::TKRBBTreeIndex(TKRBIndexHost* host) : TKRBIndex(host) {}
+
+TKRBBTreeIndex::~TKRBBTreeIndex() {
+  // Every leaf hold gives its leaves back when it ends; a leaf still kept here was taken while
+  // an error left the hold, and the page manager forgets it with the failed write's pages.
+  IgnoreCleanupFailure([&] { DropKeptLeaf(); });
+}
+
+void TKRBBTreeIndex::DropKeptLeaf() {
+  if (!kept_leaf_) return;
+  // The view on the stack gives the page back; the emptied one in the slot has nothing to give.
+  TKRBBTreePage leaf(std::move(*kept_leaf_));
+  kept_leaf_.reset();
+}
+
+void TKRBBTreeIndex::KeepLeaf(TKRBBTreePage& leaf) {
+  DropKeptLeaf();
+  kept_leaf_.emplace(std::move(leaf));
+}
 
 namespace {
 
@@ -131,6 +150,7 @@ void TKRBBTreeIndex::ClearKeyPathCache(std::int32_t session_id) { key_path_cache
 
 void TKRBBTreeIndex::Build(const TKRBIndexCursor& cursor, TKRBIndexDef& index_def) {
   ++changes_;
+  DropKeptLeaf();
   TKRBIndex::Build(cursor, index_def);
   PrepareKeyRef();
   CreateRoot(cursor.GetSessionID(), &index_def);
@@ -140,12 +160,14 @@ void TKRBBTreeIndex::Build(const TKRBIndexCursor& cursor, TKRBIndexDef& index_de
 
 void TKRBBTreeIndex::Open(const TKRBIndexDef& index_def) {
   ++changes_;
+  DropKeptLeaf();
   TKRBIndex::Open(index_def);
   PrepareKeyRef();
 }
 
 void TKRBBTreeIndex::FreePages(std::int32_t session_id) {
   ++changes_;
+  DropKeptLeaf();
   if (RootPage() == -1) return;
   TKRBBTreePage root = GetPage(session_id, RootPage());
   root.FreeAll(session_id);
@@ -254,15 +276,25 @@ void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* r
   const std::uint64_t scope = CurrentPlaceScope();
   // The leaf is the one the place names when it still has the entries it had then. A leaf
   // that takes the entry without a split stays the place of the next insert.
-  const auto insert_at = [&](TKRBBTreeInsertPlace& place) {
-    TKRBBTreePage leaf = GetPage(session_id, place.LeafPageNo);
+  const auto insert_into = [&](TKRBBTreePage& leaf, TKRBBTreeInsertPlace& place) {
     if (!leaf.IsLeaf() || leaf.EntryCount() != place.LeafEntryCount) return false;
     leaf.Leaf().InsertAt(session_id, key, place.Path, data, place.Position);
     NoteLastInsert(session_id, place, leaf.IsLeaf() && leaf.EntryCount() == place.LeafEntryCount + 1, scope);
     return true;
   };
+  const auto insert_at = [&](TKRBBTreeInsertPlace& place) {
+    TKRBBTreePage leaf = GetPage(session_id, place.LeafPageNo);
+    return insert_into(leaf, place);
+  };
   const bool remembered = TakeRememberedPlace(session_id, key, scope);
   ++changes_;
+  if (remembered && kept_leaf_ && kept_leaf_->GetPageNo() == remembered_.Place.LeafPageNo) {
+    // The test's leaf, still taken: it is written without being taken again.
+    TKRBBTreePage leaf(std::move(*kept_leaf_));
+    kept_leaf_.reset();
+    if (insert_into(leaf, remembered_.Place)) return;
+  }
+  DropKeptLeaf();
   if (remembered && insert_at(remembered_.Place)) return;
   TKRBBTreeInsertPlace& place = remembered_.Place;  // free again: the way down is found anew
   LocateKey(session_id, key, data, place, scope);
@@ -294,6 +326,7 @@ bool TKRBBTreeIndex::FindInOrder(std::int32_t session_id, const std::uint8_t* ke
 
 bool TKRBBTreeIndex::DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id) {
   ++changes_;
+  DropKeptLeaf();
   if (RootPage() == -1) return false;
   TKRBKeyPath path;
   if (FindInOrder(session_id, key, id, path)) {
@@ -761,10 +794,19 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
   if (!index_def_->Primary && KeyHasNull(record_buffer)) return true;
   TKRBRememberedPlace& r = remembered_;
   r.Valid = false;
+  DropKeptLeaf();
   r.Key.assign(static_cast<std::size_t>(key_ref_.KeySize), 0);
   key_ref_.BuildKey(record_buffer, r.Key.data());
   const std::uint64_t scope = CurrentPlaceScope();
-  LocateKey(session_id, r.Key.data(), nullptr, r.Place, scope);
+  // Within a leaf hold the leaf stays taken for the insert that follows (KeepLeaf).
+  r.Place.KeepLeaf = scope != 0 && host_->HoldsLeaves();
+  try {
+    LocateKey(session_id, r.Key.data(), nullptr, r.Place, scope);
+  } catch (...) {
+    r.Place.KeepLeaf = false;
+    throw;
+  }
+  r.Place.KeepLeaf = false;
   bool free = !r.Place.KeyInLeaf;
   // Below separators that differ from the key only the way's own leaf can hold it; an equal
   // separator may have equal keys on its left as well.
@@ -778,6 +820,8 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
     r.Scope = scope;
     r.SessionID = session_id;
     r.Changes = changes_;
+  } else {
+    DropKeptLeaf();
   }
   return free;
 }

@@ -38,6 +38,7 @@ class TKRBKeyPathCache {
 class TKRBBTreeIndex : public TKRBIndex {
  public:
   explicit TKRBBTreeIndex(TKRBIndexHost* host);
+  ~TKRBBTreeIndex() override;
 
   void ClearKeyPathCache(std::int32_t session_id) override;
   void Build(const TKRBIndexCursor& cursor, TKRBIndexDef& index_def) override;
@@ -69,6 +70,10 @@ class TKRBBTreeIndex : public TKRBIndex {
   void InsertKey(const TKRBIndexCursor& cursor) override;
   void DeleteKey(const TKRBIndexCursor& cursor) override;
   void UpdateKey(const TKRBIndexCursor& cursor) override;
+  void DropKeptLeaf() override;
+  // From the leaf search of a free-key test that asked for it (TKRBBTreeInsertPlace::KeepLeaf):
+  // the view's hold of its leaf moves to the index, for the insert of the same key.
+  void KeepLeaf(TKRBBTreePage& leaf);
 
   // Page access for the tree: the views give their page back when destroyed.
   TKRBBTreePage NewPage(std::int32_t session_id);
@@ -157,6 +162,8 @@ class TKRBBTreeIndex : public TKRBIndex {
     TKRBBTreeInsertPlace Place;
   };
   TKRBRememberedPlace remembered_;
+  // The remembered place's leaf, still taken, within a leaf hold of the table (HoldsLeaves).
+  std::optional<TKRBBTreePage> kept_leaf_;
   // The leaf of the last insert, the way down to it and the separators around that way: rows
   // that come in key order go to the same leaf until it splits, without a search from the
   // root. Current while the tree has had no other change (Changes) in the same place scope.

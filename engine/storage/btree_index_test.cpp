@@ -560,6 +560,72 @@ TEST(BTreeIndex, InsertsAfterTheirKeyTestLandInPlace) {
   ASSERT_NO_FATAL_FAILURE(h.Verify());
 }
 
+// Within a table's leaf hold the key test keeps the leaf it found taken, and the insert of that
+// key writes it: also when the leaf then splits, when another key was written or a key deleted
+// in between (the insert searches again), or when no insert follows (the hold's end gives the
+// leaf back). A taken key keeps nothing; no page stays taken once the hold has ended.
+TEST(BTreeIndex, ALeafKeptByItsKeyTestServesTheInsertOrIsGivenBack) {
+  std::mt19937 rng(17);
+  IndexHarness h(128, {{"NUM", aftInteger, 0}});
+  h.table.index_def_.Unique = true;
+  h.table.holds_leaves_ = true;
+  h.index.Open(h.table.index_def_);
+  TKRBPageManager& pages = h.table.pages_;
+  const auto taken_pages = [&] {
+    std::int32_t taken = 0;
+    for (std::int32_t no = 0; no < 4096; ++no) {  // beyond every page number the test makes
+      if (!pages.IsCached(no)) continue;
+      TKRBPagePtr page = pages.GetPage(S, no);
+      taken += page->UseCount - 1;
+      pages.ReleasePage(page);
+    }
+    return taken;
+  };
+  const auto row_of = [&](std::int64_t key) {
+    return std::find_if(h.rows.begin(), h.rows.end(),
+                        [&](const auto& r) { return std::get<std::int64_t>(*r.second[0]) == key; })->first;
+  };
+  std::set<std::int64_t> present{100000};  // a tree with a root: an empty one keeps nothing
+  h.Insert({Value(std::int64_t{100000})});
+  for (int step = 0; step < 900; ++step) {
+    const std::int64_t key = static_cast<std::int64_t>(rng() % 500);
+    const bool free = h.index.IsKeyFree(S, h.table.MakeRecord({Value(key)}).data());
+    ASSERT_EQ(free, present.count(key) == 0) << key;
+    ASSERT_EQ(taken_pages(), free ? 1 : 0) << step;
+    if (free) {
+      switch (step % 4) {
+        case 0:
+          break;
+        case 1: {
+          const std::int64_t other = 1000 + step;
+          h.Insert({Value(other)});
+          present.insert(other);
+          break;
+        }
+        case 2:
+          if (!present.empty()) {
+            const std::int64_t gone = *present.begin();
+            h.Delete(row_of(gone));
+            present.erase(gone);
+          }
+          break;
+        case 3:
+          h.index.DropKeptLeaf();  // the row failed another check: no insert
+          ASSERT_EQ(taken_pages(), 0) << step;
+          continue;
+      }
+      h.Insert({Value(key)});
+      present.insert(key);
+    }
+    h.index.DropKeptLeaf();
+    ASSERT_EQ(taken_pages(), 0) << step;
+  }
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+  for (std::int64_t k = 0; k < 500; ++k)
+    ASSERT_EQ(h.index.IsKeyFree(S, h.table.MakeRecord({Value(k)}).data()), present.count(k) == 0) << k;
+  h.index.DropKeptLeaf();
+}
+
 // Keys written in order go to the last insert's leaf without a search from the root, but only
 // while the key lies strictly inside that leaf's range and the tree has not changed otherwise:
 // ascending runs (the next key behind the leaf's last one, a key equal to it refused), keys out

@@ -61,7 +61,13 @@ void TKRBBTreeKeyRef::BuildKey(const std::uint8_t* record_buffer, std::uint8_t* 
       key[c.KeyOffset] = 1;
     } else {
       key[c.KeyOffset] = 0;
-      std::memcpy(key + c.KeyOffset + 1, record_buffer + c.FieldOffset, static_cast<std::size_t>(c.Size - 1));
+      // The common 4- and 8-byte values are copied without a call.
+      std::uint8_t* to = key + c.KeyOffset + 1;
+      const std::uint8_t* from = record_buffer + c.FieldOffset;
+      const auto size = static_cast<std::size_t>(c.Size - 1);
+      if (size == 4) std::memcpy(to, from, 4);
+      else if (size == 8) std::memcpy(to, from, 8);
+      else std::memcpy(to, from, size);
     }
   }
 }

@@ -13,6 +13,9 @@ namespace krb {
 TKRBBTreePage::TKRBBTreePage(TKRBBTreeIndex& index, TKRBPagePtr page)
     : TKRBPageController(std::move(page)), index_(index), leaf_(*this), node_(*this) {}
 
+TKRBBTreePage::TKRBBTreePage(TKRBBTreePage&& other) noexcept
+    : TKRBPageController(std::move(other.page_)), index_(other.index_), leaf_(*this), node_(*this) {}
+
 TKRBBTreePage::~TKRBBTreePage() noexcept(false) {
   if (!page_) return;
   try {
@@ -399,6 +402,7 @@ void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, cons
   }
   place.LeafPageNo = page_.GetPageNo();
   place.LeafEntryCount = page_.EntryCount();
+  if (place.KeepLeaf) page_.Index().KeepLeaf(page_);
 }
 
 void TKRBBTreeLeafController::InsertAt(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path,

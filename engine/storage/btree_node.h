@@ -97,6 +97,8 @@ struct TKRBBTreeInsertPlace {
   std::vector<std::uint8_t> Upper;
   // Found from the index's last insert place (its bounds are there) instead of from the root.
   bool FromLastInsert = false;
+  // The leaf found stays taken by the index (TKRBBTreeIndex::KeepLeaf) for the insert to come.
+  bool KeepLeaf = false;
 };
 
 class TKRBBTreePageController {
@@ -200,6 +202,8 @@ class TKRBBTreeNodeController : public TKRBBTreePageController {
 class TKRBBTreePage : public TKRBPageController {
  public:
   TKRBBTreePage(TKRBBTreeIndex& index, TKRBPagePtr page);
+  // Takes over the other view's hold of its page: the other gives nothing back when destroyed.
+  TKRBBTreePage(TKRBBTreePage&& other) noexcept;
   ~TKRBBTreePage() noexcept(false) override;
   TKRBBTreePage(const TKRBBTreePage&) = delete;
   TKRBBTreePage& operator=(const TKRBBTreePage&) = delete;

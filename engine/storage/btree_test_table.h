@@ -91,6 +91,7 @@ class TestTable : public TKRBIndexHost {
 
   TKRBPageManager& GetPageManager() override { return pages_; }
   const TKRBFieldDefs* GetFieldDefs() const override { return &fields_; }
+  bool HoldsLeaves() const override { return holds_leaves_; }
   void ReadRecord(std::int32_t, const TKRBRecordID& id, std::uint8_t* buffer) override {
     const auto& row = rows_.at(id.PageNo);
     std::memcpy(buffer, row.data(), row.size());
@@ -171,6 +172,7 @@ class TestTable : public TKRBIndexHost {
   TKRBIndexDef index_def_;
   std::map<std::int32_t, std::vector<std::uint8_t>> rows_;
   std::int32_t last_row_ = 0;
+  bool holds_leaves_ = false;  // as within a table's leaf hold (TKRBLeafHold)
 };
 
 }  // namespace krb::test

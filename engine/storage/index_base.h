@@ -78,6 +78,9 @@ class TKRBIndexHost {
   // file's table within one locked write); each such stretch has a number of its own. 0: pages
   // may change elsewhere at any time.
   virtual std::uint64_t PlaceScope() const { return 0; }
+  // Whether a free-key test may keep the leaf it found taken for the insert that follows: only
+  // within a hold whose end gives such leaves back (TKRBLeafHold).
+  virtual bool HoldsLeaves() const { return false; }
 };
 
 // State of one running key search of a cursor; the paths are held inline, so a search on the
@@ -144,6 +147,8 @@ class TKRBIndex {
   virtual void InsertKey(const TKRBIndexCursor& cursor) = 0;
   virtual void DeleteKey(const TKRBIndexCursor& cursor) = 0;
   virtual void UpdateKey(const TKRBIndexCursor& cursor) = 0;
+  // Gives back a leaf that a free-key test kept for an insert that did not come.
+  virtual void DropKeptLeaf() {}
 
   const TKRBIndexDef* GetIndexDef() const { return index_def_.get(); }
   TKRBIndexHost* GetHost() const { return host_; }

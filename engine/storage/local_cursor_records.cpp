@@ -115,7 +115,10 @@ void TKRBLocalCursor::PostRecord(bool is_insert) {
     return;
   }
   TKRBTableDataLock lock(*memory);
+  // Under the same hold the insert writes the leaf the key's test found (TKRBLeafHold).
+  TKRBLeafHold leaves(memory->IndexManager.get());
   PostRecordTo(table, is_insert, true);
+  leaves.End();
 }
 
 void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked) {

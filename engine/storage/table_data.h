@@ -13,10 +13,12 @@
 // int64 uncompressed size, then the stored bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/foundation/expression.h"
@@ -202,10 +204,27 @@ class TKRBTableData {
   // staged row and keys count (a commit of the pages; the disk table also writes its maps);
   // `Failed` runs when the write raises before it was published, `Refused` when the record
   // manager refuses the row (both may be empty).
+  // A step refers to its callable, which the caller's call of the write keeps alive (the
+  // lambdas written into the call): a row written copies and allocates nothing for its steps.
+  class TKRBWriteStep {
+   public:
+    TKRBWriteStep() = default;
+    TKRBWriteStep(std::nullptr_t) {}  // an empty step
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TKRBWriteStep>>>
+    TKRBWriteStep(const F& f)
+        : object_(&f), call_([](const void* object) { (*static_cast<const F*>(object))(); }) {}
+    void Run() const {
+      if (call_ != nullptr) call_(object_);
+    }
+
+   private:
+    const void* object_ = nullptr;
+    void (*call_)(const void*) = nullptr;
+  };
   struct TKRBRecordWriteSteps {
-    std::function<void()> Publish;
-    std::function<void()> Failed;
-    std::function<void()> Refused;
+    TKRBWriteStep Publish;
+    TKRBWriteStep Failed;
+    TKRBWriteStep Refused;
   };
   // The record writes of the disk, memory and temporary tables. Insert: the row, then its keys
   // (keys that fail take the row back when `take_back_row`: a disk table outside a transaction

@@ -15,9 +15,7 @@ namespace krb {
 
 namespace {
 
-void Run(const std::function<void()>& step) {
-  if (step) step();
-}
+void Run(const TKRBTableData::TKRBWriteStep& step) { step.Run(); }
 
 }  // namespace
 
@@ -150,9 +148,10 @@ bool TKRBTableData::IsKeyTaken(std::int32_t session_id, std::int32_t index_id, c
         index->CompareKeys(old_buffer, new_buffer, index->GetIndexDef()->GetColumnCount()) == 0)
       return false;
   }
-  if (GetRecordCount() <= 0) return false;
   if (index == nullptr) index = IndexManager->GetIndex(index_id);
-  return !index->IsKeyFree(session_id, new_buffer);
+  // An empty table takes no key: the count (a locked read on a database file) is asked only
+  // when the index holds the key.
+  return !index->IsKeyFree(session_id, new_buffer) && GetRecordCount() > 0;
 }
 
 // ---- BLOB values in record buffers ------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "engine/storage/table_managers.h"
 
 #include <cstring>
+#include <exception>
 #include <random>
+#include <utility>
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
@@ -316,9 +318,21 @@ void TKRBBaseIndexManager::SyncRoot(std::int32_t position, TKRBIndex& index) {
     def->RootPage = index.GetIndexDef()->RootPage;
 }
 
-void TKRBBaseIndexManager::ChangeKeys(const std::function<void(TKRBIndex&)>& change,
-                                      const std::function<void(TKRBIndex&)>& take_back) {
-  const auto apply = [this](std::int32_t position, const std::function<void(TKRBIndex&)>& what) {
+void TKRBBaseIndexManager::EndLeafHold() {
+  holds_leaves_ = false;
+  for (const auto& index : open_) index->DropKeptLeaf();
+}
+
+void TKRBLeafHold::EndAtExit() {
+  // While an error unwinds through the hold, giving a leaf back must not raise a second error
+  // (the first is the one to report); it fails only when the page cache's bookkeeping is broken.
+  if (std::uncaught_exceptions() > 0) IgnoreCleanupFailure([&] { End(); });
+  else End();
+}
+
+template <typename Change, typename TakeBack>
+void TKRBBaseIndexManager::ChangeKeys(const Change& change, const TakeBack& take_back) {
+  const auto apply = [this](std::int32_t position, const auto& what) {
     TKRBIndex* index = GetIndex(IndexDefs.GetItem(position)->ObjectID);
     what(*index);
     index->ClearKeyPathCache(-1);

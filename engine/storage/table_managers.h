@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/metadata_lists.h"
@@ -72,10 +73,14 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   void ReadRecord(std::int32_t session_id, const TKRBRecordID& id, std::uint8_t* buffer) override;
   std::unique_ptr<TKRBTableScanCursor> AttachScanCursor(const TKRBIndexCursor& building_cursor) override;
   std::uint64_t PlaceScope() const override { return place_scope_; }
+  bool HoldsLeaves() const override { return holds_leaves_; }
   // The table's locked write begins (after its refresh) and ends: a place an index found in
   // between serves only writes in between.
   void OpenPlaceScope() { place_scope_ = ++place_scopes_; }
   void ClosePlaceScope() { place_scope_ = 0; }
+  // A leaf hold (TKRBLeafHold) begins and ends; the end gives back every leaf still kept.
+  void BeginLeafHold() { holds_leaves_ = true; }
+  void EndLeafHold();
 
   std::int32_t FindIndexForFields(const std::vector<std::string>& field_names,
                                   const std::vector<std::string>& asc_desc,
@@ -112,7 +117,8 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   void SyncRoot(std::int32_t position, TKRBIndex& index);
   // Applies `change` to every index in order; when one fails, `take_back` undoes it on the
   // indexes already changed, and the failure goes on to the caller.
-  void ChangeKeys(const std::function<void(TKRBIndex&)>& change, const std::function<void(TKRBIndex&)>& take_back);
+  template <typename Change, typename TakeBack>
+  void ChangeKeys(const Change& change, const TakeBack& take_back);
   // A unique or primary index built over rows with equal keys is refused (30320, 30319); keys
   // with a NULL column are not equal in a unique index.
   void RefuseDuplicates(std::int32_t session_id, TKRBIndex& index, const TKRBIndexDef& def);
@@ -120,6 +126,31 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   TKRBPageRefreshTest refresh_test_;
   std::uint64_t place_scope_ = 0;
   std::uint64_t place_scopes_ = 1;  // memory pages' places count as scope 1
+  bool holds_leaves_ = false;
+};
+
+// One write of a record under the table's hold (a memory table's data lock, a database file's
+// locked write): the free-key test of a unique index may keep the leaf it found taken, and the
+// insert of the key then writes that leaf without taking it from the page manager again. The
+// hold's end gives back a leaf no insert took (the row failed another check, or was refused).
+class TKRBLeafHold {
+ public:
+  explicit TKRBLeafHold(TKRBBaseIndexManager* manager) : manager_(manager) {
+    if (manager_ != nullptr) manager_->BeginLeafHold();
+  }
+  ~TKRBLeafHold() noexcept(false) {
+    if (manager_ != nullptr) EndAtExit();
+  }
+  TKRBLeafHold(const TKRBLeafHold&) = delete;
+  TKRBLeafHold& operator=(const TKRBLeafHold&) = delete;
+  // Ends the hold before the destructor would.
+  void End() {
+    if (manager_ != nullptr) std::exchange(manager_, nullptr)->EndLeafHold();
+  }
+
+ private:
+  void EndAtExit();
+  TKRBBaseIndexManager* manager_;
 };
 
 class TKRBBaseConstraintManager {
