@@ -464,7 +464,18 @@ void TKRBSQLTableDataSet::Value(TKRBVariant& value, std::int32_t field_no, bool 
   if (IsBLOBBaseType(value.DataType())) TrimBlobTerminator(value);
 }
 
-void TKRBSQLTableDataSet::GetFieldValue(TKRBVariant& value, std::int32_t field_no) { Value(value, field_no, false); }
+void TKRBSQLTableDataSet::GetFieldValue(TKRBVariant& value, std::int32_t field_no) {
+  // A shown field is read where its table field lies in the record, as GetRecordValue reads it.
+  TKRBLocalCursor& c = C();
+  if (c.CurrentBuffer != nullptr && field_no >= 0 && field_no < c.VisibleFieldDefs.GetCount()) {
+    const std::int32_t table_field = c.VisibleFieldDefs.GetFieldDef(field_no)->TableFieldNo;
+    if (table_field >= 0 && table_field < c.FieldDefs.GetCount()) {
+      GetRecordValue(value, table_field);
+      return;
+    }
+  }
+  Value(value, field_no, false);
+}
 void TKRBSQLTableDataSet::NoteStoredFields(TKRBLocalCursor& c) {
   if (!stored_fields_.empty()) return;
   for (std::int32_t i = 0; i < c.FieldDefs.GetCount(); ++i) {
@@ -1139,7 +1150,16 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& d
         cursor->Session = connected->SessionObject();
         // Read-only as a new table component is: when its database or table is now.
         table->SetReadOnly(false);
-        table->ReopenEngineCursor(*cursor);
+        // The definitions the cursor read at its last opening stay while the table object and its
+        // definitions stamp are the same (a change of structure by any session renews the stamp).
+        cursor->KeepDefinitionsOnReopen = true;
+        try {
+          table->ReopenEngineCursor(*cursor);
+        } catch (...) {
+          cursor->KeepDefinitionsOnReopen = false;
+          throw;
+        }
+        cursor->KeepDefinitionsOnReopen = false;
         // A database of that name in a file now: opened as a new cursor.
         opened = cursor->IsInMemoryTable();
         if (!opened) cursor->CloseTable();

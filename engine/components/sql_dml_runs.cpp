@@ -76,6 +76,9 @@ class TKRBLentExpression : public TKRBExpression {
   bool IsEmpty() const override { return target_.IsEmpty(); }
   void SetRecordBuffer(const void* buffer) override { target_.SetRecordBuffer(buffer); }
   bool GetBooleanResult() override { return target_.GetBooleanResult(); }
+  // The statement's own test of a record, which decides a comparison of a field with a constant
+  // from the record's bytes.
+  bool MatchesRecord(const void* buffer) override { return target_.MatchesRecord(buffer); }
   void ParseFilter(TKRBCursor* cursor, const std::string& text, bool case_insensitive, bool partial) override {
     target_.ParseFilter(cursor, text, case_insensitive, partial);
   }

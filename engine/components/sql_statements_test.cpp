@@ -460,6 +460,71 @@ TEST_P(SQLStatementsOnBoth, OneShotInsertsFollowChangesBetweenThem) {
                                      "8\th\t3"));
 }
 
+// One-shot SELECTs in one session read the table as it stands after each change another session
+// makes between them (on its own thread; the memory database keeps the session's closed cursors
+// with the definitions they read): an index made and dropped, a field renamed by a table
+// component, a column and a primary key added, the table dropped and made again with other
+// columns. On the database file the one
+// session makes the changes.
+TEST_P(SQLStatementsOnBoth, OneShotSelectsFollowChangesBetweenThem) {
+  const bool disk = GetParam();
+  ComponentTarget target(disk);
+  target.Execute("create table S (K integer, N varchar(5)); insert into S values (1, 'a'); insert into S values (2, 'b')");
+  const auto change = [&](const std::string& sql) {
+    if (disk) {
+      ExecSQL(target, sql);
+      return;
+    }
+    std::thread([&] {
+      TKRBSession other(componenttest::Fresh("OTHER"));
+      TKRBQuery q;
+      q.SetSessionName(other.SessionName());
+      q.SetDatabaseName(target.Database().Alias());
+      q.SQL().SetText(sql);
+      EXPECT_NO_THROW(q.ExecSQL()) << sql;
+    }).join();
+  };
+  const auto rows = [&](const std::string& sql) {
+    int columns = 0;
+    return sqltest::JoinRows(target.Query(sql, columns));
+  };
+  change("create index S_N on S (N)");
+  EXPECT_THAT(rows("select K from S where N = 'b'"), ::testing::ElementsAre("2"));
+  change("drop index S.S_N");
+  EXPECT_THAT(rows("select K from S where N = 'a'"), ::testing::ElementsAre("1"));
+  change("create index S_NK on S (N, K)");
+  EXPECT_THAT(rows("select K from S where N = 'b' and K = 2"), ::testing::ElementsAre("2"));
+  const auto rename = [&](const std::string& from, const std::string& to) {
+    const auto in_session = [&](const std::string& session) {
+      TKRBTable table;
+      if (!session.empty()) table.SetSessionName(session);
+      componenttest::UseTable(table, target.Database().Alias(), "S");
+      EXPECT_NO_THROW(table.RenameField(from, to));
+    };
+    if (disk) {
+      in_session("");
+      return;
+    }
+    std::thread([&] {
+      TKRBSession other(componenttest::Fresh("OTHER"));
+      in_session(other.SessionName());
+    }).join();
+  };
+  change("drop index S.S_NK");
+  rename("N", "M");
+  EXPECT_THAT(rows("select K, M from S where K = 2"), ::testing::ElementsAre("2\tb"));
+  EXPECT_ANY_THROW(rows("select N from S"));
+  rename("M", "N");
+  change("alter table S add (X integer default 3)");
+  EXPECT_THAT(rows("select * from S where K > 1"), ::testing::ElementsAre("2\tb\t3"));
+  change("alter table S add primary key (K)");
+  EXPECT_THAT(rows("select N, X from S where K = 2"), ::testing::ElementsAre("b\t3"));
+  change("drop table S");
+  change("create table S (M integer, K integer, T varchar(3)); insert into S values (7, 70, 'x')");
+  EXPECT_THAT(rows("select * from S"), ::testing::ElementsAre("7\t70\tx"));
+  EXPECT_THAT(rows("select K from S where M = 7"), ::testing::ElementsAre("70"));
+}
+
 // A prepared row-by-row UPDATE that fails at a row keeps its condition for the next run: that run
 // changes exactly the rows its own values select. A memory table keeps the rows changed before
 // the failure; on a database file the statement is undone as a whole.

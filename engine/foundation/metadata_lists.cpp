@@ -80,10 +80,7 @@ void TKRBMetaObjectDefs::Move(int32_t from, int32_t to) {
 
 void TKRBMetaObjectDefs::Clear() { items_.clear(); }
 
-TKRBMetaObjectDef* TKRBMetaObjectDefs::GetItem(int32_t position) const {
-  if (position < 0 || position >= GetCount()) throw rtl::ERangeError("List index out of bounds");
-  return items_[static_cast<size_t>(position)].get();
-}
+void TKRBMetaObjectDefs::RaiseIndexOutOfBounds() { throw rtl::ERangeError("List index out of bounds"); }
 
 int32_t TKRBMetaObjectDefs::IndexOfName(const std::string& name) const {
   // Opening a table looks up every name it copies.
@@ -124,10 +121,6 @@ TKRBFieldDef* TKRBFieldDefs::AddFieldDef() {
   auto* f = new TKRBFieldDef;
   items_.emplace_back(f);
   return f;
-}
-
-TKRBFieldDef* TKRBFieldDefs::GetFieldDef(int32_t position) const {
-  return static_cast<TKRBFieldDef*>(GetItem(position));
 }
 
 TKRBFieldDef* TKRBFieldDefs::FindByName(const std::string& name) const {

@@ -38,7 +38,11 @@ class TKRBMetaObjectDefs {
   virtual void Move(int32_t from, int32_t to);
   virtual void Clear();
 
-  TKRBMetaObjectDef* GetItem(int32_t position) const;
+  // Inline: every read of a field's value looks its definition up by position.
+  TKRBMetaObjectDef* GetItem(int32_t position) const {
+    if (position < 0 || static_cast<size_t>(position) >= items_.size()) RaiseIndexOutOfBounds();
+    return items_[static_cast<size_t>(position)].get();
+  }
   // Case-insensitive (cp1252 upper case); first match or -1.
   int32_t IndexOfName(const std::string& name) const;
   TKRBMetaObjectDef* FindByName(const std::string& name) const;
@@ -46,6 +50,8 @@ class TKRBMetaObjectDefs {
   TKRBMetaObjectDef* FindByID(int32_t object_id) const;
 
  protected:
+  // "List index out of bounds".
+  [[noreturn]] static void RaiseIndexOutOfBounds();
   virtual const char* ClassName() const { return "TKRBMetaObjectDefs"; }
   int32_t ReadCount(TKRBStream& stream, int min_item_bytes);
   // Makes `existing` what a definition InternalAddCreated makes and then assigns from `source`
@@ -61,7 +67,7 @@ class TKRBFieldDefs : public TKRBMetaObjectDefs {
   void LoadFromStream(TKRBStream& stream) override;
   void SaveToStream(TKRBStream& stream) const override;
 
-  TKRBFieldDef* GetFieldDef(int32_t position) const;
+  TKRBFieldDef* GetFieldDef(int32_t position) const { return static_cast<TKRBFieldDef*>(GetItem(position)); }
   TKRBFieldDef* AddFieldDef();
   TKRBFieldDef* FindByName(const std::string& name) const;
   // Lays out the record: the null bitmap (ceil(n / 8) bytes) first, then the fields

@@ -263,12 +263,19 @@ TKRBVariant& TKRBExprNodeField::Evaluate() {
     }
     return Value;
   }
-  Value.Clear(BaseType);
   if (RecordBuffer == nullptr) {
-    if (Operator == nullptr || FieldNo == -1) RaiseEngineError("Dataset and AO not assigned", {}, 30196);
+    if (Operator == nullptr || FieldNo == -1) {
+      Value.Clear(BaseType);
+      RaiseEngineError("Dataset and AO not assigned", {}, 30196);
+    }
+    // Every operator sets the whole value; the buffer the last row's value left is taken again by
+    // a value of its size, so a row read through the operators takes no memory. A NULL is made as
+    // Clear makes it.
     Operator->GetFieldValue(FieldNo, Value);
+    if (Value.IsNull()) Value.Clear(BaseType);
     return Value;
   }
+  Value.Clear(BaseType);
   if (GetBufferBit(FieldNo, RecordBuffer)) return Value;
   if (Cursor == nullptr) RaiseEngineError("Nil pointer occured", {}, 11300);
   void* saved = Cursor->CurrentBuffer;

@@ -27,6 +27,7 @@ TKRBMemoryTableData::TKRBMemoryTableData(TKRBDatabaseData* database, std::int32_
     : TKRBTableData(database), AllocBy(alloc_by), page_manager_(std::make_unique<TKRBMemoryPageManager>()) {
   IsInMemory = true;
   IsTemporary = false;
+  NewDefinitions();
 }
 
 TKRBMemoryTableData::~TKRBMemoryTableData() {
@@ -54,9 +55,11 @@ void TKRBMemoryTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fi
   ValidateFieldDefs(field_defs);
   ValidateIndexDefs(index_defs);
   ValidateConstraintDefs(constraint_defs);
+  NewDefinitions();
   SetUpNewTable(field_defs, index_defs, constraint_defs);
   if (ConstraintDefs().HasForeignKey) CreateForeignKeys(cursor);
   GetRecordBufferInfo(cursor);
+  NewDefinitions();
 }
 
 void TKRBMemoryTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool force) {
@@ -96,6 +99,7 @@ void TKRBMemoryTableData::RenameTable(TKRBLocalCursor& cursor, const std::string
     RaiseEngineError("Cannot rename table '%s' to '%s' - table with such name already exists", {TableName, new_name},
                      11491);
   TKRBTableData::RenameTable(cursor, new_name);
+  NewDefinitions();
 }
 
 void TKRBMemoryTableData::RenameField(TKRBLocalCursor& cursor, const std::string& old_name,
@@ -104,14 +108,31 @@ void TKRBMemoryTableData::RenameField(TKRBLocalCursor& cursor, const std::string
   for (TKRBLocalCursor* other : Cursors)
     if (other != &cursor)
       RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 10804);
+  NewDefinitions();
   TKRBTableData::RenameField(cursor, old_name, new_name);
+  NewDefinitions();
 }
 
 void TKRBMemoryTableData::DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked,
                                          bool force) {
   DataLock lock(*this);
+  NewDefinitions();
   TKRBTableData::DropConstraint(cursor, name, keep_linked, force);
+  NewDefinitions();
   page_manager_->CommitPages(cursor.GetSessionID());
+}
+
+void TKRBMemoryTableData::AddForeignKey(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key) {
+  NewDefinitions();
+  TKRBTableData::AddForeignKey(cursor, foreign_key);
+  NewDefinitions();
+}
+
+void TKRBMemoryTableData::RenameReferencedTable(TKRBLocalCursor& cursor, const std::string& old_name,
+                                                const std::string& new_name) {
+  NewDefinitions();
+  TKRBTableData::RenameReferencedTable(cursor, old_name, new_name);
+  NewDefinitions();
 }
 
 void TKRBMemoryTableData::OpenCursor(TKRBLocalCursor& cursor) {
@@ -140,26 +161,32 @@ void TKRBMemoryTableData::CloseCursor(TKRBLocalCursor& cursor) {
 void TKRBMemoryTableData::AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor) {
   DataLock lock(*this);
   LockStructure();
+  NewDefinitions();
   try {
     TKRBTableData::AddIndex(index_def, cursor);
     page_manager_->CommitPages(cursor.GetSessionID());
   } catch (...) {
     page_manager_->CommitPages(cursor.GetSessionID());
+    NewDefinitions();
     UnlockStructure();
     throw;
   }
+  NewDefinitions();
   UnlockStructure();
 }
 
 void TKRBMemoryTableData::DropIndex(std::int32_t index_id, TKRBLocalCursor* cursor) {
   DataLock lock(*this);
   LockStructure();
+  NewDefinitions();
   try {
     TKRBTableData::DropIndex(index_id, cursor);
   } catch (...) {
+    NewDefinitions();
     UnlockStructure();
     throw;
   }
+  NewDefinitions();
   UnlockStructure();
 }
 

@@ -90,6 +90,10 @@ class TKRBMemoryTableData : public TKRBTableData {
   // Only the renaming cursor may hold the table: the others keep copies of the field names.
   void RenameField(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name) override;
   void DropConstraint(TKRBLocalCursor& cursor, const std::string& name, bool keep_linked, bool force) override;
+  void AddForeignKey(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key) override;
+  void RenameReferencedTable(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name) override;
+  // A foreign key made on another table changed this one's constraints.
+  void SaveMetadata(std::int32_t /*session_id*/) override { NewDefinitions(); }
   void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) override;
   void SaveToStream(TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode, std::int32_t size_argument,
                     bool allow_attached) override;
@@ -149,6 +153,9 @@ class TKRBMemoryTableData : public TKRBTableData {
   bool LocateHoldsLock = false;
 
  private:
+  // Every change of the fields, indexes or constraints (and the object's making) gives the table a
+  // new DefinitionsStamp: a cursor that keeps its definitions on reopening reads them again.
+  void NewDefinitions() { DefinitionsStamp = NewDefinitionsStamp(); }
   // UpdateRecord's work; without `check_keys` the key constraints are not looked up again.
   bool WriteChangedRecord(TKRBLocalCursor& cursor, bool check_keys);
   // Commits the session's index pages when a row write left any (an update that changes no

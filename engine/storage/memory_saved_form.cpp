@@ -159,6 +159,7 @@ void TKRBMemoryTableData::SaveToStream(TKRBStream& stream, std::uint8_t algorith
 void TKRBMemoryTableData::LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) {
   DataLock lock(*this);
   TKRBTableData::LoadFromStream(cursor, stream);
+  NewDefinitions();
   CreateSequenceManager();
   FieldManager = std::make_unique<TKRBBaseFieldManager>(this, SequenceManager.get());
   IndexManager = std::make_unique<TKRBBaseIndexManager>(this);
@@ -260,6 +261,7 @@ void TKRBMemoryTableData::LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& st
     }
   } catch (...) {
     body.reset();
+    NewDefinitions();
     // The load's error is the one to report; rows that cannot be emptied are this table's
     // memory, freed with it.
     IgnoreCleanupFailure([this] {
@@ -267,6 +269,7 @@ void TKRBMemoryTableData::LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& st
     });
     throw;
   }
+  NewDefinitions();
 }
 
 // ---- database -------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 // int64 uncompressed size, then the stored bytes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -321,8 +322,9 @@ class TKRBTableData {
   std::int64_t SnapshotRecordCount GUARDED_BY(DataSync) = 0;
   // Marks the definitions (fields, indexes, constraints) this object holds, unique in the process
   // and new with every load or change of them; 0 where the object keeps no such mark (its
-  // cursors read the definitions at every open).
-  std::uint64_t DefinitionsStamp = 0;
+  // cursors read the definitions at every open). A memory table's changes of structure take no
+  // lock that the opening of another session's cursor takes, hence atomic.
+  std::atomic<std::uint64_t> DefinitionsStamp{0};
   static std::uint64_t NewDefinitionsStamp();
   std::unique_ptr<TKRBRecordBufferCache> RecordBufferCache;
 

@@ -292,11 +292,30 @@ int Compare(const typename Text::Unit* a, size_t na, const typename Text::Unit* 
   return CompareLevel<Text, 2>(a, a_end, b, b_end);
 }
 
+// The non-zero weights of one level as LevelReader gives them, written into room made for the
+// most a text can have (three elements a character and the level's end) and cut to length.
 template <int Level>
 void AppendLevel(std::string& key, const unsigned char* p, const unsigned char* end) {
-  LevelReader<ByteText, Level> reader(p, end);
-  for (std::uint32_t w = reader.Next(); w != 0; w = reader.Next()) key.push_back(static_cast<char>(w));
-  key.push_back('\0');
+  const std::size_t start = key.size();
+  key.resize(start + 3 * static_cast<std::size_t>(end - p) + 1);
+  char* const first = key.data() + start;
+  char* out = first;
+  for (; p != end; ++p) {
+    const CharWeights& w = kBytes.weights[*p];
+    for (int i = 0; i < w.count; ++i) {
+      std::uint32_t weight;
+      if constexpr (Level == 0) {
+        weight = w.primary[i];
+      } else if constexpr (Level == 1) {
+        weight = w.secondary[i];
+      } else {
+        weight = w.tertiary[i];
+      }
+      if (weight != 0) *out++ = static_cast<char>(weight);
+    }
+  }
+  *out++ = '\0';
+  key.resize(start + static_cast<std::size_t>(out - first));
 }
 
 }  // namespace

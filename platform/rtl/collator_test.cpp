@@ -321,6 +321,10 @@ TEST(Collator, CollationKeysCompareAsTheirTexts) {
   }
   EXPECT_NE(key("a", false), key("A", false));
   EXPECT_EQ(key("a", true), key("A", true));
+  // A key goes after what the text already holds (a row's earlier columns).
+  std::string row = "row";
+  AppendCollationKey(row, Utf8ToCp1252("Straße Œuvre"), false);
+  EXPECT_EQ(row, "row" + key(Utf8ToCp1252("Straße Œuvre"), false));
 }
 
 TEST(Collator, RandomWideTextsCompareLikeIcu) {
