@@ -230,12 +230,16 @@ std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::s
 
 // Empties an open result table for another run and puts its cursor before the first row; false
 // when the table is not in the state it was created in.
+// A cursor a component restricted, projected or ordered is not reused, nor a table with BLOB
+// columns (a stream may still be open on it): only a table in its first state is.
+bool ReusableAsCreated(TKRBTable& table, TKRBLocalCursor* cursor) {
+  return table.Temporary() && table.Active() && cursor != nullptr && cursor->Table() != nullptr &&
+         !cursor->Table()->HasBlobs && !cursor->IsRestricted() && !cursor->Projected && cursor->IndexName.empty() &&
+         cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
+}
+
 bool EmptyForReuse(TKRBTable& table, TKRBLocalCursor* cursor) {
-  // A cursor a component restricted, projected or ordered is not reused, nor a table
-  // with BLOB columns (a stream may still be open on it): only a table in its first state is.
-  bool reusable = table.Temporary() && table.Active() && cursor != nullptr && cursor->Table() != nullptr &&
-                  !cursor->Table()->HasBlobs && !cursor->IsRestricted() && !cursor->Projected &&
-                  cursor->IndexName.empty() && cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
+  bool reusable = ReusableAsCreated(table, cursor);
   if (reusable) {
     try {
       cursor->Table()->EmptyTable(cursor, false);
