@@ -478,6 +478,58 @@ TEST_P(PreparedSelectTest, AUniqueKeyReadGivesWhatAFreshQueryGives) {
   }
 }
 
+// A run of one row writes it over the last run's one row: each run shows its own row whole (a
+// NULL where the last row had a value and the other way round, the row's new values after a write
+// between runs), a run without rows or of more rows shows none of the last row, by a unique key,
+// by any condition and through a join.
+TEST_P(PreparedSelectTest, ARunOfOneRowShowsNothingOfTheLastRunsRow) {
+  struct Step {
+    std::vector<std::pair<std::string, Value>> values;
+    std::string change;  // SQL run before the step
+    std::string rows;    // the rows Dump shows, behind its line of columns
+  };
+  const std::string t = name;
+  const std::vector<std::pair<std::string, std::vector<Step>>> cases = {
+      {"select NAME, CLASS, POINTS from " + t + " where ID = :A",
+       {{{{"A", I(1)}}, "", "\nKiki|A|93|"},
+        {{{"A", I(2)}}, "update " + t + " set CLASS = NULL, POINTS = NULL where ID = 2", "\nBella|NULL|NULL|"},
+        {{{"A", I(2)}}, "update " + t + " set NAME = 'Bea', CLASS = 'B', POINTS = 96 where ID = 2", "\nBea|B|96|"},
+        {{{"A", I(1)}}, "", "\nKiki|A|93|"},
+        {{{"A", I(99)}}, "", ""},
+        {{{"A", I(3)}}, "", "\nkiki|A|90|"},
+        {{{"A", I(3)}}, "delete from " + t + " where ID = 3", ""},
+        {{{"A", I(4)}}, "", "\nHansi|A|93|"},
+        {{{"A", NullInt()}}, "", ""},
+        {{{"A", I(4)}}, "", "\nHansi|A|93|"},
+        {{{"A", S("1")}}, "", "\nKiki|A|93|"}}},
+      {"select ID from " + t + " where POINTS = :P",
+       {{{{"P", I(96)}}, "", "\n2|"},
+        {{{"P", I(93)}}, "", "\n1|\n4|"},
+        {{{"P", I(96)}}, "", "\n2|"},
+        {{{"P", I(93)}}, "", "\n1|\n4|"},
+        {{{"P", I(96)}}, "", "\n2|"},
+        {{{"P", I(0)}}, "", ""},
+        {{{"P", I(96)}}, "", "\n2|"}}},
+      {"select A.NAME, B.ID from " + t + " A join " + t + " B on B.POINTS = A.POINTS where A.ID = :A",
+       {{{{"A", I(2)}}, "", "\nBea|2|"},
+        {{{"A", I(4)}}, "", "\nHansi|1|\nHansi|4|"},
+        {{{"A", I(2)}}, "", "\nBea|2|"},
+        {{{"A", I(2)}}, "update " + t + " set NAME = 'Bo' where ID = 2", "\nBo|2|"},
+        {{{"A", I(99)}}, "", ""},
+        {{{"A", I(2)}}, "", "\nBo|2|"}}},
+  };
+  for (const auto& [sql, steps] : cases) {
+    TKRBQuery prepared;
+    PrepareQuery(prepared, sql);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(sql + " with " + step.values.front().first + (step.change.empty() ? "" : " after " + step.change));
+      const auto [kept, fresh] = RunAgain(prepared, sql, step.values, step.change);
+      EXPECT_EQ(kept, fresh);
+      EXPECT_EQ(kept.substr(std::min(kept.find('\n'), kept.size())), step.rows);
+    }
+  }
+}
+
 TEST_P(PreparedSelectTest, DDLFindsTheTableOfAPreparedQueryFree) {
   TKRBQuery q;
   PrepareQuery(q, "select NAME from " + name + " where ID = :A");

@@ -230,12 +230,16 @@ std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::s
 
 // Empties an open result table for another run and puts its cursor before the first row; false
 // when the table is not in the state it was created in.
+// A cursor a component restricted, projected or ordered is not reused, nor a table with BLOB
+// columns (a stream may still be open on it): only a table in its first state is.
+bool ReusableAsCreated(TKRBTable& table, TKRBLocalCursor* cursor) {
+  return table.Temporary() && table.Active() && cursor != nullptr && cursor->Table() != nullptr &&
+         !cursor->Table()->HasBlobs && !cursor->IsRestricted() && !cursor->Projected && cursor->IndexName.empty() &&
+         cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
+}
+
 bool EmptyForReuse(TKRBTable& table, TKRBLocalCursor* cursor) {
-  // A cursor a component restricted, projected or ordered is not reused, nor a table
-  // with BLOB columns (a stream may still be open on it): only a table in its first state is.
-  bool reusable = table.Temporary() && table.Active() && cursor != nullptr && cursor->Table() != nullptr &&
-                  !cursor->Table()->HasBlobs && !cursor->IsRestricted() && !cursor->Projected &&
-                  cursor->IndexName.empty() && cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
+  bool reusable = ReusableAsCreated(table, cursor);
   if (reusable) {
     try {
       cursor->Table()->EmptyTable(cursor, false);
@@ -644,13 +648,19 @@ TKRBTemporaryTableData* TKRBSQLTableDataSet::RowStoreFor(TKRBLocalCursor& c) {
   return data;
 }
 
-bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c) {
+bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c, bool over_kept) {
   TKRBTemporaryTableData* data = RowStoreFor(c);
   if (data == nullptr) return false;
   TKRBRecordID id;
-  if (!data->Records().TKRBTemporaryRecordManager::InsertRecord(static_cast<const std::uint8_t*>(c.CurrentBuffer), id,
-                                                                 c.GetSessionID()))
+  TKRBTemporaryRecordManager& records = data->Records();
+  if (over_kept) {
+    if (records.RecordCount != 1 || records.MemCount != 1) return false;
+    records.OverwriteMemRecord(0, static_cast<const std::uint8_t*>(c.CurrentBuffer));
+    id = TKRBTemporaryRecordManager::MakeID(0);
+  } else if (!records.TKRBTemporaryRecordManager::InsertRecord(static_cast<const std::uint8_t*>(c.CurrentBuffer), id,
+                                                                 c.GetSessionID())) {
     return false;  // the usual post tries again and reports the refusal
+  }
   c.LastError.clear();
   c.Status = 0;
   c.RecordID = id;
@@ -661,6 +671,16 @@ bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c) {
 
 void TKRBSQLTableDataSet::Post() {
   TKRBLocalCursor& c = C();
+  if (overwrite_) {
+    overwrite_ = false;
+    if (AppendToRowStore(c, true)) {
+      ClearKeyTable();
+      return;
+    }
+    // The kept row goes before this one is added, as if the table had been emptied at the start.
+    if (!EmptyForNextRun())
+      RaiseEngineError("Error adding record, table name = %s", {c.TableName}, 10540);
+  }
   // A result table's rows (no keys, checks or BLOB streams) go straight into its row store.
   if (AppendToRowStore(c)) {
     ClearKeyTable();
@@ -676,7 +696,8 @@ void TKRBSQLTableDataSet::Post() {
 }
 
 void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) {
-  if (AppendCopiedToRowStore(fields)) return;
+  // A row over the kept one goes the usual way (Post writes it there).
+  if (!overwrite_ && AppendCopiedToRowStore(fields)) return;
   Append();
   SetFieldsFrom(fields);
   Post();
@@ -1102,9 +1123,37 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std
 }
 
 bool TKRBSQLTableDataSet::EmptyForNextRun() {
+  overwrite_ = false;
   // The table's own cursor, a local cursor (the constructor made sure of it).
   return cursor_ == nullptr && table_->IndexDefs().Count() == 0 &&
          EmptyForReuse(*table_, static_cast<TKRBLocalCursor*>(table_->Cursor()));
+}
+
+bool TKRBSQLTableDataSet::OverwriteNextRun() {
+  overwrite_ = false;
+  if (cursor_ != nullptr || table_->IndexDefs().Count() != 0) return false;
+  auto* c = static_cast<TKRBLocalCursor*>(table_->Cursor());
+  if (!ReusableAsCreated(*table_, c)) return false;
+  // As EmptyTable asks: no other cursor is open on the table. The row is one in memory, where a
+  // post can write over it.
+  TKRBTableData* table = c->Table();
+  if (table != row_store_of_) {
+    row_store_of_ = table;
+    row_store_ = dynamic_cast<TKRBTemporaryTableData*>(table);
+  }
+  TKRBTemporaryTableData* data = row_store_;
+  if (data == nullptr || data->Cursors.size() != 1 || data->RecordManager == nullptr || data->HasIndexes()) return false;
+  const TKRBTemporaryRecordManager& records = data->Records();
+  if (records.RecordCount != 1 || records.MemCount != 1) return false;
+  c->ResetRecordBitmap();
+  c->SetBOF();
+  overwrite_ = true;
+  return true;
+}
+
+bool TKRBSQLTableDataSet::EndOverwrite() {
+  if (!overwrite_) return true;
+  return EmptyForNextRun();
 }
 
 bool TKRBSQLRunContext::EmptyTemporaryTable(TKRBAODataSet& rows) {

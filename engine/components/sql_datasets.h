@@ -79,6 +79,8 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // Empties a result table (its own cursor, no index) for another run of its statement; false
   // when it is not in the state it was created in.
   bool EmptyForNextRun();
+  bool OverwriteNextRun() override;
+  bool EndOverwrite() override;
   // A temporary table goes back to the pool (while the pool lives) instead of being dropped.
   void ReturnTo(std::weak_ptr<TKRBResultTablePool> pool, std::string shape) {
     pool_ = std::move(pool);
@@ -186,8 +188,11 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   };
   std::vector<StoredField> stored_fields_;
   // Post of a new row of a result table without keys, checks, BLOB streams or a built record
-  // set, as PostRecord would make it; false (and nothing done) for any other row.
-  bool AppendToRowStore(TKRBLocalCursor& c);
+  // set, as PostRecord would make it; false (and nothing done) for any other row. `over_kept`:
+  // the row goes over the one row OverwriteNextRun kept instead of after it.
+  bool AppendToRowStore(TKRBLocalCursor& c, bool over_kept = false);
+  // The table's one row stays for the next Post to write over (OverwriteNextRun).
+  bool overwrite_ = false;
   // The row store of a result table that takes a new row straight away (as AppendToRowStore
   // does); null for any other table.
   TKRBTemporaryTableData* RowStoreFor(TKRBLocalCursor& c);

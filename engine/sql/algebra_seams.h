@@ -147,6 +147,14 @@ class TKRBAODataSet {
     SetFieldsFrom(fields);
     Post();
   }
+  // A result table made by CreateTemporaryTable without a sort index that holds one row, for the
+  // next run of a kept statement: emptied as EmptyTemporaryTable empties it, except that the row
+  // stays for the next Post to write over (a run of one row costs no emptying and no append).
+  // False, nothing done, for any other table or count of rows.
+  virtual bool OverwriteNextRun() { return false; }
+  // The end of a run begun with OverwriteNextRun: a row no Post wrote over goes. False when the
+  // table could not be emptied; it must not be read then.
+  virtual bool EndOverwrite() { return true; }
   // The rows are read for the table's own fields `record_fields` only from now on (empty: every
   // field again): a dataset may leave the others out of its reads, and they read as NULL meanwhile.
   virtual void ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) { (void)record_fields; }

@@ -266,8 +266,10 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
       if (read.broken_) read.Release();
     }
   } done{*this};
-  // The last run's result table is emptied for this one where it can be.
-  if (result_ == nullptr || !factory_.EmptyTemporaryTable(*result_)) {
+  // The last run's result table is emptied for this one where it can be; a point lookup's one
+  // row is written over by the next run's.
+  const bool overwrite = result_ != nullptr && result_->OverwriteNextRun();
+  if (!overwrite && (result_ == nullptr || !factory_.EmptyTemporaryTable(*result_))) {
     result_.reset();
     result_ = factory_.CreateTemporaryTable(columns_, TKRBAOSortOrder{});
   }
@@ -286,9 +288,17 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
       CopyTableRows(target);
   } catch (...) {
     root.EndRead();
+    // No row of the last run stays behind a failed one.
+    if (overwrite) IgnoreCleanupFailure([&] { target.EndOverwrite(); });
     throw;
   }
   root.EndRead();
+  // A run without rows leaves no row of the last run; a table that cannot be emptied is left
+  // for a new one.
+  if (overwrite && !target.EndOverwrite()) {
+    result_.reset();
+    result_ = factory_.CreateTemporaryTable(columns_, TKRBAOSortOrder{});
+  }
   return result_.get();
 }
 

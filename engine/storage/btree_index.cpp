@@ -706,17 +706,22 @@ bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearch
   if (RootPage() == -1) return false;
   TKRBKeyBuffer key(key_ref_);
   key_ref_.BuildKey(static_cast<const std::uint8_t*>(condition.KeyBuffer), key.get());
-  return FindEqualKeyFrom(session_id, RootPage(), key.get(), id);
+  // NULL equals no value, so a unique index may hold several entries of a key with a NULL
+  // column; the first of them is the one found.
+  const bool any_in_leaf = !KeyHasNull(static_cast<const std::uint8_t*>(condition.KeyBuffer));
+  return FindEqualKeyFrom(session_id, RootPage(), key.get(), id, any_in_leaf);
 }
 
 bool TKRBBTreeIndex::FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key,
-                                      TKRBRecordID& id) {
+                                      TKRBRecordID& id, bool any_in_leaf) {
   TKRBBTreePage page = GetPage(session_id, page_no);
   const std::int32_t n = page.EntryCount();
   if (n == 0) return false;
   std::uint8_t status;
   if (page.IsLeaf()) {
-    const std::int32_t i = page.BinarySearch(key, 0, bsmFirstEqual, status);
+    // The plain search fetches no line ahead; the ordered one fetches every line of the page
+    // first, which costs a point lookup more instructions than the probes themselves.
+    const std::int32_t i = page.BinarySearch(key, 0, any_in_leaf ? bsmAnyEqual : bsmFirstEqual, status);
     if (status != bsFound) return false;
     id = page.EntryRecordID(i);
     return true;
@@ -724,7 +729,7 @@ bool TKRBBTreeIndex::FindEqualKeyFrom(std::int32_t session_id, std::int32_t page
   // The children a search for equal keys visits, in order: the one left of the first separator
   // not less than the key, then the one right of each separator equal to it.
   for (std::int32_t child = page.BinarySearch(key, 1, bsmFirstEqual, status) - 1;; ++child) {
-    if (FindEqualKeyFrom(session_id, page.ChildPage(child), key, id)) return true;
+    if (FindEqualKeyFrom(session_id, page.ChildPage(child), key, id, any_in_leaf)) return true;
     if (child + 1 >= n || key_ref_.CompareKeys(key, page.KeyAddr(child + 1)) != 0) return false;
   }
 }

@@ -137,8 +137,11 @@ class TKRBBTreeIndex : public TKRBIndex {
   bool EqualRunEndsInLeaf(const TKRBKeyPath& start, TKRBKeyPath& end,
                           std::optional<TKRBRecordID>& start_id) const;
   bool SearchFromRoot(std::int32_t session_id, bool forward, TKRBKeyPath& path, const TKRBScanSearchCondition& c);
-  // FindUniqueKey below the page: the first entry equal to the (built) key.
-  bool FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key, TKRBRecordID& id);
+  // FindUniqueKey below the page: the first entry equal to the (built) key. `any_in_leaf`: the
+  // key holds no NULL, so a leaf holds at most one entry equal to it and the plain search of the
+  // leaf finds that one.
+  bool FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key, TKRBRecordID& id,
+                        bool any_in_leaf);
   bool PositionStart(std::int32_t session_id, bool first, TKRBIndexSearchState& state, const TKRBRecordID& id,
                      const std::uint8_t* record_buffer, const TKRBScanSearchCondition* start_condition, bool forward);
 

@@ -285,6 +285,31 @@ TEST_F(SearchFixture, AWholeKeyFindsItsOneEntry) {
   EXPECT_ENGINE_ERROR(index.FindUniqueKey(S, partial, id), 20078);
 }
 
+// NULL equals no value, so a unique index may hold a key with a NULL column many times: the one
+// search by such a key finds the first of its entries (the lowest record ID), over leaves; only
+// a key without NULLs, which a unique index holds once, may take the equal entry a leaf search
+// meets first.
+TEST_F(SearchFixture, AKeyWithANullFindsTheFirstOfItsEntries) {
+  std::vector<std::int32_t> rows;
+  for (int i = 0; i < 25; ++i) {
+    TestTable::Cursor c(table);
+    c.Buffer() = table.MakeRecord({std::nullopt, Value(std::int64_t{7})});
+    c.id = table.AddRow(c.Buffer());
+    index.InsertKey(c);
+    table.pages_.CommitPages(S);
+    rows.push_back(c.id.PageNo);
+  }
+  index.CheckIntegrity(S);
+  std::vector<std::uint8_t> key = table.MakeRecord({std::nullopt, Value(std::int64_t{7})});
+  TKRBScanSearchCondition c;
+  c.Kind = sckEqual;
+  c.KeyBuffer = key.data();
+  c.KeyFieldCount = 2;
+  TKRBRecordID id;
+  ASSERT_TRUE(index.FindUniqueKey(S, c, id));
+  EXPECT_EQ(id.PageNo, rows.front());
+}
+
 TEST_F(SearchFixture, SearchStateMisuseIsRefused) {
   TKRBRecordID id;
   EXPECT_ENGINE_ERROR(index.FindKey(S, true, nullptr, id, nullptr, nullptr, nullptr, true), 20077);

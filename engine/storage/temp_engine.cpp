@@ -230,6 +230,10 @@ std::uint8_t* TKRBTemporaryRecordManager::AppendInMemory(TKRBRecordID& id) {
   return row;
 }
 
+void TKRBTemporaryRecordManager::OverwriteMemRecord(std::int64_t r, const std::uint8_t* buffer) {
+  std::memcpy(MemRecord(r), buffer, static_cast<std::size_t>(RecordSize));
+}
+
 void TKRBTemporaryRecordManager::ReadRecordAt(std::int64_t r, std::uint8_t* buffer) {
   if (r < MaxMemoryRecords) {
     std::memcpy(buffer, MemRecord(r), static_cast<std::size_t>(RecordSize));

@@ -70,6 +70,8 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   void ReadRecordAt(std::int64_t r, std::uint8_t* buffer);
   // Row r where it lies in memory; null for a row of the spill file or none.
   const std::uint8_t* MemoryRow(std::int64_t r) const { return r >= 0 && r < MemCount ? MemRecord(r) : nullptr; }
+  // Writes memory row r (r < MemCount) anew.
+  void OverwriteMemRecord(std::int64_t r, const std::uint8_t* buffer);
   // Puts the rows in the order `order` gives (row order[i] becomes row i) when all of them lie
   // in memory and `order` holds each row number once; false, nothing moved, otherwise.
   bool ReorderRows(std::span<const std::uint32_t> order);
