@@ -50,7 +50,7 @@ void TKRBKeyPathCache::Clear(std::int32_t session_id) {
 
 TKRBBTreeIndex::TKRBBTreeIndex(TKRBIndexHost* host) : TKRBIndex(host) {}
 
-TKRBBTreeIndex::~TKRBBTreeIndex() {
+TKRBBTreeIndex::~TKRBBTreeIndex() noexcept {
   // Every leaf hold gives its leaves back when it ends; a leaf still kept here was taken while
   // an error left the hold, and the page manager forgets it with the failed write's pages.
   IgnoreCleanupFailure([&] { DropKeptLeaf(); });

@@ -38,7 +38,7 @@ class TKRBKeyPathCache {
 class TKRBBTreeIndex : public TKRBIndex {
  public:
   explicit TKRBBTreeIndex(TKRBIndexHost* host);
-  ~TKRBBTreeIndex() override;
+  ~TKRBBTreeIndex() noexcept override;
 
   void ClearKeyPathCache(std::int32_t session_id) override;
   void Build(const TKRBIndexCursor& cursor, TKRBIndexDef& index_def) override;
