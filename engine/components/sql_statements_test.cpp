@@ -46,6 +46,30 @@ int ExecSQL(ComponentTarget& target, const std::string& sql,
   return q.RowsAffected();
 }
 
+// Runs `fn` with the name of another session on a thread of its own (the memory database, where
+// a session's closed cursors keep what they read of a table), or with "" (the target's own
+// session) on the database file.
+template <typename Fn>
+void FromAnotherSession(bool disk, Fn fn) {
+  if (disk) {
+    fn(std::string());
+    return;
+  }
+  std::thread([&] {
+    TKRBSession other(componenttest::Fresh("OTHER"));
+    fn(other.SessionName());
+  }).join();
+}
+
+// Runs `sql` in the session `session` names ("" for the default one) on the target's database.
+void ExecIn(ComponentTarget& target, const std::string& session, const std::string& sql) {
+  TKRBQuery q;
+  if (!session.empty()) q.SetSessionName(session);
+  q.SetDatabaseName(target.Database().Alias());
+  q.SQL().SetText(sql);
+  EXPECT_NO_THROW(q.ExecSQL()) << sql;
+}
+
 // Prepares `q` with `sql` on the target's database.
 void PrepareOn(ComponentTarget& target, TKRBQuery& q, const std::string& sql) {
   q.SetDatabaseName(target.Database().Alias());
@@ -426,20 +450,9 @@ TEST_P(SQLStatementsOnBoth, OneShotInsertsFollowChangesBetweenThem) {
   EXPECT_EQ(ExecSQL(target, "insert into Q values (1, 'a')"), 1);
   EXPECT_EQ(ExecSQL(target, "insert into Q values (2, 'b')"), 1);
   const std::vector<std::string> changes = {"alter table Q add (X integer default 3)", "create unique index Q_N on Q (N)"};
-  if (disk) {
-    for (const std::string& sql : changes) ExecSQL(target, sql);
-  } else {
-    std::thread([&] {
-      TKRBSession other(componenttest::Fresh("OTHER"));
-      for (const std::string& sql : changes) {
-        TKRBQuery q;
-        q.SetSessionName(other.SessionName());
-        q.SetDatabaseName(target.Database().Alias());
-        q.SQL().SetText(sql);
-        EXPECT_NO_THROW(q.ExecSQL()) << sql;
-      }
-    }).join();
-  }
+  FromAnotherSession(disk, [&](const std::string& session) {
+    for (const std::string& sql : changes) ExecIn(target, session, sql);
+  });
   EXPECT_THROW(ExecSQL(target, "insert into Q values (3, 'b')"), rtl::Exception);
   EXPECT_EQ(ExecSQL(target, "insert into Q values (3, 'c', 30)"), 1);
   EXPECT_EQ(ExecSQL(target, "insert into Q (N, K) values ('d', 4)"), 1);
@@ -471,18 +484,7 @@ TEST_P(SQLStatementsOnBoth, OneShotSelectsFollowChangesBetweenThem) {
   ComponentTarget target(disk);
   target.Execute("create table S (K integer, N varchar(5)); insert into S values (1, 'a'); insert into S values (2, 'b')");
   const auto change = [&](const std::string& sql) {
-    if (disk) {
-      ExecSQL(target, sql);
-      return;
-    }
-    std::thread([&] {
-      TKRBSession other(componenttest::Fresh("OTHER"));
-      TKRBQuery q;
-      q.SetSessionName(other.SessionName());
-      q.SetDatabaseName(target.Database().Alias());
-      q.SQL().SetText(sql);
-      EXPECT_NO_THROW(q.ExecSQL()) << sql;
-    }).join();
+    FromAnotherSession(disk, [&](const std::string& session) { ExecIn(target, session, sql); });
   };
   const auto rows = [&](const std::string& sql) {
     int columns = 0;
@@ -495,20 +497,12 @@ TEST_P(SQLStatementsOnBoth, OneShotSelectsFollowChangesBetweenThem) {
   change("create index S_NK on S (N, K)");
   EXPECT_THAT(rows("select K from S where N = 'b' and K = 2"), ::testing::ElementsAre("2"));
   const auto rename = [&](const std::string& from, const std::string& to) {
-    const auto in_session = [&](const std::string& session) {
+    FromAnotherSession(disk, [&](const std::string& session) {
       TKRBTable table;
       if (!session.empty()) table.SetSessionName(session);
       componenttest::UseTable(table, target.Database().Alias(), "S");
       EXPECT_NO_THROW(table.RenameField(from, to));
-    };
-    if (disk) {
-      in_session("");
-      return;
-    }
-    std::thread([&] {
-      TKRBSession other(componenttest::Fresh("OTHER"));
-      in_session(other.SessionName());
-    }).join();
+    });
   };
   change("drop index S.S_NK");
   rename("N", "M");
