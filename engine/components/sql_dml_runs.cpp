@@ -627,6 +627,10 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   if (reads_target) {
     for (const auto& values : taken) copy_row(&values);
   } else {
+    // The source is read through once, in order: a table may give several rows under one hold
+    // of its lock. Record events of the target could change the source while it is read, so
+    // with them each row is read when its turn comes.
+    if (direct) source.ReadAhead();
     for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
   }
 }
