@@ -634,13 +634,16 @@ void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) 
   }
 }
 
-TKRBTemporaryTableData* TKRBSQLTableDataSet::RowStoreFor(TKRBLocalCursor& c) {
-  TKRBTableData* table = c.Table();
+TKRBTemporaryTableData* TKRBSQLTableDataSet::TemporaryTableOf(TKRBTableData* table) {
   if (table != row_store_of_) {
     row_store_of_ = table;
     row_store_ = dynamic_cast<TKRBTemporaryTableData*>(table);
   }
-  TKRBTemporaryTableData* data = row_store_;
+  return row_store_;
+}
+
+TKRBTemporaryTableData* TKRBSQLTableDataSet::RowStoreFor(TKRBLocalCursor& c) {
+  TKRBTemporaryTableData* data = TemporaryTableOf(c.Table());
   // What PostRecord and the table's insert ask of a row they append and nothing more.
   if (data == nullptr || data->RecordManager == nullptr || c.CurrentBuffer == nullptr || c.OpenBlobCount() != 0 ||
       data->HasConstraints() || data->HasIndexes() || (c.Bitmap() != nullptr && c.Bitmap()->IsBuilt()))
@@ -1136,12 +1139,7 @@ bool TKRBSQLTableDataSet::OverwriteNextRun() {
   if (!ReusableAsCreated(*table_, c)) return false;
   // As EmptyTable asks: no other cursor is open on the table. The row is one in memory, where a
   // post can write over it.
-  TKRBTableData* table = c->Table();
-  if (table != row_store_of_) {
-    row_store_of_ = table;
-    row_store_ = dynamic_cast<TKRBTemporaryTableData*>(table);
-  }
-  TKRBTemporaryTableData* data = row_store_;
+  TKRBTemporaryTableData* data = TemporaryTableOf(c->Table());
   if (data == nullptr || data->Cursors.size() != 1 || data->RecordManager == nullptr || data->HasIndexes()) return false;
   const TKRBTemporaryRecordManager& records = data->Records();
   if (records.RecordCount != 1 || records.MemCount != 1) return false;

@@ -196,6 +196,8 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // The row store of a result table that takes a new row straight away (as AppendToRowStore
   // does); null for any other table.
   TKRBTemporaryTableData* RowStoreFor(TKRBLocalCursor& c);
+  // `table` as a temporary table (null for another kind), looked up once per table.
+  TKRBTemporaryTableData* TemporaryTableOf(TKRBTableData* table);
   // AppendCopiedRow of a row whose every copied field is a planned byte copy, written into the
   // row store's memory without the cursor's buffer; false (and nothing done) for any other row.
   bool AppendCopiedToRowStore(const std::vector<CopiedField>& fields);

@@ -77,21 +77,32 @@ bool TKRBDiskTableData::IsRecordValid(TKRBLocalCursor& cursor) {
   return TKRBTableData::IsRecordValid(cursor);
 }
 
+namespace {
+
+// A read of a repairing cursor reads damaged records as far as they go; the table and its record
+// manager read that way while the object lives.
+class RepairReadScope {
+ public:
+  RepairReadScope(TKRBTableData& table, const TKRBLocalCursor& cursor) : table_(table) { Set(cursor.Repair); }
+  ~RepairReadScope() { Set(false); }
+  RepairReadScope(const RepairReadScope&) = delete;
+  RepairReadScope& operator=(const RepairReadScope&) = delete;
+
+ private:
+  void Set(bool repair) {
+    table_.RepairRead = repair;
+    if (table_.RecordManager) table_.RecordManager->RepairRead = repair;
+  }
+  TKRBTableData& table_;
+};
+
+}  // namespace
+
 std::int32_t TKRBDiskTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
   TKRBDiskTableScope read(*this, cursor.GetSessionID());
   DataLock data(*this);
-  RepairRead = cursor.Repair;
-  if (RecordManager) RecordManager->RepairRead = cursor.Repair;
-  try {
-    const std::int32_t result = TKRBTableData::GetRecord(cursor, mode);
-    RepairRead = false;
-    if (RecordManager) RecordManager->RepairRead = false;
-    return result;
-  } catch (...) {
-    RepairRead = false;
-    if (RecordManager) RecordManager->RepairRead = false;
-    throw;
-  }
+  RepairReadScope repair(*this, cursor);
+  return TKRBTableData::GetRecord(cursor, mode);
 }
 
 std::int32_t TKRBDiskTableData::ReadNextRecords(TKRBLocalCursor& cursor, std::uint8_t* images, std::size_t stride,
@@ -99,8 +110,7 @@ std::int32_t TKRBDiskTableData::ReadNextRecords(TKRBLocalCursor& cursor, std::ui
   TKRBDiskTableScope read(*this, cursor.GetSessionID());
   DataLock data(*this);
   void* const own = cursor.CurrentBuffer;
-  RepairRead = cursor.Repair;
-  if (RecordManager) RecordManager->RepairRead = cursor.Repair;
+  RepairReadScope repair(*this, cursor);
   std::int32_t done = 0;
   try {
     // The count cannot change under the bracket and the lock: it is asked once, not for each row.
@@ -112,13 +122,9 @@ std::int32_t TKRBDiskTableData::ReadNextRecords(TKRBLocalCursor& cursor, std::ui
     }
   } catch (...) {
     cursor.CurrentBuffer = own;
-    RepairRead = false;
-    if (RecordManager) RecordManager->RepairRead = false;
     throw;
   }
   cursor.CurrentBuffer = own;
-  RepairRead = false;
-  if (RecordManager) RecordManager->RepairRead = false;
   return done;
 }
 

@@ -445,9 +445,7 @@ void CursorSetFieldData(TKRBCursor& cursor, std::int32_t field_no, const void* s
 
 void TKRBLocalCursor::MarkBuffer(std::uint8_t bookmark_flag) {
   if (CurrentBuffer == nullptr || RecordDataSize <= 0) return;
-  auto* b = static_cast<std::uint8_t*>(CurrentBuffer);
-  StoreRecordID(b + RecordDataSize, RecordID);
-  b[RecordDataSize + 6] = bookmark_flag;
+  MarkImage(static_cast<std::uint8_t*>(CurrentBuffer), RecordID, bookmark_flag);
 }
 
 }  // namespace krb

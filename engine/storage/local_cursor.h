@@ -237,6 +237,11 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   void GetField(const std::string& name, TKRBVariant& value);
   // Writes the cursor's record ID and the flag behind the data of the current buffer.
   void MarkBuffer(std::uint8_t bookmark_flag);
+  // The same into `image`, a record buffer of this cursor's, for the record `id`.
+  void MarkImage(std::uint8_t* image, const TKRBRecordID& id, std::uint8_t bookmark_flag) const {
+    StoreRecordID(image + RecordDataSize, id);
+    image[RecordDataSize + 6] = bookmark_flag;
+  }
   std::int32_t OpenBlobCount() const { return static_cast<std::int32_t>(blobs_.size()); }
 
   bool ReadOnly = false;

@@ -236,9 +236,7 @@ std::int32_t TKRBMemoryTableData::ReadNextRecords(TKRBLocalCursor& cursor, std::
       cursor.Bof = nav.Bof;
       cursor.Eof = nav.Eof;
       if (nav.Result != grrRead) break;
-      // What the cursor's MarkBuffer writes behind the data.
-      StoreRecordID(image + cursor.RecordDataSize, nav.RecordID);
-      image[cursor.RecordDataSize + 6] = kBookmarkCurrent;
+      cursor.MarkImage(image, nav.RecordID, kBookmarkCurrent);
     }
     return read;
   }
