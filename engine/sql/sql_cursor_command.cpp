@@ -11,7 +11,10 @@ void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request
     if (top_level) read_only = true;
     return;
   }
-  Kept.reset();
+  if (Kept != nullptr) {
+    Kept.reset();
+    ++constants_version_;
+  }
   Tree.reset();
   // Registered before the tree is built: a change of structure while it runs (SELECT ... INTO)
   // lets the statement go as it would a kept read.
@@ -20,6 +23,7 @@ void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request
   if (KeepForRuns && !request_live && IntoTableName.empty()) {
     Kept = TKRBKeptTableRead::FromTree(Tree, Query->DataSets());
     if (Kept != nullptr) {
+      ++constants_version_;
       Kept->Run();
       if (top_level) read_only = true;
       return;

@@ -2,6 +2,7 @@
 // operator tree at their first execution and read its root's result.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   // parsed statement's keep the values it was parsed or last built a tree with), else those of
   // the parsed statement. Valid while CanRunAgain.
   const std::vector<TKRBExprNodeConst*>& ParameterConstants();
+  // Changes whenever ParameterConstants may give other nodes: a kept read made or let go.
+  std::uint32_t ConstantsVersion() const { return constants_version_; }
 
   std::unique_ptr<TKRBAO> Tree;
   // Set by the processor on a statement it keeps to run again with new parameter values.
@@ -57,6 +60,7 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
  private:
   std::vector<TKRBExprNodeConst*> parsed_constants_;
   bool parsed_constants_collected_ = false;
+  std::uint32_t constants_version_ = 0;
 };
 
 }  // namespace krb
