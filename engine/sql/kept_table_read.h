@@ -99,6 +99,8 @@ class TKRBKeptStatement : public TKRBKeptState {
     if (usable_ && TakeOverAndCheckReleased()) usable_ = false;
     return usable_;
   }
+  // False once released on this thread; a release on another thread is seen by Usable only.
+  bool UsableHere() const { return usable_; }
 
  private:
   bool usable_ = true;

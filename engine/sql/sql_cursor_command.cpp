@@ -1,11 +1,15 @@
 #include "engine/sql/sql_cursor_command.h"
 
+#include <utility>
+
 namespace krb {
 
 void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request_live) {
   RowsAffected = 0;
   RequestLive = request_live;
-  const bool again = Reexecuting && CanRunAgain();
+  const bool checked = std::exchange(RunAgainChecked, false);
+  const bool again =
+      Reexecuting && (checked ? (Kept == nullptr || Kept->Usable()) && Plan->UsableHere() : CanRunAgain());
   if (again && Kept != nullptr) {
     Kept->Run();
     if (top_level) read_only = true;

@@ -48,6 +48,10 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   std::unique_ptr<TKRBAO> Tree;
   // Set by the processor on a statement it keeps to run again with new parameter values.
   bool KeepForRuns = false;
+  // Set by a caller that found CanRunAgain at the start of the run: the next Execute then asks
+  // only what a statement before it in the same text can have changed (its kept state let go on
+  // this thread). A release on another thread meanwhile is seen by the next run.
+  bool RunAgainChecked = false;
   std::unique_ptr<TKRBKeptTableRead> Kept;
   // The kept statement's registration with its session: a change of structure or index lets it
   // go, and the statement is parsed again.

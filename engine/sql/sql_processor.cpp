@@ -57,7 +57,8 @@ bool TKRBLocalSQLProcessor::KeptStatementsUsable() {
   bool usable = true;
   for (TKRBSQLCursorCommand* query : queries_) {
     if (query->Kept != nullptr) query->Kept->Reopen();
-    if (!query->CanRunAgain()) usable = false;
+    query->RunAgainChecked = query->CanRunAgain();
+    if (!query->RunAgainChecked) usable = false;
   }
   return usable;
 }
