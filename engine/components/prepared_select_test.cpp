@@ -145,6 +145,14 @@ TEST_P(PreparedSelectTest, EachRunGivesWhatAFreshQueryGives) {
       {"select NAME, :A as V from " + t + " where ID = :A",
        {{{"A", F(2)}}, {{"A", L(3)}}, {{"A", I(1)}}, {{"A", F(4)}}, {{"A", NullInt()}}, {{"A", L(2)}},
         {{"A", S("3")}}, {{"A", L(4)}}, {{"A", F(2.5)}}}},
+      // A text parameter cast in the condition and shown, then of other types; two parameters of
+      // which one changes its type or goes NULL while the other keeps its own.
+      {"select NAME, cast(:S as Integer) as C from " + t + " where ID = cast(:S as Integer)",
+       {{{"S", S("1")}}, {{"S", S("3")}}, {{"S", I(2)}}, {{"S", NullInt()}}, {{"S", S("4")}}, {{"S", F(4)}}}},
+      {"select NAME, POINTS from " + t + " where ID = :A and POINTS >= :B",
+       {{{"A", I(1)}, {"B", I(90)}}, {{"A", L(3)}, {"B", I(90)}}, {{"A", I(3)}, {"B", I(91)}},
+        {{"A", I(4)}, {"B", F(93.5)}}, {{"A", I(4)}, {"B", NullInt()}}, {{"A", NullInt()}, {"B", I(0)}},
+        {{"A", I(2)}, {"B", I(0)}}, {{"A", I(2)}, {"B", I(95)}}}},
       // Shapes that are parsed again for every run.
       {"select count(*) as N from " + t + " where POINTS > :A", {{{"A", I(90)}}, {{"A", I(93)}}}},
       {"select NAME from " + t + " where ID = :A order by NAME", {{{"A", I(1)}}, {{"A", I(2)}}}},
@@ -566,6 +574,42 @@ TEST_P(PreparedSelectTest, AQueryMadeOnAnotherThreadLeavesTheTableToDDLHere) {
   AddAnimal(t, "Frieda", 92);
   t.Close();
   EXPECT_EQ(Dump(q), "NAME:23 \nFrieda|");
+}
+
+// Another session's change of structure on another thread lets the kept read go at its next run:
+// that run reads as a fresh query does, with the values it is given, whether they keep their
+// types, change them or go NULL. A table of a database file is closed between runs and takes the
+// change; a memory table stays open, so the change is refused, and the runs still read as fresh.
+TEST_P(PreparedSelectTest, AChangeOfStructureInAnotherSessionIsSeenByTheNextRun) {
+  const std::string sql = "select * from " + name + " where ID = :A and POINTS <> :P";
+  TKRBQuery q;
+  PrepareQuery(q, sql);
+  const std::vector<std::pair<std::string, std::vector<std::pair<std::string, Value>>>> steps = {
+      {"", {{"A", I(1)}, {"P", I(0)}}},
+      {"", {{"A", I(2)}, {"P", I(0)}}},
+      {"alter table " + name + " add (X Integer default 7)", {{"A", I(3)}, {"P", I(0)}}},
+      {"", {{"A", I(4)}, {"P", I(93)}}},
+      {"create index BY_POINTS on " + name + " (POINTS)", {{"A", I(4)}, {"P", I(0)}}},
+      {"drop index " + name + ".BY_POINTS", {{"A", L(2)}, {"P", I(0)}}},
+      {"alter table " + name + " drop X", {{"A", I(1)}, {"P", NullInt()}}},
+      {"alter table " + name + " add (Y VarChar(5))", {{"A", S("3")}, {"P", I(0)}}},
+      {"", {{"A", I(1)}, {"P", I(0)}}},
+  };
+  for (const auto& [change, values] : steps) {
+    if (!change.empty()) {
+      bool done = false;
+      std::thread([&] {
+        try {
+          Exec(change);
+          done = true;
+        } catch (const EKRBException&) {
+        }
+      }).join();
+      if (GetParam()) EXPECT_TRUE(done) << change;
+    }
+    for (const auto& [param, value] : values) SetValue(q.ParamByName(param), value);
+    EXPECT_EQ(Dump(q), Fresh(sql, values)) << "after " << change;
+  }
 }
 
 TEST_P(PreparedSelectTest, AFailedRunLeavesTheQueryUsable) {

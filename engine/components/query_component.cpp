@@ -1,5 +1,6 @@
 #include "engine/components/query_component.h"
 
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 
@@ -49,6 +50,37 @@ void ParamToEngineValue(const db::TParam& param, TKRBVariant& value) {
     }
     default: value.SetAsVariant(param.Value()); return;
   }
+}
+
+template <typename T>
+bool OverwriteBytes(TKRBVariant& value, std::uint8_t type, T v) {
+  if (value.DataType() != type || value.DataSize() != static_cast<std::int32_t>(sizeof(T))) return false;
+  std::memcpy(value.Data(), &v, sizeof(T));
+  return true;
+}
+
+// A value that ParamToEngineValue gives an Integer, Int64 or Double is written over the bytes of
+// the engine value when that holds one of the same type (a prepared query's key, run after run);
+// false, the value untouched, for any other.
+bool OverwriteEngineValue(const db::TParam& param, TKRBVariant& value) {
+  if (param.IsNull() || value.IsNull() || value.External()) return false;
+  switch (param.DataType()) {
+    case db::ftLargeint: return OverwriteBytes<std::int64_t>(value, bftInt64, param.AsLargeInt());
+    case db::ftBlob:
+    case db::ftMemo:
+    case db::ftGraphic:
+    case db::ftFmtMemo:
+    case db::ftWideString:
+    case db::ftString:
+    case db::ftDate:
+    case db::ftTime: return false;
+    default: break;
+  }
+  const db::Variant& v = param.Value();
+  if (v.VarType() == db::varInteger)
+    return OverwriteBytes<std::int32_t>(value, bftInteger, static_cast<std::int32_t>(v.AsInt64()));
+  if (v.VarType() == db::varDouble) return OverwriteBytes<double>(value, bftDouble, v.AsFloat());
+  return false;
 }
 
 }  // namespace
@@ -142,21 +174,23 @@ void TKRBQuery::SetPrepared(bool value) {
 
 TKRBCursor* TKRBQuery::RunProcessor(bool want_cursor) {
   TKRBSQLParams& list = processor_->Params;
-  // The engine's parameters of the last run are taken again, each first made a fresh NULL; a
-  // fixed-size value keeps its buffer for a new value of the same size.
+  // The engine's parameters of the last run are taken again: a number of the last run's type is
+  // written over its bytes, any other value goes into a fresh NULL (a fixed-size value keeps its
+  // buffer for a new value of the same size).
   if (list.GetCount() != params_.Count()) {
     list.Clear();
     for (int i = 0; i < params_.Count(); ++i) list.Add();
   }
   for (int i = 0; i < params_.Count(); ++i) {
-    TKRBSQLParam* param = list.GetItem(i);
+    TKRBSQLParam& param = list.Item(i);
     const db::TParam& source = params_[i];
+    if (param.Name() != source.Name()) param.SetName(source.Name());
+    if (OverwriteEngineValue(source, param)) continue;
     if (source.IsNull())
-      param->Clear(0);
+      param.Clear(0);
     else
-      param->ClearKeepingBuffer();
-    if (param->Name() != source.Name()) param->SetName(source.Name());
-    ParamToEngineValue(source, *param);
+      param.ClearKeepingBuffer();
+    ParamToEngineValue(source, param);
   }
   TKRBAODataSet* result = processor_->Execute();
   if (!want_cursor) return nullptr;
@@ -173,7 +207,7 @@ TKRBCursor* TKRBQuery::ExecuteQuery(bool want_cursor) {
     Database()->BeforeExecuteSQL(*this, abort);
     if (abort) db::DatabaseError("Execute SQL script is blocked by database event");
   }
-  SetPrepared(true);
+  if (!prepared_ || cursor_ != nullptr) SetPrepared(true);
   if (DataSource() != nullptr) SetParamsFromCursor();
   TKRBCursor* result = RunProcessor(want_cursor);
   if (Database() != nullptr && Database()->AfterExecuteSQL) Database()->AfterExecuteSQL(*this);

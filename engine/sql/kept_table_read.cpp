@@ -133,6 +133,7 @@ std::unique_ptr<TKRBKeptTableRead> TKRBKeptTableRead::FromTree(std::unique_ptr<T
     }
   }
   for (TKRBAODataSet* base : read->bases_) read->closes_.push_back(!base->MayStayOpen());
+  read->closes_any_ = std::find(read->closes_.begin(), read->closes_.end(), true) != read->closes_.end();
   read->columns_ = root.ResultColumns();
   // A column is copied as the tree copies it (TKRBAO::GetFieldValue): an expression's value, or
   // the table's field as the record holds it.
@@ -234,6 +235,7 @@ bool TKRBKeptTableRead::Reopen() {
     Release();
     return false;
   }
+  if (!closes_any_) return true;
   bool same = true;
   for (std::size_t i = 0; i < bases_.size() && same; ++i) {
     if (!closes_[i]) continue;
@@ -261,8 +263,9 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
       read.running_ = false;
       // As a dataset's end does: a failure to give a table back is not raised from here (the
       // run's rows are in the result; the next run opens the table again or parses anew).
-      for (std::size_t i = 0; i < read.bases_.size(); ++i)
-        if (read.closes_[i]) IgnoreCleanupFailure([&] { read.bases_[i]->CloseBetweenRuns(); });
+      if (read.closes_any_)
+        for (std::size_t i = 0; i < read.bases_.size(); ++i)
+          if (read.closes_[i]) IgnoreCleanupFailure([&] { read.bases_[i]->CloseBetweenRuns(); });
       if (read.broken_) read.Release();
     }
   } done{*this};

@@ -99,6 +99,8 @@ class TKRBKeptStatement : public TKRBKeptState {
     if (usable_ && TakeOverAndCheckReleased()) usable_ = false;
     return usable_;
   }
+  // False once released on this thread; a release on another thread is seen by Usable only.
+  bool UsableHere() const { return usable_; }
 
  private:
   bool usable_ = true;
@@ -149,6 +151,7 @@ class TKRBKeptTableRead : public TKRBKeptState {
   // The tables read, each closed between runs or not (a table of a database file is).
   std::vector<TKRBAODataSet*> bases_;
   std::vector<bool> closes_;
+  bool closes_any_ = false;
   // A join: its inputs are opened live with their filters at the first run (set_up_), from then
   // on each column is read from where it lies (sources_, a dataset's field NULL while its side
   // is NULL-extended); a run that fails setting them up lets the read go (broken_).

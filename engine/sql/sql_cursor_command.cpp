@@ -1,17 +1,24 @@
 #include "engine/sql/sql_cursor_command.h"
 
+#include <utility>
+
 namespace krb {
 
 void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request_live) {
   RowsAffected = 0;
   RequestLive = request_live;
-  const bool again = Reexecuting && CanRunAgain();
+  const bool checked = std::exchange(RunAgainChecked, false);
+  const bool again =
+      Reexecuting && (checked ? (Kept == nullptr || Kept->Usable()) && Plan->UsableHere() : CanRunAgain());
   if (again && Kept != nullptr) {
     Kept->Run();
     if (top_level) read_only = true;
     return;
   }
-  Kept.reset();
+  if (Kept != nullptr) {
+    Kept.reset();
+    ++constants_version_;
+  }
   Tree.reset();
   // Registered before the tree is built: a change of structure while it runs (SELECT ... INTO)
   // lets the statement go as it would a kept read.
@@ -20,6 +27,7 @@ void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request
   if (KeepForRuns && !request_live && IntoTableName.empty()) {
     Kept = TKRBKeptTableRead::FromTree(Tree, Query->DataSets());
     if (Kept != nullptr) {
+      ++constants_version_;
       Kept->Run();
       if (top_level) read_only = true;
       return;

@@ -2,6 +2,7 @@
 // operator tree at their first execution and read its root's result.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,10 +42,16 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   // parsed statement's keep the values it was parsed or last built a tree with), else those of
   // the parsed statement. Valid while CanRunAgain.
   const std::vector<TKRBExprNodeConst*>& ParameterConstants();
+  // Changes whenever ParameterConstants may give other nodes: a kept read made or let go.
+  std::uint32_t ConstantsVersion() const { return constants_version_; }
 
   std::unique_ptr<TKRBAO> Tree;
   // Set by the processor on a statement it keeps to run again with new parameter values.
   bool KeepForRuns = false;
+  // Set by a caller that found CanRunAgain at the start of the run: the next Execute then asks
+  // only what a statement before it in the same text can have changed (its kept state let go on
+  // this thread). A release on another thread meanwhile is seen by the next run.
+  bool RunAgainChecked = false;
   std::unique_ptr<TKRBKeptTableRead> Kept;
   // The kept statement's registration with its session: a change of structure or index lets it
   // go, and the statement is parsed again.
@@ -57,6 +64,7 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
  private:
   std::vector<TKRBExprNodeConst*> parsed_constants_;
   bool parsed_constants_collected_ = false;
+  std::uint32_t constants_version_ = 0;
 };
 
 }  // namespace krb

@@ -86,11 +86,10 @@ bool ValueExpressions(TKRBSQLCommand& statement, std::vector<TKRBSQLExpression*>
   }
   return true;
 }
+}  // namespace
 
-// The parameter constants of a statement that can take new values (a query: those of the read it
-// keeps; others: collected into `own`); null for other statements.
-const std::vector<TKRBExprNodeConst*>* ParameterConstants(TKRBSQLCommand& statement,
-                                                          std::vector<TKRBExprNodeConst*>& own) {
+const std::vector<TKRBExprNodeConst*>* StatementParameterConstants(TKRBSQLCommand& statement,
+                                                                   std::vector<TKRBExprNodeConst*>& own) {
   if (auto* query = statement.AsCursorCommand()) {
     if (!query->CanRunAgain()) return nullptr;
     return &query->ParameterConstants();
@@ -109,33 +108,6 @@ const std::vector<TKRBExprNodeConst*>* ParameterConstants(TKRBSQLCommand& statem
   for (TKRBSQLExpression* e : expressions)
     if (e != nullptr) e->CollectParameterConstants(own);
   return &own;
-}
-}  // namespace
-
-const std::vector<TKRBExprNodeConst*>* CanTakeNewParameterValues(TKRBSQLCommand& statement,
-                                                                 const TKRBSQLParams& before,
-                                                                 const TKRBSQLParams& now,
-                                                                 std::vector<TKRBExprNodeConst*>& own) {
-  const std::vector<TKRBExprNodeConst*>* constants = ParameterConstants(statement, own);
-  if (constants == nullptr) return nullptr;
-  const std::int32_t count = now.GetCount();
-  if (before.GetCount() != count) return nullptr;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const TKRBSQLParam& was = *before.GetItem(i);
-    const TKRBSQLParam& is = *now.GetItem(i);
-    // The parse chose its nodes by the value's type and null state.
-    if (was.NameHashValue() != is.NameHashValue() || was.DataType() != is.DataType() || was.IsNull() != is.IsNull())
-      return nullptr;
-    for (std::int32_t j = 0; j < i; ++j)
-      if (now.GetItem(j)->NameHashValue() == is.NameHashValue()) return nullptr;
-  }
-  for (TKRBExprNodeConst* c : *constants)
-    if (now.IndexOfNameHash(c->ParamNameHash) < 0) return nullptr;
-  return constants;
-}
-
-void TakeNewParameterValues(const std::vector<TKRBExprNodeConst*>& constants, const TKRBSQLParams& now) {
-  for (TKRBExprNodeConst* c : constants) c->AssignParameterValue(*now.GetItem(now.IndexOfNameHash(c->ParamNameHash)));
 }
 
 void RaiseSelectionNotLive(const std::string& statement, const TToken& at) {

@@ -70,19 +70,13 @@ class TKRBSQLDelete : public TKRBSQLCommand {
   std::unique_ptr<TKRBSQLStatementRunState> RunState;
 };
 
-// A kept INSERT ... VALUES, UPDATE, DELETE or SELECT that keeps a read of its table
-// (TKRBSQLCursorCommand::CanRunAgain) can take the parameter values `now` in place of
-// `before` (the values it last ran with) without being parsed again: the parse cannot have
-// depended on them, as the same parameters by name keep their types and null states and no two
-// names share a hash. Gives the statement's parameter constants (kept in `own` for a statement
-// that collects them for the call); null for any other statement or change (the caller parses
-// again).
-const std::vector<TKRBExprNodeConst*>* CanTakeNewParameterValues(TKRBSQLCommand& statement,
-                                                                 const TKRBSQLParams& before,
-                                                                 const TKRBSQLParams& now,
-                                                                 std::vector<TKRBExprNodeConst*>& own);
-// Puts the values into the parameter constants CanTakeNewParameterValues gave.
-void TakeNewParameterValues(const std::vector<TKRBExprNodeConst*>& constants, const TKRBSQLParams& now);
+// The parameter constants of a kept INSERT ... VALUES, UPDATE, DELETE or SELECT that keeps a
+// read of its table (TKRBSQLCursorCommand::CanRunAgain): the nodes a run with new values of the
+// same types and null states assigns, as the parse cannot have depended on those values. Kept in
+// `own` for a statement that collects them for the call; null for any other statement (it is
+// parsed again for new values).
+const std::vector<TKRBExprNodeConst*>* StatementParameterConstants(TKRBSQLCommand& statement,
+                                                                   std::vector<TKRBExprNodeConst*>& own);
 
 // Raises 30441 for a selection of UPDATE or DELETE that is not one base table read live.
 [[noreturn]] void RaiseSelectionNotLive(const std::string& statement, const TToken& at);

@@ -37,6 +37,8 @@ class TKRBSQLParams {
  public:
   std::int32_t GetCount() const { return static_cast<std::int32_t>(items_.size()); }
   TKRBSQLParam* GetItem(std::int32_t index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
+  // Without the range check, for an index the caller knows to be in range.
+  TKRBSQLParam& Item(std::int32_t index) const { return *items_[static_cast<std::size_t>(index)]; }
   // Appends a null parameter with an empty name.
   TKRBSQLParam* Add();
   void Clear() { items_.clear(); }

@@ -1,7 +1,5 @@
 #include "engine/sql/sql_processor.h"
 
-#include <algorithm>
-
 #include "engine/base/krb_exception.h"
 #include "engine/sql/sql_cursor_command.h"
 #include "engine/sql/sql_data_change.h"
@@ -22,28 +20,16 @@ void TKRBLocalSQLProcessor::FreeStatements() {
   release(current_);
   for (auto& statement : kept_) release(statement);
   kept_.clear();
+  queries_.clear();
+  bound_.clear();
+  bound_versions_.clear();
+  binding_ = Binding::Unknown;
 }
 
 TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
-  // A kept read of a table of a database file opens its table again first (kept_table_read.h).
-  if (!NeedsParse)
-    for (auto& statement : kept_)
-      if (auto* query = statement->AsCursorCommand(); query != nullptr && query->Kept != nullptr)
-        query->Kept->Reopen();
-  // Kept statements hold the values they were parsed with; new values are taken by parsing the
-  // text again, so a changed value can never be missed.
-  if (!NeedsParse && Params.GetCount() > 0 && !Params.HasSameValues(last_values_) && !TakeNewValues()) {
-    FreeStatements();
-    NeedsParse = true;
-  }
-  // A query builds its tree anew for each run from its parse (or reruns the kept read of its
-  // one table, kept_table_read.h); it is parsed again once a change of structure or index let
-  // its parse go, or when an expression of it could not be copied for the tree.
-  const bool used_query = std::any_of(kept_.begin(), kept_.end(), [](const auto& statement) {
-    auto* query = statement->AsCursorCommand();
-    return query != nullptr && !query->CanRunAgain();
-  });
-  if (!NeedsParse && used_query) {
+  // Kept statements hold the values they were parsed with; new values are taken without parsing
+  // only where the parse cannot have depended on them, so a changed value can never be missed.
+  if (!NeedsParse && (!KeptStatementsUsable() || (Params.GetCount() > 0 && !TakeNewValues()))) {
     FreeStatements();
     NeedsParse = true;
   }
@@ -56,27 +42,86 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
     NeedsParse = true;
     throw;
   }
-  if (Params.GetCount() > 0) last_values_.Assign(Params);
+  if (Params.GetCount() > 0) RememberParams();
   // A result that is not a result table (a table read live) is always read here: reading its
   // first row may fail, and the failure belongs to the run.
   if (result != nullptr && (PositionResult || !result->IsTemporary())) result->First();
   return result;
 }
 
-bool TKRBLocalSQLProcessor::TakeNewValues() {
-  // An INSERT ... VALUES, UPDATE or DELETE takes new values without parsing when their types
-  // and null states are those it was parsed with; all statements do, or none.
-  if (kept_.empty()) return false;
-  // The lists are looked at once and kept for the next run's (a run allocates none).
-  if (constant_lists_.size() < kept_.size()) constant_lists_.resize(kept_.size());
-  taken_.clear();
-  for (std::size_t i = 0; i < kept_.size(); ++i) {
-    const auto* constants = CanTakeNewParameterValues(*kept_[i], last_values_, Params, constant_lists_[i]);
-    if (constants == nullptr) return false;
-    taken_.push_back(constants);
+bool TKRBLocalSQLProcessor::KeptStatementsUsable() {
+  // A kept read of a table of a database file opens its table again first (kept_table_read.h),
+  // whatever the other statements do. A query builds its tree anew for each run from its parse
+  // (or reruns the kept read of its one table); it is parsed again once a change of structure or
+  // index let its parse go, or when an expression of it could not be copied for the tree.
+  bool usable = true;
+  for (TKRBSQLCursorCommand* query : queries_) {
+    if (query->Kept != nullptr) query->Kept->Reopen();
+    query->RunAgainChecked = query->CanRunAgain();
+    if (!query->RunAgainChecked) usable = false;
   }
-  for (const auto* constants : taken_) TakeNewParameterValues(*constants, Params);
+  return usable;
+}
+
+bool TKRBLocalSQLProcessor::TakeNewValues() {
+  if (binding_ == Binding::Bound)
+    for (std::size_t i = 0; i < queries_.size(); ++i)
+      if (queries_[i]->ConstantsVersion() != bound_versions_[i]) {
+        binding_ = Binding::Unknown;
+        break;
+      }
+  if (binding_ == Binding::Unknown) binding_ = BindConstants() ? Binding::Bound : Binding::Unbindable;
+  if (binding_ == Binding::Unbindable) return last_values_kept_ && Params.HasSameValues(last_values_);
+  // The parse chose its nodes by each value's type and null state: all statements take the new
+  // values, or none.
+  const std::int32_t count = Params.GetCount();
+  if (static_cast<std::size_t>(count) != shapes_.size()) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const TKRBSQLParam& now = Params.Item(i);
+    const ParamShape& was = shapes_[static_cast<std::size_t>(i)];
+    if (now.NameHashValue() != was.NameHash || now.DataType() != was.DataType || now.IsNull() != was.Null)
+      return false;
+  }
+  for (const BoundConstant& bound : bound_) bound.Constant->AssignParameterValue(Params.Item(bound.Param));
   return true;
+}
+
+bool TKRBLocalSQLProcessor::BindConstants() {
+  bound_.clear();
+  bound_versions_.clear();
+  // A constant names its parameter by the hash of the name.
+  const std::int32_t count = Params.GetCount();
+  for (std::int32_t i = 0; i < count; ++i)
+    for (std::int32_t j = 0; j < i; ++j)
+      if (Params.Item(j).NameHashValue() == Params.Item(i).NameHashValue()) return false;
+  std::vector<TKRBExprNodeConst*> own;
+  for (auto& statement : kept_) {
+    const std::vector<TKRBExprNodeConst*>* constants = StatementParameterConstants(*statement, own);
+    if (constants == nullptr) return false;
+    for (TKRBExprNodeConst* constant : *constants) {
+      const std::int32_t param = Params.IndexOfNameHash(constant->ParamNameHash);
+      if (param < 0) return false;
+      bound_.push_back({constant, param});
+    }
+  }
+  for (TKRBSQLCursorCommand* query : queries_) bound_versions_.push_back(query->ConstantsVersion());
+  return true;
+}
+
+void TKRBLocalSQLProcessor::RememberParams() {
+  // Statements that take new values through their bound constants ran with the shape they were
+  // bound with; the others compare the next run's values with these.
+  if (binding_ == Binding::Bound) {
+    last_values_kept_ = false;
+    return;
+  }
+  last_values_.Assign(Params);
+  last_values_kept_ = true;
+  shapes_.clear();
+  for (std::int32_t i = 0; i < Params.GetCount(); ++i) {
+    const TKRBSQLParam& param = Params.Item(i);
+    shapes_.push_back({param.NameHashValue(), param.DataType(), param.IsNull()});
+  }
 }
 
 TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
@@ -89,9 +134,10 @@ TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
     std::unique_ptr<TKRBSQLCommand> statement = ClassifyCommand(lexer).Create(lexer, Query);
     TKRBSQLCommand& running = *statement;
     if (auto* query = running.AsCursorCommand()) query->KeepForRuns = keep;
-    if (keep)
+    if (keep) {
+      if (auto* query = running.AsCursorCommand()) queries_.push_back(query);
       kept_.push_back(std::move(statement));
-    else
+    } else
       current_ = std::move(statement);
     running.Execute(true, ReadOnly, RequestLive);
     RowsAffected += running.RowsAffected;

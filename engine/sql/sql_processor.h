@@ -15,6 +15,7 @@
 namespace krb {
 
 class TKRBExprNodeConst;
+class TKRBSQLCursorCommand;
 
 class TKRBLocalSQLProcessor {
  public:
@@ -43,20 +44,43 @@ class TKRBLocalSQLProcessor {
  private:
   TKRBAODataSet* ParseAndRun();
   TKRBAODataSet* RunKept();
-  // The kept statements take Params in place of last_values_ without parsing; false (nothing
-  // changed) when one of them cannot.
+  // Opens the kept reads' tables again; false when a kept statement must be parsed again.
+  bool KeptStatementsUsable();
+  // The kept statements take Params without parsing; false when one of them cannot.
   bool TakeNewValues();
+  // Finds every parameter constant of the kept statements in Params; false when a statement
+  // cannot take new values (the text is parsed again for them) or two parameters share a hash.
+  bool BindConstants();
+  void RememberParams();
   void FreeStatements();
 
   // Without parameters: the last statement, kept alive for its result.
   std::unique_ptr<TKRBSQLCommand> current_;
-  // With parameters: every statement of the text, in order.
+  // With parameters: every statement of the text, in order, and those of them that return rows.
   std::vector<std::unique_ptr<TKRBSQLCommand>> kept_;
-  // The parameter values of the last successful run.
+  std::vector<TKRBSQLCursorCommand*> queries_;
+
+  // What the parse of a kept statement depended on: each parameter's name, type and null state at
+  // the last successful run.
+  struct ParamShape {
+    std::uint32_t NameHash;
+    std::uint8_t DataType;
+    bool Null;
+  };
+  std::vector<ParamShape> shapes_;
+  // The kept statements' parameter constants, each with the position of its parameter, found
+  // once for the statements' parse; stale once a query's ConstantsVersion moves on.
+  enum class Binding { Unknown, Bound, Unbindable };
+  struct BoundConstant {
+    TKRBExprNodeConst* Constant;
+    std::int32_t Param;
+  };
+  Binding binding_ = Binding::Unknown;
+  std::vector<BoundConstant> bound_;
+  std::vector<std::uint32_t> bound_versions_;
+  // Statements that cannot take new values run again only with the values of the last run.
   TKRBSQLParams last_values_;
-  // TakeNewValues's lists of the kept statements' parameter constants, reused run after run.
-  std::vector<std::vector<TKRBExprNodeConst*>> constant_lists_;
-  std::vector<const std::vector<TKRBExprNodeConst*>*> taken_;
+  bool last_values_kept_ = false;
 };
 
 }  // namespace krb
