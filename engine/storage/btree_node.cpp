@@ -130,6 +130,16 @@ std::int32_t BTreeNodeBinarySearch(const std::uint8_t* node, const TKRBBTreeKeyR
     status = bsEmpty;
     return 0;
   }
+  if (kr.IsSingleInt32() && key[0] == 0) {
+    // A key of one ascending integer column, not NULL: the common unique number. Entries with
+    // a NULL go the general way.
+    const std::int32_t value = LoadLE<std::int32_t>(key + 1);
+    return SearchNode(node, n, low, mode, status, [&](const std::uint8_t* entry) {
+      if (entry[0] != 0) return kr.CompareKeys(key, entry);
+      const std::int32_t other = LoadLE<std::int32_t>(entry + 1);
+      return value < other ? -1 : (other < value ? 1 : 0);
+    });
+  }
   return SearchNode(node, n, low, mode, status,
                     [&](const std::uint8_t* entry) { return kr.CompareKeysInline(key, entry); });
 }
