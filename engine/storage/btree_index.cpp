@@ -709,7 +709,60 @@ bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearch
   // NULL equals no value, so a unique index may hold several entries of a key with a NULL
   // column; the first of them is the one found.
   const bool any_in_leaf = !KeyHasNull(static_cast<const std::uint8_t*>(condition.KeyBuffer));
-  return FindEqualKeyFrom(session_id, RootPage(), key.get(), id, any_in_leaf);
+  if (!any_in_leaf) return FindEqualKeyFrom(session_id, RootPage(), key.get(), id, false);
+  return DescendToUniqueKey(session_id, key.get(), id);
+}
+
+TKRBBTreeIndex::TKRBUniqueKeyStep TKRBBTreeIndex::UniqueKeyStep(const TKRBPage& page, const std::uint8_t* key,
+                                                                TKRBRecordID& id, std::int32_t& child) const {
+  const std::uint8_t* d = page.GetData();
+  if (!BTreeNodeHeaderFits(d, page.GetBufferSize() - page.HeaderSize, key_ref_.KeySize))
+    RaiseNodeHeaderDamaged(page.PageNo, BTreeNodeEntryCount(d));
+  const std::int32_t n = BTreeNodeEntryCount(d);
+  if (n == 0) return TKRBUniqueKeyStep::Missing;
+  std::uint8_t status;
+  if (BTreeNodeIsLeaf(d)) {
+    const std::int32_t i = BTreeNodeBinarySearch(d, key_ref_, key, 0, bsmAnyEqual, status);
+    if (status != bsFound) return TKRBUniqueKeyStep::Missing;
+    id = LoadRecordID(BTreeNodeEntryAddr(d, i) + key_ref_.KeySize);
+    return TKRBUniqueKeyStep::Found;
+  }
+  const std::int32_t first = BTreeNodeBinarySearch(d, key_ref_, key, 1, bsmFirstEqual, status);
+  // Equal keys may lie on both sides of an equal separator: the walk that visits both.
+  if (status == bsFound) return TKRBUniqueKeyStep::Walk;
+  child = LoadLEInt32(BTreeNodeEntryAddr(d, first - 1) + key_ref_.KeySize);
+  return TKRBUniqueKeyStep::Child;
+}
+
+bool TKRBBTreeIndex::DescendToUniqueKey(std::int32_t session_id, const std::uint8_t* key, TKRBRecordID& id) {
+  TKRBPageManager& pm = host_->GetPageManager();
+  const TKRBPageRefreshTest* refresh_test = host_->GetPageRefreshTest();
+  std::int32_t page_no = RootPage();
+  {
+    TKRBPageManager::LockScope lock(pm);
+    // Each page is given back before its child is taken: the levels stand for the views the
+    // walk from the root would hold at once.
+    for (std::int32_t level = held_pages_;; ++level) {
+      if (level >= MaxHeldPages) RaiseCircular(page_no, level);
+      TKRBPage& page = *pm.TakePage(session_id, page_no, refresh_test);
+      TKRBUniqueKeyStep step;
+      std::int32_t child = -1;
+      try {
+        step = UniqueKeyStep(page, key, id, child);
+      } catch (...) {
+        // The error on its way (a damaged node) is the one to report; the page is given back
+        // as a view's destructor gives it back while an error unwinds.
+        IgnoreCleanupFailure([&]() REQUIRES(pm.CacheLock()) { pm.GiveBack(page); });
+        throw;
+      }
+      pm.GiveBack(page);
+      if (step == TKRBUniqueKeyStep::Found) return true;
+      if (step == TKRBUniqueKeyStep::Missing) return false;
+      if (step == TKRBUniqueKeyStep::Walk) break;
+      page_no = child;
+    }
+  }
+  return FindEqualKeyFrom(session_id, page_no, key, id, true);
 }
 
 bool TKRBBTreeIndex::FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key,
