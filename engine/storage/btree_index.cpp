@@ -720,18 +720,55 @@ TKRBBTreeIndex::TKRBUniqueKeyStep TKRBBTreeIndex::UniqueKeyStep(const TKRBPage& 
     RaiseNodeHeaderDamaged(page.PageNo, BTreeNodeEntryCount(d));
   const std::int32_t n = BTreeNodeEntryCount(d);
   if (n == 0) return TKRBUniqueKeyStep::Missing;
+  const bool leaf = BTreeNodeIsLeaf(d);
   std::uint8_t status;
-  if (BTreeNodeIsLeaf(d)) {
-    const std::int32_t i = BTreeNodeBinarySearch(d, key_ref_, key, 0, bsmAnyEqual, status);
+  std::int32_t first;
+  if (key_ref_.IsSingleInt32()) {
+    first = FirstIntegerEntryNotBelow(d, n, leaf ? 0 : 1, key, status);
+  } else {
+    // In a leaf any equal entry is the one entry of the key (it has no NULL).
+    first = BTreeNodeBinarySearch(d, key_ref_, key, leaf ? 0 : 1, leaf ? bsmAnyEqual : bsmFirstEqual, status);
+  }
+  if (leaf) {
     if (status != bsFound) return TKRBUniqueKeyStep::Missing;
-    id = LoadRecordID(BTreeNodeEntryAddr(d, i) + key_ref_.KeySize);
+    id = LoadRecordID(BTreeNodeEntryAddr(d, first) + key_ref_.KeySize);
     return TKRBUniqueKeyStep::Found;
   }
-  const std::int32_t first = BTreeNodeBinarySearch(d, key_ref_, key, 1, bsmFirstEqual, status);
   // Equal keys may lie on both sides of an equal separator: the walk that visits both.
   if (status == bsFound) return TKRBUniqueKeyStep::Walk;
   child = LoadLEInt32(BTreeNodeEntryAddr(d, first - 1) + key_ref_.KeySize);
   return TKRBUniqueKeyStep::Child;
+}
+
+std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low,
+                                                       const std::uint8_t* key, std::uint8_t& status) {
+  // As BTreeNodeBinarySearch finds the first entry not below the key, without a branch on each
+  // comparison. NULL sorts before every number.
+  const std::int32_t value = LoadLE<std::int32_t>(key + 1);
+  const std::int32_t entry_size = BTreeNodeEntrySize(node);
+  const std::uint8_t* const entries = BTreeNodeEntryAddr(node, 0);
+  const auto below = [value](const std::uint8_t* entry) {
+    return entry[0] != 0 || LoadLE<std::int32_t>(entry + 1) < value;
+  };
+  const std::uint8_t* base = entries + static_cast<std::ptrdiff_t>(low) * entry_size;
+  std::int32_t count = n - low;
+  if (count <= 0) {
+    status = bsNotFound;
+    return low;
+  }
+  while (count > 1) {
+    const std::int32_t half = count / 2;
+    const std::uint8_t* probe = base + static_cast<std::ptrdiff_t>(half) * entry_size;
+    base = below(probe) ? probe : base;
+    count -= half;
+  }
+  std::int32_t i = static_cast<std::int32_t>((base - entries) / entry_size);
+  if (below(base)) ++i;
+  // Not below the key: a number not less than it.
+  status = i < n && LoadLE<std::int32_t>(entries + static_cast<std::ptrdiff_t>(i) * entry_size + 1) == value
+               ? bsFound
+               : bsNotFound;
+  return i;
 }
 
 bool TKRBBTreeIndex::DescendToUniqueKey(std::int32_t session_id, const std::uint8_t* key, TKRBRecordID& id) {
