@@ -723,7 +723,7 @@ TKRBBTreeIndex::TKRBUniqueKeyStep TKRBBTreeIndex::UniqueKeyStep(const TKRBPage& 
   const bool leaf = BTreeNodeIsLeaf(d);
   std::uint8_t status;
   std::int32_t first;
-  if (key_ref_.IsSingleInt32()) {
+  if (key_ref_.IsSingleInt32() || (key_ref_.IsInt32Pair() && key_ref_.CompareColumnCount == 2)) {
     first = FirstIntegerEntryNotBelow(d, n, leaf ? 0 : 1, key, status);
   } else {
     // In a leaf any equal entry is the one entry of the key (it has no NULL).
@@ -740,34 +740,50 @@ TKRBBTreeIndex::TKRBUniqueKeyStep TKRBBTreeIndex::UniqueKeyStep(const TKRBPage& 
   return TKRBUniqueKeyStep::Child;
 }
 
-std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low,
-                                                       const std::uint8_t* key, std::uint8_t& status) {
-  // As BTreeNodeBinarySearch finds the first entry not below the key, without a branch on each
-  // comparison. NULL sorts before every number.
-  const std::int32_t value = LoadLE<std::int32_t>(key + 1);
+namespace {
+
+// The first of a node's entries from `low` on that `below` (the entry's key orders before the
+// key searched) does not hold for, found as BTreeNodeBinarySearch finds it but without a branch
+// on each comparison.
+template <typename Below>
+std::int32_t FirstEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low, Below below) {
+  if (low >= n) return low;
   const std::int32_t entry_size = BTreeNodeEntrySize(node);
   const std::uint8_t* const entries = BTreeNodeEntryAddr(node, 0);
-  const auto below = [value](const std::uint8_t* entry) {
-    return entry[0] != 0 || LoadLE<std::int32_t>(entry + 1) < value;
-  };
   const std::uint8_t* base = entries + static_cast<std::ptrdiff_t>(low) * entry_size;
-  std::int32_t count = n - low;
-  if (count <= 0) {
-    status = bsNotFound;
-    return low;
-  }
-  while (count > 1) {
+  for (std::int32_t count = n - low; count > 1;) {
     const std::int32_t half = count / 2;
     const std::uint8_t* probe = base + static_cast<std::ptrdiff_t>(half) * entry_size;
     base = below(probe) ? probe : base;
     count -= half;
   }
-  std::int32_t i = static_cast<std::int32_t>((base - entries) / entry_size);
-  if (below(base)) ++i;
-  // Not below the key: a number not less than it.
-  status = i < n && LoadLE<std::int32_t>(entries + static_cast<std::ptrdiff_t>(i) * entry_size + 1) == value
-               ? bsFound
-               : bsNotFound;
+  return static_cast<std::int32_t>((base - entries) / entry_size) + (below(base) ? 1 : 0);
+}
+
+}  // namespace
+
+std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low,
+                                                       const std::uint8_t* key, std::uint8_t& status) const {
+  // NULL sorts before every number, in each column.
+  const std::int32_t v1 = LoadLE<std::int32_t>(key + 1);
+  const auto at = [node](std::int32_t i) { return BTreeNodeEntryAddr(node, i); };
+  std::int32_t i;
+  bool equal;
+  if (key_ref_.IsSingleInt32()) {
+    i = FirstEntryNotBelow(node, n, low, [v1](const std::uint8_t* e) {
+      return e[0] != 0 || LoadLE<std::int32_t>(e + 1) < v1;
+    });
+    equal = i < n && LoadLE<std::int32_t>(at(i) + 1) == v1;
+  } else {
+    const std::int32_t v2 = LoadLE<std::int32_t>(key + 6);
+    i = FirstEntryNotBelow(node, n, low, [v1, v2](const std::uint8_t* e) {
+      if (e[0] != 0) return true;
+      const std::int32_t e1 = LoadLE<std::int32_t>(e + 1);
+      return e1 < v1 || (e1 == v1 && (e[5] != 0 || LoadLE<std::int32_t>(e + 6) < v2));
+    });
+    equal = i < n && at(i)[5] == 0 && LoadLE<std::int32_t>(at(i) + 1) == v1 && LoadLE<std::int32_t>(at(i) + 6) == v2;
+  }
+  status = equal ? bsFound : bsNotFound;
   return i;
 }
 
