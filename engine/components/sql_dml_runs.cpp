@@ -580,17 +580,31 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   std::vector<TKRBVariant> read(pairs.size());
   std::vector<const TKRBVariant*> values_of_row(pairs.size());
   std::int64_t row = 1;
+  const auto refuse_row = [&](const std::string& message) {
+    RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                     {t.TableName(), "Record #" + std::to_string(row) + " was not imported due to error: " + message},
+                     11350);
+  };
+  // A row written through the cursor from the source's stored record.
+  const auto post_stored = [&](const std::uint8_t* source_record) {
+    try {
+      PostThroughCursor(t, *cursor, [&](char* record) { WriteStoredCopies(stored, source_record, record); });
+    } catch (...) {
+      const std::string message = CurrentMessage();
+      cursor->CancelEdit(true);
+      refuse_row(message);
+    }
+    ++row;
+  };
   auto copy_row = [&](const std::vector<std::unique_ptr<TKRBVariant>>* values) {
+    const auto* source_record =
+        source_cursor != nullptr ? static_cast<const std::uint8_t*>(source_cursor->CurrentBuffer) : nullptr;
+    if (component_posted && !stored.empty() && source_record != nullptr) {
+      post_stored(source_record);
+      return;
+    }
     bool through_cursor = false;
     try {
-      const auto* source_record =
-          source_cursor != nullptr ? static_cast<const std::uint8_t*>(source_cursor->CurrentBuffer) : nullptr;
-      if (component_posted && !stored.empty() && source_record != nullptr) {
-        through_cursor = true;
-        PostThroughCursor(t, *cursor, [&](char* record) { WriteStoredCopies(stored, source_record, record); });
-        ++row;
-        return;
-      }
       for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (values == nullptr) source.GetFieldValue(read[i], pairs[i].first);
         values_of_row[i] = values != nullptr ? (*values)[i].get() : &read[i];
@@ -617,21 +631,40 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
       const std::string message = CurrentMessage();
       if (through_cursor) cursor->CancelEdit(true);
       else t.Cancel();
-      RaiseEngineError("Error - INSERT from SELECT failed, table name = %s, error log: %s",
-                       {t.TableName(), "Record #" + std::to_string(row) + " was not imported due to error: " +
-                                           message},
-                       11350);
+      refuse_row(message);
     }
     ++row;
   };
   if (reads_target) {
     for (const auto& values : taken) copy_row(&values);
-  } else {
-    // The source is read through once, in order: a table may give several rows under one hold
-    // of its lock. Record events of the target could change the source while it is read, so
-    // with them each row is read when its turn comes.
-    if (direct) source.ReadAhead();
-    for (source.First(); !source.Eof(); source.Next()) copy_row(nullptr);
+    return;
+  }
+  // The source is read through once, in order: a table may give several rows under one hold
+  // of its lock. Record events of the target could change the source while it is read, so
+  // with them each row is read when its turn comes.
+  if (direct) source.ReadAhead();
+  // Rows copied from stored records are taken a run at a time: the run's source records first,
+  // then their posts under one hold of the target (TKRBMemoryInsertRun). The target's hold
+  // never waits for the source's lock: no source row is read within it.
+  auto* target_cursor = dynamic_cast<TKRBLocalCursor*>(cursor);
+  const auto* stored_source = dynamic_cast<const TKRBLocalCursor*>(source_cursor);
+  const bool in_runs = target_cursor != nullptr && stored_source != nullptr && !stored.empty();
+  constexpr int kRunRows = 32;
+  std::vector<std::uint8_t> run_records;
+  source.First();
+  while (!source.Eof()) {
+    if (!in_runs || !component_posted) {
+      copy_row(nullptr);
+      source.Next();
+      continue;
+    }
+    const auto size = static_cast<std::size_t>(stored_source->RecordDataSize);
+    run_records.resize(size * kRunRows);
+    int count = 0;
+    for (; count < kRunRows && !source.Eof(); source.Next())
+      std::memcpy(&run_records[size * count++], stored_source->CurrentBuffer, size);
+    TKRBMemoryInsertRun run(*target_cursor);
+    for (int i = 0; i < count; ++i) post_stored(&run_records[size * static_cast<std::size_t>(i)]);
   }
 }
 

@@ -64,8 +64,27 @@ void TKRBBTreeIndex::DropKeptLeaf() {
 }
 
 void TKRBBTreeIndex::KeepLeaf(TKRBBTreePage& leaf) {
+  if (kept_leaf_ && &*kept_leaf_ == &leaf) return;
   DropKeptLeaf();
   kept_leaf_.emplace(std::move(leaf));
+}
+
+TKRBBTreePage* TKRBBTreeIndex::KeptLeaf(std::int32_t page_no) {
+  return kept_leaf_ && kept_leaf_->GetPageNo() == page_no ? &*kept_leaf_ : nullptr;
+}
+
+void TKRBBTreeIndex::KeepInsertedLeaf(TKRBBTreePage& leaf, std::uint64_t scope) {
+  // Only memory pages (TKRBMemoryPageManager): they are written in place, so a page held on is
+  // the stored page and needs no commit of its own (a database file's changed page is committed
+  // after its release). A page in a buffer of its own (grown for a split) is not one, nor is a
+  // page new since the last commit: the commit of the row's write wants it given back.
+  const TKRBPage& page = *leaf.Page();
+  if (!last_insert_.Valid || last_insert_.Place.LeafPageNo != leaf.GetPageNo() || scope != 1 ||
+      !scope_pages_in_memory_ || !host_->HoldsLeaves() || page.OwnsBuffer || page.List != TKRBPageList::Cache) {
+    if (KeptLeaf(leaf.GetPageNo()) == &leaf) DropKeptLeaf();
+    return;
+  }
+  KeepLeaf(leaf);
 }
 
 namespace {
@@ -206,16 +225,21 @@ bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint
   const TKRBBTreeInsertPlace& at = last.Place;
   if (at.HasLower && key_ref_.CompareKeysInline(key, at.Lower.data()) <= 0) return false;
   if (at.HasUpper && key_ref_.CompareKeysInline(key, at.Upper.data()) >= 0) return false;
+  const auto locate_in = [&](TKRBBTreePage& leaf) {
+    if (!leaf.IsLeaf() || leaf.EntryCount() != at.LeafEntryCount) {
+      last.Valid = false;
+      return false;
+    }
+    place.Path = at.Path;
+    place.SeparatorEqual = false;
+    place.FromLastInsert = true;
+    leaf.Locate(session_id, key, id, place);
+    return true;
+  };
+  // The leaf the last insert kept is searched where it is.
+  if (TKRBBTreePage* kept = KeptLeaf(at.LeafPageNo)) return locate_in(*kept);
   TKRBBTreePage leaf = GetPage(session_id, at.LeafPageNo);
-  if (!leaf.IsLeaf() || leaf.EntryCount() != at.LeafEntryCount) {
-    last.Valid = false;
-    return false;
-  }
-  place.Path = at.Path;
-  place.SeparatorEqual = false;
-  place.FromLastInsert = true;
-  leaf.Locate(session_id, key, id, place);
-  return true;
+  return locate_in(leaf);
 }
 
 void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept,
@@ -280,21 +304,21 @@ void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* r
     if (!leaf.IsLeaf() || leaf.EntryCount() != place.LeafEntryCount) return false;
     leaf.Leaf().InsertAt(session_id, key, place.Path, data, place.Position);
     NoteLastInsert(session_id, place, leaf.IsLeaf() && leaf.EntryCount() == place.LeafEntryCount + 1, scope);
+    KeepInsertedLeaf(leaf, scope);
     return true;
   };
   const auto insert_at = [&](TKRBBTreeInsertPlace& place) {
+    // A leaf still kept (the test's, or the last insert's) is written without being taken again.
+    if (TKRBBTreePage* kept = KeptLeaf(place.LeafPageNo)) {
+      if (insert_into(*kept, place)) return true;
+      DropKeptLeaf();
+      return false;
+    }
     TKRBBTreePage leaf = GetPage(session_id, place.LeafPageNo);
     return insert_into(leaf, place);
   };
   const bool remembered = TakeRememberedPlace(session_id, key, scope);
   ++changes_;
-  if (remembered && kept_leaf_ && kept_leaf_->GetPageNo() == remembered_.Place.LeafPageNo) {
-    // The test's leaf, still taken: it is written without being taken again.
-    TKRBBTreePage leaf(std::move(*kept_leaf_));
-    kept_leaf_.reset();
-    if (insert_into(leaf, remembered_.Place)) return;
-  }
-  DropKeptLeaf();
   if (remembered && insert_at(remembered_.Place)) return;
   TKRBBTreeInsertPlace& place = remembered_.Place;  // free again: the way down is found anew
   LocateKey(session_id, key, data, place, scope);
@@ -905,7 +929,7 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
   if (!index_def_->Primary && KeyHasNull(record_buffer)) return true;
   TKRBRememberedPlace& r = remembered_;
   r.Valid = false;
-  DropKeptLeaf();
+  // A leaf still kept (the last insert's) serves the search when it is the key's.
   r.Key.assign(static_cast<std::size_t>(key_ref_.KeySize), 0);
   key_ref_.BuildKey(record_buffer, r.Key.data());
   const std::uint64_t scope = CurrentPlaceScope();

@@ -123,6 +123,11 @@ class TKRBBTreeIndex : public TKRBIndex {
   // After an insert at `place`: the leaf stays the last insert's place when it took the entry
   // without a split (`leaf_kept`), else there is none.
   void NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept, std::uint64_t scope);
+  // The kept leaf when it is the leaf `page_no`, else none.
+  TKRBBTreePage* KeptLeaf(std::int32_t page_no);
+  // After an insert into `leaf` that stays the last insert's place, within a leaf hold: the leaf
+  // stays taken for the next row's test or insert, which then does not take it again.
+  void KeepInsertedLeaf(TKRBBTreePage& leaf, std::uint64_t scope);
   // Whether the remembered place is the one that the last free-key test found for `key`, the
   // tree unchanged since (true for one insert only).
   bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, std::uint64_t scope);
@@ -179,7 +184,8 @@ class TKRBBTreeIndex : public TKRBIndex {
     TKRBBTreeInsertPlace Place;
   };
   TKRBRememberedPlace remembered_;
-  // The remembered place's leaf, still taken, within a leaf hold of the table (HoldsLeaves).
+  // The remembered place's leaf or the last insert's, still taken, within a leaf hold of the
+  // table (HoldsLeaves).
   std::optional<TKRBBTreePage> kept_leaf_;
   // The leaf of the last insert, the way down to it and the separators around that way: rows
   // that come in key order go to the same leaf until it splits, without a search from the

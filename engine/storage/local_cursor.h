@@ -266,6 +266,7 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   std::unique_ptr<TKRBExpression> OwnedFilterExpression;
 
  private:
+  friend class TKRBMemoryInsertRun;
   TKRBTableData& OpenedTable(int native_code) const;
   void FreeBuffers();
   void AllocBuffers();
@@ -306,6 +307,8 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   bool definitions_kept_ = false;
   void* own_buffer_ = nullptr;  // the current buffer the cursor allocated itself
   void* own_old_buffer_ = nullptr;
+  // The memory table a TKRBMemoryInsertRun holds for this cursor's posts.
+  const TKRBTableData* post_run_ = nullptr;
 };
 
 // A field of a record buffer in the dataset's form: field_no counts the cursor's visible fields

@@ -114,11 +114,31 @@ void TKRBLocalCursor::PostRecord(bool is_insert) {
     PostRecordTo(table, is_insert, false);
     return;
   }
+  // A run of posts holds the lock and the leaves for all of its rows.
+  if (post_run_ == memory) {
+    PostRecordTo(table, is_insert, true);
+    return;
+  }
   TKRBTableDataLock lock(*memory);
   // Under the same hold the insert writes the leaf the key's test found (TKRBLeafHold).
   TKRBLeafHold leaves(memory->IndexManager.get());
   PostRecordTo(table, is_insert, true);
   leaves.End();
+}
+
+TKRBMemoryInsertRun::TKRBMemoryInsertRun(TKRBLocalCursor& cursor) : cursor_(cursor) {
+  TKRBTableData* table = cursor.table_;
+  if (table == nullptr || !table->IsInMemory || table->IsTemporary || cursor.post_run_ != nullptr) return;
+  auto* memory = static_cast<TKRBMemoryTableData*>(table);
+  lock_.emplace(*memory);
+  leaves_.emplace(memory->IndexManager.get());
+  cursor.post_run_ = memory;
+}
+
+TKRBMemoryInsertRun::~TKRBMemoryInsertRun() noexcept(false) {
+  if (!lock_) return;
+  cursor_.post_run_ = nullptr;
+  leaves_.reset();
 }
 
 void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked) {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/storage/database_data.h"
@@ -180,5 +181,22 @@ class TKRBMemoryDatabaseData : public TKRBDatabaseData {
 // The table name of the saved table at the stream's position (the position is kept); empty
 // when it cannot be read.
 std::string ReadSavedTableName(TKRBStream& stream);
+
+// Rows posted one after another through one cursor (INSERT ... SELECT's rows, each run read
+// from its source first) under one hold of a memory table's data lock and leaf hold, where each
+// post would take and give back its own: no other session writes in between, so every row is
+// checked and written as its own post would. A cursor on any other table posts as usual.
+class TKRBMemoryInsertRun {
+ public:
+  explicit TKRBMemoryInsertRun(TKRBLocalCursor& cursor);
+  ~TKRBMemoryInsertRun() noexcept(false);
+  TKRBMemoryInsertRun(const TKRBMemoryInsertRun&) = delete;
+  TKRBMemoryInsertRun& operator=(const TKRBMemoryInsertRun&) = delete;
+
+ private:
+  TKRBLocalCursor& cursor_;
+  std::optional<TKRBTableDataLock> lock_;
+  std::optional<TKRBLeafHold> leaves_;  // given back before the lock
+};
 
 }  // namespace krb
