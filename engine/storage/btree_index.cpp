@@ -733,7 +733,113 @@ bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearch
   // NULL equals no value, so a unique index may hold several entries of a key with a NULL
   // column; the first of them is the one found.
   const bool any_in_leaf = !KeyHasNull(static_cast<const std::uint8_t*>(condition.KeyBuffer));
-  return FindEqualKeyFrom(session_id, RootPage(), key.get(), id, any_in_leaf);
+  if (!any_in_leaf) return FindEqualKeyFrom(session_id, RootPage(), key.get(), id, false);
+  return DescendToUniqueKey(session_id, key.get(), id);
+}
+
+TKRBBTreeIndex::TKRBUniqueKeyStep TKRBBTreeIndex::UniqueKeyStep(const TKRBPage& page, const std::uint8_t* key,
+                                                                TKRBRecordID& id, std::int32_t& child) const {
+  const std::uint8_t* d = page.GetData();
+  if (!BTreeNodeHeaderFits(d, page.GetBufferSize() - page.HeaderSize, key_ref_.KeySize))
+    RaiseNodeHeaderDamaged(page.PageNo, BTreeNodeEntryCount(d));
+  const std::int32_t n = BTreeNodeEntryCount(d);
+  if (n == 0) return TKRBUniqueKeyStep::Missing;
+  const bool leaf = BTreeNodeIsLeaf(d);
+  std::uint8_t status;
+  std::int32_t first;
+  if (key_ref_.IsSingleInt32() || (key_ref_.IsInt32Pair() && key_ref_.CompareColumnCount == 2)) {
+    first = FirstIntegerEntryNotBelow(d, n, leaf ? 0 : 1, key, status);
+  } else {
+    // In a leaf any equal entry is the one entry of the key (it has no NULL).
+    first = BTreeNodeBinarySearch(d, key_ref_, key, leaf ? 0 : 1, leaf ? bsmAnyEqual : bsmFirstEqual, status);
+  }
+  if (leaf) {
+    if (status != bsFound) return TKRBUniqueKeyStep::Missing;
+    id = LoadRecordID(BTreeNodeEntryAddr(d, first) + key_ref_.KeySize);
+    return TKRBUniqueKeyStep::Found;
+  }
+  // Equal keys may lie on both sides of an equal separator: the walk that visits both.
+  if (status == bsFound) return TKRBUniqueKeyStep::Walk;
+  child = LoadLEInt32(BTreeNodeEntryAddr(d, first - 1) + key_ref_.KeySize);
+  return TKRBUniqueKeyStep::Child;
+}
+
+namespace {
+
+// The first of a node's entries from `low` on that `below` (the entry's key orders before the
+// key searched) does not hold for, found as BTreeNodeBinarySearch finds it but without a branch
+// on each comparison.
+template <typename Below>
+std::int32_t FirstEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low, Below below) {
+  if (low >= n) return low;
+  const std::int32_t entry_size = BTreeNodeEntrySize(node);
+  const std::uint8_t* const entries = BTreeNodeEntryAddr(node, 0);
+  const std::uint8_t* base = entries + static_cast<std::ptrdiff_t>(low) * entry_size;
+  for (std::int32_t count = n - low; count > 1;) {
+    const std::int32_t half = count / 2;
+    const std::uint8_t* probe = base + static_cast<std::ptrdiff_t>(half) * entry_size;
+    base = below(probe) ? probe : base;
+    count -= half;
+  }
+  return static_cast<std::int32_t>((base - entries) / entry_size) + (below(base) ? 1 : 0);
+}
+
+}  // namespace
+
+std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low,
+                                                       const std::uint8_t* key, std::uint8_t& status) const {
+  // NULL sorts before every number, in each column.
+  const std::int32_t v1 = LoadLE<std::int32_t>(key + 1);
+  const auto at = [node](std::int32_t i) { return BTreeNodeEntryAddr(node, i); };
+  std::int32_t i;
+  bool equal;
+  if (key_ref_.IsSingleInt32()) {
+    i = FirstEntryNotBelow(node, n, low, [v1](const std::uint8_t* e) {
+      return e[0] != 0 || LoadLE<std::int32_t>(e + 1) < v1;
+    });
+    equal = i < n && LoadLE<std::int32_t>(at(i) + 1) == v1;
+  } else {
+    const std::int32_t v2 = LoadLE<std::int32_t>(key + 6);
+    i = FirstEntryNotBelow(node, n, low, [v1, v2](const std::uint8_t* e) {
+      if (e[0] != 0) return true;
+      const std::int32_t e1 = LoadLE<std::int32_t>(e + 1);
+      return e1 < v1 || (e1 == v1 && (e[5] != 0 || LoadLE<std::int32_t>(e + 6) < v2));
+    });
+    equal = i < n && at(i)[5] == 0 && LoadLE<std::int32_t>(at(i) + 1) == v1 && LoadLE<std::int32_t>(at(i) + 6) == v2;
+  }
+  status = equal ? bsFound : bsNotFound;
+  return i;
+}
+
+bool TKRBBTreeIndex::DescendToUniqueKey(std::int32_t session_id, const std::uint8_t* key, TKRBRecordID& id) {
+  TKRBPageManager& pm = host_->GetPageManager();
+  const TKRBPageRefreshTest* refresh_test = host_->GetPageRefreshTest();
+  std::int32_t page_no = RootPage();
+  {
+    TKRBPageManager::LockScope lock(pm);
+    // Each page is given back before its child is taken: the levels stand for the views the
+    // walk from the root would hold at once.
+    for (std::int32_t level = held_pages_;; ++level) {
+      if (level >= MaxHeldPages) RaiseCircular(page_no, level);
+      TKRBPage& page = *pm.TakePage(session_id, page_no, refresh_test);
+      TKRBUniqueKeyStep step;
+      std::int32_t child = -1;
+      try {
+        step = UniqueKeyStep(page, key, id, child);
+      } catch (...) {
+        // The error on its way (a damaged node) is the one to report; the page is given back
+        // as a view's destructor gives it back while an error unwinds.
+        IgnoreCleanupFailure([&]() REQUIRES(pm.CacheLock()) { pm.GiveBack(page); });
+        throw;
+      }
+      pm.GiveBack(page);
+      if (step == TKRBUniqueKeyStep::Found) return true;
+      if (step == TKRBUniqueKeyStep::Missing) return false;
+      if (step == TKRBUniqueKeyStep::Walk) break;
+      page_no = child;
+    }
+  }
+  return FindEqualKeyFrom(session_id, page_no, key, id, true);
 }
 
 bool TKRBBTreeIndex::FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key,

@@ -147,6 +147,20 @@ class TKRBBTreeIndex : public TKRBIndex {
   // leaf finds that one.
   bool FindEqualKeyFrom(std::int32_t session_id, std::int32_t page_no, const std::uint8_t* key, TKRBRecordID& id,
                         bool any_in_leaf);
+  // FindUniqueKey for a key without NULL: one way down from the root under one hold of the page
+  // manager's lock, each page given back before its child is taken, as long as no separator
+  // equals the key (from such a node on, FindEqualKeyFrom).
+  bool DescendToUniqueKey(std::int32_t session_id, const std::uint8_t* key, TKRBRecordID& id);
+  // One page of that way: the key's entry found (`id`), none, the child to take next (`child`),
+  // or the walk from this page on. 20028 for a page that cannot be a node of this index.
+  enum class TKRBUniqueKeyStep : std::uint8_t { Found, Missing, Child, Walk };
+  // For a key of one or two ascending integer columns without NULL (IsSingleInt32, IsInt32Pair):
+  // the first of the node's entries from `low` on that is not below the key, and whether it
+  // equals the key.
+  std::int32_t FirstIntegerEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low,
+                                         const std::uint8_t* key, std::uint8_t& status) const;
+  TKRBUniqueKeyStep UniqueKeyStep(const TKRBPage& page, const std::uint8_t* key, TKRBRecordID& id,
+                                  std::int32_t& child) const;
   bool PositionStart(std::int32_t session_id, bool first, TKRBIndexSearchState& state, const TKRBRecordID& id,
                      const std::uint8_t* record_buffer, const TKRBScanSearchCondition* start_condition, bool forward);
 

@@ -47,6 +47,10 @@ class TKRBBTreeKeyRef {
   static void FreeKey(std::uint8_t*& key);
   std::int32_t GetColumnCount() const { return static_cast<std::int32_t>(Columns.size()); }
   static bool SameBytes(const void* a, const void* b, std::int32_t n);
+  // A key of one ascending 32-bit integer column (its values compare as numbers).
+  bool IsSingleInt32() const { return single_ == SingleColumn::Int32; }
+  // A key of two ascending 32-bit integer columns.
+  bool IsInt32Pair() const { return single_ == SingleColumn::Int32Pair; }
 
   std::int32_t KeySize = 0;
   std::int16_t LeafDataSize = 6;

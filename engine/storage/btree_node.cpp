@@ -62,14 +62,17 @@ bool TKRBBTreePage::CanMergeWith(const TKRBBTreePage& other) const {
 
 std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t low, std::uint8_t mode,
                                          std::uint8_t& status) const {
-  std::int32_t n = EntryCount();
-  if (n == 0) {
-    status = bsEmpty;
-    return 0;
-  }
-  const TKRBBTreeKeyRef& kr = KeyRef();
-  const std::uint8_t* entries = EntryAddr(0);
-  const std::int32_t entry_size = EntrySize();
+  return BTreeNodeBinarySearch(D(), KeyRef(), key, low, mode, status);
+}
+
+namespace {
+
+// The search with `compare(entry key)` as the order of the key against an entry's key.
+template <typename Compare>
+[[gnu::always_inline]] inline std::int32_t SearchNode(const std::uint8_t* node, std::int32_t n, std::int32_t low,
+                                                      std::uint8_t mode, std::uint8_t& status, Compare compare) {
+  const std::uint8_t* entries = BTreeNodeEntryAddr(node, 0);
+  const std::int32_t entry_size = BTreeNodeEntrySize(node);
   auto at = [&](std::int32_t i) { return entries + static_cast<std::ptrdiff_t>(i) * entry_size; };
   if (mode == bsmAnyEqual) {
     // The place of a key without a record ID (a unique key's test) is the equal entry this
@@ -77,7 +80,7 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     std::int32_t lo = low, hi = n - 1;
     while (lo <= hi) {
       std::int32_t mid = (lo + hi) / 2;
-      int c = kr.CompareKeysInline(key, at(mid));
+      int c = compare(at(mid));
       if (c < 0) {
         hi = mid - 1;
       } else if (c > 0) {
@@ -101,7 +104,7 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
   while (count > 0) {
     const std::int32_t half = count / 2;
     const std::int32_t mid = lo + half;
-    const int c = kr.CompareKeysInline(key, at(mid));
+    const int c = compare(at(mid));
     if (c > 0 || (after_equal && c == 0)) {
       lo = mid + 1;
       count -= half + 1;
@@ -110,12 +113,35 @@ std::int32_t TKRBBTreePage::BinarySearch(const std::uint8_t* key, std::int32_t l
     }
   }
   const std::int32_t candidate = after_equal ? lo - 1 : lo;
-  if (candidate >= low && candidate < n && kr.CompareKeysInline(key, at(candidate)) == 0) {
+  if (candidate >= low && candidate < n && compare(at(candidate)) == 0) {
     status = bsFound;
     return candidate;
   }
   status = bsNotFound;
   return lo;
+}
+
+}  // namespace
+
+std::int32_t BTreeNodeBinarySearch(const std::uint8_t* node, const TKRBBTreeKeyRef& kr, const std::uint8_t* key,
+                                   std::int32_t low, std::uint8_t mode, std::uint8_t& status) {
+  const std::int32_t n = BTreeNodeEntryCount(node);
+  if (n == 0) {
+    status = bsEmpty;
+    return 0;
+  }
+  if (kr.IsSingleInt32() && key[0] == 0) {
+    // A key of one ascending integer column, not NULL: the common unique number. Entries with
+    // a NULL go the general way.
+    const std::int32_t value = LoadLE<std::int32_t>(key + 1);
+    return SearchNode(node, n, low, mode, status, [&](const std::uint8_t* entry) {
+      if (entry[0] != 0) return kr.CompareKeys(key, entry);
+      const std::int32_t other = LoadLE<std::int32_t>(entry + 1);
+      return value < other ? -1 : (other < value ? 1 : 0);
+    });
+  }
+  return SearchNode(node, n, low, mode, status,
+                    [&](const std::uint8_t* entry) { return kr.CompareKeysInline(key, entry); });
 }
 
 namespace {

@@ -71,12 +71,28 @@ bool BTreeNodeHeaderFits(const std::uint8_t* d, std::int64_t room, std::int32_t 
 // Raises 20028 for a node whose header does not fit.
 [[noreturn]] void RaiseNodeHeaderDamaged(std::int32_t page_no, std::int32_t entry_count);
 
+// The node header fields of a page's data area `node` (the table above), for a search that
+// reads the page without a view on it.
+inline std::int32_t BTreeNodeEntryCount(const std::uint8_t* node) { return LoadLE16(node + kNodeEntryCount); }
+inline bool BTreeNodeIsLeaf(const std::uint8_t* node) { return node[kNodeIsLeaf] != 0; }
+inline std::int32_t BTreeNodeEntrySize(const std::uint8_t* node) {
+  return LoadLE16(node + kNodeKeySize) + (node[kNodeIsLeaf] ? BTreeLeafDataSize : BTreeNodeDataSize) +
+         (node[kNodeHasRecordIDs] ? BTreeRecordIDSize : 0);
+}
+inline const std::uint8_t* BTreeNodeEntryAddr(const std::uint8_t* node, std::int32_t i) {
+  return node + BTreeNodeHeaderSize + LoadLE16(node + kNodeExtraSize) + i * BTreeNodeEntrySize(node);
+}
+
 // Search kinds, in key order (for a descending column "greater" means later in the index).
 enum : std::uint8_t { bskNone = 0, bskEqual = 1, bskLess = 2, bskGreater = 3, bskLessOrEqual = 4, bskGreaterOrEqual = 5 };
 
 // BinarySearch statuses and modes.
 enum : std::uint8_t { bsFound = 1, bsNotFound = 2, bsEmpty = 5 };
 enum : std::uint8_t { bsmFirstEqual = 0, bsmLastEqual = 1, bsmAnyEqual = 2 };
+
+// The search of a node's keys (TKRBBTreePage::BinarySearch) on the data area `node` of a page.
+std::int32_t BTreeNodeBinarySearch(const std::uint8_t* node, const TKRBBTreeKeyRef& kr, const std::uint8_t* key,
+                                   std::int32_t low, std::uint8_t mode, std::uint8_t& status);
 
 // Where an insert of a key goes: the way down from the root and the key's place in the leaf at its
 // end. With a record ID, among equal keys the place of (key, record ID); without one (a test of a

@@ -310,6 +310,87 @@ TEST_F(SearchFixture, AKeyWithANullFindsTheFirstOfItsEntries) {
   EXPECT_EQ(id.PageNo, rows.front());
 }
 
+// The same for keys of one and of two integer columns, whose values the node search compares
+// as numbers: NULLs sort before every number in each column and are passed over, separators
+// equal to a key send the search to both sides, and every page the search took is given back.
+TEST(UniqueIntegerKeySearch, FindsEachKeyOnceAndGivesItsPagesBack) {
+  constexpr std::int32_t kMin = -2147483647 - 1, kMax = 2147483647;
+  for (const bool pair : {false, true}) {
+    SCOPED_TRACE(pair ? "two columns" : "one column");
+    TestTable table(128, pair ? std::vector<test::ColumnSpec>{{"NUM", aftInteger, 0}, {"SUB", aftInteger, 0}}
+                              : std::vector<test::ColumnSpec>{{"NUM", aftInteger, 0}});
+    TKRBBTreeIndex index(&table);
+    index.Open(table.index_def_);
+    // The second column of a pair runs over the same numbers as the first, shifted.
+    const auto record = [&](Value num) {
+      if (!pair) return table.MakeRecord({num});
+      Value sub = num ? Value(std::int64_t{std::get<std::int64_t>(*num) == kMin ? kMax : -3}) : std::nullopt;
+      return table.MakeRecord({num, sub});
+    };
+    std::map<std::int32_t, std::int32_t> row_of;  // NUM -> row
+    std::vector<std::int32_t> null_rows;
+    const auto add = [&](std::vector<std::uint8_t> buffer) {
+      TestTable::Cursor c(table);
+      c.Buffer() = std::move(buffer);
+      c.id = table.AddRow(c.Buffer());
+      index.InsertKey(c);
+      table.pages_.CommitPages(S);
+      return c.id.PageNo;
+    };
+    for (int i = 0; i < 12; ++i) null_rows.push_back(add(record(std::nullopt)));
+    for (std::int32_t num : {kMin, kMax}) row_of[num] = add(record(Value(std::int64_t{num})));
+    for (std::int32_t num = -40; num <= 160; num += 2) {
+      row_of[num] = add(record(Value(std::int64_t{num})));
+      // Beside each key of a pair: the same first column with a NULL second one, and the next
+      // second number, neither of which a search of the key may find.
+      if (pair) add(table.MakeRecord({Value(std::int64_t{num}), std::nullopt}));
+      if (pair) add(table.MakeRecord({Value(std::int64_t{num}), Value(std::int64_t{-2})}));
+    }
+    const auto find = [&](std::vector<std::uint8_t> key, TKRBRecordID& id) {
+      TKRBScanSearchCondition c;
+      c.Kind = sckEqual;
+      c.KeyBuffer = key.data();
+      return index.FindUniqueKey(S, c, id);
+    };
+    const auto check = [&] {
+      std::vector<std::int32_t> nums = {kMin, kMin + 1, -41, kMax - 1, kMax};
+      for (std::int32_t num = -42; num <= 162; ++num) nums.push_back(num);
+      for (std::int32_t num : nums) {
+        TKRBRecordID id;
+        const auto it = row_of.find(num);
+        ASSERT_EQ(find(record(Value(std::int64_t{num})), id), it != row_of.end()) << num;
+        if (it != row_of.end()) EXPECT_EQ(id.PageNo, it->second) << num;
+      }
+      TKRBRecordID id;
+      ASSERT_TRUE(find(record(std::nullopt), id));
+      EXPECT_EQ(id.PageNo, null_rows.front());
+      TKRBBTreePage root = index.GetPage(S, index.RootPage());
+      ASSERT_FALSE(root.IsLeaf());
+      EXPECT_EQ(root.Page()->UseCount, 1);
+      for (std::int32_t i = 0; i < root.EntryCount(); ++i) {
+        TKRBBTreePage child = index.GetPage(S, root.ChildPage(i));
+        EXPECT_EQ(child.Page()->UseCount, 1) << "child " << i;
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(check());
+    // Keys go whose separators stay in the nodes above.
+    for (auto it = row_of.begin(); it != row_of.end();) {
+      if (it->first % 6 != 0) {
+        ++it;
+        continue;
+      }
+      TestTable::Cursor c(table);
+      c.Buffer() = table.rows_.at(it->second);
+      c.id = TKRBRecordID{it->second, 0};
+      index.DeleteKey(c);
+      table.pages_.CommitPages(S);
+      it = row_of.erase(it);
+    }
+    index.CheckIntegrity(S);
+    ASSERT_NO_FATAL_FAILURE(check());
+  }
+}
+
 TEST_F(SearchFixture, SearchStateMisuseIsRefused) {
   TKRBRecordID id;
   EXPECT_ENGINE_ERROR(index.FindKey(S, true, nullptr, id, nullptr, nullptr, nullptr, true), 20077);

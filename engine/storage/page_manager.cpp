@@ -193,12 +193,18 @@ void TKRBPageManager::DeletePage(std::int32_t session_id, std::int32_t page_no) 
 TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_no,
                                      const TKRBPageRefreshTest* refresh_test) {
   LockScope lock(*this);
+  return TakePage(session_id, page_no, refresh_test);
+}
+
+const TKRBPagePtr& TKRBPageManager::TakePage(std::int32_t session_id, std::int32_t page_no,
+                                             const TKRBPageRefreshTest* refresh_test) {
   TKRBSessionPages& session = FindOrAddSession(session_id);
-  TKRBPagePtr page;
+  const TKRBPagePtr* taken;
   if (auto* d = session.DirtyIndex.Find(page_no)) {
-    page = **d;
+    taken = &**d;
   } else if (auto* c = cache_index_.Find(page_no)) {
-    page = c->Page;
+    taken = &c->Page;
+    TKRBPage* page = taken->get();
     page->Taken = true;  // spares it at the next trim (eviction, page_manager.h)
     // A page some session holds dirty keeps its changes; it is that session's own.
     if (!Exclusive && !page->Dirty) {
@@ -207,7 +213,7 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
       RefreshIfStale(*page, validated);
     }
   } else {
-    page = std::make_shared<TKRBPage>(this);
+    auto page = std::make_shared<TKRBPage>(this);
     page->PageNo = page_no;
     page->SessionID = session_id;
     // Stamped before the read: a change seen later makes the copy older than the cache.
@@ -217,45 +223,51 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
     page_reads_.fetch_add(1, std::memory_order_relaxed);
     page->VersionKind = PageVersionKind(*page);
     AppendToCache(page);
+    taken = &cache_.back();
   }
+  TKRBPage* page = taken->get();
   if (page->Dirty && page->UseCount > 0 && page->SessionID != session_id)
     RaiseEngineError("Page is used by other session", 20090);
   page->SessionID = session_id;
   ++page->UseCount;
-  return page;
+  return *taken;
 }
 
 void TKRBPageManager::ReleasePage(const TKRBPagePtr& page) {
   LockScope lock(*this);
-  if (page->PageNo == -1) RaiseEngineError("Invalid page number", 20065);
-  if (page->List == TKRBPageList::None) {
-    TKRBSessionPages* s = FindSession(page->SessionID);
-    if (page->Deleted || (s && s->FreedPages.Contains(page->PageNo))) {
+  GiveBack(*page);
+}
+
+void TKRBPageManager::GiveBack(TKRBPage& page) {
+  if (page.PageNo == -1) RaiseEngineError("Invalid page number", 20065);
+  if (page.List == TKRBPageList::None) {
+    TKRBSessionPages* s = FindSession(page.SessionID);
+    if (page.Deleted || (s && s->FreedPages.Contains(page.PageNo))) {
       // Deleted while held: the holder gives it back, nobody else knows it any more.
-      --page->UseCount;
+      --page.UseCount;
       return;
     }
     RaiseEngineError("Used page was released too early", 20040);
   }
-  --page->UseCount;
-  if (page->UseCount < 0)
+  --page.UseCount;
+  if (page.UseCount < 0)
     throw EKRBException::CreateFmt("Error - invalid use count = %d, pageNo = %d",
-                                   {page->UseCount, page->PageNo}, 10665);
-  if (page->List == TKRBPageList::Cache) {
-    if (page->UseCount == 0 && page->Dirty && PagesWrittenInPlace && !page->OwnsBuffer) {
+                                   {page.UseCount, page.PageNo}, 10665);
+  if (page.List == TKRBPageList::Cache) {
+    if (page.UseCount == 0 && page.Dirty && PagesWrittenInPlace && !page.OwnsBuffer) {
       // The change is in the storage already and a commit would only mark the page clean: it
       // is clean from its last release on, and stays in the cache.
-      page->Dirty = false;
-    } else if (page->UseCount == 0 && page->Dirty) {
-      TKRBSessionPages& owner = FindOrAddSession(page->SessionID);
+      page.Dirty = false;
+    } else if (page.UseCount == 0 && page.Dirty) {
+      TKRBSessionPages& owner = FindOrAddSession(page.SessionID);
       // A page of this number already in the owner's list cannot be: GetPage returns it first.
-      MoveCachedToDirty(owner, page->PageNo);
-      CheckPageInvariantsInDebug(*page);
+      MoveCachedToDirty(owner, page.PageNo);
+      CheckPageInvariantsInDebug(page);
       return;
     }
     if (static_cast<std::int32_t>(cache_.size()) > CacheCapacity) TrimCache();
   }
-  CheckPageInvariantsInDebug(*page);
+  CheckPageInvariantsInDebug(page);
 }
 
 void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {

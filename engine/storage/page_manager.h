@@ -123,6 +123,12 @@ class TKRBPageManager {
   TKRBPagePtr GetPage(std::int32_t session_id, std::int32_t page_no,
                       const TKRBPageRefreshTest* refresh_test = nullptr);
   void ReleasePage(const TKRBPagePtr& page);
+  // GetPage and ReleasePage within a LockScope the caller holds, for a walk over several pages
+  // (a search down a tree) that takes the lock once. The page taken stays in the manager's
+  // lists, and the reference stays good, until it is given back under the same scope.
+  const TKRBPagePtr& TakePage(std::int32_t session_id, std::int32_t page_no,
+                              const TKRBPageRefreshTest* refresh_test) REQUIRES(cache_lock_);
+  void GiveBack(TKRBPage& page) REQUIRES(cache_lock_);
   // The same for a scope's end while an error may be on its way (the page holders of the
   // storage formats). Giving a page back fails only when the cache's own bookkeeping is broken
   // (a page released more often than taken), which the debug build's invariant checks catch;
