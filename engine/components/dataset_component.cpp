@@ -296,8 +296,7 @@ void TKRBDataSet::InternalOpen() {
     InitFieldDefs();
     GetIndexInfo(cursor_->IndexName);
     old_record_.clear();
-    if (DefaultFields()) CreateFields();
-    BindFields(true);
+    if (!DefaultFields() || !CreateFields()) BindFields(true);
     cursor_->DataSet = this;
   } catch (...) {
     DestroyCursor();
@@ -321,8 +320,8 @@ void TKRBDataSet::InternalClose() {
   }
   old_record_.clear();
   FreeKeyBuffers();
-  BindFields(false);
   if (DefaultFields()) DestroyFields();
+  BindFields(false);
   index_field_nos_.clear();
   index_field_count_ = 0;
 }
@@ -424,6 +423,11 @@ void TKRBDataSet::DropSpareBuffers() {
     MemoryManager().FreeAndNillMem(p);
   }
   spare_buffers_.clear();
+}
+
+std::size_t TKRBDataSet::KeptRecordBufferSize() const {
+  return static_cast<std::size_t>((cursor_ != nullptr ? cursor_->RecordBufferSize : data_size_) + kRecordTailSize +
+                                  CalcFieldsSize());
 }
 
 int TKRBDataSet::GetRecordSize() const {

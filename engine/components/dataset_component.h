@@ -163,6 +163,7 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   db::TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(db::TRecordBuffer& buffer) override;
   int GetRecordSize() const override;
+  std::size_t KeptRecordBufferSize() const override;
   void OpenCursor(bool info_query) override;
   void CloseCursor() override;
   void InternalOpen() override;

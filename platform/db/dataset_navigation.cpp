@@ -95,7 +95,12 @@ void TDataSet::SetBufferCount(int value) {
     FreeRecordBuffer(buffers_.back());
     buffers_.pop_back();
   }
-  while (buffers_.size() < target) buffers_.push_back(AllocRecordBuffer());
+  if (buffers_.size() < target) {
+    const std::size_t kept_size = kept_buffers_.empty() ? 0 : KeptRecordBufferSize();
+    while (buffers_.size() < target) buffers_.push_back(TakeRecordBuffer(kept_size));
+    // Kept buffers wait only from a close to the next open.
+    if (!kept_buffers_.empty()) FreeKeptBuffers();
+  }
   buffer_count_ = value;
   GetNextRecords();
   if (record_count_ > 0 && record_count_ < buffer_count_) AdjustFirstRecords(GetPriorRecords());
