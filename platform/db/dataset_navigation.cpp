@@ -2,6 +2,7 @@
 // and filtering behaviour.
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "platform/db/data_source.h"
 #include "platform/db/dataset.h"
@@ -97,6 +98,11 @@ void TDataSet::SetBufferCount(int value) {
   }
   if (buffers_.size() < target) {
     const std::size_t kept_size = kept_buffers_.empty() ? 0 : KeptRecordBufferSize();
+    if (buffers_.empty() && kept_buffers_.size() == target && kept_size == kept_buffer_size_) {
+      // The window of the last open comes back whole.
+      buffers_.swap(kept_buffers_);
+      for (TRecordBuffer buffer : buffers_) std::memset(buffer, 0, kept_size);
+    }
     while (buffers_.size() < target) buffers_.push_back(TakeRecordBuffer(kept_size));
     // Kept buffers wait only from a close to the next open.
     if (!kept_buffers_.empty()) FreeKeptBuffers();
