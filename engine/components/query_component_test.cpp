@@ -267,9 +267,13 @@ TEST_P(QueryTest, AReopenedQueryShowsFreshFieldsOfItsOwnColumns) {
   db::TDataSource source(&q);
   CountingLink grid;
   grid.SetBufferCount(3);
+  // The second run closes with the grid attached (a window of four buffers), which leaves before
+  // the third run opens with two.
+  int run = 0;
   for (const char* suffix : {"_A", "_A", "_B", "_B"}) {
     SCOPED_TRACE(suffix);
     q.Close();
+    grid.SetDataSource(nullptr);
     if (q.SQL().Text().find(std::string(suffix) + " ") == std::string::npos) {
       q.SQL().Clear();
       q.SQL().Add(many(suffix));
@@ -282,8 +286,9 @@ TEST_P(QueryTest, AReopenedQueryShowsFreshFieldsOfItsOwnColumns) {
     EXPECT_EQ(q.FieldByName(std::string("NAME") + suffix).AsString(), "Kiki");
     EXPECT_EQ(q.FieldByName(std::string("points") + suffix).AsInteger(), 93);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Kiki", "Bella"}));
-    grid.SetDataSource(nullptr);
+    if (run++ != 1) grid.SetDataSource(nullptr);
   }
+  grid.SetDataSource(nullptr);
 
   // The table changes between a close and the next open of the same text: the new run's columns.
   q.Close();
