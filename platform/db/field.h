@@ -152,8 +152,7 @@ class TFields {
 
  private:
   // Below this many fields a name is looked up by a scan; from it on through by_name_, built
-  // at the first lookup (a query's result opened for each run has a field or two, made anew
-  // at every open).
+  // at the first lookup (a query's result opened for each run mostly has a field or two).
   static constexpr int kIndexedFrom = 9;
   void BuildIndex() const;
   void DropIndex();
