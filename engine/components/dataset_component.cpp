@@ -88,7 +88,6 @@ TKRBDataSet::~TKRBDataSet() {
   });
   if (database_ != nullptr) database_->RemoveDataSet(this);
   if (owner_ != nullptr) owner_->Remove(this);
-  DropSpareBuffers();
 }
 
 void TKRBDataSet::SetOwner(TKRBOwner* owner) {
@@ -296,8 +295,7 @@ void TKRBDataSet::InternalOpen() {
     InitFieldDefs();
     GetIndexInfo(cursor_->IndexName);
     old_record_.clear();
-    if (DefaultFields()) CreateFields();
-    BindFields(true);
+    if (!DefaultFields() || !CreateFields()) BindFields(true);
     cursor_->DataSet = this;
   } catch (...) {
     DestroyCursor();
@@ -321,8 +319,8 @@ void TKRBDataSet::InternalClose() {
   }
   old_record_.clear();
   FreeKeyBuffers();
-  BindFields(false);
   if (DefaultFields()) DestroyFields();
+  BindFields(false);
   index_field_nos_.clear();
   index_field_count_ = 0;
 }
@@ -393,37 +391,21 @@ bool TKRBDataSet::ResetCursorRange() {
 
 db::TRecordBuffer TKRBDataSet::AllocRecordBuffer() {
   const std::size_t size = static_cast<std::size_t>(GetRecordSize() + CalcFieldsSize());
-  if (size != spare_buffer_size_) DropSpareBuffers();
-  char* b = nullptr;
-  if (!spare_buffers_.empty()) {
-    b = spare_buffers_.back();
-    spare_buffers_.pop_back();
-  } else {
-    b = static_cast<char*>(MemoryManager().GetMem(static_cast<std::int32_t>(size)));
-  }
-  spare_buffer_size_ = size;
+  char* b = static_cast<char*>(MemoryManager().GetMem(static_cast<std::int32_t>(size)));
   std::memset(b, 0, size);
   return b;
 }
 
 void TKRBDataSet::FreeRecordBuffer(db::TRecordBuffer& buffer) {
   if (buffer == nullptr) return;
-  // A closed dataset keeps a few buffers of its record size for its next open.
-  if (spare_buffers_.size() < kSpareBuffers) {
-    spare_buffers_.push_back(buffer);
-  } else {
-    void* p = buffer;
-    MemoryManager().FreeAndNillMem(p);
-  }
+  void* p = buffer;
+  MemoryManager().FreeAndNillMem(p);
   buffer = nullptr;
 }
 
-void TKRBDataSet::DropSpareBuffers() {
-  for (char* b : spare_buffers_) {
-    void* p = b;
-    MemoryManager().FreeAndNillMem(p);
-  }
-  spare_buffers_.clear();
+std::size_t TKRBDataSet::KeptRecordBufferSize() const {
+  return static_cast<std::size_t>((cursor_ != nullptr ? cursor_->RecordBufferSize : data_size_) + kRecordTailSize +
+                                  CalcFieldsSize());
 }
 
 int TKRBDataSet::GetRecordSize() const {

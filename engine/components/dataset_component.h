@@ -163,6 +163,7 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   db::TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(db::TRecordBuffer& buffer) override;
   int GetRecordSize() const override;
+  std::size_t KeptRecordBufferSize() const override;
   void OpenCursor(bool info_query) override;
   void CloseCursor() override;
   void InternalOpen() override;
@@ -262,12 +263,6 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   bool field_values_changed_ = false;
   // A value list was filled since the lists were last made empty.
   bool field_values_filled_ = false;
-  // Record buffers given back (FreeRecordBuffer), all of spare_buffer_size_ bytes, kept for
-  // the next AllocRecordBuffer: a prepared query closed and reopened takes them again.
-  static constexpr std::size_t kSpareBuffers = 4;
-  std::vector<char*> spare_buffers_;
-  std::size_t spare_buffer_size_ = 0;
-  void DropSpareBuffers();
 };
 
 }  // namespace krb

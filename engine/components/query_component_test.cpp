@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/components/component_errors.h"
 #include "engine/components/component_test_support.h"
@@ -9,6 +10,7 @@
 #include "engine/components/session_component.h"
 #include "engine/storage/temp_engine.h"
 #include "platform/db/database_error.h"
+#include "platform/db/field_types.h"
 
 namespace krb::componenttest {
 namespace {
@@ -211,6 +213,118 @@ TEST_P(QueryTest, APreparedQueryRerunShowsOnlyItsOwnRows) {
   q.SetFiltered(false);
   EXPECT_EQ(run(90), (std::vector<std::string>{"Bella", "Hansi", "Kiki", "Rudi"}));
   EXPECT_TRUE(q.Prepared());
+}
+
+// A prepared query keeps its default fields and record buffers from a close to the next open of
+// the same columns. Each reopen still shows fields as a fresh open makes them, whatever was set on
+// those of the last run; a closed query shows none; other columns (another text, a table changed
+// between the runs) give fields of their own; the values are always the new run's.
+TEST_P(QueryTest, AReopenedQueryShowsFreshFieldsOfItsOwnColumns) {
+  q.SQL().Add("select NAME, POINTS from " + name + " where POINTS >= :P order by POINTS");
+  q.Prepare();
+  q.ParamByName("P").SetAsInteger(95);
+  q.Open();
+  const int name_size = q.FieldByName("NAME").Size();
+  const std::vector<std::function<void(db::TField&)>> changes = {
+      [](db::TField&) {},
+      [](db::TField& f) { f.SetDisplayLabel("Name"); },
+      [](db::TField& f) { f.SetReadOnly(true); },
+      [](db::TField& f) { f.SetRequired(true); },
+      [](db::TField& f) { f.SetSize(3); },
+      [](db::TField& f) { f.SetFieldKind(db::fkCalculated); },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    changes[i](q.FieldByName("NAME"));
+    q.Close();
+    EXPECT_EQ(q.FieldCount(), 0);
+    EXPECT_EQ(q.FindField("NAME"), nullptr);
+    EXPECT_THROW(q.FieldByName("POINTS"), db::EDatabaseError);
+    q.ParamByName("P").SetAsInteger(i % 2 == 0 ? 90 : 95);
+    q.Open();
+    ASSERT_EQ(q.FieldCount(), 2);
+    const db::TField& f = q.FieldByName("NAME");
+    EXPECT_EQ(f.DisplayLabel(), "NAME");
+    EXPECT_FALSE(f.ReadOnly());
+    EXPECT_FALSE(f.Required());
+    EXPECT_EQ(f.Size(), name_size);
+    EXPECT_EQ(f.FieldKind(), db::fkData);
+    EXPECT_EQ(f.FieldNo(), 1);
+    EXPECT_EQ(q.FieldByName("POINTS").FieldNo(), 2);
+    EXPECT_EQ(f.AsString(), i % 2 == 0 ? "Hansi" : "Bella");
+    EXPECT_EQ(Names(), i % 2 == 0 ? (std::vector<std::string>{"Hansi", "Kiki", "Bella"})
+                                  : std::vector<std::string>{"Bella"});
+  }
+
+  // Another text: the fields of its columns, also where there are enough of them to be looked up
+  // by name through an index, and also with a grid of three rows attached.
+  const auto many = [&](const char* suffix) {
+    std::string columns = "ID, NAME, CLASS, POINTS, BORN";
+    for (const char* column : {"ID", "NAME", "CLASS", "POINTS", "BORN"})
+      columns += std::string(", ") + column + " as " + column + suffix;
+    return "select " + columns + " from " + name + " where POINTS >= :P order by POINTS";
+  };
+  db::TDataSource source(&q);
+  CountingLink grid;
+  grid.SetBufferCount(3);
+  // The second run closes with the grid attached (a window of four buffers), which leaves before
+  // the third run opens with two.
+  int run = 0;
+  for (const char* suffix : {"_A", "_A", "_B", "_B"}) {
+    SCOPED_TRACE(suffix);
+    q.Close();
+    grid.SetDataSource(nullptr);
+    if (q.SQL().Text().find(std::string(suffix) + " ") == std::string::npos) {
+      q.SQL().Clear();
+      q.SQL().Add(many(suffix));
+    }
+    q.ParamByName("P").SetAsInteger(93);
+    q.Open();
+    grid.SetDataSource(&source);
+    ASSERT_EQ(q.FieldCount(), 10);
+    EXPECT_EQ(q.FindField(std::string("NAME") + (suffix[1] == 'A' ? "_B" : "_A")), nullptr);
+    EXPECT_EQ(q.FieldByName(std::string("NAME") + suffix).AsString(), "Kiki");
+    EXPECT_EQ(q.FieldByName(std::string("points") + suffix).AsInteger(), 93);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Kiki", "Bella"}));
+    if (run++ != 1) grid.SetDataSource(nullptr);
+  }
+  grid.SetDataSource(nullptr);
+
+  // The table changes between a close and the next open of the same text: the new run's columns.
+  q.Close();
+  q.SQL().Clear();
+  q.SQL().Add("select * from " + name + " where POINTS >= :P order by POINTS");
+  q.ParamByName("P").SetAsInteger(95);
+  q.Open();
+  EXPECT_EQ(q.FieldCount(), 5);
+  q.Close();
+  TKRBQuery alter;
+  alter.SetDatabaseName(db.Alias());
+  alter.SQL().Add("alter table " + name + " add (RING char(40) default 'AB 12')");
+  alter.ExecSQL();
+  q.Open();
+  ASSERT_EQ(q.FieldCount(), 6);
+  EXPECT_EQ(q.FieldByName("NAME").AsString(), "Bella");
+  EXPECT_EQ(q.FieldByName("RING").Size(), 40);
+  EXPECT_EQ(q.FieldByName("POINTS").AsInteger(), 95);
+}
+
+// Persistent fields stay as they were set over a close and an open.
+TEST_P(QueryTest, PersistentFieldsKeepTheirSettingsOverAReopen) {
+  q.SQL().Add("select NAME, POINTS from " + name + " where POINTS >= :P order by POINTS");
+  db::TField& points = q.AddField<db::TIntegerField>("POINTS");
+  points.SetDisplayLabel("Punkte");
+  q.ParamByName("P").SetAsInteger(93);
+  for (int run = 0; run < 3; ++run) {
+    q.Open();
+    ASSERT_EQ(q.FieldCount(), 1);
+    EXPECT_EQ(&q.Fields()[0], &points);
+    EXPECT_EQ(points.DisplayLabel(), "Punkte");
+    EXPECT_EQ(points.AsInteger(), 93);
+    EXPECT_EQ(q.FindField("NAME"), nullptr);
+    q.Close();
+    EXPECT_EQ(q.FieldCount(), 1);
+  }
 }
 
 TEST_P(QueryTest, RowsAffectedAndMissingText) {

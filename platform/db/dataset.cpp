@@ -66,6 +66,7 @@ TDataSet::~TDataSet() {
 void TDataSet::Destroying() {
   destroying_ = true;
   if (Active()) SetActive(false);
+  FreeKeptBuffers();
 }
 
 // ---- opening and closing ----
@@ -124,7 +125,16 @@ void TDataSet::CloseCursor() {
   internal_open_complete_ = false;
   FreeFieldBuffers();
   ClearBuffers();
-  SetBufferCount(0);
+  const std::size_t keep_size = buffers_.empty() || destroying_ ? 0 : KeptRecordBufferSize();
+  if (keep_size != 0) {
+    // The window's buffers wait for the next open (a prepared query opened for each run).
+    FreeKeptBuffers();
+    kept_buffers_.swap(buffers_);
+    kept_buffer_size_ = keep_size;
+    buffer_count_ = 0;
+  } else {
+    SetBufferCount(0);
+  }
   InternalClose();
 }
 
@@ -161,7 +171,7 @@ void TDataSet::CheckCanModify() const {
   if (!CanModify()) Error(texts::kDataSetReadOnly);
 }
 
-void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
+void TDataSet::SendDataEvent(TDataEvent event, std::intptr_t info) {
   switch (event) {
     case deFieldChange: {
       const auto* field = reinterpret_cast<const TField*>(info);
@@ -177,7 +187,6 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
       break;
   }
   if (!ControlsDisabled()) {
-    // Reading a result row by row sends two events a row; with nothing listening there is no list to copy.
     if (data_sources_.empty()) return;
     const std::vector<TDataSource*> sources = data_sources_;
     for (TDataSource* source : sources) source->DataEvent(event, info);
@@ -238,22 +247,39 @@ void TDataSet::InitFieldDefs() {
   CloseCursor();
 }
 
-void TDataSet::CreateFields() {
-  bool reuse = static_cast<int>(kept_fields_.size()) == field_defs_.Count();
-  for (int i = 0; reuse && i < field_defs_.Count(); ++i)
-    reuse = kept_fields_[static_cast<size_t>(i)]->ShowsDefaultsOf(field_defs_[i]);
-  std::vector<std::unique_ptr<TField>> kept = std::exchange(kept_fields_, {});
-  if (reuse && fields_.Count() == 0) {
-    // Their names are those of the definitions, which are unique.
-    fields_.Restore(std::move(kept));
-    return;
+bool TDataSet::CreateFields() {
+  const int n = field_defs_.Count();
+  bool reuse = static_cast<int>(kept_fields_.size()) == n && fields_.Count() == 0;
+  for (int i = 0; reuse && i < n; ++i) reuse = kept_fields_[static_cast<size_t>(i)]->ShowsDefaultsOf(field_defs_[i]);
+  if (reuse) {
+    // Their names, types and sizes are those of the definitions (which are unique), and they are
+    // data fields: binding them only numbers them.
+    for (int i = 0; i < n; ++i) kept_fields_[static_cast<size_t>(i)]->field_no_ = field_defs_[i].FieldNo();
+    calc_fields_size_ = 0;
+    fields_.Restore(kept_fields_);
+    return true;
   }
-  for (int i = 0; i < field_defs_.Count(); ++i) field_defs_[i].CreateField(*this);
+  kept_fields_.clear();
+  for (int i = 0; i < n; ++i) field_defs_[i].CreateField(*this);
+  return false;
 }
 
 void TDataSet::DestroyFields() {
   // Gone from the dataset's fields as before; kept only for the next open to take back.
-  kept_fields_ = fields_.TakeAll();
+  fields_.TakeAll(kept_fields_);
+}
+
+TRecordBuffer TDataSet::TakeRecordBuffer(std::size_t size) {
+  if (size == 0 || size != kept_buffer_size_ || kept_buffers_.empty()) return AllocRecordBuffer();
+  TRecordBuffer buffer = kept_buffers_.back();
+  kept_buffers_.pop_back();
+  std::memset(buffer, 0, size);
+  return buffer;
+}
+
+void TDataSet::FreeKeptBuffers() {
+  for (TRecordBuffer& buffer : kept_buffers_) FreeRecordBuffer(buffer);
+  kept_buffers_.clear();
 }
 
 void TDataSet::BindFields(bool binding) {

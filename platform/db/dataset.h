@@ -15,6 +15,7 @@
 // A derived class must call Destroying() in its destructor: closing calls its hooks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -145,7 +146,12 @@ class TDataSet {
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
   // Sends a data event to the attached data sources (info: a TField* for field events,
   // a distance for scroll events).
-  void DataEvent(TDataEvent event, std::intptr_t info);
+  void DataEvent(TDataEvent event, std::intptr_t info) {
+    // Opening, closing and every read of a record send events: with no source attached and
+    // controls enabled only field and property changes have something to do.
+    if (data_sources_.empty() && disable_count_ == 0 && event != deFieldChange && event != dePropertyChange) return;
+    SendDataEvent(event, info);
+  }
 
   // Events.
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -191,6 +197,10 @@ class TDataSet {
   virtual int GetRecordCount() { return -1; }
   virtual int GetRecNo() { return -1; }
   virtual bool GetCurrentRecord(TRecordBuffer /*buffer*/) { return false; }
+  // The bytes of each record buffer when a closed dataset may keep its buffers for the next open
+  // of the same size (they come back zeroed, as AllocRecordBuffer gives them); 0: it gives them
+  // back at every close.
+  virtual std::size_t KeptRecordBufferSize() const { return 0; }
 
   // Opening and closing steps, in the platform's order (see dataset.cpp).
   virtual void OpenCursor(bool info_query);
@@ -200,7 +210,9 @@ class TDataSet {
   virtual void CalculateFields(TRecordBuffer buffer);
   void GetCalcFields(TRecordBuffer buffer);
   void InitFieldDefs();
-  void CreateFields();
+  // True when it took back the fields kept by the last close, bound already to these definitions
+  // (BindFields need not run for them).
+  bool CreateFields();
   void DestroyFields();
   void BindFields(bool binding);
   bool DefaultFields() const { return default_fields_; }
@@ -277,10 +289,14 @@ class TDataSet {
   void Fire(const TDataSetNotifyEvent& handler) {
     if (handler) handler(*this);
   }
+  void SendDataEvent(TDataEvent event, std::intptr_t info);
   void DoInternalOpen();
   void OpenCursorComplete();
   void SetBufferCount(int value);
   void FreeBuffers();
+  // A buffer for the window: a kept one when there is one of `size` bytes, else a new one.
+  TRecordBuffer TakeRecordBuffer(std::size_t size);
+  void FreeKeptBuffers();
   void ClearBuffers();
   void ActivateBuffers();
   void MoveBuffer(int from, int to);
@@ -308,6 +324,9 @@ class TDataSet {
   int calc_fields_size_ = 0;
 
   std::vector<TRecordBuffer> buffers_;  // buffer_count_ + 1 while open, else empty
+  // The window's buffers of the last open, kept by the close (see KeptRecordBufferSize).
+  std::vector<TRecordBuffer> kept_buffers_;
+  std::size_t kept_buffer_size_ = 0;
   int buffer_count_ = 0;
   int record_count_ = 0;
   int active_record_ = 0;

@@ -2,6 +2,7 @@
 // and filtering behaviour.
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "platform/db/data_source.h"
 #include "platform/db/dataset.h"
@@ -95,7 +96,17 @@ void TDataSet::SetBufferCount(int value) {
     FreeRecordBuffer(buffers_.back());
     buffers_.pop_back();
   }
-  while (buffers_.size() < target) buffers_.push_back(AllocRecordBuffer());
+  if (buffers_.size() < target) {
+    const std::size_t kept_size = kept_buffers_.empty() ? 0 : KeptRecordBufferSize();
+    if (buffers_.empty() && kept_buffers_.size() == target && kept_size == kept_buffer_size_) {
+      // The window of the last open comes back whole.
+      buffers_.swap(kept_buffers_);
+      for (TRecordBuffer buffer : buffers_) std::memset(buffer, 0, kept_size);
+    }
+    while (buffers_.size() < target) buffers_.push_back(TakeRecordBuffer(kept_size));
+    // Kept buffers wait only from a close to the next open.
+    if (!kept_buffers_.empty()) FreeKeptBuffers();
+  }
   buffer_count_ = value;
   GetNextRecords();
   if (record_count_ > 0 && record_count_ < buffer_count_) AdjustFirstRecords(GetPriorRecords());

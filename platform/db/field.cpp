@@ -155,6 +155,7 @@ TField& TFields::operator[](int index) const {
 
 void TFields::BuildIndex() const {
   by_name_.clear();
+  const_cast<TFields*>(this)->taken_indexed_ = false;
   for (const auto& field : fields_) by_name_.emplace(field->FieldName(), field.get());
   indexed_ = true;
 }
@@ -185,6 +186,7 @@ int TFields::IndexOf(const TField* field) const {
 TField& TFields::Add(std::unique_ptr<TField> field) {
   if (field->FieldName().empty() || FindField(field->FieldName()) != nullptr)
     DatabaseErrorFmt(texts::kDuplicateFieldName, {field->FieldName()}, dataset_ != nullptr ? dataset_->Name() : "");
+  if (taken_indexed_) DropIndex();
   field->dataset_ = dataset_;
   TField& added = *field;
   fields_.push_back(std::move(field));
@@ -210,16 +212,25 @@ void TFields::Clear() {
 void TFields::DropIndex() {
   if (!by_name_.empty()) by_name_.clear();
   indexed_ = false;
+  taken_indexed_ = false;
 }
 
-std::vector<std::unique_ptr<TField>> TFields::TakeAll() {
-  DropIndex();
-  return std::exchange(fields_, {});
+void TFields::TakeAll(std::vector<std::unique_ptr<TField>>& into) {
+  const bool indexed = indexed_;
+  if (!indexed) DropIndex();
+  indexed_ = false;
+  taken_indexed_ = indexed;
+  into.clear();
+  fields_.swap(into);
 }
 
-void TFields::Restore(std::vector<std::unique_ptr<TField>> fields) {
-  Clear();
-  fields_ = std::move(fields);
+void TFields::Restore(std::vector<std::unique_ptr<TField>>& from) {
+  const bool indexed = taken_indexed_;
+  if (!indexed) DropIndex();
+  fields_.clear();
+  fields_.swap(from);
+  indexed_ = indexed;
+  taken_indexed_ = false;
 }
 
 }  // namespace db

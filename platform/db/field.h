@@ -144,15 +144,15 @@ class TFields {
   TField& Add(std::unique_ptr<TField> field);
   void Remove(TField* field);
   void Clear();
-  // Empties the list and hands its fields over, in order; Restore puts such a list back in
-  // place of an empty one.
-  std::vector<std::unique_ptr<TField>> TakeAll();
-  void Restore(std::vector<std::unique_ptr<TField>> fields);
+  // Empties the list and hands its fields over, in order, into `into` (which was empty);
+  // Restore puts that list back in place of an empty one, leaving `from` empty. Between the two
+  // the name index of the fields waits as well: a list taken back has it at once.
+  void TakeAll(std::vector<std::unique_ptr<TField>>& into);
+  void Restore(std::vector<std::unique_ptr<TField>>& from);
 
  private:
   // Below this many fields a name is looked up by a scan; from it on through by_name_, built
-  // at the first lookup (a query's result opened for each run has a field or two, made anew
-  // at every open).
+  // at the first lookup (a query's result opened for each run mostly has a field or two).
   static constexpr int kIndexedFrom = 9;
   void BuildIndex() const;
   void DropIndex();
@@ -161,6 +161,7 @@ class TFields {
   std::vector<std::unique_ptr<TField>> fields_;
   mutable std::unordered_map<std::string, TField*, NameHash, NameEqual> by_name_;  // any case
   mutable bool indexed_ = false;  // by_name_ holds every field
+  bool taken_indexed_ = false;     // by_name_ holds every field of the list TakeAll handed over
 };
 
 }  // namespace db

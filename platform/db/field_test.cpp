@@ -389,5 +389,34 @@ TEST(FieldNames, LookupIgnoresAsciiCaseAndDuplicatesInAnotherCaseAreRefused) {
   }
 }
 
+// A list handed over and taken back finds its fields by name as before, through its index or by a
+// scan; a list changed in between finds only what it holds.
+TEST(FieldNames, AListTakenBackFindsItsOwnFields) {
+  for (const int count : {2, 12}) {
+    SCOPED_TRACE(count);
+    TFields fields(nullptr);
+    for (int i = 0; i < count; ++i) fields.Add(std::make_unique<TIntegerField>("F" + std::to_string(i)));
+    TField* last = fields.FindField("f" + std::to_string(count - 1));
+    ASSERT_NE(last, nullptr);
+    std::vector<std::unique_ptr<TField>> taken;
+    fields.TakeAll(taken);
+    EXPECT_EQ(fields.Count(), 0);
+    EXPECT_EQ(fields.FindField("F0"), nullptr);
+    fields.Restore(taken);
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(fields.FindField("F" + std::to_string(count - 1)), last);
+    EXPECT_THROW(fields.Add(std::make_unique<TIntegerField>("f0")), EDatabaseError);
+
+    fields.TakeAll(taken);
+    for (int i = 0; i < count; ++i) fields.Add(std::make_unique<TIntegerField>("G" + std::to_string(i)));
+    EXPECT_EQ(fields.FindField("F0"), nullptr);
+    EXPECT_NE(fields.FindField("g1"), nullptr);
+    fields.Clear();
+    fields.Restore(taken);
+    EXPECT_EQ(fields.FindField("G1"), nullptr);
+    EXPECT_EQ(fields.FindField("F" + std::to_string(count - 1)), last);
+  }
+}
+
 }  // namespace
 }  // namespace db

@@ -111,8 +111,7 @@ void TMemoryDataSet::InternalOpen() {
   if (layout != layout_) rows_.clear();  // other columns: the old records do not fit
   layout_ = std::move(layout);
   data_size_ = offset;
-  if (DefaultFields()) CreateFields();
-  BindFields(true);
+  if (!DefaultFields() || !CreateFields()) BindFields(true);
   SetBookmarkSize(8);
   filter_buffer_.assign(static_cast<size_t>(GetRecordSize() + CalcFieldsSize()), 0);
   pending_blobs_.clear();
@@ -122,8 +121,8 @@ void TMemoryDataSet::InternalOpen() {
 
 void TMemoryDataSet::InternalClose() {
   pending_blobs_.clear();
-  BindFields(false);
   if (DefaultFields()) DestroyFields();
+  BindFields(false);
   open_ = false;
 }
 
