@@ -829,7 +829,10 @@ bool TKRBBTreeIndex::DescendToUniqueKey(std::int32_t session_id, const std::uint
       } catch (...) {
         // The error on its way (a damaged node) is the one to report; the page is given back
         // as a view's destructor gives it back while an error unwinds.
-        IgnoreCleanupFailure([&]() REQUIRES(pm.CacheLock()) { pm.GiveBack(page); });
+        IgnoreCleanupFailure([&] {
+          pm.CacheLock().Held();
+          pm.GiveBack(page);
+        });
         throw;
       }
       pm.GiveBack(page);

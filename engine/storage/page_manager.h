@@ -54,6 +54,8 @@ class CAPABILITY("page cache") TKRBPageCacheLock {
  public:
   void Enter() ACQUIRE() {}
   void Leave() RELEASE() {}
+  // Tells the analysis, within a callable it cannot follow, that the caller holds the lock.
+  void Held() const ASSERT_CAPABILITY(this) {}
 };
 
 // The staleness test of a table: answers whether a cached page with this version stamp must
