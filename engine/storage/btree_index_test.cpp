@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -63,6 +64,17 @@ class IndexHarness {
     model.emplace(row, c.id.PageNo);
     rows[c.id.PageNo] = row;
     return c.id;
+  }
+
+  // The unique search of a one-column key `num`; the record it found, if any.
+  std::optional<TKRBRecordID> FindUnique(std::int64_t num) {
+    std::vector<std::uint8_t> key = table.MakeRecord({Value(num)});
+    TKRBScanSearchCondition c;
+    c.Kind = sckEqual;
+    c.KeyBuffer = key.data();
+    TKRBRecordID id;
+    if (!index.FindUniqueKey(S, c, id)) return std::nullopt;
+    return id;
   }
 
   void Delete(std::int32_t row_no) {
@@ -393,12 +405,7 @@ TEST(BTreeIndex, CircularLinksInDamagedPagesAreReported) {
     TKRBBTreePage root = h.index.GetPage(S, root_no);
     std::memcpy(root.DataAddr(0), &root_no, 4);  // the root is its own first child
   }
-  std::vector<std::uint8_t> first = h.table.MakeRecord({Value(std::int64_t{0})});
-  TKRBScanSearchCondition by_first;
-  by_first.Kind = sckEqual;
-  by_first.KeyBuffer = first.data();
-  TKRBRecordID found;
-  EXPECT_ENGINE_ERROR(h.index.FindUniqueKey(S, by_first, found), 20032);
+  EXPECT_ENGINE_ERROR(h.FindUnique(0), 20032);
   EXPECT_ENGINE_ERROR(h.index.FreePages(S), 20032);
   int code = kwtest::EngineErrorCode([&] { h.index.CheckIntegrity(S); });
   EXPECT_TRUE(code >= 20028 && code <= 20034) << code;
@@ -428,12 +435,7 @@ TEST(BTreeIndex, DamagedNodeHeadersAreRefused) {
       StoreLE16(root.GetData() + c.offset, c.value);
     }
     EXPECT_ENGINE_ERROR(h.index.GetPage(S, root_no), 20028);
-    std::vector<std::uint8_t> key = h.table.MakeRecord({Value(std::int64_t{5})});
-    TKRBScanSearchCondition c5;
-    c5.Kind = sckEqual;
-    c5.KeyBuffer = key.data();
-    TKRBRecordID id;
-    EXPECT_ENGINE_ERROR(h.index.FindUniqueKey(S, c5, id), 20028);
+    EXPECT_ENGINE_ERROR(h.FindUnique(5), 20028);
     EXPECT_NO_THROW(h.table.pages_.CommitPages(S));  // no page is still held
   }
 }

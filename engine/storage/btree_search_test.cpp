@@ -20,6 +20,15 @@ using test::Value;
 
 constexpr std::int32_t S = 1;
 
+// Takes the key of the table's row `row` out of the index.
+void RemoveKeyOf(TestTable& table, TKRBBTreeIndex& index, std::int32_t row) {
+  TestTable::Cursor c(table);
+  c.Buffer() = table.rows_.at(row);
+  c.id = TKRBRecordID{row, 0};
+  index.DeleteKey(c);
+  table.pages_.CommitPages(S);
+}
+
 class SearchFixture : public ::testing::Test {
  protected:
   SearchFixture() : table(128, {{"NUM", aftInteger, 0}, {"SUB", aftInteger, 0}}), index(&table) {
@@ -266,11 +275,7 @@ TEST_F(SearchFixture, AWholeKeyFindsItsOneEntry) {
       ++it;
       continue;
     }
-    TestTable::Cursor c(table);
-    c.Buffer() = table.rows_.at(it->first);
-    c.id = TKRBRecordID{it->first, 0};
-    index.DeleteKey(c);
-    table.pages_.CommitPages(S);
+    RemoveKeyOf(table, index, it->first);
     it = num_of.erase(it);
   }
   index.CheckIntegrity(S);
@@ -379,11 +384,7 @@ TEST(UniqueIntegerKeySearch, FindsEachKeyOnceAndGivesItsPagesBack) {
         ++it;
         continue;
       }
-      TestTable::Cursor c(table);
-      c.Buffer() = table.rows_.at(it->second);
-      c.id = TKRBRecordID{it->second, 0};
-      index.DeleteKey(c);
-      table.pages_.CommitPages(S);
+      RemoveKeyOf(table, index, it->second);
       it = row_of.erase(it);
     }
     index.CheckIntegrity(S);
