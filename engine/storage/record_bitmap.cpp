@@ -25,14 +25,11 @@ bool IDBefore(const TKRBRecordID& a, const TKRBRecordID& b) {
 
 }  // namespace
 
-void TKRBRecordBitmap::SetBuilt(bool value) {
-  built_ = value;
-  if (!value) {
-    // A small set's memory serves the next build (a prepared lookup builds one per run).
-    ids_p_->Empty(kKeptIDs);
-    ids_p_->Sorted = true;
-    members_p_.reset();
-  }
+void TKRBRecordBitmap::Clear() {
+  // A small set's memory serves the next build (a prepared lookup builds one per run).
+  ids_p_->Empty(kKeptIDs);
+  ids_p_->Sorted = true;
+  members_p_.reset();
 }
 
 bool TKRBRecordBitmap::Contains(const TKRBRecordID& id) const {
@@ -116,7 +113,7 @@ void TKRBRecordBitmap::GetRecordID(std::int64_t rec_no, TKRBRecordID& id) const 
   id = (*ids_p_)[static_cast<std::int32_t>(rec_no - 1)];
 }
 
-void TKRBRecordBitmap::Add(const TKRBRecordID& id) {
+void TKRBRecordBitmap::AddToFilled(const TKRBRecordID& id) {
   members_p_.reset();
   if (ids_p_->Count() == 0) {
     ids_p_->Append(id);

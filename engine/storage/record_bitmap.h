@@ -24,7 +24,12 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   // 11327 when the ID is not in the set.
   void Remove(const TKRBRecordID& id) override;
 
-  void SetBuilt(bool value);
+  // A cursor drops its set on every open, filter and range change, mostly while it is still
+  // empty: only a set that holds something has anything to let go of.
+  void SetBuilt(bool value) {
+    built_ = value;
+    if (!value && (ids_p_->Count() != 0 || !ids_p_->Sorted || members_p_)) Clear();
+  }
   void SetIndexOrder(bool value) { index_order_ = value; }
   bool IndexOrder() const { return index_order_; }
   void AdjustGrowSteps();
@@ -33,7 +38,16 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   // 11326 outside 1 .. count.
   void GetRecordID(std::int64_t rec_no, TKRBRecordID& id) const;
   // 11328 for the same ID twice in a row on a sorted set.
-  void Add(const TKRBRecordID& id);
+  void Add(const TKRBRecordID& id) {
+    // The first ID of a set (a unique-key search adds only that one) has nothing to be
+    // compared with.
+    if (ids_p_->Count() == 0 && !members_p_) {
+      ids_p_->Append(id);
+      ids_p_->LastRecordID = id;
+      return;
+    }
+    AddToFilled(id);
+  }
   // 11332 when after_id is not in the set.
   void InsertAfter(const TKRBRecordID& id, const TKRBRecordID& after_id, bool at_end, bool at_start);
   void GetRecord(TKRBNavigationInfo& nav) const;
@@ -54,6 +68,9 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   // IndexOf walks it from the start: the position last found or returned is tried first,
   // so that reading the set record by record stays linear.
   std::int32_t PositionOf(const TKRBRecordID& id) const;
+  // Empties the set, keeping a small set's memory for the next build.
+  void Clear();
+  void AddToFilled(const TKRBRecordID& id);
   std::int32_t Found(std::int32_t position) const { return last_position_ = position; }
   // An empty array that compares IDs as the set's own does.
   std::unique_ptr<TKRBRecordIDArray> EmptyLike(std::int32_t step, std::int32_t max_step) const;

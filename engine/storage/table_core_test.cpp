@@ -75,6 +75,40 @@ TEST_F(TableCoreTest, RecordBitmapAddsNavigatesAndRemoves) {
   EXPECT_EQ(bitmap.GetCount(), 0);
 }
 
+// A set dropped while it looks empty must still start over sorted, without the members copy of
+// its last build: a set emptied by removes keeps both until it is dropped.
+TEST_F(TableCoreTest, RecordBitmapDroppedEmptyStartsOverSorted) {
+  TKRBRecordBitmap bitmap(cursor->Table());
+  bitmap.Add({5, 0});
+  bitmap.Add({2, 0});
+  ASSERT_FALSE(bitmap.IDs().Sorted);
+  EXPECT_TRUE(bitmap.Contains({2, 0}));  // builds the sorted members copy
+  bitmap.Remove({5, 0});
+  bitmap.Remove({2, 0});
+  ASSERT_EQ(bitmap.GetCount(), 0);
+  bitmap.SetBuilt(false);
+  EXPECT_TRUE(bitmap.IDs().Sorted);
+  bitmap.Add({4, 0});
+  EXPECT_ENGINE_ERROR(bitmap.Add({4, 0}), 11328);
+  bitmap.SetBuilt(true);
+  EXPECT_TRUE(bitmap.Contains({4, 0}));
+  EXPECT_FALSE(bitmap.Contains({2, 0}));
+  EXPECT_EQ(bitmap.GetRecNo({4, 0}), 1);
+  TKRBNavigationInfo nav;
+  nav.Mode = grmNext;
+  nav.Bof = true;
+  bitmap.GetRecord(nav);
+  EXPECT_EQ(nav.Result, grrRead);
+  EXPECT_EQ(nav.RecordID.PageNo, 4);
+  nav.Bof = false;
+  bitmap.GetRecord(nav);
+  EXPECT_EQ(nav.Result, grrEOF);
+  bitmap.SetBuilt(false);
+  bitmap.SetBuilt(false);
+  EXPECT_EQ(bitmap.GetCount(), 0);
+  EXPECT_FALSE(bitmap.Contains({4, 0}));
+}
+
 // A set in index order is not sorted by ID: membership holds through removes, inserts and a
 // change made through IDs().
 TEST_F(TableCoreTest, RecordBitmapInIndexOrderKnowsItsMembers) {
