@@ -249,6 +249,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // Given by TakeSessionName while the dataset was in use; taken once it lets go of its database.
   std::optional<std::string> pending_session_name_;
   void TakePendingSessionName();
+  // SetConnectionFlag where the flag is the first one set or the last one cleared.
+  void ConnectOrLetGo(std::uint16_t bit, bool value);
   friend class TKRBOwner;
   TKRBOwner* owner_ = nullptr;
   bool in_memory_ = false;
