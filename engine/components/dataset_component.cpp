@@ -361,6 +361,10 @@ void TKRBDataSet::GetIndexInfo(const std::string& index_name) {
   index_field_nos_.clear();
   index_field_count_ = 0;
   if (cursor_ == nullptr || index_name.empty()) return;
+  ReadIndexFieldNos(index_name);
+}
+
+void TKRBDataSet::ReadIndexFieldNos(const std::string& index_name) {
   TKRBIndexDef* index = nullptr;
   TKRBIndexDefs& defs = cursor_->GetIndexDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i)

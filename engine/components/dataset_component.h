@@ -152,6 +152,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void BindDatabaseToSession();
   // Index information of the named index of the cursor ("Cannot find index %s").
   void GetIndexInfo(const std::string& index_name);
+  // GetIndexInfo of a named index of the open cursor.
+  void ReadIndexFieldNos(const std::string& index_name);
   void SwitchToIndex(const std::string& index_name);
   bool ResetCursorRange();
   // The cursor's search (cursor slot 42); a search that finds nothing, or fails, leaves the
