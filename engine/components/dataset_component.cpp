@@ -150,6 +150,19 @@ void TKRBDataSet::BindDatabaseToSession() {
 
 void TKRBDataSet::SetConnectionFlag(int flag, bool value) {
   const std::uint16_t bit = static_cast<std::uint16_t>(1u << flag);
+  const std::uint16_t flags =
+      value ? static_cast<std::uint16_t>(connection_flags_ | bit) : static_cast<std::uint16_t>(connection_flags_ & ~bit);
+  if (flags == connection_flags_) return;
+  // Another flag holds the connection before and after (a prepared query opened and closed for
+  // each run): nothing but the flag changes.
+  if (flags != 0 && connection_flags_ != 0) {
+    connection_flags_ = flags;
+    return;
+  }
+  ConnectOrLetGo(bit, value);
+}
+
+void TKRBDataSet::ConnectOrLetGo(std::uint16_t bit, bool value) {
   if (value) {
     if ((connection_flags_ & bit) != 0) return;
     if (connection_flags_ == 0) {
@@ -348,6 +361,10 @@ void TKRBDataSet::GetIndexInfo(const std::string& index_name) {
   index_field_nos_.clear();
   index_field_count_ = 0;
   if (cursor_ == nullptr || index_name.empty()) return;
+  ReadIndexFieldNos(index_name);
+}
+
+void TKRBDataSet::ReadIndexFieldNos(const std::string& index_name) {
   TKRBIndexDef* index = nullptr;
   TKRBIndexDefs& defs = cursor_->GetIndexDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i)

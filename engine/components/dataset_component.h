@@ -152,6 +152,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void BindDatabaseToSession();
   // Index information of the named index of the cursor ("Cannot find index %s").
   void GetIndexInfo(const std::string& index_name);
+  // GetIndexInfo of a named index of the open cursor.
+  void ReadIndexFieldNos(const std::string& index_name);
   void SwitchToIndex(const std::string& index_name);
   bool ResetCursorRange();
   // The cursor's search (cursor slot 42); a search that finds nothing, or fails, leaves the
@@ -249,6 +251,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // Given by TakeSessionName while the dataset was in use; taken once it lets go of its database.
   std::optional<std::string> pending_session_name_;
   void TakePendingSessionName();
+  // SetConnectionFlag where the flag is the first one set or the last one cleared.
+  void ConnectOrLetGo(std::uint16_t bit, bool value);
   friend class TKRBOwner;
   TKRBOwner* owner_ = nullptr;
   bool in_memory_ = false;
