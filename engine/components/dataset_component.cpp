@@ -303,22 +303,25 @@ bool DefsStillDescribe(const db::TFieldDefs& defs, const std::vector<std::uint8_
 
 void TKRBDataSet::ReadDefsFromCursor(TKRBCursor& cursor) {
   db::TFieldDefs& defs = FieldDefs();
-  const bool known = defs.Generation() == described_generation_;
-  if (!(known ? DefsStillDescribe(defs, described_types_, cursor) : DefsDescribe(defs, cursor))) {
+  if (defs.Generation() != described_generation_ || !DefsStillDescribe(defs, described_types_, cursor))
+    DescribeColumns(cursor);
+  defs.SetUpdated(true);
+  ReadIndexDefs(cursor);
+}
+
+void TKRBDataSet::DescribeColumns(const TKRBCursor& cursor) {
+  db::TFieldDefs& defs = FieldDefs();
+  if (!DefsDescribe(defs, cursor)) {
     defs.Clear();
     for (std::int32_t i = 0; i < cursor.VisibleFieldDefs.GetCount(); ++i) {
       const TKRBFieldDef* f = cursor.VisibleFieldDefs.GetFieldDef(i);
       defs.Add(f->Name(), DataSetFieldType(*f), DataSetFieldSize(*f), false);
     }
   }
-  if (defs.Generation() != described_generation_ || !known) {
-    described_types_.clear();
-    for (std::int32_t i = 0; i < cursor.VisibleFieldDefs.GetCount(); ++i)
-      described_types_.push_back(cursor.VisibleFieldDefs.GetFieldDef(i)->AdvancedType);
-    described_generation_ = defs.Generation();
-  }
-  defs.SetUpdated(true);
-  ReadIndexDefs(cursor);
+  described_types_.clear();
+  for (std::int32_t i = 0; i < cursor.VisibleFieldDefs.GetCount(); ++i)
+    described_types_.push_back(cursor.VisibleFieldDefs.GetFieldDef(i)->AdvancedType);
+  described_generation_ = defs.Generation();
 }
 
 void TKRBDataSet::ReadIndexDefs(TKRBCursor&) {}
@@ -328,7 +331,8 @@ void TKRBDataSet::InternalOpen() {
     SetBookmarkSize(kRecordTailSize);
     data_size_ = cursor_->RecordBufferSize;
     FieldDefs().SetUpdated(false);
-    InitFieldDefs();
+    // InitFieldDefs of an open cursor.
+    InternalInitFieldDefs();
     GetIndexInfo(cursor_->IndexName);
     old_record_.clear();
     if (!DefaultFields() || !CreateFields()) BindFields(true);

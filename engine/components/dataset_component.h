@@ -231,6 +231,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
  private:
   bool LocateRecord(std::string_view key_fields, const db::Variant& key_values, db::TLocateOptions options);
   void ApplyFilter();
+  // The field definitions of the cursor's visible columns, made anew unless they describe them.
+  void DescribeColumns(const TKRBCursor& cursor);
   void DoFilterRecord(bool& accept);
   // Copies the cursor's current record (its first bytes) into the spare buffer the dsFilter state reads.
   void FillSpareBuffer(std::int32_t bytes);

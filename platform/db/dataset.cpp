@@ -259,16 +259,22 @@ bool TDataSet::CreateFields() {
     // data fields: binding them only numbers them.
     field.field_no_ = def.FieldNo();
   }
-  if (reuse) {
-    calc_fields_size_ = 0;
-    fields_.Restore(kept_fields_);
-  } else {
-    kept_fields_.clear();
-    for (int i = 0; i < n; ++i) field_defs_[i].CreateField(*this);
+  if (!reuse) {
+    MakeFields();
+    return false;
   }
+  calc_fields_size_ = 0;
+  fields_.Restore(kept_fields_);
   made_defs_generation_ = field_defs_.Generation();
   made_fields_generation_ = fields_.Generation();
-  return reuse;
+  return true;
+}
+
+void TDataSet::MakeFields() {
+  kept_fields_.clear();
+  for (int i = 0; i < field_defs_.Count(); ++i) field_defs_[i].CreateField(*this);
+  made_defs_generation_ = field_defs_.Generation();
+  made_fields_generation_ = fields_.Generation();
 }
 
 void TDataSet::DestroyFields() {

@@ -298,6 +298,8 @@ class TDataSet {
   }
   void SendDataEvent(TDataEvent event, std::intptr_t info);
   void BindFieldsToDefs();
+  // CreateFields where no kept field serves: new fields of the definitions.
+  void MakeFields();
   void DoInternalOpen();
   void OpenCursorComplete();
   void SetBufferCount(int value);
