@@ -277,12 +277,6 @@ void TDataSet::MakeFields() {
   made_fields_generation_ = fields_.Generation();
 }
 
-void TDataSet::DestroyFields() {
-  // Gone from the dataset's fields as before; kept only for the next open to take back.
-  kept_fields_as_made_ = fields_.Generation() == made_fields_generation_;
-  fields_.TakeAll(kept_fields_);
-}
-
 TRecordBuffer TDataSet::TakeRecordBuffer(std::size_t size) {
   if (size == 0 || size != kept_buffer_size_ || kept_buffers_.empty()) return AllocRecordBuffer();
   TRecordBuffer buffer = kept_buffers_.back();

@@ -213,7 +213,11 @@ class TDataSet {
   // True when it took back the fields kept by the last close, bound already to these definitions
   // (BindFields need not run for them).
   bool CreateFields();
-  void DestroyFields();
+  void DestroyFields() {
+    // Gone from the dataset's fields as before; kept only for the next open to take back.
+    kept_fields_as_made_ = fields_.Generation() == made_fields_generation_;
+    fields_.TakeAll(kept_fields_);
+  }
   void BindFields(bool binding) {
     if (binding) {
       BindFieldsToDefs();
