@@ -209,7 +209,7 @@ void TKRBDataSet::SetActive(bool value) {
 
 void TKRBDataSet::OpenCursor(bool info_query) {
   cursor_positioned_ = false;
-  SetConnectionFlag(cfOpen, true);
+  ChangeConnectionFlag(cfOpen, true);
   try {
     if (database_ != nullptr && database_->ReadOnly) read_only_ = true;
     if (cursor_ == nullptr) {
@@ -229,7 +229,7 @@ void TKRBDataSet::CloseCursor() {
   cursor_positioned_ = false;
   TDataSet::CloseCursor();
   DestroyCursor();
-  if (external_cursor_ == nullptr) SetConnectionFlag(cfOpen, false);
+  if (external_cursor_ == nullptr) ChangeConnectionFlag(cfOpen, false);
   TakePendingSessionName();
 }
 
@@ -284,18 +284,44 @@ bool DefsDescribe(const db::TFieldDefs& defs, const TKRBCursor& cursor) {
   return true;
 }
 
+// DefsDescribe for definitions made or checked before as those of columns of these advanced
+// types: the names and sizes are what can differ.
+bool DefsStillDescribe(const db::TFieldDefs& defs, const std::vector<std::uint8_t>& types, const TKRBCursor& cursor) {
+  const std::int32_t n = cursor.VisibleFieldDefs.GetCount();
+  if (defs.Count() != n || types.size() != static_cast<std::size_t>(n)) return false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const TKRBFieldDef& f = *cursor.VisibleFieldDefs.GetFieldDef(i);
+    const db::TFieldDef& def = defs[i];
+    if (f.AdvancedType != types[static_cast<std::size_t>(i)] || def.Size() != DataSetFieldSize(f) ||
+        def.Name() != f.Name())
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TKRBDataSet::ReadDefsFromCursor(TKRBCursor& cursor) {
-  if (!DefsDescribe(FieldDefs(), cursor)) {
-    FieldDefs().Clear();
+  db::TFieldDefs& defs = FieldDefs();
+  if (defs.Generation() != described_generation_ || !DefsStillDescribe(defs, described_types_, cursor))
+    DescribeColumns(cursor);
+  defs.SetUpdated(true);
+  ReadIndexDefs(cursor);
+}
+
+void TKRBDataSet::DescribeColumns(const TKRBCursor& cursor) {
+  db::TFieldDefs& defs = FieldDefs();
+  if (!DefsDescribe(defs, cursor)) {
+    defs.Clear();
     for (std::int32_t i = 0; i < cursor.VisibleFieldDefs.GetCount(); ++i) {
       const TKRBFieldDef* f = cursor.VisibleFieldDefs.GetFieldDef(i);
-      FieldDefs().Add(f->Name(), DataSetFieldType(*f), DataSetFieldSize(*f), false);
+      defs.Add(f->Name(), DataSetFieldType(*f), DataSetFieldSize(*f), false);
     }
   }
-  FieldDefs().SetUpdated(true);
-  ReadIndexDefs(cursor);
+  described_types_.clear();
+  for (std::int32_t i = 0; i < cursor.VisibleFieldDefs.GetCount(); ++i)
+    described_types_.push_back(cursor.VisibleFieldDefs.GetFieldDef(i)->AdvancedType);
+  described_generation_ = defs.Generation();
 }
 
 void TKRBDataSet::ReadIndexDefs(TKRBCursor&) {}
@@ -305,7 +331,8 @@ void TKRBDataSet::InternalOpen() {
     SetBookmarkSize(kRecordTailSize);
     data_size_ = cursor_->RecordBufferSize;
     FieldDefs().SetUpdated(false);
-    InitFieldDefs();
+    // InitFieldDefs of an open cursor.
+    InternalInitFieldDefs();
     GetIndexInfo(cursor_->IndexName);
     old_record_.clear();
     if (!DefaultFields() || !CreateFields()) BindFields(true);
@@ -314,11 +341,16 @@ void TKRBDataSet::InternalOpen() {
     DestroyCursor();
     throw;
   }
-  if (Filtered())
-    ApplyFilter();
-  else
-    cursor_->ClearFilter();
-  ResetCursorRange();
+  if (Filtered() || cursor_->IsRestricted() || !key_buffers_.empty()) {
+    if (Filtered())
+      ApplyFilter();
+    else
+      cursor_->ClearFilter();
+    ResetCursorRange();
+  } else {
+    // A cursor without filter and range: clearing them only forgets the records known to pass.
+    cursor_->ResetRecordBitmap();
+  }
   CheckMasterRange();
   holds_posted_record_ = false;
   cursor_->SetBOF();

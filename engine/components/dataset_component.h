@@ -81,6 +81,7 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   virtual void Disconnect();
   // Flags (TKRBConnectionFlag): the first flag set connects through the session, the last one
   // cleared releases the database component.
+  // An override acts only where the flag is the first one set or the last one cleared.
   virtual void SetConnectionFlag(int flag, bool value);
   bool HasConnectionFlag(int flag) const { return (connection_flags_ & (1u << flag)) != 0; }
   std::uint32_t ConnectionFlags() const { return connection_flags_; }
@@ -156,6 +157,17 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void ReadIndexFieldNos(const std::string& index_name);
   void SwitchToIndex(const std::string& index_name);
   bool ResetCursorRange();
+  // SetConnectionFlag, where another flag holds the connection before and after without the
+  // call: then only the flag changes.
+  void ChangeConnectionFlag(int flag, bool value) {
+    const auto bit = static_cast<std::uint16_t>(1u << flag);
+    if ((connection_flags_ & ~bit) == 0) {
+      SetConnectionFlag(flag, value);
+      return;
+    }
+    connection_flags_ = value ? static_cast<std::uint16_t>(connection_flags_ | bit)
+                              : static_cast<std::uint16_t>(connection_flags_ & ~bit);
+  }
   // The cursor's search (cursor slot 42); a search that finds nothing, or fails, leaves the
   // cursor where it was.
   bool LocateOnCursor(const std::vector<std::string>& names, const std::vector<TKRBVariant*>& values,
@@ -219,6 +231,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
  private:
   bool LocateRecord(std::string_view key_fields, const db::Variant& key_values, db::TLocateOptions options);
   void ApplyFilter();
+  // The field definitions of the cursor's visible columns, made anew unless they describe them.
+  void DescribeColumns(const TKRBCursor& cursor);
   void DoFilterRecord(bool& accept);
   // Copies the cursor's current record (its first bytes) into the spare buffer the dsFilter state reads.
   void FillSpareBuffer(std::int32_t bytes);
@@ -267,6 +281,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   bool field_values_changed_ = false;
   // A value list was filled since the lists were last made empty.
   bool field_values_filled_ = false;
+  // The advanced types of the columns the field definitions of that generation describe.
+  std::vector<std::uint8_t> described_types_;
+  std::uint32_t described_generation_ = 0;
 };
 
 }  // namespace krb

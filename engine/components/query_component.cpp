@@ -258,7 +258,7 @@ void TKRBQuery::ExecSQL() {
 
 void TKRBQuery::OpenCursor(bool info_query) {
   if (cursor_ == nullptr) {
-    SetConnectionFlag(cfOpen, true);
+    ChangeConnectionFlag(cfOpen, true);
     try {
       cursor_ = ExecuteQuery(true);
       if (cursor_ == nullptr) RaiseComponentError(TKRBComponentError::QueryWithoutResult);

@@ -309,6 +309,32 @@ TEST_P(QueryTest, AReopenedQueryShowsFreshFieldsOfItsOwnColumns) {
   EXPECT_EQ(q.FieldByName("POINTS").AsInteger(), 95);
 }
 
+// One query runs texts whose column of one name is of another type or size each time (and the
+// same again): each open shows the definition and field a fresh query shows for its text.
+TEST_P(QueryTest, AReopenWithAColumnOfAnotherTypeOrSizeShowsItsOwn) {
+  const std::vector<std::string> columns = {"NAME", "CLASS", "NAME", "ID", "POINTS", "POINTS", "BORN", "CLASS"};
+  for (const std::string& column : columns) {
+    SCOPED_TRACE(column);
+    const std::string text = "select " + column + " as V from " + name + " where POINTS >= :P order by POINTS";
+    TKRBQuery fresh;
+    fresh.SetDatabaseName(db.Alias());
+    fresh.SQL().Add(text);
+    fresh.ParamByName("P").SetAsInteger(93);
+    fresh.Open();
+    q.Close();
+    q.SetSQL(text);
+    q.ParamByName("P").SetAsInteger(93);
+    q.Open();
+    ASSERT_EQ(q.FieldCount(), 1);
+    const db::TField& v = q.FieldByName("V");
+    EXPECT_EQ(v.DataType(), fresh.FieldByName("V").DataType());
+    EXPECT_EQ(v.Size(), fresh.FieldByName("V").Size());
+    EXPECT_EQ(q.FieldDefs()[0].DataType(), fresh.FieldDefs()[0].DataType());
+    EXPECT_EQ(q.FieldDefs()[0].Size(), fresh.FieldDefs()[0].Size());
+    EXPECT_EQ(v.AsString(), fresh.FieldByName("V").AsString());
+  }
+}
+
 // Persistent fields stay as they were set over a close and an open.
 TEST_P(QueryTest, PersistentFieldsKeepTheirSettingsOverAReopen) {
   q.SQL().Add("select NAME, POINTS from " + name + " where POINTS >= :P order by POINTS");

@@ -250,23 +250,31 @@ void TDataSet::InitFieldDefs() {
 bool TDataSet::CreateFields() {
   const int n = field_defs_.Count();
   bool reuse = static_cast<int>(kept_fields_.size()) == n && fields_.Count() == 0;
-  for (int i = 0; reuse && i < n; ++i) reuse = kept_fields_[static_cast<size_t>(i)]->ShowsDefaultsOf(field_defs_[i]);
-  if (reuse) {
+  const bool same_defs = kept_fields_as_made_ && field_defs_.Generation() == made_defs_generation_;
+  for (int i = 0; reuse && i < n; ++i) {
+    TField& field = *kept_fields_[static_cast<size_t>(i)];
+    const TFieldDef& def = field_defs_[i];
+    reuse = same_defs ? field.KeepsDefaultSettings(def) : field.ShowsDefaultsOf(def);
     // Their names, types and sizes are those of the definitions (which are unique), and they are
     // data fields: binding them only numbers them.
-    for (int i = 0; i < n; ++i) kept_fields_[static_cast<size_t>(i)]->field_no_ = field_defs_[i].FieldNo();
-    calc_fields_size_ = 0;
-    fields_.Restore(kept_fields_);
-    return true;
+    field.field_no_ = def.FieldNo();
   }
-  kept_fields_.clear();
-  for (int i = 0; i < n; ++i) field_defs_[i].CreateField(*this);
-  return false;
+  if (!reuse) {
+    MakeFields();
+    return false;
+  }
+  calc_fields_size_ = 0;
+  fields_.Restore(kept_fields_);
+  made_defs_generation_ = field_defs_.Generation();
+  made_fields_generation_ = fields_.Generation();
+  return true;
 }
 
-void TDataSet::DestroyFields() {
-  // Gone from the dataset's fields as before; kept only for the next open to take back.
-  fields_.TakeAll(kept_fields_);
+void TDataSet::MakeFields() {
+  kept_fields_.clear();
+  for (int i = 0; i < field_defs_.Count(); ++i) field_defs_[i].CreateField(*this);
+  made_defs_generation_ = field_defs_.Generation();
+  made_fields_generation_ = fields_.Generation();
 }
 
 TRecordBuffer TDataSet::TakeRecordBuffer(std::size_t size) {
@@ -282,14 +290,10 @@ void TDataSet::FreeKeptBuffers() {
   kept_buffers_.clear();
 }
 
-void TDataSet::BindFields(bool binding) {
+void TDataSet::BindFieldsToDefs() {
   calc_fields_size_ = 0;
   for (int i = 0; i < fields_.Count(); ++i) {
     TField& field = fields_[i];
-    if (!binding) {
-      field.field_no_ = 0;
-      continue;
-    }
     if (field.FieldKind() == fkCalculated || field.FieldKind() == fkLookup) {
       field.field_no_ = -1;
       field.offset_ = calc_fields_size_;

@@ -213,8 +213,19 @@ class TDataSet {
   // True when it took back the fields kept by the last close, bound already to these definitions
   // (BindFields need not run for them).
   bool CreateFields();
-  void DestroyFields();
-  void BindFields(bool binding);
+  void DestroyFields() {
+    // Gone from the dataset's fields as before; kept only for the next open to take back.
+    kept_fields_as_made_ = fields_.Generation() == made_fields_generation_;
+    fields_.TakeAll(kept_fields_);
+  }
+  void BindFields(bool binding) {
+    if (binding) {
+      BindFieldsToDefs();
+      return;
+    }
+    calc_fields_size_ = 0;
+    for (int i = 0; i < fields_.Count(); ++i) fields_[i].field_no_ = 0;
+  }
   bool DefaultFields() const { return default_fields_; }
   int CalcFieldsSize() const { return calc_fields_size_; }
   void CheckRequiredFields();
@@ -290,6 +301,9 @@ class TDataSet {
     if (handler) handler(*this);
   }
   void SendDataEvent(TDataEvent event, std::intptr_t info);
+  void BindFieldsToDefs();
+  // CreateFields where no kept field serves: new fields of the definitions.
+  void MakeFields();
   void DoInternalOpen();
   void OpenCursorComplete();
   void SetBufferCount(int value);
@@ -344,6 +358,12 @@ class TDataSet {
   // definitions takes them back unless a setting of theirs changed (a prepared query opened
   // for each run makes no fields).
   std::vector<std::unique_ptr<TField>> kept_fields_;
+  // The generations of the definitions and of the field list when the default fields were last
+  // made or taken back, and whether the kept fields are that list unchanged: then only their
+  // settings can differ from what the same definitions make.
+  std::uint32_t made_defs_generation_ = 0;
+  std::uint32_t made_fields_generation_ = 0;
+  bool kept_fields_as_made_ = false;
 };
 
 }  // namespace db

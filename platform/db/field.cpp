@@ -30,10 +30,9 @@ bool TField::IsBlob() const {
 bool TField::ShowsDefaultsOf(const TFieldDef& def) const {
   // A bound field has its definition's size (a field kind without a size of its own takes it
   // when bound), so the size compares whichever way the field was made.
-  return field_name_ == def.Name() && data_type_ == def.DataType() && size_ == def.Size() &&
-         required_ == def.Required() && !read_only_ && field_kind_ == fkData && display_label_.empty() &&
-         !HasOwnSettings();
+  return field_name_ == def.Name() && data_type_ == def.DataType() && KeepsDefaultSettings(def);
 }
+
 
 bool TField::GetData(void* buffer, bool native) const {
   if (dataset_ == nullptr) DatabaseErrorFmt(texts::kDataSetMissing, {DisplayName()});
@@ -148,9 +147,8 @@ std::unique_ptr<TField> CreateFieldForType(std::string name, TFieldType type, in
 
 // ---- TFields ----
 
-TField& TFields::operator[](int index) const {
-  if (index < 0 || index >= Count()) DatabaseError(texts::kFieldIndexError, dataset_ != nullptr ? dataset_->Name() : "");
-  return *fields_[static_cast<size_t>(index)];
+void TFields::IndexError() const {
+  DatabaseError(texts::kFieldIndexError, dataset_ != nullptr ? dataset_->Name() : "");
 }
 
 void TFields::BuildIndex() const {
@@ -190,6 +188,7 @@ TField& TFields::Add(std::unique_ptr<TField> field) {
   field->dataset_ = dataset_;
   TField& added = *field;
   fields_.push_back(std::move(field));
+  ++generation_;
   if (indexed_) by_name_.emplace(added.FieldName(), &added);
   return added;
 }
@@ -202,34 +201,18 @@ void TFields::Remove(TField* field) {
     if (it != by_name_.end() && it->second == field) by_name_.erase(it);
   }
   fields_.erase(fields_.begin() + i);
+  ++generation_;
 }
 
 void TFields::Clear() {
   DropIndex();
   fields_.clear();
+  ++generation_;
 }
 
 void TFields::DropIndex() {
   if (!by_name_.empty()) by_name_.clear();
   indexed_ = false;
-  taken_indexed_ = false;
-}
-
-void TFields::TakeAll(std::vector<std::unique_ptr<TField>>& into) {
-  const bool indexed = indexed_;
-  if (!indexed) DropIndex();
-  indexed_ = false;
-  taken_indexed_ = indexed;
-  into.clear();
-  fields_.swap(into);
-}
-
-void TFields::Restore(std::vector<std::unique_ptr<TField>>& from) {
-  const bool indexed = taken_indexed_;
-  if (!indexed) DropIndex();
-  fields_.clear();
-  fields_.swap(from);
-  indexed_ = indexed;
   taken_indexed_ = false;
 }
 

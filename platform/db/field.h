@@ -22,6 +22,7 @@
 // cp1252 lacks is stored as '?'. NULL reads as "", 0, 0.0, False.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,13 +31,13 @@
 #include <vector>
 
 #include "platform/db/db_types.h"
+#include "platform/db/field_def.h"
 #include "platform/db/names.h"
 #include "platform/db/variant.h"
 
 namespace db {
 
 class TDataSet;
-class TFieldDef;
 
 class TField {
  public:
@@ -98,6 +99,9 @@ class TField {
   // Whether the field is as `def` would create it, none of its settings changed since: a
   // default field kept over a close serves the next open in place of a new one only then.
   bool ShowsDefaultsOf(const TFieldDef& def) const;
+  // The part of ShowsDefaultsOf for a field made from or checked against `def` before: its
+  // name and type cannot have changed since.
+  bool KeepsDefaultSettings(const TFieldDef& def) const;
 
   // Raw access in the native (or, with native false, the converted) form; nullptr
   // buffer: only whether there is a value / write NULL.
@@ -126,6 +130,11 @@ class TField {
   int offset_ = 0;
 };
 
+inline bool TField::KeepsDefaultSettings(const TFieldDef& def) const {
+  return size_ == def.Size() && required_ == def.Required() && !read_only_ && field_kind_ == fkData &&
+         display_label_.empty() && !HasOwnSettings();
+}
+
 // A new field of the kind that serves `type`; raises "Field '%s' is of an unknown type"
 // for types the layer has no field for.
 std::unique_ptr<TField> CreateFieldForType(std::string name, TFieldType type, int size);
@@ -136,7 +145,10 @@ class TFields {
 
   int Count() const { return static_cast<int>(fields_.size()); }
   // Raises "Field index out of range".
-  TField& operator[](int index) const;
+  TField& operator[](int index) const {
+    if (static_cast<std::size_t>(index) >= fields_.size()) IndexError();
+    return *fields_[static_cast<std::size_t>(index)];
+  }
   TField* FindField(std::string_view name) const;
   TField& FieldByName(std::string_view name) const;
   int IndexOf(const TField* field) const;
@@ -147,8 +159,24 @@ class TFields {
   // Empties the list and hands its fields over, in order, into `into` (which was empty);
   // Restore puts that list back in place of an empty one, leaving `from` empty. Between the two
   // the name index of the fields waits as well: a list taken back has it at once.
-  void TakeAll(std::vector<std::unique_ptr<TField>>& into);
-  void Restore(std::vector<std::unique_ptr<TField>>& from);
+  void TakeAll(std::vector<std::unique_ptr<TField>>& into) {
+    // Without an index of its own the map holds none of these fields (or those of a list
+    // handed over before).
+    if (!indexed_ && !by_name_.empty()) by_name_.clear();
+    taken_indexed_ = indexed_;
+    indexed_ = false;
+    into.clear();
+    fields_.swap(into);
+  }
+  void Restore(std::vector<std::unique_ptr<TField>>& from) {
+    if (!taken_indexed_ && !by_name_.empty()) by_name_.clear();
+    indexed_ = taken_indexed_;
+    taken_indexed_ = false;
+    fields_.clear();
+    fields_.swap(from);
+  }
+  // Changes with every Add, Remove and Clear: equal values mean the same fields, in order.
+  std::uint32_t Generation() const { return generation_; }
 
  private:
   // Below this many fields a name is looked up by a scan; from it on through by_name_, built
@@ -156,12 +184,14 @@ class TFields {
   static constexpr int kIndexedFrom = 9;
   void BuildIndex() const;
   void DropIndex();
+  [[noreturn]] void IndexError() const;
 
   TDataSet* dataset_;
   std::vector<std::unique_ptr<TField>> fields_;
   mutable std::unordered_map<std::string, TField*, NameHash, NameEqual> by_name_;  // any case
   mutable bool indexed_ = false;  // by_name_ holds every field
   bool taken_indexed_ = false;     // by_name_ holds every field of the list TakeAll handed over
+  std::uint32_t generation_ = 0;
 };
 
 }  // namespace db

@@ -16,10 +16,14 @@ TField* TFieldDef::CreateField(TDataSet& dataset) const {
 TFieldDef& TFieldDefs::Add(std::string name, TFieldType type, int size, bool required) {
   if (IndexOf(name) >= 0) DatabaseErrorFmt(texts::kDuplicateFieldName, {name});
   defs_.emplace_back(std::move(name), type, size, required, Count() + 1);
+  ++generation_;
   return defs_.back();
 }
 
-void TFieldDefs::Clear() { defs_.clear(); }
+void TFieldDefs::Clear() {
+  defs_.clear();
+  ++generation_;
+}
 
 int TFieldDefs::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < defs_.size(); ++i)

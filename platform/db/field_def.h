@@ -2,6 +2,7 @@
 // created from them (default fields) or bound to them by name (persistent fields).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ class TFieldDefs {
   // Raises "Field '%s' not found".
   const TFieldDef& Find(std::string_view name) const;
 
+  // Changes with every Add and Clear: equal values mean the same definitions.
+  std::uint32_t Generation() const { return generation_; }
   bool Updated() const { return updated_; }
   void SetUpdated(bool updated) { updated_ = updated; }
   // Asks the dataset to describe its columns again when they are out of date.
@@ -59,6 +62,7 @@ class TFieldDefs {
  private:
   TDataSet* dataset_;
   std::vector<TFieldDef> defs_;
+  std::uint32_t generation_ = 0;
   bool updated_ = false;
 };
 

@@ -362,6 +362,38 @@ TEST(FieldBinding, DefaultFieldsOfAReopenAreAsNew) {
   EXPECT_NE(dynamic_cast<TIntegerField*>(&ds.Fields()[0]), nullptr);
 }
 
+// The fields kept over a close are taken back only as the fields of the definitions found at the
+// next open: not when the list was changed while open, nor when the definitions were made anew
+// (other names of the same types and sizes), also after a reopen that took them back.
+TEST(FieldBinding, KeptDefaultFieldsFollowChangesOfTheListAndTheDefinitions) {
+  TMemoryDataSet ds;
+  ds.FieldDefs().Add("A", ftInteger);
+  ds.FieldDefs().Add("B", ftInteger);
+  const auto names = [&] {
+    std::vector<std::string> list;
+    for (int i = 0; i < ds.FieldCount(); ++i) list.push_back(ds.Fields()[i].FieldName() + ":" + std::to_string(ds.Fields()[i].FieldNo()));
+    return list;
+  };
+  ds.Open();
+  ds.Close();
+  ds.Open();
+  // The first field gives way to one of another name, of the same type.
+  ds.Fields().Remove(ds.FindField("A"));
+  ds.Fields().Add(std::make_unique<TIntegerField>("C"));
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ(names(), (std::vector<std::string>{"A:1", "B:2"}));
+  ds.Close();
+  ds.FieldDefs().Clear();
+  ds.FieldDefs().Add("X", ftInteger);
+  ds.FieldDefs().Add("Y", ftInteger);
+  ds.Open();
+  EXPECT_EQ(names(), (std::vector<std::string>{"X:1", "Y:2"}));
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ(names(), (std::vector<std::string>{"X:1", "Y:2"}));
+}
+
 // A few fields are looked up by a scan, many through an index built at the first lookup: the
 // same answers either way, also for fields added or removed after it.
 TEST(FieldNames, LookupIgnoresAsciiCaseAndDuplicatesInAnotherCaseAreRefused) {
