@@ -706,14 +706,7 @@ void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields
   Post();
 }
 
-bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>& fields) {
-  // The blank row is known once Append made the table's first row the usual way.
-  if (blank_row_.empty()) return false;
-  TKRBLocalCursor& c = C();
-  TKRBTemporaryTableData* data = RowStoreFor(c);
-  if (data == nullptr) return false;
-  TKRBTemporaryRecordManager& records = data->Records();
-  const auto size = static_cast<std::size_t>(records.RecordSize);
+bool TKRBSQLTableDataSet::CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size) {
   if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const CopiedField& field = fields[i];
@@ -724,9 +717,10 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
         static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer == nullptr)
       return false;
   }
-  TKRBRecordID id;
-  std::uint8_t* out = records.AppendInMemory(id);
-  if (out == nullptr) return false;
+  return true;
+}
+
+void TKRBSQLTableDataSet::WriteCopiedRow(std::uint8_t* out, std::size_t size, const std::vector<CopiedField>& fields) {
   // The blank row has every field NULL: a field without a value (no source, or a NULL one) stays
   // as it is there.
   std::memcpy(out, blank_row_.data(), size);
@@ -748,6 +742,21 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
       default: std::memcpy(out + copy.Offset, in + copy.SourceOffset, static_cast<std::size_t>(copy.Size));
     }
   }
+}
+
+bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>& fields) {
+  // The blank row is known once Append made the table's first row the usual way.
+  if (blank_row_.empty()) return false;
+  TKRBLocalCursor& c = C();
+  TKRBTemporaryTableData* data = RowStoreFor(c);
+  if (data == nullptr) return false;
+  TKRBTemporaryRecordManager& records = data->Records();
+  const auto size = static_cast<std::size_t>(records.RecordSize);
+  if (!CopiesPlanned(fields, size)) return false;
+  TKRBRecordID id;
+  std::uint8_t* out = records.AppendInMemory(id);
+  if (out == nullptr) return false;
+  WriteCopiedRow(out, size, fields);
   // The cursor stands on the new row as after a post; its buffer is not the row's (nothing reads
   // it before the cursor moves).
   c.LastError.clear();

@@ -201,6 +201,11 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // AppendCopiedRow of a row whose every copied field is a planned byte copy, written into the
   // row store's memory without the cursor's buffer; false (and nothing done) for any other row.
   bool AppendCopiedToRowStore(const std::vector<CopiedField>& fields);
+  // Every copied field of `fields` is a planned byte copy from a source's buffer and the blank row
+  // holds `size` bytes: WriteCopiedRow can write the row.
+  bool CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size);
+  // The blank row with the copied fields' bytes, into `out` (`size` bytes of a row store's row).
+  void WriteCopiedRow(std::uint8_t* out, std::size_t size, const std::vector<CopiedField>& fields);
   TKRBTableData* row_store_of_ = nullptr;
   TKRBTemporaryTableData* row_store_ = nullptr;
   void NoteStoredFields(TKRBLocalCursor& c);
