@@ -699,8 +699,7 @@ void TKRBSQLTableDataSet::Post() {
 }
 
 void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) {
-  // A row over the kept one goes the usual way (Post writes it there).
-  if (!overwrite_ && AppendCopiedToRowStore(fields)) return;
+  if (overwrite_ ? OverwriteCopiedInRowStore(fields) : AppendCopiedToRowStore(fields)) return;
   Append();
   SetFieldsFrom(fields);
   Post();
@@ -762,6 +761,27 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
   c.LastError.clear();
   c.Status = 0;
   c.RecordID = id;
+  c.Bof = c.Eof = false;
+  ClearKeyTable();
+  return true;
+}
+
+bool TKRBSQLTableDataSet::OverwriteCopiedInRowStore(const std::vector<CopiedField>& fields) {
+  // OverwriteNextRun found the row store of this run (row_store_): a table as created, without
+  // indexes or BLOB columns, its bitmap reset, one row in memory. The blank row is known once
+  // Append made a row the usual way.
+  if (blank_row_.empty() || row_store_ == nullptr || row_store_->HasConstraints()) return false;
+  TKRBTemporaryRecordManager& records = row_store_->Records();
+  const auto size = static_cast<std::size_t>(records.RecordSize);
+  if (records.RecordCount != 1 || records.MemCount != 1 || !CopiesPlanned(fields, size)) return false;
+  WriteCopiedRow(records.MemoryRowToWrite(0), size, fields);
+  overwrite_ = false;
+  // The cursor stands on the row as after a post; its buffer is not the row's (nothing reads it
+  // before the cursor moves).
+  TKRBLocalCursor& c = C();
+  c.LastError.clear();
+  c.Status = 0;
+  c.RecordID = TKRBTemporaryRecordManager::MakeID(0);
   c.Bof = c.Eof = false;
   ClearKeyTable();
   return true;

@@ -201,6 +201,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // AppendCopiedRow of a row whose every copied field is a planned byte copy, written into the
   // row store's memory without the cursor's buffer; false (and nothing done) for any other row.
   bool AppendCopiedToRowStore(const std::vector<CopiedField>& fields);
+  // AppendCopiedRow of the row that goes over the one row OverwriteNextRun kept, written there
+  // without the cursor's buffer; false (and nothing done) where AppendCopiedToRowStore could not.
+  bool OverwriteCopiedInRowStore(const std::vector<CopiedField>& fields);
   // Every copied field of `fields` is a planned byte copy from a source's buffer and the blank row
   // holds `size` bytes: WriteCopiedRow can write the row.
   bool CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size);

@@ -311,6 +311,11 @@ void TKRBKeptTableRead::CopyTableRows(TKRBAODataSet& target) {
   const bool columns = expressions_.size() < copies_.size();
   for (base.First(); !base.Eof(); base.Next()) {
     if (root.Condition != nullptr && !root.Condition->GetBooleanResult()) continue;
+    // Only columns of the table: the target may write their bytes straight into its rows.
+    if (expressions_.empty()) {
+      target.AppendCopiedRow(copies_);
+      continue;
+    }
     for (const std::size_t i : expressions_) root.GetFieldValue(*values_[i], root.VisibleFields[i], true);
     target.Append();
     if (columns) target.SetFieldsFrom(copies_);
