@@ -455,6 +455,14 @@ void TKRBSQLTableDataSet::Next() {
     NextReadAhead();
     return;
   }
+  // The step past the last row a memory table's filter found, as its read takes it
+  // (TKRBMemoryTableData::GetRecord), without the read: a point lookup's one row.
+  TKRBLocalCursor& c = C();
+  if (c.AtEndOfBuiltSet() && c.IsInMemoryTable()) {
+    c.Eof = true;
+    eof_ = true;
+    return;
+  }
   Read(1);
 }
 

@@ -225,6 +225,11 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   TKRBDatabaseData* GetDatabase() const;
   TKRBTableData* Table() const { return table_; }
   TKRBRecordBitmap* Bitmap() const { return bitmap_.get(); }
+  // The cursor stands on the last record of its own built record set: a step forward ends the
+  // set, whatever the table holds now (a memory table's read of the next record needs no row).
+  bool AtEndOfBuiltSet() const {
+    return !Bof && !Eof && IsRestricted() && bitmap_ != nullptr && bitmap_->EndsAt(RecordID);
+  }
   // For callers without a dataset: the current buffer becomes a new record with its defaults
   // (and the next autoincrement values), and open BLOB streams go.
   void StartNewRecord();
