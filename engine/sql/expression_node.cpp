@@ -196,7 +196,12 @@ void TKRBExprNodeConst::AssignParameterValue(const TKRBVariant& param) {
   // after run); a text keeps its terminator behind its bytes and a BLOB its own size, so they do not.
   if (param.DataType() == Value.DataType() && !param.IsNull() && !Value.IsNull() && !Value.External() &&
       param.DataSize() == Value.DataSize() && !Value.IsText() && !Value.IsBLOB()) {
-    std::memcpy(Value.Data(), param.Data(), static_cast<std::size_t>(param.DataSize()));
+    // The usual keys (integers, dates, floats) as copies of a known size.
+    switch (param.DataSize()) {
+      case 4: std::memcpy(Value.Data(), param.Data(), 4); break;
+      case 8: std::memcpy(Value.Data(), param.Data(), 8); break;
+      default: std::memcpy(Value.Data(), param.Data(), static_cast<std::size_t>(param.DataSize()));
+    }
     return;
   }
   Value.Assign(param, 1);
