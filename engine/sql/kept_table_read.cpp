@@ -201,14 +201,11 @@ void TKRBKeptState::Unregister() {
   registry_.reset();
 }
 
-bool TKRBKeptState::TakeOverAndCheckReleased() {
+bool TKRBKeptState::TakeOverAndCheckReleasedSlowly() {
   if (registry_ == nullptr) return true;
   // The state is used on this thread from now on (a release reads the thread under the lock).
   if (const std::thread::id self = std::this_thread::get_id(); thread_ != self) registry_->MoveTo(*this, self);
-  // Read before it is exchanged: the exchange is a locked instruction, which costs a prepared
-  // point lookup several percent when it runs with every run, and a mark is rare.
-  return released_elsewhere_.load(std::memory_order_relaxed) &&
-         released_elsewhere_.exchange(false, std::memory_order_relaxed);
+  return released_elsewhere_.load(std::memory_order_relaxed) && TakeMark();
 }
 
 TKRBKeptTableRead::TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory)

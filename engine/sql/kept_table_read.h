@@ -52,7 +52,14 @@ class TKRBKeptState {
  protected:
   // The state is used on this thread from now on; true (and the mark cleared) when a release
   // on another thread marked it meanwhile.
-  bool TakeOverAndCheckReleased();
+  bool TakeOverAndCheckReleased() {
+    // Mostly run on the thread of the last run, unmarked: then nothing is asked of the registry.
+    // The mark is read before it is exchanged: the exchange is a locked instruction, which costs
+    // a prepared point lookup several percent when it runs with every run, and a mark is rare.
+    if (registry_ != nullptr && thread_ == std::this_thread::get_id())
+      return released_elsewhere_.load(std::memory_order_relaxed) && TakeMark();
+    return TakeOverAndCheckReleasedSlowly();
+  }
   // Leaves the registry: a derived state calls it first in its destructor, so that no release
   // reaches it half destroyed.
   void Unregister();
@@ -63,6 +70,8 @@ class TKRBKeptState {
   // The thread that made or last ran the statement, and a release asked for on another one.
   std::thread::id thread_ = std::this_thread::get_id();
   std::atomic<bool> released_elsewhere_{false};
+  bool TakeOverAndCheckReleasedSlowly();
+  bool TakeMark() { return released_elsewhere_.exchange(false, std::memory_order_relaxed); }
 };
 
 // The kept states of one session's prepared statements.
