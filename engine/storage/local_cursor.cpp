@@ -59,9 +59,8 @@ TKRBDatabaseData* TKRBLocalCursor::GetDatabase() const {
   return s != nullptr ? s->DatabaseData : nullptr;
 }
 
-TKRBTableData& TKRBLocalCursor::OpenedTable(int native_code) const {
-  if (table_ == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, native_code);
-  return *table_;
+void TKRBLocalCursor::RaiseTableNotFound(int native_code) const {
+  RaiseEngineError("Table not found, table name = %s", {TableName}, native_code);
 }
 
 void TKRBLocalCursor::FreeBuffers() {

@@ -75,7 +75,7 @@ class TKRBLocalBLOBStream : public TKRBStream {
   std::unique_ptr<TKRBCompressedBLOBStream> blob_;
 };
 
-class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
+class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
  public:
   TKRBLocalCursor();
   ~TKRBLocalCursor() override;
@@ -272,7 +272,11 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
 
  private:
   friend class TKRBMemoryInsertRun;
-  TKRBTableData& OpenedTable(int native_code) const;
+  TKRBTableData& OpenedTable(int native_code) const {
+    if (table_ == nullptr) RaiseTableNotFound(native_code);
+    return *table_;
+  }
+  [[noreturn]] void RaiseTableNotFound(int native_code) const;
   void FreeBuffers();
   void AllocBuffers();
   void JoinTable(TKRBTableData* table);
