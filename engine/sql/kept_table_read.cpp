@@ -226,13 +226,7 @@ void TKRBKeptTableRead::Release() {
   tree_.reset();
 }
 
-bool TKRBKeptTableRead::Reopen() {
-  if (tree_ == nullptr) return false;
-  if (TakeOverAndCheckReleased()) {
-    Release();
-    return false;
-  }
-  if (!closes_any_) return true;
+bool TKRBKeptTableRead::ReopenTables() {
   bool same = true;
   for (std::size_t i = 0; i < bases_.size() && same; ++i) {
     if (!closes_[i]) continue;

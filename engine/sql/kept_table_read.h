@@ -135,13 +135,22 @@ class TKRBKeptTableRead : public TKRBKeptState {
   bool Usable() const { return tree_ != nullptr; }
   // Opens a table closed after the last run again; false (the read let go) when that fails, the
   // table's structure changed or a release on another thread marked the read.
-  bool Reopen();
+  bool Reopen() {
+    if (tree_ == nullptr) return false;
+    if (TakeOverAndCheckReleased()) {
+      Release();
+      return false;
+    }
+    return !closes_any_ || ReopenTables();
+  }
   // Closes the table (not while it runs); the last result stays.
   void Release() override;
 
  private:
   TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory);
 
+  // Reopen of the tables closed after the last run.
+  bool ReopenTables();
   // The rows of the one table, or of the join, into `target`.
   void CopyTableRows(TKRBAODataSet& target);
   void CopyJoinRows(TKRBAODataSet& target);
