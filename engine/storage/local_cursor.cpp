@@ -52,7 +52,6 @@ TKRBLocalCursor::~TKRBLocalCursor() {
   if (RangeEndKey) MemoryManager().FreeAndNillMem(RangeEndKey);
 }
 
-std::int32_t TKRBLocalCursor::GetSessionID() const { return Session != nullptr ? Session->SessionID : -2; }
 
 TKRBDatabaseData* TKRBLocalCursor::GetDatabase() const {
   auto* s = dynamic_cast<TKRBLocalSession*>(Session);
@@ -440,11 +439,6 @@ bool CursorGetFieldData(TKRBCursor& cursor, std::int32_t field_no, void* dest, c
 void CursorSetFieldData(TKRBCursor& cursor, std::int32_t field_no, const void* source, void* buffer) {
   const std::int32_t target = VisibleSource(cursor, field_no, 10006);
   TKRBTableData::SetRecordFieldData(target, cursor.FieldDefs, source, static_cast<std::uint8_t*>(buffer));
-}
-
-void TKRBLocalCursor::MarkBuffer(std::uint8_t bookmark_flag) {
-  if (CurrentBuffer == nullptr || RecordDataSize <= 0) return;
-  MarkImage(static_cast<std::uint8_t*>(CurrentBuffer), RecordID, bookmark_flag);
 }
 
 }  // namespace krb

@@ -23,6 +23,7 @@
 #include "engine/foundation/blob_stream.h"
 #include "engine/foundation/constants.h"
 #include "engine/foundation/cursor.h"
+#include "engine/foundation/session.h"
 #include "engine/foundation/temp_stream.h"
 #include "engine/storage/index_base.h"
 #include "engine/storage/record_bitmap.h"
@@ -81,7 +82,7 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   ~TKRBLocalCursor() override;
 
   // TKRBIndexCursor
-  std::int32_t GetSessionID() const override;
+  std::int32_t GetSessionID() const override { return Session != nullptr ? Session->SessionID : -2; }
   const std::uint8_t* GetRecordBuffer() const override { return static_cast<const std::uint8_t*>(CurrentBuffer); }
   const std::uint8_t* GetOldRecordBuffer() const override { return static_cast<const std::uint8_t*>(OldBuffer); }
   TKRBRecordID GetRecordID() const override { return RecordID; }
@@ -241,7 +242,10 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   // The named field's value of the current buffer.
   void GetField(const std::string& name, TKRBVariant& value);
   // Writes the cursor's record ID and the flag behind the data of the current buffer.
-  void MarkBuffer(std::uint8_t bookmark_flag);
+  void MarkBuffer(std::uint8_t bookmark_flag) {
+    if (CurrentBuffer == nullptr || RecordDataSize <= 0) return;
+    MarkImage(static_cast<std::uint8_t*>(CurrentBuffer), RecordID, bookmark_flag);
+  }
   // The same into `image`, a record buffer of this cursor's, for the record `id`.
   void MarkImage(std::uint8_t* image, const TKRBRecordID& id, std::uint8_t bookmark_flag) const {
     StoreRecordID(image + RecordDataSize, id);
