@@ -191,19 +191,7 @@ std::int32_t TKRBExprNodeConst::GetDataSize() {
   return Value.IsWideText() ? Value.GetTextLength() * 2 : Value.GetTextLength();
 }
 
-void TKRBExprNodeConst::AssignParameterValue(const TKRBVariant& param) {
-  // A value of the last one's type and size goes over its bytes (a prepared statement's key, run
-  // after run); a text keeps its terminator behind its bytes and a BLOB its own size, so they do not.
-  if (param.DataType() == Value.DataType() && !param.IsNull() && !Value.IsNull() && !Value.External() &&
-      param.DataSize() == Value.DataSize() && !Value.IsText() && !Value.IsBLOB()) {
-    // The usual keys (integers, dates, floats) as copies of a known size.
-    switch (param.DataSize()) {
-      case 4: std::memcpy(Value.Data(), param.Data(), 4); break;
-      case 8: std::memcpy(Value.Data(), param.Data(), 8); break;
-      default: std::memcpy(Value.Data(), param.Data(), static_cast<std::size_t>(param.DataSize()));
-    }
-    return;
-  }
+void TKRBExprNodeConst::AssignOtherParameterValue(const TKRBVariant& param) {
   Value.Assign(param, 1);
   if (param.IsNull()) Value.Clear(param.DataType());
 }
