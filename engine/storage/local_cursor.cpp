@@ -231,8 +231,14 @@ int32_t TKRBLocalCursor::ReadTableMetadata() {
   return 0;
 }
 
-void TKRBLocalCursor::AfterOpen(TKRBTableData* table) {
+void TKRBLocalCursor::SetTable(TKRBTableData* table) {
   table_ = table;
+  table_temporary_ = table != nullptr && table->IsTemporary;
+  table_in_memory_ = table != nullptr && table->IsInMemory;
+}
+
+void TKRBLocalCursor::AfterOpen(TKRBTableData* table) {
+  SetTable(table);
   if (!metadata_fresh_) ReadTableMetadata();
   bitmap_ = std::make_unique<TKRBRecordBitmap>(table);
   RecordBitmap = bitmap_.get();
@@ -244,12 +250,12 @@ void TKRBLocalCursor::AfterOpen(TKRBTableData* table) {
 // The table object's OpenCursor refreshes the cursor's metadata: the cursor knows its table by
 // then.
 void TKRBLocalCursor::JoinTable(TKRBTableData* table) {
-  table_ = table;
+  SetTable(table);
   metadata_fresh_ = false;
   try {
     table->OpenCursor(*this);
   } catch (...) {
-    table_ = nullptr;
+    SetTable(nullptr);
     throw;
   }
 }
@@ -320,7 +326,7 @@ void TKRBLocalCursor::CloseTable() {
   FreeBlobs(false);
   has_blob_list_ = false;
   TKRBTableData* table = table_;
-  table_ = nullptr;
+  SetTable(nullptr);
   RecordBitmap = nullptr;
   bitmap_.reset();
   OwnedFilterExpression.reset();

@@ -178,8 +178,8 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   bool TryUnlockReadWrite() override;
 
   // ---- records, editing, BLOBs (local_cursor_records.cpp) ----
-  bool IsTemporaryTable() override;
-  bool IsInMemoryTable() override;
+  bool IsTemporaryTable() override { return table_temporary_; }
+  bool IsInMemoryTable() override { return table_in_memory_; }
   bool IsRecordValid() override;
   // Read errors of the table raise; they never read as an empty table.
   int64_t GetRecordCount() override;
@@ -307,6 +307,11 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   void AppendInsertStatements(std::string& text, const std::string& table, bool names_in_brackets, bool with_blobs);
 
   TKRBTableData* table_ = nullptr;
+  // What IsTemporaryTable and IsInMemoryTable tell of table_ (fixed for a table object), set
+  // with it by SetTable.
+  bool table_temporary_ = false;
+  bool table_in_memory_ = false;
+  void SetTable(TKRBTableData* table);
   std::unique_ptr<TKRBRecordBitmap> bitmap_;
   void* saved_position_ = nullptr;
   void* saved_buffer_ = nullptr;
