@@ -455,6 +455,14 @@ void TKRBSQLTableDataSet::Next() {
     NextReadAhead();
     return;
   }
+  // The step past the last row a memory table's filter found, as its read takes it
+  // (TKRBMemoryTableData::GetRecord), without the read: a point lookup's one row.
+  TKRBLocalCursor& c = C();
+  if (c.AtEndOfBuiltSet() && c.IsInMemoryTable()) {
+    c.Eof = true;
+    eof_ = true;
+    return;
+  }
   Read(1);
 }
 
@@ -699,11 +707,60 @@ void TKRBSQLTableDataSet::Post() {
 }
 
 void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) {
-  // A row over the kept one goes the usual way (Post writes it there).
-  if (!overwrite_ && AppendCopiedToRowStore(fields)) return;
+  if (overwrite_ ? OverwriteCopiedInRowStore(fields) : AppendCopiedToRowStore(fields)) return;
   Append();
   SetFieldsFrom(fields);
   Post();
+}
+
+bool TKRBSQLTableDataSet::CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size) {
+  if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const CopiedField& field = fields[i];
+    if (field.Source == nullptr) continue;
+    if (!IsPlannedCopy(field, field_copies_[i]) ||
+        static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer == nullptr)
+      return false;
+  }
+  return true;
+}
+
+template <bool kChecked>
+bool TKRBSQLTableDataSet::WriteCopiedRow(std::uint8_t* out, std::size_t size, const std::vector<CopiedField>& fields) {
+  // The blank row has every field NULL: a field without a value (no source, or a NULL one) stays
+  // as it is there.
+  std::memcpy(out, blank_row_.data(), size);
+  const TKRBAODataSet* buffer_of = nullptr;
+  const std::uint8_t* in = nullptr;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const CopiedField& field = fields[i];
+    if (field.Source == nullptr) continue;
+    const FieldCopy& copy = field_copies_[i];
+    if (!kChecked && !IsPlannedCopy(field, copy)) return false;
+    if (buffer_of != field.Source) {
+      buffer_of = field.Source;
+      in = static_cast<const std::uint8_t*>(static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
+      if (!kChecked && in == nullptr) return false;
+    }
+    if (GetBufferBit(field.SourceField, in)) continue;
+    SetBufferBit(false, copy.TableField, out);
+    switch (copy.Size) {
+      case 4: std::memcpy(out + copy.Offset, in + copy.SourceOffset, 4); break;
+      case 8: std::memcpy(out + copy.Offset, in + copy.SourceOffset, 8); break;
+      default: std::memcpy(out + copy.Offset, in + copy.SourceOffset, static_cast<std::size_t>(copy.Size));
+    }
+  }
+  return true;
+}
+
+void TKRBSQLTableDataSet::StandOnWrittenRow(TKRBLocalCursor& c, const TKRBRecordID& id) {
+  // As after a post, but the cursor's buffer is not the row's (nothing reads it before the
+  // cursor moves).
+  c.LastError.clear();
+  c.Status = 0;
+  c.RecordID = id;
+  c.Bof = c.Eof = false;
+  ClearKeyTable();
 }
 
 bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>& fields) {
@@ -714,47 +771,30 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
   if (data == nullptr) return false;
   TKRBTemporaryRecordManager& records = data->Records();
   const auto size = static_cast<std::size_t>(records.RecordSize);
-  if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const CopiedField& field = fields[i];
-    if (field.Source == nullptr) continue;
-    const FieldCopy& copy = field_copies_[i];
-    // Planned by an earlier row of SetFieldsFrom for this source and field, as a byte copy.
-    if (copy.Source != field.Source || copy.SourceField != field.SourceField || copy.Size < 0 ||
-        static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer == nullptr)
-      return false;
-  }
+  if (!CopiesPlanned(fields, size)) return false;
   TKRBRecordID id;
   std::uint8_t* out = records.AppendInMemory(id);
   if (out == nullptr) return false;
-  // The blank row has every field NULL: a field without a value (no source, or a NULL one) stays
-  // as it is there.
-  std::memcpy(out, blank_row_.data(), size);
-  const TKRBAODataSet* buffer_of = nullptr;
-  const std::uint8_t* in = nullptr;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const CopiedField& field = fields[i];
-    if (field.Source == nullptr) continue;
-    if (buffer_of != field.Source) {
-      buffer_of = field.Source;
-      in = static_cast<const std::uint8_t*>(static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
-    }
-    if (GetBufferBit(field.SourceField, in)) continue;
-    const FieldCopy& copy = field_copies_[i];
-    SetBufferBit(false, copy.TableField, out);
-    switch (copy.Size) {
-      case 4: std::memcpy(out + copy.Offset, in + copy.SourceOffset, 4); break;
-      case 8: std::memcpy(out + copy.Offset, in + copy.SourceOffset, 8); break;
-      default: std::memcpy(out + copy.Offset, in + copy.SourceOffset, static_cast<std::size_t>(copy.Size));
-    }
-  }
-  // The cursor stands on the new row as after a post; its buffer is not the row's (nothing reads
-  // it before the cursor moves).
-  c.LastError.clear();
-  c.Status = 0;
-  c.RecordID = id;
-  c.Bof = c.Eof = false;
-  ClearKeyTable();
+  WriteCopiedRow<true>(out, size, fields);
+  StandOnWrittenRow(c, id);
+  return true;
+}
+
+bool TKRBSQLTableDataSet::OverwriteCopiedInRowStore(const std::vector<CopiedField>& fields) {
+  // OverwriteNextRun found the row store of this run (row_store_): a table as created, without
+  // indexes or BLOB columns, its bitmap reset, one row in memory. The blank row is known once
+  // Append made a row the usual way.
+  if (row_store_ == nullptr) return false;
+  TKRBTemporaryRecordManager& records = row_store_->Records();
+  const auto size = static_cast<std::size_t>(records.RecordSize);
+  if (size > blank_row_.size() || fields.size() > field_copies_.size() || records.RecordCount != 1 ||
+      records.MemCount != 1 || row_store_->HasConstraints())
+    return false;
+  // A field found unplanned leaves the row half written: Post then writes it whole or empties
+  // the table first.
+  if (!WriteCopiedRow<false>(records.MemoryRowToWrite(0), size, fields)) return false;
+  overwrite_ = false;
+  StandOnWrittenRow(C(), TKRBTemporaryRecordManager::MakeID(0));
   return true;
 }
 
@@ -922,9 +962,7 @@ void TKRBSQLTableDataSet::ClearKeyImages() {
   has_image_.clear();
 }
 
-void TKRBSQLTableDataSet::ClearKeyTable() {
-  // Rows written one after another (a result table's) find nothing to forget.
-  if (key_rows_.empty() && key_images_ == nullptr && !keys_.InUse()) return;
+void TKRBSQLTableDataSet::ForgetKeyTable() {
   keys_.Clear();
   key_rows_.clear();
   ClearKeyImages();

@@ -201,6 +201,19 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // AppendCopiedRow of a row whose every copied field is a planned byte copy, written into the
   // row store's memory without the cursor's buffer; false (and nothing done) for any other row.
   bool AppendCopiedToRowStore(const std::vector<CopiedField>& fields);
+  // AppendCopiedRow of the row that goes over the one row OverwriteNextRun kept, written there
+  // without the cursor's buffer; false (and nothing done) where AppendCopiedToRowStore could not.
+  bool OverwriteCopiedInRowStore(const std::vector<CopiedField>& fields);
+  // Every copied field of `fields` is a planned byte copy from a source's buffer and the blank row
+  // holds `size` bytes: WriteCopiedRow can write the row.
+  bool CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size);
+  // The blank row with the copied fields' bytes, into `out` (`size` bytes of a row store's row, no
+  // more than the blank row's). `kChecked`: CopiesPlanned found the fields planned; else each is
+  // checked as it comes, and false (the row half written) for one that is not.
+  template <bool kChecked>
+  bool WriteCopiedRow(std::uint8_t* out, std::size_t size, const std::vector<CopiedField>& fields);
+  // The cursor on row `id` of the row store, just written there.
+  void StandOnWrittenRow(TKRBLocalCursor& c, const TKRBRecordID& id);
   TKRBTableData* row_store_of_ = nullptr;
   TKRBTemporaryTableData* row_store_ = nullptr;
   void NoteStoredFields(TKRBLocalCursor& c);
@@ -216,13 +229,21 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   };
   std::vector<FieldCopy> field_copies_;
   FieldCopy& PlanFieldCopy(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no);
+  // Planned by an earlier row of SetFieldsFrom for this source and field, as a byte copy.
+  static bool IsPlannedCopy(const CopiedField& field, const FieldCopy& copy) {
+    return copy.Source == field.Source && copy.SourceField == field.SourceField && copy.Size >= 0;
+  }
   // Key lookups of a join: the rows under the key of their join fields, each with its record ID
   // and, when all of them take no more than kMostImageBytes, room for the record buffer as reading
   // the row left it: a row read once for a match is shown from there when it matches again.
   static constexpr std::size_t kMostImageBytes = std::size_t{16} << 20;
   void BuildKeyTable(const std::vector<std::int32_t>& record_fields);
-  // Forgets the key table; the record images are wiped before their memory goes back.
-  void ClearKeyTable();
+  // Forgets the key table; the record images are wiped before their memory goes back. Rows
+  // written one after another (a result table's) find nothing to forget.
+  void ClearKeyTable() {
+    if (!key_rows_.empty() || key_images_ != nullptr || keys_.InUse()) ForgetKeyTable();
+  }
+  void ForgetKeyTable();
   void ClearKeyImages();
   TKRBJoinKeyTable keys_;
   std::vector<TKRBRecordID> key_rows_;

@@ -169,16 +169,6 @@ void TKRBCursor::InitDataSetBuffer(void* buffer) {
   InitRecord(buffer, false);
 }
 
-void TKRBCursor::SetBOF() {
-  Bof = true;
-  Eof = false;
-}
-
-void TKRBCursor::SetEOF() {
-  Bof = false;
-  Eof = true;
-}
-
 void* TKRBCursor::SavePosition() const {
   auto* p = static_cast<uint8_t*>(MemoryManager().GetMem(PositionSize));
   SavePositionTo(p);

@@ -186,8 +186,14 @@ class TKRBCursor {
   void FreeRecordBuffer(void*& buffer);
   void* AllocDataSetBuffer();
   void InitDataSetBuffer(void* buffer);
-  void SetBOF();
-  void SetEOF();
+  void SetBOF() {
+    Bof = true;
+    Eof = false;
+  }
+  void SetEOF() {
+    Bof = false;
+    Eof = true;
+  }
   void* SavePosition() const;
   static constexpr std::int32_t PositionSize = 8;
   void SavePositionTo(std::uint8_t* position) const;

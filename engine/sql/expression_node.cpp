@@ -191,14 +191,7 @@ std::int32_t TKRBExprNodeConst::GetDataSize() {
   return Value.IsWideText() ? Value.GetTextLength() * 2 : Value.GetTextLength();
 }
 
-void TKRBExprNodeConst::AssignParameterValue(const TKRBVariant& param) {
-  // A value of the last one's type and size goes over its bytes (a prepared statement's key, run
-  // after run); a text keeps its terminator behind its bytes and a BLOB its own size, so they do not.
-  if (param.DataType() == Value.DataType() && !param.IsNull() && !Value.IsNull() && !Value.External() &&
-      param.DataSize() == Value.DataSize() && !Value.IsText() && !Value.IsBLOB()) {
-    std::memcpy(Value.Data(), param.Data(), static_cast<std::size_t>(param.DataSize()));
-    return;
-  }
+void TKRBExprNodeConst::AssignOtherParameterValue(const TKRBVariant& param) {
   Value.Assign(param, 1);
   if (param.IsNull()) Value.Clear(param.DataType());
 }

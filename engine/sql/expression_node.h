@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,10 +166,29 @@ class TKRBExprNodeConst : public TKRBExprNode {
   std::int32_t GetDataSize() override;
   bool DependsOnlyOn(TKRBExprOperator*) override { return true; }
   void CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) override;
-  void AssignParameterValue(const TKRBVariant& param);
+  void AssignParameterValue(const TKRBVariant& param) {
+    // A value of the last one's type and size goes over its bytes (a prepared statement's key, run
+    // after run); a text keeps its terminator behind its bytes and a BLOB its own size, so they do
+    // not.
+    if (param.DataType() == Value.DataType() && !param.IsNull() && !Value.IsNull() && !Value.External() &&
+        param.DataSize() == Value.DataSize() && !Value.IsText() && !Value.IsBLOB()) {
+      // The usual keys (integers, dates, floats) as copies of a known size.
+      switch (param.DataSize()) {
+        case 4: std::memcpy(Value.Data(), param.Data(), 4); break;
+        case 8: std::memcpy(Value.Data(), param.Data(), 8); break;
+        default: std::memcpy(Value.Data(), param.Data(), static_cast<std::size_t>(param.DataSize()));
+      }
+      return;
+    }
+    AssignOtherParameterValue(param);
+  }
 
  protected:
   std::unique_ptr<TKRBExprNode> CopyNode() const override { return std::make_unique<TKRBExprNodeConst>(); }
+
+ private:
+  // AssignParameterValue of a value of another type, size or null state: assigned anew.
+  void AssignOtherParameterValue(const TKRBVariant& param);
 };
 
 class TKRBExprNodeField : public TKRBExprNode {

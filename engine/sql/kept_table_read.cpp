@@ -201,14 +201,11 @@ void TKRBKeptState::Unregister() {
   registry_.reset();
 }
 
-bool TKRBKeptState::TakeOverAndCheckReleased() {
+bool TKRBKeptState::TakeOverAndCheckReleasedSlowly() {
   if (registry_ == nullptr) return true;
   // The state is used on this thread from now on (a release reads the thread under the lock).
   if (const std::thread::id self = std::this_thread::get_id(); thread_ != self) registry_->MoveTo(*this, self);
-  // Read before it is exchanged: the exchange is a locked instruction, which costs a prepared
-  // point lookup several percent when it runs with every run, and a mark is rare.
-  return released_elsewhere_.load(std::memory_order_relaxed) &&
-         released_elsewhere_.exchange(false, std::memory_order_relaxed);
+  return released_elsewhere_.load(std::memory_order_relaxed) && TakeMark();
 }
 
 TKRBKeptTableRead::TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory)
@@ -229,13 +226,7 @@ void TKRBKeptTableRead::Release() {
   tree_.reset();
 }
 
-bool TKRBKeptTableRead::Reopen() {
-  if (tree_ == nullptr) return false;
-  if (TakeOverAndCheckReleased()) {
-    Release();
-    return false;
-  }
-  if (!closes_any_) return true;
+bool TKRBKeptTableRead::ReopenTables() {
   bool same = true;
   for (std::size_t i = 0; i < bases_.size() && same; ++i) {
     if (!closes_[i]) continue;
@@ -311,6 +302,11 @@ void TKRBKeptTableRead::CopyTableRows(TKRBAODataSet& target) {
   const bool columns = expressions_.size() < copies_.size();
   for (base.First(); !base.Eof(); base.Next()) {
     if (root.Condition != nullptr && !root.Condition->GetBooleanResult()) continue;
+    // Only columns of the table: the target may write their bytes straight into its rows.
+    if (expressions_.empty()) {
+      target.AppendCopiedRow(copies_);
+      continue;
+    }
     for (const std::size_t i : expressions_) root.GetFieldValue(*values_[i], root.VisibleFields[i], true);
     target.Append();
     if (columns) target.SetFieldsFrom(copies_);

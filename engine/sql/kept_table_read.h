@@ -52,7 +52,14 @@ class TKRBKeptState {
  protected:
   // The state is used on this thread from now on; true (and the mark cleared) when a release
   // on another thread marked it meanwhile.
-  bool TakeOverAndCheckReleased();
+  bool TakeOverAndCheckReleased() {
+    // Mostly run on the thread of the last run, unmarked: then nothing is asked of the registry.
+    // The mark is read before it is exchanged: the exchange is a locked instruction, which costs
+    // a prepared point lookup several percent when it runs with every run, and a mark is rare.
+    if (registry_ != nullptr && thread_ == std::this_thread::get_id())
+      return released_elsewhere_.load(std::memory_order_relaxed) && TakeMark();
+    return TakeOverAndCheckReleasedSlowly();
+  }
   // Leaves the registry: a derived state calls it first in its destructor, so that no release
   // reaches it half destroyed.
   void Unregister();
@@ -63,6 +70,8 @@ class TKRBKeptState {
   // The thread that made or last ran the statement, and a release asked for on another one.
   std::thread::id thread_ = std::this_thread::get_id();
   std::atomic<bool> released_elsewhere_{false};
+  bool TakeOverAndCheckReleasedSlowly();
+  bool TakeMark() { return released_elsewhere_.exchange(false, std::memory_order_relaxed); }
 };
 
 // The kept states of one session's prepared statements.
@@ -126,13 +135,22 @@ class TKRBKeptTableRead : public TKRBKeptState {
   bool Usable() const { return tree_ != nullptr; }
   // Opens a table closed after the last run again; false (the read let go) when that fails, the
   // table's structure changed or a release on another thread marked the read.
-  bool Reopen();
+  bool Reopen() {
+    if (tree_ == nullptr) return false;
+    if (TakeOverAndCheckReleased()) {
+      Release();
+      return false;
+    }
+    return !closes_any_ || ReopenTables();
+  }
   // Closes the table (not while it runs); the last result stays.
   void Release() override;
 
  private:
   TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory);
 
+  // Reopen of the tables closed after the last run.
+  bool ReopenTables();
   // The rows of the one table, or of the join, into `target`.
   void CopyTableRows(TKRBAODataSet& target);
   void CopyJoinRows(TKRBAODataSet& target);

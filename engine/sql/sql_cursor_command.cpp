@@ -15,6 +15,10 @@ void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request
     if (top_level) read_only = true;
     return;
   }
+  BuildAndExecute(top_level, read_only, request_live);
+}
+
+void TKRBSQLCursorCommand::BuildAndExecute(bool top_level, bool& read_only, bool request_live) {
   if (Kept != nullptr) {
     Kept.reset();
     ++constants_version_;

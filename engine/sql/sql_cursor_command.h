@@ -62,6 +62,8 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   bool RequestLive = false;
 
  private:
+  // Execute of a statement that does not rerun its kept read: the tree built and run.
+  void BuildAndExecute(bool top_level, bool& read_only, bool request_live);
   std::vector<TKRBExprNodeConst*> parsed_constants_;
   bool parsed_constants_collected_ = false;
   std::uint32_t constants_version_ = 0;

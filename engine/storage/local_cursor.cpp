@@ -52,16 +52,14 @@ TKRBLocalCursor::~TKRBLocalCursor() {
   if (RangeEndKey) MemoryManager().FreeAndNillMem(RangeEndKey);
 }
 
-std::int32_t TKRBLocalCursor::GetSessionID() const { return Session != nullptr ? Session->SessionID : -2; }
 
 TKRBDatabaseData* TKRBLocalCursor::GetDatabase() const {
   auto* s = dynamic_cast<TKRBLocalSession*>(Session);
   return s != nullptr ? s->DatabaseData : nullptr;
 }
 
-TKRBTableData& TKRBLocalCursor::OpenedTable(int native_code) const {
-  if (table_ == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, native_code);
-  return *table_;
+void TKRBLocalCursor::RaiseTableNotFound(int native_code) const {
+  RaiseEngineError("Table not found, table name = %s", {TableName}, native_code);
 }
 
 void TKRBLocalCursor::FreeBuffers() {
@@ -233,8 +231,14 @@ int32_t TKRBLocalCursor::ReadTableMetadata() {
   return 0;
 }
 
-void TKRBLocalCursor::AfterOpen(TKRBTableData* table) {
+void TKRBLocalCursor::SetTable(TKRBTableData* table) {
   table_ = table;
+  table_temporary_ = table != nullptr && table->IsTemporary;
+  table_in_memory_ = table != nullptr && table->IsInMemory;
+}
+
+void TKRBLocalCursor::AfterOpen(TKRBTableData* table) {
+  SetTable(table);
   if (!metadata_fresh_) ReadTableMetadata();
   bitmap_ = std::make_unique<TKRBRecordBitmap>(table);
   RecordBitmap = bitmap_.get();
@@ -246,12 +250,12 @@ void TKRBLocalCursor::AfterOpen(TKRBTableData* table) {
 // The table object's OpenCursor refreshes the cursor's metadata: the cursor knows its table by
 // then.
 void TKRBLocalCursor::JoinTable(TKRBTableData* table) {
-  table_ = table;
+  SetTable(table);
   metadata_fresh_ = false;
   try {
     table->OpenCursor(*this);
   } catch (...) {
-    table_ = nullptr;
+    SetTable(nullptr);
     throw;
   }
 }
@@ -322,7 +326,7 @@ void TKRBLocalCursor::CloseTable() {
   FreeBlobs(false);
   has_blob_list_ = false;
   TKRBTableData* table = table_;
-  table_ = nullptr;
+  SetTable(nullptr);
   RecordBitmap = nullptr;
   bitmap_.reset();
   OwnedFilterExpression.reset();
@@ -441,11 +445,6 @@ bool CursorGetFieldData(TKRBCursor& cursor, std::int32_t field_no, void* dest, c
 void CursorSetFieldData(TKRBCursor& cursor, std::int32_t field_no, const void* source, void* buffer) {
   const std::int32_t target = VisibleSource(cursor, field_no, 10006);
   TKRBTableData::SetRecordFieldData(target, cursor.FieldDefs, source, static_cast<std::uint8_t*>(buffer));
-}
-
-void TKRBLocalCursor::MarkBuffer(std::uint8_t bookmark_flag) {
-  if (CurrentBuffer == nullptr || RecordDataSize <= 0) return;
-  MarkImage(static_cast<std::uint8_t*>(CurrentBuffer), RecordID, bookmark_flag);
 }
 
 }  // namespace krb

@@ -23,6 +23,7 @@
 #include "engine/foundation/blob_stream.h"
 #include "engine/foundation/constants.h"
 #include "engine/foundation/cursor.h"
+#include "engine/foundation/session.h"
 #include "engine/foundation/temp_stream.h"
 #include "engine/storage/index_base.h"
 #include "engine/storage/record_bitmap.h"
@@ -75,13 +76,13 @@ class TKRBLocalBLOBStream : public TKRBStream {
   std::unique_ptr<TKRBCompressedBLOBStream> blob_;
 };
 
-class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
+class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
  public:
   TKRBLocalCursor();
   ~TKRBLocalCursor() override;
 
   // TKRBIndexCursor
-  std::int32_t GetSessionID() const override;
+  std::int32_t GetSessionID() const override { return Session != nullptr ? Session->SessionID : -2; }
   const std::uint8_t* GetRecordBuffer() const override { return static_cast<const std::uint8_t*>(CurrentBuffer); }
   const std::uint8_t* GetOldRecordBuffer() const override { return static_cast<const std::uint8_t*>(OldBuffer); }
   TKRBRecordID GetRecordID() const override { return RecordID; }
@@ -177,8 +178,8 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   bool TryUnlockReadWrite() override;
 
   // ---- records, editing, BLOBs (local_cursor_records.cpp) ----
-  bool IsTemporaryTable() override;
-  bool IsInMemoryTable() override;
+  bool IsTemporaryTable() override { return table_temporary_; }
+  bool IsInMemoryTable() override { return table_in_memory_; }
   bool IsRecordValid() override;
   // Read errors of the table raise; they never read as an empty table.
   int64_t GetRecordCount() override;
@@ -225,6 +226,11 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   TKRBDatabaseData* GetDatabase() const;
   TKRBTableData* Table() const { return table_; }
   TKRBRecordBitmap* Bitmap() const { return bitmap_.get(); }
+  // The cursor stands on the last record of its own built record set: a step forward ends the
+  // set, whatever the table holds now (a memory table's read of the next record needs no row).
+  bool AtEndOfBuiltSet() const {
+    return !Bof && !Eof && IsRestricted() && bitmap_ != nullptr && bitmap_->EndsAt(RecordID);
+  }
   // For callers without a dataset: the current buffer becomes a new record with its defaults
   // (and the next autoincrement values), and open BLOB streams go.
   void StartNewRecord();
@@ -236,7 +242,10 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   // The named field's value of the current buffer.
   void GetField(const std::string& name, TKRBVariant& value);
   // Writes the cursor's record ID and the flag behind the data of the current buffer.
-  void MarkBuffer(std::uint8_t bookmark_flag);
+  void MarkBuffer(std::uint8_t bookmark_flag) {
+    if (CurrentBuffer == nullptr || RecordDataSize <= 0) return;
+    MarkImage(static_cast<std::uint8_t*>(CurrentBuffer), RecordID, bookmark_flag);
+  }
   // The same into `image`, a record buffer of this cursor's, for the record `id`.
   void MarkImage(std::uint8_t* image, const TKRBRecordID& id, std::uint8_t bookmark_flag) const {
     StoreRecordID(image + RecordDataSize, id);
@@ -267,7 +276,11 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
 
  private:
   friend class TKRBMemoryInsertRun;
-  TKRBTableData& OpenedTable(int native_code) const;
+  TKRBTableData& OpenedTable(int native_code) const {
+    if (table_ == nullptr) RaiseTableNotFound(native_code);
+    return *table_;
+  }
+  [[noreturn]] void RaiseTableNotFound(int native_code) const;
   void FreeBuffers();
   void AllocBuffers();
   void JoinTable(TKRBTableData* table);
@@ -294,6 +307,11 @@ class TKRBLocalCursor : public TKRBCursor, public TKRBIndexCursor {
   void AppendInsertStatements(std::string& text, const std::string& table, bool names_in_brackets, bool with_blobs);
 
   TKRBTableData* table_ = nullptr;
+  // What IsTemporaryTable and IsInMemoryTable tell of table_ (fixed for a table object), set
+  // with it by SetTable.
+  bool table_temporary_ = false;
+  bool table_in_memory_ = false;
+  void SetTable(TKRBTableData* table);
   std::unique_ptr<TKRBRecordBitmap> bitmap_;
   void* saved_position_ = nullptr;
   void* saved_buffer_ = nullptr;

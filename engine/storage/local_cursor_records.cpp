@@ -13,8 +13,6 @@ namespace {
 const char* TrueFalse(bool value) { return value ? "True" : "False"; }
 }  // namespace
 
-bool TKRBLocalCursor::IsTemporaryTable() { return table_ != nullptr && table_->IsTemporary; }
-bool TKRBLocalCursor::IsInMemoryTable() { return table_ != nullptr && table_->IsInMemory; }
 
 bool TKRBLocalCursor::IsRecordValid() { return OpenedTable(10028).IsRecordValid(*this); }
 

@@ -205,8 +205,7 @@ bool TKRBMemoryTableData::IsRecordValid(TKRBLocalCursor& cursor) {
 std::int32_t TKRBMemoryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
   // A step forward from the last record of the cursor's own built record set ends the set,
   // whatever the table holds now: the set is the cursor's, and no row is read.
-  if (mode == grmNext && !cursor.Bof && !cursor.Eof && cursor.IsRestricted() &&
-      cursor.Bitmap()->EndsAt(cursor.RecordID)) {
+  if (mode == grmNext && cursor.AtEndOfBuiltSet()) {
     cursor.Eof = true;
     return grrEOF;
   }

@@ -70,6 +70,10 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   void ReadRecordAt(std::int64_t r, std::uint8_t* buffer);
   // Row r where it lies in memory; null for a row of the spill file or none.
   const std::uint8_t* MemoryRow(std::int64_t r) const { return r >= 0 && r < MemCount ? MemRecord(r) : nullptr; }
+  // Memory row r (r < MemCount) to be written anew in place.
+  std::uint8_t* MemoryRowToWrite(std::int64_t r) {
+    return r < MemAllocStep ? mem_blocks_.front() + r * RecordSize : MemRecord(r);
+  }
   // Writes memory row r (r < MemCount) anew.
   void OverwriteMemRecord(std::int64_t r, const std::uint8_t* buffer);
   // Puts the rows in the order `order` gives (row order[i] becomes row i) when all of them lie

@@ -76,10 +76,7 @@ TParams& TParams::operator=(const TParams& other) {
   return *this;
 }
 
-TParam& TParams::operator[](int index) const {
-  if (index < 0 || index >= Count()) DatabaseError(texts::kFieldIndexError, owner_name_);
-  return *params_[static_cast<size_t>(index)];
-}
+void TParams::RaiseIndexError() const { DatabaseError(texts::kFieldIndexError, owner_name_); }
 
 TParam* TParams::FindParam(std::string_view name) const {
   for (const auto& p : params_)

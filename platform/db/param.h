@@ -81,7 +81,10 @@ class TParams {
   TParams& operator=(const TParams& other);
 
   int Count() const { return static_cast<int>(params_.size()); }
-  TParam& operator[](int index) const;
+  TParam& operator[](int index) const {
+    if (index < 0 || index >= Count()) RaiseIndexError();
+    return *params_[static_cast<size_t>(index)];
+  }
   TParam* FindParam(std::string_view name) const;  // case-insensitive; the first match
   // Raises "Parameter '%s' not found".
   TParam& ParamByName(std::string_view name) const;
@@ -103,6 +106,7 @@ class TParams {
  private:
   std::string owner_name_;
   std::vector<std::unique_ptr<TParam>> params_;
+  [[noreturn]] void RaiseIndexError() const;
 };
 
 }  // namespace db

@@ -93,7 +93,7 @@ std::string Variant::AsString() const {
   throw rtl::EConvertError("Variant kann nicht in Text umgewandelt werden");
 }
 
-std::int64_t Variant::AsInt64() const {
+std::int64_t Variant::ConvertToInt64() const {
   if (IsNullOrEmpty()) return 0;
   if (IsOrdinal()) return int_;
   if (IsFloat() || type_ == varDate) return rtl::Round(float_);  // raises beyond Int64

@@ -62,7 +62,8 @@ class Variant {
   // Conversions with the German settings; a text that is no number or date raises
   // the runtime's conversion error.
   std::string AsString() const;
-  std::int64_t AsInt64() const;
+  // An integer's value at once, any other through the conversion.
+  std::int64_t AsInt64() const { return type_ == varInteger || type_ == varInt64 ? int_ : ConvertToInt64(); }
   int AsInteger() const { return static_cast<int>(AsInt64()); }
   double AsFloat() const;
   bool AsBoolean() const;
@@ -74,6 +75,7 @@ class Variant {
   bool operator==(const Variant& other) const;
 
  private:
+  std::int64_t ConvertToInt64() const;
   std::uint16_t type_ = varEmpty;
   std::int64_t int_ = 0;
   double float_ = 0;
