@@ -737,7 +737,9 @@ bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearch
   return DescendToUniqueKey(session_id, key.get(), id);
 }
 
-TKRBBTreeIndex::TKRBUniqueKeyStep TKRBBTreeIndex::UniqueKeyStep(const TKRBPage& page, const std::uint8_t* key,
+// Inlined into the descent (as the search of a node is): a call per page costs a point lookup
+// more than the page's checks.
+[[gnu::always_inline]] inline TKRBBTreeIndex::TKRBUniqueKeyStep TKRBBTreeIndex::UniqueKeyStep(const TKRBPage& page, const std::uint8_t* key,
                                                                 TKRBRecordID& id, std::int32_t& child) const {
   const std::uint8_t* d = page.GetData();
   if (!BTreeNodeHeaderFits(d, page.GetBufferSize() - page.HeaderSize, key_ref_.KeySize))
@@ -786,8 +788,8 @@ std::int32_t FirstEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::i
 
 }  // namespace
 
-std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low,
-                                                       const std::uint8_t* key, std::uint8_t& status) const {
+[[gnu::always_inline]] inline std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(
+    const std::uint8_t* node, std::int32_t n, std::int32_t low, const std::uint8_t* key, std::uint8_t& status) const {
   // NULL sorts before every number, in each column.
   const std::int32_t v1 = LoadLE<std::int32_t>(key + 1);
   const auto at = [node](std::int32_t i) { return BTreeNodeEntryAddr(node, i); };
