@@ -777,8 +777,9 @@ std::int32_t FirstEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::i
   const std::int32_t entry_size = BTreeNodeEntrySize(node);
   const std::uint8_t* const entries = BTreeNodeEntryAddr(node, 0);
   const std::uint8_t* base = entries + static_cast<std::ptrdiff_t>(low) * entry_size;
-  for (std::int32_t count = n - low; count > 1;) {
-    const std::int32_t half = count / 2;
+  // Unsigned: the halving is a shift.
+  for (auto count = static_cast<std::uint32_t>(n - low); count > 1;) {
+    const std::uint32_t half = count / 2;
     const std::uint8_t* probe = base + static_cast<std::ptrdiff_t>(half) * entry_size;
     base = below(probe) ? probe : base;
     count -= half;
@@ -797,7 +798,7 @@ std::int32_t FirstEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::i
   bool equal;
   if (key_ref_.IsSingleInt32()) {
     i = FirstEntryNotBelow(node, n, low, [v1](const std::uint8_t* e) {
-      return e[0] != 0 || LoadLE<std::int32_t>(e + 1) < v1;
+      return (e[0] != 0) | (LoadLE<std::int32_t>(e + 1) < v1);
     });
     equal = i < n && LoadLE<std::int32_t>(at(i) + 1) == v1;
   } else {
