@@ -63,7 +63,7 @@ std::int32_t TKRBTableData::GetRecordOfNonEmpty(TKRBLocalCursor& cursor, std::in
   if (!cursor.IsRestricted()) {
     ReadRecord(cursor.GetSessionID(), nav);
   } else {
-    if (!cursor.Bitmap()->IsBuilt()) BuildRecordBitmap(cursor);
+    if (!cursor.Bitmap()->IsBuilt()) BuildRecordBitmap(cursor, true);
     cursor.Bitmap()->GetRecord(nav);
     if (nav.Result == grrRead) {
       TKRBNavigationInfo read = nav;
@@ -165,11 +165,10 @@ bool TKRBTableData::RecordPassesFilter(TKRBLocalCursor& cursor) {
   return true;
 }
 
-void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor) {
+void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor, bool any) {
   TKRBRecordBitmap* bitmap = cursor.Bitmap();
   bitmap->SetBuilt(false);
   bitmap->SetIndexOrder(cursor.HasIndex());
-  const bool any = GetRecordCount() > 0;
   // A set of at most one record (the unique-key search) keeps its growth steps: only a set that
   // may grow (a scan's, or an empty table's that rows are added to) takes steps sized to the table.
   if (any && BuildUniqueKeyBitmap(cursor, *bitmap)) {
