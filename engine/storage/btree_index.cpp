@@ -728,11 +728,18 @@ bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearch
       (condition.KeyFieldCount != 0 && condition.KeyFieldCount != key_ref_.GetColumnCount()))
     RaiseEngineError("Index error: invalid params", 20078);
   if (RootPage() == -1) return false;
-  TKRBKeyBuffer key(key_ref_);
-  key_ref_.BuildKey(static_cast<const std::uint8_t*>(condition.KeyBuffer), key.get());
+  const auto* buffer = static_cast<const std::uint8_t*>(condition.KeyBuffer);
   // NULL equals no value, so a unique index may hold several entries of a key with a NULL
   // column; the first of them is the one found.
-  const bool any_in_leaf = !KeyHasNull(static_cast<const std::uint8_t*>(condition.KeyBuffer));
+  const bool any_in_leaf = !KeyHasNull(buffer);
+  if (any_in_leaf && key_ref_.IsSingleInt32() && key_ref_.KeySize == 5) {
+    // The key of one integer column without NULL, as BuildKey makes it, without its calls.
+    std::uint8_t key[5] = {0};
+    std::memcpy(key + 1, buffer + key_ref_.Columns[0].FieldOffset, 4);
+    return DescendToUniqueKey(session_id, key, id);
+  }
+  TKRBKeyBuffer key(key_ref_);
+  key_ref_.BuildKey(buffer, key.get());
   if (!any_in_leaf) return FindEqualKeyFrom(session_id, RootPage(), key.get(), id, false);
   return DescendToUniqueKey(session_id, key.get(), id);
 }
