@@ -70,7 +70,7 @@ std::int32_t TKRBTableData::GetRecordOfNonEmpty(TKRBLocalCursor& cursor, std::in
       read.Mode = grmCurrent;
       read.IndexID = -1;
       read.Bof = read.Eof = false;
-      ReadRecord(cursor.GetSessionID(), read);
+      ReadRecord(nav.SessionID, read);
       nav.Result = read.Result;
       if (nav.Result == grrRead) nav.Bof = nav.Eof = false;
     } else if (nav.Result == grrBOF) {
@@ -201,13 +201,10 @@ bool TKRBTableData::BuildUniqueKeyBitmap(TKRBLocalCursor& cursor, TKRBRecordBitm
   if (cursor.FilterCallback || (cursor.HasIndex() && (cursor.RangeStartKey != nullptr || cursor.RangeEndKey != nullptr)))
     return false;
   // The one expression that restricts (an empty one restricts nothing).
-  TKRBExpression* filter = nullptr;
-  for (TKRBExpression* e : {cursor.FilterExpression, cursor.MasterExpression}) {
-    if (e == nullptr || e->IsEmpty()) continue;
-    if (filter != nullptr) return false;
-    filter = e;
-  }
-  if (filter == nullptr) return false;
+  const auto restricts = [](const TKRBExpression* e) { return e != nullptr && !e->IsEmpty(); };
+  const bool by_filter = restricts(cursor.FilterExpression);
+  if (by_filter == restricts(cursor.MasterExpression)) return false;
+  TKRBExpression* filter = by_filter ? cursor.FilterExpression : cursor.MasterExpression;
   TKRBScanSearchCondition key;
   if (!filter->UniqueKeyEquality(IndexDefs(), key)) return false;
   TKRBRecordID id;
