@@ -10,7 +10,10 @@
 
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
+#include "engine/components/sql_datasets.h"
 #include "engine/disk/disk_test_util.h"
+#include "engine/storage/local_cursor.h"
+#include "engine/storage/table_data.h"
 
 namespace krb::componenttest {
 namespace {
@@ -369,6 +372,22 @@ TEST_P(PreparedSelectTest, ANewTextOnTheSameQueryReadsLikeAFreshOne) {
     EXPECT_EQ(first, Fresh(sql, {})) << sql;
     EXPECT_EQ(Dump(q), first) << sql;
   }
+}
+
+// A read's bracket reaches a table of a database file (its shared lock and refresh); only a
+// memory table's, which does nothing, is skipped.
+TEST_P(PreparedSelectTest, TheReadBracketReachesATableOfADatabaseFile) {
+  auto table = std::make_unique<TKRBTable>();
+  UseTable(*table, db.Alias(), name);
+  table->Open();
+  TKRBSQLTableDataSet rows(std::move(table));
+  TKRBTableData& data = *static_cast<TKRBLocalCursor*>(rows.Cursor())->Table();
+  ASSERT_EQ(data.IsInMemory, !GetParam());
+  const std::int32_t before = data.ReadNesting;
+  rows.BeginRead();
+  EXPECT_EQ(data.ReadNesting, before + (GetParam() ? 1 : 0));
+  rows.EndRead();
+  EXPECT_EQ(data.ReadNesting, before);
 }
 
 TEST_P(PreparedSelectTest, ARunAgainSeesWhatOthersChanged) {

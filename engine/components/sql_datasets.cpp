@@ -1096,10 +1096,23 @@ void TKRBSQLTableDataSet::RefreshFilter() {
   // The rows a join's key table holds may have changed since it was made.
   ClearKeyTable();
 }
-void TKRBSQLTableDataSet::BeginRead() { C().BeginRead(); }
+namespace {
+
+// A memory table's read bracket does nothing (TKRBMemoryTableData::BeginRead): a prepared
+// lookup spares the calls through the cursor to it. A cursor without its table goes through
+// them and raises as it does.
+bool EmptyReadBracket(const TKRBLocalCursor& c) { return c.Table() != nullptr && c.Table()->IsInMemory; }
+
+}  // namespace
+
+void TKRBSQLTableDataSet::BeginRead() {
+  TKRBLocalCursor& c = C();
+  if (!EmptyReadBracket(c)) c.BeginRead();
+}
 void TKRBSQLTableDataSet::EndRead() {
   LeaveKeyIndex();
-  C().EndRead();
+  TKRBLocalCursor& c = C();
+  if (!EmptyReadBracket(c)) c.EndRead();
 }
 
 // ---- the run context ----

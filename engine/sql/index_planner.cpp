@@ -176,12 +176,15 @@ bool TKRBSQLExpression::IndexPlan::TakesValue(TKRBExprNodeField* field, TKRBExpr
   return true;
 }
 
-bool TKRBSQLExpression::IndexPlan::MadeFrom(const TKRBIndexDefs& index_defs, const TKRBExprNode* root) const {
+// Inlined into both callers: a prepared lookup asks it at every run.
+[[gnu::always_inline]] inline bool TKRBSQLExpression::IndexPlan::MadeFrom(const TKRBIndexDefs& index_defs,
+                                                                          const TKRBExprNode* root) const {
   if (&index_defs != Defs) return false;
   const std::int32_t index_count = index_defs.GetCount();
   if (index_count != static_cast<std::int32_t>(Indexes.size())) return false;
   for (std::int32_t i = 0; i < index_count; ++i) {
-    const TKRBIndexDef* index = index_defs.GetIndexDef(i);
+    // GetItem is GetIndexDef without its call.
+    const TKRBMetaObjectDef* index = index_defs.GetItem(i);
     const auto& kept = Indexes[static_cast<std::size_t>(i)];
     if (index != kept.first || index->ObjectID != kept.second) return false;
   }
@@ -258,8 +261,31 @@ bool WriteOwnTypeKeyValue(TKRBExprNodeField* field, const TKRBVariant& value, vo
   const TKRBFieldDef& def = *defs.GetFieldDef(field->FieldNo);
   if (def.BaseType != type || value.DataSize() != def.DataSize) return false;
   SetBufferBit(false, field->FieldNo, key);
-  std::memcpy(static_cast<std::uint8_t*>(key) + def.BufferOffset, value.Data(), static_cast<std::size_t>(def.DataSize));
+  std::uint8_t* to = static_cast<std::uint8_t*>(key) + def.BufferOffset;
+  // A copy of a known size is a move of a register, not a call.
+  switch (def.DataSize) {
+    case 2: std::memcpy(to, value.Data(), 2); break;
+    case 4: std::memcpy(to, value.Data(), 4); break;
+    case 8: std::memcpy(to, value.Data(), 8); break;
+    default: std::memcpy(to, value.Data(), static_cast<std::size_t>(def.DataSize));
+  }
   return true;
+}
+
+// Sets `n` bytes to 0xFF; up to 8 by two stores that may overlap instead of a call.
+void FillOnes(void* p, std::size_t n) {
+  auto* b = static_cast<std::uint8_t*>(p);
+  if (n > 8) {
+    std::memset(b, 0xFF, n);
+  } else if (n >= 4) {
+    std::memset(b, 0xFF, 4);
+    std::memset(b + n - 4, 0xFF, 4);
+  } else if (n >= 2) {
+    std::memset(b, 0xFF, 2);
+    std::memset(b + n - 2, 0xFF, 2);
+  } else if (n == 1) {
+    *b = 0xFF;
+  }
 }
 
 }  // namespace
@@ -273,9 +299,12 @@ bool TKRBSQLExpression::UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBS
   const auto step_no = static_cast<std::size_t>(plan_->UniqueKeyStep);
   const IndexPlan::Step& step = plan_->Steps[step_no];
   void* key = LendKey(step_no, step.Cursor);
-  const bool own_types = std::all_of(step.Parts.begin(), step.Parts.end(), [key](const IndexPlan::Part& part) {
-    return WriteOwnTypeKeyValue(part.Field, part.Constant->Value, key);
-  });
+  bool own_types = true;
+  for (const IndexPlan::Part& part : step.Parts)
+    if (!WriteOwnTypeKeyValue(part.Field, part.Constant->Value, key)) {
+      own_types = false;
+      break;
+    }
   if (!own_types) {
     // As the full analysis makes the key: every value as its field holds it, or no shortcut.
     if (!TakeKeyValues(*plan_)) return false;
@@ -475,7 +504,7 @@ bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchCond
   return true;
 }
 
-void* TKRBSQLExpression::LendKey(std::size_t step, TKRBCursor* cursor) {
+[[gnu::always_inline]] inline void* TKRBSQLExpression::LendKey(std::size_t step, TKRBCursor* cursor) {
   if (kept_keys_.size() <= step) kept_keys_.resize(step + 1);
   KeptKey& key = kept_keys_[step];
   if (key.Buffer == nullptr || key.Size != cursor->RecordBufferSize) {
@@ -484,7 +513,7 @@ void* TKRBSQLExpression::LendKey(std::size_t step, TKRBCursor* cursor) {
     key.Size = cursor->RecordBufferSize;
   }
   // As a fresh key (NullRecord): every column NULL.
-  std::memset(key.Buffer, 0xFF, static_cast<std::size_t>((cursor->FieldDefs.GetCount() + 7) / 8));
+  FillOnes(key.Buffer, static_cast<std::size_t>((cursor->FieldDefs.GetCount() + 7) / 8));
   return key.Buffer;
 }
 

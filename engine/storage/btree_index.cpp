@@ -728,16 +728,25 @@ bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearch
       (condition.KeyFieldCount != 0 && condition.KeyFieldCount != key_ref_.GetColumnCount()))
     RaiseEngineError("Index error: invalid params", 20078);
   if (RootPage() == -1) return false;
-  TKRBKeyBuffer key(key_ref_);
-  key_ref_.BuildKey(static_cast<const std::uint8_t*>(condition.KeyBuffer), key.get());
+  const auto* buffer = static_cast<const std::uint8_t*>(condition.KeyBuffer);
   // NULL equals no value, so a unique index may hold several entries of a key with a NULL
   // column; the first of them is the one found.
-  const bool any_in_leaf = !KeyHasNull(static_cast<const std::uint8_t*>(condition.KeyBuffer));
+  const bool any_in_leaf = !KeyHasNull(buffer);
+  if (any_in_leaf && key_ref_.IsSingleInt32() && key_ref_.KeySize == 5) {
+    // The key of one integer column without NULL, as BuildKey makes it, without its calls.
+    std::uint8_t key[5] = {0};
+    std::memcpy(key + 1, buffer + key_ref_.Columns[0].FieldOffset, 4);
+    return DescendToUniqueKey(session_id, key, id);
+  }
+  TKRBKeyBuffer key(key_ref_);
+  key_ref_.BuildKey(buffer, key.get());
   if (!any_in_leaf) return FindEqualKeyFrom(session_id, RootPage(), key.get(), id, false);
   return DescendToUniqueKey(session_id, key.get(), id);
 }
 
-TKRBBTreeIndex::TKRBUniqueKeyStep TKRBBTreeIndex::UniqueKeyStep(const TKRBPage& page, const std::uint8_t* key,
+// Inlined into the descent (as the search of a node is): a call per page costs a point lookup
+// more than the page's checks.
+[[gnu::always_inline]] inline TKRBBTreeIndex::TKRBUniqueKeyStep TKRBBTreeIndex::UniqueKeyStep(const TKRBPage& page, const std::uint8_t* key,
                                                                 TKRBRecordID& id, std::int32_t& child) const {
   const std::uint8_t* d = page.GetData();
   if (!BTreeNodeHeaderFits(d, page.GetBufferSize() - page.HeaderSize, key_ref_.KeySize))
@@ -775,8 +784,9 @@ std::int32_t FirstEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::i
   const std::int32_t entry_size = BTreeNodeEntrySize(node);
   const std::uint8_t* const entries = BTreeNodeEntryAddr(node, 0);
   const std::uint8_t* base = entries + static_cast<std::ptrdiff_t>(low) * entry_size;
-  for (std::int32_t count = n - low; count > 1;) {
-    const std::int32_t half = count / 2;
+  // Unsigned: the halving is a shift.
+  for (auto count = static_cast<std::uint32_t>(n - low); count > 1;) {
+    const std::uint32_t half = count / 2;
     const std::uint8_t* probe = base + static_cast<std::ptrdiff_t>(half) * entry_size;
     base = below(probe) ? probe : base;
     count -= half;
@@ -786,8 +796,8 @@ std::int32_t FirstEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::i
 
 }  // namespace
 
-std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low,
-                                                       const std::uint8_t* key, std::uint8_t& status) const {
+[[gnu::always_inline]] inline std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(
+    const std::uint8_t* node, std::int32_t n, std::int32_t low, const std::uint8_t* key, std::uint8_t& status) const {
   // NULL sorts before every number, in each column.
   const std::int32_t v1 = LoadLE<std::int32_t>(key + 1);
   const auto at = [node](std::int32_t i) { return BTreeNodeEntryAddr(node, i); };
@@ -795,7 +805,7 @@ std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(const std::uint8_t* node,
   bool equal;
   if (key_ref_.IsSingleInt32()) {
     i = FirstEntryNotBelow(node, n, low, [v1](const std::uint8_t* e) {
-      return e[0] != 0 || LoadLE<std::int32_t>(e + 1) < v1;
+      return (e[0] != 0) | (LoadLE<std::int32_t>(e + 1) < v1);
     });
     equal = i < n && LoadLE<std::int32_t>(at(i) + 1) == v1;
   } else {

@@ -30,14 +30,6 @@ TKRBBTreePage::~TKRBBTreePage() noexcept(false) {
 
 TKRBBTreeKeyRef& TKRBBTreePage::KeyRef() const { return index_.KeyRef(); }
 
-bool BTreeNodeHeaderFits(const std::uint8_t* d, std::int64_t room, std::int32_t key_size) {
-  const std::int32_t stored_key_size = LoadLE16(d + kNodeKeySize);
-  const std::int64_t count = LoadLE16(d + kNodeEntryCount);
-  const std::int64_t entry = stored_key_size + (d[kNodeIsLeaf] ? BTreeLeafDataSize : BTreeNodeDataSize) +
-                             (d[kNodeHasRecordIDs] ? BTreeRecordIDSize : 0);
-  return stored_key_size == key_size && BTreeNodeHeaderSize + LoadLE16(d + kNodeExtraSize) + count * entry <= room;
-}
-
 void TKRBBTreePage::SetEntryCount(std::int32_t n) {
   if (n < 0 || n > 65535) throw rtl::ERangeError("Range check error");
   StoreLE16(D() + kNodeEntryCount, static_cast<std::uint16_t>(n));

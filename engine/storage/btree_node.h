@@ -67,7 +67,13 @@ inline constexpr std::int32_t kNodeExtraSize = 16;
 // The one check of a node header read from storage: whether the header at `d` can describe
 // a node of an index with keys of `key_size` bytes whose entries fit the `room` bytes of the
 // page's data area. Everything else derives entry addresses from these fields.
-bool BTreeNodeHeaderFits(const std::uint8_t* d, std::int64_t room, std::int32_t key_size);
+inline bool BTreeNodeHeaderFits(const std::uint8_t* d, std::int64_t room, std::int32_t key_size) {
+  const std::int32_t stored_key_size = LoadLE16(d + kNodeKeySize);
+  const std::int64_t count = LoadLE16(d + kNodeEntryCount);
+  const std::int64_t entry = stored_key_size + (d[kNodeIsLeaf] ? BTreeLeafDataSize : BTreeNodeDataSize) +
+                             (d[kNodeHasRecordIDs] ? BTreeRecordIDSize : 0);
+  return stored_key_size == key_size && BTreeNodeHeaderSize + LoadLE16(d + kNodeExtraSize) + count * entry <= room;
+}
 // Raises 20028 for a node whose header does not fit.
 [[noreturn]] void RaiseNodeHeaderDamaged(std::int32_t page_no, std::int32_t entry_count);
 

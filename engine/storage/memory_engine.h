@@ -136,7 +136,8 @@ class TKRBMemoryTableData : public TKRBTableData {
   std::int64_t GetLastAutoincValue(std::int32_t field_no, TKRBBaseSession* session) override;
   void SetAutoincValue(std::int32_t field_no, TKRBLocalCursor* cursor, std::int64_t value) override;
   // A read bracket is counted only by tables of a database file (their file lock): a memory
-  // table's read takes no lock and keeps no count.
+  // table's read takes no lock and keeps no count (a dataset skips the bracket of a table
+  // IsInMemory: TKRBSQLTableDataSet::BeginRead).
   void BeginRead(std::int32_t /*session_id*/) override {}
   void EndRead(std::int32_t /*session_id*/) override {}
   std::int64_t LockedGetCursorRecordCount(TKRBLocalCursor& cursor);

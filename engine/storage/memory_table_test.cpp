@@ -257,6 +257,44 @@ TEST_F(MemoryTableTest, FilterAndRangeRestrictTheRecordSet) {
   EXPECT_EQ(cursor->GetRecordCount(), 21);
 }
 
+// A filter that is one unique key's equality finds its row by one search of the key's index
+// (from the second read on, by the plan the first made); beside a master condition both
+// restrict, whichever of the two the key is, and an empty expression restricts nothing.
+TEST_F(MemoryTableTest, AUniqueKeyFilterBesideAMasterConditionReadsOnlyRowsOfBoth) {
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(Insert("N" + std::to_string(100 + i), 90 + i), 0);
+  const auto parse = [&](const std::string& text) {
+    auto e = NewExpression();
+    if (!text.empty()) e->ParseFilter(cursor.get(), text, false, false);
+    return e;
+  };
+  struct Case {
+    std::string filter, master;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"ID = 7", "", {"N106"}},
+      {"", "ID = 7", {"N106"}},
+      {"ID = 7", "POINTS >= 96", {"N106"}},
+      {"ID = 3", "POINTS >= 96", {}},
+      {"POINTS >= 96", "ID = 3", {}},
+      {"POINTS >= 96", "ID = 8", {"N107"}},
+  };
+  for (const Case& c : cases) {
+    auto filter = parse(c.filter);
+    auto master = parse(c.master);
+    cursor->FilterExpression = filter.get();
+    cursor->MasterExpression = master.get();
+    // The first read plans the search; the next reads the key's row by the plan.
+    for (int run = 0; run < 2; ++run) {
+      cursor->ResetRecordBitmap();
+      EXPECT_EQ(Walk(), c.names) << c.filter << " / " << c.master << " run " << run;
+    }
+    cursor->FilterExpression = nullptr;
+    cursor->MasterExpression = nullptr;
+    cursor->ResetRecordBitmap();
+  }
+}
+
 TEST_F(MemoryTableTest, LocateFindsByFieldValues) {
   for (const char* n : {"Mara", "Anton", "Zora"}) ASSERT_EQ(Insert(n), 0);
   auto key = Text("Zora");

@@ -196,8 +196,8 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
   return TakePage(session_id, page_no, refresh_test);
 }
 
-const TKRBPagePtr& TKRBPageManager::TakePage(std::int32_t session_id, std::int32_t page_no,
-                                             const TKRBPageRefreshTest* refresh_test) {
+const TKRBPagePtr& TKRBPageManager::TakeAnyPage(std::int32_t session_id, std::int32_t page_no,
+                                                const TKRBPageRefreshTest* refresh_test) {
   TKRBSessionPages& session = FindOrAddSession(session_id);
   const TKRBPagePtr* taken;
   if (auto* d = session.DirtyIndex.Find(page_no)) {
@@ -238,7 +238,7 @@ void TKRBPageManager::ReleasePage(const TKRBPagePtr& page) {
   GiveBack(*page);
 }
 
-void TKRBPageManager::GiveBack(TKRBPage& page) {
+void TKRBPageManager::GiveBackAnyPage(TKRBPage& page) {
   if (page.PageNo == -1) RaiseEngineError("Invalid page number", 20065);
   if (page.List == TKRBPageList::None) {
     TKRBSessionPages* s = FindSession(page.SessionID);

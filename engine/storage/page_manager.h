@@ -129,8 +129,33 @@ class TKRBPageManager {
   // (a search down a tree) that takes the lock once. The page taken stays in the manager's
   // lists, and the reference stays good, until it is given back under the same scope.
   const TKRBPagePtr& TakePage(std::int32_t session_id, std::int32_t page_no,
-                              const TKRBPageRefreshTest* refresh_test) REQUIRES(cache_lock_);
-  void GiveBack(TKRBPage& page) REQUIRES(cache_lock_);
+                              const TKRBPageRefreshTest* refresh_test) REQUIRES(cache_lock_) {
+    // A clean page of the cache of a manager that alone changes its pages (nothing to validate),
+    // the session's own dirty pages looked at first, taken without a call: a memory table's walk.
+    if (Exclusive && last_session_ != nullptr && last_session_->SessionID == session_id &&
+        last_session_->DirtyIndex.Find(page_no) == nullptr) {
+      if (CacheSlot* c = cache_index_.Find(page_no); c != nullptr && !c->Page->Dirty) {
+        TKRBPage& page = *c->Page;
+        page.Taken = true;
+        page.SessionID = session_id;
+        ++page.UseCount;
+        return c->Page;
+      }
+    }
+    return TakeAnyPage(session_id, page_no, refresh_test);
+  }
+  void GiveBack(TKRBPage& page) REQUIRES(cache_lock_) {
+    // A clean page of the cache taken by a walk, the common case, given back without a call.
+    if (page.List == TKRBPageList::Cache && !page.Dirty && page.UseCount > 0 && page.PageNo != -1 &&
+        static_cast<std::int32_t>(cache_.size()) <= CacheCapacity) {
+      --page.UseCount;
+#ifndef NDEBUG
+      CheckPageInvariantsInDebug(page);
+#endif
+      return;
+    }
+    GiveBackAnyPage(page);
+  }
   // The same for a scope's end while an error may be on its way (the page holders of the
   // storage formats). Giving a page back fails only when the cache's own bookkeeping is broken
   // (a page released more often than taken), which the debug build's invariant checks catch;
@@ -251,6 +276,11 @@ class TKRBPageManager {
       REQUIRES(cache_lock_);
   void RemoveFromCache(std::int32_t page_no) REQUIRES(cache_lock_);
   void TrimCache() REQUIRES(cache_lock_);
+  // TakePage of any page (the others than its inline case).
+  const TKRBPagePtr& TakeAnyPage(std::int32_t session_id, std::int32_t page_no,
+                                 const TKRBPageRefreshTest* refresh_test) REQUIRES(cache_lock_);
+  // GiveBack of any page (the others than its inline case).
+  void GiveBackAnyPage(TKRBPage& page) REQUIRES(cache_lock_);
   void RefreshIfStale(TKRBPage& page, bool scope_validated);
   void CheckListInvariants() const REQUIRES(cache_lock_);
   // Debug builds only: CheckInvariants, or the invariants of one page given back.

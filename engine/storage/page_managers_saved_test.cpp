@@ -105,6 +105,7 @@ TEST(MemoryPageManager, PageChangedOnItsSlotIsCleanOnReleaseAndSeenByOthers) {
   constexpr std::int32_t other = 2;
   TKRBMemoryPageManager pm(128);
   const std::int32_t no = NewFilled(pm, 0x11);
+  const std::int32_t neighbour = NewFilled(pm, 0x22);
   TKRBPagePtr p = pm.GetPage(S, no);
   TKRBPagePtr twice = pm.GetPage(S, no);
   p->GetData()[3] = 0x33;
@@ -131,6 +132,11 @@ TEST(MemoryPageManager, PageChangedOnItsSlotIsCleanOnReleaseAndSeenByOthers) {
   TKRBPagePtr before = pm.GetPage(other, no);
   EXPECT_EQ(before->GetData()[3], 0x33);
   pm.ReleasePage(before);
+  // The cache holds the page again, yet S, the session of the last look, takes its own change.
+  pm.ReleasePage(pm.GetPage(S, neighbour));
+  TKRBPagePtr own = pm.GetPage(S, no);
+  EXPECT_EQ(own->GetData()[3], 0x44);
+  pm.ReleasePage(own);
   pm.CommitPages(S);
   TKRBPagePtr after = pm.GetPage(other, no);
   EXPECT_EQ(after->GetData()[3], 0x44);

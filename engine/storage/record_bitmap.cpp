@@ -156,7 +156,7 @@ void TKRBRecordBitmap::Remove(const TKRBRecordID& id) {
   ids_p_->Delete(i);
 }
 
-void TKRBRecordBitmap::GetRecord(TKRBNavigationInfo& nav) const {
+void TKRBRecordBitmap::GetRecordOfSet(TKRBNavigationInfo& nav) const {
   if (!built_) {
     nav.Result = grrNotFound;
     return;

@@ -50,7 +50,16 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   }
   // 11332 when after_id is not in the set.
   void InsertAfter(const TKRBRecordID& id, const TKRBRecordID& after_id, bool at_end, bool at_start);
-  void GetRecord(TKRBNavigationInfo& nav) const;
+  void GetRecord(TKRBNavigationInfo& nav) const {
+    // The first step forward from BOF (a unique-key lookup's one row) is taken here, without
+    // the call.
+    if (built_ && nav.Bof && nav.Mode == grmNext && ids_p_->Count() > 0) {
+      nav.RecordID = (*ids_p_)[Found(0)];
+      nav.Result = grrRead;
+      return;
+    }
+    GetRecordOfSet(nav);
+  }
   // True when the set is built and `id` is its last member: a step forward from it ends the set.
   bool EndsAt(const TKRBRecordID& id) const {
     const std::int32_t n = ids_p_->Count();
@@ -68,6 +77,7 @@ class TKRBRecordBitmap : public TKRBRecordSet {
   // IndexOf walks it from the start: the position last found or returned is tried first,
   // so that reading the set record by record stays linear.
   std::int32_t PositionOf(const TKRBRecordID& id) const;
+  void GetRecordOfSet(TKRBNavigationInfo& nav) const;
   // Empties the set, keeping a small set's memory for the next build.
   void Clear();
   void AddToFilled(const TKRBRecordID& id);

@@ -258,7 +258,9 @@ class TKRBTableData {
 
   // ---- navigation (table_data_navigation.cpp) ----
   void ReadRecord(std::int32_t session_id, TKRBNavigationInfo& nav);
-  void BuildRecordBitmap(TKRBLocalCursor& cursor);
+  void BuildRecordBitmap(TKRBLocalCursor& cursor) { BuildRecordBitmap(cursor, GetRecordCount() > 0); }
+  // `any`: whether the table holds records, known to a caller that asked already.
+  void BuildRecordBitmap(TKRBLocalCursor& cursor, bool any);
   // The record set of a cursor restricted by nothing but one expression (filter or master) that
   // is one equality per column of a unique index (TKRBExpression::UniqueKeyEquality): the one
   // record, if any, found by one search of that index. False, with nothing done, otherwise.

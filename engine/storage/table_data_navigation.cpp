@@ -63,14 +63,14 @@ std::int32_t TKRBTableData::GetRecordOfNonEmpty(TKRBLocalCursor& cursor, std::in
   if (!cursor.IsRestricted()) {
     ReadRecord(cursor.GetSessionID(), nav);
   } else {
-    if (!cursor.Bitmap()->IsBuilt()) BuildRecordBitmap(cursor);
+    if (!cursor.Bitmap()->IsBuilt()) BuildRecordBitmap(cursor, true);
     cursor.Bitmap()->GetRecord(nav);
     if (nav.Result == grrRead) {
       TKRBNavigationInfo read = nav;
       read.Mode = grmCurrent;
       read.IndexID = -1;
       read.Bof = read.Eof = false;
-      ReadRecord(cursor.GetSessionID(), read);
+      ReadRecord(nav.SessionID, read);
       nav.Result = read.Result;
       if (nav.Result == grrRead) nav.Bof = nav.Eof = false;
     } else if (nav.Result == grrBOF) {
@@ -165,11 +165,10 @@ bool TKRBTableData::RecordPassesFilter(TKRBLocalCursor& cursor) {
   return true;
 }
 
-void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor) {
+void TKRBTableData::BuildRecordBitmap(TKRBLocalCursor& cursor, bool any) {
   TKRBRecordBitmap* bitmap = cursor.Bitmap();
   bitmap->SetBuilt(false);
   bitmap->SetIndexOrder(cursor.HasIndex());
-  const bool any = GetRecordCount() > 0;
   // A set of at most one record (the unique-key search) keeps its growth steps: only a set that
   // may grow (a scan's, or an empty table's that rows are added to) takes steps sized to the table.
   if (any && BuildUniqueKeyBitmap(cursor, *bitmap)) {
@@ -202,13 +201,10 @@ bool TKRBTableData::BuildUniqueKeyBitmap(TKRBLocalCursor& cursor, TKRBRecordBitm
   if (cursor.FilterCallback || (cursor.HasIndex() && (cursor.RangeStartKey != nullptr || cursor.RangeEndKey != nullptr)))
     return false;
   // The one expression that restricts (an empty one restricts nothing).
-  TKRBExpression* filter = nullptr;
-  for (TKRBExpression* e : {cursor.FilterExpression, cursor.MasterExpression}) {
-    if (e == nullptr || e->IsEmpty()) continue;
-    if (filter != nullptr) return false;
-    filter = e;
-  }
-  if (filter == nullptr) return false;
+  const auto restricts = [](const TKRBExpression* e) { return e != nullptr && !e->IsEmpty(); };
+  const bool by_filter = restricts(cursor.FilterExpression);
+  if (by_filter == restricts(cursor.MasterExpression)) return false;
+  TKRBExpression* filter = by_filter ? cursor.FilterExpression : cursor.MasterExpression;
   TKRBScanSearchCondition key;
   if (!filter->UniqueKeyEquality(IndexDefs(), key)) return false;
   TKRBRecordID id;
