@@ -281,7 +281,6 @@ TRecordBuffer TDataSet::TakeRecordBuffer(std::size_t size) {
   if (size == 0 || size != kept_buffer_size_ || kept_buffers_.empty()) return AllocRecordBuffer();
   TRecordBuffer buffer = kept_buffers_.back();
   kept_buffers_.pop_back();
-  std::memset(buffer, 0, size);
   return buffer;
 }
 
