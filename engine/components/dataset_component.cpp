@@ -452,6 +452,8 @@ void TKRBDataSet::FreeRecordBuffer(db::TRecordBuffer& buffer) {
   buffer = nullptr;
 }
 
+// A window buffer needs no zeroing: GetRecord and InitRecord write all of it (the record, its id
+// and flag, and the calculated area when there is one) before anything reads it.
 std::size_t TKRBDataSet::KeptRecordBufferSize() const {
   return static_cast<std::size_t>((cursor_ != nullptr ? cursor_->RecordBufferSize : data_size_) + kRecordTailSize +
                                   CalcFieldsSize());

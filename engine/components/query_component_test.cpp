@@ -353,6 +353,48 @@ TEST_P(QueryTest, PersistentFieldsKeepTheirSettingsOverAReopen) {
   }
 }
 
+// A prepared query reads each run into the record buffers of the last one: a run shows only its
+// own values, whatever the last run's row held (a longer text, a value where this row has NULL, a
+// calculated value that this row does not get), and an empty run shows none.
+TEST_P(QueryTest, AReopenInTheLastRunsBuffersShowsOnlyItsOwnValues) {
+  {
+    TKRBTable t;
+    t.SetDatabaseName(db.Alias());
+    t.SetTableName(name);
+    t.Open();
+    t.Append();
+    t.FieldByName("NAME").SetAsString("Bo");
+    t.Post();
+  }
+  q.SQL().Add("select NAME, POINTS from " + name + " where NAME = :N");
+  q.AddField<db::TStringField>("NAME", 20);
+  q.AddField<db::TIntegerField>("POINTS");
+  db::TField& tag = q.AddField<db::TStringField>("TAG", 8);
+  tag.SetFieldKind(db::fkCalculated);
+  q.OnCalcFields = [](db::TDataSet& d) {
+    if (d.FieldByName("NAME").AsString() == "Hansi") d.FieldByName("TAG").SetAsString("top");
+  };
+  q.Prepare();
+  struct Run {
+    const char* name;
+    const char* shown;  // nullptr: no row
+    bool points_null;
+    const char* tag;
+  };
+  for (const Run& run : {Run{"Hansi", "Hansi", false, "top"}, Run{"Bo", "Bo", true, ""}, Run{"Hansi", "Hansi", false, "top"},
+                         Run{"Kiki", "Kiki", false, ""}, Run{"Nobody", nullptr, true, ""}, Run{"Bo", "Bo", true, ""}}) {
+    SCOPED_TRACE(run.name);
+    q.ParamByName("N").SetAsString(run.name);
+    q.Open();
+    EXPECT_EQ(q.IsEmpty(), run.shown == nullptr);
+    EXPECT_EQ(q.FieldByName("NAME").AsString(), run.shown == nullptr ? "" : run.shown);
+    EXPECT_EQ(q.FieldByName("POINTS").IsNull(), run.points_null);
+    EXPECT_EQ(tag.AsString(), run.tag);
+    EXPECT_EQ(tag.IsNull(), run.tag[0] == 0);
+    q.Close();
+  }
+}
+
 TEST_P(QueryTest, RowsAffectedAndMissingText) {
   EXPECT_ENGINE_ERROR(q.Open(), 20034);
   EXPECT_FALSE(q.Active());

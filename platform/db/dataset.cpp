@@ -249,19 +249,21 @@ void TDataSet::InitFieldDefs() {
 
 bool TDataSet::CreateFields() {
   const int n = field_defs_.Count();
-  bool reuse = static_cast<int>(kept_fields_.size()) == n && fields_.Count() == 0;
+  if (static_cast<int>(kept_fields_.size()) != n || fields_.Count() != 0) {
+    MakeFields();
+    return false;
+  }
   const bool same_defs = kept_fields_as_made_ && field_defs_.Generation() == made_defs_generation_;
-  for (int i = 0; reuse && i < n; ++i) {
+  for (int i = 0; i < n; ++i) {
     TField& field = *kept_fields_[static_cast<size_t>(i)];
     const TFieldDef& def = field_defs_[i];
-    reuse = same_defs ? field.KeepsDefaultSettings(def) : field.ShowsDefaultsOf(def);
+    if (!(same_defs ? field.KeepsDefaultSettings(def) : field.ShowsDefaultsOf(def))) {
+      MakeFields();
+      return false;
+    }
     // Their names, types and sizes are those of the definitions (which are unique), and they are
     // data fields: binding them only numbers them.
     field.field_no_ = def.FieldNo();
-  }
-  if (!reuse) {
-    MakeFields();
-    return false;
   }
   calc_fields_size_ = 0;
   fields_.Restore(kept_fields_);
@@ -281,7 +283,6 @@ TRecordBuffer TDataSet::TakeRecordBuffer(std::size_t size) {
   if (size == 0 || size != kept_buffer_size_ || kept_buffers_.empty()) return AllocRecordBuffer();
   TRecordBuffer buffer = kept_buffers_.back();
   kept_buffers_.pop_back();
-  std::memset(buffer, 0, size);
   return buffer;
 }
 

@@ -198,8 +198,10 @@ class TDataSet {
   virtual int GetRecNo() { return -1; }
   virtual bool GetCurrentRecord(TRecordBuffer /*buffer*/) { return false; }
   // The bytes of each record buffer when a closed dataset may keep its buffers for the next open
-  // of the same size (they come back zeroed, as AllocRecordBuffer gives them); 0: it gives them
-  // back at every close.
+  // of the same size; 0: it gives them back at every close. A kept buffer comes back as the last
+  // open left it, not zeroed as AllocRecordBuffer gives one: a dataset keeps buffers only when
+  // it writes all of a buffer's bytes (GetRecord, InitRecord) before anything reads them; the
+  // window reads only buffers that hold a record, the spare one is only written into.
   virtual std::size_t KeptRecordBufferSize() const { return 0; }
 
   // Opening and closing steps, in the platform's order (see dataset.cpp).
@@ -307,6 +309,11 @@ class TDataSet {
   void DoInternalOpen();
   void OpenCursorComplete();
   void SetBufferCount(int value);
+  // The open's window of `count` buffers from the kept ones (as many), when they are of the size
+  // the dataset's buffers have now; false (nothing done) when not.
+  bool TakeKeptWindow(int count);
+  // Reads the records of a new or grown window.
+  void FillWindow();
   void FreeBuffers();
   // A buffer for the window: a kept one when there is one of `size` bytes, else a new one.
   TRecordBuffer TakeRecordBuffer(std::size_t size);

@@ -65,7 +65,26 @@ void TDataSet::UpdateBufferCount() {
   int max_count = 1;
   for (TDataSource* source : data_sources_)
     for (TDataLink* link : source->data_links_) max_count = std::max(max_count, link->BufferCount());
+  if (buffers_.empty() && kept_buffers_.size() == static_cast<size_t>(max_count) + 1 && TakeKeptWindow(max_count))
+    return;
   SetBufferCount(max_count);
+}
+
+bool TDataSet::TakeKeptWindow(int count) {
+  const std::size_t size = KeptRecordBufferSize();
+  if (size != kept_buffer_size_) return false;
+  // The window of the last open comes back whole, its bytes as that open left them (see
+  // KeptRecordBufferSize).
+  buffers_.swap(kept_buffers_);
+  buffer_count_ = count;
+  FillWindow();
+  return true;
+}
+
+void TDataSet::FillWindow() {
+  GetNextRecords();
+  if (record_count_ > 0 && record_count_ < buffer_count_) AdjustFirstRecords(GetPriorRecords());
+  CheckWindow();
 }
 
 void TDataSet::SetBufferCount(int value) {
@@ -98,19 +117,12 @@ void TDataSet::SetBufferCount(int value) {
   }
   if (buffers_.size() < target) {
     const std::size_t kept_size = kept_buffers_.empty() ? 0 : KeptRecordBufferSize();
-    if (buffers_.empty() && kept_buffers_.size() == target && kept_size == kept_buffer_size_) {
-      // The window of the last open comes back whole.
-      buffers_.swap(kept_buffers_);
-      for (TRecordBuffer buffer : buffers_) std::memset(buffer, 0, kept_size);
-    }
     while (buffers_.size() < target) buffers_.push_back(TakeRecordBuffer(kept_size));
     // Kept buffers wait only from a close to the next open.
     if (!kept_buffers_.empty()) FreeKeptBuffers();
   }
   buffer_count_ = value;
-  GetNextRecords();
-  if (record_count_ > 0 && record_count_ < buffer_count_) AdjustFirstRecords(GetPriorRecords());
-  CheckWindow();
+  FillWindow();
 }
 
 void TDataSet::SetCurrentRecord(int index) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/data_source.h"
 #include "platform/db/memory_dataset.h"
 #include "platform/db/test_support.h"
 
@@ -307,6 +308,79 @@ TEST_F(DataSetProtocol, Refresh) {
   ds.Take();
   ds.Refresh();
   EXPECT_EQ(ds.Take(), (Log{"on:BeforeRefresh", "InternalRefresh", "GetRecord(current)=OK", "on:AfterRefresh"}));
+}
+
+// Keeps its window's buffers from a close to the next open; `grown` stands for buffers of another
+// size (another record or calculated area).
+class KeepingDataSet : public LoggingDataSet {
+ public:
+  std::size_t grown = 0;
+
+ protected:
+  std::size_t KeptRecordBufferSize() const override {
+    return static_cast<std::size_t>(GetRecordSize() + CalcFieldsSize()) + grown;
+  }
+};
+
+// A reopen takes back the whole window of the last open when it wants as many buffers of the same
+// size; otherwise the kept buffers serve as far as they fit and the rest go. The records and an
+// empty result read the same as in new buffers.
+TEST(DataSetKeptWindow, AReopenTakesBackTheBuffersThatFit) {
+  KeepingDataSet k;
+  testing::FillExhibitors(k, {"Adler", "Bär", "Citron"});
+  k.Last();
+  k.Close();
+  k.Open();
+  k.Last();
+  k.logging = true;
+  k.Close();
+  EXPECT_EQ(k.Take(), (Log{"on:BeforeClose", "InternalClose", "on:AfterClose"}));
+  k.Open();
+  EXPECT_EQ(k.Take(), (Log{"on:BeforeOpen", "InternalOpen", "GetRecord(next)=OK", "on:AfterOpen", "on:AfterScroll"}));
+  EXPECT_EQ(k.FieldByName("NAME").AsString(), "Adler");
+  EXPECT_TRUE(k.Bof());
+  EXPECT_FALSE(k.Eof());
+
+  // A grid of three rows attached while closed: the two kept buffers and two new ones.
+  k.Close();
+  TDataSource source(&k);
+  TDataLink grid;
+  grid.SetBufferCount(3);
+  grid.SetDataSource(&source);
+  k.Take();
+  k.Open();
+  EXPECT_EQ(k.Take(), (Log{"on:BeforeOpen", "InternalOpen", "AllocRecordBuffer", "AllocRecordBuffer",
+                           "GetRecord(next)=OK", "GetRecord(next)=OK", "GetRecord(next)=OK", "on:AfterOpen",
+                           "on:AfterScroll"}));
+  k.Next();
+  EXPECT_EQ(k.FieldByName("NAME").AsString(), "Bär");
+  // The grid leaves while closed: one buffer of the four kept serves, the others go.
+  k.Close();
+  grid.SetDataSource(nullptr);
+  k.Take();
+  k.Open();
+  EXPECT_EQ(k.Take(), (Log{"on:BeforeOpen", "InternalOpen", "FreeRecordBuffer", "FreeRecordBuffer",
+                           "GetRecord(next)=OK", "on:AfterOpen", "on:AfterScroll"}));
+  EXPECT_EQ(k.FieldByName("NAME").AsString(), "Adler");
+
+  // Buffers of another size: new ones, the kept ones go.
+  k.Close();
+  k.grown = 8;
+  k.Take();
+  k.Open();
+  EXPECT_EQ(k.Take(), (Log{"on:BeforeOpen", "InternalOpen", "AllocRecordBuffer", "AllocRecordBuffer",
+                           "FreeRecordBuffer", "FreeRecordBuffer", "GetRecord(next)=OK", "on:AfterOpen",
+                           "on:AfterScroll"}));
+
+  // An empty result in the kept buffers of a run that showed records shows no values.
+  while (!k.IsEmpty()) k.Delete();
+  k.Close();
+  k.logging = false;
+  k.Open();
+  EXPECT_TRUE(k.IsEmpty());
+  EXPECT_TRUE(k.Eof());
+  EXPECT_TRUE(k.FieldByName("NAME").IsNull());
+  EXPECT_EQ(k.FieldByName("AUSNR").AsInteger(), 0);
 }
 
 }  // namespace
