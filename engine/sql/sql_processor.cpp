@@ -148,6 +148,11 @@ TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
 }
 
 [[gnu::always_inline]] inline TKRBAODataSet* TKRBLocalSQLProcessor::RunKept() {
+  // A text of one query with a kept read (the usual prepared lookup) runs that read straight.
+  if (kept_.size() == 1 && queries_.size() == 1) {
+    TKRBSQLCursorCommand& query = *queries_.front();
+    if (query.RunKeptRead(ReadOnly, RequestLive)) return query.Kept->Result();
+  }
   TKRBAODataSet* result = nullptr;
   for (auto& statement : kept_) {
     statement->Reexecute(RequestLive, ReadOnly);
