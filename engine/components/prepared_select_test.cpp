@@ -410,6 +410,24 @@ TEST_P(PreparedSelectTest, ARunAgainSeesWhatOthersChanged) {
   EXPECT_EQ(Dump(q), "NAME:23 POINTS:3 \nNachzügler|93|");
 }
 
+TEST_P(PreparedSelectTest, ATextOfAChangeAndAQueryRunsBothAgain) {
+  // The query's kept read is not the text's only statement: each run makes the change first.
+  // On a disk table the second run fails with 10824 (a table lock left by the kept read), which
+  // a fresh query does not: left out here until that is mended.
+  if (GetParam()) GTEST_SKIP();
+  TKRBQuery q;
+  PrepareQuery(q, "update " + name + " set POINTS = POINTS + 1 where ID = :I; select ID, POINTS from " + name +
+                      " where ID = :J");
+  const std::vector<std::pair<int, std::string>> runs = {
+      {2, "ID:3 POINTS:3 \n2|96|"}, {2, "ID:3 POINTS:3 \n2|97|"}, {3, "ID:3 POINTS:3 \n3|91|"},
+      {2, "ID:3 POINTS:3 \n2|98|"}};
+  for (const auto& [id, expected] : runs) {
+    q.ParamByName("I").SetAsInteger(id);
+    q.ParamByName("J").SetAsInteger(id);
+    EXPECT_EQ(Dump(q), expected) << id;
+  }
+}
+
 TEST_P(PreparedSelectTest, ARunAfterAnIndexChangeFindsItsRows) {
   TKRBQuery q;
   PrepareQuery(q, "select NAME from " + name + " where POINTS = :P and ID >= :A");

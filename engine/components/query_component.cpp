@@ -172,7 +172,7 @@ void TKRBQuery::SetPrepared(bool value) {
   prepared_ = value;
 }
 
-TKRBCursor* TKRBQuery::RunProcessor(bool want_cursor) {
+[[gnu::always_inline]] inline TKRBCursor* TKRBQuery::RunProcessor(bool want_cursor) {
   TKRBSQLParams& list = processor_->Params;
   // The engine's parameters of the last run are taken again: a number of the last run's type is
   // written over its bytes, any other value goes into a fresh NULL (a fixed-size value keeps its

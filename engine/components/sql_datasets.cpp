@@ -232,7 +232,7 @@ std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::s
 // when the table is not in the state it was created in.
 // A cursor a component restricted, projected or ordered is not reused, nor a table with BLOB
 // columns (a stream may still be open on it): only a table in its first state is.
-bool ReusableAsCreated(TKRBTable& table, TKRBLocalCursor* cursor) {
+[[gnu::always_inline]] inline bool ReusableAsCreated(TKRBTable& table, TKRBLocalCursor* cursor) {
   return table.Temporary() && table.Active() && cursor != nullptr && cursor->Table() != nullptr &&
          !cursor->Table()->HasBlobs && !cursor->IsRestricted() && !cursor->Projected && cursor->IndexName.empty() &&
          cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
@@ -726,7 +726,8 @@ bool TKRBSQLTableDataSet::CopiesPlanned(const std::vector<CopiedField>& fields, 
 }
 
 template <bool kChecked>
-bool TKRBSQLTableDataSet::WriteCopiedRow(std::uint8_t* out, std::size_t size, const std::vector<CopiedField>& fields) {
+[[gnu::always_inline]] inline bool TKRBSQLTableDataSet::WriteCopiedRow(std::uint8_t* out, std::size_t size,
+                                                                     const std::vector<CopiedField>& fields) {
   // The blank row has every field NULL: a field without a value (no source, or a NULL one) stays
   // as it is there.
   std::memcpy(out, blank_row_.data(), size);
@@ -780,7 +781,8 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
   return true;
 }
 
-bool TKRBSQLTableDataSet::OverwriteCopiedInRowStore(const std::vector<CopiedField>& fields) {
+[[gnu::always_inline]] inline bool TKRBSQLTableDataSet::OverwriteCopiedInRowStore(
+    const std::vector<CopiedField>& fields) {
   // OverwriteNextRun found the row store of this run (row_store_): a table as created, without
   // indexes or BLOB columns, its bitmap reset, one row in memory. The blank row is known once
   // Append made a row the usual way.

@@ -296,7 +296,7 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
   return result_.get();
 }
 
-void TKRBKeptTableRead::CopyTableRows(TKRBAODataSet& target) {
+[[gnu::always_inline]] inline void TKRBKeptTableRead::CopyTableRows(TKRBAODataSet& target) {
   TKRBAO& root = *tree_;
   TKRBAODataSet& base = *bases_.front();
   const bool columns = expressions_.size() < copies_.size();

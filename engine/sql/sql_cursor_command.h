@@ -45,6 +45,20 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   // Changes whenever ParameterConstants may give other nodes: a kept read made or let go.
   std::uint32_t ConstantsVersion() const { return constants_version_; }
 
+  // Execute of the statement run again (Reexecute) with its kept read, for a caller that set
+  // RunAgainChecked: the same checks, without the calls between. False, with nothing run, where
+  // Execute has more to do (it then asks CanRunAgain).
+  bool RunKeptRead(bool& read_only, bool request_live) {
+    if (!RunAgainChecked || Kept == nullptr) return false;
+    RunAgainChecked = false;
+    if (!Kept->Usable() || !Plan->UsableHere()) return false;
+    RowsAffected = 0;
+    RequestLive = request_live;
+    Kept->Run();
+    read_only = true;
+    return true;
+  }
+
   std::unique_ptr<TKRBAO> Tree;
   // Set by the processor on a statement it keeps to run again with new parameter values.
   bool KeepForRuns = false;

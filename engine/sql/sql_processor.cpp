@@ -49,7 +49,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   return result;
 }
 
-bool TKRBLocalSQLProcessor::KeptStatementsUsable() {
+[[gnu::always_inline]] inline bool TKRBLocalSQLProcessor::KeptStatementsUsable() {
   // A kept read of a table of a database file opens its table again first (kept_table_read.h),
   // whatever the other statements do. A query builds its tree anew for each run from its parse
   // (or reruns the kept read of its one table); it is parsed again once a change of structure or
@@ -63,7 +63,7 @@ bool TKRBLocalSQLProcessor::KeptStatementsUsable() {
   return usable;
 }
 
-bool TKRBLocalSQLProcessor::TakeNewValues() {
+[[gnu::always_inline]] inline bool TKRBLocalSQLProcessor::TakeNewValues() {
   if (binding_ == Binding::Bound)
     for (std::size_t i = 0; i < queries_.size(); ++i)
       if (queries_[i]->ConstantsVersion() != bound_versions_[i]) {
@@ -147,7 +147,12 @@ TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
   return result;
 }
 
-TKRBAODataSet* TKRBLocalSQLProcessor::RunKept() {
+[[gnu::always_inline]] inline TKRBAODataSet* TKRBLocalSQLProcessor::RunKept() {
+  // A text of one query with a kept read (the usual prepared lookup) runs that read straight.
+  if (kept_.size() == 1 && queries_.size() == 1) {
+    TKRBSQLCursorCommand& query = *queries_.front();
+    if (query.RunKeptRead(ReadOnly, RequestLive)) return query.Kept->Result();
+  }
   TKRBAODataSet* result = nullptr;
   for (auto& statement : kept_) {
     statement->Reexecute(RequestLive, ReadOnly);
