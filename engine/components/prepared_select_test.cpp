@@ -411,20 +411,35 @@ TEST_P(PreparedSelectTest, ARunAgainSeesWhatOthersChanged) {
 }
 
 TEST_P(PreparedSelectTest, ATextOfAChangeAndAQueryRunsBothAgain) {
-  // The query's kept read is not the text's only statement: each run makes the change first.
-  // On a disk table the second run fails with 10824 (a table lock left by the kept read), which
-  // a fresh query does not: left out here until that is mended.
-  if (GetParam()) GTEST_SKIP();
-  TKRBQuery q;
-  PrepareQuery(q, "update " + name + " set POINTS = POINTS + 1 where ID = :I; select ID, POINTS from " + name +
-                      " where ID = :J");
-  const std::vector<std::pair<int, std::string>> runs = {
-      {2, "ID:3 POINTS:3 \n2|96|"}, {2, "ID:3 POINTS:3 \n2|97|"}, {3, "ID:3 POINTS:3 \n3|91|"},
-      {2, "ID:3 POINTS:3 \n2|98|"}};
-  for (const auto& [id, expected] : runs) {
-    q.ParamByName("I").SetAsInteger(id);
-    q.ParamByName("J").SetAsInteger(id);
-    EXPECT_EQ(Dump(q), expected) << id;
+  // The query's kept read is not the text's only statement: each run makes the change, before,
+  // between or after the reads (a read opened for the run must not keep the change from
+  // starting its transaction). The rows change from case to case.
+  const std::string update = "update " + name + " set POINTS = POINTS + 1 where ID = :I";
+  const std::string select = "select ID, POINTS from " + name + " where ID = :J";
+  const struct {
+    std::string text;
+    // With :I = :J = 2, 2, 3, 2; none for a text that ends with the change (its changes show in
+    // the next case's rows).
+    std::vector<std::string> runs;
+  } cases[] = {
+      {update + "; " + select, {"2|96|", "2|97|", "3|91|", "2|98|"}},
+      {select + "; " + update, {}},
+      {select + "; " + update + "; " + select, {"2|102|", "2|103|", "3|93|", "2|104|"}},
+      {select + "; " + select + "; " + update, {}},
+      {update + "; " + select + "; " + select, {"2|108|", "2|109|", "3|95|", "2|110|"}},
+  };
+  const int ids[] = {2, 2, 3, 2};
+  for (const auto& c : cases) {
+    TKRBQuery q;
+    PrepareQuery(q, c.text);
+    for (std::size_t run = 0; run < std::size(ids); ++run) {
+      q.ParamByName("I").SetAsInteger(ids[run]);
+      q.ParamByName("J").SetAsInteger(ids[run]);
+      if (c.runs.empty())
+        EXPECT_NO_THROW(q.ExecSQL()) << c.text << " run " << run;
+      else
+        EXPECT_EQ(Dump(q), "ID:3 POINTS:3 \n" + c.runs[run]) << c.text << " run " << run;
+    }
   }
 }
 

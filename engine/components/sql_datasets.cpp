@@ -1068,13 +1068,15 @@ void TKRBSQLTableDataSet::CloseBetweenRuns() {
   // The cursor object stays, closed: opened again on the table object it leaves parked, and
   // nothing committed meanwhile, it keeps its definitions and projection.
   c.KeepDefinitionsOnReopen = true;
-  c.OpenForOneRead = true;
   c.CloseTable();
 }
 
-bool TKRBSQLTableDataSet::ReopenForRun() {
+bool TKRBSQLTableDataSet::ReopenForRun(bool read_follows) {
   if (!closed_between_runs_) return true;
   TKRBLocalCursor& c = *cursor_;
+  // The S of an open for one read would stay over the statements before the read: a change
+  // among them could not start its transaction.
+  c.OpenForOneRead = read_follows;
   table_->ReopenEngineCursor(c);
   field_copies_.clear();
   stored_fields_.clear();

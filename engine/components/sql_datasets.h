@@ -133,7 +133,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   bool MayStayOpen() override;
   bool MayCloseBetweenRuns() override;
   void CloseBetweenRuns() override;
-  bool ReopenForRun() override;
+  bool ReopenForRun(bool read_follows) override;
   void RefreshFilter() override;
   void BeginRead() override;
   void EndRead() override;

@@ -219,7 +219,9 @@ class TKRBAODataSet {
   virtual void CloseBetweenRuns() {}
   // Opens the table closed by CloseBetweenRuns again, with the filter and columns it had; false
   // (and still closed) when the table's structure is no longer the one it had when first opened.
-  virtual bool ReopenForRun() { return true; }
+  // `read_follows`: the read comes at once (TKRBLocalCursor::OpenForOneRead), no other statement
+  // of the text running before it.
+  virtual bool ReopenForRun(bool /*read_follows*/) { return true; }
   // The rows that pass the filter, and those of a key lookup, are found anew from now on (the
   // filter's constants may have new values, the table new rows).
   virtual void RefreshFilter() {}

@@ -226,12 +226,12 @@ void TKRBKeptTableRead::Release() {
   tree_.reset();
 }
 
-bool TKRBKeptTableRead::ReopenTables() {
+bool TKRBKeptTableRead::ReopenTables(bool read_follows) {
   bool same = true;
   for (std::size_t i = 0; i < bases_.size() && same; ++i) {
     if (!closes_[i]) continue;
     try {
-      same = bases_[i]->ReopenForRun();
+      same = bases_[i]->ReopenForRun(read_follows);
     } catch (...) {
       // Not lost: the statement parsed again meets the same failure and raises it.
       same = false;

@@ -134,14 +134,15 @@ class TKRBKeptTableRead : public TKRBKeptState {
   // False once the table was let go (ReleaseKeptTableReads): the statement must be parsed again.
   bool Usable() const { return tree_ != nullptr; }
   // Opens a table closed after the last run again; false (the read let go) when that fails, the
-  // table's structure changed or a release on another thread marked the read.
-  bool Reopen() {
+  // table's structure changed or a release on another thread marked the read. `read_follows`:
+  // the read is the text's only statement and runs at once (see ReopenForRun).
+  bool Reopen(bool read_follows) {
     if (tree_ == nullptr) return false;
     if (TakeOverAndCheckReleased()) {
       Release();
       return false;
     }
-    return !closes_any_ || ReopenTables();
+    return !closes_any_ || ReopenTables(read_follows);
   }
   // Closes the table (not while it runs); the last result stays.
   void Release() override;
@@ -150,7 +151,7 @@ class TKRBKeptTableRead : public TKRBKeptState {
   TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory);
 
   // Reopen of the tables closed after the last run.
-  bool ReopenTables();
+  bool ReopenTables(bool read_follows);
   // The rows of the one table, or of the join, into `target`.
   void CopyTableRows(TKRBAODataSet& target);
   void CopyJoinRows(TKRBAODataSet& target);

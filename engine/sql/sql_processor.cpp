@@ -51,12 +51,14 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
 
 [[gnu::always_inline]] inline bool TKRBLocalSQLProcessor::KeptStatementsUsable() {
   // A kept read of a table of a database file opens its table again first (kept_table_read.h),
-  // whatever the other statements do. A query builds its tree anew for each run from its parse
-  // (or reruns the kept read of its one table); it is parsed again once a change of structure or
-  // index let its parse go, or when an expression of it could not be copied for the tree.
+  // whatever the other statements do (and then without the S of a read that follows at once). A
+  // query builds its tree anew for each run from its parse (or reruns the kept read of its one
+  // table); it is parsed again once a change of structure or index let its parse go, or when an
+  // expression of it could not be copied for the tree.
   bool usable = true;
+  const bool read_follows = kept_.size() == 1;
   for (TKRBSQLCursorCommand* query : queries_) {
-    if (query->Kept != nullptr) query->Kept->Reopen();
+    if (query->Kept != nullptr) query->Kept->Reopen(read_follows);
     query->RunAgainChecked = query->CanRunAgain();
     if (!query->RunAgainChecked) usable = false;
   }
