@@ -150,6 +150,16 @@
 // 43.2M -> 40.9M over 30,000 rows; the lock's locked instructions, two a row, weigh more than
 // their count). Left of a LeftJoin row: reading the result back through the query, writing the
 // result row, the driving row's read from the record manager (190), the inner look-up (300).
+//
+// Then (three runs each before and after, taken in turns on one core of a quiet machine): the
+// prepared point lookup by AUSKOPF 1.18-1.36 -> 0.70-0.78 (the query's open and close 4,690 ->
+// 3,300 instructions a run; the whole loop 3,500 a lookup against SQLite's 4,300), by AUSPOS
+// 0.74-0.78 -> 0.51-0.54, PointJoinPos 1.24-1.36 -> 0.97-1.16: the unique descent with its page
+// step, its node search and a clean cached page's take and give-back inline; the plan's check and
+// the key made without calls; a memory table's read bracket skipped; the found row written
+// straight over the kept result row; a text of one query running its kept read directly; a
+// reopen of the same shape checking kept fields only for their settings and taking its window
+// back whole. Every other line within the spread of its runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
