@@ -93,6 +93,7 @@ std::string TInstallation::MediumPath(const std::string& relative) const {
 TInstallation::TOutcome TInstallation::Run() {
   lines_.clear();
   refusal_.clear();
+  launcher_placed_ = false;
   kw::TInstanceMarker marker;
   const std::string marker_path = rtl::MapPath(kw::TInstanceMarker::kPath);
   // Without the folder ZRW no Kammwerk can run on it; with it, the marker tells.
@@ -206,6 +207,7 @@ void TInstallation::CopyDesktopEntry() {
   if (!entry || !desktop) return;
   // A launcher on the desktop must be executable to be started from there.
   CopyFile(*entry, (fs::path(*desktop) / "kammwerk.desktop").string(), true);
+  launcher_placed_ = !lines_.back().Failed();
 }
 
 void TInstallation::TakeAddressesOver() {
@@ -237,7 +239,11 @@ std::vector<std::string> FinalMessage(const TInstallation& installation) {
     lines.push_back("");
   }
   lines.push_back("Sie können das Programm über:");
-  lines.push_back("den Programm-Start-Button - ZRW - Kammwerk");
+  if (!installation.LauncherPlaced()) {
+    lines.push_back("das Anwendungsmenü des Desktops - Kammwerk anwählen.");
+    return lines;
+  }
+  lines.push_back("das Anwendungsmenü des Desktops - Kammwerk");
   lines.push_back("oder über die Verknüpfung auf dem Desktop anwählen.");
   return lines;
 }

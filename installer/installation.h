@@ -62,6 +62,8 @@ class TInstallation {
   const std::vector<TReportLine>& Lines() const { return lines_; }
   bool Failed() const;
   const std::string& RefusalText() const { return refusal_; }
+  // True when this run put the package's menu entry on the user's desktop as a launcher.
+  bool LauncherPlaced() const { return launcher_placed_; }
 
  private:
   void Report(std::string path, TStepResult result, std::string detail = {});
@@ -79,10 +81,13 @@ class TInstallation {
   kw::TEngineDatabases& databases_;
   std::vector<TReportLine> lines_;
   std::string refusal_;
+  bool launcher_placed_ = false;
 };
 
 // The final message: the closing lines, headed by the line of success only when nothing failed,
-// else by "Die Installation wurde mit Fehlern beendet." and the failed steps.
+// else by "Die Installation wurde mit Fehlern beendet." and the failed steps. They name the
+// desktop's application menu, where the package's entry "Kammwerk" is, and the launcher on the
+// desktop only when this run put one there.
 std::vector<std::string> FinalMessage(const TInstallation& installation);
 
 }  // namespace kl

@@ -253,8 +253,7 @@ TEST_F(InstallationTest, AMediumWithoutAFolderStillInstallsTheRestAndReportsIt) 
   EXPECT_EQ(ResultOf("ZRW/Veradirad/Rassen.vlt"), "kopiert");
   EXPECT_EQ(final_, (std::vector<std::string>{"Die Installation wurde mit Fehlern beendet.", failed[0], failed[1], "",
                                                "Sie können das Programm über:",
-                                               "den Programm-Start-Button - ZRW - Kammwerk",
-                                               "oder über die Verknüpfung auf dem Desktop anwählen."}));
+                                               "das Anwendungsmenü des Desktops - Kammwerk anwählen."}));
 }
 
 TEST_F(InstallationTest, WhileKammwerkHoldsItsMarkerNothingIsChanged) {

@@ -89,9 +89,8 @@ TEST_F(InstallerWindowTest, TheButtonsTheReportAndTheFinalMessage) {
   driver.ExpectWindow("TFNR", [&](ui::TForm&) {
     EXPECT_EQ(Lines(box.MNR), (std::vector<std::string>{
                                   "Die Installation des Ausstellungsprogrammes für Geflügelausstellungen war erfolgreich.",
-                                  "Sie können das Programm über:", "den Programm-Start-Button - ZRW - Kammwerk",
-                                  "oder über die Verknüpfung auf dem Desktop anwählen."}));
-    EXPECT_EQ(box.Height(), 4 * 17 + 130);
+                                  "Sie können das Programm über:", "das Anwendungsmenü des Desktops - Kammwerk anwählen."}));
+    EXPECT_EQ(box.Height(), 3 * 17 + 130);
     driver.Enter(box);
   });
   driver.Click(haupt.BtnEnde);

@@ -3,9 +3,6 @@
 // where there is no medium.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 
 #include "installer/test_installer_support.h"
 
@@ -17,22 +14,11 @@ using kltest::ReadFile;
 using kltest::WriteFile;
 namespace fs = std::filesystem;
 
-struct TRun {
-  int status = -1;
-  std::string output;
-};
+using kltest::TRun;
 
 // Runs `executable --ohne-fenster` in `folder` with this process's environment.
 TRun RunKammlader(const fs::path& executable, const fs::path& folder) {
-  TRun run;
-  const std::string command = "cd '" + folder.string() + "' && '" + executable.string() + "' --ohne-fenster 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return kltest::RunCommand("cd '" + folder.string() + "' && '" + executable.string() + "' --ohne-fenster 2>&1");
 }
 
 class KammladerTest : public kltest::InstallerTest {
@@ -79,6 +65,9 @@ TEST_F(KammladerTest, AnInstalledProgramFindsItsMediumAndPutsItsEntryOnTheDeskto
   EXPECT_EQ(ReadFile(launcher), "[Desktop Entry]\nName=Kammwerk\n");
   EXPECT_EQ(Mode(launcher), 0755u);
   EXPECT_NE(run.output.find(launcher.string() + ": kopiert\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\ndas Anwendungsmenü des Desktops - Kammwerk\noder über die Verknüpfung auf dem Desktop anwählen.\n"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(KammladerTest, WithoutAMediumNothingIsChanged) {

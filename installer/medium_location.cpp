@@ -35,6 +35,15 @@ std::string InstalledMedium(const std::string& executable) {
   return (fs::path(executable).parent_path().parent_path() / "share" / "kammwerk" / "medium").string();
 }
 
+std::vector<std::string> MediumPlaces(const std::string& executable) {
+  std::vector<std::string> places;
+  const char* named = std::getenv(kMediumVariable);
+  if (named != nullptr && *named != '\0') places.emplace_back(named);
+  places.push_back((fs::path(executable).parent_path().parent_path() / "medium").string());
+  places.push_back(InstalledMedium(executable));
+  return places;
+}
+
 std::optional<std::string> FindMedium() {
   std::error_code ec;
   const fs::path current = fs::current_path(ec);

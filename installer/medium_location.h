@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kl {
 
@@ -17,6 +18,14 @@ std::optional<std::string> FindMedium();
 
 // The medium installed with an executable at `executable` ("<prefix>/bin/kammlader").
 std::string InstalledMedium(const std::string& executable);
+
+// The environment variable that names a medium folder for Kammwerk's first start.
+inline constexpr const char* kMediumVariable = "KAMMWERK_MEDIUM";
+
+// Where Kammwerk's first start looks for a medium, in this order: the folder the environment
+// variable names (when it is set), the medium the build made beside the program
+// ("<build>/medium" for "<build>/app/kammwerk"), and the one installed with it.
+std::vector<std::string> MediumPlaces(const std::string& executable);
 
 // The package's menu entry of Kammwerk beside an installed medium
 // ("<prefix>/share/applications/kammwerk.desktop"); nothing when it is not there.

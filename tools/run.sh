@@ -1,22 +1,15 @@
 #!/usr/bin/env bash
-# Builds Kammwerk and starts it.
+# Builds Kammwerk, Kammlader and the installation medium (nothing else: no test programs, no
+# benchmarks) in a build folder of its own, build-run, and starts Kammwerk. tools/test.sh keeps
+# the folder build with its own settings; the two never reconfigure each other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
-if [ -x build/app/kammwerk ]; then
-  # The data folder that drive C: stands for; the program's marker and files live under ZRW.
-  root="${KAMMWERK_ROOT:-$HOME}"
-  mkdir -p "$root"
-  root="$(cd "$root" && pwd)"
-  # A first start sets the data folder up from the installation medium that the build made
-  # (build/medium) through the installer, which keeps whatever is there already (an address book).
-  if [ ! -e "$root/ZRW/Veradirad/Daten.vlt" ]; then
-    if ! (cd build/medium && KAMMWERK_ROOT="$root" ../app/kammlader --ohne-fenster); then
-      echo "Die Einrichtung des Datenordners $root/ZRW hat Fehler gemeldet (siehe oben)." >&2
-    fi
-  fi
-  exec build/app/kammwerk "$@"
-fi
-echo "Kammwerk's main window is not built yet: everything that exists was built in build/."
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_BUILD_TESTS=OFF -DKW_BUILD_BENCH=OFF >/dev/null
+cmake --build build-run -j "$(nproc)" --target kammwerk kammlader installationsmedium
+# The data folder that drive C: stands for; the program's marker and files live under ZRW. A first
+# start sets it up itself from the installation medium beside the program (build-run/medium).
+root="${KAMMWERK_ROOT:-$HOME}"
+mkdir -p "$root"
+export KAMMWERK_ROOT="$(cd "$root" && pwd)"
+exec build-run/app/kammwerk "$@"

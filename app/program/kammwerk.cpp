@@ -1,49 +1,45 @@
 // Kammwerk's main(): the application object, every window of the program once (the main window
-// first), and the Qt event loop until the main window closes. A start without a show file first
-// sets the data folder up through the installer beside the program (the package's kammlader).
-#include <sys/wait.h>
+// first), and the Qt event loop until the main window closes. Without a display it ends at once;
+// a start on a data folder without a show first sets it up through the installer beside the
+// program (see installer/first_start.h).
+//
+//   kammwerk                  the program
+//   kammwerk --start-pruefen  starts as usual and ends (status 0) as soon as the main window shows,
+//                             saying so on the standard output: the start check of tools/test.sh
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "app/connect/engine_databases.h"
+#include "app/core/display_check.h"
 #include "app/core/main_window.h"
 #include "app/program/program_windows.h"
+#include "installer/first_start.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/report_host.h"
-#include "platform/rtl/file_ops.h"
-#include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
+#include "platform/ui/timer.h"
 
-namespace {
-
-void SetUpMissingDataFolder() {
-  if (rtl::FileExists(rtl::MapPath("C:\\ZRW\\Veradirad\\Daten.vlt"))) return;
+int main(int argc, char** argv) {
+  const bool start_check = argc == 2 && std::strcmp(argv[1], "--start-pruefen") == 0;
+  if (argc > 1 && !start_check) {
+    std::fprintf(stderr, "Aufruf: kammwerk [--start-pruefen]\n");
+    return 3;
+  }
+  if (const auto text = kw::MissingDisplayText("Kammwerk")) {
+    std::fprintf(stderr, "%s\n", text->c_str());
+    return 1;
+  }
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return;
-  const std::string installer = (self.parent_path() / "kammlader").string();
-  if (::access(installer.c_str(), X_OK) != 0) return;
-  const std::string root = std::filesystem::absolute(rtl::DriveRoot(), ec).string();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // Started in "/", the installer takes the medium installed beside it, never the user's folder.
-    ::setenv("KAMMWERK_ROOT", root.c_str(), 1);
-    if (::chdir("/") == 0) ::execl(installer.c_str(), "kammlader", "--ohne-fenster", static_cast<char*>(nullptr));
-    ::_exit(127);
+  if (const std::string error = kl::SetUpMissingDataFolder(ec ? std::string(argv[0]) : self.string()); !error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
   }
-  int status = 0;
-  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-}
 
-}  // namespace
-
-int main() {
-  SetUpMissingDataFolder();
   qtfe::TQtFrontEnd front_end;
   qtfe::InstallQtReports();
   ui::Application().SetTitle("zrwgef");
@@ -53,7 +49,19 @@ int main() {
   kw::TProgramWindows windows(databases, main_window);
 
   ui::Application().CreateForm(main_window);
-  if (!main_window.Started()) return 0;
+  if (!main_window.Started()) return start_check ? 1 : 0;
   for (ui::TForm* form : windows.Forms()) ui::Application().CreateForm(*form);
+
+  // The check ends from inside whatever modal window the first start opens over the main window;
+  // the instance marker's lock ends with the process.
+  ui::TTimer shown_check("TimerStartPruefen");
+  shown_check.SetEnabled(start_check);
+  shown_check.SetInterval(50);
+  shown_check.OnTimer = [&main_window](ui::TObject&) {
+    if (!main_window.Showing()) return;
+    std::printf("Kammwerk: das Hauptfenster wird gezeigt.\n");
+    std::fflush(stdout);
+    ::_exit(0);
+  };
   return front_end.Run(main_window);
 }

@@ -5,12 +5,14 @@
 //
 // Without a window every line of the report goes to the standard output. Exit status: 0 when
 // every step succeeded, 1 when a step failed (the others were done), 2 when nothing was done
-// (Kammwerk runs on the data folder, or no medium was found), 3 for a wrong call.
+// (Kammwerk runs on the data folder, or no medium was found), 3 for a wrong call. The window needs
+// a display: without one it says so and ends with status 1; the form without a window needs none.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include "app/connect/engine_databases.h"
+#include "app/core/display_check.h"
 #include "app/core/splash_window.h"
 #include "installer/installation.h"
 #include "installer/installer_window.h"
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
   if (argc != 1) {
     std::fprintf(stderr, "Aufruf: kammlader [--ohne-fenster]\n");
     return 3;
+  }
+  if (const auto text = kw::MissingDisplayText("Kammlader", "Ohne Anzeige installiert \"kammlader --ohne-fenster\".")) {
+    std::fprintf(stderr, "%s\n", text->c_str());
+    return 1;
   }
   qtfe::TQtFrontEnd front_end;
   kw::TEngineDatabases databases;
