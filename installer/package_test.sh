@@ -28,7 +28,11 @@ for f in /usr/bin/kammwerk /usr/bin/kammlader /usr/share/applications/kammwerk.d
          /usr/share/kammwerk/medium/ZRW/Veradirad/Daten.vlt /usr/share/kammwerk/medium/ZRW/Veradirad/Adressen.vlt \
          /usr/share/kammwerk/medium/ZRW/Veradirad/Inst/Daten.vlt /usr/share/kammwerk/medium/ZRW/EMail/Daten.vlt \
          /usr/share/kammwerk/medium/ZRW/Veradirad/Ausgelagert/Musterschau/Daten.vlt \
-         /usr/share/kammwerk/medium/ZRW/Veradirad/Bilder; do
+         /usr/share/kammwerk/medium/ZRW/Veradirad/Bilder \
+         /usr/share/kammwerk/medium/ZRW/Veradirad/Beschreibung/Programmbeschreibung.pdf \
+         /usr/share/kammwerk/medium/ZRW/Veradirad/Beschreibung/Programmbeschreibung.rtf \
+         /usr/share/kammwerk/medium/ZRW/Veradirad/Beschreibung/A-Bogen-Vorschlag.pdf \
+         /usr/share/kammwerk/medium/ZRW/Veradirad/Beschreibung/A-Bogen-Vorschlag.rtf; do
   grep -qx "$f" <<<"$files" || fail "$f fehlt in der Dateiliste"
 done
 [ -z "$(grep -v -e '^/usr' -e '^/\.$' <<<"$files")" ] || fail "Dateien außerhalb von /usr: $(grep -v '^/usr' <<<"$files")"
@@ -47,6 +51,7 @@ mkdir -p "$data" "$home/Desktop"
 out="$(cd "$tmp" && KAMMWERK_ROOT="$data" HOME="$home" XDG_CONFIG_HOME= "$root/usr/bin/kammlader" --ohne-fenster)" ||
   { echo "$out"; fail "kammlader --ohne-fenster"; }
 grep -qx "$data/ZRW/Veradirad/Daten.vlt: kopiert" <<<"$out" || { echo "$out"; fail "kein Bericht über Daten.vlt"; }
+[ -f "$data/ZRW/Veradirad/Beschreibung/Programmbeschreibung.pdf" ] || fail "die Programmbeschreibung fehlt im Datenordner"
 [ -x "$home/Desktop/kammwerk.desktop" ] || fail "keine Verknüpfung auf dem Desktop"
 cmp -s "$data/ZRW/Veradirad/Daten.vlt" "$root/usr/share/kammwerk/medium/ZRW/Veradirad/Daten.vlt" ||
   fail "Daten.vlt ist keine Kopie des Mediums"

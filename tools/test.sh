@@ -15,6 +15,8 @@ cmake --build build -j "$jobs"
 # The Debian package; a test installs it into a temporary root.
 cmake --build build -j "$jobs" --target kammwerk_deb
 export QT_QPA_PLATFORM=offscreen
+# A user's first start from the build tree, before the long test run.
+bash tools/start_check.sh build
 (cd build && ctest --output-on-failure -j "$test_jobs" --timeout 600)
 # Every benchmark and crash campaign once in its short form (half a minute), so that one that no
 # longer starts fails here.

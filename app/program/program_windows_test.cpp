@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "app/masterdata/test_master_data.h"
+#include "platform/rtl/paths.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless_driver.h"
@@ -97,6 +99,34 @@ TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {
     driver.Click(windows.nr.BtnNein);
   });
   driver.Click(main.BtnDatenAuslagern);
+  driver.Click(main.BtnEnde);
+}
+
+TEST_F(ProgramWindowsTest, TheDocumentViewerListsAndOpensTheDocumentsOfTheMedium) {
+  // The folder Beschreibung as the installer fills it from the medium that the build made.
+  const std::filesystem::path medium = std::filesystem::path(KW_MEDIUM_DIR) / "ZRW/Veradirad/Beschreibung";
+  const std::string target = rtl::MapPath("C:\\ZRW\\Veradirad\\Beschreibung");
+  std::filesystem::create_directories(target);
+  for (const auto& entry : std::filesystem::directory_iterator(medium))
+    std::filesystem::copy_file(entry.path(), std::filesystem::path(target) / entry.path().filename());
+
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(windows.nr); });
+  ui::Application().CreateForm(main);
+  ASSERT_TRUE(main.Started());
+  for (ui::TForm* form : windows.Forms()) ui::Application().CreateForm(*form);
+  main.Show();
+  TFTextdatei_erzeugen& viewer = windows.textdatei_erzeugen;
+  driver.ExpectWindow("TFTextdatei_erzeugen", [&](ui::TForm&) {
+    std::vector<std::string> listed;
+    for (int i = 0; i < viewer.FLBBeschreibung.Items().Count(); ++i) listed.push_back(viewer.FLBBeschreibung.Items()[i]);
+    ASSERT_EQ(listed, (std::vector<std::string>{"A-Bogen-Vorschlag.rtf", "Programmbeschreibung.rtf"}));
+    driver.ChooseItem(viewer.FLBBeschreibung, 1);
+    EXPECT_EQ(viewer.RESerienbrief.Text().rfind("Kammwerk – Beschreibung des Programms\n", 0), 0u)
+        << viewer.RESerienbrief.Text().substr(0, 200);
+    EXPECT_NE(viewer.RESerienbrief.Text().find("A-(Melde-)Bögen erfassen"), std::string::npos);
+    viewer.Close();
+  });
+  driver.Click(main.BtnInfo);
   driver.Click(main.BtnEnde);
 }
 
