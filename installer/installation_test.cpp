@@ -99,6 +99,11 @@ TEST_F(InstallationTest, AFirstInstallationSetsUpEveryFolderAndFileAndKammwerkSt
       {"ZRW/Veradirad/Ausgelagert/Musterschau/Daten.vlt", "ZRW/Veradirad/Ausgelagert/Musterschau/Daten.vlt"},
       {"ZRW/EMail/Daten.vlt", "ZRW/EMail/Daten.vlt"},
       {"ZRW/Veradirad/Beschreibung/Anleitung.pdf", "ZRW/Veradirad/Beschreibung/Anleitung.pdf"},
+      // The documents that the build puts on the medium.
+      {"ZRW/Veradirad/Beschreibung/Programmbeschreibung.pdf", "ZRW/Veradirad/Beschreibung/Programmbeschreibung.pdf"},
+      {"ZRW/Veradirad/Beschreibung/Programmbeschreibung.rtf", "ZRW/Veradirad/Beschreibung/Programmbeschreibung.rtf"},
+      {"ZRW/Veradirad/Beschreibung/A-Bogen-Vorschlag.pdf", "ZRW/Veradirad/Beschreibung/A-Bogen-Vorschlag.pdf"},
+      {"ZRW/Veradirad/Beschreibung/A-Bogen-Vorschlag.rtf", "ZRW/Veradirad/Beschreibung/A-Bogen-Vorschlag.rtf"},
       {"ZRW/Veradirad/Bilder/Orpington.jpg", "ZRW/Veradirad/Bilder/Orpington.jpg"},
       {"ZRW/Veradirad/ZGBilder/Brieftaube.jpg", "ZRW/Veradirad/ZGBilder/Brieftaube.jpg"}};
   for (const auto& [target, source] : files) {
@@ -112,7 +117,7 @@ TEST_F(InstallationTest, AFirstInstallationSetsUpEveryFolderAndFileAndKammwerkSt
   EXPECT_FALSE(fs::exists(fs::path(root_.Path()) / "ZRW/Kammwerk_gestartet"));
   EXPECT_EQ(Tree(root_.Path()).size(), 11u + std::size(files));
   EXPECT_EQ(final_.front(), "Die Installation des Ausstellungsprogrammes für Geflügelausstellungen war erfolgreich.");
-  EXPECT_EQ(final_.size(), 4u);
+  EXPECT_EQ(final_.size(), 3u);
 
   // Kammwerk's start on the new folder: it takes its marker, opens the show and the address book,
   // upgrades them and asks for the show to be named.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/connect/engine_databases.h"
 #include "app/core/instance_marker.h"
 #include "app/core/splash_window.h"
@@ -76,7 +78,9 @@ TEST_F(InstallerWindowTest, TheButtonsTheReportAndTheFinalMessage) {
   driver.Click(haupt.BtnInstall);
   ASSERT_EQ(report.size(), haupt.Report().size());
   EXPECT_EQ(report.front(), fs::path(root_.Path()).append("ZRW").string() + ": angelegt");
-  EXPECT_EQ(report.back(), (fs::path(root_.Path()) / "ZRW/EMail/Daten.vlt").string() + ": kopiert");
+  EXPECT_NE(std::find(report.begin(), report.end(), (fs::path(root_.Path()) / "ZRW/EMail/Daten.vlt").string() + ": kopiert"),
+            report.end());
+  EXPECT_EQ(report.back().rfind((fs::path(root_.Path()) / "ZRW/Veradirad/Beschreibung").string(), 0), 0u) << report.back();
   EXPECT_EQ(box.Height(), 270) << "the box's height after closing";
   EXPECT_EQ(haupt.FQuellverzeichnis, Medium().string());
   EXPECT_EQ(haupt.LDrive.Caption(), Medium().string());
