@@ -1,4 +1,4 @@
-// The program kammlader without its window, as tools/run.sh and Kammwerk's first start call it:
+// The program kammlader without its window, as Kammwerk's first start calls it:
 // started in a medium folder, started from an installed program beside its medium, and started
 // where there is no medium.
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Kammlader's main(): sets up the user's data folder from the installation medium.
 //
 //   kammlader                  the window: "Installieren" runs the installation
-//   kammlader --ohne-fenster   runs it without a window (tools/run.sh and Kammwerk's first start)
+//   kammlader --ohne-fenster   runs it without a window (Kammwerk's first start, scripts)
 //
 // Without a window every line of the report goes to the standard output. Exit status: 0 when
 // every step succeeded, 1 when a step failed (the others were done), 2 when nothing was done
