@@ -148,7 +148,7 @@ void BM_PrizeMoneyCalculation(benchmark::State& state) {
   TBenchShow& show = Show(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const kw::TPrizeMoneyRun run = kw::TPrizeMoney(show.Sql()).Run();
-    if (run.failed_ausnr) state.SkipWithError(run.reason.c_str());
+    if (run.Failed()) state.SkipWithError(run.reason.c_str());
   }
 }
 BENCHMARK(BM_PrizeMoneyCalculation)->Arg(kwbench::Size(30000, 300))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
