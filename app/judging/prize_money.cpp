@@ -108,7 +108,7 @@ double TPrizeMoney::StoredPrizeMoney() const {
 struct TPrizeMoney::TWrites {
   explicit TWrites(TSqlExecutor& executor)
       : animals(executor.Prepare(kAliasShow,
-                                 "select KEY1_POSNR, PREIS, PREISNR, VK_PREIS, VERKAUFT from AUSPOS "
+                                 "select KEY1_POSNR, PREIS, PREISNR, VK_PREIS, VERKAUFT, PREISGELD from AUSPOS "
                                  "where KEY1_AUSNR = :a order by KEY1_POSNR")),
         animal(executor.Prepare(kAliasShow,
                                 "update AUSPOS set PREISGELD = cast(:g as float) where KEY1_AUSNR = :a and "
@@ -143,7 +143,7 @@ TExhibitorMoney TPrizeMoney::Calculate(int ausnr, const std::string& award, cons
     const TSqlParams key = {{"g", FloatLiteral(value)}, {"a", number}, {"p", animal.at(0)}, {"pr", prize}};
     if (replaced)
       writes.replaced_animal->Execute(key);
-    else
+    else if (value != 0 || rtl::Trim(animal.at(5)) != "0")  // most animals win nothing and hold 0 already
       writes.animal->Execute({key[0], key[1], key[2]});
     const int price = IntOf(animal.at(3));
     if (price != 0 && animal.at(4) == "J") money.sale_proceeds += SaleProceeds(price, commission);

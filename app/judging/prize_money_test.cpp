@@ -134,6 +134,10 @@ TEST_F(PrizeMoneyTest, AFailureAtAnyWriteLeavesTheShowAsItWas) {
       a.prize = "E";
       Add(a);
     }
+  kwtest::TAnimal without_prize;  // holds 0 and stays so: not written
+  without_prize.ausnr = 2;
+  without_prize.posnr = 3;
+  Add(without_prize);
   const auto state = [&] {
     auto rows = Rows("select KEY1_AUSNR, KEY1_POSNR, PREIS, PREISGELD from AUSPOS order by KEY1_AUSNR, KEY1_POSNR");
     for (auto& r : Rows("select AUSNR, PREISGELD, TVKGELD, PREISUNDTVKGELD, BETRAGALPHA, SACHESTATTE from AUSKOPF "
@@ -155,9 +159,11 @@ TEST_F(PrizeMoneyTest, AFailureAtAnyWriteLeavesTheShowAsItWas) {
     EXPECT_EQ(run.reason, "Error inserting record: injected engine failure");
     EXPECT_EQ(state(), before);
   }
+  Executor().FailAt(0);
   const TPrizeMoneyRun run = TPrizeMoney(Executor()).Run();
   EXPECT_FALSE(run.Failed());
   EXPECT_EQ(run.exhibitors, 2);
+  EXPECT_EQ(Executor().Executes(), 6);
   EXPECT_EQ(Value("select SACHESTATTE from AUSKOPF where AUSNR = 2"), "N");
 }
 
