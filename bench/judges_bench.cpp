@@ -25,7 +25,13 @@ using kwbench::TJudgesShow;
 
 void BM_RebuildOnClosingTheAssignment(benchmark::State& state) {
   TJudgesShow& show = Show(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  for (auto _ : state) kw::TAssignmentStore(show.Sql()).Rebuild();
+  for (auto _ : state) {
+    // Every catalogue row takes a new name, as at the first closing of the assignment.
+    state.PauseTiming();
+    show.Sql().Execute(DB, "update AUSPOS set PR_NAME = 'vorher'");
+    state.ResumeTiming();
+    kw::TAssignmentStore(show.Sql()).Rebuild();
+  }
   state.counters["animals"] = static_cast<double>(state.range(0));
 }
 
