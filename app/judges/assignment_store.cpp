@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "app/core/schema_upgrade.h"
@@ -239,43 +240,49 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
     write_run(range.judge, key, text, count);
   }
 
-  // Cages 1 to 99999 that no range holds get a blank, the others their last range's name. The
-  // catalogue's runs of one name are written by cage range, and only the runs in which a name
-  // changes (a NULL name always does): a second closing of the window writes what it changed.
+  // Cages 1 to 99999 that no range holds get a blank, the others their last range's name. Only
+  // the rows whose name changes are written (a NULL name always is), one by one in key order:
+  // an UPDATE by cage range reaches its rows in cage order, at random over the table's pages,
+  // and grows faster than the show once the table outgrows the engine's page cache; in key order
+  // the writes walk the pages once.
+  struct TNameWrite {
+    int ausnr, posnr, cage;
+    const std::string* name;
+  };
   const std::string blank = " ";
   std::set<std::pair<int, int>> unnamed;
   for (const TSqlRow& r : executor_.Query(DB, "select KEY1_AUSNR, KEY1_POSNR from AUSPOS where PR_NAME is null"))
     unnamed.insert({rtl::StrToIntDef(r[0], 0), rtl::StrToIntDef(r[1], 0)});
-  struct TNameRun {
-    int first, last;
-    const std::string* name;
-    bool changes;
-  };
-  std::vector<TNameRun> runs;
+  std::vector<TNameWrite> writes;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const TCatalogueRow& row = catalogue[i];
     if (!row.numbered) continue;
     const std::string* name = target[i];
     if (!name && row.cage >= 1 && row.cage <= 99999) name = &blank;
     if (!name) continue;
-    const bool changes = rtl::TrimRight(row.pr_name) != rtl::TrimRight(*name) || unnamed.count({row.ausnr, row.posnr});
-    if (!runs.empty() && runs.back().name == name && runs.back().last <= row.cage) {
-      runs.back().last = row.cage;
-      runs.back().changes = runs.back().changes || changes;
-    } else {
-      runs.push_back({row.cage, row.cage, name, changes});
-    }
+    if (rtl::TrimRight(row.pr_name) == rtl::TrimRight(*name) && !unnamed.count({row.ausnr, row.posnr})) continue;
+    writes.push_back({row.ausnr, row.posnr, row.cage, name});
   }
+  std::sort(writes.begin(), writes.end(), [](const TNameWrite& a, const TNameWrite& b) {
+    return std::tie(a.ausnr, a.posnr, a.cage) < std::tie(b.ausnr, b.posnr, b.cage);
+  });
+  // Rows of one key and cage (two letters) take the same name: one write serves them.
+  writes.erase(std::unique(writes.begin(), writes.end(),
+                           [](const TNameWrite& a, const TNameWrite& b) {
+                             return a.ausnr == b.ausnr && a.posnr == b.posnr && a.cage == b.cage;
+                           }),
+               writes.end());
 
   TTransactionGuard transaction(executor_, DB);
   {
     const auto write_name = executor_.Prepare(
-        DB, "update AUSPOS set PR_NAME = :dbprname where KEY3_KAEFIGNR between :dbkaefignr_von and :dbkaefignr_bis");
-    for (const TNameRun& run : runs)
-      if (run.changes)
-        write_name->Execute({{"dbprname", *run.name},
-                             {"dbkaefignr_von", std::to_string(run.first)},
-                             {"dbkaefignr_bis", std::to_string(run.last)}});
+        DB,
+        "update AUSPOS set PR_NAME = :dbprname where KEY1_AUSNR = :a and KEY1_POSNR = :p and KEY3_KAEFIGNR = :k");
+    for (const TNameWrite& w : writes)
+      write_name->Execute({{"dbprname", *w.name},
+                           {"a", std::to_string(w.ausnr)},
+                           {"p", std::to_string(w.posnr)},
+                           {"k", std::to_string(w.cage)}});
   }
   executor_.Execute(DB, "delete from PRVERPFLICHTET");
   executor_.Execute(DB, "delete from PRBRASSEN");

@@ -158,9 +158,9 @@ TEST_F(AssignmentStoreTest, RebuildWritesOnlyTheNamesThatChange) {
   Executor().FailAt(0);
   TAssignmentStore(Executor()).Rebuild();
   EXPECT_EQ(Names(), "0,,Alt|1,, |2,,Richter Rudi|3,,Richter Rudi|4,, |5,,Zweiter Zacharias|5,b,Zweiter Zacharias");
-  // The runs 2-3 (cage 3 holds its name already), 4 (NULL) and 5 with 5b; cage 1's blank is
-  // left alone. Then the two tables: two deletes, two judges, two breed rows.
-  EXPECT_EQ(Executor().Executes(), 3 + 2 + 2 + 2);
+  // Cages 2, 4 (NULL), 5 and 5b; cage 1's blank and cage 3's name stay. Then the two tables:
+  // two deletes, two judges, two breed rows.
+  EXPECT_EQ(Executor().Executes(), 4 + 2 + 2 + 2);
   Executor().FailAt(0);
   TAssignmentStore(Executor()).Rebuild();
   EXPECT_EQ(Executor().Executes(), 2 + 2 + 2);
