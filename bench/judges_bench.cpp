@@ -7,9 +7,19 @@
 //   rebuild   30,000 / 70 judges   540-610 ms   60,000 / 140 judges   740 ms (1.2 x)
 //   pre-fill  30,000 / 70 judges   130-170 ms   60,000 / 140 judges   155-180 ms (2,100 and 4,200 slots)
 //   one give  30,000 / 70 judges    14-27 ms    60,000 / 140 judges    13-30 ms
-// The rebuild reads the catalogue once in cage order and counts each range as a slice of it; it
-// writes every catalogue row once (the cages outside every range are blanked by range, not all
-// of them first). Its time is the engine's range UPDATEs; the pre-fill's is its 30 inserts per judge.
+// The rebuild is measured as at the first closing of the assignment: every catalogue row takes
+// a new name. It reads the catalogue once and counts each range as a slice of it.
+//
+// Later round, CPU time of three runs (the machine at a load of 18 to 35, so real time is mostly
+// the wait for the disk):
+//   names by cage range, catalogue read by the cage index
+//     30,000: 349-415 ms   60,000: 826-1,021 ms   2.2 to 2.7 x
+//   names row by row in key order, only where they change, catalogue read in stored order
+//     30,000: 555-712 ms   60,000: 1,218-1,534 ms   2.15 to 2.2 x
+// At 60,000 animals the show file (77 MB, 30,000: 38 MB) outgrows the engine's page cache of
+// 16,384 pages: reading or updating the rows in cage order fetches the table's pages at random,
+// again and again, and that part grew 3 x for twice the show. In key order the writes walk the
+// pages once. A closing that changes a few ranges now writes only their rows.
 #include <benchmark/benchmark.h>
 
 #include "app/judges/prize_distribution.h"
@@ -25,7 +35,13 @@ using kwbench::TJudgesShow;
 
 void BM_RebuildOnClosingTheAssignment(benchmark::State& state) {
   TJudgesShow& show = Show(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  for (auto _ : state) kw::TAssignmentStore(show.Sql()).Rebuild();
+  for (auto _ : state) {
+    // Every catalogue row takes a new name, as at the first closing of the assignment.
+    state.PauseTiming();
+    show.Sql().Execute(DB, "update AUSPOS set PR_NAME = 'vorher'");
+    state.ResumeTiming();
+    kw::TAssignmentStore(show.Sql()).Rebuild();
+  }
   state.counters["animals"] = static_cast<double>(state.range(0));
 }
 

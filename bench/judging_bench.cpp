@@ -1,8 +1,9 @@
 // The judging of a generated show (cages numbered in catalogue order) at 3,000 and at the
 // reference size of 30,000 animals: the score entry through its rule class in lists of 60, one
 // transaction per cage (the cost per cage as in use, and without the commit's flush); the
-// prize-money calculation against the same edits made by prepared UPDATEs in the same
-// transactions; the three points passes, the club totals and the stack numbering.
+// prize-money calculation (one transaction for all exhibitors) against the same edits made by
+// prepared UPDATEs in one transaction per exhibitor, as the calculation was once committed; the
+// three points passes, the club totals and the stack numbering.
 //
 // Figures of a RelWithDebInfo build on the shared 8-core machine (under load), CPU time, the
 // range of two runs:
@@ -14,6 +15,13 @@
 // of the real time (10 to 20 ms per cage on a busy disk). Before the cage's look-up and write
 // were prepared statements the entry took 0.25 and 0.28 ms per cage without the flush; before
 // the stack numbering's UPDATE was prepared it took 340 ms and 2.8 s.
+//
+// The prize money at 30,000 animals (1,500 exhibitors), three runs each, machine load 18 to 36:
+//   one flushed transaction per exhibitor   real 54.9-73.6 s   CPU 9.0-11.7 s
+//   one transaction, prepared statements    real 1.5-2.2 s     CPU 1.21-1.24 s
+//   and animals without a prize unwritten   real 1.8-3.6 s     CPU 0.53-0.66 s
+// What is left of the real time is the commit's wait for the disk: the run rewrites most pages
+// of AUSPOS, and the journal writes each of them twice.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -148,7 +156,7 @@ void BM_PrizeMoneyCalculation(benchmark::State& state) {
   TBenchShow& show = Show(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const kw::TPrizeMoneyRun run = kw::TPrizeMoney(show.Sql()).Run();
-    if (run.failed_ausnr) state.SkipWithError(run.reason.c_str());
+    if (run.Failed()) state.SkipWithError(run.reason.c_str());
   }
 }
 BENCHMARK(BM_PrizeMoneyCalculation)->Arg(kwbench::Size(30000, 300))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -41,12 +41,13 @@ std::optional<int> AdressenUebernehmen(kw::TSqlExecutor& executor, const std::fu
   const std::string insert = "insert into ADRESSE (" + columns + ") values (" + values + ")";
 
   kw::TTransactionGuard transaction(executor, kw::kAliasAddresses);
+  const auto write = executor.Prepare(kw::kAliasAddresses, insert);
   for (const kw::TSqlRow& row : rows) {
     kw::TSqlParams params{{"ID", row.at(0)}};
     for (std::size_t i = 0; i < std::size(kTextColumns); ++i) params.emplace_back(kTextColumns[i], row.at(i + 1));
     for (const std::string& c : empty_columns) params.emplace_back(c, "");
     if (on_name) on_name(row.at(1));
-    executor.Execute(kw::kAliasAddresses, insert, params);
+    write->Execute(params);
   }
   transaction.Commit();
   return static_cast<int>(rows.size());

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 
 #include "app/core/schema_upgrade.h"
 #include "app/judges/judge_keys.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/utf8_string.h"
 
 namespace kw {
 namespace {
@@ -160,22 +163,33 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
   PrepareTables();
   const std::vector<TAssignmentRow> ranges = AllRows();
 
-  // The catalogue in cage order, read once; each range is a slice of it.
+  // The catalogue in cage order, read once; each range is a slice of it. It is read in stored
+  // order and sorted here: read through the cage index, a show larger than the engine's page
+  // cache would fetch its pages at random, again and again.
   struct TCatalogueRow {
     int cage;
-    std::string department, group, breed, colour, text, exhibitor;
+    std::string alpha, department, group, breed, colour, text, exhibitor;
+    int ausnr, posnr;
+    bool numbered;        // a cage number is stored (NULL lies in no range of the update)
+    std::string pr_name;  // as stored; NULL reads as empty
   };
   std::vector<TCatalogueRow> catalogue;
   {
-    const auto rows = executor_.Query(DB,
-                                      "select KEY3_KAEFIGNR, KEY2_ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME\n"
-                                      "from AUSPOS order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
+    const auto rows = executor_.Query(
+        DB,
+        "select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY2_ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME,\n"
+        "KEY1_AUSNR, KEY1_POSNR, PR_NAME from AUSPOS");
     catalogue.reserve(rows.size());
     for (const TSqlRow& r : rows)
-      catalogue.push_back({rtl::StrToIntDef(r[0], 0), r[1], r[2], r[3], r[4], r[5] + " " + r[6], r[7] + " " + r[8]});
-    std::stable_sort(catalogue.begin(), catalogue.end(),
-                     [](const TCatalogueRow& a, const TCatalogueRow& b) { return a.cage < b.cage; });
+      catalogue.push_back({rtl::StrToIntDef(r[0], 0), r[1], r[2], r[3], r[4], r[5], r[6] + " " + r[7],
+                           r[8] + " " + r[9], rtl::StrToIntDef(r[10], 0), rtl::StrToIntDef(r[11], 0),
+                           !rtl::Trim(r[0]).empty(), r[12]});
+    std::stable_sort(catalogue.begin(), catalogue.end(), [](const TCatalogueRow& a, const TCatalogueRow& b) {
+      return a.cage != b.cage ? a.cage < b.cage : a.alpha < b.alpha;
+    });
   }
+  // The name each catalogue row is to carry: its last range's, nothing for none.
+  std::vector<const std::string*> target(catalogue.size(), nullptr);
 
   struct TCommitted {
     std::string name;
@@ -212,6 +226,7 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
     std::string text = key ? key->text : " ";
     int count = 0;
     for (auto it = begin; it != end; ++it) {
+      target[static_cast<std::size_t>(it - catalogue.begin())] = &range.name;
       if (it->department != key->department || it->group != key->group || it->breed != key->breed ||
           it->colour != key->colour) {
         write_run(range.judge, key, text, count);
@@ -225,34 +240,54 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
     write_run(range.judge, key, text, count);
   }
 
-  // Cages 1 to 99999 that no range holds get a blank; the ranges then write their names in
-  // order, so that a later range wins a shared cage. Blanking only the gaps writes each row once.
-  std::vector<TCageRange> gaps;
-  {
-    std::vector<TCageRange> covered;
-    for (const TAssignmentRow& r : ranges)
-      if (r.first <= r.last) covered.push_back({r.first, r.last});
-    std::sort(covered.begin(), covered.end(), [](const TCageRange& a, const TCageRange& b) { return a.first < b.first; });
-    long long next = 1;
-    for (const TCageRange& r : covered) {
-      if (r.first > next) gaps.push_back({static_cast<int>(next), r.first - 1});
-      next = std::max<long long>(next, static_cast<long long>(r.last) + 1);
-    }
-    if (next <= 99999) gaps.push_back({static_cast<int>(next), 99999});
-  }
-  const auto write_name = [&](const std::string& name, int first, int last) {
-    executor_.Execute(DB,
-                      "update AUSPOS set PR_NAME = :dbprname where KEY3_KAEFIGNR between :dbkaefignr_von and :dbkaefignr_bis",
-                      {{"dbprname", name}, {"dbkaefignr_von", std::to_string(first)}, {"dbkaefignr_bis", std::to_string(last)}});
+  // Cages 1 to 99999 that no range holds get a blank, the others their last range's name. Only
+  // the rows whose name changes are written (a NULL name always is), one by one in key order:
+  // an UPDATE by cage range reaches its rows in cage order, at random over the table's pages,
+  // and grows faster than the show once the table outgrows the engine's page cache; in key order
+  // the writes walk the pages once.
+  struct TNameWrite {
+    int ausnr, posnr, cage;
+    const std::string* name;
   };
+  const std::string blank = " ";
+  std::set<std::pair<int, int>> unnamed;
+  for (const TSqlRow& r : executor_.Query(DB, "select KEY1_AUSNR, KEY1_POSNR from AUSPOS where PR_NAME is null"))
+    unnamed.insert({rtl::StrToIntDef(r[0], 0), rtl::StrToIntDef(r[1], 0)});
+  std::vector<TNameWrite> writes;
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    const TCatalogueRow& row = catalogue[i];
+    if (!row.numbered) continue;
+    const std::string* name = target[i];
+    if (!name && row.cage >= 1 && row.cage <= 99999) name = &blank;
+    if (!name) continue;
+    if (rtl::TrimRight(row.pr_name) == rtl::TrimRight(*name) && !unnamed.count({row.ausnr, row.posnr})) continue;
+    writes.push_back({row.ausnr, row.posnr, row.cage, name});
+  }
+  std::sort(writes.begin(), writes.end(), [](const TNameWrite& a, const TNameWrite& b) {
+    return std::tie(a.ausnr, a.posnr, a.cage) < std::tie(b.ausnr, b.posnr, b.cage);
+  });
+  // Rows of one key and cage (two letters) take the same name: one write serves them.
+  writes.erase(std::unique(writes.begin(), writes.end(),
+                           [](const TNameWrite& a, const TNameWrite& b) {
+                             return a.ausnr == b.ausnr && a.posnr == b.posnr && a.cage == b.cage;
+                           }),
+               writes.end());
+
   TTransactionGuard transaction(executor_, DB);
-  for (const TCageRange& gap : gaps) write_name(" ", gap.first, gap.last);
+  {
+    const auto write_name = executor_.Prepare(
+        DB,
+        "update AUSPOS set PR_NAME = :dbprname where KEY1_AUSNR = :a and KEY1_POSNR = :p and KEY3_KAEFIGNR = :k");
+    for (const TNameWrite& w : writes)
+      write_name->Execute({{"dbprname", *w.name},
+                           {"a", std::to_string(w.ausnr)},
+                           {"p", std::to_string(w.posnr)},
+                           {"k", std::to_string(w.cage)}});
+  }
   executor_.Execute(DB, "delete from PRVERPFLICHTET");
   executor_.Execute(DB, "delete from PRBRASSEN");
-  for (const TAssignmentRow& range : ranges) {
-    write_name(range.name, range.first, range.last);
+  for (const TAssignmentRow& range : ranges)
     if (progress) progress(range);
-  }
   for (const auto& [judge, entry] : committed) {
     executor_.Execute(DB, "insert into PRVERPFLICHTET (PRV_PRID, PRV_NAME, PRV_NUMMERN) values (:p, :n, :c)",
                       {{"p", std::to_string(judge)}, {"n", entry.name}, {"c", std::to_string(entry.animals)}});

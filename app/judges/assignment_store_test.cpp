@@ -145,6 +145,27 @@ TEST_F(AssignmentStoreTest, RebuildWritesNamesJudgesAndBreeds) {
   EXPECT_EQ(Column("select PRV_PRID from PRVERPFLICHTET order by PRV_PRID"), (std::vector<std::string>{"2", "3", "4"}));
 }
 
+TEST_F(AssignmentStoreTest, RebuildWritesOnlyTheNamesThatChange) {
+  Animals(1, 4, "1 010 020 030");
+  Animal(5, 1, 5, "", "1 010 020 030");
+  Animal(6, 1, 5, "b", "1 010 020 030");  // two letters of one cage
+  Animal(9, 1, 0, "", "1 010 020 030");   // not numbered yet: no range and no blank reaches it
+  Run("update AUSPOS set PR_NAME = NULL where KEY3_KAEFIGNR = 4");
+  Run("update AUSPOS set PR_NAME = 'Alt' where KEY3_KAEFIGNR in (0, 2)");
+  Run("update AUSPOS set PR_NAME = 'Richter Rudi' where KEY3_KAEFIGNR = 3");
+  Range("Richter Rudi", 2, 3, 1);
+  Range("Zweiter Zacharias", 5, 5, 2);
+  Executor().FailAt(0);
+  TAssignmentStore(Executor()).Rebuild();
+  EXPECT_EQ(Names(), "0,,Alt|1,, |2,,Richter Rudi|3,,Richter Rudi|4,, |5,,Zweiter Zacharias|5,b,Zweiter Zacharias");
+  // Cages 2, 4 (NULL), 5 and 5b; cage 1's blank and cage 3's name stay. Then the two tables:
+  // two deletes, two judges, two breed rows.
+  EXPECT_EQ(Executor().Executes(), 4 + 2 + 2 + 2);
+  Executor().FailAt(0);
+  TAssignmentStore(Executor()).Rebuild();
+  EXPECT_EQ(Executor().Executes(), 2 + 2 + 2);
+}
+
 TEST_F(AssignmentStoreTest, PrepareTablesBringsAnOlderShowUpToDate) {
   Run("drop table PRVERPFLICHTET");
   Run("create table PRVERPFLICHTET (PRV_PRID integer, PRV_NAME varchar(20), PRV_VORNAME varchar(20), PRV_STATUS char(1), primary key (PRV_PRID))");

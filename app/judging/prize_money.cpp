@@ -1,6 +1,7 @@
 #include "app/judging/prize_money.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/convert.h"
@@ -102,17 +103,33 @@ double TPrizeMoney::StoredPrizeMoney() const {
   return sum;
 }
 
+// The statements of a calculation, prepared once for the whole run. The money values go in as
+// the shortest text that reads back as the same double.
+struct TPrizeMoney::TWrites {
+  explicit TWrites(TSqlExecutor& executor)
+      : animals(executor.Prepare(kAliasShow,
+                                 "select KEY1_POSNR, PREIS, PREISNR, VK_PREIS, VERKAUFT, PREISGELD from AUSPOS "
+                                 "where KEY1_AUSNR = :a order by KEY1_POSNR")),
+        animal(executor.Prepare(kAliasShow,
+                                "update AUSPOS set PREISGELD = cast(:g as float) where KEY1_AUSNR = :a and "
+                                "KEY1_POSNR = :p")),
+        replaced_animal(executor.Prepare(kAliasShow,
+                                         "update AUSPOS set PREISGELD = cast(:g as float), PREIS = :pr where "
+                                         "KEY1_AUSNR = :a and KEY1_POSNR = :p")),
+        totals(executor.Prepare(kAliasShow,
+                                "update AUSKOPF set PREISGELD = cast(:g as float), TVKGELD = cast(:t as float), "
+                                "PREISUNDTVKGELD = cast(:s as float), BETRAGALPHA = :w, SACHESTATTE = :e "
+                                "where AUSNR = :a")) {}
+  std::unique_ptr<TSqlStatement> animals, animal, replaced_animal, totals;
+};
+
 TExhibitorMoney TPrizeMoney::Calculate(int ausnr, const std::string& award, const TPrizeValues& values,
-                                       double commission) {
+                                       double commission, TWrites& writes) {
   TExhibitorMoney money;
   money.ausnr = ausnr;
   money.award = award;
   const std::string number = std::to_string(ausnr);
-  TTransactionGuard transaction(executor_, kAliasShow);
-  const auto animals = executor_.Query(kAliasShow,
-                                       "select KEY1_POSNR, PREIS, PREISNR, VK_PREIS, VERKAUFT from AUSPOS "
-                                       "where KEY1_AUSNR = :a order by KEY1_POSNR",
-                                       {{"a", number}});
+  const auto animals = writes.animals->Query({{"a", number}});
   for (const TSqlRow& animal : animals) {
     std::string prize = animal.at(1);
     bool replaced = false;
@@ -123,23 +140,22 @@ TExhibitorMoney TPrizeMoney::Calculate(int ausnr, const std::string& award, cons
     }
     const float value = values.ValueOf(prize, IntOf(animal.at(2)));
     money.prize_money += value;
-    const TSqlParams key = {{"a", number}, {"p", animal.at(0)}, {"pr", prize}};
-    executor_.Execute(kAliasShow,
-                      std::string("update AUSPOS set PREISGELD = ") + FloatLiteral(value) +
-                          (replaced ? ", PREIS = :pr" : "") + " where KEY1_AUSNR = :a and KEY1_POSNR = :p",
-                      replaced ? key : TSqlParams{key[0], key[1]});
+    const TSqlParams key = {{"g", FloatLiteral(value)}, {"a", number}, {"p", animal.at(0)}, {"pr", prize}};
+    if (replaced)
+      writes.replaced_animal->Execute(key);
+    else if (value != 0 || rtl::Trim(animal.at(5)) != "0")  // most animals win nothing and hold 0 already
+      writes.animal->Execute({key[0], key[1], key[2]});
     const int price = IntOf(animal.at(3));
     if (price != 0 && animal.at(4) == "J") money.sale_proceeds += SaleProceeds(price, commission);
   }
   money.total = money.prize_money + money.sale_proceeds;
   money.words = AmountInWords(money.total);
-  executor_.Execute(kAliasShow,
-                    "update AUSKOPF set PREISGELD = " + FloatLiteral(money.prize_money) +
-                        ", TVKGELD = " + FloatLiteral(money.sale_proceeds) +
-                        ", PREISUNDTVKGELD = " + FloatLiteral(money.total) +
-                        ", BETRAGALPHA = :w, SACHESTATTE = :s where AUSNR = :a",
-                    {{"w", money.words}, {"s", money.award}, {"a", number}});
-  transaction.Commit();
+  writes.totals->Execute({{"g", FloatLiteral(money.prize_money)},
+                          {"t", FloatLiteral(money.sale_proceeds)},
+                          {"s", FloatLiteral(money.total)},
+                          {"w", money.words},
+                          {"e", money.award},
+                          {"a", number}});
   return money;
 }
 
@@ -147,17 +163,25 @@ TPrizeMoneyRun TPrizeMoney::Run(const std::function<void(int)>& progress) {
   const TPrizeValues values = LoadValues();
   const double commission = Commission();
   TPrizeMoneyRun run;
-  for (const TSqlRow& exhibitor : executor_.Query(kAliasShow, "select AUSNR, SACHESTATTE from AUSKOPF order by AUSNR")) {
-    const int ausnr = IntOf(exhibitor.at(0));
-    try {
-      Calculate(ausnr, exhibitor.at(1), values, commission);
-    } catch (const std::exception& e) {
-      run.failed_ausnr = ausnr;
-      run.reason = e.what();
-      return run;
+  std::optional<int> current;
+  try {
+    // One transaction for the whole run, committed with one flush: a failure anywhere leaves the
+    // show as it was, so the calculation can simply be started again.
+    TTransactionGuard transaction(executor_, kAliasShow);
+    TWrites writes(executor_);
+    for (const TSqlRow& exhibitor :
+         executor_.Query(kAliasShow, "select AUSNR, SACHESTATTE from AUSKOPF order by AUSNR")) {
+      current = IntOf(exhibitor.at(0));
+      Calculate(*current, exhibitor.at(1), values, commission, writes);
+      ++run.exhibitors;
+      if (progress) progress(*current);
     }
-    ++run.exhibitors;
-    if (progress) progress(ausnr);
+    current.reset();
+    transaction.Commit();
+  } catch (const std::exception& e) {
+    run.exhibitors = 0;
+    run.failed_ausnr = current;
+    run.reason = e.what();
   }
   return run;
 }

@@ -52,9 +52,11 @@ struct TExhibitorMoney {
 };
 
 struct TPrizeMoneyRun {
-  int exhibitors = 0;               // exhibitors stored
-  std::optional<int> failed_ausnr;  // the exhibitor whose write failed (nothing of his stored)
-  std::string reason;               // the engine's text of that failure
+  int exhibitors = 0;               // exhibitors stored (none after a failure)
+  std::optional<int> failed_ausnr;  // the exhibitor whose write failed, if the failure was his
+  std::string reason;               // the engine's text of a failure; empty when all is stored
+
+  bool Failed() const { return !reason.empty(); }
 };
 
 class TPrizeMoney {
@@ -65,15 +67,17 @@ class TPrizeMoney {
   double Commission() const;  // KONDA1.PROV_TVK
   // The sum of the stored AUSKOPF.PREISGELD (0 before any calculation).
   double StoredPrizeMoney() const;
-  // One exhibitor: his animals' prize values (and the one "E" replaced by "HM" or "BB-VJ" for
-  // the award "J" or "B") and his AUSKOPF totals, in one transaction committed with flush and
-  // rolled back whole on any failure (the failure then reaches the caller).
-  TExhibitorMoney Calculate(int ausnr, const std::string& award, const TPrizeValues& values, double commission);
-  // Every exhibitor in number order; stops at the first failure, whose exhibitor and reason it
-  // reports, keeping the exhibitors before. `progress` gets each exhibitor's number.
+  // Every exhibitor in number order: his animals' prize values (and the one "E" replaced by "HM"
+  // or "BB-VJ" for the award "J" or "B") and his AUSKOPF totals, all in one transaction committed
+  // with flush. The first failure stops the run and rolls the whole of it back; the result names
+  // the exhibitor and the reason. `progress` gets each exhibitor's number.
   TPrizeMoneyRun Run(const std::function<void(int)>& progress = {});
 
  private:
+  struct TWrites;
+  TExhibitorMoney Calculate(int ausnr, const std::string& award, const TPrizeValues& values, double commission,
+                            TWrites& writes);
+
   TSqlExecutor& executor_;
 };
 

@@ -98,10 +98,11 @@ TEST_F(PrizeMoneyTest, CalculatesEveryExhibitorAndReplacesOneE) {
   animal(2, 1, "Z");
   animal(2, 2, "E");
   animal(3, 1, "BAND", 0, 35, "N");
-  TPrizeMoney money(Executor());
+  // The engine's own executor, so that the statements run prepared as in use.
+  TPrizeMoney money(Folder().databases.Executor());
   const TPrizeMoneyRun run = money.Run();
   EXPECT_EQ(run.exhibitors, 3);
-  EXPECT_FALSE(run.failed_ausnr);
+  EXPECT_FALSE(run.Failed());
   EXPECT_EQ(Rows("select KEY1_POSNR, PREIS from AUSPOS where KEY1_AUSNR = 1 order by KEY1_POSNR"),
             (std::vector<TSqlRow>{{"1", "HM"}, {"2", "E"}, {"3", "BAND"}, {"4", "BAND"}, {"5", " "}}));
   EXPECT_EQ(Value("select PREIS from AUSPOS where KEY1_AUSNR = 2 and KEY1_POSNR = 2"), "BB-VJ");
@@ -121,10 +122,10 @@ TEST_F(PrizeMoneyTest, CalculatesEveryExhibitorAndReplacesOneE) {
   EXPECT_EQ(Value("select count(*) from AUSPOS where PREIS = 'E'"), "1");
 }
 
-TEST_F(PrizeMoneyTest, AFailureMidExhibitorKeepsTheEarlierAndNothingOfHis) {
+TEST_F(PrizeMoneyTest, AFailureAtAnyWriteLeavesTheShowAsItWas) {
   Run("update KONDA2 set WERT1 = 3");
   AddExhibitor(1, 0, "J");
-  AddExhibitor(2, 0, "J");
+  AddExhibitor(2, 0, "B");
   for (int ausnr : {1, 2})
     for (int posnr : {1, 2}) {
       kwtest::TAnimal a;
@@ -133,19 +134,37 @@ TEST_F(PrizeMoneyTest, AFailureMidExhibitorKeepsTheEarlierAndNothingOfHis) {
       a.prize = "E";
       Add(a);
     }
-  TPrizeMoney money(Executor());
-  // Exhibitor 1: two animals and his totals (3 statements); the 5th is exhibitor 2's second animal.
-  Executor().FailAt(5);
-  const TPrizeMoneyRun run = money.Run();
+  kwtest::TAnimal without_prize;  // holds 0 and stays so: not written
+  without_prize.ausnr = 2;
+  without_prize.posnr = 3;
+  Add(without_prize);
+  const auto state = [&] {
+    auto rows = Rows("select KEY1_AUSNR, KEY1_POSNR, PREIS, PREISGELD from AUSPOS order by KEY1_AUSNR, KEY1_POSNR");
+    for (auto& r : Rows("select AUSNR, PREISGELD, TVKGELD, PREISUNDTVKGELD, BETRAGALPHA, SACHESTATTE from AUSKOPF "
+                        "order by AUSNR"))
+      rows.push_back(r);
+    return rows;
+  };
+  const auto before = state();
+  // Each exhibitor's two animals and his totals: writes 1 to 3 are exhibitor 1's, 4 to 6 his
+  // neighbour's.
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(k);
+    Executor().FailAt(k);
+    const TPrizeMoneyRun run = TPrizeMoney(Executor()).Run();
+    Executor().FailAt(0);
+    EXPECT_TRUE(run.Failed());
+    EXPECT_EQ(run.exhibitors, 0);
+    EXPECT_EQ(run.failed_ausnr, k <= 3 ? 1 : 2);
+    EXPECT_EQ(run.reason, "Error inserting record: injected engine failure");
+    EXPECT_EQ(state(), before);
+  }
   Executor().FailAt(0);
-  EXPECT_EQ(run.exhibitors, 1);
-  EXPECT_EQ(run.failed_ausnr, 2);
-  EXPECT_EQ(run.reason, "Error inserting record: injected engine failure");
-  EXPECT_EQ(Rows("select PREIS from AUSPOS where KEY1_AUSNR = 2 order by KEY1_POSNR"),
-            (std::vector<TSqlRow>{{"E"}, {"E"}}));
-  EXPECT_EQ(Value("select SACHESTATTE from AUSKOPF where AUSNR = 2"), "J");
-  EXPECT_EQ(Value("select SACHESTATTE from AUSKOPF where AUSNR = 1"), "N");
-  EXPECT_DOUBLE_EQ(Amount(Value("select PREISGELD from AUSKOPF where AUSNR = 1")), 3);
+  const TPrizeMoneyRun run = TPrizeMoney(Executor()).Run();
+  EXPECT_FALSE(run.Failed());
+  EXPECT_EQ(run.exhibitors, 2);
+  EXPECT_EQ(Executor().Executes(), 6);
+  EXPECT_EQ(Value("select SACHESTATTE from AUSKOPF where AUSNR = 2"), "N");
 }
 
 }  // namespace

@@ -155,12 +155,14 @@ void TFBewertPG::BtnStartClick() {
     LAnzeige.SetCaption(std::to_string(ausnr));
     ui::Application().ProcessMessages();
   });
-  if (run.failed_ausnr) {
+  if (run.Failed()) {
     LAnzeige.SetCaption("");
-    ShowJudgingNote({"Die Preisgeld-Berechnung wurde bei Melde-Nr. " + std::to_string(*run.failed_ausnr) +
-                         " abgebrochen; für diesen Aussteller wurde nichts gespeichert:",
+    const std::string where = run.failed_ausnr ? " bei Melde-Nr. " + std::to_string(*run.failed_ausnr) : "";
+    ShowJudgingNote({"Die Preisgeld-Berechnung wurde" + where + " abgebrochen; es wurde nichts gespeichert:",
                      run.reason},
                     {ui::clWindow, ui::clRed});
+    // Nothing of the run is stored, so it may be started again.
+    BtnStart.SetEnabled(true);
     return;
   }
   LAnzeige.SetCaption("Die Preisgeld-Berechnung ist erfolgt");

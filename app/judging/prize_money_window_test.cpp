@@ -124,13 +124,17 @@ TEST_F(PrizeMoneyWindowTest, NachzahlungAndAFailedCalculation) {
     Executor().FailAt(5);
     driver.ExpectWindow("TFNR", [this](ui::TForm&) {
       EXPECT_EQ(box.MNR.Lines()[0],
-                "Die Preisgeld-Berechnung wurde bei Melde-Nr. 2 abgebrochen; für diesen Aussteller wurde nichts "
-                "gespeichert:");
+                "Die Preisgeld-Berechnung wurde bei Melde-Nr. 2 abgebrochen; es wurde nichts gespeichert:");
       driver.Enter(box);
     });
     driver.Click(window.BtnStart);
     Executor().FailAt(0);
-    EXPECT_EQ(Value("select PREISGELD from AUSKOPF where AUSNR = 2"), "");  // as before the run
+    // Nothing of the run is kept, not even the exhibitor before, and the run may be repeated.
+    EXPECT_EQ(Value("select count(*) from AUSKOPF where PREISGELD is not null"), "0");
+    EXPECT_EQ(Value("select count(*) from AUSPOS where PREIS in ('HM', 'BB-VJ')"), "0");
+    ASSERT_TRUE(window.BtnStart.Enabled());
+    driver.Click(window.BtnStart);
+    EXPECT_EQ(window.LAnzeige.Caption(), "Die Preisgeld-Berechnung ist erfolgt");
     driver.Click(window.CBSGAbzug);
     driver.Click(window.BtnVPreisgeld);
     EXPECT_TRUE(Has(0, "Nachzahlung"));
