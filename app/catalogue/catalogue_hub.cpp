@@ -138,6 +138,11 @@ void TFKatalog::BtnKatalogClick() {
   } catch (const std::exception& error) {
     return ui::Application().HandleException(error);
   }
+  if (const auto problem = plan.Problem()) {
+    // Refused before the lock or any cage is written.
+    ui::ShowMessage(*problem);
+    return EdKatBeginn_Kaefignr.SetFocus();
+  }
   if (!plan.whole_show && plan.collisions > 0 &&
       !ShowNote({{rtl::Format("Die neuen Käfig-Nummern sind bei %d Tieren außerhalb der Auswahl schon vergeben. "
                               "Trotzdem katalogisieren?",

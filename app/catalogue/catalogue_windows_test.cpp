@@ -94,8 +94,47 @@ TEST_F(CatalogueWindowsTest, HubChecksTheStartBeforeAnythingIsSet) {
     driver.Type(hub.EdKatBeginn_Kaefignr, "x1");
     driver.ExpectMessage("'x1' ist kein gültiger Integerwert");
     driver.Click(hub.BtnKatalog);
+    // 0 means "not numbered"; the fixture's 12 numbered animals from 2147483636 end at the
+    // largest cage number, from one more they would not fit.
+    const struct {
+      const char* start;
+      const char* message;
+    } refused[] = {{"-5", "Käfig-Nummer -5 ist nicht erlaubt"},
+                   {"2147483637", "Mit Beginn bei Käfig-Nr 2147483637 wäre die letzte Käfig-Nummer zu groß"}};
+    for (const auto& c : refused) {
+      driver.Type(hub.EdKatBeginn_Kaefignr, c.start);
+      driver.ExpectMessage(c.message);
+      driver.Click(hub.BtnKatalog);
+      EXPECT_EQ(hub.ActiveControl(), &hub.EdKatBeginn_Kaefignr) << c.start;
+    }
     EXPECT_TRUE(hub.GBVorKat.Enabled());
     EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+  });
+  EXPECT_EQ(Flag(), "N");
+  EXPECT_EQ(Rows("select max(KEY3_KAEFIGNR) as M from AUSPOS").at(0).at(0), "0");
+}
+
+TEST_F(CatalogueWindowsTest, PartialRangeWithoutAnAnimalSaysSoAndLeavesTheLock) {
+  TFKatalog hub(Engine());
+  TFKatalogisieren range;
+  In(hub, [&] {
+    // Department 2 from group 150 to group 100: an end before the start takes no animal.
+    driver.ExpectWindow("TFKatalogisieren", [&](ui::TForm&) {
+      driver.ClickCell(range.DBGridAbteilung, 0, 1);
+      driver.ClickCell(range.DBGridGruppe, 0, 1);
+      EXPECT_EQ(range.EdGruppe_von.Text(), "Gruppe 150");
+      ExpectNote({"Wählen Sie nun aus, bis zu welcher Abteilung und Gruppe neu katalogisiert werden soll"});
+      driver.Click(range.BtnAuswahlVon);
+      driver.ClickCell(range.DBGridGruppe, 0, 0);
+      EXPECT_EQ(range.EdGruppe_bis.Text(), "Gruppe 100");
+      driver.Type(range.EdKatBeginn_Kaefignr, "1");
+      driver.Click(range.BtnAuswahlBis);
+    });
+    driver.Click(hub.RBTeilweise);
+    driver.ExpectMessage("Im ausgewählten Teil der Ausstellung liegt kein Tier");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    EXPECT_TRUE(hub.GBVorKat.Enabled());
   });
   EXPECT_EQ(Flag(), "N");
 }
