@@ -165,7 +165,9 @@ void TFKatalog::KatalogNummerieren(const TNumberingPlan& plan) {
   }
   FKaefigNr = plan.start - 1 + static_cast<int>(plan.rows.size());
   if (plan.whole_show && plan.left_out > 0) {
-    LNichtNummeriert.SetCaption(rtl::Format("%d Tiere konnten nicht nummeriert werden", {plan.left_out}));
+    LNichtNummeriert.SetCaption(plan.left_out == 1 ? std::string("1 Tier konnte nicht nummeriert werden")
+                                                   : rtl::Format("%d Tiere konnten nicht nummeriert werden",
+                                                                 {plan.left_out}));
     LNichtNummeriert.SetVisible(true);
   }
   LKatfehlerfrei.SetVisible(true);

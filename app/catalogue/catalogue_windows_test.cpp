@@ -65,7 +65,7 @@ TEST_F(CatalogueWindowsTest, HubNumbersTheShowThenAsksTheLockQuestion) {
     driver.Click(hub.BtnKatalog);
     EXPECT_TRUE(hub.LKatfehlerfrei.Visible());
     EXPECT_TRUE(hub.LNichtNummeriert.Visible());
-    EXPECT_EQ(hub.LNichtNummeriert.Caption(), "1 Tiere konnten nicht nummeriert werden");
+    EXPECT_EQ(hub.LNichtNummeriert.Caption(), "1 Tier konnte nicht nummeriert werden");
     EXPECT_EQ(hub.EdKaefignr.Text(), "512");
     EXPECT_FALSE(hub.GBVorKat.Enabled());
     driver.Click(hub.BtnKatOK);
