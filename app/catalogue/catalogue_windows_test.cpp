@@ -265,13 +265,20 @@ TEST_F(CatalogueWindowsTest, ManualWindowLoadsAFormAndWritesItsRowsOnly) {
     driver.ExpectMessage("falsche Käfig-Nummer bei Position 2");
     driver.Click(window.BtnUebernehmen);
     EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 102 and KEY1_POSNR = 3").at(0).at(0), "803");
+    // One letter only: "ab" would be cut to the "a" of another cage.
+    window.SGrdAuspos.SetCells(7, 2, "802");
+    window.SGrdAuspos.SetCells(8, 3, "ab");
+    driver.ExpectMessage("falsche Käfig-Nummer bei Position 3");
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 102 and KEY1_POSNR = 3").at(0).at(0), "803");
+    window.SGrdAuspos.SetCells(8, 3, "ä");
     window.SGrdAuspos.SetCells(7, 2, "900");
     driver.ExpectMessage("ACHTUNG! die vergebene Käfig-Nummer in Zeile 2 ist höher");
     driver.Click(window.BtnUebernehmen);
     EXPECT_EQ(window.EdAusnr.Text(), "0");
   });
   EXPECT_EQ(Cages()[5], "102-2:900");
-  EXPECT_EQ(Cages()[6], "102-3:41a");
+  EXPECT_EQ(Cages()[6], "102-3:41ä");
 }
 
 const Strings kTargetNote = {
