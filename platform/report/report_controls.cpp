@@ -4,6 +4,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include "platform/report/report_bands.h"
 #include "platform/report/text_layout.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/float_format.h"
@@ -20,6 +21,32 @@ void TQRPrintable::SetBounds(double left, double top, double width, double heigh
 double TQRCustomLabel::PrintWidth(const TFontMetrics& metrics, const std::string& text) const {
   return auto_size_ ? metrics.TextWidth(Font(), text) : Width();
 }
+
+TInk MeasureInk(const TFontMetrics& metrics, const TFont& font, std::string_view text, double box_width,
+                TAlignment alignment) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  const double whole = metrics.TextWidth(font, text);
+  const bool trimmed = first == 0 && last + 1 == text.size();
+  const double lead = first == 0 ? 0 : metrics.TextWidth(font, text.substr(0, first));
+  const double ink = trimmed ? whole : metrics.TextWidth(font, text.substr(first, last + 1 - first));
+  double start = 0;
+  if (alignment == taRightJustify) start = box_width - whole;
+  if (alignment == taCenter) start = (box_width - whole) / 2;
+  return {start + lead, ink};
+}
+
+namespace {
+
+// Title, page header and column header, and the child bands that hang from them.
+bool IsHeadingBand(const TQRCustomBand* band) {
+  while (band != nullptr && band->BandType() == rbChild) band = &static_cast<const TQRChildBand*>(band)->ParentBand();
+  return band != nullptr &&
+         (band->BandType() == rbTitle || band->BandType() == rbPageHeader || band->BandType() == rbColumnHeader);
+}
+
+}  // namespace
 
 void TQRCustomLabel::Render(TRenderContext& context) const {
   TTextItem item;
@@ -38,6 +65,11 @@ void TQRCustomLabel::Render(TRenderContext& context) const {
     if (AutoSize() && Alignment() == taRightJustify) item.x = Left() + Width() - item.width;
     if (AutoSize() && Alignment() == taCenter) item.x = Left() + (Width() - item.width) / 2;
   }
+  const TInk ink = MeasureInk(context.metrics, item.font, item.text, item.width, item.alignment);
+  item.ink_x = item.x + ink.offset;
+  item.ink_width = ink.width;
+  if (ink.width <= 0 && IsCaption() && context.empty_titles != nullptr && IsHeadingBand(Band()))
+    context.empty_titles->push_back(Name());
   if (ShowsPageNumber()) context.page_number_items.push_back(context.items.size());
   context.items.emplace_back(std::move(item));
 }
@@ -144,6 +176,9 @@ void RenderLines(TRenderContext& context, const std::vector<TTextLine>& lines, d
       item.height = line.height;
       item.text = piece.text;
       item.font = piece.font;
+      const TInk ink = MeasureInk(context.metrics, item.font, item.text, item.width, item.alignment);
+      item.ink_x = item.x + ink.offset;
+      item.ink_width = ink.width;
       context.items.emplace_back(std::move(item));
     }
   }

@@ -31,7 +31,16 @@ struct TRenderContext {
   std::vector<TPageItem>& items;          // relative to the band's top-left corner
   std::vector<double>& break_points;      // offsets at which a growing band may be split
   std::vector<size_t>& page_number_items;  // items that show the page number
+  std::vector<std::string>* empty_titles = nullptr;  // labels of heading bands that print nothing
 };
+
+// Where a text printed in a box of `box_width` at `alignment` puts its characters, blanks at
+// either end left out: the offset from the box's left edge and the width.
+struct TInk {
+  double offset = 0, width = 0;
+};
+TInk MeasureInk(const TFontMetrics& metrics, const TFont& font, std::string_view text, double box_width,
+                TAlignment alignment);
 
 class TQRPrintable {
  public:
@@ -89,6 +98,8 @@ class TQRCustomLabel : public TQRPrintable {
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool value) { auto_size_ = value; }
   virtual std::string Text(int page_number, int detail_number) const = 0;
+  // A fixed caption (not data): in a heading band it is a title and must print something.
+  virtual bool IsCaption() const { return false; }
   // The width the label prints with: its text's width when auto-sized.
   double PrintWidth(const TFontMetrics& metrics, const std::string& text) const;
   void Render(TRenderContext& context) const override;
@@ -106,6 +117,7 @@ class TQRLabel : public TQRCustomLabel {
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string value) { caption_ = std::move(value); }
   std::string Text(int, int) const override { return caption_; }
+  bool IsCaption() const override { return true; }
 
  private:
   std::string caption_;
