@@ -12,6 +12,7 @@
 #include "platform/report/font_metrics.h"
 #include "platform/report/page_model.h"
 #include "platform/report/rtf.h"
+#include "platform/report/text_layout.h"
 
 namespace db {
 class TDataSet;
@@ -100,15 +101,31 @@ class TQRCustomLabel : public TQRPrintable {
   virtual std::string Text(int page_number, int detail_number) const = 0;
   // A fixed caption (not data): in a heading band it is a title and must print something.
   virtual bool IsCaption() const { return false; }
+  // A text wider than its box prints smaller, down to `floor` points, and when it still does
+  // not fit it wraps at that size onto further lines, and the band grows to hold them. 0 (the
+  // default) prints the text as it is.
+  void SetFitFloor(double points) { fit_floor_ = points; }
+  double FitFloor() const { return fit_floor_; }
   // The width the label prints with: its text's width when auto-sized.
   double PrintWidth(const TFontMetrics& metrics, const std::string& text) const;
+  double PrintedBottom(const TFontMetrics& metrics, double band_width) const override;
   void Render(TRenderContext& context) const override;
 
  protected:
   virtual bool ShowsPageNumber() const { return false; }
 
  private:
+  struct TFitted {
+    TFont font;
+    bool wrapped = false;
+  };
+  double BoxWidth(double band_width) const { return AlignToBand() ? band_width : Width(); }
+  TFitted Fit(const TFontMetrics& metrics, const std::string& text, double box_width) const;
+  std::vector<TTextLine> WrappedLines(const TFontMetrics& metrics, const std::string& text, const TFont& font,
+                                      double box_width) const;
+
   bool auto_size_ = false;
+  double fit_floor_ = 0;
 };
 
 class TQRLabel : public TQRCustomLabel {
