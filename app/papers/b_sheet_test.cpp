@@ -1,9 +1,11 @@
 #include "app/papers/b_sheet.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "platform/report/layout_check.h"
 #include "platform/report/rtf.h"
 #include "platform/rtl/paths.h"
 
@@ -102,6 +104,43 @@ TEST_F(BSheetContentTest, HeadFeesAndPages) {
   for (const rpt::TBandPlacement& band : pages[1].bands) second_titles += band.band == "QRBdChHeader";
   EXPECT_EQ(second_titles, 1);
   EXPECT_TRUE(Has(pages[1], "Pos"));
+}
+
+TEST_F(BSheetContentTest, ASecondExhibitorWithLongTextsStartsWithHisHeadAndKeepsTheLayout) {
+  Add(TExhibitor{.ausnr = 21, .name = "Müller-Lüdenscheidt-Großhäuser", .vorname = "Hans-Jürgen Maximilian Ödönä",
+                 .iban = "DE89370400440532013000", .ver_nr = 7, .katalog = 5});
+  Run("insert into VEREINE (VER_NR, VER_NAME) values (7, 'Geflügelzuchtverein Großkrähwü')");
+  Run("update AUSKOPF set TITEL = 'Dr. med. vet.', STRASSE = 'Königsbrücker Landstraße 1234', PLZ = '01109', "
+      "ORT = 'Dresden-Weißer Hirsch Süd', TELEFON = '0351 123456789', "
+      "EMAIL = 'hans-juergen.mueller-luedenscheidt@züchter', BANKNAME = 'Ostsächsische Sparkasse Dresde', "
+      "SACHESTATTE = 'B', REGVETNR = '276 14 612 0001' where AUSNR = 21");
+  for (int i = 1; i <= 3; ++i)
+    Add(TAnimal{.ausnr = 21, .posnr = i, .geschlecht = i == 3 ? "S" : "4", .cage = 29990 + i, .breed = "040",
+                .breed_text = "Thüringer Zwerg-Barthühner goldbraun wei", .colour_text = "Millefleurs blau-weiß gescheckt gesäumt",
+                .fee = 12345.5});
+  Run("update AUSPOS set VK_PREIS = 9999, PUNKTE = 97, NOTE = 'hv', PREIS = 'VHGWB' where KEY1_AUSNR = 21");
+  menu.CBBankdaten.SetChecked(true);
+  menu.CBBewertung.SetChecked(true);
+  menu.CBGutschein.SetChecked(true);
+  InMenu([&] {
+    driver.Type(menu.EdAusNr_von, "20");
+    driver.Type(menu.EdAusNr_bis, "21");
+    driver.Click(menu.BtnBBogenVorschau);
+  });
+  const std::vector<rpt::TPage>& pages = host.Pages();
+  ASSERT_GE(pages.size(), 3u);
+  // Titles above the address block belong only to an exhibitor's later pages.
+  for (const rpt::TPage& page : pages) {
+    bool head = false, continuation = false;
+    for (const rpt::TBandPlacement& band : page.bands) {
+      head = head || band.band == "QRBdKopf";
+      continuation = continuation || band.band == "QRBdChHeader";
+    }
+    EXPECT_FALSE(head && continuation) << "page " << page.number;
+  }
+  EXPECT_TRUE(Has(pages.back(), "Dr. med. vet. Müller-Lüdenscheidt-Großhäuser Hans-Jürgen Maximilian Ödönä"))
+      << PageText(pages.back());
+  EXPECT_THAT(rpt::CheckLayout(pages, bbogen.QRBBogen.LayoutAllowances()), ::testing::IsEmpty());
 }
 
 TEST_F(BSheetContentTest, WholeIbanClubVoucherAndJudging) {
