@@ -14,6 +14,14 @@
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/headless_driver.h"
 
+#ifdef KW_HAVE_QT
+#include "platform/qt/front_end.h"
+#include "platform/qt/report_font_metrics.h"
+#include "platform/qt/report_painter.h"
+#include "platform/testing/snapshot_support.h"
+#include "platform/testing/temp_folder.h"
+#endif
+
 namespace kw {
 namespace {
 
@@ -131,6 +139,46 @@ TEST_F(CatalogueLongTextsTest, ContentsKeepTheirTextsApart) {
   ASSERT_FALSE(host.Pages().empty());
   EXPECT_THAT(rpt::CheckLayout(host.Pages(), contents.QRInhaltVerz.LayoutAllowances()), IsEmpty());
 }
+
+#ifdef KW_HAVE_QT
+// The same pages measured with the fonts they print in, and the first page of each saved as a
+// PNG to be looked at.
+TEST_F(CatalogueLongTextsTest, WithThePrintedFontsAndAsPictures) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  kwtest::ScopedTempFolder config("kwconfig-");
+  kwtest::ScopedEnvironmentVariable xdg("XDG_CONFIG_HOME", config.Path().c_str());
+  qtfe::TQtFrontEnd front_end;
+  rpt::SetDefaultFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  struct TBack {
+    ~TBack() { rpt::SetDefaultFontMetrics(nullptr); }
+  } back;
+  TFKatDinA4 a4(Engine());
+  TFKatDinA51spaltig a51(Engine());
+  TFKatDinA41spaltig a41(Engine());
+  TFKatDinA52spaltig a52(Engine());
+  TFKatDinA42spaltig a42(Engine());
+  TFKatSchmal schmal(Engine());
+  TFInhaltVerz contents(Engine());
+  window.EdBeginnmitSeite.SetText("1");
+  const auto save = [](const rpt::TPage& page, const std::string& name) {
+    EXPECT_TRUE(qtfe::SaveReportPagePng(page, (kwtest::SnapshotDir() / (name + ".png")).string()));
+  };
+  for (TKatalogLayout layout : {TKatalogLayout::kDinA4, TKatalogLayout::kDinA51spaltig, TKatalogLayout::kDinA41spaltig,
+                                TKatalogLayout::kDinA52spaltig, TKatalogLayout::kDinA42spaltig, TKatalogLayout::kSchmal}) {
+    rpt::TQuickRep& report = layout == TKatalogLayout::kDinA4 ? a4.QRKatDinA4 : KatalogMitglied(layout)->Report();
+    SCOPED_TRACE(report.Name());
+    rpt::THeadlessReportHost host;
+    ASSERT_TRUE(window.KatalogDrucken(layout, rpt::TReportOutput::kPreview));
+    EXPECT_THAT(rpt::CheckLayout(host.Pages(), report.LayoutAllowances()), IsEmpty());
+    save(host.Pages().at(0), report.Name() + "_lang");
+  }
+  window.BtnInhaltverzClick();
+  rpt::THeadlessReportHost host;
+  window.BtnInhaltVerzVorschauClick();
+  EXPECT_THAT(rpt::CheckLayout(host.Pages(), contents.QRInhaltVerz.LayoutAllowances()), IsEmpty());
+  save(host.Pages().at(0), "QRInhaltVerz_lang");
+}
+#endif
 
 }  // namespace
 }  // namespace kw

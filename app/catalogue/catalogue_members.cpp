@@ -370,7 +370,9 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRBand& detail = report_.AddBand(schmal ? "QRBdDetail" : "QRBdEinzel", rpt::rbDetail);
   detail.SetHeight(std::max(d.detail_size, d.result_size) * 4 / 3 + 3);
   const bool result_bold = d.layout == L::kDinA51spaltig || d.layout == L::kDinA41spaltig || schmal;
-  rpt::TQRLabel& result = Label(detail, "QRLBewertung", d.result.left, 0, d.result.width, d.result_size, result_bold);
+  // The result ends where the cage number's box begins: a five-digit number fills its box.
+  rpt::TQRLabel& result = Label(detail, "QRLBewertung", d.result.left, 0,
+                                std::min(d.result.width, d.cage.left - d.result.left), d.result_size, result_bold);
   result.SetFitFloor(kKatalogErgebnisMinimum);
   rpt::TQRLabel& cage = Label(detail, "QRDBKaefigNr", d.cage.left, 0, d.cage.width, d.detail_size,
                               d.layout == L::kDinA51spaltig, rpt::taRightJustify);
