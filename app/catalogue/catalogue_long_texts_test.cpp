@@ -1,8 +1,10 @@
 // Every printed catalogue page with texts as long as their columns hold: breeds and colours of
 // 40 characters, names of 30, headings of 80, umlauts, five-digit cage numbers, two departments
-// and more than a page of cages. Each layout must keep the layout check.
+// and more than a page of cages. Each layout and the contents must keep the layout check.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "app/catalogue/catalogue_layout.h"
 #include "app/catalogue/catalogue_members.h"
@@ -99,28 +101,45 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
            {{"a", abt}, {"g", g}, {"r", r}, {"f", f}, {"t", text}, {"n", npc}});
   }
 
+  // Lays out every catalogue layout and then the contents (passed as the three-column layout),
+  // checks each run's pages and hands them to `more`.
+  void EachReport(const std::function<void(TKatalogLayout, const rpt::TQuickRep&, const std::vector<rpt::TPage>&)>& more) {
+    TFKatDinA4 a4(Engine());
+    TFKatDinA51spaltig a51(Engine());
+    TFKatDinA41spaltig a41(Engine());
+    TFKatDinA52spaltig a52(Engine());
+    TFKatDinA42spaltig a42(Engine());
+    TFKatSchmal schmal(Engine());
+    TFInhaltVerz contents(Engine());
+    window.EdBeginnmitSeite.SetText("1");
+    for (TKatalogLayout layout : {TKatalogLayout::kDinA4, TKatalogLayout::kDinA51spaltig, TKatalogLayout::kDinA41spaltig,
+                                  TKatalogLayout::kDinA52spaltig, TKatalogLayout::kDinA42spaltig, TKatalogLayout::kSchmal}) {
+      rpt::TQuickRep& report = layout == TKatalogLayout::kDinA4 ? a4.QRKatDinA4 : KatalogMitglied(layout)->Report();
+      SCOPED_TRACE(report.Name());
+      rpt::THeadlessReportHost host;
+      ASSERT_TRUE(window.KatalogDrucken(layout, rpt::TReportOutput::kPreview));
+      ASSERT_GE(host.Pages().size(), 2u) << "the fixture runs over a page";
+      EXPECT_THAT(rpt::CheckLayout(host.Pages(), report.LayoutAllowances()), IsEmpty());
+      more(layout, report, host.Pages());
+    }
+    SCOPED_TRACE("contents");
+    window.BtnInhaltverzClick();
+    rpt::THeadlessReportHost host;
+    window.BtnInhaltVerzVorschauClick();
+    ASSERT_FALSE(host.Pages().empty());
+    EXPECT_THAT(rpt::CheckLayout(host.Pages(), contents.QRInhaltVerz.LayoutAllowances()), IsEmpty());
+    more(TKatalogLayout::kDinA4, contents.QRInhaltVerz, host.Pages());
+  }
+
   ui::THeadlessDriver driver;
   TFKatalogDruckAufruf window{Engine()};
 };
 
 TEST_F(CatalogueLongTextsTest, EveryLayoutKeepsItsTextsApartAndInsideTheirColumns) {
-  TFKatDinA4 a4(Engine());
-  TFKatDinA51spaltig a51(Engine());
-  TFKatDinA41spaltig a41(Engine());
-  TFKatDinA52spaltig a52(Engine());
-  TFKatDinA42spaltig a42(Engine());
-  TFKatSchmal schmal(Engine());
-  window.EdBeginnmitSeite.SetText("1");
-  for (TKatalogLayout layout : {TKatalogLayout::kDinA4, TKatalogLayout::kDinA51spaltig, TKatalogLayout::kDinA41spaltig,
-                                TKatalogLayout::kDinA52spaltig, TKatalogLayout::kDinA42spaltig, TKatalogLayout::kSchmal}) {
-    rpt::TQuickRep& report = layout == TKatalogLayout::kDinA4 ? a4.QRKatDinA4 : KatalogMitglied(layout)->Report();
-    SCOPED_TRACE(report.Name());
-    rpt::THeadlessReportHost host;
-    ASSERT_TRUE(window.KatalogDrucken(layout, rpt::TReportOutput::kPreview));
-    ASSERT_GE(host.Pages().size(), 2u) << "the fixture runs over a page";
-    EXPECT_THAT(rpt::CheckLayout(host.Pages(), report.LayoutAllowances()), IsEmpty());
+  EachReport([](TKatalogLayout layout, const rpt::TQuickRep&, const std::vector<rpt::TPage>& pages) {
+    if (pages.size() < 2) return;  // the contents: one page
     // The page number stands in the middle of the page (the narrow strip's under the strip).
-    const rpt::TPage& page = host.Pages()[1];
+    const rpt::TPage& page = pages[1];
     const rpt::TBandPlacement& footer = page.bands.back();
     ASSERT_EQ(footer.band, "QRBdFooter");
     ASSERT_EQ(footer.item_count, 1u);
@@ -128,16 +147,7 @@ TEST_F(CatalogueLongTextsTest, EveryLayoutKeepsItsTextsApartAndInsideTheirColumn
     EXPECT_EQ(number.text, "2");
     const double middle = layout == TKatalogLayout::kSchmal ? footer.x + 145 : page.width / 2;
     EXPECT_NEAR(number.ink_x + number.ink_width / 2, middle, 1);
-  }
-}
-
-TEST_F(CatalogueLongTextsTest, ContentsKeepTheirTextsApart) {
-  TFInhaltVerz contents(Engine());
-  window.BtnInhaltverzClick();
-  rpt::THeadlessReportHost host;
-  window.BtnInhaltVerzVorschauClick();
-  ASSERT_FALSE(host.Pages().empty());
-  EXPECT_THAT(rpt::CheckLayout(host.Pages(), contents.QRInhaltVerz.LayoutAllowances()), IsEmpty());
+  });
 }
 
 #ifdef KW_HAVE_QT
@@ -152,31 +162,10 @@ TEST_F(CatalogueLongTextsTest, WithThePrintedFontsAndAsPictures) {
   struct TBack {
     ~TBack() { rpt::SetDefaultFontMetrics(nullptr); }
   } back;
-  TFKatDinA4 a4(Engine());
-  TFKatDinA51spaltig a51(Engine());
-  TFKatDinA41spaltig a41(Engine());
-  TFKatDinA52spaltig a52(Engine());
-  TFKatDinA42spaltig a42(Engine());
-  TFKatSchmal schmal(Engine());
-  TFInhaltVerz contents(Engine());
-  window.EdBeginnmitSeite.SetText("1");
-  const auto save = [](const rpt::TPage& page, const std::string& name) {
-    EXPECT_TRUE(qtfe::SaveReportPagePng(page, (kwtest::SnapshotDir() / (name + ".png")).string()));
-  };
-  for (TKatalogLayout layout : {TKatalogLayout::kDinA4, TKatalogLayout::kDinA51spaltig, TKatalogLayout::kDinA41spaltig,
-                                TKatalogLayout::kDinA52spaltig, TKatalogLayout::kDinA42spaltig, TKatalogLayout::kSchmal}) {
-    rpt::TQuickRep& report = layout == TKatalogLayout::kDinA4 ? a4.QRKatDinA4 : KatalogMitglied(layout)->Report();
-    SCOPED_TRACE(report.Name());
-    rpt::THeadlessReportHost host;
-    ASSERT_TRUE(window.KatalogDrucken(layout, rpt::TReportOutput::kPreview));
-    EXPECT_THAT(rpt::CheckLayout(host.Pages(), report.LayoutAllowances()), IsEmpty());
-    save(host.Pages().at(0), report.Name() + "_lang");
-  }
-  window.BtnInhaltverzClick();
-  rpt::THeadlessReportHost host;
-  window.BtnInhaltVerzVorschauClick();
-  EXPECT_THAT(rpt::CheckLayout(host.Pages(), contents.QRInhaltVerz.LayoutAllowances()), IsEmpty());
-  save(host.Pages().at(0), "QRInhaltVerz_lang");
+  EachReport([](TKatalogLayout, const rpt::TQuickRep& report, const std::vector<rpt::TPage>& pages) {
+    const std::string file = report.Name() + "_lang.png";
+    EXPECT_TRUE(qtfe::SaveReportPagePng(pages.at(0), (kwtest::SnapshotDir() / file).string()));
+  });
 }
 #endif
 
