@@ -141,7 +141,8 @@ void TFBBogen::BuildBands() {
   Expr(head, "QRBankname", [this] { return bank_data_ ? Field("BANKNAME") : ""; }, kRight + kValue, 48,
        kWidth - kRight - kValue)
       .SetFitFloor(6);
-  Expr(head, "QRLIban", [this] { return bank_data_ ? iban_text_ : ""; }, kRight + kValue, 64, kWidth - kRight - kValue);
+  Expr(head, "QRLIban", [this] { return bank_data_ ? iban_text_ : ""; }, kRight + kValue, 64, kWidth - kRight - kValue)
+      .SetFitFloor(6);
   Expr(head, "QRLBic", [this] { return bank_data_ ? bic_ : ""; }, kRight + kValue, 80, kWidth - kRight - kValue);
   Expr(head, "QRLSachestatte", [this] { return AwardText(Field("SACHESTATTE")); }, kRight, 96, kWidth - kRight, {9});
   Expr(head, "QRLLV", [this] { return paper::Integer(SQLBBogen, "VER_NR") > 0 ? "LV:" : ""; }, kRight, 116, 30);

@@ -107,18 +107,7 @@ TEST_F(BSheetContentTest, HeadFeesAndPages) {
 }
 
 TEST_F(BSheetContentTest, ASecondExhibitorWithLongTextsStartsWithHisHeadAndKeepsTheLayout) {
-  Add(TExhibitor{.ausnr = 21, .name = "Müller-Lüdenscheidt-Großhäuser", .vorname = "Hans-Jürgen Maximilian Ödönä",
-                 .iban = "DE89370400440532013000", .ver_nr = 7, .katalog = 5});
-  Run("insert into VEREINE (VER_NR, VER_NAME) values (7, 'Geflügelzuchtverein Großkrähwü')");
-  Run("update AUSKOPF set TITEL = 'Dr. med. vet.', STRASSE = 'Königsbrücker Landstraße 1234', PLZ = '01109', "
-      "ORT = 'Dresden-Weißer Hirsch Süd', TELEFON = '0351 123456789', "
-      "EMAIL = 'hans-juergen.mueller-luedenscheidt@züchter', BANKNAME = 'Ostsächsische Sparkasse Dresde', "
-      "SACHESTATTE = 'B', REGVETNR = '276 14 612 0001' where AUSNR = 21");
-  for (int i = 1; i <= 3; ++i)
-    Add(TAnimal{.ausnr = 21, .posnr = i, .geschlecht = i == 3 ? "S" : "4", .cage = 29990 + i, .breed = "040",
-                .breed_text = "Thüringer Zwerg-Barthühner goldbraun wei", .colour_text = "Millefleurs blau-weiß gescheckt gesäumt",
-                .fee = 12345.5});
-  Run("update AUSPOS set VK_PREIS = 9999, PUNKTE = 97, NOTE = 'hv', PREIS = 'VHGWB' where KEY1_AUSNR = 21");
+  AddLongExhibitor(21);
   menu.CBBankdaten.SetChecked(true);
   menu.CBBewertung.SetChecked(true);
   menu.CBGutschein.SetChecked(true);

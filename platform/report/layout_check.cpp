@@ -80,10 +80,18 @@ std::vector<std::string> CheckLayout(const TPage& page, const TLayoutAllowances&
   const std::string at = "page " + std::to_string(page.number) + ": ";
   const std::vector<TPlacedText> texts = PrintedTexts(page);
 
-  std::vector<const TLineItem*> rules;
+  // Vertical lines and the sides of boxes (table cells, frames): x, top, bottom.
+  struct TRule {
+    double x, top, bottom;
+  };
+  std::vector<TRule> rules;
   for (const TPageItem& item : page.items) {
     if (const auto* line = std::get_if<TLineItem>(&item); line != nullptr && std::abs(line->x1 - line->x2) < kTolerance)
-      rules.push_back(line);
+      rules.push_back({line->x1, std::min(line->y1, line->y2), std::max(line->y1, line->y2)});
+    if (const auto* box = std::get_if<TBoxItem>(&item)) {
+      rules.push_back({box->x, box->y, box->y + box->height});
+      rules.push_back({box->x + box->width, box->y, box->y + box->height});
+    }
   }
 
   const double area_left = page.left_margin, area_right = page.width - page.right_margin;
@@ -100,9 +108,8 @@ std::vector<std::string> CheckLayout(const TPage& page, const TLayoutAllowances&
                (t.top < t.band->y - kTolerance || t.bottom > t.band->y + t.band->height + kTolerance))
         faults.push_back(at + Quote(t) + " stands outside its band");
     }
-    for (const TLineItem* rule : rules) {
-      const double top = std::min(rule->y1, rule->y2), bottom = std::max(rule->y1, rule->y2);
-      if (rule->x1 > t.left + kTolerance && rule->x1 < t.right - kTolerance && !Apart(t.top, t.bottom, top, bottom)) {
+    for (const TRule& rule : rules) {
+      if (rule.x > t.left + kTolerance && rule.x < t.right - kTolerance && !Apart(t.top, t.bottom, rule.top, rule.bottom)) {
         faults.push_back(at + Quote(t) + " runs over a rule");
         break;
       }

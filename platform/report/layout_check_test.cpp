@@ -67,6 +67,11 @@ TEST(LayoutCheck, CatchesEachFaultOnASmallPage) {
        [](TQuickRep&, TQRBand&, TQRBand& detail) { Text(detail, "Rasse", "Deutsche Reichshühner", 100, 200); },
        {"page 1: \"Deutsche Reichshühner\" (Zeile) crosses the edge of its column",
         "page 1: \"Deutsche Reichshühner\" (Zeile) runs over a rule"}},
+      {"a text across a table cell",
+       [](TQuickRep&, TQRBand&, TQRBand& detail) {
+         detail.Add<TQRShape>("Zelle").SetBounds(4, 0, 40, 16);
+       },
+       {"page 1: \"Zwerg-Wyandotten\" (Zeile) runs over a rule"}},
       {"a text below its band",
        [](TQuickRep&, TQRBand&, TQRBand& detail) { Text(detail, "Unten", "Rest", 110, 30).SetTop(14); },
        {"page 1: \"Rest\" (Zeile) stands outside its band"}},
