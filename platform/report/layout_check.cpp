@@ -86,7 +86,8 @@ std::vector<std::string> CheckLayout(const TPage& page, const TLayoutAllowances&
   };
   std::vector<TRule> rules;
   for (const TPageItem& item : page.items) {
-    if (const auto* line = std::get_if<TLineItem>(&item); line != nullptr && std::abs(line->x1 - line->x2) < kTolerance)
+    const auto* line = std::get_if<TLineItem>(&item);
+    if (line != nullptr && std::abs(line->x1 - line->x2) < kTolerance)
       rules.push_back({line->x1, std::min(line->y1, line->y2), std::max(line->y1, line->y2)});
     if (const auto* box = std::get_if<TBoxItem>(&item)) {
       rules.push_back({box->x, box->y, box->y + box->height});
@@ -109,7 +110,8 @@ std::vector<std::string> CheckLayout(const TPage& page, const TLayoutAllowances&
         faults.push_back(at + Quote(t) + " stands outside its band");
     }
     for (const TRule& rule : rules) {
-      if (rule.x > t.left + kTolerance && rule.x < t.right - kTolerance && !Apart(t.top, t.bottom, rule.top, rule.bottom)) {
+      const bool across = rule.x > t.left + kTolerance && rule.x < t.right - kTolerance;
+      if (across && !Apart(t.top, t.bottom, rule.top, rule.bottom)) {
         faults.push_back(at + Quote(t) + " runs over a rule");
         break;
       }
