@@ -554,14 +554,16 @@ void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t f
   TKRBFieldDef* def = c.VisibleFieldDefs.GetFieldDef(field_no);
   if (def != nullptr && IsBLOBBaseType(def->BaseType)) {
     if (value.IsNull()) return;
+    // The stream is opened by the table's own field, as the read side reads it: under a
+    // projection the shown field's number is another one.
     const std::int32_t table_field = def->TableFieldNo;
-    TKRBStream* stream = c.OpenBlob(1, table_field, 0);
+    TKRBStream* stream = c.OpenTableFieldBlob(1, table_field, 0);
     stream->SetSize(0);
     std::int32_t size = value.DataSize();
     if (IsTextBaseType(value.DataType()) && !IsBLOBBaseType(value.DataType()))
       size = StrDataLength(value.Data(), IsWideTextBaseType(value.DataType()) ? aftWideVarchar : aftVarchar, size);
     stream->Write(value.Data(), size);
-    c.CloseBlob(table_field);
+    c.CloseTableFieldBlob(table_field);
     SetBufferBit(false, table_field, c.CurrentBuffer);
     return;
   }
