@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/components/component_test_support.h"
+#include "engine/components/query_component.h"
 #include "engine/components/sql_datasets.h"
 #include "engine/foundation/variant.h"
 
@@ -50,6 +51,35 @@ TEST_P(SQLTableDataSetTest, ABlobWrittenThroughAProjectionGoesToItsOwnField) {
   EXPECT_EQ(read.FieldByName("NR").AsInteger(), 7);
   EXPECT_EQ(read.FieldByName("TEXT").AsString(), "Zuchtbuch Seite 3");
   EXPECT_EQ(read.FieldByName("PAGE").AsInteger(), 3);
+}
+
+// A statement that showed a table's fields through a projection (a live result) leaves no
+// projection on the cursor the session keeps for the table: the next statement shows every field.
+TEST_P(SQLTableDataSetTest, TheNextStatementSeesNoProjectionOfTheLast) {
+  component->Open();
+  TKRBTable create;
+  CreateTestTable(create, db.Alias(), name, {{"NR", aftInteger}, {"NAME", aftChar, 12}, {"PAGE", aftInteger}});
+  create.Open();
+  create.Append();
+  create.FieldByName("NR").SetAsInteger(1);
+  create.FieldByName("NAME").SetAsString("Erna");
+  create.FieldByName("PAGE").SetAsInteger(4);
+  create.Post();
+  create.Close();
+  const auto shown = [&](const std::string& sql, bool live) {
+    TKRBQuery q;
+    q.SetDatabaseName(db.Alias());
+    q.SetRequestLive(live);
+    q.SQL().Add(sql);
+    q.Open();
+    std::string text;
+    for (int i = 0; i < q.FieldCount(); ++i)
+      text += q.Fields()[i].FieldName() + "=" + q.Fields()[i].AsString() + " ";
+    return text;
+  };
+  EXPECT_EQ(shown("select PAGE, NAME from " + name, true), "PAGE=4 NAME=Erna ");
+  EXPECT_EQ(shown("select * from " + name, false), "NR=1 NAME=Erna PAGE=4 ");
+  EXPECT_EQ(shown("select * from " + name, true), "NR=1 NAME=Erna PAGE=4 ");
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLTableDataSetTest, ::testing::Values(false, true),
