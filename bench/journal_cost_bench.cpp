@@ -48,6 +48,9 @@ void Commit(rtl::FileHandle& file, const std::vector<std::int32_t>& pages, bool 
     start.OriginalSize = file.Size();
     start.Header.resize(kDataOffset);
     file.ReadAt(0, start.Header.data(), start.Header.size());
+    // Every commit here flushes, so the file holds none that is not durable yet (as the page
+    // manager finds by its change counter).
+    start.DatabaseSynced = true;
     journal.Begin(start, true);
     for (std::int32_t p : pages) journal.AddPage(PageOffset(p));
     journal.Seal(true);
