@@ -13,7 +13,8 @@
 // failed.
 //
 //   journal_table_crash_bench [--seeds N] [--steps N] [--step K] [--folder PATH] [--unjournaled]
-//                             [--partial-all]
+//                             [--partial-all] [--fault crash|power|partial]
+// --fault runs one kind of fault only, so that the three can run side by side.
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +34,7 @@ struct Settings {
   long step = 1;
   bool unjournaled = false;
   bool partial_all = false;
+  std::string fault;  // empty: all three
   std::string folder;
 };
 
@@ -57,6 +59,12 @@ Settings Parse(int argc, char** argv) {
       settings.step = std::atol(value);
     } else if (name == "--folder") {
       settings.folder = value;
+    } else if (name == "--fault") {
+      settings.fault = value;
+      if (settings.fault != "crash" && settings.fault != "power" && settings.fault != "partial") {
+        std::fprintf(stderr, "--fault takes crash, power or partial\n");
+        std::exit(2);
+      }
     } else {
       std::fprintf(stderr, "unknown option %s\n", name.c_str());
       std::exit(2);
@@ -95,6 +103,8 @@ int main(int argc, char** argv) {
     const char* name = fault == krb::TKRBFault::kCrash       ? "crash"
                        : fault == krb::TKRBFault::kPowerLoss ? "power loss"
                                                              : "partial power loss";
+    const char* option = fault == krb::TKRBFault::kCrash ? "crash" : fault == krb::TKRBFault::kPowerLoss ? "power" : "partial";
+    if (!settings.fault.empty() && settings.fault != option) continue;
     for (int seed = 1; seed <= settings.seeds; ++seed) {
       krb::TKRBTableCrashOptions options;
       options.Steps = settings.steps;
