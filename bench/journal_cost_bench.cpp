@@ -8,6 +8,17 @@
 // side is what to compare. The same two shapes also run through the engine's own commit path
 // (TKRBDiskPageManager::CommitPages with a flush, page cache included), with the journal and
 // with its hooks switched off.
+//
+// Figures of the round that cut a flushed commit's syncs from six (seven through a transaction's
+// Commit) to four, SQLite's count for the same commit (strace: journal, folder, pages, the
+// journal's cut; SQLite: journal, folder, journal header, pages). RelWithDebInfo, the shared
+// machine at load 21-37, three runs each. One-row commit, separate benchmarks: before 26.8 /
+// 48.0 / 44.8 ms against SQLite's 24.9 / 20.9 / 24.7 ms; after 16.0 / 19.8 / 27.6 against 11.3 /
+// 16.1 / 21.4. Those two benchmarks run seconds apart and drift with the disk's other load; in
+// turns (BM_RowCommitInTurns) the engine's commit took 0.72-1.43x SQLite's over nine runs
+// (median 1.03), the previous code 1.53-1.95x. The big commit with the journal against without
+// it: engine median 1.40x (1.00-2.03 over six runs), SQLite 1.95x (1.22-3.01); before 1.30-1.74x
+// against 2.86-3.15x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
