@@ -13,8 +13,9 @@
 // failed.
 //
 //   journal_table_crash_bench [--seeds N] [--steps N] [--step K] [--folder PATH] [--unjournaled]
-//                             [--partial-all] [--fault crash|power|partial]
-// --fault runs one kind of fault only, so that the three can run side by side.
+//                             [--partial-all] [--fault crash|power|partial] [--seed N]
+// --fault runs one kind of fault only and --seed one seed only, so that parts of the campaign
+// can run side by side.
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +36,7 @@ struct Settings {
   bool unjournaled = false;
   bool partial_all = false;
   std::string fault;  // empty: all three
+  int only_seed = 0;   // 0: seeds 1 .. seeds
   std::string folder;
 };
 
@@ -59,6 +61,8 @@ Settings Parse(int argc, char** argv) {
       settings.step = std::atol(value);
     } else if (name == "--folder") {
       settings.folder = value;
+    } else if (name == "--seed") {
+      settings.only_seed = std::atoi(value);
     } else if (name == "--fault") {
       settings.fault = value;
       if (settings.fault != "crash" && settings.fault != "power" && settings.fault != "partial") {
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
     const char* option = fault == krb::TKRBFault::kCrash ? "crash" : fault == krb::TKRBFault::kPowerLoss ? "power" : "partial";
     if (!settings.fault.empty() && settings.fault != option) continue;
     for (int seed = 1; seed <= settings.seeds; ++seed) {
+      if (settings.only_seed > 0 && seed != settings.only_seed) continue;
       krb::TKRBTableCrashOptions options;
       options.Steps = settings.steps;
       options.Seed = static_cast<std::uint32_t>(seed);
