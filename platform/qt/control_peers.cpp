@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -469,6 +470,13 @@ class StringGridPeer : public ControlPeer {
     w_->setEditTriggers(grid_->Options().Editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     w_->setSelectionBehavior(grid_->Options().RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     ApplyAlignedSize(w_, *grid_);
+  }
+  void Resized() override {
+    if (!Control()) return;
+    const int row_height = std::max(1, w_->verticalHeader()->defaultSectionSize());
+    const int scroll_bar = w_->horizontalScrollBar()->isVisible() ? w_->horizontalScrollBar()->height() : 0;
+    const int whole_rows = (w_->height() - 2 * w_->frameWidth() - scroll_bar) / row_height;
+    grid_->SetVisibleRowCount(std::max(0, whole_rows - grid_->FixedRows()));
   }
 
  private:
