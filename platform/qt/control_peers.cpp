@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -477,6 +479,13 @@ class StringGridPeer : public ControlPeer {
     const int scroll_bar = w_->horizontalScrollBar()->isVisible() ? w_->horizontalScrollBar()->height() : 0;
     const int whole_rows = (w_->height() - 2 * w_->frameWidth() - scroll_bar) / row_height;
     grid_->SetVisibleRowCount(std::max(0, whole_rows - grid_->FixedRows()));
+    // The scroll bars may follow only after this event: a grid taller than its widget has one.
+    const bool rows_scroll = grid_->RowCount() * row_height > w_->height() - 2 * w_->frameWidth();
+    const int row_bar = rows_scroll ? w_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    int room = w_->width() - 2 * w_->frameWidth() - row_bar;
+    int whole_cols = 0;
+    for (int c = 0; c < grid_->ColCount() && room >= grid_->ColWidths(c); ++c, ++whole_cols) room -= grid_->ColWidths(c);
+    grid_->SetVisibleColCount(std::max(0, whole_cols - grid_->FixedCols()));
   }
 
  private:
