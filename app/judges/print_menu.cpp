@@ -59,8 +59,6 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   GBListe.SetCaption("Bewertungsliste");
   RBA4.SetCaption("DIN-A 4 Laser / Tintendrucker");
   RB12Zoll.SetCaption("12 Zoll Nadeldrucker Endlos");
-  // The usual printer is chosen, so that the first "Vorschau" shows the list at once.
-  RBA4.SetChecked(true);
   buttons(BtnPrListeV, BtnPrListeD, "&Vorschau", "&Druck");
   GBBenachrichtigung.SetCaption("PR-Benachrichtigung mit Info des Bewertungsauftrages");
   LAnrede.SetCaption("Anrede:");
