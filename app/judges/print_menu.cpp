@@ -36,11 +36,21 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   GBUnterlagen.SetWidth(450);
   GBListen.SetCaption("Allgemeine und Verwaltungs-Listen");
   GBListen.SetAlign(ui::alClient);
-  LPRName.SetCaption("Preisrichter-Name von:             bis:");
+  // Each end of the name range beside its own field.
+  LPRName.SetCaption("Preisrichter-Name von:");
+  LPRNameBis.SetCaption("bis:");
   for (ui::TEdit* edit : {&EdPRName_von, &EdPRName_bis}) {
     edit->SetMaxLength(20);
     edit->SetWidth(180);
   }
+  GBUnterlagen.SetLayoutKind(ui::lkGrid);
+  LPRName.SetLayoutCell(0, 0);
+  EdPRName_von.SetLayoutCell(0, 1);
+  LPRNameBis.SetLayoutCell(1, 0);
+  EdPRName_bis.SetLayoutCell(1, 1);
+  int row = 2;
+  for (ui::TControl* group : std::initializer_list<ui::TControl*>{&GBListe, &GBBenachrichtigung, &GBPreise, &GBPVListe})
+    group->SetLayoutCell(row++, 0, 2);
   const auto buttons = [](ui::TButton& preview, ui::TButton& print, const char* preview_caption,
                           const char* print_caption) {
     preview.SetCaption(preview_caption);
@@ -49,6 +59,8 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   GBListe.SetCaption("Bewertungsliste");
   RBA4.SetCaption("DIN-A 4 Laser / Tintendrucker");
   RB12Zoll.SetCaption("12 Zoll Nadeldrucker Endlos");
+  // The usual printer is chosen, so that the first "Vorschau" shows the list at once.
+  RBA4.SetChecked(true);
   buttons(BtnPrListeV, BtnPrListeD, "&Vorschau", "&Druck");
   GBBenachrichtigung.SetCaption("PR-Benachrichtigung mit Info des Bewertungsauftrages");
   LAnrede.SetCaption("Anrede:");

@@ -109,12 +109,12 @@ TEST_F(PrintProgramsTest, MenuRunsTheListsAndKeepsItsFields) {
     EXPECT_EQ(print_menu.EdPRName_bis.Text(), "Zz");
     EXPECT_FALSE(print_menu.GBSS1.Visible());
     EXPECT_FALSE(print_menu.BtnNaechster.Visible());
-    driver.ExpectMessage("Bitte Papierformat auswählen");
+    // The A4 list is chosen from the start.
+    EXPECT_TRUE(print_menu.RBA4.Checked());
     driver.Click(print_menu.BtnPrListeV);
-    EXPECT_TRUE(host.Calls().empty());
-    driver.Click(print_menu.RBA4);
     driver.Click(print_menu.BtnPrListeD);
-    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"Druckereinrichtung QRPRList", "Druck QRPRList"}));
+    EXPECT_EQ(host.Calls(),
+              (std::vector<std::string>{"Vorschau QRPRList", "Druckereinrichtung QRPRList", "Druck QRPRList"}));
     EXPECT_EQ(print_menu.FAusgabe, "");
     // No judge in the range.
     driver.Type(print_menu.EdPRName_von, "X");
