@@ -133,12 +133,16 @@ TExhibitorMoney TPrizeMoney::Calculate(int ausnr, const std::string& award, cons
   }
   money.total = money.prize_money + money.sale_proceeds;
   money.words = AmountInWords(money.total);
+  // The award is written only where an "E" gave way to it: an unset one stays unset.
+  const bool award_used = money.award != award;
+  TSqlParams params = {{"w", money.words}, {"a", number}};
+  if (award_used) params.push_back({"s", money.award});
   executor_.Execute(kAliasShow,
                     "update AUSKOPF set PREISGELD = " + FloatLiteral(money.prize_money) +
                         ", TVKGELD = " + FloatLiteral(money.sale_proceeds) +
-                        ", PREISUNDTVKGELD = " + FloatLiteral(money.total) +
-                        ", BETRAGALPHA = :w, SACHESTATTE = :s where AUSNR = :a",
-                    {{"w", money.words}, {"s", money.award}, {"a", number}});
+                        ", PREISUNDTVKGELD = " + FloatLiteral(money.total) + ", BETRAGALPHA = :w" +
+                        (award_used ? ", SACHESTATTE = :s" : "") + " where AUSNR = :a",
+                    params);
   transaction.Commit();
   return money;
 }
