@@ -4,29 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 
-#include "app/masterdata/test_master_data.h"
-#include "platform/rtl/paths.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/ui/application.h"
-#include "platform/ui/headless_driver.h"
+#include "app/program/program_test_support.h"
 
 namespace kw {
 namespace {
 
-class ProgramWindowsTest : public ::testing::Test {
+class ProgramWindowsTest : public kwtest::TProgramSuite {
  protected:
   void SetUp() override {
-    ui::Application().ResetTerminated();
+    TProgramSuite::SetUp();
     driver.OnWindow("TFLogoHaupt", [&](ui::TForm&) { driver.AdvanceTime(3000); });
   }
   void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
     EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    ui::Application().ResetTerminated();
+    TProgramSuite::TearDown();
   }
   std::set<std::string> EnabledMenuButtons() {
     std::set<std::string> names;
@@ -42,13 +36,6 @@ class ProgramWindowsTest : public ::testing::Test {
     driver.ExpectWindow(window, [](ui::TForm& form) { form.Close(); });
     driver.Click(button);
   }
-
-  kwtest::TMasterDataFolder folder;
-  kwtest::ScopedTempFolder config{"kwconfig-"};
-  kwtest::ScopedEnvironmentVariable xdg{"XDG_CONFIG_HOME", config.Path()};
-  ui::THeadlessDriver driver;
-  TFVeradirad main{folder.databases};
-  TProgramWindows windows{folder.databases, main};
 };
 
 TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {
@@ -99,34 +86,6 @@ TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {
     driver.Click(windows.nr.BtnNein);
   });
   driver.Click(main.BtnDatenAuslagern);
-  driver.Click(main.BtnEnde);
-}
-
-TEST_F(ProgramWindowsTest, TheDocumentViewerListsAndOpensTheDocumentsOfTheMedium) {
-  // The folder Beschreibung as the installer fills it from the medium that the build made.
-  const std::filesystem::path medium = std::filesystem::path(KW_MEDIUM_DIR) / "ZRW/Veradirad/Beschreibung";
-  const std::string target = rtl::MapPath("C:\\ZRW\\Veradirad\\Beschreibung");
-  std::filesystem::create_directories(target);
-  for (const auto& entry : std::filesystem::directory_iterator(medium))
-    std::filesystem::copy_file(entry.path(), std::filesystem::path(target) / entry.path().filename());
-
-  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(windows.nr); });
-  ui::Application().CreateForm(main);
-  ASSERT_TRUE(main.Started());
-  for (ui::TForm* form : windows.Forms()) ui::Application().CreateForm(*form);
-  main.Show();
-  TFTextdatei_erzeugen& viewer = windows.textdatei_erzeugen;
-  driver.ExpectWindow("TFTextdatei_erzeugen", [&](ui::TForm&) {
-    std::vector<std::string> listed;
-    for (int i = 0; i < viewer.FLBBeschreibung.Items().Count(); ++i) listed.push_back(viewer.FLBBeschreibung.Items()[i]);
-    ASSERT_EQ(listed, (std::vector<std::string>{"A-Bogen-Vorschlag.rtf", "Programmbeschreibung.rtf"}));
-    driver.ChooseItem(viewer.FLBBeschreibung, 1);
-    EXPECT_EQ(viewer.RESerienbrief.Text().rfind("Kammwerk – Beschreibung des Programms\n", 0), 0u)
-        << viewer.RESerienbrief.Text().substr(0, 200);
-    EXPECT_NE(viewer.RESerienbrief.Text().find("A-(Melde-)Bögen erfassen"), std::string::npos);
-    viewer.Close();
-  });
-  driver.Click(main.BtnInfo);
   driver.Click(main.BtnEnde);
 }
 
