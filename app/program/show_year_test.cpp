@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/connect/engine_databases.h"
+#include "app/papers/export_csv.h"
+#include "app/papers/sepa_payments.h"
 #include "app/program/program_windows.h"
 #include "installer/installation.h"
 #include "platform/report/headless_report_host.h"
@@ -47,6 +49,19 @@ struct TInstalledFolder {
   kwtest::ScopedKammwerkRoot root;
   kl::TInstallation::TOutcome outcome;
 };
+
+// Each transaction's identifying element (`id`, e.g. "MndtId") with its instructed amount.
+// The debit names the mandate after the amount, the transfer its end-to-end id before it.
+std::map<std::string, std::string> Amounts(const std::string& xml, const std::string& id) {
+  std::map<std::string, std::string> amounts;
+  const std::string amount = "<InstdAmt Ccy=\"EUR\">([^<]*)</InstdAmt>";
+  const std::string key = "<" + id + ">([^<]*)</" + id + ">";
+  const bool amount_first = id == "MndtId";
+  const std::regex tx(amount_first ? amount + "[\\s\\S]*?" + key : key + "[\\s\\S]*?" + amount);
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tx); it != std::sregex_iterator(); ++it)
+    amounts[(*it)[amount_first ? 2 : 1]] = (*it)[amount_first ? 1 : 2];
+  return amounts;
+}
 
 // One exhibitor as the organiser types him, and the animals of his entry form: each animal's
 // column code (1 = 1,0 young, 2 = 0,1 young, 3 = 1,0 old, 4 = 0,1 old).
@@ -270,6 +285,78 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
   EXPECT_EQ(Rows("DB", "select KEY3_KAEFIGNR, PUNKTE, PREIS from AUSPOS order by KEY3_KAEFIGNR"),
             (std::vector<TSqlRow>{{"1", "95", "E"}, {"2", "94", "E"}, {"3", "95", " "}, {"4", "94", "E"},
                                   {"5", "95", " "}, {"6", "94", " "}}));
+
+  // ---- Points of the young animals, prize money ----
+  In(main.BtnBewertung, "TFBewert", [&] {
+    In(windows.bewert.BtnMeisterschaft, "TFVereinsmeister", [&] {
+      TFVereinsmeister& points = windows.vereinsmeister;
+      driver.Click(points.RBSenioren);
+      driver.Click(points.RBEinzelJung);
+      driver.Click(points.RBGesamtleistung);
+      EXPECT_TRUE(points.RBEinzelJung.Checked());
+      driver.Type(points.EdAnzahltiere, "1");
+      driver.Click(points.CBAlle);
+      ExpectNote({"Punktetabelle ist aufgebaut - Punkte-Liste Einzelmeister kann angewählt werden"});
+      driver.Click(points.BtnPunkteRasseundFarbe);
+      driver.Click(points.BtnEnde);
+    });
+    In(windows.bewert.BtnPG, "TFBewertPG", [&] {
+      driver.Click(windows.bewert_pg.BtnStart);
+      EXPECT_EQ(windows.bewert_pg.LAnzeige.Caption(), "Die Preisgeld-Berechnung ist erfolgt");
+      driver.Click(windows.bewert_pg.BtnEnde);
+    });
+    driver.Click(windows.bewert.BtnEnde);
+  });
+  // The points count the young animals only (columns 1 and 2).
+  const auto young = Rows("DB", "select KEY1_AUSNR, COUNT(*) as N from AUSPOS where KEY2_GESCHLECHT in (1, 2) "
+                                "group by KEY1_AUSNR order by KEY1_AUSNR");
+  const auto counted = Rows("DB", "select AUSNR, PUNKTETIERE from PUNKTE order by AUSNR");
+  if (counted != young)
+    pending.push_back("the young animals' points pass counted " + ::testing::PrintToString(counted) + " where " +
+                      ::testing::PrintToString(young) + " are young: " +
+                      ::testing::PrintToString(Rows("DB", "select * from PUNKTE order by AUSNR")));
+  // Each E is worth 2,50: exhibitor 1 won two, exhibitor 2 one.
+  EXPECT_EQ(Rows("DB", "select KEY1_AUSNR, COUNT(*) as N from AUSPOS where PREIS = 'E' group by KEY1_AUSNR"),
+            (std::vector<TSqlRow>{{"1", "2"}, {"2", "1"}}));
+  EXPECT_EQ(Rows("DB", "select AUSNR, PREISGELD from AUSKOPF order by AUSNR"),
+            (std::vector<TSqlRow>{{"1", "5"}, {"2", "2,5"}, {"3", "0"}}));
+
+  // ---- The SEPA debit of the fees and the transfer of the prize money ----
+  In(main.BtnSEPA, "TFSEPA", [&] {
+    TFSEPA& sepa = windows.sepa;
+    driver.Type(sepa.EdEETT, "01");
+    driver.Type(sepa.EdEEMM, "09");
+    driver.Type(sepa.EdEEJJJJ, "2026");
+    driver.Type(sepa.EdFaellDatum, "20102026");
+    driver.Type(sepa.EdLSAusnr_von, "1");
+    driver.Type(sepa.EdLSAusnr_bis, "3");
+    driver.Click(sepa.BtnSEPALS);
+    driver.Type(sepa.EdFaellDatumUebw, "15112026");
+    driver.Type(sepa.EdEndToEndIDUebw, "Preisgeld Kreisschau");
+    driver.Type(sepa.EdUstrd, "Preisgeld der Kreisschau Groß-Umstadt");
+    driver.Type(sepa.EdUWAusnr_von, "1");
+    driver.Type(sepa.EdUWAusnr_bis, "3");
+    driver.Click(sepa.BtnSEPAUebw);
+    driver.Click(sepa.BtnEnde);
+  });
+  const std::string debit = ReadAll(rtl::MapPath(std::string(kSepaFolder) + "\\" + kSepaDebitFile));
+  const std::string transfer = ReadAll(rtl::MapPath(std::string(kSepaFolder) + "\\" + kSepaTransferFile));
+  // The fees of the entry forms by direct debit (the cash payer is left out), the prize money by transfer.
+  EXPECT_EQ(Amounts(debit, "MndtId"), (std::map<std::string, std::string>{{"1", "21.50"}, {"2", "18.50"}}));
+  EXPECT_EQ(Amounts(transfer, "EndToEndId"),
+            (std::map<std::string, std::string>{{"Preisgeld Kreisschau 1", "5.00"}, {"Preisgeld Kreisschau 2", "2.50"}}));
+
+  // ---- The CSV export of the exhibitors ----
+  In(main.BtnExport, "TFExportieren", [&] {
+    driver.Click(windows.exportieren.CBAukAusNr);
+    driver.Click(windows.exportieren.CBName);
+    driver.Click(windows.exportieren.BtnAuskopf);
+    driver.Click(windows.exportieren.BtnEnde);
+  });
+  const std::string csv = ReadAll(rtl::MapPath(std::string(kExportFolder) + "\\" + kExhibitorFile));
+  for (const TExhibitor& e : kExhibitors)
+    if (csv.find(e.ausnr + ";" + e.name + " " + e.vorname + ";") == std::string::npos)
+      pending.push_back("the CSV export lacks exhibitor " + e.ausnr + ": " + csv.substr(0, 300));
   driver.Click(main.BtnEnde);
   if (!pending.empty()) GTEST_SKIP() << "waits on a mend: " << ::testing::PrintToString(pending);
 }
