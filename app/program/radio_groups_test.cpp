@@ -41,7 +41,7 @@ const std::map<std::string, TRadioWindow>& Expected() {
       {"TFPRDruckProgramme",
        {{{"RBA4", "RB12Zoll"}, {"RBFoermlich", "RBHallo", "RBohneAnrede"}, {"RBPRName", "RBTierzahl"},
          {"RBRassen", "RBSVNr"}},
-        {"RBFoermlich", "RBPRName", "RBRassen"}}},
+        {"RBA4", "RBFoermlich", "RBPRName", "RBRassen"}}},
       {"TFBewert", {{{"RBA4", "RB6Zoll"}, {"RBTelefon", "RBVkPreis"}}, {"RBTelefon"}}},
       {"TFVereinsmeister",
        {{{"RBVereinJung", "RBVereinJungundAlt"},
