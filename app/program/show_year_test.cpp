@@ -21,6 +21,7 @@
 #include "app/program/program_windows.h"
 #include "installer/installation.h"
 #include "platform/report/headless_report_host.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/paths.h"
 #include "platform/testing/temp_folder.h"
@@ -353,10 +354,11 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
     driver.Click(windows.exportieren.BtnAuskopf);
     driver.Click(windows.exportieren.BtnEnde);
   });
+  // The file is in the Windows code page that spreadsheet programs read.
   const std::string csv = ReadAll(rtl::MapPath(std::string(kExportFolder) + "\\" + kExhibitorFile));
   for (const TExhibitor& e : kExhibitors)
-    if (csv.find(e.ausnr + ";" + e.name + " " + e.vorname + ";") == std::string::npos)
-      pending.push_back("the CSV export lacks exhibitor " + e.ausnr + ": " + csv.substr(0, 300));
+    EXPECT_NE(csv.find(rtl::Utf8ToCp1252(e.ausnr + ";" + e.name + " " + e.vorname + ";\r\n")), std::string::npos)
+        << e.name;
   driver.Click(main.BtnEnde);
   if (!pending.empty()) GTEST_SKIP() << "waits on a mend: " << ::testing::PrintToString(pending);
 }
