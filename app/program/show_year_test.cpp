@@ -65,7 +65,7 @@ std::map<std::string, std::string> Amounts(const std::string& xml, const std::st
 }
 
 // One exhibitor as the organiser types him, and the animals of his entry form: each animal's
-// column code (1 = 1,0 young, 2 = 0,1 young, 3 = 1,0 old, 4 = 0,1 old).
+// column code (1 = 1,0 young, 2 = 1,0 old, 3 = 0,1 young, 4 = 0,1 old).
 struct TExhibitor {
   std::string ausnr, name, vorname, strasse, email, zahlart, iban;
   std::vector<std::string> columns;
@@ -122,7 +122,6 @@ class ShowYearTest : public ::testing::Test {
 };
 
 TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
-  std::vector<std::string> pending;  // faults of the program that this run met, not yet mended
   ASSERT_EQ(installed.outcome, kl::TInstallation::TOutcome::kDone);
   driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(windows.nr); });  // the first start's hint
   ui::Application().CreateForm(main);
@@ -216,15 +215,11 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
   const auto stored_fees = [&] {
     return Rows("DB", "select AUSNR, NAME, STANDGELD, STANDGELD_ERR, STANDGELD_POS from AUSKOPF order by AUSNR");
   };
-  // The form's close check opens the e-mail window; once that closes, the check must not run
-  // again (a second run finds the grid emptied and writes the cage fees as 0).
-  if (email_windows == 2) {
-    EXPECT_EQ(no_server_notes, 2);
-    EXPECT_EQ(stored_fees(), fees);
-  } else {
-    pending.push_back("the close check of the animal window ran again after the e-mail window (" +
-                      std::to_string(email_windows) + " e-mail windows): " + ::testing::PrintToString(stored_fees()));
-  }
+  // The form's close check opens the e-mail window; once that closes, the check does not run
+  // again (a second run would find the grid emptied and write the cage fees as 0).
+  EXPECT_EQ(email_windows, 2);
+  EXPECT_EQ(no_server_notes, 2);
+  EXPECT_EQ(stored_fees(), fees);
 
   // ---- Numbering ----
   In(main.BtnKatalog, "TFKatalog", [&] {
@@ -308,14 +303,13 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
     });
     driver.Click(windows.bewert.BtnEnde);
   });
-  // The points count the young animals only (columns 1 and 2).
-  const auto young = Rows("DB", "select KEY1_AUSNR, COUNT(*) as N from AUSPOS where KEY2_GESCHLECHT in (1, 2) "
-                                "group by KEY1_AUSNR order by KEY1_AUSNR");
-  const auto counted = Rows("DB", "select AUSNR, PUNKTETIERE from PUNKTE order by AUSNR");
-  if (counted != young)
-    pending.push_back("the young animals' points pass counted " + ::testing::PrintToString(counted) + " where " +
-                      ::testing::PrintToString(young) + " are young: " +
-                      ::testing::PrintToString(Rows("DB", "select * from PUNKTE order by AUSNR")));
+  // The points count the young animals only (columns 1 and 3): the sum of the grade counters of
+  // each exhibitor's row holds his young animals; exhibitor 2 showed old animals alone.
+  std::string counters;
+  for (const char* grade : {"V97", "HV96", "SG95", "SG94", "SG93", "G92", "G91", "B90"})
+    for (const char* sex : {"10", "01"}) counters += std::string(counters.empty() ? "" : " + ") + grade + sex;
+  EXPECT_EQ(Rows("DB", "select AUSNR, " + counters + " as N from PUNKTE order by AUSNR"),
+            (std::vector<TSqlRow>{{"1", "3"}, {"2", "0"}, {"3", "1"}}));
   // Each E is worth 2,50: exhibitor 1 won two, exhibitor 2 one.
   EXPECT_EQ(Rows("DB", "select KEY1_AUSNR, COUNT(*) as N from AUSPOS where PREIS = 'E' group by KEY1_AUSNR"),
             (std::vector<TSqlRow>{{"1", "2"}, {"2", "1"}}));
@@ -360,7 +354,6 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
     EXPECT_NE(csv.find(rtl::Utf8ToCp1252(e.ausnr + ";" + e.name + " " + e.vorname + ";\r\n")), std::string::npos)
         << e.name;
   driver.Click(main.BtnEnde);
-  if (!pending.empty()) GTEST_SKIP() << "waits on a mend: " << ::testing::PrintToString(pending);
 }
 
 }  // namespace
