@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/registered_window.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/exceptions.h"
 #include "app/judges/assignment_report.h"
@@ -137,7 +138,7 @@ void TFPreisrichter::BtnPreintClick() {
 }
 
 void TFPreisrichter::BtnPRPruefClick() {
-  if (FPRPruef) FPRPruef->Zeigen();
+  Registered(FPRPruef, "FPRPruef").Zeigen();
 }
 
 }  // namespace kw
