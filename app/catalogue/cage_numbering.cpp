@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <unordered_map>
 
 #include "app/core/schema_upgrade.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/format.h"
 
 namespace kw {
 
@@ -14,6 +17,15 @@ bool TNumberingRange::IsWholeShow() const {
   return abt_von == whole.abt_von && abt_bis == whole.abt_bis && gruppe_von == whole.gruppe_von &&
          gruppe_bis == whole.gruppe_bis && rasse_von == whole.rasse_von && rasse_bis == whole.rasse_bis &&
          farbe_von == whole.farbe_von && farbe_bis == whole.farbe_bis;
+}
+
+std::optional<std::string> TNumberingPlan::Problem() const {
+  if (start < 1) return rtl::Format("Käfig-Nummer %d ist nicht erlaubt", {start});
+  if (static_cast<std::int64_t>(start) - 1 + static_cast<std::int64_t>(rows.size()) >
+      std::numeric_limits<std::int32_t>::max())
+    return rtl::Format("Mit Beginn bei Käfig-Nr %d wäre die letzte Käfig-Nummer zu groß", {start});
+  if (!whole_show && rows.empty()) return std::string("Im ausgewählten Teil der Ausstellung liegt kein Tier");
+  return std::nullopt;
 }
 
 bool TCageNumbering::IsNumbered() {
@@ -44,7 +56,7 @@ TNumberingPlan TCageNumbering::Plan(const TNumberingRange& range, int start) {
 
   const auto total = executor_.Query(kAliasShow, "select count(*) as ANZAHL from AUSPOS");
   plan.left_out = (total.empty() ? 0 : IntCell(total.front(), 0)) - static_cast<int>(plan.rows.size());
-  if (!plan.rows.empty()) {
+  if (!plan.rows.empty() && !plan.Problem()) {
     const int last = start - 1 + static_cast<int>(plan.rows.size());
     const std::set<TRowKey> inside(plan.rows.begin(), plan.rows.end());
     for (const TSqlRow& r :
@@ -57,6 +69,7 @@ TNumberingPlan TCageNumbering::Plan(const TNumberingRange& range, int start) {
 }
 
 void TCageNumbering::Write(const TNumberingPlan& plan, const TProgress::TSink& progress) {
+  if (const auto problem = plan.Problem()) throw rtl::Exception(*problem);
   // The rows are written in their present cage order, not in catalogue order. Before the first
   // numbering every row carries cage 0, and an index entry among equal keys is found by walking
   // them from the first: taking the rows in the index's own order finds each at the front, so

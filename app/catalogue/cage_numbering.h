@@ -9,6 +9,7 @@
 // leaves every cage number and the lock as they were.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct TNumberingPlan {
   std::vector<TRowKey> rows;  // in catalogue order; the n-th gets start - 1 + n
   int left_out = 0;           // rows of the show that the range does not take
   int collisions = 0;         // rows outside the range that carry one of the new numbers
+  // Why the plan must not be written: a start below 1 (0 means "not numbered"), a last number
+  // beyond what a cage number holds, or a partial range without an animal (which would lock the
+  // show for nothing); nothing when it may be written.
+  std::optional<std::string> Problem() const;
 };
 
 class TCageNumbering {
@@ -42,7 +47,8 @@ class TCageNumbering {
   bool IsNumbered();
   TNumberingPlan Plan(const TNumberingRange& range, int start);
   // Writes the cages of the plan and the lock "J" in one transaction; `progress` sees each
-  // number written (at most every 50 ms) and the last one.
+  // number written (at most every 50 ms) and the last one. A plan with a problem is refused with
+  // it before anything is written.
   void Write(const TNumberingPlan& plan, const TProgress::TSink& progress = {});
 
  private:

@@ -92,6 +92,18 @@ TEST_F(CageNumberingTest, EmptyShowSetsTheLock) {
   EXPECT_TRUE(numbering.IsNumbered());
 }
 
+TEST_F(CageNumberingTest, NumbersRunFrom1ToTheLargestCageNumber) {
+  TCageNumbering numbering(Engine());
+  for (int start : {0, -5, 2147483637}) {
+    const TNumberingPlan plan = numbering.Plan(TNumberingRange{}, start);
+    EXPECT_TRUE(plan.Problem()) << start;
+    EXPECT_THROW(numbering.Write(plan), rtl::Exception) << start;
+  }
+  EXPECT_EQ(Flag(), "N");
+  numbering.Write(numbering.Plan(TNumberingRange{}, 2147483636));
+  EXPECT_EQ(Rows("select max(KEY3_KAEFIGNR) as M from AUSPOS").at(0).at(0), "2147483647");
+}
+
 TEST_F(CageNumberingTest, FailureAtAnyWriteLeavesCagesAndLockAsTheyWere) {
   const CageList before = Cages();
   TCageNumbering numbering(Failing());

@@ -138,6 +138,11 @@ void TFKatalog::BtnKatalogClick() {
   } catch (const std::exception& error) {
     return ui::Application().HandleException(error);
   }
+  if (const auto problem = plan.Problem()) {
+    // Refused before the lock or any cage is written.
+    ui::ShowMessage(*problem);
+    return EdKatBeginn_Kaefignr.SetFocus();
+  }
   if (!plan.whole_show && plan.collisions > 0 &&
       !ShowNote({{rtl::Format("Die neuen Käfig-Nummern sind bei %d Tieren außerhalb der Auswahl schon vergeben. "
                               "Trotzdem katalogisieren?",
@@ -160,7 +165,9 @@ void TFKatalog::KatalogNummerieren(const TNumberingPlan& plan) {
   }
   FKaefigNr = plan.start - 1 + static_cast<int>(plan.rows.size());
   if (plan.whole_show && plan.left_out > 0) {
-    LNichtNummeriert.SetCaption(rtl::Format("%d Tiere konnten nicht nummeriert werden", {plan.left_out}));
+    LNichtNummeriert.SetCaption(plan.left_out == 1 ? std::string("1 Tier konnte nicht nummeriert werden")
+                                                   : rtl::Format("%d Tiere konnten nicht nummeriert werden",
+                                                                 {plan.left_out}));
     LNichtNummeriert.SetVisible(true);
   }
   LKatfehlerfrei.SetVisible(true);

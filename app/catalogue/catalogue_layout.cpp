@@ -50,10 +50,12 @@ rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, double l
   return label;
 }
 
+// Headings keep clear of the divider that stands just inside a column's right edge.
 rpt::TQRLabel& Centred(rpt::TQRCustomBand& band, const std::string& name, double height, double size) {
-  rpt::TQRLabel& label = Label(band, name, 0, 2, kColumn, size, true);
+  rpt::TQRLabel& label = Label(band, name, 0, 2, kColumn - 4, size, true);
   label.SetHeight(height - 4);
   label.SetAlignment(rpt::taCenter);
+  label.SetFitFloor(kKatalogUeberschriftMinimum);
   return label;
 }
 
@@ -384,6 +386,7 @@ void TFKatDinA4::BuildBands() {
   rpt::TQRBand& detail = QRKatDinA4.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(13);
   rpt::TQRLabel& bewertung = Label(detail, "QRLBewertung", 4, 0, 84, 8, true);
+  bewertung.SetFitFloor(kKatalogErgebnisMinimum);
   rpt::TQRLabel& kaefig = Label(detail, "QRLKaefigNr", 84, 0, 33, 8);
   kaefig.SetAlignment(rpt::taRightJustify);
   rpt::TQRLabel& alpha = Label(detail, "QRLKAlpha", 117, 1, 7, 6);

@@ -24,6 +24,11 @@
 
 namespace kw {
 
+// Headings too long for their column print smaller down to this size, then wrap; result texts
+// go down to the smallest size of the result rule.
+inline constexpr double kKatalogUeberschriftMinimum = 7;
+inline constexpr double kKatalogErgebnisMinimum = 6;
+
 // The result of an animal as the catalogue prints it. A grade or prize of blanks only counts
 // as empty, so an animal not judged yet prints nothing.
 struct TKatalogErgebnis {

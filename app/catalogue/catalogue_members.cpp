@@ -33,10 +33,10 @@ const TKatalogMitgliedDaten kA51 = {L::kDinA51spaltig, "QRKatDinA51spaltig", K::
                                     {10, 135}, {144, 57}, {202, 18}, {222, 211}, {434, 40}};
 const TKatalogMitgliedDaten kA41 = {L::kDinA41spaltig, "QRKatDinA41spaltig", K::kEinspaltig, false, 1, 10, 10, 10, 0,
                                     0, 18, 18, 12, 190, 100, 370, false, 18, 18, 16, 16, 14, 12, 12,
-                                    {40, 198}, {240, 57}, {296, 22}, {328, 303}, {646, 48}};
+                                    {40, 198}, {240, 55}, {296, 22}, {328, 303}, {646, 48}};
 const TKatalogMitgliedDaten kA52 = {L::kDinA52spaltig, "QRKatDinA52spaltig", K::kZweispaltig, true, 2, 5, 5, 8, 276,
                                     680, 14, 11, 0, 250, 101, 0, false, 10, 10, 10, 10, 9, 9, 9,
-                                    {4, 78}, {80, 42}, {122, 12}, {134, 100}, {235, 25}};
+                                    {4, 78}, {80, 42}, {122, 12}, {134, 96}, {231, 25}};
 const TKatalogMitgliedDaten kA42 = {L::kDinA42spaltig, "QRKatDinA42spaltig", K::kZweispaltig, false, 2, 10, 10, 10, 394,
                                     1010, 14, 14, 0, 345, 101, 0, false, 12, 12, 12, 11, 10, 11, 10,
                                     {8, 100}, {104, 42}, {146, 12}, {158, 156}, {318, 34}};
@@ -56,6 +56,8 @@ rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, double l
   label.Font().size = size;
   label.Font().bold = bold;
   label.SetAlignment(alignment);
+  // The centred texts are the headings: a long one is fitted to its column.
+  if (alignment == rpt::taCenter) label.SetFitFloor(kKatalogUeberschriftMinimum);
   return label;
 }
 
@@ -153,13 +155,21 @@ void TKatalogMitglied::BuildBands() {
                                          schmal ? rpt::rbPageHeader : rpt::rbColumnHeader);
   const double ts = d.title_size, small = schmal ? 8 : ts;
   titles.SetHeight(2 * (ts * 4 / 3 + 2) + 6);
-  Label(titles, "QRLTBewertung", d.result.left, 0, 120, ts, false);
-  Label(titles, "QRLTPreisrichter", d.result.left, ts * 4 / 3 + 2, 120, ts, false).Font().italic = true;
-  if (zwei) Label(titles, "QRLTKaefig", d.cage.left - 10, ts * 4 / 3 + 2, 60, ts, false).Font().italic = d.a5;
+  Label(titles, "QRLTBewertung", d.result.left, 0, 120, ts, false).SetCaption("Bewertung");
+  rpt::TQRLabel& preisrichter = Label(titles, "QRLTPreisrichter", d.result.left, ts * 4 / 3 + 2, 120, ts, false);
+  preisrichter.SetCaption("Preisrichter");
+  preisrichter.Font().italic = true;
+  if (zwei) {
+    rpt::TQRLabel& kaefig = Label(titles, "QRLTKaefig", d.cage.left - 10, ts * 4 / 3 + 2, 60, ts, false);
+    kaefig.SetCaption("Käfig-Nr.");
+    kaefig.Font().italic = d.a5;
+  }
   rpt::TQRLabel& aussteller = Label(titles, "QRLTAussteller", d.name.left, ts * 4 / 3 + 2, 90, small, false);
+  aussteller.SetCaption("Aussteller");
   aussteller.Font().italic = zwei && d.a5;
   rpt::TQRLabel& vk = Label(titles, "QRLTVkPreis", d.price.left + d.price.width - 60, ts * 4 / 3 + 2, 60, small, false,
                             rpt::taRightJustify);
+  vk.SetCaption("Vk-Preis");
   vk.Font().italic = zwei && d.a5;
   rpt::TQRShape& rule = titles.Add<rpt::TQRShape>("QRShapeLinie");
   rule.SetShape(rpt::qrsHorLine);
@@ -360,7 +370,10 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRBand& detail = report_.AddBand(schmal ? "QRBdDetail" : "QRBdEinzel", rpt::rbDetail);
   detail.SetHeight(std::max(d.detail_size, d.result_size) * 4 / 3 + 3);
   const bool result_bold = d.layout == L::kDinA51spaltig || d.layout == L::kDinA41spaltig || schmal;
-  rpt::TQRLabel& result = Label(detail, "QRLBewertung", d.result.left, 0, d.result.width, d.result_size, result_bold);
+  // The result ends where the cage number's box begins: a five-digit number fills its box.
+  rpt::TQRLabel& result = Label(detail, "QRLBewertung", d.result.left, 0,
+                                std::min(d.result.width, d.cage.left - d.result.left), d.result_size, result_bold);
+  result.SetFitFloor(kKatalogErgebnisMinimum);
   rpt::TQRLabel& cage = Label(detail, "QRDBKaefigNr", d.cage.left, 0, d.cage.width, d.detail_size,
                               d.layout == L::kDinA51spaltig, rpt::taRightJustify);
   rpt::TQRLabel& letter = Label(detail, "QRLKAlpha", d.letter.left, 0, d.letter.width, schmal ? 6 : d.detail_size,
@@ -388,6 +401,8 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRBand& footer = report_.AddBand("QRBdFooter", rpt::rbPageFooter);
   footer.SetHeight(18);
   rpt::TQRLabel& seite = Label(footer, "QRSeite", 0, 2, width, schmal ? 8 : 10, false, rpt::taCenter);
+  // Centred on the page (the footer spans both columns), the narrow strip's under the strip.
+  seite.SetAlignToBand(!schmal);
   footer.BeforePrint = [this, &seite](rpt::TQRCustomBand&, bool&) {
     ++FSeite;
     seite.SetCaption(options_.beginn_mit_seite == "0" ? "" : std::to_string(FSeite));

@@ -65,7 +65,7 @@ TEST_F(CatalogueWindowsTest, HubNumbersTheShowThenAsksTheLockQuestion) {
     driver.Click(hub.BtnKatalog);
     EXPECT_TRUE(hub.LKatfehlerfrei.Visible());
     EXPECT_TRUE(hub.LNichtNummeriert.Visible());
-    EXPECT_EQ(hub.LNichtNummeriert.Caption(), "1 Tiere konnten nicht nummeriert werden");
+    EXPECT_EQ(hub.LNichtNummeriert.Caption(), "1 Tier konnte nicht nummeriert werden");
     EXPECT_EQ(hub.EdKaefignr.Text(), "512");
     EXPECT_FALSE(hub.GBVorKat.Enabled());
     driver.Click(hub.BtnKatOK);
@@ -94,8 +94,47 @@ TEST_F(CatalogueWindowsTest, HubChecksTheStartBeforeAnythingIsSet) {
     driver.Type(hub.EdKatBeginn_Kaefignr, "x1");
     driver.ExpectMessage("'x1' ist kein gültiger Integerwert");
     driver.Click(hub.BtnKatalog);
+    // 0 means "not numbered"; the fixture's 12 numbered animals from 2147483636 end at the
+    // largest cage number, from one more they would not fit.
+    const struct {
+      const char* start;
+      const char* message;
+    } refused[] = {{"-5", "Käfig-Nummer -5 ist nicht erlaubt"},
+                   {"2147483637", "Mit Beginn bei Käfig-Nr 2147483637 wäre die letzte Käfig-Nummer zu groß"}};
+    for (const auto& c : refused) {
+      driver.Type(hub.EdKatBeginn_Kaefignr, c.start);
+      driver.ExpectMessage(c.message);
+      driver.Click(hub.BtnKatalog);
+      EXPECT_EQ(hub.ActiveControl(), &hub.EdKatBeginn_Kaefignr) << c.start;
+    }
     EXPECT_TRUE(hub.GBVorKat.Enabled());
     EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+  });
+  EXPECT_EQ(Flag(), "N");
+  EXPECT_EQ(Rows("select max(KEY3_KAEFIGNR) as M from AUSPOS").at(0).at(0), "0");
+}
+
+TEST_F(CatalogueWindowsTest, PartialRangeWithoutAnAnimalSaysSoAndLeavesTheLock) {
+  TFKatalog hub(Engine());
+  TFKatalogisieren range;
+  In(hub, [&] {
+    // Department 2 from group 150 to group 100: an end before the start takes no animal.
+    driver.ExpectWindow("TFKatalogisieren", [&](ui::TForm&) {
+      driver.ClickCell(range.DBGridAbteilung, 0, 1);
+      driver.ClickCell(range.DBGridGruppe, 0, 1);
+      EXPECT_EQ(range.EdGruppe_von.Text(), "Gruppe 150");
+      ExpectNote({"Wählen Sie nun aus, bis zu welcher Abteilung und Gruppe neu katalogisiert werden soll"});
+      driver.Click(range.BtnAuswahlVon);
+      driver.ClickCell(range.DBGridGruppe, 0, 0);
+      EXPECT_EQ(range.EdGruppe_bis.Text(), "Gruppe 100");
+      driver.Type(range.EdKatBeginn_Kaefignr, "1");
+      driver.Click(range.BtnAuswahlBis);
+    });
+    driver.Click(hub.RBTeilweise);
+    driver.ExpectMessage("Im ausgewählten Teil der Ausstellung liegt kein Tier");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    EXPECT_TRUE(hub.GBVorKat.Enabled());
   });
   EXPECT_EQ(Flag(), "N");
 }
@@ -226,13 +265,20 @@ TEST_F(CatalogueWindowsTest, ManualWindowLoadsAFormAndWritesItsRowsOnly) {
     driver.ExpectMessage("falsche Käfig-Nummer bei Position 2");
     driver.Click(window.BtnUebernehmen);
     EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 102 and KEY1_POSNR = 3").at(0).at(0), "803");
+    // One letter only: "ab" would be cut to the "a" of another cage.
+    window.SGrdAuspos.SetCells(7, 2, "802");
+    window.SGrdAuspos.SetCells(8, 3, "ab");
+    driver.ExpectMessage("falsche Käfig-Nummer bei Position 3");
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 102 and KEY1_POSNR = 3").at(0).at(0), "803");
+    window.SGrdAuspos.SetCells(8, 3, "ä");
     window.SGrdAuspos.SetCells(7, 2, "900");
     driver.ExpectMessage("ACHTUNG! die vergebene Käfig-Nummer in Zeile 2 ist höher");
     driver.Click(window.BtnUebernehmen);
     EXPECT_EQ(window.EdAusnr.Text(), "0");
   });
   EXPECT_EQ(Cages()[5], "102-2:900");
-  EXPECT_EQ(Cages()[6], "102-3:41a");
+  EXPECT_EQ(Cages()[6], "102-3:41ä");
 }
 
 const Strings kTargetNote = {

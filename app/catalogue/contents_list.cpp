@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/catalogue/catalogue_layout.h"
 #include "app/catalogue/catalogue_print_window.h"
 #include "platform/db/field.h"
 #include "platform/report/report_bands.h"
@@ -171,12 +172,15 @@ void TFInhaltVerz::BuildBands() {
   rpt::TQRBand& header = QRInhaltVerz.AddBand("QRBdPageheader", rpt::rbColumnHeader);
   header.SetHeight(22);
   Label(header, "QRLRasse", "Rasse", 4, 180, true);
-  Label(header, "QRLKaefig", "Katalog-Nr   von            bis", 170, 130, true);
+  // "von" and "bis" stand over their numbers, each right-aligned with them.
+  Label(header, "QRLKaefig", "Katalog-Nr   von", 130, 115, true, rpt::taRightJustify);
+  Label(header, "QRLKaefigBis", "bis", 250, 45, true, rpt::taRightJustify);
   Label(header, "QRLAnzahl", "Anzahl", 300, 50, true, rpt::taRightJustify);
 
   rpt::TQRBand& detail = QRInhaltVerz.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(17);
-  rpt::TQRLabel& rasse = Label(detail, "QRDBRassetext", "", 4, 200);
+  rpt::TQRLabel& rasse = Label(detail, "QRDBRassetext", "", 4, 186);
+  rasse.SetFitFloor(kKatalogUeberschriftMinimum);
   rpt::TQRLabel& von = Label(detail, "QRDBKaefigVon", "", 200, 45, false, rpt::taRightJustify);
   rpt::TQRLabel& bis = Label(detail, "QRDBKaefigBis", "", 250, 45, false, rpt::taRightJustify);
   rpt::TQRLabel& anzahl = Label(detail, "QRDBAnzahl", "", 300, 50, false, rpt::taRightJustify);

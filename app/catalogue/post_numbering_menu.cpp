@@ -10,6 +10,7 @@
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -372,7 +373,9 @@ bool TFManuell::NummernPruefenUndSchreiben() {
   for (int r = 1; r <= loaded_rows_ && !SGrdAuspos.Cells(0, r).empty(); ++r) {
     FZeile = r;
     int number = 0;
-    if (!rtl::TryStrToInt(SGrdAuspos.Cells(7, r), number)) {
+    // The letter column holds one character: a longer letter would be cut and might then name
+    // a cage that exists already.
+    if (!rtl::TryStrToInt(SGrdAuspos.Cells(7, r), number) || rtl::Utf8Length(SGrdAuspos.Cells(8, r)) > 1) {
       ui::ShowMessage("falsche Käfig-Nummer bei Position " + std::to_string(r));
       return false;
     }

@@ -4,8 +4,11 @@
 
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
+#include "app/entries/email_window.h"
 #include "app/entries/entries_test_support.h"
+#include "app/masterdata/email_settings_store.h"
 #include "app/masterdata/breed_search.h"
+#include "platform/testing/temp_folder.h"
 #include "platform/ui/headless_driver.h"
 
 namespace kw {
@@ -70,6 +73,47 @@ TEST_F(AnimalWindowTest, TakeOverDeleteRenumberAndTheCrossCheck) {
             (std::vector<TSqlRow>{{"1", "1", "10"}, {"2", "4", "20"}}));
   EXPECT_EQ(Rows("select STANDGELD_POS, STANDGELD_ERR from AUSKOPF where AUSNR = 801"),
             (std::vector<TSqlRow>{{"6", "47,5"}}));
+}
+
+// With an e-mail address the finishing pass ends in the e-mail window; closing that window
+// does not finish the form a second time (which wrote the emptied grid's total of 0).
+TEST_F(AnimalWindowTest, FinishingWithAnEMailAddressRunsOnce) {
+  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME, EMAIL, STANDGELD) values (809, 'Huhn', 'Hanna', "
+      "'hanna@example.org', 20)");
+  kwtest::ScopedTempFolder keys("kwkeys-");
+  TSmtpPasswordCipher cipher(keys.Path() + "/smtp.key");
+  TEmailSettingsStore(Folder().databases.Executor(), cipher).Write({"smtp.example.org", "al@example.org", {}, 587});
+  TFEMailErzeugen email(Executor());
+  email.FSchluesseldatei = keys.Path() + "/smtp.key";
+  window.FEMail = "hanna@example.org";
+  window.ShowEMail = [&](int ausnr, const std::string& address) {
+    email.EdAusnr.SetText(std::to_string(ausnr));
+    email.EdEmpfaenger.SetText(address);
+    email.ShowModal();
+  };
+  header.FAusnr = 809;
+  header.FSummeLautBogen = 20;
+  header.FSummeErrechnet = 0;
+  std::string standgeld_tiere;
+  driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+    TakeOver("1", "2");
+    driver.ExpectMessage("Differenz beim Standgeld: 14,00 €");
+    driver.ExpectWindow("TFEMailErzeugen", [&](ui::TForm&) {
+      driver.Click(email.BtnAnhang);
+      for (int i = 0; i < email.MAnhang.Lines().Count(); ++i)
+        if (email.MAnhang.Lines()[i].find("Standgeld Tiere:") != std::string::npos)
+          standgeld_tiere = email.MAnhang.Lines()[i];
+      driver.Click(email.BtnEnde);
+    });
+    driver.Click(window.BtnFertig);
+  });
+  window.ShowModal();
+  EXPECT_FALSE(window.Showing());
+  EXPECT_EQ(driver.MessageTexts(), (std::vector<std::string>{"Differenz beim Standgeld: 14,00 €"}));
+  EXPECT_TRUE(driver.PendingExpectations().empty());
+  EXPECT_EQ(Rows("select STANDGELD_POS, STANDGELD_ERR from AUSKOPF where AUSNR = 809"),
+            (std::vector<TSqlRow>{{"6", "6"}}));
+  EXPECT_NE(standgeld_tiere.find("6,00"), std::string::npos) << standgeld_tiere;
 }
 
 TEST_F(AnimalWindowTest, ARefusedCheckKeepsTheWindowOpenOnTheCell) {

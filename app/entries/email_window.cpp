@@ -36,7 +36,7 @@ TFEMailErzeugen::TFEMailErzeugen(TSqlExecutor& executor)
   GBEmpfaenger.SetLayoutKind(ui::lkRow);
   LAusnr.SetCaption("Melde-Nr.:");
   EdAusnr.SetReadOnly(true);
-  LEmpfaenger.SetCaption("E-Mail:");
+  LEmpfaenger.SetCaption("Empfänger:");
   EdEmpfaenger.SetReadOnly(true);
   LBetreff.SetCaption("Betreff:");
   LBetreff.SetAlign(ui::alTop);

@@ -106,6 +106,7 @@ TEST_F(EMailWindowTest, SendsTheConfirmationWithItsAttachment) {
       << decoded;
   EXPECT_NE(decoded.find("Mit freundlichen Grüßen"), std::string::npos) << decoded;
   EXPECT_TRUE(window.EdPasswort.Text().empty());
+  EXPECT_EQ(window.LEmpfaenger.Caption(), "Empfänger:");
 }
 
 TEST_F(EMailWindowTest, ALoginFailureIsShownWithItsReasonAtOnce) {

@@ -18,6 +18,7 @@
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/front_end.h"
+#include "platform/qt/qt_user.h"
 #endif
 
 namespace kw {
@@ -96,6 +97,50 @@ TEST_F(EntriesQtSmokeTest, EntryWindowsRenderAsPng) {
        {"TFAuskopf.png", "TFAuskopf_Meldung.png", "TFAuspos.png", "TFAusmstr.png",
         "TFAusStiftungen.png", "TFEMailErzeugen.png", "TFEMailErzeugen_Anhang.png"})
     EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
+}
+
+// "Bogen ist fertig" clicked in the real widgets: the finishing pass ends in the e-mail window,
+// whose closing does not finish the form again.
+TEST_F(EntriesQtSmokeTest, FinishingWithAnEMailAddressRunsOnceUnderQt) {
+  SnapshotDir();
+  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME, EMAIL) values (1202, 'Huhn', 'Hanna', 'hanna@example.org')");
+  Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY2_GRUPPE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, "
+      "RASSETEXT, FARBETEXT, VK_PREIS, STANDGELD, NOTE) values (1202, 1, '1', '030', 0, ' ', 'Italiener', "
+      "'rebhuhnfarbig', 0, 3, ' ')");
+  kwtest::ScopedTempFolder keys;
+  TSmtpPasswordCipher cipher(keys.Path() + "/smtp.key");
+  TEmailSettingsStore(Folder().databases.Executor(), cipher).Write({"smtp.example.org", "al@example.org", {}, 587});
+  TFNR box;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  TFEMailErzeugen email(Executor());
+  email.FSchluesseldatei = keys.Path() + "/smtp.key";
+  header.FGebuehren = Fees();
+  header.FAbtNr = {"1", "2", "3", "4", "5", "6", "0", "0", "0"};
+  header.FAusnr = 1202;
+  header.FName = "Huhn";
+  header.FVorname = "Hanna";
+  header.FMeldungVorhanden = true;
+  header.FSummeLautBogen = 3;
+  header.FSummeErrechnet = 0;
+  animals.FEMail = "hanna@example.org";
+  int shown = 0;
+  animals.ShowEMail = [&](int ausnr, const std::string& address) {
+    if (++shown > 3) return;  // the fault opened the window again and again
+    email.EdAusnr.SetText(std::to_string(ausnr));
+    email.EdEmpfaenger.SetText(address);
+    qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(email.BtnEnde)); });
+    email.ShowModal();
+  };
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(animals.BtnFertig)); });
+    animals.ShowModal();
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(animals.Showing());
+  EXPECT_EQ(Rows("select STANDGELD_POS, STANDGELD_ERR from AUSKOPF where AUSNR = 1202"),
+            (std::vector<TSqlRow>{{"3", "3"}}));
 }
 #endif
 

@@ -42,8 +42,10 @@ std::optional<std::string> CheckHeader(const TEntryHeader& header, THeaderNumber
   for (std::size_t i = 0; i < header.divk.size(); ++i) {
     const std::string count = rtl::Trim(header.divk[i]);
     numbers.divk[i] = 0;
-    if (!count.empty() && (!rtl::TryStrToInt(count, numbers.divk[i]) || numbers.divk[i] < 0))
-      return "Die Anzahl bei diverse Kosten " + std::to_string(i + 1) + " ist keine ganze Zahl";
+    if (count.empty()) continue;
+    const std::string which = "Die Anzahl bei diverse Kosten " + std::to_string(i + 1);
+    if (!rtl::TryStrToInt(count, numbers.divk[i])) return which + " ist keine ganze Zahl";
+    if (numbers.divk[i] < 0) return which + " darf nicht kleiner als 0 sein";
   }
   if (rtl::Utf8Length(header.address.strasse) > kStreetWidth)
     return "Die Straße darf höchstens " + std::to_string(kStreetWidth) + " Zeichen lang sein";

@@ -65,7 +65,7 @@ TEST_F(HeaderStoreTest, RefusesBadNumbersAndALongStreetBeforeWriting) {
       {[](TEntryHeader& h) { h.divk[2] = "x"; },
        "Die Anzahl bei diverse Kosten 3 ist keine ganze Zahl"},
       {[](TEntryHeader& h) { h.divk[0] = "-1"; },
-       "Die Anzahl bei diverse Kosten 1 ist keine ganze Zahl"},
+       "Die Anzahl bei diverse Kosten 1 darf nicht kleiner als 0 sein"},
       {[](TEntryHeader& h) { h.ver_nr = "1,5"; }, "Die Verein-Nummer ist keine ganze Zahl"},
       {[](TEntryHeader& h) { h.standgeld = "zehn"; },
        "Der Gesamtbetrag laut A-Bogen ist keine Zahl"},

@@ -668,6 +668,13 @@ void TFAuskopf::BtnSpeichernClick() {
     EdStandgeld.SelectAll();
     return;
   }
+  if (declared < 0) {
+    // No paper form declares a negative total; the fee cross-check would take it for a credit.
+    ui::ShowMessage("Gesamtbetrag laut A-Bogen darf nicht kleiner als 0 sein");
+    EdStandgeld.SetFocus();
+    EdStandgeld.SelectAll();
+    return;
+  }
   if (FAuspos) FAuspos->FEMail = EdEMail.Text();
   if (EdKontoinhaber.Text().empty()) EdKontoinhaber.SetText(EdName.Text() + " " + EdVorname.Text());
   THeaderNumbers numbers;

@@ -119,6 +119,25 @@ TEST_F(HeaderWindowTest, ALongStreetIsRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(Rows("select AUSNR from AUSKOPF where AUSNR = 704").empty());
 }
 
+TEST_F(HeaderWindowTest, TheDeclaredTotalMustBeAboveZero) {
+  In([&] {
+    NewForm("706", "Gans", "Gisela");
+    const struct {
+      const char* typed;
+      const char* message;
+    } refused[] = {{"0", "Gesamtbetrag laut A-Bogen muss erfasst werden"},
+                   {"-50", "Gesamtbetrag laut A-Bogen darf nicht kleiner als 0 sein"}};
+    for (const auto& c : refused) {
+      driver.Type(window.EdStandgeld, c.typed);
+      driver.ExpectMessage(c.message);
+      driver.Click(window.BtnSpeichern);
+      EXPECT_EQ(window.ActiveControl(), &window.EdStandgeld) << c.typed;
+    }
+    driver.Click(window.BtnAbbrechen);
+  });
+  EXPECT_TRUE(Rows("select AUSNR from AUSKOPF where AUSNR = 706").empty());
+}
+
 TEST_F(HeaderWindowTest, DeletingIsRefusedWhenAnyPositionIsJudged) {
   Run("insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, STANDGELD) values (705, 1, '1', 'Ente', "
       "5)");

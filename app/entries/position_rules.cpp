@@ -103,6 +103,13 @@ TGridCheck CheckPositionGrid(std::vector<TPositionCells>& rows) {
                                    true};
       return check;
     }
+    if (vk < 0) {
+      // 0 means "not for sale"; below it no price can be meant.
+      check.refusal = TGridRefusal{r, kVkPreis,
+                                   "Verkaufs-Preis in Zeile " + std::to_string(r) + " darf nicht kleiner als 0 sein",
+                                   true};
+      return check;
+    }
     cells[kVkPreis] = std::to_string(vk);
     std::optional<float> typed;
     if (!cells[kStandgeld].empty()) {

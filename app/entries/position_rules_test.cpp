@@ -60,6 +60,7 @@ TEST(PositionRulesTest, GridCheckRefusals) {
   const Case cases[] = {
       {Row("", "1", "X", "", "", "", "12,5", ""), kVkPreis,
        "Verkaufs-Preis in Zeile 2 ist verkehrt, Kommastellen sind nicht erlaubt"},
+      {Row("", "1", "X", "", "", "", "-5", ""), kVkPreis, "Verkaufs-Preis in Zeile 2 darf nicht kleiner als 0 sein"},
       {Row("", "1", "X", "", "", "", "", "drei"), kStandgeld, "Standgeld in Zeile 2 verkehrt"},
       {Row("", "1", "X", "X", "", "", "", ""), kSign1,
        "Geschlecht in Zeile 2ist falsch oder nicht eindeutig"},

@@ -222,11 +222,7 @@ void TFPreint::BtnEndeClick() {
 }
 
 void TFPreint::FormCloseQuery(bool& can_close) {
-  // A message shown here must not find the window still closing.
-  const ui::TModalResult closing = ModalResult();
-  SetModalResult(ui::mrNone);
   can_close = EinteilungSpeichern();
-  if (can_close) SetModalResult(closing);
   if (!can_close) {
     for (ui::TButton* b : {&BtnSpeichern, &BtnLoeschen, &BtnEnde}) b->SetEnabled(true);
   }

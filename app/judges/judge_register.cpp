@@ -4,6 +4,7 @@
 
 #include "app/judges/judge_keys.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/exceptions.h"
 
 namespace kw {
 namespace {
@@ -103,8 +104,35 @@ int TJudgeRegister::Save(const TJudge& judge) {
   return id;
 }
 
+std::vector<std::string> TJudgeRegister::References(int id) const {
+  const std::optional<TJudge> judge = Find(id);
+  const struct {
+    const char* table;
+    const char* select;
+    const char* what;
+  } uses[] = {
+      {"PREINT", "select TOP 1 KAEFIG_VON from PREINT where PRID = :prid or ((PRID is null or PRID = 0) and "
+                 "PREINT_NAME = :prname)", "Einteilung der Preisrichter"},
+      {"PRVERPFLICHTET", "select TOP 1 PRV_PRID from PRVERPFLICHTET where PRV_PRID = :prid", "PR-Zusage"},
+      {"PRPREISE", "select TOP 1 PRP_ID from PRPREISE where PRP_PRID = :prid", "Preise je PR"}};
+  std::vector<std::string> found;
+  for (const auto& use : uses) {
+    // A show that never had the table holds nothing of him.
+    if (!executor_.Columns(kAliasShow, use.table)) continue;
+    TSqlParams params = {{"prid", std::to_string(id)}};
+    if (std::string(use.table) == "PREINT") params.push_back({"prname", judge ? judge->ShowName() : std::string()});
+    if (!executor_.Query(kAliasShow, use.select, params).empty()) found.push_back(use.what);
+  }
+  return found;
+}
+
 bool TJudgeRegister::Remove(int id) {
   if (id == 0 || !Find(id)) return false;
+  if (const std::vector<std::string> uses = References(id); !uses.empty()) {
+    std::string listed;
+    for (const std::string& use : uses) listed += (listed.empty() ? "" : ", ") + use;
+    throw rtl::Exception("er ist in dieser Ausstellung noch eingetragen: " + listed);
+  }
   TTransactionGuard transaction(executor_, kAliasJudges);
   executor_.Execute(kAliasJudges, "delete from PREISRICHTER where PRR_ID = :prid", {{"prid", std::to_string(id)}});
   transaction.Commit();

@@ -39,7 +39,11 @@ class TJudgeRegister {
   // Stores the judge under `judge.id`, or under the highest number + 1 when it is 0, and returns
   // the number. An existing judge keeps his stored association number; a new one gets 0.
   int Save(const TJudge& judge);
-  // Deletes the judge; false when there is none of that number.
+  // What of the show still refers to the judge (his cage ranges, his commitment, his prize
+  // slots), by the names the judges' menu gives them; empty when nothing does.
+  std::vector<std::string> References(int id) const;
+  // Deletes the judge; false when there is none of that number. A judge the show still refers
+  // to is kept, with an exception naming what refers to him: his rows would be orphaned.
   bool Remove(int id);
 
  private:

@@ -69,6 +69,33 @@ TEST_F(JudgeWindowsTest, RegisterSavesPicksTheAssociationAndDeletes) {
   EXPECT_EQ(Folder().Rows("DBPR", "select PRR_ID from PREISRICHTER").size(), 1u);
 }
 
+TEST_F(JudgeWindowsTest, RegisterKeepsAJudgeTheShowStillRefersTo) {
+  Judge(5, "Müller-Lüdenscheidt", "Hans-Jürgen");
+  // An older range knows him by his show name only.
+  Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS) values ('Müller-Lüdenscheidt ', 1, 40)");
+  Run("insert into PRVERPFLICHTET (PRV_PRID, PRV_NAME, PRV_VORNAME) values (5, 'Müller-Lüdenscheidt', 'Hans-Jürgen')");
+  Run("insert into PRPREISE (PRP_ID, PRP_PRID, PRP_ABWID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT, "
+      "PRP_BEMERKUNG) values ('0005001', 5, 0, 1, 'E', 0, 0, '', '')");
+  const auto try_delete = [&](const std::string& refers) {
+    In(register_window, [&] {
+      ExpectSearch("Lüden");
+      driver.Click(register_window.BtnSuchen);
+      if (!refers.empty())
+        ExpectNote({"der Preisrichter wurde nicht gelöscht:", "er ist in dieser Ausstellung noch eingetragen: " + refers});
+      driver.Click(register_window.BtnLoeschen);
+      driver.Click(register_window.BtnEnde);
+    });
+  };
+  try_delete("Einteilung der Preisrichter, PR-Zusage, Preise je PR");
+  Run("delete from PREINT");
+  Run("delete from PRVERPFLICHTET");
+  try_delete("Preise je PR");
+  EXPECT_EQ(Folder().Rows("DBPR", "select PRR_ID from PREISRICHTER").size(), 1u);
+  Run("delete from PRPREISE");
+  try_delete("");
+  EXPECT_TRUE(Folder().Rows("DBPR", "select PRR_ID from PREISRICHTER").empty());
+}
+
 TEST_F(JudgeWindowsTest, ContactDataShowsRatesWithTwoDecimalsAndRefusesABadRate) {
   In(contact, [&] {
     EXPECT_EQ(contact.EdEURPRPKW.Text(), "0");

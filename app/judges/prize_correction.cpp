@@ -85,6 +85,8 @@ std::string TPrizeCorrection::Save(TSlotGrid& grid) {
     if (!row.designation.empty()) {
       if (!IsInt(row.count)) row.count.clear();
       if (row.count.empty()) return "in Zeile: " + r + " fehlt die Anzahl der Preise";
+      // A count below 1 would drive the donated prize's given count down and offer its numbers again.
+      if (rtl::StrToInt(row.count) < 1) return "in Zeile: " + r + "\n" + kCountNotAllowed;
       if (!row.number_from.empty() && !IsInt(row.number_from)) return "in Zeile: " + r + " ist die Preis-Nr. falsch";
     }
     if (!row.number_to.empty() && !IsInt(row.number_to)) return "in Zeile: " + r + " ist die Preis-Nr. bis falsch";

@@ -14,6 +14,9 @@
 
 namespace kw {
 
+// The refusal of a prize count below 1, in the count dialog and in the grid.
+inline constexpr char kCountNotAllowed[] = "Wert 0 ist nicht erlaubt";
+
 // One grid row: designation, count, first and last prize number, use, donated prize id.
 struct TSlotCells {
   std::string designation, count, number_from, number_to, text, prize;

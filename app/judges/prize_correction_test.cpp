@@ -120,6 +120,11 @@ TEST_F(PrizeCorrectionTest, GivenCountsStayTheSumOfTheSlotsThroughAnySequence) {
   grid[3] = {"1", "", "", "", "", ""};
   grid[4] = {"BM", "x", "", "", "", ""};
   EXPECT_EQ(correction.Save(grid), "in Zeile: 5 fehlt die Anzahl der Preise");
+  for (const char* count : {"0", "-5"}) {
+    grid[4] = {"BM", count, "", "", "", "1"};
+    EXPECT_EQ(correction.Save(grid), "in Zeile: 5\nWert 0 ist nicht erlaubt") << count;
+  }
+  balanced();
   grid[4] = {"BM", "1", "1a", "", "", ""};
   EXPECT_EQ(correction.Save(grid), "in Zeile: 5 ist die Preis-Nr. falsch");
   grid[4] = {"BM", "1", "", "9x", "", ""};

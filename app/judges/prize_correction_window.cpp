@@ -238,14 +238,10 @@ void TFPRPreisVerteilung::BtnLoeschenClick() {
 
 void TFPRPreisVerteilung::FormCloseQuery(bool& can_close) {
   if (!correction_.Loaded()) return;
-  // A message shown here must not find the window still closing.
-  const ui::TModalResult closing = ModalResult();
-  SetModalResult(ui::mrNone);
   if (AskLines({"die Preise dieses PR sind noch nicht gespeichert.", "Sollen sie gespeichert werden?"})) {
     can_close = Speichern();
     if (!can_close) return;
   }
-  SetModalResult(closing);
   Idle();
 }
 

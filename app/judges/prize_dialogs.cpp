@@ -2,6 +2,7 @@
 
 #include "app/core/field_routines.h"
 #include "app/judges/judge_messages.h"
+#include "app/judges/prize_correction.h"
 #include "platform/rtl/convert.h"
 
 namespace kw {
@@ -126,7 +127,7 @@ void TFEingaben::EdAnzahlExit() {
   if (FFn) FFn->GanzzahlPruefen(EdAnzahl);
   typed_ = rtl::StrToIntDef(EdAnzahl.Text(), 0);
   if (typed_ <= 0) {
-    ShowLines({"Wert 0 ist nicht erlaubt"});
+    ShowLines({kCountNotAllowed});
     EdAnzahl.SetFocus();
   }
 }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
@@ -21,6 +23,7 @@
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/front_end.h"
+#include "platform/qt/qt_user.h"
 #include "platform/qt/pdf_writer.h"
 #include "platform/qt/report_font_metrics.h"
 #include "platform/qt/report_painter.h"
@@ -120,6 +123,39 @@ TEST_F(JudgingQtSmokeTest, PrizeMoneyPageAsPdfAndPng) {
   const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
   for (const char* expected : {"Melde-Nr.:", "Katalog-Nr:", "Preisgeld", "Tierverkauf", "12.345,67", "Summe:"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+void CollectRadios(const ui::TWinControl& container, std::vector<ui::TRadioButton*>& out) {
+  for (ui::TControl* c : container.Controls()) {
+    if (auto* r = dynamic_cast<ui::TRadioButton*>(c)) out.push_back(r);
+    if (auto* w = dynamic_cast<ui::TWinControl*>(c)) CollectRadios(*w, out);
+  }
+}
+
+// Every radio button of the points and prize-money windows clicked in the real widgets: the
+// widgets show what the windows hold, and a click unticks only its own group.
+TEST_F(JudgingQtSmokeTest, RadioGroupsUnderRealClicks) {
+  SnapshotDir();
+  TFVereinsmeister points(Executor());
+  TFBewertPG money(Executor());
+  qtfe::TQtFrontEnd front_end;
+  for (auto [form, ende] : {std::pair<ui::TForm*, ui::TButton*>{&points, &points.BtnEnde}, {&money, &money.BtnEnde}}) {
+    SCOPED_TRACE(form->ClassName());
+    std::vector<ui::TRadioButton*> radios;
+    CollectRadios(*form, radios);
+    qtfe::Soon([&, ende = ende] {
+      for (ui::TRadioButton* clicked : radios) {
+        EXPECT_TRUE(qtfe::MouseClick(*clicked));
+        for (ui::TRadioButton* r : radios) {
+          EXPECT_EQ(qtfe::WidgetChecked(*r), r->Checked()) << r->Name() << " after " << clicked->Name();
+          if (r->Parent() == clicked->Parent()) EXPECT_EQ(r->Checked(), r == clicked) << r->Name();
+        }
+      }
+      EXPECT_TRUE(qtfe::MouseClick(*ende));
+    });
+    form->ShowModal();
+    EXPECT_FALSE(form->Showing());
+  }
 }
 #endif
 

@@ -34,15 +34,18 @@ class TFVereinsmeister : public ui::TForm {
   ui::TButton Btndruck{&GBVerein, "Btndruck"};
 
   ui::TGroupBox GBEinzel{this, "GBEinzel"};
-  ui::TRadioButton RBSenioren{&GBEinzel, "RBSenioren"};
-  ui::TRadioButton RBJugend{&GBEinzel, "RBJugend"};
+  // Each choice of the box is a group of its own.
+  ui::TPanel PnlAbteilung{&GBEinzel, "PnlAbteilung"};
+  ui::TRadioButton RBSenioren{&PnlAbteilung, "RBSenioren"};
+  ui::TRadioButton RBJugend{&PnlAbteilung, "RBJugend"};
   ui::TLabel LAnzahltiere{&GBEinzel, "LAnzahltiere"};
   ui::TEdit EdAnzahltiere{&GBEinzel, "EdAnzahltiere"};
   ui::TCheckBox CBmitVolieren{&GBEinzel, "CBmitVolieren"};
   ui::TCheckBox CBmitStaemmen{&GBEinzel, "CBmitStaemmen"};
   ui::TLabel LZucht{&GBEinzel, "LZucht"};
-  ui::TRadioButton RBEinzelJungundAlt{&GBEinzel, "RBEinzelJungundAlt"};
-  ui::TRadioButton RBEinzelJung{&GBEinzel, "RBEinzelJung"};
+  ui::TPanel PnlAlter{&GBEinzel, "PnlAlter"};
+  ui::TRadioButton RBEinzelJungundAlt{&PnlAlter, "RBEinzelJungundAlt"};
+  ui::TRadioButton RBEinzelJung{&PnlAlter, "RBEinzelJung"};
   ui::TLabel L24erlaubt{&GBEinzel, "L24erlaubt"};
   ui::TEdit Ed24erlaubt{&GBEinzel, "Ed24erlaubt"};
   ui::TGroupBox GBSparten{&GBEinzel, "GBSparten"};
@@ -56,14 +59,16 @@ class TFVereinsmeister : public ui::TForm {
   ui::TEdit EdMstrArt{&GBEinzel, "EdMstrArt"};
   ui::TButton BtnPunkteRasseundFarbe{&GBEinzel, "BtnPunkteRasseundFarbe"};
   ui::TButton BtnPunktenurRasse{&GBEinzel, "BtnPunktenurRasse"};
-  ui::TRadioButton RBGesamtleistung{&GBEinzel, "RBGesamtleistung"};
-  ui::TRadioButton RBDurchschnitt{&GBEinzel, "RBDurchschnitt"};
+  ui::TPanel PnlLeistung{&GBEinzel, "PnlLeistung"};
+  ui::TRadioButton RBGesamtleistung{&PnlLeistung, "RBGesamtleistung"};
+  ui::TRadioButton RBDurchschnitt{&PnlLeistung, "RBDurchschnitt"};
   ui::TButton BtnPunkte_Gesamtleistung{&GBEinzel, "BtnPunkte_Gesamtleistung"};
   ui::TEdit EdAnzeige{&GBEinzel, "EdAnzeige"};
   ui::TLabel LMindestpunkte{&GBEinzel, "LMindestpunkte"};
   ui::TEdit EdMindestpunkte{&GBEinzel, "EdMindestpunkte"};
-  ui::TRadioButton RBAbsolut{&GBEinzel, "RBAbsolut"};
-  ui::TRadioButton RBGRF{&GBEinzel, "RBGRF"};
+  ui::TGroupBox GBSortierung{&GBEinzel, "GBSortierung"};
+  ui::TRadioButton RBAbsolut{&GBSortierung, "RBAbsolut"};
+  ui::TRadioButton RBGRF{&GBSortierung, "RBGRF"};
   ui::TButton BtnVPunktespiegel{&GBEinzel, "BtnVPunktespiegel"};
   ui::TButton BtnDPunktespiegel{&GBEinzel, "BtnDPunktespiegel"};
 

@@ -137,5 +137,35 @@ TEST_F(PointsWindowTest, PassesFromTheWindowAndTheProposalList) {
   });
 }
 
+// The defaults on opening are "Senioren", "Jungtiere" and "Gesamtleistung", each a choice of its
+// own: a breed-and-colour pass (which selects "Gesamtleistung") still counts young animals only,
+// and the proposal list's header names that mode.
+TEST_F(PointsWindowTest, JungtiereStaysChosenThroughABreedPass) {
+  AddExhibitor(1);
+  int posnr = 0;
+  for (const auto& [code, points] : std::vector<std::pair<std::string, int>>{{"1", 93}, {"3", 92}, {"2", 97}, {"4", 96}}) {
+    kwtest::TAnimal a;
+    a.posnr = ++posnr;
+    a.code = code;
+    a.points = points;
+    Add(a);
+  }
+  In([&] {
+    EXPECT_TRUE(window.RBSenioren.Checked());
+    EXPECT_TRUE(window.RBEinzelJung.Checked());
+    EXPECT_TRUE(window.RBGesamtleistung.Checked());
+    EXPECT_TRUE(window.RBAbsolut.Checked());
+    driver.Type(window.EdAnzahltiere, "2");
+    Note("Punktetabelle ist aufgebaut - Punkte-Liste Einzelmeister kann angewählt werden");
+    driver.Click(window.BtnPunkteRasseundFarbe);
+    EXPECT_TRUE(window.RBEinzelJung.Checked());
+    EXPECT_EQ(Value("select PUNKTETIERE from PUNKTE"), "185");  // 93 + 92; with the old animals 97 + 96
+    driver.Click(window.BtnVPunktespiegel);
+    const auto texts = PageTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "1:2 Jungtiere"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "1:Senioren"), texts.end());
+  });
+}
+
 }  // namespace
 }  // namespace kw

@@ -118,9 +118,12 @@ struct TPrizeMoney::TWrites {
                                          "KEY1_AUSNR = :a and KEY1_POSNR = :p")),
         totals(executor.Prepare(kAliasShow,
                                 "update AUSKOPF set PREISGELD = cast(:g as float), TVKGELD = cast(:t as float), "
-                                "PREISUNDTVKGELD = cast(:s as float), BETRAGALPHA = :w, SACHESTATTE = :e "
-                                "where AUSNR = :a")) {}
-  std::unique_ptr<TSqlStatement> animals, animal, replaced_animal, totals;
+                                "PREISUNDTVKGELD = cast(:s as float), BETRAGALPHA = :w where AUSNR = :a")),
+        totals_with_award(executor.Prepare(kAliasShow,
+                                           "update AUSKOPF set PREISGELD = cast(:g as float), TVKGELD = cast(:t as "
+                                           "float), PREISUNDTVKGELD = cast(:s as float), BETRAGALPHA = :w, "
+                                           "SACHESTATTE = :e where AUSNR = :a")) {}
+  std::unique_ptr<TSqlStatement> animals, animal, replaced_animal, totals, totals_with_award;
 };
 
 TExhibitorMoney TPrizeMoney::Calculate(int ausnr, const std::string& award, const TPrizeValues& values,
@@ -146,16 +149,22 @@ TExhibitorMoney TPrizeMoney::Calculate(int ausnr, const std::string& award, cons
     else if (value != 0 || rtl::Trim(animal.at(5)) != "0")  // most animals win nothing and hold 0 already
       writes.animal->Execute({key[0], key[1], key[2]});
     const int price = IntOf(animal.at(3));
-    if (price != 0 && animal.at(4) == "J") money.sale_proceeds += SaleProceeds(price, commission);
+    if (price > 0 && animal.at(4) == "J") money.sale_proceeds += SaleProceeds(price, commission);
   }
   money.total = money.prize_money + money.sale_proceeds;
   money.words = AmountInWords(money.total);
-  writes.totals->Execute({{"g", FloatLiteral(money.prize_money)},
-                          {"t", FloatLiteral(money.sale_proceeds)},
-                          {"s", FloatLiteral(money.total)},
-                          {"w", money.words},
-                          {"e", money.award},
-                          {"a", number}});
+  // The award is written only where an "E" gave way to it: an unset one stays unset.
+  TSqlParams totals = {{"g", FloatLiteral(money.prize_money)},
+                       {"t", FloatLiteral(money.sale_proceeds)},
+                       {"s", FloatLiteral(money.total)},
+                       {"w", money.words},
+                       {"a", number}};
+  if (money.award != award) {
+    totals.push_back({"e", money.award});
+    writes.totals_with_award->Execute(totals);
+  } else {
+    writes.totals->Execute(totals);
+  }
   return money;
 }
 

@@ -122,6 +122,26 @@ TEST_F(PrizeMoneyTest, CalculatesEveryExhibitorAndReplacesOneE) {
   EXPECT_EQ(Value("select count(*) from AUSPOS where PREIS = 'E'"), "1");
 }
 
+TEST_F(PrizeMoneyTest, TheAwardIsWrittenOnlyWhereAnEGaveWayToIt) {
+  AddExhibitor(1, 0, "J");
+  AddExhibitor(2);
+  Run("update AUSKOPF set SACHESTATTE = null where AUSNR = 2");
+  for (int ausnr : {1, 2}) {
+    kwtest::TAnimal a;
+    a.ausnr = ausnr;
+    a.posnr = 1;
+    a.prize = "Z";
+    Add(a);
+  }
+  // Exhibitor 2's form is saved with a medal while the run is at exhibitor 1: the run, which
+  // replaces no E of his, must not write back the unset award it read at its start.
+  TPrizeMoney(Executor()).Run([&](int ausnr) {
+    if (ausnr == 1) Run("update AUSKOPF set SACHESTATTE = 'J' where AUSNR = 2");
+  });
+  EXPECT_EQ(Value("select SACHESTATTE from AUSKOPF where AUSNR = 1"), "J");
+  EXPECT_EQ(Value("select SACHESTATTE from AUSKOPF where AUSNR = 2"), "J");
+}
+
 TEST_F(PrizeMoneyTest, AFailureAtAnyWriteLeavesTheShowAsItWas) {
   Run("update KONDA2 set WERT1 = 3");
   AddExhibitor(1, 0, "J");

@@ -51,16 +51,20 @@ TFBewertPG::TFBewertPG(TSqlExecutor& executor) : ui::TForm("FBewertPG"), money_(
   RBohneBV.SetCaption("keine Banküberweisung");
   BtnVPreisgeldListe.SetCaption("Vorschau");
   BtnDPreisgeldListe.SetCaption("Druck");
+  PnlReihenfolge.SetLayoutKind(ui::lkGrid);
+  PnlZahlart.SetLayoutKind(ui::lkGrid);
   PlaceAt(LAufsteigend, 0, 0);
-  PlaceAt(RBAusNr, 0, 1);
-  PlaceAt(RBAlpha, 0, 2);
+  PlaceAt(RBAusNr, 0, 0);
+  PlaceAt(RBAlpha, 0, 1);
+  PlaceAt(PnlReihenfolge, 0, 1, 0, 3);
   PlaceAt(LVon, 1, 0);
   PlaceAt(EdAusnr_von, 1, 1, 60);
   PlaceAt(LBis, 1, 2);
   PlaceAt(EdAusnr_bis, 1, 3, 60);
-  PlaceAt(RBAlle, 2, 0);
-  PlaceAt(RBmitBV, 2, 1);
-  PlaceAt(RBohneBV, 2, 2);
+  PlaceAt(RBAlle, 0, 0);
+  PlaceAt(RBmitBV, 0, 1);
+  PlaceAt(RBohneBV, 0, 2);
+  PlaceAt(PnlZahlart, 2, 0, 0, 4);
   PlaceAt(BtnVPreisgeldListe, 3, 0);
   PlaceAt(BtnDPreisgeldListe, 3, 1);
 

@@ -37,15 +37,18 @@ class TFBewertPG : public ui::TForm {
 
   ui::TGroupBox GBListe{this, "GBListe"};
   ui::TLabel LAufsteigend{&GBListe, "LAufsteigend"};
-  ui::TRadioButton RBAusNr{&GBListe, "RBAusNr"};
-  ui::TRadioButton RBAlpha{&GBListe, "RBAlpha"};
+  // The order and the payment filter are two choices, each a group of its own.
+  ui::TPanel PnlReihenfolge{&GBListe, "PnlReihenfolge"};
+  ui::TRadioButton RBAusNr{&PnlReihenfolge, "RBAusNr"};
+  ui::TRadioButton RBAlpha{&PnlReihenfolge, "RBAlpha"};
   ui::TLabel LVon{&GBListe, "LVon"};
   ui::TEdit EdAusnr_von{&GBListe, "EdAusnr_von"};
   ui::TLabel LBis{&GBListe, "LBis"};
   ui::TEdit EdAusnr_bis{&GBListe, "EdAusnr_bis"};
-  ui::TRadioButton RBAlle{&GBListe, "RBAlle"};
-  ui::TRadioButton RBmitBV{&GBListe, "RBmitBV"};
-  ui::TRadioButton RBohneBV{&GBListe, "RBohneBV"};
+  ui::TPanel PnlZahlart{&GBListe, "PnlZahlart"};
+  ui::TRadioButton RBAlle{&PnlZahlart, "RBAlle"};
+  ui::TRadioButton RBmitBV{&PnlZahlart, "RBmitBV"};
+  ui::TRadioButton RBohneBV{&PnlZahlart, "RBohneBV"};
   ui::TButton BtnVPreisgeldListe{&GBListe, "BtnVPreisgeldListe"};
   ui::TButton BtnDPreisgeldListe{&GBListe, "BtnDPreisgeldListe"};
 

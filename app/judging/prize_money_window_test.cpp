@@ -117,6 +117,29 @@ TEST_F(PrizeMoneyWindowTest, CalculateOnceAndTheLists) {
   EXPECT_EQ(Value("select BETRAGALPHA from AUSKOPF where AUSNR = 3"), "NULL");
 }
 
+// Order and payment filter are two choices: "Namen" after "Banküberweisung = B" keeps the filter,
+// so the list by name holds only those paying by bank transfer.
+TEST_F(PrizeMoneyWindowTest, TotalsByNameForBankTransferOnly) {
+  AddExhibitor(1, 0, "N", "B");
+  AddExhibitor(2, 0, "N", "S");
+  AddExhibitor(3, 0, "N", "B");
+  Run("update AUSKOPF set NAME = 'Zeisig' where AUSNR = 1");
+  Run("update AUSKOPF set NAME = 'Amsel' where AUSNR = 2");
+  Run("update AUSKOPF set NAME = 'Meise' where AUSNR = 3");
+  In([&] {
+    EXPECT_TRUE(window.RBAusNr.Checked());
+    EXPECT_TRUE(window.RBAlle.Checked());
+    driver.Click(window.RBmitBV);
+    driver.Click(window.RBAlpha);
+    EXPECT_TRUE(window.RBmitBV.Checked());
+    driver.Click(window.BtnVPreisgeldListe);
+    std::vector<std::string> names;
+    for (const std::string& t : PageTexts(0))
+      if (t.find(" Vorname") != std::string::npos) names.push_back(t);
+    EXPECT_EQ(names, (std::vector<std::string>{"Meise Vorname", "Zeisig Vorname"}));
+  });
+}
+
 TEST_F(PrizeMoneyWindowTest, NachzahlungAndAFailedCalculation) {
   Show();
   Run("update AUSKOPF set STANDGELD_ERR = 20000 where AUSNR = 1");

@@ -173,7 +173,14 @@ TFBewErf::~TFBewErf() {
 
 bool TFBewErf::Ending() const { return FocusingControl() == &BtnEnde; }
 
-void TFBewErf::ShowJudgedCount() { EdErfasst.SetText(std::to_string(judged_)); }
+void TFBewErf::ShowJudgedCount() {
+  // Counted afresh each time: rows judged, reset or deleted elsewhere count as they are stored.
+  try {
+    EdErfasst.SetText(std::to_string(store_.JudgedCount()));
+  } catch (const std::exception& error) {
+    ShowJudgingError(error);
+  }
+}
 
 void TFBewErf::FormShow() {
   for (int block = 0; block < 3; ++block)
@@ -184,8 +191,6 @@ void TFBewErf::FormShow() {
   MaskeLeeren();
   try {
     PreiseLaden();
-    // Counted once per showing; each save then tells how the count changes.
-    judged_ = store_.JudgedCount();
   } catch (const std::exception& error) {
     ShowJudgingError(error);
   }
@@ -355,7 +360,7 @@ bool TFBewErf::BewertungSchreiben() {
   score.prize_number = FPreisNr;
   score.flag = StoredFlag(EdFKl.Text());
   try {
-    judged_ += store_.Save(score);
+    store_.Save(score);
   } catch (const std::exception& error) {
     // Nothing of this cage is stored: the line stays on it for another try.
     ShowJudgingNote({"Die Bewertung für Käfig-Nr. " + std::to_string(score.cage) + rtl::TrimRight(score.letter) +

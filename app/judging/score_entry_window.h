@@ -113,7 +113,6 @@ class TFBewErf : public ui::TForm {
   TScoreStore store_;
   TScorePrizeTable prizes_;
   std::vector<TCageRow> rows_;  // the list as loaded, for the letters as stored
-  int judged_ = 0;
   TFHilfe_Bewerf help_;
 };
 

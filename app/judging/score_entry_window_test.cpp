@@ -130,6 +130,24 @@ TEST_F(ScoreEntryWindowTest, AListIsTypedCageByCage) {
   });
 }
 
+TEST_F(ScoreEntryWindowTest, TheJudgedCountIsWhatIsStored) {
+  AddCages(3);
+  Run("update AUSPOS set NOTE = 'sg' where KEY3_KAEFIGNR = 3");
+  In([&] {
+    EXPECT_EQ(window.EdErfasst.Text(), "1");
+    Range(1, 1);
+    // Cage 2 is judged elsewhere while cage 1 is typed here.
+    Run("update AUSPOS set NOTE = 'g ' where KEY3_KAEFIGNR = 2");
+    Result("5");
+    EXPECT_EQ(window.EdErfasst.Text(), "3");
+    Run("delete from AUSPOS where KEY3_KAEFIGNR = 3");
+    driver.Click(window.BtnFertig);
+    EXPECT_EQ(window.EdErfasst.Text(), "2");
+    ExpectNote({"Für alle Käfig-Nummern sind die Bewertungen erfasst"});
+    driver.Click(window.BtnEnde);
+  });
+}
+
 TEST_F(ScoreEntryWindowTest, LettersThatOverfillARangeAreRefusedAndEndListsOpenCages) {
   AddCages(59);
   kwtest::TAnimal a;

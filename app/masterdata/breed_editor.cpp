@@ -377,13 +377,6 @@ void TFRasseFarbe::BtnAbbrechenClick() {
 
 void TFRasseFarbe::BtnEndeClick() { Close(); }
 
-void TFRasseFarbe::FormCloseQuery(bool& can_close) {
-  // The closing is on hold while the refusal is shown, so that the message box's own modal
-  // loop does not ask this window to close once more.
-  const ui::TModalResult result = ModalResult();
-  SetModalResult(ui::mrNone);
-  can_close = BreedHasColour();
-  if (can_close) SetModalResult(result);
-}
+void TFRasseFarbe::FormCloseQuery(bool& can_close) { can_close = BreedHasColour(); }
 
 }  // namespace kw

@@ -58,6 +58,8 @@ const std::vector<std::string>& SqlLines() {
 
 constexpr double kWidth = 718;
 constexpr double kRight = 440;
+// Where the values of the head's right column begin: clear of its longest caption.
+constexpr double kValue = 100;
 
 std::int64_t Cents(double value) { return std::llround(value * 100.0); }
 
@@ -102,7 +104,8 @@ void TFBBogen::BuildBands() {
   for (size_t i = 0; i < 5; ++i)
     Expr(header, "QRLRekltext" + std::to_string(i + 1), [this, i] { return texts_.reklamation[i]; }, kRight,
          56 + 16.0 * static_cast<double>(i), kWidth - kRight, {9});
-  header.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { ++FSeite; };
+  // A page that the next exhibitor's head opens is his first page, whatever the count stood at.
+  header.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { FSeite = kopf_offen_ ? 1 : FSeite + 1; };
 
   auto titles = [&](rpt::TQRCustomBand& band, bool strong) {
     const TStyle style{10, strong};
@@ -125,23 +128,31 @@ void TFBBogen::BuildBands() {
   head.SetForceNewPage(true);
   head.SetHeight(140);
   Expr(head, "QRLAbsender", [this] { return texts_.absender; }, 0, 0, 420, {9});
-  Expr(head, "QRLName", [this] { return name_line_; }, 0, 22, 420, {12});
+  Expr(head, "QRLName", [this] { return name_line_; }, 0, 22, 420, {12}).SetFitFloor(8);
   Expr(head, "QRStrasse", field("STRASSE"), 0, 42, 420, {12});
   Expr(head, "QRPlzOrt", [this] { return Field("PLZ") + " " + Field("ORT"); }, 0, 62, 420, {12});
   Expr(head, "QRLLand", [this] { return country_; }, 0, 82, 420, {12});
   const char* captions[] = {"Registrier-Nr.:", "TelefonNr.:", "E-Mail:", "Bankname:", "IBAN:"};
   for (int i = 0; i < 5; ++i) Label(head, std::string("QRLCaption") + std::to_string(i + 1), captions[i], kRight, 16.0 * i, 92);
-  Expr(head, "QRRegvetnr", field("REGVETNR"), kRight + 84, 0, kWidth - kRight - 96);
-  Expr(head, "QRTelefon", field("TELEFON"), kRight + 84, 16, kWidth - kRight - 96);
-  Expr(head, "QREmail", field("EMAIL"), kRight + 84, 32, kWidth - kRight - 96);
-  Expr(head, "QRBankname", [this] { return bank_data_ ? Field("BANKNAME") : ""; }, kRight + 84, 48, kWidth - kRight - 96);
-  Expr(head, "QRLIban", [this] { return bank_data_ ? iban_text_ : ""; }, kRight + 84, 64, kWidth - kRight - 96);
-  Expr(head, "QRLBic", [this] { return bank_data_ ? bic_ : ""; }, kRight + 84, 80, kWidth - kRight - 96);
+  Expr(head, "QRRegvetnr", field("REGVETNR"), kRight + kValue, 0, kWidth - kRight - kValue);
+  Expr(head, "QRTelefon", field("TELEFON"), kRight + kValue, 16, kWidth - kRight - kValue);
+  // An address of 40 characters or a long bank name prints smaller rather than into the margin.
+  Expr(head, "QREmail", field("EMAIL"), kRight + kValue, 32, kWidth - kRight - kValue).SetFitFloor(6);
+  Expr(head, "QRBankname", [this] { return bank_data_ ? Field("BANKNAME") : ""; }, kRight + kValue, 48,
+       kWidth - kRight - kValue)
+      .SetFitFloor(6);
+  Expr(head, "QRLIban", [this] { return bank_data_ ? iban_text_ : ""; }, kRight + kValue, 64, kWidth - kRight - kValue)
+      .SetFitFloor(6);
+  Expr(head, "QRLBic", [this] { return bank_data_ ? bic_ : ""; }, kRight + kValue, 80, kWidth - kRight - kValue);
   Expr(head, "QRLSachestatte", [this] { return AwardText(Field("SACHESTATTE")); }, kRight, 96, kWidth - kRight, {9});
   Expr(head, "QRLLV", [this] { return paper::Integer(SQLBBogen, "VER_NR") > 0 ? "LV:" : ""; }, kRight, 116, 30);
   Expr(head, "QRLVerName", [this] { return paper::Integer(SQLBBogen, "VER_NR") > 0 ? Field("VER_NAME") : ""; },
        kRight + 30, 116, kWidth - kRight - 30, bold);
-  head.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { Kopf(); };
+  head.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
+    Kopf();
+    kopf_offen_ = true;
+  };
+  head.AfterPrint = [this](rpt::TQRCustomBand&, bool) { kopf_offen_ = false; };
   rpt::TQRChildBand& columns = QRBBogen.AddChildBand("QRBdSpalten", head);
   titles(columns, true);
 
@@ -317,6 +328,7 @@ bool TFBBogen::Ausgeben(const TExhibitorRange& range, const std::string& conditi
   donations_ = store_.DonationLines(range.von, range.bis);
   championships_ = store_.ChampionshipLines(range.von, range.bis);
   FSeite = 0;
+  kopf_offen_ = false;
   SQLBBogen.Close();
   SQLBBogen.SQL().Set(kConditionLine, condition);
   return RunExhibitorRangeReport(QRBBogen, SQLBBogen, range, output, on_empty);

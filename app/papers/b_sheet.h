@@ -57,6 +57,8 @@ class TFBBogen {
   std::map<int, std::vector<std::string>> donations_;
   std::map<int, std::vector<std::string>> championships_;
   int FSeite = 0;
+  // The exhibitor's head is due: the page now starting is his first.
+  bool kopf_offen_ = false;
   std::int64_t stand_fee_cents_ = 0;
   double FEndsumme = 0;
   int FSummePunkte = 0;

@@ -1,9 +1,11 @@
 #include "app/papers/b_sheet.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "platform/report/layout_check.h"
 #include "platform/report/rtf.h"
 #include "platform/rtl/paths.h"
 
@@ -107,6 +109,32 @@ TEST_F(BSheetContentTest, HeadFeesAndPages) {
   for (const rpt::TBandPlacement& band : pages[1].bands) second_titles += band.band == "QRBdChHeader";
   EXPECT_EQ(second_titles, 1);
   EXPECT_TRUE(Has(pages[1], "Pos"));
+}
+
+TEST_F(BSheetContentTest, ASecondExhibitorWithLongTextsStartsWithHisHeadAndKeepsTheLayout) {
+  AddLongExhibitor(21);
+  menu.CBBankdaten.SetChecked(true);
+  menu.CBBewertung.SetChecked(true);
+  menu.CBGutschein.SetChecked(true);
+  InMenu([&] {
+    driver.Type(menu.EdAusNr_von, "20");
+    driver.Type(menu.EdAusNr_bis, "21");
+    driver.Click(menu.BtnBBogenVorschau);
+  });
+  const std::vector<rpt::TPage>& pages = host.Pages();
+  ASSERT_GE(pages.size(), 3u);
+  // Titles above the address block belong only to an exhibitor's later pages.
+  for (const rpt::TPage& page : pages) {
+    bool head = false, continuation = false;
+    for (const rpt::TBandPlacement& band : page.bands) {
+      head = head || band.band == "QRBdKopf";
+      continuation = continuation || band.band == "QRBdChHeader";
+    }
+    EXPECT_FALSE(head && continuation) << "page " << page.number;
+  }
+  EXPECT_TRUE(Has(pages.back(), "Dr. med. vet. Müller-Lüdenscheidt-Großhäuser Hans-Jürgen Maximilian Ödönä"))
+      << PageText(pages.back());
+  EXPECT_THAT(rpt::CheckLayout(pages, bbogen.QRBBogen.LayoutAllowances()), ::testing::IsEmpty());
 }
 
 TEST_F(BSheetContentTest, WholeIbanClubVoucherAndJudging) {

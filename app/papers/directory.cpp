@@ -74,11 +74,12 @@ TFAusver::TFAusver(TSqlExecutor& executor) : TAusverBase(executor, "QRAusver", k
   rpt::TQRBand& detail = QRAusver.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(22);
   Expr(detail, "QRAusnr", [this] { return Field("AUSNR"); }, 0, 0, 52, {12, false, rpt::taRightJustify});
-  Expr(detail, "QRLName", [this] { return Field("NAME") + " " + Field("VORNAME"); }, 60, 2, 205, {10});
+  // A name and first name of 30 characters each print smaller, not into the address.
+  Expr(detail, "QRLName", [this] { return Field("NAME") + " " + Field("VORNAME"); }, 60, 2, 205, {10}).SetFitFloor(6);
   Expr(detail, "QRLAdresse", [this] {
     return Field("STRASSE") + ", " + Field("PLZ") + " " + Field("ORT") + " " + Field("LAND") + ", Tel: " +
            Field("TELEFON") + FRassen;
-  }, 269, 0, 449, {12});
+  }, 269, 0, 449, {12}).SetFitFloor(8);  // with all the exhibitor's breeds it may need more lines
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { ReadBreeds(); };
   AddPageFooter();
   if (!FAusver) FAusver = this;

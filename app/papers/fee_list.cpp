@@ -126,7 +126,8 @@ void TFEinzahlListe::BuildBands() {
   line.SetHeight(18);
   Expr(line, "QRAusnr", text("AUSNR"), 0, 0, 40, right);
   Expr(line, "QRName", [this] { return paper::Text(SQLEinzahlListe, "NAME") + " " + paper::Text(SQLEinzahlListe, "VORNAME"); },
-       48, 0, 200, {9});
+       48, 0, 200, {9})
+      .SetFitFloor(6);  // a name and first name of 30 characters each print smaller, not over the IBAN
   Expr(line, "QRIban", text("IBAN"), 252, 0, 170, {9});
   Expr(line, "QRZahlart", text("ZAHLART"), 426, 0, 14, {9});
   Expr(line, "QRStandgeldPos", [this] { return Amount(Cents("STANDGELD_POS")); }, kColumn[0], 0, kAmountWidth, right);

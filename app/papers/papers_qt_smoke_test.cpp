@@ -1,5 +1,6 @@
 // The papers' windows under Qt's offscreen platform, saved as PNGs into the snapshot folder, and
 // one B-sheet page and one ring-card page as PDF (read back with pdftotext) and PNG.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "app/papers/papers_test_support.h"
 #include "app/papers/text_blocks.h"
+#include "platform/report/layout_check.h"
 #include "platform/testing/snapshots.h"
 
 #ifdef KW_HAVE_QT
@@ -88,6 +90,33 @@ TEST_F(PapersQtSmokeTest, BSheetAndRingCardPagesAsPdfAndPng) {
     for (const char* expected : paper.expected)
       EXPECT_NE(text.find(expected), std::string::npos) << paper.name << ": " << expected << "\n" << text;
   }
+}
+
+// The second exhibitor's first B-sheet page and his ring card with the longest texts, measured
+// with the printed fonts, checked and saved as PNGs to be looked at.
+TEST_F(PapersQtSmokeTest, LongTextsWithThePrintedFonts) {
+  const std::filesystem::path dir = SnapshotFolder(KW_SNAPSHOT_DIR);
+  qtfe::TQtFrontEnd front_end;
+  const auto metrics = std::make_shared<qtfe::TQtFontMetrics>();
+  bbogen.QRBBogen.SetFontMetrics(metrics);
+  ringkarte.QRRingkarte.SetFontMetrics(metrics);
+  Add(TExhibitor{.ausnr = 20});
+  for (int i = 1; i <= 40; ++i) Add(TAnimal{.ausnr = 20, .posnr = i, .cage = 100 + i, .fee = 1.5});
+  AddLongExhibitor(21);
+  menu.CBBankdaten.SetChecked(true);
+  menu.CBBewertung.SetChecked(true);
+  menu.CBGutschein.SetChecked(true);
+  ASSERT_TRUE(bbogen.Ausgeben({20, 21}, "", rpt::TReportOutput::kPreview, [] {}));
+  EXPECT_THAT(rpt::CheckLayout(host.Pages(), bbogen.QRBBogen.LayoutAllowances()), ::testing::IsEmpty());
+  const rpt::TPage* second = nullptr;
+  for (const rpt::TPage& page : host.Pages())
+    for (const rpt::TBandPlacement& band : page.bands)
+      if (band.band == "QRBdKopf") second = &page;
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(qtfe::SaveReportPagePng(*second, (dir / "QRBBogen_zweiter_Aussteller.png").string()));
+  ASSERT_TRUE(ringkarte.Ausgeben({21, 21}, "", rpt::TReportOutput::kPreview, [] {}));
+  EXPECT_THAT(rpt::CheckLayout(host.Pages(), ringkarte.QRRingkarte.LayoutAllowances()), ::testing::IsEmpty());
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().at(0), (dir / "QRRingkarte_lang.png").string()));
 }
 #endif
 

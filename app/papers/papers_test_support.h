@@ -84,6 +84,24 @@ class TPapersSuite : public ::testing::Test {
                         {"c", std::to_string(a.cage)}, {"gr", a.group}, {"ra", a.breed}, {"fa", a.colour},
                         {"rt", a.breed_text}, {"ft", a.colour_text}, {"fee", Num(a.fee)}});
   }
+  // An exhibitor whose texts are as long as their columns hold, with umlauts: title, names,
+  // street, place, e-mail, bank and club, and three animals of 40-character breed and colour
+  // texts with five-digit cages, the highest fees, points, prize and sale price.
+  void AddLongExhibitor(int ausnr) {
+    Add(TExhibitor{.ausnr = ausnr, .name = "Müller-Lüdenscheidt-Großhäuser",
+                   .vorname = "Hans-Jürgen Maximilian Ödönä", .iban = "DE89370400440532013000", .ver_nr = 7, .katalog = 5});
+    Run("insert into VEREINE (VER_NR, VER_NAME) values (7, 'Geflügelzuchtverein Großkrähwü')");
+    Run("update AUSKOPF set TITEL = 'Dr. med. vet.', STRASSE = 'Königsbrücker Landstraße 1234', PLZ = '01109', "
+        "ORT = 'Dresden-Weißer Hirsch Süd', TELEFON = '0351 123456789', "
+        "EMAIL = 'hans-juergen.mueller-luedenscheidt@züchter', BANKNAME = 'Ostsächsische Sparkasse Dresde', "
+        "SACHESTATTE = 'B', REGVETNR = '276 14 612 0001' where AUSNR = " + std::to_string(ausnr));
+    for (int i = 1; i <= 3; ++i)
+      Add(TAnimal{.ausnr = ausnr, .posnr = i, .geschlecht = i == 3 ? "S" : "4", .cage = 29990 + i, .breed = "040",
+                  .breed_text = "Thüringer Zwerg-Barthühner goldbraun wei",
+                  .colour_text = "Millefleurs blau-weiß gescheckt gesäumt", .fee = 12345.5});
+    Run("update AUSPOS set VK_PREIS = 9999, PUNKTE = 97, NOTE = 'hv', PREIS = 'VHGWB' where KEY1_AUSNR = " +
+        std::to_string(ausnr));
+  }
   static std::string Num(double value) {
     return rtl::FloatToStr(value);
   }

@@ -65,9 +65,11 @@ void CardHead(rpt::TQRCustomBand& band, const std::string& prefix, const std::st
   Label(band, prefix + "MeldeNr", "Melde-Nr.:", 480, top + 2, 100, {14, false, rpt::taRightJustify});
   paper::Frame(band, prefix + "ShAusnr", 590, top, 100, 30);
   Expr(band, prefix + "Ausnr", std::move(number), 592, top + 4, 96, {14, true, rpt::taCenter});
-  Expr(band, prefix + "Name", std::move(name), 220, top + 40, 260, {10, true});
-  Expr(band, prefix + "Strasse", std::move(street), 220, top + 56, 260, {10, true});
-  Expr(band, prefix + "Ort", std::move(town), 220, top + 72, 260, {10, true});
+  // The address reaches to the registration box; a name line of title, name and first name up
+  // to 77 characters prints smaller rather than into it.
+  Expr(band, prefix + "Name", std::move(name), 220, top + 40, 316, {10, true}).SetFitFloor(6);
+  Expr(band, prefix + "Strasse", std::move(street), 220, top + 56, 316, {10, true}).SetFitFloor(6);
+  Expr(band, prefix + "Ort", std::move(town), 220, top + 72, 316, {10, true}).SetFitFloor(6);
   paper::Frame(band, prefix + "ShRegvet", 540, top + 40, 170, 26);
   Expr(band, prefix + "Regvetnr", std::move(regvetnr), 542, top + 44, 166, {10, false, rpt::taCenter});
   Label(band, prefix + "LRegvet", "Registrierungs-Nummer", 540, top + 68, 170, {8, false, rpt::taCenter});
@@ -164,11 +166,12 @@ void TFRingkarte::BuildBands() {
     const double top = kSlotTop + kSlotHeight * static_cast<double>(i % 10);
     const std::string n = std::to_string(i + 1);
     for (size_t c = 0; c + 1 < std::size(kCell); ++c)
-      paper::Frame(footer, "QRShSlot" + n + "_" + std::to_string(c), left + kCell[c], top, kCell[c + 1] - kCell[c],
-                   kSlotHeight);
+      slot_cells_[i][c] = &paper::Frame(footer, "QRShSlot" + n + "_" + std::to_string(c), left + kCell[c], top,
+                                        kCell[c + 1] - kCell[c], kSlotHeight);
     slot_cage_[i] = &Label(footer, "QRLSlotNr" + n, "", left + 2, top + 3, 44, {10, false, rpt::taRightJustify});
     slot_letter_[i] = &Label(footer, "QRLSlotBuchst" + n, "", left + 48, top + 3, 14);
     slot_sex_[i] = &Label(footer, "QRLSlotGeschl" + n, "", left + kCell[1] + 3, top + 3, 200, {9});
+    slot_sex_[i]->SetFitFloor(6);
   }
   const double below = kSlotTop + 10 * kSlotHeight + 8;
   Label(footer, "QRLText1",
@@ -186,6 +189,12 @@ void TFRingkarte::BuildBands() {
       slot_letter_[i]->SetCaption(slot.letter);
       slot_sex_[i]->SetCaption(slot.sex);
       slot_sex_[i]->Font().bold = slot.bold;
+      // A breed heading spans the first three cells of its row, open like the first card's
+      // heading line, so that a long breed text crosses no cell wall.
+      const double left = i < 10 ? 0 : kColumn;
+      slot_sex_[i]->SetLeft(left + (slot.bold ? 3 : kCell[1] + 3));
+      slot_sex_[i]->SetWidth(slot.bold ? kCell[3] - 6 : 200);
+      for (size_t c = 0; c < 3; ++c) slot_cells_[i][c]->SetEnabled(!slot.bold);
     }
   };
 }

@@ -52,6 +52,8 @@ class TFRingkarte {
   std::string number_, name_, street_, town_, regvetnr_;
   rpt::TQRRichText* text_ = nullptr;
   std::array<rpt::TQRLabel*, TRingCardSlots::kSlots> slot_cage_{}, slot_letter_{}, slot_sex_{};
+  // The cells of each slot, left to right.
+  std::array<std::array<rpt::TQRShape*, 5>, TRingCardSlots::kSlots> slot_cells_{};
 };
 
 inline TFRingkarte* FRingkarte = nullptr;

@@ -189,7 +189,7 @@ void TFTvkDirekt::BtnSuchenClick() {
   try {
     const std::optional<TSaleAnimal> animal = store_.Animal(*cage);
     if (!animal) return RefuseCage("diese Käfig-Nummer gibt es nicht");
-    if (animal->price == 0) return RefuseCage("dieses Tier ist unverkäuflich");
+    if (!animal->ForSale()) return RefuseCage("dieses Tier ist unverkäuflich");
     ShowAnimal(*animal);
     if (animal->sold != "J") {
       EdName.SetFocus();

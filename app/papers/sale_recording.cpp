@@ -143,7 +143,7 @@ void TFTvkErf::BtnSuchen_AendClick() {
   if (!cage) return;
   const std::optional<TSaleAnimal> animal = Find(*cage);
   if (!animal) return;
-  if (animal->price == 0) {
+  if (!animal->ForSale()) {
     ShowNR({"Tier ist unverkäuflich"});
     Clear();
     return;
@@ -187,6 +187,10 @@ void TFTvkErf::BtnNachVKPreisOKClick() {
   if (!rtl::TryStrToInt(EdNachVkPreis.Text(), price)) {
     ShowNR({"'" + EdNachVkPreis.Text() + "' ist kein gültiger Integerwert"});
     return;
+  }
+  if (price < 0) {
+    ShowNR({kNegativePrice});
+    return EdNachVkPreis.SetFocus();
   }
   try {
     store_.SetPrice(*cage, price);

@@ -52,7 +52,7 @@ TSaleOutcome TSaleStore::Sell(const TCage& cage, const TSaleBuyer& buyer, std::o
   TTransactionGuard guard(executor_, "DB");
   const std::optional<TSaleAnimal> animal = Animal(cage);
   if (!animal) return TSaleOutcome::kUnknownCage;
-  if (animal->price == 0) return TSaleOutcome::kNotForSale;
+  if (!animal->ForSale()) return TSaleOutcome::kNotForSale;
   std::optional<TSaleBuyer> existing = BuyerOf(cage);
   if (found) *found = existing;
   if (animal->sold == "J") return TSaleOutcome::kAlreadySold;
@@ -104,7 +104,7 @@ TSaleOutcome TSaleStore::MarkSold(const TCage& cage, std::optional<TSaleBuyer>* 
   TTransactionGuard guard(executor_, "DB");
   const std::optional<TSaleAnimal> animal = Animal(cage);
   if (!animal) return TSaleOutcome::kUnknownCage;
-  if (animal->price == 0) return TSaleOutcome::kNotForSale;
+  if (!animal->ForSale()) return TSaleOutcome::kNotForSale;
   if (animal->sold == "J") {
     if (found) *found = BuyerOf(cage);
     return TSaleOutcome::kAlreadySold;
@@ -126,6 +126,7 @@ bool TSaleStore::SetSold(const TCage& cage, const std::string& flag) {
 }
 
 bool TSaleStore::SetPrice(const TCage& cage, int price) {
+  if (price < 0) throw rtl::Exception(kNegativePrice);
   TTransactionGuard guard(executor_, "DB");
   if (!Animal(cage)) return false;
   TSqlParams params = CageParams(cage);

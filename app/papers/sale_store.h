@@ -23,7 +23,13 @@ struct TSaleAnimal {
   int price = 0;       // whole euros; 0 = not for sale
   std::string sold;    // "J" or "N"
   std::string exhibitor;  // NAME kept in the animal's row
+  // Only a price above 0 is one to sell at: a negative one (from older data) would settle as a
+  // negative price and commission.
+  bool ForSale() const { return price > 0; }
 };
+
+// The refusal of a negative sale price.
+inline constexpr char kNegativePrice[] = "Der Vk-Preis darf nicht kleiner als 0 sein";
 
 struct TSaleBuyer {
   int number = 0;
@@ -64,7 +70,8 @@ class TSaleStore {
   // Writes "J" or "N" into the sold flag of an existing animal; false for an unknown cage.
   // Raises rtl::Exception for any other letter.
   bool SetSold(const TCage& cage, const std::string& flag);
-  // Writes the price of an existing animal; false for an unknown cage.
+  // Writes the price of an existing animal; false for an unknown cage. A negative price is
+  // refused with rtl::Exception.
   bool SetPrice(const TCage& cage, int price);
 
  private:

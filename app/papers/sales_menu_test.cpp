@@ -103,6 +103,8 @@ TEST_F(SalesMenuTest, NoCommissionIsPointedOutOnEveryOpening) {
 }
 
 TEST_F(SalesMenuTest, RecordingSalesOutsideTheDesk) {
+  // A negative price from older data marks no animal for sale either.
+  Run("update AUSPOS set VK_PREIS = -5 where KEY3_KAEFIGNR = 5");
   TFTvkErf recording(Executor());
   In(recording, [&] {
     driver.Type(recording.EdKaefignr, "12");
@@ -129,14 +131,19 @@ TEST_F(SalesMenuTest, RecordingSalesOutsideTheDesk) {
     driver.Type(recording.EdNachKaefigNr, "70");
     driver.Click(recording.BtnNachVkPreisSuchen);
     EXPECT_EQ(recording.LName.Caption(), "Weiß Wyandotten");
+    driver.Type(recording.EdNachVkPreis, "-5");
+    ExpectNote({"Der Vk-Preis darf nicht kleiner als 0 sein"});
+    driver.Click(recording.BtnNachVKPreisOK);
+    EXPECT_EQ(recording.ActiveControl(), &recording.EdNachVkPreis);
     driver.Type(recording.EdNachVkPreis, "15");
     driver.Click(recording.BtnNachVKPreisOK);
   });
   EXPECT_EQ(Joined("select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, VK_PREIS, VERKAUFT from AUSPOS order by KEY3_KAEFIGNR, "
                    "KEY3_KAEFIGALPHA"),
-            "5, ,0,N|12, ,25,J|12,a,30,J|40, ,1234,J|70, ,15,J");
+            "5, ,-5,N|12, ,25,J|12,a,30,J|40, ,1234,J|70, ,15,J");
   TSaleStore store(Executor());
   EXPECT_THROW(store.SetSold({70, " "}, "X"), rtl::Exception);
+  EXPECT_THROW(store.SetPrice({70, " "}, -1), rtl::Exception);
 }
 
 }  // namespace

@@ -11,25 +11,21 @@
 #include <set>
 #include <string>
 
-#include "app/masterdata/test_master_data.h"
+#include "app/program/program_test_support.h"
 #include "platform/rtl/paths.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/ui/application.h"
-#include "platform/ui/headless_driver.h"
 
 namespace kw {
 namespace {
 
-class ProgramWindowsTest : public ::testing::Test {
+class ProgramWindowsTest : public kwtest::TProgramSuite {
  protected:
   void SetUp() override {
-    ui::Application().ResetTerminated();
+    TProgramSuite::SetUp();
     driver.OnWindow("TFLogoHaupt", [&](ui::TForm&) { driver.AdvanceTime(3000); });
   }
   void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
     EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    ui::Application().ResetTerminated();
+    TProgramSuite::TearDown();
   }
   std::set<std::string> EnabledMenuButtons() {
     std::set<std::string> names;
@@ -45,13 +41,6 @@ class ProgramWindowsTest : public ::testing::Test {
     driver.ExpectWindow(window, [](ui::TForm& form) { form.Close(); });
     driver.Click(button);
   }
-
-  kwtest::TMasterDataFolder folder;
-  kwtest::ScopedTempFolder config{"kwconfig-"};
-  kwtest::ScopedEnvironmentVariable xdg{"XDG_CONFIG_HOME", config.Path()};
-  ui::THeadlessDriver driver;
-  TFVeradirad main{folder.databases};
-  TProgramWindows windows{folder.databases, main};
 };
 
 TEST_F(ProgramWindowsTest, EveryEnabledButtonOpensItsWindow) {

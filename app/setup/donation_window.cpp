@@ -69,6 +69,7 @@ TFAbwPreisgeld::~TFAbwPreisgeld() {
 
 void TFAbwPreisgeld::Neu() {
   FAbwID = 0;
+  stored_.reset();
   use_ = {};
   fields_.Reset();
 }
@@ -115,7 +116,8 @@ void TFAbwPreisgeld::BtnStiftVWClick() {
 
 void TFAbwPreisgeld::BtnSpeichernClick() {
   try {
-    TDonation d;
+    // A changed donation starts from its stored use, so that a save without a pick keeps it.
+    TDonation d = FAbwID > 0 && stored_ ? *stored_ : TDonation{};
     d.id = FAbwID;
     fields_.Read(d);
     d.name = EdAbwName.Text();
@@ -128,7 +130,7 @@ void TFAbwPreisgeld::BtnSpeichernClick() {
     if (FAbwID == 0)
       store_.Insert(d);
     else
-      store_.Update(d, use_.picked);
+      store_.Update(d, use_.picked || (stored_ && d.text != stored_->text));
   } catch (const std::exception& error) {
     // Nothing was stored; the edits stay for another try.
     return ShowWriteError(error);
@@ -142,7 +144,8 @@ void TFAbwPreisgeld::DBGrid1CellClick() {
   if (!CurrentDonationId(DBGrid1, rows_)) return;
   clicked_ = true;
   use_ = {};
-  const std::optional<TDonation> d = ClickedDonation(store_, DBGrid1, rows_);
+  stored_ = ClickedDonation(store_, DBGrid1, rows_);
+  const std::optional<TDonation>& d = stored_;
   if (!d) {
     FAbwID = 0;
     return EdAbwWert.SetFocus();

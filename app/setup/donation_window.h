@@ -3,9 +3,11 @@
 //
 // A use is chosen per donation through the use picker: a new donation saved without a pick is for
 // the seniors and for any animal ("S", "000000000"); a changed one keeps its stored youth flag,
-// key and use text unless a new use was picked for it. A failed save or delete is shown.
+// key unless a new use was picked for it; its use text is written when a use was picked or the
+// text was changed by hand. A failed save or delete is shown.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,8 @@ class TFAbwPreisgeld : public ui::TForm {
   TDonationFields fields_{EdAbwBez, EdAbwWert, EdAbwAnzahl, EdAbwPreisNrvon, EdAbwPreisNrbis};
   std::vector<TDonation> rows_;
   bool clicked_ = false;
+  // The clicked donation as stored, while it is in the edits.
+  std::optional<TDonation> stored_;
   TPickedUse use_;
 };
 

@@ -94,6 +94,11 @@ TEST_F(DonationWindowTest, AUsePerDonationAndInsertUpdateDelete) {
     driver.Type(window.EdAbwAnzahl, "4");
     driver.Click(window.BtnSpeichern);
     EXPECT_EQ(Stored(2, "ABWANZAHL, ABWTEXT, ABWABT, ABWGRUPPE"), "4|Hühner|J|030");
+    // A use text corrected by hand is saved; the use key stays.
+    driver.SelectCell(window.DBGrid1, 0, 1);
+    driver.Type(window.EdAbwText, "Hühner, nur Zwerghühner-Jugend");
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(Stored(2, "ABWTEXT, ABWABT, ABWGRUPPE"), "Hühner, nur Zwerghühner-Jugend|J|030");
     driver.SelectCell(window.DBGrid1, 0, 1);
     PickUse(window.BtnStiftVW, "BtnFreieVerfuegung");
     driver.Click(window.BtnSpeichern);

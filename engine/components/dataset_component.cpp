@@ -220,7 +220,7 @@ void TKRBDataSet::OpenCursor(bool info_query) {
     TDataSet::OpenCursor(info_query);
   } catch (...) {
     DestroyCursor();
-    if (external_cursor_ == nullptr) SetConnectionFlag(cfOpen, false);
+    SetConnectionFlag(cfOpen, false);
     throw;
   }
 }
@@ -229,12 +229,12 @@ void TKRBDataSet::CloseCursor() {
   cursor_positioned_ = false;
   TDataSet::CloseCursor();
   DestroyCursor();
-  if (external_cursor_ == nullptr) ChangeConnectionFlag(cfOpen, false);
+  ChangeConnectionFlag(cfOpen, false);
   TakePendingSessionName();
 }
 
 void TKRBDataSet::DestroyCursor() {
-  if (cursor_ != nullptr && cursor_ != external_cursor_) owned_cursor_.reset();
+  owned_cursor_.reset();
   cursor_ = nullptr;
 }
 

@@ -223,7 +223,6 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
 
   std::unique_ptr<TKRBCursor> owned_cursor_;
   TKRBCursor* cursor_ = nullptr;
-  TKRBCursor* external_cursor_ = nullptr;
   TKRBDatabase* database_ = nullptr;
   bool cursor_positioned_ = false;
   bool holds_posted_record_ = false;

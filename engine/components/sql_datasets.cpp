@@ -169,10 +169,10 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
 
 bool TKRBSQLTableDataSet::ParkCursor(TKRBResultTablePool& pool) {
   TKRBLocalCursor& c = *cursor_;
-  // Only a cursor as a fresh one would be after its opening: no projection, index order,
-  // range, callback or other dataset on it (the filter and the fields read are its statement's
-  // and go with the closing).
-  if (c.Projected || c.KeepVisibleFields || c.KeepDefinitionsOnReopen || c.OpenForOneRead || c.Exclusive ||
+  // Only a cursor as a fresh one would be after its opening: no projection (its visible fields
+  // would come back with the kept definitions), index order, range, callback or other dataset on
+  // it (the filter and the fields read are its statement's and go with the closing).
+  if (!projection_names_.empty() || c.KeepVisibleFields || c.KeepDefinitionsOnReopen || c.OpenForOneRead || c.Exclusive ||
       !c.IndexName.empty() || c.IndexID != -1 || c.HasRange() || c.FilterCallback ||
       (c.DataSet != nullptr && c.DataSet != table_.get()) || !c.IsInMemoryTable() || c.IsTemporaryTable())
     return false;
@@ -234,7 +234,7 @@ std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::s
 // columns (a stream may still be open on it): only a table in its first state is.
 [[gnu::always_inline]] inline bool ReusableAsCreated(TKRBTable& table, TKRBLocalCursor* cursor) {
   return table.Temporary() && table.Active() && cursor != nullptr && cursor->Table() != nullptr &&
-         !cursor->Table()->HasBlobs && !cursor->IsRestricted() && !cursor->Projected && cursor->IndexName.empty() &&
+         !cursor->Table()->HasBlobs && !cursor->IsRestricted() && cursor->IndexName.empty() &&
          cursor->VisibleFieldDefs.GetCount() == cursor->FieldDefs.GetCount();
 }
 
@@ -554,14 +554,16 @@ void TKRBSQLTableDataSet::SetFieldValue(const TKRBVariant& value, std::int32_t f
   TKRBFieldDef* def = c.VisibleFieldDefs.GetFieldDef(field_no);
   if (def != nullptr && IsBLOBBaseType(def->BaseType)) {
     if (value.IsNull()) return;
+    // The stream is opened by the table's own field, as the read side reads it: under a
+    // projection the shown field's number is another one.
     const std::int32_t table_field = def->TableFieldNo;
-    TKRBStream* stream = c.OpenBlob(1, table_field, 0);
+    TKRBStream* stream = c.OpenTableFieldBlob(1, table_field, 0);
     stream->SetSize(0);
     std::int32_t size = value.DataSize();
     if (IsTextBaseType(value.DataType()) && !IsBLOBBaseType(value.DataType()))
       size = StrDataLength(value.Data(), IsWideTextBaseType(value.DataType()) ? aftWideVarchar : aftVarchar, size);
     stream->Write(value.Data(), size);
-    c.CloseBlob(table_field);
+    c.CloseTableFieldBlob(table_field);
     SetBufferBit(false, table_field, c.CurrentBuffer);
     return;
   }

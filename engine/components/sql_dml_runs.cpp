@@ -267,15 +267,44 @@ bool IsBlobLikeField(db::TFieldType type) {
 // registered with the query's session (TKRBKeptState), so that a change of structure or index
 // (ReleaseKeptTableReads, which SQL DDL calls first) closes it and it never stands in the way;
 // one asked for on another thread closes it at its next run.
-class TKRBKeptTable final : public TKRBSQLStatementRunState, public TKRBKeptState {
+//
+// A table of a database file is closed at the end of each run (CloseAfterRun): open, its cursor
+// would hold a lock that another process's change of structure or index waits for in vain. In a
+// transaction it stays open until the transaction ends (the transaction holds the table until
+// then anyway), so that a run of many rows in one transaction opens it once. A memory table
+// stays open: another process cannot reach it, and a change in this one lets it go (Release).
+class TKRBKeptTable final : public TKRBSQLStatementRunState,
+                            public TKRBKeptState,
+                            private TKRBLocalSession::TransactionEndListener {
  public:
   explicit TKRBKeptTable(TKRBAODataSetFactory& factory) : TKRBKeptState(factory) {}
-  ~TKRBKeptTable() override { Unregister(); }
+  ~TKRBKeptTable() override {
+    Unregister();
+    if (listened_ != nullptr) listened_->StopListening(*this);
+  }
   TKRBKeptTable(const TKRBKeptTable&) = delete;
   TKRBKeptTable& operator=(const TKRBKeptTable&) = delete;
   // A kept table that does not close stays open, and the statement that follows (DDL, DROP
   // DATABASE) finds its table in use and reports that itself.
   void Release() override { IgnoreCleanupFailure([this] { Table.Close(); }); }
+  // Set when the table opens: whether it is a table of a database file.
+  bool ClosesAfterRun = false;
+  // After a run, however it ended: closes a table of a database file, or leaves it to the end of
+  // the running transaction.
+  void CloseAfterRun() {
+    if (!ClosesAfterRun || !Table.Active()) return;
+    TKRBDatabase* database = Table.Database();
+    TKRBLocalSession* session = database != nullptr ? database->SessionObject() : nullptr;
+    if (session != nullptr && session->InTransaction()) {
+      if (listened_ == nullptr) {
+        session->ListenForTransactionEnd(*this);
+        listened_ = session;
+      }
+      return;
+    }
+    // A table that fails to close is closed with its database; the run's own outcome stands.
+    Release();
+  }
   // Before a run on this thread: a release asked for elsewhere meanwhile closes the table now.
   void TakeOver() {
     if (TakeOverAndCheckReleased()) Release();
@@ -288,6 +317,14 @@ class TKRBKeptTable final : public TKRBSQLStatementRunState, public TKRBKeptStat
   std::vector<const TKRBFieldDef*> InsertTargets;
   std::vector<db::TField*> InsertFields;
   std::vector<const TKRBVariant*> InsertValues;  // the values of the run, reused
+
+ private:
+  void TransactionEnded() noexcept override {
+    listened_ = nullptr;
+    Release();
+  }
+  // The session whose transaction end closes the table, while it is listened to.
+  TKRBLocalSession* listened_ = nullptr;
 };
 
 }  // namespace
@@ -320,9 +357,30 @@ TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState
     t = own.get();
     SetupTable(s, *t);
   }
-  if (!t->Active()) t->Open();
+  if (!t->Active()) {
+    t->Open();
+    if (s.Reexecuting) {
+      TKRBCursor* cursor = t->Cursor();
+      static_cast<TKRBKeptTable*>(state.get())->ClosesAfterRun = cursor == nullptr || !cursor->IsInMemoryTable();
+    }
+  }
   return *t;
 }
+
+// At the end of a run again, however it ends: the kept table's CloseAfterRun.
+class TKRBCloseAfterRun {
+ public:
+  TKRBCloseAfterRun(TKRBSQLCommand& s, const std::unique_ptr<TKRBSQLStatementRunState>& state)
+      : kept_(s.Reexecuting ? static_cast<TKRBKeptTable*>(state.get()) : nullptr) {}
+  ~TKRBCloseAfterRun() {
+    if (kept_ != nullptr) kept_->CloseAfterRun();
+  }
+  TKRBCloseAfterRun(const TKRBCloseAfterRun&) = delete;
+  TKRBCloseAfterRun& operator=(const TKRBCloseAfterRun&) = delete;
+
+ private:
+  TKRBKeptTable* kept_;
+};
 
 // Opens the statement's table with its WHERE condition as the cursor's filter.
 TKRBTable& OpenSelection(TKRBSQLCommand& s, TKRBSQLExpression* condition,
@@ -416,6 +474,7 @@ void RunInsert(TKRBSQLInsert& s) {
   if (!s.Reexecuting && s.SourceQuery == nullptr && InsertThroughSessionCursor(s)) return;
   std::unique_ptr<TKRBTable> own;
   TKRBTable& t = OpenTable(s, s.RunState, own);
+  TKRBCloseAfterRun close_after_run(s, s.RunState);
   TKRBStatementTransaction transaction(t.Database());
   if (s.SourceQuery != nullptr) {
     bool read_only = true;
@@ -458,6 +517,7 @@ void RunInsert(TKRBSQLInsert& s) {
 void RunUpdate(TKRBSQLUpdate& s) {
   std::unique_ptr<TKRBTable> own;
   TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
+  TKRBCloseAfterRun close_after_run(s, s.RunState);
   for (auto& value : s.Values) {
     value->ResetForExecution();
     value->BindToCursor(t.Cursor());
@@ -491,6 +551,7 @@ void RunUpdate(TKRBSQLUpdate& s) {
 void RunDelete(TKRBSQLDelete& s) {
   std::unique_ptr<TKRBTable> own;
   TKRBTable& t = OpenSelection(s, s.Condition.get(), s.RunState, own);
+  TKRBCloseAfterRun close_after_run(s, s.RunState);
   TKRBDatabase* database = t.Database();
   TKRBStatementTransaction transaction(database);
   if (database != nullptr && (database->BeforeDeleteRecord || database->AfterDeleteRecord)) {

@@ -675,6 +675,41 @@ TEST_F(SQLStatements, PreparedInsertOnAFileSeesAnotherProcessAndIsSeenByIt) {
   EXPECT_EQ(other.Finish(), 0);
 }
 
+// Prepared INSERT, UPDATE and DELETE statements that have run several times, alone and in a
+// transaction, hold their table no more than unprepared ones between their runs: another process
+// adds a column and an index to it, and their next runs write the changed table.
+TEST_F(SQLStatements, PreparedChangesLeaveTheirTableToAnotherProcessesDDL) {
+  ComponentTarget target(true);
+  target.Execute("create table V (K integer, P integer, primary key (K))");
+  TKRBQuery insert;
+  TKRBQuery update;
+  TKRBQuery remove;
+  PrepareOn(target, insert, "insert into V (K, P) values (:k, 90)");
+  PrepareOn(target, update, "update V set P = P + 1 where K = :k");
+  PrepareOn(target, remove, "delete from V where K = :k");
+  auto run = [](TKRBQuery& q, int k) {
+    q.ParamByName("k").SetAsInteger(k);
+    q.ExecSQL();
+  };
+  // Runs in a transaction as well: its end lets their table go.
+  for (int k = 1; k <= 2; ++k) run(insert, k);
+  target.Component().StartTransaction();
+  for (int k = 3; k <= 4; ++k) run(insert, k);
+  for (int k = 1; k <= 2; ++k) run(update, k);
+  target.Component().Commit(false);
+  for (int k = 3; k <= 4; ++k) run(remove, k);
+  const std::vector<std::string> expected = {"1\t92", "2\t91", "5\t91"};
+  OtherProcessOnFile other(target, "alter table V add (NR integer); create index BY_P on V (P)",
+                           "select K, P from V order by K", expected);
+  ASSERT_TRUE(other.Committed());
+  run(insert, 5);
+  run(insert, 6);
+  run(update, 1);
+  run(update, 5);
+  run(remove, 6);
+  EXPECT_EQ(other.Finish(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 

@@ -242,7 +242,6 @@ class TKRBCursor {
   TKRBCursorDataSet* DataSet = nullptr;
   // While set, reading the metadata keeps the visible fields (a projected dataset reopens).
   bool KeepVisibleFields = false;
-  bool Projected = false;
   // The key GotoKey looks for (a key buffer of the dataset, not owned) and its field count
   // (0: every field of the index).
   void* SearchKey = nullptr;

@@ -1,5 +1,7 @@
 #include "engine/storage/local_session.h"
 
+#include <algorithm>
+
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/storage/database_data.h"
@@ -20,6 +22,27 @@ TKRBLocalSession::~TKRBLocalSession() {
   // A destructor cannot report; an open transaction is rolled back by the disconnect, and
   // what a failed disconnect leaves goes with the database's file handle.
   IgnoreCleanupFailure([this] { SetConnected(false); });
+  TellTransactionEnded();
+}
+
+void TKRBLocalSession::ListenForTransactionEnd(TransactionEndListener& listener) {
+  std::lock_guard<std::mutex> guard(listeners_mutex_);
+  if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) listeners_.push_back(&listener);
+}
+
+void TKRBLocalSession::StopListening(TransactionEndListener& listener) {
+  std::lock_guard<std::mutex> guard(listeners_mutex_);
+  std::erase(listeners_, &listener);
+}
+
+void TKRBLocalSession::TellTransactionEnded() {
+  if (Transaction != nullptr) return;
+  std::vector<TransactionEndListener*> told;
+  {
+    std::lock_guard<std::mutex> guard(listeners_mutex_);
+    told.swap(listeners_);
+  }
+  for (TransactionEndListener* listener : told) listener->TransactionEnded();
 }
 
 TKRBDatabaseData* TKRBLocalSession::FindDatabaseData() {
@@ -87,6 +110,8 @@ void TKRBLocalSession::SetConnected(bool value) {
     IgnoreCleanupFailure([&] {
       if (!open->Finished()) open->Rollback();
     });
+    // The listeners close what they kept open: their failures stay theirs.
+    TellTransactionEnded();
   }
   try {
     db->DisconnectSession(this);
@@ -215,10 +240,14 @@ void TKRBLocalSession::Commit(bool flush) {
     Transaction->Commit(flush);
   } catch (...) {
     // A commit refused for the locks of other sessions has rolled back: nothing is left open.
-    if (Transaction->Finished()) Transaction.reset();
+    if (Transaction->Finished()) {
+      Transaction.reset();
+      TellTransactionEnded();
+    }
     throw;
   }
   Transaction.reset();
+  TellTransactionEnded();
 }
 
 void TKRBLocalSession::Rollback() {
@@ -226,7 +255,14 @@ void TKRBLocalSession::Rollback() {
   if (!Transaction)
     RaiseEngineError("Transaction is not started in database '%s'", {DatabaseData->DatabaseName}, 10818);
   std::unique_ptr<TKRBTransaction> open = std::move(Transaction);
-  open->Rollback();
+  // Ended however the rollback ends: the transaction is no longer the session's.
+  try {
+    open->Rollback();
+  } catch (...) {
+    TellTransactionEnded();
+    throw;
+  }
+  TellTransactionEnded();
 }
 
 void TKRBLocalSession::ReleaseAllLocks() {

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/session.h"
 #include "engine/storage/transaction.h"
@@ -70,7 +72,25 @@ class TKRBLocalSession : public TKRBBaseSession {
   TKRBDatabaseData* DatabaseData = nullptr;
   std::unique_ptr<TKRBTransaction> Transaction;
 
+  // What stays open for the running transaction's sake (its tables are held until its end
+  // anyway) and closes when it ends: committed, rolled back or given up at the disconnect. Told
+  // once, on the thread that ends it; a listener that goes first stops listening.
+  class TransactionEndListener {
+   public:
+    // Raises nothing: the end it follows is final.
+    virtual void TransactionEnded() noexcept = 0;
+
+   protected:
+    ~TransactionEndListener() = default;
+  };
+  void ListenForTransactionEnd(TransactionEndListener& listener);
+  void StopListening(TransactionEndListener& listener);
+
  private:
+  // Tells the listeners once the transaction is gone (none is running).
+  void TellTransactionEnded();
+  std::mutex listeners_mutex_;
+  std::vector<TransactionEndListener*> listeners_;
   TKRBDatabaseData& Held();
   template <typename F>
   auto WithBorrowed(F&& call) -> decltype(call(std::declval<TKRBDatabaseData&>()));

@@ -128,6 +128,23 @@ TEST(QtFrontEndTest, TypingClickingAndKeysReachTheModel) {
   EXPECT_TRUE(form.log.empty());
 }
 
+TEST(QtFrontEndTest, ACloseCheckThatShowsAWindowRunsOnce) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TFEingabe outer, inner;
+  TQtFrontEnd front_end;
+  int checks = 0;
+  outer.OnCloseQuery = [&](ui::TObject&, bool&) {
+    if (++checks > 3) return;  // the fault showed the inner window again and again
+    QTimer::singleShot(0, [&] { QTest::mouseClick(Find<QPushButton>(inner, "BtnOK"), Qt::LeftButton); });
+    EXPECT_EQ(inner.ShowModal(), ui::mrOk);
+  };
+  Later([&] { QTest::mouseClick(Find<QPushButton>(outer, "BtnOK"), Qt::LeftButton); });
+  EXPECT_EQ(outer.ShowModal(), ui::mrOk);
+  EXPECT_EQ(checks, 1);
+  EXPECT_FALSE(outer.Showing());
+  EXPECT_TRUE(ui::Application().ModalStack().empty());
+}
+
 TEST(QtFrontEndTest, ATypedCharactersKeyUpReachesTheModel) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   TFEingabe form;

@@ -147,11 +147,6 @@ bool TQtHost::ExecuteDialog(ui::TCommonDialog& dialog) {
   return false;
 }
 
-void TQtHost::AfterEvent() {
-  const auto& stack = ui::Application().ModalStack();
-  if (stack.empty()) return;
-  ui::TForm* top = stack.back();
-  if (top->ModalResult() != ui::mrNone) top->TryCloseModal();
-}
+void TQtHost::AfterEvent() { ui::Application().CloseFinishedModal(); }
 
 }  // namespace qtfe

@@ -22,6 +22,9 @@ struct TTextItem {
   std::string text;  // UTF-8
   TFont font;
   TAlignment alignment = taLeftJustify;
+  // Where the printed characters stand (blanks at either end left out), measured by the run's
+  // font metrics with the alignment applied: what the layout check holds against the page.
+  double ink_x = 0, ink_width = 0;
 };
 
 struct TLineItem {
@@ -50,13 +53,18 @@ struct TBandPlacement {
   std::string band;
   int column = 0;  // 0-based; full-width bands count as column 0
   double x = 0, y = 0, height = 0;
+  double width = 0;  // the column's (or the printable area's) width the band was laid out in
+  size_t first_item = 0, item_count = 0;  // the page items it printed
 };
 
 struct TPage {
   int number = 0;  // 1-based within the run
   double width = 0, height = 0;
+  double left_margin = 0, top_margin = 0, right_margin = 0, bottom_margin = 0;
   std::vector<TPageItem> items;
   std::vector<TBandPlacement> bands;
+  // Labels of heading bands (title, page and column header) that printed no text here.
+  std::vector<std::string> empty_titles;
 
   // The texts of all text items in placement order: handy for tests and text export.
   std::vector<std::string> Texts() const;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/report/font_metrics.h"
+#include "platform/report/layout_check.h"
 #include "platform/report/page_model.h"
 #include "platform/report/page_setup.h"
 #include "platform/report/report_bands.h"
@@ -63,6 +64,10 @@ class TQuickRep {
   // formats for continuous paper switch to the printer's font this way).
   void SetFontName(const std::string& name);
 
+  // Where the report's design puts texts on one spot on purpose (for the layout check).
+  TLayoutAllowances& LayoutAllowances() { return allowances_; }
+  const TLayoutAllowances& LayoutAllowances() const { return allowances_; }
+
   // The page being laid out (1-based) during a run; the last page's number after it.
   int PageNumber() const { return page_number_; }
 
@@ -84,6 +89,7 @@ class TQuickRep {
   db::TDataSet* dataset_ = nullptr;
   std::vector<std::unique_ptr<TQRCustomBand>> bands_;
   std::shared_ptr<const TFontMetrics> metrics_;
+  TLayoutAllowances allowances_;
   int page_number_ = 0;
 };
 

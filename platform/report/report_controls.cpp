@@ -1,9 +1,11 @@
 #include "platform/report/report_controls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include "platform/report/report_bands.h"
 #include "platform/report/text_layout.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/float_format.h"
@@ -21,10 +23,97 @@ double TQRCustomLabel::PrintWidth(const TFontMetrics& metrics, const std::string
   return auto_size_ ? metrics.TextWidth(Font(), text) : Width();
 }
 
+TInk MeasureInk(const TFontMetrics& metrics, const TFont& font, std::string_view text, double box_width,
+                TAlignment alignment) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  const double whole = metrics.TextWidth(font, text);
+  const bool trimmed = first == 0 && last + 1 == text.size();
+  const double lead = first == 0 ? 0 : metrics.TextWidth(font, text.substr(0, first));
+  const double ink = trimmed ? whole : metrics.TextWidth(font, text.substr(first, last + 1 - first));
+  double start = 0;
+  if (alignment == taRightJustify) start = box_width - whole;
+  if (alignment == taCenter) start = (box_width - whole) / 2;
+  return {start + lead, ink};
+}
+
+namespace {
+
+// Title, page header and column header, and the child bands that hang from them.
+bool IsHeadingBand(const TQRCustomBand* band) {
+  while (band != nullptr && band->BandType() == rbChild) band = &static_cast<const TQRChildBand*>(band)->ParentBand();
+  return band != nullptr &&
+         (band->BandType() == rbTitle || band->BandType() == rbPageHeader || band->BandType() == rbColumnHeader);
+}
+
+// A fitted text may be this much wider than its box: rounding, not overflow.
+constexpr double kFitTolerance = 0.01;
+
+double LinesHeight(const std::vector<TTextLine>& lines) {
+  return lines.empty() ? 0 : lines.back().y + lines.back().height;
+}
+
+void RenderLines(TRenderContext& context, const std::vector<TTextLine>& lines, double left, double top) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TTextLine& line = lines[i];
+    if (i > 0) context.break_points.push_back(top + line.y);
+    for (const TLinePiece& piece : line.pieces) {
+      TTextItem item;
+      item.x = left + piece.x;
+      item.y = top + line.y;
+      item.width = piece.width;
+      item.height = line.height;
+      item.text = piece.text;
+      item.font = piece.font;
+      const TInk ink = MeasureInk(context.metrics, item.font, item.text, item.width, item.alignment);
+      item.ink_x = item.x + ink.offset;
+      item.ink_width = ink.width;
+      context.items.emplace_back(std::move(item));
+    }
+  }
+}
+
+}  // namespace
+
+TQRCustomLabel::TFitted TQRCustomLabel::Fit(const TFontMetrics& metrics, const std::string& text,
+                                             double box_width) const {
+  TFitted fitted{Font()};
+  if (fit_floor_ <= 0 || AutoSize() || fitted.font.size <= 0) return fitted;
+  double width = MeasureInk(metrics, fitted.font, text, box_width, taLeftJustify).width;
+  if (width <= box_width + kFitTolerance) return fitted;
+  // Widths grow with the size, so the first guess is the proportional size, then half points
+  // down until it fits or the floor is reached.
+  double size = std::floor(fitted.font.size * box_width / width * 2) / 2;
+  for (size = std::max(size, fit_floor_);; size -= 0.5) {
+    fitted.font.size = std::max(size, fit_floor_);
+    width = MeasureInk(metrics, fitted.font, text, box_width, taLeftJustify).width;
+    if (width <= box_width + kFitTolerance) return fitted;
+    if (size <= fit_floor_) break;
+  }
+  fitted.wrapped = true;
+  return fitted;
+}
+
+std::vector<TTextLine> TQRCustomLabel::WrappedLines(const TFontMetrics& metrics, const std::string& text,
+                                                    const TFont& font, double box_width) const {
+  TRichDocument document = TRichDocument::FromPlainText(text, font);
+  for (TRichParagraph& paragraph : document.paragraphs) paragraph.alignment = Alignment();
+  return LayoutText(document, box_width, true, metrics);
+}
+
+double TQRCustomLabel::PrintedBottom(const TFontMetrics& metrics, double band_width) const {
+  if (fit_floor_ <= 0 || !Enabled()) return 0;
+  const std::string text = Text(0, 0);
+  const double box = BoxWidth(band_width);
+  const TFitted fitted = Fit(metrics, text, box);
+  if (!fitted.wrapped) return 0;
+  return Top() + LinesHeight(WrappedLines(metrics, text, fitted.font, box));
+}
+
 void TQRCustomLabel::Render(TRenderContext& context) const {
   TTextItem item;
   item.text = Text(context.page_number, context.detail_number);
-  item.font = Font();
   item.alignment = Alignment();
   item.y = Top();
   item.height = Height();
@@ -38,6 +127,17 @@ void TQRCustomLabel::Render(TRenderContext& context) const {
     if (AutoSize() && Alignment() == taRightJustify) item.x = Left() + Width() - item.width;
     if (AutoSize() && Alignment() == taCenter) item.x = Left() + (Width() - item.width) / 2;
   }
+  const TFitted fitted = Fit(context.metrics, item.text, item.width);
+  item.font = fitted.font;
+  if (fitted.wrapped) {
+    RenderLines(context, WrappedLines(context.metrics, item.text, item.font, item.width), item.x, item.y);
+    return;
+  }
+  const TInk ink = MeasureInk(context.metrics, item.font, item.text, item.width, item.alignment);
+  item.ink_x = item.x + ink.offset;
+  item.ink_width = ink.width;
+  if (ink.width <= 0 && IsCaption() && context.empty_titles != nullptr && IsHeadingBand(Band()))
+    context.empty_titles->push_back(Name());
   if (ShowsPageNumber()) context.page_number_items.push_back(context.items.size());
   context.items.emplace_back(std::move(item));
 }
@@ -126,30 +226,6 @@ void TQRImage::Render(TRenderContext& context) const {
   context.items.emplace_back(std::move(item));
 }
 
-namespace {
-
-double LinesHeight(const std::vector<TTextLine>& lines) {
-  return lines.empty() ? 0 : lines.back().y + lines.back().height;
-}
-
-void RenderLines(TRenderContext& context, const std::vector<TTextLine>& lines, double left, double top) {
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const TTextLine& line = lines[i];
-    if (i > 0) context.break_points.push_back(top + line.y);
-    for (const TLinePiece& piece : line.pieces) {
-      TTextItem item;
-      item.x = left + piece.x;
-      item.y = top + line.y;
-      item.width = piece.width;
-      item.height = line.height;
-      item.text = piece.text;
-      item.font = piece.font;
-      context.items.emplace_back(std::move(item));
-    }
-  }
-}
-
-}  // namespace
 
 void TQRMemo::AddLine(std::string_view line) {
   if (!text_.empty()) text_ += '\n';

@@ -12,6 +12,7 @@
 #include "platform/report/font_metrics.h"
 #include "platform/report/page_model.h"
 #include "platform/report/rtf.h"
+#include "platform/report/text_layout.h"
 
 namespace db {
 class TDataSet;
@@ -31,7 +32,16 @@ struct TRenderContext {
   std::vector<TPageItem>& items;          // relative to the band's top-left corner
   std::vector<double>& break_points;      // offsets at which a growing band may be split
   std::vector<size_t>& page_number_items;  // items that show the page number
+  std::vector<std::string>* empty_titles = nullptr;  // labels of heading bands that print nothing
 };
+
+// Where a text printed in a box of `box_width` at `alignment` puts its characters, blanks at
+// either end left out: the offset from the box's left edge and the width.
+struct TInk {
+  double offset = 0, width = 0;
+};
+TInk MeasureInk(const TFontMetrics& metrics, const TFont& font, std::string_view text, double box_width,
+                TAlignment alignment);
 
 class TQRPrintable {
  public:
@@ -89,15 +99,33 @@ class TQRCustomLabel : public TQRPrintable {
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool value) { auto_size_ = value; }
   virtual std::string Text(int page_number, int detail_number) const = 0;
+  // A fixed caption (not data): in a heading band it is a title and must print something.
+  virtual bool IsCaption() const { return false; }
+  // A text wider than its box prints smaller, down to `floor` points, and when it still does
+  // not fit it wraps at that size onto further lines, and the band grows to hold them. 0 (the
+  // default) prints the text as it is.
+  void SetFitFloor(double points) { fit_floor_ = points; }
+  double FitFloor() const { return fit_floor_; }
   // The width the label prints with: its text's width when auto-sized.
   double PrintWidth(const TFontMetrics& metrics, const std::string& text) const;
+  double PrintedBottom(const TFontMetrics& metrics, double band_width) const override;
   void Render(TRenderContext& context) const override;
 
  protected:
   virtual bool ShowsPageNumber() const { return false; }
 
  private:
+  struct TFitted {
+    TFont font;
+    bool wrapped = false;
+  };
+  double BoxWidth(double band_width) const { return AlignToBand() ? band_width : Width(); }
+  TFitted Fit(const TFontMetrics& metrics, const std::string& text, double box_width) const;
+  std::vector<TTextLine> WrappedLines(const TFontMetrics& metrics, const std::string& text, const TFont& font,
+                                      double box_width) const;
+
   bool auto_size_ = false;
+  double fit_floor_ = 0;
 };
 
 class TQRLabel : public TQRCustomLabel {
@@ -106,6 +134,7 @@ class TQRLabel : public TQRCustomLabel {
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string value) { caption_ = std::move(value); }
   std::string Text(int, int) const override { return caption_; }
+  bool IsCaption() const override { return true; }
 
  private:
   std::string caption_;

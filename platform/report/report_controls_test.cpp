@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/report/jpeg_test_support.h"
+#include "platform/report/layout_check.h"
 #include "platform/report/quick_rep.h"
 #include "platform/report/report_test_support.h"
 #include "platform/rtl/datetime.h"
@@ -78,6 +79,51 @@ TEST(ReportControls, LabelsAutoSizeAndAlign) {
   EXPECT_DOUBLE_EQ(c.width, 288);
   EXPECT_EQ(c.alignment, taCenter);
   EXPECT_NEAR(report.TextWidth(TFont{}, "äöü"), 20, 1e-9);  // characters, not bytes
+}
+
+TEST(ReportControls, ALongTextIsFittedToItsBox) {
+  struct Case {
+    std::string text;
+    double size;       // the size it prints at
+    size_t lines;      // text items, one a line
+  };
+  const std::vector<Case> cases = {
+      {"Zwerg", 10, 1},
+      {"Zwerg-Wyandotten gelb", 7.0, 1},                                  // 21 characters: 140 at 10 pt
+      {"Zwerg-Wyandotten blaugesäumt", 7.0, 2},  // still too wide at the floor
+      {"Zwerg-Wyandotten-weiß-schwarzcolumbia-gesäumt-gestreift", 7.0, 3},  // no blank: cut by characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TQuickRep report;
+    testing::SmallPage(report, 1);
+    TQRBand& detail = report.AddBand("D", rbDetail);
+    detail.SetHeight(16);
+    TQRLabel& label = detail.Add<TQRLabel>("L");
+    label.SetBounds(20, 2, 100, 14);
+    label.SetAlignment(taCenter);
+    label.SetFitFloor(7);
+    label.SetCaption(c.text);
+    TPageCollector pages;
+    report.Run(pages);
+    const TPage& page = pages.Pages().at(0);
+    ASSERT_EQ(page.items.size(), c.lines);
+    std::string joined;
+    for (const TPageItem& item : page.items) {
+      const auto& t = std::get<TTextItem>(item);
+      EXPECT_DOUBLE_EQ(t.font.size, c.size);
+      EXPECT_GE(t.ink_x, 20 - 1e-6);
+      EXPECT_LE(t.ink_x + t.ink_width, 120 + 1e-6);
+      joined += t.text;
+    }
+    std::string expected = c.text;
+    std::erase(expected, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, expected) << "nothing is lost";
+    const double printed = c.lines > 1 ? 2 + c.lines * PointsToUnits(c.size) * 1.25 : 0;
+    EXPECT_NEAR(page.bands.at(0).height, std::max(16.0, printed), 1e-6) << "the band grows to hold the lines";
+    EXPECT_THAT(CheckLayout(page), ::testing::IsEmpty());
+  }
 }
 
 TEST(ReportControls, SystemDataShapesAndImages) {

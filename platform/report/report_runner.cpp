@@ -20,6 +20,7 @@ double ItemTop(const TPageItem& item) {
 void Shift(TPageItem& item, double dx, double dy) {
   if (auto* text = std::get_if<TTextItem>(&item)) {
     text->x += dx;
+    text->ink_x += dx;
     text->y += dy;
   } else if (auto* line = std::get_if<TLineItem>(&item)) {
     line->x1 += dx;
@@ -54,8 +55,9 @@ TReportRunner::RenderedBand TReportRunner::Render(TQRCustomBand& band, bool full
   rendered.name = band.Name();
   rendered.full_width = full_width;
   rendered.page_number = page_number_;
+  rendered.width = width;
   TRenderContext context{metrics_, width, page_number_, detail_number_, rendered.items, rendered.breaks,
-                         rendered.page_number_items};
+                         rendered.page_number_items, &rendered.empty_titles};
   double height = std::max(0.0, band.Height());
   for (const auto& control : band.Controls()) {
     if (!control->Enabled()) continue;
@@ -83,7 +85,9 @@ void TReportRunner::Emit(const RenderedBand& band, double x, double y) {
       if (text.size() >= old_number.size()) text = text.substr(0, text.size() - old_number.size()) + number;
     }
   }
-  page_.bands.push_back({band.name, band.full_width ? 0 : column_, x, y, band.height});
+  page_.bands.push_back(
+      {band.name, band.full_width ? 0 : column_, x, y, band.height, band.width, first, page_.items.size() - first});
+  page_.empty_titles.insert(page_.empty_titles.end(), band.empty_titles.begin(), band.empty_titles.end());
 }
 
 TReportRunner::RenderedBand TReportRunner::SplitOff(RenderedBand& band, double at) {
@@ -91,6 +95,7 @@ TReportRunner::RenderedBand TReportRunner::SplitOff(RenderedBand& band, double a
   rest.name = band.name;
   rest.full_width = band.full_width;
   rest.page_number = band.page_number;
+  rest.width = band.width;
   rest.height = band.height - at;
   std::vector<TPageItem> kept;
   std::vector<size_t> kept_numbers;
@@ -240,6 +245,10 @@ void TReportRunner::StartPage() {
   page_.number = page_number_;
   page_.width = MmToUnits(setup.PaperWidthMm());
   page_.height = MmToUnits(setup.PaperLengthMm());
+  page_.left_margin = MmToUnits(setup.left_margin_mm);
+  page_.top_margin = MmToUnits(setup.top_margin_mm);
+  page_.right_margin = MmToUnits(setup.right_margin_mm);
+  page_.bottom_margin = MmToUnits(setup.bottom_margin_mm);
   column_ = 0;
   column_has_content_ = page_has_content_ = false;
   y_ = MmToUnits(setup.top_margin_mm);

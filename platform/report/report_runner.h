@@ -37,6 +37,8 @@ class TReportRunner {
     std::vector<TPageItem> items;
     std::vector<double> breaks;
     std::vector<size_t> page_number_items;
+    std::vector<std::string> empty_titles;
+    double width = 0;
   };
 
   RenderedBand Render(TQRCustomBand& band, bool full_width);

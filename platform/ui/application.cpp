@@ -111,6 +111,12 @@ void TApplication::PopModal(TForm& form) {
   if (it != modal_stack_.end()) modal_stack_.erase(it);
 }
 
+void TApplication::CloseFinishedModal() {
+  if (modal_stack_.empty()) return;
+  TForm* top = modal_stack_.back();
+  if (top->ModalResult() != mrNone) top->TryCloseModal();
+}
+
 TUiHost& TApplication::Host() const { return host_ ? *host_ : NoScreenHost(); }
 
 TUiHost* TApplication::SetHost(TUiHost* host) {

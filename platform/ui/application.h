@@ -100,6 +100,9 @@ class TApplication {
   const std::vector<TForm*>& ModalStack() const { return modal_stack_; }
   void PushModal(TForm& form);
   void PopModal(TForm& form);
+  // What every host does after a user's event or a timer: the modal window on top closes
+  // when its ModalResult was set.
+  void CloseFinishedModal();
 
   TUiHost& Host() const;
   // Installs a host and returns the previous one (nullptr: none).

@@ -301,11 +301,18 @@ bool TForm::CloseQuery() {
 }
 
 bool TForm::TryCloseModal() {
-  if (!modal_ || modal_result_ == mrNone) return false;
+  if (!modal_ || modal_result_ == mrNone || closing_) return false;
   TCloseAction action = caNone;
-  if (CloseQuery()) {
-    action = caHide;
-    if (OnClose) OnClose(*this, action);
+  {
+    struct TClosing {
+      bool& flag;
+      explicit TClosing(bool& f) : flag(f) { flag = true; }
+      ~TClosing() { flag = false; }
+    } closing(closing_);
+    if (CloseQuery()) {
+      action = caHide;
+      if (OnClose) OnClose(*this, action);
+    }
   }
   if (action == caNone) {
     modal_result_ = mrNone;

@@ -5,7 +5,9 @@
 // Modal showing follows the platform: ShowModal returns once ModalResult is set (by a
 // button's ModalResult, by code, or by Close, which on a modal window sets mrCancel) and
 // the window agreed to close (OnCloseQuery, then OnClose with caHide; caNone keeps it open
-// and clears ModalResult). The title bar's close box takes the same road as Close.
+// and clears ModalResult). The title bar's close box takes the same road as Close. A close
+// check may show another modal window; the events that run meanwhile find the close already
+// under way and do not start it again, so the check runs once per close.
 //
 // Focus: ActiveControl is the focused control. Moving the focus fires the old control's
 // OnExit and then the new one's OnEnter; while OnExit runs, ActiveControl (and
@@ -78,7 +80,8 @@ class TForm : public TWinControl {
   void UserClick(TControl& control);
   // Starts a modal showing (OnShow, focus, OnActivate); the host then waits for ModalResult.
   void BeginModal();
-  // When ModalResult is set: asks the window to close; true when it did.
+  // When ModalResult is set: asks the window to close; true when it did. A call made while
+  // the window's own close check or OnClose runs does nothing.
   bool TryCloseModal();
   void Activate();
   void Deactivate();
@@ -103,6 +106,7 @@ class TForm : public TWinControl {
   TControl* exiting_control_ = nullptr;
   bool modal_ = false;
   bool active_ = false;
+  bool closing_ = false;
   int focus_moves_ = 0;
 };
 

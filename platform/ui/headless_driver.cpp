@@ -239,12 +239,7 @@ void THeadlessDriver::TimerChanged(TTimer& timer) {
 
 void THeadlessDriver::TimerDestroyed(TTimer& timer) { timers_.erase(&timer); }
 
-void THeadlessDriver::AfterEvent() {
-  const auto& stack = Application().ModalStack();
-  if (stack.empty()) return;
-  TForm* top = stack.back();
-  if (top->ModalResult() != mrNone) top->TryCloseModal();
-}
+void THeadlessDriver::AfterEvent() { Application().CloseFinishedModal(); }
 
 void THeadlessDriver::RunModal(TForm& form) {
   AfterEvent();

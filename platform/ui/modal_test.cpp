@@ -80,6 +80,41 @@ TEST_F(ModalTest, ThreeWindowsDeep) {
   EXPECT_EQ(a.LAntwort.Caption(), std::to_string(mrCancel));
 }
 
+// A close check (and an OnClose) that shows another modal window runs once per close: the
+// events after the inner window closes find the outer close under way.
+TEST_F(ModalTest, ACloseCheckThatShowsAWindowRunsOnce) {
+  TFLevel inner("Inner", nullptr), outer("Outer", nullptr);
+  int checks = 0, closes = 0;
+  bool refuse = true;
+  outer.OnCloseQuery = [&](TObject&, bool& can_close) {
+    ++checks;
+    inner.ShowModal();
+    can_close = !refuse;
+  };
+  outer.OnClose = [&](TObject&, TCloseAction&) {
+    ++closes;
+    inner.ShowModal();
+  };
+  int inner_shown = 0;
+  driver.OnWindow("Inner", [&](TForm&) {
+    ++inner_shown;
+    driver.Click(inner.BtnOK);
+  });
+  driver.ExpectWindow("Outer", [&](TForm&) {
+    driver.Click(outer.BtnOK);  // refused: the window stays, its result cleared
+    EXPECT_TRUE(outer.Showing());
+    EXPECT_EQ(outer.ModalResult(), mrNone);
+    EXPECT_EQ(checks, 1);
+    refuse = false;
+    driver.CloseBox(outer);
+  });
+  EXPECT_EQ(outer.ShowModal(), mrCancel);
+  EXPECT_EQ(checks, 2);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(inner_shown, 3);
+  EXPECT_TRUE(Application().ModalStack().empty());
+}
+
 TEST_F(ModalTest, UnexpectedWindowFailsWithCaptionAndText) {
   TFLevel a("A", nullptr);
   a.LAntwort.SetCaption("Bitte warten");
