@@ -3,10 +3,10 @@
 #include "app/core/main_window.h"
 #include "app/core/registered_window.h"
 #include "app/core/schema_upgrade.h"
+#include "app/core/show_settings.h"
 #include "app/judges/judge_letter.h"
 #include "app/judges/judge_lists.h"
 #include "app/judges/judge_register.h"
-#include "app/judges/judges_menu.h"
 #include "app/judges/judging_list.h"
 #include "app/judges/prize_lists.h"
 #include "app/judges/special_show_lists.h"
@@ -142,7 +142,12 @@ bool TFPRDruckProgramme::ShowHasRow() {
 }
 
 void TFPRDruckProgramme::FormShow() {
-  const bool maker = MakerMode(executor_);
+  bool maker = false;
+  try {
+    maker = TShowSettings(executor_).MakerMode();
+  } catch (const rtl::Exception&) {
+    // A show file that cannot be read shows the ordinary lists.
+  }
   for (ui::TControl* control :
        std::initializer_list<ui::TControl*>{&GBSS1, &GBSS2, &BtnEMailSenden, &BtnNaechster, &BtnPVListeKolmseeV})
     control->SetVisible(maker);
