@@ -8,10 +8,22 @@
 // side is what to compare. The same two shapes also run through the engine's own commit path
 // (TKRBDiskPageManager::CommitPages with a flush, page cache included), with the journal and
 // with its hooks switched off.
+//
+// Figures of the round that cut a flushed commit's syncs from six (seven through a transaction's
+// Commit) to four, SQLite's count for the same commit (strace: journal, folder, pages, the
+// journal's cut; SQLite: journal, folder, journal header, pages). RelWithDebInfo, the shared
+// machine at load 21-37, three runs each. One-row commit, separate benchmarks: before 26.8 /
+// 48.0 / 44.8 ms against SQLite's 24.9 / 20.9 / 24.7 ms; after 16.0 / 19.8 / 27.6 against 11.3 /
+// 16.1 / 21.4. Those two benchmarks run seconds apart and drift with the disk's other load; in
+// turns (BM_RowCommitInTurns) the engine's commit took 0.72-1.43x SQLite's over nine runs
+// (median 1.03), the previous code 1.53-1.95x. The big commit with the journal against without
+// it: engine median 1.40x (1.00-2.03 over six runs), SQLite 1.95x (1.22-3.01); before 1.30-1.74x
+// against 2.86-3.15x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -48,6 +60,9 @@ void Commit(rtl::FileHandle& file, const std::vector<std::int32_t>& pages, bool 
     start.OriginalSize = file.Size();
     start.Header.resize(kDataOffset);
     file.ReadAt(0, start.Header.data(), start.Header.size());
+    // Every commit here flushes, so the file holds none that is not durable yet (as the page
+    // manager finds by its change counter).
+    start.DatabaseSynced = true;
     journal.Begin(start, true);
     for (std::int32_t p : pages) journal.AddPage(PageOffset(p));
     journal.Seal(true);
@@ -250,6 +265,63 @@ void BM_SqliteBigTransaction(benchmark::State& state) {
   state.SetLabel(journaled ? "journal DELETE" : "journal OFF");
 }
 BENCHMARK(BM_SqliteBigTransaction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(1.0))->UseRealTime();
+
+// The one-row commit of the engine and of SQLite (journal DELETE) taken in turns within one
+// loop, each timed on its own: on a disk that other work shares, a second of one side's commits
+// and then a second of the other's meet different loads, and the ratio of two separate
+// benchmarks drifts with it. Each iteration runs a turn of 8 commits of each side, the side
+// that goes first alternating: short enough to meet the same load, long enough that each side
+// mostly pays for its own file system work (a commit's sync also commits whatever metadata the
+// other side left behind). Counters: each side's mean real time per commit and their ratio.
+void BM_RowCommitInTurns(benchmark::State& state) {
+  std::vector<std::int32_t> pages;
+  auto m = FreshDatabase("turns.kdb", true, 100, pages);
+  sqlite3* db = OpenSqlite("turns.db", true);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO birds VALUES(?, ?)", -1, &insert, nullptr);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration engine{}, sqlite{};
+  std::uint8_t fill = 0;
+  std::size_t base = 0;
+  std::int64_t id = 0;
+  auto engine_commit = [&] {
+    const auto start = Clock::now();
+    ++fill;
+    for (std::size_t k : {base, base * 7 + 1, base * 13 + 2}) Rewrite(*m, pages[k % pages.size()], fill);
+    m->CommitPages(1, true);
+    ++base;
+    engine += Clock::now() - start;
+  };
+  auto sqlite_commit = [&] {
+    const auto start = Clock::now();
+    Insert(insert, ++id);
+    sqlite += Clock::now() - start;
+  };
+  constexpr int kTurn = 8;
+  bool engine_first = true;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      for (int i = 0; i < kTurn; ++i) {
+        if (engine_first == (side == 0)) {
+          engine_commit();
+        } else {
+          sqlite_commit();
+        }
+      }
+    }
+    engine_first = !engine_first;
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  m->CloseDatabaseFile();
+  const double n = static_cast<double>(state.iterations()) * kTurn;
+  const double engine_ms = std::chrono::duration<double, std::milli>(engine).count() / n;
+  const double sqlite_ms = std::chrono::duration<double, std::milli>(sqlite).count() / n;
+  state.counters["engine_ms"] = engine_ms;
+  state.counters["sqlite_ms"] = sqlite_ms;
+  state.counters["ratio"] = sqlite_ms > 0 ? engine_ms / sqlite_ms : 0;
+}
+BENCHMARK(BM_RowCommitInTurns)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(3.0))->UseRealTime();
 
 }  // namespace
 

@@ -13,7 +13,9 @@
 // failed.
 //
 //   journal_table_crash_bench [--seeds N] [--steps N] [--step K] [--folder PATH] [--unjournaled]
-//                             [--partial-all]
+//                             [--partial-all] [--fault crash|power|partial] [--seed N]
+// --fault runs one kind of fault only and --seed one seed only, so that parts of the campaign
+// can run side by side.
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +35,8 @@ struct Settings {
   long step = 1;
   bool unjournaled = false;
   bool partial_all = false;
+  std::string fault;  // empty: all three
+  int only_seed = 0;   // 0: seeds 1 .. seeds
   std::string folder;
 };
 
@@ -57,6 +61,14 @@ Settings Parse(int argc, char** argv) {
       settings.step = std::atol(value);
     } else if (name == "--folder") {
       settings.folder = value;
+    } else if (name == "--seed") {
+      settings.only_seed = std::atoi(value);
+    } else if (name == "--fault") {
+      settings.fault = value;
+      if (settings.fault != "crash" && settings.fault != "power" && settings.fault != "partial") {
+        std::fprintf(stderr, "--fault takes crash, power or partial\n");
+        std::exit(2);
+      }
     } else {
       std::fprintf(stderr, "unknown option %s\n", name.c_str());
       std::exit(2);
@@ -95,7 +107,10 @@ int main(int argc, char** argv) {
     const char* name = fault == krb::TKRBFault::kCrash       ? "crash"
                        : fault == krb::TKRBFault::kPowerLoss ? "power loss"
                                                              : "partial power loss";
+    const char* option = fault == krb::TKRBFault::kCrash ? "crash" : fault == krb::TKRBFault::kPowerLoss ? "power" : "partial";
+    if (!settings.fault.empty() && settings.fault != option) continue;
     for (int seed = 1; seed <= settings.seeds; ++seed) {
+      if (settings.only_seed > 0 && seed != settings.only_seed) continue;
       krb::TKRBTableCrashOptions options;
       options.Steps = settings.steps;
       options.Seed = static_cast<std::uint32_t>(seed);

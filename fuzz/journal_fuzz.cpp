@@ -29,10 +29,10 @@ void Store(Bytes& b, std::size_t at, T v) {
   if (at + sizeof(T) <= b.size()) std::memcpy(b.data() + at, &v, sizeof(T));
 }
 
-// The journal's layout (journal.h): fixed header of 48 bytes (format 1) or 64 (format 2, with
-// the database file's device and inode at 48 and 56), the saved header bytes, the entries.
+// The journal's layout (journal.h): fixed header of 48 bytes (format 1) or 64 (formats 2 and 3,
+// with the database file's device and inode at 48 and 56), the saved header bytes, the entries.
 void Mend(Bytes& j, const std::string& database) {
-  const std::size_t fixed = Load<std::uint16_t>(j, 4) == 2 ? 64 : 48;
+  const std::size_t fixed = Load<std::uint16_t>(j, 4) == 1 ? 48 : 64;
   if (j.size() < fixed) return;
   struct stat st {};
   if (fixed == 64 && ::stat(database.c_str(), &st) == 0) {
@@ -86,9 +86,17 @@ Bytes Seed(bool restore_structure) {
   return input;
 }
 
+// The same journal as the previous format (2) wrote it; the harness mends its checksum.
+Bytes PreviousFormatSeed() {
+  Bytes input = Seed(true);
+  const std::size_t version_at = 3 + (input[1] | static_cast<std::size_t>(input[2]) << 8) + 4;
+  Store<std::uint16_t>(input, version_at, 2);
+  return input;
+}
+
 }  // namespace
 
-std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() { return {Seed(false), Seed(true)}; }
+std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() { return {Seed(false), Seed(true), PreviousFormatSeed()}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

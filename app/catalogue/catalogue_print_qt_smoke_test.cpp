@@ -61,6 +61,10 @@ TEST_F(CataloguePrintQtSmokeTest, WindowsAndACataloguePage) {
     window.CBmitBildern.SetChecked(true);
     window.LInhaltVerz.SetCaption("fertig");
   });
+  // Drawn in the size it is given, so that it fits a screen of 1024 x 768.
+  const kwtest::TPngSize drawn = kwtest::PngSize(SnapshotDir() / "TFKatalogDruckAufruf.png");
+  EXPECT_LE(drawn.width, window.Width());
+  EXPECT_LE(drawn.height, window.Height());
   TFKatUeb headings(Engine());
   Snapshot(headings, [&] { headings.EdUebschr.SetText("Hühner"); });
 

@@ -77,6 +77,7 @@ TFKatalogDruckAufruf::TFKatalogDruckAufruf(TSqlExecutor& executor)
   BtnEnde.SetCaption("&E N D E");
   BtnEnde.SetCancel(true);
   BtnEnde.SetFontBold(true);
+  LayOut();
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   BtnSASVorschau.OnClick = [this](ui::TObject&) { BtnSASVorschauClick(); };
@@ -96,6 +97,45 @@ TFKatalogDruckAufruf::TFKatalogDruckAufruf(TSqlExecutor& executor)
   BtnKatDinA4Druck.OnClick = [this](ui::TObject&) { BtnKatDinA4DruckClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
   if (!FKatalogDruckAufruf) FKatalogDruckAufruf = this;
+}
+
+// Two columns, so that the window fits a screen of 768 pixels: the show layout, the contents
+// and the count on the left, the catalogue run on the right, each layout's buttons in its line.
+void TFKatalogDruckAufruf::LayOut() {
+  auto grid = [](ui::TWinControl& box, std::initializer_list<std::initializer_list<ui::TControl*>> rows) {
+    box.SetLayoutKind(ui::lkGrid);
+    int row = 0;
+    for (const auto& line : rows) {
+      int column = 0;
+      for (ui::TControl* c : line) {
+        // A control alone in its line spans the box.
+        if (c) c->SetLayoutCell(row, column, line.size() == 1 ? 3 : 1);
+        ++column;
+      }
+      ++row;
+    }
+  };
+  grid(GBSAS, {{&LGeschlecht}, {&RBGeschlechtNein, &RBGeschlechtJa}, {&BtnSASVorschau, &BtNSASDruck}});
+  grid(GBInhaltVerz, {{&BtnInhaltverz},
+                      {&LInhaltVerz},
+                      {&LSortierung},
+                      {&RBRB, &RBKR},
+                      {&BtnInhaltVerzVorschau, &BtnInhaltVerzDruck}});
+  grid(GBAnzahl, {{&CBnurRasse}, {&BitBtn1, &BitBtn2}});
+  grid(GBKatDruck, {{&LVon, &EdKatDruckKaefignr_von},
+                    {&LBis, &EdKatDruckKaefignr_bis},
+                    {&LBeginnmitSeite, &EdBeginnmitSeite, &LOhneSeiten},
+                    {&CBmitBildern},
+                    {&LFormat, &RBDINA4, &RBDINA5},
+                    {&L1spaltig, &BtnKatDinA51spaltigV, &BtnKatDinA51spaltigD},
+                    {&L2spaltig, &BtnKat2spaltigV, &BtnKat2spaltigD},
+                    {&L3spaltig},
+                    {&CBohneNamen, &BtnKatDinA4Vorschau, &BtnKatDinA4Druck},
+                    {&LSchmal, &BtnKatSchmalV}});
+  for (ui::TEdit* e : {&EdKatDruckKaefignr_von, &EdKatDruckKaefignr_bis, &EdBeginnmitSeite}) e->SetWidth(90);
+  GBKatDruck.SetAlign(ui::alRight);
+  GBKatDruck.SetWidth(420);
+  BtnEnde.SetAlign(ui::alBottom);
 }
 
 TFKatalogDruckAufruf::~TFKatalogDruckAufruf() {

@@ -98,6 +98,7 @@ class TFKatalogDruckAufruf : public ui::TForm {
   void Inhaltverzeichnis(rpt::TReportOutput output);
   void Anzahl(rpt::TReportOutput output);
   void SetActionsEnabled(bool enabled);
+  void LayOut();
   TSqlExecutor& executor_;
 };
 

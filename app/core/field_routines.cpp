@@ -113,7 +113,18 @@ int Mod97(std::string_view text) {
   return remainder;
 }
 
-bool IsValidIban(std::string_view iban) {
+std::string NormalIban(std::string_view iban) {
+  std::string normal;
+  normal.reserve(iban.size());
+  for (char c : iban) {
+    if (c == ' ' || c == '\t') continue;
+    normal += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return normal;
+}
+
+bool IsValidIban(std::string_view stored) {
+  const std::string iban = NormalIban(stored);
   if (iban.size() < 15 || iban.size() > 34) return false;
   auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -121,7 +132,7 @@ bool IsValidIban(std::string_view iban) {
   for (char c : iban)
     if (!upper(c) && !digit(c)) return false;
   // The account part first, then the country and the check digits.
-  return Mod97(std::string(iban.substr(4)) + std::string(iban.substr(0, 4))) == 1;
+  return Mod97(iban.substr(4) + iban.substr(0, 4)) == 1;
 }
 
 void TFFn::IbanDeBerechnen() { FIban = Iban("DE", 24); }

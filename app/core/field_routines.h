@@ -54,8 +54,11 @@ std::string AmountText(double amount);
 // number of any length written in digits and capital letters, a letter counting as the two
 // digits 10 (A) to 35 (Z); raises EConvertError for an empty text or any other character.
 int Mod97(std::string_view text);
-// An IBAN of any country in its stored form (no blanks): two capital letters, two check digits,
-// up to 30 capital letters or digits, 15 to 34 characters in all, and mod 97 = 1 (ISO 13616).
+// An IBAN as the banks take it: blanks dropped and letters in capitals, as users type it in
+// groups of four or copy it in lower case.
+std::string NormalIban(std::string_view iban);
+// An IBAN of any country, checked in its normal form: two capital letters, two check digits, up
+// to 30 capital letters or digits, 15 to 34 characters in all, and mod 97 = 1 (ISO 13616).
 bool IsValidIban(std::string_view iban);
 
 }  // namespace kw

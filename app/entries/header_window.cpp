@@ -566,6 +566,8 @@ void TFAuskopf::EdEMailExit() {
 }
 
 void TFAuskopf::EdIBANExit() {
+  // Kept as the banks take it, so that the papers find it valid.
+  EdIBAN.SetText(NormalIban(EdIBAN.Text()));
   const std::string iban = EdIBAN.Text();
   if (iban.empty()) return;
   const std::string country = iban.substr(0, 2);

@@ -230,6 +230,10 @@ TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
     });
     driver.Leave(window.EdIBAN);
     EXPECT_EQ(window.EdIBAN.Text(), "DE00370400440532013000");
+    // Lower case as typed: taken in capitals, without a word.
+    driver.Type(window.EdIBAN, "de89370400440532013000");
+    driver.Leave(window.EdIBAN);
+    EXPECT_EQ(window.EdIBAN.Text(), "DE89370400440532013000");
     driver.Click(window.BtnAbbrechen);
   });
 }

@@ -46,7 +46,8 @@ TFPreint::TFPreint(TSqlExecutor& executor) : ui::TForm("FPreint"), executor_(exe
   LKaefig.SetAlign(ui::alTop);
   LKaefig.SetCaption("Käfig-Nr");
   SGrdPreint.SetAlign(ui::alTop);
-  SGrdPreint.SetHeight(240);
+  // The heading and nine ranges in view.
+  SGrdPreint.SetHeight(306);
   SGrdPreint.SetColCount(2);
   SGrdPreint.SetRowCount(kGridRows);
   SGrdPreint.SetFixedCols(0);

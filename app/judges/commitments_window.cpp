@@ -145,6 +145,9 @@ void TFVorverpflichtung::Brief() {
     FModus.clear();
     return;
   }
+  // The letter reads its body from the file: store what the window shows, also the proposal
+  // of a show whose text was never saved.
+  TextSpeichern();
   FQR_Vvpfl->FBetreff = EdBetreff.Text();
   FQR_Vvpfl->FArt = Kind();
   FQR_Vvpfl->FAnrede = RBHallo.Checked()        ? TSalutationKind::kHallo

@@ -104,6 +104,24 @@ TEST_F(CommitmentsWindowTest, StoresOnceTellsWhatIsThereAndKeepsTheLetterFile) {
   EXPECT_TRUE(std::filesystem::exists(CommitmentLetterPath()));
 }
 
+TEST_F(CommitmentsWindowTest, TheLetterPrintsTheBodyTheWindowShows) {
+  Run("insert into PRVORVERPFLICHTET (PVV_ID, PVV_PRID, PVV_SOVID, PVV_NAME, PVV_VORNAME) values ('0000042', 42, 0, 'Vogel', 'Vera')");
+  auto body_printed = [&](const std::string& line) {
+    for (const std::string& t : Texts())
+      if (t.find(line) != std::string::npos) return true;
+    return false;
+  };
+  // No text saved yet: the proposal the window shows, without the field ever being entered.
+  In(commitments, [&] {
+    driver.Click(commitments.RBPVV);
+    ExpectNote({"ist bereits vor-verpflichtet"});
+    Choose();
+    driver.Click(commitments.BtnVvplV);
+    EXPECT_TRUE(body_printed("Richttag ist <Datum des Bewertungstages>"));
+    driver.Click(commitments.BtnEnde);
+  });
+}
+
 TEST_F(CommitmentsWindowTest, LetterFollowsTheChoicesOnThePage) {
   Run("insert into PRVORVERPFLICHTET (PVV_ID, PVV_PRID, PVV_SOVID, PVV_NAME, PVV_VORNAME) values ('0000042', 42, 0, 'Vogel', 'Vera')");
   Run("insert into AUSSTELLUNG (AUS_NAME, AUS_VORNAME, AUS_ORT, AUS_ABSENDER, AUS_BRIEFKOPF) values ('Kontakt', 'Karl', 'Schauort',"

@@ -98,6 +98,7 @@ TEST_F(JudgesQtSmokeTest, EveryWindowRendersAsPng) {
     preint.SetRanges({{1, 12}, {30, 41}});
     preint.LNummern.SetCaption("24");
   });
+  EXPECT_GE(preint.SGrdPreint.VisibleRowCount(), 9) << "nine ranges in view";
   Snapshot(register_window, [&] {
     register_window.EdName.SetText("Adler");
     register_window.EdVorname.SetText("Anton");

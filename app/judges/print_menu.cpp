@@ -37,11 +37,21 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   GBUnterlagen.SetWidth(450);
   GBListen.SetCaption("Allgemeine und Verwaltungs-Listen");
   GBListen.SetAlign(ui::alClient);
-  LPRName.SetCaption("Preisrichter-Name von:             bis:");
+  // Each end of the name range beside its own field.
+  LPRName.SetCaption("Preisrichter-Name von:");
+  LPRNameBis.SetCaption("bis:");
   for (ui::TEdit* edit : {&EdPRName_von, &EdPRName_bis}) {
     edit->SetMaxLength(20);
     edit->SetWidth(180);
   }
+  GBUnterlagen.SetLayoutKind(ui::lkGrid);
+  LPRName.SetLayoutCell(0, 0);
+  EdPRName_von.SetLayoutCell(0, 1);
+  LPRNameBis.SetLayoutCell(1, 0);
+  EdPRName_bis.SetLayoutCell(1, 1);
+  int row = 2;
+  for (ui::TControl* group : std::initializer_list<ui::TControl*>{&GBListe, &GBBenachrichtigung, &GBPreise, &GBPVListe})
+    group->SetLayoutCell(row++, 0, 2);
   const auto buttons = [](ui::TButton& preview, ui::TButton& print, const char* preview_caption,
                           const char* print_caption) {
     preview.SetCaption(preview_caption);

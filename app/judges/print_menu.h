@@ -26,6 +26,7 @@ class TFPRDruckProgramme : public ui::TForm {
   ui::TGroupBox GBUnterlagen{this, "GBUnterlagen"};
   ui::TLabel LPRName{&GBUnterlagen, "LPRName"};
   ui::TEdit EdPRName_von{&GBUnterlagen, "EdPRName_von"};
+  ui::TLabel LPRNameBis{&GBUnterlagen, "LPRNameBis"};
   ui::TEdit EdPRName_bis{&GBUnterlagen, "EdPRName_bis"};
   ui::TGroupBox GBListe{&GBUnterlagen, "GBListe"};
   ui::TRadioButton RBA4{&GBListe, "RBA4"};

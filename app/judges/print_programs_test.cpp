@@ -109,6 +109,7 @@ TEST_F(PrintProgramsTest, MenuRunsTheListsAndKeepsItsFields) {
     EXPECT_EQ(print_menu.EdPRName_bis.Text(), "Zz");
     EXPECT_FALSE(print_menu.GBSS1.Visible());
     EXPECT_FALSE(print_menu.BtnNaechster.Visible());
+    // Neither paper is chosen at first: the first "Vorschau" asks for one.
     driver.ExpectMessage("Bitte Papierformat auswählen");
     driver.Click(print_menu.BtnPrListeV);
     EXPECT_TRUE(host.Calls().empty());

@@ -85,6 +85,7 @@ TEST_F(JudgingQtSmokeTest, WindowsRenderAsPng) {
     entry.EdPreisNr.SetText("0");
     entry.EdErfasst.SetText("29");
     ASSERT_TRUE(front_end.SaveSnapshot(entry, (dir / "TFBewErf.png").string()));
+    EXPECT_EQ(entry.SGrdBewErf.VisibleColCount(), entry.SGrdBewErf.ColCount()) << "all three blocks in view";
     entry.Hide();
     menu.Show();
     menu.EdBewKText.SetText("Kreisschau Musterstadt 2026");

@@ -8,6 +8,7 @@
 #include "platform/report/units.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
+#include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -347,6 +348,15 @@ bool TFPreisgeld::Ausgeben(rpt::TReportOutput output, const std::function<void()
 
 // --- list of totals ---
 
+namespace {
+// A bank payer whose account the transfer cannot reach stands out where his IBAN would be.
+std::string TransferIban(const std::string& zahlart, const std::string& iban) {
+  if (zahlart != "B") return iban;
+  if (rtl::Trim(iban).empty()) return "keine IBAN";
+  return IsValidIban(iban) ? iban : "IBAN ungültig";
+}
+}  // namespace
+
 TFPreisgeldList::TFPreisgeldList() : TJudgingReport("QRPreisgeldList") {
   Report.Page().SetPaperSize(rpt::psA4);
   rpt::TQRBand& header = Report.AddBand("QRBdKopf", rpt::rbPageHeader);
@@ -393,7 +403,7 @@ TFPreisgeldList::TFPreisgeldList() : TJudgingReport("QRPreisgeldList") {
     labels_.at("QRPlz")->SetCaption(Text("PLZ"));
     labels_.at("QROrt")->SetCaption(Text("ORT"));
     labels_.at("QRBankname")->SetCaption(Text("BANKNAME"));
-    labels_.at("QRIban")->SetCaption(Text("IBAN"));
+    labels_.at("QRIban")->SetCaption(TransferIban(Text("ZAHLART"), Text("IBAN")));
     labels_.at("QRBic")->SetCaption(Text("BIC"));
     const char* fields[] = {"PREISGELD", "TVKGELD", "PREISUNDTVKGELD"};
     const char* names[] = {"QRPreisgeld", "QRTvkgeld", "QRGesamt"};
@@ -412,7 +422,8 @@ TFPreisgeldList::TFPreisgeldList() : TJudgingReport("QRPreisgeldList") {
 bool TFPreisgeldList::Ausgeben(int from, int to, const std::string& payment, bool by_name, rpt::TReportOutput output,
                                const std::function<void()>& on_empty) {
   std::string sql =
-      "select PREISGELD, TVKGELD, PREISUNDTVKGELD, AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, BANKNAME, IBAN, BIC "
+      "select PREISGELD, TVKGELD, PREISUNDTVKGELD, AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, BANKNAME, IBAN, BIC, "
+      "ZAHLART "
       "from AUSKOPF where AUSNR >= :paausnr_von and AUSNR <= :paausnr_bis ";
   if (payment == "B") sql += "and ZAHLART = 'B' ";
   if (payment == "N") sql += "and ZAHLART <> 'B' ";

@@ -165,5 +165,22 @@ TEST_F(PrizeMoneyWindowTest, NachzahlungAndAFailedCalculation) {
   });
 }
 
+TEST_F(PrizeMoneyWindowTest, TheListMarksBankPayersTheTransferCannotReach) {
+  AddExhibitor(1, 0, "N", "B");  // no IBAN
+  AddExhibitor(2, 0, "N", "B");
+  AddExhibitor(3, 0, "N", "B");
+  AddExhibitor(4, 0, "N", "S");  // pays otherwise: nothing to mark
+  Run("update AUSKOPF set IBAN = 'de89370400440532013000' where AUSNR = 2");  // lower case: valid
+  Run("update AUSKOPF set IBAN = 'DE89370400440532013001' where AUSNR = 3");
+  In([&] {
+    driver.Click(window.BtnVPreisgeldListe);
+    const auto texts = PageTexts(0);
+    // Exhibitor 4 has no IBAN either, but is not paid by transfer.
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "keine IBAN"), 1);
+    EXPECT_TRUE(Has(0, "de89370400440532013000"));
+    EXPECT_TRUE(Has(0, "IBAN ungültig"));
+  });
+}
+
 }  // namespace
 }  // namespace kw

@@ -12,7 +12,8 @@ namespace kw {
 namespace {
 
 const char* const kHeadings[kScoreBlockColumns] = {"Käfig", "a", "Punk", "Note", "Preis", "Pr-Nr", "f.Kl"};
-const int kWidths[kScoreBlockColumns] = {50, 15, 25, 25, 70, 50, 30};
+// "Punk" and "Note" as wide as their headings need on screen.
+const int kWidths[kScoreBlockColumns] = {50, 15, 36, 36, 70, 50, 30};
 
 std::string PrizeNumberCell(int number) { return number == 0 ? std::string() : std::to_string(number); }
 
@@ -47,7 +48,7 @@ TFHilfe_Bewerf::TFHilfe_Bewerf()
 
 TFBewErf::TFBewErf(TSqlExecutor& executor) : ui::TForm("FBewErf"), store_(executor) {
   SetCaption("Bewertungen erfassen ");
-  SetWidth(1000);
+  SetWidth(1016);
   SetHeight(720);
   PanelBereich.SetAlign(ui::alTop);
   PanelBereich.SetLayoutKind(ui::lkGrid);
@@ -145,6 +146,9 @@ TFBewErf::TFBewErf(TSqlExecutor& executor) : ui::TForm("FBewErf"), store_(execut
   }
   LMausklick = std::make_unique<ui::TLabel>(&PanelPreise, "LMausklick");
   LMausklick->SetCaption("Auswahl durch Mausklick möglich");
+  // Narrow beside the three blocks of the grid: the short names fit, the note wraps.
+  LMausklick->SetWordWrap(true);
+  PanelPreise.SetWidth(110);
 
   PanelKnoepfe.SetAlign(ui::alBottom);
   PanelKnoepfe.SetLayoutKind(ui::lkRow);

@@ -1,13 +1,16 @@
 #include "app/papers/bank_code_lookup.h"
 
+#include "app/core/field_routines.h"
+
 namespace kw {
 
-std::optional<std::string> BankCodeOfIban(std::string_view iban) {
+std::optional<std::string> BankCodeOfIban(std::string_view stored) {
+  const std::string iban = NormalIban(stored);
   std::size_t length = 0;
   if (iban.substr(0, 2) == "DE") length = 8;
   else if (iban.substr(0, 2) == "AT") length = 5;
   if (length == 0 || iban.size() < 4 + length) return std::nullopt;
-  return std::string(iban.substr(4, length));
+  return iban.substr(4, length);
 }
 
 std::optional<std::string> TBankCodeLookup::BicOf(std::string_view iban) {

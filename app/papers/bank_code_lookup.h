@@ -11,7 +11,7 @@
 
 namespace kw {
 
-// The bank code inside an IBAN: characters 5 to 12 of a German IBAN, 5 to 9 of an Austrian one;
+// The bank code inside an IBAN (read in its normal form): characters 5 to 12 of a German IBAN, 5 to 9 of an Austrian one;
 // nothing for other countries and for an IBAN too short to hold the code.
 std::optional<std::string> BankCodeOfIban(std::string_view iban);
 

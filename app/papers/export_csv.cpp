@@ -139,6 +139,17 @@ std::string TCsvExport::ExhibitorText(const TExhibitorExport& o, const TProgress
   return out;
 }
 
+std::string AnimalSortOrder(bool department, bool ausnr, bool cage, bool exhibitor) {
+  std::string keys;
+  const std::pair<bool, const char*> parts[] = {{department, "KEY2_ABT"},
+                                                {ausnr, "KEY1_AUSNR"},
+                                                {cage, "KEY3_KAEFIGNR, KEY3_KAEFIGALPHA"},
+                                                {exhibitor, "NAME, VORNAME"}};
+  for (const auto& [ticked, columns] : parts)
+    if (ticked) keys += (keys.empty() ? "" : ", ") + std::string(columns);
+  return keys.empty() ? keys : "order by " + keys;
+}
+
 std::string TCsvExport::AnimalText(const TAnimalExport& o, const TProgress& progress) {
   const std::string select =
       Select("AUSPOS", "KEY2_ABT, KEY1_AUSNR, KEY2_GESCHLECHT, RASSETEXT, FARBETEXT, KEY3_KAEFIGNR, NAME, VORNAME, VK_PREIS, PUNKTE, NOTE",

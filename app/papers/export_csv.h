@@ -28,6 +28,10 @@ struct TAnimalExport {
   std::string where, order;  // the maker mode's lines; empty: all rows, by cage
 };
 
+// The animal file's order by the ticked "Sortierung" boxes, in the boxes' order (department,
+// entry-form number, cage, exhibitor's name); empty when none is ticked (then by cage).
+std::string AnimalSortOrder(bool department, bool ausnr, bool cage, bool exhibitor);
+
 class TCsvExport {
  public:
   // Called with each line as it is written (UTF-8, without its line end).

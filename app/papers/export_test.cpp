@@ -108,6 +108,36 @@ TEST_F(ExportTest, AnimalFileByteForByteAndTheSameTwice) {
   EXPECT_EQ(FileBytes(kAnimalFile), rtl::Utf8ToCp1252(expected));
 }
 
+TEST_F(ExportTest, TheSortBoxesOrderTheAnimalFile) {
+  Run("update AUSPOS set KEY3_KAEFIGNR = 40 where KEY1_AUSNR = 3");
+  Run("update AUSPOS set KEY2_ABT = '2' where KEY1_AUSNR = 12");
+  struct Case {
+    std::vector<ui::TCheckBox*> ticked;
+    const char* order;  // the entry-form numbers as the lines follow each other
+  };
+  const Case cases[] = {
+      {{}, "12 99 3"},                                          // none: by cage
+      {{&window.CBSAusnr}, "3 12 99"},
+      {{&window.CBSAbt, &window.CBSKaefigNr}, "99 3 12"},       // department first, then cage
+      {{&window.CBSAbt, &window.CBSAusnr}, "3 99 12"},
+  };
+  In(window, [&] {
+    EXPECT_EQ(window.CBSAusnr.Caption(), "Melde-Nr");
+    window.CBAusnr.SetChecked(true);
+    for (const Case& c : cases) {
+      for (ui::TCheckBox* b : {&window.CBSAbt, &window.CBSAusnr, &window.CBSKaefigNr, &window.CBSAupName})
+        b->SetChecked(false);
+      for (ui::TCheckBox* b : c.ticked) driver.Click(*b);
+      driver.Click(window.BtnPositionen);
+      std::stringstream lines(FileBytes(kAnimalFile));
+      std::string line, order;
+      std::getline(lines, line);  // heading
+      while (std::getline(lines, line) && !line.empty()) order += (order.empty() ? "" : " ") + line.substr(0, line.find(';'));
+      EXPECT_EQ(order, c.order);
+    }
+  });
+}
+
 TEST_F(ExportTest, MakerModeLinesAreOneConditionAndOneOrderList) {
   const std::vector<std::string> columns{"AUSNR", "NAME", "PLZ", "VER_NR"};
   for (const char* ok : {"", "where PLZ > '3'", "WHERE (AUSNR between 1 and 10) or NAME like 'W%'",

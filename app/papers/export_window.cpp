@@ -50,8 +50,11 @@ TFExportieren::TFExportieren(TSqlExecutor& executor)
       {&CBRasseFarbe, "Rasse / Farbe"}, {&CBVkPreis, "Verkaufspreis"}, {&CBPunkte, "Punkte"},
       {&CBNote, "Note"}};
   for (const auto& [box, caption] : animal_boxes) box->SetCaption(caption);
-  // Four sort boxes without caption that change nothing.
+  // The animal file's order, each box beside the field it sorts by.
   LSortierung.SetCaption("Sortierung:");
+  const std::pair<ui::TCheckBox*, const char*> sort_boxes[] = {
+      {&CBSAbt, "Abteilung-Nr."}, {&CBSAusnr, "Melde-Nr"}, {&CBSKaefigNr, "Käfig-Nr"}, {&CBSAupName, "Ausstellername"}};
+  for (const auto& [box, caption] : sort_boxes) box->SetCaption(caption);
   EdWhereAUP.SetText(kWhereAup);
   EdOrderbyAUP.SetText("order by KEY3_KAEFIGNR");
   BtnPositionen.SetCaption("Exportieren");
@@ -142,6 +145,8 @@ void TFExportieren::BtnPositionenClick() {
     }
     o.where = EdWhereAUP.Text();
     o.order = EdOrderbyAUP.Text();
+  } else {
+    o.order = AnimalSortOrder(CBSAbt.Checked(), CBSAusnr.Checked(), CBSKaefigNr.Checked(), CBSAupName.Checked());
   }
   o.department = CBAbt.Checked();
   o.ausnr = CBAusnr.Checked();

@@ -21,13 +21,17 @@ constexpr std::size_t kRemittanceChars = 140;
 // SEPA books at most 999,999,999.99 euros in one transaction.
 constexpr std::int64_t kMaxCents = 99'999'999'999;
 
-// A value as the files write it: converted for the banks, control characters (which XML 1.0
-// cannot carry) as blanks, cut to `chars` characters.
+// A value as the files write it: in the banks' character set, cut to `chars` characters.
 std::string Value(const std::string& text, std::size_t chars) {
-  std::string out = UmlauteWandeln(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  return CutChars(rtl::Trim(out), chars);
+  return rtl::TrimRight(CutChars(SepaText(text), chars));
+}
+
+// The message ids: a bank refuses a file whose id it has seen before, so each carries the time
+// of day of its file as well.
+std::string DebitMessageId(rtl::TDateTime now) { return "Standgeld" + rtl::FormatDateTime("dd.mm.yyyy.hh:nn:ss", now); }
+std::string TransferMessageId(const std::string& reference, rtl::TDateTime now) {
+  const std::string stamp = " " + rtl::FormatDateTime("yyyymmddhhnnss", now);
+  return rtl::TrimRight(CutChars(reference, kIdChars - stamp.size())) + stamp;
 }
 
 std::string FullName(const TSepaPayer& p) { return rtl::Trim(p.name + " " + p.first_name); }
@@ -160,7 +164,7 @@ TSepaFile BuildDebitFile(const TSepaShow& show, const TSepaDebitOrder& order, co
   TXmlOut out;
   out.Document("pain.008.001.02");
   out.Start("CstmrDrctDbtInitn");
-  GroupHeader(out, "Standgeld" + rtl::FormatDateTime("dd.mm.yyyy", now), show, file, now);
+  GroupHeader(out, DebitMessageId(now), show, file, now);
   out.Start("PmtInf");
   out.Leaf("PmtInfId", Value(show.holder, kIdChars));
   out.Leaf("PmtMtd", "DD");
@@ -220,7 +224,7 @@ TSepaFile BuildTransferFile(const TSepaShow& show, const TSepaTransferOrder& ord
   TXmlOut out;
   out.Document("pain.001.001.03");
   out.Start("CstmrCdtTrfInitn");
-  GroupHeader(out, CutChars(reference + " " + rtl::FormatDateTime("yyyy", now), kIdChars), show, file, now);
+  GroupHeader(out, TransferMessageId(reference, now), show, file, now);
   out.Start("PmtInf");
   out.Leaf("PmtInfId", Value(show.holder, kIdChars));
   out.Leaf("PmtMtd", "TRF");
@@ -239,7 +243,7 @@ TSepaFile BuildTransferFile(const TSepaShow& show, const TSepaTransferOrder& ord
     // The entry-form number makes the id; the reference gives way to it.
     const std::string suffix = " " + std::to_string(p.ausnr);
     out.Start("CdtTrfTxInf");
-    out.Nested({"PmtId"}, "EndToEndId", CutChars(reference, kIdChars - suffix.size()) + suffix);
+    out.Nested({"PmtId"}, "EndToEndId", rtl::TrimRight(CutChars(reference, kIdChars - suffix.size())) + suffix);
     out.Start("Amt");
     out.Amount("InstdAmt", a.cents);
     out.End();

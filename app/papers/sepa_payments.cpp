@@ -1,5 +1,7 @@
 #include "app/papers/sepa_payments.h"
 
+#include "app/core/field_routines.h"
+
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_ops.h"
@@ -15,7 +17,7 @@ TSepaShow TSepaPayments::Show() const {
   const TSqlRow& r = rows.front();
   show.name = r.at(0);
   show.holder = r.at(1);
-  show.iban = r.at(2);
+  show.iban = NormalIban(r.at(2));
   show.bic = r.at(3);
   show.creditor_id = r.at(4);
   show.prenotification = r.at(5);
@@ -64,7 +66,7 @@ std::vector<TSepaPayer> TSepaPayments::Payers(const char* amount, const char* or
     p.name = r.at(1);
     p.first_name = r.at(2);
     p.holder = r.at(3);
-    p.iban = r.at(4);
+    p.iban = NormalIban(r.at(4));
     p.bic = r.at(5);
     p.amount = rtl::StrToFloatDef(r.at(6), 0);
     payers.push_back(std::move(p));

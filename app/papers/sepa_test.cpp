@@ -32,11 +32,31 @@ TEST(SepaTextTest, NamesAreConvertedThenCutInCharacters) {
       {"Müller & Söhne", 70, "Mueller und Soehne"},
       {"Weiß Jürgen", 70, "Weiss Juergen"},
       {"ÄÖÜäöü é è", 70, "AeOeUeaeoeue e e"},
-      {"Brontë Zoë <GbR>", 70, "Brontë Zoë <GbR>"},  // kept: the writer escapes, UTF-8 carries it
+      {"Brontë Zoë <GbR>", 70, "Brontë Zoë <GbR>"},  // left to SepaLatin
       {"Groß & Klein", 10, "Gross und "},             // lengthened first, then cut
       {"ëëëë", 2, "ëë"},                               // never inside a character
   };
   for (const Case& c : cases) EXPECT_EQ(CutChars(UmlauteWandeln(c.in), c.chars), c.out) << c.in;
+}
+
+TEST(SepaTextTest, EverythingOutsideTheBankCharacterSetBecomesPlain) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Brontë Zoë", "Bronte Zoe"},
+      {"Łukasz Wałęsa", "Lukasz Walesa"},
+      {"Søren Ødegård", "Soren Odegard"},
+      {"Œuvre Æsir Þór", "OEuvre AEsir THor"},
+      {"Ștefan Țuțea Dvořák Šimůnek", "Stefan Tutea Dvorak Simunek"},
+      {"Müller & Söhne", "Mueller und Soehne"},            // the umlauts first, as before
+      {"„Zucht“ «Hof» 'Alt' \"Neu\"", "Zucht Hof 'Alt' Neu"},  // the apostrophe is in the set
+      {"5 € Rabatt; 10% <GbR> @ #1 = *", "5 Rabatt 10 GbR 1"},
+      {"a/b-c?d:(e).f,g+h", "a/b-c?d:(e).f,g+h"},           // every sign of the set kept
+      {"  Zeile\teins\r\nzwei  ", "Zeile eins zwei"},
+      {"€", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SepaText(c.in), c.out) << c.in;
 }
 
 TEST(SepaTextTest, AccountChecks) {
@@ -46,11 +66,13 @@ TEST(SepaTextTest, AccountChecks) {
   } ibans[] = {
       {"DE89370400440532013000", true},  {"DE89370400440532013001", false},  // check digits
       {"AT611904300234573201", true},    {"NL91ABNA0417164300", true},         // letters in the account
-      {"GB29NWBK60161331926819", true},  {"de89370400440532013000", false},   // capitals only
-      {"DE8937040044053201300", false},  {"DE89 3704 0044 0532 0130 00", false},
+      {"GB29NWBK60161331926819", true},  {"de89370400440532013000", true},    // checked as capitals
+      {"DE8937040044053201300", false},  {"DE89 3704 0044 0532 0130 00", true},  // as typed in groups
       {"NO9386011117947", true},         {"DE893704004405320130000000000000000", false},  // 15 and 35 characters
       {"", false},                       {"1289370400440532013000", false},
+      {"DE89-3704-0044-0532-0130-00", false},
   };
+  EXPECT_EQ(NormalIban(" de89 3704\t0044 0532 0130 00 "), "DE89370400440532013000");
   for (const Case& c : ibans) EXPECT_EQ(IsValidIban(c.iban), c.valid) << c.iban;
   for (const char* bic : {"COBADEFFXXX", "BYLADEM1001", "MARKDEF1", "GENODEM1GLS"}) EXPECT_TRUE(IsValidBic(bic)) << bic;
   for (const char* bic : {"", "COBADEFF1", "COBADE1FXXX", "COBADEFO", "COBADE1F", "cobadeffxxx", "COBADEFFXX X"})
@@ -63,6 +85,7 @@ TEST(SepaTextTest, AccountChecks) {
   EXPECT_EQ(BankCodeOfIban("AT611904300234573201"), "19043");
   EXPECT_EQ(BankCodeOfIban("NL91ABNA0417164300"), std::nullopt);
   EXPECT_EQ(BankCodeOfIban("DE8937"), std::nullopt);
+  EXPECT_EQ(BankCodeOfIban("de89 3704 0044 0532 0130 00"), "37040044");
 }
 
 TEST(SepaTextTest, AmountsInCentsAndTheCreationStamp) {
@@ -140,15 +163,15 @@ TEST_F(SepaTest, DirectDebitHoldsTheBookableExhibitorsAndListsTheOthers) {
   ASSERT_TRUE(kwtest::ValidAgainst("pain.008.001.02.xsd", DebitPath()));
   const std::string bytes = ReadFile(DebitPath());
   EXPECT_EQ(bytes.substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  EXPECT_NE(bytes.find("\n<MsgId>Standgeld12.06.2026</MsgId>\n"), std::string::npos) << "one element per line";
+  EXPECT_NE(bytes.find("\n<MsgId>Standgeld12.06.2026.14:03:07</MsgId>\n"), std::string::npos) << "one element per line";
   const kwtest::TXmlDoc xml(bytes);
   ASSERT_TRUE(xml.Parsed());
   const std::string hdr = "/p:Document/p:CstmrDrctDbtInitn/p:GrpHdr/";
-  EXPECT_EQ(xml.Text(hdr + "p:MsgId"), "Standgeld12.06.2026");
+  EXPECT_EQ(xml.Text(hdr + "p:MsgId"), "Standgeld12.06.2026.14:03:07");
   EXPECT_EQ(xml.Text(hdr + "p:CreDtTm"), "2026-06-12T14:03:07.005");
   EXPECT_EQ(xml.Text(hdr + "p:NbOfTxs"), "2");
   EXPECT_EQ(xml.Text(hdr + "p:CtrlSum"), "20.00");  // each 10.004 rounded once, not 20.008 -> 20.01
-  EXPECT_EQ(xml.Text(hdr + "p:InitgPty/p:Nm"), "Kreisschau Gross-Umstadt und <Umgebung>");
+  EXPECT_EQ(xml.Text(hdr + "p:InitgPty/p:Nm"), "Kreisschau Gross-Umstadt und Umgebung");
   const std::string pmt = "/p:Document/p:CstmrDrctDbtInitn/p:PmtInf/";
   EXPECT_EQ(xml.Text(pmt + "p:PmtInfId"), "GZV Mueller und Soehne");
   EXPECT_EQ(xml.Text(pmt + "p:NbOfTxs") + " " + xml.Text(pmt + "p:CtrlSum"), "2 20.00");
@@ -164,7 +187,7 @@ TEST_F(SepaTest, DirectDebitHoldsTheBookableExhibitorsAndListsTheOthers) {
   EXPECT_EQ(xml.Texts(tx + "p:DrctDbtTx/p:MndtRltdInf/p:MndtId"), (std::vector<std::string>{"3", "12"}));
   EXPECT_EQ(xml.Texts(tx + "p:InstdAmt"), (std::vector<std::string>{"10.00", "10.00"}));
   EXPECT_EQ(xml.Texts(tx + "p:InstdAmt/@Ccy"), (std::vector<std::string>{"EUR", "EUR"}));
-  EXPECT_EQ(xml.Texts(tx + "p:Dbtr/p:Nm"), (std::vector<std::string>{"Mueller und Soehne <GbR>", "Weiss Juergen"}));
+  EXPECT_EQ(xml.Texts(tx + "p:Dbtr/p:Nm"), (std::vector<std::string>{"Mueller und Soehne GbR", "Weiss Juergen"}));
   EXPECT_EQ(xml.Texts(tx + "p:UltmtDbtr/p:Nm"), (std::vector<std::string>{"Albers Anna", "Weiss Juergen"}));
   EXPECT_EQ(xml.Texts(tx + "p:DbtrAgt/p:FinInstnId/p:BIC"), (std::vector<std::string>{"INGDDEFFXXX", "COBADEFFXXX"}));
   EXPECT_EQ(xml.Texts(tx + "p:DrctDbtTx/p:MndtRltdInf/p:DtOfSgntr"),
@@ -195,19 +218,19 @@ TEST_F(SepaTest, CreditTransferPaysByIbanAloneWhereNoBicIsKnown) {
   ASSERT_TRUE(kwtest::ValidAgainst("pain.001.001.03.xsd", TransferPath()));
   const kwtest::TXmlDoc xml(ReadFile(TransferPath()));
   const std::string hdr = "/p:Document/p:CstmrCdtTrfInitn/p:GrpHdr/";
-  EXPECT_EQ(xml.Text(hdr + "p:MsgId"), "Kreisschau und Co 2026");
+  EXPECT_EQ(xml.Text(hdr + "p:MsgId"), "Kreisschau und Co 20260612140307");
   EXPECT_EQ(xml.Text(hdr + "p:NbOfTxs") + " " + xml.Text(hdr + "p:CtrlSum"), "3 43.00");
   const std::string pmt = "/p:Document/p:CstmrCdtTrfInitn/p:PmtInf/";
   EXPECT_EQ(xml.Text(pmt + "p:PmtMtd") + " " + xml.Text(pmt + "p:BtchBookg"), "TRF true");
   EXPECT_EQ(xml.Text(pmt + "p:ReqdExctnDt"), "2026-06-15");
-  EXPECT_EQ(xml.Text(pmt + "p:Dbtr/p:Nm"), "Kreisschau Gross-Umstadt und <Umgebung>");
+  EXPECT_EQ(xml.Text(pmt + "p:Dbtr/p:Nm"), "Kreisschau Gross-Umstadt und Umgebung");
   EXPECT_EQ(xml.Text(pmt + "p:DbtrAgt/p:FinInstnId/p:BIC"), "BYLADEM1001");
   const std::string tx = pmt + "p:CdtTrfTxInf/";
   EXPECT_EQ(xml.Texts(tx + "p:PmtId/p:EndToEndId"),
             (std::vector<std::string>{"Kreisschau und Co 3", "Kreisschau und Co 5", "Kreisschau und Co 12"}));
   EXPECT_EQ(xml.Texts(tx + "p:Amt/p:InstdAmt"), (std::vector<std::string>{"25.50", "7.50", "10.00"}));
   EXPECT_EQ(xml.Texts(tx + "p:Cdtr/p:Nm"),
-            (std::vector<std::string>{"Mueller und Soehne <GbR>", "Brontë Zoë", "Weiss Juergen"}));
+            (std::vector<std::string>{"Mueller und Soehne GbR", "Bronte Zoe", "Weiss Juergen"}));
   EXPECT_EQ(xml.Texts(tx + "p:CdtrAcct/p:Id/p:IBAN")[1], "AT611904300234573201");
   // The Austrian exhibitor's bank is found by his IBAN alone: no creditor agent.
   EXPECT_EQ(xml.Texts(tx + "p:CdtrAgt/p:FinInstnId/p:BIC"), (std::vector<std::string>{"INGDDEFFXXX", "COBADEFFXXX"}));
@@ -377,6 +400,91 @@ TEST_F(SepaTest, NoBookableExhibitorWritesNoFile) {
     driver.Click(window.BtnSEPAUebw);
   });
   EXPECT_FALSE(std::filesystem::exists(TransferPath()));
+}
+
+// Every character between the tags is one the banks take.
+::testing::AssertionResult OnlySepaCharacters(const std::string& xml) {
+  const std::string set = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/-?:().,'+ \r\n";
+  bool in_tag = false;
+  for (std::size_t i = 0; i < xml.size(); ++i) {
+    const char c = xml[i];
+    if (c == '<') in_tag = true;
+    else if (c == '>') in_tag = false;
+    else if (!in_tag && set.find(c) == std::string::npos)
+      return ::testing::AssertionFailure() << "'" << c << "' in: " << xml.substr(i < 40 ? 0 : i - 40, 80);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(SepaTest, NamesOutsideTheBankCharacterSetAreWrittenPlain) {
+  Run("update KONDA4 set AUSSTELLUNG = :a, AUFTRAGGEBER = :h",
+      {{"a", "„Große“ Schau 2026 – Ærø & Øresund € 5,-"}, {"h", "«Šumava» Œuvre; Nr. 7"}});
+  Run("update AUSKOPF set NAME = :n, VORNAME = :v, KONTOINHABER = :k where AUSNR = 12",
+      {{"n", "Brontë-Šimák"}, {"v", "Zoë \"Zo\" Ñúñez"}, {"k", "Þórdís Ægisdóttir ‘Hof’ ×"}});
+  // Stored as typed in lower case: checked, looked up and written in capitals.
+  Run("update AUSKOPF set IBAN = 'de12500105170648489890' where AUSNR = 3");
+  In(window, [&] {
+    FillDebit("20062026");
+    window.EdEndToEndID.SetText("Standgeld für Łódź 2026 – „Dank“");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(window.BtnSEPALS);
+    // The field shows the text as the file carries it.
+    EXPECT_EQ(window.EdEndToEndID.Text(), "Standgeld fuer Lodz 2026 Dank");
+    FillTransfer("15062026");
+    window.EdUstrd.SetText("Preisgeld € & Verkauf – «Ærø»");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.Click(window.BtnSEPAUebw);
+  });
+  for (const auto& [schema, path] : {std::pair{"pain.008.001.02.xsd", DebitPath()},
+                                     std::pair{"pain.001.001.03.xsd", TransferPath()}}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(kwtest::ValidAgainst(schema, path));
+    EXPECT_TRUE(OnlySepaCharacters(ReadFile(path)));
+  }
+  const kwtest::TXmlDoc debit(ReadFile(DebitPath()));
+  const std::string pmt = "/p:Document/p:CstmrDrctDbtInitn/p:PmtInf/";
+  EXPECT_EQ(debit.Text("/p:Document/p:CstmrDrctDbtInitn/p:GrpHdr/p:InitgPty/p:Nm"),
+            "Grosse Schau 2026 AEro und Oresund 5,-");
+  EXPECT_EQ(debit.Text(pmt + "p:Cdtr/p:Nm"), "Sumava OEuvre Nr. 7");
+  EXPECT_EQ(debit.Texts(pmt + "p:DrctDbtTxInf/p:Dbtr/p:Nm"),
+            (std::vector<std::string>{"Mueller und Soehne GbR", "THordis AEgisdottir Hof"}));
+  EXPECT_EQ(debit.Texts(pmt + "p:DrctDbtTxInf/p:UltmtDbtr/p:Nm").back(), "Bronte-Simak Zoe Zo Nunez");
+  EXPECT_EQ(debit.Texts(pmt + "p:DrctDbtTxInf/p:DbtrAcct/p:Id/p:IBAN").front(), "DE12500105170648489890");
+  EXPECT_EQ(debit.Texts(pmt + "p:DrctDbtTxInf/p:DbtrAgt/p:FinInstnId/p:BIC").front(), "INGDDEFFXXX");
+  const kwtest::TXmlDoc transfer(ReadFile(TransferPath()));
+  EXPECT_EQ(transfer.Texts("/p:Document/p:CstmrCdtTrfInitn/p:PmtInf/p:CdtTrfTxInf/p:RmtInf/p:Ustrd").front(),
+            "Preisgeld und Verkauf AEro");
+}
+
+TEST_F(SepaTest, EachFileOfADayHasItsOwnMessageId) {
+  auto message_ids = [&] {
+    const std::string debit = kwtest::TXmlDoc(ReadFile(DebitPath())).Text("/p:Document/p:CstmrDrctDbtInitn/p:GrpHdr/p:MsgId");
+    const std::string transfer =
+        kwtest::TXmlDoc(ReadFile(TransferPath())).Text("/p:Document/p:CstmrCdtTrfInitn/p:GrpHdr/p:MsgId");
+    return std::pair{debit, transfer};
+  };
+  std::vector<std::pair<std::string, std::string>> ids;
+  for (int minute : {3, 47}) {
+    Clock(2026, 6, 12, 14, minute, 7, 5);
+    In(window, [&] {
+      FillDebit("20062026");
+      driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+      driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+      driver.Click(window.BtnSEPALS);
+      FillTransfer("15062026");
+      // The longest reference the field takes: the stamp still fits the schema's 35 characters.
+      driver.Type(window.EdEndToEndIDUebw, std::string(30, 'R'));
+      driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+      driver.Click(window.BtnSEPAUebw);
+    });
+    ids.push_back(message_ids());
+  }
+  EXPECT_EQ(ids[0].first, "Standgeld12.06.2026.14:03:07");
+  EXPECT_EQ(ids[1].first, "Standgeld12.06.2026.14:47:07");
+  EXPECT_EQ(ids[0].second, std::string(20, 'R') + " 20260612140307");
+  EXPECT_EQ(ids[1].second, std::string(20, 'R') + " 20260612144707");
+  EXPECT_TRUE(kwtest::ValidAgainst("pain.001.001.03.xsd", TransferPath()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/field_routines.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/utf8_string.h"
 
 namespace kw {
@@ -28,6 +29,71 @@ std::string UmlauteWandeln(std::string_view text) {
     }
     if (!replaced) out += text[i++];
   }
+  return out;
+}
+
+namespace {
+
+// The plain letter of U+00C0 to U+017F; '*' marks the letters that become two, a blank the signs
+// among them (multiplication and division).
+constexpr std::string_view kLatin1Letters = "AAAAAA*CEEEEIIIIDNOOOOO OUUUUY**aaaaaa*ceeeeiiiidnooooo ouuuuy*y";
+constexpr std::string_view kLatinExtendedALetters =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi**JjKkkLlLlLlLlLlNnNnNnnNnOoOoOo**RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUu"
+    "WwYyYZzZzZzs";
+static_assert(kLatin1Letters.size() == 0x40 && kLatinExtendedALetters.size() == 0x80);
+
+// The letters outside the tables' single letters; a blank where there is no plain letter.
+std::string_view OtherLetters(char32_t c) {
+  switch (c) {
+    case U'Æ': return "AE";
+    case U'æ': return "ae";
+    case U'Þ': return "TH";
+    case U'þ': return "th";
+    case U'ß': return "ss";
+    case U'Ĳ': return "IJ";
+    case U'ĳ': return "ij";
+    case U'Œ': return "OE";
+    case U'œ': return "oe";
+    case U'Ș': return "S";
+    case U'ș': return "s";
+    case U'Ț': return "T";
+    case U'ț': return "t";
+    case U'ƒ': return "f";
+    default: return " ";
+  }
+}
+
+bool SepaCharacter(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c == '/' || c == '-' || c == '?' || c == ':' || c == '(' || c == ')' || c == '.' || c == ',' || c == '\'' ||
+         c == '+' || c == ' ';
+}
+
+}  // namespace
+
+std::string SepaLatin(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = rtl::DecodeUtf8(text, pos);
+    char letter = '*';
+    if (SepaCharacter(c)) letter = static_cast<char>(c);
+    else if (c >= 0xC0 && c < 0x100) letter = kLatin1Letters[c - 0xC0];
+    else if (c >= 0x100 && c < 0x180) letter = kLatinExtendedALetters[c - 0x100];
+    if (letter == '*') out += OtherLetters(c);
+    else out += letter;
+  }
+  return out;
+}
+
+std::string SepaText(std::string_view text) {
+  const std::string latin = SepaLatin(UmlauteWandeln(text));
+  std::string out;
+  out.reserve(latin.size());
+  for (char c : latin)
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 

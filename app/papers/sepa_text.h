@@ -14,6 +14,13 @@ namespace kw {
 // "é" and "è" to "e", "ß" to "ss", "&" to "und", the umlauts to "Ae", "ae" ...; every other
 // character stays. Works on UTF-8 and never cuts a character.
 std::string UmlauteWandeln(std::string_view text);
+// The character set every SEPA bank takes (a-z A-Z 0-9 / - ? : ( ) . , ' + blank): a letter with
+// an accent or stroke becomes its plain letter (ë e, ł l, ø o, Æ AE), every other character a
+// blank.
+std::string SepaLatin(std::string_view text);
+// A name or typed text as the files carry it: UmlauteWandeln, then SepaLatin, runs of blanks as
+// one and no blanks at either end.
+std::string SepaText(std::string_view text);
 // The first `chars` characters of a UTF-8 text.
 std::string CutChars(std::string_view text, std::size_t chars);
 

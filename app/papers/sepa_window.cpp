@@ -211,9 +211,10 @@ void TFSEPA::EdFaellDatumUebwExit() {
   if (!EdFaellDatumUebw.Text().empty()) DueDate(EdFaellDatumUebw, std::nullopt);
 }
 
-void TFSEPA::EdEndToEndIDExit() { EdEndToEndID.SetText(UmlauteWandeln(EdEndToEndID.Text())); }
+// The field shows the text as the file will carry it.
+void TFSEPA::EdEndToEndIDExit() { EdEndToEndID.SetText(SepaText(EdEndToEndID.Text())); }
 
-void TFSEPA::EdEndToEndIDUebwExit(ui::TEdit& field) { field.SetText(UmlauteWandeln(field.Text())); }
+void TFSEPA::EdEndToEndIDUebwExit(ui::TEdit& field) { field.SetText(SepaText(field.Text())); }
 
 std::optional<std::pair<int, int>> TFSEPA::Range(ui::TEdit& from, ui::TEdit& to) {
   std::pair<int, int> range;

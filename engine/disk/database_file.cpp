@@ -170,10 +170,14 @@ void TKRBDatabaseFile::WriteBuffer(const void* buffer, int native_code, std::int
   }
 }
 
-void TKRBDatabaseFile::FlushFileBuffers() {
+void TKRBDatabaseFile::FlushFileBuffers(bool data_only) {
   CheckOpen("FlushFileBuffers");
   try {
-    handle_->Flush();
+    if (data_only) {
+      handle_->FlushData();
+    } else {
+      handle_->Flush();
+    }
   } catch (const rtl::EOSError& e) {
     RaiseEngineError("Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                      {file_name_, ErrorOf(e), TextOf(ErrorOf(e))}, 30379);

@@ -48,7 +48,9 @@ class TKRBDatabaseFile {
   // A failed read raises the read message under `native_code`.
   std::int64_t ReadUpTo(void* buffer, int native_code, std::int64_t position, std::int64_t count);
   void WriteBuffer(const void* buffer, int native_code, std::int64_t position, std::int64_t count);
-  void FlushFileBuffers();
+  // `data_only`: without the metadata that reading the data back does not need (the file's
+  // size is still made durable), as a commit's syncs want it.
+  void FlushFileBuffers(bool data_only = false);
 
   bool LockByte(std::int64_t count, bool exclusive, std::int64_t offset);
   bool UnlockByte(std::int64_t count, bool exclusive, std::int64_t offset);

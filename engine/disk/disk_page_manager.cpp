@@ -88,6 +88,7 @@ class JournalTarget final : public rtl::FileHandle {
     file_.WriteBuffer(buffer, 10469, offset, static_cast<std::int64_t>(count));
   }
   void Flush() override { file_.FlushFileBuffers(); }
+  void FlushData() override { file_.FlushFileBuffers(true); }
   void SetEndOfFile(std::int64_t size) override {
     rtl::CriticalSectionGuard guard(lock_);
     file_.SetSize(size);
@@ -333,6 +334,12 @@ std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
   TKRBFreeSpaceScope scope(*this, 10638, 10639);
   ReadHeader(true);
   const std::uint32_t next = NextCounter(ChangeCounter(), kind);
+  if (kind == 2) {
+    // A commit's bump (CommitPages, before BeforeWritePages); a commit that fails after it
+    // leaves the counter changed, which only ever costs a sync.
+    commit_counter_before_ = ChangeCounter();
+    commit_counter_ = next;
+  }
   StoreLE32(header_.data() + HdrChangeCounter, next);
   // Only the counter changed: tail and file size are as just read, so the header bytes alone
   // are written (WriteHeader would write the tail again and ask for the size).
@@ -537,6 +544,54 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
   if (failure) std::rethrow_exception(failure);
 }
 
+// The commit of a database file, step by step. The page cache's CommitPages drives it through
+// BeforeWritePages, its own page writes and AfterWritePages; the journal's side of it is in
+// journal.h. [n] marks the system calls of a commit with a flush that wait for the disk.
+//
+//   1. CommitPages bumps the change counter in the header, so that other processes see their
+//      cached pages go stale. Not synced: the header is never journaled, and after a power loss
+//      no cache is left to tell apart.
+//   2. Under the commit lock byte the journal is created and the before-image of every page
+//      the commit overwrites is appended. (The database is synced first only when a commit
+//      since its last sync may not be durable yet; see below.)
+//   3. Seal: the journal's sealed header and its entries, [1] one fdatasync of the journal,
+//      [2] one fsync of its folder. Why: from the next step on the database is overwritten in
+//      place, and after a power loss the journal must be there, whole and under its name, to
+//      undo a half-written commit.
+//   4. The pages are written in place (the file grown first where the commit allocated).
+//   5. [3] fdatasync of the database file. Why: the journal may only go once every page it
+//      protects is durable; gone before, a power loss could leave some pages new, some old and
+//      nothing to undo them.
+//   6. The journal is cut to zero bytes, [4] fdatasync of the journal, and removed. Why: the
+//      cut is the commit point, as a zero-length journal is never hot; without its sync a power
+//      loss could bring the whole journal back, and its playback would undo a commit already
+//      reported durable. The removal needs no sync: a journal that comes back is empty.
+//   7. The pages the commit freed go back to the free-space maps, and the file may be trimmed
+//      (SetPageCount: header, sync, cut). Nothing else is synced: a free lost to a power loss
+//      only leaks its page, and the next commit's step 5 makes it durable.
+// A commit that overwrites no page that existed before it has no journal: steps 4 and 5 only.
+//
+// Four syncs in all, as many as a rollback journal needs: the journal, its name, the pages,
+// the commit point. Left out, because the argument above does not need them:
+//   - a sync of the database ahead of the journal. It is needed when the before-images read in
+//     step 2 may not be the durable bytes, that is when some commit (one that did not flush, of
+//     this or of another process) wrote the file after its last sync: a playback would then
+//     put that commit's bytes back on some pages while a power loss took them from others.
+//     Every commit bumps the change counter before it writes a page, so when the counter as
+//     this commit found it is the one this process's last synced commit left behind, no
+//     commit came in between, and the file is not synced again. (To hide one, the counter's
+//     three parts would have to come round to the same value together: 65,536 commits of
+//     another process in between, with its allocations and table-list saves in multiples of
+//     256.)
+//   - a sync of the journal's entries apart from its header: the header's entry count and each
+//     entry's salted checksum tell recovery whether the one sync finished (journal.h);
+//   - a sync of the database after the journal's removal: nothing that needs to be durable is
+//     written after step 5 (step 7 above).
+// A power loss between any two steps leaves the file as it was before the commit (up to the
+// sync in step 6) or after it (from then on). The crash campaigns (journal_crash_bench,
+// journal_table_crash_bench) end a commit at each of its writes and keep only what was synced,
+// or a random part of the rest.
+//
 // The commit mutex is held from here to AfterWritePages or AbortWritePages (EndCommit), across
 // calls of the page cache's commit, which the thread-safety analysis cannot follow.
 void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& existing_pages,
@@ -564,6 +619,7 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
         rtl::CriticalSectionGuard guard(header_lock_);
         start.OriginalSize = file_.GetSize();
         start.Header.assign(header_.begin(), header_.end());
+        start.DatabaseSynced = synced_commit_known_ && commit_counter_before_ == synced_commit_counter_;
       }
       // Header and size are not restored by a playback: pages are allocated and freed outside
       // the commit (under the free-space lock), and the commit changes neither.
@@ -600,16 +656,28 @@ void TKRBDiskPageManager::EndCommit() noexcept NO_THREAD_SAFETY_ANALYSIS {
 }
 
 void TKRBDiskPageManager::AfterWritePages(bool flush) {
-  if (!journal_) {
-    if (flush && !read_only_ && file_.IsOpen()) file_.FlushFileBuffers();
-    return;
+  if (read_only_ || !file_.IsOpen()) return;
+  if (journal_) {
+    journal_->Finish(flush);  // a failure here is taken back by AbortWritePages
+    journal_.reset();
+    EndCommit();
+  } else if (flush) {
+    file_.FlushFileBuffers(true);
   }
-  journal_->Finish(flush);  // a failure here is taken back by AbortWritePages
-  journal_.reset();
-  EndCommit();
+  if (flush) {
+    // Every commit that bumped the counter before this one is durable now; one that bumped it
+    // since has changed it, so the next commit does not mistake the file for synced.
+    rtl::CriticalSectionGuard guard(header_lock_);
+    synced_commit_counter_ = commit_counter_;
+    synced_commit_known_ = true;
+  }
 }
 
 void TKRBDiskPageManager::AbortWritePages() noexcept {
+  {
+    rtl::CriticalSectionGuard guard(header_lock_);
+    synced_commit_known_ = false;
+  }
   if (journal_) {
     try {
       journal_->RollBack();

@@ -183,7 +183,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   const char* ClassName() const override { return "TKRBDiskPageManager"; }
   // A commit is atomic through the rollback journal (journal.h): under the commit lock byte the
   // before-images of the pages that existed are journaled and sealed, the pages written, then
-  // the journal finished -- all before the commit frees pages or trims the file.
+  // the journal finished -- all before the commit frees pages or trims the file. The sequence
+  // and its syncs are written down at BeforeWritePages.
   void BeforeWritePages(const std::vector<std::int32_t>& existing_pages, bool flush) override;
   void AfterWritePages(bool flush) override;
   void AbortWritePages() noexcept override;
@@ -245,6 +246,13 @@ class TKRBDiskPageManager : public TKRBPageManager {
   bool commit_mutex_held_ = false;
   // A commit of this process could not roll back; its journal stays hot beside the file.
   std::atomic<bool> journal_left_{false};
+  // The change counter as the commit in progress found it and as its bump left it; and the
+  // bump of this process's last commit that synced the file, if any (BeforeWritePages: whether
+  // the file holds a commit not yet durable).
+  std::uint32_t commit_counter_before_ GUARDED_BY(header_lock_) = 0;
+  std::uint32_t commit_counter_ GUARDED_BY(header_lock_) = 0;
+  std::uint32_t synced_commit_counter_ GUARDED_BY(header_lock_) = 0;
+  bool synced_commit_known_ GUARDED_BY(header_lock_) = false;
 };
 
 // Holds the free-space lock byte (unless the manager is exclusive) and then the header lock for

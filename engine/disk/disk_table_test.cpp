@@ -854,7 +854,7 @@ TEST_F(DiskTableTest, ACachedTableIsReadOnlyAfterADeadCommitOfAnotherProcessIsUn
     ASSERT_FALSE(std::filesystem::exists(JournalFileName(file))) << "write " << k;
   }
   EXPECT_TRUE(completed);
-  EXPECT_GT(crashes, 10);
+  EXPECT_GE(crashes, 10);
 }
 
 TEST_F(DiskTableTest, OwnCommitsKeepTheCachedPages) {

@@ -27,10 +27,10 @@ namespace krb {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'K', 'R', 'S', 'J'};
-constexpr std::uint16_t kFormatVersion = 2;
+constexpr std::uint16_t kFormatVersion = 3;
+constexpr std::uint16_t kFormatSyncedApart = 2;  // header synced apart from (after) its entries
 constexpr std::uint16_t kFormatWithoutIdentity = 1;
 constexpr std::uint16_t kFlagRestoreStructure = 1;
-constexpr std::uint32_t kStateOpen = 0;
 constexpr std::uint32_t kStateSealed = 1;
 constexpr std::int64_t kFixedHeaderSize = 64;
 constexpr std::int64_t kFixedHeaderSizeWithoutIdentity = 48;
@@ -104,6 +104,11 @@ struct SealedJournal {
   std::int64_t header_offset = 0;
   std::uint32_t salt = 0;
   std::int64_t entries_start = 0;
+  // Entries whose bytes the journal file holds (all of them, unless the journal is not whole).
+  std::uint32_t entries_in_file = 0;
+  // Format 3: header and entries were made durable by one sync, so a journal that is not whole
+  // was never durable. Before, the entries were synced ahead of the sealed header.
+  bool synced_at_once = false;
   bool has_identity = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -112,7 +117,7 @@ struct SealedJournal {
 
 // Reads and checks the journal's header. Answers false when the journal is not hot: shorter than
 // its header, not a journal, torn (checksum) or still open. A complete header of another format
-// version is damage.
+// version is damage, and so are entries missing behind a header of format 1 or 2.
 bool ReadSealedHeader(rtl::FileHandle& journal, SealedJournal& out) {
   const std::string& name = journal.Path();
   std::int64_t size = Guard(name, [&] { return journal.Size(); });
@@ -135,9 +140,11 @@ bool ReadSealedHeader(rtl::FileHandle& journal, SealedJournal& out) {
     return false;
   }
   if (LoadLE<std::uint32_t>(fixed + kOffState) != kStateSealed) return false;
-  if (version != kFormatVersion && version != kFormatWithoutIdentity) RaiseDamaged(name, "unknown format version");
+  if (version != kFormatVersion && version != kFormatSyncedApart && version != kFormatWithoutIdentity)
+    RaiseDamaged(name, "unknown format version");
   out.entries_start = fixed_size + header_length;
-  out.has_identity = version == kFormatVersion;
+  out.synced_at_once = version == kFormatVersion;
+  out.has_identity = version != kFormatWithoutIdentity;
   out.device = LoadLE<std::uint64_t>(fixed + kOffDevice);
   out.inode = LoadLE<std::uint64_t>(fixed + kOffInode);
   out.flags = LoadLE<std::uint16_t>(fixed + kOffFlags);
@@ -153,7 +160,11 @@ bool ReadSealedHeader(rtl::FileHandle& journal, SealedJournal& out) {
   }
   std::int64_t entry_size = out.page_size + kEntryOverhead;
   std::int64_t entries_end = out.entries_start + static_cast<std::int64_t>(out.entry_count) * entry_size;
-  if (entries_end > size) RaiseDamaged(name, "entries missing");
+  out.entries_in_file = out.entry_count;
+  if (entries_end > size) {
+    if (!out.synced_at_once) RaiseDamaged(name, "entries missing");
+    out.entries_in_file = static_cast<std::uint32_t>((size - out.entries_start) / entry_size);
+  }
   return true;
 }
 
@@ -161,10 +172,14 @@ bool ReadSealedHeader(rtl::FileHandle& journal, SealedJournal& out) {
 // verified before the first byte is written, so a damaged journal changes nothing.
 // `check_owner`, when given, runs after every entry has verified and before the first write: a
 // journal found beside the file must belong to it; the journal of this process's own failed
-// commit is known to.
+// commit is known to. Answers the pages restored, or kNeverDurable for a journal of format 3
+// that is not whole while the database still holds every page it verifiably saved: the commit
+// never wrote the database, and nothing is written.
 struct ForeignJournal {
   std::string reason;
 };
+
+constexpr std::int32_t kNeverDurable = -1;
 
 std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const SealedJournal& sealed,
                       const std::function<void()>& check_owner) {
@@ -180,24 +195,46 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
     RaiseDamaged(name, "its original size " + std::to_string(sealed.original_size) +
                            " lies beyond the end of the database file");
   }
-  auto read_entry = [&](std::uint32_t i) -> std::int64_t {
+  // Reads entry i into `entry`; answers whether its checksum holds (a journal of format 1 or 2
+  // must verify throughout). A verified entry outside the database file is damage in any format.
+  auto read_entry = [&](std::uint32_t i, std::int64_t& offset) -> bool {
     ReadExactly(journal, first + i * entry_size, entry.data(), entry.size(), "journal entry cannot be read");
-    std::int64_t offset = LoadLE<std::int64_t>(entry.data());
+    offset = LoadLE<std::int64_t>(entry.data());
     std::uint32_t stored = LoadLE<std::uint32_t>(entry.data() + 8 + sealed.page_size);
     if (EntryChecksum(sealed.salt, entry.data(), sealed.page_size) != stored) {
-      RaiseDamaged(name, "checksum of entry " + std::to_string(i) + " does not match");
+      if (!sealed.synced_at_once) RaiseDamaged(name, "checksum of entry " + std::to_string(i) + " does not match");
+      return false;
     }
     if (offset < 0 || offset > sealed.original_size - sealed.page_size || offset > database_size - sealed.page_size) {
       RaiseDamaged(name, "entry " + std::to_string(i) + " lies outside the database file");
     }
-    return offset;
+    return true;
   };
-  for (std::uint32_t i = 0; i < sealed.entry_count; ++i) read_entry(i);
+  std::int64_t offset = 0;
+  bool whole = sealed.entries_in_file == sealed.entry_count;
+  for (std::uint32_t i = 0; i < sealed.entries_in_file; ++i) {
+    if (!read_entry(i, offset)) whole = false;
+  }
+
+  if (!whole) {
+    // Format 3 and not whole: the one sync of header and entries never returned, unless the
+    // database shows otherwise -- a page it no longer holds as the journal verifiably saved it.
+    std::vector<std::uint8_t> page(static_cast<std::size_t>(sealed.page_size));
+    for (std::uint32_t i = 0; i < sealed.entries_in_file; ++i) {
+      if (!read_entry(i, offset)) continue;
+      const std::size_t got = Guard(database.Path(), [&] { return database.ReadAt(offset, page.data(), page.size()); });
+      if (got != page.size() || std::memcmp(page.data(), entry.data() + 8, page.size()) != 0) {
+        if (check_owner) check_owner();
+        RaiseDamaged(name, "entries are missing or do not verify, yet the database file was written");
+      }
+    }
+    return kNeverDurable;
+  }
 
   if (check_owner) check_owner();
 
   for (std::uint32_t i = 0; i < sealed.entry_count; ++i) {
-    std::int64_t offset = read_entry(i);
+    read_entry(i, offset);
     Guard(database.Path(), [&] { database.WriteAt(offset, entry.data() + 8, static_cast<std::size_t>(sealed.page_size)); });
   }
   if (sealed.flags & kFlagRestoreStructure) {
@@ -206,7 +243,7 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
       database.SetEndOfFile(sealed.original_size);
     });
   }
-  Guard(database.Path(), [&] { database.Flush(); });
+  Guard(database.Path(), [&] { database.FlushData(); });
   return static_cast<std::int32_t>(sealed.entry_count);
 }
 
@@ -231,7 +268,7 @@ void InvalidateAndRemove(rtl::FileEnv& fs, std::unique_ptr<rtl::FileHandle>& jou
   }
   Guard(name, [&] {
     journal->SetEndOfFile(0);
-    if (flush) journal->Flush();
+    if (flush) journal->FlushData();
   });
   journal.reset();
   // Ignoring a failed removal is safe: the empty journal left behind is dead, the next commit's
@@ -279,9 +316,11 @@ TKRBJournal::TKRBJournal(rtl::FileEnv& file_system, rtl::FileHandle& database)
 
 TKRBJournal::~TKRBJournal() {
   if (state_ == State::kOpen) {
-    // The database was not touched yet: the journal is of no use to anyone. A journal that is
-    // still open is never hot, so one left behind by a failed removal is harmless (the next
-    // Begin or open removes it).
+    // The database was not touched yet: the journal is of no use to anyone. A Seal that failed
+    // after the header may have left a sealed header before missing entries, which only
+    // recovery would judge; cut to nothing, a journal left behind by a failed removal is
+    // plainly dead (the next Begin or open removes it).
+    IgnoreCleanupFailure([&] { file_->SetEndOfFile(0); });
     file_.reset();
     IgnoreCleanupFailure([&] { fs_.RemoveFile(journal_name_); });
   }
@@ -329,8 +368,8 @@ bool TKRBJournal::Start(const TKRBJournalStart& start, bool flush, bool yield_to
   // Before-images are read through the system's cache. After commits that did not flush, the
   // disk may hold older bytes than that cache; a playback after a power loss would then put
   // the newer bytes of some pages over the older bytes of others. Syncing the database first
-  // makes the journaled bytes the durable ones.
-  if (flush) Guard(database_.Path(), [&] { database_.Flush(); });
+  // makes the journaled bytes the durable ones -- unless the caller knows they are already.
+  if (flush && !start.DatabaseSynced) Guard(database_.Path(), [&] { database_.FlushData(); });
   try {
     file_ = fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
                          rtl::FileCreation::kCreateNew);
@@ -346,13 +385,12 @@ bool TKRBJournal::Start(const TKRBJournalStart& start, bool flush, bool yield_to
   end_ = kFixedHeaderSize + static_cast<std::int64_t>(start.Header.size());
   saved_.clear();
   pending_.clear();
+  // Nothing is written yet: an empty journal, or one without its header, is never hot.
   state_ = State::kOpen;
-  WriteHeader(kStateOpen);
-  if (flush) Guard(journal_name_, [&] { fs_.SyncFolder(FolderOf(journal_name_)); });
   return true;
 }
 
-void TKRBJournal::WriteHeader(std::uint32_t state) {
+void TKRBJournal::WriteHeader() {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kFixedHeaderSize) + start_.Header.size(), 0);
   std::uint8_t* fixed = bytes.data();
   std::memcpy(fixed, kMagic, 4);
@@ -364,7 +402,7 @@ void TKRBJournal::WriteHeader(std::uint32_t state) {
   StoreLE<std::int64_t>(fixed + kOffHeaderOffset, start_.HeaderOffset);
   StoreLE<std::uint32_t>(fixed + kOffHeaderLength, static_cast<std::uint32_t>(start_.Header.size()));
   StoreLE<std::uint32_t>(fixed + kOffSalt, salt_);
-  StoreLE<std::uint32_t>(fixed + kOffState, state);
+  StoreLE<std::uint32_t>(fixed + kOffState, kStateSealed);
   StoreLE<std::uint64_t>(fixed + kOffDevice, device_);
   StoreLE<std::uint64_t>(fixed + kOffInode, inode_);
   if (!start_.Header.empty()) std::memcpy(fixed + kFixedHeaderSize, start_.Header.data(), start_.Header.size());
@@ -425,12 +463,20 @@ void TKRBJournal::CheckInvariants() const {
 void TKRBJournal::Seal(bool flush) {
   CheckState(State::kOpen, "Seal");
   CheckInvariants();
-  // The entries are on disk before the seal that makes them count; the seal is on disk before
-  // the first database write.
+  // Header and entries are made durable by one sync: the header's entry count and the salted
+  // checksum of every entry let recovery tell a journal that the sync did not finish (dropped:
+  // the database was not written yet) from a whole one. The header goes out first: to a disk,
+  // writes ahead of one sync have no order, and so a crash test's fault that strikes at the
+  // entries' write leaves the sealed header without them, the torn journal recovery must drop.
+  // Then the folder, for the journal's new name. Both before the first database write.
+  WriteHeader();
   WritePending();
-  if (flush) Guard(journal_name_, [&] { file_->Flush(); });
-  WriteHeader(kStateSealed);
-  if (flush) Guard(journal_name_, [&] { file_->Flush(); });
+  if (flush) {
+    Guard(journal_name_, [&] {
+      file_->FlushData();
+      fs_.SyncFolder(FolderOf(journal_name_));
+    });
+  }
   state_ = State::kSealed;
 }
 
@@ -448,7 +494,7 @@ void TKRBJournal::Invalidate(bool flush) {
 
 void TKRBJournal::Finish(bool flush) {
   if (state_ == State::kIdle) CheckState(State::kSealed, "Finish");
-  if (state_ == State::kSealed && flush) Guard(database_.Path(), [&] { database_.Flush(); });
+  if (state_ == State::kSealed && flush) Guard(database_.Path(), [&] { database_.FlushData(); });
   Invalidate(flush);
 }
 
@@ -457,7 +503,7 @@ void TKRBJournal::RollBack() {
   if (state_ == State::kSealed) {
     SealedJournal sealed;
     if (!ReadSealedHeader(*file_, sealed)) RaiseDamaged(journal_name_, "its header no longer verifies");
-    PlayBack(*file_, database_, sealed, nullptr);
+    PlayBack(*file_, database_, sealed, nullptr);  // a journal never durable writes nothing
   }
   Invalidate(true);
 }
@@ -553,7 +599,9 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
       }
     };
     try {
-      result.PagesRestored = PlayBack(*journal, database, sealed, check_owner);
+      const std::int32_t restored = PlayBack(*journal, database, sealed, check_owner);
+      result.PlayedBack = restored != kNeverDurable;
+      result.PagesRestored = result.PlayedBack ? restored : 0;
     } catch (const ForeignJournal& foreign) {
       journal.reset();
       const std::string aside = ForeignJournalFileName(database.Path());
@@ -565,7 +613,6 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
           "Journal '%s' does not belong to database file '%s' (%s); it was not played back and is kept as '%s'",
           {journal_name, database.Path(), foreign.reason, aside}, kJournalForeignErrorCode);
     }
-    result.PlayedBack = true;
   }
   InvalidateAndRemove(fs, journal, journal_name, true);
   return result;

@@ -10,19 +10,20 @@
 //
 //   OFFSET      SIZE  MEANING
 //   0           4     magic "KRSJ"
-//   4           2     word: journal format version, 2 (1: the same without bytes 48..63)
+//   4           2     word: journal format version, 3 (2: the same, but its header was written
+//                     and synced apart from its entries; 1: as 2 without bytes 48..63)
 //   6           2     word: flags; bit 0 = playback also restores the header bytes and cuts the
 //                     database file back to its original size
 //   8           4     dword: database page size P (size of every before-image)
-//   12          4     dword: entry count (0 while the journal is open)
+//   12          4     dword: entry count N
 //   16          8     int64: original size of the database file
 //   24          8     int64: offset of the database header in the database file
 //   32          4     dword: length L of the saved header bytes (at most 4096)
 //   36          4     dword: salt, random per journal; part of every checksum, so entries left
 //                     behind by an older journal never verify
 //   40          4     dword: checksum of bytes 0..39, 48..63 and the header bytes
-//   44          4     dword: state; 0 = open (being written, the database untouched),
-//                     1 = sealed (complete; the database may have been written)
+//   44          4     dword: state; 1 = sealed. Format 3 writes its header once, sealed; a
+//                     journal of format 1 or 2 with 0 (open) was still being written
 //   48          8     qword: device number of the database file at the commit's start
 //   56          8     qword: inode number of the database file at the commit's start
 //   64          L     the original header bytes
@@ -37,16 +38,18 @@
 // of format 1, which names none, or whose saved header's signature differs) is never played:
 // it is renamed to "<journal>.foreign" and the open raises kJournalForeignErrorCode.
 //
-// Protocol of one commit (TKRBJournal):
-//   1. Begin: the journal is created with an open header (entry count 0); when the commit
-//      flushes, the folder is synced so that the new name survives a power loss.
+// Protocol of one commit (TKRBJournal; the database file's whole commit sequence, and why
+// each of its syncs is needed, is written down at TKRBDiskPageManager::BeforeWritePages):
+//   1. Begin: the journal is created, empty. When the commit flushes and the caller cannot
+//      vouch that the database file holds no commit written since its last sync
+//      (TKRBJournalStart::DatabaseSynced), the database is synced first.
 //   2. AddPage for every page the commit overwrites that existed before the commit: its bytes
 //      are read from the database file and appended (gathered in memory, up to 1 MiB, and
 //      written with one call). Pages beyond the original size are not journaled: playback cuts
 //      them off (or they were allocated and only leak).
-//   3. Seal: write the entries still gathered, (flush: sync the journal,) rewrite the header
-//      with the entry count and the state sealed, (flush: sync again). Nothing in the database file
-//      is written before Seal has returned.
+//   3. Seal: write the header (sealed, with the entry count), then the entries still gathered;
+//      (flush: one sync of the journal, then one of its folder for the new name). Nothing in
+//      the database file is written before Seal has returned.
 //   4. The caller writes the pages (growing the file first: extend, new pages, header count).
 //   5. Finish: (flush: sync the database file,) invalidate the journal by cutting it to zero
 //      bytes (flush: and syncing that), then remove it. The commit is durable from here on.
@@ -55,12 +58,18 @@
 //      counts pages beyond the end. A crash there leaks pages, it never loses any.
 //
 // Invariants that recovery rests on (checked in debug builds where the state lives):
-//   - the database file is untouched while the journal is open -- so an open or torn journal
-//     (bad magic, bad header checksum, state open, file shorter than its header)
-//     proves the commit never reached the database and is dropped;
-//   - a sealed journal's entries were all written (and, when flushing, synced) before the seal,
-//     so a sealed journal with an entry that does not verify is damage, not a torn write: the
-//     open refuses with an engine error instead of guessing;
+//   - the database file is untouched until the journal's one sync has returned -- so a journal
+//     that is not whole (bad magic, bad header checksum, shorter than its header, an entry
+//     missing or not verifying) was never durable, and the database holds what the commit
+//     found: such a journal is dropped. A sealed header reaching the disk ahead of its entries
+//     is how a power loss during that one sync leaves it; the entry count and each entry's
+//     salted checksum tell it from a whole journal;
+//   - the journaled bytes are the durable ones: no commit wrote the file since its last sync
+//     (step 1). So a journal that is not whole, yet one of whose verified entries the database
+//     no longer holds, proves the database written after all: that is damage, not a torn
+//     write, and the open refuses with an engine error instead of guessing. Format 2 synced
+//     its entries before its sealed header, so any bad entry of a sealed format-2 journal is
+//     damage;
 //   - each page is journaled once, with the bytes it had before the commit.
 #pragma once
 
@@ -102,6 +111,11 @@ struct TKRBJournalStart {
   // The caller looked for a journal beside the database file under the commit lock and found
   // none: Begin does not look again.
   bool NoJournalBeside = false;
+  // No commit (of any process) has written to the database file since it was last synced, so
+  // the bytes read for the journal are the durable ones: a flushing Begin does not sync the
+  // database first. Writes outside commits (header, free-space maps) do not count: they are
+  // never journaled.
+  bool DatabaseSynced = false;
 };
 
 // One commit's journal. Not thread-safe: the owner serialises commits (the page manager's lock
@@ -139,7 +153,7 @@ class TKRBJournal {
  private:
   enum class State { kIdle, kOpen, kSealed };
   bool Start(const TKRBJournalStart& start, bool flush, bool yield_to_journal_beside);
-  void WriteHeader(std::uint32_t entry_count);
+  void WriteHeader();  // sealed, with the entry count
   void WritePending();
   void Invalidate(bool flush);
   void CheckState(State expected, const char* operation) const;
@@ -171,17 +185,19 @@ struct TKRBJournalWait {
 
 struct TKRBRecoveryResult {
   bool JournalFound = false;  // a journal file was there
-  bool PlayedBack = false;    // it was sealed and its pages were written back
+  bool PlayedBack = false;    // it was sealed and whole, and its pages were written back
   std::int32_t PagesRestored = 0;
 };
 
 // Whether a sealed journal (one that recovery would play back or refuse) lies beside the file.
-// Reads only the journal's header; takes no lock.
+// Reads only the journal's header, so a journal of format 3 whose entries turn out not whole
+// (which recovery drops) counts as well; takes no lock.
 bool HasSealedJournal(rtl::FileEnv& file_system, const std::string& database_file);
 
 // Run before a database file is opened and read. When a journal lies beside the file: once no
 // other process has the file open, a sealed journal is verified entry by entry and played back,
-// the database synced, and the journal removed; an open or torn journal is only removed. While
+// the database synced, and the journal removed; an open or torn journal (one that was never
+// durable, see the invariants above) is only removed. While
 // other processes keep the file open (one of them may be committing), waits as `wait` says and
 // then raises kJournalInUseErrorCode. A sealed journal that does not verify raises
 // kJournalDamagedErrorCode and is left in place.

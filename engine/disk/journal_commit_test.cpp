@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
@@ -170,19 +171,73 @@ TEST_F(JournalCommitTest, CommitLockByteIsHeldOnlyDuringTheCommitAndLiesBeyondEv
   m.ReleasePage(again);
 }
 
+// A flushed commit that overwrites pages waits for the disk four times: the journal, its name in
+// the folder, the pages, the journal's cut. The database is synced ahead of the journal only when
+// a commit since its last sync (of this manager or of another one on the file) did not flush,
+// since the journal's before-images must be the bytes on disk. A commit of new pages only needs
+// one sync.
+TEST_F(JournalCommitTest, AFlushedCommitSyncsFourTimesAndTheDatabaseFirstAfterAnUnflushedOne) {
+  struct Case {
+    const char* before;
+    std::function<void(TKRBDiskPageManager& m, TKRBDiskPageManager& other, std::int32_t no)> run;
+    std::int64_t syncs;
+  };
+  const Case cases[] = {
+      {"a flushed commit", [](auto& m, auto&, std::int32_t no) { Put(m, m.GetPage(1, no), "a"), m.CommitPages(1, true); }, 4},
+      {"an unflushed commit", [](auto& m, auto&, std::int32_t no) { Put(m, m.GetPage(1, no), "b"), m.CommitPages(1); }, 5},
+      {"another manager's unflushed commit",
+       [](auto&, auto& other, std::int32_t no) { Put(other, other.GetPage(1, no), "c"), other.CommitPages(1); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string path = Create();
+    TKRBFaultInjectionFileSystem fs;
+    TKRBDiskPageManager m(kFastRetry, &fs), other(kFastRetry);
+    bool read_only = false;
+    m.OpenDatabaseFile(path, true, false, read_only);
+    other.OpenDatabaseFile(path, true, false, read_only);
+    TKRBPagePtr page = m.NewPage(1);
+    const std::int32_t no = page->PageNo;
+    Put(m, page, "new");
+    std::int64_t syncs = fs.SyncCount();
+    m.CommitPages(1, true);
+    EXPECT_EQ(fs.SyncCount() - syncs, 1) << "new pages only";
+    Put(m, m.GetPage(1, no), "first");
+    m.CommitPages(1, true);
+    c.run(m, other, no);
+    Put(m, m.GetPage(1, no), "last");
+    syncs = fs.SyncCount();
+    m.CommitPages(1, true);
+    EXPECT_EQ(fs.SyncCount() - syncs, c.syncs);
+    other.CloseDatabaseFile();
+    m.CloseDatabaseFile();
+    std::filesystem::remove(path);
+  }
+}
+
 // A child commits page changes through the disk page manager and is ended at every k-th write
-// system call; the reopened file always holds exactly one committed state.
+// system call; the reopened file always holds exactly one committed state. With every second
+// commit unflushed, a power loss keeps the flushed ones: a flushed commit finds the unflushed
+// one before it and syncs it before journaling over it.
 TEST_F(JournalCommitTest, EveryCommitSurvivesCrashAndPowerLossWhollyOrNotAtAll) {
-  TKRBCommitWorkloadOptions options;
-  options.Transactions = 5;
-  for (TKRBFault fault : {TKRBFault::kCrash, TKRBFault::kPowerLoss, TKRBFault::kPartialPowerLoss}) {
+  struct Case {
+    TKRBFault fault;
+    std::int32_t flush_every;
+  };
+  for (const Case c : {Case{TKRBFault::kCrash, 1}, Case{TKRBFault::kPowerLoss, 1}, Case{TKRBFault::kPartialPowerLoss, 1},
+                       Case{TKRBFault::kPowerLoss, 2}}) {
+    SCOPED_TRACE("fault " + std::to_string(static_cast<int>(c.fault)) + ", flush every " +
+                 std::to_string(c.flush_every));
+    TKRBCommitWorkloadOptions options;
+    options.Transactions = 5;
+    options.FlushEvery = c.flush_every;
     kwtest::ScopedTempFolder folder;
     const std::string name = folder.File("x");
     const std::string dir = name.substr(0, name.size() - 2);
-    TKRBCommitCampaignResult result = RunCommitCampaign(dir, options, fault);
-    EXPECT_GT(result.WritesInWorkload, 40);
-    EXPECT_EQ(result.CrashPoints, result.WritesInWorkload) << "fault " << static_cast<int>(fault);
-    for (const std::string& failure : result.Failures) ADD_FAILURE() << "fault " << static_cast<int>(fault) << ": " << failure;
+    TKRBCommitCampaignResult result = RunCommitCampaign(dir, options, c.fault);
+    EXPECT_GT(result.WritesInWorkload, 35);
+    EXPECT_EQ(result.CrashPoints, result.WritesInWorkload);
+    for (const std::string& failure : result.Failures) ADD_FAILURE() << failure;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/testing/fault_injection.h"
 #include "engine/testing/journal_crash_workload.h"
 #include "engine/base/krb_exception.h"
+#include "engine/crypto/crc32.h"
 #include "engine/foundation/test_data.h"
 #include "platform/rtl/exceptions.h"
 
@@ -97,6 +98,26 @@ class JournalTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(JournalFileName(db_)));
   }
 
+  // Recovers beside a journal that does not verify: refused as damaged (the journal stays, and is
+  // removed here for the next case) or dropped without a page played back.
+  void ExpectRefusedOrDropped(bool refused) {
+    if (refused) {
+      try {
+        RecoverDatabaseFile(fs_, db_);
+        ADD_FAILURE() << "a journal that does not verify was accepted";
+      } catch (const EKRBException& e) {
+        EXPECT_EQ(e.NativeError(), kJournalDamagedErrorCode);
+      }
+      EXPECT_TRUE(std::filesystem::exists(JournalFileName(db_)));
+      std::filesystem::remove(JournalFileName(db_));
+    } else {
+      TKRBRecoveryResult result = RecoverDatabaseFile(fs_, db_);
+      EXPECT_TRUE(result.JournalFound);
+      EXPECT_FALSE(result.PlayedBack);
+      EXPECT_FALSE(std::filesystem::exists(JournalFileName(db_)));
+    }
+  }
+
   std::string folder_, db_;
   Bytes original_;
   rtl::FileEnv& fs_ = rtl::DefaultFileEnv();
@@ -106,16 +127,14 @@ TEST_F(JournalTest, JournalBytesFollowTheDocumentedLayout) {
   auto db = OpenDb();
   TKRBJournal journal(fs_, *db);
   journal.Begin(Start(true), false);
-  Bytes open = ReadAll(JournalFileName(db_));
-  ASSERT_EQ(open.size(), 64u + kData);
-  EXPECT_EQ(std::memcmp(open.data(), "KRSJ", 4), 0);
-  EXPECT_EQ(LoadAt<std::uint32_t>(open, 44), 0u) << "open";
+  EXPECT_TRUE(ReadAll(JournalFileName(db_)).empty()) << "nothing is written before the seal";
   journal.AddPage(Page(1));
   journal.Seal(false);
 
   Bytes j = ReadAll(JournalFileName(db_));
   ASSERT_EQ(j.size(), 64u + kData + (8 + kPage + 4));
-  EXPECT_EQ(LoadAt<std::uint16_t>(j, 4), 2);   // version
+  EXPECT_EQ(std::memcmp(j.data(), "KRSJ", 4), 0);
+  EXPECT_EQ(LoadAt<std::uint16_t>(j, 4), 3);   // version
   EXPECT_EQ(LoadAt<std::uint16_t>(j, 6), 1);   // restores header and size
   EXPECT_EQ(LoadAt<std::int32_t>(j, 8), kPage);
   EXPECT_EQ(LoadAt<std::uint32_t>(j, 12), 1u);  // entries
@@ -227,8 +246,9 @@ TEST_F(JournalTest, WithoutRestoreStructureOnlyThePagesGoBack) {
   EXPECT_EQ(std::memcmp(now.data() + 4, "HDR!", 4), 0);
 }
 
-// Journals that prove the database untouched are dropped; a sealed one that does not verify
-// stops the open and stays where it is.
+// Journals that were never whole on disk, as far as the database shows, are dropped; a sealed one
+// that does not verify while the database shows it was written stops the open and stays where
+// it is. (With no entry left to compare, nothing shows the write.)
 TEST_F(JournalTest, RecoveryOfIncompleteAndDamagedJournals) {
   struct Case {
     const char* name;
@@ -239,12 +259,13 @@ TEST_F(JournalTest, RecoveryOfIncompleteAndDamagedJournals) {
   const std::vector<Case> cases = {
       {"cut to zero bytes", [](Bytes& j) { j.clear(); }, false},
       {"shorter than its header", [](Bytes& j) { j.resize(30); }, false},
-      {"still open (never sealed)", [](Bytes& j) { j[44] = 0; }, false},
+      {"header never written", [](Bytes& j) { std::fill(j.begin(), j.begin() + 64, 0); }, false},
       {"torn seal: header checksum wrong", [](Bytes& j) { j[12] ^= 1; }, false},
       {"not a journal", [](Bytes& j) { j[0] = 'Q'; }, false},
       {"entry bytes damaged", [&](Bytes& j) { j[entry0 + 8 + 5] ^= 0x40; }, true},
       {"entry checksum damaged", [&](Bytes& j) { j[entry0 + 8 + kPage] ^= 1; }, true},
       {"second entry missing", [&](Bytes& j) { j.resize(entry0 + 8 + kPage + 4 + 10); }, true},
+      {"no entry left", [&](Bytes& j) { std::fill(j.begin() + entry0, j.end(), 0); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,24 +275,84 @@ TEST_F(JournalTest, RecoveryOfIncompleteAndDamagedJournals) {
     Bytes journal = ReadAll(JournalFileName(db_));
     c.damage(journal);
     WriteAll(JournalFileName(db_), journal);
-    if (c.refused) {
-      try {
-        RecoverDatabaseFile(fs_, db_);
-        ADD_FAILURE() << "a damaged sealed journal was accepted";
-      } catch (const EKRBException& e) {
-        EXPECT_EQ(e.NativeError(), kJournalDamagedErrorCode);
-      }
-      EXPECT_EQ(ReadAll(db_), touched) << "nothing is written from a journal that does not verify";
-      EXPECT_TRUE(std::filesystem::exists(JournalFileName(db_)));
-      std::filesystem::remove(JournalFileName(db_));
-    } else {
-      TKRBRecoveryResult result = RecoverDatabaseFile(fs_, db_);
-      EXPECT_TRUE(result.JournalFound);
-      EXPECT_FALSE(result.PlayedBack);
-      EXPECT_EQ(ReadAll(db_), touched);
-      EXPECT_FALSE(std::filesystem::exists(JournalFileName(db_)));
+    ExpectRefusedOrDropped(c.refused);
+    EXPECT_EQ(ReadAll(db_), touched) << "nothing is written from a journal that does not verify";
+  }
+}
+
+// Header and entries reach the disk with one sync: a power loss during it may keep the sealed
+// header without all of its entries. The database was not written yet, so such a journal is
+// dropped (its pages are the database's own), while the same journal beside a database that
+// one of its verified pages no longer matches is damage.
+TEST_F(JournalTest, AJournalWhoseSyncDidNotFinishIsDroppedUnlessTheDatabaseWasWritten) {
+  const std::size_t entry_size = 8 + kPage + 4;
+  const std::size_t entry1 = 64 + kData + entry_size;
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> lose;
+  } cases[] = {
+      {"second entry lost", [&](Bytes& j) { std::fill(j.begin() + entry1, j.end(), 0); }},
+      {"second entry cut off", [&](Bytes& j) { j.resize(entry1 + 20); }},
+      {"second entry torn", [&](Bytes& j) { std::fill(j.begin() + entry1 + 40, j.end(), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool written : {false, true}) {
+      SCOPED_TRACE(written ? "database written" : "database untouched");
+      WriteAll(db_, original_);
+      {
+        auto db = OpenDb();
+        TKRBJournal journal(fs_, *db);
+        journal.Begin(Start(true), true);
+        journal.AddPage(Page(0));
+        journal.AddPage(Page(1));
+        journal.Seal(true);
+        Bytes j = ReadAll(JournalFileName(db_));
+        c.lose(j);
+        WriteAll(JournalFileName(db_), j);
+        if (written) {
+          Bytes x(kPage, 'X');
+          db->WriteAt(Page(0), x.data(), x.size());
+        }
+      }  // the process dies with the journal sealed
+      const Bytes before = ReadAll(db_);
+      ExpectRefusedOrDropped(written);
+      EXPECT_EQ(ReadAll(db_), before);
     }
   }
+}
+
+// A journal of the previous format (2), as the previous version left it when it died in a
+// commit (its entries synced apart from its header): played back by this version. The fixture
+// names the file it was written beside; it is made to name this test's copy. Any entry of it
+// that does not verify is damage, even beside a database that shows no write.
+TEST_F(JournalTest, AHotJournalOfThePreviousFormatIsPlayedBack) {
+  Bytes journal = ReadTestData("hot-journal-format-2");
+  ASSERT_EQ(LoadAt<std::uint16_t>(journal, 4), 2);
+  WriteAll(db_, ReadTestData("hot-journal-format-2-database"));
+  struct stat st {};
+  ASSERT_EQ(::stat(db_.c_str(), &st), 0);
+  auto name_this_file = [&](Bytes& j) {
+    const std::uint64_t device = st.st_dev, inode = st.st_ino;
+    std::memcpy(j.data() + 48, &device, 8);
+    std::memcpy(j.data() + 56, &inode, 8);
+    std::uint32_t crc = ChecksumCRC32(0, j.data(), 40);
+    crc = ChecksumCRC32(crc, j.data() + 48, 16);
+    crc = ChecksumCRC32(crc, j.data() + 64, kData);
+    std::memcpy(j.data() + 40, &crc, 4);
+  };
+  name_this_file(journal);
+  WriteAll(JournalFileName(db_), journal);
+  TKRBRecoveryResult result = RecoverDatabaseFile(fs_, db_);
+  EXPECT_TRUE(result.PlayedBack);
+  EXPECT_EQ(result.PagesRestored, 2);
+  EXPECT_EQ(ReadAll(db_), original_) << "pages, header and size as before the commit";
+  EXPECT_FALSE(std::filesystem::exists(JournalFileName(db_)));
+
+  journal.resize(journal.size() - 10);  // the second entry cut short
+  WriteAll(JournalFileName(db_), journal);
+  ExpectRefusedOrDropped(true);
+  EXPECT_EQ(ReadAll(db_), original_);
 }
 
 // A journal is played back only into the file it names: one beside a file that took the
@@ -506,7 +587,7 @@ TEST_F(JournalCrashTest, APowerLossAtEveryWriteKeepsEveryFlushedCommit) {
     std::int32_t transactions;
     std::int64_t at_least;
   };
-  for (const Case& c : {Case{TKRBFault::kPowerLoss, 7, 60}, Case{TKRBFault::kPartialPowerLoss, 9, 80}}) {
+  for (const Case& c : {Case{TKRBFault::kPowerLoss, 7, 55}, Case{TKRBFault::kPartialPowerLoss, 9, 72}}) {
     SCOPED_TRACE(c.fault == TKRBFault::kPowerLoss ? "plain" : "partial");
     TKRBCrashWorkloadOptions options;
     options.Transactions = c.transactions;

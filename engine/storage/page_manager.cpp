@@ -273,7 +273,11 @@ void TKRBPageManager::GiveBackAnyPage(TKRBPage& page) {
 void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
   LockScope lock(*this);
   TKRBSessionPages* session = FindSession(session_id);
-  if (!session) return;
+  if (!session) {
+    // Nothing of the session's to write; a flush still makes the storage's earlier writes durable.
+    if (flush) Flush();
+    return;
+  }
   std::uint32_t stamp = static_cast<std::uint32_t>(BumpChangeCounter(2));
   // Every page is checked and written before the lists change: a commit that fails leaves the
   // session's pages dirty and (through AbortWritePages) the storage as it was.

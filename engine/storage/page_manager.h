@@ -161,7 +161,8 @@ class TKRBPageManager {
   // (a page released more often than taken), which the debug build's invariant checks catch;
   // the error on its way is the one to report.
   void ReleasePageOnCleanup(const TKRBPagePtr& page) noexcept;
-  // `flush`: the commit is made durable (synced) before it returns, where the storage can.
+  // `flush`: the commit is made durable (synced) before it returns, where the storage can; with
+  // nothing to commit, the storage is synced all the same.
   void CommitPages(std::int32_t session_id, bool flush = false);
   void RollbackPages(std::int32_t session_id);
   // Whether the session has anything a CommitPages would write or give back (pages dirty,

@@ -182,8 +182,7 @@ void TKRBTransaction::Commit(bool flush) {
   TKRBPageManager* pm = database_.PageManager;
   try {
     if (pm == nullptr) throw EKRBException("Nil pointer occured", 10822);
-    pm->CommitPages(session_id_, flush);
-    if (flush) pm->Flush();
+    pm->CommitPages(session_id_, flush);  // with a flush, durable when it returns
   } catch (...) {
     // A commit that cannot be written is a rollback, never a half-written success.
     std::exception_ptr failure = std::current_exception();

@@ -57,6 +57,12 @@ class FaultFile final : public TKRBForwardingFileHandle {
     if (fs_.pass_syncs_) Base().Flush();
     fs_.RecordFileSynced(Path(), Base());
   }
+  // The size is durable with the data, as fdatasync makes it: the model keeps no other metadata.
+  void FlushData() override {
+    fs_.CountSync();
+    if (fs_.pass_syncs_) Base().FlushData();
+    fs_.RecordFileSynced(Path(), Base());
+  }
   void SetEndOfFile(std::int64_t size) override {
     fs_.CountWrite([] {});
     Base().SetEndOfFile(size);

@@ -3,7 +3,7 @@
 // power loss would. The crash tests run their workload in a child process (RunInChildProcess)
 // and check in the parent what the files look like afterwards.
 //
-// Writes are WriteAt, SetEndOfFile and RemoveFile; syncs are Flush and SyncFolder.
+// Writes are WriteAt, SetEndOfFile and RemoveFile; syncs are Flush, FlushData and SyncFolder.
 // - Crash: the k-th write is done half (a torn write: the first half of its bytes, nothing for a
 //   truncation or removal), then the process ends at once (_exit, no destructors). Everything
 //   written before stays, as the system's cache keeps it when a process dies.
@@ -41,6 +41,7 @@ class TKRBForwardingFileHandle : public rtl::FileHandle {
     base_->WriteAt(offset, buffer, count);
   }
   void Flush() override { base_->Flush(); }
+  void FlushData() override { base_->FlushData(); }
   void SetEndOfFile(std::int64_t size) override { base_->SetEndOfFile(size); }
   std::int64_t Size() override { return base_->Size(); }
   bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override {

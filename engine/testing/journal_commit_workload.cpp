@@ -166,7 +166,7 @@ void RunCommitWorkload(rtl::FileEnv& fs, const std::string& path, std::int32_t r
       }
     }
     WritePageNow(m, root, [&](TKRBPage& p) { FillRoot(p, data_size, t, pages); });
-    m.CommitPages(kSession, options.Flush);
+    m.CommitPages(kSession, t % options.FlushEvery == 0);
     report(t);
   }
   m.CloseDatabaseFile();
@@ -268,8 +268,12 @@ TKRBCommitCampaignResult RunCommitCampaign(const std::string& folder, const TKRB
     ++result.CrashPoints;
     const std::int64_t reported = outcome.Reports.empty() ? 0 : outcome.Reports.back();
     // A crash keeps every write the process made; a power loss keeps what was synced, which is
-    // every commit that returned when commits flush.
-    const std::int64_t lowest = fault == TKRBFault::kCrash || options.Flush ? reported : 0;
+    // every commit that returned flushed.
+    std::int64_t flushed = 0;
+    for (std::int64_t t : outcome.Reports) {
+      if (t % options.FlushEvery == 0) flushed = t;
+    }
+    const std::int64_t lowest = fault == TKRBFault::kCrash ? reported : flushed;
     TKRBCommitCheck check = CheckCommitWorkloadFile(path, root, lowest, reported + 1);
     if (!check.Ok) result.Failures.push_back(at + check.Problem);
   }

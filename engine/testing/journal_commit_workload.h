@@ -11,7 +11,7 @@
 //               from both (so every byte is checkable)
 // Transaction t (deterministic from t) rewrites a few data pages, sometimes allocates new ones
 // and sometimes deletes one (freeing it after the commit, which may trim the file), rewrites
-// the root, and commits with a flush.
+// the root, and commits (with a flush, unless FlushEvery says otherwise).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,9 @@ namespace krb {
 struct TKRBCommitWorkloadOptions {
   std::int32_t Transactions = 12;
   std::int32_t PageSize = 512;
-  bool Flush = true;
+  // Transaction t commits with a flush when t % FlushEvery == 0 (1: every commit flushes, as the
+  // program commits).
+  std::int32_t FlushEvery = 1;
   // Pages allocated when the file is created and never touched again: with enough of them the
   // file is large enough to grow ahead (free-space manager), so commits grow it in steps.
   std::int32_t FillerPages = 0;

@@ -101,9 +101,10 @@ std::vector<std::uint8_t> MakeHeader(std::int32_t count, std::int32_t page_size)
   return header;
 }
 
-// One commit of the workload, in the order the disk page manager commits.
+// One commit of the workload, in the order the disk page manager commits. `synced`: no commit
+// wrote the file since its last sync (the commit before flushed); updated for the next one.
 void Commit(rtl::FileEnv& fs, rtl::FileHandle& file, const TKRBCrashWorkloadOptions& options,
-            const Model& before, const Plan& plan, std::int64_t t, std::int32_t& physical) {
+            const Model& before, const Plan& plan, std::int64_t t, std::int32_t& physical, bool& synced) {
   const std::int32_t size = options.PageSize;
   const bool flush = t % options.FlushEvery == 0;
   const std::int32_t logical = plan.NewLogical(before.logical);
@@ -119,6 +120,7 @@ void Commit(rtl::FileEnv& fs, rtl::FileHandle& file, const TKRBCrashWorkloadOpti
   start.Header.resize(kHeaderSize);
   file.ReadAt(0, start.Header.data(), start.Header.size());
   start.RestoreStructure = true;
+  start.DatabaseSynced = synced;
   journal.Begin(start, flush);
   for (std::int32_t p : written) journal.AddPage(PageOffset(p, size));
   journal.Seal(flush);
@@ -148,6 +150,7 @@ void Commit(rtl::FileEnv& fs, rtl::FileHandle& file, const TKRBCrashWorkloadOpti
   }
   write_page(0);
   journal.Finish(flush);
+  synced = flush;
 
   if (plan.shrink > 0 && physical > logical) {
     // Shrink, only now that the commit is final: header first, then cut the file. Against a
@@ -190,9 +193,10 @@ void RunCrashWorkload(rtl::FileEnv& fs, const std::string& path, const TKRBCrash
   file->ReadAt(0, header, sizeof header);
   std::int32_t physical = LoadLEInt32(header + 4);
   Model model;
+  bool synced = false;
   for (std::int64_t t = 1; t <= options.Transactions; ++t) {
     Plan plan = MakePlan(options.Seed, t, model.logical);
-    Commit(fs, *file, options, model, plan, t, physical);
+    Commit(fs, *file, options, model, plan, t, physical, synced);
     model.Apply(plan, t);
     report(t);
   }

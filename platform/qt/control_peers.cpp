@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -469,6 +472,20 @@ class StringGridPeer : public ControlPeer {
     w_->setEditTriggers(grid_->Options().Editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     w_->setSelectionBehavior(grid_->Options().RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     ApplyAlignedSize(w_, *grid_);
+  }
+  void Resized() override {
+    if (!Control()) return;
+    const int row_height = std::max(1, w_->verticalHeader()->defaultSectionSize());
+    const int scroll_bar = w_->horizontalScrollBar()->isVisible() ? w_->horizontalScrollBar()->height() : 0;
+    const int whole_rows = (w_->height() - 2 * w_->frameWidth() - scroll_bar) / row_height;
+    grid_->SetVisibleRowCount(std::max(0, whole_rows - grid_->FixedRows()));
+    // The scroll bars may follow only after this event: a grid taller than its widget has one.
+    const bool rows_scroll = grid_->RowCount() * row_height > w_->height() - 2 * w_->frameWidth();
+    const int row_bar = rows_scroll ? w_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    int room = w_->width() - 2 * w_->frameWidth() - row_bar;
+    int whole_cols = 0;
+    for (int c = 0; c < grid_->ColCount() && room >= grid_->ColWidths(c); ++c, ++whole_cols) room -= grid_->ColWidths(c);
+    grid_->SetVisibleColCount(std::max(0, whole_cols - grid_->FixedCols()));
   }
 
  private:

@@ -296,6 +296,14 @@ void WinFile::Flush() {
   }
 }
 
+void WinFile::FlushData() {
+  CheckOpen("FlushData");
+  if (::fdatasync(fd_) != 0) {
+    const int last_error = errno;
+    Fail("Cannot flush file buffers for file", last_error);
+  }
+}
+
 void WinFile::SetEndOfFile(std::int64_t size) {
   CheckOpen("SetEndOfFile");
   if (size < 0) Fail("Cannot set a negative size for file", EINVAL);
@@ -336,6 +344,8 @@ bool WinFile::LockRange(std::int64_t offset, std::int64_t length, bool exclusive
   node.locks.push_back(LockEntry{id_, offset, length, exclusive});
   return true;
 }
+
+void FileHandle::FlushData() { Flush(); }
 
 bool FileHandle::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) {
   if (!LockRange(offset, length, exclusive)) return true;

@@ -71,6 +71,10 @@ class FileHandle {
   virtual void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) = 0;
   // Writes the file's data through to the disk (fsync).
   virtual void Flush() = 0;
+  // The same without the metadata that reading the data back does not need, such as the
+  // modification time (fdatasync); a change of the file's size is still made durable. The
+  // default is Flush.
+  virtual void FlushData();
   // Sets the end of the file at `size`: grows it with zero bytes or cuts it off.
   virtual void SetEndOfFile(std::int64_t size) = 0;
   virtual std::int64_t Size() = 0;
@@ -101,6 +105,7 @@ class WinFile final : public FileHandle {
   std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
   void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override;
   void Flush() override;
+  void FlushData() override;
   void SetEndOfFile(std::int64_t size) override;
   std::int64_t Size() override;
   bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,19 @@ inline std::string RunCommand(const std::string& command) {
   std::size_t n;
   while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
   return out;
+}
+
+// Width and height of a PNG file as its header gives them (0, 0 when it is no PNG): the size a
+// window was drawn in.
+struct TPngSize {
+  int width = 0, height = 0;
+};
+inline TPngSize PngSize(const std::filesystem::path& png) {
+  std::ifstream in(png, std::ios::binary);
+  unsigned char header[24] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[1] != 'P' || header[2] != 'N') return {};
+  auto big_endian = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  return {big_endian(16), big_endian(20)};
 }
 
 }  // namespace kwtest

@@ -39,6 +39,13 @@ class TStringGrid : public TControl {
   void SetColWidths(int col, int width);
   int DefaultColWidth() const { return default_col_width_; }
   void SetDefaultColWidth(int value);
+  // The scrolling rows the window shows whole at once, as the front end reports it; without a
+  // front end every row counts as shown.
+  int VisibleRowCount() const { return visible_rows_ >= 0 ? visible_rows_ : row_count_ - fixed_rows_; }
+  void SetVisibleRowCount(int value) { visible_rows_ = value; }
+  // The same for the columns: those shown whole from the first on.
+  int VisibleColCount() const { return visible_cols_ >= 0 ? visible_cols_ : col_count_ - fixed_cols_; }
+  void SetVisibleColCount(int value) { visible_cols_ = value; }
   TGridOptions& Options() { return options_; }
   const TGridOptions& Options() const { return options_; }
   void SetOptions(const TGridOptions& value);
@@ -78,6 +85,8 @@ class TStringGrid : public TControl {
   int row_count_ = 5;
   int fixed_cols_ = 1;
   int fixed_rows_ = 1;
+  int visible_rows_ = -1;
+  int visible_cols_ = -1;
   int default_col_width_ = 64;
   std::vector<int> col_widths_;
   std::vector<std::vector<std::string>> cells_;  // [row][col]
