@@ -13,11 +13,9 @@ std::string Value(krb::TKRBQuery& q, const char* field) {
   return rtl::TrimRight(q.FieldByName(field).AsString());
 }
 
-constexpr const char* kKey = "KUABT = :a and KUGRUPPE = :g and KURASSE = :r and KUFARBE = :f";
-
 }  // namespace
 
-TFKatUeb::TFKatUeb(TSqlExecutor& executor) : ui::TForm("FKatUeb"), executor_(executor) {
+TFKatUeb::TFKatUeb(TSqlExecutor& executor) : ui::TForm("FKatUeb"), store_(executor) {
   SetCaption("FKatUeb");
   SetPosition(ui::poScreenCenter);
   SetWidth(640);
@@ -81,20 +79,9 @@ void TFKatUeb::FormShow() {
   try {
     SQLRasse.Close();
     SQLAbteilung.Close();
-    SQLAbteilung.Open();
     // Every department in use gets its row (its name, a new column) when it has none.
-    for (SQLAbteilung.First(); !SQLAbteilung.Eof(); SQLAbteilung.Next()) {
-      const std::string abt = Value(SQLAbteilung, "ABTNR");
-      const TSqlParams key = {{"a", abt}, {"g", "000"}, {"r", "000"}, {"f", "000"}};
-      if (executor_.Query("DB", std::string("select KUNPC from KATUEBSCHR where ") + kKey, key).empty()) {
-        TSqlParams row = key;
-        row.push_back({"t", Value(SQLAbteilung, "TEXT")});
-        executor_.Execute("DB",
-                          "insert into KATUEBSCHR (KUABT, KUGRUPPE, KURASSE, KUFARBE, KUTEXT, KUNPC) values (:a, :g, "
-                          ":r, :f, :t, 'C')",
-                          row);
-      }
-    }
+    store_.AddMissingDepartments();
+    SQLAbteilung.Open();
     SQLAbteilung.First();
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
@@ -106,12 +93,13 @@ void TFKatUeb::FormClose() {
   SQLAbteilung.Close();
 }
 
+THeadingKey TFKatUeb::Key() const { return {FAbt, FGruppe, FRasse, FFarbe}; }
+
 void TFKatUeb::ShowRow() {
-  const auto rows = executor_.Query("DB", std::string("select KUTEXT, KUNPC from KATUEBSCHR where ") + kKey,
-                                    {{"a", FAbt}, {"g", FGruppe}, {"r", FRasse}, {"f", FFarbe}});
-  if (rows.empty()) return;
-  EdUebschr.SetText(rows[0].at(0));
-  const std::string npc = rtl::Trim(rows[0].at(1));
+  const std::optional<THeading> heading = store_.Read(Key());
+  if (!heading) return;
+  EdUebschr.SetText(heading->text);
+  const std::string npc = rtl::Trim(heading->npc);
   CBSpalte.SetChecked(npc == "C");
   CBSeite.SetChecked(npc == "P");
 }
@@ -159,21 +147,8 @@ bool TFKatUeb::NoDepartment() {
 
 void TFKatUeb::BtnSpeichernClick() {
   if (NoDepartment()) return;
-  const TSqlParams key = {{"a", FAbt}, {"g", FGruppe}, {"r", FRasse}, {"f", FFarbe}};
   try {
-    const auto rows = executor_.Query("DB", std::string("select KUNPC from KATUEBSCHR where ") + kKey, key);
-    std::string npc = rows.empty() ? std::string() : rows[0].at(0);
-    if (CBSpalte.Checked()) npc = "C";
-    if (CBSeite.Checked()) npc = "P";
-    TSqlParams row = key;
-    row.push_back({"t", EdUebschr.Text()});
-    row.push_back({"n", npc});
-    if (rows.empty())
-      executor_.Execute(
-          "DB", "insert into KATUEBSCHR (KUABT, KUGRUPPE, KURASSE, KUFARBE, KUTEXT, KUNPC) values (:a, :g, :r, :f, :t, :n)",
-          row);
-    else
-      executor_.Execute("DB", std::string("update KATUEBSCHR set KUTEXT = :t, KUNPC = :n where ") + kKey, row);
+    store_.Save(Key(), EdUebschr.Text(), CBSpalte.Checked(), CBSeite.Checked());
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
   }
@@ -183,8 +158,7 @@ void TFKatUeb::BtnSpeichernClick() {
 void TFKatUeb::BtnLoeschenClick() {
   if (NoDepartment()) return;
   try {
-    executor_.Execute("DB", std::string("delete from KATUEBSCHR where ") + kKey,
-                      {{"a", FAbt}, {"g", FGruppe}, {"r", FRasse}, {"f", FFarbe}});
+    store_.Remove(Key());
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
   }

@@ -2,11 +2,13 @@
 // department or a breed, kept in KATUEBSCHR. Showing the window gives every department in use a
 // row (its name, "C") when it has none. A breed row is stored under the breed's standard key
 // (GRUPPE, RASSE), which the layouts look up, so it stays with its breed when the order is
-// re-keyed. Saving or deleting with no department chosen writes nothing.
+// re-keyed. Saving or deleting with no department chosen writes nothing. The rows are read and
+// written through TCatalogueHeadingStore; the two grids show their fixed queries directly.
 #pragma once
 
 #include <string>
 
+#include "app/catalogue/heading_store.h"
 #include "app/core/sql_executor.h"
 #include "engine/components/query_component.h"
 #include "platform/db/data_source.h"
@@ -49,10 +51,11 @@ class TFKatUeb : public ui::TForm {
 
  private:
   void Reset();
+  THeadingKey Key() const;
   void ShowRow();
   bool NoDepartment();
 
-  TSqlExecutor& executor_;
+  TCatalogueHeadingStore store_;
   std::string FAbt = "0", FGruppe = "000", FRasse = "000", FFarbe = "000";
 };
 

@@ -8,6 +8,7 @@
 #include "app/catalogue/run_check_report.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/schema_upgrade.h"
+#include "app/core/show_settings.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/utf8_string.h"
@@ -18,8 +19,7 @@ namespace {
 
 bool MakerMode(TSqlExecutor& executor) {
   try {
-    const auto rows = executor.Query(kAliasShow, "select POSERFKEY1 from KONDA1");
-    return !rows.empty() && rows.front().at(0) == "J";
+    return TShowSettings(executor).MakerMode();
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
     return false;

@@ -7,6 +7,7 @@
 #include "app/catalogue/order_move_window.h"
 #include "app/catalogue/show_layout_report.h"
 #include "app/core/schema_upgrade.h"
+#include "app/core/show_settings.h"
 #include "platform/rtl/convert.h"
 #include "platform/ui/application.h"
 
@@ -67,8 +68,7 @@ TFKatalogVorarbeiten::~TFKatalogVorarbeiten() {
 
 void TFKatalogVorarbeiten::FormShow() {
   try {
-    const auto rows = executor_.Query(kAliasShow, "select POSERFKEY1 from KONDA1");
-    EdSQLAUPMischenWhere.SetVisible(!rows.empty() && rows.front().at(0) == "J");
+    EdSQLAUPMischenWhere.SetVisible(TShowSettings(executor_).MakerMode());
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
   }

@@ -8,6 +8,7 @@
 #include "app/core/show_folder_rules.h"
 #include "app/core/schema_upgrade.h"
 #include "app/core/show_archive.h"
+#include "app/core/show_settings.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "platform/rtl/paths.h"
@@ -253,8 +254,7 @@ void TFVeradirad::FormShow() {
   }
   DatenbankAktualisieren();
   try {
-    const auto rows = databases_.Executor().Query(kAliasShow, "select POSERFKEY1 from KONDA1");
-    FPosErfKey1 = rows.empty() ? "" : rows.front().at(0);
+    FPosErfKey1 = TShowSettings(databases_.Executor()).MakerKey();
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
   }
@@ -265,8 +265,7 @@ void TFVeradirad::FormClose() { marker_.Release(); }
 void TFVeradirad::AusstellungLesen() {
   FAusstellung.clear();
   try {
-    const auto rows = databases_.Executor().Query(kAliasShow, "select AUSSTELLUNG from KONDA4");
-    if (!rows.empty()) FAusstellung = rows.front().at(0);
+    FAusstellung = TShowSettings(databases_.Executor()).ShowName();
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
   }

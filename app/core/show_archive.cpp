@@ -7,6 +7,7 @@
 
 #include "app/core/schema_upgrade.h"
 #include "app/core/show_folder_rules.h"
+#include "app/core/show_settings.h"
 #include "app/core/sql_executor.h"
 #include "platform/rtl/paths.h"
 
@@ -145,8 +146,7 @@ TShowArchive::TRestored TShowArchive::Restore(const std::string& folder, const s
   result.templates_failure = CopyOrdinaryFiles(Join(folder, "Vorlagen"), templates);
   std::string name;
   try {
-    const auto rows = databases_.Executor().Query(kAliasShow, "select AUSSTELLUNG from KONDA4");
-    if (!rows.empty()) name = rows.front().at(0);
+    name = TShowSettings(databases_.Executor()).ShowName();
   } catch (const std::exception& error) {
     result.failure = error.what();
     return result;

@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "app/core/registered_window.h"
 #include "app/core/schema_upgrade.h"
+#include "app/core/show_settings.h"
 #include "platform/rtl/exceptions.h"
 #include "app/judges/assignment_report.h"
 #include "app/judges/assignment_window.h"
@@ -69,15 +71,6 @@ TFHilfe_Preisrichter::~TFHilfe_Preisrichter() {
   if (FHilfe_Preisrichter == this) FHilfe_Preisrichter = nullptr;
 }
 
-bool MakerMode(TSqlExecutor& executor) {
-  try {
-    const auto rows = executor.Query(kAliasShow, "select POSERFKEY1 from KONDA1");
-    return !rows.empty() && rows.front()[0] == "J";
-  } catch (const rtl::Exception&) {
-    return false;
-  }
-}
-
 TFPreisrichter::TFPreisrichter(TSqlExecutor& executor) : ui::TForm("FPreisrichter"), executor_(executor) {
   SetCaption("Menü Preisrichter / Sonderschauen");
   SetPosition(ui::poScreenCenter);
@@ -125,7 +118,13 @@ TFPreisrichter::~TFPreisrichter() {
 }
 
 void TFPreisrichter::FormShow() {
-  if (MakerMode(executor_)) {
+  bool maker = false;
+  try {
+    maker = TShowSettings(executor_).MakerMode();
+  } catch (const rtl::Exception&) {
+    // A show file that cannot be read shows the ordinary menu.
+  }
+  if (maker) {
     BtnZusage.SetVisible(true);
     if (FPreint) FPreint->BtnErsatz.SetVisible(true);
   }
@@ -137,7 +136,7 @@ void TFPreisrichter::BtnPreintClick() {
 }
 
 void TFPreisrichter::BtnPRPruefClick() {
-  if (FPRPruef) FPRPruef->Zeigen();
+  Registered(FPRPruef, "FPRPruef").Zeigen();
 }
 
 }  // namespace kw

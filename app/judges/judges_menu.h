@@ -51,7 +51,4 @@ class TFPreisrichter : public ui::TForm {
 
 inline TFPreisrichter* FPreisrichter = nullptr;
 
-// True when KONDA1.POSERFKEY1 is "J".
-bool MakerMode(TSqlExecutor& executor);
-
 }  // namespace kw

@@ -96,24 +96,7 @@ class TJudgesSuite : public ::testing::Test {
 }  // namespace kwtest
 
 #include "app/core/field_routines.h"
-#include "app/judges/assignment_report.h"
-#include "app/judges/assignment_window.h"
-#include "app/judges/commitment_letter.h"
-#include "app/judges/commitments_window.h"
-#include "app/judges/judge_search.h"
-#include "app/judges/judge_letter.h"
-#include "app/judges/judge_lists.h"
-#include "app/judges/judges_menu.h"
-#include "app/judges/judging_list.h"
-#include "app/judges/print_menu.h"
-#include "app/judges/prize_lists.h"
-#include "app/judges/special_show_lists.h"
-#include "app/judges/prize_correction_window.h"
-#include "app/judges/prize_dialogs.h"
-#include "app/judges/prize_distribution_window.h"
-#include "app/judges/prize_prefill_window.h"
-#include "app/judges/register_window.h"
-#include "app/judges/show_contact_window.h"
+#include "app/judges/judges_windows.h"
 #include "platform/report/headless_report_host.h"
 
 namespace kwtest {
@@ -160,32 +143,33 @@ class TJudgesWindowSuite : public TJudgesSuite {
   rpt::THeadlessReportHost host;
   kw::TFNR box;
   kw::TFFn fn;
-  kw::TFStamm_PRRSuchen search{Executor()};
-  kw::TFPreint preint{Executor()};
-  kw::TFPRPruef check;
-  kw::TFHilfe_Preisrichter help;
-  kw::TFStamm_PRR register_window{Executor()};
-  kw::TFAusstellung contact{Executor()};
-  kw::TFQR_Vvpfl letter{Executor()};
-  kw::TFVorverpflichtung commitments{Executor()};
-  kw::TFPRPreisVorbelegung prefill{Executor()};
-  kw::TFPreintSuch preint_search{Executor()};
-  kw::TFEingaben count_dialog;
-  kw::TFPRPreisVerteilung correction{Executor()};
-  kw::TFPRPreisverStiftung distribution{Executor()};
-  kw::TFPRListA4 list_a4;
-  kw::TFPRList list_12;
-  kw::TFPRAnzTiere counts{Executor()};
-  kw::TFPRVerzeichnis directory{Executor()};
-  kw::TFPRAnzRasseFarbe judge_letter{Executor()};
-  kw::TFTBVpflPR text_blocks;
-  kw::TFQR_PRPreise prize_sheet{Executor()};
-  kw::TFQR_PRPVListe distribution_list{Executor()};
-  kw::TFQR_PRPVListeKolmsee distribution_variant{Executor()};
-  kw::TFQR_Sonderschauen special_shows{Executor()};
-  kw::TFQR_SSGemeldet special_shows_2{Executor()};
-  kw::TFPRDruckProgramme print_menu{Executor()};
-  kw::TFPreisrichter menu{Executor()};
+  kw::TJudgesWindows windows{Executor()};
+  kw::TFStamm_PRRSuchen& search = windows.stamm_prr_suchen;
+  kw::TFPreint& preint = windows.preint;
+  kw::TFPRPruef& check = windows.pr_pruef;
+  kw::TFHilfe_Preisrichter& help = windows.hilfe_preisrichter;
+  kw::TFStamm_PRR& register_window = windows.stamm_prr;
+  kw::TFAusstellung& contact = windows.ausstellung;
+  kw::TFQR_Vvpfl& letter = windows.qr_vvpfl;
+  kw::TFVorverpflichtung& commitments = windows.vorverpflichtung;
+  kw::TFPRPreisVorbelegung& prefill = windows.pr_preis_vorbelegung;
+  kw::TFPreintSuch& preint_search = windows.preint_such;
+  kw::TFEingaben& count_dialog = windows.eingaben;
+  kw::TFPRPreisVerteilung& correction = windows.pr_preis_verteilung;
+  kw::TFPRPreisverStiftung& distribution = windows.pr_preisver_stiftung;
+  kw::TFPRListA4& list_a4 = windows.pr_list_a4;
+  kw::TFPRList& list_12 = windows.pr_list;
+  kw::TFPRAnzTiere& counts = windows.pr_anz_tiere;
+  kw::TFPRVerzeichnis& directory = windows.pr_verzeichnis;
+  kw::TFPRAnzRasseFarbe& judge_letter = windows.pr_anz_rasse_farbe;
+  kw::TFTBVpflPR& text_blocks = windows.tb_vpfl_pr;
+  kw::TFQR_PRPreise& prize_sheet = windows.qr_pr_preise;
+  kw::TFQR_PRPVListe& distribution_list = windows.qr_prpv_liste;
+  kw::TFQR_PRPVListeKolmsee& distribution_variant = windows.qr_prpv_liste_kolmsee;
+  kw::TFQR_Sonderschauen& special_shows = windows.qr_sonderschauen;
+  kw::TFQR_SSGemeldet& special_shows_2 = windows.qr_ss_gemeldet;
+  kw::TFPRDruckProgramme& print_menu = windows.pr_druck_programme;
+  kw::TFPreisrichter& menu = windows.preisrichter;
 };
 
 }  // namespace kwtest

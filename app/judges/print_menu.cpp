@@ -1,11 +1,12 @@
 #include "app/judges/print_menu.h"
 
 #include "app/core/main_window.h"
+#include "app/core/registered_window.h"
 #include "app/core/schema_upgrade.h"
+#include "app/core/show_settings.h"
 #include "app/judges/judge_letter.h"
 #include "app/judges/judge_lists.h"
 #include "app/judges/judge_register.h"
-#include "app/judges/judges_menu.h"
 #include "app/judges/judging_list.h"
 #include "app/judges/prize_lists.h"
 #include "app/judges/special_show_lists.h"
@@ -134,7 +135,7 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   BtnPRVerzV.OnClick = [this](ui::TObject&) { BtnPRVerzVClick(); };
   BtnPRVerzD.OnClick = print(&TFPRDruckProgramme::BtnPRVerzVClick);
   BtnTBVpfl.OnClick = [](ui::TObject&) {
-    if (FTBVpflPR) FTBVpflPR->ShowModal();
+    Registered(FTBVpflPR, "FTBVpflPR").ShowModal();
   };
   BtnEMailSenden.OnClick = [this](ui::TObject&) { BtnEMailSendenClick(); };
   BtnNaechster.OnClick = [this](ui::TObject&) { BtnNaechsterClick(); };
@@ -151,7 +152,12 @@ bool TFPRDruckProgramme::ShowHasRow() {
 }
 
 void TFPRDruckProgramme::FormShow() {
-  const bool maker = MakerMode(executor_);
+  bool maker = false;
+  try {
+    maker = TShowSettings(executor_).MakerMode();
+  } catch (const rtl::Exception&) {
+    // A show file that cannot be read shows the ordinary lists.
+  }
   for (ui::TControl* control :
        std::initializer_list<ui::TControl*>{&GBSS1, &GBSS2, &BtnEMailSenden, &BtnNaechster, &BtnPVListeKolmseeV})
     control->SetVisible(maker);
@@ -205,58 +211,59 @@ void TFPRDruckProgramme::BtnPrListeVClick() {
     rpt::EndOutput(FAusgabe);
     return;
   }
-  TFPRListA4* list = RBA4.Checked() ? FPRListA4 : static_cast<TFPRListA4*>(FPRList);
-  Run([list](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-    if (list) list->Ausgeben(settings, output);
+  Run([this](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+    TFPRListA4& list = RBA4.Checked() ? Registered(FPRListA4, "FPRListA4")
+                                      : static_cast<TFPRListA4&>(Registered(FPRList, "FPRList"));
+    list.Ausgeben(settings, output);
   });
 }
 
 void TFPRDruckProgramme::BtnPRRasseFarbeVClick() {
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-    if (FPRAnzRasseFarbe) FPRAnzRasseFarbe->Ausgeben(settings, output);
+    Registered(FPRAnzRasseFarbe, "FPRAnzRasseFarbe").Ausgeben(settings, output);
   });
 }
 
 void TFPRDruckProgramme::BtnPRPreiseVClick() {
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-    if (FQR_PRPreise) FQR_PRPreise->Ausgeben(settings, output);
+    Registered(FQR_PRPreise, "FQR_PRPreise").Ausgeben(settings, output);
   });
 }
 
 void TFPRDruckProgramme::BtnPVListeVClick() {
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-    if (FQR_PRPVListe) FQR_PRPVListe->Ausgeben(settings, output);
+    Registered(FQR_PRPVListe, "FQR_PRPVListe").Ausgeben(settings, output);
   });
 }
 
 void TFPRDruckProgramme::BtnPVListeKolmseeVClick() {
   rpt::EndOutput(FAusgabe);  // preview only
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-    if (FQR_PRPVListeKolmsee) FQR_PRPVListeKolmsee->Ausgeben(settings, output);
+    Registered(FQR_PRPVListeKolmsee, "FQR_PRPVListeKolmsee").Ausgeben(settings, output);
   });
 }
 
 void TFPRDruckProgramme::BtnGemeldeteSSVClick() {
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-    if (FQR_Sonderschauen) FQR_Sonderschauen->Ausgeben(settings, output);
+    Registered(FQR_Sonderschauen, "FQR_Sonderschauen").Ausgeben(settings, output);
   });
 }
 
 void TFPRDruckProgramme::BtnSSGemeldetVClick() {
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-    if (FQR_SSGemeldet) FQR_SSGemeldet->Ausgeben(settings, output);
+    Registered(FQR_SSGemeldet, "FQR_SSGemeldet").Ausgeben(settings, output);
   });
 }
 
 void TFPRDruckProgramme::BtnPRAnzTiereVClick() {
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-    if (FPRAnzTiere) FPRAnzTiere->Ausgeben(settings, output);
+    Registered(FPRAnzTiere, "FPRAnzTiere").Ausgeben(settings, output);
   });
 }
 
 void TFPRDruckProgramme::BtnPRVerzVClick() {
   Run([](const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-    if (FPRVerzeichnis) FPRVerzeichnis->Ausgeben(settings, output);
+    Registered(FPRVerzeichnis, "FPRVerzeichnis").Ausgeben(settings, output);
   });
 }
 

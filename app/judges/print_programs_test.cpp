@@ -157,6 +157,19 @@ TEST_F(PrintProgramsTest, MenuRunsTheListsAndKeepsItsFields) {
   });
 }
 
+TEST_F(PrintProgramsTest, AButtonWhoseReportIsNotRegisteredNamesIt) {
+  kw::TFQR_PRPreise* const registered = FQR_PRPreise;
+  FQR_PRPreise = nullptr;
+  In(print_menu, [&] {
+    driver.ExpectMessage("FQR_PRPreise");
+    driver.Click(print_menu.BtnPrpreiseD);
+    EXPECT_TRUE(host.Calls().empty());
+    EXPECT_EQ(print_menu.FAusgabe, "");
+    driver.Click(print_menu.BtnEnde);
+  });
+  FQR_PRPreise = registered;
+}
+
 TEST_F(PrintProgramsTest, MakerModeShowsItsControlsAndMailsOneJudgePerClick) {
   Animals(1, 20, "1 010 020 030");
   Judge(1, "Meyer", "Max");

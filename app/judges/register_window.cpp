@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/registered_window.h"
 #include "app/judges/judge_messages.h"
 #include "platform/rtl/exceptions.h"
 #include "app/judges/judge_search.h"
@@ -86,8 +87,9 @@ void TFStamm_PRR::MaskeLeeren() {
 }
 
 void TFStamm_PRR::BtnSuchenClick() {
-  if (FStamm_PRRSuchen) FStamm_PRRSuchen->ShowModal();
-  FPRID = FStamm_PRRSuchen ? FStamm_PRRSuchen->FPRID : 0;
+  TFStamm_PRRSuchen& search = Registered(FStamm_PRRSuchen, "FStamm_PRRSuchen");
+  search.ShowModal();
+  FPRID = search.FPRID;
   PreisrichterLaden();
 }
 

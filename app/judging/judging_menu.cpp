@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/core/field_routines.h"
+#include "app/core/registered_window.h"
 #include "app/judging/judging_cards.h"
 #include "app/judging/judging_window_support.h"
 #include "app/judging/championship_window.h"
@@ -199,16 +200,16 @@ TFBewert::TFBewert(TSqlExecutor& executor) : ui::TForm("FBewert"), stacks_(execu
   EdPunkte.OnEnter = [this](ui::TObject&) { EdPunkteEnter(); };
   EdPreis.OnEnter = [this](ui::TObject&) { EdPreisEnter(); };
   BtnBewertung.OnClick = [](ui::TObject&) {
-    if (FBewErf) FBewErf->ShowModal();
+    Registered(FBewErf, "FBewErf").ShowModal();
   };
   BtnMeisterschaft.OnClick = [](ui::TObject&) {
-    if (FVereinsmeister) FVereinsmeister->ShowModal();
+    Registered(FVereinsmeister, "FVereinsmeister").ShowModal();
   };
   BtnPG.OnClick = [](ui::TObject&) {
-    if (FBewertPG) FBewertPG->ShowModal();
+    Registered(FBewertPG, "FBewertPG").ShowModal();
   };
   BtnVDTMeister.OnClick = [](ui::TObject&) {
-    if (FMeisterschaft) FMeisterschaft->ShowModal();
+    Registered(FMeisterschaft, "FMeisterschaft").ShowModal();
   };
   BtnHilfeBKA4.OnClick = [this](ui::TObject&) { help_cards_.ShowModal(); };
   BtnHilfeVTiere.OnClick = [this](ui::TObject&) { help_list_.ShowModal(); };

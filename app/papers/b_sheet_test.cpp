@@ -78,6 +78,11 @@ class BSheetContentTest : public TPapersSuite {
     });
     return host.Pages();
   }
+  // "Text am Ende" on: the box opens the text-block editor, which is closed unchanged.
+  void CheckClosingText() {
+    driver.ExpectWindow("TFTBAusFormulare", [&](ui::TForm& editor) { driver.CloseBox(editor); });
+    menu.CBVarText.SetChecked(true);
+  }
 };
 
 TEST_F(BSheetContentTest, HeadFeesAndPages) {
@@ -172,6 +177,7 @@ TEST_F(BSheetContentTest, RefusedMakerLineRunsNothing) {
 }
 
 TEST_F(BSheetContentTest, BoldWordOfTheClosingTextPrintsBold) {
+  CheckClosingText();
   rpt::TRichDocument doc;
   rpt::TRichParagraph paragraph;
   rpt::TFont bold;
@@ -180,7 +186,6 @@ TEST_F(BSheetContentTest, BoldWordOfTheClosingTextPrintsBold) {
   paragraph.runs.push_back({"pünktlich", bold});
   doc.paragraphs.push_back(paragraph);
   rpt::SaveRtfFile(kw::kTextBlockBBogen, doc);
-  menu.CBVarText.SetChecked(true);
   const std::vector<rpt::TPage> pages = Sheets();
   bool found = false;
   for (const rpt::TPageItem& item : pages.back().items)
@@ -192,8 +197,8 @@ TEST_F(BSheetContentTest, BoldWordOfTheClosingTextPrintsBold) {
 }
 
 TEST_F(BSheetContentTest, MissingClosingTextIsAnErrorAndNoSheet) {
+  CheckClosingText();
   std::filesystem::remove(rtl::MapPath(kw::kTextBlockBBogen));
-  menu.CBVarText.SetChecked(true);
   InMenu([&] {
     driver.Type(menu.EdAusNr_von, "20");
     driver.ExpectMessage("TBBBogen.txt");

@@ -61,11 +61,6 @@ std::string ExportPath(const char* file) {
   return rtl::IncludeTrailingPathDelimiter(folder) + file;
 }
 
-bool TCsvExport::MakerMode() const {
-  const auto rows = executor_.Query("DB", "select POSERFKEY1 from KONDA1");
-  return !rows.empty() && rows.front().at(0) == "J";
-}
-
 std::string TCsvExport::Select(const char* table, const char* columns, const std::string& where,
                                const std::string& order, const char* default_order) {
   const std::vector<std::string> names = ColumnNames(executor_, table);

@@ -39,8 +39,6 @@ class TCsvExport {
 
   explicit TCsvExport(TSqlExecutor& executor) : executor_(executor) {}
 
-  // KONDA1.POSERFKEY1 is "J": the maker mode with its WHERE and ORDER BY lines.
-  bool MakerMode() const;
   // The file's text (UTF-8, CRLF lines) and its writing; raise rtl::Exception for a maker-mode
   // line that is not one condition or one order list (before anything is written), the
   // engine's error, or the file's error (the previous file then stays).

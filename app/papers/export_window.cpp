@@ -13,7 +13,7 @@ constexpr const char* kWhereAup = "where Zeile4 AUSPOS";
 }  // namespace
 
 TFExportieren::TFExportieren(TSqlExecutor& executor)
-    : ui::TForm("FExportieren"), export_(executor) {
+    : ui::TForm("FExportieren"), export_(executor), settings_(executor) {
   SetCaption("Exportieren von Daten in CSV-Dateien ");
   SetPosition(ui::poScreenCenter);
   SetWidth(760);
@@ -80,7 +80,7 @@ TFExportieren::~TFExportieren() {
 void TFExportieren::FormShow() {
   bool maker = false;
   try {
-    maker = export_.MakerMode();
+    maker = settings_.MakerMode();
   } catch (const rtl::Exception& e) {
     ShowNR({e.Message()});
   }

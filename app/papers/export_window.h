@@ -3,6 +3,7 @@
 // line for each file.
 #pragma once
 
+#include "app/core/show_settings.h"
 #include "app/core/sql_executor.h"
 #include "app/papers/export_csv.h"
 #include "platform/ui/form.h"
@@ -70,6 +71,7 @@ class TFExportieren : public ui::TForm {
   void Done(const char* file);
 
   TCsvExport export_;
+  TShowSettings settings_;
   int lines_ = 0;
 };
 

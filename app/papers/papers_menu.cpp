@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/show_settings.h"
 #include "app/papers/address_labels.h"
 #include "app/papers/b_sheet.h"
 #include "app/papers/label_formats.h"
@@ -185,7 +186,7 @@ void TFAusFormulare::FormShow() {
   EdAusNr_von.SetText("0");
   EdAusNr_bis.SetText("0");
   EdBeginnmitSeite.SetText("0");
-  if (TPapersStore(executor_).MakerMode()) {
+  if (TShowSettings(executor_).MakerMode()) {
     for (ui::TControl* c : std::initializer_list<ui::TControl*>{&EdSQLBBRK, &EdSQLAUSVER, &BtnSerienbrief, &CBmitIBAN})
       c->SetVisible(true);
     EdRKUeberschrift.SetText("");

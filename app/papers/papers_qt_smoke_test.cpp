@@ -36,7 +36,7 @@ class PapersQtSmokeTest : public TPapersSuite {
 TEST_F(PapersQtSmokeTest, WindowsRenderAsPng) {
   const std::filesystem::path dir = SnapshotFolder(KW_SNAPSHOT_DIR);
   qtfe::TQtFrontEnd front_end;
-  kw::TFTBAusFormulare editor;
+  kw::TFTBAusFormulare& editor = windows.tb_aus_formulare;
   menu.Show();
   editor.Show();
   editor.RichEdit2.SetText("Vielen Dank für Ihre Meldung!");

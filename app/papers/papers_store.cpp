@@ -27,10 +27,6 @@ TPaperShowTexts TPapersStore::ShowTexts() {
   return texts;
 }
 
-bool TPapersStore::MakerMode() {
-  return FirstValue(executor_.Query("DB", "select POSERFKEY1 from KONDA1"), 0) == "J";
-}
-
 std::map<int, std::vector<std::string>> TPapersStore::DonationLines(int von, int bis) {
   std::map<int, std::vector<std::string>> lines;
   const TSqlParams range{{"von", std::to_string(von)}, {"bis", std::to_string(bis)}};

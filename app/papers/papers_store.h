@@ -27,8 +27,6 @@ class TPapersStore {
   explicit TPapersStore(TSqlExecutor& executor) : executor_(executor) {}
 
   TPaperShowTexts ShowTexts();
-  // KONDA1.POSERFKEY1 is "J".
-  bool MakerMode();
 
   // "ABWANZAHL ABWBEZ auf ABWTEXT" (and " in der Jugendgruppe") per donor exhibitor, in ABWID order.
   std::map<int, std::vector<std::string>> DonationLines(int von, int bis);

@@ -11,15 +11,7 @@
 
 #include "app/core/field_routines.h"
 #include "app/masterdata/breed_test_support.h"
-#include "app/papers/address_labels.h"
-#include "app/papers/b_sheet.h"
-#include "app/papers/label_formats.h"
-#include "app/papers/directory.h"
-#include "app/papers/championship_card.h"
-#include "app/papers/fee_list.h"
-#include "app/papers/veterinary.h"
-#include "app/papers/ring_card.h"
-#include "app/papers/papers_menu.h"
+#include "app/papers/papers_windows.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/paths.h"
@@ -142,19 +134,20 @@ class TPapersSuite : public ::testing::Test {
   rpt::THeadlessReportHost host;
   kw::TFNR box;
   kw::TFFn fn;
-  kw::TFAusFormulare menu{Executor()};
-  kw::TFBBogen bbogen{Executor()};
-  kw::TFEinzahlListe einzahl_liste{Executor()};
-  kw::TFAusver ausver{Executor()};
-  kw::TFRingkarte ringkarte{Executor()};
-  kw::TFRingkarteMstr ringkarte_mstr{Executor()};
-  kw::TFVeterinaer veterinaer;
-  kw::TFAdrAufkl adr_aufkl;
-  kw::TFAdrAufkl_Endlos adr_aufkl_endlos;
-  kw::TFAdrAufklStamm adr_aufkl_stamm;
-  kw::TFAdrAufklSachPreise adr_aufkl_sach_preise;
-  kw::TFAdrAufklFormat adr_aufkl_format{Executor()};
-  kw::TFAusver2spaltig ausver2{Executor()};
+  kw::TPapersWindows windows{Executor()};
+  kw::TFAusFormulare& menu = windows.aus_formulare;
+  kw::TFBBogen& bbogen = windows.bbogen;
+  kw::TFEinzahlListe& einzahl_liste = windows.einzahl_liste;
+  kw::TFAusver& ausver = windows.ausver;
+  kw::TFRingkarte& ringkarte = windows.ringkarte;
+  kw::TFRingkarteMstr& ringkarte_mstr = windows.ringkarte_mstr;
+  kw::TFVeterinaer& veterinaer = windows.veterinaer;
+  kw::TFAdrAufkl& adr_aufkl = windows.adr_aufkl;
+  kw::TFAdrAufkl_Endlos& adr_aufkl_endlos = windows.adr_aufkl_endlos;
+  kw::TFAdrAufklStamm& adr_aufkl_stamm = windows.adr_aufkl_stamm;
+  kw::TFAdrAufklSachPreise& adr_aufkl_sach_preise = windows.adr_aufkl_sach_preise;
+  kw::TFAdrAufklFormat& adr_aufkl_format = windows.adr_aufkl_format;
+  kw::TFAusver2spaltig& ausver2 = windows.ausver2spaltig;
 };
 
 }  // namespace kwtest

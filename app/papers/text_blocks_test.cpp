@@ -18,7 +18,7 @@ class TextBlocksTest : public TPapersSuite {
     for (const char* file : {kw::kTextBlockBBogen, kw::kTextBlockRingkarte, kw::kTextBlockRingkarteMstr})
       std::filesystem::remove(rtl::MapPath(file));
   }
-  kw::TFTBAusFormulare editor;
+  kw::TFTBAusFormulare& editor = windows.tb_aus_formulare;
 };
 
 TEST_F(TextBlocksTest, FirstUseCreatesThreeFilesAndReopeningShowsThem) {

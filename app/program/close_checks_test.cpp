@@ -32,7 +32,7 @@ struct TCloseCheck {
 TEST_F(CloseChecksTest, EveryCloseCheckThatShowsAWindowRunsOnce) {
   folder.Execute("DB", "insert into AUSKOPF (AUSNR, NAME, VORNAME, EMAIL) values (1, 'Huhn', 'Hanna', "
                        "'hanna@example.org')");
-  TFAuskopf& header = windows.auskopf;
+  TFAuskopf& header = windows.entries.auskopf;
   const std::vector<TCloseCheck> checks = {
       {"TFAuspos", "TFEMailErzeugen",
        [&] {
@@ -42,11 +42,11 @@ TEST_F(CloseChecksTest, EveryCloseCheckThatShowsAWindowRunsOnce) {
          header.FMeldungVorhanden = false;
          header.FSummeLautBogen = 0;
          header.FSummeErrechnet = 0;
-         windows.auspos.FEMail = "hanna@example.org";
+         windows.entries.auspos.FEMail = "hanna@example.org";
        },
-       &windows.auspos.BtnFertig, nullptr},
-      {"TFPreint", "TFNR", [&] { windows.preint.SGrdPreint.SetCells(0, 1, "abc"); }, nullptr,
-       [&] { windows.preint.SGrdPreint.SetCells(0, 1, ""); }},
+       &windows.entries.auspos.BtnFertig, nullptr},
+      {"TFPreint", "TFNR", [&] { windows.judges.preint.SGrdPreint.SetCells(0, 1, "abc"); }, nullptr,
+       [&] { windows.judges.preint.SGrdPreint.SetCells(0, 1, ""); }},
   };
   for (const TCloseCheck& check : checks) {
     SCOPED_TRACE(check.window);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -104,7 +107,7 @@ TEST_F(ProgramWindowsTest, TheDocumentViewerListsAndOpensTheDocumentsOfTheMedium
   ASSERT_TRUE(main.Started());
   for (ui::TForm* form : windows.Forms()) ui::Application().CreateForm(*form);
   main.Show();
-  TFTextdatei_erzeugen& viewer = windows.textdatei_erzeugen;
+  TFTextdatei_erzeugen& viewer = windows.papers.textdatei_erzeugen;
   driver.ExpectWindow("TFTextdatei_erzeugen", [&](ui::TForm&) {
     std::vector<std::string> listed;
     for (int i = 0; i < viewer.FLBBeschreibung.Items().Count(); ++i) listed.push_back(viewer.FLBBeschreibung.Items()[i]);
@@ -117,6 +120,77 @@ TEST_F(ProgramWindowsTest, TheDocumentViewerListsAndOpensTheDocumentsOfTheMedium
   });
   driver.Click(main.BtnInfo);
   driver.Click(main.BtnEnde);
+}
+
+// Every window's global pointer by name. A window whose header declares a global that is missing
+// here fails below, so a new window cannot be left out of this check.
+#define KW_GLOBAL(name) {#name, static_cast<const void*>(name)}
+std::map<std::string, const void*> WindowGlobals() {
+  return {
+      KW_GLOBAL(FAbteilung), KW_GLOBAL(FAbwPreisgeld), KW_GLOBAL(FAbwPreisgeldSV), KW_GLOBAL(FAbwPreisgeldVW),
+      KW_GLOBAL(FAdrAufkl), KW_GLOBAL(FAdrAufklFormat), KW_GLOBAL(FAdrAufklSachPreise), KW_GLOBAL(FAdrAufklStamm),
+      KW_GLOBAL(FAdrAufkl_Endlos), KW_GLOBAL(FAdrSuch), KW_GLOBAL(FAdresse), KW_GLOBAL(FAusFormulare),
+      KW_GLOBAL(FAusStiftungen), KW_GLOBAL(FAuskopf), KW_GLOBAL(FAusmstr), KW_GLOBAL(FAuspos),
+      KW_GLOBAL(FAusstellung), KW_GLOBAL(FAusver), KW_GLOBAL(FAusver2spaltig), KW_GLOBAL(FBBogen),
+      KW_GLOBAL(FBetreffAnrede), KW_GLOBAL(FBewErf), KW_GLOBAL(FBewKart), KW_GLOBAL(FBewKartA4),
+      KW_GLOBAL(FBewKartAufkl), KW_GLOBAL(FBewKartNeutral), KW_GLOBAL(FBewKartNeutralA4), KW_GLOBAL(FBewert),
+      KW_GLOBAL(FBewertPG), KW_GLOBAL(FCodieren), KW_GLOBAL(FDatenherstellen), KW_GLOBAL(FEMailErzeugen),
+      KW_GLOBAL(FEingaben), KW_GLOBAL(FEinzahlListe), KW_GLOBAL(FExportieren), KW_GLOBAL(FFarbsuch), KW_GLOBAL(FFn),
+      KW_GLOBAL(FFormkopfdatei_erzeugen), KW_GLOBAL(FGrossePreise), KW_GLOBAL(FGruppenAnz),
+      KW_GLOBAL(FHilfe_Preisrichter), KW_GLOBAL(FInhaltVerz), KW_GLOBAL(FKatDinA4), KW_GLOBAL(FKatUeb),
+      KW_GLOBAL(FKatalog), KW_GLOBAL(FKatalogDruckAufruf), KW_GLOBAL(FKatalogNacharbeiten),
+      KW_GLOBAL(FKatalogVorarbeiten), KW_GLOBAL(FKatalogisieren), KW_GLOBAL(FKonda1), KW_GLOBAL(FKonda2),
+      KW_GLOBAL(FKonda3), KW_GLOBAL(FKonda4), KW_GLOBAL(FKonst), KW_GLOBAL(FLogoHaupt), KW_GLOBAL(FManuell),
+      KW_GLOBAL(FMehrals3inFolge), KW_GLOBAL(FMeisterschaft), KW_GLOBAL(FNR), KW_GLOBAL(FNRInfo),
+      KW_GLOBAL(FPRAnzRasseFarbe), KW_GLOBAL(FPRAnzTiere), KW_GLOBAL(FPRDruckProgramme), KW_GLOBAL(FPRList),
+      KW_GLOBAL(FPRListA4), KW_GLOBAL(FPRPreisVerteilung), KW_GLOBAL(FPRPreisVorbelegung),
+      KW_GLOBAL(FPRPreisverStiftung), KW_GLOBAL(FPRPruef), KW_GLOBAL(FPRVerzeichnis), KW_GLOBAL(FPreint),
+      KW_GLOBAL(FPreintSuch), KW_GLOBAL(FPreisAnzahl), KW_GLOBAL(FPreisgeld), KW_GLOBAL(FPreisgeldList),
+      KW_GLOBAL(FPreisrichter), KW_GLOBAL(FQRVereinsmeister), KW_GLOBAL(FQR_InhaltverzFarbe),
+      KW_GLOBAL(FQR_MeisterGruppen), KW_GLOBAL(FQR_Meisterschaft), KW_GLOBAL(FQR_PRPVListe),
+      KW_GLOBAL(FQR_PRPVListeKolmsee), KW_GLOBAL(FQR_PRPreise), KW_GLOBAL(FQR_SSGemeldet),
+      KW_GLOBAL(FQR_Serienbrief), KW_GLOBAL(FQR_Sonderschauen), KW_GLOBAL(FQR_Spendlist),
+      KW_GLOBAL(FQR_SpendlistAussteller), KW_GLOBAL(FQR_SpendlistSOV), KW_GLOBAL(FQR_Vvpfl), KW_GLOBAL(FRasse),
+      KW_GLOBAL(FRasseFarbe), KW_GLOBAL(FRasseVerz), KW_GLOBAL(FRasse_Latein), KW_GLOBAL(FRassuch),
+      KW_GLOBAL(FReihenfg), KW_GLOBAL(FReihenfgKomfort), KW_GLOBAL(FRingkarte), KW_GLOBAL(FRingkarteMstr),
+      KW_GLOBAL(FSAS), KW_GLOBAL(FSEPA), KW_GLOBAL(FSerienbrief), KW_GLOBAL(FStamm_EMail),
+      KW_GLOBAL(FStamm_Laender), KW_GLOBAL(FStamm_PRR), KW_GLOBAL(FStamm_PRRSuchen), KW_GLOBAL(FStamm_VereinSuchen),
+      KW_GLOBAL(FStammdaten), KW_GLOBAL(FTBAusFormulare), KW_GLOBAL(FTBVpflPR), KW_GLOBAL(FTVKBelegeNeutral),
+      KW_GLOBAL(FTauschen), KW_GLOBAL(FTextdatei_erzeugen), KW_GLOBAL(FTierverkauf), KW_GLOBAL(FTvkBelege),
+      KW_GLOBAL(FTvkDirekt), KW_GLOBAL(FTvkDirektBelegeA4), KW_GLOBAL(FTvkDirektBelegeAL), KW_GLOBAL(FTvkErf),
+      KW_GLOBAL(FTvkListe), KW_GLOBAL(FVTiere), KW_GLOBAL(FVeradirad), KW_GLOBAL(FVerein),
+      KW_GLOBAL(FVerein_Suchen), KW_GLOBAL(FVereinsmeister), KW_GLOBAL(FVeterinaer), KW_GLOBAL(FVorverpflichtung),
+  };
+}
+#undef KW_GLOBAL
+
+// The globals that the program's headers declare ("inline TF... * F... = nullptr;").
+std::set<std::string> DeclaredWindowGlobals() {
+  const std::regex global(R"(^inline T\w+\* (F\w+) = nullptr;)");
+  std::set<std::string> names;
+  const std::filesystem::path app = std::filesystem::path(KW_SCHEMA_DIR).parent_path();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(app)) {
+    if (entry.path().extension() != ".h") continue;
+    std::ifstream in(entry.path());
+    std::smatch match;
+    for (std::string line; std::getline(in, line);)
+      if (std::regex_search(line, match, global)) names.insert(match[1]);
+  }
+  return names;
+}
+
+TEST_F(ProgramWindowsTest, TheRegistrationSetsEveryWindowGlobal) {
+  const std::map<std::string, const void*> globals = WindowGlobals();
+  const std::set<std::string> declared = DeclaredWindowGlobals();
+  ASSERT_FALSE(declared.empty());
+  for (const std::string& name : declared) {
+    const auto it = globals.find(name);
+    if (it == globals.end()) {
+      ADD_FAILURE() << name << " is declared but not listed in WindowGlobals()";
+      continue;
+    }
+    EXPECT_NE(it->second, nullptr) << name << " is not set by the program's registration";
+  }
 }
 
 }  // namespace

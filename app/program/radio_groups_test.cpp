@@ -107,8 +107,8 @@ class RadioGroupsTest : public kwtest::TProgramSuite {
 
 TEST_F(RadioGroupsTest, EachGroupUnticksOnlyItsOwnRadioButtons) {
   std::vector<ui::TForm*> forms = windows.Forms();
-  forms.push_back(&windows.katalog_druck_aufruf);
-  forms.push_back(&windows.pr_druck_programme);
+  forms.push_back(&windows.catalogue.katalog_druck_aufruf);
+  forms.push_back(&windows.judges.pr_druck_programme);
   std::set<std::string> seen;
   for (ui::TForm* form : forms) {
     std::vector<ui::TRadioButton*> radios;
