@@ -62,7 +62,7 @@ int ColumnOf(const TToken& t) { return static_cast<int>(t.Column); }
 
 void TKRBDDLTableManipulation::CheckEnd() { CheckNoTokenAfter(*this, 30246); }
 
-void TKRBDDLTableManipulation::ParseElements() {
+void TKRBDDLTableManipulation::ParseElements(bool new_columns) {
   while (true) {
     if (Token.Kind == tktNone || Token.Kind == tktRightParenthesis) return;
     if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) RaiseAtToken(kFieldNameExpected, Token, 30227);
@@ -71,7 +71,7 @@ void TKRBDDLTableManipulation::ParseElements() {
     } else if (IsKeyword(Token, "FOREIGN")) {
       ParseForeignKey();
     } else {
-      ParseColumn();
+      ParseColumn(new_columns);
     }
     if (Token.Kind == tktComma) {
       const TToken comma = Token;
@@ -381,7 +381,8 @@ void TKRBDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
   }
 }
 
-void TKRBDDLTableManipulation::ParseColumn() {
+void TKRBDDLTableManipulation::ParseColumn(bool new_column) {
+  if (new_column && Token.Kind == tktReservedWord) RaiseAtToken(kFieldNameExpected, Token, 30227);
   auto def = std::make_unique<TSQLFieldDef>();
   def->Name = Token.Text;
   ParseColumnType(*def);
@@ -403,7 +404,7 @@ void TKRBDDLCreateTable::Parse() {
   if (Token.Kind != tktLeftParenthesis) RaiseTokenExpected("(", Token, 30226);
   Parenthesised = true;
   NextToken();
-  ParseElements();
+  ParseElements(true);
   if (Token.Kind == tktRightParenthesis) CheckEnd();
 }
 
@@ -462,7 +463,7 @@ void TKRBDDLAlterTable::Parse() {
   };
   auto column_list = [&] {
     if (!Parenthesised) RaiseTokenExpected("(", Token, 30226);
-    ParseElements();
+    ParseElements(Action == kAddColumns);
   };
   if (IsKeyword(Token, "ADD")) {
     NextToken();
@@ -522,7 +523,8 @@ void TKRBDDLAlterTable::Parse() {
       OldColumnName = Token.Text;
       NextToken();
       if (!IsKeyword(Token, "TO")) RaiseTokenExpected("TO", Token, 30352);
-      ExpectNextToken(kNameOrKeywordKinds, 10408, kFieldNameExpected);
+      // The new name, like a new column's, may not be a bare reserved word.
+      ExpectNextToken(kNameKinds, 10408, kFieldNameExpected);
       NewColumnName = Token.Text;
     }
     NextToken();
