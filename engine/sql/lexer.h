@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/keywords.h"
@@ -99,6 +100,14 @@ class TKRBLexer {
 bool IsKeywordToken(const TToken& token, std::int32_t id);
 // A quoted string with empty text ('').
 bool IsEmptyStringToken(const TToken& token);
+// `text` between `open` and `close`, each `close` inside doubled: the form the lexer reads back
+// as a quoted, bracketed or back-quoted token with that text.
+std::string QuotedTokenText(const std::string& text, char open, char close);
+// Raises `code` "Unexpected end of SQL command found at line %d, column %d" at the token.
+[[noreturn]] void RaiseEnd(const TToken& at, int code);
+// Raises `code` "Token '%s' expected, but '%s' found at line %d, column %d" with `expected` and
+// the token found.
+[[noreturn]] void RaiseTokenExpected(std::string_view expected, const TToken& found, int code);
 // The display name of a token kind ("tktNone" ... "tktBackQuotedString"); "" outside them.
 const char* TokenKindName(TTokenKind kind);
 

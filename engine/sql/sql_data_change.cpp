@@ -10,18 +10,6 @@
 namespace krb {
 
 namespace {
-constexpr const char* kUnexpectedEnd = "Unexpected end of SQL command found at line %d, column %d";
-constexpr const char* kTokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
-
-[[noreturn]] void RaiseEndAt(const TToken& token, int code) {
-  RaiseEngineError(kUnexpectedEnd, {static_cast<int>(token.Line), static_cast<int>(token.Column)}, code);
-}
-
-[[noreturn]] void RaiseTokenExpected(const std::string& expected, const TToken& found, int code) {
-  RaiseEngineError(kTokenExpected,
-                   {expected, found.Text, static_cast<int>(found.Line), static_cast<int>(found.Column)}, code);
-}
-
 // Reads one value expression at the lexer's current token and leaves `statement` on the token
 // after it; an empty expression raises 30357 at the token where it should have started.
 std::unique_ptr<TKRBSQLExpression> ParseValueAt(TKRBSQLCommand& statement) {
@@ -41,7 +29,7 @@ std::unique_ptr<TKRBSQLExpression> ParseWhere(TKRBSQLCommand& statement) {
   std::unique_ptr<TKRBSQLExpression> condition;
   if (IsKeyword(statement.Token, "WHERE")) {
     const TToken where = statement.Token;
-    if (!statement.NextToken()) RaiseEndAt(where, 30118);
+    if (!statement.NextToken()) RaiseEnd(where, 30118);
     condition = NewStatementExpression(*statement.Query);
     condition->ParseCondition(*statement.Lexer);
     statement.GetToken();
@@ -128,10 +116,10 @@ TKRBSQLInsert::~TKRBSQLInsert() = default;
 void TKRBSQLInsert::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30204);
   const TToken insert = Token;
-  if (!NextToken()) RaiseEndAt(insert, 30205);
+  if (!NextToken()) RaiseEnd(insert, 30205);
   if (!IsKeyword(Token, "INTO")) RaiseTokenExpected("INTO", Token, 30206);
   const TToken into = Token;
-  if (!NextToken()) RaiseEndAt(into, 30161);
+  if (!NextToken()) RaiseEnd(into, 30161);
   ParseTableName();
   if (Token.Kind == tktLeftParenthesis) {
     while (true) {
@@ -142,16 +130,16 @@ void TKRBSQLInsert::Parse() {
       if (Token.Kind == tktRightParenthesis) break;
     }
     const TToken close = Token;
-    if (!NextToken()) RaiseEndAt(close, 30213);
+    if (!NextToken()) RaiseEnd(close, 30213);
   }
   if (Token.Kind == tktNone) return;  // one row of defaults
   if (IsKeyword(Token, "VALUES")) {
     ExpectNextToken({tktLeftParenthesis}, 30214, "'(' symbol expected, but '%s' found at line %d, column %d");
     while (true) {
       const TToken before = Token;
-      if (!NextToken()) RaiseEndAt(before, 30203);
+      if (!NextToken()) RaiseEnd(before, 30203);
       Values.push_back(ParseValueAt(*this));
-      if (Token.Kind == tktNone) RaiseEndAt(before, 30203);
+      if (Token.Kind == tktNone) RaiseEnd(before, 30203);
       if (Token.Kind == tktRightParenthesis) break;
       if (Token.Kind != tktComma)
         RaiseAtToken("')' or ',' symbol expected, but '%s' found at line %d, column %d", Token, 30212);
@@ -188,19 +176,19 @@ void TKRBSQLUpdate::Parse() {
   ExpectNextToken(kNameOrKeywordKinds, 30217, "Table name expected, but '%s' found at line %d, column %d");
   ParseTableName();
   if (!IsKeyword(Token, "SET")) {
-    if (Token.Kind == tktNone) RaiseEndAt(Token, 30220);
+    if (Token.Kind == tktNone) RaiseEnd(Token, 30220);
     RaiseTokenExpected("SET", Token, 30220);
   }
   while (true) {
     const TToken before = Token;
-    if (!NextToken()) RaiseEndAt(before, 30223);
+    if (!NextToken()) RaiseEnd(before, 30223);
     FieldNames.push_back(Token.Text);
     if (!NextToken() || Token.Text != "=") {
-      if (Token.Kind == tktNone) RaiseEndAt(before, 30221);
+      if (Token.Kind == tktNone) RaiseEnd(before, 30221);
       RaiseTokenExpected("=", Token, 30221);
     }
     const TToken equals = Token;
-    if (!NextToken()) RaiseEndAt(equals, 30223);
+    if (!NextToken()) RaiseEnd(equals, 30223);
     Values.push_back(ParseValueAt(*this));
     if (Token.Kind == tktComma) continue;
     if (Token.Kind == tktNone || IsKeyword(Token, "WHERE")) break;
@@ -229,11 +217,11 @@ void TKRBSQLDelete::Parse() {
   const TToken del = Token;
   // Read as "SELECT * FROM ...": FROM is required.
   if (!NextToken() || !IsKeyword(Token, "FROM")) {
-    if (Token.Kind == tktNone) RaiseEndAt(del, 30184);
+    if (Token.Kind == tktNone) RaiseEnd(del, 30184);
     RaiseTokenExpected("FROM", Token, 30184);
   }
   const TToken from = Token;
-  if (!NextToken()) RaiseEndAt(from, 30161);
+  if (!NextToken()) RaiseEnd(from, 30161);
   if (Token.Kind == tktLeftParenthesis) RaiseSelectionNotLive("DELETE", Token);
   ParseTableName();
   // A table alias, as in a SELECT: AS and a name, or a name that is no keyword.

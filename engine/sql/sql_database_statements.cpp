@@ -69,9 +69,7 @@ void TKRBDatabaseManagement::Parse() {
     DatabaseName = Token.Text;
     NextToken();
   } else {
-    RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
-                     {"MEMORY", Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)},
-                     Create ? 11756 : 11757);
+    RaiseTokenExpected("MEMORY", Token, Create ? 11756 : 11757);
   }
   (void)database;
   // Nothing may follow a complete statement (an unknown option is an error, not passed over).

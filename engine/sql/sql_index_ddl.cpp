@@ -94,9 +94,7 @@ void TKRBDDLDropIndex::Parse() {
   if (InMemory == Query->InMemory()) DatabaseName = Query->DatabaseName();
   const TToken table = Token;
   if (!NextToken()) RaiseEnd(table, 30279);
-  if (Token.Kind != tktDot)
-    RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
-                     {".", Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 30280);
+  if (Token.Kind != tktDot) RaiseTokenExpected(".", Token, 30280);
   const TToken dot = Token;
   if (!NextToken()) RaiseEnd(dot, 30281);
   IndexName = Token.Text;
