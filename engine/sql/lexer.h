@@ -159,6 +159,8 @@ inline constexpr std::int16_t Except = KeywordOf("EXCEPT");
 inline constexpr std::int16_t Minus = KeywordOf("MINUS");
 inline constexpr std::int16_t Intersect = KeywordOf("INTERSECT");
 inline constexpr std::int16_t Corresponding = KeywordOf("CORRESPONDING");
+inline constexpr std::int16_t Set = KeywordOf("SET");
+inline constexpr std::int16_t Values = KeywordOf("VALUES");
 }  // namespace kw
 
 }  // namespace krb

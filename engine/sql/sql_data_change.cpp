@@ -27,7 +27,7 @@ std::unique_ptr<TKRBSQLExpression> ParseValueAt(TKRBSQLCommand& statement) {
 // ORDER BY (DELETE, passed over). Tokens that would make the selection a copy raise 30441.
 std::unique_ptr<TKRBSQLExpression> ParseWhere(TKRBSQLCommand& statement) {
   std::unique_ptr<TKRBSQLExpression> condition;
-  if (IsKeyword(statement.Token, "WHERE")) {
+  if (IsKeywordToken(statement.Token, kw::Where)) {
     const TToken where = statement.Token;
     if (!statement.NextToken()) RaiseEnd(where, 30118);
     condition = NewStatementExpression(*statement.Query);
@@ -40,9 +40,9 @@ std::unique_ptr<TKRBSQLExpression> ParseWhere(TKRBSQLCommand& statement) {
 // The tokens that turn the selection of UPDATE or DELETE into a copy of rows.
 bool MakesSelectionACopy(const TToken& token) {
   if (token.Kind == tktComma || token.Kind == tktLeftParenthesis) return true;
-  for (const char* word : {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "GROUP", "HAVING", "UNION",
-                           "EXCEPT", "INTERSECT"})
-    if (IsKeyword(token, word)) return true;
+  for (const std::int16_t word : {kw::Join, kw::Inner, kw::Left, kw::Right, kw::Full, kw::Cross, kw::Natural, kw::Group,
+                                  kw::Having, kw::Union, kw::Except, kw::Intersect})
+    if (IsKeywordToken(token, word)) return true;
   return false;
 }
 }  // namespace
@@ -117,7 +117,7 @@ void TKRBSQLInsert::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30204);
   const TToken insert = Token;
   if (!NextToken()) RaiseEnd(insert, 30205);
-  if (!IsKeyword(Token, "INTO")) RaiseTokenExpected("INTO", Token, 30206);
+  if (!IsKeywordToken(Token, kw::Into)) RaiseTokenExpected("INTO", Token, 30206);
   const TToken into = Token;
   if (!NextToken()) RaiseEnd(into, 30161);
   ParseTableName();
@@ -133,7 +133,7 @@ void TKRBSQLInsert::Parse() {
     if (!NextToken()) RaiseEnd(close, 30213);
   }
   if (Token.Kind == tktNone) return;  // one row of defaults
-  if (IsKeyword(Token, "VALUES")) {
+  if (IsKeywordToken(Token, kw::Values)) {
     ExpectNextToken({tktLeftParenthesis}, 30214, "'(' symbol expected, but '%s' found at line %d, column %d");
     while (true) {
       const TToken before = Token;
@@ -151,7 +151,7 @@ void TKRBSQLInsert::Parse() {
     CheckNoTokenAfter(*this);
     return;
   }
-  if (IsKeyword(Token, "SELECT")) {
+  if (IsKeywordToken(Token, kw::Select)) {
     SourceQuery = std::make_unique<TKRBSQLUnion>(*Lexer, *Query);
     GetToken();
     if (Token.Kind != tktNone) RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30246);
@@ -175,7 +175,7 @@ void TKRBSQLUpdate::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30216);
   ExpectNextToken(kNameOrKeywordKinds, 30217, "Table name expected, but '%s' found at line %d, column %d");
   ParseTableName();
-  if (!IsKeyword(Token, "SET")) {
+  if (!IsKeywordToken(Token, kw::Set)) {
     if (Token.Kind == tktNone) RaiseEnd(Token, 30220);
     RaiseTokenExpected("SET", Token, 30220);
   }
@@ -191,7 +191,7 @@ void TKRBSQLUpdate::Parse() {
     if (!NextToken()) RaiseEnd(equals, 30223);
     Values.push_back(ParseValueAt(*this));
     if (Token.Kind == tktComma) continue;
-    if (Token.Kind == tktNone || IsKeyword(Token, "WHERE")) break;
+    if (Token.Kind == tktNone || IsKeywordToken(Token, kw::Where)) break;
     if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("UPDATE", Token);
     RaiseTokenExpected(",", Token, 30222);
   }
@@ -216,7 +216,7 @@ void TKRBSQLDelete::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30216);
   const TToken del = Token;
   // Read as "SELECT * FROM ...": FROM is required.
-  if (!NextToken() || !IsKeyword(Token, "FROM")) {
+  if (!NextToken() || !IsKeywordToken(Token, kw::From)) {
     if (Token.Kind == tktNone) RaiseEnd(del, 30184);
     RaiseTokenExpected("FROM", Token, 30184);
   }
@@ -225,7 +225,7 @@ void TKRBSQLDelete::Parse() {
   if (Token.Kind == tktLeftParenthesis) RaiseSelectionNotLive("DELETE", Token);
   ParseTableName();
   // A table alias, as in a SELECT: AS and a name, or a name that is no keyword.
-  if (IsKeyword(Token, "AS")) {
+  if (IsKeywordToken(Token, kw::As)) {
     ExpectNextToken(kNameKinds, 30177, "Field pseudonym expected, but '%s' found at line %d, column %d");
     NextToken();
   } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
@@ -234,10 +234,10 @@ void TKRBSQLDelete::Parse() {
   if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
   Condition = ParseWhere(*this);
   if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
-  if (IsKeyword(Token, "ORDER")) {
+  if (IsKeywordToken(Token, kw::Order)) {
     // Read as a SELECT's ORDER BY; the order in which rows go changes nothing about which rows
     // go. What follows it is refused like any token after a command.
-    if (!NextToken() || !IsKeyword(Token, "BY")) RaiseTokenExpected("BY", Token, 30188);
+    if (!NextToken() || !IsKeywordToken(Token, kw::By)) RaiseTokenExpected("BY", Token, 30188);
     do {
       if (!NextToken() || !(IsTokenKindIn(Token.Kind, kNameOrKeywordKinds) || Token.Kind == tktInt))
         RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 30187);
@@ -248,8 +248,8 @@ void TKRBSQLDelete::Parse() {
           RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30186);
       }
       NextToken();
-      if (IsKeyword(Token, "ASC") || IsKeyword(Token, "DESC")) NextToken();
-      if (IsKeyword(Token, "NOCASE")) NextToken();
+      if (IsKeywordToken(Token, kw::Asc) || IsKeywordToken(Token, kw::Desc)) NextToken();
+      if (IsKeywordToken(Token, kw::NoCase)) NextToken();
     } while (Token.Kind == tktComma);
   }
   CheckAtEnd(*this);
