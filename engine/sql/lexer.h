@@ -161,6 +161,15 @@ inline constexpr std::int16_t Intersect = KeywordOf("INTERSECT");
 inline constexpr std::int16_t Corresponding = KeywordOf("CORRESPONDING");
 inline constexpr std::int16_t Set = KeywordOf("SET");
 inline constexpr std::int16_t Values = KeywordOf("VALUES");
+inline constexpr std::int16_t If = KeywordOf("IF");
+inline constexpr std::int16_t File = KeywordOf("FILE");
+inline constexpr std::int16_t MaxSessionsCount = KeywordOf("MAXSESSIONSCOUNT");
+inline constexpr std::int16_t NoFlush = KeywordOf("NOFLUSH");
+inline constexpr std::int16_t PageSize = KeywordOf("PAGESIZE");
+inline constexpr std::int16_t Transaction = KeywordOf("TRANSACTION");
+inline constexpr std::int16_t Work = KeywordOf("WORK");
+inline constexpr std::int16_t Not = KeywordOf("NOT");
+inline constexpr std::int16_t Exists = KeywordOf("EXISTS");
 }  // namespace kw
 
 }  // namespace krb
