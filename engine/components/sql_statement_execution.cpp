@@ -46,15 +46,19 @@ void InstallExecutor() {
   RegisterDefinitionStatements();
   RegisterDatabaseStatements();
 }
-// Linking this file installs the runs; RegisterSQLStatementExecutor (called by StartEngine)
-// makes it explicit.
-const bool registered = (InstallExecutor(), true);
 
 }  // namespace
 
 void RegisterSQLStatementExecutor() {
-  (void)registered;
-  InstallExecutor();
+  // Once, whichever comes first: the call from StartEngine or the initializer below.
+  static const bool installed = (InstallExecutor(), true);
+  (void)installed;
 }
+
+namespace {
+// Linking this file installs the runs; RegisterSQLStatementExecutor (called by StartEngine)
+// makes it explicit.
+const bool registered = (RegisterSQLStatementExecutor(), true);
+}  // namespace
 
 }  // namespace krb

@@ -36,16 +36,6 @@ bool IsSymbolText(const std::string& s) {
   return false;
 }
 
-std::string QuoteIn(const std::string& text, char open, char close) {
-  std::string out(1, open);
-  for (const char c : text) {
-    out += c;
-    if (c == close) out += c;
-  }
-  out += close;
-  return out;
-}
-
 }  // namespace
 
 class TKRBExpressionParser final : public TKRBFunctionParser {
@@ -396,10 +386,10 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
       if (!glue && t_.Kind != tktDot) text += ' ';
       glue = t_.Kind == tktDot;
       switch (t_.Kind) {
-        case tktQuotedString: text += QuoteIn(t_.Text, '\'', '\''); break;
-        case tktBracketedString: text += QuoteIn(t_.Text, '[', ']'); break;
-        case tktBackQuotedString: text += QuoteIn(t_.Text, '`', '`'); break;
-        case tktParameter: text += ":" + QuoteIn(t_.Text, '`', '`'); break;
+        case tktQuotedString: text += QuotedTokenText(t_.Text, '\'', '\''); break;
+        case tktBracketedString: text += QuotedTokenText(t_.Text, '[', ']'); break;
+        case tktBackQuotedString: text += QuotedTokenText(t_.Text, '`', '`'); break;
+        case tktParameter: text += ":" + QuotedTokenText(t_.Text, '`', '`'); break;
         default: text += t_.Text; break;
       }
       Move();
@@ -705,7 +695,7 @@ void TKRBSQLExpression::ParseCondition(TKRBLexer& lexer) {
   Clear();
   Lexer = &lexer;
   if (!lexer.GetToken(Token))
-    RaiseEngineError("Unexpected end of SQL command found at line %d, column %d", {Token.Line, Token.Column}, 30118);
+    RaiseEnd(Token, 30118);
   TKRBExpressionParser parser(*this);
   Root = parser.Condition();
   FlattenRootAnd();  // the tree's shape changed: the field nodes are looked for again
@@ -716,7 +706,7 @@ void TKRBSQLExpression::ParseValue(TKRBLexer& lexer) {
   Clear();
   Lexer = &lexer;
   if (!lexer.GetToken(Token))
-    RaiseEngineError("Unexpected end of SQL command found at line %d, column %d", {Token.Line, Token.Column}, 30136);
+    RaiseEnd(Token, 30136);
   TKRBExpressionParser parser(*this);
   const std::int32_t start = lexer.GetPosition();
   Root = parser.Value();

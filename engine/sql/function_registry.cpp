@@ -82,8 +82,7 @@ void TKRBFunctionParser::FoundError(int code, const char* format) const {
 }
 
 void TKRBFunctionParser::TokenError(int code, const std::string& expected) const {
-  RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d", {expected, t_.Text, t_.Line, t_.Column},
-                   code);
+  RaiseTokenExpected(expected, t_, code);
 }
 
 void TKRBFunctionParser::ArgError(int code, const std::string& name) const {

@@ -104,12 +104,20 @@ using TKRBFunctionSize = std::int32_t (*)(TKRBExprNode& node);
 using TKRBAggregateStep = void (*)(TKRBExprNodeAggregated& node, TKRBVariant& value, std::int64_t row_count);
 using TKRBAggregateResult = TKRBVariant& (*)(TKRBExprNodeAggregated& node);
 
+// A function entry's node kind. It has no default, so an entry that leaves its kind out does
+// not compile.
+struct TKRBFunctionKind {
+  constexpr TKRBFunctionKind(std::uint8_t kind) : Value(kind) {}  // NOLINT(google-explicit-constructor)
+  constexpr operator std::uint8_t() const { return Value; }       // NOLINT(google-explicit-constructor)
+  std::uint8_t Value;
+};
+
 struct TKRBFunction {
   // The name, upper case; empty for an entry found by its kind only (COUNT(*)).
   std::string_view Name = {};
   // The node kind: ekFunction, unless code outside the family must tell the function apart
   // (as the grouping tells COUNT(*)); the older functions keep their numbers.
-  std::uint8_t Kind = 0;
+  TKRBFunctionKind Kind;
   // The name in messages; empty ones read "unknown", as they always have.
   std::string_view DisplayName = {};
   TKRBFunctionPlace Place = TKRBFunctionPlace::Operand;

@@ -239,7 +239,7 @@ void RegisterDateFunctions(TKRBFunctionRegistry& r) {
   r.Add({.Name = "TOSTRING", .Kind = ekToString, .Place = TKRBFunctionPlace::TextOperand, .Parse = &ParseToString,
          .Evaluate = &ToString, .ResultType = &VarcharType, .ResultSize = &FormattedSize});
   // EXTRACT reads a part's name and builds that part's node; it is never a node itself.
-  r.Add({.Name = "EXTRACT", .Place = kValue, .Parse = &ParseExtract});
+  r.Add({.Name = "EXTRACT", .Kind = ekFunction, .Place = kValue, .Parse = &ParseExtract});
   struct Part {
     std::string_view name;
     std::uint8_t kind;

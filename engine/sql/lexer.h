@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/keywords.h"
@@ -99,6 +100,14 @@ class TKRBLexer {
 bool IsKeywordToken(const TToken& token, std::int32_t id);
 // A quoted string with empty text ('').
 bool IsEmptyStringToken(const TToken& token);
+// `text` between `open` and `close`, each `close` inside doubled: the form the lexer reads back
+// as a quoted, bracketed or back-quoted token with that text.
+std::string QuotedTokenText(const std::string& text, char open, char close);
+// Raises `code` "Unexpected end of SQL command found at line %d, column %d" at the token.
+[[noreturn]] void RaiseEnd(const TToken& at, int code);
+// Raises `code` "Token '%s' expected, but '%s' found at line %d, column %d" with `expected` and
+// the token found.
+[[noreturn]] void RaiseTokenExpected(std::string_view expected, const TToken& found, int code);
 // The display name of a token kind ("tktNone" ... "tktBackQuotedString"); "" outside them.
 const char* TokenKindName(TTokenKind kind);
 
@@ -150,6 +159,17 @@ inline constexpr std::int16_t Except = KeywordOf("EXCEPT");
 inline constexpr std::int16_t Minus = KeywordOf("MINUS");
 inline constexpr std::int16_t Intersect = KeywordOf("INTERSECT");
 inline constexpr std::int16_t Corresponding = KeywordOf("CORRESPONDING");
+inline constexpr std::int16_t Set = KeywordOf("SET");
+inline constexpr std::int16_t Values = KeywordOf("VALUES");
+inline constexpr std::int16_t If = KeywordOf("IF");
+inline constexpr std::int16_t File = KeywordOf("FILE");
+inline constexpr std::int16_t MaxSessionsCount = KeywordOf("MAXSESSIONSCOUNT");
+inline constexpr std::int16_t NoFlush = KeywordOf("NOFLUSH");
+inline constexpr std::int16_t PageSize = KeywordOf("PAGESIZE");
+inline constexpr std::int16_t Transaction = KeywordOf("TRANSACTION");
+inline constexpr std::int16_t Work = KeywordOf("WORK");
+inline constexpr std::int16_t Not = KeywordOf("NOT");
+inline constexpr std::int16_t Exists = KeywordOf("EXISTS");
 }  // namespace kw
 
 }  // namespace krb

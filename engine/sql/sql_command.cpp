@@ -38,8 +38,7 @@ bool TKRBSQLCommand::ExpectNextToken(TTokenKinds kinds, int code, const std::str
   const TToken last = Token;
   if (!NextToken()) {
     if (code == -1) return false;
-    RaiseEngineError("Unexpected end of SQL command found at line %d, column %d",
-                     {static_cast<int>(last.Line), static_cast<int>(last.Column)}, end_code);
+    RaiseEnd(last, end_code);
   }
   if (kinds.size() == 0 || IsTokenKindIn(Token.Kind, kinds)) return true;
   if (code == -1) return false;

@@ -10,18 +10,6 @@
 namespace krb {
 
 namespace {
-constexpr const char* kUnexpectedEnd = "Unexpected end of SQL command found at line %d, column %d";
-constexpr const char* kTokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
-
-[[noreturn]] void RaiseEndAt(const TToken& token, int code) {
-  RaiseEngineError(kUnexpectedEnd, {static_cast<int>(token.Line), static_cast<int>(token.Column)}, code);
-}
-
-[[noreturn]] void RaiseTokenExpected(const std::string& expected, const TToken& found, int code) {
-  RaiseEngineError(kTokenExpected,
-                   {expected, found.Text, static_cast<int>(found.Line), static_cast<int>(found.Column)}, code);
-}
-
 // Reads one value expression at the lexer's current token and leaves `statement` on the token
 // after it; an empty expression raises 30357 at the token where it should have started.
 std::unique_ptr<TKRBSQLExpression> ParseValueAt(TKRBSQLCommand& statement) {
@@ -39,9 +27,9 @@ std::unique_ptr<TKRBSQLExpression> ParseValueAt(TKRBSQLCommand& statement) {
 // ORDER BY (DELETE, passed over). Tokens that would make the selection a copy raise 30441.
 std::unique_ptr<TKRBSQLExpression> ParseWhere(TKRBSQLCommand& statement) {
   std::unique_ptr<TKRBSQLExpression> condition;
-  if (IsKeyword(statement.Token, "WHERE")) {
+  if (IsKeywordToken(statement.Token, kw::Where)) {
     const TToken where = statement.Token;
-    if (!statement.NextToken()) RaiseEndAt(where, 30118);
+    if (!statement.NextToken()) RaiseEnd(where, 30118);
     condition = NewStatementExpression(*statement.Query);
     condition->ParseCondition(*statement.Lexer);
     statement.GetToken();
@@ -52,9 +40,9 @@ std::unique_ptr<TKRBSQLExpression> ParseWhere(TKRBSQLCommand& statement) {
 // The tokens that turn the selection of UPDATE or DELETE into a copy of rows.
 bool MakesSelectionACopy(const TToken& token) {
   if (token.Kind == tktComma || token.Kind == tktLeftParenthesis) return true;
-  for (const char* word : {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "GROUP", "HAVING", "UNION",
-                           "EXCEPT", "INTERSECT"})
-    if (IsKeyword(token, word)) return true;
+  for (const std::int16_t word : {kw::Join, kw::Inner, kw::Left, kw::Right, kw::Full, kw::Cross, kw::Natural, kw::Group,
+                                  kw::Having, kw::Union, kw::Except, kw::Intersect})
+    if (IsKeywordToken(token, word)) return true;
   return false;
 }
 }  // namespace
@@ -128,10 +116,10 @@ TKRBSQLInsert::~TKRBSQLInsert() = default;
 void TKRBSQLInsert::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30204);
   const TToken insert = Token;
-  if (!NextToken()) RaiseEndAt(insert, 30205);
-  if (!IsKeyword(Token, "INTO")) RaiseTokenExpected("INTO", Token, 30206);
+  if (!NextToken()) RaiseEnd(insert, 30205);
+  if (!IsKeywordToken(Token, kw::Into)) RaiseTokenExpected("INTO", Token, 30206);
   const TToken into = Token;
-  if (!NextToken()) RaiseEndAt(into, 30161);
+  if (!NextToken()) RaiseEnd(into, 30161);
   ParseTableName();
   if (Token.Kind == tktLeftParenthesis) {
     while (true) {
@@ -142,16 +130,16 @@ void TKRBSQLInsert::Parse() {
       if (Token.Kind == tktRightParenthesis) break;
     }
     const TToken close = Token;
-    if (!NextToken()) RaiseEndAt(close, 30213);
+    if (!NextToken()) RaiseEnd(close, 30213);
   }
   if (Token.Kind == tktNone) return;  // one row of defaults
-  if (IsKeyword(Token, "VALUES")) {
+  if (IsKeywordToken(Token, kw::Values)) {
     ExpectNextToken({tktLeftParenthesis}, 30214, "'(' symbol expected, but '%s' found at line %d, column %d");
     while (true) {
       const TToken before = Token;
-      if (!NextToken()) RaiseEndAt(before, 30203);
+      if (!NextToken()) RaiseEnd(before, 30203);
       Values.push_back(ParseValueAt(*this));
-      if (Token.Kind == tktNone) RaiseEndAt(before, 30203);
+      if (Token.Kind == tktNone) RaiseEnd(before, 30203);
       if (Token.Kind == tktRightParenthesis) break;
       if (Token.Kind != tktComma)
         RaiseAtToken("')' or ',' symbol expected, but '%s' found at line %d, column %d", Token, 30212);
@@ -163,7 +151,7 @@ void TKRBSQLInsert::Parse() {
     CheckNoTokenAfter(*this);
     return;
   }
-  if (IsKeyword(Token, "SELECT")) {
+  if (IsKeywordToken(Token, kw::Select)) {
     SourceQuery = std::make_unique<TKRBSQLUnion>(*Lexer, *Query);
     GetToken();
     if (Token.Kind != tktNone) RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30246);
@@ -187,23 +175,23 @@ void TKRBSQLUpdate::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30216);
   ExpectNextToken(kNameOrKeywordKinds, 30217, "Table name expected, but '%s' found at line %d, column %d");
   ParseTableName();
-  if (!IsKeyword(Token, "SET")) {
-    if (Token.Kind == tktNone) RaiseEndAt(Token, 30220);
+  if (!IsKeywordToken(Token, kw::Set)) {
+    if (Token.Kind == tktNone) RaiseEnd(Token, 30220);
     RaiseTokenExpected("SET", Token, 30220);
   }
   while (true) {
     const TToken before = Token;
-    if (!NextToken()) RaiseEndAt(before, 30223);
+    if (!NextToken()) RaiseEnd(before, 30223);
     FieldNames.push_back(Token.Text);
     if (!NextToken() || Token.Text != "=") {
-      if (Token.Kind == tktNone) RaiseEndAt(before, 30221);
+      if (Token.Kind == tktNone) RaiseEnd(before, 30221);
       RaiseTokenExpected("=", Token, 30221);
     }
     const TToken equals = Token;
-    if (!NextToken()) RaiseEndAt(equals, 30223);
+    if (!NextToken()) RaiseEnd(equals, 30223);
     Values.push_back(ParseValueAt(*this));
     if (Token.Kind == tktComma) continue;
-    if (Token.Kind == tktNone || IsKeyword(Token, "WHERE")) break;
+    if (Token.Kind == tktNone || IsKeywordToken(Token, kw::Where)) break;
     if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("UPDATE", Token);
     RaiseTokenExpected(",", Token, 30222);
   }
@@ -228,16 +216,16 @@ void TKRBSQLDelete::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30216);
   const TToken del = Token;
   // Read as "SELECT * FROM ...": FROM is required.
-  if (!NextToken() || !IsKeyword(Token, "FROM")) {
-    if (Token.Kind == tktNone) RaiseEndAt(del, 30184);
+  if (!NextToken() || !IsKeywordToken(Token, kw::From)) {
+    if (Token.Kind == tktNone) RaiseEnd(del, 30184);
     RaiseTokenExpected("FROM", Token, 30184);
   }
   const TToken from = Token;
-  if (!NextToken()) RaiseEndAt(from, 30161);
+  if (!NextToken()) RaiseEnd(from, 30161);
   if (Token.Kind == tktLeftParenthesis) RaiseSelectionNotLive("DELETE", Token);
   ParseTableName();
   // A table alias, as in a SELECT: AS and a name, or a name that is no keyword.
-  if (IsKeyword(Token, "AS")) {
+  if (IsKeywordToken(Token, kw::As)) {
     ExpectNextToken(kNameKinds, 30177, "Field pseudonym expected, but '%s' found at line %d, column %d");
     NextToken();
   } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
@@ -246,10 +234,10 @@ void TKRBSQLDelete::Parse() {
   if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
   Condition = ParseWhere(*this);
   if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
-  if (IsKeyword(Token, "ORDER")) {
+  if (IsKeywordToken(Token, kw::Order)) {
     // Read as a SELECT's ORDER BY; the order in which rows go changes nothing about which rows
     // go. What follows it is refused like any token after a command.
-    if (!NextToken() || !IsKeyword(Token, "BY")) RaiseTokenExpected("BY", Token, 30188);
+    if (!NextToken() || !IsKeywordToken(Token, kw::By)) RaiseTokenExpected("BY", Token, 30188);
     do {
       if (!NextToken() || !(IsTokenKindIn(Token.Kind, kNameOrKeywordKinds) || Token.Kind == tktInt))
         RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 30187);
@@ -260,8 +248,8 @@ void TKRBSQLDelete::Parse() {
           RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30186);
       }
       NextToken();
-      if (IsKeyword(Token, "ASC") || IsKeyword(Token, "DESC")) NextToken();
-      if (IsKeyword(Token, "NOCASE")) NextToken();
+      if (IsKeywordToken(Token, kw::Asc) || IsKeywordToken(Token, kw::Desc)) NextToken();
+      if (IsKeywordToken(Token, kw::NoCase)) NextToken();
     } while (Token.Kind == tktComma);
   }
   CheckAtEnd(*this);

@@ -15,15 +15,15 @@ TKRBTransactionStatement::TKRBTransactionStatement(TKRBLexer& lexer, TKRBSQLQuer
   if (Action == TKRBTransactionAction::Start) {
     const TToken start = Token;
     if (!NextToken()) RaiseEnd(start, 10845);
-    if (!IsKeyword(Token, "TRANSACTION"))
+    if (!IsKeywordToken(Token, kw::Transaction))
       RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", Token, 10846);
     CheckNoTokenAfter(*this);
     return;
   }
   // COMMIT [WORK] [NOFLUSH], ROLLBACK [WORK]; nothing else may follow.
   NextToken();
-  if (IsKeyword(Token, "WORK")) NextToken();
-  if (Action == TKRBTransactionAction::Commit && IsKeyword(Token, "NOFLUSH")) {
+  if (IsKeywordToken(Token, kw::Work)) NextToken();
+  if (Action == TKRBTransactionAction::Commit && IsKeywordToken(Token, kw::NoFlush)) {
     Flush = false;
     NextToken();
   }
@@ -46,15 +46,15 @@ void TKRBDatabaseManagement::Parse() {
   const TToken database = Token;
   if (!NextToken()) RaiseEngineError("Blank SQL command", Create ? 11748 : 11752);
   if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) RaiseAtToken(kNameExpected, Token, Create ? 11749 : 11753);
-  if (IsKeyword(Token, "FILE")) {
+  if (IsKeywordToken(Token, kw::File)) {
     InMemory = false;
     ExpectNextToken(kNameOrKeywordKinds, Create ? 11755 : 11758, kNameExpected);
     FileName = Token.Text;
     DatabaseName = Token.Text;
     NextToken();
     while (Create && Token.Kind == tktReservedWord) {
-      const bool page_size = IsKeyword(Token, "PAGESIZE");
-      if (!page_size && !IsKeyword(Token, "MAXSESSIONSCOUNT")) break;
+      const bool page_size = IsKeywordToken(Token, kw::PageSize);
+      if (!page_size && !IsKeywordToken(Token, kw::MaxSessionsCount)) break;
       // The option's value: an integer, else 0 (the default).
       std::int32_t value = 0;
       if (NextToken()) {
@@ -63,15 +63,13 @@ void TKRBDatabaseManagement::Parse() {
       }
       (page_size ? PageSize : MaxSessionCount) = value;
     }
-  } else if (IsKeyword(Token, "MEMORY")) {
+  } else if (IsKeywordToken(Token, kw::Memory)) {
     InMemory = true;
     ExpectNextToken(kNameOrKeywordKinds, Create ? 11750 : 11754, kNameExpected);
     DatabaseName = Token.Text;
     NextToken();
   } else {
-    RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
-                     {"MEMORY", Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)},
-                     Create ? 11756 : 11757);
+    RaiseTokenExpected("MEMORY", Token, Create ? 11756 : 11757);
   }
   (void)database;
   // Nothing may follow a complete statement (an unknown option is an error, not passed over).

@@ -8,9 +8,9 @@ namespace krb {
 namespace {
 // Advances; the new token must be the keyword `word`: no token raises `end_code`, a token that
 // is no keyword `not_keyword_code`, another keyword `wrong_code`, each with `message`.
-void ExpectKeyword(TKRBSQLCommand& s, const char* word, int not_keyword_code, int wrong_code, const char* message) {
+void ExpectKeyword(TKRBSQLCommand& s, std::int16_t word, int not_keyword_code, int wrong_code, const char* message) {
   s.ExpectNextToken({tktReservedWord}, not_keyword_code, message);
-  if (!IsKeyword(s.Token, word)) RaiseAtToken(message, s.Token, wrong_code);
+  if (!IsKeywordToken(s.Token, word)) RaiseAtToken(message, s.Token, wrong_code);
 }
 }  // namespace
 
@@ -23,25 +23,25 @@ TKRBDDLCreateIndex::TKRBDDLCreateIndex(TKRBLexer& lexer, TKRBSQLQueryContext& qu
 void TKRBDDLCreateIndex::Parse() {
   constexpr const char* kIndexExpected = "'INDEX' keyword expected, but '%s' found at line %d, column %d";
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30266);
-  if (IsKeyword(Token, "UNIQUE")) {
+  if (IsKeywordToken(Token, kw::Unique)) {
     Unique = true;
     ExpectNextToken({tktReservedWord}, 30267, kIndexExpected);
   }
-  if (!IsKeyword(Token, "INDEX")) RaiseAtToken(kIndexExpected, Token, 30268);
+  if (!IsKeywordToken(Token, kw::Index)) RaiseAtToken(kIndexExpected, Token, 30268);
   ExpectNextToken({}, 30269, "", 30269);
-  if (IsKeyword(Token, "IF")) {
-    ExpectKeyword(*this, "NOT", 11236, 11237, "'NOT' keyword expected, but '%s' found at line %d, column %d");
-    ExpectKeyword(*this, "EXISTS", 11238, 11239, "'EXISTS' keyword expected, but '%s' found at line %d, column %d");
+  if (IsKeywordToken(Token, kw::If)) {
+    ExpectKeyword(*this, kw::Not, 11236, 11237, "'NOT' keyword expected, but '%s' found at line %d, column %d");
+    ExpectKeyword(*this, kw::Exists, 11238, 11239, "'EXISTS' keyword expected, but '%s' found at line %d, column %d");
     IfNotExists = true;
     ExpectNextToken({}, 30269, "", 30269);
   }
   if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
     RaiseAtToken("index name expected, but '%s' found at line %d, column %d", Token, 30269);
   IndexName = Token.Text;
-  ExpectKeyword(*this, "ON", 30270, 30271, "'ON' keyword expected, but '%s' found at line %d, column %d");
+  ExpectKeyword(*this, kw::On, 30270, 30271, "'ON' keyword expected, but '%s' found at line %d, column %d");
   constexpr const char* kTableExpected = "Table name expected, but '%s' found at line %d, column %d";
   ExpectNextToken(kNameOrKeywordKinds, 30272, kTableExpected);
-  if (IsKeyword(Token, "MEMORY")) {
+  if (IsKeywordToken(Token, kw::Memory)) {
     InMemory = true;
     ExpectNextToken(kNameOrKeywordKinds, 11301, kTableExpected);
   }
@@ -51,7 +51,7 @@ void TKRBDDLCreateIndex::Parse() {
   ExpectNextToken({tktLeftParenthesis}, 30273, "'(' symbol expected, but '%s' found at line %d, column %d");
   while (true) {
     ExpectNextToken(kNameOrKeywordKinds, 30274, "Field name expected, but '%s' found at line %d, column %d");
-    if (IsKeyword(Token, "PASSWORD")) RaisePasswordNotSupported(Token);
+    if (IsKeywordToken(Token, kw::Password)) RaisePasswordNotSupported(Token);
     TKRBIndexField field{Token.Text, false, false};
     // Up to the next "," or ")": ASC, DESC, CASE and NOCASE; any other token is an error.
     while (true) {
@@ -79,13 +79,13 @@ void TKRBDDLDropIndex::Parse() {
   GetToken();  // INDEX
   const TToken index = Token;
   if (!NextToken()) RaiseEnd(index, 30278);
-  if (IsKeyword(Token, "IF")) {
-    ExpectKeyword(*this, "EXISTS", 11241, 11242, "'EXISTS' keyword expected, but '%s' found at line %d, column %d");
+  if (IsKeywordToken(Token, kw::If)) {
+    ExpectKeyword(*this, kw::Exists, 11241, 11242, "'EXISTS' keyword expected, but '%s' found at line %d, column %d");
     IfExists = true;
     const TToken exists = Token;
     if (!NextToken()) RaiseEnd(exists, 11243);
   }
-  if (IsKeyword(Token, "MEMORY")) {
+  if (IsKeywordToken(Token, kw::Memory)) {
     InMemory = true;
     ExpectNextToken(kNameOrKeywordKinds, 11302, "Table name expected, but '%s' found at line %d, column %d");
   }
@@ -94,14 +94,12 @@ void TKRBDDLDropIndex::Parse() {
   if (InMemory == Query->InMemory()) DatabaseName = Query->DatabaseName();
   const TToken table = Token;
   if (!NextToken()) RaiseEnd(table, 30279);
-  if (Token.Kind != tktDot)
-    RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
-                     {".", Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 30280);
+  if (Token.Kind != tktDot) RaiseTokenExpected(".", Token, 30280);
   const TToken dot = Token;
   if (!NextToken()) RaiseEnd(dot, 30281);
   IndexName = Token.Text;
   TToken after;
-  if (Lexer->PeekNextToken(after) && IsKeyword(after, "PASSWORD")) RaisePasswordNotSupported(after);
+  if (Lexer->PeekNextToken(after) && IsKeywordToken(after, kw::Password)) RaisePasswordNotSupported(after);
   CheckNoTokenAfter(*this);
 }
 

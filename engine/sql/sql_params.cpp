@@ -97,20 +97,6 @@ void TKRBSQLParams::Assign(const TKRBSQLParams& source) {
   }
 }
 
-namespace {
-
-std::string Quoted(const std::string& text, char open, char close) {
-  std::string out(1, open);
-  for (const char c : text) {
-    out += c;
-    if (c == close) out += c;
-  }
-  out += close;
-  return out;
-}
-
-}  // namespace
-
 std::string RewritePositionalParams(const std::string& sql_text) {
   TKRBLexer lexer(sql_text, nullptr);
   std::string result;
@@ -118,10 +104,10 @@ std::string RewritePositionalParams(const std::string& sql_text) {
   while (lexer.NextCommand()) {
     for (const TToken& t : lexer.Tokens()) {
       switch (t.Kind) {
-        case tktParameter: result += ":" + Quoted(t.Text, '`', '`'); break;
-        case tktQuotedString: result += Quoted(t.Text, '"', '"'); break;
-        case tktBackQuotedString: result += Quoted(t.Text, '`', '`'); break;
-        case tktBracketedString: result += Quoted(t.Text, '[', ']'); break;
+        case tktParameter: result += ":" + QuotedTokenText(t.Text, '`', '`'); break;
+        case tktQuotedString: result += QuotedTokenText(t.Text, '"', '"'); break;
+        case tktBackQuotedString: result += QuotedTokenText(t.Text, '`', '`'); break;
+        case tktBracketedString: result += QuotedTokenText(t.Text, '[', ']'); break;
         default:
           if (t.Kind == tktString && t.Text == "?")
             result += ":KRB_MS_Param" + std::to_string(counter++);

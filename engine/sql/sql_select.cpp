@@ -17,11 +17,6 @@ const char* const kUnexpectedToken = "Unexpected token '%s' found at line %d, co
 const char* const kTableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
 const char* const kPseudonymExpected = "Field pseudonym expected, but '%s' found at line %d, column %d";
 
-[[noreturn]] void RaiseTokenExpected(const char* expected, const TToken& token, int code) {
-  RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
-                   {expected, token.Text, static_cast<int>(token.Line), static_cast<int>(token.Column)}, code);
-}
-
 // The value of an integer token (TOP, ORDER BY column numbers); a text that is no integer of 32
 // bits (a parameter's value, too many digits) raises `code`.
 std::int32_t TokenInteger(const TToken& token, int code) {

@@ -7,14 +7,6 @@ namespace krb {
 
 void RaiseNoStatementRun() { RaiseEngineError("SQL statement executor is not registered", 30440); }
 
-namespace {
-constexpr const char* kUnexpectedEnd = "Unexpected end of SQL command found at line %d, column %d";
-}  // namespace
-
-void RaiseEnd(const TToken& at, int code) {
-  RaiseEngineError(kUnexpectedEnd, {static_cast<int>(at.Line), static_cast<int>(at.Column)}, code);
-}
-
 bool IsKeyword(const TToken& token, std::string_view word) {
   return token.Kind == tktReservedWord && token.KeywordID == KeywordId(word);
 }

@@ -73,8 +73,6 @@ void RunStatement(Statement& statement) {
 }
 
 // ---- parsing helpers of these statements ----
-// Raises `code` "Unexpected end of SQL command found at line %d, column %d" at the token.
-[[noreturn]] void RaiseEnd(const TToken& at, int code);
 // The token is the keyword `word` (upper-case).
 bool IsKeyword(const TToken& token, std::string_view word);
 // Raises 30246 "Unexpected token '%s' found at line %d, column %d" when the command goes on

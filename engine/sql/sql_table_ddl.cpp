@@ -14,8 +14,6 @@
 namespace krb {
 
 namespace {
-constexpr const char* kUnexpectedEnd = "Unexpected end of SQL command found at line %d, column %d";
-constexpr const char* kTokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
 constexpr const char* kFieldNameExpected = "Field name expected, but '%s' found at line %d, column %d";
 constexpr const char* kParenOrComma = "')' or ',' symbol expected, but '%s' found at line %d, column %d";
 constexpr const char* kOpenParen = "'(' symbol expected, but '%s' found at line %d, column %d";
@@ -25,11 +23,10 @@ constexpr const char* kTableNameExpected = "Table name expected, but '%s' found 
 constexpr TTokenKinds kTypeNameKinds = {tktString, tktBracketedString, tktBackQuotedString, tktReservedWord};
 constexpr TTokenKinds kConstraintNameKinds = {tktString, tktQuotedString, tktBracketedString, tktBackQuotedString};
 
-[[noreturn]] void RaiseTokenExpected(const std::string& expected, const TToken& found, int code) {
-  if (found.Kind == tktNone)
-    RaiseEngineError(kUnexpectedEnd, {static_cast<int>(found.Line), static_cast<int>(found.Column)}, code);
-  RaiseEngineError(kTokenExpected,
-                   {expected, found.Text, static_cast<int>(found.Line), static_cast<int>(found.Column)}, code);
+// The table statements name the end of the command where a token was expected and none came.
+[[noreturn]] void RaiseTokenOrEndExpected(std::string_view expected, const TToken& found, int code) {
+  if (found.Kind == tktNone) RaiseEnd(found, code);
+  RaiseTokenExpected(expected, found, code);
 }
 
 bool IsStringOrBytesType(std::uint8_t type) {
@@ -62,7 +59,7 @@ int ColumnOf(const TToken& t) { return static_cast<int>(t.Column); }
 
 void TKRBDDLTableManipulation::CheckEnd() { CheckNoTokenAfter(*this, 30246); }
 
-void TKRBDDLTableManipulation::ParseElements() {
+void TKRBDDLTableManipulation::ParseElements(bool new_columns) {
   while (true) {
     if (Token.Kind == tktNone || Token.Kind == tktRightParenthesis) return;
     if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) RaiseAtToken(kFieldNameExpected, Token, 30227);
@@ -71,11 +68,11 @@ void TKRBDDLTableManipulation::ParseElements() {
     } else if (IsKeyword(Token, "FOREIGN")) {
       ParseForeignKey();
     } else {
-      ParseColumn();
+      ParseColumn(new_columns);
     }
     if (Token.Kind == tktComma) {
       const TToken comma = Token;
-      if (!NextToken()) RaiseEngineError(kUnexpectedEnd, {LineOf(comma), ColumnOf(comma)}, 30161);
+      if (!NextToken()) RaiseEnd(comma, 30161);
       continue;
     }
     if (Token.Kind == tktNone || Token.Kind == tktRightParenthesis) return;
@@ -110,7 +107,7 @@ void TKRBDDLTableManipulation::ParseTablePrimaryKey() {
     NextToken();
   }
   if (Token.Kind != tktLeftParenthesis) {
-    if (Token.Kind == tktNone) RaiseEngineError(kUnexpectedEnd, {LineOf(Token), ColumnOf(Token)}, 30327);
+    if (Token.Kind == tktNone) RaiseEnd(Token, 30327);
     RaiseAtToken(kOpenParen, Token, 30327);
   }
   while (true) {
@@ -121,7 +118,7 @@ void TKRBDDLTableManipulation::ParseTablePrimaryKey() {
     PrimaryKeyFields.push_back(field);
     if (Token.Kind == tktRightParenthesis) break;
     if (Token.Kind != tktComma) {
-      if (Token.Kind == tktNone) RaiseEngineError(kUnexpectedEnd, {LineOf(Token), ColumnOf(Token)}, 30245);
+      if (Token.Kind == tktNone) RaiseEnd(Token, 30245);
       RaiseAtToken(kParenOrComma, Token, 30245);
     }
   }
@@ -143,28 +140,28 @@ std::uint8_t TKRBDDLTableManipulation::ParseReferentialAction() {
       NextToken();
       return 3;
     }
-    RaiseTokenExpected("NULL or DEFAULT", Token, 11474);
+    RaiseTokenOrEndExpected("NULL or DEFAULT", Token, 11474);
   }
   if (IsKeyword(Token, "NO")) {
     NextToken();
-    if (!IsKeyword(Token, "ACTION")) RaiseTokenExpected("ACTION", Token, 11475);
+    if (!IsKeyword(Token, "ACTION")) RaiseTokenOrEndExpected("ACTION", Token, 11475);
     NextToken();
     return 4;
   }
-  RaiseTokenExpected("CASCADE or SET or NO", Token, 11476);
+  RaiseTokenOrEndExpected("CASCADE or SET or NO", Token, 11476);
 }
 
 void TKRBDDLTableManipulation::ParseForeignKey() {
   TKRBSQLForeignKey key;
   NextToken();
-  if (!IsKeyword(Token, "KEY")) RaiseTokenExpected("KEY", Token, 11467);
+  if (!IsKeyword(Token, "KEY")) RaiseTokenOrEndExpected("KEY", Token, 11467);
   NextToken();
   if (Token.Kind != tktLeftParenthesis && IsTokenKindIn(Token.Kind, kConstraintNameKinds)) {
     key.Name = Token.Text;
     NextToken();
   }
   if (Token.Kind != tktLeftParenthesis) {
-    if (Token.Kind == tktNone) RaiseEngineError(kUnexpectedEnd, {LineOf(Token), ColumnOf(Token)}, 11468);
+    if (Token.Kind == tktNone) RaiseEnd(Token, 11468);
     RaiseAtToken(kOpenParen, Token, 11468);
   }
   while (true) {
@@ -174,7 +171,7 @@ void TKRBDDLTableManipulation::ParseForeignKey() {
     if (Token.Kind == tktRightParenthesis) break;
   }
   NextToken();
-  if (!IsKeyword(Token, "REFERENCES")) RaiseTokenExpected("REFERENCES", Token, 11477);
+  if (!IsKeyword(Token, "REFERENCES")) RaiseTokenOrEndExpected("REFERENCES", Token, 11477);
   ExpectNextToken(kNameOrKeywordKinds, 11478, kTableNameExpected);
   key.ReferencedTable = Token.Text;
   NextToken();
@@ -185,7 +182,7 @@ void TKRBDDLTableManipulation::ParseForeignKey() {
     } else if (IsKeyword(Token, "PARTIAL")) {
       key.MatchType = 2;
     } else {
-      RaiseTokenExpected("FULL or PARTIAL", Token, 11471);
+      RaiseTokenOrEndExpected("FULL or PARTIAL", Token, 11471);
     }
     NextToken();
   }
@@ -202,7 +199,7 @@ void TKRBDDLTableManipulation::ParseForeignKey() {
       NextToken();
       key.OnDelete = ParseReferentialAction();
     } else {
-      RaiseTokenExpected(update_seen ? "DELETE" : delete_seen ? "UPDATE" : "UPDATE or DELETE", Token,
+      RaiseTokenOrEndExpected(update_seen ? "DELETE" : delete_seen ? "UPDATE" : "UPDATE or DELETE", Token,
                          update_seen ? 11473 : 11472);
     }
   }
@@ -220,7 +217,7 @@ void TKRBDDLTableManipulation::ParseColumnType(TSQLFieldDef& def) {
   NextToken();
   if (IsStringOrBytesType(type)) {
     if (Token.Kind != tktLeftParenthesis) {
-      if (Token.Kind == tktNone) RaiseEngineError(kUnexpectedEnd, {LineOf(Token), ColumnOf(Token)}, 30233);
+      if (Token.Kind == tktNone) RaiseEnd(Token, 30233);
       RaiseAtToken(kOpenParen, Token, 30233);
     }
     ExpectNextToken({tktInt}, 30235, "Decimal constant expected, but '%s' found at line %d, column %d");
@@ -236,14 +233,14 @@ void TKRBDDLTableManipulation::ParseColumnType(TSQLFieldDef& def) {
 void TKRBDDLTableManipulation::ParseSequenceOptions(TSQLFieldDef& def) {
   auto integer = [&](int code) {
     const TToken keyword = Token;
-    if (!NextToken()) RaiseEngineError(kUnexpectedEnd, {LineOf(keyword), ColumnOf(keyword)}, code);
+    if (!NextToken()) RaiseEnd(keyword, code);
     std::int64_t value = 0;
     if (Token.Kind != tktInt || !rtl::TryStrToInt64(Token.Text, value)) RaiseAtToken(kIntegerExpected, Token, code);
     return value;
   };
   while (true) {
     const TToken before = Token;
-    if (!NextToken()) RaiseEngineError(kUnexpectedEnd, {LineOf(before), ColumnOf(before)}, 30290);
+    if (!NextToken()) RaiseEnd(before, 30290);
     if (Token.Kind == tktRightParenthesis) break;
     if (Token.Kind == tktComma) continue;
     if (IsKeyword(Token, "INCREMENT")) {
@@ -287,14 +284,14 @@ void TKRBDDLTableManipulation::ParseSequenceOptions(TSQLFieldDef& def) {
 void TKRBDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
   auto range_value = [&](TKRBVariant& value) {
     const TToken keyword = Token;
-    if (!NextToken()) RaiseEngineError(kUnexpectedEnd, {LineOf(keyword), ColumnOf(keyword)}, 30161);
+    if (!NextToken()) RaiseEnd(keyword, 30161);
     std::int64_t n = 0;
     if (!rtl::TryStrToInt64(Token.Text, n)) RaiseAtToken(kIntegerExpected, Token, 30291);
     value.SetAsLargeInt(n);
   };
   auto integer_after = [&](std::int64_t low, std::int64_t high) {
     const TToken keyword = Token;
-    if (!NextToken()) RaiseEngineError(kUnexpectedEnd, {LineOf(keyword), ColumnOf(keyword)}, 30161);
+    if (!NextToken()) RaiseEnd(keyword, 30161);
     std::int64_t n = 0;
     if (Token.Kind != tktInt || !rtl::TryStrToInt64(Token.Text, n)) RaiseAtToken(kIntegerExpected, Token, 30291);
     if (n < low || n > high) throw rtl::ERangeError("Range check error");
@@ -304,7 +301,7 @@ void TKRBDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
     if (IsKeyword(Token, "NOT")) {
       const TToken keyword = Token;
       if (!NextToken() || Token.Kind != tktReservedWord)
-        RaiseEngineError(kUnexpectedEnd, {LineOf(keyword), ColumnOf(keyword)}, 30237);
+        RaiseEnd(keyword, 30237);
       if (!IsKeyword(Token, "NULL"))
         RaiseAtToken("'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d", Token, 2011);
       def.NullabilityGiven = true;
@@ -321,14 +318,14 @@ void TKRBDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
       def.CompressionMode = static_cast<std::uint8_t>(integer_after(0, 255));
     } else if (IsKeyword(Token, "BLOBCOMPRESSIONALGORITHM")) {
       const TToken keyword = Token;
-      if (!NextToken()) RaiseEngineError(kUnexpectedEnd, {LineOf(keyword), ColumnOf(keyword)}, 30161);
+      if (!NextToken()) RaiseEnd(keyword, 30161);
       def.CompressionAlgorithmGiven = true;
       def.CompressionAlgorithm = static_cast<std::uint8_t>(CompressionAlgorithmByName(UpperName(Token.Text)));
     } else if (IsKeyword(Token, "DEFAULT")) {
       if (def.DefaultGiven)
         RaiseEngineError("default value for column '%s' declared twice", {def.Name}, 30299);
       const TToken keyword = Token;
-      if (!NextToken()) RaiseEngineError(kUnexpectedEnd, {LineOf(keyword), ColumnOf(keyword)}, 30161);
+      if (!NextToken()) RaiseEnd(keyword, 30161);
       def.DefaultGiven = true;
       if (IsKeyword(Token, "NULL")) {
         def.DefaultValue.SetNull();
@@ -381,7 +378,8 @@ void TKRBDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
   }
 }
 
-void TKRBDDLTableManipulation::ParseColumn() {
+void TKRBDDLTableManipulation::ParseColumn(bool new_column) {
+  if (new_column && Token.Kind == tktReservedWord) RaiseAtToken(kFieldNameExpected, Token, 30227);
   auto def = std::make_unique<TSQLFieldDef>();
   def->Name = Token.Text;
   ParseColumnType(*def);
@@ -400,10 +398,10 @@ void TKRBDDLCreateTable::Parse() {
   GetToken();  // TABLE
   if (!NextToken()) RaiseEngineError("Blank SQL command", 30249);
   ParseTableName();
-  if (Token.Kind != tktLeftParenthesis) RaiseTokenExpected("(", Token, 30226);
+  if (Token.Kind != tktLeftParenthesis) RaiseTokenOrEndExpected("(", Token, 30226);
   Parenthesised = true;
   NextToken();
-  ParseElements();
+  ParseElements(true);
   if (Token.Kind == tktRightParenthesis) CheckEnd();
 }
 
@@ -450,7 +448,7 @@ void TKRBDDLAlterTable::Parse() {
   ParseTableName();
   constexpr const char* kActionExpected = "ADD, DROP or ALTER keyword expected, but '%s' found at line %d, column %d";
   if (Token.Kind != tktReservedWord) {
-    if (Token.Kind == tktNone) RaiseEngineError(kUnexpectedEnd, {LineOf(Token), ColumnOf(Token)}, 30253);
+    if (Token.Kind == tktNone) RaiseEnd(Token, 30253);
     RaiseAtToken(kActionExpected, Token, 30253);
   }
   // "(" right after the action word (or after COLUMN) opens a list that ends with ")".
@@ -461,8 +459,8 @@ void TKRBDDLAlterTable::Parse() {
     }
   };
   auto column_list = [&] {
-    if (!Parenthesised) RaiseTokenExpected("(", Token, 30226);
-    ParseElements();
+    if (!Parenthesised) RaiseTokenOrEndExpected("(", Token, 30226);
+    ParseElements(Action == kAddColumns);
   };
   if (IsKeyword(Token, "ADD")) {
     NextToken();
@@ -502,7 +500,7 @@ void TKRBDDLAlterTable::Parse() {
       } else if (IsKeyword(Token, "RESTRICT")) {
         NextToken();
       } else if (Token.Kind != tktNone && Token.Kind != tktRightParenthesis) {
-        RaiseTokenExpected("CASCADE or RESTRICT", Token, 11496);
+        RaiseTokenOrEndExpected("CASCADE or RESTRICT", Token, 11496);
       }
     } else {
       Action = kDropColumns;
@@ -521,8 +519,9 @@ void TKRBDDLAlterTable::Parse() {
       if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) RaiseAtToken(kFieldNameExpected, Token, 10408);
       OldColumnName = Token.Text;
       NextToken();
-      if (!IsKeyword(Token, "TO")) RaiseTokenExpected("TO", Token, 30352);
-      ExpectNextToken(kNameOrKeywordKinds, 10408, kFieldNameExpected);
+      if (!IsKeyword(Token, "TO")) RaiseTokenOrEndExpected("TO", Token, 30352);
+      // The new name, like a new column's, may not be a bare reserved word.
+      ExpectNextToken(kNameKinds, 10408, kFieldNameExpected);
       NewColumnName = Token.Text;
     }
     NextToken();
@@ -530,7 +529,7 @@ void TKRBDDLAlterTable::Parse() {
     RaiseAtToken(kActionExpected, Token, 30252);
   }
   if (Parenthesised) {
-    if (Token.Kind != tktRightParenthesis) RaiseTokenExpected(")", Token, 30229);
+    if (Token.Kind != tktRightParenthesis) RaiseTokenOrEndExpected(")", Token, 30229);
     NextToken();
   }
   // Nothing may follow a complete ALTER TABLE.
@@ -553,7 +552,7 @@ void TKRBDDLRenameTable::Parse() {
   Action = kRenameTable;
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30354);
   ParseTableName();
-  if (!IsKeyword(Token, "TO")) RaiseTokenExpected("TO", Token, 30355);
+  if (!IsKeyword(Token, "TO")) RaiseTokenOrEndExpected("TO", Token, 30355);
   ExpectNextToken(kNameOrKeywordKinds, 30230, kTableNameExpected);
   NewTableName = Token.Text;
   CheckEnd();

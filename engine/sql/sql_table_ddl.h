@@ -86,15 +86,17 @@ class TKRBDDLTableManipulation : public TKRBSQLCommand {
   // Raises 30246 when a token follows the current one.
   void CheckEnd();
   // From the token after "(": elements separated by ",", up to ")" or the end of the command.
-  // The lexer is left on the ")" (or the end).
-  void ParseElements();
+  // The lexer is left on the ")" (or the end). Columns that the statement makes (`new_columns`)
+  // may not bear a reserved word bare: SELECT, WHERE and DROP could never name them without
+  // brackets, so the table could not be queried as written.
+  void ParseElements(bool new_columns);
   // At PRIMARY: PRIMARY [KEY] [name] ( column [ASC|DESC|CASE|NOCASE]... , ... ); leaves the
   // lexer on the token after ")".
   void ParseTablePrimaryKey();
   // At FOREIGN; leaves the lexer on the token after the definition.
   void ParseForeignKey();
   // At the column name; leaves the lexer on the "," or ")" after the definition (or the end).
-  void ParseColumn();
+  void ParseColumn(bool new_column);
 
  private:
   void ParseColumnType(TSQLFieldDef& def);

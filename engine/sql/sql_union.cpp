@@ -90,9 +90,7 @@ void TKRBSQLUnion::ParseOperand(TKRBQueryExprNode& node, std::uint8_t kind, bool
     corresponding = true;
     NextToken();
     if (AtKeyword(kw::By)) {
-      if (!NextToken() || Token.Kind != tktLeftParenthesis)
-        RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
-                         {"(", Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 30193);
+      if (!NextToken() || Token.Kind != tktLeftParenthesis) RaiseTokenExpected("(", Token, 30193);
       NextToken();
       ParseNameList(columns);
       has_columns = true;
@@ -110,9 +108,7 @@ std::unique_ptr<TKRBQueryExprNode> TKRBSQLUnion::ParsePrimary() {
     if (Token.Kind == tktRightParenthesis) NextToken();
     return node;
   }
-  if (!AtKeyword(kw::Select))
-    RaiseEngineError("Token '%s' expected, but '%s' found at line %d, column %d",
-                     {"SELECT", Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 30194);
+  if (!AtKeyword(kw::Select)) RaiseTokenExpected("SELECT", Token, 30194);
   auto node = std::make_unique<TKRBQueryExprNode>();
   node->Select = std::make_unique<TKRBSQLSelect>(*Lexer, *Query);
   GetToken();
