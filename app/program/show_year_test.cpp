@@ -160,8 +160,8 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
 
   // ---- Three entry forms, the breeds typed by their keys ----
   main.FPosErfKey1 = "J";
-  TFAuskopf& header = windows.auskopf;
-  TFAuspos& animals = windows.auspos;
+  TFAuskopf& header = windows.entries.auskopf;
+  TFAuspos& animals = windows.entries.auspos;
   const std::string colour =
       Rows("DBRAS", "select FARBE_KEY1_FARBE from FARBE where FARBE_KEY1_GRUPPE = '030' and FARBE_KEY1_RASSE = '010'")
           .at(0)
@@ -175,7 +175,7 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
   });
   driver.OnWindow("TFEMailErzeugen", [&](ui::TForm&) {
     ++email_windows;
-    driver.Click(windows.email_erzeugen.BtnEnde);
+    driver.Click(windows.entries.email_erzeugen.BtnEnde);
   });
   In(main.BtnABogen, "TFAuskopf", [&] {
     for (const TExhibitor& e : kExhibitors) {
@@ -223,38 +223,38 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
 
   // ---- Numbering ----
   In(main.BtnKatalog, "TFKatalog", [&] {
-    driver.Type(windows.katalog.EdKatBeginn_Kaefignr, "1");
-    driver.Click(windows.katalog.BtnKatalog);
-    EXPECT_EQ(windows.katalog.EdKaefignr.Text(), "6");
-    driver.Click(windows.katalog.BtnKatOK);
-    driver.Click(windows.katalog.BtnEnde);
+    driver.Type(windows.catalogue.katalog.EdKatBeginn_Kaefignr, "1");
+    driver.Click(windows.catalogue.katalog.BtnKatalog);
+    EXPECT_EQ(windows.catalogue.katalog.EdKaefignr.Text(), "6");
+    driver.Click(windows.catalogue.katalog.BtnKatOK);
+    driver.Click(windows.catalogue.katalog.BtnEnde);
   });
   EXPECT_EQ(Rows("DB", "select KEY3_KAEFIGNR from AUSPOS order by KEY3_KAEFIGNR").size(), 6u);
   EXPECT_EQ(Value("select COUNT(*) as N from AUSPOS where KEY3_KAEFIGNR between 1 and 6"), "6");
 
   // ---- A judge and his cages ----
   In(main.BtnPreisrichter, "TFPreisrichter", [&] {
-    In(windows.preisrichter.BtnPRStammdaten, "TFStamm_PRR", [&] {
-      driver.Type(windows.stamm_prr.EdName, "Schönfeld-Quadflieg");
-      driver.Type(windows.stamm_prr.EdVorname, "Jürgen");
-      driver.Type(windows.stamm_prr.EdOrt, "Saarbrücken");
-      driver.ChooseItem(windows.stamm_prr.CBPV, 0);
-      driver.Click(windows.stamm_prr.BtnSpeichern);
-      driver.Click(windows.stamm_prr.BtnEnde);
+    In(windows.judges.preisrichter.BtnPRStammdaten, "TFStamm_PRR", [&] {
+      driver.Type(windows.judges.stamm_prr.EdName, "Schönfeld-Quadflieg");
+      driver.Type(windows.judges.stamm_prr.EdVorname, "Jürgen");
+      driver.Type(windows.judges.stamm_prr.EdOrt, "Saarbrücken");
+      driver.ChooseItem(windows.judges.stamm_prr.CBPV, 0);
+      driver.Click(windows.judges.stamm_prr.BtnSpeichern);
+      driver.Click(windows.judges.stamm_prr.BtnEnde);
     });
-    In(windows.preisrichter.BtnPreint, "TFPreint", [&] {
+    In(windows.judges.preisrichter.BtnPreint, "TFPreint", [&] {
       driver.ExpectWindow("TFStamm_PRRSuchen", [&](ui::TForm&) {
-        driver.Type(windows.stamm_prr_suchen.EdName, "Schön");
-        driver.Click(windows.stamm_prr_suchen.BtnPRSuchen);
-        driver.SelectCell(windows.stamm_prr_suchen.DBGrid1, 2, 1);
+        driver.Type(windows.judges.stamm_prr_suchen.EdName, "Schön");
+        driver.Click(windows.judges.stamm_prr_suchen.BtnPRSuchen);
+        driver.SelectCell(windows.judges.stamm_prr_suchen.DBGrid1, 2, 1);
       });
-      driver.Click(windows.preint.BtnPRSuchen);
-      windows.preint.SGrdPreint.SetCells(0, 1, "1");
-      windows.preint.SGrdPreint.SetCells(1, 1, "6");
-      driver.Click(windows.preint.BtnSpeichern);
-      driver.Click(windows.preint.BtnEnde);
+      driver.Click(windows.judges.preint.BtnPRSuchen);
+      windows.judges.preint.SGrdPreint.SetCells(0, 1, "1");
+      windows.judges.preint.SGrdPreint.SetCells(1, 1, "6");
+      driver.Click(windows.judges.preint.BtnSpeichern);
+      driver.Click(windows.judges.preint.BtnEnde);
     });
-    driver.Click(windows.preisrichter.BtnEnde);
+    driver.Click(windows.judges.preisrichter.BtnEnde);
   });
   EXPECT_EQ(Rows("DB", "select PR_NAME, COUNT(*) as N from AUSPOS group by PR_NAME"),
             (std::vector<TSqlRow>{{"Schönfeld-Quadflieg ", "6"}}));  // the column's 20 characters
@@ -262,8 +262,8 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
   // ---- Scores: cage by cage; an E for the first two cages of each exhibitor with a bank ----
   const std::map<int, std::string> prizes = {{1, "5"}, {2, "5"}, {4, "5"}};
   In(main.BtnBewertung, "TFBewert", [&] {
-    In(windows.bewert.BtnBewertung, "TFBewErf", [&] {
-      TFBewErf& scores = windows.bew_erf;
+    In(windows.judging.bewert.BtnBewertung, "TFBewErf", [&] {
+      TFBewErf& scores = windows.judging.bew_erf;
       driver.Type(scores.EdVonKaefig, "1");
       driver.Type(scores.EdBisKaefig, "6");
       driver.Click(scores.BtnSuchen);
@@ -276,7 +276,7 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
       }
       driver.Click(scores.BtnEnde);
     });
-    driver.Click(windows.bewert.BtnEnde);
+    driver.Click(windows.judging.bewert.BtnEnde);
   });
   EXPECT_EQ(Rows("DB", "select KEY3_KAEFIGNR, PUNKTE, PREIS from AUSPOS order by KEY3_KAEFIGNR"),
             (std::vector<TSqlRow>{{"1", "95", "E"}, {"2", "94", "E"}, {"3", "95", " "}, {"4", "94", "E"},
@@ -284,8 +284,8 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
 
   // ---- Points of the young animals, prize money ----
   In(main.BtnBewertung, "TFBewert", [&] {
-    In(windows.bewert.BtnMeisterschaft, "TFVereinsmeister", [&] {
-      TFVereinsmeister& points = windows.vereinsmeister;
+    In(windows.judging.bewert.BtnMeisterschaft, "TFVereinsmeister", [&] {
+      TFVereinsmeister& points = windows.judging.vereinsmeister;
       driver.Click(points.RBSenioren);
       driver.Click(points.RBEinzelJung);
       driver.Click(points.RBGesamtleistung);
@@ -296,12 +296,12 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
       driver.Click(points.BtnPunkteRasseundFarbe);
       driver.Click(points.BtnEnde);
     });
-    In(windows.bewert.BtnPG, "TFBewertPG", [&] {
-      driver.Click(windows.bewert_pg.BtnStart);
-      EXPECT_EQ(windows.bewert_pg.LAnzeige.Caption(), "Die Preisgeld-Berechnung ist erfolgt");
-      driver.Click(windows.bewert_pg.BtnEnde);
+    In(windows.judging.bewert.BtnPG, "TFBewertPG", [&] {
+      driver.Click(windows.judging.bewert_pg.BtnStart);
+      EXPECT_EQ(windows.judging.bewert_pg.LAnzeige.Caption(), "Die Preisgeld-Berechnung ist erfolgt");
+      driver.Click(windows.judging.bewert_pg.BtnEnde);
     });
-    driver.Click(windows.bewert.BtnEnde);
+    driver.Click(windows.judging.bewert.BtnEnde);
   });
   // The points count the young animals only (columns 1 and 3): the sum of the grade counters of
   // each exhibitor's row holds his young animals; exhibitor 2 showed old animals alone.
@@ -318,7 +318,7 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
 
   // ---- The SEPA debit of the fees and the transfer of the prize money ----
   In(main.BtnSEPA, "TFSEPA", [&] {
-    TFSEPA& sepa = windows.sepa;
+    TFSEPA& sepa = windows.papers.sepa;
     driver.Type(sepa.EdEETT, "01");
     driver.Type(sepa.EdEEMM, "09");
     driver.Type(sepa.EdEEJJJJ, "2026");
@@ -343,10 +343,10 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
 
   // ---- The CSV export of the exhibitors ----
   In(main.BtnExport, "TFExportieren", [&] {
-    driver.Click(windows.exportieren.CBAukAusNr);
-    driver.Click(windows.exportieren.CBName);
-    driver.Click(windows.exportieren.BtnAuskopf);
-    driver.Click(windows.exportieren.BtnEnde);
+    driver.Click(windows.papers.exportieren.CBAukAusNr);
+    driver.Click(windows.papers.exportieren.CBName);
+    driver.Click(windows.papers.exportieren.BtnAuskopf);
+    driver.Click(windows.papers.exportieren.BtnEnde);
   });
   // The file is in the Windows code page that spreadsheet programs read.
   const std::string csv = ReadAll(rtl::MapPath(std::string(kExportFolder) + "\\" + kExhibitorFile));
