@@ -90,7 +90,8 @@ class TPapersSuite : public ::testing::Test {
   void AddLongExhibitor(int ausnr) {
     Add(TExhibitor{.ausnr = ausnr, .name = "Müller-Lüdenscheidt-Großhäuser",
                    .vorname = "Hans-Jürgen Maximilian Ödönä", .iban = "DE89370400440532013000", .ver_nr = 7, .katalog = 5});
-    Run("insert into VEREINE (VER_NR, VER_NAME) values (7, 'Geflügelzuchtverein Großkrähwü')");
+    if (Rows("select VER_NR from VEREINE where VER_NR = 7").empty())
+      Run("insert into VEREINE (VER_NR, VER_NAME) values (7, 'Geflügelzuchtverein Großkrähwü')");
     Run("update AUSKOPF set TITEL = 'Dr. med. vet.', STRASSE = 'Königsbrücker Landstraße 1234', PLZ = '01109', "
         "ORT = 'Dresden-Weißer Hirsch Süd', TELEFON = '0351 123456789', "
         "EMAIL = 'hans-juergen.mueller-luedenscheidt@züchter', BANKNAME = 'Ostsächsische Sparkasse Dresde', "
