@@ -115,7 +115,9 @@ TFAusver2spaltig::TFAusver2spaltig(TSqlExecutor& executor) : TAusverBase(executo
   rpt::TQRLabel& address = Label(detail, "QRLAdresse", "", 0, 1, 100, {8});
   address.SetAutoSize(true);
   Expr(detail, "QRAusnr", [this] { return Field("AUSNR"); }, 0, 15, 30, {8, true});
+  // Address, phone and breeds go on in further lines rather than into the next column.
   rpt::TQRLabel& phone = Label(detail, "QRLTelefon", "", 34, 15, 325, {8});
+  phone.SetFitFloor(7);
   detail.BeforePrint = [this, &name, &address, &phone](rpt::TQRCustomBand&, bool&) {
     ReadBreeds();
     name.SetCaption(Field("NAME") + " " + Field("VORNAME"));

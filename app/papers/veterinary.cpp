@@ -86,7 +86,9 @@ void TFVeterinaer::BuildBands() {
   colour_footer.SetHeight(22);
   Expr(colour_footer, "QRLAnzahlTiere", [this] { return std::to_string(FAnzahl10) + "," + std::to_string(FAnzahl01); }, 0,
        0, 60, {12, false, rpt::taRightJustify});
-  Expr(colour_footer, "QRLRasseFarbe", [this] { return Field("RASSETEXT") + " " + Field("FARBETEXT"); }, 80, 0, 600, {12});
+  // Breed and colour hold 81 characters together: printed smaller, then on a further line.
+  Expr(colour_footer, "QRLRasseFarbe", [this] { return Field("RASSETEXT") + " " + Field("FARBETEXT"); }, 80, 0, 638, {12})
+      .SetFitFloor(8);
 
   rpt::TQRBand& exhibitor_footer = QRVeterinaerBesch.AddBand("QRBdFussAusnr", rpt::rbGroupFooter);
   exhibitor.SetFooterBand(&exhibitor_footer);
