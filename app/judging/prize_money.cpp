@@ -116,13 +116,11 @@ struct TPrizeMoney::TWrites {
         replaced_animal(executor.Prepare(kAliasShow,
                                          "update AUSPOS set PREISGELD = cast(:g as float), PREIS = :pr where "
                                          "KEY1_AUSNR = :a and KEY1_POSNR = :p")),
-        totals(executor.Prepare(kAliasShow,
-                                "update AUSKOPF set PREISGELD = cast(:g as float), TVKGELD = cast(:t as float), "
-                                "PREISUNDTVKGELD = cast(:s as float), BETRAGALPHA = :w where AUSNR = :a")),
-        totals_with_award(executor.Prepare(kAliasShow,
-                                           "update AUSKOPF set PREISGELD = cast(:g as float), TVKGELD = cast(:t as "
-                                           "float), PREISUNDTVKGELD = cast(:s as float), BETRAGALPHA = :w, "
-                                           "SACHESTATTE = :e where AUSNR = :a")) {}
+        totals(executor.Prepare(kAliasShow, std::string(kTotals) + " where AUSNR = :a")),
+        totals_with_award(executor.Prepare(kAliasShow, std::string(kTotals) + ", SACHESTATTE = :e where AUSNR = :a")) {}
+  static constexpr const char* kTotals =
+      "update AUSKOPF set PREISGELD = cast(:g as float), TVKGELD = cast(:t as float), "
+      "PREISUNDTVKGELD = cast(:s as float), BETRAGALPHA = :w";
   std::unique_ptr<TSqlStatement> animals, animal, replaced_animal, totals, totals_with_award;
 };
 
