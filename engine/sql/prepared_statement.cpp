@@ -29,8 +29,8 @@ void TKRBPreparedStatement::EndRun() {
 }
 
 bool TKRBPreparedStatement::ReadyForRun(bool read_follows) {
-  Expect(State::Closed);
-  if (Stale()) return false;
+  // Empty: a text without parameters keeps nothing and is parsed for each run.
+  if (state_ != State::Closed || Stale()) return false;
   // A kept read opens its tables again first, whatever the other statements do (and then
   // without the S of a read that follows at once). A query without one builds its tree anew
   // from its parse at each run, where its parse can serve again.

@@ -56,7 +56,8 @@ class TKRBPreparedStatement {
   void EndRun();
   // Closed -> Running, true: nothing changed a structure since the statements were built, and
   // every kept read opened its tables again with their definitions as they were. False, the state
-  // unchanged, when the statements must be parsed again (the caller releases them).
+  // unchanged, when the statements must be parsed again (the caller releases them), and for an
+  // Empty one (a text without parameters keeps nothing).
   bool ReadyForRun(bool read_follows);
   // Any -> Empty: the statements and all they keep go.
   void Release();
