@@ -5,7 +5,7 @@
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
-#include "app/entries/row_cells.h"
+#include "app/core/row_reader.h"
 #include "app/masterdata/breed_search.h"
 #include "app/setup/setup_store.h"
 #include "platform/rtl/convert.h"

@@ -2,8 +2,8 @@
 
 #include <map>
 
+#include "app/core/row_reader.h"
 #include "app/entries/header_store.h"
-#include "app/entries/row_cells.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/utf8_string.h"
 

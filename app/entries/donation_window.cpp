@@ -5,7 +5,7 @@
 
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
-#include "app/entries/row_cells.h"
+#include "app/core/row_reader.h"
 #include "app/setup/use_picker.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"

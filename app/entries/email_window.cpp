@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "app/core/message_box.h"
+#include "app/core/row_reader.h"
 #include "app/core/wait_window.h"
 #include "app/entries/confirmation.h"
-#include "app/entries/row_cells.h"
 #include "app/masterdata/email_settings_store.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/file_ops.h"

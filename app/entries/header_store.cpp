@@ -1,6 +1,6 @@
 #include "app/entries/header_store.h"
 
-#include "app/entries/row_cells.h"
+#include "app/core/row_reader.h"
 #include "app/setup/setup_store.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
