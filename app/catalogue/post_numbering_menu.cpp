@@ -7,6 +7,7 @@
 #include "app/catalogue/catalogue_order.h"
 #include "app/catalogue/run_check_report.h"
 #include "app/core/help_dialogs.h"
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "app/core/show_settings.h"
 #include "platform/rtl/convert.h"
@@ -321,7 +322,7 @@ void TFManuell::RassetextLesen(const std::string& gruppe, const std::string& ras
                                     "and RASSE_KEY1_RASSE = :dbrasse_rasse",
                                     {{"dbrasse_gruppe", gruppe}, {"dbrasse_rasse", rasse}});
   if (rows.empty()) return ui::ShowMessage("Rasse nicht gefunden");
-  FRassetext = TextCell(rows.front(), 0);
+  FRassetext = cells::Text(rows.front(), 0);
 }
 
 void TFManuell::FarbtextLesen(const std::string& gruppe, const std::string& rasse, const std::string& farbe) {
@@ -330,7 +331,7 @@ void TFManuell::FarbtextLesen(const std::string& gruppe, const std::string& rass
                                     "FARBE_KEY1_RASSE = :dbfarbe_rasse and FARBE_KEY1_FARBE = :dbfarbe_farbe",
                                     {{"dbfarbe_gruppe", gruppe}, {"dbfarbe_rasse", rasse}, {"dbfarbe_farbe", farbe}});
   if (rows.empty()) return ui::ShowMessage("Farbe nicht gefunden");
-  FFarbtext = TextCell(rows.front(), 0);
+  FFarbtext = cells::Text(rows.front(), 0);
 }
 
 void TFManuell::MeldungLaden(int ausnr) {

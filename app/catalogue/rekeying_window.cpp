@@ -6,6 +6,7 @@
 #include "app/catalogue/catalogue_order.h"
 #include "app/catalogue/order_changes.h"
 #include "app/core/help_dialogs.h"
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/ui/application.h"
 
@@ -84,7 +85,7 @@ TFReihenfg::~TFReihenfg() {
 std::string TFReihenfg::Lookup(const char* alias, const std::string& select, const TSqlParams& params) {
   try {
     const auto rows = executor_.Query(alias, select, params);
-    return rows.empty() ? std::string() : TextCell(rows.front(), 0);
+    return rows.empty() ? std::string() : cells::Text(rows.front(), 0);
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
     return {};
