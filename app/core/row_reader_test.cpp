@@ -20,9 +20,9 @@ TEST(RowReaderTest, CellsReadTextsWithoutTrailingBlanksAndBadNumbersAsZero) {
 }
 
 TEST(RowReaderTest, ReadsEachColumnByItsNameOrAlias) {
-  constexpr TColumnList kColumns("NAME,VORNAME ,  ORT, max (ID) as LETZTE, STANDGELD");
+  constexpr TColumnList kColumns("NAME,VORNAME ,\n  ORT, max (ID) as LETZTE, STANDGELD");
   EXPECT_EQ(kColumns.Select("ADRESSE where ID = :id"),
-            "select NAME,VORNAME ,  ORT, max (ID) as LETZTE, STANDGELD from ADRESSE where ID = :id");
+            "select NAME,VORNAME ,\n  ORT, max (ID) as LETZTE, STANDGELD from ADRESSE where ID = :id");
   const TSqlRow r{"Groß ", "Jörg", "Bad Kötzting   ", "17", "3,25"};
   const TRowReader row(kColumns, r);
   EXPECT_EQ(row.Text("ORT"), "Bad Kötzting");
