@@ -13,7 +13,7 @@
 namespace kw {
 
 std::optional<TDonationUse> PickDonationUse() {
-  if (!FAbwPreisgeldVW || !FAbwPreisgeldVW->Auswaehlen()) return std::nullopt;
+  if (!FAbwPreisgeldVW || !FAbwPreisgeldVW->Choose()) return std::nullopt;
   return TDonationUse{FAbwPreisgeldVW->FVerwendungstext, FAbwPreisgeldVW->FAbt,
                       FAbwPreisgeldVW->FSchluessel};
 }
@@ -75,7 +75,7 @@ TFAusStiftungen::~TFAusStiftungen() {
   if (FAusStiftungen == this) FAusStiftungen = nullptr;
 }
 
-void TFAusStiftungen::GridFuellen() {
+void TFAusStiftungen::FillGrid() {
   listed_ = store_.ExhibitorDonations(header_.FAusnr);
   DBGrid1.SetRowCount(static_cast<int>(listed_.size()) + 2);
   for (int c = 0; c < 5; ++c) DBGrid1.SetCells(c, static_cast<int>(listed_.size()) + 1, "");
@@ -91,7 +91,7 @@ void TFAusStiftungen::GridFuellen() {
 }
 
 void TFAusStiftungen::FormShow() {
-  GridFuellen();
+  FillGrid();
   EdStiftBez.SetText("");
   EdStiftText.SetText("");
   EdStiftBetrag.SetText("0");
@@ -157,7 +157,7 @@ void TFAusStiftungen::Zuruecksetzen() {
   EdStiftBez.SetText("");
   EdStiftAnzahl.SetText("1");
   EdStiftText.SetText("");
-  GridFuellen();
+  FillGrid();
   EdStiftBetrag.SetFocus();
   BtnLoeschen.SetEnabled(true);
   BtnEnde.SetEnabled(true);

@@ -84,7 +84,7 @@ TFEMailErzeugen::~TFEMailErzeugen() {
   if (FEMailErzeugen == this) FEMailErzeugen = nullptr;
 }
 
-bool TFEMailErzeugen::ServerFehlt() {
+bool TFEMailErzeugen::ServerMissing() {
   const std::optional<TMailServer> server = TConfirmationMailStore(executor_).Server();
   if (!server || server->server.empty()) {
     ShowNR({kNoServer[0], kNoServer[1], kNoServer[2]});
@@ -99,7 +99,7 @@ bool TFEMailErzeugen::ServerFehlt() {
 void TFEMailErzeugen::FormShow() {
   rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Export"));
   rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Tools"));
-  if (ServerFehlt()) return;
+  if (ServerMissing()) return;
   // Without a saved row the texts at rest stand.
   if (const std::optional<TMailText> text = TConfirmationMailStore(executor_).Text()) {
     EdBetreff.SetText(text->subject);
@@ -175,7 +175,7 @@ void TFEMailErzeugen::BtnEMailSendenClick() {
   }
   if (!job_.Finished()) return;
   job_.Join();
-  if (ServerFehlt()) return;
+  if (ServerMissing()) return;
   if (!AnhangSchreiben(true)) return;
   if (const auto refusal = KeyFileRefusal(FSchluesseldatei)) {
     ShowNR({*refusal});
