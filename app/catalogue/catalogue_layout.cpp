@@ -202,7 +202,7 @@ void TFKatDinA4::BuildBands() {
     kBands.Label(header, "QRLVkPreis" + n, "Vk-Preis", {x + 190, 13, 46},
                  {.size = 8, .alignment = rpt::taRightJustify});
   }
-  rpt::TQRShape& rule = kBands.Shape(header, "QRShapeLinie", rpt::qrsHorLine, {0, 27, 3 * kColumn, 3});
+  kBands.Shape(header, "QRShapeLinie", rpt::qrsHorLine, {0, 27, 3 * kColumn, 3});
   std::vector<rpt::TQRShape*> dividers;
   for (double x : {274.0, 514.0}) {
     rpt::TQRShape& divider = kBands.Shape(header, x < 300 ? "QRShapeSpalte1" : "QRShapeSpalte2", rpt::qrsVertLine,

@@ -139,8 +139,8 @@ void TKatalogMitglied::BuildBands() {
   if (zwei) {
     rpt::TQRBand& page_header = report_.AddBand("QRBdPageHeader", rpt::rbPageHeader);
     page_header.SetHeight(19);
-    rpt::TQRShape& divider = kBands.Shape(page_header, "QRShapeTrenner", rpt::qrsVertLine,
-                                          {d.divider_x - margin - 1, 19, 3, d.divider_height});
+    kBands.Shape(page_header, "QRShapeTrenner", rpt::qrsVertLine,
+                 {d.divider_x - margin - 1, 19, 3, d.divider_height});
   }
   rpt::TQRBand& titles = report_.AddBand(schmal ? "QRBdHeader" : "QRBdColumnHeader",
                                          schmal ? rpt::rbPageHeader : rpt::rbColumnHeader);
@@ -406,7 +406,7 @@ void TKatalogMitglied::BuildBands() {
   footer.SetHeight(18);
   rpt::TQRLabel& seite =
       kBands.Label(footer, "QRSeite", "", {0, 2, width},
-                   {.size = schmal ? 8 : 10, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
+                   {.size = schmal ? 8.0 : 10.0, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   // Centred on the page (the footer spans both columns), the narrow strip's under the strip.
   seite.SetAlignToBand(!schmal);
   footer.BeforePrint = [this, &seite](rpt::TQRCustomBand&, bool&) {

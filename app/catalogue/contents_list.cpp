@@ -179,7 +179,7 @@ void TFInhaltVerz::BuildBands() {
   rpt::TQRLabel& von = kBands.Label(detail, "QRDBKaefigVon", "", {200, 1, 45}, {.alignment = rpt::taRightJustify});
   rpt::TQRLabel& bis = kBands.Label(detail, "QRDBKaefigBis", "", {250, 1, 45}, {.alignment = rpt::taRightJustify});
   rpt::TQRLabel& anzahl = kBands.Label(detail, "QRDBAnzahl", "", {300, 1, 50}, {.alignment = rpt::taRightJustify});
-  rpt::TQRShape& line = kBands.Shape(detail, "QRShape1", rpt::qrsVertLine, {356, 0, 3, 17});
+  kBands.Shape(detail, "QRShape1", rpt::qrsVertLine, {356, 0, 3, 17});
   detail.BeforePrint = [this, &rasse, &von, &bis, &anzahl](rpt::TQRCustomBand&, bool&) {
     const std::string text = Text(SQLInhaltVerz, "IHV_RASSETEXT"), groesse = Text(SQLInhaltVerz, "IHV_KAEFIGGROESSE");
     const int v = Integer(SQLInhaltVerz, "IHV_KAEFIG_VON"), b = Integer(SQLInhaltVerz, "IHV_KAEFIG_BIS"),
