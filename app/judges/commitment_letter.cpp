@@ -17,6 +17,10 @@ constexpr double Mm(double mm) { return mm * 96.0 / 25.4; }
 
 // Positions in millimetres; a text line 0.45 mm per point high.
 const rpt::TBandWriter kBands({.length = Mm, .line_height = [](double points) { return Mm(points * 0.45); }});
+// The contact column ends at the right margin (190 mm); its values stand clear of "E-Mail:".
+constexpr double kContactWidth = 190 - 120.7, kValueLeft = 134.0;
+// Names, streets, places and addresses as long as their columns print smaller, down to this size.
+constexpr double kFitFloor = 6;
 
 }  // namespace
 
@@ -54,23 +58,28 @@ TFQR_Vvpfl::TFQR_Vvpfl(TSqlExecutor& executor) : executor_(executor) {
   QRMBriefkopf->SetAlignment(rpt::taCenter);
   QRMBriefkopf->Font().size = 12;
   QRLAbsender = &kBands.Label(title, "QRLAbsender", "", {14.6, 38.1, 95}, {.size = 9});
-  QRLName = &kBands.Label(title, "QRLName", "", {14.8, 48.7, 95}, {.size = 11});
-  QRLStrasse = &kBands.Label(title, "QRLStrasse", "", {14.8, 55.0, 95}, {.size = 11});
+  QRLName = &kBands.Label(title, "QRLName", "", {14.8, 48.7, 95}, {.size = 11, .fit_floor = kFitFloor});
+  QRLStrasse = &kBands.Label(title, "QRLStrasse", "", {14.8, 55.0, 95}, {.size = 11, .fit_floor = kFitFloor});
   QRLPLZ = &kBands.Label(title, "QRLPLZ", "", {14.8, 61.4, 14}, {.size = 11});
-  QRLOrt = &kBands.Label(title, "QRLOrt", "", {29.1, 61.4, 80}, {.size = 11});
+  QRLOrt = &kBands.Label(title, "QRLOrt", "", {29.1, 61.4, 80}, {.size = 11, .fit_floor = kFitFloor});
   QRLLandname = &kBands.Label(title, "QRLLandname", "", {29.1, 67.7, 80}, {.size = 11});
-  kBands.Label(title, "QRLAnsprechpartner", "Ansprechpartner:", {120.7, 46.0, 75}, {.size = 10});
-  QRLAbsName = &kBands.Label(title, "QRLAbsName", "", {120.7, 50.8, 75}, {.size = 10});
-  QRLAbsStrasse = &kBands.Label(title, "QRLAbsStrasse", "", {120.7, 55.0, 75}, {.size = 10});
+  kBands.Label(title, "QRLAnsprechpartner", "Ansprechpartner:", {120.7, 46.0, kContactWidth}, {.size = 10});
+  QRLAbsName =
+      &kBands.Label(title, "QRLAbsName", "", {120.7, 50.8, kContactWidth}, {.size = 10, .fit_floor = kFitFloor});
+  QRLAbsStrasse =
+      &kBands.Label(title, "QRLAbsStrasse", "", {120.7, 55.0, kContactWidth}, {.size = 10, .fit_floor = kFitFloor});
   QRLAbsPLZ = &kBands.Label(title, "QRLAbsPLZ", "", {120.7, 59.3, 13}, {.size = 10});
-  QRLAbsOrt = &kBands.Label(title, "QRLAbsOrt", "", {133.9, 59.3, 60}, {.size = 10});
-  kBands.Label(title, "QRLTel", "Tel.:", {120.7, 65.6, 11}, {.size = 10});
-  QRLAbsTelefon = &kBands.Label(title, "QRLAbsTelefon", "", {132.3, 65.6, 60}, {.size = 10});
-  kBands.Label(title, "QRLEMail", "E-Mail:", {120.7, 69.9, 11}, {.size = 10});
-  QRLAbsEMail = &kBands.Label(title, "QRLAbsEMail", "", {132.3, 69.9, 60}, {.size = 10});
-  QRLFax = &kBands.Label(title, "QRLFax", "Fax:", {120.7, 76.2, 11}, {.size = 10});
-  QRLAbsFax = &kBands.Label(title, "QRLAbsFax", "", {132.3, 76.2, 60}, {.size = 10});
-  QRLAbsDatum = &kBands.Label(title, "QRLAbsDatum", "", {120.7, 82.6, 75}, {.size = 10});
+  QRLAbsOrt = &kBands.Label(title, "QRLAbsOrt", "", {133.9, 59.3, 190 - 133.9}, {.size = 10, .fit_floor = kFitFloor});
+  kBands.Label(title, "QRLTel", "Tel.:", {120.7, 65.6, kValueLeft - 120.7}, {.size = 10});
+  QRLAbsTelefon = &kBands.Label(title, "QRLAbsTelefon", "", {kValueLeft, 65.6, 190 - kValueLeft},
+                                {.size = 10, .fit_floor = kFitFloor});
+  kBands.Label(title, "QRLEMail", "E-Mail:", {120.7, 69.9, kValueLeft - 120.7}, {.size = 10});
+  QRLAbsEMail = &kBands.Label(title, "QRLAbsEMail", "", {kValueLeft, 69.9, 190 - kValueLeft},
+                              {.size = 10, .fit_floor = kFitFloor});
+  QRLFax = &kBands.Label(title, "QRLFax", "Fax:", {120.7, 76.2, kValueLeft - 120.7}, {.size = 10});
+  QRLAbsFax =
+      &kBands.Label(title, "QRLAbsFax", "", {kValueLeft, 76.2, 190 - kValueLeft}, {.size = 10, .fit_floor = kFitFloor});
+  QRLAbsDatum = &kBands.Label(title, "QRLAbsDatum", "", {120.7, 82.6, kContactWidth}, {.size = 10});
   QRLBetreff = &kBands.Label(title, "QRLBetreff", "", {14.8, 93.1, 170}, {.size = 10, .bold = true});
   QRLAnrede = &kBands.Label(title, "QRLAnrede", "", {14.8, 101.6, 170}, {.size = 12});
 

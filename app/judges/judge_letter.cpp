@@ -25,6 +25,10 @@ std::string JudgeLetterLogoPath() { return rtl::MapPath("C:\\ZRW\\Veradirad\\Vor
 
 namespace {
 
+// The contact's long name, street, place and e-mail address print smaller, down to the first size;
+// a breed with its colour down to the second.
+constexpr double kFitFloor = 6, kBreedFloor = 8;
+
 void LoadOrEmpty(rpt::TQRImage& image, const std::string& path) {
   image.Clear();
   try {
@@ -88,12 +92,15 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   QRLPLZ = &PrintBands().Label(head, "QRLPLZ", "", {10, 58, 14}, {.size = PrintPx(15)});
   QRLOrt = &PrintBands().Label(head, "QRLOrt", "", {25, 58, 80}, {.size = PrintPx(15)});
   QRLLand = &PrintBands().Label(head, "QRLLand", "", {10, 64, 95}, {.size = PrintPx(16)});
-  QRLAbsName = &PrintBands().Label(head, "QRLAbsName", "", {125, 44, 65}, {.size = PrintPx(13)});
-  QRLAbsStrasse = &PrintBands().Label(head, "QRLAbsStrasse", "", {125, 49, 65}, {.size = PrintPx(13)});
+  QRLAbsName =
+      &PrintBands().Label(head, "QRLAbsName", "", {125, 44, 65}, {.size = PrintPx(13), .fit_floor = kFitFloor});
+  QRLAbsStrasse =
+      &PrintBands().Label(head, "QRLAbsStrasse", "", {125, 49, 65}, {.size = PrintPx(13), .fit_floor = kFitFloor});
   QRLAbsPLZ = &PrintBands().Label(head, "QRLAbsPLZ", "", {125, 54, 14}, {.size = PrintPx(13)});
-  QRLAbsOrt = &PrintBands().Label(head, "QRLAbsOrt", "", {140, 54, 50}, {.size = PrintPx(13)});
+  QRLAbsOrt = &PrintBands().Label(head, "QRLAbsOrt", "", {140, 54, 50}, {.size = PrintPx(13), .fit_floor = kFitFloor});
   QRLEMail = &PrintBands().Label(head, "QRLEMail", "E-Mail:", {125, 60, 14}, {.size = PrintPx(13)});
-  QRLAbsEMail = &PrintBands().Label(head, "QRLAbsEMail", "", {140, 60, 50}, {.size = PrintPx(13)});
+  QRLAbsEMail =
+      &PrintBands().Label(head, "QRLAbsEMail", "", {140, 60, 50}, {.size = PrintPx(13), .fit_floor = kFitFloor});
   QRLDatum = &PrintBands().Label(head, "QRLDatum", "", {125, 68, 65}, {.size = PrintPx(13)});
   QRLBetreff = &PrintBands().Label(head, "QRLBetreff", "", {10, 84, 180}, {.size = PrintPx(15), .bold = true});
   QRLAnrede = &PrintBands().Label(head, "QRLAnrede", "", {10, 95, 180}, {.size = PrintPx(15)});
@@ -140,7 +147,8 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
     band.SetHeightMm(5.5);
     count = &PrintBands().Label(band, count_name, "", {10, 0.5, 15}, {.size = PrintPx(15), .bold = bold});
     count->SetAlignment(rpt::taRightJustify);
-    text = &PrintBands().Label(band, text_name, "", {30, 0.5, 155}, {.size = PrintPx(15), .bold = bold});
+    text = &PrintBands().Label(band, text_name, "", {30, 0.5, 155},
+                               {.size = PrintPx(15), .bold = bold, .fit_floor = kBreedFloor});
   };
   rpt::TQRBand& colour_footer = QRPRAnzRasseFarbe.AddBand("QRBandFarbeFuss", rpt::rbGroupFooter);
   colour.SetFooterBand(&colour_footer);

@@ -173,7 +173,8 @@ TFPRVerzeichnis::TFPRVerzeichnis(TSqlExecutor& executor) : executor_(executor) {
   detail.SetHeightMm(5.5);
   number_label_ = &PrintBands().Label(detail, "QRLNr", "", {0, 0.5, 10}, {.size = PrintPx(13)});
   number_label_->SetAlignment(rpt::taRightJustify);
-  line_ = &PrintBands().Label(detail, "QRLZeile", "", {14, 0.5, 154}, {.size = PrintPx(13)});
+  // A judge's line with his whole address runs onto a second line rather than over the count.
+  line_ = &PrintBands().Label(detail, "QRLZeile", "", {14, 0.5, 154}, {.size = PrintPx(13), .fit_floor = 7});
   count_ = &PrintBands().Label(detail, "QRLAnzahl", "", {170, 0.5, 16}, {.size = PrintPx(13)});
   count_->SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { DetailBeforePrint(); };
