@@ -16,6 +16,8 @@ constexpr const char* kNamedColumns =
 constexpr const char* kCageOrder = "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA";
 
 double Mm(double mm) { return rpt::MmToUnits(mm); }
+// A colour of 40 characters prints smaller, down to this size, and then on two lines.
+constexpr double kColourFloor = 7;
 
 constexpr const char* kNeutralSql =
     "select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA from AUSPOS "
@@ -123,6 +125,7 @@ TFBewKartA4::TFBewKartA4() : TJudgingReport("QRBewKartA4") {
   for (const TPlace& p : kA4Labels)
     Label(card, p.name, "", {p.left, p.top, p.width, p.height}, {.size = Px(p.px), .bold = p.bold});
   labels_.at("QRKaefignr")->SetAlignment(rpt::taRightJustify);
+  labels_.at("QRFarbe")->SetFitFloor(kColourFloor);
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
     const std::string heading = ReadHeading();
     const int down = FBewert ? FBewert->FRandOben : 0;
@@ -153,7 +156,8 @@ TFBewKart::TFBewKart() : TJudgingReport("QRBewKart") {
   Query.SetSQL(std::string(kNamedColumns) + kCageOrder);
   for (rpt::TQRLabel* l : {&Label(card, "QRAusstellung", "", {Mm(16.4), Mm(16.4), Mm(100), Mm(5)}, {.size = Px(13)}),
                            &Label(card, "QRRasse", "", {Mm(19.6), Mm(20.6), Mm(100), Mm(5)}, {.size = Px(13)}),
-                           &Label(card, "QRFarbe", "", {Mm(19.6), Mm(25.9), Mm(40.0), Mm(9.3)}, {.size = Px(13)}),
+                           &Label(card, "QRFarbe", "", {Mm(19.6), Mm(25.9), Mm(40.0), Mm(9.3)},
+                                  {.size = Px(13), .fit_floor = kColourFloor}),
                            &Label(card, "QRGeschlecht", "", {Mm(4.8), Mm(8.7), Mm(30), Mm(5)}, {.size = Px(13)})})
     l->Font().name = "Roman 12cpi";
   Label(card, "QRKaefignr", "", {Mm(64.0), Mm(24.9), Mm(19.3), Mm(8)},
@@ -240,11 +244,15 @@ TFBewKartAufkl::TFBewKartAufkl() : TJudgingReport("QRBewKartAufkl") {
   Label(sticker, "QRAusstellung", "", {Mm(1.6), Mm(3.7), Mm(95), Mm(4.5)}, {.size = Px(13)});
   Label(sticker, "QRVeranstaler", "", {Mm(1.6), Mm(7.9), Mm(95), Mm(4.5)}, {.size = Px(13)});
   Label(sticker, "QRAusnr", "", {Mm(1.6), Mm(13.8), Mm(9), Mm(4.5)}, {.size = Px(13)});
-  Label(sticker, "QRName", "", {Mm(11.1), Mm(13.8), Mm(51), Mm(4.5)}, {.size = Px(13), .bold = true});
-  Label(sticker, "QRTelefon", "", {Mm(63.0), Mm(13.8), Mm(35), Mm(4.5)}, {.size = Px(13)});
-  Label(sticker, "QRAdresse", "", {Mm(1.6), Mm(18.5), Mm(95), Mm(4.5)}, {.size = Px(13)});
+  // Name and first name (up to 61 characters) share their line with the telephone or the price,
+  // which keeps to the right edge: both print smaller when long.
+  Label(sticker, "QRName", "", {Mm(11.1), Mm(13.8), Mm(58.4), Mm(4.5)}, {.size = Px(13), .bold = true, .fit_floor = 5});
+  Label(sticker, "QRTelefon", "", {Mm(70.0), Mm(13.8), Mm(28), Mm(4.5)},
+        {.size = Px(13), .alignment = rpt::taRightJustify, .fit_floor = 7});
+  Label(sticker, "QRAdresse", "", {Mm(1.6), Mm(18.5), Mm(95), Mm(4.5)}, {.size = Px(13), .fit_floor = 7});
   Label(sticker, "QRRasse", "", {Mm(1.6), Mm(23.3), Mm(95), Mm(5.5)}, {.size = Px(16), .bold = true});
-  Label(sticker, "QRFarbe", "", {Mm(1.6), Mm(29.1), Mm(62.2), Mm(9.3)}, {.size = Px(13)});
+  // A five-digit cage number at its size reaches left of its box: the colour ends before it.
+  Label(sticker, "QRFarbe", "", {Mm(1.6), Mm(29.1), Mm(58.4), Mm(9.3)}, {.size = Px(13), .fit_floor = kColourFloor});
   Label(sticker, "QRKaefignr", "", {Mm(63.5), Mm(28.6), Mm(21.4), Mm(9)},
         {.size = Px(32), .alignment = rpt::taRightJustify});
   Label(sticker, "QRKaefigalpha", "", {Mm(85.2), Mm(30.7), Mm(8), Mm(8)}, {.size = Px(26)});
@@ -298,8 +306,8 @@ TFVTiere::TFVTiere() : TJudgingReport("QRVTiere") {
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
   Label(detail, "QRKaefignr", "", {Mm(2.1), 0, Mm(16.1), 16},
         {.size = Px(12), .bold = true, .alignment = rpt::taRightJustify});
-  Label(detail, "QRRasseFarbe", "", {Mm(19.6), 0, Mm(95.0), 16}, {.size = Px(12), .bold = true});
-  Label(detail, "QRName", "", {Mm(116.4), 0, Mm(73), 16}, {.size = Px(12), .bold = true});
+  Label(detail, "QRRasseFarbe", "", {Mm(19.6), 0, Mm(95.0), 16}, {.size = Px(12), .bold = true, .fit_floor = 6});
+  Label(detail, "QRName", "", {Mm(116.4), 0, Mm(73), 16}, {.size = Px(12), .bold = true, .fit_floor = 6});
   rpt::TQRBand& footer = Report.AddBand("QRBdFuss", rpt::rbPageFooter);
   footer.SetHeightMm(6);
   Label(footer, "QRSeite", "", {Mm(84.7), 0, Mm(11.9), Mm(5)}, {.size = Px(13), .alignment = rpt::taRightJustify});
