@@ -17,9 +17,7 @@
 #include "platform/ui/headless_driver.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/report_painter.h"
 #include "platform/qt/report_qt_test_support.h"
-#include "platform/testing/snapshot_support.h"
 #endif
 
 namespace kw {
@@ -149,8 +147,7 @@ TEST_F(CatalogueLongTextsTest, EveryLayoutKeepsItsTextsApartAndInsideTheirColumn
 TEST_F(CatalogueLongTextsTest, WithThePrintedFontsAndAsPictures) {
   qtfe::testing::TPrintedFonts fonts;
   EachReport([](TKatalogLayout, const rpt::TQuickRep& report, const std::vector<rpt::TPage>& pages) {
-    const std::string file = report.Name() + "_lang.png";
-    EXPECT_TRUE(qtfe::SaveReportPagePng(pages.at(0), (kwtest::SnapshotDir() / file).string()));
+    EXPECT_TRUE(qtfe::testing::SaveLongTextPicture(report.Name(), pages));
   });
 }
 #endif

@@ -13,9 +13,7 @@
 #include "platform/testing/long_text.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/report_painter.h"
 #include "platform/qt/report_qt_test_support.h"
-#include "platform/testing/snapshot_support.h"
 #endif
 
 namespace kw {
@@ -206,10 +204,7 @@ TEST_F(JudgesLongTextsTest, EveryListKeepsItsTextsApartAndInsideTheirColumns) {
 TEST_F(JudgesLongTextsTest, WithThePrintedFontsAndAsPictures) {
   qtfe::testing::TPrintedFonts fonts;
   EachReport([](const std::string& name, const std::vector<rpt::TPage>& pages) {
-    std::string file = name + "_lang.png";
-    for (char& c : file)
-      if (c == ' ' || c == '\'') c = '_';
-    EXPECT_TRUE(qtfe::SaveReportPagePng(pages.at(0), (kwtest::SnapshotDir() / file).string()));
+    EXPECT_TRUE(qtfe::testing::SaveLongTextPicture(name, pages));
   });
 }
 #endif

@@ -13,9 +13,7 @@
 #include "platform/testing/long_text.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/report_painter.h"
 #include "platform/qt/report_qt_test_support.h"
-#include "platform/testing/snapshot_support.h"
 #include "platform/ui/application.h"
 #endif
 
@@ -125,10 +123,7 @@ TEST_F(JudgingLongTextsTest, WithThePrintedFontsAndAsPictures) {
     ~TBack() { ui::Application().SetHost(host); }
   } back{qt_host};
   EachReport([](const std::string& name, const std::vector<rpt::TPage>& pages) {
-    std::string file = name + "_lang.png";
-    for (char& c : file)
-      if (c == ' ') c = '_';
-    EXPECT_TRUE(qtfe::SaveReportPagePng(pages.at(0), (kwtest::SnapshotDir() / file).string()));
+    EXPECT_TRUE(qtfe::testing::SaveLongTextPicture(name, pages));
   });
 }
 #endif

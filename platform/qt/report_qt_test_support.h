@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include <string>
+#include <vector>
+
 #include "platform/qt/front_end.h"
 #include "platform/qt/report_font_metrics.h"
+#include "platform/qt/report_painter.h"
+#include "platform/testing/snapshot_support.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qtfe::testing {
@@ -40,5 +45,16 @@ class TPrintedFonts {
   kwtest::ScopedEnvironmentVariable xdg_{"XDG_CONFIG_HOME", config_.Path().c_str()};
   TQtFrontEnd front_end_;
 };
+
+#ifdef KW_SNAPSHOT_DIR
+// Saves the first of `pages` as "<name>_lang.png" (blanks and apostrophes as "_") into the
+// snapshot folder, to be looked at; false when it cannot be written.
+inline bool SaveLongTextPicture(const std::string& name, const std::vector<rpt::TPage>& pages) {
+  std::string file = name + "_lang.png";
+  for (char& c : file)
+    if (c == ' ' || c == '\'') c = '_';
+  return !pages.empty() && SaveReportPagePng(pages.front(), (kwtest::SnapshotDir() / file).string());
+}
+#endif
 
 }  // namespace qtfe::testing
