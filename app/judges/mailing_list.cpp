@@ -1,14 +1,10 @@
 #include "app/judges/mailing_list.h"
 
+#include "app/core/aliases.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/convert.h"
 
 namespace kw {
-namespace {
-
-constexpr const char* kAliasMail = "DBEML";
-
-}  // namespace
 
 bool TJudgeMailingList::Available() { return executor_.Probe(kAliasMail, "select * from EMPFAENGER"); }
 
