@@ -25,6 +25,10 @@ std::string JudgeLetterLogoPath() { return rtl::MapPath("C:\\ZRW\\Veradirad\\Vor
 
 namespace {
 
+// The contact's long name, street, place and e-mail address print smaller, down to the first size;
+// a breed with its colour down to the second.
+constexpr double kFitFloor = 6, kBreedFloor = 8;
+
 void LoadOrEmpty(rpt::TQRImage& image, const std::string& path) {
   image.Clear();
   try {
@@ -82,21 +86,24 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   QRMBriefkopf->SetAlignment(rpt::taCenter);
   QRMBriefkopf->Font().name = kPrintSans;
   QRMBriefkopf->Font().size = PrintPx(16);
-  QRLAbsender = &PrintLabel(head, "QRLAbsender", "", 10, 38, 95, 11);
-  QRLName = &PrintLabel(head, "QRLName", "", 10, 46, 95, 15);
-  QRLStrasse = &PrintLabel(head, "QRLStrasse", "", 10, 52, 95, 15);
-  QRLPLZ = &PrintLabel(head, "QRLPLZ", "", 10, 58, 14, 15);
-  QRLOrt = &PrintLabel(head, "QRLOrt", "", 25, 58, 80, 15);
-  QRLLand = &PrintLabel(head, "QRLLand", "", 10, 64, 95, 16);
-  QRLAbsName = &PrintLabel(head, "QRLAbsName", "", 125, 44, 65, 13);
-  QRLAbsStrasse = &PrintLabel(head, "QRLAbsStrasse", "", 125, 49, 65, 13);
-  QRLAbsPLZ = &PrintLabel(head, "QRLAbsPLZ", "", 125, 54, 14, 13);
-  QRLAbsOrt = &PrintLabel(head, "QRLAbsOrt", "", 140, 54, 50, 13);
-  QRLEMail = &PrintLabel(head, "QRLEMail", "E-Mail:", 125, 60, 14, 13);
-  QRLAbsEMail = &PrintLabel(head, "QRLAbsEMail", "", 140, 60, 50, 13);
-  QRLDatum = &PrintLabel(head, "QRLDatum", "", 125, 68, 65, 13);
-  QRLBetreff = &PrintLabel(head, "QRLBetreff", "", 10, 84, 180, 15, true);
-  QRLAnrede = &PrintLabel(head, "QRLAnrede", "", 10, 95, 180, 15);
+  QRLAbsender = &PrintBands().Label(head, "QRLAbsender", "", {10, 38, 95}, {.size = PrintPx(11)});
+  QRLName = &PrintBands().Label(head, "QRLName", "", {10, 46, 95}, {.size = PrintPx(15)});
+  QRLStrasse = &PrintBands().Label(head, "QRLStrasse", "", {10, 52, 95}, {.size = PrintPx(15)});
+  QRLPLZ = &PrintBands().Label(head, "QRLPLZ", "", {10, 58, 14}, {.size = PrintPx(15)});
+  QRLOrt = &PrintBands().Label(head, "QRLOrt", "", {25, 58, 80}, {.size = PrintPx(15)});
+  QRLLand = &PrintBands().Label(head, "QRLLand", "", {10, 64, 95}, {.size = PrintPx(16)});
+  QRLAbsName =
+      &PrintBands().Label(head, "QRLAbsName", "", {125, 44, 65}, {.size = PrintPx(13), .fit_floor = kFitFloor});
+  QRLAbsStrasse =
+      &PrintBands().Label(head, "QRLAbsStrasse", "", {125, 49, 65}, {.size = PrintPx(13), .fit_floor = kFitFloor});
+  QRLAbsPLZ = &PrintBands().Label(head, "QRLAbsPLZ", "", {125, 54, 14}, {.size = PrintPx(13)});
+  QRLAbsOrt = &PrintBands().Label(head, "QRLAbsOrt", "", {140, 54, 50}, {.size = PrintPx(13), .fit_floor = kFitFloor});
+  QRLEMail = &PrintBands().Label(head, "QRLEMail", "E-Mail:", {125, 60, 14}, {.size = PrintPx(13)});
+  QRLAbsEMail =
+      &PrintBands().Label(head, "QRLAbsEMail", "", {140, 60, 50}, {.size = PrintPx(13), .fit_floor = kFitFloor});
+  QRLDatum = &PrintBands().Label(head, "QRLDatum", "", {125, 68, 65}, {.size = PrintPx(13)});
+  QRLBetreff = &PrintBands().Label(head, "QRLBetreff", "", {10, 84, 180}, {.size = PrintPx(15), .bold = true});
+  QRLAnrede = &PrintBands().Label(head, "QRLAnrede", "", {10, 95, 180}, {.size = PrintPx(15)});
   rpt::TQRChildBand& first_text = QRPRAnzRasseFarbe.AddChildBand("ChildBandText1", head);
   first_text.SetHeightMm(10);
   QRRichText1 = &first_text.Add<rpt::TQRRichText>("QRRichText1");
@@ -138,9 +145,10 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   const auto count_line = [&](rpt::TQRBand& band, const char* count_name, const char* text_name, bool bold,
                               rpt::TQRLabel*& count, rpt::TQRLabel*& text) {
     band.SetHeightMm(5.5);
-    count = &PrintLabel(band, count_name, "", 10, 0.5, 15, 15, bold);
+    count = &PrintBands().Label(band, count_name, "", {10, 0.5, 15}, {.size = PrintPx(15), .bold = bold});
     count->SetAlignment(rpt::taRightJustify);
-    text = &PrintLabel(band, text_name, "", 30, 0.5, 155, 15, bold);
+    text = &PrintBands().Label(band, text_name, "", {30, 0.5, 155},
+                               {.size = PrintPx(15), .bold = bold, .fit_floor = kBreedFloor});
   };
   rpt::TQRBand& colour_footer = QRPRAnzRasseFarbe.AddBand("QRBandFarbeFuss", rpt::rbGroupFooter);
   colour.SetFooterBand(&colour_footer);
@@ -169,7 +177,7 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   QRRichText2->SetAutoStretch(true);
   rpt::TQRChildBand& closing = QRPRAnzRasseFarbe.AddChildBand("ChildBandGruss", second_text);
   closing.SetHeightMm(22);
-  PrintLabel(closing, "QRLGruss", "Mit freundlichen Grüßen", 10, 2, 80, 15);
+  PrintBands().Label(closing, "QRLGruss", "Mit freundlichen Grüßen", {10, 2, 80}, {.size = PrintPx(15)});
   QRImageUnterschrift = &closing.Add<rpt::TQRImage>("QRImageUnterschrift");
   QRImageUnterschrift->SetBounds(PrintMm(10), PrintMm(8), PrintMm(42.6), PrintMm(13.0));
   QRImageUnterschrift->SetStretch(true);

@@ -52,8 +52,8 @@ TFQR_Sonderschauen::TFQR_Sonderschauen(TSqlExecutor& executor) : executor_(execu
   QRSonderschauen.Page().SetPaperSize(rpt::psA4);
   rpt::TQRBand& detail = QRSonderschauen.AddBand("DetailBand1", rpt::rbDetail);
   detail.SetHeightMm(6);
-  kind_ = &PrintLabel(detail, "QRLSchauart", "", 0, 0.5, 45, 15);
-  club_ = &PrintLabel(detail, "QRLVereinname", "", 47, 0.5, 140, 15);
+  kind_ = &PrintBands().Label(detail, "QRLSchauart", "", {0, 0.5, 45}, {.size = PrintPx(15), .fit_floor = 7});
+  club_ = &PrintBands().Label(detail, "QRLVereinname", "", {47, 0.5, 140}, {.size = PrintPx(15)});
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     const auto show = SpecialShowOf(executor_, SQLSOV_L.FieldByName("SOV_ID").AsInteger());
     print = show.has_value();
@@ -85,13 +85,15 @@ TFQR_SSGemeldet::TFQR_SSGemeldet(TSqlExecutor& executor) : executor_(executor) {
   page.SetColumns(2);
   rpt::TQRBand& header = QRSSGemeldet.AddBand("PageHeaderBand1", rpt::rbPageHeader);
   header.SetHeightMm(9);
-  PrintLabel(header, "QRLTitel", "Sonder- und Hauptsonderschauen ", 0, 1, 120, 16, true);
-  PrintRule(header, "QRShapeTitel", 0, 8, 190);
+  PrintBands().Label(header, "QRLTitel", "Sonder- und Hauptsonderschauen ", {0, 1, 120},
+                     {.size = PrintPx(16), .bold = true});
+  PrintBands().Rule(header, "QRShapeTitel", 0, 8, 190);
   rpt::TQRBand& detail = QRSSGemeldet.AddBand("DetailBand1", rpt::rbDetail);
   detail.SetHeightMm(5.5);
-  club_ = &PrintLabel(detail, "QRLVereinname", "", 0, 0.5, 80, 13, true);
-  kind_ = &PrintLabel(detail, "QRLArt", "", 82, 0.5, 10, 13);
-  PrintRule(detail, "QRShapeSpalte", 94, 0, 5.5, true);
+  club_ = &PrintBands().Label(detail, "QRLVereinname", "", {0, 0.5, 80},
+                              {.size = PrintPx(13), .bold = true, .fit_floor = 7});
+  kind_ = &PrintBands().Label(detail, "QRLArt", "", {82, 0.5, 10}, {.size = PrintPx(13)});
+  PrintBands().VerticalRule(detail, "QRShapeSpalte", 94, 0, 5.5);
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     const auto show = SpecialShowOf(executor_, SQLSOV_L.FieldByName("SOV_ID").AsInteger());
     printed_ = print = show.has_value();
@@ -101,9 +103,11 @@ TFQR_SSGemeldet::TFQR_SSGemeldet(TSqlExecutor& executor) : executor_(executor) {
   };
   rpt::TQRChildBand& address = QRSSGemeldet.AddChildBand("ChildBandAdresse", detail);
   address.SetHeightMm(10);
-  name_ = &PrintLabel(address, "QRLName", "", 0, 0.3, 75, 13);
-  town_ = &PrintLabel(address, "QRLOrt", "", 0, 5, 75, 13);
-  number_ = &PrintLabel(address, "QRLSVNr", "", 77, 0.3, 14, 13);
+  // The name with the street takes the column's width (printed smaller when long); the club's
+  // number stands beside the shorter place line.
+  name_ = &PrintBands().Label(address, "QRLName", "", {0, 0.3, 93}, {.size = PrintPx(13), .fit_floor = 6});
+  town_ = &PrintBands().Label(address, "QRLOrt", "", {0, 5, 75}, {.size = PrintPx(13)});
+  number_ = &PrintBands().Label(address, "QRLSVNr", "", {77, 5, 14}, {.size = PrintPx(13)});
   number_->SetAlignment(rpt::taRightJustify);
   address.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     print = printed_ && settings_.with_address;
