@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
@@ -212,7 +213,7 @@ void TFAuspos::FormShow() {
 void TFAuspos::OfferPreferredBreeds() {
   preferred_.clear();
   for (const TSqlRow& r : executor_.Query(
-           "DB", "select K3GRUPPE, K3RASSE, K3RASSETEXT from KONDA3 order by K3RASSETEXT"))
+           kAliasShow, "select K3GRUPPE, K3RASSE, K3RASSETEXT from KONDA3 order by K3RASSETEXT"))
     preferred_.push_back({cells::Text(r, 0), cells::Text(r, 1), cells::Text(r, 2)});
   DBGrid_Rasse.SetVisible(false);
   if (preferred_.empty()) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "app/core/row_reader.h"
@@ -80,7 +81,7 @@ void TFAusStiftungen::FillGrid() {
   listed_.clear();
   // The form's donations by ABWID, each read as the set-up's store reads a donation.
   for (const TSqlRow& row :
-       executor_.Query("DB", "select ABWID from ABWPREISGELD where ABWAUSNR = :a order by ABWID",
+       executor_.Query(kAliasShow, "select ABWID from ABWPREISGELD where ABWAUSNR = :a order by ABWID",
                        {{"a", std::to_string(header_.FAusnr)}}))
     if (auto d = store_.Find(cells::Int(row, 0))) listed_.push_back(std::move(*d));
   DBGrid1.SetRowCount(static_cast<int>(listed_.size()) + 2);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/core/aliases.h"
 #include "app/core/message_box.h"
 #include "app/core/row_reader.h"
 #include "app/core/wait_window.h"
@@ -84,7 +85,7 @@ TFEMailErzeugen::~TFEMailErzeugen() {
 
 bool TFEMailErzeugen::ServerMissing() {
   const auto rows =
-      executor_.Query("DBADR", "select EML_SMTPSERVER, EML_SENDER, EML_PORT_SEND from EMAIL");
+      executor_.Query(kAliasAddresses, "select EML_SMTPSERVER, EML_SENDER, EML_PORT_SEND from EMAIL");
   const std::string server = rows.empty() ? std::string() : cells::Text(rows.front(), 0);
   if (server.empty()) {
     ShowNR({kNoServer[0], kNoServer[1], kNoServer[2]});
@@ -101,7 +102,7 @@ void TFEMailErzeugen::FormShow() {
   rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Tools"));
   if (ServerMissing()) return;
   // Without a saved row the texts at rest stand.
-  const auto text = executor_.Query("DB", "select EML_BETREFF, EML_NACHRICHT from EMAIL");
+  const auto text = executor_.Query(kAliasShow, "select EML_BETREFF, EML_NACHRICHT from EMAIL");
   if (!text.empty()) {
     EdBetreff.SetText(cells::Text(text.front(), 0));
     MMailtext.Lines().Clear();
@@ -118,7 +119,7 @@ void TFEMailErzeugen::FormShow() {
     }
   }
   MAnhang.Lines().Clear();
-  const auto names = executor_.Query("DB", "select DIVK1_TEXT, DIVK2_TEXT from KONDA1");
+  const auto names = executor_.Query(kAliasShow, "select DIVK1_TEXT, DIVK2_TEXT from KONDA1");
   if (!names.empty()) {
     fee_name1_ = cells::Text(names.front(), 0);
     fee_name2_ = cells::Text(names.front(), 1);
@@ -132,9 +133,9 @@ void TFEMailErzeugen::FormClose() {
 
 void TFEMailErzeugen::BtnBetreffClick() {
   try {
-    TTransactionGuard transaction(executor_, "DB");
-    executor_.Execute("DB", "delete from EMAIL");
-    executor_.Execute("DB", "insert into EMAIL (EML_BETREFF, EML_NACHRICHT) values (:b, :n)",
+    TTransactionGuard transaction(executor_, kAliasShow);
+    executor_.Execute(kAliasShow, "delete from EMAIL");
+    executor_.Execute(kAliasShow, "insert into EMAIL (EML_BETREFF, EML_NACHRICHT) values (:b, :n)",
                       {{"b", EdBetreff.Text()}, {"n", MemoText(MMailtext)}});
     transaction.Commit();
   } catch (const std::exception& e) {

@@ -268,12 +268,12 @@ void TFPRDruckProgramme::BtnPRVerzVClick() {
 }
 
 void TFPRDruckProgramme::BtnEMailSendenClick() {
-  if (!executor_.Probe("DBEML", "select * from EMPFAENGER")) {
+  if (!executor_.Probe(kAliasMail, "select * from EMPFAENGER")) {
     ui::ShowMessage("Die Verteilerliste EMPFAENGER in " + rtl::MapPath("C:\\ZRW\\EMail\\Daten.vlt") +
                     " fehlt; es wird nichts gesendet");
     return;
   }
-  executor_.Execute("DBEML", "delete from EMPFAENGER");
+  executor_.Execute(kAliasMail, "delete from EMPFAENGER");
   mail_judges_.emplace();
   mail_next_ = 0;
   for (const TSqlRow& row : executor_.Query(kAliasShow, "select PRV_PRID, PRV_NAME from PRVERPFLICHTET order by prv_name"))
@@ -283,8 +283,8 @@ void TFPRDruckProgramme::BtnEMailSendenClick() {
 }
 
 void TFPRDruckProgramme::BtnNaechsterClick() {
-  if (!executor_.Probe("DBEML", "select * from EMPFAENGER")) return;
-  executor_.Execute("DBEML", "delete from EMPFAENGER");
+  if (!executor_.Probe(kAliasMail, "select * from EMPFAENGER")) return;
+  executor_.Execute(kAliasMail, "delete from EMPFAENGER");
   if (!mail_judges_) return;
   if (mail_next_ >= mail_judges_->size()) {
     mail_judges_.reset();
@@ -296,7 +296,7 @@ void TFPRDruckProgramme::BtnNaechsterClick() {
   EdPRName_von.SetText(next.name);
   EdPRName_bis.SetText(next.name);
   FAusgabe = "D";
-  executor_.Execute("DBEML",
+  executor_.Execute(kAliasMail,
                     "insert into EMPFAENGER (EML_ID, EML_ANREDE, EML_TITEL, EML_NAME, EML_VORNAME, EML_STRASSE,"
                     " EML_PLZ, EML_ORT, EML_EMAIL) values (:i, :a, :t, :n, :v, :s, :p, :o, :e)",
                     {{"i", std::to_string(next.id)}, {"a", judge.salutation}, {"t", judge.title},
