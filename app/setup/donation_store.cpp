@@ -69,6 +69,10 @@ std::vector<TDonation> TDonationStore::GeneralDonations(bool with_exhibitors, bo
                 {});
 }
 
+std::vector<TDonation> TDonationStore::ExhibitorDonations(int ausnr) {
+  return Select("where ABWAUSNR = :a order by ABWID", {{"a", Str(ausnr)}});
+}
+
 std::vector<TDonation> TDonationStore::ClubDonations(int club) {
   return Select("where ABWSOVNR = :c order by ABWBEZ, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWID", {{"c", Str(club)}});
 }
