@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/catalogue/catalogue_print_window.h"
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
 #include "platform/report/band_writer.h"
 #include "platform/report/report_bands.h"
@@ -111,7 +112,7 @@ std::string KatalogGeschlechtText(std::string_view code) {
 
 void TKatalogUeberschriften::Laden(TSqlExecutor& executor) {
   rows_.clear();
-  for (const TSqlRow& r : executor.Query("DB",
+  for (const TSqlRow& r : executor.Query(kAliasShow,
                                          "select KUABT, KUGRUPPE, KURASSE, KUFARBE, KUTEXT, KUNPC from KATUEBSCHR "
                                          "order by KUABT, KUGRUPPE, KURASSE, KUFARBE"))
     rows_.emplace(r.at(0) + "|" + r.at(1) + "|" + r.at(2) + "|" + r.at(3), TZeile{r.at(4), rtl::Trim(r.at(5))});
@@ -159,7 +160,7 @@ TKatalogDruckOptionen KatalogDruckOptionen() {
 // ---- TFKatDinA4 ----
 
 TFKatDinA4::TFKatDinA4(TSqlExecutor& executor) : executor_(executor) {
-  SQLKatDruck.SetDatabaseName("DB");
+  SQLKatDruck.SetDatabaseName(kAliasShow);
   SQLKatDruck.SetSQL(kSql);
   rpt::TPageSetup& page = QRKatDinA4.Page();
   page.SetPaperSize(rpt::psA4);

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
 #include "platform/report/band_writer.h"
 #include "platform/report/report_bands.h"
@@ -99,7 +100,7 @@ std::string KatalogNameAbschneiden(const std::string& name, double allowed,
 
 TKatalogMitglied::TKatalogMitglied(TSqlExecutor& executor, const TKatalogMitgliedDaten& daten)
     : executor_(executor), daten_(daten), report_(daten.report) {
-  SQLKatDruck.SetDatabaseName("DB");
+  SQLKatDruck.SetDatabaseName(kAliasShow);
   SQLKatDruck.SetSQL(kSql);
   rpt::TPageSetup& page = report_.Page();
   page.SetPaperSize(daten.a5 ? rpt::psA5 : rpt::psA4);
@@ -424,7 +425,7 @@ void TKatalogMitglied::BuildBands() {
     FSeiteFrei = FSpalteFrei = true;
     if (zwei) {
       // The table's first row: a row of the lowest department number.
-      const auto rows = executor_.Query("DB", "select KUNPC from KATUEBSCHR order by KUABT, KUGRUPPE, KURASSE, KUFARBE");
+      const auto rows = executor_.Query(kAliasShow, "select KUNPC from KATUEBSCHR order by KUABT, KUGRUPPE, KURASSE, KUFARBE");
       if (!rows.empty()) {
         const std::string npc = rtl::Trim(rows[0].at(0));
         if (npc == "P") FSeiteFrei = false;

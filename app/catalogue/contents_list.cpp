@@ -5,6 +5,7 @@
 
 #include "app/catalogue/catalogue_layout.h"
 #include "app/catalogue/catalogue_print_window.h"
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
 #include "platform/report/band_writer.h"
 #include "platform/report/report_bands.h"
@@ -46,10 +47,10 @@ int Integer(db::TDataSet& query, const char* field) {
 
 std::vector<TInhaltverzEintrag> InhaltverzAufbauen(TSqlExecutor& executor,
                                                    const std::function<void(const std::string&)>& progress) {
-  if (!executor.Probe("DB", "select IHV_KAEFIGGROESSE from INHALTVERZ"))
-    executor.Execute("DB", "alter Table INHALTVERZ add (IHV_KAEFIGGROESSE char(3))");
+  if (!executor.Probe(kAliasShow, "select IHV_KAEFIGGROESSE from INHALTVERZ"))
+    executor.Execute(kAliasShow, "alter Table INHALTVERZ add (IHV_KAEFIGGROESSE char(3))");
   const std::vector<TSqlRow> rows = executor.Query(
-      "DB",
+      kAliasShow,
       "select KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY3_KAEFIGNR, RASSETEXT, KAEFIGGROESSE from AUSPOS "
       "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
   std::vector<TInhaltverzEintrag> entries;
@@ -81,10 +82,10 @@ std::vector<TInhaltverzEintrag> InhaltverzAufbauen(TSqlExecutor& executor,
   }
   if (!rows.empty()) write();
 
-  TTransactionGuard transaction(executor, "DB");
-  executor.Execute("DB", "delete from INHALTVERZ");
+  TTransactionGuard transaction(executor, kAliasShow);
+  executor.Execute(kAliasShow, "delete from INHALTVERZ");
   auto insert = executor.Prepare(
-      "DB",
+      kAliasShow,
       "insert into INHALTVERZ (IHV_ZAEHLER, IHV_RASSETEXT, IHV_KAEFIGGROESSE, IHV_KAEFIG_VON, IHV_KAEFIG_BIS, "
       "IHV_ANZAHL) values (:z, :t, :g, :v, :b, :a)");
   for (const TInhaltverzEintrag& e : entries) {
@@ -152,7 +153,7 @@ std::string InhaltverzFeld(const std::string& text) {
 // ---- TFInhaltVerz ----
 
 TFInhaltVerz::TFInhaltVerz(TSqlExecutor&) {
-  SQLInhaltVerz.SetDatabaseName("DB");
+  SQLInhaltVerz.SetDatabaseName(kAliasShow);
   A4Portrait(QRInhaltVerz, 2);
   BuildBands();
   if (!FInhaltVerz) FInhaltVerz = this;
@@ -228,7 +229,7 @@ bool TFInhaltVerz::Ausgeben(bool nach_kaefig, rpt::TReportOutput output, const s
 // ---- TFQR_InhaltverzFarbe ----
 
 TFQR_InhaltverzFarbe::TFQR_InhaltverzFarbe() {
-  SQLAUP_L.SetDatabaseName("DB");
+  SQLAUP_L.SetDatabaseName(kAliasShow);
   SQLAUP_L.SetSQL("select RASSETEXT, FARBETEXT from AUSPOS order by RASSETEXT, FARBETEXT");
   A4Portrait(QRInhaltverzFarbe, 2);
   QRInhaltverzFarbe.print_if_empty = true;

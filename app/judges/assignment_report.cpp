@@ -1,5 +1,6 @@
 #include "app/judges/assignment_report.h"
 
+#include "app/core/aliases.h"
 #include "platform/report/band_writer.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_call.h"
@@ -17,7 +18,7 @@ const rpt::TBandWriter kBands({.length = rpt::MmToUnits,
 }  // namespace
 
 TFPRPruef::TFPRPruef() {
-  SQLPRPruef.SetDatabaseName("DB");
+  SQLPRPruef.SetDatabaseName(kAliasShow);
   SQLPRPruef.SetSQL("select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS from PREINT\norder by KAEFIG_VON, KAEFIG_BIS");
   QRPrPruef.Page().SetPaperSize(rpt::psA4);
   QRPrPruef.Page().SetOrientation(rpt::poPortrait);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/judges/judge_keys.h"
 #include "app/judges/letter_emblem.h"
 #include "app/judges/show_contact.h"
@@ -40,9 +41,9 @@ std::string Salutation(const TJudge& judge, TSalutationKind kind) {
 }
 
 TFQR_Vvpfl::TFQR_Vvpfl(TSqlExecutor& executor) : executor_(executor) {
-  SQLPVV_L.SetDatabaseName("DB");
+  SQLPVV_L.SetDatabaseName(kAliasShow);
   SQLPVV_L.SetSQL("select * from PRVORVERPFLICHTET where PVV_ID = :paid");
-  SQLPRO_L.SetDatabaseName("DB");
+  SQLPRO_L.SetDatabaseName(kAliasShow);
   SQLPRO_L.SetSQL("select * from PROHNEAUFTRAG where PRO_PRID = :paid");
   QRVvpfl.Page().SetPaperSize(rpt::psA4);
   QRVvpfl.Page().SetOrientation(rpt::poPortrait);
@@ -135,7 +136,7 @@ void TFQR_Vvpfl::QRBand1BeforePrint() {
   QRLPLZ->SetCaption(judge.postcode);
   QRLOrt->SetCaption(judge.town);
   const auto country =
-      executor_.Query("DBADR", "select LAN_NAME from LAND where LAN_KUERZEL = :paland", {{"paland", judge.country}});
+      executor_.Query(kAliasAddresses, "select LAN_NAME from LAND where LAN_KUERZEL = :paland", {{"paland", judge.country}});
   QRLLandname->SetCaption(country.empty() ? std::string() : country.front()[0]);
   QRLAnrede->SetCaption(Salutation(judge, FAnrede));
   QRRichText1->Clear();

@@ -2,11 +2,12 @@
 
 #include <filesystem>
 
+#include "app/core/aliases.h"
 #include "app/core/message_box.h"
+#include "app/judges/commitments.h"
 #include "app/judges/judge_messages.h"
 #include "app/judges/judge_register.h"
 #include "app/judges/judging_list.h"
-#include "app/judges/commitments.h"
 #include "app/judges/show_contact.h"
 #include "platform/report/report_bands.h"
 #include "platform/rtl/datetime.h"
@@ -53,7 +54,7 @@ struct TFPRAnzRasseFarbe::TLookups {
   explicit TLookups(TSqlExecutor& executor)
       : judge_ids(executor),
         judges(executor),
-        country(executor.Prepare("DBADR", "select LAN_NAME from LAND where LAN_KUERZEL = :paland")) {}
+        country(executor.Prepare(kAliasAddresses, "select LAN_NAME from LAND where LAN_KUERZEL = :paland")) {}
   TAssignedJudgeIds judge_ids;
   TJudgeRegister judges;
   std::unique_ptr<TSqlStatement> country;
@@ -63,7 +64,7 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   // The animals of the judges in the range; the letter counts them and prints nothing of the
   // assignment rows (the judge's id comes from his own rows, LetterHeadBeforePrint), so it reads
   // AUSPOS alone: one row per animal, without a join per row.
-  SQLPRAnzRasseFarbe.SetDatabaseName("DB");
+  SQLPRAnzRasseFarbe.SetDatabaseName(kAliasShow);
   SQLPRAnzRasseFarbe.SetSQL(
       "select KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY2_ABT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
       " GRUPPE, RASSE, FARBE, ABT, RASSETEXT, FARBETEXT, PR_NAME\n"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/core/aliases.h"
 #include "app/judges/judging_list.h"
 #include "app/judges/prize_store.h"
 #include "platform/report/report_bands.h"
@@ -17,7 +18,7 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
   // one row anyway), which no index of AUSPOS holds: the engine reads the table straight through
   // and sorts, instead of fetching row after row in the order of the judge index, which costs
   // a page read per row once the show outgrows the engine's page cache.
-  SQLPRAnzTiere_L.SetDatabaseName("DB");
+  SQLPRAnzTiere_L.SetDatabaseName(kAliasShow);
   SQLPRAnzTiere_L.SetSQL(
       "select KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
       " GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, PR_NAME\n"
@@ -159,7 +160,7 @@ std::string DirectoryFileLine(const TJudge& judge, bool with_phone) {
 }
 
 TFPRVerzeichnis::TFPRVerzeichnis(TSqlExecutor& executor) : executor_(executor) {
-  SQLPRV_L.SetDatabaseName("DB");
+  SQLPRV_L.SetDatabaseName(kAliasShow);
   QRPRVerzeichnis.SetDataSet(&SQLPRV_L);
   QRPRVerzeichnis.Page().SetPaperSize(rpt::psA4);
 
@@ -188,7 +189,7 @@ TFPRVerzeichnis::TFPRVerzeichnis(TSqlExecutor& executor) : executor_(executor) {
     if (!print) return;
     std::string text;
     for (const TSqlRow& row :
-         executor_.Query("DB", "select KAEFIG_VON, KAEFIG_BIS from PREINT where PREINT_NAME = :dbname order by KAEFIG_VON",
+         executor_.Query(kAliasShow, "select KAEFIG_VON, KAEFIG_BIS from PREINT where PREINT_NAME = :dbname order by KAEFIG_VON",
                          {{"dbname", SQLPRV_L.FieldByName("PRV_NAME").AsString()}}))
       text += row[0] + " - " + row[1] + "; ";
     blocks_->SetCaption(text);

@@ -1,5 +1,6 @@
 #include "app/judges/judging_list.h"
 
+#include "app/core/aliases.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/units.h"
 #include "platform/ui/application.h"
@@ -28,7 +29,7 @@ TFPRList::~TFPRList() {
 }
 
 void TFPRListA4::Build(bool continuous) {
-  SQLPRList.SetDatabaseName("DB");
+  SQLPRList.SetDatabaseName(kAliasShow);
   // A block start joins only the judge's own range, so a cage where two ranges start is listed
   // once and another judge's range start breaks no page.
   SQLPRList.SetSQL(

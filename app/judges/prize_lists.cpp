@@ -1,5 +1,6 @@
 #include "app/judges/prize_lists.h"
 
+#include "app/core/aliases.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
 #include "app/judges/judging_list.h"
@@ -63,7 +64,7 @@ void SetJudgeRange(krb::TKRBQuery& query, const TJudgePrintSettings& settings, c
 }  // namespace
 
 TFQR_PRPreise::TFQR_PRPreise(TSqlExecutor& executor) : executor_(executor) {
-  SQLPRP_L.SetDatabaseName("DB");
+  SQLPRP_L.SetDatabaseName(kAliasShow);
   SQLPRP_L.SetSQL(
       "select PRP_ID, PRP_PRID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT, PRV_NAME\n"
       "from PRPREISE left join PRVERPFLICHTET on PRV_PRID = PRP_PRID\n"
@@ -201,7 +202,7 @@ void TFQR_PRPVListe::AddDetailBlock(rpt::TQRCustomBand& band, std::vector<rpt::T
 }
 
 TFQR_PRPVListe::TFQR_PRPVListe(TSqlExecutor& executor) : executor_(executor) {
-  SQLPRV_L.SetDatabaseName("DB");
+  SQLPRV_L.SetDatabaseName(kAliasShow);
   SQLPRV_L.SetSQL(
       "select * from PRVERPFLICHTET\n"
       "where prv_name >= :paname_von and prv_name <= :paname_bis\n"
@@ -280,7 +281,7 @@ bool TFQR_PRPVListe::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportO
   lines_ = DesignatedLines(executor_);
   std::size_t pages = 1;
   for (const TSqlRow& row : executor_.Query(
-           "DB", "select PRV_PRID from PRVERPFLICHTET where prv_name >= :v and prv_name <= :b",
+           kAliasShow, "select PRV_PRID from PRVERPFLICHTET where prv_name >= :v and prv_name <= :b",
            {{"v", range.name_from}, {"b", range.name_to}}))
     pages = std::max(pages, FillDistribution(lines_[rtl::StrToIntDef(row[0], 0)]).size());
   EnsurePages(pages);
@@ -296,7 +297,7 @@ bool TFQR_PRPVListe::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportO
 // ---- the variant ----
 
 TFQR_PRPVListeKolmsee::TFQR_PRPVListeKolmsee(TSqlExecutor& executor) : executor_(executor) {
-  SQLPRV_L.SetDatabaseName("DB");
+  SQLPRV_L.SetDatabaseName(kAliasShow);
   SQLPRV_L.SetSQL(
       "select * from PRVERPFLICHTET\n"
       "where prv_name >= :paname_von and prv_name <= :paname_bis\n"

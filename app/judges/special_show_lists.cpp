@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/core/aliases.h"
 #include "app/judges/judging_list.h"
 #include "platform/report/report_bands.h"
 #include "platform/rtl/convert.h"
@@ -10,7 +11,7 @@
 namespace kw {
 
 std::optional<std::pair<std::string, std::string>> SpecialShowOf(TSqlExecutor& executor, int club) {
-  const auto rows = executor.Query("DB", "select HSS_SCHAUART, HSS_VEREINNAME from SONDERSCHAUEN where HSS_SOVID = :pasovid",
+  const auto rows = executor.Query(kAliasShow, "select HSS_SCHAUART, HSS_VEREINNAME from SONDERSCHAUEN where HSS_SOVID = :pasovid",
                                    {{"pasovid", std::to_string(club)}});
   if (rows.empty()) return std::nullopt;
   return std::make_pair(rows.front()[0], rows.front()[1]);
@@ -24,9 +25,9 @@ std::string SpecialShowShortKind(const std::string& kind) {
 
 bool AnySpecialShow(TSqlExecutor& executor) {
   std::set<std::string> shows;
-  for (const TSqlRow& row : executor.Query("DB", "select HSS_SOVID from SONDERSCHAUEN")) shows.insert(row[0]);
+  for (const TSqlRow& row : executor.Query(kAliasShow, "select HSS_SOVID from SONDERSCHAUEN")) shows.insert(row[0]);
   if (shows.empty()) return false;
-  for (const TSqlRow& row : executor.Query("DBPR", "select SOV_ID from SONDERVEREIN"))
+  for (const TSqlRow& row : executor.Query(kAliasJudges, "select SOV_ID from SONDERVEREIN"))
     if (shows.count(row[0])) return true;
   return false;
 }
@@ -46,7 +47,7 @@ bool RunSpecialShowList(TSqlExecutor& executor, rpt::TReportCall call, const cha
 }  // namespace
 
 TFQR_Sonderschauen::TFQR_Sonderschauen(TSqlExecutor& executor) : executor_(executor) {
-  SQLSOV_L.SetDatabaseName("DBPR");
+  SQLSOV_L.SetDatabaseName(kAliasJudges);
   SQLSOV_L.SetSQL("select * from SONDERVEREIN\norder by SOV_PRIMAERRASSE");
   QRSonderschauen.SetDataSet(&SQLSOV_L);
   QRSonderschauen.Page().SetPaperSize(rpt::psA4);
@@ -77,7 +78,7 @@ bool TFQR_Sonderschauen::Ausgeben(const TJudgePrintSettings&, rpt::TReportOutput
 }
 
 TFQR_SSGemeldet::TFQR_SSGemeldet(TSqlExecutor& executor) : executor_(executor) {
-  SQLSOV_L.SetDatabaseName("DBPR");
+  SQLSOV_L.SetDatabaseName(kAliasJudges);
   QRSSGemeldet.SetDataSet(&SQLSOV_L);
   rpt::TPageSetup& page = QRSSGemeldet.Page();
   page.SetPaperSize(rpt::psA4);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/judging/championship_window.h"
 #include "app/judging/judging_window_support.h"
 #include "platform/report/report_bands.h"
@@ -18,7 +19,7 @@ TFQR_Meisterschaft::TFQR_Meisterschaft() : TJudgingReport("QRMeisterschaft") {
       "select MSTRGRP, AUSMSTR.AUSNR, PUNKTE5TIERE, NAME, VORNAME, STRASSE, PLZ, ORT, AMRASSETEXT, AMFARBETEXT "
       "from AUSMSTR left join AUSKOPF on AUSKOPF.AUSNR = AUSMSTR.AUSNR where PUNKTE5TIERE >= 474 "
       "order by MSTRGRP, GRUPPE, RASSE, FARBE, PUNKTE5TIERE desc");
-  groups_.SetDatabaseName("DB");
+  groups_.SetDatabaseName(kAliasShow);
   groups_.SetSQL(
       "select MG_RASSETEXT, MG_FARBETEXT from MSTRGRUPPE where MG_MSTRGRP = :pagrp order by MG_GRUPPE, MG_RASSE, "
       "MG_FARBE");

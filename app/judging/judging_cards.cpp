@@ -1,5 +1,6 @@
 #include "app/judging/judging_cards.h"
 
+#include "app/core/aliases.h"
 #include "app/judging/judging_menu.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/units.h"
@@ -47,7 +48,7 @@ void OnePerForm(rpt::TQuickRep& report, rpt::TQRCustomBand& card, double width_m
 }  // namespace
 
 TJudgingReport::TJudgingReport(const std::string& report_name) : Report(report_name) {
-  Query.SetDatabaseName("DB");
+  Query.SetDatabaseName(kAliasShow);
   Report.SetDataSet(&Query);
 }
 
@@ -67,7 +68,7 @@ std::string TJudgingReport::Text(const std::string& field) { return rtl::TrimRig
 
 std::string TJudgingReport::ReadFirst(const std::string& select, const std::string& field) {
   krb::TKRBQuery query;
-  query.SetDatabaseName("DB");
+  query.SetDatabaseName(kAliasShow);
   query.SetSQL(select);
   query.Open();
   const std::string value = query.Eof() ? std::string() : query.FieldByName(field).AsString();
@@ -228,7 +229,7 @@ bool TFBewKartNeutral::Ausgeben(int from, int to, rpt::TReportOutput output, con
 // --- stickers ---
 
 TFBewKartAufkl::TFBewKartAufkl() : TJudgingReport("QRBewKartAufkl") {
-  exhibitor_.SetDatabaseName("DB");
+  exhibitor_.SetDatabaseName(kAliasShow);
   exhibitor_.SetSQL("select AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, TELEFON from AUSKOPF where AUSNR = :paausnr");
   Query.SetSQL(
       "select KEY1_AUSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, VK_PREIS, KEY3_KAEFIGNR, "

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/judging/judging_window_support.h"
 #include "app/judging/prize_money_window.h"
@@ -242,7 +243,7 @@ bool TFPreisgeldList::Ausgeben(int from, int to, const std::string& payment, boo
 
 TFPreisAnzahl::TFPreisAnzahl() : TJudgingReport("QRPreisAnzahl") {
   Query.SetSQL("select PREIS, KEY1_AUSNR from AUSPOS where PREIS <> ' ' order by PREIS");
-  donated_.SetDatabaseName("DB");
+  donated_.SetDatabaseName(kAliasShow);
   donated_.SetSQL("select sum (ABWANZAHL) as ANZAHL from ABWPREISGELD where ABWBEZ = :paabwbez");
   Report.Page().SetPaperSize(rpt::psA4);
   rpt::TQRBand& header = Report.AddBand("QRBdKopf", rpt::rbPageHeader);
