@@ -19,6 +19,8 @@ constexpr const char* kSql =
 // Columns of the colour lines, in layout units from the left margin.
 constexpr double kKeys = 0, kVon = 150, kBis = 205, kText = 265, kGesamt = 480, kFarbe = 540, kRasse = 600,
                  kGruppe = 660;
+// Long texts print smaller, down to this size, and then on further lines.
+constexpr double kFitFloor = 6;
 
 rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, const std::string& caption, double left,
                      double top, double width, bool bold = false, int size = 10) {
@@ -75,6 +77,7 @@ void TFSAS::BuildBands() {
   Label(header, "QRLSpalten", "Abt Gruppe Rasse Farbe", kKeys, 52, 145);
   Label(header, "QRLKaefig", "Käfig-Nr von bis", kVon + 10, 52, 110, true);
   page_breed_ = &Label(header, "QRLRasseKopf", "", kText, 52, 230, true);
+  QRSAS.LayoutAllowances().AllowEmptyTitle("QRLRasseKopf", "names the breed only while one runs on from the page before");
   Label(header, "QRLAnzahl", "A  n  z  a  h  l", kFarbe, 46, 170);
   Label(header, "QRLAnzahlSpalten", "Farbe   Rasse  Gruppe  ", kFarbe, 64, 170);
 
@@ -150,7 +153,9 @@ void TFSAS::BuildBands() {
   sex_foot.SetKeepWithNext(true);
   rpt::TQRLabel* sex_von = &Number(sex_foot, "QRLGeschlVon", kVon, 0);
   rpt::TQRLabel* sex_bis = &Number(sex_foot, "QRLGeschlBis", kBis, 0);
+  // A long colour prints smaller rather than run into the sex or the count beside it.
   rpt::TQRLabel* sex_colour = &Label(sex_foot, "QRLGeschlFarbe", "", kText, 0, 160);
+  sex_colour->SetFitFloor(kFitFloor);
   rpt::TQRLabel* sex_text = &Label(sex_foot, "QRLGeschlText", "", kText + 165, 0, 70);
   rpt::TQRLabel* sex_count = &Number(sex_foot, "QRLGeschlAnzahl", kFarbe, 0);
   sex_foot.BeforePrint = [=, this](rpt::TQRCustomBand&, bool& print) {
@@ -170,6 +175,7 @@ void TFSAS::BuildBands() {
   rpt::TQRLabel* von = &Number(colour_foot, "QRLFarbeVon", kVon, 0, true);
   rpt::TQRLabel* bis = &Number(colour_foot, "QRLFarbeBis", kBis, 0, true);
   rpt::TQRLabel* colour_text = &Label(colour_foot, "QRLFarbeText", "", kText, 0, 238);
+  colour_text->SetFitFloor(kFitFloor);
   rpt::TQRLabel* gesamt = &Label(colour_foot, "QRLGesamt", "gesamt:", kGesamt, 0, 55);
   rpt::TQRLabel* colour_count = &Number(colour_foot, "QRLFarbeAnzahl", kFarbe, 0);
   colour_foot.BeforePrint = [=, this](rpt::TQRCustomBand& band, bool&) {
