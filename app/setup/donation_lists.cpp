@@ -12,6 +12,8 @@ namespace {
 // Layout units from the left margin; an A4 page with 10 mm margins is 718 wide.
 constexpr double kPageWidth = 718;
 constexpr double kColumnWidth = 349;
+// A text longer than its column prints smaller, down to this size, and then on further lines.
+constexpr double kFitFloor = 6;
 
 std::string Text(db::TDataSet& data, const char* field) { return rtl::TrimRight(data.FieldByName(field).AsString()); }
 int Int(db::TDataSet& data, const char* field) { return data.FieldByName(field).AsInteger(); }
@@ -114,6 +116,7 @@ void TFQR_Spendlist::BuildBands() {
   rpt::TQRLabel& name = Label(detail, "QRLName", "", 104, 1, 250);
   rpt::TQRLabel& stueck = Label(detail, "QRLAnzahlBez", "", 360, 1, 76);
   rpt::TQRLabel& use = Label(detail, "QRLText", "", 440, 1, 200);
+  use.SetFitFloor(kFitFloor);
   rpt::TQRLabel& value = Label(detail, "QRLWert", "", 650, 1, 68);
   value.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &von, &bis, &name, &stueck, &use, &value](rpt::TQRCustomBand&, bool&) {
@@ -195,6 +198,7 @@ void TFQR_SpendlistSOV::BuildBands() {
   rpt::TQRBand& detail = QRSpendlistSOV.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(16);
   rpt::TQRLabel& text = Label(detail, "QRLText", "", 0, 0, 270);
+  text.SetFitFloor(kFitFloor);
   rpt::TQRLabel& numbers = Label(detail, "QRLNummern", "", 274, 0, 66);
   numbers.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &text, &numbers](rpt::TQRCustomBand&, bool&) {
@@ -264,6 +268,7 @@ void TFQR_SpendlistAussteller::BuildBands() {
   donor.SetKeepWithNext(true);
   rpt::TQRLabel& donor_line = Label(donor, "QRLSpender", "", 0, 1, kColumnWidth - 10);
   donor_line.Font().bold = true;
+  donor_line.SetFitFloor(kFitFloor);
   donor.BeforePrint = [this, &donor_line](rpt::TQRCustomBand&, bool&) {
     std::string line = Text(QSpendlistAussteller, "ABWNAME");
     const int exhibitor = Int(QSpendlistAussteller, "ABWAUSNR");
@@ -281,7 +286,9 @@ void TFQR_SpendlistAussteller::BuildBands() {
   rpt::TQRBand& detail = QRSpendlistAussteller.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(16);
   rpt::TQRLabel& numbers = Label(detail, "QRLNummern", "", 0, 0, 56);
+  numbers.SetFitFloor(kFitFloor);
   rpt::TQRLabel& text = Label(detail, "QRLText", "", 60, 0, 210);
+  text.SetFitFloor(kFitFloor);
   rpt::TQRLabel& value = Label(detail, "QRLWert", "", 272, 0, 66);
   value.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &numbers, &text, &value](rpt::TQRCustomBand&, bool&) {
