@@ -14,6 +14,9 @@ using paper::Expr;
 using paper::Label;
 using paper::TStyle;
 
+// The show line, the heading, the name and the address print smaller when long, down to this size.
+constexpr double kFitFloor = 7;
+
 const std::vector<std::string>& SqlLines() {
   static const std::vector<std::string> lines = {
       "select AM.AUSNR, AM.ART, AM.GRUPPE, AM.RASSE, AM.FARBE,",
@@ -72,13 +75,16 @@ void TFRingkarteMstr::BuildBands() {
   Expr(card, "QRLAusstellung", [this] {
     return texts_.ausstellung + " " + texts_.veranstalter + " vom " + rtl::Utf8Copy(texts_.zeitraum, 1, 10) + " bis " +
            rtl::Utf8Copy(texts_.zeitraum, 12, 10);
-  }, 0, 0, 718, bold);
-  Expr(card, "QRLUeberschrift", [this] { return "Ringkarte zur Bewerbung " + heading_; }, 0, 20, 718, bold);
+  }, 0, 0, 718, bold).SetFitFloor(kFitFloor);
+  Expr(card, "QRLUeberschrift", [this] { return "Ringkarte zur Bewerbung " + heading_; }, 0, 20, 718, bold)
+      .SetFitFloor(kFitFloor);
   Label(card, "QRLAbgeben", "Diese Ringkarte muss beim Einliefern der Tiere bei der AL abgegeben werden", 0, 40, 718, bold);
-  Expr(card, "QRLName", [this] { return Field("NAME") + " " + Field("VORNAME"); }, 0, 68, 420, {12, true});
+  Expr(card, "QRLName", [this] { return Field("NAME") + " " + Field("VORNAME"); }, 0, 68, 420, {12, true})
+      .SetFitFloor(kFitFloor);
   Label(card, "QRLMeldeNr", "Melde-Nr.", 480, 66, 100, {14, true});
   Expr(card, "QRAusnr", [this] { return Field("AUSNR"); }, 590, 66, 100, {14, true});
-  Expr(card, "QRLAdresse", [this] { return Field("STRASSE") + ", " + Field("PLZ") + " " + Field("ORT"); }, 0, 90, 500, bold);
+  Expr(card, "QRLAdresse", [this] { return Field("STRASSE") + ", " + Field("PLZ") + " " + Field("ORT"); }, 0, 90, 500, bold)
+      .SetFitFloor(kFitFloor);
   Label(card, "QRLLV", "Landesverband:", 0, 120, 120);
   Expr(card, "QRLLVName", [this] { return association_; }, 124, 120, 300, bold);
   Label(card, "QRLLVAngeben", "unbedingt angeben", 440, 122, 150, {8, true});

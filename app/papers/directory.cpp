@@ -1,5 +1,7 @@
 #include "app/papers/directory.h"
 
+#include <algorithm>
+
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/report_bands.h"
@@ -13,6 +15,8 @@ using paper::Expr;
 using paper::Label;
 
 constexpr const char* kSelectOne = "select AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, LAND, TELEFON, ABTJUG, MEISTER_DM, VER_NR";
+// The width a line of the two-column directory may fill: its column less a small gap before the next.
+constexpr double kColumnRoom = 355;
 constexpr const char* kSelectTwo = "select AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, LAND, TELEFON, VER_NR";
 
 }  // namespace
@@ -110,8 +114,9 @@ TFAusver2spaltig::TFAusver2spaltig(TSqlExecutor& executor) : TAusverBase(executo
   }
   rpt::TQRBand& detail = QRAusver.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(30);
+  // The name is as wide as its text, but never wider than its column: a longer one prints smaller.
   rpt::TQRLabel& name = Label(detail, "QRLName", "", 0, 0, 100, {9, true});
-  name.SetAutoSize(true);
+  name.SetFitFloor(7);
   rpt::TQRLabel& address = Label(detail, "QRLAdresse", "", 0, 1, 100, {8});
   address.SetAutoSize(true);
   Expr(detail, "QRAusnr", [this] { return Field("AUSNR"); }, 0, 15, 30, {8, true});
@@ -121,8 +126,7 @@ TFAusver2spaltig::TFAusver2spaltig(TSqlExecutor& executor) : TAusverBase(executo
   detail.BeforePrint = [this, &name, &address, &phone](rpt::TQRCustomBand&, bool&) {
     ReadBreeds();
     name.SetCaption(Field("NAME") + " " + Field("VORNAME"));
-    const double w = QRAusver.TextWidth(name.Font(), name.Caption());
-    address.SetLeft(w + 12);
+    double w = QRAusver.TextWidth(name.Font(), name.Caption());
     const std::string land = Field("LAND");
     std::string street = Field("STRASSE") + ", " + Field("PLZ") + " " + Field("ORT");
     address.SetCaption(street + (land.empty() ? "" : " " + land));
@@ -132,6 +136,10 @@ TFAusver2spaltig::TFAusver2spaltig(TSqlExecutor& executor) : TAusverBase(executo
       line2 = street + " ";
       address.SetCaption(land.empty() ? "" : " " + land);
     }
+    const double room = kColumnRoom - (address.Caption().empty() ? 0 : QRAusver.TextWidth(address.Font(), address.Caption()) + 12);
+    w = std::min(w, room);
+    name.SetWidth(w);
+    address.SetLeft(w + 12);
     phone.SetCaption(line2 + Field("TELEFON") + " " + FRassen);
   };
   AddPageFooter();

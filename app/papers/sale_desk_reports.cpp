@@ -32,6 +32,10 @@ constexpr const char* kReceiptSql =
     "where VERKTIERE.VTGEDRUCKT <> 'J' and VERKTIERE.VTKAEUFERNR = :pakaeufernr\n"
     "order by VERKTIERE.VTKAEFIGNR, VERKTIERE.VTKAEFIGALPHA";
 
+// The names, addresses, breed and colour of a certificate half print smaller when long, so that
+// they keep to their half.
+constexpr double kFitFloor = 7;
+
 }  // namespace
 
 TFTvkDirektBelegeA4::TFTvkDirektBelegeA4() {
@@ -57,7 +61,8 @@ void TFTvkDirektBelegeA4::BuildBands() {
   // The dashed cut between the halves.
   rpt::TQRShape& cut = detail.Add<rpt::TQRShape>("QRSchnitt");
   cut.SetShape(rpt::qrsVertLine);
-  cut.SetBounds(kHalf - 10, 0, 2, 680);
+  // The line runs between the two scissors at its ends.
+  cut.SetBounds(kHalf - 10, 18, 2, 642);
   Label(detail, "QRSchere1", "✂", kHalf - 18, 0, 16);
   Label(detail, "QRSchere2", "✂", kHalf - 18, 660, 16);
   for (int half = 0; half < 2; ++half) {
@@ -70,7 +75,8 @@ void TFTvkDirektBelegeA4::BuildBands() {
           x, 32, 480, 9);
     for (int i = 0; i < 3; ++i)
       Expr(detail, "QRSchau" + std::to_string(i) + "_" + s, [this, i] { return show_[i]; }, x, 56 + i * 18, 480, 10,
-           true);
+           true)
+          .SetFitFloor(kFitFloor);
     Label(detail, "QRRing" + s, "hier Ring-Nummer eintragen: ", x, 118, 240);
     Rule(detail, "QRRingLinie" + s, x + 240, 132, 240);
     Label(detail, "QRLKaefig" + s, "Käfig-Nummer:", x, 150, 130);
@@ -78,9 +84,11 @@ void TFTvkDirektBelegeA4::BuildBands() {
          [this] { return CageText(SQLAP_L.FieldByName("KEY3_KAEFIGNR").AsInteger(), Field(SQLAP_L, "KEY3_KAEFIGALPHA")); },
          x + 140, 144, 200, 20, true);
     Label(detail, "QRLRasse" + s, "Rasse:", x, 180, 130);
-    Expr(detail, "QRRasse" + s, [this] { return Field(SQLAP_L, "RASSETEXT"); }, x + 140, 180, 340);
+    Expr(detail, "QRRasse" + s, [this] { return Field(SQLAP_L, "RASSETEXT"); }, x + 140, 180, 340)
+        .SetFitFloor(kFitFloor);
     Label(detail, "QRLFarbe" + s, "Farbe:", x, 198, 130);
-    Expr(detail, "QRFarbe" + s, [this] { return Field(SQLAP_L, "FARBETEXT"); }, x + 140, 198, 340);
+    Expr(detail, "QRFarbe" + s, [this] { return Field(SQLAP_L, "FARBETEXT"); }, x + 140, 198, 340)
+        .SetFitFloor(kFitFloor);
     Label(detail, "QRLGeschlecht" + s, "Geschlecht:", x, 216, 130);
     Expr(detail, "QRGeschlecht" + s, [this] { return SexText(Field(SQLAP_L, "KEY2_GESCHLECHT")); }, x + 140, 216, 340);
     Label(detail, "QRLPreis" + s, "Verkaufspreis:", x, 238, 130);
@@ -91,17 +99,23 @@ void TFTvkDirektBelegeA4::BuildBands() {
     Rule(detail, "QRLinie1_" + s, x, 264, 480);
     Label(detail, "QRLVerkaeufer" + s, "Verkäufer:", x, 272, 130);
     Expr(detail, "QRVerkaeufer" + s, [this] { return Field(SQLAP_L, "AUKNAME") + " " + Field(SQLAP_L, "AUKVORNAME"); },
-         x + 140, 272, 340);
-    Expr(detail, "QRVkStrasse" + s, [this] { return Field(SQLAP_L, "STRASSE"); }, x + 140, 290, 340);
+         x + 140, 272, 340)
+        .SetFitFloor(kFitFloor);
+    Expr(detail, "QRVkStrasse" + s, [this] { return Field(SQLAP_L, "STRASSE"); }, x + 140, 290, 340)
+        .SetFitFloor(kFitFloor);
     Expr(detail, "QRVkOrt" + s, [this] { return Field(SQLAP_L, "PLZ") + " " + Field(SQLAP_L, "ORT"); }, x + 140, 308,
-         340);
+         340)
+        .SetFitFloor(kFitFloor);
     Expr(detail, "QRRegVetNr" + s, [this] { return Field(SQLAP_L, "REGVETNR"); }, x + 140, 326, 340);
     Rule(detail, "QRLinie2_" + s, x, 350, 480);
     Label(detail, "QRLKaeufer" + s, "Käufer:", x, 358, 130, 10, true);
-    Expr(detail, "QRKaeufer" + s, [this] { return Field(SQLAP_L, "VTNAME"); }, x + 140, 358, 340, 10, true);
-    Expr(detail, "QRKfStrasse" + s, [this] { return Field(SQLAP_L, "VTSTRASSE"); }, x + 140, 376, 340, 10, true);
+    Expr(detail, "QRKaeufer" + s, [this] { return Field(SQLAP_L, "VTNAME"); }, x + 140, 358, 340, 10, true)
+        .SetFitFloor(kFitFloor);
+    Expr(detail, "QRKfStrasse" + s, [this] { return Field(SQLAP_L, "VTSTRASSE"); }, x + 140, 376, 340, 10, true)
+        .SetFitFloor(kFitFloor);
     Expr(detail, "QRKfOrt" + s, [this] { return Field(SQLAP_L, "VTPLZ") + " " + Field(SQLAP_L, "VTORT"); }, x + 140,
-         394, 340, 10, true);
+         394, 340, 10, true)
+        .SetFitFloor(kFitFloor);
     Expr(detail, "QRKaeuferNr" + s, [this] { return Field(SQLAP_L, "VTKAEUFERNR"); }, x + 140, 414, 200, 16, true);
     Rule(detail, "QRLinie3_" + s, x, 442, 480);
   }

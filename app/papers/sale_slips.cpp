@@ -207,8 +207,10 @@ void TFTvkListe::BuildBands() {
   cage.SetAlignment(rpt::taRightJustify);
   Expr(detail, "QRKaefigAlpha", [this] { return Field(SQLTvkListe, "KEY3_KAEFIGALPHA"); }, 120, 0, 20);
   Expr(detail, "QRGeschl", [this] { return SexText(Field(SQLTvkListe, "KEY2_GESCHLECHT")); }, 150, 0, 70);
+  // Breed and colour of 40 characters each print smaller rather than run into the price.
   Expr(detail, "QRRasseFarbe", [this] { return Field(SQLTvkListe, "RASSETEXT") + " " + Field(SQLTvkListe, "FARBETEXT"); },
-       230, 0, 360);
+       230, 0, 360)
+      .SetFitFloor(6);
   Expr(detail, "QRVkPreis", [price] { return Euro(price()); }, 600, 0, 100, 10, true).SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &cage](rpt::TQRCustomBand&, bool&) { cage.SetEnabled(options_.with_cage); };
   detail.AfterPrint = [this, price](rpt::TQRCustomBand&, bool printed) {

@@ -61,19 +61,29 @@ void TFQR_Serienbrief::BuildBands() {
   rpt::TQRLabel& sender = At(detail, "QRLAbsender", 14.8, 39.4, 8);
   rpt::TQRLabel& show = At(detail, "QRLAusstellung", 14.8, 43.7, 8);
   show.Font().bold = true;
+  // The sender, the show and the recipient's lines keep left of the contact block: a long one
+  // prints smaller.
+  sender.SetFitFloor(6);
+  show.SetFitFloor(6);
   At(detail, "QRLKontakt", 120.7, 46.0, 10, "Kontaktdaten:", 60);
   rpt::TQRLabel& contact_name = At(detail, "QRLAbsName", 120.7, 50.8, 10, "", 60);
   name_ = &At(detail, "QRLName", 14.8, 49.7, 12);
   street_ = &At(detail, "QRLStrasse", 14.8, 55.0, 12);
+  name_->SetFitFloor(7);
+  street_->SetFitFloor(7);
   rpt::TQRLabel& contact_street = At(detail, "QRLAbsStrasse", 120.7, 55.0, 10, "", 60);
   rpt::TQRLabel& contact_postcode = At(detail, "QRLAbsPLZ", 120.7, 59.3, 10, "", 13);
   rpt::TQRLabel& contact_town = At(detail, "QRLAbsOrt", 133.9, 59.3, 10, "", 50);
   town_ = &At(detail, "QRLOrt", 14.8, 60.3, 12);
+  town_->SetFitFloor(7);
   country_ = &At(detail, "QRLLand", 27.5, 65.6, 12, "", 80);
   At(detail, "QRLEMail", 120.7, 65.6, 10, "E-Mail:", 11);
   rpt::TQRLabel& contact_email = At(detail, "QRLAbsEMail", 132.3, 65.6, 10, "", 60);
-  rpt::TQRLabel& place = At(detail, "QRLOrtDatum", 120.7, 75.1, 12, "", 70);
+  // Place and date end at the printable area's edge (69.3 of the 70 mm would cross it).
+  rpt::TQRLabel& place = At(detail, "QRLOrtDatum", 120.7, 75.1, 12, "", 69.3);
+  place.SetFitFloor(7);
   subject_ = &At(detail, "QRLBetreff", 14.8, 83.6, 12, "", 170);
+  subject_->SetFitFloor(8);
   At(detail, "QRLStrich", 2.1, 92.1, 10, "-", 5);
   salutation_ = &At(detail, "QRLAnrede", 14.8, 96.3, 12, "", 170);
 
