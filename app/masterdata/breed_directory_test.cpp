@@ -115,8 +115,9 @@ TEST_F(BreedDirectoryTest, TheLongestTextsKeepToTheirColumns) {
     const std::vector<std::string> faults = rpt::CheckLayout(host_.Pages(), directory_.QRRasseVerz.LayoutAllowances());
     EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
 #ifdef KW_HAVE_QT
-    if (picture != nullptr)
+    if (picture != nullptr) {
       EXPECT_TRUE(qtfe::SaveReportPagePng(host_.Pages().front(), (kwtest::SnapshotDir() / picture).string()));
+    }
 #else
     (void)picture;
 #endif

@@ -177,9 +177,10 @@ TEST_F(DonationListsTest, TheLongestTextsKeepToTheirColumns) {
       const std::vector<std::string> faults = rpt::CheckLayout(host.Pages(), list.report.LayoutAllowances());
       EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
 #ifdef KW_HAVE_QT
-      if (picture_suffix != nullptr)
+      if (picture_suffix != nullptr) {
         EXPECT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(),
                                             (kwtest::SnapshotDir() / (list.name + std::string(picture_suffix))).string()));
+      }
 #else
       (void)picture_suffix;
 #endif
