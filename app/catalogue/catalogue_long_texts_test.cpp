@@ -11,6 +11,8 @@
 #include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/catalogue_test_support.h"
 #include "app/catalogue/contents_list.h"
+#include "app/catalogue/run_check_report.h"
+#include "app/catalogue/show_layout_report.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/report/layout_check.h"
 #include "platform/testing/long_text.h"
@@ -122,6 +124,37 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
     more(TKatalogLayout::kDinA4, contents.QRInhaltVerz, host.Pages());
   }
 
+  // The show layout (colours alone and broken down by sex) and the run check, each checked and
+  // handed to `more` with its name. The run check needs runs: exhibitor 500 shows every animal of
+  // a class but its first two cages, which go to two further exhibitors.
+  void EachFurtherReport(const std::function<void(const std::string&, const std::vector<rpt::TPage>&)>& more) {
+    Run("update AUSPOS set GRUPPETEXT = 'Hühner und Zwerghühner Gro', KAEFIGGROESSE = '050', KEY1_AUSNR = 500");
+    for (int pos = 1; pos <= 256; pos += 16) {
+      Run("update AUSPOS set KEY1_AUSNR = 501 where KEY1_POSNR = " + std::to_string(pos));
+      Run("update AUSPOS set KEY1_AUSNR = 502 where KEY1_POSNR = " + std::to_string(pos + 1));
+    }
+    TFSAS show_layout(Engine());
+    TFMehrals3inFolge run_check(Engine());
+    struct TRun {
+      const char* name;
+      rpt::TQuickRep& report;
+      std::function<bool()> run;
+    } runs[] = {
+        {"QRSAS", show_layout.QRSAS, [&] { show_layout.FGeschlecht = "Nein"; return show_layout.Ausgeben(rpt::TReportOutput::kPreview, {}); }},
+        {"QRSAS_Geschlecht", show_layout.QRSAS, [&] { show_layout.FGeschlecht = "Ja"; return show_layout.Ausgeben(rpt::TReportOutput::kPreview, {}); }},
+        {"QRMehrals3inFolge", run_check.QRMehrals3inFolge, [&] { return run_check.Ausgeben(rpt::TReportOutput::kPreview, {}); }},
+    };
+    for (TRun& r : runs) {
+      SCOPED_TRACE(r.name);
+      rpt::THeadlessReportHost host;
+      ASSERT_TRUE(r.run());
+      ASSERT_GE(host.Pages().size(), 2u) << "the fixture runs over a page";
+      const std::vector<std::string> faults = rpt::CheckLayout(host.Pages(), r.report.LayoutAllowances());
+      EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
+      more(r.name, host.Pages());
+    }
+  }
+
   ui::THeadlessDriver driver;
   TFKatalogDruckAufruf window{Engine()};
 };
@@ -141,6 +174,10 @@ TEST_F(CatalogueLongTextsTest, EveryLayoutKeepsItsTextsApartAndInsideTheirColumn
   });
 }
 
+TEST_F(CatalogueLongTextsTest, TheShowLayoutAndTheRunCheckKeepTheirTextsApart) {
+  EachFurtherReport([](const std::string&, const std::vector<rpt::TPage>&) {});
+}
+
 #ifdef KW_HAVE_QT
 // The same pages measured with the fonts they print in, and the first page of each saved as a
 // PNG to be looked at.
@@ -148,6 +185,9 @@ TEST_F(CatalogueLongTextsTest, WithThePrintedFontsAndAsPictures) {
   qtfe::testing::TPrintedFonts fonts;
   EachReport([](TKatalogLayout, const rpt::TQuickRep& report, const std::vector<rpt::TPage>& pages) {
     EXPECT_TRUE(qtfe::testing::SaveLongTextPicture(report.Name(), pages));
+  });
+  EachFurtherReport([](const std::string& name, const std::vector<rpt::TPage>& pages) {
+    EXPECT_TRUE(qtfe::SaveReportPagePng(pages.at(0), (kwtest::SnapshotDir() / (name + "_lang.png")).string()));
   });
 }
 #endif

@@ -8,6 +8,13 @@
 
 #include "app/masterdata/test_master_data.h"
 #include "platform/report/headless_report_host.h"
+#include "platform/report/layout_check.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/report_painter.h"
+#include "platform/qt/report_qt_test_support.h"
+#include "platform/testing/snapshot_support.h"
+#endif
 
 namespace kw {
 namespace {
@@ -85,6 +92,43 @@ TEST_F(BreedDirectoryTest, EmptyFieldsOrARangeWithoutBreedsFindNothing) {
   EXPECT_EQ(empty_, 3);
   EXPECT_TRUE(host_.Calls().empty());
   EXPECT_FALSE(directory_.QRasseVerz.Active());
+}
+
+// A group whose texts are as long as the breed file holds them, umlauts included, with more
+// colours than a page holds: every text keeps to its column, with the test metrics and with the
+// printed fonts.
+TEST_F(BreedDirectoryTest, TheLongestTextsKeepToTheirColumns) {
+  folder_->Execute("DBRAS", "insert into GRUPPE (GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE) values ('990', "
+                            "'Großgeflügel Hühnervögel ')");
+  for (int r = 1; r <= 2; ++r) {
+    folder_->Execute("DBRAS", "insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE, "
+                              "RASSE_KAEFIGGROESSE) values ('990', '00" + std::to_string(r) +
+                                  "', 'Thüringer Zwerg-Barthühner goldbraun wei', 'VOL')");
+    for (int f = 100; f < 150; ++f)
+      folder_->Execute("DBRAS", "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, "
+                                "FARBE_TEXT_FARBE) values ('990', '00" + std::to_string(r) + "', '" +
+                                    std::to_string(f) + "', 'Millefleurs blau-weiß gescheckt gesäumtW')");
+  }
+  auto check = [&](const char* picture) {
+    ASSERT_TRUE(Run("990", "990"));
+    ASSERT_GE(host_.Pages().size(), 2u);
+    const std::vector<std::string> faults = rpt::CheckLayout(host_.Pages(), directory_.QRRasseVerz.LayoutAllowances());
+    EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
+#ifdef KW_HAVE_QT
+    if (picture != nullptr) {
+      EXPECT_TRUE(qtfe::SaveReportPagePng(host_.Pages().front(), (kwtest::SnapshotDir() / picture).string()));
+    }
+#else
+    (void)picture;
+#endif
+  };
+  check(nullptr);
+#ifdef KW_HAVE_QT
+  qtfe::testing::TPrintedFonts printed_fonts;
+  check("QRRasseVerz_lang.png");
+#endif
+  for (const char* table : {"FARBE where FARBE_KEY1_GRUPPE", "RASSE where RASSE_KEY1_GRUPPE", "GRUPPE where GRUPPE_KEY1_GRUPPE"})
+    folder_->Execute("DBRAS", std::string("delete from ") + table + " = '990'");
 }
 
 }  // namespace

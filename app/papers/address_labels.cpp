@@ -15,7 +15,7 @@
 namespace kw {
 namespace {
 
-using paper::Expr;
+using paper::kBands;
 
 constexpr const char* kExhibitorSql =
     "select NAME, VORNAME, STRASSE, PLZ, ORT, AUSNR from AUSKOPF\n"
@@ -35,11 +35,19 @@ std::string TAddressLabels::Field(const std::string& name) { return paper::Text(
 
 void TAddressLabels::BuildLabel(std::function<std::string()> number) {
   label_ = &QRAdrAufkl.AddBand("QRBdDetail", rpt::rbDetail);
-  if (number) Expr(*label_, "QRNummer", std::move(number), 120, 4, 120, {10, false, rpt::taRightJustify});
+  if (number)
+    kBands.Expr(*label_, "QRNummer", std::move(number), {120, 4, 120},
+                {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
   // A long name or place prints smaller so that it stays on its label.
-  Expr(*label_, "QRLName", [this] { return Field("NAME") + " " + Field("VORNAME"); }, 8, 40, 230).SetFitFloor(6);
-  Expr(*label_, "QRStrasse", [this] { return Field("STRASSE"); }, 8, 60, 230).SetFitFloor(6);
-  Expr(*label_, "QRPlzOrt", [this] { return Field("PLZ") + " " + Field("ORT"); }, 8, 88, 230).SetFitFloor(6);
+  kBands
+      .Expr(*label_, "QRLName", [this] { return Field("NAME") + " " + Field("VORNAME"); },
+            {8, 40, 230})
+      .SetFitFloor(6);
+  kBands.Expr(*label_, "QRStrasse", [this] { return Field("STRASSE"); }, {8, 60, 230})
+      .SetFitFloor(6);
+  kBands
+      .Expr(*label_, "QRPlzOrt", [this] { return Field("PLZ") + " " + Field("ORT"); }, {8, 88, 230})
+      .SetFitFloor(6);
 }
 
 void TAddressLabels::ApplyGeometry(const TLabelGeometry& geometry) {

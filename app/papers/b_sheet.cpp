@@ -14,9 +14,7 @@
 namespace kw {
 namespace {
 
-using paper::Expr;
-using paper::Label;
-using paper::TStyle;
+using paper::kBands;
 
 // The select's lines as the papers menu counts them: line 28 takes the maker's condition.
 const std::vector<std::string>& SqlLines() {
@@ -88,35 +86,43 @@ std::string TFBBogen::Field(const std::string& name) { return paper::Text(SQLBBo
 void TFBBogen::BuildBands() {
   auto field = [this](std::string name) { return [this, name] { return Field(name); }; };
   auto amount = [this](std::string name) { return [this, name] { return PaperAmount(paper::Number(SQLBBogen, name)); }; };
-  const TStyle bold{10, true};
+  const rpt::TTextStyle bold{.size = 10, .bold = true};
 
   // Column header, every page.
   rpt::TQRBand& header = QRBBogen.AddBand("QRBdColHeader", rpt::rbColumnHeader);
   header.SetHeight(140);
-  Label(header, "QRLTitel", "B  -  B o g e n", 0, 0, 320, {18, true});
-  Label(header, "QRLMeldeNr", "Melde-Nummer:", 420, 4, 120, {12, true, rpt::taRightJustify});
-  paper::Frame(header, "QRShAusnr", 548, 0, 90, 28);
-  Expr(header, "QRAusnrKopf", field("AUSNR"), 550, 4, 86, {12, true, rpt::taCenter});
-  Expr(header, "QRLAusstellung", [this] { return texts_.ausstellung; }, 0, 40, 420);
-  Expr(header, "QRLVeranstalter", [this] { return texts_.veranstalter; }, 0, 56, 420);
-  Expr(header, "QRLZeitraum", [this] { return texts_.zeitraum; }, 0, 72, 420);
-  Label(header, "QRLPruefen", "Bitte prüfen Sie diesen B-Bogen genau !", 0, 100, 420, bold);
-  Label(header, "QRLReklamation", "Reklamationen zum B-Bogen an:", kRight, 40, kWidth - kRight, bold);
+  kBands.Label(header, "QRLTitel", "B  -  B o g e n", {0, 0, 320}, {.size = 18, .bold = true});
+  kBands.Label(header, "QRLMeldeNr", "Melde-Nummer:", {420, 4, 120},
+               {.size = 12, .bold = true, .alignment = rpt::taRightJustify});
+  kBands.Shape(header, "QRShAusnr", rpt::qrsRectangle, {548, 0, 90, 28});
+  kBands.Expr(header, "QRAusnrKopf", field("AUSNR"), {550, 4, 86},
+              {.size = 12, .bold = true, .alignment = rpt::taCenter});
+  kBands.Expr(header, "QRLAusstellung", [this] { return texts_.ausstellung; }, {0, 40, 420});
+  kBands.Expr(header, "QRLVeranstalter", [this] { return texts_.veranstalter; }, {0, 56, 420});
+  kBands.Expr(header, "QRLZeitraum", [this] { return texts_.zeitraum; }, {0, 72, 420});
+  kBands.Label(header, "QRLPruefen", "Bitte prüfen Sie diesen B-Bogen genau !", {0, 100, 420},
+               bold);
+  kBands.Label(header, "QRLReklamation",
+               "Reklamationen zum B-Bogen an:", {kRight, 40, kWidth - kRight}, bold);
   for (size_t i = 0; i < 5; ++i)
-    Expr(header, "QRLRekltext" + std::to_string(i + 1), [this, i] { return texts_.reklamation[i]; }, kRight,
-         56 + 16.0 * static_cast<double>(i), kWidth - kRight, {9});
+    kBands.Expr(header, "QRLRekltext" + std::to_string(i + 1),
+                [this, i] { return texts_.reklamation[i]; },
+                {kRight, 56 + 16.0 * static_cast<double>(i), kWidth - kRight}, {.size = 9});
   // A page that the next exhibitor's head opens is his first page, whatever the count stood at.
   header.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { FSeite = kopf_offen_ ? 1 : FSeite + 1; };
 
   auto titles = [&](rpt::TQRCustomBand& band, bool strong) {
-    const TStyle style{10, strong};
-    Label(band, band.Name() + "Pos", "Pos", 0, 2, 36, {10, strong, rpt::taRightJustify});
-    Label(band, band.Name() + "Kaefig", "Käfig-Nr", 44, 2, 64, style);
-    Label(band, band.Name() + "Geschl", "Geschl.", 112, 2, 64, style);
-    Label(band, band.Name() + "Rasse", "Rasse / Farbe", 180, 2, 280, style);
-    Label(band, band.Name() + "Standgeld", "Standgeld", 560, 2, 70, {10, strong, rpt::taRightJustify});
-    Label(band, band.Name() + "VKPreis", "VK-Preis", 640, 2, 70, {10, strong, rpt::taRightJustify});
-    paper::Rule(band, band.Name() + "Linie", 0, 21, kWidth, 2);
+    const rpt::TTextStyle style{.size = 10, .bold = strong};
+    kBands.Label(band, band.Name() + "Pos", "Pos", {0, 2, 36},
+                 {.size = 10, .bold = strong, .alignment = rpt::taRightJustify});
+    kBands.Label(band, band.Name() + "Kaefig", "Käfig-Nr", {44, 2, 64}, style);
+    kBands.Label(band, band.Name() + "Geschl", "Geschl.", {112, 2, 64}, style);
+    kBands.Label(band, band.Name() + "Rasse", "Rasse / Farbe", {180, 2, 280}, style);
+    kBands.Label(band, band.Name() + "Standgeld", "Standgeld", {560, 2, 70},
+                 {.size = 10, .bold = strong, .alignment = rpt::taRightJustify});
+    kBands.Label(band, band.Name() + "VKPreis", "VK-Preis", {640, 2, 70},
+                 {.size = 10, .bold = strong, .alignment = rpt::taRightJustify});
+    kBands.Rule(band, band.Name() + "Linie", 0, 21, kWidth, 2);
     band.SetHeight(24);
   };
   rpt::TQRChildBand& continuation = QRBBogen.AddChildBand("QRBdChHeader", header);
@@ -128,27 +134,42 @@ void TFBBogen::BuildBands() {
   head.SetExpression("AUSNR");
   head.SetForceNewPage(true);
   head.SetHeight(140);
-  Expr(head, "QRLAbsender", [this] { return texts_.absender; }, 0, 0, 420, {9});
-  Expr(head, "QRLName", [this] { return name_line_; }, 0, 22, 420, {12}).SetFitFloor(8);
-  Expr(head, "QRStrasse", field("STRASSE"), 0, 42, 420, {12});
-  Expr(head, "QRPlzOrt", [this] { return Field("PLZ") + " " + Field("ORT"); }, 0, 62, 420, {12});
-  Expr(head, "QRLLand", [this] { return country_; }, 0, 82, 420, {12});
+  kBands.Expr(head, "QRLAbsender", [this] { return texts_.absender; }, {0, 0, 420}, {.size = 9});
+  kBands.Expr(head, "QRLName", [this] { return name_line_; }, {0, 22, 420}, {.size = 12})
+      .SetFitFloor(8);
+  kBands.Expr(head, "QRStrasse", field("STRASSE"), {0, 42, 420}, {.size = 12});
+  kBands.Expr(head, "QRPlzOrt", [this] { return Field("PLZ") + " " + Field("ORT"); }, {0, 62, 420},
+              {.size = 12});
+  kBands.Expr(head, "QRLLand", [this] { return country_; }, {0, 82, 420}, {.size = 12});
   const char* captions[] = {"Registrier-Nr.:", "TelefonNr.:", "E-Mail:", "Bankname:", "IBAN:"};
-  for (int i = 0; i < 5; ++i) Label(head, std::string("QRLCaption") + std::to_string(i + 1), captions[i], kRight, 16.0 * i, 92);
-  Expr(head, "QRRegvetnr", field("REGVETNR"), kRight + kValue, 0, kWidth - kRight - kValue);
-  Expr(head, "QRTelefon", field("TELEFON"), kRight + kValue, 16, kWidth - kRight - kValue);
+  for (int i = 0; i < 5; ++i)
+    kBands.Label(head, std::string("QRLCaption") + std::to_string(i + 1), captions[i],
+                 {kRight, 16.0 * i, 92});
+  kBands.Expr(head, "QRRegvetnr", field("REGVETNR"),
+              {kRight + kValue, 0, kWidth - kRight - kValue});
+  kBands.Expr(head, "QRTelefon", field("TELEFON"), {kRight + kValue, 16, kWidth - kRight - kValue});
   // An address of 40 characters or a long bank name prints smaller rather than into the margin.
-  Expr(head, "QREmail", field("EMAIL"), kRight + kValue, 32, kWidth - kRight - kValue).SetFitFloor(6);
-  Expr(head, "QRBankname", [this] { return bank_data_ ? Field("BANKNAME") : ""; }, kRight + kValue, 48,
-       kWidth - kRight - kValue)
+  kBands.Expr(head, "QREmail", field("EMAIL"), {kRight + kValue, 32, kWidth - kRight - kValue})
       .SetFitFloor(6);
-  Expr(head, "QRLIban", [this] { return bank_data_ ? iban_text_ : ""; }, kRight + kValue, 64, kWidth - kRight - kValue)
+  kBands
+      .Expr(head, "QRBankname", [this] { return bank_data_ ? Field("BANKNAME") : ""; },
+            {kRight + kValue, 48, kWidth - kRight - kValue})
       .SetFitFloor(6);
-  Expr(head, "QRLBic", [this] { return bank_data_ ? bic_ : ""; }, kRight + kValue, 80, kWidth - kRight - kValue);
-  Expr(head, "QRLSachestatte", [this] { return AwardText(Field("SACHESTATTE")); }, kRight, 96, kWidth - kRight, {9});
-  Expr(head, "QRLLV", [this] { return paper::Integer(SQLBBogen, "VER_NR") > 0 ? "LV:" : ""; }, kRight, 116, 30);
-  Expr(head, "QRLVerName", [this] { return paper::Integer(SQLBBogen, "VER_NR") > 0 ? Field("VER_NAME") : ""; },
-       kRight + 30, 116, kWidth - kRight - 30, bold);
+  kBands
+      .Expr(head, "QRLIban", [this] { return bank_data_ ? iban_text_ : ""; },
+            {kRight + kValue, 64, kWidth - kRight - kValue})
+      .SetFitFloor(6);
+  kBands.Expr(head, "QRLBic", [this] { return bank_data_ ? bic_ : ""; },
+              {kRight + kValue, 80, kWidth - kRight - kValue});
+  kBands.Expr(head, "QRLSachestatte", [this] { return AwardText(Field("SACHESTATTE")); },
+              {kRight, 96, kWidth - kRight}, {.size = 9});
+  kBands.Expr(head, "QRLLV",
+              [this] { return paper::Integer(SQLBBogen, "VER_NR") > 0 ? "LV:" : ""; },
+              {kRight, 116, 30});
+  kBands.Expr(
+      head, "QRLVerName",
+      [this] { return paper::Integer(SQLBBogen, "VER_NR") > 0 ? Field("VER_NAME") : ""; },
+      {kRight + 30, 116, kWidth - kRight - 30}, bold);
   head.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     Kopf();
     kopf_offen_ = true;
@@ -162,7 +183,7 @@ void TFBBogen::BuildBands() {
   breed.SetExpressionFunc([this] { return Field("AUSNR") + "|" + Field("GRUPPE") + "|" + Field("RASSE"); });
   breed.SetHeight(18);
   breed.SetKeepWithNext(true);
-  Expr(breed, "QRRassetext", field("RASSETEXT"), 180, 2, 380, bold);
+  kBands.Expr(breed, "QRRassetext", field("RASSETEXT"), {180, 2, 380}, bold);
   breed.AfterPrint = [this](rpt::TQRCustomBand&, bool) {
     if (Field("RASSE").empty()) FOhneRasse = true;
   };
@@ -172,19 +193,29 @@ void TFBBogen::BuildBands() {
   auto animal = [this](std::function<std::string()> text) {
     return [this, text] { return FOhneRasse ? std::string() : text(); };
   };
-  Expr(detail, "QRPosnr", animal(field("KEY1_POSNR")), 0, 0, 36, {10, false, rpt::taRightJustify});
-  Expr(detail, "QRKaefignr", animal([this] { return rtl::FormatFloat("#,###", paper::Integer(SQLBBogen, "KEY3_KAEFIGNR")); }),
-       44, 0, 48, {10, false, rpt::taRightJustify});
-  Expr(detail, "QRKaefigalpha", animal(field("KEY3_KAEFIGALPHA")), 94, 0, 14);
-  Expr(detail, "QRLGeschlecht", [this] { return FGeschlecht; }, 112, 0, 64);
-  Expr(detail, "QRFarbetext", field("FARBETEXT"), 180, 0, 280);
-  Expr(detail, "QRPunkte", animal([this] { return judged_ ? rtl::FormatFloat("#", paper::Integer(SQLBBogen, "PUNKTE")) : ""; }),
-       462, 0, 32, {10, true, rpt::taRightJustify});
-  Expr(detail, "QRPreis", animal([this] { return judged_ ? Field("PREIS") : ""; }), 500, 0, 50, bold);
-  Expr(detail, "QRStandgeld", animal([this] { return rtl::FormatFloat("0.00", paper::Number(SQLBBogen, "STANDGELD_1")); }),
-       560, 0, 70, {10, false, rpt::taRightJustify});
-  Expr(detail, "QRVKPreis", animal([this] { return rtl::FormatFloat("#", paper::Integer(SQLBBogen, "VK_PREIS")); }), 640,
-       0, 70, {10, false, rpt::taRightJustify});
+  kBands.Expr(detail, "QRPosnr", animal(field("KEY1_POSNR")), {0, 0, 36},
+              {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Expr(detail, "QRKaefignr", animal([this] {
+                return rtl::FormatFloat("#,###", paper::Integer(SQLBBogen, "KEY3_KAEFIGNR"));
+              }),
+              {44, 0, 48}, {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Expr(detail, "QRKaefigalpha", animal(field("KEY3_KAEFIGALPHA")), {94, 0, 14});
+  kBands.Expr(detail, "QRLGeschlecht", [this] { return FGeschlecht; }, {112, 0, 64});
+  kBands.Expr(detail, "QRFarbetext", field("FARBETEXT"), {180, 0, 280});
+  kBands.Expr(detail, "QRPunkte", animal([this] {
+                return judged_ ? rtl::FormatFloat("#", paper::Integer(SQLBBogen, "PUNKTE")) : "";
+              }),
+              {462, 0, 32}, {.size = 10, .bold = true, .alignment = rpt::taRightJustify});
+  kBands.Expr(detail, "QRPreis", animal([this] { return judged_ ? Field("PREIS") : ""; }),
+              {500, 0, 50}, bold);
+  kBands.Expr(detail, "QRStandgeld", animal([this] {
+                return rtl::FormatFloat("0.00", paper::Number(SQLBBogen, "STANDGELD_1"));
+              }),
+              {560, 0, 70}, {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Expr(detail, "QRVKPreis", animal([this] {
+                return rtl::FormatFloat("#", paper::Integer(SQLBBogen, "VK_PREIS"));
+              }),
+              {640, 0, 70}, {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     if (FOhneRasse) {
       FGeschlecht.clear();
@@ -198,26 +229,36 @@ void TFBBogen::BuildBands() {
   // Exhibitor footer with its children.
   rpt::TQRBand& footer = QRBBogen.AddBand("QRBdFuss", rpt::rbGroupFooter);
   head.SetFooterBand(&footer);
-  paper::Rule(footer, "QRFussLinie", 0, 0, kWidth, 2);
-  Expr(footer, "QRLSummePunkte", [this] { return judged_ ? std::to_string(FSummePunkte) : ""; }, 0, 4, 36,
-       {10, true, rpt::taRightJustify});
-  Expr(footer, "QRLPunkteGesamt", [this] { return judged_ ? "Punkte gesamt" : ""; }, 44, 4, 120);
+  kBands.Rule(footer, "QRFussLinie", 0, 0, kWidth, 2);
+  kBands.Expr(footer, "QRLSummePunkte",
+              [this] { return judged_ ? std::to_string(FSummePunkte) : ""; }, {0, 4, 36},
+              {.size = 10, .bold = true, .alignment = rpt::taRightJustify});
+  kBands.Expr(footer, "QRLPunkteGesamt", [this] { return judged_ ? "Punkte gesamt" : ""; },
+              {44, 4, 120});
   for (size_t i = 0; i < 10; ++i)
-    Expr(footer, "QRLText" + std::to_string(i + 1), [this, i] { return texts_.texte[i]; }, 0,
-         20 + 16.0 * static_cast<double>(i), i < 6 ? 420 : kRight - 4, {9});
+    kBands.Expr(footer, "QRLText" + std::to_string(i + 1), [this, i] { return texts_.texte[i]; },
+                {0, 20 + 16.0 * static_cast<double>(i), i < 6 ? 420 : kRight - 4}, {.size = 9});
   const char* sums[] = {"Summe Standgeld", "Kostenbeitrag", "Pflichtkatalog", "Ehrenpreis-Stiftung"};
-  for (int i = 0; i < 4; ++i) Label(footer, "QRLSumme" + std::to_string(i + 1), sums[i], 450, 4 + 16.0 * i, 148);
-  Expr(footer, "QRLSummeStandgeld", [this] { return PaperAmount(static_cast<double>(stand_fee_cents_) / 100.0); }, 600,
-       4, 110, {10, false, rpt::taRightJustify});
-  Expr(footer, "QRUnkosten", amount("UNKOSTEN_DM"), 600, 20, 110, {10, false, rpt::taRightJustify});
-  Expr(footer, "QRKatalog", amount("KATALOG_DM"), 600, 36, 110, {10, false, rpt::taRightJustify});
-  Expr(footer, "QRStiftung", amount("STIFTDM1"), 600, 52, 110, {10, false, rpt::taRightJustify});
-  Expr(footer, "QRLMeister", [this] { return paper::Number(SQLBBogen, "MEISTER_DM") != 0 ? "Meisterschaft" : ""; }, 450,
-       68, 148);
-  Expr(footer, "QRMeister", [this] {
-    const double value = paper::Number(SQLBBogen, "MEISTER_DM");
-    return value != 0 ? PaperAmount(value) : "";
-  }, 600, 68, 110, {10, false, rpt::taRightJustify});
+  for (int i = 0; i < 4; ++i)
+    kBands.Label(footer, "QRLSumme" + std::to_string(i + 1), sums[i], {450, 4 + 16.0 * i, 148});
+  kBands.Expr(footer, "QRLSummeStandgeld",
+              [this] { return PaperAmount(static_cast<double>(stand_fee_cents_) / 100.0); },
+              {600, 4, 110}, {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Expr(footer, "QRUnkosten", amount("UNKOSTEN_DM"), {600, 20, 110},
+              {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Expr(footer, "QRKatalog", amount("KATALOG_DM"), {600, 36, 110},
+              {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Expr(footer, "QRStiftung", amount("STIFTDM1"), {600, 52, 110},
+              {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Expr(footer, "QRLMeister",
+              [this] { return paper::Number(SQLBBogen, "MEISTER_DM") != 0 ? "Meisterschaft" : ""; },
+              {450, 68, 148});
+  kBands.Expr(footer, "QRMeister",
+              [this] {
+                const double value = paper::Number(SQLBBogen, "MEISTER_DM");
+                return value != 0 ? PaperAmount(value) : "";
+              },
+              {600, 68, 110}, {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
   footer.BeforePrint = [this](rpt::TQRCustomBand& band, bool&) {
     std::vector<double> parts{static_cast<double>(stand_fee_cents_) / 100.0};
     for (const char* name : {"UNKOSTEN_DM", "KATALOG_DM", "MEISTER_DM", "STIFTDM1", "DIVK1_DM", "DIVK2_DM",
@@ -235,20 +276,23 @@ void TFBBogen::BuildBands() {
     rpt::TQRChildBand& fee = QRBBogen.AddChildBand("ChBdDiv" + std::to_string(n), *parent);
     fee.SetHeight(16);
     const std::string count = "DIVK" + std::to_string(n);
-    Expr(fee, "QRLDiv" + std::to_string(n), [this, count, n] {
-      return Field(count) + " " + texts_.divers[static_cast<size_t>(n - 1)];
-    }, 300, 0, 298, {10, false, rpt::taRightJustify});
-    Expr(fee, "QRDiv" + std::to_string(n) + "DM", amount(count + "_DM"), 600, 0, 110, {10, false, rpt::taRightJustify});
+    kBands.Expr(
+        fee, "QRLDiv" + std::to_string(n),
+        [this, count, n] { return Field(count) + " " + texts_.divers[static_cast<size_t>(n - 1)]; },
+        {300, 0, 298}, {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+    kBands.Expr(fee, "QRDiv" + std::to_string(n) + "DM", amount(count + "_DM"), {600, 0, 110},
+                {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
     fee.BeforePrint = [this, count](rpt::TQRCustomBand&, bool& print) { print = paper::Integer(SQLBBogen, count) > 0; };
     parent = &fee;
   }
 
   rpt::TQRChildBand& donations = QRBBogen.AddChildBand("ChBdStiftung", *parent);
-  rpt::TQRLabel& donation_heading = Label(donations, "QRLStiftung", "", 0, 24, 420, bold);
+  rpt::TQRLabel& donation_heading = kBands.Label(donations, "QRLStiftung", "", {0, 24, 420}, bold);
   rpt::TQRMemo& donation_list = donations.Add<rpt::TQRMemo>("QRMStiftung");
   donation_list.SetBounds(0, 40, 430, 8);
-  Label(donations, "QRLEndsummeText", "Endsumme", 450, 4, 148, bold);
-  Expr(donations, "QRLEndsumme", [this] { return PaperAmount(FEndsumme); }, 600, 4, 110, {10, true, rpt::taRightJustify});
+  kBands.Label(donations, "QRLEndsummeText", "Endsumme", {450, 4, 148}, bold);
+  kBands.Expr(donations, "QRLEndsumme", [this] { return PaperAmount(FEndsumme); }, {600, 4, 110},
+              {.size = 10, .bold = true, .alignment = rpt::taRightJustify});
   donations.BeforePrint = [this, &donation_heading, &donation_list](rpt::TQRCustomBand& band, bool&) {
     donation_heading.SetCaption("");
     donation_list.SetLines("");
@@ -264,7 +308,8 @@ void TFBBogen::BuildBands() {
 
   rpt::TQRChildBand& championships = QRBBogen.AddChildBand("ChBdMeister", donations);
   championships.SetHeight(40);
-  Label(championships, "QRLMeisterschaft", "Meisterschaft mit folgenden Rassen/Farben", 0, 4, 420, bold);
+  kBands.Label(championships, "QRLMeisterschaft", "Meisterschaft mit folgenden Rassen/Farben",
+               {0, 4, 420}, bold);
   rpt::TQRMemo& championship_list = championships.Add<rpt::TQRMemo>("QRMMeister");
   championship_list.SetBounds(0, 22, 600, 8);
   championships.BeforePrint = [this, &championship_list](rpt::TQRCustomBand&, bool& print) {
@@ -284,13 +329,17 @@ void TFBBogen::BuildBands() {
   rpt::TQRChildBand& voucher = QRBBogen.AddChildBand("ChBdKatGS", closing);
   voucher.SetAlignToBottom(true);
   voucher.SetHeight(96);
-  paper::Rule(voucher, "QRGSLinieLinks", 0, 10, 300, 1);
-  Label(voucher, "QRLTrennen", "hier  trennen", 300, 2, 118, {9, false, rpt::taCenter});
-  paper::Rule(voucher, "QRGSLinieRechts", 418, 10, 300, 1);
-  Label(voucher, "QRLGutschein", "Katalog-Gutschein für Melde-Nummer:", 0, 30, 470, {18, false, rpt::taLeftJustify, true});
-  paper::Frame(voucher, "QRShGutschein", 490, 28, 90, 32);
-  Expr(voucher, "QRGSAusnr", field("AUSNR"), 492, 34, 86, {14, true, rpt::taCenter});
-  Expr(voucher, "QRLGSAusstellung", [this] { return texts_.ausstellung + " " + texts_.zeitraum; }, 0, 70, 600);
+  kBands.Rule(voucher, "QRGSLinieLinks", 0, 10, 300, 1);
+  kBands.Label(voucher, "QRLTrennen", "hier  trennen", {300, 2, 118},
+               {.size = 9, .bold = false, .alignment = rpt::taCenter});
+  kBands.Rule(voucher, "QRGSLinieRechts", 418, 10, 300, 1);
+  kBands.Label(voucher, "QRLGutschein", "Katalog-Gutschein für Melde-Nummer:", {0, 30, 470},
+               {.size = 18, .bold = false, .italic = true, .alignment = rpt::taLeftJustify});
+  kBands.Shape(voucher, "QRShGutschein", rpt::qrsRectangle, {490, 28, 90, 32});
+  kBands.Expr(voucher, "QRGSAusnr", field("AUSNR"), {492, 34, 86},
+              {.size = 14, .bold = true, .alignment = rpt::taCenter});
+  kBands.Expr(voucher, "QRLGSAusstellung",
+              [this] { return texts_.ausstellung + " " + texts_.zeitraum; }, {0, 70, 600});
   voucher.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     print = voucher_ && paper::Number(SQLBBogen, "KATALOG_DM") != 0;
   };

@@ -1,5 +1,7 @@
 #include "app/papers/directory.h"
 
+#include <algorithm>
+
 #include "app/core/aliases.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
@@ -10,10 +12,11 @@
 namespace kw {
 namespace {
 
-using paper::Expr;
-using paper::Label;
+using paper::kBands;
 
 constexpr const char* kSelectOne = "select AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, LAND, TELEFON, ABTJUG, MEISTER_DM, VER_NR";
+// The width a line of the two-column directory may fill: its column less a small gap before the next.
+constexpr double kColumnRoom = 355;
 constexpr const char* kSelectTwo = "select AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, LAND, TELEFON, VER_NR";
 
 }  // namespace
@@ -42,8 +45,9 @@ void TAusverBase::ReadBreeds() {
 void TAusverBase::AddPageFooter() {
   rpt::TQRBand& footer = QRAusver.AddBand("QRBdSeitenfuss", rpt::rbPageFooter);
   footer.SetHeight(24);
-  rpt::TQRExpr& number = Expr(footer, "QRLSeite", [this] { return numbered_ ? std::to_string(FSeite) : ""; }, 0, 4, 718,
-                              {10, false, rpt::taCenter});
+  rpt::TQRExpr& number =
+      kBands.Expr(footer, "QRLSeite", [this] { return numbered_ ? std::to_string(FSeite) : ""; },
+                  {0, 4, 718}, {.size = 10, .bold = false, .alignment = rpt::taCenter});
   (void)number;
   footer.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { ++FSeite; };
 }
@@ -71,16 +75,25 @@ bool TAusverBase::Ausgeben(const std::string& order_line, const std::string* con
 TFAusver::TFAusver(TSqlExecutor& executor) : TAusverBase(executor, "QRAusver", kSelectOne) {
   rpt::TQRBand& title = QRAusver.AddBand("QRBdTitel", rpt::rbTitle);
   title.SetHeight(32);
-  Label(title, "QRLTitel", "Aussteller-Verzeichnis", 0, 0, 400, {14, true});
+  kBands.Label(title, "QRLTitel", "Aussteller-Verzeichnis", {0, 0, 400},
+               {.size = 14, .bold = true});
   rpt::TQRBand& detail = QRAusver.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(22);
-  Expr(detail, "QRAusnr", [this] { return Field("AUSNR"); }, 0, 0, 52, {12, false, rpt::taRightJustify});
+  kBands.Expr(detail, "QRAusnr", [this] { return Field("AUSNR"); }, {0, 0, 52},
+              {.size = 12, .bold = false, .alignment = rpt::taRightJustify});
   // A name and first name of 30 characters each print smaller, not into the address.
-  Expr(detail, "QRLName", [this] { return Field("NAME") + " " + Field("VORNAME"); }, 60, 2, 205, {10}).SetFitFloor(6);
-  Expr(detail, "QRLAdresse", [this] {
-    return Field("STRASSE") + ", " + Field("PLZ") + " " + Field("ORT") + " " + Field("LAND") + ", Tel: " +
-           Field("TELEFON") + FRassen;
-  }, 269, 0, 449, {12}).SetFitFloor(8);  // with all the exhibitor's breeds it may need more lines
+  kBands
+      .Expr(detail, "QRLName", [this] { return Field("NAME") + " " + Field("VORNAME"); },
+            {60, 2, 205}, {.size = 10})
+      .SetFitFloor(6);
+  kBands
+      .Expr(detail, "QRLAdresse",
+            [this] {
+              return Field("STRASSE") + ", " + Field("PLZ") + " " + Field("ORT") + " " +
+                     Field("LAND") + ", Tel: " + Field("TELEFON") + FRassen;
+            },
+            {269, 0, 449}, {.size = 12})
+      .SetFitFloor(8);  // with all the exhibitor's breeds it may need more lines
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { ReadBreeds(); };
   AddPageFooter();
   if (!FAusver) FAusver = this;
@@ -100,30 +113,33 @@ TFAusver2spaltig::TFAusver2spaltig(TSqlExecutor& executor) : TAusverBase(executo
   QRAusver.Page().SetColumns(2);
   rpt::TQRBand& header = QRAusver.AddBand("QRBdSeitenkopf", rpt::rbPageHeader);
   header.SetHeight(60);
-  Label(header, "QRLTitel", "A u s s t e l l e r - V e r z e i c h n i s", 0, 0, 718, {14, true, rpt::taCenter});
+  kBands.Label(header, "QRLTitel", "A u s s t e l l e r - V e r z e i c h n i s", {0, 0, 718},
+               {.size = 14, .bold = true, .alignment = rpt::taCenter});
   for (int column = 0; column < 2; ++column) {
     const double left = 359.0 * column;
     const std::string n = std::to_string(column + 1);
-    Label(header, "QRLName" + n, "Name", left, 28, 100, {8, true});
-    Label(header, "QRLMeldeNr" + n, "Melde-Nr", left, 42, 100, {8, true});
-    Label(header, "QRLAdresse" + n, "Adresse", left + 110, 28, 200, {8});
-    Label(header, "QRLTelefon" + n, "Telefon und Rassen", left + 110, 42, 200, {8});
+    kBands.Label(header, "QRLName" + n, "Name", {left, 28, 100}, {.size = 8, .bold = true});
+    kBands.Label(header, "QRLMeldeNr" + n, "Melde-Nr", {left, 42, 100}, {.size = 8, .bold = true});
+    kBands.Label(header, "QRLAdresse" + n, "Adresse", {left + 110, 28, 200}, {.size = 8});
+    kBands.Label(header, "QRLTelefon" + n, "Telefon und Rassen", {left + 110, 42, 200},
+                 {.size = 8});
   }
   rpt::TQRBand& detail = QRAusver.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(30);
-  rpt::TQRLabel& name = Label(detail, "QRLName", "", 0, 0, 100, {9, true});
-  name.SetAutoSize(true);
-  rpt::TQRLabel& address = Label(detail, "QRLAdresse", "", 0, 1, 100, {8});
+  // The name is as wide as its text, but never wider than its column: a longer one prints smaller.
+  rpt::TQRLabel& name = kBands.Label(detail, "QRLName", "", {0, 0, 100}, {.size = 9, .bold = true});
+  name.SetFitFloor(7);
+  rpt::TQRLabel& address = kBands.Label(detail, "QRLAdresse", "", {0, 1, 100}, {.size = 8});
   address.SetAutoSize(true);
-  Expr(detail, "QRAusnr", [this] { return Field("AUSNR"); }, 0, 15, 30, {8, true});
+  kBands.Expr(detail, "QRAusnr", [this] { return Field("AUSNR"); }, {0, 15, 30},
+              {.size = 8, .bold = true});
   // Address, phone and breeds go on in further lines rather than into the next column.
-  rpt::TQRLabel& phone = Label(detail, "QRLTelefon", "", 34, 15, 325, {8});
+  rpt::TQRLabel& phone = kBands.Label(detail, "QRLTelefon", "", {34, 15, 325}, {.size = 8});
   phone.SetFitFloor(7);
   detail.BeforePrint = [this, &name, &address, &phone](rpt::TQRCustomBand&, bool&) {
     ReadBreeds();
     name.SetCaption(Field("NAME") + " " + Field("VORNAME"));
-    const double w = QRAusver.TextWidth(name.Font(), name.Caption());
-    address.SetLeft(w + 12);
+    double w = QRAusver.TextWidth(name.Font(), name.Caption());
     const std::string land = Field("LAND");
     std::string street = Field("STRASSE") + ", " + Field("PLZ") + " " + Field("ORT");
     address.SetCaption(street + (land.empty() ? "" : " " + land));
@@ -133,6 +149,10 @@ TFAusver2spaltig::TFAusver2spaltig(TSqlExecutor& executor) : TAusverBase(executo
       line2 = street + " ";
       address.SetCaption(land.empty() ? "" : " " + land);
     }
+    const double room = kColumnRoom - (address.Caption().empty() ? 0 : QRAusver.TextWidth(address.Font(), address.Caption()) + 12);
+    w = std::min(w, room);
+    name.SetWidth(w);
+    address.SetLeft(w + 12);
     phone.SetCaption(line2 + Field("TELEFON") + " " + FRassen);
   };
   AddPageFooter();

@@ -14,9 +14,7 @@
 namespace kw {
 namespace {
 
-using paper::Expr;
-using paper::Label;
-using paper::TStyle;
+using paper::kBands;
 
 const std::vector<std::string>& SqlLines() {
   static const std::vector<std::string> lines = {
@@ -72,15 +70,16 @@ std::int64_t TFEinzahlListe::VariousCents() {
 }
 
 void TFEinzahlListe::BuildBands() {
-  const TStyle right{9, false, rpt::taRightJustify};
-  const TStyle right_bold{9, true, rpt::taRightJustify};
+  const rpt::TTextStyle right{.size = 9, .bold = false, .alignment = rpt::taRightJustify};
+  const rpt::TTextStyle right_bold{.size = 9, .bold = true, .alignment = rpt::taRightJustify};
   auto text = [this](std::string name) { return [this, name] { return paper::Text(SQLEinzahlListe, name); }; };
 
   rpt::TQRBand& header = QREinzahlListe.AddBand("QRBdSeitenkopf", rpt::rbPageHeader);
   header.SetHeight(70);
-  Expr(header, "QRLAusstellung", [this] {
-    return texts_.ausstellung + " " + texts_.veranstalter + " " + texts_.zeitraum;
-  }, 0, 0, kWidth, {11, true, rpt::taCenter});
+  kBands.Expr(
+      header, "QRLAusstellung",
+      [this] { return texts_.ausstellung + " " + texts_.veranstalter + " " + texts_.zeitraum; },
+      {0, 0, kWidth}, {.size = 11, .bold = true, .alignment = rpt::taCenter});
   rpt::TQRSysData& page = header.Add<rpt::TQRSysData>("QRSeite");
   page.SetText("Seite: ");
   page.SetAlignment(rpt::taRightJustify);
@@ -105,45 +104,65 @@ void TFEinzahlListe::BuildBands() {
                 {"", "Betrag", "gemeldet", kColumn[7], 76, true}};
   int n = 0;
   for (const auto& t : titles) {
-    const TStyle style{9, false, t.right ? rpt::taRightJustify : rpt::taLeftJustify};
+    const rpt::TTextStyle style{
+        .size = 9, .bold = false, .alignment = t.right ? rpt::taRightJustify : rpt::taLeftJustify};
     const std::string base = "QRLTitel" + std::to_string(++n);
-    if (*t.top) Label(header, base + "a", t.top, t.left, 24, t.width, style);
-    Label(header, base + "b", t.middle, t.left, 38, t.width, style);
-    if (*t.bottom) Label(header, base + "c", t.bottom, t.left, 52, t.width, style);
+    if (*t.top) kBands.Label(header, base + "a", t.top, {t.left, 24, t.width}, style);
+    kBands.Label(header, base + "b", t.middle, {t.left, 38, t.width}, style);
+    if (*t.bottom) kBands.Label(header, base + "c", t.bottom, {t.left, 52, t.width}, style);
   }
-  rpt::TQRShape& header_rule = paper::Rule(header, "QRLinieKopf", 0, 68, kWidth);
+  rpt::TQRShape& header_rule = kBands.Rule(header, "QRLinieKopf", 0, 68, kWidth);
   header.BeforePrint = [this, &header_rule](rpt::TQRCustomBand&, bool&) { header_rule.SetEnabled(!broken_down_); };
 
   rpt::TQRChildBand& various_titles = QREinzahlListe.AddChildBand("QRBdDiverseTitel", header);
   various_titles.SetHeight(20);
-  Label(various_titles, "QRLKontoNr", "Konto-Nr.", 252, 0, 170, {9});
+  kBands.Label(various_titles, "QRLKontoNr", "Konto-Nr.", {252, 0, 170}, {.size = 9});
   for (size_t i = 0; i < 5; ++i)
-    Expr(various_titles, "QRLDivText" + std::to_string(i + 1), [this, i] { return texts_.divers[i]; }, kColumn[i] - 4,
-         0, kAmountWidth + 4, right);
-  paper::Rule(various_titles, "QRLinieDiverse", 0, 18, kWidth);
+    kBands.Expr(
+        various_titles, "QRLDivText" + std::to_string(i + 1),
+        [this, i] { return texts_.divers[i]; }, {kColumn[i] - 4, 0, kAmountWidth + 4}, right);
+  kBands.Rule(various_titles, "QRLinieDiverse", 0, 18, kWidth);
   various_titles.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) { print = broken_down_; };
 
   rpt::TQRBand& line = QREinzahlListe.AddBand("QRBdFussAusnr", rpt::rbDetail);
   line.SetHeight(18);
-  Expr(line, "QRAusnr", text("AUSNR"), 0, 0, 40, right);
-  Expr(line, "QRName", [this] { return paper::Text(SQLEinzahlListe, "NAME") + " " + paper::Text(SQLEinzahlListe, "VORNAME"); },
-       48, 0, 200, {9})
-      .SetFitFloor(6);  // a name and first name of 30 characters each print smaller, not over the IBAN
-  Expr(line, "QRIban", text("IBAN"), 252, 0, 170, {9});
-  Expr(line, "QRZahlart", text("ZAHLART"), 426, 0, 14, {9});
-  Expr(line, "QRStandgeldPos", [this] { return Amount(Cents("STANDGELD_POS")); }, kColumn[0], 0, kAmountWidth, right);
+  kBands.Expr(line, "QRAusnr", text("AUSNR"), {0, 0, 40}, right);
+  kBands
+      .Expr(line, "QRName",
+            [this] {
+              return paper::Text(SQLEinzahlListe, "NAME") + " " +
+                     paper::Text(SQLEinzahlListe, "VORNAME");
+            },
+            {48, 0, 200}, {.size = 9})
+      .SetFitFloor(
+          6);  // a name and first name of 30 characters each print smaller, not over the IBAN
+  kBands.Expr(line, "QRIban", text("IBAN"), {252, 0, 170}, {.size = 9});
+  kBands.Expr(line, "QRZahlart", text("ZAHLART"), {426, 0, 14}, {.size = 9});
+  kBands.Expr(
+      line, "QRStandgeldPos", [this] { return Amount(Cents("STANDGELD_POS")); },
+      {kColumn[0], 0, kAmountWidth}, right);
   const char* masked[] = {"KATALOG_DM", "UNKOSTEN_DM", "STIFTDM1", "MEISTER_DM"};
   for (size_t i = 0; i < 4; ++i) {
     const std::string field = masked[i];
-    Expr(line, "QR" + field, [this, field] {
-      return field == "STIFTDM1" ? Amount(Cents(field)) : rtl::FormatFloat("#0.00", static_cast<double>(Cents(field)) / 100.0);
-    }, kColumn[i + 1], 0, kAmountWidth, right);
+    kBands.Expr(
+        line, "QR" + field,
+        [this, field] {
+          return field == "STIFTDM1"
+                     ? Amount(Cents(field))
+                     : rtl::FormatFloat("#0.00", static_cast<double>(Cents(field)) / 100.0);
+        },
+        {kColumn[i + 1], 0, kAmountWidth}, right);
   }
-  Expr(line, "QRLDiverse", [this] { return broken_down_ ? std::string() : Amount(VariousCents()); }, kColumn[5], 0,
-       kAmountWidth, right);
-  Expr(line, "QRStandgeldErr", [this] { return Amount(Cents("STANDGELD_ERR")); }, kColumn[6], 0, 76, right_bold);
-  Expr(line, "QRStandgeld", [this] { return Amount(Cents("STANDGELD")); }, kColumn[7], 0, 76, right);
-  rpt::TQRShape& line_rule = paper::Rule(line, "QRLinieZeile", 0, 17, kWidth);
+  kBands.Expr(
+      line, "QRLDiverse", [this] { return broken_down_ ? std::string() : Amount(VariousCents()); },
+      {kColumn[5], 0, kAmountWidth}, right);
+  kBands.Expr(
+      line, "QRStandgeldErr", [this] { return Amount(Cents("STANDGELD_ERR")); },
+      {kColumn[6], 0, 76}, right_bold);
+  kBands.Expr(
+      line, "QRStandgeld", [this] { return Amount(Cents("STANDGELD")); }, {kColumn[7], 0, 76},
+      right);
+  rpt::TQRShape& line_rule = kBands.Rule(line, "QRLinieZeile", 0, 17, kWidth);
   line.BeforePrint = [this, &line_rule](rpt::TQRCustomBand&, bool& print) {
     print = filter_ == "A" || paper::Text(SQLEinzahlListe, "ZAHLART") == filter_;
     line_printed_ = print;
@@ -158,21 +177,25 @@ void TFEinzahlListe::BuildBands() {
   breakdown.SetHeight(18);
   for (int i = 1; i <= 5; ++i) {
     const std::string field = "DIVK" + std::to_string(i) + "_DM";
-    Expr(breakdown, "QR" + field, [this, field] { return Cents(field) != 0 ? Amount(Cents(field)) : std::string(); },
-         kColumn[i - 1], 0, kAmountWidth, right);
+    kBands.Expr(
+        breakdown, "QR" + field,
+        [this, field] { return Cents(field) != 0 ? Amount(Cents(field)) : std::string(); },
+        {kColumn[i - 1], 0, kAmountWidth}, right);
   }
-  paper::Rule(breakdown, "QRLinieDiverseZeile", 0, 17, kWidth);
+  kBands.Rule(breakdown, "QRLinieDiverseZeile", 0, 17, kWidth);
   breakdown.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) { print = broken_down_ && line_printed_; };
 
   rpt::TQRBand& summary = QREinzahlListe.AddBand("QRBdSumme", rpt::rbSummary);
   summary.SetHeight(44);
   const char* sum_titles[] = {"Standgeld", "Katalog", "Kostenb.", "Spenden", "Meister", "Diverse", "Gesamt-"};
   for (size_t i = 0; i < 7; ++i) {
-    Label(summary, "QRLSummeTitel" + std::to_string(i + 1), sum_titles[i], kColumn[i], 2, i == 6 ? 76 : kAmountWidth, right);
-    Expr(summary, "QRLSumme" + std::to_string(i + 1), [this, i] { return Amount(sums_[i]); }, kColumn[i] - 10, 26,
-         (i == 6 ? 76 : kAmountWidth) + 10, right_bold);
+    kBands.Label(summary, "QRLSummeTitel" + std::to_string(i + 1), sum_titles[i],
+                 {kColumn[i], 2, i == 6 ? 76 : kAmountWidth}, right);
+    kBands.Expr(
+        summary, "QRLSumme" + std::to_string(i + 1), [this, i] { return Amount(sums_[i]); },
+        {kColumn[i] - 10, 26, (i == 6 ? 76 : kAmountWidth) + 10}, right_bold);
   }
-  Label(summary, "QRLSummeBetrag", "Betrag", kColumn[6], 14, 76, right);
+  kBands.Label(summary, "QRLSummeBetrag", "Betrag", {kColumn[6], 14, 76}, right);
 }
 
 bool TFEinzahlListe::Ausgeben(const TExhibitorRange& range, const std::string& order_line, rpt::TReportOutput output,

@@ -10,9 +10,7 @@
 namespace kw {
 namespace {
 
-using paper::Expr;
-using paper::Label;
-using paper::TStyle;
+using paper::kBands;
 
 const std::vector<std::string>& SqlLines() {
   static const std::vector<std::string> lines = {
@@ -46,13 +44,14 @@ constexpr double kCell[] = {0, 64, 150, 290, 324, kColumn - 2};
 
 void Cells(rpt::TQRCustomBand& band, const std::string& prefix, double left, double top, double height) {
   for (size_t i = 0; i + 1 < std::size(kCell); ++i)
-    paper::Frame(band, prefix + std::to_string(i), left + kCell[i], top, kCell[i + 1] - kCell[i], height);
+    kBands.Shape(band, prefix + std::to_string(i), rpt::qrsRectangle,
+                 {left + kCell[i], top, kCell[i + 1] - kCell[i], height});
 }
 
 void TableTitles(rpt::TQRCustomBand& band, const std::string& prefix, double left, double top) {
-  Label(band, prefix + "Eigen", "eigene Zucht", left + kCell[3], top, 70, {8});
-  Label(band, prefix + "Titel", "Katalog-Nr     Geschl    Buchst./Ring-Nr      ja     nein", left, top + 14,
-        kColumn, {8, true});
+  kBands.Label(band, prefix + "Eigen", "eigene Zucht", {left + kCell[3], top, 70}, {.size = 8});
+  kBands.Label(band, prefix + "Titel", "Katalog-Nr     Geschl    Buchst./Ring-Nr      ja     nein",
+               {left, top + 14, kColumn}, {.size = 8, .bold = true});
 }
 
 void CardHead(rpt::TQRCustomBand& band, const std::string& prefix, const std::string& caption, double top,
@@ -60,20 +59,34 @@ void CardHead(rpt::TQRCustomBand& band, const std::string& prefix, const std::st
               std::function<std::string()> number, std::function<std::string()> name,
               std::function<std::string()> street, std::function<std::string()> town,
               std::function<std::string()> regvetnr) {
-  Expr(band, prefix + "Ausstellung", std::move(show), 0, top, 470, {10, true});
-  Expr(band, prefix + "Zeitraum", std::move(period), 0, top + 16, 470, {10, true});
-  Label(band, prefix + "Ringkarte", caption, 0, top + 36, 200, {14, true});
-  Label(band, prefix + "MeldeNr", "Melde-Nr.:", 480, top + 2, 100, {14, false, rpt::taRightJustify});
-  paper::Frame(band, prefix + "ShAusnr", 590, top, 100, 30);
-  Expr(band, prefix + "Ausnr", std::move(number), 592, top + 4, 96, {14, true, rpt::taCenter});
+  kBands.Expr(band, prefix + "Ausstellung", std::move(show), {0, top, 470},
+              {.size = 10, .bold = true});
+  kBands.Expr(band, prefix + "Zeitraum", std::move(period), {0, top + 16, 470},
+              {.size = 10, .bold = true});
+  kBands.Label(band, prefix + "Ringkarte", caption, {0, top + 36, 200}, {.size = 14, .bold = true});
+  kBands.Label(band, prefix + "MeldeNr", "Melde-Nr.:", {480, top + 2, 100},
+               {.size = 14, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Shape(band, prefix + "ShAusnr", rpt::qrsRectangle, {590, top, 100, 30});
+  kBands.Expr(band, prefix + "Ausnr", std::move(number), {592, top + 4, 96},
+              {.size = 14, .bold = true, .alignment = rpt::taCenter});
   // The address reaches to the registration box; a name line of title, name and first name up
   // to 77 characters prints smaller rather than into it.
-  Expr(band, prefix + "Name", std::move(name), 220, top + 40, 316, {10, true}).SetFitFloor(6);
-  Expr(band, prefix + "Strasse", std::move(street), 220, top + 56, 316, {10, true}).SetFitFloor(6);
-  Expr(band, prefix + "Ort", std::move(town), 220, top + 72, 316, {10, true}).SetFitFloor(6);
-  paper::Frame(band, prefix + "ShRegvet", 540, top + 40, 170, 26);
-  Expr(band, prefix + "Regvetnr", std::move(regvetnr), 542, top + 44, 166, {10, false, rpt::taCenter});
-  Label(band, prefix + "LRegvet", "Registrierungs-Nummer", 540, top + 68, 170, {8, false, rpt::taCenter});
+  kBands
+      .Expr(band, prefix + "Name", std::move(name), {220, top + 40, 316},
+            {.size = 10, .bold = true})
+      .SetFitFloor(6);
+  kBands
+      .Expr(band, prefix + "Strasse", std::move(street), {220, top + 56, 316},
+            {.size = 10, .bold = true})
+      .SetFitFloor(6);
+  kBands
+      .Expr(band, prefix + "Ort", std::move(town), {220, top + 72, 316}, {.size = 10, .bold = true})
+      .SetFitFloor(6);
+  kBands.Shape(band, prefix + "ShRegvet", rpt::qrsRectangle, {540, top + 40, 170, 26});
+  kBands.Expr(band, prefix + "Regvetnr", std::move(regvetnr), {542, top + 44, 166},
+              {.size = 10, .bold = false, .alignment = rpt::taCenter});
+  kBands.Label(band, prefix + "LRegvet", "Registrierungs-Nummer", {540, top + 68, 170},
+               {.size = 8, .bold = false, .alignment = rpt::taCenter});
   TableTitles(band, prefix + "L", 0, top + 146);
   TableTitles(band, prefix + "R", kColumn, top + 146);
 }
@@ -122,16 +135,19 @@ void TFRingkarte::BuildBands() {
   breed.SetExpressionFunc([this] { return Field("KEY1_AUSNR") + "|" + Field("GRUPPE") + "|" + Field("RASSE"); });
   breed.SetHeight(kRow);
   breed.SetKeepWithNext(true);
-  Expr(breed, "QRRassetext", [this] { return Field("RASSETEXT"); }, 4, 4, kColumn - 8, {9, true});
+  kBands.Expr(breed, "QRRassetext", [this] { return Field("RASSETEXT"); }, {4, 4, kColumn - 8},
+              {.size = 9, .bold = true});
   breed.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { slots_.Heading(Field("RASSETEXT")); };
 
   rpt::TQRBand& detail = QRRingkarte.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(kRow);
   Cells(detail, "QRShZelle", 0, 0, kRow);
-  Expr(detail, "QRKaefignr", [this] { return std::to_string(paper::Integer(SQLRingkarte, "KEY3_KAEFIGNR")); }, 2, 4, 44,
-       {10, false, rpt::taRightJustify});
-  Expr(detail, "QRKaefigalpha", [this] { return Field("KEY3_KAEFIGALPHA"); }, 48, 4, 14);
-  Expr(detail, "QRLGeschlecht", [this] { return FGeschlecht; }, kCell[1] + 3, 4, kCell[2] - kCell[1] - 4, {9});
+  kBands.Expr(detail, "QRKaefignr",
+              [this] { return std::to_string(paper::Integer(SQLRingkarte, "KEY3_KAEFIGNR")); },
+              {2, 4, 44}, {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Expr(detail, "QRKaefigalpha", [this] { return Field("KEY3_KAEFIGALPHA"); }, {48, 4, 14});
+  kBands.Expr(detail, "QRLGeschlecht", [this] { return FGeschlecht; },
+              {kCell[1] + 3, 4, kCell[2] - kCell[1] - 4}, {.size = 9});
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     if (auto text = SexTextRingCard(Field("KEY2_GESCHLECHT"))) FGeschlecht = *text;
     slots_.Row(std::to_string(paper::Integer(SQLRingkarte, "KEY3_KAEFIGNR")), Field("KEY3_KAEFIGALPHA"), FGeschlecht);
@@ -140,9 +156,10 @@ void TFRingkarte::BuildBands() {
   rpt::TQRChildBand& second = QRRingkarte.AddChildBand("ChildBand1", detail);
   second.SetHeight(kRow);
   Cells(second, "QRShZelle2", 0, 0, kRow);
-  Expr(second, "QRKaefignr2", [this] { return std::to_string(paper::Integer(SQLRingkarte, "KEY3_KAEFIGNR")); }, 2, 4, 44,
-       {10, false, rpt::taRightJustify});
-  Expr(second, "QRKaefigalpha2", [this] { return Field("KEY3_KAEFIGALPHA"); }, 48, 4, 14);
+  kBands.Expr(second, "QRKaefignr2",
+              [this] { return std::to_string(paper::Integer(SQLRingkarte, "KEY3_KAEFIGNR")); },
+              {2, 4, 44}, {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+  kBands.Expr(second, "QRKaefigalpha2", [this] { return Field("KEY3_KAEFIGALPHA"); }, {48, 4, 14});
   // The last band of an animal's block: the block takes its slots now.
   second.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     print = !IsSingleAnimal(Field("KEY2_GESCHLECHT"));
@@ -157,9 +174,10 @@ void TFRingkarte::BuildBands() {
   text_->SetAutoStretch(false);
   text_->SetDocument(rpt::TRichDocument::FromPlainText(
       "Diesen Abschnitt bitte nach dem Einsetzen bei der Ausstellungsleitung abgeben.", rpt::TFont{}));
-  paper::Rule(footer, "QRSchnittLinks", 0, 40, 300);
-  Label(footer, "QRLTrennen", "hier  trennen", 300, 32, 118, {9, false, rpt::taCenter});
-  paper::Rule(footer, "QRSchnittRechts", 418, 40, 300);
+  kBands.Rule(footer, "QRSchnittLinks", 0, 40, 300);
+  kBands.Label(footer, "QRLTrennen", "hier  trennen", {300, 32, 118},
+               {.size = 9, .bold = false, .alignment = rpt::taCenter});
+  kBands.Rule(footer, "QRSchnittRechts", 418, 40, 300);
   CardHead(footer, "QRU", "2. Ringkarte", 60, show, period, [this] { return number_; }, [this] { return name_; },
            [this] { return street_; }, [this] { return town_; }, [this] { return regvetnr_; });
   for (size_t i = 0; i < TRingCardSlots::kSlots; ++i) {
@@ -167,22 +185,29 @@ void TFRingkarte::BuildBands() {
     const double top = kSlotTop + kSlotHeight * static_cast<double>(i % 10);
     const std::string n = std::to_string(i + 1);
     for (size_t c = 0; c + 1 < std::size(kCell); ++c)
-      slot_cells_[i][c] = &paper::Frame(footer, "QRShSlot" + n + "_" + std::to_string(c), left + kCell[c], top,
-                                        kCell[c + 1] - kCell[c], kSlotHeight);
-    slot_cage_[i] = &Label(footer, "QRLSlotNr" + n, "", left + 2, top + 3, 44, {10, false, rpt::taRightJustify});
-    slot_letter_[i] = &Label(footer, "QRLSlotBuchst" + n, "", left + 48, top + 3, 14);
-    slot_sex_[i] = &Label(footer, "QRLSlotGeschl" + n, "", left + kCell[1] + 3, top + 3, 200, {9});
+      slot_cells_[i][c] =
+          &kBands.Shape(footer, "QRShSlot" + n + "_" + std::to_string(c), rpt::qrsRectangle,
+                        {left + kCell[c], top, kCell[c + 1] - kCell[c], kSlotHeight});
+    slot_cage_[i] = &kBands.Label(footer, "QRLSlotNr" + n, "", {left + 2, top + 3, 44},
+                                  {.size = 10, .bold = false, .alignment = rpt::taRightJustify});
+    slot_letter_[i] = &kBands.Label(footer, "QRLSlotBuchst" + n, "", {left + 48, top + 3, 14});
+    slot_sex_[i] = &kBands.Label(footer, "QRLSlotGeschl" + n, "",
+                                 {left + kCell[1] + 3, top + 3, 200}, {.size = 9});
     slot_sex_[i]->SetFitFloor(6);
   }
   const double below = kSlotTop + 10 * kSlotHeight + 8;
-  Label(footer, "QRLText1",
-        "Dieser Abschnitt verbleibt im Transportbehälter und muss nach dem Aussetzen am Ausgang abgegeben", 0, below, 718,
-        {9, true});
-  Label(footer, "QRLText2",
-        "werden. Mit der Abgabe erklärt der Aussteller den vollzähligen Erhalt seiner Tiere (ausser den verkauften", 0,
-        below + 15, 718, {9, true});
-  Label(footer, "QRLText3", "Tieren). Spätere Reklamationen sind zwecklos.", 0, below + 30, 718, {9, true});
-  Label(footer, "QRLUnterschrift", "Unterschrift des Ausstellers  _____________________________", 0, below + 60, 718);
+  kBands.Label(footer, "QRLText1",
+               "Dieser Abschnitt verbleibt im Transportbehälter und muss nach dem Aussetzen am "
+               "Ausgang abgegeben",
+               {0, below, 718}, {.size = 9, .bold = true});
+  kBands.Label(footer, "QRLText2",
+               "werden. Mit der Abgabe erklärt der Aussteller den vollzähligen Erhalt seiner Tiere "
+               "(ausser den verkauften",
+               {0, below + 15, 718}, {.size = 9, .bold = true});
+  kBands.Label(footer, "QRLText3", "Tieren). Spätere Reklamationen sind zwecklos.",
+               {0, below + 30, 718}, {.size = 9, .bold = true});
+  kBands.Label(footer, "QRLUnterschrift",
+               "Unterschrift des Ausstellers  _____________________________", {0, below + 60, 718});
   footer.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     for (size_t i = 0; i < TRingCardSlots::kSlots; ++i) {
       const TCardSlot& slot = slots_.Slots()[i];

@@ -1,21 +1,16 @@
-// Pieces the sales' reports share: labels, computed fields and rules placed in layout units,
-// and the show's three heading lines read once per run.
+// Pieces the sales' reports share: their band writer (layout units, each text line 8 units
+// higher than its size), a field of the current row, and the show's three heading lines read
+// once per run.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "engine/components/query_component.h"
-#include "platform/report/report_bands.h"
-#include "platform/report/report_controls.h"
+#include "platform/report/band_writer.h"
 
 namespace kw {
 
-rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, const std::string& caption, double left,
-                     double top, double width, int size = 10, bool bold = false);
-rpt::TQRExpr& Expr(rpt::TQRCustomBand& band, const std::string& name, std::function<std::string()> value,
-                   double left, double top, double width, int size = 10, bool bold = false);
-void Rule(rpt::TQRCustomBand& band, const std::string& name, double left, double top, double width);
+inline const rpt::TBandWriter kSaleBands({.line_height = [](double points) { return points + 8; }});
 // A field of the query's current row as text.
 std::string Field(krb::TKRBQuery& q, const char* name);
 // KONDA4's AUSSTELLUNG, VERANSTALER and ZEITRAUM through `konda4` (which selects them).

@@ -87,66 +87,83 @@ void TFTvkBelege::BuildBands() {
   for (int part = 0; part < 2; ++part) {
     const double y = part * 560;
     const std::string s = std::to_string(part + 1);
-    Expr(detail, "QRSchau" + s, [this] { return show_[0] + " " + show_[1]; }, 0, y, 700, 12, true);
-    Expr(detail, "QRZeitraum" + s, [this] { return show_[2]; }, 0, y + 20, 700);
-    Label(detail, "QRLMeldeNr" + s, "Melde-Nr:", 0, y + 50, 90);
-    Expr(detail, "QRMeldeNr" + s, value([this] { return Field(SQLTvkBelege, "KEY1_AUSNR"); }), 95, y + 50, 100);
-    Label(detail, "QRLKatalogNr" + s, "Katalog-Nr:", 300, y + 50, 100);
-    Expr(detail, "QRKatalogNr" + s, value([this] {
-           return CageText(SQLTvkBelege.FieldByName("KEY3_KAEFIGNR").AsInteger(),
-                           Field(SQLTvkBelege, "KEY3_KAEFIGALPHA"));
-         }),
-         405, y + 48, 150, 12, true);
+    kSaleBands.Expr(detail, "QRSchau" + s, [this] { return show_[0] + " " + show_[1]; },
+                    {0, y, 700}, {.size = 12, .bold = true});
+    kSaleBands.Expr(detail, "QRZeitraum" + s, [this] { return show_[2]; }, {0, y + 20, 700});
+    kSaleBands.Label(detail, "QRLMeldeNr" + s, "Melde-Nr:", {0, y + 50, 90});
+    kSaleBands.Expr(detail, "QRMeldeNr" + s,
+                    value([this] { return Field(SQLTvkBelege, "KEY1_AUSNR"); }), {95, y + 50, 100});
+    kSaleBands.Label(detail, "QRLKatalogNr" + s, "Katalog-Nr:", {300, y + 50, 100});
+    kSaleBands.Expr(detail, "QRKatalogNr" + s, value([this] {
+                      return CageText(SQLTvkBelege.FieldByName("KEY3_KAEFIGNR").AsInteger(),
+                                      Field(SQLTvkBelege, "KEY3_KAEFIGALPHA"));
+                    }),
+                    {405, y + 48, 150}, {.size = 12, .bold = true});
     if (neutral_) {
-      Label(detail, "QRLRasse" + s, "Rasse:", 0, y + 76, 90);
-      Label(detail, "QRLFarbe" + s, "Farbe:", 0, y + 94, 90);
-      Label(detail, "QRLGeschlecht" + s, "Geschlecht", 0, y + 112, 90);
+      kSaleBands.Label(detail, "QRLRasse" + s, "Rasse:", {0, y + 76, 90});
+      kSaleBands.Label(detail, "QRLFarbe" + s, "Farbe:", {0, y + 94, 90});
+      kSaleBands.Label(detail, "QRLGeschlecht" + s, "Geschlecht", {0, y + 112, 90});
     }
-    Expr(detail, "QRRasse" + s, value([this] { return Field(SQLTvkBelege, "RASSETEXT"); }), 95, y + 76, 500);
-    Expr(detail, "QRFarbe" + s, value([this] { return Field(SQLTvkBelege, "FARBETEXT"); }), 95, y + 94, 500);
-    Expr(detail, "QRGeschlecht" + s, value([this] { return SexText(Field(SQLTvkBelege, "KEY2_GESCHLECHT")); }), 95,
-         y + 112, 500);
-    Label(detail, "QRLVerkaeufer" + s, "Verkäufer:", 0, y + 140, 90, 10, true);
-    if (neutral_) Label(detail, "QRLVkName" + s, "Name:", 0, y + 158, 90);
-    Expr(detail, "QRVkName" + s, value([this, part] {
-           return Field(SQLTvkBelege, "AUKNAME") + (part == 0 ? " " + Field(SQLTvkBelege, "AUKVORNAME") : "");
-         }),
-         95, y + 158, 500);
-    if (neutral_) Label(detail, "QRLVkStrasse" + s, "Straße:", 0, y + 176, 90);
-    Expr(detail, "QRVkStrasse" + s, value([this] { return Field(SQLTvkBelege, "STRASSE"); }), 95, y + 176, 500);
-    if (neutral_) Label(detail, "QRLVkOrt" + s, "PLZ / Ort", 0, y + 194, 90);
-    Expr(detail, "QRVkOrt" + s, value([this] { return Field(SQLTvkBelege, "PLZ") + " " + Field(SQLTvkBelege, "ORT"); }),
-         95, y + 194, 500);
-    Label(detail, "QRLVkPreis" + s, "Vk-Preis", 0, y + 222, 90);
-    Expr(detail, "QRVkPreis" + s, value([price] { return Euro(price()); }), 95, y + 222, 100, 10, true)
+    kSaleBands.Expr(detail, "QRRasse" + s,
+                    value([this] { return Field(SQLTvkBelege, "RASSETEXT"); }), {95, y + 76, 500});
+    kSaleBands.Expr(detail, "QRFarbe" + s,
+                    value([this] { return Field(SQLTvkBelege, "FARBETEXT"); }), {95, y + 94, 500});
+    kSaleBands.Expr(detail, "QRGeschlecht" + s,
+                    value([this] { return SexText(Field(SQLTvkBelege, "KEY2_GESCHLECHT")); }),
+                    {95, y + 112, 500});
+    kSaleBands.Label(detail, "QRLVerkaeufer" + s, "Verkäufer:", {0, y + 140, 90},
+                     {.size = 10, .bold = true});
+    if (neutral_) kSaleBands.Label(detail, "QRLVkName" + s, "Name:", {0, y + 158, 90});
+    kSaleBands.Expr(detail, "QRVkName" + s, value([this, part] {
+                      return Field(SQLTvkBelege, "AUKNAME") +
+                             (part == 0 ? " " + Field(SQLTvkBelege, "AUKVORNAME") : "");
+                    }),
+                    {95, y + 158, 500});
+    if (neutral_) kSaleBands.Label(detail, "QRLVkStrasse" + s, "Straße:", {0, y + 176, 90});
+    kSaleBands.Expr(detail, "QRVkStrasse" + s,
+                    value([this] { return Field(SQLTvkBelege, "STRASSE"); }), {95, y + 176, 500});
+    if (neutral_) kSaleBands.Label(detail, "QRLVkOrt" + s, "PLZ / Ort", {0, y + 194, 90});
+    kSaleBands.Expr(detail, "QRVkOrt" + s, value([this] {
+                      return Field(SQLTvkBelege, "PLZ") + " " + Field(SQLTvkBelege, "ORT");
+                    }),
+                    {95, y + 194, 500});
+    kSaleBands.Label(detail, "QRLVkPreis" + s, "Vk-Preis", {0, y + 222, 90});
+    kSaleBands
+        .Expr(detail, "QRVkPreis" + s, value([price] { return Euro(price()); }), {95, y + 222, 100},
+              {.size = 10, .bold = true})
         .SetAlignment(rpt::taRightJustify);
-    if (neutral_) Label(detail, "QREuro" + s, "EURO", 200, y + 222, 60);
+    if (neutral_) kSaleBands.Label(detail, "QREuro" + s, "EURO", {200, y + 222, 60});
     if (part == 0) {
       // The blank slip leaves the commission line empty.
-      Expr(detail, "QRProv_Proz" + s, value([this, price] {
-             return Euro(rate_) + " % - " + Euro(price() * rate_ / 100.0);
-           }),
-           95, y + 240, 300);
-      Label(detail, "QRLNetto", "Netto-Preis", 0, y + 258, 90);
-      Expr(detail, "QRNetto", value([this, price] { return Euro(price() - price() * rate_ / 100.0); }), 95, y + 258,
-           100)
+      kSaleBands.Expr(detail, "QRProv_Proz" + s, value([this, price] {
+                        return Euro(rate_) + " % - " + Euro(price() * rate_ / 100.0);
+                      }),
+                      {95, y + 240, 300});
+      kSaleBands.Label(detail, "QRLNetto", "Netto-Preis", {0, y + 258, 90});
+      kSaleBands
+          .Expr(detail, "QRNetto",
+                value([this, price] { return Euro(price() - price() * rate_ / 100.0); }),
+                {95, y + 258, 100})
           .SetAlignment(rpt::taRightJustify);
-      if (neutral_) Label(detail, "QREuroNetto", "EURO", 200, y + 258, 60);
-      Label(detail, "QRLKaeufer", "Käufer:", 0, y + 290, 90, 10, true);
+      if (neutral_) kSaleBands.Label(detail, "QREuroNetto", "EURO", {200, y + 258, 60});
+      kSaleBands.Label(detail, "QRLKaeufer", "Käufer:", {0, y + 290, 90},
+                       {.size = 10, .bold = true});
       const char* lines[] = {"Name:", "Strasse:", "PLZ / Ort"};
       for (int i = 0; i < 3; ++i) {
-        Label(detail, "QRLKf" + std::to_string(i), lines[i], 0, y + 314 + i * 30, 90);
-        Rule(detail, "QRKfLinie" + std::to_string(i), 95, y + 330 + i * 30, 500);
+        kSaleBands.Label(detail, "QRLKf" + std::to_string(i), lines[i], {0, y + 314 + i * 30, 90});
+        kSaleBands.Shape(detail, "QRKfLinie" + std::to_string(i), rpt::qrsHorLine,
+                         {95, y + 330 + i * 30, 500, 2});
       }
-      Rule(detail, "QRSchnitt1", 20, 520, 270);
-      Rule(detail, "QRSchnitt2", 400, 520, 280);
-      Label(detail, "QRTrennen", "hier  trennen", 300, 510, 100);
-      Label(detail, "QRSchere1", "✂", 0, 510, 16);
-      Label(detail, "QRSchere2", "✂", 684, 510, 16);
+      kSaleBands.Shape(detail, "QRSchnitt1", rpt::qrsHorLine, {20, 520, 270, 2});
+      kSaleBands.Shape(detail, "QRSchnitt2", rpt::qrsHorLine, {400, 520, 280, 2});
+      kSaleBands.Label(detail, "QRTrennen", "hier  trennen", {300, 510, 100});
+      kSaleBands.Label(detail, "QRSchere1", "✂", {0, 510, 16});
+      kSaleBands.Label(detail, "QRSchere2", "✂", {684, 510, 16});
     } else {
-      Label(detail, "QRLErhalten", "Betrag erhalten:", 0, y + 260, 120);
-      Rule(detail, "QRUnterschrift", 130, y + 290, 400);
-      Label(detail, "QRLUnterschrift", "Unterschrift der Ausstellungsleitung", 130, y + 296, 400, 9);
+      kSaleBands.Label(detail, "QRLErhalten", "Betrag erhalten:", {0, y + 260, 120});
+      kSaleBands.Shape(detail, "QRUnterschrift", rpt::qrsHorLine, {130, y + 290, 400, 2});
+      kSaleBands.Label(detail, "QRLUnterschrift", "Unterschrift der Ausstellungsleitung",
+                       {130, y + 296, 400}, {.size = 9});
     }
   }
 }
@@ -188,29 +205,46 @@ TFTvkListe::~TFTvkListe() {
 void TFTvkListe::BuildBands() {
   rpt::TQRBand& header = QRTvkListe.AddBand("QRBdKopf", rpt::rbPageHeader);
   header.SetHeight(76);
-  Expr(header, "QRSchau", [this] { return show_[0] + " " + show_[1]; }, 0, 0, 700, 12, true);
-  Expr(header, "QRZeitraum", [this] { return show_[2]; }, 0, 20, 700);
-  Label(header, "QRLLfdNr", "lfd.Nr.", 0, 50, 50, 10, true);
-  rpt::TQRLabel& cage_head = Label(header, "QRLKaefigNr", "KäfigNr.", 55, 50, 70, 10, true);
-  Label(header, "QRLGeschl", "Geschl.", 150, 50, 70, 10, true);
-  Label(header, "QRLRasseFarbe", "Rasse / Farbe", 230, 50, 300, 10, true);
-  Label(header, "QRLVkPreis", "Vk-Preis", 600, 50, 100, 10, true).SetAlignment(rpt::taRightJustify);
-  Rule(header, "QRLinieKopf", 0, 72, 700);
+  kSaleBands.Expr(header, "QRSchau", [this] { return show_[0] + " " + show_[1]; }, {0, 0, 700},
+                  {.size = 12, .bold = true});
+  kSaleBands.Expr(header, "QRZeitraum", [this] { return show_[2]; }, {0, 20, 700});
+  kSaleBands.Label(header, "QRLLfdNr", "lfd.Nr.", {0, 50, 50}, {.size = 10, .bold = true});
+  rpt::TQRLabel& cage_head =
+      kSaleBands.Label(header, "QRLKaefigNr", "KäfigNr.", {55, 50, 70}, {.size = 10, .bold = true});
+  kSaleBands.Label(header, "QRLGeschl", "Geschl.", {150, 50, 70}, {.size = 10, .bold = true});
+  kSaleBands.Label(header, "QRLRasseFarbe", "Rasse / Farbe", {230, 50, 300},
+                   {.size = 10, .bold = true});
+  kSaleBands.Label(header, "QRLVkPreis", "Vk-Preis", {600, 50, 100}, {.size = 10, .bold = true})
+      .SetAlignment(rpt::taRightJustify);
+  kSaleBands.Shape(header, "QRLinieKopf", rpt::qrsHorLine, {0, 72, 700, 2});
   header.BeforePrint = [this, &cage_head](rpt::TQRCustomBand&, bool&) { cage_head.SetEnabled(options_.with_cage); };
 
   rpt::TQRBand& detail = QRTvkListe.AddBand("QRBdTier", rpt::rbDetail);
   detail.SetHeight(18);
   auto price = [this] { return static_cast<double>(SQLTvkListe.FieldByName("VK_PREIS").AsInteger()); };
-  Expr(detail, "QRLfdNr", [this] { return std::to_string(running_ + 1); }, 0, 0, 40).SetAlignment(rpt::taRightJustify);
-  rpt::TQRExpr& cage = Expr(detail, "QRKaefigNr", [this] {
-    return std::to_string(SQLTvkListe.FieldByName("KEY3_KAEFIGNR").AsInteger());
-  }, 55, 0, 60, 10, true);
+  kSaleBands.Expr(detail, "QRLfdNr", [this] { return std::to_string(running_ + 1); }, {0, 0, 40})
+      .SetAlignment(rpt::taRightJustify);
+  rpt::TQRExpr& cage = kSaleBands.Expr(
+      detail, "QRKaefigNr",
+      [this] { return std::to_string(SQLTvkListe.FieldByName("KEY3_KAEFIGNR").AsInteger()); },
+      {55, 0, 60}, {.size = 10, .bold = true});
   cage.SetAlignment(rpt::taRightJustify);
-  Expr(detail, "QRKaefigAlpha", [this] { return Field(SQLTvkListe, "KEY3_KAEFIGALPHA"); }, 120, 0, 20);
-  Expr(detail, "QRGeschl", [this] { return SexText(Field(SQLTvkListe, "KEY2_GESCHLECHT")); }, 150, 0, 70);
-  Expr(detail, "QRRasseFarbe", [this] { return Field(SQLTvkListe, "RASSETEXT") + " " + Field(SQLTvkListe, "FARBETEXT"); },
-       230, 0, 360);
-  Expr(detail, "QRVkPreis", [price] { return Euro(price()); }, 600, 0, 100, 10, true).SetAlignment(rpt::taRightJustify);
+  kSaleBands.Expr(detail, "QRKaefigAlpha",
+                  [this] { return Field(SQLTvkListe, "KEY3_KAEFIGALPHA"); }, {120, 0, 20});
+  kSaleBands.Expr(detail, "QRGeschl",
+                  [this] { return SexText(Field(SQLTvkListe, "KEY2_GESCHLECHT")); }, {150, 0, 70});
+  // Breed and colour of 40 characters each print smaller rather than run into the price.
+  kSaleBands
+      .Expr(detail, "QRRasseFarbe",
+            [this] {
+              return Field(SQLTvkListe, "RASSETEXT") + " " + Field(SQLTvkListe, "FARBETEXT");
+            },
+            {230, 0, 360})
+      .SetFitFloor(6);
+  kSaleBands
+      .Expr(detail, "QRVkPreis", [price] { return Euro(price()); }, {600, 0, 100},
+            {.size = 10, .bold = true})
+      .SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &cage](rpt::TQRCustomBand&, bool&) { cage.SetEnabled(options_.with_cage); };
   detail.AfterPrint = [this, price](rpt::TQRCustomBand&, bool printed) {
     if (!printed) return;
@@ -222,10 +256,15 @@ void TFTvkListe::BuildBands() {
 
   rpt::TQRBand& summary = QRTvkListe.AddBand("QRBdSumme", rpt::rbSummary);
   summary.SetHeight(64);
-  Rule(summary, "QRLinieSumme", 560, 2, 140);
-  Expr(summary, "QRSumme", [this] { return Euro(FSumme); }, 560, 6, 140, 10, true).SetAlignment(rpt::taRightJustify);
-  Expr(summary, "QRProvision", [this] { return Euro(FProvision); }, 560, 24, 140).SetAlignment(rpt::taRightJustify);
-  Expr(summary, "QRNetto", [this] { return Euro(FNetto); }, 560, 42, 140).SetAlignment(rpt::taRightJustify);
+  kSaleBands.Shape(summary, "QRLinieSumme", rpt::qrsHorLine, {560, 2, 140, 2});
+  kSaleBands
+      .Expr(summary, "QRSumme", [this] { return Euro(FSumme); }, {560, 6, 140},
+            {.size = 10, .bold = true})
+      .SetAlignment(rpt::taRightJustify);
+  kSaleBands.Expr(summary, "QRProvision", [this] { return Euro(FProvision); }, {560, 24, 140})
+      .SetAlignment(rpt::taRightJustify);
+  kSaleBands.Expr(summary, "QRNetto", [this] { return Euro(FNetto); }, {560, 42, 140})
+      .SetAlignment(rpt::taRightJustify);
   summary.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) { print = options_.with_sum; };
 }
 

@@ -1,7 +1,7 @@
 #include "app/papers/serial_letter_report.h"
 
 #include "app/core/aliases.h"
-#include "app/papers/sale_report_parts.h"
+#include "platform/report/band_writer.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
 #include "platform/report/units.h"
@@ -12,14 +12,11 @@ namespace kw {
 namespace {
 double Mm(double mm) { return rpt::MmToUnits(mm); }
 
-rpt::TQRLabel& At(rpt::TQRCustomBand& band, const std::string& name, double left, double top, int size,
-                  const std::string& caption = "", double width = 95) {
-  rpt::TQRLabel& label = band.Add<rpt::TQRLabel>(name);
-  label.SetCaption(caption);
-  label.SetBounds(Mm(left), Mm(top), Mm(width), rpt::PointsToUnits(size) * 1.3);
-  label.Font().size = size;
-  return label;
-}
+// The letter's texts stand in millimetres, each line 1.3 times its size high.
+const rpt::TBandWriter kBands({.length = Mm, .line_height = [](double points) {
+                                 return rpt::PointsToUnits(points) * 1.3;
+                               }});
+
 }  // namespace
 
 TFQR_Serienbrief::TFQR_Serienbrief(TSqlExecutor& executor) : store_(executor) {
@@ -59,24 +56,39 @@ void TFQR_Serienbrief::BuildBands() {
   rpt::TQRImage& picture = detail.Add<rpt::TQRImage>("QRImageBild");
   picture.SetBounds(Mm(154.5), Mm(4.2), Mm(27.8), Mm(25.7));
   picture.SetStretch(true);
-  rpt::TQRLabel& sender = At(detail, "QRLAbsender", 14.8, 39.4, 8);
-  rpt::TQRLabel& show = At(detail, "QRLAusstellung", 14.8, 43.7, 8);
+  rpt::TQRLabel& sender = kBands.Label(detail, "QRLAbsender", "", {14.8, 39.4, 95}, {.size = 8});
+  rpt::TQRLabel& show = kBands.Label(detail, "QRLAusstellung", "", {14.8, 43.7, 95}, {.size = 8});
   show.Font().bold = true;
-  At(detail, "QRLKontakt", 120.7, 46.0, 10, "Kontaktdaten:", 60);
-  rpt::TQRLabel& contact_name = At(detail, "QRLAbsName", 120.7, 50.8, 10, "", 60);
-  name_ = &At(detail, "QRLName", 14.8, 49.7, 12);
-  street_ = &At(detail, "QRLStrasse", 14.8, 55.0, 12);
-  rpt::TQRLabel& contact_street = At(detail, "QRLAbsStrasse", 120.7, 55.0, 10, "", 60);
-  rpt::TQRLabel& contact_postcode = At(detail, "QRLAbsPLZ", 120.7, 59.3, 10, "", 13);
-  rpt::TQRLabel& contact_town = At(detail, "QRLAbsOrt", 133.9, 59.3, 10, "", 50);
-  town_ = &At(detail, "QRLOrt", 14.8, 60.3, 12);
-  country_ = &At(detail, "QRLLand", 27.5, 65.6, 12, "", 80);
-  At(detail, "QRLEMail", 120.7, 65.6, 10, "E-Mail:", 11);
-  rpt::TQRLabel& contact_email = At(detail, "QRLAbsEMail", 132.3, 65.6, 10, "", 60);
-  rpt::TQRLabel& place = At(detail, "QRLOrtDatum", 120.7, 75.1, 12, "", 70);
-  subject_ = &At(detail, "QRLBetreff", 14.8, 83.6, 12, "", 170);
-  At(detail, "QRLStrich", 2.1, 92.1, 10, "-", 5);
-  salutation_ = &At(detail, "QRLAnrede", 14.8, 96.3, 12, "", 170);
+  // The sender, the show and the recipient's lines keep left of the contact block: a long one
+  // prints smaller.
+  sender.SetFitFloor(6);
+  show.SetFitFloor(6);
+  kBands.Label(detail, "QRLKontakt", "Kontaktdaten:", {120.7, 46.0, 60}, {.size = 10});
+  rpt::TQRLabel& contact_name =
+      kBands.Label(detail, "QRLAbsName", "", {120.7, 50.8, 60}, {.size = 10});
+  name_ = &kBands.Label(detail, "QRLName", "", {14.8, 49.7, 95}, {.size = 12});
+  street_ = &kBands.Label(detail, "QRLStrasse", "", {14.8, 55.0, 95}, {.size = 12});
+  name_->SetFitFloor(7);
+  street_->SetFitFloor(7);
+  rpt::TQRLabel& contact_street =
+      kBands.Label(detail, "QRLAbsStrasse", "", {120.7, 55.0, 60}, {.size = 10});
+  rpt::TQRLabel& contact_postcode =
+      kBands.Label(detail, "QRLAbsPLZ", "", {120.7, 59.3, 13}, {.size = 10});
+  rpt::TQRLabel& contact_town =
+      kBands.Label(detail, "QRLAbsOrt", "", {133.9, 59.3, 50}, {.size = 10});
+  town_ = &kBands.Label(detail, "QRLOrt", "", {14.8, 60.3, 95}, {.size = 12});
+  town_->SetFitFloor(7);
+  country_ = &kBands.Label(detail, "QRLLand", "", {27.5, 65.6, 80}, {.size = 12});
+  kBands.Label(detail, "QRLEMail", "E-Mail:", {120.7, 65.6, 11}, {.size = 10});
+  rpt::TQRLabel& contact_email =
+      kBands.Label(detail, "QRLAbsEMail", "", {132.3, 65.6, 60}, {.size = 10});
+  // Place and date end at the printable area's edge (69.3 of the 70 mm would cross it).
+  rpt::TQRLabel& place = kBands.Label(detail, "QRLOrtDatum", "", {120.7, 75.1, 69.3}, {.size = 12});
+  place.SetFitFloor(7);
+  subject_ = &kBands.Label(detail, "QRLBetreff", "", {14.8, 83.6, 170}, {.size = 12});
+  subject_->SetFitFloor(8);
+  kBands.Label(detail, "QRLStrich", "-", {2.1, 92.1, 5}, {.size = 10});
+  salutation_ = &kBands.Label(detail, "QRLAnrede", "", {14.8, 96.3, 170}, {.size = 12});
 
   rpt::TQRChildBand& child = QRSerienbrief.AddChildBand("ChildBand1", detail);
   child.SetHeightMm(10);

@@ -9,8 +9,7 @@
 namespace kw {
 namespace {
 
-using paper::Expr;
-using paper::Label;
+using paper::kBands;
 
 constexpr const char* kSql =
     "select AK.AUSNR, AK.NAME, AK.STRASSE, AK.LAND, AK.PLZ, AK.ORT,\n"
@@ -54,14 +53,19 @@ void TFVeterinaer::BuildBands() {
   rpt::TQRBand& header = QRVeterinaerBesch.AddBand("QRBdSeitenkopf", rpt::rbPageHeader);
   header.SetHeight(300);
   for (int i = 1; i <= 4; ++i)
-    Expr(header, "QRLVetName" + std::to_string(i), [this, i] { return MenuText(i); }, 0, 20.0 * (i - 1), 500, {12});
-  Label(header, "QRLTitel", "Tierärztliche Bescheinigung", 0, 110, 718, {16, true, rpt::taCenter});
-  Label(header, "QRLBesitzer", "Tierbesitzer", 0, 150, 140, {12});
-  Expr(header, "QRName", [this] { return Field("NAME"); }, 150, 150, 500, {12});
-  Expr(header, "QRStrasse", [this] { return Field("STRASSE"); }, 150, 170, 500, {12});
-  Expr(header, "QRPlzOrt", [this] { return Field("PLZ") + "  " + Field("ORT"); }, 150, 190, 500, {12});
-  Expr(header, "QRLDatum", [this] { return "Datum der Untersuchung: " + MenuText(5); }, 0, 226, 600, {12});
-  Label(header, "QRLAnzahl", "Anzahl, Rasse und Farbe:", 0, 266, 400, {12});
+    kBands.Expr(header, "QRLVetName" + std::to_string(i), [this, i] { return MenuText(i); },
+                {0, 20.0 * (i - 1), 500}, {.size = 12});
+  kBands.Label(header, "QRLTitel", "Tierärztliche Bescheinigung", {0, 110, 718},
+               {.size = 16, .bold = true, .alignment = rpt::taCenter});
+  kBands.Label(header, "QRLBesitzer", "Tierbesitzer", {0, 150, 140}, {.size = 12});
+  kBands.Expr(header, "QRName", [this] { return Field("NAME"); }, {150, 150, 500}, {.size = 12});
+  kBands.Expr(header, "QRStrasse", [this] { return Field("STRASSE"); }, {150, 170, 500},
+              {.size = 12});
+  kBands.Expr(header, "QRPlzOrt", [this] { return Field("PLZ") + "  " + Field("ORT"); },
+              {150, 190, 500}, {.size = 12});
+  kBands.Expr(header, "QRLDatum", [this] { return "Datum der Untersuchung: " + MenuText(5); },
+              {0, 226, 600}, {.size = 12});
+  kBands.Label(header, "QRLAnzahl", "Anzahl, Rasse und Farbe:", {0, 266, 400}, {.size = 12});
 
   rpt::TQRGroup& exhibitor = QRVeterinaerBesch.AddGroup("QRGrpAusnr");
   exhibitor.SetExpression("KEY1_AUSNR");
@@ -85,24 +89,32 @@ void TFVeterinaer::BuildBands() {
   rpt::TQRBand& colour_footer = QRVeterinaerBesch.AddBand("QRBdFussFarbe", rpt::rbGroupFooter);
   colour.SetFooterBand(&colour_footer);
   colour_footer.SetHeight(22);
-  Expr(colour_footer, "QRLAnzahlTiere", [this] { return std::to_string(FAnzahl10) + "," + std::to_string(FAnzahl01); }, 0,
-       0, 60, {12, false, rpt::taRightJustify});
+  kBands.Expr(colour_footer, "QRLAnzahlTiere",
+              [this] { return std::to_string(FAnzahl10) + "," + std::to_string(FAnzahl01); },
+              {0, 0, 60}, {.size = 12, .bold = false, .alignment = rpt::taRightJustify});
   // Breed and colour hold 81 characters together: printed smaller, then on a further line.
-  Expr(colour_footer, "QRLRasseFarbe", [this] { return Field("RASSETEXT") + " " + Field("FARBETEXT"); }, 80, 0, 638, {12})
+  kBands
+      .Expr(colour_footer, "QRLRasseFarbe",
+            [this] { return Field("RASSETEXT") + " " + Field("FARBETEXT"); }, {80, 0, 638},
+            {.size = 12})
       .SetFitFloor(8);
 
   rpt::TQRBand& exhibitor_footer = QRVeterinaerBesch.AddBand("QRBdFussAusnr", rpt::rbGroupFooter);
   exhibitor.SetFooterBand(&exhibitor_footer);
   exhibitor_footer.SetHeight(70);
-  Label(exhibitor_footer, "QRLGesamt", "Gesamtzahl der Tiere: ", 0, 10, 200, {12});
-  Expr(exhibitor_footer, "QRLAnzahlGesamt", [this] { return std::to_string(FAnzahlGesamt); }, 200, 10, 80, {12, true});
-  Label(exhibitor_footer, "QRLGesund", "Die Tiere haben kein Anzeichen einer ansteckenden Krankheit.", 0, 40, 718, {12});
+  kBands.Label(exhibitor_footer, "QRLGesamt", "Gesamtzahl der Tiere: ", {0, 10, 200}, {.size = 12});
+  kBands.Expr(exhibitor_footer, "QRLAnzahlGesamt", [this] { return std::to_string(FAnzahlGesamt); },
+              {200, 10, 80}, {.size = 12, .bold = true});
+  kBands.Label(exhibitor_footer, "QRLGesund",
+               "Die Tiere haben kein Anzeichen einer ansteckenden Krankheit.", {0, 40, 718},
+               {.size = 12});
 
   rpt::TQRBand& footer = QRVeterinaerBesch.AddBand("QRBdSeitenfuss", rpt::rbPageFooter);
   footer.SetHeight(90);
-  Expr(footer, "QRLAusstOrt", [this] { return MenuText(6); }, 0, 10, 400, {12});
-  Label(footer, "QRLLinie", "____________________________", 420, 40, 298, {12});
-  Label(footer, "QRLUnterschrift", "Stempel / Unterschrift des Tierarztes", 420, 62, 298, {10});
+  kBands.Expr(footer, "QRLAusstOrt", [this] { return MenuText(6); }, {0, 10, 400}, {.size = 12});
+  kBands.Label(footer, "QRLLinie", "____________________________", {420, 40, 298}, {.size = 12});
+  kBands.Label(footer, "QRLUnterschrift", "Stempel / Unterschrift des Tierarztes", {420, 62, 298},
+               {.size = 10});
 }
 
 bool TFVeterinaer::Ausgeben(const TExhibitorRange& range, rpt::TReportOutput output,

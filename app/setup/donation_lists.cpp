@@ -2,6 +2,7 @@
 
 #include "app/core/aliases.h"
 #include "platform/db/field.h"
+#include "platform/report/band_writer.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
 #include "platform/rtl/float_format.h"
@@ -13,25 +14,15 @@ namespace {
 // Layout units from the left margin; an A4 page with 10 mm margins is 718 wide.
 constexpr double kPageWidth = 718;
 constexpr double kColumnWidth = 349;
+// A text longer than its column prints smaller, down to this size, and then on further lines.
+constexpr double kFitFloor = 6;
 
 std::string Text(db::TDataSet& data, const char* field) { return rtl::TrimRight(data.FieldByName(field).AsString()); }
 int Int(db::TDataSet& data, const char* field) { return data.FieldByName(field).AsInteger(); }
 double Float(db::TDataSet& data, const char* field) { return data.FieldByName(field).AsFloat(); }
 
-rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, const std::string& caption, double left,
-                     double top, double width, double height = 16) {
-  rpt::TQRLabel& label = band.Add<rpt::TQRLabel>(name);
-  label.SetCaption(caption);
-  label.SetBounds(left, top, width, height);
-  return label;
-}
-
-void Line(rpt::TQRCustomBand& band, const std::string& name, rpt::TQRShapeType shape, double left, double top,
-          double width, double height) {
-  rpt::TQRShape& line = band.Add<rpt::TQRShape>(name);
-  line.SetShape(shape);
-  line.SetBounds(left, top, width, height);
-}
+// Texts stand in layout units, each line 16 units high unless it says otherwise.
+const rpt::TBandWriter kBands({.line_height = [](double) { return 16.0; }});
 
 void PageFooter(rpt::TQuickRep& report) {
   rpt::TQRBand& footer = report.AddBand("QRBdPF", rpt::rbPageFooter);
@@ -48,7 +39,7 @@ void TwoColumns(rpt::TQuickRep& report) {
   report.Page().column_space_mm = 5;
   rpt::TQRBand& header = report.AddBand("QRBdPH", rpt::rbPageHeader);
   header.SetHeight(4);
-  Line(header, "QRTrenner", rpt::qrsVertLine, kPageWidth / 2 - 1, 0, 2, 1040);
+  kBands.Shape(header, "QRTrenner", rpt::qrsVertLine, {kPageWidth / 2 - 1, 0, 2, 1040});
 }
 
 // The prize numbers of the donor lists: "7", "7-9", or nothing for an unnumbered donation.
@@ -97,25 +88,26 @@ TFQR_Spendlist::~TFQR_Spendlist() {
 void TFQR_Spendlist::BuildBands() {
   rpt::TQRBand& header = QRSpendlist.AddBand("QRBdPH", rpt::rbPageHeader);
   header.SetHeight(56);
-  rpt::TQRLabel& title = Label(header, "QRLTitel", "Preise", 0, 0, 300, 24);
+  rpt::TQRLabel& title = kBands.Label(header, "QRLTitel", "Preise", {0, 0, 300, 24});
   title.Font().size = 14;
   title.Font().bold = true;
-  Line(header, "QRLinie", rpt::qrsHorLine, 0, 26, kPageWidth, 4);
-  rpt::TQRLabel& numbers = Label(header, "QRLNrVonBis", "Nr. von - bis", 0, 36, 100);
-  Label(header, "QRLGestiftet", "gestiftet / bereitgestellt von:", 104, 36, 250);
-  Label(header, "QRLVerwendung", "Verwendung", 440, 36, 200);
-  Label(header, "QRLWert", "Wert", 650, 36, 68).SetAlignment(rpt::taRightJustify);
+  kBands.Shape(header, "QRLinie", rpt::qrsHorLine, {0, 26, kPageWidth, 4});
+  rpt::TQRLabel& numbers = kBands.Label(header, "QRLNrVonBis", "Nr. von - bis", {0, 36, 100});
+  kBands.Label(header, "QRLGestiftet", "gestiftet / bereitgestellt von:", {104, 36, 250});
+  kBands.Label(header, "QRLVerwendung", "Verwendung", {440, 36, 200});
+  kBands.Label(header, "QRLWert", "Wert", {650, 36, 68}).SetAlignment(rpt::taRightJustify);
   for (const auto& control : header.Controls())
     if (control.get() != &title) control->Font().bold = true;
 
   rpt::TQRBand& detail = QRSpendlist.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(18);
-  rpt::TQRLabel& von = Label(detail, "QRLVon", "", 0, 1, 40);
-  rpt::TQRLabel& bis = Label(detail, "QRLBis", "", 50, 1, 40);
-  rpt::TQRLabel& name = Label(detail, "QRLName", "", 104, 1, 250);
-  rpt::TQRLabel& stueck = Label(detail, "QRLAnzahlBez", "", 360, 1, 76);
-  rpt::TQRLabel& use = Label(detail, "QRLText", "", 440, 1, 200);
-  rpt::TQRLabel& value = Label(detail, "QRLWert", "", 650, 1, 68);
+  rpt::TQRLabel& von = kBands.Label(detail, "QRLVon", "", {0, 1, 40});
+  rpt::TQRLabel& bis = kBands.Label(detail, "QRLBis", "", {50, 1, 40});
+  rpt::TQRLabel& name = kBands.Label(detail, "QRLName", "", {104, 1, 250});
+  rpt::TQRLabel& stueck = kBands.Label(detail, "QRLAnzahlBez", "", {360, 1, 76});
+  rpt::TQRLabel& use = kBands.Label(detail, "QRLText", "", {440, 1, 200});
+  use.SetFitFloor(kFitFloor);
+  rpt::TQRLabel& value = kBands.Label(detail, "QRLWert", "", {650, 1, 68});
   value.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &von, &bis, &name, &stueck, &use, &value](rpt::TQRCustomBand&, bool&) {
     db::TDataSet& q = QSpendlist;
@@ -131,9 +123,9 @@ void TFQR_Spendlist::BuildBands() {
 
   rpt::TQRChildBand& counts = QRSpendlist.AddChildBand("ChildBand1", detail);
   counts.SetHeight(16);
-  rpt::TQRLabel& gestiftet = Label(counts, "QRLGestiftetAnz", "", 104, 0, 120);
-  rpt::TQRLabel& vergeben = Label(counts, "QRLVergeben", "", 230, 0, 120);
-  rpt::TQRLabel& offen = Label(counts, "QRLOffen", "", 356, 0, 120);
+  rpt::TQRLabel& gestiftet = kBands.Label(counts, "QRLGestiftetAnz", "", {104, 0, 120});
+  rpt::TQRLabel& vergeben = kBands.Label(counts, "QRLVergeben", "", {230, 0, 120});
+  rpt::TQRLabel& offen = kBands.Label(counts, "QRLOffen", "", {356, 0, 120});
   counts.BeforePrint = [this, &gestiftet, &vergeben, &offen](rpt::TQRCustomBand&, bool& print) {
     print = FNichtVergeben;
     if (!print) return;
@@ -178,16 +170,17 @@ void TFQR_SpendlistSOV::BuildBands() {
   TwoColumns(QRSpendlistSOV);
   rpt::TQRBand& column = QRSpendlistSOV.AddBand("QRBdCH", rpt::rbColumnHeader);
   column.SetHeight(28);
-  rpt::TQRLabel& heading = Label(column, "QRLUeberschrift", "Stiftungen der Sondervereine", 0, 0, 300, 20);
+  rpt::TQRLabel& heading =
+      kBands.Label(column, "QRLUeberschrift", "Stiftungen der Sondervereine", {0, 0, 300, 20});
   heading.Font().bold = true;
   heading.Font().size = 12;
-  Line(column, "QRLinie", rpt::qrsHorLine, 0, 22, kColumnWidth - 10, 2);
+  kBands.Shape(column, "QRLinie", rpt::qrsHorLine, {0, 22, kColumnWidth - 10, 2});
 
   rpt::TQRGroup& club = QRSpendlistSOV.AddGroup("QRBdGrpSOV");
   club.SetExpression("ABWSOVNR");
   club.SetHeight(22);
   club.SetKeepWithNext(true);
-  rpt::TQRLabel& club_name = Label(club, "QRLVerein", "", 0, 4, kColumnWidth - 10);
+  rpt::TQRLabel& club_name = kBands.Label(club, "QRLVerein", "", {0, 4, kColumnWidth - 10});
   club_name.Font().bold = true;
   club.BeforePrint = [this, &club_name](rpt::TQRCustomBand&, bool&) {
     club_name.SetCaption(Text(QSpendlistSOV, "ABWNAME"));
@@ -195,8 +188,9 @@ void TFQR_SpendlistSOV::BuildBands() {
 
   rpt::TQRBand& detail = QRSpendlistSOV.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(16);
-  rpt::TQRLabel& text = Label(detail, "QRLText", "", 0, 0, 270);
-  rpt::TQRLabel& numbers = Label(detail, "QRLNummern", "", 274, 0, 66);
+  rpt::TQRLabel& text = kBands.Label(detail, "QRLText", "", {0, 0, 270});
+  text.SetFitFloor(kFitFloor);
+  rpt::TQRLabel& numbers = kBands.Label(detail, "QRLNummern", "", {274, 0, 66});
   numbers.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &text, &numbers](rpt::TQRCustomBand&, bool&) {
     db::TDataSet& q = QSpendlistSOV;
@@ -238,17 +232,18 @@ void TFQR_SpendlistAussteller::BuildBands() {
   TwoColumns(QRSpendlistAussteller);
   rpt::TQRBand& column = QRSpendlistAussteller.AddBand("QRBdCH", rpt::rbColumnHeader);
   column.SetHeight(40);
-  rpt::TQRLabel& heading = Label(column, "QRLUeberschrift", "", 0, 0, kColumnWidth - 10, 20);
+  rpt::TQRLabel& heading =
+      kBands.Label(column, "QRLUeberschrift", "", {0, 0, kColumnWidth - 10, 20});
   heading.Font().bold = true;
   heading.Font().size = 12;
-  Line(column, "QRLinie", rpt::qrsHorLine, 0, 22, kColumnWidth - 10, 2);
-  rpt::TQRLabel& nr = Label(column, "QRLNr", "Nr.", 0, 24, 40);
+  kBands.Shape(column, "QRLinie", rpt::qrsHorLine, {0, 22, kColumnWidth - 10, 2});
+  rpt::TQRLabel& nr = kBands.Label(column, "QRLNr", "Nr.", {0, 24, 40});
 
   rpt::TQRGroup& letter = QRSpendlistAussteller.AddGroup("QRBdName");
   letter.SetExpression("ABWNAME");
   letter.SetHeight(24);
   letter.SetKeepWithNext(true);
-  rpt::TQRLabel& initial = Label(letter, "QRLBuchstabe", "", 0, 2, 60, 20);
+  rpt::TQRLabel& initial = kBands.Label(letter, "QRLBuchstabe", "", {0, 2, 60, 20});
   initial.Font().bold = true;
   initial.Font().size = 14;
   letter.BeforePrint = [this, &initial](rpt::TQRCustomBand&, bool& print) {
@@ -263,8 +258,9 @@ void TFQR_SpendlistAussteller::BuildBands() {
   rpt::TQRChildBand& donor = QRSpendlistAussteller.AddChildBand("QRBdCHName", letter);
   donor.SetHeight(18);
   donor.SetKeepWithNext(true);
-  rpt::TQRLabel& donor_line = Label(donor, "QRLSpender", "", 0, 1, kColumnWidth - 10);
+  rpt::TQRLabel& donor_line = kBands.Label(donor, "QRLSpender", "", {0, 1, kColumnWidth - 10});
   donor_line.Font().bold = true;
+  donor_line.SetFitFloor(kFitFloor);
   donor.BeforePrint = [this, &donor_line](rpt::TQRCustomBand&, bool&) {
     std::string line = Text(QSpendlistAussteller, "ABWNAME");
     const int exhibitor = Int(QSpendlistAussteller, "ABWAUSNR");
@@ -281,9 +277,11 @@ void TFQR_SpendlistAussteller::BuildBands() {
 
   rpt::TQRBand& detail = QRSpendlistAussteller.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(16);
-  rpt::TQRLabel& numbers = Label(detail, "QRLNummern", "", 0, 0, 56);
-  rpt::TQRLabel& text = Label(detail, "QRLText", "", 60, 0, 210);
-  rpt::TQRLabel& value = Label(detail, "QRLWert", "", 272, 0, 66);
+  rpt::TQRLabel& numbers = kBands.Label(detail, "QRLNummern", "", {0, 0, 56});
+  numbers.SetFitFloor(kFitFloor);
+  rpt::TQRLabel& text = kBands.Label(detail, "QRLText", "", {60, 0, 210});
+  text.SetFitFloor(kFitFloor);
+  rpt::TQRLabel& value = kBands.Label(detail, "QRLWert", "", {272, 0, 66});
   value.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &numbers, &text, &value](rpt::TQRCustomBand&, bool&) {
     db::TDataSet& q = QSpendlistAussteller;

@@ -10,6 +10,13 @@
 
 #include "app/setup/setup_test_support.h"
 #include "platform/report/headless_report_host.h"
+#include "platform/report/layout_check.h"
+
+#ifdef KW_HAVE_QT
+#include "platform/qt/report_painter.h"
+#include "platform/qt/report_qt_test_support.h"
+#include "platform/testing/snapshot_support.h"
+#endif
 
 namespace kw {
 namespace {
@@ -133,6 +140,57 @@ TEST_F(DonationListsTest, PagesAreNumberedFromOneInEveryRun) {
   EXPECT_THAT(host.Pages().front().Texts(), Contains("Seite 1"));
   RunLists(false);
   EXPECT_THAT(host.Pages().front().Texts(), Contains("Seite 1"));
+}
+
+// Donations whose texts are as long as their columns hold, umlauts included, from exhibitors,
+// clubs and patrons, more than a page of each: the three lists keep their texts apart and inside
+// their columns, with the test metrics and with the printed fonts.
+TEST_F(DonationListsTest, TheLongestTextsKeepToTheirColumns) {
+  for (int i = 1; i <= 450; ++i) {
+    const int kind = i % 3;  // patron, exhibitor, club
+    Donation(i, "Kreissparkasse Großbottwar-Höpf", "SEHRG", 99, "999.99", 8000 + i, 8002 + i,
+             kind == 1 ? 100 + i : 0, kind == 2 ? 100 + i % 9 : 0, 998, i % 2 ? "J" : "S",
+             "Thüringer Zwerg-Barthühner goldbraun wei");
+    if (kind == 1)
+      Run("insert into AUSKOPF (AUSNR, NAME, VORNAME, ORT) values (" + std::to_string(100 + i) +
+          ", 'Müller-Lüdenscheidt-Großhäuser', 'Hans-Jürgen Maximilian Ödönä', 'Dresden-Weißer Hirsch Süd')");
+  }
+  one.FNichtVergeben = true;
+  const std::string all = "select * from ABWPREISGELD order by ABWNAME, ABWID";
+  struct TList {
+    const char* name;
+    rpt::TQuickRep& report;
+    std::function<bool()> run;
+  } lists[] = {
+      {"QRSpendlist", one.QRSpendlist, [&] { return one.Ausgeben(all, rpt::TReportOutput::kPreview, [] {}); }},
+      {"QRSpendlistSOV", clubs.QRSpendlistSOV, [&] { return clubs.Ausgeben(true, rpt::TReportOutput::kPreview, [] {}); }},
+      {"QRSpendlistAussteller", donors.QRSpendlistAussteller,
+       [&] { return donors.Ausgeben(true, rpt::TReportOutput::kPreview, [] {}); }},
+      {"QRSpendlistGoenner", donors.QRSpendlistAussteller,
+       [&] { return donors.Ausgeben(false, rpt::TReportOutput::kPreview, [] {}); }},
+  };
+  auto check = [&](const char* picture_suffix) {
+    for (TList& list : lists) {
+      SCOPED_TRACE(list.name);
+      ASSERT_TRUE(list.run());
+      ASSERT_GE(host.Pages().size(), 2u);
+      const std::vector<std::string> faults = rpt::CheckLayout(host.Pages(), list.report.LayoutAllowances());
+      EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
+#ifdef KW_HAVE_QT
+      if (picture_suffix != nullptr) {
+        EXPECT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(),
+                                            (kwtest::SnapshotDir() / (list.name + std::string(picture_suffix))).string()));
+      }
+#else
+      (void)picture_suffix;
+#endif
+    }
+  };
+  check(nullptr);
+#ifdef KW_HAVE_QT
+  qtfe::testing::TPrintedFonts printed_fonts;
+  check("_lang.png");
+#endif
 }
 
 }  // namespace

@@ -138,4 +138,17 @@ std::vector<std::string> CheckLayout(const std::vector<TPage>& pages, const TLay
   return faults;
 }
 
+std::string SummariseFaults(const std::vector<std::string>& faults, size_t shown) {
+  std::vector<std::string> seen;
+  std::string text = std::to_string(faults.size()) + " faults";
+  for (const std::string& fault : faults) {
+    const size_t colon = fault.find(": ");
+    const std::string what = colon == std::string::npos ? fault : fault.substr(colon + 2);
+    if (seen.size() >= shown || std::find(seen.begin(), seen.end(), what) != seen.end()) continue;
+    seen.push_back(what);
+    text += "\n" + fault;
+  }
+  return text;
+}
+
 }  // namespace rpt

@@ -38,4 +38,8 @@ class TLayoutAllowances {
 std::vector<std::string> CheckLayout(const TPage& page, const TLayoutAllowances& allowances = {});
 std::vector<std::string> CheckLayout(const std::vector<TPage>& pages, const TLayoutAllowances& allowances = {});
 
+// The faults told briefly for a test's message: how many, and the first `shown` different ones
+// with the page each was first seen on (a long list repeats one fault on every line).
+std::string SummariseFaults(const std::vector<std::string>& faults, size_t shown = 5);
+
 }  // namespace rpt

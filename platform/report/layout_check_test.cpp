@@ -104,5 +104,12 @@ TEST(LayoutCheck, DataLabelsMayBeEmptyAndDeclaredSpotsPass) {
   EXPECT_THROW(allowances.AllowOverlap("Zeile", "Kopf", ""), rtl::Exception) << "an allowance names its reason";
 }
 
+TEST(LayoutCheck, TheSummaryTellsEachFaultOnceWithItsFirstPage) {
+  EXPECT_EQ(SummariseFaults({"page 1: \"a\" (B) overlaps \"b\" (B)", "page 2: \"a\" (B) overlaps \"b\" (B)",
+                             "page 2: \"c\" (B) leaves the printable area"}),
+            "3 faults\npage 1: \"a\" (B) overlaps \"b\" (B)\npage 2: \"c\" (B) leaves the printable area");
+  EXPECT_EQ(SummariseFaults({}), "0 faults");
+}
+
 }  // namespace
 }  // namespace rpt
