@@ -45,7 +45,7 @@ class TFFn : public ui::TForm {
   bool IbanMatches(const std::string& iban, const std::string& country);
 
  private:
-  void FloatPruefen(ui::TCustomEdit& field, int decimals);
+  void CheckDecimal(ui::TCustomEdit& field, int decimals);
   void Reject(ui::TCustomEdit& field);
   std::string Iban(const char* country, size_t basis_length);
 };
