@@ -4,11 +4,6 @@
 #include "platform/rtl/convert.h"
 
 namespace kw {
-namespace {
-
-constexpr const char* kAliasMail = "DBEML";
-
-}  // namespace
 
 bool TJudgeMailingList::Available() { return executor_.Probe(kAliasMail, "select * from EMPFAENGER"); }
 
