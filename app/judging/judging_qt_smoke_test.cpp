@@ -139,6 +139,8 @@ TEST_F(JudgingQtSmokeTest, PrizeFieldsUnderRealClicks) {
   TFBewErf entry(Executor());
   qtfe::TQtFrontEnd front_end;
   qtfe::Soon([&] {
+    // Past the range fields first, as a user is: each hands the focus on as it is left.
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(qtfe::MouseClick(entry.EdPunkte));
     for (int i : {0, 9, 10, 19}) {
       EXPECT_TRUE(qtfe::MouseClick(*entry.EdPreise[i]));
       EXPECT_EQ(entry.EdPreis.Text(), entry.EdPreise[i]->Text()) << i;
