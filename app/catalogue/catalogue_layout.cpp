@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "app/catalogue/catalogue_print_window.h"
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
+#include "platform/report/band_writer.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
 #include "platform/report/units.h"
@@ -41,22 +43,14 @@ std::string Joined(const std::vector<std::string>& chars, std::size_t count) {
   return s;
 }
 
-rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, double left, double top, double width,
-                     double size, bool bold = false) {
-  rpt::TQRLabel& label = band.Add<rpt::TQRLabel>(name);
-  label.SetBounds(left, top, width, size + 5);
-  label.Font().size = size;
-  label.Font().bold = bold;
-  return label;
-}
+// Positions in layout units; a text line five units higher than its size.
+const rpt::TBandWriter kBands({.line_height = [](double points) { return points + 5; }});
 
 // Headings keep clear of the divider that stands just inside a column's right edge.
 rpt::TQRLabel& Centred(rpt::TQRCustomBand& band, const std::string& name, double height, double size) {
-  rpt::TQRLabel& label = Label(band, name, 0, 2, kColumn - 4, size, true);
-  label.SetHeight(height - 4);
-  label.SetAlignment(rpt::taCenter);
-  label.SetFitFloor(kKatalogUeberschriftMinimum);
-  return label;
+  return kBands.Label(
+      band, name, "", {0, 2, kColumn - 4, height - 4},
+      {.size = size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
 }
 
 }  // namespace
@@ -118,7 +112,7 @@ std::string KatalogGeschlechtText(std::string_view code) {
 
 void TKatalogUeberschriften::Laden(TSqlExecutor& executor) {
   rows_.clear();
-  for (const TSqlRow& r : executor.Query("DB",
+  for (const TSqlRow& r : executor.Query(kAliasShow,
                                          "select KUABT, KUGRUPPE, KURASSE, KUFARBE, KUTEXT, KUNPC from KATUEBSCHR "
                                          "order by KUABT, KUGRUPPE, KURASSE, KUFARBE"))
     rows_.emplace(r.at(0) + "|" + r.at(1) + "|" + r.at(2) + "|" + r.at(3), TZeile{r.at(4), rtl::Trim(r.at(5))});
@@ -166,7 +160,7 @@ TKatalogDruckOptionen KatalogDruckOptionen() {
 // ---- TFKatDinA4 ----
 
 TFKatDinA4::TFKatDinA4(TSqlExecutor& executor) : executor_(executor) {
-  SQLKatDruck.SetDatabaseName("DB");
+  SQLKatDruck.SetDatabaseName(kAliasShow);
   SQLKatDruck.SetSQL(kSql);
   rpt::TPageSetup& page = QRKatDinA4.Page();
   page.SetPaperSize(rpt::psA4);
@@ -203,21 +197,17 @@ void TFKatDinA4::BuildBands() {
   for (int c = 0; c < 3; ++c) {
     const double x = c * kColumn;
     const std::string n = std::to_string(c + 1);
-    Label(header, "QRLBewertung" + n, x, 0, 80, 8).SetCaption("Bewertung");
-    Label(header, "QRLPreisrichter" + n, x, 13, 80, 8).SetCaption("Preisrichter");
-    Label(header, "QRLAussteller" + n, x + 124, 13, 70, 8).SetCaption("Aussteller");
-    rpt::TQRLabel& price = Label(header, "QRLVkPreis" + n, x + 190, 13, 46, 8);
-    price.SetCaption("Vk-Preis");
-    price.SetAlignment(rpt::taRightJustify);
+    kBands.Label(header, "QRLBewertung" + n, "Bewertung", {x, 0, 80}, {.size = 8});
+    kBands.Label(header, "QRLPreisrichter" + n, "Preisrichter", {x, 13, 80}, {.size = 8});
+    kBands.Label(header, "QRLAussteller" + n, "Aussteller", {x + 124, 13, 70}, {.size = 8});
+    kBands.Label(header, "QRLVkPreis" + n, "Vk-Preis", {x + 190, 13, 46},
+                 {.size = 8, .alignment = rpt::taRightJustify});
   }
-  rpt::TQRShape& rule = header.Add<rpt::TQRShape>("QRShapeLinie");
-  rule.SetShape(rpt::qrsHorLine);
-  rule.SetBounds(0, 27, 3 * kColumn, 3);
+  kBands.Shape(header, "QRShapeLinie", rpt::qrsHorLine, {0, 27, 3 * kColumn, 3});
   std::vector<rpt::TQRShape*> dividers;
   for (double x : {274.0, 514.0}) {
-    rpt::TQRShape& divider = header.Add<rpt::TQRShape>(x < 300 ? "QRShapeSpalte1" : "QRShapeSpalte2");
-    divider.SetShape(rpt::qrsVertLine);
-    divider.SetBounds(x - margin - 1, 66 - margin, 3, 1000);
+    rpt::TQRShape& divider = kBands.Shape(header, x < 300 ? "QRShapeSpalte1" : "QRShapeSpalte2", rpt::qrsVertLine,
+                                          {x - margin - 1, 66 - margin, 3, 1000});
     dividers.push_back(&divider);
   }
   header.BeforePrint = [this, dividers, margin](rpt::TQRCustomBand&, bool&) {
@@ -227,7 +217,7 @@ void TFKatDinA4::BuildBands() {
 
   rpt::TQRChildBand& ph = QRKatDinA4.AddChildBand("QRBdPHCh", header);
   ph.SetHeight(37);
-  rpt::TQRLabel& ph_text = Label(ph, "QRLPHChText", 0, 6, 3 * kColumn, 16, true);
+  rpt::TQRLabel& ph_text = kBands.Label(ph, "QRLPHChText", "", {0, 6, 3 * kColumn}, {.size = 16, .bold = true});
   ph_text.SetHeight(26);
   ph_text.Font().underline = true;
   ph_text.SetAlignment(rpt::taCenter);
@@ -371,27 +361,27 @@ void TFKatDinA4::BuildBands() {
   sex.SetExpression("KEY2_GESCHLECHT");
   sex.SetHeight(16);
   sex.SetKeepWithNext(true);
-  rpt::TQRLabel& pr_name = Label(sex, "QRLPR_Name", 6, 2, 117, 8, true);
+  rpt::TQRLabel& pr_name = kBands.Label(sex, "QRLPR_Name", "", {6, 2, 117}, {.size = 8, .bold = true});
   pr_name.Font().italic = true;
-  rpt::TQRLabel& sex_text = Label(sex, "QRLGeschlecht", 124, 2, 110, 8, true);
+  rpt::TQRLabel& sex_text = kBands.Label(sex, "QRLGeschlecht", "", {124, 2, 110}, {.size = 8, .bold = true});
   rpt::TQRGroup& judge = QRKatDinA4.AddGroup("QRBdPRKopf");
   judge.SetExpression("PR_NAME");
   judge.SetHeight(13);
   judge.SetKeepWithNext(true);
-  rpt::TQRLabel& judge_name = Label(judge, "QRDBPR_Name", 6, 0, 200, 8, true);
+  rpt::TQRLabel& judge_name = kBands.Label(judge, "QRDBPR_Name", "", {6, 0, 200}, {.size = 8, .bold = true});
   judge_name.Font().italic = true;
   KatalogRichterRegeln(sex, pr_name, sex_text, judge, judge_name, [this](const char* f) { return Field(f); }, richter_);
 
   // The cage line.
   rpt::TQRBand& detail = QRKatDinA4.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(13);
-  rpt::TQRLabel& bewertung = Label(detail, "QRLBewertung", 4, 0, 84, 8, true);
+  rpt::TQRLabel& bewertung = kBands.Label(detail, "QRLBewertung", "", {4, 0, 84}, {.size = 8, .bold = true});
   bewertung.SetFitFloor(kKatalogErgebnisMinimum);
-  rpt::TQRLabel& kaefig = Label(detail, "QRLKaefigNr", 84, 0, 33, 8);
+  rpt::TQRLabel& kaefig = kBands.Label(detail, "QRLKaefigNr", "", {84, 0, 33}, {.size = 8});
   kaefig.SetAlignment(rpt::taRightJustify);
-  rpt::TQRLabel& alpha = Label(detail, "QRLKAlpha", 117, 1, 7, 6);
-  rpt::TQRLabel& name = Label(detail, "QRLName", 124, 0, 113, 8, true);
-  rpt::TQRLabel& price = Label(detail, "QRLVk_Preis", 236, 0, 0, 8);
+  rpt::TQRLabel& alpha = kBands.Label(detail, "QRLKAlpha", "", {117, 1, 7}, {.size = 6});
+  rpt::TQRLabel& name = kBands.Label(detail, "QRLName", "", {124, 0, 113}, {.size = 8, .bold = true});
+  rpt::TQRLabel& price = kBands.Label(detail, "QRLVk_Preis", "", {236, 0, 0}, {.size = 8});
   price.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &bewertung, &kaefig, &alpha, &name, &price](rpt::TQRCustomBand&, bool&) {
     TKatalogErgebnis e;
@@ -429,7 +419,7 @@ void TFKatDinA4::BuildBands() {
 
   rpt::TQRBand& footer = QRKatDinA4.AddBand("QRBdFooter", rpt::rbPageFooter);
   footer.SetHeight(15);
-  rpt::TQRLabel& seite = Label(footer, "QRSeite", 0, 1, 3 * kColumn, 8);
+  rpt::TQRLabel& seite = kBands.Label(footer, "QRSeite", "", {0, 1, 3 * kColumn}, {.size = 8});
   seite.SetAlignment(rpt::taCenter);
   footer.BeforePrint = [this, &seite](rpt::TQRCustomBand&, bool&) {
     ++FSeite;

@@ -13,15 +13,11 @@
 #include "app/catalogue/contents_list.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/report/layout_check.h"
-#include "platform/rtl/utf8_string.h"
+#include "platform/testing/long_text.h"
 #include "platform/ui/headless_driver.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
-#include "platform/qt/report_font_metrics.h"
-#include "platform/qt/report_painter.h"
-#include "platform/testing/snapshot_support.h"
-#include "platform/testing/temp_folder.h"
+#include "platform/qt/report_qt_test_support.h"
 #endif
 
 namespace kw {
@@ -29,12 +25,7 @@ namespace {
 
 using ::testing::IsEmpty;
 
-// `text` repeated and cut to exactly `n` characters.
-std::string Long(const std::string& text, int n) {
-  std::string s = text;
-  while (rtl::Utf8Length(s) < static_cast<size_t>(n)) s += " " + text;
-  return rtl::Utf8LeftStr(s, n);
-}
+using kwtest::LongText;
 
 class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
  protected:
@@ -43,18 +34,18 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
     Run("delete from ABTEILUNG");
     Run("delete from KATUEBSCHR");
     Run("delete from INHALTVERZ");
-    Insert("insert into ABTEILUNG (ZEILE, ABTNR, TEXT) values (1, '1', :t)", {{"t", Long("Großgeflügel Hühner", 30)}});
-    Insert("insert into ABTEILUNG (ZEILE, ABTNR, TEXT) values (2, '2', :t)", {{"t", Long("Jugendabteilung Züchter", 30)}});
+    Insert("insert into ABTEILUNG (ZEILE, ABTNR, TEXT) values (1, '1', :t)", {{"t", LongText("Großgeflügel Hühner", 30)}});
+    Insert("insert into ABTEILUNG (ZEILE, ABTNR, TEXT) values (2, '2', :t)", {{"t", LongText("Jugendabteilung Züchter", 30)}});
     const std::vector<std::string> breeds = {"Thüringer Zwerg-Barthühner goldbraun", "Deutsche Langschan schwarz-weißgescheckt"};
     const std::vector<std::string> colours = {"Gold-Porzellanfarbig weiß gesäumt", "Millefleurs blau-weiß gescheckt"};
     const std::vector<std::string> names = {"Müller-Lüdenscheidt-Großhäuser", "Krähenbühl-Schäfer Württemberg"};
     int cage = 29701, pos = 0;
     for (const char* abt : {"1", "2"}) {
-      Heading(abt, "000", "000", "000", Long("Sonderschau der Zwerghühner und Großhühner mit Ehrenpreisen", 80), " ");
+      Heading(abt, "000", "000", "000", LongText("Sonderschau der Zwerghühner und Großhühner mit Ehrenpreisen", 80), " ");
       for (int b = 0; b < 2; ++b) {
         const std::string rasse = b == 0 ? "005" : "007";
-        Heading(abt, "030", "000", "000", Long("Hühner, Zwerghühner und Großrassen aus Württemberg", 80), " ");
-        Heading(abt, "030", rasse.c_str(), "000", Long("Vorstellung der Rasse mit den Zuchtständen Bärbel Größer", 80), " ");
+        Heading(abt, "030", "000", "000", LongText("Hühner, Zwerghühner und Großrassen aus Württemberg", 80), " ");
+        Heading(abt, "030", rasse.c_str(), "000", LongText("Vorstellung der Rasse mit den Zuchtständen Bärbel Größer", 80), " ");
         for (int f = 0; f < 2; ++f) {
           for (int i = 0; i < 32; ++i) {
             const int ausnr = 500 + (i % 2);
@@ -72,13 +63,13 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
                  {"s", i < 16 ? "1" : "3"},
                  {"nr", std::to_string(cage)},
                  {"alpha", i % 5 == 4 ? "a" : " "},
-                 {"rt", Long(breeds[b], 40)},
-                 {"ft", Long(colours[f], 40)},
-                 {"lt", Long("Gallus gallus domesticus", 40)},
-                 {"name", Long(names[i % 2], 30)},
-                 {"vorname", Long("Hans-Jürgen Maximilian Ödön", 30)},
-                 {"judge", Long("Wöhrle-Schüßler Jörg", 20)},
-                 {"zb", Long("ZB-Größe", 10)}});
+                 {"rt", LongText(breeds[b], 40)},
+                 {"ft", LongText(colours[f], 40)},
+                 {"lt", LongText("Gallus gallus domesticus", 40)},
+                 {"name", LongText(names[i % 2], 30)},
+                 {"vorname", LongText("Hans-Jürgen Maximilian Ödön", 30)},
+                 {"judge", LongText("Wöhrle-Schüßler Jörg", 20)},
+                 {"zb", LongText("ZB-Größe", 10)}});
             if (i % 5 != 3) ++cage;
           }
         }
@@ -154,17 +145,9 @@ TEST_F(CatalogueLongTextsTest, EveryLayoutKeepsItsTextsApartAndInsideTheirColumn
 // The same pages measured with the fonts they print in, and the first page of each saved as a
 // PNG to be looked at.
 TEST_F(CatalogueLongTextsTest, WithThePrintedFontsAndAsPictures) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  kwtest::ScopedTempFolder config("kwconfig-");
-  kwtest::ScopedEnvironmentVariable xdg("XDG_CONFIG_HOME", config.Path().c_str());
-  qtfe::TQtFrontEnd front_end;
-  rpt::SetDefaultFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
-  struct TBack {
-    ~TBack() { rpt::SetDefaultFontMetrics(nullptr); }
-  } back;
+  qtfe::testing::TPrintedFonts fonts;
   EachReport([](TKatalogLayout, const rpt::TQuickRep& report, const std::vector<rpt::TPage>& pages) {
-    const std::string file = report.Name() + "_lang.png";
-    EXPECT_TRUE(qtfe::SaveReportPagePng(pages.at(0), (kwtest::SnapshotDir() / file).string()));
+    EXPECT_TRUE(qtfe::testing::SaveLongTextPicture(report.Name(), pages));
   });
 }
 #endif

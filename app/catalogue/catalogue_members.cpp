@@ -3,7 +3,9 @@
 #include <array>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
+#include "platform/report/band_writer.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
 #include "platform/report/units.h"
@@ -49,17 +51,8 @@ std::array<TKatalogMitglied*, 6>& Members() {
   return members;
 }
 
-rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, double left, double top, double width,
-                     double size, bool bold = true, rpt::TAlignment alignment = rpt::taLeftJustify) {
-  rpt::TQRLabel& label = band.Add<rpt::TQRLabel>(name);
-  label.SetBounds(left, top, width, size * 4 / 3 + 4);
-  label.Font().size = size;
-  label.Font().bold = bold;
-  label.SetAlignment(alignment);
-  // The centred texts are the headings: a long one is fitted to its column.
-  if (alignment == rpt::taCenter) label.SetFitFloor(kKatalogUeberschriftMinimum);
-  return label;
-}
+// Positions in layout units; a text line a third higher than its size and four units more.
+const rpt::TBandWriter kBands({.line_height = [](double points) { return points * 4 / 3 + 4; }});
 
 struct TResultParts {
   std::string note, preis, fk;
@@ -107,7 +100,7 @@ std::string KatalogNameAbschneiden(const std::string& name, double allowed,
 
 TKatalogMitglied::TKatalogMitglied(TSqlExecutor& executor, const TKatalogMitgliedDaten& daten)
     : executor_(executor), daten_(daten), report_(daten.report) {
-  SQLKatDruck.SetDatabaseName("DB");
+  SQLKatDruck.SetDatabaseName(kAliasShow);
   SQLKatDruck.SetSQL(kSql);
   rpt::TPageSetup& page = report_.Page();
   page.SetPaperSize(daten.a5 ? rpt::psA5 : rpt::psA4);
@@ -147,33 +140,25 @@ void TKatalogMitglied::BuildBands() {
   if (zwei) {
     rpt::TQRBand& page_header = report_.AddBand("QRBdPageHeader", rpt::rbPageHeader);
     page_header.SetHeight(19);
-    rpt::TQRShape& divider = page_header.Add<rpt::TQRShape>("QRShapeTrenner");
-    divider.SetShape(rpt::qrsVertLine);
-    divider.SetBounds(d.divider_x - margin - 1, 19, 3, d.divider_height);
+    kBands.Shape(page_header, "QRShapeTrenner", rpt::qrsVertLine,
+                 {d.divider_x - margin - 1, 19, 3, d.divider_height});
   }
   rpt::TQRBand& titles = report_.AddBand(schmal ? "QRBdHeader" : "QRBdColumnHeader",
                                          schmal ? rpt::rbPageHeader : rpt::rbColumnHeader);
   const double ts = d.title_size, small = schmal ? 8 : ts;
   titles.SetHeight(2 * (ts * 4 / 3 + 2) + 6);
-  Label(titles, "QRLTBewertung", d.result.left, 0, 120, ts, false).SetCaption("Bewertung");
-  rpt::TQRLabel& preisrichter = Label(titles, "QRLTPreisrichter", d.result.left, ts * 4 / 3 + 2, 120, ts, false);
-  preisrichter.SetCaption("Preisrichter");
-  preisrichter.Font().italic = true;
+  kBands.Label(titles, "QRLTBewertung", "Bewertung", {d.result.left, 0, 120}, {.size = ts});
+  kBands.Label(titles, "QRLTPreisrichter", "Preisrichter", {d.result.left, ts * 4 / 3 + 2, 120},
+               {.size = ts, .italic = true});
   if (zwei) {
-    rpt::TQRLabel& kaefig = Label(titles, "QRLTKaefig", d.cage.left - 10, ts * 4 / 3 + 2, 60, ts, false);
-    kaefig.SetCaption("Käfig-Nr.");
-    kaefig.Font().italic = d.a5;
+    kBands.Label(titles, "QRLTKaefig", "Käfig-Nr.", {d.cage.left - 10, ts * 4 / 3 + 2, 60},
+                 {.size = ts, .italic = d.a5});
   }
-  rpt::TQRLabel& aussteller = Label(titles, "QRLTAussteller", d.name.left, ts * 4 / 3 + 2, 90, small, false);
-  aussteller.SetCaption("Aussteller");
-  aussteller.Font().italic = zwei && d.a5;
-  rpt::TQRLabel& vk = Label(titles, "QRLTVkPreis", d.price.left + d.price.width - 60, ts * 4 / 3 + 2, 60, small, false,
-                            rpt::taRightJustify);
-  vk.SetCaption("Vk-Preis");
-  vk.Font().italic = zwei && d.a5;
-  rpt::TQRShape& rule = titles.Add<rpt::TQRShape>("QRShapeLinie");
-  rule.SetShape(rpt::qrsHorLine);
-  rule.SetBounds(0, titles.Height() - 4, width, 3);
+  kBands.Label(titles, "QRLTAussteller", "Aussteller", {d.name.left, ts * 4 / 3 + 2, 90},
+               {.size = small, .italic = zwei && d.a5});
+  kBands.Label(titles, "QRLTVkPreis", "Vk-Preis", {d.price.left + d.price.width - 60, ts * 4 / 3 + 2, 60},
+               {.size = small, .italic = zwei && d.a5, .alignment = rpt::taRightJustify});
+  rpt::TQRShape& rule = kBands.Shape(titles, "QRShapeLinie", rpt::qrsHorLine, {0, titles.Height() - 4, width, 3});
   rule.SetPenWidth(zwei ? 1 : 2);
 
   // Department heading and sub-heading.
@@ -181,7 +166,9 @@ void TKatalogMitglied::BuildBands() {
   abt.SetExpression("KEY2_ABT");
   abt.SetHeight(zwei ? 50 : d.abt_size * 4 / 3 + 10);
   abt.SetKeepWithNext(!zwei);
-  rpt::TQRLabel& abt_text = Label(abt, "QRLAbtText", 0, 4, width, d.abt_size, true, rpt::taCenter);
+  rpt::TQRLabel& abt_text = kBands.Label(
+      abt, "QRLAbtText", "", {0, 4, width},
+      {.size = d.abt_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   abt.BeforePrint = [this, &abt_text, zwei](rpt::TQRCustomBand& band, bool& print) {
     KatalogBruecheLoeschen(band);
     abt_text.SetCaption(Field("TEXT"));
@@ -211,7 +198,9 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRChildBand& ch_abt = report_.AddChildBand("QRBdChAbt", abt);
   ch_abt.SetHeight(d.abt_ueb_size * 4 / 3 + 8);
   ch_abt.SetKeepWithNext(!zwei);
-  rpt::TQRLabel& abt_ueb = Label(ch_abt, "QRLAbtUeberschrift", 0, 3, width, d.abt_ueb_size, true, rpt::taCenter);
+  rpt::TQRLabel& abt_ueb = kBands.Label(
+      ch_abt, "QRLAbtUeberschrift", "", {0, 3, width},
+      {.size = d.abt_ueb_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   ch_abt.BeforePrint = [this, &abt_ueb, zwei](rpt::TQRCustomBand& band, bool& print) {
     KatalogBruecheLoeschen(band);
     const auto* row = Lookup("000", "000");
@@ -274,7 +263,9 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRChildBand& rasse_ueb_band = report_.AddChildBand("QRBdChRasseUeberschrift", rasse);
   rasse_ueb_band.SetKeepWithNext(true);
   rasse_ueb_band.SetHeight(zwei ? 26 : d.breed_size * 4 / 3 + 8);
-  rpt::TQRLabel& rasse_ueb = Label(rasse_ueb_band, "QRLRasseUeberschrift", 0, 3, width, d.breed_size, true, rpt::taCenter);
+  rpt::TQRLabel& rasse_ueb = kBands.Label(
+      rasse_ueb_band, "QRLRasseUeberschrift", "", {0, 3, width},
+      {.size = d.breed_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   rasse_ueb_band.BeforePrint = [this, &rasse_ueb, zwei](rpt::TQRCustomBand& band, bool& print) {
     KatalogBruecheLoeschen(band);
     const auto* row = Lookup(Field("GRUPPE"), Field("RASSE"));
@@ -287,8 +278,9 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRChildBand& rasse_text_band = report_.AddChildBand("QRBdChRasseText", rasse_ueb_band);
   rasse_text_band.SetKeepWithNext(true);
   rasse_text_band.SetHeight(d.breed_text_size * 4 / 3 + 8);
-  rpt::TQRLabel& rasse_text = Label(rasse_text_band, "QRLTextRasse_Rasse", 0, 3, width, d.breed_text_size, true,
-                                    rpt::taCenter);
+  rpt::TQRLabel& rasse_text = kBands.Label(
+      rasse_text_band, "QRLTextRasse_Rasse", "", {0, 3, width},
+      {.size = d.breed_text_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   rasse_text_band.BeforePrint = [this, &rasse_text](rpt::TQRCustomBand&, bool&) {
     rasse_text.SetCaption(Field("RASSETEXT"));
   };
@@ -296,7 +288,9 @@ void TKatalogMitglied::BuildBands() {
   latein_band.SetKeepWithNext(true);
   const double latein_height = zwei ? 26 : d.latin_size * 4 / 3 + 8;
   latein_band.SetHeight(latein_height);
-  rpt::TQRLabel& latein = Label(latein_band, "QRLTextLatein", 0, 3, width, d.latin_size, true, rpt::taCenter);
+  rpt::TQRLabel& latein = kBands.Label(
+      latein_band, "QRLTextLatein", "", {0, 3, width},
+      {.size = d.latin_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   latein_band.BeforePrint = [this, &latein, zwei](rpt::TQRCustomBand& band, bool& print) {
     const std::string text = Field("LATEINTEXT");
     latein.SetCaption("(" + text + ")");
@@ -333,13 +327,17 @@ void TKatalogMitglied::BuildBands() {
     rpt::TQRChildBand& ueb = report_.AddChildBand("QRBdChFarbeUeberschrift", *farbe_band);
     ueb.SetKeepWithNext(true);
     ueb.SetHeight(d.colour_size * 4 / 3 + 6);
-    rpt::TQRLabel& text = Label(ueb, "QRLTextFarbe_Farbe", 0, 2, width, d.colour_size, true, rpt::taCenter);
+    rpt::TQRLabel& text = kBands.Label(
+        ueb, "QRLTextFarbe_Farbe", "", {0, 2, width},
+        {.size = d.colour_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
     ueb.BeforePrint = [this, &text](rpt::TQRCustomBand&, bool& print) {
       text.SetCaption(Field("FARBETEXT"));
       print = !Field("FARBETEXT").empty();
     };
   } else {
-    rpt::TQRLabel& text = Label(*farbe_band, "QRLTextFarbe_Farbe", 0, 2, width, d.colour_size, true, rpt::taCenter);
+    rpt::TQRLabel& text = kBands.Label(
+        *farbe_band, "QRLTextFarbe_Farbe", "", {0, 2, width},
+        {.size = d.colour_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
     const bool suppress_empty = d.layout == L::kDinA41spaltig;
     farbe_band->BeforePrint = [this, &text, suppress_empty](rpt::TQRCustomBand&, bool& print) {
       text.SetCaption(Field("FARBETEXT"));
@@ -353,15 +351,18 @@ void TKatalogMitglied::BuildBands() {
   }
   sex_band->SetKeepWithNext(true);
   sex_band->SetHeight(std::max(d.sex_size, schmal ? 10.0 : d.sex_size) * 4 / 3 + 6);
-  rpt::TQRLabel& pr_name = Label(*sex_band, "QRLPR_Name", d.result.left, 2, d.name.left - d.result.left - 4,
-                                 schmal ? 8 : d.sex_size);
+  rpt::TQRLabel& pr_name =
+      kBands.Label(*sex_band, "QRLPR_Name", "", {d.result.left, 2, d.name.left - d.result.left - 4},
+                   {.size = schmal ? 8 : d.sex_size, .bold = true});
   pr_name.Font().italic = true;
-  rpt::TQRLabel& sex_text = Label(*sex_band, "QRLGeschlecht", d.name.left, 2, 120, schmal ? 10 : d.sex_size);
+  rpt::TQRLabel& sex_text = kBands.Label(*sex_band, "QRLGeschlecht", "", {d.name.left, 2, 120},
+                                         {.size = schmal ? 10 : d.sex_size, .bold = true});
   rpt::TQRGroup& judge = report_.AddGroup("QRBdPRKopf");
   judge.SetExpression("PR_NAME");
   judge.SetKeepWithNext(true);
   judge.SetHeight((schmal ? 8 : d.sex_size) * 4 / 3 + 4);
-  rpt::TQRLabel& judge_name = Label(judge, "QRDBPR_Name", d.result.left, 1, 250, schmal ? 8 : d.sex_size);
+  rpt::TQRLabel& judge_name =
+      kBands.Label(judge, "QRDBPR_Name", "", {d.result.left, 1, 250}, {.size = schmal ? 8 : d.sex_size, .bold = true});
   judge_name.Font().italic = true;
   KatalogRichterRegeln(*sex_band, pr_name, sex_text, judge, judge_name, [this](const char* f) { return Field(f); },
                        richter_);
@@ -371,16 +372,20 @@ void TKatalogMitglied::BuildBands() {
   detail.SetHeight(std::max(d.detail_size, d.result_size) * 4 / 3 + 3);
   const bool result_bold = d.layout == L::kDinA51spaltig || d.layout == L::kDinA41spaltig || schmal;
   // The result ends where the cage number's box begins: a five-digit number fills its box.
-  rpt::TQRLabel& result = Label(detail, "QRLBewertung", d.result.left, 0,
-                                std::min(d.result.width, d.cage.left - d.result.left), d.result_size, result_bold);
+  rpt::TQRLabel& result = kBands.Label(detail, "QRLBewertung", "",
+                                       {d.result.left, 0, std::min(d.result.width, d.cage.left - d.result.left)},
+                                       {.size = d.result_size, .bold = result_bold});
   result.SetFitFloor(kKatalogErgebnisMinimum);
-  rpt::TQRLabel& cage = Label(detail, "QRDBKaefigNr", d.cage.left, 0, d.cage.width, d.detail_size,
-                              d.layout == L::kDinA51spaltig, rpt::taRightJustify);
-  rpt::TQRLabel& letter = Label(detail, "QRLKAlpha", d.letter.left, 0, d.letter.width, schmal ? 6 : d.detail_size,
-                                d.layout == L::kDinA51spaltig);
-  rpt::TQRLabel& name = Label(detail, "QRLName", d.name.left, 0, d.name.width, d.detail_size, true);
-  rpt::TQRLabel& price = Label(detail, "QRLVk_Preis", d.price.left, 0, d.price.width, d.detail_size,
-                               d.layout == L::kDinA51spaltig, rpt::taRightJustify);
+  rpt::TQRLabel& cage =
+      kBands.Label(detail, "QRDBKaefigNr", "", {d.cage.left, 0, d.cage.width},
+                   {.size = d.detail_size, .bold = d.layout == L::kDinA51spaltig, .alignment = rpt::taRightJustify});
+  rpt::TQRLabel& letter = kBands.Label(detail, "QRLKAlpha", "", {d.letter.left, 0, d.letter.width},
+                                       {.size = schmal ? 6 : d.detail_size, .bold = d.layout == L::kDinA51spaltig});
+  rpt::TQRLabel& name =
+      kBands.Label(detail, "QRLName", "", {d.name.left, 0, d.name.width}, {.size = d.detail_size, .bold = true});
+  rpt::TQRLabel& price =
+      kBands.Label(detail, "QRLVk_Preis", "", {d.price.left, 0, d.price.width},
+                   {.size = d.detail_size, .bold = d.layout == L::kDinA51spaltig, .alignment = rpt::taRightJustify});
   detail.BeforePrint = [this, &result, &cage, &letter, &name, &price, eins](rpt::TQRCustomBand&, bool&) {
     TKatalogErgebnis e;
     e.note = Field("NOTE");
@@ -400,7 +405,9 @@ void TKatalogMitglied::BuildBands() {
 
   rpt::TQRBand& footer = report_.AddBand("QRBdFooter", rpt::rbPageFooter);
   footer.SetHeight(18);
-  rpt::TQRLabel& seite = Label(footer, "QRSeite", 0, 2, width, schmal ? 8 : 10, false, rpt::taCenter);
+  rpt::TQRLabel& seite =
+      kBands.Label(footer, "QRSeite", "", {0, 2, width},
+                   {.size = schmal ? 8.0 : 10.0, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   // Centred on the page (the footer spans both columns), the narrow strip's under the strip.
   seite.SetAlignToBand(!schmal);
   footer.BeforePrint = [this, &seite](rpt::TQRCustomBand&, bool&) {
@@ -418,7 +425,7 @@ void TKatalogMitglied::BuildBands() {
     FSeiteFrei = FSpalteFrei = true;
     if (zwei) {
       // The table's first row: a row of the lowest department number.
-      const auto rows = executor_.Query("DB", "select KUNPC from KATUEBSCHR order by KUABT, KUGRUPPE, KURASSE, KUFARBE");
+      const auto rows = executor_.Query(kAliasShow, "select KUNPC from KATUEBSCHR order by KUABT, KUGRUPPE, KURASSE, KUFARBE");
       if (!rows.empty()) {
         const std::string npc = rtl::Trim(rows[0].at(0));
         if (npc == "P") FSeiteFrei = false;

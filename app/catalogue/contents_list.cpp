@@ -5,7 +5,9 @@
 
 #include "app/catalogue/catalogue_layout.h"
 #include "app/catalogue/catalogue_print_window.h"
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
+#include "platform/report/band_writer.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
 #include "platform/report/units.h"
@@ -20,15 +22,8 @@
 namespace kw {
 namespace {
 
-rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, const std::string& caption, double left,
-                     double width, bool bold = false, rpt::TAlignment alignment = rpt::taLeftJustify) {
-  rpt::TQRLabel& label = band.Add<rpt::TQRLabel>(name);
-  label.SetCaption(caption);
-  label.SetBounds(left, 1, width, 16);
-  label.Font().bold = bold;
-  label.SetAlignment(alignment);
-  return label;
-}
+// Positions in layout units; every text line 16 units high.
+const rpt::TBandWriter kBands({.line_height = [](double) { return 16.0; }});
 
 void A4Portrait(rpt::TQuickRep& report, int columns) {
   rpt::TPageSetup& page = report.Page();
@@ -52,10 +47,10 @@ int Integer(db::TDataSet& query, const char* field) {
 
 std::vector<TInhaltverzEintrag> InhaltverzAufbauen(TSqlExecutor& executor,
                                                    const std::function<void(const std::string&)>& progress) {
-  if (!executor.Probe("DB", "select IHV_KAEFIGGROESSE from INHALTVERZ"))
-    executor.Execute("DB", "alter Table INHALTVERZ add (IHV_KAEFIGGROESSE char(3))");
+  if (!executor.Probe(kAliasShow, "select IHV_KAEFIGGROESSE from INHALTVERZ"))
+    executor.Execute(kAliasShow, "alter Table INHALTVERZ add (IHV_KAEFIGGROESSE char(3))");
   const std::vector<TSqlRow> rows = executor.Query(
-      "DB",
+      kAliasShow,
       "select KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY3_KAEFIGNR, RASSETEXT, KAEFIGGROESSE from AUSPOS "
       "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA");
   std::vector<TInhaltverzEintrag> entries;
@@ -87,10 +82,10 @@ std::vector<TInhaltverzEintrag> InhaltverzAufbauen(TSqlExecutor& executor,
   }
   if (!rows.empty()) write();
 
-  TTransactionGuard transaction(executor, "DB");
-  executor.Execute("DB", "delete from INHALTVERZ");
+  TTransactionGuard transaction(executor, kAliasShow);
+  executor.Execute(kAliasShow, "delete from INHALTVERZ");
   auto insert = executor.Prepare(
-      "DB",
+      kAliasShow,
       "insert into INHALTVERZ (IHV_ZAEHLER, IHV_RASSETEXT, IHV_KAEFIGGROESSE, IHV_KAEFIG_VON, IHV_KAEFIG_BIS, "
       "IHV_ANZAHL) values (:z, :t, :g, :v, :b, :a)");
   for (const TInhaltverzEintrag& e : entries) {
@@ -158,7 +153,7 @@ std::string InhaltverzFeld(const std::string& text) {
 // ---- TFInhaltVerz ----
 
 TFInhaltVerz::TFInhaltVerz(TSqlExecutor&) {
-  SQLInhaltVerz.SetDatabaseName("DB");
+  SQLInhaltVerz.SetDatabaseName(kAliasShow);
   A4Portrait(QRInhaltVerz, 2);
   BuildBands();
   if (!FInhaltVerz) FInhaltVerz = this;
@@ -171,22 +166,21 @@ TFInhaltVerz::~TFInhaltVerz() {
 void TFInhaltVerz::BuildBands() {
   rpt::TQRBand& header = QRInhaltVerz.AddBand("QRBdPageheader", rpt::rbColumnHeader);
   header.SetHeight(22);
-  Label(header, "QRLRasse", "Rasse", 4, 180, true);
+  kBands.Label(header, "QRLRasse", "Rasse", {4, 1, 180}, {.bold = true});
   // "von" and "bis" stand over their numbers, each right-aligned with them.
-  Label(header, "QRLKaefig", "Katalog-Nr   von", 130, 115, true, rpt::taRightJustify);
-  Label(header, "QRLKaefigBis", "bis", 250, 45, true, rpt::taRightJustify);
-  Label(header, "QRLAnzahl", "Anzahl", 300, 50, true, rpt::taRightJustify);
+  kBands.Label(header, "QRLKaefig", "Katalog-Nr   von", {130, 1, 115},
+               {.bold = true, .alignment = rpt::taRightJustify});
+  kBands.Label(header, "QRLKaefigBis", "bis", {250, 1, 45}, {.bold = true, .alignment = rpt::taRightJustify});
+  kBands.Label(header, "QRLAnzahl", "Anzahl", {300, 1, 50}, {.bold = true, .alignment = rpt::taRightJustify});
 
   rpt::TQRBand& detail = QRInhaltVerz.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(17);
-  rpt::TQRLabel& rasse = Label(detail, "QRDBRassetext", "", 4, 186);
-  rasse.SetFitFloor(kKatalogUeberschriftMinimum);
-  rpt::TQRLabel& von = Label(detail, "QRDBKaefigVon", "", 200, 45, false, rpt::taRightJustify);
-  rpt::TQRLabel& bis = Label(detail, "QRDBKaefigBis", "", 250, 45, false, rpt::taRightJustify);
-  rpt::TQRLabel& anzahl = Label(detail, "QRDBAnzahl", "", 300, 50, false, rpt::taRightJustify);
-  rpt::TQRShape& line = detail.Add<rpt::TQRShape>("QRShape1");
-  line.SetShape(rpt::qrsVertLine);
-  line.SetBounds(356, 0, 3, 17);
+  rpt::TQRLabel& rasse =
+      kBands.Label(detail, "QRDBRassetext", "", {4, 1, 186}, {.fit_floor = kKatalogUeberschriftMinimum});
+  rpt::TQRLabel& von = kBands.Label(detail, "QRDBKaefigVon", "", {200, 1, 45}, {.alignment = rpt::taRightJustify});
+  rpt::TQRLabel& bis = kBands.Label(detail, "QRDBKaefigBis", "", {250, 1, 45}, {.alignment = rpt::taRightJustify});
+  rpt::TQRLabel& anzahl = kBands.Label(detail, "QRDBAnzahl", "", {300, 1, 50}, {.alignment = rpt::taRightJustify});
+  kBands.Shape(detail, "QRShape1", rpt::qrsVertLine, {356, 0, 3, 17});
   detail.BeforePrint = [this, &rasse, &von, &bis, &anzahl](rpt::TQRCustomBand&, bool&) {
     const std::string text = Text(SQLInhaltVerz, "IHV_RASSETEXT"), groesse = Text(SQLInhaltVerz, "IHV_KAEFIGGROESSE");
     const int v = Integer(SQLInhaltVerz, "IHV_KAEFIG_VON"), b = Integer(SQLInhaltVerz, "IHV_KAEFIG_BIS"),
@@ -201,7 +195,7 @@ void TFInhaltVerz::BuildBands() {
 
   rpt::TQRBand& footer = QRInhaltVerz.AddBand("QRBdFooter", rpt::rbPageFooter);
   footer.SetHeight(18);
-  rpt::TQRLabel& seite = Label(footer, "QRSeite", "", 0, 718, false, rpt::taCenter);
+  rpt::TQRLabel& seite = kBands.Label(footer, "QRSeite", "", {0, 1, 718}, {.alignment = rpt::taCenter});
   footer.BeforePrint = [this, &seite](rpt::TQRCustomBand&, bool&) { seite.SetCaption(std::to_string(++FSeite)); };
   QRInhaltVerz.AddBand("QRBDSumme", rpt::rbSummary).SetHeight(0);
 
@@ -235,7 +229,7 @@ bool TFInhaltVerz::Ausgeben(bool nach_kaefig, rpt::TReportOutput output, const s
 // ---- TFQR_InhaltverzFarbe ----
 
 TFQR_InhaltverzFarbe::TFQR_InhaltverzFarbe() {
-  SQLAUP_L.SetDatabaseName("DB");
+  SQLAUP_L.SetDatabaseName(kAliasShow);
   SQLAUP_L.SetSQL("select RASSETEXT, FARBETEXT from AUSPOS order by RASSETEXT, FARBETEXT");
   A4Portrait(QRInhaltverzFarbe, 2);
   QRInhaltverzFarbe.print_if_empty = true;
@@ -250,7 +244,7 @@ TFQR_InhaltverzFarbe::~TFQR_InhaltverzFarbe() {
 void TFQR_InhaltverzFarbe::BuildBands() {
   rpt::TQRBand& header = QRInhaltverzFarbe.AddBand("QRBdKopf", rpt::rbPageHeader);
   header.SetHeight(24);
-  Label(header, "QRLTitel", "Rasse-Verzeichnis", 0, 718, true, rpt::taCenter);
+  kBands.Label(header, "QRLTitel", "Rasse-Verzeichnis", {0, 1, 718}, {.bold = true, .alignment = rpt::taCenter});
 
   rpt::TQRGroup& rasse = QRInhaltverzFarbe.AddGroup("QRBdGrpRasse");
   rasse.SetExpressionFunc([this] { return Text(SQLAUP_L, "RASSETEXT"); });
@@ -261,13 +255,15 @@ void TFQR_InhaltverzFarbe::BuildBands() {
   rpt::TQRBand& farbe_fuss = QRInhaltverzFarbe.AddBand("QRBdFussFarbe", rpt::rbGroupFooter);
   farbe.SetFooterBand(&farbe_fuss);
   farbe_fuss.SetHeight(17);
-  rpt::TQRLabel& anz_farbe = Label(farbe_fuss, "QRLAnzFarbe", "", 0, 40, false, rpt::taRightJustify);
-  rpt::TQRLabel& farbetext = Label(farbe_fuss, "QRLFarbetext", "", 50, 300);
+  rpt::TQRLabel& anz_farbe =
+      kBands.Label(farbe_fuss, "QRLAnzFarbe", "", {0, 1, 40}, {.alignment = rpt::taRightJustify});
+  rpt::TQRLabel& farbetext = kBands.Label(farbe_fuss, "QRLFarbetext", "", {50, 1, 300});
   rpt::TQRBand& rasse_fuss = QRInhaltverzFarbe.AddBand("QRBdFussRasse", rpt::rbGroupFooter);
   rasse.SetFooterBand(&rasse_fuss);
   rasse_fuss.SetHeight(19);
-  rpt::TQRLabel& anz_rasse = Label(rasse_fuss, "QRLAnzRasse", "", 0, 40, true, rpt::taRightJustify);
-  rpt::TQRLabel& rassetext = Label(rasse_fuss, "QRLRassetext", "", 50, 300, true);
+  rpt::TQRLabel& anz_rasse =
+      kBands.Label(rasse_fuss, "QRLAnzRasse", "", {0, 1, 40}, {.bold = true, .alignment = rpt::taRightJustify});
+  rpt::TQRLabel& rassetext = kBands.Label(rasse_fuss, "QRLRassetext", "", {50, 1, 300}, {.bold = true});
 
   rasse.BeforePrint = [this, &rassetext](rpt::TQRCustomBand&, bool& print) {
     rassetext.SetCaption(Text(SQLAUP_L, "RASSETEXT"));

@@ -1,6 +1,7 @@
 #include "app/catalogue/heading_window.h"
 
 #include "app/catalogue/catalogue_messages.h"
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
@@ -32,11 +33,11 @@ TFKatUeb::TFKatUeb(TSqlExecutor& executor) : ui::TForm("FKatUeb"), store_(execut
       "Wird nur eine Abteilung ausgewählt, dann wird der Überschrift-Text unterhalb der Abteilungsbezeichnung "
       "gedruckt");
   LHinweis3.SetCaption("Die Auswahl erfolgt durch Anklicken der gewünschten Abteilung und evtl. der Rasse");
-  SQLAbteilung.SetDatabaseName("DB");
+  SQLAbteilung.SetDatabaseName(kAliasShow);
   SQLAbteilung.SetSQL(
       "select distinct KEY2_ABT, ABTNR, TEXT from AUSPOS join ABTEILUNG on (ABTEILUNG.ABTNR = AUSPOS.KEY2_ABT) "
       "order by KEY2_ABT");
-  SQLRasse.SetDatabaseName("DB");
+  SQLRasse.SetDatabaseName(kAliasShow);
   SQLRasse.SetSQL(
       "select distinct KEY2_RASSE, GRUPPE, RASSE, RASSETEXT from AUSPOS where KEY2_ABT = :dbabt order by GRUPPE, "
       "RASSE");

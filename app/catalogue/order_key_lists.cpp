@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
@@ -21,7 +22,7 @@ void Reopen(krb::TKRBQuery& q) {
 }  // namespace
 
 TOrderKeyLists::TOrderKeyLists() {
-  for (krb::TKRBQuery* q : {&SQLAbteilung, &SQLGruppe, &SQLRasse, &SQLFarbe}) q->SetDatabaseName("DB");
+  for (krb::TKRBQuery* q : {&SQLAbteilung, &SQLGruppe, &SQLRasse, &SQLFarbe}) q->SetDatabaseName(kAliasShow);
   SQLAbteilung.SetSQL("select distinct ABTNR, TEXT from ABTEILUNG where ABTNR > '0' order by ABTNR");
   SQLGruppe.SetSQL("select distinct KEY2_GRUPPE, GRUPPE, GRUPPETEXT from AUSPOS where KEY2_ABT = :dbabt order by KEY2_GRUPPE");
   SQLRasse.SetSQL(

@@ -1,5 +1,6 @@
 #include "app/catalogue/run_check_report.h"
 
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
@@ -8,7 +9,7 @@
 namespace kw {
 
 TFMehrals3inFolge::TFMehrals3inFolge(TSqlExecutor& executor) : executor_(executor) {
-  SQLAuspos.SetDatabaseName("DB");
+  SQLAuspos.SetDatabaseName(kAliasShow);
   // The same rows in the same order as ReadRunRows, so that the flags match row by row.
   SQLAuspos.SetSQL(kRunCheckSelect);
   QRMehrals3inFolge.Page().SetPaperSize(rpt::psA4);

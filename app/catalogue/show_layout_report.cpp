@@ -1,6 +1,7 @@
 #include "app/catalogue/show_layout_report.h"
 
 #include "app/catalogue/catalogue_order.h"
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
@@ -39,7 +40,7 @@ rpt::TQRLabel& Number(rpt::TQRCustomBand& band, const std::string& name, double 
 }  // namespace
 
 TFSAS::TFSAS(TSqlExecutor& executor) : executor_(executor) {
-  SQLSAS.SetDatabaseName("DB");
+  SQLSAS.SetDatabaseName(kAliasShow);
   SQLSAS.SetSQL(kSql);
   QRSAS.Page().SetPaperSize(rpt::psA4);
   QRSAS.Page().SetOrientation(rpt::poPortrait);

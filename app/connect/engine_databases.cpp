@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/core/aliases.h"
 #include "app/schema/database_files.h"
 #include "app/schema/schema_model.h"
 #include "app/schema/show_generator.h"
@@ -219,11 +220,11 @@ void TEngineDatabases::CloseAll() {
 }
 
 void TEngineDatabases::KeepAddressCopy() {
-  const std::string path = FilePath("DBADR");
+  const std::string path = FilePath(kAliasAddresses);
   const std::string copy = path + kAddressCopySuffix;
   std::error_code ec;
   if (std::filesystem::exists(copy, ec)) return;
-  krb::TKRBDatabase& d = Database("DBADR");
+  krb::TKRBDatabase& d = Database(kAliasAddresses);
   const bool was_connected = d.Connected();
   if (was_connected) {
     d.CloseDataSets();
@@ -234,7 +235,7 @@ void TEngineDatabases::KeepAddressCopy() {
 }
 
 void TEngineDatabases::DropAddressCopy() {
-  const std::string copy = FilePath("DBADR") + kAddressCopySuffix;
+  const std::string copy = FilePath(kAliasAddresses) + kAddressCopySuffix;
   std::error_code ec;
   std::filesystem::remove(copy, ec);
   if (ec) rtl::RaiseOSError("Die Kopie " + copy + " kann nicht gelöscht werden", ec.value());

@@ -1,6 +1,6 @@
 #include "app/core/key_names.h"
 
-#include "app/core/schema_upgrade.h"
+#include "app/core/aliases.h"
 #include "platform/rtl/utf8_string.h"
 
 namespace kw {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/core/aliases.h"
 #include "app/core/row_reader.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/fd_io.h"
@@ -17,7 +18,7 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = "DB";
+constexpr const char* DB = kAliasShow;
 
 std::string Amount(float value, int precision) {
   return rtl::FloatToStrF(value, rtl::ffNumber, precision, 2);

@@ -1,7 +1,7 @@
 #include "app/entries/confirmation_mail_store.h"
 
+#include "app/core/aliases.h"
 #include "app/core/row_reader.h"
-#include "app/core/schema_upgrade.h"
 
 namespace kw {
 

@@ -1,5 +1,6 @@
 #include "app/entries/entry_fees.h"
 
+#include "app/core/aliases.h"
 #include "app/core/row_reader.h"
 #include "app/setup/setup_rules.h"
 #include "platform/rtl/convert.h"
@@ -19,7 +20,7 @@ constexpr TColumnList kFeeColumns(
 
 TGebuehren ReadFees(TSqlExecutor& executor) {
   TGebuehren fees;
-  const auto rows = executor.Query("DB", kFeeColumns.Select("KONDA1"));
+  const auto rows = executor.Query(kAliasShow, kFeeColumns.Select("KONDA1"));
   if (rows.empty()) return fees;
   const TRowReader r(kFeeColumns, rows.front());
   fees.KAEFIG_DM = r.Float("KAEFIG_DM");

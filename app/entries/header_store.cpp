@@ -1,5 +1,6 @@
 #include "app/entries/header_store.h"
 
+#include "app/core/aliases.h"
 #include "app/core/row_reader.h"
 #include "app/setup/setup_store.h"
 #include "platform/rtl/convert.h"
@@ -10,8 +11,8 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = "DB";
-constexpr const char* ADR = "DBADR";
+constexpr const char* DB = kAliasShow;
+constexpr const char* ADR = kAliasAddresses;
 
 constexpr TColumnList kHeaderColumns(
     "ABTJUG, NAME, VORNAME, STRASSE, PLZ, LAND, ORT, TELEFON, EMAIL, BANKNAME, IBAN, "

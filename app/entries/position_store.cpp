@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/core/aliases.h"
 #include "app/core/row_reader.h"
 #include "app/entries/header_store.h"
 #include "platform/rtl/convert.h"
@@ -10,7 +11,7 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = "DB";
+constexpr const char* DB = kAliasShow;
 
 constexpr TColumnList kPositionColumns(
     "KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, GRUPPE, RASSE, FARBE, "

@@ -2,11 +2,13 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/judges/judge_keys.h"
 #include "app/judges/letter_emblem.h"
-#include "platform/rtl/exceptions.h"
 #include "app/judges/show_contact.h"
+#include "platform/report/band_writer.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -14,14 +16,12 @@ namespace {
 
 constexpr double Mm(double mm) { return mm * 96.0 / 25.4; }
 
-rpt::TQRLabel* Label(rpt::TQRCustomBand& band, const std::string& name, double left, double top, int size,
-                     const std::string& caption = {}, double width = 75) {
-  rpt::TQRLabel& label = band.Add<rpt::TQRLabel>(name);
-  label.SetCaption(caption);
-  label.Font().size = size;
-  label.SetBounds(Mm(left), Mm(top), Mm(width), Mm(size * 0.45));
-  return &label;
-}
+// Positions in millimetres; a text line 0.45 mm per point high.
+const rpt::TBandWriter kBands({.length = Mm, .line_height = [](double points) { return Mm(points * 0.45); }});
+// The contact column ends at the right margin (190 mm); its values stand clear of "E-Mail:".
+constexpr double kContactWidth = 190 - 120.7, kValueLeft = 134.0;
+// Names, streets, places and addresses as long as their columns print smaller, down to this size.
+constexpr double kFitFloor = 6;
 
 }  // namespace
 
@@ -41,9 +41,9 @@ std::string Salutation(const TJudge& judge, TSalutationKind kind) {
 }
 
 TFQR_Vvpfl::TFQR_Vvpfl(TSqlExecutor& executor) : executor_(executor) {
-  SQLPVV_L.SetDatabaseName("DB");
+  SQLPVV_L.SetDatabaseName(kAliasShow);
   SQLPVV_L.SetSQL("select * from PRVORVERPFLICHTET where PVV_ID = :paid");
-  SQLPRO_L.SetDatabaseName("DB");
+  SQLPRO_L.SetDatabaseName(kAliasShow);
   SQLPRO_L.SetSQL("select * from PROHNEAUFTRAG where PRO_PRID = :paid");
   QRVvpfl.Page().SetPaperSize(rpt::psA4);
   QRVvpfl.Page().SetOrientation(rpt::poPortrait);
@@ -58,27 +58,31 @@ TFQR_Vvpfl::TFQR_Vvpfl(TSqlExecutor& executor) : executor_(executor) {
   QRMBriefkopf->SetBounds(Mm(36.0), Mm(4.8), Mm(124.9), Mm(14));
   QRMBriefkopf->SetAlignment(rpt::taCenter);
   QRMBriefkopf->Font().size = 12;
-  QRLAbsender = Label(title, "QRLAbsender", 14.6, 38.1, 9, {}, 95);
-  QRLName = Label(title, "QRLName", 14.8, 48.7, 11, {}, 95);
-  QRLStrasse = Label(title, "QRLStrasse", 14.8, 55.0, 11, {}, 95);
-  QRLPLZ = Label(title, "QRLPLZ", 14.8, 61.4, 11, {}, 14);
-  QRLOrt = Label(title, "QRLOrt", 29.1, 61.4, 11, {}, 80);
-  QRLLandname = Label(title, "QRLLandname", 29.1, 67.7, 11, {}, 80);
-  Label(title, "QRLAnsprechpartner", 120.7, 46.0, 10, "Ansprechpartner:");
-  QRLAbsName = Label(title, "QRLAbsName", 120.7, 50.8, 10);
-  QRLAbsStrasse = Label(title, "QRLAbsStrasse", 120.7, 55.0, 10);
-  QRLAbsPLZ = Label(title, "QRLAbsPLZ", 120.7, 59.3, 10, {}, 13);
-  QRLAbsOrt = Label(title, "QRLAbsOrt", 133.9, 59.3, 10, {}, 60);
-  Label(title, "QRLTel", 120.7, 65.6, 10, "Tel.:", 11);
-  QRLAbsTelefon = Label(title, "QRLAbsTelefon", 132.3, 65.6, 10, {}, 60);
-  Label(title, "QRLEMail", 120.7, 69.9, 10, "E-Mail:", 11);
-  QRLAbsEMail = Label(title, "QRLAbsEMail", 132.3, 69.9, 10, {}, 60);
-  QRLFax = Label(title, "QRLFax", 120.7, 76.2, 10, "Fax:", 11);
-  QRLAbsFax = Label(title, "QRLAbsFax", 132.3, 76.2, 10, {}, 60);
-  QRLAbsDatum = Label(title, "QRLAbsDatum", 120.7, 82.6, 10);
-  QRLBetreff = Label(title, "QRLBetreff", 14.8, 93.1, 10, {}, 170);
-  QRLBetreff->Font().bold = true;
-  QRLAnrede = Label(title, "QRLAnrede", 14.8, 101.6, 12, {}, 170);
+  QRLAbsender = &kBands.Label(title, "QRLAbsender", "", {14.6, 38.1, 95}, {.size = 9});
+  QRLName = &kBands.Label(title, "QRLName", "", {14.8, 48.7, 95}, {.size = 11, .fit_floor = kFitFloor});
+  QRLStrasse = &kBands.Label(title, "QRLStrasse", "", {14.8, 55.0, 95}, {.size = 11, .fit_floor = kFitFloor});
+  QRLPLZ = &kBands.Label(title, "QRLPLZ", "", {14.8, 61.4, 14}, {.size = 11});
+  QRLOrt = &kBands.Label(title, "QRLOrt", "", {29.1, 61.4, 80}, {.size = 11, .fit_floor = kFitFloor});
+  QRLLandname = &kBands.Label(title, "QRLLandname", "", {29.1, 67.7, 80}, {.size = 11});
+  kBands.Label(title, "QRLAnsprechpartner", "Ansprechpartner:", {120.7, 46.0, kContactWidth}, {.size = 10});
+  QRLAbsName =
+      &kBands.Label(title, "QRLAbsName", "", {120.7, 50.8, kContactWidth}, {.size = 10, .fit_floor = kFitFloor});
+  QRLAbsStrasse =
+      &kBands.Label(title, "QRLAbsStrasse", "", {120.7, 55.0, kContactWidth}, {.size = 10, .fit_floor = kFitFloor});
+  QRLAbsPLZ = &kBands.Label(title, "QRLAbsPLZ", "", {120.7, 59.3, 13}, {.size = 10});
+  QRLAbsOrt = &kBands.Label(title, "QRLAbsOrt", "", {133.9, 59.3, 190 - 133.9}, {.size = 10, .fit_floor = kFitFloor});
+  kBands.Label(title, "QRLTel", "Tel.:", {120.7, 65.6, kValueLeft - 120.7}, {.size = 10});
+  QRLAbsTelefon = &kBands.Label(title, "QRLAbsTelefon", "", {kValueLeft, 65.6, 190 - kValueLeft},
+                                {.size = 10, .fit_floor = kFitFloor});
+  kBands.Label(title, "QRLEMail", "E-Mail:", {120.7, 69.9, kValueLeft - 120.7}, {.size = 10});
+  QRLAbsEMail = &kBands.Label(title, "QRLAbsEMail", "", {kValueLeft, 69.9, 190 - kValueLeft},
+                              {.size = 10, .fit_floor = kFitFloor});
+  QRLFax = &kBands.Label(title, "QRLFax", "Fax:", {120.7, 76.2, kValueLeft - 120.7}, {.size = 10});
+  QRLAbsFax =
+      &kBands.Label(title, "QRLAbsFax", "", {kValueLeft, 76.2, 190 - kValueLeft}, {.size = 10, .fit_floor = kFitFloor});
+  QRLAbsDatum = &kBands.Label(title, "QRLAbsDatum", "", {120.7, 82.6, kContactWidth}, {.size = 10});
+  QRLBetreff = &kBands.Label(title, "QRLBetreff", "", {14.8, 93.1, 170}, {.size = 10, .bold = true});
+  QRLAnrede = &kBands.Label(title, "QRLAnrede", "", {14.8, 101.6, 170}, {.size = 12});
 
   rpt::TQRBand& detail = QRVvpfl.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeightMm(12.7);
@@ -86,7 +90,7 @@ TFQR_Vvpfl::TFQR_Vvpfl(TSqlExecutor& executor) : executor_(executor) {
   QRRichText1->SetBounds(Mm(14.8), Mm(1.6), Mm(165.4), Mm(10));
   rpt::TQRChildBand& child = QRVvpfl.AddChildBand("ChildBand1", detail);
   child.SetHeightMm(19.6);
-  Label(child, "QRLGruss", 14.8, 0.5, 10, "Mit freundlichen Grüßen");
+  kBands.Label(child, "QRLGruss", "Mit freundlichen Grüßen", {14.8, 0.5, 75}, {.size = 10});
   QRImageUnterschrift = &child.Add<rpt::TQRImage>("QRImageUnterschrift");
   QRImageUnterschrift->SetBounds(Mm(14.8), Mm(4.8), Mm(42.6), Mm(13.0));
   QRImageUnterschrift->SetStretch(true);
@@ -132,7 +136,7 @@ void TFQR_Vvpfl::QRBand1BeforePrint() {
   QRLPLZ->SetCaption(judge.postcode);
   QRLOrt->SetCaption(judge.town);
   const auto country =
-      executor_.Query("DBADR", "select LAN_NAME from LAND where LAN_KUERZEL = :paland", {{"paland", judge.country}});
+      executor_.Query(kAliasAddresses, "select LAN_NAME from LAND where LAN_KUERZEL = :paland", {{"paland", judge.country}});
   QRLLandname->SetCaption(country.empty() ? std::string() : country.front()[0]);
   QRLAnrede->SetCaption(Salutation(judge, FAnrede));
   QRRichText1->Clear();

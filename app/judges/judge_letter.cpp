@@ -2,11 +2,12 @@
 
 #include <filesystem>
 
+#include "app/core/aliases.h"
 #include "app/core/message_box.h"
+#include "app/judges/commitments.h"
 #include "app/judges/judge_messages.h"
 #include "app/judges/judge_register.h"
 #include "app/judges/judging_list.h"
-#include "app/judges/commitments.h"
 #include "app/judges/show_contact.h"
 #include "platform/report/report_bands.h"
 #include "platform/rtl/datetime.h"
@@ -24,6 +25,10 @@ std::string JudgeLetterTextPath(int block) {
 std::string JudgeLetterLogoPath() { return rtl::MapPath("C:\\ZRW\\Veradirad\\Vorlagen\\TolvarLogo.JPG"); }
 
 namespace {
+
+// The contact's long name, street, place and e-mail address print smaller, down to the first size;
+// a breed with its colour down to the second.
+constexpr double kFitFloor = 6, kBreedFloor = 8;
 
 void LoadOrEmpty(rpt::TQRImage& image, const std::string& path) {
   image.Clear();
@@ -49,7 +54,7 @@ struct TFPRAnzRasseFarbe::TLookups {
   explicit TLookups(TSqlExecutor& executor)
       : judge_ids(executor),
         judges(executor),
-        country(executor.Prepare("DBADR", "select LAN_NAME from LAND where LAN_KUERZEL = :paland")) {}
+        country(executor.Prepare(kAliasAddresses, "select LAN_NAME from LAND where LAN_KUERZEL = :paland")) {}
   TAssignedJudgeIds judge_ids;
   TJudgeRegister judges;
   std::unique_ptr<TSqlStatement> country;
@@ -59,7 +64,7 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   // The animals of the judges in the range; the letter counts them and prints nothing of the
   // assignment rows (the judge's id comes from his own rows, LetterHeadBeforePrint), so it reads
   // AUSPOS alone: one row per animal, without a join per row.
-  SQLPRAnzRasseFarbe.SetDatabaseName("DB");
+  SQLPRAnzRasseFarbe.SetDatabaseName(kAliasShow);
   SQLPRAnzRasseFarbe.SetSQL(
       "select KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY2_ABT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
       " GRUPPE, RASSE, FARBE, ABT, RASSETEXT, FARBETEXT, PR_NAME\n"
@@ -82,21 +87,24 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   QRMBriefkopf->SetAlignment(rpt::taCenter);
   QRMBriefkopf->Font().name = kPrintSans;
   QRMBriefkopf->Font().size = PrintPx(16);
-  QRLAbsender = &PrintLabel(head, "QRLAbsender", "", 10, 38, 95, 11);
-  QRLName = &PrintLabel(head, "QRLName", "", 10, 46, 95, 15);
-  QRLStrasse = &PrintLabel(head, "QRLStrasse", "", 10, 52, 95, 15);
-  QRLPLZ = &PrintLabel(head, "QRLPLZ", "", 10, 58, 14, 15);
-  QRLOrt = &PrintLabel(head, "QRLOrt", "", 25, 58, 80, 15);
-  QRLLand = &PrintLabel(head, "QRLLand", "", 10, 64, 95, 16);
-  QRLAbsName = &PrintLabel(head, "QRLAbsName", "", 125, 44, 65, 13);
-  QRLAbsStrasse = &PrintLabel(head, "QRLAbsStrasse", "", 125, 49, 65, 13);
-  QRLAbsPLZ = &PrintLabel(head, "QRLAbsPLZ", "", 125, 54, 14, 13);
-  QRLAbsOrt = &PrintLabel(head, "QRLAbsOrt", "", 140, 54, 50, 13);
-  QRLEMail = &PrintLabel(head, "QRLEMail", "E-Mail:", 125, 60, 14, 13);
-  QRLAbsEMail = &PrintLabel(head, "QRLAbsEMail", "", 140, 60, 50, 13);
-  QRLDatum = &PrintLabel(head, "QRLDatum", "", 125, 68, 65, 13);
-  QRLBetreff = &PrintLabel(head, "QRLBetreff", "", 10, 84, 180, 15, true);
-  QRLAnrede = &PrintLabel(head, "QRLAnrede", "", 10, 95, 180, 15);
+  QRLAbsender = &PrintBands().Label(head, "QRLAbsender", "", {10, 38, 95}, {.size = PrintPx(11)});
+  QRLName = &PrintBands().Label(head, "QRLName", "", {10, 46, 95}, {.size = PrintPx(15)});
+  QRLStrasse = &PrintBands().Label(head, "QRLStrasse", "", {10, 52, 95}, {.size = PrintPx(15)});
+  QRLPLZ = &PrintBands().Label(head, "QRLPLZ", "", {10, 58, 14}, {.size = PrintPx(15)});
+  QRLOrt = &PrintBands().Label(head, "QRLOrt", "", {25, 58, 80}, {.size = PrintPx(15)});
+  QRLLand = &PrintBands().Label(head, "QRLLand", "", {10, 64, 95}, {.size = PrintPx(16)});
+  QRLAbsName =
+      &PrintBands().Label(head, "QRLAbsName", "", {125, 44, 65}, {.size = PrintPx(13), .fit_floor = kFitFloor});
+  QRLAbsStrasse =
+      &PrintBands().Label(head, "QRLAbsStrasse", "", {125, 49, 65}, {.size = PrintPx(13), .fit_floor = kFitFloor});
+  QRLAbsPLZ = &PrintBands().Label(head, "QRLAbsPLZ", "", {125, 54, 14}, {.size = PrintPx(13)});
+  QRLAbsOrt = &PrintBands().Label(head, "QRLAbsOrt", "", {140, 54, 50}, {.size = PrintPx(13), .fit_floor = kFitFloor});
+  QRLEMail = &PrintBands().Label(head, "QRLEMail", "E-Mail:", {125, 60, 14}, {.size = PrintPx(13)});
+  QRLAbsEMail =
+      &PrintBands().Label(head, "QRLAbsEMail", "", {140, 60, 50}, {.size = PrintPx(13), .fit_floor = kFitFloor});
+  QRLDatum = &PrintBands().Label(head, "QRLDatum", "", {125, 68, 65}, {.size = PrintPx(13)});
+  QRLBetreff = &PrintBands().Label(head, "QRLBetreff", "", {10, 84, 180}, {.size = PrintPx(15), .bold = true});
+  QRLAnrede = &PrintBands().Label(head, "QRLAnrede", "", {10, 95, 180}, {.size = PrintPx(15)});
   rpt::TQRChildBand& first_text = QRPRAnzRasseFarbe.AddChildBand("ChildBandText1", head);
   first_text.SetHeightMm(10);
   QRRichText1 = &first_text.Add<rpt::TQRRichText>("QRRichText1");
@@ -138,9 +146,10 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   const auto count_line = [&](rpt::TQRBand& band, const char* count_name, const char* text_name, bool bold,
                               rpt::TQRLabel*& count, rpt::TQRLabel*& text) {
     band.SetHeightMm(5.5);
-    count = &PrintLabel(band, count_name, "", 10, 0.5, 15, 15, bold);
+    count = &PrintBands().Label(band, count_name, "", {10, 0.5, 15}, {.size = PrintPx(15), .bold = bold});
     count->SetAlignment(rpt::taRightJustify);
-    text = &PrintLabel(band, text_name, "", 30, 0.5, 155, 15, bold);
+    text = &PrintBands().Label(band, text_name, "", {30, 0.5, 155},
+                               {.size = PrintPx(15), .bold = bold, .fit_floor = kBreedFloor});
   };
   rpt::TQRBand& colour_footer = QRPRAnzRasseFarbe.AddBand("QRBandFarbeFuss", rpt::rbGroupFooter);
   colour.SetFooterBand(&colour_footer);
@@ -169,7 +178,7 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   QRRichText2->SetAutoStretch(true);
   rpt::TQRChildBand& closing = QRPRAnzRasseFarbe.AddChildBand("ChildBandGruss", second_text);
   closing.SetHeightMm(22);
-  PrintLabel(closing, "QRLGruss", "Mit freundlichen Grüßen", 10, 2, 80, 15);
+  PrintBands().Label(closing, "QRLGruss", "Mit freundlichen Grüßen", {10, 2, 80}, {.size = PrintPx(15)});
   QRImageUnterschrift = &closing.Add<rpt::TQRImage>("QRImageUnterschrift");
   QRImageUnterschrift->SetBounds(PrintMm(10), PrintMm(8), PrintMm(42.6), PrintMm(13.0));
   QRImageUnterschrift->SetStretch(true);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/core/aliases.h"
 #include "app/judges/judging_list.h"
 #include "app/judges/prize_store.h"
 #include "platform/report/report_bands.h"
@@ -17,7 +18,7 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
   // one row anyway), which no index of AUSPOS holds: the engine reads the table straight through
   // and sorts, instead of fetching row after row in the order of the judge index, which costs
   // a page read per row once the show outgrows the engine's page cache.
-  SQLPRAnzTiere_L.SetDatabaseName("DB");
+  SQLPRAnzTiere_L.SetDatabaseName(kAliasShow);
   SQLPRAnzTiere_L.SetSQL(
       "select KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
       " GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, PR_NAME\n"
@@ -31,15 +32,18 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
   const std::pair<const char*, double> titles[] = {{"PR-ID", 0},         {"PR-Name", 14},       {"Tiere je Rasse", 60},
                                                    {"Abteilung", 84},    {"Tiere Preise %", 104}, {"Bezeichnung", 134}};
   int i = 0;
-  for (auto [title, left] : titles) PrintLabel(header, "QRLTitel" + std::to_string(++i), title, left, 1, 30, 13, true);
+  for (auto [title, left] : titles)
+    PrintBands().Label(header, "QRLTitel" + std::to_string(++i), title, {left, 1, 30},
+                       {.size = PrintPx(13), .bold = true});
 
   rpt::TQRGroup& judge = QRPRAnzTiere.AddGroup("QRGroupPR");
   judge.SetExpression("PR_NAME");
   judge.SetHeightMm(7);
-  PrintRule(judge, "QRShapePR", 0, 0.5, 190);
-  id_ = &PrintLabel(judge, "QRLPRID", "", 0, 1.5, 10, 13, true);
+  PrintBands().Rule(judge, "QRShapePR", 0, 0.5, 190);
+  id_ = &PrintBands().Label(judge, "QRLPRID", "", {0, 1.5, 10}, {.size = PrintPx(13), .bold = true});
   id_->SetAlignment(rpt::taRightJustify);
-  PrintField(judge, SQLPRAnzTiere_L, "PR_NAME", 14, 1.5, 60, 13, true);
+  PrintBands().Field(judge, "QRPR_NAME", SQLPRAnzTiere_L, "PR_NAME", {14, 1.5, 60},
+                     {.size = PrintPx(13), .bold = true});
   judge.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { JudgeBeforePrint(); };
   QRPRAnzTiere.BeforePrint = [this](rpt::TQuickRep&, bool&) {
     slots_ = TPrizeStore(executor_).AllSlots();
@@ -69,10 +73,11 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
   rpt::TQRBand& breed_footer = QRPRAnzTiere.AddBand("QRBandRasseFuss", rpt::rbGroupFooter);
   breed.SetFooterBand(&breed_footer);
   breed_footer.SetHeightMm(5.5);
-  breed_count_ = &PrintLabel(breed_footer, "QRLTiereRasse", "", 60, 0.5, 18, 13);
+  breed_count_ = &PrintBands().Label(breed_footer, "QRLTiereRasse", "", {60, 0.5, 18}, {.size = PrintPx(13)});
   breed_count_->SetAlignment(rpt::taRightJustify);
-  department_ = &PrintLabel(breed_footer, "QRLAbteilung", "", 84, 0.5, 15, 13, true);
-  PrintField(breed_footer, SQLPRAnzTiere_L, "RASSETEXT", 104, 0.5, 86, 13);
+  department_ =
+      &PrintBands().Label(breed_footer, "QRLAbteilung", "", {84, 0.5, 15}, {.size = PrintPx(13), .bold = true});
+  PrintBands().Field(breed_footer, "QRRASSETEXT", SQLPRAnzTiere_L, "RASSETEXT", {104, 0.5, 86}, {.size = PrintPx(13)});
   breed_footer.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     breed_count_->SetCaption(std::to_string(breed_animals_));
     print = !without_breeds_;
@@ -81,13 +86,15 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
   rpt::TQRBand& judge_footer = QRPRAnzTiere.AddBand("QRBandPRFuss", rpt::rbGroupFooter);
   judge.SetFooterBand(&judge_footer);
   judge_footer.SetHeightMm(6);
-  animals_label_ = &PrintLabel(judge_footer, "QRLTiere", "", 90, 0.5, 12, 13, true);
+  animals_label_ =
+      &PrintBands().Label(judge_footer, "QRLTiere", "", {90, 0.5, 12}, {.size = PrintPx(13), .bold = true});
   animals_label_->SetAlignment(rpt::taRightJustify);
-  prizes_label_ = &PrintLabel(judge_footer, "QRLPreise", "", 103, 0.5, 10, 13, true);
+  prizes_label_ =
+      &PrintBands().Label(judge_footer, "QRLPreise", "", {103, 0.5, 10}, {.size = PrintPx(13), .bold = true});
   prizes_label_->SetAlignment(rpt::taRightJustify);
-  share_ = &PrintLabel(judge_footer, "QRLProzent", "", 114, 0.5, 16, 13, true);
+  share_ = &PrintBands().Label(judge_footer, "QRLProzent", "", {114, 0.5, 16}, {.size = PrintPx(13), .bold = true});
   share_->SetAlignment(rpt::taRightJustify);
-  prize_text_label_ = &PrintLabel(judge_footer, "QRLBezeichnung", "", 134, 0.5, 66, 13);
+  prize_text_label_ = &PrintBands().Label(judge_footer, "QRLBezeichnung", "", {134, 0.5, 66}, {.size = PrintPx(13)});
   judge_footer.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     animals_label_->SetCaption(std::to_string(animals_));
     prizes_label_->SetCaption(std::to_string(prizes_));
@@ -153,35 +160,36 @@ std::string DirectoryFileLine(const TJudge& judge, bool with_phone) {
 }
 
 TFPRVerzeichnis::TFPRVerzeichnis(TSqlExecutor& executor) : executor_(executor) {
-  SQLPRV_L.SetDatabaseName("DB");
+  SQLPRV_L.SetDatabaseName(kAliasShow);
   QRPRVerzeichnis.SetDataSet(&SQLPRV_L);
   QRPRVerzeichnis.Page().SetPaperSize(rpt::psA4);
 
   rpt::TQRBand& header = QRPRVerzeichnis.AddBand("PageHeaderBand1", rpt::rbPageHeader);
   header.SetHeightMm(14);
-  PrintLabel(header, "QRLTitel", "Preisrichter-Verzeichnis", 0, 1, 100, 16, true);
-  title_number_ = &PrintLabel(header, "QRLlfdNr", "lfd.Nr.", 0, 8, 14, 13);
-  title_count_ = &PrintLabel(header, "QRLTierzahl", "Tierzahl", 170, 8, 20, 13);
+  PrintBands().Label(header, "QRLTitel", "Preisrichter-Verzeichnis", {0, 1, 100}, {.size = PrintPx(16), .bold = true});
+  title_number_ = &PrintBands().Label(header, "QRLlfdNr", "lfd.Nr.", {0, 8, 14}, {.size = PrintPx(13)});
+  title_count_ = &PrintBands().Label(header, "QRLTierzahl", "Tierzahl", {170, 8, 20}, {.size = PrintPx(13)});
 
   rpt::TQRBand& detail = QRPRVerzeichnis.AddBand("DetailBand1", rpt::rbDetail);
   detail.SetHeightMm(5.5);
-  number_label_ = &PrintLabel(detail, "QRLNr", "", 0, 0.5, 10, 13);
+  number_label_ = &PrintBands().Label(detail, "QRLNr", "", {0, 0.5, 10}, {.size = PrintPx(13)});
   number_label_->SetAlignment(rpt::taRightJustify);
-  line_ = &PrintLabel(detail, "QRLZeile", "", 14, 0.5, 154, 13);
-  count_ = &PrintLabel(detail, "QRLAnzahl", "", 170, 0.5, 16, 13);
+  // A judge's line with his whole address runs onto a second line rather than over the count.
+  line_ = &PrintBands().Label(detail, "QRLZeile", "", {14, 0.5, 154}, {.size = PrintPx(13), .fit_floor = 7});
+  count_ = &PrintBands().Label(detail, "QRLAnzahl", "", {170, 0.5, 16}, {.size = PrintPx(13)});
   count_->SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { DetailBeforePrint(); };
 
   blocks_band_ = &QRPRVerzeichnis.AddChildBand("ChildBand1", detail);
   blocks_band_->SetHeightMm(6);
-  blocks_ = &PrintLabel(*blocks_band_, "QRLBloecke", "", 14, 0.3, 176, 13);
-  PrintRule(*blocks_band_, "QRShapeBloecke", 14, 5.5, 176);
+  blocks_ = &PrintBands().Label(*blocks_band_, "QRLBloecke", "", {14, 0.3, 176}, {.size = PrintPx(13)});
+  PrintBands().Rule(*blocks_band_, "QRShapeBloecke", 14, 5.5, 176);
   blocks_band_->BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     print = settings_.with_blocks;
     if (!print) return;
     std::string text;
     for (const TSqlRow& row :
-         executor_.Query("DB", "select KAEFIG_VON, KAEFIG_BIS from PREINT where PREINT_NAME = :dbname order by KAEFIG_VON",
+         executor_.Query(kAliasShow, "select KAEFIG_VON, KAEFIG_BIS from PREINT where PREINT_NAME = :dbname order by KAEFIG_VON",
                          {{"dbname", SQLPRV_L.FieldByName("PRV_NAME").AsString()}}))
       text += row[0] + " - " + row[1] + "; ";
     blocks_->SetCaption(text);

@@ -95,6 +95,8 @@ class TJudgesSuite : public ::testing::Test {
 
 }  // namespace kwtest
 
+#include <filesystem>
+
 #include "app/core/field_routines.h"
 #include "app/judges/judges_windows.h"
 #include "platform/report/headless_report_host.h"
@@ -132,6 +134,14 @@ class TJudgesWindowSuite : public TJudgesSuite {
       driver.Click(search.BtnPRSuchen);
       driver.SelectCell(search.DBGrid1, 2, row);
     });
+  }
+  // The print programs' tables, no maker mode, and neither text blocks, logo nor signature yet.
+  void PreparePrinting() {
+    kw::TAssignmentStore(Executor()).PrepareTables();
+    Run("update KONDA1 set POSERFKEY1 = 'N'");
+    for (const std::string& file :
+         {kw::JudgeLetterTextPath(1), kw::JudgeLetterTextPath(2), kw::JudgeLetterLogoPath(), kw::SignaturePath()})
+      std::filesystem::remove(file);
   }
   // Shows `window` modally and runs `act` in it; `act` must close it.
   void In(ui::TForm& window, const std::function<void()>& act) {

@@ -1,44 +1,17 @@
 #include "app/judges/judging_list.h"
 
+#include "app/core/aliases.h"
 #include "platform/report/report_bands.h"
+#include "platform/report/units.h"
 #include "platform/ui/application.h"
 
 namespace kw {
 
-namespace {
-
-void Place(rpt::TQRPrintable& control, double left_mm, double top_mm, double width_mm, double size_px, bool bold) {
-  control.Font().name = kPrintSans;
-  control.Font().size = PrintPx(size_px);
-  control.Font().bold = bold;
-  control.SetBounds(PrintMm(left_mm), PrintMm(top_mm), PrintMm(width_mm), size_px * 1.2);
-}
-
-}  // namespace
-
-rpt::TQRLabel& PrintLabel(rpt::TQRCustomBand& band, const std::string& name, const std::string& caption,
-                          double left_mm, double top_mm, double width_mm, double size_px, bool bold) {
-  rpt::TQRLabel& label = band.Add<rpt::TQRLabel>(name);
-  label.SetCaption(caption);
-  Place(label, left_mm, top_mm, width_mm, size_px, bold);
-  return label;
-}
-
-rpt::TQRDBText& PrintField(rpt::TQRCustomBand& band, db::TDataSet& data, const std::string& field, double left_mm,
-                           double top_mm, double width_mm, double size_px, bool bold) {
-  rpt::TQRDBText& text = band.Add<rpt::TQRDBText>("QR" + field);
-  text.SetDataSet(&data);
-  text.SetDataField(field);
-  Place(text, left_mm, top_mm, width_mm, size_px, bold);
-  return text;
-}
-
-void PrintRule(rpt::TQRCustomBand& band, const std::string& name, double left_mm, double top_mm, double width_mm,
-               bool vertical) {
-  rpt::TQRShape& shape = band.Add<rpt::TQRShape>(name);
-  shape.SetShape(vertical ? rpt::qrsVertLine : rpt::qrsHorLine);
-  if (vertical) shape.SetBounds(PrintMm(left_mm), PrintMm(top_mm), 1, PrintMm(width_mm));
-  else shape.SetBounds(PrintMm(left_mm), PrintMm(top_mm), PrintMm(width_mm), 1);
+const rpt::TBandWriter& PrintBands() {
+  static const rpt::TBandWriter writer({.length = PrintMm,
+                                        .line_height = [](double points) { return rpt::PointsToUnits(points) * 1.2; },
+                                        .font = kPrintSans});
+  return writer;
 }
 
 TFPRListA4::TFPRListA4(bool continuous) { Build(continuous); }
@@ -56,7 +29,7 @@ TFPRList::~TFPRList() {
 }
 
 void TFPRListA4::Build(bool continuous) {
-  SQLPRList.SetDatabaseName("DB");
+  SQLPRList.SetDatabaseName(kAliasShow);
   // A block start joins only the judge's own range, so a cage where two ranges start is listed
   // once and another judge's range start breaks no page.
   SQLPRList.SetSQL(
@@ -84,12 +57,13 @@ void TFPRListA4::Build(bool continuous) {
   rpt::TQRBand& header = QRPRList.AddBand("PageHeaderBand1", rpt::rbPageHeader);
   header.SetHeightMm(continuous ? 10 : 12);
   if (continuous) {
-    PrintField(header, SQLPRList, "PR_NAME", 0, 1, 80, 19, true);
+    PrintBands().Field(header, "QRPR_NAME", SQLPRList, "PR_NAME", {0, 1, 80}, {.size = PrintPx(19), .bold = true});
   } else {
-    PrintLabel(header, "QRLPreisrichter", "Preisrichter-", 0, 1, 35, 19, true);
-    PrintLabel(header, "QRLBewertungsliste", "Bewertungsliste", 35, 1, 45, 19, true);
-    PrintField(header, SQLPRList, "PR_NAME", 90, 1, 90, 19, true);
-    PrintRule(header, "QRShapeKopf", 0, 10, 190);
+    PrintBands().Label(header, "QRLPreisrichter", "Preisrichter-", {0, 1, 35}, {.size = PrintPx(19), .bold = true});
+    PrintBands().Label(header, "QRLBewertungsliste", "Bewertungsliste", {35, 1, 45},
+                       {.size = PrintPx(19), .bold = true});
+    PrintBands().Field(header, "QRPR_NAME", SQLPRList, "PR_NAME", {90, 1, 90}, {.size = PrintPx(19), .bold = true});
+    PrintBands().Rule(header, "QRShapeKopf", 0, 10, 190);
   }
 
   // Group on the block start: prints (no height) only at a block start, and then starts a page.
@@ -119,7 +93,8 @@ void TFPRListA4::Build(bool continuous) {
   group.SetHeight(0);
   const double heading_px = 13;
   const auto centred = [&](rpt::TQRCustomBand& band, const std::string& field) {
-    rpt::TQRDBText& text = PrintField(band, SQLPRList, field, 0, 0.5, column_mm, heading_px, true);
+    rpt::TQRDBText& text = PrintBands().Field(band, "QR" + field, SQLPRList, field, {0, 0.5, column_mm},
+                                              {.size = PrintPx(heading_px), .bold = true});
     text.SetAlignment(rpt::taCenter);
     if (continuous) text.Font().name = kPrintMono;
   };
@@ -131,7 +106,8 @@ void TFPRListA4::Build(bool continuous) {
   centred(colour, "FARBETEXT");
   rpt::TQRGroup& sex = heading_group("QRGroupGeschlecht", "KEY2_GESCHLECHT", 3);
   sex.SetHeightMm(5.5);
-  sex_text_ = &PrintLabel(sex, "QRLGeschlecht", "", continuous ? 0 : 8.5, 0.5, column_mm, heading_px, true);
+  sex_text_ = &PrintBands().Label(sex, "QRLGeschlecht", "", {continuous ? 0 : 8.5, 0.5, column_mm},
+                                  {.size = PrintPx(heading_px), .bold = true});
   if (continuous) {
     sex_text_->SetAlignment(rpt::taCenter);
     sex_text_->Font().name = kPrintMono;
@@ -143,14 +119,16 @@ void TFPRListA4::Build(bool continuous) {
 
   rpt::TQRBand& detail = QRPRList.AddBand("DetailBand1", rpt::rbDetail);
   detail.SetHeightMm(6);
-  rpt::TQRDBText& cage = PrintField(detail, SQLPRList, "KEY3_KAEFIGNR", continuous ? 2.1 : 8.5, 0.5, 15, 13);
+  rpt::TQRDBText& cage = PrintBands().Field(detail, "QRKEY3_KAEFIGNR", SQLPRList, "KEY3_KAEFIGNR",
+                                            {continuous ? 2.1 : 8.5, 0.5, 15}, {.size = PrintPx(13)});
   cage.Font().name = kPrintMono;
-  rpt::TQRDBText& letter = PrintField(detail, SQLPRList, "KEY3_KAEFIGALPHA", continuous ? 20.1 : 26.5, 0.5, 6, 13);
+  rpt::TQRDBText& letter = PrintBands().Field(detail, "QRKEY3_KAEFIGALPHA", SQLPRList, "KEY3_KAEFIGALPHA",
+                                              {continuous ? 20.1 : 26.5, 0.5, 6}, {.size = PrintPx(13)});
   letter.Font().name = kPrintMono;
   if (!continuous) {
-    PrintRule(detail, "QRShapeZeile", 0, 5.8, column_mm);
-    PrintRule(detail, "QRShapeLinks", 0, 0, 6, true);
-    PrintRule(detail, "QRShapeRechts", column_mm, 0, 6, true);
+    PrintBands().Rule(detail, "QRShapeZeile", 0, 5.8, column_mm);
+    PrintBands().VerticalRule(detail, "QRShapeLinks", 0, 0, 6);
+    PrintBands().VerticalRule(detail, "QRShapeRechts", column_mm, 0, 6);
   }
   detail.AfterPrint = [this](rpt::TQRCustomBand&, bool) {
     for (bool& flag : heading_) flag = true;

@@ -8,6 +8,7 @@
 
 #include "app/judges/print_rules.h"
 #include "engine/components/query_component.h"
+#include "platform/report/band_writer.h"
 #include "platform/report/quick_rep.h"
 #include "platform/report/report_call.h"
 #include "platform/report/report_controls.h"
@@ -53,12 +54,8 @@ constexpr double PrintPx(double px) { return px * 72.0 / 96.0; }
 inline constexpr const char* kPrintSans = "Liberation Sans";
 inline constexpr const char* kPrintMono = "Liberation Mono";
 
-// A label of the print programs: position and width in mm, size in pixels.
-rpt::TQRLabel& PrintLabel(rpt::TQRCustomBand& band, const std::string& name, const std::string& caption,
-                          double left_mm, double top_mm, double width_mm, double size_px, bool bold = false);
-rpt::TQRDBText& PrintField(rpt::TQRCustomBand& band, db::TDataSet& data, const std::string& field, double left_mm,
-                           double top_mm, double width_mm, double size_px, bool bold = false);
-void PrintRule(rpt::TQRCustomBand& band, const std::string& name, double left_mm, double top_mm, double width_mm,
-               bool vertical = false);
+// The band writer of the print programs: positions in mm, Liberation Sans, a text line 1.2 times its
+// size in pixels high.
+const rpt::TBandWriter& PrintBands();
 
 }  // namespace kw

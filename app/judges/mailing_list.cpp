@@ -1,6 +1,6 @@
 #include "app/judges/mailing_list.h"
 
-#include "app/core/schema_upgrade.h"
+#include "app/core/aliases.h"
 #include "platform/rtl/convert.h"
 
 namespace kw {

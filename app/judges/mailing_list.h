@@ -1,5 +1,5 @@
 // TJudgeMailingList: the judges' mailing list of the maker mode, the table EMPFAENGER of the
-// mail file (alias "DBEML"), which the mail program reads for the one judge whose letter is
+// mail file (`kAliasMail`), which the mail program reads for the one judge whose letter is
 // printed next, and the committed judges it is filled from one by one.
 #pragma once
 

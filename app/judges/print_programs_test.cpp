@@ -17,10 +17,7 @@ class PrintProgramsTest : public kwtest::TJudgesWindowSuite {
  protected:
   void SetUp() override {
     TJudgesWindowSuite::SetUp();
-    TAssignmentStore(Executor()).PrepareTables();
-    Run("update KONDA1 set POSERFKEY1 = 'N'");
-    for (const std::string& file : {JudgeLetterTextPath(1), JudgeLetterTextPath(2), JudgeLetterLogoPath(), SignaturePath()})
-      std::filesystem::remove(file);
+    PreparePrinting();
   }
   // Writes both text blocks through the editor with its default texts.
   void SaveTextBlocks() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/core/aliases.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/utf8_string.h"
@@ -15,7 +16,7 @@ void TJudgePrintSettings::WidenEmptyRange() {
 }
 
 TAssignedJudgeIds::TAssignedJudgeIds(TSqlExecutor& executor)
-    : select_(executor.Prepare("DB", "select PRID from PREINT where PREINT_NAME = :paname order by KAEFIG_VON")) {}
+    : select_(executor.Prepare(kAliasShow, "select PRID from PREINT where PREINT_NAME = :paname order by KAEFIG_VON")) {}
 
 int TAssignedJudgeIds::Of(const std::string& name) {
   const auto rows = select_->Query({{"paname", name}});

@@ -1,5 +1,6 @@
 #include "app/judges/prize_lists.h"
 
+#include "app/core/aliases.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
 #include "app/judges/judging_list.h"
@@ -32,10 +33,11 @@ TBreedSummary BreedSummary(const std::map<int, std::vector<TJudgeBreed>>& breeds
 }
 
 void AddBreedLines(rpt::TQRCustomBand& band, rpt::TQRLabel*& total, rpt::TQRMemo*& breeds) {
-  PrintLabel(band, "QRLSieBewerten", "Sie bewerten folgende Rassen/Farben: insgesamt", 0, 1, 110, 15);
-  total = &PrintLabel(band, "QRLGesamt", "", 112, 1, 14, 15, true);
+  PrintBands().Label(band, "QRLSieBewerten", "Sie bewerten folgende Rassen/Farben: insgesamt", {0, 1, 110},
+                     {.size = PrintPx(15)});
+  total = &PrintBands().Label(band, "QRLGesamt", "", {112, 1, 14}, {.size = PrintPx(15), .bold = true});
   total->SetAlignment(rpt::taRightJustify);
-  PrintLabel(band, "QRLTiere", "Tiere.", 128, 1, 20, 15);
+  PrintBands().Label(band, "QRLTiere", "Tiere.", {128, 1, 20}, {.size = PrintPx(15)});
   breeds = &band.Add<rpt::TQRMemo>("QRMRassen");
   breeds->SetBounds(PrintMm(0), PrintMm(7), PrintMm(190), PrintMm(5));
   breeds->Font().name = kPrintSans;
@@ -62,7 +64,7 @@ void SetJudgeRange(krb::TKRBQuery& query, const TJudgePrintSettings& settings, c
 }  // namespace
 
 TFQR_PRPreise::TFQR_PRPreise(TSqlExecutor& executor) : executor_(executor) {
-  SQLPRP_L.SetDatabaseName("DB");
+  SQLPRP_L.SetDatabaseName(kAliasShow);
   SQLPRP_L.SetSQL(
       "select PRP_ID, PRP_PRID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT, PRV_NAME\n"
       "from PRPREISE left join PRVERPFLICHTET on PRV_PRID = PRP_PRID\n"
@@ -73,15 +75,15 @@ TFQR_PRPreise::TFQR_PRPreise(TSqlExecutor& executor) : executor_(executor) {
 
   rpt::TQRBand& header = QRPRPreise.AddBand("PageHeaderBand1", rpt::rbPageHeader);
   header.SetHeightMm(9);
-  show_ = &PrintLabel(header, "QRLAusstellung", "", 0, 1, 190, 16, true);
+  show_ = &PrintBands().Label(header, "QRLAusstellung", "", {0, 1, 190}, {.size = PrintPx(16), .bold = true});
   header.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { show_->SetCaption(ShowTitle()); };
 
   rpt::TQRGroup& judge = QRPRPreise.AddGroup("QRGroupPR");
   judge.SetExpression("PRP_PRID");
   judge.SetForceNewPage(true);
   judge.SetHeightMm(8);
-  PrintLabel(judge, "QRLPreisrichter", "Preisrichter: ", 0, 1, 30, 16, true);
-  PrintField(judge, SQLPRP_L, "PRV_NAME", 32, 1, 100, 16, true);
+  PrintBands().Label(judge, "QRLPreisrichter", "Preisrichter: ", {0, 1, 30}, {.size = PrintPx(16), .bold = true});
+  PrintBands().Field(judge, "QRPRV_NAME", SQLPRP_L, "PRV_NAME", {32, 1, 100}, {.size = PrintPx(16), .bold = true});
   rpt::TQRChildBand& breeds = QRPRPreise.AddChildBand("ChildBand1", judge);
   breeds.SetHeightMm(14);
   AddBreedLines(breeds, total_, breeds_memo_);
@@ -93,20 +95,22 @@ TFQR_PRPreise::TFQR_PRPreise(TSqlExecutor& executor) : executor_(executor) {
   QRPRPreise.BeforePrint = [this](rpt::TQuickRep&, bool&) { breeds_ = AllJudgeBreeds(executor_); };
   rpt::TQRChildBand& titles = QRPRPreise.AddChildBand("ChildBand2", breeds);
   titles.SetHeightMm(7);
-  PrintLabel(titles, "QRLAnzahl", "Anzahl", 0, 1, 18, 13, true);
-  PrintLabel(titles, "QRLPreis", "Preis", 20, 1, 18, 13, true);
-  PrintLabel(titles, "QRLPreisNr", "Preis-Nr.", 40, 1, 40, 13, true);
-  PrintLabel(titles, "QRLErklaerung", "Erklärung", 85, 1, 100, 13, true);
-  PrintRule(titles, "QRShapeTitel", 0, 6.5, 190);
+  PrintBands().Label(titles, "QRLAnzahl", "Anzahl", {0, 1, 18}, {.size = PrintPx(13), .bold = true});
+  PrintBands().Label(titles, "QRLPreis", "Preis", {20, 1, 18}, {.size = PrintPx(13), .bold = true});
+  PrintBands().Label(titles, "QRLPreisNr", "Preis-Nr.", {40, 1, 40}, {.size = PrintPx(13), .bold = true});
+  PrintBands().Label(titles, "QRLErklaerung", "Erklärung", {85, 1, 100}, {.size = PrintPx(13), .bold = true});
+  PrintBands().Rule(titles, "QRShapeTitel", 0, 6.5, 190);
 
   rpt::TQRBand& detail = QRPRPreise.AddBand("DetailBand1", rpt::rbDetail);
   detail.SetHeightMm(5.5);
-  PrintField(detail, SQLPRP_L, "PRP_ANZAHL", 0, 0.5, 15, 13).SetAlignment(rpt::taCenter);
-  PrintField(detail, SQLPRP_L, "PRP_BEZ", 20, 0.5, 18, 13, true);
-  number_ = &PrintLabel(detail, "QRLNrVon", "", 40, 0.5, 14, 13);
-  bis_ = &PrintLabel(detail, "QRLBis", "bis", 55, 0.5, 7, 13);
-  number_to_ = &PrintLabel(detail, "QRLNrBis", "", 63, 0.5, 14, 13);
-  PrintField(detail, SQLPRP_L, "PRP_TEXT", 85, 0.5, 105, 13);
+  PrintBands()
+      .Field(detail, "QRPRP_ANZAHL", SQLPRP_L, "PRP_ANZAHL", {0, 0.5, 15}, {.size = PrintPx(13)})
+      .SetAlignment(rpt::taCenter);
+  PrintBands().Field(detail, "QRPRP_BEZ", SQLPRP_L, "PRP_BEZ", {20, 0.5, 18}, {.size = PrintPx(13), .bold = true});
+  number_ = &PrintBands().Label(detail, "QRLNrVon", "", {40, 0.5, 14}, {.size = PrintPx(13)});
+  bis_ = &PrintBands().Label(detail, "QRLBis", "bis", {55, 0.5, 7}, {.size = PrintPx(13)});
+  number_to_ = &PrintBands().Label(detail, "QRLNrBis", "", {63, 0.5, 14}, {.size = PrintPx(13)});
+  PrintBands().Field(detail, "QRPRP_TEXT", SQLPRP_L, "PRP_TEXT", {85, 0.5, 105}, {.size = PrintPx(13)});
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     print = !SQLPRP_L.FieldByName("PRP_BEZ").AsString().empty();
     const int from = SQLPRP_L.FieldByName("PRP_PREISNR").AsInteger();
@@ -146,11 +150,13 @@ constexpr double kGeneralRowMm = 6, kDetailRowMm = 5;
 void AddSignatureFooter(rpt::TQuickRep& report, bool memo) {
   rpt::TQRBand& footer = report.AddBand("PageFooterBand1", rpt::rbPageFooter);
   footer.SetHeightMm(18);
-  if (memo) PrintLabel(footer, "QRMHinweis", "Es dürfen nur Preise der AL zurückgegeben werden!", 0, 1, 120, 13, true);
-  PrintRule(footer, "QRShapeUnterschrift", 0, 12, 70);
-  PrintRule(footer, "QRShapeGeprueft", 110, 12, 70);
-  PrintLabel(footer, "QRLUnterschrift", "Unterschrift des PR", 0, 13, 70, 11);
-  PrintLabel(footer, "QRLGeprueft", "geprüft durch", 110, 13, 70, 11);
+  if (memo)
+    PrintBands().Label(footer, "QRMHinweis", "Es dürfen nur Preise der AL zurückgegeben werden!", {0, 1, 120},
+                       {.size = PrintPx(13), .bold = true});
+  PrintBands().Rule(footer, "QRShapeUnterschrift", 0, 12, 70);
+  PrintBands().Rule(footer, "QRShapeGeprueft", 110, 12, 70);
+  PrintBands().Label(footer, "QRLUnterschrift", "Unterschrift des PR", {0, 13, 70}, {.size = PrintPx(11)});
+  PrintBands().Label(footer, "QRLGeprueft", "geprüft durch", {110, 13, 70}, {.size = PrintPx(11)});
 }
 
 }  // namespace
@@ -160,14 +166,19 @@ void TFQR_PRPVListe::AddGeneralBlock(rpt::TQRCustomBand& band, std::vector<rpt::
   for (int column = 0; column < 2; ++column) {
     const double left = column * 95.0;
     const std::string suffix = std::to_string(first) + "_" + std::to_string(column);
-    PrintLabel(band, "QRLGPPreis" + suffix, "Preis / Nr.", left, top_mm, 30, 13, true);
-    PrintLabel(band, "QRLGPKaefig" + suffix, "Käfig-Nr.", left + 35, top_mm, 25, 13, true);
-    PrintLabel(band, "QRLGPBR" + suffix, "BR-Nr.", left + 62, top_mm, 25, 13, true);
+    PrintBands().Label(band, "QRLGPPreis" + suffix, "Preis / Nr.", {left, top_mm, 30},
+                       {.size = PrintPx(13), .bold = true});
+    PrintBands().Label(band, "QRLGPKaefig" + suffix, "Käfig-Nr.", {left + 35, top_mm, 25},
+                       {.size = PrintPx(13), .bold = true});
+    PrintBands().Label(band, "QRLGPBR" + suffix, "BR-Nr.", {left + 62, top_mm, 25},
+                       {.size = PrintPx(13), .bold = true});
     for (int row = 0; row < 6; ++row) {
       const int slot = first + column * 6 + row;
       const double top = top_mm + 6 + row * kGeneralRowMm;
-      slots.push_back(&PrintLabel(band, "QRLGP" + std::to_string(slot) + "_" + band.Name(), "", left, top, 33, 13));
-      PrintRule(band, "QRShapeGP" + std::to_string(slot) + "_" + band.Name(), left, top + kGeneralRowMm - 0.8, 88);
+      slots.push_back(&PrintBands().Label(band, "QRLGP" + std::to_string(slot) + "_" + band.Name(), "", {left, top, 33},
+                                          {.size = PrintPx(13)}));
+      PrintBands().Rule(band, "QRShapeGP" + std::to_string(slot) + "_" + band.Name(), left, top + kGeneralRowMm - 0.8,
+                        88);
     }
   }
 }
@@ -176,19 +187,22 @@ void TFQR_PRPVListe::AddDetailBlock(rpt::TQRCustomBand& band, std::vector<rpt::T
                                     const std::string& prefix, double top_mm) {
   for (int column = 0; column < 3; ++column) {
     const double left = column * 63.0;
-    PrintLabel(band, prefix + "Preis" + std::to_string(column), "Preis / Nr.", left, top_mm, 30, 13, true);
-    PrintLabel(band, prefix + "Kaefig" + std::to_string(column), "Käfig-Nr.", left + 32, top_mm, 28, 13, true);
+    PrintBands().Label(band, prefix + "Preis" + std::to_string(column), "Preis / Nr.", {left, top_mm, 30},
+                       {.size = PrintPx(13), .bold = true});
+    PrintBands().Label(band, prefix + "Kaefig" + std::to_string(column), "Käfig-Nr.", {left + 32, top_mm, 28},
+                       {.size = PrintPx(13), .bold = true});
     for (int row = 0; row < 17; ++row) {
       const int slot = column * 17 + row + 1;
       const double top = top_mm + 6 + row * kDetailRowMm;
-      slots.push_back(&PrintLabel(band, prefix + std::to_string(slot), "", left, top, 31, 13));
-      PrintRule(band, prefix + "Linie" + std::to_string(slot), left, top + kDetailRowMm - 0.8, 58);
+      slots.push_back(
+          &PrintBands().Label(band, prefix + std::to_string(slot), "", {left, top, 31}, {.size = PrintPx(13)}));
+      PrintBands().Rule(band, prefix + "Linie" + std::to_string(slot), left, top + kDetailRowMm - 0.8, 58);
     }
   }
 }
 
 TFQR_PRPVListe::TFQR_PRPVListe(TSqlExecutor& executor) : executor_(executor) {
-  SQLPRV_L.SetDatabaseName("DB");
+  SQLPRV_L.SetDatabaseName(kAliasShow);
   SQLPRV_L.SetSQL(
       "select * from PRVERPFLICHTET\n"
       "where prv_name >= :paname_von and prv_name <= :paname_bis\n"
@@ -199,9 +213,10 @@ TFQR_PRPVListe::TFQR_PRPVListe(TSqlExecutor& executor) : executor_(executor) {
 
   rpt::TQRBand& header = QRPRPVListe.AddBand("PageHeaderBand1", rpt::rbPageHeader);
   header.SetHeightMm(10);
-  rpt::TQRLabel* show = &PrintLabel(header, "QRLAusstellung", "", 0, 1, 100, 15, true);
-  PrintLabel(header, "QRLPreisrichter", "Preisrichter: ", 105, 1, 25, 15, true);
-  PrintField(header, SQLPRV_L, "PRV_NAME", 131, 1, 60, 15, true);
+  rpt::TQRLabel* show =
+      &PrintBands().Label(header, "QRLAusstellung", "", {0, 1, 100}, {.size = PrintPx(15), .bold = true});
+  PrintBands().Label(header, "QRLPreisrichter", "Preisrichter: ", {105, 1, 25}, {.size = PrintPx(15), .bold = true});
+  PrintBands().Field(header, "QRPRV_NAME", SQLPRV_L, "PRV_NAME", {131, 1, 60}, {.size = PrintPx(15), .bold = true});
   header.BeforePrint = [show](rpt::TQRCustomBand&, bool&) { show->SetCaption(ShowTitle()); };
   AddSignatureFooter(QRPRPVListe, true);
 
@@ -266,7 +281,7 @@ bool TFQR_PRPVListe::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportO
   lines_ = DesignatedLines(executor_);
   std::size_t pages = 1;
   for (const TSqlRow& row : executor_.Query(
-           "DB", "select PRV_PRID from PRVERPFLICHTET where prv_name >= :v and prv_name <= :b",
+           kAliasShow, "select PRV_PRID from PRVERPFLICHTET where prv_name >= :v and prv_name <= :b",
            {{"v", range.name_from}, {"b", range.name_to}}))
     pages = std::max(pages, FillDistribution(lines_[rtl::StrToIntDef(row[0], 0)]).size());
   EnsurePages(pages);
@@ -282,7 +297,7 @@ bool TFQR_PRPVListe::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportO
 // ---- the variant ----
 
 TFQR_PRPVListeKolmsee::TFQR_PRPVListeKolmsee(TSqlExecutor& executor) : executor_(executor) {
-  SQLPRV_L.SetDatabaseName("DB");
+  SQLPRV_L.SetDatabaseName(kAliasShow);
   SQLPRV_L.SetSQL(
       "select * from PRVERPFLICHTET\n"
       "where prv_name >= :paname_von and prv_name <= :paname_bis\n"
@@ -295,15 +310,17 @@ TFQR_PRPVListeKolmsee::TFQR_PRPVListeKolmsee(TSqlExecutor& executor) : executor_
 
   rpt::TQRBand& footer = QRPRPVListeKolmsee.AddBand("PageFooterBand1", rpt::rbPageFooter);
   footer.SetHeightMm(12);
-  PrintLabel(footer, "QRLUnterschrift", "Unterschrift Preisrichter ___________________________", 0, 4, 95, 13);
-  PrintLabel(footer, "QRLGeprueft", "geprüft durch: _________________________________", 100, 4, 95, 13);
+  PrintBands().Label(footer, "QRLUnterschrift", "Unterschrift Preisrichter ___________________________", {0, 4, 95},
+                     {.size = PrintPx(13)});
+  PrintBands().Label(footer, "QRLGeprueft", "geprüft durch: _________________________________", {100, 4, 95},
+                     {.size = PrintPx(13)});
 
   rpt::TQRGroup& judge = QRPRPVListeKolmsee.AddGroup("QRGroupPR");
   judge.SetExpression("PRV_PRID");
   judge.SetForceNewPage(true);
   judge.SetHeightMm(16);
-  PrintLabel(judge, "QRLPreisrichter", "Preisrichter: ", 0, 0, 25, 15, true);
-  PrintField(judge, SQLPRV_L, "PRV_NAME", 26, 0, 80, 15, true);
+  PrintBands().Label(judge, "QRLPreisrichter", "Preisrichter: ", {0, 0, 25}, {.size = PrintPx(15), .bold = true});
+  PrintBands().Field(judge, "QRPRV_NAME", SQLPRV_L, "PRV_NAME", {26, 0, 80}, {.size = PrintPx(15), .bold = true});
   rpt::TQRChildBand& breeds = QRPRPVListeKolmsee.AddChildBand("ChildBandRassen", judge);
   breeds.SetHeightMm(14);
   AddBreedLines(breeds, total_, breeds_memo_);
@@ -327,47 +344,59 @@ TFQR_PRPVListeKolmsee::TFQR_PRPVListeKolmsee(TSqlExecutor& executor) : executor_
   };
   rpt::TQRChildBand& general = QRPRPVListeKolmsee.AddChildBand("ChildBandGP", breeds);
   general.SetHeightMm(24 + 7 * kGeneralRowMm);
-  PrintLabel(general, "QRLPreiszuteilung", "Preiszuteilung und Dokumentation der Preisvergabe", 0, 1, 120, 15, true);
-  PrintLabel(general, "QRLHinweis", "Die Preisnummern auf der Bewertungskarte und in der Bewertungsliste angeben !!", 0,
-             7, 190, 13);
-  PrintLabel(general, "QRLGrossePreise", "Große Preise (auch Sachpreise)", 0, 13, 80, 13, true);
+  PrintBands().Label(general, "QRLPreiszuteilung", "Preiszuteilung und Dokumentation der Preisvergabe", {0, 1, 120},
+                     {.size = PrintPx(15), .bold = true});
+  PrintBands().Label(general, "QRLHinweis",
+                     "Die Preisnummern auf der Bewertungskarte und in der Bewertungsliste angeben !!", {0, 7, 190},
+                     {.size = PrintPx(13)});
+  PrintBands().Label(general, "QRLGrossePreise", "Große Preise (auch Sachpreise)", {0, 13, 80},
+                     {.size = PrintPx(13), .bold = true});
   const std::pair<const char*, double> columns[] = {{"Preis", 0},           {"Preis-Nr.", 22}, {"Erklärung", 40},
                                                     {"zu vergeben auf", 95}, {"Käfig-Nr.", 135}, {"BR-Nr.", 160}};
   int n = 0;
-  for (auto [caption, left] : columns) PrintLabel(general, "QRLGPSpalte" + std::to_string(++n), caption, left, 18, 35, 11, true);
+  for (auto [caption, left] : columns)
+    PrintBands().Label(general, "QRLGPSpalte" + std::to_string(++n), caption, {left, 18, 35},
+                       {.size = PrintPx(11), .bold = true});
   for (std::size_t i = 0; i < general_.size(); ++i) {
     const double top = 23 + i * kGeneralRowMm;
-    general_[i] = &PrintLabel(general, "QRLGP" + std::to_string(i + 1), "", 0, top, 38, 13);
-    general_text_[i] = &PrintLabel(general, "QRLGPText" + std::to_string(i + 1), "", 40, top, 54, 13);
-    PrintRule(general, "QRShapeGP" + std::to_string(i + 1), 0, top + kGeneralRowMm - 0.8, 190);
+    general_[i] =
+        &PrintBands().Label(general, "QRLGP" + std::to_string(i + 1), "", {0, top, 38}, {.size = PrintPx(13)});
+    general_text_[i] =
+        &PrintBands().Label(general, "QRLGPText" + std::to_string(i + 1), "", {40, top, 54}, {.size = PrintPx(13)});
+    PrintBands().Rule(general, "QRShapeGP" + std::to_string(i + 1), 0, top + kGeneralRowMm - 0.8, 190);
   }
 
   rpt::TQRBand& detail = QRPRPVListeKolmsee.AddBand("DetailBand1", rpt::rbDetail);
   detail.SetHeightMm(12 + 10 * kDetailRowMm);
-  PrintLabel(detail, "QRLEhrenpreise", "Ehrenpreise (E)", 0, 1, 60, 13, true);
-  PrintLabel(detail, "QRLZuschlagspreise", "Zuschlagspreise (Z)", 65, 1, 60, 13, true);
+  PrintBands().Label(detail, "QRLEhrenpreise", "Ehrenpreise (E)", {0, 1, 60}, {.size = PrintPx(13), .bold = true});
+  PrintBands().Label(detail, "QRLZuschlagspreise", "Zuschlagspreise (Z)", {65, 1, 60},
+                     {.size = PrintPx(13), .bold = true});
   for (int column = 0; column < 3; ++column) {
     const double left = column * 65.0;
-    PrintLabel(detail, "QRLBez" + std::to_string(column), "Preis-Bez.", left, 6, 28, 11, true);
-    PrintLabel(detail, "QRLKaefig" + std::to_string(column), "Käfig-Nr.", left + 30, 6, 28, 11, true);
+    PrintBands().Label(detail, "QRLBez" + std::to_string(column), "Preis-Bez.", {left, 6, 28},
+                       {.size = PrintPx(11), .bold = true});
+    PrintBands().Label(detail, "QRLKaefig" + std::to_string(column), "Käfig-Nr.", {left + 30, 6, 28},
+                       {.size = PrintPx(11), .bold = true});
     for (int row = 0; row < 10; ++row) {
       const double top = 11 + row * kDetailRowMm;
       const std::string name = std::to_string(column) + "_" + std::to_string(row);
-      rpt::TQRLabel* slot = &PrintLabel(detail, "QRLSlot" + name, "", left, top, 28, 13);
-      PrintRule(detail, "QRShapeSlot" + name, left, top + kDetailRowMm - 0.8, 58);
+      rpt::TQRLabel* slot = &PrintBands().Label(detail, "QRLSlot" + name, "", {left, top, 28}, {.size = PrintPx(13)});
+      PrintBands().Rule(detail, "QRShapeSlot" + name, left, top + kDetailRowMm - 0.8, 58);
       if (column == 0) honour_[row] = slot;
       else extra_[(column - 1) * 10 + row] = slot;
     }
   }
   rpt::TQRChildBand& donated = QRPRPVListeKolmsee.AddChildBand("ChildBandGestiftet", detail);
   donated.SetHeightMm(40);
-  PrintLabel(donated, "QRLGestiftet", "gestiftete Preise", 0, 1, 60, 13, true);
+  PrintBands().Label(donated, "QRLGestiftet", "gestiftete Preise", {0, 1, 60}, {.size = PrintPx(13), .bold = true});
   const std::pair<const char*, double> donated_columns[] = {
       {"Preis", 0}, {"Preis-Nr.", 30}, {"zu vergeben auf", 55}, {"Käfig-Nr.", 110}, {"Bemerkung", 140}};
   n = 0;
   for (auto [caption, left] : donated_columns)
-    PrintLabel(donated, "QRLGestSpalte" + std::to_string(++n), caption, left, 6, 35, 11, true);
-  for (int row = 0; row < 5; ++row) PrintRule(donated, "QRShapeGest" + std::to_string(row), 0, 16 + row * 6, 190);
+    PrintBands().Label(donated, "QRLGestSpalte" + std::to_string(++n), caption, {left, 6, 35},
+                       {.size = PrintPx(11), .bold = true});
+  for (int row = 0; row < 5; ++row)
+    PrintBands().Rule(donated, "QRShapeGest" + std::to_string(row), 0, 16 + row * 6, 190);
   if (!FQR_PRPVListeKolmsee) FQR_PRPVListeKolmsee = this;
 }
 

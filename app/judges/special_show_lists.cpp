@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/core/aliases.h"
 #include "app/judges/judging_list.h"
 #include "platform/report/report_bands.h"
 #include "platform/rtl/convert.h"
@@ -10,7 +11,7 @@
 namespace kw {
 
 std::optional<std::pair<std::string, std::string>> SpecialShowOf(TSqlExecutor& executor, int club) {
-  const auto rows = executor.Query("DB", "select HSS_SCHAUART, HSS_VEREINNAME from SONDERSCHAUEN where HSS_SOVID = :pasovid",
+  const auto rows = executor.Query(kAliasShow, "select HSS_SCHAUART, HSS_VEREINNAME from SONDERSCHAUEN where HSS_SOVID = :pasovid",
                                    {{"pasovid", std::to_string(club)}});
   if (rows.empty()) return std::nullopt;
   return std::make_pair(rows.front()[0], rows.front()[1]);
@@ -24,9 +25,9 @@ std::string SpecialShowShortKind(const std::string& kind) {
 
 bool AnySpecialShow(TSqlExecutor& executor) {
   std::set<std::string> shows;
-  for (const TSqlRow& row : executor.Query("DB", "select HSS_SOVID from SONDERSCHAUEN")) shows.insert(row[0]);
+  for (const TSqlRow& row : executor.Query(kAliasShow, "select HSS_SOVID from SONDERSCHAUEN")) shows.insert(row[0]);
   if (shows.empty()) return false;
-  for (const TSqlRow& row : executor.Query("DBPR", "select SOV_ID from SONDERVEREIN"))
+  for (const TSqlRow& row : executor.Query(kAliasJudges, "select SOV_ID from SONDERVEREIN"))
     if (shows.count(row[0])) return true;
   return false;
 }
@@ -46,14 +47,14 @@ bool RunSpecialShowList(TSqlExecutor& executor, rpt::TReportCall call, const cha
 }  // namespace
 
 TFQR_Sonderschauen::TFQR_Sonderschauen(TSqlExecutor& executor) : executor_(executor) {
-  SQLSOV_L.SetDatabaseName("DBPR");
+  SQLSOV_L.SetDatabaseName(kAliasJudges);
   SQLSOV_L.SetSQL("select * from SONDERVEREIN\norder by SOV_PRIMAERRASSE");
   QRSonderschauen.SetDataSet(&SQLSOV_L);
   QRSonderschauen.Page().SetPaperSize(rpt::psA4);
   rpt::TQRBand& detail = QRSonderschauen.AddBand("DetailBand1", rpt::rbDetail);
   detail.SetHeightMm(6);
-  kind_ = &PrintLabel(detail, "QRLSchauart", "", 0, 0.5, 45, 15);
-  club_ = &PrintLabel(detail, "QRLVereinname", "", 47, 0.5, 140, 15);
+  kind_ = &PrintBands().Label(detail, "QRLSchauart", "", {0, 0.5, 45}, {.size = PrintPx(15), .fit_floor = 7});
+  club_ = &PrintBands().Label(detail, "QRLVereinname", "", {47, 0.5, 140}, {.size = PrintPx(15)});
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     const auto show = SpecialShowOf(executor_, SQLSOV_L.FieldByName("SOV_ID").AsInteger());
     print = show.has_value();
@@ -77,7 +78,7 @@ bool TFQR_Sonderschauen::Ausgeben(const TJudgePrintSettings&, rpt::TReportOutput
 }
 
 TFQR_SSGemeldet::TFQR_SSGemeldet(TSqlExecutor& executor) : executor_(executor) {
-  SQLSOV_L.SetDatabaseName("DBPR");
+  SQLSOV_L.SetDatabaseName(kAliasJudges);
   QRSSGemeldet.SetDataSet(&SQLSOV_L);
   rpt::TPageSetup& page = QRSSGemeldet.Page();
   page.SetPaperSize(rpt::psA4);
@@ -85,13 +86,15 @@ TFQR_SSGemeldet::TFQR_SSGemeldet(TSqlExecutor& executor) : executor_(executor) {
   page.SetColumns(2);
   rpt::TQRBand& header = QRSSGemeldet.AddBand("PageHeaderBand1", rpt::rbPageHeader);
   header.SetHeightMm(9);
-  PrintLabel(header, "QRLTitel", "Sonder- und Hauptsonderschauen ", 0, 1, 120, 16, true);
-  PrintRule(header, "QRShapeTitel", 0, 8, 190);
+  PrintBands().Label(header, "QRLTitel", "Sonder- und Hauptsonderschauen ", {0, 1, 120},
+                     {.size = PrintPx(16), .bold = true});
+  PrintBands().Rule(header, "QRShapeTitel", 0, 8, 190);
   rpt::TQRBand& detail = QRSSGemeldet.AddBand("DetailBand1", rpt::rbDetail);
   detail.SetHeightMm(5.5);
-  club_ = &PrintLabel(detail, "QRLVereinname", "", 0, 0.5, 80, 13, true);
-  kind_ = &PrintLabel(detail, "QRLArt", "", 82, 0.5, 10, 13);
-  PrintRule(detail, "QRShapeSpalte", 94, 0, 5.5, true);
+  club_ = &PrintBands().Label(detail, "QRLVereinname", "", {0, 0.5, 80},
+                              {.size = PrintPx(13), .bold = true, .fit_floor = 7});
+  kind_ = &PrintBands().Label(detail, "QRLArt", "", {82, 0.5, 10}, {.size = PrintPx(13)});
+  PrintBands().VerticalRule(detail, "QRShapeSpalte", 94, 0, 5.5);
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     const auto show = SpecialShowOf(executor_, SQLSOV_L.FieldByName("SOV_ID").AsInteger());
     printed_ = print = show.has_value();
@@ -101,9 +104,11 @@ TFQR_SSGemeldet::TFQR_SSGemeldet(TSqlExecutor& executor) : executor_(executor) {
   };
   rpt::TQRChildBand& address = QRSSGemeldet.AddChildBand("ChildBandAdresse", detail);
   address.SetHeightMm(10);
-  name_ = &PrintLabel(address, "QRLName", "", 0, 0.3, 75, 13);
-  town_ = &PrintLabel(address, "QRLOrt", "", 0, 5, 75, 13);
-  number_ = &PrintLabel(address, "QRLSVNr", "", 77, 0.3, 14, 13);
+  // The name with the street takes the column's width (printed smaller when long); the club's
+  // number stands beside the shorter place line.
+  name_ = &PrintBands().Label(address, "QRLName", "", {0, 0.3, 93}, {.size = PrintPx(13), .fit_floor = 6});
+  town_ = &PrintBands().Label(address, "QRLOrt", "", {0, 5, 75}, {.size = PrintPx(13)});
+  number_ = &PrintBands().Label(address, "QRLSVNr", "", {77, 5, 14}, {.size = PrintPx(13)});
   number_->SetAlignment(rpt::taRightJustify);
   address.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     print = printed_ && settings_.with_address;

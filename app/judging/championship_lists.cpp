@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/judging/championship_window.h"
 #include "app/judging/judging_window_support.h"
 #include "platform/report/report_bands.h"
@@ -18,7 +19,7 @@ TFQR_Meisterschaft::TFQR_Meisterschaft() : TJudgingReport("QRMeisterschaft") {
       "select MSTRGRP, AUSMSTR.AUSNR, PUNKTE5TIERE, NAME, VORNAME, STRASSE, PLZ, ORT, AMRASSETEXT, AMFARBETEXT "
       "from AUSMSTR left join AUSKOPF on AUSKOPF.AUSNR = AUSMSTR.AUSNR where PUNKTE5TIERE >= 474 "
       "order by MSTRGRP, GRUPPE, RASSE, FARBE, PUNKTE5TIERE desc");
-  groups_.SetDatabaseName("DB");
+  groups_.SetDatabaseName(kAliasShow);
   groups_.SetSQL(
       "select MG_RASSETEXT, MG_FARBETEXT from MSTRGRUPPE where MG_MSTRGRP = :pagrp order by MG_GRUPPE, MG_RASSE, "
       "MG_FARBE");
@@ -26,27 +27,25 @@ TFQR_Meisterschaft::TFQR_Meisterschaft() : TJudgingReport("QRMeisterschaft") {
   rpt::TQRGroup& group = Report.AddGroup("QRBdKopfMeistergruppe");
   group.SetExpression("MSTRGRP");
   group.SetHeight(44);
-  Label(group, "QRLMeldeNr", 0, 0, 80, 18, 13, true).SetCaption("Melde-Nr");
-  Label(group, "QRLGruppe", 100, 0, 60, 18, 13, true).SetCaption("Gruppe:");
-  Label(group, "QRMstrgrp", 160, 0, 50, 18, 13, true);
+  Label(group, "QRLMeldeNr", "Melde-Nr", {0, 0, 80, 18}, {.size = Px(13), .bold = true});
+  Label(group, "QRLGruppe", "Gruppe:", {100, 0, 60, 18}, {.size = Px(13), .bold = true});
+  Label(group, "QRMstrgrp", "", {160, 0, 50, 18}, {.size = Px(13), .bold = true});
   rpt::TQRMemo& memo = group.Add<rpt::TQRMemo>("QRMRasseundFarbe");
   memo.SetBounds(230, 0, 480, 40);
   memo.SetAutoStretch(true);
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(40);
-  Label(detail, "QRAusnr", 0, 0, 60, 18, 13).SetAlignment(rpt::taRightJustify);
-  Label(detail, "QRLName", 80, 0, 260, 18, 13, true);
-  Label(detail, "QRPunkte5", 350, 0, 60, 18, 13, true).SetAlignment(rpt::taRightJustify);
-  Label(detail, "QRAmRasse", 430, 0, 288, 18, 13);
-  Label(detail, "QRPlz", 80, 18, 60, 18, 13);
-  Label(detail, "QROrt", 150, 18, 200, 18, 13);
-  Label(detail, "QRAmFarbe", 430, 18, 288, 18, 13);
+  Label(detail, "QRAusnr", "", {0, 0, 60, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  Label(detail, "QRLName", "", {80, 0, 260, 18}, {.size = Px(13), .bold = true});
+  Label(detail, "QRPunkte5", "", {350, 0, 60, 18}, {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
+  Label(detail, "QRAmRasse", "", {430, 0, 288, 18}, {.size = Px(13)});
+  Label(detail, "QRPlz", "", {80, 18, 60, 18}, {.size = Px(13)});
+  Label(detail, "QROrt", "", {150, 18, 200, 18}, {.size = Px(13)});
+  Label(detail, "QRAmFarbe", "", {430, 18, 288, 18}, {.size = Px(13)});
   rpt::TQRBand& footer = Report.AddBand("QRBdFuss", rpt::rbGroupFooter);
   group.SetFooterBand(&footer);
   footer.SetHeight(8);
-  rpt::TQRShape& line = footer.Add<rpt::TQRShape>("QRLinie");
-  line.SetShape(rpt::qrsHorLine);
-  line.SetBounds(0, 4, 718, 1);
+  Bands().Shape(footer, "QRLinie", rpt::qrsHorLine, {0, 4, 718, 1});
   group.BeforePrint = [this, memo_ptr = &memo](rpt::TQRCustomBand&, bool&) {
     labels_.at("QRMstrgrp")->SetCaption(Text("MSTRGRP"));
     memo_ptr->SetLines("");
@@ -80,19 +79,19 @@ TFQR_MeisterGruppen::TFQR_MeisterGruppen() : TJudgingReport("QRMeisterGruppen") 
   Report.Page().SetPaperSize(rpt::psA4);
   rpt::TQRBand& title = Report.AddBand("QRBdTitel", rpt::rbTitle);
   title.SetHeight(24);
-  Label(title, "QRLGrpNr", 0, 0, 70, 18, 13, true).SetCaption("Grp-Nr.");
-  Label(title, "QRLRasseFarbe", 80, 0, 400, 18, 13, true).SetCaption("Rasse / Farbe");
-  Label(title, "QRLAussteller", 490, 0, 100, 18, 13, true).SetCaption("Aussteller");
-  Label(title, "QRLTierzahl", 600, 0, 100, 18, 13, true).SetCaption("Tierzahl");
+  Label(title, "QRLGrpNr", "Grp-Nr.", {0, 0, 70, 18}, {.size = Px(13), .bold = true});
+  Label(title, "QRLRasseFarbe", "Rasse / Farbe", {80, 0, 400, 18}, {.size = Px(13), .bold = true});
+  Label(title, "QRLAussteller", "Aussteller", {490, 0, 100, 18}, {.size = Px(13), .bold = true});
+  Label(title, "QRLTierzahl", "Tierzahl", {600, 0, 100, 18}, {.size = Px(13), .bold = true});
   rpt::TQRGroup& group = Report.AddGroup("QRBdGruppe");
   group.SetExpression("MG_MSTRGRP");
   group.SetHeight(0);
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(20);
-  Label(detail, "QRGrpNr", 0, 0, 60, 18, 13).SetAlignment(rpt::taRightJustify);
-  Label(detail, "QRRasseFarbe", 80, 0, 400, 18, 13);
-  Label(detail, "QRAussteller", 490, 0, 80, 18, 13).SetAlignment(rpt::taRightJustify);
-  Label(detail, "QRTierzahl", 600, 0, 80, 18, 13).SetAlignment(rpt::taRightJustify);
+  Label(detail, "QRGrpNr", "", {0, 0, 60, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  Label(detail, "QRRasseFarbe", "", {80, 0, 400, 18}, {.size = Px(13)});
+  Label(detail, "QRAussteller", "", {490, 0, 80, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  Label(detail, "QRTierzahl", "", {600, 0, 80, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
   group.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
     group_start_ = true;
     print = false;

@@ -1,5 +1,6 @@
 #include "app/judging/judging_cards.h"
 
+#include "app/core/aliases.h"
 #include "app/judging/judging_menu.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/units.h"
@@ -16,6 +17,8 @@ constexpr const char* kNamedColumns =
 constexpr const char* kCageOrder = "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA";
 
 double Mm(double mm) { return rpt::MmToUnits(mm); }
+// A colour of 40 characters prints smaller, down to this size, and then on two lines.
+constexpr double kColourFloor = 7;
 
 constexpr const char* kNeutralSql =
     "select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA from AUSPOS "
@@ -45,17 +48,18 @@ void OnePerForm(rpt::TQuickRep& report, rpt::TQRCustomBand& card, double width_m
 }  // namespace
 
 TJudgingReport::TJudgingReport(const std::string& report_name) : Report(report_name) {
-  Query.SetDatabaseName("DB");
+  Query.SetDatabaseName(kAliasShow);
   Report.SetDataSet(&Query);
 }
 
-rpt::TQRLabel& TJudgingReport::Label(rpt::TQRCustomBand& band, const std::string& name, double left, double top,
-                                     double width, double height, double px, bool bold) {
-  rpt::TQRLabel& label = band.Add<rpt::TQRLabel>(name);
-  label.SetBounds(left, top, width, height);
-  label.Font().name = "Arial";
-  label.Font().size = px * 72.0 / 96.0;
-  label.Font().bold = bold;
+const rpt::TBandWriter& TJudgingReport::Bands() {
+  static const rpt::TBandWriter writer;
+  return writer;
+}
+
+rpt::TQRLabel& TJudgingReport::Label(rpt::TQRCustomBand& band, const std::string& name, const std::string& caption,
+                                     rpt::TBox box, const rpt::TTextStyle& style) {
+  rpt::TQRLabel& label = Bands().Label(band, name, caption, box, style);
   labels_[name] = &label;
   return label;
 }
@@ -64,7 +68,7 @@ std::string TJudgingReport::Text(const std::string& field) { return rtl::TrimRig
 
 std::string TJudgingReport::ReadFirst(const std::string& select, const std::string& field) {
   krb::TKRBQuery query;
-  query.SetDatabaseName("DB");
+  query.SetDatabaseName(kAliasShow);
   query.SetSQL(select);
   query.Open();
   const std::string value = query.Eof() ? std::string() : query.FieldByName(field).AsString();
@@ -119,8 +123,10 @@ constexpr TPlace kA4Labels[] = {{"QRAusstellung", 86, 100, 300, 17, 13, false},
 TFBewKartA4::TFBewKartA4() : TJudgingReport("QRBewKartA4") {
   rpt::TQRBand& card = Report.AddBand("QRBdDetail", rpt::rbDetail);
   FourToASheet(Report, card);
-  for (const TPlace& p : kA4Labels) Label(card, p.name, p.left, p.top, p.width, p.height, p.px, p.bold);
+  for (const TPlace& p : kA4Labels)
+    Label(card, p.name, "", {p.left, p.top, p.width, p.height}, {.size = Px(p.px), .bold = p.bold});
   labels_.at("QRKaefignr")->SetAlignment(rpt::taRightJustify);
+  labels_.at("QRFarbe")->SetFitFloor(kColourFloor);
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
     const std::string heading = ReadHeading();
     const int down = FBewert ? FBewert->FRandOben : 0;
@@ -149,13 +155,15 @@ TFBewKart::TFBewKart() : TJudgingReport("QRBewKart") {
   card.SetHeightMm(53.7);
   card.SetWidthMm(134.9);
   Query.SetSQL(std::string(kNamedColumns) + kCageOrder);
-  for (rpt::TQRLabel* l : {&Label(card, "QRAusstellung", Mm(16.4), Mm(16.4), Mm(100), Mm(5), 13),
-                           &Label(card, "QRRasse", Mm(19.6), Mm(20.6), Mm(100), Mm(5), 13),
-                           &Label(card, "QRFarbe", Mm(19.6), Mm(25.9), Mm(40.0), Mm(9.3), 13),
-                           &Label(card, "QRGeschlecht", Mm(4.8), Mm(8.7), Mm(30), Mm(5), 13)})
+  for (rpt::TQRLabel* l : {&Label(card, "QRAusstellung", "", {Mm(16.4), Mm(16.4), Mm(100), Mm(5)}, {.size = Px(13)}),
+                           &Label(card, "QRRasse", "", {Mm(19.6), Mm(20.6), Mm(100), Mm(5)}, {.size = Px(13)}),
+                           &Label(card, "QRFarbe", "", {Mm(19.6), Mm(25.9), Mm(40.0), Mm(9.3)},
+                                  {.size = Px(13), .fit_floor = kColourFloor}),
+                           &Label(card, "QRGeschlecht", "", {Mm(4.8), Mm(8.7), Mm(30), Mm(5)}, {.size = Px(13)})})
     l->Font().name = "Roman 12cpi";
-  Label(card, "QRKaefignr", Mm(64.0), Mm(24.9), Mm(19.3), Mm(8), 26).SetAlignment(rpt::taRightJustify);
-  Label(card, "QRKaefigalpha", Mm(83.6), Mm(24.9), Mm(8), Mm(8), 26);
+  Label(card, "QRKaefignr", "", {Mm(64.0), Mm(24.9), Mm(19.3), Mm(8)},
+        {.size = Px(26), .alignment = rpt::taRightJustify});
+  Label(card, "QRKaefigalpha", "", {Mm(83.6), Mm(24.9), Mm(8), Mm(8)}, {.size = Px(26)});
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) { labels_.at("QRAusstellung")->SetCaption(ReadHeading()); };
   card.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { FillNamedCard(); };
   Register(FBewKart, this);
@@ -173,11 +181,12 @@ bool Numbered() { return FBewert && FBewert->CBNeutralNum.Checked(); }
 
 void TJudgingReport::BuildNeutralCard(rpt::TQRCustomBand& card, bool a4) {
   if (a4) {
-    Label(card, "QRAusstellung", 86, 100, 300, 17, 13);
-    Label(card, "QRKaefignr", 266, 133, 73, 28, 21).SetAlignment(rpt::taRightJustify);
+    Label(card, "QRAusstellung", "", {86, 100, 300, 17}, {.size = Px(13)});
+    Label(card, "QRKaefignr", "", {266, 133, 73, 28}, {.size = Px(21), .alignment = rpt::taRightJustify});
   } else {
-    Label(card, "QRAusstellung", Mm(12.7), Mm(16.4), Mm(100), Mm(5), 13);
-    Label(card, "QRKaefignr", Mm(61.9), Mm(24.9), Mm(19.3), Mm(8), 26).SetAlignment(rpt::taRightJustify);
+    Label(card, "QRAusstellung", "", {Mm(12.7), Mm(16.4), Mm(100), Mm(5)}, {.size = Px(13)});
+    Label(card, "QRKaefignr", "", {Mm(61.9), Mm(24.9), Mm(19.3), Mm(8)},
+          {.size = Px(26), .alignment = rpt::taRightJustify});
   }
   Query.SetSQL(kNeutralSql);
   Report.BeforePrint = [this, a4](rpt::TQuickRep&, bool&) {
@@ -220,7 +229,7 @@ bool TFBewKartNeutral::Ausgeben(int from, int to, rpt::TReportOutput output, con
 // --- stickers ---
 
 TFBewKartAufkl::TFBewKartAufkl() : TJudgingReport("QRBewKartAufkl") {
-  exhibitor_.SetDatabaseName("DB");
+  exhibitor_.SetDatabaseName(kAliasShow);
   exhibitor_.SetSQL("select AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, TELEFON from AUSKOPF where AUSNR = :paausnr");
   Query.SetSQL(
       "select KEY1_AUSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, VK_PREIS, KEY3_KAEFIGNR, "
@@ -233,16 +242,21 @@ TFBewKartAufkl::TFBewKartAufkl() : TJudgingReport("QRBewKartAufkl") {
   Report.Page().SetColumns(2);
   sticker.SetHeightMm(42.3);
   sticker.SetWidthMm(100.0);
-  Label(sticker, "QRAusstellung", Mm(1.6), Mm(3.7), Mm(95), Mm(4.5), 13);
-  Label(sticker, "QRVeranstaler", Mm(1.6), Mm(7.9), Mm(95), Mm(4.5), 13);
-  Label(sticker, "QRAusnr", Mm(1.6), Mm(13.8), Mm(9), Mm(4.5), 13);
-  Label(sticker, "QRName", Mm(11.1), Mm(13.8), Mm(51), Mm(4.5), 13, true);
-  Label(sticker, "QRTelefon", Mm(63.0), Mm(13.8), Mm(35), Mm(4.5), 13);
-  Label(sticker, "QRAdresse", Mm(1.6), Mm(18.5), Mm(95), Mm(4.5), 13);
-  Label(sticker, "QRRasse", Mm(1.6), Mm(23.3), Mm(95), Mm(5.5), 16, true);
-  Label(sticker, "QRFarbe", Mm(1.6), Mm(29.1), Mm(62.2), Mm(9.3), 13);
-  Label(sticker, "QRKaefignr", Mm(63.5), Mm(28.6), Mm(21.4), Mm(9), 32).SetAlignment(rpt::taRightJustify);
-  Label(sticker, "QRKaefigalpha", Mm(85.2), Mm(30.7), Mm(8), Mm(8), 26);
+  Label(sticker, "QRAusstellung", "", {Mm(1.6), Mm(3.7), Mm(95), Mm(4.5)}, {.size = Px(13)});
+  Label(sticker, "QRVeranstaler", "", {Mm(1.6), Mm(7.9), Mm(95), Mm(4.5)}, {.size = Px(13)});
+  Label(sticker, "QRAusnr", "", {Mm(1.6), Mm(13.8), Mm(9), Mm(4.5)}, {.size = Px(13)});
+  // Name and first name (up to 61 characters) share their line with the telephone or the price,
+  // which keeps to the right edge: both print smaller when long.
+  Label(sticker, "QRName", "", {Mm(11.1), Mm(13.8), Mm(58.4), Mm(4.5)}, {.size = Px(13), .bold = true, .fit_floor = 5});
+  Label(sticker, "QRTelefon", "", {Mm(70.0), Mm(13.8), Mm(28), Mm(4.5)},
+        {.size = Px(13), .alignment = rpt::taRightJustify, .fit_floor = 7});
+  Label(sticker, "QRAdresse", "", {Mm(1.6), Mm(18.5), Mm(95), Mm(4.5)}, {.size = Px(13), .fit_floor = 7});
+  Label(sticker, "QRRasse", "", {Mm(1.6), Mm(23.3), Mm(95), Mm(5.5)}, {.size = Px(16), .bold = true});
+  // A five-digit cage number at its size reaches left of its box: the colour ends before it.
+  Label(sticker, "QRFarbe", "", {Mm(1.6), Mm(29.1), Mm(58.4), Mm(9.3)}, {.size = Px(13), .fit_floor = kColourFloor});
+  Label(sticker, "QRKaefignr", "", {Mm(63.5), Mm(28.6), Mm(21.4), Mm(9)},
+        {.size = Px(32), .alignment = rpt::taRightJustify});
+  Label(sticker, "QRKaefigalpha", "", {Mm(85.2), Mm(30.7), Mm(8), Mm(8)}, {.size = Px(26)});
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
     labels_.at("QRAusstellung")->SetCaption(ReadFirst("select AUSSTELLUNG from KONDA4", "AUSSTELLUNG"));
     labels_.at("QRVeranstaler")->SetCaption(ReadFirst("select VERANSTALER from KONDA4", "VERANSTALER"));
@@ -288,21 +302,23 @@ TFVTiere::TFVTiere() : TJudgingReport("QRVTiere") {
   Report.Page().SetPaperSize(rpt::psA4);
   rpt::TQRBand& header = Report.AddBand("QRBdKopf", rpt::rbPageHeader);
   header.SetHeightMm(8.7);
-  Label(header, "QRUeberschrift", 0, 0, Report.Page().ColumnWidth(), Mm(8.7), 27, true).SetAlignment(rpt::taCenter);
+  Label(header, "QRUeberschrift", "", {0, 0, Report.Page().ColumnWidth(), Mm(8.7)},
+        {.size = Px(27), .bold = true, .alignment = rpt::taCenter});
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
-  Label(detail, "QRKaefignr", Mm(2.1), 0, Mm(16.1), 16, 12, true).SetAlignment(rpt::taRightJustify);
-  Label(detail, "QRRasseFarbe", Mm(19.6), 0, Mm(95.0), 16, 12, true);
-  Label(detail, "QRName", Mm(116.4), 0, Mm(73), 16, 12, true);
+  Label(detail, "QRKaefignr", "", {Mm(2.1), 0, Mm(16.1), 16},
+        {.size = Px(12), .bold = true, .alignment = rpt::taRightJustify});
+  Label(detail, "QRRasseFarbe", "", {Mm(19.6), 0, Mm(95.0), 16}, {.size = Px(12), .bold = true, .fit_floor = 6});
+  Label(detail, "QRName", "", {Mm(116.4), 0, Mm(73), 16}, {.size = Px(12), .bold = true, .fit_floor = 6});
   rpt::TQRBand& footer = Report.AddBand("QRBdFuss", rpt::rbPageFooter);
   footer.SetHeightMm(6);
-  Label(footer, "QRSeite", Mm(84.7), 0, Mm(11.9), Mm(5), 13).SetAlignment(rpt::taRightJustify);
+  Label(footer, "QRSeite", "", {Mm(84.7), 0, Mm(11.9), Mm(5)}, {.size = Px(13), .alignment = rpt::taRightJustify});
   Report.BeforePrint = [this, band = &detail](rpt::TQuickRep&, bool&) {
     labels_.at("QRUeberschrift")->SetCaption(FBewert ? FBewert->FUeberschrift : "");
     page_counter_ = (FBewert ? rtl::StrToIntDef(FBewert->EdBeginnmitSeite.Text(), 1) : 1) - 1;
     const int px = FBewert ? rtl::StrToIntDef(FBewert->EdSchriftgroesse.Text(), 12) : 12;
     const int height = FBewert ? rtl::StrToIntDef(FBewert->EdZeilenhoehe.Text(), 12) : 12;
     for (const char* name : {"QRKaefignr", "QRRasseFarbe", "QRName"}) {
-      labels_.at(name)->Font().size = px * 72.0 / 96.0;
+      labels_.at(name)->Font().size = Px(px);
       labels_.at(name)->SetHeight(height);
     }
     band->SetHeight(height);

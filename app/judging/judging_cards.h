@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/components/query_component.h"
+#include "platform/report/band_writer.h"
 #include "platform/report/quick_rep.h"
 #include "platform/report/report_call.h"
 #include "platform/report/report_controls.h"
@@ -31,9 +32,15 @@ class TJudgingReport {
   rpt::TQuickRep Report;
 
  protected:
-  // A label of `band` at a place in layout units, Arial of `px` pixels.
-  rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, double left, double top, double width,
-                       double height, double px, bool bold = false);
+  // The band writer of the judging reports: positions in layout units, every text box with its
+  // own height, Arial.
+  static const rpt::TBandWriter& Bands();
+  // Places a label through the band writer and remembers it under its name, for the band events
+  // that fill it.
+  rpt::TQRLabel& Label(rpt::TQRCustomBand& band, const std::string& name, const std::string& caption, rpt::TBox box,
+                       const rpt::TTextStyle& style);
+  // A text size of the 96-dpi design in pixels, in points.
+  static double Px(double px) { return px * 72.0 / 96.0; }
   // Opens the query with the two cage parameters and previews or prints; `on_empty` for no row.
   bool Run(int from, int to, rpt::TReportOutput output, const std::function<void()>& on_empty);
   // Opens the query with the parameters `set_params` sets and previews or prints.

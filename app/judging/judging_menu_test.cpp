@@ -14,7 +14,7 @@
 namespace kw {
 namespace {
 
-class JudgingMenuTest : public kwtest::TJudgingWindowSuite {
+class JudgingMenuTest : public kwtest::TJudgingMenuSuite {
  protected:
   void In(const std::function<void()>& act) { InWindow(menu, menu.BtnEnde, act); }
   // The text items of a page whose text is `text`, as "x,y".
@@ -43,13 +43,6 @@ class JudgingMenuTest : public kwtest::TJudgingWindowSuite {
     }
   }
 
-  TFBewert menu{Executor()};
-  TFBewKartA4 a4;
-  TFBewKart continuous;
-  TFBewKartNeutralA4 neutral_a4;
-  TFBewKartNeutral neutral;
-  TFBewKartAufkl stickers;
-  TFVTiere list;
   TFVereinsmeister points{Executor()};
   TFBewertPG money{Executor()};
 };

@@ -11,6 +11,8 @@
 
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
+#include "app/judging/judging_cards.h"
+#include "app/judging/judging_menu.h"
 #include "app/masterdata/breed_test_support.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/ui/headless_driver.h"
@@ -114,6 +116,18 @@ class TJudgingWindowSuite : public TJudgingSuite {
   rpt::THeadlessReportHost host;
   kw::TFNR box;
   kw::TFFn fn;
+};
+
+// The judging menu with the cards, stickers and the V-animal list it prints.
+class TJudgingMenuSuite : public TJudgingWindowSuite {
+ protected:
+  kw::TFBewert menu{Executor()};
+  kw::TFBewKartA4 a4;
+  kw::TFBewKart continuous;
+  kw::TFBewKartNeutralA4 neutral_a4;
+  kw::TFBewKartNeutral neutral;
+  kw::TFBewKartAufkl stickers;
+  kw::TFVTiere list;
 };
 
 }  // namespace kwtest

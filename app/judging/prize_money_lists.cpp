@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/judging/judging_window_support.h"
 #include "app/judging/prize_money_window.h"
@@ -26,54 +27,60 @@ TFPreisgeld::TFPreisgeld() : TJudgingReport("QRPreisgeld") {
   group.SetExpression("KEY1_AUSNR");
   group.SetForceNewPage(true);
   group.SetHeight(60);
-  Label(group, "QRLMeldeNr", 0, 0, 80, 20, 16, true).SetCaption("Melde-Nr.:");
-  Label(group, "QRAusnr", 84, 0, 60, 20, 16, true);
-  Label(group, "QRName", 150, 0, 400, 20, 16, true);
+  Label(group, "QRLMeldeNr", "Melde-Nr.:", {0, 0, 80, 20}, {.size = Px(16), .bold = true});
+  Label(group, "QRAusnr", "", {84, 0, 60, 20}, {.size = Px(16), .bold = true});
+  Label(group, "QRName", "", {150, 0, 400, 20}, {.size = Px(16), .bold = true});
   constexpr double kCage = 0, kPrize = 100, kNumber = 180, kMoney = 260, kSale = 400, kWidth = 120;
-  Label(group, "QRLKatalog", kCage, 36, 90, 18, 13, true).SetCaption("Katalog-Nr:");
-  Label(group, "QRLPreis", kPrize, 36, 70, 18, 13, true).SetCaption("Preis");
-  Label(group, "QRLNr", kNumber, 36, 60, 18, 13, true).SetCaption("Nr.");
-  Label(group, "QRLPreisgeld", kMoney, 36, kWidth, 18, 13, true).SetCaption("Preisgeld");
-  Label(group, "QRLTierverkauf", kSale, 36, kWidth, 18, 13, true).SetCaption("Tierverkauf");
+  Label(group, "QRLKatalog", "Katalog-Nr:", {kCage, 36, 90, 18}, {.size = Px(13), .bold = true});
+  Label(group, "QRLPreis", "Preis", {kPrize, 36, 70, 18}, {.size = Px(13), .bold = true});
+  Label(group, "QRLNr", "Nr.", {kNumber, 36, 60, 18}, {.size = Px(13), .bold = true});
+  Label(group, "QRLPreisgeld", "Preisgeld", {kMoney, 36, kWidth, 18}, {.size = Px(13), .bold = true});
+  Label(group, "QRLTierverkauf", "Tierverkauf", {kSale, 36, kWidth, 18}, {.size = Px(13), .bold = true});
   labels_.at("QRLPreisgeld")->SetAlignment(rpt::taRightJustify);
   labels_.at("QRLTierverkauf")->SetAlignment(rpt::taRightJustify);
 
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(20);
-  Label(detail, "QRKaefignr", kCage, 0, 70, 18, 13).SetAlignment(rpt::taRightJustify);
-  Label(detail, "QRPreis", kPrize, 0, 70, 18, 13);
-  Label(detail, "QRPreisnr", kNumber, 0, 60, 18, 13);
-  Label(detail, "QRPreisgeld_DM", kMoney, 0, kWidth, 18, 13).SetAlignment(rpt::taRightJustify);
-  Label(detail, "QRTierverkauf_DM", kSale, 0, kWidth, 18, 13).SetAlignment(rpt::taRightJustify);
+  Label(detail, "QRKaefignr", "", {kCage, 0, 70, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  Label(detail, "QRPreis", "", {kPrize, 0, 70, 18}, {.size = Px(13)});
+  Label(detail, "QRPreisnr", "", {kNumber, 0, 60, 18}, {.size = Px(13)});
+  Label(detail, "QRPreisgeld_DM", "", {kMoney, 0, kWidth, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  Label(detail, "QRTierverkauf_DM", "", {kSale, 0, kWidth, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
 
   rpt::TQRBand& footer = Report.AddBand("QRBdFooter1", rpt::rbGroupFooter);
   group.SetFooterBand(&footer);
   footer.SetHeight(100);
-  Label(footer, "QRLGesamt", 560, 4, kWidth, 18, 13, true).SetCaption("Gesamt");
+  Label(footer, "QRLGesamt", "Gesamt", {560, 4, kWidth, 18}, {.size = Px(13), .bold = true});
   labels_.at("QRLGesamt")->SetAlignment(rpt::taRightJustify);
-  Label(footer, "QRLStandgeld", 540, 24, 100, 18, 13, true).SetCaption("-Standgeld");
-  Label(footer, "QRANText", 540, 44, 100, 18, 13, true);
-  Label(footer, "QRLSumme", kPrize, 64, 70, 18, 13, true).SetCaption("Summe:");
-  Label(footer, "QRPreisgeldSumme_DM", kMoney, 64, kWidth, 18, 13, true).SetAlignment(rpt::taRightJustify);
-  Label(footer, "QRTierverkaufSumme_DM", kSale, 64, kWidth, 18, 13, true).SetAlignment(rpt::taRightJustify);
-  Label(footer, "QRGesamtSumme_DM", 560, 64, kWidth, 18, 13, true).SetAlignment(rpt::taRightJustify);
-  Label(footer, "QRSG_DM", 640, 24, 78, 18, 13).SetAlignment(rpt::taRightJustify);
-  Label(footer, "QRAN_DM", 640, 44, 78, 18, 13, true).SetAlignment(rpt::taRightJustify);
-  Label(footer, "QRBankname", 0, 84, 240, 18, 13);
-  Label(footer, "QRIban", 250, 84, 240, 18, 13);
-  Label(footer, "QRBic", 500, 84, 160, 18, 13);
+  Label(footer, "QRLStandgeld", "-Standgeld", {540, 24, 100, 18}, {.size = Px(13), .bold = true});
+  Label(footer, "QRANText", "", {540, 44, 100, 18}, {.size = Px(13), .bold = true});
+  Label(footer, "QRLSumme", "Summe:", {kPrize, 64, 70, 18}, {.size = Px(13), .bold = true});
+  Label(footer, "QRPreisgeldSumme_DM", "", {kMoney, 64, kWidth, 18},
+        {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
+  Label(footer, "QRTierverkaufSumme_DM", "", {kSale, 64, kWidth, 18},
+        {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
+  Label(footer, "QRGesamtSumme_DM", "", {560, 64, kWidth, 18},
+        {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
+  Label(footer, "QRSG_DM", "", {640, 24, 78, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  Label(footer, "QRAN_DM", "", {640, 44, 78, 18}, {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
+  Label(footer, "QRBankname", "", {0, 84, 240, 18}, {.size = Px(13)});
+  Label(footer, "QRIban", "", {250, 84, 240, 18}, {.size = Px(13)});
+  Label(footer, "QRBic", "", {500, 84, 160, 18}, {.size = Px(13)});
 
   rpt::TQRBand& summary = Report.AddBand("QRBdEndSumme", rpt::rbSummary);
   summary.SetForceNewPage(true);
   summary.SetHeight(60);
-  Label(summary, "QRLEndsummen", 0, 0, 120, 18, 13, true).SetCaption("Endsummen");
-  Label(summary, "QRLEPreisgeld", kMoney, 0, kWidth, 18, 13, true).SetCaption("Preisgeld");
-  Label(summary, "QRLETierverkauf", kSale, 0, kWidth, 18, 13, true).SetCaption("Tierverkauf");
-  Label(summary, "QRLEGesamt", 560, 0, kWidth, 18, 13, true).SetCaption("Gesamt");
-  Label(summary, "QRLEuro", 0, 24, 120, 18, 13, true).SetCaption("EURO");
-  Label(summary, "QRPreisgeldEndsumme_DM", kMoney, 24, kWidth, 18, 13, true).SetAlignment(rpt::taRightJustify);
-  Label(summary, "QRTierverkaufEndsumme_DM", kSale, 24, kWidth, 18, 13, true).SetAlignment(rpt::taRightJustify);
-  Label(summary, "QRGesamtEndsumme_DM", 560, 24, kWidth, 18, 13, true).SetAlignment(rpt::taRightJustify);
+  Label(summary, "QRLEndsummen", "Endsummen", {0, 0, 120, 18}, {.size = Px(13), .bold = true});
+  Label(summary, "QRLEPreisgeld", "Preisgeld", {kMoney, 0, kWidth, 18}, {.size = Px(13), .bold = true});
+  Label(summary, "QRLETierverkauf", "Tierverkauf", {kSale, 0, kWidth, 18}, {.size = Px(13), .bold = true});
+  Label(summary, "QRLEGesamt", "Gesamt", {560, 0, kWidth, 18}, {.size = Px(13), .bold = true});
+  Label(summary, "QRLEuro", "EURO", {0, 24, 120, 18}, {.size = Px(13), .bold = true});
+  Label(summary, "QRPreisgeldEndsumme_DM", "", {kMoney, 24, kWidth, 18},
+        {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
+  Label(summary, "QRTierverkaufEndsumme_DM", "", {kSale, 24, kWidth, 18},
+        {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
+  Label(summary, "QRGesamtEndsumme_DM", "", {560, 24, kWidth, 18},
+        {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
 
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
     FProvision = rtl::StrToFloatDef(ReadFirst("select PROV_TVK from KONDA1", "PROV_TVK"), 0.0);
@@ -154,34 +161,40 @@ TFPreisgeldList::TFPreisgeldList() : TJudgingReport("QRPreisgeldList") {
     const char* name;
     double left, width;
   };
-  const TColumn first[] = {{"Melde-Nr", 0, 60}, {"Name", 70, 220}, {"Straße", 300, 180}, {"PLZ", 490, 50}, {"Ort", 550, 168}};
-  const TColumn second[] = {{"Bank", 70, 150}, {"IBAN", 230, 170}, {"BIC", 410, 90}, {"Preisgeld", 500, 70},
-                            {"Tier-Vk", 575, 70}, {"Gesamt", 648, 70}};
-  for (const TColumn& c : first) Label(header, std::string("QRLH1") + c.name, c.left, 0, c.width, 18, 13, true).SetCaption(c.name);
-  for (const TColumn& c : second) Label(header, std::string("QRLH2") + c.name, c.left, 20, c.width, 18, 13, true).SetCaption(c.name);
+  const TColumn first[] = {
+      {"Melde-Nr", 0, 60}, {"Name", 70, 220}, {"Straße", 300, 180}, {"PLZ", 490, 50}, {"Ort", 550, 168}};
+  const TColumn second[] = {{"Bank", 70, 150},      {"IBAN", 230, 170},   {"BIC", 410, 90},
+                            {"Preisgeld", 500, 70}, {"Tier-Vk", 575, 70}, {"Gesamt", 648, 70}};
+  for (const TColumn& c : first)
+    Label(header, std::string("QRLH1") + c.name, "", {c.left, 0, c.width, 18}, {.size = Px(13), .bold = true})
+        .SetCaption(c.name);
+  for (const TColumn& c : second)
+    Label(header, std::string("QRLH2") + c.name, "", {c.left, 20, c.width, 18}, {.size = Px(13), .bold = true})
+        .SetCaption(c.name);
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(42);
-  Label(detail, "QRAusnr", 0, 0, 60, 18, 12).SetAlignment(rpt::taRightJustify);
-  Label(detail, "QRLName", 70, 0, 220, 18, 12);
-  Label(detail, "QRStrasse", 300, 0, 180, 18, 12);
-  Label(detail, "QRPlz", 490, 0, 50, 18, 12);
-  Label(detail, "QROrt", 550, 0, 168, 18, 12);
-  Label(detail, "QRBankname", 70, 20, 150, 18, 12);
-  Label(detail, "QRIban", 230, 20, 170, 18, 12);
-  Label(detail, "QRBic", 410, 20, 90, 18, 12);
+  Label(detail, "QRAusnr", "", {0, 0, 60, 18}, {.size = Px(12), .alignment = rpt::taRightJustify});
+  Label(detail, "QRLName", "", {70, 0, 220, 18}, {.size = Px(12)});
+  Label(detail, "QRStrasse", "", {300, 0, 180, 18}, {.size = Px(12)});
+  Label(detail, "QRPlz", "", {490, 0, 50, 18}, {.size = Px(12)});
+  Label(detail, "QROrt", "", {550, 0, 168, 18}, {.size = Px(12)});
+  Label(detail, "QRBankname", "", {70, 20, 150, 18}, {.size = Px(12)});
+  Label(detail, "QRIban", "", {230, 20, 170, 18}, {.size = Px(12)});
+  Label(detail, "QRBic", "", {410, 20, 90, 18}, {.size = Px(12)});
   for (const char* name : {"QRPreisgeld", "QRTvkgeld", "QRGesamt"})
-    Label(detail, name, 0, 20, 70, 18, 12).SetAlignment(rpt::taRightJustify);
+    Label(detail, name, "", {0, 20, 70, 18}, {.size = Px(12), .alignment = rpt::taRightJustify});
   labels_.at("QRPreisgeld")->SetLeft(500);
   labels_.at("QRTvkgeld")->SetLeft(575);
   labels_.at("QRGesamt")->SetLeft(648);
   rpt::TQRBand& summary = Report.AddBand("QRBdSumme", rpt::rbSummary);
   summary.SetHeight(44);
-  Label(summary, "QRLSGesamt", 410, 20, 80, 18, 12, true).SetCaption("Gesamt");
+  Label(summary, "QRLSGesamt", "Gesamt", {410, 20, 80, 18}, {.size = Px(12), .bold = true});
   int i = 0;
   for (const char* caption : {"Preisgeld", "Tierverkauf", "Gesamt"}) {
-    Label(summary, std::string("QRLS") + caption + "Titel", 500 + i * 75, 0, 70, 18, 12, true).SetCaption(caption);
-    Label(summary, std::string("QRLS") + std::to_string(i), 500 + i * 75, 20, 70, 18, 12, true)
-        .SetAlignment(rpt::taRightJustify);
+    Label(summary, std::string("QRLS") + caption + "Titel", caption, {500 + i * 75.0, 0, 70, 18},
+          {.size = Px(12), .bold = true});
+    Label(summary, std::string("QRLS") + std::to_string(i), "", {500 + i * 75.0, 20, 70, 18},
+          {.size = Px(12), .bold = true, .alignment = rpt::taRightJustify});
     ++i;
   }
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) { sums_[0] = sums_[1] = sums_[2] = 0; };
@@ -230,21 +243,19 @@ bool TFPreisgeldList::Ausgeben(int from, int to, const std::string& payment, boo
 
 TFPreisAnzahl::TFPreisAnzahl() : TJudgingReport("QRPreisAnzahl") {
   Query.SetSQL("select PREIS, KEY1_AUSNR from AUSPOS where PREIS <> ' ' order by PREIS");
-  donated_.SetDatabaseName("DB");
+  donated_.SetDatabaseName(kAliasShow);
   donated_.SetSQL("select sum (ABWANZAHL) as ANZAHL from ABWPREISGELD where ABWBEZ = :paabwbez");
   Report.Page().SetPaperSize(rpt::psA4);
   rpt::TQRBand& header = Report.AddBand("QRBdKopf", rpt::rbPageHeader);
   header.SetHeight(56);
-  Label(header, "QRLTitel", 0, 0, 700, 22, 18, true);
-  Label(header, "QRLPreis", 0, 30, 100, 18, 13, true).SetCaption("Preis:");
-  Label(header, "QRLVergeben", 110, 30, 90, 18, 13, true).SetCaption("vergeben:");
-  Label(header, "QRLVorhanden", 210, 30, 90, 18, 13, true).SetCaption("vorhanden:");
-  Label(header, "QRLBemerkungen", 320, 30, 200, 18, 13, true).SetCaption("Bemerkungen:");
+  Label(header, "QRLTitel", "", {0, 0, 700, 22}, {.size = Px(18), .bold = true});
+  Label(header, "QRLPreis", "Preis:", {0, 30, 100, 18}, {.size = Px(13), .bold = true});
+  Label(header, "QRLVergeben", "vergeben:", {110, 30, 90, 18}, {.size = Px(13), .bold = true});
+  Label(header, "QRLVorhanden", "vorhanden:", {210, 30, 90, 18}, {.size = Px(13), .bold = true});
+  Label(header, "QRLBemerkungen", "Bemerkungen:", {320, 30, 200, 18}, {.size = Px(13), .bold = true});
   labels_.at("QRLVergeben")->SetAlignment(rpt::taRightJustify);
   labels_.at("QRLVorhanden")->SetAlignment(rpt::taRightJustify);
-  rpt::TQRShape& rule = header.Add<rpt::TQRShape>("QRLinie");
-  rule.SetShape(rpt::qrsHorLine);
-  rule.SetBounds(0, 52, 718, 2);
+  Bands().Shape(header, "QRLinie", rpt::qrsHorLine, {0, 52, 718, 2});
   rpt::TQRGroup& group = Report.AddGroup("QRBdGruppe");
   group.SetExpression("PREIS");
   group.SetHeight(0);
@@ -253,12 +264,10 @@ TFPreisAnzahl::TFPreisAnzahl() : TJudgingReport("QRPreisAnzahl") {
   rpt::TQRBand& footer = Report.AddBand("QRBdFuss", rpt::rbGroupFooter);
   group.SetFooterBand(&footer);
   footer.SetHeight(24);
-  Label(footer, "QRPreis", 0, 2, 100, 18, 13);
-  Label(footer, "QRAnzahl", 110, 2, 90, 18, 13).SetAlignment(rpt::taRightJustify);
-  Label(footer, "QRVorhanden", 210, 2, 90, 18, 13).SetAlignment(rpt::taRightJustify);
-  rpt::TQRShape& line = footer.Add<rpt::TQRShape>("QRLinieFuss");
-  line.SetShape(rpt::qrsHorLine);
-  line.SetBounds(0, 22, 718, 1);
+  Label(footer, "QRPreis", "", {0, 2, 100, 18}, {.size = Px(13)});
+  Label(footer, "QRAnzahl", "", {110, 2, 90, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  Label(footer, "QRVorhanden", "", {210, 2, 90, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  Bands().Shape(footer, "QRLinieFuss", rpt::qrsHorLine, {0, 22, 718, 1});
   Report.BeforePrint = [this](rpt::TQuickRep&, bool&) {
     labels_.at("QRLTitel")->SetCaption("Preisspiegel " + ReadFirst("select AUSSTELLUNG from KONDA4", "AUSSTELLUNG"));
   };

@@ -1,5 +1,6 @@
 #include "app/masterdata/breed_directory.h"
 
+#include "app/core/aliases.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
 
@@ -34,7 +35,7 @@ rpt::TQRDBText& Field(rpt::TQRCustomBand& band, db::TDataSet& data, const std::s
 }  // namespace
 
 TFRasseVerz::TFRasseVerz() {
-  QRasseVerz.SetDatabaseName("DBRAS");
+  QRasseVerz.SetDatabaseName(kAliasBreeds);
   QRasseVerz.SetSQL(kSql);
   QRRasseVerz.Page().SetPaperSize(rpt::psA4);
   QRRasseVerz.Page().SetOrientation(rpt::poPortrait);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/core/aliases.h"
 #include "app/core/sql_executor.h"
 #include "app/masterdata/email_settings_password.h"
 
@@ -19,7 +20,7 @@ struct TEmailSettings {
 
 class TEmailSettingsStore {
  public:
-  static constexpr const char* kAlias = "DBADR";
+  static constexpr const char* kAlias = kAliasAddresses;
 
   TEmailSettingsStore(TSqlExecutor& executor, TSmtpPasswordCipher& cipher) : executor_(executor), cipher_(cipher) {}
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/core/aliases.h"
 #include "app/papers/paper_bands.h"
 #include "platform/report/report_bands.h"
 #include "platform/rtl/codepage.h"
@@ -68,7 +69,7 @@ bool TAddressLabels::Ausgeben(const TExhibitorRange* range, rpt::TReportOutput o
   return rpt::RunReport(call);
 }
 
-TFAdrAufkl::TFAdrAufkl() : TAddressLabels("QRAdrAufkl", "DB", std::string(kExhibitorSql) + "order by AUSNR") {
+TFAdrAufkl::TFAdrAufkl() : TAddressLabels("QRAdrAufkl", kAliasShow, std::string(kExhibitorSql) + "order by AUSNR") {
   BuildLabel([this] { return Field("AUSNR"); });
   ApplyGeometry({});
   if (!FAdrAufkl) FAdrAufkl = this;
@@ -79,7 +80,7 @@ TFAdrAufkl::~TFAdrAufkl() {
 }
 
 TFAdrAufkl_Endlos::TFAdrAufkl_Endlos()
-    : TAddressLabels("QRAdrAufkl_Endlos", "DB", std::string(kExhibitorSql) + "order by NAME") {
+    : TAddressLabels("QRAdrAufkl_Endlos", kAliasShow, std::string(kExhibitorSql) + "order by NAME") {
   BuildLabel(nullptr);
   QRAdrAufkl.Page().SetCustomPaper(210, 38.1);
   ApplyGeometry({1, 1, 0, 10, 10, 36.2, 190.0});
@@ -91,7 +92,7 @@ TFAdrAufkl_Endlos::~TFAdrAufkl_Endlos() {
 }
 
 TFAdrAufklStamm::TFAdrAufklStamm()
-    : TAddressLabels("QRAdrAufklStamm", "DBADR",
+    : TAddressLabels("QRAdrAufklStamm", kAliasAddresses,
                      "select NAME, VORNAME, STRASSE, PLZ, ORT from ADRESSE\norder by PLZ, NAME, VORNAME") {
   BuildLabel(nullptr);
   ApplyGeometry({});
@@ -142,7 +143,7 @@ TFAdrAufklStamm::~TFAdrAufklStamm() {
 }
 
 TFAdrAufklSachPreise::TFAdrAufklSachPreise()
-    : TAddressLabels("QRAdrAufklSachPreise", "DB",
+    : TAddressLabels("QRAdrAufklSachPreise", kAliasShow,
                      "select AP.KEY1_AUSNR, AP.KEY1_POSNR, AP.KEY3_KAEFIGNR, AP.PREIS, AP.PREISNR, AP.PREISGELD,\n"
                      "  AK.NAME, AK.VORNAME, AK.STRASSE, AK.PLZ, AK.ORT\n"
                      "from AUSPOS AP\n"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/core/aliases.h"
 #include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
@@ -66,7 +67,7 @@ std::int64_t Cents(double value) { return std::llround(value * 100.0); }
 }  // namespace
 
 TFBBogen::TFBBogen(TSqlExecutor& executor) : store_(executor) {
-  SQLBBogen.SetDatabaseName("DB");
+  SQLBBogen.SetDatabaseName(kAliasShow);
   SQLBBogen.SQL().SetLines(SqlLines());
   rpt::TPageSetup& page = QRBBogen.Page();
   page.SetPaperSize(rpt::psA4);

@@ -1,5 +1,6 @@
 #include "app/papers/bank_code_lookup.h"
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 
 namespace kw {
@@ -18,7 +19,7 @@ std::optional<std::string> TBankCodeLookup::BicOf(std::string_view iban) {
   if (!code) return std::nullopt;
   if (auto it = known_.find(*code); it != known_.end()) return it->second;
   std::optional<std::string> bic;
-  const auto rows = executor_.Query("DBRBB", "select RBB_BIC from REFBLZBIC where RBB_BLZ = :pablz", {{"pablz", *code}});
+  const auto rows = executor_.Query(kAliasBankCodes, "select RBB_BIC from REFBLZBIC where RBB_BLZ = :pablz", {{"pablz", *code}});
   if (!rows.empty() && !rows.front().at(0).empty()) bic = rows.front().at(0);
   known_.emplace(*code, bic);
   return bic;

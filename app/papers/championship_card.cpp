@@ -1,5 +1,6 @@
 #include "app/papers/championship_card.h"
 
+#include "app/core/aliases.h"
 #include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
@@ -46,7 +47,7 @@ const std::vector<std::string>& SqlLines() {
 }  // namespace
 
 TFRingkarteMstr::TFRingkarteMstr(TSqlExecutor& executor) : store_(executor) {
-  SQLRingkarte.SetDatabaseName("DB");
+  SQLRingkarte.SetDatabaseName(kAliasShow);
   SQLRingkarte.SQL().SetLines(SqlLines());
   QRRingkarteMstr.Page().SetPaperSize(rpt::psA4);
   QRRingkarteMstr.Page().SetOrientation(rpt::poPortrait);

@@ -1,5 +1,6 @@
 #include "app/papers/directory.h"
 
+#include "app/core/aliases.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
 #include "platform/report/report_bands.h"
@@ -19,7 +20,7 @@ constexpr const char* kSelectTwo = "select AUSNR, NAME, VORNAME, STRASSE, PLZ, O
 
 TAusverBase::TAusverBase(TSqlExecutor& executor, const char* report_name, const char* select)
     : QRAusver(report_name), store_(executor) {
-  SQLAusver.SetDatabaseName("DB");
+  SQLAusver.SetDatabaseName(kAliasShow);
   SQLAusver.SQL().SetLines({select, "", "", "from AUSKOPF", "/*  where   Zeile 4 kommt aus AusFormulare  */",
                             "order by NAME, VORNAME"});
   QRAusver.Page().SetPaperSize(rpt::psA4);

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/papers/export_filter.h"
 #include "app/papers/sale_texts.h"
 #include "platform/report/text_export.h"
@@ -43,7 +44,7 @@ void Emit(std::string& out, const std::string& line, const TCsvExport::TProgress
 
 std::vector<std::string> ColumnNames(TSqlExecutor& executor, const char* table) {
   std::vector<std::string> names;
-  if (const auto columns = executor.Columns("DB", table))
+  if (const auto columns = executor.Columns(kAliasShow, table))
     for (const TColumnInfo& c : *columns) names.push_back(c.name);
   return names;
 }
@@ -75,11 +76,11 @@ std::string TCsvExport::ExhibitorText(const TExhibitorExport& o, const TProgress
       "AUSKOPF", "AUSNR, NAME, VORNAME, STRASSE, LAND, PLZ, ORT, TELEFON, EMAIL, BANKNAME, IBAN, BIC, REGVETNR, VER_NR",
       o.where, o.order, "order by PLZ");
   std::map<std::string, std::string> countries, clubs;
-  if (o.country) countries = Lookup(executor_, "DBADR", "select LAN_KUERZEL, LAN_NAME from LAND");
-  if (o.club) clubs = Lookup(executor_, "DB", "select VER_NR, VER_NAME from VEREINE");
+  if (o.country) countries = Lookup(executor_, kAliasAddresses, "select LAN_KUERZEL, LAN_NAME from LAND");
+  if (o.club) clubs = Lookup(executor_, kAliasShow, "select VER_NR, VER_NAME from VEREINE");
   std::multimap<std::string, std::string> entries;  // AUSNR -> breed and colour of the championship kind
   if (!o.championship.empty())
-    for (const TSqlRow& r : executor_.Query("DB", "select AUSNR, AMRASSETEXT, AMFARBETEXT from AUSMSTR where ART = :paart order by AUSNR, POSNR",
+    for (const TSqlRow& r : executor_.Query(kAliasShow, "select AUSNR, AMRASSETEXT, AMFARBETEXT from AUSMSTR where ART = :paart order by AUSNR, POSNR",
                                             {{"paart", o.championship}}))
       entries.emplace(r.at(0), r.at(1) + " " + r.at(2));
 
@@ -100,7 +101,7 @@ std::string TCsvExport::ExhibitorText(const TExhibitorExport& o, const TProgress
   if (!o.championship.empty()) head.Add("Meisterschaft");
   Emit(out, head.Text(), progress);
 
-  for (const TSqlRow& r : executor_.Query("DB", select)) {
+  for (const TSqlRow& r : executor_.Query(kAliasShow, select)) {
     auto value = [&](std::map<std::string, std::string>& map, const std::string& key) {
       const auto it = map.find(key);
       return it == map.end() ? std::string() : it->second;
@@ -159,7 +160,7 @@ std::string TCsvExport::AnimalText(const TAnimalExport& o, const TProgress& prog
   };
   std::map<int, TAddress> addresses;
   if (o.address)
-    for (const TSqlRow& r : executor_.Query("DB", "select AUSNR, STRASSE, PLZ, ORT from AUSKOPF"))
+    for (const TSqlRow& r : executor_.Query(kAliasShow, "select AUSNR, STRASSE, PLZ, ORT from AUSKOPF"))
       addresses.emplace(rtl::StrToIntDef(r[0], 0), TAddress{r[1], r[2], r[3]});
 
   std::string out;
@@ -177,7 +178,7 @@ std::string TCsvExport::AnimalText(const TAnimalExport& o, const TProgress& prog
       for (const char* h : c.heads) head.Add(h);
   Emit(out, head.Text(), progress);
 
-  for (const TSqlRow& r : executor_.Query("DB", select)) {
+  for (const TSqlRow& r : executor_.Query(kAliasShow, select)) {
     TLine line;
     if (o.department) line.Add(r[0]);
     if (o.ausnr) line.AddInt(r[1]);

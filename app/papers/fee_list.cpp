@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/core/aliases.h"
 #include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
@@ -48,7 +49,7 @@ std::string Amount(std::int64_t cents) { return PaperAmount(static_cast<double>(
 }  // namespace
 
 TFEinzahlListe::TFEinzahlListe(TSqlExecutor& executor) : store_(executor) {
-  SQLEinzahlListe.SetDatabaseName("DB");
+  SQLEinzahlListe.SetDatabaseName(kAliasShow);
   SQLEinzahlListe.SQL().SetLines(SqlLines());
   QREinzahlListe.Page().SetPaperSize(rpt::psA4);
   QREinzahlListe.Page().SetOrientation(rpt::poLandscape);

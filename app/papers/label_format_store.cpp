@@ -1,5 +1,6 @@
 #include "app/papers/label_format_store.h"
 
+#include "app/core/aliases.h"
 #include "app/setup/setup_rules.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/utf8_string.h"
@@ -8,7 +9,7 @@ namespace kw {
 
 std::vector<TStoredLabelFormat> TLabelFormatStore::Formats() {
   std::vector<TStoredLabelFormat> formats;
-  for (const TSqlRow& row : executor_.Query("DB",
+  for (const TSqlRow& row : executor_.Query(kAliasShow,
                                             "select AKL_NUMMER, AKL_SPALTEN, AKL_ANZJESPALTE, AKL_ROBEN, AKL_RUNTEN, "
                                             "AKL_RLINKS, AKL_RRECHTS, AKL_BREITE, AKL_HOEHE, AKL_ENDLOS "
                                             "from ADRAUFKLFORMAT order by AKL_NUMMER")) {
@@ -40,10 +41,10 @@ TSqlParams TLabelFormatStore::Params(const TStoredLabelFormat& f, bool update) c
 }
 
 int TLabelFormatStore::Add(const TStoredLabelFormat& format) {
-  const std::vector<TSqlRow> max = executor_.Query("DB", "select max (AKL_NUMMER) as MAXNUMMER from ADRAUFKLFORMAT");
+  const std::vector<TSqlRow> max = executor_.Query(kAliasShow, "select max (AKL_NUMMER) as MAXNUMMER from ADRAUFKLFORMAT");
   TStoredLabelFormat row = format;
   row.nummer = static_cast<int>(max.empty() ? 0 : NumberOf(max.front()[0])) + 1;
-  executor_.Execute("DB",
+  executor_.Execute(kAliasShow,
                     "insert into ADRAUFKLFORMAT (AKL_NUMMER, AKL_SPALTEN, AKL_ANZJESPALTE, AKL_ROBEN, AKL_RUNTEN, "
                     "AKL_RLINKS, AKL_RRECHTS, AKL_BREITE, AKL_HOEHE, AKL_ENDLOS) values (:nummer, :spalten, :anzahl, "
                     ":oben, :unten, :links, :rechts, :breite, :hoehe, :endlos)",
@@ -52,7 +53,7 @@ int TLabelFormatStore::Add(const TStoredLabelFormat& format) {
 }
 
 void TLabelFormatStore::Change(const TStoredLabelFormat& format) {
-  executor_.Execute("DB",
+  executor_.Execute(kAliasShow,
                     "update ADRAUFKLFORMAT set AKL_SPALTEN = :spalten, AKL_ANZJESPALTE = :anzahl, AKL_ROBEN = :oben, "
                     "AKL_RUNTEN = :unten, AKL_RLINKS = :links, AKL_RRECHTS = :rechts, AKL_BREITE = :breite, "
                     "AKL_HOEHE = :hoehe, AKL_ENDLOS = :endlos where AKL_NUMMER = :nummer",
@@ -60,7 +61,7 @@ void TLabelFormatStore::Change(const TStoredLabelFormat& format) {
 }
 
 void TLabelFormatStore::Delete(int nummer) {
-  executor_.Execute("DB", "delete from ADRAUFKLFORMAT where AKL_NUMMER = :nummer", {{"nummer", std::to_string(nummer)}});
+  executor_.Execute(kAliasShow, "delete from ADRAUFKLFORMAT where AKL_NUMMER = :nummer", {{"nummer", std::to_string(nummer)}});
 }
 
 }  // namespace kw

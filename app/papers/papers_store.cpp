@@ -1,5 +1,6 @@
 #include "app/papers/papers_store.h"
 
+#include "app/core/aliases.h"
 #include "app/papers/papers_rules.h"
 #include "platform/rtl/utf8_string.h"
 
@@ -14,7 +15,7 @@ TPaperShowTexts TPapersStore::ShowTexts() {
   std::string select = "select AUSSTELLUNG, VERANSTALER, ZEITRAUM, ABSENDER";
   for (int i = 1; i <= 5; ++i) select += ", REKLTEXT" + std::to_string(i);
   for (int i = 1; i <= 10; ++i) select += ", TEXT" + std::to_string(i);
-  const std::vector<TSqlRow> show = executor_.Query("DB", select + " from KONDA4");
+  const std::vector<TSqlRow> show = executor_.Query(kAliasShow, select + " from KONDA4");
   texts.ausstellung = FirstValue(show, 0);
   texts.veranstalter = FirstValue(show, 1);
   texts.zeitraum = FirstValue(show, 2);
@@ -22,7 +23,7 @@ TPaperShowTexts TPapersStore::ShowTexts() {
   for (size_t i = 0; i < 5; ++i) texts.reklamation[i] = FirstValue(show, 4 + i);
   for (size_t i = 0; i < 10; ++i) texts.texte[i] = FirstValue(show, 9 + i);
   const std::vector<TSqlRow> fees =
-      executor_.Query("DB", "select DIVK1_TEXT, DIVK2_TEXT, DIVK3_TEXT, DIVK4_TEXT, DIVK5_TEXT from KONDA1");
+      executor_.Query(kAliasShow, "select DIVK1_TEXT, DIVK2_TEXT, DIVK3_TEXT, DIVK4_TEXT, DIVK5_TEXT from KONDA1");
   for (size_t i = 0; i < 5; ++i) texts.divers[i] = FirstValue(fees, i);
   return texts;
 }
@@ -30,7 +31,7 @@ TPaperShowTexts TPapersStore::ShowTexts() {
 std::map<int, std::vector<std::string>> TPapersStore::DonationLines(int von, int bis) {
   std::map<int, std::vector<std::string>> lines;
   const TSqlParams range{{"von", std::to_string(von)}, {"bis", std::to_string(bis)}};
-  for (const TSqlRow& row : executor_.Query("DB",
+  for (const TSqlRow& row : executor_.Query(kAliasShow,
                                             "select ABWAUSNR, ABWANZAHL, ABWBEZ, ABWTEXT, ABWABT from ABWPREISGELD "
                                             "where ABWAUSNR >= :von and ABWAUSNR <= :bis order by ABWID",
                                             range)) {
@@ -44,7 +45,7 @@ std::map<int, std::vector<std::string>> TPapersStore::DonationLines(int von, int
 std::map<int, std::vector<std::string>> TPapersStore::ChampionshipLines(int von, int bis) {
   std::map<int, std::vector<std::string>> lines;
   const TSqlParams range{{"von", std::to_string(von)}, {"bis", std::to_string(bis)}};
-  for (const TSqlRow& row : executor_.Query("DB",
+  for (const TSqlRow& row : executor_.Query(kAliasShow,
                                             "select AUSNR, ART, AMRASSETEXT, AMFARBETEXT from AUSMSTR "
                                             "where AUSNR >= :von and AUSNR <= :bis order by AUSNR, POSNR",
                                             range))
@@ -56,7 +57,7 @@ std::map<int, std::vector<std::string>> TPapersStore::ChampionshipLines(int von,
 std::map<int, std::vector<std::string>> TPapersStore::BreedTexts() {
   std::map<int, std::vector<std::string>> breeds;
   for (const TSqlRow& row :
-       executor_.Query("DB", "select distinct KEY1_AUSNR, RASSETEXT from AUSPOS order by KEY1_AUSNR, RASSETEXT"))
+       executor_.Query(kAliasShow, "select distinct KEY1_AUSNR, RASSETEXT from AUSPOS order by KEY1_AUSNR, RASSETEXT"))
     breeds[std::stoi(row[0])].push_back(rtl::TrimRight(row[1]));
   return breeds;
 }
@@ -67,7 +68,7 @@ std::optional<std::string> TPapersStore::Bic(const std::string& iban) {
   if (!banks_) {
     banks_.emplace();
     // A bank code may have several rows; the first one answers, as a look-up by key would.
-    for (const TSqlRow& row : executor_.Query("DBRBB", "select RBB_BLZ, RBB_BIC from REFBLZBIC"))
+    for (const TSqlRow& row : executor_.Query(kAliasBankCodes, "select RBB_BLZ, RBB_BIC from REFBLZBIC"))
       banks_->emplace(rtl::TrimRight(row[0]), rtl::TrimRight(row[1]));
   }
   const auto found = banks_->find(*code);
@@ -80,7 +81,7 @@ std::string TPapersStore::CountryName(const std::string& code) {
   if (key.empty()) return "";
   if (!countries_) {
     countries_.emplace();
-    for (const TSqlRow& row : executor_.Query("DBADR", "select LAN_KUERZEL, LAN_NAME from LAND"))
+    for (const TSqlRow& row : executor_.Query(kAliasAddresses, "select LAN_KUERZEL, LAN_NAME from LAND"))
       countries_->emplace(rtl::TrimRight(row[0]), rtl::TrimRight(row[1]));
   }
   const auto found = countries_->find(key);

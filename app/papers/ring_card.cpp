@@ -1,5 +1,6 @@
 #include "app/papers/ring_card.h"
 
+#include "app/core/aliases.h"
 #include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
@@ -80,7 +81,7 @@ void CardHead(rpt::TQRCustomBand& band, const std::string& prefix, const std::st
 }  // namespace
 
 TFRingkarte::TFRingkarte(TSqlExecutor& executor) : store_(executor) {
-  SQLRingkarte.SetDatabaseName("DB");
+  SQLRingkarte.SetDatabaseName(kAliasShow);
   SQLRingkarte.SQL().SetLines(SqlLines());
   QRRingkarte.Page().SetPaperSize(rpt::psA4);
   QRRingkarte.Page().SetOrientation(rpt::poPortrait);

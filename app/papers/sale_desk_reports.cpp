@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/core/aliases.h"
 #include "app/papers/sale_report_parts.h"
 #include "app/papers/sale_texts.h"
 #include "platform/report/report_bands.h"
@@ -35,9 +36,9 @@ constexpr const char* kReceiptSql =
 }  // namespace
 
 TFTvkDirektBelegeA4::TFTvkDirektBelegeA4() {
-  SQLAP_L.SetDatabaseName("DB");
+  SQLAP_L.SetDatabaseName(kAliasShow);
   SQLAP_L.SetSQL(kCertificateSql);
-  SQLKonda4.SetDatabaseName("DB");
+  SQLKonda4.SetDatabaseName(kAliasShow);
   SQLKonda4.SetSQL("select AUSSTELLUNG, VERANSTALER, ZEITRAUM from KONDA4");
   QRTvkDirektBelegeA4.Page().SetPaperSize(rpt::psA4);
   QRTvkDirektBelegeA4.Page().SetOrientation(rpt::poLandscape);
@@ -124,9 +125,9 @@ bool TFTvkDirektBelegeA4::Drucken(const TCage& cage, const std::function<void()>
 }
 
 TFTvkDirektBelegeAL::TFTvkDirektBelegeAL() {
-  SQLTvkBelege.SetDatabaseName("DB");
+  SQLTvkBelege.SetDatabaseName(kAliasShow);
   SQLTvkBelege.SetSQL(kReceiptSql);
-  SQLKonda1.SetDatabaseName("DB");
+  SQLKonda1.SetDatabaseName(kAliasShow);
   SQLKonda1.SetSQL("select PROV_TVK from KONDA1");
   QRTvkDirektBelegeAL.Page().SetPaperSize(rpt::psA4);
   QRTvkDirektBelegeAL.Page().SetOrientation(rpt::poPortrait);

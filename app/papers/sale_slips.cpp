@@ -1,5 +1,6 @@
 #include "app/papers/sale_slips.h"
 
+#include "app/core/aliases.h"
 #include "app/papers/sale_report_parts.h"
 #include "app/papers/sale_texts.h"
 #include "platform/rtl/convert.h"
@@ -41,9 +42,9 @@ double ReadRate(krb::TKRBQuery& konda1) {
 }
 
 void Setup(krb::TKRBQuery& konda1, krb::TKRBQuery& konda4) {
-  konda1.SetDatabaseName("DB");
+  konda1.SetDatabaseName(kAliasShow);
   konda1.SetSQL("select PROV_TVK from KONDA1");
-  konda4.SetDatabaseName("DB");
+  konda4.SetDatabaseName(kAliasShow);
   konda4.SetSQL("select AUSSTELLUNG, VERANSTALER, ZEITRAUM from KONDA4");
 }
 
@@ -57,7 +58,7 @@ std::pair<int, int> SlipRange(const std::string& von, const std::string& bis) {
 
 TFTvkBelege::TFTvkBelege(bool neutral)
     : QRTvkBelege(neutral ? "QRTVKBelegeNeutral" : "QRTvkBelege"), neutral_(neutral) {
-  SQLTvkBelege.SetDatabaseName("DB");
+  SQLTvkBelege.SetDatabaseName(kAliasShow);
   SQLTvkBelege.SetSQL(std::string(kSlipSql) + (neutral ? "" : kForSale) + kSlipOrder);
   Setup(SQLKonda1, SQLKonda4);
   QRTvkBelege.Page().SetPaperSize(rpt::psA4);
@@ -165,7 +166,7 @@ bool TFTvkBelege::Ausgeben(std::pair<int, int> range, rpt::TReportOutput output,
 }
 
 TFTvkListe::TFTvkListe() {
-  SQLTvkListe.SetDatabaseName("DB");
+  SQLTvkListe.SetDatabaseName(kAliasShow);
   SQLTvkListe.SetSQL(kListSql);
   Setup(SQLKonda1, SQLKonda4);
   QRTvkListe.Page().SetPaperSize(rpt::psA4);

@@ -1,5 +1,6 @@
 #include "app/papers/sale_store.h"
 
+#include "app/core/aliases.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
 
@@ -14,22 +15,22 @@ TSqlParams TSaleStore::CageParams(const TCage& cage) const {
 }
 
 int TSaleStore::DrawBuyerNumber() {
-  TTransactionGuard guard(executor_, "DB");
-  const auto rows = executor_.Query("DB", "select KAEUFERNR from KONDA1");
+  TTransactionGuard guard(executor_, kAliasShow);
+  const auto rows = executor_.Query(kAliasShow, "select KAEUFERNR from KONDA1");
   const int number = rows.empty() ? 0 : rtl::StrToIntDef(rows.front().at(0), 0);
-  executor_.Execute("DB", "update KONDA1 set KAEUFERNR = :n", {{"n", std::to_string(number + 1)}});
+  executor_.Execute(kAliasShow, "update KONDA1 set KAEUFERNR = :n", {{"n", std::to_string(number + 1)}});
   guard.Commit();
   return number;
 }
 
 double TSaleStore::CommissionRate() const {
-  const auto rows = executor_.Query("DB", "select PROV_TVK from KONDA1");
+  const auto rows = executor_.Query(kAliasShow, "select PROV_TVK from KONDA1");
   return rows.empty() ? 0.0 : rtl::StrToFloatDef(rows.front().at(0), 0);
 }
 
 std::optional<TSaleAnimal> TSaleStore::Animal(const TCage& cage) const {
   const auto rows = executor_.Query(
-      "DB", std::string("select KEY2_GESCHLECHT, RASSETEXT, FARBETEXT, VK_PREIS, VERKAUFT, NAME from AUSPOS where ") +
+      kAliasShow, std::string("select KEY2_GESCHLECHT, RASSETEXT, FARBETEXT, VK_PREIS, VERKAUFT, NAME from AUSPOS where ") +
                 kCageCondition,
       CageParams(cage));
   if (rows.empty()) return std::nullopt;
@@ -39,7 +40,7 @@ std::optional<TSaleAnimal> TSaleStore::Animal(const TCage& cage) const {
 
 std::optional<TSaleBuyer> TSaleStore::BuyerOf(const TCage& cage) const {
   const auto rows = executor_.Query(
-      "DB",
+      kAliasShow,
       "select VTKAEUFERNR, VTNAME, VTSTRASSE, VTPLZ, VTORT, VTLAND, VTTELEFON from VERKTIERE\n"
       "where VTKAEFIGNR = :pakaefignr and VTKAEFIGALPHA = :pakaefigalpha",
       CageParams(cage));
@@ -49,7 +50,7 @@ std::optional<TSaleBuyer> TSaleStore::BuyerOf(const TCage& cage) const {
 }
 
 TSaleOutcome TSaleStore::Sell(const TCage& cage, const TSaleBuyer& buyer, std::optional<TSaleBuyer>* found) {
-  TTransactionGuard guard(executor_, "DB");
+  TTransactionGuard guard(executor_, kAliasShow);
   const std::optional<TSaleAnimal> animal = Animal(cage);
   if (!animal) return TSaleOutcome::kUnknownCage;
   if (!animal->ForSale()) return TSaleOutcome::kNotForSale;
@@ -58,7 +59,7 @@ TSaleOutcome TSaleStore::Sell(const TCage& cage, const TSaleBuyer& buyer, std::o
   if (animal->sold == "J") return TSaleOutcome::kAlreadySold;
   if (existing) return TSaleOutcome::kBuyerOfUnsold;
   TSqlParams params = CageParams(cage);
-  executor_.Execute("DB", std::string("update AUSPOS set VERKAUFT = 'J' where ") + kCageCondition, params);
+  executor_.Execute(kAliasShow, std::string("update AUSPOS set VERKAUFT = 'J' where ") + kCageCondition, params);
   params.insert(params.end(), {{"n", buyer.name},
                                {"s", buyer.street},
                                {"p", buyer.postcode},
@@ -66,7 +67,7 @@ TSaleOutcome TSaleStore::Sell(const TCage& cage, const TSaleBuyer& buyer, std::o
                                {"l", buyer.country},
                                {"t", buyer.telephone},
                                {"k", std::to_string(buyer.number)}});
-  executor_.Execute("DB",
+  executor_.Execute(kAliasShow,
                     "insert into VERKTIERE (VTKAEFIGNR, VTKAEFIGALPHA, VTNAME, VTSTRASSE, VTPLZ, VTORT, VTLAND,\n"
                     " VTTELEFON, VTGEDRUCKT, VTKAEUFERNR)\n"
                     "values (:pakaefignr, :pakaefigalpha, :n, :s, :p, :o, :l, :t, 'N', :k)",
@@ -76,17 +77,17 @@ TSaleOutcome TSaleStore::Sell(const TCage& cage, const TSaleBuyer& buyer, std::o
 }
 
 bool TSaleStore::Cancel(const TCage& cage) {
-  TTransactionGuard guard(executor_, "DB");
+  TTransactionGuard guard(executor_, kAliasShow);
   if (!Animal(cage)) return false;
-  executor_.Execute("DB", std::string("update AUSPOS set VERKAUFT = 'N' where ") + kCageCondition, CageParams(cage));
-  executor_.Execute("DB", "delete from VERKTIERE where VTKAEFIGNR = :pakaefignr and VTKAEFIGALPHA = :pakaefigalpha",
+  executor_.Execute(kAliasShow, std::string("update AUSPOS set VERKAUFT = 'N' where ") + kCageCondition, CageParams(cage));
+  executor_.Execute(kAliasShow, "delete from VERKTIERE where VTKAEFIGNR = :pakaefignr and VTKAEFIGALPHA = :pakaefigalpha",
                     CageParams(cage));
   guard.Commit();
   return true;
 }
 
 std::optional<TSaleBuyer> TSaleStore::Address(int id) const {
-  const auto rows = executor_.Query("DBADR", "select NAME, STRASSE, PLZ, ORT, LAND, TELEFON from ADRESSE where ID = :dbID",
+  const auto rows = executor_.Query(kAliasAddresses, "select NAME, STRASSE, PLZ, ORT, LAND, TELEFON from ADRESSE where ID = :dbID",
                                     {{"dbID", std::to_string(id)}});
   if (rows.empty()) return std::nullopt;
   const TSqlRow& r = rows.front();
@@ -94,14 +95,14 @@ std::optional<TSaleBuyer> TSaleStore::Address(int id) const {
 }
 
 void TSaleStore::MarkPrinted(int buyer_number) {
-  TTransactionGuard guard(executor_, "DB");
-  executor_.Execute("DB", "update VERKTIERE set VTGEDRUCKT = 'J' where VTKAEUFERNR = :pakaeufernr",
+  TTransactionGuard guard(executor_, kAliasShow);
+  executor_.Execute(kAliasShow, "update VERKTIERE set VTGEDRUCKT = 'J' where VTKAEUFERNR = :pakaeufernr",
                     {{"pakaeufernr", std::to_string(buyer_number)}});
   guard.Commit();
 }
 
 TSaleOutcome TSaleStore::MarkSold(const TCage& cage, std::optional<TSaleBuyer>* found) {
-  TTransactionGuard guard(executor_, "DB");
+  TTransactionGuard guard(executor_, kAliasShow);
   const std::optional<TSaleAnimal> animal = Animal(cage);
   if (!animal) return TSaleOutcome::kUnknownCage;
   if (!animal->ForSale()) return TSaleOutcome::kNotForSale;
@@ -109,29 +110,29 @@ TSaleOutcome TSaleStore::MarkSold(const TCage& cage, std::optional<TSaleBuyer>* 
     if (found) *found = BuyerOf(cage);
     return TSaleOutcome::kAlreadySold;
   }
-  executor_.Execute("DB", std::string("update AUSPOS set VERKAUFT = 'J' where ") + kCageCondition, CageParams(cage));
+  executor_.Execute(kAliasShow, std::string("update AUSPOS set VERKAUFT = 'J' where ") + kCageCondition, CageParams(cage));
   guard.Commit();
   return TSaleOutcome::kDone;
 }
 
 bool TSaleStore::SetSold(const TCage& cage, const std::string& flag) {
   if (flag != "J" && flag != "N") throw rtl::Exception("verkauft muss J oder N sein");
-  TTransactionGuard guard(executor_, "DB");
+  TTransactionGuard guard(executor_, kAliasShow);
   if (!Animal(cage)) return false;
   TSqlParams params = CageParams(cage);
   params.emplace_back("v", flag);
-  executor_.Execute("DB", std::string("update AUSPOS set VERKAUFT = :v where ") + kCageCondition, params);
+  executor_.Execute(kAliasShow, std::string("update AUSPOS set VERKAUFT = :v where ") + kCageCondition, params);
   guard.Commit();
   return true;
 }
 
 bool TSaleStore::SetPrice(const TCage& cage, int price) {
   if (price < 0) throw rtl::Exception(kNegativePrice);
-  TTransactionGuard guard(executor_, "DB");
+  TTransactionGuard guard(executor_, kAliasShow);
   if (!Animal(cage)) return false;
   TSqlParams params = CageParams(cage);
   params.emplace_back("preis", std::to_string(price));
-  executor_.Execute("DB", std::string("update AUSPOS set VK_PREIS = :preis where ") + kCageCondition, params);
+  executor_.Execute(kAliasShow, std::string("update AUSPOS set VK_PREIS = :preis where ") + kCageCondition, params);
   guard.Commit();
   return true;
 }

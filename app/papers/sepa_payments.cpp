@@ -1,5 +1,6 @@
 #include "app/papers/sepa_payments.h"
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 
 #include "platform/rtl/convert.h"
@@ -11,7 +12,7 @@ namespace kw {
 
 TSepaShow TSepaPayments::Show() const {
   const auto rows =
-      executor_.Query("DB", "select AUSSTELLUNG, AUFTRAGGEBER, IBAN, BIC, GLAEUBID, KONTONR from KONDA4");
+      executor_.Query(kAliasShow, "select AUSSTELLUNG, AUFTRAGGEBER, IBAN, BIC, GLAEUBID, KONTONR from KONDA4");
   TSepaShow show;
   if (rows.empty()) return show;
   const TSqlRow& r = rows.front();
@@ -25,16 +26,16 @@ TSepaShow TSepaPayments::Show() const {
 }
 
 void TSepaPayments::SavePreNotification(const std::string& iso_date) {
-  TTransactionGuard guard(executor_, "DB");
-  executor_.Execute("DB", "update KONDA4 set KONTONR = :d", {{"d", iso_date}});
+  TTransactionGuard guard(executor_, kAliasShow);
+  executor_.Execute(kAliasShow, "update KONDA4 set KONTONR = :d", {{"d", iso_date}});
   guard.Commit();
 }
 
 std::vector<TSepaMissingBic> TSepaPayments::LookUpBics(const TProgress& progress) {
   TBankCodeLookup lookup(executor_);
   std::vector<TSepaMissingBic> missing;
-  const auto rows = executor_.Query("DB", "select AUSNR, IBAN, NAME, VORNAME, BIC from AUSKOPF where IBAN <> ''");
-  TTransactionGuard guard(executor_, "DB");
+  const auto rows = executor_.Query(kAliasShow, "select AUSNR, IBAN, NAME, VORNAME, BIC from AUSKOPF where IBAN <> ''");
+  TTransactionGuard guard(executor_, kAliasShow);
   for (const TSqlRow& r : rows) {
     const int ausnr = rtl::StrToInt(r.at(0));
     if (progress) progress(ausnr);
@@ -44,7 +45,7 @@ std::vector<TSepaMissingBic> TSepaPayments::LookUpBics(const TProgress& progress
       continue;
     }
     if (*bic != r.at(4))
-      executor_.Execute("DB", "update AUSKOPF set BIC = :bic where AUSNR = :paausnr",
+      executor_.Execute(kAliasShow, "update AUSKOPF set BIC = :bic where AUSNR = :paausnr",
                         {{"bic", *bic}, {"paausnr", r.at(0)}});
   }
   guard.Commit();
@@ -53,7 +54,7 @@ std::vector<TSepaMissingBic> TSepaPayments::LookUpBics(const TProgress& progress
 
 std::vector<TSepaPayer> TSepaPayments::Payers(const char* amount, const char* order, int from, int to) const {
   const auto rows = executor_.Query(
-      "DB",
+      kAliasShow,
       std::string("select AUSNR, NAME, VORNAME, KONTOINHABER, IBAN, BIC, ") + amount +
           " from AUSKOPF where ZAHLART = 'B' and " + amount + " <> 0 and AUSNR >= :paausnr_von and AUSNR <= :paausnr_bis" +
           " order by " + order,

@@ -1,5 +1,7 @@
 #include "app/papers/serial_letter.h"
 
+#include "app/core/aliases.h"
+
 namespace kw {
 
 std::string Salutation(const TSalutationChoice& choice, const TLetterRecipient& recipient) {
@@ -11,14 +13,14 @@ std::string Salutation(const TSalutationChoice& choice, const TLetterRecipient& 
 }
 
 std::string TSerialLetterStore::Sender() const {
-  const auto rows = executor_.Query("DB", "select ABSENDER from KONDA4");
+  const auto rows = executor_.Query(kAliasShow, "select ABSENDER from KONDA4");
   return rows.empty() ? std::string() : rows.front().at(0);
 }
 
 TLetterContact TSerialLetterStore::Contact() const {
-  if (!executor_.Probe("DB", "select AUS_NAME from AUSSTELLUNG")) return {};
+  if (!executor_.Probe(kAliasShow, "select AUS_NAME from AUSSTELLUNG")) return {};
   const auto rows =
-      executor_.Query("DB", "select AUS_VORNAME, AUS_NAME, AUS_STRASSE, AUS_PLZ, AUS_ORT, AUS_EMAIL from AUSSTELLUNG");
+      executor_.Query(kAliasShow, "select AUS_VORNAME, AUS_NAME, AUS_STRASSE, AUS_PLZ, AUS_ORT, AUS_EMAIL from AUSSTELLUNG");
   if (rows.empty()) return {};
   const TSqlRow& r = rows.front();
   return {r[0] + " " + r[1], r[2], r[3], r[4], r[5]};
@@ -26,13 +28,13 @@ TLetterContact TSerialLetterStore::Contact() const {
 
 std::string TSerialLetterStore::CountryName(const std::string& code) const {
   if (code.empty()) return "";
-  const auto rows = executor_.Query("DBADR", "select LAN_NAME from LAND where LAN_KUERZEL = :paland", {{"paland", code}});
+  const auto rows = executor_.Query(kAliasAddresses, "select LAN_NAME from LAND where LAN_KUERZEL = :paland", {{"paland", code}});
   return rows.empty() ? std::string() : rows.front().at(0);
 }
 
 std::optional<TLetterRecipient> TSerialLetterStore::Judge(const std::string& id) const {
   const auto rows = executor_.Query(
-      "DBPR", "select PRR_NAME, PRR_VORNAME, PRR_STRASSE, PRR_PLZ, PRR_ORT from PREISRICHTER where PRR_ID = :paid",
+      kAliasJudges, "select PRR_NAME, PRR_VORNAME, PRR_STRASSE, PRR_PLZ, PRR_ORT from PREISRICHTER where PRR_ID = :paid",
       {{"paid", id}});
   if (rows.empty()) return std::nullopt;
   const TSqlRow& r = rows.front();
@@ -48,7 +50,7 @@ std::vector<TLetterRecipient> TSerialLetterStore::Recipients(TLetterSource sourc
       const std::string from = number == 0 ? "0" : std::to_string(number);
       const std::string to = number == 0 ? "9999" : std::to_string(number);
       std::map<std::string, std::string> countries;
-      for (const TSqlRow& r : executor_.Query("DB",
+      for (const TSqlRow& r : executor_.Query(kAliasShow,
                                               "select NAME, VORNAME, STRASSE, LAND, PLZ, ORT from AUSKOPF\n"
                                               "where AUSNR >= :paausnr_von and AUSNR <= :paausnr_bis order by AUSNR",
                                               {{"paausnr_von", from}, {"paausnr_bis", to}})) {
@@ -65,9 +67,9 @@ std::vector<TLetterRecipient> TSerialLetterStore::Recipients(TLetterSource sourc
     case TLetterSource::kWithoutOrder: {
       const bool committed = source == TLetterSource::kCommitments;
       const char* table = committed ? "PRVORVERPFLICHTET" : "PROHNEAUFTRAG";
-      if (!executor_.Probe("DB", std::string("select * from ") + table)) break;
+      if (!executor_.Probe(kAliasShow, std::string("select * from ") + table)) break;
       const auto rows = executor_.Query(
-          "DB", committed ? "select PVV_PRID from PRVORVERPFLICHTET where PVV_STATUS <> '' order by PVV_NAME"
+          kAliasShow, committed ? "select PVV_PRID from PRVORVERPFLICHTET where PVV_STATUS <> '' order by PVV_NAME"
                           : "select PRO_PRID from PROHNEAUFTRAG order by PRO_NAME");
       for (const TSqlRow& r : rows)
         out.push_back(Judge(r[0]).value_or(TLetterRecipient{}));

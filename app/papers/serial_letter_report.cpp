@@ -1,5 +1,6 @@
 #include "app/papers/serial_letter_report.h"
 
+#include "app/core/aliases.h"
 #include "app/papers/sale_report_parts.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
@@ -22,13 +23,13 @@ rpt::TQRLabel& At(rpt::TQRCustomBand& band, const std::string& name, double left
 }  // namespace
 
 TFQR_Serienbrief::TFQR_Serienbrief(TSqlExecutor& executor) : store_(executor) {
-  SQLAUK_L.SetDatabaseName("DB");
+  SQLAUK_L.SetDatabaseName(kAliasShow);
   SQLAUK_L.SetSQL("select AUSNR from AUSKOPF where AUSNR >= :paausnr_von and AUSNR <= :paausnr_bis order by AUSNR");
-  SQLPRR_L.SetDatabaseName("DBPR");
+  SQLPRR_L.SetDatabaseName(kAliasJudges);
   SQLPRR_L.SetSQL("select PRR_ID from PREISRICHTER where PRR_ID = :paid");
-  SQLPVV_L.SetDatabaseName("DB");
+  SQLPVV_L.SetDatabaseName(kAliasShow);
   SQLPVV_L.SetSQL("select PVV_PRID from PRVORVERPFLICHTET where PVV_STATUS <> '' order by PVV_NAME");
-  SQLPRO_L.SetDatabaseName("DB");
+  SQLPRO_L.SetDatabaseName(kAliasShow);
   SQLPRO_L.SetSQL("select PRO_PRID from PROHNEAUFTRAG order by PRO_NAME");
   QRSerienbrief.Page().SetPaperSize(rpt::psA4);
   QRSerienbrief.Page().SetOrientation(rpt::poPortrait);

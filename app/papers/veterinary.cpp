@@ -1,5 +1,6 @@
 #include "app/papers/veterinary.h"
 
+#include "app/core/aliases.h"
 #include "app/papers/exhibitor_range_report.h"
 #include "app/papers/paper_bands.h"
 #include "app/papers/papers_menu.h"
@@ -22,7 +23,7 @@ constexpr const char* kSql =
 }  // namespace
 
 TFVeterinaer::TFVeterinaer() {
-  SQLVetBesch.SetDatabaseName("DB");
+  SQLVetBesch.SetDatabaseName(kAliasShow);
   SQLVetBesch.SetSQL(kSql);
   QRVeterinaerBesch.Page().SetPaperSize(rpt::psA4);
   QRVeterinaerBesch.Page().SetOrientation(rpt::poPortrait);

@@ -4,18 +4,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/core/aliases.h"
 #include "platform/rtl/file_ops.h"
 
 namespace kw {
 
 const std::vector<TDatabaseFile>& DatabaseFiles() {
   static const std::vector<TDatabaseFile> files = {
-      {"DB", "C:\\ZRW\\Veradirad\\Daten.vlt", "daten.sql", nullptr},
-      {"DBADR", "C:\\ZRW\\Veradirad\\Adressen.vlt", "adressen.sql", nullptr},
-      {"DBRAS", "C:\\ZRW\\Veradirad\\Rassen.vlt", "rassen.sql", "rassen_beispiel.sql"},
-      {"DBRBB", "C:\\ZRW\\Veradirad\\RBBDaten.vlt", "rbbdaten.sql", "rbbdaten_beispiel.sql"},
-      {"DBPR", "C:\\ZRW\\Veradirad\\PRDaten.vlt", "prdaten.sql", "prdaten_beispiel.sql"},
-      {"DBEML", "C:\\ZRW\\EMail\\Daten.vlt", "email_daten.sql", nullptr},
+      {kAliasShow, "C:\\ZRW\\Veradirad\\Daten.vlt", "daten.sql", nullptr},
+      {kAliasAddresses, "C:\\ZRW\\Veradirad\\Adressen.vlt", "adressen.sql", nullptr},
+      {kAliasBreeds, "C:\\ZRW\\Veradirad\\Rassen.vlt", "rassen.sql", "rassen_beispiel.sql"},
+      {kAliasBankCodes, "C:\\ZRW\\Veradirad\\RBBDaten.vlt", "rbbdaten.sql", "rbbdaten_beispiel.sql"},
+      {kAliasJudges, "C:\\ZRW\\Veradirad\\PRDaten.vlt", "prdaten.sql", "prdaten_beispiel.sql"},
+      {kAliasMail, "C:\\ZRW\\EMail\\Daten.vlt", "email_daten.sql", nullptr},
   };
   return files;
 }

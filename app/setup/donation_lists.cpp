@@ -1,5 +1,6 @@
 #include "app/setup/donation_lists.h"
 
+#include "app/core/aliases.h"
 #include "platform/db/field.h"
 #include "platform/report/report_bands.h"
 #include "platform/report/report_controls.h"
@@ -80,8 +81,8 @@ bool Run(rpt::TQuickRep& report, krb::TKRBQuery& query, const std::string& selec
 // --- TFQR_Spendlist ----------------------------------------------------------------------------
 
 TFQR_Spendlist::TFQR_Spendlist() {
-  QSpendlist.SetDatabaseName("DB");
-  QHoechsteNr.SetDatabaseName("DB");
+  QSpendlist.SetDatabaseName(kAliasShow);
+  QHoechsteNr.SetDatabaseName(kAliasShow);
   QHoechsteNr.SetSQL("select max(ABWPREISNRBIS) as HOECHSTE from ABWPREISGELD");
   QRSpendlist.Page().SetPaperSize(rpt::psA4);
   QRSpendlist.Page().SetOrientation(rpt::poPortrait);
@@ -162,7 +163,7 @@ bool TFQR_Spendlist::Ausgeben(const std::string& select, rpt::TReportOutput outp
 // --- TFQR_SpendlistSOV -------------------------------------------------------------------------
 
 TFQR_SpendlistSOV::TFQR_SpendlistSOV() {
-  QSpendlistSOV.SetDatabaseName("DB");
+  QSpendlistSOV.SetDatabaseName(kAliasShow);
   QRSpendlistSOV.Page().SetPaperSize(rpt::psA4);
   QRSpendlistSOV.Page().SetOrientation(rpt::poPortrait);
   BuildBands();
@@ -220,8 +221,8 @@ bool TFQR_SpendlistSOV::Ausgeben(bool by_club_number, rpt::TReportOutput output,
 // --- TFQR_SpendlistAussteller ------------------------------------------------------------------
 
 TFQR_SpendlistAussteller::TFQR_SpendlistAussteller() {
-  QSpendlistAussteller.SetDatabaseName("DB");
-  QAuskopf.SetDatabaseName("DB");
+  QSpendlistAussteller.SetDatabaseName(kAliasShow);
+  QAuskopf.SetDatabaseName(kAliasShow);
   QAuskopf.SetSQL("select NAME, VORNAME, ORT from AUSKOPF where AUSNR = :ausnr");
   QRSpendlistAussteller.Page().SetPaperSize(rpt::psA4);
   QRSpendlistAussteller.Page().SetOrientation(rpt::poPortrait);
