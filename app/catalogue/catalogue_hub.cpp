@@ -144,9 +144,9 @@ void TFKatalog::BtnKatalogClick() {
     return EdKatBeginn_Kaefignr.SetFocus();
   }
   if (!plan.whole_show && plan.collisions > 0 &&
-      !ShowNote({{rtl::Format("Die neuen Käfig-Nummern sind bei %d Tieren außerhalb der Auswahl schon vergeben. "
+      !ShowNote({{rtl::Format("Die neuen Käfig-Nummern sind bei %d %s außerhalb der Auswahl schon vergeben. "
                               "Trotzdem katalogisieren?",
-                              {plan.collisions})},
+                              {plan.collisions, plan.collisions == 1 ? "Tier" : "Tieren"})},
                  0,
                  ui::clWindow,
                  false,

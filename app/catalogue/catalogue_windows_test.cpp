@@ -177,6 +177,12 @@ TEST_F(CatalogueWindowsTest, PartialPassAsksWhenItsNumbersAreCarriedOutside) {
                "Nein");
     driver.Click(hub.BtnKatalog);
     EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    // Only 101-3 left carrying one of them: the question counts one animal.
+    Run("update AUSPOS set KEY3_KAEFIGNR = 0 where KEY1_AUSNR = 102 or (KEY1_AUSNR = 101 and KEY1_POSNR = 2)");
+    ExpectNote({"Die neuen Käfig-Nummern sind bei 1 Tier außerhalb der Auswahl schon vergeben. Trotzdem "
+                "katalogisieren?"},
+               "Nein");
+    driver.Click(hub.BtnKatalog);
   });
   EXPECT_EQ(Flag(), "N");
   EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 104 and KEY1_POSNR = 2").at(0).at(0), "2");

@@ -138,4 +138,15 @@ bool IsValidIban(std::string_view stored) {
 void TFFn::IbanDeBerechnen() { FIban = Iban("DE", 24); }
 void TFFn::IbanAtBerechnen() { FIban = Iban("AT", 22); }
 
+bool TFFn::IbanMatches(const std::string& iban, const std::string& country) {
+  const bool austrian = country == "AT";
+  FIbanBasis = rtl::Utf8Copy(iban, 5, austrian ? 16 : 18) + (austrian ? "102900" : "131400");
+  try {
+    austrian ? IbanAtBerechnen() : IbanDeBerechnen();
+  } catch (const rtl::EConvertError&) {
+    return false;
+  }
+  return FIban == iban;
+}
+
 }  // namespace kw

@@ -39,6 +39,10 @@ class TFFn : public ui::TForm {
   void DatumPruefen(ui::TCustomEdit& field);
   void IbanDeBerechnen();
   void IbanAtBerechnen();
+  // The windows' IBAN check: whether `iban` carries the check digits its account part gives for
+  // `country` ("DE" or "AT"). An account part too short or holding more than digits makes the
+  // IBAN wrong just as wrong check digits do, instead of a conversion error the user cannot read.
+  bool IbanMatches(const std::string& iban, const std::string& country);
 
  private:
   void CheckDecimal(ui::TCustomEdit& field, int decimals);

@@ -577,15 +577,7 @@ void TFAuskopf::EdIBANExit() {
     EdIBAN.SetText("");
     return;
   }
-  TFFn& fn = Fn();
-  if (country == "DE") {
-    fn.FIbanBasis = rtl::Utf8Copy(iban, 5, 18) + "131400";
-    fn.IbanDeBerechnen();
-  } else {
-    fn.FIbanBasis = rtl::Utf8Copy(iban, 5, 16) + "102900";
-    fn.IbanAtBerechnen();
-  }
-  if (fn.FIban != iban)
+  if (!Fn().IbanMatches(iban, country))
     ShowNR({"Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist"});
 }
 

@@ -230,6 +230,16 @@ TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
     });
     driver.Leave(window.EdIBAN);
     EXPECT_EQ(window.EdIBAN.Text(), "DE00370400440532013000");
+    // A German or Austrian IBAN cut short is told the same way, and kept.
+    for (const char* short_iban : {"DE8937040044", "AT6119043"}) {
+      driver.Type(window.EdIBAN, short_iban);
+      driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+        EXPECT_EQ(box.MNR.Lines()[0], "Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist");
+        driver.Click(box.BtnOK);
+      });
+      driver.Leave(window.EdIBAN);
+      EXPECT_EQ(window.EdIBAN.Text(), short_iban);
+    }
     // Lower case as typed: taken in capitals, without a word.
     driver.Type(window.EdIBAN, "de89370400440532013000");
     driver.Leave(window.EdIBAN);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/judges/judges_test_support.h"
 #include "app/judges/prize_prefill.h"
@@ -18,6 +19,7 @@
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/front_end.h"
+#include "platform/qt/qt_user.h"
 #include "platform/qt/pdf_writer.h"
 #include "platform/qt/report_font_metrics.h"
 #include "platform/qt/report_painter.h"
@@ -160,7 +162,43 @@ TEST_F(JudgesQtSmokeTest, PrintMenuAndTextBlocksRenderAsPng) {
     print_menu.RBA4.SetChecked(true);
     print_menu.EdBetreff.SetText("Ihr Bewertungsauftrag für unsere Kreisschau");
   });
+  // Drawn in the size it is given also with the maker's groups, so that it fits a 768-pixel screen.
+  const kwtest::TPngSize drawn = kwtest::PngSize(SnapshotDir() / "TFPRDruckProgramme.png");
+  EXPECT_LE(drawn.width, print_menu.Width());
+  EXPECT_LE(drawn.height, print_menu.Height());
   Snapshot(text_blocks);
+  Run("update KONDA1 set POSERFKEY1 = 'N'");
+}
+
+// The print menu of the maker mode under real clicks, its choices laid out in rows: each shows
+// in the widget what the window holds, a radio button unticks only its own group, and "Ende"
+// closes the menu.
+TEST_F(JudgesQtSmokeTest, PrintMenuChoicesUnderRealClicks) {
+  Run("update KONDA1 set POSERFKEY1 = 'J'");
+  TFPRDruckProgramme menu(Executor());
+  qtfe::TQtFrontEnd front_end;
+  const std::vector<ui::TRadioButton*> radios = {&menu.RBA4,     &menu.RB12Zoll,   &menu.RBFoermlich,
+                                                 &menu.RBHallo,  &menu.RBohneAnrede, &menu.RBPRName,
+                                                 &menu.RBTierzahl, &menu.RBRassen, &menu.RBSVNr};
+  const std::vector<ui::TCheckBox*> boxes = {&menu.CBohneRassen, &menu.CBKaefigvonbis, &menu.CBTelEMail,
+                                             &menu.CBmitAdresse, &menu.CBmitSVNr};
+  qtfe::Soon([&] {
+    for (ui::TRadioButton* clicked : radios) {
+      EXPECT_TRUE(qtfe::MouseClick(*clicked)) << clicked->Name();
+      for (ui::TRadioButton* r : radios) {
+        EXPECT_EQ(qtfe::WidgetChecked(*r), r->Checked()) << r->Name() << " after " << clicked->Name();
+        if (r->Parent() == clicked->Parent()) EXPECT_EQ(r->Checked(), r == clicked) << r->Name();
+      }
+    }
+    for (ui::TCheckBox* box : boxes) {
+      EXPECT_TRUE(qtfe::MouseClick(*box)) << box->Name();
+      EXPECT_TRUE(box->Checked()) << box->Name();
+      EXPECT_TRUE(qtfe::WidgetChecked(*box)) << box->Name();
+    }
+    EXPECT_TRUE(qtfe::MouseClick(menu.BtnEnde));
+  });
+  menu.ShowModal();
+  EXPECT_FALSE(menu.Showing());
   Run("update KONDA1 set POSERFKEY1 = 'N'");
 }
 

@@ -1,5 +1,8 @@
 #include "app/judges/print_menu.h"
 
+#include <array>
+#include <utility>
+
 #include "app/core/main_window.h"
 #include "app/core/registered_window.h"
 #include "app/core/schema_upgrade.h"
@@ -62,7 +65,6 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   RBohneAnrede.SetCaption("ohne Anrede");
   LBetreff.SetCaption("Betreff:");
   EdBetreff.SetMaxLength(80);
-  EdBetreff.SetWidth(400);
   BtnTBVpfl.SetCaption("Textbausteine PR-Verpflichtung");
   buttons(BtnPRRasseFarbeV, BtnPRRasseFarbeD, "Vo&rschau", "Druc&k");
   BtnEMailSenden.SetCaption("als EMail");
@@ -99,6 +101,39 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   BtnEnde.SetCaption("&Ende");
   BtnEnde.SetCancel(true);
   BtnEnde.SetAlign(ui::alBottom);
+  // Compact enough for a screen 768 pixels high also in the maker mode: each group's buttons in
+  // one row, the choices beside their captions.
+  for (ui::TPanel* row : {&PnlListe, &PnlBenachrichtigung, &PnlPreise, &PnlPVListe, &PnlAnzTiere, &PnlVerzeichnis,
+                          &PnlSS1, &PnlSS2})
+    row->SetLayoutKind(ui::lkRow);
+  using TCell = std::pair<ui::TControl*, std::array<int, 3>>;  // row, column, columns spanned
+  const auto cells = [](ui::TGroupBox& group, std::initializer_list<TCell> placed) {
+    group.SetLayoutKind(ui::lkGrid);
+    for (const auto& [control, cell] : placed) control->SetLayoutCell(cell[0], cell[1], cell[2]);
+  };
+  cells(GBListe, {{&RBA4, {0, 0, 1}}, {&RB12Zoll, {0, 1, 1}}, {&PnlListe, {1, 0, 2}}});
+  EdBetreff.SetWidth(330);
+  cells(GBBenachrichtigung, {{&LAnrede, {0, 0, 1}},
+                             {&RBFoermlich, {0, 1, 1}},
+                             {&RBHallo, {1, 1, 1}},
+                             {&RBohneAnrede, {2, 1, 1}},
+                             {&LBetreff, {3, 0, 1}},
+                             {&EdBetreff, {3, 1, 1}},
+                             {&BtnTBVpfl, {4, 1, 1}},
+                             {&PnlBenachrichtigung, {5, 0, 2}}});
+  // "sortiert nach:" with its two choices in one line.
+  const auto sorted = [&cells](ui::TGroupBox& group, ui::TLabel& caption, ui::TRadioButton& first,
+                               ui::TRadioButton& second, ui::TCheckBox& option1, ui::TCheckBox& option2,
+                               ui::TPanel& row) {
+    cells(group, {{&caption, {0, 0, 1}},
+                  {&first, {0, 1, 1}},
+                  {&second, {0, 2, 1}},
+                  {&option1, {1, 0, 3}},
+                  {&option2, {2, 0, 3}},
+                  {&row, {3, 0, 3}}});
+  };
+  sorted(GBVerzeichnis, LSortiert, RBPRName, RBTierzahl, CBKaefigvonbis, CBTelEMail, PnlVerzeichnis);
+  sorted(GBSS2, LSS2, RBRassen, RBSVNr, CBmitAdresse, CBmitSVNr, PnlSS2);
   // Maker mode only.
   for (ui::TControl* control :
        std::initializer_list<ui::TControl*>{&GBSS1, &GBSS2, &BtnEMailSenden, &BtnNaechster, &BtnPVListeKolmseeV})

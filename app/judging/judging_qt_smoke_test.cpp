@@ -86,6 +86,11 @@ TEST_F(JudgingQtSmokeTest, WindowsRenderAsPng) {
     entry.EdErfasst.SetText("29");
     ASSERT_TRUE(front_end.SaveSnapshot(entry, (dir / "TFBewErf.png").string()));
     EXPECT_EQ(entry.SGrdBewErf.VisibleColCount(), entry.SGrdBewErf.ColCount()) << "all three blocks in view";
+    EXPECT_GE(entry.SGrdBewErf.VisibleRowCount(), kScoreBlockRows) << "all twenty rows in view";
+    // Drawn in the size it is given, so that it fits a screen of 1024 x 768.
+    const kwtest::TPngSize drawn = kwtest::PngSize(dir / "TFBewErf.png");
+    EXPECT_LE(drawn.width, entry.Width());
+    EXPECT_LE(drawn.height, entry.Height());
     entry.Hide();
     menu.Show();
     menu.EdBewKText.SetText("Kreisschau Musterstadt 2026");
@@ -124,6 +129,28 @@ TEST_F(JudgingQtSmokeTest, PrizeMoneyPageAsPdfAndPng) {
   const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
   for (const char* expected : {"Melde-Nr.:", "Katalog-Nr:", "Preisgeld", "Tierverkauf", "12.345,67", "Summe:"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+// The twenty prize fields in their two columns, clicked in the real widgets: each puts its own
+// short name into the prize field; "Ende" tells that every cage is judged and closes.
+TEST_F(JudgingQtSmokeTest, PrizeFieldsUnderRealClicks) {
+  SnapshotDir();
+  Run("update KONDA2 set BEZ1 = 'E', BEZ10 = 'SE', BEZ11 = 'BAND', BEZ20 = 'KRUG'");
+  TFBewErf entry(Executor());
+  qtfe::TQtFrontEnd front_end;
+  qtfe::Soon([&] {
+    // Past the range fields first, as a user is: each hands the focus on as it is left.
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(qtfe::MouseClick(entry.EdPunkte));
+    for (int i : {0, 9, 10, 19}) {
+      EXPECT_TRUE(qtfe::MouseClick(*entry.EdPreise[i]));
+      EXPECT_EQ(entry.EdPreis.Text(), entry.EdPreise[i]->Text()) << i;
+    }
+    EXPECT_EQ(entry.EdPreis.Text(), "KRUG");
+    qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+    EXPECT_TRUE(qtfe::MouseClick(entry.BtnEnde));
+  });
+  entry.ShowModal();
+  EXPECT_FALSE(entry.Showing());
 }
 
 void CollectRadios(const ui::TWinControl& container, std::vector<ui::TRadioButton*>& out) {

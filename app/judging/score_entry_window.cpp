@@ -133,22 +133,30 @@ TFBewErf::TFBewErf(TSqlExecutor& executor) : ui::TForm("FBewErf"), store_(execut
   SGrdBewErf.SetFixedRows(1);
   SGrdBewErf.SetFixedCols(0);
   SGrdBewErf.SetTabStop(false);
+  // Twenty rows and the headings in view at once beside the edit line's panels.
+  SGrdBewErf.SetDefaultRowHeight(22);
 
+  // The twenty short names in two columns of ten (1 to 10, then 11 to 20), so that the window
+  // keeps to a screen 768 pixels high; narrow beside the three blocks of the grid, the short
+  // names fit and the note wraps.
   PanelPreise.SetAlign(ui::alRight);
-  PanelPreise.SetLayoutKind(ui::lkColumn);
+  PanelPreise.SetLayoutKind(ui::lkGrid);
+  PanelPreise.SetSpacing(4);
   LAngelegt.SetCaption("angelegte Preise");
+  LAngelegt.SetLayoutCell(0, 0, 2);
   for (int i = 0; i < 20; ++i) {
     EdPreise[i] = std::make_unique<ui::TEdit>(&PanelPreise, "Edit" + std::to_string(i + 1));
     EdPreise[i]->SetColor(ui::clYellow);
     EdPreise[i]->SetReadOnly(true);
     EdPreise[i]->SetTabStop(false);
+    EdPreise[i]->SetLayoutCell(1 + i % 10, i / 10);
     EdPreise[i]->OnClick = [this, i](ui::TObject&) { EditClick(i); };
   }
   LMausklick = std::make_unique<ui::TLabel>(&PanelPreise, "LMausklick");
   LMausklick->SetCaption("Auswahl durch Mausklick möglich");
-  // Narrow beside the three blocks of the grid: the short names fit, the note wraps.
   LMausklick->SetWordWrap(true);
-  PanelPreise.SetWidth(110);
+  LMausklick->SetLayoutCell(11, 0, 2);
+  PanelPreise.SetWidth(116);
 
   PanelKnoepfe.SetAlign(ui::alBottom);
   PanelKnoepfe.SetLayoutKind(ui::lkRow);

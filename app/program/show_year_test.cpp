@@ -1,10 +1,11 @@
 // A show's year as an organiser runs it, through the program's own windows headless, on a data
 // folder that the installer sets up from the build's medium: the general data and fees, three
-// entry forms (two exhibitors with e-mail addresses, whose confirmation goes to the e-mail
-// window), the cage numbering, a judge and his cages, the scores, the points of the young
-// animals, the prize money, the SEPA debit and transfer and the CSV export. What each exhibitor
-// owes must agree from his entry form to the fee list and the debit, and what he won with the
-// transfer.
+// entry forms (the breed and colour picked from the search windows; two exhibitors with e-mail
+// addresses, whose confirmation goes to the e-mail window), the cage numbering, a judge and his
+// cages, the scores, the points of the young animals, the prize money, the B-sheets and the fee
+// list, the SEPA debit and transfer and the CSV export. What each exhibitor owes must agree from
+// his entry form to his B-sheet, the fee list and the debit, and what he won with the transfer;
+// both SEPA files must pass their schemas.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "app/connect/engine_databases.h"
 #include "app/papers/export_csv.h"
+#include "app/papers/sales_test_support.h"
 #include "app/papers/sepa_payments.h"
 #include "app/program/program_windows.h"
 #include "installer/installation.h"
@@ -33,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[maybe_unused]] std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -62,6 +64,19 @@ std::map<std::string, std::string> Amounts(const std::string& xml, const std::st
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tx); it != std::sregex_iterator(); ++it)
     amounts[(*it)[amount_first ? 2 : 1]] = (*it)[amount_first ? 1 : 2];
   return amounts;
+}
+
+// The texts of each placement of `band` across the pages of a preview, empty texts included.
+std::vector<std::vector<std::string>> BandTexts(const std::vector<rpt::TPage>& pages, const std::string& band) {
+  std::vector<std::vector<std::string>> placements;
+  for (const rpt::TPage& page : pages)
+    for (const rpt::TBandPlacement& placement : page.bands) {
+      if (placement.band != band) continue;
+      std::vector<std::string>& texts = placements.emplace_back();
+      for (size_t i = placement.first_item; i < placement.first_item + placement.item_count; ++i)
+        if (const auto* text = std::get_if<rpt::TTextItem>(&page.items[i])) texts.push_back(text->text);
+    }
+  return placements;
 }
 
 // One exhibitor as the organiser types him, and the animals of his entry form: each animal's
@@ -114,6 +129,7 @@ class ShowYearTest : public ::testing::Test {
   TInstalledFolder installed;
   kwtest::ScopedTempFolder config{"kwconfig-"};
   kwtest::ScopedEnvironmentVariable xdg{"XDG_CONFIG_HOME", config.Path()};
+  kwtest::ScopedEnvironmentVariable schemas{"KW_TEST_DATA", KW_PAPERS_TEST_DATA};  // the SEPA schemas
   ui::THeadlessDriver driver;
   rpt::THeadlessReportHost reports;  // previews and prints are kept as pages
   TEngineDatabases databases;
@@ -158,14 +174,9 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
   });
   ASSERT_FALSE(main.Locked());
 
-  // ---- Three entry forms, the breeds typed by their keys ----
-  main.FPosErfKey1 = "J";
+  // ---- Three entry forms, the breed and colour chosen from the search windows ----
   TFAuskopf& header = windows.entries.auskopf;
   TFAuspos& animals = windows.entries.auspos;
-  const std::string colour =
-      Rows("DBRAS", "select FARBE_KEY1_FARBE from FARBE where FARBE_KEY1_GRUPPE = '030' and FARBE_KEY1_RASSE = '010'")
-          .at(0)
-          .at(0);
   // No mail server is set up: the e-mail window says so as it opens, and is closed unsent.
   int email_windows = 0, no_server_notes = 0;
   driver.OnWindow("TFNR", [&](ui::TForm&) {
@@ -194,11 +205,11 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
       // The form's declared total: cages at 3,00, costs 5,00 and the catalogue 7,50.
       driver.Type(header.EdStandgeld, std::to_string(3 * e.columns.size() + 12) + ",50");
       driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+        driver.Type(animals.EdSuchRasse_Text, "Italiener");
+        driver.ExpectWindow("TFRassuch", [&](ui::TForm&) { driver.ClickCell(windows.rassuch.DBGrdRasse, 2, 0); });
+        driver.ExpectWindow("TFFarbsuch", [&](ui::TForm&) { driver.ClickCell(windows.farbsuch.DBGrdFarbe, 3, 0); });
+        driver.Click(animals.BtnRasseSuchen);
         for (const std::string& column : e.columns) {
-          driver.TypeKeys(animals.EdSuchGruppe, "030");
-          driver.TypeKeys(animals.EdSuchRasse, "010");
-          driver.TypeKeys(animals.EdSuchFarbe, colour);
-          driver.Enter(animals);
           driver.TypeKeys(animals.EdSpalte, column);
           driver.TypeKeys(animals.EdAnzahl, "1");
           driver.Enter(animals);
@@ -220,6 +231,10 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
   EXPECT_EQ(email_windows, 2);
   EXPECT_EQ(no_server_notes, 2);
   EXPECT_EQ(stored_fees(), fees);
+  // What each owes, as the papers print it.
+  const std::map<std::string, std::string> owed = {{"1", "21,50"}, {"2", "18,50"}, {"3", "15,50"}};
+  EXPECT_EQ(Rows("DB", "select distinct GRUPPE, RASSE, RASSETEXT from AUSPOS"),
+            (std::vector<TSqlRow>{{"030", "010", "Italiener"}}));
 
   // ---- Numbering ----
   In(main.BtnKatalog, "TFKatalog", [&] {
@@ -290,7 +305,7 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
       driver.Click(points.RBEinzelJung);
       driver.Click(points.RBGesamtleistung);
       EXPECT_TRUE(points.RBEinzelJung.Checked());
-      driver.Type(points.EdAnzahltiere, "1");
+      driver.Type(points.EdAnzahltiere, "2");
       driver.Click(points.CBAlle);
       ExpectNote({"Punktetabelle ist aufgebaut - Punkte-Liste Einzelmeister kann angewählt werden"});
       driver.Click(points.BtnPunkteRasseundFarbe);
@@ -304,17 +319,55 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
     driver.Click(windows.judging.bewert.BtnEnde);
   });
   // The points count the young animals only (columns 1 and 3): the sum of the grade counters of
-  // each exhibitor's row holds his young animals; exhibitor 2 showed old animals alone.
+  // each exhibitor's row holds his young animals; exhibitor 2 showed old animals alone. The best
+  // two take at most one of each sex: exhibitor 1's 1,0 at 95 and his 0,1 at 94.
   std::string counters;
   for (const char* grade : {"V97", "HV96", "SG95", "SG94", "SG93", "G92", "G91", "B90"})
     for (const char* sex : {"10", "01"}) counters += std::string(counters.empty() ? "" : " + ") + grade + sex;
-  EXPECT_EQ(Rows("DB", "select AUSNR, " + counters + " as N from PUNKTE order by AUSNR"),
-            (std::vector<TSqlRow>{{"1", "3"}, {"2", "0"}, {"3", "1"}}));
+  EXPECT_EQ(Rows("DB", "select AUSNR, " + counters + " as N, PUNKTETIERE from PUNKTE order by AUSNR"),
+            (std::vector<TSqlRow>{{"1", "3", "189"}, {"2", "0", "0"}, {"3", "1", "95"}}));
   // Each E is worth 2,50: exhibitor 1 won two, exhibitor 2 one.
   EXPECT_EQ(Rows("DB", "select KEY1_AUSNR, COUNT(*) as N from AUSPOS where PREIS = 'E' group by KEY1_AUSNR"),
             (std::vector<TSqlRow>{{"1", "2"}, {"2", "1"}}));
   EXPECT_EQ(Rows("DB", "select AUSNR, PREISGELD from AUSKOPF order by AUSNR"),
             (std::vector<TSqlRow>{{"1", "5"}, {"2", "2,5"}, {"3", "0"}}));
+
+  // ---- The B-sheets and the fee list, as previewed from the papers menu ----
+  std::vector<rpt::TPage> sheets, fee_list;
+  In(main.BtnAusPapiere, "TFAusFormulare", [&] {
+    TFAusFormulare& papers = windows.papers.aus_formulare;
+    driver.Type(papers.EdAusNr_von, "1");
+    driver.Type(papers.EdAusNr_bis, "3");
+    driver.Click(papers.CBBewertung);
+    driver.Click(papers.BtnBBogenVorschau);
+    sheets = reports.Pages();
+    driver.Type(papers.EdAusNr_von, "1");
+    driver.Type(papers.EdAusNr_bis, "3");
+    driver.Click(papers.BtnEinzahlListeVorschau);
+    fee_list = reports.Pages();
+    driver.Click(papers.BtnEnde);
+  });
+  // Each exhibitor's sheet: his number in the head, the points of his animals, what he owes.
+  const auto sheet_heads = BandTexts(sheets, "QRBdColHeader");
+  const auto sheet_feet = BandTexts(sheets, "QRBdFuss");
+  const auto sheet_ends = BandTexts(sheets, "ChBdStiftung");
+  ASSERT_EQ(sheet_heads.size(), 3u);
+  ASSERT_EQ(sheet_feet.size(), 3u);
+  ASSERT_EQ(sheet_ends.size(), 3u);
+  std::map<std::string, std::string> sheet_owed, sheet_points;
+  for (size_t i = 0; i < 3; ++i) {
+    sheet_owed[sheet_heads[i].at(2)] = sheet_ends[i].at(2);
+    sheet_points[sheet_heads[i].at(2)] = sheet_feet[i].at(0);
+  }
+  EXPECT_EQ(sheet_owed, owed);
+  EXPECT_EQ(sheet_points, (std::map<std::string, std::string>{{"1", "283"}, {"2", "189"}, {"3", "95"}}));
+  // The fee list's line of each: the cage fees, the computed total and the total the form declared.
+  std::map<std::string, std::vector<std::string>> listed;
+  for (const std::vector<std::string>& line : BandTexts(fee_list, "QRBdFussAusnr"))
+    listed[line.at(0)] = {line.at(4), line.at(line.size() - 2), line.back()};
+  EXPECT_EQ(listed, (std::map<std::string, std::vector<std::string>>{{"1", {"9,00", owed.at("1"), owed.at("1")}},
+                                                                     {"2", {"6,00", owed.at("2"), owed.at("2")}},
+                                                                     {"3", {"3,00", owed.at("3"), owed.at("3")}}}));
 
   // ---- The SEPA debit of the fees and the transfer of the prize money ----
   In(main.BtnSEPA, "TFSEPA", [&] {
@@ -334,10 +387,17 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
     driver.Click(sepa.BtnSEPAUebw);
     driver.Click(sepa.BtnEnde);
   });
-  const std::string debit = ReadAll(rtl::MapPath(std::string(kSepaFolder) + "\\" + kSepaDebitFile));
-  const std::string transfer = ReadAll(rtl::MapPath(std::string(kSepaFolder) + "\\" + kSepaTransferFile));
+  const std::string debit_file = rtl::MapPath(std::string(kSepaFolder) + "\\" + kSepaDebitFile);
+  const std::string transfer_file = rtl::MapPath(std::string(kSepaFolder) + "\\" + kSepaTransferFile);
+  EXPECT_TRUE(kwtest::ValidAgainst("pain.008.001.02.xsd", debit_file));
+  EXPECT_TRUE(kwtest::ValidAgainst("pain.001.001.03.xsd", transfer_file));
+  const std::string debit = ReadAll(debit_file);
+  const std::string transfer = ReadAll(transfer_file);
   // The fees of the entry forms by direct debit (the cash payer is left out), the prize money by transfer.
-  EXPECT_EQ(Amounts(debit, "MndtId"), (std::map<std::string, std::string>{{"1", "21.50"}, {"2", "18.50"}}));
+  std::map<std::string, std::string> debited;
+  for (const TExhibitor& e : kExhibitors)
+    if (e.zahlart == "B") debited[e.ausnr] = std::regex_replace(owed.at(e.ausnr), std::regex(","), ".");
+  EXPECT_EQ(Amounts(debit, "MndtId"), debited);
   EXPECT_EQ(Amounts(transfer, "EndToEndId"),
             (std::map<std::string, std::string>{{"Preisgeld Kreisschau 1", "5.00"}, {"Preisgeld Kreisschau 2", "2.50"}}));
 

@@ -177,9 +177,8 @@ void TFKonda4::FormClose() {
 
 void TFKonda4::EdIBANExit() {
   if (ModalResult() != ui::mrNone || EdIBAN.Text().empty() || FFn == nullptr) return;
-  FFn->FIbanBasis = rtl::Utf8Copy(EdIBAN.Text(), 5, 18) + "131400";
-  FFn->IbanDeBerechnen();
-  if (FFn->FIban != EdIBAN.Text()) Tell({"Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist"});
+  if (!FFn->IbanMatches(EdIBAN.Text(), "DE"))
+    Tell({"Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist"});
 }
 
 void TFKonda4::EdTerminvonExit() {

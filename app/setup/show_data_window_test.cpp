@@ -96,6 +96,14 @@ TEST_F(ShowDataWindowTest, EmptyDateAndWrongIbanAndAddressFileFailure) {
     ExpectNote({"Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist"});
     driver.Type(window.EdGlaeubID, "DE98ZZZ09999999999");
     ExpectNote({"Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist"});
+    // Too short, or with a letter in the account part: the same message, not a conversion error.
+    for (const char* wrong : {"DE8937040044", "DE89370400440532O13000"}) {
+      driver.Type(window.EdIBAN, wrong);
+      ExpectNote({"Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist"});
+      driver.Leave(window.EdIBAN);
+    }
+    driver.Type(window.EdIBAN, "DE89370400440532013001");
+    ExpectNote({"Die Berechnung der Prüfziffer hat ergeben, dass die IBAN falsch ist"});
     driver.Type(window.EdBIC, "COBADEFFXXX");
     window.EdTerminbis.Clear();
     ExpectNote({"Bitte die Felder Termine eingeben", "mögliche Eingaben: TT.MM.JJJJ oder TTMMJJ"});

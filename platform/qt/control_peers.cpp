@@ -468,6 +468,10 @@ class StringGridPeer : public ControlPeer {
       }
     }
     for (int c = 0; c < grid_->ColCount(); ++c) w_->setColumnWidth(c, grid_->ColWidths(c));
+    if (grid_->DefaultRowHeight() > 0) {
+      w_->verticalHeader()->setMinimumSectionSize(1);
+      w_->verticalHeader()->setDefaultSectionSize(grid_->DefaultRowHeight());
+    }
     w_->setCurrentCell(grid_->Row(), grid_->Col());
     w_->setEditTriggers(grid_->Options().Editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     w_->setSelectionBehavior(grid_->Options().RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);

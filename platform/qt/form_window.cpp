@@ -145,6 +145,18 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     peer->NoteMousePress();
     return false;
   }
+  // An edit field is clicked when the mouse comes up on it (a field picked by mouse, such as a
+  // prize's short name), once its press has taken the focus; an OnExit that kept the focus
+  // elsewhere stops the click, as it does for a button.
+  if (event->type() == QEvent::MouseButtonRelease && watched == peer->Widget() &&
+      dynamic_cast<ui::TCustomEdit*>(control) != nullptr && peer->TakeMousePress()) {
+    if (!peer->FocusTakenSincePress())
+      RunUserEvent([&] { form->UserClick(*control); });  // an inactive window: the click moves the focus
+    else if (form->ActiveControl() == control)
+      RunUserEvent([&] { control->Click(); });
+    SyncFocus();
+    return false;
+  }
   if (event->type() == QEvent::Enter && watched == peer->Widget()) {
     RunUserEvent([&] { control->DoMouseEnter(); });
     return false;

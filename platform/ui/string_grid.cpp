@@ -83,6 +83,11 @@ void TStringGrid::SetDefaultColWidth(int value) {
   Changed();
 }
 
+void TStringGrid::SetDefaultRowHeight(int value) {
+  default_row_height_ = value;
+  Changed();
+}
+
 void TStringGrid::SetOptions(const TGridOptions& value) {
   options_ = value;
   Changed();

@@ -39,6 +39,9 @@ class TStringGrid : public TControl {
   void SetColWidths(int col, int width);
   int DefaultColWidth() const { return default_col_width_; }
   void SetDefaultColWidth(int value);
+  // Each row's height in pixels; 0 leaves it to the front end.
+  int DefaultRowHeight() const { return default_row_height_; }
+  void SetDefaultRowHeight(int value);
   // The scrolling rows the window shows whole at once, as the front end reports it; without a
   // front end every row counts as shown.
   int VisibleRowCount() const { return visible_rows_ >= 0 ? visible_rows_ : row_count_ - fixed_rows_; }
@@ -88,6 +91,7 @@ class TStringGrid : public TControl {
   int visible_rows_ = -1;
   int visible_cols_ = -1;
   int default_col_width_ = 64;
+  int default_row_height_ = 0;
   std::vector<int> col_widths_;
   std::vector<std::vector<std::string>> cells_;  // [row][col]
   TGridOptions options_;
