@@ -135,6 +135,28 @@ void TKRBMemoryTableData::RenameReferencedTable(TKRBLocalCursor& cursor, const s
   NewDefinitions();
 }
 
+bool TKRBMemoryTableData::LinkedByForeignKey() const {
+  if (ConstraintManager == nullptr) return false;
+  const TKRBConstraintDefs& defs = ConstraintManager->ConstraintDefs;
+  return defs.HasForeignKey || defs.HasAction;
+}
+
+void TKRBMemoryTableData::LockData(bool write) NO_THREAD_SAFETY_ANALYSIS {
+  // Only a memory database makes memory tables (CreateTableData).
+  rtl::CriticalSection& links = static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync;
+  const bool linked = LinkedByForeignKey();
+  if (linked) links.Enter();
+  TKRBTableData::LockData(write);
+  foreign_key_holds_.push_back(linked);
+}
+
+void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
+  const bool linked = foreign_key_holds_.back();
+  foreign_key_holds_.pop_back();
+  TKRBTableData::UnlockData();
+  if (linked) static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Leave();
+}
+
 void TKRBMemoryTableData::OpenCursor(TKRBLocalCursor& cursor) {
   cursor.TableName = TableName;
   LockStructure();

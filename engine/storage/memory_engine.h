@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_page_manager.h"
@@ -140,6 +141,10 @@ class TKRBMemoryTableData : public TKRBTableData {
   // IsInMemory: TKRBSQLTableDataSet::BeginRead).
   void BeginRead(std::int32_t /*session_id*/) override {}
   void EndRead(std::int32_t /*session_id*/) override {}
+  // A table linked to another by a foreign key takes its database's ForeignKeySync before its
+  // data lock (see TKRBMemoryDatabaseData).
+  void LockData(bool write) ACQUIRE(DataSync) override;
+  void UnlockData() RELEASE(DataSync) override;
   std::int64_t LockedGetCursorRecordCount(TKRBLocalCursor& cursor);
   void LockedSetRecNo(TKRBLocalCursor& cursor, std::int64_t rec_no);
   std::int64_t LockedGetRecNo(TKRBLocalCursor& cursor);
@@ -163,8 +168,12 @@ class TKRBMemoryTableData : public TKRBTableData {
   // Commits the session's index pages when a row write left any (an update that changes no
   // key leaves none).
   void CommitPending(std::int32_t session_id);
+  bool LinkedByForeignKey() const;
 
   std::unique_ptr<TKRBMemoryPageManager> page_manager_;
+  // Whether each nested hold of the data lock took the foreign-key lock too, innermost last
+  // (the links can change while the lock is held: a key added by the holder).
+  std::vector<bool> foreign_key_holds_ GUARDED_BY(DataSync);
 };
 
 class TKRBMemoryDatabaseData : public TKRBDatabaseData {
@@ -177,6 +186,12 @@ class TKRBMemoryDatabaseData : public TKRBDatabaseData {
   TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) override;
 
   std::int32_t LastSessionID = -1;
+  // Taken before the data lock of any table linked to another by a foreign key. A write of a
+  // child checks its parent under both tables' data locks, and a write of a parent looks at (or
+  // changes) its children under both: the order child, parent in one thread and parent, child
+  // in another would deadlock. Within the process's lock order this sits between the
+  // database's ThreadSync and the tables' DataSync.
+  rtl::CriticalSection ForeignKeySync;
 };
 
 // The table name of the saved table at the stream's position (the position is kept); empty
