@@ -142,19 +142,23 @@ bool TKRBMemoryTableData::LinkedByForeignKey() const {
 }
 
 void TKRBMemoryTableData::LockData(bool write) NO_THREAD_SAFETY_ANALYSIS {
-  // Only a memory database makes memory tables (CreateTableData).
-  rtl::CriticalSection& links = static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync;
-  const bool linked = LinkedByForeignKey();
-  if (linked) links.Enter();
+  if (LinkedByForeignKey()) {
+    // Only a memory database makes memory tables (CreateTableData).
+    static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Enter();
+    foreign_key_holds_.push_back(true);
+    return;
+  }
   TKRBTableData::LockData(write);
-  foreign_key_holds_.push_back(linked);
+  foreign_key_holds_.push_back(false);
 }
 
 void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
   const bool linked = foreign_key_holds_.back();
   foreign_key_holds_.pop_back();
-  TKRBTableData::UnlockData();
-  if (linked) static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Leave();
+  if (linked)
+    static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Leave();
+  else
+    TKRBTableData::UnlockData();
 }
 
 void TKRBMemoryTableData::OpenCursor(TKRBLocalCursor& cursor) {

@@ -141,8 +141,8 @@ class TKRBMemoryTableData : public TKRBTableData {
   // IsInMemory: TKRBSQLTableDataSet::BeginRead).
   void BeginRead(std::int32_t /*session_id*/) override {}
   void EndRead(std::int32_t /*session_id*/) override {}
-  // A table linked to another by a foreign key takes its database's ForeignKeySync before its
-  // data lock (see TKRBMemoryDatabaseData).
+  // The data lock of a table linked to another by a foreign key is its database's
+  // ForeignKeySync (see TKRBMemoryDatabaseData); any other table's is its own DataSync.
   void LockData(bool write) ACQUIRE(DataSync) override;
   void UnlockData() RELEASE(DataSync) override;
   std::int64_t LockedGetCursorRecordCount(TKRBLocalCursor& cursor);
@@ -171,9 +171,10 @@ class TKRBMemoryTableData : public TKRBTableData {
   bool LinkedByForeignKey() const;
 
   std::unique_ptr<TKRBMemoryPageManager> page_manager_;
-  // Whether each nested hold of the data lock took the foreign-key lock too, innermost last
-  // (the links can change while the lock is held: a key added by the holder).
-  std::vector<bool> foreign_key_holds_ GUARDED_BY(DataSync);
+  // Whether each nested hold of the data lock took ForeignKeySync rather than DataSync, the
+  // innermost last (the links can change while the lock is held: a key dropped by the holder).
+  // Read and written by the lock's holder alone.
+  std::vector<bool> foreign_key_holds_;
 };
 
 class TKRBMemoryDatabaseData : public TKRBDatabaseData {
@@ -186,11 +187,11 @@ class TKRBMemoryDatabaseData : public TKRBDatabaseData {
   TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) override;
 
   std::int32_t LastSessionID = -1;
-  // Taken before the data lock of any table linked to another by a foreign key. A write of a
-  // child checks its parent under both tables' data locks, and a write of a parent looks at (or
-  // changes) its children under both: the order child, parent in one thread and parent, child
-  // in another would deadlock. Within the process's lock order this sits between the
-  // database's ThreadSync and the tables' DataSync.
+  // The one data lock of all the tables of the database linked to another by a foreign key. A
+  // write of a child checks its parent under both tables' data locks, and a write of a parent
+  // looks at (or changes) its children under both: with a lock of their own each, the order
+  // child, parent in one thread and parent, child in another would deadlock. It stands where a
+  // table's DataSync stands in the process's lock order.
   rtl::CriticalSection ForeignKeySync;
 };
 
