@@ -126,7 +126,7 @@ void Layout(benchmark::State& state, kw::TKatalogLayout layout) {
   kw::TFKatDinA42spaltig a42(executor);
   kw::TFKatSchmal schmal(executor);
   for (auto _ : state)
-    if (!kw::FKatalogDruckAufruf->KatalogDrucken(layout, rpt::TReportOutput::kPreview))
+    if (!kw::FKatalogDruckAufruf->PrintCatalogue(layout, rpt::TReportOutput::kPreview))
       state.SkipWithError("no catalogue");
   Finish(state, host);
 }

@@ -226,7 +226,7 @@ class CatalogueLayoutTest : public kwtest::TCatalogueSuite {
 
   std::vector<rpt::TPage> Layout() {
     rpt::THeadlessReportHost host;
-    EXPECT_TRUE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+    EXPECT_TRUE(window.PrintCatalogue(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
     EXPECT_TRUE(driver.Messages().empty()) << ::testing::PrintToString(driver.MessageTexts());
     return host.Pages();
   }
@@ -257,12 +257,12 @@ TEST_F(CatalogueLayoutTest, PrintWindowChecksTheRangeAndResetsItsEdits) {
   driver.ExpectMessage("keine Druckdaten vorhanden");
   window.EdKatDruckKaefignr_von.SetText("9");
   window.EdKatDruckKaefignr_bis.SetText("3");
-  EXPECT_FALSE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+  EXPECT_FALSE(window.PrintCatalogue(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
   window.EdKatDruckKaefignr_von.SetText("abc");
-  EXPECT_FALSE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+  EXPECT_FALSE(window.PrintCatalogue(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
   Run("update AUSPOS set KEY3_KAEFIGNR = 0");
   Show();
-  EXPECT_FALSE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+  EXPECT_FALSE(window.PrintCatalogue(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
   EXPECT_EQ(driver.MessageTexts(), (Strings{"keine Druckdaten vorhanden", "'abc' ist kein gültiger Integerwert",
                                             "keine Druckdaten vorhanden"}));
   EXPECT_TRUE(host.Calls().empty());
@@ -399,7 +399,7 @@ TEST_F(CatalogueLayoutTest, TheFiveMembers) {
     SCOPED_TRACE(KatalogMitglied(c.layout)->Daten().report);
     const auto pages = [&] {
       rpt::THeadlessReportHost host;
-      EXPECT_TRUE(window.KatalogDrucken(c.layout, rpt::TReportOutput::kPreview));
+      EXPECT_TRUE(window.PrintCatalogue(c.layout, rpt::TReportOutput::kPreview));
       return host.Pages();
     }();
     ASSERT_EQ(pages.size(), c.pages);
@@ -425,7 +425,7 @@ TEST_F(CatalogueLayoutTest, MemberBreaksAndPictures) {
   TFKatDinA52spaltig a52(Engine());
   auto run = [&](TKatalogLayout layout) {
     rpt::THeadlessReportHost host;
-    EXPECT_TRUE(window.KatalogDrucken(layout, rpt::TReportOutput::kPreview));
+    EXPECT_TRUE(window.PrintCatalogue(layout, rpt::TReportOutput::kPreview));
     return host.Pages();
   };
   // One column, pictures off: a breed's "P" has no effect, a department's "P" has.
@@ -517,7 +517,7 @@ TEST_F(CatalogueLayoutTest, PicturesAndPageNumbers) {
   driver.ExpectMessage("'x' ist kein gültiger Integerwert");
   window.EdBeginnmitSeite.SetText("x");
   rpt::THeadlessReportHost host;
-  EXPECT_FALSE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+  EXPECT_FALSE(window.PrintCatalogue(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
   EXPECT_EQ(driver.MessageTexts(), (Strings{"'x' ist kein gültiger Integerwert"}));
 }
 

@@ -117,7 +117,7 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
       rpt::TQuickRep& report = layout == TKatalogLayout::kDinA4 ? a4.QRKatDinA4 : KatalogMitglied(layout)->Report();
       SCOPED_TRACE(report.Name());
       rpt::THeadlessReportHost host;
-      ASSERT_TRUE(window.KatalogDrucken(layout, rpt::TReportOutput::kPreview));
+      ASSERT_TRUE(window.PrintCatalogue(layout, rpt::TReportOutput::kPreview));
       ASSERT_GE(host.Pages().size(), 2u) << "the fixture runs over a page";
       EXPECT_THAT(rpt::CheckLayout(host.Pages(), report.LayoutAllowances()), IsEmpty());
       more(layout, report, host.Pages());

@@ -78,7 +78,7 @@ TEST_F(CataloguePrintQtSmokeTest, WindowsAndACataloguePage) {
   rpt::THeadlessReportHost host;
   TFKatDinA4 layout(Engine());
   layout.QRKatDinA4.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
-  ASSERT_TRUE(window.KatalogDrucken(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
+  ASSERT_TRUE(window.PrintCatalogue(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
   ASSERT_FALSE(host.Pages().empty());
   const std::filesystem::path dir = SnapshotDir();
   ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "TFKatDinA4_Seite1.png").string()));

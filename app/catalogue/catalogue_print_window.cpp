@@ -202,7 +202,7 @@ void TFKatalogDruckAufruf::Anzahl(rpt::TReportOutput output) {
 void TFKatalogDruckAufruf::BitBtn1Click() { Anzahl(rpt::TReportOutput::kPreview); }
 void TFKatalogDruckAufruf::BitBtn2Click() { Anzahl(rpt::TReportOutput::kPrint); }
 
-bool TFKatalogDruckAufruf::KatalogDrucken(TKatalogLayout layout, rpt::TReportOutput output) {
+bool TFKatalogDruckAufruf::PrintCatalogue(TKatalogLayout layout, rpt::TReportOutput output) {
   try {
     const int von = rtl::StrToInt(EdKatDruckKaefignr_von.Text());
     const int bis = rtl::StrToInt(EdKatDruckKaefignr_bis.Text());
@@ -222,26 +222,26 @@ void TFKatalogDruckAufruf::BtnUeberschriftClick() {
 }
 
 void TFKatalogDruckAufruf::BtnKatDinA51spaltigVClick() {
-  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kEinspaltig, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
+  PrintCatalogue(KatalogLayoutWahl(TKatalogKnopf::kEinspaltig, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
 }
 void TFKatalogDruckAufruf::BtnKatDinA51spaltigDClick() {
-  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kEinspaltig, RBDINA5.Checked()), rpt::TReportOutput::kPrint);
+  PrintCatalogue(KatalogLayoutWahl(TKatalogKnopf::kEinspaltig, RBDINA5.Checked()), rpt::TReportOutput::kPrint);
 }
 void TFKatalogDruckAufruf::BtnKat2spaltigVClick() {
-  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kZweispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
+  PrintCatalogue(KatalogLayoutWahl(TKatalogKnopf::kZweispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
 }
 void TFKatalogDruckAufruf::BtnKat2spaltigDClick() {
-  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kZweispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPrint);
+  PrintCatalogue(KatalogLayoutWahl(TKatalogKnopf::kZweispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPrint);
 }
 void TFKatalogDruckAufruf::BtnKatSchmalVClick() {
-  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kSchmal, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
+  PrintCatalogue(KatalogLayoutWahl(TKatalogKnopf::kSchmal, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
 }
 
 void TFKatalogDruckAufruf::BtnKatDinA4VorschauClick() {
-  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kDreispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
+  PrintCatalogue(KatalogLayoutWahl(TKatalogKnopf::kDreispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPreview);
 }
 void TFKatalogDruckAufruf::BtnKatDinA4DruckClick() {
-  KatalogDrucken(KatalogLayoutWahl(TKatalogKnopf::kDreispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPrint);
+  PrintCatalogue(KatalogLayoutWahl(TKatalogKnopf::kDreispaltig, RBDINA5.Checked()), rpt::TReportOutput::kPrint);
 }
 
 }  // namespace kw

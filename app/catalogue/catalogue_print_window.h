@@ -91,7 +91,7 @@ class TFKatalogDruckAufruf : public ui::TForm {
 
   // Starts a layout over the edits' cage range: a non-integer edit shows the platform's
   // conversion message, an empty range "keine Druckdaten vorhanden". True when shown or printed.
-  bool KatalogDrucken(TKatalogLayout layout, rpt::TReportOutput output);
+  bool PrintCatalogue(TKatalogLayout layout, rpt::TReportOutput output);
 
  private:
   void Schauaufstellung(rpt::TReportOutput output);

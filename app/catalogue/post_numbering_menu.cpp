@@ -72,8 +72,8 @@ TFKatalogNacharbeiten::TFKatalogNacharbeiten(TSqlExecutor& executor)
     TFHilfe_Manuell hilfe;
     hilfe.ShowModal();
   };
-  BtnMehralsdreiinFolgeVorschau.OnClick = [this](ui::TObject&) { Laufpruefung(false); };
-  BtnMehrals3inFolgeDruck.OnClick = [this](ui::TObject&) { Laufpruefung(true); };
+  BtnMehralsdreiinFolgeVorschau.OnClick = [this](ui::TObject&) { ReportLongRuns(false); };
+  BtnMehrals3inFolgeDruck.OnClick = [this](ui::TObject&) { ReportLongRuns(true); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
   if (!FKatalogNacharbeiten) FKatalogNacharbeiten = this;
 }
@@ -92,7 +92,7 @@ void TFKatalogNacharbeiten::BtnManuellClick() {
   if (FManuell) FManuell->ShowModal();
 }
 
-void TFKatalogNacharbeiten::Laufpruefung(bool print) {
+void TFKatalogNacharbeiten::ReportLongRuns(bool print) {
   if (!FMehrals3inFolge) return;
   try {
     FMehrals3inFolge->Ausgeben(print ? rpt::TReportOutput::kPrint : rpt::TReportOutput::kPreview,
@@ -168,7 +168,7 @@ void TFTauschen::TauschenZuruecksetzen() {
   BtnOK.SetEnabled(false);
 }
 
-std::optional<TCageAnimal> TFTauschen::KaefigLaden(ui::TEdit& edit, int side) {
+std::optional<TCageAnimal> TFTauschen::LoadCage(ui::TEdit& edit, int side) {
   int number = 0;
   std::optional<TCageAnimal> animal;
   try {
@@ -192,15 +192,15 @@ std::optional<TCageAnimal> TFTauschen::KaefigLaden(ui::TEdit& edit, int side) {
 }
 
 void TFTauschen::BtnKaefig1Click() {
-  first_ = KaefigLaden(EdKaefignr1, 0);
+  first_ = LoadCage(EdKaefignr1, 0);
   if (first_) EdKaefignr2.SetFocus();
 }
 
 void TFTauschen::BtnKaefig2Click() {
   if (EdKaefignr2.Text() == "0") return;
   // The pair needs its first cage; one that no row carries is refused here as well.
-  if (!first_ && !(first_ = KaefigLaden(EdKaefignr1, 0))) return;
-  second_ = KaefigLaden(EdKaefignr2, 1);
+  if (!first_ && !(first_ = LoadCage(EdKaefignr1, 0))) return;
+  second_ = LoadCage(EdKaefignr2, 1);
   if (!second_) return;
   if (!TCageSwap::Compatible(*first_, *second_)) {
     ShowNote({{"Achtung! Rasse, Farbe oder Geschlecht sind unterschiedlich",
@@ -295,7 +295,7 @@ void TFManuell::FormShow() {
   EdAusnr.SetFocus();
 }
 
-void TFManuell::GridLeeren() {
+void TFManuell::ClearGrid() {
   for (int r = 1; r < SGrdAuspos.RowCount(); ++r)
     for (int c = 0; c < 9; ++c) SGrdAuspos.SetCells(c, r, "");
   SGrdAuspos.SetRowCount(kGridRows + 1);
@@ -335,7 +335,7 @@ void TFManuell::FarbtextLesen(const std::string& gruppe, const std::string& rass
 
 void TFManuell::MeldungLaden(int ausnr) {
   // A form loaded before leaves nothing behind that the take-over could write.
-  GridLeeren();
+  ClearGrid();
   TManualForm form;
   try {
     form = TManualNumbers(executor_).Load(ausnr);
@@ -396,7 +396,7 @@ bool TFManuell::NummernPruefenUndSchreiben() {
 void TFManuell::ManuellZuruecksetzen() {
   EdAusnr.SetText("0");
   EdName.Clear();
-  GridLeeren();
+  ClearGrid();
   loaded_ausnr_ = 0;
   EdAusnr.SetFocus();
 }

@@ -36,7 +36,7 @@ class TFKatalogNacharbeiten : public ui::TForm {
   void FormShow();
   void BtnTauschenClick();
   void BtnManuellClick();
-  void Laufpruefung(bool print);
+  void ReportLongRuns(bool print);
 
  private:
   TSqlExecutor& executor_;
@@ -76,7 +76,7 @@ class TFTauschen : public ui::TForm {
 
  private:
   // Loads the cage of `edit` into the displays; nothing (and a message) when no row carries it.
-  std::optional<TCageAnimal> KaefigLaden(ui::TEdit& edit, int side);
+  std::optional<TCageAnimal> LoadCage(ui::TEdit& edit, int side);
   TSqlExecutor& executor_;
   std::optional<TCageAnimal> first_, second_;
 };
@@ -114,7 +114,7 @@ class TFManuell : public ui::TForm {
   void ManuellZuruecksetzen();
 
  private:
-  void GridLeeren();
+  void ClearGrid();
   void RassetextLesen(const std::string& gruppe, const std::string& rasse);
   void FarbtextLesen(const std::string& gruppe, const std::string& rasse, const std::string& farbe);
   TSqlExecutor& executor_;

@@ -41,7 +41,7 @@ void TFFn::GanzzahlPruefen(ui::TCustomEdit& field) {
   if (!ok) Reject(field);
 }
 
-void TFFn::FloatPruefen(ui::TCustomEdit& field, int decimals) {
+void TFFn::CheckDecimal(ui::TCustomEdit& field, int decimals) {
   if (field.Text().empty()) field.SetText("0");
   double value = 0;
   bool ok = rtl::TryStrToFloat(field.Text(), value);
@@ -50,8 +50,8 @@ void TFFn::FloatPruefen(ui::TCustomEdit& field, int decimals) {
   if (!ok) Reject(field);
 }
 
-void TFFn::Zahl1Pruefen(ui::TCustomEdit& field) { FloatPruefen(field, 1); }
-void TFFn::BetragPruefen(ui::TCustomEdit& field) { FloatPruefen(field, 2); }
+void TFFn::Zahl1Pruefen(ui::TCustomEdit& field) { CheckDecimal(field, 1); }
+void TFFn::BetragPruefen(ui::TCustomEdit& field) { CheckDecimal(field, 2); }
 
 void TFFn::DatumPruefen(ui::TCustomEdit& field) {
   if (field.Text().empty()) {

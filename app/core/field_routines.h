@@ -41,7 +41,7 @@ class TFFn : public ui::TForm {
   void IbanAtBerechnen();
 
  private:
-  void FloatPruefen(ui::TCustomEdit& field, int decimals);
+  void CheckDecimal(ui::TCustomEdit& field, int decimals);
   void Reject(ui::TCustomEdit& field);
   std::string Iban(const char* country, size_t basis_length);
 };

@@ -201,7 +201,7 @@ void TFAuspos::FormShow() {
   BtnFarbeSuchen.SetEnabled(false);
   preferred_in_use_ = false;
   EdSuchRasse_Text.SetFocus();
-  VorzugsrassenAnbieten();
+  OfferPreferredBreeds();
   const bool maker = FVeradirad && FVeradirad->FPosErfKey1 == "J";
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{&EdSuchGruppe, &EdSuchRasse,
                                                               &EdSuchFarbe, &BtnDirektSuchen})
@@ -209,7 +209,7 @@ void TFAuspos::FormShow() {
   if (maker) EdSuchGruppe.SetFocus();
 }
 
-void TFAuspos::VorzugsrassenAnbieten() {
+void TFAuspos::OfferPreferredBreeds() {
   preferred_.clear();
   for (const TSqlRow& r : executor_.Query(
            "DB", "select K3GRUPPE, K3RASSE, K3RASSETEXT from KONDA3 order by K3RASSETEXT"))
@@ -219,9 +219,9 @@ void TFAuspos::VorzugsrassenAnbieten() {
   EdSuchRasse_Text.SetText(preferred_.front().name);
   EdSuchGruppe.SetText(preferred_.front().group);
   EdSuchRasse.SetText(preferred_.front().breed);
-  RasseNachschlagen();
+  LookUpBreed();
   if (preferred_.size() == 1) {
-    if (FarbeWaehlen()) EdSpalte.SetFocus();
+    if (PickColour()) EdSpalte.SetFocus();
     BtnFarbeSuchen.SetEnabled(true);
     return;
   }
@@ -245,8 +245,8 @@ void TFAuspos::DBGrid_RasseCellClick(int row) {
   EdSuchGruppe.SetText(p.group);
   EdSuchRasse.SetText(p.breed);
   EdSuchRasse_Text.SetText(p.name);
-  RasseNachschlagen();
-  if (FarbeWaehlen()) {
+  LookUpBreed();
+  if (PickColour()) {
     EdSpalte.SetFocus();
   } else {
     BtnFarbeSuchen.SetEnabled(true);
@@ -254,7 +254,7 @@ void TFAuspos::DBGrid_RasseCellClick(int row) {
   }
 }
 
-bool TFAuspos::FarbeWaehlen() {
+bool TFAuspos::PickColour() {
   if (!FFarbsuch) return false;
   FFarbsuch->Rasse_Text.SetText(EdSuchRasse_Text.Text());
   FFarbsuch->FGruppe = EdSuchGruppe.Text();
@@ -265,7 +265,7 @@ bool TFAuspos::FarbeWaehlen() {
     return false;
   }
   EdSuchFarbe.SetText(FFarbsuch->FFarbe);
-  return FarbeNachschlagen();
+  return LookUpColour();
 }
 
 void TFAuspos::BtnRasseSuchenClick(int such_art) {
@@ -279,20 +279,20 @@ void TFAuspos::BtnRasseSuchenClick(int such_art) {
   }
   EdSuchGruppe.SetText(FRassuch->FGruppe);
   EdSuchRasse.SetText(FRassuch->FRasse);
-  RasseNachschlagen();
+  LookUpBreed();
   BtnFarbeSuchen.SetEnabled(true);
-  if (FarbeWaehlen())
+  if (PickColour())
     EdSpalte.SetFocus();
   else
     BtnFarbeSuchen.SetFocus();
 }
 
 void TFAuspos::BtnFarbeSuchenClick() {
-  if (!RasseNachschlagen()) return;
-  if (FarbeWaehlen()) EdSpalte.SetFocus();
+  if (!LookUpBreed()) return;
+  if (PickColour()) EdSpalte.SetFocus();
 }
 
-bool TFAuspos::RasseNachschlagen() {
+bool TFAuspos::LookUpBreed() {
   const auto breed = breeds_.FindBreed(EdSuchGruppe.Text(), EdSuchRasse.Text());
   DBGrid_Rasse.SetVisible(false);
   if (!breed) {
@@ -308,7 +308,7 @@ bool TFAuspos::RasseNachschlagen() {
   return true;
 }
 
-bool TFAuspos::FarbeNachschlagen() {
+bool TFAuspos::LookUpColour() {
   const auto colour =
       breeds_.FindColour(EdSuchGruppe.Text(), EdSuchRasse.Text(), EdSuchFarbe.Text());
   if (!colour) {
@@ -327,7 +327,7 @@ bool TFAuspos::FarbeNachschlagen() {
 
 void TFAuspos::BtnDirektSuchenClick() {
   EdSpalte.SetFocus();
-  if (RasseNachschlagen()) FarbeNachschlagen();
+  if (LookUpBreed()) LookUpColour();
   BtnDirektSuchen.SetEnabled(false);
 }
 
@@ -375,7 +375,7 @@ void TFAuspos::EdSpalteKeyPress(char32_t& key) {
 
 void TFAuspos::BtnUebernehmenClick() {
   // A breed or colour not found takes nothing over.
-  if (!RasseNachschlagen() || !FarbeNachschlagen()) return;
+  if (!LookUpBreed() || !LookUpColour()) return;
   const std::string code = EdSpalte.Text();
   if (!IsPositionCode(code)) {
     ShowNR({"Eintrag im Feld Spalte ist falsch"});

@@ -77,10 +77,10 @@ class TFAuspos : public ui::TForm {
 
  private:
   // Shows the colour pick list for the breed in hand; true when a colour was chosen.
-  bool FarbeWaehlen();
-  void VorzugsrassenAnbieten();
-  bool RasseNachschlagen();
-  bool FarbeNachschlagen();
+  bool PickColour();
+  void OfferPreferredBreeds();
+  bool LookUpBreed();
+  bool LookUpColour();
   bool BogenSpeichern();
 
   TSqlExecutor& executor_;

@@ -139,7 +139,7 @@ void TFAusmstr::FormShow() {
   if (maker) EdSuchGruppe.SetFocus();
 }
 
-bool TFAusmstr::RasseNachschlagen() {
+bool TFAusmstr::LookUpBreed() {
   const auto breed = breeds_.FindBreed(EdSuchGruppe.Text(), EdSuchRasse.Text());
   EdSuchRasse_Text.SetText(breed ? breed->name : std::string());
   if (breed) return true;
@@ -149,7 +149,7 @@ bool TFAusmstr::RasseNachschlagen() {
   return false;
 }
 
-bool TFAusmstr::FarbeNachschlagen() {
+bool TFAusmstr::LookUpColour() {
   const auto colour =
       breeds_.FindColour(EdSuchGruppe.Text(), EdSuchRasse.Text(), EdSuchFarbe.Text());
   EdFarbe_Text.SetText(colour ? colour->name : std::string());
@@ -160,7 +160,7 @@ bool TFAusmstr::FarbeNachschlagen() {
   return false;
 }
 
-void TFAusmstr::FarbeWaehlen() {
+void TFAusmstr::PickColour() {
   if (!FFarbsuch) return;
   FFarbsuch->Rasse_Text.SetText(EdSuchRasse_Text.Text());
   FFarbsuch->FGruppe = EdSuchGruppe.Text();
@@ -168,7 +168,7 @@ void TFAusmstr::FarbeWaehlen() {
   FFarbsuch->ShowModal();
   EdFarbe_Text.SetText(FFarbsuch->FFarbeText);
   EdSuchFarbe.SetText(FFarbsuch->FFarbe);
-  if (FFarbsuch->FFarbe != "000") FarbeNachschlagen();
+  if (FFarbsuch->FFarbe != "000") LookUpColour();
   EdArt.SetFocus();
 }
 
@@ -183,15 +183,15 @@ void TFAusmstr::BtnRasseSuchenClick() {
     EdSuchRasse_Text.SetFocus();
     return;
   }
-  if (RasseNachschlagen()) FarbeWaehlen();
+  if (LookUpBreed()) PickColour();
 }
 
 void TFAusmstr::BtnFarbeSuchenClick() {
-  if (RasseNachschlagen()) FarbeWaehlen();
+  if (LookUpBreed()) PickColour();
 }
 
 void TFAusmstr::BtnDirektSuchenClick() {
-  if (RasseNachschlagen()) FarbeNachschlagen();
+  if (LookUpBreed()) LookUpColour();
   EdArt.SetFocus();
   BtnDirektSuchen.SetEnabled(false);
 }

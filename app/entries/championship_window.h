@@ -57,9 +57,9 @@ class TFAusmstr : public ui::TForm {
   static constexpr int kRows = 49;
 
  private:
-  bool RasseNachschlagen();
-  bool FarbeNachschlagen();
-  void FarbeWaehlen();
+  bool LookUpBreed();
+  bool LookUpColour();
+  void PickColour();
   bool MeisterFertig();
 
   TFAuskopf& header_;

@@ -14,7 +14,7 @@
 namespace kw {
 
 std::optional<TDonationUse> PickDonationUse() {
-  if (!FAbwPreisgeldVW || !FAbwPreisgeldVW->Auswaehlen()) return std::nullopt;
+  if (!FAbwPreisgeldVW || !FAbwPreisgeldVW->Choose()) return std::nullopt;
   return TDonationUse{FAbwPreisgeldVW->FVerwendungstext, FAbwPreisgeldVW->FAbt,
                       FAbwPreisgeldVW->FSchluessel};
 }
@@ -76,7 +76,7 @@ TFAusStiftungen::~TFAusStiftungen() {
   if (FAusStiftungen == this) FAusStiftungen = nullptr;
 }
 
-void TFAusStiftungen::GridFuellen() {
+void TFAusStiftungen::FillGrid() {
   listed_.clear();
   // The form's donations by ABWID, each read as the set-up's store reads a donation.
   for (const TSqlRow& row :
@@ -97,7 +97,7 @@ void TFAusStiftungen::GridFuellen() {
 }
 
 void TFAusStiftungen::FormShow() {
-  GridFuellen();
+  FillGrid();
   EdStiftBez.SetText("");
   EdStiftText.SetText("");
   EdStiftBetrag.SetText("0");
@@ -163,7 +163,7 @@ void TFAusStiftungen::Zuruecksetzen() {
   EdStiftBez.SetText("");
   EdStiftAnzahl.SetText("1");
   EdStiftText.SetText("");
-  GridFuellen();
+  FillGrid();
   EdStiftBetrag.SetFocus();
   BtnLoeschen.SetEnabled(true);
   BtnEnde.SetEnabled(true);

@@ -66,7 +66,7 @@ class TFAusStiftungen : public ui::TForm {
 
  private:
   void Zuruecksetzen();
-  void GridFuellen();
+  void FillGrid();
 
   TSqlExecutor& executor_;
   TFAuskopf& header_;

@@ -82,7 +82,7 @@ TFEMailErzeugen::~TFEMailErzeugen() {
   if (FEMailErzeugen == this) FEMailErzeugen = nullptr;
 }
 
-bool TFEMailErzeugen::ServerFehlt() {
+bool TFEMailErzeugen::ServerMissing() {
   const auto rows =
       executor_.Query("DBADR", "select EML_SMTPSERVER, EML_SENDER, EML_PORT_SEND from EMAIL");
   const std::string server = rows.empty() ? std::string() : cells::Text(rows.front(), 0);
@@ -99,7 +99,7 @@ bool TFEMailErzeugen::ServerFehlt() {
 void TFEMailErzeugen::FormShow() {
   rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Export"));
   rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Tools"));
-  if (ServerFehlt()) return;
+  if (ServerMissing()) return;
   // Without a saved row the texts at rest stand.
   const auto text = executor_.Query("DB", "select EML_BETREFF, EML_NACHRICHT from EMAIL");
   if (!text.empty()) {
@@ -182,7 +182,7 @@ void TFEMailErzeugen::BtnEMailSendenClick() {
   }
   if (!job_.Finished()) return;
   job_.Join();
-  if (ServerFehlt()) return;
+  if (ServerMissing()) return;
   if (!AnhangSchreiben(true)) return;
   if (const auto refusal = KeyFileRefusal(FSchluesseldatei)) {
     ShowNR({*refusal});

@@ -67,7 +67,7 @@ class TFEMailErzeugen : public ui::TForm {
       "\"E-Mail-Verbindungsdaten verwalten\" ein"};
 
  private:
-  bool ServerFehlt();
+  bool ServerMissing();
   // Writes the attachment for EdAusnr; false (after telling the user) when it cannot.
   bool AnhangSchreiben(bool need_email);
 

@@ -277,7 +277,7 @@ void TFAuskopf::FormShow() {
   EdAusnr.SetFocus();
 }
 
-bool TFAuskopf::StiftungGeaendert() {
+bool TFAuskopf::DonationsUnsaved() {
   if (FStiftSumme == FStiftGespeichert) return false;
   ShowNR({"Der Betrag Stiftungen wurde geändert, aber nicht gespeichert",
           "Bitte die Meldung noch mal aufrufen und den Button Speichern anklicken"});
@@ -285,7 +285,7 @@ bool TFAuskopf::StiftungGeaendert() {
 }
 
 void TFAuskopf::FormClose() {
-  StiftungGeaendert();
+  DonationsUnsaved();
 }
 
 void TFAuskopf::MaskeLeeren() {
@@ -293,7 +293,7 @@ void TFAuskopf::MaskeLeeren() {
   LJsonNr.SetCaption("");
   EdName.SetText("");
   EdVorname.SetText("");
-  AdresseLeeren();
+  ClearAddress();
   EdKatalog.SetText("");
   EdUnkosten.SetText("");
   EdStandgeld.SetText("0");
@@ -313,12 +313,12 @@ void TFAuskopf::MaskeLeeren() {
   FAdrNr = 0;
 }
 
-void TFAuskopf::AbteilungLeeren() {
+void TFAuskopf::ClearDepartment() {
   EdAbtNr.SetText("");
   EdAbtText.SetText("");
 }
 
-void TFAuskopf::AdresseLeeren() {
+void TFAuskopf::ClearAddress() {
   for (ui::TEdit* e : {&EdStrasse, &EdPLZ, &EdOrt, &EdLand, &EdTelefon, &EdEMail, &EdBankname,
                        &EdKontoinhaber, &EdRegVetNr, &EdIBAN, &EdBLZ, &EdKontoNr})
     e->SetText("");
@@ -398,7 +398,7 @@ void TFAuskopf::Nachschlagen() {
     BtnSuchen.SetEnabled(false);
     BtnAbteilungen.SetEnabled(false);
     EdAbtNr.SetEnabled(false);
-    AbteilungLesen(h.abtnr);
+    ReadDepartment(h.abtnr);
     EdVereinname.SetText(store_.ClubName(rtl::StrToIntDef(h.ver_nr, 0)));
     FStiftungenGezeigt = false;
     StiftungenSummieren();
@@ -413,7 +413,7 @@ void TFAuskopf::Nachschlagen() {
   BtnSpeichern.SetDefault(true);
 }
 
-bool TFAuskopf::AbteilungLesen(const std::string& abtnr) {
+bool TFAuskopf::ReadDepartment(const std::string& abtnr) {
   const auto department = store_.Department(abtnr);
   if (!department || department->text.empty()) return false;
   EdAbtText.SetText(department->text);
@@ -439,7 +439,7 @@ void TFAuskopf::EdAbtNrExit() {
     return refuse(
         "Für diese Abteilung ist keine Bezeichnung angelegt, bitte unter -allgemeine Daten "
         "verwalten- anlegen");
-  AbteilungLesen(EdAbtNr.Text());
+  ReadDepartment(EdAbtNr.Text());
   if (EdAusnr.Text() == "0")
     EdAusnr.SetFocus();
   else
@@ -451,7 +451,7 @@ void TFAuskopf::BtnAbteilungenClick() {
   const std::string abtnr = PickDepartment();
   if (!abtnr.empty() && abtnr != "0") {
     EdAbtNr.SetText(abtnr);
-    AbteilungLesen(abtnr);
+    ReadDepartment(abtnr);
   }
   EdAbtNr.SetFocus();
 }
@@ -463,7 +463,7 @@ void TFAuskopf::EdVornameExit() {
     EdStrasse.SetFocus();
   } else if (ids.size() == 1) {
     FAdrNr = ids.front();
-    AdresseUebernehmen(FAdrNr);
+    LoadAddress(FAdrNr);
     FAdresseBekannt = true;
     BtnKeiner.SetVisible(true);
   } else {
@@ -490,10 +490,10 @@ void TFAuskopf::AdressListe() {
   FAdrSuch->ShowModal();
   if (!FAdrSuch->FKeiner && FAdrSuch->FAdrNr != 0) {
     FAdrNr = FAdrSuch->FAdrNr;
-    AdresseUebernehmen(FAdrNr);
+    LoadAddress(FAdrNr);
     FAdresseBekannt = true;
   } else {
-    AdresseLeeren();
+    ClearAddress();
     EdStrasse.SetFocus();
   }
 }
@@ -529,7 +529,7 @@ void TFAuskopf::EdKostenKeyPress(ui::TEdit& field, char32_t& key, ui::TControl& 
   }
 }
 
-void TFAuskopf::AdresseUebernehmen(int id) {
+void TFAuskopf::LoadAddress(int id) {
   const auto a = store_.ReadAddress(id);
   if (!a) return;
   EdName.SetText(a->name);
@@ -550,7 +550,7 @@ void TFAuskopf::AdresseUebernehmen(int id) {
 }
 
 void TFAuskopf::BtnKeinerClick() {
-  AdresseLeeren();
+  ClearAddress();
   EdStrasse.SetFocus();
   FAdresseBekannt = false;
   FAdrNr = 0;
@@ -710,7 +710,7 @@ void TFAuskopf::BtnSpeichernClick() {
   if (ShowAnimals) ShowAnimals();
   const bool existing = FMeldungVorhanden;
   MaskeLeeren();
-  if (existing) AbteilungLeeren();
+  if (existing) ClearDepartment();
   BtnSpeichern.SetEnabled(false);
   BtnLoeschen.SetEnabled(false);
   EdAusnr.SetFocus();
@@ -735,23 +735,23 @@ void TFAuskopf::BtnLoeschenClick() {
   }
   FStiftSumme = FStiftGespeichert = 0;
   MaskeLeeren();
-  AbteilungLeeren();
+  ClearDepartment();
   BtnSpeichern.SetEnabled(false);
   BtnLoeschen.SetEnabled(false);
   EdAusnr.SetFocus();
 }
 
 void TFAuskopf::BtnAbbrechenClick() {
-  if (StiftungGeaendert()) return;
+  if (DonationsUnsaved()) return;
   MaskeLeeren();
-  AbteilungLeeren();
+  ClearDepartment();
   BtnSpeichern.SetEnabled(false);
   BtnLoeschen.SetEnabled(false);
   EdAusnr.SetFocus();
 }
 
 void TFAuskopf::BtnEndeClick() {
-  if (StiftungGeaendert()) return;
+  if (DonationsUnsaved()) return;
   Close();
 }
 

@@ -166,14 +166,14 @@ class TFAuskopf : public ui::TForm {
 
  private:
   void MaskeLeeren();
-  void AbteilungLeeren();
-  void AdresseLeeren();
-  void AdresseUebernehmen(int id);
+  void ClearDepartment();
+  void ClearAddress();
+  void LoadAddress(int id);
   void AdressListe();
   void Nachschlagen();
-  bool AbteilungLesen(const std::string& abtnr);
+  bool ReadDepartment(const std::string& abtnr);
   void StiftungenSummieren();
-  bool StiftungGeaendert();
+  bool DonationsUnsaved();
   TEntryAddress Adresse() const;
   TEntryHeader Kopf() const;
 

@@ -147,7 +147,7 @@ void TFVorverpflichtung::Brief() {
   }
   // The letter reads its body from the file: store what the window shows, also the proposal
   // of a show whose text was never saved.
-  TextSpeichern();
+  SaveLetter();
   FQR_Vvpfl->FBetreff = EdBetreff.Text();
   FQR_Vvpfl->FArt = Kind();
   FQR_Vvpfl->FAnrede = RBHallo.Checked()        ? TSalutationKind::kHallo
@@ -172,7 +172,7 @@ void TFVorverpflichtung::BtnVvplDClick() {
   Brief();
 }
 
-void TFVorverpflichtung::TextSpeichern() {
+void TFVorverpflichtung::SaveLetter() {
   try {
     std::filesystem::create_directories(std::filesystem::path(CommitmentLetterPath()).parent_path());
     RichEdit1.SaveToFile(CommitmentLetterPath());
@@ -184,11 +184,11 @@ void TFVorverpflichtung::TextSpeichern() {
 void TFVorverpflichtung::BtnFontSelectRE1Click() {
   FontDialog1.Font = RichEdit1.SelAttributes();
   if (FontDialog1.Execute()) RichEdit1.SetSelAttributes(FontDialog1.Font);
-  TextSpeichern();
+  SaveLetter();
 }
 
 void TFVorverpflichtung::BtnEndeClick() {
-  TextSpeichern();
+  SaveLetter();
   Close();
 }
 

@@ -54,14 +54,14 @@ class TFVorverpflichtung : public ui::TForm {
   void BtnLoeschenClick();
   void BtnVvplVClick();
   void BtnVvplDClick();
-  void RichEdit1Exit() { TextSpeichern(); }
+  void RichEdit1Exit() { SaveLetter(); }
   void BtnFontSelectRE1Click();
   void BtnEndeClick();
 
  private:
   TCommitmentKind Kind() const { return RBPVV.Checked() ? TCommitmentKind::kPre : TCommitmentKind::kWithoutOrder; }
   void PreisrichterLaden();
-  void TextSpeichern();
+  void SaveLetter();
   void Brief();
 
   TSqlExecutor& executor_;

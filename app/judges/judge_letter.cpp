@@ -266,8 +266,8 @@ TFTBVpflPR::TFTBVpflPR() : ui::TForm("FTBVpflPR") {
   OnShow = [this](ui::TObject&) { FormShow(); };
   RichEdit1.OnExit = [this](ui::TObject&) { Speichern(RichEdit1, 1); };
   RichEdit2.OnExit = [this](ui::TObject&) { Speichern(RichEdit2, 2); };
-  BtnSchrift1.OnClick = [this](ui::TObject&) { SchriftAendern(RichEdit1, 1); };
-  BtnSchrift2.OnClick = [this](ui::TObject&) { SchriftAendern(RichEdit2, 2); };
+  BtnSchrift1.OnClick = [this](ui::TObject&) { ChangeFont(RichEdit1, 1); };
+  BtnSchrift2.OnClick = [this](ui::TObject&) { ChangeFont(RichEdit2, 2); };
   BtnSpeichernEnde.OnClick = [this](ui::TObject&) { BtnSpeichernEndeClick(); };
   if (!FTBVpflPR) FTBVpflPR = this;
 }
@@ -296,7 +296,7 @@ void TFTBVpflPR::Speichern(ui::TRichEdit& editor, int block) {
   }
 }
 
-void TFTBVpflPR::SchriftAendern(ui::TRichEdit& editor, int block) {
+void TFTBVpflPR::ChangeFont(ui::TRichEdit& editor, int block) {
   FontDialog1.Font = editor.SelAttributes();
   if (FontDialog1.Execute()) editor.SetSelAttributes(FontDialog1.Font);
   Speichern(editor, block);

@@ -77,7 +77,7 @@ class TFTBVpflPR : public ui::TForm {
   void FormShow();
   // Saves the editor into its file; a file that cannot be written is said.
   void Speichern(ui::TRichEdit& editor, int block);
-  void SchriftAendern(ui::TRichEdit& editor, int block);
+  void ChangeFont(ui::TRichEdit& editor, int block);
   void BtnSpeichernEndeClick();
 };
 

@@ -101,7 +101,7 @@ void TFPRPreisVerteilung::GitterLeeren() {
   SetGrid(TSlotGrid{});
 }
 
-void TFPRPreisVerteilung::ListsLeeren() {
+void TFPRPreisVerteilung::ClearLists() {
   open_.clear();
   ClearRows(DBGridABW);
   ClearRows(DBGridPRB);
@@ -110,7 +110,7 @@ void TFPRPreisVerteilung::ListsLeeren() {
 void TFPRPreisVerteilung::Idle() {
   correction_.Unload();
   FPRID = 0;
-  ListsLeeren();
+  ClearLists();
   for (ui::TLabel* l : {&LPRID, &LPRAdresse, &LAnzTiere}) l->SetCaption("");
   BtnSuchen.SetEnabled(true);
   BtnSuchen.SetDefault(true);

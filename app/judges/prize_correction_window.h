@@ -56,7 +56,7 @@ class TFPRPreisVerteilung : public ui::TForm {
 
  private:
   void GitterLeeren();
-  void ListsLeeren();
+  void ClearLists();
   void FillOpenPrizes();
   void Idle();
   bool Speichern();

@@ -296,7 +296,7 @@ void TFBewert::BtnStapelClick() {
 int TFBewert::RangeFrom() const { return rtl::StrToInt(EdKaefignr_von.Text()); }
 int TFBewert::RangeTo() const { return rtl::StrToInt(EdKaefignr_bis.Text()); }
 
-bool TFBewert::KartenPruefen() {
+bool TFBewert::CheckCardChoices() {
   if (!RBA4.Checked() && !RB6Zoll.Checked()) {
     ui::ShowMessage("Bitte Papierformat auswählen");
     return false;
@@ -312,7 +312,7 @@ bool TFBewert::KartenPruefen() {
 void TFBewert::BtnBewKartVorschauClick() {
   const rpt::TReportOutput output = rpt::BeginOutput(FAusgabe);
   try {
-    if (KartenPruefen()) {
+    if (CheckCardChoices()) {
       if (RB6Zoll.Checked())
         FBewKart->Ausgeben(RangeFrom(), RangeTo(), output, [] { ui::ShowMessage("keine BewKart-Daten vorhanden"); });
       else
@@ -328,7 +328,7 @@ void TFBewert::BtnBewKartVorschauClick() {
 void TFBewert::BtnBewKartNeutralVorschauClick() {
   const rpt::TReportOutput output = rpt::BeginOutput(FAusgabe);
   try {
-    if (KartenPruefen()) {
+    if (CheckCardChoices()) {
       const auto empty = [] { ui::ShowMessage("keine BewertungsKarten-Daten vorhanden"); };
       if (RB6Zoll.Checked())
         FBewKartNeutral->Ausgeben(RangeFrom(), RangeTo(), output, empty);

@@ -120,7 +120,7 @@ class TFBewert : public ui::TForm {
   int RangeFrom() const;
   int RangeTo() const;
   // Paper and heading checked before any card is printed.
-  bool KartenPruefen();
+  bool CheckCardChoices();
   void Melden(const std::exception& error);
 
   TStackNumbering stacks_;

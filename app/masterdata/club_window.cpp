@@ -70,7 +70,7 @@ TFVerein::~TFVerein() {
 
 void TFVerein::FormShow() { Neu(); }
 
-void TFVerein::GridOeffnen() {
+void TFVerein::ReopenGrid() {
   try {
     SQL_Grid.Close();
     SQL_Grid.Open();
@@ -83,7 +83,7 @@ void TFVerein::GridOeffnen() {
 void TFVerein::Neu() {
   Ed_nr.Clear();
   Ed_Name.Clear();
-  GridOeffnen();
+  ReopenGrid();
   Ed_nr.SetFocus();
 }
 
@@ -122,7 +122,7 @@ void TFVerein::Btn_SpeichernClick() {
     book_.Save(nr, Ed_Name.Text());
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
-    GridOeffnen();
+    ReopenGrid();
     return;
   }
   Neu();
@@ -139,7 +139,7 @@ void TFVerein::Btn_LoeschenClick() {
     if (!book_.Delete(nr)) ui::ShowMessage(kClubNotFound);
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
-    GridOeffnen();
+    ReopenGrid();
     return;
   }
   Neu();
@@ -166,7 +166,7 @@ void TFVerein::BtnVereinSuchenClick() {
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
   }
-  GridOeffnen();
+  ReopenGrid();
 }
 
 void TFVerein::BtnHilfeVereineClick() {

@@ -54,7 +54,7 @@ class TFVerein : public ui::TForm {
  private:
   // Empties the fields, reopens the grid at its last row and focuses the number.
   void Neu();
-  void GridOeffnen();
+  void ReopenGrid();
   // The number in Ed_nr; nothing (after telling the user) when it is empty or not a number.
   bool Nummer(int& nr);
 

@@ -109,7 +109,7 @@ std::vector<TDonationColumn> DonationGridColumns(bool with_donor) {
 }
 
 bool TPickedUse::Pick() {
-  if (!FAbwPreisgeldVW || !FAbwPreisgeldVW->Auswaehlen()) return false;
+  if (!FAbwPreisgeldVW || !FAbwPreisgeldVW->Choose()) return false;
   picked = true;
   department = FAbwPreisgeldVW->FAbt;
   key = FAbwPreisgeldVW->FSchluessel;

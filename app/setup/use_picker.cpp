@@ -46,7 +46,7 @@ TFAbwPreisgeldVW::~TFAbwPreisgeldVW() {
   if (FAbwPreisgeldVW == this) FAbwPreisgeldVW = nullptr;
 }
 
-bool TFAbwPreisgeldVW::Auswaehlen() {
+bool TFAbwPreisgeldVW::Choose() {
   ShowModal();
   return FGewaehlt;
 }
@@ -71,7 +71,7 @@ void TFAbwPreisgeldVW::Gewaehlt(const std::string& key, const std::string& text)
   SetModalResult(ui::mrOk);
 }
 
-bool TFAbwPreisgeldVW::RasseWaehlen(ui::TButton& button, std::string& group, std::string& breed, std::string& name) {
+bool TFAbwPreisgeldVW::PickBreed(ui::TButton& button, std::string& group, std::string& breed, std::string& name) {
   FRassuch->FRasseText.clear();
   FRassuch->FGruppeFilter.clear();
   FRassuch->ShowModal();
@@ -93,13 +93,13 @@ bool TFAbwPreisgeldVW::RasseWaehlen(ui::TButton& button, std::string& group, std
 
 void TFAbwPreisgeldVW::BtnRasseClick() {
   std::string group, breed, name;
-  if (!RasseWaehlen(BtnRasse, group, breed, name)) return;
+  if (!PickBreed(BtnRasse, group, breed, name)) return;
   Gewaehlt(group + breed + "000", name);
 }
 
 void TFAbwPreisgeldVW::BtnFarbeClick() {
   std::string group, breed, name;
-  if (!RasseWaehlen(BtnFarbe, group, breed, name)) return;
+  if (!PickBreed(BtnFarbe, group, breed, name)) return;
   FFarbsuch->Rasse_Text.SetText(name);
   FFarbsuch->FGruppe = group;
   FFarbsuch->FRasse = breed;

@@ -2,7 +2,7 @@
 // window shares: for the youth group or not, and for any animal, a group, a breed (any colour)
 // or one colour of a breed, chosen through the breed and colour pick lists.
 //
-// How to use it: call Auswaehlen() (or show it modally and read FGewaehlt). When it answers
+// How to use it: call Choose() (or show it modally and read FGewaehlt). When it answers
 // true, FAbt ("S" or "J"), FSchluessel (nine digits GGGRRRFFF) and FVerwendungstext hold the
 // use picked in this showing. Closing it any other way, or cancelling the breed or colour pick
 // list, picks nothing: the caller keeps the donation's stored use.
@@ -43,7 +43,7 @@ class TFAbwPreisgeldVW : public ui::TForm {
   bool FGewaehlt = false;
 
   // Shows the picker; true when a use was picked.
-  bool Auswaehlen();
+  bool Choose();
   // The group button of this name; nullptr when there is none.
   ui::TButton* Knopf(const std::string& name);
 
@@ -54,7 +54,7 @@ class TFAbwPreisgeldVW : public ui::TForm {
  private:
   void Gewaehlt(const std::string& key, const std::string& text);
   // The breed from the breed pick list; false when it was cancelled or is a new breed.
-  bool RasseWaehlen(ui::TButton& button, std::string& group, std::string& breed, std::string& name);
+  bool PickBreed(ui::TButton& button, std::string& group, std::string& breed, std::string& name);
 };
 
 inline TFAbwPreisgeldVW* FAbwPreisgeldVW = nullptr;

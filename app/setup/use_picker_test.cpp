@@ -66,7 +66,7 @@ TEST_F(UsePickerTest, EachFixedButtonGivesItsKeyAndText) {
       driver.Click(picker.RBJugend);
       driver.Click(*picker.Knopf(c.button));
     });
-    EXPECT_TRUE(picker.Auswaehlen()) << c.button;
+    EXPECT_TRUE(picker.Choose()) << c.button;
     EXPECT_EQ(picker.FSchluessel, c.key) << c.button;
     EXPECT_EQ(picker.FVerwendungstext, c.text) << c.button;
     EXPECT_EQ(picker.FAbt, "J");
@@ -84,7 +84,7 @@ TEST_F(UsePickerTest, BreedUsesRefuseNewBreedGroups) {
       EXPECT_EQ(picker.ActiveControl(), &picker.BtnRasse);
       driver.CloseBox(picker);
     });
-    EXPECT_FALSE(picker.Auswaehlen()) << name;
+    EXPECT_FALSE(picker.Choose()) << name;
     EXPECT_EQ(picker.FSchluessel, "000000000");
   }
   const struct {
@@ -96,7 +96,7 @@ TEST_F(UsePickerTest, BreedUsesRefuseNewBreedGroups) {
       BreedList(c.name);
       driver.Click(picker.BtnRasse);
     });
-    EXPECT_TRUE(picker.Auswaehlen());
+    EXPECT_TRUE(picker.Choose());
     EXPECT_EQ(picker.FSchluessel, c.key);
     EXPECT_EQ(picker.FVerwendungstext, c.name);
     EXPECT_EQ(picker.FAbt, "S");
@@ -112,7 +112,7 @@ TEST_F(UsePickerTest, ColourUseJoinsBreedAndColour) {
     });
     driver.Click(picker.BtnFarbe);
   });
-  EXPECT_TRUE(picker.Auswaehlen());
+  EXPECT_TRUE(picker.Choose());
   EXPECT_EQ(picker.FSchluessel, "030012004");
   EXPECT_EQ(picker.FVerwendungstext, "Aa Testhuhn blau-gesäumt");
 }
@@ -130,7 +130,7 @@ TEST_F(UsePickerTest, CancelledPickListsKeepThePickerOpenAndPickNothing) {
     EXPECT_TRUE(picker.Showing());
     driver.CloseBox(picker);
   });
-  EXPECT_FALSE(picker.Auswaehlen());
+  EXPECT_FALSE(picker.Choose());
   EXPECT_EQ(picker.FSchluessel, "000000000");
 }
 
