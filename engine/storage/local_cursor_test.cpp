@@ -717,9 +717,14 @@ TEST_P(LocalCursorTest, TransactionsFindTheirCursorsWhileAnotherThreadOpensCurso
   std::atomic<bool> stop{false};
   std::thread opener([&] {
     while (!stop) {
-      auto d = Cursor(*other, "BIRDS");
-      d->OpenTable(nullptr, nullptr, nullptr);
-      d->CloseTable();
+      // An open may be refused while the transaction writes the table's files; what counts here
+      // is only that the lists stay whole.
+      try {
+        auto d = Cursor(*other, "BIRDS");
+        d->OpenTable(nullptr, nullptr, nullptr);
+        d->CloseTable();
+      } catch (const EKRBException&) {
+      }
     }
   });
   for (int i = 0; i < 200; ++i) {
