@@ -40,10 +40,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/core/row_reader.h"
 #include "app/entries/championship_store.h"
 #include "app/entries/header_store.h"
 #include "app/entries/position_store.h"
-#include "app/entries/row_cells.h"
 #include "bench/bench_short.h"
 #include "bench/generated_show.h"
 

@@ -19,6 +19,11 @@
 // (median 1.03), the previous code 1.53-1.95x. The big commit with the journal against without
 // it: engine median 1.40x (1.00-2.03 over six runs), SQLite 1.95x (1.22-3.01); before 1.30-1.74x
 // against 2.86-3.15x.
+// The next round kept the journal beside the file, cut to nothing, between commits, so that a
+// commit neither creates nor removes it and syncs no folder: three syncs per one-row commit in
+// the steady state (strace: journal, pages, the journal's cut) against SQLite's four. In turns,
+// at load 34-36, the engine's commit took 0.82 / 0.77 / 0.84x SQLite's, the previous code's
+// 1.04 / 1.02 / 1.40x in the same minutes.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>

@@ -10,7 +10,9 @@
 // A standalone program, not a timing benchmark; exit code 1 when anything failed.
 //
 //   journal_crash_bench [--seeds N] [--transactions N] [--commit-transactions N] [--step K]
-//                       [--folder PATH]
+//                       [--folder PATH] [--fault crash|power|partial]
+// --fault runs one kind of fault only, so that the three kinds can run side by side; the
+// default runs all three.
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +33,7 @@ struct Settings {
   int commit_transactions = 40;
   long step = 1;
   std::string folder;
+  std::string fault;  // empty: all three
 };
 
 Settings Parse(int argc, char** argv) {
@@ -47,6 +50,12 @@ Settings Parse(int argc, char** argv) {
       settings.step = std::atol(argv[i + 1]);
     } else if (name == "--folder") {
       settings.folder = argv[i + 1];
+    } else if (name == "--fault") {
+      settings.fault = argv[i + 1];
+      if (settings.fault != "crash" && settings.fault != "power" && settings.fault != "partial") {
+        std::fprintf(stderr, "--fault takes crash, power or partial\n");
+        std::exit(2);
+      }
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       std::exit(2);
@@ -57,6 +66,11 @@ Settings Parse(int argc, char** argv) {
     std::exit(2);
   }
   return settings;
+}
+
+bool Chosen(const Settings& settings, krb::TKRBFault fault) {
+  const char* option = fault == krb::TKRBFault::kCrash ? "crash" : fault == krb::TKRBFault::kPowerLoss ? "power" : "partial";
+  return settings.fault.empty() || settings.fault == option;
 }
 
 }  // namespace
@@ -79,6 +93,7 @@ int main(int argc, char** argv) {
     const char* name = fault == krb::TKRBFault::kCrash       ? "crash"
                        : fault == krb::TKRBFault::kPowerLoss ? "power loss"
                                                              : "partial power loss";
+    if (!Chosen(settings, fault)) continue;
     for (int seed = 1; seed <= settings.seeds; ++seed) {
       krb::TKRBCrashWorkloadOptions options;
       options.Transactions = settings.transactions;
@@ -108,6 +123,7 @@ int main(int argc, char** argv) {
     const char* name = fault == krb::TKRBFault::kCrash       ? "crash"
                        : fault == krb::TKRBFault::kPowerLoss ? "power loss"
                                                              : "partial power loss";
+    if (!Chosen(settings, fault)) continue;
     // A small file grows page by page; one of more than 64 pages grows ahead in steps.
     for (std::int32_t filler : {0, 70}) {
       krb::TKRBCommitWorkloadOptions options;

@@ -1,25 +1,40 @@
 #include "app/catalogue/cage_corrections.h"
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 
 namespace kw {
 
+namespace {
+
+constexpr TColumnList kCageColumns(
+    "KEY1_AUSNR, KEY1_POSNR, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, NAME, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, PR_NAME");
+constexpr TColumnList kManualColumns(
+    "KEY1_POSNR, GRUPPE, RASSE, FARBE, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, NAME");
+
+}  // namespace
+
 std::optional<TCageAnimal> TCageSwap::Load(int kaefignr) {
-  const auto rows = executor_.Query(kAliasShow,
-                                    "select KEY1_AUSNR, KEY1_POSNR, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, NAME, KEY2_RASSE, "
-                                    "KEY2_FARBE, KEY2_GESCHLECHT, PR_NAME from AUSPOS where KEY3_KAEFIGNR = :nr "
-                                    "order by KEY3_KAEFIGALPHA, KEY1_AUSNR, KEY1_POSNR",
-                                    {{"nr", std::to_string(kaefignr)}});
+  const auto rows = executor_.Query(
+      kAliasShow,
+      kCageColumns.Select("AUSPOS where KEY3_KAEFIGNR = :nr order by KEY3_KAEFIGALPHA, KEY1_AUSNR, KEY1_POSNR"),
+      {{"nr", std::to_string(kaefignr)}});
   if (rows.empty()) return std::nullopt;
   const TSqlRow* chosen = &rows.front();
-  for (const TSqlRow& r : rows)
-    if (TextCell(r, 3).empty()) {
-      chosen = &r;
+  for (const TSqlRow& row : rows)
+    if (TRowReader(kCageColumns, row).Text("KEY3_KAEFIGALPHA").empty()) {
+      chosen = &row;
       break;
     }
-  const TSqlRow& r = *chosen;
-  return TCageAnimal{{IntCell(r, 0), IntCell(r, 1)}, IntCell(r, 2),  TextCell(r, 3), TextCell(r, 4),
-                     TextCell(r, 5),                 TextCell(r, 6), TextCell(r, 7), r.at(8)};
+  const TRowReader r(kCageColumns, *chosen);
+  return TCageAnimal{{r.Int("KEY1_AUSNR"), r.Int("KEY1_POSNR")},
+                     r.Int("KEY3_KAEFIGNR"),
+                     r.Text("KEY3_KAEFIGALPHA"),
+                     r.Text("NAME"),
+                     r.Text("KEY2_RASSE"),
+                     r.Text("KEY2_FARBE"),
+                     r.Text("KEY2_GESCHLECHT"),
+                     r.Raw("PR_NAME")};
 }
 
 bool TCageSwap::Compatible(const TCageAnimal& first, const TCageAnimal& second) {
@@ -45,18 +60,18 @@ void TCageSwap::Swap(const TCageAnimal& first, const TCageAnimal& second) {
 
 int TManualNumbers::HighestCage() {
   const auto rows = executor_.Query(kAliasShow, "select max(KEY3_KAEFIGNR) as KAEFIGNR_MAX from AUSPOS");
-  return rows.empty() ? 0 : IntCell(rows.front(), 0);
+  return rows.empty() ? 0 : cells::Int(rows.front(), 0);
 }
 
 TManualForm TManualNumbers::Load(int ausnr) {
   TManualForm form;
-  for (const TSqlRow& r : executor_.Query(kAliasShow,
-                                          "select KEY1_POSNR, GRUPPE, RASSE, FARBE, KEY2_GESCHLECHT, KEY3_KAEFIGNR, "
-                                          "KEY3_KAEFIGALPHA, NAME from AUSPOS where KEY1_AUSNR = :dbausnr order by KEY1_POSNR",
-                                          {{"dbausnr", std::to_string(ausnr)}})) {
-    form.rows.push_back({IntCell(r, 0), TextCell(r, 1), TextCell(r, 2), TextCell(r, 3), TextCell(r, 4), IntCell(r, 5),
-                         TextCell(r, 6)});
-    form.name = TextCell(r, 7);
+  for (const TSqlRow& row : executor_.Query(
+           kAliasShow, kManualColumns.Select("AUSPOS where KEY1_AUSNR = :dbausnr order by KEY1_POSNR"),
+           {{"dbausnr", std::to_string(ausnr)}})) {
+    const TRowReader r(kManualColumns, row);
+    form.rows.push_back({r.Int("KEY1_POSNR"), r.Text("GRUPPE"), r.Text("RASSE"), r.Text("FARBE"),
+                         r.Text("KEY2_GESCHLECHT"), r.Int("KEY3_KAEFIGNR"), r.Text("KEY3_KAEFIGALPHA")});
+    form.name = r.Text("NAME");
   }
   return form;
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
@@ -30,7 +31,7 @@ std::optional<std::string> TNumberingPlan::Problem() const {
 
 bool TCageNumbering::IsNumbered() {
   const auto rows = executor_.Query(kAliasShow, "select KATALOGISIERT from KONDA1");
-  return !rows.empty() && TextCell(rows.front(), 0) == "J";
+  return !rows.empty() && cells::Text(rows.front(), 0) == "J";
 }
 
 TNumberingPlan TCageNumbering::Plan(const TNumberingRange& range, int start) {
@@ -52,10 +53,10 @@ TNumberingPlan TCageNumbering::Plan(const TNumberingRange& range, int start) {
           kCatalogueOrder,
       box);
   plan.rows.reserve(rows.size());
-  for (const TSqlRow& r : rows) plan.rows.push_back({IntCell(r, 0), IntCell(r, 1)});
+  for (const TSqlRow& r : rows) plan.rows.push_back({cells::Int(r, 0), cells::Int(r, 1)});
 
   const auto total = executor_.Query(kAliasShow, "select count(*) as ANZAHL from AUSPOS");
-  plan.left_out = (total.empty() ? 0 : IntCell(total.front(), 0)) - static_cast<int>(plan.rows.size());
+  plan.left_out = (total.empty() ? 0 : cells::Int(total.front(), 0)) - static_cast<int>(plan.rows.size());
   if (!plan.rows.empty() && !plan.Problem()) {
     const int last = start - 1 + static_cast<int>(plan.rows.size());
     const std::set<TRowKey> inside(plan.rows.begin(), plan.rows.end());
@@ -63,7 +64,7 @@ TNumberingPlan TCageNumbering::Plan(const TNumberingRange& range, int start) {
          executor_.Query(kAliasShow,
                          "select KEY1_AUSNR, KEY1_POSNR from AUSPOS where KEY3_KAEFIGNR between :von and :bis",
                          {{"von", std::to_string(start)}, {"bis", std::to_string(last)}}))
-      if (!inside.count({IntCell(r, 0), IntCell(r, 1)})) ++plan.collisions;
+      if (!inside.count({cells::Int(r, 0), cells::Int(r, 1)})) ++plan.collisions;
   }
   return plan;
 }
@@ -89,7 +90,7 @@ void TCageNumbering::Write(const TNumberingPlan& plan, const TProgress::TSink& p
         kAliasShow,
         "update AUSPOS set KEY3_KAEFIGNR = :nr, KEY3_KAEFIGALPHA = ' ' where KEY1_AUSNR = :ausnr and KEY1_POSNR = :posnr");
     for (const TSqlRow& r : rows) {
-      const int ausnr = IntCell(r, 0), posnr = IntCell(r, 1);
+      const int ausnr = cells::Int(r, 0), posnr = cells::Int(r, 1);
       const auto found = numbers.find(id(ausnr, posnr));
       if (found == numbers.end()) continue;
       const int cage = found->second;

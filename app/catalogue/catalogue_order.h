@@ -31,11 +31,6 @@ struct TClassKey {
   std::string Display() const;
 };
 
-// An integer cell as the engine returns it as text (empty reads as 0).
-int IntCell(const TSqlRow& row, std::size_t i);
-// A text cell without the blanks a fixed-width column may bring.
-std::string TextCell(const TSqlRow& row, std::size_t i);
-
 // Reports progress to a display at most every 50 ms, and always at the end, so that a pass over
 // 30,000 rows is not slowed down by repainting.
 class TProgress {

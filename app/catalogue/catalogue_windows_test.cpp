@@ -10,6 +10,7 @@
 #include "app/catalogue/rekeying_window.h"
 #include "app/catalogue/run_check_report.h"
 #include "platform/report/headless_report_host.h"
+#include "platform/rtl/utf8_string.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "platform/ui/headless_driver.h"
@@ -362,6 +363,39 @@ TEST_F(CatalogueWindowsTest, RekeyingRefusesAnEmptyNewDepartment) {
     driver.Click(window.BtnEnde);
   });
   EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY2_GRUPPE = '029'").at(0).at(0), "8");
+}
+
+TEST_F(CatalogueWindowsTest, RekeyingShowsTheNamesOfTheTypedOldKeys) {
+  // The longest names the columns hold, trimmed of the fixed width; an unknown key shows nothing.
+  const std::string group = "Wassergeflügel Großrassen", breed = std::string(37, 'x') + "Ölb",
+                    colour = "blau-gesäumt";
+  const std::string department = rtl::TrimRight(Rows("select TEXT from ABTEILUNG where ABTNR = '1'").at(0).at(0));
+  Engine().Execute("DBRAS", "insert into GRUPPE (GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE) values ('991', :t)",
+                   {{"t", group}});
+  Engine().Execute("DBRAS", "insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE) "
+                            "values ('991', '992', :t)", {{"t", breed}});
+  Engine().Execute("DBRAS", "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, "
+                            "FARBE_TEXT_FARBE) values ('991', '992', '993', :t)", {{"t", colour}});
+  TFReihenfg window(Engine());
+  In(window, [&] {
+    for (const auto& [edit, text] : std::vector<std::pair<ui::TEdit*, std::string>>{
+             {&window.EdAbtalt, "1"}, {&window.EdGruppealt, "991"}, {&window.EdRassealt, "992"},
+             {&window.EdFarbealt, "993"}}) {
+      driver.Type(*edit, text);
+      driver.Leave(*edit);
+    }
+    EXPECT_EQ(window.EdAbtaltText.Text(), department);
+    EXPECT_FALSE(department.empty());
+    EXPECT_EQ(window.EdGruppealtText.Text(), group);
+    EXPECT_EQ(window.EdRassealtText.Text(), breed);
+    EXPECT_EQ(window.EdFarbealtText.Text(), colour);
+    driver.Type(window.EdRassealt, "994");
+    driver.Leave(window.EdRassealt);
+    EXPECT_EQ(window.EdRassealtText.Text(), "");
+  });
+  Engine().Execute("DBRAS", "delete from FARBE where FARBE_KEY1_GRUPPE = '991'");
+  Engine().Execute("DBRAS", "delete from RASSE where RASSE_KEY1_GRUPPE = '991'");
+  Engine().Execute("DBRAS", "delete from GRUPPE where GRUPPE_KEY1_GRUPPE = '991'");
 }
 
 TEST_F(CatalogueWindowsTest, PostNumberingMenuShowsTheRunCheckInMakerModeOnly) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/convert.h"
 
@@ -65,12 +66,12 @@ std::vector<TMixClass> TMixing::Count(const TMixingCondition& condition) {
   select += "order by KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY1_AUSNR, KEY1_POSNR";
   std::vector<TMixClass> classes;
   for (const TSqlRow& r : executor_.Query(kAliasShow, select, condition.params)) {
-    TClassKey key{TextCell(r, 2), TextCell(r, 3), TextCell(r, 4), TextCell(r, 5), TextCell(r, 6)};
+    TClassKey key{cells::Text(r, 2), cells::Text(r, 3), cells::Text(r, 4), cells::Text(r, 5), cells::Text(r, 6)};
     if (classes.empty() || !(classes.back().key == key)) classes.push_back({std::move(key), {}});
     auto& exhibitors = classes.back().exhibitors;
-    const int ausnr = IntCell(r, 0);
+    const int ausnr = cells::Int(r, 0);
     if (exhibitors.empty() || exhibitors.back().ausnr != ausnr) exhibitors.push_back({ausnr, {}});
-    exhibitors.back().posnrs.push_back(IntCell(r, 1));
+    exhibitors.back().posnrs.push_back(cells::Int(r, 1));
   }
   return classes;
 }

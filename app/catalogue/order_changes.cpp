@@ -1,5 +1,6 @@
 #include "app/catalogue/order_changes.h"
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
@@ -21,7 +22,7 @@ std::vector<TRowKey> RowsOf(TSqlExecutor& executor, const char* const columns[4]
   std::string select = "select KEY1_AUSNR, KEY1_POSNR from AUSPOS where " + where + " order by ";
   select += std::string(columns[0]) + ", " + columns[1] + ", " + columns[2] + ", " + columns[3];
   std::vector<TRowKey> rows;
-  for (const TSqlRow& r : executor.Query(kAliasShow, select, params)) rows.push_back({IntCell(r, 0), IntCell(r, 1)});
+  for (const TSqlRow& r : executor.Query(kAliasShow, select, params)) rows.push_back({cells::Int(r, 0), cells::Int(r, 1)});
   return rows;
 }
 

@@ -7,6 +7,7 @@
 #include "app/catalogue/catalogue_order.h"
 #include "app/catalogue/run_check_report.h"
 #include "app/core/help_dialogs.h"
+#include "app/core/key_names.h"
 #include "app/core/schema_upgrade.h"
 #include "app/core/show_settings.h"
 #include "platform/rtl/convert.h"
@@ -316,21 +317,15 @@ void TFManuell::BtnOKClick() {
 }
 
 void TFManuell::RassetextLesen(const std::string& gruppe, const std::string& rasse) {
-  const auto rows = executor_.Query(kAliasBreeds,
-                                    "select RASSE_KEY2_TEXT_RASSE from RASSE where RASSE_KEY1_GRUPPE = :dbrasse_gruppe "
-                                    "and RASSE_KEY1_RASSE = :dbrasse_rasse",
-                                    {{"dbrasse_gruppe", gruppe}, {"dbrasse_rasse", rasse}});
-  if (rows.empty()) return ui::ShowMessage("Rasse nicht gefunden");
-  FRassetext = TextCell(rows.front(), 0);
+  const std::optional<std::string> name = TKeyNames(executor_).Breed(gruppe, rasse);
+  if (!name) return ui::ShowMessage("Rasse nicht gefunden");
+  FRassetext = *name;
 }
 
 void TFManuell::FarbtextLesen(const std::string& gruppe, const std::string& rasse, const std::string& farbe) {
-  const auto rows = executor_.Query(kAliasBreeds,
-                                    "select FARBE_TEXT_FARBE from FARBE where FARBE_KEY1_GRUPPE = :dbfarbe_gruppe and "
-                                    "FARBE_KEY1_RASSE = :dbfarbe_rasse and FARBE_KEY1_FARBE = :dbfarbe_farbe",
-                                    {{"dbfarbe_gruppe", gruppe}, {"dbfarbe_rasse", rasse}, {"dbfarbe_farbe", farbe}});
-  if (rows.empty()) return ui::ShowMessage("Farbe nicht gefunden");
-  FFarbtext = TextCell(rows.front(), 0);
+  const std::optional<std::string> name = TKeyNames(executor_).Colour(gruppe, rasse, farbe);
+  if (!name) return ui::ShowMessage("Farbe nicht gefunden");
+  FFarbtext = *name;
 }
 
 void TFManuell::MeldungLaden(int ausnr) {

@@ -6,6 +6,7 @@
 #include "app/catalogue/catalogue_order.h"
 #include "app/catalogue/order_changes.h"
 #include "app/core/help_dialogs.h"
+#include "app/core/key_names.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/ui/application.h"
 
@@ -81,10 +82,10 @@ TFReihenfg::~TFReihenfg() {
   if (FReihenfg == this) FReihenfg = nullptr;
 }
 
-std::string TFReihenfg::Lookup(const char* alias, const std::string& select, const TSqlParams& params) {
+std::string TFReihenfg::Lookup(const std::function<std::optional<std::string>(TKeyNames&)>& read) {
   try {
-    const auto rows = executor_.Query(alias, select, params);
-    return rows.empty() ? std::string() : TextCell(rows.front(), 0);
+    TKeyNames names(executor_);
+    return read(names).value_or("");
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
     return {};
@@ -92,29 +93,22 @@ std::string TFReihenfg::Lookup(const char* alias, const std::string& select, con
 }
 
 void TFReihenfg::EdAbtaltExit() {
-  EdAbtaltText.SetText(Lookup(kAliasShow, "select TEXT from ABTEILUNG where ABTNR = :dbabtnr", {{"dbabtnr", EdAbtalt.Text()}}));
+  EdAbtaltText.SetText(Lookup([&](TKeyNames& names) { return names.Department(EdAbtalt.Text()); }));
   FAnzahl = 0;
 }
 
 void TFReihenfg::EdGruppealtExit() {
-  EdGruppealtText.SetText(Lookup(kAliasBreeds, "select GRUPPE_TEXT_GRUPPE from GRUPPE where GRUPPE_KEY1_GRUPPE = :dbgruppe",
-                                 {{"dbgruppe", EdGruppealt.Text()}}));
+  EdGruppealtText.SetText(Lookup([&](TKeyNames& names) { return names.Group(EdGruppealt.Text()); }));
 }
 
 void TFReihenfg::EdRassealtExit() {
-  EdRassealtText.SetText(Lookup(kAliasBreeds,
-                                "select RASSE_KEY2_TEXT_RASSE from RASSE where RASSE_KEY1_GRUPPE = :dbgruppe and "
-                                "RASSE_KEY1_RASSE = :dbrasse",
-                                {{"dbgruppe", EdGruppealt.Text()}, {"dbrasse", EdRassealt.Text()}}));
+  EdRassealtText.SetText(
+      Lookup([&](TKeyNames& names) { return names.Breed(EdGruppealt.Text(), EdRassealt.Text()); }));
 }
 
 void TFReihenfg::EdFarbealtExit() {
-  EdFarbealtText.SetText(Lookup(kAliasBreeds,
-                                "select FARBE_TEXT_FARBE from FARBE where FARBE_KEY1_GRUPPE = :dbgruppe and "
-                                "FARBE_KEY1_RASSE = :dbrasse and FARBE_KEY1_FARBE = :dbfarbe",
-                                {{"dbgruppe", EdGruppealt.Text()},
-                                 {"dbrasse", EdRassealt.Text()},
-                                 {"dbfarbe", EdFarbealt.Text()}}));
+  EdFarbealtText.SetText(Lookup(
+      [&](TKeyNames& names) { return names.Colour(EdGruppealt.Text(), EdRassealt.Text(), EdFarbealt.Text()); }));
   BtnOK.SetFocus();
 }
 

@@ -4,8 +4,11 @@
 // is refused. The count of animals re-keyed shows in LAnzeige.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "app/core/key_names.h"
 #include "app/core/sql_executor.h"
 #include "platform/ui/form.h"
 #include "platform/ui/std_controls.h"
@@ -65,7 +68,8 @@ class TFReihenfg : public ui::TForm {
   void BtnEndeClick();
 
  private:
-  std::string Lookup(const char* alias, const std::string& select, const TSqlParams& params);
+  // The name `read` finds, "" when there is none; an engine error is shown.
+  std::string Lookup(const std::function<std::optional<std::string>(TKeyNames&)>& read);
   TSqlExecutor& executor_;
 };
 

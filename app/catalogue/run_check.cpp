@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 
 namespace kw {
@@ -11,12 +12,12 @@ namespace kw {
 std::vector<TRunRow> ReadRunRows(TSqlExecutor& executor) {
   std::vector<TRunRow> rows;
   for (const TSqlRow& r : executor.Query(kAliasShow, kRunCheckSelect))
-    rows.push_back({{TextCell(r, 0), TextCell(r, 1), TextCell(r, 2), TextCell(r, 3), TextCell(r, 4)},
-                    IntCell(r, 5),
-                    TextCell(r, 6),
-                    IntCell(r, 7),
-                    TextCell(r, 8),
-                    TextCell(r, 9)});
+    rows.push_back({{cells::Text(r, 0), cells::Text(r, 1), cells::Text(r, 2), cells::Text(r, 3), cells::Text(r, 4)},
+                    cells::Int(r, 5),
+                    cells::Text(r, 6),
+                    cells::Int(r, 7),
+                    cells::Text(r, 8),
+                    cells::Text(r, 9)});
   return rows;
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/catalogue/catalogue_order.h"
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 
 namespace kw {
@@ -51,14 +52,14 @@ void TShowLayoutCounts::Row(const std::string& gruppe, const std::string& sex, c
 
 int FillCageSizes(TSqlExecutor& executor) {
   const auto first = executor.Query(kAliasShow, "select KAEFIGGROESSE from AUSPOS order by KEY1_AUSNR, KEY1_POSNR");
-  if (first.empty() || !TextCell(first.front(), 0).empty()) return 0;
+  if (first.empty() || !cells::Text(first.front(), 0).empty()) return 0;
   const auto breeds = executor.Query(kAliasShow, "select distinct GRUPPE, RASSE from AUSPOS");
   std::vector<std::pair<TSqlRow, std::string>> sizes;
   for (const TSqlRow& b : breeds) {
     const auto found = executor.Query(
         kAliasBreeds, "select RASSE_KAEFIGGROESSE from RASSE where RASSE_KEY1_GRUPPE = :pagruppe and RASSE_KEY1_RASSE = :parasse",
         {{"pagruppe", b.at(0)}, {"parasse", b.at(1)}});
-    sizes.push_back({b, found.empty() ? std::string() : TextCell(found.front(), 0)});
+    sizes.push_back({b, found.empty() ? std::string() : cells::Text(found.front(), 0)});
   }
   TTransactionGuard transaction(executor, kAliasShow);
   {

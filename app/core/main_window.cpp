@@ -381,16 +381,15 @@ void TFVeradirad::BtnDatenLoeschenClick() {
 }
 
 void TFVeradirad::BtnDatenHerstellenClick() {
-  std::string count;
+  bool has_entries = true;
   try {
-    const auto rows = databases_.Executor().Query(kAliasShow, "select count(*) as Anzahl from AUSKOPF");
-    count = rows.empty() ? "" : rows.front().at(0);
+    has_entries = TShowSettings(databases_.Executor()).HasEntries();
   } catch (const std::exception& error) {
     // Whether the show has entries is unknown: it is not overwritten.
     ui::Application().HandleException(error);
     return;
   }
-  if (count != "0") {
+  if (has_entries) {
     ui::MessageDlg("Bitte erst die aktuelle Ausstellung auslagern und/oder löschen", ui::mtError, ui::mbOK);
     return;
   }

@@ -15,14 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/core/sql_executor.h"
 
 namespace kw {
-
-inline constexpr const char* kAliasShow = "DB";
-inline constexpr const char* kAliasAddresses = "DBADR";
-inline constexpr const char* kAliasBreeds = "DBRAS";
-inline constexpr const char* kAliasJudges = "DBPR";
 
 // One statement of a step. When `probe` is set, the statement runs only when the probe's select
 // cannot be opened (the change is still to be made).

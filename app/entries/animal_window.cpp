@@ -5,7 +5,6 @@
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
-#include "app/entries/row_cells.h"
 #include "app/masterdata/breed_search.h"
 #include "app/setup/setup_store.h"
 #include "platform/rtl/convert.h"
@@ -210,10 +209,7 @@ void TFAuspos::FormShow() {
 }
 
 void TFAuspos::OfferPreferredBreeds() {
-  preferred_.clear();
-  for (const TSqlRow& r : executor_.Query(
-           "DB", "select K3GRUPPE, K3RASSE, K3RASSETEXT from KONDA3 order by K3RASSETEXT"))
-    preferred_.push_back({cells::Text(r, 0), cells::Text(r, 1), cells::Text(r, 2)});
+  preferred_ = TShowSetupStore(executor_).PreferredBreeds();
   DBGrid_Rasse.SetVisible(false);
   if (preferred_.empty()) return;
   EdSuchRasse_Text.SetText(preferred_.front().name);

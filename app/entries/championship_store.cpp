@@ -2,8 +2,8 @@
 
 #include <map>
 
+#include "app/core/row_reader.h"
 #include "app/entries/header_store.h"
-#include "app/entries/row_cells.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/utf8_string.h"
 
@@ -12,17 +12,19 @@ namespace {
 
 constexpr const char* DB = "DB";
 
+constexpr TColumnList kEntryColumns("POSNR, ART, GRUPPE, RASSE, FARBE, AMRASSETEXT, AMFARBETEXT");
+
 }  // namespace
 
 std::vector<TChampionshipEntry> TChampionshipStore::Load(int ausnr) {
   std::vector<TChampionshipEntry> entries;
-  for (const TSqlRow& r :
-       executor_.Query(DB,
-                       "select POSNR, ART, GRUPPE, RASSE, FARBE, AMRASSETEXT, AMFARBETEXT from "
-                       "AUSMSTR where AUSNR = :a order by POSNR",
-                       {{"a", std::to_string(ausnr)}}))
-    entries.push_back({cells::Int(r, 0), cells::Text(r, 1), cells::Text(r, 2), cells::Text(r, 3),
-                       cells::Text(r, 4), cells::Text(r, 5), cells::Text(r, 6)});
+  for (const TSqlRow& row :
+       executor_.Query(DB, kEntryColumns.Select("AUSMSTR where AUSNR = :a order by POSNR"),
+                       {{"a", std::to_string(ausnr)}})) {
+    const TRowReader r(kEntryColumns, row);
+    entries.push_back({r.Int("POSNR"), r.Text("ART"), r.Text("GRUPPE"), r.Text("RASSE"),
+                       r.Text("FARBE"), r.Text("AMRASSETEXT"), r.Text("AMFARBETEXT")});
+  }
   return entries;
 }
 

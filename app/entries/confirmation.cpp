@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/entries/row_cells.h"
+#include "app/core/row_reader.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/fd_io.h"
 #include "platform/rtl/file_ops.h"

@@ -5,7 +5,6 @@
 
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
-#include "app/entries/row_cells.h"
 #include "app/setup/use_picker.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
@@ -77,12 +76,7 @@ TFAusStiftungen::~TFAusStiftungen() {
 }
 
 void TFAusStiftungen::FillGrid() {
-  listed_.clear();
-  // The form's donations by ABWID, each read as the set-up's store reads a donation.
-  for (const TSqlRow& row :
-       executor_.Query("DB", "select ABWID from ABWPREISGELD where ABWAUSNR = :a order by ABWID",
-                       {{"a", std::to_string(header_.FAusnr)}}))
-    if (auto d = store_.Find(cells::Int(row, 0))) listed_.push_back(std::move(*d));
+  listed_ = store_.ExhibitorDonations(header_.FAusnr);
   DBGrid1.SetRowCount(static_cast<int>(listed_.size()) + 2);
   for (int c = 0; c < 5; ++c) DBGrid1.SetCells(c, static_cast<int>(listed_.size()) + 1, "");
   for (std::size_t i = 0; i < listed_.size(); ++i) {

@@ -7,11 +7,13 @@
 #include "app/core/message_box.h"
 #include "app/core/wait_window.h"
 #include "app/entries/confirmation.h"
-#include "app/entries/row_cells.h"
+#include "app/entries/confirmation_mail_store.h"
+#include "app/entries/entry_fees.h"
 #include "app/masterdata/email_settings_store.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/file_ops.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -83,16 +85,14 @@ TFEMailErzeugen::~TFEMailErzeugen() {
 }
 
 bool TFEMailErzeugen::ServerMissing() {
-  const auto rows =
-      executor_.Query("DBADR", "select EML_SMTPSERVER, EML_SENDER, EML_PORT_SEND from EMAIL");
-  const std::string server = rows.empty() ? std::string() : cells::Text(rows.front(), 0);
-  if (server.empty()) {
+  const std::optional<TMailServer> server = TConfirmationMailStore(executor_).Server();
+  if (!server || server->server.empty()) {
     ShowNR({kNoServer[0], kNoServer[1], kNoServer[2]});
     return true;
   }
-  EdSMTPServer.SetText(server);
-  EdSender.SetText(cells::Text(rows.front(), 1));
-  EdPort.SetText(std::to_string(cells::Int(rows.front(), 2)));
+  EdSMTPServer.SetText(server->server);
+  EdSender.SetText(server->sender);
+  EdPort.SetText(std::to_string(server->port));
   return false;
 }
 
@@ -101,11 +101,10 @@ void TFEMailErzeugen::FormShow() {
   rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Tools"));
   if (ServerMissing()) return;
   // Without a saved row the texts at rest stand.
-  const auto text = executor_.Query("DB", "select EML_BETREFF, EML_NACHRICHT from EMAIL");
-  if (!text.empty()) {
-    EdBetreff.SetText(cells::Text(text.front(), 0));
+  if (const std::optional<TMailText> text = TConfirmationMailStore(executor_).Text()) {
+    EdBetreff.SetText(text->subject);
     MMailtext.Lines().Clear();
-    const std::string body = text.front().at(1);
+    const std::string& body = text->message;
     std::size_t start = 0;
     while (true) {
       const std::size_t at = body.find('\n', start);
@@ -118,11 +117,9 @@ void TFEMailErzeugen::FormShow() {
     }
   }
   MAnhang.Lines().Clear();
-  const auto names = executor_.Query("DB", "select DIVK1_TEXT, DIVK2_TEXT from KONDA1");
-  if (!names.empty()) {
-    fee_name1_ = cells::Text(names.front(), 0);
-    fee_name2_ = cells::Text(names.front(), 1);
-  }
+  const TGebuehren fees = ReadFees(executor_);
+  fee_name1_ = rtl::TrimRight(fees.DIVK_TEXT[0]);
+  fee_name2_ = rtl::TrimRight(fees.DIVK_TEXT[1]);
 }
 
 void TFEMailErzeugen::FormClose() {
@@ -132,11 +129,7 @@ void TFEMailErzeugen::FormClose() {
 
 void TFEMailErzeugen::BtnBetreffClick() {
   try {
-    TTransactionGuard transaction(executor_, "DB");
-    executor_.Execute("DB", "delete from EMAIL");
-    executor_.Execute("DB", "insert into EMAIL (EML_BETREFF, EML_NACHRICHT) values (:b, :n)",
-                      {{"b", EdBetreff.Text()}, {"n", MemoText(MMailtext)}});
-    transaction.Commit();
+    TConfirmationMailStore(executor_).SaveText({EdBetreff.Text(), MemoText(MMailtext)});
   } catch (const std::exception& e) {
     ui::ShowMessage("Betreff und Nachricht konnten nicht gespeichert werden\n" +
                     std::string(e.what()));

@@ -1,5 +1,6 @@
 #include "app/entries/entry_fees.h"
 
+#include "app/core/row_reader.h"
 #include "app/setup/setup_rules.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
@@ -8,35 +9,38 @@
 namespace kw {
 namespace {
 
-float Amount(const TSqlRow& row, std::size_t i) {
-  double value = 0;
-  return i < row.size() && rtl::TryStrToFloat(row[i], value) ? static_cast<float>(value) : 0.0f;
-}
+constexpr TColumnList kFeeColumns(
+    "KAEFIG_DM, VOLIERE_DM, ZIERGEF_DM, NEUZUCHT_DM, UNKOSTEN_DM, KATALOG_DM, STAMM_DM, EIER_DM, "
+    "JUG_KAEFIG_DM, JUG_UNKOSTEN_DM, JUG_KATALOG_DM, DIVK1_DM, DIVK2_DM, DIVK3_DM, DIVK4_DM, "
+    "DIVK5_DM, DEUTSCHM_DM, LANDM_DM, JUGM_DM, DIVK1_TEXT, DIVK2_TEXT, DIVK3_TEXT, DIVK4_TEXT, "
+    "DIVK5_TEXT");
 
 }  // namespace
 
 TGebuehren ReadFees(TSqlExecutor& executor) {
   TGebuehren fees;
-  const auto rows = executor.Query("DB",
-                                   "select KAEFIG_DM, VOLIERE_DM, ZIERGEF_DM, NEUZUCHT_DM, "
-                                   "UNKOSTEN_DM, KATALOG_DM, STAMM_DM, EIER_DM, "
-                                   "JUG_KAEFIG_DM, JUG_UNKOSTEN_DM, JUG_KATALOG_DM, DIVK1_DM, "
-                                   "DIVK2_DM, DIVK3_DM, DIVK4_DM, DIVK5_DM, "
-                                   "DEUTSCHM_DM, LANDM_DM, JUGM_DM, DIVK1_TEXT, DIVK2_TEXT, "
-                                   "DIVK3_TEXT, DIVK4_TEXT, DIVK5_TEXT from KONDA1");
+  const auto rows = executor.Query("DB", kFeeColumns.Select("KONDA1"));
   if (rows.empty()) return fees;
-  const TSqlRow& r = rows.front();
-  float* singles[] = {&fees.KAEFIG_DM,       &fees.VOLIERE_DM,    &fees.ZIERGEF_DM,
-                      &fees.NEUZUCHT_DM,     &fees.UNKOSTEN_DM,   &fees.KATALOG_DM,
-                      &fees.STAMM_DM,        &fees.EIER_DM,       &fees.JUG_KAEFIG_DM,
-                      &fees.JUG_UNKOSTEN_DM, &fees.JUG_KATALOG_DM};
-  std::size_t i = 0;
-  for (float* f : singles) *f = Amount(r, i++);
-  for (float& f : fees.DIVK_DM) f = Amount(r, i++);
-  fees.DEUTSCHM_DM = Amount(r, i++);
-  fees.LANDM_DM = Amount(r, i++);
-  fees.JUGM_DM = Amount(r, i++);
-  for (std::string& text : fees.DIVK_TEXT) text = r.at(i++);
+  const TRowReader r(kFeeColumns, rows.front());
+  fees.KAEFIG_DM = r.Float("KAEFIG_DM");
+  fees.VOLIERE_DM = r.Float("VOLIERE_DM");
+  fees.ZIERGEF_DM = r.Float("ZIERGEF_DM");
+  fees.NEUZUCHT_DM = r.Float("NEUZUCHT_DM");
+  fees.UNKOSTEN_DM = r.Float("UNKOSTEN_DM");
+  fees.KATALOG_DM = r.Float("KATALOG_DM");
+  fees.STAMM_DM = r.Float("STAMM_DM");
+  fees.EIER_DM = r.Float("EIER_DM");
+  fees.JUG_KAEFIG_DM = r.Float("JUG_KAEFIG_DM");
+  fees.JUG_UNKOSTEN_DM = r.Float("JUG_UNKOSTEN_DM");
+  fees.JUG_KATALOG_DM = r.Float("JUG_KATALOG_DM");
+  for (std::size_t i = 0; i < fees.DIVK_DM.size(); ++i) {
+    const std::string divk = "DIVK" + std::to_string(i + 1);
+    fees.DIVK_DM[i] = r.Float(divk + "_DM");
+    fees.DIVK_TEXT[i] = r.Raw(divk + "_TEXT");
+  }
+  fees.DEUTSCHM_DM = r.Float("DEUTSCHM_DM");
+  fees.LANDM_DM = r.Float("LANDM_DM");
+  fees.JUGM_DM = r.Float("JUGM_DM");
   return fees;
 }
 

@@ -1,6 +1,6 @@
 #include "app/entries/header_store.h"
 
-#include "app/entries/row_cells.h"
+#include "app/core/row_reader.h"
 #include "app/setup/setup_store.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
@@ -12,6 +12,32 @@ namespace {
 
 constexpr const char* DB = "DB";
 constexpr const char* ADR = "DBADR";
+
+constexpr TColumnList kHeaderColumns(
+    "ABTJUG, NAME, VORNAME, STRASSE, PLZ, LAND, ORT, TELEFON, EMAIL, BANKNAME, IBAN, "
+    "KONTOINHABER, REGVETNR, KATALOG, UNKOSTEN, SACHESTATTE, ZAHLART, STANDGELD, VER_NR, DIVK1, "
+    "DIVK2, DIVK3, DIVK4, DIVK5, STIFTDM1, ADRNR, STIFTRASSE1");
+constexpr TColumnList kAddressColumns(
+    "NAME, VORNAME, STRASSE, LAND, PLZ, ORT, TELEFON, EMAIL, BANKNAME, IBAN, REGVETNR, BLZ, "
+    "KONTONR");
+
+// The address as the header and the address book both hold it; the bank code and account number
+// only the address book has.
+TEntryAddress AddressOf(const TRowReader& r) {
+  TEntryAddress a;
+  a.name = r.Text("NAME");
+  a.vorname = r.Text("VORNAME");
+  a.strasse = r.Text("STRASSE");
+  a.land = r.Text("LAND");
+  a.plz = r.Text("PLZ");
+  a.ort = r.Text("ORT");
+  a.telefon = r.Text("TELEFON");
+  a.email = r.Text("EMAIL");
+  a.bankname = r.Text("BANKNAME");
+  a.iban = r.Text("IBAN");
+  a.regvetnr = r.Text("REGVETNR");
+  return a;
+}
 
 TSqlParams AddressParams(const TEntryAddress& a) {
   return {{"name", a.name},       {"vorname", a.vorname},  {"strasse", a.strasse},
@@ -53,43 +79,27 @@ std::optional<std::string> CheckHeader(const TEntryHeader& header, THeaderNumber
 }
 
 std::optional<TStoredHeader> TEntryHeaderStore::Find(int ausnr) {
-  const auto rows = executor_.Query(DB,
-                                    "select ABTJUG, NAME, VORNAME, STRASSE, PLZ, LAND, ORT, "
-                                    "TELEFON, EMAIL, BANKNAME, IBAN, KONTOINHABER, "
-                                    "REGVETNR, KATALOG, UNKOSTEN, SACHESTATTE, ZAHLART, STANDGELD, "
-                                    "VER_NR, DIVK1, DIVK2, DIVK3, DIVK4, DIVK5, "
-                                    "STIFTDM1, ADRNR, STIFTRASSE1 from AUSKOPF where AUSNR = :a",
+  const auto rows = executor_.Query(DB, kHeaderColumns.Select("AUSKOPF where AUSNR = :a"),
                                     {{"a", std::to_string(ausnr)}});
   if (rows.empty()) return std::nullopt;
-  const TSqlRow& r = rows.front();
+  const TRowReader r(kHeaderColumns, rows.front());
   TStoredHeader s;
   TEntryHeader& h = s.header;
   h.ausnr = ausnr;
-  h.abtnr = cells::Text(r, 0);
-  h.address = {cells::Text(r, 1),
-               cells::Text(r, 2),
-               cells::Text(r, 3),
-               cells::Text(r, 5),
-               cells::Text(r, 4),
-               cells::Text(r, 6),
-               cells::Text(r, 7),
-               cells::Text(r, 8),
-               cells::Text(r, 9),
-               cells::Text(r, 10),
-               cells::Text(r, 12),
-               "",
-               ""};
-  h.kontoinhaber = cells::Text(r, 11);
-  h.katalog = cells::Text(r, 13);
-  h.unkosten = cells::Text(r, 14);
-  h.sachestatte = cells::Text(r, 15);
-  h.zahlart = cells::Text(r, 16);
-  h.standgeld = rtl::FloatToStrF(cells::Float(r, 17), rtl::ffFixed, 6, 2);
-  h.ver_nr = std::to_string(cells::Int(r, 18));
-  for (std::size_t i = 0; i < 5; ++i) h.divk[i] = std::to_string(cells::Int(r, 19 + i));
-  s.stiftdm1 = cells::Float(r, 24);
-  s.adrnr = cells::Int(r, 25);
-  s.stiftrasse1 = cells::Text(r, 26);
+  h.abtnr = r.Text("ABTJUG");
+  h.address = AddressOf(r);
+  h.kontoinhaber = r.Text("KONTOINHABER");
+  h.katalog = r.Text("KATALOG");
+  h.unkosten = r.Text("UNKOSTEN");
+  h.sachestatte = r.Text("SACHESTATTE");
+  h.zahlart = r.Text("ZAHLART");
+  h.standgeld = rtl::FloatToStrF(r.Float("STANDGELD"), rtl::ffFixed, 6, 2);
+  h.ver_nr = std::to_string(r.Int("VER_NR"));
+  for (std::size_t i = 0; i < 5; ++i)
+    h.divk[i] = std::to_string(r.Int("DIVK" + std::to_string(i + 1)));
+  s.stiftdm1 = r.Float("STIFTDM1");
+  s.adrnr = r.Int("ADRNR");
+  s.stiftrasse1 = r.Text("STIFTRASSE1");
   return s;
 }
 
@@ -182,17 +192,14 @@ void TEntryHeaderStore::Delete(int ausnr) {
 }
 
 std::optional<TEntryAddress> TEntryHeaderStore::ReadAddress(int id) {
-  const auto rows = executor_.Query(
-      ADR,
-      "select NAME, VORNAME, STRASSE, LAND, PLZ, ORT, TELEFON, EMAIL, BANKNAME, IBAN, "
-      "REGVETNR, BLZ, KONTONR from ADRESSE where ID = :id",
-      {{"id", std::to_string(id)}});
+  const auto rows = executor_.Query(ADR, kAddressColumns.Select("ADRESSE where ID = :id"),
+                                    {{"id", std::to_string(id)}});
   if (rows.empty()) return std::nullopt;
-  const TSqlRow& r = rows.front();
-  return TEntryAddress{cells::Text(r, 0), cells::Text(r, 1), cells::Text(r, 2),  cells::Text(r, 3),
-                       cells::Text(r, 4), cells::Text(r, 5), cells::Text(r, 6),  cells::Text(r, 7),
-                       cells::Text(r, 8), cells::Text(r, 9), cells::Text(r, 10), cells::Text(r, 11),
-                       cells::Text(r, 12)};
+  const TRowReader r(kAddressColumns, rows.front());
+  TEntryAddress address = AddressOf(r);
+  address.blz = r.Text("BLZ");
+  address.kontonr = r.Text("KONTONR");
+  return address;
 }
 
 std::vector<int> TEntryHeaderStore::FindAddresses(const std::string& name,

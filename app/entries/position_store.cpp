@@ -2,8 +2,8 @@
 
 #include <map>
 
+#include "app/core/row_reader.h"
 #include "app/entries/header_store.h"
-#include "app/entries/row_cells.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/utf8_string.h"
 
@@ -12,20 +12,31 @@ namespace {
 
 constexpr const char* DB = "DB";
 
+constexpr TColumnList kPositionColumns(
+    "KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, GRUPPE, RASSE, FARBE, "
+    "RASSETEXT, FARBETEXT, VK_PREIS, STANDGELD, NOTE");
+
 }  // namespace
 
 std::vector<TStoredPosition> TPositionStore::Load(int ausnr) {
   std::vector<TStoredPosition> positions;
-  for (const TSqlRow& r : executor_.Query(DB,
-                                          "select KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, "
-                                          "KEY3_KAEFIGALPHA, GRUPPE, RASSE, FARBE, RASSETEXT, "
-                                          "FARBETEXT, VK_PREIS, STANDGELD, NOTE from AUSPOS where "
-                                          "KEY1_AUSNR = :a order by KEY1_POSNR",
-                                          {{"a", std::to_string(ausnr)}})) {
-    positions.push_back({cells::Int(r, 0), cells::Text(r, 1), cells::Int(r, 2), cells::Text(r, 3),
-                         cells::Text(r, 4), cells::Text(r, 5), cells::Text(r, 6), cells::Text(r, 7),
-                         cells::Text(r, 8), cells::Int(r, 9), cells::Float(r, 10),
-                         cells::Text(r, 11)});
+  for (const TSqlRow& row : executor_.Query(
+           DB, kPositionColumns.Select("AUSPOS where KEY1_AUSNR = :a order by KEY1_POSNR"),
+           {{"a", std::to_string(ausnr)}})) {
+    const TRowReader r(kPositionColumns, row);
+    TStoredPosition& p = positions.emplace_back();
+    p.posnr = r.Int("KEY1_POSNR");
+    p.code = r.Text("KEY2_GESCHLECHT");
+    p.kaefignr = r.Int("KEY3_KAEFIGNR");
+    p.kaefigalpha = r.Text("KEY3_KAEFIGALPHA");
+    p.group = r.Text("GRUPPE");
+    p.breed = r.Text("RASSE");
+    p.colour = r.Text("FARBE");
+    p.breed_text = r.Text("RASSETEXT");
+    p.colour_text = r.Text("FARBETEXT");
+    p.vk_preis = r.Int("VK_PREIS");
+    p.standgeld = r.Float("STANDGELD");
+    p.note = r.Text("NOTE");
   }
   return positions;
 }

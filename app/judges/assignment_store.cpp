@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "app/judges/judge_keys.h"
 #include "platform/rtl/convert.h"
@@ -175,15 +176,18 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
   };
   std::vector<TCatalogueRow> catalogue;
   {
-    const auto rows = executor_.Query(
-        DB,
-        "select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY2_ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME,\n"
-        "KEY1_AUSNR, KEY1_POSNR, PR_NAME from AUSPOS");
+    constexpr TColumnList kColumns(
+        "KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY2_ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME, "
+        "KEY1_AUSNR, KEY1_POSNR, PR_NAME");
+    const auto rows = executor_.Query(DB, kColumns.Select("AUSPOS"));
     catalogue.reserve(rows.size());
-    for (const TSqlRow& r : rows)
-      catalogue.push_back({rtl::StrToIntDef(r[0], 0), r[1], r[2], r[3], r[4], r[5], r[6] + " " + r[7],
-                           r[8] + " " + r[9], rtl::StrToIntDef(r[10], 0), rtl::StrToIntDef(r[11], 0),
-                           !rtl::Trim(r[0]).empty(), r[12]});
+    for (const TSqlRow& row : rows) {
+      const TRowReader r(kColumns, row);
+      catalogue.push_back({r.Int("KEY3_KAEFIGNR"), r.Raw("KEY3_KAEFIGALPHA"), r.Raw("KEY2_ABT"), r.Raw("GRUPPE"),
+                           r.Raw("RASSE"), r.Raw("FARBE"), r.Raw("RASSETEXT") + " " + r.Raw("FARBETEXT"),
+                           r.Raw("NAME") + " " + r.Raw("VORNAME"), r.Int("KEY1_AUSNR"), r.Int("KEY1_POSNR"),
+                           !rtl::Trim(r.Raw("KEY3_KAEFIGNR")).empty(), r.Raw("PR_NAME")});
+    }
     std::stable_sort(catalogue.begin(), catalogue.end(), [](const TCatalogueRow& a, const TCatalogueRow& b) {
       return a.cage != b.cage ? a.cage < b.cage : a.alpha < b.alpha;
     });

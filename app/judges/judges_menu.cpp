@@ -17,14 +17,6 @@
 #include "app/judges/show_contact_window.h"
 
 namespace kw {
-namespace {
-
-template <class TWindow>
-void ShowModalIfThere(TWindow* window) {
-  if (window != nullptr) window->ShowModal();
-}
-
-}  // namespace
 
 TFHilfe_Preisrichter::TFHilfe_Preisrichter() : ui::TForm("FHilfe_Preisrichter") {
   SetCaption("Erläuterungen zum Preisrichterwesen");

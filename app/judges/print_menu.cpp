@@ -8,6 +8,7 @@
 #include "app/judges/judge_lists.h"
 #include "app/judges/judge_register.h"
 #include "app/judges/judging_list.h"
+#include "app/judges/mailing_list.h"
 #include "app/judges/prize_lists.h"
 #include "app/judges/special_show_lists.h"
 #include "app/judges/show_contact.h"
@@ -17,14 +18,6 @@
 #include "platform/ui/application.h"
 
 namespace kw {
-
-bool SaveJudgeLetterSubject(TSqlExecutor& executor, const std::string& subject) {
-  if (executor.Query(kAliasShow, "select COUNT(*) as N from AUSSTELLUNG").front()[0] == "0") return false;
-  const auto [first, second] = SplitSubject(subject);
-  executor.Execute(kAliasShow, "update AUSSTELLUNG set AUS_REKLTEXT1 = :a, AUS_REKLTEXT2 = :b",
-                   {{"a", first}, {"b", second}});
-  return true;
-}
 
 TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
     : ui::TForm("FPRDruckProgramme"), executor_(executor) {
@@ -147,10 +140,6 @@ TFPRDruckProgramme::~TFPRDruckProgramme() {
   if (FPRDruckProgramme == this) FPRDruckProgramme = nullptr;
 }
 
-bool TFPRDruckProgramme::ShowHasRow() {
-  return executor_.Query(kAliasShow, "select COUNT(*) as N from AUSSTELLUNG").front()[0] != "0";
-}
-
 void TFPRDruckProgramme::FormShow() {
   bool maker = false;
   try {
@@ -171,7 +160,7 @@ void TFPRDruckProgramme::FormShow() {
 
 void TFPRDruckProgramme::EdPRName_bisExit() { EdPRName_bis.SetText(EdPRName_bis.Text() + "z"); }
 
-void TFPRDruckProgramme::EdBetreffExit() { SaveJudgeLetterSubject(executor_, EdBetreff.Text()); }
+void TFPRDruckProgramme::EdBetreffExit() { TShowContactStore(executor_).SaveSubject(EdBetreff.Text()); }
 
 TJudgePrintSettings TFPRDruckProgramme::Settings() {
   TJudgePrintSettings settings;
@@ -268,25 +257,24 @@ void TFPRDruckProgramme::BtnPRVerzVClick() {
 }
 
 void TFPRDruckProgramme::BtnEMailSendenClick() {
-  if (!executor_.Probe("DBEML", "select * from EMPFAENGER")) {
+  TJudgeMailingList list(executor_);
+  if (!list.Available()) {
     ui::ShowMessage("Die Verteilerliste EMPFAENGER in " + rtl::MapPath("C:\\ZRW\\EMail\\Daten.vlt") +
                     " fehlt; es wird nichts gesendet");
     return;
   }
-  executor_.Execute("DBEML", "delete from EMPFAENGER");
-  mail_judges_.emplace();
+  list.Clear();
+  mail_judges_ = list.CommittedJudges();
   mail_next_ = 0;
-  for (const TSqlRow& row : executor_.Query(kAliasShow, "select PRV_PRID, PRV_NAME from PRVERPFLICHTET order by prv_name"))
-    mail_judges_->push_back({rtl::StrToIntDef(row[0], 0), row[1]});
   if (mail_judges_->empty()) mail_judges_.reset();
   BtnNaechster.SetEnabled(true);
 }
 
 void TFPRDruckProgramme::BtnNaechsterClick() {
-  if (!executor_.Probe("DBEML", "select * from EMPFAENGER")) return;
-  executor_.Execute("DBEML", "delete from EMPFAENGER");
-  if (!mail_judges_) return;
-  if (mail_next_ >= mail_judges_->size()) {
+  TJudgeMailingList list(executor_);
+  if (!list.Available()) return;
+  if (!mail_judges_ || mail_next_ >= mail_judges_->size()) {
+    list.Clear();
     mail_judges_.reset();
     return;
   }
@@ -296,12 +284,7 @@ void TFPRDruckProgramme::BtnNaechsterClick() {
   EdPRName_von.SetText(next.name);
   EdPRName_bis.SetText(next.name);
   FAusgabe = "D";
-  executor_.Execute("DBEML",
-                    "insert into EMPFAENGER (EML_ID, EML_ANREDE, EML_TITEL, EML_NAME, EML_VORNAME, EML_STRASSE,"
-                    " EML_PLZ, EML_ORT, EML_EMAIL) values (:i, :a, :t, :n, :v, :s, :p, :o, :e)",
-                    {{"i", std::to_string(next.id)}, {"a", judge.salutation}, {"t", judge.title},
-                     {"n", judge.surname}, {"v", judge.first_name}, {"s", judge.street}, {"p", judge.postcode},
-                     {"o", judge.town}, {"e", judge.email}});
+  list.AddressTo(next.id, judge);
   BtnPRRasseFarbeVClick();
   if (mail_next_ >= mail_judges_->size()) mail_judges_.reset();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/sql_executor.h"
+#include "app/judges/mailing_list.h"
 #include "app/judges/print_rules.h"
 #include "platform/report/report_call.h"
 #include "platform/ui/form.h"
@@ -107,23 +108,14 @@ class TFPRDruckProgramme : public ui::TForm {
  private:
   // Runs `report` with the output FAusgabe asks for and empties FAusgabe afterwards.
   void Run(const std::function<void(const TJudgePrintSettings&, rpt::TReportOutput)>& report);
-  bool ShowHasRow();
 
   TSqlExecutor& executor_;
   // The committed judges of the mailing list ("als EMail") and the next one "Nächster" takes;
   // closed (nullopt) before "als EMail" and after the last one.
-  struct TMailJudge {
-    int id = 0;
-    std::string name;
-  };
   std::optional<std::vector<TMailJudge>> mail_judges_;
   std::size_t mail_next_ = 0;
 };
 
 inline TFPRDruckProgramme* FPRDruckProgramme = nullptr;
-
-// Writes the subject into AUS_REKLTEXT1/2 of the show's single AUSSTELLUNG row; false (and
-// nothing written) when the table has no row.
-bool SaveJudgeLetterSubject(TSqlExecutor& executor, const std::string& subject);
 
 }  // namespace kw

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "app/judges/prize_sections.h"
 #include "platform/rtl/convert.h"
@@ -54,19 +55,18 @@ TEligibleList TPrizeDistribution::Eligible(TPrizeKind kind, const TDonatedPrize&
     }
   }
   TSqlExecutor& executor = store_.Executor();
-  const auto rows = executor.Query(kAliasShow,
-                                   "select PRB_ID, PRB_PRID, PRB_ABT, PRB_GRUPPE, PRB_RASSE, PRB_FARBE, PRB_RASSEFARBETEXT,"
-                                   " PRB_ANZAHL from PRBRASSEN" +
-                                       condition + " order by PRB_ID",
-                                   params);
+  constexpr TColumnList kColumns(
+      "PRB_ID, PRB_PRID, PRB_ABT, PRB_GRUPPE, PRB_RASSE, PRB_FARBE, PRB_RASSEFARBETEXT, PRB_ANZAHL");
+  const auto rows = executor.Query(kAliasShow, kColumns.Select("PRBRASSEN" + condition + " order by PRB_ID"), params);
   std::map<int, std::string> names;
   for (const TSqlRow& r : executor.Query(kAliasShow, "select PRV_PRID, PRV_NAME from PRVERPFLICHTET"))
     names[rtl::StrToIntDef(r[0], 0)] = r[1];
 
   TEligibleList list;
   std::map<std::string, std::size_t> folded;
-  for (const TSqlRow& r : rows) {
-    const std::string& id = r[0];
+  for (const TSqlRow& row : rows) {
+    const TRowReader r(kColumns, row);
+    const std::string& id = r.Raw("PRB_ID");
     std::string key;
     switch (kind) {
       case TPrizeKind::kBreedAndColour: key = first_listing ? id.substr(0, 11) + "000" : id; break;
@@ -74,14 +74,22 @@ TEligibleList TPrizeDistribution::Eligible(TPrizeKind kind, const TDonatedPrize&
       case TPrizeKind::kGroup: key = id.substr(0, 8) + "000000"; break;
       case TPrizeKind::kWithout: key = id.substr(0, 5) + "000000000"; break;
     }
-    const int animals = rtl::StrToIntDef(r[7], 0);
+    const int animals = r.Int("PRB_ANZAHL");
     list.total += animals;
     const auto found = folded.find(key);
     if (found != folded.end()) {
       list.judges[found->second].animals += animals;
       continue;
     }
-    TEligibleJudge line{key, rtl::StrToIntDef(r[1], 0), r[2], r[3], r[4], r[5], r[6], animals, {}};
+    TEligibleJudge line{key,
+                        r.Int("PRB_PRID"),
+                        r.Raw("PRB_ABT"),
+                        r.Raw("PRB_GRUPPE"),
+                        r.Raw("PRB_RASSE"),
+                        r.Raw("PRB_FARBE"),
+                        r.Raw("PRB_RASSEFARBETEXT"),
+                        animals,
+                        {}};
     if (kind == TPrizeKind::kWithout && first_listing) {
       line.group = line.breed = line.colour = "000";
       line.text.clear();

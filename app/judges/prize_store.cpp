@@ -1,5 +1,6 @@
 #include "app/judges/prize_store.h"
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "app/judges/judge_register.h"
 #include "platform/rtl/convert.h"
@@ -9,35 +10,38 @@ namespace {
 
 constexpr const char* DB = kAliasShow;
 // Parameters reach the engine as text: arithmetic on them names their type, or "+" would join text.
-constexpr const char* kPrizeColumns =
-    "ABWID, ABWABT, ABWBEZ, ABWTEXT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, ABWANZAHL, ABWVERGEBEN,\n"
-    "  ABWPREISNRVON, ABWPREISNRBIS, ABWWERT, ABWDRUFO";
-constexpr const char* kSlotColumns =
-    "PRP_ID, PRP_PRID, PRP_ABWID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT, PRP_BEMERKUNG";
+constexpr TColumnList kPrizeColumns(
+    "ABWID, ABWABT, ABWBEZ, ABWTEXT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, ABWANZAHL, ABWVERGEBEN, "
+    "ABWPREISNRVON, ABWPREISNRBIS, ABWWERT, ABWDRUFO");
+constexpr TColumnList kSlotColumns(
+    "PRP_ID, PRP_PRID, PRP_ABWID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT, PRP_BEMERKUNG");
 
-int Int(const std::string& s) { return rtl::StrToIntDef(s, 0); }
-
-TDonatedPrize PrizeFrom(const TSqlRow& r) {
+// The texts keep their blanks: they are written back as they were read.
+TDonatedPrize PrizeFrom(const TSqlRow& row) {
+  const TRowReader r(kPrizeColumns, row);
   TDonatedPrize p;
-  p.id = Int(r[0]);
-  p.department = r[1];
-  p.designation = r[2];
-  p.text = r[3];
-  p.group = r[4];
-  p.breed = r[5];
-  p.colour = r[6];
-  p.primary_breed = r[7];
-  p.count = Int(r[8]);
-  p.given = Int(r[9]);
-  p.number_from = Int(r[10]);
-  p.number_to = Int(r[11]);
-  p.value = rtl::StrToFloatDef(r[12], 0);
-  p.last_judge = Int(r[13]);
+  p.id = r.Int("ABWID");
+  p.department = r.Raw("ABWABT");
+  p.designation = r.Raw("ABWBEZ");
+  p.text = r.Raw("ABWTEXT");
+  p.group = r.Raw("ABWGRUPPE");
+  p.breed = r.Raw("ABWRASSE");
+  p.colour = r.Raw("ABWFARBE");
+  p.primary_breed = r.Raw("ABWPRIMAERRASSE");
+  p.count = r.Int("ABWANZAHL");
+  p.given = r.Int("ABWVERGEBEN");
+  p.number_from = r.Int("ABWPREISNRVON");
+  p.number_to = r.Int("ABWPREISNRBIS");
+  p.value = rtl::StrToFloatDef(r.Raw("ABWWERT"), 0);
+  p.last_judge = r.Int("ABWDRUFO");
   return p;
 }
 
-TPrizeSlot SlotFrom(const TSqlRow& r) {
-  return {r[0], Int(r[1]), Int(r[2]), Int(r[3]), r[4], Int(r[5]), Int(r[6]), r[7], r[8]};
+TPrizeSlot SlotFrom(const TSqlRow& row) {
+  const TRowReader r(kSlotColumns, row);
+  return {r.Raw("PRP_ID"),        r.Int("PRP_PRID"),       r.Int("PRP_ABWID"),
+          r.Int("PRP_ANZAHL"),    r.Raw("PRP_BEZ"),        r.Int("PRP_PREISNR"),
+          r.Int("PRP_PREISNRBIS"), r.Raw("PRP_TEXT"),      r.Raw("PRP_BEMERKUNG")};
 }
 
 TSqlParams SlotParams(const TPrizeSlot& s) {
@@ -63,17 +67,15 @@ std::optional<TDonatedPrize> TPrizeStore::Prize(int id) const {
 std::vector<TDonatedPrize> TPrizeStore::Prizes(const std::string& condition, const TSqlParams& params,
                                                const std::string& order) const {
   std::vector<TDonatedPrize> out;
-  for (const TSqlRow& r : executor_.Query(DB, std::string("select ") + kPrizeColumns + "\nfrom ABWPREISGELD where " +
-                                                  condition + "\norder by " + order,
-                                          params))
+  for (const TSqlRow& r : executor_.Query(
+           DB, kPrizeColumns.Select("ABWPREISGELD where " + condition + "\norder by " + order), params))
     out.push_back(PrizeFrom(r));
   return out;
 }
 
 std::vector<TPrizeSlot> TPrizeStore::Slots(int judge) const {
   std::vector<TPrizeSlot> out;
-  for (const TSqlRow& r : executor_.Query(DB, std::string("select ") + kSlotColumns +
-                                                  " from PRPREISE where PRP_PRID = :p order by PRP_ID",
+  for (const TSqlRow& r : executor_.Query(DB, kSlotColumns.Select("PRPREISE where PRP_PRID = :p order by PRP_ID"),
                                           {{"p", std::to_string(judge)}}))
     out.push_back(SlotFrom(r));
   return out;
@@ -82,7 +84,7 @@ std::vector<TPrizeSlot> TPrizeStore::Slots(int judge) const {
 std::map<int, std::vector<TPrizeSlot>> TPrizeStore::AllSlots() const {
   std::map<int, std::vector<TPrizeSlot>> out;
   for (const TSqlRow& r :
-       executor_.Query(DB, std::string("select ") + kSlotColumns + " from PRPREISE order by PRP_PRID, PRP_ID")) {
+       executor_.Query(DB, kSlotColumns.Select("PRPREISE order by PRP_PRID, PRP_ID"))) {
     TPrizeSlot slot = SlotFrom(r);
     out[slot.judge].push_back(std::move(slot));
   }
@@ -91,7 +93,7 @@ std::map<int, std::vector<TPrizeSlot>> TPrizeStore::AllSlots() const {
 
 std::optional<TPrizeSlot> TPrizeStore::Slot(const std::string& id) const {
   const auto rows =
-      executor_.Query(DB, std::string("select ") + kSlotColumns + " from PRPREISE where PRP_ID = :id", {{"id", id}});
+      executor_.Query(DB, kSlotColumns.Select("PRPREISE where PRP_ID = :id"), {{"id", id}});
   if (rows.empty()) return std::nullopt;
   return SlotFrom(rows.front());
 }
@@ -122,26 +124,32 @@ void TPrizeStore::TakeBack(int prize, int count) {
 
 namespace {
 
-constexpr const char* kBreedSelect =
-    "select PRB_PRID, PRB_RASSEFARBETEXT, PRB_ANZAHL, PRB_GESAMT, PRB_GRUPPE, PRB_RASSE, PRB_ABT from PRBRASSEN";
+constexpr TColumnList kBreedColumns(
+    "PRB_PRID, PRB_RASSEFARBETEXT, PRB_ANZAHL, PRB_GESAMT, PRB_GRUPPE, PRB_RASSE, PRB_ABT");
 constexpr const char* kBreedOrder = "order by PRB_GRUPPE, PRB_RASSE, PRB_FARBE";
 
-TJudgeBreed BreedFrom(const TSqlRow& r) { return {r[1], Int(r[2]), Int(r[3]), r[4], r[5], r[6]}; }
+TJudgeBreed BreedFrom(const TRowReader& r) {
+  return {r.Raw("PRB_RASSEFARBETEXT"), r.Int("PRB_ANZAHL"), r.Int("PRB_GESAMT"),
+          r.Raw("PRB_GRUPPE"),         r.Raw("PRB_RASSE"),  r.Raw("PRB_ABT")};
+}
 
 }  // namespace
 
 std::map<int, std::vector<TJudgeBreed>> AllJudgeBreeds(TSqlExecutor& executor) {
   std::map<int, std::vector<TJudgeBreed>> out;
-  for (const TSqlRow& r : executor.Query(DB, std::string(kBreedSelect) + "\norder by PRB_PRID, PRB_GRUPPE, PRB_RASSE, PRB_FARBE"))
-    out[Int(r[0])].push_back(BreedFrom(r));
+  for (const TSqlRow& row :
+       executor.Query(DB, kBreedColumns.Select("PRBRASSEN\norder by PRB_PRID, PRB_GRUPPE, PRB_RASSE, PRB_FARBE"))) {
+    const TRowReader r(kBreedColumns, row);
+    out[r.Int("PRB_PRID")].push_back(BreedFrom(r));
+  }
   return out;
 }
 
 std::vector<TJudgeBreed> JudgeBreeds(TSqlExecutor& executor, int judge) {
   std::vector<TJudgeBreed> out;
-  for (const TSqlRow& r : executor.Query(DB, std::string(kBreedSelect) + " where PRB_PRID = :p\n" + kBreedOrder,
-                                         {{"p", std::to_string(judge)}}))
-    out.push_back(BreedFrom(r));
+  const std::string rest = std::string("PRBRASSEN where PRB_PRID = :p\n") + kBreedOrder;
+  for (const TSqlRow& row : executor.Query(DB, kBreedColumns.Select(rest), {{"p", std::to_string(judge)}}))
+    out.push_back(BreedFrom(TRowReader(kBreedColumns, row)));
   return out;
 }
 

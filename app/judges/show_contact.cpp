@@ -1,6 +1,7 @@
 #include "app/judges/show_contact.h"
 
 #include "app/core/schema_upgrade.h"
+#include "app/judges/print_rules.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
 
@@ -65,6 +66,14 @@ void TShowContactStore::Save(const TShowContact& contact) {
   else
     executor_.Execute(kAliasShow, "update AUSSTELLUNG set " + assignments, params);
   transaction.Commit();
+}
+
+bool TShowContactStore::SaveSubject(const std::string& subject) {
+  if (executor_.Query(kAliasShow, "select COUNT(*) as N from AUSSTELLUNG").front()[0] == "0") return false;
+  const auto [first, second] = SplitSubject(subject);
+  executor_.Execute(kAliasShow, "update AUSSTELLUNG set AUS_REKLTEXT1 = :a, AUS_REKLTEXT2 = :b",
+                    {{"a", first}, {"b", second}});
+  return true;
 }
 
 }  // namespace kw

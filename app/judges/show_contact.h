@@ -13,7 +13,7 @@ namespace kw {
 struct TShowContact {
   std::string surname, first_name, street, postcode, town, telephone, fax, mobile, email, judging_days, sender;
   std::string letterhead;      // two lines
-  std::string subject1, subject2;  // AUS_REKLTEXT1/2: read here, written by the judges' print menu
+  std::string subject1, subject2;  // AUS_REKLTEXT1/2, the judges' letter subject
   // Car per km, passenger, full day, half day, per order up to 80 numbers, per number above 80, night.
   std::array<double, 7> rates{};
 };
@@ -25,6 +25,9 @@ class TShowContactStore {
   // Writes every column the window edits into the row (inserted when the table is empty); the
   // subject columns keep their values. One transaction.
   void Save(const TShowContact& contact);
+  // Writes the judges' letter subject into AUS_REKLTEXT1/2 of the row; false (and nothing
+  // written) when the table has no row.
+  bool SaveSubject(const std::string& subject);
 
  private:
   TSqlExecutor& executor_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/convert.h"
@@ -15,7 +16,6 @@
 namespace kw {
 namespace {
 
-int IntOf(const std::string& text) { return rtl::StrToIntDef(rtl::Trim(text), 0); }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ std::vector<TChampionshipClass> TChampionshipGroups::BuildGroups(const std::func
                                           "select KEY1_AUSNR, GRUPPE, RASSE, MSTR_FARBE from AUSPOS "
                                           "where ABT <> '8' and GRUPPE < '031' and KEY2_GESCHLECHT < '5' "
                                           "order by KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, MSTR_FARBE, KEY1_AUSNR"))
-    animals.push_back({IntOf(r.at(0)), rtl::TrimRight(r.at(1)), rtl::TrimRight(r.at(2)), rtl::TrimRight(r.at(3))});
+    animals.push_back({cells::Int(r, 0), cells::Text(r, 1), cells::Text(r, 2), cells::Text(r, 3)});
   std::vector<TChampionshipClass> classes = CountClasses(animals);
   // Texts from the breed file; a text not found keeps the previous class's.
   std::string breed_text, colour_text;
@@ -136,8 +136,8 @@ std::vector<TChampionshipClass> TChampionshipGroups::BuildGroups(const std::func
            "order by AUSNR, POSNR")) {
     int number = 0;
     for (const TChampionshipClass& c : classes)
-      if (c.group == rtl::TrimRight(entry.at(2)) && c.breed == rtl::TrimRight(entry.at(3)) &&
-          c.colour == rtl::TrimRight(entry.at(4))) {
+      if (c.group == cells::Text(entry, 2) && c.breed == cells::Text(entry, 3) &&
+          c.colour == cells::Text(entry, 4)) {
         number = c.group_number;
         break;
       }
@@ -161,7 +161,7 @@ int TChampionshipGroups::FillEntries(const std::function<void(int, int)>& progre
              "and MSTR_FARBE = :f order by PUNKTE desc",
              {{"a", entry.at(0)}, {"g", entry.at(2)}, {"r", entry.at(3)}, {"f", entry.at(4)}})) {
       const std::string code = rtl::Trim(animal.at(0));
-      const int points = IntOf(animal.at(1));
+      const int points = cells::Int(animal, 1);
       if (points < 90 || points > 97 || (code != "1" && code != "3")) continue;
       ++counts[(97 - points) * 2 + (code == "1" ? 0 : 1)];
     }
@@ -172,7 +172,7 @@ int TChampionshipGroups::FillEntries(const std::function<void(int, int)>& progre
       params.push_back({"c" + std::to_string(c), std::to_string(counts[c])});
     }
     executor_.Execute(kAliasShow, sql + " where AUSNR = :a and POSNR = :p", params);
-    if (progress) progress(IntOf(entry.at(0)), IntOf(entry.at(1)));
+    if (progress) progress(cells::Int(entry, 0), cells::Int(entry, 1));
   }
   transaction.Commit();
   return static_cast<int>(entries.size());

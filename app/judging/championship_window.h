@@ -10,6 +10,7 @@
 
 #include "app/core/sql_executor.h"
 #include "app/judging/championship_groups.h"
+#include "app/judging/championship_lists.h"
 #include "app/judging/judging_cards.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
@@ -48,28 +49,6 @@ class TFMeisterschaft : public ui::TForm {
   TChampionshipGroups groups_;
 };
 
-// The entries of at least 474 points by group.
-class TFQR_Meisterschaft : public TJudgingReport {
- public:
-  TFQR_Meisterschaft();
-  bool Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty);
-
- private:
-  krb::TKRBQuery groups_;
-};
-
-// Every MSTRGRUPPE row by group number.
-class TFQR_MeisterGruppen : public TJudgingReport {
- public:
-  TFQR_MeisterGruppen();
-  bool Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty);
-
- private:
-  bool group_start_ = false;
-};
-
 inline TFMeisterschaft* FMeisterschaft = nullptr;
-inline TFQR_Meisterschaft* FQR_Meisterschaft = nullptr;
-inline TFQR_MeisterGruppen* FQR_MeisterGruppen = nullptr;
 
 }  // namespace kw

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/utf8_string.h"
@@ -9,7 +10,6 @@
 namespace kw {
 namespace {
 
-int IntOf(const std::string& text) { return rtl::StrToIntDef(rtl::Trim(text), 0); }
 bool Old(const std::string& code) { return code == "2" || code == "4"; }
 
 enum TSex { kMale = 0, kFemale = 1, kVS = 2 };
@@ -43,7 +43,7 @@ int TClubChampionship::Run(int club_from, int club_to, int n, bool young_only) {
            "where VER_NR between :von and :bis and PUNKTE >= 90 and KEY2_GESCHLECHT >= '1' and KEY2_GESCHLECHT <= '4' "
            "and F_KLASSE = ' ' order by VER_NR, PUNKTE desc, KEY2_GESCHLECHT",
            {{"von", std::to_string(club_from)}, {"bis", std::to_string(club_to)}}))
-    animals.push_back({IntOf(r.at(0)), IntOf(r.at(1)), rtl::Trim(r.at(2))});
+    animals.push_back({cells::Int(r, 0), cells::Int(r, 1), rtl::Trim(r.at(2))});
   const std::map<int, int> totals = ClubTotals(animals, n, young_only);
   // The counter of the window: animals that went into a total.
   std::map<int, int> eligible;
@@ -222,10 +222,10 @@ void TPointsEvaluation::Clear() {
 
 int TPointsEvaluation::Run(TPointsPass pass, const TPointsSettings& s,
                            const std::function<void(const TPointsRow&)>& progress) {
+  constexpr TColumnList kColumns("KEY1_AUSNR, GRUPPE, RASSE, MSTR_FARBE, KEY2_GESCHLECHT, PUNKTE, RASSETEXT, FARBETEXT");
   const std::string department = pass == TPointsPass::Exhibitor ? "ABT" : "KEY2_ABT";
   std::string select =
-      "select KEY1_AUSNR, GRUPPE, RASSE, MSTR_FARBE, KEY2_GESCHLECHT, PUNKTE, RASSETEXT, FARBETEXT from AUSPOS "
-      "where F_KLASSE = ' ' and " + department + (s.youth_group ? " = :abt " : " <> :abt ") +
+      kColumns.Select("AUSPOS where F_KLASSE = ' ' and ") + department + (s.youth_group ? " = :abt " : " <> :abt ") +
       DivisionCondition(s.divisions).condition;
   switch (pass) {
     case TPointsPass::BreedAndColour: select += " order by GRUPPE, RASSE, MSTR_FARBE, KEY1_AUSNR, PUNKTE desc"; break;
@@ -233,16 +233,18 @@ int TPointsEvaluation::Run(TPointsPass pass, const TPointsSettings& s,
     case TPointsPass::Exhibitor: select += " order by KEY1_AUSNR"; break;
   }
   std::vector<TPointsAnimal> animals;
-  for (const TSqlRow& r : executor_.Query(kAliasShow, select, {{"abt", YouthDepartment()}}))
-    animals.push_back({IntOf(r.at(0)), rtl::TrimRight(r.at(1)), rtl::TrimRight(r.at(2)), rtl::TrimRight(r.at(3)),
-                       rtl::Trim(r.at(4)), IntOf(r.at(5)), rtl::TrimRight(r.at(6)), rtl::TrimRight(r.at(7))});
+  for (const TSqlRow& row : executor_.Query(kAliasShow, select, {{"abt", YouthDepartment()}})) {
+    const TRowReader r(kColumns, row);
+    animals.push_back({r.Int("KEY1_AUSNR"), r.Text("GRUPPE"), r.Text("RASSE"), r.Text("MSTR_FARBE"),
+                       rtl::Trim(r.Raw("KEY2_GESCHLECHT")), r.Int("PUNKTE"), r.Text("RASSETEXT"), r.Text("FARBETEXT")});
+  }
 
   // The championship entries of the kind, read once.
   std::set<std::tuple<int, std::string, std::string, std::string>> entries;
   if (!s.kind.empty())
     for (const TSqlRow& r : executor_.Query(kAliasShow, "select AUSNR, GRUPPE, RASSE, FARBE from AUSMSTR where ART = :k",
                                             {{"k", s.kind}}))
-      entries.insert({IntOf(r.at(0)), rtl::TrimRight(r.at(1)), rtl::TrimRight(r.at(2)), rtl::TrimRight(r.at(3))});
+      entries.insert({cells::Int(r, 0), cells::Text(r, 1), cells::Text(r, 2), cells::Text(r, 3)});
   const TKindFilter kind_filter = [&](int ausnr, const std::string& g, const std::string& b, const std::string& c) {
     return entries.count({ausnr, g, b, c}) > 0;
   };

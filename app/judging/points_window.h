@@ -9,6 +9,7 @@
 #include "app/core/sql_executor.h"
 #include "app/judging/judging_cards.h"
 #include "app/judging/points_evaluation.h"
+#include "app/judging/points_lists.h"
 #include "platform/ui/form.h"
 #include "platform/ui/std_controls.h"
 
@@ -90,28 +91,6 @@ class TFVereinsmeister : public ui::TForm {
   TClubChampionship clubs_;
 };
 
-// The club championship list: a page per club in the order of the totals, its N animals, the
-// note and five reserves.
-class TFQRVereinsmeister : public TJudgingReport {
- public:
-  TFQRVereinsmeister();
-  bool Ausgeben(rpt::TReportOutput output, const std::function<void()>& on_empty);
-
- private:
-  int FAnzahl = 0, FGrenze = 0, FPlatz = 0, FGedruckt = 0;
-  std::string club_;
-  bool counted_ = false;
-};
-
-// "Vorschlagsliste für Grosse Preise ": a line per PUNKTE row with its counts.
-class TFGrossePreise : public TJudgingReport {
- public:
-  TFGrossePreise();
-  bool Ausgeben(int minimum, bool by_group, rpt::TReportOutput output, const std::function<void()>& on_empty);
-};
-
 inline TFVereinsmeister* FVereinsmeister = nullptr;
-inline TFQRVereinsmeister* FQRVereinsmeister = nullptr;
-inline TFGrossePreise* FGrossePreise = nullptr;
 
 }  // namespace kw

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/utf8_string.h"
@@ -10,7 +11,6 @@
 namespace kw {
 namespace {
 
-int IntOf(const std::string& text) { return rtl::StrToIntDef(rtl::Trim(text), 0); }
 double FloatOf(const std::string& text) { return rtl::StrToFloatDef(rtl::Trim(text), 0.0); }
 
 const char* const kOnes[] = {"NULL", "EINS", "ZWEI", "DREI", "VIER", "FÜNF", "SECHS", "SIEBEN", "ACHT", "NEUN"};
@@ -81,14 +81,14 @@ TPrizeValues TPrizeMoney::LoadValues() const {
     const TSqlRow& r = rows.front();
     for (int i = 0; i < 20; ++i) {
       v.names[i] = r.at(2 * i);
-      v.values[i] = static_cast<float>(FloatOf(r.at(2 * i + 1)));
+      v.values[i] = cells::Float(r, 2 * i + 1);
     }
-    v.object_from = IntOf(r.at(40));
-    v.object_to = IntOf(r.at(41));
+    v.object_from = cells::Int(r, 40);
+    v.object_to = cells::Int(r, 41);
   }
   for (const TSqlRow& r : executor_.Query(
            kAliasShow, "select ABWBEZ, ABWPREISNRVON, ABWPREISNRBIS, ABWWERT from ABWPREISGELD order by ABWID"))
-    v.donated.push_back({r.at(0), IntOf(r.at(1)), IntOf(r.at(2)), static_cast<float>(FloatOf(r.at(3)))});
+    v.donated.push_back({r.at(0), cells::Int(r, 1), cells::Int(r, 2), cells::Float(r, 3)});
   return v;
 }
 
@@ -139,14 +139,14 @@ TExhibitorMoney TPrizeMoney::Calculate(int ausnr, const std::string& award, cons
       money.award = "N";
       replaced = true;
     }
-    const float value = values.ValueOf(prize, IntOf(animal.at(2)));
+    const float value = values.ValueOf(prize, cells::Int(animal, 2));
     money.prize_money += value;
     const TSqlParams key = {{"g", FloatLiteral(value)}, {"a", number}, {"p", animal.at(0)}, {"pr", prize}};
     if (replaced)
       writes.replaced_animal->Execute(key);
     else if (value != 0 || rtl::Trim(animal.at(5)) != "0")  // most animals win nothing and hold 0 already
       writes.animal->Execute({key[0], key[1], key[2]});
-    const int price = IntOf(animal.at(3));
+    const int price = cells::Int(animal, 3);
     if (price > 0 && animal.at(4) == "J") money.sale_proceeds += SaleProceeds(price, commission);
   }
   money.total = money.prize_money + money.sale_proceeds;
@@ -178,7 +178,7 @@ TPrizeMoneyRun TPrizeMoney::Run(const std::function<void(int)>& progress) {
     TWrites writes(executor_);
     for (const TSqlRow& exhibitor :
          executor_.Query(kAliasShow, "select AUSNR, SACHESTATTE from AUSKOPF order by AUSNR")) {
-      current = IntOf(exhibitor.at(0));
+      current = cells::Int(exhibitor, 0);
       Calculate(*current, exhibitor.at(1), values, commission, writes);
       ++run.exhibitors;
       if (progress) progress(*current);

@@ -1,5 +1,6 @@
 #include "app/judging/score_entry.h"
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
@@ -8,23 +9,22 @@
 namespace kw {
 namespace {
 
-int IntCell(const TSqlRow& row, std::size_t i) { return rtl::StrToIntDef(rtl::Trim(row.at(i)), 0); }
+constexpr TColumnList kListColumns("KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, PR_NAME, NOTE, PREIS, F_KLASSE, PREISNR, PUNKTE");
 
-TCageRow CageRowOf(const TSqlRow& r) {
+// The letter, note, prize and class flag keep their blanks: a blank note is an animal not yet judged.
+TCageRow CageRowOf(const TSqlRow& stored) {
+  const TRowReader r(kListColumns, stored);
   TCageRow row;
-  row.cage = IntCell(r, 0);
-  row.letter = r.at(1);
-  row.judge = rtl::TrimRight(r.at(2));
-  row.note = r.at(3);
-  row.prize = r.at(4);
-  row.flag = r.at(5);
-  row.prize_number = IntCell(r, 6);
-  row.points = IntCell(r, 7);
+  row.cage = r.Int("KEY3_KAEFIGNR");
+  row.letter = r.Raw("KEY3_KAEFIGALPHA");
+  row.judge = r.Text("PR_NAME");
+  row.note = r.Raw("NOTE");
+  row.prize = r.Raw("PREIS");
+  row.flag = r.Raw("F_KLASSE");
+  row.prize_number = r.Int("PREISNR");
+  row.points = r.Int("PUNKTE");
   return row;
 }
-
-constexpr const char* kListColumns =
-    "select KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, PR_NAME, NOTE, PREIS, F_KLASSE, PREISNR, PUNKTE from AUSPOS ";
 
 bool Graded(const std::string& note) { return note != " " && !note.empty(); }
 
@@ -95,15 +95,17 @@ TGridPlace GridPlace(int index) {
 }
 
 TScorePrizeTable TScoreStore::LoadPrizeTable() const {
-  std::string select = "select ";
-  for (int i = 1; i <= 20; ++i) select += "BEZ" + std::to_string(i) + ", ";
-  select += "SACHPRNR_VON, SACHPRNR_BIS from KONDA2";
-  const auto rows = executor_.Query(kAliasShow, select);
+  std::string names;
+  for (int i = 1; i <= 20; ++i) names += "BEZ" + std::to_string(i) + ", ";
+  names += "SACHPRNR_VON, SACHPRNR_BIS";
+  const TColumnList columns(names);
+  const auto rows = executor_.Query(kAliasShow, columns.Select("KONDA2"));
   TScorePrizeTable table;
   if (rows.empty()) return table;
-  for (int i = 0; i < 20; ++i) table.names[i] = rows.front().at(i);
-  table.object_from = IntCell(rows.front(), 20);
-  table.object_to = IntCell(rows.front(), 21);
+  const TRowReader r(columns, rows.front());
+  for (int i = 0; i < 20; ++i) table.names[i] = r.Raw("BEZ" + std::to_string(i + 1));
+  table.object_from = r.Int("SACHPRNR_VON");
+  table.object_to = r.Int("SACHPRNR_BIS");
   return table;
 }
 
@@ -111,8 +113,8 @@ std::vector<TCageRow> TScoreStore::LoadList(int from, int to, int limit) const {
   std::vector<TCageRow> rows;
   for (const TSqlRow& r :
        executor_.Query(kAliasShow,
-                       std::string(kListColumns) + "where KEY3_KAEFIGNR >= :von and KEY3_KAEFIGNR <= :bis "
-                                                   "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA",
+                       kListColumns.Select("AUSPOS where KEY3_KAEFIGNR >= :von and KEY3_KAEFIGNR <= :bis "
+                                           "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA"),
                        {{"von", std::to_string(from)}, {"bis", std::to_string(to)}})) {
     rows.push_back(CageRowOf(r));
     if (static_cast<int>(rows.size()) > limit) break;
@@ -122,13 +124,13 @@ std::vector<TCageRow> TScoreStore::LoadList(int from, int to, int limit) const {
 
 int TScoreStore::JudgedCount() const {
   const auto rows = executor_.Query(kAliasShow, "select count (*) as Anzahl from AUSPOS where NOTE <> ' '");
-  return rows.empty() ? 0 : IntCell(rows.front(), 0);
+  return rows.empty() ? 0 : cells::Int(rows.front(), 0);
 }
 
 std::vector<TCageRow> TScoreStore::OpenCages() const {
   std::vector<TCageRow> rows;
   for (const TSqlRow& r : executor_.Query(
-           kAliasShow, std::string(kListColumns) + "where NOTE = ' ' order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA"))
+           kAliasShow, kListColumns.Select("AUSPOS where NOTE = ' ' order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA")))
     rows.push_back(CageRowOf(r));
   return rows;
 }

@@ -3,22 +3,25 @@
 #include <map>
 #include <set>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/exceptions.h"
-#include "platform/rtl/utf8_string.h"
 
 namespace kw {
 namespace {
 
 // Fixed-width texts come back with their blanks; the windows show and compare them trimmed.
-std::string Cell(const TSqlRow& row, std::size_t i) { return rtl::TrimRight(row.at(i)); }
+constexpr TColumnList kColourColumns(
+    "FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE, FARBE_BEMERKUNG");
+constexpr TColumnList kBreedColumns(
+    "RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE, RASSE_BEMERKUNG, RASSE_KAEFIGGROESSE, "
+    "RASSE_LATEINTEXT");
 
 TColour ColourOf(const TSqlRow& row) {
-  return {Cell(row, 0), Cell(row, 1), Cell(row, 2), Cell(row, 3), Cell(row, 4)};
+  const TRowReader r(kColourColumns, row);
+  return {r.Text("FARBE_KEY1_GRUPPE"), r.Text("FARBE_KEY1_RASSE"), r.Text("FARBE_KEY1_FARBE"),
+          r.Text("FARBE_TEXT_FARBE"), r.Text("FARBE_BEMERKUNG")};
 }
-
-constexpr const char* kColourColumns =
-    "select FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE, FARBE_BEMERKUNG from FARBE ";
 
 }  // namespace
 
@@ -29,23 +32,23 @@ std::vector<TSqlRow> TBreedReader::Read(const std::string& select, const TSqlPar
 std::optional<std::string> TBreedReader::GroupName(const std::string& group) const {
   const auto rows = Read("select GRUPPE_TEXT_GRUPPE from GRUPPE where GRUPPE_KEY1_GRUPPE = :g", {{"g", group}});
   if (rows.empty()) return std::nullopt;
-  return Cell(rows.front(), 0);
+  return cells::Text(rows.front(), 0);
 }
 
 std::optional<TBreed> TBreedReader::FindBreed(const std::string& group, const std::string& breed) const {
-  const auto rows = Read(
-      "select RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE, RASSE_BEMERKUNG, RASSE_KAEFIGGROESSE, "
-      "RASSE_LATEINTEXT from RASSE where RASSE_KEY1_GRUPPE = :g and RASSE_KEY1_RASSE = :r",
-      {{"g", group}, {"r", breed}});
+  const auto rows = Read(kBreedColumns.Select("RASSE where RASSE_KEY1_GRUPPE = :g and RASSE_KEY1_RASSE = :r"),
+                         {{"g", group}, {"r", breed}});
   if (rows.empty()) return std::nullopt;
-  const TSqlRow& r = rows.front();
-  return TBreed{Cell(r, 0), Cell(r, 1), Cell(r, 2), Cell(r, 3), Cell(r, 4), Cell(r, 5)};
+  const TRowReader r(kBreedColumns, rows.front());
+  return TBreed{r.Text("RASSE_KEY1_GRUPPE"),     r.Text("RASSE_KEY1_RASSE"),
+                r.Text("RASSE_KEY2_TEXT_RASSE"), r.Text("RASSE_BEMERKUNG"),
+                r.Text("RASSE_KAEFIGGROESSE"),   r.Text("RASSE_LATEINTEXT")};
 }
 
 std::optional<TColour> TBreedReader::FindColour(const std::string& group, const std::string& breed,
                                                const std::string& colour) const {
-  const auto rows = Read(std::string(kColourColumns) +
-                             "where FARBE_KEY1_GRUPPE = :g and FARBE_KEY1_RASSE = :r and FARBE_KEY1_FARBE = :f",
+  const auto rows = Read(
+      kColourColumns.Select("FARBE where FARBE_KEY1_GRUPPE = :g and FARBE_KEY1_RASSE = :r and FARBE_KEY1_FARBE = :f"),
                          {{"g", group}, {"r", breed}, {"f", colour}});
   if (rows.empty()) return std::nullopt;
   return ColourOf(rows.front());
@@ -53,9 +56,9 @@ std::optional<TColour> TBreedReader::FindColour(const std::string& group, const 
 
 std::vector<TColour> TBreedReader::Colours(const std::string& group, const std::string& breed) const {
   std::vector<TColour> colours;
-  for (const TSqlRow& row : Read(std::string(kColourColumns) +
-                                     "where FARBE_KEY1_GRUPPE = :g and FARBE_KEY1_RASSE = :r order by FARBE_KEY1_FARBE",
-                                 {{"g", group}, {"r", breed}}))
+  for (const TSqlRow& row :
+       Read(kColourColumns.Select("FARBE where FARBE_KEY1_GRUPPE = :g and FARBE_KEY1_RASSE = :r order by FARBE_KEY1_FARBE"),
+            {{"g", group}, {"r", breed}}))
     colours.push_back(ColourOf(row));
   return colours;
 }

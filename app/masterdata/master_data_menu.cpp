@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/core/help_dialogs.h"
+#include "app/core/registered_window.h"
 #include "app/masterdata/address_window.h"
 #include "app/masterdata/breed_directory.h"
 #include "app/masterdata/breed_editor.h"
@@ -15,12 +16,6 @@
 
 namespace kw {
 namespace {
-
-// Opens a window of the program modally, when the program has it.
-template <class TWindow>
-void ShowModalIfThere(TWindow* window) {
-  if (window != nullptr) window->ShowModal();
-}
 
 void Wide(ui::TButton& button, int width = 300) {
   button.SetWidth(width);

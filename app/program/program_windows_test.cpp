@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/program/program_test_support.h"
 #include "platform/rtl/paths.h"
@@ -177,6 +179,65 @@ std::set<std::string> DeclaredWindowGlobals() {
       if (std::regex_search(line, match, global)) names.insert(match[1]);
   }
   return names;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The source files of the windows: the .cpp beside each header that declares a window class
+// (deriving from ui::TForm, directly or through another window class) and no report (a report
+// file declares the reports' entry point `Ausgeben`, and its query is the report exception).
+std::vector<std::filesystem::path> WindowSourceFiles() {
+  const std::filesystem::path app = std::filesystem::path(KW_SCHEMA_DIR).parent_path();
+  std::map<std::filesystem::path, std::string> headers;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(app))
+    if (entry.path().extension() == ".h") headers[entry.path()] = FileText(entry.path());
+  const std::regex derived(R"(class (\w+)\s*(?:final\s*)?:\s*public\s+([\w:]+))");
+  std::set<std::string> windows{"ui::TForm"};
+  for (std::size_t known = 0; known != windows.size();) {
+    known = windows.size();
+    for (const auto& [path, text] : headers)
+      for (std::sregex_iterator it(text.begin(), text.end(), derived), end; it != end; ++it)
+        if (windows.count((*it)[2])) windows.insert((*it)[1]);
+  }
+  std::vector<std::filesystem::path> files;
+  for (const auto& [path, text] : headers) {
+    bool declares_window = false;
+    for (std::sregex_iterator it(text.begin(), text.end(), derived), end; it != end; ++it)
+      declares_window = declares_window || windows.count((*it)[2]) > 0;
+    std::filesystem::path source = path;
+    source.replace_extension(".cpp");
+    if (declares_window && text.find("Ausgeben(") == std::string::npos && std::filesystem::exists(source))
+      files.push_back(source);
+  }
+  return files;
+}
+
+// A window runs its statements through its folder's store; the one exception is a grid that
+// shows a fixed query through a data-aware query, whose select stands in the query's SetSQL.
+TEST(ProgramStructureTest, WindowsHoldNoSqlButTheirGridQueries) {
+  const std::set<std::string> grid_windows = {"heading_window.cpp", "address_search.cpp", "breed_editor.cpp",
+                                              "breed_search.cpp",   "club_search.cpp",    "club_window.cpp",
+                                              "country_window.cpp"};
+  const std::regex sql(R"("[^"\n]*\b(select|insert\s+into|update\s+\w+\s+set|delete\s+from)\b)",
+                       std::regex::icase);
+  const std::vector<std::filesystem::path> files = WindowSourceFiles();
+  ASSERT_GT(files.size(), 50u);
+  for (const std::filesystem::path& file : files) {
+    const std::string text = FileText(file);
+    for (std::sregex_iterator it(text.begin(), text.end(), sql), end; it != end; ++it) {
+      const std::size_t at = static_cast<std::size_t>(it->position());
+      // The statement the text stands in, from the end of the previous one.
+      const std::size_t begin = text.find_last_of(";{}", at);
+      const std::string statement = text.substr(begin == std::string::npos ? 0 : begin, at - begin);
+      const bool grid_query = grid_windows.count(file.filename().string()) > 0 &&
+                              statement.find("SetSQL(") != std::string::npos;
+      EXPECT_TRUE(grid_query) << file.string() << " holds SQL text outside a grid's query: "
+                              << text.substr(at, 60);
+    }
+  }
 }
 
 TEST_F(ProgramWindowsTest, TheRegistrationSetsEveryWindowGlobal) {

@@ -61,6 +61,22 @@ void TDonationFields::Read(TDonation& donation) const {
   donation.number_to = whole(bis_);
 }
 
+bool TDonationFields::Refuses(const TDonation& donation) {
+  const std::optional<std::string> problem = DonationProblem(donation);
+  if (!problem) return false;
+  Tell({*problem});
+  anzahl_.SetFocus();
+  return true;
+}
+
+void TDonationFields::ReadTable(TShowSetupStore& setup) {
+  try {
+    table = setup.ReadPrizeTable();
+  } catch (const std::exception& error) {
+    ShowWriteError(error);
+  }
+}
+
 void FillDonationGrid(ui::TStringGrid& grid, const std::vector<TDonationColumn>& columns,
                       const std::vector<TDonation>& rows) {
   grid.SetColCount(static_cast<int>(columns.size()));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/setup/donation_store.h"
+#include "app/setup/setup_store.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/string_grid.h"
 
@@ -25,6 +26,11 @@ class TDonationFields {
   void Show(const TDonation& donation);
   // Reads the fields into `donation`; raises the platform's conversion error for a bad number.
   void Read(TDonation& donation) const;
+  // Shows what keeps the donation from being stored (DonationProblem) and goes to the pieces;
+  // true when there is such a problem.
+  bool Refuses(const TDonation& donation);
+  // Reads the prize table from the show's set-up; a failed read is shown and keeps the table.
+  void ReadTable(TShowSetupStore& setup);
   // The prize table the short name is looked up in.
   TPrizeTable table;
 

@@ -1,37 +1,34 @@
 #include "app/setup/donation_store.h"
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
-#include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
-#include "platform/rtl/float_format.h"
 #include "platform/rtl/utf8_string.h"
 
 namespace kw {
 namespace {
 
-constexpr const char* kColumns =
-    "select ABWID, ABWBEZ, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, ABWAUSNR, ABWSOVNR, ABWTEXT, ABWNAME, "
-    "ABWVERGEBEN, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE from ABWPREISGELD ";
-
-std::string Cell(const TSqlRow& row, std::size_t i) { return rtl::TrimRight(row.at(i)); }
-int Int(const TSqlRow& row, std::size_t i) { return rtl::StrToIntDef(rtl::Trim(row.at(i)), 0); }
+constexpr TColumnList kColumns(
+    "ABWID, ABWBEZ, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, ABWAUSNR, ABWSOVNR, ABWTEXT, ABWNAME, "
+    "ABWVERGEBEN, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE");
 
 TDonation DonationOf(const TSqlRow& row) {
+  const TRowReader r(kColumns, row);
   TDonation d;
-  d.id = Int(row, 0);
-  d.short_name = Cell(row, 1);
-  d.pieces = Int(row, 2);
-  d.value = NumberOf(row.at(3));
-  d.number_from = Int(row, 4);
-  d.number_to = Int(row, 5);
-  d.exhibitor = Int(row, 6);
-  d.club = Int(row, 7);
-  d.text = Cell(row, 8);
-  d.name = Cell(row, 9);
-  d.given = Int(row, 10);
-  d.department = Cell(row, 11);
-  d.use = SplitUseKey(Cell(row, 12) + Cell(row, 13) + Cell(row, 14));
-  d.primary_breed = Cell(row, 15);
+  d.id = r.Int("ABWID");
+  d.short_name = r.Text("ABWBEZ");
+  d.pieces = r.Int("ABWANZAHL");
+  d.value = NumberOf(r.Raw("ABWWERT"));
+  d.number_from = r.Int("ABWPREISNRVON");
+  d.number_to = r.Int("ABWPREISNRBIS");
+  d.exhibitor = r.Int("ABWAUSNR");
+  d.club = r.Int("ABWSOVNR");
+  d.text = r.Text("ABWTEXT");
+  d.name = r.Text("ABWNAME");
+  d.given = r.Int("ABWVERGEBEN");
+  d.department = r.Text("ABWABT");
+  d.use = SplitUseKey(r.Text("ABWGRUPPE") + r.Text("ABWRASSE") + r.Text("ABWFARBE"));
+  d.primary_breed = r.Text("ABWPRIMAERRASSE");
   return d;
 }
 
@@ -55,7 +52,7 @@ std::optional<std::string> DonationProblem(const TDonation& donation) {
 
 std::vector<TDonation> TDonationStore::Select(const std::string& where_and_order, const TSqlParams& params) {
   std::vector<TDonation> donations;
-  for (const TSqlRow& row : executor_.Query(kAliasShow, kColumns + where_and_order, params))
+  for (const TSqlRow& row : executor_.Query(kAliasShow, kColumns.Select("ABWPREISGELD " + where_and_order), params))
     donations.push_back(DonationOf(row));
   return donations;
 }
@@ -72,6 +69,10 @@ std::vector<TDonation> TDonationStore::GeneralDonations(bool with_exhibitors, bo
                 {});
 }
 
+std::vector<TDonation> TDonationStore::ExhibitorDonations(int ausnr) {
+  return Select("where ABWAUSNR = :a order by ABWID", {{"a", Str(ausnr)}});
+}
+
 std::vector<TDonation> TDonationStore::ClubDonations(int club) {
   return Select("where ABWSOVNR = :c order by ABWBEZ, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWID", {{"c", Str(club)}});
 }
@@ -79,9 +80,7 @@ std::vector<TDonation> TDonationStore::ClubDonations(int club) {
 int TDonationStore::Insert(TDonation donation) {
   if (const auto problem = DonationProblem(donation)) throw rtl::Exception(*problem);
   TTransactionGuard transaction(executor_, kAliasShow);
-  donation.id = rtl::StrToIntDef(
-                    rtl::Trim(executor_.Query(kAliasShow, "select max(ABWID) from ABWPREISGELD").front().at(0)), 0) +
-                1;
+  donation.id = cells::Int(executor_.Query(kAliasShow, "select max(ABWID) from ABWPREISGELD").front(), 0) + 1;
   TSqlParams params = EditedFields(donation);
   const TSqlParams rest = {{"aus", Str(donation.exhibitor)}, {"sov", Str(donation.club)},
                            {"text", donation.text},          {"abt", donation.department},
@@ -126,7 +125,7 @@ void TDonationStore::Delete(int id) {
 
 int TDonationStore::NextPrizeNumber() {
   const auto rows = executor_.Query(kAliasShow, "select max(ABWPREISNRBIS) from ABWPREISGELD");
-  return rtl::StrToIntDef(rtl::Trim(rows.front().at(0)), 0) + 1;
+  return cells::Int(rows.front(), 0) + 1;
 }
 
 int TDonationStore::NumberDonations(int next, bool only_in_kind, const std::function<void(int)>& progress) {
@@ -137,7 +136,7 @@ int TDonationStore::NumberDonations(int next, bool only_in_kind, const std::func
                       (only_in_kind ? " and ABWWERT = 0" : "") + " order by ABWSOVNR, ABWAUSNR, ABWID");
   TTransactionGuard transaction(executor_, kAliasShow);
   for (const TSqlRow& row : rows) {
-    const TPrizeRange range = NumberDonation(next, Int(row, 1));
+    const TPrizeRange range = NumberDonation(next, cells::Int(row, 1));
     executor_.Execute(kAliasShow, "update ABWPREISGELD set ABWPREISNRVON = :von, ABWPREISNRBIS = :bis where ABWID = :id",
                       {{"von", Str(range.from)}, {"bis", Str(range.to)}, {"id", rtl::Trim(row.at(0))}});
     next = range.next;
@@ -158,14 +157,14 @@ std::optional<TSpecialClub> TDonationStore::FindClub(int id) {
       kAliasJudges, "select SOV_ID, SOV_VEREINNAME, SOV_PRIMAERRASSE from SONDERVEREIN where SOV_ID = :id",
       {{"id", Str(id)}});
   if (rows.empty()) return std::nullopt;
-  return TSpecialClub{Int(rows.front(), 0), Cell(rows.front(), 1), Cell(rows.front(), 2)};
+  return TSpecialClub{cells::Int(rows.front(), 0), cells::Text(rows.front(), 1), cells::Text(rows.front(), 2)};
 }
 
 std::optional<std::string> TDonationStore::SpecialShowKind(int club) {
   const auto rows =
       executor_.Query(kAliasShow, "select HSS_SCHAUART from SONDERSCHAUEN where HSS_SOVID = :id", {{"id", Str(club)}});
   if (rows.empty()) return std::nullopt;
-  return Cell(rows.front(), 0);
+  return cells::Text(rows.front(), 0);
 }
 
 void TDonationStore::SaveSpecialShow(const TSpecialClub& club, const std::string& kind) {

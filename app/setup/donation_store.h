@@ -50,6 +50,8 @@ class TDonationStore {
   // The general donations (no club), with the exhibitors' ones when asked; last entered first,
   // or by donor name.
   std::vector<TDonation> GeneralDonations(bool with_exhibitors, bool by_name);
+  // The donations of an exhibitor's entry form, in the order they were entered.
+  std::vector<TDonation> ExhibitorDonations(int ausnr);
   // A club's donations by short name and use key.
   std::vector<TDonation> ClubDonations(int club);
 

@@ -89,11 +89,7 @@ void TFAbwPreisgeld::FormShow() {
   EdAbwName.Clear();
   EdAbwText.Clear();
   Neu();
-  try {
-    fields_.table = setup_.ReadPrizeTable();
-  } catch (const std::exception& error) {
-    ShowWriteError(error);
-  }
+  fields_.ReadTable(setup_);
   Laden();
   BtnLoeschen.SetEnabled(false);
   EdAbwName.SetFocus();
@@ -123,10 +119,7 @@ void TFAbwPreisgeld::BtnSpeichernClick() {
     d.name = EdAbwName.Text();
     d.text = EdAbwText.Text();
     use_.ApplyTo(d);
-    if (const auto problem = DonationProblem(d)) {
-      Tell({*problem});
-      return EdAbwAnzahl.SetFocus();
-    }
+    if (fields_.Refuses(d)) return;
     if (FAbwID == 0)
       store_.Insert(d);
     else

@@ -1,5 +1,6 @@
 #include "app/setup/setup_menu.h"
 
+#include "app/core/registered_window.h"
 #include "app/setup/department_window.h"
 #include "app/setup/fees_window.h"
 #include "app/setup/preferred_breeds_window.h"
@@ -7,14 +8,6 @@
 #include "app/setup/show_data_window.h"
 
 namespace kw {
-namespace {
-
-template <class TWindow>
-void ShowModalIfThere(TWindow* window) {
-  if (window != nullptr) window->ShowModal();
-}
-
-}  // namespace
 
 TFKonst::TFKonst() : ui::TForm("FKonst") {
   SetCaption("Verwalten der für diese Ausstellung allgemein gültigen Daten");

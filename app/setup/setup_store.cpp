@@ -3,10 +3,8 @@
 #include <functional>
 #include <set>
 
+#include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
-#include "platform/rtl/convert.h"
-#include "platform/rtl/float_format.h"
-#include "platform/rtl/utf8_string.h"
 
 namespace kw {
 namespace {
@@ -23,9 +21,6 @@ std::string Joined(const std::vector<std::string>& columns, const std::string& s
   for (const std::string& c : columns) text += (text.empty() ? "" : separator) + each(c);
   return text;
 }
-
-// Fixed-width texts come back with their blanks; the windows show them trimmed.
-std::string Cell(const TSqlRow& row, std::size_t i) { return rtl::TrimRight(row.at(i)); }
 
 }  // namespace
 
@@ -100,8 +95,8 @@ std::string TShowSetupStore::ShowName() { return ReadFirstRow(kAliasShow, "KONDA
 std::array<TDepartment, 9> TShowSetupStore::ReadDepartments() {
   std::array<TDepartment, 9> lines;
   for (const TSqlRow& row : executor_.Query(kAliasShow, "select ZEILE, ABTNR, TEXT from ABTEILUNG order by ZEILE")) {
-    const int line = rtl::StrToIntDef(row.at(0), 0);
-    if (line >= 1 && line <= 9) lines[line - 1] = {Cell(row, 1), Cell(row, 2)};
+    const int line = cells::Int(row, 0);
+    if (line >= 1 && line <= 9) lines[line - 1] = {cells::Text(row, 1), cells::Text(row, 2)};
   }
   return lines;
 }
@@ -118,7 +113,7 @@ std::vector<TDepartment> TShowSetupStore::DepartmentsInUse() {
   std::vector<TDepartment> departments;
   for (const TSqlRow& row : executor_.Query(
            kAliasShow, "select distinct ABTNR, TEXT from ABTEILUNG where ABTNR > '0' order by ABTNR, TEXT"))
-    departments.push_back({Cell(row, 0), Cell(row, 1)});
+    departments.push_back({cells::Text(row, 0), cells::Text(row, 1)});
   return departments;
 }
 
@@ -126,7 +121,7 @@ std::vector<TPreferredBreed> TShowSetupStore::PreferredBreeds() {
   std::vector<TPreferredBreed> breeds;
   for (const TSqlRow& row :
        executor_.Query(kAliasShow, "select K3GRUPPE, K3RASSE, K3RASSETEXT from KONDA3 order by K3RASSETEXT"))
-    breeds.push_back({Cell(row, 0), Cell(row, 1), Cell(row, 2)});
+    breeds.push_back({cells::Text(row, 0), cells::Text(row, 1), cells::Text(row, 2)});
   return breeds;
 }
 
@@ -180,7 +175,7 @@ TColumnValues TShowSetupStore::ReadFirstRow(const std::string& alias, const std:
   const auto rows = executor_.Query(
       alias, "select " + Joined(columns, ", ", [](const std::string& c) { return c; }) + " from " + table);
   TColumnValues values;
-  for (std::size_t i = 0; i < columns.size(); ++i) values[columns[i]] = rows.empty() ? "" : Cell(rows.front(), i);
+  for (std::size_t i = 0; i < columns.size(); ++i) values[columns[i]] = rows.empty() ? "" : cells::Text(rows.front(), i);
   return values;
 }
 

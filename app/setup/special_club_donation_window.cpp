@@ -101,11 +101,7 @@ void TFAbwPreisgeldSV::FormShow() {
   EdSVName.Clear();
   Boxes(false, false);
   Leeren();
-  try {
-    fields_.table = setup_.ReadPrizeTable();
-  } catch (const std::exception& error) {
-    ShowWriteError(error);
-  }
+  fields_.ReadTable(setup_);
   Laden();
   BtnLoeschen.SetEnabled(false);
 }
@@ -175,10 +171,7 @@ void TFAbwPreisgeldSV::BtnSpeichernClick() {
     TDonation d;
     d.id = FAbwID;
     fields_.Read(d);
-    if (const auto problem = DonationProblem(d)) {
-      Tell({*problem});
-      return EdAbwAnzahl.SetFocus();
-    }
+    if (fields_.Refuses(d)) return;
     d.name = club_.name;
     d.club = club_.id;
     d.primary_breed = club_.primary_breed;

@@ -630,8 +630,7 @@ TEST_P(PreparedSelectTest, AQueryMadeOnAnotherThreadLeavesTheTableToDDLHere) {
 
 // Another session's change of structure on another thread lets the kept read go at its next run:
 // that run reads as a fresh query does, with the values it is given, whether they keep their
-// types, change them or go NULL. A table of a database file is closed between runs and takes the
-// change; a memory table stays open, so the change is refused, and the runs still read as fresh.
+// types, change them or go NULL. The table is closed between runs, so the change goes through.
 TEST_P(PreparedSelectTest, AChangeOfStructureInAnotherSessionIsSeenByTheNextRun) {
   const std::string sql = "select * from " + name + " where ID = :A and POINTS <> :P";
   TKRBQuery q;
@@ -657,7 +656,7 @@ TEST_P(PreparedSelectTest, AChangeOfStructureInAnotherSessionIsSeenByTheNextRun)
         } catch (const EKRBException&) {
         }
       }).join();
-      if (GetParam()) EXPECT_TRUE(done) << change;
+      EXPECT_TRUE(done) << change;
     }
     for (const auto& [param, value] : values) SetValue(q.ParamByName(param), value);
     EXPECT_EQ(Dump(q), Fresh(sql, values)) << "after " << change;

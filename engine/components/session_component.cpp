@@ -9,7 +9,7 @@
 #include "engine/components/dataset_component.h"
 #include "engine/components/engine_startup.h"
 #include "engine/components/sql_datasets.h"
-#include "engine/sql/kept_table_read.h"
+#include "engine/sql/structure_version.h"
 #include "engine/storage/database_data.h"
 #include "platform/db/database_error.h"
 
@@ -246,22 +246,15 @@ std::shared_ptr<TKRBResultTablePool> TKRBSession::ResultTables() {
   return result_tables_;
 }
 
-std::shared_ptr<TKRBKeptReadRegistry> TKRBSession::KeptReads() {
-  std::lock_guard<std::mutex> guard(result_tables_mutex_);
-  if (kept_reads_ == nullptr) kept_reads_ = std::make_shared<TKRBKeptReadRegistry>();
-  return kept_reads_;
-}
-
 void TKRBSession::DropResultTables() {
   std::shared_ptr<TKRBResultTablePool> pool;
-  std::shared_ptr<TKRBKeptReadRegistry> reads;
   {
     std::lock_guard<std::mutex> guard(result_tables_mutex_);
     pool = result_tables_;
-    reads = kept_reads_;
   }
-  // The prepared queries' kept reads let their tables go first; they parse again at their next run.
-  if (reads != nullptr) reads->ReleaseAll();
+  // The session's prepared statements were built on its tables: they are built anew at their
+  // next run (their tables are closed between runs already).
+  TKRBStructureVersion::Raise();
   if (pool != nullptr) pool->Clear();
 }
 

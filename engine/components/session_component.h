@@ -15,7 +15,6 @@ namespace krb {
 
 class TKRBDatabase;
 class TKRBDataSet;
-class TKRBKeptReadRegistry;
 class TKRBLocalSession;
 class TKRBResultTablePool;
 class TKRBSession;
@@ -149,9 +148,6 @@ class TKRBSession {
   // The result tables of the session's finished statements, kept for its next ones
   // (sql_datasets.h); made on first use, dropped when the session closes.
   std::shared_ptr<TKRBResultTablePool> ResultTables();
-  // The kept reads of the session's prepared queries (kept_table_read.h); made on first use,
-  // let go when the session closes.
-  std::shared_ptr<TKRBKeptReadRegistry> KeptReads();
 
  private:
   friend class TKRBSessionList;
@@ -172,7 +168,6 @@ class TKRBSession {
   bool listed_ = false;
   std::mutex result_tables_mutex_;
   std::shared_ptr<TKRBResultTablePool> result_tables_;
-  std::shared_ptr<TKRBKeptReadRegistry> kept_reads_;
 };
 
 }  // namespace krb

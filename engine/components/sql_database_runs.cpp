@@ -11,9 +11,9 @@
 #include "engine/components/database_component.h"
 #include "engine/components/session_component.h"
 #include "engine/components/sql_statement_runs.h"
-#include "engine/sql/kept_table_read.h"
 #include "engine/sql/sql_database_statements.h"
 #include "engine/sql/sql_statement_executor.h"
+#include "engine/sql/structure_version.h"
 #include "engine/storage/database_data.h"
 #include "platform/rtl/codepage.h"
 
@@ -64,7 +64,7 @@ void CreateDatabase(TKRBDatabaseManagement& s) {
 }
 
 void DropDatabase(TKRBDatabaseManagement& s) {
-  ReleaseKeptTableReads();
+  const TKRBStructureChange structure_change;
   TKRBDataSet* query = QueryComponentOf(s);
   TKRBDatabase* own = query != nullptr ? query->Database() : nullptr;
   // The query's own database component serves only when it is the database being dropped:

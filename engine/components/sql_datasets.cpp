@@ -11,7 +11,6 @@
 #include "engine/foundation/containers.h"
 #include "engine/foundation/engine_block.h"
 #include "engine/foundation/field_types.h"
-#include "engine/foundation/memory_stream.h"
 #include "engine/foundation/stream.h"
 #include "engine/sql/record_comparison.h"
 #include "engine/sql/sql_processor.h"
@@ -134,6 +133,8 @@ TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::
     : table_(std::move(table)), cursor_(std::move(cursor)) {}
 
 TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
+  // An idle cursor is taken back first: a change of structure may be closing it right now.
+  if (idle_between_runs_) cursor_->ResumeRun();
   ClearKeyImages();
   ClearReadAhead();
   // A destructor raises nothing: a table that fails to close is closed with its database.
@@ -828,7 +829,6 @@ void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_
   field_copies_.clear();
   C().SetProjection(field_names, display_names);
   projection_names_ = field_names;
-  projection_display_names_ = display_names;
 }
 
 void TKRBSQLTableDataSet::SetFilterCondition(TKRBAOExpression* condition) {
@@ -1020,60 +1020,43 @@ std::int64_t TKRBSQLTableDataSet::CurrentRowId() {
 }
 
 bool TKRBSQLTableDataSet::IsTemporary() { return C().IsTemporaryTable(); }
-bool TKRBSQLTableDataSet::MayStayOpen() { return C().IsInMemoryTable(); }
-
-namespace {
-
-// What a kept read was built on: the table's fields, constraints and indexes (not where their
-// pages lie).
-std::string TableStructure(TKRBLocalCursor& c) {
-  TKRBMemoryStream stream;
-  c.FieldDefs.SaveToStream(stream);
-  c.ConstraintDefs.SaveToStream(stream);
-  std::string text(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
-  const TKRBIndexDefs& defs = c.GetIndexDefs();
-  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
-    const TKRBIndexDef& def = *defs.GetIndexDef(i);
-    text += '\n' + def.Name() + '/' + std::to_string(def.Kind) + (def.Unique ? "U" : "") + (def.Primary ? "P" : "");
-    for (std::int32_t k = 0; k < def.GetColumnCount(); ++k) {
-      const TKRBIndexColumn& column = def.GetColumn(k);
-      text += '\t' + column.Name + (column.Descending ? "D" : "") + (column.CaseInsensitive ? "C" : "");
-    }
-  }
-  return text;
-}
-
-}  // namespace
 
 bool TKRBSQLTableDataSet::MayCloseBetweenRuns() {
-  if (cursor_ == nullptr || C().IsInMemoryTable() || C().IsTemporaryTable() || C().Exclusive) return false;
-  try {
-    structure_ = TableStructure(C());
-  } catch (...) {
-    return false;
-  }
-  return true;
+  return cursor_ != nullptr && !C().IsTemporaryTable() && !C().Exclusive;
 }
 
 void TKRBSQLTableDataSet::CloseBetweenRuns() {
-  if (closed_between_runs_) return;
+  if (closed_between_runs_ || idle_between_runs_) return;
+  TKRBLocalCursor& c = C();
+  // A memory table's cursor stays open, marked idle: a change of the table's structure in this
+  // process closes it (TKRBLocalCursor::YieldToStructureChange), and no other process reaches
+  // the table. Opening it for every run would cost as much as the run.
+  if (c.IsInMemoryTable()) {
+    c.IdleBetweenRuns();
+    idle_between_runs_ = true;
+    return;
+  }
   LeaveKeyIndex();
   ClearKeyImages();
   ClearReadAhead();
   ClearKeyTable();
   lookup_active_ = false;
   eof_ = true;
-  TKRBLocalCursor& c = C();
   parked_filter_ = std::move(c.OwnedMasterExpression);
   c.MasterExpression = nullptr;
   closed_between_runs_ = true;
-  // The cursor object stays, closed: opened again on the table object it leaves parked, and
-  // nothing committed meanwhile, it keeps its definitions and projection.
+  // The cursor object stays, closed: opened again on the table object it leaves parked, whose
+  // definitions nothing changed meanwhile, it keeps its definitions and projection.
   c.KeepDefinitionsOnReopen = true;
   c.CloseTable();
 }
 
 bool TKRBSQLTableDataSet::ReopenForRun(bool read_follows) {
+  if (idle_between_runs_) {
+    idle_between_runs_ = false;
+    // Closed by a change of structure meanwhile: the statement is built anew.
+    return cursor_->ResumeRun();
+  }
   if (!closed_between_runs_) return true;
   TKRBLocalCursor& c = *cursor_;
   // The S of an open for one read would stay over the statements before the read: a change
@@ -1082,13 +1065,11 @@ bool TKRBSQLTableDataSet::ReopenForRun(bool read_follows) {
   table_->ReopenEngineCursor(c);
   field_copies_.clear();
   stored_fields_.clear();
-  // Definitions read again may be of another structure than the one the read was built on.
+  // Definitions read anew may be of another structure than the one the read was built on (a
+  // change by another process, or by this one): the statement is built anew.
   if (!c.DefinitionsKept()) {
-    if (TableStructure(c) != structure_) {
-      c.CloseTable();
-      return false;
-    }
-    if (!projection_names_.empty()) c.SetProjection(projection_names_, projection_display_names_);
+    c.CloseTable();
+    return false;
   }
   closed_between_runs_ = false;
   if (parked_filter_ != nullptr) {
@@ -1130,11 +1111,8 @@ TKRBSQLRunContext::TKRBSQLRunContext(std::string database_name, std::string sess
       in_memory_(in_memory),
       request_live_(request_live) {
   // The result tables are the session's: a statement's table serves the session's next
-  // statement with a result of its shape. Its prepared queries' kept reads register with it.
-  if (TKRBSession* session = Sessions().FindSession(session_name_)) {
-    result_tables_ = session->ResultTables();
-    kept_reads_ = session->KeptReads();
-  }
+  // statement with a result of its shape.
+  if (TKRBSession* session = Sessions().FindSession(session_name_)) result_tables_ = session->ResultTables();
   reader_.SubQueryRunner = this;
   reader_.DatabaseName = database_name_;
   reader_.SessionName = session_name_;

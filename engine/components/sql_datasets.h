@@ -130,7 +130,6 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   bool HasUsableIndex(const std::vector<std::string>& field_names, bool unique_only) override;
   std::int64_t CurrentRowId() override;
   bool IsTemporary() override;
-  bool MayStayOpen() override;
   bool MayCloseBetweenRuns() override;
   void CloseBetweenRuns() override;
   bool ReopenForRun(bool read_follows) override;
@@ -153,13 +152,13 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::unique_ptr<TKRBTable> table_;
   // The cursor of a table read without opening the table component (else the table's own).
   std::unique_ptr<TKRBLocalCursor> cursor_;
-  // While closed between runs: the filter the closed cursor had, the projection to give the
-  // next one and the structure (fields, constraints, indexes) the first cursor found.
+  // While a table of a database file is closed between runs: the filter the closed cursor had.
+  // The projection given the cursor (a cursor that keeps its definitions keeps it).
   bool closed_between_runs_ = false;
+  // A memory table's cursor left open and idle between runs (CloseBetweenRuns).
+  bool idle_between_runs_ = false;
   std::unique_ptr<TKRBExpression> parked_filter_;
   std::vector<std::string> projection_names_;
-  std::vector<std::string> projection_display_names_;
-  std::string structure_;
   std::weak_ptr<TKRBResultTablePool> pool_;
   std::string shape_;
   std::string cursor_key_;
@@ -321,8 +320,6 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   std::unique_ptr<TKRBAODataSet> OpenSubQuery(const std::string& sql_text, const std::string& database_name,
                                               const std::string& session_name, bool in_memory) override;
 
-  std::shared_ptr<TKRBKeptReadRegistry> KeptReads() override { return kept_reads_; }
-
   // ---- TKRBSubQueryRunner ----
   void Prepare(const std::string& sql_text) override;
   void Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) override;
@@ -337,8 +334,6 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   TKRBDataSet* query_component_ = nullptr;
   // The session's pool (a pool of this context's own when the session is not found).
   std::shared_ptr<TKRBResultTablePool> result_tables_ = std::make_shared<TKRBResultTablePool>();
-  // The session's kept reads (null when the session is not found: the process's registry).
-  std::shared_ptr<TKRBKeptReadRegistry> kept_reads_;
 };
 
 }  // namespace krb

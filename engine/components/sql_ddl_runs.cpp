@@ -6,11 +6,11 @@
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/components/sql_statement_runs.h"
-#include "engine/sql/kept_table_read.h"
 #include "engine/components/table_component.h"
 #include "engine/sql/sql_index_ddl.h"
 #include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_table_ddl.h"
+#include "engine/sql/structure_version.h"
 #include "platform/db/database_error.h"
 
 namespace krb {
@@ -128,7 +128,7 @@ void RunCreateTable(TKRBDDLCreateTable& s) {
 }
 
 void RunDropTable(TKRBDDLDropTable& s) {
-  ReleaseKeptTableReads();
+  const TKRBStructureChange structure_change;
   try {
     TKRBTable t;
     SetupTable(s, t);
@@ -140,7 +140,7 @@ void RunDropTable(TKRBDDLDropTable& s) {
 }
 
 void RunAlterTable(TKRBDDLAlterTable& s) {
-  ReleaseKeptTableReads();
+  const TKRBStructureChange structure_change;
   try {
     TKRBTable t;
     SetupTable(s, t);
@@ -202,7 +202,7 @@ void RunAlterTable(TKRBDDLAlterTable& s) {
 }
 
 void RunCreateIndex(TKRBDDLCreateIndex& s) {
-  ReleaseKeptTableReads();
+  const TKRBStructureChange structure_change;
   std::vector<std::string> fields, desc, nocase;
   for (const TKRBIndexField& f : s.Fields) {
     fields.push_back(f.Name);
@@ -222,7 +222,7 @@ void RunCreateIndex(TKRBDDLCreateIndex& s) {
 }
 
 void RunDropIndex(TKRBDDLDropIndex& s) {
-  ReleaseKeptTableReads();
+  const TKRBStructureChange structure_change;
   TKRBTable t;
   SetupTable(s, t);
   t.Exclusive = true;

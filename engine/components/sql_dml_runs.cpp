@@ -21,7 +21,6 @@
 #include "engine/foundation/cursor.h"
 #include "engine/foundation/expression.h"
 #include "engine/foundation/field_types.h"
-#include "engine/sql/kept_table_read.h"
 #include "engine/sql/sql_data_change.h"
 #include "engine/sql/sql_statement_executor.h"
 #include "engine/sql/sql_union.h"
@@ -262,37 +261,43 @@ bool IsBlobLikeField(db::TFieldType type) {
          type == db::ftWideMemo;
 }
 
-// The table of an INSERT, UPDATE or DELETE that a prepared query runs again, kept open with the
-// statement from its second run on (opening a table costs more than changing a row). It is
-// registered with the query's session (TKRBKeptState), so that a change of structure or index
-// (ReleaseKeptTableReads, which SQL DDL calls first) closes it and it never stands in the way;
-// one asked for on another thread closes it at its next run.
+// The table of an INSERT, UPDATE or DELETE that a prepared query runs again, kept with the
+// statement from its second run on (opening a table component costs more than changing a row).
+// Like every table a prepared statement keeps, it never stands in the way of another
+// connection's change of structure or index between runs (prepared_statement.h):
 //
-// A table of a database file is closed at the end of each run (CloseAfterRun): open, its cursor
-// would hold a lock that another process's change of structure or index waits for in vain. In a
-// transaction it stays open until the transaction ends (the transaction holds the table until
-// then anyway), so that a run of many rows in one transaction opens it once. A memory table
-// stays open: another process cannot reach it, and a change in this one lets it go (Release).
-class TKRBKeptTable final : public TKRBSQLStatementRunState,
-                            public TKRBKeptState,
-                            private TKRBLocalSession::TransactionEndListener {
+// - A memory table stays open, its engine cursor marked idle at the end of each run: a change of
+//   the table's structure in this process closes it (TKRBLocalCursor::YieldToStructureChange), and
+//   the next run, finding it closed, closes the component and opens it as new. No other process
+//   reaches the table.
+// - A table of a database file is closed at the end of each run: open, its cursor would hold a
+//   lock that another process's change of structure or index waits for in vain. In a transaction
+//   it stays open until the transaction ends (the transaction holds the table until then
+//   anyway), so that a run of many rows in one transaction opens it once.
+//
+// A change of structure also makes the whole prepared text stale (the structure version), so its
+// statements are parsed again and this table goes with them.
+class TKRBKeptTable final : public TKRBSQLStatementRunState, private TKRBLocalSession::TransactionEndListener {
  public:
-  explicit TKRBKeptTable(TKRBAODataSetFactory& factory) : TKRBKeptState(factory) {}
+  TKRBKeptTable() = default;
   ~TKRBKeptTable() override {
-    Unregister();
+    // An idle cursor is taken back first: a change of structure may be closing it right now.
+    if (idle_) EngineCursor().ResumeRun();
     if (listened_ != nullptr) listened_->StopListening(*this);
   }
   TKRBKeptTable(const TKRBKeptTable&) = delete;
   TKRBKeptTable& operator=(const TKRBKeptTable&) = delete;
-  // A kept table that does not close stays open, and the statement that follows (DDL, DROP
-  // DATABASE) finds its table in use and reports that itself.
-  void Release() override { IgnoreCleanupFailure([this] { Table.Close(); }); }
   // Set when the table opens: whether it is a table of a database file.
   bool ClosesAfterRun = false;
-  // After a run, however it ended: closes a table of a database file, or leaves it to the end of
-  // the running transaction.
+  // After a run, however it ended: marks a memory table's cursor idle, closes a table of a
+  // database file or leaves it to the end of the running transaction.
   void CloseAfterRun() {
-    if (!ClosesAfterRun || !Table.Active()) return;
+    if (!Table.Active() || idle_) return;
+    if (!ClosesAfterRun) {
+      EngineCursor().IdleBetweenRuns();
+      idle_ = true;
+      return;
+    }
     TKRBDatabase* database = Table.Database();
     TKRBLocalSession* session = database != nullptr ? database->SessionObject() : nullptr;
     if (session != nullptr && session->InTransaction()) {
@@ -302,12 +307,15 @@ class TKRBKeptTable final : public TKRBSQLStatementRunState,
       }
       return;
     }
-    // A table that fails to close is closed with its database; the run's own outcome stands.
-    Release();
+    Close();
   }
-  // Before a run on this thread: a release asked for elsewhere meanwhile closes the table now.
-  void TakeOver() {
-    if (TakeOverAndCheckReleased()) Release();
+  // Before a run: takes a memory table's idle cursor back; one that a change of structure closed
+  // meanwhile closes the component (its record buffers were made for the old structure), and
+  // the run opens it as new.
+  void ReopenForRun() {
+    if (!idle_) return;
+    idle_ = false;
+    if (!EngineCursor().ResumeRun()) Close();
   }
   TKRBTable Table;
   // For a kept INSERT ... VALUES: the engine field under each value's column (nullptr where a
@@ -319,10 +327,17 @@ class TKRBKeptTable final : public TKRBSQLStatementRunState,
   std::vector<const TKRBVariant*> InsertValues;  // the values of the run, reused
 
  private:
+  TKRBLocalCursor& EngineCursor() { return static_cast<TKRBLocalCursor&>(*Table.Cursor()); }
+  // A table that fails to close is closed with its database; the run's own outcome stands.
+  void Close() {
+    IgnoreCleanupFailure([this] { Table.Close(); });
+  }
   void TransactionEnded() noexcept override {
     listened_ = nullptr;
-    Release();
+    Close();
   }
+  // A memory table's engine cursor marked idle between runs.
+  bool idle_ = false;
   // The session whose transaction end closes the table, while it is listened to.
   TKRBLocalSession* listened_ = nullptr;
 };
@@ -341,11 +356,11 @@ TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState
     TKRBSQLStatementRunState* held = state.get();
     auto* kept = held != nullptr && typeid(*held) == typeid(TKRBKeptTable) ? static_cast<TKRBKeptTable*>(held) : nullptr;
     if (kept == nullptr) {
-      state = std::make_unique<TKRBKeptTable>(s.Query->DataSets());
+      state = std::make_unique<TKRBKeptTable>();
       kept = static_cast<TKRBKeptTable*>(state.get());
       SetupTable(s, kept->Table);
     }
-    kept->TakeOver();
+    kept->ReopenForRun();
     t = &kept->Table;
     // What was found for the table as it was open last time is found again.
     if (!t->Active()) {

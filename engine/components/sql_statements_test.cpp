@@ -291,8 +291,9 @@ std::int32_t RunWithK(TKRBQuery& q, int k) {
   return q.RowsAffected();
 }
 
-// A prepared statement run again keeps its table open between runs; SQL DDL on the table still
-// runs while the query stays prepared, and the next run sees the table as the DDL left it.
+// A prepared statement run again keeps its table closed between runs: SQL DDL on the table runs
+// while the query stays prepared, here or on another thread, and the next run sees the table as
+// the DDL left it.
 TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
   ComponentTarget target(GetParam());
   target.Execute("create table Q (K integer, N varchar(10))");
@@ -302,7 +303,7 @@ TEST_P(SQLStatementsOnBoth, PreparedStatementsLeaveTheTableToDDL) {
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(RunWithK(insert, k), 1);
   EXPECT_EQ(RunWithK(update, 2), 1);
   EXPECT_EQ(RunWithK(update, 3), 1);
-  target.Execute("alter table Q add (X integer)");
+  std::thread([&] { EXPECT_NO_THROW(target.Execute("alter table Q add (X integer)")); }).join();
   target.Execute("create index Q_K on Q (K)");
   EXPECT_EQ(RunWithK(insert, 4), 1);
   EXPECT_EQ(RunWithK(update, 4), 1);

@@ -1,15 +1,19 @@
 #include "engine/components/table_component.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/components/component_errors.h"
+#include "engine/base/cleanup.h"
 #include "engine/components/component_support.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/metadata_constraints.h"
-#include "engine/sql/kept_table_read.h"
+#include "engine/sql/structure_version.h"
+#include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
+#include "engine/storage/table_data.h"
 #include "platform/db/database_error.h"
 #include "platform/db/field.h"
 
@@ -31,6 +35,29 @@ struct TKRBFreedTableBlock {
   }
 };
 thread_local TKRBFreedTableBlock freed_table_block;
+// Before a change of structure or index through `c` (an exclusive or private cursor, not yet
+// open): prepared statements built on the old structure are built anew at their next run, and
+// the cursors they keep open on a memory table between runs are closed now, so that the change
+// finds the table free (TKRBLocalCursor::YieldToStructureChange). A table of a database file is
+// closed between runs already.
+void PrepareStructureChange(TKRBLocalCursor& c) {
+  TKRBStructureVersion::Raise();
+  if (!c.InMemory) return;
+  TKRBDatabaseData* database = c.GetDatabase();
+  TKRBTableData* table = database != nullptr ? database->FindTableData(c) : nullptr;
+  if (table == nullptr) return;
+  std::vector<TKRBLocalCursor*> idle;
+  table->LockStructure();
+  for (TKRBLocalCursor* open : table->Cursors)
+    if (open != &c && open->YieldToStructureChange()) idle.push_back(open);
+  table->UnlockStructure();
+  // A cursor that fails to close keeps the table, and the change reports it in use.
+  for (TKRBLocalCursor* open : idle) {
+    IgnoreCleanupFailure([open] { open->CloseTable(); });
+    open->FinishYield();
+  }
+}
+
 }  // namespace
 
 void* TKRBTable::operator new(std::size_t size) {
@@ -78,8 +105,6 @@ void TKRBTable::CheckTableName() const {
 }
 
 std::unique_ptr<TKRBLocalCursor> TKRBTable::PrivateCursor() {
-  // A prepared query's kept read never holds a table against a change of its structure.
-  if (!temporary_) ReleaseKeptTableReads();
   std::unique_ptr<TKRBLocalCursor> c = CreateLocalCursor();
   if (!c) RaiseComponentError(TKRBComponentError::CannotCreateCursor);
   c->TableName = table_name_;
@@ -88,11 +113,12 @@ std::unique_ptr<TKRBLocalCursor> TKRBTable::PrivateCursor() {
   c->MemoryTableAllocBy = MemoryTableAllocBy;
   c->ReadOnly = false;
   c->Exclusive = true;
+  // A private cursor is opened for a change of structure.
+  if (!temporary_) PrepareStructureChange(*c);
   return c;
 }
 
 std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenTableCursor() {
-  if (Exclusive) ReleaseKeptTableReads();
   std::unique_ptr<TKRBLocalCursor> c = CreateLocalCursor();
   if (!c) RaiseComponentError(TKRBComponentError::CannotCreateCursor);
   c->TableName = table_name_;
@@ -101,6 +127,8 @@ std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenTableCursor() {
   c->InMemory = InMemory();
   c->MemoryTableAllocBy = MemoryTableAllocBy;
   c->Temporary = temporary_;
+  // An exclusive open comes before a change of structure or index.
+  if (Exclusive) PrepareStructureChange(*c);
   OpenTableOf(*c);
   return c;
 }
@@ -121,7 +149,7 @@ std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenEngineCursor() {
 void TKRBTable::ReopenEngineCursor(TKRBLocalCursor& cursor) {
   CheckTableName();
   if (Database() != nullptr && Database()->ReadOnly) SetReadOnly(true);
-  if (Exclusive) ReleaseKeptTableReads();
+  if (Exclusive) PrepareStructureChange(cursor);
   cursor.ReadOnly = ReadOnly();
   OpenTableOf(cursor);
   cursor.SetBOF();

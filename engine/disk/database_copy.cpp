@@ -50,7 +50,7 @@ void CopyDatabaseFile(const std::string& source, const std::string& target, rtl:
   RecoverDatabaseFile(fs, source, wait);
   auto from = OpenAlone(fs, source, rtl::FileAccess::kRead, false, wait, source, target);
   // A journal that appeared meanwhile belongs to a commit that has not finished: not now.
-  if (fs.FileExists(JournalFileName(source))) RaiseCopy(source, target, "a commit of it is in progress");
+  if (HasJournalBeside(fs, source)) RaiseCopy(source, target, "a commit of it is in progress");
   auto old_target = OpenAlone(fs, target, rtl::FileAccess::kReadWrite, true, wait, source, target);
   const std::string temporary = target + ".copying";
   try {

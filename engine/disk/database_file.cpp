@@ -107,6 +107,15 @@ std::int64_t TKRBDatabaseFile::GetSize() {
   }
 }
 
+std::int64_t TKRBDatabaseFile::ModifiedStamp() noexcept {
+  if (!handle_) return -1;
+  try {
+    return handle_->ModifiedStamp();
+  } catch (const rtl::EOSError&) {
+    return -1;
+  }
+}
+
 void TKRBDatabaseFile::ReadBuffer(void* buffer, int native_code, std::int64_t position, std::int64_t count) {
   CheckOpen("ReadBuffer");
   auto beyond_eof = [&](std::int64_t size) {

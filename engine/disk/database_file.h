@@ -41,6 +41,9 @@ class TKRBDatabaseFile {
 
   void SetSize(std::int64_t size);
   std::int64_t GetSize();
+  // The file's modification time in nanoseconds (rtl::FileHandle::ModifiedStamp); -1 when it
+  // cannot be had, which its callers take as "changed".
+  std::int64_t ModifiedStamp() noexcept;
   // Reads exactly `count` bytes; a range beyond the end raises 11673, a short read raises the
   // read message under `native_code`.
   void ReadBuffer(void* buffer, int native_code, std::int64_t position, std::int64_t count);

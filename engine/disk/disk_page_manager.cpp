@@ -339,6 +339,7 @@ std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
     // leaves the counter changed, which only ever costs a sync.
     commit_counter_before_ = ChangeCounter();
     commit_counter_ = next;
+    commit_stamp_before_ = Exclusive ? 0 : file_.ModifiedStamp();
   }
   StoreLE32(header_.data() + HdrChangeCounter, next);
   // Only the counter changed: tail and file size are as just read, so the header bytes alone
@@ -413,6 +414,11 @@ void TKRBDiskPageManager::AfterCommitOrRollback() noexcept {
     handed_out_ = 0;
   }
   GiveBackReservedPages();
+  rtl::CriticalSectionGuard guard(header_lock_);
+  if (stamp_after_commit_) {
+    stamp_after_commit_ = false;
+    synced_stamp_ = Exclusive ? 0 : file_.ModifiedStamp();
+  }
 }
 
 void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
@@ -495,13 +501,12 @@ void TKRBDiskPageManager::RecoverLockedJournal() {
 // process reads a page again. While the byte is held, the commit is alive, and its table locks
 // keep this process away from the pages it writes; the reader waits for the commit to end (at
 // most as long as a lock would) rather than read beside a journal it cannot judge. The cheap
-// path is one look for the journal file.
+// path is one look for the journal file: an empty one (kept for a commit) is never hot.
 void TKRBDiskPageManager::RecoverDeadCommit() {
   if (!file_.IsOpen() || (Exclusive && !journal_left_)) return;
-  const std::string journal_name = JournalFileName(file_.FileName());
-  if (!env_->FileExists(journal_name)) return;
+  if (!HasJournalBeside(*env_, file_.FileName())) return;
   rtl::CriticalSectionGuard commit(commit_mutex_);  // a commit of this process ends first
-  if (commit_locked_ || !env_->FileExists(journal_name)) return;
+  if (commit_locked_ || !HasJournalBeside(*env_, file_.FileName())) return;
   if (Exclusive) {
     RecoverLockedJournal();
     return;
@@ -509,12 +514,12 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
   if (read_only_) {
     // Without write access the byte can only be probed (a shared lock is had when no commit
     // holds it), and a dead commit's journal cannot be played back.
-    bool probed = RetryLock(retry_params_, [this, &journal_name] {
-      return !env_->FileExists(journal_name) || file_.LockByte(1, false, CommitLockOffset);
+    bool probed = RetryLock(retry_params_, [this] {
+      return !HasJournalBeside(*env_, file_.FileName()) || file_.LockByte(1, false, CommitLockOffset);
     });
     if (!probed)
       RaiseEngineError("Error locking the commit of database '%s'", {file_.FileName()}, kJournalCommitLockErrorCode);
-    if (!env_->FileExists(journal_name)) return;
+    if (!HasJournalBeside(*env_, file_.FileName())) return;
     const bool hot = HasSealedJournal(*env_, file_.FileName());
     file_.UnlockByte(1, false, CommitLockOffset);
     if (hot)
@@ -524,11 +529,11 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
           {file_.FileName()}, kJournalReadOnlyErrorCode);
     return;  // an open or torn journal: the database was not touched
   }
-  if (!RetryLock(retry_params_, [this, &journal_name] {
-        return !env_->FileExists(journal_name) || LockCommitByte();
+  if (!RetryLock(retry_params_, [this] {
+        return !HasJournalBeside(*env_, file_.FileName()) || LockCommitByte();
       }))
     RaiseEngineError("Error locking the commit of database '%s'", {file_.FileName()}, kJournalCommitLockErrorCode);
-  if (!env_->FileExists(journal_name)) {
+  if (!HasJournalBeside(*env_, file_.FileName())) {
     // Gone while waiting: the commit finished. The byte may or may not be ours; giving it back
     // unheld is harmless for a byte lock.
     UnlockCommitByte();
@@ -551,41 +556,61 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
 //   1. CommitPages bumps the change counter in the header, so that other processes see their
 //      cached pages go stale. Not synced: the header is never journaled, and after a power loss
 //      no cache is left to tell apart.
-//   2. Under the commit lock byte the journal is created and the before-image of every page
+//   2. Under the commit lock byte the journal is opened -- the one this process's last
+//      commit kept empty beside the file, or a new one -- and the before-image of every page
 //      the commit overwrites is appended. (The database is synced first only when a commit
 //      since its last sync may not be durable yet; see below.)
 //   3. Seal: the journal's sealed header and its entries, [1] one fdatasync of the journal,
-//      [2] one fsync of its folder. Why: from the next step on the database is overwritten in
-//      place, and after a power loss the journal must be there, whole and under its name, to
-//      undo a half-written commit.
+//      and [2] an fsync of its folder when the journal's name is new. Why: from the next step
+//      on the database is overwritten in place, and after a power loss the journal must be
+//      there, whole and under its name, to undo a half-written commit.
 //   4. The pages are written in place (the file grown first where the commit allocated).
 //   5. [3] fdatasync of the database file. Why: the journal may only go once every page it
 //      protects is durable; gone before, a power loss could leave some pages new, some old and
 //      nothing to undo them.
-//   6. The journal is cut to zero bytes, [4] fdatasync of the journal, and removed. Why: the
-//      cut is the commit point, as a zero-length journal is never hot; without its sync a power
-//      loss could bring the whole journal back, and its playback would undo a commit already
-//      reported durable. The removal needs no sync: a journal that comes back is empty.
+//   6. The journal is cut to zero bytes and [4] fdatasync'ed, and kept beside the file for the
+//      next commit (an unflushed commit removes it). Why: the cut is the commit point, as a
+//      zero-length journal is never hot; without its sync a power loss could bring the whole
+//      journal back, and its playback would undo a commit already reported durable.
 //   7. The pages the commit freed go back to the free-space maps, and the file may be trimmed
 //      (SetPageCount: header, sync, cut). Nothing else is synced: a free lost to a power loss
 //      only leaks its page, and the next commit's step 5 makes it durable.
 // A commit that overwrites no page that existed before it has no journal: steps 4 and 5 only.
 //
-// Four syncs in all, as many as a rollback journal needs: the journal, its name, the pages,
-// the commit point. Left out, because the argument above does not need them:
+// The folder's sync, step by step. Recovery finds a hot journal by its name. The fdatasync of
+// the journal makes its bytes and its size durable, but not its name: that is an entry in the
+// folder, the folder's own data. Were the name new and the folder not synced, a power loss
+// after the first page write of step 4 could keep the pages and lose the name -- the journal's
+// bytes on the disk, unreachable, and nothing to undo a half-written commit. So the name must
+// be durable before step 4: once for each name. A journal created anew (the first commit after
+// the open, or after anyone removed it) syncs the folder. A journal kept from this process's
+// last flushed commit was synced under its name then, and has stayed under it when it is found
+// again as the same file (device and inode) with no commit of anyone since (the change counter
+// and the file's time, as for the database's own sync below): no process removes a journal
+// outside a commit except under the commit lock byte (a close, a recovery), and one created
+// again in its place came with a commit. Such a journal needs no folder sync.
+//
+// Three syncs per commit in the steady state (four after the journal was created): the journal,
+// the pages, the commit point; a rollback journal that is created and removed each time needs
+// four. Left out, because the argument above does not need them:
 //   - a sync of the database ahead of the journal. It is needed when the before-images read in
 //     step 2 may not be the durable bytes, that is when some commit (one that did not flush, of
 //     this or of another process) wrote the file after its last sync: a playback would then
 //     put that commit's bytes back on some pages while a power loss took them from others.
 //     Every commit bumps the change counter before it writes a page, so when the counter as
 //     this commit found it is the one this process's last synced commit left behind, no
-//     commit came in between, and the file is not synced again. (To hide one, the counter's
-//     three parts would have to come round to the same value together: 65,536 commits of
-//     another process in between, with its allocations and table-list saves in multiples of
-//     256.)
+//     commit came in between, and the file is not synced again. The counter's commit part has
+//     16 bits: 65,536 commits in between bring it round to the same value. So the counter is
+//     not trusted alone. A commit of this process that does not flush forgets the synced state
+//     outright. Another process's commits can only be seen in the file: on a shared file the
+//     skip also wants the file's modification time unchanged since this process's last synced
+//     commit and its frees were written (any write moves it on; 65,536 commits cannot all fall
+//     within one tick of the clock, the few that could are told by the counter). A write of
+//     this process's own since then (an allocation's maps) costs the sync as well. A file
+//     opened exclusively has no other writer: the counter and this process's own record tell.
 //   - a sync of the journal's entries apart from its header: the header's entry count and each
 //     entry's salted checksum tell recovery whether the one sync finished (journal.h);
-//   - a sync of the database after the journal's removal: nothing that needs to be durable is
+//   - a sync of the database after the journal's cut: nothing that needs to be durable is
 //     written after step 5 (step 7 above).
 // A power loss between any two steps leaves the file as it was before the commit (up to the
 // sync in step 6) or after it (from then on). The crash campaigns (journal_crash_bench,
@@ -619,11 +644,17 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
         rtl::CriticalSectionGuard guard(header_lock_);
         start.OriginalSize = file_.GetSize();
         start.Header.assign(header_.begin(), header_.end());
-        start.DatabaseSynced = synced_commit_known_ && commit_counter_before_ == synced_commit_counter_;
+        start.DatabaseSynced = synced_commit_known_ && commit_counter_before_ == synced_commit_counter_ &&
+                               (Exclusive || (commit_stamp_before_ >= 0 && commit_stamp_before_ == synced_stamp_));
       }
       // Header and size are not restored by a playback: pages are allocated and freed outside
       // the commit (under the free-space lock), and the commit changes neither.
       start.RestoreStructure = false;
+      start.KeepEmpty = true;
+      if (start.DatabaseSynced) {
+        start.KeptDevice = kept_journal_device_;
+        start.KeptInode = kept_journal_inode_;
+      }
       return start;
     };
     journal_ = std::make_unique<TKRBJournal>(*env_, *journal_target_);
@@ -659,17 +690,24 @@ void TKRBDiskPageManager::AfterWritePages(bool flush) {
   if (read_only_ || !file_.IsOpen()) return;
   if (journal_) {
     journal_->Finish(flush);  // a failure here is taken back by AbortWritePages
+    if (!journal_->Kept(kept_journal_device_, kept_journal_inode_)) kept_journal_device_ = kept_journal_inode_ = 0;
     journal_.reset();
     EndCommit();
   } else if (flush) {
     file_.FlushFileBuffers(true);
   }
+  rtl::CriticalSectionGuard guard(header_lock_);
   if (flush) {
     // Every commit that bumped the counter before this one is durable now; one that bumped it
-    // since has changed it, so the next commit does not mistake the file for synced.
-    rtl::CriticalSectionGuard guard(header_lock_);
+    // since has changed it, so the next commit does not mistake the file for synced. The
+    // file's time is taken once the commit's frees are written (AfterCommitOrRollback).
     synced_commit_counter_ = commit_counter_;
     synced_commit_known_ = true;
+    synced_stamp_ = -1;
+    stamp_after_commit_ = true;
+  } else {
+    // Not durable: whatever the counter shows later, the next flushed commit syncs first.
+    synced_commit_known_ = false;
   }
 }
 
@@ -678,6 +716,7 @@ void TKRBDiskPageManager::AbortWritePages() noexcept {
     rtl::CriticalSectionGuard guard(header_lock_);
     synced_commit_known_ = false;
   }
+  kept_journal_device_ = kept_journal_inode_ = 0;
   if (journal_) {
     try {
       journal_->RollBack();
@@ -757,6 +796,11 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& file_name, bool sk
   // long as a lock would while another process has the file open.
   RecoverDatabaseFile(*env_, file_name,
                       TKRBJournalWait{retry_params_.RetryCount, retry_params_.Delay});
+  {
+    // Nothing is known of this file's syncs yet.
+    rtl::CriticalSectionGuard guard(header_lock_);
+    synced_commit_known_ = false;
+  }
   file_.OpenFile(file_name, share, access);
   try {
     read_only_ = access == 0;
@@ -805,9 +849,39 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& file_name, bool sk
   }
 }
 
+// The journal kept empty beside the file for the next commit goes at the close (one that a crash
+// left goes at the next open that has the file alone, RecoverDatabaseFile). Only under the commit
+// lock byte: another process may be beginning a commit in it. Not synced: an empty journal that
+// comes back is dead.
+void TKRBDiskPageManager::RemoveEmptyJournal() noexcept NO_THREAD_SAFETY_ANALYSIS {
+  const std::uint64_t device = kept_journal_device_, inode = kept_journal_inode_;
+  kept_journal_device_ = kept_journal_inode_ = 0;
+  if (inode == 0 || read_only_ || !file_.IsOpen()) return;
+  const std::string name = JournalFileName(file_.FileName());
+  // Only the journal this process kept, as it left it; another process's stays for its next
+  // commit. Left in place when the byte cannot be had now or the removal fails: an empty
+  // journal is never hot, and its next commit or the next open alone deals with it.
+  auto same = [&] {
+    std::uint64_t d = 0, i = 0;
+    return env_->FileSize(name) == 0 && env_->FileIdentity(name, d, i) && d == device && i == inode;
+  };
+  IgnoreCleanupFailure([&] {
+    if (!same() || !LockCommitByte()) return;
+    std::exception_ptr failure;
+    try {
+      if (same()) env_->RemoveFile(name);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    UnlockCommitByte();
+    if (failure) std::rethrow_exception(failure);
+  });
+}
+
 void TKRBDiskPageManager::CloseDatabaseFile() {
   if (file_.IsOpen()) {
     if (!read_only_) GiveBackReservedPages();
+    RemoveEmptyJournal();
     Flush();
     file_.CloseFile();
   }

@@ -205,6 +205,7 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // With the commit lock byte held (or the file exclusive): plays back or removes a journal.
   void RecoverLockedJournal();
   // Gives back the commit lock byte and the commit mutex, whichever the commit holds.
+  void RemoveEmptyJournal() noexcept;
   void EndCommit() noexcept;
   // Makes the file's name durable in its folder (through the file environment).
   void SyncFolderOf(const std::string& file_name);
@@ -253,6 +254,16 @@ class TKRBDiskPageManager : public TKRBPageManager {
   std::uint32_t commit_counter_ GUARDED_BY(header_lock_) = 0;
   std::uint32_t synced_commit_counter_ GUARDED_BY(header_lock_) = 0;
   bool synced_commit_known_ GUARDED_BY(header_lock_) = false;
+  // The file's modification time as the commit in progress found it, and as this process's
+  // last synced commit left it (taken once the commit's frees are written, -1: unknown). Shared
+  // files only: there another process's commits could bring the counter round.
+  // The journal this process's last flushed commit kept empty beside the file, its name made
+  // durable (TKRBJournal::Kept); 0/0: none.
+  std::uint64_t kept_journal_device_ = 0;
+  std::uint64_t kept_journal_inode_ = 0;
+  std::int64_t commit_stamp_before_ GUARDED_BY(header_lock_) = -1;
+  std::int64_t synced_stamp_ GUARDED_BY(header_lock_) = -1;
+  bool stamp_after_commit_ GUARDED_BY(header_lock_) = false;
 };
 
 // Holds the free-space lock byte (unless the manager is exclusive) and then the header lock for

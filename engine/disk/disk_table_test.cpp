@@ -851,10 +851,11 @@ TEST_F(DiskTableTest, ACachedTableIsReadOnlyAfterADeadCommitOfAnotherProcessIsUn
       ASSERT_EQ(by_scan, all(to_m ? "M" : "N")) << "write " << k;
     }
     ASSERT_EQ(names("UX_NAME"), by_scan) << "write " << k;
-    ASSERT_FALSE(std::filesystem::exists(JournalFileName(file))) << "write " << k;
+    // A dead commit's journal is played back; one it cut and kept empty may stay (never hot).
+    ASSERT_FALSE(HasJournalBeside(rtl::DefaultFileEnv(), file)) << "write " << k;
   }
   EXPECT_TRUE(completed);
-  EXPECT_GE(crashes, 10);
+  EXPECT_GE(crashes, 9);  // one for each write of the commit before it completes
 }
 
 TEST_F(DiskTableTest, OwnCommitsKeepTheCachedPages) {

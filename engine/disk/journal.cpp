@@ -251,7 +251,7 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
 // hot, so once the cut is synced the commit or playback is final, whether or not the removal
 // reaches the disk.
 void InvalidateAndRemove(rtl::FileEnv& fs, std::unique_ptr<rtl::FileHandle>& journal,
-                         const std::string& name, bool flush) {
+                         const std::string& name, bool flush, bool keep = false) {
   if (!flush) {
     // Without a sync the cut would be no more durable than the removal itself: the journal is
     // removed while still open, and cut only when the removal fails, so that no hot journal
@@ -271,6 +271,7 @@ void InvalidateAndRemove(rtl::FileEnv& fs, std::unique_ptr<rtl::FileHandle>& jou
     if (flush) journal->FlushData();
   });
   journal.reset();
+  if (keep) return;  // empty under its durable name, for the next commit
   // Ignoring a failed removal is safe: the empty journal left behind is dead, the next commit's
   // Begin and the next open remove it. Raising here would report a final commit as failed.
   IgnoreCleanupFailure([&] { fs.RemoveFile(name); });
@@ -370,13 +371,7 @@ bool TKRBJournal::Start(const TKRBJournalStart& start, bool flush, bool yield_to
   // the newer bytes of some pages over the older bytes of others. Syncing the database first
   // makes the journaled bytes the durable ones -- unless the caller knows they are already.
   if (flush && !start.DatabaseSynced) Guard(database_.Path(), [&] { database_.FlushData(); });
-  try {
-    file_ = fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
-                         rtl::FileCreation::kCreateNew);
-  } catch (const rtl::EOSError& e) {
-    if (yield_to_journal_beside && e.ErrorCode() == EEXIST) return false;
-    RaiseIO(journal_name_, e.Message());
-  }
+  if (!OpenJournal(start, yield_to_journal_beside)) return false;
   start_ = start;
   device_ = inode_ = 0;
   fs_.FileIdentity(database_.Path(), device_, inode_);
@@ -387,6 +382,46 @@ bool TKRBJournal::Start(const TKRBJournalStart& start, bool flush, bool yield_to
   pending_.clear();
   // Nothing is written yet: an empty journal, or one without its header, is never hot.
   state_ = State::kOpen;
+  return true;
+}
+
+// Opens the journal file for a commit: the one a commit kept empty beside the file, or a new one.
+// Answers false (with nothing open) when a journal with content lies beside the file and the
+// caller asked to recover it itself.
+bool TKRBJournal::OpenJournal(const TKRBJournalStart& start, bool yield_to_journal_beside) {
+  name_durable_ = false;
+  kept_ = false;
+  journal_device_ = journal_inode_ = 0;
+  if (start.KeepEmpty && yield_to_journal_beside) {
+    std::unique_ptr<rtl::FileHandle> found;
+    try {
+      found = fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
+                           rtl::FileCreation::kOpenExisting);
+    } catch (const rtl::EOSError& e) {
+      if (e.ErrorCode() != ENOENT) RaiseIO(journal_name_, e.Message());
+    }
+    if (found) {
+      // Anything in it was left by a commit that did not finish: the caller plays it back or
+      // drops it first. An empty one is dead, and serves this commit.
+      if (Guard(journal_name_, [&] { return found->Size(); }) != 0) return false;
+      std::uint64_t device = 0, inode = 0;
+      name_durable_ = start.KeptInode != 0 && fs_.FileIdentity(journal_name_, device, inode) &&
+                      device == start.KeptDevice && inode == start.KeptInode;
+      if (name_durable_) {
+        journal_device_ = device;
+        journal_inode_ = inode;
+      }
+      file_ = std::move(found);
+      return true;
+    }
+  }
+  try {
+    file_ = fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
+                         rtl::FileCreation::kCreateNew);
+  } catch (const rtl::EOSError& e) {
+    if (yield_to_journal_beside && e.ErrorCode() == EEXIST) return false;
+    RaiseIO(journal_name_, e.Message());
+  }
   return true;
 }
 
@@ -468,23 +503,28 @@ void TKRBJournal::Seal(bool flush) {
   // the database was not written yet) from a whole one. The header goes out first: to a disk,
   // writes ahead of one sync have no order, and so a crash test's fault that strikes at the
   // entries' write leaves the sealed header without them, the torn journal recovery must drop.
-  // Then the folder, for the journal's new name. Both before the first database write.
+  // Then the folder, for the journal's name, unless it is durable already (a journal kept
+  // from this process's last commit). Both before the first database write.
   WriteHeader();
   WritePending();
   if (flush) {
     Guard(journal_name_, [&] {
       file_->FlushData();
-      fs_.SyncFolder(FolderOf(journal_name_));
+      if (!name_durable_) {
+        fs_.SyncFolder(FolderOf(journal_name_));
+        name_durable_ = fs_.FileIdentity(journal_name_, journal_device_, journal_inode_);
+      }
     });
   }
   state_ = State::kSealed;
 }
 
-void TKRBJournal::Invalidate(bool flush) {
+void TKRBJournal::Invalidate(bool flush, bool keep) {
   assert(state_ != State::kIdle);
   // A failed cut raises with the journal still open and in its state: RollBack can still play
   // it back. Once the cut is done the handle is gone and the journal idle.
-  InvalidateAndRemove(fs_, file_, journal_name_, flush);
+  InvalidateAndRemove(fs_, file_, journal_name_, flush, keep);
+  kept_ = keep;
   state_ = State::kIdle;
   saved_.clear();
   pending_.clear();
@@ -495,7 +535,15 @@ void TKRBJournal::Invalidate(bool flush) {
 void TKRBJournal::Finish(bool flush) {
   if (state_ == State::kIdle) CheckState(State::kSealed, "Finish");
   if (state_ == State::kSealed && flush) Guard(database_.Path(), [&] { database_.FlushData(); });
-  Invalidate(flush);
+  // Kept only with its name durable: the next commit then needs no sync of the folder.
+  Invalidate(flush, flush && start_.KeepEmpty && state_ == State::kSealed && name_durable_);
+}
+
+bool TKRBJournal::Kept(std::uint64_t& device, std::uint64_t& inode) const {
+  if (!kept_) return false;
+  device = journal_device_;
+  inode = journal_inode_;
+  return true;
 }
 
 void TKRBJournal::RollBack() {
@@ -505,10 +553,14 @@ void TKRBJournal::RollBack() {
     if (!ReadSealedHeader(*file_, sealed)) RaiseDamaged(journal_name_, "its header no longer verifies");
     PlayBack(*file_, database_, sealed, nullptr);  // a journal never durable writes nothing
   }
-  Invalidate(true);
+  Invalidate(true, false);
 }
 
 // --- recovery ---
+
+bool HasJournalBeside(rtl::FileEnv& fs, const std::string& database_file) {
+  return fs.FileSize(JournalFileName(database_file)) > 0;
+}
 
 bool HasSealedJournal(rtl::FileEnv& fs, const std::string& database_file) {
   const std::string journal_name = JournalFileName(database_file);
@@ -534,8 +586,20 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& fs, const std::string& data
                                        const TKRBJournalWait& wait) {
   TKRBRecoveryResult result;
   const std::string journal_name = JournalFileName(database_file);
-  if (!fs.FileExists(journal_name)) return result;
+  const std::int64_t journal_size = fs.FileSize(journal_name);
+  if (journal_size < 0) return result;
   result.JournalFound = true;
+  if (journal_size == 0) {
+    // Never hot: a commit cut it (or kept it empty for its next commit, while the file is open
+    // elsewhere). Removed only when the file can be had alone at once; under another process
+    // it may be the journal of the commit that process is beginning.
+    IgnoreCleanupFailure([&] {
+      auto alone = fs.OpenFile(database_file, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
+                               rtl::FileCreation::kOpenExisting);
+      if (fs.FileSize(journal_name) == 0) fs.RemoveFile(journal_name);
+    });
+    return result;
+  }
 
   // Only a process that has the database file to itself may decide that a journal is hot: while
   // anyone else has the file open, the journal may belong to a commit in progress.

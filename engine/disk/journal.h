@@ -40,19 +40,24 @@
 //
 // Protocol of one commit (TKRBJournal; the database file's whole commit sequence, and why
 // each of its syncs is needed, is written down at TKRBDiskPageManager::BeforeWritePages):
-//   1. Begin: the journal is created, empty. When the commit flushes and the caller cannot
-//      vouch that the database file holds no commit written since its last sync
-//      (TKRBJournalStart::DatabaseSynced), the database is synced first.
+//   1. Begin: the journal is created, empty -- or, for a caller that keeps it between commits
+//      (TKRBJournalStart::KeepEmpty), the empty journal its last commit left is opened again.
+//      When the commit flushes and the caller cannot vouch that the database file holds no
+//      commit written since its last sync (TKRBJournalStart::DatabaseSynced), the database is
+//      synced first.
 //   2. AddPage for every page the commit overwrites that existed before the commit: its bytes
 //      are read from the database file and appended (gathered in memory, up to 1 MiB, and
 //      written with one call). Pages beyond the original size are not journaled: playback cuts
 //      them off (or they were allocated and only leak).
 //   3. Seal: write the header (sealed, with the entry count), then the entries still gathered;
-//      (flush: one sync of the journal, then one of its folder for the new name). Nothing in
-//      the database file is written before Seal has returned.
+//      (flush: one sync of the journal, then one of its folder for the new name, unless the
+//      name is the kept journal's and durable already). Nothing in the database file is
+//      written before Seal has returned.
 //   4. The caller writes the pages (growing the file first: extend, new pages, header count).
 //   5. Finish: (flush: sync the database file,) invalidate the journal by cutting it to zero
-//      bytes (flush: and syncing that), then remove it. The commit is durable from here on.
+//      bytes (flush: and syncing that), then remove it -- or, flushed and kept, leave it empty
+//      under its durable name. The commit is durable from here on. An empty journal is never
+//      hot: recovery, copies and readers look for a journal with content (HasJournalBeside).
 //   6. Only then does the caller free pages and trim the file: header first, (flush: sync,)
 //      then truncate -- without the sync a disk may keep the cut and lose the header, which then
 //      counts pages beyond the end. A crash there leaks pages, it never loses any.
@@ -116,6 +121,14 @@ struct TKRBJournalStart {
   // database first. Writes outside commits (header, free-space maps) do not count: they are
   // never journaled.
   bool DatabaseSynced = false;
+  // A flushed Finish leaves the journal beside the database file, cut to nothing, instead of
+  // removing it, for the caller's next commit (Kept answers which file it is).
+  bool KeepEmpty = false;
+  // The journal the caller's last flushed commit kept, when nothing has touched the database
+  // file since (no commit of anyone else): found again under its name, empty and the same file,
+  // its name is durable already and the commit syncs no folder for it. 0/0: none.
+  std::uint64_t KeptDevice = 0;
+  std::uint64_t KeptInode = 0;
 };
 
 // One commit's journal. Not thread-safe: the owner serialises commits (the page manager's lock
@@ -144,6 +157,9 @@ class TKRBJournal {
   // the journal restores them), syncs the database, then invalidates. Before Seal the database
   // is untouched and the journal is only dropped.
   void RollBack();
+  // After a flushed Finish that kept the journal (TKRBJournalStart::KeepEmpty): true, with the
+  // device and inode numbers of the journal file left empty under its durable name.
+  bool Kept(std::uint64_t& device, std::uint64_t& inode) const;
 
   bool IsActive() const { return state_ != State::kIdle; }
   bool IsSealed() const { return state_ == State::kSealed; }
@@ -153,9 +169,10 @@ class TKRBJournal {
  private:
   enum class State { kIdle, kOpen, kSealed };
   bool Start(const TKRBJournalStart& start, bool flush, bool yield_to_journal_beside);
+  bool OpenJournal(const TKRBJournalStart& start, bool yield_to_journal_beside);
   void WriteHeader();  // sealed, with the entry count
   void WritePending();
-  void Invalidate(bool flush);
+  void Invalidate(bool flush, bool keep);
   void CheckState(State expected, const char* operation) const;
   void CheckInvariants() const;  // debug builds only
 
@@ -170,6 +187,11 @@ class TKRBJournal {
   std::uint64_t inode_ = 0;
   std::int32_t entry_count_ = 0;
   std::int64_t end_ = 0;  // where the entries not yet written go
+  // The journal's name is durable (its folder synced since it was created); its identity.
+  bool name_durable_ = false;
+  std::uint64_t journal_device_ = 0;
+  std::uint64_t journal_inode_ = 0;
+  bool kept_ = false;  // the last Finish left the journal beside the file, empty
   std::set<std::int64_t> saved_;
   // Entries saved but not yet written, at most kPendingLimit bytes.
   static constexpr std::size_t kPendingLimit = std::size_t{1} << 20;
@@ -188,6 +210,10 @@ struct TKRBRecoveryResult {
   bool PlayedBack = false;    // it was sealed and whole, and its pages were written back
   std::int32_t PagesRestored = 0;
 };
+
+// Whether a journal with anything in it lies beside the file: an empty one (cut by a commit that
+// finished, or kept for the next commit) is never hot. One look at the file system.
+bool HasJournalBeside(rtl::FileEnv& file_system, const std::string& database_file);
 
 // Whether a sealed journal (one that recovery would play back or refuse) lies beside the file.
 // Reads only the journal's header, so a journal of format 3 whose entries turn out not whole

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -53,8 +54,12 @@ class JournalCommitTest : public ::testing::Test {
   kwtest::ScopedTempFolder dir_;
 };
 
-TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndLeavesNoJournal) {
+// A flushed commit keeps its journal beside the file, cut to nothing, for the next commit: it is
+// created once, never in the way of another opener or reader, removed by an unflushed commit and
+// by the close.
+TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndKeepsTheJournalEmptyUntilTheClose) {
   const std::string path = Create();
+  const std::string journal = JournalFileName(path);
   CountingFileSystem fs;
   std::int32_t no = -1;
   {
@@ -69,17 +74,34 @@ TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndLeavesNoJournal) 
     Put(m, m.GetPage(1, no), "second");
     m.CommitPages(1, true);
     EXPECT_EQ(fs.journals_created, 1);
-    EXPECT_FALSE(std::filesystem::exists(JournalFileName(path)));
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    EXPECT_EQ(std::filesystem::file_size(journal), 0u);
+    {
+      // Another process opens and reads beside it at once (one try only) and leaves it alone.
+      TKRBDiskPageManager other(TKRBRetryParams{1, 1});
+      other.OpenDatabaseFile(path, true, false, read_only);
+      TKRBPagePtr seen = other.GetPage(1, no);
+      EXPECT_STREQ(reinterpret_cast<const char*>(seen->GetData()), "second");
+      other.ReleasePage(seen);
+      EXPECT_TRUE(std::filesystem::exists(journal)) << "removed only under the commit lock";
+    }
     Put(m, m.GetPage(1, no), "third");
+    m.CommitPages(1, true);
+    EXPECT_EQ(fs.journals_created, 1) << "the kept journal serves the next commit";
+    Put(m, m.GetPage(1, no), "fourth");
     m.CommitPages(1);
+    EXPECT_FALSE(std::filesystem::exists(journal)) << "an unflushed commit keeps none";
+    Put(m, m.GetPage(1, no), "fifth");
+    m.CommitPages(1, true);
     EXPECT_EQ(fs.journals_created, 2);
-    EXPECT_FALSE(std::filesystem::exists(JournalFileName(path)));
+    m.CloseDatabaseFile();
+    EXPECT_FALSE(std::filesystem::exists(journal));
   }
   TKRBDiskPageManager m(kFastRetry);
   bool read_only = false;
   m.OpenDatabaseFile(path, true, false, read_only);
   TKRBPagePtr page = m.GetPage(1, no);
-  EXPECT_STREQ(reinterpret_cast<const char*>(page->GetData()), "third");
+  EXPECT_STREQ(reinterpret_cast<const char*>(page->GetData()), "fifth");
   m.ReleasePage(page);
 }
 
@@ -171,22 +193,33 @@ TEST_F(JournalCommitTest, CommitLockByteIsHeldOnlyDuringTheCommitAndLiesBeyondEv
   m.ReleasePage(again);
 }
 
-// A flushed commit that overwrites pages waits for the disk four times: the journal, its name in
-// the folder, the pages, the journal's cut. The database is synced ahead of the journal only when
+// A flushed commit that overwrites pages waits for the disk three times: the journal, the pages,
+// the journal's cut (and once more for the journal's name in the folder when the journal is
+// new). The database is synced ahead of the journal only when
 // a commit since its last sync (of this manager or of another one on the file) did not flush,
 // since the journal's before-images must be the bytes on disk. A commit of new pages only needs
-// one sync.
-TEST_F(JournalCommitTest, AFlushedCommitSyncsFourTimesAndTheDatabaseFirstAfterAnUnflushedOne) {
+// one sync. The change counter's commit part comes round after 65,536 commits: the header is
+// put back to the value the last synced commit left (as that many unflushed commits would leave
+// it), with the file's time as this manager's own commit leaves it, or moved on as the other
+// manager's run of commits would.
+TEST_F(JournalCommitTest, AFlushedCommitSyncsThreeTimesAndTheDatabaseFirstAfterAnUnflushedOne) {
+  enum class Round { kNo, kSameTime, kLaterTime };
   struct Case {
     const char* before;
     std::function<void(TKRBDiskPageManager& m, TKRBDiskPageManager& other, std::int32_t no)> run;
     std::int64_t syncs;
+    Round round = Round::kNo;
+  };
+  auto own = [](auto& m, auto&, std::int32_t no) { Put(m, m.GetPage(1, no), "b"), m.CommitPages(1); };
+  auto other_one = [](auto&, auto& other, std::int32_t no) {
+    Put(other, other.GetPage(1, no), "c"), other.CommitPages(1);
   };
   const Case cases[] = {
-      {"a flushed commit", [](auto& m, auto&, std::int32_t no) { Put(m, m.GetPage(1, no), "a"), m.CommitPages(1, true); }, 4},
-      {"an unflushed commit", [](auto& m, auto&, std::int32_t no) { Put(m, m.GetPage(1, no), "b"), m.CommitPages(1); }, 5},
-      {"another manager's unflushed commit",
-       [](auto&, auto& other, std::int32_t no) { Put(other, other.GetPage(1, no), "c"), other.CommitPages(1); }, 5},
+      {"a flushed commit", [](auto& m, auto&, std::int32_t no) { Put(m, m.GetPage(1, no), "a"), m.CommitPages(1, true); }, 3},
+      {"an unflushed commit", own, 5},
+      {"another manager's unflushed commit", other_one, 5},
+      {"65,536 unflushed commits", own, 5, Round::kSameTime},
+      {"65,536 unflushed commits of another manager", other_one, 5, Round::kLaterTime},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
@@ -204,7 +237,16 @@ TEST_F(JournalCommitTest, AFlushedCommitSyncsFourTimesAndTheDatabaseFirstAfterAn
     EXPECT_EQ(fs.SyncCount() - syncs, 1) << "new pages only";
     Put(m, m.GetPage(1, no), "first");
     m.CommitPages(1, true);
+    const std::vector<std::uint8_t> header = ReadAll(path);
+    const auto time = std::filesystem::last_write_time(path);
     c.run(m, other, no);
+    if (c.round != Round::kNo) {
+      auto file = rtl::DefaultFileEnv().OpenFile(path, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
+                                                 rtl::FileCreation::kOpenExisting);
+      file->WriteAt(HdrChangeCounter, header.data() + HdrChangeCounter, 4);
+      file.reset();
+      std::filesystem::last_write_time(path, c.round == Round::kSameTime ? time : time + std::chrono::seconds(1));
+    }
     Put(m, m.GetPage(1, no), "last");
     syncs = fs.SyncCount();
     m.CommitPages(1, true);

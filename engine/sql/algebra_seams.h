@@ -16,7 +16,6 @@
 namespace krb {
 
 class TKRBAO;
-class TKRBKeptReadRegistry;
 class TKRBLexer;
 
 // A parsed expression as an operator uses it.
@@ -210,15 +209,15 @@ class TKRBAODataSet {
 
   // The dataset is the result of a statement read from a temporary table (not editable live).
   virtual bool IsTemporary() = 0;
-  // The dataset may stay open between runs of a prepared statement without anybody noticing (a
-  // table of a memory database: no other process shares it).
-  virtual bool MayStayOpen() { return false; }
-  // A table of a database file read again by a prepared statement: its cursor is closed between
-  // runs (an open cursor holds a lock other processes see) and opened before the next.
+  // A base table read again by a prepared statement, which stands in no other connection's way
+  // between runs: a table of a database file is closed (an open cursor holds a lock other
+  // processes see) and opened before the next run, a memory table's cursor left idle for a change
+  // of its structure to close.
   virtual bool MayCloseBetweenRuns() { return false; }
   virtual void CloseBetweenRuns() {}
   // Opens the table closed by CloseBetweenRuns again, with the filter and columns it had; false
-  // (and still closed) when the table's structure is no longer the one it had when first opened.
+  // (and closed) when the table read its definitions anew, which may have changed since, or a
+  // change of structure closed it.
   // `read_follows`: the read comes at once (TKRBLocalCursor::OpenForOneRead), no other statement
   // of the text running before it.
   virtual bool ReopenForRun(bool /*read_follows*/) { return true; }
@@ -255,10 +254,6 @@ class TKRBAODataSetFactory {
                                                    bool in_memory) = 0;
   // The result of a sub-query's text, opened.
   virtual std::unique_ptr<TKRBAODataSet> OpenSubQuery(const std::string& sql_text, const std::string& database_name,
-                                                      const std::string& session_name, bool in_memory) = 0;
-  // The kept reads of the session the tables are read in (kept_table_read.h); null: a registry
-  // of the process's own.
-  virtual std::shared_ptr<TKRBKeptReadRegistry> KeptReads() { return nullptr; }
-};
+                                                      const std::string& session_name, bool in_memory) = 0;};
 
 }  // namespace krb

@@ -12,23 +12,6 @@ namespace krb {
 
 namespace {
 
-// Every session's registry, for a change of structure that lets all kept reads go. Never
-// destroyed: the sessions that leave it go at the process's end, after any static list would.
-std::mutex& RegistriesMutex() {
-  static std::mutex* const mutex = new std::mutex;
-  return *mutex;
-}
-std::vector<TKRBKeptReadRegistry*>& Registries() {
-  static std::vector<TKRBKeptReadRegistry*>* const registries = new std::vector<TKRBKeptReadRegistry*>;
-  return *registries;
-}
-
-// The registry of the reads whose factory names no session.
-std::shared_ptr<TKRBKeptReadRegistry> ProcessRegistry() {
-  static const std::shared_ptr<TKRBKeptReadRegistry> registry = std::make_shared<TKRBKeptReadRegistry>();
-  return registry;
-}
-
 bool HasSubQuery(const TKRBExprNode& node) {
   if (dynamic_cast<const TKRBExprNodeSubQuery*>(&node) != nullptr) return true;
   return std::any_of(node.Children.begin(), node.Children.end(),
@@ -42,10 +25,8 @@ TKRBSQLExpression* PlainExpression(TKRBAOExpression* expression) {
   return e;
 }
 
-// A base table that can be kept open between runs, or closed and opened again.
-bool KeepableTable(TKRBAODataSet* base) {
-  return base != nullptr && (base->MayStayOpen() || base->MayCloseBetweenRuns());
-}
+// A base table that can be closed between runs and opened again.
+bool KeepableTable(TKRBAODataSet* base) { return base != nullptr && base->MayCloseBetweenRuns(); }
 
 // A top-level result that is not live, written row by row as the rows come, whose columns are
 // the select list's and either read a table's field or compute a plain expression.
@@ -132,8 +113,6 @@ std::unique_ptr<TKRBKeptTableRead> TKRBKeptTableRead::FromTree(std::unique_ptr<T
       if (base.TakeFilterCondition(*root.Condition)) root.Condition.reset();
     }
   }
-  for (TKRBAODataSet* base : read->bases_) read->closes_.push_back(!base->MayStayOpen());
-  read->closes_any_ = std::find(read->closes_.begin(), read->closes_.end(), true) != read->closes_.end();
   read->columns_ = root.ResultColumns();
   // A column is copied as the tree copies it (TKRBAO::GetFieldValue): an expression's value, or
   // the table's field as the record holds it.
@@ -147,72 +126,10 @@ std::unique_ptr<TKRBKeptTableRead> TKRBKeptTableRead::FromTree(std::unique_ptr<T
   return read;
 }
 
-TKRBKeptReadRegistry::TKRBKeptReadRegistry() {
-  std::lock_guard<std::mutex> guard(RegistriesMutex());
-  Registries().push_back(this);
-}
-
-TKRBKeptReadRegistry::~TKRBKeptReadRegistry() {
-  std::lock_guard<std::mutex> guard(RegistriesMutex());
-  std::erase(Registries(), this);
-}
-
-void TKRBKeptReadRegistry::Add(TKRBKeptState* state) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  states_.push_back(state);
-}
-
-void TKRBKeptReadRegistry::Remove(TKRBKeptState* state) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  std::erase(states_, state);
-}
-
-void TKRBKeptReadRegistry::MoveTo(TKRBKeptState& state, std::thread::id thread) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  state.thread_ = thread;
-}
-
-void TKRBKeptReadRegistry::ReleaseAll() {
-  std::vector<TKRBKeptState*> own;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    const std::thread::id self = std::this_thread::get_id();
-    for (TKRBKeptState* state : states_) {
-      if (state->thread_ == self)
-        own.push_back(state);
-      else
-        state->released_elsewhere_.store(true, std::memory_order_relaxed);
-    }
-  }
-  // A state of this thread goes only with its statement, which this thread runs.
-  for (TKRBKeptState* state : own) state->Release();
-}
-
-TKRBKeptState::TKRBKeptState(TKRBAODataSetFactory& factory) : registry_(factory.KeptReads()) {
-  if (registry_ == nullptr) registry_ = ProcessRegistry();
-  registry_->Add(this);
-}
-
-TKRBKeptState::~TKRBKeptState() { Unregister(); }
-
-void TKRBKeptState::Unregister() {
-  if (registry_ == nullptr) return;
-  registry_->Remove(this);
-  registry_.reset();
-}
-
-bool TKRBKeptState::TakeOverAndCheckReleasedSlowly() {
-  if (registry_ == nullptr) return true;
-  // The state is used on this thread from now on (a release reads the thread under the lock).
-  if (const std::thread::id self = std::this_thread::get_id(); thread_ != self) registry_->MoveTo(*this, self);
-  return released_elsewhere_.load(std::memory_order_relaxed) && TakeMark();
-}
-
 TKRBKeptTableRead::TKRBKeptTableRead(std::unique_ptr<TKRBAO> tree, TKRBAODataSetFactory& factory)
-    : TKRBKeptState(factory), tree_(std::move(tree)), factory_(factory) {}
+    : tree_(std::move(tree)), factory_(factory) {}
 
 TKRBKeptTableRead::~TKRBKeptTableRead() {
-  Unregister();
   // The result goes first: it may be a kept result table of the factory's pool.
   result_.reset();
   tree_.reset();
@@ -229,7 +146,6 @@ void TKRBKeptTableRead::Release() {
 bool TKRBKeptTableRead::ReopenTables(bool read_follows) {
   bool same = true;
   for (std::size_t i = 0; i < bases_.size() && same; ++i) {
-    if (!closes_[i]) continue;
     try {
       same = bases_[i]->ReopenForRun(read_follows);
     } catch (...) {
@@ -237,8 +153,8 @@ bool TKRBKeptTableRead::ReopenTables(bool read_follows) {
       same = false;
     }
   }
-  // A table gone, locked or changed: the statement is parsed again, and fails or reads as a new
-  // one would.
+  // A table gone, locked or with its definitions read anew (changed here or by another process):
+  // the statement is parsed again, and fails or reads as a new one would.
   if (!same) Release();
   return same;
 }
@@ -246,17 +162,15 @@ bool TKRBKeptTableRead::ReopenTables(bool read_follows) {
 TKRBAODataSet* TKRBKeptTableRead::Run() {
   TKRBAO& root = *tree_;
   running_ = true;
-  // A table of a database file is closed again after the run: no lock stays between runs. A
-  // join whose inputs could not be set up is let go (the next run parses again).
+  // The tables are closed again after the run: nothing is held between runs. A join whose inputs
+  // could not be set up is let go (the next run parses again).
   struct Done {
     TKRBKeptTableRead& read;
     ~Done() {
       read.running_ = false;
       // As a dataset's end does: a failure to give a table back is not raised from here (the
       // run's rows are in the result; the next run opens the table again or parses anew).
-      if (read.closes_any_)
-        for (std::size_t i = 0; i < read.bases_.size(); ++i)
-          if (read.closes_[i]) IgnoreCleanupFailure([&] { read.bases_[i]->CloseBetweenRuns(); });
+      for (TKRBAODataSet* base : read.bases_) IgnoreCleanupFailure([base] { base->CloseBetweenRuns(); });
       if (read.broken_) read.Release();
     }
   } done{*this};
@@ -348,11 +262,6 @@ void TKRBKeptTableRead::CopyJoinRows(TKRBAODataSet& target) {
     for (const std::size_t i : expressions_) target.SetFieldValue(*values_[i], static_cast<std::int32_t>(i));
     target.Post();
   }
-}
-
-void ReleaseKeptTableReads() {
-  std::lock_guard<std::mutex> guard(RegistriesMutex());
-  for (TKRBKeptReadRegistry* registry : Registries()) registry->ReleaseAll();
 }
 
 }  // namespace krb

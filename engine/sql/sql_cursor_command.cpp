@@ -8,8 +8,7 @@ void TKRBSQLCursorCommand::Execute(bool top_level, bool& read_only, bool request
   RowsAffected = 0;
   RequestLive = request_live;
   const bool checked = std::exchange(RunAgainChecked, false);
-  const bool again =
-      Reexecuting && (checked ? (Kept == nullptr || Kept->Usable()) && Plan->UsableHere() : CanRunAgain());
+  const bool again = Reexecuting && (checked ? (Kept == nullptr || Kept->Usable()) && !Owner->Stale() : CanRunAgain());
   if (again && Kept != nullptr) {
     Kept->Run();
     if (top_level) read_only = true;
@@ -24,11 +23,8 @@ void TKRBSQLCursorCommand::BuildAndExecute(bool top_level, bool& read_only, bool
     ++constants_version_;
   }
   Tree.reset();
-  // Registered before the tree is built: a change of structure while it runs (SELECT ... INTO)
-  // lets the statement go as it would a kept read.
-  if (KeepForRuns && Plan == nullptr) Plan = std::make_unique<TKRBKeptStatement>(Query->DataSets());
   Tree = BuildAlgebraTree();
-  if (KeepForRuns && !request_live && IntoTableName.empty()) {
+  if (Owner != nullptr && !request_live && IntoTableName.empty()) {
     Kept = TKRBKeptTableRead::FromTree(Tree, Query->DataSets());
     if (Kept != nullptr) {
       ++constants_version_;

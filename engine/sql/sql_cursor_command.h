@@ -9,6 +9,7 @@
 
 #include "engine/sql/algebra_operator.h"
 #include "engine/sql/kept_table_read.h"
+#include "engine/sql/prepared_statement.h"
 #include "engine/sql/sql_command.h"
 
 namespace krb {
@@ -18,9 +19,9 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   using TKRBSQLCommand::TKRBSQLCommand;
 
   // Builds the tree, runs it inside BeginRead/EndRead and tells whether the result can be
-  // edited: only with RequestLive and a result read live from its base table. A statement kept
-  // for runs again (KeepForRuns) keeps a read of one table or of a join of two where its tree
-  // allows (kept_table_read.h) and, re-executing, runs only that.
+  // edited: only with RequestLive and a result read live from its base table. A statement of a
+  // prepared text (Owner) keeps a read of one table or of a join of two where its tree allows
+  // (kept_table_read.h) and, re-executing, runs only that.
   void Execute(bool top_level, bool& read_only, bool request_live) override;
   TKRBAODataSet* GetResultDataSet() override {
     if (Kept != nullptr) return Kept->Result();
@@ -36,7 +37,7 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   // usable, its parsed expressions are whole and no change of structure came in between.
   bool CanRunAgain() const {
     if (Kept != nullptr && !Kept->Usable()) return false;
-    return Plan != nullptr && Plan->Usable() && CanBuildAgain();
+    return Owner != nullptr && !Owner->Stale() && CanBuildAgain();
   }
   // The constants a run with new values assigns: those of the kept read when there is one (the
   // parsed statement's keep the values it was parsed or last built a tree with), else those of
@@ -45,13 +46,13 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   // Changes whenever ParameterConstants may give other nodes: a kept read made or let go.
   std::uint32_t ConstantsVersion() const { return constants_version_; }
 
-  // Execute of the statement run again (Reexecute) with its kept read, for a caller that set
-  // RunAgainChecked: the same checks, without the calls between. False, with nothing run, where
-  // Execute has more to do (it then asks CanRunAgain).
+  // Execute of the statement run again (Reexecute) with its kept read, for the only statement of
+  // a text that TKRBPreparedStatement::ReadyForRun has just found ready (RunAgainChecked): nothing
+  // ran in between that could have changed what it checked. False, with nothing run, where
+  // Execute has more to do.
   bool RunKeptRead(bool& read_only, bool request_live) {
     if (!RunAgainChecked || Kept == nullptr) return false;
     RunAgainChecked = false;
-    if (!Kept->Usable() || !Plan->UsableHere()) return false;
     RowsAffected = 0;
     RequestLive = request_live;
     Kept->Run();
@@ -60,16 +61,14 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   }
 
   std::unique_ptr<TKRBAO> Tree;
-  // Set by the processor on a statement it keeps to run again with new parameter values.
-  bool KeepForRuns = false;
-  // Set by a caller that found CanRunAgain at the start of the run: the next Execute then asks
-  // only what a statement before it in the same text can have changed (its kept state let go on
-  // this thread). A release on another thread meanwhile is seen by the next run.
+  // The prepared text the statement belongs to, which keeps it to run again with new parameter
+  // values (TKRBPreparedStatement::Add); null for a statement run once.
+  const TKRBPreparedStatement* Owner = nullptr;
+  // Set by ReadyForRun, which found CanRunAgain at the start of the run: the next Execute then
+  // asks only what a statement before it in the same text can have changed (a structure, or its
+  // kept read let go).
   bool RunAgainChecked = false;
   std::unique_ptr<TKRBKeptTableRead> Kept;
-  // The kept statement's registration with its session: a change of structure or index lets it
-  // go, and the statement is parsed again.
-  std::unique_ptr<TKRBKeptStatement> Plan;
   std::string IntoDatabaseName;
   std::string IntoTableName;
   bool IntoInMemory = false;

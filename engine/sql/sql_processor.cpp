@@ -9,18 +9,8 @@ namespace krb {
 TKRBLocalSQLProcessor::~TKRBLocalSQLProcessor() { FreeStatements(); }
 
 void TKRBLocalSQLProcessor::FreeStatements() {
-  // A statement's destructor must not end the others' release.
-  auto release = [](std::unique_ptr<TKRBSQLCommand>& statement) {
-    try {
-      statement.reset();
-    } catch (...) {
-      statement.release();
-    }
-  };
-  release(current_);
-  for (auto& statement : kept_) release(statement);
-  kept_.clear();
-  queries_.clear();
+  ReleaseStatement(current_);
+  prepared_.Release();
   bound_.clear();
   bound_versions_.clear();
   binding_ = Binding::Unknown;
@@ -29,7 +19,9 @@ void TKRBLocalSQLProcessor::FreeStatements() {
 TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   // Kept statements hold the values they were parsed with; new values are taken without parsing
   // only where the parse cannot have depended on them, so a changed value can never be missed.
-  if (!NeedsParse && (!KeptStatementsUsable() || (Params.GetCount() > 0 && !TakeNewValues()))) {
+  // Whether they serve again at all is decided in one place, ReadyForRun.
+  if (!NeedsParse &&
+      (!prepared_.ReadyForRun(prepared_.Statements().size() == 1) || (Params.GetCount() > 0 && !TakeNewValues()))) {
     FreeStatements();
     NeedsParse = true;
   }
@@ -42,6 +34,7 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
     NeedsParse = true;
     throw;
   }
+  if (prepared_.CurrentState() == TKRBPreparedStatement::State::Running) prepared_.EndRun();
   if (Params.GetCount() > 0) RememberParams();
   // A result that is not a result table (a table read live) is always read here: reading its
   // first row may fail, and the failure belongs to the run.
@@ -49,26 +42,10 @@ TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   return result;
 }
 
-[[gnu::always_inline]] inline bool TKRBLocalSQLProcessor::KeptStatementsUsable() {
-  // A kept read of a table of a database file opens its table again first (kept_table_read.h),
-  // whatever the other statements do (and then without the S of a read that follows at once). A
-  // query builds its tree anew for each run from its parse (or reruns the kept read of its one
-  // table); it is parsed again once a change of structure or index let its parse go, or when an
-  // expression of it could not be copied for the tree.
-  bool usable = true;
-  const bool read_follows = kept_.size() == 1;
-  for (TKRBSQLCursorCommand* query : queries_) {
-    if (query->Kept != nullptr) query->Kept->Reopen(read_follows);
-    query->RunAgainChecked = query->CanRunAgain();
-    if (!query->RunAgainChecked) usable = false;
-  }
-  return usable;
-}
-
 [[gnu::always_inline]] inline bool TKRBLocalSQLProcessor::TakeNewValues() {
   if (binding_ == Binding::Bound)
-    for (std::size_t i = 0; i < queries_.size(); ++i)
-      if (queries_[i]->ConstantsVersion() != bound_versions_[i]) {
+    for (std::size_t i = 0; i < prepared_.Queries().size(); ++i)
+      if (prepared_.Queries()[i]->ConstantsVersion() != bound_versions_[i]) {
         binding_ = Binding::Unknown;
         break;
       }
@@ -97,7 +74,7 @@ bool TKRBLocalSQLProcessor::BindConstants() {
     for (std::int32_t j = 0; j < i; ++j)
       if (Params.Item(j).NameHashValue() == Params.Item(i).NameHashValue()) return false;
   std::vector<TKRBExprNodeConst*> own;
-  for (auto& statement : kept_) {
+  for (const auto& statement : prepared_.Statements()) {
     const std::vector<TKRBExprNodeConst*>* constants = StatementParameterConstants(*statement, own);
     if (constants == nullptr) return false;
     for (TKRBExprNodeConst* constant : *constants) {
@@ -106,7 +83,7 @@ bool TKRBLocalSQLProcessor::BindConstants() {
       bound_.push_back({constant, param});
     }
   }
-  for (TKRBSQLCursorCommand* query : queries_) bound_versions_.push_back(query->ConstantsVersion());
+  for (TKRBSQLCursorCommand* query : prepared_.Queries()) bound_versions_.push_back(query->ConstantsVersion());
   return true;
 }
 
@@ -129,17 +106,16 @@ void TKRBLocalSQLProcessor::RememberParams() {
 TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
   FreeStatements();
   const bool keep = Params.GetCount() > 0;
+  if (keep) prepared_.Begin();
   TKRBLexer lexer(SQL, &Params);
   TKRBAODataSet* result = nullptr;
   while (lexer.NextCommand()) {
     if (!keep) current_.reset();
     std::unique_ptr<TKRBSQLCommand> statement = ClassifyCommand(lexer).Create(lexer, Query);
     TKRBSQLCommand& running = *statement;
-    if (auto* query = running.AsCursorCommand()) query->KeepForRuns = keep;
-    if (keep) {
-      if (auto* query = running.AsCursorCommand()) queries_.push_back(query);
-      kept_.push_back(std::move(statement));
-    } else
+    if (keep)
+      prepared_.Add(std::move(statement));
+    else
       current_ = std::move(statement);
     running.Execute(true, ReadOnly, RequestLive);
     RowsAffected += running.RowsAffected;
@@ -151,12 +127,13 @@ TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
 
 [[gnu::always_inline]] inline TKRBAODataSet* TKRBLocalSQLProcessor::RunKept() {
   // A text of one query with a kept read (the usual prepared lookup) runs that read straight.
-  if (kept_.size() == 1 && queries_.size() == 1) {
-    TKRBSQLCursorCommand& query = *queries_.front();
+  const auto& statements = prepared_.Statements();
+  if (statements.size() == 1 && prepared_.Queries().size() == 1) {
+    TKRBSQLCursorCommand& query = *prepared_.Queries().front();
     if (query.RunKeptRead(ReadOnly, RequestLive)) return query.Kept->Result();
   }
   TKRBAODataSet* result = nullptr;
-  for (auto& statement : kept_) {
+  for (const auto& statement : statements) {
     statement->Reexecute(RequestLive, ReadOnly);
     RowsAffected += statement->RowsAffected;
     result = statement->GetResultDataSet();

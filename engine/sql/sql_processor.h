@@ -1,7 +1,7 @@
 // The SQL processor of one query component: splits the SQL text into commands, builds one
 // statement object per command by its first keyword, runs them in order, sums the rows they
 // affect and hands back the result of the last one. A text with parameters keeps its
-// statements so that a prepared query runs again without parsing.
+// statements (a TKRBPreparedStatement) so that a prepared query runs again without parsing.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/prepared_statement.h"
 #include "engine/sql/sql_command.h"
 #include "engine/sql/sql_params.h"
 
@@ -44,8 +45,6 @@ class TKRBLocalSQLProcessor {
  private:
   TKRBAODataSet* ParseAndRun();
   TKRBAODataSet* RunKept();
-  // Opens the kept reads' tables again; false when a kept statement must be parsed again.
-  bool KeptStatementsUsable();
   // The kept statements take Params without parsing; false when one of them cannot.
   bool TakeNewValues();
   // Finds every parameter constant of the kept statements in Params; false when a statement
@@ -56,9 +55,8 @@ class TKRBLocalSQLProcessor {
 
   // Without parameters: the last statement, kept alive for its result.
   std::unique_ptr<TKRBSQLCommand> current_;
-  // With parameters: every statement of the text, in order, and those of them that return rows.
-  std::vector<std::unique_ptr<TKRBSQLCommand>> kept_;
-  std::vector<TKRBSQLCursorCommand*> queries_;
+  // With parameters: every statement of the text, in order, with all they keep between runs.
+  TKRBPreparedStatement prepared_;
 
   // What the parse of a kept statement depended on: each parameter's name, type and null state at
   // the last successful run.

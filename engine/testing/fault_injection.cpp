@@ -162,6 +162,11 @@ bool TKRBFaultInjectionFileSystem::FileExists(const std::string& path) {
   return base_.FileExists(path);
 }
 
+std::int64_t TKRBFaultInjectionFileSystem::FileSize(const std::string& path) {
+  Track(path);
+  return base_.FileSize(path);
+}
+
 void TKRBFaultInjectionFileSystem::RemoveFile(const std::string& path) {
   Track(path);
   CountWrite([] {});

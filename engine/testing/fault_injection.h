@@ -44,6 +44,7 @@ class TKRBForwardingFileHandle : public rtl::FileHandle {
   void FlushData() override { base_->FlushData(); }
   void SetEndOfFile(std::int64_t size) override { base_->SetEndOfFile(size); }
   std::int64_t Size() override { return base_->Size(); }
+  std::int64_t ModifiedStamp() override { return base_->ModifiedStamp(); }
   bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override {
     return base_->LockRange(offset, length, exclusive);
   }
@@ -77,6 +78,7 @@ class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
   std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
                                             rtl::FileCreation creation) override;
   bool FileExists(const std::string& path) override;
+  std::int64_t FileSize(const std::string& path) override;
   void RemoveFile(const std::string& path) override;
   void SyncFolder(const std::string& folder) override;
 

@@ -311,14 +311,24 @@ void WinFile::SetEndOfFile(std::int64_t size) {
   if (!TruncateFd(fd_, size)) Fail("Cannot set the end of file", errno);
 }
 
-std::int64_t WinFile::Size() {
-  CheckOpen("Size");
-  struct stat st{};
+void WinFile::Stat(const char* operation, const char* failure, struct stat& st) const {
+  CheckOpen(operation);
   if (::fstat(fd_, &st) != 0) {
     const int last_error = errno;
-    Fail("Cannot get the size of file", last_error);
+    Fail(failure, last_error);
   }
+}
+
+std::int64_t WinFile::Size() {
+  struct stat st{};
+  Stat("Size", "Cannot get the size of file", st);
   return st.st_size;
+}
+
+std::int64_t WinFile::ModifiedStamp() {
+  struct stat st{};
+  Stat("ModifiedStamp", "Cannot get the modification time of file", st);
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 bool WinFile::LockRange(std::int64_t offset, std::int64_t length, bool exclusive) {
@@ -346,6 +356,8 @@ bool WinFile::LockRange(std::int64_t offset, std::int64_t length, bool exclusive
 }
 
 void FileHandle::FlushData() { Flush(); }
+
+std::int64_t FileHandle::ModifiedStamp() { return -1; }
 
 bool FileHandle::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) {
   if (!LockRange(offset, length, exclusive)) return true;
@@ -421,6 +433,12 @@ void FileEnv::RenameFile(const std::string& from, const std::string& to) {
     const int error = errno;
     throw EOSError("Cannot rename '" + from + "' to '" + to + "': " + SysErrorMessage(error), error);
   }
+}
+
+std::int64_t FileEnv::FileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 bool FileEnv::FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {

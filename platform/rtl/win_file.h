@@ -42,6 +42,8 @@
 #include <memory>
 #include <string>
 
+struct stat;  // <sys/stat.h>
+
 namespace rtl {
 
 enum class FileAccess { kRead, kWrite, kReadWrite };
@@ -78,6 +80,10 @@ class FileHandle {
   // Sets the end of the file at `size`: grows it with zero bytes or cuts it off.
   virtual void SetEndOfFile(std::int64_t size) = 0;
   virtual std::int64_t Size() = 0;
+  // When the file's bytes last changed, in nanoseconds (its modification time): every write or
+  // cut of any process moves it on, within the clock's granularity. -1 when it cannot be had;
+  // the default.
+  virtual std::int64_t ModifiedStamp();
   virtual bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) = 0;
   virtual bool UnlockRange(std::int64_t offset, std::int64_t length) = 0;
   // Answers whether LockRange(offset, length, exclusive) would be refused now, without taking
@@ -108,12 +114,14 @@ class WinFile final : public FileHandle {
   void FlushData() override;
   void SetEndOfFile(std::int64_t size) override;
   std::int64_t Size() override;
+  std::int64_t ModifiedStamp() override;
   bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override;
   bool UnlockRange(std::int64_t offset, std::int64_t length) override;
   bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) override;
 
  private:
   void CheckOpen(const char* operation) const;
+  void Stat(const char* operation, const char* failure, struct stat& st) const;
   [[noreturn]] void Fail(const std::string& what, int error) const;
 
   int fd_ = -1;
@@ -140,6 +148,8 @@ class FileEnv {
   virtual void RenameFile(const std::string& from, const std::string& to);
   // The device and inode numbers of the file at `path` (false when they cannot be had).
   virtual bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
+  // The size of the file at `path`; -1 when there is none.
+  virtual std::int64_t FileSize(const std::string& path);
 };
 
 // The environment of real files (WinFile, unlink, fsync of the folder).
