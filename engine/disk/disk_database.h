@@ -10,7 +10,8 @@
 // enter one it holds again; all of them are re-entrant except the leaves):
 //   1. the database list (DatabaseDataList().Mutex, database_data.h)
 //   2. a database's ThreadSync (its list of table objects)
-//   3. a table object's DataSync (TKRBTableDataLock, table_data.h)
+//   3. a table object's DataSync (TKRBTableDataLock, table_data.h); the memory tables linked by
+//      foreign keys share their database's ForeignKeySync as theirs (memory_engine.h)
 //   4. the database's structure mutex (StructureMutex below)
 //   5. a table object's StructureSync, then its ReadStateSync (table_data.h)
 //   6. the database's table-list mutex (TableListMutex below, through TKRBTableListLock)

@@ -57,4 +57,14 @@ std::string BufferToMIME64(const void* buffer, int32_t size) {
   return EncodeStringFormat(buffer, size, kFormatMIME64);
 }
 
+std::string QuotedTokenText(const std::string& text, char open, char close) {
+  std::string out(1, open);
+  for (const char c : text) {
+    out += c;
+    if (c == close) out += c;
+  }
+  out += close;
+  return out;
+}
+
 }  // namespace krb

@@ -1,5 +1,5 @@
 // Small routines on names and literals: the hash that every named object carries
-// beside its name, the keyword text of a token id, and the hexadecimal and Base64
+// beside its name, the keyword text of a token id, a text quoted as SQL reads it, and the hexadecimal and Base64
 // literals of SQL turned into engine buffers and back.
 #pragma once
 
@@ -21,6 +21,10 @@ bool SameNameText(std::string_view a, std::string_view b);
 
 // The keyword table's text at a token id; the empty text for an id past the table.
 std::string KeywordText(uint16_t token_id);
+
+// `text` between `open` and `close`, each `close` inside doubled: the form the SQL lexer reads
+// back as a quoted, bracketed or back-quoted token with that text.
+std::string QuotedTokenText(const std::string& text, char open, char close);
 
 // Decoded bytes in a new block, or no block (Data null) for an empty result.
 // A malformed text raises the encoding's EStringFormat unchanged.

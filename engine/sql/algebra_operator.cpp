@@ -26,7 +26,7 @@ std::string UniqueColumnName(const std::string& name, const std::function<bool(c
 }
 
 TKRBAO::TKRBAO(TKRBAODataSetFactory& factory, std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right)
-    : Left(std::move(left)), Right(std::move(right)), factory_(factory) {}
+    : Writer(factory), Left(std::move(left)), Right(std::move(right)), factory_(factory) {}
 
 TKRBAO::~TKRBAO() = default;
 
@@ -364,22 +364,9 @@ std::int64_t TKRBAO::ResultRecordCount() { return Materialized ? ResultDataSet->
 
 bool TKRBAO::MatchesWhere() { return Condition == nullptr || Condition->GetBooleanResult(); }
 
-void TKRBAO::Materialize() {
-  if (Materialized) return;
-  try {
-    IntoAfterSort = PrepareExecution();
-    CreateResultTable();
-    FillResult();
-    FinishResult();
-  } catch (...) {
-    FinishExecution();
-    throw;
-  }
-  FinishExecution();
-}
 
-TKRBAO::ColumnSource TKRBAO::FindColumnSource(std::int32_t link_no) {
-  ColumnSource source;
+TKRBColumnSource TKRBAO::FindColumnSource(std::int32_t link_no) {
+  TKRBColumnSource source;
   TKRBAO* op = this;
   // The way GetFieldValue goes, through operators that add nothing to a column.
   while (op->PassesColumnsThrough() && !op->AggregatesOnly && link_no >= 0 && link_no < op->FieldCount()) {
@@ -391,11 +378,11 @@ TKRBAO::ColumnSource TKRBAO::FindColumnSource(std::int32_t link_no) {
       return source;
     }
     if (link.Owner == nullptr || (link.Owner != op->Left.get() && link.Owner != op->Right.get())) break;
-    source.NullWhenLeftOrRight.emplace_back(op, link.Owner == op->Left.get());
+    source.NullWhen.push_back(link.Owner == op->Left.get() ? &op->LeftIsNull : &op->RightIsNull);
     op = link.Owner;
     link_no = link.FieldNo;
   }
-  return ColumnSource{};
+  return TKRBColumnSource{};
 }
 
 void TKRBAO::ReleaseSources(bool relink) {
@@ -419,6 +406,116 @@ void TKRBAO::ReleaseSources(bool relink) {
   Condition.reset();
   Left.reset();
   Right.reset();
+}
+
+// ---- the result rows (written by the Writer) ----
+
+std::vector<TKRBAOColumnDef> TKRBAO::ResultColumns() const {
+  std::vector<TKRBAOColumnDef> columns;
+  for (std::int32_t link_no : VisibleFields) {
+    const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
+    TKRBAOColumnDef def;
+    const std::string base = link.DisplayName.empty() ? link.FieldName : link.DisplayName;
+    def.Name = base;
+    auto taken = [&](const std::string& name) {
+      return std::any_of(columns.begin(), columns.end(), [&](const TKRBAOColumnDef& c) { return SameName(c.Name, name); });
+    };
+    def.Name = UniqueColumnName(base, taken);
+    // Result tables never generate values: an auto-increment column becomes its plain type.
+    def.DataType = IsAutoIncAdvancedType(link.DataType)
+                       ? static_cast<std::uint8_t>(BaseToAdvancedType(AdvancedToBaseType(link.DataType)))
+                       : link.DataType;
+    def.Size = link.Size;
+    def.BlobCompressionAlgorithm = link.BlobCompressionAlgorithm;
+    def.BlobCompressionMode = link.BlobCompressionMode;
+    def.BlobBlockSize = link.BlobBlockSize;
+    columns.push_back(std::move(def));
+  }
+  return columns;
+}
+
+void TKRBAO::CreateResultTable() {
+  std::vector<TKRBAOColumnDef> columns = ResultColumns();
+  if (columns.empty()) {
+    // Rows without a column a parent reads (SELECT COUNT(*) over a join) still count.
+    TKRBAOColumnDef placeholder;
+    placeholder.Name = "KRB_ROW";
+    placeholder.DataType = aftBoolean;
+    columns.push_back(placeholder);
+  }
+  result_names_.clear();
+  for (const TKRBAOColumnDef& c : columns) result_names_.push_back(c.Name);
+  if (Writer.WritesIntoTarget()) {
+    Writer.CreateTable(columns, TKRBAOSortOrder{});
+    return;
+  }
+  // The sort index names the result's own columns, whatever the sort names were.
+  TKRBAOSortOrder order = Writer.Order;
+  for (std::size_t i = 0; i < order_links_.size() && i < order.Fields.size(); ++i) {
+    const auto pos = std::find(VisibleFields.begin(), VisibleFields.end(), order_links_[i]);
+    if (pos != VisibleFields.end()) order.Fields[i] = UpperName(result_names_[static_cast<std::size_t>(pos - VisibleFields.begin())]);
+  }
+  // A column the order names again (a set operation's ORDER BY) is ordered by its first mention
+  // (the same rule as in SetOrderBy).
+  TKRBAOSortOrder once;
+  for (std::size_t i = 0; i < order.Fields.size(); ++i) {
+    bool redundant = false;
+    for (std::size_t j = 0; j < once.Fields.size(); ++j)
+      if (SameName(once.Fields[j], order.Fields[i]) && (!once.NoCase[j] || order.NoCase[i])) redundant = true;
+    if (redundant) continue;
+    once.Fields.push_back(order.Fields[i]);
+    once.Descending.push_back(order.Descending[i]);
+    once.NoCase.push_back(order.NoCase[i]);
+  }
+  Writer.CreateTable(columns, once);
+}
+
+void TKRBAO::FillResult() {
+  // Rows written as they come (not sorted, no duplicates to find) are copied column by column.
+  std::vector<TKRBColumnSource> sources;
+  if (Writer.MayCopyColumns() && PassesColumnsThrough())
+    for (std::int32_t link_no : VisibleFields) sources.push_back(FindColumnSource(link_no));
+  Writer.CopyColumnsFrom(std::move(sources));
+  LimitSourceReads(true);
+  try {
+    for (ResultFirst(); !ResultEof() && !Writer.Full(); ResultNext())
+      if (MatchesWhere()) Writer.Write();
+  } catch (...) {
+    LimitSourceReads(false);
+    throw;
+  }
+  LimitSourceReads(false);
+}
+
+void TKRBAO::ReadResultColumn(std::size_t position, TKRBVariant& value) {
+  GetFieldValue(value, VisibleFields[position], true);
+}
+
+std::int64_t TKRBAO::ExpectedResultRows() { return ResultRecordCount(); }
+
+void TKRBAO::Materialize() {
+  if (Materialized) return;
+  if (SelectCount == 0) {
+    VisibleFields.clear();
+    for (std::int32_t i = 0; i < FieldCount(); ++i)
+      if (!FieldLinks[static_cast<std::size_t>(i)].Hidden) VisibleFields.push_back(i);
+  }
+  try {
+    const std::size_t width = VisibleFields.size();
+    Writer.Begin(*this, width, SelectCount > 0 ? static_cast<std::size_t>(SelectCount) : width);
+    CreateResultTable();
+    FillResult();
+    std::vector<std::string> projection;
+    if (SelectCount > 0 && SelectCount < static_cast<std::int32_t>(width))
+      projection.assign(result_names_.begin(), result_names_.begin() + SelectCount);
+    ResultDataSet = Writer.Finish(projection);
+  } catch (...) {
+    Writer.End();
+    throw;
+  }
+  Writer.End();
+  Materialized = true;
+  ReleaseSources(SelectCount <= 0);
 }
 
 }  // namespace krb

@@ -13,7 +13,7 @@
 // gives its own rows (First, Next, Eof, and FindField / GetFieldValue when it makes columns of
 // its own), and the statement that builds trees places it (TKRBSQLSelect::BuildAlgebraTree,
 // TKRBSQLUnion). What the result does with the rows (DISTINCT, TOP, ORDER BY, INTO) is the
-// operator's Writer (result_writer.h); the writing itself is in result_writer.cpp.
+// operator's Writer (result_writer.h), which also writes them.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +25,12 @@
 #include "engine/sql/algebra_seams.h"
 #include "engine/sql/expression_node.h"
 #include "engine/sql/algebra_types.h"
-#include "engine/sql/record_comparison.h"
 #include "engine/sql/result_writer.h"
-#include "engine/sql/sort_keys.h"
 
 namespace krb {
 
-class TKRBResultSorter;
-
 // Every operator is also what the SQL expressions bind their field references to.
-class TKRBAO : public TKRBExprOperator {
+class TKRBAO : public TKRBExprOperator, private TKRBResultRow {
  public:
   // Operators reach their result tables and sources through `factory` (not owned; it outlives
   // the tree).
@@ -101,19 +97,8 @@ class TKRBAO : public TKRBExprOperator {
 
   // GetFieldValue gives a column's value as its link reads it, and nothing of the operator's own.
   virtual bool PassesColumnsThrough() const { return false; }
-  // Where a column's value lies when it is a dataset's field read through links alone: the
-  // dataset and its table field, and the operators (with the side) whose NULL extension of that
-  // side makes it NULL. DataSet is null for any other column.
-  struct ColumnSource {
-    TKRBAODataSet* DataSet = nullptr;
-    std::int32_t FieldNo = -1;
-    std::vector<std::pair<const TKRBAO*, bool>> NullWhenLeftOrRight;
-    bool IsNullNow() const {
-      for (const auto& [op, left] : NullWhenLeftOrRight)
-        if (left ? op->LeftIsNull : op->RightIsNull) return true;
-      return false;
-    }
-  };
+  // Where a column's value lies when it is a dataset's field read through links alone.
+  using ColumnSource = TKRBColumnSource;
   ColumnSource FindColumnSource(std::int32_t link_no);
 
   bool TopLevel = false;
@@ -144,23 +129,15 @@ class TKRBAO : public TKRBExprOperator {
   virtual bool Eof() { return true; }
   virtual std::int64_t GetRecordCount();
 
+  // Makes the result table through the Writer: one column per visible column, ordered as asked.
   virtual void CreateResultTable();
   virtual bool MatchesWhere();
   virtual void Materialize();
-  // Returns whether the result is built in a temporary table first and copied into the INTO
-  // target afterwards.
-  bool PrepareExecution();
-  void FinishExecution();
+  // Hands every row that passes the condition to the Writer.
   void FillResult();
   // While FillResult reads the rows (`limit`) and after (not): an operator over a base table may
   // have its rows read for the fields the fill looks at only.
   virtual void LimitSourceReads(bool limit) { (void)limit; }
-  bool EmitRow(std::int64_t& skipped);
-  void FinishResult();
-  void CopyWithRowLimits();
-  // Copies the rows of `source` from its row `first_row` (1-based; -1 from the first) on, at most
-  // `count` of them (-1 all), into `target`.
-  static void CopyRows(TKRBAODataSet& source, TKRBAODataSet& target, std::int64_t first_row, std::int64_t count);
   // Points the visible links at the result table (Relink) and frees the children.
   void ReleaseSources(bool relink);
   // Gives each link its source name and makes the names unique: X, X_1, X_12, X_123.
@@ -172,9 +149,6 @@ class TKRBAO : public TKRBExprOperator {
 
   TKRBAODataSetFactory& factory_;
   std::unique_ptr<TKRBAODataSet> ResultDataSet;
-  bool HasRowLimits = false;
-  bool LimitWhileFilling = false;
-  bool IntoAfterSort = false;
 
   // The links of the sort columns, in Order's order (empty for ORDER BY INDEX).
   std::vector<std::int32_t> order_links_;
@@ -182,48 +156,9 @@ class TKRBAO : public TKRBExprOperator {
   std::vector<std::string> result_names_;
 
  private:
-  // How a result ordered without a serving index is sorted (when its sort values can be taken
-  // here): with TOP n, in memory by a TKRBResultSorter that keeps only the rows that can still
-  // be among the first n; else the rows go into a result table without a sort index as they
-  // come, their sort values into row_keys_, and the table puts its rows in order once all are
-  // in. Otherwise the result table has the sort index.
-  void StartMemorySort(const std::vector<TKRBAOColumnDef>& columns, const TKRBAOSortOrder& order);
-  // The rows go into a result table with the sort index after all (a value the memory sort
-  // cannot compare as the index does).
-  void EndMemorySort();
-  // Writes the row of column_values_ (or keeps it for the memory sort).
-  void WriteRow();
-  // Takes the sort values of the row just written from column_values_.
-  void KeepSortKeys();
-  // Puts the rows of the filled result table in order: in place, or by copying them into a
-  // table with the sort index when a sort value could not be taken or the table cannot reorder
-  // its rows.
-  void SortResult();
-
-  // Writes the current row into the result: the columns with a source are copied from it
-  // without a value in between.
-  void CopyRow();
-
-  std::unique_ptr<TKRBResultSorter> sorter_;
-  // Whether EmitRow may pass over a row the sorter would drop after reading its sort values only.
-  bool sorter_skips_ = false;
-  std::unique_ptr<TKRBSortKeys> row_keys_;
-  // The visible column of each sort column of row_keys_, and room for one row's sort values.
-  std::vector<std::size_t> row_key_positions_;
-  std::vector<TKRBSortKeys::Value> row_key_values_;
-  bool sort_after_fill_ = false;
-  // The rows row_keys_ makes room for at once.
-  static constexpr std::int64_t kMostRowsReserved = std::int64_t{1} << 20;
-  std::vector<TKRBAOColumnDef> sorted_columns_;
-  TKRBAOSortOrder sorted_order_;
-  std::unique_ptr<TKRBRecordComparison> duplicate_detector_;
-  std::vector<std::unique_ptr<TKRBVariant>> column_values_;
-  // One per visible column while the rows are copied (CopyRow); empty otherwise.
-  std::vector<ColumnSource> column_sources_;
-  // CopyRow's fields of the row it writes.
-  std::vector<TKRBAODataSet::CopiedField> copied_fields_;
-  // Whether a column of column_sources_ is computed (no dataset field to copy).
-  bool computed_columns_ = false;
+  // The row the Writer writes: the visible columns.
+  void ReadResultColumn(std::size_t position, TKRBVariant& value) override;
+  std::int64_t ExpectedResultRows() override;
 };
 
 }  // namespace krb

@@ -18,6 +18,13 @@
 
 namespace krb {
 
+TKRBIndexPlanner::TKRBIndexPlanner(TKRBSQLExpression& expression) : expression_(expression) {}
+
+TKRBIndexPlanner::~TKRBIndexPlanner() {
+  for (KeptKey& key : kept_keys_)
+    if (key.Buffer != nullptr) MemoryManager().FreeAndNillMem(key.Buffer);
+}
+
 // ---- the storage layer's questions ----
 
 namespace {
@@ -67,8 +74,8 @@ std::uint8_t ScanKind(std::uint8_t kind, bool descending) {
 
 }  // namespace
 
-bool TKRBSQLExpression::HasImpossibleEquality() const {
-  for (TKRBExprNode* c : Conjuncts()) {
+bool TKRBIndexPlanner::HasImpossibleEquality(const std::vector<TKRBExprNode*>& conjuncts) {
+  for (TKRBExprNode* c : conjuncts) {
     if (c->Kind != ekEqual || dynamic_cast<TKRBExprNodeComparison*>(c) == nullptr) continue;
     TKRBExprNodeField* field;
     TKRBExprNodeConst* constant;
@@ -167,7 +174,7 @@ void SnapshotIndexes(const TKRBIndexDefs& index_defs, std::vector<std::pair<cons
 
 }  // namespace
 
-bool TKRBSQLExpression::IndexPlan::TakesValue(TKRBExprNodeField* field, TKRBExprNodeConst* constant,
+bool TKRBIndexPlanner::IndexPlan::TakesValue(TKRBExprNodeField* field, TKRBExprNodeConst* constant,
                                                TKRBVariant& key_value) {
   if (constant->Value.IsNull() || !KeyValue(field, constant->Value, true, key_value)) {
     ValueDecided = true;
@@ -177,7 +184,7 @@ bool TKRBSQLExpression::IndexPlan::TakesValue(TKRBExprNodeField* field, TKRBExpr
 }
 
 // Inlined into both callers: a prepared lookup asks it at every run.
-[[gnu::always_inline]] inline bool TKRBSQLExpression::IndexPlan::MadeFrom(const TKRBIndexDefs& index_defs,
+[[gnu::always_inline]] inline bool TKRBIndexPlanner::IndexPlan::MadeFrom(const TKRBIndexDefs& index_defs,
                                                                           const TKRBExprNode* root) const {
   if (&index_defs != Defs) return false;
   const std::int32_t index_count = index_defs.GetCount();
@@ -212,7 +219,7 @@ bool TKRBSQLExpression::IndexPlan::TakesValue(TKRBExprNodeField* field, TKRBExpr
   return true;
 }
 
-void TKRBSQLExpression::IndexPlan::NoteUniqueKeyStep(const TKRBIndexDefs& index_defs, std::size_t conjunct_count) {
+void TKRBIndexPlanner::IndexPlan::NoteUniqueKeyStep(const TKRBIndexDefs& index_defs, std::size_t conjunct_count) {
   UniqueKeyStep = -1;
   if (ValueDecided || Taken.size() != conjunct_count) return;
   std::int32_t found = -1;
@@ -232,11 +239,11 @@ void TKRBSQLExpression::IndexPlan::NoteUniqueKeyStep(const TKRBIndexDefs& index_
   }
 }
 
-void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
+void TKRBIndexPlanner::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
                                           TKRBScanAnalysisList& list) {
-  if (plan_ != nullptr && plan_->MadeFrom(index_defs, Root.get()) && ApplyIndexPlan(*plan_, conditions, list)) return;
+  if (plan_ != nullptr && plan_->MadeFrom(index_defs, expression_.Root.get()) && ApplyIndexPlan(*plan_, conditions, list)) return;
   plan_.reset();
-  const std::vector<TKRBExprNode*> conjuncts = Conjuncts();
+  const std::vector<TKRBExprNode*> conjuncts = expression_.Conjuncts();
   auto plan = std::make_unique<IndexPlan>();
   PlanIndexConditions(index_defs, conjuncts, *plan);
   ApplyIndexPlan(*plan, conditions, list);
@@ -290,11 +297,11 @@ void FillOnes(void* p, std::size_t n) {
 
 }  // namespace
 
-bool TKRBSQLExpression::UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition) {
+bool TKRBIndexPlanner::UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition) {
   // Keys out or conjuncts lent: an analysis of this expression is under way (a search within a
   // search); its keys are left alone.
   if (plan_ == nullptr || plan_->UniqueKeyStep < 0 || kept_keys_out_ != 0 || !lent_.empty() ||
-      !plan_->MadeFrom(index_defs, Root.get()))
+      !plan_->MadeFrom(index_defs, expression_.Root.get()))
     return false;
   const auto step_no = static_cast<std::size_t>(plan_->UniqueKeyStep);
   const IndexPlan::Step& step = plan_->Steps[step_no];
@@ -321,13 +328,13 @@ bool TKRBSQLExpression::UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBS
   return true;
 }
 
-void TKRBSQLExpression::RememberConjuncts() {
+void TKRBIndexPlanner::RememberConjuncts() {
   if (plan_ == nullptr || !plan_->Conjuncts.empty() || !lent_.empty()) return;
-  plan_->Conjuncts = Conjuncts();
+  plan_->Conjuncts = expression_.Conjuncts();
   CollectOperands(plan_->Conjuncts, plan_->Operands);
 }
 
-void TKRBSQLExpression::PlanIndexConditions(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+void TKRBIndexPlanner::PlanIndexConditions(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
                                             IndexPlan& plan) {
   PlanKeyEqualities(index_defs, conjuncts, plan);
   TKRBVariant key_value;
@@ -381,7 +388,7 @@ void TKRBSQLExpression::PlanIndexConditions(const TKRBIndexDefs& index_defs, con
 // with one bound it stays in the expression, tested on every record of that range. Anything in
 // doubt (texts, a constant the column's type would change) is left to the evaluation of every
 // record.
-void TKRBSQLExpression::PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan) {
+void TKRBIndexPlanner::PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan) {
   if (node->Children.size() != 3) return;
   auto* field = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
   auto* low = dynamic_cast<TKRBExprNodeConst*>(node->Child(1));
@@ -409,7 +416,7 @@ void TKRBSQLExpression::PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBEx
 // Equalities with constants on the two or more leading columns of one index (the most columns)
 // become one index condition over a key of those columns; every conjunct it stands for is lent
 // to the scan with a step of its own.
-void TKRBSQLExpression::PlanKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+void TKRBIndexPlanner::PlanKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
                                           IndexPlan& plan) {
   struct Part {
     TKRBExprNode* Node;
@@ -464,7 +471,7 @@ void TKRBSQLExpression::PlanKeyEqualities(const TKRBIndexDefs& index_defs, const
   for (const Part& part : best_parts) plan.Taken.push_back(part.Node);
 }
 
-bool TKRBSQLExpression::TakeKeyValues(const IndexPlan& plan) {
+bool TKRBIndexPlanner::TakeKeyValues(const IndexPlan& plan) {
   std::size_t n = 0;
   for (const IndexPlan::Step& step : plan.Steps) {
     for (const IndexPlan::Part& part : step.Parts) {
@@ -476,7 +483,7 @@ bool TKRBSQLExpression::TakeKeyValues(const IndexPlan& plan) {
   return true;
 }
 
-bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchConditionArray& conditions,
+bool TKRBIndexPlanner::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchConditionArray& conditions,
                                        TKRBScanAnalysisList& list) {
   // Every key value first: a value that no longer makes a key leaves everything untouched.
   if (!TakeKeyValues(plan)) return false;
@@ -486,7 +493,7 @@ bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchCond
   for (const IndexPlan::Step& step : plan.Steps) {
     // Each key belongs to an entry of `list` at once, which frees it or gives it back.
     void* key = lend ? LendKey(step_no++, step.Cursor) : NullRecord(step.Cursor);
-    list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, step.Node, this));
+    list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, step.Node, &expression_));
     if (lend) {
       list.back()->KeyLender = &kept_keys_out_;
       ++kept_keys_out_;
@@ -500,11 +507,11 @@ bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchCond
     condition.IndexID = step.IndexID;
     conditions.AddCondition(condition);
   }
-  for (TKRBExprNode* c : plan.Taken) lent_.push_back(TakeConjunct(c, 20059));
+  for (TKRBExprNode* c : plan.Taken) lent_.push_back(expression_.TakeConjunct(c, 20059));
   return true;
 }
 
-[[gnu::always_inline]] inline void* TKRBSQLExpression::LendKey(std::size_t step, TKRBCursor* cursor) {
+[[gnu::always_inline]] inline void* TKRBIndexPlanner::LendKey(std::size_t step, TKRBCursor* cursor) {
   if (kept_keys_.size() <= step) kept_keys_.resize(step + 1);
   KeptKey& key = kept_keys_[step];
   if (key.Buffer == nullptr || key.Size != cursor->RecordBufferSize) {
@@ -517,24 +524,13 @@ bool TKRBSQLExpression::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchCond
   return key.Buffer;
 }
 
-std::unique_ptr<TKRBExprNode> TKRBSQLExpression::TakeConjunct(TKRBExprNode* node, int error_code) {
-  ForgetFieldNodes();
-  if (Root.get() == node) return std::move(Root);
-  auto& children = Root->Children;
-  auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == node; });
-  if (Root->Kind != ekAnd || it == children.end()) RaiseEngineError("Invalid index No (IndexOf)", {}, error_code);
-  std::unique_ptr<TKRBExprNode> taken = std::move(*it);
-  children.erase(it);
-  if (children.empty()) Root.reset();
-  return taken;
-}
 
-void TKRBSQLExpression::RestoreComparison(TKRBExpressionNode* comparison) {
+void TKRBIndexPlanner::RestoreComparison(TKRBExpressionNode* comparison) {
   auto it = std::find_if(lent_.begin(), lent_.end(), [&](const auto& c) { return c.get() == comparison; });
   if (it == lent_.end()) return;  // given back already (a range lends one comparison twice)
   std::unique_ptr<TKRBExprNode> node = std::move(*it);
   lent_.erase(it);
-  AddCondition(std::move(node));
+  expression_.AddCondition(std::move(node));
   RememberConjuncts();
 }
 

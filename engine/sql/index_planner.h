@@ -1,17 +1,20 @@
-// The index planner of the SQL expressions: which conjuncts of a WHERE (or a filter) an index
-// of the cursor serves, as key conditions and ranges of its search, and which stay to be
-// evaluated on every record (TKRBSQLExpression::AnalyseForIndexes, UniqueKeyEquality,
-// RestoreComparison). This header holds the plan the analysis keeps between runs; the planning
-// itself is in index_planner.cpp.
+// The index planner of an SQL expression: which conjuncts of a WHERE (or a filter) an index of
+// the cursor serves, as key conditions and ranges of its search, and which stay to be evaluated
+// on every record. The expression answers the storage layer's questions (AnalyseForIndexes,
+// UniqueKeyEquality, RestoreComparison) through its planner, which keeps the plan, the keys and
+// the comparisons lent to a search between runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "engine/foundation/cursor.h"
-#include "engine/sql/sql_expression.h"
+#include "engine/foundation/expression.h"
+#include "engine/sql/expression_node.h"
 
 namespace krb {
 
@@ -26,7 +29,66 @@ inline bool IsAndNode(const TKRBExprNode& node) {
 // of a constant decided is kept, with what it was made from, and serves the next analysis of the
 // same conjuncts over the same indexes: only the keys are built again from the constants' values
 // of the moment.
-struct TKRBSQLExpression::IndexPlan {
+class TKRBSQLExpression;
+
+class TKRBIndexPlanner {
+ public:
+  // Plans for `expression` (which owns the planner).
+  explicit TKRBIndexPlanner(TKRBSQLExpression& expression);
+  ~TKRBIndexPlanner();
+  TKRBIndexPlanner(const TKRBIndexPlanner&) = delete;
+  TKRBIndexPlanner& operator=(const TKRBIndexPlanner&) = delete;
+
+  // An equality of a text field with a constant longer than the field: no record can match.
+  static bool HasImpossibleEquality(const std::vector<TKRBExprNode*>& conjuncts);
+  // The index conditions and the analysis entries of the expression's conjuncts: their keys are
+  // built and the conjuncts an index serves are taken out of the tree (lent) until
+  // RestoreComparison gives them back.
+  void AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
+                         TKRBScanAnalysisList& list);
+  void RestoreComparison(TKRBExpressionNode* comparison);
+  // The kept plan's one search of a unique index, its key built from the constants' values of
+  // the moment; false, with nothing done, when there is none.
+  bool UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition);
+  // The tree was replaced: the kept plan no longer applies.
+  void ForgetPlan() { plan_.reset(); }
+
+ private:
+  struct IndexPlan;
+  // The analysis: a plan of the keys to build and the conjuncts to take (PlanIndexConditions),
+  // then the keys built from the constants' values and the conjuncts taken (ApplyIndexPlan:
+  // false, with nothing done, when a value no longer makes its key). A plan no value decided is
+  // kept in plan_ for the next analysis of the same conjuncts over the same indexes.
+  void PlanIndexConditions(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+                           IndexPlan& plan);
+  void PlanKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
+                         IndexPlan& plan);
+  void PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan);
+  bool ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchConditionArray& conditions, TKRBScanAnalysisList& list);
+  // The values of the constants of `plan` as its fields hold them, in key_values_ in the order of
+  // its steps' parts; false when one no longer makes a key.
+  bool TakeKeyValues(const IndexPlan& plan);
+  // Notes in the kept plan the conjuncts as they stand with nothing lent.
+  void RememberConjuncts();
+  // The key buffers of the index conditions, kept from one analysis to the next and lent to the
+  // analysis entries; an analysis made while they are out (a search within a search) builds
+  // keys of its own.
+  struct KeptKey {
+    void* Buffer = nullptr;
+    std::int32_t Size = 0;
+  };
+  void* LendKey(std::size_t step, TKRBCursor* cursor);
+
+  TKRBSQLExpression& expression_;
+  std::unique_ptr<IndexPlan> plan_;
+  std::vector<std::unique_ptr<TKRBVariant>> key_values_;
+  std::vector<KeptKey> kept_keys_;
+  int kept_keys_out_ = 0;
+  // Comparisons lent to an index scan, until RestoreComparison gives them back.
+  std::vector<std::unique_ptr<TKRBExprNode>> lent_;
+};
+
+struct TKRBIndexPlanner::IndexPlan {
   struct Part {
     TKRBExprNodeField* Field;
     TKRBExprNodeConst* Constant;

@@ -412,16 +412,6 @@ bool IsKeywordToken(const TToken& token, std::int32_t id) {
 
 bool IsEmptyStringToken(const TToken& token) { return token.Kind == tktQuotedString && token.Text.empty(); }
 
-std::string QuotedTokenText(const std::string& text, char open, char close) {
-  std::string out(1, open);
-  for (const char c : text) {
-    out += c;
-    if (c == close) out += c;
-  }
-  out += close;
-  return out;
-}
-
 void RaiseEnd(const TToken& at, int code) {
   RaiseEngineError("Unexpected end of SQL command found at line %d, column %d",
                    {static_cast<int>(at.Line), static_cast<int>(at.Column)}, code);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/foundation/keywords.h"
+#include "engine/foundation/name_routines.h"
 #include "engine/foundation/variant.h"
 
 namespace krb {
@@ -100,9 +101,6 @@ class TKRBLexer {
 bool IsKeywordToken(const TToken& token, std::int32_t id);
 // A quoted string with empty text ('').
 bool IsEmptyStringToken(const TToken& token);
-// `text` between `open` and `close`, each `close` inside doubled: the form the lexer reads back
-// as a quoted, bracketed or back-quoted token with that text.
-std::string QuotedTokenText(const std::string& text, char open, char close);
 // Raises `code` "Unexpected end of SQL command found at line %d, column %d" at the token.
 [[noreturn]] void RaiseEnd(const TToken& at, int code);
 // Raises `code` "Token '%s' expected, but '%s' found at line %d, column %d" with `expected` and
@@ -170,6 +168,35 @@ inline constexpr std::int16_t Transaction = KeywordOf("TRANSACTION");
 inline constexpr std::int16_t Work = KeywordOf("WORK");
 inline constexpr std::int16_t Not = KeywordOf("NOT");
 inline constexpr std::int16_t Exists = KeywordOf("EXISTS");
+inline constexpr std::int16_t Action = KeywordOf("ACTION");
+inline constexpr std::int16_t Add = KeywordOf("ADD");
+inline constexpr std::int16_t BlobBlockSize = KeywordOf("BLOBBLOCKSIZE");
+inline constexpr std::int16_t BlobCompressionAlgorithm = KeywordOf("BLOBCOMPRESSIONALGORITHM");
+inline constexpr std::int16_t BlobCompressionMode = KeywordOf("BLOBCOMPRESSIONMODE");
+inline constexpr std::int16_t Cascade = KeywordOf("CASCADE");
+inline constexpr std::int16_t Case = KeywordOf("CASE");
+inline constexpr std::int16_t Column = KeywordOf("COLUMN");
+inline constexpr std::int16_t Constraint = KeywordOf("CONSTRAINT");
+inline constexpr std::int16_t Cycled = KeywordOf("CYCLED");
+inline constexpr std::int16_t Default = KeywordOf("DEFAULT");
+inline constexpr std::int16_t Foreign = KeywordOf("FOREIGN");
+inline constexpr std::int16_t Increment = KeywordOf("INCREMENT");
+inline constexpr std::int16_t InitialValue = KeywordOf("INITIALVALUE");
+inline constexpr std::int16_t Key = KeywordOf("KEY");
+inline constexpr std::int16_t Match = KeywordOf("MATCH");
+inline constexpr std::int16_t MaxValue = KeywordOf("MAXVALUE");
+inline constexpr std::int16_t MinValue = KeywordOf("MINVALUE");
+inline constexpr std::int16_t Modify = KeywordOf("MODIFY");
+inline constexpr std::int16_t No = KeywordOf("NO");
+inline constexpr std::int16_t NoCycled = KeywordOf("NOCYCLED");
+inline constexpr std::int16_t NoMaxValue = KeywordOf("NOMAXVALUE");
+inline constexpr std::int16_t NoMinValue = KeywordOf("NOMINVALUE");
+inline constexpr std::int16_t Null = KeywordOf("NULL");
+inline constexpr std::int16_t Partial = KeywordOf("PARTIAL");
+inline constexpr std::int16_t Primary = KeywordOf("PRIMARY");
+inline constexpr std::int16_t References = KeywordOf("REFERENCES");
+inline constexpr std::int16_t Restrict = KeywordOf("RESTRICT");
+inline constexpr std::int16_t To = KeywordOf("TO");
 }  // namespace kw
 
 }  // namespace krb

@@ -23,16 +23,44 @@ TKRBSQLExpression::TKRBSQLExpression() = default;
 
 TKRBSQLExpression::TKRBSQLExpression(std::unique_ptr<TKRBExprNode> root) : Root(std::move(root)) {}
 
-TKRBSQLExpression::~TKRBSQLExpression() {
-  for (KeptKey& key : kept_keys_)
-    if (key.Buffer != nullptr) MemoryManager().FreeAndNillMem(key.Buffer);
-}
+TKRBSQLExpression::~TKRBSQLExpression() = default;
 
 void TKRBSQLExpression::Clear() {
   Root.reset();
   ForgetFieldNodes();
-  plan_.reset();
+  if (planner_ != nullptr) planner_->ForgetPlan();
 }
+
+// ---- the index planner's questions (index_planner.h) ----
+
+bool TKRBSQLExpression::HasImpossibleEquality() const { return TKRBIndexPlanner::HasImpossibleEquality(Conjuncts()); }
+
+void TKRBSQLExpression::AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
+                                          TKRBScanAnalysisList& list) {
+  if (planner_ == nullptr) planner_ = std::make_unique<TKRBIndexPlanner>(*this);
+  planner_->AnalyseForIndexes(index_defs, conditions, list);
+}
+
+void TKRBSQLExpression::RestoreComparison(TKRBExpressionNode* comparison) {
+  if (planner_ != nullptr) planner_->RestoreComparison(comparison);
+}
+
+bool TKRBSQLExpression::UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition) {
+  return planner_ != nullptr && planner_->UniqueKeyEquality(index_defs, condition);
+}
+
+std::unique_ptr<TKRBExprNode> TKRBSQLExpression::TakeConjunct(TKRBExprNode* node, int error_code) {
+  ForgetFieldNodes();
+  if (Root.get() == node) return std::move(Root);
+  auto& children = Root->Children;
+  auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == node; });
+  if (Root->Kind != ekAnd || it == children.end()) RaiseEngineError("Invalid index No (IndexOf)", {}, error_code);
+  std::unique_ptr<TKRBExprNode> taken = std::move(*it);
+  children.erase(it);
+  if (children.empty()) Root.reset();
+  return taken;
+}
+
 
 void TKRBSQLExpression::AssignSettings(const TKRBSQLExpression& source) {
   Lexer = source.Lexer;

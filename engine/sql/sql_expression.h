@@ -20,6 +20,7 @@
 
 namespace krb {
 
+class TKRBIndexPlanner;
 class TKRBSQLParams;
 
 // A (qualifier, field name) pair, as join fields are handed to the join.
@@ -128,42 +129,16 @@ class TKRBSQLExpression : public TKRBExpression {
 
  private:
   friend class TKRBExpressionParser;
+  friend class TKRBIndexPlanner;
   // The children of a root AND, or the root itself.
   std::vector<TKRBExprNode*> Conjuncts() const;
   void FlattenRootAnd();
-  // The index analysis: a plan of the keys to build and the conjuncts to take (PlanIndexConditions),
-  // then the keys built from the constants' values and the conjuncts taken (ApplyIndexPlan: false,
-  // with nothing done, when a value no longer makes its key). A plan no value decided is kept in
-  // plan_ for the next analysis of the same conjuncts over the same indexes.
-  struct IndexPlan;
-  void PlanIndexConditions(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
-                           IndexPlan& plan);
-  void PlanKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
-                         IndexPlan& plan);
-  void PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan);
-  bool ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchConditionArray& conditions, TKRBScanAnalysisList& list);
-  // The values of the constants of `plan` as its fields hold them, in key_values_ in the order of
-  // its steps' parts; false when one no longer makes a key.
-  bool TakeKeyValues(const IndexPlan& plan);
-  // Notes in the kept plan the conjuncts as they stand with nothing lent.
-  void RememberConjuncts();
-  std::unique_ptr<IndexPlan> plan_;
-  std::vector<std::unique_ptr<TKRBVariant>> key_values_;
-  // The key buffers of the index conditions, kept from one analysis to the next and lent to the
-  // analysis entries; an analysis made while they are out (a search within a search) builds
-  // keys of its own.
-  struct KeptKey {
-    void* Buffer = nullptr;
-    std::int32_t Size = 0;
-  };
-  void* LendKey(std::size_t step, TKRBCursor* cursor);
-  std::vector<KeptKey> kept_keys_;
-  int kept_keys_out_ = 0;
   // Removes a conjunct from the tree without freeing it.
   std::unique_ptr<TKRBExprNode> TakeConjunct(TKRBExprNode* node, int error_code);
 
-  // Comparisons lent to an index scan, until RestoreComparison gives them back.
-  std::vector<std::unique_ptr<TKRBExprNode>> lent_;
+  // Plans the index use of the conjuncts and keeps their plan, keys and lent comparisons; made
+  // by the first analysis.
+  std::unique_ptr<TKRBIndexPlanner> planner_;
 
   // The field nodes of the tree: SetRecordBuffer, which a filter calls for every record it
   // reads, hands the buffer to them without walking the tree. Found again after every change of

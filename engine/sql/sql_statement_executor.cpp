@@ -7,10 +7,6 @@ namespace krb {
 
 void RaiseNoStatementRun() { RaiseEngineError("SQL statement executor is not registered", 30440); }
 
-bool IsKeyword(const TToken& token, std::string_view word) {
-  return token.Kind == tktReservedWord && token.KeywordID == KeywordId(word);
-}
-
 void CheckNoTokenAfter(TKRBSQLCommand& statement, int code) {
   if (statement.NextToken()) RaiseAtToken("Unexpected token '%s' found at line %d, column %d", statement.Token, code);
 }

@@ -73,8 +73,6 @@ void RunStatement(Statement& statement) {
 }
 
 // ---- parsing helpers of these statements ----
-// The token is the keyword `word` (upper-case).
-bool IsKeyword(const TToken& token, std::string_view word);
 // Raises 30246 "Unexpected token '%s' found at line %d, column %d" when the command goes on
 // after the current token; `code` replaces 30246 where a statement has its own.
 void CheckNoTokenAfter(TKRBSQLCommand& statement, int code = 30246);

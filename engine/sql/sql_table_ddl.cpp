@@ -63,9 +63,9 @@ void TKRBDDLTableManipulation::ParseElements(bool new_columns) {
   while (true) {
     if (Token.Kind == tktNone || Token.Kind == tktRightParenthesis) return;
     if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) RaiseAtToken(kFieldNameExpected, Token, 30227);
-    if (IsKeyword(Token, "PRIMARY")) {
+    if (IsKeywordToken(Token, kw::Primary)) {
       ParseTablePrimaryKey();
-    } else if (IsKeyword(Token, "FOREIGN")) {
+    } else if (IsKeywordToken(Token, kw::Foreign)) {
       ParseForeignKey();
     } else {
       ParseColumn(new_columns);
@@ -81,13 +81,13 @@ void TKRBDDLTableManipulation::ParseElements(bool new_columns) {
 }
 
 bool ApplyKeyColumnFlag(const TToken& token, TKRBIndexField& field) {
-  if (IsKeyword(token, "ASC")) {
+  if (IsKeywordToken(token, kw::Asc)) {
     field.Descending = false;
-  } else if (IsKeyword(token, "DESC")) {
+  } else if (IsKeywordToken(token, kw::Desc)) {
     field.Descending = true;
-  } else if (IsKeyword(token, "CASE")) {
+  } else if (IsKeywordToken(token, kw::Case)) {
     field.NoCase = false;
-  } else if (IsKeyword(token, "NOCASE")) {
+  } else if (IsKeywordToken(token, kw::NoCase)) {
     field.NoCase = true;
   } else {
     return false;
@@ -101,7 +101,7 @@ void TKRBDDLTableManipulation::ParseKeyColumnFlags(TKRBIndexField& field) {
 
 void TKRBDDLTableManipulation::ParseTablePrimaryKey() {
   NextToken();
-  if (IsKeyword(Token, "KEY")) NextToken();
+  if (IsKeywordToken(Token, kw::Key)) NextToken();
   if (Token.Kind != tktLeftParenthesis && IsTokenKindIn(Token.Kind, kConstraintNameKinds)) {
     PrimaryKeyName = Token.Text;
     NextToken();
@@ -126,25 +126,25 @@ void TKRBDDLTableManipulation::ParseTablePrimaryKey() {
 }
 
 std::uint8_t TKRBDDLTableManipulation::ParseReferentialAction() {
-  if (IsKeyword(Token, "CASCADE")) {
+  if (IsKeywordToken(Token, kw::Cascade)) {
     NextToken();
     return 1;
   }
-  if (IsKeyword(Token, "SET")) {
+  if (IsKeywordToken(Token, kw::Set)) {
     NextToken();
-    if (IsKeyword(Token, "NULL")) {
+    if (IsKeywordToken(Token, kw::Null)) {
       NextToken();
       return 2;
     }
-    if (IsKeyword(Token, "DEFAULT")) {
+    if (IsKeywordToken(Token, kw::Default)) {
       NextToken();
       return 3;
     }
     RaiseTokenOrEndExpected("NULL or DEFAULT", Token, 11474);
   }
-  if (IsKeyword(Token, "NO")) {
+  if (IsKeywordToken(Token, kw::No)) {
     NextToken();
-    if (!IsKeyword(Token, "ACTION")) RaiseTokenOrEndExpected("ACTION", Token, 11475);
+    if (!IsKeywordToken(Token, kw::Action)) RaiseTokenOrEndExpected("ACTION", Token, 11475);
     NextToken();
     return 4;
   }
@@ -154,7 +154,7 @@ std::uint8_t TKRBDDLTableManipulation::ParseReferentialAction() {
 void TKRBDDLTableManipulation::ParseForeignKey() {
   TKRBSQLForeignKey key;
   NextToken();
-  if (!IsKeyword(Token, "KEY")) RaiseTokenOrEndExpected("KEY", Token, 11467);
+  if (!IsKeywordToken(Token, kw::Key)) RaiseTokenOrEndExpected("KEY", Token, 11467);
   NextToken();
   if (Token.Kind != tktLeftParenthesis && IsTokenKindIn(Token.Kind, kConstraintNameKinds)) {
     key.Name = Token.Text;
@@ -171,15 +171,15 @@ void TKRBDDLTableManipulation::ParseForeignKey() {
     if (Token.Kind == tktRightParenthesis) break;
   }
   NextToken();
-  if (!IsKeyword(Token, "REFERENCES")) RaiseTokenOrEndExpected("REFERENCES", Token, 11477);
+  if (!IsKeywordToken(Token, kw::References)) RaiseTokenOrEndExpected("REFERENCES", Token, 11477);
   ExpectNextToken(kNameOrKeywordKinds, 11478, kTableNameExpected);
   key.ReferencedTable = Token.Text;
   NextToken();
-  if (IsKeyword(Token, "MATCH")) {
+  if (IsKeywordToken(Token, kw::Match)) {
     NextToken();
-    if (IsKeyword(Token, "FULL")) {
+    if (IsKeywordToken(Token, kw::Full)) {
       key.MatchType = 1;
-    } else if (IsKeyword(Token, "PARTIAL")) {
+    } else if (IsKeywordToken(Token, kw::Partial)) {
       key.MatchType = 2;
     } else {
       RaiseTokenOrEndExpected("FULL or PARTIAL", Token, 11471);
@@ -188,13 +188,13 @@ void TKRBDDLTableManipulation::ParseForeignKey() {
   }
   bool update_seen = false;
   bool delete_seen = false;
-  while (IsKeyword(Token, "ON")) {
+  while (IsKeywordToken(Token, kw::On)) {
     NextToken();
-    if (IsKeyword(Token, "UPDATE") && !update_seen) {
+    if (IsKeywordToken(Token, kw::Update) && !update_seen) {
       update_seen = true;
       NextToken();
       key.OnUpdate = ParseReferentialAction();
-    } else if (IsKeyword(Token, "DELETE") && !delete_seen) {
+    } else if (IsKeywordToken(Token, kw::Delete) && !delete_seen) {
       delete_seen = true;
       NextToken();
       key.OnDelete = ParseReferentialAction();
@@ -243,28 +243,28 @@ void TKRBDDLTableManipulation::ParseSequenceOptions(TSQLFieldDef& def) {
     if (!NextToken()) RaiseEnd(before, 30290);
     if (Token.Kind == tktRightParenthesis) break;
     if (Token.Kind == tktComma) continue;
-    if (IsKeyword(Token, "INCREMENT")) {
+    if (IsKeywordToken(Token, kw::Increment)) {
       def.IncrementGiven = true;
       def.Increment = integer(30292);
-    } else if (IsKeyword(Token, "INITIALVALUE")) {
+    } else if (IsKeywordToken(Token, kw::InitialValue)) {
       def.InitialValueGiven = true;
       def.InitialValue = integer(30292);
-    } else if (IsKeyword(Token, "MINVALUE")) {
+    } else if (IsKeywordToken(Token, kw::MinValue)) {
       def.SequenceMinGiven = true;
       def.SequenceMin = integer(30291);
-    } else if (IsKeyword(Token, "MAXVALUE")) {
+    } else if (IsKeywordToken(Token, kw::MaxValue)) {
       def.SequenceMaxGiven = true;
       def.SequenceMax = integer(30291);
-    } else if (IsKeyword(Token, "NOMINVALUE")) {
+    } else if (IsKeywordToken(Token, kw::NoMinValue)) {
       def.SequenceMinGiven = true;
       def.SequenceMin = 0;
-    } else if (IsKeyword(Token, "NOMAXVALUE")) {
+    } else if (IsKeywordToken(Token, kw::NoMaxValue)) {
       def.SequenceMaxGiven = true;
       def.SequenceMax = std::numeric_limits<std::int64_t>::max();
-    } else if (IsKeyword(Token, "CYCLED")) {
+    } else if (IsKeywordToken(Token, kw::Cycled)) {
       def.CycledGiven = true;
       def.Cycled = true;
-    } else if (IsKeyword(Token, "NOCYCLED")) {
+    } else if (IsKeywordToken(Token, kw::NoCycled)) {
       def.CycledGiven = true;
       def.Cycled = false;
     } else if (const std::uint8_t named = FieldTypeFromSQLName(UpperName(Token.Text));
@@ -298,36 +298,36 @@ void TKRBDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
     return n;
   };
   while (Token.Kind != tktNone && Token.Kind != tktComma && Token.Kind != tktRightParenthesis) {
-    if (IsKeyword(Token, "NOT")) {
+    if (IsKeywordToken(Token, kw::Not)) {
       const TToken keyword = Token;
       if (!NextToken() || Token.Kind != tktReservedWord)
         RaiseEnd(keyword, 30237);
-      if (!IsKeyword(Token, "NULL"))
+      if (!IsKeywordToken(Token, kw::Null))
         RaiseAtToken("'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d", Token, 2011);
       def.NullabilityGiven = true;
       def.Required = true;
-    } else if (IsKeyword(Token, "NULL")) {
+    } else if (IsKeywordToken(Token, kw::Null)) {
       def.NullabilityGiven = true;
       def.Required = false;
-    } else if (IsKeyword(Token, "BLOBBLOCKSIZE")) {
+    } else if (IsKeywordToken(Token, kw::BlobBlockSize)) {
       def.BlobBlockSizeGiven = true;
       def.BlobBlockSize = static_cast<std::int32_t>(
           integer_after(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    } else if (IsKeyword(Token, "BLOBCOMPRESSIONMODE")) {
+    } else if (IsKeywordToken(Token, kw::BlobCompressionMode)) {
       def.CompressionModeGiven = true;
       def.CompressionMode = static_cast<std::uint8_t>(integer_after(0, 255));
-    } else if (IsKeyword(Token, "BLOBCOMPRESSIONALGORITHM")) {
+    } else if (IsKeywordToken(Token, kw::BlobCompressionAlgorithm)) {
       const TToken keyword = Token;
       if (!NextToken()) RaiseEnd(keyword, 30161);
       def.CompressionAlgorithmGiven = true;
       def.CompressionAlgorithm = static_cast<std::uint8_t>(CompressionAlgorithmByName(UpperName(Token.Text)));
-    } else if (IsKeyword(Token, "DEFAULT")) {
+    } else if (IsKeywordToken(Token, kw::Default)) {
       if (def.DefaultGiven)
         RaiseEngineError("default value for column '%s' declared twice", {def.Name}, 30299);
       const TToken keyword = Token;
       if (!NextToken()) RaiseEnd(keyword, 30161);
       def.DefaultGiven = true;
-      if (IsKeyword(Token, "NULL")) {
+      if (IsKeywordToken(Token, kw::Null)) {
         def.DefaultValue.SetNull();
       } else {
         // Evaluated once, now: the stored default is the value the expression had here.
@@ -347,27 +347,27 @@ void TKRBDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
         }
         continue;  // the expression left the lexer on the token after it
       }
-    } else if (IsKeyword(Token, "MINVALUE")) {
+    } else if (IsKeywordToken(Token, kw::MinValue)) {
       def.MinimumGiven = true;
       range_value(def.MinimumValue);
-    } else if (IsKeyword(Token, "NOMINVALUE")) {
+    } else if (IsKeywordToken(Token, kw::NoMinValue)) {
       def.MinimumGiven = true;
       def.MinimumValue.SetNull();
-    } else if (IsKeyword(Token, "MAXVALUE")) {
+    } else if (IsKeywordToken(Token, kw::MaxValue)) {
       def.MaximumGiven = true;
       range_value(def.MaximumValue);
-    } else if (IsKeyword(Token, "NOMAXVALUE")) {
+    } else if (IsKeywordToken(Token, kw::NoMaxValue)) {
       def.MaximumGiven = true;
       def.MaximumValue.SetNull();
-    } else if (IsKeyword(Token, "PRIMARY")) {
+    } else if (IsKeywordToken(Token, kw::Primary)) {
       NextToken();
-      if (IsKeyword(Token, "KEY")) NextToken();
+      if (IsKeywordToken(Token, kw::Key)) NextToken();
       TKRBIndexField field{def.Name, false, false};
       ParseKeyColumnFlags(field);
       def.PrimaryKey = true;
       PrimaryKeyFields.push_back(field);
       continue;
-    } else if (IsKeyword(Token, "UNIQUE")) {
+    } else if (IsKeywordToken(Token, kw::Unique)) {
       def.Unique = true;
       UniqueColumns.push_back(def.Name);
     } else {
@@ -421,9 +421,9 @@ void TKRBDDLDropTable::Parse() {
   GetToken();  // TABLE
   if (!NextToken()) RaiseEngineError("Blank SQL command", 30251);
   ParseTableName();
-  if (IsKeyword(Token, "CASCADE")) {
+  if (IsKeywordToken(Token, kw::Cascade)) {
     Cascade = true;
-  } else if (!IsKeyword(Token, "RESTRICT")) {
+  } else if (!IsKeywordToken(Token, kw::Restrict)) {
     CheckAtEnd(*this, 30246);
     return;
   }
@@ -462,64 +462,64 @@ void TKRBDDLAlterTable::Parse() {
     if (!Parenthesised) RaiseTokenOrEndExpected("(", Token, 30226);
     ParseElements(Action == kAddColumns);
   };
-  if (IsKeyword(Token, "ADD")) {
+  if (IsKeywordToken(Token, kw::Add)) {
     NextToken();
     open_paren();
-    if (IsKeyword(Token, "PRIMARY")) {
+    if (IsKeywordToken(Token, kw::Primary)) {
       Action = kAddPrimaryKey;
       ParseTablePrimaryKey();
-    } else if (IsKeyword(Token, "FOREIGN")) {
+    } else if (IsKeywordToken(Token, kw::Foreign)) {
       Action = kAddForeignKey;
       ParseForeignKey();
     } else {
       Action = kAddColumns;
-      if (IsKeyword(Token, "COLUMN")) {
+      if (IsKeywordToken(Token, kw::Column)) {
         NextToken();
         open_paren();
       }
       column_list();
     }
-  } else if (IsKeyword(Token, "ALTER") || IsKeyword(Token, "MODIFY")) {
+  } else if (IsKeywordToken(Token, kw::Alter) || IsKeywordToken(Token, kw::Modify)) {
     Action = kModifyColumns;
-    const bool alter = IsKeyword(Token, "ALTER");
+    const bool alter = IsKeywordToken(Token, kw::Alter);
     NextToken();
-    if (alter && IsKeyword(Token, "COLUMN")) NextToken();
+    if (alter && IsKeywordToken(Token, kw::Column)) NextToken();
     open_paren();
     column_list();
-  } else if (IsKeyword(Token, "DROP")) {
+  } else if (IsKeywordToken(Token, kw::Drop)) {
     NextToken();
     open_paren();
-    if (IsKeyword(Token, "CONSTRAINT")) {
+    if (IsKeywordToken(Token, kw::Constraint)) {
       Action = kDropConstraint;
       ExpectNextToken(kConstraintNameKinds, 11495, "Constraint name expected, but '%s' found at line %d, column %d");
       ConstraintName = Token.Text;
       NextToken();
-      if (IsKeyword(Token, "CASCADE")) {
+      if (IsKeywordToken(Token, kw::Cascade)) {
         ConstraintCascade = true;
         NextToken();
-      } else if (IsKeyword(Token, "RESTRICT")) {
+      } else if (IsKeywordToken(Token, kw::Restrict)) {
         NextToken();
       } else if (Token.Kind != tktNone && Token.Kind != tktRightParenthesis) {
         RaiseTokenOrEndExpected("CASCADE or RESTRICT", Token, 11496);
       }
     } else {
       Action = kDropColumns;
-      if (IsKeyword(Token, "COLUMN")) NextToken();
+      if (IsKeywordToken(Token, kw::Column)) NextToken();
       ParseNameList(DropColumns);
     }
-  } else if (IsKeyword(Token, "RENAME")) {
+  } else if (IsKeywordToken(Token, kw::Rename)) {
     NextToken();
-    if (IsKeyword(Token, "TO")) {
+    if (IsKeywordToken(Token, kw::To)) {
       Action = kRenameTable;
       ExpectNextToken(kNameOrKeywordKinds, 30230, kTableNameExpected);
       NewTableName = Token.Text;
     } else {
       Action = kRenameColumn;
-      if (IsKeyword(Token, "COLUMN")) NextToken();
+      if (IsKeywordToken(Token, kw::Column)) NextToken();
       if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) RaiseAtToken(kFieldNameExpected, Token, 10408);
       OldColumnName = Token.Text;
       NextToken();
-      if (!IsKeyword(Token, "TO")) RaiseTokenOrEndExpected("TO", Token, 30352);
+      if (!IsKeywordToken(Token, kw::To)) RaiseTokenOrEndExpected("TO", Token, 30352);
       // The new name, like a new column's, may not be a bare reserved word.
       ExpectNextToken(kNameKinds, 10408, kFieldNameExpected);
       NewColumnName = Token.Text;
@@ -552,7 +552,7 @@ void TKRBDDLRenameTable::Parse() {
   Action = kRenameTable;
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30354);
   ParseTableName();
-  if (!IsKeyword(Token, "TO")) RaiseTokenOrEndExpected("TO", Token, 30355);
+  if (!IsKeywordToken(Token, kw::To)) RaiseTokenOrEndExpected("TO", Token, 30355);
   ExpectNextToken(kNameOrKeywordKinds, 30230, kTableNameExpected);
   NewTableName = Token.Text;
   CheckEnd();

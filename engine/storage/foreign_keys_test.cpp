@@ -2,7 +2,12 @@
 // chains, adding keys to existing rows and dropping either side of a link.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/krb_exception.h"
@@ -310,6 +315,53 @@ TEST_F(ForeignKeyTest, ATemporaryNameOfThePrefixAloneIsRefused) {
   parent->CloseTable();
   child->CloseTable();
   EXPECT_ENGINE_ERROR(RenameTable("P", "P2"), 11585);
+}
+
+// A child written on one thread while its parent table is written on another: the check of the
+// child's parent and the parent's look at its children take the two tables' locks in opposite
+// directions, so both must come in one order. A deadlock leaves the threads stuck; the watchdog
+// then ends the program with a message instead of hanging the run.
+TEST_F(ForeignKeyTest, ChildAndParentWrittenOnTwoThreadsFinish) {
+  auto parent = Table("P", {"X"});
+  for (int id : {1, 2}) ASSERT_EQ(Insert(*parent, {{"ID", id}}), 0);
+  TKRBConstraintDefs fks;
+  fks.AddForeignKey()->Assign(*Key("FK_C", "P", {"PID"}, frNoAction, frNoAction));
+  auto child = Table("C", {"PID"}, {"ID"}, &fks);
+  parent->Exclusive = child->Exclusive = false;
+  auto other = MemorySession(session->DatabaseName);
+  auto other_parent = OpenCursor(*other, "P");
+  constexpr int kRounds = 2000;
+  std::atomic<int> finished{0};
+  std::thread children([&] {
+    // A child of parent 1 comes and goes.
+    for (int i = 0; i < kRounds; ++i) {
+      EXPECT_EQ(Insert(*child, {{"ID", 10}, {"PID", 1}}), 0) << child->LastError;
+      ASSERT_TRUE(Seek(*child, 10));
+      child->DeleteRecord();
+    }
+    ++finished;
+  });
+  std::thread parents([&] {
+    // Parent 2 has no children: each delete looks at the child table and succeeds.
+    for (int i = 0; i < kRounds; ++i) {
+      ASSERT_TRUE(Seek(*other_parent, 2));
+      other_parent->DeleteRecord();
+      EXPECT_EQ(other_parent->Status, 0) << other_parent->LastError;
+      EXPECT_EQ(Insert(*other_parent, {{"ID", 2}}), 0) << other_parent->LastError;
+    }
+    ++finished;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (finished < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (finished < 2) {
+    std::fprintf(stderr, "ChildAndParentWrittenOnTwoThreadsFinish: the writers deadlocked\n");
+    std::abort();
+  }
+  children.join();
+  parents.join();
+  EXPECT_EQ(Rows(*parent, "X").size(), 2u);
+  EXPECT_TRUE(Rows(*child, "PID").empty());
 }
 
 }  // namespace

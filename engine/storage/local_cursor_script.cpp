@@ -20,15 +20,6 @@ namespace {
 
 constexpr const char* kLineBreak = "\r\n";
 
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
-
 std::string SQLTypeName(std::uint8_t advanced_type) {
   for (const TSQLFieldType& row : SQLFieldTypes)
     if (row.AdvancedType == advanced_type) return row.Name;
@@ -49,7 +40,7 @@ std::string LocaleFreeNumber(const TKRBVariant& value) {
 // A value as SQL text: the form a default, a CHECK bound and a row value share.
 std::string ValueText(const TKRBVariant& value) {
   if (value.IsNull()) return "NULL";
-  if (value.IsText()) return Quoted(value.AsString());
+  if (value.IsText()) return QuotedTokenText(value.AsString(), '\'', '\'');
   if (IsFloatBase(value.DataType())) return LocaleFreeNumber(value);
   return value.AsString();
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/disk/disk_database.h"
@@ -701,6 +702,39 @@ TEST_P(LocalCursorTest, RollbackPutsEveryCursorBackAndARefusedCommitEndsRolledBa
   c.reset();
   s->SetConnected(false);
   EXPECT_EQ(r->GetRecordCount(), 2);
+}
+
+// A transaction's start and end look for their session's cursors in every table of the file
+// while another session's thread opens and closes cursors on the same table: the look must not
+// read the table's cursor list while that thread changes it (the thread sanitizer's run of these
+// tests sees it; elsewhere a list that grows under the reader may crash it).
+TEST_P(LocalCursorTest, TransactionsFindTheirCursorsWhileAnotherThreadOpensCursors) {
+  if (!Disk()) GTEST_SKIP() << "transactions are kept for database files only";
+  auto s = Connect();
+  auto c = Birds(*s);
+  ASSERT_EQ(Add(*c, "Erna"), 0) << c->LastError;
+  auto other = Connect();
+  std::atomic<bool> stop{false};
+  std::thread opener([&] {
+    while (!stop) {
+      // An open may be refused while the transaction writes the table's files; what counts here
+      // is only that the lists stay whole.
+      try {
+        auto d = Cursor(*other, "BIRDS");
+        d->OpenTable(nullptr, nullptr, nullptr);
+        d->CloseTable();
+      } catch (const EKRBException&) {
+      }
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    s->StartTransaction();
+    ASSERT_EQ(Add(*c, "T" + std::to_string(i)), 0) << c->LastError;
+    s->Rollback();
+  }
+  stop = true;
+  opener.join();
+  EXPECT_EQ(Walk(*c), std::vector<std::string>{"Erna"});
 }
 
 TEST_P(LocalCursorTest, SessionsOfOneFileShareItsDatabaseObject) {

@@ -135,6 +135,32 @@ void TKRBMemoryTableData::RenameReferencedTable(TKRBLocalCursor& cursor, const s
   NewDefinitions();
 }
 
+bool TKRBMemoryTableData::LinkedByForeignKey() const {
+  if (ConstraintManager == nullptr) return false;
+  const TKRBConstraintDefs& defs = ConstraintManager->ConstraintDefs;
+  return defs.HasForeignKey || defs.HasAction;
+}
+
+void TKRBMemoryTableData::LockData(bool write) NO_THREAD_SAFETY_ANALYSIS {
+  if (LinkedByForeignKey()) {
+    // Only a memory database makes memory tables (CreateTableData).
+    static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Enter();
+    foreign_key_holds_.push_back(true);
+    return;
+  }
+  TKRBTableData::LockData(write);
+  foreign_key_holds_.push_back(false);
+}
+
+void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
+  const bool linked = foreign_key_holds_.back();
+  foreign_key_holds_.pop_back();
+  if (linked)
+    static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Leave();
+  else
+    TKRBTableData::UnlockData();
+}
+
 void TKRBMemoryTableData::OpenCursor(TKRBLocalCursor& cursor) {
   cursor.TableName = TableName;
   LockStructure();

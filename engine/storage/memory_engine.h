@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_page_manager.h"
@@ -140,6 +141,10 @@ class TKRBMemoryTableData : public TKRBTableData {
   // IsInMemory: TKRBSQLTableDataSet::BeginRead).
   void BeginRead(std::int32_t /*session_id*/) override {}
   void EndRead(std::int32_t /*session_id*/) override {}
+  // The data lock of a table linked to another by a foreign key is its database's
+  // ForeignKeySync (see TKRBMemoryDatabaseData); any other table's is its own DataSync.
+  void LockData(bool write) ACQUIRE(DataSync) override;
+  void UnlockData() RELEASE(DataSync) override;
   std::int64_t LockedGetCursorRecordCount(TKRBLocalCursor& cursor);
   void LockedSetRecNo(TKRBLocalCursor& cursor, std::int64_t rec_no);
   std::int64_t LockedGetRecNo(TKRBLocalCursor& cursor);
@@ -163,8 +168,13 @@ class TKRBMemoryTableData : public TKRBTableData {
   // Commits the session's index pages when a row write left any (an update that changes no
   // key leaves none).
   void CommitPending(std::int32_t session_id);
+  bool LinkedByForeignKey() const;
 
   std::unique_ptr<TKRBMemoryPageManager> page_manager_;
+  // Whether each nested hold of the data lock took ForeignKeySync rather than DataSync, the
+  // innermost last (the links can change while the lock is held: a key dropped by the holder).
+  // Read and written by the lock's holder alone.
+  std::vector<bool> foreign_key_holds_;
 };
 
 class TKRBMemoryDatabaseData : public TKRBDatabaseData {
@@ -177,6 +187,12 @@ class TKRBMemoryDatabaseData : public TKRBDatabaseData {
   TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) override;
 
   std::int32_t LastSessionID = -1;
+  // The one data lock of all the tables of the database linked to another by a foreign key. A
+  // write of a child checks its parent under both tables' data locks, and a write of a parent
+  // looks at (or changes) its children under both: with a lock of their own each, the order
+  // child, parent in one thread and parent, child in another would deadlock. It stands where a
+  // table's DataSync stands in the process's lock order.
+  rtl::CriticalSection ForeignKeySync;
 };
 
 // The table name of the saved table at the stream's position (the position is kept); empty

@@ -253,14 +253,26 @@ std::uint64_t TKRBTableData::NewDefinitionsStamp() {
   return ++last;
 }
 
+void TKRBTableData::CursorsOfSession(std::int32_t session_id, std::vector<TKRBLocalCursor*>& out) {
+  std::lock_guard<std::mutex> guard(cursors_sync_);
+  for (TKRBLocalCursor* c : Cursors)
+    if (c->GetSessionID() == session_id) out.push_back(c);
+}
+
 void TKRBTableData::OpenCursor(TKRBLocalCursor& cursor) {
-  Cursors.push_back(&cursor);
+  {
+    std::lock_guard<std::mutex> guard(cursors_sync_);
+    Cursors.push_back(&cursor);
+  }
   if (!RecordBufferCache) RecordBufferCache = std::make_unique<TKRBRecordBufferCache>(GetRecordBufferSize());
   cursor.RefreshMetadataOnOpen();
 }
 
 void TKRBTableData::CloseCursor(TKRBLocalCursor& cursor) {
-  Cursors.erase(std::remove(Cursors.begin(), Cursors.end(), &cursor), Cursors.end());
+  {
+    std::lock_guard<std::mutex> guard(cursors_sync_);
+    Cursors.erase(std::remove(Cursors.begin(), Cursors.end(), &cursor), Cursors.end());
+  }
   if (cursor.Session == nullptr) throw EKRBException("Nil pointer occured", 11631);
   if (IndexManager != nullptr && IndexManager->HasIndexes()) {
     const std::int32_t sid = cursor.GetSessionID();

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -314,7 +315,13 @@ class TKRBTableData {
   std::unique_ptr<TKRBBaseIndexManager> IndexManager;
   std::unique_ptr<TKRBBaseRecordManager> RecordManager;
   std::unique_ptr<TKRBBaseSequenceManager> SequenceManager;
+  // The cursors open on the object. The thread of a cursor's session adds and removes it under
+  // the engine's own locks of the object (OpenCursor, CloseCursor), and that thread reads the
+  // list as it likes; another session's thread reads it only through CursorsOfSession, since
+  // those locks are not its to take there. Changes and that reading hold cursors_sync_, a leaf.
   std::vector<TKRBLocalCursor*> Cursors;
+  // Appends the open cursors of the session to `out`.
+  void CursorsOfSession(std::int32_t session_id, std::vector<TKRBLocalCursor*>& out);
   TKRBReadWriteThreadSyncBySingleCriticalSection StructureSync;
   TKRBReadWriteThreadSyncBySingleCriticalSection ReadStateSync;
   bool HasBlobs = false;
@@ -331,6 +338,8 @@ class TKRBTableData {
   std::unique_ptr<TKRBRecordBufferCache> RecordBufferCache;
 
  protected:
+  std::mutex cursors_sync_;
+
   // GetRecord of a table that holds records.
   std::int32_t GetRecordOfNonEmpty(TKRBLocalCursor& cursor, std::int32_t mode);
   // The record a cursor stands on after its current record is deleted: the next one, else the

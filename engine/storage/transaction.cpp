@@ -65,13 +65,12 @@ TKRBTransaction::TKRBTransaction(TKRBLocalSession& session, TKRBDatabaseData& da
     std::vector<std::pair<std::string, bool>> open;
     {
       TKRBLockGuard guard(database_.ThreadSync, false);
+      std::vector<TKRBLocalCursor*> mine;
       for (TKRBTableData* t : database_.Tables) {
         if (t == nullptr) continue;
-        for (TKRBLocalCursor* c : t->Cursors)
-          if (c->GetSessionID() == session_id_) {
-            open.emplace_back(t->TableName, c->Exclusive);
-            break;
-          }
+        mine.clear();
+        t->CursorsOfSession(session_id_, mine);
+        if (!mine.empty()) open.emplace_back(t->TableName, mine.front()->Exclusive);
       }
     }
     for (const auto& [name, exclusive] : open) AddTable(name, exclusive);
@@ -152,11 +151,12 @@ void TKRBTransaction::LockTableForWrite(const std::string& table_name) {
 std::vector<TKRBTableData*> TKRBTransaction::SessionTables() {
   std::vector<TKRBTableData*> tables;
   TKRBLockGuard guard(database_.ThreadSync, false);
+  std::vector<TKRBLocalCursor*> mine;
   for (TKRBTableData* t : database_.Tables) {
     if (t == nullptr) continue;
-    const bool mine = std::any_of(t->Cursors.begin(), t->Cursors.end(),
-                                  [this](TKRBLocalCursor* c) { return c->GetSessionID() == session_id_; });
-    if (mine) tables.push_back(t);
+    mine.clear();
+    t->CursorsOfSession(session_id_, mine);
+    if (!mine.empty()) tables.push_back(t);
   }
   return tables;
 }
@@ -216,11 +216,8 @@ void TKRBTransaction::Rollback() {
 std::vector<TKRBLocalCursor*> TKRBTransaction::SessionCursors() {
   std::vector<TKRBLocalCursor*> cursors;
   TKRBLockGuard guard(database_.ThreadSync, false);
-  for (TKRBTableData* t : database_.Tables) {
-    if (t == nullptr) continue;
-    for (TKRBLocalCursor* c : t->Cursors)
-      if (c->GetSessionID() == session_id_) cursors.push_back(c);
-  }
+  for (TKRBTableData* t : database_.Tables)
+    if (t != nullptr) t->CursorsOfSession(session_id_, cursors);
   return cursors;
 }
 
