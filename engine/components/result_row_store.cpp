@@ -2,6 +2,29 @@
 // writes, declared in sql_table_dataset.h). A result table's row goes straight into the
 // temporary table's row store where nothing else must see it; any other row is posted through
 // the cursor.
+//
+// Every row ends in one write, WriteRow: Post hands it the row in the cursor's buffer (made by
+// Append and SetFieldValue / SetFieldsFrom), AppendCopiedRow the copied fields alone. It takes
+// the first route that applies:
+//
+//   row given as    the table                                  route
+//   --------------  -----------------------------------------  ---------------------------------
+//   copied fields   its one row kept by OverwriteNextRun, every  the fields' bytes over the kept
+//                   field a planned byte copy                  row (OverwriteCopiedInRowStore)
+//   copied fields   a row store (RowStoreFor), the blank row   the fields' bytes appended in the
+//                   known, every field a planned byte copy     row store's memory
+//                                                              (AppendCopiedToRowStore)
+//   copied fields   any other                                  Append and SetFieldsFrom into the
+//                                                              buffer, then as the buffer
+//   the buffer      its one row kept by OverwriteNextRun, a    the buffer over the kept row
+//                   row store                                  (AppendToRowStore, over_kept)
+//   the buffer      a kept row that cannot be written over     the table emptied first (10540
+//                                                              when it cannot be), then below
+//   the buffer      a row store: a result table without        appended to the row store
+//                   keys, checks, BLOB streams or a built      (AppendToRowStore)
+//                   record set
+//   the buffer      any other (a base table, a sort index,     posted through the cursor
+//                   a table the row store refused)             (PostRecord)
 #include <cstring>
 
 #include "engine/base/krb_exception.h"
@@ -161,7 +184,16 @@ bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c, bool over_kept) {
   return true;
 }
 
-void TKRBSQLTableDataSet::Post() {
+void TKRBSQLTableDataSet::Post() { WriteRow(nullptr); }
+
+void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) { WriteRow(&fields); }
+
+void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
+  if (fields != nullptr) {
+    if (overwrite_ ? OverwriteCopiedInRowStore(*fields) : AppendCopiedToRowStore(*fields)) return;
+    Append();
+    SetFieldsFrom(*fields);
+  }
   TKRBLocalCursor& c = C();
   if (overwrite_) {
     overwrite_ = false;
@@ -173,7 +205,6 @@ void TKRBSQLTableDataSet::Post() {
     if (!EmptyForNextRun())
       RaiseEngineError("Error adding record, table name = %s", {c.TableName}, 10540);
   }
-  // A result table's rows (no keys, checks or BLOB streams) go straight into its row store.
   if (AppendToRowStore(c)) {
     ClearKeyTable();
     return;
@@ -185,13 +216,6 @@ void TKRBSQLTableDataSet::Post() {
                                          : c.LastError,
                      {}, 10540);
   ClearKeyTable();
-}
-
-void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) {
-  if (overwrite_ ? OverwriteCopiedInRowStore(fields) : AppendCopiedToRowStore(fields)) return;
-  Append();
-  SetFieldsFrom(fields);
-  Post();
 }
 
 bool TKRBSQLTableDataSet::CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size) {

@@ -148,13 +148,16 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void NoteStoredFields(TKRBLocalCursor& c);
 
   // ---- the result-row store (result_row_store.cpp) ----
+  // The one write every row ends in: the copied fields, or (null) the row in the cursor's
+  // buffer, by the first route that applies (the table of routes opens result_row_store.cpp).
+  void WriteRow(const std::vector<CopiedField>* fields);
   TKRBVariant write_value_;
   TKRBVariant read_value_;
   // A new row of a temporary table as Append first made it (empty until then).
   std::vector<std::uint8_t> blank_row_;
-  // Post of a new row of a result table without keys, checks, BLOB streams or a built record
-  // set, as PostRecord would make it; false (and nothing done) for any other row. `over_kept`:
-  // the row goes over the one row OverwriteNextRun kept instead of after it.
+  // The buffer's row as a new row of a result table without keys, checks, BLOB streams or a
+  // built record set, as PostRecord would make it; false (and nothing done) for any other row.
+  // `over_kept`: the row goes over the one row OverwriteNextRun kept instead of after it.
   bool AppendToRowStore(TKRBLocalCursor& c, bool over_kept = false);
   // The table's one row stays for the next Post to write over (OverwriteNextRun).
   bool overwrite_ = false;
