@@ -69,8 +69,6 @@ class TKRBMemoryRecordManager : public TKRBBaseRecordManager {
 
  private:
   void SetCapacity(std::int32_t capacity);
-  // The slot GetRecord's move reaches (nav.RecordID and nav.Result set), -1 when none.
-  std::int32_t MoveTo(TKRBNavigationInfo& nav);
   bool HoldsRecord(std::int32_t slot) const {
     return RecordCount > 0 && slot >= MinSlot && slot <= MaxSlot && !IsDeleted(slot);
   }

@@ -140,66 +140,63 @@ bool TKRBMemoryRecordManager::DeleteRecord(TKRBRecordID& id, std::int32_t) {
 bool TKRBMemoryRecordManager::RecordExists(const TKRBRecordID& id, std::int32_t) { return HoldsRecord(id.PageNo); }
 
 void TKRBMemoryRecordManager::GetRecord(TKRBNavigationInfo& nav) {
-  const std::int32_t slot = MoveTo(nav);
-  if (slot >= 0 && nav.Buffer != nullptr) std::memcpy(nav.Buffer, Slot(slot), static_cast<std::size_t>(RecordSize));
-}
-
-const std::uint8_t* TKRBMemoryRecordManager::GetStoredRecord(TKRBNavigationInfo& nav) {
-  const std::int32_t slot = MoveTo(nav);
-  return slot >= 0 ? Slot(slot) : nullptr;
-}
-
-std::int32_t TKRBMemoryRecordManager::MoveTo(TKRBNavigationInfo& nav) {
   if (RecordCount == 0) {
     nav.Result = grrEOF;
-    return -1;
+    return;
   }
   std::int32_t slot = nav.RecordID.PageNo;
   if (nav.Bof) {
     if (nav.Mode != grmNext) {
       nav.Result = nav.Mode == grmPrior ? grrBOF : grrNotFound;
-      return -1;
+      return;
     }
     slot = MinSlot;
     nav.Bof = false;
   } else if (nav.Eof) {
     if (nav.Mode != grmPrior) {
       nav.Result = nav.Mode == grmNext ? grrEOF : grrNotFound;
-      return -1;
+      return;
     }
     slot = MaxSlot;
     nav.Eof = false;
   } else if (nav.Mode == grmCurrent) {
     if (!HoldsRecord(slot)) {
       nav.Result = grrNotFound;
-      return -1;
+      return;
     }
   } else if (nav.Mode == grmNext) {
     if (slot >= Capacity - 1 || slot >= MaxSlot) {
       nav.Result = grrEOF;
-      return -1;
+      return;
     }
     slot = std::max(slot + 1, MinSlot);
     while (slot <= MaxSlot && IsDeleted(slot)) ++slot;
     if (slot > MaxSlot) {
       nav.Result = grrEOF;
-      return -1;
+      return;
     }
   } else {
     if (slot < 1 || slot <= MinSlot) {
       nav.Result = grrBOF;
-      return -1;
+      return;
     }
     slot = std::min(slot - 1, MaxSlot);
     while (slot >= MinSlot && IsDeleted(slot)) --slot;
     if (slot < MinSlot) {
       nav.Result = grrBOF;
-      return -1;
+      return;
     }
   }
   nav.RecordID = TKRBRecordID{slot, 0};
+  if (nav.Buffer != nullptr) std::memcpy(nav.Buffer, Slot(slot), static_cast<std::size_t>(RecordSize));
   nav.Result = grrRead;
-  return slot;
+}
+
+const std::uint8_t* TKRBMemoryRecordManager::GetStoredRecord(TKRBNavigationInfo& nav) {
+  // The move of GetRecord, with nothing to copy into.
+  nav.Buffer = nullptr;
+  TKRBMemoryRecordManager::GetRecord(nav);
+  return nav.Result == grrRead ? Slot(nav.RecordID.PageNo) : nullptr;
 }
 
 std::int64_t TKRBMemoryRecordManager::GetRecNo(const TKRBRecordID& id, std::int32_t) {
