@@ -95,7 +95,7 @@ class JudgesLongTextsTest : public kwtest::TJudgesWindowSuite {
          {"t", LongText("09761 1234567 / 8901", 25)},
          {"e", LongText("ausstellungsleitung.kreisschau@kleintierzucht.de", 50)},
          {"a", LongText("Kleintierzuchtverein Bad Königshofen e.V., Postfach 12 34 56", 60)},
-         {"b", LongText("Kleintierzuchtverein Bad Königshofen im Grabfeld e.V.", 60) + "\n" +
+         {"b", LongText("GEFLÜGELZUCHTVEREIN BAD KÖNIGSHOFEN IM GRABFELD E.V.", 60) + "\n" +
                    LongText("Kreisschau für Geflügel, Tauben und Kaninchen", 60)}});
     // Every kind of prize line per judge, with long texts and five-digit numbers; 60 honour prizes
     // run the distribution list over its first page.
