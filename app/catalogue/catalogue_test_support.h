@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/core/sql_executor.h"
 #include "app/masterdata/breed_test_support.h"
 #include "app/masterdata/test_master_data.h"
@@ -55,7 +56,7 @@ class TCatalogueSuite : public ::testing::Test {
   void SetUp() override { PutFixture(); }
   void TearDown() override {
     // No step may leave its transaction open.
-    EXPECT_FALSE(folder_->databases.Database("DB").InTransaction());
+    EXPECT_FALSE(folder_->databases.Database(kw::kAliasShow).InTransaction());
   }
 
   static void PutFixture() {
@@ -66,7 +67,7 @@ class TCatalogueSuite : public ::testing::Test {
   static void AddAnimal(const TFixtureAnimal& a, const std::string& folge = "10", int kaefignr = 0) {
     const std::string abt = a.abt;
     folder_->databases.Executor().Execute(
-        "DB",
+        kw::kAliasShow,
         "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, "
         "KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, NAME, VORNAME, PR_NAME, "
         "GRUPPETEXT, RASSETEXT, FARBETEXT) values (:a, :p, :abt, :g, :r, :f, :s, :folge, :nr, ' ', :abt, :g, :r, :f, "
@@ -85,8 +86,8 @@ class TCatalogueSuite : public ::testing::Test {
          {"rt", std::string("Rasse ") + a.rasse},
          {"ft", std::string("Farbe ") + a.farbe}});
   }
-  static void Run(const std::string& sql) { folder_->Execute("DB", sql); }
-  static std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
+  static void Run(const std::string& sql) { folder_->Execute(kw::kAliasShow, sql); }
+  static std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows(kw::kAliasShow, select); }
   // "ausnr-posnr" of the rows in the order of the select's first two columns.
   static std::vector<std::string> Keys(const std::string& select) {
     std::vector<std::string> keys;

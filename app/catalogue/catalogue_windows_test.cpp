@@ -9,6 +9,7 @@
 #include "app/catalogue/preparation_window.h"
 #include "app/catalogue/rekeying_window.h"
 #include "app/catalogue/run_check_report.h"
+#include "app/core/aliases.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/rtl/utf8_string.h"
 #include "app/core/field_routines.h"
@@ -376,11 +377,11 @@ TEST_F(CatalogueWindowsTest, RekeyingShowsTheNamesOfTheTypedOldKeys) {
   const std::string group = "Wassergeflügel Großrassen", breed = std::string(37, 'x') + "Ölb",
                     colour = "blau-gesäumt";
   const std::string department = rtl::TrimRight(Rows("select TEXT from ABTEILUNG where ABTNR = '1'").at(0).at(0));
-  Engine().Execute("DBRAS", "insert into GRUPPE (GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE) values ('991', :t)",
+  Engine().Execute(kw::kAliasBreeds, "insert into GRUPPE (GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE) values ('991', :t)",
                    {{"t", group}});
-  Engine().Execute("DBRAS", "insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE) "
+  Engine().Execute(kw::kAliasBreeds, "insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE) "
                             "values ('991', '992', :t)", {{"t", breed}});
-  Engine().Execute("DBRAS", "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, "
+  Engine().Execute(kw::kAliasBreeds, "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, "
                             "FARBE_TEXT_FARBE) values ('991', '992', '993', :t)", {{"t", colour}});
   TFReihenfg window(Engine());
   In(window, [&] {
@@ -399,9 +400,9 @@ TEST_F(CatalogueWindowsTest, RekeyingShowsTheNamesOfTheTypedOldKeys) {
     driver.Leave(window.EdRassealt);
     EXPECT_EQ(window.EdRassealtText.Text(), "");
   });
-  Engine().Execute("DBRAS", "delete from FARBE where FARBE_KEY1_GRUPPE = '991'");
-  Engine().Execute("DBRAS", "delete from RASSE where RASSE_KEY1_GRUPPE = '991'");
-  Engine().Execute("DBRAS", "delete from GRUPPE where GRUPPE_KEY1_GRUPPE = '991'");
+  Engine().Execute(kw::kAliasBreeds, "delete from FARBE where FARBE_KEY1_GRUPPE = '991'");
+  Engine().Execute(kw::kAliasBreeds, "delete from RASSE where RASSE_KEY1_GRUPPE = '991'");
+  Engine().Execute(kw::kAliasBreeds, "delete from GRUPPE where GRUPPE_KEY1_GRUPPE = '991'");
 }
 
 TEST_F(CatalogueWindowsTest, PostNumberingMenuShowsTheRunCheckInMakerModeOnly) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/entries/entry_fees.h"
 #include "app/masterdata/breed_test_support.h"
 #include "app/masterdata/test_master_data.h"
@@ -20,7 +21,7 @@ namespace kwtest {
 // LM 1.00, JM 0.50.
 inline void WriteFixtureFees(TMasterDataFolder& folder) {
   folder.Execute(
-      "DB",
+      kw::kAliasShow,
       "update KONDA1 set KAEFIG_DM = 3, JUG_KAEFIG_DM = 2, VOLIERE_DM = 8, ZIERGEF_DM = 4, "
       "NEUZUCHT_DM = 5, STAMM_DM = 9, EIER_DM = 6, UNKOSTEN_DM = 5, JUG_UNKOSTEN_DM = 3, "
       "KATALOG_DM = 7.5, "
@@ -28,9 +29,9 @@ inline void WriteFixtureFees(TMasterDataFolder& folder) {
       "DIVK1_TEXT = 'Porto', DIVK2_TEXT = 'Transport', DEUTSCHM_DM = 2, LANDM_DM = 1, JUGM_DM = "
       "0.5");
   folder.Execute(
-      "DB",
+      kw::kAliasShow,
       "update KONDA4 set AUSSTELLUNG = 'Kreisschau Musterstadt', VERANSTALER = 'GZV Musterstadt'");
-  folder.Execute("DB", "insert into VEREINE (VER_NR, VER_NAME) values (12, 'GZV Musterstadt')");
+  folder.Execute(kw::kAliasShow, "insert into VEREINE (VER_NR, VER_NAME) values (12, 'GZV Musterstadt')");
 }
 
 class TEntriesSuite : public ::testing::Test {
@@ -41,17 +42,17 @@ class TEntriesSuite : public ::testing::Test {
   }
   static void TearDownTestSuite() { folder_.reset(); }
   void TearDown() override {
-    for (const char* alias : {"DB", "DBADR"})
+    for (const char* alias : {kw::kAliasShow, kw::kAliasAddresses})
       EXPECT_FALSE(folder_->databases.Database(alias).InTransaction())
           << alias << " left a transaction open";
   }
 
   TMasterDataFolder& Folder() { return *folder_; }
   TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = "DB") {
+  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = kw::kAliasShow) {
     return folder_->Rows(alias, select);
   }
-  void Run(const std::string& sql, const std::string& alias = "DB") {
+  void Run(const std::string& sql, const std::string& alias = kw::kAliasShow) {
     folder_->Execute(alias, sql);
   }
   kw::TGebuehren Fees() { return kw::ReadFees(folder_->databases.Executor()); }
@@ -59,7 +60,7 @@ class TEntriesSuite : public ::testing::Test {
   std::string Colour() {
     return Rows("select FARBE_KEY1_FARBE from FARBE where FARBE_KEY1_GRUPPE = '030' and "
                 "FARBE_KEY1_RASSE = '010'",
-                "DBRAS")
+                kw::kAliasBreeds)
         .at(0)
         .at(0);
   }

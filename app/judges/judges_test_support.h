@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/masterdata/breed_test_support.h"
 
 namespace kwtest {
@@ -22,19 +23,19 @@ class TJudgesSuite : public ::testing::Test {
                               "AUSSTELLUNG"})
       Run(std::string("delete from ") + table);
     for (const char* table : {"PRVERPFLICHTET", "PRBRASSEN"})
-      if (folder_->databases.Executor().Probe("DB", std::string("select * from ") + table))
+      if (folder_->databases.Executor().Probe(kw::kAliasShow, std::string("select * from ") + table))
         Run(std::string("delete from ") + table);
-    folder_->Execute("DBPR", "delete from PREISRICHTER");
+    folder_->Execute(kw::kAliasJudges, "delete from PREISRICHTER");
   }
   void TearDown() override {
-    EXPECT_FALSE(folder_->databases.Database("DB").InTransaction());
-    EXPECT_FALSE(folder_->databases.Database("DBPR").InTransaction());
+    EXPECT_FALSE(folder_->databases.Database(kw::kAliasShow).InTransaction());
+    EXPECT_FALSE(folder_->databases.Database(kw::kAliasJudges).InTransaction());
   }
 
   TMasterDataFolder& Folder() { return *folder_; }
   TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
-  void Run(const std::string& sql) { folder_->Execute("DB", sql); }
+  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows(kw::kAliasShow, select); }
+  void Run(const std::string& sql) { folder_->Execute(kw::kAliasShow, sql); }
 
   // A catalogue row: cage (with letter), department, breed key, texts and exhibitor's name.
   void Animal(int ausnr, int posnr, int cage, const std::string& alpha, const std::string& key,
@@ -43,7 +44,7 @@ class TJudgesSuite : public ::testing::Test {
     const std::string abt = key.substr(0, 1), gr = key.substr(2, 3), ra = key.substr(6, 3), fa = key.substr(10, 3);
     const auto blank = exhibitor.find(' ');
     folder_->databases.Executor().Execute(
-        "DB",
+        kw::kAliasShow,
         "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY3_KAEFIGNR,\n"
         " KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME, PR_NAME)\n"
         "values (:a, :p, :abt, :gr, :ra, :fa, :k, :al, :abt, :gr, :ra, :fa, :rt, :ft, :n, :v, ' ')",
@@ -57,14 +58,14 @@ class TJudgesSuite : public ::testing::Test {
   }
   void Judge(int id, const std::string& surname, const std::string& first_name, int association = 0) {
     folder_->databases.Executor().Execute(
-        "DBPR", "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_NAME, PRR_VORNAME) values (:i, :l, :n, :v)",
+        kw::kAliasJudges, "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_NAME, PRR_VORNAME) values (:i, :l, :n, :v)",
         {{"i", std::to_string(id)}, {"l", std::to_string(association)}, {"n", surname}, {"v", first_name}});
   }
   // A donated prize: id, designation, count, numbers from (0: none), breed key "grp ras far".
   void Donated(int id, const std::string& designation, int count, int number_from = 0,
                const std::string& key = "000 000 000", int given = 0, int last_judge = 0) {
     folder_->databases.Executor().Execute(
-        "DB",
+        kw::kAliasShow,
         "insert into ABWPREISGELD (ABWID, ABWBEZ, ABWANZAHL, ABWPREISNRVON, ABWPREISNRBIS, ABWTEXT, ABWWERT,\n"
         " ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, ABWVERGEBEN, ABWDRUFO)\n"
         "values (:i, :b, :n, :v, :bis, :t, 0, 'N', :g, :r, :f, '', :vg, :d)",

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/core/aliases.h"
 #include "app/judging/judging_test_support.h"
 #include "platform/report/layout_check.h"
 #include "platform/testing/long_text.h"
@@ -69,7 +70,7 @@ class JudgingLongTextsTest : public kwtest::TJudgingMenuSuite {
          {"v", LongText("Kleintierzuchtverein Bad Königshofen e.V.", 40)}});
   }
   void Set(const std::string& sql, const TSqlParams& params) {
-    Folder().databases.Executor().Execute("DB", sql, params);
+    Folder().databases.Executor().Execute(kw::kAliasShow, sql, params);
   }
 
   // Prints every card, sticker and list from the menu, checks each run's pages and hands them to

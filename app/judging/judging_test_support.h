@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "app/judging/judging_cards.h"
@@ -44,7 +45,7 @@ class TJudgingSuite : public ::testing::Test {
   static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
   static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override { Empty(); }
-  void TearDown() override { EXPECT_FALSE(folder_->databases.Database("DB").InTransaction()); }
+  void TearDown() override { EXPECT_FALSE(folder_->databases.Database(kw::kAliasShow).InTransaction()); }
 
   // Empties the show's tables that the judging reads and writes.
   void Empty() {
@@ -82,12 +83,12 @@ class TJudgingSuite : public ::testing::Test {
 
   TMasterDataFolder& Folder() { return *folder_; }
   TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
+  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows(kw::kAliasShow, select); }
   std::string Value(const std::string& select) {
     const auto rows = Rows(select);
     return rows.empty() ? std::string("<none>") : rows.front().at(0);
   }
-  void Run(const std::string& sql) { folder_->Execute("DB", sql); }
+  void Run(const std::string& sql) { folder_->Execute(kw::kAliasShow, sql); }
 
  private:
   static inline std::unique_ptr<TMasterDataFolder> folder_;

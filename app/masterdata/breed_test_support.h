@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/aliases.h"
 #include "app/core/message_box.h"
 #include "app/core/sql_executor.h"
 #include "app/masterdata/test_master_data.h"
@@ -55,13 +56,13 @@ class TBreedSuite : public ::testing::Test {
   static void TearDownTestSuite() { folder_.reset(); }
   void TearDown() override {
     // No write may leave its transaction open.
-    EXPECT_FALSE(folder_->databases.Database("DBRAS").InTransaction());
+    EXPECT_FALSE(folder_->databases.Database(kw::kAliasBreeds).InTransaction());
   }
 
   TMasterDataFolder& Folder() { return *folder_; }
   TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DBRAS", select); }
-  void Run(const std::string& sql) { folder_->Execute("DBRAS", sql); }
+  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows(kw::kAliasBreeds, select); }
+  void Run(const std::string& sql) { folder_->Execute(kw::kAliasBreeds, sql); }
 
  private:
   static inline std::unique_ptr<TMasterDataFolder> folder_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/masterdata/breed_test_support.h"
 #include "app/papers/papers_windows.h"
@@ -60,13 +61,13 @@ class TPapersSuite : public ::testing::Test {
 
   static TMasterDataFolder& Folder() { return *folder_; }
   kw::TSqlExecutor& Executor() { return folder_->databases.Executor(); }
-  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = "DB") {
+  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = kw::kAliasShow) {
     return folder_->Rows(alias, select);
   }
-  void Run(const std::string& sql, const std::string& alias = "DB") { folder_->Execute(alias, sql); }
+  void Run(const std::string& sql, const std::string& alias = kw::kAliasShow) { folder_->Execute(alias, sql); }
 
   void Add(const TExhibitor& e) {
-    Executor().Execute("DB",
+    Executor().Execute(kw::kAliasShow,
                        "insert into AUSKOPF (AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, LAND, IBAN, VER_NR, KATALOG_DM, "
                        "UNKOSTEN_DM, ZAHLART, STIFTDM1, MEISTER_DM, DIVK1, DIVK1_DM, DIVK2, DIVK2_DM, DIVK3, DIVK3_DM, "
                        "DIVK4, DIVK4_DM, DIVK5, DIVK5_DM) values (:n, :name, :vorname, 'Weg 1', '12345', 'Ort', :land, "
@@ -76,7 +77,7 @@ class TPapersSuite : public ::testing::Test {
                         {"unk", Num(e.unkosten)}, {"zahlart", e.zahlart}});
   }
   void Add(const TAnimal& a) {
-    Executor().Execute("DB",
+    Executor().Execute(kw::kAliasShow,
                        "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, "
                        "GRUPPE, RASSE, FARBE, MSTR_FARBE, RASSETEXT, FARBETEXT, STANDGELD, VK_PREIS, PUNKTE, NOTE, PREIS) "
                        "values (:n, :p, :g, :c, '', :gr, :ra, :fa, :fa, :rt, :ft, :fee, 0, 0, ' ', ' ')",

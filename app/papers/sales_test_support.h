@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "app/masterdata/breed_test_support.h"
@@ -32,16 +33,16 @@ class TSalesSuite : public ::testing::Test {
   }
   void TearDown() override {
     rtl::ResetClockForTests();
-    EXPECT_FALSE(folder_->databases.Database("DB").InTransaction());
+    EXPECT_FALSE(folder_->databases.Database(kw::kAliasShow).InTransaction());
     EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
     EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
   }
 
   TMasterDataFolder& Folder() { return *folder_; }
   TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
+  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows(kw::kAliasShow, select); }
   void Run(const std::string& sql, const kw::TSqlParams& params = {}) {
-    folder_->databases.Executor().Execute("DB", sql, params);
+    folder_->databases.Executor().Execute(kw::kAliasShow, sql, params);
   }
   std::string Value(const std::string& select) {
     const auto rows = Rows(select);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/masterdata/breed_test_support.h"
 #include "platform/rtl/utf8_string.h"
@@ -28,19 +29,19 @@ class TSetupSuite : public ::testing::Test {
     EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
     EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
     // No write may leave its transaction open.
-    for (const char* alias : {"DB", "DBADR"}) EXPECT_FALSE(folder_->databases.Database(alias).InTransaction()) << alias;
+    for (const char* alias : {kw::kAliasShow, kw::kAliasAddresses}) EXPECT_FALSE(folder_->databases.Database(alias).InTransaction()) << alias;
   }
 
   static TMasterDataFolder& Folder() { return *folder_; }
   TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = "DB") {
+  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = kw::kAliasShow) {
     return folder_->Rows(alias, select);
   }
-  std::string Value(const std::string& select, const std::string& alias = "DB") {
+  std::string Value(const std::string& select, const std::string& alias = kw::kAliasShow) {
     const auto rows = Rows(select, alias);
     return rows.empty() ? "<none>" : rtl::TrimRight(rows.front().at(0));
   }
-  void Run(const std::string& sql, const std::string& alias = "DB") { folder_->Execute(alias, sql); }
+  void Run(const std::string& sql, const std::string& alias = kw::kAliasShow) { folder_->Execute(alias, sql); }
 
   // The next TFNR shows `lines`; it is answered with OK (or "Ja"/"Nein" when given).
   void ExpectNote(std::vector<std::string> lines, const std::string& answer = "") {
