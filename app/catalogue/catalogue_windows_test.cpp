@@ -21,24 +21,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class CatalogueWindowsTest : public kwtest::TCatalogueSuite {
+class CatalogueWindowsTest : public kwtest::TWindowSuite<kwtest::TCatalogueSuite> {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    TCatalogueSuite::TearDown();
-  }
-  // The next TFNR shows `lines`; it is answered with `answer` ("" = OK).
-  void ExpectNote(Strings lines, const std::string& answer = "") {
-    driver.ExpectWindow("TFNR", [this, lines, answer](ui::TForm&) {
-      Strings shown;
-      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
-      EXPECT_EQ(shown, lines);
-      if (answer == "Ja") driver.Click(box.BtnJa);
-      else if (answer == "Nein") driver.Click(box.BtnNein);
-      else driver.Click(box.BtnOK);
-    });
-  }
   void In(ui::TForm& window, const std::function<void()>& act) {
     driver.ExpectWindow(window.ClassName(), [&](ui::TForm&) {
       act();
@@ -46,10 +30,6 @@ class CatalogueWindowsTest : public kwtest::TCatalogueSuite {
     });
     window.ShowModal();
   }
-
-  ui::THeadlessDriver driver;
-  TFNR box;
-  TFFn fn;
 };
 
 const Strings kLockQuestion = {"Die Schau ist bereits katalogisiert!",

@@ -9,7 +9,7 @@
 
 #include "app/core/aliases.h"
 #include "app/entries/entry_fees.h"
-#include "app/masterdata/breed_test_support.h"
+#include "app/masterdata/show_test_suite.h"
 #include "app/masterdata/test_master_data.h"
 #include "platform/ui/headless_driver.h"
 
@@ -34,28 +34,14 @@ inline void WriteFixtureFees(TMasterDataFolder& folder) {
   folder.Execute(kw::kAliasShow, "insert into VEREINE (VER_NR, VER_NAME) values (12, 'GZV Musterstadt')");
 }
 
-class TEntriesSuite : public ::testing::Test {
+class TEntriesSuite : public TShowSuite {
  protected:
   static void SetUpTestSuite() {
-    folder_ = std::make_unique<TMasterDataFolder>();
-    WriteFixtureFees(*folder_);
-  }
-  static void TearDownTestSuite() { folder_.reset(); }
-  void TearDown() override {
-    for (const char* alias : {kw::kAliasShow, kw::kAliasAddresses})
-      EXPECT_FALSE(folder_->databases.Database(alias).InTransaction())
-          << alias << " left a transaction open";
+    TShowSuite::SetUpTestSuite();
+    WriteFixtureFees(Folder());
   }
 
-  TMasterDataFolder& Folder() { return *folder_; }
-  TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = kw::kAliasShow) {
-    return folder_->Rows(alias, select);
-  }
-  void Run(const std::string& sql, const std::string& alias = kw::kAliasShow) {
-    folder_->Execute(alias, sql);
-  }
-  kw::TGebuehren Fees() { return kw::ReadFees(folder_->databases.Executor()); }
+  kw::TGebuehren Fees() { return kw::ReadFees(Engine()); }
   // A colour key of the breed 030 010 of the master data.
   std::string Colour() {
     return Rows("select FARBE_KEY1_FARBE from FARBE where FARBE_KEY1_GRUPPE = '030' and "
@@ -64,11 +50,6 @@ class TEntriesSuite : public ::testing::Test {
         .at(0)
         .at(0);
   }
-
- private:
-  static inline std::unique_ptr<TMasterDataFolder> folder_;
-  std::unique_ptr<TFailingExecutor> failing_ =
-      std::make_unique<TFailingExecutor>(folder_->databases.Executor());
 };
 
 // Maker mode in the animal or championship window: group, breed and colour key typed into the

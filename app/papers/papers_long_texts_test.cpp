@@ -13,7 +13,7 @@
 #include "app/papers/papers_test_support.h"
 #include "platform/report/layout_check.h"
 #include "platform/rtl/paths.h"
-#include "platform/testing/snapshots.h"
+#include "platform/testing/snapshot_support.h"
 #include "platform/ui/application.h"
 
 #ifdef KW_HAVE_QT
@@ -144,7 +144,7 @@ class PapersLongTextsTest : public TPapersSuite {
 #ifdef KW_HAVE_QT
       if (snapshot_suffix != nullptr) {
         const std::string png =
-            (SnapshotFolder(KW_SNAPSHOT_DIR) / (std::string(paper.name) + snapshot_suffix + ".png")).string();
+            (SnapshotDir() / (std::string(paper.name) + snapshot_suffix + ".png")).string();
         ASSERT_TRUE(qtfe::SaveReportPagePng(pages.front(), png)) << png;
       }
 #else

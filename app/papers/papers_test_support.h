@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "app/core/aliases.h"
-#include "app/core/field_routines.h"
-#include "app/masterdata/breed_test_support.h"
+#include "app/masterdata/show_test_suite.h"
 #include "app/papers/papers_windows.h"
-#include "platform/report/headless_report_host.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/utf8_string.h"
@@ -45,26 +43,13 @@ struct TAnimal {
   double fee = 0;
 };
 
-class TPapersSuite : public ::testing::Test {
+class TPapersSuite : public TWindowSuite<> {
  protected:
-  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
-  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
     for (const char* table : {"AUSKOPF", "AUSPOS", "AUSMSTR", "ABWPREISGELD", "VEREINE"}) Run(std::string("delete from ") + table);
     Run("update KONDA1 set POSERFKEY1 = 'N'");
     std::filesystem::create_directories(rtl::MapPath("C:\\ZRW\\Veradirad\\Vorlagen"));
   }
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-  }
-
-  static TMasterDataFolder& Folder() { return *folder_; }
-  kw::TSqlExecutor& Executor() { return folder_->databases.Executor(); }
-  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = kw::kAliasShow) {
-    return folder_->Rows(alias, select);
-  }
-  void Run(const std::string& sql, const std::string& alias = kw::kAliasShow) { folder_->Execute(alias, sql); }
 
   void Add(const TExhibitor& e) {
     Executor().Execute(kw::kAliasShow,
@@ -128,14 +113,6 @@ class TPapersSuite : public ::testing::Test {
     return false;
   }
 
- private:
-  static inline std::unique_ptr<TMasterDataFolder> folder_;
-
- protected:
-  ui::THeadlessDriver driver;
-  rpt::THeadlessReportHost host;
-  kw::TFNR box;
-  kw::TFFn fn;
   kw::TPapersWindows windows{Executor()};
   kw::TFAusFormulare& menu = windows.aus_formulare;
   kw::TFBBogen& bbogen = windows.bbogen;
