@@ -379,6 +379,15 @@ TEST_F(CatalogueWindowsTest, RekeyingShowsTheNamesOfTheTypedOldKeys) {
     driver.Type(window.EdRassealt, "994");
     driver.Leave(window.EdRassealt);
     EXPECT_EQ(window.EdRassealtText.Text(), "");
+    // Leaving the colour field puts the focus on "OK", so the first click on "Ende" from there
+    // only leaves the field; the second one closes with the note.
+    ASSERT_EQ(window.ActiveControl(), &window.EdFarbealt);
+    driver.Click(window.BtnEnde);
+    EXPECT_EQ(window.ActiveControl(), &window.BtnOK);
+    EXPECT_TRUE(window.Showing());
+    ExpectNote({"Wenn Tiere umgestellt wurden, muss neu katalogisiert werden"});
+    driver.Click(window.BtnEnde);
+    EXPECT_FALSE(window.Showing());
   });
   Engine().Execute(kw::kAliasBreeds, "delete from FARBE where FARBE_KEY1_GRUPPE = '991'");
   Engine().Execute(kw::kAliasBreeds, "delete from RASSE where RASSE_KEY1_GRUPPE = '991'");
