@@ -9,7 +9,9 @@ namespace krb {
 
 namespace {
 
-std::uintptr_t RoundUp(std::uintptr_t v) { return (v + kLargePageBytes - 1) & ~(kLargePageBytes - 1); }
+std::uintptr_t RoundUp(std::uintptr_t v) {
+  return (v + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+}
 
 }  // namespace
 
@@ -35,7 +37,8 @@ void* AllocateLargeBuffer(std::size_t bytes) {
   const std::size_t length = RoundUp(bytes);
   // One large page more than asked, so that the buffer can start on a large page boundary;
   // the unused head and tail go back at once.
-  void* mapped = ::mmap(nullptr, length + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped = ::mmap(nullptr, length + kLargePageBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
   const auto aligned = RoundUp(start);

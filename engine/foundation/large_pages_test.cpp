@@ -12,12 +12,14 @@ namespace {
 // Sizes either side of the threshold and one that is no whole number of large pages: each
 // buffer is writable to its last byte, a large one starts on a large page boundary.
 TEST(LargePages, BuffersOfEverySizeAreWholeAndLargeOnesAligned) {
-  for (const std::size_t bytes : {std::size_t{1}, kLargePageBytes - 1, kLargePageBytes, 3 * kLargePageBytes + 12345}) {
+  for (const std::size_t bytes :
+       {std::size_t{1}, kLargePageBytes - 1, kLargePageBytes, 3 * kLargePageBytes + 12345}) {
     auto* p = static_cast<unsigned char*>(AllocateLargeBuffer(bytes));
     ASSERT_NE(p, nullptr);
     std::memset(p, 0xA5, bytes);
     EXPECT_EQ(p[bytes - 1], 0xA5);
-    if (bytes >= kLargePageBytes) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % kLargePageBytes, 0u) << bytes;
+    if (bytes >= kLargePageBytes)
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % kLargePageBytes, 0u) << bytes;
     FreeLargeBuffer(p, bytes);
   }
 }

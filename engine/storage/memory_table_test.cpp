@@ -564,7 +564,8 @@ TEST(MemoryRecordManager, LentRowsAreTheStoredRowsGetRecordCopies) {
       EXPECT_EQ(std::memcmp(row, copy.data(), copy.size()), 0);
       slots.push_back(lent.RecordID.PageNo);
     }
-    EXPECT_EQ(slots, (mode == grmNext ? std::vector<std::int32_t>{1, 2, 4, 5} : std::vector<std::int32_t>{5, 4, 2, 1}));
+    const std::vector<std::int32_t> forward{1, 2, 4, 5}, backward{5, 4, 2, 1};
+    EXPECT_EQ(slots, mode == grmNext ? forward : backward);
   }
 }
 
