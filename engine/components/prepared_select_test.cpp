@@ -10,7 +10,7 @@
 
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
-#include "engine/components/sql_datasets.h"
+#include "engine/components/sql_table_dataset.h"
 #include "engine/disk/disk_test_util.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/table_data.h"

@@ -6,7 +6,8 @@
 
 #include "engine/base/cleanup.h"
 #include "engine/components/component_errors.h"
-#include "engine/components/sql_datasets.h"
+#include "engine/components/sql_run_context.h"
+#include "engine/components/sql_table_dataset.h"
 #include "engine/foundation/field_types.h"
 #include "engine/sql/sql_params.h"
 #include "engine/sql/sql_processor.h"

@@ -8,7 +8,7 @@
 #include "engine/components/database_component.h"
 #include "engine/components/dataset_component.h"
 #include "engine/components/engine_startup.h"
-#include "engine/components/sql_datasets.h"
+#include "engine/components/result_table_pool.h"
 #include "engine/sql/structure_version.h"
 #include "engine/storage/database_data.h"
 #include "platform/db/database_error.h"

@@ -146,7 +146,7 @@ class TKRBSession {
   const std::vector<TKRBDatabase*>& Databases() const { return databases_; }
   void CheckInactive() const;
   // The result tables of the session's finished statements, kept for its next ones
-  // (sql_datasets.h); made on first use, dropped when the session closes.
+  // (result_table_pool.h); made on first use, dropped when the session closes.
   std::shared_ptr<TKRBResultTablePool> ResultTables();
 
  private:

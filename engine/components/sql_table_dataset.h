@@ -1,12 +1,15 @@
-// What the SQL statements of a query reach through the dataset components: the tables an
-// operator tree reads (base tables, read live through their cursor), the result tables it
-// writes (temporary tables in "TEMP", or the target of SELECT ... INTO), the sub-queries it
-// runs, and the settings its expressions are parsed with.
+// An operator's dataset over one table component: how the SQL statements read a base table, read
+// or write a result table, and look up a join's keys. One class, written in three files by job:
+//   sql_table_dataset.cpp  its life (opening, the pool it goes back to), reading, filters,
+//                          indexes, and closing between the runs of a prepared statement;
+//   result_row_store.cpp   writing a row (Append, SetFieldValue, Post, AppendCopiedRow) and
+//                          emptying or overwriting a result table for the next run;
+//   table_key_lookup.cpp   the key look-ups of a join's inner input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,54 +18,13 @@
 #include "engine/components/table_component.h"
 #include "engine/sql/algebra_seams.h"
 #include "engine/sql/sql_ao_expression.h"
-#include "engine/sql/sql_command.h"
-#include "engine/sql/sql_params.h"
-#include "engine/sql/sql_statement_executor.h"
 
 namespace krb {
 
 class TKRBLocalCursor;
+class TKRBResultTablePool;
 class TKRBTableData;
 class TKRBTemporaryTableData;
-
-// The result tables (without a sort index) of finished statements of one session, emptied and
-// kept open by their columns, so that the next statement (of any query of the session) with a
-// result of that shape takes one instead of creating and opening a new temporary table. At most
-// kKeptResultTables are kept (the oldest goes first); whatever is still kept when the pool is
-// cleared or goes is dropped.
-//
-// The pool also keeps the engine cursors (closed) of memory tables that statements of the
-// session read, with their table components (not connected): a statement that reads the same
-// table again opens that cursor again, which reads the table's definitions into the lists it
-// already has instead of creating cursor, lists and component anew. At most kKeptCursors.
-class TKRBResultTablePool {
- public:
-  TKRBResultTablePool();
-  ~TKRBResultTablePool();
-  TKRBResultTablePool(const TKRBResultTablePool&) = delete;
-  TKRBResultTablePool& operator=(const TKRBResultTablePool&) = delete;
-
-  // An open, empty table of that shape, its cursor before the first row, or null.
-  std::unique_ptr<TKRBTable> Take(const std::string& shape);
-  // Takes an open temporary table, empties it and keeps it; drops a table that cannot be
-  // emptied for another statement.
-  void Keep(const std::string& shape, std::unique_ptr<TKRBTable> table);
-  // Drops every kept table and cursor (the session closes).
-  void Clear();
-  // A kept closed cursor and its table component for `key`; false when none is kept.
-  bool TakeCursor(const std::string& key, std::unique_ptr<TKRBTable>& table, std::unique_ptr<TKRBLocalCursor>& cursor);
-  // Keeps a closed cursor of a memory table and its table component, connected no more.
-  void KeepCursor(std::string key, std::unique_ptr<TKRBTable> table, std::unique_ptr<TKRBLocalCursor> cursor);
-
-  static constexpr std::size_t kKeptResultTables = 8;
-  static constexpr std::size_t kKeptCursors = 8;
-
- private:
-  struct KeptCursor;
-  std::mutex mutex_;
-  std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> tables_;
-  std::vector<std::unique_ptr<KeptCursor>> cursors_;
-};
 
 // An operator's dataset over one table component. Rows are read and written through the
 // table's cursor; the cursor is what a query component shows as its result.
@@ -138,12 +100,12 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void EndRead() override;
 
  private:
+  // ---- reading and the life between runs (sql_table_dataset.cpp) ----
   TKRBLocalCursor& C() const;
   // Closes the cursor and gives it with the table component to the pool; false (nothing
   // changed) when the cursor is not in the state of a fresh one.
   bool ParkCursor(TKRBResultTablePool& pool);
   void Read(std::int32_t mode);
-  void GoToMatch();
   // Next of a dataset read ahead: the next row from the rows read ahead, reading more where
   // they are used up or the cursor has moved since the last one was given.
   void NextReadAhead();
@@ -152,12 +114,13 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::unique_ptr<TKRBTable> table_;
   // The cursor of a table read without opening the table component (else the table's own).
   std::unique_ptr<TKRBLocalCursor> cursor_;
-  // While a table of a database file is closed between runs: the filter the closed cursor had.
-  // The projection given the cursor (a cursor that keeps its definitions keeps it).
+  // A table of a database file closed between runs (CloseBetweenRuns).
   bool closed_between_runs_ = false;
   // A memory table's cursor left open and idle between runs (CloseBetweenRuns).
   bool idle_between_runs_ = false;
+  // While a table of a database file is closed between runs: the filter the closed cursor had.
   std::unique_ptr<TKRBExpression> parked_filter_;
+  // The projection given the cursor (a cursor that keeps its definitions keeps it).
   std::vector<std::string> projection_names_;
   std::weak_ptr<TKRBResultTablePool> pool_;
   std::string shape_;
@@ -174,10 +137,6 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::int32_t ahead_pos_ = 0;
   TKRBRecordID ahead_given_{};
   void ClearReadAhead();
-  TKRBVariant write_value_;
-  TKRBVariant read_value_;
-  // A new row of a temporary table as Append first made it (empty until then).
-  std::vector<std::uint8_t> blank_row_;
   // Where GetRecordValue finds each table field in the record (Size -1: a BLOB, read through
   // the cursor); made on first use.
   struct StoredField {
@@ -186,9 +145,19 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
     std::uint8_t BaseType = 0;
   };
   std::vector<StoredField> stored_fields_;
-  // Post of a new row of a result table without keys, checks, BLOB streams or a built record
-  // set, as PostRecord would make it; false (and nothing done) for any other row. `over_kept`:
-  // the row goes over the one row OverwriteNextRun kept instead of after it.
+  void NoteStoredFields(TKRBLocalCursor& c);
+
+  // ---- the result-row store (result_row_store.cpp) ----
+  // The one write every row ends in: the copied fields, or (null) the row in the cursor's
+  // buffer, by the first route that applies (the table of routes opens result_row_store.cpp).
+  void WriteRow(const std::vector<CopiedField>* fields);
+  TKRBVariant write_value_;
+  TKRBVariant read_value_;
+  // A new row of a temporary table as Append first made it (empty until then).
+  std::vector<std::uint8_t> blank_row_;
+  // The buffer's row as a new row of a result table without keys, checks, BLOB streams or a
+  // built record set, as PostRecord would make it; false (and nothing done) for any other row.
+  // `over_kept`: the row goes over the one row OverwriteNextRun kept instead of after it.
   bool AppendToRowStore(TKRBLocalCursor& c, bool over_kept = false);
   // The table's one row stays for the next Post to write over (OverwriteNextRun).
   bool overwrite_ = false;
@@ -215,7 +184,6 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void StandOnWrittenRow(TKRBLocalCursor& c, const TKRBRecordID& id);
   TKRBTableData* row_store_of_ = nullptr;
   TKRBTemporaryTableData* row_store_ = nullptr;
-  void NoteStoredFields(TKRBLocalCursor& c);
   // How SetFieldsFrom fills each field from the source it was last given: the bytes of a source
   // field that stores its value alike are copied (Size >= 0), else the value is.
   struct FieldCopy {
@@ -232,6 +200,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   static bool IsPlannedCopy(const CopiedField& field, const FieldCopy& copy) {
     return copy.Source == field.Source && copy.SourceField == field.SourceField && copy.Size >= 0;
   }
+
+  // ---- key look-ups (table_key_lookup.cpp) ----
+  void GoToMatch();
   // Key lookups of a join: the rows under the key of their join fields, each with its record ID
   // and, when all of them take no more than kMostImageBytes, room for the record buffer as reading
   // the row left it: a row read once for a match is shown from there when it matches again.
@@ -281,59 +252,6 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   TKRBVariant range_value_;
   std::span<const std::uint32_t> matches_;
   std::size_t match_pos_ = 0;
-};
-
-// The settings one SQL text runs with, and what its statements reach: tables, result tables,
-// expressions and sub-queries. A query component keeps one while it is prepared; a sub-query
-// runs with a copy of its settings.
-class TKRBSQLRunContext : public TKRBSQLQueryContext,
-                          public TKRBAODataSetFactory,
-                          public TKRBSubQueryRunner,
-                          public TKRBSQLQueryComponentLink {
- public:
-  TKRBSQLRunContext(std::string database_name, std::string session_name, bool in_memory, bool request_live);
-  ~TKRBSQLRunContext() override;
-
-  // ---- TKRBSQLQueryComponentLink: the query component that runs the text (may be null) ----
-  TKRBDataSet* QueryComponent() override { return query_component_; }
-  void SetQueryComponent(TKRBDataSet* query) { query_component_ = query; }
-
-  // ---- TKRBSQLQueryContext ----
-  std::string DatabaseName() override { return database_name_; }
-  std::string SessionName() override { return session_name_; }
-  bool InMemory() override { return in_memory_; }
-  bool RequestLive() override { return request_live_; }
-  const TKRBSQLParams* Params() override { return params_; }
-  TKRBAODataSetFactory& DataSets() override { return *this; }
-  TKRBExpressionReader& Expressions() override { return reader_; }
-  void SetParams(const TKRBSQLParams* params);
-
-  // ---- TKRBAODataSetFactory ----
-  std::unique_ptr<TKRBAODataSet> CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
-                                                      const TKRBAOSortOrder& order) override;
-  bool EmptyTemporaryTable(TKRBAODataSet& rows) override;
-  std::unique_ptr<TKRBAODataSet> CreateIntoTable(const std::vector<TKRBAOColumnDef>& columns, bool in_memory,
-                                                 const std::string& database_name,
-                                                 const std::string& table_name) override;
-  std::unique_ptr<TKRBAODataSet> OpenTable(const std::string& database_name, const std::string& session_name,
-                                           const std::string& table_name, bool in_memory) override;
-  std::unique_ptr<TKRBAODataSet> OpenSubQuery(const std::string& sql_text, const std::string& database_name,
-                                              const std::string& session_name, bool in_memory) override;
-
-  // ---- TKRBSubQueryRunner ----
-  void Prepare(const std::string& sql_text) override;
-  void Run(const std::string& sql_text, std::vector<std::unique_ptr<TKRBVariant>>& first_column) override;
-
- private:
-  std::string database_name_;
-  std::string session_name_;
-  bool in_memory_;
-  bool request_live_;
-  const TKRBSQLParams* params_ = nullptr;
-  TKRBSQLExpressionReader reader_;
-  TKRBDataSet* query_component_ = nullptr;
-  // The session's pool (a pool of this context's own when the session is not found).
-  std::shared_ptr<TKRBResultTablePool> result_tables_ = std::make_shared<TKRBResultTablePool>();
 };
 
 }  // namespace krb

@@ -6,7 +6,7 @@
 
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
-#include "engine/components/sql_datasets.h"
+#include "engine/components/sql_table_dataset.h"
 #include "engine/foundation/variant.h"
 
 namespace krb::componenttest {

@@ -1,0 +1,148 @@
+#include "engine/components/result_table_pool.h"
+
+#include <iterator>
+
+#include "engine/base/cleanup.h"
+#include "engine/base/krb_exception.h"
+#include "engine/storage/local_cursor.h"
+#include "engine/storage/temp_engine.h"
+
+namespace krb {
+
+namespace {
+
+// Drops a temporary table (its rows live as long as its connection flag).
+void DropResultTable(TKRBTable& table) {
+  // A result table of no statement any more: a failure to drop it leaves rows of "TEMP" that the
+  // session's end frees.
+  IgnoreCleanupFailure([&table] {
+    table.Close();
+    table.SetConnectionFlag(cfPrepare, false);
+  });
+}
+
+}  // namespace
+
+std::string ResultShape(const std::vector<TKRBAOColumnDef>& columns) {
+  std::string shape;
+  for (const TKRBAOColumnDef& c : columns)
+    shape += std::to_string(c.DataType) + ',' + std::to_string(c.Size) + ',' + std::to_string(c.BlobCompressionAlgorithm) +
+             ',' + std::to_string(c.BlobCompressionMode) + ',' + std::to_string(c.BlobBlockSize) + ';';
+  return shape;
+}
+
+std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::string& shape,
+                                         const std::vector<TKRBAOColumnDef>& columns) {
+  std::unique_ptr<TKRBTable> table = pool.Take(shape);
+  if (table == nullptr) return nullptr;
+  auto* cursor = dynamic_cast<TKRBLocalCursor*>(table->Cursor());
+  auto* data = cursor != nullptr ? dynamic_cast<TKRBTemporaryTableData*>(cursor->Table()) : nullptr;
+  std::vector<std::string> names;
+  for (const TKRBAOColumnDef& c : columns) names.push_back(c.Name);
+  if (data == nullptr || !data->RenameFields(names)) {
+    DropResultTable(*table);
+    return nullptr;
+  }
+  return table;
+}
+
+bool EmptyForReuse(TKRBTable& table, TKRBLocalCursor* cursor) {
+  bool reusable = ReusableAsCreated(table, cursor);
+  if (reusable) {
+    try {
+      cursor->Table()->EmptyTable(cursor, false);
+      cursor->ResetRecordBitmap();
+      reusable = cursor->Table()->GetRecordCount() == 0;
+    } catch (const EKRBException&) {
+      reusable = false;
+    }
+  }
+  if (reusable) cursor->SetBOF();
+  return reusable;
+}
+
+namespace {
+
+bool EmptyForReuse(TKRBTable& table) {
+  return EmptyForReuse(table, dynamic_cast<TKRBLocalCursor*>(table.Cursor()));
+}
+
+}  // namespace
+
+struct TKRBResultTablePool::KeptCursor {
+  std::string Key;
+  std::unique_ptr<TKRBTable> Table;
+  std::unique_ptr<TKRBLocalCursor> Cursor;
+};
+
+TKRBResultTablePool::TKRBResultTablePool() = default;
+TKRBResultTablePool::~TKRBResultTablePool() { Clear(); }
+
+std::unique_ptr<TKRBTable> TKRBResultTablePool::Take(const std::string& shape) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // The table kept last first: its memory is the most recently used.
+  for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
+    if (it->first != shape) continue;
+    std::unique_ptr<TKRBTable> table = std::move(it->second);
+    tables_.erase(std::next(it).base());
+    return table;
+  }
+  return nullptr;
+}
+
+void TKRBResultTablePool::Keep(const std::string& shape, std::unique_ptr<TKRBTable> table) {
+  if (!EmptyForReuse(*table)) {
+    DropResultTable(*table);
+    return;
+  }
+  // The component that showed the rows lets go of the cursor: the table is its dataset again.
+  table->Cursor()->DataSet = table.get();
+  std::unique_ptr<TKRBTable> oldest;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (tables_.size() >= kKeptResultTables) {
+      oldest = std::move(tables_.front().second);
+      tables_.erase(tables_.begin());
+    }
+    tables_.emplace_back(shape, std::move(table));
+  }
+  if (oldest != nullptr) DropResultTable(*oldest);
+}
+
+void TKRBResultTablePool::Clear() {
+  std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> dropped;
+  std::vector<std::unique_ptr<KeptCursor>> cursors;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    dropped.swap(tables_);
+    cursors.swap(cursors_);
+  }
+  for (auto& kept : dropped) DropResultTable(*kept.second);
+}
+
+bool TKRBResultTablePool::TakeCursor(const std::string& key, std::unique_ptr<TKRBTable>& table,
+                                     std::unique_ptr<TKRBLocalCursor>& cursor) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (auto it = cursors_.rbegin(); it != cursors_.rend(); ++it) {
+    if ((*it)->Key != key) continue;
+    table = std::move((*it)->Table);
+    cursor = std::move((*it)->Cursor);
+    cursors_.erase(std::next(it).base());
+    return true;
+  }
+  return false;
+}
+
+void TKRBResultTablePool::KeepCursor(std::string key, std::unique_ptr<TKRBTable> table,
+                                     std::unique_ptr<TKRBLocalCursor> cursor) {
+  auto kept = std::make_unique<KeptCursor>(KeptCursor{std::move(key), std::move(table), std::move(cursor)});
+  std::unique_ptr<KeptCursor> oldest;
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (cursors_.size() >= kKeptCursors) {
+    oldest = std::move(cursors_.front());
+    cursors_.erase(cursors_.begin());
+  }
+  cursors_.push_back(std::move(kept));
+}
+
+}  // namespace krb
