@@ -405,6 +405,7 @@ TKRBTable& OpenSelection(TKRBSQLCommand& s, TKRBSQLExpression* condition,
   if (condition != nullptr) {
     condition->ResetForExecution();
     condition->BindToCursor(t.Cursor());
+    condition->RunSubQueriesAhead();
     t.SetFilterExpression(new TKRBLentExpression(*condition));
     t.First();
   } else if (t.Cursor()->MasterExpression != nullptr) {

@@ -300,6 +300,7 @@ bool TKRBSQLTableDataSet::TakeFilterCondition(TKRBAOExpression& condition) {
   auto filter = std::make_unique<TKRBSQLExpression>(std::move(source->Root));
   filter->AssignSettings(*source);
   filter->BindToCursor(&C());
+  filter->RunSubQueriesAhead();
   C().SetFilterExpression(filter.release());
   ClearKeyTable();
   return true;

@@ -8,10 +8,13 @@
 //
 // Lock order. The mutexes of the process are taken top to bottom, never upwards (a thread may
 // enter one it holds again; all of them are re-entrant except the leaves):
+//   0. the components' session section (session_component.cpp)
 //   1. the database list (DatabaseDataList().Mutex, database_data.h)
 //   2. a database's ThreadSync (its list of table objects)
 //   3. a table object's DataSync (TKRBTableDataLock, table_data.h); the memory tables linked by
-//      foreign keys share their database's ForeignKeySync as theirs (memory_engine.h)
+//      foreign keys share their database's ForeignKeySync as theirs (memory_engine.h). A
+//      cursor's filter is evaluated under it, so the filter's sub-queries, which open tables,
+//      run before it is handed over (TKRBExprNode::RunSubQueriesAhead)
 //   4. the database's structure mutex (StructureMutex below)
 //   5. a table object's StructureSync, then its ReadStateSync (table_data.h)
 //   6. the database's table-list mutex (TableListMutex below, through TKRBTableListLock)

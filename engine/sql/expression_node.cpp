@@ -162,6 +162,10 @@ void TKRBExprNode::ResetForExecution() {
   for (auto& c : Children) c->ResetForExecution();
 }
 
+void TKRBExprNode::RunSubQueriesAhead() {
+  for (auto& c : Children) c->RunSubQueriesAhead();
+}
+
 std::unique_ptr<TKRBExprNode> TKRBExprNode::Clone() const {
   std::unique_ptr<TKRBExprNode> copy = CopyNode();
   if (copy == nullptr) return nullptr;
@@ -592,10 +596,28 @@ TKRBExprNodeSubQuery::TKRBExprNodeSubQuery(std::string sql_text, TKRBSubQueryRun
 }
 
 void TKRBExprNodeSubQuery::RunQuery() {
+  Evaluated = true;
+  if (ran_ahead_) {
+    ran_ahead_ = false;
+    return;
+  }
   if (Runner == nullptr) RaiseEngineError("Nil pointer occured", {}, 10851);
   rows_.clear();
   Runner->Run(SQLText, rows_);
-  Evaluated = true;
+}
+
+void TKRBExprNodeSubQuery::RunSubQueriesAhead() {
+  TKRBExprNode::RunSubQueriesAhead();
+  if (Evaluated || ran_ahead_ || Runner == nullptr) return;
+  // A run that fails is left to the evaluation, which raises its error where it did before (a
+  // filter that never asks this node raises nothing).
+  try {
+    rows_.clear();
+    Runner->Run(SQLText, rows_);
+    ran_ahead_ = true;
+  } catch (...) {
+    rows_.clear();
+  }
 }
 
 TKRBVariant& TKRBExprNodeSubQuery::Evaluate() {

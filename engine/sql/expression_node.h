@@ -135,6 +135,11 @@ class TKRBExprNode : public TKRBExpressionNode {
   // Starts a new execution of a statement: nodes that keep a result for one execution
   // (scalar and EXISTS sub-queries) forget it.
   virtual void ResetForExecution();
+  // Runs the sub-queries of the tree that have not run in this execution, keeping their rows
+  // for the first evaluation. A filter is evaluated under its table's data lock, and a
+  // sub-query's run opens tables, which takes the locks above that one (engine/disk/
+  // disk_database.h): whoever hands a tree to the storage as a filter runs them first.
+  virtual void RunSubQueriesAhead();
   // A filter's decision for the record in `buffer` without evaluating the tree, where the node
   // can make it at once (`result`, NULL as FALSE); false leaves it to SetRecordBuffer and
   // Evaluate.
@@ -321,7 +326,12 @@ class TKRBExprNodeSubQuery : public TKRBExprNode {
  public:
   TKRBExprNodeSubQuery(std::string sql_text, TKRBSubQueryRunner* runner, bool negated);
   TKRBVariant& Evaluate() override;
-  void ResetForExecution() override { Evaluated = false; }
+  void ResetForExecution() override {
+    TKRBExprNode::ResetForExecution();
+    Evaluated = false;
+    ran_ahead_ = false;
+  }
+  void RunSubQueriesAhead() override;
   std::uint8_t GetDataType() override;
 
   std::string SQLText;
@@ -339,8 +349,12 @@ class TKRBExprNodeSubQuery : public TKRBExprNode {
     copy->Runner = Runner;
     return copy;
   }
+  // The rows of the run, made now unless RunSubQueriesAhead made them.
   void RunQuery();
   std::vector<std::unique_ptr<TKRBVariant>> rows_;
+
+ private:
+  bool ran_ahead_ = false;
 };
 
 // value [NOT] IN (SELECT ...): the tested value is child 0. A NULL tested value is UNKNOWN. The

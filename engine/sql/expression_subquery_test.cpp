@@ -16,6 +16,7 @@ class FakeRunner : public TKRBSubQueryRunner {
   void Prepare(const std::string& sql_text) override { prepared.push_back(sql_text); }
   void Run(const std::string&, std::vector<std::unique_ptr<TKRBVariant>>& first_column) override {
     ++runs;
+    if (fail) RaiseEngineError("sub-query failed", {}, 1);
     for (const std::int32_t v : rows) {
       auto x = std::make_unique<TKRBVariant>();
       x->SetAsInteger(v);
@@ -25,6 +26,7 @@ class FakeRunner : public TKRBSubQueryRunner {
   std::vector<std::string> prepared;
   std::vector<std::int32_t> rows;
   int runs = 0;
+  bool fail = false;
 };
 
 std::unique_ptr<sqltest::Parsed> ConditionWith(FakeRunner& runner, const std::string& text,
@@ -81,6 +83,32 @@ TEST(SubQueries, RunOncePerExecution) {
   EXPECT_EQ(Show(exists->expr.Evaluate(true)), "FALSE");
   exists->expr.ResetForExecution();
   EXPECT_EQ(Show(exists->expr.Evaluate(true)), "TRUE");
+}
+
+// Run ahead of the filter's evaluation (a table's data lock is held by then), every sub-query of
+// the tree runs once and the evaluation takes its rows; its checks and a failed run's error come
+// at the evaluation, as they would without the run ahead.
+TEST(SubQueries, RunAheadServesTheEvaluation) {
+  FakeRunner runner;
+  runner.rows = {5};
+  auto parsed = ConditionWith(runner, "5 = (SELECT MAX(a) FROM t) AND 5 IN (SELECT a FROM t) AND EXISTS (SELECT a FROM t)");
+  parsed->expr.RunSubQueriesAhead();
+  EXPECT_EQ(runner.runs, 3);
+  runner.rows = {};
+  parsed->expr.RunSubQueriesAhead();
+  EXPECT_EQ(Show(parsed->expr.Evaluate(true)), "TRUE");
+  EXPECT_EQ(runner.runs, 3);
+  parsed->expr.ResetForExecution();
+  EXPECT_TRUE(RaisesEngineError([&] { parsed->expr.Evaluate(true); }, 10848, "Subquery returns no rows"));
+
+  runner.rows = {1, 2};
+  auto two = ConditionWith(runner, "1 = (SELECT a FROM t)");
+  two->expr.RunSubQueriesAhead();
+  EXPECT_TRUE(RaisesEngineError([&] { two->expr.Evaluate(true); }, 10849, "Subquery returns multiple rows"));
+  runner.fail = true;
+  auto failing = ConditionWith(runner, "1 IN (SELECT a FROM t)");
+  failing->expr.RunSubQueriesAhead();
+  EXPECT_TRUE(RaisesEngineError([&] { failing->expr.Evaluate(true); }, 1, "sub-query failed"));
 }
 
 TEST(SubQueries, ScalarNeedsExactlyOneRow) {

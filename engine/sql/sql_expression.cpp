@@ -315,6 +315,10 @@ void TKRBSQLExpression::ResetForExecution() {
   if (Root) Root->ResetForExecution();
 }
 
+void TKRBSQLExpression::RunSubQueriesAhead() {
+  if (Root) Root->RunSubQueriesAhead();
+}
+
 // ---- unit routines ----
 
 std::uint8_t FieldTypeFromSQLName(const std::string& name) { return SQLNameToAdvancedType(name); }

@@ -87,6 +87,8 @@ class TKRBSQLExpression : public TKRBExpression {
   void ValidateFields();
   // A new execution of the statement: sub-queries run again with the current parameters.
   void ResetForExecution();
+  // Runs the sub-queries before the expression becomes a cursor's filter (TKRBExprNode).
+  void RunSubQueriesAhead();
 
   // Push-down. Moves every conjunct that depends only on an operator of the subtree to that
   // operator's condition, the deepest first, the left input before the right; a full outer

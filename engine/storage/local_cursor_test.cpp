@@ -707,7 +707,8 @@ TEST_P(LocalCursorTest, RollbackPutsEveryCursorBackAndARefusedCommitEndsRolledBa
 // A transaction's start and end look for their session's cursors in every table of the file
 // while another session's thread opens and closes cursors on the same table: the look must not
 // read the table's cursor list while that thread changes it (the thread sanitizer's run of these
-// tests sees it; elsewhere a list that grows under the reader may crash it).
+// tests sees it; elsewhere a list that grows under the reader may crash it). The opens read the
+// table's committed files while the transaction changes their pages, and must not be refused.
 TEST_P(LocalCursorTest, TransactionsFindTheirCursorsWhileAnotherThreadOpensCursors) {
   if (!Disk()) GTEST_SKIP() << "transactions are kept for database files only";
   auto s = Connect();
@@ -715,16 +716,18 @@ TEST_P(LocalCursorTest, TransactionsFindTheirCursorsWhileAnotherThreadOpensCurso
   ASSERT_EQ(Add(*c, "Erna"), 0) << c->LastError;
   auto other = Connect();
   std::atomic<bool> stop{false};
+  std::atomic<int> opens{0};
+  std::string refused;
   std::thread opener([&] {
-    while (!stop) {
-      // An open may be refused while the transaction writes the table's files; what counts here
-      // is only that the lists stay whole.
-      try {
+    try {
+      while (!stop) {
         auto d = Cursor(*other, "BIRDS");
         d->OpenTable(nullptr, nullptr, nullptr);
         d->CloseTable();
-      } catch (const EKRBException&) {
+        ++opens;
       }
+    } catch (const EKRBException& e) {
+      refused = e.what();
     }
   });
   for (int i = 0; i < 200; ++i) {
@@ -734,6 +737,8 @@ TEST_P(LocalCursorTest, TransactionsFindTheirCursorsWhileAnotherThreadOpensCurso
   }
   stop = true;
   opener.join();
+  EXPECT_EQ(refused, "");
+  EXPECT_GT(opens, 0);
   EXPECT_EQ(Walk(*c), std::vector<std::string>{"Erna"});
 }
 

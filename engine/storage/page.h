@@ -16,8 +16,10 @@ namespace krb {
 class TKRBPageManager;
 class TKRBSessionPages;
 
-// Where a page object lives; a page is in exactly one of them (or none once dropped).
-enum class TKRBPageList : std::uint8_t { None, Cache, Dirty };
+// Where a page object lives; a page is in exactly one of them (or none once dropped). Private:
+// a session's own copy of a committed page, read while another session held the cached one
+// (page_manager.h), kept in that session's list for as long as it is held.
+enum class TKRBPageList : std::uint8_t { None, Cache, Dirty, Private };
 
 class TKRBPage {
  public:

@@ -144,22 +144,65 @@ TEST(PageCache, TwoSessionIsolation) {
   EXPECT_EQ(pm.StoredByte(no, 40), 40);
 }
 
-TEST(PageCache, PageHeldDirtyIsRefusedToOtherSessions) {
+// A holder changes its page in place, so while one session holds a cached page another one
+// reads its own copy of the committed version: it neither sees the holder's change nor is
+// refused, and a change it makes to its copy is its own until it commits.
+TEST(PageCache, PageHeldByOneSessionIsReadAsACopyByAnother) {
+  for (const bool a_writes_first : {true, false}) {
+    SCOPED_TRACE(a_writes_first ? "A holds it changed" : "A holds it unchanged");
+    FakePageStore pm;
+    std::int32_t no = CommittedPage(pm, 1);
+    TKRBPagePtr a = pm.GetPage(A, no);
+    TKRBPagePtr again = pm.GetPage(A, no);
+    EXPECT_EQ(a, again);  // two takes of one session, one object
+    if (a_writes_first) {
+      a->GetData()[0] = 2;
+      a->Dirty = true;
+    }
+    const int reads = pm.reads;
+    TKRBPagePtr b = pm.GetPage(B, no);
+    EXPECT_EQ(pm.reads, reads + 1);
+    ASSERT_NE(b, a);
+    EXPECT_EQ(b->GetData()[0], 1);
+    EXPECT_EQ(pm.GetPage(B, no), b);  // B's second take finds its copy
+    pm.ReleasePage(b);
+    if (!a_writes_first) {
+      a->GetData()[0] = 2;
+      a->Dirty = true;
+    }
+    EXPECT_EQ(b->GetData()[0], 1);  // A's change stays out of B's copy
+    b->GetData()[0] = 3;
+    b->Dirty = true;
+    pm.ReleasePage(b);
+    pm.CheckInvariants();
+    pm.ReleasePage(a);
+    pm.ReleasePage(again);
+    pm.CheckInvariants();
+    EXPECT_EQ(Peek(pm, A, no), 2);
+    EXPECT_EQ(Peek(pm, B, no), 3);
+    pm.RollbackPages(A);
+    EXPECT_ENGINE_ERROR(pm.ReleasePage(a), 20040);
+    pm.CommitPages(B);
+    EXPECT_EQ(Peek(pm, A, no), 3);
+    EXPECT_EQ(pm.StoredByte(no, 40), 3);
+  }
+}
+
+// A copy given back unchanged is dropped; one its session deletes while holding it is gone.
+TEST(PageCache, PrivateCopyGivenBackCleanOrDeletedLeavesNothing) {
   FakePageStore pm;
   std::int32_t no = CommittedPage(pm, 1);
   TKRBPagePtr a = pm.GetPage(A, no);
-  TKRBPagePtr again = pm.GetPage(A, no);
-  EXPECT_EQ(a, again);  // two takes, one object
-  EXPECT_EQ(a->UseCount, 2);
-  a->Dirty = true;
-  EXPECT_ENGINE_ERROR(pm.GetPage(B, no), 20090);
+  TKRBPagePtr b = pm.GetPage(B, no);
+  pm.ReleasePage(b);
+  EXPECT_FALSE(pm.HasPagesToCommit(B));
+  b = pm.GetPage(B, no);
+  pm.DeletePage(B, no);
+  pm.ReleasePage(b);
+  pm.CheckInvariants();
   pm.ReleasePage(a);
-  pm.ReleasePage(again);
-  int reads = pm.reads;
-  EXPECT_EQ(Peek(pm, B, no), 1);  // a fresh copy from the store
-  EXPECT_EQ(pm.reads, reads + 1);
-  pm.RollbackPages(A);
-  EXPECT_ENGINE_ERROR(pm.ReleasePage(a), 20040);
+  EXPECT_EQ(pm.DirtyPageCount(B), 0);
+  EXPECT_TRUE(pm.HasPagesToCommit(B));  // the freed number
 }
 
 TEST(PageCache, CommitReplacesTheCachedCopyAndStampsIt) {

@@ -188,6 +188,11 @@ void TKRBPageManager::DeletePage(std::int32_t session_id, std::int32_t page_no) 
   session.FreedPages.Append(page_no);
   if (auto* it = session.DirtyIndex.Find(page_no)) (**it)->Deleted = true;
   RemoveDirty(session, page_no);
+  if (TKRBPagePtr* own = session.PrivateIndex.Find(page_no)) {
+    (*own)->Deleted = true;
+    (*own)->List = TKRBPageList::None;
+    session.PrivateIndex.Erase(page_no);
+  }
 }
 
 TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_no,
@@ -196,15 +201,45 @@ TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_
   return TakePage(session_id, page_no, refresh_test);
 }
 
+TKRBPagePtr TKRBPageManager::ReadNewPage(std::int32_t session_id, std::int32_t page_no,
+                                         const TKRBPageRefreshTest* refresh_test) {
+  auto page = std::make_shared<TKRBPage>(this);
+  page->PageNo = page_no;
+  page->SessionID = session_id;
+  // Stamped before the read: a change seen later makes the copy older than the cache.
+  page->Generation = CacheGeneration();
+  page->VersionStamp = KnownChangeCounter();
+  ReadPageInScope(*page, refresh_test && *refresh_test && !(*refresh_test)(page->VersionStamp));
+  page_reads_.fetch_add(1, std::memory_order_relaxed);
+  page->VersionKind = PageVersionKind(*page);
+  return page;
+}
+
 const TKRBPagePtr& TKRBPageManager::TakeAnyPage(std::int32_t session_id, std::int32_t page_no,
                                                 const TKRBPageRefreshTest* refresh_test) {
   TKRBSessionPages& session = FindOrAddSession(session_id);
   const TKRBPagePtr* taken;
   if (auto* d = session.DirtyIndex.Find(page_no)) {
     taken = &**d;
+  } else if (auto* own = session.PrivateIndex.Find(page_no)) {
+    taken = own;
   } else if (auto* c = cache_index_.Find(page_no)) {
+    TKRBPage* page = c->Page.get();
+    // Use count and owner change under this lock only; Dirty is the holder's to change, so it
+    // is looked at only once the page is known not to be another session's.
+    if (page->UseCount > 0 && page->SessionID != session_id) {
+      if (PagesWrittenInPlace || Exclusive) {
+        if (page->Dirty) RaiseEngineError("Page is used by other session", 20090);
+      } else {
+        TKRBPagePtr copy = ReadNewPage(session_id, page_no, refresh_test);
+        copy->List = TKRBPageList::Private;
+        session.PrivateIndex.Set(page_no, std::move(copy));
+        taken = session.PrivateIndex.Find(page_no);
+        ++(*taken)->UseCount;
+        return *taken;
+      }
+    }
     taken = &c->Page;
-    TKRBPage* page = taken->get();
     page->Taken = true;  // spares it at the next trim (eviction, page_manager.h)
     // A page some session holds dirty keeps its changes; it is that session's own.
     if (!Exclusive && !page->Dirty) {
@@ -213,21 +248,10 @@ const TKRBPagePtr& TKRBPageManager::TakeAnyPage(std::int32_t session_id, std::in
       RefreshIfStale(*page, validated);
     }
   } else {
-    auto page = std::make_shared<TKRBPage>(this);
-    page->PageNo = page_no;
-    page->SessionID = session_id;
-    // Stamped before the read: a change seen later makes the copy older than the cache.
-    page->Generation = CacheGeneration();
-    page->VersionStamp = KnownChangeCounter();
-    ReadPageInScope(*page, refresh_test && *refresh_test && !(*refresh_test)(page->VersionStamp));
-    page_reads_.fetch_add(1, std::memory_order_relaxed);
-    page->VersionKind = PageVersionKind(*page);
-    AppendToCache(page);
+    AppendToCache(ReadNewPage(session_id, page_no, refresh_test));
     taken = &cache_.back();
   }
   TKRBPage* page = taken->get();
-  if (page->Dirty && page->UseCount > 0 && page->SessionID != session_id)
-    RaiseEngineError("Page is used by other session", 20090);
   page->SessionID = session_id;
   ++page->UseCount;
   return *taken;
@@ -240,6 +264,19 @@ void TKRBPageManager::ReleasePage(const TKRBPagePtr& page) {
 
 void TKRBPageManager::GiveBackAnyPage(TKRBPage& page) {
   if (page.PageNo == -1) RaiseEngineError("Invalid page number", 20065);
+  if (page.List == TKRBPageList::Private) {
+    if (--page.UseCount > 0) return;
+    TKRBSessionPages& owner = FindOrAddSession(page.SessionID);
+    TKRBPagePtr* own = owner.PrivateIndex.Find(page.PageNo);
+    if (own == nullptr || own->get() != &page) RaiseEngineError("Used page was released too early", 20040);
+    TKRBPagePtr copy = std::move(*own);
+    owner.PrivateIndex.Erase(page.PageNo);
+    // Changed: the session's own version until it commits, as a cached page given back changed.
+    if (page.Dirty) AppendDirty(owner, copy);
+    else page.List = TKRBPageList::None;
+    CheckPageInvariantsInDebug(page);
+    return;
+  }
   if (page.List == TKRBPageList::None) {
     TKRBSessionPages* s = FindSession(page.SessionID);
     if (page.Deleted || (s && s->FreedPages.Contains(page.PageNo))) {
@@ -428,6 +465,12 @@ void TKRBPageManager::CheckPageInvariantsInDebug(const TKRBPage& page) const {
       if (!it || (*it)->get() != &page) fail("dirty index entry");  // 1, 4
       break;
     }
+    case TKRBPageList::Private: {
+      auto s = session_index_.find(page.SessionID);
+      auto* it = s == session_index_.end() ? nullptr : s->second->PrivateIndex.Find(page.PageNo);
+      if (!it || it->get() != &page || page.UseCount <= 0) fail("private copy entry");  // 1, 5
+      break;
+    }
     case TKRBPageList::None:
       break;
   }
@@ -452,6 +495,7 @@ void TKRBPageManager::CheckListInvariants() const {
       if (p->SessionID != s->SessionID) fail("dirty page of another session");  // 2
       auto* it = s->DirtyIndex.Find(p->PageNo);
       if (!it || **it != p) fail("dirty index entry");  // 1, 4
+      if (s->PrivateIndex.Contains(p->PageNo)) fail("private copy beside a dirty page");  // 5
     }
   }
 }

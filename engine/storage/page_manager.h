@@ -28,6 +28,15 @@
 // False, and takes its pages without looking at the counter again. The counter part that commits bump has 16 bits: after
 // exactly 65536 commits of others between two looks it shows the old value again, and the cache
 // would miss them -- the same limit the stored counter has always had.
+//
+// Sessions of one process. A page's holder changes it in place (it marks it Dirty while it
+// holds it, without the manager's lock), so a cached page is held by one session at a time: the
+// session that took it last names it while its use count is above zero. Another session that
+// asks for the page meanwhile gets a private copy of the committed version, read from the
+// storage (the cached copy may be half changed); given back clean, the copy is dropped, given
+// back changed, it becomes that session's dirty page. A storage whose pages are its own memory
+// (written in place) has nothing else to read: there another session's take of a page held
+// changed is refused (20090), as it is by a manager that alone changes its pages (Exclusive).
 #pragma once
 
 #include <atomic>
@@ -71,6 +80,8 @@ class TKRBSessionPages {
   TKRBPageNumberMap<std::list<TKRBPagePtr>::iterator> DirtyIndex;
   TKRBIntegerArray AddedPages{0, 10, 100};
   TKRBIntegerArray FreedPages{0, 10, 100};
+  // The session's private copies of committed pages that it holds (TKRBPageList::Private).
+  TKRBPageNumberMap<TKRBPagePtr> PrivateIndex;
 };
 
 class TKRBPageManager {
@@ -280,6 +291,9 @@ class TKRBPageManager {
   // TakePage of any page (the others than its inline case).
   const TKRBPagePtr& TakeAnyPage(std::int32_t session_id, std::int32_t page_no,
                                  const TKRBPageRefreshTest* refresh_test) REQUIRES(cache_lock_);
+  // A page read from the storage for TakeAnyPage (a miss, or a private copy).
+  TKRBPagePtr ReadNewPage(std::int32_t session_id, std::int32_t page_no, const TKRBPageRefreshTest* refresh_test)
+      REQUIRES(cache_lock_);
   // GiveBack of any page (the others than its inline case).
   void GiveBackAnyPage(TKRBPage& page) REQUIRES(cache_lock_);
   void RefreshIfStale(TKRBPage& page, bool scope_validated);
@@ -290,13 +304,16 @@ class TKRBPageManager {
 
   // Invariants of the lists (CheckInvariants; in debug builds checked after every commit and
   // rollback, and for the page given back after every release):
-  //  1. A page object is in at most one list: the shared cache or the dirty list of the session
-  //     that owns it (TKRBPage::List says which); a page number occurs at most once per list.
+  //  1. A page object is in at most one list: the shared cache, or the dirty list or private
+  //     copies of the session that owns it (TKRBPage::List says which); a page number occurs at
+  //     most once per list.
   //  2. A page in a session's dirty list is Dirty and belongs to that session.
   //  3. A page in the cache is the committed version, except while a session holds it
   //     (UseCount > 0) and has marked it dirty.
   //  4. cache_index_ holds exactly the page numbers of cache_, each with its page and its
   //     position; a session's DirtyIndex likewise for its DirtyPages.
+  //  5. A session's private copy is held (UseCount > 0), belongs to it, and its page number is
+  //     neither in the session's dirty list nor among its other private copies.
   // Eviction is least recently taken, approximated as a clock does it: a hit only marks the page
   // (TKRBPage::Taken) and leaves the list alone, and a trim gives a marked page at the front one
   // more round at the back instead of evicting it. A hit so touches the index slot and the page
