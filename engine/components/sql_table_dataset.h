@@ -21,6 +21,7 @@
 
 namespace krb {
 
+class TKRBIdleMark;
 class TKRBLocalCursor;
 class TKRBResultTablePool;
 class TKRBTableData;
@@ -93,7 +94,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::int64_t CurrentRowId() override;
   bool IsTemporary() override;
   bool MayCloseBetweenRuns() override;
-  void CloseBetweenRuns() override;
+  void CloseBetweenRuns(TKRBIdleMark& mark) override;
   bool ReopenForRun(bool read_follows) override;
   void RefreshFilter() override;
   void BeginRead() override;
@@ -116,8 +117,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::unique_ptr<TKRBLocalCursor> cursor_;
   // A table of a database file closed between runs (CloseBetweenRuns).
   bool closed_between_runs_ = false;
-  // A memory table's cursor left open and idle between runs (CloseBetweenRuns).
-  bool idle_between_runs_ = false;
+  // While a memory table's cursor is left open between runs: the statement's idle mark it is
+  // under (CloseBetweenRuns).
+  TKRBIdleMark* idle_mark_ = nullptr;
   // While a table of a database file is closed between runs: the filter the closed cursor had.
   std::unique_ptr<TKRBExpression> parked_filter_;
   // The projection given the cursor (a cursor that keeps its definitions keeps it).
