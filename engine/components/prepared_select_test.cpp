@@ -750,8 +750,8 @@ TEST_P(PreparedSelectTest, KeptKeyReadsInSeveralSessionsSeeAWriterAtWork) {
       // The writer left the odd IDs of its last round: each found, and every other ID not.
       for (int id = 5; id <= kLastID; ++id) {
         const std::string seen = read(id);
-        const bool kept = id > kLastID - kRows && id % 2 == 1;
-        if (seen.empty() == kept)
+        const bool left = id > kLastID - kRows && id % 2 == 1;
+        if (seen.empty() == left)
           faults[static_cast<std::size_t>(reader)] += " after: ID " + std::to_string(id);
       }
     } catch (const std::exception& e) {

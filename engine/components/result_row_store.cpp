@@ -9,16 +9,16 @@
 //
 //   row given as    the table                                  route
 //   --------------  -----------------------------------------  ---------------------------------
-//   copied fields   its one row kept by OverwriteNextRun, every  the fields' bytes over the kept
-//                   field a planned byte copy                  row (OverwriteCopiedInRowStore)
+//   copied fields   its one row left by OverwriteNextRun,      the fields' bytes over that row
+//                   every field a planned byte copy            (OverwriteCopiedInRowStore)
 //   copied fields   a row store (RowStoreFor), the blank row   the fields' bytes appended in the
 //                   known, every field a planned byte copy     row store's memory
 //                                                              (AppendCopiedToRowStore)
 //   copied fields   any other                                  Append and SetFieldsFrom into the
 //                                                              buffer, then as the buffer
-//   the buffer      its one row kept by OverwriteNextRun, a    the buffer over the kept row
-//                   row store                                  (AppendToRowStore, over_kept)
-//   the buffer      a kept row that cannot be written over     the table emptied first (10540
+//   the buffer      its one row left by OverwriteNextRun, a    the buffer over that row
+//                   row store                                  (AppendToRowStore, over_last)
+//   the buffer      a last row that cannot be written over     the table emptied first (10540
 //                                                              when it cannot be), then below
 //   the buffer      a row store: a result table without        appended to the row store
 //                   keys, checks, BLOB streams or a built      (AppendToRowStore)
@@ -163,12 +163,12 @@ TKRBTemporaryTableData* TKRBSQLTableDataSet::RowStoreFor(TKRBLocalCursor& c) {
   return data;
 }
 
-bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c, bool over_kept) {
+bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c, bool over_last) {
   TKRBTemporaryTableData* data = RowStoreFor(c);
   if (data == nullptr) return false;
   TKRBRecordID id;
   TKRBTemporaryRecordManager& records = data->Records();
-  if (over_kept) {
+  if (over_last) {
     if (records.RecordCount != 1 || records.MemCount != 1) return false;
     records.OverwriteMemRecord(0, static_cast<const std::uint8_t*>(c.CurrentBuffer));
     id = TKRBTemporaryRecordManager::MakeID(0);
@@ -201,7 +201,7 @@ void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
       ClearKeyTable();
       return;
     }
-    // The kept row goes before this one is added, as if the table had been emptied at the start.
+    // The last run's row goes before this one is added, as if the table had been emptied at the start.
     if (!EmptyForNextRun())
       RaiseEngineError("Error adding record, table name = %s", {c.TableName}, 10540);
   }

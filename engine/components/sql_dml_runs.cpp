@@ -843,7 +843,7 @@ class TKRBSessionInsertCursor {
   TKRBSessionInsertCursor(const TKRBSessionInsertCursor&) = delete;
   TKRBSessionInsertCursor& operator=(const TKRBSessionInsertCursor&) = delete;
 
-  // Opens the statement's table, through a cursor the session kept or a new one; false when it
+  // Opens the statement's table, through a cursor from the session's pool or a new one; false when it
   // is not a memory database's table or cannot be opened (the table component's way then opens
   // it and reports why not).
   bool Open(TKRBSQLInsert& s, TKRBSession& session) {

@@ -77,7 +77,7 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
 bool TKRBSQLTableDataSet::ParkCursor(TKRBResultTablePool& pool) {
   TKRBLocalCursor& c = *cursor_;
   // Only a cursor as a fresh one would be after its opening: no projection (its visible fields
-  // would come back with the kept definitions), index order, range, callback or other dataset on
+  // would come back with the definitions the cursor reuses), index order, range, callback or other dataset on
   // it (the filter and the fields read are its statement's and go with the closing).
   if (!projection_names_.empty() || c.KeepVisibleFields || c.KeepDefinitionsOnReopen || c.OpenForOneRead || c.Exclusive ||
       !c.IndexName.empty() || c.IndexID != -1 || c.HasRange() || c.FilterCallback ||

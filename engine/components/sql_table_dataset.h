@@ -50,7 +50,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
     shape_ = std::move(shape);
   }
   // The cursor of a memory table read goes back to the pool closed (while the pool lives and the
-  // cursor is as a fresh one would be), kept under `key`.
+  // cursor is as a fresh one would be), pooled under `key`.
   void ReturnCursorTo(std::weak_ptr<TKRBResultTablePool> pool, std::string key) {
     pool_ = std::move(pool);
     cursor_key_ = std::move(key);
@@ -159,8 +159,8 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::vector<std::uint8_t> blank_row_;
   // The buffer's row as a new row of a result table without keys, checks, BLOB streams or a
   // built record set, as PostRecord would make it; false (and nothing done) for any other row.
-  // `over_kept`: the row goes over the one row OverwriteNextRun kept instead of after it.
-  bool AppendToRowStore(TKRBLocalCursor& c, bool over_kept = false);
+  // `over_last`: the row goes over the one row OverwriteNextRun left instead of after it.
+  bool AppendToRowStore(TKRBLocalCursor& c, bool over_last = false);
   // The table's one row stays for the next Post to write over (OverwriteNextRun).
   bool overwrite_ = false;
   // The row store of a result table that takes a new row straight away (as AppendToRowStore
@@ -171,7 +171,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // AppendCopiedRow of a row whose every copied field is a planned byte copy, written into the
   // row store's memory without the cursor's buffer; false (and nothing done) for any other row.
   bool AppendCopiedToRowStore(const std::vector<CopiedField>& fields);
-  // AppendCopiedRow of the row that goes over the one row OverwriteNextRun kept, written there
+  // AppendCopiedRow of the row that goes over the one row OverwriteNextRun left, written there
   // without the cursor's buffer; false (and nothing done) where AppendCopiedToRowStore could not.
   bool OverwriteCopiedInRowStore(const std::vector<CopiedField>& fields);
   // Every copied field of `fields` is a planned byte copy from a source's buffer and the blank row
