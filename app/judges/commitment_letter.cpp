@@ -58,6 +58,8 @@ TFQR_Vvpfl::TFQR_Vvpfl(TSqlExecutor& executor) : executor_(executor) {
   QRMBriefkopf->SetBounds(Mm(36.0), Mm(4.8), Mm(124.9), Mm(14));
   QRMBriefkopf->SetAlignment(rpt::taCenter);
   QRMBriefkopf->Font().size = 12;
+  QRMBriefkopf->SetWordWrap(false);
+  QRMBriefkopf->SetFitFloor(kLetterheadFloor);
   QRLAbsender = &kBands.Label(title, "QRLAbsender", "", {14.6, 38.1, 95}, {.size = 9});
   QRLName = &kBands.Label(title, "QRLName", "", {14.8, 48.7, 95}, {.size = 11, .fit_floor = kFitFloor});
   QRLStrasse = &kBands.Label(title, "QRLStrasse", "", {14.8, 55.0, 95}, {.size = 11, .fit_floor = kFitFloor});

@@ -87,6 +87,8 @@ TFPRAnzRasseFarbe::TFPRAnzRasseFarbe(TSqlExecutor& executor) : executor_(executo
   QRMBriefkopf->SetAlignment(rpt::taCenter);
   QRMBriefkopf->Font().name = kPrintSans;
   QRMBriefkopf->Font().size = PrintPx(16);
+  QRMBriefkopf->SetWordWrap(false);
+  QRMBriefkopf->SetFitFloor(kLetterheadFloor);
   QRLAbsender = &PrintBands().Label(head, "QRLAbsender", "", {10, 38, 95}, {.size = PrintPx(11)});
   QRLName = &PrintBands().Label(head, "QRLName", "", {10, 46, 95}, {.size = PrintPx(15)});
   QRLStrasse = &PrintBands().Label(head, "QRLStrasse", "", {10, 52, 95}, {.size = PrintPx(15)});

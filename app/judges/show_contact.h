@@ -10,6 +10,10 @@
 
 namespace kw {
 
+// The letters print the letterhead's lines as typed, each on one line; a line too wide for the
+// letterhead's box prints them all smaller, down to this size in points.
+inline constexpr double kLetterheadFloor = 8;
+
 struct TShowContact {
   std::string surname, first_name, street, postcode, town, telephone, fax, mobile, email, judging_days, sender;
   std::string letterhead;      // two lines

@@ -36,7 +36,7 @@ TFQR_Meisterschaft::TFQR_Meisterschaft() : TJudgingReport("QRMeisterschaft") {
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(40);
   Label(detail, "QRAusnr", "", {0, 0, 60, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
-  Label(detail, "QRLName", "", {80, 0, 260, 18}, {.size = Px(13), .bold = true});
+  Label(detail, "QRLName", "", {80, 0, 260, 18}, {.size = Px(13), .bold = true, .fit_floor = kListFloor});
   Label(detail, "QRPunkte5", "", {350, 0, 60, 18}, {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
   Label(detail, "QRAmRasse", "", {430, 0, 288, 18}, {.size = Px(13)});
   Label(detail, "QRPlz", "", {80, 18, 60, 18}, {.size = Px(13)});
@@ -89,7 +89,7 @@ TFQR_MeisterGruppen::TFQR_MeisterGruppen() : TJudgingReport("QRMeisterGruppen") 
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(20);
   Label(detail, "QRGrpNr", "", {0, 0, 60, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
-  Label(detail, "QRRasseFarbe", "", {80, 0, 400, 18}, {.size = Px(13)});
+  Label(detail, "QRRasseFarbe", "", {80, 0, 400, 18}, {.size = Px(13), .fit_floor = kListFloor});
   Label(detail, "QRAussteller", "", {490, 0, 80, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
   Label(detail, "QRTierzahl", "", {600, 0, 80, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
   group.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {

@@ -41,6 +41,9 @@ class TJudgingReport {
                        const rpt::TTextStyle& style);
   // A text size of the 96-dpi design in pixels, in points.
   static double Px(double px) { return px * 72.0 / 96.0; }
+  // The smallest size a list's long text (names, addresses, breeds and colours) shrinks to before
+  // it wraps, so that it keeps to its column.
+  static constexpr double kListFloor = 6;
   // Opens the query with the two cage parameters and previews or prints; `on_empty` for no row.
   bool Run(int from, int to, rpt::TReportOutput output, const std::function<void()>& on_empty);
   // Opens the query with the parameters `set_params` sets and previews or prints.

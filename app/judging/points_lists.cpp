@@ -53,8 +53,8 @@ TFQRVereinsmeister::TFQRVereinsmeister() : TJudgingReport("QRVereinsmeister") {
   Label(detail, "QRLGeschlecht", "", {90, 0, 80, 18}, {.size = Px(13)});
   Label(detail, "QRPunkte", "", {180, 0, 50, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
   Label(detail, "QRPreis", "", {270, 0, 60, 18}, {.size = Px(13)});
-  Label(detail, "QRLRasseFarbe", "", {360, 0, 358, 18}, {.size = Px(13)});
-  Label(detail, "QRLNameOrt", "", {360, 18, 358, 18}, {.size = Px(13)});
+  Label(detail, "QRLRasseFarbe", "", {360, 0, 358, 18}, {.size = Px(13), .fit_floor = kListFloor});
+  Label(detail, "QRLNameOrt", "", {360, 18, 358, 18}, {.size = Px(13), .fit_floor = kListFloor});
   rpt::TQRChildBand& note = Report.AddChildBand("QRChildNote", detail);
   note.SetHeight(44);
   Label(note, "QRLNote1", "die angegebene Punktzahl wurde aus den bisher gedruckten Tieren errechnet", {0, 4, 700, 18},
@@ -139,7 +139,10 @@ TFGrossePreise::TFGrossePreise() : TJudgingReport("QRGrossePreise") {
   Label(header, "QRLAussteller", "Aussteller-Name, Straße, PLZ  Ort", {410, 44, 300, 18},
         {.size = Px(13), .bold = true});
   Label(header, "QRLRasseFarbe", "Rasse und Farbe", {410, 62, 300, 18}, {.size = Px(13), .bold = true});
-  Label(header, "QRLMeldeNr", "Melde-Nummer", {1000, 44, 60, 36}, {.size = Px(13), .bold = true});
+  // The number's column ends at the printable width of the landscape page (277 mm).
+  constexpr double kNumber = 980, kNumberWidth = 66;
+  Label(header, "QRLMeldeNr", "Melde-Nummer", {kNumber, 44, kNumberWidth, 36},
+        {.size = Px(13), .bold = true, .fit_floor = kListFloor});
 
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(56);
@@ -150,11 +153,11 @@ TFGrossePreise::TFGrossePreise() : TJudgingReport("QRGrossePreise") {
       Label(detail, std::string("QRC") + PointsCounterColumns()[i * 3 + kind], "", {x, kind * 18.0, 36, 18},
             {.size = Px(12), .alignment = rpt::taRightJustify});
   }
-  Label(detail, "QRLName", "", {410, 0, 300, 18}, {.size = Px(13), .bold = true});
-  Label(detail, "QRLAdresse", "", {410, 18, 300, 18}, {.size = Px(13)});
-  Label(detail, "QRLRasse", "", {720, 0, 280, 18}, {.size = Px(13)});
-  Label(detail, "QRLFarbe", "", {720, 18, 280, 18}, {.size = Px(13)});
-  Label(detail, "QRAusnr", "", {1000, 0, 60, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  Label(detail, "QRLName", "", {410, 0, 300, 18}, {.size = Px(13), .bold = true, .fit_floor = kListFloor});
+  Label(detail, "QRLAdresse", "", {410, 18, 300, 18}, {.size = Px(13), .fit_floor = kListFloor});
+  Label(detail, "QRLRasse", "", {720, 0, kNumber - 730, 18}, {.size = Px(13), .fit_floor = kListFloor});
+  Label(detail, "QRLFarbe", "", {720, 18, kNumber - 730, 18}, {.size = Px(13), .fit_floor = kListFloor});
+  Label(detail, "QRAusnr", "", {kNumber, 0, kNumberWidth, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
   rpt::TQRBand& summary = Report.AddBand("QRBdSumme", rpt::rbSummary);
   summary.SetHeight(30);
   Label(summary, "QRLEnde", "Ende der Liste", {0, 6, 200, 18}, {.size = Px(13), .bold = true});

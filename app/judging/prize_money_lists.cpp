@@ -174,26 +174,26 @@ TFPreisgeldList::TFPreisgeldList() : TJudgingReport("QRPreisgeldList") {
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(42);
   Label(detail, "QRAusnr", "", {0, 0, 60, 18}, {.size = Px(12), .alignment = rpt::taRightJustify});
-  Label(detail, "QRLName", "", {70, 0, 220, 18}, {.size = Px(12)});
+  Label(detail, "QRLName", "", {70, 0, 220, 18}, {.size = Px(12), .fit_floor = kListFloor});
   Label(detail, "QRStrasse", "", {300, 0, 180, 18}, {.size = Px(12)});
   Label(detail, "QRPlz", "", {490, 0, 50, 18}, {.size = Px(12)});
   Label(detail, "QROrt", "", {550, 0, 168, 18}, {.size = Px(12)});
-  Label(detail, "QRBankname", "", {70, 20, 150, 18}, {.size = Px(12)});
+  Label(detail, "QRBankname", "", {70, 20, 150, 18}, {.size = Px(12), .fit_floor = kListFloor});
   Label(detail, "QRIban", "", {230, 20, 170, 18}, {.size = Px(12)});
   Label(detail, "QRBic", "", {410, 20, 90, 18}, {.size = Px(12)});
+  // The three amounts stand in the columns of their captions; the last ends at the margin.
+  constexpr double kAmounts[] = {500, 575, 648};
+  int i = 0;
   for (const char* name : {"QRPreisgeld", "QRTvkgeld", "QRGesamt"})
-    Label(detail, name, "", {0, 20, 70, 18}, {.size = Px(12), .alignment = rpt::taRightJustify});
-  labels_.at("QRPreisgeld")->SetLeft(500);
-  labels_.at("QRTvkgeld")->SetLeft(575);
-  labels_.at("QRGesamt")->SetLeft(648);
+    Label(detail, name, "", {kAmounts[i++], 20, 70, 18}, {.size = Px(12), .alignment = rpt::taRightJustify});
   rpt::TQRBand& summary = Report.AddBand("QRBdSumme", rpt::rbSummary);
   summary.SetHeight(44);
   Label(summary, "QRLSGesamt", "Gesamt", {410, 20, 80, 18}, {.size = Px(12), .bold = true});
-  int i = 0;
+  i = 0;
   for (const char* caption : {"Preisgeld", "Tierverkauf", "Gesamt"}) {
-    Label(summary, std::string("QRLS") + caption + "Titel", caption, {500 + i * 75.0, 0, 70, 18},
+    Label(summary, std::string("QRLS") + caption + "Titel", caption, {kAmounts[i], 0, 70, 18},
           {.size = Px(12), .bold = true});
-    Label(summary, std::string("QRLS") + std::to_string(i), "", {500 + i * 75.0, 20, 70, 18},
+    Label(summary, std::string("QRLS") + std::to_string(i), "", {kAmounts[i], 20, 70, 18},
           {.size = Px(12), .bold = true, .alignment = rpt::taRightJustify});
     ++i;
   }

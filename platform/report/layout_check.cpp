@@ -109,6 +109,13 @@ std::vector<std::string> CheckLayout(const TPage& page, const TLayoutAllowances&
                (t.top < t.band->y - kTolerance || t.bottom > t.band->y + t.band->height + kTolerance))
         faults.push_back(at + Quote(t) + " stands outside its band");
     }
+    // Every line of a multi-line text is measured against its control's box, which the band
+    // edges alone do not show (a too-wide line of a memo, a block that outgrows its height).
+    const TTextItem& item = *t.item;
+    if (item.box_right > item.box_left &&
+        (t.left < item.box_left - kTolerance || t.right > item.box_right + kTolerance ||
+         t.bottom > item.box_bottom + kTolerance))
+      faults.push_back(at + Quote(t) + " leaves the box of its text");
     for (const TRule& rule : rules) {
       const bool across = rule.x > t.left + kTolerance && rule.x < t.right - kTolerance;
       if (across && !Apart(t.top, t.bottom, rule.top, rule.bottom)) {

@@ -1,6 +1,7 @@
 // The layout check: what every printed page must keep, read from the page model. No two
 // printed texts overlap; no text crosses a vertical rule, the edge of the column (or band) it
-// was laid out in, or the printable area; no title label of a heading band is empty. A report
+// was laid out in, or the printable area; no line of a multi-line text leaves its control's
+// box; no title label of a heading band is empty. A report
 // whose design puts texts on one spot on purpose says so, with the reason, in its
 // TLayoutAllowances; the check then lets exactly that pass.
 #pragma once

@@ -26,6 +26,17 @@ TQRLabel& Text(TQRCustomBand& band, const std::string& name, const std::string& 
   return label;
 }
 
+// Two lines of a letterhead in a box of 100 x 28 below the detail line: the second 26 characters
+// (139 units) long.
+TQRMemo& Letterhead(TQRBand& detail) {
+  TQRMemo& memo = detail.Add<TQRMemo>("Briefkopf");
+  memo.SetBounds(4, 16, 100, 28);
+  memo.Font().size = 8;
+  memo.SetLines("Kreisschau\nKreisschau Bad Königshofen");
+  detail.SetHeight(60);
+  return memo;
+}
+
 // Two columns of 144 on a page of 288 x 192 without margins: titles over each column, a rule
 // between the columns, and one detail line.
 std::vector<TPage> Lay(const std::function<void(TQuickRep&, TQRBand& titles, TQRBand& detail)>& build) {
@@ -75,6 +86,15 @@ TEST(LayoutCheck, CatchesEachFaultOnASmallPage) {
       {"a text below its band",
        [](TQuickRep&, TQRBand&, TQRBand& detail) { Text(detail, "Unten", "Rest", 110, 30).SetTop(14); },
        {"page 1: \"Rest\" (Zeile) stands outside its band"}},
+      {"a memo's second line wider than its box",
+       [](TQuickRep&, TQRBand&, TQRBand& detail) { Letterhead(detail).SetWordWrap(false); },
+       {"page 1: \"Kreisschau Bad Königshofen\" (Zeile) leaves the box of its text"}},
+      {"a memo wrapped below its fixed box",
+       [](TQuickRep&, TQRBand&, TQRBand& detail) { Letterhead(detail).SetAutoStretch(false); },
+       {"page 1: \"Königshofen\" (Zeile) leaves the box of its text"}},
+      {"a memo that grows with its lines",
+       [](TQuickRep&, TQRBand&, TQRBand& detail) { Letterhead(detail); },
+       {}},
       {"an empty title",
        [](TQuickRep&, TQRBand& titles, TQRBand&) { Text(titles, "QRLTKaefig", "", 20, 20); },
        {"page 1: the title QRLTKaefig is empty"}},

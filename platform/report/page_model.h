@@ -4,6 +4,7 @@
 // top-left corner of the paper.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <variant>
@@ -25,6 +26,10 @@ struct TTextItem {
   // Where the printed characters stand (blanks at either end left out), measured by the run's
   // font metrics with the alignment applied: what the layout check holds against the page.
   double ink_x = 0, ink_width = 0;
+  // A line of a multi-line text (memo, rich text, a wrapped label) keeps to the box of its
+  // control: between box_left and box_right, and above box_bottom unless the control grows with
+  // its text. A single-line text has no box of its own (box_right <= box_left).
+  double box_left = 0, box_right = 0, box_bottom = std::numeric_limits<double>::infinity();
 };
 
 struct TLineItem {

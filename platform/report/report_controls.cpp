@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
@@ -54,7 +55,13 @@ double LinesHeight(const std::vector<TTextLine>& lines) {
   return lines.empty() ? 0 : lines.back().y + lines.back().height;
 }
 
-void RenderLines(TRenderContext& context, const std::vector<TTextLine>& lines, double left, double top) {
+// The box the lines of a multi-line text keep to, relative to the band.
+struct TBlockBox {
+  double left, right, bottom;
+};
+
+void RenderLines(TRenderContext& context, const std::vector<TTextLine>& lines, double left, double top,
+                 const TBlockBox& box) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const TTextLine& line = lines[i];
     if (i > 0) context.break_points.push_back(top + line.y);
@@ -69,30 +76,46 @@ void RenderLines(TRenderContext& context, const std::vector<TTextLine>& lines, d
       const TInk ink = MeasureInk(context.metrics, item.font, item.text, item.width, item.alignment);
       item.ink_x = item.x + ink.offset;
       item.ink_width = ink.width;
+      item.box_left = box.left;
+      item.box_right = box.right;
+      item.box_bottom = box.bottom;
       context.items.emplace_back(std::move(item));
     }
   }
 }
 
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
 }  // namespace
 
-TQRCustomLabel::TFitted TQRCustomLabel::Fit(const TFontMetrics& metrics, const std::string& text,
-                                             double box_width) const {
-  TFitted fitted{Font()};
-  if (fit_floor_ <= 0 || AutoSize() || fitted.font.size <= 0) return fitted;
-  double width = MeasureInk(metrics, fitted.font, text, box_width, taLeftJustify).width;
+TFittedFont FitFont(const TFontMetrics& metrics, const TFont& font, double floor,
+                    const std::vector<std::string_view>& texts, double box_width) {
+  TFittedFont fitted{font};
+  if (floor <= 0 || font.size <= 0) return fitted;
+  const auto widest = [&] {
+    double width = 0;
+    for (std::string_view text : texts)
+      width = std::max(width, MeasureInk(metrics, fitted.font, text, box_width, taLeftJustify).width);
+    return width;
+  };
+  double width = widest();
   if (width <= box_width + kFitTolerance) return fitted;
   // Widths grow with the size, so the first guess is the proportional size, then half points
   // down until it fits or the floor is reached.
-  double size = std::floor(fitted.font.size * box_width / width * 2) / 2;
-  for (size = std::max(size, fit_floor_);; size -= 0.5) {
-    fitted.font.size = std::max(size, fit_floor_);
-    width = MeasureInk(metrics, fitted.font, text, box_width, taLeftJustify).width;
+  double size = std::floor(font.size * box_width / width * 2) / 2;
+  for (size = std::max(size, floor);; size -= 0.5) {
+    fitted.font.size = std::max(size, floor);
+    width = widest();
     if (width <= box_width + kFitTolerance) return fitted;
-    if (size <= fit_floor_) break;
+    if (size <= floor) break;
   }
   fitted.wrapped = true;
   return fitted;
+}
+
+TFittedFont TQRCustomLabel::Fit(const TFontMetrics& metrics, const std::string& text, double box_width) const {
+  if (AutoSize()) return {Font()};
+  return FitFont(metrics, Font(), fit_floor_, {text}, box_width);
 }
 
 std::vector<TTextLine> TQRCustomLabel::WrappedLines(const TFontMetrics& metrics, const std::string& text,
@@ -106,7 +129,7 @@ double TQRCustomLabel::PrintedBottom(const TFontMetrics& metrics, double band_wi
   if (fit_floor_ <= 0 || !Enabled()) return 0;
   const std::string text = Text(0, 0);
   const double box = BoxWidth(band_width);
-  const TFitted fitted = Fit(metrics, text, box);
+  const TFittedFont fitted = Fit(metrics, text, box);
   if (!fitted.wrapped) return 0;
   return Top() + LinesHeight(WrappedLines(metrics, text, fitted.font, box));
 }
@@ -127,10 +150,11 @@ void TQRCustomLabel::Render(TRenderContext& context) const {
     if (AutoSize() && Alignment() == taRightJustify) item.x = Left() + Width() - item.width;
     if (AutoSize() && Alignment() == taCenter) item.x = Left() + (Width() - item.width) / 2;
   }
-  const TFitted fitted = Fit(context.metrics, item.text, item.width);
+  const TFittedFont fitted = Fit(context.metrics, item.text, item.width);
   item.font = fitted.font;
   if (fitted.wrapped) {
-    RenderLines(context, WrappedLines(context.metrics, item.text, item.font, item.width), item.x, item.y);
+    RenderLines(context, WrappedLines(context.metrics, item.text, item.font, item.width), item.x, item.y,
+                {item.x, item.x + item.width, kUnbounded});
     return;
   }
   const TInk ink = MeasureInk(context.metrics, item.font, item.text, item.width, item.alignment);
@@ -232,19 +256,30 @@ void TQRMemo::AddLine(std::string_view line) {
   text_ += line;
 }
 
-TRichDocument TQRMemo::Document() const {
-  TRichDocument document = TRichDocument::FromPlainText(text_, Font());
+TRichDocument TQRMemo::Document(const TFontMetrics& metrics) const {
+  TFont font = Font();
+  if (fit_floor_ > 0) {
+    std::vector<std::string_view> lines;
+    for (size_t start = 0; start <= text_.size();) {
+      const size_t end = std::min(text_.find('\n', start), text_.size());
+      lines.push_back(std::string_view(text_).substr(start, end - start));
+      start = end + 1;
+    }
+    font = FitFont(metrics, font, fit_floor_, lines, Width()).font;
+  }
+  TRichDocument document = TRichDocument::FromPlainText(text_, font);
   for (TRichParagraph& paragraph : document.paragraphs) paragraph.alignment = Alignment();
   return document;
 }
 
 double TQRMemo::PrintedBottom(const TFontMetrics& metrics, double) const {
   if (!auto_stretch_ || !Enabled()) return 0;
-  return Top() + std::max(Height(), LinesHeight(LayoutText(Document(), Width(), word_wrap_, metrics)));
+  return Top() + std::max(Height(), LinesHeight(LayoutText(Document(metrics), Width(), word_wrap_, metrics)));
 }
 
 void TQRMemo::Render(TRenderContext& context) const {
-  RenderLines(context, LayoutText(Document(), Width(), word_wrap_, context.metrics), Left(), Top());
+  RenderLines(context, LayoutText(Document(context.metrics), Width(), word_wrap_, context.metrics), Left(), Top(),
+              {Left(), Left() + Width(), auto_stretch_ ? kUnbounded : Top() + Height()});
 }
 
 void TQRRichText::LoadFromFile(const std::string& path) { document_ = LoadRtfFile(path, Font()); }
@@ -255,7 +290,8 @@ double TQRRichText::PrintedBottom(const TFontMetrics& metrics, double) const {
 }
 
 void TQRRichText::Render(TRenderContext& context) const {
-  RenderLines(context, LayoutText(document_, Width(), true, context.metrics), Left(), Top());
+  RenderLines(context, LayoutText(document_, Width(), true, context.metrics), Left(), Top(),
+              {Left(), Left() + Width(), auto_stretch_ ? kUnbounded : Top() + Height()});
 }
 
 }  // namespace rpt

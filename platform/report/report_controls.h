@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/report/font.h"
@@ -42,6 +43,16 @@ struct TInk {
 };
 TInk MeasureInk(const TFontMetrics& metrics, const TFont& font, std::string_view text, double box_width,
                 TAlignment alignment);
+
+// A font fitted to a box: `font` itself, or a smaller size down to a floor at which every given
+// text keeps within the box's width; `wrapped` when even the floor is too wide.
+struct TFittedFont {
+  TFont font;
+  bool wrapped = false;
+};
+// A floor of 0 fits nothing: the font is returned as it is.
+TFittedFont FitFont(const TFontMetrics& metrics, const TFont& font, double floor,
+                    const std::vector<std::string_view>& texts, double box_width);
 
 class TQRPrintable {
  public:
@@ -115,12 +126,8 @@ class TQRCustomLabel : public TQRPrintable {
   virtual bool ShowsPageNumber() const { return false; }
 
  private:
-  struct TFitted {
-    TFont font;
-    bool wrapped = false;
-  };
   double BoxWidth(double band_width) const { return AlignToBand() ? band_width : Width(); }
-  TFitted Fit(const TFontMetrics& metrics, const std::string& text, double box_width) const;
+  TFittedFont Fit(const TFontMetrics& metrics, const std::string& text, double box_width) const;
   std::vector<TTextLine> WrappedLines(const TFontMetrics& metrics, const std::string& text, const TFont& font,
                                       double box_width) const;
 
@@ -238,14 +245,18 @@ class TQRMemo : public TQRPrintable {
   const std::string& Lines() const { return text_; }
   void SetWordWrap(bool value) { word_wrap_ = value; }
   void SetAutoStretch(bool value) { auto_stretch_ = value; }
+  // Lines wider than the memo print smaller, all at one size, down to `floor` points; then they
+  // wrap. 0 (the default) prints them at the memo's size.
+  void SetFitFloor(double points) { fit_floor_ = points; }
   double PrintedBottom(const TFontMetrics& metrics, double band_width) const override;
   void Render(TRenderContext& context) const override;
 
  private:
-  TRichDocument Document() const;
+  TRichDocument Document(const TFontMetrics& metrics) const;
   std::string text_;
   bool word_wrap_ = true;
   bool auto_stretch_ = true;
+  double fit_floor_ = 0;
 };
 
 class TQRRichText : public TQRPrintable {

@@ -126,6 +126,37 @@ TEST(ReportControls, ALongTextIsFittedToItsBox) {
   }
 }
 
+TEST(ReportControls, AMemosLinesAreFittedToItsBoxAtOneSize) {
+  struct Case {
+    std::string second;  // the first line is "Kreisschau"
+    double size;
+    size_t lines;
+  };
+  const std::vector<Case> cases = {
+      {"Zwerg", 10, 2},
+      {"Zwerg-Wyandotten gelb", 7.0, 2},         // 140 at 10 pt: both lines smaller
+      {"Zwerg-Wyandotten blaugesäumt", 7.0, 3},  // still too wide at the floor: wrapped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    TQuickRep report;
+    testing::SmallPage(report, 1);
+    TQRBand& detail = report.AddBand("D", rbDetail);
+    detail.SetHeight(60);
+    TQRMemo& memo = detail.Add<TQRMemo>("M");
+    memo.SetBounds(20, 2, 100, 40);
+    memo.SetAlignment(taCenter);
+    memo.SetFitFloor(7);
+    memo.SetLines("Kreisschau\n" + c.second);
+    TPageCollector pages;
+    report.Run(pages);
+    const TPage& page = pages.Pages().at(0);
+    ASSERT_EQ(page.items.size(), c.lines);
+    for (const TPageItem& item : page.items) EXPECT_DOUBLE_EQ(std::get<TTextItem>(item).font.size, c.size);
+    EXPECT_THAT(CheckLayout(page), ::testing::IsEmpty());
+  }
+}
+
 TEST(ReportControls, SystemDataShapesAndImages) {
   rtl::SetClockForTests(rtl::EncodeDate(2026, 3, 7));
   TQuickRep report;

@@ -22,6 +22,9 @@ void Shift(TPageItem& item, double dx, double dy) {
     text->x += dx;
     text->ink_x += dx;
     text->y += dy;
+    text->box_left += dx;
+    text->box_right += dx;
+    text->box_bottom += dy;
   } else if (auto* line = std::get_if<TLineItem>(&item)) {
     line->x1 += dx;
     line->x2 += dx;
