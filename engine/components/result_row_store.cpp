@@ -184,11 +184,8 @@ bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c, bool over_last) {
   return true;
 }
 
-void TKRBSQLTableDataSet::Post() { WriteRow(nullptr); }
-
-void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) { WriteRow(&fields); }
-
-void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
+// Inlined into both public writes: a prepared lookup's row takes no extra call.
+[[gnu::always_inline]] inline void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
   if (fields != nullptr) {
     if (overwrite_ ? OverwriteCopiedInRowStore(*fields) : AppendCopiedToRowStore(*fields)) return;
     Append();
@@ -201,7 +198,8 @@ void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
       ClearKeyTable();
       return;
     }
-    // The last run's row goes before this one is added, as if the table had been emptied at the start.
+    // The last run's row goes before this one is added, as if the table had been emptied at the
+    // start.
     if (!EmptyForNextRun())
       RaiseEngineError("Error adding record, table name = %s", {c.TableName}, 10540);
   }
@@ -217,6 +215,10 @@ void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
                      {}, 10540);
   ClearKeyTable();
 }
+
+void TKRBSQLTableDataSet::Post() { WriteRow(nullptr); }
+
+void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) { WriteRow(&fields); }
 
 bool TKRBSQLTableDataSet::CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size) {
   if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
