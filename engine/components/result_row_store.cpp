@@ -261,7 +261,7 @@ template <bool kChecked>
   return true;
 }
 
-void TKRBSQLTableDataSet::StandOnWrittenRow(TKRBLocalCursor& c, const TKRBRecordID& id) {
+[[gnu::always_inline]] inline void TKRBSQLTableDataSet::StandOnWrittenRow(TKRBLocalCursor& c, const TKRBRecordID& id) {
   // As after a post, but the cursor's buffer is not the row's (nothing reads it before the
   // cursor moves).
   c.LastError.clear();
