@@ -123,7 +123,7 @@
 // runs each before and after at load 11-14): by AUSKOPF 7,050 -> 6,780 instructions, ratio
 // 1.78-2.32 -> 1.74-1.82; by AUSPOS 8,250 -> 7,780, 1.10-1.21 -> 0.98-1.11; database file 26,820 ->
 // 26,360 user-space instructions beside 7 system calls, 1.22-1.25 -> 1.16-1.22. A kept read takes
-// new values into its own constants only, a kept statement reads its release mark before it
+// new values into its own constants only, a kept statement looks at its state before it
 // exchanges it (a locked instruction), a 4- or 8-byte value goes into a variant without calls. Why
 // AUSKOPF's ratio is the higher: its INTEGER PRIMARY KEY is SQLite's row number, one descent
 // straight to the row (about 2,700 instructions), where AUSPOS's two-column key takes SQLite a

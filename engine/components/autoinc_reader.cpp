@@ -1,5 +1,5 @@
 // LASTAUTOINC's reader: a read-only table component on the table, opened when the expression is
-// parsed and kept for the expression's lifetime.
+// parsed and held for the expression's lifetime.
 #include "engine/components/engine_startup.h"
 #include "engine/components/table_component.h"
 #include "engine/sql/expression_node.h"

@@ -1,6 +1,6 @@
 // The connection settings a database component hands to its session: lock retries, database
 // options and encryption. The password is only ever what the caller sets: it starts empty, is
-// kept in the crypto record (wiped whenever it is replaced or released) and appears in no text.
+// held in the crypto record (wiped whenever it is replaced or released) and appears in no text.
 #pragma once
 
 #include <cstdint>

@@ -32,7 +32,7 @@ namespace krb {
 class TKRBLocalCursor;
 
 // A BLOB value as the cursor reads it holds its terminator inside its size: afterwards the size
-// is that of the content, with two zero bytes kept behind it.
+// is that of the content, with two zero bytes behind it.
 void TrimBlobTerminator(TKRBVariant& value);
 
 // Why a dataset holds its connection to the database (TKRBDataSet::SetConnectionFlag): while any

@@ -747,13 +747,13 @@ TEST_P(TableTest, BlobFieldsThroughStreamsAndEngineValues) {
   v.SetFieldValue(text, 1, false);
   v.Post();
   EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Silver");
-  // A stream kept past the post that freed the cursor's stream fails instead of reading freed memory.
+  // A stream held past the post that freed the cursor's stream fails instead of reading freed memory.
   v.Edit();
-  auto kept = v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmWrite);
-  kept->WriteBytes("Bronze");
+  auto late = v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmWrite);
+  late->WriteBytes("Bronze");
   v.Cancel();
-  EXPECT_EQ(NativeCodeOf([&] { kept->WriteBytes("late"); }), 17001);
-  kept.reset();
+  EXPECT_EQ(NativeCodeOf([&] { late->WriteBytes("late"); }), 17001);
+  late.reset();
   EXPECT_EQ(v.CreateBlobStream(&v.FieldByName("NOTE"), db::bmRead)->ReadRest(), "Silver");
 }
 

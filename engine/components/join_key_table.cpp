@@ -117,7 +117,7 @@ std::size_t TKRBJoinKeyTable::SlotOf(std::int64_t key) const {
 }
 
 void TKRBJoinKeyTable::FinishIntegers() {
-  // Keys that fill most of their range (numbered rows: 1, 2, 3, ...) are kept at the key's place
+  // Keys that fill most of their range (numbered rows: 1, 2, 3, ...) are stored at the key's place
   // in the range: a key's slot is found without hashing, and keys looked up in order read the
   // slots in order. Other keys are hashed into room for twice the rows, so that probes stay
   // short whatever the share of duplicates.

@@ -1,11 +1,11 @@
 // The rows of one table under the key of some of its fields, made once for a statement's key
 // lookups (a join looks up the rows of its inner table for every driving row). Rows are numbered
-// 0, 1, 2, ... in the order they are kept; rows with a NULL key field are left out: they match
+// 0, 1, 2, ... in the order they are added; rows with a NULL key field are left out: they match
 // nothing. Keys compare as TKRBRecordComparison's value keys
 // do (texts case-sensitively, an integral number equal to the integer of the same value); the
 // rows of one key keep the order in which they were added.
 //
-// A single key field whose values are all integers is kept in an open-addressing table of
+// A single key field whose values are all integers is stored in an open-addressing table of
 // 64-bit keys (or, when the keys fill most of their range, at each key's place in the range); any
 // other key by its value key text.
 #pragma once
@@ -61,8 +61,8 @@ class TKRBJoinKeyTable {
     Range Rows;  // Rows.Count == 0: an empty slot
   };
 
-  // The buffers of the last key table of this thread, kept (emptied) for the next one, so that a
-  // statement's key table does not fault in fresh memory; only up to 16 MB are kept.
+  // The buffers of the last key table of this thread, spared (emptied) for the next one, so that a
+  // statement's key table does not fault in fresh memory; only up to 16 MB are spared.
   struct Spare;
   static Spare& SpareBuffers();
 
@@ -86,7 +86,7 @@ class TKRBJoinKeyTable {
   std::vector<IntSlot> slots_;
   std::vector<std::uint32_t> slot_of_row_;
   int shift_ = 64;
-  // The integer keys are kept at their place in the range from base_ (slots_[key - base_]).
+  // The integer keys are stored at their place in the range from base_ (slots_[key - base_]).
   bool dense_ = false;
   std::int64_t base_ = 0;
   std::unordered_map<std::string, Range> texts_;

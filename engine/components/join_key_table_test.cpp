@@ -55,13 +55,13 @@ TEST(JoinKeyTable, IntegerKeysKeepTheOrderOfTheirRowsAndMatchIntegralNumbersOnly
   TKRBJoinKeyTable table;
   table.Start({3});
   const Key keys[] = {Key{Int(5)}, Key{Int(3)}, Key{Big(5)}, Key{Null()}, Key{Int(5)}, Key{Int(-7)}};
-  std::vector<bool> kept;
-  for (const Key& key : keys) kept.push_back(table.Add(key.pointers));
+  std::vector<bool> added;
+  for (const Key& key : keys) added.push_back(table.Add(key.pointers));
   table.Finish();
-  EXPECT_EQ(kept, (std::vector<bool>{true, true, true, false, true, true}));
+  EXPECT_EQ(added, (std::vector<bool>{true, true, true, false, true, true}));
   EXPECT_TRUE(table.IsReadyFor({3}));
   EXPECT_FALSE(table.IsReadyFor({2}));
-  // Rows are numbered as they are kept: the NULL key has no number.
+  // Rows are numbered as they are added: the NULL key has no number.
   EXPECT_EQ(Found(table, Key{Int(5)}), (Rows{0, 2, 3}));
   EXPECT_EQ(Found(table, Key{Big(-7)}), (Rows{4}));
   EXPECT_EQ(Found(table, Key{Real(3.0)}), (Rows{1}));

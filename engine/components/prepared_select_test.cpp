@@ -65,6 +65,18 @@ class PreparedSelectTest : public ::testing::TestWithParam<bool> {
     q.SQL().Add(sql);
     q.ExecSQL();
   }
+  // True when `sql` ran through on a thread of its own.
+  bool ExecOnAnotherThread(const std::string& sql) {
+    bool done = false;
+    std::thread([&] {
+      try {
+        Exec(sql);
+        done = true;
+      } catch (const EKRBException&) {
+      }
+    }).join();
+    return done;
+  }
   // The result as text: the columns with their types, then the rows; or the error's code.
   static std::string Dump(TKRBQuery& q) {
     try {
@@ -647,19 +659,39 @@ TEST_P(PreparedSelectTest, AChangeOfStructureInAnotherSessionIsSeenByTheNextRun)
       {"", {{"A", I(1)}, {"P", I(0)}}},
   };
   for (const auto& [change, values] : steps) {
-    if (!change.empty()) {
-      bool done = false;
-      std::thread([&] {
-        try {
-          Exec(change);
-          done = true;
-        } catch (const EKRBException&) {
-        }
-      }).join();
-      EXPECT_TRUE(done) << change;
-    }
+    if (!change.empty()) EXPECT_TRUE(ExecOnAnotherThread(change)) << change;
     for (const auto& [param, value] : values) SetValue(q.ParamByName(param), value);
     EXPECT_EQ(Dump(q), Fresh(sql, values)) << "after " << change;
+  }
+}
+
+// The cursors of a kept join share one idle mark between runs: every change of structure that
+// comes while it is idle finds its own table free, one after the other on both tables of the
+// join, and on a table joined with itself (both of whose cursors it closes).
+TEST_P(PreparedSelectTest, ChangesOfEveryTableOfAKeptJoinGoThrough) {
+  const std::string o = name + "_O";
+  Exec("create table " + o + " (ANIMAL Integer, OWNER VarChar(10))");
+  Exec("insert into " + o + " (ANIMAL, OWNER) values (2, 'Bert')");
+  struct Case {
+    std::string sql;
+    std::vector<std::string> changes;
+  };
+  const std::vector<Case> cases = {
+      {"select * from " + name + " A join " + o + " O on O.ANIMAL = A.ID where A.ID = :A",
+       {"alter table " + name + " add (SINCE Integer)", "alter table " + o + " add (CLUB VarChar(5))"}},
+      {"select * from " + name + " X join " + name + " Y on Y.ID = X.ID where X.ID = :A",
+       {"alter table " + name + " add (RING VarChar(8))"}},
+  };
+  for (const Case& c : cases) {
+    TKRBQuery q;
+    PrepareQuery(q, c.sql);
+    for (int id : {2, 3}) {
+      q.ParamByName("A").SetAsInteger(id);
+      EXPECT_EQ(Dump(q), Fresh(c.sql, {{"A", I(id)}})) << c.sql;
+    }
+    for (const std::string& change : c.changes) EXPECT_TRUE(ExecOnAnotherThread(change)) << change;
+    q.ParamByName("A").SetAsInteger(2);
+    EXPECT_EQ(Dump(q), Fresh(c.sql, {{"A", I(2)}})) << c.sql;
   }
 }
 
@@ -718,8 +750,8 @@ TEST_P(PreparedSelectTest, KeptKeyReadsInSeveralSessionsSeeAWriterAtWork) {
       // The writer left the odd IDs of its last round: each found, and every other ID not.
       for (int id = 5; id <= kLastID; ++id) {
         const std::string seen = read(id);
-        const bool kept = id > kLastID - kRows && id % 2 == 1;
-        if (seen.empty() == kept)
+        const bool left = id > kLastID - kRows && id % 2 == 1;
+        if (seen.empty() == left)
           faults[static_cast<std::size_t>(reader)] += " after: ID " + std::to_string(id);
       }
     } catch (const std::exception& e) {

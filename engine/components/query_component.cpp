@@ -137,7 +137,7 @@ void TKRBQuery::SetConnectionFlag(int flag, bool value) {
 }
 
 std::int32_t TKRBQuery::RowsAffected() const {
-  if (!prepared_ || processor_ == nullptr) return kept_rows_affected_;
+  if (!prepared_ || processor_ == nullptr) return unprepared_rows_affected_;
   const std::int64_t rows = processor_->RowsAffected;
   if (rows > std::numeric_limits<std::int32_t>::max() || rows < std::numeric_limits<std::int32_t>::min())
     throw rtl::ERangeError("Range check error");
@@ -148,7 +148,7 @@ void TKRBQuery::SetPrepared(bool value) {
   if (value && cursor_ != nullptr) RaiseComponentError(TKRBComponentError::QueryIsOpen);
   if (prepared_ == value) return;
   if (value) {
-    kept_rows_affected_ = -1;
+    unprepared_rows_affected_ = -1;
     no_result_ = true;
     const std::string text = sql_.Text();
     if (text.size() < 2) RaiseComponentError(TKRBComponentError::SQLTextTooShort);
@@ -165,7 +165,7 @@ void TKRBQuery::SetPrepared(bool value) {
     context_ = std::move(context);
     processor_ = std::move(processor);
   } else {
-    if (no_result_ && processor_ != nullptr) kept_rows_affected_ = RowsAffected();
+    if (no_result_ && processor_ != nullptr) unprepared_rows_affected_ = RowsAffected();
     cursor_ = nullptr;
     processor_.reset();
     context_.reset();

@@ -98,7 +98,7 @@ class TKRBQuery : public TKRBDataSet {
   std::unique_ptr<TKRBSQLRunContext> context_;
   std::unique_ptr<TKRBLocalSQLProcessor> processor_;
   bool prepared_ = false;
-  std::int32_t kept_rows_affected_ = -1;
+  std::int32_t unprepared_rows_affected_ = -1;
   bool request_live_ = false;
   bool no_result_ = true;
   bool rewriting_params_ = false;

@@ -631,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, QueryTest, ::testing::Values(false, true
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
 // The result table a finished query leaves to its session goes when the session closes.
-TEST(SessionResultTables, ASessionDropsItsKeptResultTablesWhenItCloses) {
+TEST(SessionResultTables, ASessionDropsItsPooledResultTablesWhenItCloses) {
   TKRBSession session(Fresh("S"));
   const std::string table = Fresh("T");
   CreateAnimals("MEMORY", table);

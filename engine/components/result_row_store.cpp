@@ -9,16 +9,16 @@
 //
 //   row given as    the table                                  route
 //   --------------  -----------------------------------------  ---------------------------------
-//   copied fields   its one row kept by OverwriteNextRun, every  the fields' bytes over the kept
-//                   field a planned byte copy                  row (OverwriteCopiedInRowStore)
+//   copied fields   its one row left by OverwriteNextRun,      the fields' bytes over that row
+//                   every field a planned byte copy            (OverwriteCopiedInRowStore)
 //   copied fields   a row store (RowStoreFor), the blank row   the fields' bytes appended in the
 //                   known, every field a planned byte copy     row store's memory
 //                                                              (AppendCopiedToRowStore)
 //   copied fields   any other                                  Append and SetFieldsFrom into the
 //                                                              buffer, then as the buffer
-//   the buffer      its one row kept by OverwriteNextRun, a    the buffer over the kept row
-//                   row store                                  (AppendToRowStore, over_kept)
-//   the buffer      a kept row that cannot be written over     the table emptied first (10540
+//   the buffer      its one row left by OverwriteNextRun, a    the buffer over that row
+//                   row store                                  (AppendToRowStore, over_last)
+//   the buffer      a last row that cannot be written over     the table emptied first (10540
 //                                                              when it cannot be), then below
 //   the buffer      a row store: a result table without        appended to the row store
 //                   keys, checks, BLOB streams or a built      (AppendToRowStore)
@@ -163,12 +163,12 @@ TKRBTemporaryTableData* TKRBSQLTableDataSet::RowStoreFor(TKRBLocalCursor& c) {
   return data;
 }
 
-bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c, bool over_kept) {
+bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c, bool over_last) {
   TKRBTemporaryTableData* data = RowStoreFor(c);
   if (data == nullptr) return false;
   TKRBRecordID id;
   TKRBTemporaryRecordManager& records = data->Records();
-  if (over_kept) {
+  if (over_last) {
     if (records.RecordCount != 1 || records.MemCount != 1) return false;
     records.OverwriteMemRecord(0, static_cast<const std::uint8_t*>(c.CurrentBuffer));
     id = TKRBTemporaryRecordManager::MakeID(0);
@@ -184,11 +184,8 @@ bool TKRBSQLTableDataSet::AppendToRowStore(TKRBLocalCursor& c, bool over_kept) {
   return true;
 }
 
-void TKRBSQLTableDataSet::Post() { WriteRow(nullptr); }
-
-void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) { WriteRow(&fields); }
-
-void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
+// Inlined into both public writes: a prepared lookup's row takes no extra call.
+[[gnu::always_inline]] inline void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
   if (fields != nullptr) {
     if (overwrite_ ? OverwriteCopiedInRowStore(*fields) : AppendCopiedToRowStore(*fields)) return;
     Append();
@@ -201,7 +198,8 @@ void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
       ClearKeyTable();
       return;
     }
-    // The kept row goes before this one is added, as if the table had been emptied at the start.
+    // The last run's row goes before this one is added, as if the table had been emptied at the
+    // start.
     if (!EmptyForNextRun())
       RaiseEngineError("Error adding record, table name = %s", {c.TableName}, 10540);
   }
@@ -217,6 +215,10 @@ void TKRBSQLTableDataSet::WriteRow(const std::vector<CopiedField>* fields) {
                      {}, 10540);
   ClearKeyTable();
 }
+
+void TKRBSQLTableDataSet::Post() { WriteRow(nullptr); }
+
+void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) { WriteRow(&fields); }
 
 bool TKRBSQLTableDataSet::CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size) {
   if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
@@ -259,7 +261,7 @@ template <bool kChecked>
   return true;
 }
 
-void TKRBSQLTableDataSet::StandOnWrittenRow(TKRBLocalCursor& c, const TKRBRecordID& id) {
+[[gnu::always_inline]] inline void TKRBSQLTableDataSet::StandOnWrittenRow(TKRBLocalCursor& c, const TKRBRecordID& id) {
   // As after a post, but the cursor's buffer is not the row's (nothing reads it before the
   // cursor moves).
   c.LastError.clear();

@@ -31,7 +31,7 @@ std::string ResultShape(const std::vector<TKRBAOColumnDef>& columns) {
   return shape;
 }
 
-std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::string& shape,
+std::unique_ptr<TKRBTable> TakePooledTable(TKRBResultTablePool& pool, const std::string& shape,
                                          const std::vector<TKRBAOColumnDef>& columns) {
   std::unique_ptr<TKRBTable> table = pool.Take(shape);
   if (table == nullptr) return nullptr;
@@ -69,7 +69,7 @@ bool EmptyForReuse(TKRBTable& table) {
 
 }  // namespace
 
-struct TKRBResultTablePool::KeptCursor {
+struct TKRBResultTablePool::PooledCursor {
   std::string Key;
   std::unique_ptr<TKRBTable> Table;
   std::unique_ptr<TKRBLocalCursor> Cursor;
@@ -80,7 +80,7 @@ TKRBResultTablePool::~TKRBResultTablePool() { Clear(); }
 
 std::unique_ptr<TKRBTable> TKRBResultTablePool::Take(const std::string& shape) {
   std::lock_guard<std::mutex> guard(mutex_);
-  // The table kept last first: its memory is the most recently used.
+  // The table pooled last first: its memory is the most recently used.
   for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
     if (it->first != shape) continue;
     std::unique_ptr<TKRBTable> table = std::move(it->second);
@@ -100,7 +100,7 @@ void TKRBResultTablePool::Keep(const std::string& shape, std::unique_ptr<TKRBTab
   std::unique_ptr<TKRBTable> oldest;
   {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (tables_.size() >= kKeptResultTables) {
+    if (tables_.size() >= kPooledResultTables) {
       oldest = std::move(tables_.front().second);
       tables_.erase(tables_.begin());
     }
@@ -111,13 +111,13 @@ void TKRBResultTablePool::Keep(const std::string& shape, std::unique_ptr<TKRBTab
 
 void TKRBResultTablePool::Clear() {
   std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> dropped;
-  std::vector<std::unique_ptr<KeptCursor>> cursors;
+  std::vector<std::unique_ptr<PooledCursor>> cursors;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     dropped.swap(tables_);
     cursors.swap(cursors_);
   }
-  for (auto& kept : dropped) DropResultTable(*kept.second);
+  for (auto& pooled : dropped) DropResultTable(*pooled.second);
 }
 
 bool TKRBResultTablePool::TakeCursor(const std::string& key, std::unique_ptr<TKRBTable>& table,
@@ -135,14 +135,14 @@ bool TKRBResultTablePool::TakeCursor(const std::string& key, std::unique_ptr<TKR
 
 void TKRBResultTablePool::KeepCursor(std::string key, std::unique_ptr<TKRBTable> table,
                                      std::unique_ptr<TKRBLocalCursor> cursor) {
-  auto kept = std::make_unique<KeptCursor>(KeptCursor{std::move(key), std::move(table), std::move(cursor)});
-  std::unique_ptr<KeptCursor> oldest;
+  auto pooled = std::make_unique<PooledCursor>(PooledCursor{std::move(key), std::move(table), std::move(cursor)});
+  std::unique_ptr<PooledCursor> oldest;
   std::lock_guard<std::mutex> guard(mutex_);
-  if (cursors_.size() >= kKeptCursors) {
+  if (cursors_.size() >= kPooledCursors) {
     oldest = std::move(cursors_.front());
     cursors_.erase(cursors_.begin());
   }
-  cursors_.push_back(std::move(kept));
+  cursors_.push_back(std::move(pooled));
 }
 
 }  // namespace krb

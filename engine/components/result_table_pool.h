@@ -18,15 +18,15 @@
 namespace krb {
 
 // The result tables (without a sort index) of finished statements of one session, emptied and
-// kept open by their columns, so that the next statement (of any query of the session) with a
+// pooled open by their columns, so that the next statement (of any query of the session) with a
 // result of that shape takes one instead of creating and opening a new temporary table. At most
-// kKeptResultTables are kept (the oldest goes first); whatever is still kept when the pool is
-// cleared or goes is dropped.
+// kPooledResultTables are pooled (the oldest goes first); whatever is still pooled when the pool
+// is cleared or goes is dropped.
 //
-// The pool also keeps the engine cursors (closed) of memory tables that statements of the
+// The pool also holds the engine cursors (closed) of memory tables that statements of the
 // session read, with their table components (not connected): a statement that reads the same
 // table again opens that cursor again, which reads the table's definitions into the lists it
-// already has instead of creating cursor, lists and component anew. At most kKeptCursors.
+// already has instead of creating cursor, lists and component anew. At most kPooledCursors.
 class TKRBResultTablePool {
  public:
   TKRBResultTablePool();
@@ -36,32 +36,32 @@ class TKRBResultTablePool {
 
   // An open, empty table of that shape, its cursor before the first row, or null.
   std::unique_ptr<TKRBTable> Take(const std::string& shape);
-  // Takes an open temporary table, empties it and keeps it; drops a table that cannot be
+  // Takes an open temporary table, empties it and pools it; drops a table that cannot be
   // emptied for another statement.
   void Keep(const std::string& shape, std::unique_ptr<TKRBTable> table);
-  // Drops every kept table and cursor (the session closes).
+  // Drops every pooled table and cursor (the session closes).
   void Clear();
-  // A kept closed cursor and its table component for `key`; false when none is kept.
+  // A pooled closed cursor and its table component for `key`; false when none is pooled.
   bool TakeCursor(const std::string& key, std::unique_ptr<TKRBTable>& table, std::unique_ptr<TKRBLocalCursor>& cursor);
-  // Keeps a closed cursor of a memory table and its table component, connected no more.
+  // Pools a closed cursor of a memory table and its table component, connected no more.
   void KeepCursor(std::string key, std::unique_ptr<TKRBTable> table, std::unique_ptr<TKRBLocalCursor> cursor);
 
-  static constexpr std::size_t kKeptResultTables = 8;
-  static constexpr std::size_t kKeptCursors = 8;
+  static constexpr std::size_t kPooledResultTables = 8;
+  static constexpr std::size_t kPooledCursors = 8;
 
  private:
-  struct KeptCursor;
+  struct PooledCursor;
   std::mutex mutex_;
   std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> tables_;
-  std::vector<std::unique_ptr<KeptCursor>> cursors_;
+  std::vector<std::unique_ptr<PooledCursor>> cursors_;
 };
 
 // The columns a result table is created with, but for their names, as one text (never empty):
-// a kept table of that shape takes a statement's names (TakeKeptTable).
+// a pooled table of that shape takes a statement's names (TakePooledTable).
 std::string ResultShape(const std::vector<TKRBAOColumnDef>& columns);
 
-// A kept result table of the columns' shape under the columns' names, or null.
-std::unique_ptr<TKRBTable> TakeKeptTable(TKRBResultTablePool& pool, const std::string& shape,
+// A pooled result table of the columns' shape under the columns' names, or null.
+std::unique_ptr<TKRBTable> TakePooledTable(TKRBResultTablePool& pool, const std::string& shape,
                                          const std::vector<TKRBAOColumnDef>& columns);
 
 // A cursor a component restricted, projected or ordered is not reused, nor a table with BLOB

@@ -138,7 +138,7 @@ TKRBSession::~TKRBSession() {
   DropResultTables();
   for (TKRBDatabase* d : databases_) d->DetachFromSession();
   databases_.clear();
-  // Only gives the automatic name's number back to the list; a number kept taken costs nothing.
+  // Only gives the automatic name's number back to the list; a number left taken costs nothing.
   IgnoreCleanupFailure([this] { SetAutoSessionName(false); });
   if (owner_ != nullptr) owner_->Remove(this);
   if (listed_) Sessions().RemoveSession(this);
@@ -223,7 +223,7 @@ void TKRBSession::SetActive(bool value) {
     return;
   }
   sessions.current_ = this;
-  // The kept result tables go before their database components do.
+  // The pooled result tables go before their database components do.
   DropResultTables();
   // Last first: a temporary component is freed, any other closed.
   std::vector<TKRBDatabase*> list = databases_;

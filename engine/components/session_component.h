@@ -145,7 +145,7 @@ class TKRBSession {
   void RemoveDatabase(TKRBDatabase* database);
   const std::vector<TKRBDatabase*>& Databases() const { return databases_; }
   void CheckInactive() const;
-  // The result tables of the session's finished statements, kept for its next ones
+  // The result tables of the session's finished statements, pooled for its next ones
   // (result_table_pool.h); made on first use, dropped when the session closes.
   std::shared_ptr<TKRBResultTablePool> ResultTables();
 

@@ -267,8 +267,9 @@ bool IsBlobLikeField(db::TFieldType type) {
 // Like every table a prepared statement keeps, it never stands in the way of another
 // connection's change of structure or index between runs (prepared_statement.h):
 //
-// - A memory table stays open, its engine cursor marked idle at the end of each run: a change of
-//   the table's structure in this process closes it (TKRBLocalCursor::YieldToStructureChange), and
+// - A memory table stays open, its engine cursor under the table's idle mark, marked idle at the
+//   end of each run: a change of the table's structure in this process closes it
+//   (TKRBLocalCursor::YieldToStructureChange), and
 //   the next run, finding it closed, closes the component and opens it as new. No other process
 //   reaches the table.
 // - A table of a database file is closed at the end of each run: open, its cursor would hold a
@@ -283,11 +284,18 @@ class TKRBKeptTable final : public TKRBSQLStatementRunState, private TKRBLocalSe
   TKRBKeptTable() = default;
   ~TKRBKeptTable() override {
     // An idle cursor is taken back first: a change of structure may be closing it right now.
-    if (idle_) EngineCursor().ResumeRun();
+    if (idle_) idle_mark_.Resume();
     if (listened_ != nullptr) listened_->StopListening(*this);
   }
   TKRBKeptTable(const TKRBKeptTable&) = delete;
   TKRBKeptTable& operator=(const TKRBKeptTable&) = delete;
+
+ private:
+  // The idle mark of the memory table's engine cursor between runs (idle_mark.h); declared
+  // before the table, it outlives the cursor.
+  TKRBIdleMark idle_mark_;
+
+ public:
   // Set when the table opens: whether it is a table of a database file.
   bool ClosesAfterRun = false;
   // After a run, however it ended: marks a memory table's cursor idle, closes a table of a
@@ -295,7 +303,8 @@ class TKRBKeptTable final : public TKRBSQLStatementRunState, private TKRBLocalSe
   void CloseAfterRun() {
     if (!Table.Active() || idle_) return;
     if (!ClosesAfterRun) {
-      EngineCursor().IdleBetweenRuns();
+      EngineCursor().SetIdleMark(&idle_mark_);
+      idle_mark_.Idle();
       idle_ = true;
       return;
     }
@@ -316,7 +325,7 @@ class TKRBKeptTable final : public TKRBSQLStatementRunState, private TKRBLocalSe
   void ReopenForRun() {
     if (!idle_) return;
     idle_ = false;
-    if (!EngineCursor().ResumeRun()) Close();
+    if (!idle_mark_.Resume()) Close();
   }
   TKRBTable Table;
   // For a kept INSERT ... VALUES: the engine field under each value's column (nullptr where a
@@ -835,7 +844,7 @@ class TKRBSessionInsertCursor {
   TKRBSessionInsertCursor(const TKRBSessionInsertCursor&) = delete;
   TKRBSessionInsertCursor& operator=(const TKRBSessionInsertCursor&) = delete;
 
-  // Opens the statement's table, through a cursor the session kept or a new one; false when it
+  // Opens the statement's table, through a cursor from the session's pool or a new one; false when it
   // is not a memory database's table or cannot be opened (the table component's way then opens
   // it and reports why not).
   bool Open(TKRBSQLInsert& s, TKRBSession& session) {

@@ -128,10 +128,10 @@ void TKRBSQLRunContext::SetParams(const TKRBSQLParams* params) {
 
 std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std::vector<TKRBAOColumnDef>& columns,
                                                                       const TKRBAOSortOrder& order) {
-  // Only a result without a sort index is kept between runs.
+  // Only a result without a sort index is pooled between runs.
   std::string shape = order.Empty() ? ResultShape(columns) : std::string();
-  if (std::unique_ptr<TKRBTable> kept = shape.empty() ? nullptr : TakeKeptTable(*result_tables_, shape, columns)) {
-    auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(kept));
+  if (std::unique_ptr<TKRBTable> pooled = shape.empty() ? nullptr : TakePooledTable(*result_tables_, shape, columns)) {
+    auto rows = std::make_unique<TKRBSQLTableDataSet>(std::move(pooled));
     rows->ReturnTo(result_tables_, std::move(shape));
     return rows;
   }

@@ -1,4 +1,4 @@
-// What the runs of the SQL statements on the dataset components share. The runs are kept by
+// What the runs of the SQL statements on the dataset components share. The runs are filed by
 // kind: the data-changing statements in sql_dml_runs.cpp, the table and index DDL in
 // sql_ddl_runs.cpp, the transaction and database-file statements in sql_database_runs.cpp. Each
 // of those files installs its statement classes' runs in its one registration function;

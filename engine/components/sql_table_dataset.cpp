@@ -37,8 +37,10 @@ TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::
     : table_(std::move(table)), cursor_(std::move(cursor)) {}
 
 TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
-  // An idle cursor is taken back first: a change of structure may be closing it right now.
-  if (idle_between_runs_) cursor_->ResumeRun();
+  // An idle cursor is taken back first: a change of structure may be closing it right now. A
+  // cursor that goes to the pool belongs to no statement's mark any more.
+  if (idle_mark_ != nullptr) idle_mark_->Resume();
+  if (cursor_ != nullptr) cursor_->SetIdleMark(nullptr);
   ClearKeyImages();
   ClearReadAhead();
   // A destructor raises nothing: a table that fails to close is closed with its database.
@@ -75,7 +77,7 @@ TKRBSQLTableDataSet::~TKRBSQLTableDataSet() {
 bool TKRBSQLTableDataSet::ParkCursor(TKRBResultTablePool& pool) {
   TKRBLocalCursor& c = *cursor_;
   // Only a cursor as a fresh one would be after its opening: no projection (its visible fields
-  // would come back with the kept definitions), index order, range, callback or other dataset on
+  // would come back with the definitions the cursor reuses), index order, range, callback or other dataset on
   // it (the filter and the fields read are its statement's and go with the closing).
   if (!projection_names_.empty() || c.KeepVisibleFields || c.KeepDefinitionsOnReopen || c.OpenForOneRead || c.Exclusive ||
       !c.IndexName.empty() || c.IndexID != -1 || c.HasRange() || c.FilterCallback ||
@@ -345,15 +347,15 @@ bool TKRBSQLTableDataSet::MayCloseBetweenRuns() {
   return cursor_ != nullptr && !C().IsTemporaryTable() && !C().Exclusive;
 }
 
-void TKRBSQLTableDataSet::CloseBetweenRuns() {
-  if (closed_between_runs_ || idle_between_runs_) return;
+void TKRBSQLTableDataSet::CloseBetweenRuns(TKRBIdleMark& mark) {
+  if (closed_between_runs_ || idle_mark_ != nullptr) return;
   TKRBLocalCursor& c = C();
-  // A memory table's cursor stays open, marked idle: a change of the table's structure in this
-  // process closes it (TKRBLocalCursor::YieldToStructureChange), and no other process reaches
-  // the table. Opening it for every run would cost as much as the run.
+  // A memory table's cursor stays open under the statement's idle mark: a change of the table's
+  // structure in this process closes it (TKRBLocalCursor::YieldToStructureChange), and no other
+  // process reaches the table. Opening it for every run would cost as much as the run.
   if (c.IsInMemoryTable()) {
-    c.IdleBetweenRuns();
-    idle_between_runs_ = true;
+    c.SetIdleMark(&mark);
+    idle_mark_ = &mark;
     return;
   }
   LeaveKeyIndex();
@@ -372,10 +374,11 @@ void TKRBSQLTableDataSet::CloseBetweenRuns() {
 }
 
 bool TKRBSQLTableDataSet::ReopenForRun(bool read_follows) {
-  if (idle_between_runs_) {
-    idle_between_runs_ = false;
-    // Closed by a change of structure meanwhile: the statement is built anew.
-    return cursor_->ResumeRun();
+  // The statement resumed its idle mark already (a cursor closed by a change meanwhile made it
+  // stale, and it is built anew).
+  if (idle_mark_ != nullptr) {
+    idle_mark_ = nullptr;
+    return true;
   }
   if (!closed_between_runs_) return true;
   TKRBLocalCursor& c = *cursor_;

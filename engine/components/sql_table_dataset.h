@@ -21,6 +21,7 @@
 
 namespace krb {
 
+class TKRBIdleMark;
 class TKRBLocalCursor;
 class TKRBResultTablePool;
 class TKRBTableData;
@@ -49,7 +50,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
     shape_ = std::move(shape);
   }
   // The cursor of a memory table read goes back to the pool closed (while the pool lives and the
-  // cursor is as a fresh one would be), kept under `key`.
+  // cursor is as a fresh one would be), pooled under `key`.
   void ReturnCursorTo(std::weak_ptr<TKRBResultTablePool> pool, std::string key) {
     pool_ = std::move(pool);
     cursor_key_ = std::move(key);
@@ -93,7 +94,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::int64_t CurrentRowId() override;
   bool IsTemporary() override;
   bool MayCloseBetweenRuns() override;
-  void CloseBetweenRuns() override;
+  void CloseBetweenRuns(TKRBIdleMark& mark) override;
   bool ReopenForRun(bool read_follows) override;
   void RefreshFilter() override;
   void BeginRead() override;
@@ -116,8 +117,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::unique_ptr<TKRBLocalCursor> cursor_;
   // A table of a database file closed between runs (CloseBetweenRuns).
   bool closed_between_runs_ = false;
-  // A memory table's cursor left open and idle between runs (CloseBetweenRuns).
-  bool idle_between_runs_ = false;
+  // While a memory table's cursor is left open between runs: the statement's idle mark it is
+  // under (CloseBetweenRuns).
+  TKRBIdleMark* idle_mark_ = nullptr;
   // While a table of a database file is closed between runs: the filter the closed cursor had.
   std::unique_ptr<TKRBExpression> parked_filter_;
   // The projection given the cursor (a cursor that keeps its definitions keeps it).
@@ -157,8 +159,8 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   std::vector<std::uint8_t> blank_row_;
   // The buffer's row as a new row of a result table without keys, checks, BLOB streams or a
   // built record set, as PostRecord would make it; false (and nothing done) for any other row.
-  // `over_kept`: the row goes over the one row OverwriteNextRun kept instead of after it.
-  bool AppendToRowStore(TKRBLocalCursor& c, bool over_kept = false);
+  // `over_last`: the row goes over the one row OverwriteNextRun left instead of after it.
+  bool AppendToRowStore(TKRBLocalCursor& c, bool over_last = false);
   // The table's one row stays for the next Post to write over (OverwriteNextRun).
   bool overwrite_ = false;
   // The row store of a result table that takes a new row straight away (as AppendToRowStore
@@ -169,7 +171,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // AppendCopiedRow of a row whose every copied field is a planned byte copy, written into the
   // row store's memory without the cursor's buffer; false (and nothing done) for any other row.
   bool AppendCopiedToRowStore(const std::vector<CopiedField>& fields);
-  // AppendCopiedRow of the row that goes over the one row OverwriteNextRun kept, written there
+  // AppendCopiedRow of the row that goes over the one row OverwriteNextRun left, written there
   // without the cursor's buffer; false (and nothing done) where AppendCopiedToRowStore could not.
   bool OverwriteCopiedInRowStore(const std::vector<CopiedField>& fields);
   // Every copied field of `fields` is a planned byte copy from a source's buffer and the blank row

@@ -94,7 +94,7 @@ class DiskRecordManagerTest : public ::testing::Test {
     pages_.push_back(pm_->GetPage(kSession, page));
     return pages_.back()->GetData();
   }
-  void ReleaseAll() {
+  void ReleasePages() {
     for (auto& p : pages_) pm_->ReleasePage(p);
     pages_.clear();
   }
@@ -143,7 +143,7 @@ TEST_F(DiskRecordManagerTest, RowAndStringItemBytes) {
   EXPECT_EQ(LoadLE16(items + D - 6), item.ItemNo);
   EXPECT_EQ(LoadLE16(items + D - 4), 24);
   EXPECT_EQ(rm_->PageMaps().GetPageValue(kSession, item.PageNo), D - 2 - 4 - 24);
-  ReleaseAll();
+  ReleasePages();
 
   TKRBNavigationInfo nav;
   auto back = std::vector<std::uint8_t>(static_cast<std::size_t>(buffer_size_), 0);
@@ -174,7 +174,7 @@ TEST_F(DiskRecordManagerTest, SmallItemPagesStayPackedAndReuseNumbers) {
   const std::uint8_t* data = PageData(ids[0].PageNo);
   EXPECT_EQ(std::memcmp(data + 2 * 25 + 20, "vier", 4), 0);  // stored last in the area
   EXPECT_EQ(LoadLE16(data + D - 2), 3);
-  ReleaseAll();
+  ReleasePages();
   EXPECT_EQ(rm_->PageMaps().GetPageValue(kSession, ids[0].PageNo), D - 2 - 12 - 75);
 }
 
@@ -223,7 +223,7 @@ TEST_F(DiskRecordManagerTest, BlobItemsSmallAndLargeAndNullOnUpdateFreesThem) {
   EXPECT_EQ(LoadLE16(rec.data() + 16 + 6), 0xF0F0);
   const TKRBRecordID small_item = LoadRecordID(rec.data() + 16);
   EXPECT_EQ(LoadLE16(PageData(small_item.PageNo) - 40 + PhType), PageTypeIDTableDataSmall);
-  ReleaseAll();
+  ReleasePages();
 
   auto big = Record(2);
   big[0] = 0x02;
@@ -233,7 +233,7 @@ TEST_F(DiskRecordManagerTest, BlobItemsSmallAndLargeAndNullOnUpdateFreesThem) {
   const TKRBRecordID big_item = LoadRecordID(big.data() + 16);
   EXPECT_EQ(big_item.ItemNo, 0);
   EXPECT_EQ(LoadLE16(PageData(big_item.PageNo) - 40 + PhType), PageTypeIDTableDataLarge);
-  ReleaseAll();
+  ReleasePages();
   TKRBDataItemHeader h;
   std::vector<std::uint8_t> v;
   rm_->ReadDataItem(kSession, big_item, h, v);
@@ -335,7 +335,7 @@ TEST_F(DiskRecordManagerTest, DamagedItemPagesRaiseEngineErrors) {
     c.damage(data);
     EXPECT_NE(kwtest::EngineErrorCode([&] { rm_->ReadDataItem(kSession, id, h, v); }), 0) << c.what;
     std::memcpy(data, saved.data(), D);
-    ReleaseAll();
+    ReleasePages();
   }
   EXPECT_NE(kwtest::EngineErrorCode([&] { rm_->ReadDataItem(kSession, {999999, 0}, h, v); }), 0);
   // The entries before the one read place it: a damaged one among them is found by the read.
@@ -343,7 +343,7 @@ TEST_F(DiskRecordManagerTest, DamagedItemPagesRaiseEngineErrors) {
   ASSERT_EQ(second.PageNo, id.PageNo);
   StoreLE16(PageData(id.PageNo) + D - 8, 5000);  // the first of two entries (from D - 10 on)
   EXPECT_EQ(kwtest::EngineErrorCode([&] { rm_->ReadDataItem(kSession, second, h, v); }), 10996);
-  ReleaseAll();
+  ReleasePages();
 }
 
 }  // namespace

@@ -47,13 +47,13 @@ TEST_F(TableOperatorTest, StarWithRequestLiveIsTheBaseTableAndOtherwiseACopy) {
   std::vector<TKRBSelectListItem> star;
   live->BuildSelectList(star, false);
   EXPECT_EQ(Run(*live).size(), 5u);
-  EXPECT_TRUE(live->KeptLive);
+  EXPECT_TRUE(live->LiveResult);
   EXPECT_FALSE(live->Result()->IsTemporary());
 
   auto copy = Table(false);
   copy->BuildSelectList(star, false);
   EXPECT_EQ(Run(*copy).size(), 5u);
-  EXPECT_FALSE(copy->KeptLive);
+  EXPECT_FALSE(copy->LiveResult);
   EXPECT_TRUE(copy->Result()->IsTemporary());
   EXPECT_EQ(copy->OutputNames(), (Rows{"A", "B", "C"}));
 }
@@ -66,9 +66,9 @@ TEST_F(TableOperatorTest, LiveResultShowsColumnsUnderTheirAliasesAndFiltersThrou
     r.SetAsBoolean(!f[0]->IsNull() && f[0]->AsString() == "q");
   }));
   EXPECT_EQ(Run(*op), (Rows{"y|1", "Y|1"}));
-  EXPECT_TRUE(op->KeptLive);
+  EXPECT_TRUE(op->LiveResult);
   EXPECT_EQ(op->Result()->FieldDef(0).Name, "x");
-  // The name as written is kept when it equals the column's name without regard to case.
+  // The name as written stays when it equals the column's name without regard to case.
   EXPECT_EQ(op->Result()->FieldDef(1).Name, "a");
 }
 
@@ -77,7 +77,7 @@ TEST_F(TableOperatorTest, ColumnSelectedTwiceIsCopiedWithAUniqueName) {
   std::vector<TKRBSelectListItem> items{Field("A"), Field("A")};
   op->BuildSelectList(items, false);
   EXPECT_EQ(Run(*op).front(), "3|3");
-  EXPECT_FALSE(op->KeptLive);
+  EXPECT_FALSE(op->LiveResult);
   EXPECT_EQ(op->OutputNames(), (Rows{"A", "A_1"}));
 }
 
@@ -133,7 +133,7 @@ TEST_F(TableOperatorTest, OrderByAnIndexedColumnStaysLiveAndOtherOrdersAreSorted
   live->BuildSelectList(items, false);
   live->SetOrderBy({TKRBSortSpecification{"", "A"}}, "");
   EXPECT_EQ(Run(*live), (Rows{"NULL|x", "1|y", "1|Y", "2|x", "3|x"}));
-  EXPECT_TRUE(live->KeptLive);
+  EXPECT_TRUE(live->LiveResult);
 
   auto desc = Table(true);
   std::vector<TKRBSelectListItem> a{Field("A")};
@@ -142,7 +142,7 @@ TEST_F(TableOperatorTest, OrderByAnIndexedColumnStaysLiveAndOtherOrdersAreSorted
   by_a.Descending = true;
   desc->SetOrderBy({by_a}, "");
   EXPECT_EQ(Run(*desc), (Rows{"3", "2", "1", "1", "NULL"}));
-  EXPECT_FALSE(desc->KeptLive);
+  EXPECT_FALSE(desc->LiveResult);
 }
 
 TEST_F(TableOperatorTest, OrderByAColumnOutsideTheSelectListSortsAndLeavesItOut) {
@@ -250,7 +250,7 @@ TEST_F(TableOperatorTest, ExpressionColumnsAreComputedAndNamedByAliasOrAsExpr) {
   std::vector<TKRBSelectListItem> items{doubled, unnamed};
   op->BuildSelectList(items, false);
   EXPECT_EQ(Run(*op), (Rows{"6|k", "2|k", "4|k", "2|k", "NULL|k"}));
-  EXPECT_FALSE(op->KeptLive);
+  EXPECT_FALSE(op->LiveResult);
   EXPECT_EQ(op->OutputNames()[0], "D");
   EXPECT_EQ(op->OutputNames()[1].rfind("Expr", 0), 0u);
 }
@@ -263,7 +263,7 @@ TEST_F(TableOperatorTest, SubQuerySourceWithAConditionIsCopied) {
     r.SetAsBoolean(!f[0]->IsNull() && f[0]->AsLargeInt() == 1);
   }));
   EXPECT_EQ(Run(*op), (Rows{"y", "Y"}));
-  EXPECT_FALSE(op->KeptLive);
+  EXPECT_FALSE(op->LiveResult);
 }
 
 TEST_F(TableOperatorTest, IntoWithOrderIsSortedFirstAndCopiedWithTheSelectListOnly) {

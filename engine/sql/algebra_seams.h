@@ -16,6 +16,7 @@
 namespace krb {
 
 class TKRBAO;
+class TKRBIdleMark;
 class TKRBLexer;
 
 // A parsed expression as an operator uses it.
@@ -211,13 +212,14 @@ class TKRBAODataSet {
   virtual bool IsTemporary() = 0;
   // A base table read again by a prepared statement, which stands in no other connection's way
   // between runs: a table of a database file is closed (an open cursor holds a lock other
-  // processes see) and opened before the next run, a memory table's cursor left idle for a change
-  // of its structure to close.
+  // processes see) and opened before the next run, a memory table's cursor left open under the
+  // statement's idle mark (`mark`, one for all its tables), for a change of its structure to
+  // close. The statement marks it idle after the last of its tables and resumes it before the
+  // first (a change closed a cursor: the statement is built anew).
   virtual bool MayCloseBetweenRuns() { return false; }
-  virtual void CloseBetweenRuns() {}
+  virtual void CloseBetweenRuns(TKRBIdleMark& /*mark*/) {}
   // Opens the table closed by CloseBetweenRuns again, with the filter and columns it had; false
-  // (and closed) when the table read its definitions anew, which may have changed since, or a
-  // change of structure closed it.
+  // (and closed) when the table read its definitions anew, which may have changed since.
   // `read_follows`: the read comes at once (TKRBLocalCursor::OpenForOneRead), no other statement
   // of the text running before it.
   virtual bool ReopenForRun(bool /*read_follows*/) { return true; }

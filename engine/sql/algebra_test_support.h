@@ -235,7 +235,7 @@ inline TKRBAOColumnDef Col(const std::string& name, std::uint8_t type = aftVarch
   return c;
 }
 
-// Base tables by name; every created result table is kept visible to the test.
+// Base tables by name; every created result table stays visible to the test.
 class Factory : public TKRBAODataSetFactory {
  public:
   MemTable& AddTable(const std::string& name, std::vector<TKRBAOColumnDef> columns, const std::vector<Row>& rows) {

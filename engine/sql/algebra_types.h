@@ -88,7 +88,7 @@ struct TKRBFieldLink {
   std::int32_t FieldNo = 0;
   bool IsExpression = false;
   bool HasAggregate = false;
-  // Shared so that a column selected twice and the saved links of a kept tree can hold the
+  // Shared so that a column selected twice and the saved links of a tree built once can hold the
   // same expression without owning it twice.
   std::shared_ptr<TKRBAOExpression> Expression;
 };

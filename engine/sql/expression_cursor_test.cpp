@@ -217,7 +217,7 @@ TEST_F(ExpressionCursorTest, AnAnalysisWithinAnAnalysisLeavesTheLentKeysAlone) {
   EXPECT_EQ(std::vector<std::uint8_t>(outer_key, outer_key + size), outer_bytes);
   TKRBScanSearchConditionArray::ReleaseAnalysis(inner_lent);
   TKRBScanSearchConditionArray::ReleaseAnalysis(outer_lent);
-  // Given back, the kept key serves the next analysis again.
+  // Given back, the key buffer serves the next analysis again.
   e.AnalyseForIndexes(defs, again, again_lent);
   ASSERT_EQ(again.Count(), 1);
   EXPECT_EQ(again.Item(0).KeyBuffer, outer_key);

@@ -38,7 +38,7 @@ class ExpressionEval : public ::testing::Test {
   TKRBSQLParams params;
 };
 
-// The dialect's NULL and empty-text rules, kept as the program relies on them.
+// The dialect's NULL and empty-text rules, as the program relies on them.
 TEST_F(ExpressionEval, NullAndEmptyTextRules) {
   struct Case {
     const char* text;

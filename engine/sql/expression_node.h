@@ -320,7 +320,7 @@ using TKRBAutoincReaderFactory = std::unique_ptr<TKRBAutoincReader> (*)(const TK
 void SetAutoincReaderFactory(TKRBAutoincReaderFactory factory);
 
 // A scalar sub-query; its subclasses are IN and EXISTS. The text is rebuilt from tokens with
-// every quote doubled, so a literal stays one literal. A result is kept for one execution of
+// every quote doubled, so a literal stays one literal. A result is held for one execution of
 // the statement only (ResetForExecution forgets it), so new parameter values take effect.
 class TKRBExprNodeSubQuery : public TKRBExprNode {
  public:

@@ -43,7 +43,7 @@ inline std::string Tree(const TKRBExprNode* n) {
   return out + ")";
 }
 
-// A parsed text (UTF-8 in the test, cp1252 for the engine) with its lexer kept alive.
+// A parsed text (UTF-8 in the test, cp1252 for the engine) with its lexer alive.
 struct Parsed {
   explicit Parsed(const std::string& text, TKRBSQLParams* params = nullptr)
       : lexer(rtl::Utf8ToCp1252(text), params) {

@@ -152,23 +152,23 @@ class TKRBExprNodeFunction : public TKRBExprNode {
     virtual bool MadeByEvaluation() const { return false; }
   };
 
-  // A new execution starts without what the last one's evaluations kept (a running sum).
+  // A new execution starts without what the last one's evaluations made (a running sum).
   void ResetForExecution() override {
-    if (Kept != nullptr && Kept->MadeByEvaluation()) Kept.reset();
+    if (SavedState != nullptr && SavedState->MadeByEvaluation()) SavedState.reset();
     TKRBExprNode::ResetForExecution();
   }
 
   const TKRBFunction* Function;
-  std::shared_ptr<State> Kept;
+  std::shared_ptr<State> SavedState;
 
  protected:
   std::unique_ptr<TKRBExprNode> CopyNode() const override {
     auto copy = std::make_unique<TKRBExprNodeFunction>(*Function);
-    CopyKeptInto(*copy);
+    ShareParsedStateInto(*copy);
     return copy;
   }
-  void CopyKeptInto(TKRBExprNodeFunction& copy) const {
-    if (Kept != nullptr && !Kept->MadeByEvaluation()) copy.Kept = Kept;
+  void ShareParsedStateInto(TKRBExprNodeFunction& copy) const {
+    if (SavedState != nullptr && !SavedState->MadeByEvaluation()) copy.SavedState = SavedState;
   }
 };
 

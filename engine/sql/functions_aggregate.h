@@ -49,7 +49,7 @@ class TKRBExprNodeAggregated : public TKRBExprNodeFunction {
     auto copy = std::make_unique<TKRBExprNodeAggregated>(*Function, Descending, nullptr, Distinct);
     copy->Separator = Separator;
     copy->WideSeparator = WideSeparator;
-    CopyKeptInto(*copy);
+    ShareParsedStateInto(*copy);
     return copy;
   }
 
@@ -89,7 +89,7 @@ class TKRBExprNodeAggregated : public TKRBExprNodeFunction {
   // The group whose GROUP_CONCAT text Value holds, or -1.
   std::size_t text_group_ = static_cast<std::size_t>(-1);
   // DISTINCT values by hash while hashing_ (made at the first value) and their kind. The keys
-  // of integers, dates and times hold their values; texts are kept (group, size, bytes one
+  // of integers, dates and times hold their values; texts are stored (group, size, bytes one
   // after another) in case the values move into the ordered sets.
   bool hashing_ = false;
   std::unique_ptr<TKRBRecordComparison> hashed_;

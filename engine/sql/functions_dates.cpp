@@ -41,7 +41,7 @@ struct Format : Node::State {
   TDateFormater Formatter;
 };
 
-const TDateFormater& FormatterOf(const Node& n) { return static_cast<const Format&>(*n.Kept).Formatter; }
+const TDateFormater& FormatterOf(const Node& n) { return static_cast<const Format&>(*n.SavedState).Formatter; }
 
 TKRBVariant& CurrentDateTime(Node& n) {
   n.Value.Clear(bftDateTime);
@@ -167,7 +167,7 @@ NodePtr FormattedRest(TKRBFunctionParser& p, const TKRBFunction& f, NodePtr oper
   const std::string format = p.Token().Text;
   p.Move();
   p.ExpectRight(right_code);
-  node->Kept = std::make_unique<Format>(format);
+  node->SavedState = std::make_unique<Format>(format);
   node->AddChild(std::move(operand));
   return node;
 }

@@ -132,7 +132,7 @@ TKRBVariant& Random(Node& n) {
   return n.Value;
 }
 
-// CUMSUM and CUMPROD: the running sum or product of the rows so far, kept for the node's life.
+// CUMSUM and CUMPROD: the running sum or product of the rows so far, held for the node's life.
 struct Running : Node::State {
   bool MadeByEvaluation() const override { return true; }
   TKRBVariant Last;
@@ -148,10 +148,10 @@ TKRBVariant& Cumulative(Node& n) {
   if (!v.IsNull() && !v.IsNumeric())
     RaiseEngineError("Not numeric argument in numeric operator '%s'", {Sum ? "CUMSUM" : "CUMPROD"},
                      Sum ? 11765 : 11768);
-  if (!n.Kept) {
+  if (!n.SavedState) {
     auto running = std::make_unique<Running>();
     running->Last.Assign(v, 1);
-    n.Kept = std::move(running);
+    n.SavedState = std::move(running);
     if (!v.IsNull()) {
       n.Value.Assign(v, 1);
     } else {
@@ -162,7 +162,7 @@ TKRBVariant& Cumulative(Node& n) {
     return n.Value;
   }
   if (v.IsNull()) return n.Value;
-  TKRBVariant& last = static_cast<Running&>(*n.Kept).Last;
+  TKRBVariant& last = static_cast<Running&>(*n.SavedState).Last;
   last.Assign(v, 1);
   if (Sum) n.Value.Add(last);
   else n.Value.Multiply(last);

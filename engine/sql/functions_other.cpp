@@ -80,11 +80,11 @@ struct Autoinc : Node::State {
 
 TKRBVariant& LastAutoinc(Node& n) {
   n.Value.Clear(0);
-  n.Value.SetAsLargeInt(static_cast<Autoinc&>(*n.Kept).Reader->LastValue());
+  n.Value.SetAsLargeInt(static_cast<Autoinc&>(*n.SavedState).Reader->LastValue());
   return n.Value;
 }
 
-std::uint8_t AutoincType(TKRBExprNode& n) { return static_cast<Autoinc&>(*static_cast<Node&>(n).Kept).DataType; }
+std::uint8_t AutoincType(TKRBExprNode& n) { return static_cast<Autoinc&>(*static_cast<Node&>(n).SavedState).DataType; }
 
 // LASTAUTOINC ( [MEMORY] [database] table , field ); "Nil pointer occured" without a reader.
 NodePtr ParseLastAutoinc(TKRBFunctionParser& p, const TKRBFunction& f) {
@@ -120,11 +120,11 @@ NodePtr ParseLastAutoinc(TKRBFunctionParser& p, const TKRBFunction& f) {
   p.Move();
   const TKRBAutoincReaderFactory factory = autoinc_reader_factory.load();
   if (factory == nullptr) throw EKRBException("Nil pointer occured", 30336);
-  auto kept = std::make_unique<Autoinc>();
-  kept->Reader = factory(target);
-  kept->DataType = kept->Reader->FieldType();
+  auto state = std::make_unique<Autoinc>();
+  state->Reader = factory(target);
+  state->DataType = state->Reader->FieldType();
   auto node = std::make_unique<Node>(f);
-  node->Kept = std::move(kept);
+  node->SavedState = std::move(state);
   return node;
 }
 

@@ -62,7 +62,7 @@ class TKRBAOGroupBy : public TKRBAO {
   void AccumulateAll(std::int64_t row_count);
   // The aggregates answer for group `group` from now on.
   void SelectGroup(std::size_t group);
-  // The columns kept per group: the visible plain ones, and with HAVING every column it may read.
+  // The columns held per group: the visible plain ones, and with HAVING every column it may read.
   void CollectStoredLinks();
   // Reads the current input row's key into next_key_; true when it differs from group_key_.
   bool ReadGroupKey();

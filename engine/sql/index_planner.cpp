@@ -21,7 +21,7 @@ namespace krb {
 TKRBIndexPlanner::TKRBIndexPlanner(TKRBSQLExpression& expression) : expression_(expression) {}
 
 TKRBIndexPlanner::~TKRBIndexPlanner() {
-  for (KeptKey& key : kept_keys_)
+  for (KeyBuffer& key : key_buffers_)
     if (key.Buffer != nullptr) MemoryManager().FreeAndNillMem(key.Buffer);
 }
 
@@ -192,8 +192,8 @@ bool TKRBIndexPlanner::IndexPlan::TakesValue(TKRBExprNodeField* field, TKRBExprN
   for (std::int32_t i = 0; i < index_count; ++i) {
     // GetItem is GetIndexDef without its call.
     const TKRBMetaObjectDef* index = index_defs.GetItem(i);
-    const auto& kept = Indexes[static_cast<std::size_t>(i)];
-    if (index != kept.first || index->ObjectID != kept.second) return false;
+    const auto& planned = Indexes[static_cast<std::size_t>(i)];
+    if (index != planned.first || index->ObjectID != planned.second) return false;
   }
   // The conjuncts and their operands, compared in place (no list of them is made).
   std::size_t k = 0, n = 0;
@@ -300,7 +300,7 @@ void FillOnes(void* p, std::size_t n) {
 bool TKRBIndexPlanner::UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition) {
   // Keys out or conjuncts lent: an analysis of this expression is under way (a search within a
   // search); its keys are left alone.
-  if (plan_ == nullptr || plan_->UniqueKeyStep < 0 || kept_keys_out_ != 0 || !lent_.empty() ||
+  if (plan_ == nullptr || plan_->UniqueKeyStep < 0 || key_buffers_out_ != 0 || !lent_.empty() ||
       !plan_->MadeFrom(index_defs, expression_.Root.get()))
     return false;
   const auto step_no = static_cast<std::size_t>(plan_->UniqueKeyStep);
@@ -488,15 +488,15 @@ bool TKRBIndexPlanner::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchCondi
   // Every key value first: a value that no longer makes a key leaves everything untouched.
   if (!TakeKeyValues(plan)) return false;
   std::size_t n = 0;
-  const bool lend = kept_keys_out_ == 0;
+  const bool lend = key_buffers_out_ == 0;
   std::size_t step_no = 0;
   for (const IndexPlan::Step& step : plan.Steps) {
     // Each key belongs to an entry of `list` at once, which frees it or gives it back.
     void* key = lend ? LendKey(step_no++, step.Cursor) : NullRecord(step.Cursor);
     list.push_back(std::make_unique<TKRBScanAnalysisEntry>(key, step.Node, &expression_));
     if (lend) {
-      list.back()->KeyLender = &kept_keys_out_;
-      ++kept_keys_out_;
+      list.back()->KeyLender = &key_buffers_out_;
+      ++key_buffers_out_;
     }
     for (const IndexPlan::Part& part : step.Parts) step.Cursor->SetFieldValue(*key_values_[n++], part.Field->FieldNo, key, true);
     if (!step.Condition) continue;
@@ -512,8 +512,8 @@ bool TKRBIndexPlanner::ApplyIndexPlan(const IndexPlan& plan, TKRBScanSearchCondi
 }
 
 [[gnu::always_inline]] inline void* TKRBIndexPlanner::LendKey(std::size_t step, TKRBCursor* cursor) {
-  if (kept_keys_.size() <= step) kept_keys_.resize(step + 1);
-  KeptKey& key = kept_keys_[step];
+  if (key_buffers_.size() <= step) key_buffers_.resize(step + 1);
+  KeyBuffer& key = key_buffers_[step];
   if (key.Buffer == nullptr || key.Size != cursor->RecordBufferSize) {
     if (key.Buffer != nullptr) MemoryManager().FreeAndNillMem(key.Buffer);
     key.Buffer = MemoryManager().GetMem(cursor->RecordBufferSize);

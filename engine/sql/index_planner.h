@@ -26,7 +26,7 @@ inline bool IsAndNode(const TKRBExprNode& node) {
 
 // What the index analysis of one set of conjuncts decided: the keys it builds (each lent with a
 // conjunct, some also an index condition) and the conjuncts it takes out. A plan that no value
-// of a constant decided is kept, with what it was made from, and serves the next analysis of the
+// of a constant decided is saved, with what it was made from, and serves the next analysis of the
 // same conjuncts over the same indexes: only the keys are built again from the constants' values
 // of the moment.
 class TKRBSQLExpression;
@@ -47,10 +47,10 @@ class TKRBIndexPlanner {
   void AnalyseForIndexes(const TKRBIndexDefs& index_defs, TKRBScanSearchConditionArray& conditions,
                          TKRBScanAnalysisList& list);
   void RestoreComparison(TKRBExpressionNode* comparison);
-  // The kept plan's one search of a unique index, its key built from the constants' values of
+  // The saved plan's one search of a unique index, its key built from the constants' values of
   // the moment; false, with nothing done, when there is none.
   bool UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition);
-  // The tree was replaced: the kept plan no longer applies.
+  // The tree was replaced: the saved plan no longer applies.
   void ForgetPlan() { plan_.reset(); }
 
  private:
@@ -58,7 +58,7 @@ class TKRBIndexPlanner {
   // The analysis: a plan of the keys to build and the conjuncts to take (PlanIndexConditions),
   // then the keys built from the constants' values and the conjuncts taken (ApplyIndexPlan:
   // false, with nothing done, when a value no longer makes its key). A plan no value decided is
-  // kept in plan_ for the next analysis of the same conjuncts over the same indexes.
+  // saved in plan_ for the next analysis of the same conjuncts over the same indexes.
   void PlanIndexConditions(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
                            IndexPlan& plan);
   void PlanKeyEqualities(const TKRBIndexDefs& index_defs, const std::vector<TKRBExprNode*>& conjuncts,
@@ -68,12 +68,12 @@ class TKRBIndexPlanner {
   // The values of the constants of `plan` as its fields hold them, in key_values_ in the order of
   // its steps' parts; false when one no longer makes a key.
   bool TakeKeyValues(const IndexPlan& plan);
-  // Notes in the kept plan the conjuncts as they stand with nothing lent.
+  // Notes in the saved plan the conjuncts as they stand with nothing lent.
   void RememberConjuncts();
-  // The key buffers of the index conditions, kept from one analysis to the next and lent to the
+  // The key buffers of the index conditions, reused from one analysis to the next and lent to the
   // analysis entries; an analysis made while they are out (a search within a search) builds
   // keys of its own.
-  struct KeptKey {
+  struct KeyBuffer {
     void* Buffer = nullptr;
     std::int32_t Size = 0;
   };
@@ -82,8 +82,8 @@ class TKRBIndexPlanner {
   TKRBSQLExpression& expression_;
   std::unique_ptr<IndexPlan> plan_;
   std::vector<std::unique_ptr<TKRBVariant>> key_values_;
-  std::vector<KeptKey> kept_keys_;
-  int kept_keys_out_ = 0;
+  std::vector<KeyBuffer> key_buffers_;
+  int key_buffers_out_ = 0;
   // Comparisons lent to an index scan, until RestoreComparison gives them back.
   std::vector<std::unique_ptr<TKRBExprNode>> lent_;
 };

@@ -7,7 +7,7 @@
 // joins add the rows without a match extended with NULLs; a full join remembers the matched
 // inner rows in a hash set and adds the unmatched ones in a second pass.
 //
-// Meaning kept in every case: NULL keys never match; a residual ON condition (conjuncts beyond
+// What holds in every case: NULL keys never match; a residual ON condition (conjuncts beyond
 // the key equalities) decides whether a looked-up row is a match, so it never removes rows of
 // the preserved side of an outer join. Key values compare as Compare does: a driving value of
 // another type than the inner key field meets it in their common type (5 matches '5', a date

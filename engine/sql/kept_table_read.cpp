@@ -144,7 +144,8 @@ void TKRBKeptTableRead::Release() {
 }
 
 bool TKRBKeptTableRead::ReopenTables(bool read_follows) {
-  bool same = true;
+  // A change of structure closed a memory table's cursor meanwhile: built anew.
+  bool same = idle_mark_.Resume();
   for (std::size_t i = 0; i < bases_.size() && same; ++i) {
     try {
       same = bases_[i]->ReopenForRun(read_follows);
@@ -170,7 +171,9 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
       read.running_ = false;
       // As a dataset's end does: a failure to give a table back is not raised from here (the
       // run's rows are in the result; the next run opens the table again or parses anew).
-      for (TKRBAODataSet* base : read.bases_) IgnoreCleanupFailure([base] { base->CloseBetweenRuns(); });
+      TKRBIdleMark& mark = read.idle_mark_;
+      for (TKRBAODataSet* base : read.bases_) IgnoreCleanupFailure([&mark, base] { base->CloseBetweenRuns(mark); });
+      mark.Idle();
       if (read.broken_) read.Release();
     }
   } done{*this};

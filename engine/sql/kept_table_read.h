@@ -12,10 +12,10 @@
 // live result or sub-query anywhere, and a join only of two base tables. After each run a table
 // of a database file is closed (an open cursor holds a lock other processes see) and opened again
 // before the next, which then reads what others committed meanwhile; a memory table's cursor
-// stays open, idle, for a change of the table's structure to close (CloseBetweenRuns). When a
-// table is gone, cannot be opened, has read its definitions anew or was closed by a change, the
-// read is let go and the statement is parsed again, so that the run fails or reads as a new
-// statement would.
+// stays open under the read's one idle mark, for a change of the table's structure to close
+// (CloseBetweenRuns, idle_mark.h). When a table is gone, cannot be opened, has read its
+// definitions anew or was closed by a change, the read is let go and the statement is parsed
+// again, so that the run fails or reads as a new statement would.
 //
 // The read belongs to its statement, which belongs to its query's TKRBPreparedStatement: that
 // decides, once at the top of each run, whether the read runs again (prepared_statement.h).
@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/foundation/idle_mark.h"
 #include "engine/sql/algebra_operator.h"
 
 namespace krb {
@@ -49,8 +50,8 @@ class TKRBKeptTableRead {
   // False once the read was let go: the statement must be parsed again.
   bool Usable() const { return tree_ != nullptr; }
   // Opens the tables closed after the last run again; false (the read let go) when that fails, a
-  // table read its definitions anew or a change of structure closed it. `read_follows`: the read is the text's only statement and
-  // runs at once (see ReopenForRun).
+  // table read its definitions anew or a change of structure closed one. `read_follows`: the read
+  // is the text's only statement and runs at once (see ReopenForRun).
   bool Reopen(bool read_follows) { return tree_ != nullptr && ReopenTables(read_follows); }
   // Lets the tree and its tables go (not while it runs); the last result stays.
   void Release();
@@ -64,6 +65,8 @@ class TKRBKeptTableRead {
   void CopyTableRows(TKRBAODataSet& target);
   void CopyJoinRows(TKRBAODataSet& target);
 
+  // The idle mark of the memory tables' cursors between runs (idle_mark.h): it outlives them.
+  TKRBIdleMark idle_mark_;
   std::unique_ptr<TKRBAO> tree_;
   TKRBAODataSetFactory& factory_;
   std::vector<TKRBAOColumnDef> columns_;

@@ -12,8 +12,9 @@
 //
 // Closed means that no table stands in another connection's way: at the end of each run a table
 // of a database file is closed (a prepared change's, in a transaction, at the transaction's end),
-// and a memory table's cursor is left open but idle, for a change of the table's structure in this
-// process to close (TKRBLocalCursor::YieldToStructureChange); no other process reaches a memory
+// and a memory table's cursor is left open but idle, under one idle mark for all the tables of a
+// kept read (idle_mark.h), for a change of the table's structure in this process to close
+// (TKRBLocalCursor::YieldToStructureChange); no other process reaches a memory
 // table. A kept read does this for its tables (kept_table_read.h), a prepared change for its
 // table (engine/components/sql_dml_runs.cpp).
 //

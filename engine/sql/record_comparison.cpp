@@ -99,7 +99,7 @@ void TKRBRecordComparison::Grow() {
     bigger[pos] = slot;
   }
   slots_.swap(bigger);
-  // The smaller table's memory is kept for a later growth only when there is none larger.
+  // The smaller table's memory is held for a later growth only when there is none larger.
   if (bigger.capacity() > spare_slots_.capacity()) spare_slots_.swap(bigger);
 }
 

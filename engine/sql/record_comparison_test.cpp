@@ -38,13 +38,13 @@ TEST(RecordComparison, NullsAreAlikeAndNoDistinctRowIsEverDropped) {
   EXPECT_TRUE(IsNew(rows, {null_value, null_value}));
   EXPECT_FALSE(IsNew(rows, {null_value}));  // an unset column counts as NULL
   // Far more rows than a 32-bit row hash keeps apart reliably.
-  int kept = 0;
+  int new_rows = 0;
   for (int i = 0; i < 200000; ++i)
-    kept += IsNew(rows, {[i](TKRBVariant& v) { v.SetAsInteger(i); },
+    new_rows += IsNew(rows, {[i](TKRBVariant& v) { v.SetAsInteger(i); },
                          [i](TKRBVariant& v) { v.SetAsString(std::to_string(i % 7)); }})
                 ? 1
                 : 0;
-  EXPECT_EQ(kept, 200000);
+  EXPECT_EQ(new_rows, 200000);
   // Field boundaries are part of the key: ("ab", "c") differs from ("a", "bc").
   TKRBRecordComparison texts(2, 0);
   EXPECT_TRUE(IsNew(texts, {[](TKRBVariant& v) { v.SetAsString("ab"); }, [](TKRBVariant& v) { v.SetAsString("c"); }}));

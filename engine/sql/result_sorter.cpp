@@ -40,7 +40,7 @@ bool TKRBResultSorter::Add(const std::vector<std::unique_ptr<TKRBVariant>>& row)
   }
   if (!keys_->Add(key_values_)) return false;
   if (!threshold_.empty()) {
-    // Equal numbers: the later row comes after the kept one.
+    // Equal numbers: the later row comes after the held one.
     const std::uint64_t* words = keys_->Words(keys_->Rows() - 1);
     if (!std::lexicographical_compare(words, words + threshold_.size(), threshold_.begin(), threshold_.end())) {
       keys_->DropLast();
@@ -72,7 +72,7 @@ bool TKRBResultSorter::Skips(const std::vector<std::unique_ptr<TKRBVariant>>& ro
     key_values_[k] = {v.Data(), v.DataSize(), v.DataType(), v.IsNull()};
   }
   if (!keys_->Add(key_values_)) return false;
-  // As in Add: equal numbers put the row after the kept one.
+  // As in Add: equal numbers put the row after the held one.
   const std::uint64_t* words = keys_->Words(keys_->Rows() - 1);
   const bool after = !std::lexicographical_compare(words, words + threshold_.size(), threshold_.begin(), threshold_.end());
   keys_->DropLast();
@@ -103,27 +103,27 @@ std::vector<std::size_t> TKRBResultSorter::SortedRows() {
 
 void TKRBResultSorter::Prune() {
   const std::vector<std::size_t> rows = SortedRows();
-  kept_arena_.clear();
-  kept_values_.clear();
-  std::vector<std::int64_t> kept_arrival;
-  kept_arrival.reserve(rows.size());
+  survivor_arena_.clear();
+  survivor_values_.clear();
+  std::vector<std::int64_t> survivor_arrival;
+  survivor_arrival.reserve(rows.size());
   for (std::size_t row : rows) {
     for (std::size_t i = 0; i < width_; ++i) {
       Value moved = values_[row * width_ + i];
       if (!moved.Null) {
-        moved.Offset = kept_arena_.size();
+        moved.Offset = survivor_arena_.size();
         const unsigned char* bytes = arena_.data() + values_[row * width_ + i].Offset;
-        kept_arena_.insert(kept_arena_.end(), bytes, bytes + moved.Size + 1);
+        survivor_arena_.insert(survivor_arena_.end(), bytes, bytes + moved.Size + 1);
       }
-      kept_values_.push_back(moved);
+      survivor_values_.push_back(moved);
     }
-    kept_arrival.push_back(arrival_[row]);
+    survivor_arrival.push_back(arrival_[row]);
   }
   // Copied back, not swapped: the room of the full buffers stays for the rows to come.
-  arena_.assign(kept_arena_.begin(), kept_arena_.end());
-  values_.assign(kept_values_.begin(), kept_values_.end());
-  arrival_.assign(kept_arrival.begin(), kept_arrival.end());
-  // The kept rows' sort values are taken again (the numbers of texts are ranks among the rows
+  arena_.assign(survivor_arena_.begin(), survivor_arena_.end());
+  values_.assign(survivor_values_.begin(), survivor_values_.end());
+  arrival_.assign(survivor_arrival.begin(), survivor_arrival.end());
+  // The held rows' sort values are taken again (the numbers of texts are ranks among the rows
   // taken together).
   keys_->Clear();
   for (std::size_t row = 0; row < Rows(); ++row) {

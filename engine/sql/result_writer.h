@@ -8,11 +8,11 @@
 //   Begin            the row limits and the DISTINCT check are set up
 //   CreateTable      the INTO target, or a temporary table; a sort that the rows allow is done
 //                    in memory (with TOP n only the rows that can still be among the first n
-//                    are kept), else the table has the sort index
+//                    are held), else the table has the sort index
 //   Write            once for each row that passes the operator's condition, until Full
 //   Finish           the rows sorted, projected, cut to the row limits and copied into the INTO
 //                    target; hands the result table over
-//   End              what the writing kept is let go (also after a failure)
+//   End              what the writing held is let go (also after a failure)
 #pragma once
 
 #include <cstddef>
@@ -49,7 +49,7 @@ class TKRBResultRow {
  public:
   // The value of the row's result column `position`.
   virtual void ReadResultColumn(std::size_t position, TKRBVariant& value) = 0;
-  // An estimate of the rows to come (the room kept for their sort and duplicate check); asked
+  // An estimate of the rows to come (the room set aside for their sort and duplicate check); asked
   // only where that room is needed, since it may cost a count.
   virtual std::int64_t ExpectedResultRows() = 0;
 

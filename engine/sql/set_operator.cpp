@@ -123,7 +123,7 @@ void TKRBAOUnion::SetRowKey(TKRBAODataSet& side, const std::vector<std::int32_t>
   }
 }
 
-// Equal values of the two operands compare (and are kept once) as the result column holds them.
+// Equal values of the two operands compare (and stand once) as the result column holds them.
 void TKRBAOUnion::AsColumnType(TKRBVariant& value, std::size_t column) const {
   const std::uint8_t type = column_types_[column];
   if (value.IsNull() || value.DataType() == type || (IsNumericBaseType(type) && value.IsNumeric())) return;

@@ -26,9 +26,9 @@ bool ReadInt(const TKRBSortKeys::Value& value, std::int64_t& out) {
   return true;
 }
 
-// The buffers of this thread's last sort keys, kept (emptied) for the next: a sorted result
+// The buffers of this thread's last sort keys, spared (emptied) for the next: a sorted result
 // does not fault in fresh memory for its numbers every time. Only up to kMostSpared bytes are
-// kept.
+// spared.
 struct TKRBSpareSortBuffers {
   static constexpr std::size_t kMostSpared = std::size_t{16} << 20;
   std::vector<std::uint64_t> Words;

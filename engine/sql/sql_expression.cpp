@@ -108,17 +108,17 @@ void TKRBSQLExpression::FlattenRootAnd() {
   bool again = true;
   while (again) {
     again = false;
-    std::vector<std::unique_ptr<TKRBExprNode>> kept, appended;
+    std::vector<std::unique_ptr<TKRBExprNode>> remaining, appended;
     for (auto& c : Root->Children) {
       if (IsAndNode(*c)) {
         for (auto& g : c->Children) appended.push_back(std::move(g));
         again = true;
       } else {
-        kept.push_back(std::move(c));
+        remaining.push_back(std::move(c));
       }
     }
-    for (auto& a : appended) kept.push_back(std::move(a));
-    Root->Children = std::move(kept);
+    for (auto& a : appended) remaining.push_back(std::move(a));
+    Root->Children = std::move(remaining);
   }
 }
 

@@ -2,7 +2,7 @@
 // statement executor (sql_statement_executor.h).
 //
 // A PASSWORD clause is refused (30178): a password written into SQL text would travel and be
-// kept in the clear.
+// stored in the clear.
 #pragma once
 
 #include <string>

@@ -53,7 +53,7 @@ class TKRBLocalSQLProcessor {
   void RememberParams();
   void FreeStatements();
 
-  // Without parameters: the last statement, kept alive for its result.
+  // Without parameters: the last statement, which lives on for its result.
   std::unique_ptr<TKRBSQLCommand> current_;
   // With parameters: every statement of the text, in order, with all they keep between runs.
   TKRBPreparedStatement prepared_;

@@ -502,14 +502,14 @@ std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(const std::shared_p
   if (parsed == nullptr) return nullptr;
   if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
   // The tree takes the statement's own expression apart: the statement is parsed again.
-  ParseKept = false;
+  ParseIntact = false;
   return parsed;
 }
 
 std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(std::unique_ptr<TKRBAOExpression>& parsed) {
   if (parsed == nullptr) return nullptr;
   if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
-  ParseKept = false;
+  ParseIntact = false;
   return std::shared_ptr<TKRBAOExpression>(std::move(parsed));
 }
 

@@ -52,7 +52,7 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
   // Builds a tree from copies of the conditions and select-list expressions, which the tree
   // takes apart; the statement keeps its own as parsed for the next run.
   std::unique_ptr<TKRBAO> BuildAlgebraTree() override;
-  bool CanBuildAgain() const override { return ParseKept; }
+  bool CanBuildAgain() const override { return ParseIntact; }
   void CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list) override;
 
   std::vector<TKRBSelectListItem> SelectList;
@@ -69,7 +69,7 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
 
  private:
   // The parsed expressions are as the parse left them: a tree was built from copies only.
-  bool ParseKept = true;
+  bool ParseIntact = true;
   void ParseSelectList();
   void ParseFrom();
   void ParseOrderBy();
@@ -80,7 +80,7 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
   // The operators of a FROM item; `where` is the copy of the WHERE condition the tree takes its
   // join fields from.
   std::unique_ptr<TKRBAO> BuildOperator(TKRBTableReference& reference, TKRBAOExpression* where);
-  // A copy of a parsed expression for the tree; the expression itself (used up, ParseKept
+  // A copy of a parsed expression for the tree; the expression itself (used up, ParseIntact
   // cleared) when it cannot be copied.
   std::shared_ptr<TKRBAOExpression> CopyForTree(const std::shared_ptr<TKRBAOExpression>& parsed);
   std::shared_ptr<TKRBAOExpression> CopyForTree(std::unique_ptr<TKRBAOExpression>& parsed);

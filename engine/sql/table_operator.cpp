@@ -60,7 +60,7 @@ TKRBAOTable::~TKRBAOTable() {
   IgnoreCleanupFailure([this] { EndRead(); });
   // The base dataset reads its filter from Condition: drop the reference before either goes.
   if (base_ != nullptr) base_->SetFilterCondition(nullptr);
-  if (ResultDataSet != nullptr && KeptLive) ResultDataSet->SetFilterCondition(nullptr);
+  if (ResultDataSet != nullptr && LiveResult) ResultDataSet->SetFilterCondition(nullptr);
 }
 
 std::int64_t TKRBAOTable::GetRecordCount() {
@@ -131,10 +131,10 @@ void TKRBAOTable::MaterializeCopy() {
   try {
     TKRBAO::Materialize();
   } catch (...) {
-    KeptLive = false;
+    LiveResult = false;
     throw;
   }
-  KeptLive = false;
+  LiveResult = false;
   if (in_read_) {
     in_read_ = false;
     base_->EndRead();
@@ -164,7 +164,7 @@ void TKRBAOTable::LimitSourceReads(bool limit) {
 }
 
 void TKRBAOTable::MaterializeLive() {
-  KeptLive = true;
+  LiveResult = true;
   if (!VisibleFields.empty()) {
     std::vector<std::string> field_names;
     std::vector<std::string> display_names;

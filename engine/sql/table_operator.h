@@ -24,7 +24,7 @@ class TKRBAOTable : public TKRBAO {
   void EndRead() override;
   bool PassesColumnsThrough() const override { return true; }
 
-  bool KeptLive = false;
+  bool LiveResult = false;
   bool IsSubQuery() const { return !sub_query_sql_.empty(); }
   // An index of the base table gives exactly this order (the table's own field names).
   bool HasIndexForOrder(const TKRBAOSortOrder& order) {

@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/foundation/blob_stream.h"
 #include "engine/foundation/constants.h"
 #include "engine/foundation/cursor.h"
+#include "engine/foundation/idle_mark.h"
 #include "engine/foundation/session.h"
 #include "engine/foundation/temp_stream.h"
 #include "engine/storage/index_base.h"
@@ -130,26 +130,17 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
 
   // A memory table's cursor that a prepared statement keeps open between its runs yields to a
   // change of the table's structure in this process, on whatever thread it comes: the statement
-  // marks it idle at the end of a run (IdleBetweenRuns) and takes it back at the top of the next
-  // (ResumeRun); the change takes an idle cursor (YieldToStructureChange), closes it and lets it
-  // go (FinishYield). Whoever changes the mark first has the cursor; a statement that finds its
-  // cursor yielded is stale (the change raised the structure version as well) and built anew.
-  void IdleBetweenRuns() { between_runs_.store(kIdle, std::memory_order_release); }
-  // True: the cursor is the statement's again, open as it left it. False: a change closed it.
-  bool ResumeRun() {
-    std::uint8_t mark = kIdle;
-    if (between_runs_.compare_exchange_strong(mark, kInUse, std::memory_order_acq_rel) || mark == kInUse) return true;
-    while (between_runs_.load(std::memory_order_acquire) == kYielding) std::this_thread::yield();
-    between_runs_.store(kInUse, std::memory_order_relaxed);
-    return false;
-  }
+  // points it to its idle mark (one for all the cursors it keeps, idle_mark.h), marks that idle
+  // at the end of a run and takes it back at the top of the next; the change takes the cursor
+  // of an idle mark (YieldToStructureChange), closes it and lets it go (FinishYield).
+  void SetIdleMark(TKRBIdleMark* mark) { idle_mark_.store(mark, std::memory_order_release); }
   // For a change of structure, under the table's structure lock: true when the cursor was idle
   // and is the caller's to close now (then FinishYield).
   bool YieldToStructureChange() {
-    std::uint8_t mark = kIdle;
-    return between_runs_.compare_exchange_strong(mark, kYielding, std::memory_order_acq_rel);
+    TKRBIdleMark* mark = idle_mark_.load(std::memory_order_acquire);
+    return mark != nullptr && mark->Yield();
   }
-  void FinishYield() { between_runs_.store(kYielded, std::memory_order_release); }
+  void FinishYield() { idle_mark_.load(std::memory_order_acquire)->FinishYield(); }
   void InitRecord(void* buffer, bool apply_defaults) override;
 
   // ---- indexes, ranges, filters, locate, locks (local_cursor_search.cpp) ----
@@ -348,8 +339,9 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   const TKRBTableData* definitions_table_ = nullptr;
   std::uint64_t definitions_stamp_ = 0;
   bool definitions_kept_ = false;
-  static constexpr std::uint8_t kInUse = 0, kIdle = 1, kYielding = 2, kYielded = 3;
-  std::atomic<std::uint8_t> between_runs_{kInUse};
+  // The idle mark of the prepared statement that keeps the cursor between its runs (SetIdleMark),
+  // read by a change of structure on another thread.
+  std::atomic<TKRBIdleMark*> idle_mark_{nullptr};
   void* own_buffer_ = nullptr;  // the current buffer the cursor allocated itself
   void* own_old_buffer_ = nullptr;
   // The memory table a TKRBMemoryInsertRun holds for this cursor's posts.
