@@ -33,6 +33,7 @@
 #include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/contents_list.h"
 #include "app/catalogue/heading_window.h"
+#include "app/core/aliases.h"
 #include "bench/bench_short.h"
 #include "bench/catalogue_bench_show.h"
 #include "platform/report/jpeg_test_support.h"
@@ -60,7 +61,7 @@ class TBenchShow : public kwbench::TCatalogueBenchShow {
     std::filesystem::create_directories(bilder);
     std::filesystem::create_directories(zg);
     const std::string jpeg = rpt::testing::MakeJpeg(230, 100, 0x996633);
-    for (const kw::TSqlRow& r : Executor().Query("DB", "select distinct GRUPPE, RASSETEXT from AUSPOS"))
+    for (const kw::TSqlRow& r : Executor().Query(kw::kAliasShow, "select distinct GRUPPE, RASSETEXT from AUSPOS"))
       if (kw::KatalogBildnameErlaubt(r.at(1)))
         std::ofstream((r.at(0) > "600" ? zg : bilder) / (r.at(1) + ".jpg"), std::ios::binary) << jpeg;
     window_ = std::make_unique<kw::TFKatalogDruckAufruf>(Executor());

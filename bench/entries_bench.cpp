@@ -40,6 +40,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/core/aliases.h"
 #include "app/core/row_reader.h"
 #include "app/entries/championship_store.h"
 #include "app/entries/header_store.h"
@@ -89,7 +90,7 @@ class TBenchShow : public kwbench::TGeneratedShow {
  public:
   explicit TBenchShow(int animals) : TGeneratedShow(animals / 20, animals, "Musterschau"), exhibitors(animals / 20) {
     Executor().Execute(
-        "DB",
+        kw::kAliasShow,
         "update KONDA1 set KAEFIG_DM = 3, JUG_KAEFIG_DM = 2, VOLIERE_DM = 8, STAMM_DM = 9, "
         "NEUZUCHT_DM = 5, UNKOSTEN_DM = 5, KATALOG_DM = 7.5, DEUTSCHM_DM = 2, LANDM_DM = 1, "
         "JUGM_DM = 0.5");
@@ -104,7 +105,7 @@ class TBenchShow : public kwbench::TGeneratedShow {
             "(" +
             std::to_string(e) + ", " + std::to_string(e) + ", 'SE', 5, 2, 'S');\n";
     }
-    Executor().Execute("DB", sql);
+    Executor().Execute(kw::kAliasShow, sql);
   }
   int exhibitors = 0;
 };
@@ -239,10 +240,10 @@ BENCHMARK(BM_SaveAFortyAnimalForm)
 void BM_OneFlushedCommit(benchmark::State& state) {
   TBenchShow show(kwbench::Size(3000, 100));
   kw::TSqlExecutor& executor = show.Executor();
-  const std::string alias = state.range(0) == 0 ? "DB" : "DBADR";
-  if (alias == "DBADR")
+  const std::string alias = state.range(0) == 0 ? kw::kAliasShow : kw::kAliasAddresses;
+  if (alias == kw::kAliasAddresses)
     executor.Execute(alias, "insert into ADRESSE (ID, NAME, KREIS_VST) values (1, 'Bench', 'NE')");
-  const std::string update = alias == "DB" ? "update KONDA4 set VERANSTALER = :v"
+  const std::string update = alias == kw::kAliasShow ? "update KONDA4 set VERANSTALER = :v"
                                            : "update ADRESSE set VORNAME = :v where ID = 1";
   int n = 0;
   double cpu = 0;
@@ -272,16 +273,16 @@ void BM_FeesOfAllExhibitors(benchmark::State& state) {
     const kw::TGebuehren fees = kw::ReadFees(executor);
     std::unordered_map<int, float> donations;
     for (const auto& r :
-         executor.Query("DB", "select ABWAUSNR, ABWWERT, ABWANZAHL from ABWPREISGELD", {}))
+         executor.Query(kw::kAliasShow, "select ABWAUSNR, ABWWERT, ABWANZAHL from ABWPREISGELD", {}))
       donations[kw::cells::Int(r, 0)] +=
           kw::cells::Float(r, 1) * static_cast<float>(kw::cells::Int(r, 2));
     std::unordered_map<int, float> sums;
     std::unordered_map<int, bool> youth;
     std::map<std::string, int> zeile;
-    for (const auto& r : executor.Query("DB", "select ABTNR, ZEILE from ABTEILUNG", {}))
+    for (const auto& r : executor.Query(kw::kAliasShow, "select ABTNR, ZEILE from ABTEILUNG", {}))
       zeile[kw::cells::Text(r, 0)] = kw::cells::Int(r, 1);
     for (const auto& r : executor.Query(
-             "DB",
+             kw::kAliasShow,
              "select AUSNR, ABTJUG, UNKOSTEN, KATALOG, DIVK1, DIVK2, DIVK3, DIVK4, DIVK5 "
              "from AUSKOPF",
              {})) {
@@ -295,10 +296,10 @@ void BM_FeesOfAllExhibitors(benchmark::State& state) {
                                      divk, donations[ausnr])
                         .total;
     }
-    for (const auto& r : executor.Query("DB", "select AUSNR, ART from AUSMSTR", {}))
+    for (const auto& r : executor.Query(kw::kAliasShow, "select AUSNR, ART from AUSMSTR", {}))
       sums[kw::cells::Int(r, 0)] += kw::ChampionshipFee(fees, kw::cells::Text(r, 1)).value_or(0);
     for (const auto& r :
-         executor.Query("DB", "select KEY1_AUSNR, KEY2_GRUPPE, KEY2_GESCHLECHT from AUSPOS", {})) {
+         executor.Query(kw::kAliasShow, "select KEY1_AUSNR, KEY2_GRUPPE, KEY2_GESCHLECHT from AUSPOS", {})) {
       const int ausnr = kw::cells::Int(r, 0);
       const std::string code = kw::cells::Text(r, 2);
       sums[ausnr] += kw::CageFee(fees, kw::cells::Int(r, 1), code <= "4" ? "" : code, youth[ausnr]);

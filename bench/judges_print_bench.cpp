@@ -35,6 +35,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/core/aliases.h"
 #include "app/judges/judge_letter.h"
 #include "app/judges/judge_lists.h"
 #include "app/judges/judging_list.h"
@@ -80,15 +81,15 @@ kwbench::TJudgesShow& PrintShow(int animals, int judges) {
   kw::TPrefillInput input{"5", "8", {}};
   input.lines[0] = {"VDTB", "VDT-Band", "1"};
   kw::TPrizePrefill(sql).Run(input);
-  sql.Execute("DBPR", "delete from PREISRICHTER");
+  sql.Execute(kw::kAliasJudges, "delete from PREISRICHTER");
   for (int judge = 1; judge <= judges; ++judge)
-    sql.Execute("DBPR",
+    sql.Execute(kw::kAliasJudges,
                 "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_NAME, PRR_VORNAME, PRR_STRASSE, PRR_PLZ, PRR_ORT, PRR_EMAIL)"
                 " values (:i, 0, 'Richter', :v, 'Weg 1', '12345', 'Ort', 'pr@example.org')",
                 {{"i", std::to_string(judge)}, {"v", std::to_string(judge)}});
-  sql.Execute("DB", "delete from SONDERSCHAUEN");
-  for (const kw::TSqlRow& club : sql.Query("DBPR", "select TOP 2 SOV_ID from SONDERVEREIN order by SOV_ID"))
-    sql.Execute("DB", "insert into SONDERSCHAUEN (HSS_SOVID, HSS_SCHAUART, HSS_VEREINNAME) values (:i, 'Sonderschau', 'SV')",
+  sql.Execute(kw::kAliasShow, "delete from SONDERSCHAUEN");
+  for (const kw::TSqlRow& club : sql.Query(kw::kAliasJudges, "select TOP 2 SOV_ID from SONDERVEREIN order by SOV_ID"))
+    sql.Execute(kw::kAliasShow, "insert into SONDERSCHAUEN (HSS_SOVID, HSS_SCHAUART, HSS_VEREINNAME) values (:i, 'Sonderschau', 'SV')",
                 {{"i", club[0]}});
   std::filesystem::create_directories(std::filesystem::path(kw::JudgeLetterTextPath(1)).parent_path());
   std::ofstream(kw::JudgeLetterTextPath(1)) << "Wir danken Ihnen für Ihre Zusage.";

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/connect/engine_databases.h"
+#include "app/core/aliases.h"
 #include "app/core/schema_upgrade.h"
 #include "app/schema/database_files.h"
 #include "app/schema/schema_model.h"
@@ -86,7 +87,7 @@ Settings Parse(int argc, char** argv) {
   return settings;
 }
 
-const char* const kAliases[] = {"DB", "DBADR", "DBRAS", "DBRBB", "DBPR", "DBEML"};
+const char* const kAliases[] = {kw::kAliasShow, kw::kAliasAddresses, kw::kAliasBreeds, kw::kAliasBankCodes, kw::kAliasJudges, kw::kAliasMail};
 
 // Every file under the program folder, by its path inside the folder.
 using Snapshot = std::map<std::string, std::vector<char>>;

@@ -12,6 +12,7 @@
 #include "app/catalogue/catalogue_test_support.h"
 #include "app/catalogue/contents_list.h"
 #include "app/catalogue/heading_window.h"
+#include "app/core/aliases.h"
 #include "platform/rtl/codepage.h"
 #include "app/catalogue/show_layout_report.h"
 #include "platform/report/headless_report_host.h"
@@ -172,7 +173,7 @@ class CatalogueLayoutTest : public kwtest::TCatalogueSuite {
     for (const TCage& c : cages) {
       ++pos;
       Engine().Execute(
-          "DB",
+          kw::kAliasShow,
           "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, "
           "KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME, "
           "PR_NAME, NOTE, PUNKTE, PREIS, PREISNR, F_KLASSE, VK_PREIS) values (300, :pos, :abt, :g, :r, :f, :s, '10', "
@@ -218,7 +219,7 @@ class CatalogueLayoutTest : public kwtest::TCatalogueSuite {
   }
 
   void Heading(const char* abt, const char* g, const char* r, const char* f, const char* text, const char* npc) {
-    Engine().Execute("DB",
+    Engine().Execute(kw::kAliasShow,
                      "insert into KATUEBSCHR (KUABT, KUGRUPPE, KURASSE, KUFARBE, KUTEXT, KUNPC) values (:a, :g, :r, "
                      ":f, :t, :n)",
                      {{"a", abt}, {"g", g}, {"r", r}, {"f", f}, {"t", text}, {"n", npc}});

@@ -13,6 +13,7 @@
 #include "app/catalogue/contents_list.h"
 #include "app/catalogue/run_check_report.h"
 #include "app/catalogue/show_layout_report.h"
+#include "app/core/aliases.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/report/layout_check.h"
 #include "platform/testing/long_text.h"
@@ -85,7 +86,7 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
   }
 
   void Insert(const std::string& sql, const TSqlParams& params) {
-    Engine().Execute("DB", sql, params);
+    Engine().Execute(kw::kAliasShow, sql, params);
   }
   void Heading(const char* abt, const char* g, const char* r, const char* f, const std::string& text, const char* npc) {
     Insert("delete from KATUEBSCHR where KUABT = :a and KUGRUPPE = :g and KURASSE = :r and KUFARBE = :f",

@@ -7,20 +7,13 @@ namespace kw {
 
 bool ShowNote(const TNote& note) {
   if (!FNR) return false;
-  for (const std::string& line : note.lines) FNR->MNR.Lines().Add(line);
   if (note.font_size > 0) FNR->MNR.SetFontSize(note.font_size);
   FNR->MNR.SetColor(note.memo);
   if (note.wide) {
     FNR->MNR.SetWidth(600);
     FNR->SetWidth(644);
   }
-  if (note.question) {
-    FNR->BtnJa.SetVisible(true);
-    FNR->BtnNein.SetVisible(true);
-    FNR->BtnOK.SetVisible(false);
-  }
-  FNR->ShowModal();
-  return note.question && FNR->FAntwort == "Ja";
+  return ShowLinesInNR(note.lines, note.question);
 }
 
 void ShowStepFailed(const std::string& what, const std::exception& error) {

@@ -16,24 +16,17 @@
 #include "platform/report/headless_report_host.h"
 #include "platform/report/jpeg_test_support.h"
 #include "platform/rtl/paths.h"
-#include "platform/testing/snapshot_support.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/headless_driver.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
-#include "platform/qt/pdf_writer.h"
-#include "platform/qt/report_font_metrics.h"
-#include "platform/qt/report_painter.h"
+#include "platform/qt/qt_smoke_support.h"
 #endif
 
 namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-using kwtest::RunCommand;
-using kwtest::SnapshotDir;
-
 class CataloguePrintQtSmokeTest : public kwtest::TCatalogueQtSuite {
  protected:
   void SetUp() override {
@@ -62,7 +55,7 @@ TEST_F(CataloguePrintQtSmokeTest, WindowsAndACataloguePage) {
     window.LInhaltVerz.SetCaption("fertig");
   });
   // Drawn in the size it is given, so that it fits a screen of 1024 x 768.
-  const kwtest::TPngSize drawn = kwtest::PngSize(SnapshotDir() / "TFKatalogDruckAufruf.png");
+  const kwtest::TPngSize drawn = kwtest::PngSize(kwtest::SnapshotDir() / "TFKatalogDruckAufruf.png");
   EXPECT_LE(drawn.width, window.Width());
   EXPECT_LE(drawn.height, window.Height());
   TFKatUeb headings(Engine());
@@ -80,16 +73,8 @@ TEST_F(CataloguePrintQtSmokeTest, WindowsAndACataloguePage) {
   layout.QRKatDinA4.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
   ASSERT_TRUE(window.PrintCatalogue(TKatalogLayout::kDinA4, rpt::TReportOutput::kPreview));
   ASSERT_FALSE(host.Pages().empty());
-  const std::filesystem::path dir = SnapshotDir();
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "TFKatDinA4_Seite1.png").string()));
-  const std::string pdf = (dir / "TFKatDinA4_Seite1.pdf").string();
-  {
-    qtfe::TPdfSink sink(pdf);
-    sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
-    sink.AddPage(host.Pages().front());
-    sink.EndRun();
-  }
-  const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+  const std::string text = kwtest::SavePage(host.Pages().front(), "TFKatDinA4_Seite1");
+  ASSERT_FALSE(text.empty());
   for (const char* expected : {"Bewertung", "Preisrichter", "Aussteller", "Vk-Preis", "Hauptabteilung",
                                "Jugendabteilung", "Italiener", "1,0 jung", "Richter Eins", "sg 95 E 12", "1500", "5"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

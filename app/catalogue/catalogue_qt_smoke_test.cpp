@@ -17,24 +17,17 @@
 #include "app/catalogue/show_layout_report.h"
 #include "app/catalogue/cage_numbering.h"
 #include "platform/report/headless_report_host.h"
-#include "platform/testing/snapshot_support.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/headless_driver.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
-#include "platform/qt/pdf_writer.h"
-#include "platform/qt/report_font_metrics.h"
-#include "platform/qt/report_painter.h"
+#include "platform/qt/qt_smoke_support.h"
 #endif
 
 namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-using kwtest::RunCommand;
-using kwtest::SnapshotDir;
-
 using CatalogueQtSmokeTest = kwtest::TCatalogueQtSuite;
 
 TEST_F(CatalogueQtSmokeTest, WindowsRenderAsPng) {
@@ -82,22 +75,15 @@ TEST_F(CatalogueQtSmokeTest, ShowLayoutPageAsPdfAndPng) {
   Run("delete from AUSPOS where KEY1_AUSNR = 106");  // without a department it would open the layout
   TCageNumbering numbering(Engine());
   numbering.Write(numbering.Plan(TNumberingRange{}, 1));
-  const std::filesystem::path dir = SnapshotDir();
+  const std::filesystem::path dir = kwtest::SnapshotDir();
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;
   TFSAS report(Engine());
   report.QRSAS.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
   ASSERT_TRUE(report.Ausgeben(rpt::TReportOutput::kPreview, [] {}));
   ASSERT_FALSE(host.Pages().empty());
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "TFSAS_Seite1.png").string()));
-  const std::string pdf = (dir / "TFSAS_Seite1.pdf").string();
-  {
-    qtfe::TPdfSink sink(pdf);
-    sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
-    sink.AddPage(host.Pages().front());
-    sink.EndRun();
-  }
-  const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+  const std::string text = kwtest::SavePage(host.Pages().front(), "TFSAS_Seite1");
+  ASSERT_FALSE(text.empty());
   for (const char* expected : {"Schauaufstellung", "Seite: 1", "Senioren", "Käfig-Nr von bis", "Rasse 005",
                                "Farbe 012", "Summe der Abteilung", "Hühner", "Gesamtsumme"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/core/sql_executor.h"
-#include "app/masterdata/breed_test_support.h"
+#include "app/masterdata/show_test_suite.h"
 #include "app/masterdata/test_master_data.h"
 #include "engine/components/database_component.h"
 #include "platform/rtl/exceptions.h"
@@ -48,15 +49,9 @@ inline const std::vector<TFixtureAnimal>& FixtureAnimals() {
   return animals;
 }
 
-class TCatalogueSuite : public ::testing::Test {
+class TCatalogueSuite : public TShowSuite {
  protected:
-  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
-  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override { PutFixture(); }
-  void TearDown() override {
-    // No step may leave its transaction open.
-    EXPECT_FALSE(folder_->databases.Database("DB").InTransaction());
-  }
 
   static void PutFixture() {
     Run("delete from AUSPOS");
@@ -65,8 +60,8 @@ class TCatalogueSuite : public ::testing::Test {
   }
   static void AddAnimal(const TFixtureAnimal& a, const std::string& folge = "10", int kaefignr = 0) {
     const std::string abt = a.abt;
-    folder_->databases.Executor().Execute(
-        "DB",
+    Engine().Execute(
+        kw::kAliasShow,
         "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, "
         "KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, NAME, VORNAME, PR_NAME, "
         "GRUPPETEXT, RASSETEXT, FARBETEXT) values (:a, :p, :abt, :g, :r, :f, :s, :folge, :nr, ' ', :abt, :g, :r, :f, "
@@ -85,8 +80,6 @@ class TCatalogueSuite : public ::testing::Test {
          {"rt", std::string("Rasse ") + a.rasse},
          {"ft", std::string("Farbe ") + a.farbe}});
   }
-  static void Run(const std::string& sql) { folder_->Execute("DB", sql); }
-  static std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
   // "ausnr-posnr" of the rows in the order of the select's first two columns.
   static std::vector<std::string> Keys(const std::string& select) {
     std::vector<std::string> keys;
@@ -103,12 +96,7 @@ class TCatalogueSuite : public ::testing::Test {
   }
   static std::string Flag() { return Rows("select KATALOGISIERT from KONDA1").at(0).at(0); }
 
-  kw::TSqlExecutor& Engine() { return folder_->databases.Executor(); }
-  TFailingExecutor& Failing() { return *failing_; }
-
- private:
-  static inline std::unique_ptr<TMasterDataFolder> folder_;
-  std::unique_ptr<TFailingExecutor> failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor());
+  TFailingExecutor& Failing() { return Executor(); }
 };
 
 }  // namespace kwtest

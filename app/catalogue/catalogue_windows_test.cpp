@@ -9,6 +9,7 @@
 #include "app/catalogue/preparation_window.h"
 #include "app/catalogue/rekeying_window.h"
 #include "app/catalogue/run_check_report.h"
+#include "app/core/aliases.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/rtl/utf8_string.h"
 #include "app/core/field_routines.h"
@@ -20,24 +21,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class CatalogueWindowsTest : public kwtest::TCatalogueSuite {
+class CatalogueWindowsTest : public kwtest::TWindowSuite<kwtest::TCatalogueSuite> {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    TCatalogueSuite::TearDown();
-  }
-  // The next TFNR shows `lines`; it is answered with `answer` ("" = OK).
-  void ExpectNote(Strings lines, const std::string& answer = "") {
-    driver.ExpectWindow("TFNR", [this, lines, answer](ui::TForm&) {
-      Strings shown;
-      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
-      EXPECT_EQ(shown, lines);
-      if (answer == "Ja") driver.Click(box.BtnJa);
-      else if (answer == "Nein") driver.Click(box.BtnNein);
-      else driver.Click(box.BtnOK);
-    });
-  }
   void In(ui::TForm& window, const std::function<void()>& act) {
     driver.ExpectWindow(window.ClassName(), [&](ui::TForm&) {
       act();
@@ -45,10 +30,6 @@ class CatalogueWindowsTest : public kwtest::TCatalogueSuite {
     });
     window.ShowModal();
   }
-
-  ui::THeadlessDriver driver;
-  TFNR box;
-  TFFn fn;
 };
 
 const Strings kLockQuestion = {"Die Schau ist bereits katalogisiert!",
@@ -376,11 +357,11 @@ TEST_F(CatalogueWindowsTest, RekeyingShowsTheNamesOfTheTypedOldKeys) {
   const std::string group = "Wassergeflügel Großrassen", breed = std::string(37, 'x') + "Ölb",
                     colour = "blau-gesäumt";
   const std::string department = rtl::TrimRight(Rows("select TEXT from ABTEILUNG where ABTNR = '1'").at(0).at(0));
-  Engine().Execute("DBRAS", "insert into GRUPPE (GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE) values ('991', :t)",
+  Engine().Execute(kw::kAliasBreeds, "insert into GRUPPE (GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE) values ('991', :t)",
                    {{"t", group}});
-  Engine().Execute("DBRAS", "insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE) "
+  Engine().Execute(kw::kAliasBreeds, "insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE) "
                             "values ('991', '992', :t)", {{"t", breed}});
-  Engine().Execute("DBRAS", "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, "
+  Engine().Execute(kw::kAliasBreeds, "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, "
                             "FARBE_TEXT_FARBE) values ('991', '992', '993', :t)", {{"t", colour}});
   TFReihenfg window(Engine());
   In(window, [&] {
@@ -398,10 +379,19 @@ TEST_F(CatalogueWindowsTest, RekeyingShowsTheNamesOfTheTypedOldKeys) {
     driver.Type(window.EdRassealt, "994");
     driver.Leave(window.EdRassealt);
     EXPECT_EQ(window.EdRassealtText.Text(), "");
+    // Leaving the colour field puts the focus on "OK", so the first click on "Ende" from there
+    // only leaves the field; the second one closes with the note.
+    ASSERT_EQ(window.ActiveControl(), &window.EdFarbealt);
+    driver.Click(window.BtnEnde);
+    EXPECT_EQ(window.ActiveControl(), &window.BtnOK);
+    EXPECT_TRUE(window.Showing());
+    ExpectNote({"Wenn Tiere umgestellt wurden, muss neu katalogisiert werden"});
+    driver.Click(window.BtnEnde);
+    EXPECT_FALSE(window.Showing());
   });
-  Engine().Execute("DBRAS", "delete from FARBE where FARBE_KEY1_GRUPPE = '991'");
-  Engine().Execute("DBRAS", "delete from RASSE where RASSE_KEY1_GRUPPE = '991'");
-  Engine().Execute("DBRAS", "delete from GRUPPE where GRUPPE_KEY1_GRUPPE = '991'");
+  Engine().Execute(kw::kAliasBreeds, "delete from FARBE where FARBE_KEY1_GRUPPE = '991'");
+  Engine().Execute(kw::kAliasBreeds, "delete from RASSE where RASSE_KEY1_GRUPPE = '991'");
+  Engine().Execute(kw::kAliasBreeds, "delete from GRUPPE where GRUPPE_KEY1_GRUPPE = '991'");
 }
 
 TEST_F(CatalogueWindowsTest, PostNumberingMenuShowsTheRunCheckInMakerModeOnly) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/connect/engine_databases.h"
+#include "app/core/aliases.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
 #include "app/core/restore_window.h"
@@ -75,7 +76,7 @@ class ArchiveRestoreTest : public ::testing::Test {
     main.Show();
   }
   std::string ShowName() {
-    const auto rows = databases.Executor().Query("DB", "select AUSSTELLUNG from KONDA4");
+    const auto rows = databases.Executor().Query(kw::kAliasShow, "select AUSSTELLUNG from KONDA4");
     return rows.empty() ? "" : rows[0][0];
   }
   // Answers the next question of the message box with "Ja" and expects the given first line.
@@ -129,12 +130,12 @@ TEST_F(ArchiveRestoreTest, ArchiveDeleteAndRestoreBringTheShowBack) {
   {
     TFVeradirad main{databases};
     main.SetMenuAction(main.BtnKonst, [&] {
-      databases.Executor().Execute("DB", "update KONDA4 set AUSSTELLUNG = '" + name + "'");
+      databases.Executor().Execute(kw::kAliasShow, "update KONDA4 set AUSSTELLUNG = '" + name + "'");
     });
     Start(main);
     driver.Click(main.BtnKonst);
     ASSERT_FALSE(main.Locked());
-    databases.Executor().Execute("DB", "insert into AUSKOPF (AUSNR, NAME) values (1, 'Muster Hans')");
+    databases.Executor().Execute(kw::kAliasShow, "insert into AUSKOPF (AUSNR, NAME) values (1, 'Muster Hans')");
     std::ofstream(veradirad_ / "Vorlagen/Kopf.rtf") << "Kopf";
 
     ExpectQuestion("Wollen Sie die aktuellen Ausstellungsdaten wirklich auslagern?");
@@ -145,7 +146,7 @@ TEST_F(ArchiveRestoreTest, ArchiveDeleteAndRestoreBringTheShowBack) {
     driver.Click(main.BtnDatenAuslagern);
     EXPECT_TRUE(VerifyCopy(ShowFile(), (Archive(name) / "Daten.vlt").string()));
     EXPECT_TRUE(fs::is_regular_file(Archive(name) / "Vorlagen/Kopf.rtf"));
-    EXPECT_TRUE(databases.Database("DB").Connected()) << "the show is connected again after the archive";
+    EXPECT_TRUE(databases.Database(kw::kAliasShow).Connected()) << "the show is connected again after the archive";
     EXPECT_TRUE(main.BtnDatenLoeschen.Enabled());
     EXPECT_FALSE(main.BtnDatenHerstellen.Enabled());
 
@@ -169,7 +170,7 @@ TEST_F(ArchiveRestoreTest, ArchiveDeleteAndRestoreBringTheShowBack) {
   EXPECT_EQ(restore_memo_->front(), "Die Ausstellung aus dem Verzeichnis:");
   EXPECT_FALSE(main.Locked());
   EXPECT_EQ(main.FAusstellung, name);
-  EXPECT_EQ(databases.Executor().Query("DB", "select NAME from AUSKOPF")[0][0], "Muster Hans");
+  EXPECT_EQ(databases.Executor().Query(kw::kAliasShow, "select NAME from AUSKOPF")[0][0], "Muster Hans");
   EXPECT_TRUE(fs::is_regular_file(veradirad_ / "Vorlagen/Kopf.rtf"));
   main.Close();
 }
@@ -181,7 +182,7 @@ TEST_F(ArchiveRestoreTest, ARestoredOlderShowGetsItsMissingUpgradeSteps) {
   ExpectRestoreOf("Altschau 2019");
   driver.Click(main.BtnDatenHerstellen);
   EXPECT_EQ(main.FAusstellung, "Altschau 2019");
-  const auto columns = databases.Executor().Columns("DB", "KONDA4");
+  const auto columns = databases.Executor().Columns(kw::kAliasShow, "KONDA4");
   ASSERT_TRUE(columns.has_value());
   EXPECT_EQ(columns->back().name, "SCRIPT_KEY2FOLGE6");
   main.Close();
@@ -202,10 +203,10 @@ TEST_F(ArchiveRestoreTest, ARestoreThatIsRefusedLeavesTheWorkingShowAsItWas) {
     EXPECT_EQ(restore_memo_->front(),
               "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl")
         << folder;
-    EXPECT_TRUE(databases.Database("DB").Connected()) << "nothing was closed";
+    EXPECT_TRUE(databases.Database(kw::kAliasShow).Connected()) << "nothing was closed";
     EXPECT_TRUE(main.Locked());
   }
-  databases.Database("DB").Close();
+  databases.Database(kw::kAliasShow).Close();
   const TFileCheck after = CheckFile(ShowFile());
   EXPECT_EQ(after.size, before.size);
   EXPECT_EQ(after.crc32, before.crc32);
@@ -223,7 +224,7 @@ TEST_F(ArchiveRestoreTest, AShowWithEntriesIsNotOverwrittenByARestore) {
   ArchiveBaseShow("Altschau 2019");
   TFVeradirad main{databases};
   Start(main);
-  databases.Executor().Execute("DB", "insert into AUSKOPF (AUSNR, NAME) values (1, 'Muster Hans')");
+  databases.Executor().Execute(kw::kAliasShow, "insert into AUSKOPF (AUSNR, NAME) values (1, 'Muster Hans')");
   driver.ExpectMessage("Bitte erst die aktuelle Ausstellung auslagern und/oder löschen");
   driver.Click(main.BtnDatenHerstellen);
   EXPECT_EQ(ShowName(), "Name der Ausstellung");
@@ -234,7 +235,7 @@ TEST_F(ArchiveRestoreTest, NamesThatCannotBeAFolderAreNotArchived) {
   TFVeradirad main{databases};
   Start(main);
   for (const char* name : {"..", "CON", " Schau", "Schau/../../x"}) {
-    databases.Executor().Execute("DB", std::string("update KONDA4 set AUSSTELLUNG = '") + name + "'");
+    databases.Executor().Execute(kw::kAliasShow, std::string("update KONDA4 set AUSSTELLUNG = '") + name + "'");
     ExpectBox("Unter diesem Namen kann die Ausstellung nicht ausgelagert werden!");
     main.BtnDatenAuslagernClick();
     EXPECT_FALSE(fs::exists(veradirad_ / "Ausgelagert")) << name;
@@ -247,7 +248,7 @@ TEST_F(ArchiveRestoreTest, DeleteNeedsAVerifiedArchiveOfTheCurrentShow) {
   const std::string name = "Kreisschau 2026";
   TFVeradirad main{databases};
   Start(main);
-  databases.Executor().Execute("DB", "update KONDA4 set AUSSTELLUNG = '" + name + "'");
+  databases.Executor().Execute(kw::kAliasShow, "update KONDA4 set AUSSTELLUNG = '" + name + "'");
   // An archive folder from an earlier time, not made by an archive of this show as it is now.
   ArchiveBaseShow("Kreisschau 2026");
   ExpectBox("Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
@@ -262,14 +263,14 @@ TEST_F(ArchiveRestoreTest, DeleteNeedsAVerifiedArchiveOfTheCurrentShow) {
             "im angegebenen Verzeichnis vorhanden ist!",
             ui::clBlue);
   main.BtnDatenAuslagernClick();
-  databases.Executor().Execute("DB", "insert into AUSKOPF (AUSNR, NAME) values (7, :NAME)", {{"NAME", "Nachzügler"}});
+  databases.Executor().Execute(kw::kAliasShow, "insert into AUSKOPF (AUSNR, NAME) values (7, :NAME)", {{"NAME", "Nachzügler"}});
   ExpectQuestion("Sind Sie sicher dass Sie die aktuelle Ausstellung löschen wollen?");
   ExpectBox("Diese Ausstellung kann nicht gelöscht werden, weil keine Auslagerungsdatei erzeugt werden konnte!",
             ui::clRed);
   main.BtnDatenLoeschenClick();
   EXPECT_TRUE(main.Showing());
   EXPECT_EQ(ShowName(), name);
-  EXPECT_EQ(databases.Executor().Query("DB", "select NAME from AUSKOPF")[0][0], "Nachzügler");
+  EXPECT_EQ(databases.Executor().Query(kw::kAliasShow, "select NAME from AUSKOPF")[0][0], "Nachzügler");
   EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
   main.Close();
 }

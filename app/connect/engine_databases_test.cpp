@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app/core/aliases.h"
 #include "app/core/main_window.h"
 #include "app/schema/show_generator.h"
 #include "app/core/message_box.h"
@@ -62,23 +63,23 @@ TEST_F(EngineDatabasesTest, TheSixFilesAreMadeOnceFromTheScripts) {
   EXPECT_EQ(std::filesystem::file_size(root_ / "ZRW/Veradirad/Daten.vlt"), size);
 
   TEngineDatabases databases;
-  const std::vector<TSqlRow> show = databases.Executor().Query("DB", "select AUSSTELLUNG from KONDA4");
+  const std::vector<TSqlRow> show = databases.Executor().Query(kw::kAliasShow, "select AUSSTELLUNG from KONDA4");
   ASSERT_EQ(show.size(), 1u);
   EXPECT_EQ(show[0][0], "Name der Ausstellung");
-  EXPECT_EQ(databases.Executor().Query("DB", "select count(*) from ABTEILUNG")[0][0], "9");
-  EXPECT_FALSE(databases.Executor().Query("DBRAS", "select * from RASSE").empty()) << "sample breeds";
+  EXPECT_EQ(databases.Executor().Query(kw::kAliasShow, "select count(*) from ABTEILUNG")[0][0], "9");
+  EXPECT_FALSE(databases.Executor().Query(kw::kAliasBreeds, "select * from RASSE").empty()) << "sample breeds";
   // Parameters by name; a text with a quote is a value, never SQL.
   const std::string sel = "select count(*) from KONDA4 where AUSSTELLUNG = :name";
-  EXPECT_EQ(databases.Executor().Query("DB", sel, {{"name", "Name der Ausstellung"}})[0][0], "1");
-  EXPECT_EQ(databases.Executor().Query("DB", sel, {{"name", "x' or 'a' = 'a"}})[0][0], "0");
+  EXPECT_EQ(databases.Executor().Query(kw::kAliasShow, sel, {{"name", "Name der Ausstellung"}})[0][0], "1");
+  EXPECT_EQ(databases.Executor().Query(kw::kAliasShow, sel, {{"name", "x' or 'a' = 'a"}})[0][0], "0");
   // A prepared read runs again with new values and sees what a prepared write changed meanwhile.
-  const auto read = databases.Executor().Prepare("DB", "select AUSSTELLUNG from KONDA4 where AUSSTELLUNG <> :name");
-  const auto write = databases.Executor().Prepare("DB", "update KONDA4 set AUSSTELLUNG = :name");
+  const auto read = databases.Executor().Prepare(kw::kAliasShow, "select AUSSTELLUNG from KONDA4 where AUSSTELLUNG <> :name");
+  const auto write = databases.Executor().Prepare(kw::kAliasShow, "update KONDA4 set AUSSTELLUNG = :name");
   EXPECT_EQ(read->Query({{"name", "x"}}), (std::vector<TSqlRow>{{"Name der Ausstellung"}}));
   EXPECT_TRUE(read->Query({{"name", "Name der Ausstellung"}}).empty());
   write->Execute({{"name", "Bundesschau"}});
   EXPECT_EQ(read->Query({{"name", "x"}}), (std::vector<TSqlRow>{{"Bundesschau"}}));
-  EXPECT_FALSE(databases.Executor().Probe("DB", "select * from GIBTESNICHT"));
+  EXPECT_FALSE(databases.Executor().Probe(kw::kAliasShow, "select * from GIBTESNICHT"));
   EXPECT_THROW(databases.Executor().Query("NODB", "select * from KONDA4"), rtl::Exception);
 }
 
@@ -99,9 +100,9 @@ TEST_F(EngineDatabasesTest, TheMainWindowStartsOnTheEngineAndTheUpgradeRunsOnce)
     main.Show();
     EXPECT_EQ(main.FAusstellung, "Name der Ausstellung");
     EXPECT_TRUE(main.Locked());
-    EXPECT_TRUE(databases.Database("DB").Connected());
-    EXPECT_TRUE(databases.Database("DBADR").Connected());
-    const auto columns = databases.Executor().Columns("DB", "KONDA4");
+    EXPECT_TRUE(databases.Database(kw::kAliasShow).Connected());
+    EXPECT_TRUE(databases.Database(kw::kAliasAddresses).Connected());
+    const auto columns = databases.Executor().Columns(kw::kAliasShow, "KONDA4");
     ASSERT_TRUE(columns.has_value());
     EXPECT_EQ(columns->back().name, "SCRIPT_KEY2FOLGE6") << "every step has run";
     EXPECT_FALSE(std::filesystem::exists(root_ / "ZRW/Veradirad/Adressen.vlt.vor_umstellung"))
@@ -122,14 +123,14 @@ TEST_F(EngineDatabasesTest, TheAddressCopyIsTakenOnceAndDropped) {
   CreateDatabaseFiles(KW_SCHEMA_DIR);
   TEngineDatabases databases;
   std::string reason;
-  ASSERT_TRUE(databases.Connect("DBADR", reason)) << reason;
-  databases.Executor().Execute("DBADR", "insert into ADRESSE (ID, NAME) values (1, 'Muster Hans')");
+  ASSERT_TRUE(databases.Connect(kw::kAliasAddresses, reason)) << reason;
+  databases.Executor().Execute(kw::kAliasAddresses, "insert into ADRESSE (ID, NAME) values (1, 'Muster Hans')");
   const std::filesystem::path copy = root_ / "ZRW/Veradirad/Adressen.vlt.vor_umstellung";
   databases.KeepAddressCopy();
   ASSERT_TRUE(std::filesystem::is_regular_file(copy));
-  EXPECT_TRUE(databases.Database("DBADR").Connected()) << "the connection comes back after the copy";
+  EXPECT_TRUE(databases.Database(kw::kAliasAddresses).Connected()) << "the connection comes back after the copy";
   // A copy already there holds an unfinished conversion's streets: it stays as it is.
-  databases.Executor().Execute("DBADR", "delete from ADRESSE");
+  databases.Executor().Execute(kw::kAliasAddresses, "delete from ADRESSE");
   const auto before = std::filesystem::last_write_time(copy);
   databases.KeepAddressCopy();
   EXPECT_EQ(std::filesystem::last_write_time(copy), before);
@@ -140,7 +141,7 @@ TEST_F(EngineDatabasesTest, TheAddressCopyIsTakenOnceAndDropped) {
 TEST_F(EngineDatabasesTest, AMissingShowFileIsReportedByTheConnect) {
   TEngineDatabases databases;
   std::string reason;
-  EXPECT_FALSE(databases.Connect("DB", reason));
+  EXPECT_FALSE(databases.Connect(kw::kAliasShow, reason));
   EXPECT_NE(reason.find("Daten.vlt"), std::string::npos) << reason;
   EXPECT_FALSE(std::filesystem::exists(root_ / "ZRW/Veradirad/Daten.vlt")) << "a connect creates no file";
 }
@@ -157,16 +158,16 @@ TEST_F(EngineDatabasesTest, TheInstallationMediumHoldsTheEmptyShowAndTheSampleSh
   EXPECT_FALSE(databases.IsDatabaseFile((veradirad / "Vorlagen").string()));
   // The template is the show as the scripts make it: named by default, without the upgrade's columns.
   for (const char* file : {"Inst/Daten.vlt", "Ausgelagert/Musterschau/Daten.vlt"}) {
-    krb::TKRBDatabase& d = databases.Database("DB");
+    krb::TKRBDatabase& d = databases.Database(kw::kAliasShow);
     d.Close();
     d.SetDatabaseFileName((veradirad / file).string());
-    const auto columns = databases.Executor().Columns("DB", "KONDA4");
+    const auto columns = databases.Executor().Columns(kw::kAliasShow, "KONDA4");
     ASSERT_TRUE(columns.has_value()) << file;
     for (const TColumnInfo& c : *columns) EXPECT_NE(c.name, "SCRIPT_EMAILBETRNACHR") << file;
   }
-  EXPECT_EQ(databases.Executor().Query("DB", "select AUSSTELLUNG from KONDA4")[0][0], "Musterschau");
-  EXPECT_EQ(databases.Executor().Query("DB", "select count(*) from AUSKOPF")[0][0], "12");
-  EXPECT_EQ(databases.Executor().Query("DB", "select count(*) from AUSPOS")[0][0], "100");
+  EXPECT_EQ(databases.Executor().Query(kw::kAliasShow, "select AUSSTELLUNG from KONDA4")[0][0], "Musterschau");
+  EXPECT_EQ(databases.Executor().Query(kw::kAliasShow, "select count(*) from AUSKOPF")[0][0], "12");
+  EXPECT_EQ(databases.Executor().Query(kw::kAliasShow, "select count(*) from AUSPOS")[0][0], "100");
 }
 
 }  // namespace

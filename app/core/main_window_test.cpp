@@ -1,5 +1,6 @@
 // The start-up and the main window, driven headless on models of the shipped files: the marker,
 // the connects, the locked and unlocked menu, the upgrade at the first show, the end.
+#include "app/core/aliases.h"
 #include "app/core/main_window.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST_F(MainWindowTest, TheEmptyShowLocksTheMenuUntilSetUpNamesIt) {
   ExpectStartHint();
   Start();
   ASSERT_TRUE(main.Started());
-  EXPECT_EQ(databases.connected, (std::vector<std::string>{"DB", "DBADR"}));
+  EXPECT_EQ(databases.connected, (std::vector<std::string>{kw::kAliasShow, kw::kAliasAddresses}));
   EXPECT_EQ(ReadFile(Marker()), "XY\r\n");
   EXPECT_EQ(main.FAusstellung, "Name der Ausstellung");
   EXPECT_EQ(main.LAusstellung.Caption(), "Name der Ausstellung");
@@ -193,8 +194,8 @@ TEST_F(MainWindowTest, AFileThatCannotBeOpenedEndsTheStart) {
     const char* alias;
     const char* message;
     std::vector<std::string> connected;
-  } cases[] = {{"DB", "Datenbank konnte nicht geöffnet werden", {"DB"}},
-               {"DBADR", "Adress-Datenbank konnte nicht geöffnet werden", {"DB", "DBADR"}}};
+  } cases[] = {{kw::kAliasShow, "Datenbank konnte nicht geöffnet werden", {kw::kAliasShow}},
+               {kw::kAliasAddresses, "Adress-Datenbank konnte nicht geöffnet werden", {kw::kAliasShow, kw::kAliasAddresses}}};
   for (const Case& c : cases) {
     databases.connected.clear();
     databases.failing = {c.alias};
@@ -246,10 +247,10 @@ TEST_F(MainWindowTest, AnArchiveThatCannotBeVerifiedOrMadeIsReportedAndAllowsNoD
   driver.Click(main.BtnDatenAuslagern);
   EXPECT_NE(driver.MessageTexts().back().find("Bytes"), std::string::npos) << driver.MessageTexts().back();
   EXPECT_FALSE(main.BtnDatenLoeschen.Enabled());
-  EXPECT_EQ(databases.connected.back(), "DB") << "the show is connected again";
+  EXPECT_EQ(databases.connected.back(), kw::kAliasShow) << "the show is connected again";
 
   databases.corrupt_copies = false;
-  databases.failing_disconnect = {"DB"};
+  databases.failing_disconnect = {kw::kAliasShow};
   driver.ExpectWindow("TFNR", answer_yes);
   driver.ExpectMessage("Die aktive Datenbank konnte nicht geschlossen werden");
   const size_t copies = databases.copied.size();

@@ -1,5 +1,7 @@
 #include "app/core/message_box.h"
 
+#include "platform/ui/application.h"
+
 namespace kw {
 
 TFNR::TFNR(const TStyle& style) : ui::TForm("FNR"), style_(style) {
@@ -89,9 +91,21 @@ bool ShowNR(std::initializer_list<std::string> lines, ui::TColor color, bool que
 
 bool ShowNR(const std::vector<std::string>& lines, ui::TColor color, bool question, int font_size) {
   if (!FNR) return false;
-  for (const std::string& line : lines) FNR->MNR.Lines().Add(line);
   FNR->SetColor(color);
   if (font_size > 0) FNR->MNR.SetFontSize(font_size);
+  return ShowLinesInNR(lines, question);
+}
+
+bool ShowLinesInNR(const std::vector<std::string>& lines, bool question, TWithoutNR without) {
+  if (!FNR) {
+    if (without == TWithoutNR::kPlainMessage) {
+      std::string text;
+      for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+      ui::ShowMessage(text);
+    }
+    return false;
+  }
+  for (const std::string& line : lines) FNR->MNR.Lines().Add(line);
   if (question) {
     FNR->BtnJa.SetVisible(true);
     FNR->BtnNein.SetVisible(true);

@@ -63,5 +63,12 @@ bool ShowNR(std::initializer_list<std::string> lines, ui::TColor color = ui::clB
             int font_size = 0);
 bool ShowNR(const std::vector<std::string>& lines, ui::TColor color = ui::clBtnFace, bool question = false,
             int font_size = 0);
+// What a showing does while there is no FNR: that is only so without the program's windows, as in
+// the test of a single window.
+enum class TWithoutNR { kShowNothing, kPlainMessage };
+// Shows FNR with these lines in the style its caller gave it for this showing; with `question`
+// as ShowNR. Without FNR it answers false.
+bool ShowLinesInNR(const std::vector<std::string>& lines, bool question,
+                   TWithoutNR without = TWithoutNR::kShowNothing);
 
 }  // namespace kw

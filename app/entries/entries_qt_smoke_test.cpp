@@ -13,11 +13,10 @@
 #include "app/entries/entries_test_support.h"
 #include "app/entries/header_window.h"
 #include "app/masterdata/email_settings_store.h"
-#include "platform/testing/snapshots.h"
 #include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
+#include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif
 
@@ -25,15 +24,10 @@ namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-std::filesystem::path SnapshotDir() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return kwtest::SnapshotDir();
-}
-
 using EntriesQtSmokeTest = kwtest::TEntriesSuite;
 
 TEST_F(EntriesQtSmokeTest, EntryWindowsRenderAsPng) {
-  const auto dir = SnapshotDir();
+  const auto dir = kwtest::OffscreenSnapshotDir();
   Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, "
       "KEY3_KAEFIGALPHA, RASSETEXT, "
       "FARBETEXT, VK_PREIS, STANDGELD) values (1201, 1, '1', 0, ' ', 'Italiener', 'rebhuhnfarbig', "
@@ -102,7 +96,7 @@ TEST_F(EntriesQtSmokeTest, EntryWindowsRenderAsPng) {
 // "Bogen ist fertig" clicked in the real widgets: the finishing pass ends in the e-mail window,
 // whose closing does not finish the form again.
 TEST_F(EntriesQtSmokeTest, FinishingWithAnEMailAddressRunsOnceUnderQt) {
-  SnapshotDir();
+  kwtest::OffscreenSnapshotDir();
   Run("insert into AUSKOPF (AUSNR, NAME, VORNAME, EMAIL) values (1202, 'Huhn', 'Hanna', 'hanna@example.org')");
   Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY2_GRUPPE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, "
       "RASSETEXT, FARBETEXT, VK_PREIS, STANDGELD, NOTE) values (1202, 1, '1', '030', 0, ' ', 'Italiener', "

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/entries/entry_fees.h"
-#include "app/masterdata/breed_test_support.h"
+#include "app/masterdata/show_test_suite.h"
 #include "app/masterdata/test_master_data.h"
 #include "platform/ui/headless_driver.h"
 
@@ -20,7 +21,7 @@ namespace kwtest {
 // LM 1.00, JM 0.50.
 inline void WriteFixtureFees(TMasterDataFolder& folder) {
   folder.Execute(
-      "DB",
+      kw::kAliasShow,
       "update KONDA1 set KAEFIG_DM = 3, JUG_KAEFIG_DM = 2, VOLIERE_DM = 8, ZIERGEF_DM = 4, "
       "NEUZUCHT_DM = 5, STAMM_DM = 9, EIER_DM = 6, UNKOSTEN_DM = 5, JUG_UNKOSTEN_DM = 3, "
       "KATALOG_DM = 7.5, "
@@ -28,46 +29,27 @@ inline void WriteFixtureFees(TMasterDataFolder& folder) {
       "DIVK1_TEXT = 'Porto', DIVK2_TEXT = 'Transport', DEUTSCHM_DM = 2, LANDM_DM = 1, JUGM_DM = "
       "0.5");
   folder.Execute(
-      "DB",
+      kw::kAliasShow,
       "update KONDA4 set AUSSTELLUNG = 'Kreisschau Musterstadt', VERANSTALER = 'GZV Musterstadt'");
-  folder.Execute("DB", "insert into VEREINE (VER_NR, VER_NAME) values (12, 'GZV Musterstadt')");
+  folder.Execute(kw::kAliasShow, "insert into VEREINE (VER_NR, VER_NAME) values (12, 'GZV Musterstadt')");
 }
 
-class TEntriesSuite : public ::testing::Test {
+class TEntriesSuite : public TShowSuite {
  protected:
   static void SetUpTestSuite() {
-    folder_ = std::make_unique<TMasterDataFolder>();
-    WriteFixtureFees(*folder_);
-  }
-  static void TearDownTestSuite() { folder_.reset(); }
-  void TearDown() override {
-    for (const char* alias : {"DB", "DBADR"})
-      EXPECT_FALSE(folder_->databases.Database(alias).InTransaction())
-          << alias << " left a transaction open";
+    TShowSuite::SetUpTestSuite();
+    WriteFixtureFees(Folder());
   }
 
-  TMasterDataFolder& Folder() { return *folder_; }
-  TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = "DB") {
-    return folder_->Rows(alias, select);
-  }
-  void Run(const std::string& sql, const std::string& alias = "DB") {
-    folder_->Execute(alias, sql);
-  }
-  kw::TGebuehren Fees() { return kw::ReadFees(folder_->databases.Executor()); }
+  kw::TGebuehren Fees() { return kw::ReadFees(Engine()); }
   // A colour key of the breed 030 010 of the master data.
   std::string Colour() {
     return Rows("select FARBE_KEY1_FARBE from FARBE where FARBE_KEY1_GRUPPE = '030' and "
                 "FARBE_KEY1_RASSE = '010'",
-                "DBRAS")
+                kw::kAliasBreeds)
         .at(0)
         .at(0);
   }
-
- private:
-  static inline std::unique_ptr<TMasterDataFolder> folder_;
-  std::unique_ptr<TFailingExecutor> failing_ =
-      std::make_unique<TFailingExecutor>(folder_->databases.Executor());
 };
 
 // Maker mode in the animal or championship window: group, breed and colour key typed into the

@@ -1,3 +1,4 @@
+#include "app/core/aliases.h"
 #include "app/entries/header_store.h"
 
 #include <gtest/gtest.h>
@@ -101,15 +102,15 @@ TEST_F(HeaderStoreTest, AddressInsertAndUpdateMarkTheRow) {
   EXPECT_EQ(second, first + 1);
   EXPECT_EQ(store.FindAddresses("Ente", "Hanna"), (std::vector<int>{first, second}));
   EXPECT_EQ(
-      Rows("select KREIS, KREIS_VST from ADRESSE where ID = " + std::to_string(first), "DBADR"),
+      Rows("select KREIS, KREIS_VST from ADRESSE where ID = " + std::to_string(first), kw::kAliasAddresses),
       (std::vector<TSqlRow>{{"2026", "NE"}}));
   // "NE" stays on update; any other mark becomes "AE".
   a.ort = "Neustadt";
   store.UpdateAddress(first, a, "2027");
-  Run("update ADRESSE set KREIS_VST = '' where ID = " + std::to_string(second), "DBADR");
+  Run("update ADRESSE set KREIS_VST = '' where ID = " + std::to_string(second), kw::kAliasAddresses);
   store.UpdateAddress(second, a, "2027");
   EXPECT_EQ(
-      Rows("select ORT, KREIS, KREIS_VST from ADRESSE where NAME = 'Ente' order by ID", "DBADR"),
+      Rows("select ORT, KREIS, KREIS_VST from ADRESSE where NAME = 'Ente' order by ID", kw::kAliasAddresses),
       (std::vector<TSqlRow>{{"Neustadt", "2027", "NE"}, {"Neustadt", "2027", "AE"}}));
   // A failed insert leaves no row and no open transaction.
   Executor().FailAt(1);

@@ -1,3 +1,4 @@
+#include "app/core/aliases.h"
 #include "app/entries/header_window.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST_F(HeaderWindowTest, ANewFormWithANewAddressAndItsCharge) {
     EXPECT_EQ(window.EdAbtNr.Text(), "1");  // the department stays for the next form
   });
   EXPECT_EQ(animals_shown, 1);
-  EXPECT_EQ(Rows("select NAME, KREIS_VST from ADRESSE where NAME = 'Gans'", "DBADR"),
+  EXPECT_EQ(Rows("select NAME, KREIS_VST from ADRESSE where NAME = 'Gans'", kw::kAliasAddresses),
             (std::vector<TSqlRow>{{"Gans", "NE"}}));
   EXPECT_EQ(Rows("select KONTOINHABER, DIVK2_DM, STANDGELD from AUSKOPF where AUSNR = 701"),
             (std::vector<TSqlRow>{{"Gans Gustav", "4,5", "20"}}));
@@ -72,7 +73,7 @@ TEST_F(HeaderWindowTest, ANewFormWithANewAddressAndItsCharge) {
 TEST_F(HeaderWindowTest, AFoundAddressAndDieserIstEsNicht) {
   Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, KREIS_VST) values (9001, 'Pute', 'Paula', "
       "'Putenhof 2', 'AE')",
-      "DBADR");
+      kw::kAliasAddresses);
   In([&] {
     NewForm("702", "Pute", "Paula");
     EXPECT_EQ(window.EdStrasse.Text(), "Putenhof 2");
@@ -83,7 +84,7 @@ TEST_F(HeaderWindowTest, AFoundAddressAndDieserIstEsNicht) {
     driver.Type(window.EdStandgeld, "9");
     driver.Click(window.BtnSpeichern);
   });
-  EXPECT_EQ(Rows("select STRASSE, KREIS_VST from ADRESSE where NAME = 'Pute' order by ID", "DBADR"),
+  EXPECT_EQ(Rows("select STRASSE, KREIS_VST from ADRESSE where NAME = 'Pute' order by ID", kw::kAliasAddresses),
             (std::vector<TSqlRow>{{"Putenhof 2", "AE"}, {"Neuer Weg 5", "NE"}}));
 }
 
@@ -101,7 +102,7 @@ TEST_F(HeaderWindowTest, AFailedHeaderWriteKeepsTheMaskAndTheNewAddress) {
     Executor().FailAt(0);
     driver.Click(window.BtnSpeichern);
   });
-  EXPECT_EQ(Rows("select ID from ADRESSE where NAME = 'Wachtel'", "DBADR").size(), 1u);
+  EXPECT_EQ(Rows("select ID from ADRESSE where NAME = 'Wachtel'", kw::kAliasAddresses).size(), 1u);
   EXPECT_EQ(Rows("select AUSNR from AUSKOPF where AUSNR = 703").size(), 1u);
 }
 
@@ -115,7 +116,7 @@ TEST_F(HeaderWindowTest, ALongStreetIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(window.EdStrasse.Text(), "Lange Straße der Tauben Nr. 1234");
     driver.Click(window.BtnAbbrechen);
   });
-  EXPECT_TRUE(Rows("select ID from ADRESSE where NAME = 'Taube'", "DBADR").empty());
+  EXPECT_TRUE(Rows("select ID from ADRESSE where NAME = 'Taube'", kw::kAliasAddresses).empty());
   EXPECT_TRUE(Rows("select AUSNR from AUSKOPF where AUSNR = 704").empty());
 }
 
@@ -178,9 +179,9 @@ TEST_F(HeaderWindowTest, AFailedDeleteIsShownAndDeletesNothing) {
 
 TEST_F(HeaderWindowTest, AnExistingFormUpdatesItsAddressAndTheDonationTotalGuardsCancel) {
   Run("insert into ADRESSE (ID, NAME, VORNAME, KREIS_VST) values (9102, 'Erpel', 'Emil', 'NE')",
-      "DBADR");
+      kw::kAliasAddresses);
   Run("insert into ADRESSE (ID, NAME, VORNAME, KREIS_VST) values (9103, 'Erpel', 'Erna', '')",
-      "DBADR");
+      kw::kAliasAddresses);
   Run("insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, VORNAME, STANDGELD, STIFTDM1) values "
       "(707, 9103, '1', 'Erpel', 'Erna', 12, 0)");
   Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWWERT, ABWANZAHL) values (9707, 707, 5, 2)");
@@ -198,7 +199,7 @@ TEST_F(HeaderWindowTest, AnExistingFormUpdatesItsAddressAndTheDonationTotalGuard
     driver.Click(window.BtnSpeichern);
     EXPECT_EQ(window.EdAbtNr.Text(), "");  // emptied after an existing form
   });
-  EXPECT_EQ(Rows("select KREIS_VST from ADRESSE where NAME = 'Erpel' order by ID", "DBADR"),
+  EXPECT_EQ(Rows("select KREIS_VST from ADRESSE where NAME = 'Erpel' order by ID", kw::kAliasAddresses),
             (std::vector<TSqlRow>{{"NE"}, {"AE"}}));
   EXPECT_EQ(Rows("select STIFTDM1 from AUSKOPF where AUSNR = 707"), (std::vector<TSqlRow>{{"10"}}));
 }
@@ -208,7 +209,7 @@ TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
   Run("insert into ADRESSE (ID, NAME, VORNAME, BLZ, KONTONR) values (9201, 'Strauss', 'Stefan', "
       "'37040044', "
       "'532013000')",
-      "DBADR");
+      kw::kAliasAddresses);
   In([&] {
     NewForm("708", "Strauss", "Stefan");
     EXPECT_EQ(window.EdIBAN.Text(), "DE89370400440532013000");
@@ -285,7 +286,7 @@ TEST_F(HeaderWindowTest, TheIbanFromBankCodeAndAccountByTypingK) {
   });
   EXPECT_EQ(Rows("select IBAN, BLZ, KONTONR from AUSKOPF where AUSNR = 710"),
             (std::vector<TSqlRow>{{"DE89370400440532013000", "", ""}}));
-  EXPECT_EQ(Rows("select IBAN, BLZ, KONTONR from ADRESSE where NAME = 'Fasan'", "DBADR"),
+  EXPECT_EQ(Rows("select IBAN, BLZ, KONTONR from ADRESSE where NAME = 'Fasan'", kw::kAliasAddresses),
             (std::vector<TSqlRow>{{"DE89370400440532013000", "", ""}}));
 }
 

@@ -1,3 +1,4 @@
+#include "app/core/aliases.h"
 #include "app/judges/assignment_store.h"
 
 #include <gtest/gtest.h>
@@ -171,8 +172,8 @@ TEST_F(AssignmentStoreTest, PrepareTablesBringsAnOlderShowUpToDate) {
   Run("create table PRVERPFLICHTET (PRV_PRID integer, PRV_NAME varchar(20), PRV_VORNAME varchar(20), PRV_STATUS char(1), primary key (PRV_PRID))");
   Run("drop table PRBRASSEN");
   TAssignmentStore(Executor()).PrepareTables();
-  EXPECT_TRUE(Folder().databases.Executor().Probe("DB", "select PRV_NUMMERN from PRVERPFLICHTET"));
-  EXPECT_TRUE(Folder().databases.Executor().Probe("DB", "select PRB_ANZAHL from PRBRASSEN"));
+  EXPECT_TRUE(Folder().databases.Executor().Probe(kw::kAliasShow, "select PRV_NUMMERN from PRVERPFLICHTET"));
+  EXPECT_TRUE(Folder().databases.Executor().Probe(kw::kAliasShow, "select PRB_ANZAHL from PRBRASSEN"));
 }
 
 }  // namespace

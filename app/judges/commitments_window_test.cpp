@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/aliases.h"
 #include "app/judges/judges_test_support.h"
 #include "platform/report/jpeg_test_support.h"
 
@@ -40,7 +41,7 @@ class CommitmentsWindowTest : public kwtest::TJudgesWindowSuite {
     TJudgesWindowSuite::SetUp();
     std::filesystem::remove(CommitmentLetterPath());
     std::filesystem::remove(SignaturePath());
-    Folder().Execute("DBPR",
+    Folder().Execute(kw::kAliasJudges,
                      "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_ANREDE, PRR_TITEL, PRR_NAME, PRR_VORNAME, PRR_STRASSE,"
                      " PRR_PLZ, PRR_ORT, PRR_LAND, PRR_PV) values (42, 0, 'Frau', 'Dr.', 'Vogel', 'Vera', 'Amselweg 2',"
                      " '12345', 'Vogelsang', 'XX', 'Saar')");
@@ -155,7 +156,7 @@ TEST_F(CommitmentsWindowTest, LetterFollowsTheChoicesOnThePage) {
     EXPECT_EQ(Pictures(), 1);
     std::ofstream(SignaturePath(), std::ios::binary) << rpt::testing::MakeJpeg(40, 12);
     Run("update AUSSTELLUNG set AUS_FAX = '0123 456'");
-    Folder().Execute("DBADR", "insert into LAND (LAN_KUERZEL, LAN_NAME) values ('XX', 'Irgendland')");
+    Folder().Execute(kw::kAliasAddresses, "insert into LAND (LAN_KUERZEL, LAN_NAME) values ('XX', 'Irgendland')");
     driver.Click(commitments.BtnVvplD);
     EXPECT_EQ(host.Calls().back(), "Druck QRVvpfl");
     EXPECT_EQ(Pictures(), 2);
@@ -165,7 +166,7 @@ TEST_F(CommitmentsWindowTest, LetterFollowsTheChoicesOnThePage) {
     EXPECT_TRUE(Has("Mit freundlichen Grüßen"));
     driver.Click(commitments.BtnEnde);
   });
-  Folder().Execute("DBADR", "delete from LAND where LAN_KUERZEL = 'XX'");
+  Folder().Execute(kw::kAliasAddresses, "delete from LAND where LAN_KUERZEL = 'XX'");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The register, the judge search, the contact data and the pre-fill driven headless.
 #include <gtest/gtest.h>
 
+#include "app/core/aliases.h"
 #include "app/judges/judges_test_support.h"
 
 namespace kw {
@@ -56,7 +57,7 @@ TEST_F(JudgeWindowsTest, RegisterSavesPicksTheAssociationAndDeletes) {
     driver.Click(register_window.BtnLoeschen);
     driver.Click(register_window.BtnEnde);
   });
-  const auto rows = Folder().Rows("DBPR", "select PRR_ID, PRR_LVNR, PRR_NAME, PRR_ORT, PRR_PV from PREISRICHTER order by PRR_ID");
+  const auto rows = Folder().Rows(kw::kAliasJudges, "select PRR_ID, PRR_LVNR, PRR_NAME, PRR_ORT, PRR_PV from PREISRICHTER order by PRR_ID");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (TSqlRow{"5", "17", "Meier", "Saarbrücken", "Saar"}));
   EXPECT_EQ(rows[1], (TSqlRow{"6", "0", "Neu", "", "Saar"}));
@@ -66,7 +67,7 @@ TEST_F(JudgeWindowsTest, RegisterSavesPicksTheAssociationAndDeletes) {
     driver.Click(register_window.BtnLoeschen);
     driver.Click(register_window.BtnEnde);
   });
-  EXPECT_EQ(Folder().Rows("DBPR", "select PRR_ID from PREISRICHTER").size(), 1u);
+  EXPECT_EQ(Folder().Rows(kw::kAliasJudges, "select PRR_ID from PREISRICHTER").size(), 1u);
 }
 
 TEST_F(JudgeWindowsTest, RegisterKeepsAJudgeTheShowStillRefersTo) {
@@ -90,10 +91,10 @@ TEST_F(JudgeWindowsTest, RegisterKeepsAJudgeTheShowStillRefersTo) {
   Run("delete from PREINT");
   Run("delete from PRVERPFLICHTET");
   try_delete("Preise je PR");
-  EXPECT_EQ(Folder().Rows("DBPR", "select PRR_ID from PREISRICHTER").size(), 1u);
+  EXPECT_EQ(Folder().Rows(kw::kAliasJudges, "select PRR_ID from PREISRICHTER").size(), 1u);
   Run("delete from PRPREISE");
   try_delete("");
-  EXPECT_TRUE(Folder().Rows("DBPR", "select PRR_ID from PREISRICHTER").empty());
+  EXPECT_TRUE(Folder().Rows(kw::kAliasJudges, "select PRR_ID from PREISRICHTER").empty());
 }
 
 TEST_F(JudgeWindowsTest, ContactDataShowsRatesWithTwoDecimalsAndRefusesABadRate) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/core/aliases.h"
 #include "app/judges/judges_test_support.h"
 #include "platform/report/layout_check.h"
 #include "platform/testing/long_text.h"
@@ -39,7 +40,7 @@ class JudgesLongTextsTest : public kwtest::TJudgesWindowSuite {
     TJudgesWindowSuite::SetUp();
     PreparePrinting();
     In(text_blocks, [&] { driver.Click(text_blocks.BtnSpeichernEnde); });
-    Folder().Execute("DBPR", "delete from SONDERVEREIN");
+    Folder().Execute(kw::kAliasJudges, "delete from SONDERVEREIN");
     Run("delete from SONDERSCHAUEN");
 
     const std::string breeds[] = {LongText("Thüringer Zwerg-Barthühner goldbraun", 40),
@@ -48,7 +49,7 @@ class JudgesLongTextsTest : public kwtest::TJudgesWindowSuite {
                                    LongText("Millefleurs blau-weiß gescheckt", 40)};
     for (const TLongJudge& j : kJudges) {
       Folder().databases.Executor().Execute(
-          "DBPR",
+          kw::kAliasJudges,
           "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_ANREDE, PRR_TITEL, PRR_NAME, PRR_VORNAME, PRR_STRASSE, "
           "PRR_PLZ,"
           " PRR_ORT, PRR_LAND, PRR_PV, PRR_TELEFON, PRR_FAX, PRR_HANDY, PRR_EMAIL) values (:i, 0, 'Frau', :t, :n, :v,"
@@ -75,7 +76,7 @@ class JudgesLongTextsTest : public kwtest::TJudgesWindowSuite {
           std::to_string(j.first_cage) + ", " + std::to_string(j.first_cage + 71) + ", " + std::to_string(j.id) + ")");
     }
     const auto set = [&](const std::string& sql, const TSqlParams& params) {
-      Folder().databases.Executor().Execute("DB", sql, params);
+      Folder().databases.Executor().Execute(kw::kAliasShow, sql, params);
     };
     set("update AUSPOS set RASSETEXT = :r where KEY2_RASSE = '005'", {{"r", breeds[0]}});
     set("update AUSPOS set RASSETEXT = :r where KEY2_RASSE = '007'", {{"r", breeds[1]}});
@@ -116,8 +117,8 @@ class JudgesLongTextsTest : public kwtest::TJudgesWindowSuite {
              {"v", std::to_string(p.from)},
              {"bis", std::to_string(p.from + p.count - 1)},
              {"t", LongText("Siegerehrenpreis des Landesverbandes Württemberg", 40)}});
-    Folder().Execute("DBADR", "delete from LAND where LAN_KUERZEL = 'DE'");
-    Folder().databases.Executor().Execute("DBADR", "insert into LAND (LAN_KUERZEL, LAN_NAME) values ('DE', :n)",
+    Folder().Execute(kw::kAliasAddresses, "delete from LAND where LAN_KUERZEL = 'DE'");
+    Folder().databases.Executor().Execute(kw::kAliasAddresses, "insert into LAND (LAN_KUERZEL, LAN_NAME) values ('DE', :n)",
                                           {{"n", LongText("Bundesrepublik Deutschland (Süddeutschland)", 40)}});
     letter.FBetreff = LongText("Ihre Zusage für die Kreisschau in Bad Königshofen im Grabfeld", 80);
     set("insert into PRVORVERPFLICHTET (PVV_ID, PVV_PRID, PVV_SOVID, PVV_NAME, PVV_VORNAME, PVV_VEREINNAME)"
@@ -126,7 +127,7 @@ class JudgesLongTextsTest : public kwtest::TJudgesWindowSuite {
     // Seventy clubs holding a special show: the lists run over a page.
     for (int club = 1; club <= 70; ++club) {
       Folder().databases.Executor().Execute(
-          "DBPR",
+          kw::kAliasJudges,
           "insert into SONDERVEREIN (SOV_ID, SOV_VEREINNAME, SOV_PRIMAERRASSE, SOV_VORNAME, SOV_NAME, SOV_STRASSE, "
           "SOV_PLZ,"
           " SOV_ORT) values (:i, :c, 'B00001', :v, :n, :s, '97828', :o)",

@@ -15,63 +15,22 @@
 #include "app/judges/judges_test_support.h"
 #include "app/judges/prize_prefill.h"
 #include "platform/rtl/codepage.h"
-#include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
+#include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
-#include "platform/qt/pdf_writer.h"
-#include "platform/qt/report_font_metrics.h"
-#include "platform/qt/report_painter.h"
 #endif
 
 namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-using kwtest::SnapshotDir;
-
-std::string PdfText(const rpt::TPage& page, const std::string& pdf) {
-  {
-    qtfe::TPdfSink sink(pdf);
-    sink.BeginRun(page.width, page.height);
-    sink.AddPage(page);
-    sink.EndRun();
-  }
-  return kwtest::RunCommand("pdftotext -layout '" + pdf + "' -");
-}
-
-class JudgesQtSmokeTest : public kwtest::TJudgesSuite {
+class JudgesQtSmokeTest : public kwtest::TQtSmokeSuite<kwtest::TJudgesSuite> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    TJudgesSuite::SetUpTestSuite();
-  }
   void SetUp() override {
-    TJudgesSuite::SetUp();
-    TAssignmentStore store(Executor());
-    store.PrepareTables();
-    Animals(1, 12, "1 010 020 030");
-    Animals(13, 20, "1 011 001 001");
-    Judge(1, "Adler", "Anton");
-    Judge(2, "Berg", "Berta");
-    Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Adler Anton', 1, 12, 1)");
-    Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Berg Berta', 10, 20, 2)");
-    store.Rebuild();
-    TPrizePrefill(Executor()).Run({"8", "8", {}});
-    Run("update KONDA2 set WERT1 = 5, WERT2 = 3");
+    TQtSmokeSuite::SetUp();
+    JudgesOnTwoBreeds(12, 20, 10);
     Donated(1, "SE", 2, 0, "010 020 030");
-  }
-  void Snapshot(ui::TForm& window, const std::function<void()>& fill = {}) {
-    const std::filesystem::path file = SnapshotDir() / (std::string(window.ClassName()) + ".png");
-    {
-      qtfe::TQtFrontEnd front_end;
-      window.Show();
-      if (fill) fill();
-      ASSERT_TRUE(front_end.SaveSnapshot(window, file.string())) << window.ClassName();
-      window.Hide();
-    }
-    EXPECT_GT(std::filesystem::file_size(file), 1000u) << window.ClassName();
   }
   ui::THeadlessDriver driver_;
 };
@@ -118,15 +77,14 @@ TEST_F(JudgesQtSmokeTest, EveryWindowRendersAsPng) {
 }
 
 TEST_F(JudgesQtSmokeTest, CheckReportAndLetterPagesAsPdfAndPng) {
-  const std::filesystem::path dir = SnapshotDir();
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;
   TFPRPruef check;
   check.QRPrPruef.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
   check.Zeigen();
   ASSERT_FALSE(host.Pages().empty());
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRPrPruef_Seite1.png").string()));
-  std::string text = PdfText(host.Pages().front(), (dir / "QRPrPruef_Seite1.pdf").string());
+  std::string text = kwtest::SavePage(host.Pages().front(), "QRPrPruef_Seite1");
+  ASSERT_FALSE(text.empty());
   for (const char* expected : {"Prüfen der Preisrichter-Einteilung", "Adler Anton", "Berg Berta", "***", "gekennzeichnet"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
@@ -145,8 +103,8 @@ TEST_F(JudgesQtSmokeTest, CheckReportAndLetterPagesAsPdfAndPng) {
   letter.FBetreff = "Ihre Zusage für unsere Kreisschau";
   ASSERT_TRUE(letter.Ausgeben(1, rpt::TReportOutput::kPreview));
   ASSERT_FALSE(host.Pages().empty());
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRVvpfl_Seite1.png").string()));
-  text = PdfText(host.Pages().front(), (dir / "QRVvpfl_Seite1.pdf").string());
+  text = kwtest::SavePage(host.Pages().front(), "QRVvpfl_Seite1");
+  ASSERT_FALSE(text.empty());
   for (const char* expected : {"Kleintierzuchtverein Schauort e.V.", "Anton Adler", "Ansprechpartner:", "Karla Kontakt",
                                "Ihre Zusage für unsere Kreisschau", "Sehr geehrter Herr Adler,", "Richttag ist", "danke für die Zusage", "Mit freundlichen Grüßen"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
@@ -163,7 +121,7 @@ TEST_F(JudgesQtSmokeTest, PrintMenuAndTextBlocksRenderAsPng) {
     print_menu.EdBetreff.SetText("Ihr Bewertungsauftrag für unsere Kreisschau");
   });
   // Drawn in the size it is given also with the maker's groups, so that it fits a 768-pixel screen.
-  const kwtest::TPngSize drawn = kwtest::PngSize(SnapshotDir() / "TFPRDruckProgramme.png");
+  const kwtest::TPngSize drawn = kwtest::PngSize(kwtest::SnapshotDir() / "TFPRDruckProgramme.png");
   EXPECT_LE(drawn.width, print_menu.Width());
   EXPECT_LE(drawn.height, print_menu.Height());
   Snapshot(text_blocks);
@@ -203,7 +161,6 @@ TEST_F(JudgesQtSmokeTest, PrintMenuChoicesUnderRealClicks) {
 }
 
 TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
-  const std::filesystem::path dir = SnapshotDir();
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;
   Run("update AUSPOS set KEY2_GESCHLECHT = '2'");
@@ -211,8 +168,8 @@ TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
   list.QRPRList.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
   ASSERT_TRUE(list.Ausgeben(TJudgePrintSettings{}, rpt::TReportOutput::kPreview));
   ASSERT_FALSE(host.Pages().empty());
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRPRList_Seite1.png").string()));
-  std::string text = PdfText(host.Pages().front(), (dir / "QRPRList_Seite1.pdf").string());
+  std::string text = kwtest::SavePage(host.Pages().front(), "QRPRList_Seite1");
+  ASSERT_FALSE(text.empty());
   for (const char* expected : {"Preisrichter-", "Bewertungsliste", "Adler Anton", "Rasse020", "Farbe030", "1,0 alt", "9"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
@@ -228,8 +185,8 @@ TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
   settings.subject = "Ihr Bewertungsauftrag für unsere Kreisschau";
   ASSERT_TRUE(letter.Ausgeben(settings, rpt::TReportOutput::kPreview));
   ASSERT_FALSE(host.Pages().empty());
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRPRAnzRasseFarbe_Seite1.png").string()));
-  text = PdfText(host.Pages().front(), (dir / "QRPRAnzRasseFarbe_Seite1.pdf").string());
+  text = kwtest::SavePage(host.Pages().front(), "QRPRAnzRasseFarbe_Seite1");
+  ASSERT_FALSE(text.empty());
   for (const char* expected : {"Kleintierzuchtverein Schauort e.V.", "Anton Adler", "Karla Kontakt", "E-Mail:",
                                "Ihr Bewertungsauftrag für unsere Kreisschau", "Sehr geehrter Herr Adler,",
                                "Wir danken Ihnen", "Rasse020 Farbe030", "gesamter Bewertungsauftrag",

@@ -9,32 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "app/masterdata/breed_test_support.h"
+#include "app/core/aliases.h"
+#include "app/judges/assignment_store.h"
+#include "app/judges/prize_prefill.h"
+#include "app/masterdata/show_test_suite.h"
 
 namespace kwtest {
 
-class TJudgesSuite : public ::testing::Test {
+class TJudgesSuite : public TShowSuite {
  protected:
-  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
-  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
     for (const char* table : {"AUSPOS", "PREINT", "PRPREISE", "ABWPREISGELD", "PRVORVERPFLICHTET", "PROHNEAUFTRAG",
                               "AUSSTELLUNG"})
       Run(std::string("delete from ") + table);
     for (const char* table : {"PRVERPFLICHTET", "PRBRASSEN"})
-      if (folder_->databases.Executor().Probe("DB", std::string("select * from ") + table))
-        Run(std::string("delete from ") + table);
-    folder_->Execute("DBPR", "delete from PREISRICHTER");
+      if (Engine().Probe(kw::kAliasShow, std::string("select * from ") + table)) Run(std::string("delete from ") + table);
+    Run("delete from PREISRICHTER", kw::kAliasJudges);
   }
-  void TearDown() override {
-    EXPECT_FALSE(folder_->databases.Database("DB").InTransaction());
-    EXPECT_FALSE(folder_->databases.Database("DBPR").InTransaction());
-  }
-
-  TMasterDataFolder& Folder() { return *folder_; }
-  TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
-  void Run(const std::string& sql) { folder_->Execute("DB", sql); }
 
   // A catalogue row: cage (with letter), department, breed key, texts and exhibitor's name.
   void Animal(int ausnr, int posnr, int cage, const std::string& alpha, const std::string& key,
@@ -42,8 +33,8 @@ class TJudgesSuite : public ::testing::Test {
     // key: "1 010 020 030" = department, group, breed, colour.
     const std::string abt = key.substr(0, 1), gr = key.substr(2, 3), ra = key.substr(6, 3), fa = key.substr(10, 3);
     const auto blank = exhibitor.find(' ');
-    folder_->databases.Executor().Execute(
-        "DB",
+    Engine().Execute(
+        kw::kAliasShow,
         "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY3_KAEFIGNR,\n"
         " KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME, PR_NAME)\n"
         "values (:a, :p, :abt, :gr, :ra, :fa, :k, :al, :abt, :gr, :ra, :fa, :rt, :ft, :n, :v, ' ')",
@@ -56,15 +47,33 @@ class TJudgesSuite : public ::testing::Test {
     for (int cage = first; cage <= last; ++cage) Animal(cage, 1, cage, "", key);
   }
   void Judge(int id, const std::string& surname, const std::string& first_name, int association = 0) {
-    folder_->databases.Executor().Execute(
-        "DBPR", "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_NAME, PRR_VORNAME) values (:i, :l, :n, :v)",
+    Engine().Execute(
+        kw::kAliasJudges, "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_NAME, PRR_VORNAME) values (:i, :l, :n, :v)",
         {{"i", std::to_string(id)}, {"l", std::to_string(association)}, {"n", surname}, {"v", first_name}});
+  }
+  // Cages 1..split of the breed 010 020 030 and split+1..last of 011 001 001; Adler Anton judges
+  // 1..split, Berg Berta berg_from..last; the slots prefilled with 8 prizes each, prize money 5
+  // and 3.
+  void JudgesOnTwoBreeds(int split, int last, int berg_from) {
+    kw::TAssignmentStore store(Executor());
+    store.PrepareTables();
+    Animals(1, split, "1 010 020 030");
+    Animals(split + 1, last, "1 011 001 001");
+    Judge(1, "Adler", "Anton");
+    Judge(2, "Berg", "Berta");
+    Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Adler Anton', 1, " +
+        std::to_string(split) + ", 1)");
+    Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Berg Berta', " +
+        std::to_string(berg_from) + ", " + std::to_string(last) + ", 2)");
+    store.Rebuild();
+    kw::TPrizePrefill(Executor()).Run({"8", "8", {}});
+    Run("update KONDA2 set WERT1 = 5, WERT2 = 3");
   }
   // A donated prize: id, designation, count, numbers from (0: none), breed key "grp ras far".
   void Donated(int id, const std::string& designation, int count, int number_from = 0,
                const std::string& key = "000 000 000", int given = 0, int last_judge = 0) {
-    folder_->databases.Executor().Execute(
-        "DB",
+    Engine().Execute(
+        kw::kAliasShow,
         "insert into ABWPREISGELD (ABWID, ABWBEZ, ABWANZAHL, ABWPREISNRVON, ABWPREISNRBIS, ABWTEXT, ABWWERT,\n"
         " ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, ABWVERGEBEN, ABWDRUFO)\n"
         "values (:i, :b, :n, :v, :bis, :t, 0, 'N', :g, :r, :f, '', :vg, :d)",
@@ -73,56 +82,20 @@ class TJudgesSuite : public ::testing::Test {
          {"t", "Stiftung " + std::to_string(id)}, {"g", key.substr(0, 3)}, {"r", key.substr(4, 3)},
          {"f", key.substr(8, 3)}, {"vg", std::to_string(given)}, {"d", std::to_string(last_judge)}});
   }
-  // One column of a select as a list.
-  std::vector<std::string> Column(const std::string& select) {
-    std::vector<std::string> out;
-    for (const auto& row : Rows(select)) out.push_back(row.at(0));
-    return out;
-  }
-  std::string Joined(const std::string& select) {
-    std::string out;
-    for (const auto& row : Rows(select)) {
-      if (!out.empty()) out += "|";
-      for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + row[i];
-    }
-    return out;
-  }
-
- private:
-  static inline std::unique_ptr<TMasterDataFolder> folder_;
-  std::unique_ptr<TFailingExecutor> failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor());
 };
 
 }  // namespace kwtest
 
 #include <filesystem>
 
-#include "app/core/field_routines.h"
 #include "app/judges/judges_windows.h"
-#include "platform/report/headless_report_host.h"
 
 namespace kwtest {
 
 // The judges' windows, each once as in the program, on the suite's failing executor, driven
 // headless with the program's message box.
-class TJudgesWindowSuite : public TJudgesSuite {
+class TJudgesWindowSuite : public TWindowSuite<TJudgesSuite> {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    TJudgesSuite::TearDown();
-  }
-  // The next TFNR shows `lines`; it is answered with OK (or, for a question, with `answer`).
-  void ExpectNote(std::vector<std::string> lines, const std::string& answer = "") {
-    driver.ExpectWindow("TFNR", [this, lines, answer](ui::TForm&) {
-      std::vector<std::string> shown;
-      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
-      EXPECT_EQ(shown, lines);
-      if (answer == "Ja") driver.Click(box.BtnJa);
-      else if (answer == "Nein") driver.Click(box.BtnNein);
-      else driver.Click(box.BtnOK);
-    });
-  }
   // The search dialog finds `part` and takes its first judge (or is cancelled for an empty part).
   void ExpectSearch(const std::string& part, int row = 1) {
     driver.ExpectWindow("TFStamm_PRRSuchen", [this, part, row](ui::TForm&) {
@@ -143,16 +116,7 @@ class TJudgesWindowSuite : public TJudgesSuite {
          {kw::JudgeLetterTextPath(1), kw::JudgeLetterTextPath(2), kw::JudgeLetterLogoPath(), kw::SignaturePath()})
       std::filesystem::remove(file);
   }
-  // Shows `window` modally and runs `act` in it; `act` must close it.
-  void In(ui::TForm& window, const std::function<void()>& act) {
-    driver.ExpectWindow(window.ClassName(), [&](ui::TForm&) { act(); });
-    window.ShowModal();
-  }
 
-  ui::THeadlessDriver driver;
-  rpt::THeadlessReportHost host;
-  kw::TFNR box;
-  kw::TFFn fn;
   kw::TJudgesWindows windows{Executor()};
   kw::TFStamm_PRRSuchen& search = windows.stamm_prr_suchen;
   kw::TFPreint& preint = windows.preint;

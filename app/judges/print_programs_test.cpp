@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/core/aliases.h"
 #include "app/judges/judges_test_support.h"
 #include "platform/report/jpeg_test_support.h"
 #include "platform/rtl/datetime.h"
@@ -174,7 +175,7 @@ TEST_F(PrintProgramsTest, MakerModeShowsItsControlsAndMailsOneJudgePerClick) {
   Assign(1, "Meyer Max", 1, 10);
   Assign(2, "Meyerhoff Moritz", 11, 20);
   Rebuild();
-  Folder().Execute("DBEML", "insert into EMPFAENGER (EML_ID, EML_NAME) values (99, 'Alt')");
+  Folder().Execute(kw::kAliasMail, "insert into EMPFAENGER (EML_ID, EML_NAME) values (99, 'Alt')");
   Run("update KONDA1 set POSERFKEY1 = 'J'");
   SaveTextBlocks();
   In(print_menu, [&] {
@@ -183,28 +184,28 @@ TEST_F(PrintProgramsTest, MakerModeShowsItsControlsAndMailsOneJudgePerClick) {
              &print_menu.BtnPVListeKolmseeV})
       EXPECT_TRUE(control->Visible()) << control->Name();
     driver.Click(print_menu.BtnEMailSenden);
-    EXPECT_TRUE(Folder().Rows("DBEML", "select * from EMPFAENGER").empty());
+    EXPECT_TRUE(Folder().Rows(kw::kAliasMail, "select * from EMPFAENGER").empty());
     driver.Click(print_menu.BtnNaechster);
     EXPECT_EQ(print_menu.EdPRName_von.Text() + "|" + print_menu.EdPRName_bis.Text(), "Meyer Max|Meyer Max");
-    auto rows = Folder().Rows("DBEML", "select EML_ID, EML_NAME, EML_VORNAME from EMPFAENGER");
+    auto rows = Folder().Rows(kw::kAliasMail, "select EML_ID, EML_NAME, EML_VORNAME from EMPFAENGER");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (TSqlRow{"1", "Meyer", "Max"}));
     EXPECT_EQ(host.Calls().back(), "Druck QRPRAnzRasseFarbe");
     ASSERT_EQ(host.Pages().size(), 1u);
     EXPECT_TRUE(Has(PageTexts(0), "Max Meyer"));
     driver.Click(print_menu.BtnNaechster);
-    rows = Folder().Rows("DBEML", "select EML_ID from EMPFAENGER");
+    rows = Folder().Rows(kw::kAliasMail, "select EML_ID from EMPFAENGER");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "2");
     driver.Click(print_menu.BtnNaechster);
-    EXPECT_TRUE(Folder().Rows("DBEML", "select * from EMPFAENGER").empty());
+    EXPECT_TRUE(Folder().Rows(kw::kAliasMail, "select * from EMPFAENGER").empty());
     // Without the mailing list "als EMail" says so and does nothing else.
-    Folder().Execute("DBEML", "drop table EMPFAENGER");
+    Folder().Execute(kw::kAliasMail, "drop table EMPFAENGER");
     driver.ExpectMessage("Die Verteilerliste EMPFAENGER in ");
     driver.Click(print_menu.BtnEMailSenden);
     driver.Click(print_menu.BtnEnde);
   });
-  Folder().Execute("DBEML", "create table EMPFAENGER (EML_ID integer, EML_ANREDE varchar(10), EML_TITEL varchar(15),"
+  Folder().Execute(kw::kAliasMail, "create table EMPFAENGER (EML_ID integer, EML_ANREDE varchar(10), EML_TITEL varchar(15),"
                             " EML_NAME varchar(20), EML_VORNAME varchar(20), EML_STRASSE varchar(40), EML_PLZ char(5),"
                             " EML_ORT varchar(25), EML_EMAIL varchar(50))");
 }
@@ -255,11 +256,11 @@ std::string FileBytes(const std::string& path) {
 
 TEST_F(PrintProgramsTest, DirectoryAndItsFile) {
   Animals(1, 30, "1 010 020 030");
-  Folder().Execute("DBPR",
+  Folder().Execute(kw::kAliasJudges,
                    "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_NAME, PRR_VORNAME, PRR_STRASSE, PRR_PLZ, PRR_ORT,"
                    " PRR_TELEFON, PRR_HANDY, PRR_EMAIL, PRR_PV) values (1, 0, 'Zöller', 'Anton', 'Weg 1; Hof', '11111',"
                    " 'Aheim', '', '0170 1', 'a@x.de', 'Saar')");
-  Folder().Execute("DBPR",
+  Folder().Execute(kw::kAliasJudges,
                    "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_NAME, PRR_VORNAME, PRR_STRASSE, PRR_PLZ, PRR_ORT,"
                    " PRR_TELEFON, PRR_HANDY, PRR_EMAIL, PRR_PV) values (2, 0, 'Berg', 'Berta', 'Gasse 2', '22222',"
                    " 'Bdorf', '0221 2', '0171 2', '', 'Baden')");
@@ -334,11 +335,11 @@ TEST_F(PrintProgramsTest, LetterTellsEachJudgeHisBreedsBetweenTheTextBlocks) {
   Animals(4, 5, "1 010 020 031");
   Animals(6, 6, "1 010 040 050");
   Animals(7, 10, "1 010 020 030");
-  Folder().Execute("DBPR",
+  Folder().Execute(kw::kAliasJudges,
                    "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_ANREDE, PRR_TITEL, PRR_NAME, PRR_VORNAME, PRR_STRASSE,"
                    " PRR_PLZ, PRR_ORT, PRR_LAND) values (1, 0, 'Frau', 'Dr.', 'Adler', 'Anna', 'Amselweg 2', '12345',"
                    " 'Vogelsang', '')");
-  Folder().Execute("DBPR",
+  Folder().Execute(kw::kAliasJudges,
                    "insert into PREISRICHTER (PRR_ID, PRR_LVNR, PRR_ANREDE, PRR_TITEL, PRR_NAME, PRR_VORNAME) values"
                    " (2, 0, 'Herr', 'von', 'Berg', 'Bodo')");
   Assign(1, "Adler Anna", 1, 6);
@@ -489,12 +490,12 @@ TEST_F(PrintProgramsTest, DistributionListGivesEveryPrizeASlot) {
 }
 
 TEST_F(PrintProgramsTest, SpecialShowListsShowOnlyClubsHoldingAShow) {
-  Folder().Execute("DBPR", "delete from SONDERVEREIN");
+  Folder().Execute(kw::kAliasJudges, "delete from SONDERVEREIN");
   Run("delete from SONDERSCHAUEN");
   for (const char* club : {"(30, 'B00001', 'Bernd', 'Bauer', 'Weg 3', '33333', 'Cdorf')",
                            "(10, 'C00001', 'Clara', 'Christ', 'Weg 1', '11111', 'Adorf')",
                            "(20, 'A00001', 'Anna', 'Arndt', 'Weg 2', '22222', 'Bdorf')"})
-    Folder().Execute("DBPR", std::string("insert into SONDERVEREIN (SOV_ID, SOV_PRIMAERRASSE, SOV_VORNAME, SOV_NAME,"
+    Folder().Execute(kw::kAliasJudges, std::string("insert into SONDERVEREIN (SOV_ID, SOV_PRIMAERRASSE, SOV_VORNAME, SOV_NAME,"
                                          " SOV_STRASSE, SOV_PLZ, SOV_ORT) values ") + club);
   TJudgePrintSettings settings;
   // Clubs, but no special show: each list's message.

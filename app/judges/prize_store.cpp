@@ -10,32 +10,8 @@ namespace {
 
 constexpr const char* DB = kAliasShow;
 // Parameters reach the engine as text: arithmetic on them names their type, or "+" would join text.
-constexpr TColumnList kPrizeColumns(
-    "ABWID, ABWABT, ABWBEZ, ABWTEXT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE, ABWANZAHL, ABWVERGEBEN, "
-    "ABWPREISNRVON, ABWPREISNRBIS, ABWWERT, ABWDRUFO");
 constexpr TColumnList kSlotColumns(
     "PRP_ID, PRP_PRID, PRP_ABWID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT, PRP_BEMERKUNG");
-
-// The texts keep their blanks: they are written back as they were read.
-TDonatedPrize PrizeFrom(const TSqlRow& row) {
-  const TRowReader r(kPrizeColumns, row);
-  TDonatedPrize p;
-  p.id = r.Int("ABWID");
-  p.department = r.Raw("ABWABT");
-  p.designation = r.Raw("ABWBEZ");
-  p.text = r.Raw("ABWTEXT");
-  p.group = r.Raw("ABWGRUPPE");
-  p.breed = r.Raw("ABWRASSE");
-  p.colour = r.Raw("ABWFARBE");
-  p.primary_breed = r.Raw("ABWPRIMAERRASSE");
-  p.count = r.Int("ABWANZAHL");
-  p.given = r.Int("ABWVERGEBEN");
-  p.number_from = r.Int("ABWPREISNRVON");
-  p.number_to = r.Int("ABWPREISNRBIS");
-  p.value = rtl::StrToFloatDef(r.Raw("ABWWERT"), 0);
-  p.last_judge = r.Int("ABWDRUFO");
-  return p;
-}
 
 TPrizeSlot SlotFrom(const TSqlRow& row) {
   const TRowReader r(kSlotColumns, row);
@@ -67,9 +43,8 @@ std::optional<TDonatedPrize> TPrizeStore::Prize(int id) const {
 std::vector<TDonatedPrize> TPrizeStore::Prizes(const std::string& condition, const TSqlParams& params,
                                                const std::string& order) const {
   std::vector<TDonatedPrize> out;
-  for (const TSqlRow& r : executor_.Query(
-           DB, kPrizeColumns.Select("ABWPREISGELD where " + condition + "\norder by " + order), params))
-    out.push_back(PrizeFrom(r));
+  for (TDonatedPrizeRow& row : ReadDonatedPrizes(executor_, "where " + condition + "\norder by " + order, params))
+    out.push_back({std::move(row)});
   return out;
 }
 

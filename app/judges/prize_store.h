@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/donated_prize_row.h"
 #include "app/core/sql_executor.h"
 
 namespace kw {
 
-struct TDonatedPrize {
-  int id = 0;
-  std::string department, designation, text, group, breed, colour, primary_breed;
-  int count = 0;  // ABWANZAHL
-  int given = 0;  // ABWVERGEBEN
-  int number_from = 0, number_to = 0;
-  double value = 0;
-  int last_judge = 0;  // ABWDRUFO
+// A donated prize as the judges hand it out: its row, and how many pieces are still open.
+struct TDonatedPrize : TDonatedPrizeRow {
   int Open() const { return count - given; }
 };
 

@@ -12,17 +12,7 @@ class PrizeWindowsTest : public kwtest::TJudgesWindowSuite {
  protected:
   void SetUp() override {
     TJudgesWindowSuite::SetUp();
-    TAssignmentStore store(Executor());
-    store.PrepareTables();
-    Animals(1, 20, "1 010 020 030");
-    Animals(21, 30, "1 011 001 001");
-    Judge(1, "Adler", "Anton");
-    Judge(2, "Berg", "Berta");
-    Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Adler Anton', 1, 20, 1)");
-    Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Berg Berta', 21, 30, 2)");
-    store.Rebuild();
-    TPrizePrefill(Executor()).Run({"8", "8", {}});
-    Run("update KONDA2 set WERT1 = 5, WERT2 = 3");
+    JudgesOnTwoBreeds(20, 30, 21);
     Donated(1, "BLP", 3, 101);
     Donated(2, "SE", 2, 0, "010 020 030");
     Donated(3, "SZ", 1, 0, "000 000 000");

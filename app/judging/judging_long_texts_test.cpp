@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/core/aliases.h"
 #include "app/judging/championship_lists.h"
 #include "app/judging/judging_test_support.h"
 #include "app/judging/points_lists.h"
@@ -108,7 +109,7 @@ class JudgingLongTextsTest : public kwtest::TJudgingMenuSuite {
          {"v", LongText("Kleintierzuchtverein Bad Königshofen e.V.", 40)}});
   }
   void Set(const std::string& sql, const TSqlParams& params) {
-    Folder().databases.Executor().Execute("DB", sql, params);
+    Folder().databases.Executor().Execute(kw::kAliasShow, sql, params);
   }
 
   // Prints every card, sticker and list from the menu, checks each run's pages and hands them to
@@ -230,7 +231,7 @@ class JudgingListsLongTextsTest : public kwtest::TJudgingWindowSuite {
     money.CBSGAbzug.SetChecked(true);
   }
   void Set(const std::string& sql, const TSqlParams& params) {
-    Folder().databases.Executor().Execute("DB", sql, params);
+    Folder().databases.Executor().Execute(kw::kAliasShow, sql, params);
   }
 
   void EachReport(const TMorePages& more) {

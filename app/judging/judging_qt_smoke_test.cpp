@@ -22,24 +22,14 @@
 #include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
+#include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
-#include "platform/qt/pdf_writer.h"
-#include "platform/qt/report_font_metrics.h"
-#include "platform/qt/report_painter.h"
 #endif
 
 namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-std::filesystem::path SnapshotDir() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return kwtest::SnapshotDir();
-}
-
-using kwtest::RunCommand;
-
 class JudgingQtSmokeTest : public kwtest::TJudgingSuite {
  protected:
   void Fixture() {
@@ -63,7 +53,7 @@ class JudgingQtSmokeTest : public kwtest::TJudgingSuite {
 };
 
 TEST_F(JudgingQtSmokeTest, WindowsRenderAsPng) {
-  const auto dir = SnapshotDir();
+  const auto dir = kwtest::OffscreenSnapshotDir();
   Fixture();
   TFBewErf entry(Executor());
   TFBewert menu(Executor());
@@ -109,7 +99,7 @@ TEST_F(JudgingQtSmokeTest, WindowsRenderAsPng) {
 }
 
 TEST_F(JudgingQtSmokeTest, PrizeMoneyPageAsPdfAndPng) {
-  const auto dir = SnapshotDir();
+  kwtest::OffscreenSnapshotDir();
   Fixture();
   TPrizeMoney(Executor()).Run();
   qtfe::TQtFrontEnd front_end;
@@ -118,15 +108,8 @@ TEST_F(JudgingQtSmokeTest, PrizeMoneyPageAsPdfAndPng) {
   positions.Report.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
   ASSERT_TRUE(positions.Ausgeben(rpt::TReportOutput::kPreview, [] {}));
   ASSERT_FALSE(host.Pages().empty());
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRPreisgeld_Seite1.png").string()));
-  const std::string pdf = (dir / "QRPreisgeld_Seite1.pdf").string();
-  {
-    qtfe::TPdfSink sink(pdf);
-    sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
-    sink.AddPage(host.Pages().front());
-    sink.EndRun();
-  }
-  const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+  const std::string text = kwtest::SavePage(host.Pages().front(), "QRPreisgeld_Seite1");
+  ASSERT_FALSE(text.empty());
   for (const char* expected : {"Melde-Nr.:", "Katalog-Nr:", "Preisgeld", "Tierverkauf", "12.345,67", "Summe:"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
@@ -134,7 +117,7 @@ TEST_F(JudgingQtSmokeTest, PrizeMoneyPageAsPdfAndPng) {
 // The twenty prize fields in their two columns, clicked in the real widgets: each puts its own
 // short name into the prize field; "Ende" tells that every cage is judged and closes.
 TEST_F(JudgingQtSmokeTest, PrizeFieldsUnderRealClicks) {
-  SnapshotDir();
+  kwtest::OffscreenSnapshotDir();
   Run("update KONDA2 set BEZ1 = 'E', BEZ10 = 'SE', BEZ11 = 'BAND', BEZ20 = 'KRUG'");
   TFBewErf entry(Executor());
   qtfe::TQtFrontEnd front_end;
@@ -163,7 +146,7 @@ void CollectRadios(const ui::TWinControl& container, std::vector<ui::TRadioButto
 // Every radio button of the points and prize-money windows clicked in the real widgets: the
 // widgets show what the windows hold, and a click unticks only its own group.
 TEST_F(JudgingQtSmokeTest, RadioGroupsUnderRealClicks) {
-  SnapshotDir();
+  kwtest::OffscreenSnapshotDir();
   TFVereinsmeister points(Executor());
   TFBewertPG money(Executor());
   qtfe::TQtFrontEnd front_end;

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/field_routines.h"
-#include "app/core/message_box.h"
+#include "app/core/aliases.h"
 #include "app/judging/judging_cards.h"
 #include "app/judging/judging_menu.h"
-#include "app/masterdata/breed_test_support.h"
-#include "platform/report/headless_report_host.h"
-#include "platform/ui/headless_driver.h"
-#include "app/masterdata/test_master_data.h"
+#include "app/masterdata/show_test_suite.h"
 
 namespace kwtest {
 
@@ -39,12 +35,9 @@ struct TAnimal {
   std::string judge = "Huber Hans";
 };
 
-class TJudgingSuite : public ::testing::Test {
+class TJudgingSuite : public TShowSuite {
  protected:
-  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
-  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override { Empty(); }
-  void TearDown() override { EXPECT_FALSE(folder_->databases.Database("DB").InTransaction()); }
 
   // Empties the show's tables that the judging reads and writes.
   void Empty() {
@@ -79,30 +72,12 @@ class TJudgingSuite : public ::testing::Test {
       Add(a);
     }
   }
-
-  TMasterDataFolder& Folder() { return *folder_; }
-  TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
-  std::string Value(const std::string& select) {
-    const auto rows = Rows(select);
-    return rows.empty() ? std::string("<none>") : rows.front().at(0);
-  }
-  void Run(const std::string& sql) { folder_->Execute("DB", sql); }
-
- private:
-  static inline std::unique_ptr<TMasterDataFolder> folder_;
-  std::unique_ptr<TFailingExecutor> failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor());
 };
 
 // A suite whose tests drive judging windows headless: the driver, the report host, the program's
 // message box and field routines, and the checks that nothing unexpected was left behind.
-class TJudgingWindowSuite : public TJudgingSuite {
+class TJudgingWindowSuite : public TWindowSuite<TJudgingSuite> {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-    TJudgingSuite::TearDown();
-  }
   // Shows `window` modally and runs `act` in it; `close` ends the showing afterwards.
   void InWindow(ui::TForm& window, ui::TControl& close, const std::function<void()>& act) {
     driver.ExpectWindow(window.ClassName(), [&](ui::TForm&) {
@@ -111,11 +86,6 @@ class TJudgingWindowSuite : public TJudgingSuite {
     });
     window.ShowModal();
   }
-
-  ui::THeadlessDriver driver;
-  rpt::THeadlessReportHost host;
-  kw::TFNR box;
-  kw::TFFn fn;
 };
 
 // The judging menu with the cards, stickers and the V-animal list it prints.

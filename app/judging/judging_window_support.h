@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/layout_cell.h"
 #include "platform/ui/control.h"
 #include "platform/ui/ui_types.h"
 
@@ -20,8 +21,5 @@ struct TNoteLook {
 // was clicked.
 bool ShowJudgingNote(const std::vector<std::string>& lines, TNoteLook look = {}, bool question = false);
 void ShowJudgingError(const std::exception& error);
-
-// Puts a control into its container's layout grid, optionally with a preferred width.
-void PlaceAt(ui::TControl& control, int row, int column, int width = 0, int span = 1);
 
 }  // namespace kw

@@ -1,3 +1,4 @@
+#include "app/core/aliases.h"
 #include "app/judging/points_evaluation.h"
 
 #include <gtest/gtest.h>
@@ -202,13 +203,13 @@ TEST_F(PointsEvaluationTest, SpecialColourTextComesFromTheBreedFile) {
   a.colour = "123";
   a.points = 95;
   Add(a);
-  Folder().Execute("DBRAS", "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE) "
+  Folder().Execute(kw::kAliasBreeds, "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE) "
                             "values ('051', '065', '100', 'Sammelfarbe')");
   TPointsSettings s;
   s.n = 2;
   TPointsEvaluation(Executor()).Run(TPointsPass::BreedAndColour, s);
   EXPECT_EQ(Rows("select PUFARBETEXT, PURASSETEXT from PUNKTE"), (std::vector<TSqlRow>{{"Sammelfarbe", "Rasse 065"}}));
-  Folder().Execute("DBRAS", "delete from FARBE where FARBE_KEY1_GRUPPE = '051' and FARBE_KEY1_RASSE = '065' and "
+  Folder().Execute(kw::kAliasBreeds, "delete from FARBE where FARBE_KEY1_GRUPPE = '051' and FARBE_KEY1_RASSE = '065' and "
                             "FARBE_KEY1_FARBE = '100'");
 }
 

@@ -12,17 +12,6 @@ namespace {
 
 class ScoreEntryWindowTest : public kwtest::TJudgingWindowSuite {
  protected:
-  // The next TFNR shows `lines`; it is answered with `answer` ("" for OK).
-  void ExpectNote(std::vector<std::string> lines, const std::string& answer = "") {
-    driver.ExpectWindow("TFNR", [this, lines, answer](ui::TForm&) {
-      std::vector<std::string> shown;
-      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
-      EXPECT_EQ(shown, lines);
-      if (answer == "Ja") driver.Click(box.BtnJa);
-      else if (answer == "Nein") driver.Click(box.BtnNein);
-      else driver.Enter(box);
-    });
-  }
   void In(const std::function<void()>& act) {
     driver.ExpectWindow("TFBewErf", [&](ui::TForm&) { act(); });
     window.ShowModal();

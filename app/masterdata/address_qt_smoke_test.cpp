@@ -16,7 +16,7 @@
 #include "platform/ui/headless_driver.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
+#include "platform/qt/qt_smoke_support.h"
 #endif
 
 namespace kw {
@@ -26,9 +26,7 @@ namespace {
 class AddressQtSmokeTest : public kwtest::TMasterDataSuite {};
 
 TEST_F(AddressQtSmokeTest, AddressClubAndCountryWindowsRenderAsPng) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::filesystem::path dir = std::getenv("KW_SNAPSHOT_DIR") ? std::getenv("KW_SNAPSHOT_DIR") : KW_SNAPSHOT_DIR;
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = kwtest::OffscreenSnapshotDir();
   kwtest::TMasterDataFolder& data = Data();
   data.Execute(kAliasAddresses, "delete from ADRESSE");
   data.Execute(kAliasAddresses,

@@ -1,4 +1,5 @@
 // The breed directory on the sample breed file, laid out into pages without a printer.
+#include "app/core/aliases.h"
 #include "app/masterdata/breed_directory.h"
 
 #include <gmock/gmock.h>
@@ -98,14 +99,14 @@ TEST_F(BreedDirectoryTest, EmptyFieldsOrARangeWithoutBreedsFindNothing) {
 // colours than a page holds: every text keeps to its column, with the test metrics and with the
 // printed fonts.
 TEST_F(BreedDirectoryTest, TheLongestTextsKeepToTheirColumns) {
-  folder_->Execute("DBRAS", "insert into GRUPPE (GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE) values ('990', "
+  folder_->Execute(kw::kAliasBreeds, "insert into GRUPPE (GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE) values ('990', "
                             "'Großgeflügel Hühnervögel ')");
   for (int r = 1; r <= 2; ++r) {
-    folder_->Execute("DBRAS", "insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE, "
+    folder_->Execute(kw::kAliasBreeds, "insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE, "
                               "RASSE_KAEFIGGROESSE) values ('990', '00" + std::to_string(r) +
                                   "', 'Thüringer Zwerg-Barthühner goldbraun wei', 'VOL')");
     for (int f = 100; f < 150; ++f)
-      folder_->Execute("DBRAS", "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, "
+      folder_->Execute(kw::kAliasBreeds, "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, "
                                 "FARBE_TEXT_FARBE) values ('990', '00" + std::to_string(r) + "', '" +
                                     std::to_string(f) + "', 'Millefleurs blau-weiß gescheckt gesäumtW')");
   }
@@ -128,7 +129,7 @@ TEST_F(BreedDirectoryTest, TheLongestTextsKeepToTheirColumns) {
   check("QRRasseVerz_lang.png");
 #endif
   for (const char* table : {"FARBE where FARBE_KEY1_GRUPPE", "RASSE where RASSE_KEY1_GRUPPE", "GRUPPE where GRUPPE_KEY1_GRUPPE"})
-    folder_->Execute("DBRAS", std::string("delete from ") + table + " = '990'");
+    folder_->Execute(kw::kAliasBreeds, std::string("delete from ") + table + " = '990'");
 }
 
 }  // namespace

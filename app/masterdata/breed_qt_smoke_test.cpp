@@ -12,23 +12,17 @@
 #include "app/masterdata/breed_search.h"
 #include "app/masterdata/breed_tools.h"
 #include "app/masterdata/test_master_data.h"
-#include "platform/testing/snapshots.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
+#include "platform/qt/qt_smoke_support.h"
 #endif
 
 namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-std::filesystem::path SnapshotDir() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return kwtest::SnapshotFolder(KW_SNAPSHOT_DIR);
-}
-
 TEST(BreedQtSmokeTest, PickListsRenderAsPng) {
-  const auto dir = SnapshotDir();
+  const auto dir = kwtest::OffscreenSnapshotDir();
   kwtest::TMasterDataFolder folder;
   TFRassuch rassuch;
   TFFarbsuch farbsuch;
@@ -53,7 +47,7 @@ TEST(BreedQtSmokeTest, PickListsRenderAsPng) {
 }
 
 TEST(BreedQtSmokeTest, EditorRendersAsPng) {
-  const auto dir = SnapshotDir();
+  const auto dir = kwtest::OffscreenSnapshotDir();
   kwtest::TMasterDataFolder folder;
   TFNR box;
   TFRasseFarbe editor(folder.databases.Executor());
@@ -73,7 +67,7 @@ TEST(BreedQtSmokeTest, EditorRendersAsPng) {
 }
 
 TEST(BreedQtSmokeTest, ToolsRenderAsPng) {
-  const auto dir = SnapshotDir();
+  const auto dir = kwtest::OffscreenSnapshotDir();
   kwtest::TMasterDataFolder folder;
   TFNR box;
   TFRasse tools(folder.databases.Executor());
@@ -101,7 +95,7 @@ TEST(BreedQtSmokeTest, ToolsRenderAsPng) {
 }
 
 TEST(BreedQtSmokeTest, LatinNamesAndQuickSearchRenderAsPng) {
-  const auto dir = SnapshotDir();
+  const auto dir = kwtest::OffscreenSnapshotDir();
   kwtest::TMasterDataFolder folder;
   TFRasse_Latein latin(folder.databases.Executor());
   TFCodieren codieren(folder.databases.Executor());

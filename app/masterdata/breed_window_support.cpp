@@ -9,17 +9,11 @@
 namespace kw {
 
 void ShowNote(std::initializer_list<std::string> lines, TNoteStyle style) {
-  if (!FNR) {
-    // Only without the program's windows (never in the program itself).
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-    ui::ShowMessage(text);
-    return;
+  if (FNR) {
+    FNR->MNR.SetFontSize(style.font_size);
+    FNR->MNR.SetFontColor(style.font_color);
   }
-  for (const std::string& line : lines) FNR->MNR.Lines().Add(line);
-  FNR->MNR.SetFontSize(style.font_size);
-  FNR->MNR.SetFontColor(style.font_color);
-  FNR->ShowModal();
+  ShowLinesInNR(lines, false, TWithoutNR::kPlainMessage);
 }
 
 void ShowError(const std::exception& error) { ui::Application().HandleException(error); }
@@ -44,11 +38,6 @@ void CompleteDwarfName(ui::TCustomEdit& field, char32_t& key) {
   field.SetSelStart(static_cast<int>(rtl::Utf8Length(expanded)));
   field.SetSelLength(0);
   key = 0;
-}
-
-void Place(ui::TControl& control, int row, int column, int width, int span) {
-  control.SetLayoutCell(row, column, span);
-  if (width) control.SetWidth(width);
 }
 
 }  // namespace kw

@@ -3,11 +3,13 @@
 // the completion of a breed name typed as a lone "Z" to "Zwerg-".
 #pragma once
 
+
 #include <exception>
 #include <initializer_list>
 #include <optional>
 #include <string>
 
+#include "app/core/layout_cell.h"
 #include "app/masterdata/breed_store.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/ui_types.h"
@@ -31,8 +33,5 @@ std::optional<TBreed> PickBreed(const TBreedReader& reader, const std::string& t
 // OnKeyPress of a breed name field: when the key would leave the name as just "Z", the name
 // becomes "Zwerg-" (caret at its end) and the key is swallowed.
 void CompleteDwarfName(ui::TCustomEdit& field, char32_t& key);
-
-// Puts a control into its container's layout grid, optionally with a preferred width.
-void Place(ui::TControl& control, int row, int column, int width = 0, int span = 1);
 
 }  // namespace kw

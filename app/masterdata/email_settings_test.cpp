@@ -1,5 +1,6 @@
 // The e-mail settings window on a real address file: the round trip, the sealed password (never
 // in the clear in any file of the data folder), the key file, and a port that is not a number.
+#include "app/core/aliases.h"
 #include "app/masterdata/email_settings.h"
 
 #include <gtest/gtest.h>
@@ -76,16 +77,16 @@ TEST_F(EmailSettingsTest, FirstOpeningIsEmptyAndSavedValuesComeBack) {
   EXPECT_EQ(FieldsAtOpening(), (std::vector<std::string>{"smtp.example.org", "ausstellung@example.org", kPassword, "587"}));
   // A second save changes the one row.
   Save("mail.example.net", "verein@example.net", "neu", "465");
-  EXPECT_EQ(folder_->Rows("DBADR", "select count(*) from EMAIL").at(0).at(0), "1");
+  EXPECT_EQ(folder_->Rows(kw::kAliasAddresses, "select count(*) from EMAIL").at(0).at(0), "1");
   EXPECT_EQ(FieldsAtOpening(), (std::vector<std::string>{"mail.example.net", "verein@example.net", "neu", "465"}));
 }
 
 TEST_F(EmailSettingsTest, PasswordIsNeverInTheClearInAFileAndTheKeyFileIsTheOwnersOnly) {
   Save("smtp.example.org", "ausstellung@example.org", kPassword, "587");
-  const auto stored = folder_->Rows("DBADR", "select EML_PASSWORT from EMAIL").at(0).at(0);
+  const auto stored = folder_->Rows(kw::kAliasAddresses, "select EML_PASSWORT from EMAIL").at(0).at(0);
   EXPECT_EQ(stored.rfind(TSmtpPasswordCipher::kMark, 0), 0u);
   EXPECT_GT(stored.size(), 50u) << "the sealed form needs the widened column";
-  const auto columns = folder_->databases.Executor().Columns("DBADR", "EMAIL");
+  const auto columns = folder_->databases.Executor().Columns(kw::kAliasAddresses, "EMAIL");
   ASSERT_TRUE(columns);
   for (const TColumnInfo& column : *columns) {
     if (column.name == "EML_PASSWORT") {
@@ -137,17 +138,17 @@ TEST_F(EmailSettingsTest, WithoutItsKeyFileThePasswordShowsEmptyAndTheNextSaveSe
   EXPECT_TRUE(std::filesystem::exists(DefaultPasswordKeyFile()));
   EXPECT_EQ(FieldsAtOpening()[2], "wieder");
   // A damaged stored value opens as nothing as well.
-  folder_->Execute("DBADR", std::string("update EMAIL set EML_PASSWORT = '") + TSmtpPasswordCipher::kMark + "AAAA'");
+  folder_->Execute(kw::kAliasAddresses, std::string("update EMAIL set EML_PASSWORT = '") + TSmtpPasswordCipher::kMark + "AAAA'");
   EXPECT_EQ(FieldsAtOpening()[2], "");
 }
 
 TEST_F(EmailSettingsTest, PasswordKeptInTheClearByAnEarlierVersionIsSealedAtTheNextSave) {
-  folder_->Execute("DBADR",
+  folder_->Execute(kw::kAliasAddresses,
                    "insert into EMAIL (EML_SMTPSERVER, EML_PASSWORT, EML_PORT_SEND) values ('smtp.example.org', 'alt123', 25)");
   EXPECT_EQ(FieldsAtOpening(), (std::vector<std::string>{"smtp.example.org", "", "alt123", "25"}));
   driver_.ExpectWindow("TFStamm_EMail", [&](ui::TForm&) { driver_.Click(window_.BtnSpeichern); });
   window_.ShowModal();
-  const auto stored = folder_->Rows("DBADR", "select EML_PASSWORT from EMAIL").at(0).at(0);
+  const auto stored = folder_->Rows(kw::kAliasAddresses, "select EML_PASSWORT from EMAIL").at(0).at(0);
   EXPECT_EQ(stored.rfind(TSmtpPasswordCipher::kMark, 0), 0u);
   EXPECT_EQ(FieldsAtOpening()[2], "alt123");
 }
@@ -184,7 +185,7 @@ TEST_F(EmailSettingsTest, FailedWriteIsRolledBackAndLeavesNoTransactionOpen) {
   changed.port = 25;
   EXPECT_THROW(TEmailSettingsStore(failing, cipher).Write(changed), rtl::Exception);
   // The next transaction starts: the failed one was rolled back.
-  TTransactionGuard probe(folder_->databases.Executor(), "DBADR");
+  TTransactionGuard probe(folder_->databases.Executor(), kw::kAliasAddresses);
   EXPECT_EQ(FieldsAtOpening(), (std::vector<std::string>{"smtp.example.org", "ausstellung@example.org", kPassword, "587"}));
 }
 
@@ -201,7 +202,7 @@ TEST_F(EmailSettingsTest, KeyFileThatCannotBeWrittenIsShownAndSavesNothing) {
     driver_.CloseBox(f);
   });
   window_.ShowModal();
-  EXPECT_EQ(folder_->Rows("DBADR", "select count(*) from EMAIL").at(0).at(0), "0");
+  EXPECT_EQ(folder_->Rows(kw::kAliasAddresses, "select count(*) from EMAIL").at(0).at(0), "0");
   for (const std::string& text : driver_.MessageTexts()) EXPECT_EQ(text.find(kPassword), std::string::npos);
 }
 

@@ -12,47 +12,28 @@
 #include "app/masterdata/breed_directory.h"
 #include "app/masterdata/email_settings.h"
 #include "app/masterdata/master_data_menu.h"
-#include "app/masterdata/test_master_data.h"
+#include "app/masterdata/show_test_suite.h"
 #include "platform/report/headless_report_host.h"
-#include "platform/testing/snapshots.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/headless_driver.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
-#include "platform/qt/pdf_writer.h"
-#include "platform/qt/report_font_metrics.h"
-#include "platform/qt/report_painter.h"
+#include "platform/qt/qt_smoke_support.h"
 #endif
 
 namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-std::filesystem::path SnapshotDir() { return kwtest::SnapshotFolder(KW_SNAPSHOT_DIR); }
-
-std::string RunCommand(const std::string& command) { return kwtest::CommandOutput(command); }
-
-class MasterDataQtSmokeTest : public ::testing::Test {
+class MasterDataQtSmokeTest : public kwtest::TQtSmokeSuite<kwtest::TShowSuite> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    folder_ = new kwtest::TMasterDataFolder();
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  static kwtest::TMasterDataFolder* folder_;
   kwtest::ScopedTempFolder config_{"kwconfig-"};
   kwtest::ScopedEnvironmentVariable xdg_{"XDG_CONFIG_HOME", config_.Path()};
   ui::THeadlessDriver driver_;
 };
 
-kwtest::TMasterDataFolder* MasterDataQtSmokeTest::folder_ = nullptr;
-
 TEST_F(MasterDataQtSmokeTest, MenuRendersAsPng) {
-  const std::filesystem::path dir = SnapshotDir();
+  const std::filesystem::path dir = kwtest::SnapshotDir();
   TFStammdaten menu;
   {
     qtfe::TQtFrontEnd front_end;
@@ -66,8 +47,8 @@ TEST_F(MasterDataQtSmokeTest, MenuRendersAsPng) {
 }
 
 TEST_F(MasterDataQtSmokeTest, EmailSettingsRenderAsPngWithThePasswordMasked) {
-  const std::filesystem::path dir = SnapshotDir();
-  TFStamm_EMail window(folder_->databases);
+  const std::filesystem::path dir = kwtest::SnapshotDir();
+  TFStamm_EMail window(Folder().databases);
   {
     qtfe::TQtFrontEnd front_end;
     window.Show();
@@ -82,22 +63,14 @@ TEST_F(MasterDataQtSmokeTest, EmailSettingsRenderAsPngWithThePasswordMasked) {
 }
 
 TEST_F(MasterDataQtSmokeTest, BreedDirectoryPageAsPdfAndPng) {
-  const std::filesystem::path dir = SnapshotDir();
   qtfe::TQtFrontEnd front_end;  // the Qt application for fonts and painting
   rpt::THeadlessReportHost host;
   TFRasseVerz directory;
   directory.QRRasseVerz.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
   ASSERT_TRUE(directory.Ausgeben("020", "030", rpt::TReportOutput::kPreview, [] {}));
   ASSERT_FALSE(host.Pages().empty());
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "TFRasseVerz_Seite1.png").string()));
-  const std::string pdf = (dir / "TFRasseVerz_Seite1.pdf").string();
-  {
-    qtfe::TPdfSink sink(pdf);
-    sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
-    sink.AddPage(host.Pages().front());
-    sink.EndRun();
-  }
-  const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+  const std::string text = kwtest::SavePage(host.Pages().front(), "TFRasseVerz_Seite1");
+  ASSERT_FALSE(text.empty());
   for (const char* expected : {"Rasse-Verzeichnis", "Seite 1", "Käfiggröße", "Enten", "Pekingenten", "Hühner",
                                "Orpington", "silber-schwarzgesäumt"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

@@ -1,3 +1,4 @@
+#include "app/core/aliases.h"
 #include "app/papers/address_labels.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ class AddressLabelsTest : public TPapersSuite {
  protected:
   void SetUp() override {
     TPapersSuite::SetUp();
-    Run("delete from ADRESSE", "DBADR");
+    Run("delete from ADRESSE", kw::kAliasAddresses);
     std::filesystem::create_directories(rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr"));
   }
   static std::string FileText() {
@@ -57,9 +58,9 @@ TEST_F(AddressLabelsTest, SheetLabelsByNumberContinuousByName) {
 }
 
 TEST_F(AddressLabelsTest, AddressBookLabelsWriteTheAddressFileOfTheLastRun) {
-  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT) values (1, 'Ober', 'Eva', 'Weg; 2', '20000', 'B')", "DBADR");
-  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT) values (2, 'Unter', 'Hans', 'Gasse 1', '10000', 'A')", "DBADR");
-  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT) values (3, 'Müller', 'Eva', 'Straße 3', '10000', 'C')", "DBADR");
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT) values (1, 'Ober', 'Eva', 'Weg; 2', '20000', 'B')", kw::kAliasAddresses);
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT) values (2, 'Unter', 'Hans', 'Gasse 1', '10000', 'A')", kw::kAliasAddresses);
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT) values (3, 'Müller', 'Eva', 'Straße 3', '10000', 'C')", kw::kAliasAddresses);
   kw::TFStammdaten stammdaten;
   stammdaten.OnAdrAufkl = [this](rpt::TReportOutput output) {
     adr_aufkl_stamm.Ausgeben(nullptr, output, [] { ui::ShowMessage(kw::kNoExhibitorFound); });
@@ -79,7 +80,7 @@ TEST_F(AddressLabelsTest, AddressBookLabelsWriteTheAddressFileOfTheLastRun) {
 }
 
 TEST_F(AddressLabelsTest, AFailedRunLeavesThePreviousFile) {
-  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT) values (1, 'Ober', 'Eva', 'Weg 2', '20000', 'B')", "DBADR");
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT) values (1, 'Ober', 'Eva', 'Weg 2', '20000', 'B')", kw::kAliasAddresses);
   std::ofstream(rtl::MapPath(kw::kAddressFile), std::ios::binary) << "alt\r\n";
   adr_aufkl_stamm.QRAdrAufkl.FindBand("QRBdDetail")->AfterPrint = [](rpt::TQRCustomBand&, bool) {
     throw rtl::Exception("Druck abgebrochen");

@@ -1,3 +1,4 @@
+#include "app/core/aliases.h"
 #include "app/papers/b_sheet.h"
 
 #include <gmock/gmock.h>
@@ -61,8 +62,8 @@ class BSheetContentTest : public TPapersSuite {
  protected:
   void SetUp() override {
     TPapersSuite::SetUp();
-    Run("delete from REFBLZBIC where RBB_BLZ = '37040044'", "DBRBB");
-    Run("insert into REFBLZBIC (RBB_BLZ, RBB_BIC) values ('37040044', 'COBADEFFXXX')", "DBRBB");
+    Run("delete from REFBLZBIC where RBB_BLZ = '37040044'", kw::kAliasBankCodes);
+    Run("insert into REFBLZBIC (RBB_BLZ, RBB_BIC) values ('37040044', 'COBADEFFXXX')", kw::kAliasBankCodes);
     Add(TExhibitor{.ausnr = 20, .iban = "DE89370400440532013000", .katalog = 0, .unkosten = 1});
     // Fee 3 has an amount but no count: summed, not printed; fees 6 to 10 never count.
     Run("update AUSKOPF set DIVK1 = 2, DIVK1_DM = 4, DIVK3 = 0, DIVK3_DM = 5, DIVK6 = 1, DIVK6_DM = 7 where AUSNR = 20");

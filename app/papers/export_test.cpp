@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/core/aliases.h"
 #include "app/papers/export_csv.h"
 #include "app/papers/export_filter.h"
 #include "app/papers/export_window.h"
@@ -38,8 +39,8 @@ class ExportTest : public kwtest::TSalesSuite {
     Run("insert into AUSMSTR (AUSNR, POSNR, ART, AMRASSETEXT, AMFARBETEXT) values (12, 1, 'VM', 'Wyandotten', 'weiß')");
     Run("insert into AUSMSTR (AUSNR, POSNR, ART, AMRASSETEXT, AMFARBETEXT) values (12, 2, 'VM', 'Amrock', 'gesperbert')");
     // The country table of the address book: "D" is known, "XX" not.
-    Folder().Execute("DBADR", "delete from LAND where LAN_KUERZEL = 'D'");
-    Folder().Execute("DBADR", "insert into LAND (LAN_KUERZEL, LAN_NAME) values ('D', 'Deutschland')");
+    Folder().Execute(kw::kAliasAddresses, "delete from LAND where LAN_KUERZEL = 'D'");
+    Folder().Execute(kw::kAliasAddresses, "insert into LAND (LAN_KUERZEL, LAN_NAME) values ('D', 'Deutschland')");
     Animal(12, 1, 20, "1", "Wyandotten", "weiß", 25, 95, "SG");
     Animal(3, 1, 10, "S", "Amrock", "gesperbert", 0, 0, " ");
     Animal(99, 1, 30, "3", "Orpington", "gelb", 10, 93, "G");  // no exhibitor row

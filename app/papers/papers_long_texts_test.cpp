@@ -9,10 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/core/aliases.h"
 #include "app/papers/papers_test_support.h"
 #include "platform/report/layout_check.h"
 #include "platform/rtl/paths.h"
-#include "platform/testing/snapshots.h"
+#include "platform/testing/snapshot_support.h"
 #include "platform/ui/application.h"
 
 #ifdef KW_HAVE_QT
@@ -32,7 +33,7 @@ class PapersLongTextsTest : public TPapersSuite {
   }
   void SetUp() override {
     TPapersSuite::SetUp();
-    Run("delete from ADRESSE", "DBADR");
+    Run("delete from ADRESSE", kw::kAliasAddresses);
     Run("delete from VERKTIERE");
     std::filesystem::create_directories(rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr"));
     for (int ausnr = 20; ausnr < 90; ++ausnr) {
@@ -44,7 +45,7 @@ class PapersLongTextsTest : public TPapersSuite {
       Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT) values (" + std::to_string(ausnr) +
               ", 'Müller-Lüdenscheidt-Großhäuser', 'Hans-Jürgen Maximilian Ödönä', 'Königsbrücker Landstraße 1234', "
               "'01109', 'Dresden-Weißer Hirsch Süd')",
-          "DBADR");
+          kw::kAliasAddresses);
     }
     Run("update AUSPOS set ABT = '2', GRUPPE = '050' where KEY1_AUSNR >= 55");
     // Every animal for sale, the first two sold to one buyer of long name and address.
@@ -149,7 +150,7 @@ class PapersLongTextsTest : public TPapersSuite {
 #ifdef KW_HAVE_QT
       if (snapshot_suffix != nullptr) {
         const std::string png =
-            (SnapshotFolder(KW_SNAPSHOT_DIR) / (std::string(paper.name) + snapshot_suffix + ".png")).string();
+            (SnapshotDir() / (std::string(paper.name) + snapshot_suffix + ".png")).string();
         ASSERT_TRUE(qtfe::SaveReportPagePng(pages.front(), png)) << png;
       }
 #else

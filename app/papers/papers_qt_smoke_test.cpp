@@ -12,29 +12,19 @@
 #include "app/papers/papers_test_support.h"
 #include "app/papers/text_blocks.h"
 #include "platform/report/layout_check.h"
-#include "platform/testing/snapshots.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
-#include "platform/qt/pdf_writer.h"
-#include "platform/qt/report_font_metrics.h"
-#include "platform/qt/report_painter.h"
+#include "platform/qt/qt_smoke_support.h"
 #endif
 
 namespace kwtest {
 namespace {
 
 #ifdef KW_HAVE_QT
-class PapersQtSmokeTest : public TPapersSuite {
- protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    TPapersSuite::SetUpTestSuite();
-  }
-};
+using PapersQtSmokeTest = TQtSmokeSuite<TPapersSuite>;
 
 TEST_F(PapersQtSmokeTest, WindowsRenderAsPng) {
-  const std::filesystem::path dir = SnapshotFolder(KW_SNAPSHOT_DIR);
+  const std::filesystem::path dir = SnapshotDir();
   qtfe::TQtFrontEnd front_end;
   kw::TFTBAusFormulare& editor = windows.tb_aus_formulare;
   menu.Show();
@@ -52,7 +42,6 @@ TEST_F(PapersQtSmokeTest, WindowsRenderAsPng) {
 }
 
 TEST_F(PapersQtSmokeTest, BSheetAndRingCardPagesAsPdfAndPng) {
-  const std::filesystem::path dir = SnapshotFolder(KW_SNAPSHOT_DIR);
   qtfe::TQtFrontEnd front_end;
   const auto metrics = std::make_shared<qtfe::TQtFontMetrics>();
   bbogen.QRBBogen.SetFontMetrics(metrics);
@@ -78,15 +67,8 @@ TEST_F(PapersQtSmokeTest, BSheetAndRingCardPagesAsPdfAndPng) {
     ASSERT_TRUE(paper.run()) << paper.name;
     ASSERT_FALSE(host.Pages().empty()) << paper.name;
     const rpt::TPage& page = host.Pages().front();
-    ASSERT_TRUE(qtfe::SaveReportPagePng(page, (dir / (std::string(paper.name) + "_Seite1.png")).string()));
-    const std::string pdf = (dir / (std::string(paper.name) + "_Seite1.pdf")).string();
-    {
-      qtfe::TPdfSink sink(pdf);
-      sink.BeginRun(page.width, page.height);
-      sink.AddPage(page);
-      sink.EndRun();
-    }
-    const std::string text = CommandOutput("pdftotext '" + pdf + "' -");
+    const std::string text = kwtest::SavePage(page, std::string(paper.name) + "_Seite1", false);
+    ASSERT_FALSE(text.empty());
     for (const char* expected : paper.expected)
       EXPECT_NE(text.find(expected), std::string::npos) << paper.name << ": " << expected << "\n" << text;
   }
@@ -95,7 +77,7 @@ TEST_F(PapersQtSmokeTest, BSheetAndRingCardPagesAsPdfAndPng) {
 // The second exhibitor's first B-sheet page and his ring card with the longest texts, measured
 // with the printed fonts, checked and saved as PNGs to be looked at.
 TEST_F(PapersQtSmokeTest, LongTextsWithThePrintedFonts) {
-  const std::filesystem::path dir = SnapshotFolder(KW_SNAPSHOT_DIR);
+  const std::filesystem::path dir = SnapshotDir();
   qtfe::TQtFrontEnd front_end;
   const auto metrics = std::make_shared<qtfe::TQtFontMetrics>();
   bbogen.QRBBogen.SetFontMetrics(metrics);

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/field_routines.h"
-#include "app/masterdata/breed_test_support.h"
+#include "app/core/aliases.h"
+#include "app/masterdata/show_test_suite.h"
 #include "app/papers/papers_windows.h"
-#include "platform/report/headless_report_host.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/utf8_string.h"
@@ -44,29 +43,16 @@ struct TAnimal {
   double fee = 0;
 };
 
-class TPapersSuite : public ::testing::Test {
+class TPapersSuite : public TWindowSuite<> {
  protected:
-  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
-  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
     for (const char* table : {"AUSKOPF", "AUSPOS", "AUSMSTR", "ABWPREISGELD", "VEREINE"}) Run(std::string("delete from ") + table);
     Run("update KONDA1 set POSERFKEY1 = 'N'");
     std::filesystem::create_directories(rtl::MapPath("C:\\ZRW\\Veradirad\\Vorlagen"));
   }
-  void TearDown() override {
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-  }
-
-  static TMasterDataFolder& Folder() { return *folder_; }
-  kw::TSqlExecutor& Executor() { return folder_->databases.Executor(); }
-  std::vector<kw::TSqlRow> Rows(const std::string& select, const std::string& alias = "DB") {
-    return folder_->Rows(alias, select);
-  }
-  void Run(const std::string& sql, const std::string& alias = "DB") { folder_->Execute(alias, sql); }
 
   void Add(const TExhibitor& e) {
-    Executor().Execute("DB",
+    Executor().Execute(kw::kAliasShow,
                        "insert into AUSKOPF (AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, LAND, IBAN, VER_NR, KATALOG_DM, "
                        "UNKOSTEN_DM, ZAHLART, STIFTDM1, MEISTER_DM, DIVK1, DIVK1_DM, DIVK2, DIVK2_DM, DIVK3, DIVK3_DM, "
                        "DIVK4, DIVK4_DM, DIVK5, DIVK5_DM) values (:n, :name, :vorname, 'Weg 1', '12345', 'Ort', :land, "
@@ -76,7 +62,7 @@ class TPapersSuite : public ::testing::Test {
                         {"unk", Num(e.unkosten)}, {"zahlart", e.zahlart}});
   }
   void Add(const TAnimal& a) {
-    Executor().Execute("DB",
+    Executor().Execute(kw::kAliasShow,
                        "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, "
                        "GRUPPE, RASSE, FARBE, MSTR_FARBE, RASSETEXT, FARBETEXT, STANDGELD, VK_PREIS, PUNKTE, NOTE, PREIS) "
                        "values (:n, :p, :g, :c, '', :gr, :ra, :fa, :fa, :rt, :ft, :fee, 0, 0, ' ', ' ')",
@@ -127,14 +113,6 @@ class TPapersSuite : public ::testing::Test {
     return false;
   }
 
- private:
-  static inline std::unique_ptr<TMasterDataFolder> folder_;
-
- protected:
-  ui::THeadlessDriver driver;
-  rpt::THeadlessReportHost host;
-  kw::TFNR box;
-  kw::TFFn fn;
   kw::TPapersWindows windows{Executor()};
   kw::TFAusFormulare& menu = windows.aus_formulare;
   kw::TFBBogen& bbogen = windows.bbogen;

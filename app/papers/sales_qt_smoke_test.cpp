@@ -19,39 +19,16 @@
 #include "app/papers/serial_letter_report.h"
 #include "app/papers/serial_letter_windows.h"
 #include "platform/rtl/paths.h"
-#include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
-#include "platform/qt/pdf_writer.h"
-#include "platform/qt/report_font_metrics.h"
-#include "platform/qt/report_painter.h"
+#include "platform/qt/qt_smoke_support.h"
 #endif
 
 namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-using kwtest::SnapshotDir;
-
-class SalesQtSmokeTest : public kwtest::TSalesSuite {
- protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    TSalesSuite::SetUpTestSuite();
-  }
-  void Snapshot(ui::TForm& window, const std::function<void()>& fill = {}) {
-    const std::filesystem::path file = SnapshotDir() / (std::string(window.ClassName()) + ".png");
-    {
-      qtfe::TQtFrontEnd front_end;
-      window.Show();
-      if (fill) fill();
-      ASSERT_TRUE(front_end.SaveSnapshot(window, file.string())) << window.ClassName();
-      window.Hide();
-    }
-    EXPECT_GT(std::filesystem::file_size(file), 1000u) << window.ClassName();
-  }
-};
+using SalesQtSmokeTest = kwtest::TQtSmokeSuite<kwtest::TSalesSuite>;
 
 TEST_F(SalesQtSmokeTest, WindowsRenderAsPng) {
   Run("update KONDA1 set KAEUFERNR = 17, PROV_TVK = 10");
@@ -101,16 +78,8 @@ TEST_F(SalesQtSmokeTest, SaleSlipAsPdfAndPng) {
   slips.QRTvkBelege.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
   ASSERT_TRUE(slips.Ausgeben({0, 999999}, rpt::TReportOutput::kPreview, {}));
   ASSERT_EQ(host.Pages().size(), 1u);
-  const std::filesystem::path dir = SnapshotDir();
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / "QRTvkBelege_Seite1.png").string()));
-  const std::string pdf = (dir / "QRTvkBelege_Seite1.pdf").string();
-  {
-    qtfe::TPdfSink sink(pdf);
-    sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
-    sink.AddPage(host.Pages().front());
-    sink.EndRun();
-  }
-  const std::string text = kwtest::RunCommand("pdftotext -layout '" + pdf + "' -");
+  const std::string text = kwtest::SavePage(host.Pages().front(), "QRTvkBelege_Seite1");
+  ASSERT_FALSE(text.empty());
   for (const char* expected : {"Kreisschau KTZV Musterdorf", "Katalog-Nr:", "1.234", "Wyandotten", "Weiß Jürgen",
                                "25,00", "2,50", "22,50", "trennen", "Unterschrift der Ausstellungsleitung"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
@@ -131,7 +100,7 @@ TEST_F(SalesQtSmokeTest, SerialLetterPageAsPng) {
   letter.FBetreff = "Einladung";
   letter.FAnrede = {"Sehr geehrte Damen und Herren,", "Sehr geehrter", false, true, false};
   ASSERT_TRUE(letter.Vorschau(TLetterSource::kExhibitors, 0, {}));
-  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (SnapshotDir() / "QRSerienbrief_Seite1.png").string()));
+  ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (kwtest::SnapshotDir() / "QRSerienbrief_Seite1.png").string()));
 }
 #endif
 

@@ -14,38 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "app/core/field_routines.h"
-#include "app/core/message_box.h"
-#include "app/masterdata/breed_test_support.h"
-#include "platform/report/headless_report_host.h"
+#include "app/core/aliases.h"
+#include "app/masterdata/show_test_suite.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/float_format.h"
 
 namespace kwtest {
 
-class TSalesSuite : public ::testing::Test {
+class TSalesSuite : public TWindowSuite<> {
  protected:
-  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
-  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
     for (const char* table : {"AUSKOPF", "AUSPOS", "VERKTIERE", "AUSMSTR", "VEREINE"}) Run(std::string("delete from ") + table);
   }
   void TearDown() override {
     rtl::ResetClockForTests();
-    EXPECT_FALSE(folder_->databases.Database("DB").InTransaction());
-    EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
-    EXPECT_TRUE(driver.PendingExpectations().empty()) << ::testing::PrintToString(driver.PendingExpectations());
-  }
-
-  TMasterDataFolder& Folder() { return *folder_; }
-  TFailingExecutor& Executor() { return *failing_; }
-  std::vector<kw::TSqlRow> Rows(const std::string& select) { return folder_->Rows("DB", select); }
-  void Run(const std::string& sql, const kw::TSqlParams& params = {}) {
-    folder_->databases.Executor().Execute("DB", sql, params);
-  }
-  std::string Value(const std::string& select) {
-    const auto rows = Rows(select);
-    return rows.empty() ? std::string("<none>") : rows.front().at(0);
+    TWindowSuite::TearDown();
   }
 
   // An entry form with the prize-money columns as the prize money writes them.
@@ -64,14 +47,6 @@ class TSalesSuite : public ::testing::Test {
         "values (:a, :n, :v, :z, :i, :b, :k, :s, :p)",
         {{"a", std::to_string(e.ausnr)}, {"n", e.name}, {"v", e.first_name}, {"z", e.zahlart}, {"i", e.iban},
          {"b", e.bic}, {"k", e.holder}, {"s", rtl::FloatToStr(e.stand_fee)}, {"p", rtl::FloatToStr(e.payout)}});
-  }
-  std::string Joined(const std::string& select) {
-    std::string out;
-    for (const auto& row : Rows(select)) {
-      if (!out.empty()) out += "|";
-      for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + row[i];
-    }
-    return out;
   }
   // An animal offered for sale (price 0: not for sale), its exhibitor's row written once.
   void SaleAnimal(int cage, const std::string& letter, int price, const std::string& sold = "N", int ausnr = 1,
@@ -98,15 +73,6 @@ class TSalesSuite : public ::testing::Test {
     rtl::SetClockForTests(rtl::EncodeDate(year, month, day) + rtl::EncodeTime(hour, minute, second, ms));
   }
 
-  // The next TFNR shows `lines` and is answered with OK.
-  void ExpectNote(std::vector<std::string> lines) {
-    driver.ExpectWindow("TFNR", [this, lines](ui::TForm&) {
-      std::vector<std::string> shown;
-      for (int i = 0; i < box.MNR.Lines().Count(); ++i) shown.push_back(box.MNR.Lines()[i]);
-      EXPECT_EQ(shown, lines);
-      driver.Click(box.BtnOK);
-    });
-  }
   // Shows `window` modally and runs `act` in it, then closes it.
   void In(ui::TForm& window, const std::function<void()>& act) {
     driver.ExpectWindow(window.ClassName(), [&](ui::TForm& form) {
@@ -115,14 +81,6 @@ class TSalesSuite : public ::testing::Test {
     });
     window.ShowModal();
   }
-
-  ui::THeadlessDriver driver;
-  kw::TFNR box;
-  kw::TFFn fn;
-
- private:
-  static inline std::unique_ptr<TMasterDataFolder> folder_;
-  std::unique_ptr<TFailingExecutor> failing_ = std::make_unique<TFailingExecutor>(folder_->databases.Executor());
 };
 
 // A parsed XML file whose elements are read by path in the message's namespace ("p:").

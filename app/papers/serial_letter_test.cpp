@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/aliases.h"
 #include "app/papers/sales_test_support.h"
 #include "app/papers/serial_letter.h"
 #include "app/papers/serial_letter_report.h"
@@ -32,13 +33,13 @@ class SerialLetterTest : public kwtest::TSalesSuite {
  protected:
   void SetUp() override {
     TSalesSuite::SetUp();
-    Folder().Execute("DBADR", "delete from LAND where LAN_KUERZEL = 'D'");
-    Folder().Execute("DBADR", "insert into LAND (LAN_KUERZEL, LAN_NAME) values ('D', 'Deutschland')");
-    Folder().Execute("DBPR", "delete from PREISRICHTER");
-    Folder().Execute("DBPR",
+    Folder().Execute(kw::kAliasAddresses, "delete from LAND where LAN_KUERZEL = 'D'");
+    Folder().Execute(kw::kAliasAddresses, "insert into LAND (LAN_KUERZEL, LAN_NAME) values ('D', 'Deutschland')");
+    Folder().Execute(kw::kAliasJudges, "delete from PREISRICHTER");
+    Folder().Execute(kw::kAliasJudges,
                      "insert into PREISRICHTER (PRR_ID, PRR_NAME, PRR_VORNAME, PRR_STRASSE, PRR_PLZ, PRR_ORT) "
                      "values (5, 'Weber', 'Walter', 'Richterweg 5', '55555', 'Richtstadt')");
-    Folder().Execute("DBPR",
+    Folder().Execute(kw::kAliasJudges,
                      "insert into PREISRICHTER (PRR_ID, PRR_NAME, PRR_VORNAME, PRR_STRASSE, PRR_PLZ, PRR_ORT) "
                      "values (6, 'Adler', 'Anton', 'Adlerhorst 1', '66666', 'Hochdorf')");
     Run("delete from PRVORVERPFLICHTET");

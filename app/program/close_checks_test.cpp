@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/aliases.h"
 #include "app/program/program_test_support.h"
 
 namespace kw {
@@ -30,7 +31,7 @@ struct TCloseCheck {
 };
 
 TEST_F(CloseChecksTest, EveryCloseCheckThatShowsAWindowRunsOnce) {
-  folder.Execute("DB", "insert into AUSKOPF (AUSNR, NAME, VORNAME, EMAIL) values (1, 'Huhn', 'Hanna', "
+  folder.Execute(kw::kAliasShow, "insert into AUSKOPF (AUSNR, NAME, VORNAME, EMAIL) values (1, 'Huhn', 'Hanna', "
                        "'hanna@example.org')");
   TFAuskopf& header = windows.entries.auskopf;
   const std::vector<TCloseCheck> checks = {

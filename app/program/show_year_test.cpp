@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/connect/engine_databases.h"
+#include "app/core/aliases.h"
 #include "app/papers/export_csv.h"
 #include "app/papers/sales_test_support.h"
 #include "app/papers/sepa_payments.h"
@@ -110,7 +111,7 @@ class ShowYearTest : public ::testing::Test {
   std::vector<TSqlRow> Rows(const std::string& alias, const std::string& select) {
     return databases.Executor().Query(alias, select);
   }
-  std::string Value(const std::string& select) { return Rows("DB", select).at(0).at(0); }
+  std::string Value(const std::string& select) { return Rows(kw::kAliasShow, select).at(0).at(0); }
   // Opens the window behind `button` and runs `act` in it; `act` closes it.
   void In(ui::TButton& button, const std::string& window, const std::function<void()>& act) {
     driver.ExpectWindow(window, [act](ui::TForm&) { act(); });
@@ -224,7 +225,7 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
                                      {"2", "Weiß", "18,5", "18,5", "6"},
                                      {"3", "Großkopf", "15,5", "15,5", "3"}};
   const auto stored_fees = [&] {
-    return Rows("DB", "select AUSNR, NAME, STANDGELD, STANDGELD_ERR, STANDGELD_POS from AUSKOPF order by AUSNR");
+    return Rows(kw::kAliasShow, "select AUSNR, NAME, STANDGELD, STANDGELD_ERR, STANDGELD_POS from AUSKOPF order by AUSNR");
   };
   // The form's close check opens the e-mail window; once that closes, the check does not run
   // again (a second run would find the grid emptied and write the cage fees as 0).
@@ -233,7 +234,7 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
   EXPECT_EQ(stored_fees(), fees);
   // What each owes, as the papers print it.
   const std::map<std::string, std::string> owed = {{"1", "21,50"}, {"2", "18,50"}, {"3", "15,50"}};
-  EXPECT_EQ(Rows("DB", "select distinct GRUPPE, RASSE, RASSETEXT from AUSPOS"),
+  EXPECT_EQ(Rows(kw::kAliasShow, "select distinct GRUPPE, RASSE, RASSETEXT from AUSPOS"),
             (std::vector<TSqlRow>{{"030", "010", "Italiener"}}));
 
   // ---- Numbering ----
@@ -244,7 +245,7 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
     driver.Click(windows.catalogue.katalog.BtnKatOK);
     driver.Click(windows.catalogue.katalog.BtnEnde);
   });
-  EXPECT_EQ(Rows("DB", "select KEY3_KAEFIGNR from AUSPOS order by KEY3_KAEFIGNR").size(), 6u);
+  EXPECT_EQ(Rows(kw::kAliasShow, "select KEY3_KAEFIGNR from AUSPOS order by KEY3_KAEFIGNR").size(), 6u);
   EXPECT_EQ(Value("select COUNT(*) as N from AUSPOS where KEY3_KAEFIGNR between 1 and 6"), "6");
 
   // ---- A judge and his cages ----
@@ -271,7 +272,7 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
     });
     driver.Click(windows.judges.preisrichter.BtnEnde);
   });
-  EXPECT_EQ(Rows("DB", "select PR_NAME, COUNT(*) as N from AUSPOS group by PR_NAME"),
+  EXPECT_EQ(Rows(kw::kAliasShow, "select PR_NAME, COUNT(*) as N from AUSPOS group by PR_NAME"),
             (std::vector<TSqlRow>{{"Schönfeld-Quadflieg ", "6"}}));  // the column's 20 characters
 
   // ---- Scores: cage by cage; an E for the first two cages of each exhibitor with a bank ----
@@ -293,7 +294,7 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
     });
     driver.Click(windows.judging.bewert.BtnEnde);
   });
-  EXPECT_EQ(Rows("DB", "select KEY3_KAEFIGNR, PUNKTE, PREIS from AUSPOS order by KEY3_KAEFIGNR"),
+  EXPECT_EQ(Rows(kw::kAliasShow, "select KEY3_KAEFIGNR, PUNKTE, PREIS from AUSPOS order by KEY3_KAEFIGNR"),
             (std::vector<TSqlRow>{{"1", "95", "E"}, {"2", "94", "E"}, {"3", "95", " "}, {"4", "94", "E"},
                                   {"5", "95", " "}, {"6", "94", " "}}));
 
@@ -324,12 +325,12 @@ TEST_F(ShowYearTest, AShowFromTheEmptyInstallationToThePayments) {
   std::string counters;
   for (const char* grade : {"V97", "HV96", "SG95", "SG94", "SG93", "G92", "G91", "B90"})
     for (const char* sex : {"10", "01"}) counters += std::string(counters.empty() ? "" : " + ") + grade + sex;
-  EXPECT_EQ(Rows("DB", "select AUSNR, " + counters + " as N, PUNKTETIERE from PUNKTE order by AUSNR"),
+  EXPECT_EQ(Rows(kw::kAliasShow, "select AUSNR, " + counters + " as N, PUNKTETIERE from PUNKTE order by AUSNR"),
             (std::vector<TSqlRow>{{"1", "3", "189"}, {"2", "0", "0"}, {"3", "1", "95"}}));
   // Each E is worth 2,50: exhibitor 1 won two, exhibitor 2 one.
-  EXPECT_EQ(Rows("DB", "select KEY1_AUSNR, COUNT(*) as N from AUSPOS where PREIS = 'E' group by KEY1_AUSNR"),
+  EXPECT_EQ(Rows(kw::kAliasShow, "select KEY1_AUSNR, COUNT(*) as N from AUSPOS where PREIS = 'E' group by KEY1_AUSNR"),
             (std::vector<TSqlRow>{{"1", "2"}, {"2", "1"}}));
-  EXPECT_EQ(Rows("DB", "select AUSNR, PREISGELD from AUSKOPF order by AUSNR"),
+  EXPECT_EQ(Rows(kw::kAliasShow, "select AUSNR, PREISGELD from AUSKOPF order by AUSNR"),
             (std::vector<TSqlRow>{{"1", "5"}, {"2", "2,5"}, {"3", "0"}}));
 
   // ---- The B-sheets and the fee list, as previewed from the papers menu ----

@@ -1,5 +1,6 @@
 #include "app/setup/donation_store.h"
 
+#include "app/core/donated_prize_row.h"
 #include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/exceptions.h"
@@ -8,27 +9,23 @@
 namespace kw {
 namespace {
 
-constexpr TColumnList kColumns(
-    "ABWID, ABWBEZ, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, ABWAUSNR, ABWSOVNR, ABWTEXT, ABWNAME, "
-    "ABWVERGEBEN, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWPRIMAERRASSE");
-
-TDonation DonationOf(const TSqlRow& row) {
-  const TRowReader r(kColumns, row);
+// The set-up shows the texts without their stored blanks and the use as one key.
+TDonation DonationOf(const TDonatedPrizeRow& row) {
   TDonation d;
-  d.id = r.Int("ABWID");
-  d.short_name = r.Text("ABWBEZ");
-  d.pieces = r.Int("ABWANZAHL");
-  d.value = NumberOf(r.Raw("ABWWERT"));
-  d.number_from = r.Int("ABWPREISNRVON");
-  d.number_to = r.Int("ABWPREISNRBIS");
-  d.exhibitor = r.Int("ABWAUSNR");
-  d.club = r.Int("ABWSOVNR");
-  d.text = r.Text("ABWTEXT");
-  d.name = r.Text("ABWNAME");
-  d.given = r.Int("ABWVERGEBEN");
-  d.department = r.Text("ABWABT");
-  d.use = SplitUseKey(r.Text("ABWGRUPPE") + r.Text("ABWRASSE") + r.Text("ABWFARBE"));
-  d.primary_breed = r.Text("ABWPRIMAERRASSE");
+  d.id = row.id;
+  d.short_name = rtl::TrimRight(row.designation);
+  d.pieces = row.count;
+  d.value = row.value;
+  d.number_from = row.number_from;
+  d.number_to = row.number_to;
+  d.exhibitor = row.exhibitor;
+  d.club = row.club;
+  d.text = rtl::TrimRight(row.text);
+  d.name = rtl::TrimRight(row.donor);
+  d.given = row.given;
+  d.department = rtl::TrimRight(row.department);
+  d.use = SplitUseKey(rtl::TrimRight(row.group) + rtl::TrimRight(row.breed) + rtl::TrimRight(row.colour));
+  d.primary_breed = rtl::TrimRight(row.primary_breed);
   return d;
 }
 
@@ -52,7 +49,7 @@ std::optional<std::string> DonationProblem(const TDonation& donation) {
 
 std::vector<TDonation> TDonationStore::Select(const std::string& where_and_order, const TSqlParams& params) {
   std::vector<TDonation> donations;
-  for (const TSqlRow& row : executor_.Query(kAliasShow, kColumns.Select("ABWPREISGELD " + where_and_order), params))
+  for (const TDonatedPrizeRow& row : ReadDonatedPrizes(executor_, where_and_order, params))
     donations.push_back(DonationOf(row));
   return donations;
 }

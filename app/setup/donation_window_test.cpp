@@ -1,6 +1,7 @@
 // The two donation windows driven headless: the prize-table lookup by short name, a use per
 // donation, insert, update, delete, the exhibitors' donations, negative counts, and the special
 // clubs' window with its club, its kind of show and its refusals.
+#include "app/core/aliases.h"
 #include "app/setup/donation_window.h"
 
 #include <gtest/gtest.h>
@@ -184,13 +185,13 @@ TEST_F(DonationWindowTest, SpecialClubsDonations) {
     driver.Click(sv.BtnSpeichern);
     EXPECT_EQ(Stored(1, "ABWWERT, ABWTEXT, ABWGRUPPE"), "9|Zwerghühner|040");
     // A club gone from the register takes nothing more.
-    Run("delete from SONDERVEREIN where SOV_ID = 101", "DBPR");
+    Run("delete from SONDERVEREIN where SOV_ID = 101", kw::kAliasJudges);
     PickUse(sv.BtnStiftVW, "BtnEnten");
     ExpectNote({"Bitte zuerst einen Sonderverein suchen"});
     driver.Click(sv.BtnSpeichern);
     Run("insert into SONDERVEREIN (SOV_ID, SOV_VEREINNAME, SOV_PRIMAERRASSE) values (101, "
         "'Beispiel-Sonderverein der Italienerzüchter', '030010')",
-        "DBPR");
+        kw::kAliasJudges);
     EXPECT_EQ(Value("select count(*) from ABWPREISGELD"), "1");
     driver.Click(sv.BtnEnde);
   });

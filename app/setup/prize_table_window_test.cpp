@@ -1,5 +1,6 @@
 // The prize table window and the preferred breeds driven headless: E and Z forced, the proposed
 // start number, numbering and its failure, removal, and the preferred breeds' list.
+#include "app/core/aliases.h"
 #include "app/setup/prize_table_window.h"
 
 #include <gtest/gtest.h>
@@ -170,11 +171,11 @@ TEST_F(PreferredBreedsWindowTest, EachBreedOnceAndDeleteAsksFirst) {
     // A breed that is gone by the time it is read adds nothing.
     Run("insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE) values ('030', '913', "
         "'Aaa Verschwunden')",
-        "DBRAS");
+        kw::kAliasBreeds);
     driver.Type(window.EdRassetext, "Aaa V");
     driver.ExpectWindow("TFRassuch", [this](ui::TForm&) {
       driver.Enter(rassuch);
-      Run("delete from RASSE where RASSE_KEY1_GRUPPE = '030' and RASSE_KEY1_RASSE = '913'", "DBRAS");
+      Run("delete from RASSE where RASSE_KEY1_GRUPPE = '030' and RASSE_KEY1_RASSE = '913'", kw::kAliasBreeds);
     });
     ExpectNote({"Rasse nicht gefunden"});
     driver.Click(window.BtnSuchenBeginn);

@@ -12,31 +12,19 @@
 #include "app/setup/setup_test_support.h"
 #include "app/setup/setup_windows.h"
 #include "platform/report/headless_report_host.h"
-#include "platform/testing/snapshots.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/front_end.h"
-#include "platform/qt/pdf_writer.h"
-#include "platform/qt/report_font_metrics.h"
-#include "platform/qt/report_painter.h"
+#include "platform/qt/qt_smoke_support.h"
 #endif
 
 namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-std::filesystem::path SnapshotDir() { return kwtest::SnapshotFolder(KW_SNAPSHOT_DIR); }
-
-std::string RunCommand(const std::string& command) { return kwtest::CommandOutput(command); }
-
-class SetupQtSmokeTest : public kwtest::TSetupSuite {
+class SetupQtSmokeTest : public kwtest::TQtSmokeSuite<kwtest::TSetupSuite> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    kwtest::TSetupSuite::SetUpTestSuite();
-  }
   void SetUp() override {
-    TSetupSuite::SetUp();
+    TQtSmokeSuite::SetUp();
     Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWBEZ, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, "
         "ABWAUSNR, ABWSOVNR, ABWVERGEBEN, ABWABT, ABWTEXT, ABWGRUPPE, ABWRASSE, ABWFARBE) values "
         "(1, 'Sparkasse Musterstadt', 'SE', 2, 10, 7, 8, 0, 0, 0, 'S', 'Hühner', '030', '000', '000')");
@@ -50,7 +38,7 @@ class SetupQtSmokeTest : public kwtest::TSetupSuite {
 };
 
 TEST_F(SetupQtSmokeTest, EveryWindowRendersAsPng) {
-  const std::filesystem::path dir = SnapshotDir();
+  const std::filesystem::path dir = kwtest::SnapshotDir();
   TSetupWindows setup(Executor());
   qtfe::TQtFrontEnd front_end;
   for (ui::TForm* window : setup.Forms()) {
@@ -64,7 +52,6 @@ TEST_F(SetupQtSmokeTest, EveryWindowRendersAsPng) {
 }
 
 TEST_F(SetupQtSmokeTest, OnePageOfEachListAsPdfAndPng) {
-  const std::filesystem::path dir = SnapshotDir();
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;
   TFQR_Spendlist one;
@@ -89,15 +76,8 @@ TEST_F(SetupQtSmokeTest, OnePageOfEachListAsPdfAndPng) {
   for (const auto& list : lists) {
     ASSERT_TRUE(list.run()) << list.name;
     ASSERT_FALSE(host.Pages().empty());
-    ASSERT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(), (dir / (std::string(list.name) + "_Seite1.png")).string()));
-    const std::string pdf = (dir / (std::string(list.name) + "_Seite1.pdf")).string();
-    {
-      qtfe::TPdfSink sink(pdf);
-      sink.BeginRun(host.Pages().front().width, host.Pages().front().height);
-      sink.AddPage(host.Pages().front());
-      sink.EndRun();
-    }
-    const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+    const std::string text = kwtest::SavePage(host.Pages().front(), std::string(list.name) + "_Seite1");
+    ASSERT_FALSE(text.empty());
     for (const char* expected : list.expected)
       EXPECT_NE(text.find(expected), std::string::npos) << list.name << ": " << expected << "\n" << text;
   }

@@ -1,5 +1,6 @@
 // The set-up stores on the real engine, and on an executor that fails at the n-th statement:
 // every write is all or nothing and leaves no transaction open.
+#include "app/core/aliases.h"
 #include "app/setup/setup_store.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +68,9 @@ TEST_F(SetupStoreTest, ShowDataAndSenderLinesGoToTheirOwnFiles) {
   EXPECT_EQ(store.ReadSenderLines()["AUS_ABSENDER"], "");
   store.SaveSenderLines({{"AUS_ABSENDER", "GZV Musterstadt"}, {"AUS_REKLTEXT1", "Hans Huhn"}});
   store.SaveSenderLines({{"AUS_ABSENDER", "GZV Musterstadt 1890"}, {"AUS_REKLTEXT1", "Hans Huhn"}});
-  EXPECT_EQ(Value("select count(*) from AUSSTELLUNG", "DBADR"), "1");
+  EXPECT_EQ(Value("select count(*) from AUSSTELLUNG", kw::kAliasAddresses), "1");
   EXPECT_EQ(store.ReadSenderLines()["AUS_ABSENDER"], "GZV Musterstadt 1890");
-  Run("delete from AUSSTELLUNG", "DBADR");
+  Run("delete from AUSSTELLUNG", kw::kAliasAddresses);
 }
 
 TEST_F(SetupStoreTest, DepartmentsAreWrittenAllOrNone) {

@@ -7,21 +7,7 @@ namespace kw {
 namespace {
 
 bool ShowBox(const std::vector<std::string>& lines, bool question) {
-  if (!FNR) {
-    // Only without the program's windows (never in the program itself).
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-    ui::ShowMessage(text);
-    return false;
-  }
-  for (const std::string& line : lines) FNR->MNR.Lines().Add(line);
-  if (question) {
-    FNR->BtnJa.SetVisible(true);
-    FNR->BtnNein.SetVisible(true);
-    FNR->BtnOK.SetVisible(false);
-  }
-  FNR->ShowModal();
-  return question && FNR->FAntwort == "Ja";
+  return ShowLinesInNR(lines, question, TWithoutNR::kPlainMessage);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The general show data driven headless: the name table, the dates, the sender lines of the
 // address file, the IBAN warning, the title bar, and the address file refusing its lines.
+#include "app/core/aliases.h"
 #include "app/setup/show_data_window.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ class ShowDataWindowTest : public kwtest::TSetupSuite {
     TSetupSuite::SetUp();
     Run("update KONDA4 set AUSSTELLUNG = 'Name der Ausstellung', ZEITRAUM = '01.11.2025-02.11.2025', "
         "ABSENDER = '', REKLTEXT1 = ''");
-    Run("delete from AUSSTELLUNG", "DBADR");
+    Run("delete from AUSSTELLUNG", kw::kAliasAddresses);
   }
   // Types the name and presses the save button; `note` is the first line of the refusal.
   void SaveWithName(const std::string& name, const std::string& note) {
@@ -64,7 +65,7 @@ TEST_F(ShowDataWindowTest, NamesTheArchiveCannotUseAreRefused) {
 TEST_F(ShowDataWindowTest, SavesDatesAndSenderLinesIntoBothFiles) {
   Run("insert into AUSSTELLUNG (AUS_ABSENDER, AUS_REKLTEXT1, AUS_REKLTEXT5) values "
       "('GZV Musterstadt', 'Hans Huhn', 'Tel. 1234')",
-      "DBADR");
+      kw::kAliasAddresses);
   In(window, [&] {
     EXPECT_EQ(window.EdTerminvon.Text(), "01.11.2025");
     EXPECT_EQ(window.EdTerminbis.Text(), "02.11.2025");
@@ -84,8 +85,8 @@ TEST_F(ShowDataWindowTest, SavesDatesAndSenderLinesIntoBothFiles) {
   EXPECT_EQ(Value("select ZEITRAUM from KONDA4"), "01.11.2025-03.11.2025");
   EXPECT_EQ(Value("select ABSENDER from KONDA4"), "GZV Musterstadt 1890");
   EXPECT_EQ(Value("select REKLTEXT5 from KONDA4"), "Tel. 1234");
-  EXPECT_EQ(Value("select AUS_ABSENDER from AUSSTELLUNG", "DBADR"), "GZV Musterstadt 1890");
-  EXPECT_EQ(Value("select count(*) from AUSSTELLUNG", "DBADR"), "1");
+  EXPECT_EQ(Value("select AUS_ABSENDER from AUSSTELLUNG", kw::kAliasAddresses), "GZV Musterstadt 1890");
+  EXPECT_EQ(Value("select count(*) from AUSSTELLUNG", kw::kAliasAddresses), "1");
 }
 
 TEST_F(ShowDataWindowTest, EmptyDateAndWrongIbanAndAddressFileFailure) {
@@ -124,7 +125,7 @@ TEST_F(ShowDataWindowTest, EmptyDateAndWrongIbanAndAddressFileFailure) {
   });
   EXPECT_EQ(Value("select IBAN from KONDA4"), "DE89370400440532013001");
   EXPECT_EQ(Value("select GLAEUBID from KONDA4"), "DE98ZZZ09999999999");
-  EXPECT_EQ(Value("select count(*) from AUSSTELLUNG", "DBADR"), "1");
+  EXPECT_EQ(Value("select count(*) from AUSSTELLUNG", kw::kAliasAddresses), "1");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The use picker driven headless: each fixed button's key and text, the breed and colour uses
 // through the pick lists, new breeds refused, and a cancelled pick list that picks nothing.
+#include "app/core/aliases.h"
 #include "app/setup/use_picker.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ class UsePickerTest : public kwtest::TSetupSuite {
                             "('030', '012', 'Aa Testhuhn')",
                             "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE) "
                             "values ('030', '012', '004', 'blau-gesäumt')"})
-      Folder().Execute("DBRAS", sql);
+      Folder().Execute(kw::kAliasBreeds, sql);
   }
   // The breed pick list chooses the breed whose name begins with `name`.
   void BreedList(const std::string& name) {

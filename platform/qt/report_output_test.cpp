@@ -19,12 +19,12 @@
 #include "platform/report/jpeg_test_support.h"
 #include "platform/report/sample_catalogue.h"
 #include "platform/report/units.h"
-#include "platform/testing/snapshots.h"
+#include "platform/testing/snapshot_support.h"
 
 namespace qtfe {
 namespace {
 
-std::string RunCommand(const std::string& command) { return kwtest::CommandOutput(command); }
+using kwtest::RunCommand;
 
 class ReportOutputTest : public ::testing::Test {
  protected:
