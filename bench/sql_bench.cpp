@@ -160,6 +160,18 @@
 // straight over the kept result row; a text of one query running its kept read directly; a
 // reopen of the same shape checking kept fields only for their settings and taking its window
 // back whole. Every other line within the spread of its runs.
+//
+// Then (two rounds of three runs each before and after, taken in turns on one core of a machine
+// at load 28-33, where the first touch of a fresh 4 KB page costs 40-80 microseconds and that of
+// a 2 MB page a fiftieth of it): Big_CountDistinct 1.33-2.65 -> 0.87-0.92. Its one run of about
+// 0.25 s was mostly the first touches of the duplicate detector's 16 MB (its tables and keys
+// grown for 200,000 values, some 4,000 page faults); they now come in 2 MB pages, as do record
+// blocks of many megabytes. A scan of a memory table in physical order checks its conditions on
+// each stored row where it lies instead of on a copy: COUNT(*) with WHERE 0.76-0.85 ->
+// 0.69-0.71 (11.9M -> 11.4M instructions a run), x IN (SELECT ...) 1.05-1.07 -> 0.96-0.98,
+// DELETE many 0.81-0.89 -> 0.70-0.74, Big_UpdateMany 1.05-1.25 -> 0.99-1.00. Every other line
+// within the spread of its runs; where a median moved up in one round (CountAll, UpdateMany,
+// InsertSelect, the prepared point lookup) the instructions a run did not rise (within 0.3%).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -10,6 +10,7 @@
 
 #include "engine/base/coding.h"
 #include "engine/foundation/constants.h"
+#include "engine/foundation/large_pages.h"
 #include "engine/base/krb_exception.h"
 
 namespace krb {
@@ -49,6 +50,10 @@ void TKRBMemoryManager::CheckRequest(std::int64_t size) {
 }
 
 void* TKRBMemoryManager::SealBlock(std::uint8_t* block, std::int64_t size, std::int64_t counted_before) {
+  // A block of many megabytes (a table's growing record block) is written through soon after:
+  // it takes large pages where the system has them.
+  const auto bytes = static_cast<std::size_t>(size);
+  if (bytes >= kLargePageBytes) AdviseLargePages(block, bytes);
   std::memset(block, 0, HeaderSize);
   StoreLE32(block, static_cast<std::uint32_t>(size));
   block[4] = MethodForSize(size);

@@ -38,10 +38,10 @@ struct SpareBuffers {
   static constexpr std::size_t kMostSpared = std::size_t{16} << 20;
   static constexpr std::size_t kMostSets = 4;
   struct Set {
-    std::vector<char> Arena;
-    std::vector<std::uint64_t> Offsets;
-    std::vector<TKRBRecordKeySlot> Slots;
-    std::vector<TKRBRecordKeySlot> SpareSlots;
+    TKRBRecordComparison::Buffer<char> Arena;
+    TKRBRecordComparison::Buffer<std::uint64_t> Offsets;
+    TKRBRecordComparison::Buffer<TKRBRecordKeySlot> Slots;
+    TKRBRecordComparison::Buffer<TKRBRecordKeySlot> SpareSlots;
   };
   std::vector<Set> Sets;
 };
@@ -88,7 +88,7 @@ TKRBRecordComparison::~TKRBRecordComparison() {
 }
 
 void TKRBRecordComparison::Grow() {
-  std::vector<Slot> bigger;
+  Buffer<Slot> bigger;
   if (spare_slots_.capacity() >= slots_.size() * 2) bigger.swap(spare_slots_);
   bigger.assign(slots_.size() * 2, Slot{});
   const std::size_t mask = bigger.size() - 1;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/foundation/large_pages.h"
 #include "engine/foundation/variant.h"
 
 namespace krb {
@@ -33,6 +34,10 @@ enum class TKRBKeyEquality : std::uint8_t { Bytes, Collation };
 
 class TKRBRecordComparison {
  public:
+  // The detector's large buffers come in large pages (many rows touch each page once).
+  template <typename T>
+  using Buffer = std::vector<T, TKRBLargeBufferAllocator<T>>;
+
   TKRBRecordComparison(std::int32_t field_count, std::int64_t expected_rows,
                        TKRBKeyEquality equality = TKRBKeyEquality::Bytes);
   ~TKRBRecordComparison();
@@ -85,12 +90,12 @@ class TKRBRecordComparison {
 
   std::vector<std::string> fields_;
   std::string row_;
-  std::vector<char> arena_;
+  Buffer<char> arena_;
   // Where each row's key begins in arena_ (it ends where the next one begins).
-  std::vector<std::uint64_t> offsets_;
-  std::vector<Slot> slots_;
+  Buffer<std::uint64_t> offsets_;
+  Buffer<Slot> slots_;
   // Memory for a larger table: the previous detector's, or the table before the last growth.
-  std::vector<Slot> spare_slots_;
+  Buffer<Slot> spare_slots_;
   std::size_t count_ = 0;
   TKRBKeyEquality equality_;
   std::uint32_t group_ = 0;

@@ -47,6 +47,8 @@ class TKRBMemoryRecordManager : public TKRBBaseRecordManager {
   bool DeleteRecord(TKRBRecordID& id, std::int32_t session_id) override;
   bool RecordExists(const TKRBRecordID& id, std::int32_t session_id) override;
   void GetRecord(TKRBNavigationInfo& nav) override;
+  bool LendsStoredRecords() const override { return true; }
+  const std::uint8_t* GetStoredRecord(TKRBNavigationInfo& nav) override;
   std::int64_t GetRecNo(const TKRBRecordID& id, std::int32_t session_id) override;
   void LoadFromStream(TKRBStream& stream) override;
   void SaveToStream(TKRBStream& stream) override;

@@ -192,6 +192,13 @@ void TKRBMemoryRecordManager::GetRecord(TKRBNavigationInfo& nav) {
   nav.Result = grrRead;
 }
 
+const std::uint8_t* TKRBMemoryRecordManager::GetStoredRecord(TKRBNavigationInfo& nav) {
+  // The move of GetRecord, with nothing to copy into.
+  nav.Buffer = nullptr;
+  TKRBMemoryRecordManager::GetRecord(nav);
+  return nav.Result == grrRead ? Slot(nav.RecordID.PageNo) : nullptr;
+}
+
 std::int64_t TKRBMemoryRecordManager::GetRecNo(const TKRBRecordID& id, std::int32_t) {
   // The exact position among the records, not an estimate from the slot range: the search
   // planner's cost rule and physical record numbers rely on it.

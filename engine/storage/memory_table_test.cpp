@@ -466,20 +466,29 @@ TEST(MemoryTableEdge, TableNamesWithTheSameHashAreDifferentTables) {
   EXPECT_THROW(probe.OpenTable(nullptr, nullptr, nullptr), EKRBException);
 }
 
-TEST(MemoryRecordManager, SlotsRecordNumbersAndGrowth) {
-  auto session = MemorySession(FreshName("SLOTS"));
-  TKRBFieldDefs fields;
-  AddField(fields, "X", aftInteger);
-  TKRBIndexDefs indexes;
-  TKRBConstraintDefs constraints;
-  auto cursor = CreateAndOpen(*session, "S", fields, indexes, constraints);
-  auto& table = static_cast<TKRBMemoryTableData&>(*cursor->Table());
-  TKRBMemoryRecordManager& rm = table.Records();
-  for (int i = 0; i < 10; ++i) {
-    cursor->StartNewRecord();
-    cursor->SetField("X", *Int(i));
-    cursor->PostRecord(true);
+// A memory table of one Integer column X holding 0 to rows - 1, for its record manager.
+struct IntegerRows {
+  IntegerRows(const std::string& name, int rows) : session(MemorySession(FreshName(name))) {
+    TKRBFieldDefs fields;
+    AddField(fields, "X", aftInteger);
+    TKRBIndexDefs indexes;
+    TKRBConstraintDefs constraints;
+    cursor = CreateAndOpen(*session, name, fields, indexes, constraints);
+    for (int i = 0; i < rows; ++i) {
+      cursor->StartNewRecord();
+      cursor->SetField("X", *Int(i));
+      cursor->PostRecord(true);
+    }
   }
+  TKRBMemoryTableData& Table() { return static_cast<TKRBMemoryTableData&>(*cursor->Table()); }
+  std::unique_ptr<TKRBLocalSession> session;
+  std::unique_ptr<TKRBLocalCursor> cursor;
+};
+
+TEST(MemoryRecordManager, SlotsRecordNumbersAndGrowth) {
+  IntegerRows rows("SLOTS", 10);
+  TKRBMemoryTableData& table = rows.Table();
+  TKRBMemoryRecordManager& rm = table.Records();
   EXPECT_EQ(rm.Capacity, 1000);
   TKRBRecordID id{5, 0};
   ASSERT_TRUE(rm.DeleteRecord(id, 0));
@@ -520,6 +529,43 @@ TEST(MemoryRecordManager, SlotsRecordNumbersAndGrowth) {
     TKRBRecordID r;
     ASSERT_TRUE(one.InsertRecord(row, r, 0));
     EXPECT_EQ(one.Capacity, i);
+  }
+}
+
+// A lent row is the stored one itself, reached by the same moves as the copy GetRecord makes:
+// deleted slots at either end and inside are passed over both ways.
+TEST(MemoryRecordManager, LentRowsAreTheStoredRowsGetRecordCopies) {
+  IntegerRows rows("LENT", 7);
+  TKRBMemoryRecordManager& rm = rows.Table().Records();
+  ASSERT_TRUE(rm.LendsStoredRecords());
+  for (std::int32_t slot : {0, 3, 6}) {
+    TKRBRecordID id{slot, 0};
+    ASSERT_TRUE(rm.DeleteRecord(id, 0));
+  }
+  std::vector<std::uint8_t> copy(static_cast<std::size_t>(rm.RecordSize));
+  for (const std::uint8_t mode : {grmNext, grmPrior}) {
+    TKRBNavigationInfo copied;
+    copied.Mode = mode;
+    (mode == grmNext ? copied.Bof : copied.Eof) = true;
+    copied.Buffer = copy.data();
+    TKRBNavigationInfo lent = copied;
+    lent.Buffer = nullptr;
+    std::vector<std::int32_t> slots;
+    for (;;) {
+      rm.GetRecord(copied);
+      const std::uint8_t* row = rm.GetStoredRecord(lent);
+      ASSERT_EQ(lent.Result, copied.Result);
+      if (copied.Result != grrRead) {
+        EXPECT_EQ(row, nullptr);
+        break;
+      }
+      ASSERT_EQ(lent.RecordID.PageNo, copied.RecordID.PageNo);
+      EXPECT_EQ(row, rm.Slot(lent.RecordID.PageNo));
+      EXPECT_EQ(std::memcmp(row, copy.data(), copy.size()), 0);
+      slots.push_back(lent.RecordID.PageNo);
+    }
+    const std::vector<std::int32_t> forward{1, 2, 4, 5}, backward{5, 4, 2, 1};
+    EXPECT_EQ(slots, mode == grmNext ? forward : backward);
   }
 }
 

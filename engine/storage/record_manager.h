@@ -28,6 +28,11 @@ class TKRBBaseRecordManager {
   virtual bool RecordExists(const TKRBRecordID& id, std::int32_t session_id) = 0;
   // Moves from BOF, EOF or nav.RecordID by nav.Mode and reads the record into nav.Buffer.
   virtual void GetRecord(TKRBNavigationInfo& nav) = 0;
+  // A store whose rows lie in memory as records lends them: GetStoredRecord moves as GetRecord
+  // does and answers where the record lies instead of copying it, or null when nav.Result is not
+  // grrRead (it sets nav.Buffer to null). The bytes hold until the table's rows next change.
+  virtual bool LendsStoredRecords() const { return false; }
+  virtual const std::uint8_t* GetStoredRecord(TKRBNavigationInfo& /*nav*/) { return nullptr; }
   virtual std::int64_t GetRecNo(const TKRBRecordID& id, std::int32_t session_id) = 0;
   virtual void LoadFromStream(TKRBStream& /*stream*/) {}
   virtual void SaveToStream(TKRBStream& /*stream*/) {}

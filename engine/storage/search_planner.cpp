@@ -316,12 +316,22 @@ bool TKRBTableData::ScanInCursorOrder(ScanRequest& r) {
   nav.Buffer = r.work;
   nav.Bof = r.forward && r.from_edge;
   nav.Eof = !r.forward && r.from_edge;
+  // In physical order a store that holds its rows in memory lends each one: the conditions
+  // read it where it lies, with no copy. A filter callback gets the copy, as it may write it.
+  const bool lent = nav.IndexID == -1 && !r.cursor->FilterCallback && RecordManager != nullptr &&
+                    RecordManager->LendsStoredRecords();
   for (;;) {
     nav.Mode = r.forward ? grmNext : grmPrior;
-    ReadRecord(r.session_id, nav);
+    const std::uint8_t* row = r.work;
+    if (lent) {
+      nav.SessionID = r.session_id;
+      row = RecordManager->GetStoredRecord(nav);
+    } else {
+      ReadRecord(r.session_id, nav);
+    }
     if (nav.Result != grrRead) return false;
     nav.Bof = nav.Eof = false;
-    if (!RecordMatches(r, r.work)) continue;
+    if (!RecordMatches(r, row)) continue;
     if (r.bitmap != nullptr) {
       r.bitmap->Add(nav.RecordID);
       continue;
