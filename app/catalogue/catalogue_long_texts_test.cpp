@@ -125,8 +125,8 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
     more(TKatalogLayout::kDinA4, contents.QRInhaltVerz, host.Pages());
   }
 
-  // The show layout (colours alone and broken down by sex) and the run check, each checked and
-  // handed to `more` with its name. The run check needs runs: exhibitor 500 shows every animal of
+  // The show layout (colours alone and broken down by sex), the run check and the count of
+  // positions per breed and colour, each checked and handed to `more` with its name. The run check needs runs: exhibitor 500 shows every animal of
   // a class but its first two cages, which go to two further exhibitors.
   void EachFurtherReport(const std::function<void(const std::string&, const std::vector<rpt::TPage>&)>& more) {
     Run("update AUSPOS set GRUPPETEXT = 'Hühner und Zwerghühner Gro', KAEFIGGROESSE = '050', KEY1_AUSNR = 500");
@@ -136,20 +136,24 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
     }
     TFSAS show_layout(Engine());
     TFMehrals3inFolge run_check(Engine());
+    TFQR_InhaltverzFarbe counts;
     struct TRun {
       const char* name;
       rpt::TQuickRep& report;
       std::function<bool()> run;
+      size_t pages = 2;
     } runs[] = {
         {"QRSAS", show_layout.QRSAS, [&] { show_layout.FGeschlecht = "Nein"; return show_layout.Ausgeben(rpt::TReportOutput::kPreview, {}); }},
         {"QRSAS_Geschlecht", show_layout.QRSAS, [&] { show_layout.FGeschlecht = "Ja"; return show_layout.Ausgeben(rpt::TReportOutput::kPreview, {}); }},
         {"QRMehrals3inFolge", run_check.QRMehrals3inFolge, [&] { return run_check.Ausgeben(rpt::TReportOutput::kPreview, {}); }},
+        // Four breeds and colours: one page.
+        {"QRInhaltverzFarbe", counts.QRInhaltverzFarbe, [&] { return counts.Ausgeben(rpt::TReportOutput::kPreview, {}); }, 1},
     };
     for (TRun& r : runs) {
       SCOPED_TRACE(r.name);
       rpt::THeadlessReportHost host;
       ASSERT_TRUE(r.run());
-      ASSERT_GE(host.Pages().size(), 2u) << "the fixture runs over a page";
+      ASSERT_GE(host.Pages().size(), r.pages) << "the fixture runs over a page";
       const std::vector<std::string> faults = rpt::CheckLayout(host.Pages(), r.report.LayoutAllowances());
       EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
       more(r.name, host.Pages());

@@ -257,7 +257,7 @@ void TFQR_InhaltverzFarbe::BuildBands() {
   farbe_fuss.SetHeight(17);
   rpt::TQRLabel& anz_farbe =
       kBands.Label(farbe_fuss, "QRLAnzFarbe", "", {0, 1, 40}, {.alignment = rpt::taRightJustify});
-  rpt::TQRLabel& farbetext = kBands.Label(farbe_fuss, "QRLFarbetext", "", {50, 1, 300});
+  rpt::TQRLabel& farbetext = kBands.Label(farbe_fuss, "QRLFarbetext", "", {50, 1, 300}, {.fit_floor = kKatalogUeberschriftMinimum});
   rpt::TQRBand& rasse_fuss = QRInhaltverzFarbe.AddBand("QRBdFussRasse", rpt::rbGroupFooter);
   rasse.SetFooterBand(&rasse_fuss);
   rasse_fuss.SetHeight(19);

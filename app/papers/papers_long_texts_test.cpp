@@ -98,6 +98,12 @@ class PapersLongTextsTest : public TPapersSuite {
         {"QRVeterinaerBesch", veterinaer.QRVeterinaerBesch,
          FromMenu(menu.BtnVeterinaerVorschau,
                   [&] { menu.EdVetName1.SetText("Dr. med. vet. Friederike Schäfer-Wöllner"); })},
+        {"QRBBogen", bbogen.QRBBogen, FromMenu(menu.BtnBBogenVorschau, [&] {
+           menu.CBBankdaten.SetChecked(true);
+           menu.CBBewertung.SetChecked(true);
+           menu.CBGutschein.SetChecked(true);
+         })},
+        {"QRRingkarte", ringkarte.QRRingkarte, FromMenu(menu.BtnRingkarteVorschau)},
         {"QRRingkarteMstr", ringkarte_mstr.QRRingkarteMstr, FromMenu(menu.BtnMstrRingkarteV, [&] {
            menu.EdRKArt.SetText("LM");
            menu.EdRKLVName.SetText("Rassegeflügelzüchter Württemberg-Hohenzol");

@@ -59,8 +59,9 @@ void CardHead(rpt::TQRCustomBand& band, const std::string& prefix, const std::st
               std::function<std::string()> number, std::function<std::string()> name,
               std::function<std::string()> street, std::function<std::string()> town,
               std::function<std::string()> regvetnr) {
+  // Show and organiser (up to 81 characters) print smaller rather than into "Melde-Nr.:".
   kBands.Expr(band, prefix + "Ausstellung", std::move(show), {0, top, 470},
-              {.size = 10, .bold = true});
+              {.size = 10, .bold = true, .fit_floor = 6});
   kBands.Expr(band, prefix + "Zeitraum", std::move(period), {0, top + 16, 470},
               {.size = 10, .bold = true});
   kBands.Label(band, prefix + "Ringkarte", caption, {0, top + 36, 200}, {.size = 14, .bold = true});
