@@ -35,9 +35,13 @@ uint32_t NameHash(std::string_view name) {
 
 bool SameNameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k)
-    if (rtl::Cp1252Upper(static_cast<unsigned char>(a[k])) != rtl::Cp1252Upper(static_cast<unsigned char>(b[k])))
-      return false;
+  // Names mostly agree byte for byte (the same spelling, or a shared prefix such as "KEY1_"):
+  // the case table is asked only where two bytes differ.
+  for (size_t k = 0; k < a.size(); ++k) {
+    const auto x = static_cast<unsigned char>(a[k]);
+    const auto y = static_cast<unsigned char>(b[k]);
+    if (x != y && rtl::Cp1252Upper(x) != rtl::Cp1252Upper(y)) return false;
+  }
   return true;
 }
 
