@@ -41,6 +41,8 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   const TKRBSQLParams* Params() override { return params_; }
   TKRBAODataSetFactory& DataSets() override { return *this; }
   TKRBExpressionReader& Expressions() override { return reader_; }
+  TKRBSubQueryRunner* SubQueryRunner() override { return this; }
+  TKRBSQLQueryComponentLink* QueryComponentLink() override { return this; }
   void SetParams(const TKRBSQLParams* params);
 
   // ---- TKRBAODataSetFactory ----

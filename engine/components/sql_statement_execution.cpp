@@ -11,7 +11,8 @@ namespace krb {
 
 // The query component that runs the statement, when there is one.
 TKRBDataSet* QueryComponentOf(TKRBSQLCommand& s) {
-  if (auto* link = dynamic_cast<TKRBSQLQueryComponentLink*>(s.Query)) return link->QueryComponent();
+  if (s.Query == nullptr) return nullptr;
+  if (TKRBSQLQueryComponentLink* link = s.Query->QueryComponentLink()) return link->QueryComponent();
   return dynamic_cast<TKRBDataSet*>(s.Query);
 }
 

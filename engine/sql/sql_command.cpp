@@ -2,6 +2,7 @@
 
 #include "engine/base/krb_exception.h"
 #include "engine/sql/expression_node.h"
+#include "engine/sql/sql_statement_executor.h"
 
 namespace krb {
 
@@ -11,6 +12,10 @@ TKRBSubQueryRunner* TKRBSQLQueryContext::SubQueryRunner() {
     sub_query_runner_known_ = true;
   }
   return sub_query_runner_;
+}
+
+TKRBSQLQueryComponentLink* TKRBSQLQueryContext::QueryComponentLink() {
+  return dynamic_cast<TKRBSQLQueryComponentLink*>(this);
 }
 
 void RaiseAtToken(std::string_view format, const TToken& token, int code) {

@@ -23,6 +23,7 @@ class TKRBAODataSetFactory;
 class TKRBExpressionReader;
 class TKRBSQLParams;
 class TKRBSubQueryRunner;
+class TKRBSQLQueryComponentLink;
 
 // What statements need of the query component that runs them. The query component implements
 // it; tests can hand a small stand-in.
@@ -40,8 +41,11 @@ class TKRBSQLQueryContext {
   // Parses the statements' expressions with this query's parameters and settings.
   virtual TKRBExpressionReader& Expressions() = 0;
   // The context as the runner of its expressions' sub-queries, or null: looked up once (every
-  // expression a statement parses asks).
-  TKRBSubQueryRunner* SubQueryRunner();
+  // expression a statement parses asks). A context that is the runner says so without the cast.
+  virtual TKRBSubQueryRunner* SubQueryRunner();
+  // The context as the link to the query component that runs it, or null (the data-changing
+  // runs ask for every statement); answered like SubQueryRunner.
+  virtual TKRBSQLQueryComponentLink* QueryComponentLink();
 
  private:
   TKRBSubQueryRunner* sub_query_runner_ = nullptr;
