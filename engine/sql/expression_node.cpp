@@ -330,7 +330,7 @@ void TKRBExprNodeComparison::AdjustConstantTypes() {
   if (!operands_known_) {
     for (auto& c : Children) {
       if (auto* f = dynamic_cast<TKRBExprNodeField*>(c.get())) field_operand_ = f;
-      if (auto* k = dynamic_cast<TKRBExprNodeConst*>(c.get())) constant_operand_ = k;
+      if (auto* k = AsConstNode(c.get())) constant_operand_ = k;
     }
     operands_known_ = true;
   }

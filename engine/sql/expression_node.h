@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/base/krb_exception.h"
@@ -163,7 +164,7 @@ class TKRBExprNode : public TKRBExpressionNode {
   virtual std::unique_ptr<TKRBExprNode> CopyNode() const { return nullptr; }
 };
 
-class TKRBExprNodeConst : public TKRBExprNode {
+class TKRBExprNodeConst final : public TKRBExprNode {
  public:
   TKRBExprNodeConst() : TKRBExprNode(ekNone) {}
   TKRBVariant& Evaluate() override { return Value; }
@@ -195,6 +196,13 @@ class TKRBExprNodeConst : public TKRBExprNode {
   // AssignParameterValue of a value of another type, size or null state: assigned anew.
   void AssignOtherParameterValue(const TKRBVariant& param);
 };
+
+// The node as a constant, or null. The class has no subclasses (final), so the type's identity
+// answers what a cast would search the hierarchy for: the parser asks for every operand.
+inline TKRBExprNodeConst* AsConstNode(TKRBExprNode* node) {
+  return node != nullptr && typeid(*node) == typeid(TKRBExprNodeConst) ? static_cast<TKRBExprNodeConst*>(node)
+                                                                        : nullptr;
+}
 
 class TKRBExprNodeField : public TKRBExprNode {
  public:

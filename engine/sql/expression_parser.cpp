@@ -192,7 +192,7 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
   // A text constant ending in "*" makes a filter comparison partial; the star goes.
   bool TakePartialStar(TKRBExprNode* operand) {
     if (!e_.PartialCompare || operand->Kind != ekNone) return false;
-    auto* c = dynamic_cast<TKRBExprNodeConst*>(operand);
+    auto* c = AsConstNode(operand);
     if (c == nullptr || c->Value.GetTextLength() == -1 || c->Value.IsNull()) return false;
     if (c->Value.IsBLOB()) return c->Value.GetTextLength() > 0 && c->Value.Data()[c->Value.DataSize() - 1] == '*';
     if (c->Value.IsWideText()) {
@@ -494,7 +494,7 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
     const std::int32_t start = Pos();
     if (NodePtr p = Primary()) {
       // A parameter is an operand whatever this run's value: the next run may give a number.
-      if (p->Kind == ekNone && dynamic_cast<TKRBExprNodeConst*>(p.get()) != nullptr && !p->FromParameter &&
+      if (p->Kind == ekNone && AsConstNode(p.get()) != nullptr && !p->FromParameter &&
           !(p->Value.IsNumeric() || p->Value.DataType() == bftBytes)) {
         Back(start);
         return nullptr;

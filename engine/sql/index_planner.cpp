@@ -34,8 +34,8 @@ bool FieldAndConstant(TKRBExprNode* node, TKRBExprNodeField*& field, TKRBExprNod
   if (node->Children.size() != 2) return false;
   auto* f0 = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
   auto* f1 = dynamic_cast<TKRBExprNodeField*>(node->Child(1));
-  auto* c0 = dynamic_cast<TKRBExprNodeConst*>(node->Child(0));
-  auto* c1 = dynamic_cast<TKRBExprNodeConst*>(node->Child(1));
+  auto* c0 = AsConstNode(node->Child(0));
+  auto* c1 = AsConstNode(node->Child(1));
   if (f0 != nullptr && c1 != nullptr) {
     field = f0;
     constant = c1;
@@ -391,8 +391,8 @@ void TKRBIndexPlanner::PlanIndexConditions(const TKRBIndexDefs& index_defs, cons
 void TKRBIndexPlanner::PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan) {
   if (node->Children.size() != 3) return;
   auto* field = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
-  auto* low = dynamic_cast<TKRBExprNodeConst*>(node->Child(1));
-  auto* high = dynamic_cast<TKRBExprNodeConst*>(node->Child(2));
+  auto* low = AsConstNode(node->Child(1));
+  auto* high = AsConstNode(node->Child(2));
   if (field == nullptr || low == nullptr || high == nullptr || field->Cursor == nullptr) return;
   plan.Look(field);
   if (!IsRangeType(field->BaseType)) return;

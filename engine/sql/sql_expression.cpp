@@ -293,7 +293,7 @@ void TKRBSQLExpression::AccumulateAggregates(std::int64_t row_count) {
 }
 
 bool TKRBSQLExpression::IsField() const { return dynamic_cast<TKRBExprNodeField*>(Root.get()) != nullptr; }
-bool TKRBSQLExpression::IsConstant() const { return dynamic_cast<TKRBExprNodeConst*>(Root.get()) != nullptr; }
+bool TKRBSQLExpression::IsConstant() const { return AsConstNode(Root.get()) != nullptr; }
 bool TKRBSQLExpression::IsNullConstant() const { return IsConstant() && Root->Value.IsNull(); }
 
 void TKRBSQLExpression::GetFieldName(std::string& table_name, std::string& field_name) const {
