@@ -37,9 +37,10 @@ TKRBAOTable::TKRBAOTable(TKRBAODataSetFactory& factory, const std::string& datab
   const std::int32_t n = ResultDataSet->RecordFieldCount();
   FieldLinks.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
-    const TKRBAOColumnDef def = ResultDataSet->RecordFieldDef(i);
-    TKRBFieldLink link;
-    link.FieldName = def.Name;
+    TKRBAOColumnDef def = ResultDataSet->RecordFieldDef(i);
+    // Built in its place: every statement links every column of its tables.
+    TKRBFieldLink& link = FieldLinks.emplace_back();
+    link.FieldName = std::move(def.Name);
     link.TableName = table_name;
     link.Alias = alias;
     link.DataType = def.DataType;
@@ -50,7 +51,6 @@ TKRBAOTable::TKRBAOTable(TKRBAODataSetFactory& factory, const std::string& datab
     link.DataSet = ResultDataSet.get();
     link.FieldNo = i;
     link.Hidden = true;
-    FieldLinks.push_back(std::move(link));
   }
 }
 
