@@ -56,19 +56,23 @@ struct TKRBFieldLink {
   // size, BLOB settings, hidden state and aggregate flag are the source's.
   static TKRBFieldLink ReadingFrom(const TKRBFieldLink& source, TKRBAO* owner, std::int32_t field_no) {
     TKRBFieldLink link;
-    link.FieldName = source.FieldName;
-    link.TableName = source.TableName;
-    link.Alias = source.Alias;
-    link.DataType = source.DataType;
-    link.Size = source.Size;
-    link.BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
-    link.BlobCompressionMode = source.BlobCompressionMode;
-    link.BlobBlockSize = source.BlobBlockSize;
-    link.Hidden = source.Hidden;
-    link.HasAggregate = source.HasAggregate;
-    link.Owner = owner;
-    link.FieldNo = field_no;
+    link.ReadFrom(source, owner, field_no);
     return link;
+  }
+  // The same on a new link that already stands in its list (no move of its texts).
+  void ReadFrom(const TKRBFieldLink& source, TKRBAO* owner, std::int32_t field_no) {
+    FieldName = source.FieldName;
+    TableName = source.TableName;
+    Alias = source.Alias;
+    DataType = source.DataType;
+    Size = source.Size;
+    BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
+    BlobCompressionMode = source.BlobCompressionMode;
+    BlobBlockSize = source.BlobBlockSize;
+    Hidden = source.Hidden;
+    HasAggregate = source.HasAggregate;
+    Owner = owner;
+    FieldNo = field_no;
   }
 
   std::string FieldName;

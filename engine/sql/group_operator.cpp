@@ -38,9 +38,9 @@ TKRBAOGroupBy::TKRBAOGroupBy(TKRBAODataSetFactory& factory, std::unique_ptr<TKRB
   // The links of the input, and room for the select list's expressions after them.
   FieldLinks.reserve(static_cast<std::size_t>(Left->FieldCount()) + 4);
   for (std::int32_t i = 0; i < Left->FieldCount(); ++i) {
-    TKRBFieldLink link = TKRBFieldLink::ReadingFrom(Left->FieldLinks[static_cast<std::size_t>(i)], Left.get(), i);
+    TKRBFieldLink& link = FieldLinks.emplace_back();
+    link.ReadFrom(Left->FieldLinks[static_cast<std::size_t>(i)], Left.get(), i);
     link.Hidden = true;
-    FieldLinks.push_back(std::move(link));
   }
   if (no_group_by_) return;
   TKRBAOSortOrder order;
