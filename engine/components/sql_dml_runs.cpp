@@ -864,7 +864,7 @@ class TKRBSessionInsertCursor {
         // object now, and the table is read-only as a new table component would be.
         Cursor->Session = database->SessionObject();
         Table->SetReadOnly(false);
-        Table->ReopenEngineCursor(*Cursor);
+        Table->ReopenEngineCursorKeepingDefinitions(*Cursor);
       } else {
         Table = std::make_unique<TKRBTable>();
         SetupTable(s, *Table);

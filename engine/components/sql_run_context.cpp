@@ -203,16 +203,7 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& d
         cursor->Session = connected->SessionObject();
         // Read-only as a new table component is: when its database or table is now.
         table->SetReadOnly(false);
-        // The definitions the cursor read at its last opening stay while the table object and its
-        // definitions stamp are the same (a change of structure by any session renews the stamp).
-        cursor->KeepDefinitionsOnReopen = true;
-        try {
-          table->ReopenEngineCursor(*cursor);
-        } catch (...) {
-          cursor->KeepDefinitionsOnReopen = false;
-          throw;
-        }
-        cursor->KeepDefinitionsOnReopen = false;
+        table->ReopenEngineCursorKeepingDefinitions(*cursor);
         // A database of that name in a file now: opened as a new cursor.
         opened = cursor->IsInMemoryTable();
         if (!opened) cursor->CloseTable();
