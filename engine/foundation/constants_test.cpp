@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 #include "engine/foundation/keywords.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/runtime_routines.h"
@@ -20,6 +24,15 @@ TEST(Keywords, IdsArePositionsInTheFixedTable) {
       {"", -1},        {"END EXEC", -1},      {"MAXSESSIONSCOUNT", 291},
   };
   for (const auto& c : cases) EXPECT_EQ(KeywordId(c.word), c.id) << c.word;
+  // Every entry, in either case, finds the first entry of its text.
+  for (std::size_t id = 0; id < SQLKeywords.size(); ++id) {
+    const std::string word(SQLKeywords[id]);
+    const auto first = std::find(SQLKeywords.begin(), SQLKeywords.end(), SQLKeywords[id]) - SQLKeywords.begin();
+    std::string lower = word;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(KeywordId(word), first) << word;
+    EXPECT_EQ(KeywordId(lower), first) << lower;
+  }
   EXPECT_EQ(SQLKeywords.size(), 295u);
   EXPECT_EQ(AnyKeyword, 295);
 }
