@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -24,15 +23,16 @@ TEST(Keywords, IdsArePositionsInTheFixedTable) {
       {"", -1},        {"END EXEC", -1},      {"MAXSESSIONSCOUNT", 291},
   };
   for (const auto& c : cases) EXPECT_EQ(KeywordId(c.word), c.id) << c.word;
-  // Every entry, in either case, finds the first entry of its text.
+  // Every word as written and in lower case; no word with a letter more, the longest included.
   for (std::size_t id = 0; id < SQLKeywords.size(); ++id) {
-    const std::string word(SQLKeywords[id]);
-    const auto first = std::find(SQLKeywords.begin(), SQLKeywords.end(), SQLKeywords[id]) - SQLKeywords.begin();
-    std::string lower = word;
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(KeywordId(word), first) << word;
-    EXPECT_EQ(KeywordId(lower), first) << lower;
+    std::string lower(SQLKeywords[id]);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(KeywordId(SQLKeywords[id]), static_cast<std::int32_t>(id)) << SQLKeywords[id];
+    EXPECT_EQ(KeywordId(lower), static_cast<std::int32_t>(id)) << lower;
+    EXPECT_EQ(KeywordId(std::string(SQLKeywords[id]) + "X"), -1) << SQLKeywords[id];
   }
+  EXPECT_EQ(KeywordId("BLOBCOMPRESSIONALGORITHMS"), -1);
+  EXPECT_EQ(KeywordId(std::string(300, 'A')), -1);
   EXPECT_EQ(SQLKeywords.size(), 295u);
   EXPECT_EQ(AnyKeyword, 295);
 }

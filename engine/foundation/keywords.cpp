@@ -1,61 +1,61 @@
 #include "engine/foundation/keywords.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
+#include <cstddef>
 
 namespace krb {
 
 namespace {
 
-// An open-addressed table of the keywords by a hash of their bytes: the parsers ask for every
-// name they read, and the look-up hashes the word while it upper-cases it.
-constexpr std::size_t kSlots = 1024;  // a power of two, more than three times the keywords
-static_assert(kSlots > 3 * static_cast<std::size_t>(SQLKeywordCount));
-constexpr std::int16_t kNoKeyword = -1;
+// The words by a hash of their bytes, in an open-addressed table made when compiling: the
+// parsers ask for every name they read, and a table built at the first statement cost that
+// statement some 300 allocations (fresh memory for the first statement of a program).
+constexpr std::size_t kSlots = 1024;
+static_assert(kSlots >= 2 * SQLKeywordCount && (kSlots & (kSlots - 1)) == 0);
 
-constexpr std::uint32_t HashStep(std::uint32_t hash, char c) {
-  return (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+// FNV-1a of the (upper-case) bytes.
+constexpr std::uint32_t WordHash(std::string_view word) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : word) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
 }
-constexpr std::uint32_t kHashStart = 2166136261u;
 
-struct KeywordTable {
-  std::array<std::int16_t, kSlots> Slots;
-  std::size_t Longest = 0;
-
-  KeywordTable() {
-    Slots.fill(kNoKeyword);
-    for (std::int32_t id = 0; id < SQLKeywordCount; ++id) {
-      const std::string_view entry = SQLKeywords[static_cast<std::size_t>(id)];
-      Longest = std::max(Longest, entry.size());
-      std::uint32_t hash = kHashStart;
-      for (const char c : entry) hash = HashStep(hash, c);
-      // The first entry of a text keeps it.
-      std::size_t slot = hash & (kSlots - 1);
-      while (Slots[slot] != kNoKeyword && SQLKeywords[static_cast<std::size_t>(Slots[slot])] != entry)
-        slot = (slot + 1) & (kSlots - 1);
-      if (Slots[slot] == kNoKeyword) Slots[slot] = static_cast<std::int16_t>(id);
-    }
+// Each slot holds a keyword's id, or -1; a word's slots follow its hash's until an empty one.
+// A word that stood twice would keep the id of its first entry.
+constexpr std::array<std::int16_t, kSlots> kTable = [] {
+  std::array<std::int16_t, kSlots> table{};
+  for (std::int16_t& slot : table) slot = -1;
+  for (std::size_t id = 0; id < SQLKeywords.size(); ++id) {
+    const std::string_view word = SQLKeywords[id];
+    std::size_t slot = WordHash(word) & (kSlots - 1);
+    bool present = false;
+    for (; table[slot] >= 0; slot = (slot + 1) & (kSlots - 1))
+      if (SQLKeywords[static_cast<std::size_t>(table[slot])] == word) present = true;
+    if (!present) table[slot] = static_cast<std::int16_t>(id);
   }
-};
+  return table;
+}();
+
+constexpr std::size_t kLongest = [] {
+  std::size_t longest = 0;
+  for (std::string_view entry : SQLKeywords) longest = entry.size() > longest ? entry.size() : longest;
+  return longest;
+}();
 
 }  // namespace
 
 std::int32_t KeywordId(std::string_view word) {
-  static const KeywordTable kTable;
-  char upper[64];
-  if (word.size() > kTable.Longest || word.size() > sizeof(upper)) return -1;
-  std::uint32_t hash = kHashStart;
+  char upper[kLongest];
+  if (word.empty() || word.size() > kLongest) return -1;
   for (std::size_t i = 0; i < word.size(); ++i) {
     const char c = word[i];
     upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    hash = HashStep(hash, upper[i]);
   }
-  for (std::size_t slot = hash & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
-    const std::int16_t id = kTable.Slots[slot];
-    if (id == kNoKeyword) return -1;
-    const std::string_view entry = SQLKeywords[static_cast<std::size_t>(id)];
-    if (entry.size() == word.size() && std::memcmp(entry.data(), upper, word.size()) == 0) return id;
+  const std::string_view key(upper, word.size());
+  for (std::size_t slot = WordHash(key) & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+    const std::int16_t id = kTable[slot];
+    if (id < 0) return -1;
+    if (SQLKeywords[static_cast<std::size_t>(id)] == key) return id;
   }
 }
 
