@@ -189,7 +189,14 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& d
   const std::string& session = session_name.empty() ? session_name_ : session_name;
   const std::string database = memory ? std::string() : (database_name.empty() ? database_name_ : database_name);
   // A memory table read by an earlier statement of the session: its cursor opens again.
-  std::string key = session + '\n' + (memory ? std::string("\n") : database + '\t') + table_name;
+  std::string key;
+  key.reserve(session.size() + database.size() + table_name.size() + 2);
+  key.append(session).append(1, '\n');
+  if (memory)
+    key.append(1, '\n');
+  else
+    key.append(database).append(1, '\t');
+  key.append(table_name);
   std::unique_ptr<TKRBTable> table;
   std::unique_ptr<TKRBLocalCursor> cursor;
   if (result_tables_->TakeCursor(key, table, cursor)) {
