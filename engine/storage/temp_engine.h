@@ -53,6 +53,11 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   // once (RecordSize bytes), `id` set; null, and nothing added, once the rows go to the spill
   // file or memory for them runs out.
   std::uint8_t* AppendInMemory(TKRBRecordID& id);
+  // Takes back the row the last AppendInMemory gave (its caller could not fill it after all).
+  void TakeBackLastAppend() {
+    --MemCount;
+    --RecordCount;
+  }
   bool RecordExists(const TKRBRecordID& id, std::int32_t session_id) override;
   void GetRecord(TKRBNavigationInfo& nav) override;
   std::int64_t GetRecNo(const TKRBRecordID& id, std::int32_t session_id) override;
