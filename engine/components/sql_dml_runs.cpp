@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -731,7 +732,7 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   // with them each row is read when its turn comes.
   if (direct) source.ReadAhead();
   // Rows copied from stored records are taken a run at a time: the run's source records first,
-  // then their posts under one hold of the target (TKRBMemoryInsertRun). The target's hold
+  // then their posts under one hold of the target (TKRBMemoryPostRun). The target's hold
   // never waits for the source's lock: no source row is read within it.
   auto* target_cursor = dynamic_cast<TKRBLocalCursor*>(cursor);
   const auto* stored_source = dynamic_cast<const TKRBLocalCursor*>(source_cursor);
@@ -750,7 +751,7 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
     int count = 0;
     for (; count < kRunRows && !source.Eof(); source.Next())
       std::memcpy(&run_records[size * count++], stored_source->CurrentBuffer, size);
-    TKRBMemoryInsertRun run(*target_cursor);
+    TKRBMemoryPostRun run(*target_cursor);
     for (int i = 0; i < count; ++i) post_stored(&run_records[size * static_cast<std::size_t>(i)]);
   }
 }
@@ -1021,12 +1022,31 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
   std::vector<const TKRBFieldDef*> targets;
   for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
   TKRBReadByRecordID read_by_id(c, direct);
+  // Rows read and changed through the cursor alone go in runs under one hold of a memory
+  // table's data lock (TKRBMemoryPostRun) instead of one for each read and post. The values are
+  // computed within it, as a filter is: their sub-queries, which open tables, run first.
+  auto* local = direct ? dynamic_cast<TKRBLocalCursor*>(&c) : nullptr;
+  if (local != nullptr)
+    for (auto& value : s.Values) value->RunSubQueriesAhead();
+  constexpr std::int32_t kRunRows = 64;
+  std::optional<TKRBMemoryPostRun> run;
+  std::int32_t run_rows = 0;
   for (std::int32_t n = 0; n < ids->Count(); ++n) {
+    if (local != nullptr && (!run || run_rows == kRunRows)) {
+      run.reset();
+      run.emplace(*local);
+      run_rows = 0;
+    }
+    ++run_rows;
     const TKRBRecordID id = (*ids)[n];
     c.RecordID = id;
     c.Bof = c.Eof = false;
     bool on_cursor = direct && c.GetRecord(grmCurrent) == grrRead;
-    if (!on_cursor) GoToRecord(t, id);
+    if (!on_cursor) {
+      // The table component's way takes its locks itself.
+      run.reset();
+      GoToRecord(t, id);
+    }
     // Every value is computed from the row as it was before the change.
     const void* row = on_cursor ? c.CurrentBuffer : t.GetActiveRecordBuffer();
     for (std::size_t i = 0; i < s.Values.size(); ++i) {
@@ -1037,6 +1057,7 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
       if (targets[i] == nullptr || !(values[i]->IsNull() || values[i]->DataType() == targets[i]->BaseType))
         on_cursor = false;
     }
+    if (!on_cursor) run.reset();
     if (on_cursor) {
       t.BeginCursorEdit();
       try {
