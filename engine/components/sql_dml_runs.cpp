@@ -1013,8 +1013,12 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
   const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
   const std::unique_ptr<TKRBRecordIDArray> ids =
       SelectedRecordIDs(c, t.RecordCount(), TKRBReadByRecordID::Reads(c, direct));
-  std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
-  for (auto& v : values) v = std::make_unique<TKRBVariant>();
+  // A value's result that points into the row (a field's bytes) is copied before any field is
+  // written; any other result is the expression's own and stays as it is until the expression
+  // is evaluated again (at the next row).
+  std::vector<std::unique_ptr<TKRBVariant>> copies(s.Values.size());
+  for (auto& v : copies) v = std::make_unique<TKRBVariant>();
+  std::vector<const TKRBVariant*> values(s.Values.size());
   std::vector<db::TField*> fields;
   for (const std::string& name : s.FieldNames) fields.push_back(&t.FieldByName(name));
   // Values of a field's own type go straight into the record, unless record events want to
@@ -1053,7 +1057,11 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
       s.Values[i]->SetRecordBuffer(row);
       TKRBVariant* v = s.Values[i]->Evaluate(true);
       if (v == nullptr) RaiseEngineError("Value is Null", 30359);
-      values[i]->Assign(*v, 1);
+      if (v->External()) {
+        copies[i]->Assign(*v, 1);
+        v = copies[i].get();
+      }
+      values[i] = v;
       if (targets[i] == nullptr || !(values[i]->IsNull() || values[i]->DataType() == targets[i]->BaseType))
         on_cursor = false;
     }
@@ -1076,7 +1084,7 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
         for (std::size_t i = 0; i < values.size(); ++i)
           if (targets[i] == nullptr || record == nullptr ||
               !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
-            AssignVariantToField(values[i].get(), *fields[i]);
+            AssignVariantToField(values[i], *fields[i]);
         t.Post();
       } catch (...) {
         t.Cancel();
