@@ -645,6 +645,7 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   // statement's own table). The first row goes through the component: its checks that the
   // table can take rows come first.
   TKRBCursor* cursor = t.Cursor();
+  auto* table_source = dynamic_cast<TKRBSQLTableDataSet*>(&source);
   const bool all_targets = direct && cursor != nullptr && !targets.empty() &&
                            std::find(targets.begin(), targets.end(), nullptr) == targets.end();
   bool component_posted = false;
@@ -653,7 +654,7 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   std::vector<TKRBStoredCopy> stored;
   const TKRBCursor* source_cursor = nullptr;
   if (all_targets && !reads_target) {
-    if (auto* table_source = dynamic_cast<TKRBSQLTableDataSet*>(&source)) source_cursor = table_source->Cursor();
+    if (table_source != nullptr) source_cursor = table_source->Cursor();
     if (source_cursor != nullptr) {
       std::vector<std::int32_t> source_fields;
       std::vector<db::TField*> fields;
@@ -743,6 +744,17 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   while (!source.Eof()) {
     if (!in_runs || !component_posted) {
       copy_row(nullptr);
+      source.Next();
+      continue;
+    }
+    // The rows the source read ahead are posted where they lie.
+    std::int32_t ahead = 0;
+    std::size_t stride = 0;
+    if (const std::uint8_t* rows = table_source->TakeRowsReadAhead(ahead, stride)) {
+      {
+        TKRBMemoryPostRun run(*target_cursor);
+        for (std::int32_t i = 0; i < ahead; ++i) post_stored(rows + stride * static_cast<std::size_t>(i));
+      }
       source.Next();
       continue;
     }
