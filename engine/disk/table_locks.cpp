@@ -226,15 +226,21 @@ void TKRBTableLocksManager::Destroy() {
   rtl::CriticalSectionGuard guard(lock_);
   const bool remained = std::any_of(items_.begin(), items_.end(), [](const auto& item) { return !item->Entries.empty(); });
   items_.clear();
+  last_found_ = nullptr;
   if (remained)
     RaiseEngineError("Error - not all locks were removed from database file '%s'", {pm_.FileName()}, 10811);
 }
 
 TKRBTableLocksManager::Item* TKRBTableLocksManager::FindTableItem(const std::string& name) {
-  // Every lock and unlock looks its table up: the names are compared in place, without a hash or
-  // upper-cased copies (the few tables a process holds locks on differ mostly in length).
-  for (auto& item : items_)
-    if (SameNameText(item->Name, name)) return item.get();
+  // Every lock and unlock looks its table up, mostly the one looked up last: the names are
+  // compared in place, without a hash or upper-cased copies.
+  if (last_found_ != nullptr && SameNameText(last_found_->Name, name)) return last_found_;
+  for (auto& item : items_) {
+    if (SameNameText(item->Name, name)) {
+      last_found_ = item.get();
+      return last_found_;
+    }
+  }
   return nullptr;
 }
 
@@ -247,6 +253,7 @@ TKRBTableLocksManager::Item& TKRBTableLocksManager::AddTableItem(const std::stri
 }
 
 void TKRBTableLocksManager::FreeTableItem(Item* item) {
+  if (item == last_found_) last_found_ = nullptr;
   items_.erase(std::remove_if(items_.begin(), items_.end(), [item](const auto& p) { return p.get() == item; }),
                items_.end());
 }

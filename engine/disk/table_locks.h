@@ -190,6 +190,7 @@ class TKRBTableLocksManager {
   std::uint32_t total_wait_;
   std::uint32_t delays_[3];
   std::vector<std::unique_ptr<Item>> items_ GUARDED_BY(lock_);
+  Item* last_found_ GUARDED_BY(lock_) = nullptr;
 };
 
 }  // namespace krb
