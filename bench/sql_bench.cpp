@@ -172,6 +172,21 @@
 // DELETE many 0.81-0.89 -> 0.70-0.74, Big_UpdateMany 1.05-1.25 -> 0.99-1.00. Every other line
 // within the spread of its runs; where a median moved up in one round (CountAll, UpdateMany,
 // InsertSelect, the prepared point lookup) the instructions a run did not rise (within 0.3%).
+//
+// Then, 2026-12-16 (two rounds of three runs each before and after, taken in turns on one core of
+// a loaded machine, load 11-29; medians of the rounds): the fixed cost of a statement that is not
+// prepared. INSERT one row 0.99 / 1.03 -> 0.96 / 0.91 (43,800 -> 35,500 instructions a
+// statement: the session's pooled cursor of a one-shot INSERT keeps its definitions on reopening
+// while the table's structure stays, as a read's pooled cursor did, instead of copying field,
+// visible-field and index definitions again; a quoted value is no longer tried as a number
+// first); COUNT(*) 1.28 / 1.36 -> 1.15 / 1.22 (51,500 -> 48,100 instructions: a closed engine
+// cursor keeps its record buffers for its next opening, a pooled result table's shape key is its
+// columns' setting bytes and only renamed fields are renamed, the pool's keys and the unique
+// names written in place, the pooled tables' cursors told by their final type); x IN (SELECT
+// ...) within the spread of its runs (its scan is most of it). Left of COUNT(*): malloc and free
+// about 30% (some 85 blocks a statement, from every layer: the query component's fields and
+// buffers, the parse, the operators, their links and the result table's names), the query
+// component's open and close and the operator tree's making and freeing, none above 10%.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
