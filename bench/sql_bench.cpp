@@ -187,6 +187,19 @@
 // about 30% (some 85 blocks a statement, from every layer: the query component's fields and
 // buffers, the parse, the operators, their links and the result table's names), the query
 // component's open and close and the operator tree's making and freeing, none above 10%.
+//
+// Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
+// machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
+// 1.10-1.26 -> 0.80-0.83. A run made 7 system calls (a look at the change counter before the
+// table's S lock and one under it; S: the locks file's guard taken, the other slots' RW bytes
+// asked, its byte set, the guard given back; S given back) and now makes 5: S sets its byte and
+// then asks about the guard and the RW bytes, and a resumed table's open takes S first and
+// looks at the counter once, under it. Instructions a run 21,840 -> 18,320 (the locks manager
+// and the table objects found without hashing, upper-casing or casting). Disk_KeyRange 0.74-0.91
+// -> 0.80-0.88 (unchanged within the spread). Disk_InsertPrepared 1.08-1.16 -> 1.08-1.21: a run
+// of page allocations no longer zeroes three map pages first (2.8% of the line's instructions);
+// the rest is the record and key inserts' work, not locks or reads (480 system calls for the
+// 10,000 rows).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
