@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -599,6 +600,48 @@ TEST_P(PreparedSelectTest, ARunOfOneRowShowsNothingOfTheLastRunsRow) {
       EXPECT_EQ(kept, fresh);
       EXPECT_EQ(kept.substr(std::min(kept.find('\n'), kept.size())), step.rows);
     }
+  }
+}
+
+// A run reads only the fields its columns show where nothing else looks at the rows; a text kept
+// apart from its row is read by every query that shows it or tests it, run for run, in turns.
+TEST_P(PreparedSelectTest, RunsInTurnsReadTheFieldsTheyShowOrTest) {
+  const std::string t = name + "_M";
+  const std::string long_text = std::string(3000, 'x') + "Größe";
+  Exec("create table " + t + " (ID Integer, T Memo, W VarChar(3))");
+  Exec("create unique index U_ID on " + t + " (ID)");
+  Exec("insert into " + t + " (ID, T, W) values (1, '" + long_text + "', 'Öl')");
+  Exec("insert into " + t + " (ID, T, W) values (2, 'kurz', 'ab')");
+  Exec("insert into " + t + " (ID, T, W) values (3, NULL, 'xyz')");
+  struct Step {
+    std::string sql;
+    std::vector<std::pair<std::string, Value>> values;
+    std::string rows;  // the rows Dump shows, behind its line of columns
+  };
+  const std::string w_by_id = "select W from " + t + " where ID = :A";
+  const std::string id_by_text = "select ID from " + t + " where T like :S";
+  const std::string both_by_id = "select W, T from " + t + " where ID = :A";
+  const std::string w_by_text = "select W from " + t + " where T like :S and ID >= :A";
+  const std::vector<Step> steps = {
+      {w_by_id, {{"A", I(1)}}, "\nÖl|"},
+      {id_by_text, {{"S", S("%Größe")}}, "\n1|"},
+      {both_by_id, {{"A", I(1)}}, "\nÖl|" + long_text + "|"},
+      {w_by_id, {{"A", I(2)}}, "\nab|"},
+      {w_by_text, {{"S", S("k%")}, {"A", I(1)}}, "\nab|"},
+      {id_by_text, {{"S", S("kurz")}}, "\n2|"},
+      {both_by_id, {{"A", I(3)}}, "\nxyz|NULL|"},
+      {w_by_text, {{"S", S("%e")}, {"A", I(2)}}, ""},
+      {both_by_id, {{"A", I(2)}}, "\nab|kurz|"},
+      {w_by_text, {{"S", S("x%")}, {"A", I(1)}}, "\nÖl|"},
+  };
+  std::map<std::string, TKRBQuery> prepared;
+  for (const Step& step : steps) {
+    TKRBQuery& q = prepared[step.sql];
+    if (q.SQL().Count() == 0) PrepareQuery(q, step.sql);
+    SCOPED_TRACE(step.sql);
+    const auto [kept, fresh] = RunAgain(q, step.sql, step.values, "");
+    EXPECT_EQ(kept, fresh);
+    EXPECT_EQ(kept.substr(std::min(kept.find('\n'), kept.size())), step.rows);
   }
 }
 

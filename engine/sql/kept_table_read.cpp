@@ -112,6 +112,7 @@ std::unique_ptr<TKRBKeptTableRead> TKRBKeptTableRead::FromTree(std::unique_ptr<T
       root.Condition->BindToOperator(&root);
       if (base.TakeFilterCondition(*root.Condition)) root.Condition.reset();
     }
+    if (root.Condition == nullptr) read->fields_read_ = static_cast<TKRBAOTable&>(root).ColumnFieldsOf(&base);
   }
   read->columns_ = root.ResultColumns();
   // A column is copied as the tree copies it (TKRBAO::GetFieldValue): an expression's value, or
@@ -217,6 +218,14 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
   TKRBAO& root = *tree_;
   TKRBAODataSet& base = *bases_.front();
   const bool columns = expressions_.size() < copies_.size();
+  if (!fields_read_.empty()) base.ReadFieldsOnly(fields_read_);
+  struct EveryField {
+    TKRBAODataSet& base;
+    bool limited;
+    ~EveryField() {
+      if (limited) IgnoreCleanupFailure([this] { base.ReadFieldsOnly({}); });
+    }
+  } every_field{base, !fields_read_.empty()};
   for (base.First(); !base.Eof(); base.Next()) {
     if (root.Condition != nullptr && !root.Condition->GetBooleanResult()) continue;
     // Only columns of the table: the target may write their bytes straight into its rows.

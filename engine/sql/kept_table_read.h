@@ -75,6 +75,9 @@ class TKRBKeptTableRead {
   // alone), and the select-list positions of the expressions.
   std::vector<TKRBAODataSet::CopiedField> copies_;
   std::vector<std::size_t> expressions_;
+  // The table's fields a run reads when nothing but the copied columns looks at its rows (the
+  // condition served by the cursor's filter): the others, a text stored apart, are left unread.
+  std::vector<std::int32_t> fields_read_;
   std::vector<TKRBExprNodeConst*> constants_;
   std::unique_ptr<TKRBAODataSet> result_;
   bool running_ = false;

@@ -154,13 +154,18 @@ void TKRBAOTable::LimitSourceReads(bool limit) {
   // A copy reads the base table's fields of its columns and nothing else, unless a condition of
   // its own or a computed column may look at any field.
   if (Condition != nullptr) return;
+  const std::vector<std::int32_t> fields = ColumnFieldsOf(base_.get());
+  if (!fields.empty()) base_->ReadFieldsOnly(fields);
+}
+
+std::vector<std::int32_t> TKRBAOTable::ColumnFieldsOf(const TKRBAODataSet* base) const {
   std::vector<std::int32_t> fields;
   for (std::int32_t link_no : VisibleFields) {
     const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
-    if (link.IsExpression || link.DataSet != base_.get()) return;
+    if (link.IsExpression || link.DataSet != base) return {};
     fields.push_back(link.FieldNo);
   }
-  if (!fields.empty()) base_->ReadFieldsOnly(fields);
+  return fields;
 }
 
 void TKRBAOTable::MaterializeLive() {

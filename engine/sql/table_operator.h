@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/sql/algebra_operator.h"
 
@@ -30,6 +31,9 @@ class TKRBAOTable : public TKRBAO {
   bool HasIndexForOrder(const TKRBAOSortOrder& order) {
     return !IsSubQuery() && !Source().FindIndexForOrder(order).empty();
   }
+  // The fields of `base` the visible columns read, when each column is one of its fields as
+  // stored (no expression, no other dataset); empty otherwise.
+  std::vector<std::int32_t> ColumnFieldsOf(const TKRBAODataSet* base) const;
 
  protected:
   void First() override { Source().First(); }
