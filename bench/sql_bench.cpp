@@ -201,11 +201,12 @@
 // the rest is the record and key inserts' work, not locks or reads (480 system calls for the
 // 10,000 rows).
 //
-// Then, 2026-12-16 (three runs each before and after, taken in turns on one core of a machine at
-// load about 20): the database file's point lookup 0.85-0.98 -> 0.81-0.86, 17,510 -> 16,140
-// instructions a run. A prepared read whose condition the table's cursor serves and whose columns
-// are all fields of the table reads only those fields: the lookup no longer reads the row's text
-// kept apart from it (RASSE, 1,400 instructions), which it does not show.
+// Then, 2026-12-16 (two rounds of three runs each before and after, taken in turns on one core of
+// a machine at load 20-22): the database file's point lookup 0.85-0.98 / 0.89-0.93 -> 0.81-0.86 /
+// 0.82-0.87, 17,510 -> 16,140 instructions a run; Big_PointLookupPos 0.66-0.68 -> 0.56-0.66. A
+// prepared read whose condition the table's cursor serves and whose columns are all fields of the
+// table reads only those fields: the lookup no longer reads the row's text kept apart from it
+// (RASSE, 1,400 instructions), which it does not show.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
