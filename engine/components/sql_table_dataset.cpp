@@ -289,14 +289,16 @@ bool TKRBSQLTableDataSet::GetRecordInteger(std::int32_t field_no, std::int64_t& 
   return true;
 }
 
-void TKRBSQLTableDataSet::ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) {
+bool TKRBSQLTableDataSet::ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) {
   TKRBLocalCursor& c = C();
   c.FieldsRead.clear();
-  if (record_fields.empty() || lookup_active_ || key_images_ != nullptr || key_index_set_) return;
+  if (record_fields.empty() || lookup_active_ || key_images_ != nullptr || key_index_set_ || c.IsInMemoryTable())
+    return false;
   const std::int32_t count = c.FieldDefs.GetCount();
   c.FieldsRead.assign(static_cast<std::size_t>((count + 7) / 8), 0);
   for (std::int32_t field : record_fields)
     if (field >= 0 && field < count) SetBufferBit(true, field, c.FieldsRead.data());
+  return true;
 }
 
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,

@@ -75,8 +75,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void Post() override;
   void AppendCopiedRow(const std::vector<CopiedField>& fields) override;
   // Leaves the other fields out of the cursor's reads (TKRBLocalCursor::FieldsRead); not while a
-  // key lookup keeps row images.
-  void ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) override;
+  // key lookup keeps row images, nor for a table whose rows lie in memory (its reads take every
+  // field at once). True when the reads are limited.
+  bool ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) override;
   // A result table in "TEMP" whose rows all lie in memory reorders them where they are.
   bool ReorderRows(std::span<const std::uint32_t> order) override;
   void ApplyProjection(const std::vector<std::string>& field_names,

@@ -157,7 +157,11 @@ class TKRBAODataSet {
   virtual bool EndOverwrite() { return true; }
   // The rows are read for the table's own fields `record_fields` only from now on (empty: every
   // field again): a dataset may leave the others out of its reads, and they read as NULL meanwhile.
-  virtual void ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) { (void)record_fields; }
+  // True when it does.
+  virtual bool ReadFieldsOnly(const std::vector<std::int32_t>& record_fields) {
+    (void)record_fields;
+    return false;
+  }
   // Puts the rows the dataset was filled with (Append/Post, numbered from 0 in that order) in
   // the order `order` gives: row order[i] becomes the i-th. False, and the rows as they were,
   // when the dataset cannot.

@@ -218,14 +218,16 @@ TKRBAODataSet* TKRBKeptTableRead::Run() {
   TKRBAO& root = *tree_;
   TKRBAODataSet& base = *bases_.front();
   const bool columns = expressions_.size() < copies_.size();
-  if (!fields_read_.empty()) base.ReadFieldsOnly(fields_read_);
+  // A table that does not limit its reads (its rows lie in memory) is not asked again.
+  const bool limited = !fields_read_.empty() && base.ReadFieldsOnly(fields_read_);
+  if (!limited) fields_read_.clear();
   struct EveryField {
     TKRBAODataSet& base;
     bool limited;
     ~EveryField() {
       if (limited) IgnoreCleanupFailure([this] { base.ReadFieldsOnly({}); });
     }
-  } every_field{base, !fields_read_.empty()};
+  } every_field{base, limited};
   for (base.First(); !base.Eof(); base.Next()) {
     if (root.Condition != nullptr && !root.Condition->GetBooleanResult()) continue;
     // Only columns of the table: the target may write their bytes straight into its rows.
