@@ -33,6 +33,7 @@
 namespace krb {
 
 class TKRBTableData;
+class TKRBMemoryTableData;
 class TKRBDatabaseData;
 class TKRBLocalCursor;
 
@@ -297,6 +298,9 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
     return *table_;
   }
   [[noreturn]] void RaiseTableNotFound(int native_code) const;
+  // `table` (the opened one) as a memory table, told by what SetTable noted instead of a cast
+  // per call; null for any other kind.
+  TKRBMemoryTableData* AsMemoryTable(TKRBTableData& table) const;
   void FreeBuffers();
   void AllocBuffers();
   void JoinTable(TKRBTableData* table);
