@@ -91,6 +91,11 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) override;
   void ClearKeyLookup() override;
   void ReadAhead() override { read_ahead_ = true; }
+  // For a reader that takes rows read ahead as they lie: the image of the current row and of
+  // the rows read ahead behind it (`count` in all, `stride` bytes apart, each the record data,
+  // its record ID and mark), valid until the next Next; the dataset then stands on the last of
+  // them as a Next to each would leave it. Null when the current row was not read ahead.
+  const std::uint8_t* TakeRowsReadAhead(std::int32_t& count, std::size_t& stride);
   bool HasUsableIndex(const std::vector<std::string>& field_names, bool unique_only) override;
   std::int64_t CurrentRowId() override;
   bool IsTemporary() override;

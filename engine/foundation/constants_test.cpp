@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "engine/foundation/keywords.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/runtime_routines.h"
@@ -20,6 +23,16 @@ TEST(Keywords, IdsArePositionsInTheFixedTable) {
       {"", -1},        {"END EXEC", -1},      {"MAXSESSIONSCOUNT", 291},
   };
   for (const auto& c : cases) EXPECT_EQ(KeywordId(c.word), c.id) << c.word;
+  // Every word as written and in lower case; no word with a letter more, the longest included.
+  for (std::size_t id = 0; id < SQLKeywords.size(); ++id) {
+    std::string lower(SQLKeywords[id]);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(KeywordId(SQLKeywords[id]), static_cast<std::int32_t>(id)) << SQLKeywords[id];
+    EXPECT_EQ(KeywordId(lower), static_cast<std::int32_t>(id)) << lower;
+    EXPECT_EQ(KeywordId(std::string(SQLKeywords[id]) + "X"), -1) << SQLKeywords[id];
+  }
+  EXPECT_EQ(KeywordId("BLOBCOMPRESSIONALGORITHMS"), -1);
+  EXPECT_EQ(KeywordId(std::string(300, 'A')), -1);
   EXPECT_EQ(SQLKeywords.size(), 295u);
   EXPECT_EQ(AnyKeyword, 295);
 }

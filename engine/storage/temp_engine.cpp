@@ -501,19 +501,29 @@ void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_act
 bool TKRBTemporaryTableData::RenameFields(const std::vector<std::string>& names) {
   TKRBFieldDefs& fields = FieldDefs();
   if (HasIndexes() || static_cast<std::size_t>(fields.GetCount()) != names.size()) return false;
+  // The fields whose names change, with their old names: a pooled result taken by the same
+  // statement again keeps the names of its plain columns.
   std::vector<std::string> old_names;
+  std::vector<bool> renamed;
   for (std::size_t i = 0; i < names.size(); ++i) {
     TKRBFieldDef& def = *fields.GetFieldDef(static_cast<std::int32_t>(i));
-    old_names.push_back(def.Name());
+    if (def.Name() == names[i]) continue;
+    if (renamed.empty()) {
+      old_names.resize(names.size());
+      renamed.resize(names.size());
+    }
+    old_names[i] = def.Name();
+    renamed[i] = true;
     def.SetName(names[i]);
   }
+  if (renamed.empty()) return true;
   // A cursor's field keeps a name of its own that a projection gave it.
   for (TKRBLocalCursor* cursor : Cursors)
     for (TKRBFieldDefs* defs : {&cursor->FieldDefs, &cursor->VisibleFieldDefs})
       for (std::int32_t i = 0; i < defs->GetCount(); ++i) {
         TKRBFieldDef& def = *defs->GetFieldDef(i);
         const auto field_no = static_cast<std::size_t>(def.TableFieldNo);
-        if (def.TableFieldNo >= 0 && field_no < names.size() && def.Name() == old_names[field_no])
+        if (def.TableFieldNo >= 0 && field_no < names.size() && renamed[field_no] && def.Name() == old_names[field_no])
           def.SetName(names[field_no]);
       }
   return true;
