@@ -172,6 +172,17 @@
 // DELETE many 0.81-0.89 -> 0.70-0.74, Big_UpdateMany 1.05-1.25 -> 0.99-1.00. Every other line
 // within the spread of its runs; where a median moved up in one round (CountAll, UpdateMany,
 // InsertSelect, the prepared point lookup) the instructions a run did not rise (within 0.3%).
+//
+// 2026-12-16 (Korbis / SQLite, median of six to nine runs each before and after, taken in turns on
+// one core of a machine at load 17-20): PointJoinPos 1.25 -> 0.98 (12,250 -> 9,010 instructions a
+// run: the inner table's key search on every column of its unique index is one descent of that
+// index, not the general scan's plan; a key search keeps its cursor position on the stack), Join3
+// 1.24 -> 1.07 (69.0M -> 63.5M instructions a statement), Big_Join3 1.24 -> 1.06, LeftJoin 1.25 ->
+// 1.20 (48.3M -> 44.0M; 1.00 in the one round where only the left joins ran), Big_LeftJoin 1.11 ->
+// 1.11: a result row copied from its sources is checked as it is written (no pass of its own), and
+// a temporary table's rows are found through the block found last (no division a row). Left of a
+// LeftJoin row (about 1,460 instructions): the result row's write 470, the join's step 550 (the
+// inner look-up 335, the driving read 155), reading the result back through the query 330.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

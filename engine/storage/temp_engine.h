@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,10 +54,12 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   // once (RecordSize bytes), `id` set; null, and nothing added, once the rows go to the spill
   // file or memory for them runs out.
   std::uint8_t* AppendInMemory(TKRBRecordID& id);
-  // Takes back the row the last AppendInMemory gave (its caller could not fill it after all).
+  // Takes back the row the last AppendInMemory gave (its caller could not fill it after all). What
+  // was written of it is wiped: the room beyond the rows holds nothing (Empty wipes the rows only).
   void TakeBackLastAppend() {
     --MemCount;
     --RecordCount;
+    std::memset(MemRecord(MemCount), 0, static_cast<std::size_t>(RecordSize));
   }
   bool RecordExists(const TKRBRecordID& id, std::int32_t session_id) override;
   void GetRecord(TKRBNavigationInfo& nav) override;
