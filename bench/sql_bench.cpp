@@ -187,6 +187,12 @@
 // about 30% (some 85 blocks a statement, from every layer: the query component's fields and
 // buffers, the parse, the operators, their links and the result table's names), the query
 // component's open and close and the operator tree's making and freeing, none above 10%.
+// A later round the same night (2026-12-16, load 21-23): COUNT(*) 48,550 -> 46,100 instructions a
+// statement (a pooled result table is renamed from the statement's column names where they stand,
+// without copying them into a list or keeping the old names; a result column's name is copied
+// once; an expression's field references are told by their final type instead of a cast). Its
+// CPU ratio on a machine that loaded stayed within the runs' spread (1.01-1.20 before, 1.11-1.13
+// after, medians of two rounds of three).
 //
 // Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
 // machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
