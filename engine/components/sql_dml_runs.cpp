@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -644,6 +645,7 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   // statement's own table). The first row goes through the component: its checks that the
   // table can take rows come first.
   TKRBCursor* cursor = t.Cursor();
+  auto* table_source = dynamic_cast<TKRBSQLTableDataSet*>(&source);
   const bool all_targets = direct && cursor != nullptr && !targets.empty() &&
                            std::find(targets.begin(), targets.end(), nullptr) == targets.end();
   bool component_posted = false;
@@ -652,7 +654,7 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   std::vector<TKRBStoredCopy> stored;
   const TKRBCursor* source_cursor = nullptr;
   if (all_targets && !reads_target) {
-    if (auto* table_source = dynamic_cast<TKRBSQLTableDataSet*>(&source)) source_cursor = table_source->Cursor();
+    if (table_source != nullptr) source_cursor = table_source->Cursor();
     if (source_cursor != nullptr) {
       std::vector<std::int32_t> source_fields;
       std::vector<db::TField*> fields;
@@ -731,7 +733,7 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   // with them each row is read when its turn comes.
   if (direct) source.ReadAhead();
   // Rows copied from stored records are taken a run at a time: the run's source records first,
-  // then their posts under one hold of the target (TKRBMemoryInsertRun). The target's hold
+  // then their posts under one hold of the target (TKRBMemoryPostRun). The target's hold
   // never waits for the source's lock: no source row is read within it.
   auto* target_cursor = dynamic_cast<TKRBLocalCursor*>(cursor);
   const auto* stored_source = dynamic_cast<const TKRBLocalCursor*>(source_cursor);
@@ -745,12 +747,23 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
       source.Next();
       continue;
     }
+    // The rows the source read ahead are posted where they lie.
+    std::int32_t ahead = 0;
+    std::size_t stride = 0;
+    if (const std::uint8_t* rows = table_source->TakeRowsReadAhead(ahead, stride)) {
+      {
+        TKRBMemoryPostRun run(*target_cursor);
+        for (std::int32_t i = 0; i < ahead; ++i) post_stored(rows + stride * static_cast<std::size_t>(i));
+      }
+      source.Next();
+      continue;
+    }
     const auto size = static_cast<std::size_t>(stored_source->RecordDataSize);
     run_records.resize(size * kRunRows);
     int count = 0;
     for (; count < kRunRows && !source.Eof(); source.Next())
       std::memcpy(&run_records[size * count++], stored_source->CurrentBuffer, size);
-    TKRBMemoryInsertRun run(*target_cursor);
+    TKRBMemoryPostRun run(*target_cursor);
     for (int i = 0; i < count; ++i) post_stored(&run_records[size * static_cast<std::size_t>(i)]);
   }
 }
@@ -853,8 +866,10 @@ class TKRBSessionInsertCursor {
     // Everything SetupTable makes the table component from, apart from the sender of record
     // events (this way is never taken with record events).
     const std::string query_session = s.Query->SessionName();
-    Key = std::string("INSERT\n") + (s.InMemory ? "M\n" : "D\n") + s.DatabaseName + '\n' + s.TableName + '\n' +
-          query_session + '\n' + s.Query->DatabaseName();
+    const std::string query_database = s.Query->DatabaseName();
+    Key.reserve(12 + s.DatabaseName.size() + s.TableName.size() + query_session.size() + query_database.size());
+    Key.append("INSERT\n").append(s.InMemory ? "M\n" : "D\n").append(s.DatabaseName).append(1, '\n');
+    Key.append(s.TableName).append(1, '\n').append(query_session).append(1, '\n').append(query_database);
     try {
       if (Pool->TakeCursor(Key, Table, Cursor)) {
         Connect();
@@ -864,7 +879,7 @@ class TKRBSessionInsertCursor {
         // object now, and the table is read-only as a new table component would be.
         Cursor->Session = database->SessionObject();
         Table->SetReadOnly(false);
-        Table->ReopenEngineCursor(*Cursor);
+        Table->ReopenEngineCursorKeepingDefinitions(*Cursor);
       } else {
         Table = std::make_unique<TKRBTable>();
         SetupTable(s, *Table);
@@ -1012,8 +1027,12 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
   const bool direct = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
   const std::unique_ptr<TKRBRecordIDArray> ids =
       SelectedRecordIDs(c, t.RecordCount(), TKRBReadByRecordID::Reads(c, direct));
-  std::vector<std::unique_ptr<TKRBVariant>> values(s.Values.size());
-  for (auto& v : values) v = std::make_unique<TKRBVariant>();
+  // A value's result that points into the row (a field's bytes) is copied before any field is
+  // written; any other result is the expression's own and stays as it is until the expression
+  // is evaluated again (at the next row).
+  std::vector<std::unique_ptr<TKRBVariant>> copies(s.Values.size());
+  for (auto& v : copies) v = std::make_unique<TKRBVariant>();
+  std::vector<const TKRBVariant*> values(s.Values.size());
   std::vector<db::TField*> fields;
   for (const std::string& name : s.FieldNames) fields.push_back(&t.FieldByName(name));
   // Values of a field's own type go straight into the record, unless record events want to
@@ -1021,22 +1040,46 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
   std::vector<const TKRBFieldDef*> targets;
   for (db::TField* field : fields) targets.push_back(direct ? OwnTypeTarget(t, *field) : nullptr);
   TKRBReadByRecordID read_by_id(c, direct);
+  // Rows read and changed through the cursor alone go in runs under one hold of a memory
+  // table's data lock (TKRBMemoryPostRun) instead of one for each read and post. The values are
+  // computed within it, as a filter is: their sub-queries, which open tables, run first.
+  auto* local = direct ? dynamic_cast<TKRBLocalCursor*>(&c) : nullptr;
+  if (local != nullptr)
+    for (auto& value : s.Values) value->RunSubQueriesAhead();
+  constexpr std::int32_t kRunRows = 64;
+  std::optional<TKRBMemoryPostRun> run;
+  std::int32_t run_rows = 0;
   for (std::int32_t n = 0; n < ids->Count(); ++n) {
+    if (local != nullptr && (!run || run_rows == kRunRows)) {
+      run.reset();
+      run.emplace(*local);
+      run_rows = 0;
+    }
+    ++run_rows;
     const TKRBRecordID id = (*ids)[n];
     c.RecordID = id;
     c.Bof = c.Eof = false;
     bool on_cursor = direct && c.GetRecord(grmCurrent) == grrRead;
-    if (!on_cursor) GoToRecord(t, id);
+    if (!on_cursor) {
+      // The table component's way takes its locks itself.
+      run.reset();
+      GoToRecord(t, id);
+    }
     // Every value is computed from the row as it was before the change.
     const void* row = on_cursor ? c.CurrentBuffer : t.GetActiveRecordBuffer();
     for (std::size_t i = 0; i < s.Values.size(); ++i) {
       s.Values[i]->SetRecordBuffer(row);
       TKRBVariant* v = s.Values[i]->Evaluate(true);
       if (v == nullptr) RaiseEngineError("Value is Null", 30359);
-      values[i]->Assign(*v, 1);
+      if (v->External()) {
+        copies[i]->Assign(*v, 1);
+        v = copies[i].get();
+      }
+      values[i] = v;
       if (targets[i] == nullptr || !(values[i]->IsNull() || values[i]->DataType() == targets[i]->BaseType))
         on_cursor = false;
     }
+    if (!on_cursor) run.reset();
     if (on_cursor) {
       t.BeginCursorEdit();
       try {
@@ -1055,7 +1098,7 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
         for (std::size_t i = 0; i < values.size(); ++i)
           if (targets[i] == nullptr || record == nullptr ||
               !WriteOwnTypeValue(*values[i], *targets[i], *fields[i], record))
-            AssignVariantToField(values[i].get(), *fields[i]);
+            AssignVariantToField(values[i], *fields[i]);
         t.Post();
       } catch (...) {
         t.Cancel();

@@ -100,10 +100,6 @@ bool TKRBSQLTableDataSet::ParkCursor(TKRBResultTablePool& pool) {
 TKRBCursor* TKRBSQLTableDataSet::Cursor() const {
   return cursor_ != nullptr ? cursor_.get() : table_->Cursor();
 }
-TKRBLocalCursor& TKRBSQLTableDataSet::C() const {
-  return cursor_ != nullptr ? *cursor_ : *static_cast<TKRBLocalCursor*>(table_->Cursor());
-}
-
 std::int32_t TKRBSQLTableDataSet::FieldCount() { return C().VisibleFieldDefs.GetCount(); }
 TKRBAOColumnDef TKRBSQLTableDataSet::FieldDef(std::int32_t field_no) {
   return ColumnOf(*C().VisibleFieldDefs.GetFieldDef(field_no));
@@ -152,6 +148,25 @@ void TKRBSQLTableDataSet::NextReadAhead() {
   c.Bof = c.Eof = false;
   ahead_given_ = c.RecordID;
   eof_ = false;
+}
+
+const std::uint8_t* TKRBSQLTableDataSet::TakeRowsReadAhead(std::int32_t& count, std::size_t& stride) {
+  TKRBLocalCursor& c = C();
+  if (eof_ || !read_ahead_ || lookup_active_ || unique_key_ || ahead_pos_ < 1 || ahead_pos_ > ahead_count_ ||
+      !(c.RecordID == ahead_given_))
+    return nullptr;
+  const std::uint8_t* first = ahead_.data() + static_cast<std::size_t>(ahead_pos_ - 1) * ahead_size_;
+  count = ahead_count_ - ahead_pos_ + 1;
+  stride = ahead_size_;
+  if (count > 1) {
+    // Where NextReadAhead would leave the dataset after the last of them.
+    const std::uint8_t* last = ahead_.data() + static_cast<std::size_t>(ahead_count_ - 1) * ahead_size_;
+    std::memcpy(c.CurrentBuffer, last, ahead_size_);
+    c.RecordID = LoadRecordID(last + c.RecordDataSize);
+    ahead_given_ = c.RecordID;
+    ahead_pos_ = ahead_count_;
+  }
+  return first;
 }
 
 void TKRBSQLTableDataSet::First() {

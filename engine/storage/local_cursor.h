@@ -268,6 +268,8 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
     image[RecordDataSize + 6] = bookmark_flag;
   }
   std::int32_t OpenBlobCount() const { return static_cast<std::int32_t>(blobs_.size()); }
+  // Whether a TKRBMemoryPostRun holds `table`'s data lock for this cursor's reads and posts.
+  bool InPostRunOf(const TKRBTableData& table) const { return post_run_ == &table; }
 
   bool ReadOnly = false;
   bool InMemory = false;
@@ -291,13 +293,15 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   std::unique_ptr<TKRBExpression> OwnedFilterExpression;
 
  private:
-  friend class TKRBMemoryInsertRun;
+  friend class TKRBMemoryPostRun;
   TKRBTableData& OpenedTable(int native_code) const {
     if (table_ == nullptr) RaiseTableNotFound(native_code);
     return *table_;
   }
   [[noreturn]] void RaiseTableNotFound(int native_code) const;
   void FreeBuffers();
+  // Drops the current and old record (and their BLOBs) but keeps the cursor's own buffers.
+  void LetGoOfBuffers();
   void AllocBuffers();
   void JoinTable(TKRBTableData* table);
   void AfterOpen(TKRBTableData* table);
@@ -344,7 +348,8 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   std::atomic<TKRBIdleMark*> idle_mark_{nullptr};
   void* own_buffer_ = nullptr;  // the current buffer the cursor allocated itself
   void* own_old_buffer_ = nullptr;
-  // The memory table a TKRBMemoryInsertRun holds for this cursor's posts.
+  std::int32_t buffers_size_ = 0;  // RecordBufferSize when own_buffer_ and own_old_buffer_ were made
+  // The memory table a TKRBMemoryPostRun holds for this cursor's posts.
   const TKRBTableData* post_run_ = nullptr;
 };
 

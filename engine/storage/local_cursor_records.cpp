@@ -124,7 +124,7 @@ void TKRBLocalCursor::PostRecord(bool is_insert) {
   leaves.End();
 }
 
-TKRBMemoryInsertRun::TKRBMemoryInsertRun(TKRBLocalCursor& cursor) : cursor_(cursor) {
+TKRBMemoryPostRun::TKRBMemoryPostRun(TKRBLocalCursor& cursor) : cursor_(cursor) {
   TKRBTableData* table = cursor.table_;
   if (table == nullptr || !table->IsInMemory || table->IsTemporary || cursor.post_run_ != nullptr) return;
   auto* memory = static_cast<TKRBMemoryTableData*>(table);
@@ -133,7 +133,7 @@ TKRBMemoryInsertRun::TKRBMemoryInsertRun(TKRBLocalCursor& cursor) : cursor_(curs
   cursor.post_run_ = memory;
 }
 
-TKRBMemoryInsertRun::~TKRBMemoryInsertRun() noexcept(false) {
+TKRBMemoryPostRun::~TKRBMemoryPostRun() noexcept(false) {
   if (!lock_) return;
   cursor_.post_run_ = nullptr;
   leaves_.reset();

@@ -233,6 +233,8 @@ std::int32_t TKRBMemoryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_
     cursor.Eof = true;
     return grrEOF;
   }
+  // A post run of the cursor holds the lock already.
+  if (cursor.InPostRunOf(*this)) return TKRBTableData::GetRecord(cursor, mode);
   DataLock lock(*this);
   return TKRBTableData::GetRecord(cursor, mode);
 }
@@ -347,8 +349,10 @@ bool TKRBMemoryTableData::UpdateRecord(TKRBLocalCursor& cursor) { return WriteCh
 
 bool TKRBMemoryTableData::UpdateCheckedRecord(TKRBLocalCursor& cursor) { return WriteChangedRecord(cursor, false); }
 
-bool TKRBMemoryTableData::WriteChangedRecord(TKRBLocalCursor& cursor, bool check_keys) {
-  DataLock lock(*this);
+bool TKRBMemoryTableData::WriteChangedRecord(TKRBLocalCursor& cursor, bool check_keys) NO_THREAD_SAFETY_ANALYSIS {
+  // A post run of the cursor holds the lock already.
+  std::optional<DataLock> lock;
+  if (!cursor.InPostRunOf(*this)) lock.emplace(*this);
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10014);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10017);
   // As for an insert: the steps reach the table and the cursor through one pointer, so a row

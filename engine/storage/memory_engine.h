@@ -222,15 +222,17 @@ class TKRBMemoryDatabaseData : public TKRBDatabaseData {
 std::string ReadSavedTableName(TKRBStream& stream);
 
 // Rows posted one after another through one cursor (INSERT ... SELECT's rows, each run read
-// from its source first) under one hold of a memory table's data lock and leaf hold, where each
-// post would take and give back its own: no other session writes in between, so every row is
-// checked and written as its own post would. A cursor on any other table posts as usual.
-class TKRBMemoryInsertRun {
+// from its source first; UPDATE's rows, each read by its record ID and changed) under one hold
+// of a memory table's data lock and leaf hold, where each read and post would take and give back
+// its own: no other session writes in between, so every row is read, checked and written as its
+// own read and post would. Nothing that takes another table's lock may run within it (the
+// process's lock order). A cursor on any other table reads and posts as usual.
+class TKRBMemoryPostRun {
  public:
-  explicit TKRBMemoryInsertRun(TKRBLocalCursor& cursor);
-  ~TKRBMemoryInsertRun() noexcept(false);
-  TKRBMemoryInsertRun(const TKRBMemoryInsertRun&) = delete;
-  TKRBMemoryInsertRun& operator=(const TKRBMemoryInsertRun&) = delete;
+  explicit TKRBMemoryPostRun(TKRBLocalCursor& cursor);
+  ~TKRBMemoryPostRun() noexcept(false);
+  TKRBMemoryPostRun(const TKRBMemoryPostRun&) = delete;
+  TKRBMemoryPostRun& operator=(const TKRBMemoryPostRun&) = delete;
 
  private:
   TKRBLocalCursor& cursor_;
