@@ -218,6 +218,18 @@
 // division a row). Left of a LeftJoin row (about 1,460 instructions): the result row's write 470,
 // the join's step 550 (the inner look-up 335, the driving read 155), reading the result back
 // through the query 330.
+//
+// 2026-12-16 (a machine at load 11-24, where single runs scatter by up to 2x; judged by
+// instructions): the prepared point lookup by AUSKOPF 3,641 -> 3,530 instructions a lookup in
+// the line's loop (SQLite 4,300), its first run 227k -> 99k. The line is the program's first SQL
+// statement: it paid for building the keyword table (295 allocations on fresh memory), now made
+// when compiling; a parameter set to a number takes it in place (81 a run); a memory table's data
+// lock notes its nested holds in bits (17). Three runs each before and after, in turns on one
+// core: PointLookup 0.76-1.86 -> 0.85-1.20 (median 1.30 -> 0.91), PointLookupPos 0.59-0.69 ->
+// 0.52-0.62, Big_PointLookupPos 0.62-0.68 -> 0.50-0.60, UpdateOne 0.75-0.91 -> 0.73-0.85,
+// DeleteOne 0.62-0.70 -> 0.49-0.71. Left in the lookup's time (sampled): the B-tree search 19%
+// (a chain of dependent probes), the result dataset's close and open about 24% of the
+// instructions, the first run (parse, tree, result table, cold code and page faults) 9%.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
