@@ -172,6 +172,18 @@
 // DELETE many 0.81-0.89 -> 0.70-0.74, Big_UpdateMany 1.05-1.25 -> 0.99-1.00. Every other line
 // within the spread of its runs; where a median moved up in one round (CountAll, UpdateMany,
 // InsertSelect, the prepared point lookup) the instructions a run did not rise (within 0.3%).
+//
+// Then (2026-12-16; three runs each before and after, taken in turns on one core of a loaded
+// machine, load 10-13): UPDATE many reads and changes its rows in runs of 64 under one hold of
+// the memory table's data lock, where each row took it three times (its read, its post, the
+// write under the post), and copies a value first only when it points into the row: 44.1M ->
+// 37.1M instructions a statement (15,000 rows changed of 30,000 scanned), UpdateMany 0.96-1.07
+// -> 0.89-0.93, Big_UpdateMany 0.91-1.05 -> 0.83-0.90. INSERT ... SELECT posts the rows its
+// source read ahead where they lie, not copied into the cursor and a run buffer first: 2,950 ->
+// 2,860 instructions a row, InsertSelect 1.22-1.66 -> 1.23-1.48, Big_ 1.05-1.32 -> 1.02-1.14
+// (left of a row: the key's test 830 and its insert 810, the post's way through the cursor and
+// the table 500, the record made from the source's 380). DELETE many unchanged (20.2M a
+// statement).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
