@@ -282,8 +282,7 @@ void TKRBQuery::DestroyCursor() {
   }
 }
 
-void TKRBQuery::RewriteQuestionMarks() {
-  const std::string text = sql_.Text();
+void TKRBQuery::RewriteQuestionMarks(std::string& text) {
   if (text.find('?') == std::string::npos) return;
   // A text the lexer cannot read stays as written: its error comes when the query runs, not
   // from the change of a line.
@@ -302,14 +301,17 @@ void TKRBQuery::RewriteQuestionMarks() {
     throw;
   }
   rewriting_params_ = false;
+  text = sql_.Text();
 }
 
 void TKRBQuery::QueryChanged() {
   Disconnect();
-  if (!rewriting_params_) RewriteQuestionMarks();
+  // The text is joined from its lines once for both.
+  std::string text = sql_.Text();
+  if (!rewriting_params_) RewriteQuestionMarks(text);
   if (ParamCheck) {
     db::TParams fresh;
-    fresh.ParseSQL(sql_.Text(), true);
+    fresh.ParseSQL(text, true);
     fresh.AssignValues(params_);
     params_ = fresh;
   }

@@ -67,7 +67,9 @@ class TKRBQuery : public TKRBDataSet {
   void SetPrepared(bool value);
   TKRBCursor* RunProcessor(bool want_cursor);
   void QueryChanged();
-  void RewriteQuestionMarks();
+  // Rewrites the ? of `text` (the SQL text's lines joined) into named parameters; `text` is
+  // then the new text.
+  void RewriteQuestionMarks(std::string& text);
   bool AnyConnectionFlag() const;
   void SetParamsFromCursor();
   void RefreshParams();

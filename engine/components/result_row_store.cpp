@@ -220,19 +220,6 @@ void TKRBSQLTableDataSet::Post() { WriteRow(nullptr); }
 
 void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields) { WriteRow(&fields); }
 
-bool TKRBSQLTableDataSet::CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size) {
-  if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const CopiedField& field = fields[i];
-    if (field.Source == nullptr) continue;
-    if (!IsPlannedCopy(field, field_copies_[i]) ||
-        static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer == nullptr)
-      return false;
-  }
-  return true;
-}
-
-template <bool kChecked>
 [[gnu::always_inline]] inline bool TKRBSQLTableDataSet::WriteCopiedRow(std::uint8_t* out, std::size_t size,
                                                                      const std::vector<CopiedField>& fields) {
   // The blank row has every field NULL: a field without a value (no source, or a NULL one) stays
@@ -244,11 +231,11 @@ template <bool kChecked>
     const CopiedField& field = fields[i];
     if (field.Source == nullptr) continue;
     const FieldCopy& copy = field_copies_[i];
-    if (!kChecked && !IsPlannedCopy(field, copy)) return false;
+    if (!IsPlannedCopy(field, copy)) return false;
     if (buffer_of != field.Source) {
       buffer_of = field.Source;
       in = static_cast<const std::uint8_t*>(static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
-      if (!kChecked && in == nullptr) return false;
+      if (in == nullptr) return false;
     }
     if (GetBufferBit(field.SourceField, in)) continue;
     SetBufferBit(false, copy.TableField, out);
@@ -279,11 +266,15 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
   if (data == nullptr) return false;
   TKRBTemporaryRecordManager& records = data->Records();
   const auto size = static_cast<std::size_t>(records.RecordSize);
-  if (!CopiesPlanned(fields, size)) return false;
+  if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
   TKRBRecordID id;
   std::uint8_t* out = records.AppendInMemory(id);
   if (out == nullptr) return false;
-  WriteCopiedRow<true>(out, size, fields);
+  if (!WriteCopiedRow(out, size, fields)) {
+    // The row is written whole the usual way instead.
+    records.TakeBackLastAppend();
+    return false;
+  }
   StandOnWrittenRow(c, id);
   return true;
 }
@@ -301,7 +292,7 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
     return false;
   // A field found unplanned leaves the row half written: Post then writes it whole or empties
   // the table first.
-  if (!WriteCopiedRow<false>(records.MemoryRowToWrite(0), size, fields)) return false;
+  if (!WriteCopiedRow(records.MemoryRowToWrite(0), size, fields)) return false;
   overwrite_ = false;
   StandOnWrittenRow(C(), TKRBTemporaryRecordManager::MakeID(0));
   return true;

@@ -1,5 +1,6 @@
 #include "engine/components/result_table_pool.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "engine/base/cleanup.h"
@@ -23,11 +24,32 @@ void DropResultTable(TKRBTable& table) {
 
 }  // namespace
 
+namespace {
+
+template <typename T>
+void AppendValueBytes(std::string& text, T value) {
+  char bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  text.append(bytes, sizeof(T));
+}
+
+}  // namespace
+
 std::string ResultShape(const std::vector<TKRBAOColumnDef>& columns) {
+  // Only ever compared with another shape in this process: the settings' own bytes, after the
+  // count of columns (so that no shape is empty). Every statement with a result makes one, and
+  // that of a result of one column stays within the text's own room.
+  constexpr std::size_t kColumnBytes = 3 * sizeof(std::uint8_t) + 2 * sizeof(std::int32_t);
   std::string shape;
-  for (const TKRBAOColumnDef& c : columns)
-    shape += std::to_string(c.DataType) + ',' + std::to_string(c.Size) + ',' + std::to_string(c.BlobCompressionAlgorithm) +
-             ',' + std::to_string(c.BlobCompressionMode) + ',' + std::to_string(c.BlobBlockSize) + ';';
+  shape.reserve(sizeof(std::uint32_t) + columns.size() * kColumnBytes);
+  AppendValueBytes(shape, static_cast<std::uint32_t>(columns.size()));
+  for (const TKRBAOColumnDef& c : columns) {
+    AppendValueBytes(shape, c.DataType);
+    AppendValueBytes(shape, c.Size);
+    AppendValueBytes(shape, c.BlobCompressionAlgorithm);
+    AppendValueBytes(shape, c.BlobCompressionMode);
+    AppendValueBytes(shape, c.BlobBlockSize);
+  }
   return shape;
 }
 

@@ -866,8 +866,10 @@ class TKRBSessionInsertCursor {
     // Everything SetupTable makes the table component from, apart from the sender of record
     // events (this way is never taken with record events).
     const std::string query_session = s.Query->SessionName();
-    Key = std::string("INSERT\n") + (s.InMemory ? "M\n" : "D\n") + s.DatabaseName + '\n' + s.TableName + '\n' +
-          query_session + '\n' + s.Query->DatabaseName();
+    const std::string query_database = s.Query->DatabaseName();
+    Key.reserve(12 + s.DatabaseName.size() + s.TableName.size() + query_session.size() + query_database.size());
+    Key.append("INSERT\n").append(s.InMemory ? "M\n" : "D\n").append(s.DatabaseName).append(1, '\n');
+    Key.append(s.TableName).append(1, '\n').append(query_session).append(1, '\n').append(query_database);
     try {
       if (Pool->TakeCursor(Key, Table, Cursor)) {
         Connect();
@@ -877,7 +879,7 @@ class TKRBSessionInsertCursor {
         // object now, and the table is read-only as a new table component would be.
         Cursor->Session = database->SessionObject();
         Table->SetReadOnly(false);
-        Table->ReopenEngineCursor(*Cursor);
+        Table->ReopenEngineCursorKeepingDefinitions(*Cursor);
       } else {
         Table = std::make_unique<TKRBTable>();
         SetupTable(s, *Table);

@@ -189,7 +189,14 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& d
   const std::string& session = session_name.empty() ? session_name_ : session_name;
   const std::string database = memory ? std::string() : (database_name.empty() ? database_name_ : database_name);
   // A memory table read by an earlier statement of the session: its cursor opens again.
-  std::string key = session + '\n' + (memory ? std::string("\n") : database + '\t') + table_name;
+  std::string key;
+  key.reserve(session.size() + database.size() + table_name.size() + 2);
+  key.append(session).append(1, '\n');
+  if (memory)
+    key.append(1, '\n');
+  else
+    key.append(database).append(1, '\t');
+  key.append(table_name);
   std::unique_ptr<TKRBTable> table;
   std::unique_ptr<TKRBLocalCursor> cursor;
   if (result_tables_->TakeCursor(key, table, cursor)) {
@@ -203,16 +210,7 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& d
         cursor->Session = connected->SessionObject();
         // Read-only as a new table component is: when its database or table is now.
         table->SetReadOnly(false);
-        // The definitions the cursor read at its last opening stay while the table object and its
-        // definitions stamp are the same (a change of structure by any session renews the stamp).
-        cursor->KeepDefinitionsOnReopen = true;
-        try {
-          table->ReopenEngineCursor(*cursor);
-        } catch (...) {
-          cursor->KeepDefinitionsOnReopen = false;
-          throw;
-        }
-        cursor->KeepDefinitionsOnReopen = false;
+        table->ReopenEngineCursorKeepingDefinitions(*cursor);
         // A database of that name in a file now: opened as a new cursor.
         opened = cursor->IsInMemoryTable();
         if (!opened) cursor->CloseTable();

@@ -100,10 +100,6 @@ bool TKRBSQLTableDataSet::ParkCursor(TKRBResultTablePool& pool) {
 TKRBCursor* TKRBSQLTableDataSet::Cursor() const {
   return cursor_ != nullptr ? cursor_.get() : table_->Cursor();
 }
-TKRBLocalCursor& TKRBSQLTableDataSet::C() const {
-  return cursor_ != nullptr ? *cursor_ : *static_cast<TKRBLocalCursor*>(table_->Cursor());
-}
-
 std::int32_t TKRBSQLTableDataSet::FieldCount() { return C().VisibleFieldDefs.GetCount(); }
 TKRBAOColumnDef TKRBSQLTableDataSet::FieldDef(std::int32_t field_no) {
   return ColumnOf(*C().VisibleFieldDefs.GetFieldDef(field_no));

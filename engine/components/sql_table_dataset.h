@@ -18,6 +18,7 @@
 #include "engine/components/table_component.h"
 #include "engine/sql/algebra_seams.h"
 #include "engine/sql/sql_ao_expression.h"
+#include "engine/storage/local_cursor.h"
 
 namespace krb {
 
@@ -107,7 +108,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
 
  private:
   // ---- reading and the life between runs (sql_table_dataset.cpp) ----
-  TKRBLocalCursor& C() const;
+  TKRBLocalCursor& C() const {
+    return cursor_ != nullptr ? *cursor_ : *static_cast<TKRBLocalCursor*>(table_->Cursor());
+  }
   // Closes the cursor and gives it with the table component to the pool; false (nothing
   // changed) when the cursor is not in the state of a fresh one.
   bool ParkCursor(TKRBResultTablePool& pool);
@@ -179,13 +182,9 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // AppendCopiedRow of the row that goes over the one row OverwriteNextRun left, written there
   // without the cursor's buffer; false (and nothing done) where AppendCopiedToRowStore could not.
   bool OverwriteCopiedInRowStore(const std::vector<CopiedField>& fields);
-  // Every copied field of `fields` is a planned byte copy from a source's buffer and the blank row
-  // holds `size` bytes: WriteCopiedRow can write the row.
-  bool CopiesPlanned(const std::vector<CopiedField>& fields, std::size_t size);
   // The blank row with the copied fields' bytes, into `out` (`size` bytes of a row store's row, no
-  // more than the blank row's). `kChecked`: CopiesPlanned found the fields planned; else each is
-  // checked as it comes, and false (the row half written) for one that is not.
-  template <bool kChecked>
+  // more than the blank row's). Each field is checked as it comes: false (the row half written)
+  // for one that is not a planned byte copy from a source's buffer.
   bool WriteCopiedRow(std::uint8_t* out, std::size_t size, const std::vector<CopiedField>& fields);
   // The cursor on row `id` of the row store, just written there.
   void StandOnWrittenRow(TKRBLocalCursor& c, const TKRBRecordID& id);

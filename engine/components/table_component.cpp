@@ -155,6 +155,17 @@ void TKRBTable::ReopenEngineCursor(TKRBLocalCursor& cursor) {
   cursor.SetBOF();
 }
 
+void TKRBTable::ReopenEngineCursorKeepingDefinitions(TKRBLocalCursor& cursor) {
+  cursor.KeepDefinitionsOnReopen = true;
+  try {
+    ReopenEngineCursor(cursor);
+  } catch (...) {
+    cursor.KeepDefinitionsOnReopen = false;
+    throw;
+  }
+  cursor.KeepDefinitionsOnReopen = false;
+}
+
 std::unique_ptr<TKRBCursor> TKRBTable::CreateCursor() {
   CheckTableName();
   std::unique_ptr<TKRBLocalCursor> c = OpenTableCursor();

@@ -108,6 +108,10 @@ class TKRBTable : public TKRBDataSet {
   std::unique_ptr<TKRBLocalCursor> OpenEngineCursor();
   // Opens such a cursor again after its CloseTable, as OpenEngineCursor opened it.
   void ReopenEngineCursor(TKRBLocalCursor& cursor);
+  // The same for a cursor pooled between statements: it keeps the definitions it read at its
+  // last opening while the table object and its definitions stamp are the same (a change of
+  // structure by any session renews the stamp), instead of copying them again.
+  void ReopenEngineCursorKeepingDefinitions(TKRBLocalCursor& cursor);
 
   // ---- master-detail link ----
   // A detail table shows the records whose first index fields equal the master's fields

@@ -14,7 +14,6 @@
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/foundation/temp_stream.h"
-#include "engine/foundation/value_text.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/transaction.h"
@@ -261,39 +260,63 @@ void TKRBDiskTableData::CloseStructures() {
 
 // ---- cursors ----------------------------------------------------------------------------
 
-bool TKRBDiskTableData::ParkedStateCurrent(std::int32_t session) {
+bool TKRBDiskTableData::ParkedStateKnown(std::int32_t session) {
   return fresh_ && fresh_session_ == session && !Pm().JournalLeft() &&
-         disk_->LocalTableWrites(entry_.TableID()) == fresh_local_writes_ &&
-         Pm().LookAtChangeCounter() == fresh_counter_;
+         disk_->LocalTableWrites(entry_.TableID()) == fresh_local_writes_;
 }
 
-bool TKRBDiskTableData::ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRBTableLockGuard>& open_lock) {
-  const std::int32_t sid = cursor.GetSessionID();
-  DataLock data(*this);
-  const auto current = [&]() REQUIRES(DataSync) { return ParkedStateCurrent(sid); };
-  // Parked inside a transaction: only the same transaction may go on with what it wrote.
-  const TKRBTransaction* tx = TransactionOf(cursor);
-  const std::uint64_t serial = tx != nullptr && !tx->Finished() ? tx->Serial() : 0;
-  if (parked_transaction_ != 0 && parked_transaction_ != serial) return false;
-  // Before the lock: the entry (and with it the locks file) is still the table's. Under it: no
-  // structure change came in between, and none can come while the cursor is open.
-  if (cursor.Exclusive || !current()) return false;
-  // The locks file this object last locked through is still the table's.
+bool TKRBDiskTableData::ParkedStateCurrent(std::int32_t session) {
+  return ParkedStateKnown(session) && Pm().LookAtChangeCounter() == fresh_counter_;
+}
+
+bool TKRBDiskTableData::TakeParkedOpenLock(TKRBLocalCursor& cursor, std::int32_t sid,
+                                           std::optional<TKRBTableLockGuard>& open_lock, bool shared_only) {
   entry_current_ = true;
   try {
-    TakeOpenLock(cursor, sid, open_lock);
+    if (shared_only) {
+      if (Lock(sid, ltS, false)) {
+        open_lock.emplace(*this, sid, ltS, TKRBTableLockGuard::Taken{});
+        cursor.SharedOpen = true;
+      }
+    } else {
+      TakeOpenLock(cursor, sid, open_lock);
+    }
   } catch (...) {
     entry_current_ = false;
     throw;
   }
   entry_current_ = false;
-  if (current()) {
+  return open_lock.has_value();
+}
+
+bool TKRBDiskTableData::ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRBTableLockGuard>& open_lock) {
+  const std::int32_t sid = cursor.GetSessionID();
+  DataLock data(*this);
+  // Parked inside a transaction: only the same transaction may go on with what it wrote.
+  const TKRBTransaction* tx = TransactionOf(cursor);
+  const std::uint64_t serial = tx != nullptr && !tx->Finished() ? tx->Serial() : 0;
+  if (parked_transaction_ != 0 && parked_transaction_ != serial) return false;
+  if (cursor.Exclusive || !ParkedStateKnown(sid)) return false;
+  cursor.SharedOpen = false;
+  // The lock goes through the locks file this object last locked through, without a look at its
+  // page; the look at the counter under the lock then tells that nothing was committed since this
+  // object last saw the file, so that file was the table's all along. An open for one read takes
+  // S at once and makes that look its only one. Should the counter have moved, the lock, taken
+  // perhaps on a page the table no longer owns, is given back at once and the table opened anew.
+  // Any other open (IS, which may wait) looks at the counter before it locks as well.
+  if (!(cursor.OpenForOneRead && TakeParkedOpenLock(cursor, sid, open_lock, true))) {
+    if (!ParkedStateCurrent(sid)) return false;
+    TakeParkedOpenLock(cursor, sid, open_lock, false);
+  }
+  // Under the lock no structure change can come while the cursor is open.
+  if (ParkedStateCurrent(sid)) {
     // Under S the look at the counter validated the page cache, as a read bracket's would.
     if (cursor.SharedOpen) scope_validated_ = true;
     return true;
   }
   open_lock->Release(10803);
   open_lock.reset();
+  cursor.SharedOpen = false;
   return false;
 }
 
@@ -569,7 +592,7 @@ TKRBTableData* TKRBDiskDatabaseData::CreateTableData(TKRBLocalCursor& cursor) {
       if (d->IsIdle()) {
         idle.push_back(t);
       } else if (d->IsParked()) {
-        const bool same = d->TableNameHash == hash && valuetext::UpperAnsi(d->TableName) == valuetext::UpperAnsi(cursor.TableName);
+        const bool same = d->TableNameHash == hash && SameNameText(d->TableName, cursor.TableName);
         if (same && !cursor.Exclusive && parked == nullptr) {
           d->Unpark();
           parked = d;

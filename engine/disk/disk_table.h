@@ -290,16 +290,21 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   }
   // OpenCursor's work after the checks of its arguments.
   void AttachCursor(TKRBLocalCursor& cursor, std::int32_t sid);
-  // What a parked object last checked is still the file's state for the session (ResumeParked).
+  // What a parked object last checked is still the file's state for the session (ResumeParked):
+  // as far as this process knows (no look at the file), and with a look at the change counter.
+  bool ParkedStateKnown(std::int32_t session) REQUIRES(DataSync);
   bool ParkedStateCurrent(std::int32_t session) REQUIRES(DataSync);
+  // The open lock of a resumed parked object: True with it taken into `open_lock`.
+  bool TakeParkedOpenLock(TKRBLocalCursor& cursor, std::int32_t sid, std::optional<TKRBTableLockGuard>& open_lock,
+                          bool shared_only) REQUIRES(DataSync);
   // Tells the analysis that the data lock is held where it cannot follow it: in callbacks run at
   // once by code that holds it (the steps of a write, which StagedWrite runs; a clean-up); and the opening and closing
   // of the structures, which run under the structure lock, below the data lock in the lock
   // order (disk_database.h), while no read or write of this object runs (no cursor is open on
   // it yet, or none any more).
   void DataLockedByCaller() const ASSERT_CAPABILITY(DataSync) {}
-  // A parked object's structures serve `cursor` (see the head comment): True with its IS taken
-  // into `open_lock`; False with no lock taken.
+  // A parked object's structures serve `cursor` (see the head comment): True with its open lock
+  // taken into `open_lock`; False with no lock taken.
   bool ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRBTableLockGuard>& open_lock);
   // The lock a cursor holds while open, into `open_lock`: X for an exclusive open; S for one
   // opened for one read (TKRBLocalCursor::OpenForOneRead) where S can be had at once, so that
@@ -370,7 +375,8 @@ class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
   std::uint64_t parked_transaction_ = 0;
   // Handed out parked: the next OpenCursor tries its structures first.
   std::atomic<bool> resume_{false};
-  // While a parked object takes its IS: nothing was committed since it last locked the table.
+  // While a parked object takes its open lock: the locks file it last locked through is taken
+  // to be the table's still (see ResumeParked).
   bool entry_current_ = false;
   // State of the last load or publish of the maps and most-updated file (see Refresh).
   bool fresh_ GUARDED_BY(DataSync) = false;

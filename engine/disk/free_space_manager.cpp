@@ -39,6 +39,11 @@ void TKRBDatabaseFreeSpaceManager::ZeroBuffers() {
   ForgetBuffers();
 }
 
+void TKRBDatabaseFreeSpaceManager::SizeBuffers() {
+  for (auto* b : {&pfs_, &gam_, &sgam_}) b->resize(static_cast<std::size_t>(data_size_));
+  ForgetBuffers();
+}
+
 void TKRBDatabaseFreeSpaceManager::ForgetBuffers() { in_buffer_ = {-1, -1, -1}; }
 
 std::vector<std::uint8_t>& TKRBDatabaseFreeSpaceManager::Buffer(Kind kind) {
@@ -185,7 +190,9 @@ void TKRBDatabaseFreeSpaceManager::AllocatePages(std::int32_t count, std::vector
   TKRBFreeSpaceScope scope(manager_, 11706, 11707);
   manager_.ReadHeader(true);
   Geometry();
-  ZeroBuffers();
+  // Every map the run looks at is read (a new one zeroed) first: zeroing all three for each
+  // allocation was wasted work.
+  SizeBuffers();
   run_rest_ = count - 1;
   const std::int64_t n = page_count_;
   {

@@ -83,6 +83,9 @@ class TKRBDatabaseFreeSpaceManager {
   void WriteHeaderWithNextCounter() REQUIRES(manager_.header_lock_);
   void Geometry() REQUIRES(manager_.header_lock_);
   void ZeroBuffers();
+  // The three buffers a page long, their bytes left as they are: for a run whose every look at a
+  // map reads it (or, for a new one, zeroes it) first.
+  void SizeBuffers();
   void ForgetBuffers();
   std::vector<std::uint8_t>& Buffer(Kind kind);
   bool Bit(Kind kind, std::int64_t n) const;

@@ -442,6 +442,11 @@ bool TKRBInternalLockedDBFile::UnlockFile(bool exclusive) {
   return ok;
 }
 
+bool TKRBInternalLockedDBFile::IsFileLocked() {
+  CheckOpen("IsFileLocked");
+  return pm_.IsPageByteLocked(first_page_, 0);
+}
+
 bool TKRBInternalLockedDBFile::WaitLockFile(std::uint32_t timeout_ms, std::uint32_t sleep_ms) {
   const std::uint32_t start = rtl::GetTickCount();
   for (;;) {

@@ -104,6 +104,8 @@ class TKRBInternalLockedDBFile {
 
   bool LockFile(bool exclusive);
   bool UnlockFile(bool exclusive);
+  // Whether anybody holds the file lock (a process's handle of this file included).
+  bool IsFileLocked();
   bool WaitLockFile(std::uint32_t timeout_ms, std::uint32_t sleep_ms);
   bool WaitUnlockFile(std::uint32_t timeout_ms, std::uint32_t sleep_ms);
   bool LockByte(std::int32_t position);

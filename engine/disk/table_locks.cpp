@@ -7,7 +7,6 @@
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/name_routines.h"
-#include "engine/foundation/value_text.h"
 #include "engine/foundation/wait_cancel.h"
 
 namespace krb {
@@ -91,7 +90,26 @@ void TKRBTableLocksFile::ReleaseGuard(int native_code) {
   if (!file_.UnlockFile(true)) RaiseEngineError("Error - cannot unlock table locks file", native_code);
 }
 
+bool TKRBTableLocksFile::LockShared(std::int32_t slot, std::uint8_t own) {
+  if (slot < 0 || slot >= slots_) RaiseEngineError("Error - invalid session ID = %d", {slot}, 10809);
+  // The byte first, the look after it. A request for RW or X makes its look under the guard and
+  // sets its byte before it lets the guard go (X keeps it): whichever of the two looks comes
+  // second sees the other's byte or the guard, so the two are never both granted.
+  const std::int32_t at = GetByteOffset(ltS, slot);
+  if (!file_.LockByte(at)) return false;
+  bool granted = false;
+  try {
+    granted = !file_.IsFileLocked() && !OtherSlotHoldsAny(ltRW, ltRW, slot, own);
+  } catch (...) {
+    file_.UnlockByte(at);
+    throw;
+  }
+  if (!granted && !file_.UnlockByte(at)) RaiseEngineError("Error - cannot unlock table locks file", 10752);
+  return granted;
+}
+
 bool TKRBTableLocksFile::LockTableType(std::int32_t slot, std::uint8_t type, std::uint8_t own) {
+  if (type == ltS) return LockShared(slot, own);
   if (!file_.LockFile(true)) return false;
   bool granted = false;
   try {
@@ -109,8 +127,8 @@ bool TKRBTableLocksFile::LockTableType(std::int32_t slot, std::uint8_t type, std
     } else {
       if (slot < 0 || slot >= slots_) RaiseEngineError("Error - invalid session ID = %d", {slot}, 10809);
       CheckType(type, 10753);
-      // RW is refused by S, IRW and RW of others; IRW by IRW and RW; S by RW; IS by X only.
-      const std::uint8_t first = type == ltRW ? static_cast<std::uint8_t>(ltS) : type == ltS ? static_cast<std::uint8_t>(ltRW) : type;
+      // RW is refused by S, IRW and RW of others; IRW by IRW and RW; IS by X only.
+      const std::uint8_t first = type == ltRW ? static_cast<std::uint8_t>(ltS) : type;
       granted = type == ltIS || !OtherSlotHoldsAny(first, ltRW, slot, own);
       if (granted) granted = file_.LockByte(GetByteOffset(type, slot));
     }
@@ -208,15 +226,21 @@ void TKRBTableLocksManager::Destroy() {
   rtl::CriticalSectionGuard guard(lock_);
   const bool remained = std::any_of(items_.begin(), items_.end(), [](const auto& item) { return !item->Entries.empty(); });
   items_.clear();
+  last_found_ = nullptr;
   if (remained)
     RaiseEngineError("Error - not all locks were removed from database file '%s'", {pm_.FileName()}, 10811);
 }
 
 TKRBTableLocksManager::Item* TKRBTableLocksManager::FindTableItem(const std::string& name) {
-  const std::uint32_t hash = NameHash(name);
-  const std::string upper = valuetext::UpperAnsi(name);
-  for (auto& item : items_)
-    if (item->Hash == hash && valuetext::UpperAnsi(item->Name) == upper) return item.get();
+  // Every lock and unlock looks its table up, mostly the one looked up last: the names are
+  // compared in place, without a hash or upper-cased copies.
+  if (last_found_ != nullptr && SameNameText(last_found_->Name, name)) return last_found_;
+  for (auto& item : items_) {
+    if (SameNameText(item->Name, name)) {
+      last_found_ = item.get();
+      return last_found_;
+    }
+  }
   return nullptr;
 }
 
@@ -229,6 +253,7 @@ TKRBTableLocksManager::Item& TKRBTableLocksManager::AddTableItem(const std::stri
 }
 
 void TKRBTableLocksManager::FreeTableItem(Item* item) {
+  if (item == last_found_) last_found_ = nullptr;
   items_.erase(std::remove_if(items_.begin(), items_.end(), [item](const auto& p) { return p.get() == item; }),
                items_.end());
 }

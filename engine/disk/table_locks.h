@@ -24,9 +24,14 @@
 //   5*N + 6*s      6 per slot  record ID locked by slot s: int32 page, word item
 // A slot holds a lock type exactly while the byte-range lock on its byte is held; the byte values
 // are never read. The file's guard is the byte lock on the first byte of its first page: taken
-// exclusively around every change of the lock bytes, and held for as long as a process holds X on
-// the table. An X request checks every kind of lock that other slots hold (IS, S, IRW, RW and
-// record locks). Locks vanish with the handle, so a process that dies gives its locks back.
+// exclusively around every other request's look and the setting of its byte (IS, IRW, RW, record
+// locks), and held for as long as a process holds X on the table. An X request checks every kind
+// of lock that other slots hold (IS, S, IRW, RW and record locks). S, the lock of every read,
+// takes no guard: it sets its byte first and then looks at the guard and at the other slots' RW
+// bytes, and gives the byte back when either is held. An RW or X request looks at the S bytes
+// under the guard and sets its own byte (X: keeps the guard) before it lets the guard go, so
+// whichever of the two looks comes second sees the other. Locks vanish with the handle, so a
+// process that dies gives its locks back.
 //
 // The manager keeps a table's locks file open once no session of the process holds a lock on
 // the table any more; the next lock reads only the file's first page to see that the table
@@ -98,6 +103,8 @@ class TKRBTableLocksFile {
   bool OtherSlotHolds(std::uint8_t type, std::int32_t slot);
   // Whether another slot holds a byte of the types first..last (adjacent regions).
   bool OtherSlotHoldsAny(std::uint8_t first, std::uint8_t last, std::int32_t slot, std::uint8_t own);
+  // S without the guard: its byte is set, then the guard and the RW bytes of others looked at.
+  bool LockShared(std::int32_t slot, std::uint8_t own);
   bool RecordLockedByOtherUnguarded(std::int32_t slot, const TKRBRecordID& id);
   void ReleaseGuard(int native_code);
 
@@ -183,6 +190,7 @@ class TKRBTableLocksManager {
   std::uint32_t total_wait_;
   std::uint32_t delays_[3];
   std::vector<std::unique_ptr<Item>> items_ GUARDED_BY(lock_);
+  Item* last_found_ GUARDED_BY(lock_) = nullptr;
 };
 
 }  // namespace krb

@@ -8,6 +8,7 @@
 
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
+#include "engine/disk/internal_file.h"
 #include "engine/disk/system_files.h"
 #include "engine/testing/engine_error.h"
 
@@ -187,6 +188,41 @@ TEST_F(TableLocksTest, SharedLockUnderIntentOrWriteLockKeepsOtherProcessesOut) {
   }
   to_child.Send('q');
   EXPECT_EQ(WaitChild(child), 0);
+  m.Destroy();
+}
+
+// S takes no guard: it sets its byte, then looks. Another process's request that has made its
+// look under the guard but not yet set its own byte refuses it, and the refused S leaves no byte
+// behind for that request to find.
+TEST_F(TableLocksTest, SharedLockYieldsToARequestUnderWayAndLeavesNoByte) {
+  TKRBTableLocksManager m(*pm_, false, kTinyWait);
+  ASSERT_TRUE(m.LockTable(entry_, kTable, nullptr, ltIS, 0));  // the locks file is open here
+  Pipe to_child, to_parent;
+  const pid_t child = StartChild([&] {
+    auto pm = Open();
+    TKRBInternalLockedDBFile guard(*pm, PageTypeIDTableLocks);
+    if (!guard.OpenLockedFile(entry_.LocksPage(), 1000) || !guard.LockFile(true)) return 1;
+    to_parent.Send('g');
+    to_child.Receive();
+    guard.UnlockFile(true);
+    TKRBTableLocksManager cm(*pm, false, kTinyWait);
+    if (!cm.LockTable(entry_, kTable, nullptr, ltRW, 3)) return 2;
+    to_parent.Send('w');
+    to_child.Receive();
+    cm.UnlockTable(kTable, 3, nullptr);
+    cm.Destroy();
+    return 0;
+  });
+  ASSERT_EQ(to_parent.Receive(), 'g');
+  EXPECT_FALSE(m.LockTable(entry_, kTable, nullptr, ltS, 1));
+  to_child.Send('n');
+  ASSERT_EQ(to_parent.Receive(), 'w');
+  EXPECT_FALSE(m.LockTable(entry_, kTable, nullptr, ltS, 1));
+  to_child.Send('q');
+  EXPECT_EQ(WaitChild(child), 0);
+  EXPECT_TRUE(m.LockTable(entry_, kTable, nullptr, ltS, 1));
+  m.RemoveSessionLocks(1);
+  m.RemoveSessionLocks(0);
   m.Destroy();
 }
 

@@ -1,6 +1,8 @@
 #include "engine/foundation/containers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <random>
 
 #include "engine/foundation/constants.h"
@@ -173,7 +175,15 @@ std::string MakeUniqueName(const std::string& prefix) {
   std::uint32_t t1 = GetTickCountValue();
   std::uint32_t r2 = draw(generator);
   std::uint32_t t2 = GetTickCountValue();
-  return prefix + std::to_string(r1 ^ t1 ^ r2 ^ t2) + "-" + std::to_string(static_cast<std::uint32_t>(CurrentThreadId()));
+  // Written in place: every expression column of a select list without an alias is named so.
+  char digits[2 * std::numeric_limits<std::uint32_t>::digits10 + 4];
+  char* end = std::to_chars(digits, digits + sizeof(digits), r1 ^ t1 ^ r2 ^ t2).ptr;
+  *end++ = '-';
+  end = std::to_chars(end, digits + sizeof(digits), static_cast<std::uint32_t>(CurrentThreadId())).ptr;
+  std::string name;
+  name.reserve(prefix.size() + static_cast<std::size_t>(end - digits));
+  name.append(prefix).append(digits, end);
+  return name;
 }
 
 void WipeString(std::string& s) {

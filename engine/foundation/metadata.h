@@ -56,7 +56,7 @@ class TKRBMetaObjectDef {
 
   const std::string& Name() const { return name_; }
   // Names are short strings: at most 255 bytes are kept.
-  void SetName(const std::string& name) { name_ = name.substr(0, 255); }
+  void SetName(const std::string& name) { name_.assign(name, 0, 255); }
 
   virtual void Assign(const TKRBMetaObjectDef& source);
   virtual void LoadFromStream(TKRBStream& stream);

@@ -491,6 +491,9 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
   }
 
   NodePtr NumericOperand() {
+    // A quoted text is never a numeric operand (it names no function either): it is not made
+    // into a constant only to be dropped again.
+    if (t_.Kind == tktQuotedString) return nullptr;
     const std::int32_t start = Pos();
     if (NodePtr p = Primary()) {
       // A parameter is an operand whatever this run's value: the next run may give a number.

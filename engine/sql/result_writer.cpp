@@ -145,8 +145,7 @@ void TKRBResultWriter::CopyRow() {
   TKRBAODataSet& target = *result_;
   // A row of copied fields alone is handed over whole; a computed one is set between.
   if (computed_columns_) target.Append();
-  copied_fields_.resize(column_values_.size());
-  for (std::size_t i = 0; i < column_values_.size(); ++i) {
+  for (std::size_t i = 0; i < copied_fields_.size(); ++i) {
     const TKRBColumnSource& source = column_sources_[i];
     TKRBAODataSet::CopiedField& copied = copied_fields_[i];
     if (source.DataSet == nullptr) {
@@ -185,6 +184,7 @@ bool TKRBResultWriter::MayCopyColumns() const { return !Distinct && sorter_ == n
 
 void TKRBResultWriter::CopyColumnsFrom(std::vector<TKRBColumnSource> sources) {
   column_sources_ = std::move(sources);
+  copied_fields_.assign(column_sources_.size(), {});
   computed_columns_ = std::any_of(column_sources_.begin(), column_sources_.end(),
                                   [](const TKRBColumnSource& source) { return source.DataSet == nullptr; });
 }

@@ -63,21 +63,33 @@ void TKRBLocalCursor::RaiseTableNotFound(int native_code) const {
 }
 
 void TKRBLocalCursor::FreeBuffers() {
-  FreeBlobs(false);
-  // A buffer the dataset lent is the dataset's to free.
-  CurrentBuffer = nullptr;
-  OldBuffer = nullptr;
+  LetGoOfBuffers();
   if (own_buffer_ != nullptr) FreeRecordBuffer(own_buffer_);
   if (own_old_buffer_ != nullptr) FreeRecordBuffer(own_old_buffer_);
   if (WorkBuffer) FreeRecordBuffer(WorkBuffer);
 }
 
+void TKRBLocalCursor::LetGoOfBuffers() {
+  FreeBlobs(false);
+  // A buffer the dataset lent is the dataset's to free.
+  CurrentBuffer = nullptr;
+  OldBuffer = nullptr;
+}
+
 void TKRBLocalCursor::AllocBuffers() {
-  FreeBuffers();
-  CurrentBuffer = AllocRecordBuffer();
-  own_buffer_ = CurrentBuffer;
-  OldBuffer = AllocRecordBuffer();
-  own_old_buffer_ = OldBuffer;
+  // A cursor opened again (a statement's pooled or kept cursor) takes back the buffers of its
+  // last opening when the record is of the same size.
+  if (own_buffer_ != nullptr && own_old_buffer_ != nullptr && WorkBuffer != nullptr &&
+      buffers_size_ == RecordBufferSize) {
+    LetGoOfBuffers();
+  } else {
+    FreeBuffers();
+    own_buffer_ = AllocRecordBuffer();
+    own_old_buffer_ = AllocRecordBuffer();
+    buffers_size_ = RecordBufferSize;
+  }
+  CurrentBuffer = own_buffer_;
+  OldBuffer = own_old_buffer_;
   InitRecord(CurrentBuffer, false);
   InitRecord(OldBuffer, false);
 }
@@ -333,7 +345,8 @@ void TKRBLocalCursor::CloseTable() {
   FilterExpression = nullptr;
   OwnedMasterExpression.reset();
   MasterExpression = nullptr;
-  FreeBuffers();
+  // The cursor's own buffers stay for its next opening; the destructor frees them.
+  LetGoOfBuffers();
   table->CloseCursor(*this);
   Attached = false;
 }

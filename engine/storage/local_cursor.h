@@ -300,6 +300,8 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   }
   [[noreturn]] void RaiseTableNotFound(int native_code) const;
   void FreeBuffers();
+  // Drops the current and old record (and their BLOBs) but keeps the cursor's own buffers.
+  void LetGoOfBuffers();
   void AllocBuffers();
   void JoinTable(TKRBTableData* table);
   void AfterOpen(TKRBTableData* table);
@@ -346,6 +348,7 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   std::atomic<TKRBIdleMark*> idle_mark_{nullptr};
   void* own_buffer_ = nullptr;  // the current buffer the cursor allocated itself
   void* own_old_buffer_ = nullptr;
+  std::int32_t buffers_size_ = 0;  // RecordBufferSize when own_buffer_ and own_old_buffer_ were made
   // The memory table a TKRBMemoryPostRun holds for this cursor's posts.
   const TKRBTableData* post_run_ = nullptr;
 };

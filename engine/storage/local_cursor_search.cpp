@@ -136,17 +136,16 @@ bool TKRBLocalCursor::GotoKey(uint8_t search_type) {
   if (SearchKey == nullptr) throw EKRBException("Nil pointer occured", 10028);
   if (!table.FindFirstByCondition(*this, search_type, SearchKey, SearchKeyFieldCount)) return false;
   // The search only places the cursor: the record itself is read here.
-  void* position = SavePosition();
+  std::uint8_t position[PositionSize];
+  SavePositionTo(position);
   const int32_t result = GetRecord(0);
   if (result != 0) {
     RestorePosition(position);
-    FreePosition(position);
     if (result == 3)
       RaiseEngineError("Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'",
                        {RecordID.PageNo, RecordID.ItemNo, TableName}, 11449);
     return false;
   }
-  FreePosition(position);
   return true;
 }
 

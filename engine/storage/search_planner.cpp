@@ -490,23 +490,18 @@ bool TKRBTableData::ScanOtherIndex(ScanRequest& r) {
 bool TKRBTableData::FindFirstByExpression(TKRBLocalCursor& cursor, TKRBExpression* expression, bool forward,
                                           bool from_edge) {
   if (expression == nullptr) throw EKRBException("Nil pointer occured", 11375);
-  void* position = cursor.SavePosition();
+  // The position to go back to when nothing is found (on the stack: no allocation per search).
+  std::uint8_t position[TKRBCursor::PositionSize];
+  cursor.SavePositionTo(position);
   TKRBRecordID id;
-  bool found;
-  try {
-    found = LocateRecord(cursor, expression, false, nullptr, &id, forward, from_edge, nullptr);
-    if (found) {
-      cursor.Bof = cursor.Eof = false;
-      cursor.RecordID = id;
-      GetRecord(cursor, grmCurrent);
-    } else {
-      cursor.RestorePosition(position);
-    }
-  } catch (...) {
-    cursor.FreePosition(position);
-    throw;
+  const bool found = LocateRecord(cursor, expression, false, nullptr, &id, forward, from_edge, nullptr);
+  if (found) {
+    cursor.Bof = cursor.Eof = false;
+    cursor.RecordID = id;
+    GetRecord(cursor, grmCurrent);
+  } else {
+    cursor.RestorePosition(position);
   }
-  cursor.FreePosition(position);
   return found;
 }
 
@@ -517,22 +512,17 @@ bool TKRBTableData::FindFirstByCondition(TKRBLocalCursor& cursor, std::uint8_t k
   c.IndexID = cursor.IndexID;
   c.KeyBuffer = key;
   c.KeyFieldCount = key_field_count;
-  void* position = cursor.SavePosition();
+  // The position to go back to when nothing is found (on the stack: no allocation per search).
+  std::uint8_t position[TKRBCursor::PositionSize];
+  cursor.SavePositionTo(position);
   TKRBRecordID id;
-  bool found;
-  try {
-    found = LocateRecord(cursor, nullptr, false, nullptr, &id, true, true, &c);
-    if (found) {
-      cursor.Bof = cursor.Eof = false;
-      cursor.RecordID = id;
-    } else {
-      cursor.RestorePosition(position);
-    }
-  } catch (...) {
-    cursor.FreePosition(position);
-    throw;
+  const bool found = LocateRecord(cursor, nullptr, false, nullptr, &id, true, true, &c);
+  if (found) {
+    cursor.Bof = cursor.Eof = false;
+    cursor.RecordID = id;
+  } else {
+    cursor.RestorePosition(position);
   }
-  cursor.FreePosition(position);
   return found;
 }
 

@@ -146,6 +146,7 @@ void TKRBTemporaryRecordManager::Empty(bool keep_first_block) {
                     MemoryManager().MemoryLimit() <= 0;
   for (std::size_t k = keep ? 1 : 0; k < mem_blocks_.size(); ++k) GiveBackRecordBlock(mem_blocks_[k]);
   mem_blocks_.resize(keep ? 1 : 0);
+  cached_rows_ = 0;
   MemCount = 0;
   MemCapacity = keep ? first_rows : 0;
   spill_.reset();
@@ -170,10 +171,15 @@ void TKRBTemporaryRecordManager::AddMemBlock() {
   MemCapacity = static_cast<std::int32_t>(end);
 }
 
-std::uint8_t* TKRBTemporaryRecordManager::MemRecord(std::int64_t r) const {
+std::uint8_t* TKRBTemporaryRecordManager::FindMemRecord(std::int64_t r) const {
   const int k = std::bit_width(static_cast<std::uint64_t>(r / MemAllocStep));
   const std::int64_t start = k == 0 ? 0 : std::int64_t{MemAllocStep} << (k - 1);
-  return mem_blocks_[static_cast<std::size_t>(k)] + (r - start) * RecordSize;
+  // As ForEachMemBlock bounds the block: the last one ends at the capacity.
+  const std::int64_t end = std::min<std::int64_t>(k == 0 ? MemAllocStep : 2 * start, MemCapacity);
+  cached_first_ = start;
+  cached_rows_ = static_cast<std::uint64_t>(std::max<std::int64_t>(end - start, 0));
+  cached_block_ = mem_blocks_[static_cast<std::size_t>(k)];
+  return cached_block_ + (r - start) * RecordSize;
 }
 
 void TKRBTemporaryRecordManager::FlushBuffer() {
@@ -495,19 +501,29 @@ void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_act
 bool TKRBTemporaryTableData::RenameFields(const std::vector<std::string>& names) {
   TKRBFieldDefs& fields = FieldDefs();
   if (HasIndexes() || static_cast<std::size_t>(fields.GetCount()) != names.size()) return false;
+  // The fields whose names change, with their old names: a pooled result taken by the same
+  // statement again keeps the names of its plain columns.
   std::vector<std::string> old_names;
+  std::vector<bool> renamed;
   for (std::size_t i = 0; i < names.size(); ++i) {
     TKRBFieldDef& def = *fields.GetFieldDef(static_cast<std::int32_t>(i));
-    old_names.push_back(def.Name());
+    if (def.Name() == names[i]) continue;
+    if (renamed.empty()) {
+      old_names.resize(names.size());
+      renamed.resize(names.size());
+    }
+    old_names[i] = def.Name();
+    renamed[i] = true;
     def.SetName(names[i]);
   }
+  if (renamed.empty()) return true;
   // A cursor's field keeps a name of its own that a projection gave it.
   for (TKRBLocalCursor* cursor : Cursors)
     for (TKRBFieldDefs* defs : {&cursor->FieldDefs, &cursor->VisibleFieldDefs})
       for (std::int32_t i = 0; i < defs->GetCount(); ++i) {
         TKRBFieldDef& def = *defs->GetFieldDef(i);
         const auto field_no = static_cast<std::size_t>(def.TableFieldNo);
-        if (def.TableFieldNo >= 0 && field_no < names.size() && def.Name() == old_names[field_no])
+        if (def.TableFieldNo >= 0 && field_no < names.size() && renamed[field_no] && def.Name() == old_names[field_no])
           def.SetName(names[field_no]);
       }
   return true;

@@ -53,6 +53,11 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   // once (RecordSize bytes), `id` set; null, and nothing added, once the rows go to the spill
   // file or memory for them runs out.
   std::uint8_t* AppendInMemory(TKRBRecordID& id);
+  // Takes back the row the last AppendInMemory gave (its caller could not fill it after all).
+  void TakeBackLastAppend() {
+    --MemCount;
+    --RecordCount;
+  }
   bool RecordExists(const TKRBRecordID& id, std::int32_t session_id) override;
   void GetRecord(TKRBNavigationInfo& nav) override;
   std::int64_t GetRecNo(const TKRBRecordID& id, std::int32_t session_id) override;
@@ -95,7 +100,18 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   // Adds the next memory block (MemCapacity < MaxMemoryRecords).
   void AddMemBlock();
   // The memory row r (r < MemCapacity).
-  std::uint8_t* MemRecord(std::int64_t r) const;
+  std::uint8_t* MemRecord(std::int64_t r) const {
+    const auto offset = static_cast<std::uint64_t>(r - cached_first_);
+    if (offset < cached_rows_) return cached_block_ + static_cast<std::int64_t>(offset) * RecordSize;
+    return FindMemRecord(r);
+  }
+  // MemRecord of a row outside the block it found last; that block becomes the one found.
+  std::uint8_t* FindMemRecord(std::int64_t r) const;
+  // The block MemRecord found last: its first row, its count of rows (0: none) and its memory.
+  // Rows are written and read mostly in order, many in one block; Empty forgets the block.
+  mutable std::int64_t cached_first_ = 0;
+  mutable std::uint64_t cached_rows_ = 0;
+  mutable std::uint8_t* cached_block_ = nullptr;
   // Calls f(block, rows) for the blocks holding the first `count` memory rows, in order.
   template <typename F>
   void ForEachMemBlock(std::int64_t count, F f) const;

@@ -266,7 +266,8 @@ TEST(TempRecordManager, RowsInGrowingBlocksReadBackAndLoadBack) {
 
 // A store emptied for more rows keeps its first block only when that block is small and the
 // engine has no memory limit; rows written again read back across the kept and the new blocks,
-// and the emptied store saves and loads as an empty one.
+// also after a first filling that ended in the first block, and the emptied store saves and
+// loads as an empty one.
 TEST(TempRecordManager, EmptiedForMoreRowsKeepsOnlyASmallFirstBlock) {
   constexpr std::int32_t kSize = 8;
   struct Case {
@@ -276,8 +277,10 @@ TEST(TempRecordManager, EmptiedForMoreRowsKeepsOnlyASmallFirstBlock) {
   };
   const std::int32_t large_step = static_cast<std::int32_t>(TKRBTemporaryRecordManager::kKeptFirstBlockBytes / kSize) + 1;
   const std::int64_t limit_before = MemoryManager().MemoryLimit();
-  for (const Case& c : {Case{3, 0, 3}, Case{3, std::int64_t{1} << 40, 0}, Case{large_step, 0, 0}}) {
+  for (const Case& c : {Case{3, 0, 3}, Case{3, std::int64_t{1} << 40, 0}, Case{large_step, 0, 0}})
+  for (const int first_rows : {2, 10}) {
     SCOPED_TRACE(c.step);
+    SCOPED_TRACE(first_rows);
     TKRBTemporaryRecordManager records(kSize, 2, c.step, std::int64_t{1} << 30);
     std::uint8_t row[kSize];
     auto fill = [&](int count, int first) {
@@ -287,7 +290,7 @@ TEST(TempRecordManager, EmptiedForMoreRowsKeepsOnlyASmallFirstBlock) {
         ASSERT_TRUE(records.InsertRecord(row, id, 0));
       }
     };
-    fill(10, 1);
+    fill(first_rows, 1);
     MemoryManager().SetMemoryLimit(c.limit);
     records.EmptyForMoreRows();
     MemoryManager().SetMemoryLimit(limit_before);

@@ -47,10 +47,14 @@ class TParam {
 
   // Each setter fixes the data type as the platform does (ftString, ftInteger ...).
   void SetAsString(std::string value) { Set(ftString, Variant(std::move(value))); }
-  void SetAsInteger(int value) { Set(ftInteger, Variant(value)); }
-  void SetAsSmallInt(int value) { Set(ftSmallint, Variant::OfType(varSmallint, value)); }
-  void SetAsLargeInt(std::int64_t value) { Set(ftLargeint, Variant(value)); }
-  void SetAsFloat(double value) { Set(ftFloat, Variant(value)); }
+  void SetAsInteger(int value) { SetOrdinal(ftInteger, varInteger, value); }
+  void SetAsSmallInt(int value) { SetOrdinal(ftSmallint, varSmallint, value); }
+  void SetAsLargeInt(std::int64_t value) { SetOrdinal(ftLargeint, varInt64, value); }
+  void SetAsFloat(double value) {
+    data_type_ = ftFloat;
+    value_.AssignDouble(value);
+    bound_ = true;
+  }
   void SetAsCurrency(double value) { Set(ftCurrency, Variant::Currency(value)); }
   void SetAsDateTime(double value) { Set(ftDateTime, Variant::DateTime(value)); }
   void SetAsDate(double value) { Set(ftDate, Variant::DateTime(value)); }
@@ -66,6 +70,12 @@ class TParam {
 
  private:
   void Set(TFieldType type, Variant value);
+  // Set of an integer, without a Variant made and moved in.
+  void SetOrdinal(TFieldType type, std::uint16_t var_type, std::int64_t value) {
+    data_type_ = type;
+    value_.AssignOrdinal(var_type, value);
+    bound_ = true;
+  }
 
   std::string name_;
   TFieldType data_type_;

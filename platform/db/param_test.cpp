@@ -1,6 +1,8 @@
 // Parameters: finding ":name" in SQL text, typing by setter, NULL reads, lookup errors.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/db/param.h"
 #include "platform/db/database_error.h"
 
@@ -99,6 +101,35 @@ TEST(Params, SettersFixTheTypeAndNullReadsAsZero) {
   typed.SetValue(Variant(5));
   EXPECT_EQ(typed.DataType(), ftString);
   EXPECT_EQ(typed.AsString(), "5");
+}
+
+TEST(Params, ANumberSetOverAnyValueHoldsThatNumberAlone) {
+  TParam p("x");
+  const std::function<void()> values_before[] = {
+      [&p] { p.SetAsString("Grüße"); },
+      [&p] { p.SetAsBlob(std::string("\x01\x02", 2)); },
+      [&p] { p.SetAsInteger(3); },
+  };
+  for (const auto& before : values_before) {
+    before();
+    p.SetAsInteger(7);
+    EXPECT_EQ(p.DataType(), ftInteger);
+    EXPECT_TRUE(p.Value() == Variant(7));
+    EXPECT_EQ(p.AsString(), "7");
+    before();
+    p.SetAsLargeInt(std::int64_t{1} << 40);
+    EXPECT_EQ(p.DataType(), ftLargeint);
+    EXPECT_TRUE(p.Value() == Variant(std::int64_t{1} << 40));
+    before();
+    p.SetAsSmallInt(-5);
+    EXPECT_EQ(p.DataType(), ftSmallint);
+    EXPECT_TRUE(p.Value() == Variant::OfType(varSmallint, -5));
+    before();
+    p.SetAsFloat(0.25);
+    EXPECT_EQ(p.DataType(), ftFloat);
+    EXPECT_TRUE(p.Value() == Variant(0.25));
+    EXPECT_EQ(p.AsString(), "0,25");
+  }
 }
 
 TEST(Params, AssignValuesCarriesValuesByName) {

@@ -74,8 +74,30 @@ class Variant {
   // Same type and value.
   bool operator==(const Variant& other) const;
 
+  // What assigning Variant(value) (or OfType(type, value)) makes of this one, in place: a
+  // parameter set run after run changes only its number.
+  void AssignOrdinal(std::uint16_t type, std::int64_t value) {
+    if (HoldsNoParts()) {
+      type_ = type;
+      int_ = value;
+      float_ = 0;
+    } else {
+      *this = OfType(type, value);
+    }
+  }
+  void AssignDouble(double value) {
+    if (HoldsNoParts()) {
+      type_ = varDouble;
+      int_ = 0;
+      float_ = value;
+    } else {
+      *this = Variant(value);
+    }
+  }
+
  private:
   std::int64_t ConvertToInt64() const;
+  bool HoldsNoParts() const { return text_.empty() && bytes_.empty() && items_.empty(); }
   std::uint16_t type_ = varEmpty;
   std::int64_t int_ = 0;
   double float_ = 0;
