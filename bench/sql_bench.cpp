@@ -182,8 +182,8 @@
 // source read ahead where they lie, not copied into the cursor and a run buffer first: 2,950 ->
 // 2,860 instructions a row, InsertSelect 1.22-1.66 -> 1.23-1.48, Big_ 1.05-1.32 -> 1.02-1.14
 // (left of a row: the key's test 830 and its insert 810, the post's way through the cursor and
-// the table 500, the record made from the source's 380). DELETE many unchanged (20.2M a
-// statement).
+// the table 500, the record made from the source's 380). DELETE many's instructions unchanged
+// (20.2M a statement; Big_DeleteMany 0.87-0.96 -> 0.95-1.01 at the same count).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
