@@ -92,6 +92,12 @@
 // the page again); a run of allocations grows the file once and gives unused pages back at the
 // end. Left: page faults on fresh page memory (about 7%), the map file saved with every row (3%),
 // the B-tree insert (44% of instructions).
+//
+// 2026-12-16 (loaded machine, three alternating runs each, Korbis/SQLite CPU): a point lookup
+// 1.00-1.08 -> 0.87-0.96 (16.6-17.0 us -> 14.7-14.9 us against 15.4-16.9 us). Its read bracket's
+// S lock sets its byte and then asks about the locks file's guard and the other slots' RW bytes
+// instead of taking the guard around that look: 6 -> 5 system calls a lookup (S 3, the counter,
+// S given back).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -173,6 +173,34 @@
 // within the spread of its runs; where a median moved up in one round (CountAll, UpdateMany,
 // InsertSelect, the prepared point lookup) the instructions a run did not rise (within 0.3%).
 //
+// Then, 2026-12-16 (two rounds of three runs each before and after, taken in turns on one core of
+// a loaded machine, load 11-29; medians of the rounds): the fixed cost of a statement that is not
+// prepared. INSERT one row 0.99 / 1.03 -> 0.96 / 0.91 (43,800 -> 35,500 instructions a
+// statement: the session's pooled cursor of a one-shot INSERT keeps its definitions on reopening
+// while the table's structure stays, as a read's pooled cursor did, instead of copying field,
+// visible-field and index definitions again; a quoted value is no longer tried as a number
+// first); COUNT(*) 1.28 / 1.36 -> 1.15 / 1.22 (51,500 -> 48,100 instructions: a closed engine
+// cursor keeps its record buffers for its next opening, a pooled result table's shape key is its
+// columns' setting bytes and only renamed fields are renamed, the pool's keys and the unique
+// names written in place, the pooled tables' cursors told by their final type); x IN (SELECT
+// ...) within the spread of its runs (its scan is most of it). Left of COUNT(*): malloc and free
+// about 30% (some 85 blocks a statement, from every layer: the query component's fields and
+// buffers, the parse, the operators, their links and the result table's names), the query
+// component's open and close and the operator tree's making and freeing, none above 10%.
+//
+// Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
+// machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
+// 1.10-1.26 -> 0.80-0.83. A run made 7 system calls (a look at the change counter before the
+// table's S lock and one under it; S: the locks file's guard taken, the other slots' RW bytes
+// asked, its byte set, the guard given back; S given back) and now makes 5: S sets its byte and
+// then asks about the guard and the RW bytes, and a resumed table's open takes S first and
+// looks at the counter once, under it. Instructions a run 21,840 -> 18,320 (the locks manager
+// and the table objects found without hashing, upper-casing or casting). Disk_KeyRange 0.74-0.91
+// -> 0.80-0.88 (unchanged within the spread). Disk_InsertPrepared 1.08-1.16 -> 1.08-1.21: a run
+// of page allocations no longer zeroes three map pages first (2.8% of the line's instructions);
+// the rest is the record and key inserts' work, not locks or reads (480 system calls for the
+// 10,000 rows).
+//
 // Then (2026-12-16; three runs each before and after, taken in turns on one core of a loaded
 // machine, load 10-13): UPDATE many reads and changes its rows in runs of 64 under one hold of
 // the memory table's data lock, where each row took it three times (its read, its post, the

@@ -57,8 +57,8 @@ std::unique_ptr<TKRBTable> TakePooledTable(TKRBResultTablePool& pool, const std:
                                          const std::vector<TKRBAOColumnDef>& columns) {
   std::unique_ptr<TKRBTable> table = pool.Take(shape);
   if (table == nullptr) return nullptr;
-  auto* cursor = dynamic_cast<TKRBLocalCursor*>(table->Cursor());
-  auto* data = cursor != nullptr ? dynamic_cast<TKRBTemporaryTableData*>(cursor->Table()) : nullptr;
+  TKRBLocalCursor* cursor = AsLocalCursor(table->Cursor());
+  TKRBTemporaryTableData* data = cursor != nullptr ? AsTemporaryTableData(cursor->Table()) : nullptr;
   std::vector<std::string> names;
   for (const TKRBAOColumnDef& c : columns) names.push_back(c.Name);
   if (data == nullptr || !data->RenameFields(names)) {
@@ -86,7 +86,7 @@ bool EmptyForReuse(TKRBTable& table, TKRBLocalCursor* cursor) {
 namespace {
 
 bool EmptyForReuse(TKRBTable& table) {
-  return EmptyForReuse(table, dynamic_cast<TKRBLocalCursor*>(table.Cursor()));
+  return EmptyForReuse(table, AsLocalCursor(table.Cursor()));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TKRBAOColumnDef ColumnOf(const TKRBFieldDef& def) {
 // ---- the dataset's life ----
 
 TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table) : table_(std::move(table)) {
-  if (dynamic_cast<TKRBLocalCursor*>(table_->Cursor()) == nullptr) RaiseEngineError("Nil pointer occured", {}, 11300);
+  if (AsLocalCursor(table_->Cursor()) == nullptr) RaiseEngineError("Nil pointer occured", {}, 11300);
 }
 
 TKRBSQLTableDataSet::TKRBSQLTableDataSet(std::unique_ptr<TKRBTable> table, std::unique_ptr<TKRBLocalCursor> cursor)

@@ -151,6 +151,8 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   bool exclusive_ = false;
   std::mutex local_writes_mutex_;
   std::unordered_map<std::int32_t, std::uint64_t> local_writes_;
+  // CreateTableData's list of the names whose parked object it keeps, reused under ThreadSync.
+  std::vector<std::uint32_t> kept_parked_;
 };
 
 // The table list for one operation: the process's table-list mutex, then the Tables byte of the

@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/base/cleanup.h"
@@ -585,10 +586,13 @@ TKRBTableData* TKRBDiskDatabaseData::CreateTableData(TKRBLocalCursor& cursor) {
   {
     TKRBLockGuard guard(ThreadSync, true);
     const std::uint32_t hash = NameHash(cursor.TableName);
-    std::vector<std::uint32_t> kept;
+    std::vector<std::uint32_t>& kept = kept_parked_;
+    kept.clear();
     for (TKRBTableData* t : Tables) {
-      auto* d = dynamic_cast<TKRBDiskTableData*>(t);
-      if (d == nullptr) continue;
+      // The class has no subclasses: its type is told by a compare, not by a walk of the
+      // hierarchy for every object at every open.
+      if (t == nullptr || typeid(*t) != typeid(TKRBDiskTableData)) continue;
+      auto* d = static_cast<TKRBDiskTableData*>(t);
       if (d->IsIdle()) {
         idle.push_back(t);
       } else if (d->IsParked()) {

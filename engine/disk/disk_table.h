@@ -98,7 +98,7 @@ class TKRBRecordLockGuard {
   bool held_ = true;
 };
 
-class TKRBDiskTableData : public TKRBTableData, public TKRBDiskBlobValues {
+class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues {
  public:
   explicit TKRBDiskTableData(TKRBDiskDatabaseData* database);
   ~TKRBDiskTableData() override;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/base/cleanup.h"
@@ -149,8 +150,11 @@ bool TKRBDiskTableData::ReadEntry(const std::string& name, TKRBTableListEntry& e
 }
 
 TKRBTransaction* TKRBDiskTableData::TransactionOf(const TKRBLocalCursor& cursor) {
-  auto* session = dynamic_cast<TKRBLocalSession*>(cursor.Session);
-  return session != nullptr ? session->Transaction.get() : nullptr;
+  // Asked several times by every open, read and write: the class has no subclasses, so its type
+  // is told by a compare.
+  TKRBBaseSession* base = cursor.Session;
+  if (base == nullptr || typeid(*base) != typeid(TKRBLocalSession)) return nullptr;
+  return static_cast<TKRBLocalSession*>(base)->Transaction.get();
 }
 
 TKRBTableLockGuard TKRBDiskTableData::LockForWrite(TKRBLocalCursor& cursor, int native_code) {

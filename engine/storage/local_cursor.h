@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/foundation/blob_stream.h"
@@ -352,6 +353,13 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   // The memory table a TKRBMemoryPostRun holds for this cursor's posts.
   const TKRBTableData* post_run_ = nullptr;
 };
+
+// The cursor as a local cursor, or null. The class is final: its objects are told by their type
+// alone, without a cast through the class tree (the pooled tables ask for every statement).
+inline TKRBLocalCursor* AsLocalCursor(TKRBCursor* cursor) {
+  return cursor != nullptr && typeid(*cursor) == typeid(TKRBLocalCursor) ? static_cast<TKRBLocalCursor*>(cursor)
+                                                                         : nullptr;
+}
 
 // A field of a record buffer in the dataset's form: field_no counts the cursor's visible fields
 // (10005 / 10006 beyond them). False for a null field; a null source sets the field null.

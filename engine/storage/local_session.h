@@ -19,7 +19,7 @@ namespace krb {
 
 class TKRBDatabaseData;
 
-class TKRBLocalSession : public TKRBBaseSession {
+class TKRBLocalSession final : public TKRBBaseSession {
  public:
   // RetryCount starts at 1: the component hands over its lock settings before it connects.
   TKRBLocalSession();

@@ -24,6 +24,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/foundation/temp_stream.h"
@@ -120,7 +121,7 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   std::unique_ptr<TKRBTempFileStream> spill_;
 };
 
-class TKRBTemporaryTableData : public TKRBTableData {
+class TKRBTemporaryTableData final : public TKRBTableData {
  public:
   TKRBTemporaryTableData(TKRBDatabaseData* database, std::int64_t memory_limit);
   ~TKRBTemporaryTableData() override;
@@ -182,6 +183,12 @@ class TKRBTemporaryTableData : public TKRBTableData {
   std::unique_ptr<TKRBTemporaryStream> blob_stream_;
   std::unique_ptr<TKRBTemporaryPageManager> page_manager_;
 };
+
+// The table as a temporary table, or null; told by its type alone, as the class is final.
+inline TKRBTemporaryTableData* AsTemporaryTableData(TKRBTableData* table) {
+  return table != nullptr && typeid(*table) == typeid(TKRBTemporaryTableData) ? static_cast<TKRBTemporaryTableData*>(table)
+                                                                              : nullptr;
+}
 
 class TKRBTemporaryDatabaseData : public TKRBDatabaseData {
  public:
