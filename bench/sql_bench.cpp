@@ -230,6 +230,18 @@
 // DeleteOne 0.62-0.70 -> 0.49-0.71. Left in the lookup's time (sampled): the B-tree search 19%
 // (a chain of dependent probes), the result dataset's close and open about 24% of the
 // instructions, the first run (parse, tree, result table, cold code and page faults) 9%.
+//
+// Then (2026-12-16; three runs each before and after, taken in turns on one core of a loaded
+// machine, load 10-13): UPDATE many reads and changes its rows in runs of 64 under one hold of
+// the memory table's data lock, where each row took it three times (its read, its post, the
+// write under the post), and copies a value first only when it points into the row: 44.1M ->
+// 37.1M instructions a statement (15,000 rows changed of 30,000 scanned), UpdateMany 0.96-1.07
+// -> 0.89-0.93, Big_UpdateMany 0.91-1.05 -> 0.83-0.90. INSERT ... SELECT posts the rows its
+// source read ahead where they lie, not copied into the cursor and a run buffer first: 2,950 ->
+// 2,860 instructions a row, InsertSelect 1.22-1.66 -> 1.23-1.48, Big_ 1.05-1.32 -> 1.02-1.14
+// (left of a row: the key's test 830 and its insert 810, the post's way through the cursor and
+// the table 500, the record made from the source's 380). DELETE many's instructions unchanged
+// (20.2M a statement; Big_DeleteMany 0.87-0.96 -> 0.95-1.01 at the same count).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
