@@ -187,6 +187,12 @@
 // about 30% (some 85 blocks a statement, from every layer: the query component's fields and
 // buffers, the parse, the operators, their links and the result table's names), the query
 // component's open and close and the operator tree's making and freeing, none above 10%.
+// A later round the same night (2026-12-16, load 21-23): COUNT(*) 48,550 -> 46,100 instructions a
+// statement (a pooled result table is renamed from the statement's column names where they stand,
+// without copying them into a list or keeping the old names; a result column's name is copied
+// once; an expression's field references are told by their final type instead of a cast). Its
+// CPU ratio on a machine that loaded stayed within the runs' spread (1.01-1.20 before, 1.11-1.13
+// after, medians of two rounds of three).
 //
 // Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
 // machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
@@ -201,12 +207,48 @@
 // the rest is the record and key inserts' work, not locks or reads (480 system calls for the
 // 10,000 rows).
 //
-// Then, 2026-12-16 (two rounds of three runs each before and after, taken in turns on one core of
-// a machine at load 20-22): the database file's point lookup 0.85-0.98 / 0.89-0.93 -> 0.81-0.86 /
-// 0.82-0.87, 17,510 -> 16,140 instructions a run; Big_PointLookupPos 0.66-0.68 -> 0.56-0.66. A
-// prepared read whose condition the table's cursor serves and whose columns are all fields of the
-// table reads only those fields: the lookup no longer reads the row's text kept apart from it
-// (RASSE, 1,400 instructions), which it does not show.
+// Then, 2026-12-16 (Korbis / SQLite, median of six to nine runs each before and after, taken in
+// turns on one core of a machine at load 17-20): PointJoinPos 1.25 -> 0.98 (12,250 -> 9,010
+// instructions a run: the inner table's key search on every column of its unique index is one
+// descent of that index, not the general scan's plan; a key search keeps its cursor position on the
+// stack), Join3 1.24 -> 1.07 (69.0M -> 63.5M instructions a statement), Big_Join3 1.24 -> 1.06,
+// LeftJoin 1.25 -> 1.20 (48.3M -> 44.0M; 1.00 in the one round where only the left joins ran),
+// Big_LeftJoin 1.11 -> 1.11: a result row copied from its sources is checked as it is written (no
+// pass of its own), and a temporary table's rows are found through the block found last (no
+// division a row). Left of a LeftJoin row (about 1,460 instructions): the result row's write 470,
+// the join's step 550 (the inner look-up 335, the driving read 155), reading the result back
+// through the query 330.
+//
+// 2026-12-16 (a machine at load 11-24, where single runs scatter by up to 2x; judged by
+// instructions): the prepared point lookup by AUSKOPF 3,641 -> 3,530 instructions a lookup in
+// the line's loop (SQLite 4,300), its first run 227k -> 99k. The line is the program's first SQL
+// statement: it paid for building the keyword table (295 allocations on fresh memory), now made
+// when compiling; a parameter set to a number takes it in place (81 a run); a memory table's data
+// lock notes its nested holds in bits (17). Three runs each before and after, in turns on one
+// core: PointLookup 0.76-1.86 -> 0.85-1.20 (median 1.30 -> 0.91), PointLookupPos 0.59-0.69 ->
+// 0.52-0.62, Big_PointLookupPos 0.62-0.68 -> 0.50-0.60, UpdateOne 0.75-0.91 -> 0.73-0.85,
+// DeleteOne 0.62-0.70 -> 0.49-0.71. Left in the lookup's time (sampled): the B-tree search 19%
+// (a chain of dependent probes), the result dataset's close and open about 24% of the
+// instructions, the first run (parse, tree, result table, cold code and page faults) 9%.
+//
+// Then (2026-12-16; three runs each before and after, taken in turns on one core of a loaded
+// machine, load 10-13): UPDATE many reads and changes its rows in runs of 64 under one hold of
+// the memory table's data lock, where each row took it three times (its read, its post, the
+// write under the post), and copies a value first only when it points into the row: 44.1M ->
+// 37.1M instructions a statement (15,000 rows changed of 30,000 scanned), UpdateMany 0.96-1.07
+// -> 0.89-0.93, Big_UpdateMany 0.91-1.05 -> 0.83-0.90. INSERT ... SELECT posts the rows its
+// source read ahead where they lie, not copied into the cursor and a run buffer first: 2,950 ->
+// 2,860 instructions a row, InsertSelect 1.22-1.66 -> 1.23-1.48, Big_ 1.05-1.32 -> 1.02-1.14
+// (left of a row: the key's test 830 and its insert 810, the post's way through the cursor and
+// the table 500, the record made from the source's 380). DELETE many's instructions unchanged
+// (20.2M a statement; Big_DeleteMany 0.87-0.96 -> 0.95-1.01 at the same count).
+//
+// Then, 2026-12-16 (three rounds of three runs each before and after, taken in turns on one core
+// of a machine at load 20-22): the database file's point lookup 0.85-0.98 / 0.89-0.93 / 0.84-0.87
+// -> 0.81-0.86 / 0.82-0.87 / 0.82-0.84, 17,510 -> 16,140 instructions a run; Big_PointLookupPos
+// 0.66-0.68 -> 0.56-0.66. A prepared read whose condition the table's cursor serves and whose
+// columns are all fields of a database file's table reads only those fields: the lookup no longer
+// reads the row's text kept apart from it (RASSE, 1,400 instructions), which it does not show.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

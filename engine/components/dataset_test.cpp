@@ -345,6 +345,38 @@ TEST_P(TableTest, AfterUpdateRecordAloneSeesTheOldValues) {
   component->AfterUpdateRecord = nullptr;
 }
 
+// A search on every column of the primary key finds its one row, and nothing the dataset's
+// filter or range leaves out.
+TEST_P(TableTest, GotoKeyOnTheWholePrimaryKeyKeepsToTheFilterAndTheRange) {
+  Fill();
+  t.Close();
+  t.SetIndexName("PK_" + name);
+  t.Open();
+  const auto go_to = [&](int id) {
+    t.SetKey();
+    t.FieldByName("ID").SetAsInteger(id);
+    return t.GotoKey();
+  };
+  EXPECT_TRUE(go_to(2));
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Bella");
+  EXPECT_FALSE(go_to(7));
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Bella");
+  t.SetFilter("POINTS > 92");
+  t.SetFiltered(true);
+  EXPECT_FALSE(go_to(3));  // Hansi, 90 points
+  EXPECT_TRUE(go_to(1));
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Kiki");
+  t.SetFiltered(false);
+  t.SetRangeStart();
+  t.FieldByName("ID").SetAsInteger(2);
+  t.SetRangeEnd();
+  t.FieldByName("ID").SetAsInteger(3);
+  t.ApplyRange();
+  EXPECT_FALSE(go_to(1));
+  EXPECT_TRUE(go_to(3));
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Hansi");
+}
+
 TEST_P(TableTest, GotoKeyComparesAsACaseInsensitiveIndexDoes) {
   Fill();
   t.Close();

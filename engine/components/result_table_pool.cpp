@@ -59,9 +59,8 @@ std::unique_ptr<TKRBTable> TakePooledTable(TKRBResultTablePool& pool, const std:
   if (table == nullptr) return nullptr;
   TKRBLocalCursor* cursor = AsLocalCursor(table->Cursor());
   TKRBTemporaryTableData* data = cursor != nullptr ? AsTemporaryTableData(cursor->Table()) : nullptr;
-  std::vector<std::string> names;
-  for (const TKRBAOColumnDef& c : columns) names.push_back(c.Name);
-  if (data == nullptr || !data->RenameFields(names)) {
+  if (data == nullptr ||
+      !data->RenameFields(columns.size(), [&](std::size_t i) -> const std::string& { return columns[i].Name; })) {
     DropResultTable(*table);
     return nullptr;
   }

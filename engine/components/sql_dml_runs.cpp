@@ -494,6 +494,7 @@ template <typename Write>
 void PostThroughCursor(TKRBTable& t, TKRBCursor& cursor, const Write& write_values);
 bool InsertThroughSessionCursor(TKRBSQLInsert& s);
 void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t);
+bool ReadsTableData(const TKRBExprNode& node);
 std::unique_ptr<TKRBRecordIDArray> SelectedRecordIDs(TKRBCursor& c, int count, bool take);
 void GoToRecord(TKRBTable& t, const TKRBRecordID& id);
 
@@ -1042,8 +1043,12 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
   TKRBReadByRecordID read_by_id(c, direct);
   // Rows read and changed through the cursor alone go in runs under one hold of a memory
   // table's data lock (TKRBMemoryPostRun) instead of one for each read and post. The values are
-  // computed within it, as a filter is: their sub-queries, which open tables, run first.
+  // computed within it: their sub-queries, which open tables, run first, and a value that reads
+  // another table's data for every row (LASTAUTOINC) keeps the rows out of runs, as that table's
+  // lock taken under this one could meet another thread taking the two the other way round.
   auto* local = direct ? dynamic_cast<TKRBLocalCursor*>(&c) : nullptr;
+  for (const auto& value : s.Values)
+    if (value->Root != nullptr && ReadsTableData(*value->Root)) local = nullptr;
   if (local != nullptr)
     for (auto& value : s.Values) value->RunSubQueriesAhead();
   constexpr std::int32_t kRunRows = 64;
@@ -1107,6 +1112,14 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
     }
     ++s.RowsAffected;
   }
+}
+
+// Whether the tree's evaluation reads a table's data through its own reader (LASTAUTOINC).
+bool ReadsTableData(const TKRBExprNode& node) {
+  if (node.Kind == ekLastAutoInc) return true;
+  for (const auto& child : node.Children)
+    if (child != nullptr && ReadsTableData(*child)) return true;
+  return false;
 }
 
 // The IDs of the rows the cursor shows, in its order: those of its record set when it has one

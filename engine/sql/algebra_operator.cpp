@@ -19,6 +19,7 @@ namespace krb {
 std::string UpperName(const std::string& name) { return valuetext::UpperAnsi(name); }
 
 std::string UniqueColumnName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+  if (!taken(name)) return name;
   std::string unique = name;
   // X, X_1, X_2, ...
   for (std::int32_t suffix = 1; taken(unique); ++suffix) unique = name + "_" + std::to_string(suffix);
@@ -415,8 +416,7 @@ std::vector<TKRBAOColumnDef> TKRBAO::ResultColumns() const {
   for (std::int32_t link_no : VisibleFields) {
     const TKRBFieldLink& link = FieldLinks[static_cast<std::size_t>(link_no)];
     TKRBAOColumnDef def;
-    const std::string base = link.DisplayName.empty() ? link.FieldName : link.DisplayName;
-    def.Name = base;
+    const std::string& base = link.DisplayName.empty() ? link.FieldName : link.DisplayName;
     auto taken = [&](const std::string& name) {
       return std::any_of(columns.begin(), columns.end(), [&](const TKRBAOColumnDef& c) { return SameName(c.Name, name); });
     };

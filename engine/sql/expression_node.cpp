@@ -329,7 +329,7 @@ TKRBExprNodeComparison::TKRBExprNodeComparison(std::uint8_t kind, std::unique_pt
 void TKRBExprNodeComparison::AdjustConstantTypes() {
   if (!operands_known_) {
     for (auto& c : Children) {
-      if (auto* f = dynamic_cast<TKRBExprNodeField*>(c.get())) field_operand_ = f;
+      if (auto* f = AsFieldNode(c.get())) field_operand_ = f;
       if (auto* k = AsConstNode(c.get())) constant_operand_ = k;
     }
     operands_known_ = true;
@@ -421,8 +421,8 @@ bool TKRBExprNodeComparison::IntegerFieldWithConstant(int& code) const {
 
 bool TKRBExprNodeComparison::IsJoinCondition(TKRBExprOperator* left, TKRBExprOperator* right) {
   if (Kind != ekEqual) return false;
-  auto* a = dynamic_cast<TKRBExprNodeField*>(Children[0].get());
-  auto* b = dynamic_cast<TKRBExprNodeField*>(Children[1].get());
+  auto* a = AsFieldNode(Children[0].get());
+  auto* b = AsFieldNode(Children[1].get());
   if (a == nullptr || b == nullptr) return false;
   const std::size_t a_left = left->FindField(a->TableName, a->FieldName, true, false).size();
   const std::size_t a_right = right->FindField(a->TableName, a->FieldName, true, false).size();

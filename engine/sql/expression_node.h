@@ -204,7 +204,7 @@ inline TKRBExprNodeConst* AsConstNode(TKRBExprNode* node) {
                                                                         : nullptr;
 }
 
-class TKRBExprNodeField : public TKRBExprNode {
+class TKRBExprNodeField final : public TKRBExprNode {
  public:
   TKRBExprNodeField(TKRBCursor* cursor, std::string table_name, std::string field_name);
   void BindToCursor(TKRBCursor* cursor) override;
@@ -232,6 +232,13 @@ class TKRBExprNodeField : public TKRBExprNode {
  protected:
   std::unique_ptr<TKRBExprNode> CopyNode() const override;
 };
+
+// The node as a field reference, or null: told by the final type's identity as AsConstNode is
+// (every select-list item and condition operand is asked).
+inline TKRBExprNodeField* AsFieldNode(TKRBExprNode* node) {
+  return node != nullptr && typeid(*node) == typeid(TKRBExprNodeField) ? static_cast<TKRBExprNodeField*>(node)
+                                                                        : nullptr;
+}
 
 class TKRBExprNodeComparison : public TKRBExprNode {
  public:

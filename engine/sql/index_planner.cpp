@@ -32,8 +32,8 @@ namespace {
 // The field and constant operands of a comparison (the field left after mirroring), or false.
 bool FieldAndConstant(TKRBExprNode* node, TKRBExprNodeField*& field, TKRBExprNodeConst*& constant, bool& mirrored) {
   if (node->Children.size() != 2) return false;
-  auto* f0 = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
-  auto* f1 = dynamic_cast<TKRBExprNodeField*>(node->Child(1));
+  auto* f0 = AsFieldNode(node->Child(0));
+  auto* f1 = AsFieldNode(node->Child(1));
   auto* c0 = AsConstNode(node->Child(0));
   auto* c1 = AsConstNode(node->Child(1));
   if (f0 != nullptr && c1 != nullptr) {
@@ -390,7 +390,7 @@ void TKRBIndexPlanner::PlanIndexConditions(const TKRBIndexDefs& index_defs, cons
 // record.
 void TKRBIndexPlanner::PlanBetweenRange(const TKRBIndexDefs& index_defs, TKRBExprNode* node, IndexPlan& plan) {
   if (node->Children.size() != 3) return;
-  auto* field = dynamic_cast<TKRBExprNodeField*>(node->Child(0));
+  auto* field = AsFieldNode(node->Child(0));
   auto* low = AsConstNode(node->Child(1));
   auto* high = AsConstNode(node->Child(2));
   if (field == nullptr || low == nullptr || high == nullptr || field->Cursor == nullptr) return;

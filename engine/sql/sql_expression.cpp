@@ -253,7 +253,7 @@ void TKRBSQLExpression::FindFieldNodes() {
   fields_top_.clear();
   // Only field nodes take the buffer (every other node passes it to its children).
   auto collect = [this](auto& self, TKRBExprNode* node) -> void {
-    if (auto* f = dynamic_cast<TKRBExprNodeField*>(node)) field_nodes_.push_back(f);
+    if (auto* f = AsFieldNode(node)) field_nodes_.push_back(f);
     for (auto& c : node->Children) self(self, c.get());
   };
   collect(collect, Root.get());
@@ -292,12 +292,12 @@ void TKRBSQLExpression::AccumulateAggregates(std::int64_t row_count) {
   if (Root) Root->AccumulateAggregate(row_count);
 }
 
-bool TKRBSQLExpression::IsField() const { return dynamic_cast<TKRBExprNodeField*>(Root.get()) != nullptr; }
+bool TKRBSQLExpression::IsField() const { return AsFieldNode(Root.get()) != nullptr; }
 bool TKRBSQLExpression::IsConstant() const { return AsConstNode(Root.get()) != nullptr; }
 bool TKRBSQLExpression::IsNullConstant() const { return IsConstant() && Root->Value.IsNull(); }
 
 void TKRBSQLExpression::GetFieldName(std::string& table_name, std::string& field_name) const {
-  auto* f = dynamic_cast<TKRBExprNodeField*>(Root.get());
+  auto* f = AsFieldNode(Root.get());
   if (f == nullptr) RaiseEngineError("Node is not field", {}, 30198);
   table_name = f->TableName;
   field_name = f->FieldName;

@@ -81,7 +81,7 @@ namespace {
 // A field reference without qualifier that names the alias of a plain field of the select list
 // reads that field (the last such item wins).
 void ResolveSelectListAliases(TKRBExprNode& node, const std::vector<TKRBSelectListItem>& items) {
-  if (auto* field = dynamic_cast<TKRBExprNodeField*>(&node); field != nullptr && field->TableName.empty()) {
+  if (auto* field = AsFieldNode(&node); field != nullptr && field->TableName.empty()) {
     const TKRBSelectListItem* match = nullptr;
     for (const TKRBSelectListItem& item : items)
       if (!item.IsExpression && !item.IsAllFields && !item.Alias.empty() && SameName(item.Alias, field->FieldName))

@@ -364,5 +364,42 @@ TEST_F(ForeignKeyTest, ChildAndParentWrittenOnTwoThreadsFinish) {
   EXPECT_TRUE(Rows(*child, "PID").empty());
 }
 
+TEST_F(ForeignKeyTest, EachNestedHoldOfTheDataLockGoesBackToTheLockItTook) {
+  // A table linked by a key holds its database's key lock, another its own: held more deeply
+  // than the holds are noted in bits, each is given back to its own, and another thread then
+  // writes both tables.
+  auto parent = Table("P", {"X"});
+  TKRBConstraintDefs fks;
+  fks.AddForeignKey()->Assign(*Key("FK_C", "P", {"PID"}, frNoAction, frNoAction));
+  auto child = Table("C", {"PID"}, {"ID"}, &fks);
+  auto plain = Table("U", {"X"});
+  constexpr int kDepth = 70;
+  for (TKRBLocalCursor* c : {parent.get(), plain.get()}) {
+    TKRBTableData& data = *c->Table();
+    for (int i = 0; i < kDepth; ++i) data.LockData(true);
+    for (int i = 0; i < kDepth; ++i) data.UnlockData();
+  }
+  parent->Exclusive = plain->Exclusive = false;
+  auto other = MemorySession(session->DatabaseName);
+  auto other_parent = OpenCursor(*other, "P");
+  auto other_plain = OpenCursor(*other, "U");
+  std::atomic<bool> finished{false};
+  std::thread writer([&] {
+    EXPECT_EQ(Insert(*other_parent, {{"ID", 1}}), 0) << other_parent->LastError;
+    EXPECT_EQ(Insert(*other_plain, {{"ID", 1}}), 0) << other_plain->LastError;
+    finished = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!finished && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!finished) {
+    std::fprintf(stderr, "EachNestedHoldOfTheDataLockGoesBackToTheLockItTook: a lock stayed held\n");
+    std::abort();
+  }
+  writer.join();
+  EXPECT_EQ(Rows(*parent, "X").size(), 1u);
+  EXPECT_EQ(Rows(*plain, "X").size(), 1u);
+}
+
 }  // namespace
 }  // namespace krb

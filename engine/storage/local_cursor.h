@@ -34,6 +34,7 @@
 namespace krb {
 
 class TKRBTableData;
+class TKRBMemoryTableData;
 class TKRBDatabaseData;
 class TKRBLocalCursor;
 
@@ -300,6 +301,9 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
     return *table_;
   }
   [[noreturn]] void RaiseTableNotFound(int native_code) const;
+  // `table` (the opened one) as a memory table, told by what SetTable noted instead of a cast
+  // per call; null for any other kind.
+  TKRBMemoryTableData* AsMemoryTable(TKRBTableData& table) const;
   void FreeBuffers();
   // Drops the current and old record (and their BLOBs) but keeps the cursor's own buffers.
   void LetGoOfBuffers();

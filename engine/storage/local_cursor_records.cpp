@@ -16,9 +16,13 @@ const char* TrueFalse(bool value) { return value ? "True" : "False"; }
 
 bool TKRBLocalCursor::IsRecordValid() { return OpenedTable(10028).IsRecordValid(*this); }
 
+TKRBMemoryTableData* TKRBLocalCursor::AsMemoryTable(TKRBTableData& table) const {
+  return table_in_memory_ ? static_cast<TKRBMemoryTableData*>(&table) : nullptr;
+}
+
 int64_t TKRBLocalCursor::GetRecordCount() {
   TKRBTableData& table = OpenedTable(10028);
-  if (auto* m = dynamic_cast<TKRBMemoryTableData*>(&table)) return m->LockedGetCursorRecordCount(*this);
+  if (auto* m = AsMemoryTable(table)) return m->LockedGetCursorRecordCount(*this);
   return table.GetCursorRecordCount(*this);
 }
 
@@ -34,13 +38,13 @@ int32_t TKRBLocalCursor::ReadNextRecords(std::uint8_t* images, std::size_t strid
 
 void TKRBLocalCursor::SetRecNo(int64_t record_no) {
   TKRBTableData& table = OpenedTable(10028);
-  if (auto* m = dynamic_cast<TKRBMemoryTableData*>(&table)) m->LockedSetRecNo(*this, record_no);
+  if (auto* m = AsMemoryTable(table)) m->LockedSetRecNo(*this, record_no);
   else table.SetRecNo(*this, record_no);
 }
 
 int64_t TKRBLocalCursor::GetRecNo() {
   TKRBTableData& table = OpenedTable(10028);
-  if (auto* m = dynamic_cast<TKRBMemoryTableData*>(&table)) return m->LockedGetRecNo(*this);
+  if (auto* m = AsMemoryTable(table)) return m->LockedGetRecNo(*this);
   return table.GetRecNo(*this);
 }
 

@@ -145,17 +145,15 @@ void TKRBMemoryTableData::LockData(bool write) NO_THREAD_SAFETY_ANALYSIS {
   if (LinkedByForeignKey()) {
     // Only a memory database makes memory tables (CreateTableData).
     static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Enter();
-    foreign_key_holds_.push_back(true);
+    PushHold(true);
     return;
   }
   TKRBTableData::LockData(write);
-  foreign_key_holds_.push_back(false);
+  PushHold(false);
 }
 
 void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
-  const bool linked = foreign_key_holds_.back();
-  foreign_key_holds_.pop_back();
-  if (linked)
+  if (PopHold())
     static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Leave();
   else
     TKRBTableData::UnlockData();

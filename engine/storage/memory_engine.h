@@ -173,10 +173,30 @@ class TKRBMemoryTableData : public TKRBTableData {
   bool LinkedByForeignKey() const;
 
   std::unique_ptr<TKRBMemoryPageManager> page_manager_;
-  // Whether each nested hold of the data lock took ForeignKeySync rather than DataSync, the
-  // innermost last (the links can change while the lock is held: a key dropped by the holder).
-  // Read and written by the lock's holder alone.
-  std::vector<bool> foreign_key_holds_;
+  // Whether each nested hold of the data lock took ForeignKeySync rather than DataSync (the links
+  // can change while the lock is held: a key dropped by the holder): bit d for the hold at depth
+  // d, counted from the outermost, for the first kHoldBits; the deeper ones, innermost last, in
+  // deeper_holds_. Read and written by the lock's holder alone.
+  static constexpr std::uint32_t kHoldBits = 64;
+  void PushHold(bool linked) {
+    if (hold_depth_ < kHoldBits) {
+      const std::uint64_t bit = std::uint64_t{1} << hold_depth_;
+      foreign_key_holds_ = linked ? foreign_key_holds_ | bit : foreign_key_holds_ & ~bit;
+    } else {
+      deeper_holds_.push_back(linked);
+    }
+    ++hold_depth_;
+  }
+  bool PopHold() {
+    --hold_depth_;
+    if (hold_depth_ < kHoldBits) return ((foreign_key_holds_ >> hold_depth_) & 1) != 0;
+    const bool linked = deeper_holds_.back();
+    deeper_holds_.pop_back();
+    return linked;
+  }
+  std::uint64_t foreign_key_holds_ = 0;
+  std::uint32_t hold_depth_ = 0;
+  std::vector<bool> deeper_holds_;
 };
 
 class TKRBMemoryDatabaseData : public TKRBDatabaseData {

@@ -38,6 +38,13 @@ bool TKRBTableData::LocateRecord(TKRBLocalCursor& cursor, TKRBExpression* expres
                                  TKRBRecordBitmap* bitmap, TKRBRecordID* record_id, bool forward, bool from_edge,
                                  const TKRBScanSearchCondition* condition) {
   if (GetRecordCount() == 0) return false;
+  if (condition != nullptr && expression == nullptr && bitmap == nullptr && from_edge &&
+      IsWholeUniqueKeyProbe(cursor, *condition)) {
+    TKRBRecordID id;
+    if (!IndexManager->GetIndex(condition->IndexID)->FindUniqueKey(cursor.GetSessionID(), *condition, id)) return false;
+    if (record_id != nullptr) *record_id = id;
+    return true;
+  }
   ScanRequest request;
   request.cursor = &cursor;
   request.session_id = cursor.GetSessionID();
@@ -168,6 +175,21 @@ void TKRBTableData::NormalizeConditions(TKRBScanSearchConditionArray& conditions
   for (std::int32_t i = 0; i < conditions.Count(); ++i)
     if (conditions.Item(i).Kind == sckExpression) fresh.AddExpression(conditions.Item(i).Expression);
   conditions = std::move(fresh);
+}
+
+bool TKRBTableData::IsWholeUniqueKeyProbe(const TKRBLocalCursor& cursor, const TKRBScanSearchCondition& condition) {
+  const auto restricts = [](const TKRBExpression* e) { return e != nullptr && !e->IsEmpty(); };
+  if (condition.Kind != sckEqual || condition.KeyBuffer == nullptr || IndexManager == nullptr ||
+      restricts(cursor.FilterExpression) || restricts(cursor.MasterExpression) || cursor.FilterCallback ||
+      (cursor.HasIndex() && (cursor.RangeStartKey != nullptr || cursor.RangeEndKey != nullptr)))
+    return false;
+  const TKRBIndexDefs& defs = IndexDefs();
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    const TKRBIndexDef& def = *defs.GetIndexDef(i);
+    if (def.ObjectID == condition.IndexID)
+      return (def.Unique || def.Primary) && def.GetColumnCount() == condition.KeyFieldCount;
+  }
+  return false;
 }
 
 bool TKRBTableData::IsIndexUnique(std::int32_t index_id) {

@@ -277,6 +277,10 @@ class TKRBTableData {
                                      bool from_edge);
   bool FindFirstByCondition(TKRBLocalCursor& cursor, std::uint8_t kind, void* key, std::int32_t key_field_count);
   bool IsIndexUnique(std::int32_t index_id);
+  // `condition` is an equality on every column of a unique (or primary) index and the cursor has
+  // nothing else to check (no filter, master, callback or range): its one row is found by one
+  // search of that index (FindUniqueKey), as the general scan would find it.
+  bool IsWholeUniqueKeyProbe(const TKRBLocalCursor& cursor, const TKRBScanSearchCondition& condition);
 
   // ---- foreign keys (foreign_keys.cpp) ----
   // The tables that the foreign keys of `defs` refer to, each opened once and exclusively (a key

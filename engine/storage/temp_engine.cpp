@@ -498,34 +498,32 @@ void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_act
     page_manager_->CommitPages(cursor->GetSessionID());
 }
 
-bool TKRBTemporaryTableData::RenameFields(const std::vector<std::string>& names) {
+bool TKRBTemporaryTableData::RenameFields(std::size_t count,
+                                          const std::function<const std::string&(std::size_t)>& name_of) {
   TKRBFieldDefs& fields = FieldDefs();
-  if (HasIndexes() || static_cast<std::size_t>(fields.GetCount()) != names.size()) return false;
-  // The fields whose names change, with their old names: a pooled result taken by the same
-  // statement again keeps the names of its plain columns.
-  std::vector<std::string> old_names;
-  std::vector<bool> renamed;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    TKRBFieldDef& def = *fields.GetFieldDef(static_cast<std::int32_t>(i));
-    if (def.Name() == names[i]) continue;
-    if (renamed.empty()) {
-      old_names.resize(names.size());
-      renamed.resize(names.size());
-    }
-    old_names[i] = def.Name();
-    renamed[i] = true;
-    def.SetName(names[i]);
-  }
-  if (renamed.empty()) return true;
-  // A cursor's field keeps a name of its own that a projection gave it.
+  if (HasIndexes() || static_cast<std::size_t>(fields.GetCount()) != count) return false;
+  // A pooled result taken by the same statement again keeps the names of its plain columns.
+  auto changes = [&](std::size_t i) { return fields.GetFieldDef(static_cast<std::int32_t>(i))->Name() != name_of(i); };
+  std::size_t first = 0;
+  while (first < count && !changes(first)) ++first;
+  if (first == count) return true;
+  // A cursor's field keeps a name of its own that a projection gave it: it follows a renamed
+  // field only while it shows the field's old name, so the cursors go before the table's fields.
   for (TKRBLocalCursor* cursor : Cursors)
     for (TKRBFieldDefs* defs : {&cursor->FieldDefs, &cursor->VisibleFieldDefs})
       for (std::int32_t i = 0; i < defs->GetCount(); ++i) {
         TKRBFieldDef& def = *defs->GetFieldDef(i);
         const auto field_no = static_cast<std::size_t>(def.TableFieldNo);
-        if (def.TableFieldNo >= 0 && field_no < names.size() && renamed[field_no] && def.Name() == old_names[field_no])
-          def.SetName(names[field_no]);
+        if (def.TableFieldNo < 0 || field_no < first || field_no >= count) continue;
+        const std::string& old_name = fields.GetFieldDef(def.TableFieldNo)->Name();
+        const std::string& name = name_of(field_no);
+        if (old_name != name && def.Name() == old_name) def.SetName(name);
       }
+  for (std::size_t i = first; i < count; ++i) {
+    TKRBFieldDef& def = *fields.GetFieldDef(static_cast<std::int32_t>(i));
+    const std::string& name = name_of(i);
+    if (def.Name() != name) def.SetName(name);
+  }
   return true;
 }
 

@@ -20,7 +20,10 @@
 // records, int64 spill size and the spill file's bytes); int64 BLOB stream size and its bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -54,10 +57,12 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   // once (RecordSize bytes), `id` set; null, and nothing added, once the rows go to the spill
   // file or memory for them runs out.
   std::uint8_t* AppendInMemory(TKRBRecordID& id);
-  // Takes back the row the last AppendInMemory gave (its caller could not fill it after all).
+  // Takes back the row the last AppendInMemory gave (its caller could not fill it after all). What
+  // was written of it is wiped: the room beyond the rows holds nothing (Empty wipes the rows only).
   void TakeBackLastAppend() {
     --MemCount;
     --RecordCount;
+    std::memset(MemRecord(MemCount), 0, static_cast<std::size_t>(RecordSize));
   }
   bool RecordExists(const TKRBRecordID& id, std::int32_t session_id) override;
   void GetRecord(TKRBNavigationInfo& nav) override;
@@ -169,10 +174,11 @@ class TKRBTemporaryTableData final : public TKRBTableData {
   void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) override;
 
   TKRBTemporaryRecordManager& Records() { return static_cast<TKRBTemporaryRecordManager&>(*RecordManager); }
-  // Gives the fields the names `names`, one per field in order (a result table taken again for a
-  // statement whose columns are named otherwise); the table's cursors show them at once. False,
-  // nothing renamed, for a table with indexes or another number of names.
-  bool RenameFields(const std::vector<std::string>& names);
+  // Gives the fields the names `name_of(0)` .. `name_of(count - 1)`, one per field in order (a
+  // result table taken again for a statement whose columns are named otherwise); the table's
+  // cursors show them at once. False, nothing renamed, for a table with indexes or another number
+  // of names. The names are read where they stand: every statement with a result comes here.
+  bool RenameFields(std::size_t count, const std::function<const std::string&(std::size_t)>& name_of);
   TKRBTemporaryStream* BlobStream() { return blob_stream_.get(); }
 
   std::int32_t BufferRecords = 10;

@@ -264,6 +264,28 @@ TEST(TempRecordManager, RowsInGrowingBlocksReadBackAndLoadBack) {
   }
 }
 
+// A row handed out by AppendInMemory and taken back leaves nothing: the count is as before and the
+// next row gets the same place, wiped.
+TEST(TempRecordManager, ARowTakenBackLeavesNothing) {
+  constexpr std::int32_t kSize = 8;
+  TKRBTemporaryRecordManager records(kSize, 2, 3, 20 * kSize);
+  TKRBRecordID id;
+  for (int r = 0; r < 3; ++r) std::memset(records.AppendInMemory(id), r + 1, kSize);
+  std::uint8_t* taken = records.AppendInMemory(id);  // the first row of the second block
+  ASSERT_NE(taken, nullptr);
+  std::memset(taken, 0x5A, kSize);
+  records.TakeBackLastAppend();
+  EXPECT_EQ(records.GetRecordCount(), 3);
+  std::uint8_t* again = records.AppendInMemory(id);
+  EXPECT_EQ(again, taken);
+  EXPECT_EQ(TKRBTemporaryRecordManager::RecordNumber(id), 3);
+  EXPECT_EQ(again[0], 0);
+  EXPECT_EQ(again[kSize - 1], 0);
+  std::uint8_t row[kSize];
+  records.ReadRecordAt(2, row);
+  EXPECT_EQ(row[0], 3);
+}
+
 // A store emptied for more rows keeps its first block only when that block is small and the
 // engine has no memory limit; rows written again read back across the kept and the new blocks,
 // also after a first filling that ended in the first block, and the emptied store saves and
