@@ -63,6 +63,18 @@ class TableLocksTest : public ::testing::Test {
     pm->OpenDatabaseFile(path_, false, false, ro);
     return pm;
   }
+  // In a child process: takes `type` for `slot` through a locks manager of its own on `pm`, says
+  // `taken` and holds the lock until the parent says it may go.
+  static int HoldLock(TKRBDiskPageManager& pm, const TKRBTableListEntry& entry, TKRBRetryParams retry,
+                      std::uint8_t type, std::int32_t slot, char taken, Pipe& to_parent, Pipe& to_child) {
+    TKRBTableLocksManager cm(pm, false, retry);
+    if (!cm.LockTable(entry, kTable, nullptr, type, slot)) return 1;
+    to_parent.Send(taken);
+    to_child.Receive();
+    cm.UnlockTable(kTable, slot, nullptr);
+    cm.Destroy();
+    return 0;
+  }
   kwtest::ScopedTempFolder dir_;
   std::string path_;
   TKRBTableListEntry entry_;
@@ -88,12 +100,7 @@ TEST_F(TableLocksTest, CompatibilityMatrixAcrossProcesses) {
     Pipe to_child, to_parent;
     const pid_t child = StartChild([&] {
       auto pm = Open();
-      TKRBTableLocksManager m(*pm, false, kFastRetry);
-      if (!m.LockTable(entry_, kTable, nullptr, held, 1)) return 1;
-      to_parent.Send('h');
-      to_child.Receive();
-      m.UnlockTable(kTable, 1, nullptr);
-      return 0;
+      return HoldLock(*pm, entry_, kFastRetry, held, 1, 'h', to_parent, to_child);
     });
     ASSERT_EQ(to_parent.Receive(), 'h');
     TKRBTableLocksManager m(*pm_, false, kTinyWait);
@@ -205,13 +212,7 @@ TEST_F(TableLocksTest, SharedLockYieldsToARequestUnderWayAndLeavesNoByte) {
     to_parent.Send('g');
     to_child.Receive();
     guard.UnlockFile(true);
-    TKRBTableLocksManager cm(*pm, false, kTinyWait);
-    if (!cm.LockTable(entry_, kTable, nullptr, ltRW, 3)) return 2;
-    to_parent.Send('w');
-    to_child.Receive();
-    cm.UnlockTable(kTable, 3, nullptr);
-    cm.Destroy();
-    return 0;
+    return HoldLock(*pm, entry_, kTinyWait, ltRW, 3, 'w', to_parent, to_child);
   });
   ASSERT_EQ(to_parent.Receive(), 'g');
   EXPECT_FALSE(m.LockTable(entry_, kTable, nullptr, ltS, 1));
@@ -239,13 +240,7 @@ TEST_F(TableLocksTest, AKeptLocksFileIsLeftForTheOneTheTableNamesNow) {
   Pipe to_child, to_parent;
   const pid_t child = StartChild([&] {
     auto pm = Open();
-    TKRBTableLocksManager cm(*pm, false, kFastRetry);
-    if (!cm.LockTable(remade, kTable, nullptr, ltX, 4)) return 1;
-    to_parent.Send('x');
-    to_child.Receive();
-    cm.UnlockTable(kTable, 4, nullptr);
-    cm.Destroy();
-    return 0;
+    return HoldLock(*pm, remade, kFastRetry, ltX, 4, 'x', to_parent, to_child);
   });
   ASSERT_EQ(to_parent.Receive(), 'x');
   EXPECT_FALSE(m.LockTable(remade, kTable, nullptr, ltIS, 0));
