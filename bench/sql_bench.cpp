@@ -249,6 +249,17 @@
 // 0.66-0.68 -> 0.56-0.66. A prepared read whose condition the table's cursor serves and whose
 // columns are all fields of a database file's table reads only those fields: the lookup no longer
 // reads the row's text kept apart from it (RASSE, 1,400 instructions), which it does not show.
+//
+// Then, 2026-12-16 (two rounds of three runs each before and after, taken in turns on one core of
+// a machine at load 17-19): Disk_InsertPrepared 1.02-1.16 / 0.92-1.12 -> 0.83-0.93 / 0.91-1.05
+// (medians 1.07 / 1.07 -> 0.85 / 0.95), 10,110 -> 9,550 instructions a prepared INSERT: a text
+// written into the item page written last copies only the new directory entry (the whole
+// directory was copied per item), a table object asks the table's transaction state once per
+// transaction and counts its local writes through a counter it keeps (two of the row's mutexes
+// and look-ups gone), a search for room makes no hash set unless it searches at random. Left of a
+// row: the key test's descent and the key insert (about 1,300), the search for room and the
+// page maps' values of the row and its text (about 1,000), the pages' takes and gives, publishing
+// the maps file (500), the statement's own work (about 1,000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
