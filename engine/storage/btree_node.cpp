@@ -170,6 +170,25 @@ int TKRBBTreePage::CompareEntry(const std::uint8_t* key, const std::uint8_t* id,
 
 std::int32_t TKRBBTreePage::EntryBound(const std::uint8_t* key, const std::uint8_t* id) const {
   const TKRBBTreeKeyRef& kr = KeyRef();
+  if (kr.IsIntegerKeyWithoutNull(key) && EntryCount() > 0) {
+    // A number key: the search without a branch on each comparison. NULL sorts before every
+    // number, in each column; equal keys by record ID.
+    const bool single = kr.IsSingleInt32();
+    const std::int32_t v1 = LoadLE<std::int32_t>(key + 1);
+    const std::int32_t v2 = single ? 0 : LoadLE<std::int32_t>(key + 6);
+    const std::int32_t ks = KeySize();
+    return BTreeNodeFirstEntryNotBelow(D(), EntryCount(), 0, [&](const std::uint8_t* e) {
+      if (e[0] != 0) return true;
+      const std::int32_t e1 = LoadLE<std::int32_t>(e + 1);
+      if (e1 != v1) return e1 < v1;
+      if (!single) {
+        if (e[5] != 0) return true;
+        const std::int32_t e2 = LoadLE<std::int32_t>(e + 6);
+        if (e2 != v2) return e2 < v2;
+      }
+      return CompareStoredRecordIDs(e + ks, id) < 0;
+    });
+  }
   const std::uint8_t* entries = EntryAddr(0);
   const std::int32_t entry_size = EntrySize();
   const std::int32_t key_size = KeySize();
