@@ -261,9 +261,9 @@ void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields
 bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>& fields) {
   // The blank row is known once Append made the table's first row the usual way.
   if (blank_row_.empty()) return false;
-  TKRBLocalCursor& c = C();
-  TKRBTemporaryTableData* data = RowStoreFor(c);
-  if (data == nullptr) return false;
+  TKRBLocalCursor& c = Cur();
+  TKRBTemporaryTableData* data = ready_row_store_;
+  if (data == nullptr && (data = RowStoreFor(c)) == nullptr) return false;
   TKRBTemporaryRecordManager& records = data->Records();
   const auto size = static_cast<std::size_t>(records.RecordSize);
   if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
@@ -276,6 +276,7 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
     return false;
   }
   StandOnWrittenRow(c, id);
+  ready_row_store_ = data;
   return true;
 }
 
@@ -311,6 +312,7 @@ bool TKRBSQLTableDataSet::ReorderRows(std::span<const std::uint32_t> order) {
 
 bool TKRBSQLTableDataSet::EmptyForNextRun() {
   overwrite_ = false;
+  ready_row_store_ = nullptr;
   // The table's own cursor, a local cursor (the constructor made sure of it).
   return cursor_ == nullptr && table_->IndexDefs().Count() == 0 &&
          EmptyForReuse(*table_, static_cast<TKRBLocalCursor*>(table_->Cursor()));
@@ -318,6 +320,7 @@ bool TKRBSQLTableDataSet::EmptyForNextRun() {
 
 bool TKRBSQLTableDataSet::OverwriteNextRun() {
   overwrite_ = false;
+  ready_row_store_ = nullptr;
   if (cursor_ != nullptr || table_->IndexDefs().Count() != 0) return false;
   auto* c = static_cast<TKRBLocalCursor*>(table_->Cursor());
   if (!ReusableAsCreated(*table_, c)) return false;
