@@ -438,6 +438,11 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
   }
   if (sid < 0) RaiseEngineError("Error - invalid session ID = %d", {sid}, 10801);
   const bool shared = cursor.SharedOpen;
+  // Read brackets still running under the open's S go on under an S of their own (the session
+  // holds S: only its count grows).
+  for (; shared && cursor.SharedOpenReads > 0; --cursor.SharedOpenReads)
+    IgnoreCleanupFailure([&] { LockShared(sid); });
+  cursor.SharedOpenReads = 0;
   cursor.SharedOpen = false;
   if (cursor.Exclusive) UnlockOrRaise(sid, ltX, 10802);
   else UnlockOrRaise(sid, shared ? ltS : ltIS, 10803);

@@ -176,6 +176,9 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   // The same, raising `lock_code` or `unlock_code` when the S lock is not had or given back.
   void BeginRead(std::int32_t session_id, int lock_code);
   void EndRead(std::int32_t session_id, int unlock_code);
+  // The session's cursor of this object that holds S since its open (SharedOpen); with
+  // `with_reads`, one under whose S read brackets run.
+  TKRBLocalCursor* SharedOpenCursor(std::int32_t session_id, bool with_reads) const;
   bool IsPageRefreshNeeded(std::uint32_t stamp) override;
   // Record locks of edits (mode "U"): one record per session and table, between sessions and
   // processes through the table's locks file.

@@ -202,8 +202,18 @@ void TKRBDiskTableData::CancelEdit(TKRBLocalCursor& cursor, bool is_insert) {
 
 void TKRBDiskTableData::BeginRead(std::int32_t session_id) { BeginRead(session_id, 11699); }
 
+TKRBLocalCursor* TKRBDiskTableData::SharedOpenCursor(std::int32_t session_id, bool with_reads) const {
+  for (TKRBLocalCursor* c : Cursors)
+    if (c->SharedOpen && c->GetSessionID() == session_id && (!with_reads || c->SharedOpenReads > 0)) return c;
+  return nullptr;
+}
+
 void TKRBDiskTableData::BeginRead(std::int32_t session_id, int lock_code) {
-  if (!LockShared(session_id))
+  // A cursor of the session that holds S since its open (one opened for one read) holds it for
+  // the bracket too: the open's S stays until that cursor closes, which hands it on to the
+  // brackets still running (CloseCursor).
+  TKRBLocalCursor* open = SharedOpenCursor(session_id, false);
+  if (open == nullptr && !LockShared(session_id))
     RaiseEngineError("Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d",
                      {"S", TableName, session_id}, lock_code);
   try {
@@ -222,9 +232,10 @@ void TKRBDiskTableData::BeginRead(std::int32_t session_id, int lock_code) {
     }
     UnlockReadState();
   } catch (...) {
-    UnlockShared(session_id);
+    if (open == nullptr) UnlockShared(session_id);
     throw;
   }
+  if (open != nullptr) ++open->SharedOpenReads;
 }
 
 void TKRBDiskTableData::EndRead(std::int32_t session_id) { EndRead(session_id, 11700); }
@@ -233,6 +244,10 @@ void TKRBDiskTableData::EndRead(std::int32_t session_id, int unlock_code) {
   LockReadState();
   if (ReadNesting > 0) TKRBTableData::EndRead(session_id);
   UnlockReadState();
+  if (TKRBLocalCursor* open = SharedOpenCursor(session_id, true)) {
+    --open->SharedOpenReads;
+    return;
+  }
   if (!UnlockShared(session_id))
     RaiseEngineError("Error - cannot unlock table in '%s' mode, table name = '%s', SessionID = %d",
                      {"S", TableName, session_id}, unlock_code);
