@@ -270,6 +270,18 @@
 // row: the key test's descent and the key insert (about 1,300), the search for room and the
 // page maps' values of the row and its text (about 1,000), the pages' takes and gives, publishing
 // the maps file (500), the statement's own work (about 1,000).
+// Then, 2026-12-16 (nine runs each before and after, taken in turns on one core of a machine at
+// load 19-24): LeftJoin 1.11 -> 1.07 (43.7M -> 41.1M instructions a statement, 1,460 -> 1,370 a
+// row), Join3 1.12 -> 1.03 (63.3M -> 60.1M), Big_LeftJoin 0.99 -> 0.98, Big_Join3 1.10 -> 1.06,
+// PointJoinPos 0.94 -> 0.89 (its instructions unchanged); Korbis's own times 4-6% lower on the
+// four join lines. A result table's row store is checked once for rows copied one after another
+// (53 instructions a row before), its rows' places are taken without a call, copied fields of up
+// to 32 bytes are moved without a call, and a join with no residual condition takes its looked-up
+// rows without asking to skip to a match. Left of a LeftJoin row: the result row's write about
+// 380 (the writer's field list 95, the row store's field loop about 40 a field), the join's step
+// about 500 (the inner look-up through the key table 300, the driving read 150), reading the
+// result back through the query 316; each of these is a chain of small steps of 20-60
+// instructions, none of them large on its own.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
