@@ -193,6 +193,16 @@
 // once; an expression's field references are told by their final type instead of a cast). Its
 // CPU ratio on a machine that loaded stayed within the runs' spread (1.01-1.20 before, 1.11-1.13
 // after, medians of two rounds of three).
+// A third round (2026-12-16, load 15-16, runs taken in turns on one core): COUNT(*) 45,830 ->
+// 40,950 instructions a statement. Blocks of a kilobyte and more (the group operator, the table's
+// and the group's column links) missed the allocator's per-thread caches and sorted its free
+// lists at every request: the operators and their link lists now take the blocks the thread's
+// last statement freed. An aggregate without GROUP BY keeps its one group in the node instead of
+// a deque (two blocks as it is made, per node and per copy for the tree); a statement's context
+// no longer makes a result-table pool of its own before it takes its session's; the pool holds
+// its cursors in place. CPU ratio, two rounds of three: 1.08 1.26 1.17 -> 1.05 1.05 1.00 and
+// 1.19 1.18 1.07 -> 1.03 0.61 0.97 (medians 1.17 / 1.18 -> 1.05 / 0.97); INSERT one row and
+// COUNT(*) WHERE within their runs' spread.
 //
 // Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
 // machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
