@@ -193,6 +193,16 @@
 // once; an expression's field references are told by their final type instead of a cast). Its
 // CPU ratio on a machine that loaded stayed within the runs' spread (1.01-1.20 before, 1.11-1.13
 // after, medians of two rounds of three).
+// A third round (2026-12-16, load 15-16, runs taken in turns on one core): COUNT(*) 45,830 ->
+// 40,950 instructions a statement. Blocks of a kilobyte and more (the group operator, the table's
+// and the group's column links) missed the allocator's per-thread caches and sorted its free
+// lists at every request: the operators and their link lists now take the blocks the thread's
+// last statement freed. An aggregate without GROUP BY keeps its one group in the node instead of
+// a deque (two blocks as it is made, per node and per copy for the tree); a statement's context
+// no longer makes a result-table pool of its own before it takes its session's; the pool holds
+// its cursors in place. CPU ratio, two rounds of three: 1.08 1.26 1.17 -> 1.05 1.05 1.00 and
+// 1.19 1.18 1.07 -> 1.03 0.61 0.97 (medians 1.17 / 1.18 -> 1.05 / 0.97); INSERT one row and
+// COUNT(*) WHERE within their runs' spread.
 //
 // Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
 // machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
@@ -242,6 +252,15 @@
 // (left of a row: the key's test 830 and its insert 810, the post's way through the cursor and
 // the table 500, the record made from the source's 380). DELETE many's instructions unchanged
 // (20.2M a statement; Big_DeleteMany 0.87-0.96 -> 0.95-1.01 at the same count).
+// Later on 2026-12-16 (six runs each before and after, taken in turns on one core of a machine
+// at load 18-27, where single runs scatter by half; ranges and medians): the insert after a key's
+// uniqueness test takes the tested key when the record still holds it (not built and compared
+// again), and a key of one or two integer columns is searched in a leaf or node without a branch
+// on each comparison: INSERT ... SELECT 2,860 -> 2,690 instructions a row, InsertSelect
+// 0.93-1.36 (1.22) -> 0.94-1.62 (1.09), Big_ 0.93-1.25 (1.04) -> 0.94-1.11 (1.06). A bulk DELETE
+// no longer reads each row a second time for its keys: 19.9M -> 18.2M instructions a statement
+// (a deleted row 2,680 -> 2,230), DeleteMany 0.63-0.88 (0.75) -> 0.70-0.95 (0.78), Big_ 0.71-1.16
+// (0.87) -> 0.73-0.95 (0.86): within the scatter.
 //
 // Then, 2026-12-16 (three rounds of three runs each before and after, taken in turns on one core
 // of a machine at load 20-22): the database file's point lookup 0.85-0.98 / 0.89-0.93 / 0.84-0.87
