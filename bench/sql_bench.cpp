@@ -301,6 +301,13 @@
 // about 500 (the inner look-up through the key table 300, the driving read 150), reading the
 // result back through the query 316; each of these is a chain of small steps of 20-60
 // instructions, none of them large on its own.
+// Then, 2026-12-16 (three runs each before and after, taken in turns on one core of a machine
+// building at once): GroupByIndexed 0.73 -> 0.65, Big_GroupByIndexed 0.78 -> 0.71, GroupBy 0.76 ->
+// 0.71 (the small fixture's 1,000 rows: 2.98M -> 2.76M instructions a statement). SUM's LargeInt
+// takes an Integer without the general cast (266 -> about 50 instructions a row). Left of a
+// grouped row (about 2,370): the three aggregates' steps 950 (the argument read through the
+// grouping operator and the table's link 240 each), finding the group by its hashed key 480,
+// the table read 400, selecting each aggregate's group state 60 each.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
