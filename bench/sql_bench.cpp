@@ -249,6 +249,15 @@
 // 0.66-0.68 -> 0.56-0.66. A prepared read whose condition the table's cursor serves and whose
 // columns are all fields of a database file's table reads only those fields: the lookup no longer
 // reads the row's text kept apart from it (RASSE, 1,400 instructions), which it does not show.
+// Later on 2026-12-16 (three runs each before and after, taken in turns on one core of a machine
+// at load 15-19): the database file's point lookup 0.82-0.89 -> 0.71-0.75, 16,130 -> 14,740
+// instructions a run; Disk_KeyRange 0.76-1.02 -> 0.73-1.08 and Disk_InsertPrepared 0.93-1.07 ->
+// 0.98-1.11 at the same instruction count. Each run of it asks the system five times (its S byte
+// set, the guard and the writers' bytes looked at, the change counter read, the byte given back),
+// at about 1.5 us a call on this machine, more than its instructions take: the two looks became
+// one while no other process holds a lock between the guard and the writers' bytes. The read
+// under a cursor opened for one read takes no S of its own in the session's count (the open holds
+// it), 700 instructions; a session's lock entry keeps its memory between locks.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -35,6 +35,10 @@ TKRBJoinKeyTable::Spare& TKRBJoinKeyTable::SpareBuffers() {
 }
 
 TKRBJoinKeyTable::~TKRBJoinKeyTable() {
+  // A table that never held a key (every result table of a statement without a join) has no
+  // buffers to spare.
+  if (int_keys_.capacity() == 0 && rows_.capacity() == 0 && slots_.capacity() == 0 && slot_of_row_.capacity() == 0)
+    return;
   Spare& spare = SpareBuffers();
   if (spare.Bytes() > 0) return;
   int_keys_.clear();

@@ -37,6 +37,30 @@
 
 namespace krb {
 
+namespace {
+
+// A field's bytes, `size` of them (a field's size, not negative): the usual sizes (integers,
+// dates, floats, short texts) as moves of a known size instead of a call.
+inline void CopyFieldBytes(std::uint8_t* out, const std::uint8_t* in, std::int32_t size) {
+  const auto n = static_cast<std::size_t>(size);
+  if (n == 4) {
+    std::memcpy(out, in, 4);
+  } else if (n == 8) {
+    std::memcpy(out, in, 8);
+  } else if (n > 8 && n <= 16) {
+    // Two moves that overlap where the field is shorter than 16 bytes.
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n > 16 && n <= 32) {
+    std::memcpy(out, in, 16);
+    std::memcpy(out + n - 16, in + n - 16, 16);
+  } else {
+    std::memcpy(out, in, n);
+  }
+}
+
+}  // namespace
+
 void TKRBSQLTableDataSet::Append() {
   TKRBLocalCursor& c = C();
   c.FreeBlobs(false);
@@ -138,11 +162,7 @@ void TKRBSQLTableDataSet::SetFieldsFrom(const std::vector<CopiedField>& fields) 
     }
     SetBufferBit(false, copy->TableField, out);
     // The usual sizes (integers, dates, floats) as copies of a known size.
-    switch (copy->Size) {
-      case 4: std::memcpy(out + copy->Offset, in + copy->SourceOffset, 4); break;
-      case 8: std::memcpy(out + copy->Offset, in + copy->SourceOffset, 8); break;
-      default: std::memcpy(out + copy->Offset, in + copy->SourceOffset, static_cast<std::size_t>(copy->Size));
-    }
+    CopyFieldBytes(out + copy->Offset, in + copy->SourceOffset, copy->Size);
   }
 }
 
@@ -239,11 +259,7 @@ void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields
     }
     if (GetBufferBit(field.SourceField, in)) continue;
     SetBufferBit(false, copy.TableField, out);
-    switch (copy.Size) {
-      case 4: std::memcpy(out + copy.Offset, in + copy.SourceOffset, 4); break;
-      case 8: std::memcpy(out + copy.Offset, in + copy.SourceOffset, 8); break;
-      default: std::memcpy(out + copy.Offset, in + copy.SourceOffset, static_cast<std::size_t>(copy.Size));
-    }
+    CopyFieldBytes(out + copy.Offset, in + copy.SourceOffset, copy.Size);
   }
   return true;
 }
@@ -261,9 +277,9 @@ void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields
 bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>& fields) {
   // The blank row is known once Append made the table's first row the usual way.
   if (blank_row_.empty()) return false;
-  TKRBLocalCursor& c = C();
-  TKRBTemporaryTableData* data = RowStoreFor(c);
-  if (data == nullptr) return false;
+  TKRBLocalCursor& c = Cur();
+  TKRBTemporaryTableData* data = ready_row_store_;
+  if (data == nullptr && (data = RowStoreFor(c)) == nullptr) return false;
   TKRBTemporaryRecordManager& records = data->Records();
   const auto size = static_cast<std::size_t>(records.RecordSize);
   if (size > blank_row_.size() || fields.size() > field_copies_.size()) return false;
@@ -276,6 +292,7 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
     return false;
   }
   StandOnWrittenRow(c, id);
+  ready_row_store_ = data;
   return true;
 }
 
@@ -311,6 +328,7 @@ bool TKRBSQLTableDataSet::ReorderRows(std::span<const std::uint32_t> order) {
 
 bool TKRBSQLTableDataSet::EmptyForNextRun() {
   overwrite_ = false;
+  ready_row_store_ = nullptr;
   // The table's own cursor, a local cursor (the constructor made sure of it).
   return cursor_ == nullptr && table_->IndexDefs().Count() == 0 &&
          EmptyForReuse(*table_, static_cast<TKRBLocalCursor*>(table_->Cursor()));
@@ -318,6 +336,7 @@ bool TKRBSQLTableDataSet::EmptyForNextRun() {
 
 bool TKRBSQLTableDataSet::OverwriteNextRun() {
   overwrite_ = false;
+  ready_row_store_ = nullptr;
   if (cursor_ != nullptr || table_->IndexDefs().Count() != 0) return false;
   auto* c = static_cast<TKRBLocalCursor*>(table_->Cursor());
   if (!ReusableAsCreated(*table_, c)) return false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
@@ -90,13 +91,7 @@ bool EmptyForReuse(TKRBTable& table) {
 
 }  // namespace
 
-struct TKRBResultTablePool::PooledCursor {
-  std::string Key;
-  std::unique_ptr<TKRBTable> Table;
-  std::unique_ptr<TKRBLocalCursor> Cursor;
-};
-
-TKRBResultTablePool::TKRBResultTablePool() = default;
+TKRBResultTablePool::TKRBResultTablePool() { cursors_.reserve(kPooledCursors); }
 TKRBResultTablePool::~TKRBResultTablePool() { Clear(); }
 
 std::unique_ptr<TKRBTable> TKRBResultTablePool::Take(const std::string& shape) {
@@ -132,11 +127,12 @@ void TKRBResultTablePool::Keep(const std::string& shape, std::unique_ptr<TKRBTab
 
 void TKRBResultTablePool::Clear() {
   std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> dropped;
-  std::vector<std::unique_ptr<PooledCursor>> cursors;
+  std::vector<PooledCursor> cursors;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     dropped.swap(tables_);
     cursors.swap(cursors_);
+    cursors_.reserve(kPooledCursors);
   }
   for (auto& pooled : dropped) DropResultTable(*pooled.second);
 }
@@ -145,9 +141,9 @@ bool TKRBResultTablePool::TakeCursor(const std::string& key, std::unique_ptr<TKR
                                      std::unique_ptr<TKRBLocalCursor>& cursor) {
   std::lock_guard<std::mutex> guard(mutex_);
   for (auto it = cursors_.rbegin(); it != cursors_.rend(); ++it) {
-    if ((*it)->Key != key) continue;
-    table = std::move((*it)->Table);
-    cursor = std::move((*it)->Cursor);
+    if (it->Key != key) continue;
+    table = std::move(it->Table);
+    cursor = std::move(it->Cursor);
     cursors_.erase(std::next(it).base());
     return true;
   }
@@ -156,14 +152,14 @@ bool TKRBResultTablePool::TakeCursor(const std::string& key, std::unique_ptr<TKR
 
 void TKRBResultTablePool::KeepCursor(std::string key, std::unique_ptr<TKRBTable> table,
                                      std::unique_ptr<TKRBLocalCursor> cursor) {
-  auto pooled = std::make_unique<PooledCursor>(PooledCursor{std::move(key), std::move(table), std::move(cursor)});
-  std::unique_ptr<PooledCursor> oldest;
+  // The oldest goes after the lock is given back.
+  std::optional<PooledCursor> oldest;
   std::lock_guard<std::mutex> guard(mutex_);
   if (cursors_.size() >= kPooledCursors) {
-    oldest = std::move(cursors_.front());
+    oldest.emplace(std::move(cursors_.front()));
     cursors_.erase(cursors_.begin());
   }
-  cursors_.push_back(std::move(pooled));
+  cursors_.push_back(PooledCursor{std::move(key), std::move(table), std::move(cursor)});
 }
 
 }  // namespace krb

@@ -50,10 +50,16 @@ class TKRBResultTablePool {
   static constexpr std::size_t kPooledCursors = 8;
 
  private:
-  struct PooledCursor;
+  struct PooledCursor {
+    std::string Key;
+    std::unique_ptr<TKRBTable> Table;
+    std::unique_ptr<TKRBLocalCursor> Cursor;
+  };
   std::mutex mutex_;
   std::vector<std::pair<std::string, std::unique_ptr<TKRBTable>>> tables_;
-  std::vector<std::unique_ptr<PooledCursor>> cursors_;
+  // Held in place (room for all made with the pool): a statement pools its cursor without a
+  // block of its own.
+  std::vector<PooledCursor> cursors_;
 };
 
 // The columns a result table is created with, but for their names, as one text (never empty):

@@ -112,7 +112,10 @@ TKRBSQLRunContext::TKRBSQLRunContext(std::string database_name, std::string sess
       request_live_(request_live) {
   // The result tables are the session's: a statement's table serves the session's next
   // statement with a result of its shape.
-  if (TKRBSession* session = Sessions().FindSession(session_name_)) result_tables_ = session->ResultTables();
+  if (TKRBSession* session = Sessions().FindSession(session_name_))
+    result_tables_ = session->ResultTables();
+  else
+    result_tables_ = std::make_shared<TKRBResultTablePool>();
   reader_.SubQueryRunner = this;
   reader_.DatabaseName = database_name_;
   reader_.SessionName = session_name_;

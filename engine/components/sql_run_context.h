@@ -70,7 +70,7 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   TKRBSQLExpressionReader reader_;
   TKRBDataSet* query_component_ = nullptr;
   // The session's pool (a pool of this context's own when the session is not found).
-  std::shared_ptr<TKRBResultTablePool> result_tables_ = std::make_shared<TKRBResultTablePool>();
+  std::shared_ptr<TKRBResultTablePool> result_tables_;
 };
 
 }  // namespace krb

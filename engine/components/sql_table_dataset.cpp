@@ -98,6 +98,7 @@ bool TKRBSQLTableDataSet::ParkCursor(TKRBResultTablePool& pool) {
 // ---- reading ----
 
 TKRBCursor* TKRBSQLTableDataSet::Cursor() const {
+  ready_row_store_ = nullptr;
   return cursor_ != nullptr ? cursor_.get() : table_->Cursor();
 }
 std::int32_t TKRBSQLTableDataSet::FieldCount() { return C().VisibleFieldDefs.GetCount(); }
@@ -398,6 +399,7 @@ bool TKRBSQLTableDataSet::ReopenForRun(bool read_follows) {
     return true;
   }
   if (!closed_between_runs_) return true;
+  ready_row_store_ = nullptr;
   TKRBLocalCursor& c = *cursor_;
   // The S of an open for one read would stay over the statements before the read: a change
   // among them could not start its transaction.

@@ -109,7 +109,14 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
 
  private:
   // ---- reading and the life between runs (sql_table_dataset.cpp) ----
+  // The cursor for any use: whatever it is asked may change what the row store's verdict rests
+  // on (ready_row_store_), so the verdict is asked again at the next copied row.
   TKRBLocalCursor& C() const {
+    ready_row_store_ = nullptr;
+    return Cur();
+  }
+  // The cursor as the copied row's write takes it: the write changes nothing the verdict rests on.
+  TKRBLocalCursor& Cur() const {
     return cursor_ != nullptr ? *cursor_ : *static_cast<TKRBLocalCursor*>(table_->Cursor());
   }
   // Closes the cursor and gives it with the table component to the pool; false (nothing
@@ -175,6 +182,10 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   // The row store of a result table that takes a new row straight away (as AppendToRowStore
   // does); null for any other table.
   TKRBTemporaryTableData* RowStoreFor(TKRBLocalCursor& c);
+  // The row store RowStoreFor gave the copied row written last, while nothing but further copied
+  // rows has reached the dataset since (C forgets it): rows written one after another take it
+  // without asking again.
+  mutable TKRBTemporaryTableData* ready_row_store_ = nullptr;
   // `table` as a temporary table (null for another kind), looked up once per table.
   TKRBTemporaryTableData* TemporaryTableOf(TKRBTableData* table);
   // AppendCopiedRow of a row whose every copied field is a planned byte copy, written into the

@@ -217,6 +217,18 @@ bool TKRBDatabaseFile::UnlockByte(std::int64_t count, bool, std::int64_t offset)
 
 bool TKRBDatabaseFile::IsByteLocked(std::int64_t offset) { return IsRegionLocked(1, offset); }
 
+bool TKRBDatabaseFile::IsEitherRegionLocked(std::int64_t first_count, std::int64_t first_offset,
+                                            std::int64_t second_count, std::int64_t second_offset) {
+  CheckOpen("IsRegionLocked");
+  if (first_count < 0 || second_count < 0) throw rtl::ERangeError("Range check error");
+  if (share_mode_ == 0) return false;
+  try {
+    return handle_->IsEitherRangeLocked(first_offset, first_count, second_offset, second_count, true);
+  } catch (const rtl::EOSError&) {
+    return true;  // as a refused lock answers
+  }
+}
+
 bool TKRBDatabaseFile::IsRegionLocked(std::int64_t count, std::int64_t offset) {
   CheckOpen("IsRegionLocked");
   if (count < 0) throw rtl::ERangeError("Range check error");

@@ -59,6 +59,9 @@ class TKRBDatabaseFile {
   bool UnlockByte(std::int64_t count, bool exclusive, std::int64_t offset);
   bool IsByteLocked(std::int64_t offset);
   bool IsRegionLocked(std::int64_t count, std::int64_t offset);
+  // IsRegionLocked of either region, asked of the system at once where it can be.
+  bool IsEitherRegionLocked(std::int64_t first_count, std::int64_t first_offset, std::int64_t second_count,
+                            std::int64_t second_offset);
 
   bool IsOpen() const { return handle_ != nullptr; }
   const std::string& FileName() const { return file_name_; }

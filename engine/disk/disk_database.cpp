@@ -100,15 +100,9 @@ void TKRBDiskDatabaseData::OpenDatabase(TKRBBaseSession* session) {
   SeedObjectIDs();
 }
 
-std::uint64_t TKRBDiskDatabaseData::LocalTableWrites(std::int32_t table_id) {
+std::atomic<std::uint64_t>& TKRBDiskDatabaseData::LocalTableWritesOf(std::int32_t table_id) {
   std::lock_guard<std::mutex> guard(local_writes_mutex_);
-  auto it = local_writes_.find(table_id);
-  return it == local_writes_.end() ? 0 : it->second;
-}
-
-std::uint64_t TKRBDiskDatabaseData::NoteLocalTableWrite(std::int32_t table_id) {
-  std::lock_guard<std::mutex> guard(local_writes_mutex_);
-  return ++local_writes_[table_id];
+  return local_writes_[table_id];  // a new count starts at 0
 }
 
 void TKRBDiskDatabaseData::CloseDatabase() {

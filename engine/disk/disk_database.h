@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,9 +121,16 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   rtl::CriticalSection& TableListMutex() RETURN_CAPABILITY(table_list_mutex_) { return table_list_mutex_; }
   // How often table objects of this process wrote the table or dropped writes of it; an object
   // whose count and the file's change counter are unchanged still holds the table's state.
-  std::uint64_t LocalTableWrites(std::int32_t table_id);
+  std::uint64_t LocalTableWrites(std::int32_t table_id) {
+    return LocalTableWritesOf(table_id).load();
+  }
   // Counts one more and answers the new count.
-  std::uint64_t NoteLocalTableWrite(std::int32_t table_id);
+  std::uint64_t NoteLocalTableWrite(std::int32_t table_id) {
+    return LocalTableWritesOf(table_id).fetch_add(1) + 1;
+  }
+  // The count of one table. It stays at its place while this object lives, so a table object
+  // may keep the reference and count without looking the table up each time.
+  std::atomic<std::uint64_t>& LocalTableWritesOf(std::int32_t table_id);
 
  private:
   // The open page manager, or a temporary one opened read-only without the key check.
@@ -150,7 +158,7 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   std::int32_t delay_ = 16;
   bool exclusive_ = false;
   std::mutex local_writes_mutex_;
-  std::unordered_map<std::int32_t, std::uint64_t> local_writes_;
+  std::unordered_map<std::int32_t, std::atomic<std::uint64_t>> local_writes_;  // never erased
   // CreateTableData's list of the names whose parked object it keeps, reused under ThreadSync.
   std::vector<std::uint32_t> kept_parked_;
 };

@@ -200,7 +200,13 @@ void TKRBDiskRecordManager::Pack(const std::uint8_t* buffer, std::int32_t sessio
               "Error - invalid field data size. FieldName = %s, BaseFieldType = %d, AdvancedFieldType = %d, "
               "MemoryDataSize = %d, DiskDataSize = %d",
               {f.Name, 0, 0, f.DataSize, f.DiskSize}, 10517);
-        std::memcpy(disk, value, static_cast<std::size_t>(f.DataSize));
+        // The common sizes are copied inline rather than through a library call per field.
+        if (f.DataSize == 4)
+          std::memcpy(disk, value, 4);
+        else if (f.DataSize == 8)
+          std::memcpy(disk, value, 8);
+        else
+          std::memcpy(disk, value, static_cast<std::size_t>(f.DataSize));
         break;
       case TKRBDiskFieldLayout::String:
       case TKRBDiskFieldLayout::WideString: {
@@ -601,17 +607,29 @@ bool TKRBDiskRecordManager::IsLastItemPage(const TKRBPagePtr& page) const {
   const LastItemPage& last = last_item_page_;
   if (last.Page != page.get() || last.PageNo != page->PageNo) return false;
   const std::uint8_t* data = page->GetData();
-  const std::size_t bytes = last.Directory.size();
+  const std::size_t bytes = last.DirectoryBytes;
   return StoredPageType(page->GetBuffer()) == PageTypeIDTableDataSmall &&
          LoadLE16(data + data_size_ - 2) == last.Count &&
          std::memcmp(data + data_size_ - bytes, last.Directory.data(), bytes) == 0;
 }
 
-void TKRBDiskRecordManager::RememberItemPage(const TKRBPagePtr& page, std::int32_t count, std::int32_t used) noexcept {
+void TKRBDiskRecordManager::RememberItemPage(const TKRBPagePtr& page, std::int32_t count, std::int32_t used,
+                                             bool grown) noexcept {
   LastItemPage& last = last_item_page_;
   const std::uint8_t* end = page->GetData() + data_size_;
   try {
-    last.Directory.assign(end - 4 * count - 2, end);
+    if (grown) {
+      // The copy held the directory before this write: the entries stay, the new entry and the
+      // count follow them, so only those are copied (a full page is not copied again per item).
+      const auto kept = static_cast<std::size_t>(4 * (count - 1));
+      if (last.Directory.size() < kept + 6) last.Directory.resize(2 * (kept + 6));
+      std::memcpy(last.Directory.data() + kept, end - 6, 6);
+    } else {
+      const auto bytes = static_cast<std::size_t>(4 * count + 2);
+      if (last.Directory.size() < bytes) last.Directory.resize(bytes);
+      std::memcpy(last.Directory.data(), end - bytes, bytes);
+    }
+    last.DirectoryBytes = static_cast<std::size_t>(4 * count + 2);
   } catch (...) {
     ForgetItemPage();  // out of memory: the next write checks the page as it is
     return;
@@ -635,8 +653,10 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     std::uint8_t* data = page->GetData();
     std::int32_t count = 0, offset = 0;
     std::uint16_t number = 0;
+    bool was_last = false;
     if (free_bytes != NoTablePage) {
       if (IsLastItemPage(page)) {
+        was_last = true;
         count = last_item_page_.Count;
         offset = last_item_page_.Used;
         number = static_cast<std::uint16_t>(count);
@@ -666,7 +686,7 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     // With the smallest free number equal to the count, the items were numbered 0..count-1;
     // with this one they are 0..c-1.
     if (number == count)
-      RememberItemPage(page, c, offset + t);
+      RememberItemPage(page, c, offset + t, was_last);
     else
       ForgetItemPage();
     return {page->PageNo, number};

@@ -148,10 +148,13 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
     std::int32_t PageNo = -1;
     std::int32_t Count = 0;
     std::int32_t Used = 0;
-    std::vector<std::uint8_t> Directory;  // the last 4 * Count + 2 bytes of the data area
+    // The last 4 * Count + 2 bytes of the data area, in the first DirectoryBytes of Directory.
+    std::vector<std::uint8_t> Directory;
+    std::size_t DirectoryBytes = 0;
   };
   bool IsLastItemPage(const TKRBPagePtr& page) const;
-  void RememberItemPage(const TKRBPagePtr& page, std::int32_t count, std::int32_t used) noexcept;
+  // `grown`: the page was the remembered one and this write added one entry to it.
+  void RememberItemPage(const TKRBPagePtr& page, std::int32_t count, std::int32_t used, bool grown) noexcept;
   void ForgetItemPage() {
     last_item_page_.Page = nullptr;
     last_item_page_.PageNo = -1;

@@ -438,6 +438,11 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
   }
   if (sid < 0) RaiseEngineError("Error - invalid session ID = %d", {sid}, 10801);
   const bool shared = cursor.SharedOpen;
+  // Read brackets still running under the open's S go on under an S of their own (the session
+  // holds S: only its count grows).
+  for (; shared && cursor.SharedOpenReads > 0; --cursor.SharedOpenReads)
+    IgnoreCleanupFailure([&] { LockShared(sid); });
+  cursor.SharedOpenReads = 0;
   cursor.SharedOpen = false;
   if (cursor.Exclusive) UnlockOrRaise(sid, ltX, 10802);
   else UnlockOrRaise(sid, shared ? ltS : ltIS, 10803);
@@ -449,9 +454,18 @@ void TKRBDiskTableData::CloseCursor(TKRBLocalCursor& cursor) {
 
 // ---- shared state of writes -------------------------------------------------------------
 
+std::atomic<std::uint64_t>& TKRBDiskTableData::LocalWrites() {
+  const std::int32_t table_id = entry_.TableID();
+  if (local_writes_ == nullptr || local_writes_table_ != table_id) {
+    local_writes_ = &disk_->LocalTableWritesOf(table_id);
+    local_writes_table_ = table_id;
+  }
+  return *local_writes_;
+}
+
 void TKRBDiskTableData::Refresh(std::int32_t session) {
   if (exclusive_) return;
-  const std::uint64_t local = disk_->LocalTableWrites(entry_.TableID());
+  const std::uint64_t local = LocalWrites().load();
   const bool in_transaction = InTransaction(session);
   const bool same = fresh_ && fresh_session_ == session && fresh_local_writes_ == local;
   // A transaction's session has held IRW (or X) on the table since it joined, so nobody else
@@ -504,7 +518,7 @@ void TKRBDiskTableData::ForgetFreshness() {
 void TKRBDiskTableData::MarkPublished(std::int32_t session, bool committed) {
   // Other objects of the table in this process see the count move and load again; this one
   // holds what it wrote, unless somebody else here wrote in between.
-  const std::uint64_t local = disk_->NoteLocalTableWrite(entry_.TableID());
+  const std::uint64_t local = LocalWrites().fetch_add(1) + 1;
   if (fresh_ && fresh_session_ == session && local == fresh_local_writes_ + 1) {
     fresh_local_writes_ = local;
     // Still under the lock of the write: the counter after our own commit names our state.
@@ -557,6 +571,7 @@ void TKRBDiskTableData::CommitTransaction(std::int32_t session_id) {
     DataLock data(*this);
     ForgetFreshness();
   }
+  active_serial_.store(0, std::memory_order_relaxed);
   disk_->TableTransactions().Leave(entry_.TableID(), session_id);
 }
 
@@ -567,6 +582,7 @@ void TKRBDiskTableData::SetActiveTransaction(std::int32_t session_id) {
 void TKRBDiskTableData::RollbackTransaction(std::int32_t session_id) {
   DataLock data(*this);
   ForgetFreshness();
+  active_serial_.store(0, std::memory_order_relaxed);
   disk_->TableTransactions().Leave(entry_.TableID(), session_id);
   if (!loaded_) return;
   disk_->NoteLocalTableWrite(entry_.TableID());

@@ -176,6 +176,9 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   // The same, raising `lock_code` or `unlock_code` when the S lock is not had or given back.
   void BeginRead(std::int32_t session_id, int lock_code);
   void EndRead(std::int32_t session_id, int unlock_code);
+  // The session's cursor of this object that holds S since its open (SharedOpen); with
+  // `with_reads`, one under whose S read brackets run.
+  TKRBLocalCursor* SharedOpenCursor(std::int32_t session_id, bool with_reads) const;
   bool IsPageRefreshNeeded(std::uint32_t stamp) override;
   // Record locks of edits (mode "U"): one record per session and table, between sessions and
   // processes through the table's locks file.
@@ -345,6 +348,9 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   // moved). It also validates the page cache, so the table's pages need no further look at the
   // counter while the scope's lock keeps other writers out.
   void Refresh(std::int32_t session) REQUIRES(DataSync);
+  // The process's count of this table's local writes (TKRBDiskDatabaseData::LocalTableWritesOf),
+  // kept for the table's id of the moment.
+  std::atomic<std::uint64_t>& LocalWrites() REQUIRES(DataSync);
   // The session of a cursor of this object is in a transaction (it then holds IRW or X).
   bool InTransaction(std::int32_t session) const;
   // What this object loaded is to be checked against the file at the next Refresh.
@@ -368,6 +374,10 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   std::atomic<std::int32_t> busy_{0};
   std::atomic<bool> handed_out_{true};
   bool tx_write_ GUARDED_BY(DataSync) = false;
+  // The transaction (its serial; 0: none) that this object made the active one of the table
+  // (its id then): LockForWrite asks the table's transaction state only once per transaction.
+  std::atomic<std::uint64_t> active_serial_{0};
+  std::atomic<std::int32_t> active_table_{-1};
   std::atomic<bool> loaded_{false};
   bool exclusive_ = false;
   std::atomic<bool> parked_{false};
@@ -384,6 +394,8 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   std::int32_t fresh_session_ GUARDED_BY(DataSync) = -1;
   std::uint32_t fresh_counter_ GUARDED_BY(DataSync) = 0;
   std::uint64_t fresh_local_writes_ GUARDED_BY(DataSync) = 0;
+  std::atomic<std::uint64_t>* local_writes_ GUARDED_BY(DataSync) = nullptr;
+  std::int32_t local_writes_table_ GUARDED_BY(DataSync) = -1;
   // Set by Refresh under a lock that keeps other writers out; cleared when that lock goes.
   // Read by the page reads' refresh question (IsPageRefreshNeeded) and cleared by Unlock, both
   // outside the data lock; only this object's thread touches it.

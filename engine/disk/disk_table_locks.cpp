@@ -161,8 +161,17 @@ TKRBTableLockGuard TKRBDiskTableData::LockForWrite(TKRBLocalCursor& cursor, int 
   const std::int32_t sid = cursor.GetSessionID();
   if (TKRBTransaction* tx = TransactionOf(cursor)) {
     tx->LockTableForWrite(TableName);
-    // Only one session's transaction writes a table at a time.
-    SetActiveTransaction(sid);
+    // Only one session's transaction writes a table at a time. A transaction that became the
+    // table's active one stays so until it ends (the table is left only at its commit or
+    // rollback), so its further writes of the table need not ask again.
+    const std::uint64_t serial = tx->Serial();
+    const std::int32_t table_id = entry_.TableID();
+    if (active_serial_.load(std::memory_order_relaxed) != serial ||
+        active_table_.load(std::memory_order_relaxed) != table_id) {
+      SetActiveTransaction(sid);
+      active_table_.store(table_id, std::memory_order_relaxed);
+      active_serial_.store(serial, std::memory_order_relaxed);
+    }
     SetTransactionWrite(true);
     return TKRBTableLockGuard::Adopt(*this, sid, ltRW, false);
   }
@@ -193,8 +202,18 @@ void TKRBDiskTableData::CancelEdit(TKRBLocalCursor& cursor, bool is_insert) {
 
 void TKRBDiskTableData::BeginRead(std::int32_t session_id) { BeginRead(session_id, 11699); }
 
+TKRBLocalCursor* TKRBDiskTableData::SharedOpenCursor(std::int32_t session_id, bool with_reads) const {
+  for (TKRBLocalCursor* c : Cursors)
+    if (c->SharedOpen && c->GetSessionID() == session_id && (!with_reads || c->SharedOpenReads > 0)) return c;
+  return nullptr;
+}
+
 void TKRBDiskTableData::BeginRead(std::int32_t session_id, int lock_code) {
-  if (!LockShared(session_id))
+  // A cursor of the session that holds S since its open (one opened for one read) holds it for
+  // the bracket too: the open's S stays until that cursor closes, which hands it on to the
+  // brackets still running (CloseCursor).
+  TKRBLocalCursor* open = SharedOpenCursor(session_id, false);
+  if (open == nullptr && !LockShared(session_id))
     RaiseEngineError("Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d",
                      {"S", TableName, session_id}, lock_code);
   try {
@@ -213,9 +232,10 @@ void TKRBDiskTableData::BeginRead(std::int32_t session_id, int lock_code) {
     }
     UnlockReadState();
   } catch (...) {
-    UnlockShared(session_id);
+    if (open == nullptr) UnlockShared(session_id);
     throw;
   }
+  if (open != nullptr) ++open->SharedOpenReads;
 }
 
 void TKRBDiskTableData::EndRead(std::int32_t session_id) { EndRead(session_id, 11700); }
@@ -224,6 +244,10 @@ void TKRBDiskTableData::EndRead(std::int32_t session_id, int unlock_code) {
   LockReadState();
   if (ReadNesting > 0) TKRBTableData::EndRead(session_id);
   UnlockReadState();
+  if (TKRBLocalCursor* open = SharedOpenCursor(session_id, true)) {
+    --open->SharedOpenReads;
+    return;
+  }
   if (!UnlockShared(session_id))
     RaiseEngineError("Error - cannot unlock table in '%s' mode, table name = '%s', SessionID = %d",
                      {"S", TableName, session_id}, unlock_code);

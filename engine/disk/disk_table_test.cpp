@@ -83,6 +83,48 @@ TEST_F(DiskTableTest, ReadsRefusedByAWriteLockRaiseTheirOwnCodes) {
   for (const auto& c : cases) EXPECT_EQ(kwtest::EngineErrorCode(c.read), c.code) << c.what;
 }
 
+// A cursor opened for one read holds S from its open to its close; its read brackets run under
+// that S, and one still running when the cursor closes keeps the table read-locked.
+TEST_F(DiskTableTest, AnOpenForOneReadAndItsReadsHoldTheTableAgainstWriters) {
+  TKRBLocalSession& reader = Connect();
+  CreateAnimals(reader);
+  // The cursor that wrote stays open: its IS keeps no writer out.
+  ASSERT_EQ(Insert(Open(reader, "ANIMALS"), 1, "Ente"), 0);
+  lock_retry_count = 2;
+  TKRBLocalSession& writer = Connect();
+  auto write_refused = [&] {
+    if (!db->LockTable("ANIMALS", writer.SessionID, nullptr, ltRW)) return true;
+    db->UnlockTable("ANIMALS", writer.SessionID, nullptr);
+    return false;
+  };
+  TKRBLocalCursor r;
+  r.Session = &reader;
+  r.TableName = "ANIMALS";
+  r.OpenForOneRead = true;
+  for (int round = 0; round < 2; ++round) {
+    r.OpenTable(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(r.SharedOpen);
+    EXPECT_TRUE(write_refused());
+    r.BeginRead();
+    EXPECT_TRUE(write_refused());
+    r.SetBOF();
+    ASSERT_EQ(r.GetRecord(grmNext), grrRead);
+    EXPECT_EQ(Name(r), "Ente");
+    r.EndRead();
+    EXPECT_TRUE(write_refused());
+    r.CloseTable();
+    EXPECT_FALSE(write_refused());
+  }
+  // Closed in the middle of a read: the close reports it, and the read's S stays the session's
+  // until its locks are removed.
+  r.OpenTable(nullptr, nullptr, nullptr);
+  r.BeginRead();
+  EXPECT_EQ(kwtest::EngineErrorCode([&] { r.CloseTable(); }), 11246);
+  EXPECT_TRUE(write_refused());
+  db->UnlockTable("ANIMALS", reader.SessionID, nullptr);
+  EXPECT_FALSE(write_refused());
+}
+
 TEST_F(DiskTableTest, EachCursorHasItsOwnTableObject) {
   TKRBLocalSession& s = Connect();
   CreateAnimals(s);

@@ -489,6 +489,21 @@ bool TKRBInternalLockedDBFile::IsByteLocked(std::int32_t position) {
   return pm_.IsPageByteLocked(page_list_[PageIndexOf(position)], PageHeaderSize + PositionInPage(position));
 }
 
+bool TKRBInternalLockedDBFile::IsFileOrRegionLocked(std::int32_t position, std::int32_t count) {
+  CheckOpen("IsRegionLocked");
+  if (count < 1) RaiseEngineError("Invalid item count - ItemCount = %d", {count}, 10729);
+  // A region on one page of the file (as a table's locks are) is one stretch of the database
+  // file; any other is asked for as before.
+  const auto list = static_cast<std::int64_t>(page_list_.size());
+  const std::int64_t end = static_cast<std::int64_t>(position) + count;
+  const std::int32_t page = position >= 0 ? PageIndexOf(position) : -1;
+  if (page < 0 || page != PageIndexOf(end - 1) || PageIndexOf(end) >= list)
+    return IsFileLocked() || IsRegionLocked(position, count);
+  const std::int64_t offset = pm_.GetPageOffset(page_list_[static_cast<std::size_t>(page)]) + PageHeaderSize +
+                              PositionInPage(position);
+  return pm_.DatabaseFile().IsEitherRegionLocked(1, pm_.GetPageOffset(first_page_), count, offset);
+}
+
 bool TKRBInternalLockedDBFile::IsRegionLocked(std::int32_t position, std::int32_t count) {
   CheckOpen("IsRegionLocked");
   if (count < 1) RaiseEngineError("Invalid item count - ItemCount = %d", {count}, 10729);

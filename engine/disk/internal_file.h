@@ -112,6 +112,9 @@ class TKRBInternalLockedDBFile {
   bool UnlockByte(std::int32_t position);
   bool IsByteLocked(std::int32_t position);
   bool IsRegionLocked(std::int32_t position, std::int32_t count);
+  // IsFileLocked() || IsRegionLocked(position, count), in one question to the system while the
+  // region lies on one page.
+  bool IsFileOrRegionLocked(std::int32_t position, std::int32_t count);
 
   std::int32_t FirstPage() const { return first_page_; }
   std::int32_t Size() const { return size_; }

@@ -99,7 +99,11 @@ bool TKRBTableLocksFile::LockShared(std::int32_t slot, std::uint8_t own) {
   if (!file_.LockByte(at)) return false;
   bool granted = false;
   try {
-    granted = !file_.IsFileLocked() && !OtherSlotHoldsAny(ltRW, ltRW, slot, own);
+    // While the slot holds no RW byte of its own, the guard and every RW byte are one question.
+    if ((own & Bit(ltRW)) == 0)
+      granted = !file_.IsFileOrRegionLocked(GetByteOffset(ltRW, 0), slots_);
+    else
+      granted = !file_.IsFileLocked() && !OtherSlotHoldsAny(ltRW, ltRW, slot, own);
   } catch (...) {
     file_.UnlockByte(at);
     throw;
@@ -271,9 +275,10 @@ TKRBTableLocksManager::SessionEntry* TKRBTableLocksManager::FindSessionEntry(Ite
 }
 
 void TKRBTableLocksManager::RemoveSessionEntry(Item& item, SessionEntry* entry) {
-  item.Entries.erase(std::remove_if(item.Entries.begin(), item.Entries.end(),
-                                    [entry](const auto& p) { return p.get() == entry; }),
-                     item.Entries.end());
+  auto at = std::find_if(item.Entries.begin(), item.Entries.end(), [entry](const auto& p) { return p.get() == entry; });
+  if (at == item.Entries.end()) return;
+  spare_entry_ = std::move(*at);
+  item.Entries.erase(at);
 }
 
 std::int32_t& TKRBTableLocksManager::Counter(TKRBLockCounters& c, std::uint8_t type, int native_code) {
@@ -383,8 +388,10 @@ bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, 
   if (!item) item = &AddTableItem(name);
   SessionEntry* entry = FindSessionEntry(*item, session);
   if (!entry) {
-    item->Entries.push_back(std::make_unique<SessionEntry>());
+    // A session's entry comes and goes with each lock it alone holds: the last one's memory serves.
+    item->Entries.push_back(spare_entry_ ? std::move(spare_entry_) : std::make_unique<SessionEntry>());
     entry = item->Entries.back().get();
+    *entry = SessionEntry{};
     entry->SessionID = session;
   }
   if (!entry->Waiting) {

@@ -191,6 +191,8 @@ class TKRBTableLocksManager {
   std::uint32_t delays_[3];
   std::vector<std::unique_ptr<Item>> items_ GUARDED_BY(lock_);
   Item* last_found_ GUARDED_BY(lock_) = nullptr;
+  // The memory of the session entry removed last, for the next one.
+  std::unique_ptr<SessionEntry> spare_entry_ GUARDED_BY(lock_);
 };
 
 }  // namespace krb

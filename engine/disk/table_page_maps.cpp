@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/base/coding.h"
@@ -218,7 +219,7 @@ TKRBPagePtr TKRBTablePageMapsManager::FindPageWithSpace(std::int32_t session, st
                                                         std::uint16_t& value, std::uint16_t threshold) {
   const std::int32_t count = map_.Count();
   const bool sequential = search_tries_ >= count;
-  std::unordered_set<std::int32_t> looked_at;
+  std::optional<std::unordered_set<std::int32_t>> looked_at;  // made by the random search only
   for (std::int32_t t = 0; t < search_tries_ && count > 0; ++t) {
     std::int32_t k;
     if (sequential) {
@@ -227,7 +228,8 @@ TKRBPagePtr TKRBTablePageMapsManager::FindPageWithSpace(std::int32_t session, st
     } else {
       random_state_ = random_state_ * 6364136223846793005ULL + 1442695040888963407ULL;
       k = static_cast<std::int32_t>((random_state_ >> 33) % static_cast<std::uint64_t>(count));
-      if (!looked_at.insert(k).second) continue;
+      if (!looked_at) looked_at.emplace();
+      if (!looked_at->insert(k).second) continue;
     }
     // What the last search learnt of a map page that nobody changed since answers without
     // taking the page: it has no room for this threshold, or its first entry with room is known.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <new>
 
+#include "engine/foundation/block_allocator.h"
+
 namespace krb {
 
 // The size from which a buffer is taken in large pages.
@@ -25,20 +27,6 @@ void FreeLargeBuffer(void* p, std::size_t bytes) noexcept;
 
 // A standard allocator over AllocateLargeBuffer, for the vectors of large working buffers.
 template <typename T>
-struct TKRBLargeBufferAllocator {
-  using value_type = T;
-  TKRBLargeBufferAllocator() = default;
-  template <typename U>
-  TKRBLargeBufferAllocator(const TKRBLargeBufferAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    return static_cast<T*>(AllocateLargeBuffer(n * sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t n) noexcept { FreeLargeBuffer(p, n * sizeof(T)); }
-  template <typename U>
-  bool operator==(const TKRBLargeBufferAllocator<U>&) const noexcept {
-    return true;
-  }
-};
+using TKRBLargeBufferAllocator = TKRBBlockAllocator<T, AllocateLargeBuffer, FreeLargeBuffer>;
 
 }  // namespace krb

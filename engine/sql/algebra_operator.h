@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/recycled_blocks.h"
 #include "engine/foundation/variant.h"
 #include "engine/sql/algebra_seams.h"
 #include "engine/sql/expression_node.h"
@@ -38,6 +39,10 @@ class TKRBAO : public TKRBExprOperator, private TKRBResultRow {
   ~TKRBAO() override;
   TKRBAO(const TKRBAO&) = delete;
   TKRBAO& operator=(const TKRBAO&) = delete;
+  // Every statement makes its operators and frees them again: their blocks (a kilobyte and more
+  // each) are kept for the next statement's.
+  static void* operator new(std::size_t size) { return TakeRecycledBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { GiveRecycledBlock(block, size); }
 
   // ---- set-up by the statements ----
   // The condition may be shared with the statement, which builds a new tree for every run.
@@ -118,7 +123,7 @@ class TKRBAO : public TKRBExprOperator, private TKRBResultRow {
   bool HasExpressions = false;
   bool HasAggregates = false;
   bool AggregatesOnly = false;
-  std::vector<TKRBFieldLink> FieldLinks;
+  std::vector<TKRBFieldLink, TKRBRecycledAllocator<TKRBFieldLink>> FieldLinks;
   std::unique_ptr<TKRBAO> Left;
   std::unique_ptr<TKRBAO> Right;
 

@@ -18,7 +18,7 @@ int HashedKind(const TKRBVariant& value) { return TKRBRecordComparison::KeyKind(
 }  // namespace
 
 TKRBExprNodeAggregated::TKRBExprNodeAggregated(const TKRBFunction& function) : TKRBExprNodeFunction(function) {
-  groups_.emplace_back(false);
+  first_group_.emplace(false);
 }
 
 TKRBExprNodeAggregated::TKRBExprNodeAggregated(const TKRBFunction& function, bool descending,
@@ -27,7 +27,7 @@ TKRBExprNodeAggregated::TKRBExprNodeAggregated(const TKRBFunction& function, boo
     : TKRBExprNodeFunction(function), Distinct(distinct), Descending(descending) {
   if (operand) AddChild(std::move(operand));
   if (separator) AddChild(std::move(separator));
-  groups_.emplace_back(descending);
+  first_group_.emplace(descending);
 }
 
 TKRBExprNodeAggregated::~TKRBExprNodeAggregated() = default;
@@ -38,8 +38,8 @@ bool TKRBExprNodeAggregated::ValueOrder::operator()(const std::unique_ptr<TKRBVa
 }
 
 void TKRBExprNodeAggregated::InitAggregate() {
-  groups_.clear();
-  groups_.emplace_back(Descending);
+  first_group_.emplace(Descending);
+  if (more_groups_ != nullptr) more_groups_->clear();
   group_ = 0;
   text_group_ = static_cast<std::size_t>(-1);
   Value.Clear(0);
@@ -61,7 +61,10 @@ void TKRBExprNodeAggregated::InitAggregate() {
 }
 
 void TKRBExprNodeAggregated::SelectAggregateGroup(std::size_t group) {
-  while (groups_.size() <= group) groups_.emplace_back(Descending);
+  if (group > 0) {
+    if (more_groups_ == nullptr) more_groups_ = std::make_unique<std::deque<GroupState>>();
+    while (more_groups_->size() < group) more_groups_->emplace_back(Descending);
+  }
   group_ = group;
 }
 
@@ -105,7 +108,7 @@ void TKRBExprNodeAggregated::StopHashing() {
     } else {
       group = TKRBRecordComparison::ValueOfKey(hashed->RowKey(row), *copy);
     }
-    groups_[group].Values.insert(std::move(copy));
+    Group(group).Values.insert(std::move(copy));
   }
   hashed_texts_.clear();
 }

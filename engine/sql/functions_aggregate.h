@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -70,7 +71,7 @@ class TKRBExprNodeAggregated : public TKRBExprNodeFunction {
     OrderedValues Values;
   };
 
-  GroupState& State() { return groups_[group_]; }
+  GroupState& State() { return Group(group_); }
   // Records the value when it is new in the group (or always, for GROUP_CONCAT without
   // DISTINCT); true when it was recorded.
   bool Record(const TKRBVariant& value);
@@ -84,7 +85,11 @@ class TKRBExprNodeAggregated : public TKRBExprNodeFunction {
   // The values recorded so far go into the ordered sets of their groups; hashing ends.
   void StopHashing();
 
-  std::deque<GroupState> groups_;
+  GroupState& Group(std::size_t group) { return group == 0 ? *first_group_ : (*more_groups_)[group - 1]; }
+  // Group 0 (every aggregate without GROUP BY has only that one) lies in the node; a deque, which
+  // allocates as it is made, holds the others once there are more.
+  std::optional<GroupState> first_group_;
+  std::unique_ptr<std::deque<GroupState>> more_groups_;
   std::size_t group_ = 0;
   // The group whose GROUP_CONCAT text Value holds, or -1.
   std::size_t text_group_ = static_cast<std::size_t>(-1);

@@ -276,8 +276,7 @@ void TKRBAOJoin::ClearLookup() {
   lookup_active_ = false;
 }
 
-void TKRBAOJoin::SkipToMatch() {
-  if (on_residual_ == nullptr && !has_loose_) return;
+void TKRBAOJoin::SkipToMatchingRow() {
   while (!inner_->Eof() && !((!has_loose_ || LooseKeysMatch()) &&
                              (on_residual_ == nullptr || on_residual_->GetBooleanResult())))
     inner_->Next();

@@ -108,8 +108,12 @@ class TKRBAOJoin : public TKRBAO {
   bool LookupInner();
   // Moves the inner dataset to the first match of the lookup just set; false when none.
   bool StartMatches();
-  // Moves the inner dataset to its next row that satisfies the residual condition.
-  void SkipToMatch();
+  // Moves the inner dataset to its next row that satisfies the residual condition (and the loose
+  // keys); a join with neither takes every row it looks up, without a call.
+  void SkipToMatch() {
+    if (on_residual_ != nullptr || has_loose_) SkipToMatchingRow();
+  }
+  void SkipToMatchingRow();
   void ClearLookup();
   void NullInnerSide();
   void NullOuterSide();

@@ -279,25 +279,31 @@ std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
   return host_->PlaceScope();
 }
 
-bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, std::uint64_t scope) {
+bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* record_buffer,
+                                         std::uint64_t scope) {
   TKRBRememberedPlace& r = remembered_;
   const bool current = r.Valid && r.SessionID == session_id && r.Changes == changes_ && r.Scope != 0 &&
                        r.Scope == scope &&
                        r.Key.size() == static_cast<std::size_t>(key_ref_.KeySize) &&
-                       std::memcmp(r.Key.data(), key, r.Key.size()) == 0;
+                       key_ref_.IsKeyOfRecord(record_buffer, r.Key.data());
   r.Valid = false;
   return current;
 }
 
 void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id) {
-  // The key is built into a buffer the index keeps: a row written allocates and clears none.
-  insert_key_.resize(static_cast<std::size_t>(key_ref_.KeySize));
-  std::uint8_t* key = insert_key_.data();
-  key_ref_.BuildKey(record_buffer, key);
   if (RootPage() == -1) CreateRoot(session_id, nullptr);
   std::uint8_t data[RecordIDSize];
   StoreRecordID(data, id);
   const std::uint64_t scope = CurrentPlaceScope();
+  // The key the free-key test built serves when the record still holds it; else it is built
+  // into a buffer the index keeps: a row written allocates and clears none.
+  const bool remembered = TakeRememberedPlace(session_id, record_buffer, scope);
+  const std::uint8_t* key = remembered_.Key.data();
+  if (!remembered) {
+    insert_key_.resize(static_cast<std::size_t>(key_ref_.KeySize));
+    key_ref_.BuildKey(record_buffer, insert_key_.data());
+    key = insert_key_.data();
+  }
   // The leaf is the one the place names when it still has the entries it had then. A leaf
   // that takes the entry without a split stays the place of the next insert.
   const auto insert_into = [&](TKRBBTreePage& leaf, TKRBBTreeInsertPlace& place) {
@@ -317,7 +323,6 @@ void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* r
     TKRBBTreePage leaf = GetPage(session_id, place.LeafPageNo);
     return insert_into(leaf, place);
   };
-  const bool remembered = TakeRememberedPlace(session_id, key, scope);
   ++changes_;
   if (remembered && insert_at(remembered_.Place)) return;
   TKRBBTreeInsertPlace& place = remembered_.Place;  // free again: the way down is found anew
@@ -757,7 +762,7 @@ bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearch
   std::uint8_t status;
   std::int32_t first;
   if (key_ref_.IsSingleInt32() || (key_ref_.IsInt32Pair() && key_ref_.CompareColumnCount == 2)) {
-    first = FirstIntegerEntryNotBelow(d, n, leaf ? 0 : 1, key, status);
+    first = BTreeNodeIntegerEntryNotBelow(d, n, leaf ? 0 : 1, key_ref_.IsSingleInt32(), key, status);
   } else {
     // In a leaf any equal entry is the one entry of the key (it has no NULL).
     first = BTreeNodeBinarySearch(d, key_ref_, key, leaf ? 0 : 1, leaf ? bsmAnyEqual : bsmFirstEqual, status);
@@ -771,54 +776,6 @@ bool TKRBBTreeIndex::FindUniqueKey(std::int32_t session_id, const TKRBScanSearch
   if (status == bsFound) return TKRBUniqueKeyStep::Walk;
   child = LoadLEInt32(BTreeNodeEntryAddr(d, first - 1) + key_ref_.KeySize);
   return TKRBUniqueKeyStep::Child;
-}
-
-namespace {
-
-// The first of a node's entries from `low` on that `below` (the entry's key orders before the
-// key searched) does not hold for, found as BTreeNodeBinarySearch finds it but without a branch
-// on each comparison.
-template <typename Below>
-std::int32_t FirstEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low, Below below) {
-  if (low >= n) return low;
-  const std::int32_t entry_size = BTreeNodeEntrySize(node);
-  const std::uint8_t* const entries = BTreeNodeEntryAddr(node, 0);
-  const std::uint8_t* base = entries + static_cast<std::ptrdiff_t>(low) * entry_size;
-  // Unsigned: the halving is a shift.
-  for (auto count = static_cast<std::uint32_t>(n - low); count > 1;) {
-    const std::uint32_t half = count / 2;
-    const std::uint8_t* probe = base + static_cast<std::ptrdiff_t>(half) * entry_size;
-    base = below(probe) ? probe : base;
-    count -= half;
-  }
-  return static_cast<std::int32_t>((base - entries) / entry_size) + (below(base) ? 1 : 0);
-}
-
-}  // namespace
-
-[[gnu::always_inline]] inline std::int32_t TKRBBTreeIndex::FirstIntegerEntryNotBelow(
-    const std::uint8_t* node, std::int32_t n, std::int32_t low, const std::uint8_t* key, std::uint8_t& status) const {
-  // NULL sorts before every number, in each column.
-  const std::int32_t v1 = LoadLE<std::int32_t>(key + 1);
-  const auto at = [node](std::int32_t i) { return BTreeNodeEntryAddr(node, i); };
-  std::int32_t i;
-  bool equal;
-  if (key_ref_.IsSingleInt32()) {
-    i = FirstEntryNotBelow(node, n, low, [v1](const std::uint8_t* e) {
-      return (e[0] != 0) | (LoadLE<std::int32_t>(e + 1) < v1);
-    });
-    equal = i < n && LoadLE<std::int32_t>(at(i) + 1) == v1;
-  } else {
-    const std::int32_t v2 = LoadLE<std::int32_t>(key + 6);
-    i = FirstEntryNotBelow(node, n, low, [v1, v2](const std::uint8_t* e) {
-      if (e[0] != 0) return true;
-      const std::int32_t e1 = LoadLE<std::int32_t>(e + 1);
-      return e1 < v1 || (e1 == v1 && (e[5] != 0 || LoadLE<std::int32_t>(e + 6) < v2));
-    });
-    equal = i < n && at(i)[5] == 0 && LoadLE<std::int32_t>(at(i) + 1) == v1 && LoadLE<std::int32_t>(at(i) + 6) == v2;
-  }
-  status = equal ? bsFound : bsNotFound;
-  return i;
 }
 
 bool TKRBBTreeIndex::DescendToUniqueKey(std::int32_t session_id, const std::uint8_t* key, TKRBRecordID& id) {

@@ -128,9 +128,10 @@ class TKRBBTreeIndex : public TKRBIndex {
   // After an insert into `leaf` that stays the last insert's place, within a leaf hold: the leaf
   // stays taken for the next row's test or insert, which then does not take it again.
   void KeepInsertedLeaf(TKRBBTreePage& leaf, std::uint64_t scope);
-  // Whether the remembered place is the one that the last free-key test found for `key`, the
-  // tree unchanged since (true for one insert only).
-  bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* key, std::uint64_t scope);
+  // Whether the remembered place is the one that the last free-key test found for the key of
+  // `record_buffer`, the tree unchanged since (true for one insert only); its key is then the
+  // record's.
+  bool TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* record_buffer, std::uint64_t scope);
   bool DeleteKeyFor(std::int32_t session_id, const std::uint8_t* key, const TKRBRecordID& id);
   // The path to the entry of (key, record ID) found by one descent that takes, where equal keys
   // span several children, the child that holds its place in record ID order. False when that
@@ -154,11 +155,6 @@ class TKRBBTreeIndex : public TKRBIndex {
   // One page of that way: the key's entry found (`id`), none, the child to take next (`child`),
   // or the walk from this page on. 20028 for a page that cannot be a node of this index.
   enum class TKRBUniqueKeyStep : std::uint8_t { Found, Missing, Child, Walk };
-  // For a key of one or two ascending integer columns without NULL (IsSingleInt32, IsInt32Pair):
-  // the first of the node's entries from `low` on that is not below the key, and whether it
-  // equals the key.
-  std::int32_t FirstIntegerEntryNotBelow(const std::uint8_t* node, std::int32_t n, std::int32_t low,
-                                         const std::uint8_t* key, std::uint8_t& status) const;
   TKRBUniqueKeyStep UniqueKeyStep(const TKRBPage& page, const std::uint8_t* key, TKRBRecordID& id,
                                   std::int32_t& child) const;
   bool PositionStart(std::int32_t session_id, bool first, TKRBIndexSearchState& state, const TKRBRecordID& id,

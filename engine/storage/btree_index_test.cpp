@@ -543,35 +543,48 @@ TEST(BTreeIndex, UniquenessTestsAndUnchangedKeys) {
 
 // A write tests a new key and then inserts it: the insert takes the place the test found unless
 // the tree changed in between (another key written or deleted), and every insert lands in order.
+// Keys of one integer column and of two (negative values among them: both are searched as
+// numbers, not as bytes).
 TEST(BTreeIndex, InsertsAfterTheirKeyTestLandInPlace) {
-  std::mt19937 rng(11);
-  IndexHarness h(128, {{"NUM", aftInteger, 0}});
-  h.table.index_def_.Unique = true;
-  h.index.Open(h.table.index_def_);
-  std::set<std::int64_t> present;
-  for (int step = 0; step < 600; ++step) {
-    const std::int64_t key = static_cast<std::int64_t>(rng() % 400);
-    const std::vector<std::uint8_t> record = h.table.MakeRecord({Value(key)});
-    const bool free = h.index.IsKeyFree(S, record.data());
-    ASSERT_EQ(free, present.count(key) == 0) << key;
-    if (!free) {
-      // A taken key goes: its row is deleted.
-      const auto row = std::find_if(h.rows.begin(), h.rows.end(),
-                                    [&](const auto& r) { return std::get<std::int64_t>(*r.second[0]) == key; });
-      h.Delete(row->first);
-      present.erase(key);
-      continue;
+  struct Layout {
+    std::vector<ColumnSpec> columns;
+    Row (*row)(std::int64_t);
+  };
+  const Layout layouts[] = {
+      {{{"NUM", aftInteger, 0}}, [](std::int64_t k) { return Row{Value(k)}; }},
+      {{{"A", aftInteger, 0}, {"B", aftInteger, 0}},
+       [](std::int64_t k) { return Row{Value(k % 7 - 3), Value(k / 7 - 30)}; }},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.columns.size());
+    std::mt19937 rng(11);
+    IndexHarness h(128, layout.columns);
+    h.table.index_def_.Unique = true;
+    h.index.Open(h.table.index_def_);
+    std::set<std::int64_t> present;
+    for (int step = 0; step < 600; ++step) {
+      const std::int64_t key = static_cast<std::int64_t>(rng() % 400);
+      const std::vector<std::uint8_t> record = h.table.MakeRecord(layout.row(key));
+      const bool free = h.index.IsKeyFree(S, record.data());
+      ASSERT_EQ(free, present.count(key) == 0) << key;
+      if (!free) {
+        // A taken key goes: its row is deleted.
+        const auto row = std::find_if(h.rows.begin(), h.rows.end(), [&](const auto& r) { return r.second == layout.row(key); });
+        h.Delete(row->first);
+        present.erase(key);
+        continue;
+      }
+      // Now and then another write comes between the test and the insert.
+      const std::int64_t other = 1000 + step;
+      if (step % 3 == 0) {
+        h.Insert(layout.row(other));
+        present.insert(other);
+      }
+      h.Insert(layout.row(key));
+      present.insert(key);
     }
-    // Now and then another write comes between the test and the insert.
-    const std::int64_t other = 1000 + step;
-    if (step % 3 == 0) {
-      h.Insert({Value(other)});
-      present.insert(other);
-    }
-    h.Insert({Value(key)});
-    present.insert(key);
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
   }
-  ASSERT_NO_FATAL_FAILURE(h.Verify());
 }
 
 // Within a table's leaf hold the key test keeps the leaf it found taken, and the insert of that

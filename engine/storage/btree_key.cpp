@@ -72,6 +72,18 @@ void TKRBBTreeKeyRef::BuildKey(const std::uint8_t* record_buffer, std::uint8_t* 
   }
 }
 
+bool TKRBBTreeKeyRef::IsKeyOfRecord(const std::uint8_t* record_buffer, const std::uint8_t* key) const {
+  for (const Column& c : Columns) {
+    if (key[c.KeyOffset] != 0 || GetBufferBit(c.FieldNo, record_buffer)) return false;
+    const std::uint8_t* in_key = key + c.KeyOffset + 1;
+    const std::uint8_t* in_record = record_buffer + c.FieldOffset;
+    const auto size = static_cast<std::size_t>(c.Size - 1);
+    if (size == 4 ? LoadLE32(in_key) != LoadLE32(in_record) : std::memcmp(in_key, in_record, size) != 0)
+      return false;
+  }
+  return true;
+}
+
 int TKRBBTreeKeyRef::CompareColumns(const std::uint8_t* key1, const std::uint8_t* key2) const {
   auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
   const Column* columns = Columns.data();

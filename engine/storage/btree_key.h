@@ -39,6 +39,10 @@ class TKRBBTreeKeyRef {
   // that names no field.
   void Init(const TKRBIndexDef& index_def, const TKRBFieldDefs* field_defs);
   void BuildKey(const std::uint8_t* record_buffer, std::uint8_t* key) const;
+  // Whether `key`, built from a record without a NULL in the key's columns, is the key that
+  // BuildKey makes of `record_buffer` (false for a record with a NULL there): the check without
+  // building it again.
+  bool IsKeyOfRecord(const std::uint8_t* record_buffer, const std::uint8_t* key) const;
   int CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2) const;
   // The same, inline: for the loops of a page search.
   int CompareKeysInline(const std::uint8_t* key1, const std::uint8_t* key2) const;
@@ -51,6 +55,12 @@ class TKRBBTreeKeyRef {
   bool IsSingleInt32() const { return single_ == SingleColumn::Int32; }
   // A key of two ascending 32-bit integer columns.
   bool IsInt32Pair() const { return single_ == SingleColumn::Int32Pair; }
+  // Whether `key` is one of those, compared on all of its columns, and holds no NULL: a node is
+  // searched for it as for numbers (BTreeNodeIntegerEntryNotBelow).
+  bool IsIntegerKeyWithoutNull(const std::uint8_t* key) const {
+    return (single_ == SingleColumn::Int32 && key[0] == 0) ||
+           (single_ == SingleColumn::Int32Pair && CompareColumnCount == 2 && (key[0] | key[5]) == 0);
+  }
 
   std::int32_t KeySize = 0;
   std::int16_t LeafDataSize = 6;

@@ -132,6 +132,21 @@ std::int32_t BTreeNodeBinarySearch(const std::uint8_t* node, const TKRBBTreeKeyR
       return value < other ? -1 : (other < value ? 1 : 0);
     });
   }
+  if (kr.IsInt32Pair() && kr.CompareColumnCount == 2 && (key[0] | key[5]) == 0) {
+    // A key of two ascending integer columns, neither NULL (a two-part number): both columns
+    // order as one 64-bit number, compared once. Entries with a NULL go the general way.
+    // (Each value's sign bit flipped: the signed order as the unsigned one.)
+    const auto ordinal = [](const std::uint8_t* k) {
+      return static_cast<std::uint64_t>(LoadLE<std::uint32_t>(k + 1) ^ 0x80000000u) << 32 |
+             (LoadLE<std::uint32_t>(k + 6) ^ 0x80000000u);
+    };
+    const std::uint64_t value = ordinal(key);
+    return SearchNode(node, n, low, mode, status, [&](const std::uint8_t* entry) {
+      if ((entry[0] | entry[5]) != 0) return kr.CompareKeys(key, entry);
+      const std::uint64_t other = ordinal(entry);
+      return value < other ? -1 : (other < value ? 1 : 0);
+    });
+  }
   return SearchNode(node, n, low, mode, status,
                     [&](const std::uint8_t* entry) { return kr.CompareKeysInline(key, entry); });
 }
@@ -155,6 +170,25 @@ int TKRBBTreePage::CompareEntry(const std::uint8_t* key, const std::uint8_t* id,
 
 std::int32_t TKRBBTreePage::EntryBound(const std::uint8_t* key, const std::uint8_t* id) const {
   const TKRBBTreeKeyRef& kr = KeyRef();
+  if (kr.IsIntegerKeyWithoutNull(key) && EntryCount() > 0) {
+    // A number key: the search without a branch on each comparison. NULL sorts before every
+    // number, in each column; equal keys by record ID.
+    const bool single = kr.IsSingleInt32();
+    const std::int32_t v1 = LoadLE<std::int32_t>(key + 1);
+    const std::int32_t v2 = single ? 0 : LoadLE<std::int32_t>(key + 6);
+    const std::int32_t ks = KeySize();
+    return BTreeNodeFirstEntryNotBelow(D(), EntryCount(), 0, [&](const std::uint8_t* e) {
+      if (e[0] != 0) return true;
+      const std::int32_t e1 = LoadLE<std::int32_t>(e + 1);
+      if (e1 != v1) return e1 < v1;
+      if (!single) {
+        if (e[5] != 0) return true;
+        const std::int32_t e2 = LoadLE<std::int32_t>(e + 6);
+        if (e2 != v2) return e2 < v2;
+      }
+      return CompareStoredRecordIDs(e + ks, id) < 0;
+    });
+  }
   const std::uint8_t* entries = EntryAddr(0);
   const std::int32_t entry_size = EntrySize();
   const std::int32_t key_size = KeySize();
@@ -187,8 +221,8 @@ void TKRBBTreePage::InsertEntry(const std::uint8_t* key, const std::uint8_t* dat
   if (!HasRoomForEntry()) EnsureRoom(n + 1);
   std::uint8_t* at = EntryAddr(pos);
   if (pos < n) std::memmove(at + es, at, static_cast<std::size_t>((n - pos) * es));
-  std::memset(at, 0, static_cast<std::size_t>(KeySize()));
   if (key) std::memcpy(at, key, static_cast<std::size_t>(KeySize()));
+  else std::memset(at, 0, static_cast<std::size_t>(KeySize()));
   std::memcpy(at + KeySize(), data, static_cast<std::size_t>(DataPartSize()));
   SetEntryCount(n + 1);
 }
@@ -414,8 +448,13 @@ void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, cons
     place.Position = i;
     place.KeyInLeaf = (i < n && key_at(i) == 0) || (i > 0 && key_at(i - 1) == 0);
   } else {
+    // A unique key's test: a sound leaf holds at most one entry equal to a key without NULL,
+    // so the first one not below the key is the place either way.
     std::uint8_t status;
-    place.Position = page_.BinarySearch(key, 0, bsmAnyEqual, status);
+    if (kr.IsIntegerKeyWithoutNull(key))
+      place.Position = BTreeNodeIntegerEntryNotBelow(page_.GetData(), n, 0, kr.IsSingleInt32(), key, status);
+    else
+      place.Position = page_.BinarySearch(key, 0, bsmAnyEqual, status);
     place.KeyInLeaf = status == bsFound;
   }
   place.LeafPageNo = page_.GetPageNo();
@@ -643,7 +682,12 @@ void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t
 std::int32_t TKRBBTreeNodeController::ChildFor(std::int32_t session_id, const std::uint8_t* key,
                                                const std::uint8_t* id, bool& separator_equal) {
   std::uint8_t status;
-  const std::int32_t first = page_.BinarySearch(key, 1, bsmFirstEqual, status);
+  const TKRBBTreeKeyRef& kr = page_.KeyRef();
+  const std::int32_t n = page_.EntryCount();
+  // The first separator not below the key (the search without a branch for a number key).
+  const std::int32_t first = n > 0 && kr.IsIntegerKeyWithoutNull(key)
+                                 ? BTreeNodeIntegerEntryNotBelow(page_.GetData(), n, 1, kr.IsSingleInt32(), key, status)
+                                 : page_.BinarySearch(key, 1, bsmFirstEqual, status);
   separator_equal = status == bsFound;
   // No separator equals the key: one child's range holds it.
   if (!separator_equal) return first - 1;

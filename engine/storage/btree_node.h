@@ -100,6 +100,55 @@ enum : std::uint8_t { bsmFirstEqual = 0, bsmLastEqual = 1, bsmAnyEqual = 2 };
 std::int32_t BTreeNodeBinarySearch(const std::uint8_t* node, const TKRBBTreeKeyRef& kr, const std::uint8_t* key,
                                    std::int32_t low, std::uint8_t mode, std::uint8_t& status);
 
+// The first of a node's entries from `low` on that `below` (the entry's key orders before the
+// key searched) does not hold for, found as BTreeNodeBinarySearch finds it but without a branch
+// on each comparison.
+template <typename Below>
+[[gnu::always_inline]] inline std::int32_t BTreeNodeFirstEntryNotBelow(const std::uint8_t* node, std::int32_t n,
+                                                                       std::int32_t low, Below below) {
+  if (low >= n) return low;
+  const std::int32_t entry_size = BTreeNodeEntrySize(node);
+  const std::uint8_t* const entries = BTreeNodeEntryAddr(node, 0);
+  const std::uint8_t* base = entries + static_cast<std::ptrdiff_t>(low) * entry_size;
+  // Unsigned: the halving is a shift.
+  for (auto count = static_cast<std::uint32_t>(n - low); count > 1;) {
+    const std::uint32_t half = count / 2;
+    const std::uint8_t* probe = base + static_cast<std::ptrdiff_t>(half) * entry_size;
+    base = below(probe) ? probe : base;
+    count -= half;
+  }
+  return static_cast<std::int32_t>((base - entries) / entry_size) + (below(base) ? 1 : 0);
+}
+
+// For a key without NULL of one ascending integer column (`single`: IsSingleInt32) or of two
+// compared on both (IsInt32Pair): the first of the node's `n` entries from `low` on that is not
+// below the key, and whether it equals the key (bsFound).
+[[gnu::always_inline]] inline std::int32_t BTreeNodeIntegerEntryNotBelow(const std::uint8_t* node, std::int32_t n,
+                                                                         std::int32_t low, bool single,
+                                                                         const std::uint8_t* key, std::uint8_t& status) {
+  // NULL sorts before every number, in each column.
+  const std::int32_t v1 = LoadLE<std::int32_t>(key + 1);
+  const auto at = [node](std::int32_t i) { return BTreeNodeEntryAddr(node, i); };
+  std::int32_t i;
+  bool equal;
+  if (single) {
+    i = BTreeNodeFirstEntryNotBelow(node, n, low, [v1](const std::uint8_t* e) {
+      return (e[0] != 0) | (LoadLE<std::int32_t>(e + 1) < v1);
+    });
+    equal = i < n && LoadLE<std::int32_t>(at(i) + 1) == v1;
+  } else {
+    const std::int32_t v2 = LoadLE<std::int32_t>(key + 6);
+    i = BTreeNodeFirstEntryNotBelow(node, n, low, [v1, v2](const std::uint8_t* e) {
+      if (e[0] != 0) return true;
+      const std::int32_t e1 = LoadLE<std::int32_t>(e + 1);
+      return e1 < v1 || (e1 == v1 && (e[5] != 0 || LoadLE<std::int32_t>(e + 6) < v2));
+    });
+    equal = i < n && at(i)[5] == 0 && LoadLE<std::int32_t>(at(i) + 1) == v1 && LoadLE<std::int32_t>(at(i) + 6) == v2;
+  }
+  status = equal ? bsFound : bsNotFound;
+  return i;
+}
+
 // Where an insert of a key goes: the way down from the root and the key's place in the leaf at its
 // end. With a record ID, among equal keys the place of (key, record ID); without one (a test of a
 // unique key), the child of an equal separator or else the one left of the key's place.

@@ -128,6 +128,9 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   // (SharedOpen), so that the read takes no lock in the file of its own.
   bool OpenForOneRead = false;
   bool SharedOpen = false;
+  // Read brackets of the cursor's session that run under the S of its open (SharedOpen), with
+  // no S of their own.
+  std::int32_t SharedOpenReads = 0;
   void CloseTable() override;
 
   // A memory table's cursor that a prepared statement keeps open between its runs yields to a

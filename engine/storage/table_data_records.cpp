@@ -400,7 +400,12 @@ void TKRBTableData::DeleteRecords(TKRBLocalCursor& cursor) {
                        {nav.RecordID.PageNo, nav.RecordID.ItemNo, TableName}, 11466);
     cursor.RecordID = nav.RecordID;
     if (actions) ApplyForeignKeyActions(cursor, false);
-    if (HasIndexes()) IndexManager->DeleteKeys(cursor);
+    // The buffer holds the record as just read (every field), unless the actions on other
+    // tables came in between: then it is read again.
+    if (HasIndexes()) {
+      if (actions) IndexManager->DeleteKeys(cursor);
+      else IndexManager->DeleteKeysOfRead(cursor);
+    }
     FreeBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
     TKRBRecordID id = nav.RecordID;
     RecordManager->DeleteRecord(id, cursor.GetSessionID());

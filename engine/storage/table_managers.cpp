@@ -380,6 +380,10 @@ void TKRBBaseIndexManager::DeleteKeys(TKRBLocalCursor& cursor) {
   nav.Buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   Table->RecordManager->GetRecord(nav);
   if (nav.Result == grrNotFound) return;
+  DeleteKeysOfRead(cursor);
+}
+
+void TKRBBaseIndexManager::DeleteKeysOfRead(const TKRBIndexCursor& cursor) {
   ChangeKeys([&](TKRBIndex& index) { index.DeleteKey(cursor); },
              [&](TKRBIndex& index) { index.InsertKey(cursor); });
 }

@@ -103,6 +103,9 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   void UpdateKeys(const TKRBIndexCursor& cursor);
   // Reads the stored record into the cursor's current buffer first; nothing when it is gone.
   void DeleteKeys(TKRBLocalCursor& cursor);
+  // The same for a buffer that holds the stored record whole, just read under the same hold of
+  // the table (a bulk delete's walk): it is not read again.
+  void DeleteKeysOfRead(const TKRBIndexCursor& cursor);
   // Over column_count columns (0: all; "Cannot find index by ID = %d" 11497 for an unknown ID).
   std::int32_t CompareKeys(std::int32_t object_id, const std::uint8_t* key1, const std::uint8_t* key2,
                            std::int32_t column_count);

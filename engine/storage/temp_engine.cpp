@@ -220,20 +220,13 @@ bool TKRBTemporaryRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRe
   }
 }
 
-std::uint8_t* TKRBTemporaryRecordManager::AppendInMemory(TKRBRecordID& id) {
-  if (MemCount >= MaxMemoryRecords || RecordCount != MemCount) return nullptr;
-  if (MemCount == MemCapacity) {
-    try {
-      AddMemBlock();
-    } catch (...) {
-      return nullptr;
-    }
+bool TKRBTemporaryRecordManager::AddMemBlockForAppend() {
+  try {
+    AddMemBlock();
+  } catch (...) {
+    return false;
   }
-  std::uint8_t* row = MemRecord(MemCount);
-  ++MemCount;
-  id = MakeID(RecordCount);
-  ++RecordCount;
-  return row;
+  return true;
 }
 
 void TKRBTemporaryRecordManager::OverwriteMemRecord(std::int64_t r, const std::uint8_t* buffer) {

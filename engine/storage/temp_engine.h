@@ -56,7 +56,15 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   // Adds a row as InsertRecord does and hands back its place in memory for the caller to fill at
   // once (RecordSize bytes), `id` set; null, and nothing added, once the rows go to the spill
   // file or memory for them runs out.
-  std::uint8_t* AppendInMemory(TKRBRecordID& id);
+  std::uint8_t* AppendInMemory(TKRBRecordID& id) {
+    if (MemCount >= MaxMemoryRecords || RecordCount != MemCount) return nullptr;
+    if (MemCount == MemCapacity && !AddMemBlockForAppend()) return nullptr;
+    std::uint8_t* row = MemRecord(MemCount);
+    ++MemCount;
+    id = MakeID(RecordCount);
+    ++RecordCount;
+    return row;
+  }
   // Takes back the row the last AppendInMemory gave (its caller could not fill it after all). What
   // was written of it is wiped: the room beyond the rows holds nothing (Empty wipes the rows only).
   void TakeBackLastAppend() {
@@ -105,6 +113,8 @@ class TKRBTemporaryRecordManager : public TKRBBaseRecordManager {
   void Empty(bool keep_first_block);
   // Adds the next memory block (MemCapacity < MaxMemoryRecords).
   void AddMemBlock();
+  // AddMemBlock for AppendInMemory: false, nothing added, where memory for it runs out.
+  bool AddMemBlockForAppend();
   // The memory row r (r < MemCapacity).
   std::uint8_t* MemRecord(std::int64_t r) const {
     const auto offset = static_cast<std::uint64_t>(r - cached_first_);

@@ -52,6 +52,10 @@ class TKRBForwardingFileHandle : public rtl::FileHandle {
   bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) override {
     return base_->IsRangeLocked(offset, length, exclusive);
   }
+  bool IsEitherRangeLocked(std::int64_t first_offset, std::int64_t first_length, std::int64_t second_offset,
+                           std::int64_t second_length, bool exclusive) override {
+    return base_->IsEitherRangeLocked(first_offset, first_length, second_offset, second_length, exclusive);
+  }
 
  protected:
   rtl::FileHandle& Base() { return *base_; }

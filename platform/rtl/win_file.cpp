@@ -333,9 +333,7 @@ std::int64_t WinFile::ModifiedStamp() {
 
 bool WinFile::LockRange(std::int64_t offset, std::int64_t length, bool exclusive) {
   CheckOpen("LockRange");
-  if (offset < 0 || length < 0 || length > std::numeric_limits<std::int64_t>::max() - offset) {
-    Fail("Cannot lock a range outside the file offsets of", EINVAL);
-  }
+  CheckRange(offset, length, "Cannot lock a range outside the file offsets of");
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> guard(registry.mutex);
   Node& node = registry.nodes.at(registry.handles.at(id_).file);
@@ -365,21 +363,19 @@ bool FileHandle::IsRangeLocked(std::int64_t offset, std::int64_t length, bool ex
   return false;
 }
 
-bool WinFile::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) {
-  CheckOpen("IsRangeLocked");
-  if (offset < 0 || length < 0 || length > std::numeric_limits<std::int64_t>::max() - offset) {
-    Fail("Cannot test a range outside the file offsets of", EINVAL);
-  }
-  Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> guard(registry.mutex);
-  Node& node = registry.nodes.at(registry.handles.at(id_).file);
-  // The handles of this process, this one included, as LockRange sees them.
-  for (const LockEntry& lock : node.locks) {
-    if ((lock.exclusive || exclusive) && Overlap(lock.offset, lock.length, offset, length)) return true;
-  }
-  if (length == 0) return false;
-  // Other processes: the system names a lock that would conflict with the one LockRange takes
-  // (the locks of this descriptor never conflict, and the registry covers them).
+bool FileHandle::IsEitherRangeLocked(std::int64_t first_offset, std::int64_t first_length, std::int64_t second_offset,
+                                     std::int64_t second_length, bool exclusive) {
+  return IsRangeLocked(first_offset, first_length, exclusive) || IsRangeLocked(second_offset, second_length, exclusive);
+}
+
+void WinFile::CheckRange(std::int64_t offset, std::int64_t length, const char* failure) const {
+  if (offset < 0 || length < 0 || length > std::numeric_limits<std::int64_t>::max() - offset) Fail(failure, EINVAL);
+}
+
+bool WinFile::OtherDescriptorHolds(std::int64_t offset, std::int64_t length, bool exclusive, std::int64_t* found_begin,
+                                   std::int64_t* found_end) const {
+  // The system names a lock that would conflict with the one LockRange takes (the locks of this
+  // descriptor never conflict, and the registry covers them).
   struct flock fl{};
   fl.l_type = static_cast<short>((exclusive ? fd_writes_ : !fd_reads_) ? F_WRLCK : F_RDLCK);
   fl.l_whence = SEEK_SET;
@@ -387,11 +383,67 @@ bool WinFile::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclu
   fl.l_len = length;
   fl.l_pid = 0;
   for (;;) {
-    if (::fcntl(fd_, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) == 0) break;
     if (errno == EINTR) continue;
     const int last_error = errno;
     Fail("Cannot test a range of file", last_error);
   }
+  if (fl.l_type == F_UNLCK) return false;
+  if (found_begin != nullptr) *found_begin = fl.l_start;
+  // A length of 0 names a lock to the end of every offset.
+  if (found_end != nullptr) *found_end = fl.l_len == 0 ? std::numeric_limits<std::int64_t>::max() : fl.l_start + fl.l_len;
+  return true;
+}
+
+bool WinFile::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) {
+  CheckOpen("IsRangeLocked");
+  CheckRange(offset, length, "Cannot test a range outside the file offsets of");
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.mutex);
+  Node& node = registry.nodes.at(registry.handles.at(id_).file);
+  // The handles of this process, this one included, as LockRange sees them.
+  for (const LockEntry& lock : node.locks) {
+    if ((lock.exclusive || exclusive) && Overlap(lock.offset, lock.length, offset, length)) return true;
+  }
+  return length != 0 && OtherDescriptorHolds(offset, length, exclusive);
+}
+
+bool WinFile::IsEitherRangeLocked(std::int64_t first_offset, std::int64_t first_length, std::int64_t second_offset,
+                                  std::int64_t second_length, bool exclusive) {
+  CheckOpen("IsRangeLocked");
+  CheckRange(first_offset, first_length, "Cannot test a range outside the file offsets of");
+  CheckRange(second_offset, second_length, "Cannot test a range outside the file offsets of");
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.mutex);
+  Node& node = registry.nodes.at(registry.handles.at(id_).file);
+  for (const LockEntry& lock : node.locks) {
+    if ((lock.exclusive || exclusive) && (Overlap(lock.offset, lock.length, first_offset, first_length) ||
+                                          Overlap(lock.offset, lock.length, second_offset, second_length)))
+      return true;
+  }
+  if (first_length == 0 || second_length == 0) {
+    return (first_length != 0 && OtherDescriptorHolds(first_offset, first_length, exclusive)) ||
+           (second_length != 0 && OtherDescriptorHolds(second_offset, second_length, exclusive));
+  }
+  // Nothing of another process in the whole stretch means nothing in either range: one call in
+  // place of two. A lock met between the ranges says nothing about them; they are then asked
+  // one by one, and for a while without the stretch, as other processes' locks there tend to stay.
+  constexpr std::uint32_t kApartAfterAMiss = 64;
+  if (ranges_asked_apart_ == 0) {
+    const std::int64_t begin = std::min(first_offset, second_offset);
+    const std::int64_t end = std::max(first_offset + first_length, second_offset + second_length);
+    std::int64_t found_begin = 0;
+    std::int64_t found_end = 0;
+    if (!OtherDescriptorHolds(begin, end - begin, exclusive, &found_begin, &found_end)) return false;
+    if (Overlap(found_begin, found_end - found_begin, first_offset, first_length) ||
+        Overlap(found_begin, found_end - found_begin, second_offset, second_length))
+      return true;
+    ranges_asked_apart_ = kApartAfterAMiss;
+  } else {
+    --ranges_asked_apart_;
+  }
+  return OtherDescriptorHolds(first_offset, first_length, exclusive) ||
+         OtherDescriptorHolds(second_offset, second_length, exclusive);
 }
 
 bool WinFile::UnlockRange(std::int64_t offset, std::int64_t length) {

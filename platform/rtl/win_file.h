@@ -90,6 +90,10 @@ class FileHandle {
   // the lock. The default tries it and gives it back; a handle that can ask the system
   // directly does so in one call.
   virtual bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive);
+  // Answers whether either range is locked as IsRangeLocked would, for a caller that needs both
+  // answers at once. The default asks for each in turn.
+  virtual bool IsEitherRangeLocked(std::int64_t first_offset, std::int64_t first_length, std::int64_t second_offset,
+                                   std::int64_t second_length, bool exclusive);
 };
 
 // The real file.
@@ -118,8 +122,18 @@ class WinFile final : public FileHandle {
   bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override;
   bool UnlockRange(std::int64_t offset, std::int64_t length) override;
   bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) override;
+  // Asks the system once for the stretch from one range to the other while no other process
+  // holds a lock between them, as a lone process never does; twice otherwise.
+  bool IsEitherRangeLocked(std::int64_t first_offset, std::int64_t first_length, std::int64_t second_offset,
+                           std::int64_t second_length, bool exclusive) override;
 
  private:
+  // Whether another descriptor holds a lock that LockRange(offset, length, exclusive) would
+  // meet; the first such lock's stretch into `found_begin`, `found_end` when asked for.
+  bool OtherDescriptorHolds(std::int64_t offset, std::int64_t length, bool exclusive,
+                            std::int64_t* found_begin = nullptr, std::int64_t* found_end = nullptr) const;
+  // Raises EINVAL for a range outside the file offsets.
+  void CheckRange(std::int64_t offset, std::int64_t length, const char* failure) const;
   void CheckOpen(const char* operation) const;
   void Stat(const char* operation, const char* failure, struct stat& st) const;
   [[noreturn]] void Fail(const std::string& what, int error) const;
@@ -131,6 +145,9 @@ class WinFile final : public FileHandle {
   FileAccess access_;
   bool fd_reads_ = false;   // the descriptor can take shared OFD locks
   bool fd_writes_ = false;  // the descriptor can take exclusive OFD locks
+  // Questions for two ranges still asked range by range after another process's lock was met
+  // between them (under the registry's mutex).
+  std::uint32_t ranges_asked_apart_ = 0;
 };
 
 // Opens files; the disk storage takes one so that tests can hand it a fake.

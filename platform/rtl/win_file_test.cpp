@@ -276,6 +276,44 @@ TEST_F(WinFileTest, LocksOfAnotherProcessConflictByKindAndOverlap) {
   EXPECT_TRUE(file.LockRange(210, 1, false));
 }
 
+// The question for two ranges at once answers as the two questions would, whether the other
+// process's locks lie in a range, between the two or nowhere, and however often it is asked
+// after one between them sent it to asking range by range.
+TEST_F(WinFileTest, ATestOfTwoRangesAnswersAsTheTestsOfEach) {
+  ChildProcess child = LockingChild();
+  ASSERT_EQ(child.Receive(), "ready");
+  WinFile file(path_, FileAccess::kReadWrite, FileShare::kReadWrite, FileCreation::kOpenExisting);
+  // This handle's own lock between the ranges stands in no range.
+  ASSERT_TRUE(file.LockRange(150, 1, true));
+  struct Case {
+    const char* lock;    // the child's lock for the case, or null
+    const char* unlock;
+    bool refused;        // for the ranges [100, 101) and [200, 210)
+  } cases[] = {
+      {nullptr, nullptr, false},
+      {"lock 120 5 x", "unlock 120 5", false},   // between the ranges
+      {"lock 100 1 x", "unlock 100 1", true},    // the first range
+      {"lock 209 3 s", "unlock 209 3", true},    // overlapping the second's last byte
+      {"lock 90 10 x", "unlock 90 10", false},   // just before the first
+      {"lock 210 4 x", "unlock 210 4", false},   // just after the second
+  };
+  for (int round = 0; round < 70; ++round) {
+    for (const Case& c : cases) {
+      if (c.lock != nullptr) {
+        ASSERT_EQ(child.Ask(c.lock), "yes") << c.lock;
+      }
+      EXPECT_EQ(file.IsEitherRangeLocked(100, 1, 200, 10, true), c.refused) << (c.lock ? c.lock : "none");
+      EXPECT_EQ(file.IsEitherRangeLocked(200, 10, 100, 1, true), c.refused) << (c.lock ? c.lock : "none");
+      if (c.unlock != nullptr) {
+        ASSERT_EQ(child.Ask(c.unlock), "yes") << c.unlock;
+      }
+    }
+  }
+  // A lock of this process in a range is met as IsRangeLocked meets it.
+  EXPECT_TRUE(file.IsEitherRangeLocked(100, 1, 150, 1, true));
+  EXPECT_FALSE(file.IsEitherRangeLocked(100, 1, 0, 0, true));
+}
+
 TEST_F(WinFileTest, ALockConflictsWithTheSameHandlesOwnLock) {
   WinFile file(path_, FileAccess::kReadWrite, FileShare::kReadWrite, FileCreation::kOpenExisting);
   ASSERT_TRUE(file.LockRange(0, 10, true));
