@@ -193,6 +193,16 @@
 // once; an expression's field references are told by their final type instead of a cast). Its
 // CPU ratio on a machine that loaded stayed within the runs' spread (1.01-1.20 before, 1.11-1.13
 // after, medians of two rounds of three).
+// A third round (2026-12-16, load 15-16, runs taken in turns on one core): COUNT(*) 45,830 ->
+// 40,950 instructions a statement. Blocks of a kilobyte and more (the group operator, the table's
+// and the group's column links) missed the allocator's per-thread caches and sorted its free
+// lists at every request: the operators and their link lists now take the blocks the thread's
+// last statement freed. An aggregate without GROUP BY keeps its one group in the node instead of
+// a deque (two blocks as it is made, per node and per copy for the tree); a statement's context
+// no longer makes a result-table pool of its own before it takes its session's; the pool holds
+// its cursors in place. CPU ratio, two rounds of three: 1.08 1.26 1.17 -> 1.05 1.05 1.00 and
+// 1.19 1.18 1.07 -> 1.03 0.61 0.97 (medians 1.17 / 1.18 -> 1.05 / 0.97); INSERT one row and
+// COUNT(*) WHERE within their runs' spread.
 //
 // Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
 // machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
@@ -242,6 +252,15 @@
 // (left of a row: the key's test 830 and its insert 810, the post's way through the cursor and
 // the table 500, the record made from the source's 380). DELETE many's instructions unchanged
 // (20.2M a statement; Big_DeleteMany 0.87-0.96 -> 0.95-1.01 at the same count).
+// Later on 2026-12-16 (six runs each before and after, taken in turns on one core of a machine
+// at load 18-27, where single runs scatter by half; ranges and medians): the insert after a key's
+// uniqueness test takes the tested key when the record still holds it (not built and compared
+// again), and a key of one or two integer columns is searched in a leaf or node without a branch
+// on each comparison: INSERT ... SELECT 2,860 -> 2,690 instructions a row, InsertSelect
+// 0.93-1.36 (1.22) -> 0.94-1.62 (1.09), Big_ 0.93-1.25 (1.04) -> 0.94-1.11 (1.06). A bulk DELETE
+// no longer reads each row a second time for its keys: 19.9M -> 18.2M instructions a statement
+// (a deleted row 2,680 -> 2,230), DeleteMany 0.63-0.88 (0.75) -> 0.70-0.95 (0.78), Big_ 0.71-1.16
+// (0.87) -> 0.73-0.95 (0.86): within the scatter.
 //
 // Then, 2026-12-16 (three rounds of three runs each before and after, taken in turns on one core
 // of a machine at load 20-22): the database file's point lookup 0.85-0.98 / 0.89-0.93 / 0.84-0.87
@@ -249,6 +268,7 @@
 // 0.66-0.68 -> 0.56-0.66. A prepared read whose condition the table's cursor serves and whose
 // columns are all fields of a database file's table reads only those fields: the lookup no longer
 // reads the row's text kept apart from it (RASSE, 1,400 instructions), which it does not show.
+//
 // Later on 2026-12-16 (three runs each before and after, taken in turns on one core of a machine
 // at load 15-19): the database file's point lookup 0.82-0.89 -> 0.71-0.75, 16,130 -> 14,740
 // instructions a run; Disk_KeyRange 0.76-1.02 -> 0.73-1.08 and Disk_InsertPrepared 0.93-1.07 ->
@@ -258,6 +278,29 @@
 // one while no other process holds a lock between the guard and the writers' bytes. The read
 // under a cursor opened for one read takes no S of its own in the session's count (the open holds
 // it), 700 instructions; a session's lock entry keeps its memory between locks.
+//
+// Then, 2026-12-16 (two rounds of three runs each before and after, taken in turns on one core of
+// a machine at load 17-19): Disk_InsertPrepared 1.02-1.16 / 0.92-1.12 -> 0.83-0.93 / 0.91-1.05
+// (medians 1.07 / 1.07 -> 0.85 / 0.95), 10,110 -> 9,550 instructions a prepared INSERT: a text
+// written into the item page written last copies only the new directory entry (the whole
+// directory was copied per item), a table object asks the table's transaction state once per
+// transaction and counts its local writes through a counter it keeps (two of the row's mutexes
+// and look-ups gone), a search for room makes no hash set unless it searches at random. Left of a
+// row: the key test's descent and the key insert (about 1,300), the search for room and the
+// page maps' values of the row and its text (about 1,000), the pages' takes and gives, publishing
+// the maps file (500), the statement's own work (about 1,000).
+// Then, 2026-12-16 (nine runs each before and after, taken in turns on one core of a machine at
+// load 19-24): LeftJoin 1.11 -> 1.07 (43.7M -> 41.1M instructions a statement, 1,460 -> 1,370 a
+// row), Join3 1.12 -> 1.03 (63.3M -> 60.1M), Big_LeftJoin 0.99 -> 0.98, Big_Join3 1.10 -> 1.06,
+// PointJoinPos 0.94 -> 0.89 (its instructions unchanged); Korbis's own times 4-6% lower on the
+// four join lines. A result table's row store is checked once for rows copied one after another
+// (53 instructions a row before), its rows' places are taken without a call, copied fields of up
+// to 32 bytes are moved without a call, and a join with no residual condition takes its looked-up
+// rows without asking to skip to a match. Left of a LeftJoin row: the result row's write about
+// 380 (the writer's field list 95, the row store's field loop about 40 a field), the join's step
+// about 500 (the inner look-up through the key table 300, the driving read 150), reading the
+// result back through the query 316; each of these is a chain of small steps of 20-60
+// instructions, none of them large on its own.
 // Then, 2026-12-16 (three full runs each before and after, taken in turns on one core of a machine
 // at load 8-18): a memory table's filtered scan takes its records 64 at a time, where they lie,
 // and decides a comparison of an Integer field with a constant (or an AND of them) from the
