@@ -203,6 +203,10 @@
 // its cursors in place. CPU ratio, two rounds of three: 1.08 1.26 1.17 -> 1.05 1.05 1.00 and
 // 1.19 1.18 1.07 -> 1.03 0.61 0.97 (medians 1.17 / 1.18 -> 1.05 / 0.97); INSERT one row and
 // COUNT(*) WHERE within their runs' spread.
+// A fourth round (2026-12-16, load ~17): a result without a sort no longer copies its empty sort
+// order twice on the way to its table: COUNT(*) 43,860 -> 43,560 instructions a statement (small
+// fixture, the fixture's first statement counted in). Within the CPU runs' spread: 0.71 0.95 1.09
+// -> 1.00 0.77 0.69 (three each, in turns on one core, with the test suite running beside them).
 //
 // Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
 // machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
