@@ -301,6 +301,23 @@
 // about 500 (the inner look-up through the key table 300, the driving read 150), reading the
 // result back through the query 316; each of these is a chain of small steps of 20-60
 // instructions, none of them large on its own.
+// Then, 2026-12-16 (three full runs each before and after, taken in turns on one core of a machine
+// at load 8-18): a memory table's filtered scan takes its records 64 at a time, where they lie,
+// and decides a comparison of an Integer field with a constant (or an AND of them) from the
+// record's bytes by tests taken from the expression once a search; a NULL column leaves the
+// record to the expression. COUNT(*) with WHERE 11.08M -> 2.60M instructions a statement (369 ->
+// 87 a row), 0.77-0.85 -> 0.13-0.14; the scan under DELETE many 9.76M -> 1.78M and under UPDATE
+// many 11.2M -> 2.45M, DeleteMany 0.76-0.85 -> 0.54-0.57, UpdateMany 0.75-0.99 -> 0.58-0.61,
+// Big_DeleteMany 0.88-0.99 -> 0.68-0.71, Big_UpdateMany 0.81-0.91 -> 0.53-0.71; UNION 91.9M ->
+// 74.2M, 0.84-0.92 -> 0.75-0.88; EXCEPT 76.0M -> 67.5M, 0.93-1.03 -> 0.88-0.99; x IN (SELECT ...)
+// 0.99-1.01 -> 0.58-0.63; INTERSECT 0.56-0.58 -> 0.45-0.53. Median of the 45 lines 0.771 -> 0.726.
+// Then, 2026-12-16 (three runs each before and after, taken in turns on one core of a machine
+// building at once): GroupByIndexed 0.73 -> 0.65, Big_GroupByIndexed 0.78 -> 0.71, GroupBy 0.76 ->
+// 0.71 (the small fixture's 1,000 rows: 2.98M -> 2.76M instructions a statement). SUM's LargeInt
+// takes an Integer without the general cast (266 -> about 50 instructions a row). Left of a
+// grouped row (about 2,370): the three aggregates' steps 950 (the argument read through the
+// grouping operator and the table's link 240 each), finding the group by its hashed key 480,
+// the table read 400, selecting each aggregate's group state 60 each.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
