@@ -322,6 +322,14 @@
 // grouped row (about 2,370): the three aggregates' steps 950 (the argument read through the
 // grouping operator and the table's link 240 each), finding the group by its hashed key 480,
 // the table read 400, selecting each aggregate's group state 60 each.
+// Then, 2026-12-16 (three full runs each before and after, taken in turns on one core of a
+// machine at load 22-25): a dataset's cursor edit (the begin and the post of each row an UPDATE
+// changes through the table component) runs its operation as a template, not through a
+// std::function: UPDATE many 2,570 -> 2,460 instructions a changed row (the filter's scan
+// included), UpdateMany 0.77-0.87 (0.84) -> 0.78-0.84 (0.79), Big_UpdateMany 0.49-0.76 (0.52) ->
+// 0.74-0.79 (0.75) (scatter: its path is UpdateMany's); PointLookup 0.73-1.04 (0.73) ->
+// 0.68-0.73 (0.71) at unchanged instructions. Left of a changed row: the unchanged primary key
+// compared twice (the uniqueness check and the index update, about 80 each).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

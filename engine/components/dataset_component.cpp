@@ -689,9 +689,9 @@ void TKRBDataSet::ClearFieldValues(TKRBArrayOfTKRBVariant& values) {
 
 void TKRBDataSet::EditError(const std::string& text) const { db::DatabaseError(text, Name()); }
 
-void TKRBDataSet::RunCursorEdit(const std::function<void()>& operation, const char* raised_prefix,
-                                const char* status_prefix, std::int32_t temporary_status,
-                                TKRBComponentError temporary_error) {
+template <class Operation>
+void TKRBDataSet::RunCursorEdit(const Operation& operation, const char* raised_prefix, const char* status_prefix,
+                                std::int32_t temporary_status, TKRBComponentError temporary_error) {
   cursor_->Status = 0;
   try {
     operation();

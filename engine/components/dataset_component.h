@@ -255,7 +255,9 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // `raised_prefix` before the engine's text, a failed outcome (EditStatus) one with
   // `status_prefix` before EditErrorText; the outcome of a temporary result table raises its
   // component error.
-  void RunCursorEdit(const std::function<void()>& operation, const char* raised_prefix, const char* status_prefix,
+  // A template, not a std::function: an UPDATE of many rows runs two of these a row.
+  template <class Operation>
+  void RunCursorEdit(const Operation& operation, const char* raised_prefix, const char* status_prefix,
                      std::int32_t temporary_status = 0,
                      TKRBComponentError temporary_error = TKRBComponentError::NilPointer);
 
