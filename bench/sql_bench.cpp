@@ -203,6 +203,10 @@
 // its cursors in place. CPU ratio, two rounds of three: 1.08 1.26 1.17 -> 1.05 1.05 1.00 and
 // 1.19 1.18 1.07 -> 1.03 0.61 0.97 (medians 1.17 / 1.18 -> 1.05 / 0.97); INSERT one row and
 // COUNT(*) WHERE within their runs' spread.
+// A fourth round (2026-12-16, load ~17): a result without a sort no longer copies its empty sort
+// order twice on the way to its table: COUNT(*) 43,860 -> 43,560 instructions a statement (small
+// fixture, the fixture's first statement counted in). Within the CPU runs' spread: 0.71 0.95 1.09
+// -> 1.00 0.77 0.69 (three each, in turns on one core, with the test suite running beside them).
 //
 // Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
 // machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
@@ -252,6 +256,15 @@
 // (left of a row: the key's test 830 and its insert 810, the post's way through the cursor and
 // the table 500, the record made from the source's 380). DELETE many's instructions unchanged
 // (20.2M a statement; Big_DeleteMany 0.87-0.96 -> 0.95-1.01 at the same count).
+// Later on 2026-12-16 (six runs each before and after, taken in turns on one core of a machine
+// at load 18-27, where single runs scatter by half; ranges and medians): the insert after a key's
+// uniqueness test takes the tested key when the record still holds it (not built and compared
+// again), and a key of one or two integer columns is searched in a leaf or node without a branch
+// on each comparison: INSERT ... SELECT 2,860 -> 2,690 instructions a row, InsertSelect
+// 0.93-1.36 (1.22) -> 0.94-1.62 (1.09), Big_ 0.93-1.25 (1.04) -> 0.94-1.11 (1.06). A bulk DELETE
+// no longer reads each row a second time for its keys: 19.9M -> 18.2M instructions a statement
+// (a deleted row 2,680 -> 2,230), DeleteMany 0.63-0.88 (0.75) -> 0.70-0.95 (0.78), Big_ 0.71-1.16
+// (0.87) -> 0.73-0.95 (0.86): within the scatter.
 //
 // Then, 2026-12-16 (three rounds of three runs each before and after, taken in turns on one core
 // of a machine at load 20-22): the database file's point lookup 0.85-0.98 / 0.89-0.93 / 0.84-0.87
@@ -292,6 +305,23 @@
 // about 500 (the inner look-up through the key table 300, the driving read 150), reading the
 // result back through the query 316; each of these is a chain of small steps of 20-60
 // instructions, none of them large on its own.
+// Then, 2026-12-16 (three full runs each before and after, taken in turns on one core of a machine
+// at load 8-18): a memory table's filtered scan takes its records 64 at a time, where they lie,
+// and decides a comparison of an Integer field with a constant (or an AND of them) from the
+// record's bytes by tests taken from the expression once a search; a NULL column leaves the
+// record to the expression. COUNT(*) with WHERE 11.08M -> 2.60M instructions a statement (369 ->
+// 87 a row), 0.77-0.85 -> 0.13-0.14; the scan under DELETE many 9.76M -> 1.78M and under UPDATE
+// many 11.2M -> 2.45M, DeleteMany 0.76-0.85 -> 0.54-0.57, UpdateMany 0.75-0.99 -> 0.58-0.61,
+// Big_DeleteMany 0.88-0.99 -> 0.68-0.71, Big_UpdateMany 0.81-0.91 -> 0.53-0.71; UNION 91.9M ->
+// 74.2M, 0.84-0.92 -> 0.75-0.88; EXCEPT 76.0M -> 67.5M, 0.93-1.03 -> 0.88-0.99; x IN (SELECT ...)
+// 0.99-1.01 -> 0.58-0.63; INTERSECT 0.56-0.58 -> 0.45-0.53. Median of the 45 lines 0.771 -> 0.726.
+// Then, 2026-12-16 (three runs each before and after, taken in turns on one core of a machine
+// building at once): GroupByIndexed 0.73 -> 0.65, Big_GroupByIndexed 0.78 -> 0.71, GroupBy 0.76 ->
+// 0.71 (the small fixture's 1,000 rows: 2.98M -> 2.76M instructions a statement). SUM's LargeInt
+// takes an Integer without the general cast (266 -> about 50 instructions a row). Left of a
+// grouped row (about 2,370): the three aggregates' steps 950 (the argument read through the
+// grouping operator and the table's link 240 each), finding the group by its hashed key 480,
+// the table read 400, selecting each aggregate's group state 60 each.
 // Later on 2026-12-16 (three runs each before and after, taken in turns on one core of a machine
 // at load 20-26, where the runs scatter by up to 20%): LeftJoin 0.96-1.02 -> 0.99-1.07, Join3
 // 0.98-1.03 -> 0.96-1.19, Big_LeftJoin 0.77-0.98 -> 0.94-0.99, Big_Join3 0.96-1.04 -> 0.96-1.22

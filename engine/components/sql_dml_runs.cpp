@@ -80,6 +80,7 @@ class TKRBLentExpression : public TKRBExpression {
   // The statement's own test of a record, which decides a comparison of a field with a constant
   // from the record's bytes.
   bool MatchesRecord(const void* buffer) override { return target_.MatchesRecord(buffer); }
+  bool IntegerTests(TKRBRecordIntegerTests& tests) override { return target_.IntegerTests(tests); }
   void ParseFilter(TKRBCursor* cursor, const std::string& text, bool case_insensitive, bool partial) override {
     target_.ParseFilter(cursor, text, case_insensitive, partial);
   }

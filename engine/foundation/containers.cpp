@@ -28,19 +28,6 @@ void TKRBRecordIDArray::Insert(std::int32_t index, const TKRBRecordID& id) {
   items_[index] = id;
 }
 
-int TKRBRecordIDArray::CompareItems(const TKRBRecordID& a, const TKRBRecordID& b) const {
-  auto sign = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
-  if (PageOnlyCompare) return sign(a.PageNo, b.PageNo);
-  if (RawCompare) {
-    auto raw = [](const TKRBRecordID& id) {
-      return (static_cast<std::uint64_t>(id.ItemNo) << 32) | static_cast<std::uint32_t>(id.PageNo);
-    };
-    return sign(raw(a), raw(b));
-  }
-  int c = sign(a.PageNo, b.PageNo);
-  return c != 0 ? c : sign(a.ItemNo, b.ItemNo);
-}
-
 void TKRBRecordIDArray::Sort() {
   if (count_ > 1)
     std::sort(items_, items_ + count_, [this](const TKRBRecordID& a, const TKRBRecordID& b) {

@@ -84,6 +84,11 @@ class TKRBGrowableArray {
   }
 
   void Append(const T& value) {
+    // Within the capacity SetCount would only count the item.
+    if (count_ < capacity_) {
+      items_[count_++] = value;
+      return;
+    }
     SetCount(count_ + 1);
     items_[count_ - 1] = value;
   }
@@ -154,7 +159,18 @@ class TKRBRecordIDArray : public TKRBGrowableArray<TKRBRecordID, std::int32_t> {
   // -1, 0, 1 by the compare mode: PageOnlyCompare (page, signed), else RawCompare (the six
   // stored bytes as a 48-bit little-endian number: item first, then page unsigned), else page
   // signed then item.
-  int CompareItems(const TKRBRecordID& a, const TKRBRecordID& b) const;
+  int CompareItems(const TKRBRecordID& a, const TKRBRecordID& b) const {
+    auto sign = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    if (PageOnlyCompare) return sign(a.PageNo, b.PageNo);
+    if (RawCompare) {
+      auto raw = [](const TKRBRecordID& id) {
+        return (static_cast<std::uint64_t>(id.ItemNo) << 32) | static_cast<std::uint32_t>(id.PageNo);
+      };
+      return sign(raw(a), raw(b));
+    }
+    const int c = sign(a.PageNo, b.PageNo);
+    return c != 0 ? c : sign(a.ItemNo, b.ItemNo);
+  }
   void Sort();
   // Binary search when Sorted and more than 10 items, otherwise a linear scan for an equal
   // page and item.

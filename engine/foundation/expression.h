@@ -3,9 +3,12 @@
 // search. The SQL subsystem implements it (a tree of nodes with one root, or empty).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/rtl/byte_order.h"
 
 namespace krb {
 
@@ -43,6 +46,25 @@ struct TKRBScanAnalysisEntry {
 };
 using TKRBScanAnalysisList = std::vector<std::unique_ptr<TKRBScanAnalysisEntry>>;
 
+// A comparison of a stored record's Integer column with a constant, made by the storage layer
+// itself: the column's four little-endian bytes at Offset against Constant. Accepts holds the
+// outcomes that fulfil it, bit 0 the column less than the constant, bit 1 equal, bit 2 greater.
+// A NULL column (its null bit NullBit set) is not decided by the test.
+struct TKRBRecordIntegerTest {
+  std::int32_t NullBit = 0;
+  std::int32_t Offset = 0;
+  std::int32_t Constant = 0;
+  std::uint8_t Accepts = 0;
+
+  bool ColumnIsNull(const std::uint8_t* record) const { return (record[NullBit >> 3] >> (NullBit & 7)) & 1; }
+  // Whether the record fulfils the test, its column not NULL.
+  bool Holds(const std::uint8_t* record) const {
+    const auto value = rtl::LoadLE<std::int32_t>(record + Offset);
+    return (Accepts >> ((value > Constant) - (value < Constant) + 1)) & 1;
+  }
+};
+using TKRBRecordIntegerTests = std::vector<TKRBRecordIntegerTest>;
+
 class TKRBExpression {
  public:
   virtual ~TKRBExpression() = default;
@@ -54,6 +76,10 @@ class TKRBExpression {
   virtual void SetRecordBuffer(const void* buffer) = 0;
   // The root as a Boolean; null counts as false.
   virtual bool GetBooleanResult() = 0;
+  // Appends to `tests` comparisons whose conjunction decides the expression for every record in
+  // which none of their columns is NULL; false (`tests` then undefined) for an expression that
+  // is no such conjunction. Asked once a search, so that each record costs a few loads.
+  virtual bool IntegerTests(TKRBRecordIntegerTests& /*tests*/) { return false; }
   // Whether the record in `buffer` fulfils the expression: SetRecordBuffer, then GetBooleanResult.
   virtual bool MatchesRecord(const void* buffer) {
     SetRecordBuffer(buffer);

@@ -164,6 +164,15 @@ void TKRBVariant::Add(const TKRBVariant& other) {
     StoreLE32(data_, static_cast<std::uint32_t>(AddChecked(LoadLEInt32(data_), LoadLEInt32(other.data_))));
     return;
   }
+  // A LargeInt sum taking an Integer or LargeInt (SUM over an integer column, row by row): the
+  // same checked addition the general way makes after its cast, in this value's own buffer.
+  if (data_type_ == bftInt64 && (other.data_type_ == bftInteger || other.data_type_ == bftInt64) && !IsNull() &&
+      !other.IsNull() && !external_ && data_size_ == 8 && other.data_size_ >= (other.data_type_ == bftInt64 ? 8 : 4)) {
+    const std::int64_t addend =
+        other.data_type_ == bftInt64 ? LoadLEInt64(other.data_) : static_cast<std::int64_t>(LoadLEInt32(other.data_));
+    StoreLE64(data_, static_cast<std::uint64_t>(AddChecked(LoadLEInt64(data_), addend)));
+    return;
+  }
   if (IsText() || other.IsText()) {
     if (IsWideText() || other.IsWideText())
       SetAsWideString(AsWideString() + other.AsWideString());

@@ -101,6 +101,31 @@ TEST(VariantMath, IntegerSumsLeaveTheirSourcesAlone) {
   EXPECT_EQ(plus.AsInteger(), 8);
 }
 
+// A LargeInt sum (SUM over an integer column) taking Integers from a record and LargeInts: it
+// stays a LargeInt, goes past 2^31, leaves the record alone and raises at the 64-bit limit.
+TEST(VariantMath, LargeIntSumTakesIntegersAndLargeInts) {
+  std::int32_t record[2] = {2147483647, -3};
+  TKRBVariant sum(bftInt64);
+  sum.SetAsLargeInt(0);
+  for (std::int32_t& cell : record) {
+    TKRBVariant field(bftInteger);
+    field.SetData(&cell, 4, bftInteger, false, false);
+    sum.Add(field);
+    sum.Add(field);
+  }
+  EXPECT_EQ(sum.DataType(), bftInt64);
+  EXPECT_EQ(sum.AsLargeInt(), 4294967288);
+  EXPECT_EQ(record[0], 2147483647);
+  TKRBVariant large(bftInt64);
+  large.SetAsLargeInt(INT64_MAX - 4294967288);
+  sum.Add(large);
+  EXPECT_EQ(sum.AsLargeInt(), INT64_MAX);
+  EXPECT_THROW(sum.Add(Int(1)), rtl::EIntOverflow);
+  EXPECT_EQ(sum.AsLargeInt(), INT64_MAX);
+  sum.Add(TKRBVariant(bftInteger));
+  EXPECT_TRUE(sum.IsNull());
+}
+
 TEST(VariantMath, DateTimeCarry) {
   TKRBVariant a(bftDateTime), b(bftDateTime);
   a.SetAsTimeStamp({10, 80000000});

@@ -445,7 +445,8 @@ void TKRBAO::CreateResultTable() {
   }
   result_names_.clear();
   for (const TKRBAOColumnDef& c : columns) result_names_.push_back(c.Name);
-  if (Writer.WritesIntoTarget()) {
+  // Without a sort there is no order to rename: the empty order goes as it is (most statements).
+  if (Writer.WritesIntoTarget() || Writer.Order.Empty()) {
     Writer.CreateTable(columns, TKRBAOSortOrder{});
     return;
   }

@@ -396,26 +396,51 @@ bool TKRBExprNodeComparison::CodeSatisfies(int code) const {
   return false;
 }
 
+const TKRBFieldDef* TKRBExprNodeComparison::IntegerOperandDef() const {
+  const TKRBExprNodeField* field = field_operand_;
+  const TKRBExprNodeConst* constant = constant_operand_;
+  if (field == nullptr || constant == nullptr || field->Cursor == nullptr || field->BaseType != bftInteger)
+    return nullptr;
+  const TKRBVariant& k = constant->Value;
+  if (k.DataType() != bftInteger || k.IsNull() || k.DataSize() < 4) return nullptr;
+  const TKRBFieldDef* def = field->Cursor->FieldDefs.GetFieldDef(field->FieldNo);
+  return def->BaseType == bftInteger && def->DataSize >= 4 ? def : nullptr;
+}
+
 bool TKRBExprNodeComparison::IntegerFieldWithConstant(int& code) const {
   // A filter's Integer field against an Integer constant: the field's bytes are read where they
   // lie in the record, without first making them the field node's value. A NULL field and every
   // other type take the general path.
   const TKRBExprNodeField* field = field_operand_;
-  const TKRBExprNodeConst* constant = constant_operand_;
-  if (field == nullptr || constant == nullptr || field->RecordBuffer == nullptr || field->Cursor == nullptr ||
-      field->BaseType != bftInteger)
-    return false;
-  const TKRBVariant& k = constant->Value;
-  if (k.DataType() != bftInteger || k.IsNull() || k.DataSize() < 4 || GetBufferBit(field->FieldNo, field->RecordBuffer))
-    return false;
-  const TKRBFieldDef* def = field->Cursor->FieldDefs.GetFieldDef(field->FieldNo);
-  if (def->BaseType != bftInteger || def->DataSize < 4) return false;
+  if (field == nullptr || field->RecordBuffer == nullptr) return false;
+  const TKRBFieldDef* def = IntegerOperandDef();
+  if (def == nullptr || GetBufferBit(field->FieldNo, field->RecordBuffer)) return false;
   const auto f = LoadLE<std::int32_t>(static_cast<const std::uint8_t*>(field->RecordBuffer) + def->BufferOffset);
-  const auto c = LoadLE<std::int32_t>(k.Data());
+  const auto c = LoadLE<std::int32_t>(constant_operand_->Value.Data());
   const bool field_first = Children[0].get() == field;
   const std::int32_t a = field_first ? f : c;
   const std::int32_t b = field_first ? c : f;
   code = a < b ? cmpLess : (b < a ? cmpGreater : cmpEqual);
+  return true;
+}
+
+bool TKRBExprNodeComparison::AddIntegerTests(TKRBRecordIntegerTests& tests) {
+  // The same decision as DecideForRecord's, its operands looked at once for the whole search.
+  if (Kind < ekEqual || Kind > ekLessOrEqual) return false;
+  if (!operands_known_) AdjustConstantTypes();
+  const TKRBFieldDef* def = IntegerOperandDef();
+  if (def == nullptr) return false;
+  // The outcome of the field against the constant, seen from the field: a constant written
+  // first turns it round.
+  const bool field_first = Children[0].get() == field_operand_;
+  TKRBRecordIntegerTest t;
+  t.NullBit = field_operand_->FieldNo;
+  t.Offset = def->BufferOffset;
+  t.Constant = LoadLE<std::int32_t>(constant_operand_->Value.Data());
+  const int outcomes[3] = {field_first ? cmpLess : cmpGreater, cmpEqual, field_first ? cmpGreater : cmpLess};
+  for (int i = 0; i < 3; ++i)
+    if (CodeSatisfies(outcomes[i])) t.Accepts = static_cast<std::uint8_t>(t.Accepts | (1u << i));
+  tests.push_back(t);
   return true;
 }
 
@@ -460,6 +485,14 @@ bool Truth(TKRBVariant& v, bool& unknown) {
 }
 
 }  // namespace
+
+bool TKRBExprNodeBoolean::AddIntegerTests(TKRBRecordIntegerTests& tests) {
+  // Where no operand is NULL, an AND holds exactly when each of its operands does.
+  if (Kind != ekAnd || Children.empty()) return false;
+  for (auto& c : Children)
+    if (c == nullptr || !c->AddIntegerTests(tests)) return false;
+  return true;
+}
 
 TKRBVariant& TKRBExprNodeBoolean::Evaluate() {
   Value.SetNull();

@@ -30,6 +30,7 @@
 namespace krb {
 
 class TKRBCursor;
+class TKRBFieldDef;
 class TKRBExprNode;
 class TKRBSQLParams;
 class TKRBSQLExpression;
@@ -145,6 +146,9 @@ class TKRBExprNode : public TKRBExpressionNode {
   // can make it at once (`result`, NULL as FALSE); false leaves it to SetRecordBuffer and
   // Evaluate.
   virtual bool DecideForRecord(const void* /*buffer*/, bool& /*result*/) { return false; }
+  // Appends the node's decision as Integer comparisons of a record (TKRBExpression::IntegerTests);
+  // false for a node that is none.
+  virtual bool AddIntegerTests(TKRBRecordIntegerTests& /*tests*/) { return false; }
   // A copy of the node and its children as the parse left them, for an operator tree that takes
   // its conditions apart: the same values (a parameter constant keeps its parameter), bound to
   // nothing and without the state of an evaluation. Null when a node cannot be copied.
@@ -248,6 +252,7 @@ class TKRBExprNodeComparison : public TKRBExprNode {
   TKRBVariant& Evaluate() override;
   // An Integer field against an Integer constant, the field not NULL.
   bool DecideForRecord(const void* buffer, bool& result) override;
+  bool AddIntegerTests(TKRBRecordIntegerTests& tests) override;
   bool IsJoinCondition(TKRBExprOperator* left, TKRBExprOperator* right) override;
   std::uint8_t GetDataType() override { return aftBoolean; }
 
@@ -267,6 +272,9 @@ class TKRBExprNodeComparison : public TKRBExprNode {
   // The outcome for an Integer field of a record against an Integer constant; false for any
   // other pair, which the general comparison decides.
   bool IntegerFieldWithConstant(int& code) const;
+  // The Integer field's definition when the operands are an Integer field of a cursor and a
+  // non-NULL Integer constant, both of four bytes or more; null otherwise.
+  const TKRBFieldDef* IntegerOperandDef() const;
   TKRBExprNodeField* field_operand_ = nullptr;
   TKRBExprNodeConst* constant_operand_ = nullptr;
 };
@@ -277,6 +285,8 @@ class TKRBExprNodeBoolean final : public TKRBExprNode {
   explicit TKRBExprNodeBoolean(std::uint8_t kind, bool case_insensitive = true, bool partial = false)
       : TKRBExprNode(kind, case_insensitive, partial) {}
   TKRBVariant& Evaluate() override;
+  // An AND of nodes that each give their tests.
+  bool AddIntegerTests(TKRBRecordIntegerTests& tests) override;
   std::uint8_t GetDataType() override { return aftBoolean; }
 
  protected:

@@ -45,7 +45,11 @@ void TKRBResultWriter::CreateTable(const std::vector<TKRBAOColumnDef>& columns, 
     return;
   }
   StartMemorySort(columns, order);
-  result_ = factory_.CreateTemporaryTable(columns, sorter_ != nullptr || sort_after_fill_ ? TKRBAOSortOrder{} : order);
+  // Two calls, not one over a conditional: the conditional would copy `order` for every result.
+  if (sorter_ != nullptr || sort_after_fill_)
+    result_ = factory_.CreateTemporaryTable(columns, TKRBAOSortOrder{});
+  else
+    result_ = factory_.CreateTemporaryTable(columns, order);
 }
 
 void TKRBResultWriter::StartMemorySort(const std::vector<TKRBAOColumnDef>& columns, const TKRBAOSortOrder& order) {

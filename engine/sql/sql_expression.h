@@ -68,6 +68,7 @@ class TKRBSQLExpression : public TKRBExpression {
   bool IsEmpty() const override { return Root == nullptr; }
   void SetRecordBuffer(const void* buffer) override;
   bool MatchesRecord(const void* buffer) override;
+  bool IntegerTests(TKRBRecordIntegerTests& tests) override { return Root != nullptr && Root->AddIntegerTests(tests); }
   void BindToCursor(TKRBCursor* cursor);
   void BindToOperator(TKRBExprOperator* op);
   std::uint8_t GetDataType();

@@ -49,6 +49,8 @@ class TKRBMemoryRecordManager : public TKRBBaseRecordManager {
   void GetRecord(TKRBNavigationInfo& nav) override;
   bool LendsStoredRecords() const override { return true; }
   const std::uint8_t* GetStoredRecord(TKRBNavigationInfo& nav) override;
+  std::int32_t LendNextRecords(TKRBNavigationInfo& nav, const std::uint8_t** rows, TKRBRecordID* ids,
+                               std::int32_t max) override;
   std::int64_t GetRecNo(const TKRBRecordID& id, std::int32_t session_id) override;
   void LoadFromStream(TKRBStream& stream) override;
   void SaveToStream(TKRBStream& stream) override;

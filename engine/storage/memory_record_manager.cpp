@@ -199,6 +199,45 @@ const std::uint8_t* TKRBMemoryRecordManager::GetStoredRecord(TKRBNavigationInfo&
   return nav.Result == grrRead ? Slot(nav.RecordID.PageNo) : nullptr;
 }
 
+std::int32_t TKRBMemoryRecordManager::LendNextRecords(TKRBNavigationInfo& nav, const std::uint8_t** rows,
+                                                      TKRBRecordID* ids, std::int32_t max) {
+  // GetRecord's steps forward, over the slots at once.
+  nav.Mode = grmNext;
+  if (RecordCount == 0 || max <= 0 || (!nav.Bof && nav.Eof)) {
+    nav.Result = grrEOF;
+    return 0;
+  }
+  std::int32_t n = 0;
+  std::int32_t slot = nav.RecordID.PageNo;
+  if (nav.Bof) {
+    slot = MinSlot;
+    nav.Bof = false;
+    rows[n] = Slot(slot);
+    ids[n++] = TKRBRecordID{slot, 0};
+  }
+  // The bounds in locals: the stores into rows and ids might otherwise alias them.
+  const std::int32_t last = std::min(MaxSlot, Capacity - 1);
+  const std::int32_t min_slot = MinSlot;
+  const std::uint8_t* deleted = deleted_;
+  std::uint8_t* const records = records_;
+  const std::int64_t size = RecordSize;
+  if (slot < last) {
+    slot = std::max(slot + 1, min_slot);
+    for (; n < max && slot <= last; ++slot) {
+      if (GetBufferBit(slot, deleted)) continue;
+      rows[n] = records + slot * size;
+      ids[n++] = TKRBRecordID{slot, 0};
+    }
+  }
+  if (n == 0) {
+    nav.Result = grrEOF;
+    return 0;
+  }
+  nav.RecordID = ids[n - 1];
+  nav.Result = grrRead;
+  return n;
+}
+
 std::int64_t TKRBMemoryRecordManager::GetRecNo(const TKRBRecordID& id, std::int32_t) {
   // The exact position among the records, not an estimate from the slot range: the search
   // planner's cost rule and physical record numbers rely on it.

@@ -120,15 +120,17 @@ void TKRBRecordBitmap::AddToFilled(const TKRBRecordID& id) {
     ids_p_->LastRecordID = id;
     return;
   }
-  if (ids_p_->Sorted && ids_p_->CompareItems(id, ids_p_->LastRecordID) == 0)
+  if (!ids_p_->Sorted) {
+    ids_p_->Append(id);
+    return;
+  }
+  const int order = ids_p_->CompareItems(id, ids_p_->LastRecordID);
+  if (order == 0)
     RaiseEngineError("Error adding record to record map - duplicate record ID = %d %d", {id.PageNo, id.ItemNo},
                      11328);
-  const bool sorted = ids_p_->Sorted;
   ids_p_->Append(id);
-  if (sorted) {
-    if (ids_p_->CompareItems(id, ids_p_->LastRecordID) < 0) ids_p_->Sorted = false;
-    else ids_p_->LastRecordID = id;
-  }
+  if (order < 0) ids_p_->Sorted = false;
+  else ids_p_->LastRecordID = id;
 }
 
 void TKRBRecordBitmap::InsertAfter(const TKRBRecordID& id, const TKRBRecordID& after_id, bool at_end, bool at_start) {

@@ -33,6 +33,22 @@ class TKRBBaseRecordManager {
   // grrRead (it sets nav.Buffer to null). The bytes hold until the table's rows next change.
   virtual bool LendsStoredRecords() const { return false; }
   virtual const std::uint8_t* GetStoredRecord(TKRBNavigationInfo& /*nav*/) { return nullptr; }
+  // Lends up to `max` records forward from nav (from the first when nav.Bof), as that many
+  // GetStoredRecord calls with grmNext would: their places into `rows`, their IDs into `ids`,
+  // nav left on the last one. The count, 0 at the end (nav.Result then tells why).
+  virtual std::int32_t LendNextRecords(TKRBNavigationInfo& nav, const std::uint8_t** rows, TKRBRecordID* ids,
+                                       std::int32_t max) {
+    std::int32_t n = 0;
+    while (n < max) {
+      nav.Mode = grmNext;
+      const std::uint8_t* row = GetStoredRecord(nav);
+      if (nav.Result != grrRead) break;
+      nav.Bof = nav.Eof = false;
+      rows[n] = row;
+      ids[n++] = nav.RecordID;
+    }
+    return n;
+  }
   virtual std::int64_t GetRecNo(const TKRBRecordID& id, std::int32_t session_id) = 0;
   virtual void LoadFromStream(TKRBStream& /*stream*/) {}
   virtual void SaveToStream(TKRBStream& /*stream*/) {}

@@ -28,6 +28,9 @@ struct TKRBTableData::ScanRequest {
   std::int32_t main = -1;
   std::int32_t second = -1;
   std::uint8_t* work = nullptr;
+  // The conditions as Integer comparisons of the record, where they all are (tests_decide).
+  TKRBRecordIntegerTests tests;
+  bool tests_decide = false;
 };
 
 namespace {
@@ -283,6 +286,7 @@ bool TKRBTableData::ChooseRangeByCost(ScanRequest& r) {
 }
 
 bool TKRBTableData::RunScan(ScanRequest& r) {
+  PrepareIntegerTests(r);
   if (r.main == -1) return ScanInCursorOrder(r);
   if (r.main >= r.conditions.Count())
     RaiseEngineError("Invalid condition number = %d, count = %d", {r.main, r.conditions.Count()}, 10382);
@@ -291,7 +295,34 @@ bool TKRBTableData::RunScan(ScanRequest& r) {
   return ScanOtherIndex(r);
 }
 
+void TKRBTableData::PrepareIntegerTests(ScanRequest& r) {
+  r.tests.clear();
+  r.tests_decide = false;
+  if (r.cursor->FilterCallback) return;
+  for (std::int32_t i = 0; i < r.conditions.Count(); ++i) {
+    if (i == r.main || i == r.second) continue;
+    const TKRBScanSearchCondition& c = r.conditions.Item(i);
+    if (c.Kind != sckExpression) return;
+    if (c.Expression == nullptr || c.Expression->IsEmpty()) continue;
+    if (!c.Expression->IntegerTests(r.tests)) return;
+  }
+  r.tests_decide = true;
+}
+
 bool TKRBTableData::RecordMatches(ScanRequest& r, const std::uint8_t* buffer) {
+  if (r.tests_decide) {
+    // One failed test rejects the record whatever the others say; a NULL column leaves the
+    // record to the expressions themselves.
+    bool null = false;
+    for (const TKRBRecordIntegerTest& t : r.tests) {
+      if (t.ColumnIsNull(buffer)) {
+        null = true;
+        continue;
+      }
+      if (!t.Holds(buffer)) return false;
+    }
+    if (!null) return true;
+  }
   for (std::int32_t i = 0; i < r.conditions.Count(); ++i) {
     if (i == r.main || i == r.second) continue;
     TKRBScanSearchCondition& c = r.conditions.Item(i);
@@ -342,6 +373,7 @@ bool TKRBTableData::ScanInCursorOrder(ScanRequest& r) {
   // read it where it lies, with no copy. A filter callback gets the copy, as it may write it.
   const bool lent = nav.IndexID == -1 && !r.cursor->FilterCallback && RecordManager != nullptr &&
                     RecordManager->LendsStoredRecords();
+  if (lent && r.forward) return ScanLentRecords(r, nav);
   for (;;) {
     nav.Mode = r.forward ? grmNext : grmPrior;
     const std::uint8_t* row = r.work;
@@ -360,6 +392,47 @@ bool TKRBTableData::ScanInCursorOrder(ScanRequest& r) {
     }
     r.found = nav.RecordID;
     return true;
+  }
+}
+
+bool TKRBTableData::ScanLentRecords(ScanRequest& r, TKRBNavigationInfo& nav) {
+  // The records come a block at a time, and where the conditions are Integer tests each record
+  // is decided here, without a call.
+  constexpr std::int32_t kBlock = 64;
+  const std::uint8_t* rows[kBlock];
+  TKRBRecordID ids[kBlock];
+  const TKRBRecordIntegerTest* const tests = r.tests.data();
+  const TKRBRecordIntegerTest* const tests_end = tests + r.tests.size();
+  const bool decide = r.tests_decide;
+  TKRBRecordBitmap* const bitmap = r.bitmap;
+  for (;;) {
+    const std::int32_t n = RecordManager->LendNextRecords(nav, rows, ids, kBlock);
+    if (n == 0) return false;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::uint8_t* row = rows[i];
+      bool match = decide;
+      if (match) {
+        for (const TKRBRecordIntegerTest* t = tests; t != tests_end; ++t) {
+          if (t->ColumnIsNull(row)) {
+            match = RecordMatches(r, row);
+            break;
+          }
+          if (!t->Holds(row)) {
+            match = false;
+            break;
+          }
+        }
+      } else {
+        match = RecordMatches(r, row);
+      }
+      if (!match) continue;
+      if (bitmap != nullptr) {
+        bitmap->Add(ids[i]);
+        continue;
+      }
+      r.found = ids[i];
+      return true;
+    }
   }
 }
 

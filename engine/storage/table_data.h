@@ -354,10 +354,14 @@ class TKRBTableData {
   struct ScanRequest;
   bool RunScan(ScanRequest& request);
   bool ScanInCursorOrder(ScanRequest& request);
+  // ScanInCursorOrder forward over the records a memory store lends.
+  bool ScanLentRecords(ScanRequest& request, TKRBNavigationInfo& nav);
   bool ScanCursorIndex(ScanRequest& request);
   bool ScanIndexForPhysicalOrder(ScanRequest& request);
   bool ScanOtherIndex(ScanRequest& request);
   bool RecordMatches(ScanRequest& request, const std::uint8_t* buffer);
+  // Takes the conditions left to test record by record as Integer comparisons where it can.
+  void PrepareIntegerTests(ScanRequest& request);
   bool NeedsRecordCheck(ScanRequest& request);
   void NormalizeConditions(TKRBScanSearchConditionArray& conditions, bool& impossible,
                            std::vector<std::unique_ptr<std::uint8_t[]>>& merged_keys);
