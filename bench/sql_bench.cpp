@@ -330,6 +330,15 @@
 // 0.74-0.79 (0.75) (scatter: its path is UpdateMany's); PointLookup 0.73-1.04 (0.73) ->
 // 0.68-0.73 (0.71) at unchanged instructions. Left of a changed row: the unchanged primary key
 // compared twice (the uniqueness check and the index update, about 80 each).
+// Later on 2026-12-16 (three runs each before and after, taken in turns on one core of a machine
+// at load 20-26, where the runs scatter by up to 20%): LeftJoin 0.96-1.02 -> 0.99-1.07, Join3
+// 0.98-1.03 -> 0.96-1.19, Big_LeftJoin 0.77-0.98 -> 0.94-0.99, Big_Join3 0.96-1.04 -> 0.96-1.22
+// (medians 1.01/1.02/0.97/1.02 -> 1.01/0.97/0.97/0.97), that is within the scatter: reading the
+// result back 316 -> 304 instructions a row, a LeftJoin statement 1.556M -> 1.531M (short
+// fixture). A step of a dataset in browse state with no source attached and its controls enabled
+// no longer calls out to check its state and send the check to no one. Left of a row's read: the
+// step's own bookkeeping about 60, the window's next record 60 (its buffer trade 20), the query's
+// record read 50 and its copy, the cursor's read 25, the result table's row read 70 and its copy.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

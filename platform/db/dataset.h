@@ -85,7 +85,12 @@ class TDataSet {
   void Delete();
   bool Modified() const { return modified_; }
   bool CanModify() const { return GetCanModify(); }
-  void CheckBrowseMode();
+  void CheckBrowseMode() {
+    // Browsing with no source attached and controls enabled: nothing to post and no one to
+    // tell, which is every step of a plain read loop.
+    if (state_ == dsBrowse && data_sources_.empty() && disable_count_ == 0) return;
+    CheckAndLeaveEditing();
+  }
   void UpdateRecord();
 
   // Fields.
@@ -282,6 +287,7 @@ class TDataSet {
   void RestoreState(TDataSetState saved);
   void SetModified(bool value) { modified_ = value; }
   void CheckActive() const;
+  void CheckAndLeaveEditing();
   void CheckInactive() const;
   void CheckCanModify() const;
   [[noreturn]] void Error(std::string_view message) const { DatabaseError(message, name_); }

@@ -19,7 +19,7 @@ void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetError
   }
 }
 
-void TDataSet::CheckBrowseMode() {
+void TDataSet::CheckAndLeaveEditing() {
   CheckActive();
   DataEvent(deCheckBrowseMode, 0);
   switch (state_) {
