@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/memory_stream.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"
@@ -530,6 +531,39 @@ TEST(MemoryRecordManager, SlotsRecordNumbersAndGrowth) {
     ASSERT_TRUE(one.InsertRecord(row, r, 0));
     EXPECT_EQ(one.Capacity, i);
   }
+}
+
+// Room reserved ahead of inserts is the record block's alone: the capacity grows by its steps
+// and the saved store is the one of a store grown row by row, and the rows stay whole when
+// the inserts go past the room (the block grows from there) or a room is reserved again behind
+// the last row.
+TEST(MemoryRecordManager, ReservedRoomLeavesCapacityAndSavedStoreAsGrownRowByRow) {
+  IntegerRows rows("ROOM", 1);
+  TKRBMemoryRecordManager grown(&rows.Table(), 10, 8);
+  TKRBMemoryRecordManager reserved(&rows.Table(), 10, 8);
+  reserved.ReserveRoom(25);
+  for (std::int32_t i = 0; i < 70; ++i) {
+    if (i == 40) reserved.ReserveRoom(20);
+    std::uint8_t row[8] = {};
+    std::memcpy(row, &i, sizeof i);
+    row[7] = static_cast<std::uint8_t>(i);
+    TKRBRecordID a, b;
+    ASSERT_TRUE(grown.InsertRecord(row, a, 0));
+    ASSERT_TRUE(reserved.InsertRecord(row, b, 0));
+    EXPECT_EQ(b.PageNo, a.PageNo);
+    ASSERT_EQ(reserved.Capacity, grown.Capacity) << i;
+  }
+  for (std::int32_t slot = 0; slot < 70; ++slot)
+    ASSERT_EQ(std::memcmp(reserved.Slot(slot), grown.Slot(slot), 8), 0) << slot;
+  TKRBMemoryStream saved_grown, saved_reserved;
+  grown.SaveToStream(saved_grown);
+  reserved.SaveToStream(saved_reserved);
+  // The capacity, the slot range and the bits of the slots taken (the bits of slots never
+  // taken are whatever the bitmap's memory held).
+  ASSERT_EQ(saved_reserved.Size(), saved_grown.Size());
+  constexpr std::size_t kHeadAndFullBitBytes = 4 + 1 + 4 + 4 + 70 / 8;
+  EXPECT_EQ(std::memcmp(saved_reserved.Memory(), saved_grown.Memory(), kHeadAndFullBitBytes), 0);
+  for (std::int32_t slot = 0; slot < 70; ++slot) EXPECT_EQ(reserved.IsDeleted(slot), grown.IsDeleted(slot)) << slot;
 }
 
 // A lent row is the stored one itself, reached by the same moves as the copy GetRecord makes:
