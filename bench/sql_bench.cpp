@@ -339,6 +339,23 @@
 // no longer calls out to check its state and send the check to no one. Left of a row's read: the
 // step's own bookkeeping about 60, the window's next record 60 (its buffer trade 20), the query's
 // record read 50 and its copy, the cursor's read 25, the result table's row read 70 and its copy.
+// Later on 2026-12-16 (six runs each before and after of the INSERT lines with their neighbours,
+// taken in turns on one core of a machine at load 10-16): why InsertSelect scatters more than its
+// neighbours. Its first of five timed rounds grows SCRATCH into fresh memory (Korbis 208 page
+// faults after InsertPrepared left 10,000 rows, 361 run alone; SQLite 174 / 257), and a first
+// touch of a 4 KB page costs 50-70 us on this machine (0.3 us in a 2 MB page): that round takes
+// 3-5 times a later one on both sides (Korbis 19-36 ms against 6-7, SQLite 15-23 against 6), by
+// how loaded the machine is. UpdateMany and DeleteMany grow their table outside the timed part.
+// Big_InsertSelect's later rounds are even (Korbis 45-53 ms, SQLite 44-58); its first round
+// faults 3,495 pages in Korbis (SQLite 1,817) and takes 130-270 ms. INSERT ... SELECT of a whole
+// memory table now takes room for the source's rows at once (the record block was copied at each
+// growth step once the system allocator kept it on its heap): 3,495 -> 2,551-3,062 faults in
+// Big_'s first round. Its stored copies take their places from the field definitions once and a
+// short text is written without library calls: 13.71M -> 13.39M instructions for five statements
+// of the short fixture (2,740 -> 2,680 a row; the record made from the source's 300 -> 230).
+// Ratios within the scatter: InsertSelect 1.05-1.47 (1.34) -> 1.08-1.56 (1.30), Big_ 1.06-1.40
+// (1.25) -> 1.12-1.55 (1.34). Left of the first round's faults: the memory table's index pages,
+// one 4 KB block of the heap each, and the record block's own pages.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
