@@ -41,10 +41,12 @@ void TKRBMemoryRecordManager::SetCapacity(std::int32_t capacity) {
   const std::int64_t bit_bytes = (static_cast<std::int64_t>(capacity) + 7) / 8;
   // A capacity within the room reserved ahead takes no new block.
   if (records_ == nullptr || capacity > room_ || capacity < Capacity) ResizeRecordBlock(capacity);
+  // The bits of slots never taken are saved with the others: they are zeros, not whatever the
+  // memory held before.
   void* d = deleted_;
-  if (d == nullptr) deleted_ = GetMemAs<std::uint8_t>(bit_bytes);
+  if (d == nullptr) deleted_ = static_cast<std::uint8_t*>(MemoryManager().AllocMem(bit_bytes));
   else {
-    MemoryManager().ReallocMem(d, bit_bytes);
+    MemoryManager().ReallocMem(d, bit_bytes, true);
     deleted_ = static_cast<std::uint8_t*>(d);
   }
   Capacity = capacity;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/memory_manager.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/storage/database_data.h"
@@ -558,12 +559,29 @@ TEST(MemoryRecordManager, ReservedRoomLeavesCapacityAndSavedStoreAsGrownRowByRow
   TKRBMemoryStream saved_grown, saved_reserved;
   grown.SaveToStream(saved_grown);
   reserved.SaveToStream(saved_reserved);
-  // The capacity, the slot range and the bits of the slots taken (the bits of slots never
-  // taken are whatever the bitmap's memory held).
   ASSERT_EQ(saved_reserved.Size(), saved_grown.Size());
-  constexpr std::size_t kHeadAndFullBitBytes = 4 + 1 + 4 + 4 + 70 / 8;
-  EXPECT_EQ(std::memcmp(saved_reserved.Memory(), saved_grown.Memory(), kHeadAndFullBitBytes), 0);
-  for (std::int32_t slot = 0; slot < 70; ++slot) EXPECT_EQ(reserved.IsDeleted(slot), grown.IsDeleted(slot)) << slot;
+  EXPECT_EQ(std::memcmp(saved_reserved.Memory(), saved_grown.Memory(), static_cast<std::size_t>(saved_grown.Size())), 0);
+}
+
+// The saved bits of the slots a store has never taken are zeros, also where the bitmap's memory
+// held other bytes before (the heap's blocks are reused).
+TEST(MemoryRecordManager, SavedBitsOfSlotsNeverTakenAreZeros) {
+  IntegerRows rows("BITS", 1);
+  for (int round = 0; round < 4; ++round) {
+    // A block of the bitmap's size freed with ones in it, for the heap to hand out again.
+    void* used = MemoryManager().GetMem(2);
+    std::memset(used, 0xFF, 2);
+    MemoryManager().FreeAndNillMem(used);
+    TKRBMemoryRecordManager store(&rows.Table(), 10, 4);
+    std::uint8_t row[4] = {};
+    TKRBRecordID id;
+    ASSERT_TRUE(store.InsertRecord(row, id, 0));
+    TKRBMemoryStream saved;
+    store.SaveToStream(saved);
+    ASSERT_EQ(saved.Size(), 4 + 1 + 4 + 4 + 2);
+    EXPECT_EQ(saved.Memory()[13], 0) << round;
+    EXPECT_EQ(saved.Memory()[14], 0) << round;
+  }
 }
 
 // A lent row is the stored one itself, reached by the same moves as the copy GetRecord makes:
