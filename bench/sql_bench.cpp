@@ -354,8 +354,13 @@
 // short text is written without library calls: 13.71M -> 13.39M instructions for five statements
 // of the short fixture (2,740 -> 2,680 a row; the record made from the source's 300 -> 230).
 // Ratios within the scatter: InsertSelect 1.05-1.47 (1.34) -> 1.08-1.56 (1.30), Big_ 1.06-1.40
-// (1.25) -> 1.12-1.55 (1.34). Left of the first round's faults: the memory table's index pages,
-// one 4 KB block of the heap each, and the record block's own pages.
+// (1.25) -> 1.12-1.55 (1.34). Then a memory table's index pages come from the page buffer pool's
+// 2 MB slabs, not one 4 KB heap block each: the first round's faults 208 -> 112 (SQLite 145-174)
+// and Big_'s 2,551-3,062 -> 2,228 (SQLite 1,802-1,817), 13.39M -> 13.37M instructions. Six runs
+// each of main and of the three changes together (load 14-16): InsertSelect 1.07-1.48 (1.19) ->
+// 0.99-1.30 (1.14), Big_ 1.02-1.46 (1.19) -> 1.04-1.20 (1.18). Left: the record block's pages
+// (a block on the heap takes large pages only where it happens to cover an aligned 2 MB), and
+// the later rounds' instructions (Korbis about 10% slower there).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
