@@ -339,6 +339,18 @@
 // no longer calls out to check its state and send the check to no one. Left of a row's read: the
 // step's own bookkeeping about 60, the window's next record 60 (its buffer trade 20), the query's
 // record read 50 and its copy, the cursor's read 25, the result table's row read 70 and its copy.
+// Then, 2026-12-16 (three rounds of three full runs each before and after, taken in turns on one
+// core of a machine at load 12-17): Big_CountDistinct 0.77-2.56 (three of nine runs at 1.41, 2.02
+// and 2.56) -> 0.82-0.96 in all nine. Its scatter was the first run's fresh memory: some 1,500
+// first touches of 4 KB pages (25-60 microseconds each on this machine) for the duplicate
+// detector's growing tables, and when that run passed the benchmark's 0.2 s it stood alone as
+// the line's figure; a second batch faulted again (about 700-1,400 pages) when the statement's
+// two detectors took each other's spare sets. Freed working buffers from 64 KB are now kept for
+// the next of their size, and those from 256 KB take whole large pages: the first run 1,535 ->
+// 157 page faults (180 -> 57 ms), every later run none. A collation key makes room for its
+// levels once: COUNT(DISTINCT) 75.5M -> 71.8M instructions a statement (a text value's key 378
+// -> 261), Big_ 506.9M -> 482.2M. Big_DeleteMany's scatter (0.62-1.09 over these runs) is
+// SQLite's side: its statement faults in some 1,650 fresh pages each run, Korbis's about 130.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
