@@ -134,10 +134,14 @@ void* AllocateLargeBuffer(std::size_t bytes) {
 void FreeLargeBuffer(void* p, std::size_t bytes) noexcept {
   if (p == nullptr) return;
   const std::size_t taken = TakenBytes(bytes);
-  if (taken >= kLeastKeptBufferBytes)
+#if !defined(__SANITIZE_ADDRESS__)
+  // (Under the address checker every buffer goes back, so that a use after the free is found.)
+  if (taken >= kLeastKeptBufferBytes) {
     Kept().Keep(p, taken);
-  else
-    ReleaseBuffer(p, taken);
+    return;
+  }
+#endif
+  ReleaseBuffer(p, taken);
 }
 
 }  // namespace krb

@@ -38,6 +38,9 @@ TEST(LargePages, AVectorGrowsAcrossTheThresholdKeepingItsValues) {
 // A freed buffer of a kept size is the next one of that size, its pages still mapped as they
 // were, and never one of another size.
 TEST(LargePages, AFreedBufferIsTakenAgainBySizeOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the address checker freed buffers go back at once";
+#endif
   for (const std::size_t bytes : {kLeastKeptBufferBytes, kLargePageBytes + 1}) {
     auto* p = static_cast<unsigned char*>(AllocateLargeBuffer(bytes));
     p[bytes - 1] = 0x5A;
