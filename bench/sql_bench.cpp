@@ -351,6 +351,12 @@
 // levels once: COUNT(DISTINCT) 75.5M -> 71.8M instructions a statement (a text value's key 378
 // -> 261), Big_ 506.9M -> 482.2M. Big_DeleteMany's scatter (0.62-1.09 over these runs) is
 // SQLite's side: its statement faults in some 1,650 fresh pages each run, Korbis's about 130.
+// Both engines share the process's heap, and SQLite's statements run faster on heap memory that
+// Korbis's line before them freed: its COUNT(DISTINCT) alone in a fresh process takes 16.7-18.1
+// ms, after the old Korbis line 8.1-8.3, after the new one (whose detectors keep their buffers
+// instead of freeing them into the heap) 13.6-13.8, faulting in about 46 heap pages a run. This
+// is a shift between the two engines in this process, not a change of SQLite's work; in the full
+// runs above, where earlier lines leave the heap with free memory, SQLite's times did not move so.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
