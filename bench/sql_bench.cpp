@@ -361,6 +361,24 @@
 // 0.99-1.30 (1.14), Big_ 1.02-1.46 (1.19) -> 1.04-1.20 (1.18). Left: the record block's pages
 // (a block on the heap takes large pages only where it happens to cover an aligned 2 MB), and
 // the later rounds' instructions (Korbis about 10% slower there).
+// Then, 2026-12-16 (three rounds of three full runs each before and after, taken in turns on one
+// core of a machine at load 12-17): Big_CountDistinct 0.77-2.56 (three of nine runs at 1.41, 2.02
+// and 2.56) -> 0.82-0.96 in all nine. Its scatter was the first run's fresh memory: some 1,500
+// first touches of 4 KB pages (25-60 microseconds each on this machine) for the duplicate
+// detector's growing tables, and when that run passed the benchmark's 0.2 s it stood alone as
+// the line's figure; a second batch faulted again (about 700-1,400 pages) when the statement's
+// two detectors took each other's spare sets. Freed working buffers from 64 KB are now kept for
+// the next of their size, and those from 256 KB take whole large pages: the first run 1,535 ->
+// 157 page faults (180 -> 57 ms), every later run none. A collation key makes room for its
+// levels once: COUNT(DISTINCT) 75.5M -> 71.8M instructions a statement (a text value's key 378
+// -> 261), Big_ 506.9M -> 482.2M. Big_DeleteMany's scatter (0.62-1.09 over these runs) is
+// SQLite's side: its statement faults in some 1,650 fresh pages each run, Korbis's about 130.
+// Both engines share the process's heap, and SQLite's statements run faster on heap memory that
+// Korbis's line before them freed: its COUNT(DISTINCT) alone in a fresh process takes 16.7-18.1
+// ms, after the old Korbis line 8.1-8.3, after the new one (whose detectors keep their buffers
+// instead of freeing them into the heap) 13.6-13.8, faulting in about 46 heap pages a run. This
+// is a shift between the two engines in this process, not a change of SQLite's work; in the full
+// runs above, where earlier lines leave the heap with free memory, SQLite's times did not move so.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
