@@ -604,21 +604,47 @@ void SQLite(benchmark::State& state, const Line* line, FixtureOf fixture, bool /
   }
 }
 
-// A prepared point lookup by key, 10,000 times with a new value each.
+// A prepared point lookup by key, 10,000 times with a new value each: one round, the rows found.
+std::int64_t KorbisPointLookupRound() {
+  TKRBQuery q;
+  q.SetDatabaseName("SQLBENCH");
+  q.SQL().Add("select NAME from AUSKOPF where AUSNR = :A");
+  q.Prepare();
+  std::int64_t found = 0;
+  for (int i = 0; i < 10000; ++i) {
+    q.ParamByName("A").SetAsInteger(1 + i % kExhibitors);
+    q.Open();
+    found += q.Eof() ? 0 : 1;
+    q.Close();
+  }
+  return found;
+}
+
+std::int64_t SQLitePointLookupRound(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "select NAME from AUSKOPF where AUSNR = ?", -1, &s, nullptr);
+  std::int64_t found = 0;
+  for (int i = 0; i < 10000; ++i) {
+    sqlite3_bind_int(s, 1, 1 + i % kExhibitors);
+    found += sqlite3_step(s) == SQLITE_ROW ? 1 : 0;
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  return found;
+}
+
+// This line is the run's first. The fixture made SQLite's tables through SQLite's own SQL, which
+// left its statement code warm, and Korbis's through the table component, so Korbis's first
+// query alone paid for bringing its code in (one round measured alone: 3.6 ms, the next rounds
+// 3.1-3.2 ms, SQLite's first round as fast as its later ones). Each side runs one round unmeasured
+// before the measured ones, and three rounds are measured, as the other prepared lines do: one
+// round of 3-4 ms was one sample of each side on a shared machine. The work of a round is the
+// same as before (prepare, 10,000 lookups, the statement's end).
 void Korbis_PointLookup(benchmark::State& state) {
   Data();
+  benchmark::DoNotOptimize(KorbisPointLookupRound());
   for (auto _ : state) {
-    TKRBQuery q;
-    q.SetDatabaseName("SQLBENCH");
-    q.SQL().Add("select NAME from AUSKOPF where AUSNR = :A");
-    q.Prepare();
-    std::int64_t found = 0;
-    for (int i = 0; i < 10000; ++i) {
-      q.ParamByName("A").SetAsInteger(1 + i % kExhibitors);
-      q.Open();
-      found += q.Eof() ? 0 : 1;
-      q.Close();
-    }
+    const std::int64_t found = KorbisPointLookupRound();
     benchmark::DoNotOptimize(found);
     state.counters["rows"] = static_cast<double>(found);  // every line has the counter (csv needs it)
   }
@@ -626,16 +652,9 @@ void Korbis_PointLookup(benchmark::State& state) {
 
 void SQLite_PointLookup(benchmark::State& state) {
   sqlite3* db = Data().lite;
+  benchmark::DoNotOptimize(SQLitePointLookupRound(db));
   for (auto _ : state) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "select NAME from AUSKOPF where AUSNR = ?", -1, &s, nullptr);
-    std::int64_t found = 0;
-    for (int i = 0; i < 10000; ++i) {
-      sqlite3_bind_int(s, 1, 1 + i % kExhibitors);
-      found += sqlite3_step(s) == SQLITE_ROW ? 1 : 0;
-      sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
+    const std::int64_t found = SQLitePointLookupRound(db);
     benchmark::DoNotOptimize(found);
     state.counters["rows"] = static_cast<double>(found);
   }
@@ -803,8 +822,8 @@ const char* const kDeleteMany = "delete from SCRATCH where PUNKTE = 93";
   BENCHMARK_CAPTURE(SQLiteChange, name, sql, &fixture, start)->Unit(unit)->Iterations(runs)
 #define CHANGE_LINE(name, sql, fixture, start) CHANGE_LINE_N(name, sql, fixture, start, 5, benchmark::kMillisecond)
 
-BENCHMARK(Korbis_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(SQLite_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Korbis_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SQLite_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
 SQL_LINE(OrderByNonIndexed, kOrderByNonIndexed);
 SQL_LINE(Top10, kTop10);
 SQL_LINE(LeftJoin, kLeftJoin);
