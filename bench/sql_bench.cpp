@@ -605,7 +605,9 @@ void SQLite(benchmark::State& state, const Line* line, FixtureOf fixture, bool /
 }
 
 // A prepared point lookup by key, 10,000 times with a new value each: one round, the rows found.
-std::int64_t KorbisPointLookupRound() {
+// One copy for the unmeasured and the measured rounds, with the parameter's setting inlined as it
+// was when the round stood in the measured loop alone.
+[[gnu::noinline, gnu::flatten]] std::int64_t KorbisPointLookupRound() {
   TKRBQuery q;
   q.SetDatabaseName("SQLBENCH");
   q.SQL().Add("select NAME from AUSKOPF where AUSNR = :A");
