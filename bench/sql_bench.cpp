@@ -339,6 +339,23 @@
 // no longer calls out to check its state and send the check to no one. Left of a row's read: the
 // step's own bookkeeping about 60, the window's next record 60 (its buffer trade 20), the query's
 // record read 50 and its copy, the cursor's read 25, the result table's row read 70 and its copy.
+// Then, 2026-12-16 (full runs taken in turns on one core of a machine at load 7-15, the program
+// before beside it): the first line, PointLookup, ran its one round as the program's first query,
+// bringing Korbis's statement code in while SQLite's was warm from building its tables (its first
+// round 3.6 ms, later rounds 3.1-3.2 ms; SQLite's first round no slower than its later ones).
+// Each side now runs one round unmeasured, then three measured: PointLookup 0.84-1.07 (0.99) ->
+// 0.73-0.81 (0.77) in three pairs with the engine unchanged, 0.87-1.33 (1.01) -> 0.70-0.83 (0.75)
+// in six more; 3,352 instructions a lookup either way (SQLite's 4,298). A disk record manager's
+// count, read and walk no longer take a shared lock nothing ever took for writing (its table's
+// data lock guards it): Disk_PointLookupPos 14,700 -> 13,620 instructions a lookup (three lock
+// rounds of about 290 and their calls), its time within the scatter of the file's system calls
+// (0.66-0.77 -> 0.69-0.74; disk_bench's point lookup 0.75-0.82 -> 0.73-0.80). PointJoinPos
+// 0.90-1.03 (0.96) -> 0.91-1.05 (1.00) at unchanged instructions (9,520 a join both).
+// Left of a memory lookup (each 20-270 instructions, none large): the B-tree descent 265, the
+// kept plan's check and key 226, the statement's run 176, the row's copy into the result 159 and
+// the result's overwrite 82, the kept read's run 155, the query's execute 130, the dataset's open
+// and close about 950 in all (field definitions compared 86, fields restored 105, the row read
+// back 200), the table's data lock 119.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
