@@ -569,15 +569,7 @@ std::int32_t TKRBTemporaryTableData::GetRecord(TKRBLocalCursor& cursor, std::int
   if (records.RecordCount == 0) return grrEOF;
   // The next row of a walk through the rows in memory, the usual read of a result, is copied from
   // where it lies.
-  if (mode == grmNext && !cursor.Eof) {
-    const std::int64_t r = cursor.Bof ? 0 : TKRBTemporaryRecordManager::RecordNumber(cursor.RecordID) + 1;
-    if (const std::uint8_t* row = records.MemoryRow(r)) {
-      std::memcpy(cursor.CurrentBuffer, row, static_cast<std::size_t>(records.RecordSize));
-      cursor.RecordID = TKRBTemporaryRecordManager::MakeID(r);
-      cursor.Bof = false;
-      return grrRead;
-    }
-  }
+  if (mode == grmNext && ReadNextMemoryRow(cursor)) return grrRead;
   // What ReadRecord would hand the record manager.
   TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
   records.RepairRead = RepairRead;
