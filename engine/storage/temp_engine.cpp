@@ -562,14 +562,14 @@ bool TKRBTemporaryTableData::InsertRecord(TKRBLocalCursor& cursor) {
 }
 
 std::int32_t TKRBTemporaryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
+  // The next row of a walk through the rows in memory, the usual read of a result, is copied from
+  // where it lies; that read asks all that the checks below ask (and a row in memory means rows).
+  if (mode == grmNext && ReadNextMemoryRow(cursor)) return grrRead;
   if (cursor.IsRestricted() || cursor.HasIndex() || cursor.CurrentBuffer == nullptr || !RecordManager ||
       IndexManager == nullptr)
     return TKRBTableData::GetRecord(cursor, mode);
   TKRBTemporaryRecordManager& records = Records();
   if (records.RecordCount == 0) return grrEOF;
-  // The next row of a walk through the rows in memory, the usual read of a result, is copied from
-  // where it lies.
-  if (mode == grmNext && ReadNextMemoryRow(cursor)) return grrRead;
   // What ReadRecord would hand the record manager.
   TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
   records.RepairRead = RepairRead;
