@@ -396,6 +396,18 @@
 // the result's overwrite 82, the kept read's run 155, the query's execute 130, the dataset's open
 // and close about 950 in all (field definitions compared 86, fields restored 105, the row read
 // back 200), the table's data lock 119.
+// Then, 2026-12-16 (three runs each before and after, taken in turns on one core of a machine at
+// load 13-16 with other builds running): LeftJoin 1.03-1.10 (1.03) -> 0.95-1.02 (0.96), Join3
+// 0.93-1.03 (1.01) -> 0.95-1.01 (0.96), Big_LeftJoin 0.93-0.95 (0.94) -> 0.85-0.96 (0.90),
+// Big_Join3 0.91-0.98 (0.91) -> 0.88-0.94 (0.92); the other lines that read many rows back
+// within the scatter: OrderByNonIndexed 0.59 -> 0.57, GroupBy 0.74 -> 0.68, Distinct 0.56 ->
+// 0.56, Union 0.70 -> 0.72. A LeftJoin statement 40.7M -> 39.5M instructions (full fixture; the
+// small one 1.543M -> 1.501M), Join3 59.8M -> 58.5M, OrderByNonIndexed 1.414M -> 1.372M (small).
+// A query's dataset reading its result forward takes each next row from the temporary table's
+// memory itself, the cursor's buffer and position set as the cursor's own read sets them, and a
+// dataset's step takes the window's own steps in line: reading a row back 304 -> 262
+// instructions. Left of it: the step with the window's bookkeeping about 110, the query's record
+// read with the row store's checks about 125, the row's two copies 22.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -16,6 +16,7 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
+#include "engine/storage/temp_engine.h"
 #include "platform/db/field.h"
 #include "platform/db/stream.h"
 #include "platform/rtl/codepage.h"
@@ -519,8 +520,10 @@ db::TGetResult TKRBDataSet::GetRecord(db::TRecordBuffer buffer, db::TGetMode mod
     if (!cursor_positioned_ && !cursor_->Bof && !cursor_->Eof && BufferCount() > 1 && CurrentRecord() >= 0 &&
         CurrentRecord() < WindowRecordCount())
       PositionCursorOn(Buffer(CurrentRecord()));
-    // A failed read raises: an error is not the end of the data.
-    status = cursor_->GetRecord(static_cast<std::int32_t>(mode));
+    // A failed read raises: an error is not the end of the data. A result read forward takes its
+    // next row from the temporary table's memory without the calls between.
+    TKRBLocalCursor* local = mode == db::gmNext ? AsLocalCursor(cursor_) : nullptr;
+    status = local != nullptr && ReadNextTemporaryRow(*local) ? 0 : cursor_->GetRecord(static_cast<std::int32_t>(mode));
   }
   holds_posted_record_ = false;
   cursor_positioned_ = false;

@@ -8,6 +8,7 @@
 #include "engine/components/query_component.h"
 #include "platform/db/data_source.h"
 #include "engine/components/session_component.h"
+#include "engine/storage/local_cursor.h"
 #include "engine/storage/temp_engine.h"
 #include "platform/db/database_error.h"
 #include "platform/db/field_types.h"
@@ -119,6 +120,29 @@ TEST_P(QueryTest, AResultWalksTheSameWithAndWithoutAGridAttached) {
     grid.SetDataSource(nullptr);
   }
   EXPECT_EQ(walk(), alone);
+}
+
+// Each step forward stands the query's cursor on the row shown: its own buffer holds the row (what
+// the engine reads through the cursor) and its position is the row's, so a bookmark of it leads back.
+TEST_P(QueryTest, AResultReadForwardLeavesTheCursorOnEachRow) {
+  q.SQL().Add("select NAME, POINTS from " + name + " order by POINTS");
+  q.Open();
+  TKRBLocalCursor* cursor = AsLocalCursor(q.Cursor());
+  ASSERT_NE(cursor, nullptr);
+  std::vector<std::string> through_cursor;
+  db::TBookmark kiki;
+  for (q.First(); !q.Eof(); q.Next()) {
+    TKRBVariant value;
+    cursor->GetField("NAME", value);
+    through_cursor.push_back(value.AsString() + " " + std::to_string(q.RecNo()));
+    EXPECT_EQ(value.AsString(), q.FieldByName("NAME").AsString());
+    if (q.RecNo() == 2) kiki = q.GetBookmark();
+  }
+  EXPECT_EQ(through_cursor, (std::vector<std::string>{"Hansi 1", "Kiki 2", "Bella 3"}));
+  q.GotoBookmark(kiki);
+  EXPECT_EQ(q.FieldByName("NAME").AsString(), "Kiki");
+  q.Next();
+  EXPECT_EQ(q.FieldByName("NAME").AsString(), "Bella");
 }
 
 TEST_P(QueryTest, QuestionMarksBecomeNamedParameters) {

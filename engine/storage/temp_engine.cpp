@@ -562,22 +562,14 @@ bool TKRBTemporaryTableData::InsertRecord(TKRBLocalCursor& cursor) {
 }
 
 std::int32_t TKRBTemporaryTableData::GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) {
+  // The next row of a walk through the rows in memory, the usual read of a result, is copied from
+  // where it lies; that read asks all that the checks below ask (and a row in memory means rows).
+  if (mode == grmNext && ReadNextMemoryRow(cursor)) return grrRead;
   if (cursor.IsRestricted() || cursor.HasIndex() || cursor.CurrentBuffer == nullptr || !RecordManager ||
       IndexManager == nullptr)
     return TKRBTableData::GetRecord(cursor, mode);
   TKRBTemporaryRecordManager& records = Records();
   if (records.RecordCount == 0) return grrEOF;
-  // The next row of a walk through the rows in memory, the usual read of a result, is copied from
-  // where it lies.
-  if (mode == grmNext && !cursor.Eof) {
-    const std::int64_t r = cursor.Bof ? 0 : TKRBTemporaryRecordManager::RecordNumber(cursor.RecordID) + 1;
-    if (const std::uint8_t* row = records.MemoryRow(r)) {
-      std::memcpy(cursor.CurrentBuffer, row, static_cast<std::size_t>(records.RecordSize));
-      cursor.RecordID = TKRBTemporaryRecordManager::MakeID(r);
-      cursor.Bof = false;
-      return grrRead;
-    }
-  }
   // What ReadRecord would hand the record manager.
   TKRBNavigationInfo nav = NavFromCursor(cursor, mode);
   records.RepairRead = RepairRead;

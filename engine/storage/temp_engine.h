@@ -32,6 +32,7 @@
 
 #include "engine/foundation/temp_stream.h"
 #include "engine/storage/database_data.h"
+#include "engine/storage/local_cursor.h"
 #include "engine/storage/record_manager.h"
 #include "engine/storage/table_data.h"
 #include "engine/storage/temp_page_manager.h"
@@ -173,6 +174,22 @@ class TKRBTemporaryTableData final : public TKRBTableData {
   // A cursor that reads every row in row order (no index, filter or range) reads the row store
   // directly.
   std::int32_t GetRecord(TKRBLocalCursor& cursor, std::int32_t mode) override;
+  // GetRecord(grmNext) of such a cursor where the next row lies in memory, the usual read of a
+  // result: the row copied into the cursor's buffer and the cursor stood on it. False, nothing
+  // done, where GetRecord reads the general way.
+  bool ReadNextMemoryRow(TKRBLocalCursor& cursor) {
+    if (cursor.Eof || cursor.IsRestricted() || cursor.HasIndex() || cursor.CurrentBuffer == nullptr || !RecordManager ||
+        IndexManager == nullptr)
+      return false;
+    TKRBTemporaryRecordManager& records = Records();
+    const std::int64_t r = cursor.Bof ? 0 : TKRBTemporaryRecordManager::RecordNumber(cursor.RecordID) + 1;
+    const std::uint8_t* row = records.MemoryRow(r);
+    if (row == nullptr) return false;
+    std::memcpy(cursor.CurrentBuffer, row, static_cast<std::size_t>(records.RecordSize));
+    cursor.RecordID = TKRBTemporaryRecordManager::MakeID(r);
+    cursor.Bof = false;
+    return true;
+  }
   bool DeleteRecord(TKRBLocalCursor&) override { return false; }
   bool UpdateRecord(TKRBLocalCursor&) override { return false; }
   void DeleteRecords(TKRBLocalCursor& cursor) override;
@@ -204,6 +221,17 @@ class TKRBTemporaryTableData final : public TKRBTableData {
 inline TKRBTemporaryTableData* AsTemporaryTableData(TKRBTableData* table) {
   return table != nullptr && typeid(*table) == typeid(TKRBTemporaryTableData) ? static_cast<TKRBTemporaryTableData*>(table)
                                                                               : nullptr;
+}
+
+// What the cursor's GetRecord(grmNext) does where it walks a temporary table's rows in memory
+// (ReadNextMemoryRow), without the calls between: the row read into the cursor's buffer and
+// marked there. For a dataset reading a result forward; false, nothing done, for any other
+// cursor or read, which then goes the general way.
+inline bool ReadNextTemporaryRow(TKRBLocalCursor& cursor) {
+  if (!cursor.IsTemporaryTable()) return false;
+  if (!static_cast<TKRBTemporaryTableData*>(cursor.Table())->ReadNextMemoryRow(cursor)) return false;
+  cursor.MarkBuffer(kBookmarkCurrent);
+  return true;
 }
 
 class TKRBTemporaryDatabaseData : public TKRBDatabaseData {

@@ -267,7 +267,9 @@ void TDataSet::Last() {
   DoAfterScroll();
 }
 
-int TDataSet::MoveBy(int distance) {
+// Every step of a read loop comes here: the window's own steps (reading the next record into it,
+// standing on the record it already stands on, trading two buffers) are taken in line.
+[[gnu::flatten]] int TDataSet::MoveBy(int distance) {
   CheckBrowseMode();
   int moved = 0;
   DoBeforeScroll();
