@@ -373,11 +373,12 @@ bool TKRBLexer::NextCommand() {
 }
 
 bool TKRBLexer::GetToken(TToken& token) const {
-  if (current_ < 0 || current_ >= TokenCount()) {
+  const TToken* at = TokenAt(current_);
+  if (at == nullptr) {
     token.Kind = tktNone;
     return false;
   }
-  token = tokens_[static_cast<std::size_t>(current_)];
+  token = *at;
   return true;
 }
 
@@ -387,13 +388,19 @@ bool TKRBLexer::GetNextToken(TToken& token) {
 }
 
 bool TKRBLexer::PeekNextToken(TToken& token) const {
-  const std::int32_t next = current_ + 1;
-  if (next < 0 || next >= TokenCount()) {
+  const TToken* next = TokenAt(current_ + 1);
+  if (next == nullptr) {
     token.Kind = tktNone;
     return false;
   }
-  token = tokens_[static_cast<std::size_t>(next)];
+  token = *next;
   return true;
+}
+
+const TToken& TKRBLexer::PeekNext() const {
+  static const TToken kNoToken;
+  const TToken* next = TokenAt(current_ + 1);
+  return next != nullptr ? *next : kNoToken;
 }
 
 bool TKRBLexer::SetPosition(std::int32_t index, TToken& token) {

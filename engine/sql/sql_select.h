@@ -88,8 +88,8 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
                                         TKRBJoinKind kind, bool natural, TKRBFields& first, TKRBFields& second,
                                         std::shared_ptr<TKRBAOExpression> residual);
   std::unique_ptr<TKRBAOExpression> ParseConditionHere();
-  bool AtKeyword(std::int16_t id) const { return Token.Kind == tktReservedWord && Token.KeywordID == id; }
-  bool HasToken() const { return Token.Kind != tktNone; }
+  bool AtKeyword(std::int16_t id) const { return Token().Kind == tktReservedWord && Token().KeywordID == id; }
+  bool HasToken() const { return Token().Kind != tktNone; }
 };
 
 }  // namespace krb
