@@ -207,6 +207,14 @@
 // order twice on the way to its table: COUNT(*) 43,860 -> 43,560 instructions a statement (small
 // fixture, the fixture's first statement counted in). Within the CPU runs' spread: 0.71 0.95 1.09
 // -> 1.00 0.77 0.69 (three each, in turns on one core, with the test suite running beside them).
+// A fifth round (2026-12-16, load 13-15): the statement and expression parsers read the lexer's
+// current token in place (a token was copied, text and all, at every step, some 17 times for the
+// 7 tokens of COUNT(*)); the lexer builds each token in its place in the command and reads a word
+// whole; a statement's run context and processor are made in one block. COUNT(*) 40,260 ->
+// 38,760 instructions a statement (full fixture; 41,080 -> 39,690 small), INSERT one row 83,340
+// -> 83,030 (small fixture, the emptying of SCRATCH counted in). CPU ratio, five runs each in
+// turns on one core: 0.97 1.04 1.00 1.02 1.02 -> 0.94 0.99 0.94 0.99 0.98 (medians 1.02 -> 0.98);
+// INSERT one row 0.91 0.92 0.95 0.86 0.96 -> 0.89 0.88 0.92 1.01 0.92, within its spread.
 //
 // Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
 // machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup
