@@ -496,7 +496,8 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::JoinOperators(std::unique_ptr<TKRBAO> lef
 
 std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(const std::shared_ptr<TKRBAOExpression>& parsed) {
   if (parsed == nullptr) return nullptr;
-  if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
+  if (!RunsOnce)
+    if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
   // The tree takes the statement's own expression apart: the statement is parsed again.
   ParseIntact = false;
   return parsed;
@@ -504,7 +505,8 @@ std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(const std::shared_p
 
 std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(std::unique_ptr<TKRBAOExpression>& parsed) {
   if (parsed == nullptr) return nullptr;
-  if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
+  if (!RunsOnce)
+    if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
   ParseIntact = false;
   return std::shared_ptr<TKRBAOExpression>(std::move(parsed));
 }

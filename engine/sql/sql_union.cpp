@@ -118,6 +118,7 @@ std::unique_ptr<TKRBQueryExprNode> TKRBSQLUnion::ParsePrimary() {
 std::unique_ptr<TKRBAO> TKRBSQLUnion::Build(TKRBQueryExprNode& node) {
   if (node.Kind == TKRBQueryExprNode::kLeaf) {
     node.Select->RequestLive = RequestLive;
+    node.Select->RunsOnce = RunsOnce;
     return node.Select->BuildAlgebraTree();
   }
   std::unique_ptr<TKRBAO> left = Build(*node.Left);
