@@ -349,6 +349,46 @@
 // no longer calls out to check its state and send the check to no one. Left of a row's read: the
 // step's own bookkeeping about 60, the window's next record 60 (its buffer trade 20), the query's
 // record read 50 and its copy, the cursor's read 25, the result table's row read 70 and its copy.
+// Later on 2026-12-16 (six runs each before and after of the INSERT lines with their neighbours,
+// taken in turns on one core of a machine at load 10-16): why InsertSelect scatters more than its
+// neighbours. Its first of five timed rounds grows SCRATCH into fresh memory (Korbis 208 page
+// faults after InsertPrepared left 10,000 rows, 361 run alone; SQLite 174 / 257), and a first
+// touch of a 4 KB page costs 50-70 us on this machine (0.3 us in a 2 MB page): that round takes
+// 3-5 times a later one on both sides (Korbis 19-36 ms against 6-7, SQLite 15-23 against 6), by
+// how loaded the machine is. UpdateMany and DeleteMany grow their table outside the timed part.
+// Big_InsertSelect's later rounds are even (Korbis 45-53 ms, SQLite 44-58); its first round
+// faults 3,495 pages in Korbis (SQLite 1,817) and takes 130-270 ms. INSERT ... SELECT of a whole
+// memory table now takes room for the source's rows at once (the record block was copied at each
+// growth step once the system allocator kept it on its heap): 3,495 -> 2,551-3,062 faults in
+// Big_'s first round. Its stored copies take their places from the field definitions once and a
+// short text is written without library calls: 13.71M -> 13.39M instructions for five statements
+// of the short fixture (2,740 -> 2,680 a row; the record made from the source's 300 -> 230).
+// Ratios within the scatter: InsertSelect 1.05-1.47 (1.34) -> 1.08-1.56 (1.30), Big_ 1.06-1.40
+// (1.25) -> 1.12-1.55 (1.34). Then a memory table's index pages come from the page buffer pool's
+// 2 MB slabs, not one 4 KB heap block each: the first round's faults 208 -> 112 (SQLite 145-174)
+// and Big_'s 2,551-3,062 -> 2,228 (SQLite 1,802-1,817), 13.39M -> 13.37M instructions. Six runs
+// each of main and of the three changes together (load 14-16): InsertSelect 1.07-1.48 (1.19) ->
+// 0.99-1.30 (1.14), Big_ 1.02-1.46 (1.19) -> 1.04-1.20 (1.18). Left: the record block's pages
+// (a block on the heap takes large pages only where it happens to cover an aligned 2 MB), and
+// the later rounds' instructions (Korbis about 10% slower there).
+// Then, 2026-12-16 (three rounds of three full runs each before and after, taken in turns on one
+// core of a machine at load 12-17): Big_CountDistinct 0.77-2.56 (three of nine runs at 1.41, 2.02
+// and 2.56) -> 0.82-0.96 in all nine. Its scatter was the first run's fresh memory: some 1,500
+// first touches of 4 KB pages (25-60 microseconds each on this machine) for the duplicate
+// detector's growing tables, and when that run passed the benchmark's 0.2 s it stood alone as
+// the line's figure; a second batch faulted again (about 700-1,400 pages) when the statement's
+// two detectors took each other's spare sets. Freed working buffers from 64 KB are now kept for
+// the next of their size, and those from 256 KB take whole large pages: the first run 1,535 ->
+// 157 page faults (180 -> 57 ms), every later run none. A collation key makes room for its
+// levels once: COUNT(DISTINCT) 75.5M -> 71.8M instructions a statement (a text value's key 378
+// -> 261), Big_ 506.9M -> 482.2M. Big_DeleteMany's scatter (0.62-1.09 over these runs) is
+// SQLite's side: its statement faults in some 1,650 fresh pages each run, Korbis's about 130.
+// Both engines share the process's heap, and SQLite's statements run faster on heap memory that
+// Korbis's line before them freed: its COUNT(DISTINCT) alone in a fresh process takes 16.7-18.1
+// ms, after the old Korbis line 8.1-8.3, after the new one (whose detectors keep their buffers
+// instead of freeing them into the heap) 13.6-13.8, faulting in about 46 heap pages a run. This
+// is a shift between the two engines in this process, not a change of SQLite's work; in the full
+// runs above, where earlier lines leave the heap with free memory, SQLite's times did not move so.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
