@@ -389,6 +389,23 @@
 // instead of freeing them into the heap) 13.6-13.8, faulting in about 46 heap pages a run. This
 // is a shift between the two engines in this process, not a change of SQLite's work; in the full
 // runs above, where earlier lines leave the heap with free memory, SQLite's times did not move so.
+// Then, 2026-12-16 (full runs taken in turns on one core of a machine at load 7-15, the program
+// before beside it): the first line, PointLookup, ran its one round as the program's first query,
+// bringing Korbis's statement code in while SQLite's was warm from building its tables (its first
+// round 3.6 ms, later rounds 3.1-3.2 ms; SQLite's first round no slower than its later ones).
+// Each side now runs one round unmeasured, then three measured: PointLookup 0.84-1.07 (0.99) ->
+// 0.73-0.81 (0.77) in three pairs with the engine unchanged, 0.87-1.33 (1.01) -> 0.70-0.83 (0.75)
+// in six more; 3,352 instructions a lookup either way (SQLite's 4,298). A disk record manager's
+// count, read and walk no longer take a shared lock nothing ever took for writing (its table's
+// data lock guards it): Disk_PointLookupPos 14,700 -> 13,620 instructions a lookup (three lock
+// rounds of about 290 and their calls), its time within the scatter of the file's system calls
+// (0.66-0.77 -> 0.69-0.74; disk_bench's point lookup 0.75-0.82 -> 0.73-0.80). PointJoinPos
+// 0.90-1.03 (0.96) -> 0.91-1.05 (1.00) at unchanged instructions (9,520 a join both).
+// Left of a memory lookup (each 20-270 instructions, none large): the B-tree descent 265, the
+// kept plan's check and key 226, the statement's run 176, the row's copy into the result 159 and
+// the result's overwrite 82, the kept read's run 155, the query's execute 130, the dataset's open
+// and close about 950 in all (field definitions compared 86, fields restored 105, the row read
+// back 200), the table's data lock 119.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -654,21 +671,49 @@ void SQLite(benchmark::State& state, const Line* line, FixtureOf fixture, bool /
   }
 }
 
-// A prepared point lookup by key, 10,000 times with a new value each.
+// A prepared point lookup by key, 10,000 times with a new value each: one round, the rows found.
+// One copy for the unmeasured and the measured rounds, with the parameter's setting inlined as it
+// was when the round stood in the measured loop alone.
+[[gnu::noinline, gnu::flatten]] std::int64_t KorbisPointLookupRound() {
+  TKRBQuery q;
+  q.SetDatabaseName("SQLBENCH");
+  q.SQL().Add("select NAME from AUSKOPF where AUSNR = :A");
+  q.Prepare();
+  std::int64_t found = 0;
+  for (int i = 0; i < 10000; ++i) {
+    q.ParamByName("A").SetAsInteger(1 + i % kExhibitors);
+    q.Open();
+    found += q.Eof() ? 0 : 1;
+    q.Close();
+  }
+  return found;
+}
+
+std::int64_t SQLitePointLookupRound(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "select NAME from AUSKOPF where AUSNR = ?", -1, &s, nullptr);
+  std::int64_t found = 0;
+  for (int i = 0; i < 10000; ++i) {
+    sqlite3_bind_int(s, 1, 1 + i % kExhibitors);
+    found += sqlite3_step(s) == SQLITE_ROW ? 1 : 0;
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  return found;
+}
+
+// This line is the run's first. The fixture made SQLite's tables through SQLite's own SQL, which
+// left its statement code warm, and Korbis's through the table component, so Korbis's first
+// query alone paid for bringing its code in (one round measured alone: 3.6 ms, the next rounds
+// 3.1-3.2 ms, SQLite's first round as fast as its later ones). Each side runs one round unmeasured
+// before the measured ones, and three rounds are measured, as the other prepared lines do: one
+// round of 3-4 ms was one sample of each side on a shared machine. The work of a round is the
+// same as before (prepare, 10,000 lookups, the statement's end).
 void Korbis_PointLookup(benchmark::State& state) {
   Data();
+  benchmark::DoNotOptimize(KorbisPointLookupRound());
   for (auto _ : state) {
-    TKRBQuery q;
-    q.SetDatabaseName("SQLBENCH");
-    q.SQL().Add("select NAME from AUSKOPF where AUSNR = :A");
-    q.Prepare();
-    std::int64_t found = 0;
-    for (int i = 0; i < 10000; ++i) {
-      q.ParamByName("A").SetAsInteger(1 + i % kExhibitors);
-      q.Open();
-      found += q.Eof() ? 0 : 1;
-      q.Close();
-    }
+    const std::int64_t found = KorbisPointLookupRound();
     benchmark::DoNotOptimize(found);
     state.counters["rows"] = static_cast<double>(found);  // every line has the counter (csv needs it)
   }
@@ -676,16 +721,9 @@ void Korbis_PointLookup(benchmark::State& state) {
 
 void SQLite_PointLookup(benchmark::State& state) {
   sqlite3* db = Data().lite;
+  benchmark::DoNotOptimize(SQLitePointLookupRound(db));
   for (auto _ : state) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "select NAME from AUSKOPF where AUSNR = ?", -1, &s, nullptr);
-    std::int64_t found = 0;
-    for (int i = 0; i < 10000; ++i) {
-      sqlite3_bind_int(s, 1, 1 + i % kExhibitors);
-      found += sqlite3_step(s) == SQLITE_ROW ? 1 : 0;
-      sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
+    const std::int64_t found = SQLitePointLookupRound(db);
     benchmark::DoNotOptimize(found);
     state.counters["rows"] = static_cast<double>(found);
   }
@@ -853,8 +891,8 @@ const char* const kDeleteMany = "delete from SCRATCH where PUNKTE = 93";
   BENCHMARK_CAPTURE(SQLiteChange, name, sql, &fixture, start)->Unit(unit)->Iterations(runs)
 #define CHANGE_LINE(name, sql, fixture, start) CHANGE_LINE_N(name, sql, fixture, start, 5, benchmark::kMillisecond)
 
-BENCHMARK(Korbis_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(SQLite_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Korbis_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SQLite_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
 SQL_LINE(OrderByNonIndexed, kOrderByNonIndexed);
 SQL_LINE(Top10, kTop10);
 SQL_LINE(LeftJoin, kLeftJoin);
