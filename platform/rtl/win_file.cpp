@@ -113,7 +113,7 @@ struct Range {
   std::int64_t length;
 };
 
-bool OverlapsAny(std::int64_t offset, std::int64_t length, std::initializer_list<Range> ranges) {
+[[gnu::always_inline]] inline bool OverlapsAny(std::int64_t offset, std::int64_t length, std::initializer_list<Range> ranges) {
   for (const Range& range : ranges) {
     if (Overlap(offset, length, range.offset, range.length)) return true;
   }
@@ -128,7 +128,7 @@ Node& NodeOf(Registry& registry, std::uint64_t handle) {
 // Whether a lock of this process, of any handle of the file (the asking one included), stands in
 // the way of a lock of the kind asked on one of the ranges: an exclusive lock meets every
 // overlapping lock, a shared one only the overlapping exclusive ones.
-bool ProcessLockMeets(const Node& node, bool exclusive, std::initializer_list<Range> ranges) {
+[[gnu::always_inline]] inline bool ProcessLockMeets(const Node& node, bool exclusive, std::initializer_list<Range> ranges) {
   for (const LockEntry& lock : node.locks) {
     if ((lock.exclusive || exclusive) && OverlapsAny(lock.offset, lock.length, ranges)) return true;
   }
