@@ -207,6 +207,16 @@
 // order twice on the way to its table: COUNT(*) 43,860 -> 43,560 instructions a statement (small
 // fixture, the fixture's first statement counted in). Within the CPU runs' spread: 0.71 0.95 1.09
 // -> 1.00 0.77 0.69 (three each, in turns on one core, with the test suite running beside them).
+// A fifth round (2026-12-16, load 13-15): the statement and expression parsers read the lexer's
+// current token in place (a token was copied, text and all, at every step, some 17 times for the
+// 7 tokens of COUNT(*)); the lexer builds each token in its place in the command and reads a word
+// whole; a statement's run context and processor are made in one block; a query that its text
+// runs once builds its tree from its parsed expressions instead of copies. COUNT(*) 40,260 ->
+// 37,500 instructions a statement (full fixture; 41,080 -> 38,390 small), INSERT one row 83,340
+// -> 83,030 (small fixture, the emptying of SCRATCH counted in). CPU ratio, five runs each in
+// turns on one core: 0.97 1.04 1.00 1.02 1.02 -> 0.94 0.99 0.94 0.99 0.98 (medians 1.02 -> 0.98,
+// without the last step); with it, the test suite running beside: 0.99 0.88 0.96 1.08 1.00 ->
+// 0.94 0.96 0.94 0.97 0.98 (medians 0.99 -> 0.96); INSERT one row within its spread.
 //
 // Measured 2026-12-16 (three runs each before and after, taken in turns on one core of a loaded
 // machine, where a system call costs 1.4-1.6 microseconds): the database file's point lookup

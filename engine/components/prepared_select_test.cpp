@@ -387,6 +387,25 @@ TEST_P(PreparedSelectTest, ANewTextOnTheSameQueryReadsLikeAFreshOne) {
   }
 }
 
+// A query run once builds its tree from its parse itself; the select of a prepared INSERT ...
+// SELECT is built again at every run (with the same values too) and must find its parse whole.
+TEST_P(PreparedSelectTest, APreparedInsertSelectCopiesWhatAFreshSelectReadsAtEveryRun) {
+  const std::string copy = name + "_COPY";
+  Exec("create table " + copy + " (ID Integer, NEXT_POINTS Integer)");
+  const std::string select = "select ID, POINTS + 1 as NEXT_POINTS from " + name + " where POINTS > :P and NAME <> 'Hansi'";
+  TKRBQuery insert;
+  PrepareQuery(insert, "insert into " + copy + " " + select);
+  const auto rows = [](const std::string& dump) { return dump.substr(std::min(dump.find('\n'), dump.size())); };
+  for (const int points : {92, 92, 94, 89}) {
+    Exec("delete from " + copy);
+    insert.ParamByName("P").SetAsInteger(points);
+    insert.ExecSQL();
+    const std::string copied = rows(Fresh("select * from " + copy + " order by ID", {}));
+    EXPECT_EQ(copied, rows(Fresh(select + " order by ID", {{"P", I(points)}}))) << points;
+    EXPECT_NE(copied, "") << points;
+  }
+}
+
 // A read's bracket reaches a table of a database file (its shared lock and refresh); only a
 // memory table's, which does nothing, is skipped.
 TEST_P(PreparedSelectTest, TheReadBracketReachesATableOfADatabaseFile) {

@@ -137,8 +137,8 @@ void TKRBQuery::SetConnectionFlag(int flag, bool value) {
 }
 
 std::int32_t TKRBQuery::RowsAffected() const {
-  if (!prepared_ || processor_ == nullptr) return unprepared_rows_affected_;
-  const std::int64_t rows = processor_->RowsAffected;
+  if (!prepared_ || run_ == nullptr) return unprepared_rows_affected_;
+  const std::int64_t rows = run_->Processor.RowsAffected;
   if (rows > std::numeric_limits<std::int32_t>::max() || rows < std::numeric_limits<std::int32_t>::min())
     throw rtl::ERangeError("Range check error");
   return static_cast<std::int32_t>(rows);
@@ -152,29 +152,26 @@ void TKRBQuery::SetPrepared(bool value) {
     no_result_ = true;
     const std::string text = sql_.Text();
     if (text.size() < 2) RaiseComponentError(TKRBComponentError::SQLTextTooShort);
-    auto context = std::make_unique<TKRBSQLRunContext>(DatabaseName(), SessionName(), InMemory(), request_live_);
-    auto processor = std::make_unique<TKRBLocalSQLProcessor>(*context);
-    processor->RequestLive = request_live_;
-    processor->InMemory = InMemory();
+    auto run = std::make_unique<TKRBSQLRun>(DatabaseName(), SessionName(), InMemory(), request_live_);
+    TKRBLocalSQLProcessor& processor = run->Processor;
+    processor.RequestLive = request_live_;
+    processor.InMemory = InMemory();
     // The dataset reads the result from its start when it opens.
-    processor->PositionResult = false;
+    processor.PositionResult = false;
     // The program writes UTF-8; the engine reads its SQL text, literals included, in cp1252.
-    processor->SQL = rtl::Utf8ToCp1252(text);
-    context->SetParams(&processor->Params);
-    context->SetQueryComponent(this);
-    context_ = std::move(context);
-    processor_ = std::move(processor);
+    processor.SQL = rtl::Utf8ToCp1252(text);
+    run->Context.SetQueryComponent(this);
+    run_ = std::move(run);
   } else {
-    if (no_result_ && processor_ != nullptr) unprepared_rows_affected_ = RowsAffected();
+    if (no_result_ && run_ != nullptr) unprepared_rows_affected_ = RowsAffected();
     cursor_ = nullptr;
-    processor_.reset();
-    context_.reset();
+    run_.reset();
   }
   prepared_ = value;
 }
 
 [[gnu::always_inline]] inline TKRBCursor* TKRBQuery::RunProcessor(bool want_cursor) {
-  TKRBSQLParams& list = processor_->Params;
+  TKRBSQLParams& list = run_->Processor.Params;
   // The engine's parameters of the last run are taken again: a number of the last run's type is
   // written over its bytes, any other value goes into a fresh NULL (a fixed-size value keeps its
   // buffer for a new value of the same size).
@@ -193,9 +190,9 @@ void TKRBQuery::SetPrepared(bool value) {
       param.ClearKeepingBuffer();
     ParamToEngineValue(source, param);
   }
-  TKRBAODataSet* result = processor_->Execute();
+  TKRBAODataSet* result = run_->Processor.Execute();
   if (!want_cursor) return nullptr;
-  SetReadOnly(processor_->ReadOnly);
+  SetReadOnly(run_->Processor.ReadOnly);
   // The rows of a table (the class is final) have a cursor to show; other results have none.
   if (result == nullptr || typeid(*result) != typeid(TKRBSQLTableDataSet)) return nullptr;
   return static_cast<TKRBSQLTableDataSet*>(result)->Cursor();
@@ -276,8 +273,7 @@ void TKRBQuery::DestroyCursor() {
   // The result cursor belongs to the processor's statement.
   cursor_ = nullptr;
   if (params_.Count() == 0) {
-    processor_.reset();
-    context_.reset();
+    run_.reset();
     prepared_ = false;
   }
 }

@@ -22,8 +22,7 @@
 
 namespace krb {
 
-class TKRBLocalSQLProcessor;
-class TKRBSQLRunContext;
+struct TKRBSQLRun;
 
 class TKRBQuery : public TKRBDataSet {
  public:
@@ -97,8 +96,8 @@ class TKRBQuery : public TKRBDataSet {
 
   db::TStrings sql_;
   db::TParams params_;
-  std::unique_ptr<TKRBSQLRunContext> context_;
-  std::unique_ptr<TKRBLocalSQLProcessor> processor_;
+  // The prepared text's context and processor (null while not prepared).
+  std::unique_ptr<TKRBSQLRun> run_;
   bool prepared_ = false;
   std::int32_t unprepared_rows_affected_ = -1;
   bool request_live_ = false;

@@ -52,13 +52,7 @@ std::string NewResultTableName() {
 // The result of a sub-query in FROM: the rows of its statement, which lives as long as they do.
 class TKRBSubQueryDataSet : public TKRBAODataSet {
  public:
-  TKRBSubQueryDataSet(std::unique_ptr<TKRBSQLRunContext> context, std::unique_ptr<TKRBLocalSQLProcessor> processor,
-                      TKRBAODataSet* rows)
-      : context_(std::move(context)), processor_(std::move(processor)), rows_(*rows) {}
-  ~TKRBSubQueryDataSet() override {
-    processor_.reset();
-    context_.reset();
-  }
+  TKRBSubQueryDataSet(std::unique_ptr<TKRBSQLRun> run, TKRBAODataSet* rows) : run_(std::move(run)), rows_(*rows) {}
   std::int32_t FieldCount() override { return rows_.FieldCount(); }
   TKRBAOColumnDef FieldDef(std::int32_t field_no) override { return rows_.FieldDef(field_no); }
   // A sub-query's columns are those it shows.
@@ -97,8 +91,7 @@ class TKRBSubQueryDataSet : public TKRBAODataSet {
   void EndRead() override {}
 
  private:
-  std::unique_ptr<TKRBSQLRunContext> context_;
-  std::unique_ptr<TKRBLocalSQLProcessor> processor_;
+  std::unique_ptr<TKRBSQLRun> run_;
   TKRBAODataSet& rows_;
 };
 
@@ -252,16 +245,13 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenTable(const std::string& d
 std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::OpenSubQuery(const std::string& sql_text,
                                                               const std::string& database_name,
                                                               const std::string& session_name, bool in_memory) {
-  auto context = std::make_unique<TKRBSQLRunContext>(database_name.empty() ? database_name_ : database_name,
-                                                     session_name.empty() ? session_name_ : session_name, in_memory,
-                                                     false);
-  auto processor = std::make_unique<TKRBLocalSQLProcessor>(*context);
-  if (params_ != nullptr) processor->Params.Assign(*params_);
-  context->SetParams(&processor->Params);
-  processor->SQL = sql_text;
-  TKRBAODataSet* rows = processor->Execute();
+  auto run = std::make_unique<TKRBSQLRun>(database_name.empty() ? database_name_ : database_name,
+                                          session_name.empty() ? session_name_ : session_name, in_memory, false);
+  if (params_ != nullptr) run->Processor.Params.Assign(*params_);
+  run->Processor.SQL = sql_text;
+  TKRBAODataSet* rows = run->Processor.Execute();
   if (rows == nullptr) RaiseEngineError("Error parsing sub-query - invalid SQL statement: \r\n%s", {sql_text}, 11656);
-  return std::make_unique<TKRBSubQueryDataSet>(std::move(context), std::move(processor), rows);
+  return std::make_unique<TKRBSubQueryDataSet>(std::move(run), rows);
 }
 
 void TKRBSQLRunContext::Prepare(const std::string& sql_text) {

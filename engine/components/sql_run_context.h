@@ -12,6 +12,7 @@
 #include "engine/sql/sql_ao_expression.h"
 #include "engine/sql/sql_command.h"
 #include "engine/sql/sql_params.h"
+#include "engine/sql/sql_processor.h"
 #include "engine/sql/sql_statement_executor.h"
 
 namespace krb {
@@ -71,6 +72,21 @@ class TKRBSQLRunContext : public TKRBSQLQueryContext,
   TKRBDataSet* query_component_ = nullptr;
   // The session's pool (a pool of this context's own when the session is not found).
   std::shared_ptr<TKRBResultTablePool> result_tables_;
+};
+
+// One run of an SQL text: its context and the processor that runs it with the context's
+// parameters, made together in one block and freed together (the processor first: it refers
+// to the context).
+struct TKRBSQLRun {
+  TKRBSQLRun(std::string database_name, std::string session_name, bool in_memory, bool request_live)
+      : Context(std::move(database_name), std::move(session_name), in_memory, request_live), Processor(Context) {
+    Context.SetParams(&Processor.Params);
+  }
+  TKRBSQLRun(const TKRBSQLRun&) = delete;
+  TKRBSQLRun& operator=(const TKRBSQLRun&) = delete;
+
+  TKRBSQLRunContext Context;
+  TKRBLocalSQLProcessor Processor;
 };
 
 }  // namespace krb

@@ -66,7 +66,7 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
     Back(start);
     if (const TKRBFunction* f = FunctionAt(TKRBFunctionPlace::Value)) {
       if (NodePtr n = Call(*f)) return n;
-    } else if (t_.Kind == tktParameter && t_.Value != nullptr && t_.Value->IsDateTime()) {
+    } else if (Token().Kind == tktParameter && Token().Value != nullptr && Token().Value->IsDateTime()) {
       return ParameterConstant();
     }
     Back(start);
@@ -86,7 +86,7 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
   // ---- functions ----
   // The registry's function of the current token when it may stand at `place`.
   const TKRBFunction* FunctionAt(TKRBFunctionPlace place) const {
-    const TKRBFunction* f = FindFunction(t_);
+    const TKRBFunction* f = FindFunction(Token());
     return f != nullptr && f->Place == place ? f : nullptr;
   }
   NodePtr Call(const TKRBFunction& f) { return f.Parse != nullptr ? f.Parse(*this, f) : ParseStandardCall(*this, f); }
@@ -178,8 +178,8 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
   }
 
   std::uint8_t ComparisonOperator() const {
-    if (t_.Kind != tktString) return 0;
-    const std::string& s = t_.Text;
+    if (Token().Kind != tktString) return 0;
+    const std::string& s = Token().Text;
     if (s == "<") return ekLess;
     if (s == ">") return ekGreater;
     if (s == "=" || s == "==") return ekEqual;
@@ -226,7 +226,7 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
     if (const std::uint8_t op = ComparisonOperator()) {
       Move();
       std::uint8_t kind = op;
-      if ((op == ekEqual || op == ekNotEqual) && (Kw(kwNull) || IsEmptyStringToken(t_)))
+      if ((op == ekEqual || op == ekNotEqual) && (Kw(kwNull) || IsEmptyStringToken(Token())))
         kind = op == ekEqual ? ekIsNull : ekIsNotNull;
       NodePtr right = CompOperand();
       if (!right) {
@@ -351,16 +351,16 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
       Move();
       return c;
     }
-    if (t_.Kind == tktParameter && t_.Value != nullptr && t_.Value->DataType() == bftBoolean)
+    if (Token().Kind == tktParameter && Token().Value != nullptr && Token().Value->DataType() == bftBoolean)
       return ParameterConstant();
     return nullptr;
   }
 
   NodePtr ParameterConstant() {
     auto c = std::make_unique<TKRBExprNodeConst>();
-    c->AssignParameterValue(*t_.Value);
+    c->AssignParameterValue(*Token().Value);
     c->FromParameter = true;
-    c->ParamNameHash = NameHash(t_.Text);
+    c->ParamNameHash = NameHash(Token().Text);
     Move();
     return c;
   }
@@ -370,27 +370,26 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
   NodePtr SubQueryText(Make make) {
     const std::int32_t start = Pos();
     if (!LeftParen()) return nullptr;
-    TToken next;
-    if (!lx_.PeekNextToken(next) || !IsKeywordToken(next, kwSelect)) return nullptr;
+    if (!IsKeywordToken(Peek(), kwSelect)) return nullptr;
     Move();
     std::string text;
     int depth = 1;
     bool glue = true;
     while (true) {
-      if (t_.Kind == tktNone) {
+      if (Token().Kind == tktNone) {
         Back(start);
         return nullptr;
       }
-      if (t_.Kind == tktLeftParenthesis) ++depth;
-      if (t_.Kind == tktRightParenthesis && --depth == 0) break;
-      if (!glue && t_.Kind != tktDot) text += ' ';
-      glue = t_.Kind == tktDot;
-      switch (t_.Kind) {
-        case tktQuotedString: text += QuotedTokenText(t_.Text, '\'', '\''); break;
-        case tktBracketedString: text += QuotedTokenText(t_.Text, '[', ']'); break;
-        case tktBackQuotedString: text += QuotedTokenText(t_.Text, '`', '`'); break;
-        case tktParameter: text += ":" + QuotedTokenText(t_.Text, '`', '`'); break;
-        default: text += t_.Text; break;
+      if (Token().Kind == tktLeftParenthesis) ++depth;
+      if (Token().Kind == tktRightParenthesis && --depth == 0) break;
+      if (!glue && Token().Kind != tktDot) text += ' ';
+      glue = Token().Kind == tktDot;
+      switch (Token().Kind) {
+        case tktQuotedString: text += QuotedTokenText(Token().Text, '\'', '\''); break;
+        case tktBracketedString: text += QuotedTokenText(Token().Text, '[', ']'); break;
+        case tktBackQuotedString: text += QuotedTokenText(Token().Text, '`', '`'); break;
+        case tktParameter: text += ":" + QuotedTokenText(Token().Text, '`', '`'); break;
+        default: text += Token().Text; break;
       }
       Move();
     }
@@ -419,7 +418,7 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
   }
 
   std::uint8_t MultiplicativeOperator() const {
-    if (t_.Kind == tktReservedWord) {
+    if (Token().Kind == tktReservedWord) {
       if (Kw(kwMod)) return ekMod;
       if (Kw(kwShl)) return ekShiftLeft;
       if (Kw(kwShr)) return ekShiftRight;
@@ -493,7 +492,7 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
   NodePtr NumericOperand() {
     // A quoted text is never a numeric operand (it names no function either): it is not made
     // into a constant only to be dropped again.
-    if (t_.Kind == tktQuotedString) return nullptr;
+    if (Token().Kind == tktQuotedString) return nullptr;
     const std::int32_t start = Pos();
     if (NodePtr p = Primary()) {
       // A parameter is an operand whatever this run's value: the next run may give a number.
@@ -511,14 +510,14 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
   }
 
   NodePtr Literal() {
-    switch (t_.Kind) {
+    switch (Token().Kind) {
       case tktInt: {
         auto c = std::make_unique<TKRBExprNodeConst>();
         std::int64_t v = 0;
-        const std::string& s = t_.Text;
+        const std::string& s = Token().Text;
         const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
         if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-          RaiseEngineError("'%s' is not a valid integer value at line %d, column %d", {s, t_.Line, t_.Column}, 30143);
+          RaiseEngineError("'%s' is not a valid integer value at line %d, column %d", {s, Token().Line, Token().Column}, 30143);
         if (v >= INT32_MIN && v <= INT32_MAX) c->Value.SetAsInteger(static_cast<std::int32_t>(v));
         else c->Value.SetAsLargeInt(v);
         Move();
@@ -527,10 +526,10 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
       case tktFloat: {
         auto c = std::make_unique<TKRBExprNodeConst>();
         double v = 0;
-        const std::string& s = t_.Text;
+        const std::string& s = Token().Text;
         const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
         if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-          RaiseEngineError("'%s' is not a valid floating point value at line %d, column %d", {s, t_.Line, t_.Column},
+          RaiseEngineError("'%s' is not a valid floating point value at line %d, column %d", {s, Token().Line, Token().Column},
                            30143);
         c->Value.SetAsDouble(v);
         Move();
@@ -539,13 +538,13 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
       case tktQuotedString: {
         auto c = std::make_unique<TKRBExprNodeConst>();
         c->Value.Clear(bftString);
-        c->Value.SetAsString(t_.Text);
+        c->Value.SetAsString(Token().Text);
         Move();
         return c;
       }
       case tktParameter: {
-        if (t_.Value == nullptr) RaiseEngineError("Value for parameter '%s' not found", {t_.Text}, 30358);
-        const TKRBVariant& v = *t_.Value;
+        if (Token().Value == nullptr) RaiseEngineError("Value for parameter '%s' not found", {Token().Text}, 30358);
+        const TKRBVariant& v = *Token().Value;
         // Truth and date values too: ":k * 1.5" is an arithmetic value whatever k's type.
         if (v.IsNull() || v.IsNumeric() || v.DataType() == bftBytes || v.IsText() || v.DataType() == bftBoolean ||
             v.IsDateTime())
@@ -583,20 +582,20 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
   }
 
   bool IsNameToken() const {
-    return (t_.Kind == tktString && !IsSymbolText(t_.Text)) || t_.Kind == tktBracketedString ||
-           t_.Kind == tktBackQuotedString;
+    return (Token().Kind == tktString && !IsSymbolText(Token().Text)) || Token().Kind == tktBracketedString ||
+           Token().Kind == tktBackQuotedString;
   }
 
   NodePtr FieldReference() {
-    if (!IsNameToken() && t_.Kind != tktReservedWord) return nullptr;
-    TToken first = t_;
+    if (!IsNameToken() && Token().Kind != tktReservedWord) return nullptr;
+    const TToken& first = Token();
     Move();
     std::string table, field;
-    if (t_.Kind == tktDot) {
+    if (Token().Kind == tktDot) {
       Move();
       if (!IsNameToken()) return nullptr;
       table = first.Text;
-      field = t_.Text;
+      field = Token().Text;
       Move();
     } else {
       if (first.Kind == tktReservedWord) return nullptr;
@@ -627,7 +626,7 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
       return nullptr;
     }
     Move();
-    const std::uint8_t type = FieldTypeFromSQLName(t_.Text);
+    const std::uint8_t type = FieldTypeFromSQLName(Token().Text);
     if (type < 1 || type > 28) {
       const std::string name = type == 0 ? std::string("Unknown") : GetFieldTypeSQLName(type);
       RaiseEngineError("Cannot convert an expression to specified type: '%s'", {name}, 30077);
@@ -686,7 +685,7 @@ class TKRBExpressionParser final : public TKRBFunctionParser {
       if (!replacement) ArgError(11598, "ISNULL");
       node->AddChild(std::move(replacement));
     }
-    if (!RightParen()) RaiseEngineError("Missing symbol ')' at line %d, column %d", {t_.Line, t_.Column}, 11599);
+    if (!RightParen()) RaiseEngineError("Missing symbol ')' at line %d, column %d", {Token().Line, Token().Column}, 11599);
     Move();
     return node;
   }
@@ -698,7 +697,7 @@ void TKRBSQLExpression::ParseCondition(TKRBLexer& lexer) {
   Clear();
   Lexer = &lexer;
   if (!lexer.GetToken(Token))
-    RaiseEnd(Token, 30118);
+    RaiseEnd(Token.Get(), 30118);
   TKRBExpressionParser parser(*this);
   Root = parser.Condition();
   FlattenRootAnd();  // the tree's shape changed: the field nodes are looked for again
@@ -709,7 +708,7 @@ void TKRBSQLExpression::ParseValue(TKRBLexer& lexer) {
   Clear();
   Lexer = &lexer;
   if (!lexer.GetToken(Token))
-    RaiseEnd(Token, 30136);
+    RaiseEnd(Token.Get(), 30136);
   TKRBExpressionParser parser(*this);
   const std::int32_t start = lexer.GetPosition();
   Root = parser.Value();
@@ -730,7 +729,7 @@ void TKRBSQLExpression::ParseFilter(TKRBCursor* cursor, const std::string& text,
   if (lexer.GetToken(Token)) {
     Clear();
     RaiseEngineError("End of expression expected, but '%s' found at line %d, column %d",
-                     {Token.Text, Token.Line, Token.Column}, 30088);
+                     {Token.Get().Text, Token.Get().Line, Token.Get().Column}, 30088);
   }
 }
 

@@ -78,15 +78,15 @@ const TKRBFunction* FindFunction(const TToken& token) {
 const TKRBFunction* FindFunctionKind(std::uint8_t kind) { return Functions().ByKind(kind); }
 
 void TKRBFunctionParser::FoundError(int code, const char* format) const {
-  RaiseEngineError(format, {t_.Text, t_.Line, t_.Column}, code);
+  RaiseEngineError(format, {Token().Text, Token().Line, Token().Column}, code);
 }
 
 void TKRBFunctionParser::TokenError(int code, const std::string& expected) const {
-  RaiseTokenExpected(expected, t_, code);
+  RaiseTokenExpected(expected, Token(), code);
 }
 
 void TKRBFunctionParser::ArgError(int code, const std::string& name) const {
-  RaiseEngineError("Argument expected for function '%s' at line %d, column %d", {name, t_.Line, t_.Column}, code);
+  RaiseEngineError("Argument expected for function '%s' at line %d, column %d", {name, Token().Line, Token().Column}, code);
 }
 
 std::unique_ptr<TKRBExprNode> ParseStandardCall(TKRBFunctionParser& p, const TKRBFunction& f) {

@@ -55,7 +55,7 @@ enum class TKRBFunctionPlace : std::uint8_t {
 // (the parser steps back) when the words are no call of it.
 class TKRBFunctionParser {
  public:
-  TKRBFunctionParser(TKRBLexer& lexer, TToken& token) : lx_(lexer), t_(token) {}
+  TKRBFunctionParser(TKRBLexer& lexer, TKRBCurrentToken& token) : lx_(lexer), t_(token) {}
   virtual ~TKRBFunctionParser() = default;
 
   // The rules of the grammar a call's arguments are read with.
@@ -65,16 +65,17 @@ class TKRBFunctionParser {
   // The expression being parsed (its session, database and settings).
   virtual const TKRBSQLExpression& Expression() const = 0;
 
-  const TToken& Token() const { return t_; }
+  const TToken& Token() const { return t_.Get(); }
   void Move() { lx_.GetNextToken(t_); }
   std::int32_t Pos() const { return lx_.GetPosition(); }
   void Back(std::int32_t p) { lx_.SetPosition(p, t_); }
-  bool Peek(TToken& next) const { return lx_.PeekNextToken(next); }
-  bool Kw(std::int32_t id) const { return IsKeywordToken(t_, id); }
-  bool Sym(const char* s) const { return t_.Kind == tktString && t_.Text == s; }
-  bool LeftParen() const { return t_.Kind == tktLeftParenthesis; }
-  bool RightParen() const { return t_.Kind == tktRightParenthesis; }
-  bool Comma() const { return t_.Kind == tktComma; }
+  // The token after the current one; past the end an empty token of kind tktNone.
+  const TToken& Peek() const { return lx_.PeekNext(); }
+  bool Kw(std::int32_t id) const { return IsKeywordToken(Token(), id); }
+  bool Sym(const char* s) const { return Token().Kind == tktString && Token().Text == s; }
+  bool LeftParen() const { return Token().Kind == tktLeftParenthesis; }
+  bool RightParen() const { return Token().Kind == tktRightParenthesis; }
+  bool Comma() const { return Token().Kind == tktComma; }
 
   // "<format>" with the current token's text, line and column.
   [[noreturn]] void FoundError(int code, const char* format) const;
@@ -93,7 +94,7 @@ class TKRBFunctionParser {
 
  protected:
   TKRBLexer& lx_;
-  TToken& t_;
+  TKRBCurrentToken& t_;
 };
 
 using TKRBFunctionParse = std::unique_ptr<TKRBExprNode> (*)(TKRBFunctionParser& parser, const TKRBFunction& function);

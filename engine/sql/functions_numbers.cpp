@@ -210,8 +210,7 @@ std::int32_t HexSize(TKRBExprNode& n) {
 
 // MOD without "(" is the operator of a term, not the function.
 std::unique_ptr<TKRBExprNode> ParseMod(TKRBFunctionParser& p, const TKRBFunction& f) {
-  TToken next;
-  if (!p.Peek(next) || next.Kind != tktLeftParenthesis) return nullptr;
+  if (p.Peek().Kind != tktLeftParenthesis) return nullptr;
   return ParseStandardCall(p, f);
 }
 

@@ -67,7 +67,7 @@ class TKRBLexer::Reader {
         Advance();
         continue;
       }
-      if (open_ && tok_.Kind == tktString && IsWordCharacter(c)) {
+      if (open_ && tok_->Kind == tktString && IsWordCharacter(c)) {
         AppendWord();
         continue;
       }
@@ -110,13 +110,13 @@ class TKRBLexer::Reader {
         return true;
       default: break;
     }
-    const bool number = tok_.Kind == tktInt || tok_.Kind == tktFloat;
-    if (tok_.Kind == tktDot && !IsDigit(c)) return true;
+    const bool number = tok_->Kind == tktInt || tok_->Kind == tktFloat;
+    if (tok_->Kind == tktDot && !IsDigit(c)) return true;
     if (c == '.') return !number;
     if (c == '+' || c == '-') {
-      if (tok_.Kind == tktString) return true;
+      if (tok_->Kind == tktString) return true;
       if (number) {
-        const char before = tok_.Text.empty() ? '\0' : tok_.Text.back();
+        const char before = tok_->Text.empty() ? '\0' : tok_->Text.back();
         return !(before == 'E' || before == 'e');
       }
     }
@@ -128,18 +128,18 @@ class TKRBLexer::Reader {
   void AppendWord() {
     const std::size_t start = pos_;
     while (pos_ < text_.size() && IsWordCharacter(text_[pos_])) ++pos_;
-    tok_.Text.append(text_, start, pos_ - start);
+    tok_->Text.append(text_, start, pos_ - start);
     column_ += static_cast<std::uint32_t>(pos_ - start);
   }
 
   void AppendToOpen(char c) {
-    if (tok_.Kind == tktDot) {  // a fraction written without its leading zero
-      tok_.Kind = tktInt;
+    if (tok_->Kind == tktDot) {  // a fraction written without its leading zero
+      tok_->Kind = tktInt;
     }
-    if (tok_.Kind == tktInt || tok_.Kind == tktFloat) {
+    if (tok_->Kind == tktInt || tok_->Kind == tktFloat) {
       if (!IsDigit(c) && c != '.') {
         if (c == 'x') {
-          tok_.Text.clear();
+          tok_->Text.clear();
           hex_ = true;
           Advance();
           return;
@@ -149,20 +149,21 @@ class TKRBLexer::Reader {
                            {std::string(1, c), line_, column_}, 30062);
       }
     }
-    tok_.Text += c;
+    tok_->Text += c;
     Advance();
   }
 
+  // Opens a token in its place at the end of the command's array.
   void Begin(TTokenKind kind) {
     if (!has_token_) {
       has_token_ = true;
       lx_.tokens_.clear();
       lx_.tokens_.reserve(16);
     }
-    tok_ = TToken();
-    tok_.Kind = kind;
-    tok_.Line = line_;
-    tok_.Column = column_;
+    tok_ = &lx_.tokens_.emplace_back();
+    tok_->Kind = kind;
+    tok_->Line = line_;
+    tok_->Column = column_;
     hex_ = false;
     open_ = true;
   }
@@ -172,19 +173,19 @@ class TKRBLexer::Reader {
     char c = text_[pos_];
     Begin(tktString);
     if (c == ':') {
-      tok_.HasColon = true;
-      tok_.Text = ":";
+      tok_->HasColon = true;
+      tok_->Text = ":";
       Advance();
       if (pos_ >= text_.size()) return;
       c = text_[pos_];
       if (IsBlank(c) || c == ';') return;
-      tok_.Text += c;
+      tok_->Text += c;
       if (c == '\'' || c == '"' || c == '`' || c == '[') {
-        tok_.Text.pop_back();
+        tok_->Text.pop_back();
         ReadQuoted(c);
         return;
       }
-      if (IsDigit(c)) tok_.Kind = tktInt;
+      if (IsDigit(c)) tok_->Kind = tktInt;
       Advance();
       return;
     }
@@ -193,59 +194,64 @@ class TKRBLexer::Reader {
         ReadQuoted(c);
         return;
       case '$':
-        tok_.Kind = tktInt;
+        tok_->Kind = tktInt;
         hex_ = true;
         Advance();
         return;
       case '!':
         Advance();
-        tok_.Text = "!";
+        tok_->Text = "!";
         if (pos_ < text_.size() && text_[pos_] == '=') {
-          tok_.Text = "!=";
+          tok_->Text = "!=";
           Advance();
         }
         Finish();
         return;
       case '(': case ')':
         if (c == '(') {
-          tok_.Kind = tktLeftParenthesis;
+          tok_->Kind = tktLeftParenthesis;
           ++depth_;
           left_line_ = line_;
           left_column_ = column_;
         } else {
-          tok_.Kind = tktRightParenthesis;
+          tok_->Kind = tktRightParenthesis;
           --depth_;
           right_line_ = line_;
           right_column_ = column_;
         }
-        tok_.Text = c;
+        tok_->Text = c;
         Advance();
         Finish();
         return;
       case ',':
-        tok_.Kind = tktComma;
-        tok_.Text = c;
+        tok_->Kind = tktComma;
+        tok_->Text = c;
         Advance();
         Finish();
         return;
       case '.':
-        tok_.Kind = tktDot;
-        tok_.Text = c;
+        tok_->Kind = tktDot;
+        tok_->Text = c;
         Advance();
         return;
       default: break;
     }
+    // A word is read whole at once: its first character is no digit and ends nothing.
+    if (IsWordCharacter(c) && !IsDigit(c)) {
+      AppendWord();
+      return;
+    }
     const char next = Next();
-    tok_.Text = c;
+    tok_->Text = c;
     if ((c == '<' || c == '>' || c == '&' || c == '|' || c == '=') && next == c) {
-      tok_.Text += next;
+      tok_->Text += next;
       Advance();
       Advance();
       Finish();
       return;
     }
     if ((c == '<' && (next == '=' || next == '>')) || (c == '>' && next == '=')) {
-      tok_.Text += next;
+      tok_->Text += next;
       Advance();
       Advance();
       Finish();
@@ -259,15 +265,15 @@ class TKRBLexer::Reader {
         return;
       default: break;
     }
-    if (IsDigit(c)) tok_.Kind = tktInt;
+    if (IsDigit(c)) tok_->Kind = tktInt;
   }
 
   // Reads a quoted text from its opening character up to and including its closing one.
   void ReadQuoted(char open) {
     const char close = open == '[' ? ']' : open;
-    tok_.Kind = open == '`' ? tktBackQuotedString : open == '[' ? tktBracketedString : tktQuotedString;
-    const std::uint32_t start_line = tok_.HasColon ? line_ : tok_.Line;
-    const std::uint32_t start_column = tok_.HasColon ? column_ : tok_.Column;
+    tok_->Kind = open == '`' ? tktBackQuotedString : open == '[' ? tktBracketedString : tktQuotedString;
+    const std::uint32_t start_line = tok_->HasColon ? line_ : tok_->Line;
+    const std::uint32_t start_column = tok_->HasColon ? column_ : tok_->Column;
     Advance();
     while (true) {
       if (pos_ >= text_.size()) {
@@ -279,7 +285,7 @@ class TKRBLexer::Reader {
       const char c = text_[pos_];
       if (c == close) {
         if (Next() == close) {
-          tok_.Text += close;
+          tok_->Text += close;
           Advance();
           Advance();
           continue;
@@ -287,7 +293,7 @@ class TKRBLexer::Reader {
         Advance();
         break;
       }
-      tok_.Text += c;
+      tok_->Text += c;
       Advance();
     }
     Finish();
@@ -296,7 +302,7 @@ class TKRBLexer::Reader {
   void Finish() {
     if (!open_) return;
     open_ = false;
-    TToken& t = tok_;
+    TToken& t = *tok_;
     if (t.Kind == tktInt || t.Kind == tktFloat) {
       if (hex_) {
         std::uint64_t value = 0;
@@ -328,7 +334,6 @@ class TKRBLexer::Reader {
         t.KeywordID = static_cast<std::int16_t>(id);
       }
     }
-    lx_.tokens_.push_back(std::move(t));
   }
 
   TKRBLexer& lx_;
@@ -342,7 +347,8 @@ class TKRBLexer::Reader {
   bool has_token_ = false;
   bool open_ = false;
   bool hex_ = false;
-  TToken tok_;
+  // The open token (while open_), already in the command's array.
+  TToken* tok_ = nullptr;
 };
 
 TKRBLexer::TKRBLexer(std::string sql_text, TKRBSQLParams* params) : text_(std::move(sql_text)), params_(params) {}
@@ -373,11 +379,12 @@ bool TKRBLexer::NextCommand() {
 }
 
 bool TKRBLexer::GetToken(TToken& token) const {
-  if (current_ < 0 || current_ >= TokenCount()) {
+  const TToken* at = TokenAt(current_);
+  if (at == nullptr) {
     token.Kind = tktNone;
     return false;
   }
-  token = tokens_[static_cast<std::size_t>(current_)];
+  token = *at;
   return true;
 }
 
@@ -387,13 +394,19 @@ bool TKRBLexer::GetNextToken(TToken& token) {
 }
 
 bool TKRBLexer::PeekNextToken(TToken& token) const {
-  const std::int32_t next = current_ + 1;
-  if (next < 0 || next >= TokenCount()) {
+  const TToken* next = TokenAt(current_ + 1);
+  if (next == nullptr) {
     token.Kind = tktNone;
     return false;
   }
-  token = tokens_[static_cast<std::size_t>(next)];
+  token = *next;
   return true;
+}
+
+const TToken& TKRBLexer::PeekNext() const {
+  static const TToken kNoToken;
+  const TToken* next = TokenAt(current_ + 1);
+  return next != nullptr ? *next : kNoToken;
 }
 
 bool TKRBLexer::SetPosition(std::int32_t index, TToken& token) {

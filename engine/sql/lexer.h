@@ -58,6 +58,41 @@ struct TToken {
 
 using TSQLCommand = std::vector<TToken>;
 
+// A parser's current token, read in place from the lexer's command: moving on copies no token.
+// Past the end of the command it is the token read last with kind tktNone (an error at the end
+// names that token's line and column); only then is a token copied. It points into the
+// lexer's command, so it is read only while that command is parsed (NextCommand and
+// SetTokenCount replace the command; no statement reads its token once parsed).
+class TKRBCurrentToken {
+ public:
+  TKRBCurrentToken() = default;
+  TKRBCurrentToken(const TKRBCurrentToken& other) { *this = other; }
+  TKRBCurrentToken& operator=(const TKRBCurrentToken& other) {
+    if (this != &other) {
+      end_ = other.end_;
+      at_ = other.at_ == &other.end_ ? &end_ : other.at_;
+    }
+    return *this;
+  }
+
+  const TToken& Get() const { return *at_; }
+  // Stands on `token`, or past the end when it is null; false past the end.
+  bool Set(const TToken* token) {
+    if (token != nullptr) {
+      at_ = token;
+      return true;
+    }
+    if (at_ != &end_) end_ = *at_;
+    end_.Kind = tktNone;
+    at_ = &end_;
+    return false;
+  }
+
+ private:
+  TToken end_;
+  const TToken* at_ = &end_;
+};
+
 class TKRBLexer {
  public:
   // `params` may be null and is not owned.
@@ -76,6 +111,22 @@ class TKRBLexer {
   bool PeekNextToken(TToken& token) const;
   std::int32_t GetPosition() const { return current_; }
   bool SetPosition(std::int32_t index, TToken& token);
+  // The same moves for a parser's token read in place.
+  bool GetToken(TKRBCurrentToken& token) const { return token.Set(TokenAt(current_)); }
+  bool GetNextToken(TKRBCurrentToken& token) {
+    ++current_;
+    return GetToken(token);
+  }
+  bool SetPosition(std::int32_t index, TKRBCurrentToken& token) {
+    current_ = index;
+    return GetToken(token);
+  }
+  // The token after the current one, read in place; past the end an empty token of kind tktNone.
+  const TToken& PeekNext() const;
+  // The command's token at `index`; null outside the command.
+  const TToken* TokenAt(std::int32_t index) const {
+    return index >= 0 && index < TokenCount() ? &tokens_[static_cast<std::size_t>(index)] : nullptr;
+  }
   // Cuts (or extends with empty tokens) the current command to `count` tokens and goes to the first.
   void SetTokenCount(std::int32_t count);
 

@@ -132,6 +132,35 @@ TEST(Lexer, NavigationAndTokenCount) {
   EXPECT_FALSE(lexer.NextCommand());
 }
 
+// A parser's token read in place: past the end it keeps the last token's text and place (an
+// error at the end names them), and a copy taken there stands on its own end token.
+TEST(Lexer, CurrentTokenReadInPlace) {
+  TKRBLexer lexer("a b\n  c", nullptr);
+  ASSERT_TRUE(lexer.NextCommand());
+  TKRBCurrentToken t;
+  ASSERT_TRUE(lexer.GetToken(t));
+  EXPECT_EQ(&t.Get(), &lexer.Tokens()[0]);
+  EXPECT_EQ(lexer.PeekNext().Text, "b");
+  ASSERT_TRUE(lexer.SetPosition(2, t));
+  EXPECT_EQ(lexer.PeekNext().Kind, tktNone);
+  EXPECT_EQ(lexer.PeekNext().Text, "");
+  EXPECT_FALSE(lexer.GetNextToken(t));
+  EXPECT_FALSE(lexer.GetNextToken(t));
+  EXPECT_EQ(t.Get().Kind, tktNone);
+  EXPECT_EQ(t.Get().Text, "c");
+  EXPECT_EQ(t.Get().Line, 2u);
+  EXPECT_EQ(t.Get().Column, 3u);
+  EXPECT_EQ(lexer.Tokens()[2].Kind, tktString);  // the command's own token is left as read
+  TKRBCurrentToken copy = t;
+  ASSERT_TRUE(lexer.SetPosition(0, t));
+  EXPECT_FALSE(lexer.SetPosition(5, t));
+  EXPECT_EQ(t.Get().Text, "a");
+  EXPECT_EQ(copy.Get().Text, "c");
+  EXPECT_EQ(copy.Get().Kind, tktNone);
+  EXPECT_EQ(lexer.TokenAt(3), nullptr);
+  EXPECT_EQ(lexer.TokenAt(-1), nullptr);
+}
+
 TEST(Lexer, KeywordAndEmptyStringTests) {
   TKRBLexer lexer("select ''", nullptr);
   ASSERT_TRUE(lexer.NextCommand());

@@ -40,32 +40,32 @@ void TKRBSQLCommand::Reexecute(bool request_live, bool& read_only) {
 }
 
 bool TKRBSQLCommand::ExpectNextToken(TTokenKinds kinds, int code, const std::string& message, int end_code) {
-  const TToken last = Token;
+  const TToken& last = Token();
   if (!NextToken()) {
     if (code == -1) return false;
     RaiseEnd(last, end_code);
   }
-  if (kinds.size() == 0 || IsTokenKindIn(Token.Kind, kinds)) return true;
+  if (kinds.size() == 0 || IsTokenKindIn(Token().Kind, kinds)) return true;
   if (code == -1) return false;
-  RaiseAtToken(message, Token, code);
+  RaiseAtToken(message, Token(), code);
 }
 
 void TKRBSQLCommand::ParseTableName() {
   const std::string expected = "Table name expected, but '%s' found at line %d, column %d";
-  if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
-    RaiseEngineError(expected, {Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 30230);
+  if (!IsTokenKindIn(Token().Kind, kNameOrKeywordKinds))
+    RaiseEngineError(expected, {Token().Text, static_cast<int>(Token().Line), static_cast<int>(Token().Column)}, 30230);
   bool explicit_database = false;
-  if (IsKeywordToken(Token, kw::Memory)) {
+  if (IsKeywordToken(Token(), kw::Memory)) {
     InMemory = true;
     ExpectNextToken(kNameKinds, 30231, expected, 30231);
   }
-  TableName = Token.Text;
-  if (NextToken() && Token.Kind == tktDot) {
-    TToken after;
-    if (Lexer->PeekNextToken(after) && IsTokenKindIn(after.Kind, kNameKinds)) {
+  TableName = Token().Text;
+  if (NextToken() && Token().Kind == tktDot) {
+    const TToken& after = Lexer->PeekNext();
+    if (IsTokenKindIn(after.Kind, kNameKinds)) {
       NextToken();
       DatabaseName = TableName;
-      TableName = Token.Text;
+      TableName = Token().Text;
       explicit_database = true;
       NextToken();
     }
@@ -75,13 +75,13 @@ void TKRBSQLCommand::ParseTableName() {
 }
 
 void TKRBSQLCommand::ParseNameList(std::vector<std::string>& list) {
-  if (!IsTokenKindIn(Token.Kind, kNameKinds))
+  if (!IsTokenKindIn(Token().Kind, kNameKinds))
     RaiseEngineError("Field name expected, but '%s' found at line %d, column %d",
-                     {Token.Text, static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 10408);
-  list.push_back(Token.Text);
-  while (NextToken() && Token.Kind == tktComma) {
+                     {Token().Text, static_cast<int>(Token().Line), static_cast<int>(Token().Column)}, 10408);
+  list.push_back(Token().Text);
+  while (NextToken() && Token().Kind == tktComma) {
     ExpectNextToken(kNameKinds, 10406, "Unexpected token '%s' found at line %d, column %d");
-    list.push_back(Token.Text);
+    list.push_back(Token().Text);
   }
 }
 

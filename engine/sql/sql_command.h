@@ -82,8 +82,11 @@ class TKRBSQLCommand {
   virtual TKRBSQLCursorCommand* AsCursorCommand() { return nullptr; }
 
   // ---- token reading shared by the parsers ----
-  bool GetToken() { return Lexer->GetToken(Token); }
-  bool NextToken() { return Lexer->GetNextToken(Token); }
+  // The current token, read in place from the lexer's command (valid while it is parsed).
+  const TToken& Token() const { return token_.Get(); }
+  bool GetToken() { return Lexer->GetToken(token_); }
+  bool NextToken() { return Lexer->GetNextToken(token_); }
+  bool SetPosition(std::int32_t index) { return Lexer->SetPosition(index, token_); }
   // Advances. With a token of one of `kinds` (any when empty) returns true. Otherwise returns
   // false when `code` is -1, else raises `code` with `message` (token text, line, column), or
   // `end_code` (30161 unless the site has its own) at the end of the command (line and column of
@@ -95,13 +98,15 @@ class TKRBSQLCommand {
   void ParseNameList(std::vector<std::string>& list);
 
   TKRBLexer* Lexer;
-  TToken Token;
   TKRBSQLQueryContext* Query;
   std::int32_t RowsAffected = 0;
   bool Reexecuting = false;
   bool InMemory = false;
   std::string DatabaseName;
   std::string TableName;
+
+ private:
+  TKRBCurrentToken token_;
 };
 
 // A kind of statement: a row of the statement table (sql_statement_table.cpp), the one list of

@@ -162,7 +162,7 @@ TEST(SQLCommand, NameLists) {
   std::vector<std::string> names;
   reader.ParseNameList(names);
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b c", "d"}));
-  EXPECT_EQ(reader.Token.Text, "=");
+  EXPECT_EQ(reader.Token().Text, "=");
 
   TKRBLexer bad("a, 5", nullptr);
   bad.NextCommand();

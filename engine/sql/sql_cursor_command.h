@@ -68,6 +68,10 @@ class TKRBSQLCursorCommand : public TKRBSQLCommand {
   // asks only what a statement before it in the same text can have changed (a structure, or its
   // kept read let go).
   bool RunAgainChecked = false;
+  // Set by the processor for a statement of a text that keeps nothing (and by a statement for
+  // the selects it is made of): its one tree takes the parsed expressions themselves instead of
+  // copies. Never set for a statement that a prepared text keeps or that another statement runs.
+  bool RunsOnce = false;
   std::unique_ptr<TKRBKeptTableRead> Kept;
   std::string IntoDatabaseName;
   std::string IntoTableName;

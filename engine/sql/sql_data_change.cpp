@@ -14,7 +14,7 @@ namespace {
 // after it; an empty expression raises 30357 at the token where it should have started.
 std::unique_ptr<TKRBSQLExpression> ParseValueAt(TKRBSQLCommand& statement) {
   auto value = NewStatementExpression(*statement.Query);
-  const TToken start = statement.Token;
+  const TToken& start = statement.Token();
   value->ParseValue(*statement.Lexer);
   if (value->Root == nullptr)
     RaiseEngineError("Error parsing parameter '%s' at line %d, column %d",
@@ -27,8 +27,8 @@ std::unique_ptr<TKRBSQLExpression> ParseValueAt(TKRBSQLCommand& statement) {
 // ORDER BY (DELETE, passed over). Tokens that would make the selection a copy raise 30441.
 std::unique_ptr<TKRBSQLExpression> ParseWhere(TKRBSQLCommand& statement) {
   std::unique_ptr<TKRBSQLExpression> condition;
-  if (IsKeywordToken(statement.Token, kw::Where)) {
-    const TToken where = statement.Token;
+  if (IsKeywordToken(statement.Token(), kw::Where)) {
+    const TToken& where = statement.Token();
     if (!statement.NextToken()) RaiseEnd(where, 30118);
     condition = NewStatementExpression(*statement.Query);
     condition->ParseCondition(*statement.Lexer);
@@ -115,34 +115,34 @@ TKRBSQLInsert::~TKRBSQLInsert() = default;
 
 void TKRBSQLInsert::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30204);
-  const TToken insert = Token;
+  const TToken& insert = Token();
   if (!NextToken()) RaiseEnd(insert, 30205);
-  if (!IsKeywordToken(Token, kw::Into)) RaiseTokenExpected("INTO", Token, 30206);
-  const TToken into = Token;
+  if (!IsKeywordToken(Token(), kw::Into)) RaiseTokenExpected("INTO", Token(), 30206);
+  const TToken& into = Token();
   if (!NextToken()) RaiseEnd(into, 30161);
   ParseTableName();
-  if (Token.Kind == tktLeftParenthesis) {
+  if (Token().Kind == tktLeftParenthesis) {
     while (true) {
       ExpectNextToken(kNameOrKeywordKinds, 2156, "Field name expected, but '%s' found at line %d, column %d");
-      ColumnNames.push_back(Token.Text);
+      ColumnNames.push_back(Token().Text);
       ExpectNextToken({tktComma, tktRightParenthesis}, 30212,
                       "')' or ',' symbol expected, but '%s' found at line %d, column %d");
-      if (Token.Kind == tktRightParenthesis) break;
+      if (Token().Kind == tktRightParenthesis) break;
     }
-    const TToken close = Token;
+    const TToken& close = Token();
     if (!NextToken()) RaiseEnd(close, 30213);
   }
-  if (Token.Kind == tktNone) return;  // one row of defaults
-  if (IsKeywordToken(Token, kw::Values)) {
+  if (Token().Kind == tktNone) return;  // one row of defaults
+  if (IsKeywordToken(Token(), kw::Values)) {
     ExpectNextToken({tktLeftParenthesis}, 30214, "'(' symbol expected, but '%s' found at line %d, column %d");
     while (true) {
-      const TToken before = Token;
+      const TToken& before = Token();
       if (!NextToken()) RaiseEnd(before, 30203);
       Values.push_back(ParseValueAt(*this));
-      if (Token.Kind == tktNone) RaiseEnd(before, 30203);
-      if (Token.Kind == tktRightParenthesis) break;
-      if (Token.Kind != tktComma)
-        RaiseAtToken("')' or ',' symbol expected, but '%s' found at line %d, column %d", Token, 30212);
+      if (Token().Kind == tktNone) RaiseEnd(before, 30203);
+      if (Token().Kind == tktRightParenthesis) break;
+      if (Token().Kind != tktComma)
+        RaiseAtToken("')' or ',' symbol expected, but '%s' found at line %d, column %d", Token(), 30212);
     }
     // A column list and the values pair up one to one.
     if (!ColumnNames.empty() && ColumnNames.size() != Values.size())
@@ -151,13 +151,13 @@ void TKRBSQLInsert::Parse() {
     CheckNoTokenAfter(*this);
     return;
   }
-  if (IsKeywordToken(Token, kw::Select)) {
+  if (IsKeywordToken(Token(), kw::Select)) {
     SourceQuery = std::make_unique<TKRBSQLUnion>(*Lexer, *Query);
     GetToken();
-    if (Token.Kind != tktNone) RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30246);
+    if (Token().Kind != tktNone) RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token(), 30246);
     return;
   }
-  RaiseTokenExpected("VALUES", Token, 30214);
+  RaiseTokenExpected("VALUES", Token(), 30214);
 }
 
 void TKRBSQLInsert::Execute(bool, bool&, bool) {
@@ -175,30 +175,30 @@ void TKRBSQLUpdate::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30216);
   ExpectNextToken(kNameOrKeywordKinds, 30217, "Table name expected, but '%s' found at line %d, column %d");
   ParseTableName();
-  if (!IsKeywordToken(Token, kw::Set)) {
-    if (Token.Kind == tktNone) RaiseEnd(Token, 30220);
-    RaiseTokenExpected("SET", Token, 30220);
+  if (!IsKeywordToken(Token(), kw::Set)) {
+    if (Token().Kind == tktNone) RaiseEnd(Token(), 30220);
+    RaiseTokenExpected("SET", Token(), 30220);
   }
   while (true) {
-    const TToken before = Token;
+    const TToken& before = Token();
     if (!NextToken()) RaiseEnd(before, 30223);
-    FieldNames.push_back(Token.Text);
-    if (!NextToken() || Token.Text != "=") {
-      if (Token.Kind == tktNone) RaiseEnd(before, 30221);
-      RaiseTokenExpected("=", Token, 30221);
+    FieldNames.push_back(Token().Text);
+    if (!NextToken() || Token().Text != "=") {
+      if (Token().Kind == tktNone) RaiseEnd(before, 30221);
+      RaiseTokenExpected("=", Token(), 30221);
     }
-    const TToken equals = Token;
+    const TToken& equals = Token();
     if (!NextToken()) RaiseEnd(equals, 30223);
     Values.push_back(ParseValueAt(*this));
-    if (Token.Kind == tktComma) continue;
-    if (Token.Kind == tktNone || IsKeywordToken(Token, kw::Where)) break;
-    if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("UPDATE", Token);
-    RaiseTokenExpected(",", Token, 30222);
+    if (Token().Kind == tktComma) continue;
+    if (Token().Kind == tktNone || IsKeywordToken(Token(), kw::Where)) break;
+    if (MakesSelectionACopy(Token())) RaiseSelectionNotLive("UPDATE", Token());
+    RaiseTokenExpected(",", Token(), 30222);
   }
   Condition = ParseWhere(*this);
-  if (Token.Kind == tktNone) return;
-  if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("UPDATE", Token);
-  RaiseTokenExpected(",", Token, 30222);
+  if (Token().Kind == tktNone) return;
+  if (MakesSelectionACopy(Token())) RaiseSelectionNotLive("UPDATE", Token());
+  RaiseTokenExpected(",", Token(), 30222);
 }
 
 void TKRBSQLUpdate::Execute(bool, bool&, bool) {
@@ -214,43 +214,43 @@ TKRBSQLDelete::TKRBSQLDelete(TKRBLexer& lexer, TKRBSQLQueryContext& query) : TKR
 
 void TKRBSQLDelete::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30216);
-  const TToken del = Token;
+  const TToken& del = Token();
   // Read as "SELECT * FROM ...": FROM is required.
-  if (!NextToken() || !IsKeywordToken(Token, kw::From)) {
-    if (Token.Kind == tktNone) RaiseEnd(del, 30184);
-    RaiseTokenExpected("FROM", Token, 30184);
+  if (!NextToken() || !IsKeywordToken(Token(), kw::From)) {
+    if (Token().Kind == tktNone) RaiseEnd(del, 30184);
+    RaiseTokenExpected("FROM", Token(), 30184);
   }
-  const TToken from = Token;
+  const TToken& from = Token();
   if (!NextToken()) RaiseEnd(from, 30161);
-  if (Token.Kind == tktLeftParenthesis) RaiseSelectionNotLive("DELETE", Token);
+  if (Token().Kind == tktLeftParenthesis) RaiseSelectionNotLive("DELETE", Token());
   ParseTableName();
   // A table alias, as in a SELECT: AS and a name, or a name that is no keyword.
-  if (IsKeywordToken(Token, kw::As)) {
+  if (IsKeywordToken(Token(), kw::As)) {
     ExpectNextToken(kNameKinds, 30177, "Field pseudonym expected, but '%s' found at line %d, column %d");
     NextToken();
-  } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
+  } else if (IsTokenKindIn(Token().Kind, kNameKinds)) {
     NextToken();
   }
-  if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
+  if (MakesSelectionACopy(Token())) RaiseSelectionNotLive("DELETE", Token());
   Condition = ParseWhere(*this);
-  if (MakesSelectionACopy(Token)) RaiseSelectionNotLive("DELETE", Token);
-  if (IsKeywordToken(Token, kw::Order)) {
+  if (MakesSelectionACopy(Token())) RaiseSelectionNotLive("DELETE", Token());
+  if (IsKeywordToken(Token(), kw::Order)) {
     // Read as a SELECT's ORDER BY; the order in which rows go changes nothing about which rows
     // go. What follows it is refused like any token after a command.
-    if (!NextToken() || !IsKeywordToken(Token, kw::By)) RaiseTokenExpected("BY", Token, 30188);
+    if (!NextToken() || !IsKeywordToken(Token(), kw::By)) RaiseTokenExpected("BY", Token(), 30188);
     do {
-      if (!NextToken() || !(IsTokenKindIn(Token.Kind, kNameOrKeywordKinds) || Token.Kind == tktInt))
-        RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 30187);
-      TToken after;
-      if (Lexer->PeekNextToken(after) && after.Kind == tktDot) {
+      if (!NextToken() || !(IsTokenKindIn(Token().Kind, kNameOrKeywordKinds) || Token().Kind == tktInt))
+        RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token(), 30187);
+      const TToken& after = Lexer->PeekNext();
+      if (after.Kind == tktDot) {
         NextToken();
-        if (!NextToken() || !IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
-          RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30186);
+        if (!NextToken() || !IsTokenKindIn(Token().Kind, kNameOrKeywordKinds))
+          RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token(), 30186);
       }
       NextToken();
-      if (IsKeywordToken(Token, kw::Asc) || IsKeywordToken(Token, kw::Desc)) NextToken();
-      if (IsKeywordToken(Token, kw::NoCase)) NextToken();
-    } while (Token.Kind == tktComma);
+      if (IsKeywordToken(Token(), kw::Asc) || IsKeywordToken(Token(), kw::Desc)) NextToken();
+      if (IsKeywordToken(Token(), kw::NoCase)) NextToken();
+    } while (Token().Kind == tktComma);
   }
   CheckAtEnd(*this);
 }

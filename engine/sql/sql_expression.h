@@ -113,7 +113,8 @@ class TKRBSQLExpression : public TKRBExpression {
   bool UniqueKeyEquality(const TKRBIndexDefs& index_defs, TKRBScanSearchCondition& condition) override;
 
   TKRBLexer* Lexer = nullptr;
-  TToken Token;
+  // The parser's current token (read in place while the expression is parsed).
+  TKRBCurrentToken Token;
   TKRBCursor* Cursor = nullptr;
   // The tree. Its shape changes only through this class's operations, which tell the record
   // hand-over (SetRecordBuffer) to look for the field nodes again.

@@ -113,6 +113,8 @@ TKRBAODataSet* TKRBLocalSQLProcessor::ParseAndRun() {
     if (!keep) current_.reset();
     std::unique_ptr<TKRBSQLCommand> statement = ClassifyCommand(lexer).Create(lexer, Query);
     TKRBSQLCommand& running = *statement;
+    if (!keep)
+      if (TKRBSQLCursorCommand* query = running.AsCursorCommand()) query->RunsOnce = true;
     if (keep)
       prepared_.Add(std::move(statement));
     else

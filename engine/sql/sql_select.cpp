@@ -107,7 +107,7 @@ std::unique_ptr<TKRBAOExpression> TKRBSQLSelect::ParseConditionHere() {
 
 void TKRBSQLSelect::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30155);
-  if (!AtKeyword(kw::Select)) RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", Token, 30156);
+  if (!AtKeyword(kw::Select)) RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", Token(), 30156);
   NextToken();
   if (AtKeyword(kw::All)) {
     NextToken();
@@ -117,10 +117,10 @@ void TKRBSQLSelect::Parse() {
   }
   if (AtKeyword(kw::Top)) {
     ExpectNextToken({tktInt}, 30158, "Integer expected, but '%s' found at line %d, column %d");
-    TopCount = TokenInteger(Token, 30158);
-    if (NextToken() && Token.Kind == tktComma) {
+    TopCount = TokenInteger(Token(), 30158);
+    if (NextToken() && Token().Kind == tktComma) {
       ExpectNextToken({tktInt}, 30159, "Integer expected, but '%s' found at line %d, column %d");
-      TopFirstRow = TokenInteger(Token, 30159);
+      TopFirstRow = TokenInteger(Token(), 30159);
       NextToken();
     }
   }
@@ -138,32 +138,32 @@ void TKRBSQLSelect::Parse() {
   ParseFrom();
   if (AtKeyword(kw::Into))
     RaiseEngineError("INTO clause should be before FROM, line %d, column %d",
-                     {static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 11337);
+                     {static_cast<int>(Token().Line), static_cast<int>(Token().Column)}, 11337);
   if (AtKeyword(kw::Where)) {
     NextToken();
     WhereCondition = ParseConditionHere();
   }
   if (AtKeyword(kw::Group)) {
-    if (!NextToken() || !AtKeyword(kw::By)) RaiseTokenExpected("BY", Token, 30185);
+    if (!NextToken() || !AtKeyword(kw::By)) RaiseTokenExpected("BY", Token(), 30185);
     // Each item must be a single field reference: [qualifier "."] name.
     bool after_comma = false;
     do {
-      if (!NextToken() || !IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
+      if (!NextToken() || !IsTokenKindIn(Token().Kind, kNameOrKeywordKinds))
         RaiseAtToken(after_comma ? "Unexpected token '%s' found at line %d, column %d"
                                  : "Field name expected, but '%s' found at line %d, column %d",
-                     Token, after_comma ? 10410 : 10409);
+                     Token(), after_comma ? 10410 : 10409);
       after_comma = true;
-      std::string table, field = Token.Text;
-      TToken after;
-      if (Lexer->PeekNextToken(after) && after.Kind == tktDot) {
+      std::string table, field = Token().Text;
+      const TToken& after = Lexer->PeekNext();
+      if (after.Kind == tktDot) {
         NextToken();
-        if (!NextToken() || !IsTokenKindIn(Token.Kind, kNameOrKeywordKinds))
-          RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 10409);
+        if (!NextToken() || !IsTokenKindIn(Token().Kind, kNameOrKeywordKinds))
+          RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token(), 10409);
         table = field;
-        field = Token.Text;
+        field = Token().Text;
       }
       GroupByFields.Add(table, field);
-    } while (NextToken() && Token.Kind == tktComma);
+    } while (NextToken() && Token().Kind == tktComma);
   }
   if (AtKeyword(kw::Having)) {
     NextToken();
@@ -173,21 +173,17 @@ void TKRBSQLSelect::Parse() {
 }
 
 void TKRBSQLSelect::ParseSelectList() {
-  if (Token.Text == "*" && Token.Kind == tktString) {
+  if (Token().Text == "*" && Token().Kind == tktString) {
     SelectAll = true;
     NextToken();
     return;
   }
   for (;;) {
     TKRBSelectListItem item;
-    TToken dot, star;
-    if (IsTokenKindIn(Token.Kind, kNameOrKeywordKinds) && Lexer->PeekNextToken(dot) && dot.Kind == tktDot) {
-      const std::int32_t at = Lexer->GetPosition();
-      TToken probe;
-      Lexer->SetPosition(at + 2, probe);
-      Lexer->SetPosition(at, Token);
-      if (probe.Text == "*" && probe.Kind == tktString) {
-        item.TableName = Token.Text;
+    if (IsTokenKindIn(Token().Kind, kNameOrKeywordKinds) && Lexer->PeekNext().Kind == tktDot) {
+      const TToken* probe = Lexer->TokenAt(Lexer->GetPosition() + 2);
+      if (probe != nullptr && probe->Text == "*" && probe->Kind == tktString) {
+        item.TableName = Token().Text;
         item.IsAllFields = true;
         item.FieldName = "*";
         NextToken();
@@ -196,7 +192,7 @@ void TKRBSQLSelect::ParseSelectList() {
       }
     }
     if (!item.IsAllFields) {
-      const TToken start = Token;
+      const TToken& start = Token();
       std::unique_ptr<TKRBAOExpression> expression = Query->Expressions().ParseValue(*Lexer);
       GetToken();
       if (expression == nullptr)
@@ -209,31 +205,31 @@ void TKRBSQLSelect::ParseSelectList() {
       }
       if (AtKeyword(kw::As)) {
         ExpectNextToken(kNameKinds, 30162, kPseudonymExpected);
-        item.Alias = Token.Text;
+        item.Alias = Token().Text;
         NextToken();
-      } else if (IsTokenKindIn(Token.Kind, kNameKinds) && Token.Text != "*") {
-        item.Alias = Token.Text;
+      } else if (IsTokenKindIn(Token().Kind, kNameKinds) && Token().Text != "*") {
+        item.Alias = Token().Text;
         NextToken();
       }
     }
     SelectList.push_back(std::move(item));
-    if (Token.Kind != tktComma) break;
+    if (Token().Kind != tktComma) break;
     NextToken();
   }
 }
 
 void TKRBSQLSelect::ParseFrom() {
-  if (!AtKeyword(kw::From)) RaiseTokenExpected("FROM", Token, 30184);
+  if (!AtKeyword(kw::From)) RaiseTokenExpected("FROM", Token(), 30184);
   const TTokenKinds first_kinds = {tktString, tktQuotedString, tktBracketedString, tktBackQuotedString,
                                    tktReservedWord, tktLeftParenthesis};
   ExpectNextToken(first_kinds, 30180, kTableNameExpected);
   std::unique_ptr<TKRBTableReference> reference = ParseTableReference();
-  if (reference == nullptr) RaiseAtToken(kTableNameExpected, Token, 30183);
+  if (reference == nullptr) RaiseAtToken(kTableNameExpected, Token(), 30183);
   From.push_back(std::move(reference));
-  while (Token.Kind == tktComma) {
+  while (Token().Kind == tktComma) {
     ExpectNextToken(first_kinds, 30181, kTableNameExpected);
     reference = ParseTableReference();
-    if (reference == nullptr) RaiseAtToken(kTableNameExpected, Token, 30182);
+    if (reference == nullptr) RaiseAtToken(kTableNameExpected, Token(), 30182);
     From.push_back(std::move(reference));
   }
 }
@@ -272,22 +268,22 @@ std::unique_ptr<TKRBTableReference> TKRBSQLSelect::ParseTableReference() {
       }
     }
     if (!AtKeyword(kw::Join)) {
-      if (announced) RaiseTokenExpected("JOIN", Token, 30175);
+      if (announced) RaiseTokenExpected("JOIN", Token(), 30175);
       break;
     }
     NextToken();
     std::unique_ptr<TKRBTableReference> right = ParseTablePrimary();
-    if (right == nullptr) RaiseAtToken(kTableNameExpected, Token, 30176);
+    if (right == nullptr) RaiseAtToken(kTableNameExpected, Token(), 30176);
     std::unique_ptr<TKRBAOExpression> on;
     std::vector<std::string> using_columns;
     if (AtKeyword(kw::On)) {
       NextToken();
       on = ParseConditionHere();
     } else if (AtKeyword(kw::Using)) {
-      if (!NextToken() || Token.Kind != tktLeftParenthesis) RaiseTokenExpected("(", Token, 30167);
+      if (!NextToken() || Token().Kind != tktLeftParenthesis) RaiseTokenExpected("(", Token(), 30167);
       NextToken();
       ParseNameList(using_columns);
-      if (Token.Kind == tktRightParenthesis) NextToken();
+      if (Token().Kind == tktRightParenthesis) NextToken();
     }
     reference->MakeJoin(std::move(right), kind, std::move(on), std::move(using_columns), natural);
   }
@@ -295,7 +291,7 @@ std::unique_ptr<TKRBTableReference> TKRBSQLSelect::ParseTableReference() {
 }
 
 std::unique_ptr<TKRBTableReference> TKRBSQLSelect::ParseTablePrimary() {
-  if (IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) {
+  if (IsTokenKindIn(Token().Kind, kNameOrKeywordKinds)) {
     auto reference = std::make_unique<TKRBTableReference>();
     if (AtKeyword(kw::Memory)) {
       reference->InMemory = true;
@@ -305,37 +301,37 @@ std::unique_ptr<TKRBTableReference> TKRBSQLSelect::ParseTablePrimary() {
       reference->InMemory = Query->InMemory();
       reference->DatabaseName = Query->DatabaseName();
     }
-    reference->TableName = Token.Text;
-    if (NextToken() && Token.Kind == tktDot) {
-      TToken after;
-      if (Lexer->PeekNextToken(after) && IsTokenKindIn(after.Kind, kNameKinds)) {
+    reference->TableName = Token().Text;
+    if (NextToken() && Token().Kind == tktDot) {
+      const TToken& after = Lexer->PeekNext();
+      if (IsTokenKindIn(after.Kind, kNameKinds)) {
         NextToken();
         reference->DatabaseName = reference->TableName;
-        reference->TableName = Token.Text;
+        reference->TableName = Token().Text;
         NextToken();
       }
     }
     if (AtKeyword(kw::As)) {
       ExpectNextToken(kNameKinds, 30177, kPseudonymExpected);
-      reference->Alias = Token.Text;
+      reference->Alias = Token().Text;
       NextToken();
-    } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
-      reference->Alias = Token.Text;
+    } else if (IsTokenKindIn(Token().Kind, kNameKinds)) {
+      reference->Alias = Token().Text;
       NextToken();
     }
     if (AtKeyword(kw::Password)) {
       // Passwords in SQL text are not taken: the text would carry the secret in the clear. The
       // message never repeats it.
       RaiseEngineError("PASSWORD clause is not supported, line %d, column %d",
-                       {static_cast<int>(Token.Line), static_cast<int>(Token.Column)}, 30178);
+                       {static_cast<int>(Token().Line), static_cast<int>(Token().Column)}, 30178);
     }
     if (!Query->SessionName().empty() && Query->DatabaseName() == reference->DatabaseName)
       reference->SessionName = Query->SessionName();
     return reference;
   }
-  if (Token.Kind != tktLeftParenthesis) return nullptr;
-  TToken after;
-  if (Lexer->PeekNextToken(after) && after.Kind == tktReservedWord && after.KeywordID == kw::Select) {
+  if (Token().Kind != tktLeftParenthesis) return nullptr;
+  const TToken& after = Lexer->PeekNext();
+  if (after.Kind == tktReservedWord && after.KeywordID == kw::Select) {
     auto reference = std::make_unique<TKRBTableReference>();
     reference->Kind = TKRBTableReference::kSubQuery;
     reference->DatabaseName = Query->DatabaseName();
@@ -346,8 +342,8 @@ std::unique_ptr<TKRBTableReference> TKRBSQLSelect::ParseTablePrimary() {
   }
   NextToken();
   std::unique_ptr<TKRBTableReference> reference = ParseTableReference();
-  if (reference == nullptr) RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 30179);
-  if (Token.Kind == tktRightParenthesis) NextToken();
+  if (reference == nullptr) RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token(), 30179);
+  if (Token().Kind == tktRightParenthesis) NextToken();
   return reference;
 }
 
@@ -357,57 +353,57 @@ void TKRBSQLSelect::ParseSubQueryText(TKRBTableReference& reference) {
   int depth = 1;
   bool first = true;
   for (;;) {
-    const TToken last = Token;
+    const TToken& last = Token();
     if (!NextToken()) {
       if (first) RaiseEngineError("Error parsing sub-query - invalid SQL statement: \r\n%s", {text}, 11656);
       RaiseEngineError("Missing symbol ')' at line %d, column %d",
                        {static_cast<int>(last.Line), static_cast<int>(last.Column)}, 11657);
     }
     first = false;
-    if (Token.Kind == tktLeftParenthesis) ++depth;
-    if (Token.Kind == tktRightParenthesis && --depth == 0) break;
-    text += " " + TokenText(Token);
+    if (Token().Kind == tktLeftParenthesis) ++depth;
+    if (Token().Kind == tktRightParenthesis && --depth == 0) break;
+    text += " " + TokenText(Token());
   }
-  const TToken close = Token;
+  const TToken& close = Token();
   if (!NextToken())
     RaiseEngineError("Missing symbol ')' at line %d, column %d",
                      {static_cast<int>(close.Line), static_cast<int>(close.Column)}, 11658);
   reference.SubQuerySQL = text;
   if (AtKeyword(kw::As)) {
     ExpectNextToken(kNameKinds, 11659, kPseudonymExpected, 11659);
-    reference.Alias = Token.Text;
+    reference.Alias = Token().Text;
     NextToken();
-  } else if (IsTokenKindIn(Token.Kind, kNameKinds)) {
-    reference.Alias = Token.Text;
+  } else if (IsTokenKindIn(Token().Kind, kNameKinds)) {
+    reference.Alias = Token().Text;
     NextToken();
   }
 }
 
 void TKRBSQLSelect::ParseOrderBy() {
-  if (!NextToken() || !AtKeyword(kw::By)) RaiseTokenExpected("BY", Token, 30188);
+  if (!NextToken() || !AtKeyword(kw::By)) RaiseTokenExpected("BY", Token(), 30188);
   NextToken();
   if (AtKeyword(kw::Index)) {
     ExpectNextToken(kNameOrKeywordKinds, 11244, kUnexpectedToken);
-    OrderByIndexName = Token.Text;
+    OrderByIndexName = Token().Text;
     NextToken();
     return;
   }
   const TTokenKinds item_kinds = {tktString, tktQuotedString, tktBracketedString, tktBackQuotedString,
                                   tktReservedWord, tktInt};
-  if (!IsTokenKindIn(Token.Kind, item_kinds))
-    RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token, 30187);
+  if (!IsTokenKindIn(Token().Kind, item_kinds))
+    RaiseAtToken("Field name expected, but '%s' found at line %d, column %d", Token(), 30187);
   for (;;) {
     TKRBSortSpecification spec;
-    if (Token.Kind == tktInt) {
-      spec.ColumnNumber = TokenInteger(Token, 30187);
+    if (Token().Kind == tktInt) {
+      spec.ColumnNumber = TokenInteger(Token(), 30187);
     } else {
-      spec.FieldName = Token.Text;
+      spec.FieldName = Token().Text;
     }
-    if (NextToken() && Token.Kind == tktDot) {
+    if (NextToken() && Token().Kind == tktDot) {
       ExpectNextToken(kNameOrKeywordKinds, 30186, kUnexpectedToken);
       spec.TableName = spec.ColumnNumber >= 0 ? std::to_string(spec.ColumnNumber) : spec.FieldName;
       spec.ColumnNumber = -1;
-      spec.FieldName = Token.Text;
+      spec.FieldName = Token().Text;
       NextToken();
     }
     if (AtKeyword(kw::Asc)) {
@@ -421,7 +417,7 @@ void TKRBSQLSelect::ParseOrderBy() {
       NextToken();
     }
     SortSpecifications.push_back(std::move(spec));
-    if (Token.Kind != tktComma) break;
+    if (Token().Kind != tktComma) break;
     ExpectNextToken(item_kinds, 30189, kUnexpectedToken);
   }
 }
@@ -500,7 +496,8 @@ std::unique_ptr<TKRBAO> TKRBSQLSelect::JoinOperators(std::unique_ptr<TKRBAO> lef
 
 std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(const std::shared_ptr<TKRBAOExpression>& parsed) {
   if (parsed == nullptr) return nullptr;
-  if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
+  if (!RunsOnce)
+    if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
   // The tree takes the statement's own expression apart: the statement is parsed again.
   ParseIntact = false;
   return parsed;
@@ -508,7 +505,8 @@ std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(const std::shared_p
 
 std::shared_ptr<TKRBAOExpression> TKRBSQLSelect::CopyForTree(std::unique_ptr<TKRBAOExpression>& parsed) {
   if (parsed == nullptr) return nullptr;
-  if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
+  if (!RunsOnce)
+    if (std::shared_ptr<TKRBAOExpression> copy = parsed->Clone()) return copy;
   ParseIntact = false;
   return std::shared_ptr<TKRBAOExpression>(std::move(parsed));
 }

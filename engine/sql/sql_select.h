@@ -81,15 +81,15 @@ class TKRBSQLSelect : public TKRBSQLCursorCommand {
   // join fields from.
   std::unique_ptr<TKRBAO> BuildOperator(TKRBTableReference& reference, TKRBAOExpression* where);
   // A copy of a parsed expression for the tree; the expression itself (used up, ParseIntact
-  // cleared) when it cannot be copied.
+  // cleared) when it cannot be copied or the statement RunsOnce.
   std::shared_ptr<TKRBAOExpression> CopyForTree(const std::shared_ptr<TKRBAOExpression>& parsed);
   std::shared_ptr<TKRBAOExpression> CopyForTree(std::unique_ptr<TKRBAOExpression>& parsed);
   std::unique_ptr<TKRBAO> JoinOperators(std::unique_ptr<TKRBAO> left, std::unique_ptr<TKRBAO> right,
                                         TKRBJoinKind kind, bool natural, TKRBFields& first, TKRBFields& second,
                                         std::shared_ptr<TKRBAOExpression> residual);
   std::unique_ptr<TKRBAOExpression> ParseConditionHere();
-  bool AtKeyword(std::int16_t id) const { return Token.Kind == tktReservedWord && Token.KeywordID == id; }
-  bool HasToken() const { return Token.Kind != tktNone; }
+  bool AtKeyword(std::int16_t id) const { return Token().Kind == tktReservedWord && Token().KeywordID == id; }
+  bool HasToken() const { return Token().Kind != tktNone; }
 };
 
 }  // namespace krb

@@ -8,12 +8,12 @@ namespace krb {
 void RaiseNoStatementRun() { RaiseEngineError("SQL statement executor is not registered", 30440); }
 
 void CheckNoTokenAfter(TKRBSQLCommand& statement, int code) {
-  if (statement.NextToken()) RaiseAtToken("Unexpected token '%s' found at line %d, column %d", statement.Token, code);
+  if (statement.NextToken()) RaiseAtToken("Unexpected token '%s' found at line %d, column %d", statement.Token(), code);
 }
 
 void CheckAtEnd(TKRBSQLCommand& statement, int code) {
-  if (statement.Token.Kind != tktNone)
-    RaiseAtToken("Unexpected token '%s' found at line %d, column %d", statement.Token, code);
+  if (statement.Token().Kind != tktNone)
+    RaiseAtToken("Unexpected token '%s' found at line %d, column %d", statement.Token(), code);
 }
 
 void RaisePasswordNotSupported(const TToken& password_token) {

@@ -63,25 +63,24 @@ constexpr TKRBObjectKindCodes kObjectKindCodes[] = {
 }  // namespace
 
 const TKRBStatementKind& ClassifyCommand(TKRBLexer& lexer) {
-  TToken token;
+  TKRBCurrentToken token;
   if (!lexer.GetToken(token)) RaiseEngineError("Blank SQL command", 30146);
-  if (token.Kind == tktLeftParenthesis) return kStatements[0];
-  if (token.Kind != tktReservedWord)
-    RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", token, 30154);
+  const TToken& first = token.Get();
+  if (first.Kind == tktLeftParenthesis) return kStatements[0];
+  if (first.Kind != tktReservedWord)
+    RaiseAtToken("SQL token expected, but '%s' found at line %d, column %d", first, 30154);
   // CREATE, DROP and ALTER name the object kind in their second token.
   for (const TKRBObjectKindCodes& codes : kObjectKindCodes) {
-    if (token.KeywordID != codes.Keyword) continue;
-    const TToken first = token;
+    if (first.KeywordID != codes.Keyword) continue;
     if (!lexer.GetNextToken(token)) RaiseEnd(first, codes.End);
     for (const TKRBStatementKind& kind : kStatements)
-      if (kind.Keyword == codes.Keyword && IsKeywordToken(token, kind.ObjectKeyword)) return kind;
-    RaiseAtToken("Object type keyword expected, but '%s' found at line %d, column %d", token, codes.Wrong);
+      if (kind.Keyword == codes.Keyword && IsKeywordToken(token.Get(), kind.ObjectKeyword)) return kind;
+    RaiseAtToken("Object type keyword expected, but '%s' found at line %d, column %d", token.Get(), codes.Wrong);
   }
-  const TToken first = token;
   // RENAME [TABLE]: the statement's parser starts on the table's name.
   if (first.KeywordID == kw::Rename) {
     if (!lexer.GetNextToken(token)) RaiseEnd(first, 30353);
-    if (IsKeywordToken(token, kw::Table) && !lexer.GetNextToken(token)) RaiseEnd(first, 30353);
+    if (IsKeywordToken(token.Get(), kw::Table) && !lexer.GetNextToken(token)) RaiseEnd(first, 30353);
   }
   for (const TKRBStatementKind& kind : kStatements)
     if (kind.Keyword == first.KeywordID && kind.ObjectKeyword == 0) return kind;

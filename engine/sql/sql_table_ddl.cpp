@@ -61,22 +61,22 @@ void TKRBDDLTableManipulation::CheckEnd() { CheckNoTokenAfter(*this, 30246); }
 
 void TKRBDDLTableManipulation::ParseElements(bool new_columns) {
   while (true) {
-    if (Token.Kind == tktNone || Token.Kind == tktRightParenthesis) return;
-    if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) RaiseAtToken(kFieldNameExpected, Token, 30227);
-    if (IsKeywordToken(Token, kw::Primary)) {
+    if (Token().Kind == tktNone || Token().Kind == tktRightParenthesis) return;
+    if (!IsTokenKindIn(Token().Kind, kNameOrKeywordKinds)) RaiseAtToken(kFieldNameExpected, Token(), 30227);
+    if (IsKeywordToken(Token(), kw::Primary)) {
       ParseTablePrimaryKey();
-    } else if (IsKeywordToken(Token, kw::Foreign)) {
+    } else if (IsKeywordToken(Token(), kw::Foreign)) {
       ParseForeignKey();
     } else {
       ParseColumn(new_columns);
     }
-    if (Token.Kind == tktComma) {
-      const TToken comma = Token;
+    if (Token().Kind == tktComma) {
+      const TToken& comma = Token();
       if (!NextToken()) RaiseEnd(comma, 30161);
       continue;
     }
-    if (Token.Kind == tktNone || Token.Kind == tktRightParenthesis) return;
-    RaiseAtToken(kParenOrComma, Token, 30229);
+    if (Token().Kind == tktNone || Token().Kind == tktRightParenthesis) return;
+    RaiseAtToken(kParenOrComma, Token(), 30229);
   }
 }
 
@@ -96,110 +96,110 @@ bool ApplyKeyColumnFlag(const TToken& token, TKRBIndexField& field) {
 }
 
 void TKRBDDLTableManipulation::ParseKeyColumnFlags(TKRBIndexField& field) {
-  while (ApplyKeyColumnFlag(Token, field)) NextToken();
+  while (ApplyKeyColumnFlag(Token(), field)) NextToken();
 }
 
 void TKRBDDLTableManipulation::ParseTablePrimaryKey() {
   NextToken();
-  if (IsKeywordToken(Token, kw::Key)) NextToken();
-  if (Token.Kind != tktLeftParenthesis && IsTokenKindIn(Token.Kind, kConstraintNameKinds)) {
-    PrimaryKeyName = Token.Text;
+  if (IsKeywordToken(Token(), kw::Key)) NextToken();
+  if (Token().Kind != tktLeftParenthesis && IsTokenKindIn(Token().Kind, kConstraintNameKinds)) {
+    PrimaryKeyName = Token().Text;
     NextToken();
   }
-  if (Token.Kind != tktLeftParenthesis) {
-    if (Token.Kind == tktNone) RaiseEnd(Token, 30327);
-    RaiseAtToken(kOpenParen, Token, 30327);
+  if (Token().Kind != tktLeftParenthesis) {
+    if (Token().Kind == tktNone) RaiseEnd(Token(), 30327);
+    RaiseAtToken(kOpenParen, Token(), 30327);
   }
   while (true) {
     ExpectNextToken(kNameOrKeywordKinds, 30244, kFieldNameExpected);
-    TKRBIndexField field{Token.Text, false, false};
+    TKRBIndexField field{Token().Text, false, false};
     NextToken();
     ParseKeyColumnFlags(field);
     PrimaryKeyFields.push_back(field);
-    if (Token.Kind == tktRightParenthesis) break;
-    if (Token.Kind != tktComma) {
-      if (Token.Kind == tktNone) RaiseEnd(Token, 30245);
-      RaiseAtToken(kParenOrComma, Token, 30245);
+    if (Token().Kind == tktRightParenthesis) break;
+    if (Token().Kind != tktComma) {
+      if (Token().Kind == tktNone) RaiseEnd(Token(), 30245);
+      RaiseAtToken(kParenOrComma, Token(), 30245);
     }
   }
   NextToken();
 }
 
 std::uint8_t TKRBDDLTableManipulation::ParseReferentialAction() {
-  if (IsKeywordToken(Token, kw::Cascade)) {
+  if (IsKeywordToken(Token(), kw::Cascade)) {
     NextToken();
     return 1;
   }
-  if (IsKeywordToken(Token, kw::Set)) {
+  if (IsKeywordToken(Token(), kw::Set)) {
     NextToken();
-    if (IsKeywordToken(Token, kw::Null)) {
+    if (IsKeywordToken(Token(), kw::Null)) {
       NextToken();
       return 2;
     }
-    if (IsKeywordToken(Token, kw::Default)) {
+    if (IsKeywordToken(Token(), kw::Default)) {
       NextToken();
       return 3;
     }
-    RaiseTokenOrEndExpected("NULL or DEFAULT", Token, 11474);
+    RaiseTokenOrEndExpected("NULL or DEFAULT", Token(), 11474);
   }
-  if (IsKeywordToken(Token, kw::No)) {
+  if (IsKeywordToken(Token(), kw::No)) {
     NextToken();
-    if (!IsKeywordToken(Token, kw::Action)) RaiseTokenOrEndExpected("ACTION", Token, 11475);
+    if (!IsKeywordToken(Token(), kw::Action)) RaiseTokenOrEndExpected("ACTION", Token(), 11475);
     NextToken();
     return 4;
   }
-  RaiseTokenOrEndExpected("CASCADE or SET or NO", Token, 11476);
+  RaiseTokenOrEndExpected("CASCADE or SET or NO", Token(), 11476);
 }
 
 void TKRBDDLTableManipulation::ParseForeignKey() {
   TKRBSQLForeignKey key;
   NextToken();
-  if (!IsKeywordToken(Token, kw::Key)) RaiseTokenOrEndExpected("KEY", Token, 11467);
+  if (!IsKeywordToken(Token(), kw::Key)) RaiseTokenOrEndExpected("KEY", Token(), 11467);
   NextToken();
-  if (Token.Kind != tktLeftParenthesis && IsTokenKindIn(Token.Kind, kConstraintNameKinds)) {
-    key.Name = Token.Text;
+  if (Token().Kind != tktLeftParenthesis && IsTokenKindIn(Token().Kind, kConstraintNameKinds)) {
+    key.Name = Token().Text;
     NextToken();
   }
-  if (Token.Kind != tktLeftParenthesis) {
-    if (Token.Kind == tktNone) RaiseEnd(Token, 11468);
-    RaiseAtToken(kOpenParen, Token, 11468);
+  if (Token().Kind != tktLeftParenthesis) {
+    if (Token().Kind == tktNone) RaiseEnd(Token(), 11468);
+    RaiseAtToken(kOpenParen, Token(), 11468);
   }
   while (true) {
     ExpectNextToken({tktString, tktBracketedString, tktBackQuotedString}, 11469, kFieldNameExpected);
-    key.Columns += (key.Columns.empty() ? "" : ";") + Token.Text;
+    key.Columns += (key.Columns.empty() ? "" : ";") + Token().Text;
     ExpectNextToken({tktComma, tktRightParenthesis}, 11470, kParenOrComma);
-    if (Token.Kind == tktRightParenthesis) break;
+    if (Token().Kind == tktRightParenthesis) break;
   }
   NextToken();
-  if (!IsKeywordToken(Token, kw::References)) RaiseTokenOrEndExpected("REFERENCES", Token, 11477);
+  if (!IsKeywordToken(Token(), kw::References)) RaiseTokenOrEndExpected("REFERENCES", Token(), 11477);
   ExpectNextToken(kNameOrKeywordKinds, 11478, kTableNameExpected);
-  key.ReferencedTable = Token.Text;
+  key.ReferencedTable = Token().Text;
   NextToken();
-  if (IsKeywordToken(Token, kw::Match)) {
+  if (IsKeywordToken(Token(), kw::Match)) {
     NextToken();
-    if (IsKeywordToken(Token, kw::Full)) {
+    if (IsKeywordToken(Token(), kw::Full)) {
       key.MatchType = 1;
-    } else if (IsKeywordToken(Token, kw::Partial)) {
+    } else if (IsKeywordToken(Token(), kw::Partial)) {
       key.MatchType = 2;
     } else {
-      RaiseTokenOrEndExpected("FULL or PARTIAL", Token, 11471);
+      RaiseTokenOrEndExpected("FULL or PARTIAL", Token(), 11471);
     }
     NextToken();
   }
   bool update_seen = false;
   bool delete_seen = false;
-  while (IsKeywordToken(Token, kw::On)) {
+  while (IsKeywordToken(Token(), kw::On)) {
     NextToken();
-    if (IsKeywordToken(Token, kw::Update) && !update_seen) {
+    if (IsKeywordToken(Token(), kw::Update) && !update_seen) {
       update_seen = true;
       NextToken();
       key.OnUpdate = ParseReferentialAction();
-    } else if (IsKeywordToken(Token, kw::Delete) && !delete_seen) {
+    } else if (IsKeywordToken(Token(), kw::Delete) && !delete_seen) {
       delete_seen = true;
       NextToken();
       key.OnDelete = ParseReferentialAction();
     } else {
-      RaiseTokenOrEndExpected(update_seen ? "DELETE" : delete_seen ? "UPDATE" : "UPDATE or DELETE", Token,
+      RaiseTokenOrEndExpected(update_seen ? "DELETE" : delete_seen ? "UPDATE" : "UPDATE or DELETE", Token(),
                          update_seen ? 11473 : 11472);
     }
   }
@@ -208,74 +208,74 @@ void TKRBDDLTableManipulation::ParseForeignKey() {
 
 void TKRBDDLTableManipulation::ParseColumnType(TSQLFieldDef& def) {
   ExpectNextToken(kTypeNameKinds, 30228, "Field type expected, but '%s' found at line %d, column %d");
-  const std::uint8_t type = FieldTypeFromSQLName(UpperName(Token.Text));
+  const std::uint8_t type = FieldTypeFromSQLName(UpperName(Token().Text));
   if (type == 0)
-    RaiseEngineError("Unknown field type '%s' at line %d, column %d", {Token.Text, LineOf(Token), ColumnOf(Token)},
+    RaiseEngineError("Unknown field type '%s' at line %d, column %d", {Token().Text, LineOf(Token()), ColumnOf(Token())},
                      30232);
   def.TypeGiven = true;
   def.DataType = type;
   NextToken();
   if (IsStringOrBytesType(type)) {
-    if (Token.Kind != tktLeftParenthesis) {
-      if (Token.Kind == tktNone) RaiseEnd(Token, 30233);
-      RaiseAtToken(kOpenParen, Token, 30233);
+    if (Token().Kind != tktLeftParenthesis) {
+      if (Token().Kind == tktNone) RaiseEnd(Token(), 30233);
+      RaiseAtToken(kOpenParen, Token(), 30233);
     }
     ExpectNextToken({tktInt}, 30235, "Decimal constant expected, but '%s' found at line %d, column %d");
     def.SizeGiven = true;
-    def.Size = rtl::StrToIntDef(Token.Text, 0);
+    def.Size = rtl::StrToIntDef(Token().Text, 0);
     ExpectNextToken({tktRightParenthesis}, 30236, kParenOrComma);
     NextToken();
-  } else if (IsAutoincType(type) && Token.Kind == tktLeftParenthesis) {
+  } else if (IsAutoincType(type) && Token().Kind == tktLeftParenthesis) {
     ParseSequenceOptions(def);
   }
 }
 
 void TKRBDDLTableManipulation::ParseSequenceOptions(TSQLFieldDef& def) {
   auto integer = [&](int code) {
-    const TToken keyword = Token;
+    const TToken& keyword = Token();
     if (!NextToken()) RaiseEnd(keyword, code);
     std::int64_t value = 0;
-    if (Token.Kind != tktInt || !rtl::TryStrToInt64(Token.Text, value)) RaiseAtToken(kIntegerExpected, Token, code);
+    if (Token().Kind != tktInt || !rtl::TryStrToInt64(Token().Text, value)) RaiseAtToken(kIntegerExpected, Token(), code);
     return value;
   };
   while (true) {
-    const TToken before = Token;
+    const TToken& before = Token();
     if (!NextToken()) RaiseEnd(before, 30290);
-    if (Token.Kind == tktRightParenthesis) break;
-    if (Token.Kind == tktComma) continue;
-    if (IsKeywordToken(Token, kw::Increment)) {
+    if (Token().Kind == tktRightParenthesis) break;
+    if (Token().Kind == tktComma) continue;
+    if (IsKeywordToken(Token(), kw::Increment)) {
       def.IncrementGiven = true;
       def.Increment = integer(30292);
-    } else if (IsKeywordToken(Token, kw::InitialValue)) {
+    } else if (IsKeywordToken(Token(), kw::InitialValue)) {
       def.InitialValueGiven = true;
       def.InitialValue = integer(30292);
-    } else if (IsKeywordToken(Token, kw::MinValue)) {
+    } else if (IsKeywordToken(Token(), kw::MinValue)) {
       def.SequenceMinGiven = true;
       def.SequenceMin = integer(30291);
-    } else if (IsKeywordToken(Token, kw::MaxValue)) {
+    } else if (IsKeywordToken(Token(), kw::MaxValue)) {
       def.SequenceMaxGiven = true;
       def.SequenceMax = integer(30291);
-    } else if (IsKeywordToken(Token, kw::NoMinValue)) {
+    } else if (IsKeywordToken(Token(), kw::NoMinValue)) {
       def.SequenceMinGiven = true;
       def.SequenceMin = 0;
-    } else if (IsKeywordToken(Token, kw::NoMaxValue)) {
+    } else if (IsKeywordToken(Token(), kw::NoMaxValue)) {
       def.SequenceMaxGiven = true;
       def.SequenceMax = std::numeric_limits<std::int64_t>::max();
-    } else if (IsKeywordToken(Token, kw::Cycled)) {
+    } else if (IsKeywordToken(Token(), kw::Cycled)) {
       def.CycledGiven = true;
       def.Cycled = true;
-    } else if (IsKeywordToken(Token, kw::NoCycled)) {
+    } else if (IsKeywordToken(Token(), kw::NoCycled)) {
       def.CycledGiven = true;
       def.Cycled = false;
-    } else if (const std::uint8_t named = FieldTypeFromSQLName(UpperName(Token.Text));
+    } else if (const std::uint8_t named = FieldTypeFromSQLName(UpperName(Token().Text));
                named != 0 && def.DataType == aftAutoInc) {
       const std::uint8_t variant = AutoincVariant(named);
       if (variant == 0)
         RaiseEngineError("Unsupported Autoinc DataType (%s) found at line %d, column %d",
-                         {Token.Text, LineOf(Token), ColumnOf(Token)}, 30295);
+                         {Token().Text, LineOf(Token()), ColumnOf(Token())}, 30295);
       def.DataType = variant;
     } else {
-      RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30294);
+      RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token(), 30294);
     }
   }
   NextToken();
@@ -283,56 +283,56 @@ void TKRBDDLTableManipulation::ParseSequenceOptions(TSQLFieldDef& def) {
 
 void TKRBDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
   auto range_value = [&](TKRBVariant& value) {
-    const TToken keyword = Token;
+    const TToken& keyword = Token();
     if (!NextToken()) RaiseEnd(keyword, 30161);
     std::int64_t n = 0;
-    if (!rtl::TryStrToInt64(Token.Text, n)) RaiseAtToken(kIntegerExpected, Token, 30291);
+    if (!rtl::TryStrToInt64(Token().Text, n)) RaiseAtToken(kIntegerExpected, Token(), 30291);
     value.SetAsLargeInt(n);
   };
   auto integer_after = [&](std::int64_t low, std::int64_t high) {
-    const TToken keyword = Token;
+    const TToken& keyword = Token();
     if (!NextToken()) RaiseEnd(keyword, 30161);
     std::int64_t n = 0;
-    if (Token.Kind != tktInt || !rtl::TryStrToInt64(Token.Text, n)) RaiseAtToken(kIntegerExpected, Token, 30291);
+    if (Token().Kind != tktInt || !rtl::TryStrToInt64(Token().Text, n)) RaiseAtToken(kIntegerExpected, Token(), 30291);
     if (n < low || n > high) throw rtl::ERangeError("Range check error");
     return n;
   };
-  while (Token.Kind != tktNone && Token.Kind != tktComma && Token.Kind != tktRightParenthesis) {
-    if (IsKeywordToken(Token, kw::Not)) {
-      const TToken keyword = Token;
-      if (!NextToken() || Token.Kind != tktReservedWord)
+  while (Token().Kind != tktNone && Token().Kind != tktComma && Token().Kind != tktRightParenthesis) {
+    if (IsKeywordToken(Token(), kw::Not)) {
+      const TToken& keyword = Token();
+      if (!NextToken() || Token().Kind != tktReservedWord)
         RaiseEnd(keyword, 30237);
-      if (!IsKeywordToken(Token, kw::Null))
-        RaiseAtToken("'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d", Token, 2011);
+      if (!IsKeywordToken(Token(), kw::Null))
+        RaiseAtToken("'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d", Token(), 2011);
       def.NullabilityGiven = true;
       def.Required = true;
-    } else if (IsKeywordToken(Token, kw::Null)) {
+    } else if (IsKeywordToken(Token(), kw::Null)) {
       def.NullabilityGiven = true;
       def.Required = false;
-    } else if (IsKeywordToken(Token, kw::BlobBlockSize)) {
+    } else if (IsKeywordToken(Token(), kw::BlobBlockSize)) {
       def.BlobBlockSizeGiven = true;
       def.BlobBlockSize = static_cast<std::int32_t>(
           integer_after(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    } else if (IsKeywordToken(Token, kw::BlobCompressionMode)) {
+    } else if (IsKeywordToken(Token(), kw::BlobCompressionMode)) {
       def.CompressionModeGiven = true;
       def.CompressionMode = static_cast<std::uint8_t>(integer_after(0, 255));
-    } else if (IsKeywordToken(Token, kw::BlobCompressionAlgorithm)) {
-      const TToken keyword = Token;
+    } else if (IsKeywordToken(Token(), kw::BlobCompressionAlgorithm)) {
+      const TToken& keyword = Token();
       if (!NextToken()) RaiseEnd(keyword, 30161);
       def.CompressionAlgorithmGiven = true;
-      def.CompressionAlgorithm = static_cast<std::uint8_t>(CompressionAlgorithmByName(UpperName(Token.Text)));
-    } else if (IsKeywordToken(Token, kw::Default)) {
+      def.CompressionAlgorithm = static_cast<std::uint8_t>(CompressionAlgorithmByName(UpperName(Token().Text)));
+    } else if (IsKeywordToken(Token(), kw::Default)) {
       if (def.DefaultGiven)
         RaiseEngineError("default value for column '%s' declared twice", {def.Name}, 30299);
-      const TToken keyword = Token;
+      const TToken& keyword = Token();
       if (!NextToken()) RaiseEnd(keyword, 30161);
       def.DefaultGiven = true;
-      if (IsKeywordToken(Token, kw::Null)) {
+      if (IsKeywordToken(Token(), kw::Null)) {
         def.DefaultValue.SetNull();
       } else {
         // Evaluated once, now: the stored default is the value the expression had here.
         auto value = NewStatementExpression(*Query);
-        const TToken start = Token;
+        const TToken& start = Token();
         value->ParseValue(*Lexer);
         if (value->Root == nullptr)
           RaiseEngineError("Error parsing parameter '%s' at line %d, column %d",
@@ -347,41 +347,41 @@ void TKRBDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
         }
         continue;  // the expression left the lexer on the token after it
       }
-    } else if (IsKeywordToken(Token, kw::MinValue)) {
+    } else if (IsKeywordToken(Token(), kw::MinValue)) {
       def.MinimumGiven = true;
       range_value(def.MinimumValue);
-    } else if (IsKeywordToken(Token, kw::NoMinValue)) {
+    } else if (IsKeywordToken(Token(), kw::NoMinValue)) {
       def.MinimumGiven = true;
       def.MinimumValue.SetNull();
-    } else if (IsKeywordToken(Token, kw::MaxValue)) {
+    } else if (IsKeywordToken(Token(), kw::MaxValue)) {
       def.MaximumGiven = true;
       range_value(def.MaximumValue);
-    } else if (IsKeywordToken(Token, kw::NoMaxValue)) {
+    } else if (IsKeywordToken(Token(), kw::NoMaxValue)) {
       def.MaximumGiven = true;
       def.MaximumValue.SetNull();
-    } else if (IsKeywordToken(Token, kw::Primary)) {
+    } else if (IsKeywordToken(Token(), kw::Primary)) {
       NextToken();
-      if (IsKeywordToken(Token, kw::Key)) NextToken();
+      if (IsKeywordToken(Token(), kw::Key)) NextToken();
       TKRBIndexField field{def.Name, false, false};
       ParseKeyColumnFlags(field);
       def.PrimaryKey = true;
       PrimaryKeyFields.push_back(field);
       continue;
-    } else if (IsKeywordToken(Token, kw::Unique)) {
+    } else if (IsKeywordToken(Token(), kw::Unique)) {
       def.Unique = true;
       UniqueColumns.push_back(def.Name);
     } else {
       // An option the dialect does not know is an error, not something to pass over.
-      RaiseAtToken(kParenOrComma, Token, 30229);
+      RaiseAtToken(kParenOrComma, Token(), 30229);
     }
     NextToken();
   }
 }
 
 void TKRBDDLTableManipulation::ParseColumn(bool new_column) {
-  if (new_column && Token.Kind == tktReservedWord) RaiseAtToken(kFieldNameExpected, Token, 30227);
+  if (new_column && Token().Kind == tktReservedWord) RaiseAtToken(kFieldNameExpected, Token(), 30227);
   auto def = std::make_unique<TSQLFieldDef>();
-  def->Name = Token.Text;
+  def->Name = Token().Text;
   ParseColumnType(*def);
   ParseColumnOptions(*def);
   FieldDefs.push_back(std::move(def));
@@ -398,11 +398,11 @@ void TKRBDDLCreateTable::Parse() {
   GetToken();  // TABLE
   if (!NextToken()) RaiseEngineError("Blank SQL command", 30249);
   ParseTableName();
-  if (Token.Kind != tktLeftParenthesis) RaiseTokenOrEndExpected("(", Token, 30226);
+  if (Token().Kind != tktLeftParenthesis) RaiseTokenOrEndExpected("(", Token(), 30226);
   Parenthesised = true;
   NextToken();
   ParseElements(true);
-  if (Token.Kind == tktRightParenthesis) CheckEnd();
+  if (Token().Kind == tktRightParenthesis) CheckEnd();
 }
 
 void TKRBDDLCreateTable::Execute(bool, bool&, bool) {
@@ -421,9 +421,9 @@ void TKRBDDLDropTable::Parse() {
   GetToken();  // TABLE
   if (!NextToken()) RaiseEngineError("Blank SQL command", 30251);
   ParseTableName();
-  if (IsKeywordToken(Token, kw::Cascade)) {
+  if (IsKeywordToken(Token(), kw::Cascade)) {
     Cascade = true;
-  } else if (!IsKeywordToken(Token, kw::Restrict)) {
+  } else if (!IsKeywordToken(Token(), kw::Restrict)) {
     CheckAtEnd(*this, 30246);
     return;
   }
@@ -447,89 +447,89 @@ void TKRBDDLAlterTable::Parse() {
   if (!NextToken()) RaiseEngineError("Blank SQL command", 30261);
   ParseTableName();
   constexpr const char* kActionExpected = "ADD, DROP or ALTER keyword expected, but '%s' found at line %d, column %d";
-  if (Token.Kind != tktReservedWord) {
-    if (Token.Kind == tktNone) RaiseEnd(Token, 30253);
-    RaiseAtToken(kActionExpected, Token, 30253);
+  if (Token().Kind != tktReservedWord) {
+    if (Token().Kind == tktNone) RaiseEnd(Token(), 30253);
+    RaiseAtToken(kActionExpected, Token(), 30253);
   }
   // "(" right after the action word (or after COLUMN) opens a list that ends with ")".
   auto open_paren = [&] {
-    if (Token.Kind == tktLeftParenthesis) {
+    if (Token().Kind == tktLeftParenthesis) {
       Parenthesised = true;
       NextToken();
     }
   };
   auto column_list = [&] {
-    if (!Parenthesised) RaiseTokenOrEndExpected("(", Token, 30226);
+    if (!Parenthesised) RaiseTokenOrEndExpected("(", Token(), 30226);
     ParseElements(Action == kAddColumns);
   };
-  if (IsKeywordToken(Token, kw::Add)) {
+  if (IsKeywordToken(Token(), kw::Add)) {
     NextToken();
     open_paren();
-    if (IsKeywordToken(Token, kw::Primary)) {
+    if (IsKeywordToken(Token(), kw::Primary)) {
       Action = kAddPrimaryKey;
       ParseTablePrimaryKey();
-    } else if (IsKeywordToken(Token, kw::Foreign)) {
+    } else if (IsKeywordToken(Token(), kw::Foreign)) {
       Action = kAddForeignKey;
       ParseForeignKey();
     } else {
       Action = kAddColumns;
-      if (IsKeywordToken(Token, kw::Column)) {
+      if (IsKeywordToken(Token(), kw::Column)) {
         NextToken();
         open_paren();
       }
       column_list();
     }
-  } else if (IsKeywordToken(Token, kw::Alter) || IsKeywordToken(Token, kw::Modify)) {
+  } else if (IsKeywordToken(Token(), kw::Alter) || IsKeywordToken(Token(), kw::Modify)) {
     Action = kModifyColumns;
-    const bool alter = IsKeywordToken(Token, kw::Alter);
+    const bool alter = IsKeywordToken(Token(), kw::Alter);
     NextToken();
-    if (alter && IsKeywordToken(Token, kw::Column)) NextToken();
+    if (alter && IsKeywordToken(Token(), kw::Column)) NextToken();
     open_paren();
     column_list();
-  } else if (IsKeywordToken(Token, kw::Drop)) {
+  } else if (IsKeywordToken(Token(), kw::Drop)) {
     NextToken();
     open_paren();
-    if (IsKeywordToken(Token, kw::Constraint)) {
+    if (IsKeywordToken(Token(), kw::Constraint)) {
       Action = kDropConstraint;
       ExpectNextToken(kConstraintNameKinds, 11495, "Constraint name expected, but '%s' found at line %d, column %d");
-      ConstraintName = Token.Text;
+      ConstraintName = Token().Text;
       NextToken();
-      if (IsKeywordToken(Token, kw::Cascade)) {
+      if (IsKeywordToken(Token(), kw::Cascade)) {
         ConstraintCascade = true;
         NextToken();
-      } else if (IsKeywordToken(Token, kw::Restrict)) {
+      } else if (IsKeywordToken(Token(), kw::Restrict)) {
         NextToken();
-      } else if (Token.Kind != tktNone && Token.Kind != tktRightParenthesis) {
-        RaiseTokenOrEndExpected("CASCADE or RESTRICT", Token, 11496);
+      } else if (Token().Kind != tktNone && Token().Kind != tktRightParenthesis) {
+        RaiseTokenOrEndExpected("CASCADE or RESTRICT", Token(), 11496);
       }
     } else {
       Action = kDropColumns;
-      if (IsKeywordToken(Token, kw::Column)) NextToken();
+      if (IsKeywordToken(Token(), kw::Column)) NextToken();
       ParseNameList(DropColumns);
     }
-  } else if (IsKeywordToken(Token, kw::Rename)) {
+  } else if (IsKeywordToken(Token(), kw::Rename)) {
     NextToken();
-    if (IsKeywordToken(Token, kw::To)) {
+    if (IsKeywordToken(Token(), kw::To)) {
       Action = kRenameTable;
       ExpectNextToken(kNameOrKeywordKinds, 30230, kTableNameExpected);
-      NewTableName = Token.Text;
+      NewTableName = Token().Text;
     } else {
       Action = kRenameColumn;
-      if (IsKeywordToken(Token, kw::Column)) NextToken();
-      if (!IsTokenKindIn(Token.Kind, kNameOrKeywordKinds)) RaiseAtToken(kFieldNameExpected, Token, 10408);
-      OldColumnName = Token.Text;
+      if (IsKeywordToken(Token(), kw::Column)) NextToken();
+      if (!IsTokenKindIn(Token().Kind, kNameOrKeywordKinds)) RaiseAtToken(kFieldNameExpected, Token(), 10408);
+      OldColumnName = Token().Text;
       NextToken();
-      if (!IsKeywordToken(Token, kw::To)) RaiseTokenOrEndExpected("TO", Token, 30352);
+      if (!IsKeywordToken(Token(), kw::To)) RaiseTokenOrEndExpected("TO", Token(), 30352);
       // The new name, like a new column's, may not be a bare reserved word.
       ExpectNextToken(kNameKinds, 10408, kFieldNameExpected);
-      NewColumnName = Token.Text;
+      NewColumnName = Token().Text;
     }
     NextToken();
   } else {
-    RaiseAtToken(kActionExpected, Token, 30252);
+    RaiseAtToken(kActionExpected, Token(), 30252);
   }
   if (Parenthesised) {
-    if (Token.Kind != tktRightParenthesis) RaiseTokenOrEndExpected(")", Token, 30229);
+    if (Token().Kind != tktRightParenthesis) RaiseTokenOrEndExpected(")", Token(), 30229);
     NextToken();
   }
   // Nothing may follow a complete ALTER TABLE.
@@ -552,9 +552,9 @@ void TKRBDDLRenameTable::Parse() {
   Action = kRenameTable;
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30354);
   ParseTableName();
-  if (!IsKeywordToken(Token, kw::To)) RaiseTokenOrEndExpected("TO", Token, 30355);
+  if (!IsKeywordToken(Token(), kw::To)) RaiseTokenOrEndExpected("TO", Token(), 30355);
   ExpectNextToken(kNameOrKeywordKinds, 30230, kTableNameExpected);
-  NewTableName = Token.Text;
+  NewTableName = Token().Text;
   CheckEnd();
 }
 

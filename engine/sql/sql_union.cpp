@@ -41,8 +41,8 @@ TKRBSQLUnion::TKRBSQLUnion(TKRBLexer& lexer, TKRBSQLQueryContext& query) : TKRBS
 void TKRBSQLUnion::Parse() {
   if (!GetToken()) RaiseEngineError("Blank SQL command", 30155);
   Root = ParseExpression();
-  if (Token.Kind != tktNone)
-    RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token, 30190);
+  if (Token().Kind != tktNone)
+    RaiseAtToken("Unexpected token '%s' found at line %d, column %d", Token(), 30190);
   // The ORDER BY after the last SELECT names the columns of the whole result and orders it.
   if (Root->Kind != TKRBQueryExprNode::kLeaf) {
     TKRBSQLSelect* last = Root->LastSelect();
@@ -90,11 +90,11 @@ void TKRBSQLUnion::ParseOperand(TKRBQueryExprNode& node, std::uint8_t kind, bool
     corresponding = true;
     NextToken();
     if (AtKeyword(kw::By)) {
-      if (!NextToken() || Token.Kind != tktLeftParenthesis) RaiseTokenExpected("(", Token, 30193);
+      if (!NextToken() || Token().Kind != tktLeftParenthesis) RaiseTokenExpected("(", Token(), 30193);
       NextToken();
       ParseNameList(columns);
       has_columns = true;
-      if (Token.Kind == tktRightParenthesis) NextToken();
+      if (Token().Kind == tktRightParenthesis) NextToken();
     }
   }
   std::unique_ptr<TKRBQueryExprNode> right = term ? ParsePrimary() : ParseTerm();
@@ -102,13 +102,13 @@ void TKRBSQLUnion::ParseOperand(TKRBQueryExprNode& node, std::uint8_t kind, bool
 }
 
 std::unique_ptr<TKRBQueryExprNode> TKRBSQLUnion::ParsePrimary() {
-  if (Token.Kind == tktLeftParenthesis) {
+  if (Token().Kind == tktLeftParenthesis) {
     NextToken();
     std::unique_ptr<TKRBQueryExprNode> node = ParseExpression();
-    if (Token.Kind == tktRightParenthesis) NextToken();
+    if (Token().Kind == tktRightParenthesis) NextToken();
     return node;
   }
-  if (!AtKeyword(kw::Select)) RaiseTokenExpected("SELECT", Token, 30194);
+  if (!AtKeyword(kw::Select)) RaiseTokenExpected("SELECT", Token(), 30194);
   auto node = std::make_unique<TKRBQueryExprNode>();
   node->Select = std::make_unique<TKRBSQLSelect>(*Lexer, *Query);
   GetToken();
@@ -118,6 +118,7 @@ std::unique_ptr<TKRBQueryExprNode> TKRBSQLUnion::ParsePrimary() {
 std::unique_ptr<TKRBAO> TKRBSQLUnion::Build(TKRBQueryExprNode& node) {
   if (node.Kind == TKRBQueryExprNode::kLeaf) {
     node.Select->RequestLive = RequestLive;
+    node.Select->RunsOnce = RunsOnce;
     return node.Select->BuildAlgebraTree();
   }
   std::unique_ptr<TKRBAO> left = Build(*node.Left);

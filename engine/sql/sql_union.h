@@ -56,7 +56,7 @@ class TKRBSQLUnion : public TKRBSQLCursorCommand {
   // ALL and CORRESPONDING [BY (names)] after a set operator, then the right operand.
   void ParseOperand(TKRBQueryExprNode& node, std::uint8_t kind, bool term);
   std::unique_ptr<TKRBAO> Build(TKRBQueryExprNode& node);
-  bool AtKeyword(std::int16_t id) const { return Token.Kind == tktReservedWord && Token.KeywordID == id; }
+  bool AtKeyword(std::int16_t id) const { return Token().Kind == tktReservedWord && Token().KeywordID == id; }
 };
 
 }  // namespace krb
