@@ -375,7 +375,8 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   std::atomic<bool> handed_out_{true};
   bool tx_write_ GUARDED_BY(DataSync) = false;
   // The transaction (its serial; 0: none) that this object made the active one of the table
-  // (its id then): LockForWrite asks the table's transaction state only once per transaction.
+  // (its id then), having taken the transaction's IRW on it: LockForWrite asks the transaction's
+  // locks and the table's transaction state only once per transaction.
   std::atomic<std::uint64_t> active_serial_{0};
   std::atomic<std::int32_t> active_table_{-1};
   std::atomic<bool> loaded_{false};
