@@ -533,15 +533,15 @@ void TKRBDiskTableData::Publish(std::int32_t session, bool flush) {
   // Most record writes leave the file's index roots and sequences as they were.
   if (!most_updated_marked_ || !MostUpdatedMarksKept()) SaveMostUpdated(session);
   // Inside a transaction the pages stay the session's own until it commits.
-  if (!tx_write_) Pm().CommitPages(session, flush);
-  MarkPublished(session, !tx_write_);
+  if (!TransactionWrite()) Pm().CommitPages(session, flush);
+  MarkPublished(session, !TransactionWrite());
 }
 
 void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
   // Runs while the write's error is on its way. Dropping the pages fails only when the page
   // cache's own bookkeeping is broken; a re-read that fails leaves this object marked not
   // fresh, so the next write reads the maps again.
-  if (!tx_write_) IgnoreCleanupFailure([&] { Pm().RollbackPages(session); });
+  if (!TransactionWrite()) IgnoreCleanupFailure([&] { Pm().RollbackPages(session); });
   // What this object had cached of the dropped pages is read again from the committed state;
   // other objects of the table here may have seen those pages too.
   ForgetFreshness();

@@ -175,6 +175,12 @@ const TKRBTablePageMapsManager::ScanHint* TKRBTablePageMapsManager::CurrentHint(
   // Without a refresh test every take looks at the change counter, which a pass would skip.
   if (!refresh_test_ || static_cast<std::size_t>(k) >= hints_.size()) return nullptr;
   const ScanHint& hint = hints_[static_cast<std::size_t>(k)][kind & 3];
+  // The page a RecordHold keeps for the session is the copy a take would hand out (it holds it
+  // changed), and nobody else can change it meanwhile: the hint holds when it was made on it.
+  // (Compared by owner, which needs no lock of the hint's page.)
+  if (held_page_ && held_range_ == k && held_session_ == session && !hint.Page.owner_before(held_page_) &&
+      !held_page_.owner_before(hint.Page))
+    return hint.Generation == held_page_->Generation ? &hint : nullptr;
   const TKRBPagePtr page = hint.Page.lock();
   if (!page) return nullptr;
   // The page's lists, owner and generation change under the manager's lock (another session's
