@@ -129,14 +129,18 @@ void TKRBDiskTableData::LoadMostUpdated(std::int32_t session) {
 
 template <typename Visit>
 bool TKRBDiskTableData::VisitMostUpdatedMarks(Visit&& visit) const {
+  // Every record write of the table asks (Publish): the counts are asked once, and the
+  // definitions are taken by position inline.
   const TKRBIndexDefs& defs = IndexManager->IndexDefs;
-  if (!visit(defs.GetCount())) return false;
-  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
-    const TKRBIndexDef* d = defs.GetIndexDef(i);
+  const std::int32_t indexes = defs.GetCount();
+  if (!visit(indexes)) return false;
+  for (std::int32_t i = 0; i < indexes; ++i) {
+    const auto* d = static_cast<const TKRBIndexDef*>(defs.GetItem(i));
     if (!visit(d->ObjectID) || !visit(d->RootPage)) return false;
   }
   const TKRBFieldDefs& fields = FieldManager->FieldDefs;
-  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
+  const std::int32_t field_count = fields.GetCount();
+  for (std::int32_t i = 0; i < field_count; ++i) {
     const TKRBFieldDef* f = fields.GetFieldDef(i);
     if (!f->IsAutoInc()) continue;
     if (!visit(f->SequenceID) || !visit(SequenceManager->GetSequence(f->SequenceID)->CurrentValue)) return false;
