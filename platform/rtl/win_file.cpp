@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -105,6 +106,33 @@ bool Compatible(const OpenEntry& open, FileAccess access, FileShare share) {
 
 bool Overlap(std::int64_t a_offset, std::int64_t a_length, std::int64_t b_offset, std::int64_t b_length) {
   return a_length > 0 && b_length > 0 && a_offset < b_offset + b_length && b_offset < a_offset + a_length;
+}
+
+struct Range {
+  std::int64_t offset;
+  std::int64_t length;
+};
+
+bool OverlapsAny(std::int64_t offset, std::int64_t length, std::initializer_list<Range> ranges) {
+  for (const Range& range : ranges) {
+    if (Overlap(offset, length, range.offset, range.length)) return true;
+  }
+  return false;
+}
+
+// The table entry of the file a handle of this process has open (under Registry::mutex).
+Node& NodeOf(Registry& registry, std::uint64_t handle) {
+  return registry.nodes.at(registry.handles.at(handle).file);
+}
+
+// Whether a lock of this process, of any handle of the file (the asking one included), stands in
+// the way of a lock of the kind asked on one of the ranges: an exclusive lock meets every
+// overlapping lock, a shared one only the overlapping exclusive ones.
+bool ProcessLockMeets(const Node& node, bool exclusive, std::initializer_list<Range> ranges) {
+  for (const LockEntry& lock : node.locks) {
+    if ((lock.exclusive || exclusive) && OverlapsAny(lock.offset, lock.length, ranges)) return true;
+  }
+  return false;
 }
 
 // One OFD lock call; never waits. False when another descriptor holds a conflicting lock.
@@ -336,10 +364,8 @@ bool WinFile::LockRange(std::int64_t offset, std::int64_t length, bool exclusive
   CheckRange(offset, length, "Cannot lock a range outside the file offsets of");
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> guard(registry.mutex);
-  Node& node = registry.nodes.at(registry.handles.at(id_).file);
-  for (const LockEntry& lock : node.locks) {
-    if ((lock.exclusive || exclusive) && Overlap(lock.offset, lock.length, offset, length)) return false;
-  }
+  Node& node = NodeOf(registry, id_);
+  if (ProcessLockMeets(node, exclusive, {{offset, length}})) return false;
   if (length > 0) {
     // A descriptor that cannot carry the asked type carries the other (see the header).
     const bool write_lock = exclusive ? fd_writes_ : !fd_reads_;
@@ -400,11 +426,8 @@ bool WinFile::IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclu
   CheckRange(offset, length, "Cannot test a range outside the file offsets of");
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> guard(registry.mutex);
-  Node& node = registry.nodes.at(registry.handles.at(id_).file);
   // The handles of this process, this one included, as LockRange sees them.
-  for (const LockEntry& lock : node.locks) {
-    if ((lock.exclusive || exclusive) && Overlap(lock.offset, lock.length, offset, length)) return true;
-  }
+  if (ProcessLockMeets(NodeOf(registry, id_), exclusive, {{offset, length}})) return true;
   return length != 0 && OtherDescriptorHolds(offset, length, exclusive);
 }
 
@@ -415,12 +438,9 @@ bool WinFile::IsEitherRangeLocked(std::int64_t first_offset, std::int64_t first_
   CheckRange(second_offset, second_length, "Cannot test a range outside the file offsets of");
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> guard(registry.mutex);
-  Node& node = registry.nodes.at(registry.handles.at(id_).file);
-  for (const LockEntry& lock : node.locks) {
-    if ((lock.exclusive || exclusive) && (Overlap(lock.offset, lock.length, first_offset, first_length) ||
-                                          Overlap(lock.offset, lock.length, second_offset, second_length)))
-      return true;
-  }
+  const std::initializer_list<Range> ranges = {{first_offset, first_length},
+                                               {second_offset, second_length}};
+  if (ProcessLockMeets(NodeOf(registry, id_), exclusive, ranges)) return true;
   if (first_length == 0 || second_length == 0) {
     return (first_length != 0 && OtherDescriptorHolds(first_offset, first_length, exclusive)) ||
            (second_length != 0 && OtherDescriptorHolds(second_offset, second_length, exclusive));
@@ -435,9 +455,7 @@ bool WinFile::IsEitherRangeLocked(std::int64_t first_offset, std::int64_t first_
     std::int64_t found_begin = 0;
     std::int64_t found_end = 0;
     if (!OtherDescriptorHolds(begin, end - begin, exclusive, &found_begin, &found_end)) return false;
-    if (Overlap(found_begin, found_end - found_begin, first_offset, first_length) ||
-        Overlap(found_begin, found_end - found_begin, second_offset, second_length))
-      return true;
+    if (OverlapsAny(found_begin, found_end - found_begin, ranges)) return true;
     ranges_asked_apart_ = kApartAfterAMiss;
   } else {
     --ranges_asked_apart_;
@@ -450,7 +468,7 @@ bool WinFile::UnlockRange(std::int64_t offset, std::int64_t length) {
   CheckOpen("UnlockRange");
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> guard(registry.mutex);
-  Node& node = registry.nodes.at(registry.handles.at(id_).file);
+  Node& node = NodeOf(registry, id_);
   auto match = std::find_if(node.locks.begin(), node.locks.end(), [&](const LockEntry& e) {
     return e.handle == id_ && e.offset == offset && e.length == length;
   });
