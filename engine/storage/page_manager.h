@@ -156,13 +156,18 @@ class TKRBPageManager {
     return TakeAnyPage(session_id, page_no, refresh_test);
   }
   void GiveBack(TKRBPage& page) REQUIRES(cache_lock_) {
-    // A clean page of the cache taken by a walk, the common case, and a page of a session's dirty
-    // list (which stays there: a transaction's pages after their first change), given back
-    // without a call.
-    if (page.UseCount > 0 && page.PageNo != -1 &&
-        (page.List == TKRBPageList::Dirty ||
-         (page.List == TKRBPageList::Cache && !page.Dirty &&
-          static_cast<std::int32_t>(cache_.size()) <= CacheCapacity))) {
+    // A clean page of the cache taken by a walk, the common case, given back without a call.
+    if (page.List == TKRBPageList::Cache && !page.Dirty && page.UseCount > 0 && page.PageNo != -1 &&
+        static_cast<std::int32_t>(cache_.size()) <= CacheCapacity) {
+      --page.UseCount;
+#ifndef NDEBUG
+      CheckPageInvariantsInDebug(page);
+#endif
+      return;
+    }
+    // So is a page of a session's dirty list, which stays there (a transaction's pages after
+    // their first change).
+    if (page.List == TKRBPageList::Dirty && page.UseCount > 0 && page.PageNo != -1) {
       --page.UseCount;
 #ifndef NDEBUG
       CheckPageInvariantsInDebug(page);
