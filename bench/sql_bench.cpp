@@ -339,6 +339,63 @@
 // no longer calls out to check its state and send the check to no one. Left of a row's read: the
 // step's own bookkeeping about 60, the window's next record 60 (its buffer trade 20), the query's
 // record read 50 and its copy, the cursor's read 25, the result table's row read 70 and its copy.
+// Later on 2026-12-16 (six runs each before and after of the INSERT lines with their neighbours,
+// taken in turns on one core of a machine at load 10-16): why InsertSelect scatters more than its
+// neighbours. Its first of five timed rounds grows SCRATCH into fresh memory (Korbis 208 page
+// faults after InsertPrepared left 10,000 rows, 361 run alone; SQLite 174 / 257), and a first
+// touch of a 4 KB page costs 50-70 us on this machine (0.3 us in a 2 MB page): that round takes
+// 3-5 times a later one on both sides (Korbis 19-36 ms against 6-7, SQLite 15-23 against 6), by
+// how loaded the machine is. UpdateMany and DeleteMany grow their table outside the timed part.
+// Big_InsertSelect's later rounds are even (Korbis 45-53 ms, SQLite 44-58); its first round
+// faults 3,495 pages in Korbis (SQLite 1,817) and takes 130-270 ms. INSERT ... SELECT of a whole
+// memory table now takes room for the source's rows at once (the record block was copied at each
+// growth step once the system allocator kept it on its heap): 3,495 -> 2,551-3,062 faults in
+// Big_'s first round. Its stored copies take their places from the field definitions once and a
+// short text is written without library calls: 13.71M -> 13.39M instructions for five statements
+// of the short fixture (2,740 -> 2,680 a row; the record made from the source's 300 -> 230).
+// Ratios within the scatter: InsertSelect 1.05-1.47 (1.34) -> 1.08-1.56 (1.30), Big_ 1.06-1.40
+// (1.25) -> 1.12-1.55 (1.34). Then a memory table's index pages come from the page buffer pool's
+// 2 MB slabs, not one 4 KB heap block each: the first round's faults 208 -> 112 (SQLite 145-174)
+// and Big_'s 2,551-3,062 -> 2,228 (SQLite 1,802-1,817), 13.39M -> 13.37M instructions. Six runs
+// each of main and of the three changes together (load 14-16): InsertSelect 1.07-1.48 (1.19) ->
+// 0.99-1.30 (1.14), Big_ 1.02-1.46 (1.19) -> 1.04-1.20 (1.18). Left: the record block's pages
+// (a block on the heap takes large pages only where it happens to cover an aligned 2 MB), and
+// the later rounds' instructions (Korbis about 10% slower there).
+// Then, 2026-12-16 (three rounds of three full runs each before and after, taken in turns on one
+// core of a machine at load 12-17): Big_CountDistinct 0.77-2.56 (three of nine runs at 1.41, 2.02
+// and 2.56) -> 0.82-0.96 in all nine. Its scatter was the first run's fresh memory: some 1,500
+// first touches of 4 KB pages (25-60 microseconds each on this machine) for the duplicate
+// detector's growing tables, and when that run passed the benchmark's 0.2 s it stood alone as
+// the line's figure; a second batch faulted again (about 700-1,400 pages) when the statement's
+// two detectors took each other's spare sets. Freed working buffers from 64 KB are now kept for
+// the next of their size, and those from 256 KB take whole large pages: the first run 1,535 ->
+// 157 page faults (180 -> 57 ms), every later run none. A collation key makes room for its
+// levels once: COUNT(DISTINCT) 75.5M -> 71.8M instructions a statement (a text value's key 378
+// -> 261), Big_ 506.9M -> 482.2M. Big_DeleteMany's scatter (0.62-1.09 over these runs) is
+// SQLite's side: its statement faults in some 1,650 fresh pages each run, Korbis's about 130.
+// Both engines share the process's heap, and SQLite's statements run faster on heap memory that
+// Korbis's line before them freed: its COUNT(DISTINCT) alone in a fresh process takes 16.7-18.1
+// ms, after the old Korbis line 8.1-8.3, after the new one (whose detectors keep their buffers
+// instead of freeing them into the heap) 13.6-13.8, faulting in about 46 heap pages a run. This
+// is a shift between the two engines in this process, not a change of SQLite's work; in the full
+// runs above, where earlier lines leave the heap with free memory, SQLite's times did not move so.
+// Then, 2026-12-16 (full runs taken in turns on one core of a machine at load 7-15, the program
+// before beside it): the first line, PointLookup, ran its one round as the program's first query,
+// bringing Korbis's statement code in while SQLite's was warm from building its tables (its first
+// round 3.6 ms, later rounds 3.1-3.2 ms; SQLite's first round no slower than its later ones).
+// Each side now runs one round unmeasured, then three measured: PointLookup 0.84-1.07 (0.99) ->
+// 0.73-0.81 (0.77) in three pairs with the engine unchanged, 0.87-1.33 (1.01) -> 0.70-0.83 (0.75)
+// in six more; 3,352 instructions a lookup either way (SQLite's 4,298). A disk record manager's
+// count, read and walk no longer take a shared lock nothing ever took for writing (its table's
+// data lock guards it): Disk_PointLookupPos 14,700 -> 13,620 instructions a lookup (three lock
+// rounds of about 290 and their calls), its time within the scatter of the file's system calls
+// (0.66-0.77 -> 0.69-0.74; disk_bench's point lookup 0.75-0.82 -> 0.73-0.80). PointJoinPos
+// 0.90-1.03 (0.96) -> 0.91-1.05 (1.00) at unchanged instructions (9,520 a join both).
+// Left of a memory lookup (each 20-270 instructions, none large): the B-tree descent 265, the
+// kept plan's check and key 226, the statement's run 176, the row's copy into the result 159 and
+// the result's overwrite 82, the kept read's run 155, the query's execute 130, the dataset's open
+// and close about 950 in all (field definitions compared 86, fields restored 105, the row read
+// back 200), the table's data lock 119.
 // Then, 2026-12-16 (14 runs before and 19 after, taken in turns on one core of a machine at load
 // 14-20 that was building at once): Disk_InsertPrepared 0.67-1.31 (median 0.96) -> 0.66-1.07
 // (0.90), Korbis's own time a run 21.2 -> 19.3 ms (medians); 8,363 -> 7,730 instructions a prepared
@@ -617,21 +674,49 @@ void SQLite(benchmark::State& state, const Line* line, FixtureOf fixture, bool /
   }
 }
 
-// A prepared point lookup by key, 10,000 times with a new value each.
+// A prepared point lookup by key, 10,000 times with a new value each: one round, the rows found.
+// One copy for the unmeasured and the measured rounds, with the parameter's setting inlined as it
+// was when the round stood in the measured loop alone.
+[[gnu::noinline, gnu::flatten]] std::int64_t KorbisPointLookupRound() {
+  TKRBQuery q;
+  q.SetDatabaseName("SQLBENCH");
+  q.SQL().Add("select NAME from AUSKOPF where AUSNR = :A");
+  q.Prepare();
+  std::int64_t found = 0;
+  for (int i = 0; i < 10000; ++i) {
+    q.ParamByName("A").SetAsInteger(1 + i % kExhibitors);
+    q.Open();
+    found += q.Eof() ? 0 : 1;
+    q.Close();
+  }
+  return found;
+}
+
+std::int64_t SQLitePointLookupRound(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "select NAME from AUSKOPF where AUSNR = ?", -1, &s, nullptr);
+  std::int64_t found = 0;
+  for (int i = 0; i < 10000; ++i) {
+    sqlite3_bind_int(s, 1, 1 + i % kExhibitors);
+    found += sqlite3_step(s) == SQLITE_ROW ? 1 : 0;
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  return found;
+}
+
+// This line is the run's first. The fixture made SQLite's tables through SQLite's own SQL, which
+// left its statement code warm, and Korbis's through the table component, so Korbis's first
+// query alone paid for bringing its code in (one round measured alone: 3.6 ms, the next rounds
+// 3.1-3.2 ms, SQLite's first round as fast as its later ones). Each side runs one round unmeasured
+// before the measured ones, and three rounds are measured, as the other prepared lines do: one
+// round of 3-4 ms was one sample of each side on a shared machine. The work of a round is the
+// same as before (prepare, 10,000 lookups, the statement's end).
 void Korbis_PointLookup(benchmark::State& state) {
   Data();
+  benchmark::DoNotOptimize(KorbisPointLookupRound());
   for (auto _ : state) {
-    TKRBQuery q;
-    q.SetDatabaseName("SQLBENCH");
-    q.SQL().Add("select NAME from AUSKOPF where AUSNR = :A");
-    q.Prepare();
-    std::int64_t found = 0;
-    for (int i = 0; i < 10000; ++i) {
-      q.ParamByName("A").SetAsInteger(1 + i % kExhibitors);
-      q.Open();
-      found += q.Eof() ? 0 : 1;
-      q.Close();
-    }
+    const std::int64_t found = KorbisPointLookupRound();
     benchmark::DoNotOptimize(found);
     state.counters["rows"] = static_cast<double>(found);  // every line has the counter (csv needs it)
   }
@@ -639,16 +724,9 @@ void Korbis_PointLookup(benchmark::State& state) {
 
 void SQLite_PointLookup(benchmark::State& state) {
   sqlite3* db = Data().lite;
+  benchmark::DoNotOptimize(SQLitePointLookupRound(db));
   for (auto _ : state) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "select NAME from AUSKOPF where AUSNR = ?", -1, &s, nullptr);
-    std::int64_t found = 0;
-    for (int i = 0; i < 10000; ++i) {
-      sqlite3_bind_int(s, 1, 1 + i % kExhibitors);
-      found += sqlite3_step(s) == SQLITE_ROW ? 1 : 0;
-      sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
+    const std::int64_t found = SQLitePointLookupRound(db);
     benchmark::DoNotOptimize(found);
     state.counters["rows"] = static_cast<double>(found);
   }
@@ -816,8 +894,8 @@ const char* const kDeleteMany = "delete from SCRATCH where PUNKTE = 93";
   BENCHMARK_CAPTURE(SQLiteChange, name, sql, &fixture, start)->Unit(unit)->Iterations(runs)
 #define CHANGE_LINE(name, sql, fixture, start) CHANGE_LINE_N(name, sql, fixture, start, 5, benchmark::kMillisecond)
 
-BENCHMARK(Korbis_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(SQLite_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Korbis_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SQLite_PointLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
 SQL_LINE(OrderByNonIndexed, kOrderByNonIndexed);
 SQL_LINE(Top10, kTop10);
 SQL_LINE(LeftJoin, kLeftJoin);

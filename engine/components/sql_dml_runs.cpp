@@ -169,15 +169,49 @@ struct TKRBTextRoom {
 };
 TKRBTextRoom RoomOf(const db::TField& field) { return {field.Size(), field.DataSize()}; }
 
+// The bytes a text takes in the slot of engine field `f` under `field`, and the most characters
+// of a text of `size` bytes (with its terminator) that go into them.
+std::size_t TextRoom(const TKRBFieldDef& f, TKRBTextRoom field) {
+  return static_cast<std::size_t>(std::max(0, std::min(f.DataSize, field.DataSize)));
+}
+std::size_t TextLimit(std::int32_t size, TKRBTextRoom field, std::size_t room) {
+  return std::min({static_cast<std::size_t>(std::max(0, size - 1)), static_cast<std::size_t>(std::max(0, field.Size)),
+                   room});
+}
+
+// Up to `limit` characters of `text` (fewer at its terminator) into the slot `at` of `room`
+// bytes, zeros behind them. A short slot is written byte by byte: three library calls for a
+// text of a few characters in every row cost more than the bytes.
+void WriteTextInto(const char* text, std::size_t limit, std::size_t room, std::uint8_t* at) {
+  constexpr std::size_t kShortSlot = 16;
+  if (room <= kShortSlot) {
+    // Zeros first, as two stores of fixed size that may overlap.
+    constexpr std::uint64_t zero = 0;
+    if (room >= 8) {
+      std::memcpy(at, &zero, 8);
+      std::memcpy(at + room - 8, &zero, 8);
+    } else if (room >= 4) {
+      std::memcpy(at, &zero, 4);
+      std::memcpy(at + room - 4, &zero, 4);
+    } else if (room >= 2) {
+      std::memcpy(at, &zero, 2);
+      std::memcpy(at + room - 2, &zero, 2);
+    } else if (room == 1) {
+      at[0] = 0;
+    }
+    for (std::size_t i = 0; i < limit && text[i] != '\0'; ++i) at[i] = static_cast<std::uint8_t>(text[i]);
+    return;
+  }
+  std::memset(at, 0, room);
+  std::memcpy(at, text, strnlen(text, limit));
+}
+
 // Writes the text `text` (`size` bytes with its terminator) into the field's slot `at` as the
 // field's setter would: cut to the field's size, zeros behind.
 void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f, TKRBTextRoom field,
                       std::uint8_t* at) {
-  const std::size_t room = static_cast<std::size_t>(std::min(f.DataSize, field.DataSize));
-  const std::size_t length = std::min({strnlen(text, static_cast<std::size_t>(std::max(0, size - 1))),
-                                       static_cast<std::size_t>(std::max(0, field.Size)), room});
-  std::memset(at, 0, room);
-  std::memcpy(at, text, length);
+  const std::size_t room = TextRoom(f, field);
+  WriteTextInto(text, TextLimit(size, field, room), room, at);
 }
 
 // Writes `value` into the record being inserted as the bytes that AssignVariantToField would
@@ -207,11 +241,15 @@ bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db
 
 // A source column whose stored value goes into its target field byte for byte: both fields
 // store the same type in the same number of bytes (a text may be cut as WriteOwnTypeValue cuts
-// it).
+// it). The places are taken from the field definitions once for all rows.
 struct TKRBStoredCopy {
-  const TKRBFieldDef* Source = nullptr;
-  const TKRBFieldDef* Target = nullptr;
-  const db::TField* Field = nullptr;
+  std::int32_t SourceField = 0;  // the fields' null bits
+  std::int32_t TargetField = 0;
+  std::int32_t From = 0;  // the values' offsets in the records
+  std::int32_t At = 0;
+  std::size_t Bytes = 0;  // a number's bytes; a text's room (TextRoom)
+  bool Text = false;
+  std::size_t Limit = 0;  // a text's most characters (TextLimit)
 };
 
 // The stored copies of INSERT ... SELECT's columns from the source's record, when every column
@@ -228,7 +266,19 @@ std::vector<TKRBStoredCopy> StoredCopies(const TKRBCursor& source, const std::ve
     const TKRBFieldDef* from = source.FieldDefs.GetFieldDef(table_field);
     const bool text = from->BaseType == bftString;
     if (from->BaseType != targets[i]->BaseType || (!text && from->DataSize != targets[i]->DataSize)) return {};
-    copies.push_back({from, targets[i], fields[i]});
+    TKRBStoredCopy c;
+    c.SourceField = from->TableFieldNo;
+    c.TargetField = targets[i]->TableFieldNo;
+    c.From = from->BufferOffset;
+    c.At = targets[i]->BufferOffset;
+    c.Text = text;
+    if (text) {
+      c.Bytes = TextRoom(*targets[i], RoomOf(*fields[i]));
+      c.Limit = TextLimit(from->DataSize, RoomOf(*fields[i]), c.Bytes);
+    } else {
+      c.Bytes = static_cast<std::size_t>(targets[i]->DataSize);
+    }
+    copies.push_back(c);
   }
   return copies;
 }
@@ -238,24 +288,23 @@ std::vector<TKRBStoredCopy> StoredCopies(const TKRBCursor& source, const std::ve
 void WriteStoredCopies(const std::vector<TKRBStoredCopy>& copies, const std::uint8_t* source, char* record) {
   auto* buffer = reinterpret_cast<std::uint8_t*>(record);
   for (const TKRBStoredCopy& c : copies) {
-    const TKRBFieldDef& f = *c.Target;
-    if (GetBufferBit(c.Source->TableFieldNo, source)) {
-      SetBufferBit(true, f.TableFieldNo, buffer);
+    if (GetBufferBit(c.SourceField, source)) {
+      SetBufferBit(true, c.TargetField, buffer);
       continue;
     }
-    const std::uint8_t* from = source + c.Source->BufferOffset;
-    std::uint8_t* at = buffer + f.BufferOffset;
+    const std::uint8_t* from = source + c.From;
+    std::uint8_t* at = buffer + c.At;
     // The common sizes are copied as fixed ones: a copy of variable size is a library call per
     // value of every row.
-    if (f.BaseType == bftString)
-      WriteOwnTypeText(reinterpret_cast<const char*>(from), c.Source->DataSize, f, RoomOf(*c.Field), at);
-    else if (f.DataSize == 4)
+    if (c.Text)
+      WriteTextInto(reinterpret_cast<const char*>(from), c.Limit, c.Bytes, at);
+    else if (c.Bytes == 4)
       std::memcpy(at, from, 4);
-    else if (f.DataSize == 8)
+    else if (c.Bytes == 8)
       std::memcpy(at, from, 8);
     else
-      std::memcpy(at, from, static_cast<std::size_t>(f.DataSize));
-    SetBufferBit(false, f.TableFieldNo, buffer);
+      std::memcpy(at, from, c.Bytes);
+    SetBufferBit(false, c.TargetField, buffer);
   }
 }
 

@@ -22,7 +22,7 @@
 //      (disk_page_manager.h)
 //   8. leaves, held inside one call only and calling nothing that locks: the table locks
 //      manager's section, the table transactions' and local-writes' mutexes, the memory
-//      manager's, a record manager's and a stream's syncs.
+//      manager's and a stream's syncs.
 // The locks between processes and sessions are asked for with retries and a time limit
 // (TKRBRetryParams), never waited for without end, so a mutex above may be held while asking:
 // a table's lock (IS/S/IRW/RW/X) and a record's edit lock in the table's locks file (through

@@ -411,7 +411,6 @@ bool TKRBDiskRecordManager::DeleteRecord(TKRBRecordID& id, std::int32_t session)
 }
 
 std::int64_t TKRBDiskRecordManager::GetRecordCount() {
-  TKRBLockGuard guard(Sync, false);
   RecordCount = maps_.GetRecordCount();
   return RecordCount;
 }
@@ -422,7 +421,6 @@ void TKRBDiskRecordManager::EmptyTable(std::int32_t session) {
 }
 
 bool TKRBDiskRecordManager::RecordExists(const TKRBRecordID& id, std::int32_t session) {
-  TKRBLockGuard guard(Sync, false);
   if (maps_.GetRecordCount() == 0 || id.PageNo < 0) return false;
   try {
     std::uint16_t value;
@@ -455,7 +453,6 @@ std::int32_t TKRBDiskRecordManager::NextUsedSlot(const TKRBPagePtr& page, std::i
 }
 
 void TKRBDiskRecordManager::GetRecord(TKRBNavigationInfo& nav) {
-  TKRBLockGuard guard(Sync, false);
   const std::int32_t session = nav.SessionID;
   TKRBRecordID target;
   // The slot of a page in the walk's direction: first (step 1) or last (step -1) used one.

@@ -4,13 +4,108 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace krb {
 
 namespace {
 
-std::uintptr_t RoundUp(std::uintptr_t v) {
-  return (v + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+std::uintptr_t RoundUp(std::uintptr_t v, std::uintptr_t unit) {
+  return (v + unit - 1) & ~(unit - 1);
+}
+
+std::uintptr_t RoundUp(std::uintptr_t v) { return RoundUp(v, kLargePageBytes); }
+
+// The size a buffer of `bytes` really takes: whole large pages from kLeastLargePageBufferBytes,
+// whole 4 KB pages from kLeastKeptBufferBytes (so that near sizes share kept buffers), else
+// `bytes`.
+std::size_t TakenBytes(std::size_t bytes) {
+  if (bytes >= kLeastLargePageBufferBytes) return RoundUp(bytes);
+  if (bytes >= kLeastKeptBufferBytes) return RoundUp(bytes, 4096);
+  return bytes == 0 ? 1 : bytes;
+}
+
+void* FreshBuffer(std::size_t taken) {
+  if (taken < kLargePageBytes) {
+    void* p = std::malloc(taken);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+  }
+  // One large page more than asked, so that the buffer can start on a large page boundary;
+  // the unused head and tail go back at once.
+  void* mapped = ::mmap(nullptr, taken + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const auto aligned = RoundUp(start);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  const std::uintptr_t tail = start + taken + kLargePageBytes - (aligned + taken);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + taken), tail);
+  AdviseLargePages(reinterpret_cast<void*>(aligned), taken);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void ReleaseBuffer(void* p, std::size_t taken) noexcept {
+  if (taken < kLargePageBytes)
+    std::free(p);
+  else
+    ::munmap(p, taken);
+}
+
+// Freed buffers of kLeastKeptBufferBytes and more, kept mapped for the next request of the
+// same taken size: a statement that builds a table of keys as large as an earlier one takes
+// that memory back as it was instead of fresh pages from the system, whose every first touch
+// costs more than the writes into it (and, on a virtual machine, by how much varies from run
+// to run). At most kMostKeptBufferBytes are kept; past that the longest kept go back first.
+class KeptBuffers {
+ public:
+  void* Take(std::size_t taken) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (std::size_t i = kept_.size(); i-- > 0;) {
+      if (kept_[i].Taken != taken) continue;
+      void* p = kept_[i].Address;
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+      kept_bytes_ -= taken;
+      return p;
+    }
+    return nullptr;
+  }
+
+  void Keep(void* p, std::size_t taken) noexcept {
+    if (taken > kMostKeptBufferBytes) {
+      ReleaseBuffer(p, taken);
+      return;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    try {
+      kept_.push_back(Kept{p, taken});
+    } catch (const std::bad_alloc&) {
+      ReleaseBuffer(p, taken);
+      return;
+    }
+    kept_bytes_ += taken;
+    std::size_t oldest = 0;
+    while (kept_bytes_ > kMostKeptBufferBytes) {
+      ReleaseBuffer(kept_[oldest].Address, kept_[oldest].Taken);
+      kept_bytes_ -= kept_[oldest++].Taken;
+    }
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(oldest));
+  }
+
+ private:
+  struct Kept {
+    void* Address;
+    std::size_t Taken;
+  };
+  std::mutex lock_;
+  std::vector<Kept> kept_;  // the longest kept first
+  std::size_t kept_bytes_ = 0;
+};
+
+// Never destroyed: buffers are freed into it until the very end of the process.
+KeptBuffers& Kept() {
+  static KeptBuffers* const kept = new KeptBuffers;
+  return *kept;
 }
 
 }  // namespace
@@ -29,33 +124,24 @@ void AdviseLargePages(void* p, std::size_t bytes) noexcept {
 }
 
 void* AllocateLargeBuffer(std::size_t bytes) {
-  if (bytes < kLargePageBytes) {
-    void* p = std::malloc(bytes == 0 ? 1 : bytes);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
+  const std::size_t taken = TakenBytes(bytes);
+  if (taken >= kLeastKeptBufferBytes) {
+    if (void* p = Kept().Take(taken)) return p;
   }
-  const std::size_t length = RoundUp(bytes);
-  // One large page more than asked, so that the buffer can start on a large page boundary;
-  // the unused head and tail go back at once.
-  void* mapped = ::mmap(nullptr, length + kLargePageBytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const auto aligned = RoundUp(start);
-  if (aligned > start) ::munmap(mapped, aligned - start);
-  const std::uintptr_t tail = start + length + kLargePageBytes - (aligned + length);
-  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-  AdviseLargePages(reinterpret_cast<void*>(aligned), length);
-  return reinterpret_cast<void*>(aligned);
+  return FreshBuffer(taken);
 }
 
 void FreeLargeBuffer(void* p, std::size_t bytes) noexcept {
   if (p == nullptr) return;
-  if (bytes < kLargePageBytes) {
-    std::free(p);
+  const std::size_t taken = TakenBytes(bytes);
+#if !defined(__SANITIZE_ADDRESS__)
+  // (Under the address checker every buffer goes back, so that a use after the free is found.)
+  if (taken >= kLeastKeptBufferBytes) {
+    Kept().Keep(p, taken);
     return;
   }
-  ::munmap(p, RoundUp(bytes));
+#endif
+  ReleaseBuffer(p, taken);
 }
 
 }  // namespace krb

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace krb {
@@ -13,13 +14,14 @@ namespace {
 // buffer is writable to its last byte, a large one starts on a large page boundary.
 TEST(LargePages, BuffersOfEverySizeAreWholeAndLargeOnesAligned) {
   for (const std::size_t bytes :
-       {std::size_t{1}, kLargePageBytes - 1, kLargePageBytes, 3 * kLargePageBytes + 12345}) {
+       {std::size_t{1}, kLeastLargePageBufferBytes - 1, kLeastLargePageBufferBytes, 3 * kLargePageBytes + 12345}) {
     auto* p = static_cast<unsigned char*>(AllocateLargeBuffer(bytes));
     ASSERT_NE(p, nullptr);
     std::memset(p, 0xA5, bytes);
     EXPECT_EQ(p[bytes - 1], 0xA5);
-    if (bytes >= kLargePageBytes)
+    if (bytes >= kLeastLargePageBufferBytes) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % kLargePageBytes, 0u) << bytes;
+    }
     FreeLargeBuffer(p, bytes);
   }
 }
@@ -31,6 +33,56 @@ TEST(LargePages, AVectorGrowsAcrossTheThresholdKeepingItsValues) {
   for (std::size_t i = 0; i < n; ++i) values.push_back(i * 3);
   for (std::size_t i = 0; i < n; i += 4097) ASSERT_EQ(values[i], i * 3);
   EXPECT_EQ(values.back(), (n - 1) * 3);
+}
+
+// A freed buffer of a kept size is the next one of that size, its pages still mapped as they
+// were, and never one of another size.
+TEST(LargePages, AFreedBufferIsTakenAgainBySizeOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the address checker freed buffers go back at once";
+#endif
+  for (const std::size_t bytes : {kLeastKeptBufferBytes, kLargePageBytes + 1}) {
+    auto* p = static_cast<unsigned char*>(AllocateLargeBuffer(bytes));
+    p[bytes - 1] = 0x5A;
+    FreeLargeBuffer(p, bytes);
+    void* other = AllocateLargeBuffer(bytes * 2);
+    auto* again = static_cast<unsigned char*>(AllocateLargeBuffer(bytes));
+    EXPECT_NE(other, p) << bytes;
+    ASSERT_EQ(again, p) << bytes;
+    EXPECT_EQ(again[bytes - 1], 0x5A) << bytes;
+    FreeLargeBuffer(other, bytes * 2);
+    FreeLargeBuffer(again, bytes);
+  }
+  // More than is kept at most: every buffer still comes whole and writable.
+  std::vector<void*> many;
+  const std::size_t count = kMostKeptBufferBytes / kLargePageBytes + 3;
+  for (std::size_t i = 0; i < count; ++i) many.push_back(AllocateLargeBuffer(kLargePageBytes));
+  for (void* p : many) FreeLargeBuffer(p, kLargePageBytes);
+  for (void*& p : many) {
+    p = AllocateLargeBuffer(kLargePageBytes);
+    std::memset(p, 1, kLargePageBytes);
+  }
+  for (void* p : many) FreeLargeBuffer(p, kLargePageBytes);
+}
+
+// Threads take and free buffers of the same sizes at once: no buffer is handed out twice.
+TEST(LargePages, ThreadsNeverShareABuffer) {
+  std::vector<std::thread> threads;
+  std::vector<int> faults(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &faults] {
+      for (int i = 0; i < 40; ++i) {
+        const std::size_t bytes = (i % 2 == 0) ? kLeastKeptBufferBytes : kLargePageBytes;
+        auto* p = static_cast<unsigned char*>(AllocateLargeBuffer(bytes));
+        std::memset(p, t + 1, bytes);
+        std::this_thread::yield();
+        if (p[0] != t + 1 || p[bytes - 1] != t + 1) ++faults[t];
+        FreeLargeBuffer(p, bytes);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(faults, std::vector<int>(4, 0));
 }
 
 }  // namespace

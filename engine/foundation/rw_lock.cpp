@@ -31,7 +31,7 @@ void TKRBReadWriteThreadSyncByCriticalSections::BeginRead() {
   std::unique_lock<std::mutex> guard(mutex_);
   std::int32_t pos = state_ != 0 ? IndexOf(me) : -1;
   if (pos < 0) {
-    released_.wait(guard, [&] { return state_ >= 0; });
+    WaitUntil(guard, [&] { return state_ >= 0; });
     holders_.push_back({me, 1});
     ++state_;
     return;
@@ -53,10 +53,10 @@ void TKRBReadWriteThreadSyncByCriticalSections::BeginWrite() {
                          "ThreadID = %d, Readers = %d",
                          {me, static_cast<std::int32_t>(holders_.size())}, 11637);
       ++upgrade_waiters_;
-      released_.wait(guard, [&] { return !busy(); });
+      WaitUntil(guard, [&] { return !busy(); });
       --upgrade_waiters_;
     } else {
-      released_.wait(guard, [&] { return !busy(); });
+      WaitUntil(guard, [&] { return !busy(); });
     }
   }
   std::int32_t pos = state_ != 0 ? IndexOf(me) : -1;
@@ -75,8 +75,10 @@ void TKRBReadWriteThreadSyncByCriticalSections::EndReadWrite() {
   if (--holders_[static_cast<std::size_t>(pos)].nesting <= 0) {
     holders_.erase(holders_.begin() + pos);
     state_ = state_ > 0 ? state_ - 1 : 0;
+    // A thread that starts to wait after this sees the new state before it sleeps.
+    const bool wake = sleepers_ > 0;
     guard.unlock();
-    released_.notify_all();
+    if (wake) released_.notify_all();
   }
 }
 

@@ -52,6 +52,8 @@ class CAPABILITY("read/write sync") TKRBReadWriteThreadSync {
 //     state_ == -1: the one thread in holders_ holds it for writing.
 //  2. holders_[i].nesting >= 1 is the number of unmatched begins of holders_[i].thread.
 //  3. upgrade_waiters_ counts holders that wait in BeginWrite for the others to leave.
+//  4. sleepers_ counts the threads asleep on released_ (or about to be): a release wakes them
+//     only when there are any, so an uncontended lock never signals.
 // Rules: a thread may nest any mix of reads and writes; a reader that is the only holder is
 // upgraded at once and the lock stays in write mode until its outermost EndReadWrite; new
 // readers enter whenever no other thread writes; a writer waits until every other holder
@@ -83,8 +85,16 @@ class TKRBReadWriteThreadSyncByCriticalSections : public TKRBReadWriteThreadSync
   // back per row allocates nothing).
   std::vector<Holder> holders_;
   std::int32_t upgrade_waiters_ = 0;
+  std::int32_t sleepers_ = 0;
 
   std::int32_t IndexOf(std::int32_t thread) const;
+  // released_.wait with the sleeper counted (mutex_ held by `guard`).
+  template <typename Ready>
+  void WaitUntil(std::unique_lock<std::mutex>& guard, Ready ready) {
+    ++sleepers_;
+    released_.wait(guard, ready);
+    --sleepers_;
+  }
 };
 
 // An exclusive lock: reads and writes both take one re-entrant critical section.

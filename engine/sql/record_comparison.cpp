@@ -28,69 +28,19 @@ void AppendCounted(std::string& key, const char* data, std::size_t size) {
 
 }  // namespace
 
-namespace {
-
-// The buffers of the thread's last detectors (a statement may have several at once: two
-// DISTINCT aggregates), emptied, for the next ones: up to kMostSets sets of at most kMostSpared
-// bytes each. A set keeps both tables of a detector, which take turns as it grows, so a
-// detector as large as an earlier one faults in no fresh memory.
-struct SpareBuffers {
-  static constexpr std::size_t kMostSpared = std::size_t{16} << 20;
-  static constexpr std::size_t kMostSets = 4;
-  struct Set {
-    TKRBRecordComparison::Buffer<char> Arena;
-    TKRBRecordComparison::Buffer<std::uint64_t> Offsets;
-    TKRBRecordComparison::Buffer<TKRBRecordKeySlot> Slots;
-    TKRBRecordComparison::Buffer<TKRBRecordKeySlot> SpareSlots;
-  };
-  std::vector<Set> Sets;
-};
-
-SpareBuffers& Spare() {
-  thread_local SpareBuffers spare;
-  return spare;
-}
-
-}  // namespace
-
 TKRBRecordComparison::TKRBRecordComparison(std::int32_t field_count, std::int64_t expected_rows,
                                            TKRBKeyEquality equality)
     : fields_(static_cast<std::size_t>(field_count < 0 ? 0 : field_count)), equality_(equality) {
   std::size_t slots = 64;
   const std::int64_t expected = std::min<std::int64_t>(std::max<std::int64_t>(expected_rows, 0), 1 << 16);
   while (slots * 3 < static_cast<std::size_t>(expected) * 4) slots *= 2;
-  std::vector<SpareBuffers::Set>& sets = Spare().Sets;
-  if (!sets.empty()) {
-    SpareBuffers::Set& set = sets.back();
-    arena_.swap(set.Arena);
-    offsets_.swap(set.Offsets);
-    slots_.swap(set.Slots);
-    // The larger table's memory waits for the first growth that fits in it.
-    spare_slots_.swap(set.SpareSlots);
-    if (slots_.capacity() > spare_slots_.capacity()) slots_.swap(spare_slots_);
-    sets.pop_back();
-  }
-  arena_.clear();
-  offsets_.clear();
   slots_.assign(slots, Slot{});
 }
 
-TKRBRecordComparison::~TKRBRecordComparison() {
-  std::vector<SpareBuffers::Set>& sets = Spare().Sets;
-  const std::size_t bytes = arena_.capacity() + offsets_.capacity() * sizeof(std::uint64_t) +
-                            (slots_.capacity() + spare_slots_.capacity()) * sizeof(Slot);
-  if (bytes > SpareBuffers::kMostSpared || sets.size() >= SpareBuffers::kMostSets) return;
-  sets.emplace_back();
-  arena_.swap(sets.back().Arena);
-  offsets_.swap(sets.back().Offsets);
-  slots_.swap(sets.back().Slots);
-  spare_slots_.swap(sets.back().SpareSlots);
-}
+TKRBRecordComparison::~TKRBRecordComparison() = default;
 
 void TKRBRecordComparison::Grow() {
-  Buffer<Slot> bigger;
-  if (spare_slots_.capacity() >= slots_.size() * 2) bigger.swap(spare_slots_);
-  bigger.assign(slots_.size() * 2, Slot{});
+  Buffer<Slot> bigger(slots_.size() * 2, Slot{});
   const std::size_t mask = bigger.size() - 1;
   for (const Slot& slot : slots_) {
     if (slot.Row == 0) continue;
@@ -99,8 +49,6 @@ void TKRBRecordComparison::Grow() {
     bigger[pos] = slot;
   }
   slots_.swap(bigger);
-  // The smaller table's memory is held for a later growth only when there is none larger.
-  if (bigger.capacity() > spare_slots_.capacity()) spare_slots_.swap(bigger);
 }
 
 std::size_t TKRBRecordComparison::FindSlot(std::uint32_t tag) const {

@@ -7,9 +7,9 @@
 // bytes, or (TKRBKeyEquality::Collation) when the collation holds them equal, as Compare does.
 // The set keeps the whole keys, so two different rows whose hashes collide are never taken for
 // one another. The keys lie one after another in one buffer, found through an open-addressed
-// table of their hashes; both buffers are handed on to the thread's next detector, so a
-// statement faults in no fresh memory for them. Rows are numbered from 0 in the order they
-// were first added.
+// table of their hashes; both come from the engine's kept large buffers, so a statement as
+// large as an earlier one faults in no fresh memory for them. Rows are numbered from 0 in the
+// order they were first added.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,8 @@ enum class TKRBKeyEquality : std::uint8_t { Bytes, Collation };
 
 class TKRBRecordComparison {
  public:
-  // The detector's large buffers come in large pages (many rows touch each page once).
+  // The detector's large buffers come in large pages (many rows touch each page once) and are
+  // kept for the next detectors.
   template <typename T>
   using Buffer = std::vector<T, TKRBLargeBufferAllocator<T>>;
 
@@ -94,8 +95,6 @@ class TKRBRecordComparison {
   // Where each row's key begins in arena_ (it ends where the next one begins).
   Buffer<std::uint64_t> offsets_;
   Buffer<Slot> slots_;
-  // Memory for a larger table: the previous detector's, or the table before the last growth.
-  Buffer<Slot> spare_slots_;
   std::size_t count_ = 0;
   TKRBKeyEquality equality_;
   std::uint32_t group_ = 0;

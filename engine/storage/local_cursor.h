@@ -204,6 +204,9 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   bool IsRecordValid() override;
   // Read errors of the table raise; they never read as an empty table.
   int64_t GetRecordCount() override;
+  // Room for `rows` more records in the table, taken ahead of that many inserts
+  // (TKRBTableData::ReserveRecords).
+  void ReserveRecords(int64_t rows);
   int32_t GetRecord(int32_t mode) override;
   // Reads up to `count` records after the current one as GetRecord(grmNext) would, into
   // `images` (see TKRBTableData::ReadNextRecords), under one hold of the table's data lock; -1

@@ -26,6 +26,8 @@ int64_t TKRBLocalCursor::GetRecordCount() {
   return table.GetCursorRecordCount(*this);
 }
 
+void TKRBLocalCursor::ReserveRecords(int64_t rows) { OpenedTable(10028).ReserveRecords(rows); }
+
 int32_t TKRBLocalCursor::GetRecord(int32_t mode) {
   const int32_t result = OpenedTable(10028).GetRecord(*this, mode);
   if (result == 0) MarkBuffer(kBookmarkCurrent);

@@ -83,6 +83,11 @@ void TKRBMemoryTableData::EmptyRecords() {
   page_manager_->CommitPages(SystemSessionID);
 }
 
+void TKRBMemoryTableData::ReserveRecords(std::int64_t rows) {
+  DataLock lock(*this);
+  Records().ReserveRoom(rows);
+}
+
 void TKRBMemoryTableData::EmptyTable(TKRBLocalCursor* cursor, bool force) {
   DataLock lock(*this);
   if (!force && HasDeleteActions())

@@ -56,6 +56,11 @@ class TKRBMemoryRecordManager : public TKRBBaseRecordManager {
   void SaveToStream(TKRBStream& stream) override;
   void AppendLoadedRecord(const std::uint8_t* buffer, std::int32_t& slot) override;
 
+  // Room in the record block for `rows` records after the last one, taken at once ahead of that
+  // many inserts. Grown step by step, the block would be moved (its pages touched afresh) again
+  // and again; the capacity, which a saved table records, still grows by its steps. A room the
+  // memory limit does not allow is not taken: the inserts then grow the block as they go.
+  void ReserveRoom(std::int64_t rows);
   // Slot of the rec_no-th record (1-based), -1 when none.
   std::int32_t SlotOfRecNo(std::int64_t rec_no) const;
   // 1-based position of the slot among the records, -1 at or above Capacity.
@@ -71,12 +76,16 @@ class TKRBMemoryRecordManager : public TKRBBaseRecordManager {
 
  private:
   void SetCapacity(std::int32_t capacity);
+  // Makes the record block hold `slots` records (room_).
+  void ResizeRecordBlock(std::int32_t slots);
   bool HoldsRecord(std::int32_t slot) const {
     return RecordCount > 0 && slot >= MinSlot && slot <= MaxSlot && !IsDeleted(slot);
   }
 
   TKRBMemoryTableData* table_;
   std::uint8_t* records_ = nullptr;
+  // The slots the record block holds: Capacity, or more after ReserveRoom. Set with the block.
+  std::int32_t room_ = 0;
   std::uint8_t* deleted_ = nullptr;
   std::uint8_t live_bits_[256];
 };
@@ -157,6 +166,7 @@ class TKRBMemoryTableData : public TKRBTableData {
                                std::int32_t count) override;
 
   TKRBMemoryRecordManager& Records() { return static_cast<TKRBMemoryRecordManager&>(*RecordManager); }
+  void ReserveRecords(std::int64_t rows) override;
   void EmptyRecords();
 
   std::int32_t LoadedRecordCount = 0;

@@ -35,23 +35,46 @@ void TKRBMemoryRecordManager::SetCapacity(std::int32_t capacity) {
     if (records_) MemoryManager().FreeAndNil(records_);
     if (deleted_) MemoryManager().FreeAndNil(deleted_);
     Capacity = 0;
+    room_ = 0;
     return;
   }
-  const std::int64_t record_bytes = static_cast<std::int64_t>(capacity) * RecordSize;
   const std::int64_t bit_bytes = (static_cast<std::int64_t>(capacity) + 7) / 8;
-  void* r = records_;
+  // A capacity within the room reserved ahead takes no new block.
+  if (records_ == nullptr || capacity > room_ || capacity < Capacity) ResizeRecordBlock(capacity);
+  // The bits of slots never taken are saved with the others: they are zeros, not whatever the
+  // memory held before.
   void* d = deleted_;
-  if (r == nullptr) records_ = GetMemAs<std::uint8_t>(record_bytes);
+  if (d == nullptr) deleted_ = static_cast<std::uint8_t*>(MemoryManager().AllocMem(bit_bytes));
   else {
-    MemoryManager().ReallocMem(r, record_bytes);
-    records_ = static_cast<std::uint8_t*>(r);
-  }
-  if (d == nullptr) deleted_ = GetMemAs<std::uint8_t>(bit_bytes);
-  else {
-    MemoryManager().ReallocMem(d, bit_bytes);
+    MemoryManager().ReallocMem(d, bit_bytes, true);
     deleted_ = static_cast<std::uint8_t*>(d);
   }
   Capacity = capacity;
+}
+
+void TKRBMemoryRecordManager::ResizeRecordBlock(std::int32_t slots) {
+  const std::int64_t record_bytes = static_cast<std::int64_t>(slots) * RecordSize;
+  void* r = records_;
+  if (r == nullptr) {
+    records_ = GetMemAs<std::uint8_t>(record_bytes);
+  } else {
+    MemoryManager().ReallocMem(r, record_bytes);
+    records_ = static_cast<std::uint8_t*>(r);
+  }
+  room_ = slots;
+}
+
+void TKRBMemoryRecordManager::ReserveRoom(std::int64_t rows) {
+  const std::int64_t slots = (RecordCount == 0 ? 0 : static_cast<std::int64_t>(MaxSlot) + 1) + rows;
+  if (rows <= 0 || slots <= room_ || slots > INT32_MAX ||
+      slots * RecordSize > MemoryManager().GetMemoryCeiling())
+    return;
+  try {
+    ResizeRecordBlock(static_cast<std::int32_t>(slots));
+  } catch (const EKRBException&) {
+    // Beyond the memory limit: the block stays as it was and grows with the inserts, which
+    // report the limit when they reach it.
+  }
 }
 
 void TKRBMemoryRecordManager::EmptyTable(std::int32_t) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/memory_manager.h"
+#include "engine/foundation/memory_stream.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/memory_engine.h"
@@ -529,6 +531,56 @@ TEST(MemoryRecordManager, SlotsRecordNumbersAndGrowth) {
     TKRBRecordID r;
     ASSERT_TRUE(one.InsertRecord(row, r, 0));
     EXPECT_EQ(one.Capacity, i);
+  }
+}
+
+// Room reserved ahead of inserts is the record block's alone: the capacity grows by its steps
+// and the saved store is the one of a store grown row by row, and the rows stay whole when
+// the inserts go past the room (the block grows from there) or a room is reserved again behind
+// the last row.
+TEST(MemoryRecordManager, ReservedRoomLeavesCapacityAndSavedStoreAsGrownRowByRow) {
+  IntegerRows rows("ROOM", 1);
+  TKRBMemoryRecordManager grown(&rows.Table(), 10, 8);
+  TKRBMemoryRecordManager reserved(&rows.Table(), 10, 8);
+  reserved.ReserveRoom(25);
+  for (std::int32_t i = 0; i < 70; ++i) {
+    if (i == 40) reserved.ReserveRoom(20);
+    std::uint8_t row[8] = {};
+    std::memcpy(row, &i, sizeof i);
+    row[7] = static_cast<std::uint8_t>(i);
+    TKRBRecordID a, b;
+    ASSERT_TRUE(grown.InsertRecord(row, a, 0));
+    ASSERT_TRUE(reserved.InsertRecord(row, b, 0));
+    EXPECT_EQ(b.PageNo, a.PageNo);
+    ASSERT_EQ(reserved.Capacity, grown.Capacity) << i;
+  }
+  for (std::int32_t slot = 0; slot < 70; ++slot)
+    ASSERT_EQ(std::memcmp(reserved.Slot(slot), grown.Slot(slot), 8), 0) << slot;
+  TKRBMemoryStream saved_grown, saved_reserved;
+  grown.SaveToStream(saved_grown);
+  reserved.SaveToStream(saved_reserved);
+  ASSERT_EQ(saved_reserved.Size(), saved_grown.Size());
+  EXPECT_EQ(std::memcmp(saved_reserved.Memory(), saved_grown.Memory(), static_cast<std::size_t>(saved_grown.Size())), 0);
+}
+
+// The saved bits of the slots a store has never taken are zeros, also where the bitmap's memory
+// held other bytes before (the heap's blocks are reused).
+TEST(MemoryRecordManager, SavedBitsOfSlotsNeverTakenAreZeros) {
+  IntegerRows rows("BITS", 1);
+  for (int round = 0; round < 4; ++round) {
+    // A block of the bitmap's size freed with ones in it, for the heap to hand out again.
+    void* used = MemoryManager().GetMem(2);
+    std::memset(used, 0xFF, 2);
+    MemoryManager().FreeAndNillMem(used);
+    TKRBMemoryRecordManager store(&rows.Table(), 10, 4);
+    std::uint8_t row[4] = {};
+    TKRBRecordID id;
+    ASSERT_TRUE(store.InsertRecord(row, id, 0));
+    TKRBMemoryStream saved;
+    store.SaveToStream(saved);
+    ASSERT_EQ(saved.Size(), 4 + 1 + 4 + 4 + 2);
+    EXPECT_EQ(saved.Memory()[13], 0) << round;
+    EXPECT_EQ(saved.Memory()[14], 0) << round;
   }
 }
 

@@ -1,11 +1,12 @@
 // The abstract row store of one table. The disk, memory and temporary engines implement it;
-// the table object calls nothing else to read and write rows.
+// the table object calls nothing else to read and write rows. A record manager has no lock of
+// its own: its table calls it under the table's data lock (a temporary table is its session's
+// alone).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/foundation/containers.h"
-#include "engine/foundation/rw_lock.h"
 #include "engine/foundation/stream.h"
 #include "engine/storage/index_base.h"
 
@@ -13,7 +14,7 @@ namespace krb {
 
 class TKRBBaseRecordManager {
  public:
-  explicit TKRBBaseRecordManager(std::int32_t record_size) : RecordSize(record_size) { Sync.SetOwner(this); }
+  explicit TKRBBaseRecordManager(std::int32_t record_size) : RecordSize(record_size) {}
   virtual ~TKRBBaseRecordManager() = default;
   TKRBBaseRecordManager(const TKRBBaseRecordManager&) = delete;
   TKRBBaseRecordManager& operator=(const TKRBBaseRecordManager&) = delete;
@@ -54,14 +55,6 @@ class TKRBBaseRecordManager {
   virtual void SaveToStream(TKRBStream& /*stream*/) {}
   virtual void AppendLoadedRecord(const std::uint8_t* /*buffer*/, std::int32_t& /*slot*/) {}
 
-  // The mode is chosen at run time, which the thread-safety analysis cannot follow.
-  void Lock(bool write) NO_THREAD_SAFETY_ANALYSIS {
-    if (write) Sync.BeginWrite();
-    else Sync.BeginRead();
-  }
-  void Unlock() NO_THREAD_SAFETY_ANALYSIS { Sync.EndReadWrite(); }
-
-  TKRBReadWriteThreadSyncByCriticalSections Sync;
   std::int32_t RecordSize;
   std::int64_t RecordCount = 0;
   bool RepairRead = false;

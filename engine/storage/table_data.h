@@ -134,6 +134,9 @@ class TKRBTableData {
   }
   virtual bool DeleteRecord(TKRBLocalCursor& cursor) = 0;
   virtual bool UpdateRecord(TKRBLocalCursor& cursor) = 0;
+  // Room for `rows` more records, taken ahead of that many inserts; a table that has no use for
+  // it ignores it.
+  virtual void ReserveRecords(std::int64_t /*rows*/) {}
   virtual void LockRecordForEdit(TKRBLocalCursor& /*cursor*/) {}
   // Frees the abandoned edit's BLOB values; the disk table also gives back the record lock of an
   // edit (an insert holds none).

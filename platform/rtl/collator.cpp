@@ -292,14 +292,10 @@ int Compare(const typename Text::Unit* a, size_t na, const typename Text::Unit* 
   return CompareLevel<Text, 2>(a, a_end, b, b_end);
 }
 
-// The non-zero weights of one level as LevelReader gives them, written into room made for the
-// most a text can have (three elements a character and the level's end) and cut to length.
+// The non-zero weights of one level as LevelReader gives them and the level's end, written from
+// `out`; returns the end of what was written (at most three elements a character and the end).
 template <int Level>
-void AppendLevel(std::string& key, const unsigned char* p, const unsigned char* end) {
-  const std::size_t start = key.size();
-  key.resize(start + 3 * static_cast<std::size_t>(end - p) + 1);
-  char* const first = key.data() + start;
-  char* out = first;
+char* WriteLevel(char* out, const unsigned char* p, const unsigned char* end) {
   for (; p != end; ++p) {
     const CharWeights& w = kBytes.weights[*p];
     for (int i = 0; i < w.count; ++i) {
@@ -315,17 +311,23 @@ void AppendLevel(std::string& key, const unsigned char* p, const unsigned char* 
     }
   }
   *out++ = '\0';
-  key.resize(start + static_cast<std::size_t>(out - first));
+  return out;
 }
 
 }  // namespace
 
+// The levels are written into room made once for the most they can take and cut to length.
 void AppendCollationKey(std::string& key, std::string_view text, bool case_insensitive) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
-  AppendLevel<0>(key, p, end);
-  AppendLevel<1>(key, p, end);
-  if (!case_insensitive) AppendLevel<2>(key, p, end);
+  const std::size_t start = key.size();
+  const std::size_t levels = case_insensitive ? 2 : 3;
+  key.resize(start + levels * (3 * text.size() + 1));
+  char* const first = key.data() + start;
+  char* out = WriteLevel<0>(first, p, end);
+  out = WriteLevel<1>(out, p, end);
+  if (!case_insensitive) out = WriteLevel<2>(out, p, end);
+  key.resize(start + static_cast<std::size_t>(out - first));
 }
 
 int CompareText(std::string_view a, std::string_view b, bool case_insensitive) {
