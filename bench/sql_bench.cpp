@@ -418,6 +418,19 @@
 // dataset's step takes the window's own steps in line: reading a row back 304 -> 262
 // instructions. Left of it: the step with the window's bookkeeping about 110, the query's record
 // read with the row store's checks about 125, the row's two copies 22.
+// Then, 2026-12-16 (14 runs before and 19 after, taken in turns on one core of a machine at load
+// 14-20 that was building at once): Disk_InsertPrepared 0.67-1.31 (median 0.96) -> 0.66-1.07
+// (0.90), Korbis's own time a run 21.2 -> 19.3 ms (medians); 8,363 -> 7,730 instructions a prepared
+// INSERT in the statement's run (short fixture; 8,600 -> 7,940 on the full one). A row's two
+// page-map values (its own and its text's) are set through one take of their map page, which the
+// row's write holds until it publishes, and the second search for room reads what it learnt of
+// that page without the manager's lock; a transaction's further writes of a table ask neither
+// for its transaction lock again nor for the table's data lock to note the write's kind; a page of
+// a session's dirty list is given back without a call; the look at moved index roots and
+// sequences asks the definitions' counts once. Disk_PointLookupPos and InsertPrepared unchanged
+// (0.73 -> 0.74, 0.80 -> 0.80). Left of a row: the key's test 1,180 and its insert 1,060 (the
+// B-tree), the record's pages (the two searches for room 810, the row and its text written 850),
+// publishing 680 (the maps file written again per row 450), the statement's own work about 1,500.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -304,6 +304,8 @@ void TKRBDiskRecordManager::DeleteRowItems(std::int32_t session, const std::uint
 }
 
 bool TKRBDiskRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRecordID& id, std::int32_t session) {
+  // The row's page and its texts' item pages are mostly mapped by one TablePFS page.
+  TKRBTablePageMapsManager::RecordHold map_hold(maps_);
   Pack(buffer, session);
   const std::int32_t s = layout_.RowSize;
   if (one_per_page_) {

@@ -129,14 +129,18 @@ void TKRBDiskTableData::LoadMostUpdated(std::int32_t session) {
 
 template <typename Visit>
 bool TKRBDiskTableData::VisitMostUpdatedMarks(Visit&& visit) const {
+  // Every record write of the table asks (Publish): the counts are asked once, and the
+  // definitions are taken by position inline.
   const TKRBIndexDefs& defs = IndexManager->IndexDefs;
-  if (!visit(defs.GetCount())) return false;
-  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
-    const TKRBIndexDef* d = defs.GetIndexDef(i);
+  const std::int32_t indexes = defs.GetCount();
+  if (!visit(indexes)) return false;
+  for (std::int32_t i = 0; i < indexes; ++i) {
+    const auto* d = static_cast<const TKRBIndexDef*>(defs.GetItem(i));
     if (!visit(d->ObjectID) || !visit(d->RootPage)) return false;
   }
   const TKRBFieldDefs& fields = FieldManager->FieldDefs;
-  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
+  const std::int32_t field_count = fields.GetCount();
+  for (std::int32_t i = 0; i < field_count; ++i) {
     const TKRBFieldDef* f = fields.GetFieldDef(i);
     if (!f->IsAutoInc()) continue;
     if (!visit(f->SequenceID) || !visit(SequenceManager->GetSequence(f->SequenceID)->CurrentValue)) return false;
@@ -533,15 +537,15 @@ void TKRBDiskTableData::Publish(std::int32_t session, bool flush) {
   // Most record writes leave the file's index roots and sequences as they were.
   if (!most_updated_marked_ || !MostUpdatedMarksKept()) SaveMostUpdated(session);
   // Inside a transaction the pages stay the session's own until it commits.
-  if (!tx_write_) Pm().CommitPages(session, flush);
-  MarkPublished(session, !tx_write_);
+  if (!TransactionWrite()) Pm().CommitPages(session, flush);
+  MarkPublished(session, !TransactionWrite());
 }
 
 void TKRBDiskTableData::Abort(std::int32_t session) noexcept {
   // Runs while the write's error is on its way. Dropping the pages fails only when the page
   // cache's own bookkeeping is broken; a re-read that fails leaves this object marked not
   // fresh, so the next write reads the maps again.
-  if (!tx_write_) IgnoreCleanupFailure([&] { Pm().RollbackPages(session); });
+  if (!TransactionWrite()) IgnoreCleanupFailure([&] { Pm().RollbackPages(session); });
   // What this object had cached of the dropped pages is read again from the committed state;
   // other objects of the table here may have seen those pages too.
   ForgetFreshness();

@@ -334,11 +334,12 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   // The same under the table's RW lock of its own, or inside the cursor's transaction.
   // The insert of a checked row under the write lock and the data lock; `done` once published.
   void InsertLockedRow(TKRBLocalCursor& cursor, bool& done) REQUIRES(DataSync);
-  // Whether the write about to run works inside the session's transaction (LockForWrite).
-  void SetTransactionWrite(bool in_transaction) {
-    TKRBTableDataLock data(*this);
-    tx_write_ = in_transaction;
-  }
+  // Whether the write about to run works inside the session's transaction (LockForWrite). It is
+  // set under the table lock of the write (the transaction's IRW, or RW of its own), which keeps
+  // every other session's write out until the write is done, and read by the same write: the
+  // data lock adds nothing to that.
+  void SetTransactionWrite(bool in_transaction) { tx_write_.store(in_transaction, std::memory_order_relaxed); }
+  bool TransactionWrite() const { return tx_write_.load(std::memory_order_relaxed); }
   template <typename Write>
   bool LockedWrite(TKRBLocalCursor& cursor, int lock_code, int unlock_code, Write&& write);
   // Writes outside an exclusive open see the file's current state first. The maps and the
@@ -373,9 +374,10 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   std::int32_t search_tries_ = 0;
   std::atomic<std::int32_t> busy_{0};
   std::atomic<bool> handed_out_{true};
-  bool tx_write_ GUARDED_BY(DataSync) = false;
+  std::atomic<bool> tx_write_{false};
   // The transaction (its serial; 0: none) that this object made the active one of the table
-  // (its id then): LockForWrite asks the table's transaction state only once per transaction.
+  // (its id then), having taken the transaction's IRW on it: LockForWrite asks the transaction's
+  // locks and the table's transaction state only once per transaction.
   std::atomic<std::uint64_t> active_serial_{0};
   std::atomic<std::int32_t> active_table_{-1};
   std::atomic<bool> loaded_{false};

@@ -160,14 +160,15 @@ TKRBTransaction* TKRBDiskTableData::TransactionOf(const TKRBLocalCursor& cursor)
 TKRBTableLockGuard TKRBDiskTableData::LockForWrite(TKRBLocalCursor& cursor, int native_code) {
   const std::int32_t sid = cursor.GetSessionID();
   if (TKRBTransaction* tx = TransactionOf(cursor)) {
-    tx->LockTableForWrite(TableName);
-    // Only one session's transaction writes a table at a time. A transaction that became the
-    // table's active one stays so until it ends (the table is left only at its commit or
-    // rollback), so its further writes of the table need not ask again.
+    // Only one session's transaction writes a table at a time. A transaction that took IRW on
+    // the table and became its active one holds both until it ends (its locks go and the table
+    // is left only at its commit or rollback), so its further writes of the table need not ask
+    // again.
     const std::uint64_t serial = tx->Serial();
     const std::int32_t table_id = entry_.TableID();
     if (active_serial_.load(std::memory_order_relaxed) != serial ||
         active_table_.load(std::memory_order_relaxed) != table_id) {
+      tx->LockTableForWrite(TableName);
       SetActiveTransaction(sid);
       active_table_.store(table_id, std::memory_order_relaxed);
       active_serial_.store(serial, std::memory_order_relaxed);

@@ -291,7 +291,7 @@ bool TKRBDiskTableData::InsertRecord(TKRBLocalCursor& cursor) {
 void TKRBDiskTableData::InsertLockedRow(TKRBLocalCursor& cursor, bool& done) {
   const std::int32_t sid = cursor.GetSessionID();
   // Inside a transaction the pages cannot be dropped: a row whose keys fail is taken back.
-  InsertRowAndKeys(cursor, tx_write_, {[&] {
+  InsertRowAndKeys(cursor, TransactionWrite(), {[&] {
                                          DataLockedByCaller();
                                          Publish(sid);
                                          done = true;

@@ -84,15 +84,38 @@ void TKRBTablePageMapsManager::SetPageKind(std::int32_t session, std::int32_t pa
 void TKRBTablePageMapsManager::SetPageValue(std::int32_t session, std::int32_t page_no, std::uint8_t kind,
                                             std::uint16_t value) {
   const std::int32_t k = page_no / entries_, j = page_no % entries_;
+  if (held_page_ && held_range_ == k && held_session_ == session) {
+    StoreValue(held_page_, k, j, kind, value);
+    return;
+  }
   Held page(pm_, MapPage(session, k, 10513));
-  const std::uint16_t old = Value(*page, j);
+  StoreValue(*page, k, j, kind, value);
+  if (holding_ && !held_page_) {
+    held_page_ = page.Take();
+    held_range_ = k;
+    held_session_ = session;
+  }
+}
+
+void TKRBTablePageMapsManager::StoreValue(const TKRBPagePtr& page, std::int32_t k, std::int32_t j, std::uint8_t kind,
+                                          std::uint16_t value) {
+  const std::uint16_t old = Value(page, j);
   StoreLE16(page->GetData() + 2 * j, value);
   page->Dirty = true;
-  NoteEntry(k, j, Kind(*page, j), value);
+  NoteEntry(k, j, Kind(page, j), value);
   if (kind == 0) {
     auto counted = [](std::uint16_t v) { return v == NoTablePage ? 0 : static_cast<std::int32_t>(v); };
     map_.Records[static_cast<std::size_t>(k)].RecordCount += counted(value) - counted(old);
   }
+}
+
+void TKRBTablePageMapsManager::DropHeldPage() noexcept {
+  if (!held_page_) return;
+  const TKRBPagePtr page = std::move(held_page_);
+  held_page_.reset();
+  held_range_ = -1;
+  held_session_ = -1;
+  pm_.ReleasePageOnCleanup(page);
 }
 
 std::uint16_t TKRBTablePageMapsManager::GetPageValue(std::int32_t session, std::int32_t page_no) {
@@ -152,6 +175,12 @@ const TKRBTablePageMapsManager::ScanHint* TKRBTablePageMapsManager::CurrentHint(
   // Without a refresh test every take looks at the change counter, which a pass would skip.
   if (!refresh_test_ || static_cast<std::size_t>(k) >= hints_.size()) return nullptr;
   const ScanHint& hint = hints_[static_cast<std::size_t>(k)][kind & 3];
+  // The page a RecordHold keeps for the session is the copy a take would hand out (it holds it
+  // changed), and nobody else can change it meanwhile: the hint holds when it was made on it.
+  // (Compared by owner, which needs no lock of the hint's page.)
+  if (held_page_ && held_range_ == k && held_session_ == session && !hint.Page.owner_before(held_page_) &&
+      !held_page_.owner_before(hint.Page))
+    return hint.Generation == held_page_->Generation ? &hint : nullptr;
   const TKRBPagePtr page = hint.Page.lock();
   if (!page) return nullptr;
   // The page's lists, owner and generation change under the manager's lock (another session's
@@ -338,6 +367,7 @@ void TKRBTablePageMapsManager::FindRecordByNumber(std::int32_t session, TKRBReco
 }
 
 void TKRBTablePageMapsManager::FreeAllPages(std::int32_t session) {
+  DropHeldPage();
   for (std::int32_t k = 0; k < map_.Count(); ++k) {
     std::int32_t map_page_no;
     {

@@ -31,12 +31,14 @@ class TKRBTablePageMapsManager {
 
   void OpenMap(std::int32_t first_page, bool keep_loaded) { map_.OpenMapFile(first_page, keep_loaded); }
   void LoadMap(std::int32_t session) {
+    DropHeldPage();
     hints_.clear();
     map_.Load(session);
   }
   void SaveMap(std::int32_t session) { map_.Save(session); }
   std::unique_ptr<TKRBTablePFSMapState> SaveMapState() const { return map_.SaveState(); }
   void RestoreMapState(const TKRBTablePFSMapState* state) {
+    DropHeldPage();
     hints_.clear();
     map_.RestoreState(state);
   }
@@ -69,7 +71,35 @@ class TKRBTablePageMapsManager {
 
   std::int32_t EntriesPerPage() const { return entries_; }
 
+  // The writes of one record (its row and its texts' items) mostly set entries of one TablePFS
+  // page: while a RecordHold lives, the first TablePFS page a value is set on stays taken, and
+  // the record's further values on it are set without taking it again. The page is given back
+  // when the hold ends (before the write is published or dropped), or when the maps are loaded
+  // again or freed.
+  class RecordHold {
+   public:
+    explicit RecordHold(TKRBTablePageMapsManager& maps) : maps_(maps) { maps_.holding_ = true; }
+    ~RecordHold() {
+      maps_.holding_ = false;
+      maps_.DropHeldPage();
+    }
+    RecordHold(const RecordHold&) = delete;
+    RecordHold& operator=(const RecordHold&) = delete;
+
+   private:
+    TKRBTablePageMapsManager& maps_;
+  };
+
+  ~TKRBTablePageMapsManager() { DropHeldPage(); }
+  TKRBTablePageMapsManager(const TKRBTablePageMapsManager&) = delete;
+  TKRBTablePageMapsManager& operator=(const TKRBTablePageMapsManager&) = delete;
+
  private:
+  // Gives the page a RecordHold kept back; nothing when none is kept.
+  void DropHeldPage() noexcept;
+  // Entry j of TablePFS page `page` (range k) set to `value`; the range's record count follows
+  // for a row page.
+  void StoreValue(const TKRBPagePtr& page, std::int32_t k, std::int32_t j, std::uint8_t kind, std::uint16_t value);
   // Record k's TablePFS page, held; its type is checked.
   TKRBPagePtr MapPage(std::int32_t session, std::int32_t k, int native_code);
   std::int32_t LastEntry(std::int32_t k) const;
@@ -120,6 +150,11 @@ class TKRBTablePageMapsManager {
   TKRBTablePFSMapFile map_;
   std::uint64_t random_state_ = 0x9E3779B97F4A7C15ULL;
   std::vector<std::array<ScanHint, 4>> hints_;
+  // The TablePFS page kept taken under a RecordHold (range held_range_, for held_session_).
+  bool holding_ = false;
+  TKRBPagePtr held_page_;
+  std::int32_t held_range_ = -1;
+  std::int32_t held_session_ = -1;
 };
 
 }  // namespace krb

@@ -165,6 +165,15 @@ class TKRBPageManager {
 #endif
       return;
     }
+    // So is a page of a session's dirty list, which stays there (a transaction's pages after
+    // their first change).
+    if (page.List == TKRBPageList::Dirty && page.UseCount > 0 && page.PageNo != -1) {
+      --page.UseCount;
+#ifndef NDEBUG
+      CheckPageInvariantsInDebug(page);
+#endif
+      return;
+    }
     GiveBackAnyPage(page);
   }
   // The same for a scope's end while an error may be on its way (the page holders of the
