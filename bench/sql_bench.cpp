@@ -370,7 +370,12 @@
 // each of main and of the three changes together (load 14-16): InsertSelect 1.07-1.48 (1.19) ->
 // 0.99-1.30 (1.14), Big_ 1.02-1.46 (1.19) -> 1.04-1.20 (1.18). Left: the record block's pages
 // (a block on the heap takes large pages only where it happens to cover an aligned 2 MB), and
-// the later rounds' instructions (Korbis about 10% slower there).
+// the later rounds' instructions (Korbis about 10% slower there). The index pages from the pool
+// were taken back the same day: in full runs with every other change of the day, Big_InsertSelect
+// stood at 1.21-1.28 in six of six runs and 1.23-1.39 in three more, against 0.92-1.07 in eight
+// runs without them (a slab whose pages are all given back goes back to the system, so each round
+// of the line faulted its index in afresh, where heap blocks were reused); InsertSelect scatters
+// too much (0.92-1.46) to tell either way.
 // Then, 2026-12-16 (three rounds of three full runs each before and after, taken in turns on one
 // core of a machine at load 12-17): Big_CountDistinct 0.77-2.56 (three of nine runs at 1.41, 2.02
 // and 2.56) -> 0.82-0.96 in all nine. Its scatter was the first run's fresh memory: some 1,500

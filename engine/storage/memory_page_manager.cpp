@@ -7,21 +7,18 @@
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/stream_utils.h"
-#include "engine/storage/page_buffer_pool.h"
 
 namespace krb {
 namespace {
 
-// A page's memory comes zero-filled from the page buffer pool's slabs: a table's index of many
-// pages then takes fresh memory a slab at a time, not a page at a time (each fresh page of the
-// heap costs a fault on its first touch).
-std::uint8_t* NewSlot(std::int32_t page_size) { return PageBufferPool().Take(page_size); }
+std::uint8_t* NewSlot(std::int32_t page_size) {
+  return static_cast<std::uint8_t*>(MemoryManager().AllocMem(page_size));
+}
 
 void FreeSlot(std::uint8_t*& slot, std::int32_t page_size) {
   if (!slot) return;
   if (EncryptionUsed) std::memset(slot, 0, static_cast<std::size_t>(page_size));
-  PageBufferPool().Give(slot, page_size);
-  slot = nullptr;
+  MemoryManager().FreeAndNil(slot);
 }
 
 // Smallest page that can hold a B-tree node header and a few entries; anything below is a
