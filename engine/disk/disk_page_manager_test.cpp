@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -365,6 +366,11 @@ TEST_F(DiskPageManagerTest, HeaderAnswersOfOneManagerHoldWhileAnotherThreadCommi
     last = Change(*m, -1, "row");
     m->CommitPages(1, false);
   }
+  // On a busy machine the reader may not have been given the processor during the commits: it is
+  // given time to read the grown count before it stops (bounded, so a reader that never sees it
+  // still fails below).
+  for (int waits = 0; most.load() <= 3 && waits < 10000; ++waits)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop.store(true);
   reader.join();
   EXPECT_GT(most.load(), 3);
