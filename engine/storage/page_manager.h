@@ -156,18 +156,13 @@ class TKRBPageManager {
     return TakeAnyPage(session_id, page_no, refresh_test);
   }
   void GiveBack(TKRBPage& page) REQUIRES(cache_lock_) {
-    // A clean page of the cache taken by a walk, the common case, given back without a call.
-    if (page.List == TKRBPageList::Cache && !page.Dirty && page.UseCount > 0 && page.PageNo != -1 &&
-        static_cast<std::int32_t>(cache_.size()) <= CacheCapacity) {
-      --page.UseCount;
-#ifndef NDEBUG
-      CheckPageInvariantsInDebug(page);
-#endif
-      return;
-    }
-    // So is a page of a session's dirty list, which stays there (a transaction's pages after
-    // their first change).
-    if (page.List == TKRBPageList::Dirty && page.UseCount > 0 && page.PageNo != -1) {
+    // A clean page of the cache taken by a walk, the common case, is given back without a call;
+    // so is a page of a session's dirty list, which stays there (a transaction's pages after
+    // their first change). The cache's test comes first: a memory table's walk pays only it.
+    if (page.UseCount > 0 && page.PageNo != -1 &&
+        ((page.List == TKRBPageList::Cache && !page.Dirty &&
+          static_cast<std::int32_t>(cache_.size()) <= CacheCapacity) ||
+         page.List == TKRBPageList::Dirty)) {
       --page.UseCount;
 #ifndef NDEBUG
       CheckPageInvariantsInDebug(page);
