@@ -129,13 +129,12 @@ void TKRBDiskTableData::LoadMostUpdated(std::int32_t session) {
 
 template <typename Visit>
 bool TKRBDiskTableData::VisitMostUpdatedMarks(Visit&& visit) const {
-  // Every record write of the table asks (Publish): the counts are asked once, and the
-  // definitions are taken by position inline.
+  // Every record write of the table asks (Publish): the counts are asked once.
   const TKRBIndexDefs& defs = IndexManager->IndexDefs;
   const std::int32_t indexes = defs.GetCount();
   if (!visit(indexes)) return false;
   for (std::int32_t i = 0; i < indexes; ++i) {
-    const auto* d = static_cast<const TKRBIndexDef*>(defs.GetItem(i));
+    const TKRBIndexDef* d = defs.GetIndexDef(i);
     if (!visit(d->ObjectID) || !visit(d->RootPage)) return false;
   }
   const TKRBFieldDefs& fields = FieldManager->FieldDefs;

@@ -194,10 +194,6 @@ TKRBIndexDef* TKRBIndexDefs::AddIndexDef() {
   return d;
 }
 
-TKRBIndexDef* TKRBIndexDefs::GetIndexDef(int32_t position) const {
-  return static_cast<TKRBIndexDef*>(GetItem(position));
-}
-
 void TKRBIndexDefs::SetIndexDef(int32_t position, std::unique_ptr<TKRBIndexDef> definition) {
   GetItem(position);
   items_[static_cast<size_t>(position)] = std::move(definition);

@@ -92,7 +92,7 @@ class TKRBIndexDefs : public TKRBMetaObjectDefs {
   void LoadFromStream(TKRBStream& stream) override;
   void SaveToStream(TKRBStream& stream) const override;
 
-  TKRBIndexDef* GetIndexDef(int32_t position) const;
+  TKRBIndexDef* GetIndexDef(int32_t position) const { return static_cast<TKRBIndexDef*>(GetItem(position)); }
   // The old definition at the position is freed.
   void SetIndexDef(int32_t position, std::unique_ptr<TKRBIndexDef> definition);
   TKRBIndexDef* GetPrimaryIndex() const;
