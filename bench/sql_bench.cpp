@@ -436,6 +436,22 @@
 // (0.73 -> 0.74, 0.80 -> 0.80). Left of a row: the key's test 1,180 and its insert 1,060 (the
 // B-tree), the record's pages (the two searches for room 810, the row and its text written 850),
 // publishing 680 (the maps file written again per row 450), the statement's own work about 1,500.
+// Then, 2026-12-16 (six runs each of the changing lines on two cores and nine full runs on two
+// cores, before and after taken in turns, on a machine at load 14-18 that was building at once):
+// a memory table's record block and its index pages come from the large-buffer allocator (the
+// block in whole large pages from 256 KB, growing by remapping its pages; the index's page slots
+// carved from blocks as large as the slots taken before them, from 16 slots up to a large page),
+// and INSERT ... SELECT of a whole table reserves the target's room again (a later change of the
+// copy loop had lost the call). The first round's page faults: InsertSelect after InsertPrepared
+// 208 -> 0, run alone 362 -> 66; Big_InsertSelect alone 4,283 -> 127, in a full run 1,071 -> 3.
+// Korbis's CPU time (medians): InsertSelect 10.7 -> 6.6 ms (changing lines), 9.7 -> 7.0 (full
+// runs); Big_ 82.6 -> 62.8 and 68.4 -> 65.6; instructions a row unchanged (2,638 -> 2,636). Ratios:
+// InsertSelect 0.90-1.68 (1.25) -> 0.61-0.97 (0.91) in the changing lines, 1.07-1.62 (1.39) ->
+// 0.92-1.27 (0.93) in full runs; Big_InsertSelect 1.03-1.54 (1.39) -> 0.78-1.15 (1.02) in the
+// changing lines, but 0.90-1.04 (0.98) -> 1.03-1.33 (1.20) in full runs, where SQLite's own time
+// fell 65.7 -> 51.8 ms: its first round faults 1,677 -> 392 pages, as Korbis's first round no longer
+// takes the free heap memory that the lines before left (a shift between the two engines in this
+// process). The other lines within the scatter.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

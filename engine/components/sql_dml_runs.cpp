@@ -789,6 +789,8 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   auto* target_cursor = dynamic_cast<TKRBLocalCursor*>(cursor);
   const auto* stored_source = dynamic_cast<const TKRBLocalCursor*>(source_cursor);
   const bool in_runs = target_cursor != nullptr && stored_source != nullptr && !stored.empty();
+  // A whole table's rows to come: the target takes room for them at once.
+  if (in_runs && !stored_source->IsRestricted()) target_cursor->ReserveRecords(source.RecordCount());
   constexpr int kRunRows = 32;
   std::vector<std::uint8_t> run_records;
   source.First();

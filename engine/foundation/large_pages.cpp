@@ -2,8 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -16,15 +18,6 @@ std::uintptr_t RoundUp(std::uintptr_t v, std::uintptr_t unit) {
 }
 
 std::uintptr_t RoundUp(std::uintptr_t v) { return RoundUp(v, kLargePageBytes); }
-
-// The size a buffer of `bytes` really takes: whole large pages from kLeastLargePageBufferBytes,
-// whole 4 KB pages from kLeastKeptBufferBytes (so that near sizes share kept buffers), else
-// `bytes`.
-std::size_t TakenBytes(std::size_t bytes) {
-  if (bytes >= kLeastLargePageBufferBytes) return RoundUp(bytes);
-  if (bytes >= kLeastKeptBufferBytes) return RoundUp(bytes, 4096);
-  return bytes == 0 ? 1 : bytes;
-}
 
 void* FreshBuffer(std::size_t taken) {
   if (taken < kLargePageBytes) {
@@ -43,6 +36,27 @@ void* FreshBuffer(std::size_t taken) {
   if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + taken), tail);
   AdviseLargePages(reinterpret_cast<void*>(aligned), taken);
   return reinterpret_cast<void*>(aligned);
+}
+
+// Moves the `old_taken` bytes of whole large pages at `p` to the start of `new_taken` (more)
+// bytes on a large page boundary, the pages themselves remapped (no copy); nullptr when the
+// system refuses, `p` then untouched.
+void* GrownInPlaceOfPages(void* p, std::size_t old_taken, std::size_t new_taken) noexcept {
+  const std::size_t area_bytes = new_taken + kLargePageBytes;
+  void* area = ::mmap(nullptr, area_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const auto aligned = RoundUp(start);
+  void* moved = ::mremap(p, old_taken, new_taken, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(aligned));
+  if (moved == MAP_FAILED) {
+    ::munmap(area, area_bytes);
+    return nullptr;
+  }
+  if (aligned > start) ::munmap(area, aligned - start);
+  const std::uintptr_t tail = start + area_bytes - (aligned + new_taken);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + new_taken), tail);
+  AdviseLargePages(moved, new_taken);
+  return moved;
 }
 
 void ReleaseBuffer(void* p, std::size_t taken) noexcept {
@@ -123,17 +137,36 @@ void AdviseLargePages(void* p, std::size_t bytes) noexcept {
 #endif
 }
 
+std::size_t LargeBufferBytes(std::size_t bytes) noexcept {
+  if (bytes >= kLeastLargePageBufferBytes) return RoundUp(bytes);
+  if (bytes >= kLeastKeptBufferBytes) return RoundUp(bytes, 4096);
+  return bytes == 0 ? 1 : bytes;
+}
+
 void* AllocateLargeBuffer(std::size_t bytes) {
-  const std::size_t taken = TakenBytes(bytes);
+  const std::size_t taken = LargeBufferBytes(bytes);
   if (taken >= kLeastKeptBufferBytes) {
     if (void* p = Kept().Take(taken)) return p;
   }
   return FreshBuffer(taken);
 }
 
+void* ResizeLargeBuffer(void* p, std::size_t old_bytes, std::size_t new_bytes) {
+  const std::size_t old_taken = LargeBufferBytes(old_bytes);
+  const std::size_t new_taken = LargeBufferBytes(new_bytes);
+  if (new_taken == old_taken) return p;
+  if (old_taken >= kLargePageBytes && new_taken > old_taken) {
+    if (void* moved = GrownInPlaceOfPages(p, old_taken, new_taken)) return moved;
+  }
+  void* fresh = AllocateLargeBuffer(new_bytes);
+  std::memcpy(fresh, p, std::min(old_bytes, new_bytes));
+  FreeLargeBuffer(p, old_bytes);
+  return fresh;
+}
+
 void FreeLargeBuffer(void* p, std::size_t bytes) noexcept {
   if (p == nullptr) return;
-  const std::size_t taken = TakenBytes(bytes);
+  const std::size_t taken = LargeBufferBytes(bytes);
 #if !defined(__SANITIZE_ADDRESS__)
   // (Under the address checker every buffer goes back, so that a use after the free is found.)
   if (taken >= kLeastKeptBufferBytes) {

@@ -35,6 +35,15 @@ void AdviseLargePages(void* p, std::size_t bytes) noexcept;
 // thread.
 void* AllocateLargeBuffer(std::size_t bytes);
 void FreeLargeBuffer(void* p, std::size_t bytes) noexcept;
+// A buffer of `old_bytes` resized to `new_bytes`, its contents kept up to the smaller size: the
+// buffer itself while its taken size stays, else a new one (the old one freed). A buffer of
+// whole large pages grows by moving its pages to a larger place, not by copying them. Raises
+// std::bad_alloc when refused, `p` then untouched.
+void* ResizeLargeBuffer(void* p, std::size_t old_bytes, std::size_t new_bytes);
+// The bytes a buffer of `bytes` really takes (and may be used whole): whole large pages from
+// kLeastLargePageBufferBytes, whole 4 KB pages from kLeastKeptBufferBytes, else `bytes` (1 for 0).
+// Requests of the same taken size share kept buffers.
+std::size_t LargeBufferBytes(std::size_t bytes) noexcept;
 
 // A standard allocator over AllocateLargeBuffer, for the vectors of large working buffers.
 template <typename T>

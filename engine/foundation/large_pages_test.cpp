@@ -65,6 +65,41 @@ TEST(LargePages, AFreedBufferIsTakenAgainBySizeOnly) {
   for (void* p : many) FreeLargeBuffer(p, kLargePageBytes);
 }
 
+// A buffer resized across the thresholds keeps its contents up to the smaller size; within its
+// taken size it stays where it is, and one of whole large pages stays on a large page boundary
+// as it grows (by moving its pages) or shrinks.
+TEST(LargePages, AResizedBufferKeepsItsContents) {
+  struct Case {
+    std::size_t from, to;
+  } cases[] = {
+      {100, 200},
+      {kLeastKeptBufferBytes - 8, kLeastKeptBufferBytes + 8},
+      {kLeastLargePageBufferBytes, kLargePageBytes - 1},  // the same taken size
+      {kLeastLargePageBufferBytes - 1, kLargePageBytes + 5},
+      {kLargePageBytes, 3 * kLargePageBytes + 1},
+      {3 * kLargePageBytes + 1, 7 * kLargePageBytes},
+      {5 * kLargePageBytes, kLargePageBytes + 3},
+      {kLargePageBytes, 1000},
+  };
+  for (const Case& c : cases) {
+    auto* p = static_cast<unsigned char*>(AllocateLargeBuffer(c.from));
+    for (std::size_t i = 0; i < c.from; ++i) p[i] = static_cast<unsigned char>(i % 251);
+    auto* q = static_cast<unsigned char*>(ResizeLargeBuffer(p, c.from, c.to));
+    const std::size_t kept = std::min(c.from, c.to);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < kept; ++i) wrong += q[i] != static_cast<unsigned char>(i % 251);
+    EXPECT_EQ(wrong, 0u) << c.from << " -> " << c.to;
+    if (LargeBufferBytes(c.from) == LargeBufferBytes(c.to)) {
+      EXPECT_EQ(q, p) << c.from << " -> " << c.to;
+    }
+    if (c.to >= kLeastLargePageBufferBytes) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(q) % kLargePageBytes, 0u) << c.from << " -> " << c.to;
+    }
+    std::memset(q, 0x3C, c.to);  // all of it writable
+    FreeLargeBuffer(q, c.to);
+  }
+}
+
 // Threads take and free buffers of the same sizes at once: no buffer is handed out twice.
 TEST(LargePages, ThreadsNeverShareABuffer) {
   std::vector<std::thread> threads;

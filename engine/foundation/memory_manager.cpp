@@ -50,7 +50,7 @@ void TKRBMemoryManager::CheckRequest(std::int64_t size) {
 }
 
 void* TKRBMemoryManager::SealBlock(std::uint8_t* block, std::int64_t size, std::int64_t counted_before) {
-  // A block of many megabytes (a table's growing record block) is written through soon after:
+  // A block of many megabytes (a growing working block) is written through soon after:
   // it takes large pages where the system has them.
   const auto bytes = static_cast<std::size_t>(size);
   if (bytes >= kLargePageBytes) AdviseLargePages(block, bytes);
@@ -59,12 +59,14 @@ void* TKRBMemoryManager::SealBlock(std::uint8_t* block, std::int64_t size, std::
   block[4] = MethodForSize(size);
   StoreLE32(block + 5, HeaderSignature);
   StoreLE32(block + HeaderSize + size, TailSignature);
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    current_total_ += size - counted_before;
-    peak_total_ = std::max(peak_total_, current_total_);
-  }
+  Count(size, counted_before);
   return block + HeaderSize;
+}
+
+void TKRBMemoryManager::Count(std::int64_t size, std::int64_t counted_before) noexcept {
+  std::lock_guard<std::mutex> guard(lock_);
+  current_total_ += size - counted_before;
+  peak_total_ = std::max(peak_total_, current_total_);
 }
 
 void* TKRBMemoryManager::GetMem(std::int64_t size) {
@@ -100,12 +102,65 @@ void TKRBMemoryManager::FreeAndNillMem(void*& p) {
   if (!tail_intact) RaiseEngineError("Memory overrun detected", 30137);
 }
 
-void TKRBMemoryManager::ReallocMem(void*& p, std::int64_t new_size, bool zero_fill_tail) {
+namespace {
+
+// Runs a take of the large-buffer allocator, a refusal reported as GetMem reports it (30015).
+template <typename Take>
+void* AsGetMem(Take take) {
   try {
+    return take();
+  } catch (const std::bad_alloc&) {
+    RaiseEngineError("GetMem error: %s", {"Out of memory"}, 30015);
+  }
+}
+
+// Runs a resize, reporting its failure as ReallocMem does (30014 with the cause's text).
+template <typename Resize>
+void AsRealloc(Resize resize) {
+  try {
+    resize();
+  } catch (const EKRBException& e) {
+    RaiseEngineError("ReallocMem error: %s", {e.Message()}, 30014);
+  } catch (const std::exception& e) {
+    RaiseEngineError("ReallocMem error: %s", {e.what()}, 30014);
+  }
+}
+
+}  // namespace
+
+void* TKRBMemoryManager::TakeLargeBuffer(std::int64_t size) {
+  return AsGetMem([&] { return AllocateLargeBuffer(static_cast<std::size_t>(size)); });
+}
+
+void* TKRBMemoryManager::GetLargeMem(std::int64_t size) {
+  CheckRequest(size);
+  void* p = TakeLargeBuffer(size);
+  Count(size, 0);
+  return p;
+}
+
+void TKRBMemoryManager::FreeLargeMem(void* p, std::int64_t size) noexcept {
+  if (p == nullptr) return;
+  FreeLargeBuffer(p, static_cast<std::size_t>(size));
+  Count(0, size);
+}
+
+void TKRBMemoryManager::ReallocLargeMem(void*& p, std::int64_t old_size, std::int64_t new_size) {
+  AsRealloc([&] {
+    CheckRequest(new_size);
+    p = AsGetMem([&] {
+      return ResizeLargeBuffer(p, static_cast<std::size_t>(old_size), static_cast<std::size_t>(new_size));
+    });
+    Count(new_size, old_size);
+  });
+}
+
+void TKRBMemoryManager::ReallocMem(void*& p, std::int64_t new_size, bool zero_fill_tail) {
+  AsRealloc([&] {
     if (!HasValidHeader(p)) RaiseEngineError("Invalid pointer", 30002);
     std::int64_t old_size = LoadLE32(BlockStart(p));
     // A sound block is resized by the system allocator, which moves a large one by remapping
-    // its pages instead of copying them (a table's growing record block); a block whose tail
+    // its pages instead of copying them (a growing working block); a block whose tail
     // is overwritten takes the copying path below, which reports the overrun.
     if (LoadLE32(BlockStart(p) + HeaderSize + old_size) == TailSignature) {
       CheckRequest(new_size);
@@ -128,11 +183,7 @@ void TKRBMemoryManager::ReallocMem(void*& p, std::int64_t new_size, bool zero_fi
       throw;
     }
     p = fresh;
-  } catch (const EKRBException& e) {
-    RaiseEngineError("ReallocMem error: %s", {e.Message()}, 30014);
-  } catch (const std::exception& e) {
-    RaiseEngineError("ReallocMem error: %s", {e.what()}, 30014);
-  }
+  });
 }
 
 std::int64_t TKRBMemoryManager::GetBlockSize(const void* p) const {

@@ -55,6 +55,22 @@ class TKRBMemoryManager {
     p = nullptr;
   }
 
+  // Blocks without header or tail, from the large-buffer allocator (large_pages.h): a block
+  // written all over soon after it is taken (a memory table's records) comes in whole large
+  // pages from kLeastLargePageBufferBytes and, freed, is kept for the next block of its size,
+  // where a heap block would be faulted in afresh a 4 KB page at a time. Counted and held to
+  // the limit as GetMem's blocks are, with GetMem's errors (ReallocMem's when resized); the
+  // caller keeps the size. Contents undefined.
+  void* GetLargeMem(std::int64_t size);
+  // Resizes such a block of `old_size` bytes to `new_size`, keeping the data; `p` stays where
+  // it is while the block's taken size (LargeBufferBytes) does not change, and is untouched when
+  // the new size cannot be had.
+  void ReallocLargeMem(void*& p, std::int64_t old_size, std::int64_t new_size);
+  void FreeLargeMem(void* p, std::int64_t size) noexcept;
+  // A buffer of the large-buffer allocator, not counted (FreeLargeBuffer gives it back); raises
+  // GetMem's 30015 when the system has none.
+  static void* TakeLargeBuffer(std::int64_t size);
+
   std::int64_t GetBlockSize(const void* p) const;
   std::uint8_t GetBlockMethod(const void* p) const;
   std::int64_t GetAvailableMemory() const;
@@ -83,6 +99,8 @@ class TKRBMemoryManager {
   // Writes the header and tail of a block of `size` data bytes that the system allocator gave
   // and counts it (`counted_before`: the size it was counted with until now).
   void* SealBlock(std::uint8_t* block, std::int64_t size, std::int64_t counted_before);
+  // Counts a block of `size` bytes that was counted with `counted_before` until now.
+  void Count(std::int64_t size, std::int64_t counted_before) noexcept;
 
   mutable std::mutex lock_;  // guards the three values below (the limit is changed under it)
   std::atomic<std::int64_t> memory_limit_{0};

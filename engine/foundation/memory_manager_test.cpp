@@ -144,6 +144,45 @@ TEST(MemoryManager, ErrorsCarryTheirCodesAndTexts) {
   EXPECT_EQ(mm.CurrentTotal(), before - 100);
 }
 
+// Blocks of the large-buffer allocator count as heap blocks of their sizes do, keep their data
+// as they grow and shrink, and meet the limit with GetMem's and ReallocMem's errors, the block
+// then left as it was.
+TEST(MemoryManager, LargeBlocksAreCountedAndLimitedAsBlocks) {
+  auto& mm = MemoryManager();
+  const std::int64_t before = mm.CurrentTotal();
+  constexpr std::int64_t kSize = 300000;
+  void* p = mm.GetLargeMem(kSize);
+  EXPECT_EQ(mm.CurrentTotal(), before + kSize);
+  std::memset(p, 0x6B, kSize);
+  for (const std::int64_t size : {std::int64_t{5} << 20, std::int64_t{400000}, std::int64_t{1000}}) {
+    const std::int64_t old_size = mm.CurrentTotal() - before;
+    mm.ReallocLargeMem(p, old_size, size);
+    EXPECT_EQ(mm.CurrentTotal(), before + size);
+    const auto* bytes = static_cast<const std::uint8_t*>(p);
+    const std::int64_t kept = std::min(old_size, size);
+    EXPECT_EQ(bytes[0], 0x6B);
+    EXPECT_EQ(bytes[kept - 1], 0x6B) << size;
+    std::memset(p, 0x6B, static_cast<std::size_t>(size));
+  }
+
+  mm.SetMemoryLimit(mm.CurrentTotal() + 10);
+  EXPECT_EQ(NativeCodeOf([&] { mm.GetLargeMem(11); }), 30004);
+  void* const held = p;
+  try {
+    mm.ReallocLargeMem(p, 1000, std::int64_t{3} << 20);
+    FAIL();
+  } catch (const EKRBException& e) {
+    EXPECT_EQ(e.NativeError(), 30014);
+    EXPECT_EQ(e.Message().rfind("ReallocMem error: Memory limit exceeded (Limit = ", 0), 0u) << e.Message();
+  }
+  mm.SetMemoryLimit(0);
+  EXPECT_EQ(p, held);
+  EXPECT_EQ(mm.CurrentTotal(), before + 1000);
+  EXPECT_EQ(static_cast<const std::uint8_t*>(p)[999], 0x6B);
+  mm.FreeLargeMem(p, 1000);
+  EXPECT_EQ(mm.CurrentTotal(), before);
+}
+
 TEST(MemoryManager, GrowDeltaAndSafeMove) {
   struct Case {
     std::int64_t size, step;

@@ -78,6 +78,7 @@ class TKRBMemoryRecordManager : public TKRBBaseRecordManager {
   void SetCapacity(std::int32_t capacity);
   // Makes the record block hold `slots` records (room_).
   void ResizeRecordBlock(std::int32_t slots);
+  void FreeRecordBlock() noexcept;
   bool HoldsRecord(std::int32_t slot) const {
     return RecordCount > 0 && slot >= MinSlot && slot <= MaxSlot && !IsDeleted(slot);
   }

@@ -5,21 +5,58 @@
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/large_pages.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/stream_utils.h"
 
 namespace krb {
+
+std::uint8_t* TKRBPageSlots::Take() {
+  const std::size_t stride = Stride();
+  // Counted by the slot, as a block of the page size was: the block's further room is not.
+  MemoryManager().Reserve(page_size_);
+  if (blocks_.empty() || used_ + stride > blocks_.back().Bytes) {
+    try {
+      constexpr std::int64_t least_slots = 16;
+      const std::size_t wanted =
+          std::min(static_cast<std::size_t>(std::max(taken_, least_slots)) * stride, kLargePageBytes);
+      const std::size_t bytes = LargeBufferBytes(wanted);
+      blocks_.reserve(blocks_.size() + 1);
+      void* base = TKRBMemoryManager::TakeLargeBuffer(static_cast<std::int64_t>(bytes));
+      blocks_.push_back(Block{static_cast<std::uint8_t*>(base), bytes});
+    } catch (...) {
+      MemoryManager().Unreserve(page_size_);
+      throw;
+    }
+    used_ = 0;
+  }
+  std::uint8_t* slot = blocks_.back().Base + used_;
+  used_ += stride;
+  ++taken_;
+  std::memset(slot, 0, static_cast<std::size_t>(page_size_));
+  return slot;
+}
+
+void TKRBPageSlots::Clear() noexcept {
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    const Block& b = blocks_[i];
+    if (EncryptionUsed) std::memset(b.Base, 0, i + 1 < blocks_.size() ? b.Bytes : used_);
+    FreeLargeBuffer(b.Base, b.Bytes);
+  }
+  MemoryManager().Unreserve(taken_ * page_size_);
+  blocks_.clear();
+  used_ = 0;
+  taken_ = 0;
+}
+
+void TKRBPageSlots::Swap(TKRBPageSlots& other) noexcept {
+  std::swap(page_size_, other.page_size_);
+  blocks_.swap(other.blocks_);
+  std::swap(used_, other.used_);
+  std::swap(taken_, other.taken_);
+}
+
 namespace {
-
-std::uint8_t* NewSlot(std::int32_t page_size) {
-  return static_cast<std::uint8_t*>(MemoryManager().AllocMem(page_size));
-}
-
-void FreeSlot(std::uint8_t*& slot, std::int32_t page_size) {
-  if (!slot) return;
-  if (EncryptionUsed) std::memset(slot, 0, static_cast<std::size_t>(page_size));
-  MemoryManager().FreeAndNil(slot);
-}
 
 // Smallest page that can hold a B-tree node header and a few entries; anything below is a
 // damaged stream.
@@ -27,7 +64,7 @@ constexpr std::int32_t MinPageSize = 64;
 
 }  // namespace
 
-TKRBMemoryPageManager::TKRBMemoryPageManager(std::int32_t page_size) {
+TKRBMemoryPageManager::TKRBMemoryPageManager(std::int32_t page_size) : slots_(page_size) {
   SetGeometry(page_size, 0);
   // The pages are this storage's own memory and a cached page only points into it: the cache
   // keeps (up to 256 MB of pages') objects rather than make a new one for every miss.
@@ -45,7 +82,7 @@ TKRBMemoryPageManager::~TKRBMemoryPageManager() {
 }
 
 void TKRBMemoryPageManager::FreeSlots() {
-  for (auto& slot : page_buffers_) FreeSlot(slot, PageSize);
+  slots_.Clear();
   page_buffers_.clear();
 }
 
@@ -81,7 +118,7 @@ void TKRBMemoryPageManager::AllocatePage(TKRBPage& page) {
   // A slot's memory is taken when its page is first used: a growth step costs no zeroed pages
   // that may never be used (a fresh page of memory is faulted in on its first touch).
   std::uint8_t*& slot = page_buffers_[static_cast<std::size_t>(number)];
-  if (slot == nullptr) slot = NewSlot(PageSize);
+  if (slot == nullptr) slot = slots_.Take();
   max_page_no_ = std::max(max_page_no_, number);
   page.PageNo = number;
   InitNewPage(page);
@@ -149,16 +186,13 @@ void TKRBMemoryPageManager::LoadFromStream(TKRBStream& stream) {
     RaiseEngineError("Invalid page manager data in stream", 10371);
   CheckStreamRemaining(stream, static_cast<std::int64_t>(capacity) * page_size, 10375);
   std::vector<std::uint8_t*> buffers(static_cast<std::size_t>(capacity), nullptr);
-  try {
-    for (auto& b : buffers) {
-      b = NewSlot(page_size);
-      ReadStreamBuffer(b, page_size, stream, 10375);
-    }
-  } catch (...) {
-    for (auto& b : buffers) FreeSlot(b, page_size);
-    throw;
+  TKRBPageSlots slots(page_size);
+  for (auto& b : buffers) {
+    b = slots.Take();
+    ReadStreamBuffer(b, page_size, stream, 10375);
   }
   FreeSlots();
+  slots_.Swap(slots);
   page_buffers_ = std::move(buffers);
   used_pages_.SetSize(0);
   used_pages_.SetSize(capacity);

@@ -30,6 +30,39 @@ namespace krb {
 // Page slots added when the pages run out.
 inline constexpr std::int32_t DefaultPageAllocBy = 50;
 
+// The memory of a page manager's slots: carved from blocks of the large-buffer allocator
+// (large_pages.h), each block as large as the slots taken before it (from 16 slots up to a whole
+// large page), so that a growing index faults in large pages rather than a fresh heap block of
+// 4 KB for each page, and a manager's end leaves its blocks kept for the next one's pages. A
+// slot handed out is zeros and counts against the memory limit as a block of its size; all of
+// them go back together.
+class TKRBPageSlots {
+ public:
+  explicit TKRBPageSlots(std::int32_t page_size) : page_size_(page_size) {}
+  TKRBPageSlots(const TKRBPageSlots&) = delete;
+  TKRBPageSlots& operator=(const TKRBPageSlots&) = delete;
+  ~TKRBPageSlots() { Clear(); }
+
+  // A zero-filled slot of the page size; raises GetMem's errors (30004 at the memory limit,
+  // 30015 when the system has no memory left).
+  std::uint8_t* Take();
+  // Gives every slot back (wiped first while encryption is in use).
+  void Clear() noexcept;
+  void Swap(TKRBPageSlots& other) noexcept;
+
+ private:
+  struct Block {
+    std::uint8_t* Base;
+    std::size_t Bytes;
+  };
+  std::size_t Stride() const { return (static_cast<std::size_t>(page_size_) + 15) & ~std::size_t{15}; }
+
+  std::int32_t page_size_;
+  std::vector<Block> blocks_;
+  std::size_t used_ = 0;    // bytes of the last block handed out
+  std::int64_t taken_ = 0;  // slots handed out
+};
+
 class TKRBMemoryPageManager : public TKRBPageManager {
  public:
   explicit TKRBMemoryPageManager(std::int32_t page_size = MemoryPageSize);
@@ -55,6 +88,7 @@ class TKRBMemoryPageManager : public TKRBPageManager {
  private:
   void FreeSlots();
 
+  TKRBPageSlots slots_;
   TKRBBitsArray used_pages_;
   std::int32_t capacity_ = 0;
   std::int32_t alloc_by_ = DefaultPageAllocBy;

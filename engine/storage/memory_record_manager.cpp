@@ -26,16 +26,21 @@ TKRBMemoryRecordManager::TKRBMemoryRecordManager(TKRBMemoryTableData* table, std
 }
 
 TKRBMemoryRecordManager::~TKRBMemoryRecordManager() {
-  if (records_) MemoryManager().FreeAndNil(records_);
+  FreeRecordBlock();
   if (deleted_) MemoryManager().FreeAndNil(deleted_);
+}
+
+void TKRBMemoryRecordManager::FreeRecordBlock() noexcept {
+  MemoryManager().FreeLargeMem(records_, static_cast<std::int64_t>(room_) * RecordSize);
+  records_ = nullptr;
+  room_ = 0;
 }
 
 void TKRBMemoryRecordManager::SetCapacity(std::int32_t capacity) {
   if (capacity <= 0) {
-    if (records_) MemoryManager().FreeAndNil(records_);
+    FreeRecordBlock();
     if (deleted_) MemoryManager().FreeAndNil(deleted_);
     Capacity = 0;
-    room_ = 0;
     return;
   }
   const std::int64_t bit_bytes = (static_cast<std::int64_t>(capacity) + 7) / 8;
@@ -53,12 +58,15 @@ void TKRBMemoryRecordManager::SetCapacity(std::int32_t capacity) {
 }
 
 void TKRBMemoryRecordManager::ResizeRecordBlock(std::int32_t slots) {
+  // The block comes from the large-buffer allocator: a large one in whole large pages, which its
+  // growth steps fill without moving it, and which the next table of its size takes again once
+  // this one is freed, instead of faulting in fresh memory a 4 KB page at a time.
   const std::int64_t record_bytes = static_cast<std::int64_t>(slots) * RecordSize;
   void* r = records_;
   if (r == nullptr) {
-    records_ = GetMemAs<std::uint8_t>(record_bytes);
+    records_ = static_cast<std::uint8_t*>(MemoryManager().GetLargeMem(record_bytes));
   } else {
-    MemoryManager().ReallocMem(r, record_bytes);
+    MemoryManager().ReallocLargeMem(r, static_cast<std::int64_t>(room_) * RecordSize, record_bytes);
     records_ = static_cast<std::uint8_t*>(r);
   }
   room_ = slots;

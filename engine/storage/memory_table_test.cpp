@@ -563,6 +563,37 @@ TEST(MemoryRecordManager, ReservedRoomLeavesCapacityAndSavedStoreAsGrownRowByRow
   EXPECT_EQ(std::memcmp(saved_reserved.Memory(), saved_grown.Memory(), static_cast<std::size_t>(saved_grown.Size())), 0);
 }
 
+// A store grown row by row (and one with room reserved ahead) past several large pages keeps every
+// row whole, counts its block as the bytes of its slots and gives them back at its end.
+TEST(MemoryRecordManager, RowsStayWholeAsTheBlockGrowsPastLargePages) {
+  IntegerRows rows("LARGE", 1);
+  const std::int64_t before = MemoryManager().CurrentTotal();
+  constexpr std::int32_t kRows = 150000;  // 7.2 MB of 48-byte rows
+  for (const bool reserve : {false, true}) {
+    {
+      TKRBMemoryRecordManager store(&rows.Table(), 1000, 48);
+      if (reserve) store.ReserveRoom(kRows / 3);
+      for (std::int32_t i = 0; i < kRows; ++i) {
+        std::uint8_t row[48];
+        std::memset(row, i % 253, sizeof row);
+        std::memcpy(row, &i, sizeof i);
+        TKRBRecordID id;
+        ASSERT_TRUE(store.InsertRecord(row, id, 0)) << i;
+      }
+      std::int32_t wrong = 0;
+      for (std::int32_t slot = 0; slot < kRows; ++slot) {
+        const std::uint8_t* row = store.Slot(slot);
+        std::int32_t value;
+        std::memcpy(&value, row, sizeof value);
+        wrong += value != slot || row[47] != slot % 253;
+      }
+      EXPECT_EQ(wrong, 0) << reserve;
+      EXPECT_GE(MemoryManager().CurrentTotal() - before, std::int64_t{kRows} * 48) << reserve;
+    }
+    EXPECT_EQ(MemoryManager().CurrentTotal(), before) << reserve;
+  }
+}
+
 // The saved bits of the slots a store has never taken are zeros, also where the bitmap's memory
 // held other bytes before (the heap's blocks are reused).
 TEST(MemoryRecordManager, SavedBitsOfSlotsNeverTakenAreZeros) {

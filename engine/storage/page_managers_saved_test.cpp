@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/memory_manager.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/test_data.h"
 #include "engine/storage/memory_page_manager.h"
@@ -72,6 +73,38 @@ TEST(MemoryPageManager, NumbersSlotsAndGrowth) {
 // A page that took a larger private buffer (a node before its split) is copied to its slot by
 // the commit and points at the slot again: later changes are in the store at once, also those
 // not committed, as for any memory page.
+// Pages past several blocks of slots each hold their own bytes, are zeros when first taken (also
+// where a manager before left its bytes in memory taken again), count as blocks of the page size
+// while the manager holds them, and go back with it.
+TEST(MemoryPageManager, ManyPagesAreZeroedCountedAndGivenBack) {
+  const std::int64_t before = MemoryManager().CurrentTotal();
+  constexpr int kPages = 700;
+  for (int round = 0; round < 2; ++round) {
+    {
+      TKRBMemoryPageManager pm(4096);
+      std::int32_t nonzero = 0;
+      for (int i = 0; i < kPages; ++i) {
+        TKRBPagePtr p = pm.NewPage(S);
+        const std::uint8_t* data = p->GetBuffer();
+        for (int b = 0; b < 4096; ++b) nonzero += data[b] != 0;
+        std::memset(p->GetData(), (i % 250) + 1, static_cast<std::size_t>(p->GetDataSize()));
+        pm.ReleasePage(p);
+      }
+      pm.CommitPages(S);
+      EXPECT_EQ(nonzero, 0) << round;
+      // (The manager's bit array of used pages counts too.)
+      const std::int64_t counted = MemoryManager().CurrentTotal() - before;
+      EXPECT_GE(counted, std::int64_t{kPages} * 4096) << round;
+      EXPECT_LT(counted, std::int64_t{kPages} * 4096 + 1024) << round;
+      for (int i = 0; i < kPages; i += 97) EXPECT_EQ(ByteOf(pm, i, 4000), (i % 250) + 1) << i;
+      EXPECT_EQ(ByteOf(pm, kPages - 1, 7), ((kPages - 1) % 250) + 1);
+      for (int i = 0; i < kPages; ++i) pm.DeletePage(S, i);
+      pm.CommitPages(S);
+    }
+    EXPECT_EQ(MemoryManager().CurrentTotal(), before) << round;
+  }
+}
+
 TEST(MemoryPageManager, GrownPageGoesBackOntoItsSlotWhenWritten) {
   TKRBMemoryPageManager pm(128);
   const std::int32_t no = NewFilled(pm, 0x21);
