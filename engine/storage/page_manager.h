@@ -141,11 +141,17 @@ class TKRBPageManager {
   // lists, and the reference stays good, until it is given back under the same scope.
   const TKRBPagePtr& TakePage(std::int32_t session_id, std::int32_t page_no,
                               const TKRBPageRefreshTest* refresh_test) REQUIRES(cache_lock_) {
-    // A clean page of the cache of a manager that alone changes its pages (nothing to validate),
-    // the session's own dirty pages looked at first, taken without a call: a memory table's walk.
-    if (Exclusive && last_session_ != nullptr && last_session_->SessionID == session_id &&
-        last_session_->DirtyIndex.Find(page_no) == nullptr) {
-      if (CacheSlot* c = cache_index_.Find(page_no); c != nullptr && !c->Page->Dirty) {
+    // Taken without a call: the session's own changed page (a transaction's or a write's pages
+    // after their first change, nothing to validate), and a clean page of the cache of a manager
+    // that alone changes its pages (a memory table's walk).
+    if (last_session_ != nullptr && last_session_->SessionID == session_id) {
+      if (auto* d = last_session_->DirtyIndex.Find(page_no)) {
+        const TKRBPagePtr& taken = **d;
+        taken->SessionID = session_id;
+        ++taken->UseCount;
+        return taken;
+      }
+      if (CacheSlot* c = Exclusive ? cache_index_.Find(page_no) : nullptr; c != nullptr && !c->Page->Dirty) {
         TKRBPage& page = *c->Page;
         page.Taken = true;
         page.SessionID = session_id;
