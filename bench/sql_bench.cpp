@@ -452,6 +452,20 @@
 // fell 65.7 -> 51.8 ms: its first round faults 1,677 -> 392 pages, as Korbis's first round no longer
 // takes the free heap memory that the lines before left (a shift between the two engines in this
 // process). The other lines within the scatter.
+// Then, 2026-12-16 (three rounds of 8-10 runs each before and after, taken in turns on one core
+// of a machine at load 11-17 that was building at once; ranges and medians): Disk_InsertPrepared
+// 1.09-1.29 (1.15) / 0.78-1.14 (0.99) / 0.91-1.15 (1.04) -> 0.93-1.12 (1.03) / 0.80-1.08 (0.95) /
+// 0.83-1.29 (1.00), Korbis's own time a run (medians) 16.0 / 25.5 / 22.3 -> 14.2 / 24.9 / 21.0 ms;
+// 7,870 -> 7,250 instructions a prepared INSERT in the statement's run (10,000 rows with the
+// line's keys; the short fixture's round 14.22M -> 13.55M). A B-tree node finds a number key's
+// child by the branch-free search the leaves use (an equal separator as before); a database
+// file's one-row write no longer copies the separators on the way down for a next insert that
+// never starts from them (key test 1,620 -> 1,330); a session's take of a page it has changed
+// is served inline (six a row: 180); a kept INSERT asks its fields' text sizes once (130).
+// InsertPrepared 8.18M -> 7.97M instructions a round (short fixture); Disk_PointLookupPos
+// +0.09% and InsertSelect +0.06% instructions (a clean page's take looks at the session's
+// changed pages inline first; a memory table notes an insert's separators from its second
+// insert on), within the scatter of their times.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

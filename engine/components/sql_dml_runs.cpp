@@ -384,6 +384,7 @@ class TKRBKeptTable final : public TKRBSQLStatementRunState, private TKRBLocalSe
   // component has posted a row of this opening of the table (InsertFields: looked for); empty
   // before.
   std::vector<const TKRBFieldDef*> InsertTargets;
+  std::vector<TKRBTextRoom> InsertRooms;  // the fields' text sizes, asked once (RoomOf)
   std::vector<db::TField*> InsertFields;
   std::vector<const TKRBVariant*> InsertValues;  // the values of the run, reused
 
@@ -427,6 +428,7 @@ TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState
     if (!t->Active()) {
       kept->InsertFields.clear();
       kept->InsertTargets.clear();
+      kept->InsertRooms.clear();
     }
   } else {
     own = std::make_unique<TKRBTable>();
@@ -849,6 +851,8 @@ void FindInsertTargets(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept) {
   for (db::TField* field : kept.InsertFields) targets.push_back(OwnTypeTarget(t, *field));
   if (targets.empty() || std::find(targets.begin(), targets.end(), nullptr) != targets.end()) return;
   kept.InsertTargets = std::move(targets);
+  kept.InsertRooms.clear();
+  for (db::TField* field : kept.InsertFields) kept.InsertRooms.push_back(RoomOf(*field));
   kept.InsertValues.assign(s.Values.size(), nullptr);
 }
 
@@ -866,7 +870,7 @@ bool InsertThroughCursor(TKRBSQLInsert& s, TKRBTable& t, TKRBKeptTable& kept, bo
   try {
     PostThroughCursor(t, cursor, [&](char* record) {
       for (std::size_t i = 0; i < s.Values.size(); ++i)
-        WriteOwnTypeValue(*kept.InsertValues[i], *kept.InsertTargets[i], *kept.InsertFields[i], record);
+        WriteOwnTypeValue(*kept.InsertValues[i], *kept.InsertTargets[i], kept.InsertRooms[i], record);
     });
   } catch (...) {
     cursor.CancelEdit(true);

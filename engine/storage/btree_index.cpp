@@ -211,6 +211,10 @@ void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key,
   place.HasLower = false;
   place.HasUpper = false;
   place.FromLastInsert = false;
+  // A place scope that has seen an insert of this index sees more (a memory table's, or a write
+  // of many rows): the way's separators are noted for the next insert to start from the leaf.
+  // A database file's write of one row has a scope of its own, where nothing starts from them.
+  place.NoteBounds = scope != 0 && scope == insert_scope_;
   TKRBBTreePage root = GetPage(session_id, RootPage());
   root.Locate(session_id, key, id, place);
 }
@@ -245,8 +249,10 @@ bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint
 void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept,
                                     std::uint64_t scope) {
   TKRBLastInsert& last = last_insert_;
+  insert_scope_ = scope;
   const bool same_leaf = last.Valid && last.Place.LeafPageNo == place.LeafPageNo;
-  if (!leaf_kept || place.SeparatorEqual || scope == 0 || (place.FromLastInsert && !same_leaf)) {
+  if (!leaf_kept || place.SeparatorEqual || scope == 0 || (place.FromLastInsert && !same_leaf) ||
+      (!place.FromLastInsert && !place.NoteBounds)) {
     last.Valid = false;
     return;
   }

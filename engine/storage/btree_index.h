@@ -194,6 +194,8 @@ class TKRBBTreeIndex : public TKRBIndex {
     TKRBBTreeInsertPlace Place;
   };
   TKRBLastInsert last_insert_;
+  // The place scope of the last insert (0: none yet).
+  std::uint64_t insert_scope_ = 0;
   std::vector<std::uint8_t> insert_key_;
   // The scope in which a place found now stays current (0: none).
   std::uint64_t CurrentPlaceScope() const;

@@ -663,7 +663,13 @@ void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t
                                      TKRBBTreeInsertPlace& place) {
   std::uint8_t status;
   std::int32_t n = page_.EntryCount();
-  std::int32_t i = page_.BinarySearch(key, 1, bsmAnyEqual, status);
+  const TKRBBTreeKeyRef& kr = page_.KeyRef();
+  // A number key: the separator above it found without a branch on each comparison. An equal
+  // separator is taken as the general search meets it, so that the way down stays the same.
+  const bool number = n > 0 && kr.IsIntegerKeyWithoutNull(key);
+  std::int32_t i = number ? BTreeNodeIntegerEntryNotBelow(page_.GetData(), n, 1, kr.IsSingleInt32(), key, status)
+                          : page_.BinarySearch(key, 1, bsmAnyEqual, status);
+  if (number && status == bsFound) i = page_.BinarySearch(key, 1, bsmAnyEqual, status);
   if (status == bsFound) {
     place.SeparatorEqual = true;
     // Equal keys may span several children: the one that holds the record ID's place.
@@ -673,7 +679,7 @@ void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t
   }
   if (i < 0 || i >= n)
     throw EKRBException::CreateFmt("Index integrity violated. PageNo=%d EntryNo=%d", {page_.GetPageNo(), i}, 20029);
-  if (!place.SeparatorEqual) NoteBounds(i, place);
+  if (!place.SeparatorEqual && place.NoteBounds) NoteBounds(i, place);
   place.Path.AddItem(page_.GetPageNo(), i, n);
   TKRBBTreePage child = page_.Index().GetPage(session_id, page_.ChildPage(i));
   child.Locate(session_id, key, id, place);

@@ -164,6 +164,9 @@ struct TKRBBTreeInsertPlace {
   // key strictly between them takes the same way down while the nodes on it are unchanged.
   bool HasLower = false;
   bool HasUpper = false;
+  // Whether the way down notes those separators: only where a later insert may start from this
+  // place (TKRBBTreeIndex::LocateKey says).
+  bool NoteBounds = true;
   std::vector<std::uint8_t> Lower;
   std::vector<std::uint8_t> Upper;
   // Found from the index's last insert place (its bounds are there) instead of from the root.

@@ -216,10 +216,11 @@ TKRBPagePtr TKRBPageManager::ReadNewPage(std::int32_t session_id, std::int32_t p
 }
 
 const TKRBPagePtr& TKRBPageManager::TakeAnyPage(std::int32_t session_id, std::int32_t page_no,
-                                                const TKRBPageRefreshTest* refresh_test) {
-  TKRBSessionPages& session = FindOrAddSession(session_id);
+                                                const TKRBPageRefreshTest* refresh_test,
+                                                TKRBSessionPages* looked_at) {
+  TKRBSessionPages& session = looked_at != nullptr ? *looked_at : FindOrAddSession(session_id);
   const TKRBPagePtr* taken;
-  if (auto* d = session.DirtyIndex.Find(page_no)) {
+  if (auto* d = looked_at != nullptr ? nullptr : session.DirtyIndex.Find(page_no)) {
     taken = &**d;
   } else if (auto* own = session.PrivateIndex.Find(page_no)) {
     taken = own;

@@ -141,11 +141,19 @@ class TKRBPageManager {
   // lists, and the reference stays good, until it is given back under the same scope.
   const TKRBPagePtr& TakePage(std::int32_t session_id, std::int32_t page_no,
                               const TKRBPageRefreshTest* refresh_test) REQUIRES(cache_lock_) {
-    // A clean page of the cache of a manager that alone changes its pages (nothing to validate),
-    // the session's own dirty pages looked at first, taken without a call: a memory table's walk.
-    if (Exclusive && last_session_ != nullptr && last_session_->SessionID == session_id &&
-        last_session_->DirtyIndex.Find(page_no) == nullptr) {
-      if (CacheSlot* c = cache_index_.Find(page_no); c != nullptr && !c->Page->Dirty) {
+    // Taken without a call: the session's own changed page (a transaction's or a write's pages
+    // after their first change, nothing to validate), and a clean page of the cache of a manager
+    // that alone changes its pages (a memory table's walk).
+    TKRBSessionPages* session = nullptr;  // the session, its changed pages looked at
+    if (last_session_ != nullptr && last_session_->SessionID == session_id) {
+      session = last_session_;
+      if (auto* d = session->DirtyIndex.Find(page_no)) {
+        const TKRBPagePtr& taken = **d;
+        taken->SessionID = session_id;
+        ++taken->UseCount;
+        return taken;
+      }
+      if (CacheSlot* c = Exclusive ? cache_index_.Find(page_no) : nullptr; c != nullptr && !c->Page->Dirty) {
         TKRBPage& page = *c->Page;
         page.Taken = true;
         page.SessionID = session_id;
@@ -153,7 +161,7 @@ class TKRBPageManager {
         return c->Page;
       }
     }
-    return TakeAnyPage(session_id, page_no, refresh_test);
+    return TakeAnyPage(session_id, page_no, refresh_test, session);
   }
   void GiveBack(TKRBPage& page) REQUIRES(cache_lock_) {
     // A clean page of the cache taken by a walk, the common case, is given back without a call;
@@ -292,9 +300,11 @@ class TKRBPageManager {
       REQUIRES(cache_lock_);
   void RemoveFromCache(std::int32_t page_no) REQUIRES(cache_lock_);
   void TrimCache() REQUIRES(cache_lock_);
-  // TakePage of any page (the others than its inline case).
+  // TakePage of any page (the others than its inline case). `looked_at`: the session when
+  // TakePage has found the page not among its changed ones, else nullptr.
   const TKRBPagePtr& TakeAnyPage(std::int32_t session_id, std::int32_t page_no,
-                                 const TKRBPageRefreshTest* refresh_test) REQUIRES(cache_lock_);
+                                 const TKRBPageRefreshTest* refresh_test, TKRBSessionPages* looked_at)
+      REQUIRES(cache_lock_);
   // A page read from the storage for TakeAnyPage (a miss, or a private copy).
   TKRBPagePtr ReadNewPage(std::int32_t session_id, std::int32_t page_no, const TKRBPageRefreshTest* refresh_test)
       REQUIRES(cache_lock_);
