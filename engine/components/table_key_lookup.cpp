@@ -175,4 +175,10 @@ void TKRBSQLTableDataSet::SetIntegerKeyLookup(std::int32_t record_field, std::in
   eof_ = true;
 }
 
+bool TKRBSQLTableDataSet::FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) {
+  SetIntegerKeyLookup(record_field, key);
+  First();
+  return !eof_;
+}
+
 }  // namespace krb
