@@ -308,19 +308,20 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
 }
 
 void TKRBSQLTableDataSet::PlanCopiedRows(const std::vector<TKRBColumnSource>& sources) {
-  planned_sources_ = &sources;
-  row_plan_.clear();
-  row_plan_state_ = sources.empty() ? RowPlan::kNone : RowPlan::kToMake;
+  planned_sources_ = sources.empty() ? nullptr : &sources;
+  if (row_plan_ != nullptr) *row_plan_ = RowPlan{};
 }
 
 bool TKRBSQLTableDataSet::MakeRowPlan() {
+  if (row_plan_ == nullptr) row_plan_ = std::make_unique<RowPlan>();
+  RowPlan& plan = *row_plan_;
+  plan.Refused = true;
   // The field definitions asked here change nothing the row store's verdict rests on.
   TKRBTemporaryTableData* const ready = ready_row_store_;
-  row_plan_state_ = RowPlan::kRefused;
   const std::vector<TKRBColumnSource>& sources = *planned_sources_;
   if (sources.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
-  row_plan_.clear();
-  row_null_flags_.clear();
+  plan.Copies.clear();
+  plan.NullFlags.clear();
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const TKRBColumnSource& source = sources[i];
     if (source.DataSet == nullptr) return false;
@@ -330,22 +331,23 @@ bool TKRBSQLTableDataSet::MakeRowPlan() {
     PlannedCopy planned;
     planned.In = &static_cast<TKRBSQLTableDataSet&>(*source.DataSet).Cur().CurrentBuffer;
     for (const bool* flag : source.NullWhen) {
-      auto at = std::find(row_null_flags_.begin(), row_null_flags_.end(), flag);
-      if (at == row_null_flags_.end()) {
-        if (row_null_flags_.size() == 64) return false;
-        at = row_null_flags_.insert(at, flag);
+      auto at = std::find(plan.NullFlags.begin(), plan.NullFlags.end(), flag);
+      if (at == plan.NullFlags.end()) {
+        if (plan.NullFlags.size() == 64) return false;
+        at = plan.NullFlags.insert(at, flag);
       }
-      planned.NullWhen |= std::uint64_t{1} << (at - row_null_flags_.begin());
+      planned.NullWhen |= std::uint64_t{1} << (at - plan.NullFlags.begin());
     }
     planned.SourceField = copy.SourceField;
     planned.SourceOffset = copy.SourceOffset;
     planned.TableField = copy.TableField;
     planned.Offset = copy.Offset;
     planned.Size = copy.Size;
-    row_plan_.push_back(planned);
+    plan.Copies.push_back(planned);
   }
   ready_row_store_ = ready;
-  row_plan_state_ = RowPlan::kMade;
+  plan.Refused = false;
+  plan.Made = true;
   return true;
 }
 
@@ -353,8 +355,11 @@ bool TKRBSQLTableDataSet::AppendPlannedRow() {
   // As AppendCopiedToRowStore, once a copied row went into the row store: the same verdict on
   // the table, the same bytes in the row.
   TKRBTemporaryTableData* data = ready_row_store_;
-  if (data == nullptr || overwrite_ || blank_row_.empty()) return false;
-  if (row_plan_state_ != RowPlan::kMade && (row_plan_state_ != RowPlan::kToMake || !MakeRowPlan())) return false;
+  if (data == nullptr || overwrite_ || blank_row_.empty() || planned_sources_ == nullptr) return false;
+  if (row_plan_ == nullptr || !row_plan_->Made) {
+    if ((row_plan_ != nullptr && row_plan_->Refused) || !MakeRowPlan()) return false;
+  }
+  const RowPlan& plan = *row_plan_;
   TKRBTemporaryRecordManager& records = data->Records();
   const auto size = static_cast<std::size_t>(records.RecordSize);
   if (size > blank_row_.size()) return false;
@@ -363,8 +368,8 @@ bool TKRBSQLTableDataSet::AppendPlannedRow() {
   if (out == nullptr) return false;
   std::memcpy(out, blank_row_.data(), size);
   std::uint64_t null = 0;
-  for (std::size_t k = 0; k < row_null_flags_.size(); ++k) null |= std::uint64_t{*row_null_flags_[k]} << k;
-  for (const PlannedCopy& copy : row_plan_) {
+  for (std::size_t k = 0; k < plan.NullFlags.size(); ++k) null |= std::uint64_t{*plan.NullFlags[k]} << k;
+  for (const PlannedCopy& copy : plan.Copies) {
     if ((copy.NullWhen & null) != 0) continue;
     const auto* in = static_cast<const std::uint8_t*>(*copy.In);
     if (in == nullptr) {

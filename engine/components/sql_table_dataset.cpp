@@ -311,7 +311,7 @@ bool TKRBSQLTableDataSet::ReadFieldsOnly(const std::vector<std::int32_t>& record
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,
                                           const std::vector<std::string>& display_names) {
   field_copies_.clear();
-  row_plan_state_ = RowPlan::kNone;
+  planned_sources_ = nullptr;
   C().SetProjection(field_names, display_names);
   projection_names_ = field_names;
 }
@@ -413,7 +413,7 @@ bool TKRBSQLTableDataSet::ReopenForRun(bool read_follows) {
   c.OpenForOneRead = read_follows;
   table_->ReopenEngineCursor(c);
   field_copies_.clear();
-  row_plan_state_ = RowPlan::kNone;
+  planned_sources_ = nullptr;
   stored_fields_.clear();
   // Definitions read anew may be of another structure than the one the read was built on (a
   // change by another process, or by this one): the statement is built anew.

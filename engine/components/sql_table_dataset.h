@@ -93,7 +93,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
                     const std::vector<const TKRBVariant*>& values, bool by_index) override;
   void SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) override;
-  bool FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) override;
+  std::int64_t FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) override;
   void ClearKeyLookup() override;
   void ReadAhead() override { read_ahead_ = true; }
   // For a reader that takes rows read ahead as they lie: the image of the current row and of
@@ -220,11 +220,12 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   };
   std::vector<FieldCopy> field_copies_;
   FieldCopy& PlanFieldCopy(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no);
-  // The rows PlanCopiedRows announced: their sources (the caller's), and once the first of them
-  // went into the row store the usual way, each field's byte copy from its source's buffer and
-  // the flags that make it NULL (bits of row_null_flags_, each flag read once a row). A plan that
-  // cannot be made (a field not copied as bytes, more than 64 flags) is refused for the rest of
-  // the rows.
+  // The rows PlanCopiedRows announced: their sources (the caller's), and once a second row comes
+  // after the first went into the row store the usual way, each field's byte copy from its
+  // source's buffer and the flags that make it NULL (bits of NullFlags, each flag read once a
+  // row). A plan that cannot be made (a field not copied as bytes, more than 64 flags) is refused
+  // for the rest of the rows. Made on first use and kept apart, so that a dataset of a one-row
+  // result stays as small as it was.
   struct PlannedCopy {
     void* const* In = nullptr;
     std::uint64_t NullWhen = 0;
@@ -234,11 +235,14 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
     std::int32_t Offset = 0;
     std::int32_t Size = 0;
   };
-  enum class RowPlan : std::uint8_t { kNone, kToMake, kMade, kRefused };
-  RowPlan row_plan_state_ = RowPlan::kNone;
+  struct RowPlan {
+    bool Made = false;
+    bool Refused = false;
+    std::vector<PlannedCopy> Copies;
+    std::vector<const bool*> NullFlags;
+  };
   const std::vector<TKRBColumnSource>* planned_sources_ = nullptr;
-  std::vector<PlannedCopy> row_plan_;
-  std::vector<const bool*> row_null_flags_;
+  std::unique_ptr<RowPlan> row_plan_;
   bool MakeRowPlan();
   // Planned by an earlier row of SetFieldsFrom for this source and field, as a byte copy.
   static bool IsPlannedCopy(const CopiedField& field, const FieldCopy& copy) {

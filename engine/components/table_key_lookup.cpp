@@ -175,10 +175,11 @@ void TKRBSQLTableDataSet::SetIntegerKeyLookup(std::int32_t record_field, std::in
   eof_ = true;
 }
 
-bool TKRBSQLTableDataSet::FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) {
+std::int64_t TKRBSQLTableDataSet::FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) {
   SetIntegerKeyLookup(record_field, key);
   First();
-  return !eof_;
+  // The key table holds the rows of the key that pass the filter: Next shows each of them.
+  return eof_ ? 0 : static_cast<std::int64_t>(matches_.size() - match_pos_);
 }
 
 }  // namespace krb

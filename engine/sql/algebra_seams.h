@@ -255,11 +255,12 @@ class TKRBAODataSet {
     value.SetAsLargeInt(key);
     SetKeyLookup({record_field}, {&value}, false);
   }
-  // SetIntegerKeyLookup, then First: true when the dataset stands on a row of the key.
-  virtual bool FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) {
+  // SetIntegerKeyLookup, then First: 0 when the dataset stands on no row of the key, else the
+  // rows of the key Next would show from this one on (this one included), or -1 when unknown.
+  virtual std::int64_t FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) {
     SetIntegerKeyLookup(record_field, key);
     First();
-    return !Eof();
+    return Eof() ? 0 : -1;
   }
   virtual void ClearKeyLookup() = 0;
   // The dataset is read through in order, once for each First (a join's driving input): it may

@@ -281,6 +281,7 @@ void TKRBAOJoin::ClearLookup() {
   if (!lookup_active_) return;
   inner_->ClearKeyLookup();
   lookup_active_ = false;
+  only_match_ = false;
 }
 
 void TKRBAOJoin::SkipToMatchingRow() {
@@ -307,7 +308,11 @@ bool TKRBAOJoin::LookupInner() {
     if (read) {
       if (null) return false;  // NULL keys never match
       lookup_active_ = true;
-      if (inner_->FirstOfIntegerKey(keyed_fields_[0], key) && on_residual_ == nullptr && !has_loose_) return true;
+      const std::int64_t rows = inner_->FirstOfIntegerKey(keyed_fields_[0], key);
+      if (rows != 0 && on_residual_ == nullptr && !has_loose_) {
+        only_match_ = rows == 1;
+        return true;
+      }
       return MatchFound();
     }
   }
@@ -373,6 +378,7 @@ void TKRBAOJoin::First() {
   LeftIsNull = RightIsNull = false;
   algorithm_ = ChooseAlgorithm();
   lookup_active_ = false;
+  only_match_ = false;
   second_phase_ = false;
   matched_inner_.clear();
   inner_->ClearKeyLookup();
@@ -409,11 +415,14 @@ void TKRBAOJoin::Next() {
       return;
     }
     if (lookup_active_) {
-      inner_->Next();
-      SkipToMatch();
-      if (!inner_->Eof()) {
-        RememberInnerMatch();
-        return;
+      // The one row of its key matched: the lookup has no further row to move to.
+      if (!only_match_) {
+        inner_->Next();
+        SkipToMatch();
+        if (!inner_->Eof()) {
+          RememberInnerMatch();
+          return;
+        }
       }
       ClearLookup();
     }

@@ -155,6 +155,8 @@ class TKRBAOJoin : public TKRBAO {
   bool left_drives_ = true;
   bool second_phase_ = false;
   bool lookup_active_ = false;
+  // The lookup's row is the only one of its key (and no condition is left to check on it).
+  bool only_match_ = false;
   bool inner_empty_ = false;
   std::unordered_set<std::int64_t> matched_inner_;
   std::shared_ptr<TKRBAOExpression> on_residual_;
