@@ -251,6 +251,8 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
 
   // ---- key look-ups (table_key_lookup.cpp) ----
   void GoToMatch();
+  // SetIntegerKeyLookup's lookup set, the dataset not moved.
+  void StartIntegerLookup(std::int32_t record_field, std::int64_t key);
   // Key lookups of a join: the rows under the key of their join fields, each with its record ID
   // and, when all of them take no more than kMostImageBytes, room for the record buffer as reading
   // the row left it: a row read once for a match is shown from there when it matches again.
