@@ -466,6 +466,21 @@
 // +0.09% and InsertSelect +0.06% instructions (a clean page's take looks at the session's
 // changed pages inline first; a memory table notes an insert's separators from its second
 // insert on), within the scatter of their times.
+// Then, 2026-12-16 (12 runs before, 6 after, taken in turns on one core of a machine at load 13-16
+// that was building at once; range and median): Join3 0.80-1.14 (1.01) -> 0.75-0.90 (0.85),
+// LeftJoin 0.89-1.05 (0.96) -> 0.74-0.83 (0.76), Big_Join3 0.86-1.15 (1.03) -> 0.78-0.99 (0.79),
+// Big_LeftJoin 0.77-1.02 (0.90) -> 0.71-0.80 (0.72), PointJoinPos 0.68-1.11 (0.90) -> 0.77-1.18
+// (0.88; its instructions the same within 0.1%). Instructions a statement: Join3 58.5M -> 47.6M,
+// LeftJoin 39.5M -> 33.2M, Big_LeftJoin 262M -> 220M; OrderByNonIndexed 39.0M -> 36.1M, KeyRange
+// 3.14M -> 2.78M, InSubQuery 11.85M -> 11.58M (the other lines' unchanged). A result's rows of
+// copied columns go by one copy plan for the run, which the result writer hands the result
+// table's row store once (each field's byte copy from its source's buffer and the outer joins'
+// NULL flags that blank it): writing a Join3 row 500 -> 345 instructions. A join's driving integer
+// key is read from its row's place in the buffer, the inner rows of the key are found and the
+// first shown in one call, and a key's only row is left without a step past it: the two lookups
+// of a Join3 row 612 -> 481 (the key tables' builds included). Left of a Join3 row (1,594 -> 1,231
+// before the read back): the lookups, the write, the driving table's read ahead 155, the joins'
+// steps and tests about 250.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

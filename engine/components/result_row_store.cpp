@@ -4,8 +4,10 @@
 // the cursor.
 //
 // Every row ends in one write, WriteRow: Post hands it the row in the cursor's buffer (made by
-// Append and SetFieldValue / SetFieldsFrom), AppendCopiedRow the copied fields alone. It takes
-// the first route that applies:
+// Append and SetFieldValue / SetFieldsFrom), AppendCopiedRow the copied fields alone. Rows of
+// copied fields announced by PlanCopiedRows go by one plan of their copies (AppendPlannedRow)
+// once a first one went into the row store by AppendCopiedToRowStore; any other of them goes to
+// WriteRow. It takes the first route that applies:
 //
 //   row given as    the table                                  route
 //   --------------  -----------------------------------------  ---------------------------------
@@ -25,7 +27,9 @@
 //                   record set
 //   the buffer      any other (a base table, a sort index,     posted through the cursor
 //                   a table the row store refused)             (PostRecord)
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "engine/base/krb_exception.h"
 #include "engine/components/result_table_pool.h"
@@ -57,6 +61,15 @@ inline void CopyFieldBytes(std::uint8_t* out, const std::uint8_t* in, std::int32
   } else {
     std::memcpy(out, in, n);
   }
+}
+
+// A field copied into a row that starts blank (every field NULL): a NULL source field leaves it so.
+inline void CopyIntoBlankRow(std::uint8_t* out, const std::uint8_t* in, std::int32_t source_field,
+                             std::int32_t source_offset, std::int32_t table_field, std::int32_t offset,
+                             std::int32_t size) {
+  if (GetBufferBit(source_field, in)) return;
+  SetBufferBit(false, table_field, out);
+  CopyFieldBytes(out + offset, in + source_offset, size);
 }
 
 }  // namespace
@@ -257,9 +270,7 @@ void TKRBSQLTableDataSet::AppendCopiedRow(const std::vector<CopiedField>& fields
       in = static_cast<const std::uint8_t*>(static_cast<TKRBSQLTableDataSet&>(*field.Source).C().CurrentBuffer);
       if (in == nullptr) return false;
     }
-    if (GetBufferBit(field.SourceField, in)) continue;
-    SetBufferBit(false, copy.TableField, out);
-    CopyFieldBytes(out + copy.Offset, in + copy.SourceOffset, copy.Size);
+    CopyIntoBlankRow(out, in, field.SourceField, copy.SourceOffset, copy.TableField, copy.Offset, copy.Size);
   }
   return true;
 }
@@ -293,6 +304,81 @@ bool TKRBSQLTableDataSet::AppendCopiedToRowStore(const std::vector<CopiedField>&
   }
   StandOnWrittenRow(c, id);
   ready_row_store_ = data;
+  return true;
+}
+
+void TKRBSQLTableDataSet::PlanCopiedRows(const std::vector<TKRBColumnSource>& sources) {
+  planned_sources_ = sources.empty() ? nullptr : &sources;
+  if (row_plan_ != nullptr) *row_plan_ = RowPlan{};
+}
+
+bool TKRBSQLTableDataSet::MakeRowPlan() {
+  if (row_plan_ == nullptr) row_plan_ = std::make_unique<RowPlan>();
+  RowPlan& plan = *row_plan_;
+  plan.Refused = true;
+  // The field definitions asked here change nothing the row store's verdict rests on.
+  TKRBTemporaryTableData* const ready = ready_row_store_;
+  const std::vector<TKRBColumnSource>& sources = *planned_sources_;
+  if (sources.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  plan.Copies.clear();
+  plan.NullFlags.clear();
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const TKRBColumnSource& source = sources[i];
+    if (source.DataSet == nullptr) return false;
+    const FieldCopy& copy = PlanFieldCopy(*source.DataSet, source.FieldNo, static_cast<std::int32_t>(i));
+    // A planned byte copy has a dataset of this kind as its source.
+    if (copy.Size < 0) return false;
+    PlannedCopy planned;
+    planned.In = &static_cast<TKRBSQLTableDataSet&>(*source.DataSet).Cur().CurrentBuffer;
+    for (const bool* flag : source.NullWhen) {
+      auto at = std::find(plan.NullFlags.begin(), plan.NullFlags.end(), flag);
+      if (at == plan.NullFlags.end()) {
+        if (plan.NullFlags.size() == 64) return false;
+        at = plan.NullFlags.insert(at, flag);
+      }
+      planned.NullWhen |= std::uint64_t{1} << (at - plan.NullFlags.begin());
+    }
+    planned.SourceField = copy.SourceField;
+    planned.SourceOffset = copy.SourceOffset;
+    planned.TableField = copy.TableField;
+    planned.Offset = copy.Offset;
+    planned.Size = copy.Size;
+    plan.Copies.push_back(planned);
+  }
+  ready_row_store_ = ready;
+  plan.Refused = false;
+  plan.Made = true;
+  return true;
+}
+
+bool TKRBSQLTableDataSet::AppendPlannedRow() {
+  // As AppendCopiedToRowStore, once a copied row went into the row store: the same verdict on
+  // the table, the same bytes in the row.
+  TKRBTemporaryTableData* data = ready_row_store_;
+  if (data == nullptr || overwrite_ || blank_row_.empty() || planned_sources_ == nullptr) return false;
+  if (row_plan_ == nullptr || !row_plan_->Made) {
+    if ((row_plan_ != nullptr && row_plan_->Refused) || !MakeRowPlan()) return false;
+  }
+  const RowPlan& plan = *row_plan_;
+  TKRBTemporaryRecordManager& records = data->Records();
+  const auto size = static_cast<std::size_t>(records.RecordSize);
+  if (size > blank_row_.size()) return false;
+  TKRBRecordID id;
+  std::uint8_t* out = records.AppendInMemory(id);
+  if (out == nullptr) return false;
+  std::memcpy(out, blank_row_.data(), size);
+  std::uint64_t null = 0;
+  for (std::size_t k = 0; k < plan.NullFlags.size(); ++k) null |= std::uint64_t{*plan.NullFlags[k]} << k;
+  for (const PlannedCopy& copy : plan.Copies) {
+    if ((copy.NullWhen & null) != 0) continue;
+    const auto* in = static_cast<const std::uint8_t*>(*copy.In);
+    if (in == nullptr) {
+      records.TakeBackLastAppend();
+      return false;
+    }
+    CopyIntoBlankRow(out, in, copy.SourceField, copy.SourceOffset, copy.TableField, copy.Offset, copy.Size);
+  }
+  StandOnWrittenRow(Cur(), id);
   return true;
 }
 

@@ -269,24 +269,30 @@ void TKRBSQLTableDataSet::GetRecordValue(TKRBVariant& value, std::int32_t field_
     value.SetData(const_cast<std::uint8_t*>(buffer) + field.Offset, field.Size, field.BaseType, true, false);
 }
 
-bool TKRBSQLTableDataSet::GetRecordInteger(std::int32_t field_no, std::int64_t& value, bool& null) {
-  TKRBLocalCursor& c = C();
-  const auto* buffer = static_cast<const std::uint8_t*>(c.CurrentBuffer);
+const TKRBSQLTableDataSet::StoredField* TKRBSQLTableDataSet::StoredInteger(TKRBLocalCursor& c, std::int32_t field_no) {
   NoteStoredFields(c);
-  if (buffer == nullptr || field_no < 0 || static_cast<std::size_t>(field_no) >= stored_fields_.size()) return false;
+  if (field_no < 0 || static_cast<std::size_t>(field_no) >= stored_fields_.size()) return nullptr;
   const StoredField& field = stored_fields_[static_cast<std::size_t>(field_no)];
   // The bytes GetRecordValue would hand a value of the field's type.
   if (!((field.BaseType == bftInteger && field.Size == 4) || (field.BaseType == bftInt64 && field.Size == 8)))
-    return false;
-  null = GetBufferBit(field_no, buffer);
-  if (null) return true;
-  if (field.Size == 4) {
-    std::int32_t v = 0;
-    std::memcpy(&v, buffer + field.Offset, sizeof v);
-    value = v;
-  } else {
-    std::memcpy(&value, buffer + field.Offset, sizeof value);
-  }
+    return nullptr;
+  return &field;
+}
+
+bool TKRBSQLTableDataSet::FindIntegerField(std::int32_t field_no, IntegerFieldPlace& place) {
+  TKRBLocalCursor& c = C();
+  const StoredField* field = StoredInteger(c, field_no);
+  if (field == nullptr) return false;
+  place = {&c.CurrentBuffer, field_no, field->Offset, field->Size};
+  return true;
+}
+
+bool TKRBSQLTableDataSet::GetRecordInteger(std::int32_t field_no, std::int64_t& value, bool& null) {
+  TKRBLocalCursor& c = C();
+  const auto* buffer = static_cast<const std::uint8_t*>(c.CurrentBuffer);
+  const StoredField* field = buffer != nullptr ? StoredInteger(c, field_no) : nullptr;
+  if (field == nullptr) return false;
+  null = IntegerFieldPlace{nullptr, field_no, field->Offset, field->Size}.Read(buffer, value);
   return true;
 }
 
@@ -305,6 +311,7 @@ bool TKRBSQLTableDataSet::ReadFieldsOnly(const std::vector<std::int32_t>& record
 void TKRBSQLTableDataSet::ApplyProjection(const std::vector<std::string>& field_names,
                                           const std::vector<std::string>& display_names) {
   field_copies_.clear();
+  planned_sources_ = nullptr;
   C().SetProjection(field_names, display_names);
   projection_names_ = field_names;
 }
@@ -406,6 +413,7 @@ bool TKRBSQLTableDataSet::ReopenForRun(bool read_follows) {
   c.OpenForOneRead = read_follows;
   table_->ReopenEngineCursor(c);
   field_copies_.clear();
+  planned_sources_ = nullptr;
   stored_fields_.clear();
   // Definitions read anew may be of another structure than the one the read was built on (a
   // change by another process, or by this one): the statement is built anew.

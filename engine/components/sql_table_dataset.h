@@ -69,11 +69,14 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void GetFieldValue(TKRBVariant& value, std::int32_t field_no) override;
   void GetRecordValue(TKRBVariant& value, std::int32_t field_no) override;
   bool GetRecordInteger(std::int32_t field_no, std::int64_t& value, bool& null) override;
+  bool FindIntegerField(std::int32_t field_no, IntegerFieldPlace& place) override;
   void Append() override;
   void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) override;
   void SetFieldsFrom(const std::vector<CopiedField>& fields) override;
   void Post() override;
   void AppendCopiedRow(const std::vector<CopiedField>& fields) override;
+  void PlanCopiedRows(const std::vector<TKRBColumnSource>& sources) override;
+  bool AppendPlannedRow() override;
   // Leaves the other fields out of the cursor's reads (TKRBLocalCursor::FieldsRead); not while a
   // key lookup keeps row images, nor for a table whose rows lie in memory (its reads take every
   // field at once). True when the reads are limited.
@@ -90,6 +93,7 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   void SetKeyLookup(const std::vector<std::int32_t>& record_fields,
                     const std::vector<const TKRBVariant*>& values, bool by_index) override;
   void SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) override;
+  std::int64_t FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) override;
   void ClearKeyLookup() override;
   void ReadAhead() override { read_ahead_ = true; }
   // For a reader that takes rows read ahead as they lie: the image of the current row and of
@@ -164,6 +168,8 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   };
   std::vector<StoredField> stored_fields_;
   void NoteStoredFields(TKRBLocalCursor& c);
+  // The stored field `field_no` when it holds a signed integer of 4 or 8 bytes; else null.
+  const StoredField* StoredInteger(TKRBLocalCursor& c, std::int32_t field_no);
 
   // ---- the result-row store (result_row_store.cpp) ----
   // The one write every row ends in: the copied fields, or (null) the row in the cursor's
@@ -214,6 +220,30 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
   };
   std::vector<FieldCopy> field_copies_;
   FieldCopy& PlanFieldCopy(TKRBAODataSet& source, std::int32_t source_field, std::int32_t field_no);
+  // The rows PlanCopiedRows announced: their sources (the caller's), and once a second row comes
+  // after the first went into the row store the usual way, each field's byte copy from its
+  // source's buffer and the flags that make it NULL (bits of NullFlags, each flag read once a
+  // row). A plan that cannot be made (a field not copied as bytes, more than 64 flags) is refused
+  // for the rest of the rows. Made on first use and kept apart, so that a dataset of a one-row
+  // result stays as small as it was.
+  struct PlannedCopy {
+    void* const* In = nullptr;
+    std::uint64_t NullWhen = 0;
+    std::int32_t SourceField = 0;
+    std::int32_t SourceOffset = 0;
+    std::int32_t TableField = 0;
+    std::int32_t Offset = 0;
+    std::int32_t Size = 0;
+  };
+  struct RowPlan {
+    bool Made = false;
+    bool Refused = false;
+    std::vector<PlannedCopy> Copies;
+    std::vector<const bool*> NullFlags;
+  };
+  const std::vector<TKRBColumnSource>* planned_sources_ = nullptr;
+  std::unique_ptr<RowPlan> row_plan_;
+  bool MakeRowPlan();
   // Planned by an earlier row of SetFieldsFrom for this source and field, as a byte copy.
   static bool IsPlannedCopy(const CopiedField& field, const FieldCopy& copy) {
     return copy.Source == field.Source && copy.SourceField == field.SourceField && copy.Size >= 0;
@@ -221,6 +251,8 @@ class TKRBSQLTableDataSet final : public TKRBAODataSet {
 
   // ---- key look-ups (table_key_lookup.cpp) ----
   void GoToMatch();
+  // SetIntegerKeyLookup's lookup set, the dataset not moved.
+  void StartIntegerLookup(std::int32_t record_field, std::int64_t key);
   // Key lookups of a join: the rows under the key of their join fields, each with its record ID
   // and, when all of them take no more than kMostImageBytes, room for the record buffer as reading
   // the row left it: a row read once for a match is shown from there when it matches again.

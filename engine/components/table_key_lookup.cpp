@@ -167,12 +167,25 @@ void TKRBSQLTableDataSet::SetKeyLookup(const std::vector<std::int32_t>& record_f
   eof_ = true;
 }
 
-void TKRBSQLTableDataSet::SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) {
+inline void TKRBSQLTableDataSet::StartIntegerLookup(std::int32_t record_field, std::int64_t key) {
   if (!keys_.IsReadyFor(record_field)) BuildKeyTable({record_field});
   matches_ = keys_.FindInteger(key);
   lookup_active_ = true;
   match_pos_ = 0;
+}
+
+void TKRBSQLTableDataSet::SetIntegerKeyLookup(std::int32_t record_field, std::int64_t key) {
+  StartIntegerLookup(record_field, key);
   eof_ = true;
+}
+
+std::int64_t TKRBSQLTableDataSet::FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) {
+  // SetIntegerKeyLookup and First of a lookup, in line.
+  StartIntegerLookup(record_field, key);
+  ahead_count_ = ahead_pos_ = 0;
+  GoToMatch();
+  // The key table holds the rows of the key that pass the filter: Next shows each of them.
+  return eof_ ? 0 : static_cast<std::int64_t>(matches_.size());
 }
 
 }  // namespace krb

@@ -6,16 +6,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers.h"
 #include "engine/foundation/variant.h"
 
 namespace krb {
 
 class TKRBAO;
+class TKRBAODataSet;
 class TKRBIdleMark;
 class TKRBLexer;
 
@@ -61,6 +64,20 @@ class TKRBExpressionReader {
   virtual std::unique_ptr<TKRBAOExpression> ParseValue(TKRBLexer& lexer) = 0;
   // A search condition (raises the parser's errors).
   virtual std::unique_ptr<TKRBAOExpression> ParseCondition(TKRBLexer& lexer) = 0;
+};
+
+// Where a column's value lies when it is a dataset's field read through links alone: the
+// dataset and its table field, and the null flags of the outer joins whose NULL extension of
+// that side makes it NULL. DataSet is null for any other column.
+struct TKRBColumnSource {
+  TKRBAODataSet* DataSet = nullptr;
+  std::int32_t FieldNo = -1;
+  std::vector<const bool*> NullWhen;
+  bool IsNullNow() const {
+    for (const bool* null : NullWhen)
+      if (*null) return true;
+    return false;
+  }
 };
 
 // One column of a dataset: the definition a result table is created with.
@@ -115,6 +132,36 @@ class TKRBAODataSet {
     return false;
   }
 
+  // Where the table's own field `field_no` of the current row lies while the dataset's rows are
+  // read, for a reader that takes an integer field without a call per row: the place of the
+  // pointer to the row's buffer (its null flags numbered by table field), the field's offset and
+  // its size (a signed integer of 4 or 8 bytes). False where GetRecordInteger would not read the
+  // field so; the place holds while the dataset is read without a change of its table between.
+  struct IntegerFieldPlace {
+    void* const* Buffer = nullptr;
+    std::int32_t FieldNo = 0;
+    std::int32_t Offset = 0;
+    std::int32_t Size = 0;
+    // The field's value in `buffer` (a row as the dataset reads it); true, `value` untouched,
+    // where it is NULL.
+    bool Read(const std::uint8_t* buffer, std::int64_t& value) const {
+      if (GetBufferBit(FieldNo, buffer)) return true;
+      if (Size == 4) {
+        std::int32_t v = 0;
+        std::memcpy(&v, buffer + Offset, sizeof v);
+        value = v;
+      } else {
+        std::memcpy(&value, buffer + Offset, sizeof value);
+      }
+      return false;
+    }
+  };
+  virtual bool FindIntegerField(std::int32_t field_no, IntegerFieldPlace& place) {
+    (void)field_no;
+    (void)place;
+    return false;
+  }
+
   // Writing: Append starts a new row, Post stores it.
   virtual void Append() = 0;
   virtual void SetFieldValue(const TKRBVariant& value, std::int32_t field_no) = 0;
@@ -147,6 +194,13 @@ class TKRBAODataSet {
     SetFieldsFrom(fields);
     Post();
   }
+  // Rows of copied fields alone to come, field i from `sources[i]` (each with a dataset) in every
+  // one, NULL in a row where one of its NullWhen flags is set: a dataset may plan their copies
+  // once (the sources and their flags outlive the rows) and write each by AppendPlannedRow.
+  virtual void PlanCopiedRows(const std::vector<TKRBColumnSource>& sources) { (void)sources; }
+  // The next row of the planned copies written; false (nothing done) when the dataset cannot
+  // write it so, and the row goes by AppendCopiedRow instead.
+  virtual bool AppendPlannedRow() { return false; }
   // A result table made by CreateTemporaryTable without a sort index that holds one row, for the
   // next run of a kept statement: emptied as EmptyTemporaryTable empties it, except that the row
   // stays for the next Post to write over (a run of one row costs no emptying and no append).
@@ -200,6 +254,13 @@ class TKRBAODataSet {
     TKRBVariant value;
     value.SetAsLargeInt(key);
     SetKeyLookup({record_field}, {&value}, false);
+  }
+  // SetIntegerKeyLookup, then First: 0 when the dataset stands on no row of the key, else the
+  // rows of the key Next would show from this one on (this one included), or -1 when unknown.
+  virtual std::int64_t FirstOfIntegerKey(std::int32_t record_field, std::int64_t key) {
+    SetIntegerKeyLookup(record_field, key);
+    First();
+    return Eof() ? 0 : -1;
   }
   virtual void ClearKeyLookup() = 0;
   // The dataset is read through in order, once for each First (a join's driving input): it may

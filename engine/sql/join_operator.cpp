@@ -189,9 +189,22 @@ TKRBAOJoin::Algorithm TKRBAOJoin::ChooseAlgorithm() {
   inner_ = left_drives_ ? Right->Result() : Left->Result();
   // The key fields of a driving side stay while the join runs again (a kept join).
   const int keys_for = left_drives_ ? 1 : 0;
-  if (keys_for_ == keys_for)
-    return keyed_fields_.empty() ? Algorithm::kNestedLoop : indexed ? Algorithm::kIndexLookup : Algorithm::kHashLookup;
-  keys_for_ = keys_for;
+  if (keys_for_ != keys_for) {
+    keys_for_ = keys_for;
+    FindKeyFields();
+  }
+  if (keyed_fields_.empty()) return Algorithm::kNestedLoop;
+  // A number keys a numeric inner field as it is (KeyAsInnerType), and an integer keys alike
+  // whatever its width: a driving integer read from its record is looked up as it is.
+  integer_key_ = !indexed && !has_loose_ && driving_sources_.size() == 1 && driving_sources_[0].DataSet != nullptr &&
+                 IsNumericBaseType(inner_types_[0]);
+  key_place_ = {};
+  if (integer_key_ && !driving_sources_[0].DataSet->FindIntegerField(driving_sources_[0].FieldNo, key_place_))
+    key_place_ = {};
+  return indexed ? Algorithm::kIndexLookup : Algorithm::kHashLookup;
+}
+
+void TKRBAOJoin::FindKeyFields() {
   driving_links_ = left_drives_ ? LeftJoinFields : RightJoinFields;
   // The key values are read from their datasets directly where the links lead straight there.
   driving_sources_.clear();
@@ -212,12 +225,6 @@ TKRBAOJoin::Algorithm TKRBAOJoin::ChooseAlgorithm() {
     has_loose_ = has_loose_ || loose;
     if (!loose) keyed_fields_.push_back(inner_fields_[i]);
   }
-  if (keyed_fields_.empty()) return Algorithm::kNestedLoop;
-  // A number keys a numeric inner field as it is (KeyAsInnerType), and an integer keys alike
-  // whatever its width: a driving integer read from its record is looked up as it is.
-  integer_key_ = !indexed && !has_loose_ && driving_sources_.size() == 1 && driving_sources_[0].DataSet != nullptr &&
-                 IsNumericBaseType(inner_types_[0]);
-  return indexed ? Algorithm::kIndexLookup : Algorithm::kHashLookup;
 }
 
 bool TKRBAOJoin::LooseKeysMatch() {
@@ -274,6 +281,7 @@ void TKRBAOJoin::ClearLookup() {
   if (!lookup_active_) return;
   inner_->ClearKeyLookup();
   lookup_active_ = false;
+  only_match_ = false;
 }
 
 void TKRBAOJoin::SkipToMatchingRow() {
@@ -291,10 +299,21 @@ bool TKRBAOJoin::LookupInner() {
     if (source.IsNullNow()) return false;
     std::int64_t key = 0;
     bool null = false;
-    if (source.DataSet->GetRecordInteger(source.FieldNo, key, null)) {
+    const auto* buffer = key_place_.Buffer != nullptr ? static_cast<const std::uint8_t*>(*key_place_.Buffer) : nullptr;
+    bool read = buffer != nullptr;
+    if (read)
+      null = key_place_.Read(buffer, key);
+    else
+      read = source.DataSet->GetRecordInteger(source.FieldNo, key, null);
+    if (read) {
       if (null) return false;  // NULL keys never match
-      inner_->SetIntegerKeyLookup(keyed_fields_[0], key);
-      return StartMatches();
+      lookup_active_ = true;
+      const std::int64_t rows = inner_->FirstOfIntegerKey(keyed_fields_[0], key);
+      if (rows != 0 && on_residual_ == nullptr && !has_loose_) {
+        only_match_ = rows == 1;
+        return true;
+      }
+      return MatchFound();
     }
   }
   lookup_values_.clear();
@@ -325,6 +344,10 @@ bool TKRBAOJoin::LookupInner() {
 bool TKRBAOJoin::StartMatches() {
   lookup_active_ = true;
   inner_->First();
+  return MatchFound();
+}
+
+bool TKRBAOJoin::MatchFound() {
   SkipToMatch();
   if (!inner_->Eof()) return true;
   ClearLookup();
@@ -355,6 +378,7 @@ void TKRBAOJoin::First() {
   LeftIsNull = RightIsNull = false;
   algorithm_ = ChooseAlgorithm();
   lookup_active_ = false;
+  only_match_ = false;
   second_phase_ = false;
   matched_inner_.clear();
   inner_->ClearKeyLookup();
@@ -391,11 +415,14 @@ void TKRBAOJoin::Next() {
       return;
     }
     if (lookup_active_) {
-      inner_->Next();
-      SkipToMatch();
-      if (!inner_->Eof()) {
-        RememberInnerMatch();
-        return;
+      // The one row of its key matched: the lookup has no further row to move to.
+      if (!only_match_) {
+        inner_->Next();
+        SkipToMatch();
+        if (!inner_->Eof()) {
+          RememberInnerMatch();
+          return;
+        }
       }
       ClearLookup();
     }

@@ -108,6 +108,9 @@ class TKRBAOJoin : public TKRBAO {
   bool LookupInner();
   // Moves the inner dataset to the first match of the lookup just set; false when none.
   bool StartMatches();
+  // The first match from the inner dataset's row on (the lookup just set and the dataset moved
+  // to its first row); false, the lookup cleared, when none.
+  bool MatchFound();
   // Moves the inner dataset to its next row that satisfies the residual condition (and the loose
   // keys); a join with neither takes every row it looks up, without a call.
   void SkipToMatch() {
@@ -140,6 +143,10 @@ class TKRBAOJoin : public TKRBAO {
   // A single key pair whose driving value lies in its dataset's record and whose inner field is
   // numeric: an integer driving value is looked up without a value in between.
   bool integer_key_ = false;
+  // Where that driving integer lies in its dataset's row (Buffer null: asked of the dataset).
+  TKRBAODataSet::IntegerFieldPlace key_place_;
+  // The key fields of the driving side chosen (driving_links_ to keyed_fields_).
+  void FindKeyFields();
   std::vector<std::int32_t> keyed_fields_;
   TKRBVariant inner_value_;
   bool LooseKeysMatch();
@@ -148,6 +155,8 @@ class TKRBAOJoin : public TKRBAO {
   bool left_drives_ = true;
   bool second_phase_ = false;
   bool lookup_active_ = false;
+  // The lookup's row is the only one of its key (and no condition is left to check on it).
+  bool only_match_ = false;
   bool inner_empty_ = false;
   std::unordered_set<std::int64_t> matched_inner_;
   std::shared_ptr<TKRBAOExpression> on_residual_;

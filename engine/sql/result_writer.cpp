@@ -30,6 +30,7 @@ void TKRBResultWriter::Begin(TKRBResultRow& row, std::size_t width, std::size_t 
 
 void TKRBResultWriter::End() {
   column_sources_.clear();
+  planned_ = false;
   sorter_.reset();
   row_keys_.reset();
   sort_after_fill_ = false;
@@ -147,6 +148,10 @@ void TKRBResultWriter::WriteValues() {
 void TKRBResultWriter::CopyRow() {
   TKRBResultRow& row = *row_;
   TKRBAODataSet& target = *result_;
+  if (planned_ && target.AppendPlannedRow()) {
+    if (row_keys_ != nullptr) KeepCopiedSortKeys();
+    return;
+  }
   // A row of copied fields alone is handed over whole; a computed one is set between.
   if (computed_columns_) target.Append();
   for (std::size_t i = 0; i < copied_fields_.size(); ++i) {
@@ -171,7 +176,10 @@ void TKRBResultWriter::CopyRow() {
   } else {
     target.AppendCopiedRow(copied_fields_);
   }
-  if (row_keys_ == nullptr) return;
+  if (row_keys_ != nullptr) KeepCopiedSortKeys();
+}
+
+void TKRBResultWriter::KeepCopiedSortKeys() {
   // The sort values of the columns copied as bytes, as GetFieldValue would give them.
   for (std::size_t position : row_key_positions_) {
     const TKRBColumnSource& source = column_sources_[position];
@@ -191,6 +199,9 @@ void TKRBResultWriter::CopyColumnsFrom(std::vector<TKRBColumnSource> sources) {
   copied_fields_.assign(column_sources_.size(), {});
   computed_columns_ = std::any_of(column_sources_.begin(), column_sources_.end(),
                                   [](const TKRBColumnSource& source) { return source.DataSet == nullptr; });
+  // A row of copied fields alone goes by one plan of its copies for all the rows of the run.
+  planned_ = !column_sources_.empty() && !computed_columns_ && result_ != nullptr;
+  if (planned_) result_->PlanCopiedRows(column_sources_);
 }
 
 void TKRBResultWriter::Write() {

@@ -30,20 +30,6 @@ namespace krb {
 class TKRBRecordComparison;
 class TKRBResultSorter;
 
-// Where a column's value lies when it is a dataset's field read through links alone: the
-// dataset and its table field, and the null flags of the outer joins whose NULL extension of
-// that side makes it NULL. DataSet is null for any other column.
-struct TKRBColumnSource {
-  TKRBAODataSet* DataSet = nullptr;
-  std::int32_t FieldNo = -1;
-  std::vector<const bool*> NullWhen;
-  bool IsNullNow() const {
-    for (const bool* null : NullWhen)
-      if (*null) return true;
-    return false;
-  }
-};
-
 // The row being written, as its operator gives it.
 class TKRBResultRow {
  public:
@@ -116,6 +102,8 @@ class TKRBResultWriter {
   // Writes the current row with the columns that have a source copied from it without a value
   // in between.
   void CopyRow();
+  // Takes the sort values of the row CopyRow just wrote from its sources and column_values_.
+  void KeepCopiedSortKeys();
   // Takes the sort values of the row just written from column_values_.
   void KeepSortKeys();
   // Puts the rows of the filled result table in order: in place, or by copying them into a
@@ -159,6 +147,8 @@ class TKRBResultWriter {
   std::vector<TKRBAODataSet::CopiedField> copied_fields_;
   // Whether a column of column_sources_ is computed (no dataset field to copy).
   bool computed_columns_ = false;
+  // The result table was handed column_sources_ to plan its copies of them by (PlanCopiedRows).
+  bool planned_ = false;
 };
 
 }  // namespace krb
