@@ -481,6 +481,17 @@
 // of a Join3 row 612 -> 481 (the key tables' builds included). Left of a Join3 row (1,594 -> 1,231
 // before the read back): the lookups, the write, the driving table's read ahead 155, the joins'
 // steps and tests about 250.
+// Then, 2026-12-16, the three changes above together (twelve full runs each of the program before
+// them and after, taken in turns on one core in two sets of six, the machine at load 8-18 with the
+// test runs on the other cores; range and median): InsertSelect 1.07-1.52 (1.25) -> 0.86-1.07
+// (0.98), Disk_InsertPrepared 0.96-1.29 (1.04) -> 0.78-1.01 (0.92), Join3 0.97-1.09 (1.02) ->
+// 0.65-0.83 (0.80), LeftJoin 0.92-1.11 (0.99) -> 0.77-0.91 (0.82), Big_Join3 0.92-1.05 (0.99) ->
+// 0.75-0.82 (0.79), Big_LeftJoin 0.94 -> 0.79; the median of the lines 0.703 -> 0.678. Big_InsertSelect
+// 0.79-1.07 (0.95) -> 0.92-1.20 (1.09): Korbis's own time the same (medians 101.5 -> 101.6 ms in
+// set 1), SQLite's 110 -> 89 ms, as its first round takes the free heap memory that Korbis's first
+// round took before (Korbis's record block and index pages no longer come from the heap). Left
+// there: Korbis's rounds without fresh memory take about 9% longer than SQLite's (2,636
+// instructions a row: the key test 720, the key insert 710, the statement's copy 230).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
