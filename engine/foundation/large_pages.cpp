@@ -19,42 +19,44 @@ std::uintptr_t RoundUp(std::uintptr_t v, std::uintptr_t unit) {
 
 std::uintptr_t RoundUp(std::uintptr_t v) { return RoundUp(v, kLargePageBytes); }
 
+// `bytes` (whole large pages) of fresh mappings starting on a large page boundary: one large page
+// more is mapped and the unused head and tail go back at once. Null when the system refuses.
+void* MapAligned(std::size_t bytes, int protection, int flags) noexcept {
+  const std::size_t area_bytes = bytes + kLargePageBytes;
+  void* area = ::mmap(nullptr, area_bytes, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const auto aligned = RoundUp(start);
+  if (aligned > start) ::munmap(area, aligned - start);
+  const std::uintptr_t tail = start + area_bytes - (aligned + bytes);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  return reinterpret_cast<void*>(aligned);
+}
+
 void* FreshBuffer(std::size_t taken) {
   if (taken < kLargePageBytes) {
     void* p = std::malloc(taken);
     if (p == nullptr) throw std::bad_alloc();
     return p;
   }
-  // One large page more than asked, so that the buffer can start on a large page boundary;
-  // the unused head and tail go back at once.
-  void* mapped = ::mmap(nullptr, taken + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const auto aligned = RoundUp(start);
-  if (aligned > start) ::munmap(mapped, aligned - start);
-  const std::uintptr_t tail = start + taken + kLargePageBytes - (aligned + taken);
-  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + taken), tail);
-  AdviseLargePages(reinterpret_cast<void*>(aligned), taken);
-  return reinterpret_cast<void*>(aligned);
+  void* p = MapAligned(taken, PROT_READ | PROT_WRITE, 0);
+  if (p == nullptr) throw std::bad_alloc();
+  AdviseLargePages(p, taken);
+  return p;
 }
 
 // Moves the `old_taken` bytes of whole large pages at `p` to the start of `new_taken` (more)
 // bytes on a large page boundary, the pages themselves remapped (no copy); nullptr when the
 // system refuses, `p` then untouched.
 void* GrownInPlaceOfPages(void* p, std::size_t old_taken, std::size_t new_taken) noexcept {
-  const std::size_t area_bytes = new_taken + kLargePageBytes;
-  void* area = ::mmap(nullptr, area_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (area == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<std::uintptr_t>(area);
-  const auto aligned = RoundUp(start);
-  void* moved = ::mremap(p, old_taken, new_taken, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(aligned));
+  // A reserved place on a boundary, which the moved pages take over.
+  void* place = MapAligned(new_taken, PROT_NONE, MAP_NORESERVE);
+  if (place == nullptr) return nullptr;
+  void* moved = ::mremap(p, old_taken, new_taken, MREMAP_MAYMOVE | MREMAP_FIXED, place);
   if (moved == MAP_FAILED) {
-    ::munmap(area, area_bytes);
+    ::munmap(place, new_taken);
     return nullptr;
   }
-  if (aligned > start) ::munmap(area, aligned - start);
-  const std::uintptr_t tail = start + area_bytes - (aligned + new_taken);
-  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + new_taken), tail);
   AdviseLargePages(moved, new_taken);
   return moved;
 }
