@@ -99,19 +99,35 @@ class TKRBPageManager {
   virtual void EndLock() RELEASE(cache_lock_);
   TKRBPageCacheLock& CacheLock() RETURN_CAPABILITY(cache_lock_) { return cache_lock_; }
   // Brackets a scope with BeginLock(true) / EndLock, also on failure. The page cache brackets
-  // each public operation with it; a caller may hold it across several operations, which then
-  // enter the lock again.
+  // each public operation with it; a caller may hold it across several operations (a record
+  // write across the steps of its row). A scope inside one that the same thread holds on the
+  // same manager enters nothing: the lock is held until the outer scope ends, and only
+  // LockScope ever calls BeginLock and EndLock. The thread notes the manager of its innermost
+  // entered scope; a scope on another manager in between enters that one and notes it until it
+  // ends.
   class SCOPED_CAPABILITY LockScope {
    public:
     explicit LockScope(TKRBPageManager& manager) ACQUIRE(manager.cache_lock_) : manager_(manager) {
+      if (held_here_ == &manager) return;
       manager_.BeginLock(true);
+      outer_ = held_here_;
+      held_here_ = &manager;
+      entered_ = true;
     }
-    ~LockScope() RELEASE() { manager_.EndLock(); }
+    ~LockScope() RELEASE() {
+      if (!entered_) return;
+      held_here_ = outer_;
+      manager_.EndLock();
+    }
     LockScope(const LockScope&) = delete;
     LockScope& operator=(const LockScope&) = delete;
 
    private:
     TKRBPageManager& manager_;
+    TKRBPageManager* outer_ = nullptr;
+    bool entered_ = false;
+    // The manager whose lock this thread entered in its innermost entered scope.
+    static inline thread_local TKRBPageManager* held_here_ = nullptr;
   };
   virtual std::int32_t GetPageCount();
   virtual std::int32_t BumpChangeCounter(std::int32_t kind);
