@@ -115,6 +115,12 @@ void TKRBInternalDBFile::SetBufferSize(std::int32_t size) {
   size_ = std::max(size, 0);
 }
 
+std::uint8_t* TKRBInternalDBFile::SizeBufferForOverwrite(std::int32_t size) {
+  buffer_.resize(static_cast<std::size_t>(std::max(size, 0)));
+  size_ = std::max(size, 0);
+  return buffer_.data();
+}
+
 void TKRBInternalDBFile::ReadFile(std::int32_t session) {
   CheckOpen("ReadFile");
   if (keep_loaded_ && loaded_) return;
