@@ -104,11 +104,11 @@ class TKRBPageManager {
   // same manager enters nothing: the lock is held until the outer scope ends, and only
   // LockScope ever calls BeginLock and EndLock. The thread notes the manager of its innermost
   // entered scope; a scope on another manager in between enters that one and notes it until it
-  // ends.
+  // ends. A manager without a lock of its own (TakesLock) is not entered at all.
   class SCOPED_CAPABILITY LockScope {
    public:
     explicit LockScope(TKRBPageManager& manager) ACQUIRE(manager.cache_lock_) : manager_(manager) {
-      if (held_here_ == &manager) return;
+      if (!manager.TakesLock || held_here_ == &manager) return;
       manager_.BeginLock(true);
       outer_ = held_here_;
       held_here_ = &manager;
@@ -254,6 +254,10 @@ class TKRBPageManager {
   void AdoptChangeCounter(std::uint32_t counter);
   // Set by a storage whose GetChangeCounter observes the value itself, under its own lock.
   bool ObservesCounterReads = false;
+  // Set by a storage whose BeginLock and EndLock take and give back a lock of its own (the
+  // disk's manager lock). LockScope calls them only for such a storage: the page cache's own
+  // pair enters nothing at run time.
+  bool TakesLock = false;
   // Set by a storage whose pages point into the storage's own memory (a page that owns no
   // buffer is written the moment it changes, and WritePage has nothing to do for it): such a
   // page taken from the cache and changed is clean again when its last holder releases it,
