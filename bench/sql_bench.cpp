@@ -492,6 +492,19 @@
 // round took before (Korbis's record block and index pages no longer come from the heap). Left
 // there: Korbis's rounds without fresh memory take about 9% longer than SQLite's (2,636
 // instructions a row: the key test 720, the key insert 710, the statement's copy 230).
+// Then, 2026-12-16, the prepared INSERT into a database file once more: a page cache scope inside
+// one the thread holds on the same manager enters nothing (a record write's row made about 25 such
+// entries), a manager without a lock of its own is not entered at all, the page with room for a
+// row or a text item and the maps file's page are taken and given back under the write's scope
+// without a page reference of their own, the maps save no longer clears its buffer first, the
+// counter fields' marks are compared only for a table with counter fields, and names compare
+// inline (the loop binds its parameters by name). Instructions a row of 10,000 in one transaction:
+// the statement's run 7,246 -> 6,430, with the binding 8,329 -> 7,419; short fixture, measured
+// rounds: Disk_InsertPrepared 13.56M -> 12.15M, InsertPrepared 7.96M -> 7.73M, PointLookupPos
+// 6.64M -> 6.51M, UpdateOne 22.87M -> 22.55M, DeleteOne 20.41M -> 20.24M (the other lines'
+// unchanged within 0.1%). CPU ratio, 16 runs each in turns on one core, the machine at load 4-7
+// with a build running: Disk_InsertPrepared 0.89-1.11 (median 0.97) -> 0.83-1.04 (0.91), Korbis's
+// own time (medians) 17.2 -> 15.5 ms.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -114,6 +114,7 @@ TKRBDiskPageManager::TKRBDiskPageManager(const TKRBRetryParams& retry_params, rt
       env_(env != nullptr ? env : &rtl::DefaultFileEnv()),
       journal_target_(std::make_unique<JournalTarget>(file_, header_lock_)) {
   ObservesCounterReads = true;
+  TakesLock = true;
   rtl::CriticalSectionGuard guard(header_lock_);
   ResetHeader();
 }

@@ -35,7 +35,8 @@ class TKRBDatabaseFreeSpaceManager;
 // The manager lock: re-entrant, and entered again by the thread that holds it for the price of
 // a compare and a count (no atomic read-modify-write, no call into the thread library). A record
 // write holds it across the steps of its row (TKRBPageManager::LockScope), so that the dozens of page
-// takes and releases of one row enter it again instead of taking it each time. It is taken only
+// takes and releases of one row do not take it each time (their scopes inside the write's enter
+// nothing at all, LockScope; an entry by another way in counts). It is taken only
 // by BeginLock and given back by EndLock, and the analysis follows it as the page cache's lock
 // (TKRBPageManager::CacheLock), which those two enter and leave with it.
 class TKRBManagerLock {

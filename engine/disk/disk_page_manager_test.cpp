@@ -378,6 +378,38 @@ TEST_F(DiskPageManagerTest, HeaderAnswersOfOneManagerHoldWhileAnotherThreadCommi
   EXPECT_LE(most.load(), m->GetPageCount());
 }
 
+// A record write holds the manager's lock across its row: the page takes and gives inside its
+// scope, each in a scope of its own, some inside a scope on another manager, leave the lock held
+// until the write's scope ends. Another thread's take waits until then.
+TEST_F(DiskPageManagerTest, ScopesInsideAHeldOneKeepTheLockUntilItEnds) {
+  auto m = Open(Create("scopes.vlt"));
+  auto other = Open(Create("other.vlt"));
+  const std::int32_t no = Change(*m, -1, "row");
+  m->CommitPages(1);
+  std::atomic<bool> read{false};
+  std::thread reader;
+  {
+    TKRBPageManager::LockScope write(*m);
+    Change(*m, no, "new");
+    {
+      TKRBPageManager::LockScope between(*other);
+      Change(*other, -1, "other");
+      Change(*m, no, "newer");
+    }
+    Change(*m, no, "newest");
+    reader = std::thread([&] {
+      EXPECT_TRUE(Reads(*m, no, "row"));  // the other session sees the committed row
+      read.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(read.load());
+  }
+  reader.join();
+  EXPECT_TRUE(read.load());
+  m->CommitPages(1);
+  EXPECT_TRUE(Reads(*m, no, "newest"));
+}
+
 // A transaction that allocates many pages takes them from the maps in runs. It is handed the
 // numbers single allocations would give, and the file grows at most a run beyond what they
 // would grow it to (a growth adds at least the rest of its run); another process allocating

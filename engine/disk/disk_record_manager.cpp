@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/base/cleanup.h"
 #include "engine/base/coding.h"
 #include "engine/disk/database_format.h"
 #include "engine/foundation/containers.h"
@@ -56,6 +57,27 @@ class Holds {
   std::size_t count_ = 0;
 };
 
+// Gives back at the end of its scope, also on failure, a page taken within a LockScope that
+// outlives it (the page with room of a row or an item, taken without a reference of its own).
+class Taken {
+ public:
+  Taken(TKRBPageManager& pm, TKRBPage& page) : pm_(pm), page_(page) {}
+  ~Taken() {
+    // Giving a page back fails only when the page cache's bookkeeping is broken (a page given
+    // back more often than taken); an error on its way is the one to report.
+    IgnoreCleanupFailure([&] {
+      pm_.CacheLock().Held();
+      pm_.GiveBack(page_);
+    });
+  }
+  Taken(const Taken&) = delete;
+  Taken& operator=(const Taken&) = delete;
+
+ private:
+  TKRBPageManager& pm_;
+  TKRBPage& page_;
+};
+
 }  // namespace
 
 bool TKRBDiskRowLayout::HasOutOfLine() const {
@@ -105,18 +127,18 @@ void TKRBDiskRecordManager::Release(TKRBPagePtr& page) {
   pm_.ReleasePage(p);
 }
 
-void TKRBDiskRecordManager::SetHeader(const TKRBPagePtr& page, std::uint16_t type, std::int32_t next) {
-  StoreLE16(page->GetBuffer() + PhType, type);
-  StoreLE32(page->GetBuffer() + PhNextPage, next);
-  StoreLE32(page->GetBuffer() + PhOwner, table_id_);
+void TKRBDiskRecordManager::SetHeader(TKRBPage& page, std::uint16_t type, std::int32_t next) {
+  StoreLE16(page.GetBuffer() + PhType, type);
+  StoreLE32(page.GetBuffer() + PhNextPage, next);
+  StoreLE32(page.GetBuffer() + PhOwner, table_id_);
 }
 
 bool TKRBDiskRecordManager::SlotFree(const TKRBPagePtr& page, std::int32_t slot) const {
   return GetBufferBit(slot, page->GetData());
 }
 
-void TKRBDiskRecordManager::SetSlotFree(const TKRBPagePtr& page, std::int32_t slot, bool free) {
-  SetBufferBit(free, slot, page->GetData());
+void TKRBDiskRecordManager::SetSlotFree(TKRBPage& page, std::int32_t slot, bool free) {
+  SetBufferBit(free, slot, page.GetData());
 }
 
 void TKRBDiskRecordManager::RaiseLoad(int code, std::int32_t session, const TKRBRecordID& id) const {
@@ -314,7 +336,7 @@ bool TKRBDiskRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRecordI
     for (std::int32_t k = 0; k < n; ++k) pages.Add(maps_.NewTablePage(session, k == 0 ? kKindRow : kKindContinuation));
     for (std::int32_t k = 0; k < n; ++k) {
       const TKRBPagePtr& page = pages[static_cast<std::size_t>(k)];
-      SetHeader(page, PageTypeIDTableRows, k + 1 < n ? pages[static_cast<std::size_t>(k + 1)]->PageNo : -1);
+      SetHeader(*page, PageTypeIDTableRows, k + 1 < n ? pages[static_cast<std::size_t>(k + 1)]->PageNo : -1);
       const std::int32_t part = std::min(data_size_, s - k * data_size_);
       std::memcpy(page->GetData(), row_.data() + k * data_size_, static_cast<std::size_t>(part));
       page->Dirty = true;
@@ -324,12 +346,14 @@ bool TKRBDiskRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRecordI
     return true;
   }
   std::uint16_t value = 0;
-  Holds hold(pm_);
-  const TKRBPagePtr& page =
-      hold.Add(maps_.FindPageWithSpace(session, kKindRow, value, static_cast<std::uint16_t>(records_per_page_)));
+  // The row's page is taken and given back under one hold of the cache's lock (a record write
+  // holds it already).
+  TKRBPageManager::LockScope lock(pm_);
+  TKRBPage& page = *maps_.TakePageWithSpace(session, kKindRow, value, static_cast<std::uint16_t>(records_per_page_));
+  Taken hold(pm_, page);
   std::int32_t count = 0;
   if (value == NoTablePage) {
-    std::memset(page->GetData(), 0xFF, static_cast<std::size_t>(BitmapSize()));
+    std::memset(page.GetData(), 0xFF, static_cast<std::size_t>(BitmapSize()));
   } else {
     count = value;
     if (count >= records_per_page_)
@@ -339,12 +363,12 @@ bool TKRBDiskRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRecordI
   SetHeader(page, PageTypeIDTableRows, -1);
   const std::int32_t slot = FirstFreeSlot(page);
   if (slot < 0)
-    RaiseEngineError("Error adding record to page. TableName = '%s', PageNo = %d", {table_name_, page->PageNo}, 10527);
+    RaiseEngineError("Error adding record to page. TableName = '%s', PageNo = %d", {table_name_, page.PageNo}, 10527);
   SetSlotFree(page, slot, false);
-  std::memcpy(page->GetData() + BitmapSize() + slot * s, row_.data(), static_cast<std::size_t>(s));
-  page->Dirty = true;
-  maps_.SetPageValue(session, page->PageNo, kKindRow, static_cast<std::uint16_t>(count + 1));
-  id = {page->PageNo, static_cast<std::uint16_t>(slot)};
+  std::memcpy(page.GetData() + BitmapSize() + slot * s, row_.data(), static_cast<std::size_t>(s));
+  page.Dirty = true;
+  maps_.SetPageValue(session, page.PageNo, kKindRow, static_cast<std::uint16_t>(count + 1));
+  id = {page.PageNo, static_cast<std::uint16_t>(slot)};
   return true;
 }
 
@@ -404,7 +428,7 @@ bool TKRBDiskRecordManager::DeleteRecord(TKRBRecordID& id, std::int32_t session)
     pm_.DeletePage(session, id.PageNo);
   } else {
     maps_.SetPageValue(session, id.PageNo, kKindRow, static_cast<std::uint16_t>(count - 1));
-    SetSlotFree(page, id.ItemNo, true);
+    SetSlotFree(*page, id.ItemNo, true);
     page->Dirty = true;
   }
   return true;
@@ -435,9 +459,9 @@ bool TKRBDiskRecordManager::RecordExists(const TKRBRecordID& id, std::int32_t se
   }
 }
 
-std::int32_t TKRBDiskRecordManager::FirstFreeSlot(const TKRBPagePtr& page) const {
+std::int32_t TKRBDiskRecordManager::FirstFreeSlot(const TKRBPage& page) const {
   // A whole byte of taken slots is passed over at once; bits beyond the last slot do not count.
-  const std::uint8_t* bitmap = page->GetData();
+  const std::uint8_t* bitmap = page.GetData();
   for (std::int32_t at = 0; at < BitmapSize(); ++at) {
     if (bitmap[at] == 0) continue;
     const std::int32_t slot = at * 8 + std::countr_zero(static_cast<unsigned>(bitmap[at]));
@@ -555,13 +579,13 @@ void TKRBDiskRecordManager::SetPhysicalRecNo(std::int32_t session, TKRBRecordID&
 
 // ------------------------------------------------------------------ data items
 
-TKRBDiskRecordManager::ItemDirectory TKRBDiskRecordManager::CheckedDirectory(const TKRBPagePtr& page, int code,
+TKRBDiskRecordManager::ItemDirectory TKRBDiskRecordManager::CheckedDirectory(const TKRBPage& page, int code,
                                                                               std::uint16_t* free_number) {
-  const std::uint8_t* data = page->GetData();
+  const std::uint8_t* data = page.GetData();
   const std::int32_t c = LoadLE16(data + data_size_ - 2);
   if (c == 0 || 4 * c + 2 > data_size_) {
     if (c == 0) RaiseEngineError("Invalid item count - ItemCount = %d", {c}, code);
-    RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
+    RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page.PageNo},
                      10996);
   }
   const std::uint8_t* entries = data + data_size_ - 2 - 4 * c;
@@ -576,11 +600,11 @@ TKRBDiskRecordManager::ItemDirectory TKRBDiskRecordManager::CheckedDirectory(con
     const std::uint16_t size = LoadLE16(entries + 4 * k + 2);
     sum += size;
     if (size < DataItemHeaderSize)
-      RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
+      RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page.PageNo},
                        10996);
   }
   if (sum > data_size_ - 2 - 4 * c)
-    RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
+    RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page.PageNo},
                      10996);
   if (free_number) {
     for (std::size_t w = 0;; ++w) {
@@ -594,7 +618,7 @@ TKRBDiskRecordManager::ItemDirectory TKRBDiskRecordManager::CheckedDirectory(con
 
 std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Directory(const TKRBPagePtr& page,
                                                                                      int code) {
-  const ItemDirectory dir = CheckedDirectory(page, code);
+  const ItemDirectory dir = CheckedDirectory(*page, code);
   std::vector<std::pair<std::uint16_t, std::uint16_t>> entries;
   entries.reserve(static_cast<std::size_t>(dir.Count));
   for (std::int32_t k = 0; k < dir.Count; ++k)
@@ -602,20 +626,20 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> TKRBDiskRecordManager::Dire
   return entries;
 }
 
-bool TKRBDiskRecordManager::IsLastItemPage(const TKRBPagePtr& page) const {
+bool TKRBDiskRecordManager::IsLastItemPage(const TKRBPage& page) const {
   const LastItemPage& last = last_item_page_;
-  if (last.Page != page.get() || last.PageNo != page->PageNo) return false;
-  const std::uint8_t* data = page->GetData();
+  if (last.Page != &page || last.PageNo != page.PageNo) return false;
+  const std::uint8_t* data = page.GetData();
   const std::size_t bytes = last.DirectoryBytes;
-  return StoredPageType(page->GetBuffer()) == PageTypeIDTableDataSmall &&
+  return StoredPageType(page.GetBuffer()) == PageTypeIDTableDataSmall &&
          LoadLE16(data + data_size_ - 2) == last.Count &&
          std::memcmp(data + data_size_ - bytes, last.Directory.data(), bytes) == 0;
 }
 
-void TKRBDiskRecordManager::RememberItemPage(const TKRBPagePtr& page, std::int32_t count, std::int32_t used,
+void TKRBDiskRecordManager::RememberItemPage(const TKRBPage& page, std::int32_t count, std::int32_t used,
                                              bool grown) noexcept {
   LastItemPage& last = last_item_page_;
-  const std::uint8_t* end = page->GetData() + data_size_;
+  const std::uint8_t* end = page.GetData() + data_size_;
   try {
     if (grown) {
       // The copy held the directory before this write: the entries stay, the new entry and the
@@ -633,8 +657,8 @@ void TKRBDiskRecordManager::RememberItemPage(const TKRBPagePtr& page, std::int32
     ForgetItemPage();  // out of memory: the next write checks the page as it is
     return;
   }
-  last.Page = page.get();
-  last.PageNo = page->PageNo;
+  last.Page = &page;
+  last.PageNo = page.PageNo;
   last.Count = count;
   last.Used = used;
 }
@@ -646,10 +670,11 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
   if (total < data_size_ - 6) {
     const auto t = static_cast<std::int32_t>(total);
     std::uint16_t free_bytes = 0;
-    Holds hold(pm_);
-    const TKRBPagePtr& page =
-        hold.Add(maps_.FindPageWithSpace(session, kind, free_bytes, static_cast<std::uint16_t>(t + 4)));
-    std::uint8_t* data = page->GetData();
+    // As a row's page (InsertRecord).
+    TKRBPageManager::LockScope lock(pm_);
+    TKRBPage& page = *maps_.TakePageWithSpace(session, kind, free_bytes, static_cast<std::uint16_t>(t + 4));
+    Taken hold(pm_, page);
+    std::uint8_t* data = page.GetData();
     std::int32_t count = 0, offset = 0;
     std::uint16_t number = 0;
     bool was_last = false;
@@ -668,7 +693,7 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     }
     const std::int32_t c = count + 1;
     if (offset + t + 4 * c + 2 > data_size_)
-      RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page->PageNo},
+      RaiseEngineError("Error - damaged data item page, table name = '%s', pageNo = %d", {table_name_, page.PageNo},
                        10996);
     SetHeader(page, PageTypeIDTableDataSmall, -1);
     StoreItemHeader(data + offset, header);
@@ -679,8 +704,8 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     StoreLE16(dir + 4 * count, number);
     StoreLE16(dir + 4 * count + 2, static_cast<std::uint16_t>(t));
     StoreLE16(data + data_size_ - 2, static_cast<std::uint16_t>(c));
-    page->Dirty = true;
-    maps_.SetPageValue(session, page->PageNo, kind,
+    page.Dirty = true;
+    maps_.SetPageValue(session, page.PageNo, kind,
                        static_cast<std::uint16_t>(data_size_ - 2 - 4 * c - (offset + t)));
     // With the smallest free number equal to the count, the items were numbered 0..count-1;
     // with this one they are 0..c-1.
@@ -688,7 +713,7 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
       RememberItemPage(page, c, offset + t, was_last);
     else
       ForgetItemPage();
-    return {page->PageNo, number};
+    return {page.PageNo, number};
   }
   const std::int64_t n = (total + data_size_ - 1) / data_size_;
   Holds pages(pm_);
@@ -696,7 +721,7 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
   std::int64_t done = 0;
   for (std::int64_t k = 0; k < n; ++k) {
     const TKRBPagePtr& page = pages[static_cast<std::size_t>(k)];
-    SetHeader(page, PageTypeIDTableDataLarge, k + 1 < n ? pages[static_cast<std::size_t>(k + 1)]->PageNo : -1);
+    SetHeader(*page, PageTypeIDTableDataLarge, k + 1 < n ? pages[static_cast<std::size_t>(k + 1)]->PageNo : -1);
     std::int32_t at = 0;
     if (k == 0) {
       StoreItemHeader(page->GetData(), header);

@@ -119,10 +119,10 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
  private:
   TKRBPagePtr Get(std::int32_t session, std::int32_t page_no);
   void Release(TKRBPagePtr& page);
-  void SetHeader(const TKRBPagePtr& page, std::uint16_t type, std::int32_t next);
+  void SetHeader(TKRBPage& page, std::uint16_t type, std::int32_t next);
   std::int32_t BitmapSize() const { return (records_per_page_ + 7) / 8; }
   bool SlotFree(const TKRBPagePtr& page, std::int32_t slot) const;
-  void SetSlotFree(const TKRBPagePtr& page, std::int32_t slot, bool free);
+  void SetSlotFree(TKRBPage& page, std::int32_t slot, bool free);
   void ReadRow(std::int32_t session, const TKRBRecordID& id, std::uint8_t* row, int code);
   void WriteRow(std::int32_t session, const TKRBRecordID& id, const std::uint8_t* row);
   void Pack(const std::uint8_t* buffer, std::int32_t session);
@@ -138,7 +138,7 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
     std::int32_t Used;
   };
   // With `free_number`, also the smallest item number no entry has.
-  ItemDirectory CheckedDirectory(const TKRBPagePtr& page, int code, std::uint16_t* free_number = nullptr);
+  ItemDirectory CheckedDirectory(const TKRBPage& page, int code, std::uint16_t* free_number = nullptr);
   // The small item page written last, as that write left it. While its directory (count and
   // entries) is byte for byte the one that write left, the next write into it takes count, used
   // bytes and free number from here instead of checking every entry again. Only a page whose
@@ -152,9 +152,9 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
     std::vector<std::uint8_t> Directory;
     std::size_t DirectoryBytes = 0;
   };
-  bool IsLastItemPage(const TKRBPagePtr& page) const;
+  bool IsLastItemPage(const TKRBPage& page) const;
   // `grown`: the page was the remembered one and this write added one entry to it.
-  void RememberItemPage(const TKRBPagePtr& page, std::int32_t count, std::int32_t used, bool grown) noexcept;
+  void RememberItemPage(const TKRBPage& page, std::int32_t count, std::int32_t used, bool grown) noexcept;
   void ForgetItemPage() {
     last_item_page_.Page = nullptr;
     last_item_page_.PageNo = -1;
@@ -162,7 +162,7 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   // Directory of a small item page, checked: count and entries (number, size).
   std::vector<std::pair<std::uint16_t, std::uint16_t>> Directory(const TKRBPagePtr& page, int code);
   // The first free slot of a row page, -1 when it is full.
-  std::int32_t FirstFreeSlot(const TKRBPagePtr& page) const;
+  std::int32_t FirstFreeSlot(const TKRBPage& page) const;
   std::int32_t NextUsedSlot(const TKRBPagePtr& page, std::int32_t from, int step) const;
   [[noreturn]] void RaiseLoad(int code, std::int32_t session, const TKRBRecordID& id) const;
 

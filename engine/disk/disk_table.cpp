@@ -138,6 +138,9 @@ bool TKRBDiskTableData::VisitMostUpdatedMarks(Visit&& visit) const {
     if (!visit(d->ObjectID) || !visit(d->RootPage)) return false;
   }
   const TKRBFieldDefs& fields = FieldManager->FieldDefs;
+  // Most tables have no counter field: their field list is not walked (the flag is set with the
+  // fields' offsets, as for the counters' assignment on insert).
+  if (!fields.HasAutoInc) return true;
   const std::int32_t field_count = fields.GetCount();
   for (std::int32_t i = 0; i < field_count; ++i) {
     const TKRBFieldDef* f = fields.GetFieldDef(i);

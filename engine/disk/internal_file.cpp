@@ -115,6 +115,12 @@ void TKRBInternalDBFile::SetBufferSize(std::int32_t size) {
   size_ = std::max(size, 0);
 }
 
+std::uint8_t* TKRBInternalDBFile::SizeBufferForOverwrite(std::int32_t size) {
+  buffer_.resize(static_cast<std::size_t>(std::max(size, 0)));
+  size_ = std::max(size, 0);
+  return buffer_.data();
+}
+
 void TKRBInternalDBFile::ReadFile(std::int32_t session) {
   CheckOpen("ReadFile");
   if (keep_loaded_ && loaded_) return;
@@ -207,18 +213,24 @@ void TKRBInternalDBFile::WriteFile(std::int32_t session) {
     page_list_.push_back(page->PageNo);
   }
   std::int64_t done = 0;
-  for (std::size_t c = 0; c < needed; ++c) {
-    PageHold page(pm_, Get(session, page_list_[c]));
-    page->Dirty = true;
-    std::int32_t start = 0;
-    if (c == 0) {
-      StoreFileHeader(page.Data(), size_);
-      start = InternalFileHeaderSize;
+  {
+    // The pages are written under one hold of the cache's lock (a record write's publish holds
+    // it already): each is taken and given back without a page reference of its own.
+    TKRBPageManager::LockScope lock(pm_);
+    for (std::size_t c = 0; c < needed; ++c) {
+      TKRBPage& page = *pm_.TakePage(session, page_list_[c], refresh_test_ ? &refresh_test_ : nullptr);
+      page.Dirty = true;
+      std::int32_t start = 0;
+      if (c == 0) {
+        StoreFileHeader(page.GetData(), size_);
+        start = InternalFileHeaderSize;
+      }
+      const std::int64_t n = std::min<std::int64_t>(data_size - start, size_ - done);
+      std::memcpy(page.GetData() + start, buffer_.data() + done, static_cast<std::size_t>(n));
+      done += n;
+      StoreLE32(page.GetBuffer() + PhNextPage, c + 1 < needed ? page_list_[c + 1] : -1);
+      pm_.GiveBack(page);
     }
-    const std::int64_t n = std::min<std::int64_t>(data_size - start, size_ - done);
-    std::memcpy(page.Data() + start, buffer_.data() + done, static_cast<std::size_t>(n));
-    done += n;
-    StoreLE32(page.Header() + PhNextPage, c + 1 < needed ? page_list_[c + 1] : -1);
   }
   for (std::size_t c = needed; c < page_list_.size(); ++c) pm_.DeletePage(session, page_list_[c]);
   page_list_.resize(needed);

@@ -48,6 +48,8 @@ class TKRBInternalDBFile {
   void OpenInternalFile(std::int32_t first_page, bool keep_loaded);
   void DeleteInternalFile(std::int32_t session, std::int32_t first_page);
   void SetBufferSize(std::int32_t size);
+  // The buffer sized for a write that sets every byte of it: its old bytes are not cleared.
+  std::uint8_t* SizeBufferForOverwrite(std::int32_t size);
   void ReadFile(std::int32_t session);
   void WriteFile(std::int32_t session);
   void EmptyFile(std::int32_t session);

@@ -314,11 +314,12 @@ void TKRBTablePFSMapFile::Save(std::int32_t session) {
     file_.EmptyFile(session);
     return;
   }
-  file_.SetBufferSize(4 + Count() * 8);
-  StoreLE32(file_.Buffer(), CoveredLimit);
+  // Every byte is set below: a record write saves the maps each time, without clearing first.
+  std::uint8_t* out = file_.SizeBufferForOverwrite(4 + Count() * 8);
+  StoreLE32(out, CoveredLimit);
   for (std::int32_t k = 0; k < Count(); ++k) {
-    StoreLE32(file_.Buffer() + 4 + k * 8, Records[static_cast<std::size_t>(k)].TablePFSPage);
-    StoreLE32(file_.Buffer() + 8 + k * 8, Records[static_cast<std::size_t>(k)].RecordCount);
+    StoreLE32(out + 4 + k * 8, Records[static_cast<std::size_t>(k)].TablePFSPage);
+    StoreLE32(out + 8 + k * 8, Records[static_cast<std::size_t>(k)].RecordCount);
   }
   file_.WriteFile(session);
 }

@@ -246,6 +246,13 @@ std::int32_t TKRBTablePageMapsManager::FindFreeEntry(const TKRBPagePtr& page, st
 
 TKRBPagePtr TKRBTablePageMapsManager::FindPageWithSpace(std::int32_t session, std::uint8_t kind,
                                                         std::uint16_t& value, std::uint16_t threshold) {
+  TKRBPageManager::LockScope lock(pm_);
+  return TakePageWithSpace(session, kind, value, threshold);
+}
+
+const TKRBPagePtr& TKRBTablePageMapsManager::TakePageWithSpace(std::int32_t session, std::uint8_t kind,
+                                                               std::uint16_t& value, std::uint16_t threshold) {
+  const TKRBPageRefreshTest* refresh_test = refresh_test_ ? &refresh_test_ : nullptr;
   const std::int32_t count = map_.Count();
   const bool sequential = search_tries_ >= count;
   std::optional<std::unordered_set<std::int32_t>> looked_at;  // made by the random search only
@@ -267,7 +274,7 @@ TKRBPagePtr TKRBTablePageMapsManager::FindPageWithSpace(std::int32_t session, st
       if (known->From > LastEntry(k)) continue;
       if (known->FromKnown && HasRoom(known->FromValue, kind, threshold)) {
         value = known->FromValue;
-        return pm_.GetPage(session, entries_ * k + known->From, refresh_test_ ? &refresh_test_ : nullptr);
+        return pm_.TakePage(session, entries_ * k + known->From, refresh_test);
       }
     }
     std::int32_t j;
@@ -278,10 +285,15 @@ TKRBPagePtr TKRBTablePageMapsManager::FindPageWithSpace(std::int32_t session, st
       const std::int32_t last = LastEntry(k);
       j = FindFreeEntry(*page, from, last, value, kind, threshold, &hint);
     }
-    if (j >= 0) return pm_.GetPage(session, entries_ * k + j, refresh_test_ ? &refresh_test_ : nullptr);
+    if (j >= 0) return pm_.TakePage(session, entries_ * k + j, refresh_test);
   }
   value = NoTablePage;
-  return NewTablePage(session, kind);
+  // The new page is the session's changed page: taken from its list, the new page's own hold
+  // given back.
+  const TKRBPagePtr page = NewTablePage(session, kind);
+  const TKRBPagePtr& taken = pm_.TakePage(session, page->PageNo, refresh_test);
+  pm_.GiveBack(*page);
+  return taken;
 }
 
 std::int32_t TKRBTablePageMapsManager::FirstRowPage(std::int32_t session) {

@@ -59,6 +59,10 @@ class TKRBTablePageMapsManager {
   // least threshold free bytes), held for the caller; a new page with value 0xFFFF when none.
   TKRBPagePtr FindPageWithSpace(std::int32_t session, std::uint8_t kind, std::uint16_t& value,
                                 std::uint16_t threshold);
+  // The same, taken within a LockScope the caller holds (TKRBPageManager::TakePage): the
+  // reference stays good until the page is given back (GiveBack) under that scope.
+  const TKRBPagePtr& TakePageWithSpace(std::int32_t session, std::uint8_t kind, std::uint16_t& value,
+                                       std::uint16_t threshold) REQUIRES(pm_.CacheLock());
 
   std::int32_t FirstRowPage(std::int32_t session);
   std::int32_t LastRowPage(std::int32_t session);

@@ -99,19 +99,35 @@ class TKRBPageManager {
   virtual void EndLock() RELEASE(cache_lock_);
   TKRBPageCacheLock& CacheLock() RETURN_CAPABILITY(cache_lock_) { return cache_lock_; }
   // Brackets a scope with BeginLock(true) / EndLock, also on failure. The page cache brackets
-  // each public operation with it; a caller may hold it across several operations, which then
-  // enter the lock again.
+  // each public operation with it; a caller may hold it across several operations (a record
+  // write across the steps of its row). A scope inside one that the same thread holds on the
+  // same manager enters nothing: the lock is held until the outer scope ends, and only
+  // LockScope ever calls BeginLock and EndLock. The thread notes the manager of its innermost
+  // entered scope; a scope on another manager in between enters that one and notes it until it
+  // ends. A manager without a lock of its own (TakesLock) is not entered at all.
   class SCOPED_CAPABILITY LockScope {
    public:
     explicit LockScope(TKRBPageManager& manager) ACQUIRE(manager.cache_lock_) : manager_(manager) {
+      if (!manager.TakesLock || held_here_ == &manager) return;
       manager_.BeginLock(true);
+      outer_ = held_here_;
+      held_here_ = &manager;
+      entered_ = true;
     }
-    ~LockScope() RELEASE() { manager_.EndLock(); }
+    ~LockScope() RELEASE() {
+      if (!entered_) return;
+      held_here_ = outer_;
+      manager_.EndLock();
+    }
     LockScope(const LockScope&) = delete;
     LockScope& operator=(const LockScope&) = delete;
 
    private:
     TKRBPageManager& manager_;
+    TKRBPageManager* outer_ = nullptr;
+    bool entered_ = false;
+    // The manager whose lock this thread entered in its innermost entered scope.
+    static inline thread_local TKRBPageManager* held_here_ = nullptr;
   };
   virtual std::int32_t GetPageCount();
   virtual std::int32_t BumpChangeCounter(std::int32_t kind);
@@ -238,6 +254,10 @@ class TKRBPageManager {
   void AdoptChangeCounter(std::uint32_t counter);
   // Set by a storage whose GetChangeCounter observes the value itself, under its own lock.
   bool ObservesCounterReads = false;
+  // Set by a storage whose BeginLock and EndLock take and give back a lock of its own (the
+  // disk's manager lock). LockScope calls them only for such a storage: the page cache's own
+  // pair enters nothing at run time.
+  bool TakesLock = false;
   // Set by a storage whose pages point into the storage's own memory (a page that owns no
   // buffer is written the moment it changes, and WritePage has nothing to do for it): such a
   // page taken from the cache and changed is clean again when its last holder releases it,

@@ -8,13 +8,6 @@ namespace {
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
-}
-
 size_t NameHash::operator()(std::string_view name) const noexcept {
   uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
   for (char c : name) {

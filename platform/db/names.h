@@ -8,7 +8,15 @@
 
 namespace db {
 
-bool SameName(std::string_view a, std::string_view b);
+// Inline: parameters and fields are looked up by name for every row that binds or reads them.
+inline bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i], y = b[i];
+    if (x != y && ((x | 0x20) != (y | 0x20) || static_cast<unsigned char>((x | 0x20) - 'a') > 'z' - 'a')) return false;
+  }
+  return true;
+}
 std::string UpperName(std::string_view name);
 
 // Hash and equality for maps keyed by name without regard to ASCII case; both are transparent, so a

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "platform/db/names.h"
 #include "platform/db/param.h"
 #include "platform/db/database_error.h"
 
@@ -64,6 +65,21 @@ TEST(Params, ParamByNameIgnoresCaseAndNamesAMissingOne) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), "SQL_L: Parameter 'panr' not found");
   }
+}
+
+// Names compare in ASCII letters' case alone: every pair of bytes, the letters' neighbours that
+// differ from them by the case bit ('@' and '`', '[' and '{') and bytes above 127 included.
+TEST(Params, NamesMatchWithoutRegardToTheCaseOfASCIILettersOnly) {
+  const auto upper = [](int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  for (int x = 0; x < 256; ++x) {
+    for (int y = 0; y < 256; ++y) {
+      const std::string a(1, static_cast<char>(x)), b(1, static_cast<char>(y));
+      ASSERT_EQ(SameName(a, b), upper(x) == upper(y)) << x << " " << y;
+    }
+  }
+  EXPECT_TRUE(SameName("paAusnr_Von", "PAAUSNR_von"));
+  EXPECT_FALSE(SameName("paAusnr", "paAusn"));
+  EXPECT_FALSE(SameName("pa@", "pa`"));
 }
 
 TEST(Params, SettersFixTheTypeAndNullReadsAsZero) {
