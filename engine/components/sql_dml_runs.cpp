@@ -182,7 +182,8 @@ std::size_t TextLimit(std::int32_t size, TKRBTextRoom field, std::size_t room) {
 // Up to `limit` characters of `text` (fewer at its terminator) into the slot `at` of `room`
 // bytes, zeros behind them. A short slot is written byte by byte: three library calls for a
 // text of a few characters in every row cost more than the bytes.
-void WriteTextInto(const char* text, std::size_t limit, std::size_t room, std::uint8_t* at) {
+[[gnu::always_inline]] inline void WriteTextInto(const char* text, std::size_t limit, std::size_t room,
+                                                std::uint8_t* at) {
   constexpr std::size_t kShortSlot = 16;
   if (room <= kShortSlot) {
     // Zeros first, as two stores of fixed size that may overlap.
@@ -243,8 +244,11 @@ bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db
 // store the same type in the same number of bytes (a text may be cut as WriteOwnTypeValue cuts
 // it). The places are taken from the field definitions once for all rows.
 struct TKRBStoredCopy {
-  std::int32_t SourceField = 0;  // the fields' null bits
-  std::int32_t TargetField = 0;
+  // The fields' null bits: the byte of each null bitmap that holds it and its mask there.
+  std::int32_t SourceNullByte = 0;
+  std::int32_t TargetNullByte = 0;
+  std::uint8_t SourceNullMask = 0;
+  std::uint8_t TargetNullMask = 0;
   std::int32_t From = 0;  // the values' offsets in the records
   std::int32_t At = 0;
   std::size_t Bytes = 0;  // a number's bytes; a text's room (TextRoom)
@@ -267,8 +271,12 @@ std::vector<TKRBStoredCopy> StoredCopies(const TKRBCursor& source, const std::ve
     const bool text = from->BaseType == bftString;
     if (from->BaseType != targets[i]->BaseType || (!text && from->DataSize != targets[i]->DataSize)) return {};
     TKRBStoredCopy c;
-    c.SourceField = from->TableFieldNo;
-    c.TargetField = targets[i]->TableFieldNo;
+    const auto null_bit = [](std::int32_t field_no, std::int32_t& byte, std::uint8_t& mask) {
+      byte = field_no >> 3;
+      mask = static_cast<std::uint8_t>(1u << (field_no & 7));
+    };
+    null_bit(from->TableFieldNo, c.SourceNullByte, c.SourceNullMask);
+    null_bit(targets[i]->TableFieldNo, c.TargetNullByte, c.TargetNullMask);
     c.From = from->BufferOffset;
     c.At = targets[i]->BufferOffset;
     c.Text = text;
@@ -288,8 +296,9 @@ std::vector<TKRBStoredCopy> StoredCopies(const TKRBCursor& source, const std::ve
 void WriteStoredCopies(const std::vector<TKRBStoredCopy>& copies, const std::uint8_t* source, char* record) {
   auto* buffer = reinterpret_cast<std::uint8_t*>(record);
   for (const TKRBStoredCopy& c : copies) {
-    if (GetBufferBit(c.SourceField, source)) {
-      SetBufferBit(true, c.TargetField, buffer);
+    std::uint8_t& target_nulls = buffer[c.TargetNullByte];
+    if ((source[c.SourceNullByte] & c.SourceNullMask) != 0) {
+      target_nulls = static_cast<std::uint8_t>(target_nulls | c.TargetNullMask);
       continue;
     }
     const std::uint8_t* from = source + c.From;
@@ -304,7 +313,7 @@ void WriteStoredCopies(const std::vector<TKRBStoredCopy>& copies, const std::uin
       std::memcpy(at, from, 8);
     else
       std::memcpy(at, from, c.Bytes);
-    SetBufferBit(false, c.TargetField, buffer);
+    target_nulls = static_cast<std::uint8_t>(target_nulls & ~c.TargetNullMask);
   }
 }
 

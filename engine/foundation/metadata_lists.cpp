@@ -94,12 +94,6 @@ TKRBMetaObjectDef* TKRBMetaObjectDefs::FindByName(const std::string& name) const
   return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
 }
 
-int32_t TKRBMetaObjectDefs::IndexOfID(int32_t object_id) const {
-  for (size_t i = 0; i < items_.size(); ++i)
-    if (items_[i]->ObjectID == object_id) return static_cast<int32_t>(i);
-  return -1;
-}
-
 TKRBMetaObjectDef* TKRBMetaObjectDefs::FindByID(int32_t object_id) const {
   const int32_t i = IndexOfID(object_id);
   return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
@@ -244,10 +238,6 @@ TKRBConstraintDefForeignKey* TKRBConstraintDefs::AddForeignKey() {
 TKRBConstraintDefForeignKeyAction* TKRBConstraintDefs::AddForeignKeyAction() {
   HasAction = true;
   return Append<TKRBConstraintDefForeignKeyAction>(items_);
-}
-
-TKRBConstraintDef* TKRBConstraintDefs::GetConstraintDef(int32_t position) const {
-  return static_cast<TKRBConstraintDef*>(GetItem(position));
 }
 
 TKRBConstraintDef* TKRBConstraintDefs::AddByType(uint8_t type) {

@@ -46,7 +46,12 @@ class TKRBMetaObjectDefs {
   // Case-insensitive (cp1252 upper case); first match or -1.
   int32_t IndexOfName(const std::string& name) const;
   TKRBMetaObjectDef* FindByName(const std::string& name) const;
-  int32_t IndexOfID(int32_t object_id) const;
+  // Inline: the constraint checks of every written row look their fields up by ID.
+  int32_t IndexOfID(int32_t object_id) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i]->ObjectID == object_id) return static_cast<int32_t>(i);
+    return -1;
+  }
   TKRBMetaObjectDef* FindByID(int32_t object_id) const;
 
  protected:
@@ -118,7 +123,9 @@ class TKRBConstraintDefs : public TKRBMetaObjectDefs {
   TKRBConstraintDefUnique* AddUnique();
   TKRBConstraintDefForeignKey* AddForeignKey();
   TKRBConstraintDefForeignKeyAction* AddForeignKeyAction();
-  TKRBConstraintDef* GetConstraintDef(int32_t position) const;
+  TKRBConstraintDef* GetConstraintDef(int32_t position) const {
+    return static_cast<TKRBConstraintDef*>(GetItem(position));
+  }
   bool HasUpdateActions() const;
   bool HasDeleteActions() const;
 

@@ -63,8 +63,7 @@ void TKRBBTreeIndex::DropKeptLeaf() {
   kept_leaf_.reset();
 }
 
-void TKRBBTreeIndex::KeepLeaf(TKRBBTreePage& leaf) {
-  if (kept_leaf_ && &*kept_leaf_ == &leaf) return;
+void TKRBBTreeIndex::TakeLeaf(TKRBBTreePage& leaf) {
   DropKeptLeaf();
   kept_leaf_.emplace(std::move(leaf));
 }
@@ -73,7 +72,7 @@ TKRBBTreePage* TKRBBTreeIndex::KeptLeaf(std::int32_t page_no) {
   return kept_leaf_ && kept_leaf_->GetPageNo() == page_no ? &*kept_leaf_ : nullptr;
 }
 
-void TKRBBTreeIndex::KeepInsertedLeaf(TKRBBTreePage& leaf, std::uint64_t scope) {
+[[gnu::always_inline]] inline void TKRBBTreeIndex::KeepInsertedLeaf(TKRBBTreePage& leaf, std::uint64_t scope) {
   // Only memory pages (TKRBMemoryPageManager): they are written in place, so a page held on is
   // the stored page and needs no commit of its own (a database file's changed page is committed
   // after its release). A page in a buffer of its own (grown for a split) is not one, nor is a
@@ -219,7 +218,7 @@ void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key,
   root.Locate(session_id, key, id, place);
 }
 
-bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
+[[gnu::always_inline]] inline bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
                                         TKRBBTreeInsertPlace& place, std::uint64_t scope) {
   TKRBLastInsert& last = last_insert_;
   if (!last.Valid || last.SessionID != session_id || last.Changes != changes_ || scope == 0 || last.Scope != scope)
@@ -246,7 +245,7 @@ bool TKRBBTreeIndex::LocateAtLastInsert(std::int32_t session_id, const std::uint
   return locate_in(leaf);
 }
 
-void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept,
+[[gnu::always_inline]] inline void TKRBBTreeIndex::NoteLastInsert(std::int32_t session_id, TKRBBTreeInsertPlace& place, bool leaf_kept,
                                     std::uint64_t scope) {
   TKRBLastInsert& last = last_insert_;
   insert_scope_ = scope;
@@ -285,7 +284,7 @@ std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
   return host_->PlaceScope();
 }
 
-bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* record_buffer,
+[[gnu::always_inline]] inline bool TKRBBTreeIndex::TakeRememberedPlace(std::int32_t session_id, const std::uint8_t* record_buffer,
                                          std::uint64_t scope) {
   TKRBRememberedPlace& r = remembered_;
   const bool current = r.Valid && r.SessionID == session_id && r.Changes == changes_ && r.Scope != 0 &&
@@ -312,7 +311,7 @@ void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* r
   }
   // The leaf is the one the place names when it still has the entries it had then. A leaf
   // that takes the entry without a split stays the place of the next insert.
-  const auto insert_into = [&](TKRBBTreePage& leaf, TKRBBTreeInsertPlace& place) {
+  const auto insert_into = [&](TKRBBTreePage& leaf, TKRBBTreeInsertPlace& place) __attribute__((always_inline)) {
     if (!leaf.IsLeaf() || leaf.EntryCount() != place.LeafEntryCount) return false;
     leaf.Leaf().InsertAt(session_id, key, place.Path, data, place.Position);
     NoteLastInsert(session_id, place, leaf.IsLeaf() && leaf.EntryCount() == place.LeafEntryCount + 1, scope);
@@ -905,8 +904,9 @@ bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* reco
   if (!index_def_->Primary && KeyHasNull(record_buffer)) return true;
   TKRBRememberedPlace& r = remembered_;
   r.Valid = false;
-  // A leaf still kept (the last insert's) serves the search when it is the key's.
-  r.Key.assign(static_cast<std::size_t>(key_ref_.KeySize), 0);
+  // A leaf still kept (the last insert's) serves the search when it is the key's. BuildKey
+  // writes every byte of the key: the buffer is not cleared first.
+  r.Key.resize(static_cast<std::size_t>(key_ref_.KeySize));
   key_ref_.BuildKey(record_buffer, r.Key.data());
   const std::uint64_t scope = CurrentPlaceScope();
   // Within a leaf hold the leaf stays taken for the insert that follows (KeepLeaf).

@@ -73,7 +73,9 @@ class TKRBBTreeIndex : public TKRBIndex {
   void DropKeptLeaf() override;
   // From the leaf search of a free-key test that asked for it (TKRBBTreeInsertPlace::KeepLeaf):
   // the view's hold of its leaf moves to the index, for the insert of the same key.
-  void KeepLeaf(TKRBBTreePage& leaf);
+  void KeepLeaf(TKRBBTreePage& leaf) {
+    if (!kept_leaf_ || &*kept_leaf_ != &leaf) TakeLeaf(leaf);
+  }
 
   // Page access for the tree: the views give their page back when destroyed.
   TKRBBTreePage NewPage(std::int32_t session_id);
@@ -111,6 +113,8 @@ class TKRBBTreeIndex : public TKRBIndex {
 
  private:
   void PrepareKeyRef();
+  // KeepLeaf for a leaf that is not the kept one: the kept one is given back first.
+  void TakeLeaf(TKRBBTreePage& leaf);
   void CreateRoot(std::int32_t session_id, TKRBIndexDef* also);
   void InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id);
   // The key's insert place: at the last insert's leaf when the key falls strictly inside that

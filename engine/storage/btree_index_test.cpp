@@ -541,6 +541,67 @@ TEST(BTreeIndex, UniquenessTestsAndUnchangedKeys) {
   EXPECT_ENGINE_ERROR(h.index.DeleteKey(c), 20027);
 }
 
+// A key is built whole into any buffer: a NULL column's value bytes are zero whatever the buffer
+// held before, in the index's pages too (the insert builds a key into a buffer it keeps from row
+// to row). A built key is the key of its own record only, never of one with a NULL in the key.
+TEST(BTreeIndex, KeysAreBuiltWholeAndMatchedToTheirRecords) {
+  const std::vector<std::vector<ColumnSpec>> layouts = {
+      {{"A", aftInteger, 0}},
+      {{"A", aftInteger, 0}, {"B", aftInteger, 0}},
+      {{"A", aftInteger, 0, true}},
+      {{"A", aftInteger, 0}, {"T", aftVarchar, 4}},
+  };
+  using Number = std::optional<std::int64_t>;
+  for (const std::vector<ColumnSpec>& columns : layouts) {
+    SCOPED_TRACE(columns.back().name + std::to_string(columns.size()) + (columns[0].descending ? " desc" : ""));
+    IndexHarness h(256, columns);
+    const TKRBBTreeKeyRef& kr = h.index.KeyRef();
+    const auto row = [&](Number a, Number b) {
+      Row r{a ? Value(*a) : Value()};
+      if (columns.size() > 1) r.push_back(!b ? Value() : columns[1].advanced_type == aftInteger ? Value(*b) : Value(std::to_string(*b)));
+      return r;
+    };
+    const std::vector<Row> rows = {row(7, -3), row(7, 4), row(-2, -3), row(std::nullopt, 5), row(-2, std::nullopt),
+                                   row(std::nullopt, std::nullopt)};
+    for (const Row& r : rows) {
+      const std::vector<std::uint8_t> record = h.table.MakeRecord(r);
+      std::vector<std::uint8_t> key(static_cast<std::size_t>(kr.KeySize), 0xAB);
+      kr.BuildKey(record.data(), key.data());
+      bool has_null = false;
+      for (std::size_t i = 0; i < kr.Columns.size(); ++i) {
+        const TKRBBTreeKeyRef::Column& c = kr.Columns[i];
+        const bool null = !r[i];
+        has_null = has_null || null;
+        const std::vector<std::uint8_t> value(key.begin() + c.KeyOffset + 1, key.begin() + c.KeyOffset + c.Size);
+        EXPECT_EQ(key[static_cast<std::size_t>(c.KeyOffset)], null ? 1 : 0) << i;
+        EXPECT_EQ(value, null ? std::vector<std::uint8_t>(value.size(), 0)
+                              : std::vector<std::uint8_t>(record.begin() + c.FieldOffset,
+                                                          record.begin() + c.FieldOffset + c.Size - 1))
+            << i;
+      }
+      EXPECT_EQ(kr.IsKeyOfRecord(record.data(), key.data()), !has_null);
+      for (const Row& other : rows) {
+        if (other == r) continue;
+        EXPECT_FALSE(kr.IsKeyOfRecord(h.table.MakeRecord(other).data(), key.data()));
+      }
+    }
+  }
+  // In the pages: a key with a NULL written after another key.
+  IndexHarness h(256, {{"A", aftInteger, 0}, {"B", aftInteger, 0}});
+  h.table.index_def_.Unique = true;
+  h.index.Open(h.table.index_def_);
+  h.Insert({Value(std::int64_t{0x01020304}), Value(std::int64_t{0x05060708})});
+  h.Insert({Value(), Value(std::int64_t{3})});
+  h.Insert({Value(std::int64_t{9}), Value()});
+  ASSERT_NO_FATAL_FAILURE(h.Verify());
+  TKRBBTreePage root = h.index.GetPage(S, h.index.RootPage());
+  ASSERT_EQ(root.EntryCount(), 3);
+  const std::vector<std::uint8_t> null_first(root.KeyAddr(0), root.KeyAddr(0) + 10);
+  const std::vector<std::uint8_t> null_second(root.KeyAddr(1), root.KeyAddr(1) + 10);
+  EXPECT_EQ(null_first, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(null_second, (std::vector<std::uint8_t>{0, 9, 0, 0, 0, 1, 0, 0, 0, 0}));
+}
+
 // A write tests a new key and then inserts it: the insert takes the place the test found unless
 // the tree changed in between (another key written or deleted), and every insert lands in order.
 // Keys of one integer column and of two (negative values among them: both are searched as

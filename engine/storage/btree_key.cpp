@@ -55,16 +55,23 @@ void TKRBBTreeKeyRef::Init(const TKRBIndexDef& index_def, const TKRBFieldDefs* f
     single_ = SingleColumn::Int32Pair;
 }
 
-void TKRBBTreeKeyRef::BuildKey(const std::uint8_t* record_buffer, std::uint8_t* key) const {
+void TKRBBTreeKeyRef::BuildKeyOfColumns(const std::uint8_t* record_buffer, std::uint8_t* key) const {
+  const Column* columns = Columns.data();
+  if (single_ == SingleColumn::Int32 && columns[0].Size == 5) {
+    BuildInt32Column(columns[0], record_buffer, key);
+    return;
+  }
   for (const Column& c : Columns) {
+    std::uint8_t* to = key + c.KeyOffset + 1;
+    const auto size = static_cast<std::size_t>(c.Size - 1);
     if (GetBufferBit(c.FieldNo, record_buffer)) {
+      // A NULL's value bytes are zero whatever the buffer held before.
       key[c.KeyOffset] = 1;
+      std::memset(to, 0, size);
     } else {
       key[c.KeyOffset] = 0;
       // The common 4- and 8-byte values are copied without a call.
-      std::uint8_t* to = key + c.KeyOffset + 1;
       const std::uint8_t* from = record_buffer + c.FieldOffset;
-      const auto size = static_cast<std::size_t>(c.Size - 1);
       if (size == 4) std::memcpy(to, from, 4);
       else if (size == 8) std::memcpy(to, from, 8);
       else std::memcpy(to, from, size);
@@ -72,7 +79,9 @@ void TKRBBTreeKeyRef::BuildKey(const std::uint8_t* record_buffer, std::uint8_t* 
   }
 }
 
-bool TKRBBTreeKeyRef::IsKeyOfRecord(const std::uint8_t* record_buffer, const std::uint8_t* key) const {
+bool TKRBBTreeKeyRef::IsKeyOfColumns(const std::uint8_t* record_buffer, const std::uint8_t* key) const {
+  const Column* columns = Columns.data();
+  if (single_ == SingleColumn::Int32 && columns[0].Size == 5) return Int32ColumnOfRecord(columns[0], record_buffer, key);
   for (const Column& c : Columns) {
     if (key[c.KeyOffset] != 0 || GetBufferBit(c.FieldNo, record_buffer)) return false;
     const std::uint8_t* in_key = key + c.KeyOffset + 1;

@@ -4,8 +4,8 @@
 // Key layout: for each index column, in index order, at its KeyOffset:
 //   OFFSET        SIZE          MEANING
 //   KeyOffset     1             null flag: 1 null, 0 value
-//   KeyOffset+1   DataSize      the value bytes as the record buffer holds them (a null
-//                               column's value bytes are left as they were)
+//   KeyOffset+1   DataSize      the value bytes as the record buffer holds them (zero for a
+//                               null column)
 // KeySize is the sum of (field data size + 1) over the columns.
 #pragma once
 
@@ -17,6 +17,7 @@
 
 #include "engine/foundation/metadata.h"
 #include "engine/base/coding.h"
+#include "engine/foundation/containers.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/metadata_lists.h"
 #include "platform/rtl/collator.h"
@@ -38,11 +39,24 @@ class TKRBBTreeKeyRef {
   // One column per index column; 20044 / 20045 without field definitions, 20043 for a column
   // that names no field.
   void Init(const TKRBIndexDef& index_def, const TKRBFieldDefs* field_defs);
-  void BuildKey(const std::uint8_t* record_buffer, std::uint8_t* key) const;
+  void BuildKey(const std::uint8_t* record_buffer, std::uint8_t* key) const {
+    // A key of two integer columns (the common primary key of two columns) without a call.
+    if (single_ == SingleColumn::Int32Pair) {
+      BuildInt32Column(Columns.data()[0], record_buffer, key);
+      BuildInt32Column(Columns.data()[1], record_buffer, key + 5);
+      return;
+    }
+    BuildKeyOfColumns(record_buffer, key);
+  }
   // Whether `key`, built from a record without a NULL in the key's columns, is the key that
   // BuildKey makes of `record_buffer` (false for a record with a NULL there): the check without
   // building it again.
-  bool IsKeyOfRecord(const std::uint8_t* record_buffer, const std::uint8_t* key) const;
+  bool IsKeyOfRecord(const std::uint8_t* record_buffer, const std::uint8_t* key) const {
+    if (single_ == SingleColumn::Int32Pair)
+      return Int32ColumnOfRecord(Columns.data()[0], record_buffer, key) &&
+             Int32ColumnOfRecord(Columns.data()[1], record_buffer, key + 5);
+    return IsKeyOfColumns(record_buffer, key);
+  }
   int CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2) const;
   // The same, inline: for the loops of a page search.
   int CompareKeysInline(const std::uint8_t* key1, const std::uint8_t* key2) const;
@@ -68,6 +82,23 @@ class TKRBBTreeKeyRef {
   std::vector<Column> Columns;
 
  private:
+  // One 32-bit integer column of a key at `key`: its null flag and its four bytes, zero for NULL.
+  static void BuildInt32Column(const Column& c, const std::uint8_t* record_buffer, std::uint8_t* key) {
+    const bool null = GetBufferBit(c.FieldNo, record_buffer);
+    std::uint32_t value = 0;
+    if (!null) std::memcpy(&value, record_buffer + c.FieldOffset, 4);
+    key[0] = null ? 1 : 0;
+    std::memcpy(key + 1, &value, 4);
+  }
+  // Whether the record's 32-bit integer column is not NULL and holds the value of the key's
+  // column at `key`, whose null flag is clear.
+  static bool Int32ColumnOfRecord(const Column& c, const std::uint8_t* record_buffer, const std::uint8_t* key) {
+    return key[0] == 0 && !GetBufferBit(c.FieldNo, record_buffer) &&
+           LoadLE32(key + 1) == LoadLE32(record_buffer + c.FieldOffset);
+  }
+  // BuildKey and IsKeyOfRecord for the other keys.
+  void BuildKeyOfColumns(const std::uint8_t* record_buffer, std::uint8_t* key) const;
+  bool IsKeyOfColumns(const std::uint8_t* record_buffer, const std::uint8_t* key) const;
   // The typed comparison of two values of a column's type (the types not ordered inline).
   static int CompareOtherType(const Column& c, const std::uint8_t* a, const std::uint8_t* b);
   // The comparison column by column (the keys without an inline case, and NULLs).
@@ -133,7 +164,8 @@ class TKRBCompareColumnScope {
 };
 
 // Only the first Count items are set: a new path leaves the others unwritten and a copy takes
-// the set ones only (a search makes and copies paths on every call).
+// the set ones only, or the first four as one block (a search makes and copies paths on every
+// call).
 class TKRBKeyPath {
  public:
   static constexpr std::int32_t MaxLevels = 32;
@@ -174,8 +206,12 @@ class TKRBKeyPath {
     Count = other.Count;
     ItemNo = other.ItemNo;
     const std::int32_t n = std::clamp(std::max(Count, ItemNo), 0, MaxLevels);
-    std::copy(other.Items.begin(), other.Items.begin() + n, Items.begin());
+    // The common short path (a tree of up to four levels) as one copy of fixed size, without a
+    // library call.
+    if (n <= kShortPath) std::memcpy(Items.data(), other.Items.data(), kShortPath * sizeof(Item));
+    else std::copy(other.Items.begin(), other.Items.begin() + n, Items.begin());
   }
+  static constexpr std::int32_t kShortPath = 4;
 };
 
 }  // namespace krb

@@ -215,15 +215,31 @@ void TKRBBTreePage::EnsureRoom(std::int32_t entries) {
 }
 
 void TKRBBTreePage::InsertEntry(const std::uint8_t* key, const std::uint8_t* data, std::int32_t pos) {
-  std::int32_t n = EntryCount();
-  std::int32_t es = EntrySize();
+  // The header is read once for the sizes.
+  const std::int32_t n = EntryCount();
+  const std::int32_t key_size = KeySize();
+  const std::int32_t data_size = DataPartSize();
+  const std::int32_t es = key_size + data_size + (HasRecordIDs() ? BTreeRecordIDSize : 0);
+  const std::int32_t start = EntryStart();
   // A full page takes one entry above its capacity in a grown buffer until it is split.
-  if (!HasRoomForEntry()) EnsureRoom(n + 1);
-  std::uint8_t* at = EntryAddr(pos);
+  if ((n + 1) * es + start > Capacity()) EnsureRoom(n + 1);
+  std::uint8_t* at = D() + start + pos * es;
   if (pos < n) std::memmove(at + es, at, static_cast<std::size_t>((n - pos) * es));
-  if (key) std::memcpy(at, key, static_cast<std::size_t>(KeySize()));
-  else std::memset(at, 0, static_cast<std::size_t>(KeySize()));
-  std::memcpy(at + KeySize(), data, static_cast<std::size_t>(DataPartSize()));
+  const auto ks = static_cast<std::size_t>(key_size);
+  if (!key) {
+    std::memset(at, 0, ks);
+  } else if (ks >= 8 && ks <= 16) {
+    // A short key (one or two numbers) in two overlapping words, without a call.
+    std::uint64_t head, tail;
+    std::memcpy(&head, key, 8);
+    std::memcpy(&tail, key + ks - 8, 8);
+    std::memcpy(at, &head, 8);
+    std::memcpy(at + ks - 8, &tail, 8);
+  } else {
+    std::memcpy(at, key, ks);
+  }
+  if (data_size == BTreeLeafDataSize) std::memcpy(at + key_size, data, BTreeLeafDataSize);
+  else std::memcpy(at + key_size, data, BTreeNodeDataSize);
   SetEntryCount(n + 1);
 }
 
@@ -437,11 +453,14 @@ void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, cons
                                      TKRBBTreeInsertPlace& place) {
   const std::int32_t n = page_.EntryCount();
   const TKRBBTreeKeyRef& kr = page_.KeyRef();
-  const auto key_at = [&](std::int32_t i) { return kr.CompareKeysInline(key, page_.KeyAddr(i)); };
-  // Rows in key order go behind the leaf's last entry: one comparison says so.
+  const auto key_at = [&](std::int32_t i) __attribute__((always_inline)) {
+    return kr.CompareKeysInline(key, page_.KeyAddr(i));
+  };
+  // Rows in key order go behind the leaf's last entry: one comparison says so (a key without
+  // a record ID is then above that entry's key).
   if (n > 0 && (id ? page_.CompareEntry(key, id, n - 1) : key_at(n - 1)) > 0) {
     place.Position = n;
-    place.KeyInLeaf = key_at(n - 1) == 0;
+    place.KeyInLeaf = id && key_at(n - 1) == 0;
   } else if (id) {
     // Among equal keys, in record ID order.
     const std::int32_t i = page_.EntryBound(key, id);
@@ -460,13 +479,6 @@ void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, cons
   place.LeafPageNo = page_.GetPageNo();
   place.LeafEntryCount = page_.EntryCount();
   if (place.KeepLeaf) page_.Index().KeepLeaf(page_);
-}
-
-void TKRBBTreeLeafController::InsertAt(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path,
-                                       const std::uint8_t* data, std::int32_t position) {
-  page_.InsertEntry(key, data, position);
-  if (page_.IsOverfull()) SplitPage(session_id, path);
-  else page_.SetDirty(true);
 }
 
 bool TKRBBTreeLeafController::Delete(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path,

@@ -228,7 +228,7 @@ class TKRBBTreeLeafController : public TKRBBTreePageController {
   // Inserts the entry at `position` of this leaf (found by Locate with `path` the nodes above
   // it) and splits the leaf when it is then overfull.
   void InsertAt(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path, const std::uint8_t* data,
-                std::int32_t position);
+                std::int32_t position);  // (defined after TKRBBTreePage)
 
   // The entry of exactly this record (key given: among the equal keys), or -1.
   std::int32_t FindEntry(const std::uint8_t* key, const TKRBRecordID& id);
@@ -363,5 +363,12 @@ class TKRBBTreePage : public TKRBPageController {
   TKRBBTreeLeafController leaf_;
   TKRBBTreeNodeController node_;
 };
+
+inline void TKRBBTreeLeafController::InsertAt(std::int32_t session_id, const std::uint8_t* key, TKRBKeyPath& path,
+                                              const std::uint8_t* data, std::int32_t position) {
+  page_.InsertEntry(key, data, position);
+  if (page_.IsOverfull()) SplitPage(session_id, path);
+  else page_.SetDirty(true);
+}
 
 }  // namespace krb

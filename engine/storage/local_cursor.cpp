@@ -357,7 +357,7 @@ void TKRBLocalCursor::InitRecord(void* buffer, bool apply_defaults) {
   // Every field null: whole bytes of the null bitmap, then the low bits of the last one, each
   // written once (no read of a byte just cleared).
   const std::int32_t fields = FieldDefs.GetCount();
-  std::memset(b, 0xFF, static_cast<std::size_t>(fields / 8));
+  if (fields >= 8) std::memset(b, 0xFF, static_cast<std::size_t>(fields / 8));
   if (fields % 8 != 0) b[fields / 8] = static_cast<std::uint8_t>((1u << (fields % 8)) - 1);
   // The cursor's copy of the field definitions says whether the table has defaults or
   // autoincrement fields to apply (a table's fields are set when it is made or loaded, neither

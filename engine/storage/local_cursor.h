@@ -331,7 +331,12 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   void InsertInto(TKRBTableData& table, bool memory_checked);
   // Marks the inserted record, or sets the refusal's Status and LastError and gives the cursor
   // back the record ID it had `before`.
-  void FinishInsert(TKRBTableData& table, bool inserted, const TKRBRecordID& before);
+  void FinishInsert(TKRBTableData& table, bool inserted, const TKRBRecordID& before) {
+    if (inserted) MarkBuffer(kBookmarkInserted);
+    else RefuseInsert(table, before);
+  }
+  // FinishInsert of a record the table refused.
+  void RefuseInsert(TKRBTableData& table, const TKRBRecordID& before);
   void SessionLock(std::uint8_t lock_type, bool lock, int32_t error_code);
   bool TrySessionLock(std::uint8_t lock_type, bool lock);
   // The rows of the script (local_cursor_script.cpp).

@@ -172,7 +172,7 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
   }
   try {
     // A stream still open for writing belongs to this post: its value is checked and stored.
-    WriteChangedBlobs();
+    if (!blobs_.empty()) WriteChangedBlobs();
     // Under a held memory data lock the check goes past the override that would take it again.
     const auto* old_buffer = static_cast<const std::uint8_t*>(OldBuffer);
     if (memory_checked)
@@ -184,7 +184,7 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
     LastError = e.Message();
     return;
   }
-  FreeBlobs(true);
+  if (!blobs_.empty()) FreeBlobs(true);
   if (is_insert) {
     InsertInto(table, memory_checked);
     return;
@@ -209,11 +209,7 @@ void TKRBLocalCursor::InsertInto(TKRBTableData& table, bool memory_checked) {
                before);
 }
 
-void TKRBLocalCursor::FinishInsert(TKRBTableData& table, bool inserted, const TKRBRecordID& before) {
-  if (inserted) {
-    MarkBuffer(kBookmarkInserted);
-    return;
-  }
+void TKRBLocalCursor::RefuseInsert(TKRBTableData& table, const TKRBRecordID& before) {
   // The buffer stays as the caller filled it: a refused record has no identity to carry.
   RecordID = before;
   Status = kEditInsertRefused;

@@ -561,7 +561,9 @@ void TKRBBaseConstraintManager::CheckConstraints(TKRBLocalCursor& cursor, std::i
                                                  bool is_insert, const std::uint8_t* old_buffer,
                                                  const std::uint8_t* new_buffer) {
   const TKRBFieldDefs& fields = Table->FieldDefs();
-  for (std::int32_t i = 0; i < ConstraintDefs.GetCount(); ++i) {
+  // No check changes the definitions: their count is read once.
+  const std::int32_t count = ConstraintDefs.GetCount();
+  for (std::int32_t i = 0; i < count; ++i) {
     TKRBConstraintDef* d = ConstraintDefs.GetConstraintDef(i);
     switch (d->ConstraintType) {
       case ctPrimaryKey: {
