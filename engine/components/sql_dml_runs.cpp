@@ -228,8 +228,16 @@ bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, TKRBText
   if (value.DataType() != f.BaseType) return false;
   std::uint8_t* at = buffer + f.BufferOffset;
   switch (f.BaseType) {
-    case bftSmallInt: StoreLE16(at, static_cast<std::uint16_t>(value.AsLargeInt())); break;
-    case bftInteger: StoreLE32(at, static_cast<std::uint32_t>(value.AsLargeInt())); break;
+    // A number of the field's size is its bytes as stored (AsLargeInt would read and narrow
+    // them again).
+    case bftSmallInt:
+      if (value.DataSize() >= 2) std::memcpy(at, value.Data(), 2);
+      else StoreLE16(at, static_cast<std::uint16_t>(value.AsLargeInt()));
+      break;
+    case bftInteger:
+      if (value.DataSize() >= 4) std::memcpy(at, value.Data(), 4);
+      else StoreLE32(at, static_cast<std::uint32_t>(value.AsLargeInt()));
+      break;
     case bftInt64: StoreLE64(at, static_cast<std::uint64_t>(value.AsLargeInt())); break;
     default: WriteOwnTypeText(reinterpret_cast<const char*>(value.Data()), value.DataSize(), f, field, at);
   }

@@ -460,9 +460,18 @@ bool TKRBDiskRecordManager::RecordExists(const TKRBRecordID& id, std::int32_t se
 }
 
 std::int32_t TKRBDiskRecordManager::FirstFreeSlot(const TKRBPage& page) const {
-  // A whole byte of taken slots is passed over at once; bits beyond the last slot do not count.
+  // Eight bytes of taken slots are passed over at once, then a byte; bits beyond the last slot
+  // do not count. Slot 8 * byte + bit is bit 8 * byte + bit of the little-endian word.
   const std::uint8_t* bitmap = page.GetData();
-  for (std::int32_t at = 0; at < BitmapSize(); ++at) {
+  const std::int32_t bytes = BitmapSize();
+  std::int32_t at = 0;
+  for (; at + 8 <= bytes; at += 8) {
+    const std::uint64_t word = LoadLE64(bitmap + at);
+    if (word == 0) continue;
+    const std::int32_t slot = at * 8 + std::countr_zero(word);
+    return slot < records_per_page_ ? slot : -1;
+  }
+  for (; at < bytes; ++at) {
     if (bitmap[at] == 0) continue;
     const std::int32_t slot = at * 8 + std::countr_zero(static_cast<unsigned>(bitmap[at]));
     return slot < records_per_page_ ? slot : -1;

@@ -288,6 +288,36 @@ TEST_F(DiskRecordManagerTest, NavigationRecordNumbersAndDeletes) {
   EXPECT_EQ(fresh.ItemNo, 0);
 }
 
+TEST_F(DiskRecordManagerTest, ANewRowTakesTheFirstFreeSlotOfItsPage) {
+  // Short rows: several words of slot bitmap and a few bytes behind them. Slots freed in the
+  // first word, in later words and in the last byte are taken again lowest first.
+  MakeTable(false);
+  const std::int32_t r = rm_->RecordsPerPage();
+  ASSERT_GT(r, 8 * 64 + 8);
+  ASSERT_NE(r % 64, 0);
+  std::vector<TKRBRecordID> ids(static_cast<std::size_t>(r));
+  for (std::int32_t i = 0; i < r; ++i) ASSERT_TRUE(rm_->InsertRecord(Record(i).data(), ids[static_cast<std::size_t>(i)], kSession));
+  for (std::int32_t i = 0; i < r; ++i) {
+    ASSERT_EQ(ids[static_cast<std::size_t>(i)].PageNo, ids[0].PageNo);
+    ASSERT_EQ(ids[static_cast<std::size_t>(i)].ItemNo, i);
+  }
+  const std::vector<std::int32_t> freed = {r - 1, 130, 64, 63, 5};
+  for (std::int32_t slot : freed) rm_->DeleteRecord(ids[static_cast<std::size_t>(slot)], kSession);
+  std::vector<std::int32_t> taken;
+  for (std::size_t k = 0; k < freed.size(); ++k) {
+    TKRBRecordID id;
+    ASSERT_TRUE(rm_->InsertRecord(Record(1000 + static_cast<std::int32_t>(k)).data(), id, kSession));
+    EXPECT_EQ(id.PageNo, ids[0].PageNo);
+    taken.push_back(id.ItemNo);
+  }
+  EXPECT_EQ(taken, (std::vector<std::int32_t>{5, 63, 64, 130, r - 1}));
+  // The page is full again: the next row starts another page.
+  TKRBRecordID next;
+  ASSERT_TRUE(rm_->InsertRecord(Record(2000).data(), next, kSession));
+  EXPECT_NE(next.PageNo, ids[0].PageNo);
+  EXPECT_EQ(next.ItemNo, 0);
+}
+
 TEST_F(DiskRecordManagerTest, RowsLongerThanHalfAPageTakeChains) {
   MakeTable(false, 5000);
   EXPECT_TRUE(rm_->OneRecordPerPage());

@@ -212,13 +212,6 @@ void TKRBSQLExpression::AddCondition(std::unique_ptr<TKRBExprNode> node) {
   }
 }
 
-TKRBVariant* TKRBSQLExpression::Evaluate(bool keep_null) {
-  if (!Root) return nullptr;
-  TKRBVariant& v = Root->Evaluate();
-  if (v.IsNull() && !keep_null) v.SetAsBoolean(false);
-  return &v;
-}
-
 bool TKRBSQLExpression::GetBooleanResult() {
   if (!Root) RaiseEngineError("Value is Null", {}, 30110);
   TKRBVariant& v = Root->Evaluate();
@@ -309,10 +302,6 @@ void TKRBSQLExpression::CollectParameterConstants(std::vector<TKRBExprNodeConst*
 
 void TKRBSQLExpression::ValidateFields() {
   if (Root) Root->ValidateFields();
-}
-
-void TKRBSQLExpression::ResetForExecution() {
-  if (Root) Root->ResetForExecution();
 }
 
 void TKRBSQLExpression::RunSubQueriesAhead() {

@@ -61,8 +61,14 @@ class TKRBSQLExpression : public TKRBExpression {
   // Adds a conjunct: appended to a root AND, else the root becomes AND [root, node].
   void AddCondition(std::unique_ptr<TKRBExprNode> node);
 
-  // The root's value; NULL becomes FALSE unless keep_null. Null without a root.
-  TKRBVariant* Evaluate(bool keep_null);
+  // The root's value; NULL becomes FALSE unless keep_null. Null without a root. Inline: a
+  // prepared statement's run asks each of its values once per row.
+  TKRBVariant* Evaluate(bool keep_null) {
+    if (!Root) return nullptr;
+    TKRBVariant& v = Root->Evaluate();
+    if (!keep_null && v.IsNull()) v.SetAsBoolean(false);
+    return &v;
+  }
   // NULL counts as FALSE; an empty expression raises 30110.
   bool GetBooleanResult() override;
   bool IsEmpty() const override { return Root == nullptr; }
@@ -87,7 +93,9 @@ class TKRBSQLExpression : public TKRBExpression {
   void CollectParameterConstants(std::vector<TKRBExprNodeConst*>& list);
   void ValidateFields();
   // A new execution of the statement: sub-queries run again with the current parameters.
-  void ResetForExecution();
+  void ResetForExecution() {
+    if (Root) Root->ResetForExecution();
+  }
   // Runs the sub-queries before the expression becomes a cursor's filter (TKRBExprNode).
   void RunSubQueriesAhead();
 
