@@ -349,6 +349,7 @@ bool TKRBDiskRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRecordI
   // The row's page is taken and given back under one hold of the cache's lock (a record write
   // holds it already).
   TKRBPageManager::LockScope lock(pm_);
+  maps_.HeldBy(pm_);
   TKRBPage& page = *maps_.TakePageWithSpace(session, kKindRow, value, static_cast<std::uint16_t>(records_per_page_));
   Taken hold(pm_, page);
   std::int32_t count = 0;
@@ -681,6 +682,7 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
     std::uint16_t free_bytes = 0;
     // As a row's page (InsertRecord).
     TKRBPageManager::LockScope lock(pm_);
+    maps_.HeldBy(pm_);
     TKRBPage& page = *maps_.TakePageWithSpace(session, kind, free_bytes, static_cast<std::uint16_t>(t + 4));
     Taken hold(pm_, page);
     std::uint8_t* data = page.GetData();

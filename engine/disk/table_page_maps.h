@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <array>
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,13 @@ class TKRBTablePageMapsManager {
   // reference stays good until the page is given back (GiveBack) under that scope.
   const TKRBPagePtr& TakePageWithSpace(std::int32_t session, std::uint8_t kind, std::uint16_t& value,
                                        std::uint16_t threshold) REQUIRES(pm_.CacheLock());
+  // Says that a LockScope the caller holds on `manager` (the page manager these maps were made
+  // with) holds the lock TakePageWithSpace requires: the analysis cannot see that the two name
+  // one manager.
+  void HeldBy(const TKRBPageManager& manager) const ASSERT_CAPABILITY(pm_.CacheLock()) {
+    assert(&manager == &pm_);
+    (void)manager;
+  }
 
   std::int32_t FirstRowPage(std::int32_t session);
   std::int32_t LastRowPage(std::int32_t session);
