@@ -505,6 +505,19 @@
 // unchanged within 0.1%). CPU ratio, 16 runs each in turns on one core, the machine at load 4-7
 // with a build running: Disk_InsertPrepared 0.89-1.11 (median 0.97) -> 0.83-1.04 (0.91), Korbis's
 // own time (medians) 17.2 -> 15.5 ms.
+// Then, 2026-12-16, a row written into a memory table: a key of one or two integer columns built
+// and matched against its record without the column loop (the key's builder writes every byte, so
+// the free-key test clears nothing first), the B-tree helpers with one caller in line, a leaf
+// entry's insert reading the node header once, a short key path copied as one block, the
+// constraint count read once a row, no BLOB-stream loops for a post without streams: INSERT ...
+// SELECT 2,632 -> 2,180 instructions a row, Big_InsertSelect 2,710M -> 2,260M a run. With it a
+// kept INSERT's values evaluated in line and a file table's free slot found a word at a time
+// (Disk_InsertPrepared's statement run about 6,290 instructions a row). Twelve full runs each of
+// main before these three changes and after them, in turns on one core of an otherwise idle
+// machine, in two sets of six (range and median): InsertSelect 0.91-1.03 (0.95) -> 0.67-0.81
+// (0.74), Big_InsertSelect 0.94-1.07 (1.00) -> 0.75-1.37 (0.79; one run above 0.84),
+// Disk_InsertPrepared 0.91-1.28 (1.00) -> 0.76-0.91 (0.83), InsertPrepared 0.54 -> 0.48; the
+// median of the lines 0.679 -> 0.662, the highest line median after 0.92 (CountAll).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
