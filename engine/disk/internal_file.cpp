@@ -111,8 +111,8 @@ void TKRBInternalDBFile::OpenInternalFile(std::int32_t first_page, bool keep_loa
 }
 
 void TKRBInternalDBFile::SetBufferSize(std::int32_t size) {
-  buffer_.assign(static_cast<std::size_t>(std::max(size, 0)), 0);
-  size_ = std::max(size, 0);
+  std::uint8_t* out = SizeBufferForOverwrite(size);
+  std::fill(out, out + buffer_.size(), std::uint8_t{0});
 }
 
 std::uint8_t* TKRBInternalDBFile::SizeBufferForOverwrite(std::int32_t size) {
