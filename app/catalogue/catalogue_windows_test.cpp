@@ -185,7 +185,15 @@ TEST_F(CatalogueWindowsTest, PreparationMixesUndoesAndRefusesABadCondition) {
     driver.Click(window.BtnMischen);
     EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY2_FOLGE = '10'").at(0).at(0), "13");
     driver.Type(window.EdSQLAUPMischenWhere, "where KEY2_FARBE = '012'");
+    // Each stage of the run is named while it runs.
+    std::vector<std::string> stages;
+    driver.OnProcessMessages = [&] {
+      if (stages.empty() || stages.back() != window.LMischenfertig.Caption())
+        stages.push_back(window.LMischenfertig.Caption());
+    };
     driver.Click(window.BtnMischen);
+    driver.OnProcessMessages = nullptr;
+    EXPECT_EQ(stages, (std::vector<std::string>{"Tabelle Mischen wird aufgebaut", "Tiere werden gemischt"}));
     EXPECT_EQ(window.LMischenfertig.Caption(), "Mischen ist fertig, bitte mit OK bestätigen");
     EXPECT_TRUE(window.BtnMischenOK.Enabled());
     driver.Click(window.BtnMischenOK);

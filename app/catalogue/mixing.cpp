@@ -77,6 +77,10 @@ std::vector<TMixClass> TMixing::Count(const TMixingCondition& condition) {
 }
 
 int TMixing::Run(int tiers, const TMixingCondition& condition, const TProgress::TSink& progress) {
+  return Write(Prepare(condition), tiers, progress);
+}
+
+std::vector<TMixClass> TMixing::Prepare(const TMixingCondition& condition) {
   // A run before the first has no tables to drop.
   try {
     executor_.Execute(kAliasShow, kDropScratch);
@@ -87,8 +91,10 @@ int TMixing::Run(int tiers, const TMixingCondition& condition, const TProgress::
   } catch (const std::exception&) {
   }
   executor_.Execute(kAliasShow, kCreateScratch);
-  const std::vector<TMixClass> classes = Count(condition);
+  return Count(condition);
+}
 
+int TMixing::Write(const std::vector<TMixClass>& classes, int tiers, const TProgress::TSink& progress) {
   TProgress shown(progress);
   int written = 0;
   TTransactionGuard transaction(executor_, kAliasShow);

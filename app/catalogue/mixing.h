@@ -44,9 +44,13 @@ class TMixing {
   // The classes of the rows the condition takes, in order. Raises for a condition the parser
   // refuses before anything is read.
   std::vector<TMixClass> Count(const TMixingCondition& condition);
-  // The whole run: the scratch tables anew, the counts, the positions. `progress` sees the
-  // class being worked on. Returns the number of rows written.
+  // The whole run, Prepare then Write. Returns the number of rows written.
   int Run(int tiers, const TMixingCondition& condition, const TProgress::TSink& progress = {});
+  // A run's first step: the scratch tables anew and the classes of the rows the condition takes.
+  std::vector<TMixClass> Prepare(const TMixingCondition& condition);
+  // A run's second step: the classes' counts into the scratch tables and their rows' positions,
+  // in one transaction. `progress` sees the class being worked on. Returns the rows written.
+  int Write(const std::vector<TMixClass>& classes, int tiers, const TProgress::TSink& progress = {});
   // Every row back to its standard key (KEY2_ABT ... KEY2_FARBE := ABT ... FARBE); the sex
   // code and the position stay.
   void Undo();

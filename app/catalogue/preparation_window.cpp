@@ -110,9 +110,16 @@ void TFKatalogVorarbeiten::BtnMischenClick() {
   // While the pass runs the window's other actions wait.
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBVorKat, &GBMischen, &GBSAS, &BtnEnde}) c->SetEnabled(false);
   LMischenfertig.SetVisible(true);
-  LMischenfertig.SetCaption("Tiere werden gemischt");
+  const auto stage = [this](const char* caption) {
+    LMischenfertig.SetCaption(caption);
+    ui::Application().ProcessMessages();
+  };
   try {
-    TMixing(executor_).Run(FAufbau, condition, ShowProgressIn(EdMischenAnzeige));
+    TMixing mixing(executor_);
+    stage("Tabelle Mischen wird aufgebaut");
+    const std::vector<TMixClass> classes = mixing.Prepare(condition);
+    stage("Tiere werden gemischt");
+    mixing.Write(classes, FAufbau, ShowProgressIn(EdMischenAnzeige));
   } catch (const std::exception& error) {
     for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBVorKat, &GBMischen, &GBSAS, &BtnEnde}) c->SetEnabled(true);
     LMischenfertig.SetVisible(false);

@@ -114,10 +114,13 @@ TFHilfe_RasseSuchen::TFHilfe_RasseSuchen()
                     "Groß- und Kleinschreibung spielen bei beiden Suchen keine Rolle."}) {}
 
 TFHilfe_Konda2::TFHilfe_Konda2()
-    : THilfeDialog("FHilfe_Konda2", "Hilfe zur Preisverwaltung", 540, 330,
+    : THilfeDialog("FHilfe_Konda2", "Hilfe zur Preisverwaltung", 540, 400,
                    {"In der Preistabelle legen Sie fest, welche Preise es auf Ihrer Schau gibt:",
                     "den Namen jedes Preises (zum Beispiel Ehrenpreis, Zuschlagspreis) und",
                     "seinen Wert in Euro.",
+                    "",
+                    "Als Kurzbezeichnung dienen die üblichen Kürzel:",
+                    "E, SE, Z, SZ, LVE, LVP, BAND, VPR, Krug usw.",
                     "",
                     "Außerdem geben Sie einen Nummernbereich an, der für Sachpreise reserviert",
                     "ist. Preise mit Nummern aus diesem Bereich werden als Sachpreise behandelt",

@@ -246,6 +246,7 @@ TEST(HelpDialogTest, EveryHelpDialogShowsItsTextAndCloses) {
   }
   EXPECT_EQ(dialogs[11]->Caption(), "Hilfe Käfig-Nummern dazwischen schieben");
   EXPECT_EQ(dialogs[9]->Caption(), "Reihenfolge verändern");
+  EXPECT_NE(dialogs[7]->MHilfe.Lines().Text().find("E, SE, Z, SZ, LVE, LVP, BAND, VPR, Krug usw."), std::string::npos);
   EXPECT_TRUE(driver.Failures().empty());
 }
 

@@ -38,13 +38,15 @@ std::vector<TChampionshipClass> CountClasses(const std::vector<TClassAnimal>& an
   return classes;
 }
 
-std::vector<TChampionshipClass> NumberGroups(std::vector<TChampionshipClass> classes) {
+std::vector<TChampionshipClass> NumberGroups(std::vector<TChampionshipClass> classes, const TGroupStageSink& stage) {
+  if (stage) stage(TGroupStage::kOneColour);
   std::stable_sort(classes.begin(), classes.end(), [](const TChampionshipClass& a, const TChampionshipClass& b) {
     return std::tie(a.group, a.breed, a.colour) < std::tie(b.group, b.breed, b.colour);
   });
   int number = 0;
   for (TChampionshipClass& c : classes)
     if (c.animals > 7 && c.exhibitors > 1) c.group_number = ++number;
+  if (stage) stage(TGroupStage::kSeveralColours);
   const TChampionshipClass* previous = nullptr;
   for (TChampionshipClass& c : classes) {
     if (c.group_number != 0) continue;
@@ -89,7 +91,8 @@ int BestFive(const TYoungCounts& counts) {
   return sum;
 }
 
-std::vector<TChampionshipClass> TChampionshipGroups::BuildGroups(const std::function<void(const std::string&)>& progress) {
+std::vector<TChampionshipClass> TChampionshipGroups::BuildGroups(const std::function<void(const std::string&)>& progress,
+                                                                 const TGroupStageSink& stage) {
   std::vector<TClassAnimal> animals;
   for (const TSqlRow& r : executor_.Query(kAliasShow,
                                           "select KEY1_AUSNR, GRUPPE, RASSE, MSTR_FARBE from AUSPOS "
@@ -114,7 +117,7 @@ std::vector<TChampionshipClass> TChampionshipGroups::BuildGroups(const std::func
     c.colour_text = colour_text;
     if (progress) progress(c.breed_text + " " + c.colour_text);
   }
-  classes = NumberGroups(std::move(classes));
+  classes = NumberGroups(std::move(classes), stage);
 
   TTransactionGuard transaction(executor_, kAliasShow);
   executor_.Execute(kAliasShow, "delete from MSTRGRUPPE");
@@ -130,6 +133,7 @@ std::vector<TChampionshipClass> TChampionshipGroups::BuildGroups(const std::func
                        {"a", std::to_string(c.exhibitors)},
                        {"rt", c.breed_text},
                        {"ft", c.colour_text}});
+  if (stage) stage(TGroupStage::kAssign);
   for (const TSqlRow& entry : executor_.Query(
            kAliasShow,
            "select AUSNR, POSNR, GRUPPE, RASSE, FARBE from AUSMSTR where ART = 'DM' and GRUPPE = '040' "

@@ -31,10 +31,15 @@ struct TClassAnimal {
 // The classes of the animals, in the order met.
 std::vector<TChampionshipClass> CountClasses(const std::vector<TClassAnimal>& animals);
 
+// The stages of building the groups after the classes are counted, in their order.
+enum class TGroupStage { kOneColour, kSeveralColours, kAssign };
+using TGroupStageSink = std::function<void(TGroupStage)>;
+
 // Numbers the classes (ordered by group, breed and colour): first every class of more than 7
 // animals and more than 1 exhibitor gets a number of its own, then the remaining classes get one
-// number per group and breed. Returns the classes in that order.
-std::vector<TChampionshipClass> NumberGroups(std::vector<TChampionshipClass> classes);
+// number per group and breed. Returns the classes in that order. `stage` hears each of the two
+// numberings begin.
+std::vector<TChampionshipClass> NumberGroups(std::vector<TChampionshipClass> classes, const TGroupStageSink& stage = {});
 
 // The 16 counters of an entry, for 97 down to 90 each 1,0 and 0,1 (V10, V01, HV10 ... B9001).
 using TYoungCounts = std::array<int, 16>;
@@ -52,7 +57,9 @@ class TChampionshipGroups {
   // "Gruppen ermitteln für Meisterschaft": replaces MSTRGRUPPE by the classes of the show and
   // their group numbers, and writes each entry's group, in one transaction of the show file.
   // Returns the classes written.
-  std::vector<TChampionshipClass> BuildGroups(const std::function<void(const std::string&)>& progress = {});
+  // `progress` sees each class's texts, `stage` each later stage begin.
+  std::vector<TChampionshipClass> BuildGroups(const std::function<void(const std::string&)>& progress = {},
+                                              const TGroupStageSink& stage = {});
   // "Tabelle v bis b füllen und Punkte sammeln": each entry's counts and best five, in one
   // transaction. Returns the number of entries.
   int FillEntries(const std::function<void(int ausnr, int posnr)>& progress = {});

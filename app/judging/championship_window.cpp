@@ -61,10 +61,17 @@ TFMeisterschaft::~TFMeisterschaft() {
 void TFMeisterschaft::BtnMstrgrpermittelnClick() {
   EdAnzeige_Aufbau.SetText("Meistertabelle wird aufgebaut");
   try {
-    groups_.BuildGroups([this](const std::string& text) {
-      EdAnzeige_Text.SetText(text);
-      ui::Application().ProcessMessages();
-    });
+    groups_.BuildGroups(
+        [this](const std::string& text) {
+          EdAnzeige_Text.SetText(text);
+          ui::Application().ProcessMessages();
+        },
+        [this](TGroupStage stage) {
+          EdAnzeige_Aufbau.SetText(stage == TGroupStage::kOneColour        ? "Meistergruppen eine Farbe werden gebildet"
+                                   : stage == TGroupStage::kSeveralColours ? "Meistergruppen mehrere Farben werden gebildet"
+                                                                           : "Meistergruppen den Ausstellern zuordnen");
+          ui::Application().ProcessMessages();
+        });
   } catch (const std::exception& error) {
     EdAnzeige_Aufbau.SetText("");
     return ShowJudgingError(error);

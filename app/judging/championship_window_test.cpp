@@ -37,7 +37,17 @@ TEST_F(ChampionshipWindowTest, GroupsListsAndTheTextFile) {
   Run("insert into AUSMSTR (AUSNR, POSNR, ART, GRUPPE, RASSE, FARBE, PUNKTE5TIERE, AMRASSETEXT) "
       "values (2, 1, 'LM', '040', '010', '010', 473, 'Zwerg')");
   driver.ExpectWindow("TFMeisterschaft", [&](ui::TForm&) {
+    // Each stage is named while it runs.
+    std::vector<std::string> stages;
+    driver.OnProcessMessages = [&] {
+      if (stages.empty() || stages.back() != window.EdAnzeige_Aufbau.Text())
+        stages.push_back(window.EdAnzeige_Aufbau.Text());
+    };
     driver.Click(window.BtnMstrgrpermitteln);
+    driver.OnProcessMessages = nullptr;
+    EXPECT_EQ(stages, (std::vector<std::string>{"Meistertabelle wird aufgebaut", "Meistergruppen eine Farbe werden gebildet",
+                                                "Meistergruppen mehrere Farben werden gebildet",
+                                                "Meistergruppen den Ausstellern zuordnen"}));
     EXPECT_EQ(window.EdAnzeige_Aufbau.Text(), "fertig");
     driver.Click(window.BtnMeisterGruppen);
     EXPECT_EQ(host.Pages().front().bands.size(), 2u);  // title and the one class

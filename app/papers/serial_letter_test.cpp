@@ -228,6 +228,21 @@ TEST_F(SerialLetterTest, ChosenFontsPrintOnTheLetter) {
   EXPECT_EQ(salutation->font, (rpt::TFont{"Arial", 12}));
 }
 
+TEST_F(SerialLetterTest, TheEditorsExplanationsNameTheRealFolderAndAreNoLetterhead) {
+  TFFormkopfdatei_erzeugen head;
+  TFTextdatei_erzeugen editor;
+  const std::string folder = rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr");
+  for (const std::string& start : {head.REFormkopf.Text(), editor.RESerienbrief.Text()}) {
+    EXPECT_NE(start.find("der Ordner " + folder + " angeboten."), std::string::npos) << start;
+    EXPECT_EQ(start.find("C:\\"), std::string::npos) << start;
+  }
+  editor.RESerienbrief.SetText("Liebe Freunde");
+  PreviewFromTheEditor(editor);
+  ASSERT_EQ(host.Pages().size(), 1u);
+  EXPECT_EQ(Item(host.Pages().at(0), "Dieser Briefkopf"), nullptr);
+  EXPECT_NE(Item(host.Pages().at(0), "Liebe Freunde"), nullptr);
+}
+
 TEST_F(SerialLetterTest, TheLetterheadTakesAPictureAndItsEditorOpensAndSaves) {
   const std::string folder = rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr");
   std::filesystem::create_directories(folder);

@@ -14,22 +14,30 @@ namespace kw {
 
 namespace {
 
-constexpr const char* kLetterStart =
-    "Dieser Text wird unterhalb der Anrede gedruckt.\n"
-    "Schrift, Schriftgröße, Farbe, fett, kursiv und unterstrichen können gewählt werden.\n"
-    "Dokumente einer Textverarbeitung können geöffnet werden; zeigen ihre Sonderzeichen sich nicht richtig, "
-    "den Text dort kopieren und hier einfügen.\n"
-    "Beim Speichern die richtige Dateiendung angeben.\n"
-    "Gedruckt wird für die vorher gewählten Empfänger.\n"
-    "Das Öffnen einer Datei leert dieses Feld.\n"
-    "Zum Öffnen und Speichern wird der Ordner C:\\ZRW\\Veradirad\\Schriftverkehr angeboten.";
-constexpr const char* kHeadStart =
-    "Dieser Briefkopf wird oberhalb der Anschrift gedruckt.\n"
-    "Schrift, Farbe und Auszeichnung wie beim Brief.\n"
-    "Der Briefkopf kann mit \"Bild einfuegen\" durch ein Bild ergänzt werden.\n"
-    "Zum Öffnen und Speichern wird der Ordner C:\\ZRW\\Veradirad\\Schriftverkehr angeboten.";
+// The editors' start texts name the folder that their dialogs offer, as it is on this machine.
+std::string LetterStartText() {
+  return "Dieser Text wird unterhalb der Anrede gedruckt.\n"
+         "Schrift, Schriftgröße, Farbe, fett, kursiv und unterstrichen können gewählt werden.\n"
+         "Dokumente einer Textverarbeitung können geöffnet werden; zeigen ihre Sonderzeichen sich nicht richtig, "
+         "den Text dort kopieren und hier einfügen.\n"
+         "Beim Speichern die richtige Dateiendung angeben.\n"
+         "Gedruckt wird für die vorher gewählten Empfänger.\n"
+         "Das Öffnen einer Datei leert dieses Feld.\n"
+         "Zum Öffnen und Speichern wird der Ordner " +
+         rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr") + " angeboten.";
+}
 
-rpt::TRichDocument StartText(const char* text) { return rpt::TRichDocument::FromPlainText(text, rpt::TFont{}); }
+std::string HeadStartText() {
+  return "Dieser Briefkopf wird oberhalb der Anschrift gedruckt.\n"
+         "Schrift, Farbe und Auszeichnung wie beim Brief.\n"
+         "Der Briefkopf kann mit \"Bild einfuegen\" durch ein Bild ergänzt werden.\n"
+         "Zum Öffnen und Speichern wird der Ordner " +
+         rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr") + " angeboten.";
+}
+
+rpt::TRichDocument StartText(const std::string& text) {
+  return rpt::TRichDocument::FromPlainText(text, rpt::TFont{});
+}
 
 void ChooseFont(ui::TFontDialog& dialog, ui::TRichEdit& editor) {
   dialog.Font = editor.SelAttributes();
@@ -213,7 +221,7 @@ TFTextdatei_erzeugen::TFTextdatei_erzeugen() : ui::TForm("FTextdatei_erzeugen") 
   FLBBeschreibung.SetMask("*.rtf");
   FLBBeschreibung.SetVisible(false);
   RESerienbrief.SetAlign(ui::alClient);
-  RESerienbrief.SetDocument(StartText(kLetterStart));
+  RESerienbrief.SetDocument(StartText(LetterStartText()));
   OpenDialog1.DefaultExt = "rtf";
   OpenDialog1.Filter = "Dokumente (*.rtf;*.doc;*.txt)|*.rtf;*.doc;*.txt|Alle Dateien (*.*)|*.*";
   SaveDialog1.FileName = "Serienbrief.doc";
@@ -297,7 +305,9 @@ void TFTextdatei_erzeugen::BtnSerienbriefVClick() {
       return;
     }
     report.FBrief = RESerienbrief.Document();
+    // The editor's explanation is no letterhead: a letter without one written prints none.
     report.FBriefkopf = FFormkopfdatei_erzeugen ? FFormkopfdatei_erzeugen->REFormkopf.Document() : rpt::TRichDocument{};
+    if (report.FBriefkopf == StartText(HeadStartText())) report.FBriefkopf = {};
     report.FBild = FFormkopfdatei_erzeugen ? FFormkopfdatei_erzeugen->FBild : std::string();
     report.FAbsender = FSerienbrief ? FSerienbrief->EdAbsender.Text() : std::string();
     report.FAusstellung = FVeradirad ? FVeradirad->FAusstellung : std::string();
@@ -338,7 +348,7 @@ TFFormkopfdatei_erzeugen::TFFormkopfdatei_erzeugen() : ui::TForm("FFormkopfdatei
   BtnBild.SetCaption("Bild einfuegen");
   BtnZurueck.SetCaption("zurück zum Serienbrief erzeugen");
   REFormkopf.SetAlign(ui::alClient);
-  REFormkopf.SetDocument(StartText(kHeadStart));
+  REFormkopf.SetDocument(StartText(HeadStartText()));
   for (ui::TOpenDialog* d : {static_cast<ui::TOpenDialog*>(&OpenDialog1), static_cast<ui::TOpenDialog*>(&SaveDialog1)}) {
     d->FileName = "Briefkopf.doc";
     d->InitialDir = rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr");

@@ -10,11 +10,14 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program/program_test_support.h"
+#include "platform/report/rtf.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/utf8_string.h"
 
 namespace kw {
 namespace {
@@ -122,6 +125,24 @@ TEST_F(ProgramWindowsTest, TheDocumentViewerListsAndOpensTheDocumentsOfTheMedium
   });
   driver.Click(main.BtnInfo);
   driver.Click(main.BtnEnde);
+
+  // The A-Bogen proposal has room for what the entry forms take, championships with their fee
+  // among them, and its fee lines' "=" stand one under the other.
+  const std::string proposal = rpt::LoadRtfFile(target + "/A-Bogen-Vorschlag.rtf").PlainText();
+  EXPECT_NE(proposal.find("Meisterschaften\n"), std::string::npos);
+  EXPECT_NE(proposal.find("DM = Deutscher Meister"), std::string::npos);
+  std::istringstream lines(proposal);
+  std::set<std::size_t> columns;
+  int fee_lines = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find("= ____________ €");
+    if (equals == std::string::npos) continue;
+    ++fee_lines;
+    columns.insert(rtl::Utf8Length(line.substr(0, equals)));
+    if (line.rfind("Meisterschaft(en)", 0) == 0) EXPECT_NE(line.find("zu je"), std::string::npos) << line;
+  }
+  EXPECT_EQ(fee_lines, 7);
+  EXPECT_EQ(columns.size(), 1u);
 }
 
 // Every window's global pointer by name. A window whose header declares a global that is missing
