@@ -22,6 +22,7 @@
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/qt_smoke_support.h"
+#include "platform/qt/qt_user.h"
 #endif
 
 namespace kw {
@@ -69,6 +70,22 @@ TEST_F(CatalogueQtSmokeTest, WindowsRenderAsPng) {
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 9; ++c) manual.SGrdAuspos.SetCells(c, r + 1, rows[r][c]);
   });
+}
+
+// Clicked as a user clicks: the window shows the run's end, and OK its confirmation.
+TEST_F(CatalogueQtSmokeTest, MixingEndsAndOkConfirmsInTheWindow) {
+  TFKatalogVorarbeiten preparation(Engine());
+  qtfe::TQtFrontEnd front_end;
+  qtfe::Soon([&] {
+    preparation.EdMischen.SetText("1");
+    EXPECT_TRUE(qtfe::MouseClick(preparation.BtnMischen));
+    EXPECT_EQ(qtfe::WidgetText(preparation.LMischenfertig), "Mischen ist fertig, bitte mit OK bestätigen");
+    EXPECT_TRUE(qtfe::MouseClick(preparation.BtnMischenOK));
+    EXPECT_EQ(qtfe::WidgetText(preparation.LMischenfertig), "Jetzt kann katalogisiert werden");
+    EXPECT_EQ(qtfe::WidgetText(preparation.EdMischenAnzeige), "");
+    preparation.Close();
+  });
+  preparation.ShowModal();
 }
 
 TEST_F(CatalogueQtSmokeTest, ShowLayoutPageAsPdfAndPng) {

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <algorithm>
 #include <QMouseEvent>
@@ -41,6 +43,14 @@ bool MouseClick(ui::TControl& control) {
 bool WidgetChecked(const ui::TControl& control) {
   auto* button = qobject_cast<QAbstractButton*>(WidgetOf(control));
   return button && button->isChecked();
+}
+
+std::string WidgetText(const ui::TControl& control) {
+  QWidget* widget = WidgetOf(control);
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text().toStdString();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
+  return {};
 }
 
 }  // namespace qtfe

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace ui {
 class TControl;
@@ -17,5 +18,7 @@ void Soon(std::function<void()> steps);
 bool MouseClick(ui::TControl& control);
 // Whether the control's widget (a check box or a radio button) shows a tick.
 bool WidgetChecked(const ui::TControl& control);
+// The text that the control's widget shows (a label, an edit or a button), as the user sees it.
+std::string WidgetText(const ui::TControl& control);
 
 }  // namespace qtfe
