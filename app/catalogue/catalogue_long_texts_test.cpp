@@ -111,17 +111,21 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
       rpt::TQuickRep& report = layout == TKatalogLayout::kDinA4 ? a4.QRKatDinA4 : KatalogMitglied(layout)->Report();
       SCOPED_TRACE(report.Name());
       rpt::THeadlessReportHost host;
+      host.lay_out_twice = twice_;
       ASSERT_TRUE(window.PrintCatalogue(layout, rpt::TReportOutput::kPreview));
       ASSERT_GE(host.Pages().size(), 2u) << "the fixture runs over a page";
       EXPECT_THAT(rpt::CheckLayout(host.Pages(), report.LayoutAllowances()), IsEmpty());
+      EXPECT_EQ(host.SecondRunDifference(), "");
       more(layout, report, host.Pages());
     }
     SCOPED_TRACE("contents");
     window.BtnInhaltverzClick();
     rpt::THeadlessReportHost host;
+    host.lay_out_twice = twice_;
     window.BtnInhaltVerzVorschauClick();
     ASSERT_FALSE(host.Pages().empty());
     EXPECT_THAT(rpt::CheckLayout(host.Pages(), contents.QRInhaltVerz.LayoutAllowances()), IsEmpty());
+    EXPECT_EQ(host.SecondRunDifference(), "");
     more(TKatalogLayout::kDinA4, contents.QRInhaltVerz, host.Pages());
   }
 
@@ -152,16 +156,20 @@ class CatalogueLongTextsTest : public kwtest::TCatalogueSuite {
     for (TRun& r : runs) {
       SCOPED_TRACE(r.name);
       rpt::THeadlessReportHost host;
+      host.lay_out_twice = twice_;
       ASSERT_TRUE(r.run());
       ASSERT_GE(host.Pages().size(), r.pages) << "the fixture runs over a page";
       const std::vector<std::string> faults = rpt::CheckLayout(host.Pages(), r.report.LayoutAllowances());
       EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
+      EXPECT_EQ(host.SecondRunDifference(), "");
       more(r.name, host.Pages());
     }
   }
 
   ui::THeadlessDriver driver;
   TFKatalogDruckAufruf window{Engine()};
+  // Every run is laid out a second time, as the preview's saving or printing does.
+  bool twice_ = false;
 };
 
 TEST_F(CatalogueLongTextsTest, EveryLayoutKeepsItsTextsApartAndInsideTheirColumns) {
@@ -180,6 +188,14 @@ TEST_F(CatalogueLongTextsTest, EveryLayoutKeepsItsTextsApartAndInsideTheirColumn
 }
 
 TEST_F(CatalogueLongTextsTest, TheShowLayoutAndTheRunCheckKeepTheirTextsApart) {
+  EachFurtherReport([](const std::string&, const std::vector<rpt::TPage>&) {});
+}
+
+// Saving or printing from the preview lays the report out again: the same pages, page numbers,
+// counts and the contents' page references included.
+TEST_F(CatalogueLongTextsTest, EveryLayoutAndListPrintsTheSamePagesWhenLaidOutASecondTime) {
+  twice_ = true;
+  EachReport([](TKatalogLayout, const rpt::TQuickRep&, const std::vector<rpt::TPage>&) {});
   EachFurtherReport([](const std::string&, const std::vector<rpt::TPage>&) {});
 }
 

@@ -190,12 +190,20 @@ class JudgesLongTextsTest : public kwtest::TJudgesWindowSuite {
       if (r.without_show_name)
         std::erase_if(faults, [](const std::string& f) { return f.ends_with("the title QRLAusstellung is empty"); });
       EXPECT_THAT(faults, IsEmpty());
+      EXPECT_EQ(host.SecondRunDifference(), "");
       more(r.name, host.Pages());
     }
   }
 };
 
 TEST_F(JudgesLongTextsTest, EveryListKeepsItsTextsApartAndInsideTheirColumns) {
+  EachReport([](const std::string&, const std::vector<rpt::TPage>&) {});
+}
+
+// Saving or printing from the preview lays the report out again: the same pages, counts and
+// running numbers included.
+TEST_F(JudgesLongTextsTest, EveryListPrintsTheSamePagesWhenLaidOutASecondTime) {
+  host.lay_out_twice = true;
   EachReport([](const std::string&, const std::vector<rpt::TPage>&) {});
 }
 

@@ -53,6 +53,7 @@ void CheckRun(const rpt::THeadlessReportHost& host, const std::string& name, con
   EXPECT_GE(host.Pages().size(), pages);
   const auto faults = rpt::CheckLayout(host.Pages(), report.LayoutAllowances());
   EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
+  EXPECT_EQ(host.SecondRunDifference(), "");
   if (!host.Pages().empty()) more(name, host.Pages());
 }
 
@@ -145,6 +146,13 @@ class JudgingLongTextsTest : public kwtest::TJudgingMenuSuite {
 };
 
 TEST_F(JudgingLongTextsTest, EveryCardAndStickerKeepsItsTextsApartAndInsideTheirBoxes) {
+  EachReport([](const std::string&, const std::vector<rpt::TPage>&) {});
+}
+
+// Saving or printing from the preview lays the report out again: the same pages, page counters
+// included.
+TEST_F(JudgingLongTextsTest, EveryCardAndStickerPrintsTheSamePagesWhenLaidOutASecondTime) {
+  host.lay_out_twice = true;
   EachReport([](const std::string&, const std::vector<rpt::TPage>&) {});
 }
 
@@ -268,6 +276,12 @@ class JudgingListsLongTextsTest : public kwtest::TJudgingWindowSuite {
 };
 
 TEST_F(JudgingListsLongTextsTest, EveryResultListKeepsItsTextsApartAndInsideTheirColumns) {
+  EachReport([](const std::string&, const std::vector<rpt::TPage>&) {});
+}
+
+// The same with the result lists: sums and counts start afresh at each run.
+TEST_F(JudgingListsLongTextsTest, EveryResultListPrintsTheSamePagesWhenLaidOutASecondTime) {
+  host.lay_out_twice = true;
   EachReport([](const std::string&, const std::vector<rpt::TPage>&) {});
 }
 

@@ -97,7 +97,8 @@ TEST_F(BreedDirectoryTest, EmptyFieldsOrARangeWithoutBreedsFindNothing) {
 
 // A group whose texts are as long as the breed file holds them, umlauts included, with more
 // colours than a page holds: every text keeps to its column, with the test metrics and with the
-// printed fonts.
+// printed fonts, and the directory prints the same pages when laid out a second time (as saving or
+// printing from the preview does).
 TEST_F(BreedDirectoryTest, TheLongestTextsKeepToTheirColumns) {
   folder_->Execute(kw::kAliasBreeds, "insert into GRUPPE (GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE) values ('990', "
                             "'Großgeflügel Hühnervögel ')");
@@ -115,6 +116,7 @@ TEST_F(BreedDirectoryTest, TheLongestTextsKeepToTheirColumns) {
     ASSERT_GE(host_.Pages().size(), 2u);
     const std::vector<std::string> faults = rpt::CheckLayout(host_.Pages(), directory_.QRRasseVerz.LayoutAllowances());
     EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
+    EXPECT_EQ(host_.SecondRunDifference(), "");
 #ifdef KW_HAVE_QT
     if (picture != nullptr) {
       EXPECT_TRUE(qtfe::SaveReportPagePng(host_.Pages().front(), (kwtest::SnapshotDir() / picture).string()));
@@ -123,6 +125,7 @@ TEST_F(BreedDirectoryTest, TheLongestTextsKeepToTheirColumns) {
     (void)picture;
 #endif
   };
+  host_.lay_out_twice = true;
   check(nullptr);
 #ifdef KW_HAVE_QT
   qtfe::testing::TPrintedFonts printed_fonts;

@@ -110,6 +110,11 @@ void TFBBogen::BuildBands() {
                 {kRight, 56 + 16.0 * static_cast<double>(i), kWidth - kRight}, {.size = 9});
   // A page that the next exhibitor's head opens is his first page, whatever the count stood at.
   header.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { FSeite = kopf_offen_ ? 1 : FSeite + 1; };
+  // Every run counts its pages from the start: saving or printing from the preview runs it again.
+  QRBBogen.BeforePrint = [this](rpt::TQuickRep&, bool&) {
+    FSeite = 0;
+    kopf_offen_ = false;
+  };
 
   auto titles = [&](rpt::TQRCustomBand& band, bool strong) {
     const rpt::TTextStyle style{.size = 10, .bold = strong};
@@ -377,8 +382,6 @@ bool TFBBogen::Ausgeben(const TExhibitorRange& range, const std::string& conditi
   texts_ = store_.ShowTexts();
   donations_ = store_.DonationLines(range.von, range.bis);
   championships_ = store_.ChampionshipLines(range.von, range.bis);
-  FSeite = 0;
-  kopf_offen_ = false;
   SQLBBogen.Close();
   SQLBBogen.SQL().Set(kConditionLine, condition);
   return RunExhibitorRangeReport(QRBBogen, SQLBBogen, range, output, on_empty);

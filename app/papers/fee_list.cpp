@@ -196,6 +196,12 @@ void TFEinzahlListe::BuildBands() {
         {kColumn[i] - 10, 26, (i == 6 ? 76 : kAmountWidth) + 10}, right_bold);
   }
   kBands.Label(summary, "QRLSummeBetrag", "Betrag", {kColumn[6], 14, 76}, right);
+
+  // Saving or printing from the preview runs the list again: its sums start at 0 in every run.
+  QREinzahlListe.BeforePrint = [this](rpt::TQuickRep&, bool&) {
+    sums_.fill(0);
+    line_printed_ = false;
+  };
 }
 
 bool TFEinzahlListe::Ausgeben(const TExhibitorRange& range, const std::string& order_line, rpt::TReportOutput output,
@@ -204,8 +210,6 @@ bool TFEinzahlListe::Ausgeben(const TExhibitorRange& range, const std::string& o
   filter_ = menu == nullptr ? "A" : rtl::Utf8Copy(menu->CBZahlart.Text(), 1, 1);
   broken_down_ = menu != nullptr && menu->CBDiverse.Checked();
   texts_ = store_.ShowTexts();
-  sums_.fill(0);
-  line_printed_ = false;
   SQLEinzahlListe.Close();
   SQLEinzahlListe.SQL().Set(kOrderLine, order_line);
   return RunExhibitorRangeReport(QREinzahlListe, SQLEinzahlListe, range, output, on_empty);

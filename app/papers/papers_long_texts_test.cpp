@@ -131,6 +131,11 @@ class PapersLongTextsTest : public TPapersSuite {
            letter.FBrief = rpt::TRichDocument::FromPlainText("wir laden Sie herzlich ein.", rpt::TFont{});
            return letter.Vorschau(kw::TLetterSource::kExhibitors, 0, {});
          }},
+        {"QRDokument", windows.qr_serienbrief.QRDokument, [&] {
+           windows.qr_serienbrief.DokumentVorschau(rpt::TRichDocument::FromPlainText(
+               "Landesverbandsschau der Rassegeflügelzüchter in Württemberg-Hohenzollern", rpt::TFont{}));
+           return true;
+         }, 1},
     };
   }
   // Runs every paper and checks the layout of its pages.
@@ -147,6 +152,7 @@ class PapersLongTextsTest : public TPapersSuite {
       if (pages.empty()) continue;
       const std::vector<std::string> faults = rpt::CheckLayout(pages, paper.report.LayoutAllowances());
       EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
+      EXPECT_EQ(host.SecondRunDifference(), "");
 #ifdef KW_HAVE_QT
       if (snapshot_suffix != nullptr) {
         const std::string png =
@@ -161,6 +167,13 @@ class PapersLongTextsTest : public TPapersSuite {
 };
 
 TEST_F(PapersLongTextsTest, ListsAndLabelsKeepTheirLayoutWithTheTestMetrics) {
+  CheckAll([](rpt::TQuickRep&) {}, nullptr);
+}
+
+// Saving or printing from the preview lays the report out again: the same pages, sums and
+// running numbers included.
+TEST_F(PapersLongTextsTest, EveryPaperPrintsTheSamePagesWhenLaidOutASecondTime) {
+  host.lay_out_twice = true;
   CheckAll([](rpt::TQuickRep&) {}, nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/report/layout_check.h"
 
 #ifdef KW_HAVE_QT
+#include "platform/qt/preview_window.h"
 #include "platform/qt/qt_smoke_support.h"
 #endif
 
@@ -72,6 +73,46 @@ TEST_F(PapersQtSmokeTest, BSheetAndRingCardPagesAsPdfAndPng) {
     for (const char* expected : paper.expected)
       EXPECT_NE(text.find(expected), std::string::npos) << paper.name << ": " << expected << "\n" << text;
   }
+}
+
+// The user's path: the fee list in the preview, saved as PDF, and saved again. Each saving lays the
+// list out anew, and its sums stay those of the preview.
+TEST_F(PapersQtSmokeTest, TheFeeListSavedTwiceFromItsPreviewKeepsItsSums) {
+  qtfe::TQtFrontEnd front_end;
+  const std::filesystem::path dir = SnapshotDir();
+  for (int ausnr = 1; ausnr <= 3; ++ausnr) {
+    Add(TExhibitor{.ausnr = ausnr, .name = "Züchter" + std::to_string(ausnr), .katalog = 21, .unkosten = 24});
+    Run("update AUSKOPF set STANDGELD_ERR = " + std::string(ausnr == 2 ? "180" : "200") +
+        " where AUSNR = " + std::to_string(ausnr));
+  }
+  menu.CBZahlart.SetText("A = Alle");
+  // What the program's report host does with a preview whose "Speichern" is pressed twice.
+  struct TSavingTwice : rpt::TReportHost {
+    std::vector<std::string> files;
+    void Preview(rpt::TQuickRep& report) override {
+      qtfe::TPreviewWindow preview(report);
+      ASSERT_TRUE(preview.LayOut());
+      for (const std::string& file : files) preview.SaveAs(file);
+    }
+    bool PrinterSetup(rpt::TQuickRep&) override { return false; }
+    void Print(rpt::TQuickRep&) override {}
+  } saving;
+  saving.files = {(dir / "QREinzahlListe_gespeichert1.pdf").string(), (dir / "QREinzahlListe_gespeichert2.pdf").string()};
+  rpt::TReportHost* headless = rpt::ReportHost();
+  rpt::SetReportHost(&saving);
+  const bool printed = einzahl_liste.Ausgeben({1, 9999}, "order by AUSNR", rpt::TReportOutput::kPreview, [] {});
+  rpt::SetReportHost(headless);
+  ASSERT_TRUE(printed);
+  std::vector<std::string> sums;
+  for (const std::string& file : saving.files) {
+    const std::string text = RunCommand("pdftotext -layout '" + file + "' -");
+    const size_t total = text.rfind("580,00");
+    ASSERT_NE(total, std::string::npos) << text;
+    const size_t start = text.rfind('\n', total) + 1;
+    sums.push_back(text.substr(start, text.find('\n', total) - start));
+  }
+  EXPECT_THAT(sums[0], ::testing::ContainsRegex("63,00 +72,00 +0,00 +0,00 +0,00 +580,00"));
+  EXPECT_EQ(sums[1], sums[0]);
 }
 
 // The second exhibitor's first B-sheet page and his ring card with the longest texts, measured

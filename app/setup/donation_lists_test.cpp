@@ -144,7 +144,8 @@ TEST_F(DonationListsTest, PagesAreNumberedFromOneInEveryRun) {
 
 // Donations whose texts are as long as their columns hold, umlauts included, from exhibitors,
 // clubs and patrons, more than a page of each: the three lists keep their texts apart and inside
-// their columns, with the test metrics and with the printed fonts.
+// their columns, with the test metrics and with the printed fonts, and each prints the same pages
+// when laid out a second time (as saving or printing from the preview does).
 TEST_F(DonationListsTest, TheLongestTextsKeepToTheirColumns) {
   for (int i = 1; i <= 450; ++i) {
     const int kind = i % 3;  // patron, exhibitor, club
@@ -176,6 +177,7 @@ TEST_F(DonationListsTest, TheLongestTextsKeepToTheirColumns) {
       ASSERT_GE(host.Pages().size(), 2u);
       const std::vector<std::string> faults = rpt::CheckLayout(host.Pages(), list.report.LayoutAllowances());
       EXPECT_TRUE(faults.empty()) << rpt::SummariseFaults(faults);
+      EXPECT_EQ(host.SecondRunDifference(), "");
 #ifdef KW_HAVE_QT
       if (picture_suffix != nullptr) {
         EXPECT_TRUE(qtfe::SaveReportPagePng(host.Pages().front(),
@@ -186,6 +188,7 @@ TEST_F(DonationListsTest, TheLongestTextsKeepToTheirColumns) {
 #endif
     }
   };
+  host.lay_out_twice = true;
   check(nullptr);
 #ifdef KW_HAVE_QT
   qtfe::testing::TPrintedFonts printed_fonts;

@@ -6,9 +6,19 @@ THeadlessReportHost::THeadlessReportHost() : previous_(ReportHost()) { SetReport
 
 THeadlessReportHost::~THeadlessReportHost() { SetReportHost(previous_); }
 
+void THeadlessReportHost::LayOut(TQuickRep& report) {
+  second_run_difference_.clear();
+  report.Run(pages_);
+  if (!lay_out_twice) return;
+  TPageCollector again;
+  report.Run(again);
+  const std::string difference = FirstDifference(pages_.Pages(), again.Pages());
+  if (!difference.empty()) second_run_difference_ = report.Name() + ": " + difference;
+}
+
 void THeadlessReportHost::Preview(TQuickRep& report) {
   calls_.push_back("Vorschau " + report.Name());
-  report.Run(pages_);
+  LayOut(report);
 }
 
 bool THeadlessReportHost::PrinterSetup(TQuickRep& report) {
@@ -18,7 +28,7 @@ bool THeadlessReportHost::PrinterSetup(TQuickRep& report) {
 
 void THeadlessReportHost::Print(TQuickRep& report) {
   calls_.push_back("Druck " + report.Name());
-  report.Run(pages_);
+  LayOut(report);
 }
 
 }  // namespace rpt

@@ -1,6 +1,8 @@
 // A report host without a screen or printer, for the tests of report windows: it records
 // what was asked (preview, printer set-up, print), answers the printer set-up as told, and
-// lays every previewed or printed report out into pages that the test can inspect.
+// lays every previewed or printed report out into pages that the test can inspect. Told to, it
+// lays each report out a second time straight after, as the preview does when its pages are
+// saved or printed, and tells where the second run's pages differ.
 #pragma once
 
 #include <string>
@@ -28,11 +30,19 @@ class THeadlessReportHost : public TReportHost {
   const std::vector<TPage>& Pages() const { return pages_.Pages(); }
   // What the printer set-up answers (true: OK).
   bool accept_printer_setup = true;
+  // Every preview and print lays the report out twice in a row.
+  bool lay_out_twice = false;
+  // "<report>: <where>" when the second run of the last preview or print differed from its
+  // first; empty when they were the same (or the report was laid out once).
+  const std::string& SecondRunDifference() const { return second_run_difference_; }
 
  private:
+  void LayOut(TQuickRep& report);
+
   TReportHost* previous_;
   std::vector<std::string> calls_;
   TPageCollector pages_;
+  std::string second_run_difference_;
 };
 
 }  // namespace rpt

@@ -75,6 +75,11 @@ struct TPage {
   std::vector<std::string> Texts() const;
 };
 
+// Where the second of two runs' pages first differs from the first, item for item (a picture
+// compared by its bytes), for a reader: "page 2, item 57 (band QRBdSumme): ..."; empty when the
+// two are the same.
+std::string FirstDifference(const std::vector<TPage>& first, const std::vector<TPage>& second);
+
 // Receives the pages of a run as they are finished; a run holds only the page it is laying
 // out, so a sink that writes each page away keeps memory flat however long the run is.
 class TPageSink {

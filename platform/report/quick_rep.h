@@ -71,7 +71,7 @@ class TQuickRep {
   // The page being laid out (1-based) during a run; the last page's number after it.
   int PageNumber() const { return page_number_; }
 
-  // Report start (may cancel the run) and end.
+  // Start of each run (may cancel it; a report's running values start afresh here) and end.
   TReportBeforePrintEvent BeforePrint;
   TReportNotifyEvent AfterPrint;
 

@@ -76,6 +76,30 @@ TEST_F(ReportCallTest, WithoutAHostNothingIsShown) {
   SetReportHost(saved);
 }
 
+// A sum the detail band adds to must start afresh at each run, or the preview's saved or printed
+// pages show it grown: the report's start event is where such running values are reset.
+TEST_F(ReportCallTest, TheSecondRunOfAPreviewShowsASumThatWasNotResetAtTheStartOfTheRun) {
+  double sum = 0;
+  report_.FindBand("D")->BeforePrint = [&](TQRCustomBand&, bool&) { sum += report_.DataSet()->FieldByName("BETRAG").AsFloat(); };
+  TQRCustomBand& summary = report_.AddBand("S", rbSummary);
+  summary.SetHeight(16);
+  TQRLabel& total = summary.Add<TQRLabel>("Summe");
+  total.SetBounds(0, 0, 90, 16);
+  summary.BeforePrint = [&](TQRCustomBand&, bool&) { total.SetCaption(std::to_string(static_cast<int>(sum))); };
+  auto query = testing::MakeData(testing::Numbered(3));
+  host_.lay_out_twice = true;
+
+  ASSERT_TRUE(RunReport(Call(*query, TReportOutput::kPreview)));
+  EXPECT_EQ(host_.SecondRunDifference(),
+            "QRListe: page 1, item 1 (band S): text \"18\" at 0,60 where the first run had text \"9\" at 0,60");
+
+  report_.BeforePrint = [&](TQuickRep&, bool&) { sum = 0; };
+  sum = 0;
+  ASSERT_TRUE(RunReport(Call(*query, TReportOutput::kPrint)));
+  EXPECT_EQ(host_.SecondRunDifference(), "");
+  EXPECT_EQ(host_.Pages()[0].Texts(), std::vector<std::string>{"9"});
+}
+
 TEST(OutputMode, DruckSetsPrintAndRunsThePreviewHandlerWhichEmptiesTheMode) {
   std::string mode;
   std::vector<TReportOutput> runs;
