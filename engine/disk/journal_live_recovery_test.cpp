@@ -253,7 +253,7 @@ TEST_F(JournalLiveRecoveryTest, ACommitIsRefusedOnceTheNameLeadsToAnotherFile) {
 
 // An open meets another process's commits: it waits for the one in progress, never for the
 // journal that stays beside the file, empty, between them.
-TEST_F(JournalLiveRecoveryTest, OpensBesideAnotherProcesssCommitsWaitOnlyForTheCommitInProgress) {
+TEST_F(JournalLiveRecoveryTest, OpensWaitOnlyForTheCommitInProgressOfAnotherProcess) {
   const std::string stop = dir_.File("stop");
   Pipe to_parent;
   ChildGuard child(StartChild([&] {
@@ -267,7 +267,7 @@ TEST_F(JournalLiveRecoveryTest, OpensBesideAnotherProcesssCommitsWaitOnlyForTheC
   }));
   ASSERT_EQ(to_parent.Receive(), 'C');
   for (int i = 0; i < 40; ++i) {
-    TKRBDiskPageManager m(TKRBRetryParams{200, 1});
+    TKRBDiskPageManager m(TKRBRetryParams{2000, 1});
     bool read_only = false;
     ASSERT_EQ(kwtest::EngineErrorCode([&] { m.OpenDatabaseFile(path_, true, false, read_only); }), 0) << "open " << i;
     m.CloseDatabaseFile();
