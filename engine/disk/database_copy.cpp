@@ -43,10 +43,12 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-void CopyDatabaseFile(const std::string& source, const std::string& target, rtl::FileEnv& fs,
+void CopyDatabaseFile(const std::string& source_name, const std::string& target, rtl::FileEnv& fs,
                       const TKRBJournalWait& wait) {
-  if (std::filesystem::weakly_canonical(source) == std::filesystem::weakly_canonical(target))
-    RaiseCopy(source, target, "source and target are the same file");
+  if (std::filesystem::weakly_canonical(source_name) == std::filesystem::weakly_canonical(target))
+    RaiseCopy(source_name, target, "source and target are the same file");
+  // The source's journal lies beside the file itself, whatever link leads to it.
+  const std::string source = FileBehindLinks(source_name);
   RecoverDatabaseFile(fs, source, wait);
   auto from = OpenAlone(fs, source, rtl::FileAccess::kRead, false, wait, source, target);
   // A journal that appeared meanwhile belongs to a commit that has not finished: not now.

@@ -55,7 +55,8 @@ void TKRBDatabaseFile::CreateFile(const std::string& file_name) {
   share_mode_ = 0;
 }
 
-void TKRBDatabaseFile::OpenFile(const std::string& file_name, std::uint8_t& share_mode, std::uint8_t& access_mode) {
+void TKRBDatabaseFile::OpenFile(const std::string& file_name, std::uint8_t& share_mode, std::uint8_t& access_mode,
+                                const TKRBRetryParams* wait) {
   CheckClosed("OpenFile");
   if (access_mode > 1) RaiseEngineError("Unknown Access mode: '%d'", {access_mode}, 30366);
   if (share_mode > 1) RaiseEngineError("Unknown Share mode: '%d'", {share_mode}, 30367);
@@ -64,12 +65,22 @@ void TKRBDatabaseFile::OpenFile(const std::string& file_name, std::uint8_t& shar
   if (access_mode == 1 && ::access(file_name.c_str(), W_OK) != 0) access_mode = 0;
   const rtl::FileShare share = share_mode == 0 ? rtl::FileShare::kNone : rtl::FileShare::kReadWrite;
   const rtl::FileAccess access = access_mode == 0 ? rtl::FileAccess::kRead : rtl::FileAccess::kReadWrite;
-  try {
-    handle_ = env_->OpenFile(file_name, access, share, rtl::FileCreation::kOpenExisting);
-  } catch (const rtl::EOSError& e) {
-    RaiseEngineError("Cannot open file:'%s' Error code: %d. ErrorMessage: %s",
-                     {file_name, ErrorOf(e), TextOf(ErrorOf(e))}, 30364);
-  }
+  int error = 0;
+  auto open = [&] {
+    try {
+      handle_ = env_->OpenFile(file_name, access, share, rtl::FileCreation::kOpenExisting);
+      return true;
+    } catch (const rtl::EOSError& e) {
+      error = ErrorOf(e);
+      return false;
+    }
+  };
+  bool opened = open();
+  if (!opened && error == rtl::kSharingViolation && wait != nullptr && share_mode == 1)
+    RetryLock(*wait, [&] { return (opened = open()) || error != rtl::kSharingViolation; });
+  if (!opened)
+    RaiseEngineError("Cannot open file:'%s' Error code: %d. ErrorMessage: %s", {file_name, error, TextOf(error)},
+                     30364);
   file_name_ = file_name;
   access_mode_ = access_mode;
   share_mode_ = share_mode;
@@ -113,6 +124,15 @@ std::int64_t TKRBDatabaseFile::ModifiedStamp() noexcept {
     return handle_->ModifiedStamp();
   } catch (const rtl::EOSError&) {
     return -1;
+  }
+}
+
+bool TKRBDatabaseFile::Identity(std::uint64_t& device, std::uint64_t& inode) {
+  CheckOpen("Identity");
+  try {
+    return handle_->Identity(device, inode);
+  } catch (const rtl::EOSError&) {
+    return false;
   }
 }
 

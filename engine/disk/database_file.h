@@ -35,8 +35,11 @@ class TKRBDatabaseFile {
   void CreateFile(const std::string& file_name);
   // Opens an existing file. share_mode 0 = exclusive, 1 = shared; access_mode 0 = read only,
   // 1 = read/write. A file this process may not write is opened read-only and access_mode
-  // comes back as 0.
-  void OpenFile(const std::string& file_name, std::uint8_t& share_mode, std::uint8_t& access_mode);
+  // comes back as 0. While another process has the file alone, a shared open given `wait` tries
+  // again as a lock would (the other process's open only looks for a journal); an exclusive one,
+  // or one without `wait`, fails at once.
+  void OpenFile(const std::string& file_name, std::uint8_t& share_mode, std::uint8_t& access_mode,
+                const TKRBRetryParams* wait = nullptr);
   void CloseFile();
 
   void SetSize(std::int64_t size);
@@ -44,6 +47,8 @@ class TKRBDatabaseFile {
   // The file's modification time in nanoseconds (rtl::FileHandle::ModifiedStamp); -1 when it
   // cannot be had, which its callers take as "changed".
   std::int64_t ModifiedStamp() noexcept;
+  // The device and inode numbers of the open file (rtl::FileHandle::Identity).
+  bool Identity(std::uint64_t& device, std::uint64_t& inode);
   // Reads exactly `count` bytes; a range beyond the end raises 11673, a short read raises the
   // read message under `native_code`.
   void ReadBuffer(void* buffer, int native_code, std::int64_t position, std::int64_t count);

@@ -94,6 +94,7 @@ class JournalTarget final : public rtl::FileHandle {
     file_.SetSize(size);
   }
   std::int64_t Size() override { return file_.GetSize(); }
+  bool Identity(std::uint64_t& device, std::uint64_t& inode) override { return file_.Identity(device, inode); }
   bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override {
     return file_.LockByte(length, exclusive, offset);
   }
@@ -332,6 +333,16 @@ static std::uint32_t NextCounter(std::uint32_t counter, std::int32_t kind) {
 }
 
 std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
+  // A commit's bump is its first write. Under a name that leads to another file now, the
+  // commit's journal would lie beside that file, where an open of it would play this file's
+  // pages back into it (or a crash of this commit would go unnoticed): refused before anything
+  // is written. (Should the name move on after this look, the journal still names this file by
+  // its open handle, and is set aside, never played, beside the other one.)
+  if (kind == 2 && !read_only_ && file_.IsOpen() && !NameLeadsTo(*env_, *journal_target_))
+    RaiseEngineError(
+        "The name of database file '%s' leads to another file now (the file was replaced or removed while open); "
+        "nothing is written to it. Open the database again",
+        {file_.FileName()}, kDatabaseMovedErrorCode);
   TKRBFreeSpaceScope scope(*this, 10638, 10639);
   ReadHeader(true);
   const std::uint32_t next = NextCounter(ChangeCounter(), kind);
@@ -737,6 +748,7 @@ void TKRBDiskPageManager::CreateDatabaseFile(const std::string& file_name, std::
   if (page_size < MinPageSize || page_size > 65535)
     RaiseEngineError("Error - invalid page size = %d", {page_size}, 10991);
   if (extent_page_count < MinExtentPageCount) RaiseEngineError("Error - Too small ExtentPageCount: < 4", 50028);
+  const std::string file = FileBehindLinks(file_name);
   // Extents must not straddle a PFS page boundary: the maps could not record them.
   if ((8 * (page_size - PageHeaderSize)) % extent_page_count != 0)
     RaiseEngineError("Error - ExtentPageCount = %d does not divide the pages of a map page = %d",
@@ -745,7 +757,7 @@ void TKRBDiskPageManager::CreateDatabaseFile(const std::string& file_name, std::
   // already stands under this name its contents.
   TKRBKeyCheckBlock block{};
   BuildKeyCheckBlock(CryptoInfo, block);
-  file_.CreateFile(file_name);
+  file_.CreateFile(file);
   try {
     {
       rtl::CriticalSectionGuard guard(header_lock_);
@@ -766,7 +778,7 @@ void TKRBDiskPageManager::CreateDatabaseFile(const std::string& file_name, std::
     // The new file's bytes, then its name in the folder, are durable before the creation is
     // reported: otherwise a power loss could take the whole file, whatever was committed to it.
     file_.FlushFileBuffers();
-    SyncFolderOf(file_name);
+    SyncFolderOf(file);
   } catch (...) {
     free_space_.reset();
     geometry_set_ = false;
@@ -786,13 +798,16 @@ void TKRBDiskPageManager::SyncFolderOf(const std::string& file_name) {
   }
 }
 
-void TKRBDiskPageManager::OpenDatabaseFile(const std::string& file_name, bool skip_key_check, bool exclusive,
+void TKRBDiskPageManager::OpenDatabaseFile(const std::string& name, bool skip_key_check, bool exclusive,
                                            bool& read_only) {
   Exclusive = exclusive;
   read_only_ = read_only;
   if (file_.IsOpen()) RaiseEngineError("Error - database file %s is in use.", {file_.FileName()}, 10462);
   std::uint8_t share = exclusive ? 0 : 1;
   std::uint8_t access = read_only ? 0 : 1;
+  // Opened by the file's own name: whichever symbolic link a process came by, its journal lies
+  // beside the same file.
+  const std::string file_name = FileBehindLinks(name);
   // A commit that a crash cut short is undone before anything is read (journal.h); waits as
   // long as a lock would while another process has the file open.
   RecoverDatabaseFile(*env_, file_name,
@@ -802,7 +817,8 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& file_name, bool sk
     rtl::CriticalSectionGuard guard(header_lock_);
     synced_commit_known_ = false;
   }
-  file_.OpenFile(file_name, share, access);
+  // Another process's open may have the file alone for as long as it looks for a journal.
+  file_.OpenFile(file_name, share, access, &retry_params_);
   try {
     read_only_ = access == 0;
     read_only = read_only_;
@@ -862,9 +878,12 @@ void TKRBDiskPageManager::RemoveEmptyJournal() noexcept NO_THREAD_SAFETY_ANALYSI
   // Only the journal this process kept, as it left it; another process's stays for its next
   // commit. Left in place when the byte cannot be had now or the removal fails: an empty
   // journal is never hot, and its next commit or the next open alone deals with it.
+  // The commit lock byte keeps out only the commits of the file this manager has open: once its
+  // name leads to another file, that file's commits may be beginning in the journal.
   auto same = [&] {
     std::uint64_t d = 0, i = 0;
-    return env_->FileSize(name) == 0 && env_->FileIdentity(name, d, i) && d == device && i == inode;
+    return env_->FileSize(name) == 0 && env_->FileIdentity(name, d, i) && d == device && i == inode &&
+           NameLeadsTo(*env_, *journal_target_);
   };
   IgnoreCleanupFailure([&] {
     if (!same() || !LockCommitByte()) return;
@@ -960,7 +979,7 @@ std::int64_t TKRBDiskPageManager::FindHeaderOffset() {
 
 bool TKRBDiskPageManager::IsDatabaseFile(const std::string& file_name) {
   if (file_.IsOpen()) {
-    if (file_name != file_.FileName())
+    if (FileBehindLinks(file_name) != file_.FileName())
       RaiseEngineError("Invalid parameter DatabaseFileName = %s, FDatabaseFile.FileName = %s",
                        {file_name, file_.FileName()}, 11296);
     return FindHeaderOffset() >= 0;

@@ -281,6 +281,26 @@ void InvalidateAndRemove(rtl::FileEnv& fs, std::unique_ptr<rtl::FileHandle>& jou
 
 std::string JournalFileName(const std::string& database_file) { return database_file + "-journal"; }
 
+std::string FileBehindLinks(const std::string& path) {
+  std::filesystem::path file(path);
+  // As many links as the system follows in one open; a longer chain or a loop is left to the
+  // open to report.
+  for (int links = 0; links < 40; ++links) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(file, error)) break;
+    const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+    if (error) break;
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  return file.string();
+}
+
+bool NameLeadsTo(rtl::FileEnv& fs, rtl::FileHandle& file) {
+  std::uint64_t device = 0, inode = 0, named_device = 0, named_inode = 0;
+  return file.Identity(device, inode) && fs.FileIdentity(file.Path(), named_device, named_inode) &&
+         device == named_device && inode == named_inode;
+}
+
 std::string ForeignJournalFileName(const std::string& database_file) {
   return JournalFileName(database_file) + ".foreign";
 }
@@ -371,10 +391,13 @@ bool TKRBJournal::Start(const TKRBJournalStart& start, bool flush, bool yield_to
   // the newer bytes of some pages over the older bytes of others. Syncing the database first
   // makes the journaled bytes the durable ones -- unless the caller knows they are already.
   if (flush && !start.DatabaseSynced) Guard(database_.Path(), [&] { database_.FlushData(); });
+  // The journal names the file the handle has open: a look-up of its name could find another
+  // file that was put in its place meanwhile.
+  device_ = inode_ = 0;
+  if (!database_.Identity(device_, inode_))
+    RaiseIO(database_.Path(), "the file's device and inode numbers cannot be had");
   if (!OpenJournal(start, yield_to_journal_beside)) return false;
   start_ = start;
-  device_ = inode_ = 0;
-  fs_.FileIdentity(database_.Path(), device_, inode_);
   salt_ = NewSalt();
   entry_count_ = 0;
   end_ = kFixedHeaderSize + static_cast<std::int64_t>(start.Header.size());
@@ -619,7 +642,9 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& fs, const std::string& data
       }
       if (e.ErrorCode() != rtl::kSharingViolation) RaiseIO(database_file, e.Message());
     }
-    if (!fs.FileExists(journal_name)) return result;  // the other process finished its commit
+    // The other process finished its commit: its journal is gone, or cut to nothing and kept
+    // for its next commit.
+    if (fs.FileSize(journal_name) <= 0) return result;
     if (attempt + 1 >= wait.Attempts) {
       throw EKRBException::CreateFmt(
           "Database file '%s' has the journal of an unfinished commit and is open in another process",
@@ -631,9 +656,51 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& fs, const std::string& data
   return RecoverLockedDatabaseFile(fs, *database, std::move(result));
 }
 
+namespace {
+
+// Whether the journal is sealed and names the file of that identity. Reads its header only,
+// sharing it with anyone: a journal being written reads as not sealed.
+bool JournalNames(rtl::FileEnv& fs, const std::string& journal_name, std::uint64_t device, std::uint64_t inode) {
+  std::unique_ptr<rtl::FileHandle> journal;
+  try {
+    journal = fs.OpenFile(journal_name, rtl::FileAccess::kRead, rtl::FileShare::kReadWrite,
+                          rtl::FileCreation::kOpenExisting);
+    SealedJournal sealed;
+    return ReadSealedHeader(*journal, sealed) && sealed.has_identity && sealed.device == device &&
+           sealed.inode == inode;
+  } catch (const rtl::EOSError& e) {
+    if (e.ErrorCode() == ENOENT) return false;
+    RaiseIO(journal_name, e.Message());
+  } catch (const EKRBException& e) {
+    if (e.NativeError() == kJournalDamagedErrorCode) return false;  // whoever it is of, not this file
+    throw;
+  }
+}
+
+}  // namespace
+
 TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& database,
                                              TKRBRecoveryResult result) {
   const std::string journal_name = JournalFileName(database.Path());
+  if (!fs.FileExists(journal_name)) return result;
+  std::uint64_t device = 0, inode = 0;
+  if (!database.Identity(device, inode))
+    RaiseIO(database.Path(), "the file's device and inode numbers cannot be had");
+  if (!NameLeadsTo(fs, database)) {
+    // Another file was put in this one's place (or the name removed): the journal beside the
+    // name is that file's. Played back here it would put another file's pages into this one;
+    // taken away, that file's half commit would stay for good. It is left to the file it names.
+    // One that names this file was left by a commit of it that died: it cannot be played back
+    // here either, since the other file's commits use its name, so this file is not read on.
+    result.JournalFound = true;
+    if (JournalNames(fs, journal_name, device, inode)) {
+      throw EKRBException::CreateFmt(
+          "Database file '%s' was replaced or removed while open, and a commit of it did not finish; open the "
+          "database again",
+          {database.Path()}, kDatabaseMovedErrorCode);
+    }
+    return result;
+  }
   std::unique_ptr<rtl::FileHandle> journal;
   try {
     journal = fs.OpenFile(journal_name, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
@@ -651,10 +718,8 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
   if (ReadSealedHeader(*journal, sealed)) {
     // The journal must name this file (format 2) and agree with its header's signature.
     auto check_owner = [&] {
-      std::uint64_t device = 0, inode = 0;
       if (!sealed.has_identity) throw ForeignJournal{"it does not name its database file"};
-      if (!fs.FileIdentity(database.Path(), device, inode) || device != sealed.device || inode != sealed.inode)
-        throw ForeignJournal{"it was written for another file"};
+      if (device != sealed.device || inode != sealed.inode) throw ForeignJournal{"it was written for another file"};
       if (sealed.header.size() >= 4) {
         std::uint8_t signature[4] = {};
         std::size_t got = Guard(database.Path(), [&] { return database.ReadAt(sealed.header_offset, signature, 4); });

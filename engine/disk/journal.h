@@ -33,10 +33,13 @@
 //               4       dword: checksum of the salt, the offset and the bytes
 //
 // Identity: the device and inode numbers name the database file the journal was written for,
-// without any change to the database file's format. A copy, a restore or a file put in its
-// place by a rename is another file; a journal that does not name the file beside it (or one
-// of format 1, which names none, or whose saved header's signature differs) is never played:
-// it is renamed to "<journal>.foreign" and the open raises kJournalForeignErrorCode.
+// without any change to the database file's format. Both the commit and the recovery take them
+// from the open file, never from its name. A copy, a restore or a file put in its place by a
+// rename is another file; a journal that does not name the file beside it (or one of format 1,
+// which names none, or whose saved header's signature differs) is never played: it is renamed
+// to "<journal>.foreign" and the open raises kJournalForeignErrorCode. The journal lies beside
+// the file itself, not beside a symbolic link to it (FileBehindLinks); a second hard link is a
+// second name with a journal of its own.
 //
 // Protocol of one commit (TKRBJournal; the database file's whole commit sequence, and why
 // each of its syncs is needed, is written down at TKRBDiskPageManager::BeforeWritePages):
@@ -96,12 +99,21 @@ inline constexpr int kJournalStateErrorCode = 11783;    // protocol step out of 
 inline constexpr int kJournalReadOnlyErrorCode = 11784; // hot journal, file not writable
 inline constexpr int kJournalCommitLockErrorCode = 11785;  // commit lock byte not had in time
 inline constexpr int kJournalForeignErrorCode = 11788;     // journal of another file, set aside
+inline constexpr int kDatabaseMovedErrorCode = 11787;      // the file's name leads to another file
 
 // The name of the journal of a database file.
 std::string JournalFileName(const std::string& database_file);
 
 // The name under which a journal that does not belong to its database file is set aside.
 std::string ForeignJournalFileName(const std::string& database_file);
+
+// The file that `path` leads to through symbolic links (`path` itself when it is none), by the
+// names the links give: every process finds its journal beside it, whichever name it opened.
+std::string FileBehindLinks(const std::string& path);
+
+// Whether the handle's name (its Path) still leads to the file it has open: false once another
+// file was put in its place, or the name was removed. One look at the file system.
+bool NameLeadsTo(rtl::FileEnv& file_system, rtl::FileHandle& file);
 
 // What the journal saves of the database file when a commit begins.
 struct TKRBJournalStart {
@@ -220,13 +232,13 @@ bool HasJournalBeside(rtl::FileEnv& file_system, const std::string& database_fil
 // (which recovery drops) counts as well; takes no lock.
 bool HasSealedJournal(rtl::FileEnv& file_system, const std::string& database_file);
 
-// Run before a database file is opened and read. When a journal lies beside the file: once no
-// other process has the file open, a sealed journal is verified entry by entry and played back,
-// the database synced, and the journal removed; an open or torn journal (one that was never
-// durable, see the invariants above) is only removed. While
-// other processes keep the file open (one of them may be committing), waits as `wait` says and
-// then raises kJournalInUseErrorCode. A sealed journal that does not verify raises
-// kJournalDamagedErrorCode and is left in place.
+// Run before a database file is opened and read. When a journal with content lies beside the
+// file: once no other process has the file open, a sealed journal is verified entry by entry and
+// played back, the database synced, and the journal removed; an open or torn journal (one that
+// was never durable, see the invariants above) is only removed. While other processes keep the
+// file open (one of them may be committing), waits as `wait` says -- until the journal is gone
+// or empty, as a finished commit leaves it -- and then raises kJournalInUseErrorCode. A sealed
+// journal that does not verify raises kJournalDamagedErrorCode and is left in place.
 TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& file_system, const std::string& database_file,
                                        const TKRBJournalWait& wait = {});
 
@@ -234,7 +246,9 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& file_system, const std::str
 // progress (it holds the commit lock byte, which a committer keeps from before its journal is
 // created until after it is removed): a journal found now was left by a commit whose process
 // died. A sealed one is verified and played back through `database` and removed, an open or torn
-// one removed. Nothing is done when there is no journal.
+// one removed. Nothing is done when there is no journal. When the name leads to another file now,
+// the journal beside it is left to that file; one that names `database`'s own file raises
+// kDatabaseMovedErrorCode.
 TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& file_system, rtl::FileHandle& database,
                                              TKRBRecoveryResult result = {});
 

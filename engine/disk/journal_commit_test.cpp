@@ -214,16 +214,26 @@ TEST_F(JournalCommitTest, AFlushedCommitSyncsThreeTimesAndTheDatabaseFirstAfterA
   auto other_one = [](auto&, auto& other, std::int32_t no) {
     Put(other, other.GetPage(1, no), "c"), other.CommitPages(1);
   };
+  std::string path;
   const Case cases[] = {
       {"a flushed commit", [](auto& m, auto&, std::int32_t no) { Put(m, m.GetPage(1, no), "a"), m.CommitPages(1, true); }, 3},
       {"an unflushed commit", own, 5},
       {"another manager's unflushed commit", other_one, 5},
       {"65,536 unflushed commits", own, 5, Round::kSameTime},
       {"65,536 unflushed commits of another manager", other_one, 5, Round::kLaterTime},
+      {"another manager's removal of the journal and its own new one",
+       [&path](auto&, auto& other, std::int32_t no) {
+         Put(other, other.GetPage(1, no), "c"), other.CommitPages(1, true);  // takes the kept journal over
+         other.CloseDatabaseFile();                                         // and removes it
+         bool read_only = false;
+         other.OpenDatabaseFile(path, true, false, read_only);
+         Put(other, other.GetPage(1, no), "d"), other.CommitPages(1, true);  // a new one
+       },
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
-    const std::string path = Create();
+    path = Create();
     TKRBFaultInjectionFileSystem fs;
     TKRBDiskPageManager m(kFastRetry, &fs), other(kFastRetry);
     bool read_only = false;

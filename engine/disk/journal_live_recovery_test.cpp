@@ -3,8 +3,11 @@
 // live commit's journal for a dead one.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,10 +44,10 @@ class JournalLiveRecoveryTest : public ::testing::Test {
     }
     m->CommitPages(1, true);
   }
-  std::unique_ptr<TKRBDiskPageManager> Open(rtl::FileEnv* fs = nullptr) {
+  std::unique_ptr<TKRBDiskPageManager> Open(rtl::FileEnv* fs = nullptr, const std::string& name = {}) {
     auto m = std::make_unique<TKRBDiskPageManager>(kFastRetry, fs);
     bool read_only = false;
-    m->OpenDatabaseFile(path_, true, false, read_only);
+    m->OpenDatabaseFile(name.empty() ? path_ : name, true, false, read_only);
     return m;
   }
   static void Put(TKRBDiskPageManager& m, const TKRBPagePtr& page, const char* text) {
@@ -63,15 +66,23 @@ class JournalLiveRecoveryTest : public ::testing::Test {
     }
     return texts;
   }
-  // The child's commit: every page rewritten, committed with a flush.
-  void CommitNew(TKRBFault fault, std::int64_t at, const TKRBReportFunction& report) {
+  // The child's commit: every page rewritten, committed with a flush (opened under `name`).
+  void CommitNew(TKRBFault fault, std::int64_t at, const TKRBReportFunction& report, const std::string& name = {}) {
     TKRBFaultInjectionFileSystem fs;
-    auto m = Open(&fs);
+    auto m = Open(&fs, name);
     for (std::int32_t no : pages_) Put(*m, m->GetPage(1, no), "new");
     if (fault != TKRBFault::kNone) fs.Arm(fault, at);
     const std::int64_t before = fs.WriteCount();
     m->CommitPages(1, true);
     report(kWriteCountBase + fs.WriteCount() - before);
+  }
+
+  // The writes of CommitNew through `name`, counted in a child that is not ended.
+  std::int64_t WritesOfCommit(const std::string& name = {}) {
+    TKRBChildOutcome dry =
+        RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kNone, 0, r, name); });
+    EXPECT_TRUE(dry.Completed) << dry.Failure;
+    return dry.Reports.empty() ? 0 : dry.Reports.back() - kWriteCountBase;
   }
 
   kwtest::ScopedTempFolder dir_;
@@ -81,9 +92,7 @@ class JournalLiveRecoveryTest : public ::testing::Test {
 
 TEST_F(JournalLiveRecoveryTest, AReaderThatHadTheFileOpenSeesACommitThatDiedWhollyOrNotAtAll) {
   const std::vector<std::uint8_t> base = ReadAll(path_);
-  TKRBChildOutcome dry = RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kNone, 0, r); });
-  ASSERT_TRUE(dry.Completed) << dry.Failure;
-  const std::int64_t writes = dry.Reports.back() - kWriteCountBase;
+  const std::int64_t writes = WritesOfCommit();
   ASSERT_GT(writes, kPages + 3);
   const std::vector<std::string> old_state(kPages, "old"), new_state(kPages, "new");
   int played_back = 0;
@@ -147,6 +156,145 @@ TEST_F(JournalLiveRecoveryTest, ALiveCommitIsWaitedForAndNeverTakenForADeadOne) 
   to_child.Send('G');
   ASSERT_EQ(WaitChild(child), 0);
   EXPECT_EQ(ReadPages(*reader, 3), (std::vector<std::string>{"new", "old", "old", "old"}));
+}
+
+// A process that reached the file through a symbolic link dies in a commit: its journal lies
+// beside the file itself, so an open under the file's own name undoes the half commit.
+TEST_F(JournalLiveRecoveryTest, ACommitCutShortThroughASymbolicLinkIsUndoneUnderTheFilesOwnName) {
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  const std::string link = dir_.File("link.kdb");
+  std::filesystem::create_symlink(std::filesystem::path(path_).filename(), link);
+  const std::int64_t writes = WritesOfCommit(link);
+  ASSERT_GT(writes, kPages + 3);
+  const std::vector<std::string> old_state(kPages, "old"), new_state(kPages, "new");
+  for (std::int64_t k = 1; k <= writes; ++k) {
+    std::filesystem::remove(JournalFileName(path_));
+    WriteAll(path_, base);
+    TKRBChildOutcome outcome =
+        RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, k, r, link); });
+    ASSERT_TRUE(outcome.Faulted) << "write " << k << ": " << outcome.Failure;
+    EXPECT_FALSE(std::filesystem::exists(JournalFileName(link))) << "write " << k;
+    const std::vector<std::string> seen = ReadPages(*Open(), 1);
+    EXPECT_TRUE(seen == old_state || seen == new_state) << "write " << k << ": " << seen[0] << seen[1] << seen[2]
+                                                        << seen[3];
+  }
+}
+
+// The file was replaced by a rename while a reader had it open; a commit to the file now under
+// the name dies half-way. The reader's file is another: it neither plays that journal back into
+// its own file nor takes it from the file it belongs to, and it may not commit under a name that
+// leads elsewhere. The next open under the name undoes the half commit.
+TEST_F(JournalLiveRecoveryTest, AFileReplacedUnderAReaderKeepsItsJournalForTheFileNowUnderTheName) {
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  const std::int64_t writes = WritesOfCommit();
+  const std::vector<std::string> old_state(kPages, "old"), new_state(kPages, "new");
+  const std::string replacement = dir_.File("replacement.kdb");
+  for (std::int64_t k = 1; k <= writes; ++k) {
+    std::filesystem::remove(JournalFileName(path_));
+    WriteAll(path_, base);
+    auto reader = Open();
+    WriteAll(replacement, base);
+    std::filesystem::rename(replacement, path_);
+    TKRBChildOutcome outcome =
+        RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, k, r); });
+    ASSERT_TRUE(outcome.Faulted) << "write " << k << ": " << outcome.Failure;
+    const bool hot = HasSealedJournal(rtl::DefaultFileEnv(), path_);
+    EXPECT_EQ(ReadPages(*reader, 2), old_state) << "write " << k;
+    EXPECT_EQ(HasSealedJournal(rtl::DefaultFileEnv(), path_), hot) << "write " << k;
+    Put(*reader, reader->GetPage(2, pages_[0]), "mine");
+    EXPECT_ENGINE_ERROR(reader->CommitPages(2, true), kDatabaseMovedErrorCode) << "write " << k;
+    reader.reset();
+    const std::vector<std::string> seen = ReadPages(*Open(), 1);
+    if (hot) {
+      EXPECT_EQ(seen, old_state) << "write " << k;
+    }
+    EXPECT_TRUE(seen == old_state || seen == new_state) << "write " << k << ": " << seen[0] << seen[1] << seen[2]
+                                                        << seen[3];
+  }
+}
+
+// A commit under a name that no longer leads to the file the manager has open (another file was
+// put in its place by a rename, or the name was removed) is refused before anything is written:
+// its journal would lie beside a file it does not belong to.
+TEST_F(JournalLiveRecoveryTest, ACommitIsRefusedOnceTheNameLeadsToAnotherFile) {
+  const std::string replacement = dir_.File("replacement.kdb");
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+  } cases[] = {
+      {"another file put in its place", [&] {
+         WriteAll(replacement, ReadAll(path_));
+         std::filesystem::rename(replacement, path_);
+       }},
+      {"the name removed", [&] { std::filesystem::remove(path_); }},
+  };
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(path_, base);
+    for (bool flush : {true, false}) {
+      auto m = Open();
+      Put(*m, m->GetPage(1, pages_[0]), "mine");
+      TKRBPagePtr added = m->NewPage(1);
+      Put(*m, added, "added");
+      c.move();
+      const bool named = std::filesystem::exists(path_);
+      const std::vector<std::uint8_t> now = named ? ReadAll(path_) : std::vector<std::uint8_t>{};
+      EXPECT_ENGINE_ERROR(m->CommitPages(1, flush), kDatabaseMovedErrorCode);
+      EXPECT_FALSE(std::filesystem::exists(JournalFileName(path_)));
+      if (named) {
+        EXPECT_EQ(ReadAll(path_), now) << "written into the file now under the name";
+      }
+      m.reset();
+      WriteAll(path_, base);
+    }
+  }
+}
+
+// An open meets another process's commits: it waits for the one in progress, never for the
+// journal that stays beside the file, empty, between them.
+TEST_F(JournalLiveRecoveryTest, OpensWaitOnlyForTheCommitInProgressOfAnotherProcess) {
+  const std::string stop = dir_.File("stop");
+  Pipe to_parent;
+  ChildGuard child(StartChild([&] {
+    auto m = Open();
+    to_parent.Send('C');
+    for (int i = 0; !std::filesystem::exists(stop); ++i) {
+      Put(*m, m->GetPage(1, pages_[i % kPages]), i % 2 ? "odd" : "even");
+      m->CommitPages(1, true);
+    }
+    return 0;
+  }));
+  ASSERT_EQ(to_parent.Receive(), 'C');
+  for (int i = 0; i < 40; ++i) {
+    TKRBDiskPageManager m(TKRBRetryParams{2000, 1});
+    bool read_only = false;
+    ASSERT_EQ(kwtest::EngineErrorCode([&] { m.OpenDatabaseFile(path_, true, false, read_only); }), 0) << "open " << i;
+    m.CloseDatabaseFile();
+  }
+  WriteAll(stop, {});
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// Another process has the file alone for a moment (as its open has while it looks for a
+// journal): a shared open waits for it as long as a lock would, an exclusive one is refused.
+TEST_F(JournalLiveRecoveryTest, ASharedOpenWaitsWhileAnotherProcessHasTheFileAlone) {
+  Pipe to_parent, to_child;
+  ChildGuard child(StartChild([&] {
+    rtl::WinFile alone(path_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone, rtl::FileCreation::kOpenExisting);
+    to_parent.Send('A');
+    to_child.Receive();
+    ::usleep(50000);
+    return 0;
+  }));
+  ASSERT_EQ(to_parent.Receive(), 'A');
+  bool read_only = false;
+  TKRBDiskPageManager exclusive(TKRBRetryParams{2000, 1});
+  EXPECT_ENGINE_ERROR(exclusive.OpenDatabaseFile(path_, true, true, read_only), 30364);
+  to_child.Send('G');
+  TKRBDiskPageManager shared(TKRBRetryParams{2000, 1});
+  EXPECT_EQ(kwtest::EngineErrorCode([&] { shared.OpenDatabaseFile(path_, true, false, read_only); }), 0);
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 }  // namespace

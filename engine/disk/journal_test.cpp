@@ -79,8 +79,10 @@ class JournalTest : public ::testing::Test {
 
   // A commit that died after writing: pages 0 and 2 saved and overwritten with 'X', the header
   // changed and one page appended. The journal is left sealed (hot).
-  void LeaveHotJournal(bool restore_structure) {
+  // `meanwhile` runs with the database open, before the commit begins.
+  void LeaveHotJournal(bool restore_structure, const std::function<void()>& meanwhile = nullptr) {
     auto db = OpenDb();
+    if (meanwhile) meanwhile();
     auto journal = std::make_unique<TKRBJournal>(fs_, *db);
     journal->Begin(Start(restore_structure), true);
     EXPECT_TRUE(journal->AddPage(Page(0)));
@@ -356,29 +358,66 @@ TEST_F(JournalTest, AHotJournalOfThePreviousFormatIsPlayedBack) {
 }
 
 // A journal is played back only into the file it names: one beside a file that took the
-// database's place, or beside a file whose header is another's, is set aside with its error
-// and the file is left as it is. The next open finds no journal.
+// database's place (by a rename after the commit died, or before it began while its handle had
+// the database open, or as a symbolic link), or beside a file whose header is another's, is set
+// aside with its error and the file is left as it is; the next open finds no journal. A handle
+// whose file lost its name to another file leaves the journal beside that name alone: the
+// journal may be the other file's, which plays it back when it is next opened.
 TEST_F(JournalTest, AJournalOfAnotherFileIsSetAside) {
+  const std::string other = folder_ + "/other.vlt";
+  // The database as another file of the same kind: the same header, other pages.
+  Bytes another(original_.begin(), original_.begin() + kData);
+  another.insert(another.end(), 3 * kPage, 'n');
+  auto put_another_in_place = [&] {
+    WriteAll(other, another);
+    std::filesystem::rename(other, db_);
+  };
   struct Case {
     const char* what;
-    std::function<void(Bytes&)> replace;
+    std::function<void()> before_commit;  // with the committing handle open
+    std::function<void()> after_commit;   // once the commit has died
+    bool from_old_handle = false;  // recovered through a handle opened before the rename
   } cases[] = {
-      {"another file in its place", [&](Bytes& db) {
-         const std::string other = folder_ + "/other.vlt";
-         WriteAll(other, db);
-         std::filesystem::rename(other, db_);
-       }},
-      {"another signature", [&](Bytes& db) {
+      {"another file in its place", nullptr, put_another_in_place},
+      {"another signature", nullptr,
+       [&] {
+         Bytes db = ReadAll(db_);
          std::memcpy(db.data(), "XXXX", 4);
          WriteAll(db_, db);
        }},
+      {"another file put in its place while the commit's handle had it open", put_another_in_place, nullptr},
+      {"a symbolic link to another file in its place", nullptr,
+       [&] {
+         WriteAll(other, another);
+         std::filesystem::remove(db_);
+         std::filesystem::create_symlink("other.vlt", db_);
+       }},
+      {"seen from a handle of the file another one replaced", nullptr, nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::filesystem::remove(db_);
+    std::filesystem::remove(ForeignJournalFileName(db_));
     WriteAll(db_, original_);
-    LeaveHotJournal(true);
-    Bytes db = ReadAll(db_);
-    c.replace(db);
+    if (c.from_old_handle) {
+      auto old_handle = OpenDb();
+      put_another_in_place();
+      LeaveHotJournal(true);  // the commit of the file now under the name died
+      const Bytes torn = ReadAll(db_);
+      EXPECT_FALSE(RecoverLockedDatabaseFile(fs_, *old_handle).PlayedBack);
+      Bytes old_bytes(static_cast<std::size_t>(old_handle->Size()));
+      old_handle->ReadAt(0, old_bytes.data(), old_bytes.size());
+      EXPECT_EQ(old_bytes, original_) << "played into the file it does not name";
+      EXPECT_EQ(ReadAll(db_), torn);
+      ASSERT_TRUE(std::filesystem::exists(JournalFileName(db_))) << "taken from the file it names";
+      old_handle.reset();
+      EXPECT_TRUE(RecoverDatabaseFile(fs_, db_).PlayedBack);
+      EXPECT_EQ(ReadAll(db_), another);
+      continue;
+    }
+    LeaveHotJournal(true, c.before_commit);
+    if (c.after_commit) c.after_commit();
+    const Bytes db = ReadAll(db_);
     try {
       RecoverDatabaseFile(fs_, db_);
       ADD_FAILURE() << "played back into another file";

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/rtl/exceptions.h"
 
@@ -38,11 +39,16 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
 
 }  // namespace
 
-// A file opened through the fault-injecting file system.
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file opened through the fault-injecting file system; `file` names it in the model.
 class FaultFile final : public TKRBForwardingFileHandle {
  public:
-  FaultFile(TKRBFaultInjectionFileSystem& fs, std::unique_ptr<rtl::FileHandle> base)
-      : TKRBForwardingFileHandle(std::move(base)), fs_(fs) {}
+  FaultFile(TKRBFaultInjectionFileSystem& fs, std::unique_ptr<rtl::FileHandle> base, std::uint64_t file)
+      : TKRBForwardingFileHandle(std::move(base)), fs_(fs), file_(file) {}
 
   void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
     fs_.CountWrite([&] {
@@ -50,27 +56,28 @@ class FaultFile final : public TKRBForwardingFileHandle {
     });
     Base().WriteAt(offset, buffer, count);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    fs_.RecordPending(Path(), {offset, std::vector<std::uint8_t>(bytes, bytes + count), -1});
+    fs_.RecordPending(file_, {offset, std::vector<std::uint8_t>(bytes, bytes + count), -1});
   }
   void Flush() override {
     fs_.CountSync();
     if (fs_.pass_syncs_) Base().Flush();
-    fs_.RecordFileSynced(Path(), Base());
+    fs_.RecordFileSynced(file_, Base());
   }
   // The size is durable with the data, as fdatasync makes it: the model keeps no other metadata.
   void FlushData() override {
     fs_.CountSync();
     if (fs_.pass_syncs_) Base().FlushData();
-    fs_.RecordFileSynced(Path(), Base());
+    fs_.RecordFileSynced(file_, Base());
   }
   void SetEndOfFile(std::int64_t size) override {
     fs_.CountWrite([] {});
     Base().SetEndOfFile(size);
-    fs_.RecordPending(Path(), {0, {}, size});
+    fs_.RecordPending(file_, {0, {}, size});
   }
 
  private:
   TKRBFaultInjectionFileSystem& fs_;
+  std::uint64_t file_;
 };
 
 TKRBFaultInjectionFileSystem::TKRBFaultInjectionFileSystem(rtl::FileEnv& base) : base_(base) {}
@@ -80,31 +87,56 @@ void TKRBFaultInjectionFileSystem::Arm(TKRBFault fault, std::int64_t at_write) {
   fault_at_ = writes_ + at_write;
 }
 
-void TKRBFaultInjectionFileSystem::Track(const std::string& path) {
-  if (durable_.count(path) != 0) return;
-  Durable state;
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    state.exists = true;
-    state.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::uint64_t TKRBFaultInjectionFileSystem::FileOf(std::uint64_t device, std::uint64_t inode,
+                                                   const std::function<std::vector<std::uint8_t>()>& durable_bytes) {
+  for (const auto& [id, file] : files_) {
+    if (file.inode == inode && file.device == device && inode != 0) return id;
   }
-  durable_.emplace(path, std::move(state));
+  const std::uint64_t id = next_file_++;
+  files_[id] = File{device, inode, durable_bytes(), {}};
+  return id;
 }
 
-void TKRBFaultInjectionFileSystem::RecordFileSynced(const std::string& path, rtl::FileHandle& file) {
-  Track(path);
-  Durable& state = durable_[path];
-  state.bytes.resize(static_cast<std::size_t>(file.Size()));
-  std::size_t got = state.bytes.empty() ? 0 : file.ReadAt(0, state.bytes.data(), state.bytes.size());
+void TKRBFaultInjectionFileSystem::Unname(Name& name) {
+  const std::uint64_t file = std::exchange(name.now, 0);
+  if (file == 0) return;
+  for (const auto& [path, other] : names_) {
+    if (other.now == file) return;
+  }
+  files_.at(file).device = files_.at(file).inode = 0;
+}
+
+TKRBFaultInjectionFileSystem::Name& TKRBFaultInjectionFileSystem::Track(const std::string& path) {
+  std::uint64_t device = 0, inode = 0;
+  const bool exists = base_.FileIdentity(path, device, inode);
+  auto read_now = [&] { return ReadBytes(path); };
+  auto found = names_.find(path);
+  if (found == names_.end()) {
+    Name name;
+    if (exists) name.now = name.durable = FileOf(device, inode, read_now);
+    return names_.emplace(path, name).first->second;
+  }
+  Name& name = found->second;
+  const File* file = name.now != 0 ? &files_.at(name.now) : nullptr;
+  if (exists && file != nullptr && file->device == device && file->inode == inode) return name;
+  // Removed, or put there, by another process (or by the system's calls outside this model).
+  Unname(name);
+  if (exists) name.now = FileOf(device, inode, read_now);
+  return name;
+}
+
+void TKRBFaultInjectionFileSystem::RecordFileSynced(std::uint64_t file, rtl::FileHandle& handle) {
+  File& state = files_.at(file);
+  state.bytes.resize(static_cast<std::size_t>(handle.Size()));
+  std::size_t got = state.bytes.empty() ? 0 : handle.ReadAt(0, state.bytes.data(), state.bytes.size());
   state.bytes.resize(got);
   state.pending.clear();
 }
 
-void TKRBFaultInjectionFileSystem::RecordPending(const std::string& path, Pending pending) {
+void TKRBFaultInjectionFileSystem::RecordPending(std::uint64_t file, Pending pending) {
   // Only the partial power loss replays writes; the others need no record of them.
   if (fault_ != TKRBFault::kPartialPowerLoss) return;
-  Track(path);
-  durable_[path].pending.push_back(std::move(pending));
+  files_.at(file).pending.push_back(std::move(pending));
 }
 
 void TKRBFaultInjectionFileSystem::CountWrite(const std::function<void()>& torn) {
@@ -118,28 +150,35 @@ void TKRBFaultInjectionFileSystem::CountWrite(const std::function<void()>& torn)
 }
 
 void TKRBFaultInjectionFileSystem::LosePower() {
+  // Each file's bytes as the disk keeps them.
   std::uint64_t coin = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(fault_at_ + 1);
-  for (auto& [path, state] : durable_) {
-    if (!state.exists) {
-      ::unlink(path.c_str());
-      continue;
-    }
-    for (const Pending& write : state.pending) {
+  for (auto& [id, file] : files_) {
+    for (const Pending& write : file.pending) {
       coin ^= coin << 13;
       coin ^= coin >> 7;
       coin ^= coin << 17;
       if ((coin & 1) == 0) continue;  // this write never reached the disk
       if (write.new_size >= 0) {
-        state.bytes.resize(static_cast<std::size_t>(write.new_size), 0);
+        file.bytes.resize(static_cast<std::size_t>(write.new_size), 0);
         continue;
       }
       std::size_t end = static_cast<std::size_t>(write.offset) + write.bytes.size();
-      if (state.bytes.size() < end) state.bytes.resize(end, 0);
-      std::memcpy(state.bytes.data() + write.offset, write.bytes.data(), write.bytes.size());
+      if (file.bytes.size() < end) file.bytes.resize(end, 0);
+      std::memcpy(file.bytes.data() + write.offset, write.bytes.data(), write.bytes.size());
     }
-    // Straight through the system: the process's own handles may hold share modes and locks.
+  }
+  // Straight through the system: the process's own handles may hold share modes and locks. A
+  // name that leads to its durable file is rewritten in place (a handle another process has
+  // open on it sees the result); any other goes first, so that no file is written under two
+  // names.
+  for (const auto& [path, name] : names_) {
+    if (name.now != name.durable) ::unlink(path.c_str());
+  }
+  for (const auto& [path, name] : names_) {
+    if (name.durable == 0) continue;
+    const std::vector<std::uint8_t>& bytes = files_.at(name.durable).bytes;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || !WriteAll(fd, state.bytes.data(), state.bytes.size())) ::_exit(kFaultExitCode + 1);
+    if (fd < 0 || !WriteAll(fd, bytes.data(), bytes.size())) ::_exit(kFaultExitCode + 1);
     ::close(fd);
   }
   ::_exit(kFaultExitCode);
@@ -149,12 +188,20 @@ std::unique_ptr<rtl::FileHandle> TKRBFaultInjectionFileSystem::OpenFile(const st
                                                                         rtl::FileAccess access,
                                                                         rtl::FileShare share,
                                                                         rtl::FileCreation creation) {
-  Track(path);
-  bool existed = base_.FileExists(path);
+  const bool existed = Track(path).now != 0;
   auto file = base_.OpenFile(path, access, share, creation);
   // Emptying an existing file is a write of its own.
   if (existed && creation == rtl::FileCreation::kCreateAlways) CountWrite([] {});
-  return std::make_unique<FaultFile>(*this, std::move(file));
+  std::uint64_t device = 0, inode = 0;
+  file->Identity(device, inode);
+  // A file this open made has no durable bytes yet.
+  Name& name = names_.at(path);
+  const std::uint64_t id = FileOf(device, inode, [] { return std::vector<std::uint8_t>(); });
+  if (name.now != id) {
+    Unname(name);
+    name.now = id;
+  }
+  return std::make_unique<FaultFile>(*this, std::move(file), id);
 }
 
 bool TKRBFaultInjectionFileSystem::FileExists(const std::string& path) {
@@ -167,21 +214,38 @@ std::int64_t TKRBFaultInjectionFileSystem::FileSize(const std::string& path) {
   return base_.FileSize(path);
 }
 
+bool TKRBFaultInjectionFileSystem::FileIdentity(const std::string& path, std::uint64_t& device,
+                                                std::uint64_t& inode) {
+  return base_.FileIdentity(path, device, inode);
+}
+
 void TKRBFaultInjectionFileSystem::RemoveFile(const std::string& path) {
   Track(path);
   CountWrite([] {});
   base_.RemoveFile(path);
+  Unname(names_.at(path));
+}
+
+void TKRBFaultInjectionFileSystem::RenameFile(const std::string& from, const std::string& to) {
+  Track(from);
+  Track(to);
+  CountWrite([] {});
+  base_.RenameFile(from, to);
+  Name& source = names_.at(from);
+  Name& target = names_.at(to);
+  const std::uint64_t moved = source.now;
+  source.now = 0;  // the file keeps a name: its identity stays
+  Unname(target);
+  target.now = moved;
 }
 
 void TKRBFaultInjectionFileSystem::SyncFolder(const std::string& folder) {
   CountSync();
   if (pass_syncs_) base_.SyncFolder(folder);
   // Paths are compared as given: the workloads name a file and its folder the same way.
-  for (auto& [path, state] : durable_) {
+  for (auto& [path, name] : names_) {
     if (FolderOf(path) != folder) continue;
-    // The name's durability; the bytes are the file's own (its last Flush, or none).
-    state.exists = base_.FileExists(path);
-    if (!state.exists) state.bytes.clear();
+    name.durable = Track(path).now;
   }
 }
 

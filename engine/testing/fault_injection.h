@@ -7,13 +7,17 @@
 // - Crash: the k-th write is done half (a torn write: the first half of its bytes, nothing for a
 //   truncation or removal), then the process ends at once (_exit, no destructors). Everything
 //   written before stays, as the system's cache keeps it when a process dies.
-// - Power loss: at the k-th write every file touched through this file system is put back as
-//   it was made durable: a file's bytes as of its last Flush, its existence as of the last
-//   SyncFolder of its folder (a file never synced since it was created vanishes, a removed file
-//   whose removal was not synced comes back). Then the process ends.
+// - Power loss: at the k-th write every name touched through this file system is put back as
+//   it was made durable. Names and files are apart, as on the disk: a name leads to the file
+//   (inode) it led to at the last SyncFolder of its folder, and a file holds its bytes as of its
+//   last Flush. So a name made since vanishes, a removed name comes back, and a name removed and
+//   made again (or renamed onto) since leads to the file it led to before, whatever was synced
+//   into the new file. Then the process ends.
 // - Partial power loss: as a power loss, but each write since a file's last sync survives or not
 //   by a coin (seeded by the fault's position), as a disk that reorders its cache may leave it.
-// Files are recorded as durable when first touched. Not thread-safe; one workload per process.
+// Names and their files are recorded as durable when first touched; a file that another process
+// put under a name since counts as durable with what it holds when this one sees it. Not
+// thread-safe; one workload per process.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +60,7 @@ class TKRBForwardingFileHandle : public rtl::FileHandle {
                            std::int64_t second_length, bool exclusive) override {
     return base_->IsEitherRangeLocked(first_offset, first_length, second_offset, second_length, exclusive);
   }
+  bool Identity(std::uint64_t& device, std::uint64_t& inode) override { return base_->Identity(device, inode); }
 
  protected:
   rtl::FileHandle& Base() { return *base_; }
@@ -85,6 +90,9 @@ class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
   std::int64_t FileSize(const std::string& path) override;
   void RemoveFile(const std::string& path) override;
   void SyncFolder(const std::string& folder) override;
+  // A write of the folder, as a removal is: a crash leaves it done or not done.
+  void RenameFile(const std::string& from, const std::string& to) override;
+  bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) override;
 
  private:
   friend class FaultFile;
@@ -93,17 +101,32 @@ class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
     std::vector<std::uint8_t> bytes;
     std::int64_t new_size = -1;  // a truncation or extension instead
   };
-  struct Durable {
-    bool exists = false;
+  // A file (an inode) as the disk keeps it: its bytes as of its last sync, and the writes since.
+  struct File {
+    std::uint64_t device = 0;  // its identity while a name leads to it; 0/0 after
+    std::uint64_t inode = 0;
     std::vector<std::uint8_t> bytes;
     std::vector<Pending> pending;
+  };
+  // A name in a folder: the file it leads to now, and the one its folder's last sync recorded
+  // (0: none).
+  struct Name {
+    std::uint64_t now = 0;
+    std::uint64_t durable = 0;
   };
   // Counts a write; at the armed one ends the process (after `torn`, the half write, in a crash).
   void CountWrite(const std::function<void()>& torn);
   void CountSync() { ++syncs_; }
-  void Track(const std::string& path);
-  void RecordPending(const std::string& path, Pending pending);
-  void RecordFileSynced(const std::string& path, rtl::FileHandle& file);
+  // The record of a name, brought up to what the file system shows (see the header comment).
+  Name& Track(const std::string& path);
+  // The file of that identity, recorded with `durable_bytes` when it is new to the model.
+  std::uint64_t FileOf(std::uint64_t device, std::uint64_t inode,
+                       const std::function<std::vector<std::uint8_t>()>& durable_bytes);
+  // The name no longer leads to `file`; a file no name leads to loses its identity, which the
+  // system may give to a file made later.
+  void Unname(Name& name);
+  void RecordPending(std::uint64_t file, Pending pending);
+  void RecordFileSynced(std::uint64_t file, rtl::FileHandle& handle);
   [[noreturn]] void LosePower();
 
   rtl::FileEnv& base_;
@@ -112,7 +135,9 @@ class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
   std::int64_t writes_ = 0;
   std::int64_t syncs_ = 0;
   bool pass_syncs_ = false;
-  std::map<std::string, Durable> durable_;
+  std::map<std::string, Name> names_;
+  std::map<std::uint64_t, File> files_;
+  std::uint64_t next_file_ = 1;
 };
 
 // How a child process ended.

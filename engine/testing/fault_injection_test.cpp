@@ -63,12 +63,17 @@ TEST_F(FaultInjectionTest, ACrashTearsItsWriteAndEndsTheProcess) {
 }
 
 // A power loss keeps what the last syncs made durable: the bytes as of the file's last sync,
-// names as of the folder's last sync.
+// names as of the folder's last sync -- a name leads to the file it led to then, whatever file
+// was synced under it since.
 TEST_F(FaultInjectionTest, APowerLossDropsEverythingAfterTheLastSync) {
   const std::string kept = folder_ + "/kept.bin";
   const std::string unsynced = folder_ + "/new.bin";
-  {
-    std::ofstream(kept) << "old";
+  const std::string made_again = folder_ + "/again.bin";
+  const std::string renamed = folder_ + "/renamed.bin";
+  const std::string replaced = folder_ + "/replaced.bin";
+  for (const auto& [path, text] : {std::pair{kept, "old"}, {made_again, "first"}, {renamed, "moved"},
+                                   {replaced, "replaced"}}) {
+    std::ofstream(path) << text;
   }
   TKRBChildOutcome outcome = RunInChildProcess([&](const TKRBReportFunction&) {
     TKRBFaultInjectionFileSystem fs;
@@ -81,6 +86,11 @@ TEST_F(FaultInjectionTest, APowerLossDropsEverythingAfterTheLastSync) {
     auto other = Create(fs, unsynced);         // name never synced
     other->WriteAt(0, "x", 1);
     other->Flush();
+    fs.RemoveFile(made_again);                 // removed and made again, name never synced
+    auto again = Create(fs, made_again);
+    again->WriteAt(0, "second", 6);
+    again->Flush();
+    fs.RenameFile(renamed, replaced);          // rename never synced
     fs.Arm(TKRBFault::kPowerLoss, 1);
     file->WriteAt(0, "!", 1);
   });
@@ -88,6 +98,9 @@ TEST_F(FaultInjectionTest, APowerLossDropsEverythingAfterTheLastSync) {
   EXPECT_EQ(ReadAll(path_), "synced");
   EXPECT_EQ(ReadAll(kept), "old");
   EXPECT_FALSE(std::filesystem::exists(unsynced));
+  EXPECT_EQ(ReadAll(made_again), "first");
+  EXPECT_EQ(ReadAll(renamed), "moved");
+  EXPECT_EQ(ReadAll(replaced), "replaced");
 }
 
 TEST_F(FaultInjectionTest, AChildThatFailsSaysWhy) {

@@ -250,6 +250,8 @@ WinFile::WinFile(const std::string& path, FileAccess access, FileShare share, Fi
   }
   fd = guard_fd.release();
   fd_ = fd;
+  device_ = static_cast<std::uint64_t>(st.st_dev);
+  inode_ = static_cast<std::uint64_t>(st.st_ino);
   id_ = registry.next_handle++;
   generation_ = fork_generation.load();
   registry.nodes[key].opens.push_back(OpenEntry{id_, access, share});
@@ -357,6 +359,14 @@ std::int64_t WinFile::ModifiedStamp() {
   struct stat st{};
   Stat("ModifiedStamp", "Cannot get the modification time of file", st);
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// An open file keeps its device and inode numbers: the ones its open found need no system call.
+bool WinFile::Identity(std::uint64_t& device, std::uint64_t& inode) {
+  if (!IsOpen()) return false;
+  device = device_;
+  inode = inode_;
+  return true;
 }
 
 bool WinFile::LockRange(std::int64_t offset, std::int64_t length, bool exclusive) {

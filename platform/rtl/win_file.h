@@ -84,6 +84,10 @@ class FileHandle {
   // cut of any process moves it on, within the clock's granularity. -1 when it cannot be had;
   // the default.
   virtual std::int64_t ModifiedStamp();
+  // The device and inode numbers of the file this handle has open (false when they cannot be
+  // had). Unlike a look-up of the path, they stay those of this file when its name is given to
+  // another one.
+  virtual bool Identity(std::uint64_t& device, std::uint64_t& inode) = 0;
   virtual bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) = 0;
   virtual bool UnlockRange(std::int64_t offset, std::int64_t length) = 0;
   // Answers whether LockRange(offset, length, exclusive) would be refused now, without taking
@@ -119,6 +123,7 @@ class WinFile final : public FileHandle {
   void SetEndOfFile(std::int64_t size) override;
   std::int64_t Size() override;
   std::int64_t ModifiedStamp() override;
+  bool Identity(std::uint64_t& device, std::uint64_t& inode) override;
   bool LockRange(std::int64_t offset, std::int64_t length, bool exclusive) override;
   bool UnlockRange(std::int64_t offset, std::int64_t length) override;
   bool IsRangeLocked(std::int64_t offset, std::int64_t length, bool exclusive) override;
@@ -141,6 +146,8 @@ class WinFile final : public FileHandle {
   int fd_ = -1;
   std::uint64_t id_ = 0;          // this handle in the process-wide table
   std::uint64_t generation_ = 0;  // the fork generation of the process that opened it
+  std::uint64_t device_ = 0;      // the open file's identity, as the open found it
+  std::uint64_t inode_ = 0;
   std::string path_;
   FileAccess access_;
   bool fd_reads_ = false;   // the descriptor can take shared OFD locks
