@@ -142,7 +142,7 @@ TInstallation::TOutcome TInstallation::Run() {
   CopyDatabase("ZRW/Veradirad/Daten.vlt", kShowFile, false);
   CopyDatabase("ZRW/Veradirad/Daten.vlt", "C:\\ZRW\\Veradirad\\Inst\\Daten.vlt", true);
   CopyDatabase("ZRW/Veradirad/Ausgelagert/Musterschau/Daten.vlt",
-               "C:\\ZRW\\Veradirad\\Ausgelagert\\Musterschau\\Daten.vlt", false);
+               "C:\\ZRW\\Veradirad\\Ausgelagert\\Musterschau\\Daten.vlt", true);
   CopyDatabase("ZRW/EMail/Daten.vlt", "C:\\ZRW\\EMail\\Daten.vlt", false);
 
   for (const char* folder : {"Beschreibung", "Bilder", "ZGBilder"})

@@ -8,7 +8,8 @@
 //   Rassen.vlt, RBBDaten.vlt, PRDaten.vlt   only when absent: the user's own entries stay
 //   Adressen.vlt   only when absent; beside an older show file its addresses are taken over
 //   Daten.vlt      the working show only when absent; Inst\Daten.vlt (the empty-show template)
-//                  always; the sample show and EMail\Daten.vlt only when absent
+//                  and the sample show always (both are the medium's, not the user's data);
+//                  EMail\Daten.vlt only when absent
 //   every file of Beschreibung, Bilder and ZGBilder (replacing the installed ones)
 //
 // Database files go through the engine's copy routine, other files are written under a temporary

@@ -16,6 +16,7 @@
 #include "app/core/message_box.h"
 #include "app/core/splash_window.h"
 #include "engine/components/database_component.h"
+#include "engine/components/query_component.h"
 #include "installer/test_installer_support.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless_driver.h"
@@ -154,7 +155,18 @@ TEST_F(InstallationTest, ASecondInstallationKeepsTheShowAndTheAddressBookByteFor
     databases.Executor().Execute("DBRAS", "delete from FARBE");
     databases.CloseAll();
   }
-  WriteFile(Veradirad() / "Ausgelagert/Musterschau/Daten.vlt.notiz", "bearbeitet");
+  // The sample show as a user left it after trying it out.
+  {
+    krb::TKRBDatabase sample;
+    sample.SetDatabaseName("MUSTERSCHAU");
+    sample.SetDatabaseFileName((Veradirad() / "Ausgelagert/Musterschau/Daten.vlt").string());
+    sample.Open();
+    krb::TKRBQuery q;
+    q.SetDatabaseName("MUSTERSCHAU");
+    q.SetSQL("delete from AUSKOPF");
+    q.ExecSQL();
+    sample.Close();
+  }
   const auto before = Tree(root_.Path());
   WriteFile(MediumVeradirad() / "Beschreibung/Anleitung.pdf", "Fassung 2");
 
@@ -162,13 +174,16 @@ TEST_F(InstallationTest, ASecondInstallationKeepsTheShowAndTheAddressBookByteFor
   EXPECT_FALSE(failed_);
   const auto after = Tree(root_.Path());
   for (const char* kept : {"ZRW/Veradirad/Daten.vlt", "ZRW/Veradirad/Adressen.vlt", "ZRW/Veradirad/Rassen.vlt",
-                           "ZRW/Veradirad/RBBDaten.vlt", "ZRW/Veradirad/PRDaten.vlt",
-                           "ZRW/Veradirad/Ausgelagert/Musterschau/Daten.vlt", "ZRW/EMail/Daten.vlt"}) {
+                           "ZRW/Veradirad/RBBDaten.vlt", "ZRW/Veradirad/PRDaten.vlt", "ZRW/EMail/Daten.vlt"}) {
     EXPECT_EQ(ResultOf(kept), "vorhanden - behalten") << kept;
     EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
   }
   EXPECT_EQ(ResultOf("ZRW/Veradirad"), "vorhanden - behalten");
-  EXPECT_EQ(ResultOf("ZRW/Veradirad/Inst/Daten.vlt"), "ersetzt");
+  // The template and the sample show are the medium's: both come anew.
+  for (const char* replaced : {"ZRW/Veradirad/Inst/Daten.vlt", "ZRW/Veradirad/Ausgelagert/Musterschau/Daten.vlt"}) {
+    EXPECT_EQ(ResultOf(replaced), "ersetzt") << replaced;
+    EXPECT_EQ(ReadFile(fs::path(root_.Path()) / replaced), ReadFile(Medium() / replaced)) << replaced;
+  }
   EXPECT_EQ(ResultOf("ZRW/Veradirad/Beschreibung/Anleitung.pdf"), "ersetzt");
   EXPECT_EQ(ReadFile(Veradirad() / "Beschreibung/Anleitung.pdf"), "Fassung 2");
   EXPECT_EQ(Select("DB", "select AUSSTELLUNG from KONDA4")[0][0], "Kreisschau Musterstadt 2026");

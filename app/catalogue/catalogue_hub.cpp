@@ -73,6 +73,7 @@ TFKatalog::TFKatalog(TSqlExecutor& executor) : ui::TForm("FKatalog"), executor_(
   BtnEnde.SetFontBold(true);
 
   OnShow = [this](ui::TObject&) { FormShow(); };
+  RBKomplett.OnClick = [this](ui::TObject&) { RBKomplettClick(); };
   RBTeilweise.OnClick = [this](ui::TObject&) { RBTeilweiseClick(); };
   BtnKatalog.OnClick = [this](ui::TObject&) { BtnKatalogClick(); };
   BtnKatOK.OnClick = [this](ui::TObject&) { BtnKatOKClick(); };
@@ -93,12 +94,34 @@ void TFKatalog::FormShow() {
   FGruppeVon = whole.gruppe_von, FGruppeBis = whole.gruppe_bis;
   FRasseVon = whole.rasse_von, FRasseBis = whole.rasse_bis;
   FFarbeVon = whole.farbe_von, FFarbeBis = whole.farbe_bis;
-  RBKomplett.SetChecked(true);
+  ShowChoice(false);
   BtnKatalogDruckAufruf.SetEnabled(static_cast<bool>(FKatalogDruckAufrufZeigen));
 }
 
 TNumberingRange TFKatalog::Range() const {
+  if (!partial_) return {};
   return {FAbtVon, FAbtBis, FGruppeVon, FGruppeBis, FRasseVon, FRasseBis, FFarbeVon, FFarbeBis};
+}
+
+void TFKatalog::ShowChoice(bool partial) {
+  partial_ = partial;
+  showing_choice_ = true;
+  (partial ? RBTeilweise : RBKomplett).SetChecked(true);
+  showing_choice_ = false;
+  BtnKatalog.SetCaption(partial ? kKatalogTeil : kKatalogKomplett);
+}
+
+void TFKatalog::RBKomplettClick() {
+  if (!showing_choice_) ShowChoice(false);
+}
+
+void TFKatalog::TeilUebernehmen(const TNumberingRange& range, const std::string& start) {
+  FAbtVon = range.abt_von, FAbtBis = range.abt_bis;
+  FGruppeVon = range.gruppe_von, FGruppeBis = range.gruppe_bis;
+  FRasseVon = range.rasse_von, FRasseBis = range.rasse_bis;
+  FFarbeVon = range.farbe_von, FFarbeBis = range.farbe_bis;
+  EdKatBeginn_Kaefignr.SetText(start);
+  partial_ = true;
 }
 
 void TFKatalog::LockQuestion() {
@@ -113,12 +136,22 @@ void TFKatalog::SetBoxesEnabled(bool enabled) {
 }
 
 void TFKatalog::RBTeilweiseClick() {
+  if (showing_choice_) return;
+  // Until the partial-range window hands a range over, the whole show stays the choice.
+  const bool was_partial = partial_;
+  partial_ = false;
   try {
-    if (TCageNumbering(executor_).IsNumbered()) return LockQuestion();
+    if (TCageNumbering(executor_).IsNumbered()) {
+      partial_ = was_partial;
+      LockQuestion();
+    } else if (FKatalogisieren) {
+      FKatalogisieren->ShowModal();
+    }
   } catch (const std::exception& error) {
-    return ui::Application().HandleException(error);
+    partial_ = was_partial;
+    ui::Application().HandleException(error);
   }
-  if (FKatalogisieren) FKatalogisieren->ShowModal();
+  ShowChoice(partial_);
 }
 
 void TFKatalog::BtnKatalogClick() {
@@ -175,8 +208,7 @@ void TFKatalog::KatalogNummerieren(const TNumberingPlan& plan) {
 }
 
 void TFKatalog::BtnKatOKClick() {
-  BtnKatalog.SetCaption(kKatalogKomplett);
-  RBKomplett.SetChecked(true);
+  ShowChoice(false);
   SetBoxesEnabled(true);
   LKatfehlerfrei.SetVisible(false);
   LNichtNummeriert.SetVisible(false);
@@ -343,14 +375,9 @@ void TFKatalogisieren::BtnAuswahlBisClick() {
     EdKatBeginn_Kaefignr.SetFocus();
     return;
   }
-  if (FKatalog) {
-    FKatalog->FAbtVon = FAbtVon, FKatalog->FAbtBis = FAbtBis;
-    FKatalog->FGruppeVon = FGruppeVon, FKatalog->FGruppeBis = FGruppeBis;
-    FKatalog->FRasseVon = FRasseVon, FKatalog->FRasseBis = FRasseBis;
-    FKatalog->FFarbeVon = FFarbeVon, FKatalog->FFarbeBis = FFarbeBis;
-    FKatalog->EdKatBeginn_Kaefignr.SetText(EdKatBeginn_Kaefignr.Text());
-    FKatalog->BtnKatalog.SetCaption(kKatalogTeil);
-  }
+  if (FKatalog)
+    FKatalog->TeilUebernehmen({FAbtVon, FAbtBis, FGruppeVon, FGruppeBis, FRasseVon, FRasseBis, FFarbeVon, FFarbeBis},
+                              EdKatBeginn_Kaefignr.Text());
   Lists.CloseAll();
   Lists.OpenAbteilungen();
   Close();

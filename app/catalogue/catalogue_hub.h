@@ -2,6 +2,10 @@
 // the cages of the whole show or of the range chosen in TFKatalogisieren, and opens the
 // preparation window, the post-numbering menu and the catalogue print window.
 //
+// The ticked box is the choice that runs, and the numbering button names it: "Gesamte
+// Ausstellung" numbers the whole show even while the range fields keep a range handed over
+// earlier; "nur einen Teil" holds only after the partial-range window handed one over.
+//
 // The numbering checks the start number before anything is set, refuses while the show is
 // numbered (the lock question, whose "Ja" opens the fees and control-data window), asks before
 // a partial pass gives numbers that rows outside the range carry, and writes the cages and the
@@ -64,7 +68,10 @@ class TFKatalog : public ui::TForm {
   static inline std::function<void()> FKatalogDruckAufrufZeigen;
 
   void FormShow();
+  void RBKomplettClick();
   void RBTeilweiseClick();
+  // The partial-range window hands over its range and start number.
+  void TeilUebernehmen(const TNumberingRange& range, const std::string& start);
   void BtnKatalogClick();
   void BtnKatOKClick();
   void BtnKatalogVorbereitungClick();
@@ -76,8 +83,13 @@ class TFKatalog : public ui::TForm {
   TNumberingRange Range() const;
   void LockQuestion();
   void SetBoxesEnabled(bool enabled);
+  // Ticks the box of the choice and gives the numbering button its caption.
+  void ShowChoice(bool partial);
 
   TSqlExecutor& executor_;
+  // A partial range was handed over and is chosen: only then does the pass take the range fields.
+  bool partial_ = false;
+  bool showing_choice_ = false;
 };
 
 class TFKatalogisieren : public ui::TForm {

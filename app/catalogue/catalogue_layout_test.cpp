@@ -394,7 +394,7 @@ TEST_F(CatalogueLayoutTest, TheFiveMembers) {
       {TKatalogLayout::kDinA41spaltig, a4, 1, {0, 0}, true},
       {TKatalogLayout::kDinA52spaltig, a5, 1, {0, 1}, true},
       {TKatalogLayout::kDinA42spaltig, a4, 1, {0, 1}, true},
-      {TKatalogLayout::kSchmal, a5, 1, {0, 0}, false},
+      {TKatalogLayout::kSchmal, a5, 1, {0, 0}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(KatalogMitglied(c.layout)->Daten().report);
@@ -417,7 +417,65 @@ TEST_F(CatalogueLayoutTest, TheFiveMembers) {
     EXPECT_TRUE(Has(texts, "leer"));
     EXPECT_TRUE(Has(texts, "250"));
     EXPECT_FALSE(Has(texts, "0")) << "price 0 and unjudged results print nothing";
-    EXPECT_EQ(Has(texts, "0,1 jung"), c.second_sex_heading) << "narrow: one sex heading per breed";
+    EXPECT_EQ(Has(texts, "0,1 jung"), c.second_sex_heading);
+  }
+}
+
+TEST_F(CatalogueLayoutTest, EveryLayoutPrintsEachCageUnderItsColourAndSex) {
+  TFKatDinA51spaltig a51(Engine());
+  TFKatDinA41spaltig a41(Engine());
+  TFKatDinA52spaltig a52(Engine());
+  TFKatDinA42spaltig a42(Engine());
+  TFKatSchmal schmal(Engine());
+  // One breed, two colours, the four sexes of the first colour and two of the second.
+  const std::string rebhuhn = "Rebhuhnfarbig", weiss = "Weiß-Schwarzcolumbia";
+  const struct {
+    int cage;
+    const std::string* farbetext;
+    const char *farbe, *sex;
+  } cages[] = {{1, &rebhuhn, "012", "1"}, {2, &rebhuhn, "012", "1"}, {3, &rebhuhn, "012", "2"},
+               {4, &rebhuhn, "012", "3"}, {5, &rebhuhn, "012", "4"}, {6, &weiss, "013", "1"},
+               {7, &weiss, "013", "4"}};
+  Run("delete from AUSPOS");
+  for (const auto& c : cages)
+    Engine().Execute(kw::kAliasShow,
+                     "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, "
+                     "KEY2_GESCHLECHT, KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, "
+                     "RASSETEXT, FARBETEXT, NAME, VORNAME, PR_NAME, NOTE, PUNKTE, PREIS, PREISNR, F_KLASSE, VK_PREIS) "
+                     "values (:a, :p, '1', '030', '005', :f, :s, '10', :nr, ' ', '1', '030', '005', :f, 'Italiener', "
+                     ":ft, :name, 'Jürgen', 'Richter Eins', ' ', 0, ' ', 0, ' ', 0)",
+                     {{"a", c.cage % 2 == 0 ? "301" : "302"},
+                      {"p", std::to_string(c.cage)},
+                      {"f", c.farbe},
+                      {"s", c.sex},
+                      {"nr", std::to_string(c.cage)},
+                      {"ft", *c.farbetext},
+                      {"name", c.cage % 2 == 0 ? "Müller" : "Öztürk"}});
+  const Strings sexes = {"1,0 jung", "0,1 jung", "1,0 alt", "0,1 alt"};
+  for (TKatalogLayout layout : {TKatalogLayout::kDinA4, TKatalogLayout::kDinA51spaltig, TKatalogLayout::kDinA41spaltig,
+                                TKatalogLayout::kDinA52spaltig, TKatalogLayout::kDinA42spaltig, TKatalogLayout::kSchmal}) {
+    rpt::THeadlessReportHost host;
+    ASSERT_TRUE(window.PrintCatalogue(layout, rpt::TReportOutput::kPreview));
+    // Under which colour and sex heading each cage number stands.
+    std::string colour, sex;
+    Strings seen;
+    for (const rpt::TPage& page : host.Pages())
+      for (const rpt::TBandPlacement& band : page.bands)
+        for (std::size_t i = band.first_item; i < band.first_item + band.item_count; ++i) {
+          const auto* item = std::get_if<rpt::TTextItem>(&page.items[i]);
+          if (item == nullptr) continue;
+          std::string text = item->text;
+          text.erase(text.find_last_not_of(' ') + 1);
+          if (text == rebhuhn || text == weiss) colour = text;
+          if (Has(sexes, text)) sex = text;
+          if ((band.band == "QRBdDetail" || band.band == "QRBdEinzel") && !text.empty() &&
+              text.find_first_not_of("0123456789") == std::string::npos)
+            seen.push_back(text + " " + colour + " " + sex);
+        }
+    Strings expected;
+    for (const auto& c : cages)
+      expected.push_back(std::to_string(c.cage) + " " + *c.farbetext + " " + KatalogGeschlechtText(c.sex));
+    EXPECT_EQ(seen, expected) << "layout " << static_cast<int>(layout);
   }
 }
 

@@ -298,17 +298,11 @@ void TKatalogMitglied::BuildBands() {
     if (zwei) band.SetHeight(print ? 26 : 0);
   };
 
-  // Colour and sex: groups, or in the narrow member child bands of the breed chain.
-  rpt::TQRCustomBand* farbe_band = nullptr;
-  rpt::TQRCustomBand* sex_band = nullptr;
-  if (schmal) {
-    farbe_band = &report_.AddChildBand("QRBdFarbeKopf", latein_band);
-    sex_band = &report_.AddChildBand("QRBdGeschlechtKopf", *farbe_band);
-  } else {
-    rpt::TQRGroup& farbe = report_.AddGroup("QRBdFarbeKopf");
-    farbe.SetExpression("KEY2_FARBE");
-    farbe_band = &farbe;
-  }
+  // Colour and sex: a heading at each change, in every member (the narrow one too, so that no cage
+  // stands under another colour's or sex's heading).
+  rpt::TQRGroup& farbe = report_.AddGroup("QRBdFarbeKopf");
+  farbe.SetExpression("KEY2_FARBE");
+  rpt::TQRCustomBand* farbe_band = &farbe;
   farbe_band->SetKeepWithNext(true);
   farbe_band->SetHeight(d.colour_size * 4 / 3 + 6);
   if (d.colour_picture) {
@@ -344,11 +338,9 @@ void TKatalogMitglied::BuildBands() {
       if (suppress_empty) print = !Field("FARBETEXT").empty();
     };
   }
-  if (!schmal) {
-    rpt::TQRGroup& sex = report_.AddGroup("QRBdGeschlechtKopf");
-    sex.SetExpression("KEY2_GESCHLECHT");
-    sex_band = &sex;
-  }
+  rpt::TQRGroup& sex = report_.AddGroup("QRBdGeschlechtKopf");
+  sex.SetExpression("KEY2_GESCHLECHT");
+  rpt::TQRCustomBand* sex_band = &sex;
   sex_band->SetKeepWithNext(true);
   sex_band->SetHeight(std::max(d.sex_size, schmal ? 10.0 : d.sex_size) * 4 / 3 + 6);
   rpt::TQRLabel& pr_name =

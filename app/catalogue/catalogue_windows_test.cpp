@@ -117,8 +117,69 @@ TEST_F(CatalogueWindowsTest, PartialRangeWithoutAnAnimalSaysSoAndLeavesTheLock) 
     driver.Click(hub.BtnKatalog);
     EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
     EXPECT_TRUE(hub.GBVorKat.Enabled());
+    EXPECT_EQ(Flag(), "N");
+    // Back to the whole show: it is numbered, the refused range is not asked again.
+    driver.Click(hub.RBKomplett);
+    EXPECT_EQ(hub.BtnKatalog.Caption(), "komplette Ausstellung katalogisieren (nummerieren)");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_TRUE(hub.LKatfehlerfrei.Visible());
   });
-  EXPECT_EQ(Flag(), "N");
+  EXPECT_EQ(Flag(), "J");
+  EXPECT_EQ(Rows("select count(*) from AUSPOS where KEY3_KAEFIGNR > 0").at(0).at(0), "12");
+}
+
+TEST_F(CatalogueWindowsTest, HubNumbersWhatItsTickedBoxAndButtonSay) {
+  const std::string komplett = "komplette Ausstellung katalogisieren (nummerieren)";
+  const std::string teil = "ausgewählten Teil katalogisieren (nummerieren)";
+  TFKatalog hub(Engine());
+  TFKatalogisieren range;
+  const auto choose_department_2 = [&](const char* start) {
+    driver.ExpectWindow("TFKatalogisieren", [&, start](ui::TForm&) {
+      driver.ClickCell(range.DBGridAbteilung, 0, 1);
+      ExpectNote({"Die gesamte ausgewählte Abteilung wird neu katalogisiert"});
+      driver.Click(range.BtnAuswahlVon);
+      driver.Type(range.EdKatBeginn_Kaefignr, start);
+      driver.Click(range.BtnAuswahlBis);
+    });
+    driver.Click(hub.RBTeilweise);
+  };
+  In(hub, [&] {
+    choose_department_2("7");
+    EXPECT_TRUE(hub.RBTeilweise.Checked());
+    EXPECT_EQ(hub.BtnKatalog.Caption(), teil);
+    driver.Click(hub.BtnKatalog);
+    EXPECT_EQ(hub.EdKaefignr.Text(), "9");
+    driver.Click(hub.BtnKatOK);
+    EXPECT_TRUE(hub.RBKomplett.Checked());
+    EXPECT_EQ(hub.BtnKatalog.Caption(), komplett);
+    EXPECT_EQ(hub.FAbtVon, "2") << "OK keeps the range fields";
+    // What the box says runs: the whole show from 100, not department 2 again.
+    Run("update KONDA1 set KATALOGISIERT = 'N'");
+    driver.Type(hub.EdKatBeginn_Kaefignr, "100");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_EQ(hub.EdKaefignr.Text(), "111");
+    driver.Click(hub.BtnKatOK);
+    // Refused by the lock, or the partial-range window left with "Ende": nothing was handed over,
+    // the whole show stays chosen.
+    ExpectNote(kLockQuestion, "Nein");
+    driver.Click(hub.RBTeilweise);
+    EXPECT_TRUE(hub.RBKomplett.Checked());
+    Run("update KONDA1 set KATALOGISIERT = 'N'");
+    driver.ExpectWindow("TFKatalogisieren", [&](ui::TForm&) { driver.Click(range.BtnEnde); });
+    driver.Click(hub.RBTeilweise);
+    EXPECT_TRUE(hub.RBKomplett.Checked());
+    EXPECT_EQ(hub.BtnKatalog.Caption(), komplett);
+    choose_department_2("20");
+    EXPECT_EQ(hub.BtnKatalog.Caption(), teil);
+  });
+  // Shown again: the whole show, and the button says so.
+  In(hub, [&] {
+    EXPECT_TRUE(hub.RBKomplett.Checked());
+    EXPECT_EQ(hub.BtnKatalog.Caption(), komplett);
+  });
+  EXPECT_EQ(Cages(), (std::vector<std::string>{"101-1:100", "101-2:101", "101-3:102", "101-4:110", "102-1:103",
+                                               "102-2:104", "102-3:106", "103-1:105", "104-1:107", "104-2:109",
+                                               "105-1:108", "105-2:111", "106-1:0"}));
 }
 
 TEST_F(CatalogueWindowsTest, HubFailureRollsThePassBackAndSaysSo) {

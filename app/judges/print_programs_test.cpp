@@ -477,12 +477,31 @@ TEST_F(PrintProgramsTest, DistributionListGivesEveryPrizeASlot) {
   EXPECT_TRUE(Has(PageTexts(2), "BP 55"));
   EXPECT_TRUE(Has(PageTexts(3), "E 160"));
 
-  // The variant: its own E and Z blocks; none committed in the range: the message.
+  // The variant: its own E and Z blocks, continued on further pages like the main list: Adler one
+  // page, Berg six (his 60 E prizes ten a page), each naming him; none committed in the range: the
+  // message.
   ASSERT_TRUE(distribution_variant.Ausgeben(settings, rpt::TReportOutput::kPreview));
+  ASSERT_EQ(host.Pages().size(), 7u);
   texts = PageTexts(0);
-  for (const char* text : {"VPR 11", "Text VPR", "E 21", "Z 304", "Rasse020 Farbe030 (5)", "gestiftete Preise"})
+  for (const char* text : {"VPR 11", "Text VPR", "E 21", "Z 304", "Rasse020 Farbe030 (5)", "gestiftete Preise", "SE ",
+                           "Text SE"})
     EXPECT_TRUE(Has(texts, text)) << text;
-  EXPECT_FALSE(Has(texts, "SE "));
+  all.clear();
+  for (std::size_t page = 1; page < 7; ++page) {
+    EXPECT_TRUE(Has(PageTexts(page), "Berg Berta")) << page;
+    for (const std::string& text : PageTexts(page)) all += text + "|";
+  }
+  for (const std::string& prize : [] {
+         std::vector<std::string> prizes;
+         for (int number = 1; number <= 10; ++number) prizes.push_back("SP " + std::to_string(number));
+         for (int number = 51; number <= 55; ++number) prizes.push_back("BP " + std::to_string(number));
+         for (int number = 101; number <= 160; ++number) prizes.push_back("E " + std::to_string(number));
+         return prizes;
+       }()) {
+    const auto at = all.find("|" + prize + "|");
+    EXPECT_NE(at, std::string::npos) << prize;
+    EXPECT_EQ(all.find("|" + prize + "|", at + 1), std::string::npos) << prize;
+  }
   settings.name_from = "X";
   settings.name_to = "Y";
   driver.ExpectMessage("der ausgewählte Preisrichter wurde nicht verpflichtet, bitte Status prüfen");

@@ -1,6 +1,7 @@
 #include "app/judges/print_rules.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "app/core/aliases.h"
 #include "platform/rtl/convert.h"
@@ -62,14 +63,17 @@ std::string SlotText(const TPrizeSlot& line, int unit) {
   return line.number_from == 0 ? line.designation + " " : line.designation + " " + std::to_string(line.number_from + unit);
 }
 
+// The page of a list that holds slot `index`, with the pages before it.
+template <typename TPageSlots>
+TPageSlots& PageAt(std::vector<TPageSlots>& pages, std::size_t index) {
+  while (pages.size() <= index) pages.emplace_back();
+  return pages[index];
+}
+
 }  // namespace
 
 std::vector<TDistributionPage> FillDistribution(const std::vector<TPrizeSlot>& lines) {
   std::vector<TDistributionPage> pages(1);
-  const auto page = [&pages](std::size_t index) -> TDistributionPage& {
-    while (pages.size() <= index) pages.emplace_back();
-    return pages[index];
-  };
   bool detail_mode = false;
   int n = 0;
   for (const TPrizeSlot& line : lines) {
@@ -83,9 +87,9 @@ std::vector<TDistributionPage> FillDistribution(const std::vector<TPrizeSlot>& l
       ++n;
       const auto index = static_cast<std::size_t>(n - 1);
       if (detail_mode) {
-        page(index / 51).detail[index % 51] = SlotText(line, unit);
+        PageAt(pages, index / 51).detail[index % 51] = SlotText(line, unit);
       } else {
-        TDistributionPage& target = page(index / 24);
+        TDistributionPage& target = PageAt(pages, index / 24);
         target.general[index % 24] = SlotText(line, unit);
         if (index % 24 >= 12) target.continuation = true;
       }
@@ -94,27 +98,29 @@ std::vector<TDistributionPage> FillDistribution(const std::vector<TPrizeSlot>& l
   return pages;
 }
 
-TDistributionVariant FillDistributionVariant(const std::vector<TPrizeSlot>& lines) {
-  TDistributionVariant variant;
-  enum { kGeneral, kHonour, kExtra, kOther } mode = kGeneral;
-  int n = 0;
+std::vector<TDistributionVariant> FillDistributionVariant(const std::vector<TPrizeSlot>& lines) {
+  std::vector<TDistributionVariant> pages(1);
+  constexpr std::size_t kGeneral = std::tuple_size_v<decltype(TDistributionVariant::general)>;
+  constexpr std::size_t kHonour = std::tuple_size_v<decltype(TDistributionVariant::honour)>;
+  constexpr std::size_t kExtra = std::tuple_size_v<decltype(TDistributionVariant::extra)>;
+  std::size_t general = 0, honour = 0, extra = 0;
   for (const TPrizeSlot& line : lines) {
-    if (line.designation == "E") mode = kHonour, n = 0;
-    else if (line.designation == "Z") mode = kExtra, n = 0;
-    else if (mode != kGeneral) mode = kOther;
     for (int unit = 0; unit < line.count; ++unit) {
-      const auto index = static_cast<std::size_t>(n++);
-      if (mode == kGeneral && index < variant.general.size()) {
-        variant.general[index] = SlotText(line, unit);
-        variant.general_text[index] = line.text;
-      } else if (mode == kHonour && index < variant.honour.size()) {
-        variant.honour[index] = SlotText(line, unit);
-      } else if (mode == kExtra && index < variant.extra.size()) {
-        variant.extra[index] = SlotText(line, unit);
+      if (line.designation == "E") {
+        PageAt(pages, honour / kHonour).honour[honour % kHonour] = SlotText(line, unit);
+        ++honour;
+      } else if (line.designation == "Z") {
+        PageAt(pages, extra / kExtra).extra[extra % kExtra] = SlotText(line, unit);
+        ++extra;
+      } else {
+        TDistributionVariant& page = PageAt(pages, general / kGeneral);
+        page.general[general % kGeneral] = SlotText(line, unit);
+        page.general_text[general % kGeneral] = line.text;
+        ++general;
       }
     }
   }
-  return variant;
+  return pages;
 }
 
 }  // namespace kw

@@ -75,13 +75,18 @@ struct TDistributionPage {
 // on a further page; there is always at least one page.
 std::vector<TDistributionPage> FillDistribution(const std::vector<TPrizeSlot>& lines);
 
-// The variant list: 7 general slots, 10 E slots and 20 Z slots; surplus units get no slot.
+// One page of the variant list: 7 general slots with their lines' texts, 10 E slots and 20 Z
+// slots; an empty text is an empty slot.
 struct TDistributionVariant {
   std::array<std::string, 7> general;
   std::array<std::string, 7> general_text;
   std::array<std::string, 10> honour;
   std::array<std::string, 20> extra;
 };
-TDistributionVariant FillDistributionVariant(const std::vector<TPrizeSlot>& lines);
+// Fills the variant's slots from the judge's prize lines in their stored order: the units of the
+// "E" lines take the E slots one after the other, those of the "Z" lines the Z slots, those of
+// every other line the general slots. Units beyond a block's slots continue on a further page;
+// there is always at least one page.
+std::vector<TDistributionVariant> FillDistributionVariant(const std::vector<TPrizeSlot>& lines);
 
 }  // namespace kw

@@ -119,14 +119,26 @@ TEST(JudgePrintRulesTest, DistributionContinuesInsteadOfLosingPrizes) {
   EXPECT_TRUE(Filled(pages[0].general).empty());
 }
 
-TEST(JudgePrintRulesTest, DistributionVariantFillsItsOwnBlocks) {
-  const auto variant =
-      FillDistributionVariant({Line(2, "VPR", 11, "Verbandspreis"), Line(3, "E", 21), Line(2, "SE", 0), Line(22, "Z", 301)});
-  EXPECT_EQ(Filled(variant.general), (std::vector<std::string>{"1=VPR 11", "2=VPR 12"}));
-  EXPECT_EQ(variant.general_text[1], "Verbandspreis");
-  EXPECT_EQ(Filled(variant.honour), (std::vector<std::string>{"1=E 21", "2=E 22", "3=E 23"}));
-  EXPECT_EQ(variant.extra[0], "Z 301");
-  EXPECT_EQ(variant.extra[19], "Z 320");
+TEST(JudgePrintRulesTest, DistributionVariantFillsItsOwnBlocksAndContinues) {
+  auto pages = FillDistributionVariant({Line(2, "VPR", 11, "Verbandspreis"), Line(3, "E", 21),
+                                        Line(2, "SE", 0, "Siegerehrenpreis"), Line(22, "Z", 301), Line(9, "E", 51)});
+  ASSERT_EQ(pages.size(), 2u);
+  // Every line that is neither "E" nor "Z" takes a general slot, also after the first "E".
+  EXPECT_EQ(Filled(pages[0].general), (std::vector<std::string>{"1=VPR 11", "2=VPR 12", "3=SE ", "4=SE "}));
+  EXPECT_EQ(pages[0].general_text[1], "Verbandspreis");
+  EXPECT_EQ(pages[0].general_text[3], "Siegerehrenpreis");
+  // A second "E" line continues after the first one's slots; the eleventh E goes on the next page.
+  EXPECT_EQ(Filled(pages[0].honour), (std::vector<std::string>{"1=E 21", "2=E 22", "3=E 23", "4=E 51", "5=E 52",
+                                                               "6=E 53", "7=E 54", "8=E 55", "9=E 56", "10=E 57"}));
+  EXPECT_EQ(Filled(pages[1].honour), (std::vector<std::string>{"1=E 58", "2=E 59"}));
+  EXPECT_EQ(pages[0].extra[19], "Z 320");
+  EXPECT_EQ(Filled(pages[1].extra), (std::vector<std::string>{"1=Z 321", "2=Z 322"}));
+  EXPECT_TRUE(Filled(pages[1].general).empty());
+  // 60 E: six pages of ten, each prize once.
+  pages = FillDistributionVariant({Line(60, "E", 101)});
+  ASSERT_EQ(pages.size(), 6u);
+  EXPECT_EQ(pages[5].honour[9], "E 160");
+  EXPECT_EQ(FillDistributionVariant({}).size(), 1u);
 }
 
 }  // namespace

@@ -147,6 +147,20 @@ namespace {
 constexpr const char* kNotCommitted = "der ausgewählte Preisrichter wurde nicht verpflichtet, bitte Status prüfen";
 constexpr double kGeneralRowMm = 6, kDetailRowMm = 5;
 
+// The pages the longest list of a judge in the settings' range needs.
+template <typename TFill>
+std::size_t PagesInRange(TSqlExecutor& executor, const TJudgePrintSettings& settings,
+                         std::map<int, std::vector<TPrizeSlot>>& lines, TFill fill) {
+  TJudgePrintSettings range = settings;
+  range.WidenEmptyRange();
+  std::size_t pages = 1;
+  for (const TSqlRow& row : executor.Query(
+           kAliasShow, "select PRV_PRID from PRVERPFLICHTET where prv_name >= :v and prv_name <= :b",
+           {{"v", range.name_from}, {"b", range.name_to}}))
+    pages = std::max(pages, fill(lines[rtl::StrToIntDef(row[0], 0)]).size());
+  return pages;
+}
+
 void AddSignatureFooter(rpt::TQuickRep& report, bool memo) {
   rpt::TQRBand& footer = report.AddBand("PageFooterBand1", rpt::rbPageFooter);
   footer.SetHeightMm(18);
@@ -275,16 +289,8 @@ void TFQR_PRPVListe::EnsurePages(std::size_t pages) {
 }
 
 bool TFQR_PRPVListe::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportOutput output) {
-  // The further pages the longest list in the range needs.
-  TJudgePrintSettings range = settings;
-  range.WidenEmptyRange();
   lines_ = DesignatedLines(executor_);
-  std::size_t pages = 1;
-  for (const TSqlRow& row : executor_.Query(
-           kAliasShow, "select PRV_PRID from PRVERPFLICHTET where prv_name >= :v and prv_name <= :b",
-           {{"v", range.name_from}, {"b", range.name_to}}))
-    pages = std::max(pages, FillDistribution(lines_[rtl::StrToIntDef(row[0], 0)]).size());
-  EnsurePages(pages);
+  EnsurePages(PagesInRange(executor_, settings, lines_, FillDistribution));
   rpt::TReportCall call;
   call.report = &QRPRPVListe;
   call.query = &SQLPRV_L;
@@ -330,18 +336,10 @@ TFQR_PRPVListeKolmsee::TFQR_PRPVListeKolmsee(TSqlExecutor& executor) : executor_
     if (summary.text.size() >= 2) summary.text.resize(summary.text.size() - 2);
     total_->SetCaption(std::to_string(summary.total));
     breeds_memo_->SetLines(summary.text);
-    const TDistributionVariant slots = FillDistributionVariant(lines_[id]);
-    for (std::size_t i = 0; i < general_.size(); ++i) {
-      general_[i]->SetCaption(slots.general[i]);
-      general_text_[i]->SetCaption(slots.general_text[i]);
-    }
-    for (std::size_t i = 0; i < honour_.size(); ++i) honour_[i]->SetCaption(slots.honour[i]);
-    for (std::size_t i = 0; i < extra_.size(); ++i) extra_[i]->SetCaption(slots.extra[i]);
+    pages_ = FillDistributionVariant(lines_[id]);
+    first_.Fill(pages_[0]);
   };
-  QRPRPVListeKolmsee.BeforePrint = [this](rpt::TQuickRep&, bool&) {
-    breeds_ = AllJudgeBreeds(executor_);
-    lines_ = DesignatedLines(executor_);
-  };
+  QRPRPVListeKolmsee.BeforePrint = [this](rpt::TQuickRep&, bool&) { breeds_ = AllJudgeBreeds(executor_); };
   rpt::TQRChildBand& general = QRPRPVListeKolmsee.AddChildBand("ChildBandGP", breeds);
   general.SetHeightMm(24 + 7 * kGeneralRowMm);
   PrintBands().Label(general, "QRLPreiszuteilung", "Preiszuteilung und Dokumentation der Preisvergabe", {0, 1, 120},
@@ -349,54 +347,23 @@ TFQR_PRPVListeKolmsee::TFQR_PRPVListeKolmsee(TSqlExecutor& executor) : executor_
   PrintBands().Label(general, "QRLHinweis",
                      "Die Preisnummern auf der Bewertungskarte und in der Bewertungsliste angeben !!", {0, 7, 190},
                      {.size = PrintPx(13)});
-  PrintBands().Label(general, "QRLGrossePreise", "Große Preise (auch Sachpreise)", {0, 13, 80},
-                     {.size = PrintPx(13), .bold = true});
-  const std::pair<const char*, double> columns[] = {{"Preis", 0},           {"Preis-Nr.", 22}, {"Erklärung", 40},
-                                                    {"zu vergeben auf", 95}, {"Käfig-Nr.", 135}, {"BR-Nr.", 160}};
-  int n = 0;
-  for (auto [caption, left] : columns)
-    PrintBands().Label(general, "QRLGPSpalte" + std::to_string(++n), caption, {left, 18, 35},
-                       {.size = PrintPx(11), .bold = true});
-  for (std::size_t i = 0; i < general_.size(); ++i) {
-    const double top = 23 + i * kGeneralRowMm;
-    general_[i] =
-        &PrintBands().Label(general, "QRLGP" + std::to_string(i + 1), "", {0, top, 38}, {.size = PrintPx(13)});
-    general_text_[i] =
-        &PrintBands().Label(general, "QRLGPText" + std::to_string(i + 1), "", {40, top, 54}, {.size = PrintPx(13)});
-    PrintBands().Rule(general, "QRShapeGP" + std::to_string(i + 1), 0, top + kGeneralRowMm - 0.8, 190);
-  }
+  AddGeneralBlock(general, first_, "", 13);
 
   rpt::TQRBand& detail = QRPRPVListeKolmsee.AddBand("DetailBand1", rpt::rbDetail);
   detail.SetHeightMm(12 + 10 * kDetailRowMm);
-  PrintBands().Label(detail, "QRLEhrenpreise", "Ehrenpreise (E)", {0, 1, 60}, {.size = PrintPx(13), .bold = true});
-  PrintBands().Label(detail, "QRLZuschlagspreise", "Zuschlagspreise (Z)", {65, 1, 60},
-                     {.size = PrintPx(13), .bold = true});
-  for (int column = 0; column < 3; ++column) {
-    const double left = column * 65.0;
-    PrintBands().Label(detail, "QRLBez" + std::to_string(column), "Preis-Bez.", {left, 6, 28},
-                       {.size = PrintPx(11), .bold = true});
-    PrintBands().Label(detail, "QRLKaefig" + std::to_string(column), "Käfig-Nr.", {left + 30, 6, 28},
-                       {.size = PrintPx(11), .bold = true});
-    for (int row = 0; row < 10; ++row) {
-      const double top = 11 + row * kDetailRowMm;
-      const std::string name = std::to_string(column) + "_" + std::to_string(row);
-      rpt::TQRLabel* slot = &PrintBands().Label(detail, "QRLSlot" + name, "", {left, top, 28}, {.size = PrintPx(13)});
-      PrintBands().Rule(detail, "QRShapeSlot" + name, left, top + kDetailRowMm - 0.8, 58);
-      if (column == 0) honour_[row] = slot;
-      else extra_[(column - 1) * 10 + row] = slot;
-    }
-  }
+  AddPrizeBlock(detail, first_, "", 0);
   rpt::TQRChildBand& donated = QRPRPVListeKolmsee.AddChildBand("ChildBandGestiftet", detail);
   donated.SetHeightMm(40);
   PrintBands().Label(donated, "QRLGestiftet", "gestiftete Preise", {0, 1, 60}, {.size = PrintPx(13), .bold = true});
   const std::pair<const char*, double> donated_columns[] = {
       {"Preis", 0}, {"Preis-Nr.", 30}, {"zu vergeben auf", 55}, {"Käfig-Nr.", 110}, {"Bemerkung", 140}};
-  n = 0;
+  int n = 0;
   for (auto [caption, left] : donated_columns)
     PrintBands().Label(donated, "QRLGestSpalte" + std::to_string(++n), caption, {left, 6, 35},
                        {.size = PrintPx(11), .bold = true});
   for (int row = 0; row < 5; ++row)
     PrintBands().Rule(donated, "QRShapeGest" + std::to_string(row), 0, 16 + row * 6, 190);
+  last_band_ = &donated;
   if (!FQR_PRPVListeKolmsee) FQR_PRPVListeKolmsee = this;
 }
 
@@ -404,7 +371,86 @@ TFQR_PRPVListeKolmsee::~TFQR_PRPVListeKolmsee() {
   if (FQR_PRPVListeKolmsee == this) FQR_PRPVListeKolmsee = nullptr;
 }
 
+void TFQR_PRPVListeKolmsee::TSlots::Fill(const TDistributionVariant& page) const {
+  for (std::size_t i = 0; i < general.size(); ++i) {
+    general[i]->SetCaption(page.general[i]);
+    general_text[i]->SetCaption(page.general_text[i]);
+  }
+  for (std::size_t i = 0; i < honour.size(); ++i) honour[i]->SetCaption(page.honour[i]);
+  for (std::size_t i = 0; i < extra.size(); ++i) extra[i]->SetCaption(page.extra[i]);
+}
+
+void TFQR_PRPVListeKolmsee::AddGeneralBlock(rpt::TQRCustomBand& band, TSlots& slots, const std::string& prefix,
+                                            double top_mm) {
+  PrintBands().Label(band, prefix + "QRLGrossePreise", "Große Preise (auch Sachpreise)", {0, top_mm, 80},
+                     {.size = PrintPx(13), .bold = true});
+  const std::pair<const char*, double> columns[] = {{"Preis", 0},           {"Preis-Nr.", 22}, {"Erklärung", 40},
+                                                    {"zu vergeben auf", 95}, {"Käfig-Nr.", 135}, {"BR-Nr.", 160}};
+  int n = 0;
+  for (auto [caption, left] : columns)
+    PrintBands().Label(band, prefix + "QRLGPSpalte" + std::to_string(++n), caption, {left, top_mm + 5, 35},
+                       {.size = PrintPx(11), .bold = true});
+  for (std::size_t i = 0; i < slots.general.size(); ++i) {
+    const double top = top_mm + 10 + i * kGeneralRowMm;
+    const std::string row = std::to_string(i + 1);
+    slots.general[i] = &PrintBands().Label(band, prefix + "QRLGP" + row, "", {0, top, 38}, {.size = PrintPx(13)});
+    slots.general_text[i] =
+        &PrintBands().Label(band, prefix + "QRLGPText" + row, "", {40, top, 54}, {.size = PrintPx(13)});
+    PrintBands().Rule(band, prefix + "QRShapeGP" + row, 0, top + kGeneralRowMm - 0.8, 190);
+  }
+}
+
+void TFQR_PRPVListeKolmsee::AddPrizeBlock(rpt::TQRCustomBand& band, TSlots& slots, const std::string& prefix,
+                                          double top_mm) {
+  PrintBands().Label(band, prefix + "QRLEhrenpreise", "Ehrenpreise (E)", {0, top_mm + 1, 60},
+                     {.size = PrintPx(13), .bold = true});
+  PrintBands().Label(band, prefix + "QRLZuschlagspreise", "Zuschlagspreise (Z)", {65, top_mm + 1, 60},
+                     {.size = PrintPx(13), .bold = true});
+  for (int column = 0; column < 3; ++column) {
+    const double left = column * 65.0;
+    PrintBands().Label(band, prefix + "QRLBez" + std::to_string(column), "Preis-Bez.", {left, top_mm + 6, 28},
+                       {.size = PrintPx(11), .bold = true});
+    PrintBands().Label(band, prefix + "QRLKaefig" + std::to_string(column), "Käfig-Nr.", {left + 30, top_mm + 6, 28},
+                       {.size = PrintPx(11), .bold = true});
+    for (int row = 0; row < 10; ++row) {
+      const double top = top_mm + 11 + row * kDetailRowMm;
+      const std::string name = std::to_string(column) + "_" + std::to_string(row);
+      rpt::TQRLabel* slot =
+          &PrintBands().Label(band, prefix + "QRLSlot" + name, "", {left, top, 28}, {.size = PrintPx(13)});
+      PrintBands().Rule(band, prefix + "QRShapeSlot" + name, left, top + kDetailRowMm - 0.8, 58);
+      if (column == 0) slots.honour[row] = slot;
+      else slots.extra[(column - 1) * 10 + row] = slot;
+    }
+  }
+}
+
+void TFQR_PRPVListeKolmsee::EnsurePages(std::size_t pages) {
+  constexpr double kGeneralMm = 10 + 7 * kGeneralRowMm + 2;
+  while (further_.size() + 1 < pages) {
+    const std::size_t index = further_.size() + 1;
+    const std::string prefix = "Seite" + std::to_string(index + 1) + "_";
+    rpt::TQRChildBand& band = QRPRPVListeKolmsee.AddChildBand("ChildBandSeite" + std::to_string(index + 1), *last_band_);
+    band.SetForceNewPage(true);
+    band.SetHeightMm(8 + kGeneralMm + 12 + 10 * kDetailRowMm);
+    // A further page names its judge: the group band with his name stands on the first page only.
+    PrintBands().Label(band, prefix + "QRLPreisrichter", "Preisrichter: ", {0, 0, 25},
+                       {.size = PrintPx(15), .bold = true});
+    PrintBands().Field(band, prefix + "QRPRV_NAME", SQLPRV_L, "PRV_NAME", {26, 0, 80},
+                       {.size = PrintPx(15), .bold = true});
+    further_.emplace_back();
+    AddGeneralBlock(band, further_.back(), prefix, 8);
+    AddPrizeBlock(band, further_.back(), prefix, 8 + kGeneralMm);
+    band.BeforePrint = [this, index](rpt::TQRCustomBand&, bool& print) {
+      print = index < pages_.size();
+      if (print) further_[index - 1].Fill(pages_[index]);
+    };
+    last_band_ = &band;
+  }
+}
+
 bool TFQR_PRPVListeKolmsee::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportOutput output) {
+  lines_ = DesignatedLines(executor_);
+  EnsurePages(PagesInRange(executor_, settings, lines_, FillDistributionVariant));
   rpt::TReportCall call;
   call.report = &QRPRPVListeKolmsee;
   call.query = &SQLPRV_L;

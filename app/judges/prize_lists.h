@@ -90,17 +90,32 @@ class TFQR_PRPVListeKolmsee {
   krb::TKRBQuery SQLPRV_L;
   rpt::TQuickRep QRPRPVListeKolmsee{"QRPRPVListeKolmsee"};
 
+  // The lists of the committed judges in the settings' name range; prizes beyond a block's slots
+  // continue on further pages.
   bool Ausgeben(const TJudgePrintSettings& settings, rpt::TReportOutput output);
 
  private:
+  // The slots of one page: the general block and the E and Z blocks.
+  struct TSlots {
+    std::array<rpt::TQRLabel*, 7> general{}, general_text{};
+    std::array<rpt::TQRLabel*, 10> honour{};
+    std::array<rpt::TQRLabel*, 20> extra{};
+    void Fill(const TDistributionVariant& page) const;
+  };
+  static void AddGeneralBlock(rpt::TQRCustomBand& band, TSlots& slots, const std::string& prefix, double top_mm);
+  static void AddPrizeBlock(rpt::TQRCustomBand& band, TSlots& slots, const std::string& prefix, double top_mm);
+  // Adds further-page bands until `pages` pages fit.
+  void EnsurePages(std::size_t pages);
+
   TSqlExecutor& executor_;
   std::map<int, std::vector<TJudgeBreed>> breeds_;
-  std::map<int, std::vector<TPrizeSlot>> lines_;
+  std::map<int, std::vector<TPrizeSlot>> lines_;  // read once per run
+  std::vector<TDistributionVariant> pages_;        // the current judge's
   rpt::TQRLabel* total_;
   rpt::TQRMemo* breeds_memo_;
-  std::array<rpt::TQRLabel*, 7> general_{}, general_text_{};
-  std::array<rpt::TQRLabel*, 10> honour_{};
-  std::array<rpt::TQRLabel*, 20> extra_{};
+  TSlots first_;
+  std::vector<TSlots> further_;
+  rpt::TQRCustomBand* last_band_ = nullptr;
 };
 
 inline TFQR_PRPVListeKolmsee* FQR_PRPVListeKolmsee = nullptr;

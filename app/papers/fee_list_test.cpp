@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "app/core/schema_upgrade.h"
 #include "app/papers/papers_test_support.h"
+#include "app/schema/database_files.h"
+#include "app/schema/schema_model.h"
+#include "app/schema/show_generator.h"
 
 namespace kwtest {
 namespace {
@@ -60,6 +68,71 @@ TEST_F(FeeListTest, BothRangesZeroGiveNoData) {
     driver.Click(menu.BtnEinzahlListeVorschau);
   });
   EXPECT_TRUE(host.Calls().empty());
+}
+
+
+// The sample show as the program has it once it is put in: the file the medium ships (the
+// scripts' show with the generator's show on top), upgraded. Its fee list and its B-sheets must
+// agree on every exhibitor's fees.
+class SampleShowPapersTest : public TPapersSuite {
+ protected:
+  void SetUp() override {
+    TPapersSuite::SetUp();
+    krb::TKRBDatabase& show = Folder().databases.Database(kw::kAliasShow);
+    show.Close();
+    std::filesystem::remove(Folder().databases.FilePath(kw::kAliasShow));
+    show.CreateDatabase();
+    Engine().Execute(kw::kAliasShow, kw::ReadSchemaScript(KW_SCHEMA_DIR, "daten.sql"));
+    kw::schema::TSchemaModel breeds;
+    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
+    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
+    Engine().Execute(kw::kAliasShow, kw::GenerateShowSql(kw::TShowShape{}, kw::BreedColours(breeds)));
+    kw::TUpgradeHooks hooks;
+    const kw::TUpgradeResult upgraded = kw::TSchemaUpgrade(Engine(), hooks).Run();
+    ASSERT_TRUE(upgraded.ok) << upgraded.Message();
+  }
+  // The text printed in a band at the left edge `x` of its control (page units from the band's).
+  static std::string At(const rpt::TPage& page, const rpt::TBandPlacement& band, double x, double y) {
+    for (std::size_t i = band.first_item; i < band.first_item + band.item_count; ++i)
+      if (const auto* t = std::get_if<rpt::TTextItem>(&page.items[i]);
+          t != nullptr && std::abs(t->x - band.x - x) < 1 && std::abs(t->y - band.y - y) < 3)
+        return t->text;
+    return "?";
+  }
+};
+
+TEST_F(SampleShowPapersTest, FeeListAndBSheetsAgreeOnEveryExhibitorsFees) {
+  struct TFees {
+    std::string stand, total;
+  };
+  std::map<std::string, TFees> listed, sheets;
+  InMenu([&] {
+    menu.CBZahlart.SetText("A = Alle");
+    driver.Type(menu.EdAusNr_bis, "9999");
+    driver.Click(menu.BtnEinzahlListeVorschau);
+  });
+  for (const rpt::TPage& page : host.Pages())
+    for (const rpt::TBandPlacement& band : page.bands)
+      if (band.band == "QRBdFussAusnr") listed[At(page, band, 0, 0)] = {At(page, band, 444, 0), At(page, band, 888, 0)};
+  InMenu([&] {
+    driver.Type(menu.EdAusNr_bis, "9999");
+    driver.Click(menu.BtnBBogenVorschau);
+  });
+  std::string ausnr;
+  for (const rpt::TPage& page : host.Pages())
+    for (const rpt::TBandPlacement& band : page.bands) {
+      if (band.band == "QRBdColHeader") ausnr = At(page, band, 550, 4);
+      if (band.band == "QRBdFuss") sheets[ausnr].stand = At(page, band, 600, 4);
+      if (band.band == "ChBdStiftung") sheets[ausnr].total = At(page, band, 600, 4);
+    }
+  ASSERT_EQ(listed.size(), 12u);
+  ASSERT_EQ(sheets.size(), 12u);
+  for (const auto& [number, fees] : listed) {
+    EXPECT_NE(fees.stand, "0,00") << number;
+    EXPECT_NE(fees.total, "?") << number;
+    EXPECT_EQ(fees.stand, sheets[number].stand) << "Standgeld of " << number;
+    EXPECT_EQ(fees.total, sheets[number].total) << "total of " << number;
+  }
 }
 
 }  // namespace

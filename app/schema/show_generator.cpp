@@ -66,6 +66,13 @@ std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedCol
   std::mt19937_64 random(shape.seed);
   constexpr double kCage = 5.0, kCageYouth = 2.5, kCosts = 8.0, kCatalogue = 6.0;
   std::ostringstream sql;
+  // The columns of the later layout that the entry form writes, added as the upgrade adds them:
+  // the upgrade finds them and only records its steps, so the show reads as the entry form left it.
+  sql << "alter Table AUSKOPF add (STANDGELD_POS float);\n"
+         "alter Table AUSKOPF add (EMAIL varchar(40));\n"
+         "ALTER TABLE AUSKOPF\nADD (BIC varchar(11), IBAN varchar(22));\n"
+         "alter Table AUSKOPF add (VORNAME varchar(30));\n"
+         "alter Table AUSPOS add (VORNAME varchar(30));\n";
   // One transaction: the show lands whole, with one commit instead of one per row.
   sql << "start transaction;\n";
   sql << "update KONDA4 set AUSSTELLUNG = " << Quote(shape.name)
@@ -103,27 +110,32 @@ std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedCol
         stand_pos += cage;
         sql << "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE,"
                " KEY2_GESCHLECHT, KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, RASSETEXT,"
-               " FARBETEXT, NAME, STANDGELD, VK_PREIS, PREISNR, PUNKTE, PREISGELD, PR_NAME, NOTE, PREIS, F_KLASSE,"
-               " VERKAUFT, LFDNR_TVK) values ("
+               " FARBETEXT, NAME, VORNAME, STANDGELD, VK_PREIS, PREISNR, PUNKTE, PREISGELD, PR_NAME, NOTE, PREIS,"
+               " F_KLASSE, VERKAUFT, LFDNR_TVK) values ("
             << ausnr << ", " << posnr << ", " << Quote(abt) << ", " << Quote(b.gruppe) << ", " << Quote(b.rasse) << ", "
             << Quote(b.farbe) << ", '" << sex << "', " << Quote(folge) << ", 0, ' ', " << Quote(abt) << ", "
             << Quote(b.gruppe) << ", " << Quote(b.rasse) << ", " << Quote(b.farbe) << ", " << Quote(b.rassetext)
-            << ", " << Quote(b.farbetext) << ", " << Quote(name) << ", " << Money(cage) << ", " << price
+            << ", " << Quote(b.farbetext) << ", " << Quote(name) << ", " << Quote(vorname) << ", " << Money(cage)
+            << ", " << price
             << ", 0, 0, 0, ' ', ' ', ' ', ' ', 'N', 0);\n";
       }
     }
     const double costs = youth ? 0.0 : kCosts;
     const double catalogue = youth ? 3.0 : kCatalogue;
     const double total = stand_pos + costs + catalogue;
-    sql << "insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, STRASSE, LAND, PLZ, ORT, KONTOINHABER, KATALOG,"
-           " UNKOSTEN, STANDGELD, VER_NR, ZAHLART, KATALOG_DM, UNKOSTEN_DM, STIFTDM1, STIFTDM2, STIFTDM3, MEISTER,"
-           " MEISTER_DM, STANDGELD_ERR, PREISGELD, TVKGELD, PREISUNDTVKGELD, TIERVERKAUFT) values ("
-        << ausnr << ", " << ausnr << ", " << Quote(abt) << ", " << Quote(name) << ", "
+    sql << "insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, VORNAME, STRASSE, LAND, PLZ, ORT, TELEFON, EMAIL,"
+           " BANKNAME, BLZ, KONTONR, IBAN, KONTOINHABER, REGVETNR, KATALOG, UNKOSTEN, STANDGELD, VER_NR, ZAHLART,"
+           " SACHESTATTE, DIVK1, DIVK2, DIVK3, DIVK4, DIVK5, DIVK6, DIVK7, DIVK8, DIVK9, DIVK10, DIVK1_DM, DIVK2_DM,"
+           " DIVK3_DM, DIVK4_DM, DIVK5_DM, DIVK6_DM, DIVK7_DM, DIVK8_DM, DIVK9_DM, DIVK10_DM, KATALOG_DM,"
+           " UNKOSTEN_DM, STIFTDM1, STIFTDM2, STIFTDM3, MEISTER, MEISTER_DM, STANDGELD_POS, STANDGELD_ERR, PREISGELD,"
+           " TVKGELD, PREISUNDTVKGELD, TIERVERKAUFT) values ("
+        << ausnr << ", " << ausnr << ", " << Quote(abt) << ", " << Quote(name) << ", " << Quote(vorname) << ", "
         << Quote(std::string(Pick(random, kStreets)) + " " + std::to_string(1 + random() % 60)) << ", 'D', "
-        << Quote(std::to_string(10000 + random() % 89999)) << ", " << Quote(Pick(random, kTowns)) << ", "
-        << Quote(name + " " + vorname) << ", 'J', 'J', " << Money(total) << ", " << 1 + random() % std::size(kClubs)
-        << ", " << (random() % 3 == 0 ? "'S'" : "'B'") << ", " << Money(catalogue) << ", " << Money(costs)
-        << ", 0, 0, 0, 0, 0, " << Money(total) << ", 0, 0, 0, ' ');\n";
+        << Quote(std::to_string(10000 + random() % 89999)) << ", " << Quote(Pick(random, kTowns))
+        << ", '', '', '', '', '', '', " << Quote(name + " " + vorname) << ", '', 'J', 'J', " << Money(total) << ", "
+        << 1 + random() % std::size(kClubs) << ", " << (random() % 3 == 0 ? "'S'" : "'B'")
+        << ", 'N', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, " << Money(catalogue) << ", "
+        << Money(costs) << ", 0, 0, 0, 0, 0, " << Money(stand_pos) << ", " << Money(total) << ", 0, 0, 0, ' ');\n";
   }
   sql << "commit;\n";
   return sql.str();

@@ -1,7 +1,9 @@
-// Writes a show of any size as SQL INSERT statements for the base layout of Daten.vlt (on top of
-// daten.sql): the show's name, fees and clubs, exhibitors with their entry forms and animals
-// across the given breeds and colours, sexes and departments, with their cage fees and totals,
-// in one transaction.
+// Writes a show of any size as SQL for the base layout of Daten.vlt (on top of daten.sql): the
+// show's name, fees and clubs, exhibitors with their entry forms and animals across the given
+// breeds and colours, sexes and departments, with their cage fees and totals, in one transaction.
+// Every column the entry form writes is written, those of the later layout included (the first
+// names, e-mail, bank account and the sum of the cage fees): their columns are added first, as
+// the schema upgrade adds them, so that the upgrade only records its steps.
 // The same seed gives the same show. The sample show "Musterschau" is one such show; tests and
 // benchmarks use larger ones (30,000 animals is the reference size).
 #pragma once

@@ -28,7 +28,8 @@ TSchemaModel Show(const TShowShape& shape) {
 TEST(ShowGeneratorTest, TheSampleShowFitsTheEmptyShowAndAddsUp) {
   const TSchemaModel show = Show({});
   EXPECT_EQ(show.Select("select AUSSTELLUNG from KONDA4"), (std::vector<TSqlRow>{{"Musterschau"}}));
-  const auto forms = show.Select("select AUSNR, STANDGELD_ERR, KATALOG_DM, UNKOSTEN_DM, STANDGELD from AUSKOPF");
+  const auto forms =
+      show.Select("select AUSNR, STANDGELD_ERR, KATALOG_DM, UNKOSTEN_DM, STANDGELD, STANDGELD_POS, VORNAME from AUSKOPF");
   ASSERT_EQ(forms.size(), 12u);
   const auto animals = show.Select("select KEY1_AUSNR, KEY1_POSNR, STANDGELD, RASSETEXT, KEY2_GESCHLECHT from AUSPOS");
   ASSERT_EQ(animals.size(), 100u);
@@ -45,6 +46,9 @@ TEST(ShowGeneratorTest, TheSampleShowFitsTheEmptyShowAndAddsUp) {
     EXPECT_GE(last_pos[f[0]], 1);
     EXPECT_NEAR(std::stod(f[1]), fees[f[0]] + std::stod(f[2]) + std::stod(f[3]), 0.001) << "form " << f[0];
     EXPECT_EQ(f[1], f[4]);
+    // The cage fees' sum as the entry form stores it beside the total.
+    EXPECT_NEAR(std::stod(f[5]), fees[f[0]], 0.001) << "form " << f[0];
+    EXPECT_FALSE(f[6].empty());
   }
 }
 

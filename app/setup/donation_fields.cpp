@@ -139,6 +139,10 @@ void TPickedUse::ApplyTo(TDonation& donation) const {
   donation.use = SplitUseKey(key);
 }
 
+bool TPickedUse::Changes(const TDonation& edited, const std::optional<TDonation>& stored) const {
+  return picked || (stored && edited.text != stored->text);
+}
+
 }  // namespace kw
 
 namespace kw {

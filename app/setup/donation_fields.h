@@ -80,6 +80,8 @@ struct TPickedUse {
   bool Pick();
   // Gives the donation the picked use (youth flag, key and text together); nothing without a pick.
   void ApplyTo(TDonation& donation) const;
+  // Whether the save of a changed donation writes its use: a use picked, or its text typed over.
+  bool Changes(const TDonation& edited, const std::optional<TDonation>& stored) const;
 };
 
 }  // namespace kw

@@ -123,7 +123,7 @@ void TFAbwPreisgeld::BtnSpeichernClick() {
     if (FAbwID == 0)
       store_.Insert(d);
     else
-      store_.Update(d, use_.picked || (stored_ && d.text != stored_->text));
+      store_.Update(d, use_.Changes(d, stored_));
   } catch (const std::exception& error) {
     // Nothing was stored; the edits stay for another try.
     return ShowWriteError(error);

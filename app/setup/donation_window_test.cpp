@@ -177,13 +177,16 @@ TEST_F(DonationWindowTest, SpecialClubsDonations) {
     driver.Click(sv.BtnSpeichern);
     EXPECT_EQ(Stored(1, "ABWSOVNR, ABWAUSNR, ABWNAME, ABWPRIMAERRASSE, ABWTEXT, ABWGRUPPE, ABWWERT"),
               "101|0|Beispiel-Sonderverein der Ital|030010|Zwerghühner|040|7,5");
-    // A value edit keeps the use; a typed text without a pick does not replace it.
+    // A value edit keeps the use; a use text typed over without a pick is stored with the stored use.
     driver.SelectCell(sv.DBGrid1, 0, 1);
     EXPECT_EQ(sv.FAbwID, 1);
     driver.Type(sv.EdAbwWert, "9");
-    driver.Type(sv.EdAbwText, "anders");
     driver.Click(sv.BtnSpeichern);
     EXPECT_EQ(Stored(1, "ABWWERT, ABWTEXT, ABWGRUPPE"), "9|Zwerghühner|040");
+    driver.SelectCell(sv.DBGrid1, 0, 1);
+    driver.Type(sv.EdAbwText, "Zwerghühner, nur Jungtiere");
+    driver.Click(sv.BtnSpeichern);
+    EXPECT_EQ(Stored(1, "ABWWERT, ABWTEXT, ABWABT, ABWGRUPPE, ABWRASSE"), "9|Zwerghühner, nur Jungtiere|S|040|000");
     // A club gone from the register takes nothing more.
     Run("delete from SONDERVEREIN where SOV_ID = 101", kw::kAliasJudges);
     PickUse(sv.BtnStiftVW, "BtnEnten");

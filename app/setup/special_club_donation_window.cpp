@@ -72,6 +72,7 @@ TFAbwPreisgeldSV::~TFAbwPreisgeldSV() {
 
 void TFAbwPreisgeldSV::Leeren() {
   FAbwID = 0;
+  stored_.reset();
   use_ = {};
   EdAbwText.Clear();
   LSchluessel.SetCaption("");
@@ -168,19 +169,20 @@ void TFAbwPreisgeldSV::BtnSpeichernClick() {
       Tell({"bitte Verwendung auswählen"});
       return BtnStiftVW.SetFocus();
     }
-    TDonation d;
+    // A changed donation starts from its stored use, so that a save without a pick keeps it.
+    TDonation d = FAbwID > 0 && stored_ ? *stored_ : TDonation{};
     d.id = FAbwID;
     fields_.Read(d);
     if (fields_.Refuses(d)) return;
     d.name = club_.name;
     d.club = club_.id;
     d.primary_breed = club_.primary_breed;
-    if (use_.picked) d.text = EdAbwText.Text();
+    d.text = EdAbwText.Text();
     use_.ApplyTo(d);
     if (FAbwID == 0)
       store_.Insert(d);
     else
-      store_.Update(d, use_.picked);
+      store_.Update(d, use_.Changes(d, stored_));
   } catch (const std::exception& error) {
     return ShowWriteError(error);
   }
@@ -193,9 +195,11 @@ void TFAbwPreisgeldSV::BtnSpeichernClick() {
 void TFAbwPreisgeldSV::DBGrid1CellClick() {
   if (!CurrentDonationId(DBGrid1, rows_)) return;
   use_ = {};
-  const std::optional<TDonation> d = ClickedDonation(store_, DBGrid1, rows_);
+  stored_ = ClickedDonation(store_, DBGrid1, rows_);
+  const std::optional<TDonation>& d = stored_;
   if (!d || d->club != club_.id) {
     FAbwID = 0;
+    stored_.reset();
     return EdAbwWert.SetFocus();
   }
   FAbwID = d->id;

@@ -6,6 +6,7 @@
 // changed donation takes a newly picked use's key, youth flag and text together, or keeps its own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ class TFAbwPreisgeldSV : public ui::TForm {
   std::vector<TDonation> rows_;
   TSpecialClub club_;
   bool setting_boxes_ = false;
+  // The clicked donation as stored: a save without a pick keeps its use.
+  std::optional<TDonation> stored_;
   TPickedUse use_;
 };
 
