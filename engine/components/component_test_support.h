@@ -102,8 +102,8 @@ class TestDatabase {
   const std::string& File() const { return file_; }
   // In a child process: a database object of its own on the same file under a fresh alias, in
   // place of the test's, as another program would have it; the alias, connected through a
-  // component `d`.
-  std::string OpenAsAnotherProcess(TKRBDatabase& d) const {
+  // component `d`, waiting for locks `retry_count` times 1 ms.
+  std::string OpenAsAnotherProcess(TKRBDatabase& d, std::int32_t retry_count = 5) const {
     const std::string other = Fresh("OTHERDB");
     auto object = std::make_unique<TKRBDiskDatabaseData>();
     object->DatabaseName = other;
@@ -116,7 +116,7 @@ class TestDatabase {
     }
     d.SetDatabaseName(other);
     d.SetDatabaseFileName(file_);
-    d.LockParams.SetRetryCount(5);
+    d.LockParams.SetRetryCount(retry_count);
     d.LockParams.SetDelay(1);
     d.Open();
     return other;

@@ -44,13 +44,21 @@ void PrepareStructureChange(TKRBLocalCursor& c) {
   TKRBStructureVersion::Raise();
   if (!c.InMemory) return;
   TKRBDatabaseData* database = c.GetDatabase();
-  TKRBTableData* table = database != nullptr ? database->FindTableData(c) : nullptr;
-  if (table == nullptr) return;
+  if (database == nullptr) return;
   std::vector<TKRBLocalCursor*> idle;
-  table->LockStructure();
-  for (TKRBLocalCursor* open : table->Cursors)
-    if (open != &c && open->YieldToStructureChange()) idle.push_back(open);
-  table->UnlockStructure();
+  // The object is looked at under the gate, and not while another session holds the table: that
+  // one may free it (TKRBDatabaseData::HoldTable). A wait that runs out closes nothing, and the
+  // change then meets the table held.
+  database->RetryUnderGate(c.Session, [&] {
+    if (database->HeldByOther(c.TableName, c.Session)) return false;
+    TKRBTableData* table = database->FindTableData(c);
+    if (table == nullptr) return true;
+    table->LockStructure();
+    for (TKRBLocalCursor* open : table->Cursors)
+      if (open != &c && open->YieldToStructureChange()) idle.push_back(open);
+    table->UnlockStructure();
+    return true;
+  });
   // A cursor that fails to close keeps the table, and the change reports it in use.
   for (TKRBLocalCursor* open : idle) {
     IgnoreCleanupFailure([open] { open->CloseTable(); });

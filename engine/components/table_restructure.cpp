@@ -7,12 +7,18 @@
 //   4. the original is renamed to "KRB_BACKUP_<table>_<n>";
 //   5. the copy is renamed to the table's name, which takes the prefix off the keys of step 2;
 //   6. the backup is dropped.
+// The table is the restructure's alone from its start to its end: other sessions of the process
+// wait at its name (TKRBDatabaseData::HoldTable), other processes at its X, held on the table
+// and on the copy until the copy has its name and the original is gone; a restructure that
+// cannot have the table in time starts nothing. So no write of another session goes to the
+// original once its rows are copied.
 // Within one process every failure undoes the steps done, in reverse. A process that dies
 // between the steps leaves the tables of one number n behind; the first connect of a database
 // file completes or undoes them (CompleteInterruptedRestructures), so the old or the new table
 // carries the name again.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
@@ -21,6 +27,7 @@
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
+#include "engine/storage/table_data.h"
 
 namespace krb {
 
@@ -55,6 +62,26 @@ class StructureOps {
     return c;
   }
   void Rename(const std::string& from, const std::string& to) const { Cursor(from, false)->RenameTable(to); }
+  TKRBBaseSession* Session() const { return session_; }
+  TKRBDatabaseData* Data() const {
+    auto* local = dynamic_cast<TKRBLocalSession*>(session_);
+    return local != nullptr ? local->DatabaseData : nullptr;
+  }
+  bool Shared() const { return in_memory_ || temporary_; }
+  // Holds `table` for the restructure (the caller holds its name): a table of a database file
+  // through an exclusive cursor, kept open (X, which waits for the others' locks to go); a
+  // shared table object once the cursors other sessions opened before the hold are closed.
+  std::unique_ptr<TKRBLocalCursor> Hold(const std::string& table) const {
+    if (!Shared()) return Cursor(table, true);
+    TKRBDatabaseData* data = Data();
+    const bool free = data == nullptr || data->RetryUnderGate(session_, [&] {
+      TKRBTableData* t = data->FindTableByName(table);
+      return t == nullptr || !t->OpenInOtherSession(session_);
+    });
+    if (!free)
+      RaiseTableLockError("X", table, session_->SessionID, 10799);
+    return nullptr;
+  }
   void Drop(const std::string& table) const { Cursor(table, false)->DeleteTable(true); }
   bool Exists(const std::string& table) const {
     std::vector<std::string> names;
@@ -206,6 +233,19 @@ bool TKRBTable::RestructureTable(std::string& log) {
     return false;
   }
   const StructureOps ops(Database()->SessionObject(), InMemory(), temporary_);
+  // The table is held from here to the end (see the head comment); a table that others keep
+  // longer than the lock wait is refused before anything is made.
+  std::optional<TKRBTableHold> hold;
+  std::unique_ptr<TKRBLocalCursor> source_hold;
+  std::unique_ptr<TKRBLocalCursor> copy_hold;
+  try {
+    hold.emplace(ops.Data(), name, ops.Session());
+    source_hold = ops.Hold(name);
+  } catch (...) {
+    fail("Cannot open source table due to error: ", message_of(std::current_exception()));
+    Exclusive = was_exclusive;
+    return false;
+  }
 
   // Undo actions of the steps done, run in reverse on failure (each failure of an undo is
   // passed over: the next one may still bring the original back).
@@ -265,8 +305,16 @@ bool TKRBTable::RestructureTable(std::string& log) {
   }
   undo.push_back([&] {
     copy.Close();
+    copy_hold.reset();
     ops.Drop(copy_name);
   });
+  try {
+    copy_hold = ops.Hold(copy_name);
+  } catch (...) {
+    fail(FormatMessageText("Cannot open temporary table '%s' due to error: ", {copy_name}),
+         message_of(std::current_exception()));
+    return finish(false);
+  }
   try {
     step("open copy");
     copy.Open();
@@ -345,6 +393,9 @@ bool TKRBTable::RestructureTable(std::string& log) {
     // The keys took their plain names with the rename; they go with the copy.
     for (const Reference& r : references) ops.DropKey(r.Table, r.Key);
   });
+  // The original's X goes before it is dropped (the drop takes X of its own); the copy, now the
+  // table, stays held.
+  source_hold.reset();
   try {
     step("drop backup");
     ops.Drop(backup_name);

@@ -10,6 +10,11 @@
 // enter one it holds again; all of them are re-entrant except the leaves):
 //   0. the components' session section (session_component.cpp)
 //   1. the database list (DatabaseDataList().Mutex, database_data.h)
+//   1a. a database's table gate (TableGate, database_data.h: holds on table names, and the
+//      look-up and join of a shared table object). An open takes it, and a foreign key's check
+//      opens its parent under the data lock: under the gate no data lock is taken, only the
+//      list's and a table's structure lock (the one exception, a memory table made by its
+//      first open, makes a new object that nobody else holds yet)
 //   2. a database's ThreadSync (its list of table objects)
 //   3. a table object's DataSync (TKRBTableDataLock, table_data.h); the memory tables linked by
 //      foreign keys share their database's ForeignKeySync as theirs (memory_engine.h). A

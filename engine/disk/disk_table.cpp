@@ -10,15 +10,18 @@
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
+#include "engine/foundation/containers.h"
 #include "engine/foundation/memory_manager.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/foundation/temp_stream.h"
+#include "engine/foundation/wait_cancel.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/transaction.h"
 #include "engine/disk/disk_table_internal.h"
+#include "platform/rtl/threads.h"
 
 namespace krb {
 
@@ -328,10 +331,14 @@ bool TKRBDiskTableData::ResumeParked(TKRBLocalCursor& cursor, std::optional<TKRB
 }
 
 void TKRBDiskTableData::TakeOpenLock(TKRBLocalCursor& cursor, std::int32_t sid,
-                                     std::optional<TKRBTableLockGuard>& open_lock) {
+                                     std::optional<TKRBTableLockGuard>& open_lock, bool wait) {
   cursor.SharedOpen = false;
+  auto take = [&](std::uint8_t type, int lock_code) {
+    if (wait) open_lock.emplace(*this, sid, type, lock_code);
+    else if (Lock(sid, type, false)) open_lock.emplace(*this, sid, type, TKRBTableLockGuard::Taken{});
+  };
   if (cursor.Exclusive) {
-    open_lock.emplace(*this, sid, ltX, 10799);
+    take(ltX, 10799);
     return;
   }
   // One attempt: while a writer holds the table the open takes IS, and the read waits for S as
@@ -341,7 +348,49 @@ void TKRBDiskTableData::TakeOpenLock(TKRBLocalCursor& cursor, std::int32_t sid,
     cursor.SharedOpen = true;
     return;
   }
-  open_lock.emplace(*this, sid, ltIS, 10800);
+  take(ltIS, 10800);
+}
+
+void TKRBDiskTableData::LockListedTable(TKRBLocalCursor& cursor, std::int32_t sid,
+                                        std::optional<TKRBTableLockGuard>& open_lock) {
+  const TKRBRetryParams params = disk_->LockParams();
+  const std::int64_t total =
+      static_cast<std::int64_t>(std::max(params.RetryCount, 0)) * std::max(params.Delay, 0);
+  const std::uint32_t wait = static_cast<std::uint32_t>(std::min<std::int64_t>(total, 0xFFFFFFFFLL));
+  const std::uint32_t start = rtl::GetTickCount();
+  bool seen = false;
+  for (;;) {
+    bool held = false;
+    if (!disk_->NoTableHeld()) {
+      std::lock_guard<std::recursive_mutex> gate(disk_->TableGate());
+      held = disk_->HeldByOther(cursor.TableName, cursor.Session);
+    }
+    bool found = false;
+    if (!held) {
+      TKRBTableListLock tables(*disk_, false, 10796);
+      TKRBTableListEntry entry;
+      found = disk_->TableList()->FindEntry(cursor.TableName, entry);
+      if (found) {
+        seen = true;
+        entry_ = entry;
+        exclusive_ = cursor.Exclusive;
+        SetTableName(entry_.Name());
+        search_tries_ = cursor.Session != nullptr ? cursor.Session->Options.RandomSearchRetryCount : 0;
+        TakeOpenLock(cursor, sid, open_lock, false);
+      }
+      tables.Release(10798);
+    }
+    if (open_lock) return;
+    const bool out_of_time = TickDifference(rtl::GetTickCount(), start) >= wait || WaitCancelled();
+    // A table missing once it was seen is between a restructure's two renames; missing at the
+    // first look, or for the whole wait, it does not exist.
+    if (!held && !found && (!seen || out_of_time))
+      RaiseEngineError("Table '%s' does not exist in the database file '%s'", {cursor.TableName, disk_->FileName()},
+                       10797);
+    if (out_of_time)
+      RaiseTableLockError(cursor.Exclusive ? "X" : "IS", cursor.TableName, sid, cursor.Exclusive ? 10799 : 10800);
+    rtl::Sleep(static_cast<std::uint32_t>(std::max(params.Delay, 1)));
+  }
 }
 
 void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
@@ -371,14 +420,7 @@ void TKRBDiskTableData::AttachCursor(TKRBLocalCursor& cursor, std::int32_t sid) 
     }
   }
   if (!loaded_) {
-    TKRBTableListEntry entry;
-    if (!ReadEntry(cursor.TableName, entry, 10796, 10798))
-      RaiseEngineError("Table '%s' does not exist in the database file '%s'", {cursor.TableName, disk_->FileName()},
-                       10797);
-    entry_ = entry;
-    exclusive_ = cursor.Exclusive;
-    SetTableName(entry_.Name());
-    search_tries_ = cursor.Session != nullptr ? cursor.Session->Options.RandomSearchRetryCount : 0;
+    LockListedTable(cursor, sid, open_lock);
   } else if (exclusive_ && std::none_of(Cursors.begin(), Cursors.end(),
                                         [sid](TKRBLocalCursor* c) { return c->GetSessionID() == sid; })) {
     // The engine's own cursors of the exclusive holder (the scan of an index build) are let in.

@@ -312,7 +312,17 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   // The lock a cursor holds while open, into `open_lock`: X for an exclusive open; S for one
   // opened for one read (TKRBLocalCursor::OpenForOneRead) where S can be had at once, so that
   // the read's S needs no lock in the file of its own; IS otherwise.
-  void TakeOpenLock(TKRBLocalCursor& cursor, std::int32_t sid, std::optional<TKRBTableLockGuard>& open_lock);
+  // `wait` False: one attempt, `open_lock` left empty when refused.
+  void TakeOpenLock(TKRBLocalCursor& cursor, std::int32_t sid, std::optional<TKRBTableLockGuard>& open_lock,
+                    bool wait = true);
+  // The table's entry and the cursor's open lock in one step, into `open_lock`: the lock is
+  // tried under the shared Tables byte, so it is taken through the entry listed under the name at
+  // that moment (a drop, rename or restructure changes the list only while it holds the table's
+  // X, which the lock would have to wait for). While the lock is refused, another session of
+  // the process holds the name (a restructure, TKRBDatabaseData::HoldTable), or a table seen
+  // before is missing (a restructure between its renames), the byte goes and the look is made
+  // again after a pause, within the lock wait.
+  void LockListedTable(TKRBLocalCursor& cursor, std::int32_t sid, std::optional<TKRBTableLockGuard>& open_lock);
   // Under the structure mutex: the entry this object is about to change is still the one listed
   // under its name (another thread of the process may have changed it meanwhile).
   bool IsEntryCurrent(int lock_code, int unlock_code);

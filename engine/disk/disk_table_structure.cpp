@@ -307,8 +307,25 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
   entry_ = entry;
   SetTableName(entry.Name());
   const std::string stored_old = TableName;
-  // The lock item is keyed by the old name: the name is set back before the lock goes.
-  TKRBTableLockGuard rename_lock(*this, SystemSessionID, ltX, 10792);
+  // The lock item is keyed by the name the lock was taken under: that name is set while the lock
+  // is taken and given back. A restructure holds its table and its copy with X for its session
+  // from its start to its end, through items named as the tables were when it took them
+  // (RestructureTable): the rename works under that X.
+  TKRBTableLocksManager* locks = disk_->LocksManager();
+  const std::int32_t sid = cursor.GetSessionID();
+  std::string lock_name = sid >= 0 && locks != nullptr ? locks->ExclusiveHolding(entry.LocksPage(), stored_old, sid)
+                                                       : std::string();
+  const bool held = !lock_name.empty();
+  if (!held) lock_name = stored_old;
+  SetTableName(lock_name);
+  std::optional<TKRBTableLockGuard> rename_lock;
+  try {
+    rename_lock.emplace(*this, held ? sid : SystemSessionID, ltX, 10792);
+  } catch (...) {
+    SetTableName(stored_old);
+    throw;
+  }
+  SetTableName(stored_old);
   exclusive_ = true;
   try {
     if (!IsEntryCurrent(10790, 10794))
@@ -337,13 +354,15 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
     // page cache's own bookkeeping is broken (a staged page still in use), which the debug
     // build's invariant checks catch.
     IgnoreCleanupFailure([&] { pm.RollbackPages(SystemSessionID); });
-    SetTableName(stored_old);
+    SetTableName(lock_name);
     exclusive_ = false;
+    rename_lock.reset();
+    SetTableName(stored_old);
     throw;
   }
-  SetTableName(stored_old);
+  SetTableName(lock_name);
   exclusive_ = false;
-  rename_lock.Release(10793);
+  rename_lock->Release(10793);
   SetTableName(new_name);
   entry_.SetName(new_name);
 }

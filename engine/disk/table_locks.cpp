@@ -599,6 +599,19 @@ void TKRBTableLocksManager::RemoveSessionLocks(std::int32_t session) {
     RaiseEngineError("Error removing all locks for session %d. Error log:\r\n%s", {session, log}, 11570);
 }
 
+std::string TKRBTableLocksManager::ExclusiveHolding(std::int32_t locks_page, const std::string& table_name,
+                                                    std::int32_t session) {
+  rtl::CriticalSectionGuard guard(lock_);
+  for (auto& item : items_) {
+    const bool same = exclusive_ ? SameNameText(item->Name, table_name)
+                                 : item->File != nullptr && !item->FileIdle && item->File->FirstPage() == locks_page;
+    if (!same) continue;
+    SessionEntry* entry = FindSessionEntry(*item, session);
+    if (entry != nullptr && entry->Counters.X > 0) return item->Name;
+  }
+  return {};
+}
+
 bool TKRBTableLocksManager::HasLocksFile(const std::string& table_name) {
   rtl::CriticalSectionGuard guard(lock_);
   Item* item = FindTableItem(table_name);

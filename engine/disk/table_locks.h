@@ -138,6 +138,10 @@ class TKRBTableLocksManager {
   std::uint32_t TotalWait() const { return total_wait_; }
   std::uint32_t SecondDelay() const { return delays_[1]; }
   bool HasLocksFile(const std::string& table_name);
+  // The name of the item through which `session` holds X on the table whose locks file begins at
+  // `locks_page` (a table renamed while held keeps its lock under its old name), or, without
+  // locks files, on `table_name`; empty when it holds none.
+  std::string ExclusiveHolding(std::int32_t locks_page, const std::string& table_name, std::int32_t session);
 
  private:
   struct SessionEntry {

@@ -13,7 +13,10 @@
 #include "engine/storage/table_data.h"
 #include "engine/storage/temp_engine.h"
 #include "platform/rtl/codepage.h"
+#include "engine/foundation/containers.h"
+#include "engine/foundation/wait_cancel.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/threads.h"
 
 namespace krb {
 
@@ -69,6 +72,75 @@ TKRBTableData* TKRBDatabaseData::FindTableByName(const std::string& table_name) 
   for (TKRBTableData* t : Tables)
     if (t != nullptr && t->TableNameHash == hash && SameName(t->TableName, table_name)) return t;
   return nullptr;
+}
+
+bool TKRBDatabaseData::HeldByOther(const std::string& name, const TKRBBaseSession* session) const {
+  for (const TableHold& h : holds_)
+    if (h.Holder != session && SameName(h.Name, name)) return true;
+  return false;
+}
+
+bool TKRBDatabaseData::RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt) {
+  const std::int64_t total = session != nullptr ? static_cast<std::int64_t>(std::max(session->LockRetryCount, 0)) *
+                                                      std::max(session->LockDelay, 0)
+                                                : 0;
+  const std::uint32_t wait = static_cast<std::uint32_t>(std::min<std::int64_t>(total, 0xFFFFFFFFLL));
+  // Never a bare yield: every pause sleeps at least 1 ms.
+  const std::uint32_t delay = session != nullptr ? static_cast<std::uint32_t>(std::max(session->LockDelay, 1)) : 1;
+  const std::uint32_t start = rtl::GetTickCount();
+  for (;;) {
+    {
+      std::lock_guard<std::recursive_mutex> gate(table_gate_);
+      if (attempt()) return true;
+    }
+    if (TickDifference(rtl::GetTickCount(), start) >= wait || WaitCancelled()) return false;
+    rtl::Sleep(delay);
+  }
+}
+
+bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession* session) {
+  return RetryUnderGate(session, [&] {
+    if (HeldByOther(name, session)) return false;
+    for (TableHold& h : holds_) {
+      if (h.Holder == session && SameName(h.Name, name)) {
+        ++h.Count;
+        return true;
+      }
+    }
+    holds_.push_back({name, session, 1});
+    held_count_.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+  });
+}
+
+void TKRBDatabaseData::ReleaseTable(const std::string& name, const TKRBBaseSession* session) {
+  std::lock_guard<std::recursive_mutex> gate(table_gate_);
+  for (auto it = holds_.begin(); it != holds_.end(); ++it) {
+    if (it->Holder != session || !SameName(it->Name, name)) continue;
+    if (--it->Count == 0) {
+      holds_.erase(it);
+      held_count_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    return;
+  }
+}
+
+void RaiseTableLockError(const char* mode, const std::string& table, std::int32_t session_id, int native_code) {
+  RaiseEngineError("Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d",
+                   {mode, table, session_id}, native_code);
+}
+
+TKRBTableHold::TKRBTableHold(TKRBDatabaseData* database, const std::string& name, const TKRBBaseSession* session)
+    : database_(database), name_(name), session_(session) {
+  if (database_ == nullptr) return;
+  if (!database_->HoldTable(name_, session_)) {
+    database_ = nullptr;
+    RaiseTableLockError("X", name, session != nullptr ? session->SessionID : -1, 10799);
+  }
+}
+
+TKRBTableHold::~TKRBTableHold() {
+  if (database_ != nullptr) database_->ReleaseTable(name_, session_);
 }
 
 bool TKRBDatabaseData::TableExists(const std::string& table_name) {

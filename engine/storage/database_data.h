@@ -3,7 +3,9 @@
 // every metadata object. The disk, memory and temporary engines derive from it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +80,28 @@ class TKRBDatabaseData {
   // The open table object of that name: found by hash, confirmed by the name itself.
   TKRBTableData* FindTableByName(const std::string& table_name);
 
+  // ---- holds on table names ----
+  // A change of a table's structure holds the table's name for its whole run (a restructure;
+  // the drop, rename and empty of a memory or temporary table): a cursor of another session
+  // does not open the table meanwhile but waits, as for a table lock and with its session's lock
+  // settings, and then opens what stands under the name. The gate makes the look-up of a shared
+  // table object (memory and temporary tables) and its cursor's registration one step against
+  // a holder that renames or frees the object: a holder waits for the cursors registered before
+  // its hold to close. In the lock order the gate comes after the database list and before
+  // ThreadSync.
+  std::recursive_mutex& TableGate() { return table_gate_; }
+  // Under the gate: another session than `session` holds `name`.
+  bool HeldByOther(const std::string& name, const TKRBBaseSession* session) const;
+  // No hold at all (a look without the gate, for the common case).
+  bool NoTableHeld() const { return held_count_.load(std::memory_order_acquire) == 0; }
+  // Calls `attempt` under the gate until it answers True or `session`'s lock wait has passed
+  // (sleeping outside the gate in between); answers the last answer.
+  bool RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt);
+  // Waits (as RetryUnderGate) until no other session holds `name`, then holds it for `session`
+  // (a session's holds nest); False when the wait ran out.
+  bool HoldTable(const std::string& name, const TKRBBaseSession* session);
+  void ReleaseTable(const std::string& name, const TKRBBaseSession* session);
+
   TKRBReadWriteThreadSyncByCriticalSections ThreadSync;
   std::vector<TKRBBaseSession*> Sessions;
   std::vector<TKRBTableData*> Tables;  // owned; a nil entry is skipped
@@ -94,6 +118,14 @@ class TKRBDatabaseData {
 
  private:
   std::mutex object_id_mutex_;
+  struct TableHold {
+    std::string Name;
+    const TKRBBaseSession* Holder;
+    std::int32_t Count;
+  };
+  std::recursive_mutex table_gate_;
+  std::vector<TableHold> holds_;  // under table_gate_
+  std::atomic<std::int32_t> held_count_{0};
   std::u16string canonical_of_;
   std::string canonical_file_name_;
 };
@@ -124,6 +156,27 @@ TKRBDatabaseData* FindDatabaseData(bool in_memory, bool temporary, const std::st
 // The absolute path of a file with every symbolic link, "." and ".." resolved (as far as the
 // path exists), as UTF-8.
 std::string CanonicalFilePath(const std::u16string& file_name);
+
+// "Error - cannot lock table in '<mode>' mode ..." with `native_code`: a table lock, or a hold on
+// the table's name, not had within the lock wait.
+[[noreturn]] void RaiseTableLockError(const char* mode, const std::string& table, std::int32_t session_id,
+                                      int native_code);
+
+// A table name held by a session for a scope (TKRBDatabaseData::HoldTable); raises the table lock
+// error ("cannot lock table in 'X' mode", 10799) when another session keeps it longer than the
+// session's lock wait. Without a database nothing is held.
+class TKRBTableHold {
+ public:
+  TKRBTableHold(TKRBDatabaseData* database, const std::string& name, const TKRBBaseSession* session);
+  ~TKRBTableHold();
+  TKRBTableHold(const TKRBTableHold&) = delete;
+  TKRBTableHold& operator=(const TKRBTableHold&) = delete;
+
+ private:
+  TKRBDatabaseData* database_;
+  std::string name_;
+  const TKRBBaseSession* session_;
+};
 
 // Case-insensitive (cp1252) equality of two names.
 bool SameName(const std::string& a, const std::string& b);

@@ -96,6 +96,10 @@ void TKRBLocalCursor::AllocBuffers() {
 
 // ---- table level ----------------------------------------------------------------------
 
+TKRBDatabaseData* TKRBLocalCursor::SharedTableDatabase() const {
+  return InMemory || Temporary ? GetDatabase() : nullptr;
+}
+
 TKRBTableData* TKRBLocalCursor::IdentityTable(bool& is_private, int in_transaction_code, int not_found_code) {
   TKRBDatabaseData* db = GetDatabase();
   is_private = false;
@@ -135,6 +139,7 @@ void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& inde
 }
 
 void TKRBLocalCursor::DeleteTable(bool cascade) {
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session);
   bool is_private = false;
   TKRBTableData* table = IdentityTable(is_private, 10838, 10027);
   table->DeleteTable(Session, cascade, false);
@@ -142,6 +147,7 @@ void TKRBLocalCursor::DeleteTable(bool cascade) {
 
 void TKRBLocalCursor::EmptyTable() {
   CloseTable();
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session);
   TKRBDatabaseData* db = GetDatabase();
   TKRBTableData* table = nullptr;
   if (db != nullptr) table = (InMemory || Temporary) ? db->FindTableData(*this) : db->GetTableData(*this);
@@ -150,9 +156,12 @@ void TKRBLocalCursor::EmptyTable() {
 }
 
 void TKRBLocalCursor::RenameTable(const std::string& new_name) {
-  bool is_private = false;
-  TKRBTableData* table = IdentityTable(is_private, 10839, 10151);
-  table->RenameTable(*this, new_name);
+  {
+    const TKRBTableHold hold(SharedTableDatabase(), TableName, Session);
+    bool is_private = false;
+    TKRBTableData* table = IdentityTable(is_private, 10839, 10151);
+    table->RenameTable(*this, new_name);
+  }
   TableName = new_name;
 }
 
@@ -278,22 +287,38 @@ void TKRBLocalCursor::OpenTable(TKRBFieldDefs* field_defs, TKRBIndexDefs* index_
   if (table_ != nullptr) return;
   TKRBDatabaseData* db = GetDatabase();
   TKRBTableData* table = nullptr;
-  if (db != nullptr) table = (InMemory || Temporary) ? db->FindTableData(*this) : db->GetTableData(*this);
-  if (table == nullptr && db != nullptr && InMemory && field_defs != nullptr) {
-    // A table of the in-memory database comes into being at its first open.
-    TKRBIndexDefs no_indexes;
-    TKRBConstraintDefs no_constraints;
-    table = db->CreateTableData(*this);
-    try {
-      table->CreateTable(*this, *field_defs, index_defs ? *index_defs : no_indexes,
-                         constraint_defs ? *constraint_defs : no_constraints);
-    } catch (...) {
-      delete table;
-      throw;
+  auto find_and_join = [&] {
+    if (db != nullptr) table = (InMemory || Temporary) ? db->FindTableData(*this) : db->GetTableData(*this);
+    if (table == nullptr && db != nullptr && InMemory && field_defs != nullptr) {
+      // A table of the in-memory database comes into being at its first open.
+      TKRBIndexDefs no_indexes;
+      TKRBConstraintDefs no_constraints;
+      table = db->CreateTableData(*this);
+      try {
+        table->CreateTable(*this, *field_defs, index_defs ? *index_defs : no_indexes,
+                           constraint_defs ? *constraint_defs : no_constraints);
+      } catch (...) {
+        delete table;
+        throw;
+      }
     }
+    if (table == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 10028);
+    JoinTable(table);
+  };
+  if (db != nullptr && (InMemory || Temporary)) {
+    // A shared object is looked up and joined in one step, and not while another session holds
+    // its name: that session may rename or free it (TKRBDatabaseData::HoldTable). A table of a
+    // database file waits under its table lock (the disk table's AttachCursor).
+    const bool free = db->RetryUnderGate(Session, [&] {
+      if (db->HeldByOther(TableName, Session)) return false;
+      find_and_join();
+      return true;
+    });
+    if (!free)
+      RaiseTableLockError("IS", TableName, GetSessionID(), 10800);
+  } else {
+    find_and_join();
   }
-  if (table == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 10028);
-  JoinTable(table);
   Attached = false;
   try {
     AfterOpen(table);

@@ -320,6 +320,9 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   // The table object for an operation that changes the table's identity: shared for in-memory
   // and temporary tables, a private one (owned by the caller) for a disk table.
   TKRBTableData* IdentityTable(bool& is_private, int in_transaction_code, int not_found_code);
+  // The database whose table objects the sessions share (memory and temporary tables): a drop,
+  // rename or empty holds the table's name there for its run. Nil for a database file.
+  TKRBDatabaseData* SharedTableDatabase() const;
   void ReleaseIdentityTable(TKRBTableData* table, bool is_private);
   void RefreshDefinitions(bool with_constraints);
   void ReleaseBlob(std::size_t position);

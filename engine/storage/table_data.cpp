@@ -33,8 +33,18 @@ TKRBTableData::~TKRBTableData() {
 }
 
 void TKRBTableData::SetTableName(const std::string& name) {
+  // Only the object's own thread writes its name, so it reads it without a lock; other threads
+  // read it under the list's lock (FindTableByName).
+  const std::uint32_t hash = NameHash(name);
+  if (TableNameHash == hash && TableName == name) return;
+  if (Database == nullptr) {
+    TableName = name;
+    TableNameHash = hash;
+    return;
+  }
+  TKRBLockGuard guard(Database->ThreadSync, true);
   TableName = name;
-  TableNameHash = NameHash(name);
+  TableNameHash = hash;
 }
 
 void TKRBTableData::AssignObjectIDs(TKRBMetaObjectDefs& defs) {
@@ -259,6 +269,11 @@ void TKRBTableData::CursorsOfSession(std::int32_t session_id, std::vector<TKRBLo
     if (c->GetSessionID() == session_id) out.push_back(c);
 }
 
+bool TKRBTableData::OpenInOtherSession(const TKRBBaseSession* session) {
+  std::lock_guard<std::mutex> guard(cursors_sync_);
+  return std::any_of(Cursors.begin(), Cursors.end(), [session](const TKRBLocalCursor* c) { return c->Session != session; });
+}
+
 void TKRBTableData::OpenCursor(TKRBLocalCursor& cursor) {
   {
     std::lock_guard<std::mutex> guard(cursors_sync_);
@@ -333,6 +348,7 @@ void TKRBTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& new_
     RaiseEngineError("Cannot rename table '%s'. Table is open by another dataset", {TableName}, 10150);
   if (ConstraintManager != nullptr && (ConstraintDefs().HasForeignKey || ConstraintDefs().HasAction))
     RenameTableInReferences(cursor, TableName, new_name);
+  if (ConstraintManager != nullptr) RenameOwnConstraints(TableName, new_name);
   SetTableName(new_name);
 }
 
@@ -395,6 +411,32 @@ void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::
   RenameReferencedTable(cursor, old_name, new_name);
 }
 
+
+void TKRBTableData::RenameOwnConstraints(const std::string& old_name, const std::string& new_name) {
+  // The table's own constraints name it, and those named when it was made carry its name in
+  // theirs: both follow the table (a restructure's copy takes the table's name so, and its
+  // NOT NULL reports name the table, not the copy).
+  const std::string stored = new_name.substr(0, 255);
+  TKRBConstraintDefs& defs = ConstraintDefs();
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    TKRBConstraintDef* d = defs.GetConstraintDef(i);
+    std::string* table = nullptr;
+    const char* prefix = nullptr;
+    if (d->ConstraintType == ctNotNull || d->ConstraintType == ctCheck) {
+      table = &static_cast<TKRBConstraintDefNotNull*>(d)->NameB;
+      prefix = d->ConstraintType == ctNotNull ? "$C_NotNull$" : "$C_Check$";
+    } else if (d->ConstraintType == ctPrimaryKey || d->ConstraintType == ctUnique) {
+      table = &static_cast<TKRBConstraintDefUnique*>(d)->NameB;
+    }
+    if (table == nullptr || !SameName(*table, old_name)) continue;
+    *table = stored;
+    if (prefix == nullptr) continue;
+    const std::string made = prefix + old_name + "$";
+    const std::string& name = d->Name();
+    if (name.size() > made.size() && SameName(name.substr(0, made.size()), made))
+      d->SetName(prefix + stored + "$" + name.substr(made.size()));
+  }
+}
 
 void TKRBTableData::RenameReferencedTable(TKRBLocalCursor&, const std::string& old_name, const std::string& new_name) {
   TKRBConstraintDefs& defs = ConstraintDefs();

@@ -300,6 +300,8 @@ class TKRBTableData {
   static void ForgetForeignKeyLinks(TKRBParentCursors& parents, std::int32_t child_table_id);
   // Rewrites the table's old name in every linked table and in its own links.
   void RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name);
+  // The table's own constraints take its new name (RenameTable).
+  void RenameOwnConstraints(const std::string& old_name, const std::string& new_name);
   bool IsForeignKeyViolated(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key);
   void ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_update);
   bool PrimaryKeyChanged(TKRBLocalCursor& cursor);
@@ -329,6 +331,8 @@ class TKRBTableData {
   std::vector<TKRBLocalCursor*> Cursors;
   // Appends the open cursors of the session to `out`.
   void CursorsOfSession(std::int32_t session_id, std::vector<TKRBLocalCursor*>& out);
+  // Whether a cursor of another session than `session` is open on the object.
+  bool OpenInOtherSession(const TKRBBaseSession* session);
   TKRBReadWriteThreadSyncBySingleCriticalSection StructureSync;
   TKRBReadWriteThreadSyncBySingleCriticalSection ReadStateSync;
   bool HasBlobs = false;
