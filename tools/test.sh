@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and the Debian package, and runs all tests; then builds the test programs of
 # every layer with AddressSanitizer and UndefinedBehaviorSanitizer and runs them too; then checks
-# the engine's lock annotations with clang's thread-safety analysis (syntax only) and builds (does
-# not run) the fuzz targets with clang.
+# the engine's threaded tests with ThreadSanitizer; then checks the engine's lock annotations with
+# clang's thread-safety analysis (syntax only) and builds (does not run) the fuzz targets with clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -31,6 +31,18 @@ if [ "${KW_SKIP_SANITIZE:-0}" != 1 ]; then
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      LSAN_OPTIONS="suppressions=$PWD/../tools/lsan_suppressions.txt:print_suppressions=0" \
      ctest --output-on-failure -j "$test_jobs" --timeout 900)
+fi
+
+if [ "${KW_SKIP_TSAN:-0}" != 1 ]; then
+  # The engine's threaded tests with ThreadSanitizer, in a build of their three programs alone.
+  # A test runs here when its name matches tsan_tests: name a test of sessions on several threads
+  # with "Thread" or "Concurrent" in it (or add its name to the pattern). The fork-based crash
+  # campaigns stay out.
+  tsan_tests='Thread|Concurrent|SeveralSessions'
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKW_TSAN=ON -DKW_ONLY_LOWER=ON >/dev/null
+  cmake --build build-tsan -j "$jobs" --target storage_tests disk_tests components_tests
+  (cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/../tools/tsan_suppressions.txt" \
+     ctest --output-on-failure -j "$test_jobs" --timeout 600 -R "$tsan_tests" -E Crash)
 fi
 
 if [ "${KW_SKIP_THREAD_SAFETY:-0}" != 1 ]; then

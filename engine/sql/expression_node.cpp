@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 #include "engine/base/coding.h"
 #include "engine/foundation/containers.h"
@@ -632,6 +634,7 @@ void TKRBExprNodeSubQuery::RunQuery() {
   Evaluated = true;
   if (ran_ahead_) {
     ran_ahead_ = false;
+    if (failed_ahead_) std::rethrow_exception(std::exchange(failed_ahead_, nullptr));
     return;
   }
   if (Runner == nullptr) RaiseEngineError("Nil pointer occured", {}, 10851);
@@ -642,15 +645,19 @@ void TKRBExprNodeSubQuery::RunQuery() {
 void TKRBExprNodeSubQuery::RunSubQueriesAhead() {
   TKRBExprNode::RunSubQueriesAhead();
   if (Evaluated || ran_ahead_ || Runner == nullptr) return;
-  // A run that fails is left to the evaluation, which raises its error where it did before (a
-  // filter that never asks this node raises nothing).
+  // A run that fails (a sub-query naming a column of the outer statement's table cannot run on
+  // its own) keeps its error for the evaluation, which raises it where it did before: a filter
+  // that never asks this node raises nothing. The evaluation runs under the table's data lock,
+  // where running the sub-query again would open its tables against the lock order.
+  rows_.clear();
+  failed_ahead_ = nullptr;
   try {
-    rows_.clear();
     Runner->Run(SQLText, rows_);
-    ran_ahead_ = true;
   } catch (...) {
     rows_.clear();
+    failed_ahead_ = std::current_exception();
   }
+  ran_ahead_ = true;
 }
 
 TKRBVariant& TKRBExprNodeSubQuery::Evaluate() {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -355,6 +356,7 @@ class TKRBExprNodeSubQuery : public TKRBExprNode {
     TKRBExprNode::ResetForExecution();
     Evaluated = false;
     ran_ahead_ = false;
+    failed_ahead_ = nullptr;
   }
   void RunSubQueriesAhead() override;
   std::uint8_t GetDataType() override;
@@ -380,6 +382,7 @@ class TKRBExprNodeSubQuery : public TKRBExprNode {
 
  private:
   bool ran_ahead_ = false;
+  std::exception_ptr failed_ahead_;  // the error of a run ahead that failed
 };
 
 // value [NOT] IN (SELECT ...): the tested value is child 0. A NULL tested value is UNKNOWN. The

@@ -87,7 +87,8 @@ TEST(SubQueries, RunOncePerExecution) {
 
 // Run ahead of the filter's evaluation (a table's data lock is held by then), every sub-query of
 // the tree runs once and the evaluation takes its rows; its checks and a failed run's error come
-// at the evaluation, as they would without the run ahead.
+// at the evaluation, as they would without the run ahead, and a failed run is not tried again
+// there (under the lock, it would open tables against the lock order).
 TEST(SubQueries, RunAheadServesTheEvaluation) {
   FakeRunner runner;
   runner.rows = {5};
@@ -106,9 +107,18 @@ TEST(SubQueries, RunAheadServesTheEvaluation) {
   two->expr.RunSubQueriesAhead();
   EXPECT_TRUE(RaisesEngineError([&] { two->expr.Evaluate(true); }, 10849, "Subquery returns multiple rows"));
   runner.fail = true;
-  auto failing = ConditionWith(runner, "1 IN (SELECT a FROM t)");
+  auto failing = ConditionWith(runner, "1 IN (SELECT a FROM t) OR EXISTS (SELECT a FROM t)");
+  runner.runs = 0;
   failing->expr.RunSubQueriesAhead();
+  EXPECT_EQ(runner.runs, 2);
+  runner.fail = false;
   EXPECT_TRUE(RaisesEngineError([&] { failing->expr.Evaluate(true); }, 1, "sub-query failed"));
+  EXPECT_EQ(runner.runs, 2);
+  // The next execution runs ahead again.
+  failing->expr.ResetForExecution();
+  failing->expr.RunSubQueriesAhead();
+  EXPECT_EQ(Show(failing->expr.Evaluate(true)), "TRUE");
+  EXPECT_EQ(runner.runs, 4);
 }
 
 TEST(SubQueries, ScalarNeedsExactlyOneRow) {

@@ -15,16 +15,19 @@ namespace krb {
 // Key path cache
 
 TKRBKeyPath TKRBKeyPathCache::GetKeyPath(std::int32_t session_id, const TKRBRecordID& id, bool reset) {
+  rtl::CriticalSectionGuard guard(mutex_);
   for (Entry& e : entries_) {
     if (e.SessionID != session_id) continue;
     if (reset || !(e.RecordID == id)) e.Path.Clear();
     return e.Path;
   }
   entries_.push_back(Entry{session_id, id, TKRBKeyPath{}});
+  filled_.store(true, std::memory_order_release);
   return TKRBKeyPath{};
 }
 
 void TKRBKeyPathCache::StoreKeyPath(std::int32_t session_id, const TKRBRecordID& id, const TKRBKeyPath& path) {
+  rtl::CriticalSectionGuard guard(mutex_);
   for (Entry& e : entries_) {
     if (e.SessionID != session_id) continue;
     e.RecordID = id;
@@ -38,11 +41,11 @@ void TKRBKeyPathCache::StoreKeyPath(std::int32_t session_id, const TKRBRecordID&
 }
 
 void TKRBKeyPathCache::Clear(std::int32_t session_id) {
-  if (session_id == -1) {
-    entries_.clear();
-    return;
-  }
-  std::erase_if(entries_, [&](const Entry& e) { return e.SessionID == session_id; });
+  if (!filled_.load(std::memory_order_acquire)) return;
+  rtl::CriticalSectionGuard guard(mutex_);
+  if (session_id == -1) entries_.clear();
+  else std::erase_if(entries_, [&](const Entry& e) { return e.SessionID == session_id; });
+  filled_.store(!entries_.empty(), std::memory_order_release);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // estimates how many keys a range holds. The tree and its pages are btree_node.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,11 +13,14 @@
 #include "engine/storage/btree_key.h"
 #include "engine/storage/btree_node.h"
 #include "engine/storage/index_base.h"
+#include "platform/rtl/threads.h"
 
 namespace krb {
 
 // The last position of each session, so that stepping through the index in key order walks
 // the leaf chain instead of searching from the root. Cleared as a whole on every key change.
+// Sessions reading the index under a shared hold of the table and a writer changing its keys
+// reach the cache at once: it guards its entries itself.
 class TKRBKeyPathCache {
  public:
   // A copy of the session's cached path (cleared first when Reset or for another record); a
@@ -32,7 +36,11 @@ class TKRBKeyPathCache {
     TKRBRecordID RecordID;
     TKRBKeyPath Path;
   };
-  std::vector<Entry> entries_;
+  rtl::CriticalSection mutex_;
+  std::vector<Entry> entries_ GUARDED_BY(mutex_);
+  // Whether entries_ may hold anything: a key change clears the cache, and most find it empty
+  // without taking the mutex.
+  std::atomic<bool> filled_{false};
 };
 
 class TKRBBTreeIndex : public TKRBIndex {

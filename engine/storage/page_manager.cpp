@@ -483,16 +483,18 @@ void TKRBPageManager::CheckPageInvariantsInDebug(const TKRBPage& page) const {
 void TKRBPageManager::CheckListInvariants() const {
   auto fail = [](const std::string& what) { throw std::logic_error("page cache invariant: " + what); };
   if (cache_.size() != cache_index_.Size()) fail("cache index size");  // 1, 4
+  // A held page's Dirty is its holder's to change without this lock (see the head comment): it is
+  // looked at only for pages nobody holds.
   for (const auto& p : cache_) {
     if (p->List != TKRBPageList::Cache) fail("cache page not marked as cached");  // 1
     auto* it = cache_index_.Find(p->PageNo);
     if (!it || it->Page != p || *it->Pos != p) fail("cache index entry");  // 1, 4
-    if (p->Dirty && p->UseCount == 0) fail("released dirty page left in the cache");  // 3
+    if (p->UseCount == 0 && p->Dirty) fail("released dirty page left in the cache");  // 3
   }
   for (const auto& s : sessions_) {
     if (s->DirtyPages.size() != s->DirtyIndex.Size()) fail("dirty index size");  // 1, 4
     for (const auto& p : s->DirtyPages) {
-      if (p->List != TKRBPageList::Dirty || !p->Dirty) fail("dirty list page not dirty");  // 1, 2
+      if (p->List != TKRBPageList::Dirty || (p->UseCount == 0 && !p->Dirty)) fail("dirty list page not dirty");  // 1, 2
       if (p->SessionID != s->SessionID) fail("dirty page of another session");  // 2
       auto* it = s->DirtyIndex.Find(p->PageNo);
       if (!it || **it != p) fail("dirty index entry");  // 1, 4

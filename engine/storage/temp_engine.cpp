@@ -452,7 +452,12 @@ void TKRBTemporaryTableData::CreateRecordManager() {
 void TKRBTemporaryTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& field_defs,
                                          TKRBIndexDefs& index_defs, TKRBConstraintDefs& constraint_defs) {
   if (field_defs.GetCount() == 0) throw EKRBException("Error creating table - no fields were specified", 10132);
-  SetTableName(cursor.TableName);
+  // The database named the table when it made this object, and other threads look names up
+  // under its lock meanwhile.
+  if (TableName != cursor.TableName) {
+    TKRBLockGuard guard(Database->ThreadSync, true);
+    SetTableName(cursor.TableName);
+  }
   ValidateFieldDefs(field_defs);
   ValidateIndexDefs(index_defs);
   ValidateConstraintDefs(constraint_defs);
