@@ -74,11 +74,15 @@ std::int64_t ReadNative(const void* p, int size, bool word = false) {
 // A number written to an integer column must be the number stored: the dataset's field of a
 // ShortInt, Byte or Cardinal column takes a wider range than the column holds, and a SQL
 // statement's bulk UPDATE passes no field at all. Raises the field's range error otherwise.
-void CheckFitsColumn(std::int64_t v, std::uint8_t base_type, const std::string& field_name) {
-  if (FitsIntegerType(v, base_type)) return;
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseOutOfColumnRange(std::int64_t v,
+                                                                  std::uint8_t base_type,
+                                                                  const db::TField& field) {
   const TKRBIntegerRange r = IntegerRangeOf(base_type);
-  db::DatabaseErrorFmt(db::texts::kFieldRangeError, {std::to_string(v), field_name,
+  db::DatabaseErrorFmt(db::texts::kFieldRangeError, {std::to_string(v), field.DisplayName(),
                                                      std::to_string(r.Min), std::to_string(r.Max)});
+}
+inline void CheckFitsColumn(std::int64_t v, std::uint8_t base_type, const db::TField& field) {
+  if (!FitsIntegerType(v, base_type)) RaiseOutOfColumnRange(v, base_type, field);
 }
 
 void WriteNative(void* p, int size, std::int64_t v) {
@@ -946,7 +950,7 @@ void TKRBDataSet::SetFieldData(db::TField* field, const void* buffer) {
         case bftByte: case bftWord: case bftCardinal: {
           const std::int64_t v =
               ReadNative(buffer, field->DataSize(), field->DataType() == db::ftWord);
-          CheckFitsColumn(v, f.BaseType, field->DisplayName());
+          CheckFitsColumn(v, f.BaseType, *field);
           WriteInteger(p, f.BaseType, v);
           break;
         }
@@ -1367,15 +1371,16 @@ void TKRBDataSet::DeleteAllRecords(bool resync) {
 }
 
 void TKRBDataSet::UpdateAllRecords(const std::vector<std::string>& field_names,
-                                   const std::vector<TKRBVariant*>& values) {
+                                   const std::vector<TKRBVariant*>& values,
+                                   const db::TField* const* fields) {
   CheckBulkOperation();
   for (std::size_t i = 0; i < field_names.size() && i < values.size(); ++i) {
     const TKRBVariant* v = values[i];
     if (v == nullptr || v->IsNull() || !IsIntegerBaseType(v->DataType())) continue;
-    const db::TField* field = FindField(field_names[i]);
+    const db::TField* field = fields != nullptr ? fields[i] : FindField(field_names[i]);
     if (field == nullptr || field->FieldKind() != db::fkData || field->FieldNo() <= 0) continue;
     const std::uint8_t type = EngineField(field->FieldNo()).BaseType;
-    if (IsIntegerBaseType(type)) CheckFitsColumn(v->AsLargeInt(), type, field->DisplayName());
+    if (IsIntegerBaseType(type)) CheckFitsColumn(v->AsLargeInt(), type, *field);
   }
   OnActiveRecord([&] { cursor_->UpdateAllRecords(field_names, values, false); });
   Resync({});
