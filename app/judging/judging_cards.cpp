@@ -246,8 +246,10 @@ TFBewKartAufkl::TFBewKartAufkl() : TJudgingReport("QRBewKartAufkl") {
   Label(sticker, "QRVeranstaler", "", {Mm(1.6), Mm(7.9), Mm(95), Mm(4.5)}, {.size = Px(13)});
   Label(sticker, "QRAusnr", "", {Mm(1.6), Mm(13.8), Mm(9), Mm(4.5)}, {.size = Px(13)});
   // Name and first name (up to 61 characters) share their line with the telephone or the price,
-  // which keeps to the right edge: both print smaller when long.
-  Label(sticker, "QRName", "", {Mm(11.1), Mm(13.8), Mm(58.4), Mm(4.5)}, {.size = Px(13), .bold = true, .fit_floor = 5});
+  // which keeps to the right edge: both print smaller when long, and a name still too long at
+  // the smallest size that reads well wraps onto a second line.
+  Label(sticker, "QRName", "", {Mm(11.1), Mm(13.8), Mm(58.4), Mm(4.5)},
+        {.size = Px(13), .bold = true, .fit_floor = kListFloor});
   Label(sticker, "QRTelefon", "", {Mm(70.0), Mm(13.8), Mm(28), Mm(4.5)},
         {.size = Px(13), .alignment = rpt::taRightJustify, .fit_floor = 7});
   Label(sticker, "QRAdresse", "", {Mm(1.6), Mm(18.5), Mm(95), Mm(4.5)}, {.size = Px(13), .fit_floor = 7});

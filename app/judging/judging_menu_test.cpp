@@ -9,6 +9,7 @@
 #include "app/judging/points_window.h"
 #include "app/judging/prize_money_window.h"
 #include "platform/report/headless_report_host.h"
+#include "platform/rtl/utf8_string.h"
 #include "platform/ui/headless_driver.h"
 
 namespace kw {
@@ -206,6 +207,35 @@ TEST_F(JudgingMenuTest, StickersAndTheVAnimalList) {
     driver.Click(menu.BtnVVTiere);
     EXPECT_EQ(menu.FUeberschrift, "");
   });
+}
+
+// A sticker's name and first name too long for their line print no smaller than 6 points: what
+// does not fit at that size goes on to a second line, every word of it printed.
+TEST_F(JudgingMenuTest, AStickersLongNameWrapsRatherThanShrinkingBelowSixPoints) {
+  Cages(1);
+  AddExhibitor(1);
+  const std::string name = "Müller-Lüdenscheidt-Großhäuser",
+                    first_name = "Hans-Jürgen Maximilian Ödön";
+  Executor().Execute(kAliasShow, "update AUSKOPF set NAME = :n, VORNAME = :v where AUSNR = 1",
+                     {{"n", name}, {"v", first_name}});
+  In([&] {
+    driver.Type(menu.EdKaefignr_von, "1");
+    driver.Type(menu.EdKaefignr_bis, "1");
+    driver.Click(menu.CBAusName);
+    driver.Click(menu.BtnBewKartAufklV);
+  });
+  ASSERT_FALSE(host.Pages().empty());
+  std::vector<const rpt::TTextItem*> lines;
+  for (const rpt::TPageItem& item : host.Pages().front().items)
+    if (const auto* t = std::get_if<rpt::TTextItem>(&item); t && !t->text.empty()) {
+      EXPECT_GE(t->font.size, 6) << t->text;
+      if (t->font.bold && (name + " " + first_name).find(t->text) != std::string::npos)
+        lines.push_back(t);
+    }
+  ASSERT_EQ(lines.size(), 2u);
+  // A wrapped line keeps the blank it broke at.
+  EXPECT_EQ(rtl::TrimRight(lines[0]->text) + " " + lines[1]->text, name + " " + first_name);
+  EXPECT_GT(lines[1]->y, lines[0]->y);
 }
 
 }  // namespace

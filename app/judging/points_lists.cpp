@@ -113,51 +113,74 @@ bool TFQRVereinsmeister::Ausgeben(rpt::TReportOutput output, const std::function
 
 // --- proposal list for grand prizes ---
 
+namespace {
+// The columns of the portrait page's 718 printable units: the points sum, eight points columns
+// of three counters, the exhibitor's and the breed's texts, the exhibitor's number.
+constexpr double kWidth = 718, kPoints = 50, kColumn = 30;
+constexpr double kText = kPoints + 6 + 8 * kColumn + 6, kNumber = 652;
+}  // namespace
+
 TFGrossePreise::TFGrossePreise() : TJudgingReport("QRGrossePreise") {
   Report.Page().SetPaperSize(rpt::psA4);
-  Report.Page().SetOrientation(rpt::poLandscape);
+  Report.Page().SetOrientation(rpt::poPortrait);
   rpt::TQRBand& header = Report.AddBand("QRBdKopf", rpt::rbPageHeader);
-  header.SetHeight(110);
+  header.SetHeight(114);
   Label(header, "QRLTitel", "Vorschlagsliste für große Preise:", {0, 0, 400, 22}, {.size = Px(18), .bold = true});
-  Label(header, "QRLSeniorenJugend", "", {420, 0, 150, 18}, {.size = Px(13), .bold = true});
-  Label(header, "QRJungAlt", "", {580, 0, 200, 18}, {.size = Px(13)});
-  Label(header, "QRLdavon", "", {800, 0, 200, 18}, {.size = Px(13)});
-  Label(header, "QRLMindest", "Mindestpunkte", {420, 20, 120, 18}, {.size = Px(13)});
-  Label(header, "QRLMindestPunkte", "", {540, 20, 60, 18}, {.size = Px(13), .bold = true});
-  Label(header, "QRLPunkte", "Punkte", {0, 44, 60, 18}, {.size = Px(13), .bold = true});
-  Label(header, "QRLDurch", "Durch-", {0, 62, 60, 18}, {.size = Px(13)});
-  Label(header, "QRLSchnitt", "schnitt", {0, 80, 60, 18}, {.size = Px(13)});
+  Label(header, "QRLSeniorenJugend", "", {0, 24, 100, 18}, {.size = Px(13), .bold = true});
+  Label(header, "QRJungAlt", "", {104, 24, 220, 18}, {.size = Px(13), .fit_floor = kListFloor});
+  Label(header, "QRLdavon", "", {328, 24, 208, 18}, {.size = Px(13), .fit_floor = kListFloor});
+  Label(header, "QRLMindest", "Mindestpunkte", {540, 24, 108, 18}, {.size = Px(13)});
+  Label(header, "QRLMindestPunkte", "", {kNumber, 24, kWidth - kNumber, 18},
+        {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
+  Label(header, "QRLPunkte", "Punkte", {0, 48, kPoints, 18}, {.size = Px(13), .bold = true});
+  Label(header, "QRLDurch", "Durch-", {0, 66, kPoints, 18}, {.size = Px(13)});
+  Label(header, "QRLSchnitt", "schnitt", {0, 84, kPoints, 18}, {.size = Px(13)});
+  // A column's points, its three lines' titles and, in the detail, its counters all keep to the
+  // right edge of one box: each counter stands under its points.
+  const auto column = [](int i) { return kPoints + 6 + i * kColumn; };
   for (int i = 0; i < 8; ++i) {
     const int points = 97 - i;
-    const double x = 70 + i * 40;
-    Label(header, "QRLP" + std::to_string(points), "", {x, 44, 36, 16}, {.size = Px(12), .bold = true})
-        .SetCaption(std::to_string(points));
-    Label(header, "QRL10_" + std::to_string(points), "1,0", {x, 60, 36, 16}, {.size = Px(11)});
-    Label(header, "QRL01_" + std::to_string(points), "0,1", {x, 76, 36, 16}, {.size = Px(11)});
-    Label(header, "QRLVS" + std::to_string(points), "", {x, 92, 36, 16}, {.size = Px(11)});
+    const double x = column(i);
+    const rpt::TAlignment right = rpt::taRightJustify;
+    Label(header, "QRLP" + std::to_string(points), std::to_string(points), {x, 48, kColumn - 4, 16},
+          {.size = Px(12), .bold = true, .alignment = right});
+    Label(header, "QRL10_" + std::to_string(points), "1,0", {x, 64, kColumn - 4, 16},
+          {.size = Px(11), .alignment = right});
+    Label(header, "QRL01_" + std::to_string(points), "0,1", {x, 80, kColumn - 4, 16},
+          {.size = Px(11), .alignment = right});
+    Label(header, "QRLVS" + std::to_string(points), "", {x, 96, kColumn - 4, 16},
+          {.size = Px(11), .alignment = right});
   }
-  Label(header, "QRLAussteller", "Aussteller-Name, Straße, PLZ  Ort", {410, 44, 300, 18},
+  // Over the detail's lines: name and address, then breed and colour.
+  Label(header, "QRLAussteller", "Aussteller-Name, Straße, PLZ  Ort",
+        {kText, 48, kNumber - kText - 4, 18},
+        {.size = Px(13), .bold = true, .fit_floor = kListFloor});
+  Label(header, "QRLRasseFarbe", "Rasse und Farbe", {kText, 84, kNumber - kText - 4, 18},
         {.size = Px(13), .bold = true});
-  Label(header, "QRLRasseFarbe", "Rasse und Farbe", {410, 62, 300, 18}, {.size = Px(13), .bold = true});
-  // The number's column ends at the printable width of the landscape page (277 mm).
-  constexpr double kNumber = 980, kNumberWidth = 66;
-  Label(header, "QRLMeldeNr", "Melde-Nummer", {kNumber, 44, kNumberWidth, 36},
+  Label(header, "QRLMeldeNr", "Melde-Nummer", {kNumber, 48, kWidth - kNumber, 36},
         {.size = Px(13), .bold = true, .fit_floor = kListFloor});
 
+  // Name and address, then breed and colour, each on a line of its own beside the counters.
   rpt::TQRBand& detail = Report.AddBand("QRBdDetail", rpt::rbDetail);
-  detail.SetHeight(56);
-  Label(detail, "QRPunkteTiere", "", {0, 0, 60, 18}, {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
-  for (int i = 0; i < 8; ++i) {
-    const double x = 70 + i * 40;
+  detail.SetHeight(76);
+  Label(detail, "QRPunkteTiere", "", {0, 0, kPoints, 18},
+        {.size = Px(13), .bold = true, .alignment = rpt::taRightJustify});
+  for (int i = 0; i < 8; ++i)
     for (int kind = 0; kind < 3; ++kind)
-      Label(detail, std::string("QRC") + PointsCounterColumns()[i * 3 + kind], "", {x, kind * 18.0, 36, 18},
+      Label(detail, std::string("QRC") + PointsCounterColumns()[i * 3 + kind], "",
+            {column(i), kind * 18.0, kColumn - 4, 18},
             {.size = Px(12), .alignment = rpt::taRightJustify});
-  }
-  Label(detail, "QRLName", "", {410, 0, 300, 18}, {.size = Px(13), .bold = true, .fit_floor = kListFloor});
-  Label(detail, "QRLAdresse", "", {410, 18, 300, 18}, {.size = Px(13), .fit_floor = kListFloor});
-  Label(detail, "QRLRasse", "", {720, 0, kNumber - 730, 18}, {.size = Px(13), .fit_floor = kListFloor});
-  Label(detail, "QRLFarbe", "", {720, 18, kNumber - 730, 18}, {.size = Px(13), .fit_floor = kListFloor});
-  Label(detail, "QRAusnr", "", {kNumber, 0, kNumberWidth, 18}, {.size = Px(13), .alignment = rpt::taRightJustify});
+  const double text_width = kNumber - kText - 4;
+  Label(detail, "QRLName", "", {kText, 0, text_width, 18},
+        {.size = Px(13), .bold = true, .fit_floor = kListFloor});
+  Label(detail, "QRLAdresse", "", {kText, 18, text_width, 18},
+        {.size = Px(13), .fit_floor = kListFloor});
+  Label(detail, "QRLRasse", "", {kText, 36, text_width, 18},
+        {.size = Px(13), .fit_floor = kListFloor});
+  Label(detail, "QRLFarbe", "", {kText, 54, text_width, 18},
+        {.size = Px(13), .fit_floor = kListFloor});
+  Label(detail, "QRAusnr", "", {kNumber, 0, kWidth - kNumber, 18},
+        {.size = Px(13), .alignment = rpt::taRightJustify});
   rpt::TQRBand& summary = Report.AddBand("QRBdSumme", rpt::rbSummary);
   summary.SetHeight(30);
   Label(summary, "QRLEnde", "Ende der Liste", {0, 6, 200, 18}, {.size = Px(13), .bold = true});

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "app/judging/judging_test_support.h"
+#include "app/judging/points_evaluation.h"
+#include "app/judging/points_lists.h"
 #include "platform/report/headless_report_host.h"
 #include "platform/ui/headless_driver.h"
 
@@ -165,6 +170,46 @@ TEST_F(PointsWindowTest, JungtiereStaysChosenThroughABreedPass) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "1:2 Jungtiere"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "1:Senioren"), texts.end());
   });
+}
+
+// The proposal list prints on A4 portrait, and each points column's three counters keep to the
+// right edge of their points title, as do the column's "1,0" and "0,1" titles.
+TEST_F(PointsWindowTest, ProposalListIsPortraitWithEachCounterUnderItsPoints) {
+  AddExhibitor(1);
+  std::string columns = "AUSNR, GRUPPE, RASSE, FARBE, PURASSETEXT, PUFARBETEXT, PUNKTETIERE";
+  std::string values = "1, '001', '010', '010', 'Rasse', 'Farbe', 500";
+  // Counter c holds 10 + c: every value is printed once and tells its column.
+  for (int c = 0; c < kPointsCounters; ++c) {
+    columns += std::string(", ") + PointsCounterColumns()[c];
+    values += ", " + std::to_string(10 + c);
+  }
+  Run("insert into PUNKTE (" + columns + ") values (" + values + ")");
+  proposal.Ausgeben(0, false, rpt::TReportOutput::kPreview, [] { ADD_FAILURE() << "no rows"; });
+  ASSERT_EQ(host.Pages().size(), 1u);
+  const rpt::TPage& page = host.Pages().front();
+  EXPECT_LT(page.width, page.height);
+  std::map<std::string, double> right;  // each text's right ink edge
+  std::multiset<long> titles_10, titles_01;
+  for (const rpt::TPageItem& item : page.items)
+    if (const auto* t = std::get_if<rpt::TTextItem>(&item)) {
+      const double edge = t->ink_x + t->ink_width;
+      right[t->text] = edge;
+      if (t->text == "1,0") titles_10.insert(std::lround(edge));
+      if (t->text == "0,1") titles_01.insert(std::lround(edge));
+    }
+  std::multiset<long> points_edges;
+  for (int i = 0; i < 8; ++i) {
+    const std::string points = std::to_string(97 - i);
+    ASSERT_TRUE(right.count(points)) << points;
+    points_edges.insert(std::lround(right[points]));
+    for (int kind = 0; kind < 3; ++kind) {
+      const std::string counter = std::to_string(10 + i * 3 + kind);
+      ASSERT_TRUE(right.count(counter)) << counter;
+      EXPECT_NEAR(right[counter], right[points], 1.0) << points << " / " << counter;
+    }
+  }
+  EXPECT_EQ(titles_10, points_edges);
+  EXPECT_EQ(titles_01, points_edges);
 }
 
 }  // namespace

@@ -334,10 +334,7 @@ void TFBBogen::BuildBands() {
   rpt::TQRChildBand& voucher = QRBBogen.AddChildBand("ChBdKatGS", closing);
   voucher.SetAlignToBottom(true);
   voucher.SetHeight(96);
-  kBands.Rule(voucher, "QRGSLinieLinks", 0, 10, 300, 1);
-  kBands.Label(voucher, "QRLTrennen", "hier  trennen", {300, 2, 118},
-               {.size = 9, .bold = false, .alignment = rpt::taCenter});
-  kBands.Rule(voucher, "QRGSLinieRechts", 418, 10, 300, 1);
+  kBands.CutLine(voucher, "QRGSSchnitt", {0, 2, kWidth}, "hier  trennen", 118, true, {.size = 9});
   kBands.Label(voucher, "QRLGutschein", "Katalog-Gutschein für Melde-Nummer:", {0, 30, 470},
                {.size = 18, .bold = false, .italic = true, .alignment = rpt::taLeftJustify});
   kBands.Shape(voucher, "QRShGutschein", rpt::qrsRectangle, {490, 28, 90, 32});

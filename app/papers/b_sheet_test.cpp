@@ -159,6 +159,13 @@ TEST_F(BSheetContentTest, WholeIbanClubVoucherAndJudging) {
   EXPECT_TRUE(Has(pages.front(), "Rassegefluegel Nord"));
   EXPECT_TRUE(Has(pages.front(), "95"));
   EXPECT_TRUE(Has(pages.back(), "Katalog-Gutschein für Melde-Nummer:"));
+  // The voucher's cut: dashes on both sides of "hier  trennen", a scissors at either end.
+  const TCutLine cut = CutLineOf(pages.back());
+  ASSERT_TRUE(cut.found);
+  EXPECT_GT(cut.left_rules, 1);
+  EXPECT_GT(cut.right_rules, 1);
+  EXPECT_TRUE(cut.gaps);
+  EXPECT_EQ(cut.scissors_outside, 2);
 }
 
 TEST_F(BSheetContentTest, RefusedMakerLineRunsNothing) {

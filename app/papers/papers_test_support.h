@@ -3,10 +3,13 @@
 // reports, and a few statements that enter exhibitors and animals.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/aliases.h"
@@ -111,6 +114,44 @@ class TPapersSuite : public TWindowSuite<> {
     for (const std::string& t : page.Texts())
       if (t == text) return true;
     return false;
+  }
+  // The cut line through the text "hier  trennen": the rules on its line left and right of the
+  // text's ink, and the scissors at its ends.
+  struct TCutLine {
+    bool found = false;
+    int left_rules = 0, right_rules = 0;
+    bool gaps = true;          // every rule of the line stands apart from the next
+    int scissors_outside = 0;  // scissors beyond the outermost rules
+  };
+  static TCutLine CutLineOf(const rpt::TPage& page) {
+    TCutLine cut;
+    const rpt::TTextItem* caption = nullptr;
+    for (const rpt::TPageItem& item : page.items)
+      if (const auto* t = std::get_if<rpt::TTextItem>(&item); t && t->text == "hier  trennen")
+        caption = t;
+    if (caption == nullptr) return cut;
+    cut.found = true;
+    std::vector<std::pair<double, double>> rules;
+    for (const rpt::TPageItem& item : page.items) {
+      const auto* l = std::get_if<rpt::TLineItem>(&item);
+      if (l == nullptr || l->y1 != l->y2 || l->y1 < caption->y ||
+          l->y1 > caption->y + caption->height)
+        continue;
+      rules.emplace_back(std::min(l->x1, l->x2), std::max(l->x1, l->x2));
+      if (rules.back().second <= caption->ink_x) ++cut.left_rules;
+      if (rules.back().first >= caption->ink_x + caption->ink_width) ++cut.right_rules;
+    }
+    std::sort(rules.begin(), rules.end());
+    for (std::size_t i = 1; i < rules.size(); ++i)
+      cut.gaps = cut.gaps && rules[i].first > rules[i - 1].second;
+    for (const rpt::TPageItem& item : page.items) {
+      const auto* t = std::get_if<rpt::TTextItem>(&item);
+      if (t == nullptr || t->text != "✂" || rules.empty() || std::abs(t->y - caption->y) > 2)
+        continue;
+      if (t->ink_x + t->ink_width <= rules.front().first || t->ink_x >= rules.back().second)
+        ++cut.scissors_outside;
+    }
+    return cut;
   }
 
   kw::TPapersWindows windows{Executor()};

@@ -48,10 +48,15 @@ void Cells(rpt::TQRCustomBand& band, const std::string& prefix, double left, dou
                  {left + kCell[i], top, kCell[i + 1] - kCell[i], height});
 }
 
+// Each cell's title over its cell, and "eigene Zucht" over the two cells it asks about.
 void TableTitles(rpt::TQRCustomBand& band, const std::string& prefix, double left, double top) {
-  kBands.Label(band, prefix + "Eigen", "eigene Zucht", {left + kCell[3], top, 70}, {.size = 8});
-  kBands.Label(band, prefix + "Titel", "Katalog-Nr     Geschl    Buchst./Ring-Nr      ja     nein",
-               {left, top + 14, kColumn}, {.size = 8, .bold = true});
+  kBands.Label(band, prefix + "Eigen", "eigene Zucht", {left + kCell[3], top, kCell[5] - kCell[3]},
+               {.size = 8, .alignment = rpt::taCenter});
+  const char* titles[] = {"Katalog-Nr", "Geschl", "Buchst./Ring-Nr", "ja", "nein"};
+  for (size_t i = 0; i < std::size(titles); ++i)
+    kBands.Label(band, prefix + "Titel" + std::to_string(i), titles[i],
+                 {left + kCell[i], top + 14, kCell[i + 1] - kCell[i]},
+                 {.size = 8, .bold = true, .alignment = rpt::taCenter, .fit_floor = 6});
 }
 
 void CardHead(rpt::TQRCustomBand& band, const std::string& prefix, const std::string& caption, double top,
@@ -175,10 +180,7 @@ void TFRingkarte::BuildBands() {
   text_->SetAutoStretch(false);
   text_->SetDocument(rpt::TRichDocument::FromPlainText(
       "Diesen Abschnitt bitte nach dem Einsetzen bei der Ausstellungsleitung abgeben.", rpt::TFont{}));
-  kBands.Rule(footer, "QRSchnittLinks", 0, 40, 300);
-  kBands.Label(footer, "QRLTrennen", "hier  trennen", {300, 32, 118},
-               {.size = 9, .bold = false, .alignment = rpt::taCenter});
-  kBands.Rule(footer, "QRSchnittRechts", 418, 40, 300);
+  kBands.CutLine(footer, "QRSchnitt", {0, 32, 718}, "hier  trennen", 118, false, {.size = 9});
   CardHead(footer, "QRU", "2. Ringkarte", 60, show, period, [this] { return number_; }, [this] { return name_; },
            [this] { return street_; }, [this] { return town_; }, [this] { return regvetnr_; });
   for (size_t i = 0; i < TRingCardSlots::kSlots; ++i) {

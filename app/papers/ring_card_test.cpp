@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -110,6 +111,57 @@ TEST_F(RingCardTest, HeadingDueOnRowTwentyOpensTheNextPage) {
   EXPECT_EQ(LowerSlots(pages[0]).size(), 19u);
   EXPECT_EQ(LowerSlots(pages[1])[1], "Sebright");
   EXPECT_EQ(LowerSlots(pages[1])[2], "40 1,0 jung");
+}
+
+// Each table title stands over its own cell on both cards, "eigene Zucht" over the "ja" and
+// "nein" cells; the lower card is cut off along a dashed line.
+TEST_F(RingCardTest, TitlesStandOverTheirCellsAndTheCutIsDashed) {
+  Add(TExhibitor{.ausnr = 9});
+  for (int i = 1; i <= 3; ++i) Add(TAnimal{.ausnr = 9, .posnr = i, .cage = i});
+  const std::vector<rpt::TPage> pages = Cards("9");
+  ASSERT_EQ(pages.size(), 1u);
+  const rpt::TPage& page = pages[0];
+  // The cells of the lower card's second row (slots 2 and 12), left to right.
+  double footer = -1;
+  for (const rpt::TBandPlacement& band : page.bands)
+    if (band.band == "QRBdPageFooter") footer = band.y;
+  const double row = footer + kw::TFRingkarte::kSlotTop + kw::TFRingkarte::kSlotHeight;
+  std::vector<std::pair<double, double>> cells;
+  for (const rpt::TPageItem& item : page.items)
+    if (const auto* box = std::get_if<rpt::TBoxItem>(&item); box && std::abs(box->y - row) < 0.5)
+      cells.emplace_back(box->x, box->x + box->width);
+  std::sort(cells.begin(), cells.end());
+  ASSERT_EQ(cells.size(), 10u);
+  const std::vector<std::string> titles = {"Katalog-Nr", "Geschl", "Buchst./Ring-Nr", "ja", "nein"};
+  std::map<std::string, int> placed;
+  for (const rpt::TPageItem& item : page.items) {
+    const auto* t = std::get_if<rpt::TTextItem>(&item);
+    if (t == nullptr) continue;
+    const double left = t->ink_x, right = t->ink_x + t->ink_width;
+    const auto within = [&](std::size_t first, std::size_t last) {
+      for (std::size_t column : {0u, 5u})
+        if (left >= cells[column + first].first && right <= cells[column + last].second)
+          return true;
+      return false;
+    };
+    const auto at = std::find(titles.begin(), titles.end(), t->text);
+    if (at != titles.end()) {
+      const auto i = static_cast<std::size_t>(at - titles.begin());
+      EXPECT_TRUE(within(i, i)) << t->text << " at " << left << ".." << right;
+      ++placed[t->text];
+    } else if (t->text == "eigene Zucht") {
+      EXPECT_TRUE(within(3, 4)) << left << ".." << right;
+      ++placed[t->text];
+    }
+  }
+  for (const std::string& title : titles)
+    EXPECT_EQ(placed[title], 4) << title;  // two columns, two cards
+  EXPECT_EQ(placed["eigene Zucht"], 4);
+  const TCutLine cut = CutLineOf(page);
+  ASSERT_TRUE(cut.found);
+  EXPECT_GT(cut.left_rules, 1);
+  EXPECT_GT(cut.right_rules, 1);
+  EXPECT_TRUE(cut.gaps);
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ void TFTvkDirektBelegeA4::BuildBands() {
   cut.SetShape(rpt::qrsVertLine);
   // The line runs between the two scissors at its ends.
   cut.SetBounds(kHalf - 10, 18, 2, 642);
+  cut.SetDashed(true);
   kSaleBands.Label(detail, "QRSchere1", "✂", {kHalf - 18, 0, 16});
   kSaleBands.Label(detail, "QRSchere2", "✂", {kHalf - 18, 660, 16});
   for (int half = 0; half < 2; ++half) {

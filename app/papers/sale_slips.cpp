@@ -154,11 +154,7 @@ void TFTvkBelege::BuildBands() {
         kSaleBands.Shape(detail, "QRKfLinie" + std::to_string(i), rpt::qrsHorLine,
                          {95, y + 330 + i * 30, 500, 2});
       }
-      kSaleBands.Shape(detail, "QRSchnitt1", rpt::qrsHorLine, {20, 520, 270, 2});
-      kSaleBands.Shape(detail, "QRSchnitt2", rpt::qrsHorLine, {400, 520, 280, 2});
-      kSaleBands.Label(detail, "QRTrennen", "hier  trennen", {300, 510, 100});
-      kSaleBands.Label(detail, "QRSchere1", "✂", {0, 510, 16});
-      kSaleBands.Label(detail, "QRSchere2", "✂", {684, 510, 16});
+      kSaleBands.CutLine(detail, "QRSchnitt", {0, 510, 700}, "hier  trennen", 100, true);
     } else {
       kSaleBands.Label(detail, "QRLErhalten", "Betrag erhalten:", {0, y + 260, 120});
       kSaleBands.Shape(detail, "QRUnterschrift", rpt::qrsHorLine, {130, y + 290, 400, 2});

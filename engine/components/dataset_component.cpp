@@ -17,6 +17,7 @@
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/temp_engine.h"
+#include "platform/db/database_error.h"
 #include "platform/db/field.h"
 #include "platform/db/stream.h"
 #include "platform/rtl/codepage.h"
@@ -55,14 +56,33 @@ void WriteInteger(std::uint8_t* p, std::uint8_t base_type, std::int64_t v) {
   }
 }
 
-// An integer in the platform's field buffer (host order, `size` bytes).
-std::int64_t ReadNative(const void* p, int size) {
+// An integer in the platform's field buffer (host order, `size` bytes; a Word field's two are
+// unsigned).
+std::int64_t ReadNative(const void* p, int size, bool word = false) {
   switch (size) {
     case 1: return *static_cast<const std::int8_t*>(p);
-    case 2: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
+    case 2: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return word ? static_cast<std::int64_t>(v) : static_cast<std::int16_t>(v);
+    }
     case 4: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
     default: { std::int64_t v; std::memcpy(&v, p, 8); return v; }
   }
+}
+
+// A number written to an integer column must be the number stored: the dataset's field of a
+// ShortInt, Byte or Cardinal column takes a wider range than the column holds, and a SQL
+// statement's bulk UPDATE passes no field at all. Raises the field's range error otherwise.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseOutOfColumnRange(std::int64_t v,
+                                                                  std::uint8_t base_type,
+                                                                  const db::TField& field) {
+  const TKRBIntegerRange r = IntegerRangeOf(base_type);
+  db::DatabaseErrorFmt(db::texts::kFieldRangeError, {std::to_string(v), field.DisplayName(),
+                                                     std::to_string(r.Min), std::to_string(r.Max)});
+}
+inline void CheckFitsColumn(std::int64_t v, std::uint8_t base_type, const db::TField& field) {
+  if (!FitsIntegerType(v, base_type)) RaiseOutOfColumnRange(v, base_type, field);
 }
 
 void WriteNative(void* p, int size, std::int64_t v) {
@@ -927,7 +947,14 @@ void TKRBDataSet::SetFieldData(db::TField* field, const void* buffer) {
           break;
         }
         case bftShortInt: case bftSmallInt: case bftInteger: case bftInt64:
-        case bftByte: case bftWord: case bftCardinal: case bftDate: case bftTime: case bftBoolean:
+        case bftByte: case bftWord: case bftCardinal: {
+          const std::int64_t v =
+              ReadNative(buffer, field->DataSize(), field->DataType() == db::ftWord);
+          CheckFitsColumn(v, f.BaseType, *field);
+          WriteInteger(p, f.BaseType, v);
+          break;
+        }
+        case bftDate: case bftTime: case bftBoolean:
           WriteInteger(p, f.BaseType, ReadNative(buffer, field->DataSize()));
           break;
         case bftDouble: case bftCurrency:
@@ -1344,8 +1371,17 @@ void TKRBDataSet::DeleteAllRecords(bool resync) {
 }
 
 void TKRBDataSet::UpdateAllRecords(const std::vector<std::string>& field_names,
-                                   const std::vector<TKRBVariant*>& values) {
+                                   const std::vector<TKRBVariant*>& values,
+                                   const db::TField* const* fields) {
   CheckBulkOperation();
+  for (std::size_t i = 0; i < field_names.size() && i < values.size(); ++i) {
+    const TKRBVariant* v = values[i];
+    if (v == nullptr || v->IsNull() || !IsIntegerBaseType(v->DataType())) continue;
+    const db::TField* field = fields != nullptr ? fields[i] : FindField(field_names[i]);
+    if (field == nullptr || field->FieldKind() != db::fkData || field->FieldNo() <= 0) continue;
+    const std::uint8_t type = EngineField(field->FieldNo()).BaseType;
+    if (IsIntegerBaseType(type)) CheckFitsColumn(v->AsLargeInt(), type, *field);
+  }
   OnActiveRecord([&] { cursor_->UpdateAllRecords(field_names, values, false); });
   Resync({});
 }

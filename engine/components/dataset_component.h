@@ -132,7 +132,12 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // Deletes every record the cursor shows. Without `resync` the records shown stay as they were
   // until the next First (for an internal table whose rows nobody reads afterwards).
   void DeleteAllRecords(bool resync = true);
-  void UpdateAllRecords(const std::vector<std::string>& field_names, const std::vector<TKRBVariant*>& values);
+  // Sets the fields to the values in every record the cursor shows; an integer value a field's
+  // column cannot hold raises the field's range error first. `fields`, when the caller has found
+  // them, are the fields of the names in their order.
+  void UpdateAllRecords(const std::vector<std::string>& field_names,
+                        const std::vector<TKRBVariant*>& values,
+                        const db::TField* const* fields = nullptr);
   // The cursor's part of Edit and Post for the record the cursor stands on, with the errors
   // Edit and Post raise: a statement that changes rows one by one without record events works
   // on the cursor's own buffer and leaves the dataset's records as they were shown.

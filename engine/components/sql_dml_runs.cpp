@@ -622,10 +622,15 @@ void RunUpdate(TKRBSQLUpdate& s) {
   TKRBDatabase* database = t.Database();
   // One call over all rows when nothing needs to see them one by one.
   bool bulk = database == nullptr || (!database->BeforeUpdateRecord && !database->AfterUpdateRecord);
+  // The fields found here serve the bulk update's range check too (a statement of many more
+  // fields has them found again).
+  constexpr std::size_t kFound = 16;
+  const db::TField* found[kFound];
   for (std::size_t i = 0; i < s.FieldNames.size(); ++i) {
     db::TField* field = t.FindField(s.FieldNames[i]);
     if (field == nullptr)
       RaiseEngineError("Cannot find field %s in table %s", {s.FieldNames[i], t.TableName()}, 11590);
+    if (i < kFound) found[i] = field;
     if (!s.Values[i]->IsConstant() || (IsBlobLikeField(field->DataType()) && !s.Values[i]->IsNullConstant()))
       bulk = false;
   }
@@ -636,7 +641,8 @@ void RunUpdate(TKRBSQLUpdate& s) {
       std::vector<TKRBVariant*> values;
       for (auto& value : s.Values) values.push_back(value->Evaluate(true));
       s.RowsAffected = t.RecordCount();
-      if (s.RowsAffected > 0) t.UpdateAllRecords(s.FieldNames, values);
+      if (s.RowsAffected > 0)
+        t.UpdateAllRecords(s.FieldNames, values, s.FieldNames.size() <= kFound ? found : nullptr);
     } else {
       UpdateRowByRow(s, t);
     }

@@ -711,6 +711,70 @@ TEST_F(SQLStatements, PreparedChangesLeaveTheirTableToAnotherProcessesDDL) {
   EXPECT_EQ(other.Finish(), 0);
 }
 
+// A parameter's number that does not fit its integer column is refused by prepared INSERT and
+// UPDATE, run after run, as a literal is: each column takes its bounds and refuses one step past
+// them, and a parameter of a narrow kind given a wider number (a SmallInt parameter set to 70000)
+// is taken as that number.
+TEST_P(SQLStatementsOnBoth, PreparedStatementsRefuseParametersBeyondTheColumnsRange) {
+  ComponentTarget target(GetParam());
+  target.Execute(
+      "create table R (ID integer, H shortint, S smallint, I integer, B byte, W word, C cardinal, "
+      "primary key (ID))");
+  struct Column {
+    const char* name;
+    std::int64_t min, max;
+  };
+  const Column columns[] = {{"H", -128, 127}, {"S", -32768, 32767}, {"I", INT32_MIN, INT32_MAX},
+                            {"B", 0, 255},    {"W", 0, 65535},      {"C", 0, 4294967295LL}};
+  const auto set = [](TKRBQuery& q, const char* name, std::int64_t v) {
+    if (v >= INT32_MIN && v <= INT32_MAX)
+      q.ParamByName(name).SetAsInteger(static_cast<int>(v));
+    else
+      q.ParamByName(name).SetAsLargeInt(v);
+  };
+  const auto refused = ::testing::ThrowsMessage<rtl::Exception>(
+      ::testing::HasSubstr("is not a valid value for field"));
+  int id = 0;
+  for (const Column& c : columns) {
+    SCOPED_TRACE(c.name);
+    TKRBQuery insert, update;
+    PrepareOn(target, insert, std::string("insert into R (ID, ") + c.name + ") values (:id, :v)");
+    PrepareOn(target, update, std::string("update R set ") + c.name + " = :v where ID = :id");
+    const int row = ++id;
+    for (const std::int64_t v : {c.min, c.max}) {
+      set(insert, "v", v);
+      insert.ParamByName("id").SetAsInteger(++id);
+      EXPECT_NO_THROW(insert.ExecSQL());
+    }
+    for (const std::int64_t v : {c.min - 1, c.max + 1}) {
+      set(insert, "v", v);
+      insert.ParamByName("id").SetAsInteger(row);
+      EXPECT_THAT([&] { insert.ExecSQL(); }, refused) << v;
+    }
+    insert.ParamByName("id").SetAsInteger(row);
+    set(insert, "v", c.max);
+    insert.ExecSQL();
+    for (const std::int64_t v : {c.min - 1, c.max + 1}) {
+      set(update, "v", v);
+      update.ParamByName("id").SetAsInteger(row);
+      EXPECT_THAT([&] { update.ExecSQL(); }, refused) << v;
+    }
+    int n = 0;
+    EXPECT_THAT(
+        sqltest::JoinRows(target.Query(
+            std::string("select ") + c.name + " from R where ID = " + std::to_string(row), n)),
+        ::testing::ElementsAre(std::to_string(c.max)));
+  }
+  TKRBQuery update;
+  PrepareOn(target, update, "update R set W = :v where ID = :id");
+  update.ParamByName("id").SetAsInteger(1);
+  update.ParamByName("v").SetAsSmallInt(70000);
+  EXPECT_THAT([&] { update.ExecSQL(); }, refused);
+  int n = 0;
+  EXPECT_THAT(sqltest::JoinRows(target.Query("select count(*) from R where W = 4464", n)),
+              ::testing::ElementsAre("0"));
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLStatementsOnBoth, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 

@@ -181,6 +181,28 @@ constexpr bool IsBytesAdvancedType(uint8_t t) { return t == 29 || t == 30; }
 constexpr bool IsAutoIncAdvancedType(uint8_t t) { return t >= 12 && t <= 19; }
 constexpr bool IsSimpleAdvancedType(uint8_t t) { return t >= 1 && t <= 28; }
 
+// The lowest and highest value an integer storage type holds (Int64 and other types: the whole
+// 64-bit range).
+struct TKRBIntegerRange {
+  int64_t Min;
+  int64_t Max;
+};
+constexpr TKRBIntegerRange IntegerRangeOf(uint8_t base_type) {
+  switch (base_type) {
+    case bftShortInt: return {INT8_MIN, INT8_MAX};
+    case bftSmallInt: return {INT16_MIN, INT16_MAX};
+    case bftInteger: return {INT32_MIN, INT32_MAX};
+    case bftByte: return {0, UINT8_MAX};
+    case bftWord: return {0, UINT16_MAX};
+    case bftCardinal: return {0, UINT32_MAX};
+    default: return {INT64_MIN, INT64_MAX};
+  }
+}
+constexpr bool FitsIntegerType(int64_t v, uint8_t base_type) {
+  const TKRBIntegerRange r = IntegerRangeOf(base_type);
+  return v >= r.Min && v <= r.Max;
+}
+
 // Bytes before the terminator: the first aligned 2-byte NUL for wide advanced types,
 // else the first NUL. `max_bytes` bounds the scan (-1: unbounded, the data is terminated).
 int32_t StrDataLength(const void* data, uint8_t advanced_type, int32_t max_bytes = -1);

@@ -24,6 +24,18 @@
 
 namespace krb {
 
+// Lock rules.
+// - Other sessions' cursors on a table (TKRBTableData::Cursors) are walked only by a change of
+//   that table's structure in this process (PrepareStructureChange, table_component.cpp), and
+//   only while it holds the table's structure lock. It may: a memory table adds and removes
+//   every session's cursors only under that lock (TKRBMemoryTableData::OpenCursor and
+//   CloseCursor), so no cursor in the list can go away while it walks, and the one thing it asks
+//   of each cursor there, Yield, never waits. Any other walk of other sessions' cursors goes
+//   through TKRBTableData::CursorsOfSession.
+// - The cursors Yield gave it are closed after the structure lock is let go (closing takes that
+//   lock again), then FinishYield; until then the owner does not touch them.
+// - Resume must not be called holding a table's structure lock: it waits for the changes that
+//   are closing a yielded cursor, and each of them needs that lock to close it.
 class TKRBIdleMark {
  public:
   // The owner, at the end of a run: its cursors may be taken by a change from now on.

@@ -49,8 +49,30 @@ db::Variant TKRBVariant::AsVariant() const {
   }
 }
 
+namespace {
+// The engine type of a platform integer's kind.
+std::uint8_t IntegerKindType(std::uint16_t var_type) {
+  switch (var_type) {
+    case db::varSmallint: return bftSmallInt;
+    case db::varInteger: return bftInteger;
+    case db::varShortInt: return bftShortInt;
+    case db::varByte: return bftByte;
+    case db::varWord: return bftWord;
+    case db::varLongWord: return bftCardinal;
+    default: return bftUnknown;
+  }
+}
+}  // namespace
+
 void TKRBVariant::SetAsVariant(const db::Variant& v) {
   const std::uint16_t type = v.VarType();
+  // A platform integer holds any 64-bit number whatever its kind: one its kind cannot hold is
+  // taken as the number it is, never as the kind's low-order bits.
+  if (const std::uint8_t kind = IntegerKindType(type);
+      kind != bftUnknown && !FitsIntegerType(v.AsInt64(), kind)) {
+    SetAsLargeInt(v.AsInt64());
+    return;
+  }
   switch (type) {
     case db::varNull: SetNull(DataType()); return;
     case db::varSmallint: SetAsSmallInt(static_cast<std::int16_t>(v.AsInt64())); return;

@@ -23,18 +23,6 @@ std::int32_t RandomSuffix() {
   return std::uniform_int_distribution<std::int32_t>(0, 65534)(generator);
 }
 
-bool FitsStorageType(std::int64_t v, std::uint8_t base_type) {
-  switch (base_type) {
-    case bftShortInt: return v >= INT8_MIN && v <= INT8_MAX;
-    case bftSmallInt: return v >= INT16_MIN && v <= INT16_MAX;
-    case bftInteger: return v >= INT32_MIN && v <= INT32_MAX;
-    case bftByte: return v >= 0 && v <= UINT8_MAX;
-    case bftWord: return v >= 0 && v <= UINT16_MAX;
-    case bftCardinal: return v >= 0 && v <= static_cast<std::int64_t>(UINT32_MAX);
-    default: return true;
-  }
-}
-
 // A cursor of the index build: the building cursor's session over the same table object.
 class TKRBScanCursorAdapter : public TKRBTableScanCursor {
  public:
@@ -145,7 +133,7 @@ void TKRBBaseFieldManager::ApplyDefaults(TKRBBaseSession* session, std::uint8_t*
     if (!f->IsAutoInc()) continue;
     const std::int64_t v = SequenceManager->NextValue(session, f->SequenceID);
     // A value the field cannot hold must not wrap into a small (and maybe taken) number.
-    if (!FitsStorageType(v, f->BaseType))
+    if (!FitsIntegerType(v, f->BaseType))
       RaiseEngineError("Autoinc value %d does not fit into field '%s'", {v, f->Name()}, 30347);
     std::memcpy(buffer + f->BufferOffset, &v, static_cast<std::size_t>(std::min<std::int32_t>(f->DataSize, 8)));
     SetBufferBit(false, i, buffer);

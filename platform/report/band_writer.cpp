@@ -64,4 +64,32 @@ TQRShape& TBandWriter::Shape(TQRCustomBand& band, const std::string& name, TQRSh
   return control;
 }
 
+void TBandWriter::CutLine(TQRCustomBand& band, const std::string& name, TBox box,
+                          const std::string& caption, double caption_width, bool scissors,
+                          const TTextStyle& style) const {
+  // The scissors glyph's box, and the room left between it and the dashes.
+  constexpr double kScissors = 16, kSpace = 2;
+  const double right = box.left + box.width;
+  const double middle = box.left + box.width / 2;
+  const double line = Units(box.top) + LineHeight(style.size) / 2;
+  const double ends = scissors ? kScissors + kSpace : 0;
+  const auto dashes = [&](const std::string& part, double from, double to) {
+    TQRShape& rule = Shape(band, name + part, qrsHorLine, {from, 0, to - from});
+    rule.SetTop(line - 0.5);
+    rule.SetHeight(1);
+    rule.SetDashed(true);
+  };
+  dashes("Links", box.left + ends, middle - caption_width / 2 - kSpace);
+  dashes("Rechts", middle + caption_width / 2 + kSpace, right - ends);
+  TTextStyle centred = style;
+  centred.alignment = taCenter;
+  Label(band, name + "Text", caption, {middle - caption_width / 2, box.top, caption_width},
+        centred);
+  if (!scissors) return;
+  TTextStyle plain = style;
+  plain.bold = plain.italic = false;
+  Label(band, name + "Schere1", "✂", {box.left, box.top, kScissors}, plain);
+  Label(band, name + "Schere2", "✂", {right - kScissors, box.top, kScissors}, plain);
+}
+
 }  // namespace rpt

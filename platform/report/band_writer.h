@@ -58,6 +58,12 @@ class TBandWriter {
                          double pen = 1) const;
   // Any shape in its box (frames, rules drawn inside a taller box).
   TQRShape& Shape(TQRCustomBand& band, const std::string& name, TQRShapeType shape, TBox box) const;
+  // A cut line across the box's width: dashes through the middle of one text line of `style`,
+  // `caption` centred in a gap of `caption_width` between them and, with `scissors`, a scissors
+  // at either end. Its controls are named `name` + "Links", "Rechts", "Text", "Schere1",
+  // "Schere2".
+  void CutLine(TQRCustomBand& band, const std::string& name, TBox box, const std::string& caption,
+               double caption_width, bool scissors, const TTextStyle& style = {}) const;
 
   // A length of the report in layout units.
   double Units(double length) const { return measure_.length ? measure_.length(length) : length; }

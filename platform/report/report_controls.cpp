@@ -210,12 +210,28 @@ std::string TQRSysData::Text(int page_number, int detail_number) const {
 }
 
 void TQRShape::Render(TRenderContext& context) const {
+  // The page model has solid lines only: a dashed rule is its dashes, which every output draws
+  // alike.
+  const auto rule = [&](double x1, double y1, double x2, double y2) {
+    if (!dashed_) {
+      context.items.emplace_back(TLineItem{x1, y1, x2, y2, pen_width_, Font().color});
+      return;
+    }
+    const bool across = y1 == y2;
+    const double length = across ? x2 - x1 : y2 - y1;
+    for (double at = 0; at < length; at += kDash + kGap) {
+      const double end = std::min(length, at + kDash);
+      context.items.emplace_back(TLineItem{across ? x1 + at : x1, across ? y1 : y1 + at,
+                                           across ? x1 + end : x1, across ? y1 : y1 + end,
+                                           pen_width_, Font().color});
+    }
+  };
   if (shape_ == qrsHorLine) {
     double y = Top() + Height() / 2;
-    context.items.emplace_back(TLineItem{Left(), y, Left() + Width(), y, pen_width_, Font().color});
+    rule(Left(), y, Left() + Width(), y);
   } else if (shape_ == qrsVertLine) {
     double x = Left() + Width() / 2;
-    context.items.emplace_back(TLineItem{x, Top(), x, Top() + Height(), pen_width_, Font().color});
+    rule(x, Top(), x, Top() + Height());
   } else {
     TBoxItem box;
     box.x = Left();

@@ -208,11 +208,16 @@ class TQRShape : public TQRPrintable {
   TQRShapeType Shape() const { return shape_; }
   void SetPenWidth(double width) { pen_width_ = width; }
   double PenWidth() const { return pen_width_; }
+  // A dashed rule prints as dashes of kDash units kGap apart (a frame stays solid).
+  void SetDashed(bool value) { dashed_ = value; }
+  bool Dashed() const { return dashed_; }
+  static constexpr double kDash = 6, kGap = 4;
   void Render(TRenderContext& context) const override;
 
  private:
   TQRShapeType shape_ = qrsRectangle;
   double pen_width_ = 1;
+  bool dashed_ = false;
 };
 
 class TQRImage : public TQRPrintable {

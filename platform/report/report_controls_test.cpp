@@ -188,6 +188,30 @@ TEST(ReportControls, SystemDataShapesAndImages) {
   EXPECT_DOUBLE_EQ(i.y, (101 - 57.5) / 2);
 }
 
+// A dashed rule, across or down, prints as its dashes; the last one ends with the rule.
+TEST(ReportControls, DashedRulesPrintTheirDashes) {
+  TQuickRep report;
+  testing::SmallPage(report, 1);
+  TQRBand& detail = report.AddBand("D", rbDetail);
+  TQRShape& across = detail.Add<TQRShape>("H");
+  across.SetShape(qrsHorLine);
+  across.SetBounds(0, 10, 23, 2);
+  across.SetDashed(true);
+  TQRShape& down = detail.Add<TQRShape>("V");
+  down.SetShape(qrsVertLine);
+  down.SetBounds(40, 0, 2, 12);
+  down.SetDashed(true);
+  std::vector<std::string> dashes;
+  for (const TPageItem& item : RenderOnce(report))
+    if (const auto* l = std::get_if<TLineItem>(&item))
+      dashes.push_back(std::to_string(static_cast<int>(l->x1)) + "," +
+                       std::to_string(static_cast<int>(l->y1)) + "-" +
+                       std::to_string(static_cast<int>(l->x2)) + "," +
+                       std::to_string(static_cast<int>(l->y2)));
+  EXPECT_EQ(dashes, (std::vector<std::string>{"0,11-6,11", "10,11-16,11", "20,11-23,11",
+                                              "41,0-41,6", "41,10-41,12"}));
+}
+
 TEST(ReportControls, PictureFromFileAndItsFailures) {
   const kwtest::ScopedTempFolder folder("rpt_pic_");
   const std::filesystem::path dir = folder.Path();
