@@ -34,15 +34,15 @@ if [ "${KW_SKIP_SANITIZE:-0}" != 1 ]; then
 fi
 
 if [ "${KW_SKIP_TSAN:-0}" != 1 ]; then
-  # The engine's threaded tests with ThreadSanitizer, in a build of their three programs alone.
-  # A test runs here when its name matches tsan_tests: name a test of sessions on several threads
-  # with "Thread" or "Concurrent" in it (or add its name to the pattern). The fork-based crash
-  # campaigns stay out.
-  tsan_tests='Thread|Concurrent|SeveralSessions'
+  # The engine's tests of sessions on several threads with ThreadSanitizer, in one program of the
+  # files that hold them (engine/CMakeLists.txt lists the files). A test runs here when its name
+  # matches tsan_tests: name a new one with "Thread" or "Concurrent" in it, or add it to the
+  # pattern. Tests that fork stay out.
+  tsan_tests='*Thread*:*Concurrent*:*SeveralSessions*:*StructureChangeHold*'
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKW_TSAN=ON -DKW_ONLY_LOWER=ON >/dev/null
-  cmake --build build-tsan -j "$jobs" --target storage_tests disk_tests components_tests
-  (cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/../tools/tsan_suppressions.txt" \
-     ctest --output-on-failure -j "$test_jobs" --timeout 600 -R "$tsan_tests" -E Crash)
+  cmake --build build-tsan -j "$jobs" --target threaded_tests
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan_suppressions.txt" \
+    build-tsan/engine/threaded_tests --gtest_filter="$tsan_tests" --gtest_brief=1
 fi
 
 if [ "${KW_SKIP_THREAD_SAFETY:-0}" != 1 ]; then
