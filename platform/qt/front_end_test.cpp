@@ -168,6 +168,16 @@ TEST(QtFrontEndTest, ATypedCharactersKeyUpReachesTheModel) {
   EXPECT_EQ(released, (std::vector<std::uint16_t>{'A', '7'}));
 }
 
+// The file dialog behind a preview's "Speichern" and the printer dialog are Qt's own: they
+// speak German with Qt's German texts loaded.
+TEST(QtFrontEndTest, ThePlatformsDialogsSpeakGerman) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TQtFrontEnd front_end;
+  EXPECT_EQ(TQtFrontEnd::PlatformText("QFileDialog", "Look in:"), "Suchen in:");
+  EXPECT_EQ(TQtFrontEnd::PlatformText("QFileDialog", "File &name:"), "Datei&name:");
+  EXPECT_EQ(TQtFrontEnd::PlatformText("QPlatformTheme", "Cancel"), "Abbrechen");
+}
+
 class TFListe : public ui::TForm {
  public:
   TFListe() : ui::TForm("FListe") {
