@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTextBlock>
 
@@ -49,12 +48,10 @@ class TFitCheck {
   void Button(const ui::TControl& c, const QPushButton& w) {
     const QString text = Shown(w.text());
     if (text.isEmpty()) return;
-    // As wide as the style draws a button around this text.
-    QStyleOptionButton option;
-    option.initFrom(&w);
-    option.text = w.text();
-    const QSize size = w.fontMetrics().size(Qt::TextShowMnemonic, w.text());
-    Need(c, text, w.style()->sizeFromContents(QStyle::CT_PushButton, &option, size, &w).width(), w.width());
+    // The text inside the button's frame, with a little room on either side (the style's own
+    // width of a button also holds a minimum that no text needs).
+    const int frame = 2 * w.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &w);
+    Need(c, text, w.fontMetrics().horizontalAdvance(text) + frame + 4, w.width());
   }
   void Choice(const ui::TControl& c, const QAbstractButton& w) {
     if (w.text().isEmpty()) return;
