@@ -38,7 +38,7 @@ done
 [ -z "$(grep -v -e '^/usr' -e '^/\.$' <<<"$files")" ] || fail "Dateien außerhalb von /usr: $(grep -v '^/usr' <<<"$files")"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6; do
+for lib in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 qt6-translations-l10n; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends ohne $lib: $depends"
 done
 control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')"

@@ -233,10 +233,10 @@ TFKatalogisieren::TFKatalogisieren() : ui::TForm("FKatalogisieren") {
   SetCaption("Auswahl zur teilweisen Katalogisierung");
   SetPosition(ui::poScreenCenter);
   SetWidth(900);
-  SetHeight(640);
+  SetHeight(720);
   PnlListen.SetAlign(ui::alTop);
   PnlListen.SetLayoutKind(ui::lkRow);
-  PnlListen.SetHeight(240);
+  PnlListen.SetHeight(TOrderKeyLists::kPanelHeight);
   Lists.Bind(DBGridAbteilung, DBGridGruppe, DBGridRasse, DBGridFarbe, [this](int level) { ListClick(level); });
   PnlAuswahl.SetAlign(ui::alClient);
   PnlAuswahl.SetLayoutKind(ui::lkGrid);

@@ -50,7 +50,7 @@ void TOrderKeyLists::Bind(ui::TDBGrid& abteilung, ui::TDBGrid& gruppe, ui::TDBGr
     g->SetReadOnly(true);
     g->SetVisibleRowCount(10);
     g->SetWidth(200);
-    g->SetHeight(220);
+    g->SetHeight(kListHeight);
   }
 }
 

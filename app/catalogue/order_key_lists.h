@@ -24,6 +24,12 @@ struct TKeySide {
 
 class TOrderKeyLists {
  public:
+  // The lists' height: the nine departments a show has at most below the heading, all in view
+  // (a list scrolls by its keys only, so a row below the edge would be hidden).
+  static constexpr int kListHeight = 300;
+  // The height of the panel that holds the four lists side by side.
+  static constexpr int kPanelHeight = kListHeight + 20;
+
   TOrderKeyLists();
   krb::TKRBQuery SQLAbteilung, SQLGruppe, SQLRasse, SQLFarbe;
   db::TDataSource DSAbteilung{&SQLAbteilung}, DSGruppe{&SQLGruppe}, DSRasse{&SQLRasse}, DSFarbe{&SQLFarbe};

@@ -47,7 +47,7 @@ TFReihenfgKomfort::TFReihenfgKomfort(TSqlExecutor& executor) : ui::TForm("FReihe
     MAnleitung.Lines().Add(line);
   PnlListen.SetAlign(ui::alTop);
   PnlListen.SetLayoutKind(ui::lkRow);
-  PnlListen.SetHeight(240);
+  PnlListen.SetHeight(TOrderKeyLists::kPanelHeight);
   Lists.Bind(DBGridAbteilung, DBGridGruppe, DBGridRasse, DBGridFarbe, [this](int level) { ListClick(level); });
   PnlAnzeige.SetLayoutKind(ui::lkGrid);
   LVon.SetCaption("Anzeige: was soll umgestellt werden");

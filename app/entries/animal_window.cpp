@@ -1,7 +1,9 @@
 #include "app/entries/animal_window.h"
 
 #include <exception>
+#include <utility>
 
+#include "app/core/aliases.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
@@ -25,7 +27,9 @@ const char* const kHeadings[] = {"LKZ",
                                  "         F a r b e",
                                  "Vk-Preis",
                                  "Standgeld"};
-const int kWidths[] = {25, 50, 25, 28, 28, 28, 28, 180, 180, 50, 50};
+const int kWidths[] = {30, 55, 30, 32, 32, 32, 32, 180, 180, 55, 65};
+// A breed or colour name of 40 characters in full.
+constexpr int kNameFieldWidth = 280;
 
 }  // namespace
 
@@ -57,7 +61,26 @@ TFAuspos::TFAuspos(TSqlExecutor& executor, TFAuskopf& header)
   EdSpalte.SetWidth(30);
   EdAnzahl.SetWidth(30);
   PnlRasse.SetAlign(ui::alTop);
-  PnlRasse.SetLayoutKind(ui::lkRow);
+  PnlRasse.SetLayoutKind(ui::lkGrid);
+  // The breed search in the first row, the colour and the keys of maker mode in the second; both
+  // name fields show their 40 characters.
+  int column = 0;
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&LSuchRasse, &EdSuchRasse_Text, &BtnRasseSuchen,
+                                                              &BtnRasseFragmentSuchen, &BtnHilfeRasseSuchen})
+    c->SetLayoutCell(0, column++);
+  column = 0;
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&LFarbe, &EdFarbe_Text, &BtnFarbeSuchen, &EdSuchGruppe,
+                                                              &EdSuchRasse, &EdSuchFarbe, &BtnDirektSuchen})
+    c->SetLayoutCell(1, column++);
+  EdSuchRasse_Text.SetWidth(kNameFieldWidth);
+  EdFarbe_Text.SetWidth(kNameFieldWidth);
+  EdName.SetWidth(200);
+  EdVorname.SetWidth(200);
+  EdAusnr.SetWidth(70);
+  for (auto [edit, column] : {std::pair{&EdSuchRasse_Text, "RASSETEXT"}, std::pair{&EdFarbe_Text, "FARBETEXT"},
+                              std::pair{&EdSuchGruppe, "GRUPPE"}, std::pair{&EdSuchRasse, "RASSE"},
+                              std::pair{&EdSuchFarbe, "FARBE"}, std::pair{&EdSpalte, "KEY2_GESCHLECHT"}})
+    edit->SetDataColumn(std::string(kAliasShow) + ":AUSPOS." + column);
   EdSuchRasse_Text.SetMaxLength(40);
   EdSuchRasse_Text.SetHint("Rassename (Teil reicht)");
   BtnRasseSuchen.SetCaption("Suchen mit Beginn des Rassenamens");
@@ -75,6 +98,7 @@ TFAuspos::TFAuspos(TSqlExecutor& executor, TFAuskopf& header)
   DBGrid_Rasse.SetVisible(false);
   for (ui::TEdit* e : {&EdSuchGruppe, &EdSuchRasse, &EdSuchFarbe}) {
     e->SetMaxLength(3);
+    e->SetWidth(40);
     e->SetVisible(false);
   }
   EdSuchGruppe.SetHint("2-stelliger Schlüssel");

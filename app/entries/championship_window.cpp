@@ -1,7 +1,9 @@
 #include "app/entries/championship_window.h"
 
 #include <exception>
+#include <utility>
 
+#include "app/core/aliases.h"
 #include "app/core/main_window.h"
 #include "app/masterdata/breed_search.h"
 #include "platform/rtl/convert.h"
@@ -33,7 +35,26 @@ TFAusmstr::TFAusmstr(TSqlExecutor& executor, TFAuskopf& header)
   EdName.SetWidth(250);
   EdAusnr.SetReadOnly(true);
   PnlRasse.SetAlign(ui::alTop);
-  PnlRasse.SetLayoutKind(ui::lkRow);
+  PnlRasse.SetLayoutKind(ui::lkGrid);
+  // The breed with its two search buttons in the first row, the colour under it, and the keys of
+  // maker mode in the third; both name fields show their 40 characters.
+  LRasse.SetLayoutCell(0, 0);
+  EdSuchRasse_Text.SetLayoutCell(0, 1);
+  BtnRasseSuchen.SetLayoutCell(0, 2);
+  BtnFarbeSuchen.SetLayoutCell(1, 2);
+  EdFarbe_Text.SetLayoutCell(1, 1);
+  LGRF.SetLayoutCell(2, 1);
+  EdSuchGruppe.SetLayoutCell(3, 1);
+  EdSuchRasse.SetLayoutCell(3, 2);
+  EdSuchFarbe.SetLayoutCell(3, 3);
+  BtnDirektSuchen.SetLayoutCell(3, 4);
+  EdSuchRasse_Text.SetWidth(280);
+  EdFarbe_Text.SetWidth(280);
+  EdAusnr.SetWidth(70);
+  for (auto [edit, column] : {std::pair{&EdSuchRasse_Text, "AMRASSETEXT"}, std::pair{&EdFarbe_Text, "AMFARBETEXT"},
+                              std::pair{&EdSuchGruppe, "GRUPPE"}, std::pair{&EdSuchRasse, "RASSE"},
+                              std::pair{&EdSuchFarbe, "FARBE"}, std::pair{&EdArt, "ART"}})
+    edit->SetDataColumn(std::string(kAliasShow) + ":AUSMSTR." + column);
   EdSuchRasse_Text.SetMaxLength(40);
   EdSuchRasse_Text.SetHint("Rassename (Teil reicht)");
   BtnRasseSuchen.SetCaption("&Rasse suchen");
@@ -46,7 +67,10 @@ TFAusmstr::TFAusmstr(TSqlExecutor& executor, TFAuskopf& header)
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{&LGRF, &EdSuchGruppe, &EdSuchRasse,
                                                               &EdSuchFarbe, &BtnDirektSuchen})
     c->SetVisible(false);
-  for (ui::TEdit* e : {&EdSuchGruppe, &EdSuchRasse, &EdSuchFarbe}) e->SetMaxLength(3);
+  for (ui::TEdit* e : {&EdSuchGruppe, &EdSuchRasse, &EdSuchFarbe}) {
+    e->SetMaxLength(3);
+    e->SetWidth(40);
+  }
   BtnDirektSuchen.SetCaption("S&uchen");
   PnlArt.SetAlign(ui::alTop);
   PnlArt.SetLayoutKind(ui::lkRow);
@@ -63,7 +87,7 @@ TFAusmstr::TFAusmstr(TSqlExecutor& executor, TFAuskopf& header)
   SGrdAusmstr.Options().Tabs = true;
   SGrdAusmstr.SetRowCount(kRows + 1);
   const char* headings[] = {"LKZ", "Pos", "Art", "         R a s s e", "         F a r b e"};
-  const int widths[] = {25, 25, 25, 180, 180};
+  const int widths[] = {30, 30, 30, 180, 180};
   for (int c = 0; c < 5; ++c) {
     SGrdAusmstr.SetCells(c, 0, headings[c]);
     SGrdAusmstr.SetColWidths(c, widths[c]);

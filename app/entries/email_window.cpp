@@ -38,8 +38,10 @@ TFEMailErzeugen::TFEMailErzeugen(TSqlExecutor& executor)
   GBEmpfaenger.SetLayoutKind(ui::lkRow);
   LAusnr.SetCaption("Melde-Nr.:");
   EdAusnr.SetReadOnly(true);
+  EdAusnr.SetWidth(70);
   LEmpfaenger.SetCaption("Empfänger:");
   EdEmpfaenger.SetReadOnly(true);
+  EdEmpfaenger.SetWidth(300);  // an address of the header's 40 characters
   LBetreff.SetCaption("Betreff:");
   LBetreff.SetAlign(ui::alTop);
   EdBetreff.SetAlign(ui::alTop);
@@ -54,6 +56,7 @@ TFEMailErzeugen::TFEMailErzeugen(TSqlExecutor& executor)
     MMailtext.Lines().Add(line);
   MAnhang.SetAlign(ui::alClient);
   MAnhang.SetReadOnly(true);
+  MAnhang.SetScrollBars(ui::ssVertical);  // an attachment of many positions
   ui::TFont courier = MAnhang.Font();
   courier.Name = "Courier New";  // the attachment's columns line up as in the file
   MAnhang.SetFont(courier);

@@ -12,6 +12,7 @@
 #include "app/entries/email_window.h"
 #include "app/entries/entries_test_support.h"
 #include "app/entries/header_window.h"
+#include "app/masterdata/breed_search.h"
 #include "app/masterdata/email_settings_store.h"
 #include "platform/testing/snapshot_support.h"
 
@@ -135,6 +136,113 @@ TEST_F(EntriesQtSmokeTest, FinishingWithAnEMailAddressRunsOnceUnderQt) {
   EXPECT_FALSE(animals.Showing());
   EXPECT_EQ(Rows("select STANDGELD_POS, STANDGELD_ERR from AUSKOPF where AUSNR = 1202"),
             (std::vector<TSqlRow>{{"3", "3"}}));
+}
+
+// The keyboard path of the animals: breed and colour chosen (the one preferred breed opens its
+// colours at once), then "1", "2", Return and "3", "1", Return typed at the keyboard take two
+// batches over; each time the focus is back in "Spalte", so the next key lands there and not in
+// the grid.
+TEST_F(EntriesQtSmokeTest, AfterTakingOverTheKeyboardIsInSpalte) {
+  kwtest::OffscreenSnapshotDir();
+  Run("insert into KONDA3 (K3GRUPPE, K3RASSE, K3RASSETEXT) values ('030', '010', 'Italiener')");
+  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME) values (1203, 'Huhn', 'Hanna')");
+  TFNR box;
+  TFFarbsuch farbsuch;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  header.FGebuehren = Fees();
+  header.FAbtNr = {"1", "2", "3", "4", "5", "6", "0", "0", "0"};
+  header.EdAbtNr.SetText("1");
+  header.FAusnr = 1203;
+  header.FName = "Huhn";
+  header.FVorname = "Hanna";
+  header.FMeldungVorhanden = false;
+  header.FSummeLautBogen = 9;  // three cages at 3.00: no difference to report
+  header.FSummeErrechnet = 0;
+  std::vector<const ui::TControl*> focus;
+  std::string typed;
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch;
+    qtfe::WhenShown(farbsuch, [&] {
+      qtfe::TypeAtKeyboard("\r");  // the colour list: Return takes the first colour
+      qtfe::WhenShown(animals, [&] {
+        focus.push_back(qtfe::FocusedControl());
+        qtfe::TypeAtKeyboard("12\r");
+        focus.push_back(qtfe::FocusedControl());
+        qtfe::TypeAtKeyboard("31\r");
+        focus.push_back(qtfe::FocusedControl());
+        qtfe::TypeAtKeyboard("4");
+        typed = animals.EdSpalte.Text();
+        EXPECT_TRUE(qtfe::MouseClick(animals.BtnFertig));
+      });
+    });
+    animals.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
+  const std::vector<const ui::TControl*> spalte(3, &animals.EdSpalte);
+  EXPECT_EQ(focus, spalte);
+  EXPECT_EQ(typed, "4");
+  EXPECT_EQ(Rows("select KEY1_POSNR, KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = 1203 order by KEY1_POSNR"),
+            (std::vector<TSqlRow>{{"1", "1"}, {"2", "1"}, {"3", "3"}}));
+  Run("delete from KONDA3");
+}
+
+// A new entry number typed at the keyboard and left with Return or Tab: the focus goes to
+// "Abteilung" without a word when no department is kept, else to "Name"; a refusal of the empty
+// department comes only when "Abteilung" is left.
+TEST_F(EntriesQtSmokeTest, ANewEntryNumberLeadsToTheDepartmentOrTheName) {
+  kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFAuskopf header(Executor());
+  const struct {
+    const char* department;
+    const char* key;
+    const ui::TControl* focus;
+  } cases[] = {{"", "\r", &header.EdAbtNr},
+               {"", "\t", &header.EdAbtNr},
+               {"1", "\r", &header.EdName},
+               {"1", "\t", &header.EdName}};
+  int number = 1210;
+  for (const auto& c : cases) {
+    header.EdAbtNr.SetText(c.department);
+    const ui::TControl* focus = nullptr;
+    std::vector<std::string> closed;
+    {
+      qtfe::TQtFrontEnd front_end;
+      qtfe::TModalWatch watch;
+      qtfe::WhenShown(header, [&] {
+        qtfe::TypeAtKeyboard(std::to_string(++number) + c.key);
+        focus = qtfe::FocusedControl();
+        EXPECT_TRUE(qtfe::MouseClick(header.BtnAbbrechen));
+        EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde));
+      });
+      header.ShowModal();
+      closed = watch.Closed();
+    }
+    EXPECT_EQ(focus, c.focus) << c.department << " " << (c.key[0] == '\r' ? "Return" : "Tab");
+    EXPECT_EQ(closed, std::vector<std::string>{}) << c.department << " " << (c.key[0] == '\r' ? "Return" : "Tab");
+  }
+  // Leaving an empty department is refused.
+  header.EdAbtNr.SetText("");
+  std::vector<std::string> closed;
+  const ui::TControl* focus = nullptr;
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(300);
+    qtfe::WhenShown(header, [&] {
+      qtfe::TypeAtKeyboard(std::to_string(++number) + "\r\t");
+      qtfe::WhenShown(header, [&] {
+        focus = qtfe::FocusedControl();
+        EXPECT_TRUE(qtfe::MouseClick(header.BtnAbbrechen));
+        EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde));
+      });
+    });
+    header.ShowModal();
+    closed = watch.Closed();
+  }
+  EXPECT_EQ(closed, std::vector<std::string>{"TFNR: " + std::string(TFNR::kProgramStyle.caption)});
+  EXPECT_EQ(focus, &header.EdAbtNr);
 }
 #endif
 

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/main_window.h"
@@ -113,7 +114,8 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   BtnSuchen.SetCaption("Anschrift S&uchen");
   BtnKeiner.SetCaption("diese(r) ist es nicht");
   BtnKeiner.SetVisible(false);
-  EdStrasse.SetMaxLength(40);
+  // The street takes what AUSKOPF.STRASSE holds, so a longer one is not refused only at saving.
+  EdStrasse.SetMaxLength(30);
   EdLand.SetMaxLength(3);
   EdLand.SetCharCase(ui::ecUpperCase);
   BtnLand.SetCaption("Land Suchen");
@@ -153,6 +155,7 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdKatalog.SetMaxLength(1);
   EdKatalog.SetCharCase(ui::ecUpperCase);
   EdKatalog.SetHint("J oder N");
+  EdUnkosten.SetMaxLength(1);
   EdUnkosten.SetCharCase(ui::ecUpperCase);
   EdUnkosten.SetHint("J oder N");
   EdStandgeld.SetMaxLength(7);
@@ -175,6 +178,24 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdVereinname.SetReadOnly(true);
   EdVereinname.SetWidth(250);
   BtnHilfeVereine.SetCaption("Info");
+  // Where the fields are saved: the header, and the address book for the address.
+  const struct {
+    ui::TEdit* edit;
+    const char* column;
+  } columns[] = {{&EdAbtNr, "ABTJUG"},     {&EdName, "NAME"},         {&EdVorname, "VORNAME"},
+                 {&EdStrasse, "STRASSE"},  {&EdLand, "LAND"},         {&EdPLZ, "PLZ"},
+                 {&EdOrt, "ORT"},          {&EdTelefon, "TELEFON"},   {&EdEMail, "EMAIL"},
+                 {&EdBankname, "BANKNAME"}, {&EdIBAN, "IBAN"},        {&EdKontoinhaber, "KONTOINHABER"},
+                 {&EdRegVetNr, "REGVETNR"}, {&EdKatalog, "KATALOG"},  {&EdUnkosten, "UNKOSTEN"},
+                 {&EdZahlart, "ZAHLART"},  {&EdSachestattE, "SACHESTATTE"}};
+  for (const auto& c : columns) {
+    std::string bound = std::string(kAliasShow) + ":AUSKOPF." + c.column;
+    if (c.edit->Parent() == &PnlAdresse && c.edit != &EdKontoinhaber)
+      bound += std::string(" ") + kAliasAddresses + ":ADRESSE." + c.column;
+    c.edit->SetDataColumn(bound);
+  }
+  EdBLZ.SetDataColumn(std::string(kAliasAddresses) + ":ADRESSE.BLZ");
+  EdKontoNr.SetDataColumn(std::string(kAliasAddresses) + ":ADRESSE.KONTONR");
 
   PnlKnoepfe.SetAlign(ui::alBottom);
   PnlKnoepfe.SetLayoutKind(ui::lkRow);

@@ -106,18 +106,15 @@ TEST_F(HeaderWindowTest, AFailedHeaderWriteKeepsTheMaskAndTheNewAddress) {
   EXPECT_EQ(Rows("select AUSNR from AUSKOPF where AUSNR = 703").size(), 1u);
 }
 
-TEST_F(HeaderWindowTest, ALongStreetIsRefusedBeforeAnythingIsWritten) {
+// The street field takes what AUSKOPF.STRASSE holds: a longer street stops at 30 characters
+// while it is typed, instead of being refused at "Speichern".
+TEST_F(HeaderWindowTest, TheStreetTakesWhatItsColumnHolds) {
   In([&] {
     NewForm("704", "Taube", "Theo");
     driver.Type(window.EdStrasse, "Lange Straße der Tauben Nr. 1234");
-    driver.Type(window.EdStandgeld, "12");
-    driver.ExpectMessage("Die Straße darf höchstens 30 Zeichen lang sein");
-    driver.Click(window.BtnSpeichern);
-    EXPECT_EQ(window.EdStrasse.Text(), "Lange Straße der Tauben Nr. 1234");
+    EXPECT_EQ(window.EdStrasse.Text(), "Lange Straße der Tauben Nr. 12");
     driver.Click(window.BtnAbbrechen);
   });
-  EXPECT_TRUE(Rows("select ID from ADRESSE where NAME = 'Taube'", kw::kAliasAddresses).empty());
-  EXPECT_TRUE(Rows("select AUSNR from AUSKOPF where AUSNR = 704").empty());
 }
 
 TEST_F(HeaderWindowTest, TheDeclaredTotalMustBeAboveZero) {

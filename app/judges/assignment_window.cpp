@@ -18,6 +18,8 @@ constexpr int kGridRows = 100;
 
 bool IsNo(const std::string& cell) { return cell == "nein" || cell == "Nein"; }
 
+constexpr int kRowHeight = 26;
+
 }  // namespace
 
 TFPreint::TFPreint(TSqlExecutor& executor) : ui::TForm("FPreint"), executor_(executor), store_(executor) {
@@ -46,8 +48,9 @@ TFPreint::TFPreint(TSqlExecutor& executor) : ui::TForm("FPreint"), executor_(exe
   LKaefig.SetAlign(ui::alTop);
   LKaefig.SetCaption("Käfig-Nr");
   SGrdPreint.SetAlign(ui::alTop);
-  // The heading and nine ranges in view.
-  SGrdPreint.SetHeight(306);
+  // The heading and nine ranges in view, whole rows only.
+  SGrdPreint.SetDefaultRowHeight(kRowHeight);
+  SGrdPreint.SetHeight(10 * kRowHeight + 2);
   SGrdPreint.SetColCount(2);
   SGrdPreint.SetRowCount(kGridRows);
   SGrdPreint.SetFixedCols(0);

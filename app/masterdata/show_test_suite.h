@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/aliases.h"
+#include "app/core/column_width_check.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "app/core/sql_executor.h"
@@ -23,6 +24,7 @@
 #include "engine/components/database_component.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/report/headless_report_host.h"
+#include "platform/testing/window_checks.h"
 #include "platform/ui/headless_driver.h"
 
 namespace kwtest {
@@ -62,8 +64,14 @@ class TFailingExecutor : public kw::TSqlExecutor {
 
 class TShowSuite : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { folder_ = std::make_unique<TMasterDataFolder>(); }
-  static void TearDownTestSuite() { folder_.reset(); }
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<TMasterDataFolder>();
+    WindowChecks().push_back([](const ui::TForm& form) { return EditsLongerThanTheirColumns(form, Engine()); });
+  }
+  static void TearDownTestSuite() {
+    if (!WindowChecks().empty()) WindowChecks().pop_back();
+    folder_.reset();
+  }
   void TearDown() override {
     for (const kw::TDatabaseFile& file : kw::DatabaseFiles())
       EXPECT_FALSE(folder_->databases.Database(file.alias).InTransaction())

@@ -27,6 +27,16 @@ TFTvkErf::TFTvkErf(TSqlExecutor& executor) : ui::TForm("FTvkErf"), store_(execut
     g->SetAlign(ui::alTop);
     g->SetLayoutKind(ui::lkRow);
   }
+  // The animal found is named in a line of its own, of a fixed width: showing it moves nothing.
+  GBPreis.SetLayoutKind(ui::lkGrid);
+  int column = 0;
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&LKaefignrNach, &EdNachKaefigNr, &LKaefigalphaNach,
+                                                              &EdNachKaefigalpha, &LVkPreis, &EdNachVkPreis,
+                                                              &BtnNachVkPreisSuchen, &BtnNachVKPreisOK})
+    c->SetLayoutCell(0, column++);
+  LName.SetLayoutCell(1, 0, column);
+  LName.SetWidth(500);
+  EdNachVkPreis.SetWidth(60);
   BtnOK.SetCaption("Speichern");
   LVerkauft.SetCaption("verkauft");
   Edverkauft_JN.SetMaxLength(1);

@@ -34,6 +34,7 @@ TEST_F(SalesQtSmokeTest, WindowsRenderAsPng) {
   Run("update KONDA1 set KAEUFERNR = 17, PROV_TVK = 10");
   Run("update KONDA4 set KONTONR = '2026-06-01'");
   SaleAnimal(12, " ", 25);
+  SaleAnimal(13, " ", 40, "N", 1, "1", "Deutsche Zwerg-Langschan mit Federfüßen");
   TFSEPA sepa(Executor());
   TFTvkDirekt desk(Executor());
   TFTvkErf recording(Executor());
@@ -51,7 +52,16 @@ TEST_F(SalesQtSmokeTest, WindowsRenderAsPng) {
     desk.EdName.SetText("Käufer Karl");
     desk.EdOrt.SetText("Musterdorf");
   });
+  // The animal found for a new price is named without moving anything: the window keeps its size.
   Snapshot(recording);
+  const kwtest::TPngSize empty = kwtest::PngSize(kwtest::SnapshotDir() / "TFTvkErf.png");
+  Snapshot(recording, [&] {
+    recording.EdNachKaefigNr.SetText("13");
+    recording.BtnNachVkPreisSuchenClick();
+  });
+  const kwtest::TPngSize found = kwtest::PngSize(kwtest::SnapshotDir() / "TFTvkErf.png");
+  EXPECT_EQ(found.width, empty.width);
+  EXPECT_EQ(found.height, empty.height);
   Snapshot(menu);
   TFSerienbrief letters(Executor());
   TFBetreffAnrede subject;

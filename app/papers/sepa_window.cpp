@@ -1,6 +1,7 @@
 #include "app/papers/sepa_window.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
@@ -66,14 +67,18 @@ TFSEPA::TFSEPA(TSqlExecutor& executor) : ui::TForm("FSEPA"), payments_(executor)
   LBenachrichtigung1.SetCaption("Datum der Benachrichtigung, dass ");
   LBenachrichtigung2.SetCaption("der Lastschrifteinzug per SEPA erfolgt ");
   LBenachrichtigung3.SetCaption("muss in der Vergangenheit liegen");
-  LTTMMJJJJ.SetCaption("TT    MM    JJJJ");
-  PnlEEDatum.SetLayoutKind(ui::lkRow);
-  EdEETT.SetMaxLength(2);
-  EdEETT.SetWidth(40);
-  EdEEMM.SetMaxLength(2);
-  EdEEMM.SetWidth(40);
-  EdEEJJJJ.SetMaxLength(4);
-  EdEEJJJJ.SetWidth(60);
+  PnlEEDatum.SetLayoutKind(ui::lkGrid);
+  int column = 0;
+  for (auto [label, caption, edit, length, width] :
+       {std::tuple{&LTT, "TT", &EdEETT, 2, 40}, std::tuple{&LMM, "MM", &EdEEMM, 2, 40},
+        std::tuple{&LJJJJ, "JJJJ", &EdEEJJJJ, 4, 60}}) {
+    label->SetCaption(caption);
+    label->SetLayoutCell(0, column);
+    edit->SetMaxLength(length);
+    edit->SetWidth(width);
+    edit->SetLayoutCell(1, column++);
+  }
+  BtnEEPruefen.SetLayoutCell(1, column);
   BtnEEPruefen.SetCaption("Prüfen");
   BtnEEPruefen.SetDefault(true);
   EdSEPADatum.SetVisible(false);

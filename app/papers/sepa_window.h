@@ -24,8 +24,11 @@ class TFSEPA : public ui::TForm {
   ui::TLabel LBenachrichtigung1{&GBBenachrichtigung, "LBenachrichtigung1"};
   ui::TLabel LBenachrichtigung2{&GBBenachrichtigung, "LBenachrichtigung2"};
   ui::TLabel LBenachrichtigung3{&GBBenachrichtigung, "LBenachrichtigung3"};
-  ui::TLabel LTTMMJJJJ{&GBBenachrichtigung, "LTTMMJJJJ"};
   ui::TPanel PnlEEDatum{&GBBenachrichtigung, "PnlEEDatum"};
+  // "TT", "MM", "JJJJ", each over its field.
+  ui::TLabel LTT{&PnlEEDatum, "LTT"};
+  ui::TLabel LMM{&PnlEEDatum, "LMM"};
+  ui::TLabel LJJJJ{&PnlEEDatum, "LJJJJ"};
   ui::TEdit EdEETT{&PnlEEDatum, "EdEETT"};
   ui::TEdit EdEEMM{&PnlEEDatum, "EdEEMM"};
   ui::TEdit EdEEJJJJ{&PnlEEDatum, "EdEEJJJJ"};

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/masterdata/breed_window_support.h"
 #include "app/setup/setup_rules.h"
@@ -48,7 +49,9 @@ TFKonda4::TFKonda4(TSqlExecutor& executor) : ui::TForm("FKonda4"), store_(execut
   Row(LGlaeubID, "Gläubiger-ID", EdGlaeubID, 2, 18, 200);
   Row(LAuftraggeber, "Auftraggeber", EdAuftraggeber, 3, 27, 260);
   Row(LVerwendungszweck, "Verwendungszweck", EdVerwendungszweck, 4, 27, 260);
-  MBank.SetLayoutCell(0, 2, 1);
+  // Beside the bank fields, as tall as they are, so that all six lines show.
+  MBank.SetAlign(ui::alRight);
+  MBank.SetWidth(300);
   YellowNote(MBank, {"Bitte nur Ziffern und Buchstaben ohne Umlaute", "eingeben. Sonderzeichen und Umlaute werden",
                      "in den SEPA-Dateien als Fehler interpretiert. Die", "Umlaute und die bisher bkannten Sonderzeichen",
                      "aus der Mitgliedertabelle werden automatisch", "umgewandelt."});
@@ -83,6 +86,7 @@ TFKonda4::TFKonda4(TSqlExecutor& executor) : ui::TForm("FKonda4"), store_(execut
   EdTerminbis.OnExit = [this](ui::TObject&) { EdTerminbisExit(); };
   OnShow = [this](ui::TObject&) { FormShow(); };
   OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };
+  for (auto& [column, field] : Fields()) field->SetDataColumn(std::string(kAliasShow) + ":KONDA4." + column);
   if (!FKonda4) FKonda4 = this;
 }
 

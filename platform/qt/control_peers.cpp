@@ -76,6 +76,7 @@ ControlPeer::~ControlPeer() {
 void ControlPeer::Sync() {
   if (!control_ || syncing_) return;
   syncing_ = true;
+  if (!control_->Visible() || !control_->Enabled()) window_->TakeFocusFrom(widget_);
   widget_->setVisible(control_->Visible());
   widget_->setEnabled(control_->Enabled());
   widget_->setFont(ToQFont(control_->Font()));
@@ -129,7 +130,8 @@ class LabelPeer : public ControlPeer {
     if (own_ground) p.setColor(QPalette::Window, ToQColor(label_->Color()));
     w_->setAutoFillBackground(own_ground);
     w_->setPalette(p);
-    ApplySize(w_, *label_, false, true);
+    // A label given a width keeps it, so that a value shown in it moves nothing in the window.
+    ApplySize(w_, *label_, true, true);
   }
 
  private:

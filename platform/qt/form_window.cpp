@@ -108,6 +108,17 @@ void FormWindow::SyncFocus() {
   }
 }
 
+void FormWindow::TakeFocusFrom(QWidget* leaving) {
+  QWidget* focus = focusWidget();
+  if (!focus || (focus != leaving && !leaving->isAncestorOf(focus))) return;
+  QWidget* target = this;
+  if (ControlPeer* peer = form_ ? PeerOf(form_->ActiveControl()) : nullptr) {
+    QWidget* w = peer->Widget();
+    if (w != leaving && !leaving->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()) target = w;
+  }
+  target->setFocus(Qt::OtherFocusReason);
+}
+
 void FormWindow::closeEvent(QCloseEvent* event) {
   // The close box is the form's Close; the form decides whether the window goes.
   event->ignore();

@@ -34,6 +34,10 @@ class FormWindow : public QDialog, public ui::TControlPeer {
   void UserEvent(F&& action);
   // Puts Qt's focus where the form says it is.
   void SyncFocus();
+  // `leaving` is about to be hidden or disabled: when it holds Qt's focus, the focus goes where
+  // the form says it is (the window itself when the form names no other control), before Qt
+  // would move it on to the next widget and the form would take that for the user's move.
+  void TakeFocusFrom(QWidget* leaving);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -24,6 +24,8 @@ class TQtFrontEnd {
   // Renders the form's window as it is now into a PNG file (showing the form first when
   // it is hidden, and leaving it shown). False when the file cannot be written.
   bool SaveSnapshot(ui::TForm& form, const std::string& png_path);
+  // A text of Qt's own dialogs as the user reads it (`context` is the dialog's class).
+  static std::string PlatformText(const char* context, const char* text);
   // Shows the main window and runs the event loop until it closes or the application ends.
   int Run(ui::TForm& main_form);
 

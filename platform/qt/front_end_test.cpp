@@ -21,6 +21,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/ui/db_controls.h"
 #include "platform/qt/front_end.h"
+#include "platform/qt/qt_user.h"
 #include "platform/ui/application.h"
 #include "platform/ui/std_controls.h"
 
@@ -166,6 +167,45 @@ TEST(QtFrontEndTest, ATypedCharactersKeyUpReachesTheModel) {
   EXPECT_EQ(form.EdAusnr.Text(), "A7");
   EXPECT_EQ(form.EdName.Text(), "x");
   EXPECT_EQ(released, (std::vector<std::uint16_t>{'A', '7'}));
+}
+
+// A handler that sets the focus and then disables or hides the control that had it: the focus
+// stays where the handler put it, and the next key typed lands there.
+TEST(QtFrontEndTest, AControlDisabledOrHiddenUnderTheFocusDoesNotMoveItOn) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  for (const bool hide : {false, true}) {
+    TFEingabe form;
+    form.BtnOK.SetDefault(false);
+    form.BtnOK.OnClick = [&](ui::TObject&) {
+      form.EdAusnr.SetFocus();
+      if (hide)
+        form.BtnOK.SetVisible(false);
+      else
+        form.BtnOK.SetEnabled(false);
+    };
+    TQtFrontEnd front_end;
+    Later([&] {
+      WhenShown(form, [&] {
+        form.BtnOK.SetFocus();
+        dynamic_cast<FormWindow*>(form.Peer())->SyncFocus();
+        TypeAtKeyboard("\r7");
+        EXPECT_EQ(form.ActiveControl(), &form.EdAusnr) << (hide ? "hidden" : "disabled");
+        form.SetModalResult(ui::mrCancel);
+      });
+    });
+    form.ShowModal();
+    EXPECT_EQ(form.EdAusnr.Text(), "7") << (hide ? "hidden" : "disabled");
+  }
+}
+
+// The file dialog behind a preview's "Speichern" and the printer dialog are Qt's own: they
+// speak German with Qt's German texts loaded.
+TEST(QtFrontEndTest, ThePlatformsDialogsSpeakGerman) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TQtFrontEnd front_end;
+  EXPECT_EQ(TQtFrontEnd::PlatformText("QFileDialog", "Look in:"), "Suchen in:");
+  EXPECT_EQ(TQtFrontEnd::PlatformText("QFileDialog", "File &name:"), "Datei&name:");
+  EXPECT_EQ(TQtFrontEnd::PlatformText("QPlatformTheme", "Cancel"), "Abbrechen");
 }
 
 class TFListe : public ui::TForm {

@@ -1,6 +1,8 @@
 // What the Qt smoke tests share: Qt's offscreen platform for the whole suite, a shown window
 // saved as "<class>.png" into the snapshot folder, and a report page saved there as PNG and PDF
 // with the PDF's text read back by pdftotext, so that a test finds its texts in what was printed.
+// Every window saved as a picture is checked as it is drawn: its captions, labels and grid
+// headings fit, and the suite's own window checks pass.
 #pragma once
 
 #include <stdlib.h>
@@ -12,14 +14,28 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt/front_end.h"
+#include "platform/qt/layout_fit.h"
 #include "platform/qt/pdf_writer.h"
 #include "platform/qt/report_font_metrics.h"
 #include "platform/qt/report_painter.h"
 #include "platform/report/page_model.h"
 #include "platform/testing/snapshot_support.h"
+#include "platform/testing/window_checks.h"
 #include "platform/ui/form.h"
 
 namespace kwtest {
+
+inline const bool kSavedWindowsChecked = [] {
+  qtfe::SetSnapshotCheck([](const ui::TForm& form) {
+    std::vector<std::string> faults = qtfe::TextsThatDoNotFit(form);
+    for (const TWindowCheck& check : WindowChecks()) {
+      const std::vector<std::string> more = check(form);
+      faults.insert(faults.end(), more.begin(), more.end());
+    }
+    for (const std::string& fault : faults) ADD_FAILURE() << form.ClassName() << ": " << fault;
+  });
+  return true;
+}();
 
 // From here on Qt draws offscreen: called before the test program's first window is drawn.
 inline void UseOffscreenQt() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }

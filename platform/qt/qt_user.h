@@ -3,16 +3,24 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+class QTimer;
 
 namespace ui {
 class TControl;
+class TForm;
 }
 
 namespace qtfe {
 
 // Runs `steps` once the event loop runs next (inside the modal window shown after this call).
 void Soon(std::function<void()> steps);
+// Runs `steps` once `form` is shown under Qt on top of the modal windows (a window opened from
+// another one's OnShow comes first) and has the keyboard.
+void WhenShown(const ui::TForm& form, std::function<void()> steps);
 // A left mouse click (press and release) in the middle of the control's widget; false when the
 // control has no widget (its window was never shown under Qt).
 bool MouseClick(ui::TControl& control);
@@ -20,5 +28,26 @@ bool MouseClick(ui::TControl& control);
 bool WidgetChecked(const ui::TControl& control);
 // The text that the control's widget shows (a label, an edit or a button), as the user sees it.
 std::string WidgetText(const ui::TControl& control);
+// Keys typed at the keyboard (UTF-8; "\r" is Return, "\t" Tab): each key is pressed and
+// released on the widget that has Qt's focus at that moment, wherever that is.
+void TypeAtKeyboard(const std::string& keys);
+// The control whose widget has Qt's focus; nullptr when no control's widget has it.
+const ui::TControl* FocusedControl();
+
+// While it lives, a window that a test's steps did not expect stays open no longer than
+// `interval_ms`: the topmost modal window is noted ("<class>: <caption>") and closed, so that a
+// fault fails the test instead of hanging it.
+class TModalWatch {
+ public:
+  explicit TModalWatch(int interval_ms = 1000);
+  ~TModalWatch();
+  TModalWatch(const TModalWatch&) = delete;
+  TModalWatch& operator=(const TModalWatch&) = delete;
+  const std::vector<std::string>& Closed() const { return closed_; }
+
+ private:
+  std::unique_ptr<QTimer> timer_;
+  std::vector<std::string> closed_;
+};
 
 }  // namespace qtfe

@@ -44,6 +44,11 @@ class TCustomEdit : public TControl {
   std::string SelText() const;
   void SelectAll();
   void Clear() { SetText(""); }
+  // The table columns the edit's text is saved into, as "<database alias>:<TABLE>.<COLUMN>",
+  // several separated by blanks; empty when it feeds none. The windows' tests hold MaxLength
+  // against the columns' widths.
+  const std::string& DataColumn() const { return data_column_; }
+  void SetDataColumn(std::string value) { data_column_ = std::move(value); }
 
   TNotifyEvent OnChange;
 
@@ -61,6 +66,7 @@ class TCustomEdit : public TControl {
   int max_length_ = 0;
   bool read_only_ = false;
   TEditCharCase char_case_ = ecNormal;
+  std::string data_column_;
   int sel_start_ = 0;
   int sel_length_ = 0;
 };
