@@ -100,8 +100,12 @@ class RadioGroupsTest : public kwtest::TProgramSuite {
     driver.OnWindow("TFLogoHaupt", [&](ui::TForm&) { driver.AdvanceTime(3000); });
     // Notes a window shows on opening (no commission set, ...) are read and closed.
     driver.OnWindow("TFNR", [&](ui::TForm&) { driver.CloseBox(windows.nr); });
-    // "teilweise" opens the choice of the range at once.
-    driver.OnWindow("TFKatalogisieren", [&](ui::TForm& form) { driver.CloseBox(form); });
+    // "teilweise" opens the choice of the range at once; the range is handed over as its
+    // "Auswahl bis" does, or the whole show would stay the choice.
+    driver.OnWindow("TFKatalogisieren", [&](ui::TForm& form) {
+      if (FKatalog) FKatalog->TeilUebernehmen({}, "1");
+      driver.CloseBox(form);
+    });
   }
 };
 
