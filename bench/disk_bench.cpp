@@ -98,6 +98,26 @@
 // S lock sets its byte and then asks about the locks file's guard and the other slots' RW bytes
 // instead of taking the guard around that look: 6 -> 5 system calls a lookup (S 3, the counter,
 // S given back).
+//
+// Row by row after the journal was kept between flushed commits (2026-12-16; a machine at load
+// 17-40, where single runs scatter by a third; CPU time ratio Korbis/SQLite, runs taken in turns
+// on one core, two programs side by side on two cores; medians): the code before the kept journal
+// 1.13-1.36 (median 1.15, 11 runs, Korbis 12.6 s), the code with it 1.16-1.38 (median 1.26,
+// 7 runs, 14.1 s), after the mend 0.82-1.35 (median 1.13, 12 runs, 12.4 s). Every row's commit
+// (unflushed) looked for the kept journal first, though the unflushed commit before it had
+// removed it: a failed open, reported by an exception (its message built, thrown, caught), and the
+// file's time asked for a sync that was not known. 33.3 -> 35.3 -> 33.3 system calls a row
+// (SQLite 35.8), 99k -> 137k -> 95k instructions a row in the commit's line (callgrind, at 10,000-
+// 80,000 rows; 38k of the rise the exception). Now the kept journal is looked for first only
+// after a commit that kept one, the time only when a sync is known, and a commit's journal
+// entries take their buffer once (68k instructions a row, of which memset counts 26k byte by
+// byte: the entries' zeroed room). The sessions' private page copies, which came in the same
+// round, add no measurable instructions here (one session; the instructions a row, less the
+// kept journal's look, went down). Left of the gap (SQLite's row is about 105 us of CPU, two
+// thirds of it in the kernel, as is ours): a row changes six pages (row slot, text item, two
+// index leaves, the table's space map and its map of maps) where SQLite changes three, and each
+// is read back for its before-image (6 preads; SQLite keeps the original in memory), journaled
+// and written.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

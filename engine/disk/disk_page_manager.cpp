@@ -351,7 +351,9 @@ std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
     // leaves the counter changed, which only ever costs a sync.
     commit_counter_before_ = ChangeCounter();
     commit_counter_ = next;
-    commit_stamp_before_ = Exclusive ? 0 : file_.ModifiedStamp();
+    // The file's time only serves to vouch for a sync known (BeforeWritePages); after a commit
+    // that did not flush there is none to vouch for, and the look is spared (-1: not synced).
+    commit_stamp_before_ = Exclusive ? 0 : synced_commit_known_ ? file_.ModifiedStamp() : -1;
   }
   StoreLE32(header_.data() + HdrChangeCounter, next);
   // Only the counter changed: tail and file size are as just read, so the header bytes alone
@@ -663,6 +665,7 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
       // the commit (under the free-space lock), and the commit changes neither.
       start.RestoreStructure = false;
       start.KeepEmpty = true;
+      start.KeptBeside = kept_journal_inode_ != 0;
       if (start.DatabaseSynced) {
         start.KeptDevice = kept_journal_device_;
         start.KeptInode = kept_journal_inode_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cerrno>
@@ -415,37 +416,44 @@ bool TKRBJournal::OpenJournal(const TKRBJournalStart& start, bool yield_to_journ
   name_durable_ = false;
   kept_ = false;
   journal_device_ = journal_inode_ = 0;
-  if (start.KeepEmpty && yield_to_journal_beside) {
-    std::unique_ptr<rtl::FileHandle> found;
-    try {
-      found = fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
-                           rtl::FileCreation::kOpenExisting);
-    } catch (const rtl::EOSError& e) {
-      if (e.ErrorCode() != ENOENT) RaiseIO(journal_name_, e.Message());
-    }
-    if (found) {
-      // Anything in it was left by a commit that did not finish: the caller plays it back or
-      // drops it first. An empty one is dead, and serves this commit.
-      if (Guard(journal_name_, [&] { return found->Size(); }) != 0) return false;
-      std::uint64_t device = 0, inode = 0;
-      name_durable_ = start.KeptInode != 0 && fs_.FileIdentity(journal_name_, device, inode) &&
-                      device == start.KeptDevice && inode == start.KeptInode;
-      if (name_durable_) {
-        journal_device_ = device;
-        journal_inode_ = inode;
-      }
-      file_ = std::move(found);
-      return true;
-    }
+  const bool reuse = start.KeepEmpty && yield_to_journal_beside;
+  if (reuse && start.KeptBeside) {
+    const KeptJournal kept = OpenKeptJournal(start);
+    if (kept != KeptJournal::kMissing) return kept == KeptJournal::kOpened;
   }
   try {
     file_ = fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
                          rtl::FileCreation::kCreateNew);
   } catch (const rtl::EOSError& e) {
-    if (yield_to_journal_beside && e.ErrorCode() == EEXIST) return false;
-    RaiseIO(journal_name_, e.Message());
+    if (!yield_to_journal_beside || e.ErrorCode() != EEXIST) RaiseIO(journal_name_, e.Message());
+    // The name is taken: a journal kept empty (by this process or another) serves the commit;
+    // one with content, or one gone again before it could be opened, the caller recovers first.
+    return reuse && OpenKeptJournal(start) == KeptJournal::kOpened;
   }
   return true;
+}
+
+TKRBJournal::KeptJournal TKRBJournal::OpenKeptJournal(const TKRBJournalStart& start) {
+  std::unique_ptr<rtl::FileHandle> found;
+  try {
+    found = fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
+                         rtl::FileCreation::kOpenExisting);
+  } catch (const rtl::EOSError& e) {
+    if (e.ErrorCode() != ENOENT) RaiseIO(journal_name_, e.Message());
+    return KeptJournal::kMissing;
+  }
+  // Anything in it was left by a commit that did not finish: the caller plays it back or drops
+  // it first. An empty one is dead, and serves this commit.
+  if (Guard(journal_name_, [&] { return found->Size(); }) != 0) return KeptJournal::kWithContent;
+  std::uint64_t device = 0, inode = 0;
+  name_durable_ = start.KeptInode != 0 && fs_.FileIdentity(journal_name_, device, inode) &&
+                  device == start.KeptDevice && inode == start.KeptInode;
+  if (name_durable_) {
+    journal_device_ = device;
+    journal_inode_ = inode;
+  }
+  file_ = std::move(found);
+  return KeptJournal::kOpened;
 }
 
 void TKRBJournal::WriteHeader() {
@@ -481,6 +489,10 @@ bool TKRBJournal::AddPage(std::int64_t offset) {
   const std::size_t entry_size = static_cast<std::size_t>(start_.PageSize + kEntryOverhead);
   if (pending_.size() + entry_size > kPendingLimit) WritePending();
   const std::size_t at = pending_.size();
+  // Room for a small commit's pages at once: grown an entry at a time, the buffer was moved and
+  // copied three times for a commit of six pages.
+  if (pending_.capacity() < at + entry_size)
+    pending_.reserve(std::max({2 * pending_.capacity(), at + entry_size, 8 * entry_size}));
   pending_.resize(at + entry_size);
   std::uint8_t* entry = pending_.data() + at;
   StoreLE<std::int64_t>(entry, offset);

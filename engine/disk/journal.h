@@ -141,6 +141,11 @@ struct TKRBJournalStart {
   // its name is durable already and the commit syncs no folder for it. 0/0: none.
   std::uint64_t KeptDevice = 0;
   std::uint64_t KeptInode = 0;
+  // The caller's last commit kept its journal (whatever happened since): Begin opens the one
+  // beside the file before it tries to create one. Otherwise it creates first, and opens a kept
+  // journal only when the name is taken. Either order finds the same journal; guessing wrong
+  // costs a failed open and the exception that reports it.
+  bool KeptBeside = false;
 };
 
 // One commit's journal. Not thread-safe: the owner serialises commits (the page manager's lock
@@ -182,6 +187,8 @@ class TKRBJournal {
   enum class State { kIdle, kOpen, kSealed };
   bool Start(const TKRBJournalStart& start, bool flush, bool yield_to_journal_beside);
   bool OpenJournal(const TKRBJournalStart& start, bool yield_to_journal_beside);
+  enum class KeptJournal { kMissing, kOpened, kWithContent };
+  KeptJournal OpenKeptJournal(const TKRBJournalStart& start);
   void WriteHeader();  // sealed, with the entry count
   void WritePending();
   void Invalidate(bool flush, bool keep);

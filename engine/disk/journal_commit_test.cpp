@@ -21,20 +21,22 @@ using namespace disktest;
 
 constexpr TKRBRetryParams kFastRetry{5, 1};
 
-// Counts the journal files the commit creates, without faults.
+// Counts the journal files the commit creates and the tries to open one, without faults.
 class CountingFileSystem final : public rtl::FileEnv {
  public:
   std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
                                             rtl::FileCreation creation) override {
-    if (path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0 &&
-        creation == rtl::FileCreation::kCreateNew)
-      ++journals_created;
+    if (path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0) {
+      ++journal_opens;
+      if (creation == rtl::FileCreation::kCreateNew) ++journals_created;
+    }
     return rtl::DefaultFileEnv().OpenFile(path, access, share, creation);
   }
   bool FileExists(const std::string& path) override { return rtl::DefaultFileEnv().FileExists(path); }
   void RemoveFile(const std::string& path) override { rtl::DefaultFileEnv().RemoveFile(path); }
   void SyncFolder(const std::string& folder) override { rtl::DefaultFileEnv().SyncFolder(folder); }
   int journals_created = 0;
+  int journal_opens = 0;
 };
 
 class JournalCommitTest : public ::testing::Test {
@@ -56,7 +58,8 @@ class JournalCommitTest : public ::testing::Test {
 
 // A flushed commit keeps its journal beside the file, cut to nothing, for the next commit: it is
 // created once, never in the way of another opener or reader, removed by an unflushed commit and
-// by the close.
+// by the close. Each commit opens its journal with one try: the kept one where its last commit
+// kept one, a new one after an unflushed commit (a failed look costs a call and an exception).
 TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndKeepsTheJournalEmptyUntilTheClose) {
   const std::string path = Create();
   const std::string journal = JournalFileName(path);
@@ -88,12 +91,16 @@ TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndKeepsTheJournalEm
     Put(m, m.GetPage(1, no), "third");
     m.CommitPages(1, true);
     EXPECT_EQ(fs.journals_created, 1) << "the kept journal serves the next commit";
+    EXPECT_EQ(fs.journal_opens, 2);
     Put(m, m.GetPage(1, no), "fourth");
     m.CommitPages(1);
     EXPECT_FALSE(std::filesystem::exists(journal)) << "an unflushed commit keeps none";
+    Put(m, m.GetPage(1, no), "unflushed again");
+    m.CommitPages(1);
     Put(m, m.GetPage(1, no), "fifth");
     m.CommitPages(1, true);
-    EXPECT_EQ(fs.journals_created, 2);
+    EXPECT_EQ(fs.journals_created, 3);
+    EXPECT_EQ(fs.journal_opens, 5) << "one try per commit";
     m.CloseDatabaseFile();
     EXPECT_FALSE(std::filesystem::exists(journal));
   }
