@@ -163,7 +163,8 @@ TEST_F(EntriesQtSmokeTest, AfterTakingOverTheKeyboardIsInSpalte) {
   std::string typed;
   {
     qtfe::TQtFrontEnd front_end;
-    qtfe::TModalWatch watch;
+    // Long enough for the window's own steps on a slow (sanitizer) build: the watch only ends a hang.
+    qtfe::TModalWatch watch(10000);
     qtfe::WhenShown(farbsuch, [&] {
       qtfe::TypeAtKeyboard("\r");  // the colour list: Return takes the first colour
       qtfe::WhenShown(animals, [&] {
@@ -210,7 +211,7 @@ TEST_F(EntriesQtSmokeTest, ANewEntryNumberLeadsToTheDepartmentOrTheName) {
     std::vector<std::string> closed;
     {
       qtfe::TQtFrontEnd front_end;
-      qtfe::TModalWatch watch;
+      qtfe::TModalWatch watch(10000);
       qtfe::WhenShown(header, [&] {
         qtfe::TypeAtKeyboard(std::to_string(++number) + c.key);
         focus = qtfe::FocusedControl();
@@ -229,7 +230,8 @@ TEST_F(EntriesQtSmokeTest, ANewEntryNumberLeadsToTheDepartmentOrTheName) {
   const ui::TControl* focus = nullptr;
   {
     qtfe::TQtFrontEnd front_end;
-    qtfe::TModalWatch watch(300);
+    // The refusal is closed at the watch's first look, which must come after it is shown.
+    qtfe::TModalWatch watch(5000);
     qtfe::WhenShown(header, [&] {
       qtfe::TypeAtKeyboard(std::to_string(++number) + "\r\t");
       qtfe::WhenShown(header, [&] {
