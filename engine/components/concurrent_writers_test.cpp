@@ -43,6 +43,19 @@ Outcome RunSQL(TKRBQuery& q, const std::string& sql) {
   return out;
 }
 
+// A session of its own with a connection to the file and a query.
+struct Connection {
+  Connection(const TestDatabase& db, const std::string& prefix) : session(Fresh(prefix)) {
+    database = db.Component(&session);
+    database->Open();
+    q.SetSessionName(session.SessionName());
+    q.SetDatabaseName(db.Alias());
+  }
+  TKRBSession session;
+  std::unique_ptr<TKRBDatabase> database;
+  TKRBQuery q;
+};
+
 int CountOf(TKRBQuery& q, const std::string& sql) {
   q.SQL().Clear();
   q.SQL().Add(sql);
@@ -80,18 +93,6 @@ TEST(ConcurrentWriters, FailedCommitsLeaveEveryKeyAsTheWritersWereTold) {
   std::atomic<int> writing{kWriters + 1};
   std::vector<std::map<int, bool>> models(kWriters + 1);
   std::vector<std::string> faults(kWriters + 3);
-  // A session of its own with a connection to the file and a query.
-  struct Connection {
-    Connection(const TestDatabase& db, const std::string& prefix) : session(Fresh(prefix)) {
-      database = db.Component(&session);
-      database->Open();
-      q.SetSessionName(session.SessionName());
-      q.SetDatabaseName(db.Alias());
-    }
-    TKRBSession session;
-    std::unique_ptr<TKRBDatabase> database;
-    TKRBQuery q;
-  };
   auto writer = [&](int w) {
     Connection c(db, "W");
     TKRBQuery& q = c.q;
@@ -165,6 +166,34 @@ TEST(ConcurrentWriters, FailedCommitsLeaveEveryKeyAsTheWritersWereTold) {
                 expected)
           << where << " by a scan";
     }
+}
+
+// A statement whose commit is refused is rolled back whole, also where its delete emptied an
+// index leaf into its neighbour and freed it: the freed leaf, changed in the page cache on its
+// way out, is read from the file again, so the key stays findable and cannot be stored twice.
+TEST(ConcurrentWriters, ADeleteRolledBackAfterItsIndexLeafMergedKeepsTheKey) {
+  TestDatabase db(true);
+  Connection writer(db, "W"), reader(db, "R");
+  ASSERT_EQ(RunSQL(writer.q, "create table P (A integer not null, B integer not null, X integer, primary key (A, B))").Code, 0);
+  constexpr int kKeys = 500;  // leaves split in halves: a delete leaves one underfull
+  for (int k = 0; k < kKeys; ++k)
+    ASSERT_EQ(RunSQL(writer.q, "insert into P (A, B, X) values (1, " + std::to_string(k) + ", 0)").Code, 0);
+  const std::int32_t reading = reader.database->SessionObject()->SessionID;
+  std::string faults;
+  for (int k = 0; k < kKeys; k += 3) {
+    const std::string key = std::to_string(k);
+    // Another session reads the table: the delete's commit cannot take it (10826) and rolls back.
+    ASSERT_TRUE(db.Object()->LockTable("P", reading, nullptr, ltS));
+    const int deleted = RunSQL(writer.q, "delete from P where A = 1 and B = " + key).Code;
+    ASSERT_TRUE(db.Object()->UnlockTable("P", reading, nullptr));
+    if (deleted != 10826) faults += " delete of " + key + ": " + std::to_string(deleted) + ";";
+    if (CountOf(reader.q, "select count(*) from P where A = 1 and B = " + key) != 1)
+      faults += " " + key + " not found by its index;";
+    const int twice = RunSQL(writer.q, "insert into P (A, B, X) values (1, " + key + ", 1)").Code;
+    if (twice != kDuplicateKey) faults += " " + key + " inserted again: " + std::to_string(twice) + ";";
+  }
+  EXPECT_EQ(faults, "");
+  EXPECT_EQ(CountOf(writer.q, "select count(*) from P where A + 0 = 1"), kKeys);
 }
 
 }  // namespace
