@@ -19,6 +19,7 @@ namespace krb {
 namespace {
 
 using test::ColumnSpec;
+using test::HeaderedPageStore;
 using test::TestTable;
 using test::Value;
 using Row = std::vector<Value>;
@@ -382,6 +383,52 @@ TEST(BTreeIndex, SingleEntryNodesMergeWithoutBreakingSeparators) {
     ASSERT_NO_THROW(h.index.CheckIntegrity(S)) << "after operation " << op;
   }
   ASSERT_NO_FATAL_FAILURE(h.Verify());
+}
+
+// A change that is rolled back leaves the tree as it was, however it ended: an insert whose
+// split fails for want of a page, and a delete whose leaf merged away and was freed. Every page
+// the change touched must be read from the storage again, none kept changed in the cache.
+TEST(BTreeIndex, ChangesRolledBackLeaveTheTreeAsItWas) {
+  IndexHarness h(512, {{"NUM", aftInteger, 0}}, HeaderedPageStore::kHeaderBytes);
+  auto& store = dynamic_cast<HeaderedPageStore&>(h.table.pages_);
+  std::vector<TKRBRecordID> ids;
+  for (int i = 0; i < 400; i += 2) ids.push_back(h.Insert({Value(std::int64_t{i})}));
+  const auto roll_back = [&] {
+    h.table.pages_.RollbackPages(S);
+    h.index.ClearKeyPathCache(-1);
+    h.Verify();
+  };
+  int failed_splits = 0;
+  // The storage is full: inserts go in while their leaf has room, the first that splits fails.
+  store.RefuseAllocations = true;
+  for (int i = 1; i < 400; i += 2) {
+    const Row row{Value(std::int64_t{i})};
+    TestTable::Cursor c(h.table);
+    c.Buffer() = h.table.MakeRecord(row);
+    c.id = h.table.AddRow(c.Buffer());
+    try {
+      h.index.InsertKey(c);
+    } catch (const std::runtime_error&) {
+      ++failed_splits;
+      h.table.rows_.erase(c.id.PageNo);
+      ASSERT_NO_FATAL_FAILURE(roll_back()) << "insert of " << i;
+      continue;
+    }
+    h.table.pages_.CommitPages(S);
+    h.model.emplace(row, c.id.PageNo);
+    h.rows[c.id.PageNo] = row;
+  }
+  store.RefuseAllocations = false;
+  const std::int32_t pages = h.table.pages_.GetPageCount();
+  for (const TKRBRecordID& id : ids) {
+    TestTable::Cursor c(h.table);
+    c.Buffer() = h.table.rows_.at(id.PageNo);
+    c.id = id;
+    h.index.DeleteKey(c);  // the leaves are half full: each delete merges one away
+    ASSERT_NO_FATAL_FAILURE(roll_back()) << "delete of row " << id.PageNo;
+    EXPECT_EQ(h.table.pages_.GetPageCount(), pages);
+  }
+  EXPECT_GT(failed_splits, 0);
 }
 
 // Pages of a loaded table are outside input: links that run in a circle end in an error, not in

@@ -32,6 +32,7 @@ TKRBBTreeKeyRef& TKRBBTreePage::KeyRef() const { return index_.KeyRef(); }
 
 void TKRBBTreePage::SetEntryCount(std::int32_t n) {
   if (n < 0 || n > 65535) throw rtl::ERangeError("Range check error");
+  SetDirty(true);
   StoreLE16(D() + kNodeEntryCount, static_cast<std::uint16_t>(n));
 }
 
@@ -252,6 +253,7 @@ void TKRBBTreePage::DeleteEntry(std::int32_t pos) {
 }
 
 void TKRBBTreePage::ClearHeader() {
+  SetDirty(true);
   std::uint8_t* d = D();
   d[kNodeIsRoot] = 0;
   d[kNodeIsLeaf] = 0;
@@ -301,6 +303,7 @@ void TKRBBTreePage::PrependEntriesFrom(const TKRBBTreePage& source, std::int32_t
 }
 
 void TKRBBTreePage::SetEntryKey(std::int32_t i, const std::uint8_t* key) {
+  SetDirty(true);
   std::memcpy(KeyAddr(i), key, static_cast<std::size_t>(KeySize()));
 }
 

@@ -308,13 +308,28 @@ class TKRBBTreePage : public TKRBPageController {
 
   // Header fields.
   bool IsRoot() const { return D()[kNodeIsRoot] != 0; }
-  void SetIsRoot(bool v) { D()[kNodeIsRoot] = v ? 1 : 0; }
+  // Every change marks the page dirty before its first byte: a change cut short by an error
+  // (a split that finds no page) is dropped with the session's dirty pages at the rollback
+  // instead of staying in the cache as if it were stored.
+  void SetIsRoot(bool v) {
+    SetDirty(true);
+    D()[kNodeIsRoot] = v ? 1 : 0;
+  }
   bool IsLeaf() const { return D()[kNodeIsLeaf] != 0; }
-  void SetIsLeaf(bool v) { D()[kNodeIsLeaf] = v ? 1 : 0; }
+  void SetIsLeaf(bool v) {
+    SetDirty(true);
+    D()[kNodeIsLeaf] = v ? 1 : 0;
+  }
   std::int32_t PriorPage() const { return LoadLEInt32(D() + kNodePriorPage); }
-  void SetPriorPage(std::int32_t v) { StoreLE32(D() + kNodePriorPage, v); }
+  void SetPriorPage(std::int32_t v) {
+    SetDirty(true);
+    StoreLE32(D() + kNodePriorPage, v);
+  }
   std::int32_t NextPage() const { return LoadLEInt32(D() + kNodeNextPage); }
-  void SetNextPage(std::int32_t v) { StoreLE32(D() + kNodeNextPage, v); }
+  void SetNextPage(std::int32_t v) {
+    SetDirty(true);
+    StoreLE32(D() + kNodeNextPage, v);
+  }
   bool HasRecordIDs() const { return D()[kNodeHasRecordIDs] != 0; }
   std::int32_t KeySize() const { return LoadLE16(D() + kNodeKeySize); }
   std::int32_t EntryCount() const { return LoadLE16(D() + kNodeEntryCount); }

@@ -36,6 +36,7 @@ class HeaderedPageStore : public TKRBPageManager {
   static constexpr std::int32_t kHeaderBytes = 40;
   explicit HeaderedPageStore(std::int32_t page_size) { SetGeometry(page_size, kHeaderBytes); }
   void AllocatePage(TKRBPage& page) override {
+    if (RefuseAllocations) throw std::runtime_error("no room for another page");
     InitNewPage(page);
     page.PageNo = next_++;
     store_[page.PageNo].assign(page.GetBuffer(), page.GetBuffer() + PageSize);
@@ -59,6 +60,8 @@ class HeaderedPageStore : public TKRBPageManager {
     if (std::memcmp(page.GetBuffer(), "KRSP", 4) != 0) throw std::logic_error("page header overwritten");
     store_[page.PageNo].assign(page.GetBuffer(), page.GetBuffer() + PageSize);
   }
+  // A full storage: a split, which needs new pages, fails on its way.
+  bool RefuseAllocations = false;
 
  private:
   std::map<std::int32_t, std::vector<std::uint8_t>> store_;
