@@ -149,4 +149,8 @@ bool TFFn::IbanMatches(const std::string& iban, const std::string& country) {
   return FIban == iban;
 }
 
+void SetTextWithin(ui::TCustomEdit& field, const std::string& text) {
+  field.SetText(field.MaxLength() > 0 ? rtl::Utf8LeftStr(text, field.MaxLength()) : text);
+}
+
 }  // namespace kw

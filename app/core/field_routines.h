@@ -64,5 +64,9 @@ std::string NormalIban(std::string_view iban);
 // An IBAN of any country, checked in its normal form: two capital letters, two check digits, up
 // to 30 capital letters or digits, 15 to 34 characters in all, and mod 97 = 1 (ISO 13616).
 bool IsValidIban(std::string_view iban);
+// Puts a text taken from elsewhere (another table, a pick list) into `field` as far as the
+// field takes it (its MaxLength, that of the column it is saved into): what it shows is what
+// is saved, not silently cut at saving.
+void SetTextWithin(ui::TCustomEdit& field, const std::string& text);
 
 }  // namespace kw

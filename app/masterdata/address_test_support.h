@@ -8,19 +8,26 @@
 #include <memory>
 #include <string>
 
+#include "app/core/column_width_check.h"
 #include "app/masterdata/test_master_data.h"
 #include "engine/components/database_component.h"
 #include "engine/components/query_component.h"
+#include "platform/testing/window_checks.h"
 
 namespace kwtest {
 
 // A test suite with one data folder for all its tests (the upgrade takes about a second), made
 // before its first test and removed after its last, so that suites of other windows in the same
-// test program can have theirs.
+// test program can have theirs; while it runs, every window drawn is held to its columns' widths.
 class TMasterDataSuite : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { folder_ = new TMasterDataFolder(); }
+  static void SetUpTestSuite() {
+    folder_ = new TMasterDataFolder();
+    WindowChecks().push_back(
+        [](const ui::TForm& form) { return EditsLongerThanTheirColumns(form, folder_->databases.Executor()); });
+  }
   static void TearDownTestSuite() {
+    if (!WindowChecks().empty()) WindowChecks().pop_back();
     delete folder_;
     folder_ = nullptr;
   }

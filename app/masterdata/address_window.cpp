@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/masterdata/address_search.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf8_string.h"
@@ -26,14 +27,20 @@ TFAdresse::TFAdresse(TEngineDatabases& databases) : ui::TForm("FAdresse"), book_
     ui::TEdit* edit;
     int max_length;
     int width;
+    const char* column;  // of the address book's ADRESSE
   };
   const TRow rows[] = {
-      {&LName, "Name", &EdName, 30, 220},           {&LVorname, "Vorname", &EdVorname, 30, 220},
-      {&LStrasse, "Straße", &EdStrasse, 40, 290},   {&LPLZ, "PLZ", &EdPLZ, 5, 60},
-      {&LOrt, "Ort", &EdOrt, 25, 200},              {&LTelefon, "Telefon", &EdTelefon, 15, 130},
-      {&LEMail, "E-Mail", &EdEMail, 40, 290},       {&LBankname, "Bankname", &EdBankname, 30, 220},
-      {&LIBAN, "IBAN", &EdIBAN, 22, 200},           {&LRegVetNr, "Registrierungs-Nr (Veterinäramt)", &EdRegVetNr, 12, 110},
-      {&LLand, "Land", &EdLand, 3, 40},
+      {&LName, "Name", &EdName, 30, 220, "NAME"},
+      {&LVorname, "Vorname", &EdVorname, 30, 220, "VORNAME"},
+      {&LStrasse, "Straße", &EdStrasse, 40, 290, "STRASSE"},
+      {&LPLZ, "PLZ", &EdPLZ, 5, 60, "PLZ"},
+      {&LOrt, "Ort", &EdOrt, 25, 200, "ORT"},
+      {&LTelefon, "Telefon", &EdTelefon, 15, 130, "TELEFON"},
+      {&LEMail, "E-Mail", &EdEMail, 40, 290, "EMAIL"},
+      {&LBankname, "Bankname", &EdBankname, 30, 220, "BANKNAME"},
+      {&LIBAN, "IBAN", &EdIBAN, 22, 200, "IBAN"},
+      {&LRegVetNr, "Registrierungs-Nr (Veterinäramt)", &EdRegVetNr, 12, 110, "REGVETNR"},
+      {&LLand, "Land", &EdLand, 3, 40, "LAND"},
   };
   int row = 0;
   for (const TRow& r : rows) {
@@ -42,6 +49,7 @@ TFAdresse::TFAdresse(TEngineDatabases& databases) : ui::TForm("FAdresse"), book_
     r.edit->SetLayoutCell(row, 1);
     r.edit->SetMaxLength(r.max_length);
     r.edit->SetWidth(r.width);
+    r.edit->SetDataColumn(std::string(kAliasAddresses) + ":ADRESSE." + r.column);
     ++row;
   }
   EdLand.SetCharCase(ui::ecUpperCase);

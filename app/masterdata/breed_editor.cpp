@@ -73,6 +73,13 @@ TFRasseFarbe::TFRasseFarbe(TSqlExecutor& executor) : ui::TForm("FRasseFarbe"), s
   EdFarbetext.SetMaxLength(40);
   LFarbebemerkung.SetCaption("Bemerkung");
   EdFarbebemerkung.SetMaxLength(40);
+  EdRasse.SetDataColumn(kBreedKeyColumns);
+  EdRassetext.SetDataColumn(BreedFileColumns({"RASSE.RASSE_KEY2_TEXT_RASSE"}));
+  EdRassebemerkung.SetDataColumn(BreedFileColumns({"RASSE.RASSE_BEMERKUNG"}));
+  EdKaefiggroesse.SetDataColumn(BreedFileColumns({"RASSE.RASSE_KAEFIGGROESSE"}));
+  EdFarbe.SetDataColumn(BreedFileColumns({"FARBE.FARBE_KEY1_FARBE"}));
+  EdFarbetext.SetDataColumn(BreedFileColumns({"FARBE.FARBE_TEXT_FARBE"}));
+  EdFarbebemerkung.SetDataColumn(BreedFileColumns({"FARBE.FARBE_BEMERKUNG"}));
   BtnFarbeSpeichern.SetCaption("Speichern");
   BtnFarbeLoeschen.SetCaption("Löschen");
   DBGrdFarbe.SetDataSource(&DSFarbe);

@@ -18,6 +18,7 @@ TFRasse_Latein::TFRasse_Latein(TSqlExecutor& executor) : ui::TForm("FRasse_Latei
   BtnRasseSuchen.SetCaption("Rasse suchen");
   LLateintext.SetCaption("lateinische Bezeichnung");
   EdLateintext.SetMaxLength(40);
+  EdLateintext.SetDataColumn(BreedFileColumns({"RASSE.RASSE_LATEINTEXT"}));
   BtnSpeichern.SetCaption("Speichern");
   Place(LRassetext, 0, 0);
   Place(EdRassetext, 0, 1, 300);

@@ -11,7 +11,7 @@
 #include "app/masterdata/breed_quick_search.h"
 #include "app/masterdata/breed_search.h"
 #include "app/masterdata/breed_tools.h"
-#include "app/masterdata/test_master_data.h"
+#include "app/masterdata/show_test_suite.h"
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/qt_smoke_support.h"
@@ -21,9 +21,10 @@ namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-TEST(BreedQtSmokeTest, PickListsRenderAsPng) {
+using BreedQtSmokeTest = kwtest::TQtSmokeSuite<kwtest::TShowSuite>;
+
+TEST_F(BreedQtSmokeTest, PickListsRenderAsPng) {
   const auto dir = kwtest::OffscreenSnapshotDir();
-  kwtest::TMasterDataFolder folder;
   TFRassuch rassuch;
   TFFarbsuch farbsuch;
   TFGruppenAnz gruppen;
@@ -46,11 +47,10 @@ TEST(BreedQtSmokeTest, PickListsRenderAsPng) {
     EXPECT_GT(std::filesystem::file_size(dir / name), 1000u) << name;
 }
 
-TEST(BreedQtSmokeTest, EditorRendersAsPng) {
+TEST_F(BreedQtSmokeTest, EditorRendersAsPng) {
   const auto dir = kwtest::OffscreenSnapshotDir();
-  kwtest::TMasterDataFolder folder;
   TFNR box;
-  TFRasseFarbe editor(folder.databases.Executor());
+  TFRasseFarbe editor(Engine());
   {
     qtfe::TQtFrontEnd front_end;
     ASSERT_TRUE(front_end.SaveSnapshot(editor, (dir / "TFRasseFarbe_leer.png").string()));
@@ -66,11 +66,10 @@ TEST(BreedQtSmokeTest, EditorRendersAsPng) {
   EXPECT_GT(std::filesystem::file_size(dir / "TFRasseFarbe.png"), 1000u);
 }
 
-TEST(BreedQtSmokeTest, ToolsRenderAsPng) {
+TEST_F(BreedQtSmokeTest, ToolsRenderAsPng) {
   const auto dir = kwtest::OffscreenSnapshotDir();
-  kwtest::TMasterDataFolder folder;
   TFNR box;
-  TFRasse tools(folder.databases.Executor());
+  TFRasse tools(Engine());
   {
     qtfe::TQtFrontEnd front_end;
     ASSERT_TRUE(front_end.SaveSnapshot(tools, (dir / "TFRasse_leer.png").string()));
@@ -94,11 +93,10 @@ TEST(BreedQtSmokeTest, ToolsRenderAsPng) {
   EXPECT_GT(std::filesystem::file_size(dir / "TFRasse.png"), 1000u);
 }
 
-TEST(BreedQtSmokeTest, LatinNamesAndQuickSearchRenderAsPng) {
+TEST_F(BreedQtSmokeTest, LatinNamesAndQuickSearchRenderAsPng) {
   const auto dir = kwtest::OffscreenSnapshotDir();
-  kwtest::TMasterDataFolder folder;
-  TFRasse_Latein latin(folder.databases.Executor());
-  TFCodieren codieren(folder.databases.Executor());
+  TFRasse_Latein latin(Engine());
+  TFCodieren codieren(Engine());
   {
     qtfe::TQtFrontEnd front_end;
     ASSERT_TRUE(front_end.SaveSnapshot(latin, (dir / "TFRasse_Latein_leer.png").string()));

@@ -57,6 +57,12 @@ TFRasse::TFRasse(TSqlExecutor& executor) : ui::TForm("FRasse"), store_(executor)
   EdKopieRasse_Text.SetMaxLength(40);
   LKopieKaefiggroesse.SetCaption("Käfiggröße");
   EdKopieKaefiggroesse.SetMaxLength(3);
+  // The searched breed's name is saved with its new colour order.
+  EdSuchRasse_Text.SetDataColumn(BreedFileColumns({"RASSE.RASSE_KEY2_TEXT_RASSE"}));
+  EdKopieGruppe.SetDataColumn(kGroupKeyColumns);
+  EdKopieRasse.SetDataColumn(kBreedKeyColumns);
+  EdKopieRasse_Text.SetDataColumn(BreedFileColumns({"RASSE.RASSE_KEY2_TEXT_RASSE"}));
+  EdKopieKaefiggroesse.SetDataColumn(BreedFileColumns({"RASSE.RASSE_KAEFIGGROESSE"}));
   BtnKopieren.SetCaption("Kopieren");
   Place(LKopieGruppe, 0, 0);
   Place(EdKopieGruppe, 0, 1, 45);

@@ -40,4 +40,10 @@ void CompleteDwarfName(ui::TCustomEdit& field, char32_t& key) {
   key = 0;
 }
 
+std::string BreedFileColumns(std::initializer_list<const char*> columns) {
+  std::string bound;
+  for (const char* column : columns) bound += (bound.empty() ? "" : " ") + std::string(kAliasBreeds) + ":" + column;
+  return bound;
+}
+
 }  // namespace kw

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/connect/engine_databases.h"
+#include "app/core/aliases.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/schema_upgrade.h"
 #include "app/masterdata/club_search.h"
@@ -29,6 +30,7 @@ TFVerein::TFVerein(TEngineDatabases& databases) : ui::TForm("FVerein"), book_(da
   LName.SetLayoutCell(1, 0);
   Ed_Name.SetLayoutCell(1, 1);
   Ed_Name.SetMaxLength(30);
+  Ed_Name.SetDataColumn(std::string(kAliasShow) + ":VEREINE.VER_NAME");
   Ed_Name.SetWidth(260);
   DBGrid1.SetAlign(ui::alClient);
   DBGrid1.SetReadOnly(true);

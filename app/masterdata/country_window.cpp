@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/connect/engine_databases.h"
+#include "app/core/aliases.h"
 #include "app/core/message_box.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/db/field.h"
@@ -29,12 +30,14 @@ TFStamm_Laender::TFStamm_Laender(TEngineDatabases& databases)
   LLanKurz.SetLayoutCell(0, 0);
   EdLanKurz.SetLayoutCell(0, 1);
   EdLanKurz.SetMaxLength(3);
+  EdLanKurz.SetDataColumn(std::string(kAliasAddresses) + ":LAND.LAN_KUERZEL");
   EdLanKurz.SetWidth(50);
   EdLanKurz.SetCharCase(ui::ecUpperCase);
   LLanName.SetCaption("Länder-Name");
   LLanName.SetLayoutCell(1, 0);
   EdLanName.SetLayoutCell(1, 1);
   EdLanName.SetMaxLength(40);
+  EdLanName.SetDataColumn(std::string(kAliasAddresses) + ":LAND.LAN_NAME");
   EdLanName.SetWidth(320);
   EdLanName.SetCharCase(ui::ecUpperCase);
   Memo1.SetAlign(ui::alBottom);

@@ -36,6 +36,7 @@ TFStamm_EMail::TFStamm_EMail(TShowDatabases& databases) : ui::TForm("FStamm_EMai
   LSMTPServer.SetCaption("SMTP-Server");
   CBSMTPServer.SetStyle(ui::csDropDown);
   CBSMTPServer.SetMaxLength(50);
+  CBSMTPServer.SetDataColumn(std::string(TEmailSettingsStore::kAlias) + ":EMAIL.EML_SMTPSERVER");
   CBSMTPServer.SetDropDownCount(15);
   for (const char* server : kExampleServers) CBSMTPServer.Items().Add(server);
   Explain(MSMTPServer, {"Einige Beispiele für SMTP-Server können aus der Liste ausgewählt werden,",
@@ -43,6 +44,7 @@ TFStamm_EMail::TFStamm_EMail(TShowDatabases& databases) : ui::TForm("FStamm_EMai
                         "nach einer Liste von SMTP-Servern)."});
   LSender.SetCaption("Absender (E-Mail-Adresse)");
   EdSender.SetMaxLength(50);
+  EdSender.SetDataColumn(std::string(TEmailSettingsStore::kAlias) + ":EMAIL.EML_SENDER");
   Explain(MSender, {"die zum SMTP-Server gehörige E-Mail-Adresse"});
   LPasswort.SetCaption("Passwort");
   EdPasswort.SetMaxLength(50);

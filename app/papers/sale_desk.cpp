@@ -1,5 +1,6 @@
 #include "app/papers/sale_desk.h"
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "app/masterdata/address_search.h"
@@ -40,6 +41,7 @@ TFTvkDirekt::TFTvkDirekt(TSqlExecutor& executor) : ui::TForm("FTvkDirekt"), stor
   }
   EdKaefigNr.SetWidth(80);
   EdKaefigAlpha.SetMaxLength(1);
+  EdKaefigAlpha.SetDataColumn(std::string(kAliasShow) + ":VERKTIERE.VTKAEFIGALPHA");
   EdKaefigAlpha.SetWidth(30);
 
   GBKaeuferdaten.SetCaption("Käuferdaten");
@@ -50,10 +52,11 @@ TFTvkDirekt::TFTvkDirekt(TSqlExecutor& executor) : ui::TForm("FTvkDirekt"), stor
     ui::TEdit* edit;
     const char* caption;
     int length;
-  } fields[] = {{&LKaeuferNr, &EdKaeuferNr, "Käufer-Nr", 0}, {&LName, &EdName, "Name", 30},
-                {&LStrasse, &EdStrasse, "Strasse", 30},      {&LPLZOrt, &EdPLZ, "PLZ / Ort", 10},
-                {nullptr, &EdOrt, "", 30},                   {&LLand, &EdLand, "Land", 30},
-                {&LTelefon, &EdTelefon, "Telefon", 20}};
+    const char* column;  // of VERKTIERE
+  } fields[] = {{&LKaeuferNr, &EdKaeuferNr, "Käufer-Nr", 0, nullptr}, {&LName, &EdName, "Name", 30, "VTNAME"},
+                {&LStrasse, &EdStrasse, "Strasse", 30, "VTSTRASSE"},   {&LPLZOrt, &EdPLZ, "PLZ / Ort", 10, "VTPLZ"},
+                {nullptr, &EdOrt, "", 30, "VTORT"},                     {&LLand, &EdLand, "Land", 30, "VTLAND"},
+                {&LTelefon, &EdTelefon, "Telefon", 20, "VTTELEFON"}};
   int row = 0;
   for (const auto& f : fields) {
     if (f.label) {
@@ -62,6 +65,7 @@ TFTvkDirekt::TFTvkDirekt(TSqlExecutor& executor) : ui::TForm("FTvkDirekt"), stor
     }
     f.edit->SetLayoutCell(row, 1);
     if (f.length) f.edit->SetMaxLength(f.length);
+    if (f.column) f.edit->SetDataColumn(std::string(kAliasShow) + ":VERKTIERE." + f.column);
     f.edit->SetWidth(f.length > 10 ? 300 : 100);
     ++row;
   }
@@ -224,12 +228,13 @@ void TFTvkDirekt::BtnAdresseClick() {
     EdStrasse.SetFocus();
     return;
   }
-  EdName.SetText(address->name);
-  EdStrasse.SetText(address->street);
-  EdLand.SetText(address->country);
-  EdPLZ.SetText(address->postcode);
-  EdOrt.SetText(address->town);
-  EdTelefon.SetText(address->telephone);
+  // The address book's street is wider than the sale's.
+  SetTextWithin(EdName, address->name);
+  SetTextWithin(EdStrasse, address->street);
+  SetTextWithin(EdLand, address->country);
+  SetTextWithin(EdPLZ, address->postcode);
+  SetTextWithin(EdOrt, address->town);
+  SetTextWithin(EdTelefon, address->telephone);
   BtnKaufen.SetFocus();
 }
 

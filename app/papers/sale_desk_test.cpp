@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/masterdata/address_search.h"
 #include "app/papers/sales_test_support.h"
 #include "app/papers/sale_texts.h"
 
@@ -118,6 +119,25 @@ TEST_F(SaleDeskTest, RefusalsWriteNothing) {
   EXPECT_EQ(Joined("select VTKAEFIGNR, VTNAME from VERKTIERE order by VTKAEFIGNR"), "14,Erst Erna|15,Alt");
   EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 15"), "N");
   EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 13"), "N");
+}
+
+TEST_F(SaleDeskTest, AnAddressWithALongerStreetShowsWhatTheSaleStores) {
+  // The address book holds 50 characters of street, the sale 30.
+  const std::string street = "Über den längeren Weg zum alten Bahnhofsgelände 12";
+  Run("delete from ADRESSE", kAliasAddresses);
+  Run("insert into ADRESSE (ID, NAME, STRASSE, PLZ, ORT) values (5, 'Amsel', :s, '12345', 'Musterdorf')",
+      {{"s", street}}, kAliasAddresses);
+  TFAdrSuch pick;
+  driver.ExpectWindow("TFAdrSuch", [&](ui::TForm&) { driver.Click(pick.BtnOK); });
+  In(desk, [&] {
+    driver.Type(desk.EdKaefigNr, "12");
+    driver.Click(desk.BtnSuchen);
+    driver.Type(desk.EdName, "Amsel");
+    driver.Click(desk.BtnAdresse);
+    EXPECT_EQ(desk.EdStrasse.Text(), "Über den längeren Weg zum alte");
+    driver.Click(desk.BtnKaufen);
+  });
+  EXPECT_EQ(Value("select VTSTRASSE from VERKTIERE"), "Über den längeren Weg zum alte");
 }
 
 TEST_F(SaleDeskTest, CancellingFreesTheAnimal) {

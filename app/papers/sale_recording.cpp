@@ -1,5 +1,6 @@
 #include "app/papers/sale_recording.h"
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "platform/rtl/convert.h"
@@ -40,6 +41,7 @@ TFTvkErf::TFTvkErf(TSqlExecutor& executor) : ui::TForm("FTvkErf"), store_(execut
   BtnOK.SetCaption("Speichern");
   LVerkauft.SetCaption("verkauft");
   Edverkauft_JN.SetMaxLength(1);
+  Edverkauft_JN.SetDataColumn(std::string(kAliasShow) + ":AUSPOS.VERKAUFT");
   Edverkauft_JN.SetCharCase(ui::ecUpperCase);
   Edverkauft_JN.SetWidth(30);
   BtnSuchen_Aend.SetCaption("Suchen");

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "app/core/aliases.h"
 #include "app/masterdata/breed_window_support.h"
 #include "app/setup/setup_window_support.h"
 #include "platform/ui/application.h"
@@ -29,10 +30,12 @@ TFAbteilung::TFAbteilung(TSqlExecutor& executor) : ui::TForm("FAbteilung"), stor
     LZeile.back()->SetCaption(n);
     EdAbtText.push_back(std::make_unique<ui::TEdit>(&PnlZeilen, "EdAbtText" + n));
     EdAbtText.back()->SetMaxLength(30);
+    EdAbtText.back()->SetDataColumn(std::string(kAliasShow) + ":ABTEILUNG.TEXT");
     // The fixed lines' names are not for changing in passing.
     if (i <= 5) EdAbtText.back()->SetTabStop(false);
     EdAbtNr.push_back(std::make_unique<ui::TEdit>(&PnlZeilen, "EdAbtNr" + n));
     EdAbtNr.back()->SetMaxLength(1);
+    EdAbtNr.back()->SetDataColumn(std::string(kAliasShow) + ":ABTEILUNG.ABTNR");
     LBedeutung.push_back(std::make_unique<ui::TLabel>(&PnlZeilen, "LBedeutung" + n));
     LBedeutung.back()->SetCaption(meanings[i - 1]);
     Place(*LZeile.back(), i, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/setup/setup_rules.h"
 #include "app/setup/setup_window_support.h"
@@ -18,6 +19,7 @@ TDonationFields::TDonationFields(ui::TEdit& bez, ui::TEdit& wert, ui::TEdit& anz
 
 void TDonationFields::Prepare() {
   bez_.SetMaxLength(5);
+  bez_.SetDataColumn(std::string(kAliasShow) + ":ABWPREISGELD.ABWBEZ");
   bez_.SetCharCase(ui::ecUpperCase);
   bez_.SetHint("SE/SZ usw.");
   wert_.SetMaxLength(5);

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
+#include "app/core/field_routines.h"
 #include "app/masterdata/breed_window_support.h"
 #include "app/setup/setup_window_support.h"
 #include "platform/rtl/float_format.h"
@@ -17,8 +19,10 @@ TFAbwPreisgeld::TFAbwPreisgeld(TSqlExecutor& executor)
   PnlFelder.SetLayoutKind(ui::lkGrid);
   LAbwName.SetCaption("Name des Spenders oder der Instituition");
   EdAbwName.SetMaxLength(30);
+  EdAbwName.SetDataColumn(std::string(kAliasShow) + ":ABWPREISGELD.ABWNAME");
   LAbwText.SetCaption("Verwendung");
   EdAbwText.SetMaxLength(40);
+  EdAbwText.SetDataColumn(std::string(kAliasShow) + ":ABWPREISGELD.ABWTEXT");
   BtnStiftVW.SetCaption("&auswählen");
   LSpendentext.SetCaption("Spendentext kann eingegeben werden");
   LAbwBez.SetCaption("SE/SZ usw.");
@@ -104,7 +108,7 @@ void TFAbwPreisgeld::EdAbwNameEnter() {
 
 void TFAbwPreisgeld::BtnStiftVWClick() {
   if (!use_.Pick()) return;
-  EdAbwText.SetText(use_.text);
+  SetTextWithin(EdAbwText, use_.text);  // a breed and colour can be longer
   BtnLoeschen.SetEnabled(false);
   BtnEnde.SetEnabled(false);
   EdAbwBez.SetFocus();

@@ -124,6 +124,32 @@ TEST_F(DonationWindowTest, AUsePerDonationAndInsertUpdateDelete) {
   });
 }
 
+TEST_F(DonationWindowTest, ABreedAndColourLongerThanTheUseTextShowWhatIsSaved) {
+  Folder().Execute(kAliasBreeds, "insert into RASSE (RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE) "
+                                 "values ('030', '098', 'Zz Deutsche Zwerg-Reichshühner')");
+  Folder().Execute(kAliasBreeds, "insert into FARBE (FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, "
+                                 "FARBE_TEXT_FARBE) values ('030', '098', '001', 'silber-schwarzgesäumt')");
+  In(window, [&] {
+    driver.Type(window.EdAbwName, "GZV Musterstadt");
+    driver.ExpectWindow("TFAbwPreisgeldVW", [&](ui::TForm&) {
+      driver.ExpectWindow("TFRassuch", [&](ui::TForm&) {
+        driver.Type(rassuch.EdRassetext, "Zz Deutsche");
+        driver.Click(rassuch.BtnSuchenBeginn);
+        driver.Click(rassuch.BtnOK);
+      });
+      driver.ExpectWindow("TFFarbsuch", [&](ui::TForm&) { driver.Enter(farbsuch); });
+      driver.Click(picker.BtnFarbe);
+    });
+    driver.Click(window.BtnStiftVW);
+    // 52 characters of breed and colour; the column holds 40.
+    EXPECT_EQ(window.EdAbwText.Text(), "Zz Deutsche Zwerg-Reichshühner silber-sc");
+    driver.Type(window.EdAbwBez, "SE");
+    driver.Click(window.BtnSpeichern);
+    driver.Click(window.BtnEnde);
+  });
+  EXPECT_EQ(Stored(1, "ABWTEXT, ABWGRUPPE, ABWRASSE, ABWFARBE"), "Zz Deutsche Zwerg-Reichshühner silber-sc|030|098|001");
+}
+
 TEST_F(DonationWindowTest, ExhibitorsDonationsKeepTheirNumberOnEdit) {
   Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, ABWAUSNR, "
       "ABWSOVNR, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE) values (7, 'Meier, Anton', 1, 0, 0, 0, 17, 0, 'S', '000', "

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/help_dialogs.h"
 #include "app/masterdata/breed_window_support.h"
 #include "app/setup/setup_rules.h"
@@ -75,6 +76,7 @@ TFKonda1::TFKonda1(TSqlExecutor& executor) : ui::TForm("FKonda1"), store_(execut
     const std::string n = std::to_string(i);
     auto name = std::make_unique<ui::TEdit>(&GBDiverse, "EdDivk" + n + "Text");
     name->SetMaxLength(15);
+    name->SetDataColumn(std::string(kAliasShow) + ":KONDA1.DIVK" + n + "_TEXT");
     Place(*name, i, 0, 160);
     auto amount = std::make_unique<ui::TEdit>(&GBDiverse, "EdDivk" + n);
     Place(*amount, i, 1, 80);
@@ -104,6 +106,7 @@ TFKonda1::TFKonda1(TSqlExecutor& executor) : ui::TForm("FKonda1"), store_(execut
   LKatalogisiert.SetCaption("Diese Ausstellung ist bereits katalogisiert ?");
   EdKatalogisiert.SetHint("J=Ja N=Nein");
   EdKatalogisiert.SetMaxLength(1);
+  EdKatalogisiert.SetDataColumn(std::string(kAliasShow) + ":KONDA1.KATALOGISIERT");
   EdKatalogisiert.SetCharCase(ui::ecUpperCase);
   BtnHilfeTVK.SetCaption("?");
   BtnHilfeKatalogisiert.SetCaption("?");

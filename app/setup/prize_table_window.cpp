@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
 #include "app/masterdata/breed_window_support.h"
@@ -35,6 +36,7 @@ TFKonda2::TFKonda2(TSqlExecutor& executor) : ui::TForm("FKonda2"), store_(execut
     Place(*LPreis.back(), i, 0);
     EdBez.push_back(std::make_unique<ui::TEdit>(&GBPreise, "EdBez" + n));
     EdBez.back()->SetMaxLength(5);
+    EdBez.back()->SetDataColumn(std::string(kAliasShow) + ":KONDA2.BEZ" + n);
     EdBez.back()->SetHint("max. 5 Stellen");
     Place(*EdBez.back(), i, 1, 80);
     EdWert.push_back(std::make_unique<ui::TEdit>(&GBPreise, "EdWert" + n));

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
+#include "app/core/field_routines.h"
 #include "app/masterdata/breed_window_support.h"
 #include "app/masterdata/special_club_search.h"
 #include "app/setup/setup_window_support.h"
@@ -33,6 +35,7 @@ TFAbwPreisgeldSV::TFAbwPreisgeldSV(TSqlExecutor& executor)
   PnlFelder.SetLayoutKind(ui::lkGrid);
   LAbwText.SetCaption("Verwendung");
   EdAbwText.SetMaxLength(40);
+  EdAbwText.SetDataColumn(std::string(kAliasShow) + ":ABWPREISGELD.ABWTEXT");
   BtnStiftVW.SetCaption("&auswählen");
   LAbwBez.SetCaption("SE/SZ usw.");
   LNummer.SetCaption("Nummer von bis");
@@ -144,7 +147,7 @@ void TFAbwPreisgeldSV::Schauart() {
 
 void TFAbwPreisgeldSV::BtnStiftVWClick() {
   if (!use_.Pick()) return;
-  EdAbwText.SetText(use_.text);
+  SetTextWithin(EdAbwText, use_.text);  // a breed and colour can be longer
   LSchluessel.SetCaption(use_.key);
   BtnLoeschen.SetEnabled(false);
   BtnEnde.SetEnabled(false);
