@@ -94,10 +94,12 @@ TEST_F(CatalogueQtSmokeTest, MixingEndsAndOkConfirmsInTheWindow) {
 // and the confirmation leaves it on the way back to the catalogue.
 TEST_F(CatalogueQtSmokeTest, MixingRunAndConfirmedAtTheKeyboard) {
   for (const char* confirm : {"\r", " "}) {
-    TFKatalogVorarbeiten preparation(Engine());
+    TFKatalog hub(Engine());
+    TFKatalogVorarbeiten preparation(Engine());  // opened by the hub, as from the program's menu
     preparation.EdMischen.SetText("1");
     qtfe::TQtFrontEnd front_end;
     qtfe::TModalWatch watch;
+    qtfe::WhenShown(hub, [&] { EXPECT_TRUE(qtfe::MouseClick(hub.BtnKatalogVorbereitung)); });
     qtfe::WhenShown(preparation, [&] {
       EXPECT_TRUE(qtfe::MouseClick(preparation.EdMischen));
       qtfe::TypeAtKeyboard("\t\r");  // to "Mischen", and run it
@@ -108,8 +110,9 @@ TEST_F(CatalogueQtSmokeTest, MixingRunAndConfirmedAtTheKeyboard) {
       EXPECT_FALSE(preparation.BtnMischenOK.Enabled());
       EXPECT_EQ(qtfe::FocusedControl(), &preparation.BtnEnde);
       preparation.Close();
+      hub.Close();
     });
-    preparation.ShowModal();
+    hub.ShowModal();
     EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
   }
 }
