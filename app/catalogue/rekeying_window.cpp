@@ -35,10 +35,11 @@ TFReihenfg::TFReihenfg(TSqlExecutor& executor) : ui::TForm("FReihenfg"), executo
     const char* caption;
     int length;
     const char* order_column;  // where the new key is written
-  } rows[] = {{LAbtalt, EdAbtalt, EdAbtaltText, LAbtneu, EdAbtneu, "Abteilung 1-stellig", 1, "KEY2_ABT"},
-              {LGruppealt, EdGruppealt, EdGruppealtText, LGruppeneu, EdGruppeneu, "Gruppe     3-stellig", 3, "KEY2_GRUPPE"},
-              {LRassealt, EdRassealt, EdRassealtText, LRasseneu, EdRasseneu, "Rasse       3-stellig", 3, "KEY2_RASSE"},
-              {LFarbealt, EdFarbealt, EdFarbealtText, LFarbeneu, EdFarbeneu, "Farbe         3-stellig", 3, "KEY2_FARBE"}};
+  } rows[] = {
+      {LAbtalt, EdAbtalt, EdAbtaltText, LAbtneu, EdAbtneu, "Abteilung 1-stellig", 1, "KEY2_ABT"},
+      {LGruppealt, EdGruppealt, EdGruppealtText, LGruppeneu, EdGruppeneu, "Gruppe     3-stellig", 3, "KEY2_GRUPPE"},
+      {LRassealt, EdRassealt, EdRassealtText, LRasseneu, EdRasseneu, "Rasse       3-stellig", 3, "KEY2_RASSE"},
+      {LFarbealt, EdFarbealt, EdFarbealtText, LFarbeneu, EdFarbeneu, "Farbe         3-stellig", 3, "KEY2_FARBE"}};
   int line = 1;
   for (TRow& r : rows) {
     r.alt_label.SetCaption(r.caption);
