@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/catalogue/catalogue_hub.h"
 #include "app/catalogue/catalogue_qt_test_support.h"
@@ -86,6 +87,34 @@ TEST_F(CatalogueQtSmokeTest, MixingEndsAndOkConfirmsInTheWindow) {
     preparation.Close();
   });
   preparation.ShowModal();
+}
+
+// Run and confirmed at the keyboard only: the run ends with the focus on OK, so Return or Space
+// confirms at once (else nothing has the focus and the key does nothing, leaving the end's text),
+// and the confirmation leaves it on the way back to the catalogue.
+TEST_F(CatalogueQtSmokeTest, MixingRunAndConfirmedAtTheKeyboard) {
+  for (const char* confirm : {"\r", " "}) {
+    TFKatalog hub(Engine());
+    TFKatalogVorarbeiten preparation(Engine());  // opened by the hub, as from the program's menu
+    preparation.EdMischen.SetText("1");
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch;
+    qtfe::WhenShown(hub, [&] { EXPECT_TRUE(qtfe::MouseClick(hub.BtnKatalogVorbereitung)); });
+    qtfe::WhenShown(preparation, [&] {
+      EXPECT_TRUE(qtfe::MouseClick(preparation.EdMischen));
+      qtfe::TypeAtKeyboard("\t\r");  // to "Mischen", and run it
+      EXPECT_EQ(qtfe::WidgetText(preparation.LMischenfertig), "Mischen ist fertig, bitte mit OK bestätigen");
+      EXPECT_EQ(qtfe::FocusedControl(), &preparation.BtnMischenOK);
+      qtfe::TypeAtKeyboard(confirm);
+      EXPECT_EQ(qtfe::WidgetText(preparation.LMischenfertig), "Jetzt kann katalogisiert werden") << int(*confirm);
+      EXPECT_FALSE(preparation.BtnMischenOK.Enabled());
+      EXPECT_EQ(qtfe::FocusedControl(), &preparation.BtnEnde);
+      preparation.Close();
+      hub.Close();
+    });
+    hub.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(CatalogueQtSmokeTest, ShowLayoutPageAsPdfAndPng) {

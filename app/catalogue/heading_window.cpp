@@ -51,6 +51,7 @@ TFKatUeb::TFKatUeb(TSqlExecutor& executor) : ui::TForm("FKatUeb"), store_(execut
     g->SetHeight(220);
   }
   EdUebschr.SetMaxLength(80);
+  EdUebschr.SetDataColumn(std::string(kAliasShow) + ":KATUEBSCHR.KUTEXT");
   EdUebschr.SetWidth(560);
   LUmbruch.SetCaption("vor dieser ausgewählten Abteilung oder Rasse mit");
   CBSpalte.SetCaption("neuer Spalte beginnen");

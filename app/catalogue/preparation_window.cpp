@@ -129,12 +129,17 @@ void TFKatalogVorarbeiten::BtnMischenClick() {
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBVorKat, &GBMischen, &GBSAS, &BtnEnde}) c->SetEnabled(true);
   LMischenfertig.SetCaption("Mischen ist fertig, bitte mit OK bestätigen");
   BtnMischenOK.SetEnabled(true);
+  // The run took the focus with the disabled controls; the keyboard's Return or Space confirms
+  // on OK, as the text asks.
+  if (BtnMischenOK.CanFocus()) BtnMischenOK.SetFocus();
 }
 
 void TFKatalogVorarbeiten::BtnMischenOKClick() {
   LMischenfertig.SetCaption("Jetzt kann katalogisiert werden");
   BtnMischenOK.SetEnabled(false);
   EdMischenAnzeige.Clear();
+  // What is left is the way back to the catalogue.
+  if (BtnEnde.CanFocus()) BtnEnde.SetFocus();
 }
 
 void TFKatalogVorarbeiten::Schauaufstellung(bool print) {

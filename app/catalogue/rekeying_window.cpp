@@ -5,6 +5,7 @@
 #include "app/catalogue/catalogue_messages.h"
 #include "app/catalogue/catalogue_order.h"
 #include "app/catalogue/order_changes.h"
+#include "app/core/aliases.h"
 #include "app/core/help_dialogs.h"
 #include "app/core/key_names.h"
 #include "app/core/schema_upgrade.h"
@@ -33,16 +34,19 @@ TFReihenfg::TFReihenfg(TSqlExecutor& executor) : ui::TForm("FReihenfg"), executo
     ui::TEdit& neu;
     const char* caption;
     int length;
-  } rows[] = {{LAbtalt, EdAbtalt, EdAbtaltText, LAbtneu, EdAbtneu, "Abteilung 1-stellig", 1},
-              {LGruppealt, EdGruppealt, EdGruppealtText, LGruppeneu, EdGruppeneu, "Gruppe     3-stellig", 3},
-              {LRassealt, EdRassealt, EdRassealtText, LRasseneu, EdRasseneu, "Rasse       3-stellig", 3},
-              {LFarbealt, EdFarbealt, EdFarbealtText, LFarbeneu, EdFarbeneu, "Farbe         3-stellig", 3}};
+    const char* order_column;  // where the new key is written
+  } rows[] = {
+      {LAbtalt, EdAbtalt, EdAbtaltText, LAbtneu, EdAbtneu, "Abteilung 1-stellig", 1, "KEY2_ABT"},
+      {LGruppealt, EdGruppealt, EdGruppealtText, LGruppeneu, EdGruppeneu, "Gruppe     3-stellig", 3, "KEY2_GRUPPE"},
+      {LRassealt, EdRassealt, EdRassealtText, LRasseneu, EdRasseneu, "Rasse       3-stellig", 3, "KEY2_RASSE"},
+      {LFarbealt, EdFarbealt, EdFarbealtText, LFarbeneu, EdFarbeneu, "Farbe         3-stellig", 3, "KEY2_FARBE"}};
   int line = 1;
   for (TRow& r : rows) {
     r.alt_label.SetCaption(r.caption);
     r.neu_label.SetCaption(r.caption);
     r.alt.SetMaxLength(r.length);
     r.neu.SetMaxLength(r.length);
+    r.neu.SetDataColumn(std::string(kAliasShow) + ":AUSPOS." + r.order_column);
     r.alt.SetWidth(50);
     r.neu.SetWidth(50);
     r.text.SetReadOnly(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "app/setup/use_picker.h"
@@ -35,6 +36,8 @@ TFAusStiftungen::TFAusStiftungen(TSqlExecutor& executor, TFAuskopf& header)
   LStiftText.SetCaption("Verwendung");
   EdStiftText.SetMaxLength(40);
   EdStiftText.SetEnabled(false);
+  EdStiftBez.SetDataColumn(std::string(kAliasShow) + ":ABWPREISGELD.ABWBEZ");
+  EdStiftText.SetDataColumn(std::string(kAliasShow) + ":ABWPREISGELD.ABWTEXT");
   BtnStiftVW.SetCaption("auswählen");
   LHinweis.SetAlign(ui::alTop);
   LHinweis.SetCaption("Durch Klick auf einen Eintrag kann dieser bearbeitet werden");

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/core/aliases.h"
 #include "app/core/message_box.h"
 #include "app/core/wait_window.h"
 #include "app/entries/confirmation.h"
@@ -46,6 +47,8 @@ TFEMailErzeugen::TFEMailErzeugen(TSqlExecutor& executor)
   LBetreff.SetAlign(ui::alTop);
   EdBetreff.SetAlign(ui::alTop);
   EdBetreff.SetText("Meldebstätigung / Korrekturbogen");
+  EdBetreff.SetMaxLength(100);
+  EdBetreff.SetDataColumn(std::string(kAliasShow) + ":EMAIL.EML_BETREFF");
   LMailtext.SetCaption("Nachricht:");
   LMailtext.SetAlign(ui::alTop);
   MMailtext.SetAlign(ui::alTop);

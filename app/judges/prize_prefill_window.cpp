@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/judges/judge_messages.h"
 #include "platform/rtl/exceptions.h"
@@ -50,6 +51,8 @@ TFPRPreisVorbelegung::TFPRPreisVorbelegung(TSqlExecutor& executor)
     line.designation->SetMaxLength(5);
     line.designation->SetWidth(70);
     line.explanation->SetMaxLength(30);
+    line.designation->SetDataColumn(std::string(kAliasShow) + ":PRPREISE.PRP_BEZ");
+    line.explanation->SetDataColumn(std::string(kAliasShow) + ":PRPREISE.PRP_TEXT");
     line.explanation->SetWidth(260);
     line.count->SetMaxLength(1);
     line.count->SetWidth(40);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/registered_window.h"
 #include "app/judges/judge_messages.h"
 #include "platform/rtl/exceptions.h"
@@ -23,18 +24,28 @@ TFStamm_PRR::TFStamm_PRR(TSqlExecutor& executor) : ui::TForm("FStamm_PRR"), regi
     ui::TCustomEdit* edit;
     const char* caption;
     int length;
+    const char* column;  // in PREISRICHTER; none for the memo
   };
   const Field fields[] = {
-      {&LAnrede, &EdAnrede, "Anrede", 10},        {&LTitel, &EdTitel, "Titel", 15},
-      {&LName, &EdName, "Name", 20},              {&LVorname, &EdVorname, "Vorname", 20},
-      {&LStrasse, &EdStrasse, "Strasse", 40},     {&LPLZ, &EdPLZ, "PLZ", 5},
-      {&LOrt, &EdOrt, "Ort", 25},                 {&LLand, &EdLand, "Land-Schlüssel", 3},
-      {&LPV, &CBPV, "PV-Bezeichnung", 30},        {&LTelefon, &EdTelefon, "Telefon", 15},
-      {&LFax, &EdFax, "Fax", 15},                 {&LHandy, &EdHandy, "mobil", 15},
-      {&LEMail, &EdEMail, "E-Mail", 50},          {&LHTTPWWW, &EdHTTPWWW, "Homepage", 50},
-      {&LBankname, &EdBankname, "Bankname", 30},  {&LIBAN, &EdIBAN, "IBAN", 22},
-      {&LBIC, &EdBIC, "BIC", 30},                 {&LGruppen, &EdGruppen, "zugelassen für diese Gruppen:", 30},
-      {&LSR, &MSR, "Sonderrichter für:", 0}};
+      {&LAnrede, &EdAnrede, "Anrede", 10, "PRR_ANREDE"},
+      {&LTitel, &EdTitel, "Titel", 15, "PRR_TITEL"},
+      {&LName, &EdName, "Name", 20, "PRR_NAME"},
+      {&LVorname, &EdVorname, "Vorname", 20, "PRR_VORNAME"},
+      {&LStrasse, &EdStrasse, "Strasse", 40, "PRR_STRASSE"},
+      {&LPLZ, &EdPLZ, "PLZ", 5, "PRR_PLZ"},
+      {&LOrt, &EdOrt, "Ort", 25, "PRR_ORT"},
+      {&LLand, &EdLand, "Land-Schlüssel", 3, "PRR_LAND"},
+      {&LPV, &CBPV, "PV-Bezeichnung", 30, "PRR_PV"},
+      {&LTelefon, &EdTelefon, "Telefon", 15, "PRR_TELEFON"},
+      {&LFax, &EdFax, "Fax", 15, "PRR_FAX"},
+      {&LHandy, &EdHandy, "mobil", 15, "PRR_HANDY"},
+      {&LEMail, &EdEMail, "E-Mail", 50, "PRR_EMAIL"},
+      {&LHTTPWWW, &EdHTTPWWW, "Homepage", 50, "PRR_HTTPWWW"},
+      {&LBankname, &EdBankname, "Bankname", 30, "PRR_BANKNAME"},
+      {&LIBAN, &EdIBAN, "IBAN", 22, "PRR_IBAN"},
+      {&LBIC, &EdBIC, "BIC", 30, "PRR_BIC"},
+      {&LGruppen, &EdGruppen, "zugelassen für diese Gruppen:", 30, "PRR_GRUPPEN"},
+      {&LSR, &MSR, "Sonderrichter für:", 0, nullptr}};
   int row = 0;
   for (const Field& f : fields) {
     f.label->SetCaption(f.caption);
@@ -42,6 +53,7 @@ TFStamm_PRR::TFStamm_PRR(TSqlExecutor& executor) : ui::TForm("FStamm_PRR"), regi
     f.edit->SetLayoutCell(row, 1);
     f.edit->SetWidth(f.length > 30 ? 360 : 240);
     if (f.length > 0) f.edit->SetMaxLength(f.length);
+    if (f.column) f.edit->SetDataColumn(std::string(kAliasJudges) + ":PREISRICHTER." + f.column);
     ++row;
   }
   MSR.SetHeight(80);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/main_window.h"
 #include "app/judges/judge_messages.h"
 #include "platform/rtl/exceptions.h"
@@ -22,27 +23,28 @@ TFAusstellung::TFAusstellung(TSqlExecutor& executor) : ui::TForm("FAusstellung")
     ui::TEdit* edit;
     const char* caption;
     int length;
+    const char* column;  // the text column of AUSSTELLUNG; none for the rates, saved as numbers
   };
-  const Field fields[] = {{&LBewertungstag, &EdBewertungstag, "Tag(e) der Bewertung", 50},
-                          {&LBetreuer, nullptr, "Betreuer:", 0},
-                          {&LName, &EdName, "Name", 20},
-                          {&LVorname, &EdVorname, "Vorname", 20},
-                          {&LStrasse, &EdStrasse, "Straße", 40},
-                          {&LPLZOrt, &EdPLZ, "PLZ / Ort", 5},
-                          {nullptr, &EdOrt, "", 25},
-                          {&LTelefon, &EdTelefon, "Telefon", 15},
-                          {&LFax, &EdFax, "Fax", 15},
-                          {&LHandy, &EdHandy, "Mobil", 15},
-                          {&LEMail, &EdEMail, "E-Mail", 50},
-                          {&LAbsender, &EdAbsender, "Absender Fenster Briefumschlag:", 60},
-                          {&LAbrechnung, nullptr, "Preisrichter-Abrechnung (alle Preise in €)", 0},
-                          {&LEURPRPKW, &EdEURPRPKW, "Fahrtkosten mit PKW je km:", 5},
-                          {&LEURPRMIF, &EdEURPRMIF, "Fahrtkosten Mitfahrer:", 5},
-                          {&LEURPRTag_voll, &EdEURPRTag_voll, "Tagegeld ganzer Tag:", 5},
-                          {&LEURPRTag_halb, &EdEURPRTag_halb, "Tagegeld halber Tag:", 5},
-                          {&LEURPRUebNacht, &EdEURPRUebNacht, "Übernachtung", 5},
-                          {&LEURPRbis80, &EdEURPRbis80, "Bewertungsauftrag je PR bis 80 Nummern:", 5},
-                          {&LEURPRab81, &EdEURPRab81, "je Übernummer:", 5}};
+  const Field fields[] = {{&LBewertungstag, &EdBewertungstag, "Tag(e) der Bewertung", 50, "AUS_BEWERTUNGSTAG"},
+                          {&LBetreuer, nullptr, "Betreuer:", 0, nullptr},
+                          {&LName, &EdName, "Name", 20, "AUS_NAME"},
+                          {&LVorname, &EdVorname, "Vorname", 20, "AUS_VORNAME"},
+                          {&LStrasse, &EdStrasse, "Straße", 40, "AUS_STRASSE"},
+                          {&LPLZOrt, &EdPLZ, "PLZ / Ort", 5, "AUS_PLZ"},
+                          {nullptr, &EdOrt, "", 25, "AUS_ORT"},
+                          {&LTelefon, &EdTelefon, "Telefon", 15, "AUS_TELEFON"},
+                          {&LFax, &EdFax, "Fax", 15, "AUS_FAX"},
+                          {&LHandy, &EdHandy, "Mobil", 15, "AUS_HANDY"},
+                          {&LEMail, &EdEMail, "E-Mail", 50, "AUS_EMAIL"},
+                          {&LAbsender, &EdAbsender, "Absender Fenster Briefumschlag:", 60, "AUS_ABSENDER"},
+                          {&LAbrechnung, nullptr, "Preisrichter-Abrechnung (alle Preise in €)", 0, nullptr},
+                          {&LEURPRPKW, &EdEURPRPKW, "Fahrtkosten mit PKW je km:", 5, nullptr},
+                          {&LEURPRMIF, &EdEURPRMIF, "Fahrtkosten Mitfahrer:", 5, nullptr},
+                          {&LEURPRTag_voll, &EdEURPRTag_voll, "Tagegeld ganzer Tag:", 5, nullptr},
+                          {&LEURPRTag_halb, &EdEURPRTag_halb, "Tagegeld halber Tag:", 5, nullptr},
+                          {&LEURPRUebNacht, &EdEURPRUebNacht, "Übernachtung", 5, nullptr},
+                          {&LEURPRbis80, &EdEURPRbis80, "Bewertungsauftrag je PR bis 80 Nummern:", 5, nullptr},
+                          {&LEURPRab81, &EdEURPRab81, "je Übernummer:", 5, nullptr}};
   int row = 0;
   for (const Field& f : fields) {
     if (f.label) {
@@ -53,6 +55,7 @@ TFAusstellung::TFAusstellung(TSqlExecutor& executor) : ui::TForm("FAusstellung")
       f.edit->SetLayoutCell(row, 1);
       f.edit->SetMaxLength(f.length);
       f.edit->SetWidth(f.length > 25 ? 380 : f.length > 5 ? 200 : 70);
+      if (f.column) f.edit->SetDataColumn(std::string(kAliasShow) + ":AUSSTELLUNG." + f.column);
     }
     ++row;
   }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/registered_window.h"
 #include "app/judging/judging_cards.h"
@@ -51,6 +52,7 @@ TFBewert::TFBewert(TSqlExecutor& executor) : ui::TForm("FBewert"), stacks_(execu
   EdKaefignr_bis.SetMaxLength(5);
   LUeberschrift.SetCaption("Überschrift");
   EdBewKText.SetMaxLength(40);
+  EdBewKText.SetDataColumn(std::string(kAliasShow) + ":KONDA4.BEWKARTENTEXT");
   LTextlaenge.SetCaption("über die Vorschau die Textlänge prüfen");
   LTextlaenge.SetColor(ui::clYellow);
   RBA4.SetCaption("DIN-A 4");

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/judging/judging_window_support.h"
 #include "platform/rtl/convert.h"
@@ -97,6 +98,7 @@ TFBewErf::TFBewErf(TSqlExecutor& executor) : ui::TForm("FBewErf"), store_(execut
   EdNote.SetMaxLength(2);
   EdNote.SetTabStop(false);
   EdPreis.SetMaxLength(5);
+  EdPreis.SetDataColumn(std::string(kAliasShow) + ":AUSPOS.PREIS");
   EdPreis.SetHint("5=E, 6=SE, 7=RZ, 8=Z, 9=SZ");
   EdPreisNr.SetMaxLength(4);
   EdFKl.SetMaxLength(1);
