@@ -74,6 +74,30 @@ function(_kw_test_target_setup target)
   target_precompile_headers(${target} REUSE_FROM kw_test_pch)
 endfunction()
 
+# A test program runs in ctest as a few shards (gtest's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX),
+# not as one process per test: a suite's set-up (a show's data folder takes a second) and the
+# start of a process are paid once per shard instead of once per test, which made up most of a
+# test run's time, and the shards still spread over the cores. One test is run through its
+# program and --gtest_filter. FILTER: the gtest filter of the tests this entry runs; NAME: the
+# entries' name (the program's by default).
+set(KW_TEST_SHARDS 4 CACHE STRING "The shards each test program runs as in ctest")
+function(kw_add_test_shards target)
+  cmake_parse_arguments(KW "" "FILTER;NAME" "LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT KW_NAME)
+    set(KW_NAME ${target})
+  endif()
+  set(_environment ${KW_ENVIRONMENT} "GTEST_TOTAL_SHARDS=${KW_TEST_SHARDS}")
+  if(KW_FILTER)
+    list(APPEND _environment "GTEST_FILTER=${KW_FILTER}")
+  endif()
+  math(EXPR _last "${KW_TEST_SHARDS} - 1")
+  foreach(_shard RANGE ${_last})
+    add_test(NAME ${KW_NAME}/${_shard} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${KW_NAME}/${_shard} PROPERTIES
+      ENVIRONMENT "${_environment};GTEST_SHARD_INDEX=${_shard}" LABELS "${KW_LABELS}")
+  endforeach()
+endfunction()
+
 function(kw_module name)
   cmake_parse_arguments(KW "" "LABEL;CRASH_TESTS" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -98,22 +122,11 @@ function(kw_module name)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     set(_environment "KW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/testdata")
     if(KW_CRASH_TESTS)
-      gtest_discover_tests(${name}_tests
-        DISCOVERY_MODE PRE_TEST TEST_FILTER "-${KW_CRASH_TESTS}"
-        PROPERTIES LABELS "${KW_LABEL}" ENVIRONMENT "${_environment}")
-      gtest_discover_tests(${name}_tests
-        DISCOVERY_MODE PRE_TEST TEST_FILTER "${KW_CRASH_TESTS}" TEST_LIST ${name}_crash_tests
-        PROPERTIES ENVIRONMENT "${_environment}")
-      # A label list cannot pass through the discovery's properties: the tests found get
-      # both labels from a script that runs after them.
-      set(_labels "${CMAKE_CURRENT_BINARY_DIR}/${name}_crash_labels.cmake")
-      file(WRITE "${_labels}"
-        "set_tests_properties(\${${name}_crash_tests} PROPERTIES LABELS \"${KW_LABEL};crash\")\n")
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_labels}")
+      kw_add_test_shards(${name}_tests FILTER "-${KW_CRASH_TESTS}" LABELS ${KW_LABEL} ENVIRONMENT ${_environment})
+      kw_add_test_shards(${name}_tests FILTER "${KW_CRASH_TESTS}" NAME ${name}_crash_tests LABELS ${KW_LABEL} crash
+                         ENVIRONMENT ${_environment})
     else()
-      gtest_discover_tests(${name}_tests
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${KW_LABEL}" ENVIRONMENT "${_environment}")
+      kw_add_test_shards(${name}_tests LABELS ${KW_LABEL} ENVIRONMENT ${_environment})
     endif()
   endif()
 endfunction()

@@ -1,7 +1,9 @@
 #include "platform/rtl/fd_io.h"
+#include "platform/rtl/file_sync.h"
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace rtl {
@@ -68,5 +70,17 @@ bool TruncateFd(int fd, std::int64_t size) {
   }
   return true;
 }
+
+namespace {
+std::atomic<bool> files_synced{true};
+}  // namespace
+
+bool FilesSynced() { return files_synced.load(std::memory_order_relaxed); }
+
+ScopedFilesUnsynced::ScopedFilesUnsynced() : before_(files_synced.exchange(false)) {}
+ScopedFilesUnsynced::~ScopedFilesUnsynced() { files_synced.store(before_); }
+
+bool SyncFd(int fd) { return !FilesSynced() || ::fsync(fd) == 0; }
+bool SyncDataFd(int fd) { return !FilesSynced() || ::fdatasync(fd) == 0; }
 
 }  // namespace rtl

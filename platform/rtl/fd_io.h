@@ -16,5 +16,8 @@ bool WriteFully(int fd, const void* buffer, std::size_t count);
 // Appends everything from the descriptor's position to its end.
 bool ReadToEnd(int fd, std::string& out);
 bool TruncateFd(int fd, std::int64_t size);
+// fsync and fdatasync, unless files are not synced (file_sync.h): then true at once.
+bool SyncFd(int fd);
+bool SyncDataFd(int fd);
 
 }  // namespace rtl

@@ -90,7 +90,7 @@ void SyncFolderOf(const std::string& path) {
   std::string folder = ExtractFilePath(path);
   if (folder.empty()) folder = ".";
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+  if (dir.get() >= 0) SyncFd(dir.get());
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ bool CopyFile(const std::string& source, const std::string& target, bool fail_if
   if (out.get() < 0) return false;
   const timespec times[2] = {src.st_atim, src.st_mtim};
   const bool written = CopyContents(in.get(), out.get()) && ::fchmod(out.get(), src.st_mode & 07777) == 0 &&
-                       ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0 && out.Close();
+                       ::futimens(out.get(), times) == 0 && SyncFd(out.get()) && out.Close();
   const bool placed = written && (fail_if_exists ? RenameNoReplace(temp.c_str(), target.c_str())
                                                  : ::rename(temp.c_str(), target.c_str()) == 0);
   if (!placed) {
@@ -181,7 +181,7 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes, const s
   const std::string temp = path + ".kwtmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw EOSError("Datei " + shown_name + " kann nicht erstellt werden", errno);
-  const bool written = WriteFully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const bool written = WriteFully(fd, bytes.data(), bytes.size()) && SyncFd(fd);
   const int write_error = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {

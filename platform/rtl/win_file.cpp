@@ -320,7 +320,7 @@ void WinFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count
 
 void WinFile::Flush() {
   CheckOpen("Flush");
-  if (::fsync(fd_) != 0) {
+  if (!SyncFd(fd_)) {
     const int last_error = errno;
     Fail("Cannot flush file buffers for file", last_error);
   }
@@ -328,7 +328,7 @@ void WinFile::Flush() {
 
 void WinFile::FlushData() {
   CheckOpen("FlushData");
-  if (::fdatasync(fd_) != 0) {
+  if (!SyncDataFd(fd_)) {
     const int last_error = errno;
     Fail("Cannot flush file buffers for file", last_error);
   }
@@ -550,7 +550,7 @@ class RealFileEnv final : public FileEnv {
       const int error = errno;
       throw EOSError("Cannot open folder '" + folder + "': " + SysErrorMessage(error), error);
     }
-    const int rc = ::fsync(fd);
+    const int rc = SyncFd(fd) ? 0 : -1;
     const int error = errno;
     ::close(fd);
     // Some file systems cannot sync a folder (EINVAL); their entries are as durable as they get.

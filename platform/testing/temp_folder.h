@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/rtl/file_sync.h"
+
 namespace kwtest {
 
 class ScopedTempFolder {
@@ -61,7 +63,8 @@ class ScopedEnvironmentVariable {
   std::optional<std::string> old_;
 };
 
-// A fresh temporary folder that is the drive root "C:\" (KAMMWERK_ROOT) for the scope.
+// A fresh temporary folder that is the drive root "C:\" (KAMMWERK_ROOT) for the scope. Its files
+// are thrown away at the end and are not synced meanwhile (rtl/file_sync.h).
 class ScopedKammwerkRoot {
  public:
   explicit ScopedKammwerkRoot(const std::string& prefix = "kwroot-") : folder_(prefix), env_("KAMMWERK_ROOT", folder_.Path()) {}
@@ -70,6 +73,7 @@ class ScopedKammwerkRoot {
   std::string File(const std::string& name) const { return folder_.File(name); }
 
  private:
+  rtl::ScopedFilesUnsynced unsynced_;
   ScopedTempFolder folder_;
   ScopedEnvironmentVariable env_;
 };
