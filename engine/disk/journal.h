@@ -49,7 +49,8 @@
 //      commit written since its last sync (TKRBJournalStart::DatabaseSynced), the database is
 //      synced first.
 //   2. AddPage for every page the commit overwrites that existed before the commit: its bytes
-//      are read from the database file and appended (gathered in memory, up to 1 MiB, and
+//      are read from the database file (or handed in by a caller that holds them for sure,
+//      see TKRBDiskPageManager's written pages) and appended (gathered in memory, up to 1 MiB, and
 //      written with one call). Pages beyond the original size are not journaled: playback cuts
 //      them off (or they were allocated and only leak).
 //   3. Seal: write the header (sealed, with the entry count), then the entries still gathered;
@@ -164,9 +165,11 @@ class TKRBJournal {
   // journal finds) is left as it is, with nothing done: the answer is then false. For a caller
   // that would look for that journal first (a system call per commit) and recover it.
   bool BeginUnlessBeside(const TKRBJournalStart& start, bool flush);
-  // Saves the page at `offset` (PageSize bytes read from the database file) unless it lies
-  // beyond the original size or is saved already. Answers whether it was saved now.
-  bool AddPage(std::int64_t offset);
+  // Saves the page at `offset` unless it lies beyond the original size or is saved already.
+  // Answers whether it was saved now. Its PageSize bytes are read from the database file, or
+  // taken from `held`: the bytes the file holds there now, as a caller knows them for sure
+  // (the page manager's copies of the pages its commits wrote).
+  bool AddPage(std::int64_t offset, const std::uint8_t* held = nullptr);
   void Seal(bool flush);
   // The commit has written everything: (flush: sync the database,) invalidate and remove.
   void Finish(bool flush);
@@ -212,9 +215,22 @@ class TKRBJournal {
   std::uint64_t journal_inode_ = 0;
   bool kept_ = false;  // the last Finish left the journal beside the file, empty
   std::set<std::int64_t> saved_;
-  // Entries saved but not yet written, at most kPendingLimit bytes.
+  // Entries saved but not yet written, at most kPendingLimit bytes. Growing it leaves the new
+  // room as it is (each entry is filled whole before it counts): zeroed first, a page's room
+  // cost as much as copying the page into it.
+  template <typename T>
+  struct UnfilledAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UnfilledAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+  };
   static constexpr std::size_t kPendingLimit = std::size_t{1} << 20;
-  std::vector<std::uint8_t> pending_;
+  std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>> pending_;
 };
 
 // How long an open waits for another process that has the database file open while a journal

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
@@ -269,6 +270,121 @@ TEST_F(JournalCommitTest, AFlushedCommitSyncsThreeTimesAndTheDatabaseFirstAfterA
     m.CommitPages(1, true);
     EXPECT_EQ(fs.SyncCount() - syncs, c.syncs);
     other.CloseDatabaseFile();
+    m.CloseDatabaseFile();
+    std::filesystem::remove(path);
+  }
+}
+
+// Passes everything to the real files, except that the database write at an armed offset fails
+// once, and that a hook runs when the journal is opened (the commit has bumped the counter and
+// holds the commit lock byte then).
+class FailingWriteFileSystem final : public rtl::FileEnv {
+ public:
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    const bool journal = path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0;
+    if (journal && on_journal_open) std::exchange(on_journal_open, nullptr)();
+    auto file = rtl::DefaultFileEnv().OpenFile(path, access, share, creation);
+    if (journal) return file;
+    return std::make_unique<Handle>(std::move(file), fail_at);
+  }
+  bool FileExists(const std::string& path) override { return rtl::DefaultFileEnv().FileExists(path); }
+  void RemoveFile(const std::string& path) override { rtl::DefaultFileEnv().RemoveFile(path); }
+  void SyncFolder(const std::string& folder) override { rtl::DefaultFileEnv().SyncFolder(folder); }
+  std::int64_t fail_at = -1;
+  std::function<void()> on_journal_open;
+
+ private:
+  class Handle final : public TKRBForwardingFileHandle {
+   public:
+    Handle(std::unique_ptr<rtl::FileHandle> base, std::int64_t& fail_at)
+        : TKRBForwardingFileHandle(std::move(base)), fail_at_(fail_at) {}
+    void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
+      if (offset == fail_at_) {
+        fail_at_ = -1;
+        throw rtl::EOSError("injected write failure", EIO);
+      }
+      TKRBForwardingFileHandle::WriteAt(offset, buffer, count);
+    }
+
+   private:
+    std::int64_t& fail_at_;
+  };
+};
+
+// A commit takes the before-images of pages it wrote itself from its copies of them, not from the
+// file: they must be the file's bytes all the same. A commit whose page write fails plays its
+// journal back, and the file must then hold what it held when the commit began -- after another
+// opener's commit (seen before this commit's counter bump, or slipped in after it and before this
+// commit's lock byte), and after a failed commit of its own that wrote one page and not the next.
+TEST_F(JournalCommitTest, AFailedCommitRestoresTheFilesBytesWhoeverWroteThemLast) {
+  struct Case {
+    const char* what;
+    // Runs after page `p` was committed as "mine-1" by `m`; answers what the file holds at p.
+    std::function<const char*(TKRBDiskPageManager& m, TKRBDiskPageManager& other, FailingWriteFileSystem& fs,
+                              std::int32_t p, std::int32_t q)>
+        before;
+  };
+  const Case cases[] = {
+      {"another opener's commit before this one",
+       [](auto&, auto& other, auto&, std::int32_t p, std::int32_t) {
+         Put(other, other.GetPage(1, p), "theirs");
+         other.CommitPages(1);
+         return "theirs";
+       }},
+      {"another opener's commit after this one's counter bump",
+       [](auto& m, auto&, auto& fs, std::int32_t p, std::int32_t) {
+         const std::string path = m.FileName();
+         const std::int64_t at = m.GetPageOffset(p);
+         const std::int64_t header = m.HeaderOffset();
+         fs.on_journal_open = [path, at, header] {
+           // As a commit of another process does it: its counter bump, then its page.
+           auto file = rtl::DefaultFileEnv().OpenFile(path, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
+                                                      rtl::FileCreation::kOpenExisting);
+           std::uint8_t counter[4];
+           file->ReadAt(header + HdrChangeCounter, counter, 4);
+           counter[2] ^= 0x5A;  // the part commits bump
+           file->WriteAt(header + HdrChangeCounter, counter, 4);
+           std::vector<std::uint8_t> page(512, 0);
+           file->ReadAt(at, page.data(), page.size());
+           std::memcpy(page.data() + PageHeaderSize, "slipped in", 11);
+           file->WriteAt(at, page.data(), page.size());
+         };
+         return "slipped in";
+       }},
+      {"a failed commit of its own that wrote one page",
+       [](auto& m, auto&, auto& fs, std::int32_t p, std::int32_t q) {
+         Put(m, m.GetPage(1, p), "mine-2");
+         Put(m, m.GetPage(1, q), "other-2");
+         fs.fail_at = m.GetPageOffset(q);  // p is written first
+         EXPECT_ANY_THROW(m.CommitPages(1));
+         return "mine-1";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Create();
+    FailingWriteFileSystem fs;
+    TKRBDiskPageManager m(kFastRetry, &fs), other(kFastRetry);
+    bool read_only = false;
+    m.OpenDatabaseFile(path, true, false, read_only);
+    other.OpenDatabaseFile(path, true, false, read_only);
+    TKRBPagePtr first = m.NewPage(1), second = m.NewPage(1);
+    const std::int32_t p = first->PageNo, q = second->PageNo;
+    Put(m, first, "mine-0");
+    Put(m, second, "other-0");
+    m.CommitPages(1);
+    Put(m, m.GetPage(1, p), "mine-1");
+    m.CommitPages(1);  // journaled, and the commit keeps its copy of p
+    const char* on_file = c.before(m, other, fs, p, q);
+    Put(m, m.GetPage(1, p), "mine-3");
+    fs.fail_at = m.GetPageOffset(p);
+    EXPECT_ANY_THROW(m.CommitPages(1));
+    EXPECT_EQ(fs.fail_at, -1) << "the page write failed";
+    const std::vector<std::uint8_t> bytes = ReadAll(path);
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + m.GetPageOffset(p) + PageHeaderSize), on_file);
+    other.CloseDatabaseFile();
+    m.RollbackPages(1);
     m.CloseDatabaseFile();
     std::filesystem::remove(path);
   }
