@@ -663,7 +663,8 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
 //      protects is durable; gone before, a power loss could leave some pages new, some old and
 //      nothing to undo them.
 //   6. The journal is cut to zero bytes and [4] fdatasync'ed, and kept beside the file for the
-//      next commit (an unflushed commit removes it). Why: the cut is the commit point, as a
+//      next commit (an unflushed commit cuts it unsynced and keeps it too: its name is left
+//      for the next flushed commit to make durable). Why: the cut is the commit point, as a
 //      zero-length journal is never hot; without its sync a power loss could bring the whole
 //      journal back, and its playback would undo a commit already reported durable.
 //   7. The pages the commit freed go back to the free-space maps, and the file may be trimmed
@@ -755,7 +756,7 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
       start.RestoreStructure = false;
       start.KeepEmpty = true;
       start.KeptBeside = kept_journal_inode_ != 0;
-      if (start.DatabaseSynced) {
+      if (start.DatabaseSynced && kept_journal_durable_) {
         start.KeptDevice = kept_journal_device_;
         start.KeptInode = kept_journal_inode_;
       }
@@ -801,7 +802,8 @@ void TKRBDiskPageManager::AfterWritePages(bool flush) {
   if (read_only_ || !file_.IsOpen()) return;
   if (journal_) {
     journal_->Finish(flush);  // a failure here is taken back by AbortWritePages
-    if (!journal_->Kept(kept_journal_device_, kept_journal_inode_)) kept_journal_device_ = kept_journal_inode_ = 0;
+    if (!journal_->Kept(kept_journal_device_, kept_journal_inode_, kept_journal_durable_))
+      kept_journal_device_ = kept_journal_inode_ = 0;
     journal_.reset();
     EndCommit();
   } else if (flush) {

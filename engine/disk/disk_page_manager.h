@@ -294,10 +294,11 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // The file's modification time as the commit in progress found it, and as this process's
   // last synced commit left it (taken once the commit's frees are written, -1: unknown). Shared
   // files only: there another process's commits could bring the counter round.
-  // The journal this process's last flushed commit kept empty beside the file, its name made
-  // durable (TKRBJournal::Kept); 0/0: none.
+  // The journal this process's last commit kept empty beside the file (TKRBJournal::Kept); 0/0:
+  // none. Its name is durable when a flushed commit has synced its folder.
   std::uint64_t kept_journal_device_ = 0;
   std::uint64_t kept_journal_inode_ = 0;
+  bool kept_journal_durable_ = false;
   std::int64_t commit_stamp_before_ GUARDED_BY(header_lock_) = -1;
   std::int64_t synced_stamp_ GUARDED_BY(header_lock_) = -1;
   bool stamp_after_commit_ GUARDED_BY(header_lock_) = false;

@@ -253,7 +253,7 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
 // reaches the disk.
 void InvalidateAndRemove(rtl::FileEnv& fs, std::unique_ptr<rtl::FileHandle>& journal,
                          const std::string& name, bool flush, bool keep = false) {
-  if (!flush) {
+  if (!flush && !keep) {
     // Without a sync the cut would be no more durable than the removal itself: the journal is
     // removed while still open, and cut only when the removal fails, so that no hot journal
     // stays behind a final commit.
@@ -574,6 +574,7 @@ void TKRBJournal::Invalidate(bool flush, bool keep) {
   assert(state_ != State::kIdle);
   // A failed cut raises with the journal still open and in its state: RollBack can still play
   // it back. Once the cut is done the handle is gone and the journal idle.
+  if (keep && !file_->Identity(kept_device_, kept_inode_)) keep = false;
   InvalidateAndRemove(fs_, file_, journal_name_, flush, keep);
   kept_ = keep;
   state_ = State::kIdle;
@@ -586,14 +587,17 @@ void TKRBJournal::Invalidate(bool flush, bool keep) {
 void TKRBJournal::Finish(bool flush) {
   if (state_ == State::kIdle) CheckState(State::kSealed, "Finish");
   if (state_ == State::kSealed && flush) Guard(database_.Path(), [&] { database_.FlushData(); });
-  // Kept only with its name durable: the next commit then needs no sync of the folder.
-  Invalidate(flush, flush && start_.KeepEmpty && state_ == State::kSealed && name_durable_);
+  // A flushed commit keeps it only with its name durable: the next commit then needs no sync of
+  // the folder. An unflushed one leaves that to the next flushed commit, which finds no sync
+  // known to vouch for the name (TKRBJournalStart::DatabaseSynced) and syncs the folder.
+  Invalidate(flush, start_.KeepEmpty && state_ == State::kSealed && (!flush || name_durable_));
 }
 
-bool TKRBJournal::Kept(std::uint64_t& device, std::uint64_t& inode) const {
+bool TKRBJournal::Kept(std::uint64_t& device, std::uint64_t& inode, bool& durable) const {
   if (!kept_) return false;
-  device = journal_device_;
-  inode = journal_inode_;
+  device = kept_device_;
+  inode = kept_inode_;
+  durable = name_durable_ && journal_device_ == kept_device_ && journal_inode_ == kept_inode_;
   return true;
 }
 

@@ -59,8 +59,8 @@
 //      written before Seal has returned.
 //   4. The caller writes the pages (growing the file first: extend, new pages, header count).
 //   5. Finish: (flush: sync the database file,) invalidate the journal by cutting it to zero
-//      bytes (flush: and syncing that), then remove it -- or, flushed and kept, leave it empty
-//      under its durable name. The commit is durable from here on. An empty journal is never
+//      bytes (flush: and syncing that), then remove it -- or, kept, leave it empty under its
+//      name (durable, when flushed). The commit is durable from here on. An empty journal is never
 //      hot: recovery, copies and readers look for a journal with content (HasJournalBeside).
 //   6. Only then does the caller free pages and trim the file: header first, (flush: sync,)
 //      then truncate -- without the sync a disk may keep the cut and lose the header, which then
@@ -134,8 +134,10 @@ struct TKRBJournalStart {
   // database first. Writes outside commits (header, free-space maps) do not count: they are
   // never journaled.
   bool DatabaseSynced = false;
-  // A flushed Finish leaves the journal beside the database file, cut to nothing, instead of
-  // removing it, for the caller's next commit (Kept answers which file it is).
+  // Finish leaves the journal beside the database file, cut to nothing, instead of removing
+  // it, for the caller's next commit (Kept answers which file it is): opening an empty file
+  // costs the system less than creating one and removing it. Unflushed, the cut is no more
+  // durable than a removal would be.
   bool KeepEmpty = false;
   // The journal the caller's last flushed commit kept, when nothing has touched the database
   // file since (no commit of anyone else): found again under its name, empty and the same file,
@@ -177,9 +179,10 @@ class TKRBJournal {
   // the journal restores them), syncs the database, then invalidates. Before Seal the database
   // is untouched and the journal is only dropped.
   void RollBack();
-  // After a flushed Finish that kept the journal (TKRBJournalStart::KeepEmpty): true, with the
-  // device and inode numbers of the journal file left empty under its durable name.
-  bool Kept(std::uint64_t& device, std::uint64_t& inode) const;
+  // After a Finish that kept the journal (TKRBJournalStart::KeepEmpty): true, with the device
+  // and inode numbers of the journal file left empty under its name, and whether that name is
+  // durable (its folder synced since the file was created, which a flushed commit sees to).
+  bool Kept(std::uint64_t& device, std::uint64_t& inode, bool& durable) const;
 
   bool IsActive() const { return state_ != State::kIdle; }
   bool IsSealed() const { return state_ == State::kSealed; }
@@ -214,6 +217,8 @@ class TKRBJournal {
   std::uint64_t journal_device_ = 0;
   std::uint64_t journal_inode_ = 0;
   bool kept_ = false;  // the last Finish left the journal beside the file, empty
+  std::uint64_t kept_device_ = 0;  // the identity of the file it left there
+  std::uint64_t kept_inode_ = 0;
   std::set<std::int64_t> saved_;
   // Entries saved but not yet written, at most kPendingLimit bytes. Growing it leaves the new
   // room as it is (each entry is filled whole before it counts): zeroed first, a page's room

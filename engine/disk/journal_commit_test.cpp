@@ -57,10 +57,10 @@ class JournalCommitTest : public ::testing::Test {
   kwtest::ScopedTempFolder dir_;
 };
 
-// A flushed commit keeps its journal beside the file, cut to nothing, for the next commit: it is
-// created once, never in the way of another opener or reader, removed by an unflushed commit and
-// by the close. Each commit opens its journal with one try: the kept one where its last commit
-// kept one, a new one after an unflushed commit (a failed look costs a call and an exception).
+// A commit keeps its journal beside the file, cut to nothing, for the next commit, flushed or
+// not (creating a file and removing it costs the system more than opening it): it is created
+// once, never in the way of another opener or reader, and removed by the close. Each commit opens
+// its journal with one try (a failed look costs a call and an exception).
 TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndKeepsTheJournalEmptyUntilTheClose) {
   const std::string path = Create();
   const std::string journal = JournalFileName(path);
@@ -95,12 +95,13 @@ TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndKeepsTheJournalEm
     EXPECT_EQ(fs.journal_opens, 2);
     Put(m, m.GetPage(1, no), "fourth");
     m.CommitPages(1);
-    EXPECT_FALSE(std::filesystem::exists(journal)) << "an unflushed commit keeps none";
+    ASSERT_TRUE(std::filesystem::exists(journal)) << "an unflushed commit keeps it as well";
+    EXPECT_EQ(std::filesystem::file_size(journal), 0u);
     Put(m, m.GetPage(1, no), "unflushed again");
     m.CommitPages(1);
     Put(m, m.GetPage(1, no), "fifth");
     m.CommitPages(1, true);
-    EXPECT_EQ(fs.journals_created, 3);
+    EXPECT_EQ(fs.journals_created, 1);
     EXPECT_EQ(fs.journal_opens, 5) << "one try per commit";
     m.CloseDatabaseFile();
     EXPECT_FALSE(std::filesystem::exists(journal));
@@ -152,7 +153,7 @@ TEST_F(JournalCommitTest, ACommitPlaysBackADeadCommitsJournalItsOwnCreationFinds
   ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path));
   Put(m, page, "mine-new");
   m.CommitPages(1);
-  EXPECT_FALSE(std::filesystem::exists(JournalFileName(path)));
+  EXPECT_FALSE(HasJournalBeside(rtl::DefaultFileEnv(), path)) << "at most the commit's own, kept empty";
   m.CloseDatabaseFile();
   TKRBDiskPageManager check(kFastRetry);
   check.OpenDatabaseFile(path, true, false, read_only);
@@ -226,6 +227,16 @@ TEST_F(JournalCommitTest, AFlushedCommitSyncsThreeTimesAndTheDatabaseFirstAfterA
   const Case cases[] = {
       {"a flushed commit", [](auto& m, auto&, std::int32_t no) { Put(m, m.GetPage(1, no), "a"), m.CommitPages(1, true); }, 3},
       {"an unflushed commit", own, 5},
+      // A journal an unflushed commit created and kept has a name no sync made durable: the
+      // folder is synced for it, though the database is known synced again.
+      {"a new journal of an unflushed commit, then a flushed commit of new pages only",
+       [](auto& m, auto& other, std::int32_t no) {
+         Put(other, other.GetPage(1, no), "c"), other.CommitPages(1, true);  // takes the kept journal over
+         other.CloseDatabaseFile();                                         // and removes it
+         Put(m, m.GetPage(1, no), "d"), m.CommitPages(1);
+         Put(m, m.NewPage(1), "new"), m.CommitPages(1, true);
+       },
+       4},
       {"another manager's unflushed commit", other_one, 5},
       {"65,536 unflushed commits", own, 5, Round::kSameTime},
       {"65,536 unflushed commits of another manager", other_one, 5, Round::kLaterTime},
