@@ -122,9 +122,9 @@
 // Row by row, 2026-12-16 (old = main at fed7ae9, new = this code, SQLite beside each; CPU time,
 // runs in turns on one core, mostly while crash campaigns ran on three others, machine at load
 // 9 and more; Korbis/SQLite, 15 runs each): 1.05-1.87 (median 1.19, Korbis 15.3 s) -> 0.79-1.05
-// (median 0.95, 11.5 s); SQLite's runs 9.1-16.9 s. The other lines, three runs each: one transaction
-// 0.90-1.24 -> 0.81-0.91, a point lookup 0.70-0.85 -> 0.79-0.88 (noise). 33.3 -> 29.3 system
-// calls a row (SQLite 35.8). What changed:
+// (median 0.95, 11.5 s); SQLite's runs 9.1-16.9 s. The other lines, three runs each: one
+// transaction 0.90-1.24 -> 0.81-0.91, a point lookup 0.70-0.85 -> 0.79-0.88 (noise). 33.3 ->
+// 29.3 system calls a row (SQLite 35.8). What changed:
 // - the journal read each before-image back from the file, though the commit before had written
 //   five of the six pages. The page manager keeps the bytes its commits wrote (the last 64 pages,
 //   as written: enciphered where the file is), and the journal takes them from there while they
