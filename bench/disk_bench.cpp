@@ -118,6 +118,31 @@
 // index leaves, the table's space map and its map of maps) where SQLite changes three, and each
 // is read back for its before-image (6 preads; SQLite keeps the original in memory), journaled
 // and written.
+//
+// Row by row, 2026-12-16 (old = main at fed7ae9, new = this code, SQLite beside each; CPU time,
+// runs in turns on one core, mostly while crash campaigns ran on three others, machine at load
+// 9 and more; Korbis/SQLite, 15 runs each): 1.05-1.87 (median 1.19, Korbis 15.3 s) -> 0.79-1.05
+// (median 0.95, 11.5 s); SQLite's runs 9.1-16.9 s. The other lines, three runs each: one
+// transaction 0.90-1.24 -> 0.81-0.91, a point lookup 0.70-0.85 -> 0.79-0.88 (noise). 33.3 ->
+// 29.3 system calls a row (SQLite 35.8). What changed:
+// - the journal read each before-image back from the file, though the commit before had written
+//   five of the six pages. The page manager keeps the bytes its commits wrote (the last 64 pages,
+//   as written: enciphered where the file is), and the journal takes them from there while they
+//   are the file's: a page's copy goes when the page is freed or written outside a commit, all of
+//   them when a commit fails, a journal is played back or the cache generation shows another
+//   process's commit since they were made; under the commit lock byte one read of the counter
+//   catches a commit that came in between this commit's bump and its lock (8 -> 4 preads a row:
+//   the text index's leaf, a random one of hundreds, is mostly not among the 64);
+// - the journal's entries no longer zero their room before the page is copied in (the 26k
+//   instructions of memset a row), and its sealed header goes out with the entries in one write;
+// - an unflushed commit created its journal and removed it: a file made and freed in the folder
+//   each row (a loop of create, write, remove takes 49 us here, one of open, write, cut 41 us).
+//   It now cuts it and leaves it beside the file, as a flushed commit does, and the next commit
+//   opens it; a flushed commit after it syncs the folder for a name no sync made durable.
+// Left: the table's RW lock (5 fcntl a row), the counter read twice, the journal's open, flock,
+// size and close (a journal kept open between commits would hold its flock against the other
+// processes' commits), six page writes and 25 KB of journal a row, where SQLite changes three
+// pages.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -58,6 +58,51 @@ void BuildPageHeader(std::uint8_t* header, std::uint16_t type, std::int32_t next
   StoreLE32(header + PhOwner, owner);
 }
 
+void TKRBWrittenPages::Keep(std::int32_t page_no, const std::uint8_t* bytes, std::int32_t size) {
+  if (size != size_) {
+    Clear();
+    slots_.clear();
+    size_ = size;
+  }
+  std::size_t at;
+  if (const std::size_t* slot = index_.Find(page_no)) {
+    at = *slot;
+  } else if (slots_.size() < kLimit) {
+    at = slots_.size();
+    slots_.push_back(Slot{page_no, false, std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size])});
+    index_.Set(page_no, at);
+  } else {
+    while (slots_[hand_].Recent) {
+      slots_[hand_].Recent = false;
+      hand_ = (hand_ + 1) % kLimit;
+    }
+    at = hand_;
+    hand_ = (hand_ + 1) % kLimit;
+    if (slots_[at].PageNo >= 0) index_.Erase(slots_[at].PageNo);
+    slots_[at].PageNo = page_no;
+    index_.Set(page_no, at);
+  }
+  slots_[at].Recent = true;
+  std::memcpy(slots_[at].Bytes.get(), bytes, static_cast<std::size_t>(size));
+}
+
+void TKRBWrittenPages::Drop(std::int32_t page_no) {
+  const std::size_t* slot = index_.Find(page_no);
+  if (slot == nullptr) return;
+  slots_[*slot].PageNo = -1;
+  slots_[*slot].Recent = false;
+  index_.Erase(page_no);
+}
+
+void TKRBWrittenPages::Clear() {
+  if (index_.Size() == 0) return;
+  for (Slot& slot : slots_) {
+    slot.PageNo = -1;
+    slot.Recent = false;
+  }
+  index_.Clear();
+}
+
 TKRBFreeSpaceScope::TKRBFreeSpaceScope(TKRBDiskPageManager& manager, int lock_code, int unlock_code)
     : manager_(manager), unlock_code_(unlock_code) {
   if (!manager.Exclusive && !RetryLock(manager.RetryParams(), [&manager] { return manager.LockFreeSpaceByte(); }))
@@ -271,6 +316,10 @@ void TKRBDiskPageManager::WritePagePart(const void* buffer, std::int32_t page_no
     RaiseEngineError("Error - invalid page offset = %d, page size = %d", {count + offset + PageHeaderSize, PageSize},
                      10477);
   const std::int64_t at = GetPageOffset(page_no) + PageHeaderSize + offset;
+  {
+    rtl::CriticalSectionGuard guard(header_lock_);
+    written_.Drop(page_no);  // written outside a commit
+  }
   if (!IsEncrypted()) {
     file_.WriteBuffer(buffer, 10475, at, count);
     return;
@@ -438,6 +487,11 @@ void TKRBDiskPageManager::AfterCommitOrRollback() noexcept {
 void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
   if (!free_space_) RaiseEngineError("Error - database file is not opened.", 10459);
   LockScope guard(*this);
+  {
+    // Free, the page may be cut off the file, grown back zeroed or written outside commits.
+    rtl::CriticalSectionGuard header(header_lock_);
+    written_.Drop(page_no);
+  }
   if (reserve_.empty()) {
     free_space_->FreePage(page_no);
     return;
@@ -491,13 +545,17 @@ void TKRBDiskPageManager::ReadPageBytes(TKRBPage& page) {
 void TKRBDiskPageManager::WritePage(TKRBPage& page) {
   rtl::CriticalSectionGuard guard(header_lock_);
   const std::int64_t at = GetPageOffset(page.PageNo);
+  // Only commits write whole pages; a commit that fails after a write drops every copy
+  // (AbortWritePages).
   if (!IsEncrypted()) {
     file_.WriteBuffer(page.GetBuffer(), 10469, at, PageSize);
+    written_.Keep(page.PageNo, page.GetBuffer(), PageSize);
     return;
   }
   WipedPageCopy temp(page.GetBuffer(), PageSize);
   EncryptBuffer(CryptoInfo, temp.data(), PageSize);
   file_.WriteBuffer(temp.data(), 10715, at, PageSize);
+  written_.Keep(page.PageNo, temp.data(), PageSize);  // enciphered, as the journal saves it
 }
 
 void TKRBDiskPageManager::Flush() {
@@ -505,8 +563,30 @@ void TKRBDiskPageManager::Flush() {
 }
 
 void TKRBDiskPageManager::RecoverLockedJournal() {
+  {
+    rtl::CriticalSectionGuard guard(header_lock_);
+    written_.Clear();  // a playback writes pages back
+  }
   RecoverLockedDatabaseFile(*env_, *journal_target_);
   journal_left_ = false;
+}
+
+bool TKRBDiskPageManager::WrittenPagesHold() {
+  // The copies were made under an older generation: a commit of another process was seen since.
+  if (written_generation_ != CacheGeneration()) {
+    written_.Clear();
+    written_generation_ = CacheGeneration();
+    return false;
+  }
+  if (Exclusive) return true;
+  // A commit of another process that bumped the counter after this commit's bump, and got the
+  // commit lock byte first, may have written pages since.
+  std::uint8_t bytes[4];
+  file_.ReadBuffer(bytes, 10464, header_offset_ + HdrChangeCounter, sizeof bytes);
+  if (!ChangeCounterDiffers(static_cast<std::int32_t>(LoadLE32(bytes)), static_cast<std::int32_t>(commit_counter_), 2))
+    return true;
+  written_.Clear();
+  return false;
 }
 
 // A committing process holds the commit lock byte from before it creates its journal until
@@ -583,7 +663,8 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
 //      protects is durable; gone before, a power loss could leave some pages new, some old and
 //      nothing to undo them.
 //   6. The journal is cut to zero bytes and [4] fdatasync'ed, and kept beside the file for the
-//      next commit (an unflushed commit removes it). Why: the cut is the commit point, as a
+//      next commit (an unflushed commit cuts it unsynced and keeps it too: its name is left
+//      for the next flushed commit to make durable). Why: the cut is the commit point, as a
 //      zero-length journal is never hot; without its sync a power loss could bring the whole
 //      journal back, and its playback would undo a commit already reported durable.
 //   7. The pages the commit freed go back to the free-space maps, and the file may be trimmed
@@ -637,7 +718,16 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
                                            bool flush) NO_THREAD_SAFETY_ANALYSIS {
   // A commit that only writes pages allocated since the session's last commit overwrites
   // nothing that anyone could read: a crash only leaks those pages.
-  if (read_only_ || !file_.IsOpen() || existing_pages.empty()) return;
+  if (read_only_ || !file_.IsOpen()) return;
+  if (existing_pages.empty()) {
+    // The pages it writes are kept as the file's bytes under the generation as it is now.
+    rtl::CriticalSectionGuard guard(header_lock_);
+    if (written_generation_ != CacheGeneration()) {
+      written_.Clear();
+      written_generation_ = CacheGeneration();
+    }
+    return;
+  }
   if (journal_) RaiseEngineError("Journal '%s': commit begun twice", {journal_->FileName()}, kJournalStateErrorCode);
   commit_mutex_.Enter();
   commit_mutex_held_ = true;
@@ -666,7 +756,7 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
       start.RestoreStructure = false;
       start.KeepEmpty = true;
       start.KeptBeside = kept_journal_inode_ != 0;
-      if (start.DatabaseSynced) {
+      if (start.DatabaseSynced && kept_journal_durable_) {
         start.KeptDevice = kept_journal_device_;
         start.KeptInode = kept_journal_inode_;
       }
@@ -680,7 +770,14 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
       RecoverLockedJournal();
       journal_->Begin(describe(), flush);
     }
-    for (std::int32_t page_no : existing_pages) journal_->AddPage(GetPageOffset(page_no));
+    {
+      // The pages this process's commits wrote last are taken from their copies, while no one
+      // else can have written them since; the others are read from the file.
+      rtl::CriticalSectionGuard guard(header_lock_);
+      const bool hold = WrittenPagesHold();
+      for (std::int32_t page_no : existing_pages)
+        journal_->AddPage(GetPageOffset(page_no), hold ? written_.Find(page_no) : nullptr);
+    }
     journal_->Seal(flush);
   } catch (...) {
     journal_.reset();  // an open journal is removed: the database is untouched
@@ -705,7 +802,8 @@ void TKRBDiskPageManager::AfterWritePages(bool flush) {
   if (read_only_ || !file_.IsOpen()) return;
   if (journal_) {
     journal_->Finish(flush);  // a failure here is taken back by AbortWritePages
-    if (!journal_->Kept(kept_journal_device_, kept_journal_inode_)) kept_journal_device_ = kept_journal_inode_ = 0;
+    if (!journal_->Kept(kept_journal_device_, kept_journal_inode_, kept_journal_durable_))
+      kept_journal_device_ = kept_journal_inode_ = 0;
     journal_.reset();
     EndCommit();
   } else if (flush) {
@@ -730,6 +828,8 @@ void TKRBDiskPageManager::AbortWritePages() noexcept {
   {
     rtl::CriticalSectionGuard guard(header_lock_);
     synced_commit_known_ = false;
+    // Pages may be half written, played back or, when the playback fails, neither.
+    written_.Clear();
   }
   kept_journal_device_ = kept_journal_inode_ = 0;
   if (journal_) {
@@ -913,6 +1013,10 @@ void TKRBDiskPageManager::CloseDatabaseFile() {
     LockScope guard(*this);
     reserve_.clear();
     handed_out_ = 0;
+  }
+  {
+    rtl::CriticalSectionGuard guard(header_lock_);
+    written_.Clear();
   }
   free_space_.reset();
   geometry_set_ = false;

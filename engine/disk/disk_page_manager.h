@@ -26,6 +26,7 @@
 #include "engine/disk/database_format.h"
 #include "engine/disk/journal.h"
 #include "engine/storage/page_manager.h"
+#include "engine/storage/page_number_map.h"
 #include "platform/rtl/threads.h"
 
 namespace krb {
@@ -66,6 +67,38 @@ class TKRBManagerLock {
   std::mutex mutex_;
   std::atomic<std::thread::id> owner_{};
   int depth_ = 0;  // written by the owner only
+};
+
+// The bytes the database file holds for the pages this process's commits wrote last, as they
+// were written (enciphered where the file is): the journal takes a page's before-image from
+// here instead of reading it back from the file (a system call per page; a commit of one row
+// journals six pages, most of which the commit before wrote). Holds at most kLimit pages; a
+// page written again is marked recent, and the one replaced is the first unmarked one a clock
+// hand comes to. The owner drops a page's copy when anything but a commit writes or frees it,
+// and all of them when the file may have changed otherwise (TKRBDiskPageManager::written_).
+class TKRBWrittenPages {
+ public:
+  static constexpr std::size_t kLimit = 64;
+
+  void Keep(std::int32_t page_no, const std::uint8_t* bytes, std::int32_t size);
+  // The copy of the page, or nullptr.
+  const std::uint8_t* Find(std::int32_t page_no) const {
+    const std::size_t* slot = index_.Find(page_no);
+    return slot != nullptr ? slots_[*slot].Bytes.get() : nullptr;
+  }
+  void Drop(std::int32_t page_no);
+  void Clear();
+
+ private:
+  struct Slot {
+    std::int32_t PageNo = -1;  // -1: free
+    bool Recent = false;
+    std::unique_ptr<std::uint8_t[]> Bytes;
+  };
+  std::vector<Slot> slots_;
+  TKRBPageNumberMap<std::size_t> index_;
+  std::size_t hand_ = 0;
+  std::int32_t size_ = 0;  // bytes of every copy
 };
 
 // Native code of a failed sync of a new database file's folder.
@@ -212,6 +245,9 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void SyncFolderOf(const std::string& file_name);
   // Frees the pages of reserve_ in one operation; they stay reserved when that fails.
   void GiveBackReservedPages() noexcept;
+  // Under the commit lock byte (or with the file exclusive): whether the copies in written_
+  // are still the file's bytes; they are dropped otherwise.
+  bool WrittenPagesHold() REQUIRES(header_lock_);
 
   TKRBManagerLock manager_lock_;
   // Allocation ahead. A session that allocates many pages before its commit (a big
@@ -258,13 +294,23 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // The file's modification time as the commit in progress found it, and as this process's
   // last synced commit left it (taken once the commit's frees are written, -1: unknown). Shared
   // files only: there another process's commits could bring the counter round.
-  // The journal this process's last flushed commit kept empty beside the file, its name made
-  // durable (TKRBJournal::Kept); 0/0: none.
+  // The journal this process's last commit kept empty beside the file (TKRBJournal::Kept); 0/0:
+  // none. Its name is durable when a flushed commit has synced its folder.
   std::uint64_t kept_journal_device_ = 0;
   std::uint64_t kept_journal_inode_ = 0;
+  bool kept_journal_durable_ = false;
   std::int64_t commit_stamp_before_ GUARDED_BY(header_lock_) = -1;
   std::int64_t synced_stamp_ GUARDED_BY(header_lock_) = -1;
   bool stamp_after_commit_ GUARDED_BY(header_lock_) = false;
+  // The pages this process's commits wrote, for the journal's before-images. A copy is the
+  // file's bytes while no one else has committed since it was written: this process's own
+  // commits keep each copy current (WritePage), its writes outside commits and its frees drop
+  // the page's copy, a playback of a journal drops them all. Another process's commit bumps
+  // the change counter before it writes a page: one seen before this commit's bump moved the
+  // cache generation on (written_generation_ is the one the copies were made under), one since
+  // shows in the counter as the commit finds it under the commit lock byte.
+  TKRBWrittenPages written_ GUARDED_BY(header_lock_);
+  std::uint32_t written_generation_ GUARDED_BY(header_lock_) = 0;
 };
 
 // Holds the free-space lock byte (unless the manager is exclusive) and then the header lock for

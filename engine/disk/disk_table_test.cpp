@@ -897,7 +897,7 @@ TEST_F(DiskTableTest, ACachedTableIsReadOnlyAfterADeadCommitOfAnotherProcessIsUn
     ASSERT_FALSE(HasJournalBeside(rtl::DefaultFileEnv(), file)) << "write " << k;
   }
   EXPECT_TRUE(completed);
-  EXPECT_GE(crashes, 9);  // one for each write of the commit before it completes
+  EXPECT_GE(crashes, 8);  // one for each write of the commit before it completes
 }
 
 TEST_F(DiskTableTest, OwnCommitsKeepTheCachedPages) {

@@ -253,7 +253,7 @@ std::int32_t PlayBack(rtl::FileHandle& journal, rtl::FileHandle& database, const
 // reaches the disk.
 void InvalidateAndRemove(rtl::FileEnv& fs, std::unique_ptr<rtl::FileHandle>& journal,
                          const std::string& name, bool flush, bool keep = false) {
-  if (!flush) {
+  if (!flush && !keep) {
     // Without a sync the cut would be no more durable than the removal itself: the journal is
     // removed while still open, and cut only when the removal fails, so that no hot journal
     // stays behind a final commit.
@@ -401,9 +401,11 @@ bool TKRBJournal::Start(const TKRBJournalStart& start, bool flush, bool yield_to
   start_ = start;
   salt_ = NewSalt();
   entry_count_ = 0;
-  end_ = kFixedHeaderSize + static_cast<std::int64_t>(start.Header.size());
+  // The header's room leads the entries gathered: a small commit writes header and entries
+  // with one call (WriteHeader).
+  end_ = 0;
   saved_.clear();
-  pending_.clear();
+  pending_.resize(static_cast<std::size_t>(kFixedHeaderSize) + start.Header.size());
   // Nothing is written yet: an empty journal, or one without its header, is never hot.
   state_ = State::kOpen;
   return true;
@@ -457,8 +459,11 @@ TKRBJournal::KeptJournal TKRBJournal::OpenKeptJournal(const TKRBJournalStart& st
 }
 
 void TKRBJournal::WriteHeader() {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kFixedHeaderSize) + start_.Header.size(), 0);
-  std::uint8_t* fixed = bytes.data();
+  const std::size_t size = static_cast<std::size_t>(kFixedHeaderSize) + start_.Header.size();
+  // Into its room ahead of the entries while none is written yet; written alone otherwise.
+  std::vector<std::uint8_t> alone(end_ == 0 ? 0 : size);
+  std::uint8_t* fixed = end_ == 0 ? pending_.data() : alone.data();
+  std::memset(fixed, 0, size);
   std::memcpy(fixed, kMagic, 4);
   StoreLE<std::uint16_t>(fixed + kOffVersion, kFormatVersion);
   StoreLE<std::uint16_t>(fixed + kOffFlags, start_.RestoreStructure ? kFlagRestoreStructure : 0);
@@ -474,10 +479,10 @@ void TKRBJournal::WriteHeader() {
   if (!start_.Header.empty()) std::memcpy(fixed + kFixedHeaderSize, start_.Header.data(), start_.Header.size());
   StoreLE<std::uint32_t>(fixed + kOffChecksum,
                        HeaderChecksum(fixed, kFixedHeaderSize, fixed + kFixedHeaderSize, start_.Header.size()));
-  Guard(journal_name_, [&] { file_->WriteAt(0, bytes.data(), bytes.size()); });
+  if (end_ != 0) Guard(journal_name_, [&] { file_->WriteAt(0, alone.data(), alone.size()); });
 }
 
-bool TKRBJournal::AddPage(std::int64_t offset) {
+bool TKRBJournal::AddPage(std::int64_t offset, const std::uint8_t* held) {
   CheckState(State::kOpen, "AddPage");
   if (offset < 0) {
     throw EKRBException::CreateFmt("Journal '%s': invalid page offset %d", {journal_name_, offset},
@@ -487,7 +492,12 @@ bool TKRBJournal::AddPage(std::int64_t offset) {
   // Entries are gathered and written together (a commit of one row saves several pages): each
   // write is a system call, and nothing counts before Seal writes them out first.
   const std::size_t entry_size = static_cast<std::size_t>(start_.PageSize + kEntryOverhead);
-  if (pending_.size() + entry_size > kPendingLimit) WritePending();
+  if (pending_.size() + entry_size > kPendingLimit) {
+    // Entries written ahead of the seal go out behind a header of zeros, which is no journal;
+    // Seal writes the sealed header over it.
+    if (end_ == 0) std::memset(pending_.data(), 0, static_cast<std::size_t>(kFixedHeaderSize) + start_.Header.size());
+    WritePending();
+  }
   const std::size_t at = pending_.size();
   // Room for a small commit's pages at once: grown an entry at a time, the buffer was moved and
   // copied three times for a commit of six pages.
@@ -496,12 +506,16 @@ bool TKRBJournal::AddPage(std::int64_t offset) {
   pending_.resize(at + entry_size);
   std::uint8_t* entry = pending_.data() + at;
   StoreLE<std::int64_t>(entry, offset);
-  try {
-    ReadExactly(database_, offset, entry + 8, static_cast<std::size_t>(start_.PageSize),
-                "page lies beyond the end of the database file");
-  } catch (...) {
-    pending_.resize(at);
-    throw;
+  if (held != nullptr) {
+    std::memcpy(entry + 8, held, static_cast<std::size_t>(start_.PageSize));
+  } else {
+    try {
+      ReadExactly(database_, offset, entry + 8, static_cast<std::size_t>(start_.PageSize),
+                  "page lies beyond the end of the database file");
+    } catch (...) {
+      pending_.resize(at);
+      throw;
+    }
   }
   StoreLE<std::uint32_t>(entry + 8 + start_.PageSize, EntryChecksum(salt_, entry, start_.PageSize));
   ++entry_count_;
@@ -535,9 +549,11 @@ void TKRBJournal::Seal(bool flush) {
   CheckInvariants();
   // Header and entries are made durable by one sync: the header's entry count and the salted
   // checksum of every entry let recovery tell a journal that the sync did not finish (dropped:
-  // the database was not written yet) from a whole one. The header goes out first: to a disk,
-  // writes ahead of one sync have no order, and so a crash test's fault that strikes at the
-  // entries' write leaves the sealed header without them, the torn journal recovery must drop.
+  // the database was not written yet) from a whole one. Header and entries go out in one write
+  // where the entries were all gathered (a crash test's fault that strikes at it leaves the
+  // sealed header with part of its entries, the torn journal recovery must drop); to a disk,
+  // writes ahead of one sync have no order anyway. Entries written earlier lie behind a header
+  // of zeros, which the sealed one overwrites.
   // Then the folder, for the journal's name, unless it is durable already (a journal kept
   // from this process's last commit). Both before the first database write.
   WriteHeader();
@@ -558,6 +574,7 @@ void TKRBJournal::Invalidate(bool flush, bool keep) {
   assert(state_ != State::kIdle);
   // A failed cut raises with the journal still open and in its state: RollBack can still play
   // it back. Once the cut is done the handle is gone and the journal idle.
+  if (keep && !file_->Identity(kept_device_, kept_inode_)) keep = false;
   InvalidateAndRemove(fs_, file_, journal_name_, flush, keep);
   kept_ = keep;
   state_ = State::kIdle;
@@ -570,14 +587,17 @@ void TKRBJournal::Invalidate(bool flush, bool keep) {
 void TKRBJournal::Finish(bool flush) {
   if (state_ == State::kIdle) CheckState(State::kSealed, "Finish");
   if (state_ == State::kSealed && flush) Guard(database_.Path(), [&] { database_.FlushData(); });
-  // Kept only with its name durable: the next commit then needs no sync of the folder.
-  Invalidate(flush, flush && start_.KeepEmpty && state_ == State::kSealed && name_durable_);
+  // A flushed commit keeps it only with its name durable: the next commit then needs no sync of
+  // the folder. An unflushed one leaves that to the next flushed commit, which finds no sync
+  // known to vouch for the name (TKRBJournalStart::DatabaseSynced) and syncs the folder.
+  Invalidate(flush, start_.KeepEmpty && state_ == State::kSealed && (!flush || name_durable_));
 }
 
-bool TKRBJournal::Kept(std::uint64_t& device, std::uint64_t& inode) const {
+bool TKRBJournal::Kept(std::uint64_t& device, std::uint64_t& inode, bool& durable) const {
   if (!kept_) return false;
-  device = journal_device_;
-  inode = journal_inode_;
+  device = kept_device_;
+  inode = kept_inode_;
+  durable = name_durable_ && journal_device_ == kept_device_ && journal_inode_ == kept_inode_;
   return true;
 }
 

@@ -49,7 +49,8 @@
 //      commit written since its last sync (TKRBJournalStart::DatabaseSynced), the database is
 //      synced first.
 //   2. AddPage for every page the commit overwrites that existed before the commit: its bytes
-//      are read from the database file and appended (gathered in memory, up to 1 MiB, and
+//      are read from the database file (or handed in by a caller that holds them for sure,
+//      see TKRBDiskPageManager's written pages) and appended (gathered in memory, up to 1 MiB, and
 //      written with one call). Pages beyond the original size are not journaled: playback cuts
 //      them off (or they were allocated and only leak).
 //   3. Seal: write the header (sealed, with the entry count), then the entries still gathered;
@@ -58,8 +59,8 @@
 //      written before Seal has returned.
 //   4. The caller writes the pages (growing the file first: extend, new pages, header count).
 //   5. Finish: (flush: sync the database file,) invalidate the journal by cutting it to zero
-//      bytes (flush: and syncing that), then remove it -- or, flushed and kept, leave it empty
-//      under its durable name. The commit is durable from here on. An empty journal is never
+//      bytes (flush: and syncing that), then remove it -- or, kept, leave it empty under its
+//      name (durable, when flushed). The commit is durable from here on. An empty journal is never
 //      hot: recovery, copies and readers look for a journal with content (HasJournalBeside).
 //   6. Only then does the caller free pages and trim the file: header first, (flush: sync,)
 //      then truncate -- without the sync a disk may keep the cut and lose the header, which then
@@ -133,8 +134,10 @@ struct TKRBJournalStart {
   // database first. Writes outside commits (header, free-space maps) do not count: they are
   // never journaled.
   bool DatabaseSynced = false;
-  // A flushed Finish leaves the journal beside the database file, cut to nothing, instead of
-  // removing it, for the caller's next commit (Kept answers which file it is).
+  // Finish leaves the journal beside the database file, cut to nothing, instead of removing
+  // it, for the caller's next commit (Kept answers which file it is): opening an empty file
+  // costs the system less than creating one and removing it. Unflushed, the cut is no more
+  // durable than a removal would be.
   bool KeepEmpty = false;
   // The journal the caller's last flushed commit kept, when nothing has touched the database
   // file since (no commit of anyone else): found again under its name, empty and the same file,
@@ -164,9 +167,11 @@ class TKRBJournal {
   // journal finds) is left as it is, with nothing done: the answer is then false. For a caller
   // that would look for that journal first (a system call per commit) and recover it.
   bool BeginUnlessBeside(const TKRBJournalStart& start, bool flush);
-  // Saves the page at `offset` (PageSize bytes read from the database file) unless it lies
-  // beyond the original size or is saved already. Answers whether it was saved now.
-  bool AddPage(std::int64_t offset);
+  // Saves the page at `offset` unless it lies beyond the original size or is saved already.
+  // Answers whether it was saved now. Its PageSize bytes are read from the database file, or
+  // taken from `held`: the bytes the file holds there now, as a caller knows them for sure
+  // (the page manager's copies of the pages its commits wrote).
+  bool AddPage(std::int64_t offset, const std::uint8_t* held = nullptr);
   void Seal(bool flush);
   // The commit has written everything: (flush: sync the database,) invalidate and remove.
   void Finish(bool flush);
@@ -174,9 +179,10 @@ class TKRBJournal {
   // the journal restores them), syncs the database, then invalidates. Before Seal the database
   // is untouched and the journal is only dropped.
   void RollBack();
-  // After a flushed Finish that kept the journal (TKRBJournalStart::KeepEmpty): true, with the
-  // device and inode numbers of the journal file left empty under its durable name.
-  bool Kept(std::uint64_t& device, std::uint64_t& inode) const;
+  // After a Finish that kept the journal (TKRBJournalStart::KeepEmpty): true, with the device
+  // and inode numbers of the journal file left empty under its name, and whether that name is
+  // durable (its folder synced since the file was created, which a flushed commit sees to).
+  bool Kept(std::uint64_t& device, std::uint64_t& inode, bool& durable) const;
 
   bool IsActive() const { return state_ != State::kIdle; }
   bool IsSealed() const { return state_ == State::kSealed; }
@@ -211,10 +217,25 @@ class TKRBJournal {
   std::uint64_t journal_device_ = 0;
   std::uint64_t journal_inode_ = 0;
   bool kept_ = false;  // the last Finish left the journal beside the file, empty
+  std::uint64_t kept_device_ = 0;  // the identity of the file it left there
+  std::uint64_t kept_inode_ = 0;
   std::set<std::int64_t> saved_;
-  // Entries saved but not yet written, at most kPendingLimit bytes.
+  // Entries saved but not yet written, at most kPendingLimit bytes. Growing it leaves the new
+  // room as it is (each entry is filled whole before it counts): zeroed first, a page's room
+  // cost as much as copying the page into it.
+  template <typename T>
+  struct UnfilledAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UnfilledAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+  };
   static constexpr std::size_t kPendingLimit = std::size_t{1} << 20;
-  std::vector<std::uint8_t> pending_;
+  std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>> pending_;
 };
 
 // How long an open waits for another process that has the database file open while a journal

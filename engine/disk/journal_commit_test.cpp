@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
@@ -56,10 +57,10 @@ class JournalCommitTest : public ::testing::Test {
   kwtest::ScopedTempFolder dir_;
 };
 
-// A flushed commit keeps its journal beside the file, cut to nothing, for the next commit: it is
-// created once, never in the way of another opener or reader, removed by an unflushed commit and
-// by the close. Each commit opens its journal with one try: the kept one where its last commit
-// kept one, a new one after an unflushed commit (a failed look costs a call and an exception).
+// A commit keeps its journal beside the file, cut to nothing, for the next commit, flushed or
+// not (creating a file and removing it costs the system more than opening it): it is created
+// once, never in the way of another opener or reader, and removed by the close. Each commit opens
+// its journal with one try (a failed look costs a call and an exception).
 TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndKeepsTheJournalEmptyUntilTheClose) {
   const std::string path = Create();
   const std::string journal = JournalFileName(path);
@@ -94,12 +95,13 @@ TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndKeepsTheJournalEm
     EXPECT_EQ(fs.journal_opens, 2);
     Put(m, m.GetPage(1, no), "fourth");
     m.CommitPages(1);
-    EXPECT_FALSE(std::filesystem::exists(journal)) << "an unflushed commit keeps none";
+    ASSERT_TRUE(std::filesystem::exists(journal)) << "an unflushed commit keeps it as well";
+    EXPECT_EQ(std::filesystem::file_size(journal), 0u);
     Put(m, m.GetPage(1, no), "unflushed again");
     m.CommitPages(1);
     Put(m, m.GetPage(1, no), "fifth");
     m.CommitPages(1, true);
-    EXPECT_EQ(fs.journals_created, 3);
+    EXPECT_EQ(fs.journals_created, 1);
     EXPECT_EQ(fs.journal_opens, 5) << "one try per commit";
     m.CloseDatabaseFile();
     EXPECT_FALSE(std::filesystem::exists(journal));
@@ -151,7 +153,7 @@ TEST_F(JournalCommitTest, ACommitPlaysBackADeadCommitsJournalItsOwnCreationFinds
   ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path));
   Put(m, page, "mine-new");
   m.CommitPages(1);
-  EXPECT_FALSE(std::filesystem::exists(JournalFileName(path)));
+  EXPECT_FALSE(HasJournalBeside(rtl::DefaultFileEnv(), path)) << "at most the commit's own, kept empty";
   m.CloseDatabaseFile();
   TKRBDiskPageManager check(kFastRetry);
   check.OpenDatabaseFile(path, true, false, read_only);
@@ -225,6 +227,16 @@ TEST_F(JournalCommitTest, AFlushedCommitSyncsThreeTimesAndTheDatabaseFirstAfterA
   const Case cases[] = {
       {"a flushed commit", [](auto& m, auto&, std::int32_t no) { Put(m, m.GetPage(1, no), "a"), m.CommitPages(1, true); }, 3},
       {"an unflushed commit", own, 5},
+      // A journal an unflushed commit created and kept has a name no sync made durable: the
+      // folder is synced for it, though the database is known synced again.
+      {"a new journal of an unflushed commit, then a flushed commit of new pages only",
+       [](auto& m, auto& other, std::int32_t no) {
+         Put(other, other.GetPage(1, no), "c"), other.CommitPages(1, true);  // takes the kept journal over
+         other.CloseDatabaseFile();                                         // and removes it
+         Put(m, m.GetPage(1, no), "d"), m.CommitPages(1);
+         Put(m, m.NewPage(1), "new"), m.CommitPages(1, true);
+       },
+       4},
       {"another manager's unflushed commit", other_one, 5},
       {"65,536 unflushed commits", own, 5, Round::kSameTime},
       {"65,536 unflushed commits of another manager", other_one, 5, Round::kLaterTime},
@@ -269,6 +281,121 @@ TEST_F(JournalCommitTest, AFlushedCommitSyncsThreeTimesAndTheDatabaseFirstAfterA
     m.CommitPages(1, true);
     EXPECT_EQ(fs.SyncCount() - syncs, c.syncs);
     other.CloseDatabaseFile();
+    m.CloseDatabaseFile();
+    std::filesystem::remove(path);
+  }
+}
+
+// Passes everything to the real files, except that the database write at an armed offset fails
+// once, and that a hook runs when the journal is opened (the commit has bumped the counter and
+// holds the commit lock byte then).
+class FailingWriteFileSystem final : public rtl::FileEnv {
+ public:
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    const bool journal = path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0;
+    if (journal && on_journal_open) std::exchange(on_journal_open, nullptr)();
+    auto file = rtl::DefaultFileEnv().OpenFile(path, access, share, creation);
+    if (journal) return file;
+    return std::make_unique<Handle>(std::move(file), fail_at);
+  }
+  bool FileExists(const std::string& path) override { return rtl::DefaultFileEnv().FileExists(path); }
+  void RemoveFile(const std::string& path) override { rtl::DefaultFileEnv().RemoveFile(path); }
+  void SyncFolder(const std::string& folder) override { rtl::DefaultFileEnv().SyncFolder(folder); }
+  std::int64_t fail_at = -1;
+  std::function<void()> on_journal_open;
+
+ private:
+  class Handle final : public TKRBForwardingFileHandle {
+   public:
+    Handle(std::unique_ptr<rtl::FileHandle> base, std::int64_t& fail_at)
+        : TKRBForwardingFileHandle(std::move(base)), fail_at_(fail_at) {}
+    void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
+      if (offset == fail_at_) {
+        fail_at_ = -1;
+        throw rtl::EOSError("injected write failure", EIO);
+      }
+      TKRBForwardingFileHandle::WriteAt(offset, buffer, count);
+    }
+
+   private:
+    std::int64_t& fail_at_;
+  };
+};
+
+// A commit takes the before-images of pages it wrote itself from its copies of them, not from the
+// file: they must be the file's bytes all the same. A commit whose page write fails plays its
+// journal back, and the file must then hold what it held when the commit began -- after another
+// opener's commit (seen before this commit's counter bump, or slipped in after it and before this
+// commit's lock byte), and after a failed commit of its own that wrote one page and not the next.
+TEST_F(JournalCommitTest, AFailedCommitRestoresTheFilesBytesWhoeverWroteThemLast) {
+  struct Case {
+    const char* what;
+    // Runs after page `p` was committed as "mine-1" by `m`; answers what the file holds at p.
+    std::function<const char*(TKRBDiskPageManager& m, TKRBDiskPageManager& other, FailingWriteFileSystem& fs,
+                              std::int32_t p, std::int32_t q)>
+        before;
+  };
+  const Case cases[] = {
+      {"another opener's commit before this one",
+       [](auto&, auto& other, auto&, std::int32_t p, std::int32_t) {
+         Put(other, other.GetPage(1, p), "theirs");
+         other.CommitPages(1);
+         return "theirs";
+       }},
+      {"another opener's commit after this one's counter bump",
+       [](auto& m, auto&, auto& fs, std::int32_t p, std::int32_t) {
+         const std::string path = m.FileName();
+         const std::int64_t at = m.GetPageOffset(p);
+         const std::int64_t header = m.HeaderOffset();
+         fs.on_journal_open = [path, at, header] {
+           // As a commit of another process does it: its counter bump, then its page.
+           auto file = rtl::DefaultFileEnv().OpenFile(path, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
+                                                      rtl::FileCreation::kOpenExisting);
+           std::uint8_t counter[4];
+           file->ReadAt(header + HdrChangeCounter, counter, 4);
+           counter[2] ^= 0x5A;  // the part commits bump
+           file->WriteAt(header + HdrChangeCounter, counter, 4);
+           std::vector<std::uint8_t> page(512, 0);
+           file->ReadAt(at, page.data(), page.size());
+           std::memcpy(page.data() + PageHeaderSize, "slipped in", 11);
+           file->WriteAt(at, page.data(), page.size());
+         };
+         return "slipped in";
+       }},
+      {"a failed commit of its own that wrote one page",
+       [](auto& m, auto&, auto& fs, std::int32_t p, std::int32_t q) {
+         Put(m, m.GetPage(1, p), "mine-2");
+         Put(m, m.GetPage(1, q), "other-2");
+         fs.fail_at = m.GetPageOffset(q);  // p is written first
+         EXPECT_ANY_THROW(m.CommitPages(1));
+         return "mine-1";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Create();
+    FailingWriteFileSystem fs;
+    TKRBDiskPageManager m(kFastRetry, &fs), other(kFastRetry);
+    bool read_only = false;
+    m.OpenDatabaseFile(path, true, false, read_only);
+    other.OpenDatabaseFile(path, true, false, read_only);
+    TKRBPagePtr first = m.NewPage(1), second = m.NewPage(1);
+    const std::int32_t p = first->PageNo, q = second->PageNo;
+    Put(m, first, "mine-0");
+    Put(m, second, "other-0");
+    m.CommitPages(1);
+    Put(m, m.GetPage(1, p), "mine-1");
+    m.CommitPages(1);  // journaled, and the commit keeps its copy of p
+    const char* on_file = c.before(m, other, fs, p, q);
+    Put(m, m.GetPage(1, p), "mine-3");
+    fs.fail_at = m.GetPageOffset(p);
+    EXPECT_ANY_THROW(m.CommitPages(1));
+    EXPECT_EQ(fs.fail_at, -1) << "the page write failed";
+    const std::vector<std::uint8_t> bytes = ReadAll(path);
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + m.GetPageOffset(p) + PageHeaderSize), on_file);
+    other.CloseDatabaseFile();
+    m.RollbackPages(1);
     m.CloseDatabaseFile();
     std::filesystem::remove(path);
   }

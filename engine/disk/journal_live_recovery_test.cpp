@@ -93,7 +93,7 @@ class JournalLiveRecoveryTest : public ::testing::Test {
 TEST_F(JournalLiveRecoveryTest, AReaderThatHadTheFileOpenSeesACommitThatDiedWhollyOrNotAtAll) {
   const std::vector<std::uint8_t> base = ReadAll(path_);
   const std::int64_t writes = WritesOfCommit();
-  ASSERT_GT(writes, kPages + 3);
+  ASSERT_GE(writes, kPages + 3);  // the counter's bump, the journal, the pages, the journal's cut
   const std::vector<std::string> old_state(kPages, "old"), new_state(kPages, "new");
   int played_back = 0;
   for (std::int64_t k = 1; k <= writes; ++k) {
@@ -165,7 +165,7 @@ TEST_F(JournalLiveRecoveryTest, ACommitCutShortThroughASymbolicLinkIsUndoneUnder
   const std::string link = dir_.File("link.kdb");
   std::filesystem::create_symlink(std::filesystem::path(path_).filename(), link);
   const std::int64_t writes = WritesOfCommit(link);
-  ASSERT_GT(writes, kPages + 3);
+  ASSERT_GE(writes, kPages + 3);  // the counter's bump, the journal, the pages, the journal's cut
   const std::vector<std::string> old_state(kPages, "old"), new_state(kPages, "new");
   for (std::int64_t k = 1; k <= writes; ++k) {
     std::filesystem::remove(JournalFileName(path_));

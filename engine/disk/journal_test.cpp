@@ -626,7 +626,7 @@ TEST_F(JournalCrashTest, APowerLossAtEveryWriteKeepsEveryFlushedCommit) {
     std::int32_t transactions;
     std::int64_t at_least;
   };
-  for (const Case& c : {Case{TKRBFault::kPowerLoss, 7, 55}, Case{TKRBFault::kPartialPowerLoss, 9, 72}}) {
+  for (const Case& c : {Case{TKRBFault::kPowerLoss, 8, 55}, Case{TKRBFault::kPartialPowerLoss, 10, 72}}) {
     SCOPED_TRACE(c.fault == TKRBFault::kPowerLoss ? "plain" : "partial");
     TKRBCrashWorkloadOptions options;
     options.Transactions = c.transactions;

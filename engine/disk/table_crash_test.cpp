@@ -38,7 +38,7 @@ TKRBCrashStep Step(TKRBCrashStep::TKind kind, std::vector<TKRBCrashOp> ops = {},
 void ExpectEveryStepWhollyThereOrAbsent(TKRBFault fault, std::uint32_t seed, bool row_by_row) {
   kwtest::ScopedTempFolder dir;
   TKRBTableCrashOptions options;
-  options.Steps = 14;
+  options.Steps = 15;
   options.TransactionRows = 24;
   options.Seed = seed;
   // Row-by-row writes do not flush their commits, so a disk that reorders its cache (partial
