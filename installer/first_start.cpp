@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kShowFile = "C:\\ZRW\\Veradirad\\Daten.vlt";
-
 // Runs `installer --ohne-fenster` in `medium` for the data folder `root`; its exit status, or -1.
 int RunInstaller(const std::string& installer, const std::string& medium, const std::string& root) {
   std::fflush(nullptr);

@@ -41,7 +41,6 @@ constexpr const char* kFolders[] = {
     "C:\\ZRW\\EMail",
 };
 
-constexpr const char* kShowFile = "C:\\ZRW\\Veradirad\\Daten.vlt";
 constexpr const char* kAddressFile = "C:\\ZRW\\Veradirad\\Adressen.vlt";
 
 const char* ResultText(TStepResult result) {

@@ -19,6 +19,9 @@ std::optional<std::string> FindMedium();
 // The medium installed with an executable at `executable` ("<prefix>/bin/kammlader").
 std::string InstalledMedium(const std::string& executable);
 
+// The show's database in the data folder, which an installation sets up from the medium.
+inline constexpr const char* kShowFile = "C:\\ZRW\\Veradirad\\Daten.vlt";
+
 // The environment variable that names a medium folder for Kammwerk's first start.
 inline constexpr const char* kMediumVariable = "KAMMWERK_MEDIUM";
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Checks the lock annotations of the engine and the runtime library with clang's thread-safety
 # analysis: every source of platform/rtl and engine/ (tests left out) is compiled syntax-only with
-# -Wthread-safety -Werror=thread-safety, using the compile commands of a clang configuration.
+# -Wthread-safety -Werror=thread-safety, using the compile commands of a clang configuration. That
+# configuration builds file by file (KW_UNITY=OFF): its compile commands then name every source.
 # Usage: tools/thread_safety_check.sh [build folder, default build-tsa]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-tsa}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DKW_ONLY_LOWER=ON -DKW_BUILD_TESTS=OFF >/dev/null
+  -DKW_ONLY_LOWER=ON -DKW_BUILD_TESTS=OFF -DKW_UNITY=OFF >/dev/null
 python3 - "$dir/compile_commands.json" <<'PY' | xargs -0 -n 1 -P "${KW_JOBS:-$(nproc)}" bash -c
 import json, os, shlex, sys
 root = os.getcwd()

@@ -15,7 +15,7 @@
 namespace kw {
 namespace {
 
-constexpr const char* kSql =
+constexpr const char* kLayoutSql =
     "select KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, LATEINTEXT,\n"
     "  KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, PR_NAME, NAME, VORNAME, NOTE, PREIS, PREISNR, F_KLASSE,\n"
     "  PUNKTE, VK_PREIS, TEXT, BEWERT_ZB\n"
@@ -23,8 +23,6 @@ constexpr const char* kSql =
     "where KEY3_KAEFIGNR >= :pakaefignr_von and KEY3_KAEFIGNR <= :pakaefignr_bis\n"
     "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA";
 
-constexpr const char* kBilder = "C:\\ZRW\\Veradirad\\Bilder\\";
-constexpr const char* kZGBilder = "C:\\ZRW\\Veradirad\\ZGBilder\\";
 constexpr double kColumn = 239;
 
 // The characters of a UTF-8 text, each as its bytes.
@@ -44,11 +42,11 @@ std::string Joined(const std::vector<std::string>& chars, std::size_t count) {
 }
 
 // Positions in layout units; a text line five units higher than its size.
-const rpt::TBandWriter kBands({.line_height = [](double points) { return points + 5; }});
+const rpt::TBandWriter kLayoutBands({.line_height = [](double points) { return points + 5; }});
 
 // Headings keep clear of the divider that stands just inside a column's right edge.
 rpt::TQRLabel& Centred(rpt::TQRCustomBand& band, const std::string& name, double height, double size) {
-  return kBands.Label(
+  return kLayoutBands.Label(
       band, name, "", {0, 2, kColumn - 4, height - 4},
       {.size = size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
 }
@@ -161,7 +159,7 @@ TKatalogDruckOptionen KatalogDruckOptionen() {
 
 TFKatDinA4::TFKatDinA4(TSqlExecutor& executor) : executor_(executor) {
   SQLKatDruck.SetDatabaseName(kAliasShow);
-  SQLKatDruck.SetSQL(kSql);
+  SQLKatDruck.SetSQL(kLayoutSql);
   rpt::TPageSetup& page = QRKatDinA4.Page();
   page.SetPaperSize(rpt::psA4);
   page.SetOrientation(rpt::poPortrait);
@@ -197,16 +195,16 @@ void TFKatDinA4::BuildBands() {
   for (int c = 0; c < 3; ++c) {
     const double x = c * kColumn;
     const std::string n = std::to_string(c + 1);
-    kBands.Label(header, "QRLBewertung" + n, "Bewertung", {x, 0, 80}, {.size = 8});
-    kBands.Label(header, "QRLPreisrichter" + n, "Preisrichter", {x, 13, 80}, {.size = 8});
-    kBands.Label(header, "QRLAussteller" + n, "Aussteller", {x + 124, 13, 70}, {.size = 8});
-    kBands.Label(header, "QRLVkPreis" + n, "Vk-Preis", {x + 190, 13, 46},
+    kLayoutBands.Label(header, "QRLBewertung" + n, "Bewertung", {x, 0, 80}, {.size = 8});
+    kLayoutBands.Label(header, "QRLPreisrichter" + n, "Preisrichter", {x, 13, 80}, {.size = 8});
+    kLayoutBands.Label(header, "QRLAussteller" + n, "Aussteller", {x + 124, 13, 70}, {.size = 8});
+    kLayoutBands.Label(header, "QRLVkPreis" + n, "Vk-Preis", {x + 190, 13, 46},
                  {.size = 8, .alignment = rpt::taRightJustify});
   }
-  kBands.Shape(header, "QRShapeLinie", rpt::qrsHorLine, {0, 27, 3 * kColumn, 3});
+  kLayoutBands.Shape(header, "QRShapeLinie", rpt::qrsHorLine, {0, 27, 3 * kColumn, 3});
   std::vector<rpt::TQRShape*> dividers;
   for (double x : {274.0, 514.0}) {
-    rpt::TQRShape& divider = kBands.Shape(header, x < 300 ? "QRShapeSpalte1" : "QRShapeSpalte2", rpt::qrsVertLine,
+    rpt::TQRShape& divider = kLayoutBands.Shape(header, x < 300 ? "QRShapeSpalte1" : "QRShapeSpalte2", rpt::qrsVertLine,
                                           {x - margin - 1, 66 - margin, 3, 1000});
     dividers.push_back(&divider);
   }
@@ -217,7 +215,7 @@ void TFKatDinA4::BuildBands() {
 
   rpt::TQRChildBand& ph = QRKatDinA4.AddChildBand("QRBdPHCh", header);
   ph.SetHeight(37);
-  rpt::TQRLabel& ph_text = kBands.Label(ph, "QRLPHChText", "", {0, 6, 3 * kColumn}, {.size = 16, .bold = true});
+  rpt::TQRLabel& ph_text = kLayoutBands.Label(ph, "QRLPHChText", "", {0, 6, 3 * kColumn}, {.size = 16, .bold = true});
   ph_text.SetHeight(26);
   ph_text.Font().underline = true;
   ph_text.SetAlignment(rpt::taCenter);
@@ -361,27 +359,27 @@ void TFKatDinA4::BuildBands() {
   sex.SetExpression("KEY2_GESCHLECHT");
   sex.SetHeight(16);
   sex.SetKeepWithNext(true);
-  rpt::TQRLabel& pr_name = kBands.Label(sex, "QRLPR_Name", "", {6, 2, 117}, {.size = 8, .bold = true});
+  rpt::TQRLabel& pr_name = kLayoutBands.Label(sex, "QRLPR_Name", "", {6, 2, 117}, {.size = 8, .bold = true});
   pr_name.Font().italic = true;
-  rpt::TQRLabel& sex_text = kBands.Label(sex, "QRLGeschlecht", "", {124, 2, 110}, {.size = 8, .bold = true});
+  rpt::TQRLabel& sex_text = kLayoutBands.Label(sex, "QRLGeschlecht", "", {124, 2, 110}, {.size = 8, .bold = true});
   rpt::TQRGroup& judge = QRKatDinA4.AddGroup("QRBdPRKopf");
   judge.SetExpression("PR_NAME");
   judge.SetHeight(13);
   judge.SetKeepWithNext(true);
-  rpt::TQRLabel& judge_name = kBands.Label(judge, "QRDBPR_Name", "", {6, 0, 200}, {.size = 8, .bold = true});
+  rpt::TQRLabel& judge_name = kLayoutBands.Label(judge, "QRDBPR_Name", "", {6, 0, 200}, {.size = 8, .bold = true});
   judge_name.Font().italic = true;
   KatalogRichterRegeln(sex, pr_name, sex_text, judge, judge_name, [this](const char* f) { return Field(f); }, richter_);
 
   // The cage line.
   rpt::TQRBand& detail = QRKatDinA4.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(13);
-  rpt::TQRLabel& bewertung = kBands.Label(detail, "QRLBewertung", "", {4, 0, 84}, {.size = 8, .bold = true});
+  rpt::TQRLabel& bewertung = kLayoutBands.Label(detail, "QRLBewertung", "", {4, 0, 84}, {.size = 8, .bold = true});
   bewertung.SetFitFloor(kKatalogErgebnisMinimum);
-  rpt::TQRLabel& kaefig = kBands.Label(detail, "QRLKaefigNr", "", {84, 0, 33}, {.size = 8});
+  rpt::TQRLabel& kaefig = kLayoutBands.Label(detail, "QRLKaefigNr", "", {84, 0, 33}, {.size = 8});
   kaefig.SetAlignment(rpt::taRightJustify);
-  rpt::TQRLabel& alpha = kBands.Label(detail, "QRLKAlpha", "", {117, 1, 7}, {.size = 6});
-  rpt::TQRLabel& name = kBands.Label(detail, "QRLName", "", {124, 0, 113}, {.size = 8, .bold = true});
-  rpt::TQRLabel& price = kBands.Label(detail, "QRLVk_Preis", "", {236, 0, 0}, {.size = 8});
+  rpt::TQRLabel& alpha = kLayoutBands.Label(detail, "QRLKAlpha", "", {117, 1, 7}, {.size = 6});
+  rpt::TQRLabel& name = kLayoutBands.Label(detail, "QRLName", "", {124, 0, 113}, {.size = 8, .bold = true});
+  rpt::TQRLabel& price = kLayoutBands.Label(detail, "QRLVk_Preis", "", {236, 0, 0}, {.size = 8});
   price.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &bewertung, &kaefig, &alpha, &name, &price](rpt::TQRCustomBand&, bool&) {
     TKatalogErgebnis e;
@@ -419,7 +417,7 @@ void TFKatDinA4::BuildBands() {
 
   rpt::TQRBand& footer = QRKatDinA4.AddBand("QRBdFooter", rpt::rbPageFooter);
   footer.SetHeight(15);
-  rpt::TQRLabel& seite = kBands.Label(footer, "QRSeite", "", {0, 1, 3 * kColumn}, {.size = 8});
+  rpt::TQRLabel& seite = kLayoutBands.Label(footer, "QRSeite", "", {0, 1, 3 * kColumn}, {.size = 8});
   seite.SetAlignment(rpt::taCenter);
   footer.BeforePrint = [this, &seite](rpt::TQRCustomBand&, bool&) {
     ++FSeite;

@@ -29,6 +29,10 @@ namespace kw {
 inline constexpr double kKatalogUeberschriftMinimum = 7;
 inline constexpr double kKatalogErgebnisMinimum = 6;
 
+// The folders of the breeds' pictures and of the breeders' club pictures that the catalogue prints.
+inline constexpr const char* kBilder = "C:\\ZRW\\Veradirad\\Bilder\\";
+inline constexpr const char* kZGBilder = "C:\\ZRW\\Veradirad\\ZGBilder\\";
+
 // The result of an animal as the catalogue prints it. A grade or prize of blanks only counts
 // as empty, so an animal not judged yet prints nothing.
 struct TKatalogErgebnis {

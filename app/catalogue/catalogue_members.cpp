@@ -15,15 +15,13 @@
 namespace kw {
 namespace {
 
-constexpr const char* kSql =
+constexpr const char* kMembersSql =
     "select KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, LATEINTEXT,\n"
     "  KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, PR_NAME, NAME, VORNAME, NOTE, PREIS, PREISNR, F_KLASSE,\n"
     "  PUNKTE, VK_PREIS, TEXT, KEY1_AUSNR\n"
     "from AUSPOS left outer join ABTEILUNG on (ABTEILUNG.ABTNR = AUSPOS.KEY2_ABT)\n"
     "where KEY3_KAEFIGNR >= :pakaefignr_von and KEY3_KAEFIGNR <= :pakaefignr_bis\n"
     "order by KEY3_KAEFIGNR, KEY3_KAEFIGALPHA";
-constexpr const char* kBilder = "C:\\ZRW\\Veradirad\\Bilder\\";
-constexpr const char* kZGBilder = "C:\\ZRW\\Veradirad\\ZGBilder\\";
 constexpr const char* kFarben = "C:\\ZRW\\Veradirad\\Bilder\\Farben\\";
 
 using K = TKatalogArt;
@@ -52,7 +50,7 @@ std::array<TKatalogMitglied*, 6>& Members() {
 }
 
 // Positions in layout units; a text line a third higher than its size and four units more.
-const rpt::TBandWriter kBands({.line_height = [](double points) { return points * 4 / 3 + 4; }});
+const rpt::TBandWriter kMemberBands({.line_height = [](double points) { return points * 4 / 3 + 4; }});
 
 struct TResultParts {
   std::string note, preis, fk;
@@ -101,7 +99,7 @@ std::string KatalogNameAbschneiden(const std::string& name, double allowed,
 TKatalogMitglied::TKatalogMitglied(TSqlExecutor& executor, const TKatalogMitgliedDaten& daten)
     : executor_(executor), daten_(daten), report_(daten.report) {
   SQLKatDruck.SetDatabaseName(kAliasShow);
-  SQLKatDruck.SetSQL(kSql);
+  SQLKatDruck.SetSQL(kMembersSql);
   rpt::TPageSetup& page = report_.Page();
   page.SetPaperSize(daten.a5 ? rpt::psA5 : rpt::psA4);
   page.SetOrientation(rpt::poPortrait);
@@ -140,25 +138,25 @@ void TKatalogMitglied::BuildBands() {
   if (zwei) {
     rpt::TQRBand& page_header = report_.AddBand("QRBdPageHeader", rpt::rbPageHeader);
     page_header.SetHeight(19);
-    kBands.Shape(page_header, "QRShapeTrenner", rpt::qrsVertLine,
+    kMemberBands.Shape(page_header, "QRShapeTrenner", rpt::qrsVertLine,
                  {d.divider_x - margin - 1, 19, 3, d.divider_height});
   }
   rpt::TQRBand& titles = report_.AddBand(schmal ? "QRBdHeader" : "QRBdColumnHeader",
                                          schmal ? rpt::rbPageHeader : rpt::rbColumnHeader);
   const double ts = d.title_size, small = schmal ? 8 : ts;
   titles.SetHeight(2 * (ts * 4 / 3 + 2) + 6);
-  kBands.Label(titles, "QRLTBewertung", "Bewertung", {d.result.left, 0, 120}, {.size = ts});
-  kBands.Label(titles, "QRLTPreisrichter", "Preisrichter", {d.result.left, ts * 4 / 3 + 2, 120},
+  kMemberBands.Label(titles, "QRLTBewertung", "Bewertung", {d.result.left, 0, 120}, {.size = ts});
+  kMemberBands.Label(titles, "QRLTPreisrichter", "Preisrichter", {d.result.left, ts * 4 / 3 + 2, 120},
                {.size = ts, .italic = true});
   if (zwei) {
-    kBands.Label(titles, "QRLTKaefig", "Käfig-Nr.", {d.cage.left - 10, ts * 4 / 3 + 2, 60},
+    kMemberBands.Label(titles, "QRLTKaefig", "Käfig-Nr.", {d.cage.left - 10, ts * 4 / 3 + 2, 60},
                  {.size = ts, .italic = d.a5});
   }
-  kBands.Label(titles, "QRLTAussteller", "Aussteller", {d.name.left, ts * 4 / 3 + 2, 90},
+  kMemberBands.Label(titles, "QRLTAussteller", "Aussteller", {d.name.left, ts * 4 / 3 + 2, 90},
                {.size = small, .italic = zwei && d.a5});
-  kBands.Label(titles, "QRLTVkPreis", "Vk-Preis", {d.price.left + d.price.width - 60, ts * 4 / 3 + 2, 60},
+  kMemberBands.Label(titles, "QRLTVkPreis", "Vk-Preis", {d.price.left + d.price.width - 60, ts * 4 / 3 + 2, 60},
                {.size = small, .italic = zwei && d.a5, .alignment = rpt::taRightJustify});
-  rpt::TQRShape& rule = kBands.Shape(titles, "QRShapeLinie", rpt::qrsHorLine, {0, titles.Height() - 4, width, 3});
+  rpt::TQRShape& rule = kMemberBands.Shape(titles, "QRShapeLinie", rpt::qrsHorLine, {0, titles.Height() - 4, width, 3});
   rule.SetPenWidth(zwei ? 1 : 2);
 
   // Department heading and sub-heading.
@@ -166,7 +164,7 @@ void TKatalogMitglied::BuildBands() {
   abt.SetExpression("KEY2_ABT");
   abt.SetHeight(zwei ? 50 : d.abt_size * 4 / 3 + 10);
   abt.SetKeepWithNext(!zwei);
-  rpt::TQRLabel& abt_text = kBands.Label(
+  rpt::TQRLabel& abt_text = kMemberBands.Label(
       abt, "QRLAbtText", "", {0, 4, width},
       {.size = d.abt_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   abt.BeforePrint = [this, &abt_text, zwei](rpt::TQRCustomBand& band, bool& print) {
@@ -198,7 +196,7 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRChildBand& ch_abt = report_.AddChildBand("QRBdChAbt", abt);
   ch_abt.SetHeight(d.abt_ueb_size * 4 / 3 + 8);
   ch_abt.SetKeepWithNext(!zwei);
-  rpt::TQRLabel& abt_ueb = kBands.Label(
+  rpt::TQRLabel& abt_ueb = kMemberBands.Label(
       ch_abt, "QRLAbtUeberschrift", "", {0, 3, width},
       {.size = d.abt_ueb_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   ch_abt.BeforePrint = [this, &abt_ueb, zwei](rpt::TQRCustomBand& band, bool& print) {
@@ -263,7 +261,7 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRChildBand& rasse_ueb_band = report_.AddChildBand("QRBdChRasseUeberschrift", rasse);
   rasse_ueb_band.SetKeepWithNext(true);
   rasse_ueb_band.SetHeight(zwei ? 26 : d.breed_size * 4 / 3 + 8);
-  rpt::TQRLabel& rasse_ueb = kBands.Label(
+  rpt::TQRLabel& rasse_ueb = kMemberBands.Label(
       rasse_ueb_band, "QRLRasseUeberschrift", "", {0, 3, width},
       {.size = d.breed_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   rasse_ueb_band.BeforePrint = [this, &rasse_ueb, zwei](rpt::TQRCustomBand& band, bool& print) {
@@ -278,7 +276,7 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRChildBand& rasse_text_band = report_.AddChildBand("QRBdChRasseText", rasse_ueb_band);
   rasse_text_band.SetKeepWithNext(true);
   rasse_text_band.SetHeight(d.breed_text_size * 4 / 3 + 8);
-  rpt::TQRLabel& rasse_text = kBands.Label(
+  rpt::TQRLabel& rasse_text = kMemberBands.Label(
       rasse_text_band, "QRLTextRasse_Rasse", "", {0, 3, width},
       {.size = d.breed_text_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   rasse_text_band.BeforePrint = [this, &rasse_text](rpt::TQRCustomBand&, bool&) {
@@ -288,7 +286,7 @@ void TKatalogMitglied::BuildBands() {
   latein_band.SetKeepWithNext(true);
   const double latein_height = zwei ? 26 : d.latin_size * 4 / 3 + 8;
   latein_band.SetHeight(latein_height);
-  rpt::TQRLabel& latein = kBands.Label(
+  rpt::TQRLabel& latein = kMemberBands.Label(
       latein_band, "QRLTextLatein", "", {0, 3, width},
       {.size = d.latin_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   latein_band.BeforePrint = [this, &latein, zwei](rpt::TQRCustomBand& band, bool& print) {
@@ -321,7 +319,7 @@ void TKatalogMitglied::BuildBands() {
     rpt::TQRChildBand& ueb = report_.AddChildBand("QRBdChFarbeUeberschrift", *farbe_band);
     ueb.SetKeepWithNext(true);
     ueb.SetHeight(d.colour_size * 4 / 3 + 6);
-    rpt::TQRLabel& text = kBands.Label(
+    rpt::TQRLabel& text = kMemberBands.Label(
         ueb, "QRLTextFarbe_Farbe", "", {0, 2, width},
         {.size = d.colour_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
     ueb.BeforePrint = [this, &text](rpt::TQRCustomBand&, bool& print) {
@@ -329,7 +327,7 @@ void TKatalogMitglied::BuildBands() {
       print = !Field("FARBETEXT").empty();
     };
   } else {
-    rpt::TQRLabel& text = kBands.Label(
+    rpt::TQRLabel& text = kMemberBands.Label(
         *farbe_band, "QRLTextFarbe_Farbe", "", {0, 2, width},
         {.size = d.colour_size, .bold = true, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
     const bool suppress_empty = d.layout == L::kDinA41spaltig;
@@ -344,17 +342,17 @@ void TKatalogMitglied::BuildBands() {
   sex_band->SetKeepWithNext(true);
   sex_band->SetHeight(std::max(d.sex_size, schmal ? 10.0 : d.sex_size) * 4 / 3 + 6);
   rpt::TQRLabel& pr_name =
-      kBands.Label(*sex_band, "QRLPR_Name", "", {d.result.left, 2, d.name.left - d.result.left - 4},
+      kMemberBands.Label(*sex_band, "QRLPR_Name", "", {d.result.left, 2, d.name.left - d.result.left - 4},
                    {.size = schmal ? 8 : d.sex_size, .bold = true});
   pr_name.Font().italic = true;
-  rpt::TQRLabel& sex_text = kBands.Label(*sex_band, "QRLGeschlecht", "", {d.name.left, 2, 120},
+  rpt::TQRLabel& sex_text = kMemberBands.Label(*sex_band, "QRLGeschlecht", "", {d.name.left, 2, 120},
                                          {.size = schmal ? 10 : d.sex_size, .bold = true});
   rpt::TQRGroup& judge = report_.AddGroup("QRBdPRKopf");
   judge.SetExpression("PR_NAME");
   judge.SetKeepWithNext(true);
   judge.SetHeight((schmal ? 8 : d.sex_size) * 4 / 3 + 4);
   rpt::TQRLabel& judge_name =
-      kBands.Label(judge, "QRDBPR_Name", "", {d.result.left, 1, 250}, {.size = schmal ? 8 : d.sex_size, .bold = true});
+      kMemberBands.Label(judge, "QRDBPR_Name", "", {d.result.left, 1, 250}, {.size = schmal ? 8 : d.sex_size, .bold = true});
   judge_name.Font().italic = true;
   KatalogRichterRegeln(*sex_band, pr_name, sex_text, judge, judge_name, [this](const char* f) { return Field(f); },
                        richter_);
@@ -364,19 +362,19 @@ void TKatalogMitglied::BuildBands() {
   detail.SetHeight(std::max(d.detail_size, d.result_size) * 4 / 3 + 3);
   const bool result_bold = d.layout == L::kDinA51spaltig || d.layout == L::kDinA41spaltig || schmal;
   // The result ends where the cage number's box begins: a five-digit number fills its box.
-  rpt::TQRLabel& result = kBands.Label(detail, "QRLBewertung", "",
+  rpt::TQRLabel& result = kMemberBands.Label(detail, "QRLBewertung", "",
                                        {d.result.left, 0, std::min(d.result.width, d.cage.left - d.result.left)},
                                        {.size = d.result_size, .bold = result_bold});
   result.SetFitFloor(kKatalogErgebnisMinimum);
   rpt::TQRLabel& cage =
-      kBands.Label(detail, "QRDBKaefigNr", "", {d.cage.left, 0, d.cage.width},
+      kMemberBands.Label(detail, "QRDBKaefigNr", "", {d.cage.left, 0, d.cage.width},
                    {.size = d.detail_size, .bold = d.layout == L::kDinA51spaltig, .alignment = rpt::taRightJustify});
-  rpt::TQRLabel& letter = kBands.Label(detail, "QRLKAlpha", "", {d.letter.left, 0, d.letter.width},
+  rpt::TQRLabel& letter = kMemberBands.Label(detail, "QRLKAlpha", "", {d.letter.left, 0, d.letter.width},
                                        {.size = schmal ? 6 : d.detail_size, .bold = d.layout == L::kDinA51spaltig});
   rpt::TQRLabel& name =
-      kBands.Label(detail, "QRLName", "", {d.name.left, 0, d.name.width}, {.size = d.detail_size, .bold = true});
+      kMemberBands.Label(detail, "QRLName", "", {d.name.left, 0, d.name.width}, {.size = d.detail_size, .bold = true});
   rpt::TQRLabel& price =
-      kBands.Label(detail, "QRLVk_Preis", "", {d.price.left, 0, d.price.width},
+      kMemberBands.Label(detail, "QRLVk_Preis", "", {d.price.left, 0, d.price.width},
                    {.size = d.detail_size, .bold = d.layout == L::kDinA51spaltig, .alignment = rpt::taRightJustify});
   detail.BeforePrint = [this, &result, &cage, &letter, &name, &price, eins](rpt::TQRCustomBand&, bool&) {
     TKatalogErgebnis e;
@@ -398,7 +396,7 @@ void TKatalogMitglied::BuildBands() {
   rpt::TQRBand& footer = report_.AddBand("QRBdFooter", rpt::rbPageFooter);
   footer.SetHeight(18);
   rpt::TQRLabel& seite =
-      kBands.Label(footer, "QRSeite", "", {0, 2, width},
+      kMemberBands.Label(footer, "QRSeite", "", {0, 2, width},
                    {.size = schmal ? 8.0 : 10.0, .alignment = rpt::taCenter, .fit_floor = kKatalogUeberschriftMinimum});
   // Centred on the page (the footer spans both columns), the narrow strip's under the strip.
   seite.SetAlignToBand(!schmal);

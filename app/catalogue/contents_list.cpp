@@ -23,7 +23,7 @@ namespace kw {
 namespace {
 
 // Positions in layout units; every text line 16 units high.
-const rpt::TBandWriter kBands({.line_height = [](double) { return 16.0; }});
+const rpt::TBandWriter kContentsBands({.line_height = [](double) { return 16.0; }});
 
 void A4Portrait(rpt::TQuickRep& report, int columns) {
   rpt::TPageSetup& page = report.Page();
@@ -166,21 +166,21 @@ TFInhaltVerz::~TFInhaltVerz() {
 void TFInhaltVerz::BuildBands() {
   rpt::TQRBand& header = QRInhaltVerz.AddBand("QRBdPageheader", rpt::rbColumnHeader);
   header.SetHeight(22);
-  kBands.Label(header, "QRLRasse", "Rasse", {4, 1, 180}, {.bold = true});
+  kContentsBands.Label(header, "QRLRasse", "Rasse", {4, 1, 180}, {.bold = true});
   // "von" and "bis" stand over their numbers, each right-aligned with them.
-  kBands.Label(header, "QRLKaefig", "Katalog-Nr   von", {130, 1, 115},
+  kContentsBands.Label(header, "QRLKaefig", "Katalog-Nr   von", {130, 1, 115},
                {.bold = true, .alignment = rpt::taRightJustify});
-  kBands.Label(header, "QRLKaefigBis", "bis", {250, 1, 45}, {.bold = true, .alignment = rpt::taRightJustify});
-  kBands.Label(header, "QRLAnzahl", "Anzahl", {300, 1, 50}, {.bold = true, .alignment = rpt::taRightJustify});
+  kContentsBands.Label(header, "QRLKaefigBis", "bis", {250, 1, 45}, {.bold = true, .alignment = rpt::taRightJustify});
+  kContentsBands.Label(header, "QRLAnzahl", "Anzahl", {300, 1, 50}, {.bold = true, .alignment = rpt::taRightJustify});
 
   rpt::TQRBand& detail = QRInhaltVerz.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(17);
   rpt::TQRLabel& rasse =
-      kBands.Label(detail, "QRDBRassetext", "", {4, 1, 186}, {.fit_floor = kKatalogUeberschriftMinimum});
-  rpt::TQRLabel& von = kBands.Label(detail, "QRDBKaefigVon", "", {200, 1, 45}, {.alignment = rpt::taRightJustify});
-  rpt::TQRLabel& bis = kBands.Label(detail, "QRDBKaefigBis", "", {250, 1, 45}, {.alignment = rpt::taRightJustify});
-  rpt::TQRLabel& anzahl = kBands.Label(detail, "QRDBAnzahl", "", {300, 1, 50}, {.alignment = rpt::taRightJustify});
-  kBands.Shape(detail, "QRShape1", rpt::qrsVertLine, {356, 0, 3, 17});
+      kContentsBands.Label(detail, "QRDBRassetext", "", {4, 1, 186}, {.fit_floor = kKatalogUeberschriftMinimum});
+  rpt::TQRLabel& von = kContentsBands.Label(detail, "QRDBKaefigVon", "", {200, 1, 45}, {.alignment = rpt::taRightJustify});
+  rpt::TQRLabel& bis = kContentsBands.Label(detail, "QRDBKaefigBis", "", {250, 1, 45}, {.alignment = rpt::taRightJustify});
+  rpt::TQRLabel& anzahl = kContentsBands.Label(detail, "QRDBAnzahl", "", {300, 1, 50}, {.alignment = rpt::taRightJustify});
+  kContentsBands.Shape(detail, "QRShape1", rpt::qrsVertLine, {356, 0, 3, 17});
   detail.BeforePrint = [this, &rasse, &von, &bis, &anzahl](rpt::TQRCustomBand&, bool&) {
     const std::string text = Text(SQLInhaltVerz, "IHV_RASSETEXT"), groesse = Text(SQLInhaltVerz, "IHV_KAEFIGGROESSE");
     const int v = Integer(SQLInhaltVerz, "IHV_KAEFIG_VON"), b = Integer(SQLInhaltVerz, "IHV_KAEFIG_BIS"),
@@ -195,7 +195,7 @@ void TFInhaltVerz::BuildBands() {
 
   rpt::TQRBand& footer = QRInhaltVerz.AddBand("QRBdFooter", rpt::rbPageFooter);
   footer.SetHeight(18);
-  rpt::TQRLabel& seite = kBands.Label(footer, "QRSeite", "", {0, 1, 718}, {.alignment = rpt::taCenter});
+  rpt::TQRLabel& seite = kContentsBands.Label(footer, "QRSeite", "", {0, 1, 718}, {.alignment = rpt::taCenter});
   footer.BeforePrint = [this, &seite](rpt::TQRCustomBand&, bool&) { seite.SetCaption(std::to_string(++FSeite)); };
   QRInhaltVerz.AddBand("QRBDSumme", rpt::rbSummary).SetHeight(0);
 
@@ -244,7 +244,7 @@ TFQR_InhaltverzFarbe::~TFQR_InhaltverzFarbe() {
 void TFQR_InhaltverzFarbe::BuildBands() {
   rpt::TQRBand& header = QRInhaltverzFarbe.AddBand("QRBdKopf", rpt::rbPageHeader);
   header.SetHeight(24);
-  kBands.Label(header, "QRLTitel", "Rasse-Verzeichnis", {0, 1, 718}, {.bold = true, .alignment = rpt::taCenter});
+  kContentsBands.Label(header, "QRLTitel", "Rasse-Verzeichnis", {0, 1, 718}, {.bold = true, .alignment = rpt::taCenter});
 
   rpt::TQRGroup& rasse = QRInhaltverzFarbe.AddGroup("QRBdGrpRasse");
   rasse.SetExpressionFunc([this] { return Text(SQLAUP_L, "RASSETEXT"); });
@@ -256,14 +256,14 @@ void TFQR_InhaltverzFarbe::BuildBands() {
   farbe.SetFooterBand(&farbe_fuss);
   farbe_fuss.SetHeight(17);
   rpt::TQRLabel& anz_farbe =
-      kBands.Label(farbe_fuss, "QRLAnzFarbe", "", {0, 1, 40}, {.alignment = rpt::taRightJustify});
-  rpt::TQRLabel& farbetext = kBands.Label(farbe_fuss, "QRLFarbetext", "", {50, 1, 300}, {.fit_floor = kKatalogUeberschriftMinimum});
+      kContentsBands.Label(farbe_fuss, "QRLAnzFarbe", "", {0, 1, 40}, {.alignment = rpt::taRightJustify});
+  rpt::TQRLabel& farbetext = kContentsBands.Label(farbe_fuss, "QRLFarbetext", "", {50, 1, 300}, {.fit_floor = kKatalogUeberschriftMinimum});
   rpt::TQRBand& rasse_fuss = QRInhaltverzFarbe.AddBand("QRBdFussRasse", rpt::rbGroupFooter);
   rasse.SetFooterBand(&rasse_fuss);
   rasse_fuss.SetHeight(19);
   rpt::TQRLabel& anz_rasse =
-      kBands.Label(rasse_fuss, "QRLAnzRasse", "", {0, 1, 40}, {.bold = true, .alignment = rpt::taRightJustify});
-  rpt::TQRLabel& rassetext = kBands.Label(rasse_fuss, "QRLRassetext", "", {50, 1, 300}, {.bold = true});
+      kContentsBands.Label(rasse_fuss, "QRLAnzRasse", "", {0, 1, 40}, {.bold = true, .alignment = rpt::taRightJustify});
+  rpt::TQRLabel& rassetext = kContentsBands.Label(rasse_fuss, "QRLRassetext", "", {50, 1, 300}, {.bold = true});
 
   rasse.BeforePrint = [this, &rassetext](rpt::TQRCustomBand&, bool& print) {
     rassetext.SetCaption(Text(SQLAUP_L, "RASSETEXT"));

@@ -25,10 +25,10 @@ constexpr double kKeys = 0, kVon = 150, kBis = 205, kText = 265, kGesamt = 480, 
 constexpr double kFitFloor = 6;
 
 // Texts stand in layout units, each line 8 units higher than its size.
-const rpt::TBandWriter kBands({.line_height = [](double points) { return points + 8; }});
+const rpt::TBandWriter kShowBands({.line_height = [](double points) { return points + 8; }});
 
 rpt::TQRLabel& Number(rpt::TQRCustomBand& band, const std::string& name, double left, double top, bool bold = false) {
-  rpt::TQRLabel& label = kBands.Label(band, name, "", {left, top, 50}, {.bold = bold});
+  rpt::TQRLabel& label = kShowBands.Label(band, name, "", {left, top, 50}, {.bold = bold});
   label.SetAlignment(rpt::taRightJustify);
   return label;
 }
@@ -57,7 +57,7 @@ int TFSAS::IntField(const char* name) { return SQLSAS.FieldByName(name).AsIntege
 void TFSAS::BuildBands() {
   rpt::TQRBand& header = QRSAS.AddBand("QRBdKopfzeile", rpt::rbPageHeader);
   header.SetHeight(92);
-  kBands.Label(header, "QRLSchauaufstellung", "Schauaufstellung", {0, 0, 300},
+  kShowBands.Label(header, "QRLSchauaufstellung", "Schauaufstellung", {0, 0, 300},
                {.size = 14, .bold = true});
   rpt::TQRSysData& page = header.Add<rpt::TQRSysData>("QRSysSeite");
   page.SetText("Seite: ");
@@ -70,18 +70,18 @@ void TFSAS::BuildBands() {
   department.Font().bold = true;
   department.Font().size = 14;
   page_department_ = &department;
-  kBands.Label(header, "QRLSpalten", "Abt Gruppe Rasse Farbe", {kKeys, 52, 145});
-  kBands.Label(header, "QRLKaefig", "Käfig-Nr von bis", {kVon + 10, 52, 110}, {.bold = true});
-  page_breed_ = &kBands.Label(header, "QRLRasseKopf", "", {kText, 52, 230}, {.bold = true});
+  kShowBands.Label(header, "QRLSpalten", "Abt Gruppe Rasse Farbe", {kKeys, 52, 145});
+  kShowBands.Label(header, "QRLKaefig", "Käfig-Nr von bis", {kVon + 10, 52, 110}, {.bold = true});
+  page_breed_ = &kShowBands.Label(header, "QRLRasseKopf", "", {kText, 52, 230}, {.bold = true});
   QRSAS.LayoutAllowances().AllowEmptyTitle("QRLRasseKopf", "names the breed only while one runs on from the page before");
-  kBands.Label(header, "QRLAnzahl", "A  n  z  a  h  l", {kFarbe, 46, 170});
-  kBands.Label(header, "QRLAnzahlSpalten", "Farbe   Rasse  Gruppe  ", {kFarbe, 64, 170});
+  kShowBands.Label(header, "QRLAnzahl", "A  n  z  a  h  l", {kFarbe, 46, 170});
+  kShowBands.Label(header, "QRLAnzahlSpalten", "Farbe   Rasse  Gruppe  ", {kFarbe, 64, 170});
 
   rpt::TQRGroup& abt = QRSAS.AddGroup("QRBdAbtKopf");
   abt.SetExpression("KEY2_ABT");
   abt.SetForceNewPage(true);
   abt.SetHeight(28);
-  kBands.Label(abt, "QRLAbteilung", "Abteilung:", {0, 4, 80});
+  kShowBands.Label(abt, "QRLAbteilung", "Abteilung:", {0, 4, 80});
   rpt::TQRDBText& abt_key = abt.Add<rpt::TQRDBText>("QRDBAbt");
   abt_key.SetDataSet(&SQLSAS);
   abt_key.SetDataField("KEY2_ABT");
@@ -105,17 +105,17 @@ void TFSAS::BuildBands() {
   grp.SetExpressionFunc(key({"KEY2_ABT", "KEY2_GRUPPE"}));
   grp.SetHeight(22);
   grp.SetKeepWithNext(true);
-  kBands.Label(grp, "QRLGruppe", "Gruppe", {0, 2, 60});
-  rpt::TQRLabel& grp_text = kBands.Label(grp, "QRLGruppeText", "", {64, 2, 400}, {.bold = true});
+  kShowBands.Label(grp, "QRLGruppe", "Gruppe", {0, 2, 60});
+  rpt::TQRLabel& grp_text = kShowBands.Label(grp, "QRLGruppeText", "", {64, 2, 400}, {.bold = true});
   grp.BeforePrint = [this, &grp_text](rpt::TQRCustomBand&, bool&) { grp_text.SetCaption(Field("GRUPPETEXT")); };
 
   rpt::TQRGroup& rasse = QRSAS.AddGroup("QRBdRasseKopf");
   rasse.SetExpressionFunc(key({"KEY2_ABT", "KEY2_GRUPPE", "KEY2_RASSE"}));
   rasse.SetHeight(20);
   rasse.SetKeepWithNext(true);
-  kBands.Label(rasse, "QRLKaefigGroesse", "Käfig-Größe:", {20, 2, 90});
-  rpt::TQRLabel& size = kBands.Label(rasse, "QRLGroesse", "", {112, 2, 60});
-  rpt::TQRLabel& breed = kBands.Label(rasse, "QRLRasseText", "", {kText, 2, 300}, {.bold = true});
+  kShowBands.Label(rasse, "QRLKaefigGroesse", "Käfig-Größe:", {20, 2, 90});
+  rpt::TQRLabel& size = kShowBands.Label(rasse, "QRLGroesse", "", {112, 2, 60});
+  rpt::TQRLabel& breed = kShowBands.Label(rasse, "QRLRasseText", "", {kText, 2, 300}, {.bold = true});
   rasse.BeforePrint = [this, &size, &breed](rpt::TQRCustomBand&, bool&) {
     breed.SetCaption(Field("RASSETEXT"));
     page_breed_->SetCaption(Field("RASSETEXT"));
@@ -150,9 +150,9 @@ void TFSAS::BuildBands() {
   rpt::TQRLabel* sex_von = &Number(sex_foot, "QRLGeschlVon", kVon, 0);
   rpt::TQRLabel* sex_bis = &Number(sex_foot, "QRLGeschlBis", kBis, 0);
   // A long colour prints smaller rather than run into the sex or the count beside it.
-  rpt::TQRLabel* sex_colour = &kBands.Label(sex_foot, "QRLGeschlFarbe", "", {kText, 0, 160});
+  rpt::TQRLabel* sex_colour = &kShowBands.Label(sex_foot, "QRLGeschlFarbe", "", {kText, 0, 160});
   sex_colour->SetFitFloor(kFitFloor);
-  rpt::TQRLabel* sex_text = &kBands.Label(sex_foot, "QRLGeschlText", "", {kText + 165, 0, 70});
+  rpt::TQRLabel* sex_text = &kShowBands.Label(sex_foot, "QRLGeschlText", "", {kText + 165, 0, 70});
   rpt::TQRLabel* sex_count = &Number(sex_foot, "QRLGeschlAnzahl", kFarbe, 0);
   sex_foot.BeforePrint = [=, this](rpt::TQRCustomBand&, bool& print) {
     sex_colour->SetCaption(Field("FARBETEXT"));
@@ -167,12 +167,12 @@ void TFSAS::BuildBands() {
   rpt::TQRBand& colour_foot = QRSAS.AddBand("QRBdFarbeFuss", rpt::rbGroupFooter);
   farbe.SetFooterBand(&colour_foot);
   colour_foot.SetKeepWithNext(true);
-  rpt::TQRLabel* keys = &kBands.Label(colour_foot, "QRLFarbeKeys", "", {kKeys, 0, 145});
+  rpt::TQRLabel* keys = &kShowBands.Label(colour_foot, "QRLFarbeKeys", "", {kKeys, 0, 145});
   rpt::TQRLabel* von = &Number(colour_foot, "QRLFarbeVon", kVon, 0, true);
   rpt::TQRLabel* bis = &Number(colour_foot, "QRLFarbeBis", kBis, 0, true);
-  rpt::TQRLabel* colour_text = &kBands.Label(colour_foot, "QRLFarbeText", "", {kText, 0, 238});
+  rpt::TQRLabel* colour_text = &kShowBands.Label(colour_foot, "QRLFarbeText", "", {kText, 0, 238});
   colour_text->SetFitFloor(kFitFloor);
-  rpt::TQRLabel* gesamt = &kBands.Label(colour_foot, "QRLGesamt", "gesamt:", {kGesamt, 0, 55});
+  rpt::TQRLabel* gesamt = &kShowBands.Label(colour_foot, "QRLGesamt", "gesamt:", {kGesamt, 0, 55});
   rpt::TQRLabel* colour_count = &Number(colour_foot, "QRLFarbeAnzahl", kFarbe, 0);
   colour_foot.BeforePrint = [=, this](rpt::TQRCustomBand& band, bool&) {
     const bool breakdown = FGeschlecht != "Nein";
@@ -209,12 +209,12 @@ void TFSAS::BuildBands() {
   rpt::TQRBand& abt_foot = QRSAS.AddBand("QRBdAbtFuss", rpt::rbGroupFooter);
   abt.SetFooterBand(&abt_foot);
   abt_foot.SetHeight(200);
-  rpt::TQRLabel* abt_sum = &kBands.Label(abt_foot, "QRLSummeAbt", "", {0, 4, 500}, {.bold = true});
+  rpt::TQRLabel* abt_sum = &kShowBands.Label(abt_foot, "QRLSummeAbt", "", {0, 4, 500}, {.bold = true});
   std::vector<rpt::TQRLabel*> abt_counts;
   const char* lines[] = {"Großgeflügel", "Gänse", "Enten", "Hühner", "Zwerghühner", "Tauben", "Ziergeflügel", "Eier",
                          "Gesamtsumme"};
   for (int i = 0; i < 9; ++i) {
-    kBands.Label(abt_foot, std::string("QRLAbtArt") + std::to_string(i), lines[i],
+    kShowBands.Label(abt_foot, std::string("QRLAbtArt") + std::to_string(i), lines[i],
                  {40, 26 + 18.0 * i, 120}, {.bold = i == 8});
     abt_counts.push_back(&Number(abt_foot, "QRLAbtAnzahl" + std::to_string(i), 170, 26 + 18.0 * i, i == 8));
   }
@@ -230,19 +230,19 @@ void TFSAS::BuildBands() {
   rpt::TQRBand& summary = QRSAS.AddBand("QRBdGesamt", rpt::rbSummary);
   summary.SetForceNewPage(true);
   summary.SetHeight(240);
-  kBands.Label(summary, "QRLBenoetigt", "benötigte Käfige", {0, 0, 200}, {.bold = true});
-  kBands.Label(summary, "QRLSummeAusstellung", "Summe der Ausstellung", {360, 0, 250},
+  kShowBands.Label(summary, "QRLBenoetigt", "benötigte Käfige", {0, 0, 200}, {.bold = true});
+  kShowBands.Label(summary, "QRLSummeAusstellung", "Summe der Ausstellung", {360, 0, 250},
                {.bold = true});
   const char* sizes[] = {"Volieren", "Stämme", "Ziergeflügel", "100er", "80er", "70er", "60er", "50er", "40er", "Eier",
                          "Summe Käfige: "};
   std::vector<rpt::TQRLabel*> size_counts, show_counts;
   for (int i = 0; i < 11; ++i) {
-    kBands.Label(summary, "QRLGroesse" + std::to_string(i), sizes[i], {0, 24 + 18.0 * i, 120},
+    kShowBands.Label(summary, "QRLGroesse" + std::to_string(i), sizes[i], {0, 24 + 18.0 * i, 120},
                  {.bold = i == 10});
     size_counts.push_back(&Number(summary, "QRLGroesseAnzahl" + std::to_string(i), 130, 24 + 18.0 * i, i == 10));
   }
   for (int i = 0; i < 9; ++i) {
-    kBands.Label(summary, "QRLArt" + std::to_string(i), lines[i], {360, 24 + 18.0 * i, 120},
+    kShowBands.Label(summary, "QRLArt" + std::to_string(i), lines[i], {360, 24 + 18.0 * i, 120},
                  {.bold = i == 8});
     show_counts.push_back(&Number(summary, "QRLArtAnzahl" + std::to_string(i), 490, 24 + 18.0 * i, i == 8));
   }

@@ -10,7 +10,6 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = kAliasShow;
 constexpr const char* ADR = kAliasAddresses;
 constexpr const char* RAS = kAliasBreeds;
 
@@ -103,122 +102,122 @@ std::vector<TUpgradeStep> BuildShowSteps() {
   std::vector<TUpgradeStep> steps;
   steps.push_back({1, "SCRIPT_IBANADR",
                    {Probed(ADR, "select BIC from ADRESSE", kBicIbanAdr),
-                    Try(DB, "alter Table KONDA4 add (SCRIPT_IBANADR char(1))")}});
+                    Try(kAliasShow, "alter Table KONDA4 add (SCRIPT_IBANADR char(1))")}});
   // No marker of its own: the column IBAN of KONDA4 that it adds. A step whose marker is one of its
   // own columns adds that column last, so a run that stops half-way leaves the step to be run again.
   steps.push_back({2, "IBAN",
-                   {Probed(DB, "select BIC from AUSKOPF", kBicIbanAuk),
+                   {Probed(kAliasShow, "select BIC from AUSKOPF", kBicIbanAuk),
                     Probed(ADR, "select BIC from ADRESSE", kBicIbanAdr),
-                    Probed(DB, "select BIC from KONDA4", kBicIbanKonda4)}});
+                    Probed(kAliasShow, "select BIC from KONDA4", kBicIbanKonda4)}});
   steps.push_back({3, "REKLTEXT1",
-                   {Probed(DB, "select REKLTEXT2 from KONDA4", "alter Table KONDA4 add (REKLTEXT2 varchar(40))"),
-                    Probed(DB, "select REKLTEXT3 from KONDA4", "alter Table KONDA4 add (REKLTEXT3 varchar(40))"),
-                    Probed(DB, "select REKLTEXT4 from KONDA4", "alter Table KONDA4 add (REKLTEXT4 varchar(40))"),
-                    Probed(DB, "select REKLTEXT5 from KONDA4", "alter Table KONDA4 add (REKLTEXT5 varchar(40))"),
-                    Probed(DB, "select REKLTEXT1 from KONDA4", "alter Table KONDA4 add (REKLTEXT1 varchar(40))")}});
+                   {Probed(kAliasShow, "select REKLTEXT2 from KONDA4", "alter Table KONDA4 add (REKLTEXT2 varchar(40))"),
+                    Probed(kAliasShow, "select REKLTEXT3 from KONDA4", "alter Table KONDA4 add (REKLTEXT3 varchar(40))"),
+                    Probed(kAliasShow, "select REKLTEXT4 from KONDA4", "alter Table KONDA4 add (REKLTEXT4 varchar(40))"),
+                    Probed(kAliasShow, "select REKLTEXT5 from KONDA4", "alter Table KONDA4 add (REKLTEXT5 varchar(40))"),
+                    Probed(kAliasShow, "select REKLTEXT1 from KONDA4", "alter Table KONDA4 add (REKLTEXT1 varchar(40))")}});
   steps.push_back({4, "BEWKARTENTEXT",
-                   {Probed(DB, "select BEWKARTENTEXT from KONDA4",
+                   {Probed(kAliasShow, "select BEWKARTENTEXT from KONDA4",
                            "alter Table KONDA4 add (BEWKARTENTEXT varchar(40))")}});
   steps.push_back({5, "TEXT6",
-                   {Probed(DB, "select TEXT7 from KONDA4", "alter Table KONDA4 add (TEXT7 varchar(80))"),
-                    Probed(DB, "select TEXT8 from KONDA4", "alter Table KONDA4 add (TEXT8 varchar(80))"),
-                    Probed(DB, "select TEXT9 from KONDA4", "alter Table KONDA4 add (TEXT9 varchar(80))"),
-                    Probed(DB, "select TEXT10 from KONDA4", "alter Table KONDA4 add (TEXT10 varchar(80))"),
-                    Probed(DB, "select TEXT6 from KONDA4", "alter Table KONDA4 add (TEXT6 varchar(80))")}});
+                   {Probed(kAliasShow, "select TEXT7 from KONDA4", "alter Table KONDA4 add (TEXT7 varchar(80))"),
+                    Probed(kAliasShow, "select TEXT8 from KONDA4", "alter Table KONDA4 add (TEXT8 varchar(80))"),
+                    Probed(kAliasShow, "select TEXT9 from KONDA4", "alter Table KONDA4 add (TEXT9 varchar(80))"),
+                    Probed(kAliasShow, "select TEXT10 from KONDA4", "alter Table KONDA4 add (TEXT10 varchar(80))"),
+                    Probed(kAliasShow, "select TEXT6 from KONDA4", "alter Table KONDA4 add (TEXT6 varchar(80))")}});
   steps.push_back({6, "SCRIPT_STANDGELDPOS",
-                   {Probed(DB, "select STANDGELD_POS from AUSKOPF", "alter Table AUSKOPF add (STANDGELD_POS float)"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_STANDGELDPOS char(1))")}});
+                   {Probed(kAliasShow, "select STANDGELD_POS from AUSKOPF", "alter Table AUSKOPF add (STANDGELD_POS float)"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_STANDGELDPOS char(1))")}});
   steps.push_back({7, "SCRIPT_LATEIN",
                    {Probed(RAS, "select RASSE_LATEINTEXT from RASSE",
                            "alter Table RASSE add (RASSE_LATEINTEXT varchar(40))"),
-                    Probed(DB, "select LATEINTEXT from AUSPOS", "alter Table AUSPOS add (LATEINTEXT char(40))"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_LATEIN char(1))")}});
+                    Probed(kAliasShow, "select LATEINTEXT from AUSPOS", "alter Table AUSPOS add (LATEINTEXT char(40))"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_LATEIN char(1))")}});
   steps.push_back({8, "SCRIPT_MSTRFARBE",
-                   {Probed(DB, "select MSTR_FARBE from AUSPOS", "alter Table AUSPOS add (MSTR_FARBE char(3))"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_MSTRFARBE char(1))")}});
+                   {Probed(kAliasShow, "select MSTR_FARBE from AUSPOS", "alter Table AUSPOS add (MSTR_FARBE char(3))"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_MSTRFARBE char(1))")}});
   steps.push_back({9, "SCRIPT_KATUEB",
-                   {Probed(DB, "select KUABT from KATUEBSCHR", kKatUebCreate),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_KATUEB char(1))")}});
+                   {Probed(kAliasShow, "select KUABT from KATUEBSCHR", kKatUebCreate),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_KATUEB char(1))")}});
   steps.push_back({10, "SCRIPT_GRUPPETEXT",
-                   {Probed(DB, "select GRUPPETEXT from AUSPOS", "alter Table AUSPOS add (GRUPPETEXT varchar(40))"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_GRUPPETEXT char(1))")}});
+                   {Probed(kAliasShow, "select GRUPPETEXT from AUSPOS", "alter Table AUSPOS add (GRUPPETEXT varchar(40))"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_GRUPPETEXT char(1))")}});
   steps.push_back({11, "SCRIPT_KAEFIGGROESSE",
-                   {Probed(DB, "select KAEFIGGROESSE from AUSPOS", "alter Table AUSPOS add (KAEFIGGROESSE char(3))"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_KAEFIGGROESSE char(1))")}});
+                   {Probed(kAliasShow, "select KAEFIGGROESSE from AUSPOS", "alter Table AUSPOS add (KAEFIGGROESSE char(3))"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_KAEFIGGROESSE char(1))")}});
   // The drop and the create share the probe: after the drop it fails, so the create runs.
   steps.push_back({12, "SCRIPT_ABWPG",
-                   {{DB, "select ABWID from ABWPREISGELD", kAbwDrop, true},
-                    Probed(DB, "select ABWID from ABWPREISGELD", kAbwCreate), Run(DB, kAbwIndex),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_ABWPG char(1))")}});
+                   {{kAliasShow, "select ABWID from ABWPREISGELD", kAbwDrop, true},
+                    Probed(kAliasShow, "select ABWID from ABWPREISGELD", kAbwCreate), Run(kAliasShow, kAbwIndex),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_ABWPG char(1))")}});
   steps.push_back({13, "SCRIPT_PREINTID",
-                   {Probed(DB, "select PRID from PREINT", "alter Table PREINT add (PRID Integer)"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_PREINTID char(1))")}});
+                   {Probed(kAliasShow, "select PRID from PREINT", "alter Table PREINT add (PRID Integer)"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_PREINTID char(1))")}});
   // From step 14 on, each change is probed where it could otherwise fail because it is already
   // there; a failure is ignored only where it changes nothing (a marker that the next start adds
   // again), so a file that cannot be changed stops the run instead of being marked as done.
   steps.push_back({14, "SCRIPT_ABWAGRF",
-                   {Probed(DB, "select ABWABT from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWABT char(1))"),
-                    Probed(DB, "select ABWGRUPPE from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWGRUPPE char(3))"),
-                    Probed(DB, "select ABWRASSE from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWRASSE char(3))"),
-                    Probed(DB, "select ABWFARBE from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWFARBE char(3))"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_ABWAGRF char(1))")}});
+                   {Probed(kAliasShow, "select ABWABT from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWABT char(1))"),
+                    Probed(kAliasShow, "select ABWGRUPPE from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWGRUPPE char(3))"),
+                    Probed(kAliasShow, "select ABWRASSE from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWRASSE char(3))"),
+                    Probed(kAliasShow, "select ABWFARBE from ABWPREISGELD", "alter Table ABWPREISGELD add (ABWFARBE char(3))"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_ABWAGRF char(1))")}});
   steps.push_back({15, "SCRIPT_EMAIL",
-                   {Probed(DB, "select EMAIL from AUSKOPF", "alter Table AUSKOPF add (EMAIL varchar(40))"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_EMAIL char(1))")}});
+                   {Probed(kAliasShow, "select EMAIL from AUSKOPF", "alter Table AUSKOPF add (EMAIL varchar(40))"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_EMAIL char(1))")}});
   steps.push_back({16, "SCRIPT_VPFL",
-                   {Probed(DB, "select * from PRVERPFLICHTET", kVpflCreate),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_VPFL char(1))")}});
+                   {Probed(kAliasShow, "select * from PRVERPFLICHTET", kVpflCreate),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_VPFL char(1))")}});
   steps.push_back({17, "SCRIPT_BEWZB",
-                   {Probed(DB, "select BEWERT_ZB from AUSPOS", "alter Table AUSPOS add (BEWERT_ZB varchar(10))"),
-                    Try(DB, "alter Table KONDA4 add (SCRIPT_BEWZB char(1))")}});
+                   {Probed(kAliasShow, "select BEWERT_ZB from AUSPOS", "alter Table AUSPOS add (BEWERT_ZB varchar(10))"),
+                    Try(kAliasShow, "alter Table KONDA4 add (SCRIPT_BEWZB char(1))")}});
   steps.push_back({18, "SCRIPT_ABWPRIMAERRASSE",
-                   {Probed(DB, "select ABWPRIMAERRASSE from ABWPREISGELD",
+                   {Probed(kAliasShow, "select ABWPRIMAERRASSE from ABWPREISGELD",
                            "alter Table ABWPREISGELD add (ABWPRIMAERRASSE char(6))"),
-                    Try(DB, "alter Table KONDA4 add (SCRIPT_ABWPRIMAERRASSE char(1))")}});
+                    Try(kAliasShow, "alter Table KONDA4 add (SCRIPT_ABWPRIMAERRASSE char(1))")}});
   steps.push_back({19, "SCRIPT_PRPREISE",
-                   {Probed(DB, "select * from PRPREISE", kPrPreiseCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_PRPREISE char(1))")}});
+                   {Probed(kAliasShow, "select * from PRPREISE", kPrPreiseCreate), Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_PRPREISE char(1))")}});
   steps.push_back({20, "SCRIPT_ALLGAUS",
-                   {Probed(ADR, "select * from AUSSTELLUNG", kAusCreateAdr), Run(DB, "alter Table KONDA4 add (SCRIPT_ALLGAUS char(1))")}});
+                   {Probed(ADR, "select * from AUSSTELLUNG", kAusCreateAdr), Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_ALLGAUS char(1))")}});
   // The table is made with its letterhead column, so the step marks step 27 as done as well; its
   // own marker comes last.
   steps.push_back({21, "SCRIPT_AUSSTELLUNG",
-                   {Probed(DB, "select * from AUSSTELLUNG", kAusstellungCreate),
-                    Probed(DB, "select SCRIPT_BRIEFKOPF from KONDA4", "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_AUSSTELLUNG char(1))")}});
+                   {Probed(kAliasShow, "select * from AUSSTELLUNG", kAusstellungCreate),
+                    Probed(kAliasShow, "select SCRIPT_BRIEFKOPF from KONDA4", "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_AUSSTELLUNG char(1))")}});
   steps.push_back({22, "SCRIPT_PVVHSS",
-                   {Probed(DB, "select * from PRVORVERPFLICHTET", kPvvHssCreate),
-                    Probed(DB, "select * from SONDERSCHAUEN", kSonderschauenCreate),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_PVVHSS char(1))")}});
+                   {Probed(kAliasShow, "select * from PRVORVERPFLICHTET", kPvvHssCreate),
+                    Probed(kAliasShow, "select * from SONDERSCHAUEN", kSonderschauenCreate),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_PVVHSS char(1))")}});
   steps.push_back({23, "SCRIPT_PRBRASSEN",
-                   {Probed(DB, "select * from PRBRASSEN", kPrbRassenCreate),
-                    Probed(DB, "select * from PRBRASSENTEMP", kPrbRassenTempCreate),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_PRBRASSEN char(1))")}});
+                   {Probed(kAliasShow, "select * from PRBRASSEN", kPrbRassenCreate),
+                    Probed(kAliasShow, "select * from PRBRASSENTEMP", kPrbRassenTempCreate),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_PRBRASSEN char(1))")}});
   // An older PRVERPFLICHTET of another layout is replaced.
   steps.push_back({24, "SCRIPT_VPF_FALSCH",
-                   {Probed(DB, "select PRV_PRID from PRVERPFLICHTET", "drop table PRVERPFLICHTET"),
-                    Probed(DB, "select PRV_PRID from PRVERPFLICHTET", kVpflCreate),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_VPF_FALSCH char(1))")}});
+                   {Probed(kAliasShow, "select PRV_PRID from PRVERPFLICHTET", "drop table PRVERPFLICHTET"),
+                    Probed(kAliasShow, "select PRV_PRID from PRVERPFLICHTET", kVpflCreate),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_VPF_FALSCH char(1))")}});
   steps.push_back({25, "SCRIPT_LAND",
-                   {Probed(ADR, "select * from LAND", kLandCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_LAND char(1))")}});
+                   {Probed(ADR, "select * from LAND", kLandCreate), Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_LAND char(1))")}});
   steps.push_back({26, "SCRIPT_ABWREIHENFOLGE",
-                   {Probed(DB, "select ABWREIHENFOLGE from ABWPREISGELD",
+                   {Probed(kAliasShow, "select ABWREIHENFOLGE from ABWPREISGELD",
                            "alter Table ABWPREISGELD add (ABWREIHENFOLGE integer)"),
-                    Try(DB, "alter Table KONDA4 add (SCRIPT_ABWREIHENFOLGE char(1))")}});
+                    Try(kAliasShow, "alter Table KONDA4 add (SCRIPT_ABWREIHENFOLGE char(1))")}});
   steps.push_back({27, "SCRIPT_BRIEFKOPF",
-                   {Probed(DB, "select AUS_BRIEFKOPF from AUSSTELLUNG", "alter Table AUSSTELLUNG add (AUS_BRIEFKOPF blob)"),
-                    Try(DB, "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))")}});
+                   {Probed(kAliasShow, "select AUS_BRIEFKOPF from AUSSTELLUNG", "alter Table AUSSTELLUNG add (AUS_BRIEFKOPF blob)"),
+                    Try(kAliasShow, "alter Table KONDA4 add (SCRIPT_BRIEFKOPF char(1))")}});
   steps.push_back({28, "SCRIPT_VORNAME",
-                   {Probed(DB, "select VORNAME from AUSKOPF", "alter Table AUSKOPF add (VORNAME varchar(30))"),
-                    Probed(DB, "select TITEL from AUSKOPF", "alter Table AUSKOPF add (TITEL varchar(15))"),
-                    Probed(DB, "select VORNAME from AUSPOS", "alter Table AUSPOS add (VORNAME varchar(30))"),
-                    Try(DB, "alter Table KONDA4 add (SCRIPT_VORNAME char(1))")}});
+                   {Probed(kAliasShow, "select VORNAME from AUSKOPF", "alter Table AUSKOPF add (VORNAME varchar(30))"),
+                    Probed(kAliasShow, "select TITEL from AUSKOPF", "alter Table AUSKOPF add (TITEL varchar(15))"),
+                    Probed(kAliasShow, "select VORNAME from AUSPOS", "alter Table AUSPOS add (VORNAME varchar(30))"),
+                    Try(kAliasShow, "alter Table KONDA4 add (SCRIPT_VORNAME char(1))")}});
   steps.push_back({29, "SCRIPT_EMAILBETRNACHR",
-                   {Probed(DB, "select * from EMAIL", kEmailBetrNachrCreate), Run(DB, "alter Table KONDA4 add (SCRIPT_EMAILBETRNACHR char(1))")}});
+                   {Probed(kAliasShow, "select * from EMAIL", kEmailBetrNachrCreate), Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_EMAILBETRNACHR char(1))")}});
   // The mixing writes five-digit positions in classes of more than 999 animals; the widening
   // keeps every value, so running it again on a file that has it changes nothing.
   steps.push_back({32, "SCRIPT_KEY2FOLGE6",
-                   {Run(DB, "alter Table AUSPOS modify (KEY2_FOLGE varchar(6))"),
-                    Run(DB, "alter Table KONDA4 add (SCRIPT_KEY2FOLGE6 char(1))")}});
+                   {Run(kAliasShow, "alter Table AUSPOS modify (KEY2_FOLGE varchar(6))"),
+                    Run(kAliasShow, "alter Table KONDA4 add (SCRIPT_KEY2FOLGE6 char(1))")}});
   return steps;
 }
 
@@ -370,7 +369,7 @@ TUpgradeResult TSchemaUpgrade::Run() {
   rtl::ForceDirectories(rtl::MapPath("C:\\ZRW\\Veradirad\\Schriftverkehr"));
   try {
     // The markers are read once: a marker that a step adds counts as missing for a later step.
-    const std::vector<TColumnInfo> markers = executor_.Columns(DB, "KONDA4").value_or(std::vector<TColumnInfo>{});
+    const std::vector<TColumnInfo> markers = executor_.Columns(kAliasShow, "KONDA4").value_or(std::vector<TColumnInfo>{});
     for (const TUpgradeStep& step : ShowUpgradeSteps())
       if (!HasColumn(markers, step.marker)) RunStep(step);
     const auto konst = executor_.Columns(ADR, "KONST");

@@ -11,8 +11,6 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = kAliasShow;
-
 constexpr TColumnList kEntryColumns("POSNR, ART, GRUPPE, RASSE, FARBE, AMRASSETEXT, AMFARBETEXT");
 
 }  // namespace
@@ -20,7 +18,7 @@ constexpr TColumnList kEntryColumns("POSNR, ART, GRUPPE, RASSE, FARBE, AMRASSETE
 std::vector<TChampionshipEntry> TChampionshipStore::Load(int ausnr) {
   std::vector<TChampionshipEntry> entries;
   for (const TSqlRow& row :
-       executor_.Query(DB, kEntryColumns.Select("AUSMSTR where AUSNR = :a order by POSNR"),
+       executor_.Query(kAliasShow, kEntryColumns.Select("AUSMSTR where AUSNR = :a order by POSNR"),
                        {{"a", std::to_string(ausnr)}})) {
     const TRowReader r(kEntryColumns, row);
     entries.push_back({r.Int("POSNR"), r.Text("ART"), r.Text("GRUPPE"), r.Text("RASSE"),
@@ -30,12 +28,12 @@ std::vector<TChampionshipEntry> TChampionshipStore::Load(int ausnr) {
 }
 
 int TChampionshipStore::Insert(int ausnr, const TChampionshipEntry& e, float fee) {
-  TTransactionGuard transaction(executor_, DB);
+  TTransactionGuard transaction(executor_, kAliasShow);
   const auto last =
-      executor_.Query(DB, "select max (POSNR) as LETZTE from AUSMSTR where AUSNR = :a",
+      executor_.Query(kAliasShow, "select max (POSNR) as LETZTE from AUSMSTR where AUSNR = :a",
                       {{"a", std::to_string(ausnr)}});
   const int posnr = (last.empty() ? 0 : cells::Int(last.front(), 0)) + 1;
-  executor_.Execute(DB,
+  executor_.Execute(kAliasShow,
                     "insert into AUSMSTR (AUSNR, POSNR, ART, GRUPPE, RASSE, FARBE, AMRASSETEXT, "
                     "AMFARBETEXT, MSTR_DM) "
                     "values (:a, :p, :art, :g, :r, :f, :rt, :ft, cast(:fee as float))",
@@ -57,15 +55,15 @@ float TChampionshipStore::Finish(int ausnr, const std::vector<TChampionshipRow>&
   const std::string a = std::to_string(ausnr);
   std::map<int, float> stored_fee;
   for (const TSqlRow& r :
-       executor_.Query(DB, "select POSNR, MSTR_DM from AUSMSTR where AUSNR = :a", {{"a", a}})) {
+       executor_.Query(kAliasShow, "select POSNR, MSTR_DM from AUSMSTR where AUSNR = :a", {{"a", a}})) {
     stored_fee[cells::Int(r, 0)] = cells::Float(r, 1);
   }
   float total = 0;
-  TTransactionGuard transaction(executor_, DB);
+  TTransactionGuard transaction(executor_, kAliasShow);
   for (const TChampionshipRow& row : rows) {
     const TSqlParams key = {{"a", a}, {"p", std::to_string(row.posnr)}};
     if (row.delete_flag) {
-      executor_.Execute(DB, "delete from AUSMSTR where AUSNR = :a and POSNR = :p", key);
+      executor_.Execute(kAliasShow, "delete from AUSMSTR where AUSNR = :a and POSNR = :p", key);
       continue;
     }
     const auto it = stored_fee.find(row.posnr);
@@ -74,7 +72,7 @@ float TChampionshipStore::Finish(int ausnr, const std::vector<TChampionshipRow>&
     total += fee;
     TSqlParams p = key;
     p.insert(p.end(), {{"art", row.art}, {"fee", NumberParam(fee)}});
-    executor_.Execute(DB,
+    executor_.Execute(kAliasShow,
                       "update AUSMSTR set ART = :art, MSTR_DM = cast(:fee as float) where AUSNR = "
                       ":a and POSNR = :p",
                       p);

@@ -12,7 +12,7 @@
 namespace kw {
 namespace {
 
-enum { kLkz = 0, kPos, kArt, kRasse, kFarbe };
+enum { kColLkz = 0, kColPos, kColArt, kColRasse, kColFarbe };
 
 bool IsKind(const std::string& art) {
   return art == "DM" || art == "SM" || art == "LM" || art == "JM";
@@ -148,10 +148,10 @@ void TFAusmstr::FormShow() {
     int r = 1;
     for (const TChampionshipEntry& e : store_.Load(header_.FAusnr)) {
       if (r > kRows) break;
-      SGrdAusmstr.SetCells(kPos, r, std::to_string(e.posnr));
-      SGrdAusmstr.SetCells(kArt, r, e.art);
-      SGrdAusmstr.SetCells(kRasse, r, e.breed_text);
-      SGrdAusmstr.SetCells(kFarbe, r, e.colour_text);
+      SGrdAusmstr.SetCells(kColPos, r, std::to_string(e.posnr));
+      SGrdAusmstr.SetCells(kColArt, r, e.art);
+      SGrdAusmstr.SetCells(kColRasse, r, e.breed_text);
+      SGrdAusmstr.SetCells(kColFarbe, r, e.colour_text);
       ++r;
     }
   }
@@ -262,7 +262,7 @@ void TFAusmstr::BtnUebernehmenClick() {
     return;
   }
   int r = 1;
-  while (r <= kRows && !SGrdAusmstr.Cells(kPos, r).empty()) ++r;
+  while (r <= kRows && !SGrdAusmstr.Cells(kColPos, r).empty()) ++r;
   if (r > kRows) {
     ui::ShowMessage("Es können höchstens " + std::to_string(kRows) +
                     " Meisterschaften erfasst werden");
@@ -283,20 +283,20 @@ void TFAusmstr::BtnUebernehmenClick() {
     ui::ShowMessage("Die Meisterschaft konnte nicht gespeichert werden\n" + std::string(e.what()));
     return;
   }
-  SGrdAusmstr.SetCells(kPos, r, std::to_string(posnr));
-  SGrdAusmstr.SetCells(kArt, r, art);
-  SGrdAusmstr.SetCells(kRasse, r, entry.breed_text);
-  SGrdAusmstr.SetCells(kFarbe, r, entry.colour_text);
+  SGrdAusmstr.SetCells(kColPos, r, std::to_string(posnr));
+  SGrdAusmstr.SetCells(kColArt, r, art);
+  SGrdAusmstr.SetCells(kColRasse, r, entry.breed_text);
+  SGrdAusmstr.SetCells(kColFarbe, r, entry.colour_text);
   EdArt.SetText("");
   EdArt.SetFocus();
 }
 
 bool TFAusmstr::MeisterFertig() {
   std::vector<TChampionshipRow> rows;
-  for (int r = 1; r <= kRows && !SGrdAusmstr.Cells(kPos, r).empty(); ++r) {
-    const std::string lkz = SGrdAusmstr.Cells(kLkz, r);
-    rows.push_back({rtl::StrToIntDef(SGrdAusmstr.Cells(kPos, r), 0), lkz == "L" || lkz == "l",
-                    SGrdAusmstr.Cells(kArt, r)});
+  for (int r = 1; r <= kRows && !SGrdAusmstr.Cells(kColPos, r).empty(); ++r) {
+    const std::string lkz = SGrdAusmstr.Cells(kColLkz, r);
+    rows.push_back({rtl::StrToIntDef(SGrdAusmstr.Cells(kColPos, r), 0), lkz == "L" || lkz == "l",
+                    SGrdAusmstr.Cells(kColArt, r)});
   }
   float total = 0;
   try {

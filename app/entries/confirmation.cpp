@@ -18,8 +18,6 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = kAliasShow;
-
 std::string Amount(float value, int precision) {
   return rtl::FloatToStrF(value, rtl::ffNumber, precision, 2);
 }
@@ -47,7 +45,7 @@ std::string PositionText(const std::string& code) {
 std::optional<TConfirmation> ReadConfirmation(TSqlExecutor& executor, int ausnr) {
   const TSqlParams p = {{"a", std::to_string(ausnr)}};
   const auto heads =
-      executor.Query(DB,
+      executor.Query(kAliasShow,
                      "select AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, TELEFON, EMAIL, BANKNAME, "
                      "IBAN, KONTOINHABER, REGVETNR, "
                      "SACHESTATTE, UNKOSTEN_DM, KATALOG_DM, STANDGELD_POS, STANDGELD_ERR, "
@@ -82,17 +80,17 @@ std::optional<TConfirmation> ReadConfirmation(TSqlExecutor& executor, int ausnr)
   c.divk1_dm = Float(h, 21);
   c.divk2_dm = Float(h, 22);
   for (const TSqlRow& r : executor.Query(
-           DB,
+           kAliasShow,
            "select KEY1_POSNR, KEY2_GESCHLECHT, RASSETEXT, FARBETEXT, STANDGELD, VK_PREIS "
            "from AUSPOS where KEY1_AUSNR = :a order by KEY1_POSNR",
            p))
     c.positions.push_back({Int(r, 0), Text(r, 1), Text(r, 2), Text(r, 3), Float(r, 4), Int(r, 5)});
-  for (const TSqlRow& r : executor.Query(DB,
+  for (const TSqlRow& r : executor.Query(kAliasShow,
                                          "select ABWANZAHL, ABWBEZ, ABWTEXT, ABWABT from "
                                          "ABWPREISGELD where ABWAUSNR = :a order by ABWID",
                                          p))
     c.donations.push_back({Int(r, 0), Text(r, 1), Text(r, 2), Text(r, 3)});
-  for (const TSqlRow& r : executor.Query(DB,
+  for (const TSqlRow& r : executor.Query(kAliasShow,
                                          "select ART, AMRASSETEXT, AMFARBETEXT from AUSMSTR where "
                                          "AUSNR = :a order by AUSNR, POSNR",
                                          p))

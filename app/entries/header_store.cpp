@@ -11,7 +11,6 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = kAliasShow;
 constexpr const char* ADR = kAliasAddresses;
 
 constexpr TColumnList kHeaderColumns(
@@ -80,7 +79,7 @@ std::optional<std::string> CheckHeader(const TEntryHeader& header, THeaderNumber
 }
 
 std::optional<TStoredHeader> TEntryHeaderStore::Find(int ausnr) {
-  const auto rows = executor_.Query(DB, kHeaderColumns.Select("AUSKOPF where AUSNR = :a"),
+  const auto rows = executor_.Query(kAliasShow, kHeaderColumns.Select("AUSKOPF where AUSNR = :a"),
                                     {{"a", std::to_string(ausnr)}});
   if (rows.empty()) return std::nullopt;
   const TRowReader r(kHeaderColumns, rows.front());
@@ -127,11 +126,11 @@ THeaderCharge TEntryHeaderStore::Save(const TEntryHeader& h, bool new_form, int 
     p.emplace_back("d" + std::to_string(i + 1), std::to_string(n.divk[i]));
     p.emplace_back("dm" + std::to_string(i + 1), NumberParam(charge.divk_dm[i]));
   }
-  TTransactionGuard transaction(executor_, DB);
+  TTransactionGuard transaction(executor_, kAliasShow);
   if (new_form) {
     p.emplace_back("adrnr", std::to_string(adrnr));
     executor_.Execute(
-        DB,
+        kAliasShow,
         "insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, VORNAME, STRASSE, LAND, PLZ, ORT, "
         "TELEFON, EMAIL, "
         "BANKNAME, IBAN, KONTOINHABER, REGVETNR, KATALOG, UNKOSTEN, ZAHLART, SACHESTATTE, "
@@ -153,7 +152,7 @@ THeaderCharge TEntryHeaderStore::Save(const TEntryHeader& h, bool new_form, int 
         p);
   } else {
     executor_.Execute(
-        DB,
+        kAliasShow,
         "update AUSKOPF set ABTJUG = :abt, NAME = :name, VORNAME = :vorname, STRASSE = :strasse, "
         "LAND = :land, "
         "PLZ = :plz, ORT = :ort, TELEFON = :telefon, EMAIL = :email, BANKNAME = :bankname, IBAN = "
@@ -175,7 +174,7 @@ THeaderCharge TEntryHeaderStore::Save(const TEntryHeader& h, bool new_form, int 
 
 bool TEntryHeaderStore::HasGradedPosition(int ausnr) {
   return !executor_
-              .Query(DB,
+              .Query(kAliasShow,
                      "select KEY1_POSNR from AUSPOS where KEY1_AUSNR = :a and NOTE <> ' ' and NOTE "
                      "<> ''",
                      {{"a", std::to_string(ausnr)}})
@@ -184,11 +183,11 @@ bool TEntryHeaderStore::HasGradedPosition(int ausnr) {
 
 void TEntryHeaderStore::Delete(int ausnr) {
   const TSqlParams p = {{"a", std::to_string(ausnr)}};
-  TTransactionGuard transaction(executor_, DB);
-  executor_.Execute(DB, "delete from AUSKOPF where AUSNR = :a", p);
-  executor_.Execute(DB, "delete from AUSPOS where KEY1_AUSNR = :a", p);
-  executor_.Execute(DB, "delete from AUSMSTR where AUSNR = :a", p);
-  executor_.Execute(DB, "delete from ABWPREISGELD where ABWAUSNR = :a", p);
+  TTransactionGuard transaction(executor_, kAliasShow);
+  executor_.Execute(kAliasShow, "delete from AUSKOPF where AUSNR = :a", p);
+  executor_.Execute(kAliasShow, "delete from AUSPOS where KEY1_AUSNR = :a", p);
+  executor_.Execute(kAliasShow, "delete from AUSMSTR where AUSNR = :a", p);
+  executor_.Execute(kAliasShow, "delete from ABWPREISGELD where ABWAUSNR = :a", p);
   transaction.Commit();
 }
 
@@ -267,7 +266,7 @@ std::optional<TFormDepartment> TEntryHeaderStore::Department(const std::string& 
 }
 
 std::string TEntryHeaderStore::ClubName(int ver_nr) {
-  const auto rows = executor_.Query(DB, "select VER_NAME from VEREINE where VER_NR = :n",
+  const auto rows = executor_.Query(kAliasShow, "select VER_NAME from VEREINE where VER_NR = :n",
                                     {{"n", std::to_string(ver_nr)}});
   return rows.empty() ? std::string() : cells::Text(rows.front(), 0);
 }
@@ -280,7 +279,7 @@ std::optional<std::string> TEntryHeaderStore::CountryName(const std::string& cod
 }
 
 std::pair<std::string, std::string> TEntryHeaderStore::ShowNames() {
-  const auto rows = executor_.Query(DB, "select AUSSTELLUNG, VERANSTALER from KONDA4");
+  const auto rows = executor_.Query(kAliasShow, "select AUSSTELLUNG, VERANSTALER from KONDA4");
   if (rows.empty()) return {};
   return {cells::Text(rows.front(), 0), cells::Text(rows.front(), 1)};
 }
@@ -288,7 +287,7 @@ std::pair<std::string, std::string> TEntryHeaderStore::ShowNames() {
 float TEntryHeaderStore::DonationTotal(int ausnr) {
   float total = 0;
   for (const TSqlRow& r :
-       executor_.Query(DB, "select ABWWERT, ABWANZAHL from ABWPREISGELD where ABWAUSNR = :a",
+       executor_.Query(kAliasShow, "select ABWWERT, ABWANZAHL from ABWPREISGELD where ABWAUSNR = :a",
                        {{"a", std::to_string(ausnr)}}))
     total += cells::Float(r, 0) * static_cast<float>(cells::Int(r, 1));
   return total;
@@ -296,7 +295,7 @@ float TEntryHeaderStore::DonationTotal(int ausnr) {
 
 bool TEntryHeaderStore::HasDonations(int ausnr) {
   return !executor_
-              .Query(DB, "select ABWID from ABWPREISGELD where ABWAUSNR = :a",
+              .Query(kAliasShow, "select ABWID from ABWPREISGELD where ABWAUSNR = :a",
                      {{"a", std::to_string(ausnr)}})
               .empty();
 }

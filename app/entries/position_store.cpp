@@ -11,8 +11,6 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = kAliasShow;
-
 constexpr TColumnList kPositionColumns(
     "KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, GRUPPE, RASSE, FARBE, "
     "RASSETEXT, FARBETEXT, VK_PREIS, STANDGELD, NOTE");
@@ -22,7 +20,7 @@ constexpr TColumnList kPositionColumns(
 std::vector<TStoredPosition> TPositionStore::Load(int ausnr) {
   std::vector<TStoredPosition> positions;
   for (const TSqlRow& row : executor_.Query(
-           DB, kPositionColumns.Select("AUSPOS where KEY1_AUSNR = :a order by KEY1_POSNR"),
+           kAliasShow, kPositionColumns.Select("AUSPOS where KEY1_AUSNR = :a order by KEY1_POSNR"),
            {{"a", std::to_string(ausnr)}})) {
     const TRowReader r(kPositionColumns, row);
     TStoredPosition& p = positions.emplace_back();
@@ -45,10 +43,10 @@ std::vector<TStoredPosition> TPositionStore::Load(int ausnr) {
 void TPositionStore::TakeOver(const TTakeOver& t) {
   const std::vector<std::string> folge = FolgeValues(t.count);
   const std::string master_colour = MasterColour(t.group, t.breed, t.colour);
-  TTransactionGuard transaction(executor_, DB);
+  TTransactionGuard transaction(executor_, kAliasShow);
   // Parsed once for the batch.
   const auto insert = executor_.Prepare(
-      DB,
+      kAliasShow,
       "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, "
       "KEY2_RASSE, KEY2_FARBE, "
       "KEY2_GESCHLECHT, KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, "
@@ -91,7 +89,7 @@ TFinishedForm TPositionStore::Finish(const TFormTotals& form,
   };
   // One read of the form's positions instead of one per grid row.
   std::map<int, TStored> stored;
-  for (const TSqlRow& r : executor_.Query(DB,
+  for (const TSqlRow& r : executor_.Query(kAliasShow,
                                           "select KEY1_POSNR, NOTE, KEY3_KAEFIGNR, KEY2_GRUPPE, "
                                           "KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = :a",
                                           {{"a", std::to_string(form.ausnr)}}))
@@ -102,12 +100,12 @@ TFinishedForm TPositionStore::Finish(const TFormTotals& form,
   result.summe_errechnet = form.summe_errechnet;
   const std::string ausnr = std::to_string(form.ausnr);
   int new_posnr = 0;
-  TTransactionGuard transaction(executor_, DB);
+  TTransactionGuard transaction(executor_, kAliasShow);
   // Each statement parsed once for the whole grid, when first needed.
   std::map<std::string, std::unique_ptr<TSqlStatement>> prepared;
   auto run = [&](const char* sql, const TSqlParams& params) {
     auto& statement = prepared[sql];
-    if (!statement) statement = executor_.Prepare(DB, sql);
+    if (!statement) statement = executor_.Prepare(kAliasShow, sql);
     statement->Execute(params);
   };
   for (const TCheckedPosition& pos : positions) {
@@ -151,7 +149,7 @@ TFinishedForm TPositionStore::Finish(const TFormTotals& form,
     }
   }
   result.summe_errechnet = static_cast<float>(Cents(result.summe_errechnet));
-  executor_.Execute(DB,
+  executor_.Execute(kAliasShow,
                     "update AUSKOPF set STANDGELD_POS = cast(:pos as float), STANDGELD_ERR = "
                     "cast(:err as float), MEISTER_DM = cast(:m as float) where AUSNR = :a",
                     {{"a", ausnr},

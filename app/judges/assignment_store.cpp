@@ -15,8 +15,6 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = kAliasShow;
-
 // The layouts the rebuild fills.
 constexpr const char* kCommittedCreate =
     "create table PRVERPFLICHTET (\n"
@@ -40,9 +38,9 @@ bool HasColumn(const std::vector<TColumnInfo>& columns, const std::string& name)
   });
 }
 
-bool IsNo(const std::string& cell) { return cell == "nein" || cell == "Nein"; }
-
 }  // namespace
+
+bool IsNo(const std::string& cell) { return cell == "nein" || cell == "Nein"; }
 
 TRangeCheck CheckRangeCells(const std::vector<std::pair<std::string, std::string>>& cells,
                             const std::function<bool(int)>& cage_exists) {
@@ -94,18 +92,18 @@ int CountCages(const std::vector<TCageRange>& ranges) {
 }
 
 void TAssignmentStore::PrepareTables() {
-  const auto preint = executor_.Columns(DB, "PREINT");
-  if (preint && !HasColumn(*preint, "PRID")) executor_.Execute(DB, "alter table PREINT add (PRID integer)");
-  const auto committed = executor_.Columns(DB, "PRVERPFLICHTET");
-  if (!committed) executor_.Execute(DB, kCommittedCreate);
+  const auto preint = executor_.Columns(kAliasShow, "PREINT");
+  if (preint && !HasColumn(*preint, "PRID")) executor_.Execute(kAliasShow, "alter table PREINT add (PRID integer)");
+  const auto committed = executor_.Columns(kAliasShow, "PRVERPFLICHTET");
+  if (!committed) executor_.Execute(kAliasShow, kCommittedCreate);
   else if (!HasColumn(*committed, "PRV_NUMMERN"))
-    executor_.Execute(DB, "alter table PRVERPFLICHTET add (PRV_NUMMERN integer)");
-  if (!executor_.Columns(DB, "PRBRASSEN")) executor_.Execute(DB, kBreedsCreate);
+    executor_.Execute(kAliasShow, "alter table PRVERPFLICHTET add (PRV_NUMMERN integer)");
+  if (!executor_.Columns(kAliasShow, "PRBRASSEN")) executor_.Execute(kAliasShow, kBreedsCreate);
 }
 
 std::vector<TCageRange> TAssignmentStore::Ranges(int judge, const std::string& name) const {
   const auto rows = executor_.Query(
-      DB, std::string("select KAEFIG_VON, KAEFIG_BIS from PREINT where ") + kJudgeRows + " order by KAEFIG_VON, KAEFIG_BIS",
+      kAliasShow, std::string("select KAEFIG_VON, KAEFIG_BIS from PREINT where ") + kJudgeRows + " order by KAEFIG_VON, KAEFIG_BIS",
       {{"prid", std::to_string(judge)}, {"prname", name}});
   std::vector<TCageRange> ranges;
   for (const TSqlRow& row : rows) ranges.push_back({rtl::StrToIntDef(row[0], 0), rtl::StrToIntDef(row[1], 0)});
@@ -113,23 +111,23 @@ std::vector<TCageRange> TAssignmentStore::Ranges(int judge, const std::string& n
 }
 
 bool TAssignmentStore::CageExists(int cage) const {
-  return !executor_.Query(DB, "select TOP 1 KEY3_KAEFIGNR from AUSPOS where KEY3_KAEFIGNR = :kaefig",
+  return !executor_.Query(kAliasShow, "select TOP 1 KEY3_KAEFIGNR from AUSPOS where KEY3_KAEFIGNR = :kaefig",
                           {{"kaefig", std::to_string(cage)}})
               .empty();
 }
 
 void TAssignmentStore::ReplaceRanges(int judge, const std::string& name, const std::vector<TCageRange>& ranges) {
-  TTransactionGuard transaction(executor_, DB);
+  TTransactionGuard transaction(executor_, kAliasShow);
   WriteRanges(judge, name, judge, name, ranges);
   transaction.Commit();
 }
 
 void TAssignmentStore::WriteRanges(int judge, const std::string& name, int new_judge, const std::string& new_name,
                                    const std::vector<TCageRange>& ranges) {
-  executor_.Execute(DB, std::string("delete from PREINT where ") + kJudgeRows,
+  executor_.Execute(kAliasShow, std::string("delete from PREINT where ") + kJudgeRows,
                     {{"prid", std::to_string(judge)}, {"prname", name}});
   for (const TCageRange& r : ranges) {
-    executor_.Execute(DB, "insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values (:n, :v, :b, :p)",
+    executor_.Execute(kAliasShow, "insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values (:n, :v, :b, :p)",
                       {{"n", new_name}, {"v", std::to_string(r.first)}, {"b", std::to_string(r.last)},
                        {"p", std::to_string(new_judge)}});
   }
@@ -137,7 +135,7 @@ void TAssignmentStore::WriteRanges(int judge, const std::string& name, int new_j
 
 std::vector<TAssignmentRow> TAssignmentStore::AllRows() const {
   const auto rows =
-      executor_.Query(DB, "select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT order by KAEFIG_VON, KAEFIG_BIS, PREINT_NAME");
+      executor_.Query(kAliasShow, "select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT order by KAEFIG_VON, KAEFIG_BIS, PREINT_NAME");
   std::vector<TAssignmentRow> out;
   out.reserve(rows.size());
   for (const TSqlRow& row : rows)
@@ -147,7 +145,7 @@ std::vector<TAssignmentRow> TAssignmentStore::AllRows() const {
 
 std::vector<TAssignmentRow> TAssignmentStore::RowsFrom(const std::string& name) const {
   std::vector<TAssignmentRow> out;
-  for (const TSqlRow& row : executor_.Query(DB,
+  for (const TSqlRow& row : executor_.Query(kAliasShow,
                                             "select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT\n"
                                             "where PREINT_NAME >= :name order by PREINT_NAME, KAEFIG_VON",
                                             {{"name", name}}))
@@ -156,7 +154,7 @@ std::vector<TAssignmentRow> TAssignmentStore::RowsFrom(const std::string& name) 
 }
 
 bool TAssignmentStore::HasRows(int judge) const {
-  return !executor_.Query(DB, "select TOP 1 PRID from PREINT where PRID = :prid", {{"prid", std::to_string(judge)}})
+  return !executor_.Query(kAliasShow, "select TOP 1 PRID from PREINT where PRID = :prid", {{"prid", std::to_string(judge)}})
               .empty();
 }
 
@@ -179,7 +177,7 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
     constexpr TColumnList kColumns(
         "KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY2_ABT, GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, NAME, VORNAME, "
         "KEY1_AUSNR, KEY1_POSNR, PR_NAME");
-    const auto rows = executor_.Query(DB, kColumns.Select("AUSPOS"));
+    const auto rows = executor_.Query(kAliasShow, kColumns.Select("AUSPOS"));
     catalogue.reserve(rows.size());
     for (const TSqlRow& row : rows) {
       const TRowReader r(kColumns, row);
@@ -255,7 +253,7 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
   };
   const std::string blank = " ";
   std::set<std::pair<int, int>> unnamed;
-  for (const TSqlRow& r : executor_.Query(DB, "select KEY1_AUSNR, KEY1_POSNR from AUSPOS where PR_NAME is null"))
+  for (const TSqlRow& r : executor_.Query(kAliasShow, "select KEY1_AUSNR, KEY1_POSNR from AUSPOS where PR_NAME is null"))
     unnamed.insert({rtl::StrToIntDef(r[0], 0), rtl::StrToIntDef(r[1], 0)});
   std::vector<TNameWrite> writes;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
@@ -277,10 +275,10 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
                            }),
                writes.end());
 
-  TTransactionGuard transaction(executor_, DB);
+  TTransactionGuard transaction(executor_, kAliasShow);
   {
     const auto write_name = executor_.Prepare(
-        DB,
+        kAliasShow,
         "update AUSPOS set PR_NAME = :dbprname where KEY1_AUSNR = :a and KEY1_POSNR = :p and KEY3_KAEFIGNR = :k");
     for (const TNameWrite& w : writes)
       write_name->Execute({{"dbprname", *w.name},
@@ -288,16 +286,16 @@ std::vector<TNameNotice> TAssignmentStore::Rebuild(const std::function<void(cons
                            {"p", std::to_string(w.posnr)},
                            {"k", std::to_string(w.cage)}});
   }
-  executor_.Execute(DB, "delete from PRVERPFLICHTET");
-  executor_.Execute(DB, "delete from PRBRASSEN");
+  executor_.Execute(kAliasShow, "delete from PRVERPFLICHTET");
+  executor_.Execute(kAliasShow, "delete from PRBRASSEN");
   for (const TAssignmentRow& range : ranges)
     if (progress) progress(range);
   for (const auto& [judge, entry] : committed) {
-    executor_.Execute(DB, "insert into PRVERPFLICHTET (PRV_PRID, PRV_NAME, PRV_NUMMERN) values (:p, :n, :c)",
+    executor_.Execute(kAliasShow, "insert into PRVERPFLICHTET (PRV_PRID, PRV_NAME, PRV_NUMMERN) values (:p, :n, :c)",
                       {{"p", std::to_string(judge)}, {"n", entry.name}, {"c", std::to_string(entry.animals)}});
   }
   for (const auto& [id, b] : breeds) {
-    executor_.Execute(DB,
+    executor_.Execute(kAliasShow,
                       "insert into PRBRASSEN (PRB_ID, PRB_PRID, PRB_ABT, PRB_GRUPPE, PRB_RASSE, PRB_FARBE,\n"
                       "  PRB_RASSEFARBETEXT, PRB_ANZAHL) values (:id, :p, :abt, :gr, :ra, :fa, :tx, :c)",
                       {{"id", id},

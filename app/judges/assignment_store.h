@@ -21,6 +21,9 @@ struct TCageRange {
   bool operator==(const TCageRange&) const = default;
 };
 
+// Whether a cell of the cage ranges says "nein" (or "Nein").
+bool IsNo(const std::string& cell);
+
 // One row of PREINT.
 struct TAssignmentRow {
   std::string name;

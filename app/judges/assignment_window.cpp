@@ -16,8 +16,6 @@ namespace {
 // Nine ranges are in view; more scroll.
 constexpr int kGridRows = 100;
 
-bool IsNo(const std::string& cell) { return cell == "nein" || cell == "Nein"; }
-
 constexpr int kRowHeight = 26;
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 constexpr double Mm(double mm) { return mm * 96.0 / 25.4; }
 
 // Positions in millimetres; a text line 0.45 mm per point high.
-const rpt::TBandWriter kBands({.length = Mm, .line_height = [](double points) { return Mm(points * 0.45); }});
+const rpt::TBandWriter kLetterBands({.length = Mm, .line_height = [](double points) { return Mm(points * 0.45); }});
 // The contact column ends at the right margin (190 mm); its values stand clear of "E-Mail:".
 constexpr double kContactWidth = 190 - 120.7, kValueLeft = 134.0;
 // Names, streets, places and addresses as long as their columns print smaller, down to this size.
@@ -60,31 +60,31 @@ TFQR_Vvpfl::TFQR_Vvpfl(TSqlExecutor& executor) : executor_(executor) {
   QRMBriefkopf->Font().size = 12;
   QRMBriefkopf->SetWordWrap(false);
   QRMBriefkopf->SetFitFloor(kLetterheadFloor);
-  QRLAbsender = &kBands.Label(title, "QRLAbsender", "", {14.6, 38.1, 95}, {.size = 9});
-  QRLName = &kBands.Label(title, "QRLName", "", {14.8, 48.7, 95}, {.size = 11, .fit_floor = kFitFloor});
-  QRLStrasse = &kBands.Label(title, "QRLStrasse", "", {14.8, 55.0, 95}, {.size = 11, .fit_floor = kFitFloor});
-  QRLPLZ = &kBands.Label(title, "QRLPLZ", "", {14.8, 61.4, 14}, {.size = 11});
-  QRLOrt = &kBands.Label(title, "QRLOrt", "", {29.1, 61.4, 80}, {.size = 11, .fit_floor = kFitFloor});
-  QRLLandname = &kBands.Label(title, "QRLLandname", "", {29.1, 67.7, 80}, {.size = 11});
-  kBands.Label(title, "QRLAnsprechpartner", "Ansprechpartner:", {120.7, 46.0, kContactWidth}, {.size = 10});
+  QRLAbsender = &kLetterBands.Label(title, "QRLAbsender", "", {14.6, 38.1, 95}, {.size = 9});
+  QRLName = &kLetterBands.Label(title, "QRLName", "", {14.8, 48.7, 95}, {.size = 11, .fit_floor = kFitFloor});
+  QRLStrasse = &kLetterBands.Label(title, "QRLStrasse", "", {14.8, 55.0, 95}, {.size = 11, .fit_floor = kFitFloor});
+  QRLPLZ = &kLetterBands.Label(title, "QRLPLZ", "", {14.8, 61.4, 14}, {.size = 11});
+  QRLOrt = &kLetterBands.Label(title, "QRLOrt", "", {29.1, 61.4, 80}, {.size = 11, .fit_floor = kFitFloor});
+  QRLLandname = &kLetterBands.Label(title, "QRLLandname", "", {29.1, 67.7, 80}, {.size = 11});
+  kLetterBands.Label(title, "QRLAnsprechpartner", "Ansprechpartner:", {120.7, 46.0, kContactWidth}, {.size = 10});
   QRLAbsName =
-      &kBands.Label(title, "QRLAbsName", "", {120.7, 50.8, kContactWidth}, {.size = 10, .fit_floor = kFitFloor});
+      &kLetterBands.Label(title, "QRLAbsName", "", {120.7, 50.8, kContactWidth}, {.size = 10, .fit_floor = kFitFloor});
   QRLAbsStrasse =
-      &kBands.Label(title, "QRLAbsStrasse", "", {120.7, 55.0, kContactWidth}, {.size = 10, .fit_floor = kFitFloor});
-  QRLAbsPLZ = &kBands.Label(title, "QRLAbsPLZ", "", {120.7, 59.3, 13}, {.size = 10});
-  QRLAbsOrt = &kBands.Label(title, "QRLAbsOrt", "", {133.9, 59.3, 190 - 133.9}, {.size = 10, .fit_floor = kFitFloor});
-  kBands.Label(title, "QRLTel", "Tel.:", {120.7, 65.6, kValueLeft - 120.7}, {.size = 10});
-  QRLAbsTelefon = &kBands.Label(title, "QRLAbsTelefon", "", {kValueLeft, 65.6, 190 - kValueLeft},
+      &kLetterBands.Label(title, "QRLAbsStrasse", "", {120.7, 55.0, kContactWidth}, {.size = 10, .fit_floor = kFitFloor});
+  QRLAbsPLZ = &kLetterBands.Label(title, "QRLAbsPLZ", "", {120.7, 59.3, 13}, {.size = 10});
+  QRLAbsOrt = &kLetterBands.Label(title, "QRLAbsOrt", "", {133.9, 59.3, 190 - 133.9}, {.size = 10, .fit_floor = kFitFloor});
+  kLetterBands.Label(title, "QRLTel", "Tel.:", {120.7, 65.6, kValueLeft - 120.7}, {.size = 10});
+  QRLAbsTelefon = &kLetterBands.Label(title, "QRLAbsTelefon", "", {kValueLeft, 65.6, 190 - kValueLeft},
                                 {.size = 10, .fit_floor = kFitFloor});
-  kBands.Label(title, "QRLEMail", "E-Mail:", {120.7, 69.9, kValueLeft - 120.7}, {.size = 10});
-  QRLAbsEMail = &kBands.Label(title, "QRLAbsEMail", "", {kValueLeft, 69.9, 190 - kValueLeft},
+  kLetterBands.Label(title, "QRLEMail", "E-Mail:", {120.7, 69.9, kValueLeft - 120.7}, {.size = 10});
+  QRLAbsEMail = &kLetterBands.Label(title, "QRLAbsEMail", "", {kValueLeft, 69.9, 190 - kValueLeft},
                               {.size = 10, .fit_floor = kFitFloor});
-  QRLFax = &kBands.Label(title, "QRLFax", "Fax:", {120.7, 76.2, kValueLeft - 120.7}, {.size = 10});
+  QRLFax = &kLetterBands.Label(title, "QRLFax", "Fax:", {120.7, 76.2, kValueLeft - 120.7}, {.size = 10});
   QRLAbsFax =
-      &kBands.Label(title, "QRLAbsFax", "", {kValueLeft, 76.2, 190 - kValueLeft}, {.size = 10, .fit_floor = kFitFloor});
-  QRLAbsDatum = &kBands.Label(title, "QRLAbsDatum", "", {120.7, 82.6, kContactWidth}, {.size = 10});
-  QRLBetreff = &kBands.Label(title, "QRLBetreff", "", {14.8, 93.1, 170}, {.size = 10, .bold = true});
-  QRLAnrede = &kBands.Label(title, "QRLAnrede", "", {14.8, 101.6, 170}, {.size = 12});
+      &kLetterBands.Label(title, "QRLAbsFax", "", {kValueLeft, 76.2, 190 - kValueLeft}, {.size = 10, .fit_floor = kFitFloor});
+  QRLAbsDatum = &kLetterBands.Label(title, "QRLAbsDatum", "", {120.7, 82.6, kContactWidth}, {.size = 10});
+  QRLBetreff = &kLetterBands.Label(title, "QRLBetreff", "", {14.8, 93.1, 170}, {.size = 10, .bold = true});
+  QRLAnrede = &kLetterBands.Label(title, "QRLAnrede", "", {14.8, 101.6, 170}, {.size = 12});
 
   rpt::TQRBand& detail = QRVvpfl.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeightMm(12.7);
@@ -92,7 +92,7 @@ TFQR_Vvpfl::TFQR_Vvpfl(TSqlExecutor& executor) : executor_(executor) {
   QRRichText1->SetBounds(Mm(14.8), Mm(1.6), Mm(165.4), Mm(10));
   rpt::TQRChildBand& child = QRVvpfl.AddChildBand("ChildBand1", detail);
   child.SetHeightMm(19.6);
-  kBands.Label(child, "QRLGruss", "Mit freundlichen Grüßen", {14.8, 0.5, 75}, {.size = 10});
+  kLetterBands.Label(child, "QRLGruss", "Mit freundlichen Grüßen", {14.8, 0.5, 75}, {.size = 10});
   QRImageUnterschrift = &child.Add<rpt::TQRImage>("QRImageUnterschrift");
   QRImageUnterschrift->SetBounds(Mm(14.8), Mm(4.8), Mm(42.6), Mm(13.0));
   QRImageUnterschrift->SetStretch(true);

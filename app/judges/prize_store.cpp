@@ -8,7 +8,6 @@
 namespace kw {
 namespace {
 
-constexpr const char* DB = kAliasShow;
 // Parameters reach the engine as text: arithmetic on them names their type, or "+" would join text.
 constexpr TColumnList kSlotColumns(
     "PRP_ID, PRP_PRID, PRP_ABWID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT, PRP_BEMERKUNG");
@@ -50,7 +49,7 @@ std::vector<TDonatedPrize> TPrizeStore::Prizes(const std::string& condition, con
 
 std::vector<TPrizeSlot> TPrizeStore::Slots(int judge) const {
   std::vector<TPrizeSlot> out;
-  for (const TSqlRow& r : executor_.Query(DB, kSlotColumns.Select("PRPREISE where PRP_PRID = :p order by PRP_ID"),
+  for (const TSqlRow& r : executor_.Query(kAliasShow, kSlotColumns.Select("PRPREISE where PRP_PRID = :p order by PRP_ID"),
                                           {{"p", std::to_string(judge)}}))
     out.push_back(SlotFrom(r));
   return out;
@@ -59,7 +58,7 @@ std::vector<TPrizeSlot> TPrizeStore::Slots(int judge) const {
 std::map<int, std::vector<TPrizeSlot>> TPrizeStore::AllSlots() const {
   std::map<int, std::vector<TPrizeSlot>> out;
   for (const TSqlRow& r :
-       executor_.Query(DB, kSlotColumns.Select("PRPREISE order by PRP_PRID, PRP_ID"))) {
+       executor_.Query(kAliasShow, kSlotColumns.Select("PRPREISE order by PRP_PRID, PRP_ID"))) {
     TPrizeSlot slot = SlotFrom(r);
     out[slot.judge].push_back(std::move(slot));
   }
@@ -68,32 +67,32 @@ std::map<int, std::vector<TPrizeSlot>> TPrizeStore::AllSlots() const {
 
 std::optional<TPrizeSlot> TPrizeStore::Slot(const std::string& id) const {
   const auto rows =
-      executor_.Query(DB, kSlotColumns.Select("PRPREISE where PRP_ID = :id"), {{"id", id}});
+      executor_.Query(kAliasShow, kSlotColumns.Select("PRPREISE where PRP_ID = :id"), {{"id", id}});
   if (rows.empty()) return std::nullopt;
   return SlotFrom(rows.front());
 }
 
 void TPrizeStore::WriteSlot(const TPrizeSlot& s) {
-  executor_.Execute(DB,
+  executor_.Execute(kAliasShow,
                     "update PRPREISE set PRP_PRID = :p, PRP_ABWID = :abw, PRP_ANZAHL = :n, PRP_BEZ = :bez,\n"
                     "  PRP_PREISNR = :von, PRP_PREISNRBIS = :bis, PRP_TEXT = :t, PRP_BEMERKUNG = :bem where PRP_ID = :id",
                     SlotParams(s));
 }
 
 void TPrizeStore::InsertSlot(const TPrizeSlot& s) {
-  executor_.Execute(DB,
+  executor_.Execute(kAliasShow,
                     "insert into PRPREISE (PRP_ID, PRP_PRID, PRP_ABWID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR,\n"
                     "  PRP_PREISNRBIS, PRP_TEXT, PRP_BEMERKUNG) values (:id, :p, :abw, :n, :bez, :von, :bis, :t, :bem)",
                     SlotParams(s));
 }
 
 void TPrizeStore::AddGiven(int prize, int change, int last_judge) {
-  executor_.Execute(DB, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN + CAST(:c AS INTEGER), ABWDRUFO = :d where ABWID = :abwid",
+  executor_.Execute(kAliasShow, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN + CAST(:c AS INTEGER), ABWDRUFO = :d where ABWID = :abwid",
                     {{"c", std::to_string(change)}, {"d", std::to_string(last_judge)}, {"abwid", std::to_string(prize)}});
 }
 
 void TPrizeStore::TakeBack(int prize, int count) {
-  executor_.Execute(DB, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN - CAST(:c AS INTEGER) where ABWID = :abwid",
+  executor_.Execute(kAliasShow, "update ABWPREISGELD set ABWVERGEBEN = ABWVERGEBEN - CAST(:c AS INTEGER) where ABWID = :abwid",
                     {{"c", std::to_string(count)}, {"abwid", std::to_string(prize)}});
 }
 
@@ -113,7 +112,7 @@ TJudgeBreed BreedFrom(const TRowReader& r) {
 std::map<int, std::vector<TJudgeBreed>> AllJudgeBreeds(TSqlExecutor& executor) {
   std::map<int, std::vector<TJudgeBreed>> out;
   for (const TSqlRow& row :
-       executor.Query(DB, kBreedColumns.Select("PRBRASSEN\norder by PRB_PRID, PRB_GRUPPE, PRB_RASSE, PRB_FARBE"))) {
+       executor.Query(kAliasShow, kBreedColumns.Select("PRBRASSEN\norder by PRB_PRID, PRB_GRUPPE, PRB_RASSE, PRB_FARBE"))) {
     const TRowReader r(kBreedColumns, row);
     out[r.Int("PRB_PRID")].push_back(BreedFrom(r));
   }
@@ -123,13 +122,13 @@ std::map<int, std::vector<TJudgeBreed>> AllJudgeBreeds(TSqlExecutor& executor) {
 std::vector<TJudgeBreed> JudgeBreeds(TSqlExecutor& executor, int judge) {
   std::vector<TJudgeBreed> out;
   const std::string rest = std::string("PRBRASSEN where PRB_PRID = :p\n") + kBreedOrder;
-  for (const TSqlRow& row : executor.Query(DB, kBreedColumns.Select(rest), {{"p", std::to_string(judge)}}))
+  for (const TSqlRow& row : executor.Query(kAliasShow, kBreedColumns.Select(rest), {{"p", std::to_string(judge)}}))
     out.push_back(BreedFrom(TRowReader(kBreedColumns, row)));
   return out;
 }
 
 bool PrizeValuesMissing(TSqlExecutor& executor) {
-  const auto rows = executor.Query(DB, "select WERT1, WERT2 from KONDA2");
+  const auto rows = executor.Query(kAliasShow, "select WERT1, WERT2 from KONDA2");
   return rows.empty() || rtl::StrToFloatDef(rows.front()[0], 0) == 0 || rtl::StrToFloatDef(rows.front()[1], 0) == 0;
 }
 

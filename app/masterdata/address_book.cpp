@@ -39,7 +39,7 @@ std::string ColumnList(TListKind kind) {
   return text;
 }
 
-bool AllDigits(const std::string& text) {
+bool DigitsOnly(const std::string& text) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
   return true;
@@ -117,8 +117,8 @@ std::string ProposeIban(TFFn& fn, const std::string& blz_text, const std::string
   // Blanks around the numbers (fixed-width columns of the old layout) are not part of them.
   const std::string blz = rtl::Trim(blz_text);
   const std::string kontonr = rtl::Trim(kontonr_text);
-  if (kontonr.empty() || kontonr.size() > 10 || !AllDigits(kontonr)) return {};
-  if (blz.size() != 8 || !AllDigits(blz)) return {};
+  if (kontonr.empty() || kontonr.size() > 10 || !DigitsOnly(kontonr)) return {};
+  if (blz.size() != 8 || !DigitsOnly(blz)) return {};
   const std::string account = std::string(10 - kontonr.size(), '0') + kontonr;
   if (account == "0000000000") return {};
   fn.FIbanBasis = blz + account + "131400";

@@ -4,16 +4,12 @@
 
 #include "app/core/aliases.h"
 #include "app/masterdata/address_search.h"
+#include "app/masterdata/breed_window_support.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
 namespace kw {
-namespace {
-
-void ShowError(const std::exception& error) { ui::Application().HandleException(error); }
-
-}  // namespace
 
 TFAdresse::TFAdresse(TEngineDatabases& databases) : ui::TForm("FAdresse"), book_(databases) {
   SetCaption("Verwalten der Adressen");

@@ -17,7 +17,7 @@ namespace {
 using paper::kBands;
 
 // The select's lines as the papers menu counts them: line 28 takes the maker's condition.
-const std::vector<std::string>& SqlLines() {
+const std::vector<std::string>& BSheetSqlLines() {
   static const std::vector<std::string> lines = {
       "select AK.AUSNR, AK.NAME, AK.VORNAME, AK.STRASSE, AK.LAND, AK.PLZ, AK.ORT,",
       "  AK.TITEL, AK.TELEFON, AK.EMAIL, AK.BANKNAME, AK.IBAN,",
@@ -66,7 +66,7 @@ std::int64_t Cents(double value) { return std::llround(value * 100.0); }
 
 TFBBogen::TFBBogen(TSqlExecutor& executor) : store_(executor) {
   SQLBBogen.SetDatabaseName(kAliasShow);
-  SQLBBogen.SQL().SetLines(SqlLines());
+  SQLBBogen.SQL().SetLines(BSheetSqlLines());
   rpt::TPageSetup& page = QRBBogen.Page();
   page.SetPaperSize(rpt::psA4);
   page.SetOrientation(rpt::poPortrait);

@@ -16,7 +16,7 @@ using paper::kBands;
 // The show line, the heading, the name and the address print smaller when long, down to this size.
 constexpr double kFitFloor = 7;
 
-const std::vector<std::string>& SqlLines() {
+const std::vector<std::string>& ChampionshipSqlLines() {
   static const std::vector<std::string> lines = {
       "select AM.AUSNR, AM.ART, AM.GRUPPE, AM.RASSE, AM.FARBE,",
       "  AK.AUSNR as AUSNR_1, AK.NAME, AK.VORNAME, AK.STRASSE,",
@@ -49,7 +49,7 @@ const std::vector<std::string>& SqlLines() {
 
 TFRingkarteMstr::TFRingkarteMstr(TSqlExecutor& executor) : store_(executor) {
   SQLRingkarte.SetDatabaseName(kAliasShow);
-  SQLRingkarte.SQL().SetLines(SqlLines());
+  SQLRingkarte.SQL().SetLines(ChampionshipSqlLines());
   QRRingkarteMstr.Page().SetPaperSize(rpt::psA4);
   QRRingkarteMstr.Page().SetOrientation(rpt::poPortrait);
   BuildBands();

@@ -16,7 +16,7 @@ namespace {
 
 using paper::kBands;
 
-const std::vector<std::string>& SqlLines() {
+const std::vector<std::string>& FeeListSqlLines() {
   static const std::vector<std::string> lines = {
       "select AUSNR, NAME, VORNAME, STRASSE, PLZ, ORT, ZAHLART, IBAN,",
       "  STANDGELD_ERR, STANDGELD, STANDGELD_POS,",
@@ -48,7 +48,7 @@ std::string Amount(std::int64_t cents) { return PaperAmount(static_cast<double>(
 
 TFEinzahlListe::TFEinzahlListe(TSqlExecutor& executor) : store_(executor) {
   SQLEinzahlListe.SetDatabaseName(kAliasShow);
-  SQLEinzahlListe.SQL().SetLines(SqlLines());
+  SQLEinzahlListe.SQL().SetLines(FeeListSqlLines());
   QREinzahlListe.Page().SetPaperSize(rpt::psA4);
   QREinzahlListe.Page().SetOrientation(rpt::poLandscape);
   BuildBands();

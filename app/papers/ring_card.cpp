@@ -12,7 +12,7 @@ namespace {
 
 using paper::kBands;
 
-const std::vector<std::string>& SqlLines() {
+const std::vector<std::string>& RingCardSqlLines() {
   static const std::vector<std::string> lines = {
       "select AP.KEY1_AUSNR, AP.KEY1_POSNR, AP.KEY2_GESCHLECHT,",
       "  AP.KEY3_KAEFIGNR, AP.KEY3_KAEFIGALPHA,",
@@ -101,7 +101,7 @@ void CardHead(rpt::TQRCustomBand& band, const std::string& prefix, const std::st
 
 TFRingkarte::TFRingkarte(TSqlExecutor& executor) : store_(executor) {
   SQLRingkarte.SetDatabaseName(kAliasShow);
-  SQLRingkarte.SQL().SetLines(SqlLines());
+  SQLRingkarte.SQL().SetLines(RingCardSqlLines());
   QRRingkarte.Page().SetPaperSize(rpt::psA4);
   QRRingkarte.Page().SetOrientation(rpt::poPortrait);
   QRRingkarte.Page().SetColumns(2);

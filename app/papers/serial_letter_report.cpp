@@ -13,7 +13,7 @@ namespace {
 double Mm(double mm) { return rpt::MmToUnits(mm); }
 
 // The letter's texts stand in millimetres, each line 1.3 times its size high.
-const rpt::TBandWriter kBands({.length = Mm, .line_height = [](double points) {
+const rpt::TBandWriter kSerialBands({.length = Mm, .line_height = [](double points) {
                                  return rpt::PointsToUnits(points) * 1.3;
                                }});
 
@@ -56,39 +56,39 @@ void TFQR_Serienbrief::BuildBands() {
   rpt::TQRImage& picture = detail.Add<rpt::TQRImage>("QRImageBild");
   picture.SetBounds(Mm(154.5), Mm(4.2), Mm(27.8), Mm(25.7));
   picture.SetStretch(true);
-  rpt::TQRLabel& sender = kBands.Label(detail, "QRLAbsender", "", {14.8, 39.4, 95}, {.size = 8});
-  rpt::TQRLabel& show = kBands.Label(detail, "QRLAusstellung", "", {14.8, 43.7, 95}, {.size = 8});
+  rpt::TQRLabel& sender = kSerialBands.Label(detail, "QRLAbsender", "", {14.8, 39.4, 95}, {.size = 8});
+  rpt::TQRLabel& show = kSerialBands.Label(detail, "QRLAusstellung", "", {14.8, 43.7, 95}, {.size = 8});
   show.Font().bold = true;
   // The sender, the show and the recipient's lines keep left of the contact block: a long one
   // prints smaller.
   sender.SetFitFloor(6);
   show.SetFitFloor(6);
-  kBands.Label(detail, "QRLKontakt", "Kontaktdaten:", {120.7, 46.0, 60}, {.size = 10});
+  kSerialBands.Label(detail, "QRLKontakt", "Kontaktdaten:", {120.7, 46.0, 60}, {.size = 10});
   rpt::TQRLabel& contact_name =
-      kBands.Label(detail, "QRLAbsName", "", {120.7, 50.8, 60}, {.size = 10});
-  name_ = &kBands.Label(detail, "QRLName", "", {14.8, 49.7, 95}, {.size = 12});
-  street_ = &kBands.Label(detail, "QRLStrasse", "", {14.8, 55.0, 95}, {.size = 12});
+      kSerialBands.Label(detail, "QRLAbsName", "", {120.7, 50.8, 60}, {.size = 10});
+  name_ = &kSerialBands.Label(detail, "QRLName", "", {14.8, 49.7, 95}, {.size = 12});
+  street_ = &kSerialBands.Label(detail, "QRLStrasse", "", {14.8, 55.0, 95}, {.size = 12});
   name_->SetFitFloor(7);
   street_->SetFitFloor(7);
   rpt::TQRLabel& contact_street =
-      kBands.Label(detail, "QRLAbsStrasse", "", {120.7, 55.0, 60}, {.size = 10});
+      kSerialBands.Label(detail, "QRLAbsStrasse", "", {120.7, 55.0, 60}, {.size = 10});
   rpt::TQRLabel& contact_postcode =
-      kBands.Label(detail, "QRLAbsPLZ", "", {120.7, 59.3, 13}, {.size = 10});
+      kSerialBands.Label(detail, "QRLAbsPLZ", "", {120.7, 59.3, 13}, {.size = 10});
   rpt::TQRLabel& contact_town =
-      kBands.Label(detail, "QRLAbsOrt", "", {133.9, 59.3, 50}, {.size = 10});
-  town_ = &kBands.Label(detail, "QRLOrt", "", {14.8, 60.3, 95}, {.size = 12});
+      kSerialBands.Label(detail, "QRLAbsOrt", "", {133.9, 59.3, 50}, {.size = 10});
+  town_ = &kSerialBands.Label(detail, "QRLOrt", "", {14.8, 60.3, 95}, {.size = 12});
   town_->SetFitFloor(7);
-  country_ = &kBands.Label(detail, "QRLLand", "", {27.5, 65.6, 80}, {.size = 12});
-  kBands.Label(detail, "QRLEMail", "E-Mail:", {120.7, 65.6, 11}, {.size = 10});
+  country_ = &kSerialBands.Label(detail, "QRLLand", "", {27.5, 65.6, 80}, {.size = 12});
+  kSerialBands.Label(detail, "QRLEMail", "E-Mail:", {120.7, 65.6, 11}, {.size = 10});
   rpt::TQRLabel& contact_email =
-      kBands.Label(detail, "QRLAbsEMail", "", {132.3, 65.6, 60}, {.size = 10});
+      kSerialBands.Label(detail, "QRLAbsEMail", "", {132.3, 65.6, 60}, {.size = 10});
   // Place and date end at the printable area's edge (69.3 of the 70 mm would cross it).
-  rpt::TQRLabel& place = kBands.Label(detail, "QRLOrtDatum", "", {120.7, 75.1, 69.3}, {.size = 12});
+  rpt::TQRLabel& place = kSerialBands.Label(detail, "QRLOrtDatum", "", {120.7, 75.1, 69.3}, {.size = 12});
   place.SetFitFloor(7);
-  subject_ = &kBands.Label(detail, "QRLBetreff", "", {14.8, 83.6, 170}, {.size = 12});
+  subject_ = &kSerialBands.Label(detail, "QRLBetreff", "", {14.8, 83.6, 170}, {.size = 12});
   subject_->SetFitFloor(8);
-  kBands.Label(detail, "QRLStrich", "-", {2.1, 92.1, 5}, {.size = 10});
-  salutation_ = &kBands.Label(detail, "QRLAnrede", "", {14.8, 96.3, 170}, {.size = 12});
+  kSerialBands.Label(detail, "QRLStrich", "-", {2.1, 92.1, 5}, {.size = 10});
+  salutation_ = &kSerialBands.Label(detail, "QRLAnrede", "", {14.8, 96.3, 170}, {.size = 12});
 
   rpt::TQRChildBand& child = QRSerienbrief.AddChildBand("ChildBand1", detail);
   child.SetHeightMm(10);

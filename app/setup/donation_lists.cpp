@@ -22,7 +22,7 @@ int Int(db::TDataSet& data, const char* field) { return data.FieldByName(field).
 double Float(db::TDataSet& data, const char* field) { return data.FieldByName(field).AsFloat(); }
 
 // Texts stand in layout units, each line 16 units high unless it says otherwise.
-const rpt::TBandWriter kBands({.line_height = [](double) { return 16.0; }});
+const rpt::TBandWriter kDonationBands({.line_height = [](double) { return 16.0; }});
 
 void PageFooter(rpt::TQuickRep& report) {
   rpt::TQRBand& footer = report.AddBand("QRBdPF", rpt::rbPageFooter);
@@ -39,7 +39,7 @@ void TwoColumns(rpt::TQuickRep& report) {
   report.Page().column_space_mm = 5;
   rpt::TQRBand& header = report.AddBand("QRBdPH", rpt::rbPageHeader);
   header.SetHeight(4);
-  kBands.Shape(header, "QRTrenner", rpt::qrsVertLine, {kPageWidth / 2 - 1, 0, 2, 1040});
+  kDonationBands.Shape(header, "QRTrenner", rpt::qrsVertLine, {kPageWidth / 2 - 1, 0, 2, 1040});
 }
 
 // The prize numbers of the donor lists: "7", "7-9", or nothing for an unnumbered donation.
@@ -88,26 +88,26 @@ TFQR_Spendlist::~TFQR_Spendlist() {
 void TFQR_Spendlist::BuildBands() {
   rpt::TQRBand& header = QRSpendlist.AddBand("QRBdPH", rpt::rbPageHeader);
   header.SetHeight(56);
-  rpt::TQRLabel& title = kBands.Label(header, "QRLTitel", "Preise", {0, 0, 300, 24});
+  rpt::TQRLabel& title = kDonationBands.Label(header, "QRLTitel", "Preise", {0, 0, 300, 24});
   title.Font().size = 14;
   title.Font().bold = true;
-  kBands.Shape(header, "QRLinie", rpt::qrsHorLine, {0, 26, kPageWidth, 4});
-  rpt::TQRLabel& numbers = kBands.Label(header, "QRLNrVonBis", "Nr. von - bis", {0, 36, 100});
-  kBands.Label(header, "QRLGestiftet", "gestiftet / bereitgestellt von:", {104, 36, 250});
-  kBands.Label(header, "QRLVerwendung", "Verwendung", {440, 36, 200});
-  kBands.Label(header, "QRLWert", "Wert", {650, 36, 68}).SetAlignment(rpt::taRightJustify);
+  kDonationBands.Shape(header, "QRLinie", rpt::qrsHorLine, {0, 26, kPageWidth, 4});
+  rpt::TQRLabel& numbers = kDonationBands.Label(header, "QRLNrVonBis", "Nr. von - bis", {0, 36, 100});
+  kDonationBands.Label(header, "QRLGestiftet", "gestiftet / bereitgestellt von:", {104, 36, 250});
+  kDonationBands.Label(header, "QRLVerwendung", "Verwendung", {440, 36, 200});
+  kDonationBands.Label(header, "QRLWert", "Wert", {650, 36, 68}).SetAlignment(rpt::taRightJustify);
   for (const auto& control : header.Controls())
     if (control.get() != &title) control->Font().bold = true;
 
   rpt::TQRBand& detail = QRSpendlist.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(18);
-  rpt::TQRLabel& von = kBands.Label(detail, "QRLVon", "", {0, 1, 40});
-  rpt::TQRLabel& bis = kBands.Label(detail, "QRLBis", "", {50, 1, 40});
-  rpt::TQRLabel& name = kBands.Label(detail, "QRLName", "", {104, 1, 250});
-  rpt::TQRLabel& stueck = kBands.Label(detail, "QRLAnzahlBez", "", {360, 1, 76});
-  rpt::TQRLabel& use = kBands.Label(detail, "QRLText", "", {440, 1, 200});
+  rpt::TQRLabel& von = kDonationBands.Label(detail, "QRLVon", "", {0, 1, 40});
+  rpt::TQRLabel& bis = kDonationBands.Label(detail, "QRLBis", "", {50, 1, 40});
+  rpt::TQRLabel& name = kDonationBands.Label(detail, "QRLName", "", {104, 1, 250});
+  rpt::TQRLabel& stueck = kDonationBands.Label(detail, "QRLAnzahlBez", "", {360, 1, 76});
+  rpt::TQRLabel& use = kDonationBands.Label(detail, "QRLText", "", {440, 1, 200});
   use.SetFitFloor(kFitFloor);
-  rpt::TQRLabel& value = kBands.Label(detail, "QRLWert", "", {650, 1, 68});
+  rpt::TQRLabel& value = kDonationBands.Label(detail, "QRLWert", "", {650, 1, 68});
   value.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &von, &bis, &name, &stueck, &use, &value](rpt::TQRCustomBand&, bool&) {
     db::TDataSet& q = QSpendlist;
@@ -123,9 +123,9 @@ void TFQR_Spendlist::BuildBands() {
 
   rpt::TQRChildBand& counts = QRSpendlist.AddChildBand("ChildBand1", detail);
   counts.SetHeight(16);
-  rpt::TQRLabel& gestiftet = kBands.Label(counts, "QRLGestiftetAnz", "", {104, 0, 120});
-  rpt::TQRLabel& vergeben = kBands.Label(counts, "QRLVergeben", "", {230, 0, 120});
-  rpt::TQRLabel& offen = kBands.Label(counts, "QRLOffen", "", {356, 0, 120});
+  rpt::TQRLabel& gestiftet = kDonationBands.Label(counts, "QRLGestiftetAnz", "", {104, 0, 120});
+  rpt::TQRLabel& vergeben = kDonationBands.Label(counts, "QRLVergeben", "", {230, 0, 120});
+  rpt::TQRLabel& offen = kDonationBands.Label(counts, "QRLOffen", "", {356, 0, 120});
   counts.BeforePrint = [this, &gestiftet, &vergeben, &offen](rpt::TQRCustomBand&, bool& print) {
     print = FNichtVergeben;
     if (!print) return;
@@ -171,16 +171,16 @@ void TFQR_SpendlistSOV::BuildBands() {
   rpt::TQRBand& column = QRSpendlistSOV.AddBand("QRBdCH", rpt::rbColumnHeader);
   column.SetHeight(28);
   rpt::TQRLabel& heading =
-      kBands.Label(column, "QRLUeberschrift", "Stiftungen der Sondervereine", {0, 0, 300, 20});
+      kDonationBands.Label(column, "QRLUeberschrift", "Stiftungen der Sondervereine", {0, 0, 300, 20});
   heading.Font().bold = true;
   heading.Font().size = 12;
-  kBands.Shape(column, "QRLinie", rpt::qrsHorLine, {0, 22, kColumnWidth - 10, 2});
+  kDonationBands.Shape(column, "QRLinie", rpt::qrsHorLine, {0, 22, kColumnWidth - 10, 2});
 
   rpt::TQRGroup& club = QRSpendlistSOV.AddGroup("QRBdGrpSOV");
   club.SetExpression("ABWSOVNR");
   club.SetHeight(22);
   club.SetKeepWithNext(true);
-  rpt::TQRLabel& club_name = kBands.Label(club, "QRLVerein", "", {0, 4, kColumnWidth - 10});
+  rpt::TQRLabel& club_name = kDonationBands.Label(club, "QRLVerein", "", {0, 4, kColumnWidth - 10});
   club_name.Font().bold = true;
   club.BeforePrint = [this, &club_name](rpt::TQRCustomBand&, bool&) {
     club_name.SetCaption(Text(QSpendlistSOV, "ABWNAME"));
@@ -188,9 +188,9 @@ void TFQR_SpendlistSOV::BuildBands() {
 
   rpt::TQRBand& detail = QRSpendlistSOV.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(16);
-  rpt::TQRLabel& text = kBands.Label(detail, "QRLText", "", {0, 0, 270});
+  rpt::TQRLabel& text = kDonationBands.Label(detail, "QRLText", "", {0, 0, 270});
   text.SetFitFloor(kFitFloor);
-  rpt::TQRLabel& numbers = kBands.Label(detail, "QRLNummern", "", {274, 0, 66});
+  rpt::TQRLabel& numbers = kDonationBands.Label(detail, "QRLNummern", "", {274, 0, 66});
   numbers.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &text, &numbers](rpt::TQRCustomBand&, bool&) {
     db::TDataSet& q = QSpendlistSOV;
@@ -233,17 +233,17 @@ void TFQR_SpendlistAussteller::BuildBands() {
   rpt::TQRBand& column = QRSpendlistAussteller.AddBand("QRBdCH", rpt::rbColumnHeader);
   column.SetHeight(40);
   rpt::TQRLabel& heading =
-      kBands.Label(column, "QRLUeberschrift", "", {0, 0, kColumnWidth - 10, 20});
+      kDonationBands.Label(column, "QRLUeberschrift", "", {0, 0, kColumnWidth - 10, 20});
   heading.Font().bold = true;
   heading.Font().size = 12;
-  kBands.Shape(column, "QRLinie", rpt::qrsHorLine, {0, 22, kColumnWidth - 10, 2});
-  rpt::TQRLabel& nr = kBands.Label(column, "QRLNr", "Nr.", {0, 24, 40});
+  kDonationBands.Shape(column, "QRLinie", rpt::qrsHorLine, {0, 22, kColumnWidth - 10, 2});
+  rpt::TQRLabel& nr = kDonationBands.Label(column, "QRLNr", "Nr.", {0, 24, 40});
 
   rpt::TQRGroup& letter = QRSpendlistAussteller.AddGroup("QRBdName");
   letter.SetExpression("ABWNAME");
   letter.SetHeight(24);
   letter.SetKeepWithNext(true);
-  rpt::TQRLabel& initial = kBands.Label(letter, "QRLBuchstabe", "", {0, 2, 60, 20});
+  rpt::TQRLabel& initial = kDonationBands.Label(letter, "QRLBuchstabe", "", {0, 2, 60, 20});
   initial.Font().bold = true;
   initial.Font().size = 14;
   letter.BeforePrint = [this, &initial](rpt::TQRCustomBand&, bool& print) {
@@ -258,7 +258,7 @@ void TFQR_SpendlistAussteller::BuildBands() {
   rpt::TQRChildBand& donor = QRSpendlistAussteller.AddChildBand("QRBdCHName", letter);
   donor.SetHeight(18);
   donor.SetKeepWithNext(true);
-  rpt::TQRLabel& donor_line = kBands.Label(donor, "QRLSpender", "", {0, 1, kColumnWidth - 10});
+  rpt::TQRLabel& donor_line = kDonationBands.Label(donor, "QRLSpender", "", {0, 1, kColumnWidth - 10});
   donor_line.Font().bold = true;
   donor_line.SetFitFloor(kFitFloor);
   donor.BeforePrint = [this, &donor_line](rpt::TQRCustomBand&, bool&) {
@@ -277,11 +277,11 @@ void TFQR_SpendlistAussteller::BuildBands() {
 
   rpt::TQRBand& detail = QRSpendlistAussteller.AddBand("QRBdDetail", rpt::rbDetail);
   detail.SetHeight(16);
-  rpt::TQRLabel& numbers = kBands.Label(detail, "QRLNummern", "", {0, 0, 56});
+  rpt::TQRLabel& numbers = kDonationBands.Label(detail, "QRLNummern", "", {0, 0, 56});
   numbers.SetFitFloor(kFitFloor);
-  rpt::TQRLabel& text = kBands.Label(detail, "QRLText", "", {60, 0, 210});
+  rpt::TQRLabel& text = kDonationBands.Label(detail, "QRLText", "", {60, 0, 210});
   text.SetFitFloor(kFitFloor);
-  rpt::TQRLabel& value = kBands.Label(detail, "QRLWert", "", {272, 0, 66});
+  rpt::TQRLabel& value = kDonationBands.Label(detail, "QRLWert", "", {272, 0, 66});
   value.SetAlignment(rpt::taRightJustify);
   detail.BeforePrint = [this, &numbers, &text, &value](rpt::TQRCustomBand&, bool&) {
     db::TDataSet& q = QSpendlistAussteller;

@@ -23,11 +23,6 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ";") + n;
-  return out;
-}
 }  // namespace
 
 std::vector<std::string> SplitFieldNames(const std::string& list) {
@@ -44,6 +39,12 @@ std::vector<std::string> SplitFieldNames(const std::string& list) {
     else cur += c;
   }
   flush();
+  return out;
+}
+
+std::string JoinNames(const std::vector<std::string>& names, const char* separator) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : separator) + n;
   return out;
 }
 

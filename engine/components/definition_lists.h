@@ -81,6 +81,8 @@ class TKRBForeignKeyDefs {
 
 // Splits "A;B;C" (or "A,B,C") into its names (blanks around a name are dropped).
 std::vector<std::string> SplitFieldNames(const std::string& list);
+// The names in one text, between them `separator` ("A;B;C").
+std::string JoinNames(const std::vector<std::string>& names, const char* separator = ";");
 // The same list written the platform's way: "A;B;C".
 std::string NormalizeFieldList(const std::string& list);
 

@@ -5,6 +5,7 @@
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
+#include "engine/components/definition_lists.h"
 #include "engine/components/sql_statement_runs.h"
 #include "engine/components/table_component.h"
 #include "engine/sql/sql_index_ddl.h"
@@ -16,12 +17,6 @@
 namespace krb {
 
 namespace {
-
-std::string JoinNames(const std::vector<std::string>& names, const char* separator) {
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : separator) + n;
-  return out;
-}
 
 // The column's given attributes on an advanced field definition.
 void ApplyFieldDef(const TSQLFieldDef& d, TKRBAdvFieldDef& a) {

@@ -5,6 +5,7 @@
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
+#include "engine/components/definition_lists.h"
 #include "engine/components/session_component.h"
 #include "engine/components/sql_table_dataset.h"
 #include "engine/sql/sql_processor.h"
@@ -16,10 +17,11 @@ namespace krb {
 
 namespace {
 
-std::string JoinNames(const std::vector<std::string>& names, const std::vector<bool>* flags) {
+// The names whose flag is set, as a field list.
+std::string JoinFlaggedNames(const std::vector<std::string>& names, const std::vector<bool>& flags) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (flags != nullptr && !(*flags)[i]) continue;
+    if (!flags[i]) continue;
     if (!text.empty()) text += ";";
     text += names[i];
   }
@@ -137,9 +139,9 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateTemporaryTable(const std
   table->SetTableName(NewResultTableName());
   AddColumns(*table, columns);
   if (!order.Empty()) {
-    db::TIndexDef& index = table->IndexDefs().Add("SORT", JoinNames(order.Fields, nullptr), {});
-    index.SetDescFields(JoinNames(order.Fields, &order.Descending));
-    index.SetCaseInsFields(JoinNames(order.Fields, &order.NoCase));
+    db::TIndexDef& index = table->IndexDefs().Add("SORT", JoinNames(order.Fields), {});
+    index.SetDescFields(JoinFlaggedNames(order.Fields, order.Descending));
+    index.SetCaseInsFields(JoinFlaggedNames(order.Fields, order.NoCase));
   }
   // A temporary table lives as long as its connection.
   table->SetConnectionFlag(cfPrepare, true);

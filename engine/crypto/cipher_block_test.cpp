@@ -8,13 +8,11 @@
 #include "engine/crypto/cipher_rijndael.h"
 #include "engine/crypto/cipher_square.h"
 #include "engine/crypto/cipher_twofish.h"
+#include "engine/crypto/hex_test_support.h"
 #include "engine/crypto/string_format.h"
 
 namespace krb {
 namespace {
-
-std::string Hex(std::string_view text) { return DecodeStringFormat(text, 16); }
-std::string ToHex(const std::string& bytes) { return EncodeStringFormat(bytes, 1016); }
 
 struct BlockVector {
   const char* key;

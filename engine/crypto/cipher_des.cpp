@@ -65,12 +65,12 @@ std::uint64_t Permute(std::uint64_t in, int in_bits, const int* table, int n) {
 
 // The initial and final permutations as byte-indexed tables, and the combined S-box and
 // P permutation of each of the eight boxes.
-struct Tables {
+struct DesTables {
   std::uint64_t ip[8][256];
   std::uint64_t fp[8][256];
   std::uint32_t sp[8][64];
 
-  Tables() {
+  DesTables() {
     int inverse[64];
     for (int i = 0; i < 64; ++i) inverse[kIP[i] - 1] = i + 1;
     for (int byte = 0; byte < 8; ++byte)
@@ -89,8 +89,8 @@ struct Tables {
   }
 };
 
-const Tables& T() {
-  static const Tables tables;
+const DesTables& DesT() {
+  static const DesTables tables;
   return tables;
 }
 
@@ -136,7 +136,7 @@ void TCipher_1DES::MakeDesSchedule(int n, const std::uint8_t* key8, bool deciphe
 }
 
 void TCipher_1DES::DesPass(int n, std::uint8_t* p) const {
-  const Tables& t = T();
+  const DesTables& t = DesT();
   const std::uint32_t* k = DesSchedule(n);
   std::uint64_t x = 0;
   for (int i = 0; i < 8; ++i) x = (x << 8) | p[i];

@@ -6,13 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "engine/crypto/hex_test_support.h"
 #include "engine/crypto/string_format.h"
 
 namespace krb {
 namespace {
-
-std::string Hex(std::string_view text) { return DecodeStringFormat(text, 16); }
-std::string ToHex(std::string_view bytes) { return EncodeStringFormat(std::string(bytes), 1016); }
 
 TEST(CipherModes, HmacSha1AndAes256CtrMatchPublishedVectors) {
   // RFC 2202, test cases 2 and 6 (a key longer than the block).

@@ -6,27 +6,18 @@ namespace krb {
 
 namespace {
 
-std::uint8_t XTime(std::uint8_t a) { return static_cast<std::uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1B : 0)); }
-
-std::uint8_t GMul(std::uint8_t a, std::uint8_t b) {
-  std::uint8_t r = 0;
-  while (b != 0) {
-    if (b & 1) r ^= a;
-    a = XTime(a);
-    b >>= 1;
-  }
-  return r;
-}
+// Multiplication in the field of FIPS 197 section 4.2.
+std::uint8_t GMul(std::uint8_t a, std::uint8_t b) { return GfMul(a, b, 0x11B); }
 
 // The S-box of FIPS 197 section 5.1.1 (multiplicative inverse, then the affine map),
 // and the combined round tables (column words, most significant byte = row 0).
-struct Tables {
+struct RijndaelTables {
   std::uint8_t sbox[256];
   std::uint8_t inv_sbox[256];
   std::uint32_t te[4][256];
   std::uint32_t td[4][256];
 
-  Tables() {
+  RijndaelTables() {
     for (int x = 0; x < 256; ++x) {
       std::uint8_t inv = 0;
       if (x != 0)
@@ -56,12 +47,12 @@ struct Tables {
   }
 };
 
-const Tables& T() {
-  static const Tables tables;
+const RijndaelTables& RijndaelT() {
+  static const RijndaelTables tables;
   return tables;
 }
 
-std::uint32_t SubWord(const Tables& t, std::uint32_t w) {
+std::uint32_t SubWord(const RijndaelTables& t, std::uint32_t w) {
   return (std::uint32_t{t.sbox[w >> 24]} << 24) | (std::uint32_t{t.sbox[(w >> 16) & 0xFF]} << 16) |
          (std::uint32_t{t.sbox[(w >> 8) & 0xFF]} << 8) | std::uint32_t{t.sbox[w & 0xFF]};
 }
@@ -82,7 +73,7 @@ const std::uint8_t* TCipher_Rijndael::KnownAnswer() const {
 
 void TCipher_Rijndael::Init(const void* key, std::int32_t size, const void* vector) {
   size = StartInit(size);
-  const Tables& t = T();
+  const RijndaelTables& t = RijndaelT();
   const int nk = size <= 16 ? 4 : size <= 24 ? 6 : 8;
   const int rounds = nk + 6;
   std::vector<std::uint8_t> k = PaddedKey(key, size, 32);
@@ -95,7 +86,7 @@ void TCipher_Rijndael::Init(const void* key, std::int32_t size, const void* vect
     std::uint32_t temp = ek[i - 1];
     if (i % nk == 0) {
       temp = SubWord(t, RotateLeft32(temp, 8)) ^ (std::uint32_t{rcon} << 24);
-      rcon = XTime(rcon);
+      rcon = GMul(rcon, 2);
     } else if (nk > 6 && i % nk == 4) {
       temp = SubWord(t, temp);
     }
@@ -115,7 +106,7 @@ void TCipher_Rijndael::Init(const void* key, std::int32_t size, const void* vect
 }
 
 void TCipher_Rijndael::EncipherBlock(std::uint8_t* block) {
-  const Tables& t = T();
+  const RijndaelTables& t = RijndaelT();
   const std::uint32_t* rk = Schedule() + kEncOffset;
   const int rounds = static_cast<int>(Schedule()[kRoundsOffset]);
   std::uint32_t s[4], n[4];
@@ -136,7 +127,7 @@ void TCipher_Rijndael::EncipherBlock(std::uint8_t* block) {
 }
 
 void TCipher_Rijndael::DecipherBlock(std::uint8_t* block) {
-  const Tables& t = T();
+  const RijndaelTables& t = RijndaelT();
   const std::uint32_t* rk = Schedule() + kDecOffset;
   const int rounds = static_cast<int>(Schedule()[kRoundsOffset]);
   std::uint32_t s[4], n[4];

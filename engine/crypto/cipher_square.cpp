@@ -8,30 +8,19 @@ namespace krb {
 
 namespace {
 
-std::uint8_t GMul(std::uint8_t a, std::uint8_t b) {
-  unsigned r = 0, x = a;
-  while (b != 0) {
-    if (b & 1) r ^= x;
-    x <<= 1;
-    if (x & 0x100) x ^= 0x1F5;
-    b >>= 1;
-  }
-  return static_cast<std::uint8_t>(r);
-}
-
 // The S-box: inversion in GF(2^8), then the affine map b = A x + 0xB1 whose columns
 // (images of the bits 0..7) are listed here.
 constexpr std::uint8_t kAffineColumns[8] = {0x7F, 0xDA, 0xBC, 0x78, 0xF0, 0x60, 0xC0, 0x80};
 
-struct Tables {
+struct SquareTables {
   std::uint8_t s[256], si[256];
   std::uint8_t mul2[256], mul3[256];
-  Tables() {
+  SquareTables() {
     for (int x = 0; x < 256; ++x) {
       std::uint8_t inv = 0;
       if (x != 0)
         for (int y = 1; y < 256; ++y)
-          if (GMul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)) == 1) {
+          if (GfMul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0x1F5) == 1) {
             inv = static_cast<std::uint8_t>(y);
             break;
           }
@@ -40,20 +29,20 @@ struct Tables {
         if ((inv >> bit) & 1) v ^= kAffineColumns[bit];
       s[x] = v;
       si[v] = static_cast<std::uint8_t>(x);
-      mul2[x] = GMul(static_cast<std::uint8_t>(x), 2);
-      mul3[x] = GMul(static_cast<std::uint8_t>(x), 3);
+      mul2[x] = GfMul(static_cast<std::uint8_t>(x), 2, 0x1F5);
+      mul3[x] = GfMul(static_cast<std::uint8_t>(x), 3, 0x1F5);
     }
   }
 };
 
-const Tables& T() {
-  static const Tables tables;
+const SquareTables& SquareT() {
+  static const SquareTables tables;
   return tables;
 }
 
 // theta: each row times c(x) = 2 + x + x^2 + 3x^3 modulo x^4 + 1.
 void Theta(std::uint8_t* a) {
-  const Tables& t = T();
+  const SquareTables& t = SquareT();
   for (int i = 0; i < 4; ++i) {
     std::uint8_t* r = a + 4 * i;
     const std::uint8_t r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
@@ -96,7 +85,7 @@ void TCipher_Square::ExpandKey(const std::uint8_t* key16, RoundKeys& enc, RoundK
     n[0] ^= c;
     for (int row = 1; row < 4; ++row)
       for (int j = 0; j < 4; ++j) n[4 * row + j] = p[4 * row + j] ^ n[4 * (row - 1) + j];
-    c = T().mul2[c];
+    c = SquareT().mul2[c];
   }
   for (int t = 0; t <= 8; ++t) {
     std::memcpy(enc[t], k[t], 16);
@@ -108,7 +97,7 @@ void TCipher_Square::ExpandKey(const std::uint8_t* key16, RoundKeys& enc, RoundK
 
 void TCipher_Square::EncipherWith(const std::uint8_t* keys, std::uint8_t* block) {
   auto enc = [keys](int t) { return keys + 16 * t; };
-  const Tables& t = T();
+  const SquareTables& t = SquareT();
   AddKey(block, enc(0));
   for (int round = 1; round < 8; ++round) {
     GammaPi(block, t.s);
@@ -121,7 +110,7 @@ void TCipher_Square::EncipherWith(const std::uint8_t* keys, std::uint8_t* block)
 
 void TCipher_Square::DecipherWith(const std::uint8_t* keys, std::uint8_t* block) {
   auto dec = [keys](int t) { return keys + 16 * t; };
-  const Tables& t = T();
+  const SquareTables& t = SquareT();
   AddKey(block, dec(0));
   GammaPi(block, t.si);  // pi is its own inverse and commutes with gamma
   for (int round = 1; round < 8; ++round) {

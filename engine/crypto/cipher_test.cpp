@@ -19,14 +19,12 @@
 #include "engine/crypto/cipher_square.h"
 #include "engine/crypto/cipher_twofish.h"
 #include "engine/crypto/hash_ripemd.h"
+#include "engine/crypto/hex_test_support.h"
 #include "engine/crypto/string_format.h"
 #include "platform/testing/temp_folder.h"
 
 namespace krb {
 namespace {
-
-std::string Hex(std::string_view text) { return DecodeStringFormat(text, 16); }
-std::string ToHex(const std::string& bytes) { return EncodeStringFormat(bytes, 1016); }
 
 const std::string kKey128 = Hex("2b7e151628aed2a6abf7158809cf4f3c");
 const std::string kIV = Hex("000102030405060708090a0b0c0d0e0f");

@@ -37,17 +37,6 @@ std::uint8_t QPermute(const std::uint8_t (&t)[4][16], std::uint8_t x) {
   return static_cast<std::uint8_t>((b << 4) | a);
 }
 
-std::uint8_t GfMul(std::uint8_t a, std::uint8_t b, unsigned poly) {
-  unsigned r = 0, x = a;
-  while (b != 0) {
-    if (b & 1) r ^= x;
-    x <<= 1;
-    if (x & 0x100) x ^= poly;
-    b >>= 1;
-  }
-  return static_cast<std::uint8_t>(r);
-}
-
 struct QTables {
   std::uint8_t q0[256], q1[256];
   QTables() {

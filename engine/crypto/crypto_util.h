@@ -31,6 +31,18 @@ inline std::uint32_t RotateRight32(std::uint32_t v, unsigned n) noexcept {
   return n == 0 ? v : (v >> n) | (v << (32 - n));
 }
 
+// a * b in GF(2^8) reduced by the polynomial `poly` (its x^8 bit included, e.g. 0x11B).
+inline std::uint8_t GfMul(std::uint8_t a, std::uint8_t b, unsigned poly) noexcept {
+  unsigned r = 0, x = a;
+  while (b != 0) {
+    if (b & 1) r ^= x;
+    x <<= 1;
+    if (x & 0x100) x ^= poly;
+    b >>= 1;
+  }
+  return static_cast<std::uint8_t>(r);
+}
+
 inline std::uint32_t SwapBytes32(std::uint32_t v) noexcept { return __builtin_bswap32(v); }
 
 // destination[i] = a[i] ^ b[i]; destination may be a or b.

@@ -13,10 +13,10 @@
 namespace krb {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using ByteVector = std::vector<std::uint8_t>;
 
-Bytes Fill(TRandom& g, int n) {
-  Bytes b(static_cast<std::size_t>(n));
+ByteVector Fill(TRandom& g, int n) {
+  ByteVector b(static_cast<std::size_t>(n));
   g.FillBuffer(b.data(), n);
   return b;
 }
@@ -55,7 +55,7 @@ TEST(RandomGenTest, LinearCongruentialStepsAndSeedBytes) {
   TRandom g("abcde", 32, false);
   EXPECT_EQ(g.State(), std::uint32_t('a' + 'e') | 'b' << 8 | 'c' << 16 | std::uint32_t('d') << 24);
   std::uint32_t s = g.State();
-  Bytes out = Fill(g, 3);
+  ByteVector out = Fill(g, 3);
   for (std::uint8_t b : out) {
     s = s * 134775813u + 1;
     EXPECT_EQ(b, s >> 24);
@@ -68,21 +68,21 @@ TEST(RandomGenTest, LinearCongruentialStepsAndSeedBytes) {
 
 TEST(RandomGenTest, SameSeedTextSameBytesClockSeedDiffers) {
   TRandom_LFSR a("Geheimnis", 2032, false), b("Geheimnis", 2032, false), c("Geheimnix", 2032, false);
-  Bytes xa = Fill(a, 600), xb = Fill(b, 600), xc = Fill(c, 600);
+  ByteVector xa = Fill(a, 600), xb = Fill(b, 600), xc = Fill(c, 600);
   EXPECT_EQ(xa, xb);
   EXPECT_NE(xa, xc);
   TRandom_LFSR t1("Geheimnis", 2032, true), t2("Geheimnis", 2032, true);
-  EXPECT_NE(Fill(t1, 64), Bytes(xa.begin(), xa.begin() + 64));
+  EXPECT_NE(Fill(t1, 64), ByteVector(xa.begin(), xa.begin() + 64));
   // Two clock seeds apart in time differ (the time value includes the high-resolution counter).
   EXPECT_NE(Fill(t1, 64), Fill(t2, 64));
 }
 
 TEST(RandomGenTest, LfsrFillsTheBufferFromItsEnd) {
   TRandom_LFSR a("x", 128, false), b("x", 128, false);
-  Bytes four = Fill(a, 4);
-  Bytes singles;
+  ByteVector four = Fill(a, 4);
+  ByteVector singles;
   for (int i = 0; i < 4; ++i) singles.push_back(Fill(b, 1)[0]);
-  EXPECT_EQ(four, (Bytes{singles[3], singles[2], singles[1], singles[0]}));
+  EXPECT_EQ(four, (ByteVector{singles[3], singles[2], singles[1], singles[0]}));
   EXPECT_EQ(a.Count(), 4u);
 }
 
@@ -171,15 +171,15 @@ TEST(RandomGenTest, StateStreamFormat) {
 
 TEST(RandomGenTest, KeyStreamCodingIsItsOwnInverse) {
   TRandom_LFSR g("Schluessel", 2032, false);
-  Bytes data(10000);
+  ByteVector data(10000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
-  Bytes coded = data;
+  ByteVector coded = data;
   g.ProcessBuffer(coded.data(), static_cast<std::int32_t>(coded.size()), TCodingAction::actEncode);
   EXPECT_NE(coded, data);
-  Bytes again = coded;
+  ByteVector again = coded;
   g.ProcessBuffer(again.data(), static_cast<std::int32_t>(again.size()), TCodingAction::actDecode);
   EXPECT_EQ(again, data);
-  Bytes untouched = data;
+  ByteVector untouched = data;
   g.ProcessBuffer(untouched.data(), static_cast<std::int32_t>(untouched.size()), TCodingAction::actCalculate);
   EXPECT_EQ(untouched, data);
 }

@@ -7,7 +7,7 @@
 namespace krb {
 namespace {
 
-std::string Bytes(std::initializer_list<int> v) {
+std::string ByteText(std::initializer_list<int> v) {
   std::string s;
   for (int b : v) s.push_back(static_cast<char>(b));
   return s;
@@ -43,13 +43,13 @@ TEST(StringFormat, PublishedVectorsRoundTrip) {
 }
 
 TEST(StringFormat, HexDecodingToleratesCaseAndPrefixes) {
-  const std::string expected = Bytes({0x01, 0xAB});
+  const std::string expected = ByteText({0x01, 0xAB});
   EXPECT_EQ(EncodeStringFormat(expected, 16), "01AB");
   EXPECT_EQ(EncodeStringFormat(expected, 1016), "01ab");
   for (int id : {16, 1016})
     for (const char* text : {"01ab", "01AB", "0x01AB", "$01AB", "01 ab", "(01-AB)"})
       EXPECT_EQ(DecodeStringFormat(std::string_view(text), id), expected) << text << " " << id;
-  EXPECT_EQ(DecodeStringFormat(std::string_view("ABC"), 16), Bytes({0xAB}));  // odd digit dropped
+  EXPECT_EQ(DecodeStringFormat(std::string_view("ABC"), 16), ByteText({0xAB}));  // odd digit dropped
 }
 
 TEST(StringFormat, Base64DecodingSkipsWhitespaceAndMissingPadding) {

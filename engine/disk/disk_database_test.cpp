@@ -21,12 +21,6 @@ class TestSession : public testing_support::TKRBStubSession {
   }
 };
 
-// The disk table layer supplies table objects; these tests do not open tables.
-class TestDatabase : public TKRBDiskDatabaseData {
- public:
-  TKRBTableData* CreateTableData(TKRBLocalCursor&) override { return nullptr; }
-};
-
 TEST(DiskDatabaseTest, CreateAndAskAboutAFile) {
   kwtest::ScopedTempFolder dir;
   TestSession s(dir.File("show.vlt"));

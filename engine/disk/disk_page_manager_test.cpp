@@ -21,7 +21,7 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
+using disktest::kFastRetry;
 
 class DiskPageManagerTest : public ::testing::Test {
  protected:

@@ -18,8 +18,8 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
-constexpr std::int32_t kSession = 1;
+using disktest::kFastRetry;
+using disktest::kSession;
 constexpr std::int32_t D = 4056;
 
 // In-memory BLOB values keyed by the handle in the slot's first four bytes.

@@ -17,9 +17,21 @@
 
 #include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
+#include "engine/disk/database_file.h"
+#include "engine/disk/disk_database.h"
 #include "platform/testing/temp_folder.h"
 
 namespace krb::disktest {
+
+// Lock retries short enough that a test of a held lock fails quickly.
+inline constexpr TKRBRetryParams kFastRetry{5, 1};
+inline constexpr std::int32_t kSession = 1;
+
+// The disk table layer supplies table objects; the tests of the file alone open no tables.
+class TestDatabase : public TKRBDiskDatabaseData {
+ public:
+  TKRBTableData* CreateTableData(TKRBLocalCursor&) override { return nullptr; }
+};
 
 inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

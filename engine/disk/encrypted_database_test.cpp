@@ -25,15 +25,15 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
+using disktest::kFastRetry;
 constexpr std::int32_t kPageSize = 4096;
 constexpr std::int32_t kDataPages = 4;
 constexpr std::int32_t kFileSize = 10000;  // spans three pages of the internal file
 const std::string kMarker = "Zwerghuhn 1,0 Bankivafarbig ";
 
-class TestSession : public testing_support::TKRBStubSession {
+class EncryptedTestSession : public testing_support::TKRBStubSession {
  public:
-  explicit TestSession(const std::string& file) {
+  explicit EncryptedTestSession(const std::string& file) {
     DatabaseFileName = file;
     LockRetryCount = 5;
     LockDelay = 1;
@@ -41,10 +41,7 @@ class TestSession : public testing_support::TKRBStubSession {
   }
 };
 
-class TestDatabase : public TKRBDiskDatabaseData {
- public:
-  TKRBTableData* CreateTableData(TKRBLocalCursor&) override { return nullptr; }
-};
+using disktest::TestDatabase;
 
 // Restores the process-wide flag that an open sets for good.
 class EncryptionUsedReset {
@@ -110,7 +107,7 @@ class EncryptedDatabaseTest : public ::testing::TestWithParam<CipherCase> {
   // Creates the file with its system files, then writes kDataPages pages and an internal file
   // with known plain text through a second opener, and closes.
   void CreateAndFill() {
-    TestSession creator(path_);
+    EncryptedTestSession creator(path_);
     creator.CryptoInfo = key_;
     TestDatabase db;
     db.CreateDatabase(&creator);
@@ -187,7 +184,7 @@ TEST_P(EncryptedDatabaseTest, RoundTripsWithTheKeyAndLeavesNoPlainTextInTheFile)
 
   // A wrong key is refused before anything is read, and the flag stays as it was.
   {
-    TestSession intruder(path_);
+    EncryptedTestSession intruder(path_);
     intruder.CryptoInfo = wrong_;
     TestDatabase db;
     try {
@@ -210,7 +207,7 @@ TEST_P(EncryptedDatabaseTest, RoundTripsWithTheKeyAndLeavesNoPlainTextInTheFile)
   }
 
   // The right key opens it; pages and the internal file come back as written.
-  TestSession owner(path_);
+  EncryptedTestSession owner(path_);
   owner.CryptoInfo = key_;
   owner.CryptoInfo.CryptoMode = 3;  // the header's algorithm and mode win over the session's
   TestDatabase db;
@@ -256,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EncryptedDatabase, SwitchingTheInitVectorFlagIsAWrongKey) {
   kwtest::ScopedTempFolder dir;
-  TestSession s(dir.File("iv.vlt"));
+  EncryptedTestSession s(dir.File("iv.vlt"));
   s.CryptoInfo.CryptoAlgorithm = 1;
   s.CryptoInfo.Password = "Sebright";
   s.CryptoInfo.UseInitVector = true;
@@ -272,12 +269,12 @@ TEST(EncryptedDatabase, SwitchingTheInitVectorFlagIsAWrongKey) {
 // Opening an encrypted file with no password and no key bytes is a wrong key like any other.
 TEST(EncryptedDatabase, NoKeyAtAllIsAWrongKey) {
   kwtest::ScopedTempFolder dir;
-  TestSession s(dir.File("nokey.vlt"));
+  EncryptedTestSession s(dir.File("nokey.vlt"));
   s.CryptoInfo.CryptoAlgorithm = 2;
   s.CryptoInfo.Password = "Sebright";
   TestDatabase db;
   db.CreateDatabase(&s);
-  TestSession bare(s.DatabaseFileName);
+  EncryptedTestSession bare(s.DatabaseFileName);
   EXPECT_FALSE(db.IsPasswordValid(&bare));
   EXPECT_ENGINE_ERROR(db.ConnectSession(&bare), 10712);
   EXPECT_FALSE(db.IsOpen());
@@ -287,14 +284,14 @@ TEST(EncryptedDatabase, NoKeyAtAllIsAWrongKey) {
 // stands under the name is not touched.
 TEST(EncryptedDatabase, CreatingWithoutAKeyLeavesAnExistingFileAlone) {
   kwtest::ScopedTempFolder dir;
-  TestSession s(dir.File("old.vlt"));
+  EncryptedTestSession s(dir.File("old.vlt"));
   TestDatabase db;
   db.CreateDatabase(&s);
   const auto before = ReadAll(s.DatabaseFileName);
   s.CryptoInfo.CryptoAlgorithm = 4;
   EXPECT_ANY_THROW(db.CreateDatabase(&s));
   EXPECT_EQ(ReadAll(s.DatabaseFileName), before);
-  TestSession fresh(dir.File("new.vlt"));
+  EncryptedTestSession fresh(dir.File("new.vlt"));
   fresh.CryptoInfo.CryptoAlgorithm = 4;
   EXPECT_ANY_THROW(db.CreateDatabase(&fresh));
   EXPECT_FALSE(std::filesystem::exists(fresh.DatabaseFileName));
@@ -304,7 +301,7 @@ TEST(EncryptedDatabase, CreatingWithoutAKeyLeavesAnExistingFileAlone) {
 // refused with an engine error on open, and the password test does not confirm anything.
 TEST(EncryptedDatabase, UnknownCipherOrModeInTheHeaderIsRefused) {
   kwtest::ScopedTempFolder dir;
-  TestSession s(dir.File("odd.vlt"));
+  EncryptedTestSession s(dir.File("odd.vlt"));
   s.CryptoInfo.CryptoAlgorithm = 1;
   s.CryptoInfo.Password = "Sebright";
   TestDatabase db;
@@ -324,20 +321,20 @@ TEST(EncryptedDatabase, UnknownCipherOrModeInTheHeaderIsRefused) {
 
 TEST(EncryptedDatabase, PasswordTestOfFilesThatCannotBeOpenedIsFalse) {
   kwtest::ScopedTempFolder dir;
-  TestSession missing(dir.File("missing.vlt"));
+  EncryptedTestSession missing(dir.File("missing.vlt"));
   missing.CryptoInfo.CryptoAlgorithm = 2;
   missing.CryptoInfo.Password = "Sebright";
   TestDatabase db;
   EXPECT_FALSE(db.IsPasswordValid(&missing));
   EXPECT_FALSE(db.IsEncrypted(&missing));
 
-  TestSession garbage(dir.File("garbage.vlt"));
+  EncryptedTestSession garbage(dir.File("garbage.vlt"));
   garbage.CryptoInfo = missing.CryptoInfo;
   WriteAll(garbage.DatabaseFileName, std::vector<std::uint8_t>(5000, 0x4B));
   EXPECT_FALSE(db.IsPasswordValid(&garbage));
 
   // An unencrypted file accepts any password: there is nothing to check it against.
-  TestSession plain(dir.File("plain.vlt"));
+  EncryptedTestSession plain(dir.File("plain.vlt"));
   TestDatabase creator;
   creator.CreateDatabase(&plain);
   plain.CryptoInfo = missing.CryptoInfo;

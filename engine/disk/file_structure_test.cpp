@@ -13,7 +13,7 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
+using disktest::kFastRetry;
 constexpr std::int64_t kWriteCountBase = std::int64_t{1} << 40;
 
 class FileStructureTest : public ::testing::Test {

@@ -15,8 +15,8 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
-constexpr std::int32_t kSession = 1;
+using disktest::kFastRetry;
+using disktest::kSession;
 
 class InternalFileTest : public ::testing::Test {
  protected:

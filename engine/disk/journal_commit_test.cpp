@@ -20,7 +20,7 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
+using disktest::kFastRetry;
 
 // Counts the journal files the commit creates and the tries to open one, without faults.
 class CountingFileSystem final : public rtl::FileEnv {

@@ -23,7 +23,7 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
+using disktest::kFastRetry;
 constexpr int kPages = 4;
 constexpr std::int64_t kWriteCountBase = std::int64_t{1} << 40;
 

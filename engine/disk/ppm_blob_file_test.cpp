@@ -22,8 +22,8 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
-constexpr std::int32_t kSession = 1;
+using disktest::kFastRetry;
+using disktest::kSession;
 
 // Show-catalogue-like text mixed with runs of noise: compressible, but with enough distinct
 // contexts that a small model fills up.

@@ -18,7 +18,7 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
+using disktest::kFastRetry;
 
 std::string CreateDatabase(const std::string& path, std::int32_t max_sessions = 367) {
   TKRBDiskPageManager pm(kFastRetry);

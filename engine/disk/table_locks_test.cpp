@@ -17,7 +17,7 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
+using disktest::kFastRetry;
 constexpr TKRBRetryParams kTinyWait{3, 1};  // a refused lock answers after about 3 ms
 const char* const kTable = "AUSPOS";
 constexpr std::uint8_t kTypes[] = {ltIS, ltS, ltIRW, ltRW, ltX};

@@ -12,8 +12,8 @@ namespace {
 
 using namespace disktest;
 
-constexpr TKRBRetryParams kFastRetry{5, 1};
-constexpr std::int32_t kSession = 1;
+using disktest::kFastRetry;
+using disktest::kSession;
 
 class TablePageMapsTest : public ::testing::Test {
  protected:

@@ -17,7 +17,7 @@
 namespace krb {
 namespace {
 
-std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed = 3) {
+std::vector<std::uint8_t> TempPattern(std::size_t n, std::uint8_t seed = 3) {
   std::vector<std::uint8_t> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 7 + seed + i / 253);
   return v;
@@ -64,7 +64,7 @@ TEST(TempFileStream, ReadsWritesAcrossBlocksAndRemovesItsFile) {
     EXPECT_TRUE(FileExists(name));
     EXPECT_FALSE(s.Enciphers());
 
-    auto data = Pattern(100000);
+    auto data = TempPattern(100000);
     EXPECT_EQ(s.Write(data.data(), 100000), 100000);
     EXPECT_EQ(s.Size(), 100000);
     // Two writes into one block, then a read of another block, then the first block again.
@@ -98,7 +98,7 @@ TEST(TempFileStream, EnciphersEveryBlockAndReadsBackAfterShrinking) {
   EncryptionUsedScope scope;
   TKRBTempFileStream s(std::make_unique<TestCipher>());
   ASSERT_TRUE(s.Enciphers());
-  auto data = Pattern(40000);
+  auto data = TempPattern(40000);
   s.Write(data.data(), 40000);
   s.Flush();
   auto stored = FileBytes(s.FileName());
@@ -134,7 +134,7 @@ TEST(TempFileStream, TheBuiltInCipherRoundTripsEveryBlockLength) {
   EncryptionUsedScope scope;
   TKRBTempFileStream s;
   ASSERT_TRUE(s.Enciphers());
-  auto data = Pattern(70000);
+  auto data = TempPattern(70000);
   s.Write(data.data(), 70000);
   s.Flush();
   auto stored = FileBytes(s.FileName());
@@ -163,7 +163,7 @@ TEST(TempFileStream, TheBuiltInCipherRoundTripsEveryBlockLength) {
 
 TEST(TemporaryStream, MovesToAFileOnlyWhenItsSizeIsSetBeyondOneMegabyte) {
   TKRBTemporaryStream s;
-  auto data = Pattern(2 * 1048576);
+  auto data = TempPattern(2 * 1048576);
   s.Write(data.data(), static_cast<std::int64_t>(data.size()));
   EXPECT_TRUE(s.InMemory());  // writes do not move it
   s.SetSize(1048576);

@@ -32,7 +32,7 @@ Bytes Wide(const std::u16string& s) {
   return b;
 }
 Bytes Stamp(int32_t d, int32_t t) { return B(EngineTimeStamp{d, t}); }
-Bytes Bool(bool v) { return B<int16_t>(v ? -1 : 0); }
+Bytes BoolBytes(bool v) { return B<int16_t>(v ? -1 : 0); }
 
 struct Case {
   const char* what;
@@ -48,9 +48,9 @@ TEST(ConvertRawValue, Table) {
       {"dot decimal always", bftString, Text("2.5"), bftDouble, B(2.5)},
       {"comma is no float", bftString, Text("2,5"), bftDouble, {}, 30051},
       {"currency takes the comma", bftString, Text("2,5"), bftCurrency, B(2.5)},
-      {"true", bftString, Text("true"), bftBoolean, Bool(true)},
-      {"1", bftString, Text("1"), bftBoolean, Bool(true)},
-      {"yes is false", bftString, Text("yes"), bftBoolean, Bool(false)},
+      {"true", bftString, Text("true"), bftBoolean, BoolBytes(true)},
+      {"1", bftString, Text("1"), bftBoolean, BoolBytes(true)},
+      {"yes is false", bftString, Text("yes"), bftBoolean, BoolBytes(false)},
       {"text range", bftString, Text("300"), bftShortInt, {}, 30051},
       {"text int", bftString, Text("-12"), bftInteger, B<int32_t>(-12)},
       {"text cardinal negative", bftString, Text("-1"), bftCardinal, {}, 30051},
@@ -83,7 +83,7 @@ TEST(ConvertRawValue, Table) {
       {"double to single overflow", bftDouble, B(1e300), bftSingle, {}, 30051},
       {"currency text", bftCurrency, B(12.5), bftString, Text("12,5")},
       {"currency to date", bftCurrency, B(1.0), bftDate, {}, 30052},
-      {"null datetime to bool", bftDateTime, Stamp(NullDate, -1), bftBoolean, Bool(false)},
+      {"null datetime to bool", bftDateTime, Stamp(NullDate, -1), bftBoolean, BoolBytes(false)},
       {"null datetime to double", bftDateTime, Stamp(NullDate, -1), bftDouble, B(0.0)},
       {"datetime to text", bftDateTime, Stamp(693595, 21600000), bftString, Text("31.12.1899 06:00:00")},
       {"null datetime has no text", bftDateTime, Stamp(NullDate, -1), bftString, {}, 30052},
@@ -92,9 +92,9 @@ TEST(ConvertRawValue, Table) {
       {"date to shortint", bftDate, B<int32_t>(693594), bftShortInt, {}, 30051},
       {"date to datetime", bftDate, B<int32_t>(10), bftDateTime, Stamp(10, -1)},
       {"time to datetime", bftTime, B<int32_t>(1000), bftDateTime, Stamp(NullDate, 1000)},
-      {"bool to text", bftBoolean, Bool(true), bftString, Text("True")},
+      {"bool to text", bftBoolean, BoolBytes(true), bftString, Text("True")},
       {"bool to int", bftBoolean, B<int16_t>(5), bftInteger, B<int32_t>(1)},
-      {"bool to date", bftBoolean, Bool(true), bftDate, {}, 30052},
+      {"bool to date", bftBoolean, BoolBytes(true), bftDate, {}, 30052},
       {"double time rounds", bftDouble, B(2.6), bftTime, B<int32_t>(3)},
       {"single time truncates", bftSingle, B(2.5f), bftTime, B<int32_t>(2)},
       {"time keeps the sign", bftDouble, B(-86400001.0), bftTime, B<int32_t>(-1)},
@@ -112,7 +112,7 @@ TEST(ConvertRawValue, Table) {
       {"nan to int", bftDouble, B(std::nan("")), bftInteger, {}, 30051},
       {"wide memo to int", bftWideMemo, Wide(u"7"), bftInteger, B<int32_t>(7)},
       {"memo to memo", bftMemo, Text("m"), bftMemo, Text("m")},
-      {"bool to currency", bftBoolean, Bool(true), bftCurrency, {}, 30052},
+      {"bool to currency", bftBoolean, BoolBytes(true), bftCurrency, {}, 30052},
       {"source shorter than its type", bftInteger, B<int16_t>(1), bftString, {}, 30051},
       {"bytes never", bftBytes, B<int32_t>(1), bftString, {}, 30052},
       {"unknown type", 30, B<int32_t>(1), bftString, {}, 30052},

@@ -101,6 +101,9 @@ using TKRBFunctionParse = std::unique_ptr<TKRBExprNode> (*)(TKRBFunctionParser& 
 using TKRBFunctionEvaluate = TKRBVariant& (*)(TKRBExprNodeFunction& node);
 using TKRBFunctionType = std::uint8_t (*)(TKRBExprNode& node);
 using TKRBFunctionSize = std::int32_t (*)(TKRBExprNode& node);
+// The type and size entries that functions of every kind share.
+inline std::uint8_t IntegerType(TKRBExprNode&) { return aftInteger; }
+inline std::int32_t NoSize(TKRBExprNode&) { return 0; }
 // An aggregate takes one row's value (`row_count` rows at once).
 using TKRBAggregateStep = void (*)(TKRBExprNodeAggregated& node, TKRBVariant& value, std::int64_t row_count);
 using TKRBAggregateResult = TKRBVariant& (*)(TKRBExprNodeAggregated& node);

@@ -187,11 +187,11 @@ TKRBVariant& TKRBExprNodeAggregated::ConcatenatedText() {
 
 namespace {
 
-using Node = TKRBExprNodeAggregated;
+using AggregateNode = TKRBExprNodeAggregated;
 using NodePtr = std::unique_ptr<TKRBExprNode>;
 
-void SumStep(Node& n, TKRBVariant& v, std::int64_t) {
-  Node::GroupState& state = n.State();
+void SumStep(AggregateNode& n, TKRBVariant& v, std::int64_t) {
+  AggregateNode::GroupState& state = n.State();
   if (!v.IsNull() && !v.IsNumeric()) RaiseEngineError("Not numeric argument in numeric operator '%s'", {"SUM"}, 30132);
   if (v.IsNull()) {
     if (state.Value.IsNull()) {
@@ -205,8 +205,8 @@ void SumStep(Node& n, TKRBVariant& v, std::int64_t) {
   WithArithmeticErrors([&] { state.Value.Add(v); });
 }
 
-void AvgStep(Node& n, TKRBVariant& v, std::int64_t row_count) {
-  Node::GroupState& state = n.State();
+void AvgStep(AggregateNode& n, TKRBVariant& v, std::int64_t row_count) {
+  AggregateNode::GroupState& state = n.State();
   if (!v.IsNull() && !v.IsNumeric()) RaiseEngineError("Not numeric argument in numeric operator '%s'", {"AVG"}, 30133);
   if (v.IsNull()) return;
   if (n.Distinct && !n.Record(v)) return;
@@ -217,8 +217,8 @@ void AvgStep(Node& n, TKRBVariant& v, std::int64_t row_count) {
 
 // MIN and MAX compare text without regard to case.
 template <int Keeps>
-void ExtremeStep(Node& n, TKRBVariant& v, std::int64_t) {
-  Node::GroupState& state = n.State();
+void ExtremeStep(AggregateNode& n, TKRBVariant& v, std::int64_t) {
+  AggregateNode::GroupState& state = n.State();
   if (v.IsNull()) return;
   if (state.Value.IsNull()) {
     state.Value.Assign(v, 1);
@@ -227,31 +227,31 @@ void ExtremeStep(Node& n, TKRBVariant& v, std::int64_t) {
   if (v.Compare(state.Value, false, true, false) == Keeps) state.Value.Assign(v, 1);
 }
 
-void CountStep(Node& n, TKRBVariant& v, std::int64_t row_count) {
+void CountStep(AggregateNode& n, TKRBVariant& v, std::int64_t row_count) {
   if (v.IsNull()) return;
   if (n.Distinct && !n.Record(v)) return;
   n.State().RowCount += row_count;
 }
 
-void GroupConcatStep(Node& n, TKRBVariant& v, std::int64_t) {
+void GroupConcatStep(AggregateNode& n, TKRBVariant& v, std::int64_t) {
   if (v.IsNull()) return;
   n.Record(v);
 }
 
-TKRBVariant& ValueResult(Node& n) {
+TKRBVariant& ValueResult(AggregateNode& n) {
   CopyValue(n.Value, n.State().Value);
   return n.Value;
 }
 
-TKRBVariant& AvgResult(Node& n) {
-  Node::GroupState& state = n.State();
+TKRBVariant& AvgResult(AggregateNode& n) {
+  AggregateNode::GroupState& state = n.State();
   n.Value.Clear(bftDouble);
   if (state.RowCount != 0 && !state.Sum.IsNull())
     n.Value.SetAsDouble(static_cast<double>(state.Sum.AsExtended() / static_cast<long double>(state.RowCount)));
   return n.Value;
 }
 
-TKRBVariant& CountResult(Node& n) {
+TKRBVariant& CountResult(AggregateNode& n) {
   const std::int64_t count = n.State().RowCount;
   n.Value.Clear(0);
   if (count <= std::numeric_limits<std::int32_t>::max()) n.Value.SetAsInteger(static_cast<std::int32_t>(count));
@@ -259,7 +259,7 @@ TKRBVariant& CountResult(Node& n) {
   return n.Value;
 }
 
-TKRBVariant& GroupConcatResult(Node& n) { return n.ConcatenatedText(); }
+TKRBVariant& GroupConcatResult(AggregateNode& n) { return n.ConcatenatedText(); }
 
 std::uint8_t SumType(TKRBExprNode& n) {
   if (n.Children.empty()) return 0;
@@ -268,7 +268,6 @@ std::uint8_t SumType(TKRBExprNode& n) {
                                                                                     : static_cast<std::uint8_t>(aftLargeInt);
 }
 std::uint8_t DoubleType(TKRBExprNode&) { return aftDouble; }
-std::uint8_t IntegerType(TKRBExprNode&) { return aftInteger; }
 std::uint8_t OperandType(TKRBExprNode& n) { return n.Children.empty() ? 0 : n.Children[0]->GetDataType(); }
 std::uint8_t GroupConcatType(TKRBExprNode& n) {
   if (n.Children.empty()) return 0;
@@ -309,7 +308,7 @@ NodePtr ParseAggregate(TKRBFunctionParser& p, const TKRBFunction& f) {
   }
   if (!p.RightParen()) p.TokenError(30075, ")");
   p.Move();
-  return std::make_unique<Node>(f, descending, std::move(operand), distinct, std::move(separator));
+  return std::make_unique<AggregateNode>(f, descending, std::move(operand), distinct, std::move(separator));
 }
 
 // COUNT(*) or COUNT as the other aggregates.
@@ -322,7 +321,7 @@ NodePtr ParseCount(TKRBFunctionParser& p, const TKRBFunction& f) {
       p.Move();
       if (!p.RightParen()) p.TokenError(30073, ")");
       p.Move();
-      return std::make_unique<Node>(*FindFunctionKind(ekCountAll));
+      return std::make_unique<AggregateNode>(*FindFunctionKind(ekCountAll));
     }
   }
   p.Back(start);

@@ -140,13 +140,12 @@ int Weekday(const DateParts& d) { return d.sunday_first; }
 int DayOfWeek(const DateParts& d) { return d.sunday_first == 1 ? 7 : d.sunday_first - 1; }
 int Hour(const DateParts& d) { return d.hour; }
 int Minute(const DateParts& d) { return d.minute; }
-int Second(const DateParts& d) { return d.second; }
+int SecondOf(const DateParts& d) { return d.second; }
 int MSecond(const DateParts& d) { return d.ms; }
 
 std::uint8_t DateTimeType(TKRBExprNode&) { return aftDateTime; }
 std::uint8_t VarcharType(TKRBExprNode&) { return aftVarchar; }
 std::uint8_t WordType(TKRBExprNode&) { return aftWord; }
-std::int32_t NoSize(TKRBExprNode&) { return 0; }
 std::int32_t NameSize(TKRBExprNode&) { return 9; }
 std::int32_t FormattedSize(TKRBExprNode& n) { return FormatterOf(static_cast<Node&>(n)).GetMaxLength(); }
 
@@ -249,7 +248,7 @@ void RegisterDateFunctions(TKRBFunctionRegistry& r) {
                            Part{"MONTH", ekMonth, &NumberPart<Month>}, Part{"DAY", ekDay, &NumberPart<Day>},
                            Part{"WEEKDAY", ekWeekday, &NumberPart<Weekday>},
                            Part{"DAYOFWEEK", ekDayOfWeek, &NumberPart<DayOfWeek>}, Part{"HOUR", ekHour, &NumberPart<Hour>},
-                           Part{"MINUTE", ekMinute, &NumberPart<Minute>}, Part{"SECOND", ekSecond, &NumberPart<Second>},
+                           Part{"MINUTE", ekMinute, &NumberPart<Minute>}, Part{"SECOND", ekSecond, &NumberPart<SecondOf>},
                            Part{"MSECOND", ekMSecond, &NumberPart<MSecond>}})
     r.Add({.Name = part.name, .Kind = part.kind, .Place = kValue, .Parse = &ParseDatePart, .Evaluate = part.evaluate,
            .ResultType = &WordType, .ResultSize = &NoSize});

@@ -170,7 +170,6 @@ TKRBVariant& Cumulative(Node& n) {
 }
 
 std::uint8_t LargeIntType(TKRBExprNode&) { return aftLargeInt; }
-std::uint8_t IntegerType(TKRBExprNode&) { return aftInteger; }
 std::uint8_t CharType(TKRBExprNode&) { return aftChar; }
 std::uint8_t WithDigitsType(TKRBExprNode& n) { return n.Children.size() > 1 ? aftExtended : aftLargeInt; }
 std::uint8_t RandomType(TKRBExprNode& n) { return n.Children.size() == 1 ? aftInteger : aftExtended; }

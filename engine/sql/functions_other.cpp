@@ -38,7 +38,6 @@ std::atomic<TKRBAutoincReaderFactory> autoinc_reader_factory{nullptr};
 // TOBLOB's value is decoded once, when parsed.
 TKRBVariant& Decoded(Node& n) { return n.Value; }
 std::uint8_t BlobType(TKRBExprNode&) { return aftBlob; }
-std::int32_t NoSize(TKRBExprNode&) { return 0; }
 
 constexpr std::int32_t kwHex = KeywordOf("HEX"), kwMime64 = KeywordOf("MIME64"), kwMemory = KeywordOf("MEMORY");
 

@@ -150,8 +150,6 @@ TKRBVariant& Substring(Node& n) {
 // Integer.
 std::uint8_t ArgumentType(TKRBExprNode& n) { return n.Children.empty() ? 0 : n.Children[0]->GetDataType(); }
 std::int32_t ArgumentSize(TKRBExprNode& n) { return n.Children.empty() ? 0 : n.Children[0]->GetDataSize(); }
-std::uint8_t IntegerType(TKRBExprNode&) { return aftInteger; }
-std::int32_t NoSize(TKRBExprNode&) { return 0; }
 
 constexpr std::int32_t kwFrom = KeywordOf("FROM"), kwFor = KeywordOf("FOR"), kwIn = KeywordOf("IN");
 

@@ -24,7 +24,7 @@ using test::TestTable;
 using test::Value;
 using Row = std::vector<Value>;
 
-constexpr std::int32_t S = 1;
+using test::S;
 
 // The order the index must keep, written from the column rules alone: nulls first, texts by
 // the collator (case-insensitive where asked), a descending column reversed.

@@ -18,7 +18,7 @@ namespace {
 using test::TestTable;
 using test::Value;
 
-constexpr std::int32_t S = 1;
+using test::S;
 
 // Takes the key of the table's row `row` out of the index.
 void RemoveKeyOf(TestTable& table, TKRBBTreeIndex& index, std::int32_t row) {

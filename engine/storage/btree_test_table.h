@@ -18,6 +18,9 @@
 
 namespace krb::test {
 
+// The session of the tests' page commits.
+inline constexpr std::int32_t S = 1;
+
 struct ColumnSpec {
   std::string name;
   std::uint8_t advanced_type;

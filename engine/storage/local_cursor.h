@@ -38,6 +38,9 @@ class TKRBMemoryTableData;
 class TKRBDatabaseData;
 class TKRBLocalCursor;
 
+// The line break of the scripts and repair logs a local cursor writes.
+inline constexpr const char* kLineBreak = "\r\n";
+
 inline constexpr std::uint8_t kBookmarkCurrent = 0;
 inline constexpr std::uint8_t kBookmarkBeforeFirst = 1;
 inline constexpr std::uint8_t kBookmarkAfterLast = 2;

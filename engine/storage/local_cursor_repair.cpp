@@ -17,8 +17,6 @@ namespace krb {
 
 namespace {
 
-constexpr const char* kLineBreak = "\r\n";
-
 struct RepairCopy {
   TKRBLocalCursor& from;
   TKRBLocalCursor& to;

@@ -18,8 +18,6 @@ namespace krb {
 
 namespace {
 
-constexpr const char* kLineBreak = "\r\n";
-
 std::string SQLTypeName(std::uint8_t advanced_type) {
   for (const TSQLFieldType& row : SQLFieldTypes)
     if (row.AdvancedType == advanced_type) return row.Name;

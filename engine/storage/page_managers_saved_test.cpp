@@ -14,7 +14,7 @@
 namespace krb {
 namespace {
 
-constexpr std::int32_t S = 1;
+constexpr std::int32_t kSession = 1;
 
 int CodeOf(const std::function<void()>& f) {
   try {
@@ -27,21 +27,21 @@ int CodeOf(const std::function<void()>& f) {
 
 // Takes a new page, stamps its bytes with `fill` and commits it.
 std::int32_t NewFilled(TKRBPageManager& pm, std::uint8_t fill) {
-  TKRBPagePtr p = pm.NewPage(S);
+  TKRBPagePtr p = pm.NewPage(kSession);
   std::memset(p->GetData(), fill, static_cast<std::size_t>(p->GetDataSize()));
   std::int32_t no = p->PageNo;
   pm.ReleasePage(p);
-  pm.CommitPages(S);
+  pm.CommitPages(kSession);
   return no;
 }
 
 void FreeCommitted(TKRBPageManager& pm, std::int32_t no) {
-  pm.DeletePage(S, no);
-  pm.CommitPages(S);
+  pm.DeletePage(kSession, no);
+  pm.CommitPages(kSession);
 }
 
 std::uint8_t ByteOf(TKRBPageManager& pm, std::int32_t no, std::int32_t at = 0) {
-  TKRBPagePtr p = pm.GetPage(S, no);
+  TKRBPagePtr p = pm.GetPage(kSession, no);
   std::uint8_t v = p->GetData()[at];
   pm.ReleasePage(p);
   return v;
@@ -84,13 +84,13 @@ TEST(MemoryPageManager, ManyPagesAreZeroedCountedAndGivenBack) {
       TKRBMemoryPageManager pm(4096);
       std::int32_t nonzero = 0;
       for (int i = 0; i < kPages; ++i) {
-        TKRBPagePtr p = pm.NewPage(S);
+        TKRBPagePtr p = pm.NewPage(kSession);
         const std::uint8_t* data = p->GetBuffer();
         for (int b = 0; b < 4096; ++b) nonzero += data[b] != 0;
         std::memset(p->GetData(), (i % 250) + 1, static_cast<std::size_t>(p->GetDataSize()));
         pm.ReleasePage(p);
       }
-      pm.CommitPages(S);
+      pm.CommitPages(kSession);
       EXPECT_EQ(nonzero, 0) << round;
       // (The manager's bit array of used pages counts too.)
       const std::int64_t counted = MemoryManager().CurrentTotal() - before;
@@ -98,8 +98,8 @@ TEST(MemoryPageManager, ManyPagesAreZeroedCountedAndGivenBack) {
       EXPECT_LT(counted, std::int64_t{kPages} * 4096 + 1024) << round;
       for (int i = 0; i < kPages; i += 97) EXPECT_EQ(ByteOf(pm, i, 4000), (i % 250) + 1) << i;
       EXPECT_EQ(ByteOf(pm, kPages - 1, 7), ((kPages - 1) % 250) + 1);
-      for (int i = 0; i < kPages; ++i) pm.DeletePage(S, i);
-      pm.CommitPages(S);
+      for (int i = 0; i < kPages; ++i) pm.DeletePage(kSession, i);
+      pm.CommitPages(kSession);
     }
     EXPECT_EQ(MemoryManager().CurrentTotal(), before) << round;
   }
@@ -108,18 +108,18 @@ TEST(MemoryPageManager, ManyPagesAreZeroedCountedAndGivenBack) {
 TEST(MemoryPageManager, GrownPageGoesBackOntoItsSlotWhenWritten) {
   TKRBMemoryPageManager pm(128);
   const std::int32_t no = NewFilled(pm, 0x21);
-  TKRBPagePtr p = pm.GetPage(S, no);
+  TKRBPagePtr p = pm.GetPage(kSession, no);
   p->ResizeBuffer(128 + 40);
   EXPECT_TRUE(p->OwnsBuffer);
   p->GetData()[127] = 0x42;
   p->Dirty = true;
   pm.ReleasePage(p);
-  pm.CommitPages(S);
+  pm.CommitPages(kSession);
   EXPECT_FALSE(p->OwnsBuffer);
   EXPECT_EQ(p->GetBufferSize(), 128);
   EXPECT_EQ(ByteOf(pm, no, 127), 0x42);
   EXPECT_EQ(ByteOf(pm, no, 0), 0x21);
-  TKRBPagePtr again = pm.GetPage(S, no);
+  TKRBPagePtr again = pm.GetPage(kSession, no);
   again->GetData()[5] = 0x07;
   pm.ReleasePage(again);
   TKRBMemoryStream stream;
@@ -139,38 +139,38 @@ TEST(MemoryPageManager, PageChangedOnItsSlotIsCleanOnReleaseAndSeenByOthers) {
   TKRBMemoryPageManager pm(128);
   const std::int32_t no = NewFilled(pm, 0x11);
   const std::int32_t neighbour = NewFilled(pm, 0x22);
-  TKRBPagePtr p = pm.GetPage(S, no);
-  TKRBPagePtr twice = pm.GetPage(S, no);
+  TKRBPagePtr p = pm.GetPage(kSession, no);
+  TKRBPagePtr twice = pm.GetPage(kSession, no);
   p->GetData()[3] = 0x33;
   p->Dirty = true;
-  EXPECT_EQ(CodeOf([&] { pm.GetPage(other, no); }), 20090);  // held dirty by S
+  EXPECT_EQ(CodeOf([&] { pm.GetPage(other, no); }), 20090);  // held dirty by kSession
   pm.ReleasePage(twice);
   EXPECT_TRUE(p->Dirty);  // still held
   pm.ReleasePage(p);
   EXPECT_FALSE(p->Dirty);
   EXPECT_TRUE(pm.IsCached(no));
-  EXPECT_FALSE(pm.HasPagesToCommit(S));
-  EXPECT_EQ(pm.DirtyPageCount(S), 0);
+  EXPECT_FALSE(pm.HasPagesToCommit(kSession));
+  EXPECT_EQ(pm.DirtyPageCount(kSession), 0);
   TKRBPagePtr seen = pm.GetPage(other, no);
   EXPECT_EQ(seen->GetData()[3], 0x33);
   pm.ReleasePage(seen);
 
-  TKRBPagePtr grown = pm.GetPage(S, no);
+  TKRBPagePtr grown = pm.GetPage(kSession, no);
   grown->ResizeBuffer(128 + 40);
   grown->GetData()[3] = 0x44;
   grown->Dirty = true;
   pm.ReleasePage(grown);
-  EXPECT_TRUE(pm.HasPagesToCommit(S));
-  EXPECT_EQ(pm.DirtyPageCount(S), 1);
+  EXPECT_TRUE(pm.HasPagesToCommit(kSession));
+  EXPECT_EQ(pm.DirtyPageCount(kSession), 1);
   TKRBPagePtr before = pm.GetPage(other, no);
   EXPECT_EQ(before->GetData()[3], 0x33);
   pm.ReleasePage(before);
-  // The cache holds the page again, yet S, the session of the last look, takes its own change.
-  pm.ReleasePage(pm.GetPage(S, neighbour));
-  TKRBPagePtr own = pm.GetPage(S, no);
+  // The cache holds the page again, yet kSession, the session of the last look, takes its own change.
+  pm.ReleasePage(pm.GetPage(kSession, neighbour));
+  TKRBPagePtr own = pm.GetPage(kSession, no);
   EXPECT_EQ(own->GetData()[3], 0x44);
   pm.ReleasePage(own);
-  pm.CommitPages(S);
+  pm.CommitPages(kSession);
   TKRBPagePtr after = pm.GetPage(other, no);
   EXPECT_EQ(after->GetData()[3], 0x44);
   pm.ReleasePage(after);
@@ -238,15 +238,15 @@ TEST(TemporaryPageManager, NumberFreedAndTakenAgainGetsABuffer) {
     TKRBTemporaryPageManager pm(128, limit);
     NewFilled(pm, 1);
     std::int32_t victim = NewFilled(pm, 2);
-    TKRBPagePtr p = pm.GetPage(S, victim);
+    TKRBPagePtr p = pm.GetPage(kSession, victim);
     pm.ReleasePage(p);
-    pm.DeletePage(S, victim);
-    TKRBPagePtr again = pm.NewPage(S);  // same session, before the commit: InitNewPage only
+    pm.DeletePage(kSession, victim);
+    TKRBPagePtr again = pm.NewPage(kSession);  // same session, before the commit: InitNewPage only
     ASSERT_EQ(again->PageNo, victim);
     ASSERT_NE(again->GetBuffer(), nullptr);
     std::memset(again->GetData(), 9, 128);
     pm.ReleasePage(again);
-    pm.CommitPages(S);
+    pm.CommitPages(kSession);
     EXPECT_EQ(ByteOf(pm, victim, 100), 9);
   }
 }
@@ -282,7 +282,7 @@ TEST(MemoryPageManager, GrowthStepBeyondTheStreamIsRefused) {
     TKRBMemoryPageManager pm;
     EXPECT_EQ(CodeOf([&] {
                 pm.LoadFromStream(in);
-                pm.ReleasePage(pm.NewPage(S));
+                pm.ReleasePage(pm.NewPage(kSession));
               }),
               10371)
         << file;

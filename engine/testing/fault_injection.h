@@ -32,6 +32,10 @@ namespace krb {
 
 enum class TKRBFault { kNone, kCrash, kPowerLoss, kPartialPowerLoss };
 
+// A crash workload's dry run reports its count of writes above this base, apart from the step
+// numbers it reports below it.
+inline constexpr std::int64_t kWriteCountBase = std::int64_t{1} << 40;
+
 // A file handle that hands every call to the file it wraps; a test's file system overrides the
 // calls it watches.
 class TKRBForwardingFileHandle : public rtl::FileHandle {

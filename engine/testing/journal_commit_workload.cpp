@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/coding.h"
+#include "engine/disk/disk_test_util.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/base/krb_exception.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr TKRBRetryParams kRetry{200, 1};
 constexpr std::int32_t kSession = 1;
 constexpr std::int32_t kMaxDataPages = 24;
-constexpr std::int64_t kWriteCountBase = std::int64_t{1} << 40;  // reports above it are counts
 
 using PageStamps = std::map<std::int32_t, std::int64_t>;  // page number -> transaction
 
@@ -89,16 +89,6 @@ std::uint32_t Mix(std::uint32_t x) {
   x ^= x >> 15;
   x *= 0x846ca68bU;
   return x ^ (x >> 16);
-}
-
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -236,10 +226,10 @@ TKRBCommitCampaignResult RunCommitCampaign(const std::string& folder, const TKRB
   const std::string base = folder + "/base.kdb";
   const std::string path = folder + "/crash.kdb";
   const std::int32_t root = CreateCommitWorkloadFile(base, options);
-  const std::vector<std::uint8_t> base_bytes = ReadFile(base);
+  const std::vector<std::uint8_t> base_bytes = disktest::ReadAll(base);
   auto fresh = [&] {
     std::filesystem::remove(JournalFileName(path));
-    WriteFile(path, base_bytes);
+    disktest::WriteAll(path, base_bytes);
   };
 
   fresh();

@@ -16,7 +16,7 @@ constexpr std::uint8_t kMagic[4] = {'K', 'R', 'S', 'T'};
 constexpr std::int64_t kHeaderSize = 64;
 constexpr std::int32_t kMaxLogicalPages = 40;
 
-std::uint64_t Mix(std::uint64_t x) {
+std::uint64_t Mix64(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
@@ -32,8 +32,8 @@ struct Plan {
 };
 
 Plan MakePlan(std::uint32_t seed, std::int64_t t, std::int32_t logical) {
-  std::uint64_t state = Mix(seed * 0x100000001B3ull + static_cast<std::uint64_t>(t));
-  auto next = [&state] { return state = Mix(state); };
+  std::uint64_t state = Mix64(seed * 0x100000001B3ull + static_cast<std::uint64_t>(t));
+  auto next = [&state] { return state = Mix64(state); };
   Plan plan;
   if (logical > 3 && next() % 4 == 0) {
     plan.shrink = 1 + static_cast<std::int32_t>(next() % 2);
@@ -76,7 +76,7 @@ void FillDataPage(std::uint8_t* page, std::int32_t page_size, std::int64_t write
   std::memset(page, 0, static_cast<std::size_t>(page_size));
   StoreLE64(page, writer);
   StoreLE32(page + 8, page_no);
-  std::uint64_t x = Mix(static_cast<std::uint64_t>(writer) * 1000003u + static_cast<std::uint64_t>(page_no));
+  std::uint64_t x = Mix64(static_cast<std::uint64_t>(writer) * 1000003u + static_cast<std::uint64_t>(page_no));
   for (std::int32_t i = 12; i < page_size; ++i) {
     x = x * 6364136223846793005ull + 1442695040888963407ull;
     page[i] = static_cast<std::uint8_t>(x >> 56);

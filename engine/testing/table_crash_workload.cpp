@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/disk/disk_test_util.h"
 #include "engine/disk/disk_database.h"
 #include "engine/disk/journal.h"
 #include "engine/testing/unjournaled_page_manager.h"
@@ -24,7 +25,6 @@ using namespace krb::testing_support;
 constexpr const char* kDatabaseName = "CRASHWORK";
 constexpr const char* kProbeTable = "PROBE";
 constexpr std::int32_t kDataField = 3;
-constexpr std::int64_t kWriteCountBase = std::int64_t{1} << 40;  // reports above it are counts
 
 class Random {
  public:
@@ -364,17 +364,6 @@ std::string Describe(const TKRBCrashState& got, const TKRBCrashState& expected) 
   return "equal";
 }
 
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
 }  // namespace
 
 TKRBCrashScript MakeCrashScript(const TKRBTableCrashOptions& options) {
@@ -580,10 +569,10 @@ TKRBTableCrashCampaignResult RunTableCrashCampaign(const std::string& folder,
   const std::string base = folder + "/base.vlt";
   const std::string path = folder + "/crash.vlt";
   CreateTableCrashFile(base, options);
-  const std::vector<std::uint8_t> base_bytes = ReadFile(base);
+  const std::vector<std::uint8_t> base_bytes = disktest::ReadAll(base);
   auto fresh = [&] {
     std::filesystem::remove(JournalFileName(path));
-    WriteFile(path, base_bytes);
+    disktest::WriteAll(path, base_bytes);
   };
   const auto last = static_cast<std::int32_t>(script.Steps.size());
 

@@ -54,8 +54,6 @@ QFont ToQFont(const ui::TFont& font) {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // Windows text with "&" accelerators shows the same way in Qt; labels do not take them.
 QString PlainText(const std::string& s) {
   QString t = Q(s);

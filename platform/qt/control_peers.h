@@ -2,7 +2,9 @@
 // with its control (Sync) and hands the user's input back to the control.
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <string>
 #include <utility>
 
 #include "platform/ui/control.h"
@@ -10,6 +12,9 @@
 namespace qtfe {
 
 class FormWindow;
+
+// The control's text (UTF-8) as Qt's.
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 class ControlPeer : public ui::TControlPeer {
  public:

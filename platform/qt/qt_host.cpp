@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include "platform/qt/control_peers.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/timer.h"
@@ -15,8 +16,6 @@
 namespace qtfe {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // "Textdateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*" -> "Textdateien (*.txt);;Alle Dateien (*)"
 QString QtFilter(const std::string& filter) {
