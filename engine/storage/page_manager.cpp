@@ -193,10 +193,10 @@ void TKRBPageManager::DeletePage(std::int32_t session_id, std::int32_t page_no) 
     (*own)->List = TKRBPageList::None;
     session.PrivateIndex.Erase(page_no);
   }
-  // A cached page the session took may have been changed on its way out without being marked
-  // dirty (a B-tree node merged away gives up its entries first): it leaves the cache, so that a
-  // rollback, which keeps the page, reads it from the storage again. Pages written in place have
-  // no other copy to read.
+  // A cached page the session took may have been changed on its way out (a B-tree node merged
+  // away gives up its entries first): it leaves the cache, so that a rollback, which keeps the
+  // page, reads it from the storage again, and a commit does not write a page it frees. Pages
+  // written in place have no other copy to read.
   if (PagesWrittenInPlace) return;
   if (CacheSlot* cached = cache_index_.Find(page_no); cached != nullptr && cached->Page->SessionID == session_id) {
     if (cached->Page->UseCount > 0) cached->Page->Deleted = true;
