@@ -222,25 +222,39 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   const TKRBTableListEntry& Entry() const { return entry_; }
   bool IsLoaded() const { return loaded_; }
   // An object that no cursor and no operation uses any more (the database frees it).
-  // Asked by other threads (under the database's list lock): the counters are read first, so a
-  // cursor list that its own thread is still changing is never looked at.
+  // Asked by other threads (under the database's list lock), while the threads that use the
+  // object go on: use_ is read before and after the flags, and an object whose use changed in
+  // between (an operation begun, however short) is not idle. Its cursor list is read last, only
+  // when everything else says idle, so that a list its own thread is still changing is never
+  // taken for the answer.
   // One handed out parked whose first operation opened no cursor holds structures nobody uses.
   bool IsIdle() const {
-    return busy_.load() == 0 && !handed_out_.load() && !parked_.load() && (!loaded_.load() || resume_.load()) &&
-           Cursors.empty();
+    const std::uint64_t use = use_.load();
+    return InUse(use) == 0 && !parked_.load() && (!loaded_.load() || resume_.load()) && Cursors.empty() &&
+           use_.load() == use;
   }
   // Parked (see the head comment) and not in use; asked under the database's list lock.
-  bool IsParked() const { return busy_.load() == 0 && parked_.load() && Cursors.empty(); }
-  // Hands a parked object to the cursor about to open it (under the database's list lock).
+  bool IsParked() const {
+    const std::uint64_t use = use_.load();
+    return InUse(use) == 0 && parked_.load() && Cursors.empty() && use_.load() == use;
+  }
+  // Hands a parked object to the cursor about to open it (under the database's list lock). The
+  // object stays in use until that cursor's first operation has begun.
   void Unpark() {
+    use_.fetch_add(1);
     handed_out_.store(true);
     resume_.store(true);
     parked_.store(false);
   }
-  // Counted while an operation runs; the first operation ends the hold of a fresh object.
+  // Counted while an operation runs; the first operation ends the hold of a fresh or unparked
+  // object, once its own count stands.
   void SetBusy(bool busy) {
-    busy_.fetch_add(busy ? 1 : -1);
-    handed_out_.store(false);
+    if (!busy) {
+      use_.fetch_sub(1);
+      return;
+    }
+    use_.fetch_add(kOperationBegun + 1);
+    if (handed_out_.exchange(false)) use_.fetch_sub(1);
   }
 
  private:
@@ -382,7 +396,12 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   std::vector<std::int64_t> most_updated_marks_ GUARDED_BY(DataSync);
   bool most_updated_marked_ GUARDED_BY(DataSync) = false;
   std::int32_t search_tries_ = 0;
-  std::atomic<std::int32_t> busy_{0};
+  // The operations running and the hold of a cursor the object was handed to (low half), and
+  // the operations begun (high half: a change of use between two reads is always seen). A fresh
+  // object is held for the cursor it is made for.
+  static constexpr std::uint64_t kOperationBegun = std::uint64_t{1} << 32;
+  static std::uint32_t InUse(std::uint64_t use) { return static_cast<std::uint32_t>(use); }
+  std::atomic<std::uint64_t> use_{1};
   std::atomic<bool> handed_out_{true};
   std::atomic<bool> tx_write_{false};
   // The transaction (its serial; 0: none) that this object made the active one of the table
