@@ -229,14 +229,11 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   // taken for the answer.
   // One handed out parked whose first operation opened no cursor holds structures nobody uses.
   bool IsIdle() const {
-    const std::uint64_t use = use_.load();
-    return InUse(use) == 0 && !parked_.load() && (!loaded_.load() || resume_.load()) && Cursors.empty() &&
-           use_.load() == use;
+    return UnusedWhile([this] { return !parked_.load() && (!loaded_.load() || resume_.load()) && Cursors.empty(); });
   }
   // Parked (see the head comment) and not in use; asked under the database's list lock.
   bool IsParked() const {
-    const std::uint64_t use = use_.load();
-    return InUse(use) == 0 && parked_.load() && Cursors.empty() && use_.load() == use;
+    return UnusedWhile([this] { return parked_.load() && Cursors.empty(); });
   }
   // Hands a parked object to the cursor about to open it (under the database's list lock). The
   // object stays in use until that cursor's first operation has begun.
@@ -401,6 +398,12 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   // object is held for the cursor it is made for.
   static constexpr std::uint64_t kOperationBegun = std::uint64_t{1} << 32;
   static std::uint32_t InUse(std::uint64_t use) { return static_cast<std::uint32_t>(use); }
+  // Whether nothing used the object while `holds` was asked, and it held.
+  template <typename Check>
+  bool UnusedWhile(const Check& holds) const {
+    const std::uint64_t use = use_.load();
+    return InUse(use) == 0 && holds() && use_.load() == use;
+  }
   std::atomic<std::uint64_t> use_{1};
   std::atomic<bool> handed_out_{true};
   std::atomic<bool> tx_write_{false};
