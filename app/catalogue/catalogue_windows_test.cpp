@@ -325,7 +325,7 @@ TEST_F(CatalogueWindowsTest, ManualWindowLoadsAFormAndWritesItsRowsOnly) {
     // One letter only: "ab" would be cut to the "a" of another cage.
     window.SGrdAuspos.SetCells(7, 2, "802");
     window.SGrdAuspos.SetCells(8, 3, "ab");
-    driver.ExpectMessage("falsche Käfig-Nummer bei Position 3");
+    driver.ExpectMessage("der Buchstabe bei Position 3 ist zu lang: nur ein Buchstabe (a, b, c ...) ist möglich");
     driver.Click(window.BtnUebernehmen);
     EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 102 and KEY1_POSNR = 3").at(0).at(0), "803");
     window.SGrdAuspos.SetCells(8, 3, "ä");
@@ -336,6 +336,35 @@ TEST_F(CatalogueWindowsTest, ManualWindowLoadsAFormAndWritesItsRowsOnly) {
   });
   EXPECT_EQ(Cages()[5], "102-2:900");
   EXPECT_EQ(Cages()[6], "102-3:41ä");
+}
+
+// The cage cells as a user types them: each form's typing starts at row 1's "KäfigNr", after a
+// take-over and after "Abbrechen" too, not in the cell where the last form ended.
+TEST_F(CatalogueWindowsTest, ManualWindowStartsEachFormAtItsFirstCageCell) {
+  Run("update AUSPOS set KEY3_KAEFIGNR = 800 + KEY1_POSNR where KEY1_AUSNR = 102");
+  TFManuell window(Engine());
+  ui::TStringGrid& grid = window.SGrdAuspos;
+  const auto load = [&] {
+    driver.Type(window.EdAusnr, "102");
+    driver.Click(window.BtnOK);
+    EXPECT_EQ(std::make_pair(grid.Col(), grid.Row()), std::make_pair(7, 1));
+  };
+  In(window, [&] {
+    driver.OnMessage("nicht gefunden", ui::mrOk);  // the fixture's breeds are not in the sample standard
+    load();
+    driver.SelectCell(grid, 8, 3);
+    driver.Type(grid, "a");
+    driver.Click(window.BtnUebernehmen);
+    load();
+    driver.Type(grid, "41");
+    driver.SelectCell(grid, 8, 2);
+    driver.Click(window.BtnAbbruch);
+    load();
+    driver.Type(grid, "42");
+    driver.Click(window.BtnUebernehmen);
+  });
+  EXPECT_EQ(Cages()[4], "102-1:42");
+  EXPECT_EQ(Cages()[6], "102-3:803a");
 }
 
 const Strings kTargetNote = {

@@ -287,7 +287,7 @@ void TFManuell::FormShow() {
     SGrdAuspos.SetCells(c, 0, headers[c]);
     SGrdAuspos.SetColWidths(c, widths[c]);
   }
-  SGrdAuspos.SetRow(1);
+  SGrdAuspos.SelectCell(SGrdAuspos.FixedCols(), 1);
   try {
     FKaefigNrMax = TManualNumbers(executor_).HighestCage();
   } catch (const std::exception& error) {
@@ -300,6 +300,8 @@ void TFManuell::ClearGrid() {
   for (int r = 1; r < SGrdAuspos.RowCount(); ++r)
     for (int c = 0; c < 9; ++c) SGrdAuspos.SetCells(c, r, "");
   SGrdAuspos.SetRowCount(kGridRows + 1);
+  // The next form's typing starts at its first cage number, not where the last form's ended.
+  SGrdAuspos.SelectCell(SGrdAuspos.FixedCols(), 1);
   loaded_rows_ = 0;
 }
 
@@ -368,10 +370,15 @@ bool TFManuell::NummernPruefenUndSchreiben() {
   for (int r = 1; r <= loaded_rows_ && !SGrdAuspos.Cells(0, r).empty(); ++r) {
     FZeile = r;
     int number = 0;
+    if (!rtl::TryStrToInt(SGrdAuspos.Cells(7, r), number)) {
+      ui::ShowMessage("falsche Käfig-Nummer bei Position " + std::to_string(r));
+      return false;
+    }
     // The letter column holds one character: a longer letter would be cut and might then name
     // a cage that exists already.
-    if (!rtl::TryStrToInt(SGrdAuspos.Cells(7, r), number) || rtl::Utf8Length(SGrdAuspos.Cells(8, r)) > 1) {
-      ui::ShowMessage("falsche Käfig-Nummer bei Position " + std::to_string(r));
+    if (rtl::Utf8Length(SGrdAuspos.Cells(8, r)) > 1) {
+      ui::ShowMessage("der Buchstabe bei Position " + std::to_string(r) +
+                      " ist zu lang: nur ein Buchstabe (a, b, c ...) ist möglich");
       return false;
     }
     if (number > FKaefigNrMax)

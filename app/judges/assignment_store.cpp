@@ -47,12 +47,11 @@ TRangeCheck CheckRangeCells(const std::vector<std::pair<std::string, std::string
   TRangeCheck check;
   std::size_t in_use = 0;
   while (in_use < cells.size() && !cells[in_use].first.empty()) ++in_use;
-  if (in_use == 0) return check;
-  if (IsNo(cells[0].first)) {
+  if (in_use > 0 && IsNo(cells[0].first)) {
     check.skip = true;
     return check;
   }
-  if (cells[0].first == "0") {
+  if (in_use > 0 && cells[0].first == "0") {
     int last = 0;
     if (!cells[0].second.empty() && !rtl::TryStrToInt(cells[0].second, last)) {
       check.ok = false;
@@ -61,6 +60,13 @@ TRangeCheck CheckRangeCells(const std::vector<std::pair<std::string, std::string
     }
     check.without_cages = true;
     check.ranges.push_back({0, last});
+    return check;
+  }
+  // A cell typed below the rows in use would be lost without a word: the row that ends them is named.
+  for (std::size_t r = in_use; r < cells.size(); ++r) {
+    if (cells[r].first.empty() && cells[r].second.empty()) continue;
+    check.ok = false;
+    check.message = "in Zeile " + std::to_string(in_use + 1) + " fehlt die Käfig-Nummer \"von\"";
     return check;
   }
   for (std::size_t r = 0; r < in_use; ++r) {

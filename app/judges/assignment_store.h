@@ -43,8 +43,8 @@ struct TRangeCheck {
 };
 
 // Checks the rows in use of the grid (each a first and a last cell as typed; the rows in use end
-// at the first row whose first cell is empty). `cage_exists` answers whether a catalogue row
-// carries a cage number.
+// at the first row whose first cell is empty; anything typed from that row on is refused, as it
+// would not be saved). `cage_exists` answers whether a catalogue row carries a cage number.
 TRangeCheck CheckRangeCells(const std::vector<std::pair<std::string, std::string>>& cells,
                             const std::function<bool(int)>& cage_exists);
 

@@ -30,7 +30,12 @@ TEST_F(AssignmentStoreTest, CellChecksStopAtTheFirstFaultyRow) {
     bool ok, skip, without;
     std::string message;
   } cases[] = {
-      {{{"1", "40"}, {"41", "60"}, {"", "99"}}, true, false, false, ""},
+      {{{"1", "40"}, {"41", "60"}, {"", ""}}, true, false, false, ""},
+      // Typing below the rows in use: refused, never dropped.
+      {{{"1", "40"}, {"41", "60"}, {"", "99"}}, false, false, false, "in Zeile 3 fehlt die Käfig-Nummer \"von\""},
+      {{{"", ""}, {"1", "40"}}, false, false, false, "in Zeile 1 fehlt die Käfig-Nummer \"von\""},
+      {{{"", "1"}, {"40", ""}}, false, false, false, "in Zeile 1 fehlt die Käfig-Nummer \"von\""},
+      {{{"1", "40"}, {"", ""}, {"", ""}, {"61", "70"}}, false, false, false, "in Zeile 2 fehlt die Käfig-Nummer \"von\""},
       {{{"nein", ""}, {"1", "x"}}, true, true, false, ""},
       {{{"Nein", ""}}, true, true, false, ""},
       {{{"0", ""}}, true, false, true, ""},

@@ -100,6 +100,8 @@ void TFPreint::SetRanges(const std::vector<TCageRange>& ranges) {
     SGrdPreint.SetCells(0, r, used ? std::to_string(ranges[r - 1].first) : "");
     SGrdPreint.SetCells(1, r, used ? std::to_string(ranges[r - 1].last) : "");
   }
+  // The next judge's typing starts at the first range, not where the last judge's ended.
+  SGrdPreint.SelectCell(0, 1);
 }
 
 void TFPreint::FormShow() {
@@ -107,7 +109,7 @@ void TFPreint::FormShow() {
   SGrdPreint.SetCells(1, 0, "bis Käfig-Nr.");
   SGrdPreint.SetColWidths(0, 90);
   SGrdPreint.SetColWidths(1, 90);
-  SGrdPreint.SetRow(1);
+  SGrdPreint.SelectCell(0, 1);
   FUebernehmen = true;
   for (ui::TButton* b : {&BtnSpeichern, &BtnLoeschen, &BtnEnde}) b->SetEnabled(true);
   BtnSpeichern.SetDefault(false);

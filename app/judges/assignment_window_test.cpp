@@ -74,6 +74,47 @@ TEST_F(AssignmentWindowTest, LoadsSavesAndDeletesAJudgesRanges) {
   EXPECT_FALSE(preint.FUebernehmen);
 }
 
+// Ranges typed as a user types them: from the first column of row 1 after showing and after
+// every save, whatever cell the last judge ended in; ranges below an empty row 1 are refused.
+TEST_F(AssignmentWindowTest, TypedRangesAfterASaveLandInRowOneAndAreStored) {
+  auto& grid = preint.SGrdPreint;
+  const auto range = [&](const std::string& first, const std::string& last) {
+    driver.Type(grid, first);
+    driver.PressKey(preint, ui::VK_RIGHT);
+    driver.Type(grid, last);
+  };
+  In(preint, [&] {
+    EXPECT_EQ(grid.Col(), 0);
+    EXPECT_EQ(grid.Row(), 1);
+    ExpectSearch("Berg");
+    driver.Click(preint.BtnPRSuchen);
+    range("11", "15");
+    driver.PressKey(preint, ui::VK_DOWN);
+    driver.PressKey(preint, ui::VK_LEFT);
+    range("16", "20");
+    driver.Click(preint.BtnSpeichern);
+    ExpectSearch("Ersatz");
+    driver.Click(preint.BtnPRSuchen);
+    range("26", "30");
+    driver.Click(preint.BtnSpeichern);
+    // Typed below an empty row 1: named, nothing written, the grid kept for correction.
+    ExpectSearch("Adl");
+    driver.Click(preint.BtnPRSuchen);
+    driver.Click(preint.BtnLoeschen);
+    ExpectSearch("Adl");
+    driver.Click(preint.BtnPRSuchen);
+    driver.SelectCell(grid, 0, 2);
+    range("1", "10");
+    ExpectNote({"in Zeile 1 fehlt die Käfig-Nummer \"von\""});
+    driver.Click(preint.BtnSpeichern);
+    EXPECT_EQ(grid.Cells(0, 2), "1");
+    Cells(1, "nein", "");
+    Cells(2, "", "");
+    driver.Click(preint.BtnEnde);
+  });
+  EXPECT_EQ(Ranges(), "Berg Berta,11,15,2|Berg Berta,16,20,2|Ersatz Emil,26,30,3");
+}
+
 TEST_F(AssignmentWindowTest, EndeAndTheCloseBoxKeepAFaultyGrid) {
   Run("update AUSPOS set PR_NAME = 'alt'");
   In(preint, [&] {

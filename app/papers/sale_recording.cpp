@@ -17,6 +17,7 @@ TFTvkErf::TFTvkErf(TSqlExecutor& executor) : ui::TForm("FTvkErf"), store_(execut
   MHinweis.SetHeight(110);
   MHinweis.SetReadOnly(true);
   MHinweis.SetColor(ui::clYellow);
+  MHinweis.SetTabStop(false);
   MHinweis.SetText(
       "Mit der Eingabe der Käfig-Nummer wird das Tier als verkauft \ngekennzeichnet.\n"
       "Zur Prüfung bzw. Korrektur kann das Kennzeichen \"verkauft\" in J \noder N geändert werden.\n"
@@ -98,9 +99,14 @@ void TFTvkErf::Clear() {
   for (ui::TEdit* e : {&EdKaefignr, &EdKaefigNr_Aend, &EdNachKaefigNr, &Edverkauft_JN}) e->Clear();
   for (ui::TEdit* e : {&EdKaefigalpha, &EdKaefigalpha_Aend, &EdNachKaefigalpha}) e->SetText(" ");
   EdNachVkPreis.SetText("0");
+  // The animal named belongs to the cage just cleared.
+  LName.SetCaption("");
 }
 
-void TFTvkErf::FormShow() { Clear(); }
+void TFTvkErf::FormShow() {
+  Clear();
+  EdKaefignr.SetFocus();
+}
 
 std::optional<TCage> TFTvkErf::CageOf(ui::TEdit& number, ui::TEdit& letter) {
   TCage cage;

@@ -146,5 +146,38 @@ TEST_F(SalesMenuTest, RecordingSalesOutsideTheDesk) {
   EXPECT_THROW(store.SetPrice({70, " "}, -1), rtl::Exception);
 }
 
+// Each group's cage field makes its own button the default: Return there runs that button only,
+// whatever the other groups hold. The window opens with the focus in group 1's cage field, and
+// the animal a price search named goes with the clearing.
+TEST_F(SalesMenuTest, ReturnRunsTheButtonOfItsOwnGroup) {
+  TFTvkErf recording(Executor());
+  const auto sold = [&] { return Joined("select KEY3_KAEFIGNR from AUSPOS where VERKAUFT = 'J' order by KEY3_KAEFIGNR"); };
+  In(recording, [&] {
+    EXPECT_EQ(recording.ActiveControl(), &recording.EdKaefignr);
+    driver.Type(recording.EdKaefignr, "70");
+    driver.Type(recording.EdNachKaefigNr, "12");
+    driver.Enter(recording);
+    EXPECT_EQ(recording.EdNachVkPreis.Text(), "25");
+    EXPECT_EQ(recording.LName.Caption(), "Weiß Wyandotten");
+    driver.Type(recording.EdKaefigNr_Aend, "70");
+    driver.Enter(recording);
+    EXPECT_EQ(recording.Edverkauft_JN.Text(), "N");
+    EXPECT_EQ(sold(), "12|40");
+    driver.Type(recording.EdKaefignr, "70");
+    driver.Enter(recording);
+    EXPECT_EQ(sold(), "12|40|70");
+    EXPECT_EQ(recording.LName.Caption(), "");
+    EXPECT_EQ(recording.ActiveControl(), &recording.EdKaefignr);
+    driver.Type(recording.EdNachKaefigNr, "12");
+    driver.Enter(recording);
+    EXPECT_EQ(recording.LName.Caption(), "Weiß Wyandotten");
+  });
+  // Shown again: cleared, and the keyboard in group 1 whatever had it before.
+  In(recording, [&] {
+    EXPECT_EQ(recording.LName.Caption(), "");
+    EXPECT_EQ(recording.ActiveControl(), &recording.EdKaefignr);
+  });
+}
+
 }  // namespace
 }  // namespace kw

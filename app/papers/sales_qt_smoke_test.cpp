@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/papers/export_window.h"
 #include "app/papers/sales_test_support.h"
@@ -22,6 +23,7 @@
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/qt_smoke_support.h"
+#include "platform/qt/qt_user.h"
 #endif
 
 namespace kw {
@@ -75,6 +77,45 @@ TEST_F(SalesQtSmokeTest, WindowsRenderAsPng) {
     exporter.CBAukAusNr.SetChecked(true);
     exporter.CBName.SetChecked(true);
   });
+}
+
+// At the keyboard: the window opens with the keys going into group 1's cage field, and Return
+// in a group's cage field runs that group's button, not group 1's "Speichern" with the cage
+// typed there.
+TEST_F(SalesQtSmokeTest, ReturnAtTheKeyboardRunsTheButtonOfItsGroup) {
+  SaleAnimal(21, " ", 25);
+  SaleAnimal(23, " ", 40);
+  TFTvkErf recording(Executor());
+  const auto sold = [&] { return Joined("select KEY3_KAEFIGNR from AUSPOS where VERKAUFT = 'J' order by KEY3_KAEFIGNR"); };
+  const ui::TControl* opened = nullptr;
+  std::string price, flag, sold_after_searches;
+  std::vector<std::string> closed;
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(recording, [&] {
+      opened = qtfe::FocusedControl();
+      qtfe::TypeAtKeyboard("21");
+      EXPECT_TRUE(qtfe::MouseClick(recording.EdNachKaefigNr));
+      qtfe::TypeAtKeyboard("23\r");
+      price = recording.EdNachVkPreis.Text();
+      EXPECT_TRUE(qtfe::MouseClick(recording.EdKaefigNr_Aend));
+      qtfe::TypeAtKeyboard("23\r");
+      flag = recording.Edverkauft_JN.Text();
+      sold_after_searches = sold();
+      EXPECT_TRUE(qtfe::MouseClick(recording.EdKaefignr));
+      qtfe::TypeAtKeyboard("\r");
+      EXPECT_TRUE(qtfe::MouseClick(recording.BtnEnde));
+    });
+    recording.ShowModal();
+    closed = watch.Closed();
+  }
+  EXPECT_EQ(closed, std::vector<std::string>{});
+  EXPECT_EQ(opened, &recording.EdKaefignr);
+  EXPECT_EQ(price, "40");
+  EXPECT_EQ(flag, "N");
+  EXPECT_EQ(sold_after_searches, "");
+  EXPECT_EQ(sold(), "21");
 }
 
 TEST_F(SalesQtSmokeTest, SaleSlipAsPdfAndPng) {

@@ -129,6 +129,25 @@ TEST(QtFrontEndTest, TypingClickingAndKeysReachTheModel) {
   EXPECT_TRUE(form.log.empty());
 }
 
+// One default button per window on screen as in the model: a later change to the button that
+// was the default does not make it the default again.
+TEST(QtFrontEndTest, TheWidgetsFollowTheOneDefaultButton) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TFEingabe form;
+  TQtFrontEnd front_end;
+  bool ok_default = true, cancel_default = false;
+  Later([&] {
+    form.BtnAbbrechen.SetDefault(true);
+    form.BtnOK.SetCaption("&Übernehmen");
+    ok_default = Find<QPushButton>(form, "BtnOK")->isDefault();
+    cancel_default = Find<QPushButton>(form, "BtnAbbrechen")->isDefault();
+    form.SetModalResult(ui::mrCancel);
+  });
+  form.ShowModal();
+  EXPECT_FALSE(ok_default);
+  EXPECT_TRUE(cancel_default);
+}
+
 TEST(QtFrontEndTest, ACloseCheckThatShowsAWindowRunsOnce) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   TFEingabe outer, inner;

@@ -152,6 +152,23 @@ TEST_F(FocusTest, DefaultAndCancelSwitchAtRunTime) {
   EXPECT_EQ(std::count(form.log.begin(), form.log.end(), "click BtnEnde"), 1);
 }
 
+TEST_F(FocusTest, MakingAButtonTheDefaultMakesTheOthersOrdinary) {
+  driver.ExpectWindow("TFProbe", [&](TForm&) {
+    form.BtnEnde.SetDefault(true);
+    EXPECT_FALSE(form.BtnOK.Default());
+    EXPECT_EQ(form.DefaultButton(), &form.BtnEnde);
+    driver.Type(form.EdZwei, "7");
+    driver.Enter(form);  // the window's own button ahead of it in the tree is not the default any more
+  });
+  form.ShowModal();
+  EXPECT_EQ(std::count(form.log.begin(), form.log.end(), "click BtnOK"), 0);
+  EXPECT_EQ(std::count(form.log.begin(), form.log.end(), "click BtnEnde"), 1);
+  form.BtnOK.SetDefault(true);
+  EXPECT_FALSE(form.BtnEnde.Default());
+  form.BtnOK.SetDefault(false);
+  EXPECT_EQ(form.DefaultButton(), nullptr);
+}
+
 TEST_F(FocusTest, EnterOnAFocusedButtonClicksThatButton) {
   driver.ExpectWindow("TFProbe", [&](TForm&) {
     driver.Type(form.EdEins, "1");

@@ -186,7 +186,26 @@ void TMemo::InsertChar(char32_t ch) {
 
 TButton::TButton(TWinControl* parent, std::string name) : TControl(parent, std::move(name)) {}
 
+namespace {
+
+void MakeOrdinary(const TWinControl& container, const TButton& keep) {
+  for (TControl* c : container.Controls()) {
+    if (auto* b = dynamic_cast<TButton*>(c)) {
+      if (b != &keep && b->Default()) b->SetDefault(false);
+    } else if (auto* w = dynamic_cast<TWinControl*>(c)) {
+      MakeOrdinary(*w, keep);
+    }
+  }
+}
+
+}  // namespace
+
 void TButton::SetDefault(bool value) {
+  // A window has one default button, as on the platform: Enter must never reach a button that
+  // an earlier state of the window made the default.
+  if (value) {
+    if (const TForm* form = ParentForm()) MakeOrdinary(*form, *this);
+  }
   default_ = value;
   Changed();
 }
