@@ -610,8 +610,9 @@ bool TKRBDiskPageManager::WrittenPagesHold() {
     return false;
   }
   if (Exclusive) return true;
-  // A commit of another process that bumped the counter after this commit's bump, and got the
-  // commit lock byte first, may have written pages since.
+  // Every commit bumps the counter under the commit lock byte, which this commit holds since its
+  // own bump: a count other than that bump's is a commit this process did not see (of a program
+  // that bumps outside the byte), which may have written pages since.
   std::uint8_t bytes[kChangeStateBytes];
   file_.ReadBuffer(bytes, 10464, header_offset_ + HdrChangeCounter, sizeof bytes);
   if (!CommitPartDiffers(ChangeStateAt(bytes), commit_counter_)) return true;
