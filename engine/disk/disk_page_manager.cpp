@@ -65,7 +65,9 @@ std::uint64_t ChangeStateAt(const std::uint8_t* from_counter) {
   return ChangeState(LoadLE32(from_counter), LoadLE32(from_counter + (HdrCommitRounds - HdrChangeCounter)));
 }
 
-bool CommitPartDiffers(std::uint64_t a, std::uint64_t b) { return (a >> 32) != (b >> 32) || (a >> 16 & 0xFFFF) != (b >> 16 & 0xFFFF); }
+bool CommitPartDiffers(std::uint64_t a, std::uint64_t b) {
+  return (a >> 32) != (b >> 32) || (a >> 16 & 0xFFFF) != (b >> 16 & 0xFFFF);
+}
 
 }  // namespace
 

@@ -806,7 +806,8 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
     } catch (const StaleJournal&) {
       journal.reset();
       std::string aside = StaleJournalFileName(database.Path());
-      for (int n = 2; fs.FileExists(aside); ++n) aside = StaleJournalFileName(database.Path()) + "." + std::to_string(n);
+      for (int n = 2; fs.FileExists(aside); ++n)
+        aside = StaleJournalFileName(database.Path()) + "." + std::to_string(n);
       Guard(journal_name, [&] {
         fs.RenameFile(journal_name, aside);
         fs.SyncFolder(FolderOf(journal_name));

@@ -51,9 +51,9 @@
 // never saw the journal and built on the file as they found it; or the journal was put back
 // beside a file that went on since. Such a journal is stale: played back, it would undo commits
 // that were reported done. (A count below the journal's is no sign: the bump is not synced on
-// its own, and a power loss may take it and keep the journal.) A stale journal is never played: it is renamed to "<journal>.stale" (".stale.2" and on, when that is taken),
-// and the file is read as it is. A journal without the bit (of an earlier version) is played back
-// as before.
+// its own, and a power loss may take it and keep the journal.) A stale journal is never played:
+// it is renamed to "<journal>.stale" (".stale.2" and on, when that is taken), and the file is
+// read as it is. A journal without the bit (of an earlier version) is played back as before.
 //
 // Protocol of one commit (TKRBJournal; the database file's whole commit sequence, and why
 // each of its syncs is needed, is written down at TKRBDiskPageManager::BeforeWritePages):
