@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/crypto/crc32.h"
+#include "engine/disk/database_format.h"
 #include "engine/disk/journal.h"
 #include "engine/base/krb_exception.h"
 #include "fuzz/fuzz_support.h"
@@ -58,10 +59,13 @@ void Mend(Bytes& j, const std::string& database) {
 }
 
 // A sealed journal as a commit of the engine leaves it: pages 0 and 2 saved, then overwritten.
-Bytes Seed(bool restore_structure) {
+// `header_size`: the database header's bytes ahead of the pages; a journal that records its
+// commit count (`counted`) saves a whole database header, which the recovery compares.
+Bytes Seed(bool restore_structure, std::size_t header_size = 16, bool counted = false) {
   const std::string db = kwfuzz::Scratch().File("seed.db");
-  Bytes original(16, 0);
-  std::memcpy(original.data(), "DBH1", 4);
+  Bytes original(header_size, 0);
+  std::memcpy(original.data(), counted ? "KRS2" : "DBH1", 4);
+  if (counted) Store<std::uint32_t>(original, HdrChangeCounter, 7u << 16);
   for (char c : {'a', 'b', 'c'}) original.insert(original.end(), 64, static_cast<std::uint8_t>(c));
   kwfuzz::WriteFile(db, original.data(), original.size());
   {
@@ -71,11 +75,12 @@ Bytes Seed(bool restore_structure) {
     TKRBJournalStart start;
     start.PageSize = 64;
     start.OriginalSize = static_cast<std::int64_t>(original.size());
-    start.Header.assign(original.begin(), original.begin() + 16);
+    start.Header.assign(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(header_size));
     start.RestoreStructure = restore_structure;
+    start.RecordsCommitCount = counted;
     journal.Begin(start, false);
-    journal.AddPage(16);
-    journal.AddPage(16 + 128);
+    journal.AddPage(static_cast<std::int64_t>(header_size));
+    journal.AddPage(static_cast<std::int64_t>(header_size) + 128);
     journal.Seal(false);
   }
   Bytes j = kwfuzz::ReadFile(JournalFileName(db));
@@ -96,7 +101,9 @@ Bytes PreviousFormatSeed() {
 
 }  // namespace
 
-std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() { return {Seed(false), Seed(true), PreviousFormatSeed()}; }
+std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() {
+  return {Seed(false), Seed(true), PreviousFormatSeed(), Seed(false, DatabaseHeaderSize, true)};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
@@ -115,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::filesystem::file_size(db) > n) __builtin_trap();
   std::error_code ec;
   std::filesystem::remove(journal_name, ec);
-  std::filesystem::remove(journal_name + ".foreign", ec);
+  std::filesystem::remove(ForeignJournalFileName(db), ec);
+  std::filesystem::remove(StaleJournalFileName(db), ec);
   return 0;
 }

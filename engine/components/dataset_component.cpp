@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "engine/base/cleanup.h"
 #include "engine/base/coding.h"
@@ -13,6 +14,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/engine_block.h"
 #include "engine/foundation/memory_manager.h"
+#include "engine/foundation/value_text.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
@@ -1374,15 +1376,32 @@ void TKRBDataSet::UpdateAllRecords(const std::vector<std::string>& field_names,
                                    const std::vector<TKRBVariant*>& values,
                                    const db::TField* const* fields) {
   CheckBulkOperation();
+  // A text for an integer column is the number it reads as, as the column's field takes it in an
+  // INSERT; the cursor's cast would read a Cardinal's text as a signed 32-bit number.
+  std::deque<TKRBVariant> numbers;
+  std::vector<TKRBVariant*> taken;
   for (std::size_t i = 0; i < field_names.size() && i < values.size(); ++i) {
     const TKRBVariant* v = values[i];
-    if (v == nullptr || v->IsNull() || !IsIntegerBaseType(v->DataType())) continue;
+    if (v == nullptr || v->IsNull()) continue;
+    const bool text = IsStringType(v->DataType());
+    if (!text && !IsIntegerBaseType(v->DataType())) continue;
     const db::TField* field = fields != nullptr ? fields[i] : FindField(field_names[i]);
     if (field == nullptr || field->FieldKind() != db::fkData || field->FieldNo() <= 0) continue;
     const std::uint8_t type = EngineField(field->FieldNo()).BaseType;
-    if (IsIntegerBaseType(type)) CheckFitsColumn(v->AsLargeInt(), type, *field);
+    if (!IsIntegerBaseType(type)) continue;
+    std::int64_t number = 0;
+    if (!text) {
+      number = v->AsLargeInt();
+    } else if (!valuetext::TryTextToInt64(v->AsString(), number)) {
+      continue;  // no number: the cast reports it
+    }
+    CheckFitsColumn(number, type, *field);
+    if (!text) continue;
+    if (taken.empty()) taken = values;
+    numbers.emplace_back().SetAsLargeInt(number);
+    taken[i] = &numbers.back();
   }
-  OnActiveRecord([&] { cursor_->UpdateAllRecords(field_names, values, false); });
+  OnActiveRecord([&] { cursor_->UpdateAllRecords(field_names, taken.empty() ? values : taken, false); });
   Resync({});
 }
 

@@ -49,7 +49,15 @@ void ParamToEngineValue(const db::TParam& param, TKRBVariant& value) {
       value.CastTo(bftTime);
       return;
     }
-    default: value.SetAsVariant(param.Value()); return;
+    default:
+      // A 64-bit number set on a parameter whose type an earlier value fixed (a prepared
+      // statement's later run) is the number it is, as a fresh parameter takes it.
+      if (param.Value().VarType() == db::varInt64) {
+        value.SetAsLargeInt(param.Value().AsInt64());
+        return;
+      }
+      value.SetAsVariant(param.Value());
+      return;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "engine/components/component_errors.h"
@@ -713,8 +714,9 @@ TEST_F(SQLStatements, PreparedChangesLeaveTheirTableToAnotherProcessesDDL) {
 
 // A parameter's number that does not fit its integer column is refused by prepared INSERT and
 // UPDATE, run after run, as a literal is: each column takes its bounds and refuses one step past
-// them, and a parameter of a narrow kind given a wider number (a SmallInt parameter set to 70000)
-// is taken as that number.
+// them, whether the number is given as a number, as a text or as a platform variant of 64 bits
+// (set on a parameter whose type an earlier run fixed), and a parameter of a narrow kind given a
+// wider number (a SmallInt parameter set to 70000) is taken as that number.
 TEST_P(SQLStatementsOnBoth, PreparedStatementsRefuseParametersBeyondTheColumnsRange) {
   ComponentTarget target(GetParam());
   target.Execute(
@@ -726,44 +728,63 @@ TEST_P(SQLStatementsOnBoth, PreparedStatementsRefuseParametersBeyondTheColumnsRa
   };
   const Column columns[] = {{"H", -128, 127}, {"S", -32768, 32767}, {"I", INT32_MIN, INT32_MAX},
                             {"B", 0, 255},    {"W", 0, 65535},      {"C", 0, 4294967295LL}};
-  const auto set = [](TKRBQuery& q, const char* name, std::int64_t v) {
-    if (v >= INT32_MIN && v <= INT32_MAX)
-      q.ParamByName(name).SetAsInteger(static_cast<int>(v));
-    else
-      q.ParamByName(name).SetAsLargeInt(v);
+  struct Way {
+    const char* what;
+    std::function<void(TKRBQuery&, std::int64_t)> set;
+  };
+  const Way ways[] = {
+      {"number",
+       [](TKRBQuery& q, std::int64_t v) {
+         if (v >= INT32_MIN && v <= INT32_MAX)
+           q.ParamByName("v").SetAsInteger(static_cast<int>(v));
+         else
+           q.ParamByName("v").SetAsLargeInt(v);
+       }},
+      {"text", [](TKRBQuery& q, std::int64_t v) { q.ParamByName("v").SetAsString(std::to_string(v)); }},
+      {"64-bit variant", [](TKRBQuery& q, std::int64_t v) { q.ParamByName("v").SetValue(db::Variant(v)); }},
   };
   const auto refused = ::testing::ThrowsMessage<rtl::Exception>(
       ::testing::HasSubstr("is not a valid value for field"));
   int id = 0;
-  for (const Column& c : columns) {
-    SCOPED_TRACE(c.name);
-    TKRBQuery insert, update;
-    PrepareOn(target, insert, std::string("insert into R (ID, ") + c.name + ") values (:id, :v)");
-    PrepareOn(target, update, std::string("update R set ") + c.name + " = :v where ID = :id");
-    const int row = ++id;
-    for (const std::int64_t v : {c.min, c.max}) {
-      set(insert, "v", v);
-      insert.ParamByName("id").SetAsInteger(++id);
-      EXPECT_NO_THROW(insert.ExecSQL());
-    }
-    for (const std::int64_t v : {c.min - 1, c.max + 1}) {
-      set(insert, "v", v);
+  for (const Way& way : ways) {
+    for (const Column& c : columns) {
+      SCOPED_TRACE(std::string(c.name) + " given as " + way.what);
+      TKRBQuery insert, update;
+      PrepareOn(target, insert, std::string("insert into R (ID, ") + c.name + ") values (:id, :v)");
+      PrepareOn(target, update, std::string("update R set ") + c.name + " = :v where ID = :id");
+      // A first run of each with a small number fixes the parameter's type.
+      const int row = ++id;
       insert.ParamByName("id").SetAsInteger(row);
-      EXPECT_THAT([&] { insert.ExecSQL(); }, refused) << v;
-    }
-    insert.ParamByName("id").SetAsInteger(row);
-    set(insert, "v", c.max);
-    insert.ExecSQL();
-    for (const std::int64_t v : {c.min - 1, c.max + 1}) {
-      set(update, "v", v);
+      insert.ParamByName("v").SetAsInteger(0);
+      insert.ExecSQL();
       update.ParamByName("id").SetAsInteger(row);
-      EXPECT_THAT([&] { update.ExecSQL(); }, refused) << v;
+      update.ParamByName("v").SetAsInteger(0);
+      update.ExecSQL();
+      for (const std::int64_t v : {c.min, c.max}) {
+        way.set(insert, v);
+        insert.ParamByName("id").SetAsInteger(++id);
+        EXPECT_NO_THROW(insert.ExecSQL()) << v;
+        way.set(update, v);
+        EXPECT_NO_THROW(update.ExecSQL()) << v;
+        int n = 0;
+        EXPECT_THAT(sqltest::JoinRows(target.Query(std::string("select ") + c.name + " from R where ID in (" +
+                                                       std::to_string(row) + ", " + std::to_string(id) + ")",
+                                                   n)),
+                    ::testing::ElementsAre(std::to_string(v), std::to_string(v)));
+      }
+      for (const std::int64_t v : {c.min - 1, c.max + 1}) {
+        way.set(insert, v);
+        insert.ParamByName("id").SetAsInteger(++id);
+        EXPECT_THAT([&] { insert.ExecSQL(); }, refused) << v;
+        way.set(update, v);
+        EXPECT_THAT([&] { update.ExecSQL(); }, refused) << v;
+      }
+      int n = 0;
+      EXPECT_THAT(
+          sqltest::JoinRows(target.Query(
+              std::string("select ") + c.name + " from R where ID = " + std::to_string(row), n)),
+          ::testing::ElementsAre(std::to_string(c.max)));
     }
-    int n = 0;
-    EXPECT_THAT(
-        sqltest::JoinRows(target.Query(
-            std::string("select ") + c.name + " from R where ID = " + std::to_string(row), n)),
-        ::testing::ElementsAre(std::to_string(c.max)));
   }
   TKRBQuery update;
   PrepareOn(target, update, "update R set W = :v where ID = :id");

@@ -7,8 +7,9 @@
 //   260     1     CryptoAlgorithm; 0 = the file is not encrypted
 //   261     1     CryptoMode
 //   262     1     1 when the database has a password, else 0
-//   263     5     zero
-// When byte 260 is 0 the other 267 bytes are zero and carry no meaning.
+//   263     5     zero; never read. The database header keeps a count of its own in bytes
+//                 263..266 (engine/disk/database_format.h), which the block does not cover.
+// When byte 260 is 0 the other bytes up to 262 are zero and carry no meaning.
 #pragma once
 
 #include <array>

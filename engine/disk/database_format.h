@@ -26,7 +26,11 @@
 //   18      4     int32: page count
 //   22      4     dword: change counter: byte 0 table list saved (kind 1), byte 1 page allocated
 //                 or freed (kind 0), high word pages committed (kind 2); each part wraps alone
-//   26      268   key-check block (engine/crypto/key_check.h), written once at creation
+//   26      268   key-check block (engine/crypto/key_check.h), written once at creation, except:
+//   289     4     dword: commit rounds, the times the committed-pages part came round (it
+//                 carries into this; the key-check block leaves these bytes zero and never
+//                 reads them, so a file of an earlier version counts from 0, and a program of
+//                 an earlier version keeps them as they are)
 //
 // Page header (the first 40 bytes of every page; PageDataSize = PageSize - 40 follow):
 //   OFFSET  SIZE  MEANING
@@ -78,6 +82,13 @@ inline constexpr int HdrChangeCounter = 22;
 inline constexpr int HdrKeyCheck = 26;
 inline constexpr int HdrCryptoAlgorithm = HdrKeyCheck + 260;  // 286
 inline constexpr int HdrCryptoMode = HdrKeyCheck + 261;       // 287
+inline constexpr int HdrCommitRounds = HdrKeyCheck + 263;     // 289
+
+// The commits a header counts: the change counter's committed-pages part with its rounds. It does
+// not come round in practice (2^48 commits), where the part alone does after 65,536.
+inline std::uint64_t HeaderCommitCount(const std::uint8_t* header) {
+  return (std::uint64_t{LoadLE32(header + HdrCommitRounds)} << 16) | (LoadLE32(header + HdrChangeCounter) >> 16);
+}
 
 // Page header field offsets.
 inline constexpr std::int32_t PageHeaderSize = 40;

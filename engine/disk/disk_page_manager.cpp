@@ -50,6 +50,27 @@ bool HasNoKey(const TKRBCryptoInfo& info) {
 
 }  // namespace
 
+// The change counter with the rounds of its commit part (database_format.h) as one value: the
+// rounds in the high half. Compared whole or by its commit part (CommitPartDiffers).
+std::uint64_t ChangeState(std::uint32_t counter, std::uint32_t rounds) {
+  return (std::uint64_t{rounds} << 32) | counter;
+}
+
+namespace {
+
+// The bytes from the change counter up to the end of the commit rounds: one read takes both.
+constexpr std::int32_t kChangeStateBytes = HdrCommitRounds + 4 - HdrChangeCounter;
+
+std::uint64_t ChangeStateAt(const std::uint8_t* from_counter) {
+  return ChangeState(LoadLE32(from_counter), LoadLE32(from_counter + (HdrCommitRounds - HdrChangeCounter)));
+}
+
+bool CommitPartDiffers(std::uint64_t a, std::uint64_t b) {
+  return (a >> 32) != (b >> 32) || (a >> 16 & 0xFFFF) != (b >> 16 & 0xFFFF);
+}
+
+}  // namespace
+
 void BuildPageHeader(std::uint8_t* header, std::uint16_t type, std::int32_t next_page, std::int32_t owner) {
   std::memset(header, 0, PageHeaderSize);
   std::memcpy(header + PhSignature, "KRSP", 4);
@@ -161,6 +182,7 @@ TKRBDiskPageManager::TKRBDiskPageManager(const TKRBRetryParams& retry_params, rt
       journal_target_(std::make_unique<JournalTarget>(file_, header_lock_)) {
   ObservesCounterReads = true;
   TakesLock = true;
+  BumpsCounterBeforeWritePages = true;
   rtl::CriticalSectionGuard guard(header_lock_);
   ResetHeader();
 }
@@ -197,6 +219,7 @@ void TKRBDiskPageManager::ResetHeader() {
 std::int32_t TKRBDiskPageManager::HeaderPageCount() const { return LoadLEInt32(header_.data() + HdrPageCount); }
 std::int32_t TKRBDiskPageManager::ExtentPageCount() const { return LoadLE16(header_.data() + HdrExtentPageCount); }
 std::uint32_t TKRBDiskPageManager::ChangeCounter() const { return LoadLE32(header_.data() + HdrChangeCounter); }
+std::uint32_t TKRBDiskPageManager::CommitRounds() const { return LoadLE32(header_.data() + HdrCommitRounds); }
 double TKRBDiskPageManager::FormatVersion() const { return LoadLEDouble(header_.data() + HdrVersion); }
 
 void TKRBDiskPageManager::RaiseDamaged(const std::string& what) const {
@@ -255,7 +278,7 @@ void TKRBDiskPageManager::ReadHeader(bool already_locked) NO_THREAD_SAFETY_ANALY
     tail_size_ = LoadLE16(tail);
     if (geometry_set_) CheckHeader();
     known_page_count_.store(HeaderPageCount(), std::memory_order_release);
-    ObserveChangeCounter(ChangeCounter());
+    ObserveChangeCounter(ChangeCounter(), CommitRounds());
   } catch (...) {
     // The read's error is the one to report; a lock byte not given back goes with the handle.
     IgnoreCleanupFailure(release);
@@ -349,16 +372,20 @@ std::int32_t TKRBDiskPageManager::GetChangeCounter() {
   return static_cast<std::int32_t>(ChangeCounter());
 }
 
-std::uint32_t TKRBDiskPageManager::LookAtChangeCounter() {
+std::uint64_t TKRBDiskPageManager::LookAtChangeCounter() {
   if (!file_.IsOpen()) RaiseEngineError("Error - database file is not opened.", 10459);
-  std::uint8_t bytes[4];
+  std::uint8_t bytes[kChangeStateBytes];
   {
     rtl::CriticalSectionGuard guard(header_lock_);
     file_.ReadBuffer(bytes, 10464, header_offset_ + HdrChangeCounter, sizeof bytes);
   }
-  const std::uint32_t counter = LoadLE32(bytes);
-  ObserveChangeCounter(counter);
-  return counter;
+  const std::uint64_t state = ChangeStateAt(bytes);
+  ObserveChangeCounter(static_cast<std::uint32_t>(state), static_cast<std::uint32_t>(state >> 32));
+  return state;
+}
+
+std::uint64_t TKRBDiskPageManager::KnownChangeState() const {
+  return ChangeState(KnownChangeCounter(), KnownChangeRounds());
 }
 
 bool TKRBDiskPageManager::ChangeCounterDiffers(std::int32_t a, std::int32_t b, std::int32_t kind) {
@@ -395,22 +422,25 @@ std::int32_t TKRBDiskPageManager::BumpChangeCounter(std::int32_t kind) {
   TKRBFreeSpaceScope scope(*this, 10638, 10639);
   ReadHeader(true);
   const std::uint32_t next = NextCounter(ChangeCounter(), kind);
+  // The commit part carries into its rounds when it comes round.
+  const std::uint32_t rounds = CommitRounds() + (kind == 2 && (next >> 16) == 0 ? 1 : 0);
   if (kind == 2) {
-    // A commit's bump (CommitPages, before BeforeWritePages); a commit that fails after it
-    // leaves the counter changed, which only ever costs a sync.
-    commit_counter_before_ = ChangeCounter();
-    commit_counter_ = next;
+    // A commit's bump (BeforeWritePages, under the commit lock byte); a commit that fails after
+    // it leaves the counter changed, which only ever costs a sync.
+    commit_counter_before_ = ChangeState(ChangeCounter(), CommitRounds());
+    commit_counter_ = ChangeState(next, rounds);
     // The file's time only serves to vouch for a sync known (BeforeWritePages); after a commit
     // that did not flush there is none to vouch for, and the look is spared (-1: not synced).
     commit_stamp_before_ = Exclusive ? 0 : synced_commit_known_ ? file_.ModifiedStamp() : -1;
   }
   StoreLE32(header_.data() + HdrChangeCounter, next);
+  StoreLE32(header_.data() + HdrCommitRounds, rounds);
   // Only the counter changed: tail and file size are as just read, so the header bytes alone
   // are written (WriteHeader would write the tail again and ask for the size).
   if (!read_only_) file_.WriteBuffer(header_.data(), 10462, header_offset_, DatabaseHeaderSize);
   // The value before was observed just now under the same lock: what the cache holds is as
   // current as before, and this process made the new value.
-  AdoptChangeCounter(next);
+  AdoptChangeCounter(next, rounds);
   return static_cast<std::int32_t>(next);
 }
 
@@ -562,12 +592,15 @@ void TKRBDiskPageManager::Flush() {
   if (!read_only_ && file_.IsOpen()) file_.FlushFileBuffers();
 }
 
-void TKRBDiskPageManager::RecoverLockedJournal() {
+void TKRBDiskPageManager::RecoverLockedJournal(std::optional<std::uint64_t> commit_state) {
   {
     rtl::CriticalSectionGuard guard(header_lock_);
     written_.Clear();  // a playback writes pages back
   }
-  RecoverLockedDatabaseFile(*env_, *journal_target_);
+  std::optional<std::uint64_t> commit_count;
+  if (commit_state) commit_count = (*commit_state >> 32 << 16) | (*commit_state >> 16 & 0xFFFF);
+  RecoverLockedDatabaseFile(*env_, *journal_target_, TKRBJournalWait{retry_params_.RetryCount, retry_params_.Delay},
+                            {}, commit_count);
   journal_left_ = false;
 }
 
@@ -579,12 +612,12 @@ bool TKRBDiskPageManager::WrittenPagesHold() {
     return false;
   }
   if (Exclusive) return true;
-  // A commit of another process that bumped the counter after this commit's bump, and got the
-  // commit lock byte first, may have written pages since.
-  std::uint8_t bytes[4];
+  // Every commit bumps the counter under the commit lock byte, which this commit holds since its
+  // own bump: a count other than that bump's is a commit this process did not see (of a program
+  // that bumps outside the byte), which may have written pages since.
+  std::uint8_t bytes[kChangeStateBytes];
   file_.ReadBuffer(bytes, 10464, header_offset_ + HdrChangeCounter, sizeof bytes);
-  if (!ChangeCounterDiffers(static_cast<std::int32_t>(LoadLE32(bytes)), static_cast<std::int32_t>(commit_counter_), 2))
-    return true;
+  if (!CommitPartDiffers(ChangeStateAt(bytes), commit_counter_)) return true;
   written_.Clear();
   return false;
 }
@@ -647,10 +680,12 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
 // BeforeWritePages, its own page writes and AfterWritePages; the journal's side of it is in
 // journal.h. [n] marks the system calls of a commit with a flush that wait for the disk.
 //
-//   1. CommitPages bumps the change counter in the header, so that other processes see their
-//      cached pages go stale. Not synced: the header is never journaled, and after a power loss
-//      no cache is left to tell apart.
-//   2. Under the commit lock byte the journal is opened -- the one this process's last
+//   1. Under the commit lock byte the change counter in the header is bumped, so that other
+//      processes see their cached pages go stale, and the journal records the count of commits
+//      the bump left (journal.h, Currency). Not synced: the header is never journaled, after a
+//      power loss no cache is left to tell apart, and a journal counting more commits than the
+//      file is played back all the same.
+//   2. Still under the byte the journal is opened -- the one this process's last
 //      commit kept empty beside the file, or a new one -- and the before-image of every page
 //      the commit overwrites is appended. (The database is synced first only when a commit
 //      since its last sync may not be durable yet; see below.)
@@ -670,7 +705,8 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
 //   7. The pages the commit freed go back to the free-space maps, and the file may be trimmed
 //      (SetPageCount: header, sync, cut). Nothing else is synced: a free lost to a power loss
 //      only leaks its page, and the next commit's step 5 makes it durable.
-// A commit that overwrites no page that existed before it has no journal: steps 4 and 5 only.
+// A commit that overwrites no page that existed before it has no journal: step 1 (playing back a
+// dead commit's journal first, which then still counts as the file's state), then steps 4 and 5.
 //
 // The folder's sync, step by step. Recovery finds a hot journal by its name. The fdatasync of
 // the journal makes its bytes and its size durable, but not its name: that is an entry in the
@@ -716,16 +752,8 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
 // calls of the page cache's commit, which the thread-safety analysis cannot follow.
 void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& existing_pages,
                                            bool flush) NO_THREAD_SAFETY_ANALYSIS {
-  // A commit that only writes pages allocated since the session's last commit overwrites
-  // nothing that anyone could read: a crash only leaks those pages.
-  if (read_only_ || !file_.IsOpen()) return;
-  if (existing_pages.empty()) {
-    // The pages it writes are kept as the file's bytes under the generation as it is now.
-    rtl::CriticalSectionGuard guard(header_lock_);
-    if (written_generation_ != CacheGeneration()) {
-      written_.Clear();
-      written_generation_ = CacheGeneration();
-    }
+  if (read_only_ || !file_.IsOpen()) {
+    BumpChangeCounter(2);
     return;
   }
   if (journal_) RaiseEngineError("Journal '%s': commit begun twice", {journal_->FileName()}, kJournalStateErrorCode);
@@ -738,13 +766,39 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
   }
   commit_locked_ = true;
   try {
+    // Every commit bumps the counter under the byte, so that a dead commit's journal, which
+    // records the count its bump left, tells by the count whether the file went on without it
+    // (journal.h, Currency); the journal found beside the file is judged by the count before
+    // this bump.
+    BumpChangeCounter(2);
+    std::uint64_t found_state;
+    {
+      rtl::CriticalSectionGuard guard(header_lock_);
+      found_state = commit_counter_before_;
+    }
+    if (existing_pages.empty()) {
+      // A commit that only writes pages allocated since the session's last commit overwrites
+      // nothing that anyone could read: a crash only leaks those pages. It needs no journal,
+      // and no byte once its bump is made -- after any dead commit's journal is played back.
+      if (HasJournalBeside(*env_, file_.FileName())) RecoverLockedJournal(found_state);
+      {
+        // The pages it writes are kept as the file's bytes under the generation as it is now.
+        rtl::CriticalSectionGuard guard(header_lock_);
+        if (written_generation_ != CacheGeneration()) {
+          written_.Clear();
+          written_generation_ = CacheGeneration();
+        }
+      }
+      EndCommit();
+      return;
+    }
     auto describe = [this] {
       TKRBJournalStart start;
       start.PageSize = PageSize;
       start.HeaderOffset = header_offset_;
       {
         // The header as this commit's counter bump read and wrote it just before, under the
-        // free-space lock (CommitPages bumps first); the journal keeps it for reference only.
+        // commit lock byte: the journal's playback checks its commit count (journal.h).
         rtl::CriticalSectionGuard guard(header_lock_);
         start.OriginalSize = file_.GetSize();
         start.Header.assign(header_.begin(), header_.end());
@@ -754,6 +808,7 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
       // Header and size are not restored by a playback: pages are allocated and freed outside
       // the commit (under the free-space lock), and the commit changes neither.
       start.RestoreStructure = false;
+      start.RecordsCommitCount = true;
       start.KeepEmpty = true;
       start.KeptBeside = kept_journal_inode_ != 0;
       if (start.DatabaseSynced && kept_journal_durable_) {
@@ -767,7 +822,7 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
     // to one of this process that could not roll back): it goes first. Creating the journal
     // finds it, without a look of its own.
     if (!journal_->BeginUnlessBeside(describe(), flush)) {
-      RecoverLockedJournal();
+      RecoverLockedJournal(found_state);
       journal_->Begin(describe(), flush);
     }
     {
@@ -930,8 +985,10 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& name, bool skip_ke
     header_offset_ = FindHeaderOffset();
     if (header_offset_ < 0)
       RaiseEngineError("Invalid database file %s - Korbis signature not found", {file_name}, 11289);
-    // The key is checked with the free-space byte given back (a key derivation may take long);
-    // the copy read stays as it is, under the header lock alone.
+    // The header is checked against the file's size under the free-space byte it was read
+    // under: another process trims the file only while it holds the byte, after its header
+    // counts fewer pages. The key is checked with the byte given back (a key derivation may
+    // take long).
     TKRBKeyCheckBlock block;
     {
       TKRBFreeSpaceScope scope(*this, 11702, 11703);
@@ -945,20 +1002,17 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& name, bool skip_ke
       if (!(version >= MinFormatVersion && version <= MaxFormatVersion))
         RaiseEngineError("Invalid version number = %f. Should be %f", {version, DatabaseFormatVersion}, 10637);
       std::memcpy(block.data(), header_.data() + HdrKeyCheck, block.size());
-    }
-    if (!skip_key_check) {
-      if (HasNoKey(CryptoInfo) || !VerifyKeyCheckBlock(block, CryptoInfo))
-        RaiseEngineError("Error opening database file '%s', invalid encryption key", {file_name}, 10712);
-      EncryptionUsed = true;
-    }
-    {
-      rtl::CriticalSectionGuard guard(header_lock_);
       CheckHeader();
       data_offset_ = header_offset_ + DatabaseHeaderSize + 2 + tail_size_;
       SetGeometry(LoadLE16(header_.data() + HdrPageSize), PageHeaderSize);
       geometry_set_ = true;
       CheckHeader();
       PageCount = HeaderPageCount();
+    }
+    if (!skip_key_check) {
+      if (HasNoKey(CryptoInfo) || !VerifyKeyCheckBlock(block, CryptoInfo))
+        RaiseEngineError("Error opening database file '%s', invalid encryption key", {file_name}, 10712);
+      EncryptionUsed = true;
     }
     free_space_ = std::make_unique<TKRBDatabaseFreeSpaceManager>(*this, retry_params_);
   } catch (...) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +105,9 @@ class TKRBWrittenPages {
 // Native code of a failed sync of a new database file's folder.
 inline constexpr int kFolderSyncErrorCode = 11786;
 
+// The change counter with the rounds of its commit part as one value, the rounds in the high half.
+std::uint64_t ChangeState(std::uint32_t counter, std::uint32_t rounds);
+
 class TKRBDiskPageManager : public TKRBPageManager {
  public:
   // `env`: the file environment of the database file, its journal and its folder (tests pass
@@ -122,8 +126,11 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // it: each byte read is the old or the new one. The one-byte parts are thus either value; the
   // committed-pages part may come out as neither, which only counts as a change. Every commit
   // bumps the counter before it writes a page, so a value read before the bump landed is as if
-  // read just before it.
-  std::uint32_t LookAtChangeCounter();
+  // read just before it. Answers the counter with its commit rounds (ChangeState), which does
+  // not come round in practice.
+  std::uint64_t LookAtChangeCounter();
+  // The counter and rounds as this process last saw or made them, as one value (ChangeState).
+  std::uint64_t KnownChangeState() const;
   bool ChangeCounterDiffers(std::int32_t a, std::int32_t b, std::int32_t kind) override;
   void InitNewPage(TKRBPage& page) override;
   void AllocatePage(TKRBPage& page) override;
@@ -201,6 +208,7 @@ class TKRBDiskPageManager : public TKRBPageManager {
   std::int32_t HeaderPageCount() const REQUIRES(header_lock_);
   std::int32_t ExtentPageCount() const REQUIRES(header_lock_);
   std::uint32_t ChangeCounter() const REQUIRES(header_lock_);
+  std::uint32_t CommitRounds() const REQUIRES(header_lock_);
   double FormatVersion() const REQUIRES(header_lock_);
   std::int64_t HeaderOffset() const { return header_offset_; }
   std::int64_t DataOffset() const { return data_offset_; }
@@ -237,7 +245,9 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // by a process that died while committing; it is played back (or removed) first.
   void RecoverDeadCommit();
   // With the commit lock byte held (or the file exclusive): plays back or removes a journal.
-  void RecoverLockedJournal();
+  // `commit_state`: the file's change state before this process's own bump under the byte
+  // (nullopt: as the file shows it), by which the journal's currency is judged.
+  void RecoverLockedJournal(std::optional<std::uint64_t> commit_state = std::nullopt);
   // Gives back the commit lock byte and the commit mutex, whichever the commit holds.
   void RemoveEmptyJournal() noexcept;
   void EndCommit() noexcept;
@@ -287,9 +297,10 @@ class TKRBDiskPageManager : public TKRBPageManager {
   // The change counter as the commit in progress found it and as its bump left it; and the
   // bump of this process's last commit that synced the file, if any (BeforeWritePages: whether
   // the file holds a commit not yet durable).
-  std::uint32_t commit_counter_before_ GUARDED_BY(header_lock_) = 0;
-  std::uint32_t commit_counter_ GUARDED_BY(header_lock_) = 0;
-  std::uint32_t synced_commit_counter_ GUARDED_BY(header_lock_) = 0;
+  // All three with their commit rounds (ChangeState).
+  std::uint64_t commit_counter_before_ GUARDED_BY(header_lock_) = 0;
+  std::uint64_t commit_counter_ GUARDED_BY(header_lock_) = 0;
+  std::uint64_t synced_commit_counter_ GUARDED_BY(header_lock_) = 0;
   bool synced_commit_known_ GUARDED_BY(header_lock_) = false;
   // The file's modification time as the commit in progress found it, and as this process's
   // last synced commit left it (taken once the commit's frees are written, -1: unknown). Shared

@@ -215,7 +215,7 @@ void TKRBDiskTableData::OpenStructures(std::int32_t session, bool shared) {
   // the pages for the whole load (as Refresh does for a read bracket), and what is loaded is
   // current at that counter, so the first read bracket need not load it again.
   std::uint64_t local = 0;
-  std::uint32_t counter = 0;
+  std::uint64_t counter = 0;
   if (shared && !exclusive_) {
     local = disk_->LocalTableWrites(entry_.TableID());
     counter = Pm().LookAtChangeCounter();
@@ -525,9 +525,8 @@ void TKRBDiskTableData::Refresh(std::int32_t session) {
   // Validated under a lock that has kept other writers out since (a cursor's S open): the look at
   // the counter was made then.
   if (same && !in_transaction && scope_validated_) return;
-  // One look at the counter validates the page cache for the whole scope (page_manager.h). The
-  // counter has 16 bits for commits: 65536 foreign commits between two looks would go unseen,
-  // as they would for the cache. A commit to this table that died before the lock was had left
+  // One look at the counter validates the page cache for the whole scope (page_manager.h); with
+  // its commit rounds no number of foreign commits between two looks goes unseen. A commit to this table that died before the lock was had left
   // its journal: it is played back first, so that the scope's page reads need no look of their
   // own. Such a commit held RW on the table, which kept this object's locked scopes out, and
   // bumped the counter before it journaled: the counter differs from the one this object last
@@ -570,7 +569,7 @@ void TKRBDiskTableData::MarkPublished(std::int32_t session, bool committed) {
   if (fresh_ && fresh_session_ == session && local == fresh_local_writes_ + 1) {
     fresh_local_writes_ = local;
     // Still under the lock of the write: the counter after our own commit names our state.
-    if (committed) fresh_counter_ = Pm().KnownChangeCounter();
+    if (committed) fresh_counter_ = Pm().KnownChangeState();
   } else {
     fresh_ = false;
   }

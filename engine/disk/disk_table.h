@@ -426,7 +426,7 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   bool fresh_ GUARDED_BY(DataSync) = false;
   bool fresh_in_transaction_ GUARDED_BY(DataSync) = false;
   std::int32_t fresh_session_ GUARDED_BY(DataSync) = -1;
-  std::uint32_t fresh_counter_ GUARDED_BY(DataSync) = 0;
+  std::uint64_t fresh_counter_ GUARDED_BY(DataSync) = 0;  // with the commit rounds
   std::uint64_t fresh_local_writes_ GUARDED_BY(DataSync) = 0;
   std::atomic<std::uint64_t>* local_writes_ GUARDED_BY(DataSync) = nullptr;
   std::int32_t local_writes_table_ GUARDED_BY(DataSync) = -1;

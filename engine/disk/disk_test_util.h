@@ -95,11 +95,11 @@ class Pipe {
     ::close(fds_[1]);
   }
   void Send(char c) { (void)!::write(fds_[1], &c, 1); }
-  // '\0' when nothing comes within a minute: a partner that died before it sent makes the test
-  // fail instead of hang.
-  char Receive() {
+  // '\0' when nothing comes within a minute (or `timeout_ms`): a partner that died before it
+  // sent makes the test fail instead of hang.
+  char Receive(int timeout_ms = 60000) {
     pollfd p{fds_[0], POLLIN, 0};
-    if (::poll(&p, 1, 60000) != 1) return '\0';
+    if (::poll(&p, 1, timeout_ms) != 1) return '\0';
     char c = 0;
     return ::read(fds_[0], &c, 1) == 1 ? c : '\0';
   }

@@ -19,6 +19,7 @@
 #include "engine/base/coding.h"
 #include "engine/base/krb_exception.h"
 #include "engine/crypto/crc32.h"
+#include "engine/disk/database_format.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_ops.h"
 #include "platform/rtl/threads.h"
@@ -32,6 +33,7 @@ constexpr std::uint16_t kFormatVersion = 3;
 constexpr std::uint16_t kFormatSyncedApart = 2;  // header synced apart from (after) its entries
 constexpr std::uint16_t kFormatWithoutIdentity = 1;
 constexpr std::uint16_t kFlagRestoreStructure = 1;
+constexpr std::uint16_t kFlagCommitCount = 2;
 constexpr std::uint32_t kStateSealed = 1;
 constexpr std::int64_t kFixedHeaderSize = 64;
 constexpr std::int64_t kFixedHeaderSizeWithoutIdentity = 48;
@@ -179,6 +181,7 @@ bool ReadSealedHeader(rtl::FileHandle& journal, SealedJournal& out) {
 struct ForeignJournal {
   std::string reason;
 };
+struct StaleJournal {};
 
 constexpr std::int32_t kNeverDurable = -1;
 
@@ -305,6 +308,8 @@ bool NameLeadsTo(rtl::FileEnv& fs, rtl::FileHandle& file) {
 std::string ForeignJournalFileName(const std::string& database_file) {
   return JournalFileName(database_file) + ".foreign";
 }
+
+std::string StaleJournalFileName(const std::string& database_file) { return JournalFileName(database_file) + ".stale"; }
 
 namespace {
 
@@ -441,6 +446,9 @@ TKRBJournal::KeptJournal TKRBJournal::OpenKeptJournal(const TKRBJournalStart& st
     found = fs_.OpenFile(journal_name_, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
                          rtl::FileCreation::kOpenExisting);
   } catch (const rtl::EOSError& e) {
+    // Held by another process under the commit lock byte this commit holds: by one that died in
+    // its commit and has not let go of it yet. The caller recovers it, waiting as for a lock.
+    if (e.ErrorCode() == rtl::kSharingViolation) return KeptJournal::kWithContent;
     if (e.ErrorCode() != ENOENT) RaiseIO(journal_name_, e.Message());
     return KeptJournal::kMissing;
   }
@@ -466,7 +474,9 @@ void TKRBJournal::WriteHeader() {
   std::memset(fixed, 0, size);
   std::memcpy(fixed, kMagic, 4);
   StoreLE<std::uint16_t>(fixed + kOffVersion, kFormatVersion);
-  StoreLE<std::uint16_t>(fixed + kOffFlags, start_.RestoreStructure ? kFlagRestoreStructure : 0);
+  StoreLE<std::uint16_t>(fixed + kOffFlags, static_cast<std::uint16_t>(
+                                                (start_.RestoreStructure ? kFlagRestoreStructure : 0) |
+                                                (start_.RecordsCommitCount ? kFlagCommitCount : 0)));
   StoreLE<std::int32_t>(fixed + kOffPageSize, start_.PageSize);
   StoreLE<std::uint32_t>(fixed + kOffEntryCount, static_cast<std::uint32_t>(entry_count_));
   StoreLE<std::int64_t>(fixed + kOffOriginalSize, start_.OriginalSize);
@@ -685,7 +695,7 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& fs, const std::string& data
     rtl::Sleep(static_cast<std::uint32_t>(wait.DelayMs < 1 ? 1 : wait.DelayMs));
   }
 
-  return RecoverLockedDatabaseFile(fs, *database, std::move(result));
+  return RecoverLockedDatabaseFile(fs, *database, wait, std::move(result));
 }
 
 namespace {
@@ -712,7 +722,8 @@ bool JournalNames(rtl::FileEnv& fs, const std::string& journal_name, std::uint64
 }  // namespace
 
 TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& database,
-                                             TKRBRecoveryResult result) {
+                                             const TKRBJournalWait& wait, TKRBRecoveryResult result,
+                                             std::optional<std::uint64_t> commit_count) {
   const std::string journal_name = JournalFileName(database.Path());
   if (!fs.FileExists(journal_name)) return result;
   std::uint64_t device = 0, inode = 0;
@@ -733,17 +744,24 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
     }
     return result;
   }
+  // The process whose commit died may not have let go of its journal yet: the commit lock byte
+  // goes with its database file, which a dying process may close before the journal. Waited
+  // for as a lock is.
   std::unique_ptr<rtl::FileHandle> journal;
-  try {
-    journal = fs.OpenFile(journal_name, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
-                          rtl::FileCreation::kOpenExisting);
-  } catch (const rtl::EOSError& e) {
-    if (e.ErrorCode() == ENOENT) return result;
-    if (e.ErrorCode() == rtl::kSharingViolation) {
-      throw EKRBException::CreateFmt("Journal '%s' of an unfinished commit is in use by another process",
-                                     {journal_name}, kJournalInUseErrorCode);
+  for (std::int32_t attempt = 0;; ++attempt) {
+    try {
+      journal = fs.OpenFile(journal_name, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
+                            rtl::FileCreation::kOpenExisting);
+      break;
+    } catch (const rtl::EOSError& e) {
+      if (e.ErrorCode() == ENOENT) return result;
+      if (e.ErrorCode() != rtl::kSharingViolation) RaiseIO(journal_name, e.Message());
+      if (attempt + 1 >= wait.Attempts) {
+        throw EKRBException::CreateFmt("Journal '%s' of an unfinished commit is in use by another process",
+                                       {journal_name}, kJournalInUseErrorCode);
+      }
     }
-    RaiseIO(journal_name, e.Message());
+    rtl::Sleep(static_cast<std::uint32_t>(wait.DelayMs < 1 ? 1 : wait.DelayMs));
   }
   result.JournalFound = true;
   SealedJournal sealed;
@@ -757,6 +775,18 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
         std::size_t got = Guard(database.Path(), [&] { return database.ReadAt(sealed.header_offset, signature, 4); });
         if (got == 4 && std::memcmp(signature, sealed.header.data(), 4) != 0)
           throw ForeignJournal{"the file's header differs"};
+      }
+      if ((sealed.flags & kFlagCommitCount) && sealed.header.size() >= static_cast<std::size_t>(DatabaseHeaderSize)) {
+        if (!commit_count) {
+          std::uint8_t header[DatabaseHeaderSize] = {};
+          const std::size_t got =
+              Guard(database.Path(), [&] { return database.ReadAt(sealed.header_offset, header, sizeof header); });
+          if (got != sizeof header) throw ForeignJournal{"the file is shorter than its header"};
+          commit_count = HeaderCommitCount(header);
+        }
+        // Below the saved count is no sign: a power loss may take the bump (it is not synced on
+        // its own) and keep the journal.
+        if (*commit_count > HeaderCommitCount(sealed.header.data())) throw StaleJournal{};
       }
     };
     try {
@@ -773,6 +803,16 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
       throw EKRBException::CreateFmt(
           "Journal '%s' does not belong to database file '%s' (%s); it was not played back and is kept as '%s'",
           {journal_name, database.Path(), foreign.reason, aside}, kJournalForeignErrorCode);
+    } catch (const StaleJournal&) {
+      journal.reset();
+      std::string aside = StaleJournalFileName(database.Path());
+      for (int n = 2; fs.FileExists(aside); ++n)
+        aside = StaleJournalFileName(database.Path()) + "." + std::to_string(n);
+      Guard(journal_name, [&] {
+        fs.RenameFile(journal_name, aside);
+        fs.SyncFolder(FolderOf(journal_name));
+      });
+      return result;
     }
   }
   InvalidateAndRemove(fs, journal, journal_name, true);

@@ -13,7 +13,9 @@
 //   4           2     word: journal format version, 3 (2: the same, but its header was written
 //                     and synced apart from its entries; 1: as 2 without bytes 48..63)
 //   6           2     word: flags; bit 0 = playback also restores the header bytes and cuts the
-//                     database file back to its original size
+//                     database file back to its original size; bit 1 = the header bytes are the
+//                     database header as the commit's bump of its change counter left it
+//                     (TKRBJournalStart::RecordsCommitCount)
 //   8           4     dword: database page size P (size of every before-image)
 //   12          4     dword: entry count N
 //   16          8     int64: original size of the database file
@@ -40,6 +42,18 @@
 // to "<journal>.foreign" and the open raises kJournalForeignErrorCode. The journal lies beside
 // the file itself, not beside a symbolic link to it (FileBehindLinks); a second hard link is a
 // second name with a journal of its own.
+//
+// Currency: a journal whose flags' bit 1 is set belongs to the file's state as its commit found
+// it, which the saved header's commit count names (HeaderCommitCount, database_format.h). Every
+// commit bumps that count under the commit lock byte, after playing back any journal beside the
+// name it came by. So while a dead commit's journal lies beside a name, the count moves beyond
+// the journal's only by commits through another name of the file (a second hard link), which
+// never saw the journal and built on the file as they found it; or the journal was put back
+// beside a file that went on since. Such a journal is stale: played back, it would undo commits
+// that were reported done. (A count below the journal's is no sign: the bump is not synced on
+// its own, and a power loss may take it and keep the journal.) A stale journal is never played:
+// it is renamed to "<journal>.stale" (".stale.2" and on, when that is taken), and the file is
+// read as it is. A journal without the bit (of an earlier version) is played back as before.
 //
 // Protocol of one commit (TKRBJournal; the database file's whole commit sequence, and why
 // each of its syncs is needed, is written down at TKRBDiskPageManager::BeforeWritePages):
@@ -84,6 +98,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +123,9 @@ std::string JournalFileName(const std::string& database_file);
 // The name under which a journal that does not belong to its database file is set aside.
 std::string ForeignJournalFileName(const std::string& database_file);
 
+// The first name under which a stale journal is set aside ("<journal>.stale").
+std::string StaleJournalFileName(const std::string& database_file);
+
 // The file that `path` leads to through symbolic links (`path` itself when it is none), by the
 // names the links give: every process finds its journal beside it, whichever name it opened.
 std::string FileBehindLinks(const std::string& path);
@@ -126,6 +144,10 @@ struct TKRBJournalStart {
   // commit that is the sole writer of the header and the file size while it runs (it holds the
   // free-space lock throughout); otherwise another writer's allocations would be undone.
   bool RestoreStructure = false;
+  // Header is the database header as this commit's bump of the change counter left it, under
+  // the commit lock byte that every bump is made under: recovery plays the journal back only
+  // while the file still counts that many commits (Currency, above).
+  bool RecordsCommitCount = false;
   // The caller looked for a journal beside the database file under the commit lock and found
   // none: Begin does not look again.
   bool NoJournalBeside = false;
@@ -276,8 +298,12 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& file_system, const std::str
 // died. A sealed one is verified and played back through `database` and removed, an open or torn
 // one removed. Nothing is done when there is no journal. When the name leads to another file now,
 // the journal beside it is left to that file; one that names `database`'s own file raises
-// kDatabaseMovedErrorCode.
+// kDatabaseMovedErrorCode. A journal that another process still has open (one dying with it) is
+// waited for as `wait` says, then raises kJournalInUseErrorCode. A stale journal is set aside
+// (Currency, above); `commit_count` is the file's count of commits as its current state, when
+// the caller has bumped it since (nullopt: as the file's header shows it).
 TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& file_system, rtl::FileHandle& database,
-                                             TKRBRecoveryResult result = {});
+                                             const TKRBJournalWait& wait = {}, TKRBRecoveryResult result = {},
+                                             std::optional<std::uint64_t> commit_count = std::nullopt);
 
 }  // namespace krb

@@ -54,6 +54,25 @@ class JournalCommitTest : public ::testing::Test {
     page->Dirty = true;
     m.ReleasePage(page);
   }
+  // Moves the file's count of commits on by `commits`, as that many commits of another opener
+  // that changed no page leave it: the counter's commit part and its rounds, the rest as it is.
+  static void CountCommits(TKRBDiskPageManager& m, std::uint64_t commits) {
+    rtl::WinFile file(m.FileName(), rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
+                      rtl::FileCreation::kOpenExisting);
+    std::uint8_t header[DatabaseHeaderSize];
+    file.ReadAt(m.HeaderOffset(), header, sizeof header);
+    const std::uint64_t count = HeaderCommitCount(header) + commits;
+    StoreLE32(header + HdrChangeCounter,
+              (LoadLE32(header + HdrChangeCounter) & 0xFFFFu) | static_cast<std::uint32_t>(count & 0xFFFF) << 16);
+    StoreLE32(header + HdrCommitRounds, static_cast<std::uint32_t>(count >> 16));
+    file.WriteAt(m.HeaderOffset(), header, sizeof header);
+  }
+  static std::string Text(TKRBDiskPageManager& m, std::int32_t session, std::int32_t page_no) {
+    TKRBPagePtr page = m.GetPage(session, page_no);
+    std::string text(reinterpret_cast<const char*>(page->GetData()));
+    m.ReleasePage(page);
+    return text;
+  }
   kwtest::ScopedTempFolder dir_;
 };
 
@@ -363,6 +382,13 @@ TEST_F(JournalCommitTest, AFailedCommitRestoresTheFilesBytesWhoeverWroteThemLast
          };
          return "slipped in";
        }},
+      {"another opener's 65,536 commits, which bring the counter's commit part round",
+       [](auto& m, auto& other, auto&, std::int32_t p, std::int32_t) {
+         CountCommits(m, 65535);
+         Put(other, other.GetPage(1, p), "theirs");
+         other.CommitPages(1);
+         return "theirs";
+       }},
       {"a failed commit of its own that wrote one page",
        [](auto& m, auto&, auto& fs, std::int32_t p, std::int32_t q) {
          Put(m, m.GetPage(1, p), "mine-2");
@@ -399,6 +425,26 @@ TEST_F(JournalCommitTest, AFailedCommitRestoresTheFilesBytesWhoeverWroteThemLast
     m.CloseDatabaseFile();
     std::filesystem::remove(path);
   }
+}
+
+// Another opener's commits bring the counter's commit part round to the value this opener last
+// saw (65,536 of them, all but the last counted without a page change): its cached page is read
+// again all the same.
+TEST_F(JournalCommitTest, TheCacheSeesAnotherOpenersCommitsWhenTheCounterComesRound) {
+  const std::string path = Create();
+  TKRBDiskPageManager m(kFastRetry), other(kFastRetry);
+  bool read_only = false;
+  m.OpenDatabaseFile(path, true, false, read_only);
+  other.OpenDatabaseFile(path, true, false, read_only);
+  TKRBPagePtr page = m.NewPage(1);
+  const std::int32_t p = page->PageNo;
+  Put(m, page, "mine");
+  m.CommitPages(1);
+  EXPECT_EQ(Text(m, 2, p), "mine");
+  CountCommits(m, 65535);
+  Put(other, other.GetPage(1, p), "theirs");
+  other.CommitPages(1);
+  EXPECT_EQ(Text(m, 2, p), "theirs");
 }
 
 // A child commits page changes through the disk page manager and is ended at every k-th write

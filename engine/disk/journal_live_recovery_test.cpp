@@ -77,6 +77,21 @@ class JournalLiveRecoveryTest : public ::testing::Test {
     report(kWriteCountBase + fs.WriteCount() - before);
   }
 
+  // A commit's steps as another process takes them under the commit lock byte: the page at
+  // `offset` journaled (sealed) and overwritten with "new".
+  static void JournalAndWrite(rtl::WinFile& db, TKRBJournal& journal, std::int64_t offset) {
+    TKRBJournalStart start;
+    start.PageSize = 512;
+    start.OriginalSize = db.Size();
+    journal.Begin(start, true);
+    journal.AddPage(offset);
+    journal.Seal(true);
+    std::vector<std::uint8_t> bytes(512);
+    db.ReadAt(offset, bytes.data(), bytes.size());
+    std::memcpy(bytes.data() + 40, "new", 4);
+    db.WriteAt(offset, bytes.data(), bytes.size());
+  }
+
   // The writes of CommitNew through `name`, counted in a child that is not ended.
   std::int64_t WritesOfCommit(const std::string& name = {}) {
     TKRBChildOutcome dry =
@@ -134,16 +149,7 @@ TEST_F(JournalLiveRecoveryTest, ALiveCommitIsWaitedForAndNeverTakenForADeadOne) 
     rtl::WinFile db(path_, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite, rtl::FileCreation::kOpenExisting);
     if (!db.LockRange(CommitLockOffset, 1, true)) return 1;
     TKRBJournal journal(rtl::DefaultFileEnv(), db);
-    TKRBJournalStart start;
-    start.PageSize = 512;
-    start.OriginalSize = db.Size();
-    journal.Begin(start, true);
-    journal.AddPage(offset);
-    journal.Seal(true);
-    std::vector<std::uint8_t> bytes(512);
-    db.ReadAt(offset, bytes.data(), bytes.size());
-    std::memcpy(bytes.data() + 40, "new", 4);
-    db.WriteAt(offset, bytes.data(), bytes.size());
+    JournalAndWrite(db, journal, offset);
     to_parent.Send('W');
     to_child.Receive();
     journal.Finish(true);
@@ -294,6 +300,171 @@ TEST_F(JournalLiveRecoveryTest, ASharedOpenWaitsWhileAnotherProcessHasTheFileAlo
   to_child.Send('G');
   TKRBDiskPageManager shared(TKRBRetryParams{2000, 1});
   EXPECT_EQ(kwtest::EngineErrorCode([&] { shared.OpenDatabaseFile(path_, true, false, read_only); }), 0);
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// A dead commit's journal is stale once the file went on without it: through a second hard link
+// (another name, whose commits never see the journal) or because the journal was put back beside
+// the file after later commits. It is set aside, never played over those commits.
+TEST_F(JournalLiveRecoveryTest, AStaleJournalIsSetAsideNotPlayedOverLaterCommits) {
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  const std::string second = dir_.File("second.kdb");
+  const std::string journal = JournalFileName(path_);
+  auto commit_all = [&](const std::string& name, const char* text) {
+    auto m = Open(nullptr, name);
+    for (std::int32_t no : pages_) Put(*m, m->GetPage(1, no), text);
+    m->CommitPages(1, true);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> go_on;  // once the commit through the file's name died
+  } cases[] = {
+      {"a commit through a second hard link", [&] { commit_all(second, "2"); }},
+      {"a journal older than the file's count of commits",
+       [&] {
+         const std::vector<std::uint8_t> old_journal = ReadAll(journal);
+         commit_all(path_, "2");  // plays the journal back first
+         WriteAll(journal, old_journal);
+       }},
+  };
+  const std::int64_t writes = WritesOfCommit();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The last write at which a dead commit leaves its journal hot: whole, every page written.
+    bool hot = false;
+    for (std::int64_t k = writes; k >= 1 && !hot; --k) {
+      std::filesystem::remove(second);
+      WriteAll(path_, base);
+      std::filesystem::create_hard_link(path_, second);
+      TKRBChildOutcome outcome =
+          RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, k, r); });
+      ASSERT_TRUE(outcome.Faulted) << "write " << k << ": " << outcome.Failure;
+      hot = HasSealedJournal(rtl::DefaultFileEnv(), path_);
+    }
+    ASSERT_TRUE(hot);
+    c.go_on();
+    EXPECT_EQ(ReadPages(*Open(), 1), std::vector<std::string>(kPages, "2"));
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_TRUE(std::filesystem::exists(StaleJournalFileName(path_)));
+    std::filesystem::remove(StaleJournalFileName(path_));
+  }
+}
+
+// A process that dies in a commit lets go of the commit lock byte (it goes with the database
+// file) before its journal: another process's read or commit that meets the journal still held
+// waits for it as for a lock and plays it back, instead of failing at once.
+TEST_F(JournalLiveRecoveryTest, ADeadCommitsJournalStillHeldIsWaitedForAsALock) {
+  const TKRBRetryParams wait{4000, 1};
+  struct Case {
+    const char* what;
+    std::function<void(TKRBDiskPageManager&)> meet;
+  } cases[] = {
+      {"a read", [&](TKRBDiskPageManager& m) { ReadPages(m, 3); }},
+      {"a commit", [&](TKRBDiskPageManager& m) { m.CommitPages(2, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TKRBDiskPageManager reader(wait);
+    bool read_only = false;
+    reader.OpenDatabaseFile(path_, true, false, read_only);
+    Put(reader, reader.GetPage(2, pages_[1]), "mine");  // dirty in session 2, read before the journal
+    const std::int64_t offset = reader.GetPageOffset(pages_[0]);
+    Pipe to_parent;
+    ChildGuard child(StartChild([&] {
+      rtl::WinFile db(path_, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
+                      rtl::FileCreation::kOpenExisting);
+      if (!db.LockRange(CommitLockOffset, 1, true)) return 1;
+      TKRBJournal journal(rtl::DefaultFileEnv(), db);
+      JournalAndWrite(db, journal, offset);
+      db.UnlockRange(CommitLockOffset, 1);
+      to_parent.Send('W');
+      ::usleep(400000);
+      return 0;  // the sealed journal stays, hot
+    }));
+    ASSERT_EQ(to_parent.Receive(), 'W');
+    EXPECT_EQ(kwtest::EngineErrorCode([&] { c.meet(reader); }), 0);
+    EXPECT_EQ(child.Wait(), 0);
+    std::vector<std::string> expected(kPages, "old");
+    if (std::string(c.what) == "a commit") expected[1] = "mine";
+    EXPECT_EQ(ReadPages(reader, 4), expected);
+    reader.RollbackPages(2);
+    reader.CloseDatabaseFile();
+    EXPECT_FALSE(std::filesystem::exists(JournalFileName(path_)));
+  }
+}
+
+// A file system whose handles call `on_size` at the first look at a file's size after its
+// header was read whole: the moment an open checks the header against the size.
+class HeaderThenSizeFileSystem final : public rtl::FileEnv {
+ public:
+  explicit HeaderThenSizeFileSystem(std::function<void()> on_size) : on_size_(std::move(on_size)) {}
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    return std::make_unique<Handle>(*this, base_.OpenFile(path, access, share, creation));
+  }
+  bool FileExists(const std::string& path) override { return base_.FileExists(path); }
+  void RemoveFile(const std::string& path) override { base_.RemoveFile(path); }
+  void SyncFolder(const std::string& folder) override { base_.SyncFolder(folder); }
+
+ private:
+  class Handle final : public TKRBForwardingFileHandle {
+   public:
+    Handle(HeaderThenSizeFileSystem& fs, std::unique_ptr<rtl::FileHandle> base)
+        : TKRBForwardingFileHandle(std::move(base)), fs_(fs) {}
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+      if (offset == 0 && count == DatabaseHeaderSize + 2) armed_ = true;
+      return Base().ReadAt(offset, buffer, count);
+    }
+    std::int64_t Size() override {
+      if (armed_ && fs_.on_size_) {
+        armed_ = false;
+        std::exchange(fs_.on_size_, nullptr)();
+      }
+      return Base().Size();
+    }
+
+   private:
+    HeaderThenSizeFileSystem& fs_;
+    bool armed_ = false;
+  };
+  rtl::FileEnv& base_ = rtl::DefaultFileEnv();
+  std::function<void()> on_size_;
+};
+
+// Another process trims the file's free last page while an open has read the header: the open
+// checks the count it read against the file's size under the free-space byte it read it under,
+// so it never takes the trim for a damaged header.
+TEST_F(JournalLiveRecoveryTest, AnOpenIsNotMisledByAnotherProcessTrimmingTheFile) {
+  // One free page more at the end, as a commit that freed it leaves the file before the trim.
+  std::vector<std::uint8_t> bytes = ReadAll(path_);
+  const std::int32_t pages = LoadLEInt32(bytes.data() + HdrPageCount);
+  StoreLE32(bytes.data() + HdrPageCount, pages + 1);
+  bytes.resize(bytes.size() + 512);
+  WriteAll(path_, bytes);
+  Pipe to_parent, to_child;
+  ChildGuard child(StartChild([&] {
+    if (to_child.Receive() != 'T') return 1;
+    rtl::WinFile db(path_, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite, rtl::FileCreation::kOpenExisting);
+    for (int i = 0; !db.LockRange(FreeSpaceLockOffset, 1, true); ++i) {
+      if (i > 20000) return 2;
+      ::usleep(1000);
+    }
+    std::uint8_t count[4];
+    StoreLE32(count, pages);
+    db.WriteAt(HdrPageCount, count, sizeof count);
+    db.SetEndOfFile(db.Size() - 512);
+    db.UnlockRange(FreeSpaceLockOffset, 1);
+    to_parent.Send('D');
+    return 0;
+  }));
+  HeaderThenSizeFileSystem fs([&] {
+    to_child.Send('T');
+    to_parent.Receive(500);  // the trim, unless the byte keeps it out
+  });
+  TKRBDiskPageManager m(kFastRetry, &fs);
+  bool read_only = false;
+  EXPECT_EQ(kwtest::EngineErrorCode([&] { m.OpenDatabaseFile(path_, true, false, read_only); }), 0);
+  m.CloseDatabaseFile();
   EXPECT_EQ(child.Wait(), 0);
 }
 

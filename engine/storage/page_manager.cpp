@@ -325,7 +325,7 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
     if (flush) Flush();
     return;
   }
-  std::uint32_t stamp = static_cast<std::uint32_t>(BumpChangeCounter(2));
+  std::uint32_t stamp = BumpsCounterBeforeWritePages ? 0 : static_cast<std::uint32_t>(BumpChangeCounter(2));
   // Every page is checked and written before the lists change: a commit that fails leaves the
   // session's pages dirty and (through AbortWritePages) the storage as it was.
   for (const TKRBPagePtr& page : session->DirtyPages) {
@@ -341,6 +341,7 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
     commit_existing_.clear();
   }
   BeforeWritePages(commit_existing_, flush);
+  if (BumpsCounterBeforeWritePages) stamp = KnownChangeCounter();
   try {
     for (const TKRBPagePtr& page : session->DirtyPages) WritePage(*page);
     AfterWritePages(flush);
@@ -406,21 +407,24 @@ void TKRBPageManager::ClearCache() {
   cache_index_.Clear();
 }
 
-void TKRBPageManager::ObserveChangeCounter(std::uint32_t counter) {
+void TKRBPageManager::ObserveChangeCounter(std::uint32_t counter, std::uint32_t rounds) {
   // Pages cached before the first look are not known to be current either. Only a commit
   // writes pages, and it bumps the part of the counter for committed pages (kind 2) before it
   // writes the first one: a change of the other parts alone (pages allocated or freed, the
   // table list saved) leaves every cached page as it is in the storage.
   const std::uint32_t known = known_counter_.load(std::memory_order_acquire);
   if (!counter_known_.load(std::memory_order_acquire) ||
-      ChangeCounterDiffers(static_cast<std::int32_t>(counter), static_cast<std::int32_t>(known), 2))
+      ChangeCounterDiffers(static_cast<std::int32_t>(counter), static_cast<std::int32_t>(known), 2) ||
+      rounds != known_rounds_.load(std::memory_order_acquire))
     cache_generation_.fetch_add(1, std::memory_order_acq_rel);
   known_counter_.store(counter, std::memory_order_release);
+  known_rounds_.store(rounds, std::memory_order_release);
   counter_known_.store(true, std::memory_order_release);
 }
 
-void TKRBPageManager::AdoptChangeCounter(std::uint32_t counter) {
+void TKRBPageManager::AdoptChangeCounter(std::uint32_t counter, std::uint32_t rounds) {
   known_counter_.store(counter, std::memory_order_release);
+  known_rounds_.store(rounds, std::memory_order_release);
   counter_known_.store(true, std::memory_order_release);
 }
 

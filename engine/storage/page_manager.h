@@ -25,9 +25,10 @@
 // So a process's own commits never make it re-read its cache, and one look at the counter
 // validates all cached pages at once. A caller that holds a table lock excluding other writers
 // and has validated the cache at the start of its scope passes a refresh test that answers
-// False, and takes its pages without looking at the counter again. The counter part that commits bump has 16 bits: after
-// exactly 65536 commits of others between two looks it shows the old value again, and the cache
-// would miss them -- the same limit the stored counter has always had.
+// False, and takes its pages without looking at the counter again. The counter part that commits
+// bump has 16 bits, which come round after 65536 commits; a storage shared between processes
+// counts its rounds beside it (the `rounds` of ObserveChangeCounter), so that no number of commits
+// of others between two looks goes unseen.
 //
 // Sessions of one process. A page's holder changes it in place (it marks it Dirty while it
 // holds it, without the manager's lock), so a cached page is held by one session at a time: the
@@ -216,6 +217,8 @@ class TKRBPageManager {
   std::uint32_t CacheGeneration() const { return cache_generation_.load(std::memory_order_acquire); }
   // The change counter as this process last saw or produced it.
   std::uint32_t KnownChangeCounter() const { return known_counter_.load(std::memory_order_acquire); }
+  // The rounds of the counter's commit part that went with it (0 for a storage that keeps none).
+  std::uint32_t KnownChangeRounds() const { return known_rounds_.load(std::memory_order_acquire); }
   // Pages read from the storage for GetPage (misses and refreshes); tests watch it.
   std::int64_t PageReadCount() const { return page_reads_.load(std::memory_order_relaxed); }
   // The checks made when the manager is given up: uncommitted pages raise 20097 with the
@@ -249,9 +252,10 @@ class TKRBPageManager {
   virtual const char* ClassName() const { return "TKRBPageManager"; }
   // The storage's counter as just read: a value other than the known one is somebody else's
   // commit. Subclasses call both under the lock that orders their counter reads and writes.
-  void ObserveChangeCounter(std::uint32_t counter);
+  // `rounds`: the times the commit part came round, where the storage counts them.
+  void ObserveChangeCounter(std::uint32_t counter, std::uint32_t rounds = 0);
   // The counter this process has just written (it saw the value before under the same lock).
-  void AdoptChangeCounter(std::uint32_t counter);
+  void AdoptChangeCounter(std::uint32_t counter, std::uint32_t rounds = 0);
   // Set by a storage whose GetChangeCounter observes the value itself, under its own lock.
   bool ObservesCounterReads = false;
   // Set by a storage whose BeginLock and EndLock take and give back a lock of its own (the
@@ -274,6 +278,10 @@ class TKRBPageManager {
   // False for a storage whose BeforeWritePages does not look at the existing pages (memory and
   // temporary pages): CommitPages then hands it an empty list without collecting one.
   bool WantsExistingPages = true;
+  // Set by a storage whose BeforeWritePages bumps the commit part of the change counter itself
+  // (the disk, under the lock that orders the commits of all processes); CommitPages then does
+  // not bump it first, and stamps the pages with the counter as BeforeWritePages left it.
+  bool BumpsCounterBeforeWritePages = false;
   // The part of the change counter (its kind) that a page just read from the storage belongs
   // to; the storage reads it from its page header. The base: 2, the pages committed.
   virtual std::uint8_t PageVersionKind(const TKRBPage& page) const;
@@ -364,6 +372,7 @@ class TKRBPageManager {
   TKRBSessionPages* last_session_ GUARDED_BY(cache_lock_) = nullptr;
   std::atomic<std::uint32_t> cache_generation_{0};
   std::atomic<std::uint32_t> known_counter_{0};
+  std::atomic<std::uint32_t> known_rounds_{0};
   std::atomic<bool> counter_known_{false};
   std::atomic<std::int64_t> page_reads_{0};
   // Kept between commits so that a commit of one row's pages allocates nothing.
