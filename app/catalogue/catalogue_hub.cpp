@@ -46,11 +46,8 @@ TFKatalog::TFKatalog(TSqlExecutor& executor) : ui::TForm("FKatalog"), executor_(
   EdKaefignr.SetEnabled(false);
   EdKaefignr.SetReadOnly(true);
   EdKaefignr.SetWidth(120);
-  LKatfehlerfrei.SetCaption("Katalogisierung ist fertig, bitte mit OK bestätigen");
-  LKatfehlerfrei.SetColor(ui::clYellow);
-  LKatfehlerfrei.SetVisible(false);
-  LNichtNummeriert.SetColor(ui::clYellow);
-  LNichtNummeriert.SetVisible(false);
+  PlaceStatusLine(LKatfehlerfrei);
+  PlaceStatusLine(LNichtNummeriert);
   BtnKatOK.SetCaption("OK");
   BtnKatOK.SetEnabled(false);
   GBVorKat.SetCaption("Vorbereitungen zur Katalogisierung");
@@ -198,21 +195,27 @@ void TFKatalog::KatalogNummerieren(const TNumberingPlan& plan) {
   }
   FKaefigNr = plan.start - 1 + static_cast<int>(plan.rows.size());
   if (plan.whole_show && plan.left_out > 0) {
-    LNichtNummeriert.SetCaption(plan.left_out == 1 ? std::string("1 Tier konnte nicht nummeriert werden")
-                                                   : rtl::Format("%d Tiere konnten nicht nummeriert werden",
-                                                                 {plan.left_out}));
-    LNichtNummeriert.SetVisible(true);
+    ShowStatus(LNichtNummeriert,
+               plan.left_out == 1 ? std::string("1 Tier konnte nicht nummeriert werden")
+                                  : rtl::Format("%d Tiere konnten nicht nummeriert werden", {plan.left_out}),
+               ui::clYellow);
   }
-  LKatfehlerfrei.SetVisible(true);
+  ShowStatus(LKatfehlerfrei, "Katalogisierung ist fertig, bitte mit OK bestätigen", ui::clYellow);
   BtnKatOK.SetEnabled(true);
+  // The run took the focus with the disabled controls; the keyboard's Return or Space confirms
+  // on OK, as the text asks.
+  if (BtnKatOK.CanFocus()) BtnKatOK.SetFocus();
 }
 
 void TFKatalog::BtnKatOKClick() {
   ShowChoice(false);
   SetBoxesEnabled(true);
-  LKatfehlerfrei.SetVisible(false);
-  LNichtNummeriert.SetVisible(false);
+  ShowStatus(LKatfehlerfrei, "");
+  ShowStatus(LNichtNummeriert, "");
   BtnKatOK.SetEnabled(false);
+  // What is left is printing the catalogue, or the way back.
+  for (ui::TButton* next : {&BtnKatalogDruckAufruf, &BtnEnde})
+    if (next->CanFocus()) return next->SetFocus();
 }
 
 void TFKatalog::BtnKatalogVorbereitungClick() {

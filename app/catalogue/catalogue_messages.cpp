@@ -37,4 +37,16 @@ bool AskCatalogueLock() {
                    true});
 }
 
+void PlaceStatusLine(ui::TLabel& line) {
+  // A line of the window's font (13 pixels) with room to spare, whether it holds a text or not.
+  constexpr int kStatusLineHeight = 16;
+  line.SetHeight(kStatusLineHeight);
+  ShowStatus(line, "");
+}
+
+void ShowStatus(ui::TLabel& line, const std::string& text, ui::TColor ground) {
+  line.SetCaption(text);
+  line.SetColor(text.empty() ? ui::clBtnFace : ground);
+}
+
 }  // namespace kw

@@ -1,5 +1,5 @@
 // The catalogue's use of the program's message box TFNR: lines in a given style, or a question
-// answered with "Ja"/"Nein".
+// answered with "Ja"/"Nein"; the progress and status lines of its windows.
 #pragma once
 
 #include <exception>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/ui_types.h"
 
 namespace kw {
@@ -31,5 +32,11 @@ std::function<void(const std::string&)> ShowProgressIn(ui::TControl& display, in
 
 // The lock question of the numbering: true for "Ja".
 bool AskCatalogueLock();
+
+// A line that tells how a run goes: it has its place in the window from the start, empty until it
+// tells something, so that nothing in the window moves when it fills or empties. While it shows a
+// text it has the given ground; an empty text empties it.
+void PlaceStatusLine(ui::TLabel& line);
+void ShowStatus(ui::TLabel& line, const std::string& text, ui::TColor ground = ui::clBtnFace);
 
 }  // namespace kw

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/catalogue/catalogue_hub.h"
+#include "app/catalogue/catalogue_messages.h"
 #include "app/catalogue/catalogue_qt_test_support.h"
 #include "app/catalogue/catalogue_test_support.h"
 #include "app/catalogue/order_move_window.h"
@@ -35,7 +36,7 @@ using CatalogueQtSmokeTest = kwtest::TCatalogueQtSuite;
 TEST_F(CatalogueQtSmokeTest, WindowsRenderAsPng) {
   TFKatalog hub(Engine());
   Snapshot(hub, [&] {
-    hub.LKatfehlerfrei.SetVisible(true);
+    ShowStatus(hub.LKatfehlerfrei, "Katalogisierung ist fertig, bitte mit OK bestätigen", ui::clYellow);
     hub.EdKaefignr.SetText("512");
   });
   TFKatalogisieren range;
@@ -115,6 +116,66 @@ TEST_F(CatalogueQtSmokeTest, MixingRunAndConfirmedAtTheKeyboard) {
     hub.ShowModal();
     EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
   }
+}
+
+// The numbering too ends with the focus on OK: Return or Space confirms it at the keyboard.
+TEST_F(CatalogueQtSmokeTest, NumberingRunAndConfirmedAtTheKeyboard) {
+  for (const char* confirm : {"\r", " "}) {
+    PutFixture();
+    TFKatalog hub(Engine());
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch;
+    qtfe::WhenShown(hub, [&] {
+      EXPECT_TRUE(qtfe::MouseClick(hub.BtnKatalog));
+      EXPECT_EQ(qtfe::WidgetText(hub.LKatfehlerfrei), "Katalogisierung ist fertig, bitte mit OK bestätigen");
+      EXPECT_EQ(qtfe::FocusedControl(), &hub.BtnKatOK);
+      qtfe::TypeAtKeyboard(confirm);
+      EXPECT_EQ(qtfe::WidgetText(hub.LKatfehlerfrei), "") << int(*confirm);
+      EXPECT_FALSE(hub.BtnKatOK.Enabled());
+      EXPECT_EQ(qtfe::FocusedControl(), &hub.BtnEnde);
+      hub.Close();
+    });
+    hub.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
+}
+
+// The lines that tell how a run went have their place from the start: nothing in the window moves
+// when they fill after the run or empty on OK.
+TEST_F(CatalogueQtSmokeTest, StatusLinesMoveNothingInTheWindow) {
+  const auto tops = [](std::initializer_list<const ui::TControl*> controls) {
+    std::vector<int> out;
+    for (const ui::TControl* c : controls) out.push_back(qtfe::WidgetTop(*c));
+    return out;
+  };
+  TFKatalog hub(Engine());
+  TFKatalogVorarbeiten preparation(Engine());
+  qtfe::TQtFrontEnd front_end;
+  qtfe::TModalWatch watch;
+  qtfe::WhenShown(preparation, [&] {
+    const auto preparation_tops = [&] {
+      return tops({&preparation.EdMischenAnzeige, &preparation.BtnMischenOK, &preparation.GBSAS});
+    };
+    const std::vector<int> before = preparation_tops();
+    preparation.EdMischen.SetText("1");
+    EXPECT_TRUE(qtfe::MouseClick(preparation.BtnMischen));
+    EXPECT_EQ(qtfe::WidgetText(preparation.LMischenfertig), "Mischen ist fertig, bitte mit OK bestätigen");
+    EXPECT_EQ(preparation_tops(), before) << "after mixing";
+    preparation.Close();
+  });
+  qtfe::WhenShown(hub, [&] {
+    EXPECT_TRUE(qtfe::MouseClick(hub.BtnKatalogVorbereitung));  // the mixing first, then the numbering
+    const auto hub_tops = [&] { return tops({&hub.BtnKatOK, &hub.GBVorKat, &hub.GBNachKat, &hub.GBKatDruckAufruf}); };
+    const std::vector<int> before = hub_tops();
+    EXPECT_TRUE(qtfe::MouseClick(hub.BtnKatalog));
+    EXPECT_EQ(qtfe::WidgetText(hub.LNichtNummeriert), "1 Tier konnte nicht nummeriert werden");
+    EXPECT_EQ(hub_tops(), before) << "after numbering";
+    EXPECT_TRUE(qtfe::MouseClick(hub.BtnKatOK));
+    EXPECT_EQ(hub_tops(), before) << "after OK";
+    hub.Close();
+  });
+  hub.ShowModal();
+  EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
 }
 
 TEST_F(CatalogueQtSmokeTest, ShowLayoutPageAsPdfAndPng) {

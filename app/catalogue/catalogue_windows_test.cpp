@@ -45,14 +45,13 @@ TEST_F(CatalogueWindowsTest, HubNumbersTheShowThenAsksTheLockQuestion) {
     EXPECT_FALSE(hub.BtnKatalogDruckAufruf.Enabled()) << "no print window registered";
     driver.Type(hub.EdKatBeginn_Kaefignr, "501");
     driver.Click(hub.BtnKatalog);
-    EXPECT_TRUE(hub.LKatfehlerfrei.Visible());
-    EXPECT_TRUE(hub.LNichtNummeriert.Visible());
+    EXPECT_EQ(hub.LKatfehlerfrei.Caption(), "Katalogisierung ist fertig, bitte mit OK bestätigen");
     EXPECT_EQ(hub.LNichtNummeriert.Caption(), "1 Tier konnte nicht nummeriert werden");
     EXPECT_EQ(hub.EdKaefignr.Text(), "512");
     EXPECT_FALSE(hub.GBVorKat.Enabled());
     driver.Click(hub.BtnKatOK);
     EXPECT_TRUE(hub.GBVorKat.Enabled());
-    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    EXPECT_EQ(hub.LKatfehlerfrei.Caption(), "");
     // A second press: the lock question; "Ja" opens the fees and control data, nothing is numbered.
     Run("update AUSPOS set KEY3_KAEFIGNR = 0");
     ExpectNote(kLockQuestion, "Ja");
@@ -90,7 +89,7 @@ TEST_F(CatalogueWindowsTest, HubChecksTheStartBeforeAnythingIsSet) {
       EXPECT_EQ(hub.ActiveControl(), &hub.EdKatBeginn_Kaefignr) << c.start;
     }
     EXPECT_TRUE(hub.GBVorKat.Enabled());
-    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    EXPECT_EQ(hub.LKatfehlerfrei.Caption(), "");
   });
   EXPECT_EQ(Flag(), "N");
   EXPECT_EQ(Rows("select max(KEY3_KAEFIGNR) as M from AUSPOS").at(0).at(0), "0");
@@ -115,14 +114,14 @@ TEST_F(CatalogueWindowsTest, PartialRangeWithoutAnAnimalSaysSoAndLeavesTheLock) 
     driver.Click(hub.RBTeilweise);
     driver.ExpectMessage("Im ausgewählten Teil der Ausstellung liegt kein Tier");
     driver.Click(hub.BtnKatalog);
-    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    EXPECT_EQ(hub.LKatfehlerfrei.Caption(), "");
     EXPECT_TRUE(hub.GBVorKat.Enabled());
     EXPECT_EQ(Flag(), "N");
     // Back to the whole show: it is numbered, the refused range is not asked again.
     driver.Click(hub.RBKomplett);
     EXPECT_EQ(hub.BtnKatalog.Caption(), "komplette Ausstellung katalogisieren (nummerieren)");
     driver.Click(hub.BtnKatalog);
-    EXPECT_TRUE(hub.LKatfehlerfrei.Visible());
+    EXPECT_EQ(hub.LKatfehlerfrei.Caption(), "Katalogisierung ist fertig, bitte mit OK bestätigen");
   });
   EXPECT_EQ(Flag(), "J");
   EXPECT_EQ(Rows("select count(*) from AUSPOS where KEY3_KAEFIGNR > 0").at(0).at(0), "12");
@@ -188,7 +187,7 @@ TEST_F(CatalogueWindowsTest, HubFailureRollsThePassBackAndSaysSo) {
     Failing().FailAt(5);
     driver.ExpectMessage("Es ist ein Fehler beim Katalogisieren aufgetreten");
     driver.Click(hub.BtnKatalog);
-    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    EXPECT_EQ(hub.LKatfehlerfrei.Caption(), "");
     EXPECT_FALSE(hub.BtnKatOK.Enabled());
     EXPECT_TRUE(hub.GBVorKat.Enabled());
   });
@@ -218,7 +217,7 @@ TEST_F(CatalogueWindowsTest, PartialPassAsksWhenItsNumbersAreCarriedOutside) {
                 "katalogisieren?"},
                "Nein");
     driver.Click(hub.BtnKatalog);
-    EXPECT_FALSE(hub.LKatfehlerfrei.Visible());
+    EXPECT_EQ(hub.LKatfehlerfrei.Caption(), "");
     // Only 101-3 left carrying one of them: the question counts one animal.
     Run("update AUSPOS set KEY3_KAEFIGNR = 0 where KEY1_AUSNR = 102 or (KEY1_AUSNR = 101 and KEY1_POSNR = 2)");
     ExpectNote({"Die neuen Käfig-Nummern sind bei 1 Tier außerhalb der Auswahl schon vergeben. Trotzdem "

@@ -30,8 +30,7 @@ TFKatalogVorarbeiten::TFKatalogVorarbeiten(TSqlExecutor& executor)
   EdMischen.SetMaxLength(1);
   EdMischen.SetWidth(40);
   BtnMischen.SetCaption("Mischen");
-  LMischenfertig.SetCaption("Mischen ist fertig, bitte mit OK bestätigen");
-  LMischenfertig.SetVisible(false);
+  PlaceStatusLine(LMischenfertig);
   EdMischenAnzeige.SetEnabled(false);
   EdMischenAnzeige.SetReadOnly(true);
   EdMischenAnzeige.SetWidth(300);
@@ -109,7 +108,6 @@ void TFKatalogVorarbeiten::BtnMischenClick() {
   }
   // While the pass runs the window's other actions wait.
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBVorKat, &GBMischen, &GBSAS, &BtnEnde}) c->SetEnabled(false);
-  LMischenfertig.SetVisible(true);
   const auto stage = [this](const char* caption) {
     LMischenfertig.SetCaption(caption);
     ui::Application().ProcessMessages();
@@ -122,7 +120,7 @@ void TFKatalogVorarbeiten::BtnMischenClick() {
     mixing.Write(classes, FAufbau, ShowProgressIn(EdMischenAnzeige));
   } catch (const std::exception& error) {
     for (ui::TControl* c : std::initializer_list<ui::TControl*>{&GBVorKat, &GBMischen, &GBSAS, &BtnEnde}) c->SetEnabled(true);
-    LMischenfertig.SetVisible(false);
+    ShowStatus(LMischenfertig, "");
     EdMischenAnzeige.Clear();
     return ui::Application().HandleException(error);
   }

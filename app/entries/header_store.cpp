@@ -48,13 +48,6 @@ TSqlParams AddressParams(const TEntryAddress& a) {
 
 }  // namespace
 
-std::string NumberParam(double value) {
-  std::string text = rtl::FloatToStr(value);
-  for (char& c : text)
-    if (c == rtl::kDecimalSeparator) c = '.';
-  return text;
-}
-
 std::optional<std::string> CheckHeader(const TEntryHeader& header, THeaderNumbers& numbers) {
   double standgeld = 0;
   if (!rtl::TryStrToFloat(rtl::Trim(header.standgeld), standgeld))

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/number_param.h"
 #include "app/core/sql_executor.h"
 #include "app/entries/entry_fees.h"
 
@@ -100,8 +101,5 @@ class TEntryHeaderStore {
  private:
   TSqlExecutor& executor_;
 };
-
-// A number as a parameter text for `cast(:name as float)`: the engine's casts read a decimal point.
-std::string NumberParam(double value);
 
 }  // namespace kw

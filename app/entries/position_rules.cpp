@@ -21,28 +21,6 @@ std::string PositionDepartment(const std::string& code, const std::string& form_
   return form_department;
 }
 
-std::string MasterColour(const std::string& group, const std::string& breed,
-                         const std::string& colour) {
-  const bool together =
-      (group == "051" && breed == "065") || (group == "055" && (breed == "270" || breed == "271"));
-  if (!together || colour.empty()) return colour;
-  return colour.substr(0, 1) + "00";
-}
-
-std::vector<std::string> FolgeValues(int n) {
-  std::vector<std::string> values;
-  int folge = 10;
-  int pair = 0;
-  for (int i = 0; i < n; ++i) {
-    if (++pair == 3) {
-      pair = 1;
-      folge += 10;
-    }
-    values.push_back(std::to_string(folge));
-  }
-  return values;
-}
-
 std::string CodeText(const std::string& code) {
   static const std::pair<const char*, const char*> kTexts[] = {
       {"1", "1,0 jung"}, {"2", "1,0 alt"}, {"3", "0,1 jung"}, {"4", "0,1 alt"},

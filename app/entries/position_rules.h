@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/take_over_rows.h"
+
 namespace kw {
 
 // The eleven codes of "Spalte": "1"-"4" single animals, "V" aviary, "Z" pair of ornamental fowl,
@@ -18,14 +20,6 @@ bool IsPositionCode(const std::string& code);
 // second (V), third (Z), fourth (groups) or sixth (E) department row.
 std::string PositionDepartment(const std::string& code, const std::string& form_department,
                                const std::array<std::string, 9>& departments);
-
-// The colour key for the championship evaluation: breeds whose colours all compete together
-// (group 051 breed 065, group 055 breeds 270 and 271) keep only its first digit.
-std::string MasterColour(const std::string& group, const std::string& breed,
-                         const std::string& colour);
-
-// KEY2_FOLGE of the n positions of one take-over: "10", "10", "20", "20", ...
-std::vector<std::string> FolgeValues(int n);
 
 // The code's text in the confirmation ("1,0 jung", "Voliere", ...); empty for an unknown code.
 std::string CodeText(const std::string& code);

@@ -41,40 +41,12 @@ std::vector<TStoredPosition> TPositionStore::Load(int ausnr) {
 }
 
 void TPositionStore::TakeOver(const TTakeOver& t) {
-  const std::vector<std::string> folge = FolgeValues(t.count);
-  const std::string master_colour = MasterColour(t.group, t.breed, t.colour);
+  const std::vector<TRowValues> rows = TakeOverRows(t);
+  if (rows.empty()) return;
   TTransactionGuard transaction(executor_, kAliasShow);
   // Parsed once for the batch.
-  const auto insert = executor_.Prepare(
-      kAliasShow,
-      "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, "
-      "KEY2_RASSE, KEY2_FARBE, "
-      "KEY2_GESCHLECHT, KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, "
-      "RASSE, FARBE, MSTR_FARBE, "
-      "GRUPPETEXT, RASSETEXT, FARBETEXT, NAME, VORNAME, KAEFIGGROESSE, STANDGELD, "
-      "VK_PREIS, PREISNR, PUNKTE, "
-      "PREISGELD, PR_NAME, NOTE, PREIS, F_KLASSE, SONDERSCHAU, VERKAUFT) values "
-      "(:a, :p, :abt, :g, :r, :f, "
-      ":code, :folge, 0, ' ', :abt, :g, :r, :f, :mf, :gt, :rt, :ft, :name, "
-      ":vorname, :kg, cast(:fee as float), 0, 0, 0, 0, "
-      "' ', ' ', ' ', ' ', ' ', 'N')");
-  for (int i = 0; i < t.count; ++i)
-    insert->Execute({{"a", std::to_string(t.ausnr)},
-                     {"p", std::to_string(t.first_row + i)},
-                     {"abt", t.department},
-                     {"g", t.group},
-                     {"r", t.breed},
-                     {"f", t.colour},
-                     {"code", t.code},
-                     {"folge", folge[static_cast<std::size_t>(i)]},
-                     {"mf", master_colour},
-                     {"gt", t.group_text},
-                     {"rt", t.breed_text},
-                     {"ft", t.colour_text},
-                     {"name", t.name},
-                     {"vorname", t.vorname},
-                     {"kg", t.cage_size},
-                     {"fee", NumberParam(t.fee)}});
+  const auto insert = executor_.Prepare(kAliasShow, InsertWithParams("AUSPOS", rows.front()));
+  for (const TRowValues& row : rows) insert->Execute(InsertParams(row));
   transaction.Commit();
 }
 

@@ -10,23 +10,11 @@
 #include <vector>
 
 #include "app/core/sql_executor.h"
+#include "app/core/take_over_rows.h"
 #include "app/entries/entry_fees.h"
 #include "app/entries/position_rules.h"
 
 namespace kw {
-
-// One take-over: `count` positions of one code, breed and colour from grid row `first_row` on.
-struct TTakeOver {
-  int ausnr = 0;
-  int first_row = 1;
-  int count = 0;
-  std::string code;
-  std::string department;  // KEY2_ABT and ABT, by PositionDepartment
-  std::string group, breed, colour;
-  std::string group_text, breed_text, colour_text, cage_size;
-  std::string name, vorname;
-  float fee = 0;
-};
 
 struct TStoredPosition {
   int posnr = 0;

@@ -160,6 +160,30 @@ TEST_F(JudgesQtSmokeTest, PrintMenuChoicesUnderRealClicks) {
   Run("update KONDA1 set POSERFKEY1 = 'N'");
 }
 
+// A judge with two general prizes and 60 detail prizes: his further page holds the rest of the
+// detail slots and no empty general blocks.
+TEST_F(JudgesQtSmokeTest, DistributionListPagesAsPdf) {
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  Run("delete from PRPREISE");
+  Run("insert into PRPREISE (PRP_ID, PRP_PRID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT) values "
+      "('1-01', 1, 2, 'VPR', 11, 0, 'Verbandspreis')");
+  Run("insert into PRPREISE (PRP_ID, PRP_PRID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT) values "
+      "('1-02', 1, 60, 'E', 101, 0, 'Ehrenpreis')");
+  TFQR_PRPVListe list(Executor());
+  list.QRPRPVListe.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  TJudgePrintSettings adler;
+  adler.name_from = adler.name_to = "Adler Anton";
+  ASSERT_TRUE(list.Ausgeben(adler, rpt::TReportOutput::kPreview));
+  ASSERT_EQ(host.Pages().size(), 2u);
+  const std::string first = kwtest::SavePage(host.Pages().at(0), "QRPRPVListe_Seite1");
+  for (const char* expected : {"Preisrichter:", "VPR 11", "VPR 12", "BR-Nr.", "E 101", "E 151"})
+    EXPECT_NE(first.find(expected), std::string::npos) << expected << "\n" << first;
+  const std::string further = kwtest::SavePage(host.Pages().at(1), "QRPRPVListe_Seite2");
+  EXPECT_NE(further.find("E 160"), std::string::npos) << further;
+  EXPECT_EQ(further.find("BR-Nr."), std::string::npos) << further;
+}
+
 TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;

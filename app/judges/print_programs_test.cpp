@@ -508,6 +508,36 @@ TEST_F(PrintProgramsTest, DistributionListGivesEveryPrizeASlot) {
   EXPECT_FALSE(distribution_list.Ausgeben(settings, rpt::TReportOutput::kPreview));
 }
 
+// A further page prints only the blocks it fills: no empty general block, and the second general
+// block only when its slot 13 is needed, as on the first page.
+TEST_F(PrintProgramsTest, DistributionListsFurtherPagesHoldOnlyTheirFilledBlocks) {
+  Animals(1, 10, "1 010 020 030");
+  Judge(1, "Adler", "Anton");
+  Assign(1, "Adler Anton", 1, 10);
+  Rebuild();
+  const auto lines = [&](std::initializer_list<std::pair<int, const char*>> counts) {
+    Run("delete from PRPREISE");
+    int id = 0;
+    for (const auto& [count, bez] : counts)
+      Run("insert into PRPREISE (PRP_ID, PRP_PRID, PRP_ANZAHL, PRP_BEZ, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT) values "
+          "('1-0" + std::to_string(++id) + "', 1, " + std::to_string(count) + ", '" + bez + "', 1, 0, 'Text')");
+    ASSERT_TRUE(distribution_list.Ausgeben(TJudgePrintSettings{}, rpt::TReportOutput::kPreview));
+  };
+  // Two general slots and 60 detail units: the further page holds the detail slots 52 to 60.
+  lines({{2, "VPR"}, {60, "E"}});
+  ASSERT_EQ(host.Pages().size(), 2u);
+  EXPECT_EQ(Count(PageTexts(0), "BR-Nr."), 2);
+  EXPECT_TRUE(Has(PageTexts(1), "E 60"));
+  EXPECT_EQ(Count(PageTexts(1), "BR-Nr."), 0);
+  EXPECT_EQ(Count(PageTexts(1), "Preis / Nr."), 3);  // the detail block's three columns
+  // 30 general units: GP 1-12, GP 13-24 with the (empty) detail block, then GP 25-30 alone.
+  lines({{30, "GP"}});
+  ASSERT_EQ(host.Pages().size(), 3u);
+  EXPECT_TRUE(Has(PageTexts(2), "GP 30"));
+  EXPECT_EQ(Count(PageTexts(2), "BR-Nr."), 2);
+  EXPECT_EQ(Count(PageTexts(2), "Preis / Nr."), 2);
+}
+
 TEST_F(PrintProgramsTest, SpecialShowListsShowOnlyClubsHoldingAShow) {
   Folder().Execute(kw::kAliasJudges, "delete from SONDERVEREIN");
   Run("delete from SONDERSCHAUEN");

@@ -1,5 +1,7 @@
 #include "app/judges/prize_lists.h"
 
+#include <algorithm>
+
 #include "app/core/aliases.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
@@ -241,6 +243,7 @@ TFQR_PRPVListe::TFQR_PRPVListe(TSqlExecutor& executor) : executor_(executor) {
   AddGeneralBlock(judge, first_general_, 1, 0);
   judge.BeforePrint = [this](rpt::TQRCustomBand&, bool&) {
     pages_ = FillDistribution(lines_[SQLPRV_L.FieldByName("PRV_PRID").AsInteger()]);
+    started_page_ = 0;
     Fill(first_general_, pages_[0].general.data(), 12);
     Fill(continuation_general_, pages_[0].general.data() + 12, 12);
     Fill(first_detail_, pages_[0].detail.data(), 51);
@@ -269,22 +272,43 @@ void TFQR_PRPVListe::Fill(std::vector<rpt::TQRLabel*>& slots, const std::string*
 void TFQR_PRPVListe::EnsurePages(std::size_t pages) {
   while (further_.size() + 1 < pages) {
     const std::size_t index = further_.size() + 1;
-    rpt::TQRChildBand& band = QRPRPVListe.AddChildBand("ChildBandSeite" + std::to_string(index + 1), *last_band_);
-    band.SetForceNewPage(true);
-    band.SetHeightMm(2 * (6 + 6 * kGeneralRowMm) + 4 + 6 + 17 * kDetailRowMm + 2);
+    const std::string name = "ChildBandSeite" + std::to_string(index + 1);
     further_.emplace_back();
     TSlots& slots = further_.back();
-    AddGeneralBlock(band, slots.general, 1, 0);
-    AddGeneralBlock(band, slots.general, 13, 6 + 6 * kGeneralRowMm + 2);
-    AddDetailBlock(band, slots.detail, "QRLD" + std::to_string(index + 1) + "_", 2 * (6 + 6 * kGeneralRowMm) + 4);
-    band.BeforePrint = [this, index](rpt::TQRCustomBand&, bool& print) {
-      print = index < pages_.size();
-      if (!print) return;
-      TSlots& page = further_[index - 1];
-      Fill(page.general, pages_[index].general.data(), 24);
-      Fill(page.detail, pages_[index].detail.data(), 51);
+    // A further page holds the blocks it fills and no empty ones: the general slots 1-12, the
+    // general slots 13-24 (only when slot 13 is needed, as on the first page) and the detail
+    // slots; the first of them that prints starts the page.
+    rpt::TQRChildBand& general = QRPRPVListe.AddChildBand(name, *last_band_);
+    general.SetHeightMm(6 + 6 * kGeneralRowMm + 2);
+    AddGeneralBlock(general, slots.general, 1, 0);
+    rpt::TQRChildBand& continuation = QRPRPVListe.AddChildBand(name + "GP13", general);
+    continuation.SetHeightMm(6 + 6 * kGeneralRowMm + 2);
+    AddGeneralBlock(continuation, slots.general, 13, 0);
+    rpt::TQRChildBand& detail = QRPRPVListe.AddChildBand(name + "Detail", continuation);
+    detail.SetHeightMm(6 + 17 * kDetailRowMm + 2);
+    AddDetailBlock(detail, slots.detail, "QRLD" + std::to_string(index + 1) + "_", 0);
+    const auto filled = [](const std::string* texts, std::size_t count) {
+      return std::any_of(texts, texts + count, [](const std::string& text) { return !text.empty(); });
     };
-    last_band_ = &band;
+    const auto place = [this, index](rpt::TQRCustomBand& band, bool& print, bool needed) {
+      print = needed;
+      if (!print) return;
+      band.SetForceNewPage(started_page_ != index);
+      started_page_ = index;
+    };
+    general.BeforePrint = [this, index, place, filled](rpt::TQRCustomBand& band, bool& print) {
+      if (index >= pages_.size()) return place(band, print, false);
+      Fill(further_[index - 1].general, pages_[index].general.data(), 24);
+      Fill(further_[index - 1].detail, pages_[index].detail.data(), 51);
+      place(band, print, filled(pages_[index].general.data(), 12));
+    };
+    continuation.BeforePrint = [this, index, place](rpt::TQRCustomBand& band, bool& print) {
+      place(band, print, index < pages_.size() && pages_[index].continuation);
+    };
+    detail.BeforePrint = [this, index, place, filled](rpt::TQRCustomBand& band, bool& print) {
+      place(band, print, index < pages_.size() && filled(pages_[index].detail.data(), 51));
+    };
+    last_band_ = &detail;
   }
 }
 

@@ -74,6 +74,7 @@ class TFQR_PRPVListe {
   std::vector<TDistributionPage> pages_;
   std::vector<rpt::TQRLabel*> first_general_, continuation_general_, first_detail_;
   std::vector<TSlots> further_;
+  std::size_t started_page_ = 0;  // the judge's page whose first band has printed
   rpt::TQRCustomBand* last_band_ = nullptr;
   rpt::TQRLabel* judge_label_ = nullptr;
 };

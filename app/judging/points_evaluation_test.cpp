@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/judging/judging_test_support.h"
+#include "app/masterdata/generated_test_show.h"
 
 namespace kw {
 namespace {
@@ -211,6 +214,32 @@ TEST_F(PointsEvaluationTest, SpecialColourTextComesFromTheBreedFile) {
   EXPECT_EQ(Rows("select PUFARBETEXT, PURASSETEXT from PUNKTE"), (std::vector<TSqlRow>{{"Sammelfarbe", "Rasse 065"}}));
   Folder().Execute(kw::kAliasBreeds, "delete from FARBE where FARBE_KEY1_GRUPPE = '051' and FARBE_KEY1_RASSE = '065' and "
                             "FARBE_KEY1_FARBE = '100'");
+}
+
+// A generated show as the medium ships its sample, every animal graded 93: the grand-prize proposal by
+// breed and colour has an entry for each colour an exhibitor shows of a breed.
+class SampleShowPointsTest : public kwtest::TShowSuite {
+ protected:
+  static void SetUpTestSuite() {
+    TShowSuite::SetUpTestSuite();
+    kwtest::UseGeneratedShow(Folder(), {"Musterschau", 20, 400, 3});
+  }
+};
+
+TEST_F(SampleShowPointsTest, TheGrandPrizeProposalKeepsTheColoursOfABreedApart) {
+  Run("update AUSPOS set PUNKTE = 93");
+  std::set<TSqlRow> colours, breeds;
+  for (const TSqlRow& r : Rows("select KEY1_AUSNR, GRUPPE, RASSE, FARBE from AUSPOS where KEY2_ABT <> '5'")) {
+    colours.insert(r);
+    breeds.insert({r[0], r[1], r[2]});
+  }
+  ASSERT_GT(colours.size(), breeds.size()) << "no exhibitor of the show shows two colours of a breed";
+  TPointsSettings s;
+  s.n = 99;
+  s.young_only = false;
+  EXPECT_EQ(TPointsEvaluation(Executor()).Run(TPointsPass::BreedAndColour, s), static_cast<int>(colours.size()));
+  const auto proposal = Rows("select AUSNR, GRUPPE, RASSE, FARBE from PUNKTE");
+  EXPECT_EQ(std::set<TSqlRow>(proposal.begin(), proposal.end()), colours);
 }
 
 }  // namespace

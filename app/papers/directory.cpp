@@ -81,11 +81,13 @@ TFAusver::TFAusver(TSqlExecutor& executor) : TAusverBase(executor, "QRAusver", k
   detail.SetHeight(22);
   kBands.Expr(detail, "QRAusnr", [this] { return Field("AUSNR"); }, {0, 0, 52},
               {.size = 12, .bold = false, .alignment = rpt::taRightJustify});
-  // A name and first name of 30 characters each print smaller, not into the address.
+  // Every entry keeps the layout's sizes: a name and first name of 30 characters each, or an
+  // address with all the exhibitor's breeds, goes on in further lines of its column rather than
+  // into the next column or at a size of its own.
   kBands
       .Expr(detail, "QRLName", [this] { return Field("NAME") + " " + Field("VORNAME"); },
             {60, 2, 205}, {.size = 10})
-      .SetFitFloor(6);
+      .SetFitFloor(10);
   kBands
       .Expr(detail, "QRLAdresse",
             [this] {
@@ -93,7 +95,7 @@ TFAusver::TFAusver(TSqlExecutor& executor) : TAusverBase(executor, "QRAusver", k
                      Field("LAND") + ", Tel: " + Field("TELEFON") + FRassen;
             },
             {269, 0, 449}, {.size = 12})
-      .SetFitFloor(8);  // with all the exhibitor's breeds it may need more lines
+      .SetFitFloor(12);
   detail.BeforePrint = [this](rpt::TQRCustomBand&, bool&) { ReadBreeds(); };
   AddPageFooter();
   if (!FAusver) FAusver = this;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <variant>
+
 #include "app/papers/papers_test_support.h"
 
 namespace kwtest {
@@ -54,6 +57,29 @@ TEST_F(DirectoryTest, OneColumnBreedsOrderAndPageNumbers) {
     EXPECT_EQ(Numbers(host.Pages().front()), (std::vector<std::string>{"3", "2", "1"}));
   });
   EXPECT_EQ(host.Calls().back(), "Druck QRAusver");
+}
+
+// Every entry prints at the layout's sizes, the name at 10 pt and the number and address at 12 pt,
+// whatever their length: a long address with many breeds goes on in further lines at 12 pt.
+TEST_F(DirectoryTest, OneColumnKeepsItsSizesAndWrapsALongAddress) {
+  Add(TExhibitor{.ausnr = 4, .name = "Langenbach-Oberhausen", .vorname = "Hans-Joachim Friedrich"});
+  for (int i = 1; i <= 8; ++i)
+    Add(TAnimal{.ausnr = 4, .posnr = i, .breed_text = "Deutsche Zwerg-Langschan Nr. " + std::to_string(i)});
+  const rpt::TPage page = Run1(menu.BtnAusverVorschau);
+  std::set<double> sizes;
+  std::string long_entry;
+  for (const rpt::TBandPlacement& band : page.bands) {
+    if (band.band != "QRBdDetail") continue;
+    std::string entry;
+    for (std::size_t i = band.first_item; i < band.first_item + band.item_count; ++i)
+      if (const auto* t = std::get_if<rpt::TTextItem>(&page.items[i])) {
+        sizes.insert(t->font.size);
+        entry += t->text;  // the wrapped lines of the address run on
+      }
+    if (entry.find("Langenbach") != std::string::npos) long_entry = entry;
+  }
+  EXPECT_EQ(sizes, (std::set<double>{10, 12}));
+  for (int i = 1; i <= 8; ++i) EXPECT_NE(long_entry.find("Nr. " + std::to_string(i)), std::string::npos) << long_entry;
 }
 
 TEST_F(DirectoryTest, TwoColumnsMoveALongNamesAddressToTheSecondLine) {

@@ -3,14 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <map>
 
-#include "app/core/schema_upgrade.h"
+#include "app/masterdata/generated_test_show.h"
 #include "app/papers/papers_test_support.h"
-#include "app/schema/database_files.h"
-#include "app/schema/schema_model.h"
-#include "app/schema/show_generator.h"
 
 namespace kwtest {
 namespace {
@@ -78,18 +74,7 @@ class SampleShowPapersTest : public TPapersSuite {
  protected:
   void SetUp() override {
     TPapersSuite::SetUp();
-    krb::TKRBDatabase& show = Folder().databases.Database(kw::kAliasShow);
-    show.Close();
-    std::filesystem::remove(Folder().databases.FilePath(kw::kAliasShow));
-    show.CreateDatabase();
-    Engine().Execute(kw::kAliasShow, kw::ReadSchemaScript(KW_SCHEMA_DIR, "daten.sql"));
-    kw::schema::TSchemaModel breeds;
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen.sql"));
-    breeds.Run(kw::ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));
-    Engine().Execute(kw::kAliasShow, kw::GenerateShowSql(kw::TShowShape{}, kw::BreedColours(breeds)));
-    kw::TUpgradeHooks hooks;
-    const kw::TUpgradeResult upgraded = kw::TSchemaUpgrade(Engine(), hooks).Run();
-    ASSERT_TRUE(upgraded.ok) << upgraded.Message();
+    UseGeneratedShow(Folder(), kw::TShowShape{});
   }
   // The text printed in a band at the left edge `x` of its control (page units from the band's).
   static std::string At(const rpt::TPage& page, const rpt::TBandPlacement& band, double x, double y) {

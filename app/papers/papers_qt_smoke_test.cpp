@@ -75,6 +75,24 @@ TEST_F(PapersQtSmokeTest, BSheetAndRingCardPagesAsPdfAndPng) {
   }
 }
 
+// The one-column directory with a short and a long entry: every line at the layout's sizes, the
+// long address going on in a second line.
+TEST_F(PapersQtSmokeTest, OneColumnDirectoryPageAsPdf) {
+  qtfe::TQtFrontEnd front_end;
+  kw::TFAusver directory(Engine());
+  directory.QRAusver.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  Add(TExhibitor{.ausnr = 1, .name = "Albers", .vorname = "Anke"});
+  Add(TExhibitor{.ausnr = 2, .name = "Langenbach-Oberhausen", .vorname = "Hans-Joachim Friedrich"});
+  Add(TAnimal{.ausnr = 1, .posnr = 1});
+  for (int i = 1; i <= 8; ++i)
+    Add(TAnimal{.ausnr = 2, .posnr = i, .breed_text = "Deutsche Zwerg-Langschan Nr. " + std::to_string(i)});
+  ASSERT_TRUE(directory.Ausgeben("order by NAME", nullptr, rpt::TReportOutput::kPreview, [] {}));
+  ASSERT_FALSE(host.Pages().empty());
+  const std::string text = kwtest::SavePage(host.Pages().front(), "QRAusver_Seite1", false);
+  for (const char* expected : {"Aussteller-Verzeichnis", "Albers Anke", "Italiener", "Nr. 1", "Nr. 8"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
 // The user's path: the fee list in the preview, saved as PDF, and saved again. Each saving lays the
 // list out anew, and its sums stay those of the preview.
 TEST_F(PapersQtSmokeTest, TheFeeListSavedTwiceFromItsPreviewKeepsItsSums) {

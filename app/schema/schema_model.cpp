@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf8_string.h"
 
 namespace kw::schema {
 namespace {
@@ -429,14 +430,17 @@ class TStatementRunner {
     t.rows.push_back(std::move(row));
   }
 
-  // Checks a row's values against the columns: a text wider than its column is cut, as the
-  // engine stores it, and a NOT NULL column must have a value.
-  static void Store(const TModelTable& t, TModelRow& row) {
+  // Checks a row's values against the columns: a text longer than its column is cut, as the
+  // engine stores it (the size counts characters), and noted; a NOT NULL column must have a value.
+  void Store(const TModelTable& t, TModelRow& row) {
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
       const TModelColumn& c = t.columns[i];
       if (!row[i] && c.not_null) Fail("Field '" + c.name + "' must have a value");
-      if (row[i] && c.family == TFamily::Text && c.size > 0 && static_cast<int>(row[i]->size()) > c.size)
-        row[i]->resize(c.size);
+      if (row[i] && c.family == TFamily::Text && c.size > 0 &&
+          rtl::Utf8Length(*row[i]) > static_cast<std::size_t>(c.size)) {
+        model_.cut_texts_.push_back(t.name + "." + c.name + ": " + *row[i]);
+        *row[i] = rtl::Utf8LeftStr(*row[i], c.size);
+      }
     }
   }
 

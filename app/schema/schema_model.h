@@ -60,10 +60,13 @@ class TSchemaModel {
   const TModelTable* Table(const std::string& name) const;
   TModelTable* Table(const std::string& name);
   const std::vector<TModelTable>& Tables() const { return tables_; }
+  // The texts that were longer than their column and stored cut, as "TABLE.COLUMN: text".
+  const std::vector<std::string>& CutTexts() const { return cut_texts_; }
 
  private:
   friend class TStatementRunner;
   std::vector<TModelTable> tables_;
+  std::vector<std::string> cut_texts_;
 };
 
 class TModelExecutor : public TSqlExecutor {

@@ -176,6 +176,7 @@ TEST_F(SchemaTest, SampleDataFitsItsFiles) {
     if (!f.sample_script) continue;
     TSchemaModel m = Load(f.schema_script);
     EXPECT_NO_THROW(m.Run(ReadSchemaScript(KW_SCHEMA_DIR, f.sample_script))) << f.sample_script;
+    EXPECT_EQ(m.CutTexts(), std::vector<std::string>{}) << f.sample_script;
   }
   TSchemaModel breeds = Load("rassen.sql");
   breeds.Run(ReadSchemaScript(KW_SCHEMA_DIR, "rassen_beispiel.sql"));

@@ -8,21 +8,13 @@
 
 #include <map>
 
+#include "app/core/row_reader.h"
+#include "app/core/take_over_rows.h"
 #include "app/schema/schema_model.h"
 #include "platform/rtl/exceptions.h"
 
 namespace kw {
 namespace {
-
-// A text as an SQL literal; an empty text is NULL in the dialect anyway.
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
 
 std::string Money(double amount) {
   char buffer[32];
@@ -49,13 +41,21 @@ const T& Pick(std::mt19937_64& random, const T (&list)[N]) {
 }  // namespace
 
 std::vector<TBreedColour> BreedColours(const schema::TSchemaModel& breeds) {
-  std::map<std::pair<std::string, std::string>, std::string> names;
-  for (const TSqlRow& r : breeds.Select("select RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE from RASSE"))
-    names[{r[0], r[1]}] = r[2];
+  // Trimmed, as the entry form reads the breed file.
+  std::map<std::string, std::string> groups;
+  for (const TSqlRow& r : breeds.Select("select GRUPPE_KEY1_GRUPPE, GRUPPE_TEXT_GRUPPE from GRUPPE"))
+    groups[cells::Text(r, 0)] = cells::Text(r, 1);
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> names;
+  for (const TSqlRow& r : breeds.Select(
+           "select RASSE_KEY1_GRUPPE, RASSE_KEY1_RASSE, RASSE_KEY2_TEXT_RASSE, RASSE_KAEFIGGROESSE from RASSE"))
+    names[{cells::Text(r, 0), cells::Text(r, 1)}] = {cells::Text(r, 2), cells::Text(r, 3)};
   std::vector<TBreedColour> out;
   for (const TSqlRow& r :
-       breeds.Select("select FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE from FARBE"))
-    out.push_back({r[0], r[1], r[2], names[{r[0], r[1]}], r[3]});
+       breeds.Select("select FARBE_KEY1_GRUPPE, FARBE_KEY1_RASSE, FARBE_KEY1_FARBE, FARBE_TEXT_FARBE from FARBE")) {
+    const std::string group = cells::Text(r, 0), breed = cells::Text(r, 1);
+    const auto& [breed_text, cage_size] = names[{group, breed}];
+    out.push_back({group, breed, cells::Text(r, 2), breed_text, cells::Text(r, 3), groups[group], cage_size});
+  }
   return out;
 }
 
@@ -72,17 +72,21 @@ std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedCol
          "alter Table AUSKOPF add (EMAIL varchar(40));\n"
          "ALTER TABLE AUSKOPF\nADD (BIC varchar(11), IBAN varchar(22));\n"
          "alter Table AUSKOPF add (VORNAME varchar(30));\n"
-         "alter Table AUSPOS add (VORNAME varchar(30));\n";
+         "alter Table AUSPOS add (VORNAME varchar(30));\n"
+         "alter Table AUSPOS add (MSTR_FARBE char(3));\n"
+         "alter Table AUSPOS add (GRUPPETEXT varchar(40));\n"
+         "alter Table AUSPOS add (KAEFIGGROESSE char(3));\n";
   // One transaction: the show lands whole, with one commit instead of one per row.
   sql << "start transaction;\n";
-  sql << "update KONDA4 set AUSSTELLUNG = " << Quote(shape.name)
-      << ", VERANSTALER = 'Geflügelzuchtverein Musterstadt (Beispiel)', ZEITRAUM = '07.11.2026-08.11.2026',"
+  // The organiser is the first of the clubs.
+  sql << "update KONDA4 set AUSSTELLUNG = " << SqlText(shape.name)
+      << ", VERANSTALER = 'GZV Musterstadt (Beispiel)', ZEITRAUM = '07.11.2026-08.11.2026',"
          " AUSSTELLUNGSORT = 'Musterstadt';\n";
   sql << "update KONDA1 set KAEFIG_DM = " << Money(kCage) << ", VOLIERE_DM = 12.00, STAMM_DM = 15.00, ZIERGEF_DM = 6.00,"
       << " EIER_DM = 4.00, NEUZUCHT_DM = 5.00, UNKOSTEN_DM = " << Money(kCosts) << ", KATALOG_DM = " << Money(kCatalogue)
       << ", JUG_KAEFIG_DM = " << Money(kCageYouth) << ", JUG_UNKOSTEN_DM = 0, JUG_KATALOG_DM = 3.00;\n";
   for (std::size_t i = 0; i < std::size(kClubs); ++i)
-    sql << "insert into VEREINE (VER_NR, VER_NAME, GESPUNKTE) values (" << i + 1 << ", " << Quote(kClubs[i])
+    sql << "insert into VEREINE (VER_NR, VER_NAME, GESPUNKTE) values (" << i + 1 << ", " << SqlText(kClubs[i])
         << ", 0);\n";
 
   // Every exhibitor gets one animal, the rest are spread at random.
@@ -96,29 +100,34 @@ std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedCol
     const std::string vorname = Pick(random, kFirstNames);
     const double cage = youth ? kCageYouth : kCage;
     double stand_pos = 0;
-    // The animals come in runs of one breed and colour, as a breeder enters them.
+    // The animals come as the entry form takes them over: runs of one breed, colour and sex.
     int posnr = 0;
     while (posnr < counts[e]) {
       const TBreedColour& b = breeds[random() % breeds.size()];
-      const int run = std::min<int>(counts[e] - posnr, 1 + static_cast<int>(random() % 6));
-      for (int r = 0; r < run; ++r) {
-        ++posnr;
-        const char sex = static_cast<char>('1' + random() % 4);
-        const int price = random() % 4 == 0 ? 20 + static_cast<int>(random() % 7) * 5 : 0;
-        char folge[3];
-        std::snprintf(folge, sizeof folge, "%d", 10 * (r / 2 + 1) % 100);
+      TTakeOver t;
+      t.ausnr = ausnr;
+      t.first_row = posnr + 1;
+      t.count = std::min<int>(counts[e] - posnr, 1 + static_cast<int>(random() % 6));
+      t.code = std::string(1, static_cast<char>('1' + random() % 4));
+      t.department = abt;
+      t.group = b.gruppe;
+      t.breed = b.rasse;
+      t.colour = b.farbe;
+      t.group_text = b.gruppetext;
+      t.breed_text = b.rassetext;
+      t.colour_text = b.farbetext;
+      t.cage_size = b.kaefiggroesse;
+      t.name = name;
+      t.vorname = vorname;
+      t.fee = static_cast<float>(cage);
+      for (TRowValues& row : TakeOverRows(t)) {
+        // The sale price as typed into the grid before "Bogen ist fertig".
+        RowValue(row, "VK_PREIS") =
+            std::to_string(random() % 4 == 0 ? 20 + static_cast<int>(random() % 7) * 5 : 0);
+        sql << InsertWithValues("AUSPOS", row) << ";\n";
         stand_pos += cage;
-        sql << "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE,"
-               " KEY2_GESCHLECHT, KEY2_FOLGE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, ABT, GRUPPE, RASSE, FARBE, RASSETEXT,"
-               " FARBETEXT, NAME, VORNAME, STANDGELD, VK_PREIS, PREISNR, PUNKTE, PREISGELD, PR_NAME, NOTE, PREIS,"
-               " F_KLASSE, VERKAUFT, LFDNR_TVK) values ("
-            << ausnr << ", " << posnr << ", " << Quote(abt) << ", " << Quote(b.gruppe) << ", " << Quote(b.rasse) << ", "
-            << Quote(b.farbe) << ", '" << sex << "', " << Quote(folge) << ", 0, ' ', " << Quote(abt) << ", "
-            << Quote(b.gruppe) << ", " << Quote(b.rasse) << ", " << Quote(b.farbe) << ", " << Quote(b.rassetext)
-            << ", " << Quote(b.farbetext) << ", " << Quote(name) << ", " << Quote(vorname) << ", " << Money(cage)
-            << ", " << price
-            << ", 0, 0, 0, ' ', ' ', ' ', ' ', 'N', 0);\n";
       }
+      posnr += t.count;
     }
     const double costs = youth ? 0.0 : kCosts;
     const double catalogue = youth ? 3.0 : kCatalogue;
@@ -129,10 +138,10 @@ std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedCol
            " DIVK3_DM, DIVK4_DM, DIVK5_DM, DIVK6_DM, DIVK7_DM, DIVK8_DM, DIVK9_DM, DIVK10_DM, KATALOG_DM,"
            " UNKOSTEN_DM, STIFTDM1, STIFTDM2, STIFTDM3, MEISTER, MEISTER_DM, STANDGELD_POS, STANDGELD_ERR, PREISGELD,"
            " TVKGELD, PREISUNDTVKGELD, TIERVERKAUFT) values ("
-        << ausnr << ", " << ausnr << ", " << Quote(abt) << ", " << Quote(name) << ", " << Quote(vorname) << ", "
-        << Quote(std::string(Pick(random, kStreets)) + " " + std::to_string(1 + random() % 60)) << ", 'D', "
-        << Quote(std::to_string(10000 + random() % 89999)) << ", " << Quote(Pick(random, kTowns))
-        << ", '', '', '', '', '', '', " << Quote(name + " " + vorname) << ", '', 'J', 'J', " << Money(total) << ", "
+        << ausnr << ", " << ausnr << ", " << SqlText(abt) << ", " << SqlText(name) << ", " << SqlText(vorname) << ", "
+        << SqlText(std::string(Pick(random, kStreets)) + " " + std::to_string(1 + random() % 60)) << ", 'D', "
+        << SqlText(std::to_string(10000 + random() % 89999)) << ", " << SqlText(Pick(random, kTowns))
+        << ", '', '', '', '', '', '', " << SqlText(name + " " + vorname) << ", '', 'J', 'J', " << Money(total) << ", "
         << 1 + random() % std::size(kClubs) << ", " << (random() % 3 == 0 ? "'S'" : "'B'")
         << ", 'N', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, " << Money(catalogue) << ", "
         << Money(costs) << ", 0, 0, 0, 0, 0, " << Money(stand_pos) << ", " << Money(total) << ", 0, 0, 0, ' ');\n";

@@ -52,6 +52,15 @@ TEST(ShowGeneratorTest, TheSampleShowFitsTheEmptyShowAndAddsUp) {
   }
 }
 
+// Every text of a generated show fits its column, as the engine would otherwise store it cut
+// (the organiser's name on every paper, a breed text in the catalogue).
+TEST(ShowGeneratorTest, EveryTextFitsItsColumn) {
+  for (const TShowShape& shape : {TShowShape{}, TShowShape{"Bundesschau", 60, 900, 11}}) {
+    const TSchemaModel show = Show(shape);
+    EXPECT_EQ(show.CutTexts(), std::vector<std::string>{}) << shape.name;
+  }
+}
+
 TEST(ShowGeneratorTest, TheSameSeedGivesTheSameShow) {
   const auto breeds = SampleBreeds();
   EXPECT_EQ(GenerateShowSql({"A", 20, 300, 7}, breeds), GenerateShowSql({"A", 20, 300, 7}, breeds));

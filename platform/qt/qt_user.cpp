@@ -129,4 +129,13 @@ std::string WidgetText(const ui::TControl& control) {
   return {};
 }
 
+int WidgetTop(const ui::TControl& control) {
+  QWidget* widget = WidgetOf(control);
+  if (!widget) return -1;
+  // Where the widget stands once the layouts have taken the last changes (each nested layout
+  // asks its parent's in turn).
+  for (int level = 0; level < 8; ++level) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  return widget->mapTo(widget->window(), QPoint(0, 0)).y();
+}
+
 }  // namespace qtfe

@@ -28,6 +28,9 @@ bool MouseClick(ui::TControl& control);
 bool WidgetChecked(const ui::TControl& control);
 // The text that the control's widget shows (a label, an edit or a button), as the user sees it.
 std::string WidgetText(const ui::TControl& control);
+// The top edge of the control's widget in its window, in pixels, with the window's layout brought
+// up to date; -1 when it has no widget.
+int WidgetTop(const ui::TControl& control);
 // Keys typed at the keyboard (UTF-8; "\r" is Return, "\t" Tab): each key is pressed and
 // released on the widget that has Qt's focus at that moment, wherever that is.
 void TypeAtKeyboard(const std::string& keys);
