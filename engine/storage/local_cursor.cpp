@@ -122,6 +122,8 @@ void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& inde
   CloseTable();
   TKRBDatabaseData* db = GetDatabase();
   if (db == nullptr) throw EKRBException("Nil pointer occured", 10523);
+  // A memory table is listed as it is made: held meanwhile, it is joined only once complete.
+  const TKRBTableHold hold(InMemory ? db : nullptr, TableName, Session);
   if (InMemory || Temporary) {
     if (db->TableExists(TableName)) DeleteTable(false);
   } else if (db->TableExists(TableName)) {
@@ -133,13 +135,13 @@ void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& inde
   try {
     table->CreateTable(*this, field_defs, index_defs, constraint_defs);
   } catch (...) {
-    delete table;
+    db->FreeTableData(table);
     throw;
   }
 }
 
 void TKRBLocalCursor::DeleteTable(bool cascade) {
-  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session);
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
   bool is_private = false;
   TKRBTableData* table = IdentityTable(is_private, 10838, 10027);
   table->DeleteTable(Session, cascade, false);
@@ -147,7 +149,7 @@ void TKRBLocalCursor::DeleteTable(bool cascade) {
 
 void TKRBLocalCursor::EmptyTable() {
   CloseTable();
-  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session);
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
   TKRBDatabaseData* db = GetDatabase();
   TKRBTableData* table = nullptr;
   if (db != nullptr) table = (InMemory || Temporary) ? db->FindTableData(*this) : db->GetTableData(*this);
@@ -157,7 +159,8 @@ void TKRBLocalCursor::EmptyTable() {
 
 void TKRBLocalCursor::RenameTable(const std::string& new_name) {
   {
-    const TKRBTableHold hold(SharedTableDatabase(), TableName, Session);
+    const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
+    const TKRBTableHold hold_new_name(SharedTableDatabase(), new_name, Session);
     bool is_private = false;
     TKRBTableData* table = IdentityTable(is_private, 10839, 10151);
     table->RenameTable(*this, new_name);
@@ -207,7 +210,7 @@ void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) {
   try {
     table->LoadFromStream(*this, stream);
   } catch (...) {
-    delete table;
+    db->FreeTableData(table);
     throw;
   }
   TableName = table->TableName;
@@ -298,7 +301,7 @@ void TKRBLocalCursor::OpenTable(TKRBFieldDefs* field_defs, TKRBIndexDefs* index_
         table->CreateTable(*this, *field_defs, index_defs ? *index_defs : no_indexes,
                            constraint_defs ? *constraint_defs : no_constraints);
       } catch (...) {
-        delete table;
+        db->FreeTableData(table);
         throw;
       }
     }

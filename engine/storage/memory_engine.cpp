@@ -70,7 +70,7 @@ void TKRBMemoryTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bo
     page_manager_->CommitPages(sid);
   }
   if (force && !Cursors.empty()) return;
-  delete this;
+  Database->FreeTableData(this);
 }
 
 void TKRBMemoryTableData::EmptyRecords() {

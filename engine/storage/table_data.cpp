@@ -274,13 +274,26 @@ bool TKRBTableData::OpenInOtherSession(const TKRBBaseSession* session) {
   return std::any_of(Cursors.begin(), Cursors.end(), [session](const TKRBLocalCursor* c) { return c->Session != session; });
 }
 
+bool TKRBTableData::InUseBySession(const TKRBBaseSession* session) {
+  std::lock_guard<std::mutex> guard(cursors_sync_);
+  return std::any_of(Cursors.begin(), Cursors.end(),
+                     [session](const TKRBLocalCursor* c) { return c->Session == session && !c->KeptIdle(); });
+}
+
 void TKRBTableData::OpenCursor(TKRBLocalCursor& cursor) {
   {
     std::lock_guard<std::mutex> guard(cursors_sync_);
     Cursors.push_back(&cursor);
   }
-  if (!RecordBufferCache) RecordBufferCache = std::make_unique<TKRBRecordBufferCache>(GetRecordBufferSize());
-  cursor.RefreshMetadataOnOpen();
+  try {
+    if (!RecordBufferCache) RecordBufferCache = std::make_unique<TKRBRecordBufferCache>(GetRecordBufferSize());
+    cursor.RefreshMetadataOnOpen();
+  } catch (...) {
+    // A cursor that did not open is not the table's: its owner frees it.
+    std::lock_guard<std::mutex> guard(cursors_sync_);
+    Cursors.erase(std::remove(Cursors.begin(), Cursors.end(), &cursor), Cursors.end());
+    throw;
+  }
 }
 
 void TKRBTableData::CloseCursor(TKRBLocalCursor& cursor) {

@@ -333,6 +333,9 @@ class TKRBTableData {
   void CursorsOfSession(std::int32_t session_id, std::vector<TKRBLocalCursor*>& out);
   // Whether a cursor of another session than `session` is open on the object.
   bool OpenInOtherSession(const TKRBBaseSession* session);
+  // Whether a cursor of `session` is open on the object and not kept idle by a prepared
+  // statement (TKRBLocalCursor::KeptIdle).
+  bool InUseBySession(const TKRBBaseSession* session);
   TKRBReadWriteThreadSyncBySingleCriticalSection StructureSync;
   TKRBReadWriteThreadSyncBySingleCriticalSection ReadStateSync;
   bool HasBlobs = false;
