@@ -361,7 +361,7 @@ const ChangeCase kChanges[] = {{Change::DropAndCreate, "DropAndCreate"},
 // A statement that meets the table held, renamed away or dropped fails with one of these; any
 // other failure is a fault.
 bool ClearRefusal(const std::string& text) {
-  for (const char* clear : {"cannot lock table", "Table not found", "table not found", "not found"})
+  for (const char* clear : {"cannot lock table", "Table not found", "does not exist"})
     if (text.find(clear) != std::string::npos) return true;
   return false;
 }
@@ -409,6 +409,9 @@ class Changer {
     }
   }
   int Done() const { return done_; }
+  // Steps refused because another session had the table open: a change waits for the others'
+  // statements to end instead.
+  int RefusedBusy() const { return refused_busy_; }
   const std::string& Faults() const { return faults_; }
 
   static constexpr const char* kColumns = "(P Integer, ID Integer primary key, A Integer, S VarChar(12), B Integer)";
@@ -426,6 +429,10 @@ class Changer {
       } catch (const EKRBException& e) {
         const std::string text = e.what();
         if (text.find("cannot lock table") != std::string::npos) continue;
+        if (text.find("Table is open by another dataset") != std::string::npos) {
+          ++refused_busy_;
+          continue;
+        }
         faults_ += what + ": " + text + "\n";
         throw;
       }
@@ -439,6 +446,7 @@ class Changer {
   std::atomic<int>& epoch_;
   OwnSession session_;
   int done_ = 0;
+  int refused_busy_ = 0;
   std::string faults_;
 };
 
@@ -461,6 +469,7 @@ TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearl
   std::atomic<bool> changing{true};
   std::string change_fault;
   int changed = 0;
+  int refused_busy = 0;
   std::thread changer([&] {
     Changer c(db, change.Kind, table, child, epoch);
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(800);
@@ -470,6 +479,7 @@ TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearl
       // Recorded by the changer; the table may be left renamed or dropped.
     }
     changed = c.Done();
+    refused_busy = c.RefusedBusy();
     change_fault = c.Faults();
     changing = false;
   });
@@ -504,6 +514,7 @@ TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearl
   changer.join();
   reader.join();
   EXPECT_EQ(change_fault, "");
+  EXPECT_EQ(refused_busy, 0);
   EXPECT_GE(changed, 2);
   EXPECT_EQ(read_fault, "");
   EXPECT_GT(ledger.Acknowledged(epoch), 0u);
@@ -518,60 +529,64 @@ INSTANTIATE_TEST_SUITE_P(EveryChange, StructureChangeHoldBesideWork,
                          });
 
 // A session whose prepared statements keep a memory table's cursors open between their runs, and
-// another session's ALTER of that table: the ALTER's hold closes the idle cursors however often
-// the statements run in between, and the statements wait for the hold, so both go through within
-// a lock wait of 2 s (each would otherwise wait for the other until it runs out).
+// another session's restructure of that table. The restructure's exclusive open closes the idle
+// cursors once, before its hold; a run in between opens them again, and the restructure then
+// waits for them under its hold while the statements' next runs wait for the hold. The hold's
+// wait closes them again, so with a lock wait of 2 s both sessions go through (otherwise each
+// waits for the other until the wait runs out).
 TEST(StructureChangeHoldPrepared, AlterOfAMemoryTableBesidePreparedStatementsEndsWellInsideTheLockWait) {
   TestDatabase db(false);
   const auto component = OpenComponent(db);
   const std::string table = Fresh("T");
   Exec("", db.Alias(), "create table " + table + " (ID Integer, A Integer)");
-  Exec("", db.Alias(), "insert into " + table + " values (0, 0)");
-  std::atomic<bool> altering{true};
-  std::string alter_fault;
-  int altered = 0;
-  std::thread alterer([&] {
-    OwnSession session(db, 2000);
-    for (int i = 0; i < 6; ++i) {
-      try {
-        Exec(session.Name(), db.Alias(), "alter table " + table + (i % 2 == 0 ? " add (X Integer)" : " drop X"));
-        ++altered;
-      } catch (const EKRBException& e) {
-        alter_fault += std::string(e.what()) + "\n";
-      }
-    }
-    altering = false;
-  });
-  OwnSession session(db, 2000);
+  OwnSession alterer(db, 2000);
+  OwnSession other(db, 2000);
   TKRBQuery insert;
-  insert.SetSessionName(session.Name());
+  insert.SetSessionName(other.Name());
   insert.SetDatabaseName(db.Alias());
   insert.SQL().Add("insert into " + table + " (ID, A) values (:I, :I)");
   insert.Prepare();
   TKRBQuery select;
-  select.SetSessionName(session.Name());
+  select.SetSessionName(other.Name());
   select.SetDatabaseName(db.Alias());
   select.SQL().Add("select count(*) from " + table + " where A >= :I");
   select.Prepare();
-  std::string run_fault;
   int id = 0;
-  while (altering) {
-    ++id;
-    try {
+  auto run = [&] {
+    return MessageOf([&] {
+      ++id;
       insert.ParamByName("I").SetAsInteger(id);
       insert.ExecSQL();
       select.ParamByName("I").SetAsInteger(id);
       select.Open();
-      if (select.Fields()[0].AsInteger() != 1) run_fault += "count " + select.Fields()[0].AsString() + "\n";
+      const int count = select.Fields()[0].AsInteger();
       select.Close();
-    } catch (const EKRBException& e) {
-      run_fault += std::string(e.what()) + "\n";
-    }
-  }
-  alterer.join();
-  EXPECT_EQ(alter_fault, "");
-  EXPECT_EQ(altered, 6);
-  EXPECT_EQ(run_fault, "");
+      if (count != 1) throw EKRBException("count " + std::to_string(count), 0);
+    });
+  };
+  ASSERT_EQ(run(), "");
+  TKRBTable t;
+  t.SetSessionName(alterer.Name());
+  UseTable(t, db.Alias(), table);
+  t.Exclusive = true;
+  t.Open();
+  t.Close();
+  // The statements are built anew at their next run and keep their cursors again at the one
+  // after.
+  ASSERT_EQ(run(), "");
+  ASSERT_EQ(run(), "");
+  AddRingColumn(t);
+  std::string during;
+  std::thread runner;
+  t.OnRestructureStep = [&](const std::string& step) {
+    if (step == "copy records") runner = std::thread([&] { during = run(); });
+  };
+  std::string log;
+  const bool restructured = t.RestructureTable(log);
+  if (runner.joinable()) runner.join();
+  EXPECT_TRUE(restructured) << log;
+  EXPECT_EQ(during, "");
+  EXPECT_EQ(run(), "");
 }
 
 }  // namespace
