@@ -184,6 +184,11 @@ TKRBTableHold::TKRBTableHold(TKRBDatabaseData* database, const std::string& name
   }
 }
 
+TKRBTableHolds::TKRBTableHolds(TKRBDatabaseData* database, const std::vector<std::string>& names,
+                               const TKRBBaseSession* session) {
+  for (const std::string& name : names) holds_.emplace_back(database, name, session, true);
+}
+
 TKRBTableHold::~TKRBTableHold() {
   if (database_ != nullptr) database_->ReleaseTable(name_, session_);
 }

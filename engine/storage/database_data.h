@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -191,6 +192,15 @@ class TKRBTableHold {
   TKRBDatabaseData* database_;
   std::string name_;
   const TKRBBaseSession* session_;
+};
+
+// The holds of several table names for a scope, each as TKRBTableHold with `alone`.
+class TKRBTableHolds {
+ public:
+  TKRBTableHolds(TKRBDatabaseData* database, const std::vector<std::string>& names, const TKRBBaseSession* session);
+
+ private:
+  std::list<TKRBTableHold> holds_;
 };
 
 // Case-insensitive (cp1252) equality of two names.

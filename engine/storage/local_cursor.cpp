@@ -122,8 +122,11 @@ void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& inde
   CloseTable();
   TKRBDatabaseData* db = GetDatabase();
   if (db == nullptr) throw EKRBException("Nil pointer occured", 10523);
-  // A memory table is listed as it is made: held meanwhile, it is joined only once complete.
+  // A memory table is listed as it is made: held meanwhile, it is joined only once complete. Its
+  // keys give the tables they reference an action: those are held alone.
   const TKRBTableHold hold(InMemory ? db : nullptr, TableName, Session);
+  const TKRBTableHolds linked(MemoryTableDatabase(), TKRBTableData::LinkedTableNames(constraint_defs, TableName),
+                              Session);
   if (InMemory || Temporary) {
     if (db->TableExists(TableName)) DeleteTable(false);
   } else if (db->TableExists(TableName)) {
@@ -185,12 +188,19 @@ void TKRBLocalCursor::RenameField(const std::string& old_name, const std::string
 void TKRBLocalCursor::AddForeignKey(TKRBConstraintDefForeignKey& foreign_key_def) {
   if (table_ == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 11582);
   if (!Exclusive) RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 11583);
+  const TKRBTableHolds holds(MemoryTableDatabase(), {TableName, foreign_key_def.Name1}, Session);
   table_->AddForeignKey(*this, foreign_key_def);
 }
 
 void TKRBLocalCursor::DropConstraint(const std::string& name, bool force, bool keep_linked) {
   if (table_ == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 11484);
   if (!Exclusive) RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 11486);
+  std::vector<std::string> changed{TableName};
+  if (MemoryTableDatabase() != nullptr) {
+    const auto* link = dynamic_cast<const TKRBConstraintDefForeignKeyAction*>(table_->ConstraintDefs().FindByName(name));
+    if (link != nullptr && !SameName(link->Name1, TableName)) changed.push_back(link->Name1);
+  }
+  const TKRBTableHolds holds(MemoryTableDatabase(), changed, Session);
   table_->DropConstraint(*this, name, keep_linked, force);
 }
 

@@ -334,8 +334,10 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   TKRBDatabaseData* SharedTableDatabase() const;
   void ReleaseIdentityTable(TKRBTableData* table, bool is_private);
   void RefreshDefinitions(bool with_constraints);
-  // The database whose hold an index change of the cursor takes, or nil.
-  TKRBDatabaseData* IndexChangeDatabase() const;
+  // The database of a memory table, whose definitions every session's cursors share and copy
+  // without a lock (RefreshDefinitions): a change of them (an index, a foreign key, a table
+  // made with keys) holds the tables it changes alone (TKRBTableHold). Nil for other tables.
+  TKRBDatabaseData* MemoryTableDatabase() const;
   void ReleaseBlob(std::size_t position);
   void TakeRecordIDFromBuffer();
   // PostRecord's work; `memory_checked` when a memory table's data lock is held across the

@@ -27,16 +27,11 @@ TKRBIndexDefs& TKRBLocalCursor::GetIndexDefs() {
   return IndexDefs;
 }
 
-TKRBDatabaseData* TKRBLocalCursor::IndexChangeDatabase() const {
-  // A memory table's definitions are shared by every session's cursors, which copy them
-  // without a lock (RefreshDefinitions): its index changes have it alone, as a change of
-  // structure. A table of a database file is the exclusive cursor's.
-  return InMemory ? GetDatabase() : nullptr;
-}
+TKRBDatabaseData* TKRBLocalCursor::MemoryTableDatabase() const { return InMemory ? GetDatabase() : nullptr; }
 
 void TKRBLocalCursor::AddIndex(TKRBIndexDef& index_def) {
   TKRBTableData& table = OpenedTable(10028);
-  const TKRBTableHold hold(IndexChangeDatabase(), TableName, Session, true);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, true);
   if (IndexDefs.FindByName(index_def.Name()) != nullptr)
     RaiseEngineError("Cannot create index '%s'. Index already exists", {index_def.Name()}, 20022);
   table.AddIndex(index_def, *this);
@@ -47,14 +42,14 @@ void TKRBLocalCursor::DeleteIndex(const std::string& name) {
   TKRBTableData& table = OpenedTable(10028);
   const TKRBIndexDef* d = IndexDefs.FindByName(name);
   if (d == nullptr) RaiseEngineError("Cannot delete index '%s'. Index not found", {name}, 20021);
-  const TKRBTableHold hold(IndexChangeDatabase(), TableName, Session, true);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, true);
   table.DropIndex(d->ObjectID, this);
   RefreshDefinitions(true);
 }
 
 int32_t TKRBLocalCursor::DeleteAllIndexes() {
   TKRBTableData& table = OpenedTable(10028);
-  const TKRBTableHold hold(IndexChangeDatabase(), TableName, Session, true);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, true);
   table.DropAllIndexes(this);
   RefreshDefinitions(true);
   return 0;

@@ -327,6 +327,8 @@ void TKRBTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool for
       if (!SameName(fk->Name1, TableName)) links.emplace_back(fk->Name1, fk->Name2);
     }
     for (const auto& [table, constraint] : links) {
+      // A linked memory table's definitions change under its other sessions' cursors otherwise.
+      const TKRBTableHold hold(IsInMemory ? Database : nullptr, table, session, true);
       TKRBLocalCursor other;
       other.Session = session;
       other.InMemory = IsInMemory;
@@ -399,20 +401,24 @@ void TKRBTableData::RenameField(TKRBLocalCursor& /*cursor*/, const std::string& 
   field->SetName(new_name);
 }
 
-void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name,
-                                            const std::string& new_name) {
+std::vector<std::string> TKRBTableData::LinkedTableNames(const TKRBConstraintDefs& defs, const std::string& own) {
   std::vector<std::string> others;
-  TKRBConstraintDefs& defs = ConstraintDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
-    TKRBConstraintDef* d = defs.GetConstraintDef(i);
+    const TKRBConstraintDef* d = defs.GetConstraintDef(i);
     if (d->ConstraintType != ctForeignKey && d->ConstraintType != ctForeignKeyAction) continue;
-    const std::string& other = static_cast<TKRBConstraintDefForeignKeyAction*>(d)->Name1;
-    if (SameName(other, TableName)) continue;
+    const std::string& other = static_cast<const TKRBConstraintDefForeignKeyAction*>(d)->Name1;
+    if (SameName(other, own)) continue;
     bool known = false;
     for (const auto& o : others) known = known || SameName(o, other);
     if (!known) others.push_back(other);
   }
-  for (const auto& other : others) {
+  return others;
+}
+
+void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name,
+                                            const std::string& new_name) {
+  for (const auto& other : LinkedTableNames(ConstraintDefs(), TableName)) {
+    const TKRBTableHold hold(IsInMemory ? Database : nullptr, other, cursor.Session, true);
     TKRBLocalCursor linked;
     linked.Session = cursor.Session;
     linked.InMemory = IsInMemory;
