@@ -107,7 +107,7 @@ TEST_F(StructureThreadsTest, AFailedCreateBesideAnotherThreadsOpensFreesItsObjec
     }
   });
   int refused = 0;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 500; ++i) {
     TKRBFieldDefs fields;
     TKRBIndexDefs indexes;
     TKRBConstraintDefs constraints;
@@ -124,7 +124,7 @@ TEST_F(StructureThreadsTest, AFailedCreateBesideAnotherThreadsOpensFreesItsObjec
   }
   creating = false;
   opens.join();
-  EXPECT_EQ(refused, 200);
+  EXPECT_EQ(refused, 500);
   EXPECT_EQ(open_fault, "");
   std::vector<std::string> names;
   creator.GetTableNames(names);

@@ -74,6 +74,9 @@ class TKRBDatabaseData {
   // Takes the object off the list, then frees it: a thread that walks the list never meets an
   // object half freed.
   void FreeTableData(TKRBTableData* table);
+  // Lets go of an object whose making failed (CreateTable, LoadFromStream): freed here, unless
+  // the database frees its objects itself once idle.
+  virtual void DiscardTableData(TKRBTableData* table) { FreeTableData(table); }
   std::int32_t GetSessionCount();
   std::int32_t GetFreeSessionID();
   void FreeAllTableData();

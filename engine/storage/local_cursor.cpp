@@ -138,7 +138,7 @@ void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& inde
   try {
     table->CreateTable(*this, field_defs, index_defs, constraint_defs);
   } catch (...) {
-    db->FreeTableData(table);
+    db->DiscardTableData(table);
     throw;
   }
 }
@@ -220,7 +220,7 @@ void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) {
   try {
     table->LoadFromStream(*this, stream);
   } catch (...) {
-    db->FreeTableData(table);
+    db->DiscardTableData(table);
     throw;
   }
   TableName = table->TableName;
@@ -311,7 +311,7 @@ void TKRBLocalCursor::OpenTable(TKRBFieldDefs* field_defs, TKRBIndexDefs* index_
         table->CreateTable(*this, *field_defs, index_defs ? *index_defs : no_indexes,
                            constraint_defs ? *constraint_defs : no_constraints);
       } catch (...) {
-        db->FreeTableData(table);
+        db->DiscardTableData(table);
         throw;
       }
     }
