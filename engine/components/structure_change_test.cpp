@@ -4,8 +4,10 @@
 // process on the same file).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -57,12 +59,16 @@ int AlterUntil(const std::string& session, const std::string& alias, const std::
   return done;
 }
 
-// What the writer was told, and the check of the table against it.
+// What the writer was told, and the check of the table against it. A change that takes rows away
+// on purpose (a drop, an empty) counts `epoch` up before and after it: an insert acknowledged
+// while the epoch stood still at an even value belongs to that epoch, and the rows of the last
+// epoch must all be there.
 class WriterLedger {
  public:
-  // Inserts new IDs and updates the IDs it inserted, until `until`, through `session`.
-  void WriteUntil(const std::string& session, const std::string& alias, const std::string& table,
-                  Clock::time_point until) {
+  // Inserts new IDs and updates the IDs it inserted while `go_on` answers True, through
+  // `session`.
+  void Write(const std::string& session, const std::string& alias, const std::string& table,
+             const std::function<bool()>& go_on, const std::atomic<int>* epoch = nullptr) {
     TKRBQuery q;
     if (!session.empty()) q.SetSessionName(session);
     q.SetDatabaseName(alias);
@@ -72,37 +78,49 @@ class WriterLedger {
       q.ExecSQL();
       return q.RowsAffected();
     };
-    for (int step = 0; Clock::now() < until; ++step) {
+    auto now = [epoch] { return epoch != nullptr ? epoch->load() : 0; };
+    for (int step = 0; go_on(); ++step) {
+      const int before = now();
       if (step % 3 != 2 || inserted_.empty()) {
         const int id = next_id_++;
         const int a = id * 10;
         try {
           run("insert into " + table + " (ID, A, S, B) values (" + std::to_string(id) + ", " + std::to_string(a) +
               ", 'S" + std::to_string(a) + "', " + std::to_string(id) + ")");
-          inserted_.insert(id);
-          values_[id] = {a};
+          if (before % 2 == 0 && now() == before) {
+            inserted_[id] = before;
+            values_[id] = {a};
+          } else {
+            maybe_.insert(id);
+          }
         } catch (const EKRBException&) {
           // Not acknowledged: the row may be there or not.
           maybe_.insert(id);
         }
       } else {
-        const int id = *std::next(inserted_.begin(), step % static_cast<int>(inserted_.size()));
+        const auto row = std::next(inserted_.begin(), step % static_cast<int>(inserted_.size()));
+        const int id = row->first;
         const int a = id * 10 + step;
         try {
           const int rows = run("update " + table + " set A = " + std::to_string(a) + ", S = 'S" + std::to_string(a) +
                                "', B = " + std::to_string(id) + " where ID = " + std::to_string(id));
-          if (rows != 1) faults_ += "update of ID " + std::to_string(id) + " told " + std::to_string(rows) + " rows\n";
-          values_[id] = {a};
+          if (rows == 1) values_[id] = {a};
+          else if (row->second == before && now() == before)
+            faults_ += "update of ID " + std::to_string(id) + " told " + std::to_string(rows) + " rows\n";
         } catch (const EKRBException&) {
           values_[id].insert(a);
         }
       }
     }
   }
+  void WriteUntil(const std::string& session, const std::string& alias, const std::string& table,
+                  Clock::time_point until) {
+    Write(session, alias, table, [until] { return Clock::now() < until; });
+  }
 
-  // The table's rows against what the writer was told: every acknowledged insert present once,
-  // with its last acknowledged value (or one of the refused updates after it).
-  std::string Check(const std::string& alias, const std::string& table) const {
+  // The table's rows against what the writer was told: every insert acknowledged in `epoch`
+  // present once, with its last acknowledged value (or one of the refused updates after it).
+  std::string Check(const std::string& alias, const std::string& table, int epoch = 0) const {
     std::string faults = faults_;
     TKRBQuery q;
     q.SetDatabaseName(alias);
@@ -123,27 +141,32 @@ class WriterLedger {
       }
     }
     q.Close();
-    for (int id : inserted_)
-      if (seen.count(id) == 0) faults += "acknowledged ID " + std::to_string(id) + " missing\n";
+    for (const auto& [id, in] : inserted_)
+      if (in == epoch && seen.count(id) == 0) faults += "acknowledged ID " + std::to_string(id) + " missing\n";
     return faults;
   }
 
-  std::size_t Acknowledged() const { return inserted_.size(); }
+  // The inserts acknowledged in `epoch`.
+  std::size_t Acknowledged(int epoch = 0) const {
+    return static_cast<std::size_t>(
+        std::count_if(inserted_.begin(), inserted_.end(), [epoch](const auto& row) { return row.second == epoch; }));
+  }
 
  private:
   int next_id_ = 1;
-  std::set<int> inserted_;
+  std::map<int, int> inserted_;  // ID -> epoch
   std::set<int> maybe_;
   std::map<int, std::set<int>> values_;
   std::string faults_;
 };
 
-// A session of its own on the test's database. Its locks are waited for up to 400 ms: a write
-// waits for a change that holds the table rather than fail at once.
+// A session of its own on the test's database. Its locks are waited for up to `wait_ms` ms: a
+// write waits for a change that holds the table rather than fail at once.
 class OwnSession {
  public:
-  explicit OwnSession(const TestDatabase& db) : session_(Fresh("S")), database_(db.Component(&session_)) {
-    database_->LockParams.SetRetryCount(400);
+  explicit OwnSession(const TestDatabase& db, int wait_ms = 400)
+      : session_(Fresh("S")), database_(db.Component(&session_)) {
+    database_->LockParams.SetRetryCount(wait_ms);
     database_->LockParams.SetDelay(1);
     database_->Open();
   }
@@ -316,6 +339,254 @@ TEST(StructureChangeProcesses, AlterInAnotherProcessBesideWritesLosesNoAcknowled
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_GT(ledger.Acknowledged(), 0u);
   EXPECT_EQ(ledger.Check(db.Alias(), table), "");
+}
+
+
+// ---- every change of structure beside a writer and a reader ----------------------------------
+
+enum class Change { DropAndCreate, CreateAndDropIndex, Empty, Rename, Alter, AlterLinked };
+
+struct ChangeCase {
+  Change Kind;
+  const char* Name;
+};
+
+const ChangeCase kChanges[] = {{Change::DropAndCreate, "DropAndCreate"},
+                               {Change::CreateAndDropIndex, "CreateAndDropIndex"},
+                               {Change::Empty, "Empty"},
+                               {Change::Rename, "Rename"},
+                               {Change::Alter, "Alter"},
+                               {Change::AlterLinked, "AlterLinked"}};
+
+// A statement that meets the table held, renamed away or dropped fails with one of these; any
+// other failure is a fault.
+bool ClearRefusal(const std::string& text) {
+  for (const char* clear : {"cannot lock table", "Table not found", "does not exist"})
+    if (text.find(clear) != std::string::npos) return true;
+  return false;
+}
+
+// The changer's side: one round of the change on `table` (and `child`, linked to it by a foreign
+// key). A step refused with the table lock error is tried again; `epoch` counts up around a step
+// that takes rows away.
+class Changer {
+ public:
+  Changer(const TestDatabase& db, Change kind, std::string table, std::string child, std::atomic<int>& epoch)
+      : db_(db), kind_(kind), table_(std::move(table)), child_(std::move(child)), epoch_(epoch), session_(db) {}
+
+  void Round(int round) {
+    switch (kind_) {
+      case Change::DropAndCreate:
+        ++epoch_;
+        Step("drop table " + table_);
+        Step("create table " + table_ + " " + kColumns);
+        ++epoch_;
+        break;
+      case Change::CreateAndDropIndex:
+        Step("create index IX_A on " + table_ + " (A)");
+        Step("drop index " + table_ + ".IX_A");
+        break;
+      case Change::Empty:
+        ++epoch_;
+        Retry([&] {
+          TKRBTable t;
+          t.SetSessionName(session_.Name());
+          UseTable(t, db_.Alias(), table_);
+          t.EmptyTable();
+        }, "empty");
+        ++epoch_;
+        break;
+      case Change::Rename:
+        Step("rename table " + table_ + " to " + table_ + "_R");
+        Step("rename table " + table_ + "_R to " + table_);
+        break;
+      case Change::Alter:
+        Step("alter table " + table_ + " " + kAlters[static_cast<std::size_t>(round) % kAlters.size()]);
+        break;
+      case Change::AlterLinked:
+        Step("alter table " + (round % 2 == 0 ? table_ : child_) + (round % 4 < 2 ? " add (X Integer)" : " drop X"));
+        break;
+    }
+  }
+  int Done() const { return done_; }
+  // Steps refused because another session had the table open: a change waits for the others'
+  // statements to end instead.
+  int RefusedBusy() const { return refused_busy_; }
+  const std::string& Faults() const { return faults_; }
+
+  static constexpr const char* kColumns = "(P Integer, ID Integer primary key, A Integer, S VarChar(12), B Integer)";
+
+ private:
+  void Step(const std::string& sql) {
+    Retry([&] { Exec(session_.Name(), db_.Alias(), sql); }, sql);
+  }
+  void Retry(const std::function<void()>& step, const std::string& what) {
+    for (;;) {
+      try {
+        step();
+        ++done_;
+        return;
+      } catch (const EKRBException& e) {
+        const std::string text = e.what();
+        if (text.find("cannot lock table") != std::string::npos) continue;
+        if (text.find("Table is open by another dataset") != std::string::npos) {
+          ++refused_busy_;
+          continue;
+        }
+        faults_ += what + ": " + text + "\n";
+        throw;
+      }
+    }
+  }
+
+  const TestDatabase& db_;
+  Change kind_;
+  std::string table_;
+  std::string child_;
+  std::atomic<int>& epoch_;
+  OwnSession session_;
+  int done_ = 0;
+  int refused_busy_ = 0;
+  std::string faults_;
+};
+
+// Every kind of change of structure, on a memory table and on a table of a database file, beside
+// another session's writer and a third session's reader: the process stands, each statement
+// works or fails with a clear refusal, the reader never sees a torn row, and every write
+// acknowledged since the last change that takes rows away is in the table afterwards.
+class StructureChangeHoldBesideWork : public ::testing::TestWithParam<std::tuple<ChangeCase, bool>> {};
+
+TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearly) {
+  const auto [change, on_disk] = GetParam();
+  TestDatabase db(on_disk);
+  const auto component = OpenComponent(db);
+  const std::string table = Fresh("T");
+  const std::string child = Fresh("K");
+  Exec("", db.Alias(), "create table " + table + " " + Changer::kColumns);
+  if (change.Kind == Change::AlterLinked)
+    Exec("", db.Alias(), "create table " + child + " (KID Integer, PID Integer, foreign key (PID) references " + table + ")");
+  std::atomic<int> epoch{0};
+  std::atomic<bool> changing{true};
+  std::string change_fault;
+  int changed = 0;
+  int refused_busy = 0;
+  std::thread changer([&] {
+    Changer c(db, change.Kind, table, child, epoch);
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(800);
+    try {
+      for (int round = 0; Clock::now() < until || round < 2; ++round) c.Round(round);
+    } catch (const EKRBException&) {
+      // Recorded by the changer; the table may be left renamed or dropped.
+    }
+    changed = c.Done();
+    refused_busy = c.RefusedBusy();
+    change_fault = c.Faults();
+    changing = false;
+  });
+  std::string read_fault;
+  int reads = 0;
+  std::thread reader([&] {
+    OwnSession session(db);
+    while (changing) {
+      TKRBQuery q;
+      q.SetSessionName(session.Name());
+      q.SetDatabaseName(db.Alias());
+      q.SQL().Add("select ID, A, S from " + table);
+      try {
+        q.Open();
+        for (; !q.Eof(); q.Next())
+          if (q.FieldByName("S").AsString() != "S" + q.FieldByName("A").AsString())
+            read_fault += "torn row " + q.FieldByName("ID").AsString() + "\n";
+        q.Close();
+        ++reads;
+      } catch (const EKRBException& e) {
+        if (!ClearRefusal(e.what())) read_fault += std::string(e.what()) + "\n";
+      }
+    }
+  });
+  // The writer goes on until the changes are over and a few of its writes have gone through since.
+  WriterLedger ledger;
+  {
+    OwnSession session(db);
+    int after = 0;
+    ledger.Write(session.Name(), db.Alias(), table, [&] { return changing || ++after <= 20; }, &epoch);
+  }
+  changer.join();
+  reader.join();
+  EXPECT_EQ(change_fault, "");
+  EXPECT_EQ(refused_busy, 0);
+  EXPECT_GE(changed, 2);
+  EXPECT_EQ(read_fault, "");
+  EXPECT_GT(ledger.Acknowledged(epoch), 0u);
+  EXPECT_EQ(ledger.Check(db.Alias(), table, epoch), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChange, StructureChangeHoldBesideWork,
+                         ::testing::Combine(::testing::ValuesIn(kChanges), ::testing::Values(false, true)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) ? "_Disk" : "_Memory");
+                         });
+
+// A session whose prepared statements keep a memory table's cursors open between their runs, and
+// another session's restructure of that table. The restructure's exclusive open closes the idle
+// cursors once, before its hold; a run in between opens them again, and the restructure then
+// waits for them under its hold while the statements' next runs wait for the hold. The hold's
+// wait closes them again, so with a lock wait of 2 s both sessions go through (otherwise each
+// waits for the other until the wait runs out).
+TEST(StructureChangeHoldPrepared, AlterOfAMemoryTableBesidePreparedStatementsEndsWellInsideTheLockWait) {
+  TestDatabase db(false);
+  const auto component = OpenComponent(db);
+  const std::string table = Fresh("T");
+  Exec("", db.Alias(), "create table " + table + " (ID Integer, A Integer)");
+  OwnSession alterer(db, 2000);
+  OwnSession other(db, 2000);
+  TKRBQuery insert;
+  insert.SetSessionName(other.Name());
+  insert.SetDatabaseName(db.Alias());
+  insert.SQL().Add("insert into " + table + " (ID, A) values (:I, :I)");
+  insert.Prepare();
+  TKRBQuery select;
+  select.SetSessionName(other.Name());
+  select.SetDatabaseName(db.Alias());
+  select.SQL().Add("select count(*) from " + table + " where A >= :I");
+  select.Prepare();
+  int id = 0;
+  auto run = [&] {
+    return MessageOf([&] {
+      ++id;
+      insert.ParamByName("I").SetAsInteger(id);
+      insert.ExecSQL();
+      select.ParamByName("I").SetAsInteger(id);
+      select.Open();
+      const int count = select.Fields()[0].AsInteger();
+      select.Close();
+      if (count != 1) throw EKRBException("count " + std::to_string(count), 0);
+    });
+  };
+  ASSERT_EQ(run(), "");
+  TKRBTable t;
+  t.SetSessionName(alterer.Name());
+  UseTable(t, db.Alias(), table);
+  t.Exclusive = true;
+  t.Open();
+  t.Close();
+  // The statements are built anew at their next run and keep their cursors again at the one
+  // after.
+  ASSERT_EQ(run(), "");
+  ASSERT_EQ(run(), "");
+  AddRingColumn(t);
+  std::string during;
+  std::thread runner;
+  t.OnRestructureStep = [&](const std::string& step) {
+    if (step == "copy records") runner = std::thread([&] { during = run(); });
+  };
+  std::string log;
+  const bool restructured = t.RestructureTable(log);
+  if (runner.joinable()) runner.join();
+  EXPECT_TRUE(restructured) << log;
+  EXPECT_EQ(during, "");
+  EXPECT_EQ(run(), "");
 }
 
 }  // namespace

@@ -70,15 +70,12 @@ class StructureOps {
   bool Shared() const { return in_memory_ || temporary_; }
   // Holds `table` for the restructure (the caller holds its name): a table of a database file
   // through an exclusive cursor, kept open (X, which waits for the others' locks to go); a
-  // shared table object once the cursors other sessions opened before the hold are closed.
+  // shared table object once the cursors other sessions opened before the hold are closed
+  // (TKRBDatabaseData::WaitForOtherSessions).
   std::unique_ptr<TKRBLocalCursor> Hold(const std::string& table) const {
     if (!Shared()) return Cursor(table, true);
     TKRBDatabaseData* data = Data();
-    const bool free = data == nullptr || data->RetryUnderGate(session_, [&] {
-      TKRBTableData* t = data->FindTableByName(table);
-      return t == nullptr || !t->OpenInOtherSession(session_);
-    });
-    if (!free)
+    if (data != nullptr && !data->WaitForOtherSessions(table, session_))
       RaiseTableLockError("X", table, session_->SessionID, 10799);
     return nullptr;
   }

@@ -89,6 +89,9 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   std::string TableLockedAgainstTransaction(std::int32_t session_id) override;
   // Every cursor gets a table object of its own (disk_table.cpp).
   TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) override;
+  // An object whose operation has ended is idle, and another thread's CreateTableData may free
+  // it at any moment: it is left to that.
+  void DiscardTableData(TKRBTableData* /*table*/) override {}
   TKRBTableData* FindTableData(const TKRBLocalCursor& cursor) override;
 
   void AppendToFile(TKRBBaseSession* session, const std::string& source, const std::string& target) override;

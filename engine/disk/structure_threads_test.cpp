@@ -84,6 +84,53 @@ TEST_F(StructureThreadsTest, TwoThreadsCreatingRenamingAndDroppingTablesKeepTheF
   EXPECT_EQ(UsedPages(first), before);
 }
 
+// A create that fails after its table object was listed (here: two fields of one name) frees the
+// object; another thread's opens walk the same list meanwhile and must never meet it half freed.
+TEST_F(StructureThreadsTest, AFailedCreateBesideAnotherThreadsOpensFreesItsObjectOffTheList) {
+  TKRBLocalSession& creator = Connect();
+  TKRBLocalSession& opener = Connect();
+  CreateAnimals(opener);
+  std::atomic<bool> creating{true};
+  std::string open_fault;
+  std::thread opens([&] {
+    while (creating) {
+      try {
+        TKRBLocalCursor c;
+        c.Session = &opener;
+        c.TableName = "ANIMALS";
+        c.OpenTable(nullptr, nullptr, nullptr);
+        c.CloseTable();
+      } catch (const std::exception& e) {
+        open_fault = e.what();
+        return;
+      }
+    }
+  });
+  int refused = 0;
+  for (int i = 0; i < 500; ++i) {
+    TKRBFieldDefs fields;
+    TKRBIndexDefs indexes;
+    TKRBConstraintDefs constraints;
+    testing_support::AddField(fields, "A", aftInteger);
+    testing_support::AddField(fields, "A", aftInteger);
+    TKRBLocalCursor c;
+    c.Session = &creator;
+    c.TableName = "TWICE" + std::to_string(i);
+    try {
+      c.CreateTable(fields, indexes, constraints);
+    } catch (const EKRBException& e) {
+      if (e.NativeError() == 11430) ++refused;
+    }
+  }
+  creating = false;
+  opens.join();
+  EXPECT_EQ(refused, 500);
+  EXPECT_EQ(open_fault, "");
+  std::vector<std::string> names;
+  creator.GetTableNames(names);
+  EXPECT_EQ(names, std::vector<std::string>{"ANIMALS"});
+}
+
 TEST_F(StructureThreadsTest, TwoThreadsFightingOverOneNameLeaveOneTableOrNone) {
   TKRBLocalSession& first = Connect();
   TKRBLocalSession& second = Connect();

@@ -69,6 +69,8 @@ class TKRBIdleMark {
     word_.fetch_or(kYielded, std::memory_order_relaxed);
     word_.fetch_sub(kOneYielder, std::memory_order_release);
   }
+  // A look, for a session that asks whether its own cursor is one a change could take.
+  bool IsIdle() const { return (word_.load(std::memory_order_acquire) & kIdle) != 0; }
 
  private:
   // Bit 0: idle; bit 1: a change closed a cursor; above: the changes closing one now.

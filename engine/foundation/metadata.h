@@ -35,6 +35,7 @@
 //   1 Descending (10356 / 10360), 1 CaseInsensitive (10357 / 10361).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -132,6 +133,28 @@ class TKRBIndexColumn {
   bool CaseInsensitive = false;
 };
 
+// An index's root page number. A writer's insert moves the root of a memory table's index in the
+// table's shared definitions while other sessions' cursors copy them (a copy takes the number
+// whole, old or new): an atomic read and written relaxed.
+class TKRBRootPageNo {
+ public:
+  TKRBRootPageNo(int32_t page = -1) : page_(page) {}  // NOLINT(google-explicit-constructor): a number
+  TKRBRootPageNo(const TKRBRootPageNo& other) : page_(other.Get()) {}
+  TKRBRootPageNo& operator=(const TKRBRootPageNo& other) {
+    page_.store(other.Get(), std::memory_order_relaxed);
+    return *this;
+  }
+  TKRBRootPageNo& operator=(int32_t page) {
+    page_.store(page, std::memory_order_relaxed);
+    return *this;
+  }
+  operator int32_t() const { return Get(); }  // NOLINT(google-explicit-constructor): a number
+  int32_t Get() const { return page_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int32_t> page_;
+};
+
 class TKRBIndexDef : public TKRBMetaObjectDef {
  public:
   void Assign(const TKRBMetaObjectDef& source) override;
@@ -147,7 +170,7 @@ class TKRBIndexDef : public TKRBMetaObjectDef {
   uint8_t Kind = 0;
   bool Unique = false;
   bool Primary = false;
-  int32_t RootPage = -1;
+  TKRBRootPageNo RootPage = -1;
 
  private:
   std::vector<std::unique_ptr<TKRBIndexColumn>> columns_;

@@ -115,7 +115,7 @@ class TKRBBTreeIndex : public TKRBIndex {
     TKRBRecordID StartID;
   };
   TKRBEqualRun& EqualRun() { return equal_run_; }
-  std::int32_t RootPage() const { return index_def_ ? index_def_->RootPage : -1; }
+  std::int32_t RootPage() const { return index_def_ ? index_def_->RootPage.Get() : -1; }
   // Entries a page of this index holds at most (leaf, node).
   std::int32_t LeafCapacity() const;
 

@@ -80,7 +80,8 @@ bool TKRBDatabaseData::HeldByOther(const std::string& name, const TKRBBaseSessio
   return false;
 }
 
-bool TKRBDatabaseData::RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt) {
+bool TKRBDatabaseData::RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt,
+                                      const std::function<void()>& between) {
   const std::int64_t total = session != nullptr ? static_cast<std::int64_t>(std::max(session->LockRetryCount, 0)) *
                                                       std::max(session->LockDelay, 0)
                                                 : 0;
@@ -93,14 +94,20 @@ bool TKRBDatabaseData::RetryUnderGate(const TKRBBaseSession* session, const std:
       std::lock_guard<std::recursive_mutex> gate(table_gate_);
       if (attempt()) return true;
     }
+    if (between) between();
     if (TickDifference(rtl::GetTickCount(), start) >= wait || WaitCancelled()) return false;
     rtl::Sleep(delay);
   }
 }
 
 bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession* session) {
-  return RetryUnderGate(session, [&] {
-    if (HeldByOther(name, session)) return false;
+  bool refused = false;
+  const bool held = RetryUnderGate(session, [&] {
+    if (HeldByOther(name, session)) {
+      TKRBTableData* table = FindTableByName(name);
+      refused = table != nullptr && table->InUseBySession(session);
+      return refused;
+    }
     for (TableHold& h : holds_) {
       if (h.Holder == session && SameName(h.Name, name)) {
         ++h.Count;
@@ -111,6 +118,38 @@ bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession*
     held_count_.fetch_add(1, std::memory_order_acq_rel);
     return true;
   });
+  return held && !refused;
+}
+
+bool TKRBDatabaseData::WaitForOtherSessions(const std::string& name, const TKRBBaseSession* session) {
+  std::vector<TKRBLocalCursor*> idle;
+  return RetryUnderGate(
+      session,
+      [&] {
+        TKRBTableData* table = FindTableByName(name);
+        if (table == nullptr) return true;
+        if (!table->IsInMemory) return !table->OpenInOtherSession(session);
+        // A memory table adds and removes cursors under its structure lock, and a cursor's close
+        // runs under it to its end: with none of another session seen here, none is still
+        // using the object either.
+        bool others = false;
+        table->LockStructure();
+        for (TKRBLocalCursor* open : table->Cursors) {
+          if (open->Session == session) continue;
+          if (open->YieldToStructureChange()) idle.push_back(open);
+          else others = true;
+        }
+        table->UnlockStructure();
+        return !others && idle.empty();
+      },
+      [&] {
+        // Closed outside the gate and the structure lock (closing takes the latter again).
+        for (TKRBLocalCursor* open : idle) {
+          IgnoreCleanupFailure([open] { open->CloseTable(); });
+          open->FinishYield();
+        }
+        idle.clear();
+      });
 }
 
 void TKRBDatabaseData::ReleaseTable(const std::string& name, const TKRBBaseSession* session) {
@@ -130,13 +169,24 @@ void RaiseTableLockError(const char* mode, const std::string& table, std::int32_
                    {mode, table, session_id}, native_code);
 }
 
-TKRBTableHold::TKRBTableHold(TKRBDatabaseData* database, const std::string& name, const TKRBBaseSession* session)
+TKRBTableHold::TKRBTableHold(TKRBDatabaseData* database, const std::string& name, const TKRBBaseSession* session,
+                             bool alone)
     : database_(database), name_(name), session_(session) {
   if (database_ == nullptr) return;
-  if (!database_->HoldTable(name_, session_)) {
+  bool had = database_->HoldTable(name_, session_);
+  if (had && alone && !database_->WaitForOtherSessions(name_, session_)) {
+    database_->ReleaseTable(name_, session_);
+    had = false;
+  }
+  if (!had) {
     database_ = nullptr;
     RaiseTableLockError("X", name, session != nullptr ? session->SessionID : -1, 10799);
   }
+}
+
+TKRBTableHolds::TKRBTableHolds(TKRBDatabaseData* database, const std::vector<std::string>& names,
+                               const TKRBBaseSession* session) {
+  for (const std::string& name : names) holds_.emplace_back(database, name, session, true);
 }
 
 TKRBTableHold::~TKRBTableHold() {
@@ -183,6 +233,15 @@ void TKRBDatabaseData::AddTableData(TKRBTableData* table) {
 void TKRBDatabaseData::RemoveTableData(TKRBTableData* table) {
   TKRBLockGuard guard(ThreadSync, true);
   Tables.erase(std::remove(Tables.begin(), Tables.end(), table), Tables.end());
+}
+
+void TKRBDatabaseData::FreeTableData(TKRBTableData* table) {
+  {
+    TKRBLockGuard guard(ThreadSync, true);
+    Tables.erase(std::remove(Tables.begin(), Tables.end(), table), Tables.end());
+    table->DetachedFromList = true;
+  }
+  delete table;
 }
 
 std::int32_t TKRBDatabaseData::GetSessionCount() {

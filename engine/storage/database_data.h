@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +71,12 @@ class TKRBDatabaseData {
   void RemoveSession(TKRBBaseSession* session);
   void AddTableData(TKRBTableData* table);
   void RemoveTableData(TKRBTableData* table);
+  // Takes the object off the list, then frees it: a thread that walks the list never meets an
+  // object half freed.
+  void FreeTableData(TKRBTableData* table);
+  // Lets go of an object whose making failed (CreateTable, LoadFromStream): freed here, unless
+  // the database frees its objects itself once idle.
+  virtual void DiscardTableData(TKRBTableData* table) { FreeTableData(table); }
   std::int32_t GetSessionCount();
   std::int32_t GetFreeSessionID();
   void FreeAllTableData();
@@ -95,11 +102,20 @@ class TKRBDatabaseData {
   // No hold at all (a look without the gate, for the common case).
   bool NoTableHeld() const { return held_count_.load(std::memory_order_acquire) == 0; }
   // Calls `attempt` under the gate until it answers True or `session`'s lock wait has passed
-  // (sleeping outside the gate in between); answers the last answer.
-  bool RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt);
+  // (sleeping outside the gate in between, after `between` when given); answers the last answer.
+  bool RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt,
+                      const std::function<void()>& between = {});
   // Waits (as RetryUnderGate) until no other session holds `name`, then holds it for `session`
-  // (a session's holds nest); False when the wait ran out.
+  // (a session's holds nest); False when the wait ran out. A session that has a cursor in use
+  // on the shared table object of that name does not wait for another's hold (the holder may
+  // be waiting for that very cursor): False at once.
   bool HoldTable(const std::string& name, const TKRBBaseSession* session);
+  // Under `session`'s hold of `name`: waits (as RetryUnderGate) until no cursor of another
+  // session is open on the shared table object of that name, and no such cursor is still
+  // closing; at every look the cursors idle prepared statements keep are closed (they give way
+  // to a change of structure, TKRBLocalCursor::YieldToStructureChange). False when the wait ran
+  // out.
+  bool WaitForOtherSessions(const std::string& name, const TKRBBaseSession* session);
   void ReleaseTable(const std::string& name, const TKRBBaseSession* session);
 
   TKRBReadWriteThreadSyncByCriticalSections ThreadSync;
@@ -162,12 +178,15 @@ std::string CanonicalFilePath(const std::u16string& file_name);
 [[noreturn]] void RaiseTableLockError(const char* mode, const std::string& table, std::int32_t session_id,
                                       int native_code);
 
-// A table name held by a session for a scope (TKRBDatabaseData::HoldTable); raises the table lock
-// error ("cannot lock table in 'X' mode", 10799) when another session keeps it longer than the
-// session's lock wait. Without a database nothing is held.
+// A table name held by a session for a scope (TKRBDatabaseData::HoldTable), and with `alone` the
+// shared table object of that name free of other sessions' cursors as well
+// (WaitForOtherSessions); raises the table lock error ("cannot lock table in 'X' mode", 10799)
+// when another session keeps either longer than the session's lock wait. Without a database
+// nothing is held.
 class TKRBTableHold {
  public:
-  TKRBTableHold(TKRBDatabaseData* database, const std::string& name, const TKRBBaseSession* session);
+  TKRBTableHold(TKRBDatabaseData* database, const std::string& name, const TKRBBaseSession* session,
+                bool alone = false);
   ~TKRBTableHold();
   TKRBTableHold(const TKRBTableHold&) = delete;
   TKRBTableHold& operator=(const TKRBTableHold&) = delete;
@@ -176,6 +195,15 @@ class TKRBTableHold {
   TKRBDatabaseData* database_;
   std::string name_;
   const TKRBBaseSession* session_;
+};
+
+// The holds of several table names for a scope, each as TKRBTableHold with `alone`.
+class TKRBTableHolds {
+ public:
+  TKRBTableHolds(TKRBDatabaseData* database, const std::vector<std::string>& names, const TKRBBaseSession* session);
+
+ private:
+  std::list<TKRBTableHold> holds_;
 };
 
 // Case-insensitive (cp1252) equality of two names.

@@ -122,6 +122,11 @@ void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& inde
   CloseTable();
   TKRBDatabaseData* db = GetDatabase();
   if (db == nullptr) throw EKRBException("Nil pointer occured", 10523);
+  // A memory table is listed as it is made: held meanwhile, it is joined only once complete. Its
+  // keys give the tables they reference an action: those are held alone.
+  const TKRBTableHold hold(InMemory ? db : nullptr, TableName, Session);
+  const TKRBTableHolds linked(MemoryTableDatabase(), TKRBTableData::LinkedTableNames(constraint_defs, TableName),
+                              Session);
   if (InMemory || Temporary) {
     if (db->TableExists(TableName)) DeleteTable(false);
   } else if (db->TableExists(TableName)) {
@@ -133,13 +138,13 @@ void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& inde
   try {
     table->CreateTable(*this, field_defs, index_defs, constraint_defs);
   } catch (...) {
-    delete table;
+    db->DiscardTableData(table);
     throw;
   }
 }
 
 void TKRBLocalCursor::DeleteTable(bool cascade) {
-  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session);
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
   bool is_private = false;
   TKRBTableData* table = IdentityTable(is_private, 10838, 10027);
   table->DeleteTable(Session, cascade, false);
@@ -147,7 +152,7 @@ void TKRBLocalCursor::DeleteTable(bool cascade) {
 
 void TKRBLocalCursor::EmptyTable() {
   CloseTable();
-  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session);
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
   TKRBDatabaseData* db = GetDatabase();
   TKRBTableData* table = nullptr;
   if (db != nullptr) table = (InMemory || Temporary) ? db->FindTableData(*this) : db->GetTableData(*this);
@@ -157,7 +162,8 @@ void TKRBLocalCursor::EmptyTable() {
 
 void TKRBLocalCursor::RenameTable(const std::string& new_name) {
   {
-    const TKRBTableHold hold(SharedTableDatabase(), TableName, Session);
+    const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
+    const TKRBTableHold hold_new_name(SharedTableDatabase(), new_name, Session);
     bool is_private = false;
     TKRBTableData* table = IdentityTable(is_private, 10839, 10151);
     table->RenameTable(*this, new_name);
@@ -182,12 +188,19 @@ void TKRBLocalCursor::RenameField(const std::string& old_name, const std::string
 void TKRBLocalCursor::AddForeignKey(TKRBConstraintDefForeignKey& foreign_key_def) {
   if (table_ == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 11582);
   if (!Exclusive) RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 11583);
+  const TKRBTableHolds holds(MemoryTableDatabase(), {TableName, foreign_key_def.Name1}, Session);
   table_->AddForeignKey(*this, foreign_key_def);
 }
 
 void TKRBLocalCursor::DropConstraint(const std::string& name, bool force, bool keep_linked) {
   if (table_ == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 11484);
   if (!Exclusive) RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 11486);
+  std::vector<std::string> changed{TableName};
+  if (MemoryTableDatabase() != nullptr) {
+    const auto* link = dynamic_cast<const TKRBConstraintDefForeignKeyAction*>(table_->ConstraintDefs().FindByName(name));
+    if (link != nullptr && !SameName(link->Name1, TableName)) changed.push_back(link->Name1);
+  }
+  const TKRBTableHolds holds(MemoryTableDatabase(), changed, Session);
   table_->DropConstraint(*this, name, keep_linked, force);
 }
 
@@ -207,7 +220,7 @@ void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) {
   try {
     table->LoadFromStream(*this, stream);
   } catch (...) {
-    delete table;
+    db->DiscardTableData(table);
     throw;
   }
   TableName = table->TableName;
@@ -298,7 +311,7 @@ void TKRBLocalCursor::OpenTable(TKRBFieldDefs* field_defs, TKRBIndexDefs* index_
         table->CreateTable(*this, *field_defs, index_defs ? *index_defs : no_indexes,
                            constraint_defs ? *constraint_defs : no_constraints);
       } catch (...) {
-        delete table;
+        db->DiscardTableData(table);
         throw;
       }
     }

@@ -149,6 +149,12 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
     return mark != nullptr && mark->Yield();
   }
   void FinishYield() { idle_mark_.load(std::memory_order_acquire)->FinishYield(); }
+  // The cursor is kept by a prepared statement that is between its runs (a look only: a change
+  // takes it with YieldToStructureChange).
+  bool KeptIdle() const {
+    const TKRBIdleMark* mark = idle_mark_.load(std::memory_order_acquire);
+    return mark != nullptr && mark->IsIdle();
+  }
   void InitRecord(void* buffer, bool apply_defaults) override;
 
   // ---- indexes, ranges, filters, locate, locks (local_cursor_search.cpp) ----
@@ -328,6 +334,10 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   TKRBDatabaseData* SharedTableDatabase() const;
   void ReleaseIdentityTable(TKRBTableData* table, bool is_private);
   void RefreshDefinitions(bool with_constraints);
+  // The database of a memory table, whose definitions every session's cursors share and copy
+  // without a lock (RefreshDefinitions): a change of them (an index, a foreign key, a table
+  // made with keys) holds the tables it changes alone (TKRBTableHold). Nil for other tables.
+  TKRBDatabaseData* MemoryTableDatabase() const;
   void ReleaseBlob(std::size_t position);
   void TakeRecordIDFromBuffer();
   // PostRecord's work; `memory_checked` when a memory table's data lock is held across the

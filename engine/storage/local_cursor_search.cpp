@@ -4,6 +4,7 @@
 
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/memory_manager.h"
+#include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/table_data.h"
 
@@ -26,8 +27,11 @@ TKRBIndexDefs& TKRBLocalCursor::GetIndexDefs() {
   return IndexDefs;
 }
 
+TKRBDatabaseData* TKRBLocalCursor::MemoryTableDatabase() const { return InMemory ? GetDatabase() : nullptr; }
+
 void TKRBLocalCursor::AddIndex(TKRBIndexDef& index_def) {
   TKRBTableData& table = OpenedTable(10028);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, true);
   if (IndexDefs.FindByName(index_def.Name()) != nullptr)
     RaiseEngineError("Cannot create index '%s'. Index already exists", {index_def.Name()}, 20022);
   table.AddIndex(index_def, *this);
@@ -38,12 +42,15 @@ void TKRBLocalCursor::DeleteIndex(const std::string& name) {
   TKRBTableData& table = OpenedTable(10028);
   const TKRBIndexDef* d = IndexDefs.FindByName(name);
   if (d == nullptr) RaiseEngineError("Cannot delete index '%s'. Index not found", {name}, 20021);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, true);
   table.DropIndex(d->ObjectID, this);
   RefreshDefinitions(true);
 }
 
 int32_t TKRBLocalCursor::DeleteAllIndexes() {
-  OpenedTable(10028).DropAllIndexes(this);
+  TKRBTableData& table = OpenedTable(10028);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, true);
+  table.DropAllIndexes(this);
   RefreshDefinitions(true);
   return 0;
 }

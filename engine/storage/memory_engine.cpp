@@ -70,7 +70,7 @@ void TKRBMemoryTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bo
     page_manager_->CommitPages(sid);
   }
   if (force && !Cursors.empty()) return;
-  delete this;
+  Database->FreeTableData(this);
 }
 
 void TKRBMemoryTableData::EmptyRecords() {
@@ -176,14 +176,20 @@ void TKRBMemoryTableData::OpenCursor(TKRBLocalCursor& cursor) {
   UnlockStructure();
 }
 
-void TKRBMemoryTableData::CloseCursor(TKRBLocalCursor& cursor) {
+void TKRBMemoryTableData::CloseCursor(TKRBLocalCursor& cursor) NO_THREAD_SAFETY_ANALYSIS {
+  // The close clears the session's key paths in the indexes, which a writer opens and walks
+  // under the data lock. The structure lock goes last: a change that sees the cursor gone under
+  // it (TKRBDatabaseData::WaitForOtherSessions) may free the object at once.
+  LockData(true);
   LockStructure();
   try {
     TKRBTableData::CloseCursor(cursor);
   } catch (...) {
+    UnlockData();
     UnlockStructure();
     throw;
   }
+  UnlockData();
   UnlockStructure();
 }
 

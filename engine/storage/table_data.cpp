@@ -274,13 +274,26 @@ bool TKRBTableData::OpenInOtherSession(const TKRBBaseSession* session) {
   return std::any_of(Cursors.begin(), Cursors.end(), [session](const TKRBLocalCursor* c) { return c->Session != session; });
 }
 
+bool TKRBTableData::InUseBySession(const TKRBBaseSession* session) {
+  std::lock_guard<std::mutex> guard(cursors_sync_);
+  return std::any_of(Cursors.begin(), Cursors.end(),
+                     [session](const TKRBLocalCursor* c) { return c->Session == session && !c->KeptIdle(); });
+}
+
 void TKRBTableData::OpenCursor(TKRBLocalCursor& cursor) {
   {
     std::lock_guard<std::mutex> guard(cursors_sync_);
     Cursors.push_back(&cursor);
   }
-  if (!RecordBufferCache) RecordBufferCache = std::make_unique<TKRBRecordBufferCache>(GetRecordBufferSize());
-  cursor.RefreshMetadataOnOpen();
+  try {
+    if (!RecordBufferCache) RecordBufferCache = std::make_unique<TKRBRecordBufferCache>(GetRecordBufferSize());
+    cursor.RefreshMetadataOnOpen();
+  } catch (...) {
+    // A cursor that did not open is not the table's: its owner frees it.
+    std::lock_guard<std::mutex> guard(cursors_sync_);
+    Cursors.erase(std::remove(Cursors.begin(), Cursors.end(), &cursor), Cursors.end());
+    throw;
+  }
 }
 
 void TKRBTableData::CloseCursor(TKRBLocalCursor& cursor) {
@@ -314,6 +327,8 @@ void TKRBTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool for
       if (!SameName(fk->Name1, TableName)) links.emplace_back(fk->Name1, fk->Name2);
     }
     for (const auto& [table, constraint] : links) {
+      // A linked memory table's definitions change under its other sessions' cursors otherwise.
+      const TKRBTableHold hold(IsInMemory ? Database : nullptr, table, session, true);
       TKRBLocalCursor other;
       other.Session = session;
       other.InMemory = IsInMemory;
@@ -386,20 +401,24 @@ void TKRBTableData::RenameField(TKRBLocalCursor& /*cursor*/, const std::string& 
   field->SetName(new_name);
 }
 
-void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name,
-                                            const std::string& new_name) {
+std::vector<std::string> TKRBTableData::LinkedTableNames(const TKRBConstraintDefs& defs, const std::string& own) {
   std::vector<std::string> others;
-  TKRBConstraintDefs& defs = ConstraintDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
-    TKRBConstraintDef* d = defs.GetConstraintDef(i);
+    const TKRBConstraintDef* d = defs.GetConstraintDef(i);
     if (d->ConstraintType != ctForeignKey && d->ConstraintType != ctForeignKeyAction) continue;
-    const std::string& other = static_cast<TKRBConstraintDefForeignKeyAction*>(d)->Name1;
-    if (SameName(other, TableName)) continue;
+    const std::string& other = static_cast<const TKRBConstraintDefForeignKeyAction*>(d)->Name1;
+    if (SameName(other, own)) continue;
     bool known = false;
     for (const auto& o : others) known = known || SameName(o, other);
     if (!known) others.push_back(other);
   }
-  for (const auto& other : others) {
+  return others;
+}
+
+void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name,
+                                            const std::string& new_name) {
+  for (const auto& other : LinkedTableNames(ConstraintDefs(), TableName)) {
+    const TKRBTableHold hold(IsInMemory ? Database : nullptr, other, cursor.Session, true);
     TKRBLocalCursor linked;
     linked.Session = cursor.Session;
     linked.InMemory = IsInMemory;

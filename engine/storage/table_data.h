@@ -298,6 +298,8 @@ class TKRBTableData {
   // Takes the links of the table `child_table_id` out of the referenced tables' definitions (a
   // create that failed after linking); nothing is saved.
   static void ForgetForeignKeyLinks(TKRBParentCursors& parents, std::int32_t child_table_id);
+  // The other tables that the foreign keys and actions of `defs` link to, each once.
+  static std::vector<std::string> LinkedTableNames(const TKRBConstraintDefs& defs, const std::string& own);
   // Rewrites the table's old name in every linked table and in its own links.
   void RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name);
   // The table's own constraints take its new name (RenameTable).
@@ -333,6 +335,9 @@ class TKRBTableData {
   void CursorsOfSession(std::int32_t session_id, std::vector<TKRBLocalCursor*>& out);
   // Whether a cursor of another session than `session` is open on the object.
   bool OpenInOtherSession(const TKRBBaseSession* session);
+  // Whether a cursor of `session` is open on the object and not kept idle by a prepared
+  // statement (TKRBLocalCursor::KeptIdle).
+  bool InUseBySession(const TKRBBaseSession* session);
   TKRBReadWriteThreadSyncBySingleCriticalSection StructureSync;
   TKRBReadWriteThreadSyncBySingleCriticalSection ReadStateSync;
   bool HasBlobs = false;

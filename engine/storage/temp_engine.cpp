@@ -480,7 +480,8 @@ void TKRBTemporaryTableData::DeleteTable(TKRBBaseSession* session, bool cascade,
     page_manager_->CommitPages(sid);
   }
   if (force && !Cursors.empty()) return;
-  delete this;
+  if (Database != nullptr) Database->FreeTableData(this);
+  else delete this;
 }
 
 void TKRBTemporaryTableData::EmptyTable(TKRBLocalCursor* cursor, bool ignore_actions) {
