@@ -73,7 +73,7 @@ class TStringGrid : public TControl {
   std::function<void(TObject& Sender, bool IsColumn, int FromIndex, int ToIndex)> OnColumnMoved, OnRowMoved;
 
   // The cell editor of the current cell: open while the cell is being edited (from the first
-  // key typed into it, or a click on the current cell, until Return or another cell), and all
+  // key typed into it, or a double click on it, until Return or another cell), and all
   // the time with AlwaysShowEditor. It opens with the cell's text selected.
   bool EditorMode() const { return options_.Editing && (options_.AlwaysShowEditor || editor_open_); }
   // The editor's caret and selection in the current cell's text, in characters.
@@ -81,7 +81,7 @@ class TStringGrid : public TControl {
   int EditSelLength() const { return sel_length_; }
   // The caret and selection as the user's widget shows them.
   void SetEditSel(int start, int length);
-  // The user opens the editor of the current cell (a click on the cell that is current).
+  // The user opens the editor of the current cell (a double click on it).
   void UserShowEditor();
 
   // Typing edits the current cell (when editing is allowed): the character replaces the
