@@ -25,7 +25,21 @@ namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-using EntriesQtSmokeTest = kwtest::TEntriesSuite;
+class EntriesQtSmokeTest : public kwtest::TEntriesSuite {
+ protected:
+  // The header window handing Hanna Huhn's form `ausnr` on to the animals' window, with the
+  // total `declared` on the paper form.
+  void HandOver(TFAuskopf& header, int ausnr, bool stored, float declared) {
+    header.FGebuehren = Fees();
+    header.FAbtNr = {"1", "2", "3", "4", "5", "6", "0", "0", "0"};
+    header.FAusnr = ausnr;
+    header.FName = "Huhn";
+    header.FVorname = "Hanna";
+    header.FMeldungVorhanden = stored;
+    header.FSummeLautBogen = declared;
+    header.FSummeErrechnet = 0;
+  }
+};
 
 TEST_F(EntriesQtSmokeTest, EntryWindowsRenderAsPng) {
   const auto dir = kwtest::OffscreenSnapshotDir();
@@ -110,14 +124,7 @@ TEST_F(EntriesQtSmokeTest, FinishingWithAnEMailAddressRunsOnceUnderQt) {
   TFAuspos animals(Executor(), header);
   TFEMailErzeugen email(Executor());
   email.FSchluesseldatei = keys.Path() + "/smtp.key";
-  header.FGebuehren = Fees();
-  header.FAbtNr = {"1", "2", "3", "4", "5", "6", "0", "0", "0"};
-  header.FAusnr = 1202;
-  header.FName = "Huhn";
-  header.FVorname = "Hanna";
-  header.FMeldungVorhanden = true;
-  header.FSummeLautBogen = 3;
-  header.FSummeErrechnet = 0;
+  HandOver(header, 1202, true, 3);
   animals.FEMail = "hanna@example.org";
   int shown = 0;
   animals.ShowEMail = [&](int ausnr, const std::string& address) {
@@ -138,6 +145,33 @@ TEST_F(EntriesQtSmokeTest, FinishingWithAnEMailAddressRunsOnceUnderQt) {
             (std::vector<TSqlRow>{{"3", "3"}}));
 }
 
+// A sale price typed into the grid at the keyboard and the form finished at once with Alt+B
+// ("Bogen ist fertig"): the price is stored, as a mouse click on the button stores it.
+TEST_F(EntriesQtSmokeTest, APriceTypedIntoTheGridIsStoredByTheButtonsShortcut) {
+  kwtest::OffscreenSnapshotDir();
+  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME) values (1204, 'Huhn', 'Hanna')");
+  Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY2_GRUPPE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, "
+      "RASSETEXT, FARBETEXT, VK_PREIS, STANDGELD, NOTE) values (1204, 1, '1', '030', 0, ' ', 'Italiener', "
+      "'rebhuhnfarbig', 0, 3, ' ')");
+  TFNR box;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  HandOver(header, 1204, true, 3);
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(animals, [&] {
+      EXPECT_TRUE(qtfe::MouseClickCell(animals.SGrdAuspos, 9, 1));  // "Vk-Preis" of row 1
+      qtfe::TypeAtKeyboard("30");
+      qtfe::PressAltKey('b');
+    });
+    animals.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
+  EXPECT_FALSE(animals.Showing());
+  EXPECT_EQ(Rows("select VK_PREIS from AUSPOS where KEY1_AUSNR = 1204"), (std::vector<TSqlRow>{{"30"}}));
+}
+
 // The keyboard path of the animals: breed and colour chosen (the one preferred breed opens its
 // colours at once), then "1", "2", Return and "3", "1", Return typed at the keyboard take two
 // batches over; each time the focus is back in "Spalte", so the next key lands there and not in
@@ -150,15 +184,8 @@ TEST_F(EntriesQtSmokeTest, AfterTakingOverTheKeyboardIsInSpalte) {
   TFFarbsuch farbsuch;
   TFAuskopf header(Executor());
   TFAuspos animals(Executor(), header);
-  header.FGebuehren = Fees();
-  header.FAbtNr = {"1", "2", "3", "4", "5", "6", "0", "0", "0"};
+  HandOver(header, 1203, false, 9);  // three cages at 3.00: no difference to report
   header.EdAbtNr.SetText("1");
-  header.FAusnr = 1203;
-  header.FName = "Huhn";
-  header.FVorname = "Hanna";
-  header.FMeldungVorhanden = false;
-  header.FSummeLautBogen = 9;  // three cages at 3.00: no difference to report
-  header.FSummeErrechnet = 0;
   std::vector<const ui::TControl*> focus;
   std::string typed;
   {

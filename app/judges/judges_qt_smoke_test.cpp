@@ -76,6 +76,33 @@ TEST_F(JudgesQtSmokeTest, EveryWindowRendersAsPng) {
   });
 }
 
+// A line of a judge's prize grid dragged by its grey cell to another row with the real mouse is
+// saved into that row's slot, and the line below it moves up into the slot it left.
+TEST_F(JudgesQtSmokeTest, APrizeLineDraggedToAnotherRowIsSavedIntoItsSlot) {
+  TFPRPreisVerteilung correction(Executor());
+  TFPreintSuch preint_search(Executor());
+  std::string line_11, line_12;
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(correction, [&] {
+      qtfe::TypeAtKeyboard("Adler");
+      qtfe::WhenShown(preint_search, [&] { qtfe::TypeAtKeyboard("\r"); });
+      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSuchen));
+      line_11 = correction.SGrdPreise.Cells(1, 11);
+      line_12 = correction.SGrdPreise.Cells(1, 12);
+      EXPECT_TRUE(qtfe::MouseDragCell(correction.SGrdPreise, 0, 11, 0, 13));
+      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSpeichern));
+      EXPECT_TRUE(qtfe::MouseClick(correction.BtnEnde));
+    });
+    correction.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
+  ASSERT_NE(line_11, line_12);
+  EXPECT_EQ(Joined("select PRP_BEZ from PRPREISE where PRP_ID = '0001013'"), line_11);
+  EXPECT_EQ(Joined("select PRP_BEZ from PRPREISE where PRP_ID = '0001011'"), line_12);
+}
+
 TEST_F(JudgesQtSmokeTest, CheckReportAndLetterPagesAsPdfAndPng) {
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;

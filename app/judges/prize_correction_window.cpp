@@ -49,6 +49,8 @@ TFPRPreisVerteilung::TFPRPreisVerteilung(TSqlExecutor& executor)
   SGrdPreise.SetWidth(540);
   SGrdPreise.SetRowCount(31);
   Headings(SGrdPreise, {{" ->", 25}, {"Bez.", 60}, {"Anz.", 30}, {"Nr.", 50}, {"bis", 50}, {"Verwendung", 250}, {"ID", 50}});
+  // The grey " ->" column is the handle that drags a line to another slot.
+  SGrdPreise.SetFixedCols(1);
   SGrdPreise.Options().Editing = true;
   SGrdPreise.Options().RowMoving = true;
   SGrdPreise.Options().ColMoving = true;

@@ -9,12 +9,15 @@
 #include "app/masterdata/breed_editor.h"
 #include "app/masterdata/breed_latin.h"
 #include "app/masterdata/breed_quick_search.h"
+#include "app/masterdata/breed_rules.h"
 #include "app/masterdata/breed_search.h"
+#include "app/masterdata/breed_store.h"
 #include "app/masterdata/breed_tools.h"
 #include "app/masterdata/show_test_suite.h"
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/qt_smoke_support.h"
+#include "platform/qt/qt_user.h"
 #endif
 
 namespace kw {
@@ -91,6 +94,54 @@ TEST_F(BreedQtSmokeTest, ToolsRenderAsPng) {
     tools.Hide();
   }
   EXPECT_GT(std::filesystem::file_size(dir / "TFRasse.png"), 1000u);
+}
+
+// The colour grid of "Kopieren / Reihenfolge verändern" with the real mouse and keys: a colour
+// dragged by its grey cell to another row moves there and every key is cleared, as the window's
+// note promises; Return after renaming a colour ends the edit and keeps the grid and the breed.
+TEST_F(BreedQtSmokeTest, ColourRowsMoveWithTheMouseAndReturnKeepsTheGrid) {
+  kwtest::OffscreenSnapshotDir();
+  TBreedStore store(Engine());
+  store.SaveBreed({"051", "901", "Qtkröpfer", "", "045", ""});
+  const char* names[] = {"A-weiß", "B-schwarz", "C-blau"};
+  for (int i = 0; i < 3; ++i) store.SaveColour({"051", "901", ThreeDigitKey((i + 1) * 10), names[i], ""});
+  TFNR box;
+  TFRassuch rassuch;
+  TFRasse tools(Engine());
+  const auto rows = [&] {
+    std::vector<std::string> shown;
+    for (int r = 1; r <= 3; ++r) shown.push_back(tools.SGrdFarbe.Cells(2, r) + " " + tools.SGrdFarbe.Cells(1, r));
+    return shown;
+  };
+  std::vector<std::string> loaded, dragged, renamed;
+  std::string breed_after_return;
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(tools, [&] {
+      qtfe::TypeAtKeyboard("Qtkröpfer");
+      qtfe::WhenShown(rassuch, [&] { qtfe::TypeAtKeyboard("\r"); });
+      EXPECT_TRUE(qtfe::MouseClick(tools.BtnRasseSuchen));
+      // The keyboard is the window's again once the pick list has gone.
+      qtfe::WhenShown(tools, [&] {
+        loaded = rows();
+        EXPECT_TRUE(qtfe::MouseDragCell(tools.SGrdFarbe, 0, 1, 0, 3));
+        dragged = rows();
+        EXPECT_TRUE(qtfe::MouseClickCell(tools.SGrdFarbe, 1, 2));
+        qtfe::TypeAtKeyboard("grau\r");
+        renamed = rows();
+        breed_after_return = tools.EdRasse.Text();
+        EXPECT_TRUE(qtfe::MouseClick(tools.BtnEnde));
+      });
+    });
+    tools.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
+  store.DeleteBreed("051", "901");
+  EXPECT_EQ(loaded, (std::vector<std::string>{"010 A-weiß", "020 B-schwarz", "030 C-blau"}));
+  EXPECT_EQ(dragged, (std::vector<std::string>{" B-schwarz", " C-blau", " A-weiß"}));
+  EXPECT_EQ(renamed, (std::vector<std::string>{" B-schwarz", " grau", " A-weiß"}));
+  EXPECT_EQ(breed_after_return, "901");
 }
 
 TEST_F(BreedQtSmokeTest, LatinNamesAndQuickSearchRenderAsPng) {

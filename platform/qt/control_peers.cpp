@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/form_window.h"
+#include "platform/qt/grid_peer.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rich_edit.h"
@@ -103,13 +104,15 @@ void ApplySize(QWidget* w, const ui::TControl& c, bool fixed_width, bool fixed_h
   }
 }
 
-// The preferred size as the alignment leaves it: free controls keep both, controls at the
-// left or right edge their width, at the top or bottom their height, filling ones none.
+}  // namespace
+
 void ApplyAlignedSize(QWidget* w, const ui::TControl& c) {
   const ui::TAlign a = c.Align();
   ApplySize(w, c, a == ui::alNone || a == ui::alLeft || a == ui::alRight,
             a == ui::alNone || a == ui::alTop || a == ui::alBottom);
 }
+
+namespace {
 
 class LabelPeer : public ControlPeer {
  public:
@@ -426,75 +429,6 @@ class ListBoxPeer : public ControlPeer {
  private:
   ui::TListBox* list_;
   QListWidget* w_;
-};
-
-class StringGridPeer : public ControlPeer {
- public:
-  StringGridPeer(ui::TStringGrid* c, QTableWidget* w, FormWindow* win) : ControlPeer(c, w, win), grid_(c), w_(w) {
-    w_->horizontalHeader()->hide();
-    w_->verticalHeader()->hide();
-    QObject::connect(w_, &QTableWidget::cellClicked, [this](int row, int col) {
-      if (Syncing() || !Control()) return;
-      ui::TForm* form = grid_->ParentForm();
-      RunUserEvent([&] {
-        if (form->MoveFocus(grid_)) grid_->UserSelectCell(col, row);
-      });
-      Sync();
-    });
-    QObject::connect(w_, &QTableWidget::cellChanged, [this](int row, int col) {
-      if (Syncing() || !Control()) return;
-      const std::string text = w_->item(row, col)->text().toStdString();
-      RunUserEvent([&] { grid_->UserSetCellText(col, row, text); });
-    });
-  }
-  void SyncWidget() override {
-    QSignalBlocker block(w_);
-    w_->setRowCount(grid_->RowCount());
-    w_->setColumnCount(grid_->ColCount());
-    for (int r = 0; r < grid_->RowCount(); ++r) {
-      for (int c = 0; c < grid_->ColCount(); ++c) {
-        QTableWidgetItem* item = w_->item(r, c);
-        if (!item) {
-          item = new QTableWidgetItem;
-          w_->setItem(r, c, item);
-        }
-        item->setText(Q(grid_->Cells(c, r)));
-        const bool fixed = r < grid_->FixedRows() || c < grid_->FixedCols();
-        Qt::ItemFlags flags = Qt::ItemIsEnabled;
-        if (!fixed) flags |= Qt::ItemIsSelectable;
-        if (!fixed && grid_->Options().Editing) flags |= Qt::ItemIsEditable;
-        item->setFlags(flags);
-        if (fixed) item->setBackground(ToQColor(ui::clBtnFace));
-      }
-    }
-    for (int c = 0; c < grid_->ColCount(); ++c) w_->setColumnWidth(c, grid_->ColWidths(c));
-    if (grid_->DefaultRowHeight() > 0) {
-      w_->verticalHeader()->setMinimumSectionSize(1);
-      w_->verticalHeader()->setDefaultSectionSize(grid_->DefaultRowHeight());
-    }
-    w_->setCurrentCell(grid_->Row(), grid_->Col());
-    w_->setEditTriggers(grid_->Options().Editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
-    w_->setSelectionBehavior(grid_->Options().RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    ApplyAlignedSize(w_, *grid_);
-  }
-  void Resized() override {
-    if (!Control()) return;
-    const int row_height = std::max(1, w_->verticalHeader()->defaultSectionSize());
-    const int scroll_bar = w_->horizontalScrollBar()->isVisible() ? w_->horizontalScrollBar()->height() : 0;
-    const int whole_rows = (w_->height() - 2 * w_->frameWidth() - scroll_bar) / row_height;
-    grid_->SetVisibleRowCount(std::max(0, whole_rows - grid_->FixedRows()));
-    // The scroll bars may follow only after this event: a grid taller than its widget has one.
-    const bool rows_scroll = grid_->RowCount() * row_height > w_->height() - 2 * w_->frameWidth();
-    const int row_bar = rows_scroll ? w_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-    int room = w_->width() - 2 * w_->frameWidth() - row_bar;
-    int whole_cols = 0;
-    for (int c = 0; c < grid_->ColCount() && room >= grid_->ColWidths(c); ++c, ++whole_cols) room -= grid_->ColWidths(c);
-    grid_->SetVisibleColCount(std::max(0, whole_cols - grid_->FixedCols()));
-  }
-
- private:
-  ui::TStringGrid* grid_;
-  QTableWidget* w_;
 };
 
 class DBGridPeer : public ControlPeer {

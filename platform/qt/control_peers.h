@@ -64,6 +64,10 @@ QWidget* CreateControlWidget(ui::TControl& control, FormWindow& window, QWidget*
 // The layout of a container's children, declared in code, as Qt layouts.
 void LayoutChildren(ui::TWinControl& container, FormWindow& window, QWidget* widget);
 
+// The preferred size as the alignment leaves it: free controls keep both, controls at the
+// left or right edge their width, at the top or bottom their height, filling ones none.
+void ApplyAlignedSize(QWidget* w, const ui::TControl& c);
+
 QColor ToQColor(ui::TColor color);
 QFont ToQFont(const ui::TFont& font);
 

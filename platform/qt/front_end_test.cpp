@@ -24,6 +24,7 @@
 #include "platform/qt/qt_user.h"
 #include "platform/ui/application.h"
 #include "platform/ui/std_controls.h"
+#include "platform/ui/string_grid.h"
 
 #ifdef KW_HAVE_QTEST
 namespace qtfe {
@@ -284,6 +285,143 @@ TEST(QtFrontEndTest, DataGridFollowsTheDatasetBothWays) {
   EXPECT_EQ(clicked, "Citron");
   form.Close();
   std::filesystem::remove(png);
+}
+
+// A grid with an editable column, a button with an Alt shortcut and a default button, as the
+// entry forms have them.
+class TFGitter : public ui::TForm {
+ public:
+  TFGitter() : ui::TForm("FGitter") {
+    SetCaption("Gitter");
+    SetWidth(420);
+    SetHeight(300);
+    Grid.SetAlign(ui::alClient);
+    Grid.SetColCount(3);
+    Grid.SetRowCount(6);
+    Grid.Options().Editing = true;
+    Panel1.SetAlign(ui::alBottom);
+    Panel1.SetLayoutKind(ui::lkRow);
+    BtnFertig.SetCaption("&Bogen ist fertig");
+    BtnFertig.OnClick = [this](ui::TObject&) {
+      log.push_back("fertig " + Grid.Cells(2, 1));
+      SetModalResult(ui::mrOk);
+    };
+    BtnAbbrechen.SetCaption("Alles Abbrechen");
+    BtnAbbrechen.SetDefault(true);
+    BtnAbbrechen.OnClick = [this](ui::TObject&) { log.push_back("abbrechen"); };
+    OnCloseQuery = [this](ui::TObject&, bool&) { log.push_back("close " + Grid.Cells(2, 1)); };
+  }
+  QTableWidget* Table() { return dynamic_cast<FormWindow*>(Peer())->findChild<QTableWidget*>("Grid"); }
+  // The middle of a cell, in the coordinates of the table's viewport (where the mouse goes).
+  QPoint CellCentre(int col, int row) { return Table()->visualItemRect(Table()->item(row, col)).center(); }
+  void ClickCell(int col, int row) { QTest::mouseClick(Table()->viewport(), Qt::LeftButton, {}, CellCentre(col, row)); }
+
+  ui::TStringGrid Grid{this, "Grid"};
+  ui::TPanel Panel1{this, "Panel1"};
+  ui::TButton BtnFertig{&Panel1, "BtnFertig"};
+  ui::TButton BtnAbbrechen{&Panel1, "BtnAbbrechen"};
+  std::vector<std::string> log;
+};
+
+// A key goes where a user's key goes: to the widget that has the focus.
+void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+}
+
+// What is typed into a cell is in the cell whatever reads the grid next: the button's Alt
+// shortcut, a mouse click on it, or the window's close box.
+TEST(QtFrontEndTest, ATypedCellIsInTheGridBeforeAnythingReadsIt) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const struct {
+    const char* finish;
+    std::function<void(TFGitter&)> act;
+    std::vector<std::string> read;
+  } cases[] = {
+      {"Alt+B", [](TFGitter&) { Key(Qt::Key_B, Qt::AltModifier); }, {"fertig 30", "close 30"}},
+      {"mouse", [](TFGitter& f) { MouseClick(f.BtnFertig); }, {"fertig 30", "close 30"}},
+      {"close box", [](TFGitter& f) { dynamic_cast<FormWindow*>(f.Peer())->close(); }, {"close 30"}},
+  };
+  for (const auto& c : cases) {
+    TFGitter form;
+    TQtFrontEnd front_end;
+    Later([&] {
+      WhenShown(form, [&] {
+        form.ClickCell(2, 1);
+        TypeAtKeyboard("30");
+        c.act(form);
+      });
+    });
+    form.ShowModal();
+    EXPECT_EQ(form.log, c.read) << c.finish;
+  }
+}
+
+// Return in a cell being edited ends the edit and keeps the grid; the next key replaces the
+// cell's text, and Return with no edit going on is the default button's. The caret moves with
+// the arrow keys inside the cell being edited.
+TEST(QtFrontEndTest, ReturnInACellBeingEditedEndsTheEdit) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TFGitter form;
+  TQtFrontEnd front_end;
+  std::vector<std::string> after_return;
+  Later([&] {
+    WhenShown(form, [&] {
+      form.ClickCell(2, 1);
+      TypeAtKeyboard("30");
+      Key(Qt::Key_Left);
+      TypeAtKeyboard("5\r");
+      after_return = form.log;
+      after_return.push_back(form.Grid.Cells(2, 1));
+      TypeAtKeyboard("7\r\r");
+      form.SetModalResult(ui::mrCancel);
+    });
+  });
+  form.ShowModal();
+  EXPECT_EQ(after_return, std::vector<std::string>{"350"});
+  EXPECT_EQ(form.Grid.Cells(2, 1), "7");
+  EXPECT_EQ(form.log, (std::vector<std::string>{"abbrechen", "close 7"}));
+}
+
+// A row dragged by its fixed cell, and a column by its heading, land where the mouse lets go,
+// and the window hears of it; a drag that starts on an ordinary cell moves nothing.
+TEST(QtFrontEndTest, RowsAndColumnsMoveWithTheMouse) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TFGitter form;
+  TQtFrontEnd front_end;
+  form.Grid.Options().RowMoving = true;
+  form.Grid.Options().ColMoving = true;
+  for (int r = 1; r <= 4; ++r) form.Grid.SetCells(1, r, std::string(1, static_cast<char>('A' + r - 1)));
+  form.Grid.SetCells(1, 0, "Farbe");
+  form.Grid.SetCells(2, 0, "Schl");
+  std::vector<std::string> moved;
+  form.Grid.OnRowMoved = [&](ui::TObject&, bool, int from, int to) {
+    moved.push_back("row " + std::to_string(from) + "->" + std::to_string(to));
+  };
+  form.Grid.OnColumnMoved = [&](ui::TObject&, bool, int from, int to) {
+    moved.push_back("col " + std::to_string(from) + "->" + std::to_string(to));
+  };
+  const auto drag = [&](QPoint from, QPoint to) {
+    QWidget* viewport = form.Table()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, (from + to) / 2);
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+  };
+  std::vector<std::string> column;
+  Later([&] {
+    WhenShown(form, [&] {
+      drag(form.CellCentre(0, 1), form.CellCentre(0, 3));
+      drag(form.CellCentre(1, 4), form.CellCentre(1, 1));
+      for (int r = 1; r <= 4; ++r) column.push_back(form.Table()->item(r, 1)->text().toStdString());
+      drag(form.CellCentre(1, 0), form.CellCentre(2, 0));
+      form.SetModalResult(ui::mrCancel);
+    });
+  });
+  form.ShowModal();
+  EXPECT_EQ(column, (std::vector<std::string>{"B", "C", "A", "D"}));
+  EXPECT_EQ(moved, (std::vector<std::string>{"row 1->3", "col 1->2"}));
+  EXPECT_EQ(form.Grid.Cells(2, 0), "Farbe");
+  EXPECT_EQ(form.Grid.Cells(2, 3), "A");
 }
 
 }  // namespace

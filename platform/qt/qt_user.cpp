@@ -10,13 +10,21 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <QMouseEvent>
+#include <QTableWidget>
 #include <QTimer>
+#include <cctype>
 
 #include "platform/qt/control_peers.h"
 #include "platform/qt/form_window.h"
 #include "platform/ui/application.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/string_grid.h"
+
+// Qt's own way into its shortcut map, as its test library takes it: a key is offered to the
+// shortcuts first, as the window system's keys are.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace qtfe {
 
@@ -33,11 +41,22 @@ QWidget* KeyboardTarget() {
   return QApplication::activeWindow();
 }
 
-void SendKey(QEvent::Type type, int key, const QString& text) {
+void SendKey(QEvent::Type type, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* target = KeyboardTarget();
   if (!target) return;
-  QKeyEvent event(type, key, Qt::NoModifier, text);
+  QKeyEvent event(type, key, modifiers, text);
   QApplication::sendEvent(target, &event);
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+// The table of a string grid and the middle of one of its cells, in its viewport's coordinates.
+QTableWidget* TableOf(const ui::TStringGrid& grid) { return qobject_cast<QTableWidget*>(WidgetOf(grid)); }
+QPoint CellCentre(const QTableWidget& table, int col, int row) {
+  return table.visualRect(table.model()->index(row, col)).center();
 }
 
 }  // namespace
@@ -114,6 +133,37 @@ bool MouseClick(ui::TControl& control) {
   QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &release);
   return true;
+}
+
+bool MouseClickCell(ui::TStringGrid& grid, int col, int row) {
+  QTableWidget* table = TableOf(grid);
+  if (!table) return false;
+  const QPoint at = CellCentre(*table, col, row);
+  SendMouse(table->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(table->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  return true;
+}
+
+bool MouseDragCell(ui::TStringGrid& grid, int from_col, int from_row, int to_col, int to_row) {
+  QTableWidget* table = TableOf(grid);
+  if (!table) return false;
+  const QPoint from = CellCentre(*table, from_col, from_row);
+  const QPoint to = CellCentre(*table, to_col, to_row);
+  SendMouse(table->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(table->viewport(), QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+  SendMouse(table->viewport(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  SendMouse(table->viewport(), QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  return true;
+}
+
+void PressAltKey(char letter) {
+  QWidget* target = KeyboardTarget();
+  if (!target) return;
+  const int key = Qt::Key_A + (std::toupper(static_cast<unsigned char>(letter)) - 'A');
+  const QString text(QChar::fromLatin1(letter));
+  if (qt_sendShortcutOverrideEvent(target, 0, key, Qt::AltModifier, text, false, 1)) return;
+  SendKey(QEvent::KeyPress, key, text, Qt::AltModifier);
+  SendKey(QEvent::KeyRelease, key, text, Qt::AltModifier);
 }
 
 bool WidgetChecked(const ui::TControl& control) {

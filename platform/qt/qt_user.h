@@ -12,6 +12,7 @@ class QTimer;
 namespace ui {
 class TControl;
 class TForm;
+class TStringGrid;
 }
 
 namespace qtfe {
@@ -24,6 +25,11 @@ void WhenShown(const ui::TForm& form, std::function<void()> steps);
 // A left mouse click (press and release) in the middle of the control's widget; false when the
 // control has no widget (its window was never shown under Qt).
 bool MouseClick(ui::TControl& control);
+// A left mouse click in the middle of a cell of a string grid; false when the grid has no widget.
+bool MouseClickCell(ui::TStringGrid& grid, int col, int row);
+// The left button pressed on one cell of a string grid, the mouse moved to another cell with the
+// button held, and let go there (a row dragged by its fixed cell); false without a widget.
+bool MouseDragCell(ui::TStringGrid& grid, int from_col, int from_row, int to_col, int to_row);
 // Whether the control's widget (a check box or a radio button) shows a tick.
 bool WidgetChecked(const ui::TControl& control);
 // The text that the control's widget shows (a label, an edit or a button), as the user sees it.
@@ -34,6 +40,9 @@ int WidgetTop(const ui::TControl& control);
 // Keys typed at the keyboard (UTF-8; "\r" is Return, "\t" Tab): each key is pressed and
 // released on the widget that has Qt's focus at that moment, wherever that is.
 void TypeAtKeyboard(const std::string& keys);
+// Alt and a letter pressed together at the keyboard, as a button's shortcut is pressed: Qt's
+// shortcuts take it first, else it goes to the widget that has the focus.
+void PressAltKey(char letter);
 // The control whose widget has Qt's focus; nullptr when no control's widget has it.
 const ui::TControl* FocusedControl();
 

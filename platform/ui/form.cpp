@@ -5,6 +5,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/std_controls.h"
+#include "platform/ui/string_grid.h"
 
 namespace ui {
 
@@ -154,6 +155,8 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
       b->Click();
     } else if (WantsReturn(target)) {
       TypeChar(U'\r');
+    } else if (auto* grid = dynamic_cast<TStringGrid*>(target); grid && grid->ReturnKey()) {
+      // A cell being edited ends its edit.
     } else if (TButton* d = DefaultButton()) {
       // The default button is clicked where it stands: the focus does not move.
       d->Click();

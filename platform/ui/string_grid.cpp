@@ -63,6 +63,8 @@ std::string& TStringGrid::CellRef(int col, int row) {
 
 void TStringGrid::SetCells(int col, int row, std::string value) {
   CellRef(col, row) = std::move(value);
+  // A text the program puts into the current cell is replaced by the next key, as on entering it.
+  if (col == col_ && row == row_) SelectCellText();
   Changed();
 }
 
@@ -101,9 +103,49 @@ bool TStringGrid::SelectCell(int col, int row) {
   if (!can_select) return false;
   col_ = col;
   row_ = row;
-  fresh_cell_ = true;
+  editor_open_ = false;
+  SelectCellText();
   Changed();
   return true;
+}
+
+void TStringGrid::SelectCellText() {
+  sel_start_ = 0;
+  sel_length_ = static_cast<int>(rtl::Utf8Length(Cells(col_, row_)));
+}
+
+void TStringGrid::SetCaret(int position) {
+  sel_start_ = position;
+  sel_length_ = 0;
+  Changed();
+}
+
+void TStringGrid::SetEditSel(int start, int length) {
+  const int text_length = static_cast<int>(rtl::Utf8Length(Cells(col_, row_)));
+  sel_start_ = std::clamp(start, 0, text_length);
+  sel_length_ = std::clamp(length, 0, text_length - sel_start_);
+}
+
+void TStringGrid::UserShowEditor() {
+  if (!options_.Editing || EditorMode()) return;
+  editor_open_ = true;
+  SelectCellText();
+  Changed();
+}
+
+bool TStringGrid::ReturnKey() {
+  if (!EditorMode()) return false;
+  editor_open_ = false;
+  SelectCellText();
+  Changed();
+  return true;
+}
+
+void TStringGrid::DoExit() {
+  editor_open_ = false;
+  SelectCellText();
+  Changed();
+  TControl::DoExit();
 }
 
 void TStringGrid::MoveColumn(int from, int to) {
@@ -117,6 +159,8 @@ void TStringGrid::MoveColumn(int from, int to) {
   int w = col_widths_[static_cast<size_t>(from)];
   col_widths_.erase(col_widths_.begin() + from);
   col_widths_.insert(col_widths_.begin() + to, w);
+  editor_open_ = false;
+  SelectCellText();
   Changed();
   if (OnColumnMoved) OnColumnMoved(*this, true, from, to);
 }
@@ -127,30 +171,38 @@ void TStringGrid::MoveRow(int from, int to) {
   auto moved = std::move(cells_[static_cast<size_t>(from)]);
   cells_.erase(cells_.begin() + from);
   cells_.insert(cells_.begin() + to, std::move(moved));
+  editor_open_ = false;
+  SelectCellText();
   Changed();
   if (OnRowMoved) OnRowMoved(*this, false, from, to);
 }
 
 void TStringGrid::InsertChar(char32_t ch) {
-  if (!options_.Editing) return;
-  std::string& cell = CellRef(col_, row_);
-  std::string text = fresh_cell_ ? std::string() : cell;
-  if (ch == U'\b') {
-    size_t n = rtl::Utf8Length(text);
-    text = n > 0 ? rtl::Utf8Copy(text, 1, static_cast<int64_t>(n) - 1) : std::string();
-  } else if (ch >= 0x20) {
-    rtl::AppendUtf8(text, ch);
-  } else {
-    return;
+  if (!options_.Editing || (ch < 0x20 && ch != U'\b')) return;
+  if (!EditorMode()) {
+    editor_open_ = true;
+    SelectCellText();
   }
-  fresh_cell_ = false;
-  UserSetCellText(col_, row_, std::move(text));
+  const std::string& cell = CellRef(col_, row_);
+  SetEditSel(sel_start_, sel_length_);
+  std::string before = rtl::Utf8Copy(cell, 1, sel_start_);
+  const std::string after = rtl::Utf8Copy(cell, sel_start_ + sel_length_ + 1, static_cast<int64_t>(cell.size()));
+  if (ch == U'\b') {
+    if (sel_length_ == 0 && sel_start_ > 0) before = rtl::Utf8Copy(cell, 1, sel_start_ - 1);
+  } else {
+    rtl::AppendUtf8(before, ch);
+  }
+  const int caret = static_cast<int>(rtl::Utf8Length(before));
+  UserEditText(before + after, caret, 0);
 }
 
-void TStringGrid::UserSetCellText(int col, int row, std::string value) {
-  CellRef(col, row) = value;
+void TStringGrid::UserEditText(std::string value, int sel_start, int sel_length) {
+  if (!options_.Editing) return;
+  CellRef(col_, row_) = value;
+  editor_open_ = true;
+  SetEditSel(sel_start, sel_length);
   Changed();
-  if (OnSetEditText) OnSetEditText(*this, col, row, value);
+  if (OnSetEditText) OnSetEditText(*this, col_, row_, value);
 }
 
 bool TStringGrid::TabKey(bool forward) {
@@ -170,7 +222,24 @@ bool TStringGrid::TabKey(bool forward) {
   return true;
 }
 
-void TStringGrid::NavigationKey(std::uint16_t key, TShiftState) {
+void TStringGrid::NavigationKey(std::uint16_t key, TShiftState shift) {
+  if (EditorMode() && !shift.Ctrl) {
+    const int length = static_cast<int>(rtl::Utf8Length(Cells(col_, row_)));
+    const bool whole = sel_length_ == 0 || sel_length_ == length;
+    const bool left_edge = sel_start_ == 0 && whole;
+    const bool right_edge = sel_start_ + sel_length_ == length && whole;
+    switch (key) {
+      case VK_LEFT:
+        if (!left_edge) return SetCaret(sel_length_ > 0 ? sel_start_ : sel_start_ - 1);
+        break;
+      case VK_RIGHT:
+        if (!right_edge) return SetCaret(sel_length_ > 0 ? sel_start_ + sel_length_ : sel_start_ + 1);
+        break;
+      case VK_HOME: return SetCaret(0);
+      case VK_END: return SetCaret(length);
+      default: break;
+    }
+  }
   switch (key) {
     case VK_LEFT: SelectCell(col_ - 1, row_); break;
     case VK_RIGHT: SelectCell(col_ + 1, row_); break;

@@ -1,5 +1,8 @@
 // TStringGrid: a grid of texts with fixed (heading) rows and columns, an editor for the
 // current cell, Tab from cell to cell, and movable rows and columns.
+//
+// The cell editor writes every key into the cell the moment it is typed: a button, a shortcut,
+// Return or the closing window that reads the grid reads what the user sees.
 #pragma once
 
 #include <string>
@@ -61,6 +64,7 @@ class TStringGrid : public TControl {
   // Moves to a cell when OnSelectCell allows it; true when it moved.
   bool SelectCell(int col, int row);
 
+  // Move a column or row (the user drags a fixed cell); OnColumnMoved / OnRowMoved follow.
   void MoveColumn(int from, int to);
   void MoveRow(int from, int to);
 
@@ -68,21 +72,42 @@ class TStringGrid : public TControl {
   std::function<void(TObject& Sender, int ACol, int ARow, const std::string& Value)> OnSetEditText;
   std::function<void(TObject& Sender, bool IsColumn, int FromIndex, int ToIndex)> OnColumnMoved, OnRowMoved;
 
-  // Typing edits the current cell (when editing is allowed); the first character after
-  // entering a cell replaces its text, as the selected editor text is replaced.
+  // The cell editor of the current cell: open while the cell is being edited (from the first
+  // key typed into it, or a double click on it, until Return or another cell), and all
+  // the time with AlwaysShowEditor. It opens with the cell's text selected.
+  bool EditorMode() const { return options_.Editing && (options_.AlwaysShowEditor || editor_open_); }
+  // The editor's caret and selection in the current cell's text, in characters.
+  int EditSelStart() const { return sel_start_; }
+  int EditSelLength() const { return sel_length_; }
+  // The caret and selection as the user's widget shows them.
+  void SetEditSel(int start, int length);
+  // The user opens the editor of the current cell (a double click on it).
+  void UserShowEditor();
+
+  // Typing edits the current cell (when editing is allowed): the character replaces the
+  // editor's selection, so the first one after entering a cell replaces its whole text.
   void InsertChar(char32_t ch) override;
+  // Return in a cell being edited ends the edit (the next key replaces the text again); it is
+  // the grid's, not the default button's.
+  bool ReturnKey();
+  void DoExit() override;
   bool WantsTab() const override { return options_.Tabs; }
   bool TabKey(bool forward) override;
-  // Arrow keys move to the neighbouring cell (when OnSelectCell allows it).
+  // Arrow keys move to the neighbouring cell (when OnSelectCell allows it); in a cell being
+  // edited Left and Right move the caret until it stands at the text's edge, Home and End move
+  // it to the edges.
   void NavigationKey(std::uint16_t key, TShiftState shift) override;
   // The user clicks a cell.
   void UserSelectCell(int col, int row);
-  // The editor's text as the user's widget now shows it.
-  void UserSetCellText(int col, int row, std::string value);
+  // The cell editor's text and caret as the user's widget now shows them (a key the editor
+  // took itself, such as Delete or a paste).
+  void UserEditText(std::string value, int sel_start, int sel_length);
 
  private:
   void Resize();
   std::string& CellRef(int col, int row);
+  void SelectCellText();
+  void SetCaret(int position);
 
   int col_count_ = 5;
   int row_count_ = 5;
@@ -97,7 +122,9 @@ class TStringGrid : public TControl {
   TGridOptions options_;
   int col_ = 1;
   int row_ = 1;
-  bool fresh_cell_ = true;
+  bool editor_open_ = false;
+  int sel_start_ = 0;
+  int sel_length_ = 0;
 };
 
 }  // namespace ui

@@ -1,0 +1,58 @@
+// The Qt widget of a string grid. Its cell editor is opened, filled and closed by the grid
+// itself, never by Qt's own edit triggers: the keys typed into it go through the form like an
+// edit's, so each one is in the cell the moment it is typed, and Return ends the edit. The fixed
+// cells drag rows and columns to new places where the grid allows it.
+#pragma once
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QString>
+
+#include "platform/qt/control_peers.h"
+
+class QLineEdit;
+class QRubberBand;
+class QTableWidget;
+
+namespace ui {
+class TStringGrid;
+}
+
+namespace qtfe {
+
+class StringGridPeer : public QObject, public ControlPeer {
+ public:
+  StringGridPeer(ui::TStringGrid* grid, QTableWidget* widget, FormWindow* window);
+  void PullSelection() override;
+  void Resized() override;
+
+ protected:
+  void SyncWidget() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Opens the editor on the current cell while the grid has the focus and is being edited,
+  // closes it otherwise, and shows the grid's text and caret in it.
+  void SyncEditor();
+  void OpenEditor(const QModelIndex& cell);
+  void CloseEditor();
+  // A press on a fixed cell starts dragging its row or column; the release drops it.
+  bool DragEvent(QEvent* event);
+
+  ui::TStringGrid* grid_;
+  QTableWidget* w_;
+  QPointer<QLineEdit> editor_;
+  QPersistentModelIndex editor_cell_;
+  // What the editor was last given: the user's own caret moves stand until the grid changes it.
+  QString shown_text_;
+  int shown_start_ = -1;
+  int shown_length_ = -1;
+  bool syncing_editor_ = false;
+  // The row or column being dragged (-1: none) and the line where it would land.
+  bool dragging_column_ = false;
+  int drag_from_ = -1;
+  QRubberBand* drop_line_ = nullptr;
+};
+
+}  // namespace qtfe
