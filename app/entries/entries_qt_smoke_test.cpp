@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/core/message_box.h"
 #include "app/entries/animal_window.h"
@@ -245,6 +247,97 @@ TEST_F(EntriesQtSmokeTest, ANewEntryNumberLeadsToTheDepartmentOrTheName) {
   }
   EXPECT_EQ(closed, std::vector<std::string>{"TFNR: " + std::string(TFNR::kProgramStyle.caption)});
   EXPECT_EQ(focus, &header.EdAbtNr);
+}
+
+// Each entry window is shown twice, the focus moved elsewhere before it closes: every showing
+// puts Qt's focus where the window's show handler does, and the field's text is selected, so
+// the keys typed at the keyboard replace it ("Melde-Nummer" shows "0": "5" makes 5, not 50).
+// A "Z" typed into the breed search becomes "Zwerg-" and the keys after it follow it.
+TEST_F(EntriesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
+  kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  TFAusmstr championships(Executor(), header);
+  header.FGebuehren = Fees();
+  header.FAusnr = 1207;
+  header.FName = "Huhn";
+  header.FVorname = "Hanna";
+  header.FMeldungVorhanden = false;
+  const struct {
+    const char* name;
+    ui::TForm& window;
+    ui::TEdit& focus;
+    const char* keys;
+    const char* typed;
+    // Moves the focus elsewhere and closes the window, as a user does.
+    std::function<void()> leave;
+  } rows[] = {
+      {"Melde-Nummer", header, header.EdAusnr, "5", "5", [&] { EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde)); }},
+      {"Tiere: Rasse", animals, animals.EdSuchRasse_Text, "ZWy", "Zwerg-Wy",
+       [&] {
+         EXPECT_TRUE(qtfe::MouseClick(animals.EdSpalte));
+         animals.EdSuchRasse_Text.SetText("");
+         EXPECT_TRUE(qtfe::MouseClick(animals.BtnFertig));
+       }},
+      {"Meisterschaft: Rasse", championships, championships.EdSuchRasse_Text, "Wy", "Wy",
+       [&] {
+         EXPECT_TRUE(qtfe::MouseClick(championships.EdArt));
+         championships.EdSuchRasse_Text.SetText("");
+         EXPECT_TRUE(qtfe::MouseClick(championships.BtnFertig));
+       }},
+  };
+  for (const auto& row : rows) {
+    for (int showing = 1; showing <= 2; ++showing) {
+      const ui::TControl* focus = nullptr;
+      std::string typed;
+      const auto closed = qtfe::ShowAndRun(row.window, [&] {
+        focus = qtfe::FocusedControl();
+        qtfe::TypeAtKeyboard(row.keys);
+        typed = row.focus.Text();
+        row.leave();
+      });
+      EXPECT_EQ(focus, &row.focus) << row.name << ", showing " << showing;
+      EXPECT_EQ(typed, row.typed) << row.name << ", showing " << showing;
+      EXPECT_EQ(closed, std::vector<std::string>{}) << row.name << ", showing " << showing;
+    }
+  }
+}
+
+// Tab goes through the address as it stands: from "Land" to "PLZ", the buttons beside the fields
+// after them, so a space typed into the town never presses "Land Suchen"; a button that has the
+// focus shows it. Both are saved as pictures.
+TEST_F(EntriesQtSmokeTest, TabGoesThroughTheAddressAndAFocusedButtonShowsIt) {
+  const auto dir = kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFAuskopf header(Executor());
+  header.EdAbtNr.SetText("1");
+  std::vector<const ui::TControl*> focus;
+  const ui::TControl* button = nullptr;
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(header, [&] {
+      qtfe::TypeAtKeyboard("1299\r");  // a new form: the focus goes to "Name"
+      EXPECT_TRUE(qtfe::MouseClick(header.EdLand));
+      for (int i = 0; i < 3; ++i) {
+        qtfe::TypeAtKeyboard("\t");
+        focus.push_back(qtfe::FocusedControl());
+      }
+      EXPECT_TRUE(front_end.SaveSnapshot(header, (dir / "TFAuskopf_Tab_nach_Telefon.png").string()));
+      // On through the fields to the first button.
+      for (int i = 0; i < 40 && !dynamic_cast<const ui::TButton*>(qtfe::FocusedControl()); ++i)
+        qtfe::TypeAtKeyboard("\t");
+      button = qtfe::FocusedControl();
+      EXPECT_TRUE(front_end.SaveSnapshot(header, (dir / "TFAuskopf_Knopf_im_Fokus.png").string()));
+      EXPECT_TRUE(qtfe::MouseClick(header.BtnAbbrechen));
+      EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde));
+    });
+    header.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(focus, (std::vector<const ui::TControl*>{&header.EdPLZ, &header.EdOrt, &header.EdTelefon}));
+  EXPECT_NE(dynamic_cast<const ui::TButton*>(button), nullptr);
 }
 #endif
 

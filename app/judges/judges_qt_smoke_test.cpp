@@ -160,6 +160,25 @@ TEST_F(JudgesQtSmokeTest, PrintMenuChoicesUnderRealClicks) {
   Run("update KONDA1 set POSERFKEY1 = 'N'");
 }
 
+// The judges' search shown twice, closed with a click on "Abbrechen": each showing empties the
+// name and puts the focus into it, so the name typed lands there.
+TEST_F(JudgesQtSmokeTest, EachShowingOfTheSearchTakesTheNameTyped) {
+  TFStamm_PRRSuchen search(Executor());
+  for (int showing = 1; showing <= 2; ++showing) {
+    const ui::TControl* focus = nullptr;
+    std::string typed;
+    const auto closed = qtfe::ShowAndRun(search, [&] {
+      focus = qtfe::FocusedControl();
+      qtfe::TypeAtKeyboard("Ad");
+      typed = search.EdName.Text();
+      EXPECT_TRUE(qtfe::MouseClick(search.BtnAbbrechen));
+    });
+    EXPECT_EQ(closed, std::vector<std::string>{}) << "showing " << showing;
+    EXPECT_EQ(focus, &search.EdName) << "showing " << showing;
+    EXPECT_EQ(typed, "Ad") << "showing " << showing;
+  }
+}
+
 TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;

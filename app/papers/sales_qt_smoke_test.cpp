@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/papers/export_window.h"
 #include "app/papers/sales_test_support.h"
@@ -22,6 +23,7 @@
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/qt_smoke_support.h"
+#include "platform/qt/qt_user.h"
 #endif
 
 namespace kw {
@@ -75,6 +77,25 @@ TEST_F(SalesQtSmokeTest, WindowsRenderAsPng) {
     exporter.CBAukAusNr.SetChecked(true);
     exporter.CBName.SetChecked(true);
   });
+}
+
+// A new price for an animal, typed at the keyboard: the price found is selected as the focus
+// comes to it, so "25" typed over 40 is stored as 25 and not as 2540.
+TEST_F(SalesQtSmokeTest, ATypedPriceReplacesTheOneFound) {
+  SaleAnimal(13, " ", 40);
+  TFTvkErf recording(Executor());
+  EXPECT_EQ(qtfe::ShowAndRun(recording,
+                             [&] {
+                               EXPECT_TRUE(qtfe::MouseClick(recording.EdNachKaefigNr));
+                               qtfe::TypeAtKeyboard("13");
+                               EXPECT_TRUE(qtfe::MouseClick(recording.BtnNachVkPreisSuchen));
+                               EXPECT_EQ(qtfe::FocusedControl(), &recording.EdNachVkPreis);
+                               qtfe::TypeAtKeyboard("25");
+                               EXPECT_TRUE(qtfe::MouseClick(recording.BtnNachVKPreisOK));
+                               EXPECT_TRUE(qtfe::MouseClick(recording.BtnEnde));
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(Value("select VK_PREIS from AUSPOS where KEY3_KAEFIGNR = 13"), "25");
 }
 
 TEST_F(SalesQtSmokeTest, SaleSlipAsPdfAndPng) {

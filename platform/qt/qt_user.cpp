@@ -12,8 +12,16 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#if __has_include(<QTest>)
+#include <QTest>
+#define KW_QT_HAVE_QTEST 1
+#else
+#define KW_QT_HAVE_QTEST 0
+#endif
+
 #include "platform/qt/control_peers.h"
 #include "platform/qt/form_window.h"
+#include "platform/qt/front_end.h"
 #include "platform/ui/application.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
@@ -33,31 +41,57 @@ QWidget* KeyboardTarget() {
   return QApplication::activeWindow();
 }
 
-void SendKey(QEvent::Type type, int key, const QString& text) {
+void ClickKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* target = KeyboardTarget();
   if (!target) return;
-  QKeyEvent event(type, key, Qt::NoModifier, text);
-  QApplication::sendEvent(target, &event);
+#if KW_QT_HAVE_QTEST
+  QTest::sendKeyEvent(QTest::Press, target, key, text, modifiers);
+  // The press may have moved the focus or closed the window: the key comes up where it is now.
+  if (QWidget* now = KeyboardTarget()) QTest::sendKeyEvent(QTest::Release, now, key, text, modifiers);
+#else
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  if (QWidget* now = KeyboardTarget()) {
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(now, &release);
+  }
+#endif
 }
 
 }  // namespace
 
 void TypeAtKeyboard(const std::string& keys) {
   for (char32_t ch : QString::fromStdString(keys).toUcs4()) {
-    int key = 0;
+    Qt::Key key;
+    QString text = QString::fromUcs4(&ch, 1);
     if (ch == U'\r') {
       key = Qt::Key_Return;
     } else if (ch == U'\t') {
       key = Qt::Key_Tab;
+    } else if (ch == U'\x1b') {
+      key = Qt::Key_Escape;
     } else if (ch >= U'a' && ch <= U'z') {
-      key = Qt::Key_A + static_cast<int>(ch - U'a');
+      key = static_cast<Qt::Key>(Qt::Key_A + static_cast<int>(ch - U'a'));
     } else {
-      key = static_cast<int>(QChar::toUpper(ch));
+      key = static_cast<Qt::Key>(QChar::toUpper(ch));
     }
-    const QString text = QString::fromUcs4(&ch, 1);
-    SendKey(QEvent::KeyPress, key, text);
-    SendKey(QEvent::KeyRelease, key, text);
+    ClickKey(key, text);
   }
+}
+
+void PressAlt(char letter) {
+  const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  ClickKey(static_cast<Qt::Key>(Qt::Key_A + (upper - 'A')), QString(QChar(letter)), Qt::AltModifier);
+}
+
+std::string SelectedWidgetText(const ui::TControl& control) {
+  auto* edit = qobject_cast<QLineEdit*>(WidgetOf(control));
+  return edit ? edit->selectedText().toStdString() : std::string();
+}
+
+int WidgetCaret(const ui::TControl& control) {
+  auto* edit = qobject_cast<QLineEdit*>(WidgetOf(control));
+  return edit ? edit->cursorPosition() : -1;
 }
 
 const ui::TControl* FocusedControl() {
@@ -127,6 +161,14 @@ std::string WidgetText(const ui::TControl& control) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text().toStdString();
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
   return {};
+}
+
+std::vector<std::string> ShowAndRun(ui::TForm& form, std::function<void()> steps, int watch_ms) {
+  TQtFrontEnd front_end;
+  TModalWatch watch(watch_ms);
+  WhenShown(form, std::move(steps));
+  form.ShowModal();
+  return watch.Closed();
 }
 
 }  // namespace qtfe

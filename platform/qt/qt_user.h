@@ -28,11 +28,22 @@ bool MouseClick(ui::TControl& control);
 bool WidgetChecked(const ui::TControl& control);
 // The text that the control's widget shows (a label, an edit or a button), as the user sees it.
 std::string WidgetText(const ui::TControl& control);
-// Keys typed at the keyboard (UTF-8; "\r" is Return, "\t" Tab): each key is pressed and
-// released on the widget that has Qt's focus at that moment, wherever that is.
+// Keys typed at the keyboard (UTF-8; "\r" is Return, "\t" Tab, " " Space, "\x1b" Esc): each key
+// is pressed and released on the widget that has Qt's focus at that moment, wherever that is,
+// through Qt's own key handling (shortcuts included). Nothing is selected first: the keys go
+// where the caret is, as a user's do.
 void TypeAtKeyboard(const std::string& keys);
+// Alt and a letter pressed together (a button's "&" shortcut).
+void PressAlt(char letter);
+// The text selected in the control's edit widget, and where its caret stands.
+std::string SelectedWidgetText(const ui::TControl& control);
+int WidgetCaret(const ui::TControl& control);
 // The control whose widget has Qt's focus; nullptr when no control's widget has it.
 const ui::TControl* FocusedControl();
+
+// Shows `form` modally under Qt (a front end of its own), runs `steps` once it has the keyboard,
+// and answers the windows that a TModalWatch of `watch_ms` had to close.
+std::vector<std::string> ShowAndRun(ui::TForm& form, std::function<void()> steps, int watch_ms = 10000);
 
 // While it lives, a window that a test's steps did not expect stays open no longer than
 // `interval_ms`: the topmost modal window is noted ("<class>: <caption>") and closed, so that a
