@@ -291,13 +291,17 @@ TEST_F(EntriesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
     for (int showing = 1; showing <= 2; ++showing) {
       const ui::TControl* focus = nullptr;
       std::string typed;
+      std::string selected, shown;
       const auto closed = qtfe::ShowAndRun(row.window, [&] {
         focus = qtfe::FocusedControl();
+        selected = qtfe::SelectedWidgetText(row.focus);
+        shown = qtfe::WidgetText(row.focus);
         qtfe::TypeAtKeyboard(row.keys);
         typed = row.focus.Text();
         row.leave();
       });
       EXPECT_EQ(focus, &row.focus) << row.name << ", showing " << showing;
+      EXPECT_EQ(selected, shown) << row.name << ", showing " << showing;
       EXPECT_EQ(typed, row.typed) << row.name << ", showing " << showing;
       EXPECT_EQ(closed, std::vector<std::string>{}) << row.name << ", showing " << showing;
     }
