@@ -27,7 +27,24 @@ namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-using EntriesQtSmokeTest = kwtest::TEntriesSuite;
+class EntriesQtSmokeTest : public kwtest::TEntriesSuite {
+ protected:
+  // A new form `ausnr` of Hanna Huhn in department 1, whose sheet sums to `sum`; the one
+  // preferred breed, Italiener, opens its colours as soon as the animals' window shows.
+  void NewFormOfOneBreed(TFAuskopf& header, int ausnr, double sum) {
+    Run("insert into KONDA3 (K3GRUPPE, K3RASSE, K3RASSETEXT) values ('030', '010', 'Italiener')");
+    Run("insert into AUSKOPF (AUSNR, NAME, VORNAME) values (" + std::to_string(ausnr) + ", 'Huhn', 'Hanna')");
+    header.FGebuehren = Fees();
+    header.FAbtNr = {"1", "2", "3", "4", "5", "6", "0", "0", "0"};
+    header.EdAbtNr.SetText("1");
+    header.FAusnr = ausnr;
+    header.FName = "Huhn";
+    header.FVorname = "Hanna";
+    header.FMeldungVorhanden = false;
+    header.FSummeLautBogen = sum;
+    header.FSummeErrechnet = 0;
+  }
+};
 
 TEST_F(EntriesQtSmokeTest, EntryWindowsRenderAsPng) {
   const auto dir = kwtest::OffscreenSnapshotDir();
@@ -146,21 +163,11 @@ TEST_F(EntriesQtSmokeTest, FinishingWithAnEMailAddressRunsOnceUnderQt) {
 // the grid.
 TEST_F(EntriesQtSmokeTest, AfterTakingOverTheKeyboardIsInSpalte) {
   kwtest::OffscreenSnapshotDir();
-  Run("insert into KONDA3 (K3GRUPPE, K3RASSE, K3RASSETEXT) values ('030', '010', 'Italiener')");
-  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME) values (1203, 'Huhn', 'Hanna')");
   TFNR box;
   TFFarbsuch farbsuch;
   TFAuskopf header(Executor());
   TFAuspos animals(Executor(), header);
-  header.FGebuehren = Fees();
-  header.FAbtNr = {"1", "2", "3", "4", "5", "6", "0", "0", "0"};
-  header.EdAbtNr.SetText("1");
-  header.FAusnr = 1203;
-  header.FName = "Huhn";
-  header.FVorname = "Hanna";
-  header.FMeldungVorhanden = false;
-  header.FSummeLautBogen = 9;  // three cages at 3.00: no difference to report
-  header.FSummeErrechnet = 0;
+  NewFormOfOneBreed(header, 1203, 9);  // three cages at 3.00: no difference to report
   std::vector<const ui::TControl*> focus;
   std::string typed;
   {
@@ -188,6 +195,35 @@ TEST_F(EntriesQtSmokeTest, AfterTakingOverTheKeyboardIsInSpalte) {
   EXPECT_EQ(typed, "4");
   EXPECT_EQ(Rows("select KEY1_POSNR, KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = 1203 order by KEY1_POSNR"),
             (std::vector<TSqlRow>{{"1", "1"}, {"2", "1"}, {"3", "3"}}));
+  Run("delete from KONDA3");
+}
+
+// A price typed into the grid's "Vk-Preis" cell and the form finished with Alt+B ("Bogen ist
+// fertig"), as an organiser types it: the price is stored.
+TEST_F(EntriesQtSmokeTest, APriceTypedIntoTheGridIsStoredWhenAltBFinishesTheForm) {
+  GTEST_SKIP() << "needs the grid's cell editor to write its text into the cell before a shortcut reads the grid";
+  kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFFarbsuch farbsuch;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  NewFormOfOneBreed(header, 1204, 3);
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(farbsuch, [&] {
+      qtfe::TypeAtKeyboard("\r");
+      qtfe::WhenShown(animals, [&] {
+        qtfe::TypeAtKeyboard("11\r");
+        EXPECT_TRUE(qtfe::MouseClickCell(animals.SGrdAuspos, kVkPreis, 1));
+        qtfe::TypeAtKeyboard("30");
+        qtfe::PressAlt('b');
+      });
+    });
+    animals.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Value("select VK_PREIS from AUSPOS where KEY1_AUSNR = 1204"), "30");
   Run("delete from KONDA3");
 }
 

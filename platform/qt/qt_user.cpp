@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <algorithm>
 #include <QMouseEvent>
 #include <QTimer>
@@ -56,6 +57,15 @@ void ClickKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers 
     QApplication::sendEvent(now, &release);
   }
 #endif
+}
+
+// A left mouse button pressed and released at `local` in `widget`.
+void ClickAt(QWidget* widget, QPointF local) {
+  const QPointF global = widget->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
 }
 
 }  // namespace
@@ -142,11 +152,17 @@ bool MouseClick(ui::TControl& control) {
   // A check box or radio button takes clicks on its mark and caption only, which sit at its left.
   QPointF local = QRectF(widget->rect()).center();
   if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) local.setX(std::min(6.0, local.x()));
-  const QPointF global = widget->mapToGlobal(local);
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
+  ClickAt(widget, local);
+  return true;
+}
+
+bool MouseClickCell(ui::TControl& grid, int col, int row) {
+  auto* table = qobject_cast<QTableWidget*>(WidgetOf(grid));
+  QTableWidgetItem* item = table ? table->item(row, col) : nullptr;
+  if (!item) return false;
+  const QRect cell = table->visualItemRect(item);
+  if (!cell.isValid() || !table->viewport()->rect().contains(cell.center())) return false;
+  ClickAt(table->viewport(), QRectF(cell).center());
   return true;
 }
 

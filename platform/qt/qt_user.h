@@ -24,6 +24,9 @@ void WhenShown(const ui::TForm& form, std::function<void()> steps);
 // A left mouse click (press and release) in the middle of the control's widget; false when the
 // control has no widget (its window was never shown under Qt).
 bool MouseClick(ui::TControl& control);
+// A left mouse click in the middle of a grid's cell (`row` 0 is its first row, headings
+// included); false when the grid has no widget or the cell is not in view.
+bool MouseClickCell(ui::TControl& grid, int col, int row);
 // Whether the control's widget (a check box or a radio button) shows a tick.
 bool WidgetChecked(const ui::TControl& control);
 // The text that the control's widget shows (a label, an edit or a button), as the user sees it.
