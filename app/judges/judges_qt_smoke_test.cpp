@@ -179,6 +179,24 @@ TEST_F(JudgesQtSmokeTest, EachShowingOfTheSearchTakesTheNameTyped) {
   }
 }
 
+// "Preise je PR vorbelegen" opens with the E per 80 numbers in "Anzahl": the "0" it shows is
+// selected, so "8" typed makes 8 E per 80 numbers, not 80.
+TEST_F(JudgesQtSmokeTest, ACountTypedOverTheZeroReplacesIt) {
+  TFPRPreisVorbelegung prefill(Executor());
+  const ui::TControl* focus = nullptr;
+  std::string typed;
+  EXPECT_EQ(qtfe::ShowAndRun(prefill,
+                             [&] {
+                               focus = qtfe::FocusedControl();
+                               qtfe::TypeAtKeyboard("8");
+                               typed = prefill.EdAnzahlEje80.Text();
+                               qtfe::TypeAtKeyboard("\x1b");
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(focus, &prefill.EdAnzahlEje80);
+  EXPECT_EQ(typed, "8");
+}
+
 TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;
