@@ -204,6 +204,7 @@ TEST_F(AnimalWindowTest, MakerModeTypesTheKeysAndEachFullKeyMovesOn) {
     EXPECT_TRUE(window.EdSuchGruppe.Visible());
     driver.TypeKeys(window.EdSuchGruppe, "0");
     EXPECT_TRUE(window.BtnDirektSuchen.Enabled());  // every key in the group field
+    driver.PressKey(window, ui::VK_BACK);
     kwtest::TypeBreedKeys(driver, window, colour);
     EXPECT_EQ(window.ActiveControl(), &window.EdSpalte);
     EXPECT_FALSE(window.EdSuchRasse_Text.Text().empty());

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/core/message_box.h"
 #include "app/entries/animal_window.h"
@@ -38,6 +40,14 @@ class EntriesQtSmokeTest : public kwtest::TEntriesSuite {
     header.FMeldungVorhanden = stored;
     header.FSummeLautBogen = declared;
     header.FSummeErrechnet = 0;
+  }
+  // A new form `ausnr` of Hanna Huhn in department 1, whose sheet sums to `sum`; the one
+  // preferred breed, Italiener, opens its colours as soon as the animals' window shows.
+  void NewFormOfOneBreed(TFAuskopf& header, int ausnr, float sum) {
+    Run("insert into KONDA3 (K3GRUPPE, K3RASSE, K3RASSETEXT) values ('030', '010', 'Italiener')");
+    Run("insert into AUSKOPF (AUSNR, NAME, VORNAME) values (" + std::to_string(ausnr) + ", 'Huhn', 'Hanna')");
+    HandOver(header, ausnr, false, sum);
+    header.EdAbtNr.SetText("1");
   }
 };
 
@@ -145,47 +155,17 @@ TEST_F(EntriesQtSmokeTest, FinishingWithAnEMailAddressRunsOnceUnderQt) {
             (std::vector<TSqlRow>{{"3", "3"}}));
 }
 
-// A sale price typed into the grid at the keyboard and the form finished at once with Alt+B
-// ("Bogen ist fertig"): the price is stored, as a mouse click on the button stores it.
-TEST_F(EntriesQtSmokeTest, APriceTypedIntoTheGridIsStoredByTheButtonsShortcut) {
-  kwtest::OffscreenSnapshotDir();
-  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME) values (1204, 'Huhn', 'Hanna')");
-  Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY2_GRUPPE, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, "
-      "RASSETEXT, FARBETEXT, VK_PREIS, STANDGELD, NOTE) values (1204, 1, '1', '030', 0, ' ', 'Italiener', "
-      "'rebhuhnfarbig', 0, 3, ' ')");
-  TFNR box;
-  TFAuskopf header(Executor());
-  TFAuspos animals(Executor(), header);
-  HandOver(header, 1204, true, 3);
-  {
-    qtfe::TQtFrontEnd front_end;
-    qtfe::TModalWatch watch(10000);
-    qtfe::WhenShown(animals, [&] {
-      EXPECT_TRUE(qtfe::MouseClickCell(animals.SGrdAuspos, 9, 1));  // "Vk-Preis" of row 1
-      qtfe::TypeAtKeyboard("30");
-      qtfe::PressAltKey('b');
-    });
-    animals.ShowModal();
-    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
-  }
-  EXPECT_FALSE(animals.Showing());
-  EXPECT_EQ(Rows("select VK_PREIS from AUSPOS where KEY1_AUSNR = 1204"), (std::vector<TSqlRow>{{"30"}}));
-}
-
 // The keyboard path of the animals: breed and colour chosen (the one preferred breed opens its
 // colours at once), then "1", "2", Return and "3", "1", Return typed at the keyboard take two
 // batches over; each time the focus is back in "Spalte", so the next key lands there and not in
 // the grid.
 TEST_F(EntriesQtSmokeTest, AfterTakingOverTheKeyboardIsInSpalte) {
   kwtest::OffscreenSnapshotDir();
-  Run("insert into KONDA3 (K3GRUPPE, K3RASSE, K3RASSETEXT) values ('030', '010', 'Italiener')");
-  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME) values (1203, 'Huhn', 'Hanna')");
   TFNR box;
   TFFarbsuch farbsuch;
   TFAuskopf header(Executor());
   TFAuspos animals(Executor(), header);
-  HandOver(header, 1203, false, 9);  // three cages at 3.00: no difference to report
-  header.EdAbtNr.SetText("1");
+  NewFormOfOneBreed(header, 1203, 9);  // three cages at 3.00: no difference to report
   std::vector<const ui::TControl*> focus;
   std::string typed;
   {
@@ -213,6 +193,34 @@ TEST_F(EntriesQtSmokeTest, AfterTakingOverTheKeyboardIsInSpalte) {
   EXPECT_EQ(typed, "4");
   EXPECT_EQ(Rows("select KEY1_POSNR, KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = 1203 order by KEY1_POSNR"),
             (std::vector<TSqlRow>{{"1", "1"}, {"2", "1"}, {"3", "3"}}));
+  Run("delete from KONDA3");
+}
+
+// A price typed into the grid's "Vk-Preis" cell and the form finished with Alt+B ("Bogen ist
+// fertig"), as an organiser types it: the price is stored.
+TEST_F(EntriesQtSmokeTest, APriceTypedIntoTheGridIsStoredWhenAltBFinishesTheForm) {
+  kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFFarbsuch farbsuch;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  NewFormOfOneBreed(header, 1204, 3);
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(farbsuch, [&] {
+      qtfe::TypeAtKeyboard("\r");
+      qtfe::WhenShown(animals, [&] {
+        qtfe::TypeAtKeyboard("11\r");
+        EXPECT_TRUE(qtfe::MouseClickCell(animals.SGrdAuspos, kVkPreis, 1));
+        qtfe::TypeAtKeyboard("30");
+        qtfe::PressAlt('b');
+      });
+    });
+    animals.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Value("select VK_PREIS from AUSPOS where KEY1_AUSNR = 1204"), "30");
   Run("delete from KONDA3");
 }
 
@@ -272,6 +280,101 @@ TEST_F(EntriesQtSmokeTest, ANewEntryNumberLeadsToTheDepartmentOrTheName) {
   }
   EXPECT_EQ(closed, std::vector<std::string>{"TFNR: " + std::string(TFNR::kProgramStyle.caption)});
   EXPECT_EQ(focus, &header.EdAbtNr);
+}
+
+// Each entry window is shown twice, the focus moved elsewhere before it closes: every showing
+// puts Qt's focus where the window's show handler does, and the field's text is selected, so
+// the keys typed at the keyboard replace it ("Melde-Nummer" shows "0": "5" makes 5, not 50).
+// A "Z" typed into the breed search becomes "Zwerg-" and the keys after it follow it.
+TEST_F(EntriesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
+  kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  TFAusmstr championships(Executor(), header);
+  header.FGebuehren = Fees();
+  header.FAusnr = 1207;
+  header.FName = "Huhn";
+  header.FVorname = "Hanna";
+  header.FMeldungVorhanden = false;
+  const struct {
+    const char* name;
+    ui::TForm& window;
+    ui::TEdit& focus;
+    const char* keys;
+    const char* typed;
+    // Moves the focus elsewhere and closes the window, as a user does.
+    std::function<void()> leave;
+  } rows[] = {
+      {"Melde-Nummer", header, header.EdAusnr, "5", "5", [&] { EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde)); }},
+      {"Tiere: Rasse", animals, animals.EdSuchRasse_Text, "ZWy", "Zwerg-Wy",
+       [&] {
+         EXPECT_TRUE(qtfe::MouseClick(animals.EdSpalte));
+         animals.EdSuchRasse_Text.SetText("");
+         EXPECT_TRUE(qtfe::MouseClick(animals.BtnFertig));
+       }},
+      {"Meisterschaft: Rasse", championships, championships.EdSuchRasse_Text, "Wy", "Wy",
+       [&] {
+         EXPECT_TRUE(qtfe::MouseClick(championships.EdArt));
+         championships.EdSuchRasse_Text.SetText("");
+         EXPECT_TRUE(qtfe::MouseClick(championships.BtnFertig));
+       }},
+  };
+  for (const auto& row : rows) {
+    for (int showing = 1; showing <= 2; ++showing) {
+      const ui::TControl* focus = nullptr;
+      std::string typed;
+      std::string selected, shown;
+      const auto closed = qtfe::ShowAndRun(row.window, [&] {
+        focus = qtfe::FocusedControl();
+        selected = qtfe::SelectedWidgetText(row.focus);
+        shown = qtfe::WidgetText(row.focus);
+        qtfe::TypeAtKeyboard(row.keys);
+        typed = row.focus.Text();
+        row.leave();
+      });
+      EXPECT_EQ(focus, &row.focus) << row.name << ", showing " << showing;
+      EXPECT_EQ(selected, shown) << row.name << ", showing " << showing;
+      EXPECT_EQ(typed, row.typed) << row.name << ", showing " << showing;
+      EXPECT_EQ(closed, std::vector<std::string>{}) << row.name << ", showing " << showing;
+    }
+  }
+}
+
+// Tab goes through the address as it stands: from "Land" to "PLZ", the buttons beside the fields
+// after them, so a space typed into the town never presses "Land Suchen"; a button that has the
+// focus shows it. Both are saved as pictures.
+TEST_F(EntriesQtSmokeTest, TabGoesThroughTheAddressAndAFocusedButtonShowsIt) {
+  const auto dir = kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFAuskopf header(Executor());
+  header.EdAbtNr.SetText("1");
+  std::vector<const ui::TControl*> focus;
+  const ui::TControl* button = nullptr;
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(header, [&] {
+      qtfe::TypeAtKeyboard("1299\r");  // a new form: the focus goes to "Name"
+      EXPECT_TRUE(qtfe::MouseClick(header.EdLand));
+      for (int i = 0; i < 3; ++i) {
+        qtfe::TypeAtKeyboard("\t");
+        focus.push_back(qtfe::FocusedControl());
+      }
+      EXPECT_TRUE(front_end.SaveSnapshot(header, (dir / "TFAuskopf_Tab_nach_Telefon.png").string()));
+      // On through the fields to the first button.
+      for (int i = 0; i < 40 && !dynamic_cast<const ui::TButton*>(qtfe::FocusedControl()); ++i)
+        qtfe::TypeAtKeyboard("\t");
+      button = qtfe::FocusedControl();
+      EXPECT_TRUE(front_end.SaveSnapshot(header, (dir / "TFAuskopf_Knopf_im_Fokus.png").string()));
+      EXPECT_TRUE(qtfe::MouseClick(header.BtnAbbrechen));
+      EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde));
+    });
+    header.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(focus, (std::vector<const ui::TControl*>{&header.EdPLZ, &header.EdOrt, &header.EdTelefon}));
+  EXPECT_NE(dynamic_cast<const ui::TButton*>(button), nullptr);
 }
 #endif
 

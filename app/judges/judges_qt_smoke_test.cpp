@@ -211,6 +211,43 @@ TEST_F(JudgesQtSmokeTest, DistributionListPagesAsPdf) {
   EXPECT_EQ(further.find("BR-Nr."), std::string::npos) << further;
 }
 
+// The judges' search shown twice, closed with a click on "Abbrechen": each showing empties the
+// name and puts the focus into it, so the name typed lands there.
+TEST_F(JudgesQtSmokeTest, EachShowingOfTheSearchTakesTheNameTyped) {
+  TFStamm_PRRSuchen search(Executor());
+  for (int showing = 1; showing <= 2; ++showing) {
+    const ui::TControl* focus = nullptr;
+    std::string typed;
+    const auto closed = qtfe::ShowAndRun(search, [&] {
+      focus = qtfe::FocusedControl();
+      qtfe::TypeAtKeyboard("Ad");
+      typed = search.EdName.Text();
+      EXPECT_TRUE(qtfe::MouseClick(search.BtnAbbrechen));
+    });
+    EXPECT_EQ(closed, std::vector<std::string>{}) << "showing " << showing;
+    EXPECT_EQ(focus, &search.EdName) << "showing " << showing;
+    EXPECT_EQ(typed, "Ad") << "showing " << showing;
+  }
+}
+
+// "Preise je PR vorbelegen" opens with the E per 80 numbers in "Anzahl": the "0" it shows is
+// selected, so "8" typed makes 8 E per 80 numbers, not 80.
+TEST_F(JudgesQtSmokeTest, ACountTypedOverTheZeroReplacesIt) {
+  TFPRPreisVorbelegung prefill(Executor());
+  const ui::TControl* focus = nullptr;
+  std::string typed;
+  EXPECT_EQ(qtfe::ShowAndRun(prefill,
+                             [&] {
+                               focus = qtfe::FocusedControl();
+                               qtfe::TypeAtKeyboard("8");
+                               typed = prefill.EdAnzahlEje80.Text();
+                               qtfe::TypeAtKeyboard("\x1b");
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(focus, &prefill.EdAnzahlEje80);
+  EXPECT_EQ(typed, "8");
+}
+
 TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;

@@ -136,6 +136,33 @@ TEST_F(JudgingQtSmokeTest, PrizeFieldsUnderRealClicks) {
   EXPECT_FALSE(entry.Showing());
 }
 
+// Score entry shown twice, left the second time from "Ende": each showing puts the focus into
+// "von Käfig-Nr", and the range typed replaces the "0" the fields show, so the list starts at
+// the cage typed and not at ten times it.
+TEST_F(JudgingQtSmokeTest, EachShowingStartsAtTheRangeAndTypedNumbersReplaceTheZero) {
+  kwtest::OffscreenSnapshotDir();
+  Fixture();
+  TFBewErf entry(Executor());
+  for (int showing = 1; showing <= 2; ++showing) {
+    const ui::TControl* focus = nullptr;
+    std::string from, to, first_cage;
+    const auto closed = qtfe::ShowAndRun(entry, [&] {
+      focus = qtfe::FocusedControl();
+      qtfe::TypeAtKeyboard("105\t109\t");
+      from = entry.EdVonKaefig.Text();
+      to = entry.EdBisKaefig.Text();
+      first_cage = entry.EdKaefig.Text();
+      qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+      EXPECT_TRUE(qtfe::MouseClick(entry.BtnEnde));
+    });
+    EXPECT_EQ(closed, std::vector<std::string>{}) << "showing " << showing;
+    EXPECT_EQ(focus, &entry.EdVonKaefig) << "showing " << showing;
+    EXPECT_EQ(from, "105") << "showing " << showing;
+    EXPECT_EQ(to, "109") << "showing " << showing;
+    EXPECT_EQ(first_cage, "105") << "showing " << showing;
+  }
+}
+
 void CollectRadios(const ui::TWinControl& container, std::vector<ui::TRadioButton*>& out) {
   for (ui::TControl* c : container.Controls()) {
     if (auto* r = dynamic_cast<ui::TRadioButton*>(c)) out.push_back(r);

@@ -118,6 +118,25 @@ TEST_F(SalesQtSmokeTest, ReturnAtTheKeyboardRunsTheButtonOfItsGroup) {
   EXPECT_EQ(sold(), "21");
 }
 
+// A new price for an animal, typed at the keyboard: the price found is selected as the focus
+// comes to it, so "25" typed over 40 is stored as 25 and not as 2540.
+TEST_F(SalesQtSmokeTest, ATypedPriceReplacesTheOneFound) {
+  SaleAnimal(13, " ", 40);
+  TFTvkErf recording(Executor());
+  EXPECT_EQ(qtfe::ShowAndRun(recording,
+                             [&] {
+                               EXPECT_TRUE(qtfe::MouseClick(recording.EdNachKaefigNr));
+                               qtfe::TypeAtKeyboard("13");
+                               EXPECT_TRUE(qtfe::MouseClick(recording.BtnNachVkPreisSuchen));
+                               EXPECT_EQ(qtfe::FocusedControl(), &recording.EdNachVkPreis);
+                               qtfe::TypeAtKeyboard("25");
+                               EXPECT_TRUE(qtfe::MouseClick(recording.BtnNachVKPreisOK));
+                               EXPECT_TRUE(qtfe::MouseClick(recording.BtnEnde));
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(Value("select VK_PREIS from AUSPOS where KEY3_KAEFIGNR = 13"), "25");
+}
+
 TEST_F(SalesQtSmokeTest, SaleSlipAsPdfAndPng) {
   Run("update KONDA1 set PROV_TVK = 10");
   Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau', VERANSTALER = 'KTZV Musterdorf', ZEITRAUM = '01.11.2026-02.11.2026'");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/setup/setup_test_support.h"
 #include "app/setup/setup_windows.h"
@@ -15,6 +16,7 @@
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/qt_smoke_support.h"
+#include "platform/qt/qt_user.h"
 #endif
 
 namespace kw {
@@ -49,6 +51,27 @@ TEST_F(SetupQtSmokeTest, EveryWindowRendersAsPng) {
     window->Hide();
     EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
   }
+}
+
+// "je Käfig" reached with Tab shows its amount selected: "4" typed over 3,50 is stored as 4,
+// saved with the button's Alt shortcut.
+TEST_F(SetupQtSmokeTest, AnAmountTypedOverTheOneShownReplacesIt) {
+  Run("update KONDA1 set KAEFIG_DM = 3.5");
+  TSetupWindows setup(Executor());
+  ui::TEdit& cage_fee = setup.konda1.Betrag("KAEFIG_DM");
+  std::string shown;
+  EXPECT_EQ(qtfe::ShowAndRun(setup.konda1,
+                             [&] {
+                               for (int i = 0; i < 80 && qtfe::FocusedControl() != &cage_fee; ++i)
+                                 qtfe::TypeAtKeyboard("\t");
+                               EXPECT_EQ(qtfe::FocusedControl(), &cage_fee);
+                               shown = qtfe::SelectedWidgetText(cage_fee);
+                               qtfe::TypeAtKeyboard("4\t");
+                               qtfe::PressAlt('s');
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(shown, "3,50");
+  EXPECT_EQ(Value("select KAEFIG_DM from KONDA1"), "4");
 }
 
 TEST_F(SetupQtSmokeTest, OnePageOfEachListAsPdfAndPng) {

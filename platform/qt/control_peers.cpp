@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -230,6 +231,24 @@ class MemoPeer : public ControlPeer {
  private:
   ui::TMemo* memo_;
   QPlainTextEdit* w_;
+};
+
+// A push button that has the focus shows a dotted frame inside its edge, as on the classic
+// desktop: the style's own mark is a faint outline that looks like the default button's.
+class FocusMarkedButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::ButtonText));
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(rect().adjusted(4, 4, -5, -5));
+  }
 };
 
 class ButtonPeer : public ControlPeer {
@@ -621,7 +640,7 @@ QWidget* CreateControlWidget(ui::TControl& control, FormWindow& window, QWidget*
   } else if (auto* x = dynamic_cast<ui::TCustomEdit*>(c)) {
     w = Make<QLineEdit, LineEditPeer>(x, window, parent);
   } else if (auto* x = dynamic_cast<ui::TButton*>(c)) {
-    w = Make<QPushButton, ButtonPeer>(x, window, parent);
+    w = Make<FocusMarkedButton, ButtonPeer>(x, window, parent);
   } else if (auto* x = dynamic_cast<ui::TCheckBox*>(c)) {
     w = Make<QCheckBox, CheckBoxPeer>(x, window, parent);
   } else if (auto* x = dynamic_cast<ui::TRadioButton*>(c)) {

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <map>
 
 #include "platform/rtl/exceptions.h"
@@ -103,7 +105,11 @@ void FormWindow::Centre() {
 
 void FormWindow::SyncFocus() {
   if (!form_ || !form_->Showing()) return;
+  // The focused button shows its mark however the focus came to it, as on the classic desktop.
+  setAttribute(Qt::WA_KeyboardFocusChange);
   if (ControlPeer* peer = PeerOf(form_->ActiveControl())) {
+    // Also while the window is hidden or inactive: Qt hands the focus to this widget when the
+    // window gets the keyboard, not to the one that had it at the last showing.
     if (!peer->Widget()->hasFocus()) peer->Widget()->setFocus(Qt::OtherFocusReason);
   }
 }
@@ -168,12 +174,27 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     SyncFocus();
     return false;
   }
+  // A button's Alt shortcut clicks it where it stands, at once: Qt would first animate the press
+  // and click only when the event loop runs again, after the keys typed next.
+  if (event->type() == QEvent::Shortcut && watched == peer->Widget() && dynamic_cast<ui::TButton*>(control) &&
+      !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+    RunUserEvent([&] { control->Click(); });
+    SyncFocus();
+    return true;
+  }
   if (event->type() == QEvent::Enter && watched == peer->Widget()) {
     RunUserEvent([&] { control->DoMouseEnter(); });
     return false;
   }
   if (event->type() == QEvent::FocusIn) {
     peer->NoteFocusIn();
+    // The window getting the keyboard (back) gives the focus to the widget that had it last:
+    // the form's own focus stands, whatever its show handler chose.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+      if (form->ActiveControl() != control) SyncFocus();
+      return false;
+    }
     if (control->Focusable() && form->ActiveControl() != control && form->Showing()) {
       RunUserEvent([&] { form->MoveFocus(control); });
       SyncFocus();

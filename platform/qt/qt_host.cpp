@@ -52,6 +52,7 @@ void TQtHost::RunModal(ui::TForm& form) {
   if (!form.Showing()) return;
   window.Sync();
   window.setWindowModality(Qt::ApplicationModal);
+  window.SyncFocus();
   window.show();
   window.Sync();
   window.SyncFocus();
@@ -65,6 +66,7 @@ void TQtHost::RunModal(ui::TForm& form) {
 void TQtHost::FormShownChanged(ui::TForm& form) {
   FormWindow& window = WindowOf(form);
   window.setWindowModality(Qt::NonModal);
+  window.SyncFocus();
   window.setVisible(form.Showing());
   window.Sync();
   window.SyncFocus();

@@ -38,7 +38,12 @@ inline const bool kSavedWindowsChecked = [] {
 }();
 
 // From here on Qt draws offscreen: called before the test program's first window is drawn.
-inline void UseOffscreenQt() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+// KW_QT_TEST_PLATFORM names another platform to run the suite on ("xcb" on a virtual display,
+// with or without a window manager), where focus and activation behave as on a desktop.
+inline void UseOffscreenQt() {
+  const char* chosen = getenv("KW_QT_TEST_PLATFORM");
+  setenv("QT_QPA_PLATFORM", chosen && *chosen ? chosen : "offscreen", 1);
+}
 
 // The snapshot folder, Qt drawing offscreen.
 inline std::filesystem::path OffscreenSnapshotDir() {

@@ -8,23 +8,33 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
-#include <algorithm>
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QTimer>
-#include <cctype>
+#include <algorithm>
+#include <optional>
+
+#if __has_include(<QTest>)
+#include <QTest>
+#define KW_QT_HAVE_QTEST 1
+#else
+#define KW_QT_HAVE_QTEST 0
+#endif
 
 #include "platform/qt/control_peers.h"
 #include "platform/qt/form_window.h"
+#include "platform/qt/front_end.h"
 #include "platform/ui/application.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 #include "platform/ui/string_grid.h"
 
+#if !KW_QT_HAVE_QTEST
 // Qt's own way into its shortcut map, as its test library takes it: a key is offered to the
 // shortcuts first, as the window system's keys are.
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
+#endif
 
 namespace qtfe {
 
@@ -41,42 +51,81 @@ QWidget* KeyboardTarget() {
   return QApplication::activeWindow();
 }
 
-void SendKey(QEvent::Type type, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+void ClickKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* target = KeyboardTarget();
   if (!target) return;
-  QKeyEvent event(type, key, modifiers, text);
-  QApplication::sendEvent(target, &event);
+#if KW_QT_HAVE_QTEST
+  QTest::sendKeyEvent(QTest::Press, target, key, text, modifiers);
+  // The press may have moved the focus or closed the window: the key comes up where it is now.
+  if (QWidget* now = KeyboardTarget()) QTest::sendKeyEvent(QTest::Release, now, key, text, modifiers);
+#else
+  // The shortcuts are offered the key first, as the window system's keys are.
+  if (qt_sendShortcutOverrideEvent(target, 0, key, modifiers, text, false, 1)) return;
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  if (QWidget* now = KeyboardTarget()) {
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(now, &release);
+  }
+#endif
 }
 
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
-  QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, held, Qt::NoModifier);
+void SendMouse(QWidget* widget, QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, local, widget->mapToGlobal(local), button, held, Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
 }
 
-// The table of a string grid and the middle of one of its cells, in its viewport's coordinates.
-QTableWidget* TableOf(const ui::TStringGrid& grid) { return qobject_cast<QTableWidget*>(WidgetOf(grid)); }
-QPoint CellCentre(const QTableWidget& table, int col, int row) {
-  return table.visualRect(table.model()->index(row, col)).center();
+// A left mouse button pressed and released at `local` in `widget`.
+void ClickAt(QWidget* widget, QPointF local) {
+  SendMouse(widget, QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(widget, QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton);
+}
+
+// The middle of a grid's cell in its table's viewport; nothing when the grid has no table or the
+// cell is not in view.
+std::optional<QPointF> CellCentre(const ui::TControl& grid, int col, int row, QTableWidget** table_out) {
+  auto* table = qobject_cast<QTableWidget*>(WidgetOf(grid));
+  if (!table) return std::nullopt;
+  const QRect cell = table->visualRect(table->model()->index(row, col));
+  if (!cell.isValid() || !table->viewport()->rect().contains(cell.center())) return std::nullopt;
+  *table_out = table;
+  return QRectF(cell).center();
 }
 
 }  // namespace
 
 void TypeAtKeyboard(const std::string& keys) {
   for (char32_t ch : QString::fromStdString(keys).toUcs4()) {
-    int key = 0;
+    Qt::Key key;
+    QString text = QString::fromUcs4(&ch, 1);
     if (ch == U'\r') {
       key = Qt::Key_Return;
     } else if (ch == U'\t') {
       key = Qt::Key_Tab;
+    } else if (ch == U'\x1b') {
+      key = Qt::Key_Escape;
     } else if (ch >= U'a' && ch <= U'z') {
-      key = Qt::Key_A + static_cast<int>(ch - U'a');
+      key = static_cast<Qt::Key>(Qt::Key_A + static_cast<int>(ch - U'a'));
     } else {
-      key = static_cast<int>(QChar::toUpper(ch));
+      key = static_cast<Qt::Key>(QChar::toUpper(ch));
     }
-    const QString text = QString::fromUcs4(&ch, 1);
-    SendKey(QEvent::KeyPress, key, text);
-    SendKey(QEvent::KeyRelease, key, text);
+    ClickKey(key, text);
   }
+}
+
+void PressAlt(char letter) {
+  const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  ClickKey(static_cast<Qt::Key>(Qt::Key_A + (upper - 'A')), QString(QChar(letter)), Qt::AltModifier);
+}
+
+std::string SelectedWidgetText(const ui::TControl& control) {
+  auto* edit = qobject_cast<QLineEdit*>(WidgetOf(control));
+  return edit ? edit->selectedText().toStdString() : std::string();
+}
+
+int WidgetCaret(const ui::TControl& control) {
+  auto* edit = qobject_cast<QLineEdit*>(WidgetOf(control));
+  return edit ? edit->cursorPosition() : -1;
 }
 
 const ui::TControl* FocusedControl() {
@@ -127,43 +176,29 @@ bool MouseClick(ui::TControl& control) {
   // A check box or radio button takes clicks on its mark and caption only, which sit at its left.
   QPointF local = QRectF(widget->rect()).center();
   if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) local.setX(std::min(6.0, local.x()));
-  const QPointF global = widget->mapToGlobal(local);
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
+  ClickAt(widget, local);
   return true;
 }
 
-bool MouseClickCell(ui::TStringGrid& grid, int col, int row) {
-  QTableWidget* table = TableOf(grid);
-  if (!table) return false;
-  const QPoint at = CellCentre(*table, col, row);
-  SendMouse(table->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-  SendMouse(table->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+bool MouseClickCell(ui::TControl& grid, int col, int row) {
+  QTableWidget* table = nullptr;
+  const std::optional<QPointF> at = CellCentre(grid, col, row, &table);
+  if (!at) return false;
+  ClickAt(table->viewport(), *at);
   return true;
 }
 
-bool MouseDragCell(ui::TStringGrid& grid, int from_col, int from_row, int to_col, int to_row) {
-  QTableWidget* table = TableOf(grid);
-  if (!table) return false;
-  const QPoint from = CellCentre(*table, from_col, from_row);
-  const QPoint to = CellCentre(*table, to_col, to_row);
-  SendMouse(table->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-  SendMouse(table->viewport(), QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
-  SendMouse(table->viewport(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-  SendMouse(table->viewport(), QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+bool MouseDragCell(ui::TControl& grid, int from_col, int from_row, int to_col, int to_row) {
+  QTableWidget* table = nullptr;
+  const std::optional<QPointF> from = CellCentre(grid, from_col, from_row, &table);
+  const std::optional<QPointF> to = CellCentre(grid, to_col, to_row, &table);
+  if (!from || !to) return false;
+  QWidget* viewport = table->viewport();
+  SendMouse(viewport, QEvent::MouseButtonPress, *from, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(viewport, QEvent::MouseMove, (*from + *to) / 2, Qt::NoButton, Qt::LeftButton);
+  SendMouse(viewport, QEvent::MouseMove, *to, Qt::NoButton, Qt::LeftButton);
+  SendMouse(viewport, QEvent::MouseButtonRelease, *to, Qt::LeftButton, Qt::NoButton);
   return true;
-}
-
-void PressAltKey(char letter) {
-  QWidget* target = KeyboardTarget();
-  if (!target) return;
-  const int key = Qt::Key_A + (std::toupper(static_cast<unsigned char>(letter)) - 'A');
-  const QString text(QChar::fromLatin1(letter));
-  if (qt_sendShortcutOverrideEvent(target, 0, key, Qt::AltModifier, text, false, 1)) return;
-  SendKey(QEvent::KeyPress, key, text, Qt::AltModifier);
-  SendKey(QEvent::KeyRelease, key, text, Qt::AltModifier);
 }
 
 bool WidgetChecked(const ui::TControl& control) {
@@ -186,6 +221,14 @@ int WidgetTop(const ui::TControl& control) {
   // asks its parent's in turn).
   for (int level = 0; level < 8; ++level) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   return widget->mapTo(widget->window(), QPoint(0, 0)).y();
+}
+
+std::vector<std::string> ShowAndRun(ui::TForm& form, std::function<void()> steps, int watch_ms) {
+  TQtFrontEnd front_end;
+  TModalWatch watch(watch_ms);
+  WhenShown(form, std::move(steps));
+  form.ShowModal();
+  return watch.Closed();
 }
 
 }  // namespace qtfe

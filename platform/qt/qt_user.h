@@ -25,11 +25,12 @@ void WhenShown(const ui::TForm& form, std::function<void()> steps);
 // A left mouse click (press and release) in the middle of the control's widget; false when the
 // control has no widget (its window was never shown under Qt).
 bool MouseClick(ui::TControl& control);
-// A left mouse click in the middle of a cell of a string grid; false when the grid has no widget.
-bool MouseClickCell(ui::TStringGrid& grid, int col, int row);
-// The left button pressed on one cell of a string grid, the mouse moved to another cell with the
-// button held, and let go there (a row dragged by its fixed cell); false without a widget.
-bool MouseDragCell(ui::TStringGrid& grid, int from_col, int from_row, int to_col, int to_row);
+// A left mouse click in the middle of a grid's cell (`row` 0 is its first row, headings
+// included); false when the grid has no widget or the cell is not in view.
+bool MouseClickCell(ui::TControl& grid, int col, int row);
+// The left button pressed on one cell of a grid, the mouse moved to another cell with the button
+// held, and let go there (a row dragged by its fixed cell); false as for a click.
+bool MouseDragCell(ui::TControl& grid, int from_col, int from_row, int to_col, int to_row);
 // Whether the control's widget (a check box or a radio button) shows a tick.
 bool WidgetChecked(const ui::TControl& control);
 // The text that the control's widget shows (a label, an edit or a button), as the user sees it.
@@ -37,14 +38,23 @@ std::string WidgetText(const ui::TControl& control);
 // The top edge of the control's widget in its window, in pixels, with the window's layout brought
 // up to date; -1 when it has no widget.
 int WidgetTop(const ui::TControl& control);
-// Keys typed at the keyboard (UTF-8; "\r" is Return, "\t" Tab): each key is pressed and
-// released on the widget that has Qt's focus at that moment, wherever that is.
+// Keys typed at the keyboard (UTF-8; "\r" is Return, "\t" Tab, " " Space, "\x1b" Esc): each key
+// is pressed and released on the widget that has Qt's focus at that moment, wherever that is,
+// through Qt's own key handling (shortcuts included). Nothing is selected first: the keys go
+// where the caret is, as a user's do.
 void TypeAtKeyboard(const std::string& keys);
-// Alt and a letter pressed together at the keyboard, as a button's shortcut is pressed: Qt's
+// Alt and a letter pressed together at the keyboard, as a button's "&" shortcut is pressed: Qt's
 // shortcuts take it first, else it goes to the widget that has the focus.
-void PressAltKey(char letter);
+void PressAlt(char letter);
+// The text selected in the control's edit widget, and where its caret stands.
+std::string SelectedWidgetText(const ui::TControl& control);
+int WidgetCaret(const ui::TControl& control);
 // The control whose widget has Qt's focus; nullptr when no control's widget has it.
 const ui::TControl* FocusedControl();
+
+// Shows `form` modally under Qt (a front end of its own), runs `steps` once it has the keyboard,
+// and answers the windows that a TModalWatch of `watch_ms` had to close.
+std::vector<std::string> ShowAndRun(ui::TForm& form, std::function<void()> steps, int watch_ms = 10000);
 
 // While it lives, a window that a test's steps did not expect stays open no longer than
 // `interval_ms`: the topmost modal window is noted ("<class>: <caption>") and closed, so that a

@@ -1,6 +1,8 @@
 #include "platform/ui/control.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/form.h"
@@ -139,7 +141,10 @@ void TControl::SetLayoutCell(int row, int column, int column_span) {
 }
 
 void TControl::SetTabStop(bool value) { tab_stop_ = value; }
-void TControl::SetTabOrder(int value) { tab_order_ = value; }
+void TControl::SetTabOrder(int value) {
+  tab_order_ = value;
+  tab_order_set_ = true;
+}
 
 bool TControl::CanFocus() const {
   TForm* form = ParentForm();
@@ -220,6 +225,37 @@ std::vector<TControl*> TWinControl::TabOrderedControls() const {
   std::vector<TControl*> ordered = controls_;
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  if (layout_kind_ != lkGrid ||
+      std::any_of(controls_.begin(), controls_.end(), [](const TControl* c) { return c->tab_order_set_; }))
+    return ordered;
+  // The grid's cells as the layout places them: a child without a row takes the one after
+  // the child before it.
+  struct TCell {
+    bool button;
+    int row;
+    int column;
+  };
+  std::map<const TControl*, TCell> cells;
+  int next_row = 0;
+  for (const TControl* c : controls_) {
+    if (c->Align() != alNone) continue;
+    const int row = c->LayoutRow() >= 0 ? c->LayoutRow() : next_row;
+    cells[c] = {c->TabsAfterFields(), row, std::max(0, c->LayoutColumn())};
+    next_row = row + 1;
+  }
+  std::vector<size_t> slots;
+  std::vector<TControl*> placed;
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    if (cells.count(ordered[i]) == 0) continue;
+    slots.push_back(i);
+    placed.push_back(ordered[i]);
+  }
+  std::stable_sort(placed.begin(), placed.end(), [&](const TControl* a, const TControl* b) {
+    const TCell& x = cells.at(a);
+    const TCell& y = cells.at(b);
+    return std::tie(x.button, x.row, x.column) < std::tie(y.button, y.row, y.column);
+  });
+  for (size_t i = 0; i < slots.size(); ++i) ordered[slots[i]] = placed[i];
   return ordered;
 }
 

@@ -87,7 +87,11 @@ class TControl : public TObject {
   bool TabStop() const { return tab_stop_; }
   void SetTabStop(bool value);
   int TabOrder() const { return tab_order_; }
+  // Sets the place in the parent's tab order; a grid whose children are given none goes by
+  // where they stand.
   void SetTabOrder(int value);
+  // A button: Tab reaches it after the fields of the grid it stands in.
+  virtual bool TabsAfterFields() const { return false; }
   // Visible, enabled and on a shown window.
   bool CanFocus() const;
   bool Focused() const;
@@ -108,6 +112,9 @@ class TControl : public TObject {
   virtual bool TabKey(bool /*forward*/) { return false; }
   // Arrow, page and Home/End keys for controls that move through rows or items.
   virtual void NavigationKey(std::uint16_t /*key*/, TShiftState /*shift*/) {}
+  // The focus has just come to the control (by Tab, by the program or by its window's
+  // showing), before its OnEnter.
+  virtual void FocusArrived() {}
 
   // Event raisers used by the form, the driver and the front end.
   virtual void Click();
@@ -148,6 +155,7 @@ class TControl : public TObject {
   int layout_column_span_ = 1;
   bool tab_stop_ = true;
   int tab_order_ = 0;
+  bool tab_order_set_ = false;
   TControlPeer* peer_ = nullptr;
 };
 
@@ -163,7 +171,9 @@ class TWinControl : public TControl {
   void SetLayoutKind(TLayoutKind kind);
   int Spacing() const { return spacing_; }
   void SetSpacing(int value);
-  // Children in tab order (TabOrder, then declaration order).
+  // Children in tab order: TabOrder, then declaration order. In a grid whose children were
+  // given no TabOrder, the fields go as they stand, row by row and left to right, and the
+  // buttons after them, so that typing a block of fields straight through never lands on one.
   std::vector<TControl*> TabOrderedControls() const;
   // Appends every focusable descendant in tab order (depth first).
   void CollectTabStops(std::vector<TControl*>& out, bool tab_stop_only) const;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,7 +253,9 @@ TEST_F(FocusTest, TypedKeysAreReleasedBetweenTheCharacters) {
   driver.ExpectWindow("TFProbe", [&](TForm&) {
     driver.Type(form.EdEins, "ab");  // Type releases no keys
     EXPECT_TRUE(ups.empty());
-    driver.TypeKeys(form.EdEins, "a-ä9");
+    driver.Leave(form.EdEins);
+    ups.clear();
+    driver.TypeKeys(form.EdEins, "a-ä9");  // coming back selects "ab": the keys replace it
     EXPECT_EQ(form.ActiveControl(), &form.EdZwei);
     driver.CloseBox(form);
   });
@@ -261,6 +264,84 @@ TEST_F(FocusTest, TypedKeysAreReleasedBetweenTheCharacters) {
   EXPECT_EQ(form.EdZwei.Text(), "9");
   EXPECT_EQ(ups, (std::vector<std::string>{"form 65", "eins 65 a", "form 231", "eins 231 a-", "form 231",
                                            "eins 231 a-ä", "form 57"}));
+}
+
+// However the focus comes to a field, its text is selected, so the keys typed next replace it;
+// the keys go in where the caret is, the driver selects nothing itself.
+TEST_F(FocusTest, TheFocusArrivingSelectsTheFieldsText) {
+  const struct {
+    const char* how;
+    std::function<void()> focus;
+  } cases[] = {
+      {"first showing", [] {}},
+      {"Tab", [&] {
+         driver.Click(form.EdEins);
+         driver.Tab(form);
+       }},
+      {"the program", [&] {
+         driver.Click(form.BtnOK);
+         form.EdZwei.SetFocus();
+       }},
+  };
+  form.BtnOK.OnClick = nullptr;
+  for (const auto& c : cases) {
+    form.OnShow = [&](TObject&) {
+      form.EdZwei.SetText("43,50");
+      form.EdZwei.SetFocus();
+    };
+    driver.ExpectWindow("TFProbe", [&](TForm&) {
+      c.focus();
+      ASSERT_EQ(form.ActiveControl(), &form.EdZwei) << c.how;
+      driver.Type(form.EdZwei, "4");
+      driver.CloseBox(form);
+    });
+    form.ShowModal();
+    EXPECT_EQ(form.EdZwei.Text(), "4") << c.how;
+  }
+}
+
+// A handler that puts a text of its own into the field being typed in leaves the caret at its
+// end: "Z" becomes "Zwerg-" and the next keys follow it.
+TEST_F(FocusTest, TheCaretStandsAtTheEndOfATextAHandlerPutIn) {
+  form.EdEins.OnChange = [&](TObject&) {
+    if (form.EdEins.Text() == "Z") form.EdEins.SetText("Zwerg-");
+    form.EdEins.SetSelStart(static_cast<int>(rtl::Utf8Length(form.EdEins.Text())));
+  };
+  driver.ExpectWindow("TFProbe", [&](TForm&) {
+    driver.Type(form.EdEins, "ZWy");
+    driver.CloseBox(form);
+  });
+  form.ShowModal();
+  EXPECT_EQ(form.EdEins.Text(), "Zwerg-Wy");
+}
+
+// In a grid, Tab goes through the fields as they stand, row by row and left to right, and
+// reaches the buttons beside them after the fields, whatever the order of their declaration.
+TEST(TabOrderTest, AGridsFieldsComeAsTheyStandAndItsButtonsAfterThem) {
+  THeadlessDriver driver;
+  TForm form("FRaster");
+  TPanel grid(&form, "PnlAdresse");
+  TButton search(&grid, "BtnLand");
+  TEdit place(&grid, "EdOrt");
+  TEdit country(&grid, "EdLand");
+  TEdit code(&grid, "EdPLZ");
+  TLabel name(&grid, "LLandname");
+  grid.SetLayoutKind(lkGrid);
+  country.SetLayoutCell(0, 1);
+  name.SetLayoutCell(0, 2);
+  search.SetLayoutCell(0, 3);
+  code.SetLayoutCell(1, 1);
+  place.SetLayoutCell(1, 2);
+  std::vector<std::string> order;
+  driver.ExpectWindow("FRaster", [&](TForm&) {
+    for (int i = 0; i < 4; ++i) {
+      order.push_back(form.ActiveControl()->Name());
+      driver.Tab(form);
+    }
+    driver.CloseBox(form);
+  });
+  form.ShowModal();
+  EXPECT_EQ(order, (std::vector<std::string>{"EdLand", "EdPLZ", "EdOrt", "BtnLand"}));
 }
 
 TEST_F(FocusTest, ExceptionInAnEventReachesThePlatformMessageBox) {

@@ -69,9 +69,11 @@ bool TForm::MoveFocus(TControl* target) {
   active_control_ = target;
   Changed();
   TControl* old = entered_control_;
-  // Focus set back to the control being left (from its own OnExit): no further events.
+  // Focus set back to the control being left (from its own OnExit): no further events, but
+  // the field refused is selected, so the value typed next replaces it.
   if (old == target) {
     focusing_control_ = nullptr;
+    if (target) target->FocusArrived();
     return true;
   }
   focusing_control_ = target;
@@ -91,7 +93,10 @@ bool TForm::MoveFocus(TControl* target) {
   }
   focusing_control_ = nullptr;
   entered_control_ = target;
-  if (target) target->DoEnter();
+  if (target) {
+    target->FocusArrived();
+    target->DoEnter();
+  }
   return active_control_ == target;
 }
 
@@ -232,7 +237,10 @@ void TForm::FocusFirst() {
   active_control_ = target;
   entered_control_ = target;
   Changed();
-  if (target) target->DoEnter();
+  if (target) {
+    target->FocusArrived();
+    target->DoEnter();
+  }
 }
 
 void TForm::Activate() {

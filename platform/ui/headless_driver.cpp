@@ -112,7 +112,6 @@ void THeadlessDriver::TypeInto(TControl& control, std::string_view text, bool re
   if (form.ActiveControl() != &control || !form.Showing())
     Fail("Type into " + control.Name() + ": the focus stayed on " +
          (form.ActiveControl() ? form.ActiveControl()->Name() : std::string("nothing")));
-  if (auto* edit = dynamic_cast<TCustomEdit*>(&control)) edit->SelectAll();
   size_t pos = 0;
   while (pos < text.size()) {
     char32_t ch = rtl::DecodeUtf8(text, pos);

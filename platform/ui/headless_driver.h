@@ -76,7 +76,9 @@ class THeadlessDriver : public TUiHost {
   void ClearRecords();
 
   // ---- what a user does ----
-  // Focuses the control (its window's focus rules apply), selects its text and types.
+  // Focuses the control (its window's focus rules apply) and types, as at a keyboard: the
+  // characters replace what the field selected when the focus came, or go in at its caret
+  // when it had the focus already.
   void Type(TControl& control, std::string_view text);
   // As Type, and each character's key is released after it (OnKeyUp with KeyOfChar), so
   // what a window does on key up happens between the characters, as at a keyboard: a

@@ -1,6 +1,7 @@
 #include "platform/ui/std_controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -84,13 +85,22 @@ void TCustomEdit::SelectAll() {
 }
 
 void TCustomEdit::SetWindowText(std::string_view value) {
+  const int caret = std::exchange(next_caret_, -1);
   std::string v = ApplyCharCase(value);
-  if (v == text_) return;
+  if (v == text_) {
+    if (caret >= 0) SetSelStart(caret);
+    return;
+  }
   text_ = std::move(v);
-  sel_start_ = std::min(sel_start_, CharCount(text_));
+  sel_start_ = std::min(caret >= 0 ? caret : sel_start_, CharCount(text_));
   sel_length_ = 0;
   Changed();
   if (OnChange) OnChange(*this);
+}
+
+void TCustomEdit::SetTextAt(std::string_view value, int caret) {
+  next_caret_ = caret;
+  SetWindowText(value);
 }
 
 void TCustomEdit::UserSetText(std::string_view value) { SetWindowText(value); }
@@ -106,12 +116,7 @@ void TCustomEdit::InsertChar(char32_t ch) {
     if (sel == 0 && start > 0) {
       before = rtl::Utf8Copy(text_, 1, start - 1);
     }
-    std::string result = before + after;
-    int caret = CharCount(before);
-    SetWindowText(result);
-    sel_start_ = caret;
-    sel_length_ = 0;
-    Changed();
+    SetTextAt(before + after, CharCount(before));
     return;
   }
   if (ch < 0x20) return;  // control characters are not text
@@ -119,12 +124,7 @@ void TCustomEdit::InsertChar(char32_t ch) {
   rtl::AppendUtf8(inserted, ch);
   inserted = ApplyCharCase(inserted);
   if (max_length_ > 0 && length - sel + 1 > max_length_) return;
-  std::string result = before + inserted + after;
-  int caret = CharCount(before) + 1;
-  SetWindowText(result);
-  sel_start_ = caret;
-  sel_length_ = 0;
-  Changed();
+  SetTextAt(before + inserted + after, CharCount(before) + 1);
 }
 
 TEdit::TEdit(TWinControl* parent, std::string name) : TCustomEdit(parent, std::move(name)) {}
@@ -178,8 +178,7 @@ void TMemo::InsertChar(char32_t ch) {
   // A line break is two characters of the memo's text.
   std::string before = rtl::Utf8Copy(text_, 1, SelStart());
   std::string after = rtl::Utf8Copy(text_, SelStart() + SelLength() + 1, CharCount(text_));
-  SetText(before + "\r\n" + after);
-  SetSelStart(CharCount(before) + 2);
+  SetTextAt(before + "\r\n" + after, CharCount(before) + 2);
 }
 
 // ---- TButton ----

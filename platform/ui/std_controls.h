@@ -55,10 +55,15 @@ class TCustomEdit : public TControl {
   // A typed character after OnKeyPress: replaces the selection, honours ReadOnly,
   // MaxLength and CharCase; backspace deletes.
   void InsertChar(char32_t ch) override;
+  // A one-line field arriving focus selects its whole text, so that typing replaces it.
+  void FocusArrived() override { SelectAll(); }
   // The text as the user's widget now shows it.
   void UserSetText(std::string_view value);
 
  protected:
+  // Sets the text with the caret at `caret` before OnChange runs, so that a handler that
+  // puts a text of its own into the field places the caret where it wants it.
+  void SetTextAt(std::string_view value, int caret);
   void SetWindowText(std::string_view value) override;
   std::string ApplyCharCase(std::string_view s) const;
 
@@ -69,6 +74,8 @@ class TCustomEdit : public TControl {
   std::string data_column_;
   int sel_start_ = 0;
   int sel_length_ = 0;
+  // Where SetWindowText puts the caret; -1 keeps it where it is.
+  int next_caret_ = -1;
 };
 
 class TEdit : public TCustomEdit {
@@ -98,6 +105,8 @@ class TMemo : public TCustomEdit {
   bool WantReturns() const { return want_returns_; }
   void SetWantReturns(bool value);
   void InsertChar(char32_t ch) override;
+  // A memo keeps its caret where it was: it is a text to be added to, not a value to replace.
+  void FocusArrived() override {}
 
  protected:
   void SetWindowText(std::string_view value) override;
@@ -117,6 +126,7 @@ class TButton : public TControl {
   TButton(TWinControl* parent, std::string name);
   const char* ClassName() const override { return "TButton"; }
   bool Focusable() const override { return true; }
+  bool TabsAfterFields() const override { return true; }
 
   bool Default() const { return default_; }
   void SetDefault(bool value);
