@@ -110,6 +110,16 @@ TEST_F(KammwerkStartTest, AFolderWithoutAShowIsSetUpFromTheMediumWhereverItIs) {
   }
 }
 
+// A first start on a data folder that does not exist yet makes it and sets it up.
+TEST_F(KammwerkStartTest, ADataFolderThatDoesNotExistYetIsMade) {
+  const fs::path folder = Folder("neu/daten");
+  const TRun run = Start(KW_KAMMWERK, "--start-pruefen", folder, "QT_QPA_PLATFORM=offscreen");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("No such file or directory"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Kammwerk: das Hauptfenster wird gezeigt.\n"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::is_regular_file(folder / "ZRW/Veradirad/Daten.vlt"));
+}
+
 TEST_F(KammwerkStartTest, WithoutAMediumItNamesThePlacesItLookedAtAndChangesNothing) {
   const fs::path program = InstalledPrograms();
   const fs::path prefix = prefix_.Path();

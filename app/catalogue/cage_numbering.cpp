@@ -34,6 +34,34 @@ bool TCageNumbering::IsNumbered() {
   return !rows.empty() && cells::Text(rows.front(), 0) == "J";
 }
 
+bool TCageNumbering::TakeLock() {
+  TTransactionGuard transaction(executor_, kAliasShow);
+  // A read inside a transaction does not keep another workplace's transaction out; its first
+  // write does, until it ends. So the row is written first, unchanged, and read afterwards: a
+  // workplace that pressed at the same moment waits here until the other one has committed
+  // its "J", and then reads it.
+  executor_.Execute(kAliasShow, "update KONDA1 set KATALOGISIERT = KATALOGISIERT");
+  if (IsNumbered()) return false;
+  executor_.Execute(kAliasShow, "update KONDA1 set KATALOGISIERT = 'J'");
+  transaction.Commit();
+  return true;
+}
+
+void TCageNumbering::GiveLockBack() {
+  TTransactionGuard transaction(executor_, kAliasShow);
+  executor_.Execute(kAliasShow, "update KONDA1 set KATALOGISIERT = 'N'");
+  transaction.Commit();
+}
+
+TNumberingLock::~TNumberingLock() {
+  if (!taken_ || kept_) return;
+  try {
+    numbering_.GiveLockBack();
+  } catch (...) {
+    // The lock stays set; the fees and control-data window sets it back by hand.
+  }
+}
+
 TNumberingPlan TCageNumbering::Plan(const TNumberingRange& range, int start) {
   TNumberingPlan plan;
   plan.start = start;

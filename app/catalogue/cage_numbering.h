@@ -7,6 +7,9 @@
 // outside the range that already carry one of the new numbers) and then written in one
 // transaction of the show file together with the lock "J", committed with flush: a failure
 // leaves every cage number and the lock as they were.
+//
+// The numbering button takes the lock before it plans (TNumberingLock), checking and setting it
+// in one transaction of its own, so that of two workplaces pressing at once exactly one numbers.
 #pragma once
 
 #include <optional>
@@ -45,6 +48,11 @@ class TCageNumbering {
 
   // KONDA1.KATALOGISIERT is "J".
   bool IsNumbered();
+  // Sets KONDA1.KATALOGISIERT to "J" unless it is "J" already, in one transaction: true when
+  // this call set it.
+  bool TakeLock();
+  // Sets KONDA1.KATALOGISIERT back to "N".
+  void GiveLockBack();
   TNumberingPlan Plan(const TNumberingRange& range, int start);
   // Writes the cages of the plan and the lock "J" in one transaction; `progress` sees each
   // number written (at most every 50 ms) and the last one. A plan with a problem is refused with
@@ -53,6 +61,25 @@ class TCageNumbering {
 
  private:
   TSqlExecutor& executor_;
+};
+
+// The lock of one press of the numbering button: taken when made, given back when it goes
+// unless Keep was called (the pass has written).
+class TNumberingLock {
+ public:
+  explicit TNumberingLock(TSqlExecutor& executor) : numbering_(executor), taken_(numbering_.TakeLock()) {}
+  ~TNumberingLock();
+  TNumberingLock(const TNumberingLock&) = delete;
+  TNumberingLock& operator=(const TNumberingLock&) = delete;
+
+  // False when the show was numbered already (by this workplace or another one).
+  bool Taken() const { return taken_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  TCageNumbering numbering_;
+  bool taken_;
+  bool kept_ = false;
 };
 
 }  // namespace kw

@@ -1,6 +1,7 @@
 #include "app/catalogue/catalogue_hub.h"
 
 #include <exception>
+#include <optional>
 
 #include "app/catalogue/catalogue_messages.h"
 #include "app/catalogue/post_numbering_menu.h"
@@ -160,16 +161,19 @@ void TFKatalog::BtnKatalogClick() {
     // The platform's conversion message; nothing is set.
     return ui::Application().HandleException(error);
   }
-  TCageNumbering numbering(executor_);
+  // The lock is taken at the press, with its check: a second workplace pressing at the same
+  // moment gets the lock question. It is given back when the pass does not run or fails.
+  std::optional<TNumberingLock> lock;
   TNumberingPlan plan;
   try {
-    if (numbering.IsNumbered()) return LockQuestion();
-    plan = numbering.Plan(Range(), start);
+    lock.emplace(executor_);
+    if (!lock->Taken()) return LockQuestion();
+    plan = TCageNumbering(executor_).Plan(Range(), start);
   } catch (const std::exception& error) {
     return ui::Application().HandleException(error);
   }
   if (const auto problem = plan.Problem()) {
-    // Refused before the lock or any cage is written.
+    // Refused before any cage is written.
     ui::ShowMessage(*problem);
     return EdKatBeginn_Kaefignr.SetFocus();
   }
@@ -182,16 +186,17 @@ void TFKatalog::BtnKatalogClick() {
                  false,
                  true}))
     return;
-  KatalogNummerieren(plan);
+  if (KatalogNummerieren(plan)) lock->Keep();
 }
 
-void TFKatalog::KatalogNummerieren(const TNumberingPlan& plan) {
+bool TFKatalog::KatalogNummerieren(const TNumberingPlan& plan) {
   SetBoxesEnabled(false);
   try {
     TCageNumbering(executor_).Write(plan, ShowProgressIn(EdKaefignr));
   } catch (const std::exception& error) {
     SetBoxesEnabled(true);
-    return ShowStepFailed("Es ist ein Fehler beim Katalogisieren aufgetreten", error);
+    ShowStepFailed("Es ist ein Fehler beim Katalogisieren aufgetreten", error);
+    return false;
   }
   FKaefigNr = plan.start - 1 + static_cast<int>(plan.rows.size());
   if (plan.whole_show && plan.left_out > 0) {
@@ -205,6 +210,7 @@ void TFKatalog::KatalogNummerieren(const TNumberingPlan& plan) {
   // The run took the focus with the disabled controls; the keyboard's Return or Space confirms
   // on OK, as the text asks.
   if (BtnKatOK.CanFocus()) BtnKatOK.SetFocus();
+  return true;
 }
 
 void TFKatalog::BtnKatOKClick() {

@@ -77,7 +77,8 @@ class TFKatalog : public ui::TForm {
   void BtnKatalogVorbereitungClick();
   void BtnKatalogNacharbeitenClick();
   void BtnKatalogDruckAufrufClick();
-  void KatalogNummerieren(const TNumberingPlan& plan);
+  // False when the pass failed (and wrote nothing).
+  bool KatalogNummerieren(const TNumberingPlan& plan);
 
  private:
   TNumberingRange Range() const;

@@ -2,6 +2,8 @@
 // says, and that a failing step leaves the show as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/catalogue/catalogue_hub.h"
 #include "app/catalogue/catalogue_test_support.h"
 #include "app/catalogue/order_move_window.h"
@@ -193,6 +195,46 @@ TEST_F(CatalogueWindowsTest, HubFailureRollsThePassBackAndSaysSo) {
   });
   EXPECT_EQ(Flag(), "N");
   EXPECT_EQ(Rows("select max(KEY3_KAEFIGNR) as M from AUSPOS").at(0).at(0), "0");
+}
+
+// Two workplaces press "komplette Ausstellung katalogisieren" at the same moment, one starting at
+// 1, the other at 1001: one numbers the show, the other gets the lock question, and every cage is
+// the one's.
+TEST_F(CatalogueWindowsTest, OfTwoWorkplacesPressingTheNumberingAtOnceOneNumbersTheOtherIsRefused) {
+  // Enough animals that a pass takes a while.
+  Engine().StartTransaction(kAliasShow);
+  for (int ausnr = 201; ausnr <= 300; ++ausnr)
+    for (int posnr = 1; posnr <= 4; ++posnr) AddAnimal({ausnr, posnr, "1", "030", "005", "012", "1"});
+  Engine().Commit(kAliasShow);
+  enum { kNumbered = 1, kRefused = 2, kNeither = 3 };
+  const auto press = [this](const char* start) {
+    return [this, start](const std::function<void()>& meet) {
+      TFKatalog hub(Engine());
+      int outcome = kNeither;
+      In(hub, [&] {
+        driver.Type(hub.EdKatBeginn_Kaefignr, start);
+        meet();
+        driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+          if (NoteLines() == kLockQuestion) outcome = kRefused;
+          driver.Click(box.BtnNein);
+        });
+        driver.Click(hub.BtnKatalog);
+        if (!hub.LKatfehlerfrei.Caption().empty()) outcome = outcome == kNeither ? kNumbered : kNeither;
+      });
+      return outcome;
+    };
+  };
+  std::vector<int> outcomes = RunAsWorkplaces({press("1"), press("1001")});
+  std::sort(outcomes.begin(), outcomes.end());
+  EXPECT_EQ(outcomes, (std::vector<int>{kNumbered, kRefused}));
+  EXPECT_EQ(Flag(), "J");
+  const TSqlRow range = Rows("select min(KEY3_KAEFIGNR), max(KEY3_KAEFIGNR), count(distinct KEY3_KAEFIGNR) from AUSPOS "
+                             "where KEY3_KAEFIGNR > 0")
+                            .at(0);
+  const int first = std::stoi(range.at(0));
+  EXPECT_TRUE(first == 1 || first == 1001) << first;
+  EXPECT_EQ(std::stoi(range.at(1)), first + 411);
+  EXPECT_EQ(range.at(2), "412");
 }
 
 TEST_F(CatalogueWindowsTest, PartialPassAsksWhenItsNumbersAreCarriedOutside) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "app/connect/engine_databases.h"
 #include "app/core/aliases.h"
@@ -25,6 +27,14 @@ namespace kw {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<char> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void WriteBytes(const fs::path& file, const std::vector<char>& bytes) {
+  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 class ArchiveRestoreTest : public ::testing::Test {
  protected:
@@ -217,6 +227,60 @@ TEST_F(ArchiveRestoreTest, ARestoreThatIsRefusedLeavesTheWorkingShowAsItWas) {
   EXPECT_EQ(restore.Memo1.Lines()[0],
             "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl");
   EXPECT_EQ(CheckFile(ShowFile()).crc32, before.crc32);
+  main.Close();
+}
+
+// An archive copied incompletely (its first 100000 bytes) or with 200 bytes changed is refused
+// with its name and the reason: the working show stays byte for byte, its text blocks stay, the
+// main window stays locked under the default name, and a sound archive is restored afterwards.
+TEST_F(ArchiveRestoreTest, ADamagedArchiveLeavesTheWorkingShowAndItsTemplatesAsTheyWere) {
+  ArchiveBaseShow("Gut");
+  const std::vector<char> good = ReadBytes(Archive("Gut") / "Daten.vlt");
+  ASSERT_GT(good.size(), 100000u);
+  // 200 bytes changed where the file describes the table AUSPOS (the last place that names it).
+  std::vector<char> flipped = good;
+  const std::size_t named = std::string(good.begin(), good.end()).rfind("AUSPOS");
+  ASSERT_NE(named, std::string::npos);
+  for (std::size_t i = named - 100; i < named + 100; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+  const std::vector<std::pair<std::string, std::vector<char>>> damaged = {
+      {"Abgeschnitten", std::vector<char>(good.begin(), good.begin() + 100000)}, {"Verändert", flipped}};
+  for (const auto& [name, bytes] : damaged) {
+    fs::create_directories(Archive(name) / "Vorlagen");
+    WriteBytes(Archive(name) / "Daten.vlt", bytes);
+    std::ofstream(Archive(name) / "Vorlagen/Kopf.rtf") << name;
+  }
+  std::ofstream(veradirad_ / "Vorlagen/Kopf.rtf") << "eigener Kopf";
+
+  TFVeradirad main{databases};
+  Start(main);
+  databases.Database(kw::kAliasShow).Close();
+  const TFileCheck before = CheckFile(ShowFile());
+  for (const auto& [name, bytes] : damaged) {
+    ExpectRestoreOf(name);
+    driver.Click(main.BtnDatenHerstellen);
+    ASSERT_TRUE(restore_memo_);
+    ASSERT_GE(restore_memo_->size(), 2u) << name;
+    EXPECT_EQ(restore_memo_->front(),
+              "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl");
+    EXPECT_EQ((*restore_memo_)[1].rfind("Die ausgelagerte Ausstellung " + (Archive(name) / "Daten.vlt").string() +
+                                            " ist nicht lesbar:",
+                                        0),
+              0u)
+        << (*restore_memo_)[1];
+    EXPECT_TRUE(main.Locked()) << name;
+    EXPECT_EQ(main.FAusstellung, "Name der Ausstellung");
+    databases.Database(kw::kAliasShow).Close();
+    const TFileCheck after = CheckFile(ShowFile());
+    EXPECT_EQ(after.size, before.size) << name;
+    EXPECT_EQ(after.crc32, before.crc32) << name;
+    const std::vector<char> kopf = ReadBytes(veradirad_ / "Vorlagen/Kopf.rtf");
+    EXPECT_EQ(std::string(kopf.begin(), kopf.end()), "eigener Kopf") << name;
+    EXPECT_FALSE(fs::exists(veradirad_ / "Daten.vlt.wiederherstellen")) << name;
+  }
+  ExpectRestoreOf("Gut");
+  driver.Click(main.BtnDatenHerstellen);
+  EXPECT_FALSE(main.Locked());
+  EXPECT_EQ(main.FAusstellung, "Gut");
   main.Close();
 }
 

@@ -1,5 +1,6 @@
 #include "app/connect/engine_databases.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "engine/components/query_component.h"
 #include "engine/disk/database_copy.h"
 #include "engine/disk/disk_page_manager.h"
+#include "engine/storage/local_session.h"
 #include "platform/db/field.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_ops.h"
@@ -209,6 +211,35 @@ bool TEngineDatabases::IsDatabaseFile(const std::string& native_path) {
     return probe.IsDatabaseFile(native_path);
   } catch (const std::exception&) {
     return false;
+  }
+}
+
+std::string TEngineDatabases::ReadWholeFile(const std::string& native_path, const std::vector<std::string>& required) {
+  static int reads = 0;
+  const std::string alias = "GANZ_LESEN_" + std::to_string(++reads);
+  try {
+    krb::TKRBDatabase d;
+    d.SetDatabaseName(alias);
+    d.SetDatabaseFileName(native_path);
+    d.LockParams.SetRetryCount(3);
+    d.LockParams.SetDelay(1);
+    d.Open();
+    std::vector<std::string> tables;
+    d.SessionObject()->GetTableNames(tables);
+    for (const std::string& table : required)
+      if (std::find(tables.begin(), tables.end(), table) == tables.end())
+        return "Die Datei enthält keine Tabelle " + table + ".";
+    for (const std::string& table : tables) {
+      krb::TKRBQuery q;
+      q.SetDatabaseName(alias);
+      q.SetSQL("select * from " + table);
+      q.Open();
+      ReadRows(q);
+    }
+    d.Close();
+    return "";
+  } catch (const std::exception& error) {
+    return error.what();
   }
 }
 

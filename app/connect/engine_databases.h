@@ -44,6 +44,8 @@ class TEngineDatabases : public TShowDatabases {
   void CopyDatabaseFile(const std::string& source, const std::string& target) override;
   // The header check the engine's DeleteDatabase makes.
   bool IsDatabaseFile(const std::string& native_path) override;
+  // On a connection of its own with few lock retries: the file is a copy nobody else has open.
+  std::string ReadWholeFile(const std::string& native_path, const std::vector<std::string>& required) override;
   // Closes every connection (open datasets first).
   void CloseAll();
 

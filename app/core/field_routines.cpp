@@ -1,5 +1,7 @@
 #include "app/core/field_routines.h"
 
+#include <cmath>
+
 #include "app/core/message_box.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/datetime.h"
@@ -10,6 +12,12 @@
 #include "platform/ui/application.h"
 
 namespace kw {
+
+std::string AmountProblem(const std::string& what, double amount) {
+  // A NaN fails the comparison too.
+  if (std::fabs(amount) <= kLargestAmount) return "";
+  return what + " ist zu groß (höchstens " + AmountText(kLargestAmount) + ")";
+}
 
 std::string AmountText(double amount) { return rtl::FormatFloat("#,##0.00", amount); }
 

@@ -54,6 +54,11 @@ inline TFFn* FFn = nullptr;
 
 // An amount as the program shows it: two decimals with thousands grouping (1.250,00).
 std::string AmountText(double amount);
+// The largest typed amount in euros the program takes, either sign: far beyond any fee or total,
+// and small enough that the single-precision columns hold it and every sum of a form's amounts.
+inline constexpr double kLargestAmount = 999999999.99;
+// Why a typed amount cannot be saved, "`what` ist zu groß (höchstens ...)"; empty when it can.
+std::string AmountProblem(const std::string& what, double amount);
 // The remainder modulo 97 (ISO 7064 MOD 97-10, as IBANs and creditor identifiers use it) of a
 // number of any length written in digits and capital letters, a letter counting as the two
 // digits 10 (A) to 35 (Z); raises EConvertError for an empty text or any other character.

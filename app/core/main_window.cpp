@@ -221,10 +221,15 @@ void TFVeradirad::FormCreate() {
       return;
     case TInstanceMarker::TResult::kAcquired: break;
   }
-  std::string reason;
-  if (!databases_.Connect(kAliasShow, reason)) return EndStart(std::string("Datenbank konnte nicht geöffnet werden") + kEndLine);
-  if (!databases_.Connect(kAliasAddresses, reason))
-    return EndStart(std::string("Adress-Datenbank konnte nicht geöffnet werden") + kEndLine);
+  // The message names the file and the engine's reason, so that the user knows what to look at.
+  const auto connect = [this](const char* alias, const char* text) {
+    std::string reason;
+    if (databases_.Connect(alias, reason)) return true;
+    EndStart(std::string(text) + "\n" + databases_.FilePath(alias) + ":\n" + reason + kEndLine);
+    return false;
+  };
+  if (!connect(kAliasShow, "Datenbank konnte nicht geöffnet werden")) return;
+  if (!connect(kAliasAddresses, "Adress-Datenbank konnte nicht geöffnet werden")) return;
   started_ = true;
 }
 

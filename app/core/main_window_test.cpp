@@ -207,6 +207,11 @@ TEST_F(MainWindowTest, AFileThatCannotBeOpenedEndsTheStart) {
     EXPECT_TRUE(ui::Application().Terminated());
     EXPECT_EQ(databases.connected, c.connected);
     EXPECT_NE(driver.MessageTexts().back().find("-----Anwendung wird beendet-----"), std::string::npos);
+    // After the text, the file and the engine's reason.
+    EXPECT_NE(driver.MessageTexts().back().find(c.message + std::string("\n") + databases.FilePath(c.alias) +
+                                                ":\nCannot open database '" + c.alias + "'"),
+              std::string::npos)
+        << driver.MessageTexts().back();
     EXPECT_FALSE(std::filesystem::exists(Marker()));
   }
 }

@@ -18,6 +18,9 @@ std::string Join(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
 }
 
+// The archive's copy beside the working show while it is read.
+constexpr const char* kCheckedCopySuffix = ".wiederherstellen";
+
 }  // namespace
 
 TShowArchive::TArchived TShowArchive::Archive(const std::string& show_name) {
@@ -133,15 +136,34 @@ TShowArchive::TRestored TShowArchive::Restore(const std::string& folder, const s
     return result;
   }
   if (copying) copying();
+  // The archive may be damaged (copied incompletely, bytes changed on the way): it is copied
+  // beside the working show and read whole there, and only a copy that reads replaces the
+  // working show. Until then the working show and its templates stay as they were.
+  const std::string show_file = databases_.FilePath(kAliasShow);
+  const std::string checked = show_file + kCheckedCopySuffix;
+  std::string failure;
   try {
-    databases_.CopyDatabaseFile(source, databases_.FilePath(kAliasShow));
+    databases_.CopyDatabaseFile(source, checked);
+    if (const std::string damage = databases_.ReadWholeFile(checked, {"KONDA4"}); !damage.empty())
+      failure = "Die ausgelagerte Ausstellung " + source + " ist nicht lesbar:\n" + damage;
   } catch (const std::exception& error) {
-    // The copy replaces the show file whole or not at all: the working show is the one it was.
-    result.failure = error.what();
+    failure = "Die ausgelagerte Ausstellung " + source + " lässt sich nicht kopieren:\n" + error.what();
+  }
+  if (failure.empty()) {
+    try {
+      databases_.CopyDatabaseFile(checked, show_file);
+    } catch (const std::exception& error) {
+      failure = "Die aktuelle Ausstellung " + show_file + " lässt sich nicht ersetzen:\n" + error.what();
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove(checked, ignored);
+  if (!failure.empty()) {
+    databases_.Connect(kAliasShow, reason);
+    result.failure = failure + "\nDie aktuelle Ausstellung ist unverändert.";
     return result;
   }
   const std::string templates = rtl::MapPath(kTemplatesFolder);
-  std::error_code ignored;
   std::filesystem::create_directories(templates, ignored);
   result.templates_failure = CopyOrdinaryFiles(Join(folder, "Vorlagen"), templates);
   std::string name;

@@ -5,6 +5,8 @@
 namespace kw {
 namespace {
 
+constexpr const char* kNotBuiltIn = "Die Datenbank-Anbindung ist in diesem Programmstand noch nicht eingebaut";
+
 // Answers every call with the same refusal.
 class TNoExecutor : public TSqlExecutor {
  public:
@@ -19,16 +21,14 @@ class TNoExecutor : public TSqlExecutor {
   void Rollback(const std::string&) override { Refuse(); }
 
  private:
-  [[noreturn]] static void Refuse() {
-    throw rtl::Exception("Die Datenbank-Anbindung ist in diesem Programmstand noch nicht eingebaut");
-  }
+  [[noreturn]] static void Refuse() { throw rtl::Exception(kNotBuiltIn); }
 };
 
 }  // namespace
 
-void TNoDatabases::CopyDatabaseFile(const std::string&, const std::string&) {
-  throw rtl::Exception("Die Datenbank-Anbindung ist in diesem Programmstand noch nicht eingebaut");
-}
+void TNoDatabases::CopyDatabaseFile(const std::string&, const std::string&) { throw rtl::Exception(kNotBuiltIn); }
+
+std::string TNoDatabases::ReadWholeFile(const std::string&, const std::vector<std::string>&) { return kNotBuiltIn; }
 
 TSqlExecutor& TNoDatabases::Executor() {
   static TNoExecutor executor;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/core/sql_executor.h"
 
@@ -26,12 +27,15 @@ class TShowDatabases {
   // What the archive, delete and restore of a show need: the native path of a connection's file,
   // closing a connection (its datasets first; false with the engine's reason when it cannot),
   // copying a database file (native paths) through the engine's copy routine (raises the
-  // engine's error; the target is replaced whole or not at all), and the check of a file's
-  // header that it holds a database.
+  // engine's error; the target is replaced whole or not at all), the check of a file's header
+  // that it holds a database, and the read of a whole database file: opened on a connection of
+  // its own, every row of every table read field by field. The read answers why the file cannot
+  // serve as a show (a table of `required` missing, or the engine's error), empty when it can.
   virtual std::string FilePath(const std::string& alias) const = 0;
   virtual bool Disconnect(const std::string& alias, std::string& reason) = 0;
   virtual void CopyDatabaseFile(const std::string& source, const std::string& target) = 0;
   virtual bool IsDatabaseFile(const std::string& native_path) = 0;
+  virtual std::string ReadWholeFile(const std::string& native_path, const std::vector<std::string>& required) = 0;
 };
 
 // The stand-in until the engine's components land: nothing to connect, nothing to read.
@@ -46,6 +50,7 @@ class TNoDatabases : public TShowDatabases {
   bool Disconnect(const std::string&, std::string&) override { return true; }
   void CopyDatabaseFile(const std::string&, const std::string&) override;
   bool IsDatabaseFile(const std::string&) override { return false; }
+  std::string ReadWholeFile(const std::string&, const std::vector<std::string>&) override;
 };
 
 }  // namespace kw

@@ -59,6 +59,9 @@ class FakeDatabases : public TShowDatabases {
     std::string head(sizeof(kMagic) - 1, '\0');
     return in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kMagic;
   }
+  std::string ReadWholeFile(const std::string& native_path, const std::vector<std::string>&) override {
+    return IsDatabaseFile(native_path) ? "" : "no database header";
+  }
   static void WriteDatabaseFile(const std::filesystem::path& path, const std::string& content) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << kMagic << content;

@@ -209,14 +209,7 @@ void TFAuspos::FormShow() {
     int r = 1;
     for (const TStoredPosition& p : store_.Load(header_.FAusnr)) {
       if (r > kPositionGridRows) break;
-      SGrdAuspos.SetCells(kKaefig, r, std::to_string(p.kaefignr) + p.kaefigalpha);
-      SGrdAuspos.SetCells(kPos, r, std::to_string(p.posnr));
-      SGrdAuspos.SetCells(SignColumn(p.code), r, SignOf(p.code));
-      SGrdAuspos.SetCells(kRasse, r, p.breed_text);
-      SGrdAuspos.SetCells(kFarbe, r, p.colour_text);
-      SGrdAuspos.SetCells(kVkPreis, r, std::to_string(p.vk_preis));
-      SGrdAuspos.SetCells(kStandgeld, r, rtl::FloatToStrF(p.standgeld, rtl::ffFixed, 15, 2));
-      ++r;
+      ShowStoredPosition(r++, p);
     }
   }
   BtnUebernehmen.SetEnabled(false);
@@ -230,6 +223,16 @@ void TFAuspos::FormShow() {
                                                               &EdSuchFarbe, &BtnDirektSuchen})
     c->SetVisible(maker);
   if (maker) EdSuchGruppe.SetFocus();
+}
+
+void TFAuspos::ShowStoredPosition(int r, const TStoredPosition& p) {
+  SGrdAuspos.SetCells(kKaefig, r, std::to_string(p.kaefignr) + p.kaefigalpha);
+  SGrdAuspos.SetCells(kPos, r, std::to_string(p.posnr));
+  SGrdAuspos.SetCells(SignColumn(p.code), r, SignOf(p.code));
+  SGrdAuspos.SetCells(kRasse, r, p.breed_text);
+  SGrdAuspos.SetCells(kFarbe, r, p.colour_text);
+  SGrdAuspos.SetCells(kVkPreis, r, std::to_string(p.vk_preis));
+  SGrdAuspos.SetCells(kStandgeld, r, rtl::FloatToStrF(p.standgeld, rtl::ffFixed, 15, 2));
 }
 
 void TFAuspos::OfferPreferredBreeds() {
@@ -413,14 +416,12 @@ void TFAuspos::BtnUebernehmenClick() {
   }
   if (count < 1) return;
   if (first + count - 1 > kPositionGridRows) {
-    ShowNR({"Der Bogen hat nur " + std::to_string(kPositionGridRows) + " Zeilen: es können noch " +
-            std::to_string(kPositionGridRows - first + 1) + " Positionen übernommen werden"});
+    ShowNR({FormFullText(first)});
     EdAnzahl.SetFocus();
     return;
   }
   TTakeOver t;
   t.ausnr = header_.FAusnr;
-  t.first_row = first;
   t.count = count;
   t.code = code;
   t.department = PositionDepartment(code, header_.EdAbtNr.Text(), header_.FAbtNr);
@@ -435,13 +436,19 @@ void TFAuspos::BtnUebernehmenClick() {
   t.vorname = header_.FVorname;
   t.fee = CageFee(header_.FGebuehren, rtl::StrToIntDef(t.group, 0), SignOf(code) == "X" ? "" : code,
                   header_.FJugend == "J");
+  int stored_first = first;
   try {
-    store_.TakeOver(t);
+    stored_first = store_.TakeOver(t);
   } catch (const std::exception& e) {
     ui::ShowMessage("Die Positionen konnten nicht gespeichert werden\n" + std::string(e.what()));
     return;  // nothing in the table, nothing in the grid
   }
-  for (int r = first; r < first + count; ++r) {
+  // Another workplace added positions to this form meanwhile: they fill the rows before the new
+  // ones, so that each row still shows the position of its number.
+  if (stored_first != first)
+    for (const TStoredPosition& p : store_.Load(header_.FAusnr))
+      if (p.posnr >= first && p.posnr < stored_first) ShowStoredPosition(p.posnr, p);
+  for (int r = stored_first; r < stored_first + count; ++r) {
     SGrdAuspos.SetCells(kPos, r, std::to_string(r));
     SGrdAuspos.SetCells(SignColumn(code), r, SignOf(code));
     SGrdAuspos.SetCells(kRasse, r, t.breed_text);

@@ -79,6 +79,8 @@ class TFAuspos : public ui::TForm {
   // Shows the colour pick list for the breed in hand; true when a colour was chosen.
   bool PickColour();
   void OfferPreferredBreeds();
+  // Grid row `r` shows the stored position `p`.
+  void ShowStoredPosition(int r, const TStoredPosition& p);
   bool LookUpBreed();
   bool LookUpColour();
   bool BogenSpeichern();

@@ -144,6 +144,37 @@ TEST_F(AnimalWindowTest, ARefusedCheckKeepsTheWindowOpenOnTheCell) {
             (std::vector<TSqlRow>{{"12"}}));
 }
 
+// Two workplaces take animals over into one form at the same moment (3 and 2 of them), and the
+// one that took over first finishes last, with a grid that does not show the other's animals:
+// every position has a number of its own, and the form's cage fees are those of its animals.
+TEST_F(AnimalWindowTest, TwoWorkplacesAddingAnimalsToOneFormGiveEachItsOwnPosition) {
+  Run("insert into AUSKOPF (AUSNR, NAME, STANDGELD) values (810, 'Huhn', 15)");
+  header.FAusnr = 810;
+  header.FSummeLautBogen = 15;
+  header.FSummeErrechnet = 0;
+  const auto enter = [this](int count) {
+    return [this, count](const std::function<void()>& meet) {
+      driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+        meet();
+        TakeOver("1", std::to_string(count));
+        const bool first = window.SGrdAuspos.Cells(kPos, count + 1).empty();
+        meet();
+        if (!first) driver.Click(window.BtnFertig);
+        meet();
+        if (first) driver.Click(window.BtnFertig);
+      });
+      window.ShowModal();
+      return window.Showing() ? 1 : 0;
+    };
+  };
+  EXPECT_EQ(RunAsWorkplaces({enter(3), enter(2)}), (std::vector<int>{0, 0}));
+  EXPECT_EQ(Column("select KEY1_POSNR from AUSPOS where KEY1_AUSNR = 810 order by KEY1_POSNR"),
+            (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(Value("select sum(STANDGELD) from AUSPOS where KEY1_AUSNR = 810"), "15");
+  EXPECT_EQ(Rows("select STANDGELD_POS, STANDGELD_ERR from AUSKOPF where AUSNR = 810"),
+            (std::vector<TSqlRow>{{"15", "15"}}));
+}
+
 TEST_F(AnimalWindowTest, TypedCodesAndWhatTakesNothingOver) {
   Run("insert into AUSKOPF (AUSNR, NAME, STANDGELD) values (803, 'Huhn', 3)");
   header.FAusnr = 803;

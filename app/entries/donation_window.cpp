@@ -174,6 +174,11 @@ void TFAusStiftungen::BtnSpeichernClick() {
     ui::ShowMessage("Betrag und Anzahl müssen Zahlen sein");
     return;
   }
+  if (std::string problem = AmountProblem("Der Betrag", wert); !problem.empty()) {
+    ui::ShowMessage(problem);
+    EdStiftBetrag.SetFocus();
+    return;
+  }
   if (anzahl < 0) {
     ui::ShowMessage("Die Anzahl darf nicht kleiner als 0 sein");
     EdStiftAnzahl.SetFocus();

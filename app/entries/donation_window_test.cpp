@@ -66,12 +66,15 @@ TEST_F(DonationWindowTest, NewEditedAndDeletedDonations) {
   EXPECT_FLOAT_EQ(TEntryHeaderStore(Executor()).DonationTotal(951), 15.0f);
 }
 
-TEST_F(DonationWindowTest, AnEditKeepsItsUseAndEmptyInputIsRefused) {
+TEST_F(DonationWindowTest, AnEditKeepsItsUseAndEmptyOrTooLargeInputIsRefused) {
   Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWBEZ, ABWWERT, ABWANZAHL, ABWTEXT, ABWABT, "
       "ABWGRUPPE, ABWRASSE, "
       "ABWFARBE) values (7, 951, 'SE', 5, 2, 'Jugend', 'J', '030', '010', '000')");
   driver.ExpectWindow("TFAusStiftungen", [&](ui::TForm&) {
     driver.SelectCell(window.DBGrid1, 0, 1);
+    driver.Type(window.EdStiftBetrag, "1e308");
+    driver.ExpectMessage("Der Betrag ist zu groß (höchstens 999.999.999,99)");
+    driver.Click(window.BtnSpeichern);
     driver.Type(window.EdStiftBetrag, "6");
     driver.Click(window.BtnSpeichern);
     driver.Type(window.EdStiftBetrag, "0");

@@ -1,6 +1,7 @@
 #include "app/entries/header_store.h"
 
 #include "app/core/aliases.h"
+#include "app/core/field_routines.h"
 #include "app/core/row_reader.h"
 #include "app/setup/setup_store.h"
 #include "platform/rtl/convert.h"
@@ -52,6 +53,8 @@ std::optional<std::string> CheckHeader(const TEntryHeader& header, THeaderNumber
   double standgeld = 0;
   if (!rtl::TryStrToFloat(rtl::Trim(header.standgeld), standgeld))
     return "Der Gesamtbetrag laut A-Bogen ist keine Zahl";
+  if (std::string problem = AmountProblem("Der Gesamtbetrag laut A-Bogen", standgeld); !problem.empty())
+    return problem;
   numbers.standgeld = static_cast<float>(standgeld);
   const std::string ver_nr = rtl::Trim(header.ver_nr);
   if (ver_nr.empty())
@@ -98,6 +101,33 @@ std::optional<TStoredHeader> TEntryHeaderStore::Find(int ausnr) {
 
 THeaderCharge TEntryHeaderStore::Save(const TEntryHeader& h, bool new_form, int adrnr,
                                       const TGebuehren& fees, bool jugend, float stift_summe) {
+  TTransactionGuard transaction(executor_, kAliasShow);
+  const THeaderCharge charge = WriteHeader(h, new_form, adrnr, fees, jugend, stift_summe);
+  transaction.Commit();
+  return charge;
+}
+
+TSavedForm TEntryHeaderStore::SaveForm(const TEntryHeader& h, bool new_form, std::optional<int> adrnr,
+                                       const std::string& year, const TGebuehren& fees, bool jugend,
+                                       float stift_summe) {
+  // The header is committed before the address: a failure before either commit takes both back.
+  TTransactionGuard addresses(executor_, ADR);
+  TSavedForm saved;
+  if (adrnr) {
+    WriteAddress(*adrnr, h.address, year);
+    saved.adrnr = *adrnr;
+  } else {
+    saved.adrnr = WriteNewAddress(h.address, year);
+  }
+  TTransactionGuard show(executor_, kAliasShow);
+  saved.charge = WriteHeader(h, new_form, saved.adrnr, fees, jugend, stift_summe);
+  show.Commit();
+  addresses.Commit();
+  return saved;
+}
+
+THeaderCharge TEntryHeaderStore::WriteHeader(const TEntryHeader& h, bool new_form, int adrnr,
+                                             const TGebuehren& fees, bool jugend, float stift_summe) {
   THeaderNumbers n;
   if (const auto refusal = CheckHeader(h, n)) throw rtl::Exception(*refusal);
   const THeaderCharge charge =
@@ -119,10 +149,19 @@ THeaderCharge TEntryHeaderStore::Save(const TEntryHeader& h, bool new_form, int 
     p.emplace_back("d" + std::to_string(i + 1), std::to_string(n.divk[i]));
     p.emplace_back("dm" + std::to_string(i + 1), NumberParam(charge.divk_dm[i]));
   }
-  TTransactionGuard transaction(executor_, kAliasShow);
   if (new_form) {
     p.emplace_back("adrnr", std::to_string(adrnr));
-    executor_.Execute(
+    // Another workplace may have saved a form of this number since the mask looked it up.
+    const auto taken = [&] {
+      return !executor_.Query(kAliasShow, "select AUSNR from AUSKOPF where AUSNR = :a", {{"a", std::to_string(h.ausnr)}})
+                  .empty();
+    };
+    const std::string taken_text = "Die Melde-Nr. " + std::to_string(h.ausnr) +
+                                   " wurde inzwischen an einem anderen Arbeitsplatz gespeichert. Bitte die Melde-Nr. "
+                                   "noch einmal eingeben: der gespeicherte Bogen wird dann angezeigt.";
+    if (taken()) throw rtl::Exception(taken_text);
+    try {
+      executor_.Execute(
         kAliasShow,
         "insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, VORNAME, STRASSE, LAND, PLZ, ORT, "
         "TELEFON, EMAIL, "
@@ -143,6 +182,10 @@ THeaderCharge TEntryHeaderStore::Save(const TEntryHeader& h, bool new_form, int 
         "float), cast(:stift as float), 0, 0, 0, 0, "
         "0, 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
         p);
+    } catch (const std::exception&) {
+      if (taken()) throw rtl::Exception(taken_text);
+      throw;
+    }
   } else {
     executor_.Execute(
         kAliasShow,
@@ -161,7 +204,6 @@ THeaderCharge TEntryHeaderStore::Save(const TEntryHeader& h, bool new_form, int 
         "MEISTER_DM = 0 where AUSNR = :ausnr",
         p);
   }
-  transaction.Commit();
   return charge;
 }
 
@@ -207,6 +249,12 @@ std::vector<int> TEntryHeaderStore::FindAddresses(const std::string& name,
 
 int TEntryHeaderStore::InsertAddress(const TEntryAddress& address, const std::string& year) {
   TTransactionGuard transaction(executor_, ADR);
+  const int id = WriteNewAddress(address, year);
+  transaction.Commit();
+  return id;
+}
+
+int TEntryHeaderStore::WriteNewAddress(const TEntryAddress& address, const std::string& year) {
   const auto last = executor_.Query(ADR, "select max (ID) as LETZTEADRNR from ADRESSE");
   const int id =
       last.empty() || rtl::Trim(last.front().at(0)).empty() ? 1 : cells::Int(last.front(), 0) + 1;
@@ -219,15 +267,19 @@ int TEntryHeaderStore::InsertAddress(const TEntryAddress& address, const std::st
       ":ort, "
       ":telefon, :email, :bankname, :iban, :regvetnr, :kreis, 'NE')",
       p);
-  transaction.Commit();
   return id;
 }
 
 void TEntryHeaderStore::UpdateAddress(int id, const TEntryAddress& address,
                                       const std::string& year) {
+  TTransactionGuard transaction(executor_, ADR);
+  WriteAddress(id, address, year);
+  transaction.Commit();
+}
+
+void TEntryHeaderStore::WriteAddress(int id, const TEntryAddress& address, const std::string& year) {
   TSqlParams p = AddressParams(address);
   p.insert(p.end(), {{"id", std::to_string(id)}, {"kreis", year}});
-  TTransactionGuard transaction(executor_, ADR);
   executor_.Execute(
       ADR,
       "update ADRESSE set NAME = :name, VORNAME = :vorname, STRASSE = :strasse, LAND = :land, "
@@ -239,7 +291,6 @@ void TEntryHeaderStore::UpdateAddress(int id, const TEntryAddress& address,
                     "update ADRESSE set KREIS_VST = 'AE' where ID = :id and (KREIS_VST <> 'NE' or "
                     "KREIS_VST = '')",
                     {{"id", std::to_string(id)}});
-  transaction.Commit();
 }
 
 std::array<std::string, 9> TEntryHeaderStore::Departments() {

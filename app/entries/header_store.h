@@ -2,8 +2,9 @@
 // "DB") and of the exhibitor's address-book row (ADRESSE of the address file, "DBADR").
 //
 // Every write is one transaction on its file, committed with flush and rolled back whole when
-// any statement fails; the engine's error then reaches the caller, which shows it. The address
-// and the header are two files and so two transactions, the address first.
+// any statement fails; the engine's error then reaches the caller, which shows it. Saving a form
+// writes the address and the header, two files, as one unit: both transactions are open until
+// the header is committed, so that a header that cannot be saved leaves no address behind.
 #pragma once
 
 #include <array>
@@ -64,6 +65,12 @@ constexpr std::size_t kStreetWidth = 30;
 // number and the street's length. The message to show, or the numbers.
 std::optional<std::string> CheckHeader(const TEntryHeader& header, THeaderNumbers& numbers);
 
+// What saving a form wrote: the header's computed part and the address-book row's ID.
+struct TSavedForm {
+  THeaderCharge charge;
+  int adrnr = 0;
+};
+
 class TEntryHeaderStore {
  public:
   explicit TEntryHeaderStore(TSqlExecutor& executor) : executor_(executor) {}
@@ -73,6 +80,11 @@ class TEntryHeaderStore {
   // and rtl::Exception with CheckHeader's message before writing anything.
   THeaderCharge Save(const TEntryHeader& header, bool new_form, int adrnr, const TGebuehren& fees,
                      bool jugend, float stift_summe);
+  // The form's address-book row (the row `adrnr`, or a new one without it, as UpdateAddress and
+  // InsertAddress write it) and its header (as Save), as one unit. A new form whose number
+  // another workplace has saved meanwhile is refused with a message that says so.
+  TSavedForm SaveForm(const TEntryHeader& header, bool new_form, std::optional<int> adrnr, const std::string& year,
+                      const TGebuehren& fees, bool jugend, float stift_summe);
   // Any position of the form carries a grade.
   bool HasGradedPosition(int ausnr);
   // The header, its positions, championship entries and donations; the address-book row stays.
@@ -99,6 +111,12 @@ class TEntryHeaderStore {
   bool HasDonations(int ausnr);
 
  private:
+  // The writes without a transaction of their own.
+  THeaderCharge WriteHeader(const TEntryHeader& header, bool new_form, int adrnr, const TGebuehren& fees,
+                            bool jugend, float stift_summe);
+  int WriteNewAddress(const TEntryAddress& address, const std::string& year);
+  void WriteAddress(int id, const TEntryAddress& address, const std::string& year);
+
   TSqlExecutor& executor_;
 };
 

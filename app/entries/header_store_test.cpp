@@ -70,6 +70,8 @@ TEST_F(HeaderStoreTest, RefusesBadNumbersAndALongStreetBeforeWriting) {
       {[](TEntryHeader& h) { h.ver_nr = "1,5"; }, "Die Verein-Nummer ist keine ganze Zahl"},
       {[](TEntryHeader& h) { h.standgeld = "zehn"; },
        "Der Gesamtbetrag laut A-Bogen ist keine Zahl"},
+      {[](TEntryHeader& h) { h.standgeld = "1e308"; },
+       "Der Gesamtbetrag laut A-Bogen ist zu groß (höchstens 999.999.999,99)"},
       {[](TEntryHeader& h) { h.address.strasse = "Über den Hühnerhöfen 12345678901"; },
        "Die Straße darf höchstens 30 Zeichen lang sein"},
   };

@@ -699,17 +699,14 @@ void TFAuskopf::BtnSpeichernClick() {
   }
   FGespeichert = false;
   try {
-    if (FAdresseBekannt) {
-      store_.UpdateAddress(FAdrNr, Adresse(), FJahr);
-    } else {
-      FAdrNr = store_.InsertAddress(Adresse(), FJahr);
-      // Saving again updates this row instead of adding a second one.
-      FAdresseBekannt = true;
-    }
-    const THeaderCharge charge =
-        store_.Save(Kopf(), !FMeldungVorhanden, FAdrNr, FGebuehren, FJugend == "J", FStiftSumme);
+    const TSavedForm saved = store_.SaveForm(Kopf(), !FMeldungVorhanden,
+                                             FAdresseBekannt ? std::optional<int>(FAdrNr) : std::nullopt, FJahr,
+                                             FGebuehren, FJugend == "J", FStiftSumme);
+    // Saving again updates this row instead of adding a second one.
+    FAdrNr = saved.adrnr;
+    FAdresseBekannt = true;
     FSummeLautBogen = numbers.standgeld;
-    FSummeErrechnet = charge.total;
+    FSummeErrechnet = saved.charge.total;
     FStiftGespeichert = FStiftSumme;
     FGespeichert = true;
   } catch (const std::exception& e) {

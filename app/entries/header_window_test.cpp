@@ -88,7 +88,10 @@ TEST_F(HeaderWindowTest, AFoundAddressAndDieserIstEsNicht) {
             (std::vector<TSqlRow>{{"Putenhof 2", "AE"}, {"Neuer Weg 5", "NE"}}));
 }
 
-TEST_F(HeaderWindowTest, AFailedHeaderWriteKeepsTheMaskAndTheNewAddress) {
+// A header that cannot be saved leaves the mask as typed and no address behind: saving is one
+// unit over the address book and the show. A form number that another workplace saved since the
+// mask looked it up is refused in plain words.
+TEST_F(HeaderWindowTest, AHeaderThatCannotBeSavedLeavesTheMaskAndNoAddress) {
   In([&] {
     NewForm("703", "Wachtel", "Willi");
     driver.Type(window.EdStandgeld, "12");
@@ -98,12 +101,22 @@ TEST_F(HeaderWindowTest, AFailedHeaderWriteKeepsTheMaskAndTheNewAddress) {
     driver.Click(window.BtnSpeichern);
     EXPECT_EQ(window.EdName.Text(), "Wachtel");
     EXPECT_EQ(window.EdAusnr.Text(), "703");
-    EXPECT_TRUE(window.FAdresseBekannt);
+    EXPECT_TRUE(Rows("select ID from ADRESSE where NAME = 'Wachtel'", kw::kAliasAddresses).empty());
     Executor().FailAt(0);
     driver.Click(window.BtnSpeichern);
+
+    NewForm("711", "Schwan", "Siegfried");
+    driver.Type(window.EdStandgeld, "12");
+    Run("insert into AUSKOPF (AUSNR, NAME) values (711, 'Anderer Platz')");
+    driver.ExpectMessage("Die Melde-Nr. 711 wurde inzwischen an einem anderen Arbeitsplatz gespeichert.");
+    driver.Click(window.BtnSpeichern);
+    EXPECT_EQ(window.EdName.Text(), "Schwan");
+    EXPECT_TRUE(Rows("select ID from ADRESSE where NAME = 'Schwan'", kw::kAliasAddresses).empty());
+    driver.Click(window.BtnAbbrechen);
   });
   EXPECT_EQ(Rows("select ID from ADRESSE where NAME = 'Wachtel'", kw::kAliasAddresses).size(), 1u);
   EXPECT_EQ(Rows("select AUSNR from AUSKOPF where AUSNR = 703").size(), 1u);
+  EXPECT_EQ(Value("select NAME from AUSKOPF where AUSNR = 711"), "Anderer Platz");
 }
 
 // The street field takes what AUSKOPF.STRASSE holds: a longer street stops at 30 characters

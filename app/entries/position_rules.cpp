@@ -1,5 +1,6 @@
 #include "app/entries/position_rules.h"
 
+#include "app/core/field_routines.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/float_format.h"
 
@@ -29,6 +30,11 @@ std::string CodeText(const std::string& code) {
   for (const auto& [c, text] : kTexts)
     if (code == c) return text;
   return {};
+}
+
+std::string FormFullText(int first) {
+  return "Der Bogen hat nur " + std::to_string(kPositionGridRows) + " Zeilen: es können noch " +
+         std::to_string(kPositionGridRows - first + 1) + " Positionen übernommen werden";
 }
 
 int SignColumn(const std::string& code) {
@@ -95,6 +101,10 @@ TGridCheck CheckPositionGrid(std::vector<TPositionCells>& rows) {
       if (!rtl::TryStrToFloat(cells[kStandgeld], fee)) {
         check.refusal = TGridRefusal{r, kStandgeld,
                                      "Standgeld in Zeile " + std::to_string(r) + " verkehrt", true};
+        return check;
+      }
+      if (std::string problem = AmountProblem("Standgeld in Zeile " + std::to_string(r), fee); !problem.empty()) {
+        check.refusal = TGridRefusal{r, kStandgeld, problem, true};
         return check;
       }
       cells[kStandgeld] = rtl::FloatToStrF(fee, rtl::ffFixed, 15, 2);

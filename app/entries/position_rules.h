@@ -30,6 +30,8 @@ std::string SignOf(const std::string& code);
 
 // The animal grid: header row plus this many rows.
 constexpr int kPositionGridRows = 298;
+// Why positions from row `first` on cannot all be taken over: the form is full before.
+std::string FormFullText(int first);
 enum TPositionColumn {
   kLkz = 0,
   kKaefig,

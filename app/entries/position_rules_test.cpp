@@ -62,6 +62,8 @@ TEST(PositionRulesTest, GridCheckRefusals) {
        "Verkaufs-Preis in Zeile 2 ist verkehrt, Kommastellen sind nicht erlaubt"},
       {Row("", "1", "X", "", "", "", "-5", ""), kVkPreis, "Verkaufs-Preis in Zeile 2 darf nicht kleiner als 0 sein"},
       {Row("", "1", "X", "", "", "", "", "drei"), kStandgeld, "Standgeld in Zeile 2 verkehrt"},
+      {Row("", "1", "X", "", "", "", "", "1e308"), kStandgeld,
+       "Standgeld in Zeile 2 ist zu groß (höchstens 999.999.999,99)"},
       {Row("", "1", "X", "X", "", "", "", ""), kSign1,
        "Geschlecht in Zeile 2ist falsch oder nicht eindeutig"},
       {Row("", "1", "", "", "", "", "", ""), kSign1,

@@ -6,6 +6,7 @@
 #include "app/core/row_reader.h"
 #include "app/entries/header_store.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf8_string.h"
 
 namespace kw {
@@ -16,6 +17,21 @@ constexpr TColumnList kPositionColumns(
     "RASSETEXT, FARBETEXT, VK_PREIS, STANDGELD, NOTE");
 
 }  // namespace
+
+void TPositionStore::HoldForm(int ausnr) {
+  // A read inside a transaction does not keep another workplace's transaction out; its first
+  // write does, until it ends. So the form's header row is written first, unchanged: a
+  // workplace saving positions of the same form at the same moment waits here until the other
+  // one has committed, and the positions read afterwards include the other one's.
+  executor_.Execute(kAliasShow, "update AUSKOPF set AUSNR = AUSNR where AUSNR = :a", {{"a", std::to_string(ausnr)}});
+}
+
+int TPositionStore::FirstFreePosition(int ausnr) {
+  HoldForm(ausnr);
+  const auto rows = executor_.Query(kAliasShow, "select max(KEY1_POSNR) from AUSPOS where KEY1_AUSNR = :a",
+                                    {{"a", std::to_string(ausnr)}});
+  return (rows.empty() ? 0 : cells::Int(rows.front(), 0)) + 1;
+}
 
 std::vector<TStoredPosition> TPositionStore::Load(int ausnr) {
   std::vector<TStoredPosition> positions;
@@ -40,14 +56,19 @@ std::vector<TStoredPosition> TPositionStore::Load(int ausnr) {
   return positions;
 }
 
-void TPositionStore::TakeOver(const TTakeOver& t) {
-  const std::vector<TRowValues> rows = TakeOverRows(t);
-  if (rows.empty()) return;
+int TPositionStore::TakeOver(const TTakeOver& take_over) {
   TTransactionGuard transaction(executor_, kAliasShow);
-  // Parsed once for the batch.
-  const auto insert = executor_.Prepare(kAliasShow, InsertWithParams("AUSPOS", rows.front()));
-  for (const TRowValues& row : rows) insert->Execute(InsertParams(row));
+  TTakeOver t = take_over;
+  t.first_row = FirstFreePosition(t.ausnr);
+  if (t.first_row + t.count - 1 > kPositionGridRows) throw rtl::Exception(FormFullText(t.first_row));
+  const std::vector<TRowValues> rows = TakeOverRows(t);
+  if (!rows.empty()) {
+    // Parsed once for the batch.
+    const auto insert = executor_.Prepare(kAliasShow, InsertWithParams("AUSPOS", rows.front()));
+    for (const TRowValues& row : rows) insert->Execute(InsertParams(row));
+  }
   transaction.Commit();
+  return t.first_row;
 }
 
 TFinishedForm TPositionStore::Finish(const TFormTotals& form,
@@ -58,21 +79,28 @@ TFinishedForm TPositionStore::Finish(const TFormTotals& form,
     int kaefignr = 0;
     int group = 0;
     std::string code;
+    float standgeld = 0;
   };
-  // One read of the form's positions instead of one per grid row.
-  std::map<int, TStored> stored;
-  for (const TSqlRow& r : executor_.Query(kAliasShow,
-                                          "select KEY1_POSNR, NOTE, KEY3_KAEFIGNR, KEY2_GRUPPE, "
-                                          "KEY2_GESCHLECHT from AUSPOS where KEY1_AUSNR = :a",
-                                          {{"a", std::to_string(form.ausnr)}}))
-    stored[cells::Int(r, 0)] = {cells::Text(r, 1), cells::Int(r, 2), cells::Int(r, 3),
-                                cells::Text(r, 4)};
-
   TFinishedForm result;
   result.summe_errechnet = form.summe_errechnet;
   const std::string ausnr = std::to_string(form.ausnr);
-  int new_posnr = 0;
   TTransactionGuard transaction(executor_, kAliasShow);
+  HoldForm(form.ausnr);
+  // One read of the form's positions instead of one per grid row, inside the transaction: it
+  // includes positions that another workplace added to the form since this window loaded it.
+  std::map<int, TStored> stored;
+  for (const TSqlRow& r : executor_.Query(kAliasShow,
+                                          "select KEY1_POSNR, NOTE, KEY3_KAEFIGNR, KEY2_GRUPPE, "
+                                          "KEY2_GESCHLECHT, STANDGELD from AUSPOS where KEY1_AUSNR = :a",
+                                          {{"a", ausnr}}))
+    stored[cells::Int(r, 0)] = {cells::Text(r, 1), cells::Int(r, 2), cells::Int(r, 3), cells::Text(r, 4),
+                                cells::Float(r, 5)};
+  // The grid's rows by their position number; a row whose position is gone is not saved.
+  std::map<int, const TCheckedPosition*> in_grid;
+  for (const TCheckedPosition& pos : positions)
+    if (stored.count(pos.row)) in_grid[pos.row] = &pos;
+
+  int new_posnr = 0;
   // Each statement parsed once for the whole grid, when first needed.
   std::map<std::string, std::unique_ptr<TSqlStatement>> prepared;
   auto run = [&](const char* sql, const TSqlParams& params) {
@@ -80,9 +108,20 @@ TFinishedForm TPositionStore::Finish(const TFormTotals& form,
     if (!statement) statement = executor_.Prepare(kAliasShow, sql);
     statement->Execute(params);
   };
-  for (const TCheckedPosition& pos : positions) {
-    const auto it = stored.find(pos.row);
-    const TStored known = it == stored.end() ? TStored{} : it->second;
+  // In the order of the position numbers, so that each renumbered position moves down onto a
+  // number that no position holds any more.
+  for (const auto& [posnr, known] : stored) {
+    const auto grid = in_grid.find(posnr);
+    if (grid == in_grid.end()) {
+      // Not in this window's grid (another workplace added it): kept as it is, numbered on, and
+      // counted in the form's totals.
+      result.summe_errechnet += known.standgeld;
+      result.standgeld_pos += known.standgeld;
+      run("update AUSPOS set KEY1_POSNR = :n where KEY1_AUSNR = :a and KEY1_POSNR = :p",
+          {{"a", ausnr}, {"p", std::to_string(posnr)}, {"n", std::to_string(++new_posnr)}});
+      continue;
+    }
+    const TCheckedPosition& pos = *grid->second;
     bool delete_it = pos.delete_flag;
     if (delete_it && !known.note.empty() && known.kaefignr > 10) {
       result.refused_deletions.push_back(pos.row);

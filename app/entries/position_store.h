@@ -3,6 +3,11 @@
 // A take-over of n positions is one transaction (all n rows or none), and "Bogen ist fertig"
 // writes the positions, their deletions and renumbering and the header's totals in one more, so
 // that the header never disagrees with its positions. A failure rolls back and raises.
+//
+// Two workplaces may enter animals of one form at the same time: both writes hold the form's
+// header row first, and then read the form's positions within their transaction. A take-over
+// numbers its positions on from the last one stored, and the finishing pass keeps, numbers and
+// counts the positions its window does not show.
 #pragma once
 
 #include <array>
@@ -50,11 +55,18 @@ class TPositionStore {
   explicit TPositionStore(TSqlExecutor& executor) : executor_(executor) {}
 
   std::vector<TStoredPosition> Load(int ausnr);
-  void TakeOver(const TTakeOver& take_over);
+  // The position number of the first of the positions written. A take-over that would run past
+  // the form's last row is refused before anything is written.
+  int TakeOver(const TTakeOver& take_over);
   TFinishedForm Finish(const TFormTotals& form, const std::vector<TCheckedPosition>& positions,
                        const TGebuehren& fees);
 
  private:
+  // Inside a transaction: keeps other workplaces' writes of the form out until it ends.
+  void HoldForm(int ausnr);
+  // Inside a transaction: the number after the form's last stored position.
+  int FirstFreePosition(int ausnr);
+
   TSqlExecutor& executor_;
 };
 

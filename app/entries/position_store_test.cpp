@@ -10,11 +10,9 @@ namespace {
 
 class PositionStoreTest : public kwtest::TEntriesSuite {
  protected:
-  TTakeOver Batch(int ausnr, int first_row, int count, const std::string& code,
-                  const std::string& group = "030") {
+  TTakeOver Batch(int ausnr, int count, const std::string& code, const std::string& group = "030") {
     TTakeOver t;
     t.ausnr = ausnr;
-    t.first_row = first_row;
     t.count = count;
     t.code = code;
     t.department = PositionDepartment(code, "1", {"1", "2", "3", "4", "5", "6", "0", "0", "0"});
@@ -47,16 +45,16 @@ class PositionStoreTest : public kwtest::TEntriesSuite {
 
 TEST_F(PositionStoreTest, TakeOverWritesTheCatalogueKeys) {
   TPositionStore store(Executor());
-  store.TakeOver(Batch(301, 1, 3, "1"));
-  store.TakeOver(Batch(301, 4, 2, "1"));
-  store.TakeOver(Batch(301, 6, 1, "V", "007"));
+  store.TakeOver(Batch(301, 3, "1"));
+  store.TakeOver(Batch(301, 2, "1"));
+  store.TakeOver(Batch(301, 1, "V", "007"));
   EXPECT_EQ(Keys(301), (std::vector<TSqlRow>{{"1", "1", "10", "1", "3"},
                                              {"2", "1", "10", "1", "3"},
                                              {"3", "1", "20", "1", "3"},
                                              {"4", "1", "10", "1", "3"},
                                              {"5", "1", "10", "1", "3"},
                                              {"6", "V", "10", "2", "5"}}));
-  TTakeOver pigeons = Batch(302, 1, 1, "2", "051");
+  TTakeOver pigeons = Batch(302, 1, "2", "051");
   pigeons.breed = "065";
   pigeons.colour = "123";
   store.TakeOver(pigeons);
@@ -74,7 +72,7 @@ TEST_F(PositionStoreTest, ATakeOverIsAllOrNothing) {
   TPositionStore store(Executor());
   for (int fail_at : {1, 3, 5}) {
     Executor().FailAt(fail_at);
-    EXPECT_ANY_THROW(store.TakeOver(Batch(303, 1, 5, "3")));
+    EXPECT_ANY_THROW(store.TakeOver(Batch(303, 5, "3")));
     EXPECT_TRUE(Keys(303).empty()) << fail_at;
   }
 }
@@ -82,7 +80,7 @@ TEST_F(PositionStoreTest, ATakeOverIsAllOrNothing) {
 TEST_F(PositionStoreTest, FinishingDeletesRenumbersAndWritesTheTotalsTogether) {
   Header(304, "50");
   TPositionStore store(Executor());
-  store.TakeOver(Batch(304, 1, 3, "1"));
+  store.TakeOver(Batch(304, 3, "1"));
   std::vector<TPositionCells> grid = {
       {"", "", "1", "X", "", "", "", "", "", "", "3,00"},
       {"L", "", "2", "X", "", "", "", "", "", "", "3,00"},
@@ -115,7 +113,7 @@ TEST_F(PositionStoreTest, FinishingDeletesRenumbersAndWritesTheTotalsTogether) {
 TEST_F(PositionStoreTest, AJudgedPositionInACageAbove10IsKept) {
   Header(305, "9");
   TPositionStore store(Executor());
-  store.TakeOver(Batch(305, 1, 2, "1"));
+  store.TakeOver(Batch(305, 2, "1"));
   Run("update AUSPOS set NOTE = 'sg', KEY3_KAEFIGNR = 11 where KEY1_AUSNR = 305 and KEY1_POSNR = "
       "1");
   Run("update AUSPOS set NOTE = 'g', KEY3_KAEFIGNR = 9 where KEY1_AUSNR = 305 and KEY1_POSNR = 2");

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -100,6 +102,69 @@ class TShowSuite : public ::testing::Test {
     std::vector<std::string> out;
     for (const kw::TSqlRow& row : Rows(select, alias)) out.push_back(row.at(0));
     return out;
+  }
+  // Runs each body in a process of its own, as workplaces of their own on the show's files: the
+  // connections of this process are closed first (a child must not share their open files), and
+  // each child connects anew with lock waits of 1 ms (20000 of them, a last guard). A body calls
+  // `meet` where the workplaces are to go on at the same moment: it returns once every one has
+  // called it. The children's exit codes in the bodies' order: what the body answered, 98 for an
+  // exception, -1 for a child that did not end (stopped after two minutes).
+  using TWorkplace = std::function<int(const std::function<void()>& meet)>;
+  static std::vector<int> RunAsWorkplaces(const std::vector<TWorkplace>& bodies) {
+    folder_->databases.CloseAll();
+    // One pipe up to this process, and one down to each child: a child that goes on first must
+    // not take the others' word to go on.
+    int up[2];
+    if (::pipe(up) != 0) return std::vector<int>(bodies.size(), -1);
+    std::vector<int> down;
+    std::vector<pid_t> children;
+    for (const TWorkplace& body : bodies) {
+      int pipe_down[2];
+      if (::pipe(pipe_down) != 0) break;
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::close(up[0]);
+        ::close(pipe_down[1]);
+        ::alarm(120);
+        const auto meet = [&] {
+          char c = 'm';
+          if (::write(up[1], &c, 1) != 1 || ::read(pipe_down[0], &c, 1) != 1) ::_exit(97);
+        };
+        int code = 98;
+        try {
+          for (const kw::TDatabaseFile& file : kw::DatabaseFiles()) {
+            krb::TKRBDatabase& d = folder_->databases.Database(file.alias);
+            d.LockParams.SetRetryCount(20000);
+            d.LockParams.SetDelay(1);
+          }
+          code = body(meet);
+        } catch (...) {
+          code = 98;
+        }
+        ::_exit(code);
+      }
+      ::close(pipe_down[0]);
+      down.push_back(pipe_down[1]);
+      children.push_back(child);
+    }
+    ::close(up[1]);
+    // Every meeting lets all go on at once; the pipe up ends when the last child has ended.
+    std::size_t waiting = 0;
+    for (char c = 0; ::read(up[0], &c, 1) == 1;)
+      if (++waiting == children.size()) {
+        for (const int fd : down) (void)!::write(fd, "g", 1);
+        waiting = 0;
+      }
+    ::close(up[0]);
+    for (const int fd : down) ::close(fd);
+    std::vector<int> codes;
+    for (const pid_t child : children) {
+      int status = 0;
+      const bool ended = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+      codes.push_back(ended ? WEXITSTATUS(status) : -1);
+    }
+    codes.resize(bodies.size(), -1);
+    return codes;
   }
   // The rows of a select as "a,b|c,d".
   static std::string Joined(const std::string& select, const char* alias = kw::kAliasShow) {

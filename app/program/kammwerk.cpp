@@ -20,6 +20,7 @@
 #include "installer/first_start.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/report_host.h"
+#include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/timer.h"
 
@@ -34,6 +35,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::error_code ec;
+  // KAMMWERK_ROOT may name a folder that does not exist yet (a first start): it is made, as the
+  // run command makes it, before the data folder inside it is set up.
+  const std::string root = rtl::DriveRoot();
+  std::filesystem::create_directories(root, ec);
+  if (ec) {
+    std::fprintf(stderr, "Kammwerk: der Ordner %s kann nicht angelegt werden: %s\n", root.c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (const std::string error = kl::SetUpMissingDataFolder(ec ? std::string(argv[0]) : self.string()); !error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
