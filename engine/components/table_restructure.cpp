@@ -494,7 +494,10 @@ bool TKRBTable::RestructureTable(std::string& log) {
     fail("Cannot delete table due to error: ", message_of(std::current_exception()));
     return finish(false);
   }
-  undo.push_back([&] { ops.Rename(backup_name, name); });
+  undo.push_back([&] {
+    step("undo rename source");
+    ops.Rename(backup_name, name);
+  });
   try {
     step("rename copy");
     ops.Rename(copy_name, name);
