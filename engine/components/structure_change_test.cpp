@@ -25,6 +25,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether a loop that runs until `until` goes on: past it only while it has not got through once,
+// as long as a busy machine may keep it waiting (a last guard).
+bool Before(Clock::time_point until, bool none_yet) {
+  const Clock::time_point now = Clock::now();
+  return now < until || (none_yet && now < until + std::chrono::seconds(60));
+}
+
 // The ALTER loop of the structure changer, one statement after the other, round and round.
 const std::vector<std::string> kAlters = {"drop P", "add (P Integer)", "modify (A LargeInt)", "modify (A Integer)",
                                           "add (Q VarChar(3))", "drop Q"};
@@ -37,12 +44,13 @@ void Exec(const std::string& session, const std::string& alias, const std::strin
   q.ExecSQL();
 }
 
-// Runs the ALTER loop `alters` on `table` until `until`; answers how many changes went through. A
-// change may be refused while others keep the table (a lock error), never fail otherwise.
+// Runs the ALTER loop `alters` on `table` until `until`, and on until one change went through;
+// answers how many did. A change may be refused while others keep the table (a lock error), never
+// fail otherwise.
 int AlterUntil(const std::string& session, const std::string& alias, const std::string& table, Clock::time_point until,
                std::string& fault, const std::vector<std::string>& alters = kAlters) {
   int done = 0;
-  for (std::size_t i = 0; Clock::now() < until; ++i) {
+  for (std::size_t i = 0; Before(until, done == 0); ++i) {
     const std::string& alter = alters[i % alters.size()];
     try {
       Exec(session, alias, "alter table " + table + " " + alter);
@@ -115,9 +123,10 @@ class WriterLedger {
       }
     }
   }
+  // Writes until `until`, and on until one insert was acknowledged.
   void WriteUntil(const std::string& session, const std::string& alias, const std::string& table,
                   Clock::time_point until) {
-    Write(session, alias, table, [until] { return Clock::now() < until; });
+    Write(session, alias, table, [this, until] { return Before(until, inserted_.empty()); });
   }
 
   // The table's rows against what the writer was told: every insert acknowledged in `epoch`
@@ -354,7 +363,7 @@ TEST(StructureChangeThreads, AlterOfAMemoryTableBesideReadersKeepsItReadable) {
   int altered = 0;
   std::thread alterer([&] {
     OwnSession session(db);
-    for (int i = 0; Clock::now() < until; ++i) {
+    for (int i = 0; Before(until, altered == 0); ++i) {
       try {
         Exec(session.Name(), db.Alias(),
              "alter table " + table + (i % 2 == 0 ? " add (X Integer)" : " drop X"));
@@ -369,7 +378,7 @@ TEST(StructureChangeThreads, AlterOfAMemoryTableBesideReadersKeepsItReadable) {
   int reads = 0;
   {
     OwnSession session(db);
-    while (Clock::now() < until) {
+    while (Before(until, reads == 0)) {
       TKRBQuery q;
       q.SetSessionName(session.Name());
       q.SetDatabaseName(db.Alias());
@@ -401,12 +410,10 @@ TEST(StructureChangeThreads, AlterOfAMemoryTableBesideReadersKeepsItReadable) {
 }
 
 // The ALTER loop `alters` on `table` in another process on the file of `db`, for 1.5 s once it
-// has connected; the process ends with 0 when no change failed and, with `must_alter`, one went
-// through.
+// has connected; the process ends with 0 when no change failed and one went through.
 class AltererInAnotherProcess {
  public:
-  AltererInAnotherProcess(const TestDatabase& db, const std::string& table, const std::vector<std::string>& alters,
-                          bool must_alter)
+  AltererInAnotherProcess(const TestDatabase& db, const std::string& table, const std::vector<std::string>& alters)
       : child_(disktest::StartChild([&] {
           TKRBDatabase d;
           const std::string other = db.OpenAsAnotherProcess(d, 400);
@@ -414,7 +421,7 @@ class AltererInAnotherProcess {
           std::string fault;
           const int altered = AlterUntil("", other, table, Clock::now() + std::chrono::milliseconds(1500), fault, alters);
           if (!fault.empty()) std::fprintf(stderr, "the other process's ALTER failed: %s", fault.c_str());
-          return fault.empty() && (altered > 0 || !must_alter) ? 0 : 1;
+          return fault.empty() && altered > 0 ? 0 : 1;
         })) {}
   bool Connected() { return to_parent_.Receive() == 's'; }
   int Wait() { return child_.Wait(); }
@@ -431,7 +438,7 @@ TEST(StructureChangeProcesses, AlterInAnotherProcessBesideWritesLosesNoAcknowled
   const auto component = OpenComponent(db);
   const std::string table = Fresh("T");
   Exec("", db.Alias(), "create table " + table + " (P Integer, ID Integer, A Integer, S VarChar(12), B Integer)");
-  AltererInAnotherProcess child(db, table, kAlters, true);
+  AltererInAnotherProcess child(db, table, kAlters);
   ASSERT_TRUE(child.Connected());
   WriterLedger ledger;
   ledger.WriteUntil("", db.Alias(), table, Clock::now() + std::chrono::milliseconds(1500));
@@ -447,7 +454,7 @@ TEST(StructureChangeProcesses, AltersOfTwoLinkedTablesInTwoProcessesKeepBothTabl
   const auto component = OpenComponent(db);
   const LinkedTables linked;
   linked.Create(db.Alias());
-  AltererInAnotherProcess child(db, linked.Child, linked.ChildAlters, false);
+  AltererInAnotherProcess child(db, linked.Child, linked.ChildAlters);
   ASSERT_TRUE(child.Connected());
   const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1500);
   std::string fault;
