@@ -680,6 +680,27 @@ TEST_P(TableTest, RestructureFailingAtAnyStepLeavesTheOriginalWhole) {
   }
 }
 
+// An undo step that fails stops the undo: the steps before it are not undone over it (the copy
+// and the backup would go and the rows with them), and the original comes back under its name.
+TEST_P(TableTest, RestructureWhoseUndoFailsLeavesTheOriginalUnderItsName) {
+  Fill();
+  t.Close();
+  AddRingColumn(t);
+  t.OnRestructureStep = [&](const std::string& step) {
+    if (step == "rename copy" || step == "undo rename source") throw rtl::Exception("injected");
+  };
+  std::string log;
+  EXPECT_FALSE(t.RestructureTable(log));
+  t.OnRestructureStep = nullptr;
+  std::vector<std::string> tables;
+  component->SessionObject()->GetTableNames(tables);
+  EXPECT_EQ(tables, std::vector<std::string>{name}) << log;
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 3);
+  EXPECT_EQ(t.FindField("RING"), nullptr);
+  t.Close();
+}
+
 TEST_P(TableTest, RestructureKeepsAReferencingForeignKey) {
   Fill();
   t.Close();

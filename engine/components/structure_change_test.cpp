@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -24,6 +25,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether a loop that runs until `until` goes on: past it only while it has not got through once,
+// as long as a busy machine may keep it waiting (a last guard).
+bool Before(Clock::time_point until, bool none_yet) {
+  const Clock::time_point now = Clock::now();
+  return now < until || (none_yet && now < until + std::chrono::seconds(60));
+}
+
 // The ALTER loop of the structure changer, one statement after the other, round and round.
 const std::vector<std::string> kAlters = {"drop P", "add (P Integer)", "modify (A LargeInt)", "modify (A Integer)",
                                           "add (Q VarChar(3))", "drop Q"};
@@ -36,13 +44,14 @@ void Exec(const std::string& session, const std::string& alias, const std::strin
   q.ExecSQL();
 }
 
-// Runs the ALTER loop on `table` until `until`; answers how many changes went through. A change
-// may be refused while the writers keep the table (a lock error), never fail otherwise.
+// Runs the ALTER loop `alters` on `table` until `until`, and on until one change went through;
+// answers how many did. A change may be refused while others keep the table (a lock error), never
+// fail otherwise.
 int AlterUntil(const std::string& session, const std::string& alias, const std::string& table, Clock::time_point until,
-               std::string& fault) {
+               std::string& fault, const std::vector<std::string>& alters = kAlters) {
   int done = 0;
-  for (std::size_t i = 0; Clock::now() < until; ++i) {
-    const std::string& alter = kAlters[i % kAlters.size()];
+  for (std::size_t i = 0; Before(until, done == 0); ++i) {
+    const std::string& alter = alters[i % alters.size()];
     try {
       Exec(session, alias, "alter table " + table + " " + alter);
       ++done;
@@ -86,15 +95,16 @@ class WriterLedger {
         const int a = id * 10;
         try {
           run("insert into " + table + " (ID, A, S, B) values (" + std::to_string(id) + ", " + std::to_string(a) +
-              ", 'S" + std::to_string(a) + "', " + std::to_string(id) + ")");
+              ", 'S" + std::to_string(a) + "', " + std::to_string(B(id)) + ")");
           if (before % 2 == 0 && now() == before) {
             inserted_[id] = before;
             values_[id] = {a};
           } else {
             maybe_.insert(id);
           }
-        } catch (const EKRBException&) {
-          // Not acknowledged: the row may be there or not.
+        } catch (const rtl::Exception&) {
+          // Not acknowledged (an engine error, or the dataset's error of a refused post): the row
+          // may be there or not.
           maybe_.insert(id);
         }
       } else {
@@ -103,19 +113,20 @@ class WriterLedger {
         const int a = id * 10 + step;
         try {
           const int rows = run("update " + table + " set A = " + std::to_string(a) + ", S = 'S" + std::to_string(a) +
-                               "', B = " + std::to_string(id) + " where ID = " + std::to_string(id));
+                               "', B = " + std::to_string(B(id)) + " where ID = " + std::to_string(id));
           if (rows == 1) values_[id] = {a};
           else if (row->second == before && now() == before)
             faults_ += "update of ID " + std::to_string(id) + " told " + std::to_string(rows) + " rows\n";
-        } catch (const EKRBException&) {
+        } catch (const rtl::Exception&) {
           values_[id].insert(a);
         }
       }
     }
   }
+  // Writes until `until`, and on until one insert was acknowledged.
   void WriteUntil(const std::string& session, const std::string& alias, const std::string& table,
                   Clock::time_point until) {
-    Write(session, alias, table, [until] { return Clock::now() < until; });
+    Write(session, alias, table, [this, until] { return Before(until, inserted_.empty()); });
   }
 
   // The table's rows against what the writer was told: every insert acknowledged in `epoch`
@@ -151,6 +162,10 @@ class WriterLedger {
     return static_cast<std::size_t>(
         std::count_if(inserted_.begin(), inserted_.end(), [epoch](const auto& row) { return row.second == epoch; }));
   }
+
+  // B of the row ID `id`: one of the keys 1 to kParents of a parent table it may reference.
+  static constexpr int kParents = 20;
+  static int B(int id) { return id % kParents + 1; }
 
  private:
   int next_id_ = 1;
@@ -208,6 +223,83 @@ TEST(StructureChangeThreads, AlterBesideAnotherSessionsWritesOnAFileLosesNoAckno
   EXPECT_GT(altered, 0);
   EXPECT_GT(ledger.Acknowledged(), 0u);
   EXPECT_EQ(ledger.Check(db.Alias(), table), "");
+}
+
+// A parent table and its child (the child's B references the parent), for restructures that
+// follow the foreign key from one to the other. The parent holds the keys the writer's B take.
+struct LinkedTables {
+  std::string Parent = Fresh("P");
+  std::string Child = Fresh("C");
+  // The ALTER loops of the two tables; none touches the key's columns.
+  std::vector<std::string> ParentAlters = {"add (Q VarChar(3))", "modify (X LargeInt)", "drop Q",
+                                           "modify (X Integer)"};
+  std::vector<std::string> ChildAlters = {"modify (A LargeInt)", "add (Q VarChar(3))", "modify (A Integer)",
+                                          "drop Q"};
+
+  void Create(const std::string& alias) const {
+    Exec("", alias, "create table " + Parent + " (ID Integer not null, X Integer, primary key (ID))");
+    Exec("", alias,
+         "create table " + Child + " (P Integer, ID Integer, A Integer, S VarChar(12), B Integer, foreign key (B) "
+         "references " + Parent + ")");
+    for (int id = 1; id <= WriterLedger::kParents; ++id)
+      Exec("", alias, "insert into " + Parent + " values (" + std::to_string(id) + ", " + std::to_string(id) + ")");
+  }
+
+  // Both tables under their names with all their rows, no copy or backup of a restructure left,
+  // and the writer's acknowledged writes in the child.
+  std::string Check(const TKRBDatabase& component, const std::string& alias, const WriterLedger& ledger) const {
+    std::string faults;
+    std::vector<std::string> tables;
+    component.SessionObject()->GetTableNames(tables);
+    bool parent = false;
+    bool child = false;
+    for (const std::string& t : tables) {
+      parent = parent || SameName(t, Parent);
+      child = child || SameName(t, Child);
+      if (t.find("TEMP_TABLE_") == 0 || t.find("KRB_BACKUP_") == 0) faults += "left over: " + t + "\n";
+    }
+    if (!parent) faults += "parent gone\n";
+    if (!child) return faults + "child gone\n";
+    TKRBQuery q;
+    q.SetDatabaseName(alias);
+    q.SQL().Add("select count(*) from " + Parent);
+    q.Open();
+    if (q.Fields()[0].AsInteger() != WriterLedger::kParents)
+      faults += "parent has " + q.Fields()[0].AsString() + " rows\n";
+    q.Close();
+    return faults + ledger.Check(alias, Child);
+  }
+};
+
+// Each of two sessions alters one of two linked tables while a third writes into the child: a
+// restructure holds the table it follows the key to, so neither loses the other's table, and
+// two that need each other's table do not wait on each other for the whole lock wait.
+TEST(StructureChangeThreads, ConcurrentAltersOfTwoLinkedTablesKeepBothTablesAndEveryWrite) {
+  TestDatabase db(true);
+  const auto component = OpenComponent(db);
+  const LinkedTables linked;
+  linked.Create(db.Alias());
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1500);
+  std::string faults[2];
+  int altered[2] = {0, 0};
+  auto alterer = [&](int k) {
+    OwnSession session(db);
+    altered[k] = AlterUntil(session.Name(), db.Alias(), k == 0 ? linked.Parent : linked.Child, until, faults[k],
+                            k == 0 ? linked.ParentAlters : linked.ChildAlters);
+  };
+  std::thread parent(alterer, 0);
+  std::thread child(alterer, 1);
+  WriterLedger ledger;
+  {
+    OwnSession session(db);
+    ledger.WriteUntil(session.Name(), db.Alias(), linked.Child, until);
+  }
+  parent.join();
+  child.join();
+  EXPECT_EQ(faults[0], "");
+  EXPECT_EQ(faults[1], "");
+  EXPECT_GT(altered[0] + altered[1], 0);
+  EXPECT_EQ(linked.Check(*component, db.Alias(), ledger), "");
 }
 
 // While a restructure runs (here: as it copies the rows) another session's write waits at the
@@ -271,7 +363,7 @@ TEST(StructureChangeThreads, AlterOfAMemoryTableBesideReadersKeepsItReadable) {
   int altered = 0;
   std::thread alterer([&] {
     OwnSession session(db);
-    for (int i = 0; Clock::now() < until; ++i) {
+    for (int i = 0; Before(until, altered == 0); ++i) {
       try {
         Exec(session.Name(), db.Alias(),
              "alter table " + table + (i % 2 == 0 ? " add (X Integer)" : " drop X"));
@@ -286,7 +378,7 @@ TEST(StructureChangeThreads, AlterOfAMemoryTableBesideReadersKeepsItReadable) {
   int reads = 0;
   {
     OwnSession session(db);
-    while (Clock::now() < until) {
+    while (Before(until, reads == 0)) {
       TKRBQuery q;
       q.SetSessionName(session.Name());
       q.SetDatabaseName(db.Alias());
@@ -317,6 +409,28 @@ TEST(StructureChangeThreads, AlterOfAMemoryTableBesideReadersKeepsItReadable) {
   q.Close();
 }
 
+// The ALTER loop `alters` on `table` in another process on the file of `db`, for 1.5 s once it
+// has connected; the process ends with 0 when no change failed and one went through.
+class AltererInAnotherProcess {
+ public:
+  AltererInAnotherProcess(const TestDatabase& db, const std::string& table, const std::vector<std::string>& alters)
+      : child_(disktest::StartChild([&] {
+          TKRBDatabase d;
+          const std::string other = db.OpenAsAnotherProcess(d, 400);
+          to_parent_.Send('s');
+          std::string fault;
+          const int altered = AlterUntil("", other, table, Clock::now() + std::chrono::milliseconds(1500), fault, alters);
+          if (!fault.empty()) std::fprintf(stderr, "the other process's ALTER failed: %s", fault.c_str());
+          return fault.empty() && altered > 0 ? 0 : 1;
+        })) {}
+  bool Connected() { return to_parent_.Receive() == 's'; }
+  int Wait() { return child_.Wait(); }
+
+ private:
+  disktest::Pipe to_parent_;
+  disktest::ChildGuard child_;
+};
+
 // The changer in another process on the same file: it holds the table against this process's
 // writer through the file's locks.
 TEST(StructureChangeProcesses, AlterInAnotherProcessBesideWritesLosesNoAcknowledgedWrite) {
@@ -324,21 +438,39 @@ TEST(StructureChangeProcesses, AlterInAnotherProcessBesideWritesLosesNoAcknowled
   const auto component = OpenComponent(db);
   const std::string table = Fresh("T");
   Exec("", db.Alias(), "create table " + table + " (P Integer, ID Integer, A Integer, S VarChar(12), B Integer)");
-  disktest::Pipe to_parent;
-  disktest::ChildGuard child(disktest::StartChild([&] {
-    TKRBDatabase d;
-    const std::string other = db.OpenAsAnotherProcess(d, 400);
-    to_parent.Send('s');
-    std::string fault;
-    const int altered = AlterUntil("", other, table, Clock::now() + std::chrono::milliseconds(1500), fault);
-    return fault.empty() && altered > 0 ? 0 : 1;
-  }));
-  ASSERT_EQ(to_parent.Receive(), 's');
+  AltererInAnotherProcess child(db, table, kAlters);
+  ASSERT_TRUE(child.Connected());
   WriterLedger ledger;
   ledger.WriteUntil("", db.Alias(), table, Clock::now() + std::chrono::milliseconds(1500));
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_GT(ledger.Acknowledged(), 0u);
   EXPECT_EQ(ledger.Check(db.Alias(), table), "");
+}
+
+// The restructures of two linked tables in two processes (the child table's in the other, the
+// parent's here beside a writer into the child) hold each other off through the file's locks.
+TEST(StructureChangeProcesses, AltersOfTwoLinkedTablesInTwoProcessesKeepBothTablesAndEveryWrite) {
+  TestDatabase db(true);
+  const auto component = OpenComponent(db);
+  const LinkedTables linked;
+  linked.Create(db.Alias());
+  AltererInAnotherProcess child(db, linked.Child, linked.ChildAlters);
+  ASSERT_TRUE(child.Connected());
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1500);
+  std::string fault;
+  std::thread alterer([&] {
+    OwnSession session(db);
+    AlterUntil(session.Name(), db.Alias(), linked.Parent, until, fault, linked.ParentAlters);
+  });
+  WriterLedger ledger;
+  {
+    OwnSession session(db);
+    ledger.WriteUntil(session.Name(), db.Alias(), linked.Child, until);
+  }
+  alterer.join();
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(fault, "");
+  EXPECT_EQ(linked.Check(*component, db.Alias(), ledger), "");
 }
 
 

@@ -83,7 +83,8 @@ class TKRBTable : public TKRBDataSet {
   bool RestructureTable(std::string& log);
   // Test hook: called with each step's name ("create copy", "open copy", "open source", "copy
   // records", "close copy", "recreate foreign keys", "drop old foreign keys", "rename source",
-  // "rename copy", "drop backup") before the step runs; it may throw to simulate a failure.
+  // "rename copy", "drop backup", and "undo rename source" as a failure's undo gives the
+  // original its name back) before the step runs; it may throw to simulate a failure.
   std::function<void(const std::string& step)> OnRestructureStep;
   // The progress of copying this table's records (a restructure, INSERT ... SELECT from it).
   TKRBTableProgress OnProgress;

@@ -11,23 +11,33 @@
 // wait at its name (TKRBDatabaseData::HoldTable), other processes at its X, held on the table
 // and on the copy until the copy has its name and the original is gone; a restructure that
 // cannot have the table in time starts nothing. So no write of another session goes to the
-// original once its rows are copied.
-// Within one process every failure undoes the steps done, in reverse. A process that dies
-// between the steps leaves the tables of one number n behind; the first connect of a database
-// file completes or undoes them (CompleteInterruptedRestructures), so the old or the new table
-// carries the name again.
+// original once its rows are copied. The tables a foreign key links to it, either way, are held
+// the same way for the whole run: the steps change their keys, and another restructure of one
+// of them would otherwise meet this one's table under its copy's or backup's name. Every
+// restructure takes its holds in one order of the names, so two that need each other's tables
+// never hold one each and wait for the other.
+// Within one process every failure undoes the steps done, in reverse; an undo step that fails
+// stops the undo, and what is left is completed or undone as after a process that died there.
+// A process that dies between the steps leaves the tables of one number n behind; the first
+// connect of a database file completes or undoes them (CompleteInterruptedRestructures), so the
+// old or the new table carries the name again.
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
-#include <optional>
 
 #include "engine/components/component_errors.h"
 #include "engine/components/component_support.h"
 #include "engine/components/table_component.h"
 #include "engine/foundation/metadata_constraints.h"
+#include "engine/foundation/name_routines.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/table_data.h"
+#include "platform/rtl/threads.h"
 
 namespace krb {
 
@@ -36,10 +46,21 @@ namespace {
 const std::string kCopyPrefix = "TEMP_TABLE_";
 const std::string kBackupPrefix = "KRB_BACKUP_";
 const std::string kTempKeyPrefix = "KRBFKTNP_";
+// "Table '%s' does not exist in the database file '%s'".
+constexpr int kTableNotInFile = 10797;
 
 std::string CopyName(const std::string& table, int n) { return kCopyPrefix + table + "_" + std::to_string(n); }
 std::string BackupName(const std::string& table, int n) {
   return kBackupPrefix + table + "_" + std::to_string(n);
+}
+
+// Tables in the order a restructure takes its holds: by the names' hash (equal for two spellings
+// of one name), then by their upper-cased text.
+using HoldOrder = std::map<std::pair<std::uint32_t, std::string>, std::string>;
+void AddInHoldOrder(HoldOrder& tables, const std::string& table) {
+  std::string upper = table;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  tables.emplace(std::make_pair(NameHash(table), std::move(upper)), table);
 }
 
 // Structure operations of one session, each through a private exclusive cursor.
@@ -48,13 +69,13 @@ class StructureOps {
   StructureOps(TKRBBaseSession* session, bool in_memory, bool temporary)
       : session_(session), in_memory_(in_memory), temporary_(temporary) {}
 
-  std::unique_ptr<TKRBLocalCursor> Cursor(const std::string& table, bool open) const {
+  std::unique_ptr<TKRBLocalCursor> Cursor(const std::string& table, bool open, bool exclusive = true) const {
     auto c = std::make_unique<TKRBLocalCursor>();
     c->Session = session_;
     c->InMemory = in_memory_;
     c->Temporary = temporary_;
     c->TableName = table;
-    c->Exclusive = true;
+    c->Exclusive = exclusive;
     if (open) {
       c->OpenTable(nullptr, nullptr, nullptr);
       c->RefreshMetadata();
@@ -116,6 +137,19 @@ class StructureOps {
   void DropKey(const std::string& table, const std::string& name) const {
     Cursor(table, true)->DropConstraint(name, false, false);
   }
+  // `table` and the tables a foreign key links to it (the ones its keys reference and the ones
+  // whose keys reference it).
+  HoldOrder Linked(const std::string& table, bool exclusive) const {
+    HoldOrder linked;
+    AddInHoldOrder(linked, table);
+    std::unique_ptr<TKRBLocalCursor> c = Cursor(table, true, exclusive);
+    for (std::int32_t i = 0; i < c->ConstraintDefs.GetCount(); ++i) {
+      const TKRBConstraintDef* d = c->ConstraintDefs.GetConstraintDef(i);
+      if (d->ConstraintType == ctForeignKey || d->ConstraintType == ctForeignKeyAction)
+        AddInHoldOrder(linked, static_cast<const TKRBConstraintDefForeignKeyAction*>(d)->Name1);
+    }
+    return linked;
+  }
   // The (table, key) pairs of the keys other tables hold on `table`.
   std::vector<std::pair<std::string, std::string>> References(const std::string& table) const {
     std::unique_ptr<TKRBLocalCursor> c = Cursor(table, true);
@@ -134,6 +168,53 @@ class StructureOps {
   bool in_memory_;
   bool temporary_;
 };
+
+// A restructure's holds on its table and on the tables linked to it (see the head comment),
+// released in reverse.
+struct TableHolds {
+  std::list<TKRBTableHold> Names;
+  std::vector<std::unique_ptr<TKRBLocalCursor>> Linked;
+  std::unique_ptr<TKRBLocalCursor> Source;
+
+  void Release() {
+    Source.reset();
+    Linked.clear();
+    Names.clear();
+  }
+};
+
+// Holds `table`, the tables linked to it and, as far as they exist, the tables `targets` (the
+// ones its new keys will reference). The links are read before the holds, in whatever order; once
+// all are held they are read again. A table linked meanwhile, or a linked table missing from the
+// file's list at the look (another process's restructure between its two renames), lets the
+// holds go; they are taken afresh after a pause, for as many tries as a lock waits.
+void HoldLinkedTables(const StructureOps& ops, const std::string& table, const std::vector<std::string>& targets,
+                      TableHolds& holds) {
+  const TKRBBaseSession* session = ops.Session();
+  for (std::int32_t tries = 1;; ++tries) {
+    const bool last = tries >= std::max(session->LockRetryCount, 1);
+    try {
+      HoldOrder tables = ops.Linked(table, false);
+      for (const std::string& t : targets)
+        if (ops.Exists(t)) AddInHoldOrder(tables, t);
+      for (const auto& [order, t] : tables) {
+        holds.Names.emplace_back(ops.Data(), t, session);
+        if (SameName(t, table))
+          holds.Source = ops.Hold(t);
+        else if (std::unique_ptr<TKRBLocalCursor> c = ops.Hold(t))
+          holds.Linked.push_back(std::move(c));
+      }
+      bool covered = true;
+      for (const auto& [order, t] : ops.Linked(table, true)) covered = covered && tables.count(order) != 0;
+      if (covered) return;
+      if (last) RaiseTableLockError("X", table, session->SessionID, 10799);
+    } catch (const EKRBException& e) {
+      if (last || e.NativeError() != kTableNotInFile) throw;
+    }
+    holds.Release();
+    rtl::Sleep(static_cast<std::uint32_t>(std::max(session->LockDelay, 1)));
+  }
+}
 
 std::string Plain(const std::string& key) {
   return SameName(key.substr(0, kTempKeyPrefix.size()), kTempKeyPrefix) ? key.substr(kTempKeyPrefix.size()) : key;
@@ -194,6 +275,29 @@ void ReturnReferencesAndDropCopy(const StructureOps& ops, const std::string& tab
   ops.Drop(copy);
 }
 
+// Completes or undoes what a restructure of `table` numbered `n` left (its copy and its backup,
+// as far as they are there): the table's name goes to the original or, once that is gone, to the
+// copy, and the rest is dropped. What cannot be resolved now stays for the next connect.
+void ResolveLeftovers(const StructureOps& ops, const std::string& table, int n, bool copy_left, bool backup_left) {
+  const std::string copy = CopyName(table, n);
+  const std::string backup = BackupName(table, n);
+  try {
+    if (!ops.Exists(table)) {
+      // Died between steps 4 and 5: the original comes back.
+      if (backup_left) {
+        ops.Rename(backup, table);
+        backup_left = false;
+      } else if (copy_left) {
+        ops.Rename(copy, table);
+        copy_left = false;
+      }
+    }
+    if (copy_left) ReturnReferencesAndDropCopy(ops, table, copy);
+    if (backup_left) ops.Drop(backup);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 bool TKRBTable::RestructureTable(std::string& log) {
@@ -232,20 +336,32 @@ bool TKRBTable::RestructureTable(std::string& log) {
   const StructureOps ops(Database()->SessionObject(), InMemory(), temporary_);
   // The table is held from here to the end (see the head comment); a table that others keep
   // longer than the lock wait is refused before anything is made.
-  std::optional<TKRBTableHold> hold;
-  std::unique_ptr<TKRBLocalCursor> source_hold;
+  TableHolds holds;
   std::unique_ptr<TKRBLocalCursor> copy_hold;
   try {
-    hold.emplace(ops.Data(), name, ops.Session());
-    source_hold = ops.Hold(name);
+    std::vector<std::string> targets;
+    for (int i = 0; i < RestructureForeignKeyDefs.Count(); ++i)
+      targets.push_back(RestructureForeignKeyDefs.Items(i)->ReferencedTable);
+    HoldLinkedTables(ops, name, targets, holds);
   } catch (...) {
     fail("Cannot open source table due to error: ", message_of(std::current_exception()));
     Exclusive = was_exclusive;
     return false;
   }
 
-  // Undo actions of the steps done, run in reverse on failure (each failure of an undo is
-  // passed over: the next one may still bring the original back).
+  TKRBTable copy;
+  copy.SetSessionName(SessionName());
+  copy.SetDatabaseName(DatabaseName());
+  copy.temporary_ = temporary_;
+  copy.MemoryTableAllocBy = MemoryTableAllocBy;
+  copy.Exclusive = true;
+  std::string copy_name;
+  std::string backup_name;
+  int number = 0;
+  // Undo actions of the steps done, run in reverse on failure. One that fails stops them: the
+  // steps after it depend on it (passing over a rename left the rows under the copy's and the
+  // backup's names and none under the table's); what is left is completed or undone as the
+  // connect does after a process that died there.
   std::vector<std::function<void()>> undo;
   auto finish = [&](bool ok) {
     if (!ok) {
@@ -257,6 +373,16 @@ bool TKRBTable::RestructureTable(std::string& log) {
         try {
           (*it)();
         } catch (...) {
+          fail("Cannot undo the restructure due to error: ", message_of(std::current_exception()));
+          // Nothing of the restructure may keep open what is renamed or dropped now.
+          copy_hold.reset();
+          holds.Source.reset();
+          try {
+            copy.Close();
+            ResolveLeftovers(ops, name, number, ops.Exists(copy_name), ops.Exists(backup_name));
+          } catch (...) {
+          }
+          break;
         }
       }
     }
@@ -264,18 +390,10 @@ bool TKRBTable::RestructureTable(std::string& log) {
     return ok && log == incoming;
   };
 
-  TKRBTable copy;
-  copy.SetSessionName(SessionName());
-  copy.SetDatabaseName(DatabaseName());
-  copy.temporary_ = temporary_;
-  copy.MemoryTableAllocBy = MemoryTableAllocBy;
-  copy.Exclusive = true;
-  std::string copy_name;
-  std::string backup_name;
   try {
-    for (int n = 1;; ++n) {
-      copy_name = CopyName(name, n);
-      backup_name = BackupName(name, n);
+    for (number = 1;; ++number) {
+      copy_name = CopyName(name, number);
+      backup_name = BackupName(name, number);
       if (!ops.Exists(copy_name) && !ops.Exists(backup_name)) break;
     }
   } catch (...) {
@@ -376,7 +494,10 @@ bool TKRBTable::RestructureTable(std::string& log) {
     fail("Cannot delete table due to error: ", message_of(std::current_exception()));
     return finish(false);
   }
-  undo.push_back([&] { ops.Rename(backup_name, name); });
+  undo.push_back([&] {
+    step("undo rename source");
+    ops.Rename(backup_name, name);
+  });
   try {
     step("rename copy");
     ops.Rename(copy_name, name);
@@ -392,7 +513,7 @@ bool TKRBTable::RestructureTable(std::string& log) {
   });
   // The original's X goes before it is dropped (the drop takes X of its own); the copy, now the
   // table, stays held.
-  source_hold.reset();
+  holds.Source.reset();
   try {
     step("drop backup");
     ops.Drop(backup_name);
@@ -426,26 +547,7 @@ void CompleteInterruptedRestructures(TKRBBaseSession& session) {
     if (entry == nullptr) entry = &leftovers.emplace_back(Leftover{table, number});
     (copy ? entry->Copy : entry->Backup) = true;
   }
-  for (Leftover& l : leftovers) {
-    const std::string copy = CopyName(l.Table, l.Number);
-    const std::string backup = BackupName(l.Table, l.Number);
-    try {
-      if (!ops.Exists(l.Table)) {
-        // Died between steps 4 and 5: the original comes back.
-        if (l.Backup) {
-          ops.Rename(backup, l.Table);
-          l.Backup = false;
-        } else if (l.Copy) {
-          ops.Rename(copy, l.Table);
-          l.Copy = false;
-        }
-      }
-      if (l.Copy) ReturnReferencesAndDropCopy(ops, l.Table, copy);
-      if (l.Backup) ops.Drop(backup);
-    } catch (...) {
-      // What cannot be resolved now stays for the next connect.
-    }
-  }
+  for (const Leftover& l : leftovers) ResolveLeftovers(ops, l.Table, l.Number, l.Copy, l.Backup);
 }
 
 }  // namespace krb

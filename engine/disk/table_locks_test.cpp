@@ -151,10 +151,13 @@ TEST_F(TableLocksTest, ExclusiveAcrossProcessesSeesEveryKindOfLock) {
 // refused what S refuses all the same, also once the covering lock goes before the S.
 TEST_F(TableLocksTest, SharedLockUnderIntentOrWriteLockKeepsOtherProcessesOut) {
   Pipe to_child, to_parent;
-  // The child answers each 'p' with the types another process is granted now, as letters.
+  // The child answers each 'p' with the types another process is granted now, as letters. It
+  // opens the file before this process locks anything: the two never use the file at once, so
+  // the open's short lock wait cannot run out on a busy machine.
   const pid_t child = StartChild([&] {
     auto pm = Open();
     TKRBTableLocksManager m(*pm, false, kTinyWait);
+    to_parent.Send('r');
     while (to_child.Receive() == 'p') {
       char granted = '@';
       for (std::uint8_t t : {ltS, ltIRW, ltRW, ltX}) {
@@ -175,6 +178,7 @@ TEST_F(TableLocksTest, SharedLockUnderIntentOrWriteLockKeepsOtherProcessesOut) {
       if (granted & (1 << t)) text += std::string(text.empty() ? "" : " ") + TypeName(t);
     return text;
   };
+  ASSERT_EQ(to_parent.Receive(), 'r');
   TKRBTableLocksManager m(*pm_, false, kTinyWait);
   for (std::uint8_t cover : {ltIRW, ltRW}) {
     SCOPED_TRACE(TypeName(cover));

@@ -66,9 +66,13 @@ void TKRBDatabaseData::GetTableNames(std::vector<std::string>& list) {
 }
 
 TKRBTableData* TKRBDatabaseData::FindTableByName(const std::string& table_name) {
+  TKRBLockGuard guard(ThreadSync, false);
+  return FindListedTable(table_name);
+}
+
+TKRBTableData* TKRBDatabaseData::FindListedTable(const std::string& table_name) const {
   if (table_name.empty()) return nullptr;
   const std::uint32_t hash = NameHash(table_name);
-  TKRBLockGuard guard(ThreadSync, false);
   for (TKRBTableData* t : Tables)
     if (t != nullptr && t->TableNameHash == hash && SameName(t->TableName, table_name)) return t;
   return nullptr;
@@ -104,7 +108,10 @@ bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession*
   bool refused = false;
   const bool held = RetryUnderGate(session, [&] {
     if (HeldByOther(name, session)) {
-      TKRBTableData* table = FindTableByName(name);
+      // The object is read under the list's lock: a thread that frees an idle table object takes
+      // it off the list under that lock first.
+      TKRBLockGuard guard(ThreadSync, false);
+      TKRBTableData* table = FindListedTable(name);
       refused = table != nullptr && table->InUseBySession(session);
       return refused;
     }

@@ -133,6 +133,8 @@ class TKRBDatabaseData {
   const std::string& CanonicalFileName();
 
  private:
+  // FindTableByName for a caller that holds ThreadSync.
+  TKRBTableData* FindListedTable(const std::string& table_name) const;
   std::mutex object_id_mutex_;
   struct TableHold {
     std::string Name;

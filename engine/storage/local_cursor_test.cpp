@@ -717,6 +717,7 @@ TEST_P(LocalCursorTest, TransactionsFindTheirCursorsWhileAnotherThreadOpensCurso
   auto other = Connect();
   std::atomic<bool> stop{false};
   std::atomic<int> opens{0};
+  std::atomic<bool> ended{false};
   std::string refused;
   std::thread opener([&] {
     try {
@@ -729,8 +730,11 @@ TEST_P(LocalCursorTest, TransactionsFindTheirCursorsWhileAnotherThreadOpensCurso
     } catch (const EKRBException& e) {
       refused = e.what();
     }
+    ended = true;
   });
-  for (int i = 0; i < 200; ++i) {
+  // The transactions go on until the other thread has opened a few times among them, however
+  // late a busy machine lets it start.
+  for (int i = 0; i < 200 || (opens < 20 && !ended); ++i) {
     s->StartTransaction();
     ASSERT_EQ(Add(*c, "T" + std::to_string(i)), 0) << c->LastError;
     s->Rollback();
