@@ -30,7 +30,7 @@ double AmountOfField(const std::string& text) {
   std::string plain;
   for (char c : text)
     if (c != '.') plain += c;
-  return plain.empty() ? 0 : rtl::StrToFloat(plain);
+  return plain.empty() ? 0 : SavableAmount("Der Betrag " + text, rtl::StrToFloat(plain));
 }
 
 double NumberOf(const std::string& text) {

@@ -22,7 +22,8 @@ std::optional<std::string> VK2NK2(const std::string& text);
 // The buyer number: empty reads as "0"; a whole number from 0 to 9999. Nothing when refused.
 std::optional<std::string> BuyerNumberCheck(const std::string& text);
 // An amount field's text as a number, thousands dots ignored (1.250,00); empty reads as 0.
-// Raises the platform's conversion error for a text that is no number.
+// Raises the platform's conversion error for a text that is no number, and one in German for an
+// amount too large for the amount columns (AmountProblem).
 double AmountOfField(const std::string& text);
 // A stored number (German or plain notation) as a double; empty reads as 0.
 double NumberOf(const std::string& text);
