@@ -16,8 +16,9 @@ namespace kw {
 // --- Fees and control data -------------------------------------------------------------------
 
 // The amount check of a fee field: the typed value (decimal comma) held in single precision,
-// refused above 99 or when unreadable; otherwise rounded to the cent (a half to the even cent)
-// and shown in its shortest form. An empty text reads as "0". Nothing when refused.
+// refused above 99, below the amount columns' range (AmountProblem) or when unreadable; otherwise
+// rounded to the cent (a half to the even cent) and shown in its shortest form. An empty text
+// reads as "0". Nothing when refused.
 std::optional<std::string> VK2NK2(const std::string& text);
 // The buyer number: empty reads as "0"; a whole number from 0 to 9999. Nothing when refused.
 std::optional<std::string> BuyerNumberCheck(const std::string& text);
