@@ -19,6 +19,11 @@ std::string AmountProblem(const std::string& what, double amount) {
   return what + " ist zu groß (höchstens " + AmountText(kLargestAmount) + ")";
 }
 
+double SavableAmount(const std::string& what, double amount) {
+  if (std::string problem = AmountProblem(what, amount); !problem.empty()) throw rtl::EConvertError(problem);
+  return amount;
+}
+
 std::string AmountText(double amount) { return rtl::FormatFloat("#,##0.00", amount); }
 
 TFFn::TFFn() : ui::TForm("FFn") {

@@ -59,6 +59,9 @@ std::string AmountText(double amount);
 inline constexpr double kLargestAmount = 999999999.99;
 // Why a typed amount cannot be saved, "`what` ist zu groß (höchstens ...)"; empty when it can.
 std::string AmountProblem(const std::string& what, double amount);
+// The typed amount when it can be saved; raises rtl::EConvertError with AmountProblem's text when
+// not, so that a window's save stops before anything is written.
+double SavableAmount(const std::string& what, double amount);
 // The remainder modulo 97 (ISO 7064 MOD 97-10, as IBANs and creditor identifiers use it) of a
 // number of any length written in digits and capital letters, a letter counting as the two
 // digits 10 (A) to 35 (Z); raises EConvertError for an empty text or any other character.

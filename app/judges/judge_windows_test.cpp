@@ -119,6 +119,36 @@ TEST_F(JudgeWindowsTest, ContactDataShowsRatesWithTwoDecimalsAndRefusesABadRate)
   EXPECT_EQ(Joined("select AUS_NAME from AUSSTELLUNG"), "Kontakt");
 }
 
+// A rate beyond what the rate columns hold (1e39 is beyond single precision too) is refused in
+// German and nothing of the contact data is saved.
+TEST_F(JudgeWindowsTest, ContactDataRefusesARateTooLargeForItsColumn) {
+  In(contact, [&] {
+    driver.Type(contact.EdName, "Kontakt");
+    driver.Click(contact.BtnSpeichern);
+    driver.Click(contact.BtnEnde);
+  });
+  for (const char* typed : {"1e308", "-1e308", "1e39"}) {
+    for (ui::TEdit* rate : {&contact.EdEURPRPKW, &contact.EdEURPRMIF, &contact.EdEURPRTag_voll,
+                            &contact.EdEURPRTag_halb, &contact.EdEURPRUebNacht, &contact.EdEURPRbis80,
+                            &contact.EdEURPRab81}) {
+      In(contact, [&] {
+        rate->SetText(typed);
+        contact.EdName.SetText("Geändert");
+        driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+          EXPECT_EQ(box.MNR.Lines()[0],
+                    "Der Betrag " + std::string(typed) + " ist zu groß (höchstens 999.999.999,99)");
+          EXPECT_EQ(box.MNR.Lines()[1], "es wurde nichts gespeichert");
+          driver.Click(box.BtnOK);
+        });
+        driver.Click(contact.BtnSpeichern);
+        driver.Click(contact.BtnEnde);
+      });
+      EXPECT_EQ(Joined("select AUS_NAME from AUSSTELLUNG"), "Kontakt") << rate->Name() << " " << typed;
+    }
+  }
+  EXPECT_EQ(Joined("select AUS_EURPRPKW from AUSSTELLUNG"), "0");
+}
+
 TEST_F(JudgeWindowsTest, PrefillFillsCountsAndRefusesBadCountsBeforeChangingAnything) {
   TAssignmentStore(Executor()).PrepareTables();
   Animals(1, 40, "1 010 020 030");

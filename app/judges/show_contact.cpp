@@ -1,5 +1,6 @@
 #include "app/judges/show_contact.h"
 
+#include "app/core/field_routines.h"
 #include "app/core/schema_upgrade.h"
 #include "app/judges/print_rules.h"
 #include "platform/rtl/convert.h"
@@ -23,7 +24,8 @@ std::array<std::string*, 12> Texts(TShowContact& c) {
 
 std::array<double, 7> ParseRates(const std::array<std::string, 7>& texts) {
   std::array<double, 7> rates{};
-  for (std::size_t i = 0; i < texts.size(); ++i) rates[i] = texts[i].empty() ? 0.0 : rtl::StrToFloat(texts[i]);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    rates[i] = texts[i].empty() ? 0.0 : SavableAmount("Der Betrag " + texts[i], rtl::StrToFloat(texts[i]));
   return rates;
 }
 

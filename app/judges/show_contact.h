@@ -38,7 +38,8 @@ class TShowContactStore {
 };
 
 // Reads the seven rate edits as numbers with the decimal comma; raises rtl::EConvertError with
-// the platform's text at the first that is no number, before anything is stored.
+// the platform's text at the first that is no number, and in German at the first amount too
+// large for the rate columns, before anything is stored.
 std::array<double, 7> ParseRates(const std::array<std::string, 7>& texts);
 // A rate as the window shows it: two decimals, decimal comma.
 std::string FormatRate(double rate);

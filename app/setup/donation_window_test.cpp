@@ -1,16 +1,22 @@
 // The two donation windows driven headless: the prize-table lookup by short name, a use per
 // donation, insert, update, delete, the exhibitors' donations, negative counts, and the special
-// clubs' window with its club, its kind of show and its refusals.
+// clubs' window with its club, its kind of show and its refusals; and an amount too large for its
+// column in each amount field of the set-up.
 #include "app/core/aliases.h"
 #include "app/setup/donation_window.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/masterdata/breed_search.h"
 #include "app/masterdata/special_club_search.h"
+#include "app/setup/fees_window.h"
+#include "app/setup/prize_table_window.h"
 #include "app/setup/setup_test_support.h"
 #include "app/setup/special_club_donation_window.h"
 #include "app/setup/use_picker.h"
+#include "platform/ui/form.h"
 
 namespace kw {
 namespace {
@@ -235,6 +241,41 @@ TEST_F(DonationWindowTest, SpecialClubsDonations) {
     EXPECT_EQ(sv.Rows().size(), 1u);
     driver.Click(sv.BtnEnde);
   });
+}
+
+// An amount beyond what the amount columns hold, typed into any amount field of the set-up, is
+// refused in German when saving, and the stored value stays.
+TEST_F(DonationWindowTest, AnAmountTooLargeForItsColumnIsRefusedBeforeSaving) {
+  Run("update KONDA1 set KAEFIG_DM = 3, DIVK1_DM = 4, PROV_TVK = 5");
+  TFKonda1 fees{Executor()};
+  TFKonda2 prizes{Executor()};
+  const struct {
+    ui::TForm& form;
+    ui::TEdit& field;
+    std::function<void()> save;
+    const char* select;
+    const char* stored;
+  } rows[] = {
+      {fees, fees.Betrag("KAEFIG_DM"), [&] { driver.CloseBox(fees); }, "select KAEFIG_DM from KONDA1", "3"},
+      {fees, fees.Betrag("DIVK1_DM"), [&] { driver.Click(fees.BtnOK); }, "select DIVK1_DM from KONDA1", "4"},
+      {fees, fees.EdProvTVK, [&] { driver.Click(fees.BtnOK); }, "select PROV_TVK from KONDA1", "5"},
+      {prizes, *prizes.EdWert[3], [&] { driver.Click(prizes.BtnSpeichern); prizes.Close(); },
+       "select WERT4 from KONDA2", "5"},
+      {window, window.EdAbwWert, [&] { driver.Click(window.BtnSpeichern); window.Close(); },
+       "select count(*) from ABWPREISGELD", "0"},
+  };
+  // 1e39 is beyond single precision as well.
+  for (const char* typed : {"1e308", "-1e308", "1e39"}) {
+    for (const auto& row : rows) {
+      In(row.form, [&] {
+        if (&row.form == &window) driver.Type(window.EdAbwName, "Spender");
+        row.field.SetText(typed);
+        driver.ExpectMessage("Der Betrag " + std::string(typed) + " ist zu groß (höchstens 999.999.999,99)");
+        row.save();
+      });
+      EXPECT_EQ(Value(row.select), row.stored) << row.select << " " << typed;
+    }
+  }
 }
 
 }  // namespace

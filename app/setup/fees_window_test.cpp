@@ -26,7 +26,8 @@ TEST_F(FeesWindowTest, AmountCheckOnLeavingAField) {
     const char* typed;
     const char* shown;  // nullptr: refused, text stays and focus comes back
   } cases[] = {{"99", "99"},       {"99,01", nullptr}, {"100", nullptr}, {"-5", "-5"}, {"0,125", "0,12"},
-               {"2,345", "2,35"},  {"", "0"},          {"abc", nullptr}, {"12,5", "12,5"}};
+               {"2,345", "2,35"},  {"", "0"},          {"abc", nullptr}, {"12,5", "12,5"},
+               {"-1e308", nullptr}, {"-1e39", nullptr}};
   In(window, [&] {
     for (ui::TEdit* field : {&window.Betrag("KAEFIG_DM"), &window.EdProvTVK}) {
       for (const auto& c : cases) {

@@ -14,7 +14,8 @@ std::optional<std::string> VK2NK2(const std::string& text) {
   if (!text.empty() && !rtl::TryStrToFloat(text, typed)) return std::nullopt;
   // The fee columns hold single precision: 2,345 lies just above the half there.
   const float single = static_cast<float>(typed);
-  if (single > 99) return std::nullopt;
+  // A negative amount beyond the amount columns would overflow the rounding to cents.
+  if (single > 99 || !AmountProblem("", typed).empty()) return std::nullopt;
   const double cents = static_cast<double>(rtl::Round(static_cast<double>(single) * 100));
   return rtl::FloatToStrF(cents / 100, rtl::ffGeneral, 7, 0);
 }
@@ -30,7 +31,7 @@ double AmountOfField(const std::string& text) {
   std::string plain;
   for (char c : text)
     if (c != '.') plain += c;
-  return plain.empty() ? 0 : rtl::StrToFloat(plain);
+  return plain.empty() ? 0 : SavableAmount("Der Betrag " + text, rtl::StrToFloat(plain));
 }
 
 double NumberOf(const std::string& text) {

@@ -16,13 +16,15 @@ namespace kw {
 // --- Fees and control data -------------------------------------------------------------------
 
 // The amount check of a fee field: the typed value (decimal comma) held in single precision,
-// refused above 99 or when unreadable; otherwise rounded to the cent (a half to the even cent)
-// and shown in its shortest form. An empty text reads as "0". Nothing when refused.
+// refused above 99, below the amount columns' range (AmountProblem) or when unreadable; otherwise
+// rounded to the cent (a half to the even cent) and shown in its shortest form. An empty text
+// reads as "0". Nothing when refused.
 std::optional<std::string> VK2NK2(const std::string& text);
 // The buyer number: empty reads as "0"; a whole number from 0 to 9999. Nothing when refused.
 std::optional<std::string> BuyerNumberCheck(const std::string& text);
 // An amount field's text as a number, thousands dots ignored (1.250,00); empty reads as 0.
-// Raises the platform's conversion error for a text that is no number.
+// Raises the platform's conversion error for a text that is no number, and one in German for an
+// amount too large for the amount columns (AmountProblem).
 double AmountOfField(const std::string& text);
 // A stored number (German or plain notation) as a double; empty reads as 0.
 double NumberOf(const std::string& text);
