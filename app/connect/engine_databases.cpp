@@ -1,7 +1,9 @@
 #include "app/connect/engine_databases.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "app/core/aliases.h"
@@ -50,6 +52,54 @@ std::vector<TSqlRow> ReadRows(krb::TKRBQuery& q) {
   return rows;
 }
 
+// Whether the statement text begins with INSERT, UPDATE or DELETE (after blanks and comments).
+// Changes of structure are not among them: the engine refuses them inside a transaction, and
+// they commit with a flush of their own.
+bool ChangesData(std::string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+      ++i;
+    } else if (sql.substr(i, 2) == "--") {
+      i = sql.find('\n', i);
+      if (i == std::string_view::npos) return false;
+    } else if (sql.substr(i, 2) == "/*") {
+      i = sql.find("*/", i + 2);
+      if (i == std::string_view::npos) return false;
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  std::string word;
+  for (; i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])); ++i)
+    word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+  return word == "INSERT" || word == "UPDATE" || word == "DELETE";
+}
+
+// Runs a statement; one that changes data while the connection has no transaction open runs in
+// a transaction of its own, committed with a flush and rolled back when it fails. A commit
+// without a flush can leave the file damaged after a power loss; this way the statement's
+// change is there whole or not at all.
+template <typename Run>
+void RunFlushed(krb::TKRBDatabase& database, bool changes_data, Run run) {
+  if (!changes_data) return run();
+  if (!database.Connected()) database.Open();
+  if (database.InTransaction()) return run();
+  database.StartTransaction();
+  try {
+    run();
+    database.Commit(true);
+  } catch (...) {
+    try {
+      if (database.InTransaction()) database.Rollback();
+    } catch (...) {
+      // The statement's own failure is the one to report.
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 struct TEngineDatabases::TConnection {
@@ -60,15 +110,19 @@ struct TEngineDatabases::TConnection {
 
 // One query component kept prepared; each run sets the parameters and executes or opens it.
 struct TPreparedStatement : TSqlStatement {
+  TPreparedStatement(krb::TKRBDatabase& database, bool changes_data)
+      : database(database), changes_data(changes_data) {}
   void Execute(const TSqlParams& params) override {
     for (const auto& [name, value] : params) query.ParamByName(name).SetAsString(value);
-    query.ExecSQL();
+    RunFlushed(database, changes_data, [this] { query.ExecSQL(); });
   }
   std::vector<TSqlRow> Query(const TSqlParams& params) override {
     for (const auto& [name, value] : params) query.ParamByName(name).SetAsString(value);
     query.Open();
     return ReadRows(query);
   }
+  krb::TKRBDatabase& database;
+  const bool changes_data;
   krb::TKRBQuery query;
 };
 
@@ -81,7 +135,7 @@ class TQueryExecutor : public TSqlExecutor {
   void Execute(const std::string& alias, const std::string& sql, const TSqlParams& params) override {
     krb::TKRBQuery q;
     Setup(q, alias, sql, params);
-    q.ExecSQL();
+    RunFlushed(databases_.Database(alias), ChangesData(sql), [&q] { q.ExecSQL(); });
   }
   bool Probe(const std::string& alias, const std::string& select) override {
     try {
@@ -117,7 +171,7 @@ class TQueryExecutor : public TSqlExecutor {
     return ReadRows(q);
   }
   std::unique_ptr<TSqlStatement> Prepare(const std::string& alias, const std::string& sql) override {
-    auto statement = std::make_unique<TPreparedStatement>();
+    auto statement = std::make_unique<TPreparedStatement>(databases_.Database(alias), ChangesData(sql));
     Setup(statement->query, alias, sql, {});
     statement->query.Prepare();
     return statement;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 
 #include "app/core/aliases.h"
 #include "app/core/main_window.h"
@@ -14,6 +17,11 @@
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
 #include "engine/components/database_component.h"
+#include "engine/disk/disk_database.h"
+#include "engine/disk/disk_page_manager.h"
+#include "engine/storage/database_data.h"
+#include "engine/testing/fault_injection.h"
+#include "platform/rtl/codepage.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless_driver.h"
@@ -136,6 +144,54 @@ TEST_F(EngineDatabasesTest, TheAddressCopyIsTakenOnceAndDropped) {
   EXPECT_EQ(std::filesystem::last_write_time(copy), before);
   databases.DropAddressCopy();
   EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+// A write outside the program's transactions commits with a flush, as a transaction does: a
+// commit without one can leave the file damaged after a power loss.
+TEST_F(EngineDatabasesTest, AWriteOutsideATransactionIsCommittedWithAFlush) {
+  CreateDatabaseFiles(KW_SCHEMA_DIR);
+  TEngineDatabases databases;
+  krb::TKRBFaultInjectionFileSystem fs;  // counts the syncs of the show file
+  krb::InitializeDatabaseDataList();
+  krb::TKRBDiskDatabaseData show;
+  show.DatabaseName = kw::kAliasShow;
+  show.DatabaseFileName = rtl::Utf8ToUtf16(databases.FilePath(kw::kAliasShow));
+  show.SetPageManagerFactory([&fs](const krb::TKRBRetryParams& params) {
+    return std::make_unique<krb::TKRBDiskPageManager>(params, &fs);
+  });
+  {
+    auto& list = krb::DatabaseDataList();
+    std::lock_guard<std::recursive_mutex> guard(list.Mutex);
+    list.Items.insert(list.Items.begin(), &show);  // before one an earlier test left for the same path
+  }
+  TSqlExecutor& sql = databases.Executor();
+  const auto syncs = [&](const std::function<void()>& run) {
+    const std::int64_t before = fs.SyncCount();
+    run();
+    return fs.SyncCount() - before;
+  };
+  const auto title = [&] { return sql.Query(kw::kAliasShow, "select AUSSTELLUNG from KONDA4")[0][0]; };
+  EXPECT_GT(syncs([&] { sql.Execute(kw::kAliasShow, "update KONDA4 set AUSSTELLUNG = 'A'"); }), 0);
+  const auto prepared = sql.Prepare(kw::kAliasShow, "  -- the title\n  /* set */ Update KONDA4 set AUSSTELLUNG = :t");
+  EXPECT_GT(syncs([&] { prepared->Execute({{"t", "B"}}); }), 0);
+  EXPECT_EQ(title(), "B");
+
+  // Inside the program's transaction a statement is the transaction's: a rollback takes it back.
+  {
+    TTransactionGuard transaction(sql, kw::kAliasShow);
+    sql.Execute(kw::kAliasShow, "update KONDA4 set AUSSTELLUNG = 'C'");
+    prepared->Execute({{"t", "D"}});
+  }
+  EXPECT_EQ(title(), "B");
+  // A failed statement leaves no transaction open behind it.
+  EXPECT_THROW(sql.Execute(kw::kAliasShow, "update KONDA4 set KEINESPALTE = 1"), std::exception);
+  EXPECT_FALSE(databases.Database(kw::kAliasShow).InTransaction());
+  // Changes of structure cannot run in a transaction, and reads need none.
+  sql.Execute(kw::kAliasShow, "create table FLUSHPROBE (A integer)");
+  sql.Execute(kw::kAliasShow, "insert into FLUSHPROBE (A) values (1)");
+  sql.Execute(kw::kAliasShow, "drop table FLUSHPROBE");
+  EXPECT_EQ(title(), "B");
+  databases.CloseAll();
 }
 
 TEST_F(EngineDatabasesTest, AMissingShowFileIsReportedByTheConnect) {
