@@ -54,6 +54,8 @@ TFPreint::TFPreint(TSqlExecutor& executor) : ui::TForm("FPreint"), executor_(exe
   SGrdPreint.SetFixedCols(0);
   SGrdPreint.SetFixedRows(1);
   SGrdPreint.Options().Editing = true;
+  // A range is typed as "von", Tab, "bis": Tab goes from cell to cell and leaves the grid after its last.
+  SGrdPreint.Options().Tabs = true;
   LNummern.SetAlign(ui::alTop);
   MPRNamen.SetAlign(ui::alTop);
   MPRNamen.SetHeight(80);

@@ -248,6 +248,40 @@ TEST_F(JudgesQtSmokeTest, ACountTypedOverTheZeroReplacesIt) {
   EXPECT_EQ(typed, "8");
 }
 
+// Two judges' ranges typed at the keyboard as an organiser types them: the judge picked, Tab on
+// into the grid, "von" Tab "bis", Alt+S. Tab moves from cell to cell inside the grid, and the
+// second judge's typing starts in row 1 again after the first one's save.
+TEST_F(JudgesQtSmokeTest, RangesTypedWithTabBetweenTheCellsAreStored) {
+  Run("delete from PREINT");
+  TFPreint preint(Executor());
+  TFStamm_PRRSuchen search(Executor());
+  auto& grid = preint.SGrdPreint;
+  const auto assign = [&](const std::string& name, const std::string& keys) {
+    qtfe::WhenShown(search, [&] {
+      qtfe::TypeAtKeyboard(name);
+      EXPECT_TRUE(qtfe::MouseClick(search.BtnPRSuchen));
+      qtfe::TypeAtKeyboard("\r");
+    });
+    qtfe::PressAlt('p');
+    for (int tabs = 0; tabs < 8 && qtfe::FocusedControl() != &grid; ++tabs) qtfe::TypeAtKeyboard("\t");
+    EXPECT_EQ(qtfe::FocusedControl(), &grid) << name;
+    EXPECT_EQ(grid.Col(), 0) << name;
+    EXPECT_EQ(grid.Row(), 1) << name;
+    qtfe::TypeAtKeyboard(keys);
+    EXPECT_EQ(qtfe::FocusedControl(), &grid) << name;
+    qtfe::PressAlt('s');
+  };
+  EXPECT_EQ(qtfe::ShowAndRun(preint,
+                             [&] {
+                               assign("Berg", "1\t15");
+                               assign("Adler", "16\t20");
+                               EXPECT_TRUE(qtfe::MouseClick(preint.BtnEnde));
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(Rows("select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT order by KAEFIG_VON"),
+            (std::vector<TSqlRow>{{"Berg Berta", "1", "15", "2"}, {"Adler Anton", "16", "20", "1"}}));
+}
+
 TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
   qtfe::TQtFrontEnd front_end;
   rpt::THeadlessReportHost host;

@@ -163,6 +163,25 @@ TEST_F(JudgingQtSmokeTest, EachShowingStartsAtTheRangeAndTypedNumbersReplaceTheZ
   }
 }
 
+// "Punkteauswertung" opens in the count of animals that shows "0": the "0" is selected as the
+// focus arrives, so "5" typed counts five animals, not fifty.
+TEST_F(JudgingQtSmokeTest, ACountTypedOverTheZeroReplacesIt) {
+  kwtest::OffscreenSnapshotDir();
+  TFVereinsmeister points(Executor());
+  const ui::TControl* focus = nullptr;
+  std::string typed;
+  EXPECT_EQ(qtfe::ShowAndRun(points,
+                             [&] {
+                               focus = qtfe::FocusedControl();
+                               qtfe::TypeAtKeyboard("5");
+                               typed = points.EdAnzahl.Text();
+                               EXPECT_TRUE(qtfe::MouseClick(points.BtnEnde));
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(focus, &points.EdAnzahl);
+  EXPECT_EQ(typed, "5");
+}
+
 void CollectRadios(const ui::TWinControl& container, std::vector<ui::TRadioButton*>& out) {
   for (ui::TControl* c : container.Controls()) {
     if (auto* r = dynamic_cast<ui::TRadioButton*>(c)) out.push_back(r);

@@ -137,6 +137,28 @@ TEST_F(SalesQtSmokeTest, ATypedPriceReplacesTheOneFound) {
   EXPECT_EQ(Value("select VK_PREIS from AUSPOS where KEY3_KAEFIGNR = 13"), "25");
 }
 
+// The sale recording window shown twice, the focus moved to another group before it is closed:
+// each showing puts the focus into the first group's cage field, so the cage typed lands there.
+TEST_F(SalesQtSmokeTest, EachShowingOfTheRecordingTakesTheCageTyped) {
+  TFTvkErf recording(Executor());
+  for (int showing = 1; showing <= 2; ++showing) {
+    const ui::TControl* focus = nullptr;
+    std::string typed;
+    EXPECT_EQ(qtfe::ShowAndRun(recording,
+                               [&] {
+                                 focus = qtfe::FocusedControl();
+                                 qtfe::TypeAtKeyboard("21");
+                                 typed = recording.EdKaefignr.Text();
+                                 EXPECT_TRUE(qtfe::MouseClick(recording.EdKaefigNr_Aend));
+                                 EXPECT_TRUE(qtfe::MouseClick(recording.BtnEnde));
+                               }),
+              std::vector<std::string>{})
+        << "showing " << showing;
+    EXPECT_EQ(focus, &recording.EdKaefignr) << "showing " << showing;
+    EXPECT_EQ(typed, "21") << "showing " << showing;
+  }
+}
+
 TEST_F(SalesQtSmokeTest, SaleSlipAsPdfAndPng) {
   Run("update KONDA1 set PROV_TVK = 10");
   Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau', VERANSTALER = 'KTZV Musterdorf', ZEITRAUM = '01.11.2026-02.11.2026'");

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -53,6 +54,7 @@ void TQtHost::RunModal(ui::TForm& form) {
   window.Sync();
   window.setWindowModality(Qt::ApplicationModal);
   window.SyncFocus();
+  const QPointer<QWidget> opener = QApplication::activeWindow();
   window.show();
   window.Sync();
   window.SyncFocus();
@@ -61,6 +63,9 @@ void TQtHost::RunModal(ui::TForm& form) {
     AfterEvent();
   }
   window.hide();
+  // The window it was opened from gets the keyboard back, also on a display without a window
+  // manager to hand it on: the next key goes where that window's focus stands.
+  if (opener && opener != &window && opener->isVisible()) opener->activateWindow();
 }
 
 void TQtHost::FormShownChanged(ui::TForm& form) {

@@ -45,8 +45,10 @@ QWidget* WidgetOf(const ui::TControl& control) {
   return peer ? peer->Widget() : nullptr;
 }
 
-// Where a key goes: the focused widget, else the active window.
+// Where a key goes: the focused widget, else the active window. A key comes after what the
+// window system has queued before it (a window handed the keyboard when another one closed).
 QWidget* KeyboardTarget() {
+  if (!QApplication::activeWindow()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (QWidget* w = QApplication::focusWidget()) return w;
   return QApplication::activeWindow();
 }
