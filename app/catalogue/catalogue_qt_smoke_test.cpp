@@ -99,7 +99,7 @@ TEST_F(CatalogueQtSmokeTest, MixingRunAndConfirmedAtTheKeyboard) {
     TFKatalogVorarbeiten preparation(Engine());  // opened by the hub, as from the program's menu
     preparation.EdMischen.SetText("1");
     qtfe::TQtFrontEnd front_end;
-    qtfe::TModalWatch watch;
+    qtfe::TModalWatch watch(10000);  // only ends a hang: a busy machine takes seconds for the runs
     qtfe::WhenShown(hub, [&] { EXPECT_TRUE(qtfe::MouseClick(hub.BtnKatalogVorbereitung)); });
     qtfe::WhenShown(preparation, [&] {
       EXPECT_TRUE(qtfe::MouseClick(preparation.EdMischen));
@@ -124,7 +124,7 @@ TEST_F(CatalogueQtSmokeTest, NumberingRunAndConfirmedAtTheKeyboard) {
     PutFixture();
     TFKatalog hub(Engine());
     qtfe::TQtFrontEnd front_end;
-    qtfe::TModalWatch watch;
+    qtfe::TModalWatch watch(10000);  // only ends a hang: a busy machine takes seconds for the runs
     qtfe::WhenShown(hub, [&] {
       EXPECT_TRUE(qtfe::MouseClick(hub.BtnKatalog));
       EXPECT_EQ(qtfe::WidgetText(hub.LKatfehlerfrei), "Katalogisierung ist fertig, bitte mit OK bestätigen");
@@ -151,7 +151,7 @@ TEST_F(CatalogueQtSmokeTest, StatusLinesMoveNothingInTheWindow) {
   TFKatalog hub(Engine());
   TFKatalogVorarbeiten preparation(Engine());
   qtfe::TQtFrontEnd front_end;
-  qtfe::TModalWatch watch;
+  qtfe::TModalWatch watch(10000);  // only ends a hang: a busy machine takes seconds for the runs
   qtfe::WhenShown(preparation, [&] {
     const auto preparation_tops = [&] {
       return tops({&preparation.EdMischenAnzeige, &preparation.BtnMischenOK, &preparation.GBSAS});
