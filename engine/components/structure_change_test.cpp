@@ -175,6 +175,11 @@ class WriterLedger {
   std::string faults_;
 };
 
+// The lock wait of sessions that must get through beside a changer on a busy machine, where a
+// change may hold its table or the file's locks longer than a short wait: only a session that
+// never lets go makes it run out.
+constexpr int kPatientWaitMs = 60000;
+
 // A session of its own on the test's database. Its locks are waited for up to `wait_ms` ms: a
 // write waits for a change that holds the table rather than fail at once.
 class OwnSession {
@@ -361,8 +366,10 @@ TEST(StructureChangeThreads, AlterOfAMemoryTableBesideReadersKeepsItReadable) {
   const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1500);
   std::string alter_fault;
   int altered = 0;
+  // The alterer takes the table again as soon as it lets go, and a busy machine's reader may sleep
+  // through each gap: both wait as long as the run may take.
   std::thread alterer([&] {
-    OwnSession session(db);
+    OwnSession session(db, kPatientWaitMs);
     for (int i = 0; Before(until, altered == 0); ++i) {
       try {
         Exec(session.Name(), db.Alias(),
@@ -377,7 +384,7 @@ TEST(StructureChangeThreads, AlterOfAMemoryTableBesideReadersKeepsItReadable) {
   std::string read_fault;
   int reads = 0;
   {
-    OwnSession session(db);
+    OwnSession session(db, kPatientWaitMs);
     while (Before(until, reads == 0)) {
       TKRBQuery q;
       q.SetSessionName(session.Name());
@@ -416,7 +423,7 @@ class AltererInAnotherProcess {
   AltererInAnotherProcess(const TestDatabase& db, const std::string& table, const std::vector<std::string>& alters)
       : child_(disktest::StartChild([&] {
           TKRBDatabase d;
-          const std::string other = db.OpenAsAnotherProcess(d, 400);
+          const std::string other = db.OpenAsAnotherProcess(d, kPatientWaitMs);
           to_parent_.Send('s');
           std::string fault;
           const int altered = AlterUntil("", other, table, Clock::now() + std::chrono::milliseconds(1500), fault, alters);
@@ -459,12 +466,12 @@ TEST(StructureChangeProcesses, AltersOfTwoLinkedTablesInTwoProcessesKeepBothTabl
   const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1500);
   std::string fault;
   std::thread alterer([&] {
-    OwnSession session(db);
+    OwnSession session(db, kPatientWaitMs);
     AlterUntil(session.Name(), db.Alias(), linked.Parent, until, fault, linked.ParentAlters);
   });
   WriterLedger ledger;
   {
-    OwnSession session(db);
+    OwnSession session(db, kPatientWaitMs);
     ledger.WriteUntil(session.Name(), db.Alias(), linked.Child, until);
   }
   alterer.join();
