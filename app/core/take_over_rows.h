@@ -1,5 +1,5 @@
 // The AUSPOS rows of one take-over of the entry form ("Übernehmen" in the animal window):
-// `count` positions of one code, breed and colour from grid row `first_row` on, each with its
+// `count` positions of one code, breed and colour numbered from `first_row` on, each with its
 // catalogue keys, the colour key of the championship evaluation, the group, breed and colour
 // texts and the cage size of the breed file, its cage fee, and every judging column empty.
 //
@@ -17,6 +17,7 @@ namespace kw {
 
 struct TTakeOver {
   int ausnr = 0;
+  // The position number of the first row; the entry form's store sets it from the stored rows.
   int first_row = 1;
   int count = 0;
   std::string code;
