@@ -13,6 +13,7 @@
 
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
+#include "app/judging/judging_cards.h"
 #include "app/judging/judging_menu.h"
 #include "app/judging/judging_test_support.h"
 #include "app/judging/points_window.h"
@@ -180,6 +181,41 @@ TEST_F(JudgingQtSmokeTest, ACountTypedOverTheZeroReplacesIt) {
             std::vector<std::string>{});
   EXPECT_EQ(focus, &points.EdAnzahl);
   EXPECT_EQ(typed, "5");
+}
+
+// The judging cards' range typed as a user types it: Tab to "von", the cage typed over the "0",
+// Tab, the last cage typed over the "99999"; a text refused brings the focus back with the text
+// selected, so the cage typed next replaces it. The continuous cards previewed are those of the
+// cages typed, one showing after the other.
+TEST_F(JudgingQtSmokeTest, TheCardsRangeTypedOverTheShownOneIsPrinted) {
+  kwtest::OffscreenSnapshotDir();
+  Fixture();
+  Run("update KONDA4 set BEWKARTENTEXT = 'Kreisschau'");
+  TFBewert menu(Executor());
+  TFBewKart cards;
+  rpt::THeadlessReportHost host;
+  const struct {
+    const char* keys;
+    std::vector<std::string> cages;
+  } showings[] = {{"105\t109\t", {"105", "106", "107", "108", "109"}}, {"A\t120\t122\t", {"120", "121", "122"}}};
+  for (const auto& showing : showings) {
+    std::vector<std::string> range, printed;
+    const auto closed = qtfe::ShowAndRun(menu, [&] {
+      for (int i = 0; i < 80 && qtfe::FocusedControl() != &menu.EdKaefignr_von; ++i) qtfe::TypeAtKeyboard("\t");
+      EXPECT_EQ(qtfe::SelectedWidgetText(menu.EdKaefignr_von), "0");
+      qtfe::TypeAtKeyboard(showing.keys);
+      range = {menu.EdKaefignr_von.Text(), menu.EdKaefignr_bis.Text()};
+      EXPECT_TRUE(qtfe::MouseClick(menu.RB6Zoll));
+      EXPECT_TRUE(qtfe::MouseClick(menu.BtnBewKartVorschau));
+      for (const rpt::TPage& page : host.Pages())
+        for (const std::string& t : page.Texts())
+          if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos) printed.push_back(t);
+      EXPECT_TRUE(qtfe::MouseClick(menu.BtnEnde));
+    });
+    EXPECT_EQ(closed, std::vector<std::string>{}) << showing.keys;
+    EXPECT_EQ(range, (std::vector<std::string>{showing.cages.front(), showing.cages.back()})) << showing.keys;
+    EXPECT_EQ(printed, showing.cages) << showing.keys;
+  }
 }
 
 void CollectRadios(const ui::TWinControl& container, std::vector<ui::TRadioButton*>& out) {
