@@ -164,6 +164,32 @@ TEST_F(JudgingQtSmokeTest, EachShowingStartsAtTheRangeAndTypedNumbersReplaceTheZ
   }
 }
 
+// Results typed as the office types them, a cage after the other: a points digit, a prize digit
+// (the focus goes on to the prize number, which shows "0") and the prize number typed over the
+// "0", Return; the next cage's line takes the focus back to the points. What is stored is what
+// was typed: prize number 12, not 120 or 012.
+TEST_F(JudgingQtSmokeTest, PrizeNumbersTypedOverTheZeroAreStored) {
+  kwtest::OffscreenSnapshotDir();
+  Fixture();
+  TFBewErf entry(Executor());
+  std::string number_shown;
+  EXPECT_EQ(qtfe::ShowAndRun(entry,
+                             [&] {
+                               qtfe::TypeAtKeyboard("105\t106\t45");
+                               EXPECT_EQ(qtfe::FocusedControl(), &entry.EdPreisNr);
+                               number_shown = qtfe::SelectedWidgetText(entry.EdPreisNr);
+                               qtfe::TypeAtKeyboard("12\r35");
+                               qtfe::TypeAtKeyboard("7\r");
+                               qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+                               EXPECT_TRUE(qtfe::MouseClick(entry.BtnEnde));
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(number_shown, "0");
+  EXPECT_EQ(Joined("select KEY3_KAEFIGNR, PUNKTE, NOTE, PREIS, PREISNR from AUSPOS where KEY3_KAEFIGNR between 105 "
+                   "and 106 order by KEY3_KAEFIGNR"),
+            "105,94,sg,E,12|106,93,sg,E,7");
+}
+
 // "Punkteauswertung" opens in the count of animals that shows "0": the "0" is selected as the
 // focus arrives, so "5" typed counts five animals, not fifty.
 TEST_F(JudgingQtSmokeTest, ACountTypedOverTheZeroReplacesIt) {
