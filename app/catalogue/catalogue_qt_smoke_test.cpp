@@ -204,8 +204,8 @@ class CatalogueKeysQtTest : public kwtest::TCatalogueQtSuite {
 // "Meldung nachträglich katalogisieren" at the keyboard: the form number typed over the "0" loads
 // that form (1, not 10); a number refused brings the focus back with the text selected, so the
 // number typed next replaces it; after a take-over the next form's number replaces the "0"
-// again, and each showing starts so. The cage number typed into the grid is what is stored, for
-// the form typed.
+// again. The cage numbers and letters typed into the grid, cell after cell with Tab, are what is
+// stored, for the form typed.
 TEST_F(CatalogueKeysQtTest, AFormNumberTypedOverTheShownOneLoadsThatForm) {
   TFManuell window(Engine());
   ui::TStringGrid& grid = window.SGrdAuspos;
@@ -233,12 +233,16 @@ TEST_F(CatalogueKeysQtTest, AFormNumberTypedOverTheShownOneLoadsThatForm) {
     seen.push_back(window.EdAusnr.Text());
     qtfe::TypeAtKeyboard("\r");
     seen.push_back(loaded());
+    // Cell by cell with Tab: each cell's text is replaced by the keys typed into it.
+    EXPECT_TRUE(qtfe::MouseClickCell(grid, 7, 1));
+    qtfe::TypeAtKeyboard("42\tb\t43");
+    EXPECT_TRUE(qtfe::MouseClick(window.BtnUebernehmen));
     EXPECT_TRUE(qtfe::MouseClick(window.BtnEnde));
   });
   EXPECT_EQ(closed, std::vector<std::string>{});
   EXPECT_EQ(seen, (std::vector<std::string>{"1", "Zuechter1 1:50", "10", "Zuechter10 1:50 2:50"}));
   EXPECT_EQ(CagesOf(1), std::vector<std::string>{"1-1:41"});
-  EXPECT_EQ(CagesOf(10), (std::vector<std::string>{"10-1:50", "10-2:50"}));
+  EXPECT_EQ(CagesOf(10), (std::vector<std::string>{"10-1:42b", "10-2:43"}));
 }
 
 // "Käfig-Nummern tauschen" at the keyboard: the first cage typed over the "0" and Return load it,
