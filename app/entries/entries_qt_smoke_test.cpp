@@ -266,7 +266,7 @@ TEST_F(EntriesQtSmokeTest, ANewEntryNumberLeadsToTheDepartmentOrTheName) {
   const ui::TControl* focus = nullptr;
   {
     qtfe::TQtFrontEnd front_end;
-    // The refusal is closed at the watch's first look, which must come after it is shown.
+    // The refusal is left standing: the watch closes it once it has stood a whole look alone.
     qtfe::TModalWatch watch(5000);
     qtfe::WhenShown(header, [&] {
       qtfe::TypeAtKeyboard(std::to_string(++number) + "\r\t");
