@@ -197,10 +197,11 @@ class OwnSession {
   std::unique_ptr<TKRBDatabase> database_;
 };
 
-// The test's own component on `db`, connected.
-std::unique_ptr<TKRBDatabase> OpenComponent(const TestDatabase& db) {
+// The test's own component on `db`, connected. The first connection's lock wait is the one every
+// session of the process waits with for the file's own locks (the free space, the commit).
+std::unique_ptr<TKRBDatabase> OpenComponent(const TestDatabase& db, int wait_ms = 400) {
   std::unique_ptr<TKRBDatabase> component = db.Component();
-  component->LockParams.SetRetryCount(400);
+  component->LockParams.SetRetryCount(wait_ms);
   component->LockParams.SetDelay(1);
   component->Open();
   return component;
@@ -598,7 +599,9 @@ class StructureChangeHoldBesideWork : public ::testing::TestWithParam<std::tuple
 TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearly) {
   const auto [change, on_disk] = GetParam();
   TestDatabase db(on_disk);
-  const auto component = OpenComponent(db);
+  // The file's own locks are waited for as long as the run may take: a busy machine's commit or
+  // CREATE can hold them longer than a short wait, and that is no refusal of a change's making.
+  const auto component = OpenComponent(db, kPatientWaitMs);
   const std::string table = Fresh("T");
   const std::string child = Fresh("K");
   Exec("", db.Alias(), "create table " + table + " " + Changer::kColumns);
@@ -625,9 +628,7 @@ TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearl
   std::string read_fault;
   int reads = 0;
   std::thread reader([&] {
-    // Waits for the file's locks as long as the run may take: a busy machine's commit can hold
-    // them longer than a short wait, and that is no refusal of the change's making.
-    OwnSession session(db, kPatientWaitMs);
+    OwnSession session(db);
     while (changing) {
       TKRBQuery q;
       q.SetSessionName(session.Name());
