@@ -243,8 +243,8 @@ TEST_F(JudgesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysGoThere) {
   TFEingaben count_dialog;
   const kwtest::TShowFocusRow rows[] = {
       // Return presses "Einen Preisrichter suchen"; the judge picked there is loaded.
-      {"Einteilen der Preisrichter", preint, preint.BtnPRSuchen, "\r", [&] { return preint.LName.Caption(); },
-       "Berg Berta",
+      {"Einteilen der Preisrichter", preint, preint.BtnPRSuchen, "\r",
+       [&] { return preint.LName.Caption(); }, "Berg Berta",
        [&] {
          EXPECT_TRUE(qtfe::MouseClickCell(preint.SGrdPreint, 0, 1));
          EXPECT_TRUE(qtfe::MouseClick(preint.BtnEnde));
@@ -256,7 +256,8 @@ TEST_F(JudgesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysGoThere) {
            qtfe::TypeAtKeyboard("\r");
          });
        }},
-      {"Preisrichter suchen", search, search.EdName, "Ad", [&] { return search.EdName.Text(); }, "Ad",
+      {"Preisrichter suchen", search, search.EdName, "Ad", [&] { return search.EdName.Text(); },
+       "Ad",
        [&] {
          EXPECT_TRUE(qtfe::MouseClick(search.BtnPRSuchen));
          EXPECT_TRUE(qtfe::MouseClick(search.BtnAbbrechen));
@@ -267,7 +268,8 @@ TEST_F(JudgesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysGoThere) {
          qtfe::TypeAtKeyboard("\t");
          EXPECT_TRUE(qtfe::MouseClick(register_window.BtnEnde));
        }},
-      {"zugeteilte Rassen", correction, correction.EdName, "Adl", [&] { return correction.EdName.Text(); }, "Adl",
+      {"zugeteilte Rassen", correction, correction.EdName, "Adl",
+       [&] { return correction.EdName.Text(); }, "Adl",
        [&] {
          qtfe::TypeAtKeyboard("\t");
          EXPECT_TRUE(qtfe::MouseClick(correction.BtnEnde));
@@ -282,8 +284,8 @@ TEST_F(JudgesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysGoThere) {
        },
        [&] { preint_search.EdName.SetText("Berg"); }},
       // "3" typed over the "0" is 3 prizes, not 30.
-      {"Anzahl der Preise", count_dialog, count_dialog.EdAnzahl, "3", [&] { return count_dialog.EdAnzahl.Text(); },
-       "3",
+      {"Anzahl der Preise", count_dialog, count_dialog.EdAnzahl, "3",
+       [&] { return count_dialog.EdAnzahl.Text(); }, "3",
        [&] {
          qtfe::TypeAtKeyboard("\t ");
          EXPECT_EQ(count_dialog.FAnzahl, 3);

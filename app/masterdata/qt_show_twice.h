@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,13 +50,20 @@ inline void ShowTwice(const TShowFocusRow& row) {
   qtfe::TQtFrontEnd front_end;
   TOpeningWindow opener;
   opener.Show();
-  // The opening window has the keyboard before the tested one is opened from it.
-  for (QDeadlineTimer deadline(10000); !QApplication::activeWindow() && !deadline.hasExpired();)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  // The opening window has the keyboard whenever the tested one is opened from it, as the user
+  // clicks there to open it (a display without a window manager hands it over only then).
+  auto* opening = dynamic_cast<QWidget*>(opener.Peer());
+  if (opening) opening->activateWindow();
+  const auto opening_has_the_keyboard = [opening] {
+    for (QDeadlineTimer deadline(10000);
+         QApplication::activeWindow() != opening && !deadline.hasExpired();)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  };
   qtfe::TModalWatch watch(10000);
   const bool edit = dynamic_cast<ui::TCustomEdit*>(&row.focus) != nullptr;
   for (int showing = 1; showing <= 2; ++showing) {
     std::string focus = "(keines)", selected, shown, held;
+    opening_has_the_keyboard();
     if (row.prepare) row.prepare();
     qtfe::WhenShown(row.window, [&] {
       if (const ui::TControl* c = qtfe::FocusedControl()) focus = c->Name();

@@ -168,10 +168,10 @@ TEST_F(SalesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysGoThere) {
   TFTvkDirekt desk(Executor());
   TFTvkErf recording(Executor());
   const kwtest::TShowFocusRow rows[] = {
-      {"Tierverkauf direkt", desk, desk.EdKaefigNr, "12\r", [&] { return desk.LRasse.Caption(); }, "Wyandotten",
-       [&] { EXPECT_TRUE(qtfe::MouseClick(desk.BtnEnde)); }},
-      {"Käfignummern der verkauften Tiere", recording, recording.EdKaefignr, "21", [&] { return recording.EdKaefignr.Text(); },
-       "21",
+      {"Tierverkauf direkt", desk, desk.EdKaefigNr, "12\r", [&] { return desk.LRasse.Caption(); },
+       "Wyandotten", [&] { EXPECT_TRUE(qtfe::MouseClick(desk.BtnEnde)); }},
+      {"Käfignummern der verkauften Tiere", recording, recording.EdKaefignr, "21",
+       [&] { return recording.EdKaefignr.Text(); }, "21",
        [&] {
          EXPECT_TRUE(qtfe::MouseClick(recording.EdKaefigNr_Aend));
          EXPECT_TRUE(qtfe::MouseClick(recording.BtnEnde));
