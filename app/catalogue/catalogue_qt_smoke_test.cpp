@@ -16,6 +16,7 @@
 #include "app/catalogue/preparation_window.h"
 #include "app/catalogue/rekeying_window.h"
 #include "app/catalogue/run_check_report.h"
+#include "app/core/message_box.h"
 #include "app/catalogue/show_layout_report.h"
 #include "app/catalogue/cage_numbering.h"
 #include "platform/report/headless_report_host.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/headless_driver.h"
 
 #ifdef KW_HAVE_QT
+#include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif
@@ -176,6 +178,124 @@ TEST_F(CatalogueQtSmokeTest, StatusLinesMoveNothingInTheWindow) {
   });
   hub.ShowModal();
   EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+}
+
+// Forms 1 and 10 beside the fixture's, every animal of a breed and colour the breed standard
+// knows (so that loading a form shows no message), all standing in cage 50.
+class CatalogueKeysQtTest : public kwtest::TCatalogueQtSuite {
+ protected:
+  void SetUp() override {
+    TCatalogueQtSuite::SetUp();
+    for (const kwtest::TFixtureAnimal& a : std::initializer_list<kwtest::TFixtureAnimal>{
+             {1, 1, "1", "030", "005", "012", "1"}, {10, 1, "1", "030", "005", "012", "1"},
+             {10, 2, "1", "030", "005", "012", "1"}})
+      AddAnimal(a);
+    Run("update AUSPOS set GRUPPE = '030', RASSE = '010', FARBE = '010', KEY3_KAEFIGNR = 50");
+  }
+  std::vector<std::string> CagesOf(int ausnr) {
+    std::vector<std::string> cages;
+    for (const std::string& c : Cages())
+      if (c.rfind(std::to_string(ausnr) + "-", 0) == 0) cages.push_back(c);
+    return cages;
+  }
+  TFNR box;
+};
+
+// "Meldung nachträglich katalogisieren" at the keyboard: the form number typed over the "0" loads
+// that form (1, not 10); a number refused brings the focus back with the text selected, so the
+// number typed next replaces it; after a take-over the next form's number replaces the "0"
+// again. The cage numbers and letters typed into the grid, cell after cell with Tab, are what is
+// stored, for the form typed.
+TEST_F(CatalogueKeysQtTest, AFormNumberTypedOverTheShownOneLoadsThatForm) {
+  TFManuell window(Engine());
+  ui::TStringGrid& grid = window.SGrdAuspos;
+  const auto loaded = [&] {
+    std::string rows = window.EdName.Text();
+    for (int r = 1; !grid.Cells(0, r).empty(); ++r) rows += " " + grid.Cells(0, r) + ":" + grid.Cells(7, r);
+    return rows;
+  };
+  std::vector<std::string> seen;
+  const auto closed = qtfe::ShowAndRun(window, [&] {
+    EXPECT_EQ(qtfe::FocusedControl(), &window.EdAusnr);
+    EXPECT_EQ(qtfe::SelectedWidgetText(window.EdAusnr), "0");
+    qtfe::WhenShown(box, [&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+    qtfe::TypeAtKeyboard("1x\r");  // refused: the focus comes back to the number
+    EXPECT_EQ(qtfe::FocusedControl(), &window.EdAusnr);
+    qtfe::TypeAtKeyboard("1");
+    seen.push_back(window.EdAusnr.Text());
+    qtfe::TypeAtKeyboard("\r");
+    seen.push_back(loaded());
+    EXPECT_TRUE(qtfe::MouseClickCell(grid, 7, 1));
+    qtfe::TypeAtKeyboard("41");
+    EXPECT_TRUE(qtfe::MouseClick(window.BtnUebernehmen));
+    EXPECT_EQ(qtfe::FocusedControl(), &window.EdAusnr);
+    qtfe::TypeAtKeyboard("10");
+    seen.push_back(window.EdAusnr.Text());
+    qtfe::TypeAtKeyboard("\r");
+    seen.push_back(loaded());
+    // Cell by cell with Tab: each cell's text is replaced by the keys typed into it.
+    EXPECT_TRUE(qtfe::MouseClickCell(grid, 7, 1));
+    qtfe::TypeAtKeyboard("42\tb\t43");
+    EXPECT_TRUE(qtfe::MouseClick(window.BtnUebernehmen));
+    EXPECT_TRUE(qtfe::MouseClick(window.BtnEnde));
+  });
+  EXPECT_EQ(closed, std::vector<std::string>{});
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "Zuechter1 1:50", "10", "Zuechter10 1:50 2:50"}));
+  EXPECT_EQ(CagesOf(1), std::vector<std::string>{"1-1:41"});
+  EXPECT_EQ(CagesOf(10), (std::vector<std::string>{"10-1:42b", "10-2:43"}));
+}
+
+// "Käfig-Nummern tauschen" at the keyboard: the first cage typed over the "0" and Return load it,
+// the focus goes on to the second cage, whose "0" the number typed replaces, and Return there
+// and on "OK" swaps the two; each swap and each showing starts again at the first cage.
+TEST_F(CatalogueKeysQtTest, CagesTypedOverTheZerosAreSwapped) {
+  Run("update AUSPOS set KEY3_KAEFIGNR = 10 + KEY1_POSNR + 10 * (KEY1_AUSNR - 101) where KEY1_AUSNR > 100");
+  TFTauschen window(Engine());
+  const struct {
+    const char* keys;
+    std::vector<std::string> cages;  // of forms 101 and 102 afterwards
+  } showings[] = {{"12\r21\r\r", {"101-1:11", "101-2:21", "101-3:13", "101-4:14", "102-1:12", "102-2:22", "102-3:23"}},
+                  {"11\r13\r\r", {"101-1:13", "101-2:21", "101-3:11", "101-4:14", "102-1:12", "102-2:22", "102-3:23"}}};
+  for (const auto& showing : showings) {
+    std::vector<const ui::TControl*> focus;
+    std::string selected;
+    const auto closed = qtfe::ShowAndRun(window, [&] {
+      focus.push_back(qtfe::FocusedControl());
+      qtfe::TypeAtKeyboard(std::string(showing.keys).substr(0, 3));
+      focus.push_back(qtfe::FocusedControl());
+      selected = qtfe::SelectedWidgetText(window.EdKaefignr2);
+      qtfe::TypeAtKeyboard(std::string(showing.keys).substr(3));
+      focus.push_back(qtfe::FocusedControl());
+      EXPECT_TRUE(qtfe::MouseClick(window.BtnEnde));
+    });
+    EXPECT_EQ(closed, std::vector<std::string>{}) << showing.keys;
+    EXPECT_EQ(focus, (std::vector<const ui::TControl*>{&window.EdKaefignr1, &window.EdKaefignr2, &window.EdKaefignr1}))
+        << showing.keys;
+    EXPECT_EQ(selected, "0") << showing.keys;
+    std::vector<std::string> cages = CagesOf(101);
+    for (const std::string& c : CagesOf(102)) cages.push_back(c);
+    EXPECT_EQ(cages, showing.cages) << showing.keys;
+  }
+}
+
+// Each window whose showing puts the focus into a field, shown twice with the focus moved
+// elsewhere before it closes: every showing puts Qt's focus there with the text selected, so
+// the keys typed replace it.
+TEST_F(CatalogueKeysQtTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
+  TFManuell manual(Engine());
+  TFTauschen swap(Engine());
+  kwtest::ExpectEveryShowingTakesItsFocus({
+      {"Melde-Nr", manual, manual.EdAusnr, "7",
+       [&] {
+         qtfe::TypeAtKeyboard("\t");
+         EXPECT_TRUE(qtfe::MouseClick(manual.BtnEnde));
+       }},
+      {"Käfig-Nr", swap, swap.EdKaefignr1, "7",
+       [&] {
+         EXPECT_TRUE(qtfe::MouseClick(swap.EdKaefignr2));
+         EXPECT_TRUE(qtfe::MouseClick(swap.BtnEnde));
+       }},
+  });
 }
 
 TEST_F(CatalogueQtSmokeTest, ShowLayoutPageAsPdfAndPng) {

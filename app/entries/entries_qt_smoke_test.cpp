@@ -13,6 +13,7 @@
 #include "app/entries/donation_window.h"
 #include "app/entries/email_window.h"
 #include "app/entries/entries_test_support.h"
+#include "app/entries/entries_windows.h"
 #include "app/entries/header_window.h"
 #include "app/masterdata/breed_search.h"
 #include "app/masterdata/email_settings_store.h"
@@ -265,7 +266,7 @@ TEST_F(EntriesQtSmokeTest, ANewEntryNumberLeadsToTheDepartmentOrTheName) {
   const ui::TControl* focus = nullptr;
   {
     qtfe::TQtFrontEnd front_end;
-    // The refusal is closed at the watch's first look, which must come after it is shown.
+    // The refusal is left standing: the watch closes it once it has stood a whole look alone.
     qtfe::TModalWatch watch(5000);
     qtfe::WhenShown(header, [&] {
       qtfe::TypeAtKeyboard(std::to_string(++number) + "\r\t");
@@ -375,6 +376,118 @@ TEST_F(EntriesQtSmokeTest, TabGoesThroughTheAddressAndAFocusedButtonShowsIt) {
   }
   EXPECT_EQ(focus, (std::vector<const ui::TControl*>{&header.EdPLZ, &header.EdOrt, &header.EdTelefon}));
   EXPECT_NE(dynamic_cast<const ui::TButton*>(button), nullptr);
+}
+
+// The organiser's evening: two entry forms typed one after the other at the keyboard through the
+// program's chain of windows (the header saved with Return opens the championships and then the
+// animals, and takes the keyboard back for the next form), the mouse only on the grid's
+// "Vk-Preis" cell. The show holds what was typed: the numbers typed over the "0" of
+// "Melde-Nummer", each breed typed where the window shown again puts the focus, the price typed
+// into the grid when Alt+B finishes the sheet, the championships and the fee sums.
+TEST_F(EntriesQtSmokeTest, TwoEntryFormsTypedOneAfterTheOtherAreStoredAsTyped) {
+  kwtest::OffscreenSnapshotDir();
+  Run("delete from KONDA3");  // no preferred breed: each breed is typed into the search
+  TFNR box;
+  TFRassuch rassuch;
+  TFFarbsuch farbsuch;
+  TFVeradirad main{Folder().databases};
+  TEntriesWindows entries(Executor());
+  entries.Register(main);
+  TFAuskopf& header = entries.auskopf;
+  TFAusmstr& championships = entries.ausmstr;
+  TFAuspos& animals = entries.auspos;
+  // Where the keyboard is when each championship and animal window has been shown.
+  std::vector<const ui::TControl*> focus;
+  // The breed list and then the colour list, each taking its first row with Return.
+  auto first_breed_and_colour = [&] {
+    qtfe::WhenShown(rassuch, [] { qtfe::TypeAtKeyboard("\r"); });
+    qtfe::WhenShown(farbsuch, [] { qtfe::TypeAtKeyboard("\r"); });
+  };
+  // Breed typed, "&Rasse suchen", the kind, "&Uebernehmen", "&Meister fertig".
+  auto championship = [&](std::string breed, std::string art) {
+    qtfe::WhenShown(championships, [&, breed, art] {
+      focus.push_back(qtfe::FocusedControl());
+      qtfe::TypeAtKeyboard(breed);
+      first_breed_and_colour();
+      qtfe::PressAlt('r');
+      qtfe::TypeAtKeyboard(art);
+      qtfe::PressAlt('u');
+      qtfe::PressAlt('m');
+    });
+  };
+  // Breed typed, Tab past the colour to the search by the name's beginning, Space; the code and
+  // the count take the animals over; the price typed into its row's "Vk-Preis" cell, and Alt+B
+  // ("&Bogen ist fertig").
+  auto animal = [&](std::string breed, std::string code_and_count, int row, std::string price) {
+    qtfe::WhenShown(animals, [&, breed, code_and_count, row, price] {
+      focus.push_back(qtfe::FocusedControl());
+      qtfe::TypeAtKeyboard(breed + "\t\t");
+      first_breed_and_colour();
+      qtfe::TypeAtKeyboard(" ");
+      qtfe::TypeAtKeyboard(code_and_count + "\r");
+      EXPECT_TRUE(qtfe::MouseClickCell(animals.SGrdAuspos, kVkPreis, row));
+      qtfe::TypeAtKeyboard(price);
+      qtfe::PressAlt('b');
+    });
+  };
+  // Past the empty "Land" to "PLZ", whose five digits move on to "Ort"; past the empty fields
+  // from "Telefon" to the registration number and the address's two buttons to "Katalog", whose
+  // "J" moves on to "Kostenbeitrag", whose "J" moves on to "Gesamtbetrag laut A-Bogen".
+  auto address_and_fees = [](std::string street, std::string postcode_and_town, std::string total) {
+    qtfe::TypeAtKeyboard(street + "\t\t" + postcode_and_town + "\t\t\t\t\t\t\t\t\tJJ" + total);
+  };
+  std::vector<std::string> closed;
+  {
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(header, [&] {
+      // Form 1: Return after the number looks it up; no department yet, so it leads to
+      // "Abteilung", and from "Vorname" to "Straße" (an address not in the address book).
+      qtfe::TypeAtKeyboard("1\r1\tHahn\tGustav\t");
+      address_and_fees("Am Teich 1", "12345Musterstadt", "17,50");
+      championship("Wyandotten", "DM");
+      animal("Italiener", "11", 1, "30");
+      qtfe::TypeAtKeyboard("\r");  // "&Speichern", the default button: both windows in turn
+      // Form 2: the department stays, so the number leads to "Name".
+      qtfe::TypeAtKeyboard("2\rHenne\tGreta\t");
+      address_and_fees("Am Bach 2", "54321Entenhausen", "19,50");
+      championship("Orpington", "LM");
+      animal("ZWy", "32", 2, "45");  // "Z" becomes "Zwerg-"
+      qtfe::TypeAtKeyboard("\r");
+      qtfe::PressAlt('e');
+    });
+    header.ShowModal();
+    closed = watch.Closed();
+  }
+  EXPECT_EQ(closed, std::vector<std::string>{});
+  EXPECT_EQ(focus, (std::vector<const ui::TControl*>{
+                       &championships.EdSuchRasse_Text, &animals.EdSuchRasse_Text,
+                       &championships.EdSuchRasse_Text, &animals.EdSuchRasse_Text}));
+  // Catalogue 7.50 and cost contribution 5.00 each; form 1: one cage 3.00 and DM 2.00, form 2:
+  // two cages and LM 1.00. Each declared total matches, so no difference was reported.
+  EXPECT_EQ(Rows("select AUSNR, NAME, VORNAME, ABTJUG, STRASSE, PLZ, ORT, KATALOG, UNKOSTEN, "
+                 "STANDGELD, KATALOG_DM, UNKOSTEN_DM, MEISTER_DM, STANDGELD_POS, STANDGELD_ERR "
+                 "from AUSKOPF where NAME in ('Hahn', 'Henne') order by AUSNR"),
+            (std::vector<TSqlRow>{{"1", "Hahn", "Gustav", "1", "Am Teich 1", "12345", "Musterstadt",
+                                   "J", "J", "17,5", "7,5", "5", "2", "3", "17,5"},
+                                  {"2", "Henne", "Greta", "1", "Am Bach 2", "54321", "Entenhausen",
+                                   "J", "J", "19,5", "7,5", "5", "1", "6", "19,5"}}));
+  EXPECT_EQ(
+      Rows("select KEY1_AUSNR, KEY1_POSNR, KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, "
+           "KEY2_GESCHLECHT, RASSETEXT, FARBETEXT, VK_PREIS, STANDGELD from AUSPOS "
+           "where NAME in ('Hahn', 'Henne') order by KEY1_AUSNR, KEY1_POSNR"),
+      (std::vector<TSqlRow>{
+          {"1", "1", "1", "030", "010", "020", "1", "Italiener", "rebhuhnfarbig", "30", "3"},
+          {"2", "1", "1", "040", "010", "020", "3", "Zwerg-Wyandotten", "blau-gesäumt", "0", "3"},
+          {"2", "2", "1", "040", "010", "020", "3", "Zwerg-Wyandotten", "blau-gesäumt", "45",
+           "3"}}));
+  EXPECT_EQ(
+      Rows("select AUSNR, POSNR, ART, GRUPPE, RASSE, FARBE, AMRASSETEXT, AMFARBETEXT, MSTR_DM "
+           "from AUSMSTR where AUSNR in (select AUSNR from AUSKOPF where NAME in ('Hahn', "
+           "'Henne')) order by AUSNR, POSNR"),
+      (std::vector<TSqlRow>{
+          {"1", "1", "DM", "030", "030", "020", "Wyandotten", "silber-schwarzgesäumt", "2"},
+          {"2", "1", "LM", "030", "020", "020", "Orpington", "gelb", "1"}}));
 }
 #endif
 

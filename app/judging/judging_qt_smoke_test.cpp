@@ -13,6 +13,7 @@
 
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
+#include "app/judging/judging_cards.h"
 #include "app/judging/judging_menu.h"
 #include "app/judging/judging_test_support.h"
 #include "app/judging/points_window.h"
@@ -163,6 +164,32 @@ TEST_F(JudgingQtSmokeTest, EachShowingStartsAtTheRangeAndTypedNumbersReplaceTheZ
   }
 }
 
+// Results typed as the office types them, a cage after the other: a points digit, a prize digit
+// (the focus goes on to the prize number, which shows "0") and the prize number typed over the
+// "0", Return; the next cage's line takes the focus back to the points. What is stored is what
+// was typed: prize number 12, not 120 or 012.
+TEST_F(JudgingQtSmokeTest, PrizeNumbersTypedOverTheZeroAreStored) {
+  kwtest::OffscreenSnapshotDir();
+  Fixture();
+  TFBewErf entry(Executor());
+  std::string number_shown;
+  EXPECT_EQ(qtfe::ShowAndRun(entry,
+                             [&] {
+                               qtfe::TypeAtKeyboard("105\t106\t45");
+                               EXPECT_EQ(qtfe::FocusedControl(), &entry.EdPreisNr);
+                               number_shown = qtfe::SelectedWidgetText(entry.EdPreisNr);
+                               qtfe::TypeAtKeyboard("12\r35");
+                               qtfe::TypeAtKeyboard("7\r");
+                               qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+                               EXPECT_TRUE(qtfe::MouseClick(entry.BtnEnde));
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(number_shown, "0");
+  EXPECT_EQ(Joined("select KEY3_KAEFIGNR, PUNKTE, NOTE, PREIS, PREISNR from AUSPOS where KEY3_KAEFIGNR between 105 "
+                   "and 106 order by KEY3_KAEFIGNR"),
+            "105,94,sg,E,12|106,93,sg,E,7");
+}
+
 // "Punkteauswertung" opens in the count of animals that shows "0": the "0" is selected as the
 // focus arrives, so "5" typed counts five animals, not fifty.
 TEST_F(JudgingQtSmokeTest, ACountTypedOverTheZeroReplacesIt) {
@@ -180,6 +207,41 @@ TEST_F(JudgingQtSmokeTest, ACountTypedOverTheZeroReplacesIt) {
             std::vector<std::string>{});
   EXPECT_EQ(focus, &points.EdAnzahl);
   EXPECT_EQ(typed, "5");
+}
+
+// The judging cards' range typed as a user types it: Tab to "von", the cage typed over the "0",
+// Tab, the last cage typed over the "99999"; a text refused brings the focus back with the text
+// selected, so the cage typed next replaces it. The continuous cards previewed are those of the
+// cages typed, one showing after the other.
+TEST_F(JudgingQtSmokeTest, TheCardsRangeTypedOverTheShownOneIsPrinted) {
+  kwtest::OffscreenSnapshotDir();
+  Fixture();
+  Run("update KONDA4 set BEWKARTENTEXT = 'Kreisschau'");
+  TFBewert menu(Executor());
+  TFBewKart cards;
+  rpt::THeadlessReportHost host;
+  const struct {
+    const char* keys;
+    std::vector<std::string> cages;
+  } showings[] = {{"105\t109\t", {"105", "106", "107", "108", "109"}}, {"A\t120\t122\t", {"120", "121", "122"}}};
+  for (const auto& showing : showings) {
+    std::vector<std::string> range, printed;
+    const auto closed = qtfe::ShowAndRun(menu, [&] {
+      for (int i = 0; i < 80 && qtfe::FocusedControl() != &menu.EdKaefignr_von; ++i) qtfe::TypeAtKeyboard("\t");
+      EXPECT_EQ(qtfe::SelectedWidgetText(menu.EdKaefignr_von), "0");
+      qtfe::TypeAtKeyboard(showing.keys);
+      range = {menu.EdKaefignr_von.Text(), menu.EdKaefignr_bis.Text()};
+      EXPECT_TRUE(qtfe::MouseClick(menu.RB6Zoll));
+      EXPECT_TRUE(qtfe::MouseClick(menu.BtnBewKartVorschau));
+      for (const rpt::TPage& page : host.Pages())
+        for (const std::string& t : page.Texts())
+          if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos) printed.push_back(t);
+      EXPECT_TRUE(qtfe::MouseClick(menu.BtnEnde));
+    });
+    EXPECT_EQ(closed, std::vector<std::string>{}) << showing.keys;
+    EXPECT_EQ(range, (std::vector<std::string>{showing.cages.front(), showing.cages.back()})) << showing.keys;
+    EXPECT_EQ(printed, showing.cages) << showing.keys;
+  }
 }
 
 void CollectRadios(const ui::TWinControl& container, std::vector<ui::TRadioButton*>& out) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/report/headless_report_host.h"
 
 #ifdef KW_HAVE_QT
+#include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif
@@ -72,6 +74,89 @@ TEST_F(SetupQtSmokeTest, AnAmountTypedOverTheOneShownReplacesIt) {
             std::vector<std::string>{});
   EXPECT_EQ(shown, "3,50");
   EXPECT_EQ(Value("select KAEFIG_DM from KONDA1"), "4");
+}
+
+// Donations typed at the keyboard, from field to field with Tab: the value that the prize table
+// gives for "SE" and the count "1" are replaced by the ones typed (2, not 21 or 12). A count
+// refused at saving brings the focus back to it, and the count typed then replaces the refused
+// one.
+TEST_F(SetupQtSmokeTest, ADonationsValueAndCountTypedOverTheShownOnesAreStored) {
+  Run("update KONDA2 set BEZ4 = 'SE', WERT4 = 5");
+  TSetupWindows setup(Executor());
+  TFAbwPreisgeld& window = setup.abw_preisgeld;
+  std::string value_shown;
+  EXPECT_EQ(qtfe::ShowAndRun(window,
+                             [&] {
+                               qtfe::TypeAtKeyboard("Bäckerei Korn\tBrotpreis\tSE\t");
+                               value_shown = qtfe::SelectedWidgetText(window.EdAbwWert);
+                               qtfe::TypeAtKeyboard("7,5\t2\t3\t4\t");
+                               qtfe::PressAlt('s');
+                               // The next donor: the name, emptied as it is clicked, and the value typed.
+                               EXPECT_TRUE(qtfe::MouseClick(window.EdAbwName));
+                               qtfe::TypeAtKeyboard("Mühle Mahl\t\t\t1,5\t-1");
+                               qtfe::WhenShown(box, [&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+                               qtfe::PressAlt('s');
+                               EXPECT_EQ(qtfe::FocusedControl(), &window.EdAbwAnzahl);
+                               qtfe::TypeAtKeyboard("3");
+                               qtfe::PressAlt('s');
+                               EXPECT_TRUE(qtfe::MouseClick(window.BtnEnde));
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(value_shown, "5,00");
+  EXPECT_EQ(Joined("select ABWNAME, ABWTEXT, ABWWERT, ABWANZAHL, ABWPREISNRVON, ABWPREISNRBIS from ABWPREISGELD "
+                   "where ABWID > 3 order by ABWID"),
+            "Bäckerei Korn,Brotpreis,7,5,2,3,4|Mühle Mahl,,1,5,3,0,0");
+}
+
+// The show's name typed over the one shown: a name refused brings the focus back to it with its
+// text selected, so the name typed next replaces it; saving without dates takes the focus to the
+// first date. What is saved is what was typed.
+TEST_F(SetupQtSmokeTest, AShowNameTypedAfterARefusalReplacesTheRefusedOne) {
+  TSetupWindows setup(Executor());
+  TFKonda4& window = setup.konda4;
+  std::vector<const ui::TControl*> focus;
+  std::string refused;
+  EXPECT_EQ(qtfe::ShowAndRun(window,
+                             [&] {
+                               qtfe::WhenShown(box, [&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+                               qtfe::TypeAtKeyboard("Kreisschau/2026\t");
+                               focus.push_back(qtfe::FocusedControl());
+                               refused = qtfe::SelectedWidgetText(window.EdAusstellung);
+                               qtfe::TypeAtKeyboard("Kreisschau 2026");
+                               qtfe::WhenShown(box, [&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+                               qtfe::PressAlt('s');
+                               focus.push_back(qtfe::FocusedControl());
+                               qtfe::TypeAtKeyboard("01.11.2026\t02.11.2026\t");
+                               qtfe::PressAlt('s');
+                             }),
+            std::vector<std::string>{});
+  EXPECT_EQ(focus, (std::vector<const ui::TControl*>{&window.EdAusstellung, &window.EdTerminvon}));
+  EXPECT_EQ(refused, "Kreisschau/2026");
+  EXPECT_EQ(Joined("select AUSSTELLUNG, ZEITRAUM from KONDA4"), "Kreisschau 2026,01.11.2026-02.11.2026");
+}
+
+// Each set-up window whose showing puts the focus into a field, shown twice with the focus moved
+// elsewhere before it closes: every showing puts Qt's focus there with the text selected, so the
+// keys typed replace it.
+TEST_F(SetupQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
+  TSetupWindows setup(Executor());
+  kwtest::ExpectEveryShowingTakesItsFocus({
+      {"Ausstellungsbezeichnung", setup.konda4, setup.konda4.EdAusstellung, "Kreisschau",
+       [&] {
+         qtfe::TypeAtKeyboard("\t");
+         setup.konda4.Close();
+       }},
+      {"bevorzugte Rasse", setup.konda3, setup.konda3.EdRassetext, "Ital",
+       [&] {
+         qtfe::TypeAtKeyboard("\t");
+         EXPECT_TRUE(qtfe::MouseClick(setup.konda3.BtnEnde));
+       }},
+      {"Name des Spenders", setup.abw_preisgeld, setup.abw_preisgeld.EdAbwName, "Vogel",
+       [&] {
+         qtfe::TypeAtKeyboard("\t");
+         EXPECT_TRUE(qtfe::MouseClick(setup.abw_preisgeld.BtnEnde));
+       }},
+  });
 }
 
 TEST_F(SetupQtSmokeTest, OnePageOfEachListAsPdfAndPng) {

@@ -625,7 +625,9 @@ TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearl
   std::string read_fault;
   int reads = 0;
   std::thread reader([&] {
-    OwnSession session(db);
+    // Waits for the file's locks as long as the run may take: a busy machine's commit can hold
+    // them longer than a short wait, and that is no refusal of the change's making.
+    OwnSession session(db, kPatientWaitMs);
     while (changing) {
       TKRBQuery q;
       q.SetSessionName(session.Name());

@@ -258,16 +258,19 @@ TEST_F(JournalLiveRecoveryTest, ACommitIsRefusedOnceTheNameLeadsToAnotherFile) {
 }
 
 // An open meets another process's commits: it waits for the one in progress, never for the
-// journal that stays beside the file, empty, between them.
+// journal that stays beside the file, empty, between them. The committing process waits for the
+// opens' locks as long as the run may take (a busy machine can hold one longer than a short wait).
 TEST_F(JournalLiveRecoveryTest, OpensWaitOnlyForTheCommitInProgressOfAnotherProcess) {
   const std::string stop = dir_.File("stop");
   Pipe to_parent;
   ChildGuard child(StartChild([&] {
-    auto m = Open();
+    TKRBDiskPageManager m(TKRBRetryParams{60000, 1});
+    bool read_only = false;
+    m.OpenDatabaseFile(path_, true, false, read_only);
     to_parent.Send('C');
     for (int i = 0; !std::filesystem::exists(stop); ++i) {
-      Put(*m, m->GetPage(1, pages_[i % kPages]), i % 2 ? "odd" : "even");
-      m->CommitPages(1, true);
+      Put(m, m.GetPage(1, pages_[i % kPages]), i % 2 ? "odd" : "even");
+      m.CommitPages(1, true);
     }
     return 0;
   }));

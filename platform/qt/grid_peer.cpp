@@ -79,19 +79,34 @@ StringGridPeer::StringGridPeer(ui::TStringGrid* grid, QTableWidget* widget, Form
 void StringGridPeer::SyncWidget() {
   {
     QSignalBlocker block(w_);
-    w_->setRowCount(grid_->RowCount());
-    w_->setColumnCount(grid_->ColCount());
-    for (int r = 0; r < grid_->RowCount(); ++r) {
-      for (int c = 0; c < grid_->ColCount(); ++c) {
+    const int rows = grid_->RowCount();
+    const int cols = grid_->ColCount();
+    if (rows != w_->rowCount() || cols != w_->columnCount()) {
+      w_->setRowCount(rows);
+      w_->setColumnCount(cols);
+      shown_cells_.clear();
+    }
+    // Every cell the program writes comes here: only the cells that differ from what the table
+    // shows are written to it, so that a pass filling or emptying the whole grid cell by cell
+    // does not rewrite every other cell at each step.
+    shown_cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        ShownCell& shown =
+            shown_cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                         static_cast<std::size_t>(c)];
+        const std::string& text = grid_->Cells(c, r);
+        const bool fixed = r < grid_->FixedRows() || c < grid_->FixedCols();
+        if (shown.valid && shown.fixed == fixed && shown.text == text) continue;
         QTableWidgetItem* item = w_->item(r, c);
         if (!item) {
           item = new QTableWidgetItem;
           w_->setItem(r, c, item);
         }
-        item->setText(Q(grid_->Cells(c, r)));
-        const bool fixed = r < grid_->FixedRows() || c < grid_->FixedCols();
+        item->setText(Q(text));
         item->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (fixed) item->setBackground(ToQColor(ui::clBtnFace));
+        shown = {true, fixed, text};
       }
     }
     for (int c = 0; c < grid_->ColCount(); ++c) w_->setColumnWidth(c, grid_->ColWidths(c));

@@ -8,6 +8,8 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "platform/qt/control_peers.h"
 
@@ -42,6 +44,13 @@ class StringGridPeer : public QObject, public ControlPeer {
 
   ui::TStringGrid* grid_;
   QTableWidget* w_;
+  // What each cell of the table shows, row by row.
+  struct ShownCell {
+    bool valid = false;
+    bool fixed = false;
+    std::string text;
+  };
+  std::vector<ShownCell> shown_cells_;
   QPointer<QLineEdit> editor_;
   QPersistentModelIndex editor_cell_;
   // What the editor was last given: the user's own caret moves stand until the grid changes it.

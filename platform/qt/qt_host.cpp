@@ -64,8 +64,16 @@ void TQtHost::RunModal(ui::TForm& form) {
   }
   window.hide();
   // The window it was opened from gets the keyboard back, also on a display without a window
-  // manager to hand it on: the next key goes where that window's focus stands.
-  if (opener && opener != &window && opener->isVisible()) opener->activateWindow();
+  // manager to hand it on: the next key goes where that window's focus stands. That is the modal
+  // window now on top, if any: the window that had the keyboard when this one was shown may be a
+  // list closed just before, whose handing back Qt had not carried out yet.
+  QWidget* back = opener;
+  const auto& stack = ui::Application().ModalStack();
+  if (!stack.empty())
+    if (const auto below = windows_.find(stack.back());
+        below != windows_.end() && below->second->isVisible())
+      back = below->second.get();
+  if (back && back != &window && back->isVisible()) back->activateWindow();
 }
 
 void TQtHost::FormShownChanged(ui::TForm& form) {

@@ -40,6 +40,10 @@ namespace qtfe {
 
 namespace {
 
+// Counts the keys and mouse events this driver has sent: a watch takes a window that saw one
+// since its last look as still being worked in.
+std::uint64_t sent_inputs = 0;
+
 QWidget* WidgetOf(const ui::TControl& control) {
   auto* peer = dynamic_cast<ControlPeer*>(control.Peer());
   return peer ? peer->Widget() : nullptr;
@@ -56,6 +60,7 @@ QWidget* KeyboardTarget() {
 void ClickKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* target = KeyboardTarget();
   if (!target) return;
+  ++sent_inputs;
 #if KW_QT_HAVE_QTEST
   QTest::sendKeyEvent(QTest::Press, target, key, text, modifiers);
   // The press may have moved the focus or closed the window: the key comes up where it is now.
@@ -73,6 +78,7 @@ void ClickKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers 
 }
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons held) {
+  ++sent_inputs;
   QMouseEvent event(type, local, widget->mapToGlobal(local), button, held, Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
 }
@@ -140,16 +146,24 @@ const ui::TControl* FocusedControl() {
 TModalWatch::TModalWatch(int interval_ms) : timer_(std::make_unique<QTimer>()) {
   QObject::connect(timer_.get(), &QTimer::timeout, [this] {
     // A platform message box first: it runs above the program's windows.
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const auto& stack = ui::Application().ModalStack();
+    const void* top = box ? static_cast<const void*>(box) : stack.empty() ? nullptr : stack.back();
+    // Only a window left alone since the last look is closed: one that came up since, or that
+    // took the test's keys or clicks meanwhile, is being worked in, however slow the machine.
+    const bool still = top && top == last_top_ && sent_inputs == last_inputs_;
+    last_top_ = top;
+    last_inputs_ = sent_inputs;
+    if (!still) return;
+    last_top_ = nullptr;
+    if (box) {
       closed_.push_back("Meldung: " + box->text().toStdString());
       box->done(QMessageBox::Abort);
       return;
     }
-    const auto& stack = ui::Application().ModalStack();
-    if (stack.empty()) return;
-    ui::TForm* top = stack.back();
-    closed_.push_back(std::string(top->ClassName()) + ": " + top->Caption());
-    top->SetModalResult(ui::mrAbort);
+    ui::TForm* form = stack.back();
+    closed_.push_back(std::string(form->ClassName()) + ": " + form->Caption());
+    form->SetModalResult(ui::mrAbort);
   });
   timer_->start(interval_ms);
 }

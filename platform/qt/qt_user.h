@@ -2,6 +2,7 @@
 // Qt front end with real widget events (no Qt types here, so the program's tests can use it).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,9 +57,10 @@ const ui::TControl* FocusedControl();
 // and answers the windows that a TModalWatch of `watch_ms` had to close.
 std::vector<std::string> ShowAndRun(ui::TForm& form, std::function<void()> steps, int watch_ms = 10000);
 
-// While it lives, a window that a test's steps did not expect stays open no longer than
-// `interval_ms`: the topmost modal window is noted ("<class>: <caption>") and closed, so that a
-// fault fails the test instead of hanging it.
+// While it lives, a window that a test's steps did not expect stays open no longer than about two
+// `interval_ms`: the topmost modal window, left without a key or click of the test's for a whole
+// interval, is noted ("<class>: <caption>") and closed, so that a fault fails the test instead of
+// hanging it.
 class TModalWatch {
  public:
   explicit TModalWatch(int interval_ms = 1000);
@@ -70,6 +72,9 @@ class TModalWatch {
  private:
   std::unique_ptr<QTimer> timer_;
   std::vector<std::string> closed_;
+  // What was on top at the last look, and the driver's count of keys and clicks then.
+  const void* last_top_ = nullptr;
+  std::uint64_t last_inputs_ = 0;
 };
 
 }  // namespace qtfe
