@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/judges/judges_test_support.h"
+#include "app/judges/prize_dialogs.h"
 #include "app/judges/prize_prefill.h"
 #include "platform/rtl/codepage.h"
 
 #ifdef KW_HAVE_QT
+#include "app/masterdata/qt_show_twice.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif
@@ -228,6 +230,68 @@ TEST_F(JudgesQtSmokeTest, EachShowingOfTheSearchTakesTheNameTyped) {
     EXPECT_EQ(focus, &search.EdName) << "showing " << showing;
     EXPECT_EQ(typed, "Ad") << "showing " << showing;
   }
+}
+
+// Each judges' window whose show handler chooses the focus, shown twice with the focus moved
+// elsewhere before it closes: the keys typed at each showing go to the handler's control.
+TEST_F(JudgesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysGoThere) {
+  TFPreint preint(Executor());
+  TFStamm_PRRSuchen search(Executor());
+  TFStamm_PRR register_window(Executor());
+  TFPRPreisVerteilung correction(Executor());
+  TFPreintSuch preint_search(Executor());
+  TFEingaben count_dialog;
+  const kwtest::TShowFocusRow rows[] = {
+      // Return presses "Einen Preisrichter suchen"; the judge picked there is loaded.
+      {"Einteilen der Preisrichter", preint, preint.BtnPRSuchen, "\r",
+       [&] { return preint.LName.Caption(); }, "Berg Berta",
+       [&] {
+         EXPECT_TRUE(qtfe::MouseClickCell(preint.SGrdPreint, 0, 1));
+         EXPECT_TRUE(qtfe::MouseClick(preint.BtnEnde));
+       },
+       [&] {
+         qtfe::WhenShown(search, [&] {
+           qtfe::TypeAtKeyboard("Berg");
+           EXPECT_TRUE(qtfe::MouseClick(search.BtnPRSuchen));
+           qtfe::TypeAtKeyboard("\r");
+         });
+       }},
+      {"Preisrichter suchen", search, search.EdName, "Ad", [&] { return search.EdName.Text(); },
+       "Ad",
+       [&] {
+         EXPECT_TRUE(qtfe::MouseClick(search.BtnPRSuchen));
+         EXPECT_TRUE(qtfe::MouseClick(search.BtnAbbrechen));
+       }},
+      {"Preisrichter-Adressen", register_window, register_window.EdName, "Kurz",
+       [&] { return register_window.EdName.Text(); }, "Kurz",
+       [&] {
+         qtfe::TypeAtKeyboard("\t");
+         EXPECT_TRUE(qtfe::MouseClick(register_window.BtnEnde));
+       }},
+      {"zugeteilte Rassen", correction, correction.EdName, "Adl",
+       [&] { return correction.EdName.Text(); }, "Adl",
+       [&] {
+         qtfe::TypeAtKeyboard("\t");
+         EXPECT_TRUE(qtfe::MouseClick(correction.BtnEnde));
+       }},
+      // The name handed over is replaced by the one typed, and the list follows it.
+      {"verpflichteten PR suchen", preint_search, preint_search.EdName, "Ad",
+       [&] { return preint_search.EdName.Text(); }, "Ad",
+       [&] {
+         EXPECT_TRUE(qtfe::MouseClick(preint_search.BtnSuchen));
+         EXPECT_TRUE(qtfe::MouseClickCell(preint_search.DBGrid1, 0, 1));
+         EXPECT_EQ(preint_search.FPRID, 1);
+       },
+       [&] { preint_search.EdName.SetText("Berg"); }},
+      // "3" typed over the "0" is 3 prizes, not 30.
+      {"Anzahl der Preise", count_dialog, count_dialog.EdAnzahl, "3",
+       [&] { return count_dialog.EdAnzahl.Text(); }, "3",
+       [&] {
+         qtfe::TypeAtKeyboard("\t ");
+         EXPECT_EQ(count_dialog.FAnzahl, 3);
+       }},
+  };
+  for (const kwtest::TShowFocusRow& row : rows) kwtest::ShowTwice(row);
 }
 
 // "Preise je PR vorbelegen" opens with the E per 80 numbers in "Anzahl": the "0" it shows is

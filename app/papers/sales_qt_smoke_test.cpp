@@ -22,6 +22,7 @@
 #include "platform/rtl/paths.h"
 
 #ifdef KW_HAVE_QT
+#include "app/masterdata/qt_show_twice.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif
@@ -157,6 +158,26 @@ TEST_F(SalesQtSmokeTest, EachShowingOfTheRecordingTakesTheCageTyped) {
     EXPECT_EQ(focus, &recording.EdKaefignr) << "showing " << showing;
     EXPECT_EQ(typed, "21") << "showing " << showing;
   }
+}
+
+// The sales windows shown twice in one run, the focus moved elsewhere before they close: each
+// showing takes the cage typed into its first cage field. At the sale desk Return shows the
+// animal of that cage.
+TEST_F(SalesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysGoThere) {
+  SaleAnimal(12, " ", 25);
+  TFTvkDirekt desk(Executor());
+  TFTvkErf recording(Executor());
+  const kwtest::TShowFocusRow rows[] = {
+      {"Tierverkauf direkt", desk, desk.EdKaefigNr, "12\r", [&] { return desk.LRasse.Caption(); },
+       "Wyandotten", [&] { EXPECT_TRUE(qtfe::MouseClick(desk.BtnEnde)); }},
+      {"Käfignummern der verkauften Tiere", recording, recording.EdKaefignr, "21",
+       [&] { return recording.EdKaefignr.Text(); }, "21",
+       [&] {
+         EXPECT_TRUE(qtfe::MouseClick(recording.EdKaefigNr_Aend));
+         EXPECT_TRUE(qtfe::MouseClick(recording.BtnEnde));
+       }},
+  };
+  for (const kwtest::TShowFocusRow& row : rows) kwtest::ShowTwice(row);
 }
 
 TEST_F(SalesQtSmokeTest, SaleSlipAsPdfAndPng) {
