@@ -284,18 +284,19 @@ TEST_F(CatalogueKeysQtTest, CagesTypedOverTheZerosAreSwapped) {
 TEST_F(CatalogueKeysQtTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
   TFManuell manual(Engine());
   TFTauschen swap(Engine());
-  kwtest::ExpectEveryShowingTakesItsFocus({
-      {"Melde-Nr", manual, manual.EdAusnr, "7",
+  const kwtest::TShowFocusRow rows[] = {
+      {"Melde-Nr", manual, manual.EdAusnr, "7", {}, "7",
        [&] {
          qtfe::TypeAtKeyboard("\t");
          EXPECT_TRUE(qtfe::MouseClick(manual.BtnEnde));
        }},
-      {"Käfig-Nr", swap, swap.EdKaefignr1, "7",
+      {"Käfig-Nr", swap, swap.EdKaefignr1, "7", {}, "7",
        [&] {
          EXPECT_TRUE(qtfe::MouseClick(swap.EdKaefignr2));
          EXPECT_TRUE(qtfe::MouseClick(swap.BtnEnde));
        }},
-  });
+  };
+  for (const kwtest::TShowFocusRow& row : rows) kwtest::ShowTwice(row);
 }
 
 TEST_F(CatalogueQtSmokeTest, ShowLayoutPageAsPdfAndPng) {

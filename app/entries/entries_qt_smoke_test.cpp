@@ -20,6 +20,7 @@
 #include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
+#include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif
@@ -298,48 +299,22 @@ TEST_F(EntriesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
   header.FName = "Huhn";
   header.FVorname = "Hanna";
   header.FMeldungVorhanden = false;
-  const struct {
-    const char* name;
-    ui::TForm& window;
-    ui::TEdit& focus;
-    const char* keys;
-    const char* typed;
-    // Moves the focus elsewhere and closes the window, as a user does.
-    std::function<void()> leave;
-  } rows[] = {
-      {"Melde-Nummer", header, header.EdAusnr, "5", "5", [&] { EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde)); }},
-      {"Tiere: Rasse", animals, animals.EdSuchRasse_Text, "ZWy", "Zwerg-Wy",
+  const kwtest::TShowFocusRow rows[] = {
+      {"Melde-Nummer", header, header.EdAusnr, "5", {}, "5", [&] { EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde)); }},
+      {"Tiere: Rasse", animals, animals.EdSuchRasse_Text, "ZWy", {}, "Zwerg-Wy",
        [&] {
          EXPECT_TRUE(qtfe::MouseClick(animals.EdSpalte));
          animals.EdSuchRasse_Text.SetText("");
          EXPECT_TRUE(qtfe::MouseClick(animals.BtnFertig));
        }},
-      {"Meisterschaft: Rasse", championships, championships.EdSuchRasse_Text, "Wy", "Wy",
+      {"Meisterschaft: Rasse", championships, championships.EdSuchRasse_Text, "Wy", {}, "Wy",
        [&] {
          EXPECT_TRUE(qtfe::MouseClick(championships.EdArt));
          championships.EdSuchRasse_Text.SetText("");
          EXPECT_TRUE(qtfe::MouseClick(championships.BtnFertig));
        }},
   };
-  for (const auto& row : rows) {
-    for (int showing = 1; showing <= 2; ++showing) {
-      const ui::TControl* focus = nullptr;
-      std::string typed;
-      std::string selected, shown;
-      const auto closed = qtfe::ShowAndRun(row.window, [&] {
-        focus = qtfe::FocusedControl();
-        selected = qtfe::SelectedWidgetText(row.focus);
-        shown = qtfe::WidgetText(row.focus);
-        qtfe::TypeAtKeyboard(row.keys);
-        typed = row.focus.Text();
-        row.leave();
-      });
-      EXPECT_EQ(focus, &row.focus) << row.name << ", showing " << showing;
-      EXPECT_EQ(selected, shown) << row.name << ", showing " << showing;
-      EXPECT_EQ(typed, row.typed) << row.name << ", showing " << showing;
-      EXPECT_EQ(closed, std::vector<std::string>{}) << row.name << ", showing " << showing;
-    }
-  }
+  for (const kwtest::TShowFocusRow& row : rows) kwtest::ShowTwice(row);
 }
 
 // Tab goes through the address as it stands: from "Land" to "PLZ", the buttons beside the fields

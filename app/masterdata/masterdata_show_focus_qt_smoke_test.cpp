@@ -19,7 +19,7 @@
 #include "platform/rtl/utf8_string.h"
 
 #ifdef KW_HAVE_QT
-#include "app/masterdata/qt_show_twice.h"
+#include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif

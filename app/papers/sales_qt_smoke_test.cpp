@@ -22,7 +22,7 @@
 #include "platform/rtl/paths.h"
 
 #ifdef KW_HAVE_QT
-#include "app/masterdata/qt_show_twice.h"
+#include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif

@@ -140,23 +140,24 @@ TEST_F(SetupQtSmokeTest, AShowNameTypedAfterARefusalReplacesTheRefusedOne) {
 // keys typed replace it.
 TEST_F(SetupQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
   TSetupWindows setup(Executor());
-  kwtest::ExpectEveryShowingTakesItsFocus({
-      {"Ausstellungsbezeichnung", setup.konda4, setup.konda4.EdAusstellung, "Kreisschau",
+  const kwtest::TShowFocusRow rows[] = {
+      {"Ausstellungsbezeichnung", setup.konda4, setup.konda4.EdAusstellung, "Kreisschau", {}, "Kreisschau",
        [&] {
          qtfe::TypeAtKeyboard("\t");
          setup.konda4.Close();
        }},
-      {"bevorzugte Rasse", setup.konda3, setup.konda3.EdRassetext, "Ital",
+      {"bevorzugte Rasse", setup.konda3, setup.konda3.EdRassetext, "Ital", {}, "Ital",
        [&] {
          qtfe::TypeAtKeyboard("\t");
          EXPECT_TRUE(qtfe::MouseClick(setup.konda3.BtnEnde));
        }},
-      {"Name des Spenders", setup.abw_preisgeld, setup.abw_preisgeld.EdAbwName, "Vogel",
+      {"Name des Spenders", setup.abw_preisgeld, setup.abw_preisgeld.EdAbwName, "Vogel", {}, "Vogel",
        [&] {
          qtfe::TypeAtKeyboard("\t");
          EXPECT_TRUE(qtfe::MouseClick(setup.abw_preisgeld.BtnEnde));
        }},
-  });
+  };
+  for (const kwtest::TShowFocusRow& row : rows) kwtest::ShowTwice(row);
 }
 
 TEST_F(SetupQtSmokeTest, OnePageOfEachListAsPdfAndPng) {
