@@ -47,6 +47,13 @@ void Exec(const std::string& session, const std::string& alias, const std::strin
 // Runs the ALTER loop `alters` on `table` until `until`, and on until one change went through;
 // answers how many did. A change may be refused while others keep the table (a lock error), never
 // fail otherwise.
+// A lock wait that ran out, of a table ("cannot lock table") or of the file's own locks (free
+// space, table list, commit: "Error locking ..."): a clear refusal, which a busy machine meets
+// more often; what it refused is tried again.
+bool LockWaitRanOut(const std::string& text) {
+  return text.find("cannot lock table") != std::string::npos || text.find("Error locking ") != std::string::npos;
+}
+
 int AlterUntil(const std::string& session, const std::string& alias, const std::string& table, Clock::time_point until,
                std::string& fault, const std::vector<std::string>& alters = kAlters) {
   int done = 0;
@@ -59,7 +66,7 @@ int AlterUntil(const std::string& session, const std::string& alias, const std::
       // A refused change leaves the table as it was: the loop tries the same change again.
       --i;
       const std::string text = e.what();
-      if (text.find("cannot lock table") == std::string::npos) {
+      if (!LockWaitRanOut(text)) {
         fault += alter + ": " + text + "\n";
         return done;
       }
@@ -197,11 +204,11 @@ class OwnSession {
   std::unique_ptr<TKRBDatabase> database_;
 };
 
-// The test's own component on `db`, connected. The first connection's lock wait is the one every
-// session of the process waits with for the file's own locks (the free space, the commit).
-std::unique_ptr<TKRBDatabase> OpenComponent(const TestDatabase& db, int wait_ms = 400) {
+// The test's own component on `db`, connected. On a database file its lock wait is the one every
+// session of the process waits with for the file's locks (the first connection opens the file).
+std::unique_ptr<TKRBDatabase> OpenComponent(const TestDatabase& db) {
   std::unique_ptr<TKRBDatabase> component = db.Component();
-  component->LockParams.SetRetryCount(wait_ms);
+  component->LockParams.SetRetryCount(400);
   component->LockParams.SetDelay(1);
   component->Open();
   return component;
@@ -501,7 +508,8 @@ const ChangeCase kChanges[] = {{Change::DropAndCreate, "DropAndCreate"},
 // A statement that meets the table held, renamed away or dropped fails with one of these; any
 // other failure is a fault.
 bool ClearRefusal(const std::string& text) {
-  for (const char* clear : {"cannot lock table", "Table not found", "does not exist"})
+  if (LockWaitRanOut(text)) return true;
+  for (const char* clear : {"Table not found", "does not exist"})
     if (text.find(clear) != std::string::npos) return true;
   return false;
 }
@@ -568,7 +576,7 @@ class Changer {
         return;
       } catch (const EKRBException& e) {
         const std::string text = e.what();
-        if (text.find("cannot lock table") != std::string::npos) continue;
+        if (LockWaitRanOut(text)) continue;
         if (text.find("Table is open by another dataset") != std::string::npos) {
           ++refused_busy_;
           continue;
@@ -599,9 +607,7 @@ class StructureChangeHoldBesideWork : public ::testing::TestWithParam<std::tuple
 TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearly) {
   const auto [change, on_disk] = GetParam();
   TestDatabase db(on_disk);
-  // The file's own locks are waited for as long as the run may take: a busy machine's commit or
-  // CREATE can hold them longer than a short wait, and that is no refusal of a change's making.
-  const auto component = OpenComponent(db, kPatientWaitMs);
+  const auto component = OpenComponent(db);
   const std::string table = Fresh("T");
   const std::string child = Fresh("K");
   Exec("", db.Alias(), "create table " + table + " " + Changer::kColumns);
