@@ -113,7 +113,7 @@ TSavedForm TEntryHeaderStore::SaveForm(const TEntryHeader& h, bool new_form, std
   // The header is committed before the address: a failure before either commit takes both back.
   TTransactionGuard addresses(executor_, ADR);
   TSavedForm saved;
-  if (adrnr) {
+  if (adrnr && *adrnr != 0) {
     WriteAddress(*adrnr, h.address, year);
     saved.adrnr = *adrnr;
   } else {
@@ -203,6 +203,10 @@ THeaderCharge TEntryHeaderStore::WriteHeader(const TEntryHeader& h, bool new_for
         "UNKOSTEN_DM = cast(:unkostendm as float), STIFTDM1 = cast(:stift as float), MEISTER = 0, "
         "MEISTER_DM = 0 where AUSNR = :ausnr",
         p);
+    // A form that names no address gets the one its save made; a form's address number stays.
+    executor_.Execute(kAliasShow,
+                      "update AUSKOPF set ADRNR = :adrnr where AUSNR = :ausnr and (ADRNR is null or ADRNR = 0)",
+                      {{"adrnr", std::to_string(adrnr)}, {"ausnr", std::to_string(h.ausnr)}});
   }
   return charge;
 }

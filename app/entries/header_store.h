@@ -77,12 +77,13 @@ class TEntryHeaderStore {
 
   std::optional<TStoredHeader> Find(int ausnr);
   // The header's computed part, stored with the header. Raises on a failed write (rolled back)
-  // and rtl::Exception with CheckHeader's message before writing anything.
+  // and rtl::Exception with CheckHeader's message before writing anything. An update keeps the
+  // form's address number; a form that names none (ADRNR empty or 0) takes `adrnr`.
   THeaderCharge Save(const TEntryHeader& header, bool new_form, int adrnr, const TGebuehren& fees,
                      bool jugend, float stift_summe);
-  // The form's address-book row (the row `adrnr`, or a new one without it, as UpdateAddress and
-  // InsertAddress write it) and its header (as Save), as one unit. A new form whose number
-  // another workplace has saved meanwhile is refused with a message that says so.
+  // The form's address-book row (the row `adrnr`, or a new one without it or when it is 0, as
+  // UpdateAddress and InsertAddress write it) and its header (as Save), as one unit. A new form
+  // whose number another workplace has saved meanwhile is refused with a message that says so.
   TSavedForm SaveForm(const TEntryHeader& header, bool new_form, std::optional<int> adrnr, const std::string& year,
                       const TGebuehren& fees, bool jugend, float stift_summe);
   // Any position of the form carries a grade.

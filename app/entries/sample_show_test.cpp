@@ -1,11 +1,15 @@
 // The generated show against the entry form: every exhibitor's animals entered again through the
 // entry form's rules (its breed-file look-ups, department, fees, take-overs and "Bogen ist fertig")
-// give the same rows, column by column, as the generator wrote.
+// give the same rows, column by column, as the generator wrote; a form saved in the entry form
+// keeps its header and touches no address but the one its save makes.
 #include <gtest/gtest.h>
 
+#include "app/core/message_box.h"
 #include "app/core/row_reader.h"
+#include "app/entries/animal_window.h"
 #include "app/entries/entries_test_support.h"
 #include "app/entries/header_store.h"
+#include "app/entries/header_window.h"
 #include "app/entries/position_store.h"
 #include "app/masterdata/breed_store.h"
 #include "app/masterdata/generated_test_show.h"
@@ -20,15 +24,20 @@ class SampleShowTest : public kwtest::TShowSuite {
     kwtest::UseGeneratedShow(Folder(), {"Musterschau", 20, 400, 3});
   }
 
-  // Every column of every animal, in the order of the forms and positions.
-  std::vector<TSqlRow> AllAnimals() {
-    const std::vector<TColumnInfo> names = Engine().Columns(kAliasShow, "AUSPOS").value();
+  // Every column of `table` but `left_out`, the rows in the given order; each row begins with the
+  // column names, so that a failure names them.
+  std::vector<TSqlRow> AllColumns(const std::string& table, const std::string& rest,
+                                  const std::string& left_out = "") {
+    const std::vector<TColumnInfo> names = Engine().Columns(kAliasShow, table).value();
     std::string columns;
-    for (const TColumnInfo& c : names) columns += (columns.empty() ? "" : ", ") + c.name;
-    std::vector<TSqlRow> rows = Rows("select " + columns + " from AUSPOS order by KEY1_AUSNR, KEY1_POSNR");
-    for (TSqlRow& row : rows) row.insert(row.begin(), columns);  // names the columns in a failure
+    for (const TColumnInfo& c : names)
+      if (c.name != left_out) columns += (columns.empty() ? "" : ", ") + c.name;
+    std::vector<TSqlRow> rows = Rows("select " + columns + " from " + table + " " + rest);
+    for (TSqlRow& row : rows) row.insert(row.begin(), columns);
     return rows;
   }
+  // Every column of every animal, in the order of the forms and positions.
+  std::vector<TSqlRow> AllAnimals() { return AllColumns("AUSPOS", "order by KEY1_AUSNR, KEY1_POSNR"); }
 
   // One form entered as the animal window takes it: each run of one code, breed and colour whose
   // sequence numbers go on as one take-over's do is one take-over, then the form is finished with
@@ -100,6 +109,47 @@ TEST_F(SampleShowTest, EveryAnimalRowIsWhatTheEntryFormWritesForIt) {
   ASSERT_EQ(entered.size(), generated.size());
   for (std::size_t i = 0; i < entered.size(); ++i) EXPECT_EQ(generated[i], entered[i]) << "row " << i;
   EXPECT_EQ(Rows(totals_select), generated_totals);
+}
+
+// The address file is the installation's: the user's own addresses hold the numbers from 1 on.
+// A sample form names none of them; saving it unchanged in the entry form makes its own address
+// with the next free number and keeps every other address and the rest of its header as they were.
+TEST_F(SampleShowTest, ASampleFormSavedInTheEntryFormMakesItsOwnAddress) {
+  for (int id = 1; id <= 13; ++id)
+    Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, KREIS_VST) values (" + std::to_string(id) +
+            ", 'Neu', 'Karl " + std::to_string(id) + "', 'Eigener Weg', 'NE')",
+        kAliasAddresses);
+  const std::string all_addresses = "select ID, NAME, VORNAME, STRASSE, KREIS_VST from ADRESSE order by ID";
+  std::vector<TSqlRow> addresses = Rows(all_addresses, kAliasAddresses);
+  const std::vector<TSqlRow> header = AllColumns("AUSKOPF", "where AUSNR = 2", "ADRNR");
+  const TSqlRow form = Rows("select NAME, VORNAME, STRASSE from AUSKOPF where AUSNR = 2").at(0);
+
+  ui::THeadlessDriver driver;
+  TFNR box;
+  TFAuskopf window{Executor()};
+  TFAuspos animals{Executor(), window};
+  const auto save_form_2 = [&](const std::string& street) {
+    driver.ExpectWindow("TFAuskopf", [&](ui::TForm&) {
+      driver.Type(window.EdAusnr, "2");
+      driver.Click(window.BtnAusNr);
+      EXPECT_EQ(window.EdName.Text(), form.at(0));
+      if (!street.empty()) driver.Type(window.EdStrasse, street);
+      driver.Click(window.BtnSpeichern);
+      driver.Click(window.BtnEnde);
+    });
+    window.ShowModal();
+  };
+  save_form_2("");
+  addresses.push_back({"14", form.at(0), form.at(1), form.at(2), "NE"});
+  EXPECT_EQ(Rows(all_addresses, kAliasAddresses), addresses);
+  EXPECT_EQ(Value("select ADRNR from AUSKOPF where AUSNR = 2"), "14");
+  EXPECT_EQ(AllColumns("AUSKOPF", "where AUSNR = 2", "ADRNR"), header);
+  // The next save updates the form's own address.
+  save_form_2("Neuer Weg 1");
+  addresses.back().at(3) = "Neuer Weg 1";
+  EXPECT_EQ(Rows(all_addresses, kAliasAddresses), addresses);
+  EXPECT_EQ(Value("select ADRNR from AUSKOPF where AUSNR = 2"), "14");
+  EXPECT_TRUE(driver.Failures().empty()) << ::testing::PrintToString(driver.Failures());
 }
 
 }  // namespace

@@ -132,13 +132,15 @@ std::string GenerateShowSql(const TShowShape& shape, const std::vector<TBreedCol
     const double costs = youth ? 0.0 : kCosts;
     const double catalogue = youth ? 3.0 : kCatalogue;
     const double total = stand_pos + costs + catalogue;
-    sql << "insert into AUSKOPF (AUSNR, ADRNR, ABTJUG, NAME, VORNAME, STRASSE, LAND, PLZ, ORT, TELEFON, EMAIL,"
+    // No address number: the address file is the user's, and its numbers are the user's addresses.
+    // The entry form makes the form's address at its first save.
+    sql << "insert into AUSKOPF (AUSNR, ABTJUG, NAME, VORNAME, STRASSE, LAND, PLZ, ORT, TELEFON, EMAIL,"
            " BANKNAME, BLZ, KONTONR, IBAN, KONTOINHABER, REGVETNR, KATALOG, UNKOSTEN, STANDGELD, VER_NR, ZAHLART,"
            " SACHESTATTE, DIVK1, DIVK2, DIVK3, DIVK4, DIVK5, DIVK6, DIVK7, DIVK8, DIVK9, DIVK10, DIVK1_DM, DIVK2_DM,"
            " DIVK3_DM, DIVK4_DM, DIVK5_DM, DIVK6_DM, DIVK7_DM, DIVK8_DM, DIVK9_DM, DIVK10_DM, KATALOG_DM,"
            " UNKOSTEN_DM, STIFTDM1, STIFTDM2, STIFTDM3, MEISTER, MEISTER_DM, STANDGELD_POS, STANDGELD_ERR, PREISGELD,"
            " TVKGELD, PREISUNDTVKGELD, TIERVERKAUFT) values ("
-        << ausnr << ", " << ausnr << ", " << SqlText(abt) << ", " << SqlText(name) << ", " << SqlText(vorname) << ", "
+        << ausnr << ", " << SqlText(abt) << ", " << SqlText(name) << ", " << SqlText(vorname) << ", "
         << SqlText(std::string(Pick(random, kStreets)) + " " + std::to_string(1 + random() % 60)) << ", 'D', "
         << SqlText(std::to_string(10000 + random() % 89999)) << ", " << SqlText(Pick(random, kTowns))
         << ", '', '', '', '', '', '', " << SqlText(name + " " + vorname) << ", '', 'J', 'J', " << Money(total) << ", "

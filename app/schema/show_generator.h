@@ -5,7 +5,9 @@
 // names, e-mail, bank account, the sum of the cage fees, the championship colour key, the group
 // text and the cage size): their columns are added first, as the schema upgrade adds them, so
 // that the upgrade only records its steps. The animals are entered as the entry form takes them
-// over (runs of one breed, colour and sex), and their rows are the entry form's own.
+// over (runs of one breed, colour and sex), and their rows are the entry form's own. The forms
+// name no address (ADRNR is empty): the address file belongs to the installation, not to the
+// show, so the entry form makes each form's address at its first save.
 // The same seed gives the same show. The sample show "Musterschau" is one such show; tests and
 // benchmarks use larger ones (30,000 animals is the reference size).
 #pragma once
