@@ -1,6 +1,7 @@
 // The program's show at the reference size (30,000 animals from 1,500 exhibitors): how long the
 // generator takes to write it into a new show file (generating the SQL and running it on the
-// engine), and how long the schema upgrade of a base-layout show of that size takes.
+// engine), how long the schema upgrade of a base-layout show of that size takes, and how long
+// the start's whole read of the show (before the upgrade) takes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -79,6 +80,18 @@ void BM_UpgradeOfABaseShowOfReferenceSize(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UpgradeOfABaseShowOfReferenceSize)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_WholeReadOfTheReferenceShowAtStart(benchmark::State& state) {
+  TBenchRoot root;
+  kw::TEngineDatabases databases;
+  databases.Executor().Execute(kw::kAliasShow, ReferenceShowSql());
+  for (auto _ : state) {
+    const std::string damage = databases.ReadWholeDatabase(kw::kAliasShow, {"KONDA4"});
+    if (!damage.empty()) state.SkipWithError(damage.c_str());
+  }
+  state.counters["animals/s"] = benchmark::Counter(kAnimals, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WholeReadOfTheReferenceShowAtStart)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // Archive, delete and restore of a show on the real engine: the round trip through the main
-// window and the restore window, the refusals that leave the working show as it was, and the
-// upgrade of a restored show of an older layout.
+// window and the restore window, the refusals that leave the working show as it was, the
+// upgrade of a restored show of an older layout, and the start that leaves a damaged working
+// show as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,15 @@ std::vector<char> ReadBytes(const fs::path& file) {
 }
 void WriteBytes(const fs::path& file, const std::vector<char>& bytes) {
   std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+// A show file with 200 bytes changed where it describes the table AUSPOS (the last place that
+// names it): it opens, but AUSPOS cannot be read.
+std::vector<char> DamagedAtAuspos(std::vector<char> bytes) {
+  const std::size_t named = std::string(bytes.begin(), bytes.end()).rfind("AUSPOS");
+  EXPECT_NE(named, std::string::npos);
+  if (named == std::string::npos || named < 100) return {};
+  for (std::size_t i = named - 100; i < named + 100; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+  return bytes;
 }
 
 class ArchiveRestoreTest : public ::testing::Test {
@@ -230,21 +241,25 @@ TEST_F(ArchiveRestoreTest, ARestoreThatIsRefusedLeavesTheWorkingShowAsItWas) {
   main.Close();
 }
 
-// An archive copied incompletely (its first 100000 bytes) or with 200 bytes changed is refused
-// with its name and the reason: the working show stays byte for byte, its text blocks stay, the
-// main window stays locked under the default name, and a sound archive is restored afterwards.
-TEST_F(ArchiveRestoreTest, ADamagedArchiveLeavesTheWorkingShowAndItsTemplatesAsTheyWere) {
+// An archive copied incompletely (its first 100000 bytes), with 200 bytes changed, or holding the
+// empty show is refused with its name and the reason: the working show stays byte for byte, its
+// text blocks stay, the main window stays locked under the default name, and a sound archive is
+// restored afterwards.
+TEST_F(ArchiveRestoreTest, ADamagedOrEmptyArchiveLeavesTheWorkingShowAndItsTemplatesAsTheyWere) {
   ArchiveBaseShow("Gut");
   const std::vector<char> good = ReadBytes(Archive("Gut") / "Daten.vlt");
   ASSERT_GT(good.size(), 100000u);
-  // 200 bytes changed where the file describes the table AUSPOS (the last place that names it).
-  std::vector<char> flipped = good;
-  const std::size_t named = std::string(good.begin(), good.end()).rfind("AUSPOS");
-  ASSERT_NE(named, std::string::npos);
-  for (std::size_t i = named - 100; i < named + 100; ++i) flipped[i] = static_cast<char>(~flipped[i]);
-  const std::vector<std::pair<std::string, std::vector<char>>> damaged = {
-      {"Abgeschnitten", std::vector<char>(good.begin(), good.begin() + 100000)}, {"Verändert", flipped}};
-  for (const auto& [name, bytes] : damaged) {
+  struct TRefused {
+    std::string name;
+    std::vector<char> bytes;
+    std::string reason;  // after "Die ausgelagerte Ausstellung <file> "
+  };
+  const std::vector<TRefused> damaged = {
+      {"Abgeschnitten", std::vector<char>(good.begin(), good.begin() + 100000), "ist nicht lesbar:"},
+      {"Verändert", DamagedAtAuspos(good), "ist nicht lesbar:"},
+      {"Leere Schau", ReadBytes(veradirad_ / "Inst/Daten.vlt"),
+       "ist die leere Ausstellung \"Name der Ausstellung\" ohne eigene Daten."}};
+  for (const auto& [name, bytes, reason] : damaged) {
     fs::create_directories(Archive(name) / "Vorlagen");
     WriteBytes(Archive(name) / "Daten.vlt", bytes);
     std::ofstream(Archive(name) / "Vorlagen/Kopf.rtf") << name;
@@ -255,16 +270,15 @@ TEST_F(ArchiveRestoreTest, ADamagedArchiveLeavesTheWorkingShowAndItsTemplatesAsT
   Start(main);
   databases.Database(kw::kAliasShow).Close();
   const TFileCheck before = CheckFile(ShowFile());
-  for (const auto& [name, bytes] : damaged) {
+  for (const auto& [name, bytes, reason] : damaged) {
     ExpectRestoreOf(name);
     driver.Click(main.BtnDatenHerstellen);
     ASSERT_TRUE(restore_memo_);
     ASSERT_GE(restore_memo_->size(), 2u) << name;
     EXPECT_EQ(restore_memo_->front(),
               "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl");
-    EXPECT_EQ((*restore_memo_)[1].rfind("Die ausgelagerte Ausstellung " + (Archive(name) / "Daten.vlt").string() +
-                                            " ist nicht lesbar:",
-                                        0),
+    EXPECT_EQ((*restore_memo_)[1].rfind(
+                  "Die ausgelagerte Ausstellung " + (Archive(name) / "Daten.vlt").string() + " " + reason, 0),
               0u)
         << (*restore_memo_)[1];
     EXPECT_TRUE(main.Locked()) << name;
@@ -282,6 +296,54 @@ TEST_F(ArchiveRestoreTest, ADamagedArchiveLeavesTheWorkingShowAndItsTemplatesAsT
   EXPECT_FALSE(main.Locked());
   EXPECT_EQ(main.FAusstellung, "Gut");
   main.Close();
+}
+
+// An archive on a read-only medium (its files 0444): the restored text blocks are the user's
+// ordinary files, with the mode of a file the user makes, and a later restore writes over them.
+TEST_F(ArchiveRestoreTest, TemplatesOfAReadOnlyArchiveAreRestoredAsTheUsersOwnFiles) {
+  ArchiveBaseShow("Schreibgeschützt");
+  ArchiveBaseShow("Gut");
+  std::ofstream(Archive("Schreibgeschützt") / "Vorlagen/Kopf.rtf") << "Kopf vom Datenträger";
+  std::ofstream(Archive("Gut") / "Vorlagen/Kopf.rtf") << "Kopf von Gut";
+  for (const char* file : {"Vorlagen/Kopf.rtf", "Daten.vlt"})
+    fs::permissions(Archive("Schreibgeschützt") / file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  const fs::path kopf = veradirad_ / "Vorlagen/Kopf.rtf";
+
+  TFVeradirad main{databases};
+  Start(main);
+  ExpectRestoreOf("Schreibgeschützt");
+  driver.Click(main.BtnDatenHerstellen);
+  EXPECT_EQ(main.FAusstellung, "Schreibgeschützt");
+  EXPECT_EQ(fs::status(kopf).permissions(), static_cast<fs::perms>(0666 & ~umask));
+  ExpectRestoreOf("Gut");
+  driver.Click(main.BtnDatenHerstellen);
+  ASSERT_TRUE(restore_memo_);
+  for (const std::string& line : *restore_memo_) EXPECT_EQ(line.find("Nicht alle Vorlagen"), std::string::npos) << line;
+  EXPECT_EQ(main.FAusstellung, "Gut");
+  const std::vector<char> restored = ReadBytes(kopf);
+  EXPECT_EQ(std::string(restored.begin(), restored.end()), "Kopf von Gut");
+  main.Close();
+}
+
+// A working show that opens but cannot be read whole ends the start before the upgrade (which
+// has the steps of the base layout to run) writes to it: the message names the file and says
+// why, and the file stays byte for byte.
+TEST_F(ArchiveRestoreTest, AWorkingShowThatCannotBeReadWholeEndsTheStartUntouched) {
+  WriteBytes(ShowFile(), DamagedAtAuspos(ReadBytes(ShowFile())));
+  const TFileCheck before = CheckFile(ShowFile());
+  TFVeradirad main{databases};
+  driver.ExpectMessage("Datenbank ist beschädigt und kann nicht vollständig gelesen werden; sie bleibt unverändert\n" +
+                       ShowFile() + ":\n");
+  ui::Application().CreateForm(main);
+  main.Show();  // without a refusal, the upgrade would run here
+  EXPECT_FALSE(main.Started());
+  EXPECT_TRUE(ui::Application().Terminated());
+  databases.CloseAll();
+  const TFileCheck after = CheckFile(ShowFile());
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_EQ(after.crc32, before.crc32);
 }
 
 TEST_F(ArchiveRestoreTest, AShowWithEntriesIsNotOverwrittenByARestore) {

@@ -268,16 +268,12 @@ bool TEngineDatabases::IsDatabaseFile(const std::string& native_path) {
   }
 }
 
-std::string TEngineDatabases::ReadWholeFile(const std::string& native_path, const std::vector<std::string>& required) {
-  static int reads = 0;
-  const std::string alias = "GANZ_LESEN_" + std::to_string(++reads);
+namespace {
+
+// Every row of every table of the open database `alias`, field by field: why it cannot serve
+// (a table of `required` missing, or the engine's error), empty when it can.
+std::string ReadAllTables(krb::TKRBDatabase& d, const std::string& alias, const std::vector<std::string>& required) {
   try {
-    krb::TKRBDatabase d;
-    d.SetDatabaseName(alias);
-    d.SetDatabaseFileName(native_path);
-    d.LockParams.SetRetryCount(3);
-    d.LockParams.SetDelay(1);
-    d.Open();
     std::vector<std::string> tables;
     d.SessionObject()->GetTableNames(tables);
     for (const std::string& table : required)
@@ -290,11 +286,59 @@ std::string TEngineDatabases::ReadWholeFile(const std::string& native_path, cons
       q.Open();
       ReadRows(q);
     }
-    d.Close();
     return "";
   } catch (const std::exception& error) {
     return error.what();
   }
+}
+
+// A connection of its own on a file nobody else has open (a copy), with few lock retries.
+struct TOwnConnection {
+  explicit TOwnConnection(const std::string& native_path) {
+    static int opened = 0;
+    alias = "GANZ_LESEN_" + std::to_string(++opened);
+    database.SetDatabaseName(alias);
+    database.SetDatabaseFileName(native_path);
+    database.LockParams.SetRetryCount(3);
+    database.LockParams.SetDelay(1);
+    database.Open();
+  }
+  std::string alias;
+  krb::TKRBDatabase database;
+};
+
+}  // namespace
+
+std::string TEngineDatabases::ReadWholeFile(const std::string& native_path, const std::vector<std::string>& required) {
+  try {
+    TOwnConnection own(native_path);
+    std::string damage = ReadAllTables(own.database, own.alias, required);
+    own.database.Close();
+    return damage;
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+std::string TEngineDatabases::ReadWholeDatabase(const std::string& alias, const std::vector<std::string>& required) {
+  try {
+    krb::TKRBDatabase& d = Database(alias);
+    if (!d.Connected()) d.Open();
+    return ReadAllTables(d, alias, required);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+std::vector<TSqlRow> TEngineDatabases::QueryFile(const std::string& native_path, const std::string& select) {
+  TOwnConnection own(native_path);
+  krb::TKRBQuery q;
+  q.SetDatabaseName(own.alias);
+  q.SetSQL(select);
+  q.Open();
+  std::vector<TSqlRow> rows = ReadRows(q);
+  own.database.Close();
+  return rows;
 }
 
 void TEngineDatabases::CloseAll() {

@@ -46,6 +46,10 @@ class TEngineDatabases : public TShowDatabases {
   bool IsDatabaseFile(const std::string& native_path) override;
   // On a connection of its own with few lock retries: the file is a copy nobody else has open.
   std::string ReadWholeFile(const std::string& native_path, const std::vector<std::string>& required) override;
+  // Through the alias's connection and its lock waits: other workstations may have the file open.
+  std::string ReadWholeDatabase(const std::string& alias, const std::vector<std::string>& required) override;
+  // On a connection of its own, as ReadWholeFile.
+  std::vector<TSqlRow> QueryFile(const std::string& native_path, const std::string& select) override;
   // Closes every connection (open datasets first).
   void CloseAll();
 

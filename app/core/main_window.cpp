@@ -222,13 +222,22 @@ void TFVeradirad::FormCreate() {
     case TInstanceMarker::TResult::kAcquired: break;
   }
   // The message names the file and the engine's reason, so that the user knows what to look at.
-  const auto connect = [this](const char* alias, const char* text) {
+  const auto refuse = [this](const char* alias, const char* text, const std::string& reason) {
+    EndStart(std::string(text) + "\n" + databases_.FilePath(alias) + ":\n" + reason + kEndLine);
+  };
+  const auto connect = [&](const char* alias, const char* text) {
     std::string reason;
     if (databases_.Connect(alias, reason)) return true;
-    EndStart(std::string(text) + "\n" + databases_.FilePath(alias) + ":\n" + reason + kEndLine);
+    refuse(alias, text, reason);
     return false;
   };
   if (!connect(kAliasShow, "Datenbank konnte nicht geöffnet werden")) return;
+  // The upgrade changes the show in place, step by step: a show that cannot be read whole is
+  // left as it is, before any step writes to it.
+  if (databases_.Available())
+    if (const std::string damage = databases_.ReadWholeDatabase(kAliasShow, {"KONDA4"}); !damage.empty())
+      return refuse(kAliasShow, "Datenbank ist beschädigt und kann nicht vollständig gelesen werden; sie bleibt unverändert",
+                    damage);
   if (!connect(kAliasAddresses, "Adress-Datenbank konnte nicht geöffnet werden")) return;
   started_ = true;
 }

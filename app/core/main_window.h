@@ -1,5 +1,6 @@
-// TFVeradirad: the main window. It takes the single-instance marker, connects the show and the
-// address book, shows the splash, reads the show's name, runs the schema upgrade, and opens the
+// TFVeradirad: the main window. It takes the single-instance marker, connects the show and reads
+// it whole (a show that cannot be read ends the start untouched), connects the address book,
+// shows the splash, reads the show's name, runs the schema upgrade, and opens the
 // program's top-level windows from its button menu.
 //
 // While the show still bears the default name "Name der Ausstellung" the menu is locked: only the
@@ -16,6 +17,7 @@
 #include "app/core/instance_marker.h"
 #include "app/core/show_archive.h"
 #include "app/core/show_databases.h"
+#include "app/core/show_settings.h"
 #include "platform/ui/form.h"
 #include "platform/ui/std_controls.h"
 
@@ -27,7 +29,7 @@ class TFVeradirad : public ui::TForm {
   ~TFVeradirad() override;
   const char* ClassName() const override { return "TFVeradirad"; }
 
-  static constexpr const char* kDefaultShowName = "Name der Ausstellung";
+  static constexpr const char* kDefaultShowName = kw::kDefaultShowName;
 
   ui::TLabel LAusstellung{this, "LAusstellung"};
   ui::TMemo MInfo{this, "MInfo"};
@@ -60,7 +62,8 @@ class TFVeradirad : public ui::TForm {
   // KONDA1.POSERFKEY1, read at the first show: "J" switches on the maker mode.
   std::string FPosErfKey1;
 
-  // False when this start ends (another program runs, or a file cannot be opened).
+  // False when this start ends (another program runs, a file cannot be opened, or the show
+  // cannot be read whole).
   bool Started() const { return started_; }
   bool Locked() const { return locked_; }
 

@@ -146,6 +146,10 @@ TShowArchive::TRestored TShowArchive::Restore(const std::string& folder, const s
     databases_.CopyDatabaseFile(source, checked);
     if (const std::string damage = databases_.ReadWholeFile(checked, {"KONDA4"}); !damage.empty())
       failure = "Die ausgelagerte Ausstellung " + source + " ist nicht lesbar:\n" + damage;
+    else if (const auto name = databases_.QueryFile(checked, "select AUSSTELLUNG from KONDA4");
+             !name.empty() && name.front().at(0) == kDefaultShowName)
+      failure = "Die ausgelagerte Ausstellung " + source + " ist die leere Ausstellung \"" +
+                kDefaultShowName + "\" ohne eigene Daten.";
   } catch (const std::exception& error) {
     failure = "Die ausgelagerte Ausstellung " + source + " lässt sich nicht kopieren:\n" + error.what();
   }
@@ -166,14 +170,7 @@ TShowArchive::TRestored TShowArchive::Restore(const std::string& folder, const s
   const std::string templates = rtl::MapPath(kTemplatesFolder);
   std::filesystem::create_directories(templates, ignored);
   result.templates_failure = CopyOrdinaryFiles(Join(folder, "Vorlagen"), templates);
-  std::string name;
-  try {
-    name = TShowSettings(databases_.Executor()).ShowName();
-  } catch (const std::exception& error) {
-    result.failure = error.what();
-    return result;
-  }
-  result.restored = name != "Name der Ausstellung";
+  result.restored = true;
   return result;
 }
 

@@ -4,7 +4,8 @@
 //
 // The archive closes the show's connection, copies the show file through the engine's copy
 // routine, verifies the copy, opens the connection again and copies the text blocks and
-// pictures; the restore replaces the working show only by a copy that reads whole; the delete is possible only for the show whose archive was verified by the last
+// pictures; the restore replaces the working show only by a copy that reads whole and holds a
+// named show; the delete is possible only for the show whose archive was verified by the last
 // archive, checks that archive again and puts the empty show in place.
 #pragma once
 
@@ -54,8 +55,7 @@ class TShowArchive {
     bool restored = false;
     // The connections could not be closed: nothing was done.
     bool disconnect_failed = false;
-    // Why the show was not restored (a refused folder, a failed copy); may be empty when the
-    // restored show still bears the default name.
+    // Why the show was not restored (a refused folder, a damaged or empty archive, a failed copy).
     std::string failure;
     // The text blocks and pictures that could not be copied back, one a line.
     std::string templates_failure;
@@ -63,8 +63,9 @@ class TShowArchive {
   // Puts the archived show of the native `folder` (directly inside the archive root) in place of
   // the working show, with its text blocks and pictures. The folder is checked before anything
   // is closed or copied; `copying` runs once the connections are closed, before the copy. The
-  // archive's show is copied beside the working show and read whole there first: a damaged one
-  // leaves the working show and its text blocks and pictures as they were.
+  // archive's show is copied beside the working show and read whole there first: a damaged one,
+  // and one that holds the empty show (the default name), leaves the working show and its text
+  // blocks and pictures as they were.
   TRestored Restore(const std::string& folder, const std::function<void()>& copying = {});
 
   // The archive folder whose copies the last archive verified; empty when none.

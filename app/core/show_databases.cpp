@@ -30,6 +30,14 @@ void TNoDatabases::CopyDatabaseFile(const std::string&, const std::string&) { th
 
 std::string TNoDatabases::ReadWholeFile(const std::string&, const std::vector<std::string>&) { return kNotBuiltIn; }
 
+std::string TNoDatabases::ReadWholeDatabase(const std::string&, const std::vector<std::string>&) {
+  return kNotBuiltIn;
+}
+
+std::vector<TSqlRow> TNoDatabases::QueryFile(const std::string&, const std::string&) {
+  throw rtl::Exception(kNotBuiltIn);
+}
+
 TSqlExecutor& TNoDatabases::Executor() {
   static TNoExecutor executor;
   return executor;

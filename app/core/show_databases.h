@@ -31,11 +31,16 @@ class TShowDatabases {
   // that it holds a database, and the read of a whole database file: opened on a connection of
   // its own, every row of every table read field by field. The read answers why the file cannot
   // serve as a show (a table of `required` missing, or the engine's error), empty when it can.
+  // ReadWholeDatabase reads a connection's file the same way through that connection (the start
+  // reads the working show so before the upgrade writes to it); QueryFile runs one select on a
+  // file as ReadWholeFile opens it and raises the engine's error.
   virtual std::string FilePath(const std::string& alias) const = 0;
   virtual bool Disconnect(const std::string& alias, std::string& reason) = 0;
   virtual void CopyDatabaseFile(const std::string& source, const std::string& target) = 0;
   virtual bool IsDatabaseFile(const std::string& native_path) = 0;
   virtual std::string ReadWholeFile(const std::string& native_path, const std::vector<std::string>& required) = 0;
+  virtual std::string ReadWholeDatabase(const std::string& alias, const std::vector<std::string>& required) = 0;
+  virtual std::vector<TSqlRow> QueryFile(const std::string& native_path, const std::string& select) = 0;
 };
 
 // The stand-in until the engine's components land: nothing to connect, nothing to read.
@@ -51,6 +56,8 @@ class TNoDatabases : public TShowDatabases {
   void CopyDatabaseFile(const std::string&, const std::string&) override;
   bool IsDatabaseFile(const std::string&) override { return false; }
   std::string ReadWholeFile(const std::string&, const std::vector<std::string>&) override;
+  std::string ReadWholeDatabase(const std::string&, const std::vector<std::string>&) override;
+  std::vector<TSqlRow> QueryFile(const std::string&, const std::string&) override;
 };
 
 }  // namespace kw

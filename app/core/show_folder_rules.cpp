@@ -7,8 +7,11 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <system_error>
 
+#include "platform/rtl/file_ops.h"
 #include "platform/rtl/paths.h"
 
 namespace kw {
@@ -130,12 +133,18 @@ std::string CopyOrdinaryFiles(const std::string& from, const std::string& to) {
   for (const std::string& name : *names) {
     const std::string source = (std::filesystem::path(from) / name).string();
     const std::string target = (std::filesystem::path(to) / name).string();
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+    // Written afresh and renamed into place: the copy takes the mode of a file the user creates
+    // (not the source's, which may be read-only), and replaces a read-only file of the same name.
     std::string why;
-    if (error)
-      why = "Die Datei " + source + " kann nicht kopiert werden: " + error.message();
-    else
-      VerifyCopy(source, target, &why);
+    try {
+      std::ifstream in(source, std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (!in) throw std::runtime_error("nicht lesbar");
+      rtl::WriteFileReplacing(target, bytes, target);
+    } catch (const std::exception& failure) {
+      why = "Die Datei " + source + " kann nicht kopiert werden: " + failure.what();
+    }
+    if (why.empty()) VerifyCopy(source, target, &why);
     if (!why.empty()) problems += why + "\n";
   }
   return problems;

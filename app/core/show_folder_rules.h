@@ -47,8 +47,9 @@ bool VerifyCopy(const std::string& source, const std::string& copy, std::string*
 // the folder cannot be listed.
 std::optional<std::vector<std::string>> OrdinaryFiles(const std::string& native_folder);
 
-// Copies the ordinary files of `from` into `to` (both native), overwriting files of the same
-// name and leaving other files of `to` as they are; each copy is verified. The German reasons of
+// Copies the ordinary files of `from` into `to` (both native), replacing files of the same name
+// (read-only ones too) and leaving other files of `to` as they are; each copy is verified and has
+// the mode of a file the user creates, whatever the source's (a read-only archive's included). The German reasons of
 // the files that failed, one a line; empty when every copy holds its source's bytes. A folder
 // `from` that does not exist has nothing to copy.
 std::string CopyOrdinaryFiles(const std::string& from, const std::string& to);

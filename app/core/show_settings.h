@@ -11,6 +11,9 @@
 
 namespace kw {
 
+// The name of a show that has none of its own yet: the empty show's.
+inline constexpr const char* kDefaultShowName = "Name der Ausstellung";
+
 class TShowSettings {
  public:
   explicit TShowSettings(TSqlExecutor& executor) : executor_(executor) {}

@@ -62,6 +62,13 @@ class FakeDatabases : public TShowDatabases {
   std::string ReadWholeFile(const std::string& native_path, const std::vector<std::string>&) override {
     return IsDatabaseFile(native_path) ? "" : "no database header";
   }
+  std::string ReadWholeDatabase(const std::string& alias, const std::vector<std::string>&) override {
+    return unreadable.count(alias) ? "Error reading record" : "";
+  }
+  // Every database file holds the model's show.
+  std::vector<TSqlRow> QueryFile(const std::string&, const std::string& select) override {
+    return executor.Query(kAliasShow, select);
+  }
   static void WriteDatabaseFile(const std::filesystem::path& path, const std::string& content) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << kMagic << content;
@@ -72,6 +79,7 @@ class FakeDatabases : public TShowDatabases {
   schema::TModelExecutor executor;
   std::vector<std::string> connected;
   std::set<std::string> failing;
+  std::set<std::string> unreadable;  // aliases whose files cannot be read whole
   std::vector<std::string> disconnected;
   std::set<std::string> failing_disconnect;
   std::vector<std::pair<std::string, std::string>> copied;

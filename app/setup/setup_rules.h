@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/field_routines.h"
+#include "app/core/show_settings.h"
 
 #include <array>
 #include <optional>
@@ -31,9 +32,7 @@ double NumberOf(const std::string& text);
 // A number as an SQL parameter text (the dialect casts text to a number with a decimal point).
 std::string SqlNumber(double value);
 
-// --- General show data -----------------------------------------------------------------------
-
-inline constexpr const char* kDefaultShowName = "Name der Ausstellung";
+// --- General show data (kDefaultShowName: app/core/show_settings.h) ---------------------------
 
 // The answer of the show-name check: usable, or the lines that say why not.
 struct TNameCheck {
