@@ -127,6 +127,10 @@ TFAuspos::TFAuspos(TSqlExecutor& executor, TFAuskopf& header)
   }
   BtnFertig.SetAlign(ui::alBottom);
   BtnFertig.SetCaption("&Bogen ist fertig");
+  // Tab goes from the breed typed to its search, past the read-only colour name; the help buttons
+  // are reached by a click.
+  BtnHilfeRasseSuchen.SetTabStop(false);
+  BtnHilfeSpalte.SetTabStop(false);
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   OnCloseQuery = [this](ui::TObject&, bool& can_close) { can_close = FormCloseQuery(); };
@@ -205,6 +209,8 @@ void TFAuspos::FormShow() {
     e->SetText("");
   for (int r = 1; r <= kPositionGridRows; ++r)
     for (int c = 0; c < 11; ++c) SGrdAuspos.SetCells(c, r, "");
+  // Each form starts on the grid's first row, whichever cell the form before was left on.
+  SGrdAuspos.SelectCell(SGrdAuspos.FixedCols(), 1);
   if (header_.FMeldungVorhanden) {
     int r = 1;
     for (const TStoredPosition& p : store_.Load(header_.FAusnr)) {

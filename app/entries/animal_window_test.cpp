@@ -144,6 +144,26 @@ TEST_F(AnimalWindowTest, ARefusedCheckKeepsTheWindowOpenOnTheCell) {
             (std::vector<TSqlRow>{{"12"}}));
 }
 
+// Each form starts on the grid's first row, as the form before was left on another cell (form 2
+// opened at row 6's "Vk-Preis").
+TEST_F(AnimalWindowTest, EachFormStartsOnTheGridsFirstRow) {
+  Run("insert into AUSKOPF (AUSNR, NAME, STANDGELD) values (815, 'Huhn', 0)");
+  Run("insert into AUSKOPF (AUSNR, NAME, STANDGELD) values (816, 'Huhn', 0)");
+  header.FSummeLautBogen = 0;
+  std::vector<std::pair<int, int>> cells;
+  for (int ausnr : {815, 816}) {
+    header.FAusnr = ausnr;
+    header.FSummeErrechnet = 0;
+    driver.ExpectWindow("TFAuspos", [&](ui::TForm&) {
+      cells.emplace_back(window.SGrdAuspos.Col(), window.SGrdAuspos.Row());
+      driver.SelectCell(window.SGrdAuspos, kVkPreis, 6);
+      driver.Click(window.BtnFertig);
+    });
+    window.ShowModal();
+  }
+  EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{0, 1}, {0, 1}}));
+}
+
 // Two workplaces take animals over into one form at the same moment (3 and 2 of them), and the
 // one that took over first finishes last, with a grid that does not show the other's animals:
 // every position has a number of its own, and the form's cage fees are those of its animals.

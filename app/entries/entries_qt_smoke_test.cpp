@@ -294,11 +294,7 @@ TEST_F(EntriesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
   TFAuskopf header(Executor());
   TFAuspos animals(Executor(), header);
   TFAusmstr championships(Executor(), header);
-  header.FGebuehren = Fees();
-  header.FAusnr = 1207;
-  header.FName = "Huhn";
-  header.FVorname = "Hanna";
-  header.FMeldungVorhanden = false;
+  HandOver(header, 1207, false, 0);
   const kwtest::TShowFocusRow rows[] = {
       {"Melde-Nummer", header, header.EdAusnr, "5", {}, "5", [&] { EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde)); }},
       {"Tiere: Rasse", animals, animals.EdSuchRasse_Text, "ZWy", {}, "Zwerg-Wy",
@@ -317,9 +313,9 @@ TEST_F(EntriesQtSmokeTest, EveryShowingTakesItsFocusAndTheKeysReplaceTheText) {
   for (const kwtest::TShowFocusRow& row : rows) kwtest::ShowTwice(row);
 }
 
-// Tab goes through the address as it stands: from "Land" to "PLZ", the buttons beside the fields
-// after them, so a space typed into the town never presses "Land Suchen"; a button that has the
-// focus shows it. Both are saved as pictures.
+// Tab goes through the address as it stands: from "Land" to "PLZ", never to a button beside the
+// fields, so a space typed into the town never presses "Land Suchen"; a button that has the focus
+// shows it. Both are saved as pictures.
 TEST_F(EntriesQtSmokeTest, TabGoesThroughTheAddressAndAFocusedButtonShowsIt) {
   const auto dir = kwtest::OffscreenSnapshotDir();
   TFNR box;
@@ -351,6 +347,118 @@ TEST_F(EntriesQtSmokeTest, TabGoesThroughTheAddressAndAFocusedButtonShowsIt) {
   }
   EXPECT_EQ(focus, (std::vector<const ui::TControl*>{&header.EdPLZ, &header.EdOrt, &header.EdTelefon}));
   EXPECT_NE(dynamic_cast<const ui::TButton*>(button), nullptr);
+}
+
+// An Alt combination that is no shortcut of the window leaves the field as it was, the focus
+// where it stands: Alt+S in "Spalte" takes no Stamm over, Alt+B in the championships' breed and
+// Alt+M in "Melde-Nummer" type nothing. A character typed with AltGr still types.
+TEST_F(EntriesQtSmokeTest, AnAltLetterThatIsNoShortcutNeverTypesIntoAField) {
+  kwtest::OffscreenSnapshotDir();
+  Run("delete from KONDA3");
+  TFNR box;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  TFAusmstr championships(Executor(), header);
+  HandOver(header, 1208, false, 0);
+  const struct {
+    const char* name;
+    ui::TForm& window;
+    ui::TEdit& field;
+    std::function<void()> keys;
+    const char* expected;
+    ui::TButton& leave;
+  } rows[] = {
+      {"Tiere: Alt+S in Spalte", animals, animals.EdSpalte, [] { qtfe::PressAlt('s'); }, "", animals.BtnFertig},
+      {"Meisterschaft: Alt+B in Rasse", championships, championships.EdSuchRasse_Text, [] { qtfe::PressAlt('b'); },
+       "", championships.BtnFertig},
+      {"Kopf: Alt+M in Melde-Nummer", header, header.EdAusnr, [] { qtfe::PressAlt('m'); }, "0", header.BtnEnde},
+      {"Kopf: AltGr+Q in Melde-Nummer", header, header.EdAusnr, [] { qtfe::TypeWithAltGr("@"); }, "@",
+       header.BtnEnde},
+  };
+  for (const auto& row : rows) {
+    std::string text;
+    const ui::TControl* focus = nullptr;
+    const auto closed = qtfe::ShowAndRun(row.window, [&] {
+      if (qtfe::FocusedControl() != &row.field) {
+        EXPECT_TRUE(qtfe::MouseClick(row.field)) << row.name;
+      }
+      row.keys();
+      text = qtfe::WidgetText(row.field);
+      focus = qtfe::FocusedControl();
+      row.field.SetText(row.field.Name() == "EdAusnr" ? "0" : "");
+      EXPECT_TRUE(qtfe::MouseClick(row.leave)) << row.name;
+    });
+    EXPECT_EQ(text, row.expected) << row.name;
+    EXPECT_EQ(focus, &row.field) << row.name;
+    EXPECT_EQ(closed, std::vector<std::string>{}) << row.name;
+  }
+}
+
+// Tab and Shift+Tab go from field to field as the form shows them and then to the window's
+// buttons, along the main path of the header (a new form, the department kept) and of the
+// animals: never to a button beside a field nor to a read-only field. Each row starts where the
+// one before ended, else with a click into its field.
+TEST_F(EntriesQtSmokeTest, TabGoesFromFieldToFieldThenToTheWindowsButtons) {
+  kwtest::OffscreenSnapshotDir();
+  Run("delete from KONDA3");
+  TFNR box;
+  TFAuskopf header(Executor());
+  TFAuspos animals(Executor(), header);
+  header.EdAbtNr.SetText("1");
+  struct TStep {
+    ui::TControl& from;
+    bool back;  // Shift+Tab
+    ui::TControl& to;
+  };
+  const auto walk = [](const char* window, const std::vector<TStep>& steps) {
+    for (const TStep& s : steps) {
+      if (qtfe::FocusedControl() != &s.from) {
+        EXPECT_TRUE(qtfe::MouseClick(s.from)) << s.from.Name();
+      }
+      if (s.back)
+        qtfe::PressShiftTab();
+      else
+        qtfe::TypeAtKeyboard("\t");
+      const ui::TControl* focus = qtfe::FocusedControl();
+      EXPECT_EQ(focus ? focus->Name() : "(keines)", s.to.Name())
+          << window << ": " << (s.back ? "Shift+Tab" : "Tab") << " from " << s.from.Name();
+    }
+  };
+  auto& h = header;
+  const std::vector<TStep> header_steps = {
+      {h.EdName, false, h.EdVorname},         {h.EdVorname, false, h.EdStrasse},
+      {h.EdStrasse, false, h.EdLand},         {h.EdLand, false, h.EdPLZ},
+      {h.EdPLZ, false, h.EdOrt},              {h.EdOrt, false, h.EdTelefon},
+      {h.EdTelefon, false, h.EdEMail},        {h.EdEMail, false, h.EdBankname},
+      {h.EdBankname, false, h.EdIBAN},        {h.EdIBAN, false, h.EdKontoinhaber},
+      {h.EdKontoinhaber, false, h.EdRegVetNr}, {h.EdRegVetNr, false, h.EdKatalog},
+      {h.EdKatalog, false, h.EdUnkosten},     {h.EdUnkosten, false, h.EdStandgeld},
+      {h.EdStandgeld, false, h.EdDivK1},      {h.EdDivK5, false, h.EdZahlart},
+      {h.EdZahlart, false, h.EdSachestattE},  {h.EdSachestattE, false, h.EdVer_Nr},
+      {h.EdVer_Nr, false, h.BtnSpeichern},    {h.BtnSpeichern, true, h.EdVer_Nr},
+      {h.EdKatalog, true, h.EdRegVetNr},      {h.EdName, true, h.EdAbtNr},
+  };
+  std::vector<std::string> closed;
+  closed = qtfe::ShowAndRun(header, [&] {
+    qtfe::TypeAtKeyboard("1298\r");  // a new form: the focus goes to "Name"
+    walk("Kopf", header_steps);
+    EXPECT_TRUE(qtfe::MouseClick(header.BtnAbbrechen));
+    EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde));
+  });
+  EXPECT_EQ(closed, std::vector<std::string>{});
+  HandOver(header, 1298, false, 0);
+  auto& a = animals;
+  const std::vector<TStep> animal_steps = {
+      {a.EdSuchRasse_Text, false, a.BtnRasseSuchen}, {a.BtnRasseSuchen, false, a.BtnRasseFragmentSuchen},
+      {a.BtnRasseFragmentSuchen, false, a.EdSpalte}, {a.EdSpalte, false, a.EdAnzahl},
+      {a.EdAnzahl, false, a.SGrdAuspos},             {a.SGrdAuspos, false, a.BtnFertig},
+      {a.EdSpalte, true, a.BtnRasseFragmentSuchen},  {a.BtnRasseSuchen, true, a.EdSuchRasse_Text},
+  };
+  closed = qtfe::ShowAndRun(animals, [&] {
+    walk("Tiere", animal_steps);
+    EXPECT_TRUE(qtfe::MouseClick(animals.BtnFertig));
+  });
+  EXPECT_EQ(closed, std::vector<std::string>{});
 }
 
 // The organiser's evening: two entry forms typed one after the other at the keyboard through the
@@ -390,13 +498,13 @@ TEST_F(EntriesQtSmokeTest, TwoEntryFormsTypedOneAfterTheOtherAreStoredAsTyped) {
       qtfe::PressAlt('m');
     });
   };
-  // Breed typed, Tab past the colour to the search by the name's beginning, Space; the code and
+  // Breed typed, Tab to the search by the name's beginning, Space; the code and
   // the count take the animals over; the price typed into its row's "Vk-Preis" cell, and Alt+B
   // ("&Bogen ist fertig").
   auto animal = [&](std::string breed, std::string code_and_count, int row, std::string price) {
     qtfe::WhenShown(animals, [&, breed, code_and_count, row, price] {
       focus.push_back(qtfe::FocusedControl());
-      qtfe::TypeAtKeyboard(breed + "\t\t");
+      qtfe::TypeAtKeyboard(breed + "\t");
       first_breed_and_colour();
       qtfe::TypeAtKeyboard(" ");
       qtfe::TypeAtKeyboard(code_and_count + "\r");
@@ -406,10 +514,10 @@ TEST_F(EntriesQtSmokeTest, TwoEntryFormsTypedOneAfterTheOtherAreStoredAsTyped) {
     });
   };
   // Past the empty "Land" to "PLZ", whose five digits move on to "Ort"; past the empty fields
-  // from "Telefon" to the registration number and the address's two buttons to "Katalog", whose
-  // "J" moves on to "Kostenbeitrag", whose "J" moves on to "Gesamtbetrag laut A-Bogen".
+  // from "Telefon" to the registration number and on to "Katalog", whose "J" moves on to
+  // "Kostenbeitrag", whose "J" moves on to "Gesamtbetrag laut A-Bogen".
   auto address_and_fees = [](std::string street, std::string postcode_and_town, std::string total) {
-    qtfe::TypeAtKeyboard(street + "\t\t" + postcode_and_town + "\t\t\t\t\t\t\t\t\tJJ" + total);
+    qtfe::TypeAtKeyboard(street + "\t\t" + postcode_and_town + "\t\t\t\t\t\t\tJJ" + total);
   };
   std::vector<std::string> closed;
   {

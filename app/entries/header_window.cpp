@@ -203,6 +203,11 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   BtnLoeschen.SetCaption("&Löschen");
   BtnAbbrechen.SetCaption("&Abbrechen");
   BtnEnde.SetCaption("&Ende");
+  // Tab goes from field to field and then to the window's buttons: the buttons beside the fields
+  // are reached by a click or their Alt letter, and the read-only fields are passed by.
+  for (ui::TButton* b : {&BtnAusNr, &BtnHilfeAusNr, &BtnAbteilungen, &BtnSuchen, &BtnKeiner, &BtnLand,
+                         &BtnHilfePruefsumme, &BtnStiftVW, &BtnHilfeStiftung, &BtnHilfeVereine})
+    b->SetTabStop(false);
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };

@@ -28,6 +28,29 @@ ui::TShiftState ShiftOf(const QKeyEvent* e) {
                          (e->modifiers() & Qt::AltModifier) != 0};
 }
 
+// Alt held without Ctrl: the window's shortcut of a letter, never a typed character. Ctrl and Alt
+// together are AltGr where the platform reports it so (a German keyboard's @ and €), which types.
+bool IsAltCombination(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers m = e->modifiers();
+  return (m & Qt::AltModifier) && !(m & Qt::ControlModifier);
+}
+
+// The printable text a key types into a field: none with Ctrl alone or in an Alt combination.
+QString TypedText(const QKeyEvent* e) {
+  const QString text = e->text();
+  const Qt::KeyboardModifiers m = e->modifiers();
+  const bool ctrl_only = (m & Qt::ControlModifier) && !(m & Qt::AltModifier);
+  if (text.isEmpty() || !text[0].isPrint() || ctrl_only || IsAltCombination(e)) return {};
+  return text;
+}
+
+// The letter of a key pressed with Alt, as the key code the window's shortcuts go by; 0 for others.
+std::uint16_t AltLetter(const QKeyEvent* e) {
+  if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) return static_cast<std::uint16_t>('A' + (e->key() - Qt::Key_A));
+  const QString text = e->text();
+  return text.size() == 1 ? ui::KeyOfChar(text[0].toLower().unicode()) : 0;
+}
+
 bool TakesTypedText(const ui::TControl* c) {
   return dynamic_cast<const ui::TCustomEdit*>(c) || dynamic_cast<const ui::TStringGrid*>(c);
 }
@@ -205,10 +228,9 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     // A typed character's key coming up: the program's OnKeyUp moves on from a full field.
     // Enter, Esc, Tab and the navigation keys were released by PressKey already.
     auto* key_event = static_cast<QKeyEvent*>(event);
-    const QString text = key_event->text();
-    if (key_event->isAutoRepeat() || text.isEmpty() || !text[0].isPrint() || !TakesTypedText(control)) return false;
+    const QString text = TypedText(key_event);
+    if (key_event->isAutoRepeat() || text.isEmpty() || !TakesTypedText(control)) return false;
     const ui::TShiftState shift = ShiftOf(key_event);
-    if (shift.Ctrl) return false;
     for (char32_t ch : text.toUcs4()) RunUserEvent([&] { form->ReleaseKey(ui::KeyOfChar(ch), shift); });
     SyncFocus();
     return false;
@@ -251,8 +273,18 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     SyncFocus();
     return true;
   }
-  const QString text = key_event->text();
-  if (!text.isEmpty() && text[0].isPrint() && !shift.Ctrl && TakesTypedText(control)) {
+  // An Alt combination that no shortcut took presses the window's control of that letter, or
+  // nothing: it never types into the field.
+  if (IsAltCombination(key_event) && !key_event->text().isEmpty() && key_event->text()[0].isPrint()) {
+    if (const std::uint16_t letter = AltLetter(key_event); letter >= 'A' && letter <= 'Z') {
+      peer->PullSelection();
+      RunUserEvent([&] { form->PressKey(letter, shift); });
+      SyncFocus();
+    }
+    return true;
+  }
+  const QString text = TypedText(key_event);
+  if (!text.isEmpty() && TakesTypedText(control)) {
     peer->PullSelection();
     for (char32_t ch : text.toUcs4()) RunUserEvent([&] { form->TypeChar(ch); });
     SyncFocus();

@@ -54,26 +54,16 @@ void TQtHost::RunModal(ui::TForm& form) {
   window.Sync();
   window.setWindowModality(Qt::ApplicationModal);
   window.SyncFocus();
-  const QPointer<QWidget> opener = QApplication::activeWindow();
   window.show();
   window.Sync();
   window.SyncFocus();
+  Present(window);
   while (form.Showing()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     AfterEvent();
   }
   window.hide();
-  // The window it was opened from gets the keyboard back, also on a display without a window
-  // manager to hand it on: the next key goes where that window's focus stands. That is the modal
-  // window now on top, if any: the window that had the keyboard when this one was shown may be a
-  // list closed just before, whose handing back Qt had not carried out yet.
-  QWidget* back = opener;
-  const auto& stack = ui::Application().ModalStack();
-  if (!stack.empty())
-    if (const auto below = windows_.find(stack.back());
-        below != windows_.end() && below->second->isVisible())
-      back = below->second.get();
-  if (back && back != &window && back->isVisible()) back->activateWindow();
+  HandBack(&window);
 }
 
 void TQtHost::FormShownChanged(ui::TForm& form) {
@@ -83,6 +73,35 @@ void TQtHost::FormShownChanged(ui::TForm& form) {
   window.setVisible(form.Showing());
   window.Sync();
   window.SyncFocus();
+  if (form.Showing())
+    Present(window);
+  else
+    HandBack(&window);
+}
+
+void TQtHost::Present(QWidget& window) {
+  std::erase(shown_, &window);
+  shown_.push_back(&window);
+  // A window shown again keeps its old place in the display's stack of windows, which a display
+  // without a window manager does not change on its own: it is raised, and takes the keyboard,
+  // which on such a display Qt hands it itself.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.raise();  // no stack there
+  window.activateWindow();
+}
+
+void TQtHost::HandBack(const QWidget* closed) {
+  std::erase_if(shown_, [closed](const QPointer<QWidget>& w) { return !w || w == closed; });
+  // The window below gets the keyboard back, also on a display without a window manager to hand
+  // it on: the modal window now on top, as no other takes keys while it is open, else the one of
+  // the program's windows on screen that was shown last (the main window, at the end).
+  QWidget* back = nullptr;
+  const auto& stack = ui::Application().ModalStack();
+  if (!stack.empty())
+    if (const auto below = windows_.find(stack.back()); below != windows_.end() && below->second->isVisible())
+      back = below->second.get();
+  for (auto it = shown_.rbegin(); !back && it != shown_.rend(); ++it)
+    if ((*it)->isVisible()) back = *it;
+  if (back && back != closed) back->activateWindow();
 }
 
 ui::TModalResult TQtHost::ShowMessageBox(const ui::TMessageRequest& request) {
@@ -104,6 +123,7 @@ ui::TModalResult TQtHost::ShowMessageBox(const ui::TMessageRequest& request) {
     if (r == request.cancel_button) box.setEscapeButton(b);
   }
   box.exec();
+  HandBack(&box);
   auto it = answers.find(box.clickedButton());
   return it != answers.end() ? it->second : request.cancel_button;
 }
@@ -126,6 +146,11 @@ void TQtHost::TimerDestroyed(ui::TTimer& timer) { timers_.erase(&timer); }
 void TQtHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
 bool TQtHost::ExecuteDialog(ui::TCommonDialog& dialog) {
+  // The platform's dialog gone, the window it was opened from takes the keyboard again.
+  struct THandBack {
+    TQtHost& host;
+    ~THandBack() { host.HandBack(nullptr); }
+  } hand_back{*this};
   if (auto* save = dynamic_cast<ui::TSaveDialog*>(&dialog)) {
     QString name = QFileDialog::getSaveFileName(nullptr, Q(save->Title), Q(rtl::MapPath(save->InitialDir)),
                                                 QtFilter(save->Filter));

@@ -2,9 +2,11 @@
 // dialogs run modally, message boxes QMessageBox, timers QTimer.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/qt/form_window.h"
 #include "platform/ui/application.h"
@@ -30,7 +32,15 @@ class TQtHost : public ui::TUiHost {
   void AfterEvent() override;
 
  private:
+  // Puts a window just shown on top of the others, with the keyboard.
+  void Present(QWidget& window);
+  // `closed` (a window, a message box or nullptr for a platform dialog) has gone: the window
+  // below it gets the keyboard back.
+  void HandBack(const QWidget* closed);
+
   std::map<ui::TForm*, std::unique_ptr<FormWindow>> windows_;
+  // The program's windows on screen (main window, modal windows), in the order they were shown.
+  std::vector<QPointer<QWidget>> shown_;
   std::map<ui::TTimer*, std::unique_ptr<QTimer>> timers_;
   ui::TUiHost* previous_ = nullptr;
 };

@@ -126,6 +126,14 @@ void PressAlt(char letter) {
   ClickKey(static_cast<Qt::Key>(Qt::Key_A + (upper - 'A')), QString(QChar(letter)), Qt::AltModifier);
 }
 
+void PressShiftTab() { ClickKey(Qt::Key_Backtab, QString(), Qt::ShiftModifier); }
+
+void TypeWithAltGr(const std::string& character) {
+  const QString text = QString::fromStdString(character);
+  if (text.isEmpty()) return;
+  ClickKey(static_cast<Qt::Key>(text[0].unicode()), text, Qt::ControlModifier | Qt::AltModifier);
+}
+
 std::string SelectedWidgetText(const ui::TControl& control) {
   auto* edit = qobject_cast<QLineEdit*>(WidgetOf(control));
   return edit ? edit->selectedText().toStdString() : std::string();

@@ -47,6 +47,11 @@ void TypeAtKeyboard(const std::string& keys);
 // Alt and a letter pressed together at the keyboard, as a button's "&" shortcut is pressed: Qt's
 // shortcuts take it first, else it goes to the widget that has the focus.
 void PressAlt(char letter);
+// Shift and Tab pressed together at the keyboard.
+void PressShiftTab();
+// A character typed with AltGr (a German keyboard's @ or €), the key reported with Ctrl and Alt
+// held, as some platforms report AltGr.
+void TypeWithAltGr(const std::string& character);
 // The text selected in the control's edit widget, and where its caret stands.
 std::string SelectedWidgetText(const ui::TControl& control);
 int WidgetCaret(const ui::TControl& control);

@@ -140,7 +140,10 @@ void TControl::SetLayoutCell(int row, int column, int column_span) {
   Changed();
 }
 
-void TControl::SetTabStop(bool value) { tab_stop_ = value; }
+void TControl::SetTabStop(bool value) {
+  tab_stop_ = value;
+  tab_stop_set_ = true;
+}
 void TControl::SetTabOrder(int value) {
   tab_order_ = value;
   tab_order_set_ = true;

@@ -84,7 +84,8 @@ class TControl : public TObject {
 
   // Focus.
   virtual bool Focusable() const { return false; }
-  bool TabStop() const { return tab_stop_; }
+  // Whether Tab stops at the control: as it was set, else as its kind goes (TabStopByKind).
+  bool TabStop() const { return tab_stop_set_ ? tab_stop_ : TabStopByKind(); }
   void SetTabStop(bool value);
   int TabOrder() const { return tab_order_; }
   // Sets the place in the parent's tab order; a grid whose children are given none goes by
@@ -130,6 +131,8 @@ class TControl : public TObject {
   void SetPeer(TControlPeer* peer) { peer_ = peer; }
 
  protected:
+  // Whether Tab stops at a control of this kind that was given no TabStop of its own.
+  virtual bool TabStopByKind() const { return true; }
   virtual void SetWindowText(std::string_view value);
   // Tells the peer that something changed.
   void Changed();
@@ -154,6 +157,7 @@ class TControl : public TObject {
   int layout_column_ = -1;
   int layout_column_span_ = 1;
   bool tab_stop_ = true;
+  bool tab_stop_set_ = false;
   int tab_order_ = 0;
   bool tab_order_set_ = false;
   TControlPeer* peer_ = nullptr;

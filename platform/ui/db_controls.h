@@ -87,6 +87,12 @@ class TDBEdit : public TCustomEdit {
   db::TField* Field() const;
 
   void InsertChar(char32_t ch) override;
+
+ protected:
+  // As a TEdit's: a read-only field takes no tab stop unless it was given one.
+  bool TabStopByKind() const override { return !ReadOnly(); }
+
+ public:
   // Leaving the edit writes its text into the field first.
   void DoExit() override;
   // Writes the edited text into the field (when it was changed here).

@@ -87,6 +87,10 @@ class TEdit : public TCustomEdit {
   char32_t PasswordChar() const { return password_char_; }
   void SetPasswordChar(char32_t value);
 
+ protected:
+  // A read-only field shows a value: Tab passes it by unless it was given a tab stop.
+  bool TabStopByKind() const override { return !ReadOnly(); }
+
  private:
   char32_t password_char_ = 0;
 };
