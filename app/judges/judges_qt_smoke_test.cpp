@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,24 @@ class JudgesQtSmokeTest : public kwtest::TQtSmokeSuite<kwtest::TJudgesSuite> {
     TQtSmokeSuite::SetUp();
     JudgesOnTwoBreeds(12, 20, 10);
     Donated(1, "SE", 2, 0, "010 020 030");
+  }
+  // The correction window under Qt: Adler's prizes loaded as a user loads them, `steps`, then
+  // "Speichern" and "Ende" clicked; no window is left open.
+  void CorrectAdlersPrizes(const std::function<void(TFPRPreisVerteilung&, qtfe::TQtFrontEnd&)>& steps) {
+    TFPRPreisVerteilung correction(Executor());
+    TFPreintSuch preint_search(Executor());
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(correction, [&] {
+      qtfe::TypeAtKeyboard("Adler");
+      qtfe::WhenShown(preint_search, [&] { qtfe::TypeAtKeyboard("\r"); });
+      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSuchen));
+      steps(correction, front_end);
+      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSpeichern));
+      EXPECT_TRUE(qtfe::MouseClick(correction.BtnEnde));
+    });
+    correction.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
   }
   ui::THeadlessDriver driver_;
 };
@@ -81,28 +100,34 @@ TEST_F(JudgesQtSmokeTest, EveryWindowRendersAsPng) {
 // A line of a judge's prize grid dragged by its grey cell to another row with the real mouse is
 // saved into that row's slot, and the line below it moves up into the slot it left.
 TEST_F(JudgesQtSmokeTest, APrizeLineDraggedToAnotherRowIsSavedIntoItsSlot) {
-  TFPRPreisVerteilung correction(Executor());
-  TFPreintSuch preint_search(Executor());
   std::string line_11, line_12;
-  {
-    qtfe::TQtFrontEnd front_end;
-    qtfe::TModalWatch watch(10000);
-    qtfe::WhenShown(correction, [&] {
-      qtfe::TypeAtKeyboard("Adler");
-      qtfe::WhenShown(preint_search, [&] { qtfe::TypeAtKeyboard("\r"); });
-      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSuchen));
-      line_11 = correction.SGrdPreise.Cells(1, 11);
-      line_12 = correction.SGrdPreise.Cells(1, 12);
-      EXPECT_TRUE(qtfe::MouseDragCell(correction.SGrdPreise, 0, 11, 0, 13));
-      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSpeichern));
-      EXPECT_TRUE(qtfe::MouseClick(correction.BtnEnde));
-    });
-    correction.ShowModal();
-    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
-  }
+  CorrectAdlersPrizes([&](TFPRPreisVerteilung& correction, qtfe::TQtFrontEnd&) {
+    line_11 = correction.SGrdPreise.Cells(1, 11);
+    line_12 = correction.SGrdPreise.Cells(1, 12);
+    EXPECT_TRUE(qtfe::MouseDragCell(correction.SGrdPreise, 0, 11, 0, 13));
+  });
   ASSERT_NE(line_11, line_12);
   EXPECT_EQ(Joined("select PRP_BEZ from PRPREISE where PRP_ID = '0001013'"), line_11);
   EXPECT_EQ(Joined("select PRP_BEZ from PRPREISE where PRP_ID = '0001011'"), line_12);
+}
+
+// Columns of the prize grid dragged by their headings with the real mouse keep their meaning:
+// what is clicked and typed under each heading is saved as that heading's value.
+TEST_F(JudgesQtSmokeTest, PrizeColumnsDraggedByTheirHeadingsAreSavedByTheirMeaning) {
+  CorrectAdlersPrizes([&](TFPRPreisVerteilung& correction, qtfe::TQtFrontEnd& front_end) {
+    ui::TStringGrid& grid = correction.SGrdPreise;
+    const auto under = [&](const char* heading) { return kwtest::ColumnUnder(grid, heading); };
+    EXPECT_TRUE(qtfe::MouseDragCell(grid, under("Nr."), 0, under("bis"), 0));
+    EXPECT_TRUE(qtfe::MouseDragCell(grid, under("Verwendung"), 0, under("Bez."), 0));
+    for (auto [heading, text] : std::vector<std::pair<const char*, const char*>>{
+             {"Bez.", "SE"}, {"Anz.", "1"}, {"Nr.", "5"}, {"bis", "7"}, {"Verwendung", "Stiftung"}}) {
+      EXPECT_TRUE(qtfe::MouseClickCell(grid, under(heading), 2)) << heading;
+      qtfe::TypeAtKeyboard(text);
+    }
+    EXPECT_TRUE(front_end.SaveSnapshot(correction, (kwtest::SnapshotDir() / "TFPRPreisVerteilung_Spalten.png").string()));
+  });
+  EXPECT_EQ(Joined("select PRP_BEZ, PRP_ANZAHL, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT from PRPREISE where PRP_ID = '0001002'"),
+            "SE,1,5,7,Stiftung");
 }
 
 TEST_F(JudgesQtSmokeTest, CheckReportAndLetterPagesAsPdfAndPng) {
