@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -369,6 +371,32 @@ TEST_F(JudgesQtSmokeTest, RangesTypedWithTabBetweenTheCellsAreStored) {
             std::vector<std::string>{});
   EXPECT_EQ(Rows("select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT order by KAEFIG_VON"),
             (std::vector<TSqlRow>{{"Berg Berta", "1", "15", "2"}, {"Adler Anton", "16", "20", "1"}}));
+}
+
+// The animals and prizes per judge with a breed that a judge has in both departments: a line
+// for each department on the printed page.
+TEST_F(JudgesQtSmokeTest, AnimalsPerJudgePageAsPdf) {
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  Animals(21, 24, "2 010 020 030");
+  Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Adler Anton', 21, 24, 1)");
+  TAssignmentStore(Executor()).Rebuild();
+  TFPRAnzTiere counts(Executor());
+  counts.QRPRAnzTiere.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  ASSERT_TRUE(counts.Ausgeben(TJudgePrintSettings{}, rpt::TReportOutput::kPreview));
+  ASSERT_FALSE(host.Pages().empty());
+  const std::string text = kwtest::SavePage(host.Pages().front(), "QRPRAnzTiere_Seite1");
+  std::vector<std::string> breed_lines;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Rasse020") != std::string::npos) breed_lines.push_back(line.substr(0, line.find("Rasse020")));
+  ASSERT_EQ(breed_lines.size(), 3u) << text;
+  // Adler's seniors and youth, then Berg's seniors: count and department before the breed.
+  for (const auto& [line, words] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {breed_lines[0], {"9", "1"}}, {breed_lines[1], {"4", "2"}}, {breed_lines[2], {"3", "1"}}}) {
+    std::istringstream in(line);
+    EXPECT_EQ(std::vector<std::string>(std::istream_iterator<std::string>(in), {}), words) << text;
+  }
 }
 
 TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {
