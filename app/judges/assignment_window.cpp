@@ -223,7 +223,10 @@ void TFPreint::BtnEndeClick() {
   if (!EinteilungSpeichern()) return;
   for (ui::TButton* b : {&BtnSpeichern, &BtnLoeschen, &BtnEnde}) b->SetEnabled(false);
   FUebernehmen = !no;
-  if (no) SGrdPreint.SetCells(0, 1, "");
+  // "nein" leaves without a save and without the rebuild, whatever the rows below it hold: the
+  // grid is emptied with it, so that the save on closing has nothing to write or refuse, and the
+  // loaded judge's ranges stay as stored.
+  if (no) MaskeLeeren();
   Close();
 }
 

@@ -115,6 +115,30 @@ TEST_F(AssignmentWindowTest, TypedRangesAfterASaveLandInRowOneAndAreStored) {
   EXPECT_EQ(Ranges(), "Berg Berta,11,15,2|Berg Berta,16,20,2|Ersatz Emil,26,30,3");
 }
 
+// "nein" typed over a loaded judge's first range and "Ende": the window closes at once, the
+// judge's ranges stay as stored and the catalogue is not rebuilt, whatever the rows below hold.
+TEST_F(AssignmentWindowTest, NeinOverALoadedJudgeLeavesWithoutSaveAndRebuild) {
+  Run("update AUSPOS set PR_NAME = 'alt'");
+  In(preint, [&] {
+    ExpectSearch("Adl");
+    driver.Click(preint.BtnPRSuchen);
+    ASSERT_EQ(preint.SGrdPreint.Cells(0, 2), "21");
+    driver.SelectCell(preint.SGrdPreint, 0, 1);
+    driver.Type(preint.SGrdPreint, "nein");
+    driver.Click(preint.BtnEnde);
+    EXPECT_FALSE(preint.Showing());
+  });
+  EXPECT_FALSE(preint.FUebernehmen);
+  EXPECT_EQ(Ranges(), "Adler Anton,1,10,1|Adler Anton,21,25,1");
+  EXPECT_EQ(Column("select distinct PR_NAME from AUSPOS"), (std::vector<std::string>{"alt"}));
+  // The next showing starts from an empty grid and closes as usual.
+  In(preint, [&] {
+    EXPECT_EQ(preint.SGrdPreint.Cells(1, 1) + preint.SGrdPreint.Cells(0, 2), "");
+    driver.Click(preint.BtnEnde);
+  });
+  EXPECT_EQ(Column("select count(*) as N from AUSPOS where PR_NAME = 'Adler Anton'"), (std::vector<std::string>{"15"}));
+}
+
 TEST_F(AssignmentWindowTest, EndeAndTheCloseBoxKeepAFaultyGrid) {
   Run("update AUSPOS set PR_NAME = 'alt'");
   In(preint, [&] {

@@ -20,7 +20,7 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
   // a page read per row once the show outgrows the engine's page cache.
   SQLPRAnzTiere_L.SetDatabaseName(kAliasShow);
   SQLPRAnzTiere_L.SetSQL(
-      "select KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
+      "select KEY2_ABT, KEY2_GRUPPE, KEY2_RASSE, KEY2_FARBE, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA,\n"
       " GRUPPE, RASSE, FARBE, RASSETEXT, FARBETEXT, PR_NAME\n"
       "from AUSPOS\n"
       "order by PR_NAME, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, KEY1_AUSNR, KEY1_POSNR");
@@ -51,13 +51,18 @@ TFPRAnzTiere::TFPRAnzTiere(TSqlExecutor& executor) : executor_(executor) {
     judge_ids_ = std::make_unique<TAssignedJudgeIds>(executor_);
   };
 
+  // A line per breed and department: a breed the judge has in two departments gets a line in
+  // each, with that department, also where its cages follow each other.
   rpt::TQRGroup& breed = QRPRAnzTiere.AddGroup("QRGroupRasse");
-  breed.SetExpression("RASSETEXT");
+  breed.SetExpressionFunc([this] {
+    return SQLPRAnzTiere_L.FieldByName("RASSETEXT").AsString() + '\x1f' + SQLPRAnzTiere_L.FieldByName("KEY2_ABT").AsString();
+  });
   breed.SetHeight(0);
   breed.BeforePrint = [this](rpt::TQRCustomBand&, bool& print) {
-    const auto found = departments_.find(
-        {SQLPRAnzTiere_L.FieldByName("GRUPPE").AsString(), SQLPRAnzTiere_L.FieldByName("RASSE").AsString()});
-    department_->SetCaption(found == departments_.end() ? std::string() : found->second);
+    const std::string department = SQLPRAnzTiere_L.FieldByName("KEY2_ABT").AsString();
+    const bool judged = judged_breeds_.count({department, SQLPRAnzTiere_L.FieldByName("GRUPPE").AsString(),
+                                            SQLPRAnzTiere_L.FieldByName("RASSE").AsString()}) > 0;
+    department_->SetCaption(judged ? department : std::string());
     breed_animals_ = 0;
     print = false;
   };
@@ -115,8 +120,8 @@ void TFPRAnzTiere::JudgeBeforePrint() {
   const std::vector<TPrizeSlot>& lines = slots_[judge_];
   prizes_ = PrizeTotal(lines);
   prize_text_ = PrizeText(lines);
-  departments_.clear();
-  for (const TJudgeBreed& breed : breeds_[judge_]) departments_.emplace(std::make_pair(breed.group, breed.breed), breed.department);
+  judged_breeds_.clear();
+  for (const TJudgeBreed& breed : breeds_[judge_]) judged_breeds_.insert({breed.department, breed.group, breed.breed});
 }
 
 bool TFPRAnzTiere::Ausgeben(const TJudgePrintSettings& settings, rpt::TReportOutput output) {

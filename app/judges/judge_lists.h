@@ -5,7 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "app/core/sql_executor.h"
@@ -38,8 +40,8 @@ class TFPRAnzTiere {
   bool without_breeds_ = false;
   int judge_ = 0, animals_ = 0, prizes_ = 0, breed_animals_ = 0;
   std::string prize_text_;
-  // The judge's departments by group and breed; every judge's slots and breeds, read once per run.
-  std::map<std::pair<std::string, std::string>, std::string> departments_;
+  // The judge's breeds by department, group and breed; every judge's slots and breeds, read once per run.
+  std::set<std::tuple<std::string, std::string, std::string>> judged_breeds_;
   std::map<int, std::vector<TPrizeSlot>> slots_;
   std::map<int, std::vector<TJudgeBreed>> breeds_;
   std::unique_ptr<TAssignedJudgeIds> judge_ids_;  // prepared for the run

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +36,24 @@ class JudgesQtSmokeTest : public kwtest::TQtSmokeSuite<kwtest::TJudgesSuite> {
     TQtSmokeSuite::SetUp();
     JudgesOnTwoBreeds(12, 20, 10);
     Donated(1, "SE", 2, 0, "010 020 030");
+  }
+  // The correction window under Qt: Adler's prizes loaded as a user loads them, `steps`, then
+  // "Speichern" and "Ende" clicked; no window is left open.
+  void CorrectAdlersPrizes(const std::function<void(TFPRPreisVerteilung&, qtfe::TQtFrontEnd&)>& steps) {
+    TFPRPreisVerteilung correction(Executor());
+    TFPreintSuch preint_search(Executor());
+    qtfe::TQtFrontEnd front_end;
+    qtfe::TModalWatch watch(10000);
+    qtfe::WhenShown(correction, [&] {
+      qtfe::TypeAtKeyboard("Adler");
+      qtfe::WhenShown(preint_search, [&] { qtfe::TypeAtKeyboard("\r"); });
+      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSuchen));
+      steps(correction, front_end);
+      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSpeichern));
+      EXPECT_TRUE(qtfe::MouseClick(correction.BtnEnde));
+    });
+    correction.ShowModal();
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
   }
   ui::THeadlessDriver driver_;
 };
@@ -81,28 +102,34 @@ TEST_F(JudgesQtSmokeTest, EveryWindowRendersAsPng) {
 // A line of a judge's prize grid dragged by its grey cell to another row with the real mouse is
 // saved into that row's slot, and the line below it moves up into the slot it left.
 TEST_F(JudgesQtSmokeTest, APrizeLineDraggedToAnotherRowIsSavedIntoItsSlot) {
-  TFPRPreisVerteilung correction(Executor());
-  TFPreintSuch preint_search(Executor());
   std::string line_11, line_12;
-  {
-    qtfe::TQtFrontEnd front_end;
-    qtfe::TModalWatch watch(10000);
-    qtfe::WhenShown(correction, [&] {
-      qtfe::TypeAtKeyboard("Adler");
-      qtfe::WhenShown(preint_search, [&] { qtfe::TypeAtKeyboard("\r"); });
-      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSuchen));
-      line_11 = correction.SGrdPreise.Cells(1, 11);
-      line_12 = correction.SGrdPreise.Cells(1, 12);
-      EXPECT_TRUE(qtfe::MouseDragCell(correction.SGrdPreise, 0, 11, 0, 13));
-      EXPECT_TRUE(qtfe::MouseClick(correction.BtnSpeichern));
-      EXPECT_TRUE(qtfe::MouseClick(correction.BtnEnde));
-    });
-    correction.ShowModal();
-    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
-  }
+  CorrectAdlersPrizes([&](TFPRPreisVerteilung& correction, qtfe::TQtFrontEnd&) {
+    line_11 = correction.SGrdPreise.Cells(1, 11);
+    line_12 = correction.SGrdPreise.Cells(1, 12);
+    EXPECT_TRUE(qtfe::MouseDragCell(correction.SGrdPreise, 0, 11, 0, 13));
+  });
   ASSERT_NE(line_11, line_12);
   EXPECT_EQ(Joined("select PRP_BEZ from PRPREISE where PRP_ID = '0001013'"), line_11);
   EXPECT_EQ(Joined("select PRP_BEZ from PRPREISE where PRP_ID = '0001011'"), line_12);
+}
+
+// Columns of the prize grid dragged by their headings with the real mouse keep their meaning:
+// what is clicked and typed under each heading is saved as that heading's value.
+TEST_F(JudgesQtSmokeTest, PrizeColumnsDraggedByTheirHeadingsAreSavedByTheirMeaning) {
+  CorrectAdlersPrizes([&](TFPRPreisVerteilung& correction, qtfe::TQtFrontEnd& front_end) {
+    ui::TStringGrid& grid = correction.SGrdPreise;
+    const auto under = [&](const char* heading) { return kwtest::ColumnUnder(grid, heading); };
+    EXPECT_TRUE(qtfe::MouseDragCell(grid, under("Nr."), 0, under("bis"), 0));
+    EXPECT_TRUE(qtfe::MouseDragCell(grid, under("Verwendung"), 0, under("Bez."), 0));
+    for (auto [heading, text] : std::vector<std::pair<const char*, const char*>>{
+             {"Bez.", "SE"}, {"Anz.", "1"}, {"Nr.", "5"}, {"bis", "7"}, {"Verwendung", "Stiftung"}}) {
+      EXPECT_TRUE(qtfe::MouseClickCell(grid, under(heading), 2)) << heading;
+      qtfe::TypeAtKeyboard(text);
+    }
+    EXPECT_TRUE(front_end.SaveSnapshot(correction, (kwtest::SnapshotDir() / "TFPRPreisVerteilung_Spalten.png").string()));
+  });
+  EXPECT_EQ(Joined("select PRP_BEZ, PRP_ANZAHL, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT from PRPREISE where PRP_ID = '0001002'"),
+            "SE,1,5,7,Stiftung");
 }
 
 TEST_F(JudgesQtSmokeTest, CheckReportAndLetterPagesAsPdfAndPng) {
@@ -344,6 +371,32 @@ TEST_F(JudgesQtSmokeTest, RangesTypedWithTabBetweenTheCellsAreStored) {
             std::vector<std::string>{});
   EXPECT_EQ(Rows("select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT order by KAEFIG_VON"),
             (std::vector<TSqlRow>{{"Berg Berta", "1", "15", "2"}, {"Adler Anton", "16", "20", "1"}}));
+}
+
+// The animals and prizes per judge with a breed that a judge has in both departments: a line
+// for each department on the printed page.
+TEST_F(JudgesQtSmokeTest, AnimalsPerJudgePageAsPdf) {
+  qtfe::TQtFrontEnd front_end;
+  rpt::THeadlessReportHost host;
+  Animals(21, 24, "2 010 020 030");
+  Run("insert into PREINT (PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID) values ('Adler Anton', 21, 24, 1)");
+  TAssignmentStore(Executor()).Rebuild();
+  TFPRAnzTiere counts(Executor());
+  counts.QRPRAnzTiere.SetFontMetrics(std::make_shared<qtfe::TQtFontMetrics>());
+  ASSERT_TRUE(counts.Ausgeben(TJudgePrintSettings{}, rpt::TReportOutput::kPreview));
+  ASSERT_FALSE(host.Pages().empty());
+  const std::string text = kwtest::SavePage(host.Pages().front(), "QRPRAnzTiere_Seite1");
+  std::vector<std::string> breed_lines;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Rasse020") != std::string::npos) breed_lines.push_back(line.substr(0, line.find("Rasse020")));
+  ASSERT_EQ(breed_lines.size(), 3u) << text;
+  // Adler's seniors and youth, then Berg's seniors: count and department before the breed.
+  for (const auto& [line, words] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {breed_lines[0], {"9", "1"}}, {breed_lines[1], {"4", "2"}}, {breed_lines[2], {"3", "1"}}}) {
+    std::istringstream in(line);
+    EXPECT_EQ(std::vector<std::string>(std::istream_iterator<std::string>(in), {}), words) << text;
+  }
 }
 
 TEST_F(JudgesQtSmokeTest, JudgingListAndLetterPagesAsPdf) {

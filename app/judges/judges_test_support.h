@@ -92,6 +92,14 @@ class TJudgesSuite : public TShowSuite {
 
 namespace kwtest {
 
+// The column of a grid under a heading, as the user finds it on the screen.
+inline int ColumnUnder(const ui::TStringGrid& grid, const std::string& heading) {
+  for (int c = 0; c < grid.ColCount(); ++c)
+    if (grid.Cells(c, 0) == heading) return c;
+  ADD_FAILURE() << "no column under " << heading;
+  return 0;
+}
+
 // The judges' windows, each once as in the program, on the suite's failing executor, driven
 // headless with the program's message box.
 class TJudgesWindowSuite : public TWindowSuite<TJudgesSuite> {

@@ -247,6 +247,23 @@ TEST_F(PrintProgramsTest, AnimalsAndPrizesPerJudge) {
   EXPECT_FALSE(counts.Ausgeben(settings, rpt::TReportOutput::kPreview));
 }
 
+// A breed judged in both departments: each of its lines shows the department of its animals,
+// also where the youth cages follow the seniors' directly.
+TEST_F(PrintProgramsTest, AnimalsPerJudgeShowEachBreedLineWithItsOwnDepartment) {
+  Animals(1, 10, "1 010 020 030");
+  Animals(11, 15, "2 010 020 030");
+  Animals(16, 20, "1 010 040 050");
+  Animals(21, 23, "2 010 020 031");
+  Judge(1, "Adler", "Anton");
+  Assign(1, "Adler Anton", 1, 23);
+  Rebuild();
+  ASSERT_TRUE(counts.Ausgeben(TJudgePrintSettings{}, rpt::TReportOutput::kPreview));
+  const auto texts = PageTexts(0);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 6, texts.end()),
+            (std::vector<std::string>{"1", "Adler Anton", "10", "1", "Rasse020", "5", "2", "Rasse020", "5", "1",
+                                      "Rasse040", "3", "2", "Rasse020", "23", "0", "0%"}));
+}
+
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

@@ -87,6 +87,47 @@ TEST_F(PrizeWindowsTest, CorrectionLoadsCopiesSavesAndAsksOnClosing) {
   EXPECT_EQ(Column("select COUNT(*) as N from PRPREISE where PRP_PRID = 1 and PRP_BEZ = ''"), (std::vector<std::string>{"30"}));
 }
 
+// Columns dragged to other places keep their meaning: what the user types under a heading is
+// saved as that heading's value, and the next judge's lines load under the same headings.
+TEST_F(PrizeWindowsTest, ColumnsMovedInTheCorrectionAreSavedByTheirHeadings) {
+  ui::TStringGrid& grid = correction.SGrdPreise;
+  const auto under = [&](const std::string& heading) { return kwtest::ColumnUnder(grid, heading); };
+  const auto type = [&](const std::string& heading, int row, const std::string& text) {
+    driver.SelectCell(grid, under(heading), row);
+    driver.Type(grid, text);
+  };
+  const auto line = [&](int row) {
+    std::string cells;
+    for (const char* heading : {"Bez.", "Anz.", "Nr.", "bis", "Verwendung"}) cells += grid.Cells(under(heading), row) + ",";
+    return cells;
+  };
+  In(correction, [&] {
+    LoadJudge("Adler");
+    grid.MoveColumn(3, 4);  // "Nr." dropped on "bis"
+    grid.MoveColumn(5, 1);  // "Verwendung" to the front
+    for (auto [heading, text] : std::vector<std::pair<const char*, const char*>>{
+             {"Bez.", "SE"}, {"Anz.", "1"}, {"Nr.", "5"}, {"bis", "7"}, {"Verwendung", "Stiftung"}})
+      type(heading, 2, text);
+    driver.Click(correction.BtnSpeichern);
+    EXPECT_EQ(correction.LPRID.Caption(), "");
+    // The headings stay where they were dragged for the next judge, each over its own values.
+    LoadJudge("Berg");
+    EXPECT_EQ(line(11), "E,1,,,,");
+    type("Bez.", 3, "SE");
+    type("Anz.", 3, "1");
+    type("Nr.", 3, "10");
+    type("bis", 3, "15");
+    driver.Click(correction.BtnSpeichern);
+    LoadJudge("Adler");
+    EXPECT_EQ(line(2), "SE,1,5,7,Stiftung,");
+    driver.Click(correction.BtnSpeichern);
+    driver.Click(correction.BtnEnde);
+  });
+  EXPECT_EQ(Joined("select PRP_BEZ, PRP_ANZAHL, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT from PRPREISE "
+                   "where PRP_ID in ('0001002', '0002003') order by PRP_ID"),
+            "SE,1,5,7,Stiftung|SE,1,10,15,");
+}
+
 TEST_F(PrizeWindowsTest, CountDialogClosedByItsCloseBoxGivesNothing) {
   In(count_dialog, [&] {
     ExpectNote({"Wert 0 ist nicht erlaubt"});

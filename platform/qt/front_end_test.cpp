@@ -407,21 +407,34 @@ TEST(QtFrontEndTest, RowsAndColumnsMoveWithTheMouse) {
     QTest::mouseMove(viewport, to);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
   };
-  std::vector<std::string> column;
+  std::vector<std::string> column, shown_headings;
   Later([&] {
     WhenShown(form, [&] {
       drag(form.CellCentre(0, 1), form.CellCentre(0, 3));
       drag(form.CellCentre(1, 4), form.CellCentre(1, 1));
       for (int r = 1; r <= 4; ++r) column.push_back(form.Table()->item(r, 1)->text().toStdString());
       drag(form.CellCentre(1, 0), form.CellCentre(2, 0));
+      // Each heading is taken where it now stands and dropped on the other: back and forth again.
+      drag(form.CellCentre(1, 0), form.CellCentre(2, 0));
+      drag(form.CellCentre(2, 0), form.CellCentre(1, 0));
+      // What the user sees from left to right, column by column.
+      const int y = form.CellCentre(1, 0).y();
+      for (int x = 1; x < form.Table()->viewport()->width(); x += 4) {
+        const QTableWidgetItem* item = form.Table()->itemAt(x, y);
+        const std::string text = item ? item->text().toStdString() : std::string();
+        if (!text.empty() && (shown_headings.empty() || shown_headings.back() != text)) shown_headings.push_back(text);
+      }
       form.SetModalResult(ui::mrCancel);
     });
   });
   form.ShowModal();
   EXPECT_EQ(column, (std::vector<std::string>{"B", "C", "A", "D"}));
-  EXPECT_EQ(moved, (std::vector<std::string>{"row 1->3", "col 1->2"}));
-  EXPECT_EQ(form.Grid.Cells(2, 0), "Farbe");
-  EXPECT_EQ(form.Grid.Cells(2, 3), "A");
+  EXPECT_EQ(moved, (std::vector<std::string>{"row 1->3", "col 1->2", "col 2->1", "col 2->1"}));
+  // The column moved and kept its index: its heading and cells are still those of column 1.
+  EXPECT_EQ(form.Grid.Cells(1, 0), "Farbe");
+  EXPECT_EQ(form.Grid.Cells(1, 3), "A");
+  EXPECT_EQ(form.Grid.ColumnAt(2), 1);
+  EXPECT_EQ(shown_headings, (std::vector<std::string>{"Schl", "Farbe"}));
 }
 
 }  // namespace

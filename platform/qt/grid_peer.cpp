@@ -110,6 +110,12 @@ void StringGridPeer::SyncWidget() {
       }
     }
     for (int c = 0; c < grid_->ColCount(); ++c) w_->setColumnWidth(c, grid_->ColWidths(c));
+    // The table holds each column under its own index and shows them in the grid's order.
+    QHeaderView* header = w_->horizontalHeader();
+    for (int place = 0; place < cols; ++place) {
+      const int shown = header->visualIndex(grid_->ColumnAt(place));
+      if (shown != place) header->moveSection(shown, place);
+    }
     if (grid_->DefaultRowHeight() > 0) {
       w_->verticalHeader()->setMinimumSectionSize(1);
       w_->verticalHeader()->setDefaultSectionSize(grid_->DefaultRowHeight());
@@ -132,7 +138,8 @@ void StringGridPeer::Resized() {
   const int row_bar = rows_scroll ? w_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
   int room = w_->width() - 2 * w_->frameWidth() - row_bar;
   int whole_cols = 0;
-  for (int c = 0; c < grid_->ColCount() && room >= grid_->ColWidths(c); ++c, ++whole_cols) room -= grid_->ColWidths(c);
+  for (int p = 0; p < grid_->ColCount() && room >= grid_->ColWidths(grid_->ColumnAt(p)); ++p, ++whole_cols)
+    room -= grid_->ColWidths(grid_->ColumnAt(p));
   grid_->SetVisibleColCount(std::max(0, whole_cols - grid_->FixedCols()));
 }
 
@@ -228,8 +235,9 @@ bool StringGridPeer::DragEvent(QEvent* event) {
       dragging_column_ = false;
       drag_from_ = row;
     } else if (options.ColMoving && row < grid_->FixedRows() && col >= grid_->FixedCols()) {
+      // A column is dragged from its place in the shown order to another place.
       dragging_column_ = true;
-      drag_from_ = col;
+      drag_from_ = w_->horizontalHeader()->visualIndex(col);
     } else {
       return false;
     }
@@ -241,13 +249,15 @@ bool StringGridPeer::DragEvent(QEvent* event) {
   const int count = dragging_column_ ? grid_->ColCount() : grid_->RowCount();
   const int first = dragging_column_ ? grid_->FixedCols() : grid_->FixedRows();
   const int along = dragging_column_ ? pos.x() : pos.y();
-  int target = dragging_column_ ? w_->columnAt(along) : w_->rowAt(along);
+  QHeaderView* header = w_->horizontalHeader();
+  int target = dragging_column_ ? header->visualIndex(w_->columnAt(along)) : w_->rowAt(along);
   if (target < 0) target = along < 0 ? first : count - 1;
   target = std::clamp(target, first, count - 1);
   if (type == QEvent::MouseMove) {
     // The line marks the edge of the target that the dragged one will stand beside.
-    const int start = dragging_column_ ? w_->columnViewportPosition(target) : w_->rowViewportPosition(target);
-    const int size = dragging_column_ ? w_->columnWidth(target) : w_->rowHeight(target);
+    const int shown = dragging_column_ ? header->logicalIndex(target) : target;
+    const int start = dragging_column_ ? w_->columnViewportPosition(shown) : w_->rowViewportPosition(shown);
+    const int size = dragging_column_ ? w_->columnWidth(shown) : w_->rowHeight(shown);
     const int edge = target > drag_from_ ? start + size - 1 : start;
     drop_line_->setGeometry(dragging_column_ ? QRect(edge - 1, 0, 3, w_->viewport()->height())
                                              : QRect(0, edge - 1, w_->viewport()->width(), 3));

@@ -27,7 +27,8 @@ void WhenShown(const ui::TForm& form, std::function<void()> steps);
 // control has no widget (its window was never shown under Qt).
 bool MouseClick(ui::TControl& control);
 // A left mouse click in the middle of a grid's cell (`row` 0 is its first row, headings
-// included); false when the grid has no widget or the cell is not in view.
+// included; `col` the column's index, wherever it is shown); false when the grid has no widget
+// or the cell is not in view.
 bool MouseClickCell(ui::TControl& grid, int col, int row);
 // The left button pressed on one cell of a grid, the mouse moved to another cell with the button
 // held, and let go there (a row dragged by its fixed cell); false as for a click.

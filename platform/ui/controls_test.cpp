@@ -71,10 +71,50 @@ TEST_F(ControlsTest, StringGridEditsTabsAndAsksBeforeSelecting) {
   form.ShowModal();
   EXPECT_EQ(edits, (std::vector<std::string>{"1,1=a", "1,1=ab", "2,1=x"}));
   EXPECT_EQ(exits, 1);
-  g.MoveColumn(2, 0);
-  EXPECT_EQ(g.Cells(0, 1), "x");
-  EXPECT_EQ(g.Cells(2, 1), "ab");
   EXPECT_THROW(g.SetCells(5, 0, "?"), rtl::EInvalidOperation);
+}
+
+// A column moved by the user is shown elsewhere and keeps its index: its cells, its width, the
+// current cell and the edit events name it as before; Tab and the arrows follow the shown order.
+TEST_F(ControlsTest, AMovedColumnKeepsItsIndexAndTabFollowsTheShownOrder) {
+  TStringGrid& g = form.Grid;
+  g.SetColCount(4);
+  g.SetRowCount(2);
+  g.Options().Editing = true;
+  g.Options().Tabs = true;
+  for (int c = 0; c < 4; ++c) g.SetCells(c, 0, "H" + std::to_string(c));
+  g.SetColWidths(3, 90);
+  std::vector<std::string> log;
+  g.OnColumnMoved = [&](TObject&, bool, int from, int to) { log.push_back(std::to_string(from) + "->" + std::to_string(to)); };
+  g.OnSetEditText = [&](TObject&, int c, int, const std::string& v) { log.push_back(std::to_string(c) + "=" + v); };
+  g.MoveColumn(3, 1);
+  EXPECT_EQ(std::vector<int>({g.ColumnAt(0), g.ColumnAt(1), g.ColumnAt(2), g.ColumnAt(3)}), std::vector<int>({0, 3, 1, 2}));
+  EXPECT_EQ(g.ColumnPosition(3), 1);
+  EXPECT_EQ(g.Cells(3, 0), "H3");
+  EXPECT_EQ(g.ColWidths(3), 90);
+  driver.ExpectWindow("FSammel", [&](TForm&) {
+    driver.SelectCell(g, 3, 1);
+    driver.Type(g, "v");
+    driver.Tab(form);  // the column shown right of it
+    EXPECT_EQ(g.Col(), 1);
+    driver.PressKey(form, VK_RIGHT);
+    EXPECT_EQ(g.Col(), 2);
+    driver.PressKey(form, VK_LEFT);
+    driver.PressKey(form, VK_LEFT);
+    EXPECT_EQ(g.Col(), 3);
+    driver.PressKey(form, VK_LEFT);  // the fixed column is no cell to enter
+    EXPECT_EQ(g.Col(), 3);
+    driver.CloseBox(form);
+  });
+  form.ShowModal();
+  EXPECT_EQ(log, (std::vector<std::string>{"3->1", "3=v"}));
+  EXPECT_EQ(g.Cells(3, 1), "v");
+  // Fewer columns take the gone ones out of the order; more are shown after the others.
+  g.MoveColumn(3, 2);
+  g.SetColCount(3);
+  g.SetColCount(5);
+  EXPECT_EQ(std::vector<int>({g.ColumnAt(0), g.ColumnAt(1), g.ColumnAt(2), g.ColumnAt(3), g.ColumnAt(4)}),
+            std::vector<int>({0, 2, 1, 3, 4}));
 }
 
 TEST_F(ControlsTest, ListsAndCombosAreChosenLikeAUserDoes) {

@@ -21,6 +21,9 @@ void TStringGrid::Resize() {
   cells_.resize(static_cast<size_t>(row_count_));
   for (auto& row : cells_) row.resize(static_cast<size_t>(col_count_));
   col_widths_.resize(static_cast<size_t>(col_count_), default_col_width_);
+  // A column taken away leaves the shown order; a new one is shown after the others.
+  std::erase_if(col_order_, [this](int c) { return c >= col_count_; });
+  for (int c = static_cast<int>(col_order_.size()); c < col_count_; ++c) col_order_.push_back(c);
   col_ = std::clamp(col_, std::min(fixed_cols_, col_count_ - 1), col_count_ - 1);
   row_ = std::clamp(row_, std::min(fixed_rows_, row_count_ - 1), row_count_ - 1);
   Changed();
@@ -151,18 +154,23 @@ void TStringGrid::DoExit() {
 void TStringGrid::MoveColumn(int from, int to) {
   if (from < 0 || to < 0 || from >= col_count_ || to >= col_count_)
     throw rtl::EInvalidOperation("Gitterindex außerhalb des gültigen Bereichs");
-  for (auto& row : cells_) {
-    std::string moved = std::move(row[static_cast<size_t>(from)]);
-    row.erase(row.begin() + from);
-    row.insert(row.begin() + to, std::move(moved));
-  }
-  int w = col_widths_[static_cast<size_t>(from)];
-  col_widths_.erase(col_widths_.begin() + from);
-  col_widths_.insert(col_widths_.begin() + to, w);
+  const int moved = col_order_[static_cast<size_t>(from)];
+  col_order_.erase(col_order_.begin() + from);
+  col_order_.insert(col_order_.begin() + to, moved);
   editor_open_ = false;
   SelectCellText();
   Changed();
   if (OnColumnMoved) OnColumnMoved(*this, true, from, to);
+}
+
+int TStringGrid::ColumnAt(int position) const {
+  if (position < 0 || position >= col_count_) return -1;
+  return col_order_[static_cast<size_t>(position)];
+}
+
+int TStringGrid::ColumnPosition(int col) const {
+  const auto found = std::find(col_order_.begin(), col_order_.end(), col);
+  return found == col_order_.end() ? -1 : static_cast<int>(found - col_order_.begin());
 }
 
 void TStringGrid::MoveRow(int from, int to) {
@@ -206,19 +214,20 @@ void TStringGrid::UserEditText(std::string value, int sel_start, int sel_length)
 }
 
 bool TStringGrid::TabKey(bool forward) {
-  int c = col_, r = row_;
+  // Tab goes along the columns as they are shown.
+  int p = ColumnPosition(col_), r = row_;
   if (forward) {
-    if (++c >= col_count_) {
-      c = fixed_cols_;
+    if (++p >= col_count_) {
+      p = fixed_cols_;
       if (++r >= row_count_) return false;
     }
   } else {
-    if (--c < fixed_cols_) {
-      c = col_count_ - 1;
+    if (--p < fixed_cols_) {
+      p = col_count_ - 1;
       if (--r < fixed_rows_) return false;
     }
   }
-  SelectCell(c, r);
+  SelectCell(ColumnAt(p), r);
   return true;
 }
 
@@ -241,8 +250,8 @@ void TStringGrid::NavigationKey(std::uint16_t key, TShiftState shift) {
     }
   }
   switch (key) {
-    case VK_LEFT: SelectCell(col_ - 1, row_); break;
-    case VK_RIGHT: SelectCell(col_ + 1, row_); break;
+    case VK_LEFT: SelectCell(ColumnAt(ColumnPosition(col_) - 1), row_); break;
+    case VK_RIGHT: SelectCell(ColumnAt(ColumnPosition(col_) + 1), row_); break;
     case VK_UP: SelectCell(col_, row_ - 1); break;
     case VK_DOWN: SelectCell(col_, row_ + 1); break;
     default: break;

@@ -1,6 +1,11 @@
 // TStringGrid: a grid of texts with fixed (heading) rows and columns, an editor for the
 // current cell, Tab from cell to cell, and movable rows and columns.
 //
+// A column keeps its index when the user moves it: Cells, Col, ColWidths and the events name a
+// column by that index wherever it is shown, so whatever reads the grid reads each value by its
+// column's meaning. Only the order in which the columns are shown changes (ColumnAt). A moved row
+// takes its cells with it: rows are lines of data whose order the user sets.
+//
 // The cell editor writes every key into the cell the moment it is typed: a button, a shortcut,
 // Return or the closing window that reads the grid reads what the user sees.
 #pragma once
@@ -64,9 +69,13 @@ class TStringGrid : public TControl {
   // Moves to a cell when OnSelectCell allows it; true when it moved.
   bool SelectCell(int col, int row);
 
-  // Move a column or row (the user drags a fixed cell); OnColumnMoved / OnRowMoved follow.
+  // Move a column or row (the user drags a fixed cell); OnColumnMoved / OnRowMoved follow. A
+  // column's `from` and `to` are places in the shown order, a row's its index.
   void MoveColumn(int from, int to);
   void MoveRow(int from, int to);
+  // The column shown at `position` (0 the leftmost), and the place a column is shown at.
+  int ColumnAt(int position) const;
+  int ColumnPosition(int col) const;
 
   TSelectCellEvent OnSelectCell;
   std::function<void(TObject& Sender, int ACol, int ARow, const std::string& Value)> OnSetEditText;
@@ -118,6 +127,7 @@ class TStringGrid : public TControl {
   int default_col_width_ = 64;
   int default_row_height_ = 0;
   std::vector<int> col_widths_;
+  std::vector<int> col_order_;  // the column shown at each place, left to right
   std::vector<std::vector<std::string>> cells_;  // [row][col]
   TGridOptions options_;
   int col_ = 1;
