@@ -142,6 +142,7 @@ void TKRBFaultInjectionFileSystem::RecordPending(std::uint64_t file, Pending pen
 void TKRBFaultInjectionFileSystem::CountWrite(const std::function<void()>& torn) {
   ++writes_;
   if (fault_ == TKRBFault::kNone || writes_ != fault_at_) return;
+  if (fault_ == TKRBFault::kIOError) throw rtl::EOSError("Input/output error (injected)", EIO);
   if (fault_ == TKRBFault::kCrash) {
     torn();
     ::_exit(kFaultExitCode);

@@ -15,6 +15,8 @@
 //   into the new file. Then the process ends.
 // - Partial power loss: as a power loss, but each write since a file's last sync survives or not
 //   by a coin (seeded by the fault's position), as a disk that reorders its cache may leave it.
+// - I/O error: the k-th write raises the system's error (EIO) with nothing written, and the
+//   process goes on, as a failing disk leaves it.
 // Names and their files are recorded as durable when first touched; a file that another process
 // put under a name since counts as durable with what it holds when this one sees it. Not
 // thread-safe; one workload per process.
@@ -30,7 +32,7 @@
 
 namespace krb {
 
-enum class TKRBFault { kNone, kCrash, kPowerLoss, kPartialPowerLoss };
+enum class TKRBFault { kNone, kCrash, kPowerLoss, kPartialPowerLoss, kIOError };
 
 // A crash workload's dry run reports its count of writes above this base, apart from the step
 // numbers it reports below it.
