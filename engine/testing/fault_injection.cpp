@@ -125,6 +125,18 @@ TKRBFaultInjectionFileSystem::Name& TKRBFaultInjectionFileSystem::Track(const st
   return name;
 }
 
+void TKRBFaultInjectionFileSystem::TakeAllAsDurable() {
+  for (auto& [path, name] : names_) {
+    Track(path);
+    if (name.now != 0) {
+      File& file = files_.at(name.now);
+      file.bytes = ReadBytes(path);
+      file.pending.clear();
+    }
+    name.durable = name.now;
+  }
+}
+
 void TKRBFaultInjectionFileSystem::RecordFileSynced(std::uint64_t file, rtl::FileHandle& handle) {
   File& state = files_.at(file);
   state.bytes.resize(static_cast<std::size_t>(handle.Size()));

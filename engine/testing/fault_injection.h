@@ -84,6 +84,9 @@ class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
 
   // The fault strikes at the `at_write`-th write counted from now (1 = the next one).
   void Arm(TKRBFault fault, std::int64_t at_write);
+  // Takes every name and file this file system has seen as durable with what it holds now
+  // (another process's writes included), as a system that has written its cache back leaves them.
+  void TakeAllAsDurable();
   // Whether syncs reach the disk. Off (the default), the record of what was synced is all the
   // power-loss model needs, and crash tests run fast.
   void SetPassSyncs(bool pass) { pass_syncs_ = pass; }
