@@ -8,16 +8,17 @@
 // the rounds, kills, commits and every violation. A standalone program, not a timing benchmark;
 // exit code 1 when anything failed.
 //
-//   journal_writers_crash_bench [--rounds N] [--writers N] [--pages N] [--kill-ms M] [--seed S]
-//                               [--folder PATH]
-// --folder chooses the file system (by default a new folder under the temporary folder); each
-// writer is killed at a moment drawn from 0 .. kill-ms milliseconds after the round starts.
+//   journal_writers_crash_bench [--rounds N] [--writers N] [--pages N] [--kill-ms M]
+//                               [--spread-us U] [--seed S] [--folder PATH]
+// --folder chooses the file system (by default a new folder under the temporary folder). The
+// first writer is killed at a moment drawn from 0 .. kill-ms milliseconds after the round
+// starts, each further one at a moment drawn from 0 .. spread-us microseconds after the one
+// before: the others are then often killed while they play back what the first left.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,7 @@ struct Settings {
   int writers = 3;
   int pages = 6;
   int kill_ms = 40;
+  int spread_us = 3000;
   std::uint32_t seed = 1;
   std::string folder;
 };
@@ -59,6 +61,8 @@ Settings Parse(int argc, char** argv) {
       settings.pages = std::atoi(value);
     } else if (name == "--kill-ms") {
       settings.kill_ms = std::atoi(value);
+    } else if (name == "--spread-us") {
+      settings.spread_us = std::atoi(value);
     } else if (name == "--seed") {
       settings.seed = static_cast<std::uint32_t>(std::atol(value));
     } else if (name == "--folder") {
@@ -68,8 +72,9 @@ Settings Parse(int argc, char** argv) {
       std::exit(2);
     }
   }
-  if (settings.rounds < 1 || settings.writers < 1 || settings.pages < 1 || settings.kill_ms < 1) {
-    std::fprintf(stderr, "rounds, writers, pages and kill-ms must be positive\n");
+  if (settings.rounds < 1 || settings.writers < 1 || settings.pages < 1 || settings.kill_ms < 1 ||
+      settings.spread_us < 1) {
+    std::fprintf(stderr, "rounds, writers, pages, kill-ms and spread-us must be positive\n");
     std::exit(2);
   }
   return settings;
@@ -200,13 +205,14 @@ int main(int argc, char** argv) {
       int at_us;
     };
     std::vector<Kill> writers;
+    int at_us = static_cast<int>(random() % (static_cast<unsigned>(settings.kill_ms) * 1000u));
     for (int w = 0; w < settings.writers; ++w) {
       const pid_t pid = ::fork();
       if (pid == 0) Writer(path, pages, settings, round, w, counts);
-      writers.push_back({pid, static_cast<int>(random() % (static_cast<unsigned>(settings.kill_ms) * 1000u))});
+      writers.push_back({pid, at_us});
+      at_us += static_cast<int>(random() % static_cast<unsigned>(settings.spread_us));
     }
     const auto round_start = std::chrono::steady_clock::now();
-    std::sort(writers.begin(), writers.end(), [](const Kill& a, const Kill& b) { return a.at_us < b.at_us; });
     for (const Kill& writer : writers) {
       std::this_thread::sleep_until(round_start + std::chrono::microseconds(writer.at_us));
       ::kill(writer.pid, SIGKILL);

@@ -683,9 +683,9 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
 //   1. Under the commit lock byte a journal that a dead commit left is played back, then the
 //      change counter in the header is bumped, so that other processes see their cached pages
 //      go stale, and the journal records the count of commits the bump left (journal.h,
-//      Currency). Not synced: the header is never journaled, after a
-//      power loss no cache is left to tell apart, and a journal counting more commits than the
-//      file is played back all the same.
+//      Currency). Not synced: the header is never journaled, after a power loss no cache is
+//      left to tell apart, and a journal counting more commits than the file is played back all
+//      the same.
 //   2. Still under the byte the journal is opened -- the one this process's last
 //      commit kept empty beside the file, or a new one -- and the before-image of every page
 //      the commit overwrites is appended. (The database is synced first only when a commit
