@@ -680,11 +680,12 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
 // BeforeWritePages, its own page writes and AfterWritePages; the journal's side of it is in
 // journal.h. [n] marks the system calls of a commit with a flush that wait for the disk.
 //
-//   1. Under the commit lock byte the change counter in the header is bumped, so that other
-//      processes see their cached pages go stale, and the journal records the count of commits
-//      the bump left (journal.h, Currency). Not synced: the header is never journaled, after a
-//      power loss no cache is left to tell apart, and a journal counting more commits than the
-//      file is played back all the same.
+//   1. Under the commit lock byte a journal that a dead commit left is played back, then the
+//      change counter in the header is bumped, so that other processes see their cached pages
+//      go stale, and the journal records the count of commits the bump left (journal.h,
+//      Currency). Not synced: the header is never journaled, after a power loss no cache is
+//      left to tell apart, and a journal counting more commits than the file is played back all
+//      the same.
 //   2. Still under the byte the journal is opened -- the one this process's last
 //      commit kept empty beside the file, or a new one -- and the before-image of every page
 //      the commit overwrites is appended. (The database is synced first only when a commit
@@ -705,8 +706,8 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
 //   7. The pages the commit freed go back to the free-space maps, and the file may be trimmed
 //      (SetPageCount: header, sync, cut). Nothing else is synced: a free lost to a power loss
 //      only leaks its page, and the next commit's step 5 makes it durable.
-// A commit that overwrites no page that existed before it has no journal: step 1 (playing back a
-// dead commit's journal first, which then still counts as the file's state), then steps 4 and 5.
+// A commit that overwrites no page that existed before it has no journal: step 1, then steps 4
+// and 5.
 //
 // The folder's sync, step by step. Recovery finds a hot journal by its name. The fdatasync of
 // the journal makes its bytes and its size durable, but not its name: that is an entry in the
@@ -768,8 +769,14 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
   try {
     // Every commit bumps the counter under the byte, so that a dead commit's journal, which
     // records the count its bump left, tells by the count whether the file went on without it
-    // (journal.h, Currency); the journal found beside the file is judged by the count before
-    // this bump.
+    // (journal.h, Currency). A journal with content found now under the byte was left by a
+    // commit that died (or by this process's rollback that failed): it is played back before
+    // the bump. Bumped first, a playback that did not finish (the journal held too long, an
+    // error, this process killed during it) would leave the file counting a commit that never
+    // passed the journal, and the next commit or open would take the journal for stale and
+    // leave the dead commit's pages half written. A playback cut short leaves the journal whole
+    // and the count as it was, for the next one to play back from the start.
+    if ((!Exclusive || journal_left_) && HasJournalBeside(*env_, file_.FileName())) RecoverLockedJournal();
     BumpChangeCounter(2);
     std::uint64_t found_state;
     {
@@ -779,8 +786,7 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
     if (existing_pages.empty()) {
       // A commit that only writes pages allocated since the session's last commit overwrites
       // nothing that anyone could read: a crash only leaks those pages. It needs no journal,
-      // and no byte once its bump is made -- after any dead commit's journal is played back.
-      if (HasJournalBeside(*env_, file_.FileName())) RecoverLockedJournal(found_state);
+      // and no byte once its bump is made.
       {
         // The pages it writes are kept as the file's bytes under the generation as it is now.
         rtl::CriticalSectionGuard guard(header_lock_);
@@ -818,9 +824,10 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
       return start;
     };
     journal_ = std::make_unique<TKRBJournal>(*env_, *journal_target_);
-    // With the byte held, a journal still beside the file belongs to a commit that died (or
-    // to one of this process that could not roll back): it goes first. Creating the journal
-    // finds it, without a look of its own.
+    // Creating the journal may still find one there: held by a process that died in its
+    // commit before the commit wrote anything into it (an empty journal is no journal to the
+    // look above). It is waited for and removed; having nothing to play back, it leaves no
+    // count behind that could misjudge it.
     if (!journal_->BeginUnlessBeside(describe(), flush)) {
       RecoverLockedJournal(found_state);
       journal_->Begin(describe(), flush);

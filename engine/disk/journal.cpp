@@ -700,6 +700,15 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& fs, const std::string& data
 
 namespace {
 
+// Renames a journal that is not played back to the name it is kept under (over one kept there
+// before, so that at most one of each kind lies beside a file), durably.
+void SetAside(rtl::FileEnv& fs, const std::string& journal_name, const std::string& aside) {
+  Guard(journal_name, [&] {
+    fs.RenameFile(journal_name, aside);
+    fs.SyncFolder(FolderOf(journal_name));
+  });
+}
+
 // Whether the journal is sealed and names the file of that identity. Reads its header only,
 // sharing it with anyone: a journal being written reads as not sealed.
 bool JournalNames(rtl::FileEnv& fs, const std::string& journal_name, std::uint64_t device, std::uint64_t inode) {
@@ -796,23 +805,18 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
     } catch (const ForeignJournal& foreign) {
       journal.reset();
       const std::string aside = ForeignJournalFileName(database.Path());
-      Guard(journal_name, [&] {
-        fs.RenameFile(journal_name, aside);
-        fs.SyncFolder(FolderOf(journal_name));
-      });
+      SetAside(fs, journal_name, aside);
       throw EKRBException::CreateFmt(
           "Journal '%s' does not belong to database file '%s' (%s); it was not played back and is kept as '%s'",
           {journal_name, database.Path(), foreign.reason, aside}, kJournalForeignErrorCode);
     } catch (const StaleJournal&) {
       journal.reset();
-      std::string aside = StaleJournalFileName(database.Path());
-      for (int n = 2; fs.FileExists(aside); ++n)
-        aside = StaleJournalFileName(database.Path()) + "." + std::to_string(n);
-      Guard(journal_name, [&] {
-        fs.RenameFile(journal_name, aside);
-        fs.SyncFolder(FolderOf(journal_name));
-      });
-      return result;
+      const std::string aside = StaleJournalFileName(database.Path());
+      SetAside(fs, journal_name, aside);
+      throw EKRBException::CreateFmt(
+          "Journal '%s' is older than the last commits of database file '%s' (they were made under another name "
+          "of the file, or the journal was put back); it was not played back and is kept as '%s'",
+          {journal_name, database.Path(), aside}, kJournalStaleErrorCode);
     }
   }
   InvalidateAndRemove(fs, journal, journal_name, true);

@@ -45,15 +45,18 @@
 //
 // Currency: a journal whose flags' bit 1 is set belongs to the file's state as its commit found
 // it, which the saved header's commit count names (HeaderCommitCount, database_format.h). Every
-// commit bumps that count under the commit lock byte, after playing back any journal beside the
-// name it came by. So while a dead commit's journal lies beside a name, the count moves beyond
-// the journal's only by commits through another name of the file (a second hard link), which
-// never saw the journal and built on the file as they found it; or the journal was put back
-// beside a file that went on since. Such a journal is stale: played back, it would undo commits
-// that were reported done. (A count below the journal's is no sign: the bump is not synced on
-// its own, and a power loss may take it and keep the journal.) A stale journal is never played:
-// it is renamed to "<journal>.stale" (".stale.2" and on, when that is taken), and the file is
-// read as it is. A journal without the bit (of an earlier version) is played back as before.
+// commit bumps that count under the commit lock byte, and only once the journal beside the name
+// it came by is played back: a playback that does not finish (the journal held too long, an
+// error, the process killed) leaves the journal whole and the count as it was. So while a dead
+// commit's journal lies beside a name, the count moves beyond the journal's only by commits
+// through another name of the file (a second hard link), which never saw the journal and built
+// on the file as they found it; or the journal was put back beside a file that went on since.
+// Such a journal is stale: played back, it would undo commits that were reported done. (A count
+// below the journal's is no sign: the bump is not synced on its own, and a power loss may take
+// it and keep the journal.) A stale journal is never played: it is renamed to
+// "<journal>.stale", over the one set aside before (one per file), the open or commit that
+// found it raises kJournalStaleErrorCode, and from then on the file is read as it is. A journal
+// without the bit (of an earlier version) is played back as before.
 //
 // Protocol of one commit (TKRBJournal; the database file's whole commit sequence, and why
 // each of its syncs is needed, is written down at TKRBDiskPageManager::BeforeWritePages):
@@ -116,6 +119,7 @@ inline constexpr int kJournalReadOnlyErrorCode = 11784; // hot journal, file not
 inline constexpr int kJournalCommitLockErrorCode = 11785;  // commit lock byte not had in time
 inline constexpr int kJournalForeignErrorCode = 11788;     // journal of another file, set aside
 inline constexpr int kDatabaseMovedErrorCode = 11787;      // the file's name leads to another file
+inline constexpr int kJournalStaleErrorCode = 11792;       // journal older than the file, set aside
 
 // The name of the journal of a database file.
 std::string JournalFileName(const std::string& database_file);
@@ -123,7 +127,7 @@ std::string JournalFileName(const std::string& database_file);
 // The name under which a journal that does not belong to its database file is set aside.
 std::string ForeignJournalFileName(const std::string& database_file);
 
-// The first name under which a stale journal is set aside ("<journal>.stale").
+// The name under which a stale journal is set aside ("<journal>.stale"; the last one only).
 std::string StaleJournalFileName(const std::string& database_file);
 
 // The file that `path` leads to through symbolic links (`path` itself when it is none), by the
@@ -300,8 +304,9 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& file_system, const std::str
 // the journal beside it is left to that file; one that names `database`'s own file raises
 // kDatabaseMovedErrorCode. A journal that another process still has open (one dying with it) is
 // waited for as `wait` says, then raises kJournalInUseErrorCode. A stale journal is set aside
-// (Currency, above); `commit_count` is the file's count of commits as its current state, when
-// the caller has bumped it since (nullopt: as the file's header shows it).
+// and kJournalStaleErrorCode raised (Currency, above); `commit_count` is the file's count of
+// commits as its current state, when the caller has bumped it since (nullopt: as the file's
+// header shows it).
 TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& file_system, rtl::FileHandle& database,
                                              const TKRBJournalWait& wait = {}, TKRBRecoveryResult result = {},
                                              std::optional<std::uint64_t> commit_count = std::nullopt);

@@ -134,8 +134,8 @@ TEST_F(JournalCommitTest, CommitJournalsOnlyPagesThatExistedAndKeepsTheJournalEm
 }
 
 // A commit that died after this manager had read its pages left its journal: the next commit
-// finds it when it creates its own, plays it back first and then commits, leaving no journal.
-TEST_F(JournalCommitTest, ACommitPlaysBackADeadCommitsJournalItsOwnCreationFinds) {
+// finds it under the commit lock byte, plays it back first and then commits, leaving no journal.
+TEST_F(JournalCommitTest, ACommitPlaysBackADeadCommitsJournalFirst) {
   const std::string path = Create();
   std::int32_t mine = -1, theirs = -1;
   bool read_only = false;

@@ -308,7 +308,8 @@ TEST_F(JournalLiveRecoveryTest, ASharedOpenWaitsWhileAnotherProcessHasTheFileAlo
 
 // A dead commit's journal is stale once the file went on without it: through a second hard link
 // (another name, whose commits never see the journal) or because the journal was put back beside
-// the file after later commits. It is set aside, never played over those commits.
+// the file after later commits. It is set aside, never played over those commits, and the open
+// that finds it says so; only the last one set aside is kept.
 TEST_F(JournalLiveRecoveryTest, AStaleJournalIsSetAsideNotPlayedOverLaterCommits) {
   const std::vector<std::uint8_t> base = ReadAll(path_);
   const std::string second = dir_.File("second.kdb");
@@ -346,10 +347,105 @@ TEST_F(JournalLiveRecoveryTest, AStaleJournalIsSetAsideNotPlayedOverLaterCommits
     }
     ASSERT_TRUE(hot);
     c.go_on();
+    const std::vector<std::uint8_t> stale = ReadAll(journal);
+    EXPECT_ENGINE_ERROR(Open(), kJournalStaleErrorCode);
     EXPECT_EQ(ReadPages(*Open(), 1), std::vector<std::string>(kPages, "2"));
     EXPECT_FALSE(std::filesystem::exists(journal));
-    EXPECT_TRUE(std::filesystem::exists(StaleJournalFileName(path_)));
-    std::filesystem::remove(StaleJournalFileName(path_));
+    EXPECT_EQ(ReadAll(StaleJournalFileName(path_)), stale);
+  }
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    if (entry.path().filename().string().find("-journal") != std::string::npos)
+      beside.push_back(entry.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{std::filesystem::path(StaleJournalFileName(path_)).filename().string()});
+}
+
+// A commit meets a dead commit's journal (its pages half rewritten) and its playback does not
+// finish: another process holds the journal longer than the commit waits, a write fails, or the
+// committing process is killed at one of its writes. The journal stays beside the file as the
+// dead commit left it, never taken for stale: the next process's open plays it back, its commit
+// goes on top, and the file holds whole commits only. Both kinds of commit: one that rewrites a
+// page (journaled) and one that only writes a page it allocated (no journal of its own).
+TEST_F(JournalLiveRecoveryTest, ACommitsPlaybackThatDoesNotFinishLeavesTheDeadCommitsJournalToTheNext) {
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  auto fresh = [&] {
+    std::filesystem::remove(JournalFileName(path_));
+    WriteAll(path_, base);
+  };
+  // A write at which the dead commit leaves its journal hot with some of its pages written.
+  std::vector<std::int64_t> hot_points;
+  const std::int64_t writes = WritesOfCommit();
+  for (std::int64_t k = 1; k <= writes; ++k) {
+    fresh();
+    TKRBChildOutcome outcome =
+        RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, k, r); });
+    ASSERT_TRUE(outcome.Faulted) << "write " << k << ": " << outcome.Failure;
+    if (HasSealedJournal(rtl::DefaultFileEnv(), path_)) hot_points.push_back(k);
+  }
+  ASSERT_GE(hot_points.size(), 3u);
+  const std::int64_t dead_at = hot_points[hot_points.size() / 2];
+  constexpr int kCommitted = 0, kHeld = 1, kIOFailed = 2;
+  // One round: the committing process has the file open and its page changed before the other
+  // commit dies; its commit then meets the journal, with `fault` at its n-th write or the journal
+  // held. Answers how the committing process ended (its exit code).
+  auto round = [&](bool new_page, TKRBFault fault, std::int64_t n, bool held) {
+    fresh();
+    Pipe to_parent, to_child;
+    ChildGuard committer(StartChild([&] {
+      TKRBFaultInjectionFileSystem fs;
+      auto m = Open(&fs);
+      Put(*m, new_page ? m->NewPage(1) : m->GetPage(1, pages_[0]), "B");
+      to_parent.Send('O');
+      if (to_child.Receive() != 'G') return 97;
+      fs.Arm(fault, n);
+      const int code = kwtest::EngineErrorCode([&] { m->CommitPages(1, true); });
+      return code == 0 ? kCommitted : code == kJournalInUseErrorCode ? kHeld : code == kJournalIOErrorCode ? kIOFailed : 3;
+    }));
+    EXPECT_EQ(to_parent.Receive(), 'O');
+    TKRBChildOutcome dead =
+        RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, dead_at, r); });
+    EXPECT_TRUE(dead.Faulted) << dead.Failure;
+    std::unique_ptr<rtl::WinFile> holder;
+    if (held)
+      holder = std::make_unique<rtl::WinFile>(JournalFileName(path_), rtl::FileAccess::kReadWrite,
+                                              rtl::FileShare::kNone, rtl::FileCreation::kOpenExisting);
+    to_child.Send('G');
+    const int ended = committer.Wait();
+    holder.reset();
+    EXPECT_EQ(kwtest::EngineErrorCode([&] {
+                auto next = Open();
+                Put(*next, next->GetPage(1, pages_[1]), "C");
+                next->CommitPages(1, true);
+              }),
+              0)
+        << "the next process";
+    std::vector<std::string> expected(kPages, "old");
+    expected[1] = "C";
+    const std::vector<std::string> seen = ReadPages(*Open(), 1);
+    if (!new_page && (ended == kCommitted || (ended == kFaultExitCode && seen[0] == "B"))) expected[0] = "B";
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(std::filesystem::exists(StaleJournalFileName(path_)));
+    return ended;
+  };
+  for (bool new_page : {false, true}) {
+    SCOPED_TRACE(new_page ? "a commit of a new page only" : "a commit that rewrites a page");
+    EXPECT_EQ(round(new_page, TKRBFault::kNone, 0, true), kHeld);
+    // Killed at each write, up to the first that the commit no longer reaches.
+    std::int64_t reached = 0;
+    for (std::int64_t n = 1;; ++n) {
+      SCOPED_TRACE("killed at write " + std::to_string(n));
+      const int ended = round(new_page, TKRBFault::kCrash, n, false);
+      if (ended != kFaultExitCode) {
+        EXPECT_EQ(ended, kCommitted);
+        break;
+      }
+      reached = n;
+    }
+    EXPECT_GT(reached, kPages) << "the commit's playback writes every page back";
+    for (std::int64_t n = 1; n <= reached; ++n) {
+      SCOPED_TRACE("I/O error at write " + std::to_string(n));
+      EXPECT_NE(round(new_page, TKRBFault::kIOError, n, false), kFaultExitCode);
+    }
   }
 }
 

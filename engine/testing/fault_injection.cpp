@@ -125,6 +125,18 @@ TKRBFaultInjectionFileSystem::Name& TKRBFaultInjectionFileSystem::Track(const st
   return name;
 }
 
+void TKRBFaultInjectionFileSystem::TakeAllAsDurable() {
+  for (auto& [path, name] : names_) {
+    Track(path);
+    if (name.now != 0) {
+      File& file = files_.at(name.now);
+      file.bytes = ReadBytes(path);
+      file.pending.clear();
+    }
+    name.durable = name.now;
+  }
+}
+
 void TKRBFaultInjectionFileSystem::RecordFileSynced(std::uint64_t file, rtl::FileHandle& handle) {
   File& state = files_.at(file);
   state.bytes.resize(static_cast<std::size_t>(handle.Size()));
@@ -142,6 +154,7 @@ void TKRBFaultInjectionFileSystem::RecordPending(std::uint64_t file, Pending pen
 void TKRBFaultInjectionFileSystem::CountWrite(const std::function<void()>& torn) {
   ++writes_;
   if (fault_ == TKRBFault::kNone || writes_ != fault_at_) return;
+  if (fault_ == TKRBFault::kIOError) throw rtl::EOSError("Input/output error (injected)", EIO);
   if (fault_ == TKRBFault::kCrash) {
     torn();
     ::_exit(kFaultExitCode);

@@ -15,6 +15,8 @@
 //   into the new file. Then the process ends.
 // - Partial power loss: as a power loss, but each write since a file's last sync survives or not
 //   by a coin (seeded by the fault's position), as a disk that reorders its cache may leave it.
+// - I/O error: the k-th write raises the system's error (EIO) with nothing written, and the
+//   process goes on, as a failing disk leaves it.
 // Names and their files are recorded as durable when first touched; a file that another process
 // put under a name since counts as durable with what it holds when this one sees it. Not
 // thread-safe; one workload per process.
@@ -30,7 +32,7 @@
 
 namespace krb {
 
-enum class TKRBFault { kNone, kCrash, kPowerLoss, kPartialPowerLoss };
+enum class TKRBFault { kNone, kCrash, kPowerLoss, kPartialPowerLoss, kIOError };
 
 // A crash workload's dry run reports its count of writes above this base, apart from the step
 // numbers it reports below it.
@@ -82,6 +84,9 @@ class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
 
   // The fault strikes at the `at_write`-th write counted from now (1 = the next one).
   void Arm(TKRBFault fault, std::int64_t at_write);
+  // Takes every name and file this file system has seen as durable with what it holds now
+  // (another process's writes included), as a system that has written its cache back leaves them.
+  void TakeAllAsDurable();
   // Whether syncs reach the disk. Off (the default), the record of what was synced is all the
   // power-loss model needs, and crash tests run fast.
   void SetPassSyncs(bool pass) { pass_syncs_ = pass; }

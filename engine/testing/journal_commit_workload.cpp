@@ -1,5 +1,6 @@
 #include "engine/testing/journal_commit_workload.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,23 +27,6 @@ using PageStamps = std::map<std::int32_t, std::int64_t>;  // page number -> tran
 
 std::uint8_t FillByte(std::int64_t stamp, std::int32_t page_no, std::int32_t i) {
   return static_cast<std::uint8_t>(stamp * 31 + page_no * 7 + i);
-}
-
-void FillDataPage(TKRBPage& page, std::int32_t data_size, std::int64_t stamp) {
-  std::uint8_t* d = page.GetData();
-  StoreLE64(d, stamp);
-  StoreLE32(d + 8, page.PageNo);
-  for (std::int32_t i = 12; i < data_size; ++i) d[i] = FillByte(stamp, page.PageNo, i);
-}
-
-// Answers what is wrong with a data page, or an empty text.
-std::string CheckDataPage(const std::uint8_t* d, std::int32_t data_size, std::int32_t page_no, std::int64_t stamp) {
-  if (LoadLEInt64(d) != stamp || LoadLEInt32(d + 8) != page_no)
-    return "page " + std::to_string(page_no) + " holds transaction " + std::to_string(LoadLEInt64(d)) + " of page " +
-           std::to_string(LoadLEInt32(d + 8)) + ", the root says transaction " + std::to_string(stamp);
-  for (std::int32_t i = 12; i < data_size; ++i)
-    if (d[i] != FillByte(stamp, page_no, i)) return "page " + std::to_string(page_no) + " byte " + std::to_string(i);
-  return {};
 }
 
 void FillRoot(TKRBPage& page, std::int32_t data_size, std::int64_t t, const PageStamps& pages) {
@@ -93,7 +77,24 @@ std::uint32_t Mix(std::uint32_t x) {
 
 }  // namespace
 
-std::int32_t CreateCommitWorkloadFile(const std::string& path, const TKRBCommitWorkloadOptions& options) {
+void FillDataPage(TKRBPage& page, std::int32_t data_size, std::int64_t stamp) {
+  std::uint8_t* d = page.GetData();
+  StoreLE64(d, stamp);
+  StoreLE32(d + 8, page.PageNo);
+  for (std::int32_t i = 12; i < data_size; ++i) d[i] = FillByte(stamp, page.PageNo, i);
+}
+
+std::string CheckDataPage(const std::uint8_t* d, std::int32_t data_size, std::int32_t page_no, std::int64_t stamp) {
+  if (LoadLEInt64(d) != stamp || LoadLEInt32(d + 8) != page_no)
+    return "page " + std::to_string(page_no) + " holds transaction " + std::to_string(LoadLEInt64(d)) + " of page " +
+           std::to_string(LoadLEInt32(d + 8)) + ", expected transaction " + std::to_string(stamp);
+  for (std::int32_t i = 12; i < data_size; ++i)
+    if (d[i] != FillByte(stamp, page_no, i)) return "page " + std::to_string(page_no) + " byte " + std::to_string(i);
+  return {};
+}
+
+std::int32_t CreateCommitWorkloadFile(const std::string& path, const TKRBCommitWorkloadOptions& options,
+                                      std::int32_t* side) {
   {
     TKRBDiskPageManager m(kRetry);
     m.CreateDatabaseFile(path, 8, options.PageSize);
@@ -107,6 +108,7 @@ std::int32_t CreateCommitWorkloadFile(const std::string& path, const TKRBCommitW
   PageStamps pages;
   for (int i = 0; i < 4; ++i) pages[NewPageNow(m, [&](TKRBPage& p) { FillDataPage(p, data_size, 0); })] = 0;
   for (int i = 0; i < options.FillerPages; ++i) NewPageNow(m, [](TKRBPage&) {});
+  if (side != nullptr) *side = NewPageNow(m, [&](TKRBPage& p) { FillDataPage(p, data_size, 0); });
   WritePageNow(m, root, [&](TKRBPage& p) { FillRoot(p, data_size, 0, pages); });
   m.CommitPages(kSession, true);
   m.CloseDatabaseFile();
@@ -163,7 +165,8 @@ void RunCommitWorkload(rtl::FileEnv& fs, const std::string& path, std::int32_t r
 }
 
 TKRBCommitCheck CheckCommitWorkloadFile(const std::string& path, std::int32_t root, std::int64_t lowest,
-                                        std::int64_t highest) {
+                                        std::int64_t highest, std::int32_t side, std::int64_t side_stamp,
+                                        bool side_committed) {
   TKRBCommitCheck check;
   try {
     TKRBDiskPageManager m(kRetry);
@@ -200,13 +203,23 @@ TKRBCommitCheck CheckCommitWorkloadFile(const std::string& path, std::int32_t ro
       m.ReleasePage(page);
       if (!check.Problem.empty()) return check;
     }
+    if (side >= 0) {
+      TKRBPagePtr page = m.GetPage(kSession, side);
+      const std::int64_t stamp = LoadLEInt64(page->GetData());
+      check.Problem = stamp == side_stamp || (stamp == 0 && !side_committed)
+                          ? CheckDataPage(page->GetData(), data_size, side, stamp)
+                          : "the side page holds " + std::to_string(stamp) + (side_committed ? ", committed " : ", not ") +
+                                std::to_string(side_stamp);
+      m.ReleasePage(page);
+      if (!check.Problem.empty()) return check;
+    }
     // The maps are readable and still hand out a page that no live page uses.
     if (m.GetFreePageCount() < 0) {
       check.Problem = "free page count";
       return check;
     }
     const std::int32_t fresh = NewPageNow(m, [&](TKRBPage& p) { FillDataPage(p, data_size, -1); });
-    if (fresh == root || pages.count(fresh) != 0) {
+    if (fresh == root || fresh == side || pages.count(fresh) != 0) {
       check.Problem = "allocation handed out live page " + std::to_string(fresh);
       return check;
     }
@@ -218,6 +231,27 @@ TKRBCommitCheck CheckCommitWorkloadFile(const std::string& path, std::int32_t ro
   }
   return check;
 }
+
+namespace {
+
+// The workload's run without a fault on the file as it is, in a child: its count of writes goes
+// to the result (false, with the failure recorded, when it did not finish).
+bool CountWorkloadWrites(const std::string& path, std::int32_t root, const TKRBCommitWorkloadOptions& options,
+                         TKRBCommitCampaignResult& result) {
+  const TKRBChildOutcome dry = RunInChildProcess([&](const TKRBReportFunction& report) {
+    TKRBFaultInjectionFileSystem fs;
+    RunCommitWorkload(fs, path, root, options, report);
+    report(kWriteCountBase + fs.WriteCount());
+  });
+  if (!dry.Completed || dry.Reports.empty() || dry.Reports.back() < kWriteCountBase) {
+    result.Failures.push_back("workload without a fault failed: " + dry.Failure);
+    return false;
+  }
+  result.WritesInWorkload = dry.Reports.back() - kWriteCountBase;
+  return true;
+}
+
+}  // namespace
 
 TKRBCommitCampaignResult RunCommitCampaign(const std::string& folder, const TKRBCommitWorkloadOptions& options,
                                            TKRBFault fault, std::int64_t first, std::int64_t step,
@@ -233,16 +267,7 @@ TKRBCommitCampaignResult RunCommitCampaign(const std::string& folder, const TKRB
   };
 
   fresh();
-  TKRBChildOutcome dry = RunInChildProcess([&](const TKRBReportFunction& report) {
-    TKRBFaultInjectionFileSystem fs;
-    RunCommitWorkload(fs, path, root, options, report);
-    report(kWriteCountBase + fs.WriteCount());
-  });
-  if (!dry.Completed || dry.Reports.empty() || dry.Reports.back() < kWriteCountBase) {
-    result.Failures.push_back("workload without a fault failed: " + dry.Failure);
-    return result;
-  }
-  result.WritesInWorkload = dry.Reports.back() - kWriteCountBase;
+  if (!CountWorkloadWrites(path, root, options, result)) return result;
 
   for (std::int64_t k = first; k <= result.WritesInWorkload && result.CrashPoints < max_points; k += step) {
     fresh();
@@ -266,6 +291,113 @@ TKRBCommitCampaignResult RunCommitCampaign(const std::string& folder, const TKRB
     const std::int64_t lowest = fault == TKRBFault::kCrash ? reported : flushed;
     TKRBCommitCheck check = CheckCommitWorkloadFile(path, root, lowest, reported + 1);
     if (!check.Ok) result.Failures.push_back(at + check.Problem);
+  }
+  return result;
+}
+
+TKRBCommitRecoveryCampaignResult RunCommitRecoveryCampaign(const std::string& folder,
+                                                           const TKRBCommitWorkloadOptions& options, TKRBFault fault,
+                                                           std::int64_t first, std::int64_t step,
+                                                           std::int64_t max_points) {
+  TKRBCommitRecoveryCampaignResult result;
+  const std::string base = folder + "/base.kdb";
+  const std::string path = folder + "/crash.kdb";
+  std::int32_t side = -1;
+  const std::int32_t root = CreateCommitWorkloadFile(base, options, &side);
+  const std::vector<std::uint8_t> base_bytes = disktest::ReadAll(base);
+  // What the second process reports beside the workload's transactions (which it passes on).
+  constexpr std::int64_t kSideStamp = 1 << 30, kWorkloadEnded = -1, kJournalHot = -2, kSideCommitted = -3;
+
+  // The workload ended at its k-th write, then the second process's commit, `second` striking at
+  // its n-th write; `held`: the journal held by a third process while that commit runs.
+  auto fresh = [&] {
+    std::filesystem::remove(JournalFileName(path));
+    disktest::WriteAll(path, base_bytes);
+  };
+  auto run = [&](std::int64_t k, TKRBFault second, std::int64_t n, bool held) {
+    fresh();
+    return RunInChildProcess([&](const TKRBReportFunction& report) {
+      TKRBFaultInjectionFileSystem fs;
+      TKRBDiskPageManager m(kRetry, &fs);
+      bool read_only = false;
+      m.OpenDatabaseFile(path, true, false, read_only);
+      WritePageNow(m, side, [&](TKRBPage& p) { FillDataPage(p, m.GetPageDataSize(), kSideStamp); });
+      const TKRBChildOutcome workload = RunInChildProcess([&](const TKRBReportFunction& r) {
+        TKRBFaultInjectionFileSystem own;
+        RunCommitWorkload(own, path, root, options, r, [&] { own.Arm(TKRBFault::kCrash, k); });
+      });
+      for (std::int64_t t : workload.Reports) report(t);
+      if (!workload.Faulted) return;
+      report(kWorkloadEnded);
+      if (HasSealedJournal(rtl::DefaultFileEnv(), path)) report(kJournalHot);
+      // What the dead workload wrote is on the disk as far as this process's faults go.
+      fs.TakeAllAsDurable();
+      disktest::Pipe to_second, to_holder;
+      pid_t holder = -1;
+      if (held && HasJournalBeside(rtl::DefaultFileEnv(), path)) {
+        holder = disktest::StartChild([&] {
+          rtl::WinFile journal(JournalFileName(path), rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
+                               rtl::FileCreation::kOpenExisting);
+          to_second.Send('H');
+          to_holder.Receive();
+          return 0;
+        });
+        if (to_second.Receive() != 'H') RaiseEngineError("the journal could not be held", 1);
+      }
+      fs.Arm(second, n);
+      const std::int64_t before = fs.WriteCount();
+      try {
+        m.CommitPages(kSession, true);
+        report(kSideCommitted);
+      } catch (const EKRBException&) {
+        m.RollbackPages(kSession);  // refused: the journal held, or the fault's error
+      }
+      report(kWriteCountBase + fs.WriteCount() - before);
+      if (holder > 0) {
+        to_holder.Send('G');
+        disktest::WaitChild(holder);
+      }
+    });
+  };
+  // Checks the file after a run; answers the writes the second process's commit made (-1: the
+  // run failed before it, or its fault ended it).
+  auto check = [&](const TKRBChildOutcome& outcome, const std::string& at) -> std::int64_t {
+    std::int64_t reported = 0, writes = -1;
+    bool ended = false, committed = false;
+    for (std::int64_t value : outcome.Reports) {
+      if (value == kWorkloadEnded) ended = true;
+      if (value == kSideCommitted) committed = true;
+      if (value >= kWriteCountBase) writes = value - kWriteCountBase;
+      if (value > 0 && value < kWriteCountBase && !ended) reported = value;
+    }
+    if (!ended || (!outcome.Completed && !outcome.Faulted)) {
+      result.Failures.push_back(at + "the run failed: " + outcome.Failure);
+      return -1;
+    }
+    const TKRBCommitCheck check = CheckCommitWorkloadFile(path, root, reported, reported + 1, side, kSideStamp, committed);
+    if (!check.Ok) result.Failures.push_back(at + check.Problem);
+    return outcome.Faulted ? -1 : writes;
+  };
+
+  fresh();
+  if (!CountWorkloadWrites(path, root, options, result)) return result;
+  std::int64_t tried = 0;
+  for (std::int64_t k = first; k <= result.WritesInWorkload && tried < max_points; k += step, ++tried) {
+    const std::string at = "workload write " + std::to_string(k) + ", ";
+    const TKRBChildOutcome clean = run(k, TKRBFault::kNone, 0, false);
+    const std::int64_t writes = check(clean, at + "no fault: ");
+    if (std::find(clean.Reports.begin(), clean.Reports.end(), kJournalHot) != clean.Reports.end()) ++result.HotJournals;
+    if (fault == TKRBFault::kCrash) {
+      check(run(k, TKRBFault::kNone, 0, true), at + "journal held: ");
+      ++result.CrashPoints;
+    }
+    for (std::int64_t n = 1; n <= writes; ++n) {
+      const TKRBChildOutcome outcome = run(k, fault, n, false);
+      check(outcome, at + "second process's write " + std::to_string(n) + ": ");
+      if (fault != TKRBFault::kIOError && !outcome.Faulted)
+        result.Failures.push_back(at + "second process's write " + std::to_string(n) + ": not ended by its fault");
+      ++result.CrashPoints;
+    }
   }
   return result;
 }

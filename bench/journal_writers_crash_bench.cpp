@@ -1,0 +1,254 @@
+// The killed-writers campaign of the rollback journal: several processes commit to one database
+// file at once, each commit rewriting every data page with a stamp of its own, with no table locks
+// (only the commit lock byte orders them), and every process is killed at a random moment -- in
+// its open, in a commit, in the playback of a journal that another one left behind when it was
+// killed, or in the playback of one whose first playback was itself cut short. After each round,
+// once every writer is gone, a fresh open (which plays back what is left) checks every page: all
+// hold the values of one commit, each page whole, and no journal was set aside as stale. Prints
+// the rounds, kills, commits and every violation. A standalone program, not a timing benchmark;
+// exit code 1 when anything failed.
+//
+//   journal_writers_crash_bench [--rounds N] [--writers N] [--pages N] [--kill-ms M]
+//                               [--spread-us U] [--seed S] [--folder PATH]
+// --folder chooses the file system (by default a new folder under the temporary folder). The
+// first writer is killed at a moment drawn from 0 .. kill-ms milliseconds after the round
+// starts, each further one at a moment drawn from 0 .. spread-us microseconds after the one
+// before: the others are then often killed while they play back what the first left.
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/coding.h"
+#include "engine/base/krb_exception.h"
+#include "engine/disk/disk_page_manager.h"
+#include "engine/disk/journal.h"
+#include "engine/testing/journal_commit_workload.h"
+
+namespace {
+
+struct Settings {
+  long rounds = 3000;
+  int writers = 3;
+  int pages = 6;
+  int kill_ms = 40;
+  int spread_us = 3000;
+  std::uint32_t seed = 1;
+  std::string folder;
+};
+
+Settings Parse(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const char* value = argv[i + 1];
+    if (name == "--rounds") {
+      settings.rounds = std::atol(value);
+    } else if (name == "--writers") {
+      settings.writers = std::atoi(value);
+    } else if (name == "--pages") {
+      settings.pages = std::atoi(value);
+    } else if (name == "--kill-ms") {
+      settings.kill_ms = std::atoi(value);
+    } else if (name == "--spread-us") {
+      settings.spread_us = std::atoi(value);
+    } else if (name == "--seed") {
+      settings.seed = static_cast<std::uint32_t>(std::atol(value));
+    } else if (name == "--folder") {
+      settings.folder = value;
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      std::exit(2);
+    }
+  }
+  if (settings.rounds < 1 || settings.writers < 1 || settings.pages < 1 || settings.kill_ms < 1 ||
+      settings.spread_us < 1) {
+    std::fprintf(stderr, "rounds, writers, pages, kill-ms and spread-us must be positive\n");
+    std::exit(2);
+  }
+  return settings;
+}
+
+// Waits long enough for a writer to outlast another one's death in a commit (the lock waits of
+// the program's own settings would only make the rounds longer).
+constexpr krb::TKRBRetryParams kRetry{2000, 1};
+constexpr std::int32_t kSession = 1;
+
+// Counts the writers keep across their deaths (a page shared by every process of the run).
+struct Counts {
+  std::atomic<long long> commits;
+  std::atomic<long long> failed_commits;  // refused with an engine error, rolled back, tried again
+  std::atomic<long long> failed_opens;
+};
+
+// A writer: opens the file and commits for ever, every data page rewritten with the commit's
+// stamp; with a flush three times in four (a kill takes nothing that was written either way).
+[[noreturn]] void Writer(const std::string& path, const std::vector<std::int32_t>& pages, const Settings& settings,
+                         std::int64_t round, int writer, Counts& counts) {
+  std::mt19937 random(settings.seed * 7919u + static_cast<std::uint32_t>(round * 31 + writer));
+  for (;;) {
+    try {
+      krb::TKRBDiskPageManager m(kRetry);
+      bool read_only = false;
+      m.OpenDatabaseFile(path, true, false, read_only);
+      const std::int32_t data_size = m.GetPageDataSize();
+      for (std::int64_t commit = 1;; ++commit) {
+        const std::int64_t stamp = round << 24 | std::int64_t{writer} << 20 | commit;
+        try {
+          for (std::int32_t no : pages) {
+            krb::TKRBPagePtr page = m.GetPage(kSession, no);
+            krb::FillDataPage(*page, data_size, stamp);
+            page->Dirty = true;
+            m.ReleasePage(page);
+          }
+          m.CommitPages(kSession, random() % 4 != 0);
+          ++counts.commits;
+        } catch (const krb::EKRBException&) {
+          ++counts.failed_commits;
+          m.RollbackPages(kSession);
+        }
+      }
+    } catch (const std::exception&) {
+      ++counts.failed_opens;  // an open refused while another writer died with a journal: again
+    }
+  }
+}
+
+// Answers the data pages' numbers.
+std::vector<std::int32_t> CreateFile(const std::string& path, int count) {
+  for (const std::string& name : {path, krb::JournalFileName(path)}) std::filesystem::remove(name);
+  {
+    krb::TKRBDiskPageManager m(kRetry);
+    m.CreateDatabaseFile(path, 8, 512);
+    m.CloseDatabaseFile();
+  }
+  krb::TKRBDiskPageManager m(kRetry);
+  bool read_only = false;
+  m.OpenDatabaseFile(path, true, false, read_only);
+  std::vector<std::int32_t> pages;
+  for (int i = 0; i < count; ++i) {
+    krb::TKRBPagePtr page = m.NewPage(kSession);
+    pages.push_back(page->PageNo);
+    krb::FillDataPage(*page, m.GetPageDataSize(), 0);
+    m.ReleasePage(page);
+  }
+  m.CommitPages(kSession, true);
+  m.CloseDatabaseFile();
+  return pages;
+}
+
+// Opens the file as the program does (recovery first) and checks every page; answers what is
+// wrong, or an empty text.
+std::string Check(const std::string& path, const std::vector<std::int32_t>& pages) {
+  try {
+    krb::TKRBDiskPageManager m(kRetry);
+    bool read_only = false;
+    m.OpenDatabaseFile(path, true, false, read_only);
+    const std::int32_t data_size = m.GetPageDataSize();
+    std::int64_t stamp = -1;
+    std::string problem;
+    for (std::int32_t no : pages) {
+      krb::TKRBPagePtr page = m.GetPage(kSession, no);
+      const std::uint8_t* d = page->GetData();
+      if (no == pages.front()) stamp = krb::LoadLEInt64(d);  // the first page's commit: every other page holds it too
+      problem = krb::CheckDataPage(d, data_size, no, stamp);
+      m.ReleasePage(page);
+      if (!problem.empty()) break;
+    }
+    m.CloseDatabaseFile();
+    if (!problem.empty()) return problem + " (page " + std::to_string(pages.front()) + " holds it)";
+  } catch (const std::exception& e) {
+    return std::string("the open failed: ") + e.what();
+  }
+  if (std::filesystem::exists(krb::StaleJournalFileName(path))) return "a journal was set aside as stale";
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Settings settings = Parse(argc, argv);
+  std::string folder = settings.folder;
+  const bool own_folder = folder.empty();
+  if (own_folder) folder = (std::filesystem::temp_directory_path() / "krbwritersbench-XXXXXX").string();
+  else folder += "/krbwritersbench-XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const std::string path = folder + "/writers.kdb";
+  void* shared = ::mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    std::perror("mmap");
+    return 2;
+  }
+  Counts& counts = *new (shared) Counts{};
+  std::vector<std::int32_t> pages = CreateFile(path, settings.pages);
+
+  std::mt19937 random(settings.seed);
+  long long kills = 0, hot_after_round = 0, violations = 0;
+  const auto started = std::chrono::steady_clock::now();
+  for (long round = 1; round <= settings.rounds; ++round) {
+    struct Kill {
+      pid_t pid;
+      int at_us;
+    };
+    std::vector<Kill> writers;
+    int at_us = static_cast<int>(random() % (static_cast<unsigned>(settings.kill_ms) * 1000u));
+    for (int w = 0; w < settings.writers; ++w) {
+      const pid_t pid = ::fork();
+      if (pid == 0) Writer(path, pages, settings, round, w, counts);
+      writers.push_back({pid, at_us});
+      at_us += static_cast<int>(random() % static_cast<unsigned>(settings.spread_us));
+    }
+    const auto round_start = std::chrono::steady_clock::now();
+    for (const Kill& writer : writers) {
+      std::this_thread::sleep_until(round_start + std::chrono::microseconds(writer.at_us));
+      ::kill(writer.pid, SIGKILL);
+    }
+    for (const Kill& writer : writers) {
+      int status = 0;
+      ::waitpid(writer.pid, &status, 0);
+      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+        ++kills;
+      } else {
+        ++violations;
+        std::printf("round %ld: a writer ended by itself (status %d)\n", round, status);
+      }
+    }
+    if (krb::HasJournalBeside(rtl::DefaultFileEnv(), path)) ++hot_after_round;
+    const std::string problem = Check(path, pages);
+    if (!problem.empty()) {
+      ++violations;
+      std::printf("round %ld: VIOLATION: %s\n", round, problem.c_str());
+      std::fflush(stdout);
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+      pages = CreateFile(path, settings.pages);
+    }
+    if (round % 500 == 0) {
+      std::printf("%ld rounds, %lld kills, %lld commits, %lld violations so far\n", round, kills,
+                  counts.commits.load(), violations);
+      std::fflush(stdout);
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("%ld rounds of %d writers on %s: %lld kills, %lld commits, %lld commits refused and tried again, "
+              "%lld opens refused and tried again, %lld rounds left a journal to the check's open, %lld "
+              "violations, %.1f s\n",
+              settings.rounds, settings.writers, folder.c_str(), kills, counts.commits.load(),
+              counts.failed_commits.load(), counts.failed_opens.load(), hot_after_round, violations, seconds);
+  std::filesystem::remove_all(folder);
+  return violations == 0 ? 0 : 1;
+}
