@@ -436,7 +436,8 @@ TEST_F(EntriesQtSmokeTest, TabGoesFromFieldToFieldThenToTheWindowsButtons) {
       {h.EdStandgeld, false, h.EdDivK1},      {h.EdDivK5, false, h.EdZahlart},
       {h.EdZahlart, false, h.EdSachestattE},  {h.EdSachestattE, false, h.EdVer_Nr},
       {h.EdVer_Nr, false, h.BtnSpeichern},    {h.BtnSpeichern, true, h.EdVer_Nr},
-      {h.EdKatalog, true, h.EdRegVetNr},      {h.EdName, true, h.EdAbtNr},
+      {h.EdKatalog, true, h.EdRegVetNr},      {h.EdVorname, true, h.EdName},
+      {h.EdName, true, h.EdAbtNr},
   };
   std::vector<std::string> closed;
   closed = qtfe::ShowAndRun(header, [&] {

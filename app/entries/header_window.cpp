@@ -484,6 +484,12 @@ void TFAuskopf::BtnAbteilungenClick() {
 
 void TFAuskopf::EdVornameExit() {
   if (FAdresseBekannt) return;
+  // Going back to the name, the department or the number (Shift+Tab to correct the name, or the
+  // mask emptied for the next form) and "Abbrechen" or "Ende" are no leaving of the name: the
+  // focus goes where it was sent, and the name is looked up once it is left forwards.
+  const ui::TControl* next = FocusingControl();
+  if (next == &EdName || next == &EdAbtNr || next == &EdAusnr || next == &BtnAbbrechen || next == &BtnEnde)
+    return;
   const std::vector<int> ids = store_.FindAddresses(EdName.Text(), EdVorname.Text());
   if (ids.empty()) {
     EdStrasse.SetFocus();
