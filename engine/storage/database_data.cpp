@@ -116,25 +116,6 @@ TKRBDatabaseData::HoldLook TKRBDatabaseData::LookAtHold(const std::string& name,
   return HoldLook::Held;
 }
 
-bool TKRBDatabaseData::WhenNotHeld(const std::string& name, const TKRBBaseSession* session,
-                                   const std::function<void()>& attempt) {
-  bool refused = false;
-  const bool done = RetryUnderGate(session, [&] {
-    switch (LookAtHold(name, session)) {
-      case HoldLook::Free:
-        attempt();
-        return true;
-      case HoldLook::Held:
-        return false;
-      case HoldLook::HolderWaitsForSession:
-        break;
-    }
-    refused = true;
-    return true;
-  });
-  return done && !refused;
-}
-
 bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession* session) {
   return WhenNotHeld(name, session, [&] {
     for (TableHold& h : holds_) {

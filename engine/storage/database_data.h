@@ -112,7 +112,31 @@ class TKRBDatabaseData {
                       const std::function<void()>& between = {});
   // Calls `attempt` under the gate once no other session holds `name`, waiting as RetryUnderGate;
   // False when the wait ran out, and at once when the holder waits for `session` (LookAtHold).
-  bool WhenNotHeld(const std::string& name, const TKRBBaseSession* session, const std::function<void()>& attempt);
+  template <typename Attempt>
+  bool WhenNotHeld(const std::string& name, const TKRBBaseSession* session, Attempt&& attempt) {
+    // One pointer to what the look needs: a retry handed a small callable allocates nothing.
+    struct Look {
+      TKRBDatabaseData* Database;
+      const std::string& Name;
+      const TKRBBaseSession* Session;
+      Attempt& Work;
+      bool Refused;
+    } look{this, name, session, attempt, false};
+    const bool done = RetryUnderGate(session, [l = &look] {
+      switch (l->Database->LookAtHold(l->Name, l->Session)) {
+        case HoldLook::Free:
+          l->Work();
+          return true;
+        case HoldLook::Held:
+          return false;
+        case HoldLook::HolderWaitsForSession:
+          break;
+      }
+      l->Refused = true;
+      return true;
+    });
+    return done && !look.Refused;
+  }
   // Waits (as RetryUnderGate) until no other session holds `name`, then holds it for `session`
   // (a session's holds nest); False when the wait ran out, and at once when the holder waits
   // for `session` (LookAtHold).
