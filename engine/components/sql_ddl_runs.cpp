@@ -18,6 +18,9 @@ namespace krb {
 
 namespace {
 
+// "Cannot create table. Table '%s' already exists".
+constexpr int kTableExists = 30247;
+
 // The column's given attributes on an advanced field definition.
 void ApplyFieldDef(const TSQLFieldDef& d, TKRBAdvFieldDef& a) {
   a.Name = d.Name;
@@ -102,11 +105,11 @@ void RunCreateTable(TKRBDDLCreateTable& s) {
   SetupTable(s, t);
   t.AdvFieldDefs.Clear();
   for (const auto& def : s.FieldDefs) ApplyFieldDef(*def, t.AdvFieldDefs.Add());
-  if (t.Exists()) RaiseEngineError("Cannot create table. Table '%s' already exists", {s.TableName}, 30247);
   try {
     AddPrimaryIndex(s, t);
     AddUniqueIndexes(s, t);
-    t.CreateTable();
+    // An existing table is refused (30247) by the creation itself, under its hold on the name.
+    t.CreateNewTable();
     // The foreign keys follow the table (the disk engine cannot check a parent while it
     // creates the child); a table whose keys cannot all be added is dropped again.
     try {
@@ -117,6 +120,9 @@ void RunCreateTable(TKRBDDLCreateTable& s) {
       IgnoreCleanupFailure([&t] { t.DeleteTable(); });
       throw;
     }
+  } catch (const EKRBException& e) {
+    if (e.NativeError() == kTableExists) throw;
+    RaiseEngineError("Error creating table: '%s'", {CurrentMessage()}, 30248);
   } catch (...) {
     RaiseEngineError("Error creating table: '%s'", {CurrentMessage()}, 30248);
   }

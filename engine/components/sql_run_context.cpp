@@ -173,9 +173,8 @@ std::unique_ptr<TKRBAODataSet> TKRBSQLRunContext::CreateIntoTable(const std::vec
   else
     table->SetDatabaseName(database_name.empty() ? database_name_ : database_name);
   table->SetTableName(table_name);
-  if (table->Exists()) RaiseEngineError("Cannot create table. Table '%s' already exists", {table_name}, 30247);
   AddColumns(*table, columns);
-  table->CreateTable();
+  table->CreateNewTable();
   table->Open();
   return std::make_unique<TKRBSQLTableDataSet>(std::move(table));
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -19,6 +20,8 @@
 #include "engine/components/component_test_support.h"
 #include "engine/components/query_component.h"
 #include "engine/disk/disk_test_util.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/wait_cancel.h"
 
 namespace krb::componenttest {
 namespace {
@@ -491,11 +494,26 @@ TEST(StructureChangeProcesses, AltersOfTwoLinkedTablesInTwoProcessesKeepBothTabl
 
 // ---- every change of structure beside a writer and a reader ----------------------------------
 
-enum class Change { DropAndCreate, CreateAndDropIndex, Empty, Rename, Alter, AlterLinked };
+enum class Change {
+  DropAndCreate,
+  CreateAndDropIndex,
+  Empty,
+  Rename,
+  Alter,
+  AlterLinked,
+  // Two sessions create the dropped table at once.
+  CreateBesideCreate,
+  // One session renames the table back to its name while another creates that name.
+  RenameBesideCreate,
+  // The table is saved to a stream and loaded from it again, which replaces it.
+  LoadFromStream,
+  RenameColumn
+};
 
 struct ChangeCase {
   Change Kind;
   const char* Name;
+  bool MemoryOnly = false;  // whole-table streams serve memory tables
 };
 
 const ChangeCase kChanges[] = {{Change::DropAndCreate, "DropAndCreate"},
@@ -503,7 +521,20 @@ const ChangeCase kChanges[] = {{Change::DropAndCreate, "DropAndCreate"},
                                {Change::Empty, "Empty"},
                                {Change::Rename, "Rename"},
                                {Change::Alter, "Alter"},
-                               {Change::AlterLinked, "AlterLinked"}};
+                               {Change::AlterLinked, "AlterLinked"},
+                               {Change::CreateBesideCreate, "CreateBesideCreate"},
+                               {Change::RenameBesideCreate, "RenameBesideCreate"},
+                               {Change::LoadFromStream, "LoadFromStream", true},
+                               {Change::RenameColumn, "RenameColumn"}};
+
+// Every change on a memory table, and each that a table of a database file knows on one.
+std::vector<std::tuple<ChangeCase, bool>> ChangesOnMemoryAndDisk() {
+  std::vector<std::tuple<ChangeCase, bool>> cases;
+  for (const ChangeCase& change : kChanges)
+    for (const bool on_disk : {false, true})
+      if (!on_disk || !change.MemoryOnly) cases.emplace_back(change, on_disk);
+  return cases;
+}
 
 // A statement that meets the table held, renamed away or dropped fails with one of these; any
 // other failure is a fault.
@@ -520,7 +551,10 @@ bool ClearRefusal(const std::string& text) {
 class Changer {
  public:
   Changer(const TestDatabase& db, Change kind, std::string table, std::string child, std::atomic<int>& epoch)
-      : db_(db), kind_(kind), table_(std::move(table)), child_(std::move(child)), epoch_(epoch), session_(db) {}
+      : db_(db), kind_(kind), table_(std::move(table)), child_(std::move(child)), epoch_(epoch), session_(db) {
+    // Made before the others' work starts: each load of the saved table empties it.
+    if (kind_ == Change::LoadFromStream) Table()->SaveToStream(saved_);
+  }
 
   void Round(int round) {
     switch (kind_) {
@@ -554,6 +588,30 @@ class Changer {
       case Change::AlterLinked:
         Step("alter table " + (round % 2 == 0 ? table_ : child_) + (round % 4 < 2 ? " add (X Integer)" : " drop X"));
         break;
+      case Change::CreateBesideCreate:
+        ++epoch_;
+        Step("drop table " + table_);
+        OneOfTwo("create table " + table_ + " " + kColumns, "create table " + table_ + " " + kColumns);
+        ++epoch_;
+        break;
+      case Change::RenameBesideCreate:
+        ++epoch_;
+        Step("rename table " + table_ + " to " + table_ + "_R");
+        if (!OneOfTwo("rename table " + table_ + "_R to " + table_, "create table " + table_ + " " + kColumns))
+          Step("drop table " + table_ + "_R");
+        ++epoch_;
+        break;
+      case Change::LoadFromStream:
+        ++epoch_;
+        Retry([&] {
+          saved_.SetPosition(0);
+          Table()->LoadFromStream(saved_);
+        }, "load");
+        ++epoch_;
+        break;
+      case Change::RenameColumn:
+        Step("alter table " + table_ + (round % 2 == 0 ? " rename column P to P2" : " rename column P2 to P"));
+        break;
     }
   }
   int Done() const { return done_; }
@@ -567,6 +625,51 @@ class Changer {
  private:
   void Step(const std::string& sql) {
     Retry([&] { Exec(session_.Name(), db_.Alias(), sql); }, sql);
+  }
+  std::unique_ptr<TKRBTable> Table() const {
+    auto t = std::make_unique<TKRBTable>();
+    t->SetSessionName(session_.Name());
+    UseTable(*t, db_.Alias(), table_);
+    return t;
+  }
+
+  // Two statements that each give the table its name, started at once in two sessions: the one
+  // that comes second finds the name taken and is refused, a CREATE with 30247. Answers whether
+  // the first statement was the one acknowledged.
+  bool OneOfTwo(const std::string& first, const std::string& second) {
+    std::atomic<int> ready{0};
+    bool acknowledged[2] = {false, false};
+    std::string refused[2];
+    auto run = [&](int k, const std::string& session, const std::string& sql) {
+      ++ready;
+      while (ready.load() < 2) std::this_thread::yield();
+      for (;;) {
+        try {
+          Exec(session, db_.Alias(), sql);
+          acknowledged[k] = true;
+          return;
+        } catch (const EKRBException& e) {
+          refused[k] = e.what();
+          if (!LockWaitRanOut(refused[k])) return;
+        }
+      }
+    };
+    std::thread other(run, 1, rival_.Name(), second);
+    run(0, session_.Name(), first);
+    other.join();
+    if (acknowledged[0] == acknowledged[1]) {
+      faults_ += first + " and " + second + (acknowledged[0] ? ": both acknowledged\n" : ": neither acknowledged\n");
+    } else {
+      ++done_;
+    }
+    for (int k = 0; k < 2; ++k) {
+      const std::string& sql = k == 0 ? first : second;
+      const bool create = sql.rfind("create", 0) == 0;
+      if (!acknowledged[k] && refused[k].find(create ? "already exists - Native error: 30247" : "already exists") ==
+                                  std::string::npos)
+        faults_ += sql + ": " + refused[k] + "\n";
+    }
+    return acknowledged[0];
   }
   void Retry(const std::function<void()>& step, const std::string& what) {
     for (;;) {
@@ -593,6 +696,8 @@ class Changer {
   std::string child_;
   std::atomic<int>& epoch_;
   OwnSession session_;
+  OwnSession rival_{db_};
+  TKRBMemoryStream saved_;
   int done_ = 0;
   int refused_busy_ = 0;
   std::string faults_;
@@ -618,8 +723,8 @@ TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearl
   std::string change_fault;
   int changed = 0;
   int refused_busy = 0;
+  Changer c(db, change.Kind, table, child, epoch);
   std::thread changer([&] {
-    Changer c(db, change.Kind, table, child, epoch);
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(800);
     try {
       for (int round = 0; Clock::now() < until || round < 2; ++round) c.Round(round);
@@ -669,8 +774,7 @@ TEST_P(StructureChangeHoldBesideWork, LosesNoAcknowledgedWriteAndFailsOnlyClearl
   EXPECT_EQ(ledger.Check(db.Alias(), table, epoch), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryChange, StructureChangeHoldBesideWork,
-                         ::testing::Combine(::testing::ValuesIn(kChanges), ::testing::Values(false, true)),
+INSTANTIATE_TEST_SUITE_P(EveryChange, StructureChangeHoldBesideWork, ::testing::ValuesIn(ChangesOnMemoryAndDisk()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).Name) +
                                   (std::get<1>(info.param) ? "_Disk" : "_Memory");
@@ -736,6 +840,85 @@ TEST(StructureChangeHoldPrepared, AlterOfAMemoryTableBesidePreparedStatementsEnd
   EXPECT_EQ(during, "");
   EXPECT_EQ(run(), "");
 }
+
+// Runs `work` on this thread with its lock waits given up after `limit`, a last guard against a
+// wait that would take the whole lock wait; answers whether they had to be given up.
+bool GivenUpAfter(std::chrono::seconds limit, const std::function<void()>& work) {
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!finished.wait_for(lock, limit, [&] { return done; })) cancel = true;
+  });
+  {
+    const TKRBWaitCancelScope scope(cancel);
+    work();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  finished.notify_one();
+  watchdog.join();
+  return cancel;
+}
+
+// A session keeps a cursor open on a parent table and writes into its child while another
+// session alters the child: the ALTER holds both tables and waits for that cursor, so the write
+// must not wait for the ALTER. With a lock wait of ten minutes for both, the write is refused
+// with the table lock error at once; once the cursor is closed, the ALTER goes through.
+class StructureChangeHoldBetweenTwoSessions : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StructureChangeHoldBetweenTwoSessions, AWriteBesideACursorTheAlterWaitsForIsRefusedAtOnce) {
+  constexpr int kTenMinutesMs = 600000;
+  TestDatabase db(GetParam());
+  // The first connection's lock wait is also the one of the file's own locks.
+  const std::unique_ptr<TKRBDatabase> component = db.Component();
+  component->LockParams.SetRetryCount(kTenMinutesMs);
+  component->LockParams.SetDelay(1);
+  component->Open();
+  const LinkedTables linked;
+  linked.Create(db.Alias());
+  OwnSession writer(db, kTenMinutesMs);
+  OwnSession alterer(db, kTenMinutesMs);
+  TKRBTable parent;
+  parent.SetSessionName(writer.Name());
+  UseTable(parent, db.Alias(), linked.Parent);
+  parent.Open();
+  std::string alter_fault;
+  std::thread alter([&] {
+    alter_fault = MessageOf([&] { Exec(alterer.Name(), db.Alias(), "alter table " + linked.Child + " add (Q Integer)"); });
+  });
+  // The writes go through until the ALTER holds the tables.
+  std::string refused;
+  int written = 0;
+  const bool given_up = GivenUpAfter(std::chrono::seconds(120), [&] {
+    for (int id = 1; refused.empty() && !WaitCancelled(); ++id) {
+      refused = MessageOf([&] {
+        Exec(writer.Name(), db.Alias(),
+             "insert into " + linked.Child + " (ID, A, S, B) values (" + std::to_string(id) + ", 1, 'S1', " +
+                 std::to_string(WriterLedger::B(id)) + ")");
+      });
+      if (refused.empty()) ++written;
+    }
+  });
+  parent.Close();
+  alter.join();
+  EXPECT_FALSE(given_up) << "the write waited for the ALTER that waited for it";
+  EXPECT_NE(refused.find("cannot lock table"), std::string::npos) << refused;
+  EXPECT_EQ(alter_fault, "");
+  TKRBQuery q;
+  q.SetDatabaseName(db.Alias());
+  q.SQL().Add("select count(*), count(Q) from " + linked.Child);
+  q.Open();
+  EXPECT_EQ(q.Fields()[0].AsInteger(), written);
+  q.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldBetweenTwoSessions, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
 }  // namespace
 }  // namespace krb::componenttest

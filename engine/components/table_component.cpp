@@ -20,6 +20,9 @@
 namespace krb {
 
 namespace {
+
+// "Cannot create table. Table '%s' already exists" of the engine (a table of that name listed).
+constexpr int kTableListedAlready = 30394;
 using FlagHold = TKRBConnectionFlagHold;
 
 // The memory of the last table component freed on this thread (see operator new). Once the
@@ -47,17 +50,15 @@ void PrepareStructureChange(TKRBLocalCursor& c) {
   if (database == nullptr) return;
   std::vector<TKRBLocalCursor*> idle;
   // The object is looked at under the gate, and not while another session holds the table: that
-  // one may free it (TKRBDatabaseData::HoldTable). A wait that runs out closes nothing, and the
-  // change then meets the table held.
-  database->RetryUnderGate(c.Session, [&] {
-    if (database->HeldByOther(c.TableName, c.Session)) return false;
+  // one may free it (TKRBDatabaseData::HoldTable). A wait that runs out, or a holder that waits
+  // for this session, closes nothing, and the change then meets the table held.
+  database->WhenNotHeld(c.TableName, c.Session, [&] {
     TKRBTableData* table = database->FindTableData(c);
-    if (table == nullptr) return true;
+    if (table == nullptr) return;
     table->LockStructure();
     for (TKRBLocalCursor* open : table->Cursors)
       if (open != &c && open->YieldToStructureChange()) idle.push_back(open);
     table->UnlockStructure();
-    return true;
   });
   // A cursor that fails to close keeps the table, and the change reports it in use.
   for (TKRBLocalCursor* open : idle) {
@@ -239,7 +240,18 @@ void TKRBTable::BuildEngineDefs(TKRBFieldDefs& fields, TKRBIndexDefs& indexes, T
   AdvFieldDefsToEngineDefs(AdvFieldDefs, index_defs_, ForeignKeyDefs, temporary_, fields, constraints);
 }
 
-void TKRBTable::CreateTable() {
+void TKRBTable::CreateTable() { MakeTable(true); }
+
+void TKRBTable::CreateNewTable() {
+  try {
+    MakeTable(false);
+  } catch (const EKRBException& e) {
+    if (e.NativeError() != kTableListedAlready) throw;
+    RaiseEngineError("Cannot create table. Table '%s' already exists", {table_name_}, 30247);
+  }
+}
+
+void TKRBTable::MakeTable(bool replace) {
   CheckInactive();
   CheckTableName();
   FlagHold hold(*this, cfStructure);
@@ -250,7 +262,10 @@ void TKRBTable::CreateTable() {
   TKRBIndexDefs indexes;
   TKRBConstraintDefs constraints;
   BuildEngineDefs(fields, indexes, constraints);
-  c->CreateTable(fields, indexes, constraints);
+  if (replace)
+    c->CreateTable(fields, indexes, constraints);
+  else
+    c->CreateNewTable(fields, indexes, constraints);
   if (temporary_) table_name_ = c->TableName;
 }
 

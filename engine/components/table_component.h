@@ -57,7 +57,13 @@ class TKRBTable : public TKRBDataSet {
   TKRBForeignKeyDefs RestructureForeignKeyDefs;
 
   // ---- structure operations (a closed table) ----
+  // A memory or temporary table of the name is replaced; a table of a database file is refused
+  // (30394).
   void CreateTable();
+  // The table of SQL statements that make one (CREATE TABLE, SELECT ... INTO): a table of the
+  // name, of any kind, also one another session makes or renames to the name meanwhile, is
+  // refused with "Cannot create table. Table '%s' already exists" (30247).
+  void CreateNewTable();
   void DeleteTable(bool cascade = false);
   void EmptyTable();
   void RenameTable(const std::string& new_name);
@@ -158,6 +164,7 @@ class TKRBTable : public TKRBDataSet {
   void MasterChanged();
   void MasterDisabled();
   void BuildEngineDefs(TKRBFieldDefs& fields, TKRBIndexDefs& indexes, TKRBConstraintDefs& constraints);
+  void MakeTable(bool replace);
   void ReadStructure(TKRBCursor& cursor);
 
   std::string table_name_;

@@ -361,9 +361,12 @@ void TKRBDiskTableData::LockListedTable(TKRBLocalCursor& cursor, std::int32_t si
   bool seen = false;
   for (;;) {
     bool held = false;
+    bool refused = false;
     if (!disk_->NoTableHeld()) {
       std::lock_guard<std::recursive_mutex> gate(disk_->TableGate());
-      held = disk_->HeldByOther(cursor.TableName, cursor.Session);
+      const TKRBDatabaseData::HoldLook look = disk_->LookAtHold(cursor.TableName, cursor.Session);
+      held = look != TKRBDatabaseData::HoldLook::Free;
+      refused = look == TKRBDatabaseData::HoldLook::HolderWaitsForSession;
     }
     bool found = false;
     if (!held) {
@@ -387,7 +390,7 @@ void TKRBDiskTableData::LockListedTable(TKRBLocalCursor& cursor, std::int32_t si
     if (!held && !found && (!seen || out_of_time))
       RaiseEngineError("Table '%s' does not exist in the database file '%s'", {cursor.TableName, disk_->FileName()},
                        10797);
-    if (out_of_time)
+    if (out_of_time || refused)
       RaiseTableLockError(cursor.Exclusive ? "X" : "IS", cursor.TableName, sid, cursor.Exclusive ? 10799 : 10800);
     rtl::Sleep(static_cast<std::uint32_t>(std::max(params.Delay, 1)));
   }

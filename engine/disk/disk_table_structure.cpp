@@ -68,16 +68,6 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
   const std::string name = cursor.TableName.substr(0, 255);
   SetTableName(name);
 
-  // A table of that name is replaced; it is held with X so that nobody uses it meanwhile, and it
-  // is only dropped once the new table stands.
-  TKRBTableListEntry old_entry;
-  const bool replacing = ReadEntry(name, old_entry, 11503, 11504);
-  if (replacing) entry_ = old_entry;
-  // The replaced table's X is given back when the create ends, as it always was without a
-  // report: once its entry is replaced, nothing asks for that lock again.
-  std::optional<TKRBTableLockGuard> old_lock;
-  if (replacing) old_lock.emplace(*this, SystemSessionID, ltX, 10783);
-
   TKRBTableListEntry entry;
   entry.SetName(name);
   bool listed = false;
@@ -86,16 +76,12 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
     // tables stay held until the new table and their links to it are committed.
     TKRBParentCursors parents = OpenForeignKeyParents(cursor, constraint_defs, name);
     TKRBTableListLock tables(*disk_, true, 10616);
-    {
-      // Another process may have created, replaced or dropped the table since it was looked up.
-      disk_->TableList()->Load();
-      TKRBTableListEntry listed_now;
-      const bool exists_now = disk_->TableList()->FindEntry(name, listed_now);
-      if (exists_now != replacing || (replacing && listed_now.TableID() != old_entry.TableID()))
-        RaiseEngineError("Error - table '%s' is in use", {name}, 10779);
-    }
+    // A table of that name is never replaced, also not one that another process made since the
+    // caller looked.
+    disk_->TableList()->Load();
+    if (disk_->TableList()->TableExists(name))
+      RaiseEngineError("Cannot create table. Table '%s' already exists", {name}, 30394);
     try {
-      disk_->TableList()->Load();
       entry.SetTableID(disk_->TableList()->NextTableID());
       entry.SetMetadataPage(TKRBTableMetadataFile(pm).CreateMetadataFile(SystemSessionID, entry.TableID()));
       entry.SetMostUpdatedPage(
@@ -104,7 +90,6 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       const std::int32_t slots = cursor.Session != nullptr ? cursor.Session->Options.MaxSessionCount : 0;
       entry.SetLocksPage(TKRBTableLocksFile(pm, disk_->LockParams()).CreateFile(slots, entry.TableID()));
       entry.Bytes()[536] = 0;
-      if (replacing) disk_->TableList()->DeleteEntry(name);
       disk_->TableList()->AddEntry(entry);
       listed = true;
       entry_ = entry;
@@ -131,11 +116,10 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
       disk_->TableList()->Save();
       pm.CommitPages(SystemSessionID, true);
     } catch (...) {
-      // Nothing of the new table stays behind, and a replaced table is listed again.
-      // Each step is best effort: the create's error is the one reported. What a failed step
-      // leaves are pages of the new table that no entry names (free space lost, never data),
-      // or, when the list cannot be written back, the state of the last commit, in which the
-      // new table was never listed.
+      // Nothing of the new table stays behind. Each step is best effort: the create's error is
+      // the one reported. What a failed step leaves are pages of the new table that no entry
+      // names (free space lost, never data), or, when the list cannot be written back, the state
+      // of the last commit, in which the new table was never listed.
       std::exception_ptr failure = std::current_exception();
       CloseStructures();
       IgnoreCleanupFailure([&] { pm.RollbackPages(SystemSessionID); });
@@ -147,7 +131,6 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
         TKRBTableListEntry listed_entry;
         if (listed && list.FindEntry(name, listed_entry) && listed_entry.TableID() == entry.TableID())
           list.DeleteEntry(name);
-        if (replacing && !list.TableExists(name)) list.AddEntry(old_entry);
         list.Save();
       });
       DeleteInternalFiles(entry);
@@ -157,18 +140,8 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
     CloseStructures();
     tables.Release(10617);
   } catch (...) {
-    old_lock.reset();
     entry_ = entry;
     throw;
-  }
-  old_lock.reset();
-  if (replacing) {
-    // The old table's storage goes now that its entry has been replaced. Its entry is gone
-    // from the list, so storage a failure leaves behind is free space lost, never data.
-    TKRBDiskTableData old(disk_);
-    old.entry_ = old_entry;
-    old.SetTableName(name);
-    IgnoreCleanupFailure([&] { old.FreeStorage(); });
   }
   entry_ = entry;
   exclusive_ = false;

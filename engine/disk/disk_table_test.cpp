@@ -429,7 +429,7 @@ TEST_F(DiskTableTest, TableInUseRefusesStructureChanges) {
   EXPECT_ENGINE_ERROR(table->EmptyTable(&c, false), 10785);
 }
 
-TEST_F(DiskTableTest, FailedCreateLeavesNothingBehindAndKeepsTheTableItReplaces) {
+TEST_F(DiskTableTest, FailedCreateLeavesNothingBehindAndNeverReplacesATable) {
   TKRBLocalSession& s = Connect();
   const std::int32_t before = UsedPages(s);
   TKRBFieldDefs bad;
@@ -444,7 +444,8 @@ TEST_F(DiskTableTest, FailedCreateLeavesNothingBehindAndKeepsTheTableItReplaces)
   EXPECT_FALSE(s.TableExists("PICS"));
   EXPECT_EQ(UsedPages(s), before);
 
-  // Replacing a table with definitions that cannot be made keeps the old table and its rows.
+  // A create of a listed name (one the caller did not see, as another process may have made
+  // it) is refused under the table list's lock, and the table keeps its rows.
   CreateAnimals(s);
   TKRBLocalCursor& c = Open(s, "ANIMALS");
   Insert(c, 1, "Erna");
@@ -453,22 +454,15 @@ TEST_F(DiskTableTest, FailedCreateLeavesNothingBehindAndKeepsTheTableItReplaces)
   TKRBLocalCursor replacer;
   replacer.Session = &s;
   replacer.TableName = "ANIMALS";
+  TKRBFieldDefs good;
+  AddField(good, "CODE", aftInteger);
   TKRBTableData* table = db->CreateTableData(replacer);
-  EXPECT_ENGINE_ERROR(table->CreateTable(replacer, bad, none, no_constraints), 10421);
+  EXPECT_ENGINE_ERROR(table->CreateTable(replacer, good, none, no_constraints), 30394);
   EXPECT_EQ(UsedPages(s), with_table);
   TKRBLocalCursor& again = Open(s, "ANIMALS");
   EXPECT_EQ(again.GetRecordCount(), 1);
   EXPECT_EQ(again.FieldDefs.GetCount(), 3);
   Close(again);
-
-  // A replacement that works drops the old table.
-  TKRBFieldDefs good;
-  AddField(good, "CODE", aftInteger);
-  table = db->CreateTableData(replacer);
-  table->CreateTable(replacer, good, none, no_constraints);
-  TKRBLocalCursor& replaced = Open(s, "ANIMALS");
-  EXPECT_EQ(replaced.FieldDefs.GetCount(), 1);
-  EXPECT_EQ(replaced.GetRecordCount(), 0);
 }
 
 TEST_F(DiskTableTest, NavigationRecordNumbersAndBookmarks) {

@@ -78,12 +78,6 @@ TKRBTableData* TKRBDatabaseData::FindListedTable(const std::string& table_name) 
   return nullptr;
 }
 
-bool TKRBDatabaseData::HeldByOther(const std::string& name, const TKRBBaseSession* session) const {
-  for (const TableHold& h : holds_)
-    if (h.Holder != session && SameName(h.Name, name)) return true;
-  return false;
-}
-
 bool TKRBDatabaseData::RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt,
                                       const std::function<void()>& between) {
   const std::int64_t total = session != nullptr ? static_cast<std::int64_t>(std::max(session->LockRetryCount, 0)) *
@@ -104,28 +98,35 @@ bool TKRBDatabaseData::RetryUnderGate(const TKRBBaseSession* session, const std:
   }
 }
 
+TKRBDatabaseData::HoldLook TKRBDatabaseData::LookAtHold(const std::string& name, const TKRBBaseSession* session) {
+  const TKRBBaseSession* holder = nullptr;
+  for (const TableHold& h : holds_)
+    if (h.Holder != session && SameName(h.Name, name)) holder = h.Holder;
+  if (holder == nullptr) return HoldLook::Free;
+  // The objects are read under the list's lock: a thread that frees an idle table object takes
+  // it off the list under that lock first. A database file may have several objects of a name.
+  TKRBLockGuard guard(ThreadSync, false);
+  for (const TableHold& h : holds_) {
+    if (h.Holder != holder) continue;
+    const std::uint32_t hash = NameHash(h.Name);
+    for (TKRBTableData* t : Tables)
+      if (t != nullptr && t->TableNameHash == hash && SameName(t->TableName, h.Name) && t->InUseBySession(session))
+        return HoldLook::HolderWaitsForSession;
+  }
+  return HoldLook::Held;
+}
+
 bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession* session) {
-  bool refused = false;
-  const bool held = RetryUnderGate(session, [&] {
-    if (HeldByOther(name, session)) {
-      // The object is read under the list's lock: a thread that frees an idle table object takes
-      // it off the list under that lock first.
-      TKRBLockGuard guard(ThreadSync, false);
-      TKRBTableData* table = FindListedTable(name);
-      refused = table != nullptr && table->InUseBySession(session);
-      return refused;
-    }
+  return WhenNotHeld(name, session, [&] {
     for (TableHold& h : holds_) {
       if (h.Holder == session && SameName(h.Name, name)) {
         ++h.Count;
-        return true;
+        return;
       }
     }
     holds_.push_back({name, session, 1});
     held_count_.fetch_add(1, std::memory_order_acq_rel);
-    return true;
   });
-  return held && !refused;
 }
 
 bool TKRBDatabaseData::WaitForOtherSessions(const std::string& name, const TKRBBaseSession* session) {

@@ -97,18 +97,49 @@ class TKRBDatabaseData {
   // its hold to close. In the lock order the gate comes after the database list and before
   // ThreadSync.
   std::recursive_mutex& TableGate() { return table_gate_; }
-  // Under the gate: another session than `session` holds `name`.
-  bool HeldByOther(const std::string& name, const TKRBBaseSession* session) const;
+  // What a look under the gate finds at `name` for `session`: no other session's hold; another
+  // session's hold; or a hold whose holder waits for `session`, which has a cursor in use on a
+  // table the holder holds (a holder waits for the other sessions' cursors on the tables it
+  // holds alone). A session that would wait for such a holder is refused at once: otherwise the
+  // two wait on each other until one's lock wait runs out.
+  enum class HoldLook { Free, Held, HolderWaitsForSession };
+  HoldLook LookAtHold(const std::string& name, const TKRBBaseSession* session);
   // No hold at all (a look without the gate, for the common case).
   bool NoTableHeld() const { return held_count_.load(std::memory_order_acquire) == 0; }
   // Calls `attempt` under the gate until it answers True or `session`'s lock wait has passed
   // (sleeping outside the gate in between, after `between` when given); answers the last answer.
   bool RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt,
                       const std::function<void()>& between = {});
+  // Calls `attempt` under the gate once no other session holds `name`, waiting as RetryUnderGate;
+  // False when the wait ran out, and at once when the holder waits for `session` (LookAtHold).
+  template <typename Attempt>
+  bool WhenNotHeld(const std::string& name, const TKRBBaseSession* session, Attempt&& attempt) {
+    // One pointer to what the look needs: a retry handed a small callable allocates nothing.
+    struct Look {
+      TKRBDatabaseData* Database;
+      const std::string& Name;
+      const TKRBBaseSession* Session;
+      Attempt& Work;
+      bool Refused;
+    } look{this, name, session, attempt, false};
+    const bool done = RetryUnderGate(session, [l = &look] {
+      switch (l->Database->LookAtHold(l->Name, l->Session)) {
+        case HoldLook::Free:
+          l->Work();
+          return true;
+        case HoldLook::Held:
+          return false;
+        case HoldLook::HolderWaitsForSession:
+          break;
+      }
+      l->Refused = true;
+      return true;
+    });
+    return done && !look.Refused;
+  }
   // Waits (as RetryUnderGate) until no other session holds `name`, then holds it for `session`
-  // (a session's holds nest); False when the wait ran out. A session that has a cursor in use
-  // on the shared table object of that name does not wait for another's hold (the holder may
-  // be waiting for that very cursor): False at once.
+  // (a session's holds nest); False when the wait ran out, and at once when the holder waits
+  // for `session` (LookAtHold).
   bool HoldTable(const std::string& name, const TKRBBaseSession* session);
   // Under `session`'s hold of `name`: waits (as RetryUnderGate) until no cursor of another
   // session is open on the shared table object of that name, and no such cursor is still

@@ -119,18 +119,31 @@ TKRBTableData* TKRBLocalCursor::IdentityTable(bool& is_private, int in_transacti
 
 void TKRBLocalCursor::CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs,
                                   TKRBConstraintDefs& constraint_defs) {
+  MakeTable(field_defs, index_defs, constraint_defs, true);
+}
+
+void TKRBLocalCursor::CreateNewTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs,
+                                     TKRBConstraintDefs& constraint_defs) {
+  MakeTable(field_defs, index_defs, constraint_defs, false);
+}
+
+void TKRBLocalCursor::MakeTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs,
+                                TKRBConstraintDefs& constraint_defs, bool replace) {
   CloseTable();
   TKRBDatabaseData* db = GetDatabase();
   if (db == nullptr) throw EKRBException("Nil pointer occured", 10523);
-  // A memory table is listed as it is made: held meanwhile, it is joined only once complete. Its
-  // keys give the tables they reference an action: those are held alone.
-  const TKRBTableHold hold(InMemory ? db : nullptr, TableName, Session);
+  // The name is held from the look for a table of that name until the new table is listed: of
+  // two sessions that create one name, or one that creates it and one that renames a table to
+  // it, the second sees the first's table. A memory table, listed as it is made, is joined only
+  // once complete. Its keys give the tables they reference an action: those are held alone. (A
+  // temporary table takes a name of its own.)
+  const TKRBTableHold hold(Temporary ? nullptr : db, TableName, Session);
   const TKRBTableHolds linked(MemoryTableDatabase(), TKRBTableData::LinkedTableNames(constraint_defs, TableName),
                               Session);
-  if (InMemory || Temporary) {
-    if (db->TableExists(TableName)) DeleteTable(false);
-  } else if (db->TableExists(TableName)) {
-    RaiseEngineError("Cannot create table. Table '%s' already exists", {TableName}, 30394);
+  if (db->TableExists(TableName)) {
+    if (!replace || !(InMemory || Temporary))
+      RaiseEngineError("Cannot create table. Table '%s' already exists", {TableName}, 30394);
+    DeleteTable(false);
   }
   for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) index_defs.GetIndexDef(i)->RootPage = -1;
   TKRBTableData* table = db->CreateTableData(*this);
@@ -172,6 +185,8 @@ void TKRBLocalCursor::RenameTable(const std::string& new_name) {
 }
 
 void TKRBLocalCursor::RenameField(const std::string& old_name, const std::string& new_name) {
+  // Other sessions' cursors copy a shared table object's definitions as they open it.
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
   bool is_private = false;
   TKRBTableData* table = IdentityTable(is_private, 11165, 11166);
   table->OpenCursor(*this);
@@ -204,7 +219,11 @@ void TKRBLocalCursor::DropConstraint(const std::string& name, bool force, bool k
   table_->DropConstraint(*this, name, keep_linked, force);
 }
 
-void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) {
+void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) { LoadTable(stream, true); }
+
+void TKRBLocalCursor::LoadTableUnderListLock(TKRBStream& stream) { LoadTable(stream, false); }
+
+void TKRBLocalCursor::LoadTable(TKRBStream& stream, bool hold_name) {
   struct LoadingScope {
     bool& flag;
     explicit LoadingScope(bool& f) : flag(f) { flag = true; }
@@ -214,6 +233,9 @@ void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) {
   TableName = ReadSavedTableName(stream);
   TKRBDatabaseData* db = GetDatabase();
   if (db == nullptr) throw EKRBException("Nil pointer occured", 11762);
+  // The old table object goes and the new one is listed before it is loaded: other sessions'
+  // cursors leave the old one first, and open the new one only once it is complete.
+  const TKRBTableHold hold(hold_name ? SharedTableDatabase() : nullptr, TableName, Session, true);
   if (TKRBTableData* old = db->FindTableData(*this)) old->DeleteTable(Session, true, false);
   TKRBTableData* table = db->GetTableData(*this);
   if (table == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 10154);
@@ -322,12 +344,7 @@ void TKRBLocalCursor::OpenTable(TKRBFieldDefs* field_defs, TKRBIndexDefs* index_
     // A shared object is looked up and joined in one step, and not while another session holds
     // its name: that session may rename or free it (TKRBDatabaseData::HoldTable). A table of a
     // database file waits under its table lock (the disk table's AttachCursor).
-    const bool free = db->RetryUnderGate(Session, [&] {
-      if (db->HeldByOther(TableName, Session)) return false;
-      find_and_join();
-      return true;
-    });
-    if (!free)
+    if (!db->WhenNotHeld(TableName, Session, find_and_join))
       RaiseTableLockError("IS", TableName, GetSessionID(), 10800);
   } else {
     find_and_join();

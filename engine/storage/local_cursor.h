@@ -95,8 +95,14 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   TKRBRecordID GetRecordID() const override { return RecordID; }
 
   // ---- table level (local_cursor.cpp) ----
-  // An in-memory or temporary table of the name is replaced; 10523 without a table object.
+  // An in-memory or temporary table of the name is replaced, in the same hold on the name as the
+  // new table is made; a table of a database file is refused ("Cannot create table. Table '%s'
+  // already exists", 30394). 10523 without a table object.
   void CreateTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs, TKRBConstraintDefs& constraint_defs) override;
+  // As CreateTable, but an existing table of any kind is refused (30394): looked for under the
+  // hold that the creation runs in, so a table another session makes or renames to the name
+  // meanwhile is refused too, and on a database file under the file's table-list lock.
+  void CreateNewTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs, TKRBConstraintDefs& constraint_defs);
   // 10838 inside a transaction on disk, 10027 not found.
   void DeleteTable(bool cascade) override;
   // 10073 not found.
@@ -109,7 +115,12 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   bool RepairTable(std::string& log, TKRBBaseSession* session) override;
   void AddForeignKey(TKRBConstraintDefForeignKey& foreign_key_def) override;
   void DropConstraint(const std::string& name, bool force, bool keep_linked) override;
+  // Replaces a table of the saved name, holding the name alone (TKRBTableHold) meanwhile.
   void LoadTableFromStream(TKRBStream& stream) override;
+  // As LoadTableFromStream, for the load of a whole memory database under its list's write lock:
+  // no other session looks a table up meanwhile, and the gate of the holds is never taken under
+  // that lock.
+  void LoadTableUnderListLock(TKRBStream& stream);
   void SaveTableToStream(TKRBStream& stream, const TKRBSaveOptions& options, bool keep_open) override;
   // local_cursor_script.cpp
   void GetTableSQLScript(bool with_table, bool drop_table_first, bool names_in_brackets, bool with_blobs,
@@ -339,6 +350,9 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   // made with keys) holds the tables it changes alone (TKRBTableHold). Nil for other tables.
   TKRBDatabaseData* MemoryTableDatabase() const;
   void ReleaseBlob(std::size_t position);
+  void MakeTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs, TKRBConstraintDefs& constraint_defs,
+                 bool replace);
+  void LoadTable(TKRBStream& stream, bool hold_name);
   void TakeRecordIDFromBuffer();
   // PostRecord's work; `memory_checked` when a memory table's data lock is held across the
   // constraint check and the insert.

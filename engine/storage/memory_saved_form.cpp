@@ -326,7 +326,7 @@ void TKRBMemoryDatabaseData::LoadFromStream(TKRBBaseSession* session, TKRBStream
   TKRBLocalCursor cursor;
   cursor.Session = session;
   cursor.InMemory = true;
-  for (std::int32_t i = 0; i < count; ++i) cursor.LoadTableFromStream(stream);
+  for (std::int32_t i = 0; i < count; ++i) cursor.LoadTableUnderListLock(stream);
 }
 
 std::string ReadSavedTableName(TKRBStream& stream) {
