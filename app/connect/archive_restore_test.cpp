@@ -346,6 +346,28 @@ TEST_F(ArchiveRestoreTest, AWorkingShowThatCannotBeReadWholeEndsTheStartUntouche
   EXPECT_EQ(after.crc32, before.crc32);
 }
 
+// An upgrade step that fails at the start (here: the show has no table AUSKOPF to widen) names
+// the file and says in German what failed, with the engine's reason after it.
+TEST_F(ArchiveRestoreTest, AFailedUpgradeStepNamesTheFileAndWhatFailed) {
+  {
+    krb::TKRBDatabase d;
+    d.SetDatabaseName("SCRATCH");
+    d.SetDatabaseFileName(ShowFile());
+    d.Open();
+    krb::TKRBQuery q;
+    q.SetDatabaseName("SCRATCH");
+    q.SetSQL("drop table AUSKOPF");
+    q.ExecSQL();
+    d.Close();
+  }
+  TFVeradirad main{databases};
+  driver.ExpectMessage("Die Aktualisierung der Datenbank " + ShowFile() +
+                       " wurde bei Schritt 2 (IBAN) abgebrochen:\nDie Tabelle AUSKOPF konnte nicht geändert werden.\n"
+                       "Meldung der Datenbank: ");
+  Start(main);
+  main.Close();
+}
+
 TEST_F(ArchiveRestoreTest, AShowWithEntriesIsNotOverwrittenByARestore) {
   ArchiveBaseShow("Altschau 2019");
   TFVeradirad main{databases};
