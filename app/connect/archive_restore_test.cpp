@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,22 +49,52 @@ std::vector<char> DamagedAtAuspos(std::vector<char> bytes) {
   return bytes;
 }
 
-// The show file's bytes with the page of rows (4096 bytes from a page signature "KRSP" with the
-// type 12 of a page of rows) that holds the little-endian integer `marker` destroyed: every byte
-// of the page inverted, or only its first `length` bytes.
-std::vector<char> DestroyedRowPage(std::vector<char> bytes, std::int32_t marker, std::size_t length) {
-  constexpr std::size_t kPage = 4096;
-  const std::string text(bytes.begin(), bytes.end());
-  std::string value(4, '\0');
+// The pages of a show file: 4096 bytes each from byte 298 on, each beginning with the signature
+// "KRSP", its type (a 16-bit number at byte 8: 12 a page of rows, 13 a table's page map) and its
+// table's number (32 bits at byte 22).
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kFirstPage = 298;
+
+bool IsPage(const std::vector<char>& bytes, std::size_t at, int type) {
+  return at + kPageSize <= bytes.size() && std::equal(bytes.begin() + at, bytes.begin() + at + 4, "KRSP") &&
+         bytes[at + 8] == type && bytes[at + 9] == 0;
+}
+
+// Where the page of rows begins that holds the little-endian integer `marker`.
+std::size_t RowPageHolding(const std::vector<char>& bytes, std::int32_t marker) {
+  char value[4];
   for (int i = 0; i < 4; ++i) value[i] = static_cast<char>((static_cast<std::uint32_t>(marker) >> (8 * i)) & 0xFF);
-  for (std::size_t page = text.find("KRSP"); page != std::string::npos; page = text.find("KRSP", page + 1)) {
-    if (page + kPage > text.size() || text[page + 8] != 12 || text[page + 9] != 0) continue;
-    const std::size_t at = text.find(value, page);
-    if (at == std::string::npos || at >= page + kPage) continue;
-    for (std::size_t i = page; i < page + std::min(length, kPage); ++i) bytes[i] = static_cast<char>(~bytes[i]);
-    return bytes;
-  }
+  for (std::size_t page = kFirstPage; page + kPageSize <= bytes.size(); page += kPageSize)
+    if (IsPage(bytes, page, 12) &&
+        std::search(bytes.begin() + page, bytes.begin() + page + kPageSize, value, value + 4) !=
+            bytes.begin() + page + kPageSize)
+      return page;
   ADD_FAILURE() << "no page of rows holds " << marker;
+  return std::string::npos;
+}
+
+// The bytes with the page of rows that holds `marker` destroyed: every byte of the page inverted,
+// or only its first `length` bytes.
+std::vector<char> DestroyedRowPage(std::vector<char> bytes, std::int32_t marker, std::size_t length) {
+  const std::size_t page = RowPageHolding(bytes, marker);
+  if (page == std::string::npos) return {};
+  for (std::size_t i = page; i < page + std::min(length, kPageSize); ++i) bytes[i] = static_cast<char>(~bytes[i]);
+  return bytes;
+}
+
+// The bytes with the page of rows that holds `marker` left out of its table's page map (its entry,
+// the 16-bit word 2 * page number after the map page's 40-byte header, set to "not the table's"):
+// every page reads, but a walk through the table passes that page by.
+std::vector<char> RowPageLeftOutOfItsMap(std::vector<char> bytes, std::int32_t marker) {
+  const std::size_t page = RowPageHolding(bytes, marker);
+  if (page == std::string::npos) return {};
+  const std::size_t entry = 40 + 2 * ((page - kFirstPage) / kPageSize);
+  for (std::size_t map = kFirstPage; map + kPageSize <= bytes.size(); map += kPageSize)
+    if (IsPage(bytes, map, 13) && std::equal(bytes.begin() + map + 22, bytes.begin() + map + 26, bytes.begin() + page + 22)) {
+      bytes[map + entry] = bytes[map + entry + 1] = static_cast<char>(0xFF);
+      return bytes;
+    }
+  ADD_FAILURE() << "no page map of the table of the page at " << page;
   return {};
 }
 
@@ -282,7 +313,8 @@ TEST_F(ArchiveRestoreTest, ARestoreThatIsRefusedLeavesTheWorkingShowAsItWas) {
 }
 
 // An archive copied incompletely (its first 100000 bytes), with 200 bytes changed, with a page of
-// its animals' rows destroyed (whole, or its first bytes), or holding the empty show is refused
+// its animals' rows destroyed (whole, or its first bytes) or missing from the table's page map,
+// or holding the empty show is refused
 // with its name and the reason: every file (the working show, its text blocks, the archives)
 // stays byte for byte, the main window stays locked under the default name, and a sound archive
 // is restored afterwards.
@@ -300,6 +332,7 @@ TEST_F(ArchiveRestoreTest, ADamagedOrEmptyArchiveLeavesTheWorkingShowAndItsTempl
       {"Verändert", DamagedAtAuspos(good), "ist nicht lesbar:"},
       {"Seite zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 4096), "ist nicht lesbar:"},
       {"Seitenanfang zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 64), "ist nicht lesbar:"},
+      {"Seite nicht verzeichnet", RowPageLeftOutOfItsMap(good, kPriceMark + kAnimals / 2), "ist nicht lesbar:"},
       {"Leere Schau", ReadBytes(veradirad_ / "Inst/Daten.vlt"),
        "ist die leere Ausstellung \"Name der Ausstellung\" ohne eigene Daten."}};
   for (const auto& [name, bytes, reason] : damaged) {
@@ -370,7 +403,8 @@ TEST_F(ArchiveRestoreTest, TemplatesOfAReadOnlyArchiveAreRestoredAsTheUsersOwnFi
 // has the steps of the base layout to run) writes to it: the message names the file and says
 // why, and every file stays byte for byte. The show holds animals; its damage is in the place
 // that describes AUSPOS, or a page of AUSPOS's rows is destroyed (whole, or its first bytes),
-// which the engine may pass over as the end of the table or as an empty page.
+// which the engine may pass over as the end of the table or as an empty page, or a page of rows
+// is missing from the table's page map, which a walk through the table passes by without a word.
 TEST_F(ArchiveRestoreTest, AWorkingShowThatCannotBeReadWholeEndsTheStartUntouched) {
   FillShow(ShowFile(), "Kreisschau 2026");
   const std::vector<char> good = ReadBytes(ShowFile());
@@ -379,7 +413,8 @@ TEST_F(ArchiveRestoreTest, AWorkingShowThatCannotBeReadWholeEndsTheStartUntouche
     std::vector<char> bytes;
   } damaged[] = {{"AUSPOS beschrieben", DamagedAtAuspos(good)},
                  {"Seite zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 4096)},
-                 {"Seitenanfang zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 64)}};
+                 {"Seitenanfang zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 64)},
+                 {"Seite nicht verzeichnet", RowPageLeftOutOfItsMap(good, kPriceMark + kAnimals / 2)}};
   for (const auto& [what, bytes] : damaged) {
     ASSERT_FALSE(bytes.empty()) << what;
     WriteBytes(ShowFile(), bytes);

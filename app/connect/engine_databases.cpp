@@ -271,6 +271,20 @@ bool TEngineDatabases::IsDatabaseFile(const std::string& native_path) {
 
 namespace {
 
+// One read bracket of a table around its count and its walk: no other workstation changes the
+// table in between, and the rows are read without a lock of their own each.
+struct TReadBracket {
+  explicit TReadBracket(krb::TKRBTable& table) : table(table) { table.BeginRead(); }
+  ~TReadBracket() {
+    try {
+      table.EndRead();
+    } catch (...) {
+      // The table is closed next, which ends what is left of the bracket.
+    }
+  }
+  krb::TKRBTable& table;
+};
+
 // Every row of every table of the open database `alias`: why it cannot serve (a table of
 // `required` missing, a table whose rows do not all read, or the engine's error), empty when it
 // can. A row reads when the cursor reaches it and its BLOB values (stored apart) read; the other
@@ -293,26 +307,20 @@ std::string ReadAllTables(krb::TKRBDatabase& d, const std::string& alias, const 
       std::vector<const db::TField*> blobs;
       for (int i = 0; i < t.FieldCount(); ++i)
         if (t.Fields()[i].IsBlob()) blobs.push_back(&t.Fields()[i]);
-      // One read bracket around the count and the walk: no other workstation changes the
-      // table in between, and the rows are read without a lock of their own each.
-      t.BeginRead();
       std::int64_t kept = 0;
       std::int64_t read = 0;
-      try {
+      {
+        TReadBracket bracket(t);
         kept = t.RecordCount();
         for (t.First(); !t.Eof(); t.Next()) {
           for (const db::TField* blob : blobs) blob->AsString();
           ++read;
         }
-      } catch (...) {
-        t.EndRead();
-        throw;
       }
-      t.EndRead();
       t.Close();
       if (read != kept)
-        return "In der Tabelle " + table + " sind nur " + std::to_string(read) + " von " + std::to_string(kept) +
-               " Datensätzen lesbar.";
+        return "Die Tabelle " + table + " zählt " + std::to_string(kept) + " Datensätze, gelesen wurden " +
+               std::to_string(read) + ".";
     }
     return "";
   } catch (const std::exception& error) {
