@@ -248,30 +248,8 @@ struct TStepFailure {
   std::string reason;
 };
 
-const TUpgradeStep kAddressConversion{kAddressConversionStep, "KONST", {}};
-
-}  // namespace
-
-const std::vector<TUpgradeStep>& ShowUpgradeSteps() {
-  static const std::vector<TUpgradeStep> steps = BuildShowSteps();
-  return steps;
-}
-
-const TUpgradeStep& AddressEmailStep() {
-  static const TUpgradeStep step{31, "SCRIPT_EMAILTABELLE",
-                                 {Probed(ADR, "select * from EMAIL", kEmailCreateAdr),
-                                  Run(ADR, "alter Table KONST add (SCRIPT_EMAILTABELLE char(1))")}};
-  return step;
-}
-
-std::string TUpgradeResult::Message() const {
-  if (ok) return {};
-  return "Die Aktualisierung der Datenbank " + file + " wurde bei Schritt " + std::to_string(failed_step) + " (" +
-         marker + ") abgebrochen:\n" + what + "." + (reason.empty() ? "" : "\nMeldung der Datenbank: " + reason) +
-         "\nDie bis dahin abgeschlossenen Schritte bleiben erhalten; beim nächsten Start wird die "
-         "Aktualisierung mit diesem Schritt fortgesetzt.";
-}
-
+// What a failed statement of the upgrade did not do, in German: "Die Tabelle T konnte nicht
+// geändert werden" for ALTER TABLE T, and so on for CREATE and DROP TABLE, CREATE INDEX and UPDATE.
 std::string FailedStatementText(const std::string& sql) {
   std::istringstream in(sql);
   std::vector<std::string> words;
@@ -294,6 +272,30 @@ std::string FailedStatementText(const std::string& sql) {
   }
   if (word(0) == "UPDATE") return "Die Datensätze der Tabelle " + name(1) + " konnten nicht geändert werden";
   return "Die Anweisung \"" + sql.substr(0, sql.find('\n')) + "\" konnte nicht ausgeführt werden";
+}
+
+const TUpgradeStep kAddressConversion{kAddressConversionStep, "KONST", {}};
+
+}  // namespace
+
+const std::vector<TUpgradeStep>& ShowUpgradeSteps() {
+  static const std::vector<TUpgradeStep> steps = BuildShowSteps();
+  return steps;
+}
+
+const TUpgradeStep& AddressEmailStep() {
+  static const TUpgradeStep step{31, "SCRIPT_EMAILTABELLE",
+                                 {Probed(ADR, "select * from EMAIL", kEmailCreateAdr),
+                                  Run(ADR, "alter Table KONST add (SCRIPT_EMAILTABELLE char(1))")}};
+  return step;
+}
+
+std::string TUpgradeResult::Message() const {
+  if (ok) return {};
+  return "Die Aktualisierung der Datenbank " + file + " wurde bei Schritt " + std::to_string(failed_step) + " (" +
+         marker + ") abgebrochen:\n" + what + "." + (reason.empty() ? "" : "\nMeldung der Datenbank: " + reason) +
+         "\nDie bis dahin abgeschlossenen Schritte bleiben erhalten; beim nächsten Start wird die "
+         "Aktualisierung mit diesem Schritt fortgesetzt.";
 }
 
 TNameSplit SplitName(const std::string& whole) {

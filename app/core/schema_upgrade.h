@@ -69,10 +69,6 @@ struct TUpgradeResult {
   std::string Message() const;
 };
 
-// What a failed statement of the upgrade did not do, in German: "Die Tabelle T konnte nicht
-// geändert werden" for ALTER TABLE T, and so on for CREATE and DROP TABLE, CREATE INDEX and UPDATE.
-std::string FailedStatementText(const std::string& sql);
-
 class TSchemaUpgrade {
  public:
   TSchemaUpgrade(TSqlExecutor& executor, TUpgradeHooks& hooks) : executor_(executor), hooks_(hooks) {}
