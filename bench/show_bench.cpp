@@ -1,14 +1,26 @@
 // The program's show at the reference size (30,000 animals from 1,500 exhibitors): how long the
 // generator takes to write it into a new show file (generating the SQL and running it on the
-// engine), how long the schema upgrade of a base-layout show of that size takes, and how long
-// the start's whole read of the show (before the upgrade) takes.
+// engine), how long the schema upgrade of a base-layout show of that size takes, and what the
+// start's whole read of the show costs: a fresh process opens the upgraded show as the start
+// does, with and without the whole read, in turns. Run it on one core, as the start runs:
+//   taskset -c 2 build/bench/show_bench --benchmark_filter=Start
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/bench_short.h"
+#include "bench/generated_show.h"
 #include "app/connect/engine_databases.h"
 #include "app/core/schema_upgrade.h"
 #include "app/schema/database_files.h"
@@ -81,18 +93,112 @@ void BM_UpgradeOfABaseShowOfReferenceSize(benchmark::State& state) {
 }
 BENCHMARK(BM_UpgradeOfABaseShowOfReferenceSize)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_WholeReadOfTheReferenceShowAtStart(benchmark::State& state) {
-  TBenchRoot root;
+// The argument that makes this program the fresh process of a start: the connections of the
+// start on the show of $KAMMWERK_ROOT, with the whole read ("ganz") or without it ("ohne"), the
+// show's name and the upgrade, which has nothing left to do. It writes its peak memory in kB to
+// its standard output (the peak that wait4 reports of a forked child includes its parent's).
+constexpr const char* kStartArgument = "--start-der-schau";
+
+int StartOfTheShow(const std::string& mode) {
   kw::TEngineDatabases databases;
-  databases.Executor().Execute(kw::kAliasShow, ReferenceShowSql());
-  for (auto _ : state) {
-    const std::string damage = databases.ReadWholeDatabase(kw::kAliasShow, {"KONDA4"});
-    if (!damage.empty()) state.SkipWithError(damage.c_str());
+  std::string failure;
+  if (databases.Connect(kw::kAliasShow, failure) && mode == "ganz")
+    failure = databases.ReadWholeDatabase(kw::kAliasShow, {"KONDA4"});
+  if (failure.empty() && databases.Connect(kw::kAliasAddresses, failure)) {
+    databases.Executor().Query(kw::kAliasShow, "select AUSSTELLUNG from KONDA4");
+    kw::TUpgradeHooks hooks;
+    failure = kw::TSchemaUpgrade(databases.Executor(), hooks).Run().Message();
   }
-  state.counters["animals/s"] = benchmark::Counter(kAnimals, benchmark::Counter::kIsIterationInvariantRate);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  databases.CloseAll();
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) std::printf("%ld\n", std::strtol(line.c_str() + 6, nullptr, 10));
+  return 0;
 }
-BENCHMARK(BM_WholeReadOfTheReferenceShowAtStart)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+struct TStartRun {
+  double seconds = 0;      // from the fork to the end of the process
+  double cpu_seconds = 0;  // user and system
+  double peak_mb = 0;
+  bool ok = false;
+};
+
+// One start in a process of its own (this program again, with kStartArgument and `mode`).
+TStartRun RunStart(const char* mode) {
+  TStartRun run;
+  int out[2];
+  if (::pipe(out) != 0) return run;
+  const auto begin = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    char self[] = "/proc/self/exe";
+    char* const args[] = {self, const_cast<char*>(kStartArgument), const_cast<char*>(mode), nullptr};
+    ::execv(self, args);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string peak;
+  char buffer[64];
+  for (ssize_t n; pid > 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) peak.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  run.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.peak_mb = std::strtod(peak.c_str(), nullptr) / 1024.0;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// The median of one figure of the runs.
+double Median(const std::vector<TStartRun>& runs, double TStartRun::*figure) {
+  std::vector<double> values;
+  for (const TStartRun& run : runs) values.push_back(run.*figure);
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The upgraded reference show, written and closed by this process; each iteration starts on it
+// in two fresh processes, first without the whole read, then with it. An iteration's time is the
+// start with the read; the counters are the medians of both: time, processor time and peak memory.
+void BM_StartOfTheUpgradedReferenceShow(benchmark::State& state) {
+  kwbench::TGeneratedShow show(kExhibitors, kAnimals);
+  show.Databases().CloseAll();
+  std::vector<TStartRun> without, with;
+  for (auto _ : state) {
+    without.push_back(RunStart("ohne"));
+    with.push_back(RunStart("ganz"));
+    if (!without.back().ok || !with.back().ok) {
+      state.SkipWithError("the start in a fresh process failed");
+      break;
+    }
+    state.SetIterationTime(with.back().seconds);
+  }
+  for (const auto& [runs, suffix] : {std::pair{&without, "ohne"}, std::pair{&with, "ganz"}}) {
+    state.counters[std::string("s_") + suffix] = Median(*runs, &TStartRun::seconds);
+    state.counters[std::string("cpu_s_") + suffix] = Median(*runs, &TStartRun::cpu_seconds);
+    state.counters[std::string("peak_MB_") + suffix] = Median(*runs, &TStartRun::peak_mb);
+  }
+}
+BENCHMARK(BM_StartOfTheUpgradedReferenceShow)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kStartArgument) == 0) return StartOfTheShow(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

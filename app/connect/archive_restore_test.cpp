@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "app/connect/engine_databases.h"
@@ -47,6 +49,84 @@ std::vector<char> DamagedAtAuspos(std::vector<char> bytes) {
   return bytes;
 }
 
+// The pages of a show file: 4096 bytes each from byte 298 on, each beginning with the signature
+// "KRSP", its type (a 16-bit number at byte 8: 12 a page of rows, 13 a table's page map) and its
+// table's number (32 bits at byte 22).
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kFirstPage = 298;
+
+bool IsPage(const std::vector<char>& bytes, std::size_t at, int type) {
+  return at + kPageSize <= bytes.size() && std::equal(bytes.begin() + at, bytes.begin() + at + 4, "KRSP") &&
+         bytes[at + 8] == type && bytes[at + 9] == 0;
+}
+
+// Where the page of rows begins that holds the little-endian integer `marker`.
+std::size_t RowPageHolding(const std::vector<char>& bytes, std::int32_t marker) {
+  char value[4];
+  for (int i = 0; i < 4; ++i) value[i] = static_cast<char>((static_cast<std::uint32_t>(marker) >> (8 * i)) & 0xFF);
+  for (std::size_t page = kFirstPage; page + kPageSize <= bytes.size(); page += kPageSize)
+    if (IsPage(bytes, page, 12) &&
+        std::search(bytes.begin() + page, bytes.begin() + page + kPageSize, value, value + 4) !=
+            bytes.begin() + page + kPageSize)
+      return page;
+  ADD_FAILURE() << "no page of rows holds " << marker;
+  return std::string::npos;
+}
+
+// The bytes with the page of rows that holds `marker` destroyed: every byte of the page inverted,
+// or only its first `length` bytes.
+std::vector<char> DestroyedRowPage(std::vector<char> bytes, std::int32_t marker, std::size_t length) {
+  const std::size_t page = RowPageHolding(bytes, marker);
+  if (page == std::string::npos) return {};
+  for (std::size_t i = page; i < page + std::min(length, kPageSize); ++i) bytes[i] = static_cast<char>(~bytes[i]);
+  return bytes;
+}
+
+// The bytes with the page of rows that holds `marker` left out of its table's page map (its entry,
+// the 16-bit word 2 * page number after the map page's 40-byte header, set to "not the table's"):
+// every page reads, but a walk through the table passes that page by.
+std::vector<char> RowPageLeftOutOfItsMap(std::vector<char> bytes, std::int32_t marker) {
+  const std::size_t page = RowPageHolding(bytes, marker);
+  if (page == std::string::npos) return {};
+  const std::size_t entry = 40 + 2 * ((page - kFirstPage) / kPageSize);
+  for (std::size_t map = kFirstPage; map + kPageSize <= bytes.size(); map += kPageSize)
+    if (IsPage(bytes, map, 13) && std::equal(bytes.begin() + map + 22, bytes.begin() + map + 26, bytes.begin() + page + 22)) {
+      bytes[map + entry] = bytes[map + entry + 1] = static_cast<char>(0xFF);
+      return bytes;
+    }
+  ADD_FAILURE() << "no page map of the table of the page at " << page;
+  return {};
+}
+
+// Every file under `folder` with its bytes.
+std::map<std::string, std::vector<char>> FilesUnder(const fs::path& folder) {
+  std::map<std::string, std::vector<char>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadBytes(entry.path());
+  return files;
+}
+
+// The animals of a show written by FillShow: animal n has the sale price kPriceMark + n.
+constexpr int kAnimals = 100;
+constexpr std::int32_t kPriceMark = 914000000;
+
+// The show file `file` named `name`, with kAnimals animals of one exhibitor.
+void FillShow(const std::string& file, const std::string& name) {
+  krb::TKRBDatabase d;
+  d.SetDatabaseName("SCRATCH");
+  d.SetDatabaseFileName(file);
+  d.Open();
+  std::string sql = "update KONDA4 set AUSSTELLUNG = '" + name + "';\n";
+  for (int n = 1; n <= kAnimals; ++n)
+    sql += "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, NAME, RASSETEXT, VK_PREIS) values (1, " + std::to_string(n) +
+           ", 'Tier " + std::to_string(n) + "', 'Zwerg-Wyandotten', " + std::to_string(kPriceMark + n) + ");\n";
+  krb::TKRBQuery q;
+  q.SetDatabaseName("SCRATCH");
+  q.SetSQL(sql);
+  q.ExecSQL();
+  d.Close();
+}
+
 class ArchiveRestoreTest : public ::testing::Test {
  protected:
   // The six files and the empty show, as an installation leaves them (made before the
@@ -72,21 +152,12 @@ class ArchiveRestoreTest : public ::testing::Test {
   std::string ShowFile() const { return (veradirad_ / "Daten.vlt").string(); }
   fs::path Archive(const std::string& name) const { return veradirad_ / "Ausgelagert" / name; }
 
-  // A show in the archive folder `name`, in the base layout (before any upgrade step).
+  // A show in the archive folder `name`, in the base layout (before any upgrade step), with the
+  // animals of FillShow.
   void ArchiveBaseShow(const std::string& name) {
     const std::string scratch = (veradirad_ / "scratch.vlt").string();
     krb::CopyDatabaseFile((veradirad_ / "Inst/Daten.vlt").string(), scratch);
-    {
-      krb::TKRBDatabase d;
-      d.SetDatabaseName("SCRATCH");
-      d.SetDatabaseFileName(scratch);
-      d.Open();
-      krb::TKRBQuery q;
-      q.SetDatabaseName("SCRATCH");
-      q.SetSQL("update KONDA4 set AUSSTELLUNG = '" + name + "'");
-      q.ExecSQL();
-      d.Close();
-    }
+    FillShow(scratch, name);
     fs::create_directories(Archive(name) / "Vorlagen");
     krb::CopyDatabaseFile(scratch, (Archive(name) / "Daten.vlt").string());
     fs::remove(scratch);
@@ -241,10 +312,12 @@ TEST_F(ArchiveRestoreTest, ARestoreThatIsRefusedLeavesTheWorkingShowAsItWas) {
   main.Close();
 }
 
-// An archive copied incompletely (its first 100000 bytes), with 200 bytes changed, or holding the
-// empty show is refused with its name and the reason: the working show stays byte for byte, its
-// text blocks stay, the main window stays locked under the default name, and a sound archive is
-// restored afterwards.
+// An archive copied incompletely (its first 100000 bytes), with 200 bytes changed, with a page of
+// its animals' rows destroyed (whole, or its first bytes) or missing from the table's page map,
+// or holding the empty show is refused
+// with its name and the reason: every file (the working show, its text blocks, the archives)
+// stays byte for byte, the main window stays locked under the default name, and a sound archive
+// is restored afterwards.
 TEST_F(ArchiveRestoreTest, ADamagedOrEmptyArchiveLeavesTheWorkingShowAndItsTemplatesAsTheyWere) {
   ArchiveBaseShow("Gut");
   const std::vector<char> good = ReadBytes(Archive("Gut") / "Daten.vlt");
@@ -257,6 +330,9 @@ TEST_F(ArchiveRestoreTest, ADamagedOrEmptyArchiveLeavesTheWorkingShowAndItsTempl
   const std::vector<TRefused> damaged = {
       {"Abgeschnitten", std::vector<char>(good.begin(), good.begin() + 100000), "ist nicht lesbar:"},
       {"Verändert", DamagedAtAuspos(good), "ist nicht lesbar:"},
+      {"Seite zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 4096), "ist nicht lesbar:"},
+      {"Seitenanfang zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 64), "ist nicht lesbar:"},
+      {"Seite nicht verzeichnet", RowPageLeftOutOfItsMap(good, kPriceMark + kAnimals / 2), "ist nicht lesbar:"},
       {"Leere Schau", ReadBytes(veradirad_ / "Inst/Daten.vlt"),
        "ist die leere Ausstellung \"Name der Ausstellung\" ohne eigene Daten."}};
   for (const auto& [name, bytes, reason] : damaged) {
@@ -269,8 +345,9 @@ TEST_F(ArchiveRestoreTest, ADamagedOrEmptyArchiveLeavesTheWorkingShowAndItsTempl
   TFVeradirad main{databases};
   Start(main);
   databases.Database(kw::kAliasShow).Close();
-  const TFileCheck before = CheckFile(ShowFile());
+  const auto before = FilesUnder(root_guard_.Path());
   for (const auto& [name, bytes, reason] : damaged) {
+    ASSERT_FALSE(bytes.empty()) << name;
     ExpectRestoreOf(name);
     driver.Click(main.BtnDatenHerstellen);
     ASSERT_TRUE(restore_memo_);
@@ -284,12 +361,7 @@ TEST_F(ArchiveRestoreTest, ADamagedOrEmptyArchiveLeavesTheWorkingShowAndItsTempl
     EXPECT_TRUE(main.Locked()) << name;
     EXPECT_EQ(main.FAusstellung, "Name der Ausstellung");
     databases.Database(kw::kAliasShow).Close();
-    const TFileCheck after = CheckFile(ShowFile());
-    EXPECT_EQ(after.size, before.size) << name;
-    EXPECT_EQ(after.crc32, before.crc32) << name;
-    const std::vector<char> kopf = ReadBytes(veradirad_ / "Vorlagen/Kopf.rtf");
-    EXPECT_EQ(std::string(kopf.begin(), kopf.end()), "eigener Kopf") << name;
-    EXPECT_FALSE(fs::exists(veradirad_ / "Daten.vlt.wiederherstellen")) << name;
+    EXPECT_TRUE(FilesUnder(root_guard_.Path()) == before) << name;
   }
   ExpectRestoreOf("Gut");
   driver.Click(main.BtnDatenHerstellen);
@@ -329,21 +401,57 @@ TEST_F(ArchiveRestoreTest, TemplatesOfAReadOnlyArchiveAreRestoredAsTheUsersOwnFi
 
 // A working show that opens but cannot be read whole ends the start before the upgrade (which
 // has the steps of the base layout to run) writes to it: the message names the file and says
-// why, and the file stays byte for byte.
+// why, and every file stays byte for byte. The show holds animals; its damage is in the place
+// that describes AUSPOS, or a page of AUSPOS's rows is destroyed (whole, or its first bytes),
+// which the engine may pass over as the end of the table or as an empty page, or a page of rows
+// is missing from the table's page map, which a walk through the table passes by without a word.
 TEST_F(ArchiveRestoreTest, AWorkingShowThatCannotBeReadWholeEndsTheStartUntouched) {
-  WriteBytes(ShowFile(), DamagedAtAuspos(ReadBytes(ShowFile())));
-  const TFileCheck before = CheckFile(ShowFile());
+  FillShow(ShowFile(), "Kreisschau 2026");
+  const std::vector<char> good = ReadBytes(ShowFile());
+  const struct {
+    const char* what;
+    std::vector<char> bytes;
+  } damaged[] = {{"AUSPOS beschrieben", DamagedAtAuspos(good)},
+                 {"Seite zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 4096)},
+                 {"Seitenanfang zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 64)},
+                 {"Seite nicht verzeichnet", RowPageLeftOutOfItsMap(good, kPriceMark + kAnimals / 2)}};
+  for (const auto& [what, bytes] : damaged) {
+    ASSERT_FALSE(bytes.empty()) << what;
+    WriteBytes(ShowFile(), bytes);
+    const auto before = FilesUnder(root_guard_.Path());
+    TFVeradirad main{databases};
+    driver.ExpectMessage("Datenbank ist beschädigt und kann nicht vollständig gelesen werden; sie bleibt unverändert\n" +
+                         ShowFile() + ":\n");
+    ui::Application().CreateForm(main);
+    main.Show();  // without a refusal, the upgrade would run here
+    EXPECT_FALSE(main.Started()) << what;
+    EXPECT_TRUE(ui::Application().Terminated()) << what;
+    databases.CloseAll();
+    EXPECT_TRUE(FilesUnder(root_guard_.Path()) == before) << what;
+    ui::Application().ResetTerminated();
+  }
+}
+
+// An upgrade step that fails at the start (here: the show has no table AUSKOPF to widen) names
+// the file and says in German what failed, with the engine's reason after it.
+TEST_F(ArchiveRestoreTest, AFailedUpgradeStepNamesTheFileAndWhatFailed) {
+  {
+    krb::TKRBDatabase d;
+    d.SetDatabaseName("SCRATCH");
+    d.SetDatabaseFileName(ShowFile());
+    d.Open();
+    krb::TKRBQuery q;
+    q.SetDatabaseName("SCRATCH");
+    q.SetSQL("drop table AUSKOPF");
+    q.ExecSQL();
+    d.Close();
+  }
   TFVeradirad main{databases};
-  driver.ExpectMessage("Datenbank ist beschädigt und kann nicht vollständig gelesen werden; sie bleibt unverändert\n" +
-                       ShowFile() + ":\n");
-  ui::Application().CreateForm(main);
-  main.Show();  // without a refusal, the upgrade would run here
-  EXPECT_FALSE(main.Started());
-  EXPECT_TRUE(ui::Application().Terminated());
-  databases.CloseAll();
-  const TFileCheck after = CheckFile(ShowFile());
-  EXPECT_EQ(after.size, before.size);
-  EXPECT_EQ(after.crc32, before.crc32);
+  driver.ExpectMessage("Die Aktualisierung der Datenbank " + ShowFile() +
+                       " wurde bei Schritt 2 (IBAN) abgebrochen:\nDie Tabelle AUSKOPF konnte nicht geändert werden.\n"
+                       "Meldung der Datenbank: ");
+  Start(main);
+  main.Close();
 }
 
 TEST_F(ArchiveRestoreTest, AShowWithEntriesIsNotOverwrittenByARestore) {

@@ -13,6 +13,7 @@
 #include "engine/components/database_component.h"
 #include "engine/components/engine_startup.h"
 #include "engine/components/query_component.h"
+#include "engine/components/table_component.h"
 #include "engine/disk/database_copy.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/storage/local_session.h"
@@ -270,8 +271,26 @@ bool TEngineDatabases::IsDatabaseFile(const std::string& native_path) {
 
 namespace {
 
-// Every row of every table of the open database `alias`, field by field: why it cannot serve
-// (a table of `required` missing, or the engine's error), empty when it can.
+// One read bracket of a table around its count and its walk: no other workstation changes the
+// table in between, and the rows are read without a lock of their own each.
+struct TReadBracket {
+  explicit TReadBracket(krb::TKRBTable& table) : table(table) { table.BeginRead(); }
+  ~TReadBracket() {
+    try {
+      table.EndRead();
+    } catch (...) {
+      // The table is closed next, which ends what is left of the bracket.
+    }
+  }
+  krb::TKRBTable& table;
+};
+
+// Every row of every table of the open database `alias`: why it cannot serve (a table of
+// `required` missing, a table whose rows do not all read, or the engine's error), empty when it
+// can. A row reads when the cursor reaches it and its BLOB values (stored apart) read; the other
+// values stand in the row itself. A damaged page of rows may end the walk early or read as empty,
+// so the rows reached are compared with the count the engine keeps for the table. Nothing of the
+// rows is kept.
 std::string ReadAllTables(krb::TKRBDatabase& d, const std::string& alias, const std::vector<std::string>& required) {
   try {
     std::vector<std::string> tables;
@@ -280,11 +299,28 @@ std::string ReadAllTables(krb::TKRBDatabase& d, const std::string& alias, const 
       if (std::find(tables.begin(), tables.end(), table) == tables.end())
         return "Die Datei enthält keine Tabelle " + table + ".";
     for (const std::string& table : tables) {
-      krb::TKRBQuery q;
-      q.SetDatabaseName(alias);
-      q.SetSQL("select * from " + table);
-      q.Open();
-      ReadRows(q);
+      krb::TKRBTable t;
+      t.SetDatabaseName(alias);
+      t.SetTableName(table);
+      t.SetReadOnly(true);
+      t.Open();
+      std::vector<const db::TField*> blobs;
+      for (int i = 0; i < t.FieldCount(); ++i)
+        if (t.Fields()[i].IsBlob()) blobs.push_back(&t.Fields()[i]);
+      std::int64_t kept = 0;
+      std::int64_t read = 0;
+      {
+        TReadBracket bracket(t);
+        kept = t.RecordCount();
+        for (t.First(); !t.Eof(); t.Next()) {
+          for (const db::TField* blob : blobs) blob->AsString();
+          ++read;
+        }
+      }
+      t.Close();
+      if (read != kept)
+        return "Die Tabelle " + table + " zählt " + std::to_string(kept) + " Datensätze, gelesen wurden " +
+               std::to_string(read) + ".";
     }
     return "";
   } catch (const std::exception& error) {

@@ -62,6 +62,7 @@ class TMainUpgradeHooks : public TUpgradeHooks {
   }
   void KeepAddressCopy() override { databases_.KeepAddressCopy(); }
   void DropAddressCopy() override { databases_.DropAddressCopy(); }
+  std::string FilePath(const std::string& alias) const override { return databases_.FilePath(alias); }
 
  private:
   TShowDatabases& databases_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <sstream>
 
 #include "platform/rtl/file_ops.h"
 #include "platform/rtl/paths.h"
@@ -238,11 +239,40 @@ int ColumnSize(const std::vector<TColumnInfo>& columns, const std::string& name)
   return 0;
 }
 
-// Carries the number of the step that failed out of the step's statements.
+// Carries the step that failed out of its statements: the connection whose file it changed,
+// what failed (German) and the engine's reason.
 struct TStepFailure {
   const TUpgradeStep* step;
+  std::string alias;
+  std::string what;
   std::string reason;
 };
+
+// What a failed statement of the upgrade did not do, in German: "Die Tabelle T konnte nicht
+// geändert werden" for ALTER TABLE T, and so on for CREATE and DROP TABLE, CREATE INDEX and UPDATE.
+std::string FailedStatementText(const std::string& sql) {
+  std::istringstream in(sql);
+  std::vector<std::string> words;
+  for (std::string word; words.size() < 8 && in >> word;) words.push_back(word);
+  const auto word = [&](std::size_t i) {
+    std::string w = i < words.size() ? words[i] : std::string();
+    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return w;
+  };
+  const auto name = [&](std::size_t i) {
+    const std::string w = i < words.size() ? words[i] : std::string();
+    return w.substr(0, w.find('('));
+  };
+  if (word(0) == "ALTER" && word(1) == "TABLE") return "Die Tabelle " + name(2) + " konnte nicht geändert werden";
+  if (word(0) == "CREATE" && word(1) == "TABLE") return "Die Tabelle " + name(2) + " konnte nicht angelegt werden";
+  if (word(0) == "DROP" && word(1) == "TABLE") return "Die Tabelle " + name(2) + " konnte nicht gelöscht werden";
+  if (word(0) == "CREATE" && word(1) == "INDEX") {
+    const std::size_t at = word(2) == "IF" ? 5 : 2;  // IF NOT EXISTS
+    return "Der Index " + name(at) + " der Tabelle " + name(at + 2) + " konnte nicht angelegt werden";
+  }
+  if (word(0) == "UPDATE") return "Die Datensätze der Tabelle " + name(1) + " konnten nicht geändert werden";
+  return "Die Anweisung \"" + sql.substr(0, sql.find('\n')) + "\" konnte nicht ausgeführt werden";
+}
 
 const TUpgradeStep kAddressConversion{kAddressConversionStep, "KONST", {}};
 
@@ -262,8 +292,8 @@ const TUpgradeStep& AddressEmailStep() {
 
 std::string TUpgradeResult::Message() const {
   if (ok) return {};
-  return "Die Aktualisierung der Datenbanken wurde bei Schritt " + std::to_string(failed_step) + " (" + marker +
-         ") abgebrochen.\nGrund: " + reason +
+  return "Die Aktualisierung der Datenbank " + file + " wurde bei Schritt " + std::to_string(failed_step) + " (" +
+         marker + ") abgebrochen:\n" + what + "." + (reason.empty() ? "" : "\nMeldung der Datenbank: " + reason) +
          "\nDie bis dahin abgeschlossenen Schritte bleiben erhalten; beim nächsten Start wird die "
          "Aktualisierung mit diesem Schritt fortgesetzt.";
 }
@@ -281,7 +311,7 @@ void TSchemaUpgrade::RunStep(const TUpgradeStep& step) {
       executor_.Execute(action.alias, action.sql);
     } catch (const std::exception& error) {
       if (action.ignore_failure) continue;
-      throw TStepFailure{&step, error.what()};
+      throw TStepFailure{&step, action.alias, FailedStatementText(action.sql), error.what()};
     }
   }
 }
@@ -289,14 +319,14 @@ void TSchemaUpgrade::RunStep(const TUpgradeStep& step) {
 void TSchemaUpgrade::ConvertAddressBook() {
   auto columns = [&] {
     auto found = executor_.Columns(ADR, "ADRESSE");
-    if (!found) throw TStepFailure{&kAddressConversion, "Die Tabelle ADRESSE kann nicht geöffnet werden"};
+    if (!found) throw TStepFailure{&kAddressConversion, ADR, "Die Tabelle ADRESSE kann nicht geöffnet werden", ""};
     return *found;
   };
   auto run = [&](const std::string& sql, const TSqlParams& params = {}) {
     try {
       executor_.Execute(ADR, sql, params);
     } catch (const std::exception& error) {
-      throw TStepFailure{&kAddressConversion, error.what()};
+      throw TStepFailure{&kAddressConversion, ADR, FailedStatementText(sql), error.what()};
     }
   };
   struct TWaitScope {
@@ -309,7 +339,8 @@ void TSchemaUpgrade::ConvertAddressBook() {
   try {
     hooks_.KeepAddressCopy();
   } catch (const std::exception& error) {
-    throw TStepFailure{&kAddressConversion, error.what()};
+    throw TStepFailure{&kAddressConversion, ADR, "Die Kopie der Adressen vor ihrer Umstellung konnte nicht angelegt werden",
+                       error.what()};
   }
   std::vector<TColumnInfo> cols = columns();
   if (!HasColumn(cols, "VORNAME")) run("alter Table ADRESSE add (VORNAME varchar(30))");
@@ -354,7 +385,8 @@ void TSchemaUpgrade::ConvertAddressBook() {
   } catch (const TStepFailure&) {
     throw;
   } catch (const std::exception& error) {
-    throw TStepFailure{&kAddressConversion, error.what()};
+    throw TStepFailure{&kAddressConversion, ADR, "Die Namen der Adressen konnten nicht in Name und Vorname geteilt werden",
+                       error.what()};
   }
   run("create index if not exists ADRESSE_NAME_VORNAME on ADRESSE (NAME, VORNAME)");
   run(kKonstCreate);
@@ -376,7 +408,8 @@ TUpgradeResult TSchemaUpgrade::Run() {
     if (!konst) ConvertAddressBook();
     if (!konst || !HasColumn(*konst, AddressEmailStep().marker)) RunStep(AddressEmailStep());
   } catch (const TStepFailure& failure) {
-    return {false, failure.step->number, failure.step->marker, failure.reason};
+    return {false, failure.step->number, failure.step->marker, hooks_.FilePath(failure.alias), failure.what,
+            failure.reason};
   }
   return {};
 }

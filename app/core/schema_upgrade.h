@@ -54,12 +54,16 @@ class TUpgradeHooks {
   virtual void KeepAddressCopy() {}
   // The conversion has finished: the copy may go.
   virtual void DropAddressCopy() {}
+  // The file of a connection, as a failure names it; without files, the alias.
+  virtual std::string FilePath(const std::string& alias) const { return alias; }
 };
 
 struct TUpgradeResult {
   bool ok = true;
   int failed_step = 0;
   std::string marker;  // of the failed step
+  std::string file;    // the file the failed action changes (TUpgradeHooks::FilePath)
+  std::string what;    // what failed, in German ("Die Tabelle AUSPOS konnte nicht geändert werden")
   std::string reason;  // the engine's text
   // The error box's text (German), empty when ok.
   std::string Message() const;

@@ -28,6 +28,7 @@ class FakeHooks : public TUpgradeHooks {
     if (!copy) copy = *addresses;
   }
   void DropAddressCopy() override { copy.reset(); }
+  std::string FilePath(const std::string& alias) const override { return "/daten/" + alias + ".vlt"; }
 
   TSchemaModel* addresses = nullptr;
   std::optional<TSchemaModel> copy;
@@ -218,8 +219,12 @@ TEST_F(SchemaUpgradeTest, AFailedStepIsReportedInGermanAndStopsTheRun) {
   ASSERT_FALSE(result.ok);
   EXPECT_EQ(result.failed_step, 15);
   EXPECT_EQ(result.marker, "SCRIPT_EMAIL");
-  EXPECT_NE(result.Message().find("Schritt 15 (SCRIPT_EMAIL)"), std::string::npos) << result.Message();
-  EXPECT_NE(result.Message().find(result.reason), std::string::npos);
+  EXPECT_EQ(result.Message().rfind("Die Aktualisierung der Datenbank /daten/DB.vlt wurde bei Schritt 15 (SCRIPT_EMAIL) "
+                                   "abgebrochen:\nDie Tabelle KONDA4 konnte nicht geändert werden.\n"
+                                   "Meldung der Datenbank: " + result.reason + "\n",
+                                   0),
+            0u)
+      << result.Message();
   const auto konda4 = ColumnNames(show, "KONDA4");
   EXPECT_NE(std::find(konda4.begin(), konda4.end(), "SCRIPT_ABWAGRF"), konda4.end());
   EXPECT_EQ(std::find(konda4.begin(), konda4.end(), "SCRIPT_EMAIL"), konda4.end());
@@ -229,6 +234,36 @@ TEST_F(SchemaUpgradeTest, AFailedStepIsReportedInGermanAndStopsTheRun) {
   TModelExecutor next;
   ASSERT_TRUE(Upgrade(next).ok);
   EXPECT_NE(show.Table("PRVERPFLICHTET"), nullptr);
+}
+
+// Each kind of statement of the upgrade, failing, names the file it changes and what it did not do.
+TEST_F(SchemaUpgradeTest, AFailedStatementNamesItsFileAndWhatFailed) {
+  const struct {
+    const char* failing;
+    const char* file;
+    const char* what;
+  } cases[] = {
+      {"ALTER TABLE ADRESSE\nADD (BIC", "/daten/DBADR.vlt", "Die Tabelle ADRESSE konnte nicht geändert werden"},
+      {"create table KATUEBSCHR", "/daten/DB.vlt", "Die Tabelle KATUEBSCHR konnte nicht angelegt werden"},
+      {"create index if not exists ABWAUSNR", "/daten/DB.vlt",
+       "Der Index ABWAUSNR der Tabelle ABWPREISGELD konnte nicht angelegt werden"},
+      {"alter Table RASSE add", "/daten/DBRAS.vlt", "Die Tabelle RASSE konnte nicht geändert werden"},
+      {"update ADRESSE set STRASSE30", "/daten/DBADR.vlt",
+       "Die Datensätze der Tabelle ADRESSE konnten nicht geändert werden"},
+      {"update ADRESSE set NAME", "/daten/DBADR.vlt",
+       "Die Namen der Adressen konnten nicht in Name und Vorname geteilt werden"},
+  };
+  for (const auto& c : cases) {
+    hooks = FakeHooks();
+    SetUp();
+    TModelExecutor executor;
+    executor.fail_execute_containing = c.failing;
+    const TUpgradeResult result = Upgrade(executor);
+    ASSERT_FALSE(result.ok) << c.failing;
+    EXPECT_EQ(result.file, c.file) << c.failing;
+    EXPECT_EQ(result.what, c.what) << c.failing;
+    EXPECT_NE(result.Message().find(std::string(c.file) + " wurde bei Schritt"), std::string::npos) << result.Message();
+  }
 }
 
 TEST_F(SchemaUpgradeTest, AFailedNameSplitIsRolledBackAndRepeated) {

@@ -29,8 +29,10 @@ class TShowDatabases {
   // copying a database file (native paths) through the engine's copy routine (raises the
   // engine's error; the target is replaced whole or not at all), the check of a file's header
   // that it holds a database, and the read of a whole database file: opened on a connection of
-  // its own, every row of every table read field by field. The read answers why the file cannot
-  // serve as a show (a table of `required` missing, or the engine's error), empty when it can.
+  // its own, every row of every table read (BLOB values included, nothing kept) and counted
+  // against the count the engine keeps for the table. The read answers why the file cannot serve
+  // as a show (a table of `required` missing, a table with fewer or more rows read than it
+  // counts, or the engine's error), empty when it can.
   // ReadWholeDatabase reads a connection's file the same way through that connection (the start
   // reads the working show so before the upgrade writes to it); QueryFile runs one select on a
   // file as ReadWholeFile opens it and raises the engine's error.
