@@ -318,5 +318,32 @@ TEST_F(HeaderWindowTest, TheDepartmentIsPickedInTheShowsDepartmentWindow) {
   EXPECT_EQ(departments.FAuswahl, 0);
 }
 
+// No focus goes to a disabled field: after a stored form (whose department is disabled) a
+// department picked while the window waits for a number leads back to the number, which then
+// looks the form up; the help to the number shown in a form leaves the focus where it is.
+TEST_F(HeaderWindowTest, NoFocusGoesToADisabledField) {
+  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME, ABTJUG) values (712, 'Ente', 'Erna', '2')");
+  window.PickDepartment = [] { return std::string("1"); };
+  In([&] {
+    driver.Type(window.EdAusnr, "712");
+    driver.Enter(window);
+    EXPECT_FALSE(window.EdAbtNr.Enabled());
+    driver.ExpectWindow("TFHilfe_AusNr", [&](ui::TForm& help) { driver.CloseBox(help); });
+    driver.Click(window.BtnHilfeAusNr);
+    EXPECT_EQ(window.ActiveControl(), &window.BtnHilfeAusNr);
+    driver.Click(window.BtnAbbrechen);
+    driver.Type(window.EdAusnr, "713");
+    driver.Click(window.BtnAbteilungen);
+    EXPECT_EQ(window.ActiveControl(), &window.EdAbtNr);
+    driver.Tab(window);
+    EXPECT_EQ(window.ActiveControl(), &window.EdAusnr);
+    driver.Enter(window);
+    EXPECT_EQ(window.FAusnr, 713);
+    EXPECT_EQ(window.ActiveControl(), &window.EdName);
+    driver.Click(window.BtnAbbrechen);
+  });
+  Run("delete from AUSKOPF where AUSNR = 712");
+}
+
 }  // namespace
 }  // namespace kw
