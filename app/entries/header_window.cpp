@@ -714,10 +714,12 @@ TEntryHeader TFAuskopf::Kopf() const {
 
 void TFAuskopf::BtnSpeichernClick() {
   // The field being left is checked, and a first name left is looked up in the address book,
-  // before anything is saved; a check that keeps the focus in its field stops the save.
+  // before anything is saved; a check that keeps the focus in its field stops the save. The IBAN
+  // left just now has had its check.
+  const bool iban_left = ActiveControl() == &EdIBAN;
   BtnSpeichern.SetFocus();
   if (ActiveControl() != &BtnSpeichern) return;
-  EdIBANExit();
+  if (!iban_left) EdIBANExit();
   if (rtl::StrToIntDef(EdAusnr.Text(), 0) == 0) {
     ui::ShowMessage("Melde-Nummer 0 ist nicht erlaubt");
     EdAusnr.SetFocus();

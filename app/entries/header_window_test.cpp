@@ -255,6 +255,12 @@ TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
     driver.Type(window.EdIBAN, "de89370400440532013000");
     driver.Leave(window.EdIBAN);
     EXPECT_EQ(window.EdIBAN.Text(), "DE89370400440532013000");
+    // Saved with Alt+S from the field: the wrong check digits are told once, and the save goes on.
+    driver.Type(window.EdIBAN, "DE00370400440532013000");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.ExpectMessage("Gesamtbetrag laut A-Bogen muss erfasst werden");
+    driver.PressKey(window, 'S', ui::TShiftState{false, false, true});
+    EXPECT_EQ(window.ActiveControl(), &window.EdStandgeld);
     driver.Click(window.BtnAbbrechen);
   });
 }
