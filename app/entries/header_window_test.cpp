@@ -6,6 +6,7 @@
 #include "app/core/message_box.h"
 #include "app/entries/animal_window.h"
 #include "app/entries/entries_test_support.h"
+#include "app/masterdata/address_search.h"
 #include "app/setup/department_window.h"
 #include "platform/ui/headless_driver.h"
 
@@ -322,6 +323,54 @@ TEST_F(HeaderWindowTest, TheDepartmentIsPickedInTheShowsDepartmentWindow) {
     driver.Click(window.BtnAbbrechen);
   });
   EXPECT_EQ(departments.FAuswahl, 0);
+}
+
+// A name that stands twice in the address book opens the pick list however "Vorname" is left:
+// the address chosen there is taken over, and the focus goes where the user went (back to the
+// name) or, on into the form, to the registration number; "Keiner" keeps a new address.
+TEST_F(HeaderWindowTest, ANameThatStandsTwiceOpensThePickListEitherWay) {
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, KREIS_VST) values (9301, 'Reiher', 'Rolf', "
+      "'Uferweg 1', 'AE')",
+      kw::kAliasAddresses);
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, KREIS_VST) values (9302, 'Reiher', 'Rolf', "
+      "'Uferweg 2', 'AE')",
+      kw::kAliasAddresses);
+  TFAdrSuch pick;
+  const auto choose = [&](const char* id) {
+    driver.ExpectWindow("TFAdrSuch", [&, id](ui::TForm&) {
+      driver.ClickCell(pick.DBGrid1, 1, pick.DBGrid1.CellText(0, 0) == id ? 0 : 1);
+      driver.Click(pick.BtnOK);
+    });
+  };
+  const struct {
+    const char* way;
+    bool back;  // Shift+Tab, else Tab
+    std::function<void()> answer;
+    const char* street;
+    const ui::TControl* focus;
+  } rows[] = {
+      {"Shift+Tab, 9302 chosen", true, [&] { choose("9302"); }, "Uferweg 2", &window.EdName},
+      {"Tab, 9301 chosen", false, [&] { choose("9301"); }, "Uferweg 1", &window.EdRegVetNr},
+      {"Shift+Tab, Keiner", true,
+       [&] { driver.ExpectWindow("TFAdrSuch", [&](ui::TForm&) { driver.Click(pick.BtnKeiner); }); }, "",
+       &window.EdName},
+  };
+  In([&] {
+    for (const auto& row : rows) {
+      driver.Type(window.EdAusnr, "715");
+      driver.Enter(window);
+      driver.Type(window.EdAbtNr, "1");
+      driver.Type(window.EdName, "Reiher");
+      driver.Type(window.EdVorname, "Rolf");
+      row.answer();
+      driver.Tab(window, row.back);
+      EXPECT_EQ(window.EdStrasse.Text(), row.street) << row.way;
+      EXPECT_EQ(window.ActiveControl(), row.focus) << row.way;
+      EXPECT_EQ(window.FAdresseBekannt, row.street[0] != 0) << row.way;
+      driver.Click(window.BtnAbbrechen);
+    }
+  });
+  Run("delete from ADRESSE where NAME = 'Reiher'", kw::kAliasAddresses);
 }
 
 // No focus goes to a disabled field: after a stored form (whose department is disabled) a
