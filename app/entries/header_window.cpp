@@ -265,7 +265,11 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   };
   BtnHilfePruefsumme.OnClick = [this](ui::TObject&) {
     TFHilfe_Pruefsumme().ShowModal();
-    EdStandgeld.SetFocus();
+    // While the window waits for a number no form is open: the keyboard goes back to the number.
+    if (EdAusnr.Enabled())
+      EdAusnr.SetFocus();
+    else
+      EdStandgeld.SetFocus();
   };
   BtnHilfeStiftung.OnClick = [](ui::TObject&) { TFHilfe_Stiftung().ShowModal(); };
   BtnHilfeVereine.OnClick = [](ui::TObject&) { TFHilfe_Vereine().ShowModal(); };

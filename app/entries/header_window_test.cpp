@@ -373,10 +373,11 @@ TEST_F(HeaderWindowTest, ANameThatStandsTwiceOpensThePickListEitherWay) {
   Run("delete from ADRESSE where NAME = 'Reiher'", kw::kAliasAddresses);
 }
 
-// No focus goes to a disabled field: after a stored form (whose department is disabled) a
-// department picked while the window waits for a number leads back to the number, which then
-// looks the form up; the help to the number shown in a form leaves the focus where it is.
-TEST_F(HeaderWindowTest, NoFocusGoesToADisabledField) {
+// No focus goes to a disabled field nor past the number while no form is open: after a stored
+// form (whose department is disabled) a department picked while the window waits for a number
+// leads back to the number, which then looks the form up, as the help to the declared total does;
+// the help to the number shown in a form leaves the focus where it is.
+TEST_F(HeaderWindowTest, NoFocusGoesToADisabledFieldNorPastTheNumber) {
   Run("insert into AUSKOPF (AUSNR, NAME, VORNAME, ABTJUG) values (712, 'Ente', 'Erna', '2')");
   window.PickDepartment = [] { return std::string("1"); };
   In([&] {
@@ -395,6 +396,13 @@ TEST_F(HeaderWindowTest, NoFocusGoesToADisabledField) {
     driver.Enter(window);
     EXPECT_EQ(window.FAusnr, 713);
     EXPECT_EQ(window.ActiveControl(), &window.EdName);
+    driver.Click(window.BtnAbbrechen);
+    driver.Type(window.EdAusnr, "714");
+    driver.ExpectWindow("TFHilfe_Pruefsumme", [&](ui::TForm& help) { driver.CloseBox(help); });
+    driver.Click(window.BtnHilfePruefsumme);
+    EXPECT_EQ(window.ActiveControl(), &window.EdAusnr);
+    driver.Enter(window);
+    EXPECT_EQ(window.FAusnr, 714);
     driver.Click(window.BtnAbbrechen);
   });
   Run("delete from AUSKOPF where AUSNR = 712");
