@@ -592,7 +592,7 @@ TEST_F(EntriesQtSmokeTest, TwoEntryFormsTypedOneAfterTheOtherAreStoredAsTyped) {
 
 // "Vorname" left with a name the address book knows once: the address is taken over whichever
 // way the field is left, and the focus goes where the user went unless that was on into the
-// form (then to the registration number, after the address taken over).
+// form's fields (then to the registration number, after the address taken over).
 TEST_F(EntriesQtSmokeTest, LeavingTheFirstNameAnyWayTakesAKnownAddressOver) {
   kwtest::OffscreenSnapshotDir();
   Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT, KREIS_VST) values (9101, 'Neumann', "
@@ -610,6 +610,7 @@ TEST_F(EntriesQtSmokeTest, LeavingTheFirstNameAnyWayTakesAKnownAddressOver) {
       {"Tab", [] { qtfe::TypeAtKeyboard("\t"); }, &h.EdRegVetNr},
       {"click into Abteilung", [&] { EXPECT_TRUE(qtfe::MouseClick(h.EdAbtNr)); }, &h.EdAbtNr},
       {"click into Ort", [&] { EXPECT_TRUE(qtfe::MouseClick(h.EdOrt)); }, &h.EdRegVetNr},
+      {"click on Land Suchen", [&] { EXPECT_TRUE(qtfe::MouseClick(h.BtnLand)); }, &h.BtnLand},
   };
   for (const auto& row : rows) {
     header.EdAbtNr.SetText("1");  // the department kept from the form before

@@ -514,13 +514,15 @@ void TFAuskopf::BtnAbteilungenClick() {
 }
 
 void TFAuskopf::EdVornameExit() {
-  if (FAdresseBekannt || Discarding()) return;
+  const ui::TControl* next = FocusingControl();
+  // "Anschrift Suchen" makes the search the user asked for.
+  if (FAdresseBekannt || Discarding() || next == &BtnSuchen) return;
   // The name is looked up whichever way it is left, so that a known exhibitor is taken over and
   // saved as the same address. The focus follows the outcome (to the street for a new address,
-  // to the registration number for one taken over) only when the user went on into the form:
-  // back to the name or the department, or saving, it stays where the user sent it.
-  const ui::TControl* next = FocusingControl();
-  const bool onwards = next != &EdName && next != &EdAbtNr && next != &BtnSpeichern;
+  // to the registration number for one taken over) only when the user went on into the form's
+  // fields: back to the name or the department, or to a button (saving, say), it stays where the
+  // user sent it, and the button's click goes through.
+  const bool onwards = !dynamic_cast<const ui::TButton*>(next) && next != &EdName && next != &EdAbtNr;
   const std::vector<int> ids = store_.FindAddresses(EdName.Text(), EdVorname.Text());
   if (ids.empty()) {
     if (onwards) EdStrasse.SetFocus();

@@ -342,18 +342,22 @@ TEST_F(HeaderWindowTest, ANameThatStandsTwiceOpensThePickListEitherWay) {
       driver.Click(pick.BtnOK);
     });
   };
+  const auto back = [&] { driver.Tab(window, true); };
   const struct {
     const char* way;
-    bool back;  // Shift+Tab, else Tab
+    std::function<void()> leave;
     std::function<void()> answer;
     const char* street;
     const ui::TControl* focus;
   } rows[] = {
-      {"Shift+Tab, 9302 chosen", true, [&] { choose("9302"); }, "Uferweg 2", &window.EdName},
-      {"Tab, 9301 chosen", false, [&] { choose("9301"); }, "Uferweg 1", &window.EdRegVetNr},
-      {"Shift+Tab, Keiner", true,
+      {"Shift+Tab, 9302 chosen", back, [&] { choose("9302"); }, "Uferweg 2", &window.EdName},
+      {"Tab, 9301 chosen", [&] { driver.Tab(window); }, [&] { choose("9301"); }, "Uferweg 1", &window.EdRegVetNr},
+      {"Shift+Tab, Keiner", back,
        [&] { driver.ExpectWindow("TFAdrSuch", [&](ui::TForm&) { driver.Click(pick.BtnKeiner); }); }, "",
        &window.EdName},
+      // The list opens once, for the search clicked.
+      {"Anschrift Suchen, 9302 chosen", [&] { driver.Click(window.BtnSuchen); }, [&] { choose("9302"); },
+       "Uferweg 2", &window.EdRegVetNr},
   };
   In([&] {
     for (const auto& row : rows) {
@@ -363,7 +367,7 @@ TEST_F(HeaderWindowTest, ANameThatStandsTwiceOpensThePickListEitherWay) {
       driver.Type(window.EdName, "Reiher");
       driver.Type(window.EdVorname, "Rolf");
       row.answer();
-      driver.Tab(window, row.back);
+      row.leave();
       EXPECT_EQ(window.EdStrasse.Text(), row.street) << row.way;
       EXPECT_EQ(window.ActiveControl(), row.focus) << row.way;
       EXPECT_EQ(window.FAdresseBekannt, row.street[0] != 0) << row.way;
