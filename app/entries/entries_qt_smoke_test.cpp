@@ -20,6 +20,10 @@
 #include "platform/testing/snapshot_support.h"
 
 #ifdef KW_HAVE_QT
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
 #include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
@@ -51,6 +55,18 @@ class EntriesQtSmokeTest : public kwtest::TEntriesSuite {
     HandOver(header, ausnr, false, sum);
     header.EdAbtNr.SetText("1");
   }
+  // Runs `answer` with the text of the platform's message box once it has the keyboard.
+  static void WhenMessage(std::function<void(const std::string&)> answer) {
+    QTimer::singleShot(10, [answer = std::move(answer)]() mutable {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box && box->isVisible() && QApplication::activeWindow() == box)
+        answer(box->text().toStdString());
+      else
+        WhenMessage(std::move(answer));
+    });
+  }
+  // BackSpace pressed and released in the widget that has the keyboard.
+  static void PressBackSpace() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace); }
 };
 
 TEST_F(EntriesQtSmokeTest, EntryWindowsRenderAsPng) {
@@ -572,6 +588,165 @@ TEST_F(EntriesQtSmokeTest, TwoEntryFormsTypedOneAfterTheOtherAreStoredAsTyped) {
       (std::vector<TSqlRow>{
           {"1", "1", "DM", "030", "030", "020", "Wyandotten", "silber-schwarzgesäumt", "2"},
           {"2", "1", "LM", "030", "020", "020", "Orpington", "gelb", "1"}}));
+}
+
+// "Vorname" left with a name the address book knows once: the address is taken over whichever
+// way the field is left, and the focus goes where the user went unless that was on into the
+// form's fields (then to the registration number, after the address taken over).
+TEST_F(EntriesQtSmokeTest, LeavingTheFirstNameAnyWayTakesAKnownAddressOver) {
+  kwtest::OffscreenSnapshotDir();
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, PLZ, ORT, KREIS_VST) values (9101, 'Neumann', "
+      "'Dieter', 'Kirchweg 39', '12345', 'Musterstadt', 'AE')",
+      kw::kAliasAddresses);
+  TFNR box;
+  TFAuskopf header(Executor());
+  auto& h = header;
+  const struct {
+    const char* way;
+    std::function<void()> leave;
+    const ui::TControl* focus;
+  } rows[] = {
+      {"Shift+Tab", [] { qtfe::PressShiftTab(); }, &h.EdName},
+      {"Tab", [] { qtfe::TypeAtKeyboard("\t"); }, &h.EdRegVetNr},
+      {"click into Abteilung", [&] { EXPECT_TRUE(qtfe::MouseClick(h.EdAbtNr)); }, &h.EdAbtNr},
+      {"click into Ort", [&] { EXPECT_TRUE(qtfe::MouseClick(h.EdOrt)); }, &h.EdRegVetNr},
+      {"click on Land Suchen", [&] { EXPECT_TRUE(qtfe::MouseClick(h.BtnLand)); }, &h.BtnLand},
+  };
+  for (const auto& row : rows) {
+    header.EdAbtNr.SetText("1");  // the department kept from the form before
+    std::string street, keiner;
+    const ui::TControl* focus = nullptr;
+    const auto closed = qtfe::ShowAndRun(header, [&] {
+      qtfe::TypeAtKeyboard("1401\rNeumann\tDieter");
+      row.leave();
+      focus = qtfe::FocusedControl();
+      street = qtfe::WidgetText(h.EdStrasse);
+      keiner = h.BtnKeiner.Visible() ? "shown" : "hidden";
+      qtfe::PressAlt('a');
+      qtfe::PressAlt('e');
+    });
+    EXPECT_EQ(street, "Kirchweg 39") << row.way;
+    EXPECT_EQ(keiner, "shown") << row.way;
+    EXPECT_EQ(focus ? focus->Name() : "(keines)", row.focus->Name()) << row.way;
+    EXPECT_EQ(closed, std::vector<std::string>{}) << row.way;
+  }
+  // Saved at once (from the field or after Shift+Tab): the declared total is asked for, and the
+  // form is stored with the known address, which stays the only one of that name.
+  const struct {
+    const char* way;
+    const char* keys;
+  } saves[] = {{"Shift+Tab, Alt+S", "1402\rNeumann\tDieter"}, {"Alt+S in Vorname", "1403\rNeumann\tDieter"}};
+  for (const auto& save : saves) {
+    header.EdAbtNr.SetText("1");
+    std::vector<std::string> messages;
+    const auto closed = qtfe::ShowAndRun(header, [&] {
+      qtfe::TypeAtKeyboard(save.keys);
+      if (save.keys == saves[0].keys) qtfe::PressShiftTab();
+      WhenMessage([&](const std::string& text) {
+        messages.push_back(text);
+        qtfe::TypeAtKeyboard("\r");
+      });
+      qtfe::PressAlt('s');
+      qtfe::TypeAtKeyboard("10");
+      qtfe::PressAlt('s');
+      qtfe::PressAlt('e');
+    });
+    EXPECT_EQ(messages, std::vector<std::string>{"Gesamtbetrag laut A-Bogen muss erfasst werden"}) << save.way;
+    EXPECT_EQ(closed, std::vector<std::string>{}) << save.way;
+  }
+  EXPECT_EQ(Rows("select ID, STRASSE from ADRESSE where NAME = 'Neumann'", kw::kAliasAddresses),
+            (std::vector<TSqlRow>{{"9101", "Kirchweg 39"}}));
+  EXPECT_EQ(Rows("select AUSNR, ADRNR, STRASSE, STANDGELD from AUSKOPF where NAME = 'Neumann' order by AUSNR"),
+            (std::vector<TSqlRow>{{"1402", "9101", "Kirchweg 39", "10"}, {"1403", "9101", "Kirchweg 39", "10"}}));
+}
+
+// "Abbrechen" and "Ende", by Alt letter and by mouse, from "Katalog" and "Kostenbeitrag" holding
+// nothing, "J" or a wrong letter: no check of the field runs; "Abbrechen" leaves the keyboard in
+// "Melde-Nummer" with its "0" selected for the next number, "Ende" closes the window.
+TEST_F(EntriesQtSmokeTest, AbbrechenAndEndeRunNoCheckOfTheFieldTheyLeave) {
+  kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFAuskopf header(Executor());
+  auto& h = header;
+  const struct {
+    const char* name;
+    ui::TControl& before;  // Tab from here leads into the field, its text selected
+    ui::TEdit& field;
+  } fields[] = {{"Katalog", h.EdRegVetNr, h.EdKatalog}, {"Kostenbeitrag", h.EdKatalog, h.EdUnkosten}};
+  const struct {
+    const char* name;
+    std::function<void()> keys;
+  } values[] = {{"leer", [] { PressBackSpace(); }}, {"J", [] {}}, {"X", [] { qtfe::TypeAtKeyboard("X"); }}};
+  const struct {
+    const char* name;
+    std::function<void()> press;
+    bool ende;
+  } leaves[] = {{"Alt+A", [] { qtfe::PressAlt('a'); }, false},
+                {"Klick auf Abbrechen", [&] { EXPECT_TRUE(qtfe::MouseClick(h.BtnAbbrechen)); }, false},
+                {"Alt+E", [] { qtfe::PressAlt('e'); }, true},
+                {"Klick auf Ende", [&] { EXPECT_TRUE(qtfe::MouseClick(h.BtnEnde)); }, true}};
+  for (const auto& field : fields)
+    for (const auto& value : values)
+      for (const auto& leave : leaves) {
+        const std::string name = std::string(field.name) + " " + value.name + ", " + leave.name;
+        header.EdAbtNr.SetText("1");
+        std::string held, selected;
+        const ui::TControl* focus = nullptr;
+        const auto closed = qtfe::ShowAndRun(
+            header,
+            [&] {
+              qtfe::TypeAtKeyboard("1501\r");
+              EXPECT_TRUE(qtfe::MouseClick(field.before)) << name;
+              qtfe::TypeAtKeyboard("\t");
+              value.keys();
+              held = qtfe::WidgetText(field.field);
+              leave.press();
+              if (leave.ende) return;
+              focus = qtfe::FocusedControl();
+              selected = qtfe::SelectedWidgetText(h.EdAusnr);
+              qtfe::PressAlt('e');
+            },
+            3000);
+        EXPECT_EQ(held, value.name == std::string("leer") ? "" : value.name) << name;
+        EXPECT_EQ(closed, std::vector<std::string>{}) << name;
+        if (leave.ende) continue;
+        EXPECT_EQ(focus ? focus->Name() : "(keines)", "EdAusnr") << name;
+        EXPECT_EQ(selected, "0") << name;
+      }
+}
+
+// Return in the "Melde-Nummer" of a fresh form ("0", or a letter typed over it) is refused once,
+// and the field takes the next number typed.
+TEST_F(EntriesQtSmokeTest, ReturnOnANumberRefusedLeavesTheNumberReadyForTheNext) {
+  kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFAuskopf header(Executor());
+  for (const char* keys : {"\r", "x\r"}) {
+    header.EdAbtNr.SetText("1");
+    std::vector<std::string> messages;
+    const ui::TControl* after_message = nullptr;
+    bool enabled = false;
+    const ui::TControl* focus = nullptr;
+    const auto closed = qtfe::ShowAndRun(header, [&] {
+      qtfe::WhenShown(box, [&] {
+        messages.push_back(box.MNR.Text());
+        qtfe::TypeAtKeyboard("\r");
+      });
+      qtfe::TypeAtKeyboard(keys);
+      after_message = qtfe::FocusedControl();
+      enabled = header.EdAusnr.Enabled();
+      qtfe::TypeAtKeyboard("1601\r");
+      focus = qtfe::FocusedControl();
+      qtfe::PressAlt('a');
+      qtfe::PressAlt('e');
+    });
+    EXPECT_EQ(messages, std::vector<std::string>{"Meldenummer 0 ist nicht erlaubt"}) << keys;
+    EXPECT_EQ(after_message ? after_message->Name() : "(keines)", "EdAusnr") << keys;
+    EXPECT_TRUE(enabled) << keys;
+    EXPECT_EQ(header.FAusnr, 1601) << keys;
+    EXPECT_EQ(focus ? focus->Name() : "(keines)", "EdName") << keys;
+    EXPECT_EQ(closed, std::vector<std::string>{}) << keys;
+  }
 }
 #endif
 

@@ -233,6 +233,7 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdEMail.OnExit = [this](ui::TObject&) { EdEMailExit(); };
   EdIBAN.OnExit = [this](ui::TObject&) { EdIBANExit(); };
   EdKontoNr.OnExit = [this](ui::TObject&) {
+    if (Discarding()) return;
     EdIBAN.SetText(ProposeIban(Fn(), EdBLZ.Text(), EdKontoNr.Text()));
     EdBLZ.SetVisible(false);
     EdKontoNr.SetVisible(false);
@@ -249,7 +250,9 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdKatalog.OnExit = [this](ui::TObject&) { EdKatalogExit(EdKatalog); };
   EdUnkosten.OnExit = [this](ui::TObject&) { EdKatalogExit(EdUnkosten); };
   EdSachestattE.OnExit = [this](ui::TObject&) { EdSachestattEExit(); };
-  EdStandgeld.OnExit = [this](ui::TObject&) { Fn().BetragPruefen(EdStandgeld); };
+  EdStandgeld.OnExit = [this](ui::TObject&) {
+    if (!Discarding()) Fn().BetragPruefen(EdStandgeld);
+  };
   BtnStiftVW.OnClick = [this](ui::TObject&) { BtnStiftVWClick(); };
   BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
   BtnLoeschen.OnClick = [this](ui::TObject&) { BtnLoeschenClick(); };
@@ -257,11 +260,16 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   BtnEnde.OnClick = [this](ui::TObject&) { BtnEndeClick(); };
   BtnHilfeAusNr.OnClick = [this](ui::TObject&) {
     TFHilfe_AusNr().ShowModal();
-    EdAusnr.SetFocus();
+    // Back to the number while it waits for one; in a form it is disabled.
+    if (EdAusnr.Enabled()) EdAusnr.SetFocus();
   };
   BtnHilfePruefsumme.OnClick = [this](ui::TObject&) {
     TFHilfe_Pruefsumme().ShowModal();
-    EdStandgeld.SetFocus();
+    // While the window waits for a number no form is open: the keyboard goes back to the number.
+    if (EdAusnr.Enabled())
+      EdAusnr.SetFocus();
+    else
+      EdStandgeld.SetFocus();
   };
   BtnHilfeStiftung.OnClick = [](ui::TObject&) { TFHilfe_Stiftung().ShowModal(); };
   BtnHilfeVereine.OnClick = [](ui::TObject&) { TFHilfe_Vereine().ShowModal(); };
@@ -332,11 +340,29 @@ void TFAuskopf::MaskeLeeren() {
   EdSachestattE.SetText("");
   BtnKeiner.SetVisible(false);
   for (ui::TControl* c :
-       std::initializer_list<ui::TControl*>{&EdAusnr, &BtnSuchen, &BtnAbteilungen, &BtnAusNr})
+       std::initializer_list<ui::TControl*>{&EdAusnr, &EdAbtNr, &BtnSuchen, &BtnAbteilungen, &BtnAusNr})
     c->SetEnabled(true);
   BtnAusNr.SetDefault(true);
   FAdresseBekannt = false;
   FAdrNr = 0;
+}
+
+void TFAuskopf::NextForm(bool department) {
+  struct TClearing {
+    bool& flag;
+    explicit TClearing(bool& f) : flag(f) { flag = true; }
+    ~TClearing() { flag = false; }
+  } clearing(clearing_);
+  MaskeLeeren();
+  if (department) ClearDepartment();
+  BtnSpeichern.SetEnabled(false);
+  BtnLoeschen.SetEnabled(false);
+  EdAusnr.SetFocus();
+}
+
+bool TFAuskopf::Discarding() const {
+  const ui::TControl* next = FocusingControl();
+  return clearing_ || next == &BtnAbbrechen || next == &BtnEnde;
 }
 
 void TFAuskopf::ClearDepartment() {
@@ -356,11 +382,15 @@ void TFAuskopf::ClearAddress() {
 }
 
 void TFAuskopf::EdAusnrExit() {
+  if (Discarding()) return;
   const ui::TControl* next = FocusingControl();
   for (const ui::TControl* c : std::initializer_list<const ui::TControl*>{
-           &BtnEnde, &BtnAbbrechen, &BtnHilfeAusNr, &BtnAbteilungen, &BtnHilfePruefsumme,
-           &BtnHilfeVereine})
+           &BtnHilfeAusNr, &BtnAbteilungen, &BtnHilfePruefsumme, &BtnHilfeVereine})
     if (next == c) return;
+  // "Meldung anzeigen" (the default button, pressed by Return) disables the number only so that
+  // the field is left and looked up here: a number refused takes the focus back into an enabled
+  // field, ready for the next one.
+  EdAusnr.SetEnabled(true);
   Fn().GanzzahlPruefen(EdAusnr);
   const int ausnr = rtl::StrToIntDef(EdAusnr.Text(), 0);
   if (ausnr == 0) {
@@ -448,9 +478,9 @@ bool TFAuskopf::ReadDepartment(const std::string& abtnr) {
 }
 
 void TFAuskopf::EdAbtNrExit() {
+  if (Discarding()) return;
   const ui::TControl* next = FocusingControl();
-  if (next == &BtnAbteilungen || next == &BtnEnde || next == &BtnAbbrechen || next == &EdAusnr)
-    return;
+  if (next == &BtnAbteilungen || next == &EdAusnr) return;
   auto refuse = [this](const char* text) {
     ui::Beep();
     ShowNR({text});
@@ -466,7 +496,8 @@ void TFAuskopf::EdAbtNrExit() {
         "Für diese Abteilung ist keine Bezeichnung angelegt, bitte unter -allgemeine Daten "
         "verwalten- anlegen");
   ReadDepartment(EdAbtNr.Text());
-  if (EdAusnr.Text() == "0")
+  // A department chosen before the number was looked up leads back to the number.
+  if (EdAusnr.Enabled())
     EdAusnr.SetFocus();
   else
     EdName.SetFocus();
@@ -483,24 +514,26 @@ void TFAuskopf::BtnAbteilungenClick() {
 }
 
 void TFAuskopf::EdVornameExit() {
-  if (FAdresseBekannt) return;
-  // Going back to the name, the department or the number (Shift+Tab to correct the name, or the
-  // mask emptied for the next form) and "Abbrechen" or "Ende" are no leaving of the name: the
-  // focus goes where it was sent, and the name is looked up once it is left forwards.
   const ui::TControl* next = FocusingControl();
-  if (next == &EdName || next == &EdAbtNr || next == &EdAusnr || next == &BtnAbbrechen || next == &BtnEnde)
-    return;
+  // "Anschrift Suchen" makes the search the user asked for.
+  if (FAdresseBekannt || Discarding() || next == &BtnSuchen) return;
+  // The name is looked up whichever way it is left, so that a known exhibitor is taken over and
+  // saved as the same address. The focus follows the outcome (to the street for a new address,
+  // to the registration number for one taken over) only when the user went on into the form's
+  // fields: back to the name or the department, or to a button (saving, say), it stays where the
+  // user sent it, and the button's click goes through.
+  const bool onwards = !dynamic_cast<const ui::TButton*>(next) && next != &EdName && next != &EdAbtNr;
   const std::vector<int> ids = store_.FindAddresses(EdName.Text(), EdVorname.Text());
   if (ids.empty()) {
-    EdStrasse.SetFocus();
+    if (onwards) EdStrasse.SetFocus();
   } else if (ids.size() == 1) {
     FAdrNr = ids.front();
-    LoadAddress(FAdrNr);
+    LoadAddress(FAdrNr, onwards);
     FAdresseBekannt = true;
     BtnKeiner.SetVisible(true);
   } else {
     BtnKeiner.SetVisible(false);
-    AdressListe();
+    AdressListe(onwards);
   }
 }
 
@@ -512,7 +545,7 @@ void TFAuskopf::BtnSuchenClick() {
   AdressListe();
 }
 
-void TFAuskopf::AdressListe() {
+void TFAuskopf::AdressListe(bool focus) {
   FAdresseBekannt = false;
   if (!FAdrSuch) return;
   FAdrSuch->FKeiner = false;
@@ -522,11 +555,11 @@ void TFAuskopf::AdressListe() {
   FAdrSuch->ShowModal();
   if (!FAdrSuch->FKeiner && FAdrSuch->FAdrNr != 0) {
     FAdrNr = FAdrSuch->FAdrNr;
-    LoadAddress(FAdrNr);
+    LoadAddress(FAdrNr, focus);
     FAdresseBekannt = true;
   } else {
     ClearAddress();
-    EdStrasse.SetFocus();
+    if (focus) EdStrasse.SetFocus();
   }
 }
 
@@ -561,7 +594,7 @@ void TFAuskopf::EdKostenKeyPress(ui::TEdit& field, char32_t& key, ui::TControl& 
   }
 }
 
-void TFAuskopf::LoadAddress(int id) {
+void TFAuskopf::LoadAddress(int id, bool focus) {
   const auto a = store_.ReadAddress(id);
   if (!a) return;
   EdName.SetText(a->name);
@@ -578,7 +611,7 @@ void TFAuskopf::LoadAddress(int id) {
   EdKontoNr.SetText(a->kontonr);
   EdRegVetNr.SetText(a->regvetnr);
   if (a->iban.empty() && !a->kontonr.empty()) EdIBAN.SetText(ProposeIban(Fn(), a->blz, a->kontonr));
-  EdRegVetNr.SetFocus();
+  if (focus) EdRegVetNr.SetFocus();
 }
 
 void TFAuskopf::BtnKeinerClick() {
@@ -590,6 +623,7 @@ void TFAuskopf::BtnKeinerClick() {
 }
 
 void TFAuskopf::EdEMailExit() {
+  if (Discarding()) return;
   if (FAuspos) FAuspos->FEMail = EdEMail.Text();
   if (!EdEMail.Text().empty() && EdEMail.Text().find('@') == std::string::npos) {
     ShowNR({"die E-Mail-Adresse enthält kein @", "bitte ändern oder das Feld leeren"});
@@ -598,6 +632,7 @@ void TFAuskopf::EdEMailExit() {
 }
 
 void TFAuskopf::EdIBANExit() {
+  if (Discarding()) return;
   // Kept as the banks take it, so that the papers find it valid.
   EdIBAN.SetText(NormalIban(EdIBAN.Text()));
   const std::string iban = EdIBAN.Text();
@@ -614,6 +649,7 @@ void TFAuskopf::EdIBANExit() {
 }
 
 void TFAuskopf::EdKatalogExit(ui::TEdit& field) {
+  if (Discarding()) return;
   const std::string v = field.Text();
   if (v == "J" || v == "N" || v == "H") return;
   ui::MessageDlg("Bitte geben Sie J für Ja oder N für Nein ein!", ui::mtInformation, ui::mbOK);
@@ -622,6 +658,7 @@ void TFAuskopf::EdKatalogExit(ui::TEdit& field) {
 }
 
 void TFAuskopf::EdSachestattEExit() {
+  if (Discarding()) return;
   const std::string v = EdSachestattE.Text();
   if (v.empty() || v == "J" || v == "B" || v == "N") return;
   ShowNR({"Bitte J für Ja oder N für Nein eingeben"});
@@ -643,6 +680,8 @@ void TFAuskopf::BtnStiftVWClick() {
   if (ShowDonations) ShowDonations();
   FStiftungenGezeigt = true;
   StiftungenSummieren();
+  // Only a form can be saved: while the window waits for a number the button stays disabled.
+  if (!BtnSpeichern.Enabled()) return;
   BtnSpeichern.SetDefault(true);
   BtnSpeichern.SetFocus();
 }
@@ -680,7 +719,13 @@ TEntryHeader TFAuskopf::Kopf() const {
 }
 
 void TFAuskopf::BtnSpeichernClick() {
-  EdIBANExit();
+  // The field being left is checked, and a first name left is looked up in the address book,
+  // before anything is saved; a check that keeps the focus in its field stops the save. The IBAN
+  // left just now has had its check.
+  const bool iban_left = ActiveControl() == &EdIBAN;
+  BtnSpeichern.SetFocus();
+  if (ActiveControl() != &BtnSpeichern) return;
+  if (!iban_left) EdIBANExit();
   if (rtl::StrToIntDef(EdAusnr.Text(), 0) == 0) {
     ui::ShowMessage("Melde-Nummer 0 ist nicht erlaubt");
     EdAusnr.SetFocus();
@@ -729,12 +774,7 @@ void TFAuskopf::BtnSpeichernClick() {
   FMeisterBetrag = 0;
   if (FMitMeisterschaft == "J" && ShowChampionships) ShowChampionships();
   if (ShowAnimals) ShowAnimals();
-  const bool existing = FMeldungVorhanden;
-  MaskeLeeren();
-  if (existing) ClearDepartment();
-  BtnSpeichern.SetEnabled(false);
-  BtnLoeschen.SetEnabled(false);
-  EdAusnr.SetFocus();
+  NextForm(FMeldungVorhanden);
 }
 
 void TFAuskopf::BtnLoeschenClick() {
@@ -755,20 +795,12 @@ void TFAuskopf::BtnLoeschenClick() {
     }
   }
   FStiftSumme = FStiftGespeichert = 0;
-  MaskeLeeren();
-  ClearDepartment();
-  BtnSpeichern.SetEnabled(false);
-  BtnLoeschen.SetEnabled(false);
-  EdAusnr.SetFocus();
+  NextForm(true);
 }
 
 void TFAuskopf::BtnAbbrechenClick() {
   if (DonationsUnsaved()) return;
-  MaskeLeeren();
-  ClearDepartment();
-  BtnSpeichern.SetEnabled(false);
-  BtnLoeschen.SetEnabled(false);
-  EdAusnr.SetFocus();
+  NextForm(true);
 }
 
 void TFAuskopf::BtnEndeClick() {

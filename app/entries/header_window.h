@@ -166,10 +166,18 @@ class TFAuskopf : public ui::TForm {
 
  private:
   void MaskeLeeren();
+  // The mask emptied for the next form and the focus in "Melde-Nummer" (after saving, deleting
+  // and cancelling); with `department` the department is emptied too.
+  void NextForm(bool department);
+  // The focus leaves a field because the form is put aside: "Abbrechen" or "Ende" takes it, or
+  // the mask is being emptied. The fields' checks and the address search do not run then.
+  bool Discarding() const;
   void ClearDepartment();
   void ClearAddress();
-  void LoadAddress(int id);
-  void AdressListe();
+  // Takes the address book's row over; with `focus` the focus goes on to the registration number.
+  void LoadAddress(int id, bool focus = true);
+  // The address pick list; with `focus` the focus goes where its outcome leads.
+  void AdressListe(bool focus = true);
   void Nachschlagen();
   bool ReadDepartment(const std::string& abtnr);
   void StiftungenSummieren();
@@ -182,6 +190,7 @@ class TFAuskopf : public ui::TForm {
   TSqlExecutor& executor_;
   TEntryHeaderStore store_;
   std::unique_ptr<TFFn> own_fn_;
+  bool clearing_ = false;
 };
 
 inline TFAuskopf* FAuskopf = nullptr;

@@ -6,6 +6,7 @@
 #include "app/core/message_box.h"
 #include "app/entries/animal_window.h"
 #include "app/entries/entries_test_support.h"
+#include "app/masterdata/address_search.h"
 #include "app/setup/department_window.h"
 #include "platform/ui/headless_driver.h"
 
@@ -255,6 +256,12 @@ TEST_F(HeaderWindowTest, IbanChecksAndTheIbanOfAnOldAddress) {
     driver.Type(window.EdIBAN, "de89370400440532013000");
     driver.Leave(window.EdIBAN);
     EXPECT_EQ(window.EdIBAN.Text(), "DE89370400440532013000");
+    // Saved with Alt+S from the field: the wrong check digits are told once, and the save goes on.
+    driver.Type(window.EdIBAN, "DE00370400440532013000");
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Click(box.BtnOK); });
+    driver.ExpectMessage("Gesamtbetrag laut A-Bogen muss erfasst werden");
+    driver.PressKey(window, 'S', ui::TShiftState{false, false, true});
+    EXPECT_EQ(window.ActiveControl(), &window.EdStandgeld);
     driver.Click(window.BtnAbbrechen);
   });
 }
@@ -316,6 +323,93 @@ TEST_F(HeaderWindowTest, TheDepartmentIsPickedInTheShowsDepartmentWindow) {
     driver.Click(window.BtnAbbrechen);
   });
   EXPECT_EQ(departments.FAuswahl, 0);
+}
+
+// A name that stands twice in the address book opens the pick list however "Vorname" is left:
+// the address chosen there is taken over, and the focus goes where the user went (back to the
+// name) or, on into the form, to the registration number; "Keiner" keeps a new address.
+TEST_F(HeaderWindowTest, ANameThatStandsTwiceOpensThePickListEitherWay) {
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, KREIS_VST) values (9301, 'Reiher', 'Rolf', "
+      "'Uferweg 1', 'AE')",
+      kw::kAliasAddresses);
+  Run("insert into ADRESSE (ID, NAME, VORNAME, STRASSE, KREIS_VST) values (9302, 'Reiher', 'Rolf', "
+      "'Uferweg 2', 'AE')",
+      kw::kAliasAddresses);
+  TFAdrSuch pick;
+  const auto choose = [&](const char* id) {
+    driver.ExpectWindow("TFAdrSuch", [&, id](ui::TForm&) {
+      driver.ClickCell(pick.DBGrid1, 1, pick.DBGrid1.CellText(0, 0) == id ? 0 : 1);
+      driver.Click(pick.BtnOK);
+    });
+  };
+  const auto back = [&] { driver.Tab(window, true); };
+  const struct {
+    const char* way;
+    std::function<void()> leave;
+    std::function<void()> answer;
+    const char* street;
+    const ui::TControl* focus;
+  } rows[] = {
+      {"Shift+Tab, 9302 chosen", back, [&] { choose("9302"); }, "Uferweg 2", &window.EdName},
+      {"Tab, 9301 chosen", [&] { driver.Tab(window); }, [&] { choose("9301"); }, "Uferweg 1", &window.EdRegVetNr},
+      {"Shift+Tab, Keiner", back,
+       [&] { driver.ExpectWindow("TFAdrSuch", [&](ui::TForm&) { driver.Click(pick.BtnKeiner); }); }, "",
+       &window.EdName},
+      // The list opens once, for the search clicked.
+      {"Anschrift Suchen, 9302 chosen", [&] { driver.Click(window.BtnSuchen); }, [&] { choose("9302"); },
+       "Uferweg 2", &window.EdRegVetNr},
+  };
+  In([&] {
+    for (const auto& row : rows) {
+      driver.Type(window.EdAusnr, "715");
+      driver.Enter(window);
+      driver.Type(window.EdAbtNr, "1");
+      driver.Type(window.EdName, "Reiher");
+      driver.Type(window.EdVorname, "Rolf");
+      row.answer();
+      row.leave();
+      EXPECT_EQ(window.EdStrasse.Text(), row.street) << row.way;
+      EXPECT_EQ(window.ActiveControl(), row.focus) << row.way;
+      EXPECT_EQ(window.FAdresseBekannt, row.street[0] != 0) << row.way;
+      driver.Click(window.BtnAbbrechen);
+    }
+  });
+  Run("delete from ADRESSE where NAME = 'Reiher'", kw::kAliasAddresses);
+}
+
+// No focus goes to a disabled field nor past the number while no form is open: after a stored
+// form (whose department is disabled) a department picked while the window waits for a number
+// leads back to the number, which then looks the form up, as the help to the declared total does;
+// the help to the number shown in a form leaves the focus where it is.
+TEST_F(HeaderWindowTest, NoFocusGoesToADisabledFieldNorPastTheNumber) {
+  Run("insert into AUSKOPF (AUSNR, NAME, VORNAME, ABTJUG) values (712, 'Ente', 'Erna', '2')");
+  window.PickDepartment = [] { return std::string("1"); };
+  In([&] {
+    driver.Type(window.EdAusnr, "712");
+    driver.Enter(window);
+    EXPECT_FALSE(window.EdAbtNr.Enabled());
+    driver.ExpectWindow("TFHilfe_AusNr", [&](ui::TForm& help) { driver.CloseBox(help); });
+    driver.Click(window.BtnHilfeAusNr);
+    EXPECT_EQ(window.ActiveControl(), &window.BtnHilfeAusNr);
+    driver.Click(window.BtnAbbrechen);
+    driver.Type(window.EdAusnr, "713");
+    driver.Click(window.BtnAbteilungen);
+    EXPECT_EQ(window.ActiveControl(), &window.EdAbtNr);
+    driver.Tab(window);
+    EXPECT_EQ(window.ActiveControl(), &window.EdAusnr);
+    driver.Enter(window);
+    EXPECT_EQ(window.FAusnr, 713);
+    EXPECT_EQ(window.ActiveControl(), &window.EdName);
+    driver.Click(window.BtnAbbrechen);
+    driver.Type(window.EdAusnr, "714");
+    driver.ExpectWindow("TFHilfe_Pruefsumme", [&](ui::TForm& help) { driver.CloseBox(help); });
+    driver.Click(window.BtnHilfePruefsumme);
+    EXPECT_EQ(window.ActiveControl(), &window.EdAusnr);
+    driver.Enter(window);
+    EXPECT_EQ(window.FAusnr, 714);
+    driver.Click(window.BtnAbbrechen);
+  });
+  Run("delete from AUSKOPF where AUSNR = 712");
 }
 
 }  // namespace
