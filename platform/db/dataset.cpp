@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/db/data_source.h"
+#include "platform/db/raw_value.h"
 #include "platform/db/stream.h"
 
 namespace db {
@@ -19,16 +20,6 @@ namespace {
 constexpr std::int32_t kDateDelta = 693594;
 constexpr double kMSecsPerDay = 86400000.0;
 
-template <typename T>
-T Load(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <typename T>
-void Store(void* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 // A date-time as (days since 0001, milliseconds of the day), the fraction taken as a
 // distance from midnight also for dates before 1899.
@@ -383,25 +374,25 @@ void TDataSet::DataConvert(const TField* field, const void* source, void* dest, 
     case ftDateTime: {
       if (to_native) {
         std::int64_t days = 0, msecs = 0;
-        SplitDateTime(Load<double>(source), days, msecs);
+        SplitDateTime(raw::Load<double>(source), days, msecs);
         if (field->DataType() == ftDate)
-          Store<std::int32_t>(dest, static_cast<std::int32_t>(days));
+          raw::Store<std::int32_t>(dest, static_cast<std::int32_t>(days));
         else if (field->DataType() == ftTime)
-          Store<std::int32_t>(dest, static_cast<std::int32_t>(msecs));
+          raw::Store<std::int32_t>(dest, static_cast<std::int32_t>(msecs));
         else
-          Store<double>(dest, static_cast<double>(days) * kMSecsPerDay + static_cast<double>(msecs));
+          raw::Store<double>(dest, static_cast<double>(days) * kMSecsPerDay + static_cast<double>(msecs));
       } else {
         double value = 0;
         if (field->DataType() == ftDate) {
-          value = static_cast<double>(Load<std::int32_t>(source) - kDateDelta);
+          value = static_cast<double>(raw::Load<std::int32_t>(source) - kDateDelta);
         } else if (field->DataType() == ftTime) {
-          value = Load<std::int32_t>(source) / kMSecsPerDay;
+          value = raw::Load<std::int32_t>(source) / kMSecsPerDay;
         } else {
-          const double ms = Load<double>(source);
+          const double ms = raw::Load<double>(source);
           const auto days = static_cast<std::int64_t>(std::trunc(ms / kMSecsPerDay));
           value = JoinDateTime(days, static_cast<std::int64_t>(std::llround(ms - days * kMSecsPerDay)));
         }
-        Store<double>(dest, value);
+        raw::Store<double>(dest, value);
       }
       break;
     }
@@ -418,7 +409,7 @@ void TDataSet::DataConvert(const TField* field, const void* source, void* dest, 
         text->clear();
         const auto* bytes = static_cast<const char*>(source);
         for (size_t i = 0; i < max_units; ++i) {
-          const auto unit = Load<char16_t>(bytes + i * 2);
+          const auto unit = raw::Load<char16_t>(bytes + i * 2);
           if (unit == 0) break;
           text->push_back(unit);
         }

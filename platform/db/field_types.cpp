@@ -6,6 +6,7 @@
 
 #include "platform/db/database_error.h"
 #include "platform/db/dataset.h"
+#include "platform/db/raw_value.h"
 #include "platform/db/stream.h"
 #include "platform/db/text_convert.h"
 #include "platform/rtl/codepage.h"
@@ -16,16 +17,6 @@ namespace db {
 
 namespace {
 
-template <typename T>
-T Load(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <typename T>
-void Store(void* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 bool PrefixNoCase(std::string_view text, std::string_view word) {
   if (text.size() > word.size()) return false;
@@ -145,13 +136,13 @@ std::int64_t TIntegerField::AsLargeInt() const {
   if (!GetData(buffer)) return 0;
   switch (DataType()) {
     case ftSmallint:
-      return Load<std::int16_t>(buffer);
+      return raw::Load<std::int16_t>(buffer);
     case ftWord:
-      return Load<std::uint16_t>(buffer);
+      return raw::Load<std::uint16_t>(buffer);
     case ftLargeint:
-      return Load<std::int64_t>(buffer);
+      return raw::Load<std::int64_t>(buffer);
     default:
-      return Load<std::int32_t>(buffer);
+      return raw::Load<std::int32_t>(buffer);
   }
 }
 
@@ -161,16 +152,16 @@ void TIntegerField::SetAsLargeInt(std::int64_t value) {
   char buffer[8] = {};
   switch (DataType()) {
     case ftSmallint:
-      Store(buffer, static_cast<std::int16_t>(value));
+      raw::Store(buffer, static_cast<std::int16_t>(value));
       break;
     case ftWord:
-      Store(buffer, static_cast<std::uint16_t>(value));
+      raw::Store(buffer, static_cast<std::uint16_t>(value));
       break;
     case ftLargeint:
-      Store(buffer, value);
+      raw::Store(buffer, value);
       break;
     default:
-      Store(buffer, static_cast<std::int32_t>(value));
+      raw::Store(buffer, static_cast<std::int32_t>(value));
       break;
   }
   SetData(buffer);
@@ -301,7 +292,7 @@ std::string TBytesField::AsString() const {
   std::vector<char> buffer(static_cast<size_t>(DataSize()), 0);
   if (!GetData(buffer.data())) return {};
   if (DataType() == ftVarBytes) {
-    const size_t length = std::min<size_t>(Load<std::uint16_t>(buffer.data()), static_cast<size_t>(Size()));
+    const size_t length = std::min<size_t>(raw::Load<std::uint16_t>(buffer.data()), static_cast<size_t>(Size()));
     return std::string(buffer.data() + 2, length);
   }
   return std::string(buffer.data(), buffer.size());
@@ -311,7 +302,7 @@ void TBytesField::SetAsString(std::string_view value) {
   std::vector<char> buffer(static_cast<size_t>(DataSize()), 0);
   const size_t length = std::min(value.size(), static_cast<size_t>(Size()));
   if (DataType() == ftVarBytes) {
-    Store(buffer.data(), static_cast<std::uint16_t>(length));
+    raw::Store(buffer.data(), static_cast<std::uint16_t>(length));
     std::memcpy(buffer.data() + 2, value.data(), length);
   } else {
     std::memcpy(buffer.data(), value.data(), length);
