@@ -266,6 +266,57 @@ TEST_F(FocusTest, TypedKeysAreReleasedBetweenTheCharacters) {
                                            "eins 231 a-ä", "form 57"}));
 }
 
+// A key's release belongs to its press: a field hears only the release of a key pressed in it,
+// so a full field reached by Tab, Shift+Tab, Return or a key whose press moved the focus there
+// keeps the focus, while the key that fills it still moves on. A key pressed in a window that a
+// box covered before its release is released nowhere.
+TEST_F(FocusTest, AFieldHearsOnlyTheReleaseOfAKeyPressedInIt) {
+  std::vector<std::string> ups;
+  // "Eins" moves on when it holds three characters; "+" in "Zwei" and the default button put
+  // the focus there; "Ende" asks first.
+  form.EdEins.OnKeyUp = [&](TObject&, std::uint16_t& key, TShiftState) {
+    ups.push_back("eins " + std::to_string(key));
+    if (rtl::Utf8Length(form.EdEins.Text()) == 3) form.EdZwei.SetFocus();
+  };
+  form.EdZwei.OnKeyPress = [&](TObject&, char32_t& key) {
+    if (key != U'+') return;
+    key = 0;
+    form.EdEins.SetFocus();
+  };
+  form.BtnOK.OnClick = [&](TObject&) { form.EdEins.SetFocus(); };
+  form.BtnEnde.OnClick = [&](TObject&) { MessageDlg("Wirklich?", mtConfirmation, mbYesNo); };
+  const TShiftState shift{true, false, false}, alt{false, false, true};
+  const struct {
+    const char* how;
+    TControl& from;
+    std::function<void()> keys;
+    TControl& focus;
+    std::vector<std::string> ups;
+    const char* eins = "123";
+  } cases[] = {
+      {"Tab", form.BtnEnde, [&] { driver.PressKey(form, VK_TAB); }, form.EdEins, {}},
+      {"Shift+Tab", form.EdZwei, [&] { driver.PressKey(form, VK_TAB, shift); }, form.EdEins, {}},
+      {"Return", form.EdZwei, [&] { driver.PressKey(form, VK_RETURN); }, form.EdEins, {}},
+      {"a typed key", form.EdZwei, [&] { driver.TypeKeys(form.EdZwei, "+"); }, form.EdEins, {}},
+      {"a key pressed before a box", form.EdEins, [&] { driver.PressKey(form, 'E', alt); }, form.EdEins, {}},
+      {"the key that fills it", form.EdEins, [&] { driver.TypeKeys(form.EdEins, "129"); }, form.EdZwei,
+       {"eins 49", "eins 50", "eins 57"}},
+  };
+  driver.OnMessage("Wirklich?", mrNo);
+  for (const auto& c : cases) {
+    ups.clear();
+    form.EdEins.SetText(c.eins);
+    driver.ExpectWindow("TFProbe", [&](TForm&) {
+      driver.Click(c.from);
+      c.keys();
+      form.SetModalResult(mrOk);
+    });
+    form.ShowModal();
+    EXPECT_EQ(form.ActiveControl()->Name(), c.focus.Name()) << c.how;
+    EXPECT_EQ(ups, c.ups) << c.how;
+  }
+}
+
 // However the focus comes to a field, its text is selected, so the keys typed next replace it;
 // the keys go in where the caret is, the driver selects nothing itself.
 TEST_F(FocusTest, TheFocusArrivingSelectsTheFieldsText) {
