@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/test_support.h"
@@ -215,6 +216,52 @@ TEST(QtFrontEndTest, AControlDisabledOrHiddenUnderTheFocusDoesNotMoveItOn) {
     });
     form.ShowModal();
     EXPECT_EQ(form.EdAusnr.Text(), "7") << (hide ? "hidden" : "disabled");
+  }
+}
+
+// A field whose OnExit disables or hides a control while the user clicks away from it: the
+// field disabling itself lets the focus go to the field clicked, where the keys typed land; the
+// field clicked, disabled by it, is not entered, and the focus and the keys typed next stay in
+// the field, without an error.
+TEST(QtFrontEndTest, AControlDisabledWhileTheFocusMovesIsNotEntered) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const struct {
+    const char* how;
+    bool itself;
+    bool hide;
+    std::string focus, ausnr, name;
+  } cases[] = {
+      {"disables itself", true, false, "EdName", "", "x"},
+      {"hides itself", true, true, "EdName", "", "x"},
+      {"disables the field clicked", false, false, "EdAusnr", "X", ""},
+      {"hides the field clicked", false, true, "EdAusnr", "X", ""},
+  };
+  for (const auto& c : cases) {
+    TFEingabe form;
+    bool leaving = true;
+    std::vector<std::string> entered;
+    form.EdName.OnEnter = [&](ui::TObject&) { entered.push_back("EdName"); };
+    form.EdAusnr.OnExit = [&](ui::TObject&) {
+      if (!std::exchange(leaving, false)) return;
+      ui::TControl& control = c.itself ? static_cast<ui::TControl&>(form.EdAusnr) : form.EdName;
+      if (c.hide)
+        control.SetVisible(false);
+      else
+        control.SetEnabled(false);
+    };
+    std::string focus;
+    const auto closed = ShowAndRun(form, [&] {
+      EXPECT_TRUE(MouseClick(form.EdName)) << c.how;
+      const ui::TControl* f = FocusedControl();
+      focus = f ? f->Name() : "(keines)";
+      TypeAtKeyboard("x");
+      form.SetModalResult(ui::mrCancel);
+    }, 3000);
+    EXPECT_EQ(focus, c.focus) << c.how;
+    EXPECT_EQ(form.EdAusnr.Text(), c.ausnr) << c.how;
+    EXPECT_EQ(form.EdName.Text(), c.name) << c.how;
+    EXPECT_EQ(entered, c.itself ? std::vector<std::string>{"EdName"} : std::vector<std::string>{}) << c.how;
+    EXPECT_EQ(closed, std::vector<std::string>{}) << c.how;
   }
 }
 

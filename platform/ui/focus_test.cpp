@@ -214,6 +214,65 @@ TEST_F(FocusTest, SetFocusOnHiddenOrDisabledControlRaises) {
   }
 }
 
+// A control that the field being left hides or disables in its OnExit: the field disabling
+// itself lets the focus go on where the user sent it; the control the focus was going to is not
+// entered, the focus stays in the field, and the next click goes on from there without an error.
+TEST_F(FocusTest, AControlDisabledWhileTheFocusMovesIsNotEntered) {
+  const auto tab = [&] { driver.Tab(form); };
+  const auto click_ok = [&] { driver.Click(form.BtnOK); };
+  const struct {
+    const char* how;
+    std::function<void()> move;
+    std::function<void()> exit;
+    const TControl* focus;
+    TControl& next;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"the field disables itself", tab, [&] { form.EdEins.SetEnabled(false); }, &form.EdZwei, form.BtnOK,
+       {"exit EdEins to EdZwei", "enter EdZwei", "exit EdZwei to BtnOK", "enter BtnOK", "close"}},
+      {"the field hides itself", tab, [&] { form.EdEins.SetVisible(false); }, &form.EdZwei, form.BtnOK,
+       {"exit EdEins to EdZwei", "enter EdZwei", "exit EdZwei to BtnOK", "enter BtnOK", "close"}},
+      {"the field disables the next", tab, [&] { form.EdZwei.SetEnabled(false); }, &form.EdEins, form.BtnOK,
+       {"exit EdEins to EdZwei", "exit EdEins to BtnOK", "enter BtnOK", "close"}},
+      {"the field hides the next", tab, [&] { form.EdZwei.SetVisible(false); }, &form.EdEins, form.BtnOK,
+       {"exit EdEins to EdZwei", "exit EdEins to BtnOK", "enter BtnOK", "close"}},
+      {"the field disables the group of the button clicked", click_ok, [&] { form.Panel1.SetEnabled(false); },
+       &form.EdEins, form.EdZwei, {"exit EdEins to BtnOK", "exit EdEins to EdZwei", "enter EdZwei", "close"}},
+      {"the field disables itself and the next", tab,
+       [&] {
+         form.EdEins.SetEnabled(false);
+         form.EdZwei.SetEnabled(false);
+       },
+       nullptr, form.BtnOK, {"exit EdEins to EdZwei", "enter BtnOK", "close"}},
+  };
+  form.BtnOK.OnClick = nullptr;
+  for (const auto& c : cases) {
+    bool leaving = false;
+    form.EdEins.OnExit = [&](TObject&) {
+      form.log.push_back("exit EdEins to " + form.FocusingControl()->Name());
+      if (leaving) c.exit();
+      leaving = false;
+    };
+    const TControl* focus = &form.EdEins;
+    driver.ExpectWindow("TFProbe", [&](TForm&) {
+      driver.Click(form.EdEins);
+      form.log.clear();
+      leaving = true;
+      c.move();
+      focus = form.ActiveControl();
+      driver.Click(c.next);  // goes on from there without an error
+      form.SetModalResult(mrOk);
+    });
+    form.ShowModal();
+    EXPECT_EQ(focus, c.focus) << c.how;
+    EXPECT_EQ(form.log, c.log) << c.how;
+    for (TControl* control : std::vector<TControl*>{&form.EdEins, &form.EdZwei, &form.Panel1}) {
+      control->SetEnabled(true);
+      control->SetVisible(true);
+    }
+  }
+}
+
 TEST_F(FocusTest, TabSkipsControlsWithoutTabStopAndDisabledGroups) {
   form.EdZwei.SetTabStop(false);
   form.Panel1.SetEnabled(false);

@@ -90,6 +90,19 @@ bool TForm::MoveFocus(TControl* target) {
     exiting_control_ = outer;
     // OnExit moved the focus itself: that move stands, this one ends here.
     if (focus_moves_ != move) return active_control_ == target;
+    // OnExit hid or disabled the control the focus was going to: it is not entered. The focus
+    // stays in the control being left, as when its OnExit keeps it there, else no control has it.
+    if (active_control_ != target) {
+      focusing_control_ = nullptr;
+      if (old->VisibleInTree() && old->EnabledInTree()) {
+        active_control_ = old;
+        Changed();
+        old->FocusArrived();
+      } else {
+        entered_control_ = nullptr;
+      }
+      return false;
+    }
   }
   focusing_control_ = nullptr;
   entered_control_ = target;
@@ -273,6 +286,17 @@ void TForm::Activate() {
 
 void TForm::DefocusControl(TControl* control) {
   if (!control->ContainsControl(active_control_) && !control->ContainsControl(entered_control_)) return;
+  // While the control being left runs its OnExit: when it hides or disables itself, the focus
+  // goes on where it was going; when it hides or disables the control the focus was going to,
+  // the move ends there (MoveFocus sees it).
+  if (exiting_control_ && entered_control_ == exiting_control_) {
+    if (control->ContainsControl(active_control_)) {
+      active_control_ = nullptr;
+      focusing_control_ = nullptr;
+      Changed();
+    }
+    return;
+  }
   if (active_ && control->ContainsControl(entered_control_)) {
     MoveFocus(nullptr);
     return;
