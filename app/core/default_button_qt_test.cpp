@@ -23,7 +23,7 @@ namespace {
 
 #ifdef KW_HAVE_QT
 TEST(DefaultButtonQtTest, EnterPressesTheMessageBoxsDefaultAndEscAnswersNo) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
   TFNR box;
   const struct {
     bool question;
@@ -59,7 +59,7 @@ TEST(DefaultButtonQtTest, EnterPressesTheMessageBoxsDefaultAndEscAnswersNo) {
 }
 
 TEST(DefaultButtonQtTest, AfterTheRestoreOkHasTheFocusAndEnterClosesTheWindow) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
   kwtest::ScopedKammwerkRoot root;
   // A folder without a show: the restore runs and reports why it could not restore.
   std::filesystem::create_directories(std::filesystem::path(root.Path()) / "ZRW/Veradirad/Ausgelagert/Leer");
