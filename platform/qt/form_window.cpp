@@ -156,6 +156,13 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   RunUserEvent([form] { form->Close(); });
 }
 
+void FormWindow::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The window getting the keyboard puts Qt's focus where the form has it, also when Qt last had
+  // it on the window itself (its field was disabled or hidden while another window was on top).
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) SyncFocus();
+}
+
 void FormWindow::keyPressEvent(QKeyEvent* event) {
   if (!form_) return;
   ui::TForm* form = form_;

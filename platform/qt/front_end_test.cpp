@@ -224,7 +224,7 @@ TEST(QtFrontEndTest, AControlDisabledOrHiddenUnderTheFocusDoesNotMoveItOn) {
 // field clicked, disabled by it, is not entered, and the focus and the keys typed next stay in
 // the field, without an error.
 TEST(QtFrontEndTest, AControlDisabledWhileTheFocusMovesIsNotEntered) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
   const struct {
     const char* how;
     bool itself;
@@ -262,6 +262,36 @@ TEST(QtFrontEndTest, AControlDisabledWhileTheFocusMovesIsNotEntered) {
     EXPECT_EQ(form.EdName.Text(), c.name) << c.how;
     EXPECT_EQ(entered, c.itself ? std::vector<std::string>{"EdName"} : std::vector<std::string>{}) << c.how;
     EXPECT_EQ(closed, std::vector<std::string>{}) << c.how;
+  }
+}
+
+// A window that gets the keyboard back after a modal window closed, its field disabled or hidden
+// meanwhile: the focus goes to its first field that can take it, where the keys typed land.
+TEST(QtFrontEndTest, TheKeyboardGivenBackPassesAFieldDisabledMeanwhile) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
+  for (const bool hide : {false, true}) {
+    TFEingabe outer, inner;
+    inner.SetCaption("Frage");
+    std::string focus;
+    const auto closed = ShowAndRun(outer, [&] {
+      EXPECT_TRUE(MouseClick(outer.EdAusnr));
+      WhenShown(inner, [&] {
+        if (hide)
+          outer.EdAusnr.SetVisible(false);
+        else
+          outer.EdAusnr.SetEnabled(false);
+        TypeAtKeyboard("\r");
+      });
+      inner.ShowModal();
+      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+      const ui::TControl* f = FocusedControl();
+      focus = f ? f->Name() : "(keines)";
+      TypeAtKeyboard("x");
+      outer.SetModalResult(ui::mrCancel);
+    }, 3000);
+    EXPECT_EQ(focus, "EdName") << (hide ? "hidden" : "disabled");
+    EXPECT_EQ(outer.EdName.Text(), "x") << (hide ? "hidden" : "disabled");
+    EXPECT_EQ(closed, std::vector<std::string>{}) << (hide ? "hidden" : "disabled");
   }
 }
 
