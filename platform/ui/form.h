@@ -13,7 +13,9 @@
 // OnExit and then the new one's OnEnter; while OnExit runs, ActiveControl (and
 // FocusingControl) already name the control that is taking the focus. When OnExit moves
 // the focus elsewhere (back to itself, typically), the first move ends there and the new
-// control's OnEnter does not run.
+// control's OnEnter does not run. When OnExit hides or disables the control taking the focus,
+// that control is not entered and the focus stays where it was; a control that hides or
+// disables itself in its own OnExit lets the move go on.
 #pragma once
 
 #include <cstdint>
