@@ -63,6 +63,9 @@ void TFNR::RestoreRestState() {
 
 void TFNR::FormShow() {
   FAntwort.clear();
+  // A question's first button is its default, as the platform's boxes press their first: Enter
+  // answers "Ja".
+  if (BtnJa.Visible()) BtnJa.SetDefault(true);
   const int lines = MNR.Lines().Count();
   // Beyond 30 lines the box stops growing and the memo scrolls.
   SetHeight(lines > 30 ? 500 : (MNR.Font().Size + 7) * lines + style_.base_height);

@@ -97,12 +97,10 @@ TEST_F(MessageBoxTest, AnswerBelongsToOneShowing) {
   EXPECT_EQ(ask(), "Ja");
   driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.CloseBox(box); });
   EXPECT_EQ(ask(), "");
-  // Esc answers no while "Nein" is visible; Enter does nothing in a question.
-  driver.ExpectWindow("TFNR", [&](ui::TForm&) {
-    driver.Enter(box);
-    EXPECT_TRUE(box.Showing());
-    driver.Esc(box);
-  });
+  // Enter presses the question's first button, "Ja"; Esc answers no while "Nein" is visible.
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
+  EXPECT_EQ(ask(), "Ja");
+  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Esc(box); });
   EXPECT_EQ(ask(), "Nein");
   // In a plain OK box Esc does nothing: "Nein" is hidden.
   box.MNR.Lines().Add("Hinweis");
@@ -176,7 +174,8 @@ TEST_F(WaitWindowTest, SixtySecondTickReportsTheErrorAndWaitsForOK) {
               "Es ist ein Fehler aufgetreten, die E-Mail konnte nicht verschickt werden!");
     driver.AdvanceTime(10000);  // stopped: stays open
     EXPECT_TRUE(info.Showing());
-    driver.Click(info.BtnOK);
+    EXPECT_EQ(info.ActiveControl(), &info.BtnOK);  // Enter confirms the error
+    driver.Enter(info);
   });
   info.ShowModal();
   EXPECT_TRUE(rtl::FileExists(marker));  // left for the job

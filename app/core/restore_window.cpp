@@ -63,6 +63,7 @@ void TFDatenherstellen::FormShow() {
   LDirectory.SetCaption(rtl::MapPath(kArchiveRoot));
   FLB1.SetDirectory(root);
   BtnOKDirectory.SetEnabled(false);
+  BtnOKDirectory.SetDefault(true);
   Memo1.Lines().Clear();
   Memo1.SetVisible(false);
   BtnEnde.SetVisible(true);
@@ -93,6 +94,10 @@ void TFDatenherstellen::Result(ui::TColor color, std::initializer_list<std::stri
   Memo1.SetVisible(true);
   BtnEnde.SetVisible(false);
   BtnOK.SetVisible(true);
+  // The result is read and confirmed: "OK" takes the focus that "Daten wieder herstellen" gave
+  // up, and Enter presses it.
+  BtnOK.SetDefault(true);
+  if (BtnOK.CanFocus()) BtnOK.SetFocus();
 }
 
 void TFDatenherstellen::DatenWiederherstellen() {

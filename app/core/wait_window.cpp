@@ -24,6 +24,7 @@ TFNRInfo::TFNRInfo() : ui::TForm("FNRInfo") {
   BtnOK.SetWidth(75);
   BtnOK.SetHeight(25);
   BtnOK.SetVisible(false);
+  BtnOK.SetDefault(true);
   Timer1.SetEnabled(false);
   Timer1.SetInterval(1000);
   OnShow = [this](ui::TObject&) { FormShow(); };
@@ -70,6 +71,8 @@ void TFNRInfo::Fehler(const std::string& reason) {
   MMeldung.Lines().Add(kErrorText);
   if (!reason.empty()) MMeldung.Lines().Add(reason);
   BtnOK.SetVisible(true);
+  // The error waits for OK, which has the focus: Enter confirms it.
+  if (BtnOK.CanFocus()) BtnOK.SetFocus();
 }
 
 void TFNRInfo::BtnOKClick() { Close(); }

@@ -156,6 +156,13 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   RunUserEvent([form] { form->Close(); });
 }
 
+void FormWindow::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The window getting the keyboard puts Qt's focus where the form has it, also when Qt last had
+  // it on the window itself (its field was disabled or hidden while another window was on top).
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) SyncFocus();
+}
+
 void FormWindow::keyPressEvent(QKeyEvent* event) {
   if (!form_) return;
   ui::TForm* form = form_;
@@ -225,11 +232,12 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (event->type() == QEvent::KeyRelease) {
-    // A typed character's key coming up: the program's OnKeyUp moves on from a full field.
-    // Enter, Esc, Tab and the navigation keys were released by PressKey already.
+    // A typed character's key coming up: the program's OnKeyUp moves on from a full field. It
+    // comes to the widget that has the focus now; the form hands it only to the control the key
+    // was pressed in. Enter, Esc, Tab and the navigation keys were released by PressKey already.
     auto* key_event = static_cast<QKeyEvent*>(event);
     const QString text = TypedText(key_event);
-    if (key_event->isAutoRepeat() || text.isEmpty() || !TakesTypedText(control)) return false;
+    if (key_event->isAutoRepeat() || text.isEmpty()) return false;
     const ui::TShiftState shift = ShiftOf(key_event);
     for (char32_t ch : text.toUcs4()) RunUserEvent([&] { form->ReleaseKey(ui::KeyOfChar(ch), shift); });
     SyncFocus();

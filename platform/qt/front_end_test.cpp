@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/test_support.h"
@@ -215,6 +216,82 @@ TEST(QtFrontEndTest, AControlDisabledOrHiddenUnderTheFocusDoesNotMoveItOn) {
     });
     form.ShowModal();
     EXPECT_EQ(form.EdAusnr.Text(), "7") << (hide ? "hidden" : "disabled");
+  }
+}
+
+// A field whose OnExit disables or hides a control while the user clicks away from it: the
+// field disabling itself lets the focus go to the field clicked, where the keys typed land; the
+// field clicked, disabled by it, is not entered, and the focus and the keys typed next stay in
+// the field, without an error.
+TEST(QtFrontEndTest, AControlDisabledWhileTheFocusMovesIsNotEntered) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
+  const struct {
+    const char* how;
+    bool itself;
+    bool hide;
+    std::string focus, ausnr, name;
+  } cases[] = {
+      {"disables itself", true, false, "EdName", "", "x"},
+      {"hides itself", true, true, "EdName", "", "x"},
+      {"disables the field clicked", false, false, "EdAusnr", "X", ""},
+      {"hides the field clicked", false, true, "EdAusnr", "X", ""},
+  };
+  for (const auto& c : cases) {
+    TFEingabe form;
+    bool leaving = true;
+    std::vector<std::string> entered;
+    form.EdName.OnEnter = [&](ui::TObject&) { entered.push_back("EdName"); };
+    form.EdAusnr.OnExit = [&](ui::TObject&) {
+      if (!std::exchange(leaving, false)) return;
+      ui::TControl& control = c.itself ? static_cast<ui::TControl&>(form.EdAusnr) : form.EdName;
+      if (c.hide)
+        control.SetVisible(false);
+      else
+        control.SetEnabled(false);
+    };
+    std::string focus;
+    const auto closed = ShowAndRun(form, [&] {
+      EXPECT_TRUE(MouseClick(form.EdName)) << c.how;
+      const ui::TControl* f = FocusedControl();
+      focus = f ? f->Name() : "(keines)";
+      TypeAtKeyboard("x");
+      form.SetModalResult(ui::mrCancel);
+    }, 3000);
+    EXPECT_EQ(focus, c.focus) << c.how;
+    EXPECT_EQ(form.EdAusnr.Text(), c.ausnr) << c.how;
+    EXPECT_EQ(form.EdName.Text(), c.name) << c.how;
+    EXPECT_EQ(entered, c.itself ? std::vector<std::string>{"EdName"} : std::vector<std::string>{}) << c.how;
+    EXPECT_EQ(closed, std::vector<std::string>{}) << c.how;
+  }
+}
+
+// A window that gets the keyboard back after a modal window closed, its field disabled or hidden
+// meanwhile: the focus goes to its first field that can take it, where the keys typed land.
+TEST(QtFrontEndTest, TheKeyboardGivenBackPassesAFieldDisabledMeanwhile) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
+  for (const bool hide : {false, true}) {
+    TFEingabe outer, inner;
+    inner.SetCaption("Frage");
+    std::string focus;
+    const auto closed = ShowAndRun(outer, [&] {
+      EXPECT_TRUE(MouseClick(outer.EdAusnr));
+      WhenShown(inner, [&] {
+        if (hide)
+          outer.EdAusnr.SetVisible(false);
+        else
+          outer.EdAusnr.SetEnabled(false);
+        TypeAtKeyboard("\r");
+      });
+      inner.ShowModal();
+      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+      const ui::TControl* f = FocusedControl();
+      focus = f ? f->Name() : "(keines)";
+      TypeAtKeyboard("x");
+      outer.SetModalResult(ui::mrCancel);
+    }, 3000);
+    EXPECT_EQ(focus, "EdName") << (hide ? "hidden" : "disabled");
+    EXPECT_EQ(outer.EdName.Text(), "x") << (hide ? "hidden" : "disabled");
+    EXPECT_EQ(closed, std::vector<std::string>{}) << (hide ? "hidden" : "disabled");
   }
 }
 

@@ -128,6 +128,11 @@ void PressAlt(char letter) {
 
 void PressShiftTab() { ClickKey(Qt::Key_Backtab, QString(), Qt::ShiftModifier); }
 
+void PressArrow(TArrow arrow) {
+  static constexpr Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+  ClickKey(keys[static_cast<int>(arrow)], QString());
+}
+
 void TypeWithAltGr(const std::string& character) {
   const QString text = QString::fromStdString(character);
   if (text.isEmpty()) return;

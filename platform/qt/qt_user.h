@@ -50,6 +50,9 @@ void TypeAtKeyboard(const std::string& keys);
 void PressAlt(char letter);
 // Shift and Tab pressed together at the keyboard.
 void PressShiftTab();
+// An arrow key pressed and released at the keyboard.
+enum class TArrow { kLeft, kRight, kUp, kDown };
+void PressArrow(TArrow arrow);
 // A character typed with AltGr (a German keyboard's @ or €), the key reported with Ctrl and Alt
 // held, as some platforms report AltGr.
 void TypeWithAltGr(const std::string& character);

@@ -88,7 +88,7 @@ int TApplication::MessageBox(std::string_view text, std::string_view caption, un
   }
   const size_t default_index = (flags & MB_DEFBUTTON2) ? 1 : 0;
   r.default_button = r.buttons[std::min(default_index, r.buttons.size() - 1)];
-  return Host().ShowMessageBox(r);
+  return ShowMessageBox(r);
 }
 
 void TApplication::HandleException(const std::exception& error) {
@@ -101,7 +101,7 @@ void TApplication::HandleException(const std::exception& error) {
   r.buttons = {mrOk};
   r.default_button = mrOk;
   r.cancel_button = mrOk;
-  Host().ShowMessageBox(r);
+  ShowMessageBox(r);
 }
 
 void TApplication::PushModal(TForm& form) { modal_stack_.push_back(&form); }
@@ -115,6 +115,11 @@ void TApplication::CloseFinishedModal() {
   if (modal_stack_.empty()) return;
   TForm* top = modal_stack_.back();
   if (top->ModalResult() != mrNone) top->TryCloseModal();
+}
+
+TModalResult TApplication::ShowMessageBox(const TMessageRequest& request) {
+  NoteKeyboardTakeover();
+  return Host().ShowMessageBox(request);
 }
 
 TUiHost& TApplication::Host() const { return host_ ? *host_ : NoScreenHost(); }
@@ -132,7 +137,7 @@ void ShowMessage(std::string_view text) {
   r.text = std::string(text);
   r.buttons = {mrOk};
   r.cancel_button = mrOk;
-  Application().Host().ShowMessageBox(r);
+  Application().ShowMessageBox(r);
 }
 
 TModalResult MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons) {
@@ -159,7 +164,7 @@ TModalResult MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons 
   } else if (r.buttons.size() == 1) {
     r.cancel_button = r.buttons.front();
   }
-  return Application().Host().ShowMessageBox(r);
+  return Application().ShowMessageBox(r);
 }
 
 void Beep() { Application().Host().Beep(0); }

@@ -4,6 +4,7 @@
 // in tests, the Qt front end for users. Without a host the layer refuses to show anything.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -104,6 +105,13 @@ class TApplication {
   // when its ModalResult was set.
   void CloseFinishedModal();
 
+  // Counts the windows, message boxes and dialogs shown: each takes the keyboard, so a key
+  // held down before is released there, not in the window it was pressed in.
+  std::uint64_t KeyboardTakeovers() const { return keyboard_takeovers_; }
+  void NoteKeyboardTakeover() { ++keyboard_takeovers_; }
+  // Shows a message box through the host (every box of the platform goes this way).
+  TModalResult ShowMessageBox(const TMessageRequest& request);
+
   TUiHost& Host() const;
   // Installs a host and returns the previous one (nullptr: none).
   TUiHost* SetHost(TUiHost* host);
@@ -115,6 +123,7 @@ class TApplication {
   TForm* main_form_ = nullptr;
   bool terminated_ = false;
   TUiHost* host_ = nullptr;
+  std::uint64_t keyboard_takeovers_ = 0;
 };
 
 TApplication& Application();

@@ -4,6 +4,9 @@
 
 namespace ui {
 
-bool TCommonDialog::Execute() { return Application().Host().ExecuteDialog(*this); }
+bool TCommonDialog::Execute() {
+  Application().NoteKeyboardTakeover();
+  return Application().Host().ExecuteDialog(*this);
+}
 
 }  // namespace ui

@@ -214,6 +214,65 @@ TEST_F(FocusTest, SetFocusOnHiddenOrDisabledControlRaises) {
   }
 }
 
+// A control that the field being left hides or disables in its OnExit: the field disabling
+// itself lets the focus go on where the user sent it; the control the focus was going to is not
+// entered, the focus stays in the field, and the next click goes on from there without an error.
+TEST_F(FocusTest, AControlDisabledWhileTheFocusMovesIsNotEntered) {
+  const auto tab = [&] { driver.Tab(form); };
+  const auto click_ok = [&] { driver.Click(form.BtnOK); };
+  const struct {
+    const char* how;
+    std::function<void()> move;
+    std::function<void()> exit;
+    const TControl* focus;
+    TControl& next;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"the field disables itself", tab, [&] { form.EdEins.SetEnabled(false); }, &form.EdZwei, form.BtnOK,
+       {"exit EdEins to EdZwei", "enter EdZwei", "exit EdZwei to BtnOK", "enter BtnOK", "close"}},
+      {"the field hides itself", tab, [&] { form.EdEins.SetVisible(false); }, &form.EdZwei, form.BtnOK,
+       {"exit EdEins to EdZwei", "enter EdZwei", "exit EdZwei to BtnOK", "enter BtnOK", "close"}},
+      {"the field disables the next", tab, [&] { form.EdZwei.SetEnabled(false); }, &form.EdEins, form.BtnOK,
+       {"exit EdEins to EdZwei", "exit EdEins to BtnOK", "enter BtnOK", "close"}},
+      {"the field hides the next", tab, [&] { form.EdZwei.SetVisible(false); }, &form.EdEins, form.BtnOK,
+       {"exit EdEins to EdZwei", "exit EdEins to BtnOK", "enter BtnOK", "close"}},
+      {"the field disables the group of the button clicked", click_ok, [&] { form.Panel1.SetEnabled(false); },
+       &form.EdEins, form.EdZwei, {"exit EdEins to BtnOK", "exit EdEins to EdZwei", "enter EdZwei", "close"}},
+      {"the field disables itself and the next", tab,
+       [&] {
+         form.EdEins.SetEnabled(false);
+         form.EdZwei.SetEnabled(false);
+       },
+       nullptr, form.BtnOK, {"exit EdEins to EdZwei", "enter BtnOK", "close"}},
+  };
+  form.BtnOK.OnClick = nullptr;
+  for (const auto& c : cases) {
+    bool leaving = false;
+    form.EdEins.OnExit = [&](TObject&) {
+      form.log.push_back("exit EdEins to " + form.FocusingControl()->Name());
+      if (leaving) c.exit();
+      leaving = false;
+    };
+    const TControl* focus = &form.EdEins;
+    driver.ExpectWindow("TFProbe", [&](TForm&) {
+      driver.Click(form.EdEins);
+      form.log.clear();
+      leaving = true;
+      c.move();
+      focus = form.ActiveControl();
+      driver.Click(c.next);  // goes on from there without an error
+      form.SetModalResult(mrOk);
+    });
+    form.ShowModal();
+    EXPECT_EQ(focus, c.focus) << c.how;
+    EXPECT_EQ(form.log, c.log) << c.how;
+    for (TControl* control : std::vector<TControl*>{&form.EdEins, &form.EdZwei, &form.Panel1}) {
+      control->SetEnabled(true);
+      control->SetVisible(true);
+    }
+  }
+}
+
 TEST_F(FocusTest, TabSkipsControlsWithoutTabStopAndDisabledGroups) {
   form.EdZwei.SetTabStop(false);
   form.Panel1.SetEnabled(false);
@@ -264,6 +323,57 @@ TEST_F(FocusTest, TypedKeysAreReleasedBetweenTheCharacters) {
   EXPECT_EQ(form.EdZwei.Text(), "9");
   EXPECT_EQ(ups, (std::vector<std::string>{"form 65", "eins 65 a", "form 231", "eins 231 a-", "form 231",
                                            "eins 231 a-ä", "form 57"}));
+}
+
+// A key's release belongs to its press: a field hears only the release of a key pressed in it,
+// so a full field reached by Tab, Shift+Tab, Return or a key whose press moved the focus there
+// keeps the focus, while the key that fills it still moves on. A key pressed in a window that a
+// box covered before its release is released nowhere.
+TEST_F(FocusTest, AFieldHearsOnlyTheReleaseOfAKeyPressedInIt) {
+  std::vector<std::string> ups;
+  // "Eins" moves on when it holds three characters; "+" in "Zwei" and the default button put
+  // the focus there; "Ende" asks first.
+  form.EdEins.OnKeyUp = [&](TObject&, std::uint16_t& key, TShiftState) {
+    ups.push_back("eins " + std::to_string(key));
+    if (rtl::Utf8Length(form.EdEins.Text()) == 3) form.EdZwei.SetFocus();
+  };
+  form.EdZwei.OnKeyPress = [&](TObject&, char32_t& key) {
+    if (key != U'+') return;
+    key = 0;
+    form.EdEins.SetFocus();
+  };
+  form.BtnOK.OnClick = [&](TObject&) { form.EdEins.SetFocus(); };
+  form.BtnEnde.OnClick = [&](TObject&) { MessageDlg("Wirklich?", mtConfirmation, mbYesNo); };
+  const TShiftState shift{true, false, false}, alt{false, false, true};
+  const struct {
+    const char* how;
+    TControl& from;
+    std::function<void()> keys;
+    TControl& focus;
+    std::vector<std::string> ups;
+    const char* eins = "123";
+  } cases[] = {
+      {"Tab", form.BtnEnde, [&] { driver.PressKey(form, VK_TAB); }, form.EdEins, {}},
+      {"Shift+Tab", form.EdZwei, [&] { driver.PressKey(form, VK_TAB, shift); }, form.EdEins, {}},
+      {"Return", form.EdZwei, [&] { driver.PressKey(form, VK_RETURN); }, form.EdEins, {}},
+      {"a typed key", form.EdZwei, [&] { driver.TypeKeys(form.EdZwei, "+"); }, form.EdEins, {}},
+      {"a key pressed before a box", form.EdEins, [&] { driver.PressKey(form, 'E', alt); }, form.EdEins, {}},
+      {"the key that fills it", form.EdEins, [&] { driver.TypeKeys(form.EdEins, "129"); }, form.EdZwei,
+       {"eins 49", "eins 50", "eins 57"}},
+  };
+  driver.OnMessage("Wirklich?", mrNo);
+  for (const auto& c : cases) {
+    ups.clear();
+    form.EdEins.SetText(c.eins);
+    driver.ExpectWindow("TFProbe", [&](TForm&) {
+      driver.Click(c.from);
+      c.keys();
+      form.SetModalResult(mrOk);
+    });
+    form.ShowModal();
+    EXPECT_EQ(form.ActiveControl()->Name(), c.focus.Name()) << c.how;
+    EXPECT_EQ(ups, c.ups) << c.how;
+  }
 }
 
 // However the focus comes to a field, its text is selected, so the keys typed next replace it;

@@ -90,6 +90,19 @@ bool TForm::MoveFocus(TControl* target) {
     exiting_control_ = outer;
     // OnExit moved the focus itself: that move stands, this one ends here.
     if (focus_moves_ != move) return active_control_ == target;
+    // OnExit hid or disabled the control the focus was going to: it is not entered. The focus
+    // stays in the control being left, as when its OnExit keeps it there, else no control has it.
+    if (active_control_ != target) {
+      focusing_control_ = nullptr;
+      if (old->VisibleInTree() && old->EnabledInTree()) {
+        active_control_ = old;
+        Changed();
+        old->FocusArrived();
+      } else {
+        entered_control_ = nullptr;
+      }
+      return false;
+    }
   }
   focusing_control_ = nullptr;
   entered_control_ = target;
@@ -149,8 +162,14 @@ static TButton* FindAccelerator(const TWinControl& container, char32_t letter) {
 TButton* TForm::DefaultButton() const { return FindButton(*this, true); }
 TButton* TForm::CancelButton() const { return FindButton(*this, false); }
 
+void TForm::NoteKeyDown(std::uint16_t key, TControl* control) {
+  std::erase_if(keys_down_, [key](const TKeyDown& down) { return down.key == key; });
+  keys_down_.push_back({key, control, Application().KeyboardTakeovers()});
+}
+
 void TForm::PressKey(std::uint16_t key, TShiftState shift) {
   TControl* target = active_control_;
+  NoteKeyDown(key, target);
   std::uint16_t k = key;
   if (KeyPreview) DoKeyDown(k, shift);
   if (k != 0 && target) target->DoKeyDown(k, shift);
@@ -159,20 +178,20 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
     if (auto* b = dynamic_cast<TButton*>(target)) {
       b->Click();
     } else if (WantsReturn(target)) {
-      TypeChar(U'\r');
+      InsertTyped(U'\r');
     } else if (auto* grid = dynamic_cast<TStringGrid*>(target); grid && grid->ReturnKey()) {
       // A cell being edited ends its edit.
     } else if (TButton* d = DefaultButton()) {
       // The default button is clicked where it stands: the focus does not move.
       d->Click();
     } else {
-      TypeChar(U'\r');
+      InsertTyped(U'\r');
     }
   } else if (k == VK_ESCAPE) {
     if (TButton* c = CancelButton()) {
       c->Click();
     } else {
-      TypeChar(U'\x1b');
+      InsertTyped(U'\x1b');
     }
   } else if (k == VK_TAB && !shift.Ctrl) {
     if (!(target && target->WantsTab() && target->TabKey(!shift.Shift))) SelectNext(!shift.Shift);
@@ -181,10 +200,10 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
                    dynamic_cast<TRadioButton*>(target))) {
       target->Click();
     } else {
-      TypeChar(U' ');
+      InsertTyped(U' ');
     }
   } else if (k == VK_BACK) {
-    TypeChar(U'\b');
+    InsertTyped(U'\b');
   } else if (k >= VK_PRIOR && k <= VK_DOWN) {
     if (target) target->NavigationKey(k, shift);
   } else if (shift.Alt && k >= 'A' && k <= 'Z') {
@@ -196,12 +215,23 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
 }
 
 void TForm::ReleaseKey(std::uint16_t key, TShiftState shift) {
+  auto it = std::find_if(keys_down_.begin(), keys_down_.end(), [key](const TKeyDown& down) { return down.key == key; });
+  if (it == keys_down_.end()) return;
+  const TKeyDown down = *it;
+  keys_down_.erase(it);
+  // A window or box shown since the press had the keyboard: the key was released there.
+  if (down.takeover != Application().KeyboardTakeovers()) return;
   std::uint16_t up = key;
   if (KeyPreview) DoKeyUp(up, shift);
-  if (up != 0 && active_control_) active_control_->DoKeyUp(up, shift);
+  if (up != 0 && down.control && down.control == active_control_) down.control->DoKeyUp(up, shift);
 }
 
 void TForm::TypeChar(char32_t ch) {
+  NoteKeyDown(KeyOfChar(ch), active_control_);
+  InsertTyped(ch);
+}
+
+void TForm::InsertTyped(char32_t ch) {
   TControl* target = active_control_;
   char32_t k = ch;
   if (KeyPreview) DoKeyPress(k);
@@ -220,6 +250,7 @@ void TForm::UserClick(TControl& control) {
 }
 
 void TForm::MakeVisible() {
+  Application().NoteKeyboardTakeover();
   TControl::SetVisible(true);
   if (OnShow) OnShow(*this);
 }
@@ -255,6 +286,17 @@ void TForm::Activate() {
 
 void TForm::DefocusControl(TControl* control) {
   if (!control->ContainsControl(active_control_) && !control->ContainsControl(entered_control_)) return;
+  // While the control being left runs its OnExit: when it hides or disables itself, the focus
+  // goes on where it was going; when it hides or disables the control the focus was going to,
+  // the move ends there (MoveFocus sees it).
+  if (exiting_control_ && entered_control_ == exiting_control_) {
+    if (control->ContainsControl(active_control_)) {
+      active_control_ = nullptr;
+      focusing_control_ = nullptr;
+      Changed();
+    }
+    return;
+  }
   if (active_ && control->ContainsControl(entered_control_)) {
     MoveFocus(nullptr);
     return;

@@ -13,10 +13,14 @@
 // OnExit and then the new one's OnEnter; while OnExit runs, ActiveControl (and
 // FocusingControl) already name the control that is taking the focus. When OnExit moves
 // the focus elsewhere (back to itself, typically), the first move ends there and the new
-// control's OnEnter does not run.
+// control's OnEnter does not run. When OnExit hides or disables the control taking the focus,
+// that control is not entered and the focus stays where it was; a control that hides or
+// disables itself in its own OnExit lets the move go on.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/control.h"
 
@@ -69,12 +73,17 @@ class TForm : public TWinControl {
   TButton* DefaultButton() const;
   TButton* CancelButton() const;
   // A key pressed while this window is active: OnKeyDown (the window's first with
-  // KeyPreview), then Enter / Esc / Tab as the platform handles them, then OnKeyUp.
+  // KeyPreview), then Enter / Esc / Tab as the platform handles them, then its release.
   void PressKey(std::uint16_t key, TShiftState shift = {});
   // A key released while this window is active: OnKeyUp, the window's first with KeyPreview,
-  // then the focused control's (the one that has the focus now, after what the key did).
+  // then the focused control's. A release belongs to the press: only a key pressed in this
+  // window while it had the keyboard is released here, and a control hears the release only
+  // when the key was pressed in it and it still has the focus. The release of a key whose
+  // press moved the focus (Tab into a full field, Return, a key that filled the field before)
+  // reaches no handler of the control that received the focus.
   void ReleaseKey(std::uint16_t key, TShiftState shift = {});
-  // A character typed into the focused control (OnKeyPress may change or swallow it).
+  // A character typed at the keyboard into the focused control (OnKeyPress may change or
+  // swallow it); its key counts as pressed in that control (KeyOfChar) until it is released.
   void TypeChar(char32_t ch);
   // A user's click on a button-like control: focus first, then the click.
   void UserClick(TControl& control);
@@ -95,6 +104,10 @@ class TForm : public TWinControl {
  private:
   void MakeVisible();
   void FocusFirst();
+  // A character into the focused control (OnKeyPress may change or swallow it): TypeChar's,
+  // and those of the keys PressKey handles itself (Space, BackSpace, Return in a memo, Esc).
+  void InsertTyped(char32_t ch);
+  void NoteKeyDown(std::uint16_t key, TControl* control);
 
   TPosition position_ = poScreenCenter;
   TModalResult modal_result_ = mrNone;
@@ -108,6 +121,14 @@ class TForm : public TWinControl {
   bool active_ = false;
   bool closing_ = false;
   int focus_moves_ = 0;
+  // A key held down: the control it was pressed in (nullptr: none had the focus), and the
+  // application's count of windows and boxes that took the keyboard at the time.
+  struct TKeyDown {
+    std::uint16_t key;
+    TControl* control;
+    std::uint64_t takeover;
+  };
+  std::vector<TKeyDown> keys_down_;
 };
 
 }  // namespace ui
