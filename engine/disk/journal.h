@@ -286,6 +286,23 @@ bool HasJournalBeside(rtl::FileEnv& file_system, const std::string& database_fil
 // (which recovery drops) counts as well; takes no lock.
 bool HasSealedJournal(rtl::FileEnv& file_system, const std::string& database_file);
 
+// Run when a database file is created, once the creation has `database` alone (emptied, or new
+// under the name) and before it writes anything: a journal with content beside the name cannot
+// be the new file's. It was left by a commit of the file that stood under the name before,
+// which died; played back, it would write that file's pages into the new one, and the identity
+// it names does not tell (the emptied file keeps its device and inode numbers, and a file
+// system gives a removed file's inode number to the next file it creates). One that names
+// `database`'s identity, or that was never sealed, goes with the file it belonged to: that
+// file's contents are gone. Any other (a journal naming another file, which may live on under
+// another name, or a damaged one) is set aside as a foreign journal. Either is made durable
+// before the answer (true: a journal was there), so that the new file's first writes cannot
+// outlast it.
+bool ClearFormerJournal(rtl::FileEnv& file_system, rtl::FileHandle& database);
+
+// Raises kJournalReadOnlyErrorCode: a sealed journal lies beside the file, which the caller
+// cannot play back (it has no write access).
+[[noreturn]] void RaiseJournalNeedsWriteAccess(const std::string& database_file);
+
 // Run before a database file is opened and read. When a journal with content lies beside the
 // file: once no other process has the file open, a sealed journal is verified entry by entry and
 // played back, the database synced, and the journal removed; an open or torn journal (one that
