@@ -833,7 +833,9 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
       SetAside(fs, journal_name, aside);
       throw EKRBException::CreateFmt(
           "Journal '%s' is older than the last commits of database file '%s' (they were made under another name "
-          "of the file, or the journal was put back); it was not played back and is kept as '%s'",
+          "of the file; or the file was overwritten with a copy that went on since, or the journal was put back; "
+          "or the power failed while commits were made without a flush); it was not played back and is kept as "
+          "'%s'",
           {journal_name, database.Path(), aside}, kJournalStaleErrorCode);
     }
   }

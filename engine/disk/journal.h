@@ -50,8 +50,12 @@
 // error, the process killed) leaves the journal whole and the count as it was. So while a dead
 // commit's journal lies beside a name, the count moves beyond the journal's only by commits
 // through another name of the file (a second hard link), which never saw the journal and built
-// on the file as they found it; or the journal was put back beside a file that went on since.
-// Such a journal is stale: played back, it would undo commits that were reported done. (A count
+// on the file as they found it; or the journal was put back beside a file that went on since, or
+// the file overwritten in place with a copy that did; or the power failed while commits did not
+// flush (neither their journals' cuts nor their bumps are durable: an older journal may come
+// back beside a later count). Every process that opens the file looks for a journal once it
+// holds the file (exclusively: once it has it alone), and a file created under the name never
+// takes over the journal of the file before it (ClearFormerJournal). Such a journal is stale: played back, it would undo commits that were reported done. (A count
 // below the journal's is no sign: the bump is not synced on its own, and a power loss may take
 // it and keep the journal.) A stale journal is never played: it is renamed to
 // "<journal>.stale", over the one set aside before (one per file), the open or commit that

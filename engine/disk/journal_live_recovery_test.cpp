@@ -134,26 +134,6 @@ class JournalLiveRecoveryTest : public ::testing::Test {
   std::vector<std::int32_t> pages_;
 };
 
-// A file system that runs `before` once, at the first open of a file alone without creating it:
-// an exclusive open's open of the database file, after its look for a journal.
-class BeforeOpenAloneFileSystem final : public rtl::FileEnv {
- public:
-  explicit BeforeOpenAloneFileSystem(std::function<void()> before) : before_(std::move(before)) {}
-  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
-                                            rtl::FileCreation creation) override {
-    if (share == rtl::FileShare::kNone && creation == rtl::FileCreation::kOpenExisting && before_)
-      std::exchange(before_, nullptr)();
-    return base_.OpenFile(path, access, share, creation);
-  }
-  bool FileExists(const std::string& path) override { return base_.FileExists(path); }
-  void RemoveFile(const std::string& path) override { base_.RemoveFile(path); }
-  void SyncFolder(const std::string& folder) override { base_.SyncFolder(folder); }
-
- private:
-  rtl::FileEnv& base_ = rtl::DefaultFileEnv();
-  std::function<void()> before_;
-};
-
 TEST_F(JournalLiveRecoveryTest, AReaderThatHadTheFileOpenSeesACommitThatDiedWhollyOrNotAtAll) {
   const std::vector<std::uint8_t> base = ReadAll(path_);
   const std::int64_t writes = WritesOfCommit();
@@ -581,7 +561,11 @@ TEST_F(JournalLiveRecoveryTest, AnExclusiveOpenPlaysBackACommitThatDiedBeforeItH
     std::filesystem::remove(JournalFileName(path_));
     WriteAll(path_, base);
     pages_ = pages;
-    BeforeOpenAloneFileSystem fs([&] {
+    // The writer dies at the first open of a file alone: the exclusive open's, after its look.
+    bool died = false;
+    TKRBOpenWatchingFileSystem fs([&](const std::string&, rtl::FileShare share, rtl::FileCreation creation) {
+      if (died || share != rtl::FileShare::kNone || creation != rtl::FileCreation::kOpenExisting) return;
+      died = true;
       TKRBChildOutcome dead =
           RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, torn_at, r); });
       EXPECT_TRUE(dead.Faulted) << dead.Failure;
