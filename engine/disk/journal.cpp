@@ -731,8 +731,8 @@ bool JournalNames(rtl::FileEnv& fs, const std::string& journal_name, std::uint64
 
 }  // namespace
 
-bool ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database) {
-  if (!HasJournalBeside(fs, database.Path())) return false;
+void ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database) {
+  if (!HasJournalBeside(fs, database.Path())) return;
   const std::string journal_name = JournalFileName(database.Path());
   std::uint64_t device = 0, inode = 0;
   if (!database.Identity(device, inode))
@@ -745,7 +745,6 @@ bool ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database) {
       fs.SyncFolder(FolderOf(journal_name));
     });
   }
-  return true;
 }
 
 TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& database,

@@ -55,12 +55,13 @@
 // flush (neither their journals' cuts nor their bumps are durable: an older journal may come
 // back beside a later count). Every process that opens the file looks for a journal once it
 // holds the file (exclusively: once it has it alone), and a file created under the name never
-// takes over the journal of the file before it (ClearFormerJournal). Such a journal is stale: played back, it would undo commits that were reported done. (A count
-// below the journal's is no sign: the bump is not synced on its own, and a power loss may take
-// it and keep the journal.) A stale journal is never played: it is renamed to
-// "<journal>.stale", over the one set aside before (one per file), the open or commit that
-// found it raises kJournalStaleErrorCode, and from then on the file is read as it is. A journal
-// without the bit (of an earlier version) is played back as before.
+// takes over the journal of the file before it (ClearFormerJournal). Such a journal is stale:
+// played back, it would undo commits that were reported done. (A count below the journal's is
+// no sign: the bump is not synced on its own, and a power loss may take it and keep the
+// journal.) A stale journal is never played: it is renamed to "<journal>.stale", over the one
+// set aside before (one per file), the open or commit that found it raises
+// kJournalStaleErrorCode, and from then on the file is read as it is. A journal without the bit
+// (of an earlier version) is played back as before.
 //
 // Protocol of one commit (TKRBJournal; the database file's whole commit sequence, and why
 // each of its syncs is needed, is written down at TKRBDiskPageManager::BeforeWritePages):
@@ -299,9 +300,8 @@ bool HasSealedJournal(rtl::FileEnv& file_system, const std::string& database_fil
 // `database`'s identity, or that was never sealed, goes with the file it belonged to: that
 // file's contents are gone. Any other (a journal naming another file, which may live on under
 // another name, or a damaged one) is set aside as a foreign journal. Either is made durable
-// before the answer (true: a journal was there), so that the new file's first writes cannot
-// outlast it.
-bool ClearFormerJournal(rtl::FileEnv& file_system, rtl::FileHandle& database);
+// before the call returns, so that the new file's first writes cannot outlast it.
+void ClearFormerJournal(rtl::FileEnv& file_system, rtl::FileHandle& database);
 
 // Raises kJournalReadOnlyErrorCode: a sealed journal lies beside the file, which the caller
 // cannot play back (it has no write access).
