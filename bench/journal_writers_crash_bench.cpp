@@ -8,8 +8,16 @@
 // the rounds, kills, commits and every violation. A standalone program, not a timing benchmark;
 // exit code 1 when anything failed.
 //
-//   journal_writers_crash_bench [--rounds N] [--writers N] [--pages N] [--kill-ms M]
-//                               [--spread-us U] [--seed S] [--folder PATH]
+// With --exclusive N, N more processes open the file exclusively beside the writers, again and
+// again, as soon as no writer has it open: often just after one was killed, and, since each takes
+// up to 0.4 ms to have the file alone, often between its look for a journal and its open. Each
+// open checks every page as the final check does,
+// then reads only, commits a page it allocates (no journal of its own) or rewrites every page,
+// and closes. They are killed with the writers. A torn page an exclusive open read, an error of
+// one but the file being open elsewhere, or a journal set aside is a violation.
+//
+//   journal_writers_crash_bench [--rounds N] [--writers N] [--exclusive N] [--pages N]
+//                               [--kill-ms M] [--spread-us U] [--seed S] [--folder PATH]
 // --folder chooses the file system (by default a new folder under the temporary folder). The
 // first writer is killed at a moment drawn from 0 .. kill-ms milliseconds after the round
 // starts, each further one at a moment drawn from 0 .. spread-us microseconds after the one
@@ -34,6 +42,7 @@
 #include "engine/base/krb_exception.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/journal.h"
+#include "engine/testing/fault_injection.h"
 #include "engine/testing/journal_commit_workload.h"
 
 namespace {
@@ -41,6 +50,7 @@ namespace {
 struct Settings {
   long rounds = 3000;
   int writers = 3;
+  int exclusive = 0;
   int pages = 6;
   int kill_ms = 40;
   int spread_us = 3000;
@@ -57,6 +67,8 @@ Settings Parse(int argc, char** argv) {
       settings.rounds = std::atol(value);
     } else if (name == "--writers") {
       settings.writers = std::atoi(value);
+    } else if (name == "--exclusive") {
+      settings.exclusive = std::atoi(value);
     } else if (name == "--pages") {
       settings.pages = std::atoi(value);
     } else if (name == "--kill-ms") {
@@ -72,9 +84,9 @@ Settings Parse(int argc, char** argv) {
       std::exit(2);
     }
   }
-  if (settings.rounds < 1 || settings.writers < 1 || settings.pages < 1 || settings.kill_ms < 1 ||
-      settings.spread_us < 1) {
-    std::fprintf(stderr, "rounds, writers, pages, kill-ms and spread-us must be positive\n");
+  if (settings.rounds < 1 || settings.writers < 1 || settings.exclusive < 0 || settings.pages < 1 ||
+      settings.kill_ms < 1 || settings.spread_us < 1) {
+    std::fprintf(stderr, "rounds, writers, pages, kill-ms and spread-us must be positive, exclusive not negative\n");
     std::exit(2);
   }
   return settings;
@@ -90,7 +102,18 @@ struct Counts {
   std::atomic<long long> commits;
   std::atomic<long long> failed_commits;  // refused with an engine error, rolled back, tried again
   std::atomic<long long> failed_opens;
+  std::atomic<long long> exclusive_opens;
+  // What the exclusive openers found wrong: counted, the first one of a round kept for the report.
+  std::atomic<long long> exclusive_violations;
+  std::atomic<int> problem_taken;
+  char problem[512];
 };
+
+void ReportProblem(Counts& counts, const std::string& problem) {
+  ++counts.exclusive_violations;
+  if (counts.problem_taken.exchange(1) != 0) return;
+  std::snprintf(counts.problem, sizeof counts.problem, "%s", problem.c_str());
+}
 
 // A writer: opens the file and commits for ever, every data page rewritten with the commit's
 // stamp; with a flush three times in four (a kill takes nothing that was written either way).
@@ -148,6 +171,76 @@ std::vector<std::int32_t> CreateFile(const std::string& path, int count) {
   return pages;
 }
 
+// Checks every page of the open file: all hold one commit, each whole. Answers what is wrong, or
+// an empty text.
+std::string CheckPages(krb::TKRBDiskPageManager& m, const std::vector<std::int32_t>& pages) {
+  const std::int32_t data_size = m.GetPageDataSize();
+  std::int64_t stamp = -1;
+  std::string problem;
+  for (std::int32_t no : pages) {
+    krb::TKRBPagePtr page = m.GetPage(kSession, no);
+    const std::uint8_t* d = page->GetData();
+    if (no == pages.front()) stamp = krb::LoadLEInt64(d);  // the first page's commit: every other page holds it too
+    problem = krb::CheckDataPage(d, data_size, no, stamp);
+    m.ReleasePage(page);
+    if (!problem.empty()) return problem + " (page " + std::to_string(pages.front()) + " holds it)";
+  }
+  return {};
+}
+
+// An exclusive opener: opens the file alone whenever it can, checks every page, then reads only,
+// commits a page it allocated (given back once committed) or rewrites every page with a stamp of
+// its own, and closes again.
+[[noreturn]] void ExclusiveOpener(const std::string& path, const std::vector<std::int32_t>& pages,
+                                  const Settings& settings, std::int64_t round, int opener, Counts& counts) {
+  std::mt19937 random(settings.seed * 104729u + static_cast<std::uint32_t>(round * 37 + opener));
+  const int writer = settings.writers + opener;  // its stamps are told from the writers' by this number
+  // It takes up to 0.4 ms to have the file alone, as on a busy machine.
+  krb::TKRBOpenWatchingFileSystem fs([&random](const std::string&, rtl::FileShare share, rtl::FileCreation) {
+    if (share == rtl::FileShare::kNone) ::usleep(static_cast<useconds_t>(random() % 400));
+  });
+  for (std::int64_t turn = 1;; ++turn) {
+    try {
+      krb::TKRBDiskPageManager m(kRetry, &fs);
+      bool read_only = false;
+      m.OpenDatabaseFile(path, true, true, read_only);
+      ++counts.exclusive_opens;
+      const std::string problem = CheckPages(m, pages);
+      if (!problem.empty()) ReportProblem(counts, "an exclusive open read " + problem);
+      const std::int64_t stamp = round << 24 | std::int64_t{writer} << 20 | turn;
+      switch (random() % 3) {
+        case 0: break;
+        case 1: {
+          krb::TKRBPagePtr page = m.NewPage(kSession);
+          const std::int32_t no = page->PageNo;
+          krb::FillDataPage(*page, m.GetPageDataSize(), stamp);
+          page->Dirty = true;
+          m.ReleasePage(page);
+          m.CommitPages(kSession, true);
+          m.FreePage(no);
+          break;
+        }
+        default:
+          for (std::int32_t no : pages) {
+            krb::TKRBPagePtr page = m.GetPage(kSession, no);
+            krb::FillDataPage(*page, m.GetPageDataSize(), stamp);
+            page->Dirty = true;
+            m.ReleasePage(page);
+          }
+          m.CommitPages(kSession, random() % 4 != 0);
+          ++counts.commits;
+      }
+      m.CloseDatabaseFile();
+    } catch (const krb::EKRBException& e) {
+      // Refused while another process has the file open (30364): the expected outcome of most tries.
+      if (e.NativeError() != 30364) ReportProblem(counts, std::string("an exclusive open failed: ") + e.what());
+    } catch (const std::exception& e) {
+      ReportProblem(counts, std::string("an exclusive open failed: ") + e.what());
+    }
+    ::usleep(static_cast<useconds_t>(random() % 50));
+  }
+}
+
 // Opens the file as the program does (recovery first) and checks every page; answers what is
 // wrong, or an empty text.
 std::string Check(const std::string& path, const std::vector<std::int32_t>& pages) {
@@ -155,19 +248,9 @@ std::string Check(const std::string& path, const std::vector<std::int32_t>& page
     krb::TKRBDiskPageManager m(kRetry);
     bool read_only = false;
     m.OpenDatabaseFile(path, true, false, read_only);
-    const std::int32_t data_size = m.GetPageDataSize();
-    std::int64_t stamp = -1;
-    std::string problem;
-    for (std::int32_t no : pages) {
-      krb::TKRBPagePtr page = m.GetPage(kSession, no);
-      const std::uint8_t* d = page->GetData();
-      if (no == pages.front()) stamp = krb::LoadLEInt64(d);  // the first page's commit: every other page holds it too
-      problem = krb::CheckDataPage(d, data_size, no, stamp);
-      m.ReleasePage(page);
-      if (!problem.empty()) break;
-    }
+    const std::string problem = CheckPages(m, pages);
     m.CloseDatabaseFile();
-    if (!problem.empty()) return problem + " (page " + std::to_string(pages.front()) + " holds it)";
+    if (!problem.empty()) return problem;
   } catch (const std::exception& e) {
     return std::string("the open failed: ") + e.what();
   }
@@ -206,9 +289,12 @@ int main(int argc, char** argv) {
     };
     std::vector<Kill> writers;
     int at_us = static_cast<int>(random() % (static_cast<unsigned>(settings.kill_ms) * 1000u));
-    for (int w = 0; w < settings.writers; ++w) {
+    for (int w = 0; w < settings.writers + settings.exclusive; ++w) {
       const pid_t pid = ::fork();
-      if (pid == 0) Writer(path, pages, settings, round, w, counts);
+      if (pid == 0) {
+        if (w < settings.writers) Writer(path, pages, settings, round, w, counts);
+        ExclusiveOpener(path, pages, settings, round, w - settings.writers, counts);
+      }
       writers.push_back({pid, at_us});
       at_us += static_cast<int>(random() % static_cast<unsigned>(settings.spread_us));
     }
@@ -228,7 +314,10 @@ int main(int argc, char** argv) {
       }
     }
     if (krb::HasJournalBeside(rtl::DefaultFileEnv(), path)) ++hot_after_round;
-    const std::string problem = Check(path, pages);
+    std::string problem;
+    if (counts.problem_taken.exchange(0) != 0) problem = counts.problem;
+    const std::string checked = Check(path, pages);
+    if (!checked.empty()) problem += (problem.empty() ? "" : "; then ") + checked;
     if (!problem.empty()) {
       ++violations;
       std::printf("round %ld: VIOLATION: %s\n", round, problem.c_str());
@@ -244,11 +333,12 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("%ld rounds of %d writers on %s: %lld kills, %lld commits, %lld commits refused and tried again, "
-              "%lld opens refused and tried again, %lld rounds left a journal to the check's open, %lld "
-              "violations, %.1f s\n",
-              settings.rounds, settings.writers, folder.c_str(), kills, counts.commits.load(),
-              counts.failed_commits.load(), counts.failed_opens.load(), hot_after_round, violations, seconds);
+  std::printf("%ld rounds of %d writers and %d exclusive openers on %s: %lld kills, %lld commits, %lld commits "
+              "refused and tried again, %lld opens refused and tried again, %lld exclusive opens, %lld found "
+              "wrong by them, %lld rounds left a journal to the check's open, %lld violations, %.1f s\n",
+              settings.rounds, settings.writers, settings.exclusive, folder.c_str(), kills, counts.commits.load(),
+              counts.failed_commits.load(), counts.failed_opens.load(), counts.exclusive_opens.load(),
+              counts.exclusive_violations.load(), hot_after_round, violations, seconds);
   std::filesystem::remove_all(folder);
   return violations == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Input: a database file and the journal beside it, played back as an open does.
 //   byte 0:    bit 0 set: the harness mends the journal's checksums and stamps the database
-//              file's identity into it, so that inputs reach the playback itself;
+//              file's identity into it, so that inputs reach the playback itself; bit 1 set: a
+//              new database file is created in the file's place instead of an open, which must
+//              leave no journal beside it and write nothing into the new file;
 //   bytes 1-2: length n of the database file (little-endian);
 //   then n bytes of the database file, then the journal.
 // Playback may only cut the file: a file that grew is a finding.
@@ -91,6 +93,13 @@ Bytes Seed(bool restore_structure, std::size_t header_size = 16, bool counted = 
   return input;
 }
 
+// The journal of a file whose commit died, beside a file that is created in its place.
+Bytes CreatedInPlaceSeed() {
+  Bytes input = Seed(false, DatabaseHeaderSize, true);
+  input[0] = 3;
+  return input;
+}
+
 // The same journal as the previous format (2) wrote it; the harness mends its checksum.
 Bytes PreviousFormatSeed() {
   Bytes input = Seed(true);
@@ -102,7 +111,7 @@ Bytes PreviousFormatSeed() {
 }  // namespace
 
 std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() {
-  return {Seed(false), Seed(true), PreviousFormatSeed(), Seed(false, DatabaseHeaderSize, true)};
+  return {Seed(false), Seed(true), PreviousFormatSeed(), Seed(false, DatabaseHeaderSize, true), CreatedInPlaceSeed()};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -115,11 +124,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes journal(data + 3 + n, data + size);
   if (data[0] & 1) Mend(journal, db);
   kwfuzz::WriteFile(journal_name, journal.data(), journal.size());
-  try {
-    RecoverDatabaseFile(rtl::DefaultFileEnv(), db, TKRBJournalWait{1, 1});
-  } catch (const EKRBException&) {
+  auto& fs = rtl::DefaultFileEnv();
+  if (data[0] & 2) {
+    auto created = fs.OpenFile(db, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone, rtl::FileCreation::kCreateAlways);
+    ClearFormerJournal(fs, *created);
+    if (HasJournalBeside(fs, db) || created->Size() != 0) __builtin_trap();
+  } else {
+    try {
+      RecoverDatabaseFile(fs, db, TKRBJournalWait{1, 1});
+    } catch (const EKRBException&) {
+    }
+    if (std::filesystem::file_size(db) > n) __builtin_trap();
   }
-  if (std::filesystem::file_size(db) > n) __builtin_trap();
   std::error_code ec;
   std::filesystem::remove(journal_name, ec);
   std::filesystem::remove(ForeignJournalFileName(db), ec);

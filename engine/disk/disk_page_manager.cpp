@@ -649,11 +649,7 @@ void TKRBDiskPageManager::RecoverDeadCommit() {
     if (!HasJournalBeside(*env_, file_.FileName())) return;
     const bool hot = HasSealedJournal(*env_, file_.FileName());
     file_.UnlockByte(1, false, CommitLockOffset);
-    if (hot)
-      RaiseEngineError(
-          "Database file '%s' has the journal of an unfinished commit, which cannot be played back without write "
-          "access",
-          {file_.FileName()}, kJournalReadOnlyErrorCode);
+    if (hot) RaiseJournalNeedsWriteAccess(file_.FileName());
     return;  // an open or torn journal: the database was not touched
   }
   if (!RetryLock(retry_params_, [this] {
@@ -775,7 +771,9 @@ void TKRBDiskPageManager::BeforeWritePages(const std::vector<std::int32_t>& exis
     // error, this process killed during it) would leave the file counting a commit that never
     // passed the journal, and the next commit or open would take the journal for stale and
     // leave the dead commit's pages half written. A playback cut short leaves the journal whole
-    // and the count as it was, for the next one to play back from the start.
+    // and the count as it was, for the next one to play back from the start. A file had
+    // exclusively can only have a journal of this process's own: its open looked for any other
+    // once it had the file alone.
     if ((!Exclusive || journal_left_) && HasJournalBeside(*env_, file_.FileName())) RecoverLockedJournal();
     BumpChangeCounter(2);
     std::uint64_t found_state;
@@ -924,6 +922,9 @@ void TKRBDiskPageManager::CreateDatabaseFile(const std::string& file_name, std::
   BuildKeyCheckBlock(CryptoInfo, block);
   file_.CreateFile(file);
   try {
+    // A dead commit's journal of the file that stood under this name before is never the new
+    // file's (journal.h).
+    ClearFormerJournal(*env_, *journal_target_);
     {
       rtl::CriticalSectionGuard guard(header_lock_);
       ResetHeader();
@@ -974,7 +975,8 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& name, bool skip_ke
   // beside the same file.
   const std::string file_name = FileBehindLinks(name);
   // A commit that a crash cut short is undone before anything is read (journal.h); waits as
-  // long as a lock would while another process has the file open.
+  // long as a lock would while another process has the file open. An exclusive open looks once
+  // more when it has the file alone (below).
   RecoverDatabaseFile(*env_, file_name,
                       TKRBJournalWait{retry_params_.RetryCount, retry_params_.Delay});
   {
@@ -987,6 +989,17 @@ void TKRBDiskPageManager::OpenDatabaseFile(const std::string& name, bool skip_ke
   try {
     read_only_ = access == 0;
     read_only = read_only_;
+    // A process that had the file open after the look above may have died in a commit before
+    // this open had the file alone. A shared manager looks for such a journal before every
+    // read and commit (RecoverDeadCommit, BeforeWritePages); an exclusive one never looks again,
+    // since no other process can commit to the file while it has it: it looks here once.
+    if (exclusive && HasJournalBeside(*env_, file_name)) {
+      if (!read_only_) {
+        RecoverLockedJournal();
+      } else if (HasSealedJournal(*env_, file_name)) {
+        RaiseJournalNeedsWriteAccess(file_name);
+      }
+    }
     geometry_set_ = false;
     verified_room_ = 0;
     header_offset_ = FindHeaderOffset();

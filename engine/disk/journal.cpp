@@ -647,6 +647,12 @@ bool HasSealedJournal(rtl::FileEnv& fs, const std::string& database_file) {
   }
 }
 
+void RaiseJournalNeedsWriteAccess(const std::string& database_file) {
+  throw EKRBException::CreateFmt(
+      "Database file '%s' has the journal of an unfinished commit, which cannot be played back without write access",
+      {database_file}, kJournalReadOnlyErrorCode);
+}
+
 TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& fs, const std::string& database_file,
                                        const TKRBJournalWait& wait) {
   TKRBRecoveryResult result;
@@ -676,12 +682,7 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& fs, const std::string& data
       break;
     } catch (const rtl::EOSError& e) {
       if (e.ErrorCode() == ENOENT) return result;  // the open itself reports the missing file
-      if (e.ErrorCode() == EACCES || e.ErrorCode() == EROFS) {
-        throw EKRBException::CreateFmt(
-            "Database file '%s' has the journal of an unfinished commit, which cannot be played back without "
-            "write access",
-            {database_file}, kJournalReadOnlyErrorCode);
-      }
+      if (e.ErrorCode() == EACCES || e.ErrorCode() == EROFS) RaiseJournalNeedsWriteAccess(database_file);
       if (e.ErrorCode() != rtl::kSharingViolation) RaiseIO(database_file, e.Message());
     }
     // The other process finished its commit: its journal is gone, or cut to nothing and kept
@@ -729,6 +730,22 @@ bool JournalNames(rtl::FileEnv& fs, const std::string& journal_name, std::uint64
 }
 
 }  // namespace
+
+void ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database) {
+  if (!HasJournalBeside(fs, database.Path())) return;
+  const std::string journal_name = JournalFileName(database.Path());
+  std::uint64_t device = 0, inode = 0;
+  if (!database.Identity(device, inode))
+    RaiseIO(database.Path(), "the file's device and inode numbers cannot be had");
+  if (HasSealedJournal(fs, database.Path()) && !JournalNames(fs, journal_name, device, inode)) {
+    SetAside(fs, journal_name, ForeignJournalFileName(database.Path()));
+  } else {
+    Guard(journal_name, [&] {
+      fs.RemoveFile(journal_name);
+      fs.SyncFolder(FolderOf(journal_name));
+    });
+  }
+}
 
 TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& database,
                                              const TKRBJournalWait& wait, TKRBRecoveryResult result,
@@ -815,7 +832,9 @@ TKRBRecoveryResult RecoverLockedDatabaseFile(rtl::FileEnv& fs, rtl::FileHandle& 
       SetAside(fs, journal_name, aside);
       throw EKRBException::CreateFmt(
           "Journal '%s' is older than the last commits of database file '%s' (they were made under another name "
-          "of the file, or the journal was put back); it was not played back and is kept as '%s'",
+          "of the file; or the file was overwritten with a copy that went on since, or the journal was put back; "
+          "or the power failed while commits were made without a flush); it was not played back and is kept as "
+          "'%s'",
           {journal_name, database.Path(), aside}, kJournalStaleErrorCode);
     }
   }

@@ -50,13 +50,18 @@
 // error, the process killed) leaves the journal whole and the count as it was. So while a dead
 // commit's journal lies beside a name, the count moves beyond the journal's only by commits
 // through another name of the file (a second hard link), which never saw the journal and built
-// on the file as they found it; or the journal was put back beside a file that went on since.
-// Such a journal is stale: played back, it would undo commits that were reported done. (A count
-// below the journal's is no sign: the bump is not synced on its own, and a power loss may take
-// it and keep the journal.) A stale journal is never played: it is renamed to
-// "<journal>.stale", over the one set aside before (one per file), the open or commit that
-// found it raises kJournalStaleErrorCode, and from then on the file is read as it is. A journal
-// without the bit (of an earlier version) is played back as before.
+// on the file as they found it; or the journal was put back beside a file that went on since, or
+// the file overwritten in place with a copy that did; or the power failed while commits did not
+// flush (neither their journals' cuts nor their bumps are durable: an older journal may come
+// back beside a later count). Every process that opens the file looks for a journal once it
+// holds the file (exclusively: once it has it alone), and a file created under the name never
+// takes over the journal of the file before it (ClearFormerJournal). Such a journal is stale:
+// played back, it would undo commits that were reported done. (A count below the journal's is
+// no sign: the bump is not synced on its own, and a power loss may take it and keep the
+// journal.) A stale journal is never played: it is renamed to "<journal>.stale", over the one
+// set aside before (one per file), the open or commit that found it raises
+// kJournalStaleErrorCode, and from then on the file is read as it is. A journal without the bit
+// (of an earlier version) is played back as before.
 //
 // Protocol of one commit (TKRBJournal; the database file's whole commit sequence, and why
 // each of its syncs is needed, is written down at TKRBDiskPageManager::BeforeWritePages):
@@ -285,6 +290,22 @@ bool HasJournalBeside(rtl::FileEnv& file_system, const std::string& database_fil
 // Reads only the journal's header, so a journal of format 3 whose entries turn out not whole
 // (which recovery drops) counts as well; takes no lock.
 bool HasSealedJournal(rtl::FileEnv& file_system, const std::string& database_file);
+
+// Run when a database file is created, once the creation has `database` alone (emptied, or new
+// under the name) and before it writes anything: a journal with content beside the name cannot
+// be the new file's. It was left by a commit of the file that stood under the name before,
+// which died; played back, it would write that file's pages into the new one, and the identity
+// it names does not tell (the emptied file keeps its device and inode numbers, and a file
+// system gives a removed file's inode number to the next file it creates). One that names
+// `database`'s identity, or that was never sealed, goes with the file it belonged to: that
+// file's contents are gone. Any other (a journal naming another file, which may live on under
+// another name, or a damaged one) is set aside as a foreign journal. Either is made durable
+// before the call returns, so that the new file's first writes cannot outlast it.
+void ClearFormerJournal(rtl::FileEnv& file_system, rtl::FileHandle& database);
+
+// Raises kJournalReadOnlyErrorCode: a sealed journal lies beside the file, which the caller
+// cannot play back (it has no write access).
+[[noreturn]] void RaiseJournalNeedsWriteAccess(const std::string& database_file);
 
 // Run before a database file is opened and read. When a journal with content lies beside the
 // file: once no other process has the file open, a sealed journal is verified entry by entry and

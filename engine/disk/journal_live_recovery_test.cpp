@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,34 @@ class JournalLiveRecoveryTest : public ::testing::Test {
         RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kNone, 0, r, name); });
     EXPECT_TRUE(dry.Completed) << dry.Failure;
     return dry.Reports.empty() ? 0 : dry.Reports.back() - kWriteCountBase;
+  }
+
+  // A write at which CommitNew, killed there, leaves its journal hot and the file's pages half
+  // rewritten (some "new", some "old"); the file is then as `base` holds it again.
+  std::int64_t TornPoint(const std::vector<std::uint8_t>& base) {
+    std::vector<std::int64_t> offsets;
+    {
+      auto m = Open();
+      for (std::int32_t no : pages_) offsets.push_back(m->GetPageOffset(no) + PageHeaderSize);
+    }
+    const std::int64_t writes = WritesOfCommit();
+    for (std::int64_t k = 1; k <= writes; ++k) {
+      std::filesystem::remove(JournalFileName(path_));
+      WriteAll(path_, base);
+      TKRBChildOutcome outcome =
+          RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, k, r); });
+      EXPECT_TRUE(outcome.Faulted) << "write " << k << ": " << outcome.Failure;
+      const std::vector<std::uint8_t> bytes = ReadAll(path_);
+      std::set<std::string> texts;
+      for (std::int64_t at : offsets) texts.insert(reinterpret_cast<const char*>(bytes.data() + at));
+      if (HasSealedJournal(rtl::DefaultFileEnv(), path_) && texts.size() > 1) {
+        std::filesystem::remove(JournalFileName(path_));
+        WriteAll(path_, base);
+        return k;
+      }
+    }
+    ADD_FAILURE() << "no write leaves the commit half done";
+    return 0;
   }
 
   kwtest::ScopedTempFolder dir_;
@@ -488,6 +517,111 @@ TEST_F(JournalLiveRecoveryTest, ADeadCommitsJournalStillHeldIsWaitedForAsALock) 
     EXPECT_EQ(ReadPages(reader, 4), expected);
     reader.RollbackPages(2);
     reader.CloseDatabaseFile();
+    EXPECT_FALSE(std::filesystem::exists(JournalFileName(path_)));
+  }
+}
+
+// An exclusive open looks for a dead commit's journal; then another process, which has the file
+// open, dies half way through a commit before the open has the file alone. The exclusive process
+// plays that journal back before it reads or commits anything: it reads whole commits only, and
+// its own commits (of new pages only: no journal of their own; or of every page) never leave the
+// dead commit's journal behind to be taken for stale.
+TEST_F(JournalLiveRecoveryTest, AnExclusiveOpenPlaysBackACommitThatDiedBeforeItHadTheFileAlone) {
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  const std::int64_t torn_at = TornPoint(base);
+  const std::vector<std::string> old_state(kPages, "old"), mine(kPages, "B");
+  struct Case {
+    const char* what;
+    // In the exclusive manager; answers the pages as they must be read afterwards.
+    std::function<std::vector<std::string>(TKRBDiskPageManager&)> act;
+  } cases[] = {
+      {"a read", [&](TKRBDiskPageManager& m) {
+         EXPECT_EQ(ReadPages(m, 1), old_state);
+         return old_state;
+       }},
+      {"a commit of a new page", [&](TKRBDiskPageManager& m) {
+         TKRBPagePtr added = m.NewPage(1);
+         const std::int32_t no = added->PageNo;
+         Put(m, added, "B");
+         m.CommitPages(1, true);
+         pages_.push_back(no);
+         std::vector<std::string> expected = old_state;
+         expected.push_back("B");
+         return expected;
+       }},
+      {"a commit of every page", [&](TKRBDiskPageManager& m) {
+         for (std::int32_t no : pages_) Put(m, m.GetPage(1, no), "B");
+         m.CommitPages(1, true);
+         return mine;
+       }},
+  };
+  const std::vector<std::int32_t> pages = pages_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(JournalFileName(path_));
+    WriteAll(path_, base);
+    pages_ = pages;
+    // The writer dies at the first open of a file alone: the exclusive open's, after its look.
+    bool died = false;
+    TKRBOpenWatchingFileSystem fs([&](const std::string&, rtl::FileShare share, rtl::FileCreation creation) {
+      if (died || share != rtl::FileShare::kNone || creation != rtl::FileCreation::kOpenExisting) return;
+      died = true;
+      TKRBChildOutcome dead =
+          RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, torn_at, r); });
+      EXPECT_TRUE(dead.Faulted) << dead.Failure;
+      EXPECT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path_));
+    });
+    std::vector<std::string> expected;
+    {
+      TKRBDiskPageManager m(kFastRetry, &fs);
+      bool read_only = false;
+      m.OpenDatabaseFile(path_, true, true, read_only);
+      expected = c.act(m);
+    }
+    std::vector<std::string> seen;
+    EXPECT_EQ(kwtest::EngineErrorCode([&] { seen = ReadPages(*Open(), 1); }), 0);
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(HasJournalBeside(rtl::DefaultFileEnv(), path_));
+    EXPECT_FALSE(std::filesystem::exists(StaleJournalFileName(path_)));
+  }
+}
+
+// A database file is created under the name of one whose commit died: in its place (the creation
+// empties it, so device and inode stay the same) or after it was removed (a file system may give
+// its inode number to the new file). The dead commit's journal is never played back into the new
+// file: it holds only its own pages, and opens without an error.
+TEST_F(JournalLiveRecoveryTest, ANewFileUnderTheNameOfOneWhoseCommitDiedHoldsOnlyItsOwnPages) {
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  const std::int64_t torn_at = TornPoint(base);
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+  } cases[] = {
+      {"created in its place", [] {}},
+      {"created after its removal", [&] { std::filesystem::remove(path_); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(path_, base);
+    TKRBChildOutcome dead =
+        RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, torn_at, r); });
+    ASSERT_TRUE(dead.Faulted) << dead.Failure;
+    ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path_));
+    c.before();
+    pages_.clear();
+    {
+      TKRBDiskPageManager m(kFastRetry);
+      m.CreateDatabaseFile(path_, 8, 512);
+      for (int i = 0; i < kPages; ++i) {
+        TKRBPagePtr page = m.NewPage(1);
+        pages_.push_back(page->PageNo);
+        Put(m, page, "mine");
+      }
+      m.CommitPages(1, true);
+    }
+    std::vector<std::string> seen;
+    EXPECT_EQ(kwtest::EngineErrorCode([&] { seen = ReadPages(*Open(), 1); }), 0);
+    EXPECT_EQ(seen, std::vector<std::string>(kPages, "mine"));
     EXPECT_FALSE(std::filesystem::exists(JournalFileName(path_)));
   }
 }

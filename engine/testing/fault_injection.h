@@ -78,6 +78,26 @@ class TKRBForwardingFileHandle : public rtl::FileHandle {
 // Exit code of a child process that its fault ended.
 inline constexpr int kFaultExitCode = 86;
 
+// The real file system, with `before_open` run ahead of every open: a test's or a campaign's
+// hook on the moment a file is opened (how, by its share and creation mode).
+class TKRBOpenWatchingFileSystem final : public rtl::FileEnv {
+ public:
+  using Hook = std::function<void(const std::string& path, rtl::FileShare share, rtl::FileCreation creation)>;
+  explicit TKRBOpenWatchingFileSystem(Hook before_open) : before_open_(std::move(before_open)) {}
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    before_open_(path, share, creation);
+    return base_.OpenFile(path, access, share, creation);
+  }
+  bool FileExists(const std::string& path) override { return base_.FileExists(path); }
+  void RemoveFile(const std::string& path) override { base_.RemoveFile(path); }
+  void SyncFolder(const std::string& folder) override { base_.SyncFolder(folder); }
+
+ private:
+  rtl::FileEnv& base_ = rtl::DefaultFileEnv();
+  Hook before_open_;
+};
+
 class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
  public:
   explicit TKRBFaultInjectionFileSystem(rtl::FileEnv& base = rtl::DefaultFileEnv());
