@@ -11,6 +11,7 @@
 #include "engine/components/engine_startup.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/disk/disk_test_util.h"
+#include "engine/disk/journal.h"
 #include "engine/storage/local_cursor.h"
 #include "platform/rtl/codepage.h"
 
@@ -492,6 +493,32 @@ TEST(DatabaseComponent, DeleteDatabaseIsRefusedWhileTheFileIsInUse) {
   EXPECT_EQ(child.Wait(), 0);
   deleter.DeleteDatabase();
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The journal of a commit of the file that died goes with the file: a file created later under
+// the name by whatever program finds no journal there to take for its own.
+TEST(DatabaseComponent, DeleteDatabaseRemovesTheJournalOfADeadCommitWithTheFile) {
+  kwtest::ScopedTempFolder dir;
+  const std::string file = dir.File("show.vlt");
+  NewFileDatabase(file);
+  {
+    rtl::WinFile db(file, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite, rtl::FileCreation::kOpenExisting);
+    TKRBJournal journal(rtl::DefaultFileEnv(), db);
+    TKRBJournalStart start;
+    start.PageSize = 512;
+    start.OriginalSize = db.Size();
+    journal.Begin(start, true);
+    journal.AddPage(512);
+    journal.Seal(true);
+  }
+  ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), file));
+  TKRBDatabase deleter;
+  deleter.SetDatabaseName(Fresh("DELETER"));
+  deleter.SetDatabaseFileName(file);
+  deleter.DeleteDatabase();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(JournalFileName(file)));
+  EXPECT_FALSE(std::filesystem::exists(ForeignJournalFileName(file)));
 }
 
 TEST(DatabaseComponent, DeleteDatabaseOfAnInMemoryDatabaseInUseIsRefused) {

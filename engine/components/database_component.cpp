@@ -13,6 +13,7 @@
 #include "engine/components/table_component.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
+#include "engine/disk/journal.h"
 #include "engine/foundation/containers.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
@@ -353,6 +354,14 @@ void TKRBDatabase::DeleteDatabase() {
   }
   if (std::remove(file.c_str()) != 0)
     RaiseComponentErrorWithReason(TKRBComponentError::CannotDeleteDatabase, {file}, std::strerror(errno));
+  // A dead commit's journal goes with the file it belonged to (it still names the file held),
+  // another file's is set aside: neither stays beside the name for a file created there later.
+  // The file is gone either way; a journal that cannot be dealt with here is dealt with by the
+  // creation of the next file under the name.
+  try {
+    ClearFormerJournal(rtl::DefaultFileEnv(), *held);
+  } catch (const std::exception&) {
+  }
 }
 
 std::string TKRBDatabase::FileNameUtf8() const {
