@@ -61,11 +61,12 @@ TFAusStiftungen::TFAusStiftungen(TSqlExecutor& executor, TFAuskopf& header)
   BtnStiftVW.OnClick = [this](ui::TObject&) { BtnStiftVWClick(); };
   EdStiftText.OnEnter = [this](ui::TObject&) { EdStiftText.SetText(""); };
   EdStiftText.OnExit = [this](ui::TObject&) { EdStiftTextExit(); };
+  // "Ende" closes the window: no field it leaves is checked on the way.
   EdStiftBetrag.OnExit = [this](ui::TObject&) {
     if (FocusingControl() != &BtnEnde && FFn) FFn->BetragPruefen(EdStiftBetrag);
   };
   EdStiftAnzahl.OnExit = [this](ui::TObject&) {
-    if (FFn) FFn->GanzzahlPruefen(EdStiftAnzahl);
+    if (FocusingControl() != &BtnEnde && FFn) FFn->GanzzahlPruefen(EdStiftAnzahl);
   };
   DBGrid1.OnClick = [this](ui::TObject&) { DBGrid1CellClick(DBGrid1.Row()); };
   BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
@@ -129,7 +130,7 @@ void TFAusStiftungen::BtnStiftVWClick() {
 }
 
 void TFAusStiftungen::EdStiftTextExit() {
-  if (!EdStiftText.Text().empty()) {
+  if (!EdStiftText.Text().empty() || FocusingControl() == &BtnEnde) {
     EdStiftText.SetEnabled(false);
     return;
   }

@@ -121,5 +121,24 @@ TEST_F(DonationWindowTest, TheUseIsPickedInTheShowsUsePicker) {
   EXPECT_EQ(Stored(), (std::vector<TSqlRow>{{"1", "SE", "5", "1", "J", "005", "000"}}));
 }
 
+// "Ende" leaves the window from any field without its check: a free-text use left empty and a
+// count that is no number.
+TEST_F(DonationWindowTest, EndeLeavesFromAnyFieldWithoutItsCheck) {
+  window.PickUse = [] { return TDonationUse{"bitte hier die Verwendung eingeben", "S", "000000000"}; };
+  driver.ExpectWindow("TFAusStiftungen", [&](ui::TForm&) {
+    driver.Click(window.BtnStiftVW);
+    ASSERT_EQ(window.ActiveControl(), &window.EdStiftText);
+    driver.Click(window.BtnEnde);
+  });
+  window.ShowModal();
+  driver.ExpectWindow("TFAusStiftungen", [&](ui::TForm&) {
+    window.EdStiftAnzahl.SetFocus();
+    window.EdStiftAnzahl.SetText("x");
+    driver.Click(window.BtnEnde);
+  });
+  window.ShowModal();
+  EXPECT_TRUE(Stored().empty());
+}
+
 }  // namespace
 }  // namespace kw
