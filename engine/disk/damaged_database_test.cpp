@@ -225,7 +225,8 @@ TEST_F(DestroyedTablePage, AWalkRaisesTheDamagedPageErrorAndNeverSkipsOrInventsR
 }
 
 // A row read by its position (as an index or a record number finds it) on a row page zeroed
-// behind its header: the page's slot bitmap gives it away, no row of zeros is read.
+// behind its header: the bitmap's bits beyond the last of the 444 slots give it away, no row of
+// zeros is read.
 TEST_F(DestroyedTablePage, ARowReadByPositionOnADestroyedPageIsRefused) {
   const std::size_t page = PagesOfType(PageTypeIDTableRows)[1];
   std::vector<std::uint8_t> bytes = sound;
