@@ -108,7 +108,7 @@ TKRBDiskRecordManager::TKRBDiskRecordManager(TKRBPageManager& pm, std::int32_t t
       refresh_test_(refresh_test),
       layout_(std::move(layout)),
       blobs_(blobs),
-      maps_(pm, table_id, std::move(refresh_test), search_tries),
+      maps_(pm, table_id, table_name_, std::move(refresh_test), search_tries),
       row_(static_cast<std::size_t>(layout_.RowSize)),
       data_size_(pm.GetPageDataSize()) {
   maps_.OpenMap(pfs_map_page, keep_loaded);
@@ -172,7 +172,7 @@ void TKRBDiskRecordManager::ReadRow(std::int32_t session, const TKRBRecordID& id
   if (id.ItemNo >= records_per_page_) RaiseLoad(code, session, id);
   Holds hold(pm_);
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
-  if (StoredPageType(page->GetBuffer()) != PageTypeIDTableRows) RaiseLoad(code, session, id);
+  if (!IsRowPage(*page)) RaiseLoad(code, session, id);
   if (SlotFree(page, id.ItemNo))
     RaiseEngineError("Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d",
                      {table_name_, id.PageNo, id.ItemNo}, 10525);
@@ -486,56 +486,86 @@ std::int32_t TKRBDiskRecordManager::NextUsedSlot(const TKRBPagePtr& page, std::i
   return -1;
 }
 
+bool TKRBDiskRecordManager::IsRowPage(const TKRBPage& page) const {
+  const std::uint8_t* header = page.GetBuffer();
+  if (StoredPageType(header) != PageTypeIDTableRows || LoadLEInt32(header + PhOwner) != table_id_) return false;
+  if (one_per_page_) return true;
+  // The bits beyond the last slot stay set from the page's start.
+  const std::int32_t beyond = BitmapSize() * 8 - records_per_page_;
+  const auto last = static_cast<unsigned>(page.GetData()[BitmapSize() - 1]);
+  return (last >> (8 - beyond)) == (1u << beyond) - 1;
+}
+
+void TKRBDiskRecordManager::CheckRowPage(const TKRBPage& page, std::uint16_t records) const {
+  bool sound = IsRowPage(page) && records >= 1;
+  if (sound && one_per_page_) {
+    sound = records == 1;
+  } else if (sound) {
+    // Slot i is free when bit i is set.
+    const std::uint8_t* bitmap = page.GetData();
+    std::int32_t free_bits = 0;
+    for (std::int32_t at = 0; at < BitmapSize(); ++at) free_bits += std::popcount(static_cast<unsigned>(bitmap[at]));
+    sound = free_bits - (BitmapSize() * 8 - records_per_page_) == records_per_page_ - records;
+  }
+  if (!sound) RaiseDamagedTablePage(table_name_, page.PageNo);
+}
+
 void TKRBDiskRecordManager::GetRecord(TKRBNavigationInfo& nav) {
   const std::int32_t session = nav.SessionID;
   TKRBRecordID target;
-  // The slot of a page in the walk's direction: first (step 1) or last (step -1) used one.
-  auto slot_of = [&](std::int32_t page_no, std::int32_t from, int step) -> std::int32_t {
-    if (one_per_page_) return from == 0 || step < 0 ? 0 : -1;
-    Holds hold(pm_);
-    return NextUsedSlot(hold.Add(Get(session, page_no)), from, step);
-  };
-  try {
-    if (nav.Bof || nav.Eof) {
-      const bool bof = nav.Bof;
-      if (nav.Mode == grmCurrent || (bof && nav.Mode == grmPrior) || (!bof && nav.Mode == grmNext)) {
-        nav.Result = nav.Mode == grmCurrent ? grrNotFound : bof ? grrBOF : grrEOF;
-        return;
-      }
-      const std::int32_t page_no = bof ? maps_.FirstRowPage(session) : maps_.LastRowPage(session);
-      if (page_no < 0) {
-        nav.Result = bof ? grrEOF : grrBOF;
-        return;
-      }
-      const std::int32_t slot = slot_of(page_no, bof ? 0 : records_per_page_ - 1, bof ? 1 : -1);
-      if (slot < 0) {
-        nav.Result = grrNotFound;
-        return;
-      }
-      target = {page_no, static_cast<std::uint16_t>(slot)};
-    } else if (nav.Mode == grmCurrent) {
-      target = nav.RecordID;
-    } else {
-      const int step = nav.Mode == grmNext ? 1 : -1;
-      std::int32_t slot = one_per_page_ ? -1 : slot_of(nav.RecordID.PageNo, nav.RecordID.ItemNo + step, step);
-      std::int32_t page_no = nav.RecordID.PageNo;
-      if (slot < 0) {
-        page_no = step > 0 ? maps_.NextRowPage(session, page_no) : maps_.PriorRowPage(session, page_no);
-        if (page_no < 0) {
-          nav.Result = step > 0 ? grrEOF : grrBOF;
-          return;
-        }
-        slot = slot_of(page_no, step > 0 ? 0 : records_per_page_ - 1, step);
-        if (slot < 0) {
-          nav.Result = grrNotFound;
-          return;
-        }
-      }
-      target = {page_no, static_cast<std::uint16_t>(slot)};
+  // A row page the walk enters is checked against the maps' record count for it: its first
+  // (step 1) or last (step -1) used slot is then there.
+  auto enter = [&](std::int32_t page_no, std::uint16_t records, int step) -> std::int32_t {
+    if (one_per_page_) {
+      // The chain is checked as its row is read.
+      if (records != 1) RaiseDamagedTablePage(table_name_, page_no);
+      return 0;
     }
-  } catch (const EKRBException&) {
-    nav.Result = grrNotFound;  // a page that cannot be delivered ends the walk
-    return;
+    Holds hold(pm_);
+    const TKRBPagePtr& page = hold.Add(Get(session, page_no));
+    CheckRowPage(*page, records);
+    return NextUsedSlot(page, step > 0 ? 0 : records_per_page_ - 1, step);
+  };
+  if (nav.Bof || nav.Eof) {
+    const bool bof = nav.Bof;
+    if (nav.Mode == grmCurrent || (bof && nav.Mode == grmPrior) || (!bof && nav.Mode == grmNext)) {
+      nav.Result = nav.Mode == grmCurrent ? grrNotFound : bof ? grrBOF : grrEOF;
+      return;
+    }
+    std::uint16_t records = 0;
+    const std::int32_t page_no = bof ? maps_.FirstRowPage(session, &records) : maps_.LastRowPage(session, &records);
+    if (page_no < 0) {
+      nav.Result = bof ? grrEOF : grrBOF;
+      return;
+    }
+    target = {page_no, static_cast<std::uint16_t>(enter(page_no, records, bof ? 1 : -1))};
+  } else if (nav.Mode == grmCurrent) {
+    target = nav.RecordID;
+  } else {
+    const int step = nav.Mode == grmNext ? 1 : -1;
+    std::int32_t page_no = nav.RecordID.PageNo;
+    std::int32_t slot = -1;
+    // The rest of the record's page, while it is still a row page of the table; a page that left
+    // the table since (its records deleted) is passed as the maps pass it.
+    if (!one_per_page_ && page_no >= 0 && page_no < pm_.PageCountCovering(page_no)) {
+      Holds hold(pm_);
+      const TKRBPagePtr& page = hold.Add(Get(session, page_no));
+      if (StoredPageType(page->GetBuffer()) == PageTypeIDTableRows &&
+          LoadLEInt32(page->GetBuffer() + PhOwner) == table_id_) {
+        slot = NextUsedSlot(page, nav.RecordID.ItemNo + step, step);
+      }
+    }
+    if (slot < 0) {
+      std::uint16_t records = 0;
+      page_no = step > 0 ? maps_.NextRowPage(session, page_no, &records)
+                         : maps_.PriorRowPage(session, page_no, &records);
+      if (page_no < 0) {
+        nav.Result = step > 0 ? grrEOF : grrBOF;
+        return;
+      }
+      slot = enter(page_no, records, step);
+    }
+    target = {page_no, static_cast<std::uint16_t>(slot)};
   }
   const bool unpack = out_of_line_;
   try {

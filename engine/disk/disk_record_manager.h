@@ -29,7 +29,10 @@
 // String items live on pages of map kind 2, BLOB items on pages of kind 3.
 //
 // Every count, size, offset and link read from these pages is checked before use; damage raises
-// an engine error.
+// an engine error. A walk over the rows checks each row page it enters against the page maps
+// (type, owner, used slots equal to the page's record count, the bits beyond the last slot set)
+// and raises 10999 naming the table where they disagree: it never ends early or reads rows that
+// are not there.
 #pragma once
 
 #include <cstdint>
@@ -164,6 +167,10 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   // The first free slot of a row page, -1 when it is full.
   std::int32_t FirstFreeSlot(const TKRBPage& page) const;
   std::int32_t NextUsedSlot(const TKRBPagePtr& page, std::int32_t from, int step) const;
+  // Of this table's row type and owner, the bitmap's bits beyond the last slot set.
+  bool IsRowPage(const TKRBPage& page) const;
+  // A row page of the table holding `records` records as the maps say, or 10999.
+  void CheckRowPage(const TKRBPage& page, std::uint16_t records) const;
   [[noreturn]] void RaiseLoad(int code, std::int32_t session, const TKRBRecordID& id) const;
 
   TKRBPageManager& pm_;

@@ -32,10 +32,16 @@ class Held {
 
 }  // namespace
 
+void RaiseDamagedTablePage(const std::string& table_name, std::int32_t page_no) {
+  RaiseEngineError("Error - damaged table page, table name = '%s', pageNo = %d", {table_name, page_no}, 10999);
+}
+
 TKRBTablePageMapsManager::TKRBTablePageMapsManager(TKRBPageManager& pm, std::int32_t table_id,
-                                                   TKRBPageRefreshTest refresh_test, std::int32_t search_tries)
+                                                   std::string table_name, TKRBPageRefreshTest refresh_test,
+                                                   std::int32_t search_tries)
     : pm_(pm),
       table_id_(table_id),
+      table_name_(std::move(table_name)),
       refresh_test_(refresh_test),
       search_tries_(search_tries),
       entries_(pm.GetPageDataSize() * 8 / 18),
@@ -47,12 +53,33 @@ TKRBPagePtr TKRBTablePageMapsManager::MapPage(std::int32_t session, std::int32_t
     RaiseEngineError("Invalid PageNo = %d, Count = %d", {k, map_.Count()}, native_code);
   const std::int32_t page_no = map_.Records[static_cast<std::size_t>(k)].TablePFSPage;
   TKRBPagePtr page = pm_.GetPage(session, page_no, refresh_test_ ? &refresh_test_ : nullptr);
-  if (LoadLE16(page->GetBuffer() + PhType) != PageTypeIDTablePFS) {
+  if (StoredPageType(page->GetBuffer()) != PageTypeIDTablePFS ||
+      LoadLEInt32(page->GetBuffer() + PhOwner) != table_id_) {
     pm_.ReleasePage(page);
-    RaiseEngineError("Error - invalid page type = %d instead of %d, pageNo = %d",
-                     {LoadLE16(page->GetBuffer() + PhType), static_cast<int>(PageTypeIDTablePFS), page_no}, 10995);
+    RaiseDamagedTablePage(table_name_, page_no);
   }
   return page;
+}
+
+TKRBPagePtr TKRBTablePageMapsManager::CheckedRange(std::int32_t session, std::int32_t k) {
+  Held page(pm_, MapPage(session, k, 10515));
+  std::int64_t records = 0;
+  for (std::int32_t j = 0; j <= LastEntry(k); ++j)
+    if (Kind(*page, j) == 0 && Value(*page, j) != NoTablePage) records += Value(*page, j);
+  if (records != map_.Records[static_cast<std::size_t>(k)].RecordCount)
+    RaiseDamagedTablePage(table_name_, page->PageNo);
+  return page.Take();
+}
+
+std::int32_t TKRBTablePageMapsManager::RowPageFrom(const TKRBPagePtr& page, std::int32_t k, std::int32_t from,
+                                                   int step, std::uint16_t* records) const {
+  const std::int32_t last = LastEntry(k);
+  for (std::int32_t j = step > 0 ? from : std::min(from, last); j >= 0 && j <= last; j += step) {
+    if (Kind(page, j) != 0 || Value(page, j) == NoTablePage) continue;
+    if (records) *records = Value(page, j);
+    return entries_ * k + j;
+  }
+  return -1;
 }
 
 std::int32_t TKRBTablePageMapsManager::LastEntry(std::int32_t k) const {
@@ -296,49 +323,57 @@ const TKRBPagePtr& TKRBTablePageMapsManager::TakePageWithSpace(std::int32_t sess
   return taken;
 }
 
-std::int32_t TKRBTablePageMapsManager::FirstRowPage(std::int32_t session) {
+// A walk reads the map page of every range it enters, also of one that counts no records: a
+// damaged map page, or a count that lost its rows, is found there instead of skipped.
+std::int32_t TKRBTablePageMapsManager::FirstRowPage(std::int32_t session, std::uint16_t* records) {
   for (std::int32_t k = 0; k < map_.Count(); ++k) {
-    if (map_.Records[static_cast<std::size_t>(k)].RecordCount <= 0) continue;
-    Held page(pm_, MapPage(session, k, 10515));
-    for (std::int32_t j = 0; j <= LastEntry(k); ++j)
-      if (Kind(*page, j) == 0 && Value(*page, j) != NoTablePage) return entries_ * k + j;
+    Held page(pm_, CheckedRange(session, k));
+    if (const std::int32_t found = RowPageFrom(*page, k, 0, 1, records); found >= 0) return found;
   }
   return -1;
 }
 
-std::int32_t TKRBTablePageMapsManager::LastRowPage(std::int32_t session) {
+std::int32_t TKRBTablePageMapsManager::LastRowPage(std::int32_t session, std::uint16_t* records) {
   for (std::int32_t k = map_.Count() - 1; k >= 0; --k) {
-    if (map_.Records[static_cast<std::size_t>(k)].RecordCount <= 0) continue;
-    Held page(pm_, MapPage(session, k, 10515));
-    for (std::int32_t j = LastEntry(k); j >= 0; --j)
-      if (Kind(*page, j) == 0 && Value(*page, j) != NoTablePage) return entries_ * k + j;
+    Held page(pm_, CheckedRange(session, k));
+    if (const std::int32_t found = RowPageFrom(*page, k, LastEntry(k), -1, records); found >= 0) return found;
   }
   return -1;
 }
 
-std::int32_t TKRBTablePageMapsManager::NextRowPage(std::int32_t session, std::int32_t page_no) {
+std::int32_t TKRBTablePageMapsManager::NextRowPage(std::int32_t session, std::int32_t page_no,
+                                                   std::uint16_t* records) {
   if (page_no < 0) return -1;
-  std::int32_t from = page_no % entries_ + 1;
-  for (std::int32_t k = page_no / entries_; k < map_.Count(); ++k, from = 0) {
-    if (map_.Records[static_cast<std::size_t>(k)].RecordCount <= 0) continue;
+  std::int32_t k = page_no / entries_;
+  // The rest of the page's own range, entered before.
+  if (k < map_.Count() && map_.Records[static_cast<std::size_t>(k)].RecordCount > 0) {
     Held page(pm_, MapPage(session, k, 10515));
-    for (std::int32_t j = from; j <= LastEntry(k); ++j)
-      if (Kind(*page, j) == 0 && Value(*page, j) != NoTablePage) return entries_ * k + j;
+    if (const std::int32_t found = RowPageFrom(*page, k, page_no % entries_ + 1, 1, records); found >= 0)
+      return found;
+  }
+  for (++k; k < map_.Count(); ++k) {
+    Held page(pm_, CheckedRange(session, k));
+    if (const std::int32_t found = RowPageFrom(*page, k, 0, 1, records); found >= 0) return found;
   }
   return -1;
 }
 
-std::int32_t TKRBTablePageMapsManager::PriorRowPage(std::int32_t session, std::int32_t page_no) {
+std::int32_t TKRBTablePageMapsManager::PriorRowPage(std::int32_t session, std::int32_t page_no,
+                                                    std::uint16_t* records) {
   if (page_no < 0) return -1;
-  std::int32_t k = std::min(page_no / entries_, map_.Count() - 1);
-  std::int32_t from = k == page_no / entries_ ? page_no % entries_ - 1 : LastEntry(k);
-  for (; k >= 0; --k) {
+  std::int32_t k = page_no / entries_;
+  if (k < map_.Count()) {
     if (map_.Records[static_cast<std::size_t>(k)].RecordCount > 0) {
       Held page(pm_, MapPage(session, k, 10515));
-      for (std::int32_t j = std::min(from, LastEntry(k)); j >= 0; --j)
-        if (Kind(*page, j) == 0 && Value(*page, j) != NoTablePage) return entries_ * k + j;
+      if (const std::int32_t found = RowPageFrom(*page, k, page_no % entries_ - 1, -1, records); found >= 0)
+        return found;
     }
-    if (k > 0) from = LastEntry(k - 1);
+  } else {
+    k = map_.Count();
+  }
+  for (--k; k >= 0; --k) {
+    Held page(pm_, CheckedRange(session, k));
+    if (const std::int32_t found = RowPageFrom(*page, k, LastEntry(k), -1, records); found >= 0) return found;
   }
   return -1;
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cassert>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/disk/system_files.h"
@@ -25,10 +26,14 @@ namespace krb {
 
 inline constexpr std::uint16_t NoTablePage = 0xFFFF;
 
+// Reports a page of the table whose contents contradict its header, the table's page maps or
+// their counts: the file is damaged there (10999, naming the table).
+[[noreturn]] void RaiseDamagedTablePage(const std::string& table_name, std::int32_t page_no);
+
 class TKRBTablePageMapsManager {
  public:
-  TKRBTablePageMapsManager(TKRBPageManager& pm, std::int32_t table_id, TKRBPageRefreshTest refresh_test,
-                           std::int32_t search_tries);
+  TKRBTablePageMapsManager(TKRBPageManager& pm, std::int32_t table_id, std::string table_name,
+                           TKRBPageRefreshTest refresh_test, std::int32_t search_tries);
 
   void OpenMap(std::int32_t first_page, bool keep_loaded) { map_.OpenMapFile(first_page, keep_loaded); }
   void LoadMap(std::int32_t session) {
@@ -72,10 +77,13 @@ class TKRBTablePageMapsManager {
     (void)manager;
   }
 
-  std::int32_t FirstRowPage(std::int32_t session);
-  std::int32_t LastRowPage(std::int32_t session);
-  std::int32_t NextRowPage(std::int32_t session, std::int32_t page_no);
-  std::int32_t PriorRowPage(std::int32_t session, std::int32_t page_no);
+  // The walk over the row pages in page order; -1 past the end. `records` receives the found
+  // page's record count. A range the walk enters is checked whole first: its row pages must
+  // hold the range's record count, or the map page is damaged (10999).
+  std::int32_t FirstRowPage(std::int32_t session, std::uint16_t* records = nullptr);
+  std::int32_t LastRowPage(std::int32_t session, std::uint16_t* records = nullptr);
+  std::int32_t NextRowPage(std::int32_t session, std::int32_t page_no, std::uint16_t* records = nullptr);
+  std::int32_t PriorRowPage(std::int32_t session, std::int32_t page_no, std::uint16_t* records = nullptr);
   std::int64_t RecordsBeforePage(std::int32_t session, std::int32_t page_no);
   // RecNo counted from 0 over the row pages in page order; page -1 when beyond the last.
   void FindRecordByNumber(std::int32_t session, TKRBRecordID& id, std::int64_t rec_no);
@@ -112,8 +120,14 @@ class TKRBTablePageMapsManager {
   // Entry j of TablePFS page `page` (range k) set to `value`; the range's record count follows
   // for a row page.
   void StoreValue(const TKRBPagePtr& page, std::int32_t k, std::int32_t j, std::uint8_t kind, std::uint16_t value);
-  // Record k's TablePFS page, held; its type is checked.
+  // Record k's TablePFS page, held; its type and owner are checked.
   TKRBPagePtr MapPage(std::int32_t session, std::int32_t k, int native_code);
+  // The same, entered by a walk: its row pages' records must sum to the range's record count.
+  TKRBPagePtr CheckedRange(std::int32_t session, std::int32_t k);
+  // The first (step 1) or last (step -1) row page of range k from entry `from` in the walk's
+  // direction, with its record count; -1 when none.
+  std::int32_t RowPageFrom(const TKRBPagePtr& page, std::int32_t k, std::int32_t from, int step,
+                           std::uint16_t* records) const;
   std::int32_t LastEntry(std::int32_t k) const;
   std::uint16_t Value(const TKRBPagePtr& page, std::int32_t j) const;
   std::uint8_t Kind(const TKRBPagePtr& page, std::int32_t j) const;
@@ -155,6 +169,7 @@ class TKRBTablePageMapsManager {
 
   TKRBPageManager& pm_;
   std::int32_t table_id_;
+  std::string table_name_;
   TKRBPageRefreshTest refresh_test_;
   std::int32_t search_tries_;
   std::int32_t entries_;      // N

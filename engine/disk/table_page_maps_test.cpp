@@ -30,7 +30,7 @@ class TablePageMapsTest : public ::testing::Test {
     // Shared, so that another manager can commit to the file beside this one.
     pm_ = Open();
     // Takes as a table makes them under its write lock, in a scope that validated the cache.
-    maps_ = std::make_unique<TKRBTablePageMapsManager>(*pm_, 1, [](std::uint32_t) { return false; }, 4);
+    maps_ = std::make_unique<TKRBTablePageMapsManager>(*pm_, 1, "T", [](std::uint32_t) { return false; }, 4);
     maps_->OpenMap(first_, true);
     maps_->LoadMap(kSession);
   }
@@ -195,7 +195,7 @@ TEST_F(TablePageMapsTest, APageFoundFullIsLookedAtAgainAfterARollbackOrAnotherCo
   pm_->RollbackPages(kSession);
   {
     auto other = Open();
-    TKRBTablePageMapsManager other_maps(*other, 1, nullptr, 4);
+    TKRBTablePageMapsManager other_maps(*other, 1, "T", nullptr, 4);
     other_maps.OpenMap(first_, true);
     other_maps.LoadMap(kSession);
     other_maps.SetPageValue(kSession, rows, 0, 1);
