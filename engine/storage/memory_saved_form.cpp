@@ -59,14 +59,22 @@ struct SavedHeader {
   }
 };
 
+// Sets the stream back to `position` to put a value written there right (10155 when it cannot).
+void GoBackTo(TKRBStream& stream, std::int64_t position) {
+  stream.SetPosition(position);
+  if (stream.Position() != position)
+    RaiseEngineError("Cannot set stream position to %d. Position = %d, Size = %d",
+                     {position, stream.Position(), stream.Size()}, 10155);
+}
+
 }  // namespace
 
 // ---- saved form -----------------------------------------------------------------------
 
-void TKRBMemoryTableData::SaveToStream(TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode,
-                                       std::int32_t size_argument, bool allow_attached) {
+void TKRBMemoryTableData::SaveToStream(TKRBLocalCursor& cursor, TKRBStream& stream, std::uint8_t algorithm,
+                                       std::uint8_t mode, std::int32_t size_argument, bool allow_attached) {
   DataLock lock(*this);
-  TKRBTableData::SaveToStream(stream, algorithm, mode, size_argument, allow_attached);
+  TKRBTableData::SaveToStream(cursor, stream, algorithm, mode, size_argument, allow_attached);
   const std::int64_t start = stream.Position();
   SavedHeader header;
   header.record_count = GetRecordCount();
@@ -146,10 +154,7 @@ void TKRBMemoryTableData::SaveToStream(TKRBStream& stream, std::uint8_t algorith
   }
   body.reset();
   const std::int64_t end = stream.Position();
-  stream.SetPosition(start);
-  if (stream.Position() != start)
-    RaiseEngineError("Cannot set stream position to %d. Position = %d, Size = %d", {start, stream.Position(), stream.Size()},
-                     10155);
+  GoBackTo(stream, start);
   header.Store(raw);
   if (stream.Size() - start >= kHeaderSize) stream.Write(raw, kHeaderSize);
   stream.SetPosition(end);
@@ -295,38 +300,45 @@ TKRBTableData* TKRBMemoryDatabaseData::CreateTableData(TKRBLocalCursor& cursor) 
 
 void TKRBMemoryDatabaseData::SaveToStream(TKRBBaseSession* session, TKRBStream& stream, std::uint8_t algorithm,
                                           std::uint8_t mode, std::int32_t size_argument) {
-  TKRBLockGuard guard(ThreadSync, true);
+  // The names are read under the list's lock, which is not held on: each table is then saved
+  // through a cursor of the session opened as any other (TKRBLocalCursor::SaveTableToStream), so
+  // that a change of its structure waits for the save and the save for the change. A table
+  // dropped after the names were read is left out, and the count is put right.
   std::vector<std::string> names;
   GetTableNames(names);
+  const std::int64_t count_position = stream.Position();
   WriteStreamValue<std::int32_t>(stream, static_cast<std::int32_t>(names.size()), 11759);
+  std::int32_t saved = 0;
   for (const auto& name : names) {
     TKRBLocalCursor cursor;
     cursor.Session = session;
     cursor.ReadOnly = true;
     cursor.InMemory = true;
     cursor.TableName = name;
-    cursor.OpenTable(nullptr, nullptr, nullptr);
-    cursor.BeginRead();
     try {
-      cursor.Table()->SaveToStream(stream, algorithm, mode, size_argument, true);
-    } catch (...) {
-      cursor.EndRead();
-      cursor.CloseTable();
-      throw;
+      cursor.SaveTableToStream(stream, {algorithm, mode, size_argument, true}, false);
+      ++saved;
+    } catch (const EKRBException& e) {
+      // Not found only before anything of it is written.
+      if (e.NativeError() != 10154) throw;
     }
-    cursor.EndRead();
-    cursor.CloseTable();
   }
+  if (saved == static_cast<std::int32_t>(names.size())) return;
+  const std::int64_t end = stream.Position();
+  GoBackTo(stream, count_position);
+  WriteStreamValue<std::int32_t>(stream, saved, 11759);
+  stream.SetPosition(end);
 }
 
 void TKRBMemoryDatabaseData::LoadFromStream(TKRBBaseSession* session, TKRBStream& stream) {
-  TKRBLockGuard guard(ThreadSync, true);
+  // Table by table, each replaced as a cursor of the session replaces it: under the hold of its
+  // name, waiting for the cursors open on the old table (TKRBLocalCursor::LoadTableFromStream).
   const auto count = ReadStreamValue<std::int32_t>(stream, 11760);
   if (count < 0) RaiseEngineError("Invalid record count = %d. Limit is %d", {count, INT32_MAX}, 11760);
   TKRBLocalCursor cursor;
   cursor.Session = session;
   cursor.InMemory = true;
-  for (std::int32_t i = 0; i < count; ++i) cursor.LoadTableUnderListLock(stream);
+  for (std::int32_t i = 0; i < count; ++i) cursor.LoadTableFromStream(stream);
 }
 
 std::string ReadSavedTableName(TKRBStream& stream) {
