@@ -99,9 +99,12 @@ bool TKRBDatabaseData::RetryUnderGate(const TKRBBaseSession* session, const std:
   }
 }
 
-TKRBDatabaseData::HoldLook TKRBDatabaseData::LookAtHold(const std::string& name, const TKRBBaseSession* session) {
+TKRBDatabaseData::HoldLook TKRBDatabaseData::LookAtHold(const std::string& name, const TKRBBaseSession* session,
+                                                        bool shared_too) {
   bool held = false;
   for (const TableHold& h : holds_) held = held || (h.Holder != session && SameName(h.Name, name));
+  if (shared_too && !held)
+    for (const TableHold& h : shared_holds_) held = held || (h.Holder != session && SameName(h.Name, name));
   if (!held) return HoldLook::Free;
   return GivesWay(session, name, false) ? HoldLook::WaitsInACycle : HoldLook::Held;
 }
@@ -209,8 +212,51 @@ bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession*
     }
     holds_.push_back({name, session, 1, alone ? 1 : 0});
     held_count_.fetch_add(1, std::memory_order_acq_rel);
+  }, true);
+}
+
+bool TKRBDatabaseData::HoldAllTablesShared(const TKRBBaseSession* session, std::vector<std::string>& names,
+                                           std::string& held) {
+  return RetryUnderGate(session, [&] {
+    // A change of structure may have a table under another name (a restructure's copy and
+    // backup): the names are listed only while no other session changes a table's structure.
+    for (const TableHold& h : holds_) {
+      if (h.Holder != session) {
+        held = h.Name;
+        return false;
+      }
+    }
+    names.clear();
+    GetTableNames(names);
+    for (const std::string& name : names) {
+      auto it = std::find_if(shared_holds_.begin(), shared_holds_.end(),
+                             [&](const TableHold& h) { return h.Holder == session && SameName(h.Name, name); });
+      if (it != shared_holds_.end()) ++it->Count;
+      else shared_holds_.push_back({name, session, 1, 0});
+    }
+    return true;
   });
 }
+
+void TKRBDatabaseData::ReleaseSharedTables(const std::vector<std::string>& names, const TKRBBaseSession* session) {
+  std::lock_guard<std::recursive_mutex> gate(table_gate_);
+  for (const std::string& name : names) {
+    auto it = std::find_if(shared_holds_.begin(), shared_holds_.end(),
+                           [&](const TableHold& h) { return h.Holder == session && SameName(h.Name, name); });
+    if (it != shared_holds_.end() && --it->Count == 0) shared_holds_.erase(it);
+  }
+}
+
+TKRBAllTablesHold::TKRBAllTablesHold(TKRBDatabaseData* database, const TKRBBaseSession* session)
+    : database_(database), session_(session) {
+  std::string held;
+  if (!database_->HoldAllTablesShared(session_, names_, held)) {
+    names_.clear();
+    RaiseTableLockError("IS", held, session != nullptr ? session->SessionID : -1, 10800);
+  }
+}
+
+TKRBAllTablesHold::~TKRBAllTablesHold() { database_->ReleaseSharedTables(names_, session_); }
 
 bool TKRBDatabaseData::WaitForOtherSessions(const std::string& name, const TKRBBaseSession* session) {
   std::vector<TKRBLocalCursor*> idle;

@@ -90,41 +90,44 @@ class TKRBDatabaseData {
   // ---- holds on table names ----
   // A change of a table's structure holds the table's name for its whole run (a restructure;
   // the drop, rename and empty of a memory or temporary table; a load of a table from a stream):
-  // a cursor of another session
-  // does not open the table meanwhile but waits, as for a table lock and with its session's lock
-  // settings, and then opens what stands under the name. The gate makes the look-up of a shared
-  // table object (memory and temporary tables) and its cursor's registration one step against
-  // a holder that renames or frees the object: a holder waits for the cursors registered before
-  // its hold to close. In the lock order the gate comes after the database list and before
-  // ThreadSync.
+  // a cursor of another session does not open the table meanwhile but waits, as for a table
+  // lock and with its session's lock settings, and then opens what stands under the name. The
+  // gate makes the look-up of a shared table object (memory and temporary tables) and its
+  // cursor's registration one step against a holder that renames or frees the object: a holder
+  // waits for the cursors registered before its hold to close. In the lock order the gate comes
+  // after the database list and before ThreadSync.
   std::recursive_mutex& TableGate() { return table_gate_; }
   // What a look under the gate finds at `name` for `session`: no other session's hold; another
   // session's hold; or a hold in a cycle of waits that `session` closes and is the one to break
   // (WaitsInACycle). A session that would wait in such a cycle is refused at once: otherwise the
   // sessions of the cycle wait on each other until one's lock wait runs out.
+  // With `shared_too` another session's shared hold (HoldAllTablesShared) counts as well.
   enum class HoldLook { Free, Held, WaitsInACycle };
-  HoldLook LookAtHold(const std::string& name, const TKRBBaseSession* session);
+  HoldLook LookAtHold(const std::string& name, const TKRBBaseSession* session, bool shared_too = false);
   // No hold at all (a look without the gate, for the common case).
   bool NoTableHeld() const { return held_count_.load(std::memory_order_acquire) == 0; }
   // Calls `attempt` under the gate until it answers True or `session`'s lock wait has passed
   // (sleeping outside the gate in between, after `between` when given); answers the last answer.
   bool RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt,
                       const std::function<void()>& between = {});
-  // Calls `attempt` under the gate once no other session holds `name`, waiting as RetryUnderGate;
-  // False when the wait ran out, and at once when the wait would close a cycle (LookAtHold).
+  // Calls `attempt` under the gate once no other session holds `name` (with `shared_too` shared
+  // as well), waiting as RetryUnderGate; False when the wait ran out, and at once when the wait
+  // would close a cycle (LookAtHold).
   template <typename Attempt>
-  bool WhenNotHeld(const std::string& name, const TKRBBaseSession* session, Attempt&& attempt) {
+  bool WhenNotHeld(const std::string& name, const TKRBBaseSession* session, Attempt&& attempt,
+                   bool shared_too = false) {
     // One pointer to what the look needs: a retry handed a small callable allocates nothing.
     struct Look {
       TKRBDatabaseData* Database;
       const std::string& Name;
       const TKRBBaseSession* Session;
       Attempt& Work;
+      bool SharedToo;
       bool Refused;
       std::uint64_t Waiting;
-    } look{this, name, session, attempt, false, 0};
+    } look{this, name, session, attempt, shared_too, false, 0};
     const bool done = RetryUnderGate(session, [l = &look] {
-      switch (l->Database->LookAtHold(l->Name, l->Session)) {
+      switch (l->Database->LookAtHold(l->Name, l->Session, l->SharedToo)) {
         case HoldLook::Free:
           l->Work();
           return true;
@@ -141,8 +144,8 @@ class TKRBDatabaseData {
     if (look.Waiting != 0) EndWait(look.Waiting);
     return done && !look.Refused;
   }
-  // Waits (as RetryUnderGate) until no other session holds `name`, then holds it for `session`
-  // (a session's holds nest); False when the wait ran out, and at once when it would close a
+  // Waits (as RetryUnderGate) until no other session holds `name`, shared holds included, then
+  // holds it for `session` (a session's holds nest); False when the wait ran out, and at once when it would close a
   // cycle (LookAtHold). With `alone` the holder waits, now or later, for the other sessions'
   // cursors on the table of that name (WaitForOtherSessions, or a table lock X): a session with
   // such a cursor then waits for the holder only where the holder does not wait for it.
@@ -155,6 +158,14 @@ class TKRBDatabaseData {
   bool WaitForOtherSessions(const std::string& name, const TKRBBaseSession* session);
   // Lets go of one hold of `name`, taken with `alone` as given.
   void ReleaseTable(const std::string& name, const TKRBBaseSession* session, bool alone);
+  // Holds the names of all the database's tables, listed into `names`, for `session`, shared: a
+  // change of structure (HoldTable) waits for them, other sessions' cursors do not, and two
+  // shared holders do not wait for each other. They are taken all at once under the gate, once
+  // no other session holds a name for a change (waiting as RetryUnderGate): the holder never
+  // waits holding some, and finds every table under its name, between two changes of
+  // structure. False when the wait ran out (`held`: a name held at the last look).
+  bool HoldAllTablesShared(const TKRBBaseSession* session, std::vector<std::string>& names, std::string& held);
+  void ReleaseSharedTables(const std::vector<std::string>& names, const TKRBBaseSession* session);
 
   TKRBReadWriteThreadSyncByCriticalSections ThreadSync;
   std::vector<TKRBBaseSession*> Sessions;
@@ -202,7 +213,8 @@ class TKRBDatabaseData {
   void SessionsUsing(const std::string& name, const TKRBBaseSession* session,
                      std::vector<const TKRBBaseSession*>& out);
   std::recursive_mutex table_gate_;
-  std::vector<TableHold> holds_;  // under table_gate_
+  std::vector<TableHold> holds_;         // under table_gate_
+  std::vector<TableHold> shared_holds_;  // under table_gate_
   std::vector<Wait> waits_;       // under table_gate_
   std::uint64_t wait_order_ = 0;  // under table_gate_
   std::atomic<std::int32_t> held_count_{0};
@@ -266,6 +278,24 @@ class TKRBTableHold {
   std::string name_;
   const TKRBBaseSession* session_;
   bool alone_;
+};
+
+// The names of all tables of a database held shared for a scope (HoldAllTablesShared); raises the
+// table lock error of an open ("cannot lock table in 'IS' mode", 10800) when changes of
+// structure keep one longer than the session's lock wait.
+class TKRBAllTablesHold {
+ public:
+  TKRBAllTablesHold(TKRBDatabaseData* database, const TKRBBaseSession* session);
+  ~TKRBAllTablesHold();
+  TKRBAllTablesHold(const TKRBAllTablesHold&) = delete;
+  TKRBAllTablesHold& operator=(const TKRBAllTablesHold&) = delete;
+  // The tables held, in the database's list order.
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  TKRBDatabaseData* database_;
+  const TKRBBaseSession* session_;
+  std::vector<std::string> names_;
 };
 
 // The holds of several table names for a scope, each as TKRBTableHold Alone.

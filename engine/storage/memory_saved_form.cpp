@@ -59,14 +59,6 @@ struct SavedHeader {
   }
 };
 
-// Sets the stream back to `position` to put a value written there right (10155 when it cannot).
-void GoBackTo(TKRBStream& stream, std::int64_t position) {
-  stream.SetPosition(position);
-  if (stream.Position() != position)
-    RaiseEngineError("Cannot set stream position to %d. Position = %d, Size = %d",
-                     {position, stream.Position(), stream.Size()}, 10155);
-}
-
 }  // namespace
 
 // ---- saved form -----------------------------------------------------------------------
@@ -154,7 +146,10 @@ void TKRBMemoryTableData::SaveToStream(TKRBLocalCursor& cursor, TKRBStream& stre
   }
   body.reset();
   const std::int64_t end = stream.Position();
-  GoBackTo(stream, start);
+  stream.SetPosition(start);
+  if (stream.Position() != start)
+    RaiseEngineError("Cannot set stream position to %d. Position = %d, Size = %d", {start, stream.Position(), stream.Size()},
+                     10155);
   header.Store(raw);
   if (stream.Size() - start >= kHeaderSize) stream.Write(raw, kHeaderSize);
   stream.SetPosition(end);
@@ -300,34 +295,21 @@ TKRBTableData* TKRBMemoryDatabaseData::CreateTableData(TKRBLocalCursor& cursor) 
 
 void TKRBMemoryDatabaseData::SaveToStream(TKRBBaseSession* session, TKRBStream& stream, std::uint8_t algorithm,
                                           std::uint8_t mode, std::int32_t size_argument) {
-  // The names are read under the list's lock, which is not held on: each table is then saved
-  // through a cursor of the session opened as any other (TKRBLocalCursor::SaveTableToStream), so
-  // that a change of its structure waits for the save and the save for the change. A table
-  // dropped after the names were read is left out, and the count is put right.
-  std::vector<std::string> names;
-  GetTableNames(names);
-  const std::int64_t count_position = stream.Position();
-  WriteStreamValue<std::int32_t>(stream, static_cast<std::int32_t>(names.size()), 11759);
-  std::int32_t saved = 0;
-  for (const auto& name : names) {
+  // The names' hold first (shared: a change of a table's structure waits for the save, the
+  // others' cursors do not), then the list: every table is found between two changes of its
+  // structure, and none is renamed, dropped or replaced while the database is saved. Each is
+  // saved through a cursor of the session, opened as any other
+  // (TKRBLocalCursor::SaveTableToStream); the list's lock is never held across an open.
+  const TKRBAllTablesHold hold(this, session);
+  WriteStreamValue<std::int32_t>(stream, static_cast<std::int32_t>(hold.Names().size()), 11759);
+  for (const auto& name : hold.Names()) {
     TKRBLocalCursor cursor;
     cursor.Session = session;
     cursor.ReadOnly = true;
     cursor.InMemory = true;
     cursor.TableName = name;
-    try {
-      cursor.SaveTableToStream(stream, {algorithm, mode, size_argument, true}, false);
-      ++saved;
-    } catch (const EKRBException& e) {
-      // Not found only before anything of it is written.
-      if (e.NativeError() != 10154) throw;
-    }
+    cursor.SaveTableToStream(stream, {algorithm, mode, size_argument, true}, false);
   }
-  if (saved == static_cast<std::int32_t>(names.size())) return;
-  const std::int64_t end = stream.Position();
-  GoBackTo(stream, count_position);
-  WriteStreamValue<std::int32_t>(stream, saved, 11759);
-  stream.SetPosition(end);
 }
 
 void TKRBMemoryDatabaseData::LoadFromStream(TKRBBaseSession* session, TKRBStream& stream) {
