@@ -22,6 +22,7 @@
 #include "engine/disk/disk_test_util.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/wait_cancel.h"
+#include "engine/storage/local_cursor.h"
 
 namespace krb::componenttest {
 namespace {
@@ -201,6 +202,7 @@ class OwnSession {
     database_->Open();
   }
   std::string Name() const { return session_.SessionName(); }
+  TKRBLocalSession* Object() const { return database_->SessionObject(); }
 
  private:
   TKRBSession session_;
@@ -507,13 +509,21 @@ enum class Change {
   RenameBesideCreate,
   // The table is saved to a stream and loaded from it again, which replaces it.
   LoadFromStream,
-  RenameColumn
+  RenameColumn,
+  // The table is saved to a stream while another session loads it from a stream (which replaces
+  // it).
+  SaveTable,
+  // The whole database is saved to a stream while another session alters the table.
+  SaveDatabase,
+  // The whole database is loaded from a stream (which replaces the table) while another session
+  // alters the table.
+  LoadDatabase
 };
 
 struct ChangeCase {
   Change Kind;
   const char* Name;
-  bool MemoryOnly = false;  // whole-table streams serve memory tables
+  bool MemoryOnly = false;  // whole-table and whole-database streams serve memory databases
 };
 
 const ChangeCase kChanges[] = {{Change::DropAndCreate, "DropAndCreate"},
@@ -525,7 +535,10 @@ const ChangeCase kChanges[] = {{Change::DropAndCreate, "DropAndCreate"},
                                {Change::CreateBesideCreate, "CreateBesideCreate"},
                                {Change::RenameBesideCreate, "RenameBesideCreate"},
                                {Change::LoadFromStream, "LoadFromStream", true},
-                               {Change::RenameColumn, "RenameColumn"}};
+                               {Change::RenameColumn, "RenameColumn"},
+                               {Change::SaveTable, "SaveTable", true},
+                               {Change::SaveDatabase, "SaveDatabase", true},
+                               {Change::LoadDatabase, "LoadDatabase", true}};
 
 // Every change on a memory table, and each that a table of a database file knows on one.
 std::vector<std::tuple<ChangeCase, bool>> ChangesOnMemoryAndDisk() {
@@ -553,7 +566,8 @@ class Changer {
   Changer(const TestDatabase& db, Change kind, std::string table, std::string child, std::atomic<int>& epoch)
       : db_(db), kind_(kind), table_(std::move(table)), child_(std::move(child)), epoch_(epoch), session_(db) {
     // Made before the others' work starts: each load of the saved table empties it.
-    if (kind_ == Change::LoadFromStream) Table()->SaveToStream(saved_);
+    if (kind_ == Change::LoadFromStream || kind_ == Change::SaveTable) Table()->SaveToStream(saved_);
+    if (kind_ == Change::LoadDatabase) session_.Object()->SaveToStream(saved_, {});
   }
 
   void Round(int round) {
@@ -603,14 +617,30 @@ class Changer {
         break;
       case Change::LoadFromStream:
         ++epoch_;
-        Retry([&] {
-          saved_.SetPosition(0);
-          Table()->LoadFromStream(saved_);
-        }, "load");
+        LoadSavedTable();
         ++epoch_;
         break;
       case Change::RenameColumn:
         Step("alter table " + table_ + (round % 2 == 0 ? " rename column P to P2" : " rename column P2 to P"));
+        break;
+      case Change::SaveTable:
+        ++epoch_;
+        Beside([&] { SaveTable(); }, [&] { LoadSavedTable(); });
+        ++epoch_;
+        break;
+      case Change::SaveDatabase:
+        Beside([&] { SaveDatabase(); },
+               [&] { Step("alter table " + table_ + ModifyA(round)); });
+        break;
+      case Change::LoadDatabase:
+        ++epoch_;
+        Beside([&] {
+          Retry([&] {
+            saved_.SetPosition(0);
+            rival_.Object()->LoadFromStream(saved_);
+          }, "load of the database");
+        }, [&] { Step("alter table " + table_ + ModifyA(round)); });
+        ++epoch_;
         break;
     }
   }
@@ -618,7 +648,10 @@ class Changer {
   // Steps refused because another session had the table open: a change waits for the others'
   // statements to end instead.
   int RefusedBusy() const { return refused_busy_; }
-  const std::string& Faults() const { return faults_; }
+  std::string Faults() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return faults_;
+  }
 
   static constexpr const char* kColumns = "(P Integer, ID Integer primary key, A Integer, S VarChar(12), B Integer)";
 
@@ -631,6 +664,104 @@ class Changer {
     t->SetSessionName(session_.Name());
     UseTable(*t, db_.Alias(), table_);
     return t;
+  }
+
+  // `first` through the rival session on another thread, once and then again until `second`,
+  // through the changer's session, is over.
+  void Beside(const std::function<void()>& first, const std::function<void()>& second) {
+    std::atomic<bool> over{false};
+    std::thread other([&] {
+      try {
+        do first();
+        while (!over);
+      } catch (const EKRBException&) {
+        // Recorded by Retry.
+      }
+    });
+    try {
+      second();
+    } catch (...) {
+      over = true;
+      other.join();
+      throw;
+    }
+    over = true;
+    other.join();
+  }
+
+  void LoadSavedTable() {
+    Retry([&] {
+      saved_.SetPosition(0);
+      Table()->LoadFromStream(saved_);
+    }, "load");
+  }
+
+  // An ALTER that a load of the saved table or database leaves possible.
+  static std::string ModifyA(int round) { return round % 2 == 0 ? " modify (A LargeInt)" : " modify (A Integer)"; }
+
+  // The rival session saves the table, through the component (which refuses while another
+  // dataset has it open) and through a cursor of its own that saves beside open cursors; the
+  // saved table must load whole.
+  void SaveTable() {
+    TKRBMemoryStream component;
+    TKRBTable t;
+    t.SetSessionName(rival_.Name());
+    UseTable(t, db_.Alias(), table_);
+    const std::string refused = MessageOf([&] { t.SaveToStream(component); });
+    if (refused.empty()) CheckSaved(component, false);
+    else if (!ClearRefusal(refused) && refused.find("Table is open by another dataset") == std::string::npos)
+      Fault("save through the component: " + refused);
+    TKRBMemoryStream saved;
+    Retry([&] {
+      saved.SetSize(0);
+      saved.SetPosition(0);
+      TKRBLocalCursor cursor;
+      cursor.Session = rival_.Object();
+      cursor.InMemory = true;
+      cursor.TableName = table_;
+      cursor.SaveTableToStream(saved, {0, 0, 0, true}, false);
+    }, "save");
+    CheckSaved(saved, false);
+  }
+  void SaveDatabase() {
+    TKRBMemoryStream saved;
+    Retry([&] {
+      saved.SetSize(0);
+      saved.SetPosition(0);
+      rival_.Object()->SaveToStream(saved, {});
+    }, "save of the database");
+    CheckSaved(saved, true);
+  }
+  // Loads a saved table (or database) into a database of its own: the table is there, and no row
+  // is torn.
+  void CheckSaved(TKRBMemoryStream& saved, bool whole_database) {
+    TestDatabase scratch(false);
+    const OwnSession session(scratch);
+    const std::string fault = MessageOf([&] {
+      saved.SetPosition(0);
+      if (whole_database) {
+        session.Object()->LoadFromStream(saved);
+      } else {
+        TKRBTable t;
+        t.SetSessionName(session.Name());
+        UseTable(t, scratch.Alias(), table_);
+        t.LoadFromStream(saved);
+      }
+      TKRBQuery q;
+      q.SetSessionName(session.Name());
+      q.SetDatabaseName(scratch.Alias());
+      q.SQL().Add("select ID, A, S from " + table_);
+      q.Open();
+      for (; !q.Eof(); q.Next())
+        if (q.FieldByName("S").AsString() != "S" + q.FieldByName("A").AsString())
+          throw EKRBException("saved row " + q.FieldByName("ID").AsString() + " torn", 0);
+      q.Close();
+    });
+    if (!fault.empty()) Fault("saved " + std::string(whole_database ? "database" : "table") + ": " + fault);
+  }
+  void Fault(const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    faults_ += text + "\n";
   }
 
   // Two statements that each give the table its name, started at once in two sessions: the one
@@ -684,7 +815,7 @@ class Changer {
           ++refused_busy_;
           continue;
         }
-        faults_ += what + ": " + text + "\n";
+        Fault(what + ": " + text);
         throw;
       }
     }
@@ -698,8 +829,9 @@ class Changer {
   OwnSession session_;
   OwnSession rival_{db_};
   TKRBMemoryStream saved_;
-  int done_ = 0;
-  int refused_busy_ = 0;
+  std::atomic<int> done_{0};
+  std::atomic<int> refused_busy_{0};
+  mutable std::mutex mutex_;
   std::string faults_;
 };
 
@@ -919,6 +1051,100 @@ TEST_P(StructureChangeHoldBetweenTwoSessions, AWriteBesideACursorTheAlterWaitsFo
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldBetweenTwoSessions, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+
+// Reads of a table beside other sessions' CREATE of its name and RENAME of another table to it,
+// each refused because the table exists: the holds of those names wait for no cursor, so a read
+// waits for them and is never refused.
+class StructureChangeHoldBesideRefusedNames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StructureChangeHoldBesideRefusedNames, AReadIsNeverRefused) {
+  TestDatabase db(GetParam());
+  const auto component = OpenComponent(db);
+  const std::string table = Fresh("T");
+  const std::string other = Fresh("O");
+  Exec("", db.Alias(), "create table " + table + " " + Changer::kColumns);
+  Exec("", db.Alias(), "create table " + other + " " + Changer::kColumns);
+  for (int id = 1; id <= 5; ++id)
+    Exec("", db.Alias(), "insert into " + table + " (ID, A, S) values (" + std::to_string(id) + ", 1, 'S1')");
+  std::atomic<bool> reading{true};
+  std::string faults[2];
+  auto refuse = [&](int k, const std::string& sql, const std::string& expected) {
+    OwnSession session(db, kPatientWaitMs);
+    while (reading) {
+      const std::string text = MessageOf([&] { Exec(session.Name(), db.Alias(), sql); });
+      if (text.find(expected) == std::string::npos && !LockWaitRanOut(text)) {
+        faults[k] = sql + ": " + text;
+        return;
+      }
+    }
+  };
+  std::thread create(refuse, 0, "create table " + table + " " + Changer::kColumns, "Native error: 30247");
+  std::thread rename(refuse, 1, "rename table " + other + " to " + table, "already exists");
+  std::string refused;
+  {
+    OwnSession session(db, kPatientWaitMs);
+    for (int read = 0; read < 400 && refused.empty(); ++read)
+      refused = MessageOf([&] {
+        TKRBQuery q;
+        q.SetSessionName(session.Name());
+        q.SetDatabaseName(db.Alias());
+        q.SQL().Add("select count(*) from " + table + " where ID in (select ID from " + table + ")");
+        q.Open();
+        if (q.Fields()[0].AsInteger() != 5) throw EKRBException("read " + q.Fields()[0].AsString() + " rows", 0);
+      });
+  }
+  reading = false;
+  create.join();
+  rename.join();
+  EXPECT_EQ(refused, "");
+  EXPECT_EQ(faults[0], "");
+  EXPECT_EQ(faults[1], "");
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldBesideRefusedNames, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+
+// Two sessions, each with a table open that the other alters: each ALTER waits for the other
+// session's cursor, which that session closes only once its own ALTER is over. With a lock wait
+// of ten minutes, one ALTER is refused with the table lock error at once and the other goes
+// through.
+TEST(StructureChangeHoldCycle, OfTwoAltersOfEachOthersOpenTablesOneIsRefusedAtOnce) {
+  constexpr int kTenMinutesMs = 600000;
+  TestDatabase db(false);
+  const auto component = OpenComponent(db);
+  const std::string tables[2] = {Fresh("T"), Fresh("U")};
+  for (const std::string& t : tables) Exec("", db.Alias(), "create table " + t + " (ID Integer, A Integer)");
+  std::string results[2];
+  bool given_up[2] = {false, false};
+  std::atomic<int> open{0};
+  auto alter = [&](int k) {
+    OwnSession session(db, kTenMinutesMs);
+    TKRBTable other;
+    other.SetSessionName(session.Name());
+    UseTable(other, db.Alias(), tables[1 - k]);
+    other.Open();
+    ++open;
+    while (open.load() < 2) std::this_thread::yield();
+    given_up[k] = GivenUpAfter(std::chrono::seconds(120), [&] {
+      results[k] = MessageOf([&] { Exec(session.Name(), db.Alias(), "alter table " + tables[k] + " add (X Integer)"); });
+    });
+    other.Close();
+  };
+  std::thread first(alter, 0);
+  alter(1);
+  first.join();
+  EXPECT_FALSE(given_up[0] || given_up[1]) << "the two ALTERs waited for each other";
+  EXPECT_TRUE(results[0].empty() != results[1].empty()) << results[0] << " | " << results[1];
+  for (int k = 0; k < 2; ++k) {
+    if (!results[k].empty()) EXPECT_NE(results[k].find("cannot lock table"), std::string::npos) << results[k];
+    TKRBQuery q;
+    q.SetDatabaseName(db.Alias());
+    q.SQL().Add("select * from " + tables[k]);
+    q.Open();
+    EXPECT_EQ(q.FieldCount(), results[k].empty() ? 3 : 2) << tables[k];
+    q.Close();
+  }
+}
 
 }  // namespace
 }  // namespace krb::componenttest

@@ -50,8 +50,8 @@ void PrepareStructureChange(TKRBLocalCursor& c) {
   if (database == nullptr) return;
   std::vector<TKRBLocalCursor*> idle;
   // The object is looked at under the gate, and not while another session holds the table: that
-  // one may free it (TKRBDatabaseData::HoldTable). A wait that runs out, or a holder that waits
-  // for this session, closes nothing, and the change then meets the table held.
+  // one may free it (TKRBDatabaseData::HoldTable). A wait that runs out, or one refused because
+  // it would close a cycle of waits, closes nothing, and the change then meets the table held.
   database->WhenNotHeld(c.TableName, c.Session, [&] {
     TKRBTableData* table = database->FindTableData(c);
     if (table == nullptr) return;
@@ -113,13 +113,18 @@ void TKRBTable::CheckTableName() const {
   if (!temporary_ && table_name_.empty()) db::DatabaseError(db::texts::kNoTableName, Name());
 }
 
-std::unique_ptr<TKRBLocalCursor> TKRBTable::PrivateCursor() {
+std::unique_ptr<TKRBLocalCursor> TKRBTable::NewCursor() {
   std::unique_ptr<TKRBLocalCursor> c = CreateLocalCursor();
   if (!c) RaiseComponentError(TKRBComponentError::CannotCreateCursor);
   c->TableName = table_name_;
   c->Temporary = temporary_;
   c->InMemory = InMemory();
   c->MemoryTableAllocBy = MemoryTableAllocBy;
+  return c;
+}
+
+std::unique_ptr<TKRBLocalCursor> TKRBTable::PrivateCursor() {
+  std::unique_ptr<TKRBLocalCursor> c = NewCursor();
   c->ReadOnly = false;
   c->Exclusive = true;
   // A private cursor is opened for a change of structure.
@@ -128,14 +133,9 @@ std::unique_ptr<TKRBLocalCursor> TKRBTable::PrivateCursor() {
 }
 
 std::unique_ptr<TKRBLocalCursor> TKRBTable::OpenTableCursor() {
-  std::unique_ptr<TKRBLocalCursor> c = CreateLocalCursor();
-  if (!c) RaiseComponentError(TKRBComponentError::CannotCreateCursor);
-  c->TableName = table_name_;
+  std::unique_ptr<TKRBLocalCursor> c = NewCursor();
   c->Exclusive = Exclusive;
   c->ReadOnly = ReadOnly();
-  c->InMemory = InMemory();
-  c->MemoryTableAllocBy = MemoryTableAllocBy;
-  c->Temporary = temporary_;
   // An exclusive open comes before a change of structure or index.
   if (Exclusive) PrepareStructureChange(*c);
   OpenTableOf(*c);
@@ -377,8 +377,9 @@ void TKRBTable::ChangeIndexes(const std::function<void(TKRBCursor&)>& change) {
 void TKRBTable::SaveToStream(TKRBStream& stream) {
   CheckTableName();
   FlagHold hold(*this, cfStructure);
-  std::unique_ptr<TKRBLocalCursor> c = PrivateCursor();
-  c->Exclusive = false;
+  // Read as a reader of the session reads it: not a change of structure.
+  std::unique_ptr<TKRBLocalCursor> c = NewCursor();
+  c->ReadOnly = true;
   c->SaveTableToStream(stream, TKRBSaveOptions{}, false);
 }
 

@@ -145,6 +145,8 @@ class TKRBTable : public TKRBDataSet {
 
  private:
   void CheckTableName() const;
+  // A cursor on the table with the component's settings, not yet open.
+  std::unique_ptr<TKRBLocalCursor> NewCursor();
   std::unique_ptr<TKRBLocalCursor> PrivateCursor();
   std::unique_ptr<TKRBLocalCursor> OpenTableCursor();
   // OpenTableCursor's opening of a cursor made for this table.

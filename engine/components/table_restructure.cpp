@@ -198,7 +198,7 @@ void HoldLinkedTables(const StructureOps& ops, const std::string& table, const s
       for (const std::string& t : targets)
         if (ops.Exists(t)) AddInHoldOrder(tables, t);
       for (const auto& [order, t] : tables) {
-        holds.Names.emplace_back(ops.Data(), t, session);
+        holds.Names.emplace_back(ops.Data(), t, session, TKRBHoldMode::AloneLater);
         if (SameName(t, table))
           holds.Source = ops.Hold(t);
         else if (std::unique_ptr<TKRBLocalCursor> c = ops.Hold(t))

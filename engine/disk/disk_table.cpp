@@ -366,7 +366,7 @@ void TKRBDiskTableData::LockListedTable(TKRBLocalCursor& cursor, std::int32_t si
       std::lock_guard<std::recursive_mutex> gate(disk_->TableGate());
       const TKRBDatabaseData::HoldLook look = disk_->LookAtHold(cursor.TableName, cursor.Session);
       held = look != TKRBDatabaseData::HoldLook::Free;
-      refused = look == TKRBDatabaseData::HoldLook::HolderWaitsForSession;
+      refused = look == TKRBDatabaseData::HoldLook::WaitsInACycle;
     }
     bool found = false;
     if (!held) {

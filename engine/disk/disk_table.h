@@ -118,8 +118,8 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   void RenameReferencedTable(TKRBLocalCursor& cursor, const std::string& old_name,
                              const std::string& new_name) override;
   void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) override;
-  void SaveToStream(TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode, std::int32_t size_argument,
-                    bool allow_attached) override;
+  void SaveToStream(TKRBLocalCursor& cursor, TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode,
+                    std::int32_t size_argument, bool allow_attached) override;
   void OpenCursor(TKRBLocalCursor& cursor) override;
   void CloseCursor(TKRBLocalCursor& cursor) override;
   void AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor) override;

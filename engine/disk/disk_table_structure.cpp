@@ -364,7 +364,7 @@ void TKRBDiskTableData::LoadFromStream(TKRBLocalCursor&, TKRBStream&) {
   throw EKRBException("Error - operation is not supported", 11668);
 }
 
-void TKRBDiskTableData::SaveToStream(TKRBStream&, std::uint8_t, std::uint8_t, std::int32_t, bool) {
+void TKRBDiskTableData::SaveToStream(TKRBLocalCursor&, TKRBStream&, std::uint8_t, std::uint8_t, std::int32_t, bool) {
   throw EKRBException("Error - operation is not supported", 11669);
 }
 

@@ -132,16 +132,18 @@ void TKRBFieldDef::CalcSizes() {
   DiskSize = IsOutOfLine() ? 6 : DataSize;
 }
 
-bool TKRBFieldDef::StreamsCompression() const {
-  return IsBLOBBaseType(BaseType) || (IsVarStringBaseType(BaseType) && FormatVersion >= 2.099);
+bool TKRBFieldDef::StreamsCompression(double format_version) const {
+  return IsBLOBBaseType(BaseType) || (IsVarStringBaseType(BaseType) && format_version >= 2.099);
 }
 
-void TKRBFieldDef::SaveToStream(TKRBStream& stream) const {
+void TKRBFieldDef::SaveToStream(TKRBStream& stream) const { SaveToStream(stream, FormatVersion); }
+
+void TKRBFieldDef::SaveToStream(TKRBStream& stream, double format_version) const {
   TKRBMetaObjectDef::SaveToStream(stream);
   WriteStreamValue<uint8_t>(stream, BaseType, 10170);
   WriteStreamValue<uint8_t>(stream, AdvancedType, 10171);
   WriteStreamValue<int32_t>(stream, Size, 10172);
-  if (StreamsCompression()) {
+  if (StreamsCompression(format_version)) {
     WriteStreamValue<uint8_t>(stream, BlobCompressionAlgorithm, 10175);
     WriteStreamValue<uint8_t>(stream, BlobCompressionLevel, 10176);
     WriteStreamValue<int32_t>(stream, BlobBlockSize, 10177);
@@ -167,7 +169,7 @@ void TKRBFieldDef::LoadFromStream(TKRBStream& stream) {
   // A declared size outside what a record can hold is a damaged stream: the buffers derived
   // from it would be wrong or gigabytes large.
   if (Size < 0 || Size > MaxRecordBufferSize) CheckStreamRemaining(stream, -1, 10189);
-  if (StreamsCompression()) {
+  if (StreamsCompression(FormatVersion)) {
     BlobCompressionAlgorithm = ReadStreamValue<uint8_t>(stream, 10192);
     BlobCompressionLevel = ReadStreamValue<uint8_t>(stream, 10193);
     BlobBlockSize = ReadStreamValue<int32_t>(stream, 10194);

@@ -121,9 +121,12 @@ class TKRBFieldDef : public TKRBMetaObjectDef {
   int64_t AutoincMaxValue = INT64_MAX;
   bool AutoincCycled = false;
   double FormatVersion = 0;
+  // As SaveToStream, in the form of `format_version` (the definition is left as it is: a table's
+  // definitions are read by other threads while it is saved).
+  void SaveToStream(TKRBStream& stream, double format_version) const;
 
  private:
-  bool StreamsCompression() const;
+  bool StreamsCompression(double format_version) const;
 };
 
 class TKRBIndexColumn {

@@ -121,13 +121,11 @@ TKRBFieldDef* TKRBFieldDefs::FindByName(const std::string& name) const {
   return static_cast<TKRBFieldDef*>(TKRBMetaObjectDefs::FindByName(name));
 }
 
-void TKRBFieldDefs::SaveToStream(TKRBStream& stream) const {
+void TKRBFieldDefs::SaveToStream(TKRBStream& stream) const { SaveToStream(stream, FormatVersion); }
+
+void TKRBFieldDefs::SaveToStream(TKRBStream& stream, double format_version) const {
   WriteStreamValue<int32_t>(stream, GetCount(), 10158);
-  for (const auto& d : items_) {
-    auto* f = static_cast<TKRBFieldDef*>(d.get());
-    f->FormatVersion = FormatVersion;
-    f->SaveToStream(stream);
-  }
+  for (const auto& d : items_) static_cast<const TKRBFieldDef*>(d.get())->SaveToStream(stream, format_version);
 }
 
 void TKRBFieldDefs::LoadFromStream(TKRBStream& stream) {

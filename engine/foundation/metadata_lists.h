@@ -71,6 +71,8 @@ class TKRBFieldDefs : public TKRBMetaObjectDefs {
   TKRBMetaObjectDef* InternalAddCreated() override;
   void LoadFromStream(TKRBStream& stream) override;
   void SaveToStream(TKRBStream& stream) const override;
+  // In the form of `format_version`, the definitions left as they are (TKRBFieldDef).
+  void SaveToStream(TKRBStream& stream, double format_version) const;
 
   TKRBFieldDef* GetFieldDef(int32_t position) const { return static_cast<TKRBFieldDef*>(GetItem(position)); }
   TKRBFieldDef* AddFieldDef();

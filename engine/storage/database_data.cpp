@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <tuple>
 
 #include "engine/base/cleanup.h"
 #include "engine/base/krb_exception.h"
@@ -98,57 +99,193 @@ bool TKRBDatabaseData::RetryUnderGate(const TKRBBaseSession* session, const std:
   }
 }
 
-TKRBDatabaseData::HoldLook TKRBDatabaseData::LookAtHold(const std::string& name, const TKRBBaseSession* session) {
-  const TKRBBaseSession* holder = nullptr;
-  for (const TableHold& h : holds_)
-    if (h.Holder != session && SameName(h.Name, name)) holder = h.Holder;
-  if (holder == nullptr) return HoldLook::Free;
-  // The objects are read under the list's lock: a thread that frees an idle table object takes
-  // it off the list under that lock first. A database file may have several objects of a name.
-  TKRBLockGuard guard(ThreadSync, false);
-  for (const TableHold& h : holds_) {
-    if (h.Holder != holder) continue;
-    const std::uint32_t hash = NameHash(h.Name);
-    for (TKRBTableData* t : Tables)
-      if (t != nullptr && t->TableNameHash == hash && SameName(t->TableName, h.Name) && t->InUseBySession(session))
-        return HoldLook::HolderWaitsForSession;
-  }
-  return HoldLook::Held;
+TKRBDatabaseData::HoldLook TKRBDatabaseData::LookAtHold(const std::string& name, const TKRBBaseSession* session,
+                                                        bool shared_too) {
+  bool held = false;
+  for (const TableHold& h : holds_) held = held || (h.Holder != session && SameName(h.Name, name));
+  if (shared_too && !held)
+    for (const TableHold& h : shared_holds_) held = held || (h.Holder != session && SameName(h.Name, name));
+  if (!held) return HoldLook::Free;
+  return GivesWay(session, name, false) ? HoldLook::WaitsInACycle : HoldLook::Held;
 }
 
-bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession* session) {
+std::uint64_t TKRBDatabaseData::BeginWait(const TKRBBaseSession* session, const std::string& name, bool for_cursors) {
+  waits_.push_back({session, name, for_cursors, ++wait_order_});
+  return wait_order_;
+}
+
+void TKRBDatabaseData::EndWait(std::uint64_t order) {
+  std::lock_guard<std::recursive_mutex> gate(table_gate_);
+  waits_.erase(std::remove_if(waits_.begin(), waits_.end(), [order](const Wait& w) { return w.Order == order; }),
+               waits_.end());
+}
+
+void TKRBDatabaseData::SessionsUsing(const std::string& name, const TKRBBaseSession* session,
+                                     std::vector<const TKRBBaseSession*>& out) {
+  // The objects are read under the list's lock: a thread that frees an idle table object takes
+  // it off the list under that lock first.
+  TKRBLockGuard guard(ThreadSync, false);
+  const std::uint32_t hash = NameHash(name);
+  for (TKRBTableData* t : Tables)
+    if (t != nullptr && t->TableNameHash == hash && SameName(t->TableName, name)) t->SessionsInUse(session, out);
+}
+
+bool TKRBDatabaseData::GivesWay(const TKRBBaseSession* session, const std::string& name, bool for_cursors) {
+  if (session == nullptr) return false;
+  // The sessions that wait, or will, for one another: a session waits for the other holders of
+  // the name it waits to hold, for the other sessions' cursors on the table it waits to have
+  // free, and for those on each table it holds alone (it waits for them now or once it comes to
+  // it). The sessions are found from `session` on; a session's rank says which of a cycle gives
+  // way: a wait for a hold before a session that is not waiting yet, and that before a wait for
+  // cursors; then the later wait.
+  struct Node {
+    const TKRBBaseSession* Session;
+    std::vector<std::size_t> Next;
+    int Rank;
+    std::uint64_t Order;
+    bool ReachesSession;
+  };
+  std::vector<Node> nodes;
+  std::vector<const TKRBBaseSession*> next;
+  auto node_of = [&](const TKRBBaseSession* s) {
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].Session == s) return i;
+    nodes.push_back({s, {}, 1, 0, false});
+    return nodes.size() - 1;
+  };
+  node_of(session);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const TKRBBaseSession* s = nodes[i].Session;
+    const Wait* wait = nullptr;
+    for (const Wait& w : waits_)
+      if (w.Session == s) wait = &w;
+    const std::string* waits_for = wait != nullptr ? &wait->Name : nullptr;
+    bool cursors = wait != nullptr && wait->ForCursors;
+    if (s == session) {
+      waits_for = &name;
+      cursors = for_cursors;
+      nodes[i].Order = wait != nullptr ? wait->Order : wait_order_ + 1;
+    } else if (wait != nullptr) {
+      nodes[i].Order = wait->Order;
+    }
+    if (waits_for != nullptr) nodes[i].Rank = cursors ? 0 : 2;
+    next.clear();
+    if (waits_for != nullptr && cursors) SessionsUsing(*waits_for, s, next);
+    for (const TableHold& h : holds_) {
+      if (h.Holder == s && h.AloneCount > 0) SessionsUsing(h.Name, s, next);
+      if (waits_for != nullptr && !cursors && h.Holder != s && SameName(h.Name, *waits_for)) next.push_back(h.Holder);
+    }
+    for (const TKRBBaseSession* n : next) {
+      const std::size_t k = node_of(n);
+      nodes[i].Next.push_back(k);
+    }
+  }
+  // Which of them lead back to `session`.
+  for (bool more = true; more;) {
+    more = false;
+    for (Node& n : nodes) {
+      if (n.ReachesSession) continue;
+      for (const std::size_t k : n.Next) {
+        if (k == 0 || nodes[k].ReachesSession) {
+          n.ReachesSession = true;
+          more = true;
+          break;
+        }
+      }
+    }
+  }
+  if (!nodes[0].ReachesSession) return false;
+  const Node* gives_way = &nodes[0];
+  for (const Node& n : nodes)
+    if (n.ReachesSession && std::tie(n.Rank, n.Order) > std::tie(gives_way->Rank, gives_way->Order)) gives_way = &n;
+  return gives_way == &nodes[0];
+}
+
+bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession* session, bool alone) {
   return WhenNotHeld(name, session, [&] {
     for (TableHold& h : holds_) {
       if (h.Holder == session && SameName(h.Name, name)) {
         ++h.Count;
+        if (alone) ++h.AloneCount;
         return;
       }
     }
-    holds_.push_back({name, session, 1});
+    holds_.push_back({name, session, 1, alone ? 1 : 0});
     held_count_.fetch_add(1, std::memory_order_acq_rel);
+  }, true);
+}
+
+bool TKRBDatabaseData::HoldAllTablesShared(const TKRBBaseSession* session, std::vector<std::string>& names,
+                                           std::string& held) {
+  return RetryUnderGate(session, [&] {
+    // A change of structure may have a table under another name (a restructure's copy and
+    // backup): the names are listed only while no other session changes a table's structure.
+    for (const TableHold& h : holds_) {
+      if (h.Holder != session) {
+        held = h.Name;
+        return false;
+      }
+    }
+    names.clear();
+    GetTableNames(names);
+    for (const std::string& name : names) {
+      auto it = std::find_if(shared_holds_.begin(), shared_holds_.end(),
+                             [&](const TableHold& h) { return h.Holder == session && SameName(h.Name, name); });
+      if (it != shared_holds_.end()) ++it->Count;
+      else shared_holds_.push_back({name, session, 1, 0});
+    }
+    return true;
   });
 }
 
+void TKRBDatabaseData::ReleaseSharedTables(const std::vector<std::string>& names, const TKRBBaseSession* session) {
+  std::lock_guard<std::recursive_mutex> gate(table_gate_);
+  for (const std::string& name : names) {
+    auto it = std::find_if(shared_holds_.begin(), shared_holds_.end(),
+                           [&](const TableHold& h) { return h.Holder == session && SameName(h.Name, name); });
+    if (it != shared_holds_.end() && --it->Count == 0) shared_holds_.erase(it);
+  }
+}
+
+TKRBAllTablesHold::TKRBAllTablesHold(TKRBDatabaseData* database, const TKRBBaseSession* session)
+    : database_(database), session_(session) {
+  std::string held;
+  if (!database_->HoldAllTablesShared(session_, names_, held)) {
+    names_.clear();
+    RaiseTableLockError("IS", held, session != nullptr ? session->SessionID : -1, 10800);
+  }
+}
+
+TKRBAllTablesHold::~TKRBAllTablesHold() { database_->ReleaseSharedTables(names_, session_); }
+
 bool TKRBDatabaseData::WaitForOtherSessions(const std::string& name, const TKRBBaseSession* session) {
   std::vector<TKRBLocalCursor*> idle;
-  return RetryUnderGate(
+  std::uint64_t waiting = 0;
+  bool refused = false;
+  const bool done = RetryUnderGate(
       session,
       [&] {
         TKRBTableData* table = FindTableByName(name);
         if (table == nullptr) return true;
-        if (!table->IsInMemory) return !table->OpenInOtherSession(session);
-        // A memory table adds and removes cursors under its structure lock, and a cursor's close
-        // runs under it to its end: with none of another session seen here, none is still
-        // using the object either.
         bool others = false;
-        table->LockStructure();
-        for (TKRBLocalCursor* open : table->Cursors) {
-          if (open->Session == session) continue;
-          if (open->YieldToStructureChange()) idle.push_back(open);
-          else others = true;
+        if (!table->IsInMemory) {
+          others = table->OpenInOtherSession(session);
+        } else {
+          // A memory table adds and removes cursors under its structure lock, and a cursor's
+          // close runs under it to its end: with none of another session seen here, none is
+          // still using the object either.
+          table->LockStructure();
+          for (TKRBLocalCursor* open : table->Cursors) {
+            if (open->Session == session) continue;
+            if (open->YieldToStructureChange()) idle.push_back(open);
+            else others = true;
+          }
+          table->UnlockStructure();
         }
-        table->UnlockStructure();
-        return !others && idle.empty();
+        if (!others) return idle.empty();
+        if (waiting == 0) waiting = BeginWait(session, name, true);
+        refused = GivesWay(session, name, true);
+        return refused;
       },
       [&] {
         // Closed outside the gate and the structure lock (closing takes the latter again).
@@ -158,12 +295,15 @@ bool TKRBDatabaseData::WaitForOtherSessions(const std::string& name, const TKRBB
         }
         idle.clear();
       });
+  if (waiting != 0) EndWait(waiting);
+  return done && !refused;
 }
 
-void TKRBDatabaseData::ReleaseTable(const std::string& name, const TKRBBaseSession* session) {
+void TKRBDatabaseData::ReleaseTable(const std::string& name, const TKRBBaseSession* session, bool alone) {
   std::lock_guard<std::recursive_mutex> gate(table_gate_);
   for (auto it = holds_.begin(); it != holds_.end(); ++it) {
     if (it->Holder != session || !SameName(it->Name, name)) continue;
+    if (alone) --it->AloneCount;
     if (--it->Count == 0) {
       holds_.erase(it);
       held_count_.fetch_sub(1, std::memory_order_acq_rel);
@@ -178,12 +318,12 @@ void RaiseTableLockError(const char* mode, const std::string& table, std::int32_
 }
 
 TKRBTableHold::TKRBTableHold(TKRBDatabaseData* database, const std::string& name, const TKRBBaseSession* session,
-                             bool alone)
-    : database_(database), name_(name), session_(session) {
+                             TKRBHoldMode mode)
+    : database_(database), name_(name), session_(session), alone_(mode != TKRBHoldMode::Name) {
   if (database_ == nullptr) return;
-  bool had = database_->HoldTable(name_, session_);
-  if (had && alone && !database_->WaitForOtherSessions(name_, session_)) {
-    database_->ReleaseTable(name_, session_);
+  bool had = database_->HoldTable(name_, session_, alone_);
+  if (had && mode == TKRBHoldMode::Alone && !database_->WaitForOtherSessions(name_, session_)) {
+    database_->ReleaseTable(name_, session_, alone_);
     had = false;
   }
   if (!had) {
@@ -194,11 +334,11 @@ TKRBTableHold::TKRBTableHold(TKRBDatabaseData* database, const std::string& name
 
 TKRBTableHolds::TKRBTableHolds(TKRBDatabaseData* database, const std::vector<std::string>& names,
                                const TKRBBaseSession* session) {
-  for (const std::string& name : names) holds_.emplace_back(database, name, session, true);
+  for (const std::string& name : names) holds_.emplace_back(database, name, session, TKRBHoldMode::Alone);
 }
 
 TKRBTableHold::~TKRBTableHold() {
-  if (database_ != nullptr) database_->ReleaseTable(name_, session_);
+  if (database_ != nullptr) database_->ReleaseTable(name_, session_, alone_);
 }
 
 bool TKRBDatabaseData::TableExists(const std::string& table_name) {

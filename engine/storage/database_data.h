@@ -89,65 +89,83 @@ class TKRBDatabaseData {
 
   // ---- holds on table names ----
   // A change of a table's structure holds the table's name for its whole run (a restructure;
-  // the drop, rename and empty of a memory or temporary table): a cursor of another session
-  // does not open the table meanwhile but waits, as for a table lock and with its session's lock
-  // settings, and then opens what stands under the name. The gate makes the look-up of a shared
-  // table object (memory and temporary tables) and its cursor's registration one step against
-  // a holder that renames or frees the object: a holder waits for the cursors registered before
-  // its hold to close. In the lock order the gate comes after the database list and before
-  // ThreadSync.
+  // the drop, rename and empty of a memory or temporary table; a load of a table from a stream):
+  // a cursor of another session does not open the table meanwhile but waits, as for a table
+  // lock and with its session's lock settings, and then opens what stands under the name. The
+  // gate makes the look-up of a shared table object (memory and temporary tables) and its
+  // cursor's registration one step against a holder that renames or frees the object: a holder
+  // waits for the cursors registered before its hold to close. In the lock order the gate comes
+  // after the database list and before ThreadSync.
   std::recursive_mutex& TableGate() { return table_gate_; }
   // What a look under the gate finds at `name` for `session`: no other session's hold; another
-  // session's hold; or a hold whose holder waits for `session`, which has a cursor in use on a
-  // table the holder holds (a holder waits for the other sessions' cursors on the tables it
-  // holds alone). A session that would wait for such a holder is refused at once: otherwise the
-  // two wait on each other until one's lock wait runs out.
-  enum class HoldLook { Free, Held, HolderWaitsForSession };
-  HoldLook LookAtHold(const std::string& name, const TKRBBaseSession* session);
+  // session's hold; or a hold in a cycle of waits that `session` closes and is the one to break
+  // (WaitsInACycle). A session that would wait in such a cycle is refused at once: otherwise the
+  // sessions of the cycle wait on each other until one's lock wait runs out.
+  // With `shared_too` another session's shared hold (HoldAllTablesShared) counts as well.
+  enum class HoldLook { Free, Held, WaitsInACycle };
+  HoldLook LookAtHold(const std::string& name, const TKRBBaseSession* session, bool shared_too = false);
   // No hold at all (a look without the gate, for the common case).
   bool NoTableHeld() const { return held_count_.load(std::memory_order_acquire) == 0; }
   // Calls `attempt` under the gate until it answers True or `session`'s lock wait has passed
   // (sleeping outside the gate in between, after `between` when given); answers the last answer.
   bool RetryUnderGate(const TKRBBaseSession* session, const std::function<bool()>& attempt,
                       const std::function<void()>& between = {});
-  // Calls `attempt` under the gate once no other session holds `name`, waiting as RetryUnderGate;
-  // False when the wait ran out, and at once when the holder waits for `session` (LookAtHold).
+  // Calls `attempt` under the gate once no other session holds `name` (with `shared_too` shared
+  // as well), waiting as RetryUnderGate; False when the wait ran out, and at once when the wait
+  // would close a cycle (LookAtHold).
   template <typename Attempt>
-  bool WhenNotHeld(const std::string& name, const TKRBBaseSession* session, Attempt&& attempt) {
+  bool WhenNotHeld(const std::string& name, const TKRBBaseSession* session, Attempt&& attempt,
+                   bool shared_too = false) {
     // One pointer to what the look needs: a retry handed a small callable allocates nothing.
     struct Look {
       TKRBDatabaseData* Database;
       const std::string& Name;
       const TKRBBaseSession* Session;
       Attempt& Work;
+      bool SharedToo;
       bool Refused;
-    } look{this, name, session, attempt, false};
+      std::uint64_t Waiting;
+    } look{this, name, session, attempt, shared_too, false, 0};
     const bool done = RetryUnderGate(session, [l = &look] {
-      switch (l->Database->LookAtHold(l->Name, l->Session)) {
+      switch (l->Database->LookAtHold(l->Name, l->Session, l->SharedToo)) {
         case HoldLook::Free:
           l->Work();
           return true;
         case HoldLook::Held:
+          // Known to the others' looks from now on: a cycle through this wait is found by them.
+          if (l->Waiting == 0) l->Waiting = l->Database->BeginWait(l->Session, l->Name, false);
           return false;
-        case HoldLook::HolderWaitsForSession:
+        case HoldLook::WaitsInACycle:
           break;
       }
       l->Refused = true;
       return true;
     });
+    if (look.Waiting != 0) EndWait(look.Waiting);
     return done && !look.Refused;
   }
-  // Waits (as RetryUnderGate) until no other session holds `name`, then holds it for `session`
-  // (a session's holds nest); False when the wait ran out, and at once when the holder waits
-  // for `session` (LookAtHold).
-  bool HoldTable(const std::string& name, const TKRBBaseSession* session);
+  // Waits (as RetryUnderGate) until no other session holds `name`, shared holds included, then
+  // holds it for `session` (a session's holds nest); False when the wait ran out, and at once when it would close a
+  // cycle (LookAtHold). With `alone` the holder waits, now or later, for the other sessions'
+  // cursors on the table of that name (WaitForOtherSessions, or a table lock X): a session with
+  // such a cursor then waits for the holder only where the holder does not wait for it.
+  bool HoldTable(const std::string& name, const TKRBBaseSession* session, bool alone);
   // Under `session`'s hold of `name`: waits (as RetryUnderGate) until no cursor of another
   // session is open on the shared table object of that name, and no such cursor is still
   // closing; at every look the cursors idle prepared statements keep are closed (they give way
   // to a change of structure, TKRBLocalCursor::YieldToStructureChange). False when the wait ran
-  // out.
+  // out, and at once when it closes a cycle of waits that this session is the one to break.
   bool WaitForOtherSessions(const std::string& name, const TKRBBaseSession* session);
-  void ReleaseTable(const std::string& name, const TKRBBaseSession* session);
+  // Lets go of one hold of `name`, taken with `alone` as given.
+  void ReleaseTable(const std::string& name, const TKRBBaseSession* session, bool alone);
+  // Holds the names of all the database's tables, listed into `names`, for `session`, shared: a
+  // change of structure (HoldTable) waits for them, other sessions' cursors do not, and two
+  // shared holders do not wait for each other. They are taken all at once under the gate, once
+  // no other session holds a name for a change (waiting as RetryUnderGate): the holder never
+  // waits holding some, and finds every table under its name, between two changes of
+  // structure. False when the wait ran out (`held`: a name held at the last look).
+  bool HoldAllTablesShared(const TKRBBaseSession* session, std::vector<std::string>& names, std::string& held);
+  void ReleaseSharedTables(const std::vector<std::string>& names, const TKRBBaseSession* session);
 
   TKRBReadWriteThreadSyncByCriticalSections ThreadSync;
   std::vector<TKRBBaseSession*> Sessions;
@@ -171,9 +189,34 @@ class TKRBDatabaseData {
     std::string Name;
     const TKRBBaseSession* Holder;
     std::int32_t Count;
+    std::int32_t AloneCount;  // the holds among Count that wait for the other sessions' cursors
   };
+  // A session in a wait of the gate: for the hold of `Name`, or for the other sessions' cursors
+  // on the table `Name` (ForCursors). `Order` counts the waits as they begin.
+  struct Wait {
+    const TKRBBaseSession* Session;
+    std::string Name;
+    bool ForCursors;
+    std::uint64_t Order;
+  };
+  // Under the gate: the session's wait begins (once it had to wait); answers the wait's order,
+  // by which it ends.
+  std::uint64_t BeginWait(const TKRBBaseSession* session, const std::string& name, bool for_cursors);
+  void EndWait(std::uint64_t order);
+  // Under the gate: whether the wait of `session` for `name` (a hold, or with `for_cursors` the
+  // others' cursors) closes a cycle of waits, and `session` is the one of it to give way: of the
+  // sessions that wait for a hold, the last to begin waiting; else, of the sessions that wait
+  // for cursors, the last to begin, once every member of the cycle is waiting.
+  bool GivesWay(const TKRBBaseSession* session, const std::string& name, bool for_cursors);
+  // Under the gate: appends the sessions other than `session` that have a cursor in use on a
+  // table object named `name` (a database file may have several).
+  void SessionsUsing(const std::string& name, const TKRBBaseSession* session,
+                     std::vector<const TKRBBaseSession*>& out);
   std::recursive_mutex table_gate_;
-  std::vector<TableHold> holds_;  // under table_gate_
+  std::vector<TableHold> holds_;         // under table_gate_
+  std::vector<TableHold> shared_holds_;  // under table_gate_
+  std::vector<Wait> waits_;       // under table_gate_
+  std::uint64_t wait_order_ = 0;  // under table_gate_
   std::atomic<std::int32_t> held_count_{0};
   std::u16string canonical_of_;
   std::string canonical_file_name_;
@@ -211,15 +254,21 @@ std::string CanonicalFilePath(const std::u16string& file_name);
 [[noreturn]] void RaiseTableLockError(const char* mode, const std::string& table, std::int32_t session_id,
                                       int native_code);
 
-// A table name held by a session for a scope (TKRBDatabaseData::HoldTable), and with `alone` the
-// shared table object of that name free of other sessions' cursors as well
-// (WaitForOtherSessions); raises the table lock error ("cannot lock table in 'X' mode", 10799)
-// when another session keeps either longer than the session's lock wait. Without a database
-// nothing is held.
+// What a hold of a table name keeps from other sessions: the name alone (the name a CREATE or a
+// RENAME gives: the holder waits for no cursor of another session); the name and the shared
+// table object free of other sessions' cursors, waited for at once (Alone); or the name of a
+// table whose holder waits for the others' cursors itself afterwards (AloneLater: a
+// restructure, which holds a table of a database file through its X).
+enum class TKRBHoldMode { Name, Alone, AloneLater };
+
+// A table name held by a session for a scope (TKRBDatabaseData::HoldTable), as `mode` says;
+// raises the table lock error ("cannot lock table in 'X' mode", 10799) when another session
+// keeps the name or its cursors longer than the session's lock wait, or at once where the two
+// would wait on each other. Without a database nothing is held.
 class TKRBTableHold {
  public:
   TKRBTableHold(TKRBDatabaseData* database, const std::string& name, const TKRBBaseSession* session,
-                bool alone = false);
+                TKRBHoldMode mode = TKRBHoldMode::Name);
   ~TKRBTableHold();
   TKRBTableHold(const TKRBTableHold&) = delete;
   TKRBTableHold& operator=(const TKRBTableHold&) = delete;
@@ -228,9 +277,28 @@ class TKRBTableHold {
   TKRBDatabaseData* database_;
   std::string name_;
   const TKRBBaseSession* session_;
+  bool alone_;
 };
 
-// The holds of several table names for a scope, each as TKRBTableHold with `alone`.
+// The names of all tables of a database held shared for a scope (HoldAllTablesShared); raises the
+// table lock error of an open ("cannot lock table in 'IS' mode", 10800) when changes of
+// structure keep one longer than the session's lock wait.
+class TKRBAllTablesHold {
+ public:
+  TKRBAllTablesHold(TKRBDatabaseData* database, const TKRBBaseSession* session);
+  ~TKRBAllTablesHold();
+  TKRBAllTablesHold(const TKRBAllTablesHold&) = delete;
+  TKRBAllTablesHold& operator=(const TKRBAllTablesHold&) = delete;
+  // The tables held, in the database's list order.
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  TKRBDatabaseData* database_;
+  const TKRBBaseSession* session_;
+  std::vector<std::string> names_;
+};
+
+// The holds of several table names for a scope, each as TKRBTableHold Alone.
 class TKRBTableHolds {
  public:
   TKRBTableHolds(TKRBDatabaseData* database, const std::vector<std::string>& names, const TKRBBaseSession* session);

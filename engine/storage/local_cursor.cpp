@@ -157,7 +157,7 @@ void TKRBLocalCursor::MakeTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_
 }
 
 void TKRBLocalCursor::DeleteTable(bool cascade) {
-  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
   bool is_private = false;
   TKRBTableData* table = IdentityTable(is_private, 10838, 10027);
   table->DeleteTable(Session, cascade, false);
@@ -165,7 +165,7 @@ void TKRBLocalCursor::DeleteTable(bool cascade) {
 
 void TKRBLocalCursor::EmptyTable() {
   CloseTable();
-  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
   TKRBDatabaseData* db = GetDatabase();
   TKRBTableData* table = nullptr;
   if (db != nullptr) table = (InMemory || Temporary) ? db->FindTableData(*this) : db->GetTableData(*this);
@@ -175,7 +175,7 @@ void TKRBLocalCursor::EmptyTable() {
 
 void TKRBLocalCursor::RenameTable(const std::string& new_name) {
   {
-    const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
+    const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
     const TKRBTableHold hold_new_name(SharedTableDatabase(), new_name, Session);
     bool is_private = false;
     TKRBTableData* table = IdentityTable(is_private, 10839, 10151);
@@ -186,7 +186,7 @@ void TKRBLocalCursor::RenameTable(const std::string& new_name) {
 
 void TKRBLocalCursor::RenameField(const std::string& old_name, const std::string& new_name) {
   // Other sessions' cursors copy a shared table object's definitions as they open it.
-  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, true);
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
   bool is_private = false;
   TKRBTableData* table = IdentityTable(is_private, 11165, 11166);
   table->OpenCursor(*this);
@@ -219,11 +219,7 @@ void TKRBLocalCursor::DropConstraint(const std::string& name, bool force, bool k
   table_->DropConstraint(*this, name, keep_linked, force);
 }
 
-void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) { LoadTable(stream, true); }
-
-void TKRBLocalCursor::LoadTableUnderListLock(TKRBStream& stream) { LoadTable(stream, false); }
-
-void TKRBLocalCursor::LoadTable(TKRBStream& stream, bool hold_name) {
+void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) {
   struct LoadingScope {
     bool& flag;
     explicit LoadingScope(bool& f) : flag(f) { flag = true; }
@@ -235,7 +231,7 @@ void TKRBLocalCursor::LoadTable(TKRBStream& stream, bool hold_name) {
   if (db == nullptr) throw EKRBException("Nil pointer occured", 11762);
   // The old table object goes and the new one is listed before it is loaded: other sessions'
   // cursors leave the old one first, and open the new one only once it is complete.
-  const TKRBTableHold hold(hold_name ? SharedTableDatabase() : nullptr, TableName, Session, true);
+  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
   if (TKRBTableData* old = db->FindTableData(*this)) old->DeleteTable(Session, true, false);
   TKRBTableData* table = db->GetTableData(*this);
   if (table == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 10154);
@@ -258,9 +254,24 @@ void TKRBLocalCursor::SaveTableToStream(TKRBStream& stream, const TKRBSaveOption
         {Session->DatabaseName, Session->DatabaseFileName, Session->DatabaseFileName,
          Session->InMemory ? "True" : "False", Session->Temporary ? "True" : "False"},
         11761);
-  TKRBTableData* table = table_ != nullptr ? table_ : db->FindTableData(*this);
-  if (table == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 10154);
-  table->SaveToStream(stream, options.Algorithm, options.Mode, options.SizeArgument, options.AllowAttached);
+  // The table is read through this cursor, opened as any cursor of the session is: a change of
+  // the table's structure (which holds its name and waits for the cursors open on it) waits for
+  // the save, and the save for the change.
+  if (table_ == nullptr) {
+    try {
+      OpenTable(nullptr, nullptr, nullptr);
+    } catch (const EKRBException& e) {
+      if (e.NativeError() == 10028) RaiseTableNotFound(10154);
+      throw;
+    }
+  }
+  try {
+    table_->SaveToStream(*this, stream, options.Algorithm, options.Mode, options.SizeArgument, options.AllowAttached);
+  } catch (...) {
+    // The save's error is the one to report.
+    if (!keep_open) IgnoreCleanupFailure([this] { CloseTable(); });
+    throw;
+  }
   if (!keep_open) CloseTable();
 }
 

@@ -117,10 +117,8 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   void DropConstraint(const std::string& name, bool force, bool keep_linked) override;
   // Replaces a table of the saved name, holding the name alone (TKRBTableHold) meanwhile.
   void LoadTableFromStream(TKRBStream& stream) override;
-  // As LoadTableFromStream, for the load of a whole memory database under its list's write lock:
-  // no other session looks a table up meanwhile, and the gate of the holds is never taken under
-  // that lock.
-  void LoadTableUnderListLock(TKRBStream& stream);
+  // Saves the table through this cursor, opened first when it is not (as any cursor of the
+  // session), and closed afterwards unless `keep_open`.
   void SaveTableToStream(TKRBStream& stream, const TKRBSaveOptions& options, bool keep_open) override;
   // local_cursor_script.cpp
   void GetTableSQLScript(bool with_table, bool drop_table_first, bool names_in_brackets, bool with_blobs,
@@ -352,7 +350,6 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   void ReleaseBlob(std::size_t position);
   void MakeTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_defs, TKRBConstraintDefs& constraint_defs,
                  bool replace);
-  void LoadTable(TKRBStream& stream, bool hold_name);
   void TakeRecordIDFromBuffer();
   // PostRecord's work; `memory_checked` when a memory table's data lock is held across the
   // constraint check and the insert.

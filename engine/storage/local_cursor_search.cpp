@@ -31,7 +31,7 @@ TKRBDatabaseData* TKRBLocalCursor::MemoryTableDatabase() const { return InMemory
 
 void TKRBLocalCursor::AddIndex(TKRBIndexDef& index_def) {
   TKRBTableData& table = OpenedTable(10028);
-  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, true);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
   if (IndexDefs.FindByName(index_def.Name()) != nullptr)
     RaiseEngineError("Cannot create index '%s'. Index already exists", {index_def.Name()}, 20022);
   table.AddIndex(index_def, *this);
@@ -42,14 +42,14 @@ void TKRBLocalCursor::DeleteIndex(const std::string& name) {
   TKRBTableData& table = OpenedTable(10028);
   const TKRBIndexDef* d = IndexDefs.FindByName(name);
   if (d == nullptr) RaiseEngineError("Cannot delete index '%s'. Index not found", {name}, 20021);
-  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, true);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
   table.DropIndex(d->ObjectID, this);
   RefreshDefinitions(true);
 }
 
 int32_t TKRBLocalCursor::DeleteAllIndexes() {
   TKRBTableData& table = OpenedTable(10028);
-  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, true);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
   table.DropAllIndexes(this);
   RefreshDefinitions(true);
   return 0;

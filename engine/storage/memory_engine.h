@@ -111,8 +111,8 @@ class TKRBMemoryTableData : public TKRBTableData {
   // A foreign key made on another table changed this one's constraints.
   void SaveMetadata(std::int32_t /*session_id*/) override { NewDefinitions(); }
   void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) override;
-  void SaveToStream(TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode, std::int32_t size_argument,
-                    bool allow_attached) override;
+  void SaveToStream(TKRBLocalCursor& cursor, TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode,
+                    std::int32_t size_argument, bool allow_attached) override;
   void OpenCursor(TKRBLocalCursor& cursor) override;
   void CloseCursor(TKRBLocalCursor& cursor) override;
   void AddIndex(TKRBIndexDef& index_def, TKRBLocalCursor& cursor) override;

@@ -63,10 +63,10 @@ struct SavedHeader {
 
 // ---- saved form -----------------------------------------------------------------------
 
-void TKRBMemoryTableData::SaveToStream(TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode,
-                                       std::int32_t size_argument, bool allow_attached) {
+void TKRBMemoryTableData::SaveToStream(TKRBLocalCursor& cursor, TKRBStream& stream, std::uint8_t algorithm,
+                                       std::uint8_t mode, std::int32_t size_argument, bool allow_attached) {
   DataLock lock(*this);
-  TKRBTableData::SaveToStream(stream, algorithm, mode, size_argument, allow_attached);
+  TKRBTableData::SaveToStream(cursor, stream, algorithm, mode, size_argument, allow_attached);
   const std::int64_t start = stream.Position();
   SavedHeader header;
   header.record_count = GetRecordCount();
@@ -295,38 +295,32 @@ TKRBTableData* TKRBMemoryDatabaseData::CreateTableData(TKRBLocalCursor& cursor) 
 
 void TKRBMemoryDatabaseData::SaveToStream(TKRBBaseSession* session, TKRBStream& stream, std::uint8_t algorithm,
                                           std::uint8_t mode, std::int32_t size_argument) {
-  TKRBLockGuard guard(ThreadSync, true);
-  std::vector<std::string> names;
-  GetTableNames(names);
-  WriteStreamValue<std::int32_t>(stream, static_cast<std::int32_t>(names.size()), 11759);
-  for (const auto& name : names) {
+  // The names' hold first (shared: a change of a table's structure waits for the save, the
+  // others' cursors do not), then the list: every table is found between two changes of its
+  // structure, and none is renamed, dropped or replaced while the database is saved. Each is
+  // saved through a cursor of the session, opened as any other
+  // (TKRBLocalCursor::SaveTableToStream); the list's lock is never held across an open.
+  const TKRBAllTablesHold hold(this, session);
+  WriteStreamValue<std::int32_t>(stream, static_cast<std::int32_t>(hold.Names().size()), 11759);
+  for (const auto& name : hold.Names()) {
     TKRBLocalCursor cursor;
     cursor.Session = session;
     cursor.ReadOnly = true;
     cursor.InMemory = true;
     cursor.TableName = name;
-    cursor.OpenTable(nullptr, nullptr, nullptr);
-    cursor.BeginRead();
-    try {
-      cursor.Table()->SaveToStream(stream, algorithm, mode, size_argument, true);
-    } catch (...) {
-      cursor.EndRead();
-      cursor.CloseTable();
-      throw;
-    }
-    cursor.EndRead();
-    cursor.CloseTable();
+    cursor.SaveTableToStream(stream, {algorithm, mode, size_argument, true}, false);
   }
 }
 
 void TKRBMemoryDatabaseData::LoadFromStream(TKRBBaseSession* session, TKRBStream& stream) {
-  TKRBLockGuard guard(ThreadSync, true);
+  // Table by table, each replaced as a cursor of the session replaces it: under the hold of its
+  // name, waiting for the cursors open on the old table (TKRBLocalCursor::LoadTableFromStream).
   const auto count = ReadStreamValue<std::int32_t>(stream, 11760);
   if (count < 0) RaiseEngineError("Invalid record count = %d. Limit is %d", {count, INT32_MAX}, 11760);
   TKRBLocalCursor cursor;
   cursor.Session = session;
   cursor.InMemory = true;
-  for (std::int32_t i = 0; i < count; ++i) cursor.LoadTableUnderListLock(stream);
+  for (std::int32_t i = 0; i < count; ++i) cursor.LoadTableFromStream(stream);
 }
 
 std::string ReadSavedTableName(TKRBStream& stream) {

@@ -274,10 +274,17 @@ bool TKRBTableData::OpenInOtherSession(const TKRBBaseSession* session) {
   return std::any_of(Cursors.begin(), Cursors.end(), [session](const TKRBLocalCursor* c) { return c->Session != session; });
 }
 
-bool TKRBTableData::InUseBySession(const TKRBBaseSession* session) {
+bool TKRBTableData::OpenInAnotherCursor(const TKRBLocalCursor& cursor) {
   std::lock_guard<std::mutex> guard(cursors_sync_);
   return std::any_of(Cursors.begin(), Cursors.end(),
-                     [session](const TKRBLocalCursor* c) { return c->Session == session && !c->KeptIdle(); });
+                     [&cursor](const TKRBLocalCursor* c) { return c != &cursor && !c->KeptIdle(); });
+}
+
+void TKRBTableData::SessionsInUse(const TKRBBaseSession* session, std::vector<const TKRBBaseSession*>& out) {
+  std::lock_guard<std::mutex> guard(cursors_sync_);
+  for (const TKRBLocalCursor* c : Cursors)
+    if (c->Session != session && !c->KeptIdle() && std::find(out.begin(), out.end(), c->Session) == out.end())
+      out.push_back(c->Session);
 }
 
 void TKRBTableData::OpenCursor(TKRBLocalCursor& cursor) {
@@ -328,7 +335,7 @@ void TKRBTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool for
     }
     for (const auto& [table, constraint] : links) {
       // A linked memory table's definitions change under its other sessions' cursors otherwise.
-      const TKRBTableHold hold(IsInMemory ? Database : nullptr, table, session, true);
+      const TKRBTableHold hold(IsInMemory ? Database : nullptr, table, session, TKRBHoldMode::Alone);
       TKRBLocalCursor other;
       other.Session = session;
       other.InMemory = IsInMemory;
@@ -418,7 +425,7 @@ std::vector<std::string> TKRBTableData::LinkedTableNames(const TKRBConstraintDef
 void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name,
                                             const std::string& new_name) {
   for (const auto& other : LinkedTableNames(ConstraintDefs(), TableName)) {
-    const TKRBTableHold hold(IsInMemory ? Database : nullptr, other, cursor.Session, true);
+    const TKRBTableHold hold(IsInMemory ? Database : nullptr, other, cursor.Session, TKRBHoldMode::Alone);
     TKRBLocalCursor linked;
     linked.Session = cursor.Session;
     linked.InMemory = IsInMemory;
@@ -473,8 +480,9 @@ void TKRBTableData::LoadFromStream(TKRBLocalCursor&, TKRBStream&) {
     RaiseEngineError("Cannot load table '%s'. Table is open by another dataset", {TableName}, 10152);
 }
 
-void TKRBTableData::SaveToStream(TKRBStream&, std::uint8_t, std::uint8_t, std::int32_t, bool allow_attached) {
-  if (!allow_attached && !Cursors.empty())
+void TKRBTableData::SaveToStream(TKRBLocalCursor& cursor, TKRBStream&, std::uint8_t, std::uint8_t, std::int32_t,
+                                 bool allow_attached) {
+  if (!allow_attached && OpenInAnotherCursor(cursor))
     RaiseEngineError("Cannot save table '%s'. Table is open by another dataset", {TableName}, 10153);
 }
 

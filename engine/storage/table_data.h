@@ -80,7 +80,9 @@ class TKRBTableData {
   virtual void RenameReferencedTable(TKRBLocalCursor& cursor, const std::string& old_name,
                                      const std::string& new_name);
   virtual void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream);
-  virtual void SaveToStream(TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode,
+  // Through `cursor`, open on the table: the table is open by another dataset when another
+  // cursor is (10153, unless `allow_attached`).
+  virtual void SaveToStream(TKRBLocalCursor& cursor, TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode,
                             std::int32_t size_argument, bool allow_attached);
   virtual void OpenCursor(TKRBLocalCursor& cursor);
   virtual void CloseCursor(TKRBLocalCursor& cursor);
@@ -335,9 +337,12 @@ class TKRBTableData {
   void CursorsOfSession(std::int32_t session_id, std::vector<TKRBLocalCursor*>& out);
   // Whether a cursor of another session than `session` is open on the object.
   bool OpenInOtherSession(const TKRBBaseSession* session);
-  // Whether a cursor of `session` is open on the object and not kept idle by a prepared
+  // Whether a cursor other than `cursor` is open on the object and not kept idle by a prepared
   // statement (TKRBLocalCursor::KeptIdle).
-  bool InUseBySession(const TKRBBaseSession* session);
+  bool OpenInAnotherCursor(const TKRBLocalCursor& cursor);
+  // Appends to `out` the sessions other than `session` not yet in it with a cursor open on the
+  // object and not kept idle by a prepared statement (TKRBLocalCursor::KeptIdle).
+  void SessionsInUse(const TKRBBaseSession* session, std::vector<const TKRBBaseSession*>& out);
   TKRBReadWriteThreadSyncBySingleCriticalSection StructureSync;
   TKRBReadWriteThreadSyncBySingleCriticalSection ReadStateSync;
   bool HasBlobs = false;

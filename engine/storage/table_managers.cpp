@@ -108,10 +108,7 @@ void TKRBBaseFieldManager::LoadFromStream(TKRBStream& stream) {
   FieldDefs.LoadFromStream(stream);
 }
 
-void TKRBBaseFieldManager::SaveToStream(TKRBStream& stream) {
-  FieldDefs.FormatVersion = FormatVersion;
-  FieldDefs.SaveToStream(stream);
-}
+void TKRBBaseFieldManager::SaveToStream(TKRBStream& stream) { FieldDefs.SaveToStream(stream, FormatVersion); }
 
 void TKRBBaseFieldManager::ApplyDefaults(TKRBBaseSession* session, std::uint8_t* buffer, bool with_autoinc) {
   if (!FieldDefs.HasAutoInc && !FieldDefs.HasDefault) return;

@@ -670,9 +670,9 @@ void TKRBTemporaryTableData::WriteBlob(TKRBLocalCursor& cursor, std::int32_t fie
   SetBufferBit(false, field_no, buffer);
 }
 
-void TKRBTemporaryTableData::SaveToStream(TKRBStream& stream, std::uint8_t, std::uint8_t, std::int32_t,
-                                          bool allow_attached) {
-  TKRBTableData::SaveToStream(stream, 0, 0, 0, allow_attached);
+void TKRBTemporaryTableData::SaveToStream(TKRBLocalCursor& cursor, TKRBStream& stream, std::uint8_t, std::uint8_t,
+                                          std::int32_t, bool allow_attached) {
+  TKRBTableData::SaveToStream(cursor, stream, 0, 0, 0, allow_attached);
   FieldManager->SaveToStream(stream);
   IndexManager->SaveToStream(stream);
   RecordManager->SaveToStream(stream);

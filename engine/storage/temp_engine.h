@@ -196,8 +196,8 @@ class TKRBTemporaryTableData final : public TKRBTableData {
   void SetPhysicalRecNo(TKRBLocalCursor& cursor, std::int64_t rec_no) override;
   std::int64_t GetPhysicalRecNo(TKRBLocalCursor& cursor) override;
   std::int64_t GetRecordCount() override;
-  void SaveToStream(TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode, std::int32_t size_argument,
-                    bool allow_attached) override;
+  void SaveToStream(TKRBLocalCursor& cursor, TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode,
+                    std::int32_t size_argument, bool allow_attached) override;
   void LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& stream) override;
 
   TKRBTemporaryRecordManager& Records() { return static_cast<TKRBTemporaryRecordManager&>(*RecordManager); }

@@ -174,7 +174,7 @@ TEST_F(TempTableTest, SavedTableLoadsBackWithSpilledRowsAndBlobs) {
   Fill(40);
   const auto rows = Walk(*cursor, "");
   TKRBMemoryStream stream;
-  cursor->Table()->SaveToStream(stream, 0, 0, 0, true);
+  cursor->Table()->SaveToStream(*cursor, stream, 0, 0, 0, true);
   stream.SetPosition(0);
   TKRBLocalCursor loader;
   loader.Session = session.get();
