@@ -100,7 +100,7 @@ std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() {
   c.OpenTable(nullptr, nullptr, nullptr);
   Fill(c);
   TKRBMemoryStream s;
-  c.Table()->SaveToStream(s, 0, 0, 0, true);
+  c.Table()->SaveToStream(c, s, 0, 0, 0, true);
   seeds.push_back(Tagged(1, s));
   c.CloseTable();
   temp.DatabaseData->FreeAllTableData();
