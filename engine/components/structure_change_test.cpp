@@ -211,9 +211,9 @@ class OwnSession {
 
 // The test's own component on `db`, connected. On a database file its lock wait is the one every
 // session of the process waits with for the file's locks (the first connection opens the file).
-std::unique_ptr<TKRBDatabase> OpenComponent(const TestDatabase& db) {
+std::unique_ptr<TKRBDatabase> OpenComponent(const TestDatabase& db, int wait_ms = 400) {
   std::unique_ptr<TKRBDatabase> component = db.Component();
-  component->LockParams.SetRetryCount(400);
+  component->LockParams.SetRetryCount(wait_ms);
   component->LockParams.SetDelay(1);
   component->Open();
   return component;
@@ -1007,10 +1007,7 @@ TEST_P(StructureChangeHoldBetweenTwoSessions, AWriteBesideACursorTheAlterWaitsFo
   constexpr int kTenMinutesMs = 600000;
   TestDatabase db(GetParam());
   // The first connection's lock wait is also the one of the file's own locks.
-  const std::unique_ptr<TKRBDatabase> component = db.Component();
-  component->LockParams.SetRetryCount(kTenMinutesMs);
-  component->LockParams.SetDelay(1);
-  component->Open();
+  const auto component = OpenComponent(db, kTenMinutesMs);
   const LinkedTables linked;
   linked.Create(db.Alias());
   OwnSession writer(db, kTenMinutesMs);
@@ -1107,15 +1104,42 @@ INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldBesideRefusedNames, :
 // Two sessions, each with a table open that the other alters: each ALTER waits for the other
 // session's cursor, which that session closes only once its own ALTER is over. With a lock wait
 // of ten minutes, one ALTER is refused with the table lock error at once and the other goes
-// through.
-TEST(StructureChangeHoldCycle, OfTwoAltersOfEachOthersOpenTablesOneIsRefusedAtOnce) {
+// through. The clock is a third session's ALTER, on a memory database of its own, of a table
+// kept open there, with a short lock wait: once that wait has run out the two ALTERs' waits are
+// called off, so an ALTER that ends only then did not end at once.
+class StructureChangeHoldCycle : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StructureChangeHoldCycle, OfTwoAltersOfEachOthersOpenTablesOneIsRefusedAtOnce) {
   constexpr int kTenMinutesMs = 600000;
-  TestDatabase db(false);
-  const auto component = OpenComponent(db);
+  constexpr int kClockWaitMs = 10000;
+  TestDatabase db(GetParam());
+  // The first connection's lock wait is also the one of the file's own locks.
+  const auto component = OpenComponent(db, kTenMinutesMs);
   const std::string tables[2] = {Fresh("T"), Fresh("U")};
-  for (const std::string& t : tables) Exec("", db.Alias(), "create table " + t + " (ID Integer, A Integer)");
+  for (const std::string& t : tables) {
+    Exec("", db.Alias(), "create table " + t + " (ID Integer, A Integer)");
+    for (int id = 1; id <= 3; ++id)
+      Exec("", db.Alias(),
+           "insert into " + t + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(10 * id) + ")");
+  }
+  TestDatabase clock_db(false);
+  const auto clock_component = OpenComponent(clock_db);
+  const std::string clock_table = Fresh("V");
+  Exec("", clock_db.Alias(), "create table " + clock_table + " (ID Integer)");
+  OwnSession keeper(clock_db);
+  TKRBTable kept;
+  kept.SetSessionName(keeper.Name());
+  UseTable(kept, clock_db.Alias(), clock_table);
+  kept.Open();
+  std::atomic<bool> clock_ran_out{false};
+  std::thread clock([&] {
+    OwnSession session(clock_db, kClockWaitMs);
+    clock_ran_out = !MessageOf([&] {
+                       Exec(session.Name(), clock_db.Alias(), "alter table " + clock_table + " add (X Integer)");
+                     }).empty();
+  });
   std::string results[2];
-  bool given_up[2] = {false, false};
+  bool at_once[2] = {false, false};
   std::atomic<int> open{0};
   auto alter = [&](int k) {
     OwnSession session(db, kTenMinutesMs);
@@ -1125,26 +1149,40 @@ TEST(StructureChangeHoldCycle, OfTwoAltersOfEachOthersOpenTablesOneIsRefusedAtOn
     other.Open();
     ++open;
     while (open.load() < 2) std::this_thread::yield();
-    given_up[k] = GivenUpAfter(std::chrono::seconds(120), [&] {
+    {
+      const TKRBWaitCancelScope scope(clock_ran_out);
       results[k] = MessageOf([&] { Exec(session.Name(), db.Alias(), "alter table " + tables[k] + " add (X Integer)"); });
-    });
+    }
+    at_once[k] = !clock_ran_out;
     other.Close();
   };
   std::thread first(alter, 0);
   alter(1);
   first.join();
-  EXPECT_FALSE(given_up[0] || given_up[1]) << "the two ALTERs waited for each other";
+  kept.Close();
+  clock.join();
+  EXPECT_TRUE(at_once[0] && at_once[1]) << "the two ALTERs waited for each other";
   EXPECT_TRUE(results[0].empty() != results[1].empty()) << results[0] << " | " << results[1];
   for (int k = 0; k < 2; ++k) {
     if (!results[k].empty()) EXPECT_NE(results[k].find("cannot lock table"), std::string::npos) << results[k];
     TKRBQuery q;
     q.SetDatabaseName(db.Alias());
-    q.SQL().Add("select * from " + tables[k]);
+    q.SQL().Add("select * from " + tables[k] + " order by ID");
     q.Open();
-    EXPECT_EQ(q.FieldCount(), results[k].empty() ? 3 : 2) << tables[k];
+    ASSERT_EQ(q.FieldCount(), results[k].empty() ? 3 : 2) << tables[k];
+    for (int id = 1; id <= 3; ++id, q.Next()) {
+      ASSERT_FALSE(q.Eof()) << tables[k];
+      EXPECT_EQ(q.Fields()[0].AsInteger(), id);
+      EXPECT_EQ(q.Fields()[1].AsInteger(), 10 * id);
+      if (results[k].empty()) EXPECT_TRUE(q.Fields()[2].IsNull());
+    }
+    EXPECT_TRUE(q.Eof()) << tables[k];
     q.Close();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldCycle, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
 }  // namespace
 }  // namespace krb::componenttest

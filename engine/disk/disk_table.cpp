@@ -359,6 +359,17 @@ void TKRBDiskTableData::LockListedTable(TKRBLocalCursor& cursor, std::int32_t si
   const std::uint32_t wait = static_cast<std::uint32_t>(std::min<std::int64_t>(total, 0xFFFFFFFFLL));
   const std::uint32_t start = rtl::GetTickCount();
   bool seen = false;
+  // An X refused by other sessions' IS is a restructure's wait for their cursors: known to the
+  // looks of the gate from its first refusal on, and refused at once where it closes a cycle of
+  // waits among this process's sessions (a cycle through another process is not seen: that wait
+  // runs its course).
+  struct CursorWait {
+    TKRBDatabaseData& Database;
+    std::uint64_t Order = 0;
+    ~CursorWait() {
+      if (Order != 0) IgnoreCleanupFailure([this] { Database.EndWait(Order); });
+    }
+  } cursor_wait{*disk_};
   for (;;) {
     bool held = false;
     bool refused = false;
@@ -384,6 +395,10 @@ void TKRBDiskTableData::LockListedTable(TKRBLocalCursor& cursor, std::int32_t si
       tables.Release(10798);
     }
     if (open_lock) return;
+    if (found && cursor.Exclusive && cursor.Session != nullptr) {
+      std::lock_guard<std::recursive_mutex> gate(disk_->TableGate());
+      refused = disk_->WaitForCursorsGivesWay(cursor.TableName, cursor.Session, cursor_wait.Order);
+    }
     const bool out_of_time = TickDifference(rtl::GetTickCount(), start) >= wait || WaitCancelled();
     // A table missing once it was seen is between a restructure's two renames; missing at the
     // first look, or for the whole wait, it does not exist.

@@ -114,6 +114,12 @@ std::uint64_t TKRBDatabaseData::BeginWait(const TKRBBaseSession* session, const 
   return wait_order_;
 }
 
+bool TKRBDatabaseData::WaitForCursorsGivesWay(const std::string& name, const TKRBBaseSession* session,
+                                              std::uint64_t& waiting) {
+  if (waiting == 0) waiting = BeginWait(session, name, true);
+  return GivesWay(session, name, true);
+}
+
 void TKRBDatabaseData::EndWait(std::uint64_t order) {
   std::lock_guard<std::recursive_mutex> gate(table_gate_);
   waits_.erase(std::remove_if(waits_.begin(), waits_.end(), [order](const Wait& w) { return w.Order == order; }),
@@ -283,8 +289,7 @@ bool TKRBDatabaseData::WaitForOtherSessions(const std::string& name, const TKRBB
           table->UnlockStructure();
         }
         if (!others) return idle.empty();
-        if (waiting == 0) waiting = BeginWait(session, name, true);
-        refused = GivesWay(session, name, true);
+        refused = WaitForCursorsGivesWay(name, session, waiting);
         return refused;
       },
       [&] {

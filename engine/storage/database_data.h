@@ -156,6 +156,12 @@ class TKRBDatabaseData {
   // to a change of structure, TKRBLocalCursor::YieldToStructureChange). False when the wait ran
   // out, and at once when it closes a cycle of waits that this session is the one to break.
   bool WaitForOtherSessions(const std::string& name, const TKRBBaseSession* session);
+  // Under the gate, at each look of a wait of `session` for the other sessions' cursors on the
+  // table `name` (WaitForOtherSessions, or a table lock X of a database file refused by their
+  // IS): the first look begins the wait (`waiting` is 0 until then; EndWait ends it). True where
+  // the wait closes a cycle of waits and `session` is the one of it to give way (GivesWay).
+  bool WaitForCursorsGivesWay(const std::string& name, const TKRBBaseSession* session, std::uint64_t& waiting);
+  void EndWait(std::uint64_t order);
   // Lets go of one hold of `name`, taken with `alone` as given.
   void ReleaseTable(const std::string& name, const TKRBBaseSession* session, bool alone);
   // Holds the names of all the database's tables, listed into `names`, for `session`, shared: a
@@ -202,7 +208,6 @@ class TKRBDatabaseData {
   // Under the gate: the session's wait begins (once it had to wait); answers the wait's order,
   // by which it ends.
   std::uint64_t BeginWait(const TKRBBaseSession* session, const std::string& name, bool for_cursors);
-  void EndWait(std::uint64_t order);
   // Under the gate: whether the wait of `session` for `name` (a hold, or with `for_cursors` the
   // others' cursors) closes a cycle of waits, and `session` is the one of it to give way: of the
   // sessions that wait for a hold, the last to begin waiting; else, of the sessions that wait
