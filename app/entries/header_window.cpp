@@ -19,6 +19,7 @@
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
+#include "platform/rtl/flag_scope.h"
 
 namespace kw {
 namespace {
@@ -348,11 +349,7 @@ void TFAuskopf::MaskeLeeren() {
 }
 
 void TFAuskopf::NextForm(bool department) {
-  struct TClearing {
-    bool& flag;
-    explicit TClearing(bool& f) : flag(f) { flag = true; }
-    ~TClearing() { flag = false; }
-  } clearing(clearing_);
+  const rtl::FlagScope clearing(clearing_);
   MaskeLeeren();
   if (department) ClearDepartment();
   BtnSpeichern.SetEnabled(false);

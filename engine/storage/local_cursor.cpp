@@ -14,6 +14,7 @@
 #include "engine/storage/local_session.h"
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/table_data.h"
+#include "platform/rtl/flag_scope.h"
 
 namespace krb {
 
@@ -220,11 +221,7 @@ void TKRBLocalCursor::DropConstraint(const std::string& name, bool force, bool k
 }
 
 void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) {
-  struct LoadingScope {
-    bool& flag;
-    explicit LoadingScope(bool& f) : flag(f) { flag = true; }
-    ~LoadingScope() { flag = false; }
-  } loading(Loading);
+  const rtl::FlagScope loading(Loading);
   CloseTable();
   TableName = ReadSavedTableName(stream);
   TKRBDatabaseData* db = GetDatabase();

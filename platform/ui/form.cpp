@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/string_grid.h"
+#include "platform/rtl/flag_scope.h"
 
 namespace ui {
 
@@ -357,11 +358,7 @@ bool TForm::TryCloseModal() {
   if (!modal_ || modal_result_ == mrNone || closing_) return false;
   TCloseAction action = caNone;
   {
-    struct TClosing {
-      bool& flag;
-      explicit TClosing(bool& f) : flag(f) { flag = true; }
-      ~TClosing() { flag = false; }
-    } closing(closing_);
+    const rtl::FlagScope closing(closing_);
     if (CloseQuery()) {
       action = caHide;
       if (OnClose) OnClose(*this, action);
