@@ -145,10 +145,11 @@ class TKRBDatabaseData {
     return done && !look.Refused;
   }
   // Waits (as RetryUnderGate) until no other session holds `name`, shared holds included, then
-  // holds it for `session` (a session's holds nest); False when the wait ran out, and at once when it would close a
-  // cycle (LookAtHold). With `alone` the holder waits, now or later, for the other sessions'
-  // cursors on the table of that name (WaitForOtherSessions, or a table lock X): a session with
-  // such a cursor then waits for the holder only where the holder does not wait for it.
+  // holds it for `session` (a session's holds nest); False when the wait ran out, and at once
+  // when it would close a cycle (LookAtHold). With `alone` the holder waits, now or later, for
+  // the other sessions' cursors on the table of that name (WaitForOtherSessions, or a table lock
+  // X): a session with such a cursor then waits for the holder only where the holder does not
+  // wait for it.
   bool HoldTable(const std::string& name, const TKRBBaseSession* session, bool alone);
   // Under `session`'s hold of `name`: waits (as RetryUnderGate) until no cursor of another
   // session is open on the shared table object of that name, and no such cursor is still
