@@ -1184,5 +1184,102 @@ TEST_P(StructureChangeHoldCycle, OfTwoAltersOfEachOthersOpenTablesOneIsRefusedAt
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldCycle, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
+// ---- a table replaced from a stream ----------------------------------------------------------
+
+// The rows of `table` as "ID:A ...", in ID order.
+std::string RowsOf(const std::string& alias, const std::string& table) {
+  TKRBQuery q;
+  q.SetDatabaseName(alias);
+  q.SQL().Add("select ID, A from " + table + " order by ID");
+  q.Open();
+  std::string rows;
+  for (; !q.Eof(); q.Next()) rows += q.Fields()[0].AsString() + ":" + q.Fields()[1].AsString() + " ";
+  q.Close();
+  return rows;
+}
+
+void MakeRows(const std::string& alias, const std::string& table, int rows) {
+  Exec("", alias, "create table " + table + " (ID Integer, A Integer)");
+  for (int id = 1; id <= rows; ++id)
+    Exec("", alias, "insert into " + table + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(10 * id) + ")");
+}
+
+// A database file keeps no table in the saved form of a memory table: a load of one over a table
+// of the file is refused before that table is touched.
+TEST(StructureChangeStreams, ALoadOverATableOfAFileIsRefusedBeforeTheTableIsTouched) {
+  TestDatabase memory(false);
+  TestDatabase file(true);
+  const auto memory_component = OpenComponent(memory);
+  const auto file_component = OpenComponent(file);
+  const std::string table = Fresh("T");
+  MakeRows(memory.Alias(), table, 2);
+  MakeRows(file.Alias(), table, 3);
+  TKRBMemoryStream saved;
+  {
+    TKRBTable t;
+    UseTable(t, memory.Alias(), table);
+    t.SaveToStream(saved);
+  }
+  saved.SetPosition(0);
+  TKRBTable t;
+  UseTable(t, file.Alias(), table);
+  const std::string refused = MessageOf([&] { t.LoadFromStream(saved); });
+  EXPECT_NE(refused.find("Native error: 11668"), std::string::npos) << refused;
+  EXPECT_EQ(RowsOf(file.Alias(), table), "1:10 2:20 3:30 ");
+}
+
+// One session saves the whole memory database and loads it again from a stream (which replaces
+// the table the stream holds), round after round, while another session creates tables and
+// indexes on them: each takes object IDs of the database as the save reads them and the load
+// raises them. Every step goes through (a lock wait that ran out is tried again), the loaded
+// table is the saved one and each created table is there with its index.
+TEST(StructureChangeHoldStreams, ConcurrentSaveAndLoadOfTheDatabaseBesideCreatesAndIndexesLoseNothing) {
+  constexpr int kRounds = 12;
+  TestDatabase db(false);
+  const auto component = OpenComponent(db);
+  const std::string table = Fresh("T");
+  MakeRows(db.Alias(), table, 3);
+  OwnSession loader(db, 2000);
+  OwnSession creator(db, 2000);
+  TKRBMemoryStream saved;
+  loader.Object()->SaveToStream(saved, {});
+  auto retried = [](const std::function<void()>& step) -> std::string {
+    for (;;) {
+      const std::string refused = MessageOf(step);
+      if (!LockWaitRanOut(refused)) return refused.empty() ? refused : refused + "\n";
+    }
+  };
+  std::string load_fault;
+  std::thread loading([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      load_fault += retried([&] {
+        TKRBMemoryStream out;
+        loader.Object()->SaveToStream(out, {});
+      });
+      load_fault += retried([&] {
+        saved.SetPosition(0);
+        loader.Object()->LoadFromStream(saved);
+      });
+    }
+  });
+  std::string create_fault;
+  std::vector<std::string> created;
+  for (int round = 0; round < kRounds; ++round) {
+    created.push_back(Fresh("C"));
+    create_fault += retried([&] { Exec(creator.Name(), db.Alias(), "create table " + created.back() + " (ID Integer, A Integer)"); });
+    create_fault += retried([&] { Exec(creator.Name(), db.Alias(), "create index IX_A on " + created.back() + " (A)"); });
+  }
+  loading.join();
+  EXPECT_EQ(load_fault, "");
+  EXPECT_EQ(create_fault, "");
+  EXPECT_EQ(RowsOf(db.Alias(), table), "1:10 2:20 3:30 ");
+  for (const std::string& name : created) {
+    TKRBTable t;
+    UseTable(t, db.Alias(), name);
+    t.SetIndexName("IX_A");
+    EXPECT_EQ(MessageOf([&] { t.Open(); }), "") << name;
+  }
+}
+
 }  // namespace
 }  // namespace krb::componenttest

@@ -368,6 +368,41 @@ TKRBTableData* TKRBDatabaseData::GetTableData(TKRBLocalCursor& cursor) {
   return CreateTableData(cursor);
 }
 
+std::unique_ptr<TKRBTableData> TKRBDatabaseData::CreateUnlistedTableData(TKRBLocalCursor&) {
+  throw EKRBException("Error - operation is not supported", 11668);
+}
+
+void TKRBDatabaseData::ReplaceTables(TKRBBaseSession* session, std::vector<std::unique_ptr<TKRBTableData>>& tables) {
+  for (std::size_t i = tables.size(); i-- > 0;)
+    for (std::size_t later = i + 1; later < tables.size(); ++later)
+      if (SameName(tables[i]->TableName, tables[later]->TableName)) {
+        tables.erase(tables.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+  std::vector<std::string> names;
+  for (const auto& table : tables) names.push_back(table->TableName);
+  const TKRBTableHolds holds(this, names, session);
+  std::vector<TKRBTableData*> olds;
+  for (const std::string& name : names) {
+    TKRBTableData* old = FindTableByName(name);
+    // Under the holds only the session's own cursors can still be open on it.
+    if (old != nullptr && !old->Cursors.empty())
+      RaiseEngineError("Cannot delete table '%s'. Table is open by another dataset", {name}, 20017);
+    olds.push_back(old);
+  }
+  std::size_t gone = 0;
+  try {
+    for (; gone < olds.size(); ++gone)
+      if (olds[gone] != nullptr) olds[gone]->DeleteTable(session, true, false);
+  } catch (...) {
+    for (std::size_t i = 0; i < gone; ++i) AddTableData(tables[i].release());
+    tables.clear();
+    throw;
+  }
+  for (auto& table : tables) AddTableData(table.release());
+  tables.clear();
+}
+
 void TKRBDatabaseData::AddSession(TKRBBaseSession* session) {
   TKRBLockGuard guard(ThreadSync, true);
   Sessions.push_back(session);
@@ -433,6 +468,11 @@ std::int32_t TKRBDatabaseData::NextObjectID() {
   const std::int64_t v = ObjectIDSequence.GetNextValue();
   if (v < INT32_MIN || v > INT32_MAX) throw rtl::ERangeError("Range check error");
   return static_cast<std::int32_t>(v);
+}
+
+std::int64_t TKRBDatabaseData::LastObjectID() {
+  std::lock_guard<std::mutex> guard(object_id_mutex_);
+  return ObjectIDSequence.CurrentValue;
 }
 
 void TKRBDatabaseData::KeepObjectIDsAbove(std::int64_t largest) {

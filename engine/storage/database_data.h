@@ -42,6 +42,18 @@ class TKRBDatabaseData {
   virtual TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) = 0;
   virtual TKRBTableData* FindTableData(const TKRBLocalCursor& cursor);
   virtual TKRBTableData* GetTableData(TKRBLocalCursor& cursor);
+  // A table object, not listed, for a table read from a stream (TKRBLocalCursor::
+  // ReadTableFromStream); ReplaceTables lists it once it is whole. Only the memory and temporary
+  // engines read tables from streams: 11668 elsewhere, before anything is touched.
+  virtual std::unique_ptr<TKRBTableData> CreateUnlistedTableData(TKRBLocalCursor& cursor);
+  // Puts the table objects `tables` (each whole, not listed) in the place of the tables of their
+  // names, for `session` under its holds of the names (TKRBHoldMode::Alone); of two of one name
+  // the later counts. A table the session itself has open is refused (20017) before any is
+  // touched. The old tables go first, then the new ones are listed: the old ones' foreign keys
+  // are taken out of the tables still listed, never out of the new ones. Should an old table's
+  // drop fail, the new tables whose old ones are gone take their places and the others are let
+  // go. Answers with `tables` emptied.
+  void ReplaceTables(TKRBBaseSession* session, std::vector<std::unique_ptr<TKRBTableData>>& tables);
   virtual void FlushBuffers() {}
   virtual double GetFormatVersion(TKRBBaseSession*) { return 0.0; }
   virtual std::int32_t GetPageCount(TKRBBaseSession*) { return 0; }
@@ -81,6 +93,8 @@ class TKRBDatabaseData {
   std::int32_t GetFreeSessionID();
   void FreeAllTableData();
   std::int32_t NextObjectID();
+  // The last ID handed out (a saved table carries it).
+  std::int64_t LastObjectID();
   // No ID at or below `largest` is handed out from now on: IDs stored in a file stay unique.
   void KeepObjectIDsAbove(std::int64_t largest);
   void ClearPageCache();
@@ -179,7 +193,7 @@ class TKRBDatabaseData {
   std::vector<TKRBTableData*> Tables;  // owned; a nil entry is skipped
   std::string DatabaseName;
   std::u16string DatabaseFileName;
-  TKRBSequenceDef ObjectIDSequence;
+  TKRBSequenceDef ObjectIDSequence;  // under object_id_mutex_: NextObjectID, LastObjectID, KeepObjectIDsAbove
   TKRBPageManager* PageManager = nullptr;
   bool InMemory = false;
   bool Temporary = false;

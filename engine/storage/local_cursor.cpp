@@ -223,22 +223,19 @@ void TKRBLocalCursor::DropConstraint(const std::string& name, bool force, bool k
 void TKRBLocalCursor::LoadTableFromStream(TKRBStream& stream) {
   const rtl::FlagScope loading(Loading);
   CloseTable();
-  TableName = ReadSavedTableName(stream);
+  std::vector<std::unique_ptr<TKRBTableData>> tables;
+  tables.push_back(ReadTableFromStream(stream));
+  TableName = tables.front()->TableName;
+  GetDatabase()->ReplaceTables(Session, tables);
+}
+
+std::unique_ptr<TKRBTableData> TKRBLocalCursor::ReadTableFromStream(TKRBStream& stream) {
   TKRBDatabaseData* db = GetDatabase();
   if (db == nullptr) throw EKRBException("Nil pointer occured", 11762);
-  // The old table object goes and the new one is listed before it is loaded: other sessions'
-  // cursors leave the old one first, and open the new one only once it is complete.
-  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
-  if (TKRBTableData* old = db->FindTableData(*this)) old->DeleteTable(Session, true, false);
-  TKRBTableData* table = db->GetTableData(*this);
-  if (table == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 10154);
-  try {
-    table->LoadFromStream(*this, stream);
-  } catch (...) {
-    db->DiscardTableData(table);
-    throw;
-  }
-  TableName = table->TableName;
+  TableName = ReadSavedTableName(stream);
+  std::unique_ptr<TKRBTableData> table = db->CreateUnlistedTableData(*this);
+  table->LoadFromStream(*this, stream);
+  return table;
 }
 
 void TKRBLocalCursor::SaveTableToStream(TKRBStream& stream, const TKRBSaveOptions& options, bool keep_open) {

@@ -115,8 +115,13 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   bool RepairTable(std::string& log, TKRBBaseSession* session) override;
   void AddForeignKey(TKRBConstraintDefForeignKey& foreign_key_def) override;
   void DropConstraint(const std::string& name, bool force, bool keep_linked) override;
-  // Replaces a table of the saved name, holding the name alone (TKRBTableHold) meanwhile.
+  // Replaces the table of the saved name, or makes it: the table is read whole first, into an
+  // object of its own, and only then takes the old one's place (TKRBDatabaseData::ReplaceTables).
+  // A stream cut or damaged anywhere leaves the old table as it was.
   void LoadTableFromStream(TKRBStream& stream) override;
+  // Reads the table saved at the stream's position into a table object not listed (its name is
+  // the cursor's TableName afterwards); nothing of the database is touched.
+  std::unique_ptr<TKRBTableData> ReadTableFromStream(TKRBStream& stream);
   // Saves the table through this cursor, opened first when it is not (as any cursor of the
   // session), and closed afterwards unless `keep_open`.
   void SaveTableToStream(TKRBStream& stream, const TKRBSaveOptions& options, bool keep_open) override;

@@ -220,6 +220,7 @@ class TKRBMemoryDatabaseData : public TKRBDatabaseData {
   void SaveToStream(TKRBBaseSession* session, TKRBStream& stream, std::uint8_t algorithm, std::uint8_t mode,
                     std::int32_t size_argument) override;
   TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) override;
+  std::unique_ptr<TKRBTableData> CreateUnlistedTableData(TKRBLocalCursor& cursor) override;
 
   std::int32_t LastSessionID = -1;
   // The one data lock of all the tables of the database linked to another by a foreign key. A

@@ -82,7 +82,7 @@ void TKRBMemoryTableData::SaveToStream(TKRBLocalCursor& cursor, TKRBStream& stre
     header.Store(raw);
     WriteStreamBuffer(raw, kHeaderSize, stream, 10156);
     WriteStreamBuffer(TableName.data(), header.name_length, stream, 10157);
-    WriteStreamValue<std::int64_t>(stream, Database->ObjectIDSequence.CurrentValue, 10416);
+    WriteStreamValue<std::int64_t>(stream, Database->LastObjectID(), 10416);
     if (algorithm != 0) body = std::make_unique<TKRBMemoryStream>();
     TKRBStream& target = body ? static_cast<TKRBStream&>(*body) : stream;
     SaveSequences(target);
@@ -184,7 +184,7 @@ void TKRBMemoryTableData::LoadFromStream(TKRBLocalCursor& cursor, TKRBStream& st
     ReadStreamBuffer(name.data(), header.name_length, stream, 10163);
     SetTableName(name);
     const auto sequence = ReadStreamValue<std::int64_t>(stream, 10417);
-    if (sequence > Database->ObjectIDSequence.CurrentValue) Database->ObjectIDSequence.CurrentValue = sequence;
+    Database->KeepObjectIDsAbove(sequence);
     if (header.record_count < 0 || header.record_count > INT32_MAX)
       RaiseEngineError("Invalid record count = %d. Limit is %d", {header.record_count, INT32_MAX}, 10160);
     LoadedRecordCount = static_cast<std::int32_t>(header.record_count);
@@ -287,9 +287,14 @@ void TKRBMemoryDatabaseData::ConnectSession(TKRBBaseSession* session) {
 }
 
 TKRBTableData* TKRBMemoryDatabaseData::CreateTableData(TKRBLocalCursor& cursor) {
-  auto* table = new TKRBMemoryTableData(this, cursor.MemoryTableAllocBy);
+  std::unique_ptr<TKRBTableData> table = CreateUnlistedTableData(cursor);
+  AddTableData(table.get());
+  return table.release();
+}
+
+std::unique_ptr<TKRBTableData> TKRBMemoryDatabaseData::CreateUnlistedTableData(TKRBLocalCursor& cursor) {
+  auto table = std::make_unique<TKRBMemoryTableData>(this, cursor.MemoryTableAllocBy);
   table->SetTableName(cursor.TableName);
-  AddTableData(table);
   return table;
 }
 
@@ -313,14 +318,18 @@ void TKRBMemoryDatabaseData::SaveToStream(TKRBBaseSession* session, TKRBStream& 
 }
 
 void TKRBMemoryDatabaseData::LoadFromStream(TKRBBaseSession* session, TKRBStream& stream) {
-  // Table by table, each replaced as a cursor of the session replaces it: under the hold of its
-  // name, waiting for the cursors open on the old table (TKRBLocalCursor::LoadTableFromStream).
+  // Every table is read whole into an object of its own first; only then do they all take the
+  // places of the tables of their names, under the holds of the names, waiting for the cursors
+  // open on the old tables (ReplaceTables). A stream cut or damaged anywhere leaves every table
+  // as it was.
   const auto count = ReadStreamValue<std::int32_t>(stream, 11760);
   if (count < 0) RaiseEngineError("Invalid record count = %d. Limit is %d", {count, INT32_MAX}, 11760);
   TKRBLocalCursor cursor;
   cursor.Session = session;
   cursor.InMemory = true;
-  for (std::int32_t i = 0; i < count; ++i) cursor.LoadTableFromStream(stream);
+  std::vector<std::unique_ptr<TKRBTableData>> tables;
+  for (std::int32_t i = 0; i < count; ++i) tables.push_back(cursor.ReadTableFromStream(stream));
+  ReplaceTables(session, tables);
 }
 
 std::string ReadSavedTableName(TKRBStream& stream) {

@@ -106,6 +106,154 @@ TEST(SavedTable, WholeDatabaseRoundTrip) {
   EXPECT_EQ(Rows(*OpenCursor(*target, "BIRDS"), "PK"), rows);
 }
 
+// ---- loads from cut streams --------------------------------------------------------------
+
+// A table's fields, indexes, constraints and rows, in one text.
+std::string Snapshot(TKRBLocalSession& session, const std::string& table) {
+  if (!session.TableExists(table)) return table + " missing";
+  auto cursor = OpenCursor(session, table);
+  cursor->RefreshMetadata();
+  std::string text = table + " fields";
+  for (std::int32_t i = 0; i < cursor->FieldDefs.GetCount(); ++i) {
+    const TKRBFieldDef* f = cursor->FieldDefs.GetFieldDef(i);
+    text += " " + f->Name() + "/" + std::to_string(f->AdvancedType) + "/" + std::to_string(f->Size);
+  }
+  text += "; indexes";
+  for (std::int32_t i = 0; i < cursor->IndexDefs.GetCount(); ++i) text += " " + cursor->IndexDefs.GetIndexDef(i)->Name();
+  text += "; constraints";
+  for (std::int32_t i = 0; i < cursor->ConstraintDefs.GetCount(); ++i)
+    text += " " + cursor->ConstraintDefs.GetConstraintDef(i)->Name();
+  text += "; rows";
+  cursor->SetBOF();
+  while (cursor->GetRecord(grmNext) == grrRead) {
+    text += " [";
+    for (std::int32_t i = 0; i < cursor->FieldDefs.GetCount(); ++i) {
+      const TKRBFieldDef* f = cursor->FieldDefs.GetFieldDef(i);
+      TKRBVariant value(f->BaseType);
+      cursor->GetField(f->Name(), value);
+      text += (i > 0 ? "|" : "") + (value.IsNull() ? std::string("-") : value.AsString());
+    }
+    text += "]";
+  }
+  return text;
+}
+
+// A table EGGS beside BIRDS (MakeBirds), with `rows` rows and, with `shell`, a text field.
+void MakeEggs(TKRBLocalSession& session, int rows, bool shell) {
+  TKRBFieldDefs fields;
+  AddField(fields, "EGG", aftInteger);
+  if (shell) AddField(fields, "SHELL", aftVarchar, 8);
+  AddField(fields, "WEIGHT", aftInteger);
+  TKRBIndexDefs indexes;
+  AddIndex(indexes, "IX_EGG", {"EGG"});
+  TKRBConstraintDefs constraints;
+  auto cursor = CreateAndOpen(session, "EGGS", fields, indexes, constraints);
+  for (int i = 0; i < rows; ++i) {
+    cursor->StartNewRecord();
+    cursor->SetField("EGG", *Int(i));
+    if (shell) cursor->SetField("SHELL", *Text("s" + std::to_string(i)));
+    cursor->SetField("WEIGHT", *Int(50 + i));
+    cursor->PostRecord(true);
+    ASSERT_EQ(cursor->Status, 0) << cursor->LastError;
+  }
+}
+
+// A saved table, and a saved whole database, cut short at points across it (in the header, in the
+// name, in the definitions, in the rows and BLOBs, one byte short): the load fails, and every
+// table the database had is as it was, the one of the stream's name included. The stream's
+// tables differ from the database's in structure and rows.
+TEST(SavedTable, ALoadFromACutStreamLeavesEveryTableAsItWas) {
+  auto source = MemorySession(FreshName("CUTSRC"));
+  MakeBirds(*source)->CloseTable();
+  MakeEggs(*source, 5, true);
+  TKRBMemoryStream table_stream;
+  {
+    TKRBLocalCursor saver;
+    saver.Session = source.get();
+    saver.InMemory = true;
+    saver.TableName = "BIRDS";
+    saver.SaveTableToStream(table_stream, {0, 0, 0, true}, false);
+  }
+  TKRBMemoryStream compressed_stream;
+  {
+    TKRBLocalCursor saver;
+    saver.Session = source.get();
+    saver.InMemory = true;
+    saver.TableName = "EGGS";
+    saver.SaveTableToStream(compressed_stream, {1, 6, 0, true}, false);
+  }
+  TKRBMemoryStream database_stream;
+  source->SaveToStream(database_stream, {});
+  struct Case {
+    const char* what;
+    TKRBMemoryStream* stream;
+    bool whole_database;
+  } cases[] = {{"table", &table_stream, false},
+               {"compressed table", &compressed_stream, false},
+               {"database", &database_stream, true}};
+  for (const Case& c : cases) {
+    const std::int64_t size = c.stream->Size();
+    // The database's stream holds its table count, BIRDS as the table's stream does, then EGGS:
+    // there cuts in the second table's definitions and its last row too.
+    const std::int64_t second = 4 + table_stream.Size();
+    for (const std::int64_t cut : {std::int64_t{20}, std::int64_t{46}, std::int64_t{90}, size / 3, size / 2,
+                                   size * 3 / 4, size - 1, second + 30, second + 90}) {
+      if (cut >= size) continue;
+      auto target = MemorySession(FreshName("CUTDST"));
+      {
+        TKRBFieldDefs fields;
+        AddField(fields, "ID", aftInteger);
+        AddField(fields, "WING", aftInteger);
+        TKRBIndexDefs indexes;
+        TKRBConstraintDefs constraints;
+        auto birds = CreateAndOpen(*target, "BIRDS", fields, indexes, constraints);
+        birds->StartNewRecord();
+        birds->SetField("ID", *Int(9));
+        birds->SetField("WING", *Int(31));
+        birds->PostRecord(true);
+        ASSERT_EQ(birds->Status, 0) << birds->LastError;
+      }
+      MakeEggs(*target, 2, false);
+      const std::string before = Snapshot(*target, "BIRDS") + "\n" + Snapshot(*target, "EGGS");
+      TKRBMemoryStream in;
+      in.Write(c.stream->Memory(), cut);
+      in.SetPosition(0);
+      try {
+        if (c.whole_database) {
+          target->LoadFromStream(in);
+        } else {
+          TKRBLocalCursor loader;
+          loader.Session = target.get();
+          loader.InMemory = true;
+          loader.LoadTableFromStream(in);
+        }
+        ADD_FAILURE() << c.what << " cut at " << cut << " of " << size << " loaded";
+      } catch (const EKRBException&) {
+      }
+      EXPECT_EQ(Snapshot(*target, "BIRDS") + "\n" + Snapshot(*target, "EGGS"), before)
+          << c.what << " cut at " << cut << " of " << size;
+      std::vector<std::string> names;
+      target->GetTableNames(names);
+      EXPECT_EQ(names.size(), 2u) << c.what << " cut at " << cut;
+    }
+    // The whole stream replaces the tables it holds.
+    auto target = MemorySession(FreshName("WHOLE"));
+    MakeEggs(*target, 2, false);
+    c.stream->SetPosition(0);
+    if (c.whole_database) {
+      target->LoadFromStream(*c.stream);
+    } else {
+      TKRBLocalCursor loader;
+      loader.Session = target.get();
+      loader.InMemory = true;
+      loader.LoadTableFromStream(*c.stream);
+    }
+    for (const char* table : {"BIRDS", "EGGS"})
+      if (c.whole_database || SameName(ReadSavedTableName((c.stream->SetPosition(0), *c.stream)), table))
+        EXPECT_EQ(Snapshot(*target, table), Snapshot(*source, table)) << c.what;
+  }
+}
+
 // A table of one Integer field X with two records (7 and null), built byte by byte.
 std::vector<std::uint8_t> GoldenStream() {
   std::vector<std::uint8_t> s;

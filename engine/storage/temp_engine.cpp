@@ -746,4 +746,8 @@ TKRBTableData* TKRBTemporaryDatabaseData::CreateTableData(TKRBLocalCursor& curso
   return table;
 }
 
+std::unique_ptr<TKRBTableData> TKRBTemporaryDatabaseData::CreateUnlistedTableData(TKRBLocalCursor&) {
+  return std::make_unique<TKRBTemporaryTableData>(this, MemoryLimit);
+}
+
 }  // namespace krb

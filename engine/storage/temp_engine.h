@@ -240,6 +240,8 @@ class TKRBTemporaryDatabaseData : public TKRBDatabaseData {
   // Sessions get their own IDs here too: -1 would read as "every session" to the page cache.
   void ConnectSession(TKRBBaseSession* session) override;
   TKRBTableData* CreateTableData(TKRBLocalCursor& cursor) override;
+  // A loaded temporary table takes a name of its own as it is read.
+  std::unique_ptr<TKRBTableData> CreateUnlistedTableData(TKRBLocalCursor& cursor) override;
 
   // Bytes the memory part of each new table may take (below 0: a tenth of the available
   // memory); injectable for tests.
