@@ -1201,7 +1201,8 @@ std::string RowsOf(const std::string& alias, const std::string& table) {
 void MakeRows(const std::string& alias, const std::string& table, int rows) {
   Exec("", alias, "create table " + table + " (ID Integer, A Integer)");
   for (int id = 1; id <= rows; ++id)
-    Exec("", alias, "insert into " + table + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(10 * id) + ")");
+    Exec("", alias,
+         "insert into " + table + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(10 * id) + ")");
 }
 
 // A database file keeps no table in the saved form of a memory table: a load of one over a table
@@ -1266,8 +1267,10 @@ TEST(StructureChangeHoldStreams, ConcurrentSaveAndLoadOfTheDatabaseBesideCreates
   std::vector<std::string> created;
   for (int round = 0; round < kRounds; ++round) {
     created.push_back(Fresh("C"));
-    create_fault += retried([&] { Exec(creator.Name(), db.Alias(), "create table " + created.back() + " (ID Integer, A Integer)"); });
-    create_fault += retried([&] { Exec(creator.Name(), db.Alias(), "create index IX_A on " + created.back() + " (A)"); });
+    create_fault += retried(
+        [&] { Exec(creator.Name(), db.Alias(), "create table " + created.back() + " (ID Integer, A Integer)"); });
+    create_fault +=
+        retried([&] { Exec(creator.Name(), db.Alias(), "create index IX_A on " + created.back() + " (A)"); });
   }
   loading.join();
   EXPECT_EQ(load_fault, "");

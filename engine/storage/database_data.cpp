@@ -42,7 +42,7 @@ const std::string& TKRBDatabaseData::CanonicalFileName() {
 
 TKRBDatabaseData::TKRBDatabaseData() {
   ThreadSync.SetOwner(this);
-  ObjectIDSequence.SetName("ObjectID");
+  object_ids_.SetName("ObjectID");
 }
 
 TKRBDatabaseData::~TKRBDatabaseData() {
@@ -465,19 +465,19 @@ void TKRBDatabaseData::FreeAllTableData() {
 
 std::int32_t TKRBDatabaseData::NextObjectID() {
   std::lock_guard<std::mutex> guard(object_id_mutex_);
-  const std::int64_t v = ObjectIDSequence.GetNextValue();
+  const std::int64_t v = object_ids_.GetNextValue();
   if (v < INT32_MIN || v > INT32_MAX) throw rtl::ERangeError("Range check error");
   return static_cast<std::int32_t>(v);
 }
 
 std::int64_t TKRBDatabaseData::LastObjectID() {
   std::lock_guard<std::mutex> guard(object_id_mutex_);
-  return ObjectIDSequence.CurrentValue;
+  return object_ids_.CurrentValue;
 }
 
 void TKRBDatabaseData::KeepObjectIDsAbove(std::int64_t largest) {
   std::lock_guard<std::mutex> guard(object_id_mutex_);
-  if (ObjectIDSequence.CurrentValue < largest) ObjectIDSequence.CurrentValue = largest;
+  if (object_ids_.CurrentValue < largest) object_ids_.CurrentValue = largest;
 }
 
 void TKRBDatabaseData::ClearPageCache() {

@@ -193,7 +193,6 @@ class TKRBDatabaseData {
   std::vector<TKRBTableData*> Tables;  // owned; a nil entry is skipped
   std::string DatabaseName;
   std::u16string DatabaseFileName;
-  TKRBSequenceDef ObjectIDSequence;  // under object_id_mutex_: NextObjectID, LastObjectID, KeepObjectIDsAbove
   TKRBPageManager* PageManager = nullptr;
   bool InMemory = false;
   bool Temporary = false;
@@ -206,6 +205,9 @@ class TKRBDatabaseData {
   // FindTableByName for a caller that holds ThreadSync.
   TKRBTableData* FindListedTable(const std::string& table_name) const;
   std::mutex object_id_mutex_;
+  // The sequence that numbers every metadata object: read and written only under
+  // object_id_mutex_ (NextObjectID, LastObjectID, KeepObjectIDsAbove).
+  TKRBSequenceDef object_ids_;
   struct TableHold {
     std::string Name;
     const TKRBBaseSession* Holder;

@@ -119,7 +119,8 @@ std::string Snapshot(TKRBLocalSession& session, const std::string& table) {
     text += " " + f->Name() + "/" + std::to_string(f->AdvancedType) + "/" + std::to_string(f->Size);
   }
   text += "; indexes";
-  for (std::int32_t i = 0; i < cursor->IndexDefs.GetCount(); ++i) text += " " + cursor->IndexDefs.GetIndexDef(i)->Name();
+  for (std::int32_t i = 0; i < cursor->IndexDefs.GetCount(); ++i)
+    text += " " + cursor->IndexDefs.GetIndexDef(i)->Name();
   text += "; constraints";
   for (std::int32_t i = 0; i < cursor->ConstraintDefs.GetCount(); ++i)
     text += " " + cursor->ConstraintDefs.GetConstraintDef(i)->Name();
