@@ -279,10 +279,10 @@ std::string FailedStatementText(const std::string& sql) {
   return "Die Anweisung \"" + sql.substr(0, sql.find('\n')) + "\" konnte nicht ausgeführt werden";
 }
 
-// The table a CREATE TABLE makes; empty for any other statement.
-std::string CreatedTable(const std::string& sql) {
+// The table that a statement of `kind` ("CREATE" or "DROP") TABLE names; empty for any other.
+std::string TableOf(const char* kind, const std::string& sql) {
   const TLeadingWords words(sql);
-  return words.Word(0) == "CREATE" && words.Word(1) == "TABLE" ? words.Name(2) : std::string();
+  return words.Word(0) == kind && words.Word(1) == "TABLE" ? words.Name(2) : std::string();
 }
 
 // The tables of each file's base layout, which every version of the file had.
@@ -300,9 +300,19 @@ const std::vector<std::string>& BaseTables(const std::string& alias) {
 // Adds the tables that the step makes in the file of `alias`.
 void AddCreatedTables(const TUpgradeStep& step, const std::string& alias, std::vector<std::string>& tables) {
   for (const TUpgradeAction& action : step.actions)
-    if (const std::string table = CreatedTable(action.sql);
+    if (const std::string table = TableOf("CREATE", action.sql);
         action.alias == alias && !table.empty() && std::find(tables.begin(), tables.end(), table) == tables.end())
       tables.push_back(table);
+}
+
+// Removes the tables that the step drops (to make them again in another layout) in the file of
+// `alias`: until the step is done, a run that stopped after the drop leaves them missing.
+void RemoveDroppedTables(const TUpgradeStep& step, const std::string& alias, std::vector<std::string>& tables) {
+  for (const TUpgradeAction& action : step.actions)
+    if (action.alias == alias) {
+      const std::string table = TableOf("DROP", action.sql);
+      tables.erase(std::remove(tables.begin(), tables.end(), table), tables.end());
+    }
 }
 
 // The conversion runs as code of its own (ConvertAddressBook); its one action here is the table it
@@ -334,6 +344,8 @@ std::vector<std::string> TablesBeforeUpgrade(const std::string& alias, const std
   std::vector<std::string> tables = BaseTables(alias);
   for (const TUpgradeStep& step : ShowUpgradeSteps())
     if (HasColumn(konda4, step.marker)) AddCreatedTables(step, alias, tables);
+  for (const TUpgradeStep& step : ShowUpgradeSteps())
+    if (!HasColumn(konda4, step.marker)) RemoveDroppedTables(step, alias, tables);
   if (konst && HasColumn(*konst, AddressEmailStep().marker)) AddCreatedTables(AddressEmailStep(), alias, tables);
   if (konst) AddCreatedTables(kAddressConversion, alias, tables);
   return tables;

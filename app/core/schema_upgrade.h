@@ -50,7 +50,8 @@ bool SameSqlName(const std::string& a, const std::string& b);
 // upgrade: the tables every version of the file had, and those that the steps done already made
 // (a step is done when its marker stands in `konda4`, the show's KONDA4 columns, or in `konst`, the
 // address file's KONST columns; KONST itself stands for the address-book conversion), since the
-// upgrade does not make those again. After the upgrade: every table of the current layout.
+// upgrade does not make those again; but not a table that a step still to run drops and makes
+// again. After the upgrade: every table of the current layout.
 std::vector<std::string> TablesBeforeUpgrade(const std::string& alias, const std::vector<TColumnInfo>& konda4,
                                              const std::optional<std::vector<TColumnInfo>>& konst);
 std::vector<std::string> TablesAfterUpgrade(const std::string& alias);

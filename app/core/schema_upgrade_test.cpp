@@ -332,6 +332,26 @@ TEST_F(SchemaUpgradeTest, MissingMarkersRunOnlyTheirSteps) {
   EXPECT_EQ(executor.executes, 2);
 }
 
+// A show whose PRVERPFLICHTET has an older layout: step 24 drops it and makes it again. A run that
+// stops between the two leaves the show without the table although step 16 made it; the next
+// start does not refuse the show for it, and its upgrade makes the table.
+TEST_F(SchemaUpgradeTest, ATableThatAStepDropsAndMakesAgainIsNotRequiredBeforeTheStepIsDone) {
+  TModelExecutor first;
+  ASSERT_TRUE(Upgrade(first).ok);
+  show.Run("drop table PRVERPFLICHTET; create table PRVERPFLICHTET (PRV_NAME varchar(20));"
+           "alter table KONDA4 drop SCRIPT_VPF_FALSCH");
+  TModelExecutor failing;
+  failing.fail_execute_containing = "create table PRVERPFLICHTET";
+  const TUpgradeResult failed = Upgrade(failing);
+  ASSERT_EQ(failed.failed_step, 24) << failed.Message();
+  ASSERT_EQ(show.Table("PRVERPFLICHTET"), nullptr);
+  for (const std::string& table : TablesBefore(failing, kAliasShow))
+    EXPECT_TRUE(Tables(kAliasShow).count(table)) << table;
+  TModelExecutor again;
+  ASSERT_TRUE(Upgrade(again).ok);
+  EXPECT_NE(show.Table("PRVERPFLICHTET")->Column("PRV_PRID"), nullptr);
+}
+
 TEST_F(SchemaUpgradeTest, ARestoredOlderShowGetsItsStepsAndLeavesTheOtherFilesAlone) {
   TSchemaModel older = show;
   TModelExecutor first;
