@@ -288,9 +288,8 @@ std::string TableOf(const char* kind, const std::string& sql) {
 // The tables of each file's base layout, which every version of the file had.
 const std::vector<std::string>& BaseTables(const std::string& alias) {
   static const std::vector<std::string> show = {
-      "AUSKOPF", "AUSPOS",      "AUSMSTR",        "KONDA1",     "KONDA2", "KONDA3", "KONDA4",  "ABTEILUNG",
-      "VEREINE", "PREINT",      "PROHNEAUFTRAG",  "INHALTVERZ", "ADRAUFKLFORMAT", "VERKTIERE", "PUNKTE",
-      "MSTRGRUPPE"};
+      "AUSKOPF", "AUSPOS", "AUSMSTR", "KONDA1", "KONDA2", "KONDA3", "KONDA4", "ABTEILUNG", "VEREINE", "PREINT",
+      "PROHNEAUFTRAG", "INHALTVERZ", "ADRAUFKLFORMAT", "VERKTIERE", "PUNKTE", "MSTRGRUPPE"};
   static const std::vector<std::string> addresses = {"ADRESSE"};
   static const std::vector<std::string> breeds = {"GRUPPE", "RASSE", "FARBE"};
   static const std::vector<std::string> none;
