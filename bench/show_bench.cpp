@@ -94,21 +94,25 @@ void BM_UpgradeOfABaseShowOfReferenceSize(benchmark::State& state) {
 BENCHMARK(BM_UpgradeOfABaseShowOfReferenceSize)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The argument that makes this program the fresh process of a start: the connections of the
-// start on the show of $KAMMWERK_ROOT, with the whole read ("ganz") or without it ("ohne"), the
-// show's name and the upgrade, which has nothing left to do. It writes its peak memory in kB to
+// start on the show of $KAMMWERK_ROOT, with the whole read of the start's files and the check of
+// their tables after the upgrade ("ganz") or without them ("ohne"), the show's name and the
+// upgrade, which has nothing left to do. It writes its peak memory in kB to
 // its standard output (the peak that wait4 reports of a forked child includes its parent's).
 constexpr const char* kStartArgument = "--start-der-schau";
 
 int StartOfTheShow(const std::string& mode) {
   kw::TEngineDatabases databases;
   std::string failure;
-  if (databases.Connect(kw::kAliasShow, failure) && mode == "ganz")
-    failure = databases.ReadWholeDatabase(kw::kAliasShow, {"KONDA4"});
-  if (failure.empty() && databases.Connect(kw::kAliasAddresses, failure)) {
+  const bool whole = mode == "ganz";
+  if (databases.Connect(kw::kAliasShow, failure) && databases.Connect(kw::kAliasAddresses, failure))
+    if (const auto unusable = whole ? kw::ReadStartFilesWhole(databases) : std::nullopt) failure = unusable->reason;
+  if (failure.empty()) {
     databases.Executor().Query(kw::kAliasShow, "select AUSSTELLUNG from KONDA4");
     kw::TUpgradeHooks hooks;
     failure = kw::TSchemaUpgrade(databases.Executor(), hooks).Run().Message();
   }
+  if (failure.empty() && whole)
+    if (const auto unusable = kw::CheckUpgradedFiles(databases)) failure = unusable->reason;
   if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;

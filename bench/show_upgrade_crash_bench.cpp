@@ -2,7 +2,8 @@
 // show of a few hundred animals written by the generator) is upgraded in a child process that a
 // crash (the last write half done) or a power loss (everything after the last sync dropped) ends
 // at every k-th write of any of the program's database files or their journals. After each
-// fault the next start runs the upgrade again, as the program does at every start; it must
+// fault the next start reads its files whole (it refuses a file that cannot be read whole or
+// lacks a table) and runs the upgrade again, as the program does at every start; it must
 // succeed, and every table of the six files must then hold exactly what an upgrade without a
 // fault leaves: every step wholly there, no row and no column value lost or doubled.
 // Prints the crash points tried and every failure with its fault and write. A standalone
@@ -194,8 +195,10 @@ class Hooks : public kw::TUpgradeHooks {
   kw::TEngineDatabases& databases_;
 };
 
-// In a child: one start of the program's upgrade (through `file_system` armed by `arm`), then
-// the fingerprint of the files, reported after the write count (a value above kWrites).
+// In a child: one start of the program's upgrade (through `file_system` armed by `arm`): the
+// start's read of its files, which refuses one that cannot be read whole or lacks a table, then
+// the upgrade; then the fingerprint of the files, reported after the write count (a value above
+// kWrites).
 constexpr std::int64_t kWrites = std::int64_t{1} << 40;
 
 krb::TKRBChildOutcome Start(bool with_faults, const std::function<void(krb::TKRBFaultInjectionFileSystem&)>& arm,
@@ -206,6 +209,8 @@ krb::TKRBChildOutcome Start(bool with_faults, const std::function<void(krb::TKRB
     FaultObjects objects(databases, with_faults ? &file_system : nullptr);
     Hooks hooks(databases);
     arm(file_system);
+    if (const auto unusable = kw::ReadStartFilesWhole(databases))
+      throw std::runtime_error("the start refused " + databases.FilePath(unusable->alias) + ": " + unusable->reason);
     const kw::TUpgradeResult result = kw::TSchemaUpgrade(databases.Executor(), hooks).Run();
     if (!result.ok) throw std::runtime_error("the upgrade failed: " + result.Message());
     report(kWrites + file_system.WriteCount());

@@ -17,6 +17,7 @@
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
 #include "app/core/restore_window.h"
+#include "app/core/schema_upgrade.h"
 #include "app/core/show_folder_rules.h"
 #include "app/core/splash_window.h"
 #include "app/core/wait_window.h"
@@ -98,6 +99,33 @@ std::vector<char> RowPageLeftOutOfItsMap(std::vector<char> bytes, std::int32_t m
   return {};
 }
 
+// The bytes with one bit flipped in the file's list of its tables, in the entry of `table` (its
+// length, the name, a zero byte): the name's last letter one lower, "AUSPOS" read as "AUSPOR". The
+// file opens, and the table is not there.
+std::vector<char> RenamedByAFlippedBit(std::vector<char> bytes, const std::string& table) {
+  const std::string entry = static_cast<char>(table.size()) + table + '\0';
+  const std::size_t listed = std::string(bytes.begin(), bytes.end()).find(entry);
+  EXPECT_NE(listed, std::string::npos) << table;
+  if (listed == std::string::npos) return {};
+  bytes[listed + table.size()] ^= 1;
+  return bytes;
+}
+
+// Runs the statements on the database file, on a connection of its own.
+void RunOnFile(const std::string& file, const std::string& sql) {
+  krb::TKRBDatabase d;
+  d.SetDatabaseName("SCRATCH");
+  d.SetDatabaseFileName(file);
+  d.Open();
+  {
+    krb::TKRBQuery q;
+    q.SetDatabaseName("SCRATCH");
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
+  d.Close();
+}
+
 // Every file under `folder` with its bytes.
 std::map<std::string, std::vector<char>> FilesUnder(const fs::path& folder) {
   std::map<std::string, std::vector<char>> files;
@@ -112,19 +140,11 @@ constexpr std::int32_t kPriceMark = 914000000;
 
 // The show file `file` named `name`, with kAnimals animals of one exhibitor.
 void FillShow(const std::string& file, const std::string& name) {
-  krb::TKRBDatabase d;
-  d.SetDatabaseName("SCRATCH");
-  d.SetDatabaseFileName(file);
-  d.Open();
   std::string sql = "update KONDA4 set AUSSTELLUNG = '" + name + "';\n";
   for (int n = 1; n <= kAnimals; ++n)
     sql += "insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, NAME, RASSETEXT, VK_PREIS) values (1, " + std::to_string(n) +
            ", 'Tier " + std::to_string(n) + "', 'Zwerg-Wyandotten', " + std::to_string(kPriceMark + n) + ");\n";
-  krb::TKRBQuery q;
-  q.SetDatabaseName("SCRATCH");
-  q.SetSQL(sql);
-  q.ExecSQL();
-  d.Close();
+  RunOnFile(file, sql);
 }
 
 class ArchiveRestoreTest : public ::testing::Test {
@@ -203,6 +223,22 @@ class ArchiveRestoreTest : public ::testing::Test {
     });
     restore_memo_ = memo;
     return {};
+  }
+
+  // A start that refuses a file: the message of a damaged file with `detail` after it, the start
+  // ended, and every file byte for byte as it was.
+  void ExpectTheStartRefused(const std::string& what, const std::string& detail) {
+    const auto before = FilesUnder(root_guard_.Path());
+    TFVeradirad main{databases};
+    driver.ExpectMessage("Datenbank ist beschädigt und kann nicht vollständig gelesen werden; sie bleibt unverändert\n" +
+                         detail);
+    ui::Application().CreateForm(main);
+    main.Show();  // without a refusal, the upgrade would run here
+    EXPECT_FALSE(main.Started()) << what;
+    EXPECT_TRUE(ui::Application().Terminated()) << what;
+    databases.CloseAll();
+    EXPECT_TRUE(FilesUnder(root_guard_.Path()) == before) << what;
+    ui::Application().ResetTerminated();
   }
 
   kwtest::ScopedKammwerkRoot root_guard_;
@@ -314,39 +350,57 @@ TEST_F(ArchiveRestoreTest, ARestoreThatIsRefusedLeavesTheWorkingShowAsItWas) {
 
 // An archive copied incompletely (its first 100000 bytes), with 200 bytes changed, with a page of
 // its animals' rows destroyed (whole, or its first bytes) or missing from the table's page map,
-// or holding the empty show is refused
-// with its name and the reason: every file (the working show, its text blocks, the archives)
-// stays byte for byte, the main window stays locked under the default name, and a sound archive
-// is restored afterwards.
+// without a table of its layout (each table of the base layout dropped in turn, AUSPOS renamed by
+// one flipped bit, an upgraded show without a table its upgrade made), or holding the empty show
+// is refused with its name and the reason: every file (the working show, its text blocks, the
+// archives) stays byte for byte, the main window stays locked under the default name, and a sound
+// archive is restored afterwards.
 TEST_F(ArchiveRestoreTest, ADamagedOrEmptyArchiveLeavesTheWorkingShowAndItsTemplatesAsTheyWere) {
   ArchiveBaseShow("Gut");
   const std::vector<char> good = ReadBytes(Archive("Gut") / "Daten.vlt");
   ASSERT_GT(good.size(), 100000u);
+  TFVeradirad main{databases};
+  Start(main);
+  databases.Database(kw::kAliasShow).Close();
+  // The working show is upgraded now.
+  const std::string scratch = (veradirad_ / "scratch.vlt").string();
+  const auto changed = [&](const std::vector<char>& bytes, const std::string& sql) {
+    WriteBytes(scratch, bytes);
+    RunOnFile(scratch, sql);
+    const std::vector<char> result = ReadBytes(scratch);
+    fs::remove(scratch);
+    return result;
+  };
   struct TRefused {
     std::string name;
     std::vector<char> bytes;
     std::string reason;  // after "Die ausgelagerte Ausstellung <file> "
+    std::string detail;  // in the message's further lines
   };
-  const std::vector<TRefused> damaged = {
-      {"Abgeschnitten", std::vector<char>(good.begin(), good.begin() + 100000), "ist nicht lesbar:"},
-      {"Verändert", DamagedAtAuspos(good), "ist nicht lesbar:"},
-      {"Seite zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 4096), "ist nicht lesbar:"},
-      {"Seitenanfang zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 64), "ist nicht lesbar:"},
-      {"Seite nicht verzeichnet", RowPageLeftOutOfItsMap(good, kPriceMark + kAnimals / 2), "ist nicht lesbar:"},
+  std::vector<TRefused> damaged = {
+      {"Abgeschnitten", std::vector<char>(good.begin(), good.begin() + 100000), "ist nicht lesbar:", ""},
+      {"Verändert", DamagedAtAuspos(good), "ist nicht lesbar:", ""},
+      {"Seite zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 4096), "ist nicht lesbar:", ""},
+      {"Seitenanfang zerstört", DestroyedRowPage(good, kPriceMark + kAnimals / 2, 64), "ist nicht lesbar:", ""},
+      {"Seite nicht verzeichnet", RowPageLeftOutOfItsMap(good, kPriceMark + kAnimals / 2), "ist nicht lesbar:", ""},
+      {"AUSPOR", RenamedByAFlippedBit(good, "AUSPOS"), "ist nicht lesbar:", "Die Datei enthält keine Tabelle AUSPOS."},
+      {"Ohne KATUEBSCHR",
+       changed(ReadBytes(ShowFile()), "update KONDA4 set AUSSTELLUNG = 'Neu'; drop table KATUEBSCHR"),
+       "ist nicht lesbar:", "Die Datei enthält keine Tabelle KATUEBSCHR."},
       {"Leere Schau", ReadBytes(veradirad_ / "Inst/Daten.vlt"),
-       "ist die leere Ausstellung \"Name der Ausstellung\" ohne eigene Daten."}};
-  for (const auto& [name, bytes, reason] : damaged) {
+       "ist die leere Ausstellung \"Name der Ausstellung\" ohne eigene Daten.", ""}};
+  for (const std::string& table : TablesBeforeUpgrade(kw::kAliasShow, {}, std::nullopt))
+    damaged.push_back({"Ohne " + table, changed(good, "drop table " + table), "ist nicht lesbar:",
+                       "Die Datei enthält keine Tabelle " + table + "."});
+  for (const auto& [name, bytes, reason, detail] : damaged) {
     fs::create_directories(Archive(name) / "Vorlagen");
     WriteBytes(Archive(name) / "Daten.vlt", bytes);
     std::ofstream(Archive(name) / "Vorlagen/Kopf.rtf") << name;
   }
   std::ofstream(veradirad_ / "Vorlagen/Kopf.rtf") << "eigener Kopf";
 
-  TFVeradirad main{databases};
-  Start(main);
-  databases.Database(kw::kAliasShow).Close();
   const auto before = FilesUnder(root_guard_.Path());
-  for (const auto& [name, bytes, reason] : damaged) {
+  for (const auto& [name, bytes, reason, detail] : damaged) {
     ASSERT_FALSE(bytes.empty()) << name;
     ExpectRestoreOf(name);
     driver.Click(main.BtnDatenHerstellen);
@@ -358,6 +412,9 @@ TEST_F(ArchiveRestoreTest, ADamagedOrEmptyArchiveLeavesTheWorkingShowAndItsTempl
                   "Die ausgelagerte Ausstellung " + (Archive(name) / "Daten.vlt").string() + " " + reason, 0),
               0u)
         << (*restore_memo_)[1];
+    std::string memo;
+    for (const std::string& line : *restore_memo_) memo += line + "\n";
+    EXPECT_NE(memo.find(detail), std::string::npos) << memo;
     EXPECT_TRUE(main.Locked()) << name;
     EXPECT_EQ(main.FAusstellung, "Name der Ausstellung");
     databases.Database(kw::kAliasShow).Close();
@@ -418,38 +475,73 @@ TEST_F(ArchiveRestoreTest, AWorkingShowThatCannotBeReadWholeEndsTheStartUntouche
   for (const auto& [what, bytes] : damaged) {
     ASSERT_FALSE(bytes.empty()) << what;
     WriteBytes(ShowFile(), bytes);
-    const auto before = FilesUnder(root_guard_.Path());
-    TFVeradirad main{databases};
-    driver.ExpectMessage("Datenbank ist beschädigt und kann nicht vollständig gelesen werden; sie bleibt unverändert\n" +
-                         ShowFile() + ":\n");
-    ui::Application().CreateForm(main);
-    main.Show();  // without a refusal, the upgrade would run here
-    EXPECT_FALSE(main.Started()) << what;
-    EXPECT_TRUE(ui::Application().Terminated()) << what;
-    databases.CloseAll();
-    EXPECT_TRUE(FilesUnder(root_guard_.Path()) == before) << what;
-    ui::Application().ResetTerminated();
+    ExpectTheStartRefused(what, ShowFile() + ":\n");
   }
 }
 
-// An upgrade step that fails at the start (here: the show has no table AUSKOPF to widen) names
-// the file and says in German what failed, with the engine's reason after it.
-TEST_F(ArchiveRestoreTest, AFailedUpgradeStepNamesTheFileAndWhatFailed) {
+// A file of the start that lacks a table of its layout - dropped, or its name changed by one
+// flipped bit where the file lists its tables - ends the start before the upgrade writes to any
+// file: the message names the file and the table, and every file stays byte for byte. Each table
+// of the base layout of the show, the address and the breed file is left out in turn; an upgraded
+// show and address book also need each table their upgrade made, which it does not make again.
+TEST_F(ArchiveRestoreTest, AStartFileWithoutATableOfItsLayoutEndsTheStartUntouched) {
+  FillShow(ShowFile(), "Kreisschau 2026");
+  const std::map<std::string, std::string> files = {{kw::kAliasShow, ShowFile()},
+                                                    {kw::kAliasAddresses, databases.FilePath(kw::kAliasAddresses)},
+                                                    {kw::kAliasBreeds, databases.FilePath(kw::kAliasBreeds)}};
+  const auto bytes_of_files = [&] {
+    std::map<std::string, std::vector<char>> bytes;
+    for (const auto& [alias, file] : files) bytes[alias] = ReadBytes(file);
+    return bytes;
+  };
+  const auto base = bytes_of_files();
   {
-    krb::TKRBDatabase d;
-    d.SetDatabaseName("SCRATCH");
-    d.SetDatabaseFileName(ShowFile());
-    d.Open();
-    krb::TKRBQuery q;
-    q.SetDatabaseName("SCRATCH");
-    q.SetSQL("drop table AUSKOPF");
-    q.ExecSQL();
-    d.Close();
+    TFVeradirad main{databases};
+    Start(main);
+    main.Close();
+    databases.CloseAll();
+    ui::Application().ResetTerminated();
   }
+  const auto upgraded = bytes_of_files();
+  struct TRow {
+    std::string alias;
+    std::string table;
+    bool flipped;   // renamed by a flipped bit, not dropped
+    bool upgraded;  // in the files after the upgrade
+  };
+  std::vector<TRow> rows = {{kw::kAliasShow, "AUSPOS", true, false},
+                            {kw::kAliasAddresses, "ADRESSE", true, false},
+                            {kw::kAliasShow, "KATUEBSCHR", true, true}};
+  for (const auto& [alias, file] : files) {
+    const std::vector<std::string> before = TablesBeforeUpgrade(alias, {}, std::nullopt);
+    for (const std::string& table : before) rows.push_back({alias, table, false, false});
+    // KONST stands for the address-book conversion, which a file without it runs again.
+    for (const std::string& table : TablesAfterUpgrade(alias))
+      if (std::find(before.begin(), before.end(), table) == before.end() && table != "KONST")
+        rows.push_back({alias, table, false, true});
+  }
+  for (const auto& [alias, table, flipped, after_upgrade] : rows) {
+    const std::string what = alias + " " + table + (flipped ? " umbenannt" : " fehlt") +
+                             (after_upgrade ? " nach der Aktualisierung" : "");
+    for (const auto& [a, file] : files) WriteBytes(file, (after_upgrade ? upgraded : base).at(a));
+    const std::string file = files.at(alias);
+    if (flipped)
+      WriteBytes(file, RenamedByAFlippedBit(ReadBytes(file), table));
+    else
+      RunOnFile(file, "drop table " + table);
+    ExpectTheStartRefused(what, file + ":\nDie Datei enthält keine Tabelle " + table + ".");
+  }
+}
+
+// An upgrade step that fails at the start (here: the show has a table KATUEBSCHR of another
+// layout, which step 9 does not recognise as its own and cannot make) names the file and says in
+// German what failed, with the engine's reason after it.
+TEST_F(ArchiveRestoreTest, AFailedUpgradeStepNamesTheFileAndWhatFailed) {
+  RunOnFile(ShowFile(), "create table KATUEBSCHR (KUTEXT varchar(80))");
   TFVeradirad main{databases};
   driver.ExpectMessage("Die Aktualisierung der Datenbank " + ShowFile() +
-                       " wurde bei Schritt 2 (IBAN) abgebrochen:\nDie Tabelle AUSKOPF konnte nicht geändert werden.\n"
-                       "Meldung der Datenbank: ");
+                       " wurde bei Schritt 9 (SCRIPT_KATUEB) abgebrochen:\nDie Tabelle KATUEBSCHR konnte nicht angelegt "
+                       "werden.\nMeldung der Datenbank: ");
   Start(main);
   main.Close();
 }

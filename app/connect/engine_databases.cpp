@@ -53,6 +53,18 @@ std::vector<TSqlRow> ReadRows(krb::TKRBQuery& q) {
   return rows;
 }
 
+// The columns of the query, opened and closed again here.
+std::vector<TColumnInfo> OpenColumns(krb::TKRBQuery& q) {
+  q.Open();
+  std::vector<TColumnInfo> columns;
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    const db::TField& f = q.Fields()[i];
+    columns.push_back({f.FieldName(), IsTextField(f) ? f.Size() : 0});
+  }
+  q.Close();
+  return columns;
+}
+
 // Whether the statement text begins with INSERT, UPDATE or DELETE (after blanks and comments).
 // Changes of structure are not among them: the engine refuses them inside a transaction, and
 // they commit with a flush of their own.
@@ -153,14 +165,7 @@ class TQueryExecutor : public TSqlExecutor {
     try {
       krb::TKRBQuery q;
       Setup(q, alias, "select * from " + table, {});
-      q.Open();
-      std::vector<TColumnInfo> columns;
-      for (int i = 0; i < q.FieldCount(); ++i) {
-        const db::TField& f = q.Fields()[i];
-        columns.push_back({f.FieldName(), IsTextField(f) ? f.Size() : 0});
-      }
-      q.Close();
-      return columns;
+      return OpenColumns(q);
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -295,9 +300,7 @@ std::string ReadAllTables(krb::TKRBDatabase& d, const std::string& alias, const 
   try {
     std::vector<std::string> tables;
     d.SessionObject()->GetTableNames(tables);
-    for (const std::string& table : required)
-      if (std::find(tables.begin(), tables.end(), table) == tables.end())
-        return "Die Datei enthält keine Tabelle " + table + ".";
+    if (std::string missing = MissingTable(tables, required); !missing.empty()) return missing;
     for (const std::string& table : tables) {
       krb::TKRBTable t;
       t.SetDatabaseName(alias);
@@ -363,6 +366,33 @@ std::string TEngineDatabases::ReadWholeDatabase(const std::string& alias, const 
     return ReadAllTables(d, alias, required);
   } catch (const std::exception& error) {
     return error.what();
+  }
+}
+
+std::string TEngineDatabases::CheckTables(const std::string& alias, const std::vector<std::string>& required) {
+  try {
+    krb::TKRBDatabase& d = Database(alias);
+    if (!d.Connected()) d.Open();
+    std::vector<std::string> tables;
+    d.SessionObject()->GetTableNames(tables);
+    return MissingTable(tables, required);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+std::optional<std::vector<TColumnInfo>> TEngineDatabases::FileColumns(const std::string& native_path,
+                                                                     const std::string& table) {
+  try {
+    TOwnConnection own(native_path);
+    krb::TKRBQuery q;
+    q.SetDatabaseName(own.alias);
+    q.SetSQL("select * from " + table);
+    std::vector<TColumnInfo> columns = OpenColumns(q);
+    own.database.Close();
+    return columns;
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
 }
 

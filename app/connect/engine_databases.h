@@ -50,6 +50,11 @@ class TEngineDatabases : public TShowDatabases {
   std::string ReadWholeDatabase(const std::string& alias, const std::vector<std::string>& required) override;
   // On a connection of its own, as ReadWholeFile.
   std::vector<TSqlRow> QueryFile(const std::string& native_path, const std::string& select) override;
+  // Through the alias's connection, as ReadWholeDatabase.
+  std::string CheckTables(const std::string& alias, const std::vector<std::string>& required) override;
+  // On a connection of its own, as ReadWholeFile.
+  std::optional<std::vector<TColumnInfo>> FileColumns(const std::string& native_path,
+                                                     const std::string& table) override;
   // Closes every connection (open datasets first).
   void CloseAll();
 

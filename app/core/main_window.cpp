@@ -25,6 +25,7 @@ std::string AlreadyRunning() {
          rtl::MapPath("C:\\ZRW");
 }
 constexpr const char* kEndLine = "\n   -----Anwendung wird beendet-----   ";
+constexpr const char* kDamaged = "Datenbank ist beschädigt und kann nicht vollständig gelesen werden";
 
 constexpr const char* kStartHint[] = {
     "Nachdem Sie diese Information gelesen und OK angeklickt haben, startet das Programm endgültig.",
@@ -206,6 +207,11 @@ void TFVeradirad::EndStart(const std::string& text) {
   ui::Application().Terminate();
 }
 
+// The message names the file and the engine's reason, so that the user knows what to look at.
+void TFVeradirad::EndOverFile(const std::string& alias, const std::string& text, const std::string& reason) {
+  EndStart(text + "\n" + databases_.FilePath(alias) + ":\n" + reason + kEndLine);
+}
+
 void TFVeradirad::FormCreate() {
   switch (marker_.Acquire()) {
     case TInstanceMarker::TResult::kRunning:
@@ -222,24 +228,19 @@ void TFVeradirad::FormCreate() {
       return;
     case TInstanceMarker::TResult::kAcquired: break;
   }
-  // The message names the file and the engine's reason, so that the user knows what to look at.
-  const auto refuse = [this](const char* alias, const char* text, const std::string& reason) {
-    EndStart(std::string(text) + "\n" + databases_.FilePath(alias) + ":\n" + reason + kEndLine);
-  };
   const auto connect = [&](const char* alias, const char* text) {
     std::string reason;
     if (databases_.Connect(alias, reason)) return true;
-    refuse(alias, text, reason);
+    EndOverFile(alias, text, reason);
     return false;
   };
   if (!connect(kAliasShow, "Datenbank konnte nicht geöffnet werden")) return;
-  // The upgrade changes the show in place, step by step: a show that cannot be read whole is
-  // left as it is, before any step writes to it.
-  if (databases_.Available())
-    if (const std::string damage = databases_.ReadWholeDatabase(kAliasShow, {"KONDA4"}); !damage.empty())
-      return refuse(kAliasShow, "Datenbank ist beschädigt und kann nicht vollständig gelesen werden; sie bleibt unverändert",
-                    damage);
   if (!connect(kAliasAddresses, "Adress-Datenbank konnte nicht geöffnet werden")) return;
+  // The upgrade changes the files in place, step by step: a file that cannot be read whole or
+  // lacks a table is left as it is, before any step writes to it.
+  if (databases_.Available())
+    if (const auto unusable = ReadStartFilesWhole(databases_))
+      return EndOverFile(unusable->alias, std::string(kDamaged) + "; sie bleibt unverändert", unusable->reason);
   started_ = true;
 }
 
@@ -290,7 +291,14 @@ void TFVeradirad::AusstellungLesen() {
 void TFVeradirad::DatenbankAktualisieren() {
   TMainUpgradeHooks hooks(databases_);
   const TUpgradeResult result = TSchemaUpgrade(databases_.Executor(), hooks).Run();
-  if (!result.ok) ui::MessageDlg(result.Message(), ui::mtError, ui::mbOK);
+  if (!result.ok) {
+    ui::MessageDlg(result.Message(), ui::mtError, ui::mbOK);
+    return;
+  }
+  // The steps done have made every table of the current layout; a file that still lacks one is not
+  // worked with.
+  if (const auto unusable = CheckUpgradedFiles(databases_))
+    EndOverFile(unusable->alias, kDamaged, unusable->reason);
 }
 
 void TFVeradirad::Lock() {

@@ -97,6 +97,8 @@ class TFVeradirad : public ui::TForm {
   void ApplyButtonStates();
   void RunAction(ui::TButton& button);
   void EndStart(const std::string& text);
+  // Ends the program over the file of `alias`: the text, the file and why.
+  void EndOverFile(const std::string& alias, const std::string& text, const std::string& reason);
   // The archive folder of the show's name, refused names reported in `problem`.
   std::optional<std::string> CurrentArchiveFolder(std::string& problem);
 

@@ -240,6 +240,28 @@ TEST_F(MainWindowTest, AnUpgradeFailureIsShownAndTheWindowStaysUsable) {
   EXPECT_FALSE(databases.executor.InTransaction(kAliasAddresses));
 }
 
+// The steps done make every table of the current layout; a file that lacks one all the same after
+// the upgrade (here the address book loses LAND as its conversion ends) is not worked with: the
+// message names the file and the table, and the program ends.
+TEST_F(MainWindowTest, AFileThatLacksATableAfterTheUpgradeEndsTheProgram) {
+  struct TLosingDatabases : FakeDatabases {
+    void DropAddressCopy() override {
+      FakeDatabases::DropAddressCopy();
+      addresses.Run("drop table LAND");
+    }
+  } losing;
+  losing.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
+  TFVeradirad window(losing);
+  driver.ExpectMessage("Datenbank ist beschädigt und kann nicht vollständig gelesen werden\n" +
+                       losing.FilePath(kAliasAddresses) + ":\nDie Datei enthält keine Tabelle LAND.");
+  ui::Application().CreateForm(window);
+  ASSERT_TRUE(window.Started());
+  window.Show();
+  EXPECT_EQ(losing.copies_dropped, 1);
+  EXPECT_TRUE(ui::Application().Terminated());
+  EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
+
 TEST_F(MainWindowTest, AnArchiveThatCannotBeVerifiedOrMadeIsReportedAndAllowsNoDelete) {
   databases.show.Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau'");
   FakeDatabases::WriteDatabaseFile(root_ / "ZRW/Veradirad/Daten.vlt", "Ausstellung");

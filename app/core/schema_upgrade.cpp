@@ -222,20 +222,13 @@ std::vector<TUpgradeStep> BuildShowSteps() {
   return steps;
 }
 
-// Column names are ASCII and compared ignoring case, as the engine compares them.
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 bool HasColumn(const std::vector<TColumnInfo>& columns, const std::string& name) {
-  return std::any_of(columns.begin(), columns.end(), [&](const TColumnInfo& c) { return SameName(c.name, name); });
+  return std::any_of(columns.begin(), columns.end(), [&](const TColumnInfo& c) { return SameSqlName(c.name, name); });
 }
 
 int ColumnSize(const std::vector<TColumnInfo>& columns, const std::string& name) {
   for (const TColumnInfo& c : columns)
-    if (SameName(c.name, name)) return c.size;
+    if (SameSqlName(c.name, name)) return c.size;
   return 0;
 }
 
@@ -248,21 +241,33 @@ struct TStepFailure {
   std::string reason;
 };
 
+// The first words of a statement: each in upper case, or as written up to a "(" for a name.
+class TLeadingWords {
+ public:
+  explicit TLeadingWords(const std::string& sql) {
+    std::istringstream in(sql);
+    for (std::string word; words_.size() < 8 && in >> word;) words_.push_back(word);
+  }
+  std::string Word(std::size_t i) const {
+    std::string w = i < words_.size() ? words_[i] : std::string();
+    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return w;
+  }
+  std::string Name(std::size_t i) const {
+    const std::string w = i < words_.size() ? words_[i] : std::string();
+    return w.substr(0, w.find('('));
+  }
+
+ private:
+  std::vector<std::string> words_;
+};
+
 // What a failed statement of the upgrade did not do, in German: "Die Tabelle T konnte nicht
 // geändert werden" for ALTER TABLE T, and so on for CREATE and DROP TABLE, CREATE INDEX and UPDATE.
 std::string FailedStatementText(const std::string& sql) {
-  std::istringstream in(sql);
-  std::vector<std::string> words;
-  for (std::string word; words.size() < 8 && in >> word;) words.push_back(word);
-  const auto word = [&](std::size_t i) {
-    std::string w = i < words.size() ? words[i] : std::string();
-    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return w;
-  };
-  const auto name = [&](std::size_t i) {
-    const std::string w = i < words.size() ? words[i] : std::string();
-    return w.substr(0, w.find('('));
-  };
+  const TLeadingWords words(sql);
+  const auto word = [&](std::size_t i) { return words.Word(i); };
+  const auto name = [&](std::size_t i) { return words.Name(i); };
   if (word(0) == "ALTER" && word(1) == "TABLE") return "Die Tabelle " + name(2) + " konnte nicht geändert werden";
   if (word(0) == "CREATE" && word(1) == "TABLE") return "Die Tabelle " + name(2) + " konnte nicht angelegt werden";
   if (word(0) == "DROP" && word(1) == "TABLE") return "Die Tabelle " + name(2) + " konnte nicht gelöscht werden";
@@ -274,7 +279,44 @@ std::string FailedStatementText(const std::string& sql) {
   return "Die Anweisung \"" + sql.substr(0, sql.find('\n')) + "\" konnte nicht ausgeführt werden";
 }
 
-const TUpgradeStep kAddressConversion{kAddressConversionStep, "KONST", {}};
+// The table that a statement of `kind` ("CREATE" or "DROP") TABLE names; empty for any other.
+std::string TableOf(const char* kind, const std::string& sql) {
+  const TLeadingWords words(sql);
+  return words.Word(0) == kind && words.Word(1) == "TABLE" ? words.Name(2) : std::string();
+}
+
+// The tables of each file's base layout, which every version of the file had.
+const std::vector<std::string>& BaseTables(const std::string& alias) {
+  static const std::vector<std::string> show = {
+      "AUSKOPF", "AUSPOS", "AUSMSTR", "KONDA1", "KONDA2", "KONDA3", "KONDA4", "ABTEILUNG", "VEREINE", "PREINT",
+      "PROHNEAUFTRAG", "INHALTVERZ", "ADRAUFKLFORMAT", "VERKTIERE", "PUNKTE", "MSTRGRUPPE"};
+  static const std::vector<std::string> addresses = {"ADRESSE"};
+  static const std::vector<std::string> breeds = {"GRUPPE", "RASSE", "FARBE"};
+  static const std::vector<std::string> none;
+  return alias == kAliasShow ? show : alias == ADR ? addresses : alias == RAS ? breeds : none;
+}
+
+// Adds the tables that the step makes in the file of `alias`.
+void AddCreatedTables(const TUpgradeStep& step, const std::string& alias, std::vector<std::string>& tables) {
+  for (const TUpgradeAction& action : step.actions)
+    if (const std::string table = TableOf("CREATE", action.sql);
+        action.alias == alias && !table.empty() && std::find(tables.begin(), tables.end(), table) == tables.end())
+      tables.push_back(table);
+}
+
+// Removes the tables that the step drops (to make them again in another layout) in the file of
+// `alias`: until the step is done, a run that stopped after the drop leaves them missing.
+void RemoveDroppedTables(const TUpgradeStep& step, const std::string& alias, std::vector<std::string>& tables) {
+  for (const TUpgradeAction& action : step.actions)
+    if (action.alias == alias) {
+      const std::string table = TableOf("DROP", action.sql);
+      tables.erase(std::remove(tables.begin(), tables.end(), table), tables.end());
+    }
+}
+
+// The conversion runs as code of its own (ConvertAddressBook); its one action here is the table it
+// makes last, which marks it as done.
+const TUpgradeStep kAddressConversion{kAddressConversionStep, "KONST", {Run(ADR, kKonstCreate)}};
 
 }  // namespace
 
@@ -288,6 +330,32 @@ const TUpgradeStep& AddressEmailStep() {
                                  {Probed(ADR, "select * from EMAIL", kEmailCreateAdr),
                                   Run(ADR, "alter Table KONST add (SCRIPT_EMAILTABELLE char(1))")}};
   return step;
+}
+
+bool SameSqlName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::vector<std::string> TablesBeforeUpgrade(const std::string& alias, const std::vector<TColumnInfo>& konda4,
+                                             const std::optional<std::vector<TColumnInfo>>& konst) {
+  std::vector<std::string> tables = BaseTables(alias);
+  for (const TUpgradeStep& step : ShowUpgradeSteps())
+    if (HasColumn(konda4, step.marker)) AddCreatedTables(step, alias, tables);
+  for (const TUpgradeStep& step : ShowUpgradeSteps())
+    if (!HasColumn(konda4, step.marker)) RemoveDroppedTables(step, alias, tables);
+  if (konst && HasColumn(*konst, AddressEmailStep().marker)) AddCreatedTables(AddressEmailStep(), alias, tables);
+  if (konst) AddCreatedTables(kAddressConversion, alias, tables);
+  return tables;
+}
+
+std::vector<std::string> TablesAfterUpgrade(const std::string& alias) {
+  std::vector<std::string> tables = BaseTables(alias);
+  for (const TUpgradeStep& step : ShowUpgradeSteps()) AddCreatedTables(step, alias, tables);
+  AddCreatedTables(kAddressConversion, alias, tables);
+  AddCreatedTables(AddressEmailStep(), alias, tables);
+  return tables;
 }
 
 std::string TUpgradeResult::Message() const {

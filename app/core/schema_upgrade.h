@@ -12,6 +12,7 @@
 // a copy of the address file until it has finished.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,19 @@ const std::vector<TUpgradeStep>& ShowUpgradeSteps();
 // Step 31: the address file's EMAIL table, marked in KONST.
 const TUpgradeStep& AddressEmailStep();
 inline constexpr int kAddressConversionStep = 30;
+
+// Names of tables and columns are ASCII and compared ignoring case, as the engine compares them.
+bool SameSqlName(const std::string& a, const std::string& b);
+
+// The tables the file of `alias` (the show, the address or the breed file) must hold. Before the
+// upgrade: the tables every version of the file had, and those that the steps done already made
+// (a step is done when its marker stands in `konda4`, the show's KONDA4 columns, or in `konst`, the
+// address file's KONST columns; KONST itself stands for the address-book conversion), since the
+// upgrade does not make those again; but not a table that a step still to run drops and makes
+// again. After the upgrade: every table of the current layout.
+std::vector<std::string> TablesBeforeUpgrade(const std::string& alias, const std::vector<TColumnInfo>& konda4,
+                                             const std::optional<std::vector<TColumnInfo>>& konst);
+std::vector<std::string> TablesAfterUpgrade(const std::string& alias);
 
 // What the upgrade needs of the program around it.
 class TUpgradeHooks {

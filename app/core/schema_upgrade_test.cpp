@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "app/schema/database_files.h"
@@ -94,6 +95,20 @@ class SchemaUpgradeTest : public ::testing::Test {
     return names;
   }
   std::vector<std::string> Row(const TSchemaModel& m, const std::string& select) { return m.Select(select).at(0); }
+  // The tables of the model of `alias`.
+  std::set<std::string> Tables(const std::string& alias) {
+    const TSchemaModel& m = alias == kAliasShow ? show : alias == kAliasAddresses ? addresses : breeds;
+    std::set<std::string> names;
+    for (const schema::TModelTable& t : m.Tables()) names.insert(t.name);
+    return names;
+  }
+  // The tables the file of `alias` must hold before the upgrade, by the markers of the models.
+  static std::set<std::string> TablesBefore(TModelExecutor& executor, const std::string& alias) {
+    const std::vector<std::string> tables =
+        TablesBeforeUpgrade(alias, executor.Columns(kAliasShow, "KONDA4").value_or(std::vector<TColumnInfo>{}),
+                            executor.Columns(kAliasAddresses, "KONST"));
+    return {tables.begin(), tables.end()};
+  }
 
   kwtest::ScopedKammwerkRoot root_guard_;
   std::filesystem::path root_{root_guard_.Path()};
@@ -137,6 +152,24 @@ TEST_F(SchemaUpgradeTest, BaseFilesGainEveryStepInOrderAndASecondStartOnlyLooks)
   EXPECT_EQ(second.executes, 0);
   EXPECT_EQ(second.probes, 2) << "KONDA4's and KONST's columns are read, nothing else";
   EXPECT_EQ(Dump(show) + Dump(addresses) + Dump(breeds), before);
+}
+
+// Before the upgrade the base files must hold exactly the tables of their scripts; an upgraded
+// file must hold each table the upgrade made, and these are every table of the current layout.
+TEST_F(SchemaUpgradeTest, TheTablesAFileMustHoldAreThoseOfItsScriptAndOfTheStepsDone) {
+  TModelExecutor base;
+  base.Attach(kAliasShow, show);
+  base.Attach(kAliasAddresses, addresses);
+  base.Attach(kAliasBreeds, breeds);
+  const char* files[] = {kAliasShow, kAliasAddresses, kAliasBreeds};
+  for (const char* alias : files) EXPECT_EQ(TablesBefore(base, alias), Tables(alias)) << alias;
+  TModelExecutor executor;
+  ASSERT_TRUE(Upgrade(executor).ok);
+  for (const char* alias : files) {
+    EXPECT_EQ(TablesBefore(executor, alias), Tables(alias)) << alias;
+    const std::vector<std::string> after = TablesAfterUpgrade(alias);
+    EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), Tables(alias)) << alias;
+  }
 }
 
 TEST_F(SchemaUpgradeTest, AddressBookConversionSplitsNamesAndKeepsEveryStreet) {
@@ -195,6 +228,11 @@ TEST_F(SchemaUpgradeTest, AFailureAtAnyStatementConvergesAtTheNextStart) {
                 base_addresses.Select("select ID, NAME, STRASSE from ADRESSE"))
           << "the copy holds the unconverted names and streets, statement " << k;
     }
+    // The next start's read does not refuse the files as they were left: each holds every table it
+    // must hold before the upgrade.
+    for (const char* alias : {kAliasShow, kAliasAddresses, kAliasBreeds})
+      for (const std::string& table : TablesBefore(failing, alias))
+        EXPECT_TRUE(Tables(alias).count(table)) << alias << " lacks " << table << ", statement " << k;
     TModelExecutor again;
     const TUpgradeResult result = Upgrade(again);
     ASSERT_TRUE(result.ok) << "statement " << k << ": " << result.Message();
@@ -292,6 +330,26 @@ TEST_F(SchemaUpgradeTest, MissingMarkersRunOnlyTheirSteps) {
   ASSERT_TRUE(Upgrade(executor).ok);
   EXPECT_NE(show.Table("AUSSTELLUNG")->Column("AUS_BRIEFKOPF"), nullptr);
   EXPECT_EQ(executor.executes, 2);
+}
+
+// A show whose PRVERPFLICHTET has an older layout: step 24 drops it and makes it again. A run that
+// stops between the two leaves the show without the table although step 16 made it; the next
+// start does not refuse the show for it, and its upgrade makes the table.
+TEST_F(SchemaUpgradeTest, ATableThatAStepDropsAndMakesAgainIsNotRequiredBeforeTheStepIsDone) {
+  TModelExecutor first;
+  ASSERT_TRUE(Upgrade(first).ok);
+  show.Run("drop table PRVERPFLICHTET; create table PRVERPFLICHTET (PRV_NAME varchar(20));"
+           "alter table KONDA4 drop SCRIPT_VPF_FALSCH");
+  TModelExecutor failing;
+  failing.fail_execute_containing = "create table PRVERPFLICHTET";
+  const TUpgradeResult failed = Upgrade(failing);
+  ASSERT_EQ(failed.failed_step, 24) << failed.Message();
+  ASSERT_EQ(show.Table("PRVERPFLICHTET"), nullptr);
+  for (const std::string& table : TablesBefore(failing, kAliasShow))
+    EXPECT_TRUE(Tables(kAliasShow).count(table)) << table;
+  TModelExecutor again;
+  ASSERT_TRUE(Upgrade(again).ok);
+  EXPECT_NE(show.Table("PRVERPFLICHTET")->Column("PRV_PRID"), nullptr);
 }
 
 TEST_F(SchemaUpgradeTest, ARestoredOlderShowGetsItsStepsAndLeavesTheOtherFilesAlone) {

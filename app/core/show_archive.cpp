@@ -144,7 +144,10 @@ TShowArchive::TRestored TShowArchive::Restore(const std::string& folder, const s
   std::string failure;
   try {
     databases_.CopyDatabaseFile(source, checked);
-    if (const std::string damage = databases_.ReadWholeFile(checked, {"KONDA4"}); !damage.empty())
+    // The copy must hold the tables of its own layout: those the upgrade would not make again.
+    const std::vector<std::string> required = TablesBeforeUpgrade(
+        kAliasShow, databases_.FileColumns(checked, "KONDA4").value_or(std::vector<TColumnInfo>{}), std::nullopt);
+    if (const std::string damage = databases_.ReadWholeFile(checked, required); !damage.empty())
       failure = "Die ausgelagerte Ausstellung " + source + " ist nicht lesbar:\n" + damage;
     else if (const auto name = databases_.QueryFile(checked, "select AUSSTELLUNG from KONDA4");
              !name.empty() && name.front().at(0) == kDefaultShowName)

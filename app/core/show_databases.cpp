@@ -1,5 +1,9 @@
 #include "app/core/show_databases.h"
 
+#include <algorithm>
+
+#include "app/core/aliases.h"
+#include "app/core/schema_upgrade.h"
 #include "platform/rtl/exceptions.h"
 
 namespace kw {
@@ -24,7 +28,35 @@ class TNoExecutor : public TSqlExecutor {
   [[noreturn]] static void Refuse() { throw rtl::Exception(kNotBuiltIn); }
 };
 
+constexpr const char* kStartFiles[] = {kAliasShow, kAliasAddresses, kAliasBreeds};
+
 }  // namespace
+
+std::string MissingTable(const std::vector<std::string>& tables, const std::vector<std::string>& required) {
+  for (const std::string& table : required)
+    if (std::none_of(tables.begin(), tables.end(), [&](const std::string& t) { return SameSqlName(t, table); }))
+      return "Die Datei enthält keine Tabelle " + table + ".";
+  return {};
+}
+
+std::optional<TUnusableFile> ReadStartFilesWhole(TShowDatabases& databases) {
+  // The markers of the steps done are read once, as the upgrade reads them.
+  const std::vector<TColumnInfo> konda4 =
+      databases.Executor().Columns(kAliasShow, "KONDA4").value_or(std::vector<TColumnInfo>{});
+  const std::optional<std::vector<TColumnInfo>> konst = databases.Executor().Columns(kAliasAddresses, "KONST");
+  for (const char* alias : kStartFiles)
+    if (std::string reason = databases.ReadWholeDatabase(alias, TablesBeforeUpgrade(alias, konda4, konst));
+        !reason.empty())
+      return TUnusableFile{alias, std::move(reason)};
+  return std::nullopt;
+}
+
+std::optional<TUnusableFile> CheckUpgradedFiles(TShowDatabases& databases) {
+  for (const char* alias : kStartFiles)
+    if (std::string reason = databases.CheckTables(alias, TablesAfterUpgrade(alias)); !reason.empty())
+      return TUnusableFile{alias, std::move(reason)};
+  return std::nullopt;
+}
 
 void TNoDatabases::CopyDatabaseFile(const std::string&, const std::string&) { throw rtl::Exception(kNotBuiltIn); }
 

@@ -59,15 +59,28 @@ class FakeDatabases : public TShowDatabases {
     std::string head(sizeof(kMagic) - 1, '\0');
     return in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kMagic;
   }
-  std::string ReadWholeFile(const std::string& native_path, const std::vector<std::string>&) override {
-    return IsDatabaseFile(native_path) ? "" : "no database header";
+  // Every database file holds the model's show.
+  std::string ReadWholeFile(const std::string& native_path, const std::vector<std::string>& required) override {
+    return IsDatabaseFile(native_path) ? CheckTables(kAliasShow, required) : "no database header";
   }
-  std::string ReadWholeDatabase(const std::string& alias, const std::vector<std::string>&) override {
-    return unreadable.count(alias) ? "Error reading record" : "";
+  std::string ReadWholeDatabase(const std::string& alias, const std::vector<std::string>& required) override {
+    return unreadable.count(alias) ? "Error reading record" : CheckTables(alias, required);
+  }
+  // The models' tables; the other files hold every table.
+  std::string CheckTables(const std::string& alias, const std::vector<std::string>& required) override {
+    const schema::TSchemaModel* model =
+        alias == kAliasShow ? &show : alias == kAliasAddresses ? &addresses : alias == kAliasBreeds ? &breeds : nullptr;
+    if (!model) return "";
+    std::vector<std::string> tables;
+    for (const schema::TModelTable& table : model->Tables()) tables.push_back(table.name);
+    return MissingTable(tables, required);
   }
   // Every database file holds the model's show.
   std::vector<TSqlRow> QueryFile(const std::string&, const std::string& select) override {
     return executor.Query(kAliasShow, select);
+  }
+  std::optional<std::vector<TColumnInfo>> FileColumns(const std::string&, const std::string& table) override {
+    return executor.Columns(kAliasShow, table);
   }
   static void WriteDatabaseFile(const std::filesystem::path& path, const std::string& content) {
     std::filesystem::create_directories(path.parent_path());
