@@ -7,6 +7,7 @@
 #include "app/core/main_window.h"
 #include "app/masterdata/breed_search.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -295,8 +296,18 @@ bool TFAusmstr::MeisterFertig() {
   std::vector<TChampionshipRow> rows;
   for (int r = 1; r <= kRows && !SGrdAusmstr.Cells(kColPos, r).empty(); ++r) {
     const std::string lkz = SGrdAusmstr.Cells(kColLkz, r);
-    rows.push_back({rtl::StrToIntDef(SGrdAusmstr.Cells(kColPos, r), 0), lkz == "L" || lkz == "l",
-                    SGrdAusmstr.Cells(kColArt, r)});
+    const bool remove = lkz == "L" || lkz == "l";
+    // A kind typed into the grid passes the check of the "Art" field, upper case as there; a
+    // row to be deleted keeps no kind.
+    const std::string art = rtl::Utf8UpperCase(SGrdAusmstr.Cells(kColArt, r));
+    if (!remove && !IsKind(art)) {
+      ui::ShowMessage("Meisterschaft Art verkehrt");
+      SGrdAusmstr.SetFocus();
+      SGrdAusmstr.SelectCell(kColArt, r);
+      return false;
+    }
+    if (art != SGrdAusmstr.Cells(kColArt, r)) SGrdAusmstr.SetCells(kColArt, r, art);
+    rows.push_back({rtl::StrToIntDef(SGrdAusmstr.Cells(kColPos, r), 0), remove, art});
   }
   float total = 0;
   try {

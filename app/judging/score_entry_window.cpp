@@ -324,6 +324,8 @@ void TFBewErf::EdFKlExit() {
 }
 
 void TFBewErf::BtnOKClick() {
+  // Return or Alt+O in f.Kl. saves without leaving it: its check runs here, as on leaving.
+  if (ActiveControl() == &EdFKl) EdFKlExit();
   if (EdPunkte.Text().empty()) {
     EdPunkte.SetFocus();
     return;

@@ -6,7 +6,6 @@
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/breed_window_support.h"
 #include "platform/rtl/exceptions.h"
-#include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -168,11 +167,8 @@ void TFAdresse::EdVornameExit() {
 }
 
 void TFAdresse::EdPLZKeyPress(char32_t& key) {
-  // A full postcode sends the next character on to the town (not a control key such as
-  // backspace, and not while the user is typing over a selection).
-  if (key < 0x20 || EdPLZ.SelLength() > 0 || rtl::Utf8Length(EdPLZ.Text()) < 5) return;
-  key = 0;
-  EdOrt.SetFocus();
+  // A full postcode sends the next character on to the town.
+  ui::PassOnWhenFull(EdPLZ, EdOrt, key);
 }
 
 void TFAdresse::EdPLZExit() {

@@ -178,11 +178,11 @@ TEST_F(AddressWindowTest, PostcodeRules) {
     driver.ExpectMessage("Die Postleitzahl muss 5 stellig sein!");
     driver.Leave(window.EdPLZ);
     EXPECT_EQ(window.ActiveControl(), &window.EdPLZ);
-    // A fifth digit completes it; a further key goes on to the town.
+    // A fifth digit completes it; a further key goes on to the town, and into it.
     driver.Type(window.EdPLZ, "123456");
     EXPECT_EQ(window.EdPLZ.Text(), "12345");
     EXPECT_EQ(window.ActiveControl(), &window.EdOrt);
-    EXPECT_EQ(window.EdOrt.Text(), "");
+    EXPECT_EQ(window.EdOrt.Text(), "6");
     // Four digits can still be saved (Enter on the default button leaves no field).
     driver.Type(window.EdPLZ, "9876");
     driver.Enter(window);
