@@ -24,15 +24,7 @@ constexpr const char* kColumns = "NAME, VORNAME, STRASSE, PLZ, ORT, TELEFON, EMA
 const std::vector<std::string> kKnown = {"Alt", "Anna", "Weg 1", "11111", "Altdorf", "0111", "a@example.org",
                                          "Altbank", "DE02120300000000202051", "RV-1"};
 
-std::string Line(const std::vector<std::string>& cells) {
-  std::string s;
-  for (const std::string& c : cells) s += (s.empty() ? "" : "|") + c;
-  return s;
-}
-
-enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kAltSave, kClickSave, kAltCancel, kAltEnd };
-const char* const kWayNames[] = {"Tab", "Shift+Tab", "Return", "Klick woanders", "Alt+S", "Klick Speichern",
-                                 "Alt+A", "Alt+E"};
+using kwtest::TWay;
 
 TEST_F(AddressKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
   kwtest::TMasterDataFolder& data = Data();
@@ -69,7 +61,7 @@ TEST_F(AddressKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
   const auto stored = [&] {
     std::string s;
     for (const TSqlRow& row : data.Rows(kAliasAddresses, std::string("select ") + kColumns + " from ADRESSE order by ID"))
-      s += "[" + Line(row) + "]";
+      s += "[" + kwtest::JoinCells(row) + "]";
     return s;
   };
 
@@ -79,10 +71,9 @@ TEST_F(AddressKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
       ui::TEdit& edit = fields[f].edit;
       ui::TEdit& elsewhere = &edit == &w.EdTelefon ? w.EdOrt : w.EdTelefon;
       for (const auto& [value, refused] : fields[f].values) {
-        for (int way = 0; way < 8; ++way) {
-          const TWay how = static_cast<TWay>(way);
+        for (const TWay how : kwtest::kWays) {
           kwtest::TKeyboardRow row;
-          row.name = std::string(loaded ? "geladen, " : "neu, ") + edit.Name() + " \"" + value + "\", " + kWayNames[way];
+          row.name = std::string(loaded ? "geladen, " : "neu, ") + edit.Name() + " \"" + value + "\", " + kwtest::WayName(how);
           row.prepare = prepare;
           row.act = [&w, &edit, &elsewhere, loaded, value = value, how] {
             // A loaded address: its name typed, leaving "Vorname" loads it. A new one: a name the
@@ -91,22 +82,13 @@ TEST_F(AddressKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
             qtfe::MouseClick(edit);
             edit.SetText("");
             qtfe::TypeAtKeyboard(value);
-            switch (how) {
-              case TWay::kTab: kwtest::Tab(); break;
-              case TWay::kShiftTab: kwtest::ShiftTab(); break;
-              case TWay::kReturn: kwtest::Return(); break;
-              case TWay::kClickElsewhere: qtfe::MouseClick(elsewhere); break;
-              case TWay::kAltSave: qtfe::PressAlt('s'); break;
-              case TWay::kClickSave: qtfe::MouseClick(w.BtnSpeichern); break;
-              case TWay::kAltCancel: qtfe::PressAlt('a'); break;
-              case TWay::kAltEnd: qtfe::PressAlt('e'); break;
-            }
+            kwtest::Leave(how, elsewhere, w.BtnSpeichern);
           };
           // What the window's rules make of it.
           std::vector<std::string> address = loaded ? kKnown : std::vector<std::string>{"Neumann", "Nina", "", "", "", "", "", "", "", ""};
           address[f] = value;
-          const std::string before = "[" + Line(kKnown) + "]";
-          const std::string saved = loaded ? "[" + Line(address) + "]" : before + "[" + Line(address) + "]";
+          const std::string before = "[" + kwtest::JoinCells(kKnown) + "]";
+          const std::string saved = loaded ? "[" + kwtest::JoinCells(address) + "]" : before + "[" + kwtest::JoinCells(address) + "]";
           // Leaving "Vorname" of a new address for a field goes on to the street.
           const bool to_street = !loaded && &edit == &w.EdVorname;
           row.messages = 0;
@@ -148,7 +130,7 @@ TEST_F(AddressKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
                     EXPECT_EQ(w.EdOrt.Text(), "B");
                     EXPECT_EQ(qtfe::WidgetText(w.EdOrt), "B");
                   },
-                  w.EdOrt.Name(), 0, "[" + Line(kKnown) + "]"});
+                  w.EdOrt.Name(), 0, "[" + kwtest::JoinCells(kKnown) + "]"});
   rows.push_back({"neu, \"55284Altenbach\", Alt+S", prepare,
                   [&w] {
                     qtfe::TypeAtKeyboard("Neumann\tNina\t");
@@ -156,7 +138,7 @@ TEST_F(AddressKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
                     qtfe::TypeAtKeyboard("55284Altenbach");
                     qtfe::PressAlt('s');
                   },
-                  w.EdName.Name(), 0, "[" + Line(kKnown) + "][Neumann|Nina||55284|Altenbach|||||]"});
+                  w.EdName.Name(), 0, "[" + kwtest::JoinCells(kKnown) + "][Neumann|Nina||55284|Altenbach|||||]"});
   rows.push_back({"geladen, PLZ geleert, \"35390Giessen\", Return", prepare,
                   [&w] {
                     qtfe::TypeAtKeyboard("Alt\tAnna\t");

@@ -23,23 +23,23 @@
 namespace kwtest {
 
 // While it lives, every box that comes up above `window` (a platform message box or a window of
-// the program's own) is noted and closed at once, unanswered, so that a row counts its messages
-// without waiting for them.
+// the program's own, other than the windows `worked_in` that the row's steps work in) is noted
+// and closed at once, unanswered, so that a row counts its messages without waiting for them.
 class TBoxCounter {
  public:
-  explicit TBoxCounter(const ui::TForm& window) {
-    QObject::connect(&timer_, &QTimer::timeout, [this, &window] {
+  explicit TBoxCounter(const ui::TForm& window, std::vector<const ui::TForm*> worked_in = {}) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, &window, worked_in] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        if (box == last_) return;
-        last_ = box;
         texts_.push_back(box->text().toStdString());
-        box->done(QMessageBox::Abort);
+        box->done(QMessageBox::Abort);  // hidden at once: not seen again
         return;
       }
       const auto& stack = ui::Application().ModalStack();
-      if (stack.empty() || stack.back() == &window || stack.back() == last_) return;
+      // A box told to close is on the stack until its loop ends; one shown again is new.
+      if (stack.empty() || stack.back() == &window || stack.back()->ModalResult() != ui::mrNone) return;
+      for (const ui::TForm* own : worked_in)
+        if (stack.back() == own) return;
       ui::TForm* form = stack.back();
-      last_ = form;
       texts_.push_back(std::string(form->ClassName()) + ": " + form->Caption());
       form->SetModalResult(ui::mrAbort);
     });
@@ -49,7 +49,6 @@ class TBoxCounter {
 
  private:
   QTimer timer_;
-  const void* last_ = nullptr;
   std::vector<std::string> texts_;
 };
 
@@ -66,9 +65,11 @@ struct TKeyboardRow {
 };
 
 // Runs the rows, each in a showing of its own; `leave` closes the window after a row that left it
-// open. Each row's outcome is compared as one line, so a failure names the row.
+// open; `worked_in` are the windows opened from it that rows work in (a search). Each row's
+// outcome is compared as one line, so a failure names the row.
 inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>& rows,
-                             const std::function<std::string()>& stored, const std::function<void()>& leave) {
+                             const std::function<std::string()>& stored, const std::function<void()>& leave,
+                             const std::vector<const ui::TForm*>& worked_in = {}) {
   qtfe::TQtFrontEnd front_end;
   TOpeningWindow opener;
   opener.Show();
@@ -85,7 +86,7 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
     std::vector<std::string> boxes;
     qtfe::WhenShown(window, [&] {
       {
-        TBoxCounter counter(window);
+        TBoxCounter counter(window, worked_in);
         row.act();
         boxes = counter.Texts();
         // A box closed at once by the counter leaves no window active under the offscreen
@@ -99,8 +100,9 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
         }
         const ui::TControl* c = qtfe::FocusedControl();
         focus = !window.Showing() ? "(zu)" : c ? c->Name() : "(keines)";
+        // Whatever leaving asks is closed unanswered as well, and not counted.
+        if (window.Showing()) leave();
       }
-      if (window.Showing()) leave();
     });
     window.ShowModal();
     const auto line = [](const std::string& f, std::size_t n, const std::string& s) {
@@ -113,10 +115,39 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
   opener.Hide();
 }
 
-// The ways a field is left or its window's buttons are reached, as the rows name them.
 inline void Tab() { qtfe::TypeAtKeyboard("\t"); }
 inline void ShiftTab() { qtfe::PressShiftTab(); }
 inline void Return() { qtfe::TypeAtKeyboard("\r"); }
-inline void Escape() { qtfe::TypeAtKeyboard("\x1b"); }
+
+// The ways a field of a window with "&Speichern", "&Abbrechen" (or "&Abbruch") and "&Ende" is
+// left or saved from.
+enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kAltSave, kClickSave, kAltCancel, kAltEnd };
+inline constexpr TWay kWays[] = {TWay::kTab,      TWay::kShiftTab,  TWay::kReturn,     TWay::kClickElsewhere,
+                                 TWay::kAltSave,  TWay::kClickSave, TWay::kAltCancel,  TWay::kAltEnd};
+inline std::string WayName(TWay way) {
+  const char* const names[] = {"Tab", "Shift+Tab", "Return", "Klick woanders", "Alt+S", "Klick Speichern",
+                               "Alt+A", "Alt+E"};
+  return names[static_cast<int>(way)];
+}
+// Does it at the keyboard or with the mouse: `elsewhere` is the control a click away goes to.
+inline void Leave(TWay way, ui::TControl& elsewhere, ui::TControl& save) {
+  switch (way) {
+    case TWay::kTab: Tab(); break;
+    case TWay::kShiftTab: ShiftTab(); break;
+    case TWay::kReturn: Return(); break;
+    case TWay::kClickElsewhere: qtfe::MouseClick(elsewhere); break;
+    case TWay::kAltSave: qtfe::PressAlt('s'); break;
+    case TWay::kClickSave: qtfe::MouseClick(save); break;
+    case TWay::kAltCancel: qtfe::PressAlt('a'); break;
+    case TWay::kAltEnd: qtfe::PressAlt('e'); break;
+  }
+}
+
+// A table row's cells as one text, "|" between them.
+inline std::string JoinCells(const std::vector<std::string>& cells) {
+  std::string s;
+  for (std::size_t i = 0; i < cells.size(); ++i) s += (i == 0 ? "" : "|") + cells[i];
+  return s;
+}
 
 }  // namespace kwtest
