@@ -117,6 +117,9 @@ TFAusmstr::TFAusmstr(TSqlExecutor& executor, TFAuskopf& header)
       EdSuchRasse_Text.SetFocus();
     }
   };
+  // A key typed into a key that was full already goes on to the next key with the focus.
+  EdSuchGruppe.OnKeyPress = [this](ui::TObject&, char32_t& key) { ui::PassOnWhenFull(EdSuchGruppe, EdSuchRasse, key); };
+  EdSuchRasse.OnKeyPress = [this](ui::TObject&, char32_t& key) { ui::PassOnWhenFull(EdSuchRasse, EdSuchFarbe, key); };
   EdSuchGruppe.OnChange = [this](ui::TObject&) {
     BtnDirektSuchen.SetEnabled(true);
     if (EdSuchGruppe.Focused() && EdSuchGruppe.Text().size() == 3) EdSuchRasse.SetFocus();
