@@ -197,26 +197,45 @@ void TFTauschen::BtnKaefig1Click() {
   if (first_) EdKaefignr2.SetFocus();
 }
 
-void TFTauschen::BtnKaefig2Click() {
-  if (EdKaefignr2.Text() == "0") return;
-  // The pair needs its first cage; one that no row carries is refused here as well.
-  if (!first_ && !(first_ = LoadCage(EdKaefignr1, 0))) return;
-  second_ = LoadCage(EdKaefignr2, 1);
-  if (!second_) return;
+bool TFTauschen::PaarLaden() {
+  // The pair is the one the fields show now: a cage that no row carries is refused, and so is
+  // a first field changed since it was loaded and not taken.
+  second_.reset();
+  if (!(first_ = LoadCage(EdKaefignr1, 0))) {
+    EdKaefignr1.SetFocus();
+    return false;
+  }
+  if (!(second_ = LoadCage(EdKaefignr2, 1))) {
+    EdKaefignr2.SetFocus();
+    return false;
+  }
   if (!TCageSwap::Compatible(*first_, *second_)) {
     ShowNote({{"Achtung! Rasse, Farbe oder Geschlecht sind unterschiedlich",
                "deswegen können diese Käfig-Nummern nicht getauscht werden"},
               0,
               ui::clRed});
     TauschenZuruecksetzen();
-    return;
+    return false;
   }
+  return true;
+}
+
+void TFTauschen::BtnKaefig2Click() {
+  if (EdKaefignr2.Text() == "0") return;
+  BtnOK.SetEnabled(false);
+  if (!PaarLaden()) return;
   BtnOK.SetEnabled(true);
   BtnOK.SetFocus();
 }
 
 void TFTauschen::BtnOKClick() {
   if (!first_ || !second_) return;
+  // The numbers in the fields may have been changed since they were loaded: the swap takes
+  // what they show, checked again, or nothing.
+  if (!PaarLaden()) {
+    BtnOK.SetEnabled(false);
+    return;
+  }
   try {
     TCageSwap(executor_).Swap(*first_, *second_);
   } catch (const std::exception& error) {

@@ -73,6 +73,9 @@ class TFTauschen : public ui::TForm {
   void BtnKaefig2Click();
   void BtnOKClick();
   void TauschenZuruecksetzen();
+  // Loads both cages the fields name and checks that they can be swapped; false (after the
+  // message) when not.
+  bool PaarLaden();
 
  private:
   // Loads the cage of `edit` into the displays; nothing (and a message) when no row carries it.

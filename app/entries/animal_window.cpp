@@ -165,6 +165,9 @@ TFAuspos::TFAuspos(TSqlExecutor& executor, TFAuskopf& header)
     BtnRasseFragmentSuchen.SetEnabled(empty);
     if (empty) BtnDirektSuchen.SetEnabled(false);
   };
+  // A key typed into a key that was full already goes on to the next key with the focus.
+  EdSuchGruppe.OnKeyPress = [this](ui::TObject&, char32_t& key) { ui::PassOnWhenFull(EdSuchGruppe, EdSuchRasse, key); };
+  EdSuchRasse.OnKeyPress = [this](ui::TObject&, char32_t& key) { ui::PassOnWhenFull(EdSuchRasse, EdSuchFarbe, key); };
   EdSuchGruppe.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
     BtnDirektSuchen.SetEnabled(true);
     if (EdSuchGruppe.Text().size() == 3) EdSuchRasse.SetFocus();

@@ -7,6 +7,7 @@
 #include "app/core/main_window.h"
 #include "app/masterdata/breed_search.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -116,6 +117,9 @@ TFAusmstr::TFAusmstr(TSqlExecutor& executor, TFAuskopf& header)
       EdSuchRasse_Text.SetFocus();
     }
   };
+  // A key typed into a key that was full already goes on to the next key with the focus.
+  EdSuchGruppe.OnKeyPress = [this](ui::TObject&, char32_t& key) { ui::PassOnWhenFull(EdSuchGruppe, EdSuchRasse, key); };
+  EdSuchRasse.OnKeyPress = [this](ui::TObject&, char32_t& key) { ui::PassOnWhenFull(EdSuchRasse, EdSuchFarbe, key); };
   EdSuchGruppe.OnChange = [this](ui::TObject&) {
     BtnDirektSuchen.SetEnabled(true);
     if (EdSuchGruppe.Focused() && EdSuchGruppe.Text().size() == 3) EdSuchRasse.SetFocus();
@@ -295,8 +299,18 @@ bool TFAusmstr::MeisterFertig() {
   std::vector<TChampionshipRow> rows;
   for (int r = 1; r <= kRows && !SGrdAusmstr.Cells(kColPos, r).empty(); ++r) {
     const std::string lkz = SGrdAusmstr.Cells(kColLkz, r);
-    rows.push_back({rtl::StrToIntDef(SGrdAusmstr.Cells(kColPos, r), 0), lkz == "L" || lkz == "l",
-                    SGrdAusmstr.Cells(kColArt, r)});
+    const bool remove = lkz == "L" || lkz == "l";
+    // A kind typed into the grid passes the check of the "Art" field, upper case as there; a
+    // row to be deleted keeps no kind.
+    const std::string art = rtl::Utf8UpperCase(SGrdAusmstr.Cells(kColArt, r));
+    if (!remove && !IsKind(art)) {
+      ui::ShowMessage("Meisterschaft Art verkehrt");
+      SGrdAusmstr.SetFocus();
+      SGrdAusmstr.SelectCell(kColArt, r);
+      return false;
+    }
+    if (art != SGrdAusmstr.Cells(kColArt, r)) SGrdAusmstr.SetCells(kColArt, r, art);
+    rows.push_back({rtl::StrToIntDef(SGrdAusmstr.Cells(kColPos, r), 0), remove, art});
   }
   float total = 0;
   try {

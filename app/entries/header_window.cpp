@@ -222,6 +222,8 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdPLZ.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
     if (rtl::Utf8Length(EdPLZ.Text()) == 5) EdOrt.SetFocus();
   };
+  // A key typed into a postcode that was full already goes on to the town with the focus.
+  EdPLZ.OnKeyPress = [this](ui::TObject&, char32_t& key) { ui::PassOnWhenFull(EdPLZ, EdOrt, key); };
   EdLand.OnExit = [this](ui::TObject&) { EdLandExit(); };
   BtnLand.OnClick = [this](ui::TObject&) { BtnLandClick(); };
   EdVer_Nr.OnDblClick = [this](ui::TObject&) { EdVer_NrDblClick(); };

@@ -7,7 +7,6 @@
 #include "app/judges/judge_messages.h"
 #include "platform/rtl/exceptions.h"
 #include "app/judges/judge_search.h"
-#include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -181,8 +180,9 @@ void TFStamm_PRR::BtnLoeschenClick() {
   MaskeLeeren();
 }
 
-void TFStamm_PRR::EdPLZKeyPress(char32_t&) {
-  if (rtl::Utf8Length(EdPLZ.Text()) >= 5) EdOrt.SetFocus();
+void TFStamm_PRR::EdPLZKeyPress(char32_t& key) {
+  // A full postcode sends the next character on to the town.
+  ui::PassOnWhenFull(EdPLZ, EdOrt, key);
 }
 
 void TFStamm_PRR::CBPVKeyPress(char32_t& key) {

@@ -79,7 +79,7 @@ std::string ShownFlag(const std::string& typed) {
   if (typed == "k") return "fK";
   if (typed == "r") return "f.R.";
   if (typed == "g") return "gek.";
-  return typed;
+  return "";  // stored as no flag, so none is shown
 }
 
 bool TScorePrizeTable::Accepts(const std::string& prize, int prize_number) const {

@@ -36,7 +36,7 @@ std::optional<std::string> PrizeForDigit(const std::string& text);
 // The flag field: "k", "r", "g" or nothing is allowed; each stored and shown as below.
 bool FlagAllowed(const std::string& typed);
 std::string StoredFlag(const std::string& typed);  // "f.Kl.", "f.R.", "gek." or " "
-std::string ShownFlag(const std::string& typed);   // "fK", "f.R.", "gek." or the text itself
+std::string ShownFlag(const std::string& typed);   // "fK", "f.R.", "gek." or ""
 
 // The prize table of KONDA2 as the entry checks against it.
 struct TScorePrizeTable {

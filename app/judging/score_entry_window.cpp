@@ -317,13 +317,16 @@ void TFBewErf::EditClick(int index) {
 }
 
 void TFBewErf::EdFKlExit() {
-  if (FlagAllowed(EdFKl.Text()) || Ending()) return;
+  // "Erfassung abbrechen" and "Ende" go through whatever the line holds: nothing to check.
+  if (FlagAllowed(EdFKl.Text()) || Ending() || FocusingControl() == &BtnFertig) return;
   ShowJudgingNote({"Im Feld f.Kl. sind nur folgende Eingaben erlaubt:", "\"k\"  für fK (falsche Klasse)",
                    "\"r\"  für f.R. (falscher Ring)", "\"g\"  für gek. (gekennzeichnet)", "oder keine Eingabe"},
                   {ui::clYellow, ui::clWindowText});
 }
 
 void TFBewErf::BtnOKClick() {
+  // Return or Alt+O in f.Kl. saves without leaving it: its check runs here, as on leaving.
+  if (ActiveControl() == &EdFKl) EdFKlExit();
   if (EdPunkte.Text().empty()) {
     EdPunkte.SetFocus();
     return;

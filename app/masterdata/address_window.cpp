@@ -6,7 +6,7 @@
 #include "app/masterdata/address_search.h"
 #include "app/masterdata/breed_window_support.h"
 #include "platform/rtl/exceptions.h"
-#include "platform/rtl/utf8_string.h"
+#include "platform/rtl/flag_scope.h"
 #include "platform/ui/application.h"
 
 namespace kw {
@@ -92,6 +92,7 @@ int TFAdresse::NaechsteAdrNr() { return book_.NaechsteAdrNr(); }
 void TFAdresse::FormShow() { Neu(); }
 
 void TFAdresse::Neu() {
+  const rtl::FlagScope clearing(clearing_);
   for (ui::TEdit* e : {&EdName, &EdVorname, &EdStrasse, &EdPLZ, &EdOrt, &EdTelefon, &EdEMail, &EdBankname, &EdIBAN,
                        &EdRegVetNr, &EdLand})
     e->Clear();
@@ -141,42 +142,44 @@ bool TFAdresse::Laden(int id) {
   return true;
 }
 
-void TFAdresse::EdVornameExit() {
-  // Moving the focus from here leaves this field once more: that second exit has nothing to do.
-  if (loaded_ != 0 || leaving_vorname_) return;
-  leaving_vorname_ = true;
-  struct TReset {
-    bool& flag;
-    ~TReset() { flag = false; }
-  } reset{leaving_vorname_};
+bool TFAdresse::Leaving() const {
+  const ui::TControl* to = FocusingControl();
+  return to == &BtnAbbruch || to == &BtnEnde;
+}
+
+bool TFAdresse::LoadKnownName() {
   std::vector<int> ids;
   try {
     ids = book_.FindExact(EdName.Text(), EdVorname.Text());
   } catch (const std::exception& error) {
-    return ShowError(error);
+    ShowError(error);
+    return true;
   }
-  if (ids.empty()) {
-    // On to the street, unless the user is clicking a button: that click goes through.
-    if (!dynamic_cast<ui::TButton*>(FocusingControl())) EdStrasse.SetFocus();
-    return;
-  }
+  if (ids.empty()) return false;
   // A loaded address takes the focus (and a button's click with it): the user sees what was
-  // loaded before anything acts on it.
-  if (!Laden(ids.front())) return;
-  // Several addresses of this name: the user chooses among them.
-  if (ids.size() > 1) BtnSuchenClick();
+  // loaded before anything acts on it. Several addresses of this name: the user chooses.
+  if (Laden(ids.front()) && ids.size() > 1) BtnSuchenClick();
+  return true;
+}
+
+void TFAdresse::EdVornameExit() {
+  // Moving the focus from here leaves this field once more: that second exit has nothing to do.
+  // Nothing is looked up for "Abbruch" or "Ende", which go through whatever the fields hold.
+  // Nor is anything looked up while the window empties itself and puts the focus on "Name".
+  if (loaded_ != 0 || leaving_vorname_ || clearing_ || Leaving()) return;
+  const rtl::FlagScope leaving(leaving_vorname_);
+  if (LoadKnownName()) return;
+  // On to the street, unless the user is clicking a button: that click goes through.
+  if (!dynamic_cast<ui::TButton*>(FocusingControl())) EdStrasse.SetFocus();
 }
 
 void TFAdresse::EdPLZKeyPress(char32_t& key) {
-  // A full postcode sends the next character on to the town (not a control key such as
-  // backspace, and not while the user is typing over a selection).
-  if (key < 0x20 || EdPLZ.SelLength() > 0 || rtl::Utf8Length(EdPLZ.Text()) < 5) return;
-  key = 0;
-  EdOrt.SetFocus();
+  // A full postcode sends the next character on to the town.
+  ui::PassOnWhenFull(EdPLZ, EdOrt, key);
 }
 
 void TFAdresse::EdPLZExit() {
-  if (!PostcodeIncomplete(EdPLZ.Text())) return;
+  if (Leaving() || !PostcodeIncomplete(EdPLZ.Text())) return;
   ui::ShowMessage(kPostcodeMessage);
   EdPLZ.SetFocus();
 }
@@ -200,6 +203,14 @@ void TFAdresse::BtnSuchenClick() {
 }
 
 void TFAdresse::BtnSpeichernClick() {
+  // A save from any field (Alt+S, Return) runs what leaving it runs: an incomplete postcode is
+  // refused, and a new address whose name the book holds is loaded to be seen first.
+  if (PostcodeIncomplete(EdPLZ.Text())) {
+    ui::ShowMessage(kPostcodeMessage);
+    EdPLZ.SetFocus();
+    return;
+  }
+  if (ActiveControl() == &EdVorname && loaded_ == 0 && LoadKnownName()) return;
   const TAddress a = FromFields();
   try {
     if (loaded_ != 0) {

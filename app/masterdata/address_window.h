@@ -76,6 +76,11 @@ class TFAdresse : public ui::TForm {
   void Neu();
   // Loads the address of this number into the fields (mode loaded); false when it failed.
   bool Laden(int id);
+  // The focus is going to "Abbruch" or "Ende": the fields' checks have nothing to do.
+  bool Leaving() const;
+  // Looks the typed name up in the book: true when it loaded an address (or the look-up failed
+  // and said so), false when the book holds none of this name.
+  bool LoadKnownName();
   TAddress FromFields() const;
 
   TAddressBook book_;
@@ -83,6 +88,8 @@ class TFAdresse : public ui::TForm {
   TFFn fn_;
   int loaded_ = 0;
   bool leaving_vorname_ = false;
+  // While the window empties its fields for a new address.
+  bool clearing_ = false;
 };
 
 inline TFAdresse* FAdresse = nullptr;

@@ -178,20 +178,26 @@ TEST_F(AddressWindowTest, PostcodeRules) {
     driver.ExpectMessage("Die Postleitzahl muss 5 stellig sein!");
     driver.Leave(window.EdPLZ);
     EXPECT_EQ(window.ActiveControl(), &window.EdPLZ);
-    // A fifth digit completes it; a further key goes on to the town.
+    // A fifth digit completes it; a further key goes on to the town, and into it.
     driver.Type(window.EdPLZ, "123456");
     EXPECT_EQ(window.EdPLZ.Text(), "12345");
     EXPECT_EQ(window.ActiveControl(), &window.EdOrt);
-    EXPECT_EQ(window.EdOrt.Text(), "");
-    // Four digits can still be saved (Enter on the default button leaves no field).
+    EXPECT_EQ(window.EdOrt.Text(), "6");
+    // Four digits are refused by a save from the field as well (Enter on the default button
+    // leaves no field), and saved once complete.
     driver.Type(window.EdPLZ, "9876");
+    driver.ExpectMessage("Die Postleitzahl muss 5 stellig sein!");
+    driver.Enter(window);
+    EXPECT_EQ(window.ActiveControl(), &window.EdPLZ);
+    EXPECT_EQ(Rows("select PLZ from ADRESSE"), (std::vector<TSqlRow>{}));
+    driver.Type(window.EdPLZ, "98765");
     driver.Enter(window);
     // An empty postcode is fine.
     driver.Type(window.EdPLZ, "");
     driver.Leave(window.EdPLZ);
     EXPECT_EQ(window.ActiveControl(), &window.EdOrt);
   });
-  EXPECT_EQ(Rows("select PLZ from ADRESSE"), (std::vector<TSqlRow>{{"9876"}}));
+  EXPECT_EQ(Rows("select PLZ from ADRESSE"), (std::vector<TSqlRow>{{"98765"}}));
 }
 
 // After a save the pick list still holds the saved address's number: "Löschen" without a loaded

@@ -100,17 +100,29 @@ bool TFVerein::Nummer(int& nr) {
 }
 
 void TFVerein::Ed_nrExit() {
-  if (Ed_nr.Text().empty()) return;
+  // "Abbruch" and "Ende" go through whatever the fields hold: nothing to check or look up.
+  const ui::TControl* to = FocusingControl();
+  if (to == &Btn_Abbrechen || to == &Btn_Ende) return;
+  LookUpNumber();
+}
+
+bool TFVerein::LookUpNumber() {
+  if (Ed_nr.Text().empty()) return false;
   int nr = 0;
-  if (!Nummer(nr)) return;
+  if (!Nummer(nr)) {
+    // One message for the letters, and the focus back on them.
+    Ed_nr.SetFocus();
+    return true;
+  }
   try {
-    if (const auto name = book_.Find(nr)) {
-      Ed_nr.SetText(std::to_string(nr));
-      Ed_Name.SetText(*name);
-    }
+    const auto name = book_.Find(nr);
+    if (!name || *name == Ed_Name.Text()) return false;
+    Ed_nr.SetText(std::to_string(nr));
+    Ed_Name.SetText(*name);
   } catch (const std::exception& error) {
     ui::Application().HandleException(error);
   }
+  return true;
 }
 
 void TFVerein::Btn_SpeichernClick() {
@@ -118,6 +130,9 @@ void TFVerein::Btn_SpeichernClick() {
     ui::ShowMessage("Bitte geben Sie eine Nummer ein");
     return;
   }
+  // A save from the number (Return, Alt+S) runs what leaving it runs: letters are refused, and a
+  // club of that number has its name filled in to be seen before anything is saved.
+  if (ActiveControl() == &Ed_nr && LookUpNumber()) return;
   int nr = 0;
   if (!Nummer(nr)) return;
   try {

@@ -57,6 +57,9 @@ class TFVerein : public ui::TForm {
   void ReopenGrid();
   // The number in Ed_nr; nothing (after telling the user) when it is empty or not a number.
   bool Nummer(int& nr);
+  // The check of leaving the number: true when it refused letters (with the message) or filled
+  // in the name of the club of that number (or failed to read it), false when nothing changed.
+  bool LookUpNumber();
 
   TClubBook book_;
 };

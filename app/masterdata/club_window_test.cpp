@@ -76,10 +76,11 @@ TEST_F(ClubWindowTest, NumbersThatAreMissingOrNotNumbersSaveNothing) {
     driver.ExpectMessage("Bitte geben Sie eine Nummer ein");
     driver.Type(window.Ed_Name, "Ohne Nummer");
     driver.Click(window.Btn_Speichern);
+    // Letters in the number: one message as the click leaves the field, which keeps the focus.
     driver.ExpectMessage("'x1' ist kein gültiger Integerwert");
     driver.Type(window.Ed_nr, "x1");
-    driver.ExpectMessage("'x1' ist kein gültiger Integerwert");
     driver.Click(window.Btn_Speichern);
+    EXPECT_EQ(window.ActiveControl(), &window.Ed_nr);
     driver.ExpectMessage("Keinen Datensatz gefunden");
     driver.Type(window.Ed_nr, "99");
     driver.Click(window.Btn_Loeschen);

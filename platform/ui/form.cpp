@@ -241,6 +241,14 @@ void TForm::InsertTyped(char32_t ch) {
   target->InsertChar(k);
 }
 
+void TForm::PassTypedOn(TControl& next, char32_t& key) {
+  const char32_t ch = key;
+  key = 0;
+  if (!(next.Focusable() && next.VisibleInTree() && next.EnabledInTree())) return;
+  next.SetFocus();
+  if (active_control_ == &next) InsertTyped(ch);
+}
+
 void TForm::UserClick(TControl& control) {
   // The mouse press takes the focus first, so the old control's OnExit runs before the
   // click; when OnExit keeps the focus elsewhere, the button never sees its click.

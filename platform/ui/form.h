@@ -87,6 +87,10 @@ class TForm : public TWinControl {
   void TypeChar(char32_t ch);
   // A user's click on a button-like control: focus first, then the click.
   void UserClick(TControl& control);
+  // For a field's OnKeyPress: the character typed moves the focus to `next` and is typed there
+  // (its OnKeyPress and checks apply), as though the user had typed it in `next`; the field
+  // itself gets nothing. When the focus does not get to `next`, the character is dropped.
+  void PassTypedOn(TControl& next, char32_t& key);
   // Starts a modal showing (OnShow, focus, OnActivate); the host then waits for ModalResult.
   void BeginModal();
   // When ModalResult is set: asks the window to close; true when it did. A call made while

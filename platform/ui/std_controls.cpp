@@ -127,6 +127,12 @@ void TCustomEdit::InsertChar(char32_t ch) {
   SetTextAt(before + inserted + after, CharCount(before) + 1);
 }
 
+void PassOnWhenFull(TCustomEdit& field, TControl& next, char32_t& key) {
+  if (key < 0x20 || field.SelLength() > 0 || field.MaxLength() <= 0 || CharCount(field.Text()) < field.MaxLength())
+    return;
+  if (TForm* form = field.ParentForm()) form->PassTypedOn(next, key);
+}
+
 TEdit::TEdit(TWinControl* parent, std::string name) : TCustomEdit(parent, std::move(name)) {}
 
 void TEdit::SetPasswordChar(char32_t value) {

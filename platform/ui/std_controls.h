@@ -78,6 +78,11 @@ class TCustomEdit : public TControl {
   int next_caret_ = -1;
 };
 
+// For the OnKeyPress of a field that moves on when full: a character typed into `field` while it
+// holds MaxLength characters (not an editing key, not over a selection) goes on to `next` with
+// the focus, so that nothing typed is lost.
+void PassOnWhenFull(TCustomEdit& field, TControl& next, char32_t& key);
+
 class TEdit : public TCustomEdit {
  public:
   TEdit(TWinControl* parent, std::string name);
