@@ -46,20 +46,25 @@ bool KeyHold::Swallow(QKeyEvent* event, QWidget* window) {
   const std::int64_t id = KeyId(event);
   const std::uint64_t takeovers = ui::Application().KeyboardTakeovers();
   const bool press = event->type() != QEvent::KeyRelease;
+  const ulong at = event->timestamp();
   auto it = held_.find(id);
-  if (press && !event->isAutoRepeat()) {
+  // The window system repeats a held key as a release and a press at the same moment. Qt marks
+  // the two as a repeat only when it has both at hand; else they come as the key let go and
+  // pressed anew, and the press is known by the moment it shares with the release.
+  const bool repeat =
+      event->isAutoRepeat() || (it != held_.end() && at != 0 && at == it->second.released_at);
+  if (press && !repeat) {
     // A key going down: it belongs to this window. The same press handed on to a parent widget,
     // or a shortcut's look at it followed by the press, keeps the hold it began.
     if (it == held_.end() || it->second.press != event)
-      held_[id] = THeld{window, takeovers, event, false};
+      held_[id] = THeld{window, takeovers, event, false, 0};
     return false;
   }
   if (it == held_.end()) return true;  // it went down before any window of ours had the keyboard
   THeld& held = it->second;
   if (held.window != window || held.takeovers != takeovers) held.spent = true;
-  const bool swallow = held.spent;
-  if (!press && !event->isAutoRepeat()) held_.erase(it);  // the key came up
-  return swallow;
+  if (!press && !event->isAutoRepeat()) held.released_at = at;
+  return held.spent;
 }
 
 }  // namespace qtfe

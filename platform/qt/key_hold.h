@@ -35,6 +35,7 @@ class KeyHold : public QObject {
     std::uint64_t takeovers;   // the application's count of windows that took the keyboard then
     const QEvent* press;       // the press itself, which Qt hands on from widget to parent
     bool spent;                // another window had the keyboard since: the key does nothing more
+    ulong released_at;         // the moment of its last release (0: none, or not known)
   };
   // Whether the key event, coming to `window`, is to be dropped.
   bool Swallow(QKeyEvent* event, QWidget* window);

@@ -79,17 +79,14 @@ void ClickKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers 
 #endif
 }
 
-// One key event of a key held down (a press or a release, the window system's repeat or not) to
-// `target`; a press is offered to the shortcuts first, as at the keyboard.
-void SendKeyEvent(QWidget* target, bool press, Qt::Key key, const QString& text, bool autorep) {
+// One key event of a key held down (a press or a release, marked as the window system's repeat or
+// not) to `target`, at the moment `at`; a press is offered to the shortcuts first, as at the keyboard.
+void SendKeyEvent(QWidget* target, bool press, Qt::Key key, const QString& text, bool autorep, ulong at) {
   ++sent_inputs;
-#if KW_QT_HAVE_QTEST
-  QTest::simulateEvent(target, press, key, Qt::NoModifier, text, autorep);
-#else
-  if (press && qt_sendShortcutOverrideEvent(target, 0, key, Qt::NoModifier, text, autorep, 1)) return;
   QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, text, autorep);
+  event.setTimestamp(at);
+  // Sent, not spontaneous: Qt offers a press to the shortcuts itself.
   QApplication::sendEvent(target, &event);
-#endif
 }
 
 // The key of a character typed at the keyboard ("\r" Return, "\t" Tab, "\x1b" Esc).
@@ -107,27 +104,38 @@ struct THold {
   QString text;
   int repeats;
   std::function<void()> after_release;
+  ulong at;      // the moment of the press; each repeat comes a moment later
   int sent = 0;  // repeats sent so far
   bool done = false;
   QDeadlineTimer settle{10000};
 };
 
+// The moments of the keys held down: later than any before, as the window system's clock.
+ulong NextMoment() {
+  static ulong moment = 1000;
+  return ++moment;
+}
+
 // The hold's next event, from the event loop: a repeat, or at last the release. It waits until a
 // modal window that came up has the keyboard, as the window system sends its repeats there then.
+// The repeats come as Qt hands them on: marked as repeats, or, every other one, as a release and a
+// press of one moment, unmarked, as Qt passes a repeat on whose press it had not yet received.
 void HoldStep(const std::shared_ptr<THold>& hold) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal && QApplication::activeWindow() != modal && !hold->settle.hasExpired()) {
     QTimer::singleShot(10, [hold] { HoldStep(hold); });
     return;
   }
+  const ulong at = NextMoment();
   if (hold->sent < hold->repeats) {
+    const bool marked = hold->sent % 2 == 1;
     ++hold->sent;
-    if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, false, hold->key, hold->text, true);
-    if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, true, hold->key, hold->text, true);
+    if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, false, hold->key, hold->text, marked, at);
+    if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, true, hold->key, hold->text, marked, at);
     QTimer::singleShot(0, [hold] { HoldStep(hold); });
     return;
   }
-  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, false, hold->key, hold->text, false);
+  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, false, hold->key, hold->text, false, at);
   hold->done = true;
   hold->after_release();
 }
@@ -165,9 +173,10 @@ void HoldAtKeyboard(const std::string& key, int repeats, std::function<void()> a
   const std::u32string keys = QString::fromStdString(key).toStdU32String();
   if (keys.empty()) return;
   const char32_t ch = keys.front();
-  auto hold = std::make_shared<THold>(THold{KeyOfTyped(ch), QString::fromUcs4(&ch, 1), repeats, std::move(after_release)});
+  auto hold = std::make_shared<THold>(
+      THold{KeyOfTyped(ch), QString::fromUcs4(&ch, 1), repeats, std::move(after_release), NextMoment()});
   QTimer::singleShot(0, [hold] { HoldStep(hold); });
-  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, true, hold->key, hold->text, false);
+  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, true, hold->key, hold->text, false, hold->at);
   while (!hold->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 

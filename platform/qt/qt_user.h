@@ -46,8 +46,8 @@ int WidgetTop(const ui::TControl& control);
 // where the caret is, as a user's do.
 void TypeAtKeyboard(const std::string& keys);
 // A key (one character as in TypeAtKeyboard) held down: its press goes to the widget that has
-// the focus, then the window system's `repeats` auto-repeats (each a repeated release and press)
-// and its release follow from the event loop, each to the widget that has the keyboard when it
+// the focus, then the window system's `repeats` auto-repeats (each a release and a press of one
+// moment, marked as repeats or, every other one, not, as Qt hands them on) and its release follow from the event loop, each to the widget that has the keyboard when it
 // comes (a window that the press opened, once it is on top), and `after_release` runs once the
 // key is up. Returns when it has run, also when the press opened a modal window (`after_release`
 // closes it).
