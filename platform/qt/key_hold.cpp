@@ -56,14 +56,17 @@ bool KeyHold::Swallow(QKeyEvent* event, QWidget* window) {
   if (press && !repeat) {
     // A key going down: it belongs to this window. The same press handed on to a parent widget,
     // or a shortcut's look at it followed by the press, keeps the hold it began.
-    if (it == held_.end() || it->second.press != event)
-      held_[id] = THeld{window, takeovers, event, false, 0};
+    if (it == held_.end() || it->second.press != event || it->second.pressed_at != at)
+      held_[id] = THeld{window, takeovers, event, at, false, 0};
     return false;
   }
   if (it == held_.end()) return true;  // it went down before any window of ours had the keyboard
   THeld& held = it->second;
   if (held.window != window || held.takeovers != takeovers) held.spent = true;
-  if (!press && !event->isAutoRepeat()) held.released_at = at;
+  if (!press && !event->isAutoRepeat()) {
+    held.press = nullptr;  // the next press is a new one, wherever Qt puts its event
+    held.released_at = at;
+  }
   return held.spent;
 }
 

@@ -34,6 +34,7 @@ class KeyHold : public QObject {
     QPointer<QWidget> window;  // the window the key went down in
     std::uint64_t takeovers;   // the application's count of windows that took the keyboard then
     const QEvent* press;       // the press itself, which Qt hands on from widget to parent
+    ulong pressed_at;          // its moment
     bool spent;                // another window had the keyboard since: the key does nothing more
     ulong released_at;         // the moment of its last release (0: none, or not known)
   };
