@@ -63,9 +63,9 @@ void TFNR::RestoreRestState() {
 
 void TFNR::FormShow() {
   FAntwort.clear();
-  // A question's first button is its default, as the platform's boxes press their first: Enter
-  // answers "Ja".
-  if (BtnJa.Visible()) BtnJa.SetDefault(true);
+  // A question has no default button (OK, the default, is hidden): it starts in the memo, where
+  // Enter answers nothing. Only a button the user moved to (Tab, the arrows) takes Enter or Space.
+  if (BtnJa.Visible()) SetActiveControl(&MNR);
   const int lines = MNR.Lines().Count();
   // Beyond 30 lines the box stops growing and the memo scrolls.
   SetHeight(lines > 30 ? 500 : (MNR.Font().Size + 7) * lines + style_.base_height);

@@ -1,8 +1,9 @@
 // TFNR: the program's message box. Callers add lines to MNR, optionally turn it into a
 // yes/no question (BtnJa and BtnNein visible, BtnOK hidden) and restyle it for this one
-// showing, show it modally and read FAntwort. Enter presses the default button: OK, and in a
-// question "Ja"; Esc answers "Nein". However it is closed, it returns to its rest state: a
-// plain 444-pixel OK box with size-10 text in window colours.
+// showing, show it modally and read FAntwort. Enter presses the default button, OK; a question
+// has none: Enter answers it only on the button the user moved to, and Esc answers "Nein".
+// However it is closed, it returns to its rest state: a plain 444-pixel OK box with size-10 text
+// in window colours.
 #pragma once
 
 #include <initializer_list>

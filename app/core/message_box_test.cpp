@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/core/help_dialogs.h"
 #include "app/core/message_box.h"
@@ -97,11 +98,26 @@ TEST_F(MessageBoxTest, AnswerBelongsToOneShowing) {
   EXPECT_EQ(ask(), "Ja");
   driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.CloseBox(box); });
   EXPECT_EQ(ask(), "");
-  // Enter presses the question's first button, "Ja"; Esc answers no while "Nein" is visible.
-  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Enter(box); });
-  EXPECT_EQ(ask(), "Ja");
-  driver.ExpectWindow("TFNR", [&](ui::TForm&) { driver.Esc(box); });
-  EXPECT_EQ(ask(), "Nein");
+  // A question has no default button: Enter answers nothing until the user has moved to a
+  // button, then it presses that one, as Space does; Esc answers no while "Nein" is visible.
+  const struct {
+    std::vector<std::uint16_t> keys;
+    const char* answer;
+  } keys[] = {
+      {{ui::VK_TAB, ui::VK_RETURN}, "Ja"},
+      {{ui::VK_TAB, ui::VK_TAB, ui::VK_RETURN}, "Nein"},
+      {{ui::VK_TAB, ui::VK_SPACE}, "Ja"},
+      {{ui::VK_ESCAPE}, "Nein"},
+  };
+  for (const auto& row : keys) {
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+      driver.Enter(box);
+      EXPECT_TRUE(box.Showing());
+      EXPECT_EQ(box.FAntwort, "");
+      for (std::uint16_t key : row.keys) driver.PressKey(box, key);
+    });
+    EXPECT_EQ(ask(), row.answer) << row.keys.size() << " keys";
+  }
   // In a plain OK box Esc does nothing: "Nein" is hidden.
   box.MNR.Lines().Add("Hinweis");
   driver.ExpectWindow("TFNR", [&](ui::TForm&) {

@@ -21,6 +21,7 @@
 #include "platform/rtl/codepage.h"
 
 #ifdef KW_HAVE_QT
+#include "app/core/held_key_test_support.h"
 #include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
@@ -130,6 +131,26 @@ TEST_F(JudgesQtSmokeTest, PrizeColumnsDraggedByTheirHeadingsAreSavedByTheirMeani
   });
   EXPECT_EQ(Joined("select PRP_BEZ, PRP_ANZAHL, PRP_PREISNR, PRP_PREISNRBIS, PRP_TEXT from PRPREISE where PRP_ID = '0001002'"),
             "SE,1,5,7,Stiftung");
+}
+
+// Return held down on "Preise des PR löschen" with real key events: its press asks, its repeats
+// and its release never answer the question, and Esc answers "Nein": the judge keeps his prizes.
+TEST_F(JudgesQtSmokeTest, AReturnHeldOnPreiseLoeschenAsksAndLeavesThePrizes) {
+  const auto prizes = [&] {
+    return Joined("select PRP_ID, PRP_BEZ, PRP_ANZAHL from PRPREISE where PRP_PRID = 1 and PRP_ANZAHL > 0 "
+                  "order by PRP_ID");
+  };
+  const std::string before = prizes();
+  ASSERT_FALSE(before.empty());
+  kw::TFNR box;
+  kwtest::THeldReturn held;
+  CorrectAdlersPrizes([&](TFPRPreisVerteilung& correction, qtfe::TQtFrontEnd&) {
+    held = kwtest::HoldReturnOn(correction.BtnLoeschen);
+  });
+  EXPECT_EQ(held.asked, "wirklich alle Preise dieses PR löschen?");
+  EXPECT_TRUE(held.closed_by_esc);
+  EXPECT_EQ(box.FAntwort, "Nein");
+  EXPECT_EQ(prizes(), before);
 }
 
 TEST_F(JudgesQtSmokeTest, CheckReportAndLetterPagesAsPdfAndPng) {

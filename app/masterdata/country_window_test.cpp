@@ -10,6 +10,10 @@
 #include "app/masterdata/address_test_support.h"
 #include "platform/ui/headless_driver.h"
 
+#ifdef KW_HAVE_QT
+#include "app/core/held_key_test_support.h"
+#endif
+
 namespace kw {
 namespace {
 
@@ -125,6 +129,25 @@ TEST_F(CountryWindowTest, DeletingNeedsAClickedCountryAndJa) {
   });
   EXPECT_EQ(Countries(), (std::vector<TSqlRow>{{"CH", "SCHWEIZ"}, {"D", "DEUTSCHLAND"}}));
 }
+
+#ifdef KW_HAVE_QT
+// Return held down on "Eintrag löschen" under Qt with real key events: its press asks, its
+// repeats and its release never answer the question, and Esc answers "Nein".
+TEST_F(CountryWindowTest, AReturnHeldOnLoeschenAsksAndLeavesTheCountry) {
+  kwtest::THeldReturn held;
+  const auto closed = qtfe::ShowAndRun(window, [&] {
+    EXPECT_TRUE(qtfe::MouseClickCell(window.DBGrid1, 1, Row("A")));
+    EXPECT_EQ(window.LoadedCode(), "A");
+    held = kwtest::HoldReturnOn(window.BtnLoeschen);
+    EXPECT_TRUE(qtfe::MouseClick(window.BtnEnde));
+  }, 3000);
+  EXPECT_EQ(held.asked, "Wollen Sie diesen Eintrag wirklich löschen ?");
+  EXPECT_TRUE(held.closed_by_esc);
+  EXPECT_EQ(box.FAntwort, "Nein");
+  EXPECT_EQ(Countries().size(), 3u);
+  EXPECT_EQ(closed, std::vector<std::string>{});
+}
+#endif
 
 }  // namespace
 }  // namespace kw

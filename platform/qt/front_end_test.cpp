@@ -190,6 +190,38 @@ TEST(QtFrontEndTest, ATypedCharactersKeyUpReachesTheModel) {
   EXPECT_EQ(released, (std::vector<std::uint16_t>{'A', '7'}));
 }
 
+// A key held down acts only in the window where it went down: Return held in a field that refuses
+// it brings one message, which its repeats never close before it is read, and a key held in the
+// field afterwards types its repeats there.
+TEST(QtFrontEndTest, AHeldKeyRefusedByAFieldBringsOneMessageAndRepeatsOnlyInItsWindow) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TFEingabe form;
+  TQtFrontEnd front_end;
+  int refusals = 0;
+  form.EdName.OnKeyDown = [&](ui::TObject&, std::uint16_t& key, ui::TShiftState) {
+    if (key != ui::VK_RETURN) return;
+    key = 0;
+    ++refusals;
+    ui::ShowMessage("Verkaufs-Preis verkehrt");
+  };
+  std::string open_after_release;
+  TModalWatch watch(1000);
+  Later([&] {
+    FocusControl(form.EdName);
+    HoldAtKeyboard("\r", 6, [&] {
+      open_after_release = ShownMessageText();
+      if (!open_after_release.empty()) TypeAtKeyboard("\r");
+    });
+    HoldAtKeyboard("7", 4, [] {});
+    EXPECT_TRUE(MouseClick(form.BtnOK));
+  });
+  EXPECT_EQ(form.ShowModal(), ui::mrOk);
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(open_after_release, "Verkaufs-Preis verkehrt");
+  EXPECT_EQ(form.EdName.Text(), "77777");
+  EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
+}
+
 // A handler that sets the focus and then disables or hides the control that had it: the focus
 // stays where the handler put it, and the next key typed lands there.
 TEST(QtFrontEndTest, AControlDisabledOrHiddenUnderTheFocusDoesNotMoveItOn) {

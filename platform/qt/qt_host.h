@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/qt/form_window.h"
+#include "platform/qt/key_hold.h"
 #include "platform/ui/application.h"
 
 namespace qtfe {
@@ -43,6 +44,8 @@ class TQtHost : public ui::TUiHost {
   std::vector<QPointer<QWidget>> shown_;
   std::map<ui::TTimer*, std::unique_ptr<QTimer>> timers_;
   ui::TUiHost* previous_ = nullptr;
+  // A key acts only in the window it went down in, whichever window or box opens meanwhile.
+  KeyHold key_hold_;
 };
 
 }  // namespace qtfe

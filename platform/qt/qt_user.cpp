@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #if __has_include(<QTest>)
@@ -77,6 +79,67 @@ void ClickKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers 
 #endif
 }
 
+// One key event of a key held down (a press or a release, marked as the window system's repeat or
+// not) to `target`, at the moment `at`; a press is offered to the shortcuts first, as at the keyboard.
+void SendKeyEvent(QWidget* target, bool press, Qt::Key key, const QString& text, bool autorep, ulong at) {
+  ++sent_inputs;
+  QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, text, autorep);
+  event.setTimestamp(at);
+  // Sent, not spontaneous: Qt offers a press to the shortcuts itself.
+  QApplication::sendEvent(target, &event);
+}
+
+// The key of a character typed at the keyboard ("\r" Return, "\t" Tab, "\x1b" Esc).
+Qt::Key KeyOfTyped(char32_t ch) {
+  if (ch == U'\r') return Qt::Key_Return;
+  if (ch == U'\t') return Qt::Key_Tab;
+  if (ch == U'\x1b') return Qt::Key_Escape;
+  if (ch >= U'a' && ch <= U'z') return static_cast<Qt::Key>(Qt::Key_A + static_cast<int>(ch - U'a'));
+  return static_cast<Qt::Key>(QChar::toUpper(ch));
+}
+
+// A key held down, between its press and its release.
+struct THold {
+  Qt::Key key;
+  QString text;
+  int repeats;
+  std::function<void()> after_release;
+  ulong at;      // the moment of the press; each repeat comes a moment later
+  int sent = 0;  // repeats sent so far
+  bool done = false;
+  QDeadlineTimer settle{10000};
+};
+
+// The moments of the keys held down: later than any before, as the window system's clock.
+ulong NextMoment() {
+  static ulong moment = 1000;
+  return ++moment;
+}
+
+// The hold's next event, from the event loop: a repeat, or at last the release. It waits until a
+// modal window that came up has the keyboard, as the window system sends its repeats there then.
+// The repeats come as Qt hands them on: marked as repeats, or, every other one, as a release and a
+// press of one moment, unmarked, as Qt passes a repeat on whose press it had not yet received.
+void HoldStep(const std::shared_ptr<THold>& hold) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && QApplication::activeWindow() != modal && !hold->settle.hasExpired()) {
+    QTimer::singleShot(10, [hold] { HoldStep(hold); });
+    return;
+  }
+  const ulong at = NextMoment();
+  if (hold->sent < hold->repeats) {
+    const bool marked = hold->sent % 2 == 1;
+    ++hold->sent;
+    if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, false, hold->key, hold->text, marked, at);
+    if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, true, hold->key, hold->text, marked, at);
+    QTimer::singleShot(0, [hold] { HoldStep(hold); });
+    return;
+  }
+  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, false, hold->key, hold->text, false, at);
+  hold->done = true;
+  hold->after_release();
+}
+
 void SendMouse(QWidget* widget, QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons held) {
   ++sent_inputs;
   QMouseEvent event(type, local, widget->mapToGlobal(local), button, held, Qt::NoModifier);
@@ -103,22 +166,18 @@ std::optional<QPointF> CellCentre(const ui::TControl& grid, int col, int row, QT
 }  // namespace
 
 void TypeAtKeyboard(const std::string& keys) {
-  for (char32_t ch : QString::fromStdString(keys).toUcs4()) {
-    Qt::Key key;
-    QString text = QString::fromUcs4(&ch, 1);
-    if (ch == U'\r') {
-      key = Qt::Key_Return;
-    } else if (ch == U'\t') {
-      key = Qt::Key_Tab;
-    } else if (ch == U'\x1b') {
-      key = Qt::Key_Escape;
-    } else if (ch >= U'a' && ch <= U'z') {
-      key = static_cast<Qt::Key>(Qt::Key_A + static_cast<int>(ch - U'a'));
-    } else {
-      key = static_cast<Qt::Key>(QChar::toUpper(ch));
-    }
-    ClickKey(key, text);
-  }
+  for (char32_t ch : QString::fromStdString(keys).toUcs4()) ClickKey(KeyOfTyped(ch), QString::fromUcs4(&ch, 1));
+}
+
+void HoldAtKeyboard(const std::string& key, int repeats, std::function<void()> after_release) {
+  const std::u32string keys = QString::fromStdString(key).toStdU32String();
+  if (keys.empty()) return;
+  const char32_t ch = keys.front();
+  auto hold = std::make_shared<THold>(
+      THold{KeyOfTyped(ch), QString::fromUcs4(&ch, 1), repeats, std::move(after_release), NextMoment()});
+  QTimer::singleShot(0, [hold] { HoldStep(hold); });
+  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, true, hold->key, hold->text, false, hold->at);
+  while (!hold->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
 void PressAlt(char letter) {
@@ -149,11 +208,33 @@ int WidgetCaret(const ui::TControl& control) {
   return edit ? edit->cursorPosition() : -1;
 }
 
+void FocusControl(ui::TControl& control) {
+  RunUserEvent([&] { control.SetFocus(); });
+  if (auto* window = dynamic_cast<FormWindow*>(control.ParentForm() ? control.ParentForm()->Peer() : nullptr))
+    window->SyncFocus();
+}
+
 const ui::TControl* FocusedControl() {
   QWidget* focus = QApplication::focusWidget();
   auto* window = focus ? dynamic_cast<FormWindow*>(focus->window()) : nullptr;
   ControlPeer* peer = window ? window->PeerOf(focus) : nullptr;
   return peer ? peer->Control() : nullptr;
+}
+
+void WhenMessageShown(std::function<void()> steps) {
+  QTimer::singleShot(10, [steps = std::move(steps)]() mutable {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box && box->isVisible() && QApplication::activeWindow() != box) box->activateWindow();
+    if (box && box->isVisible() && QApplication::activeWindow() == box)
+      steps();
+    else
+      WhenMessageShown(std::move(steps));
+  });
+}
+
+std::string ShownMessageText() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  return box && box->isVisible() ? box->text().toStdString() : std::string();
 }
 
 TModalWatch::TModalWatch(int interval_ms) : timer_(std::make_unique<QTimer>()) {

@@ -45,6 +45,13 @@ int WidgetTop(const ui::TControl& control);
 // through Qt's own key handling (shortcuts included). Nothing is selected first: the keys go
 // where the caret is, as a user's do.
 void TypeAtKeyboard(const std::string& keys);
+// A key (one character as in TypeAtKeyboard) held down: its press goes to the widget that has
+// the focus, then the window system's `repeats` auto-repeats (each a release and a press of one
+// moment, marked as repeats or, every other one, not, as Qt hands them on) and its release follow from the event loop, each to the widget that has the keyboard when it
+// comes (a window that the press opened, once it is on top), and `after_release` runs once the
+// key is up. Returns when it has run, also when the press opened a modal window (`after_release`
+// closes it).
+void HoldAtKeyboard(const std::string& key, int repeats, std::function<void()> after_release);
 // Alt and a letter pressed together at the keyboard, as a button's "&" shortcut is pressed: Qt's
 // shortcuts take it first, else it goes to the widget that has the focus.
 void PressAlt(char letter);
@@ -59,8 +66,14 @@ void TypeWithAltGr(const std::string& character);
 // The text selected in the control's edit widget, and where its caret stands.
 std::string SelectedWidgetText(const ui::TControl& control);
 int WidgetCaret(const ui::TControl& control);
+// The program puts the focus on `control` (SetFocus), and Qt's focus follows, as after an event.
+void FocusControl(ui::TControl& control);
 // The control whose widget has Qt's focus; nullptr when no control's widget has it.
 const ui::TControl* FocusedControl();
+// Runs `steps` once one of the platform's message boxes is on top with the keyboard.
+void WhenMessageShown(std::function<void()> steps);
+// The text of the platform's message box open on top; empty when there is none.
+std::string ShownMessageText();
 
 // Shows `form` modally under Qt (a front end of its own), runs `steps` once it has the keyboard,
 // and answers the windows that a TModalWatch of `watch_ms` had to close.

@@ -76,7 +76,7 @@ int TApplication::MessageBox(std::string_view text, std::string_view caption, un
   switch (flags & 0xF) {
     case MB_OKCANCEL: r.buttons = {mrOk, mrCancel}; r.cancel_button = mrCancel; break;
     case MB_YESNOCANCEL: r.buttons = {mrYes, mrNo, mrCancel}; r.cancel_button = mrCancel; break;
-    case MB_YESNO: r.buttons = {mrYes, mrNo}; break;
+    case MB_YESNO: r.buttons = {mrYes, mrNo}; r.cancel_button = mrNo; break;  // Esc answers no
     default: r.buttons = {mrOk}; r.cancel_button = mrOk; break;
   }
   switch (flags & 0xF0) {
@@ -161,6 +161,8 @@ TModalResult MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons 
   r.default_button = (buttons & mbNo) ? mrNo : r.buttons.front();
   if (buttons & mbCancel) {
     r.cancel_button = mrCancel;
+  } else if (buttons & mbNo) {
+    r.cancel_button = mrNo;  // Esc answers a question no
   } else if (r.buttons.size() == 1) {
     r.cancel_button = r.buttons.front();
   }

@@ -93,6 +93,7 @@ class TApplication {
   bool Terminated() const { return terminated_; }
   void ResetTerminated() { terminated_ = false; }
 
+  // The buttons and the preselected one as the flags say; Esc answers a Yes/No box "Nein".
   int MessageBox(std::string_view text, std::string_view caption, unsigned flags);
   // Shows an exception that no handler caught (silent for EAbort).
   void HandleException(const std::exception& error);
@@ -129,7 +130,7 @@ class TApplication {
 TApplication& Application();
 
 void ShowMessage(std::string_view text);
-// Yes/No boxes preselect "Nein"; the others their first button.
+// Yes/No boxes preselect "Nein", and Esc answers "Nein"; the others preselect their first button.
 TModalResult MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons);
 // The warning sound (recorded by the headless driver).
 void Beep();
