@@ -1,8 +1,9 @@
 // The entry header's keyboard paths under Qt with real key events, one table: each field with an
 // empty, a refused and a valid value, in a new and in a stored form, left by Tab, Shift+Tab,
-// Return, a click elsewhere, Alt+S, a click on "Speichern", Alt+A, Alt+E, and a click on "Ende"
-// that the form refuses (donations changed) followed by Alt+S. Each row checks where the keyboard
-// is, how many messages came up and what the form's row holds.
+// Return, a click elsewhere, Alt+S, a click on "Speichern", Alt+A, Alt+E, a click on "Ende", a
+// click on "Ende" that the form refuses (donations changed) followed by Alt+S, and Shift+Tab
+// followed by Alt+S. Each row checks where the keyboard is, how many messages came up and what
+// the form's row holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,7 +228,7 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
 
   const TLeave leaves[] = {TLeave::kTab,       TLeave::kShiftTab,  TLeave::kReturn,
                            TLeave::kClickElsewhere, TLeave::kAltS, TLeave::kClickSave,
-                           TLeave::kCancel,    TLeave::kClose,     TLeave::kRefusedCloseThenSave, TLeave::kShiftTabThenSave};
+                           TLeave::kCancel,    TLeave::kClose,     TLeave::kClickClose, TLeave::kRefusedCloseThenSave, TLeave::kShiftTabThenSave};
   std::vector<TRow> rows;
   int number = 2000;
   for (const TField& f : fields)
@@ -284,24 +285,7 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
     f.edit->SetText(s.text);
     answers.Clear();
     ui::TControl& elsewhere = f.edit == &h.EdTelefon ? static_cast<ui::TControl&>(h.EdStrasse) : h.EdTelefon;
-    switch (row.leave) {
-      case TLeave::kTab: qtfe::TypeAtKeyboard("\t"); break;
-      case TLeave::kShiftTab: qtfe::PressShiftTab(); break;
-      case TLeave::kReturn: qtfe::TypeAtKeyboard("\r"); break;
-      case TLeave::kClickElsewhere: EXPECT_TRUE(qtfe::MouseClick(elsewhere)); break;
-      case TLeave::kAltS: qtfe::PressAlt('s'); break;
-      case TLeave::kClickSave: EXPECT_TRUE(qtfe::MouseClick(h.BtnSpeichern)); break;
-      case TLeave::kCancel: qtfe::PressAlt('a'); break;
-      case TLeave::kClose: qtfe::PressAlt('e'); break;
-      case TLeave::kRefusedCloseThenSave:
-        EXPECT_TRUE(qtfe::MouseClick(h.BtnEnde));
-        qtfe::PressAlt('s');
-        break;
-      case TLeave::kShiftTabThenSave:
-        qtfe::PressShiftTab();
-        qtfe::PressAlt('s');
-        break;
-    }
+    kwtest::Leave(row.leave, elsewhere, h.BtnSpeichern, h.BtnEnde);
     const bool closed = !h.Visible();
     const std::string focus = closed ? "(geschlossen)" : kwtest::FocusName(h);
     const auto messages = answers.Texts();
@@ -339,7 +323,8 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
       case TLeave::kAltS:
       case TLeave::kClickSave: want = save(s); break;
       case TLeave::kCancel: break;
-      case TLeave::kClose: want.focus = "(geschlossen)"; break;
+      case TLeave::kClose:
+      case TLeave::kClickClose: want.focus = "(geschlossen)"; break;
       case TLeave::kShiftTabThenSave:
         if (s.take == TTake::kRefused && !f.back_skips_check) {
           want = save(s.then ? *s.then : s);
@@ -379,17 +364,12 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
     // Alt+E closes the window: it is opened again from the window it was opened from.
     kwtest::TOpeningWindow opener;
     opener.Show();
-    auto* opening = dynamic_cast<QWidget*>(opener.Peer());
     while (next < rows.size()) {
-      if (opening) opening->activateWindow();
-      for (QDeadlineTimer deadline(10000); QApplication::activeWindow() != opening && !deadline.hasExpired();)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-      qtfe::WhenShown(header, [&] {
+      kwtest::OpenFrom(opener, header, [&] {
         while (next < rows.size())
           if (run_row(rows[next++], answers)) return;
         qtfe::PressAlt('e');
       });
-      header.ShowModal();
     }
     EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
     opener.Hide();

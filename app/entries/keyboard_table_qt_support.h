@@ -3,6 +3,8 @@
 // as soon as it has the keyboard and counted.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -10,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@ enum class TLeave {
   kClickSave,
   kCancel,
   kClose,
+  kClickClose,
   // A close that the window refuses, then Alt+S.
   kRefusedCloseThenSave,
   // Shift+Tab, then Alt+S from the control reached.
@@ -44,12 +48,37 @@ inline const char* LeaveName(TLeave leave) {
     case TLeave::kClickElsewhere: return "Klick woandershin";
     case TLeave::kAltS: return "Alt+S";
     case TLeave::kClickSave: return "Klick auf Speichern";
-    case TLeave::kCancel: return "Abbrechen";
-    case TLeave::kClose: return "Ende";
+    case TLeave::kCancel: return "Alt+A";
+    case TLeave::kClose: return "Alt+E";
+    case TLeave::kClickClose: return "Klick auf Ende";
     case TLeave::kRefusedCloseThenSave: return "Ende verweigert, dann Alt+S";
     case TLeave::kShiftTabThenSave: return "Shift+Tab, dann Alt+S";
   }
   return "?";
+}
+
+// Leaves the focused field the way `leave` says, with real keys and clicks: `elsewhere` is the
+// control a click elsewhere goes to, `save` and `close` are the window's "Speichern" and "Ende".
+inline void Leave(TLeave leave, ui::TControl& elsewhere, ui::TControl& save, ui::TControl& close) {
+  switch (leave) {
+    case TLeave::kTab: qtfe::TypeAtKeyboard("\t"); break;
+    case TLeave::kShiftTab: qtfe::PressShiftTab(); break;
+    case TLeave::kReturn: qtfe::TypeAtKeyboard("\r"); break;
+    case TLeave::kClickElsewhere: EXPECT_TRUE(qtfe::MouseClick(elsewhere)); break;
+    case TLeave::kAltS: qtfe::PressAlt('s'); break;
+    case TLeave::kClickSave: EXPECT_TRUE(qtfe::MouseClick(save)); break;
+    case TLeave::kCancel: qtfe::PressAlt('a'); break;
+    case TLeave::kClose: qtfe::PressAlt('e'); break;
+    case TLeave::kClickClose: EXPECT_TRUE(qtfe::MouseClick(close)); break;
+    case TLeave::kRefusedCloseThenSave:
+      EXPECT_TRUE(qtfe::MouseClick(close));
+      qtfe::PressAlt('s');
+      break;
+    case TLeave::kShiftTabThenSave:
+      qtfe::PressShiftTab();
+      qtfe::PressAlt('s');
+      break;
+  }
 }
 
 // The control that has the keyboard once `window` has it back (after a message, say; at most a
@@ -67,6 +96,17 @@ inline std::string FocusName(const ui::TForm& window) {
 inline std::string FocusName() {
   const ui::TControl* focus = qtfe::FocusedControl();
   return focus ? focus->Name() : "(keines)";
+}
+
+// Shows `window` modally, opened from `opener` as a menu opens it (the opener has the keyboard
+// first, as the user clicked there), and runs `steps` once the window has the keyboard.
+inline void OpenFrom(ui::TForm& opener, ui::TForm& window, std::function<void()> steps) {
+  auto* opening = dynamic_cast<QWidget*>(opener.Peer());
+  if (opening) opening->activateWindow();
+  for (QDeadlineTimer deadline(10000); opening && QApplication::activeWindow() != opening && !deadline.hasExpired();)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  qtfe::WhenShown(window, std::move(steps));
+  window.ShowModal();
 }
 
 // While it lives, every message shown (the program's own box `box` and the platform's) is noted
