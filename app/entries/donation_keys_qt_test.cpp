@@ -17,8 +17,6 @@
 
 #ifdef KW_HAVE_QT
 #include "app/entries/keyboard_table_qt_support.h"
-#include "platform/qt/front_end.h"
-#include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif
@@ -171,18 +169,10 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
     return true;
   };
 
-  {
-    qtfe::TQtFrontEnd front_end;
-    qtfe::TModalWatch watch(10000);
-    kwtest::TMessageAnswers answers(box);
-    kwtest::TOpeningWindow opener;
-    opener.Show();
-    for (const TRow& row : rows) {
-      header.FAusnr = row.number;
-      kwtest::OpenFrom(opener, window, [&] { run_row(row, answers); });
-    }
-    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
-    opener.Hide();
+  kwtest::TTableShow show(box);
+  for (const TRow& row : rows) {
+    header.FAusnr = row.number;
+    show.Open(window, [&] { run_row(row, show.Answers()); });
   }
 }
 #endif

@@ -18,9 +18,7 @@
 
 #ifdef KW_HAVE_QT
 #include "app/entries/keyboard_table_qt_support.h"
-#include "platform/qt/front_end.h"
 #include "platform/qt/qt_user.h"
-#include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #endif
 
@@ -356,23 +354,14 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
     return closed;
   };
 
-  std::size_t next = 0;
-  {
-    qtfe::TQtFrontEnd front_end;
-    qtfe::TModalWatch watch(10000);
-    kwtest::TMessageAnswers answers(box);
-    // Alt+E closes the window: it is opened again from the window it was opened from.
-    kwtest::TOpeningWindow opener;
-    opener.Show();
-    while (next < rows.size()) {
-      kwtest::OpenFrom(opener, header, [&] {
-        while (next < rows.size())
-          if (run_row(rows[next++], answers)) return;
-        qtfe::PressAlt('e');
-      });
-    }
-    EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
-    opener.Hide();
+  // The window is shown again after a row closes it.
+  kwtest::TTableShow show(box);
+  for (std::size_t next = 0; next < rows.size();) {
+    show.Open(header, [&] {
+      while (next < rows.size())
+        if (run_row(rows[next++], show.Answers())) return;
+      qtfe::PressAlt('e');
+    });
   }
 }
 #endif

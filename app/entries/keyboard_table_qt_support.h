@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/core/message_box.h"
+#include "platform/qt/front_end.h"
+#include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_user.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
@@ -157,6 +159,29 @@ class TMessageAnswers : public QObject {
 
   kw::TFNR& box_;
   std::vector<std::string> texts_;
+};
+
+// One Qt front end for a table's rows, every message answered: the tested window is opened from a
+// window of its own as often as the rows need, and no window may be left for the watch to close.
+class TTableShow {
+ public:
+  explicit TTableShow(kw::TFNR& box) : answers_(box) { opener_.Show(); }
+  ~TTableShow() {
+    EXPECT_EQ(watch_.Closed(), std::vector<std::string>{});
+    opener_.Hide();
+  }
+  TTableShow(const TTableShow&) = delete;
+  TTableShow& operator=(const TTableShow&) = delete;
+
+  TMessageAnswers& Answers() { return answers_; }
+  // Opens `window` modally and runs `steps` once it has the keyboard; returns when it is closed.
+  void Open(ui::TForm& window, std::function<void()> steps) { OpenFrom(opener_, window, std::move(steps)); }
+
+ private:
+  qtfe::TQtFrontEnd front_end_;
+  qtfe::TModalWatch watch_{10000};
+  TMessageAnswers answers_;
+  TOpeningWindow opener_;
 };
 
 }  // namespace kwtest
