@@ -67,7 +67,8 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
        &a.BtnUebernehmen,  // enabled by the count typed before
        &a.EdSpalte},
   };
-  const TLeave leaves[] = {TLeave::kTab,       TLeave::kShiftTab, TLeave::kReturn, TLeave::kClickElsewhere,
+  const TLeave leaves[] = {TLeave::kTab,       TLeave::kShiftTab,
+                           TLeave::kReturn,    TLeave::kClickElsewhere,
                            TLeave::kClickSave, TLeave::kClose};
   struct TRow {
     std::string name;
@@ -84,18 +85,23 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
       for (const bool stored : {false, true})
         for (const TLeave leave : leaves) {
           const int n = ++number;
-          rows.push_back({std::string(f.edit->Name()) + " " + s.kind + (stored ? ", mit Tieren, " : ", neu, ") +
-                              (leave == TLeave::kClickSave    ? "Klick auf Übernehmen"
-                               : leave == TLeave::kClose      ? "Alt+B"
-                                                              : kwtest::LeaveName(leave)),
+          rows.push_back({std::string(f.edit->Name()) + " " + s.kind +
+                              (stored ? ", mit Tieren, " : ", neu, ") +
+                              (leave == TLeave::kClickSave ? "Klick auf Übernehmen"
+                               : leave == TLeave::kClose   ? "Alt+B"
+                                                           : kwtest::LeaveName(leave)),
                           &f, &s, leave, stored, n});
           if (stored)
-            Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, KEY3_KAEFIGALPHA, "
+            Run("insert into AUSPOS (KEY1_AUSNR, KEY1_POSNR, KEY2_GESCHLECHT, KEY3_KAEFIGNR, "
+                "KEY3_KAEFIGALPHA, "
                 "RASSETEXT, FARBETEXT, VK_PREIS, STANDGELD) values (" +
                 std::to_string(n) + ", 1, '1', 0, ' ', 'Italiener', 'rebhuhnfarbig', 0, 3)");
         }
   const auto count = [&](const TRow& row) {
-    return std::stoi(Rows("select count(*) from AUSPOS where KEY1_AUSNR = " + std::to_string(row.number)).at(0).at(0));
+    return std::stoi(
+        Rows("select count(*) from AUSPOS where KEY1_AUSNR = " + std::to_string(row.number))
+            .at(0)
+            .at(0));
   };
 
   const auto run_row = [&](const TRow& row, kwtest::TMessageAnswers& answers) {
@@ -126,9 +132,15 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
     std::size_t want_messages = 0;
     int want_count = before;
     switch (row.leave) {
-      case TLeave::kTab: want_focus = f.tab->Name(); break;
-      case TLeave::kShiftTab: want_focus = f.back->Name(); break;
-      case TLeave::kClickElsewhere: want_focus = a.EdSuchRasse_Text.Name(); break;
+      case TLeave::kTab:
+        want_focus = f.tab->Name();
+        break;
+      case TLeave::kShiftTab:
+        want_focus = f.back->Name();
+        break;
+      case TLeave::kClickElsewhere:
+        want_focus = a.EdSuchRasse_Text.Name();
+        break;
       case TLeave::kReturn:
         // The window has no default button: Return in a field leaves everything as it is, the
         // take-over is "Übernehmen", to which the count typed leads.
@@ -140,10 +152,13 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
         want_messages = s.says;
         want_count = before + s.taken;
         break;
-      default: want_focus = "(geschlossen)"; break;
+      default:
+        want_focus = "(geschlossen)";
+        break;
     }
     EXPECT_EQ(focus, want_focus) << row.name;
-    EXPECT_EQ(messages, want_messages) << row.name << ": " << testing::PrintToString(answers.Texts());
+    EXPECT_EQ(messages, want_messages)
+        << row.name << ": " << testing::PrintToString(answers.Texts());
     EXPECT_EQ(count(row), want_count) << row.name;
     if (!closed) qtfe::PressAlt('b');
     EXPECT_FALSE(a.Visible()) << row.name << ": Alt+B closes the window";
@@ -154,7 +169,8 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
   for (const TRow& row : rows) {
     header.FAusnr = row.number;
     header.FMeldungVorhanden = row.stored;
-    header.FSummeLautBogen = row.stored ? 3 : 0;  // the stored animal's fee: no difference to report
+    header.FSummeLautBogen =
+        row.stored ? 3 : 0;  // the stored animal's fee: no difference to report
     header.FSummeErrechnet = 0;
     show.Open(animals, [&] { run_row(row, show.Answers()); });
   }

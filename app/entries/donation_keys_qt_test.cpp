@@ -80,8 +80,14 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
        &w.BtnStiftVW,
        &w.EdStiftBetrag},
   };
-  const TLeave leaves[] = {TLeave::kTab,  TLeave::kShiftTab,  TLeave::kReturn,     TLeave::kClickElsewhere,
-                           TLeave::kAltS, TLeave::kClickSave, TLeave::kClose,      TLeave::kClickClose,
+  const TLeave leaves[] = {TLeave::kTab,
+                           TLeave::kShiftTab,
+                           TLeave::kReturn,
+                           TLeave::kClickElsewhere,
+                           TLeave::kAltS,
+                           TLeave::kClickSave,
+                           TLeave::kClose,
+                           TLeave::kClickClose,
                            TLeave::kShiftTabThenSave};
   // The listed donations' rows first: from the first showing with a listed donation on, "Ende" is
   // the default button.
@@ -92,15 +98,17 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
       for (const TSample& s : f.samples)
         for (const TLeave leave : leaves) {
           const int n = ++number;
-          rows.push_back({std::string(f.edit->Name()) + " " + s.kind + (listed ? ", bearbeitet, " : ", neu, ") +
-                              kwtest::LeaveName(leave),
+          rows.push_back({std::string(f.edit->Name()) + " " + s.kind +
+                              (listed ? ", bearbeitet, " : ", neu, ") + kwtest::LeaveName(leave),
                           &f, &s, leave, listed, n});
           if (listed)
-            Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWBEZ, ABWWERT, ABWANZAHL, ABWTEXT, ABWABT) values (" +
+            Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWBEZ, ABWWERT, ABWANZAHL, ABWTEXT, "
+                "ABWABT) values (" +
                 std::to_string(n) + ", " + std::to_string(n) + ", 'SE', 4, 3, 'Zwerghühner', 'S')");
         }
   const auto stored = [&](const TRow& row) {
-    return Rows("select ABWBEZ, ABWWERT, ABWANZAHL from ABWPREISGELD where ABWAUSNR = " + std::to_string(row.number));
+    return Rows("select ABWBEZ, ABWWERT, ABWANZAHL from ABWPREISGELD where ABWAUSNR = " +
+                std::to_string(row.number));
   };
 
   // Runs one row in the window shown anew; true when it closed the window.
@@ -119,7 +127,8 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
     EXPECT_TRUE(qtfe::MouseClick(*f.edit)) << row.name;
     f.edit->SetText(s.text);
     answers.Clear();
-    ui::TControl& elsewhere = f.edit == &w.EdStiftBez ? static_cast<ui::TControl&>(w.EdStiftAnzahl) : w.EdStiftBez;
+    ui::TControl& elsewhere =
+        f.edit == &w.EdStiftBez ? static_cast<ui::TControl&>(w.EdStiftAnzahl) : w.EdStiftBez;
     kwtest::Leave(row.leave, elsewhere, w.BtnSpeichern, w.BtnEnde);
     const bool closed = !w.Visible();
     const std::string focus = closed ? "(geschlossen)" : kwtest::FocusName(w);
@@ -140,11 +149,14 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
       case TLeave::kTab:
       case TLeave::kShiftTab:
       case TLeave::kClickElsewhere: {
-        ui::TControl* to = row.leave == TLeave::kTab ? f.tab : row.leave == TLeave::kShiftTab ? f.back : &elsewhere;
+        ui::TControl* to = row.leave == TLeave::kTab        ? f.tab
+                           : row.leave == TLeave::kShiftTab ? f.back
+                                                            : &elsewhere;
         want_focus = s.refused ? f.edit->Name() : to->Name();
         break;
       }
-      case TLeave::kReturn: break;  // "Ende" is the default button
+      case TLeave::kReturn:
+        break;  // "Ende" is the default button
       case TLeave::kAltS:
       case TLeave::kClickSave:
         // A value refused: the field beeps and keeps the keyboard, and nothing is saved.
@@ -154,15 +166,18 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
           saved();
         break;
       case TLeave::kClose:
-      case TLeave::kClickClose: break;
+      case TLeave::kClickClose:
+        break;
       case TLeave::kShiftTabThenSave:
         // A number refused holds 0 after its beep: that is saved.
         saved();
         break;
-      default: break;
+      default:
+        break;
     }
     EXPECT_EQ(focus, want_focus) << row.name;
-    EXPECT_EQ(messages, want_messages) << row.name << ": " << testing::PrintToString(answers.Texts());
+    EXPECT_EQ(messages, want_messages)
+        << row.name << ": " << testing::PrintToString(answers.Texts());
     EXPECT_EQ(stored(row), want_rows) << row.name;
     if (!closed) qtfe::PressAlt('e');
     EXPECT_FALSE(w.Visible()) << row.name << ": Ende closes the window";

@@ -18,8 +18,8 @@
 
 #ifdef KW_HAVE_QT
 #include "app/entries/keyboard_table_qt_support.h"
-#include "platform/qt/qt_user.h"
 #include "platform/qt/qt_smoke_support.h"
+#include "platform/qt/qt_user.h"
 #endif
 
 namespace kw::header_keys {
@@ -94,7 +94,8 @@ constexpr const char* kStoredColumns =
     "ZAHLART, SACHESTATTE, VER_NR, STIFTDM1";
 std::string StoredValues(int number) {
   return std::to_string(number) +
-         ", 0, '1', 'Alt', 'Anton', 'Altweg 1', 'D', '11111', 'Altdorf', '0911', 'alt@example.org', "
+         ", 0, '1', 'Alt', 'Anton', 'Altweg 1', 'D', '11111', 'Altdorf', '0911', "
+         "'alt@example.org', "
          "'Altbank', '', 'Anton Alt', 'RV 1', 'J', 'J', 10, 0, 0, 0, 0, 0, 'S', 'N', 0, 0";
 }
 
@@ -158,7 +159,9 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
       plain(h.EdTelefon, "TELEFON", "0815"),
       {&h.EdEMail,
        "EMAIL",
-       {empty_ok, {"verkehrt", "ab.de", TTake::kRefused, nullptr}, {"richtig", "a@b.de", TTake::kAccepted, "a@b.de"}}},
+       {empty_ok,
+        {"verkehrt", "ab.de", TTake::kRefused, nullptr},
+        {"richtig", "a@b.de", TTake::kAccepted, "a@b.de"}}},
       plain(h.EdBankname, "BANKNAME", "Kreissparkasse"),
       {&h.EdIBAN,
        "IBAN",
@@ -174,7 +177,9 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
        &h.EdRegVetNr,
        nullptr,
        account},
-      {&h.EdKontoinhaber, "KONTOINHABER", {{"richtig", "Greta Hahn", TTake::kAccepted, "Greta Hahn"}}},
+      {&h.EdKontoinhaber,
+       "KONTOINHABER",
+       {{"richtig", "Greta Hahn", TTake::kAccepted, "Greta Hahn"}}},
       plain(h.EdRegVetNr, "REGVETNR", "DE 09 123"),
       yes_no(h.EdKatalog, "KATALOG"),
       yes_no(h.EdUnkosten, "UNKOSTEN"),
@@ -196,7 +201,9 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
       plain(h.EdZahlart, "ZAHLART", "B"),
       {&h.EdSachestattE,
        "SACHESTATTE",
-       {empty_ok, {"verkehrt", "X", TTake::kRefused, nullptr}, {"richtig", "J", TTake::kAccepted, "J"}}},
+       {empty_ok,
+        {"verkehrt", "X", TTake::kRefused, nullptr},
+        {"richtig", "J", TTake::kAccepted, "J"}}},
       {&h.EdVer_Nr,
        "VER_NR",
        {{"leer", "", TTake::kAccepted, "0"},
@@ -204,11 +211,13 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
         {"richtig", "12", TTake::kAccepted, "12"}}},
   };
   const auto field = [&fields](ui::TEdit& edit) -> TField& {
-    return *std::find_if(fields.begin(), fields.end(), [&edit](const TField& f) { return f.edit == &edit; });
+    return *std::find_if(fields.begin(), fields.end(),
+                         [&edit](const TField& f) { return f.edit == &edit; });
   };
   field(h.EdAbtNr).back_skips_check = true;
   field(h.EdName).back_stored = &h.BtnEnde;
-  field(h.EdVorname).click_new = &h.EdStrasse;  // a name not in the address book goes on to the street
+  field(h.EdVorname).click_new =
+      &h.EdStrasse;  // a name not in the address book goes on to the street
   // The next and previous field by Tab, passing the account number, which only "k" shows.
   for (std::size_t i = 0; i < fields.size(); ++i) {
     TField& f = fields[i];
@@ -217,16 +226,25 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
     while (next < fields.size() && fields[next].reach) ++next;
     while (previous > 0 && fields[previous - 1].reach) --previous;
     if (!f.tab) {
-      f.tab = next < fields.size() ? static_cast<ui::TControl*>(fields[next].edit) : &h.BtnSpeichern;
+      f.tab =
+          next < fields.size() ? static_cast<ui::TControl*>(fields[next].edit) : &h.BtnSpeichern;
     }
     if (!f.back && previous > 0) {
       f.back = fields[previous - 1].edit;
     }
   }
 
-  const TLeave leaves[] = {TLeave::kTab,       TLeave::kShiftTab,  TLeave::kReturn,
-                           TLeave::kClickElsewhere, TLeave::kAltS, TLeave::kClickSave,
-                           TLeave::kCancel,    TLeave::kClose,     TLeave::kClickClose, TLeave::kRefusedCloseThenSave, TLeave::kShiftTabThenSave};
+  const TLeave leaves[] = {TLeave::kTab,
+                           TLeave::kShiftTab,
+                           TLeave::kReturn,
+                           TLeave::kClickElsewhere,
+                           TLeave::kAltS,
+                           TLeave::kClickSave,
+                           TLeave::kCancel,
+                           TLeave::kClose,
+                           TLeave::kClickClose,
+                           TLeave::kRefusedCloseThenSave,
+                           TLeave::kShiftTabThenSave};
   std::vector<TRow> rows;
   int number = 2000;
   for (const TField& f : fields)
@@ -235,21 +253,23 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
         if (stored && f.new_only) continue;
         for (const TLeave leave : leaves) {
           const int n = ++number;
-          rows.push_back({std::string(f.edit->Name()) + " " + s.kind + (stored ? ", gespeichert, " : ", neu, ") +
-                              kwtest::LeaveName(leave),
+          rows.push_back({std::string(f.edit->Name()) + " " + s.kind +
+                              (stored ? ", gespeichert, " : ", neu, ") + kwtest::LeaveName(leave),
                           &f, &s, leave, stored, n});
           if (stored)
-            Run(std::string("insert into AUSKOPF (") + kStoredColumns + ") values (" + StoredValues(n) + ")");
+            Run(std::string("insert into AUSKOPF (") + kStoredColumns + ") values (" +
+                StoredValues(n) + ")");
           if (leave == TLeave::kRefusedCloseThenSave)
-            Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWBEZ, ABWWERT, ABWANZAHL, ABWTEXT, ABWABT) values (" +
+            Run("insert into ABWPREISGELD (ABWID, ABWAUSNR, ABWBEZ, ABWWERT, ABWANZAHL, ABWTEXT, "
+                "ABWABT) values (" +
                 std::to_string(n) + ", " + std::to_string(n) + ", 'SE', 5, 1, 'Zwerghühner', 'S')");
         }
       }
 
   // What a row's column held before it ran: the stored form's value, or no row.
   const auto column_of = [&](const TRow& row) -> std::optional<std::string> {
-    const auto found =
-        Rows(std::string("select ") + row.field->column + " from AUSKOPF where AUSNR = " + std::to_string(row.number));
+    const auto found = Rows(std::string("select ") + row.field->column +
+                            " from AUSKOPF where AUSNR = " + std::to_string(row.number));
     if (found.empty()) return std::nullopt;
     return found.at(0).at(0);
   };
@@ -282,7 +302,8 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
     EXPECT_EQ(kwtest::FocusName(), f.edit->Name()) << row.name << ": the field has the keyboard";
     f.edit->SetText(s.text);
     answers.Clear();
-    ui::TControl& elsewhere = f.edit == &h.EdTelefon ? static_cast<ui::TControl&>(h.EdStrasse) : h.EdTelefon;
+    ui::TControl& elsewhere =
+        f.edit == &h.EdTelefon ? static_cast<ui::TControl&>(h.EdStrasse) : h.EdTelefon;
     kwtest::Leave(row.leave, elsewhere, h.BtnSpeichern, h.BtnEnde);
     const bool closed = !h.Visible();
     const std::string focus = closed ? "(geschlossen)" : kwtest::FocusName(h);
@@ -295,10 +316,14 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
     // What the row should give.
     const auto save = [&](const TSample& value) -> TOutcome {
       switch (value.take) {
-        case TTake::kAccepted: return {0, "EdAusnr", value.stored};
-        case TTake::kEmptied: return {1, "EdAusnr", value.stored};
-        case TTake::kRefused: return {value.says, f.edit->Name(), before};
-        case TTake::kSaveRefuses: return {1, f.save_refused ? f.save_refused->Name() : "BtnSpeichern", before};
+        case TTake::kAccepted:
+          return {0, "EdAusnr", value.stored};
+        case TTake::kEmptied:
+          return {1, "EdAusnr", value.stored};
+        case TTake::kRefused:
+          return {value.says, f.edit->Name(), before};
+        case TTake::kSaveRefuses:
+          return {1, f.save_refused ? f.save_refused->Name() : "BtnSpeichern", before};
       }
       return {};
     };
@@ -308,8 +333,10 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
       case TLeave::kShiftTab:
       case TLeave::kClickElsewhere: {
         ui::TControl* to = f.tab;
-        if (row.leave == TLeave::kShiftTab) to = row.stored_form && f.back_stored ? f.back_stored : f.back;
-        if (row.leave == TLeave::kClickElsewhere) to = !row.stored_form && f.click_new ? f.click_new : f.click ? f.click : &elsewhere;
+        if (row.leave == TLeave::kShiftTab)
+          to = row.stored_form && f.back_stored ? f.back_stored : f.back;
+        if (row.leave == TLeave::kClickElsewhere)
+          to = !row.stored_form && f.click_new ? f.click_new : f.click ? f.click : &elsewhere;
         const bool checked = !(row.leave == TLeave::kShiftTab && f.back_skips_check);
         if (checked && s.take == TTake::kRefused)
           want = {s.says, f.edit->Name(), before};
@@ -319,10 +346,15 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
       }
       case TLeave::kReturn:
       case TLeave::kAltS:
-      case TLeave::kClickSave: want = save(s); break;
-      case TLeave::kCancel: break;
+      case TLeave::kClickSave:
+        want = save(s);
+        break;
+      case TLeave::kCancel:
+        break;
       case TLeave::kClose:
-      case TLeave::kClickClose: want.focus = "(geschlossen)"; break;
+      case TLeave::kClickClose:
+        want.focus = "(geschlossen)";
+        break;
       case TLeave::kShiftTabThenSave:
         if (s.take == TTake::kRefused && !f.back_skips_check) {
           want = save(s.then ? *s.then : s);
@@ -349,7 +381,8 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
     const std::size_t want_messages = want.messages;
     const std::optional<std::string> want_column = want.column;
     EXPECT_EQ(focus, want_focus) << row.name;
-    EXPECT_EQ(messages.size(), want_messages) << row.name << ": " << testing::PrintToString(messages);
+    EXPECT_EQ(messages.size(), want_messages)
+        << row.name << ": " << testing::PrintToString(messages);
     EXPECT_EQ(column_of(row), want_column) << row.name;
     return closed;
   };

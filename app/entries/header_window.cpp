@@ -17,10 +17,10 @@
 #include "app/masterdata/country_window.h"
 #include "app/setup/department_window.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/flag_scope.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
-#include "platform/rtl/flag_scope.h"
 
 namespace kw {
 namespace {
@@ -313,7 +313,9 @@ void TFAuskopf::FormShow() {
   EdAusnr.SetFocus();
 }
 
-bool TFAuskopf::DonationsChanged() const { return FStiftSumme != FStiftGespeichert; }
+bool TFAuskopf::DonationsChanged() const {
+  return FStiftSumme != FStiftGespeichert;
+}
 
 bool TFAuskopf::DonationsUnsaved() {
   if (!DonationsChanged()) return false;
@@ -374,7 +376,9 @@ bool TFAuskopf::Discarding(ui::TEdit& field) {
   return true;
 }
 
-bool TFAuskopf::LeftForAButton() const { return dynamic_cast<const ui::TButton*>(FocusingControl()) != nullptr; }
+bool TFAuskopf::LeftForAButton() const {
+  return dynamic_cast<const ui::TButton*>(FocusingControl()) != nullptr;
+}
 
 void TFAuskopf::ClearDepartment() {
   EdAbtNr.SetText("");

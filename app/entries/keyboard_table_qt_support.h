@@ -44,17 +44,28 @@ enum class TLeave {
 
 inline const char* LeaveName(TLeave leave) {
   switch (leave) {
-    case TLeave::kTab: return "Tab";
-    case TLeave::kShiftTab: return "Shift+Tab";
-    case TLeave::kReturn: return "Return";
-    case TLeave::kClickElsewhere: return "Klick woandershin";
-    case TLeave::kAltS: return "Alt+S";
-    case TLeave::kClickSave: return "Klick auf Speichern";
-    case TLeave::kCancel: return "Alt+A";
-    case TLeave::kClose: return "Alt+E";
-    case TLeave::kClickClose: return "Klick auf Ende";
-    case TLeave::kRefusedCloseThenSave: return "Ende verweigert, dann Alt+S";
-    case TLeave::kShiftTabThenSave: return "Shift+Tab, dann Alt+S";
+    case TLeave::kTab:
+      return "Tab";
+    case TLeave::kShiftTab:
+      return "Shift+Tab";
+    case TLeave::kReturn:
+      return "Return";
+    case TLeave::kClickElsewhere:
+      return "Klick woandershin";
+    case TLeave::kAltS:
+      return "Alt+S";
+    case TLeave::kClickSave:
+      return "Klick auf Speichern";
+    case TLeave::kCancel:
+      return "Alt+A";
+    case TLeave::kClose:
+      return "Alt+E";
+    case TLeave::kClickClose:
+      return "Klick auf Ende";
+    case TLeave::kRefusedCloseThenSave:
+      return "Ende verweigert, dann Alt+S";
+    case TLeave::kShiftTabThenSave:
+      return "Shift+Tab, dann Alt+S";
   }
   return "?";
 }
@@ -63,15 +74,33 @@ inline const char* LeaveName(TLeave leave) {
 // control a click elsewhere goes to, `save` and `close` are the window's "Speichern" and "Ende".
 inline void Leave(TLeave leave, ui::TControl& elsewhere, ui::TControl& save, ui::TControl& close) {
   switch (leave) {
-    case TLeave::kTab: qtfe::TypeAtKeyboard("\t"); break;
-    case TLeave::kShiftTab: qtfe::PressShiftTab(); break;
-    case TLeave::kReturn: qtfe::TypeAtKeyboard("\r"); break;
-    case TLeave::kClickElsewhere: EXPECT_TRUE(qtfe::MouseClick(elsewhere)); break;
-    case TLeave::kAltS: qtfe::PressAlt('s'); break;
-    case TLeave::kClickSave: EXPECT_TRUE(qtfe::MouseClick(save)); break;
-    case TLeave::kCancel: qtfe::PressAlt('a'); break;
-    case TLeave::kClose: qtfe::PressAlt('e'); break;
-    case TLeave::kClickClose: EXPECT_TRUE(qtfe::MouseClick(close)); break;
+    case TLeave::kTab:
+      qtfe::TypeAtKeyboard("\t");
+      break;
+    case TLeave::kShiftTab:
+      qtfe::PressShiftTab();
+      break;
+    case TLeave::kReturn:
+      qtfe::TypeAtKeyboard("\r");
+      break;
+    case TLeave::kClickElsewhere:
+      EXPECT_TRUE(qtfe::MouseClick(elsewhere));
+      break;
+    case TLeave::kAltS:
+      qtfe::PressAlt('s');
+      break;
+    case TLeave::kClickSave:
+      EXPECT_TRUE(qtfe::MouseClick(save));
+      break;
+    case TLeave::kCancel:
+      qtfe::PressAlt('a');
+      break;
+    case TLeave::kClose:
+      qtfe::PressAlt('e');
+      break;
+    case TLeave::kClickClose:
+      EXPECT_TRUE(qtfe::MouseClick(close));
+      break;
     case TLeave::kRefusedCloseThenSave:
       EXPECT_TRUE(qtfe::MouseClick(close));
       qtfe::PressAlt('s');
@@ -87,7 +116,8 @@ inline void Leave(TLeave leave, ui::TControl& elsewhere, ui::TControl& save, ui:
 // few seconds), by name; "(keines)" when none has.
 inline std::string FocusName(const ui::TForm& window) {
   auto* widget = dynamic_cast<QWidget*>(window.Peer());
-  for (QDeadlineTimer deadline(3000); widget && widget->isVisible() && QApplication::activeWindow() != widget &&
+  for (QDeadlineTimer deadline(3000); widget && widget->isVisible() &&
+                                      QApplication::activeWindow() != widget &&
                                       !deadline.hasExpired();)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   const ui::TControl* focus = qtfe::FocusedControl();
@@ -105,7 +135,8 @@ inline std::string FocusName() {
 inline void OpenFrom(ui::TForm& opener, ui::TForm& window, std::function<void()> steps) {
   auto* opening = dynamic_cast<QWidget*>(opener.Peer());
   if (opening) opening->activateWindow();
-  for (QDeadlineTimer deadline(10000); opening && QApplication::activeWindow() != opening && !deadline.hasExpired();)
+  for (QDeadlineTimer deadline(10000);
+       opening && QApplication::activeWindow() != opening && !deadline.hasExpired();)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   qtfe::WhenShown(window, std::move(steps));
   window.ShowModal();
@@ -175,7 +206,9 @@ class TTableShow {
 
   TMessageAnswers& Answers() { return answers_; }
   // Opens `window` modally and runs `steps` once it has the keyboard; returns when it is closed.
-  void Open(ui::TForm& window, std::function<void()> steps) { OpenFrom(opener_, window, std::move(steps)); }
+  void Open(ui::TForm& window, std::function<void()> steps) {
+    OpenFrom(opener_, window, std::move(steps));
+  }
 
  private:
   qtfe::TQtFrontEnd front_end_;
