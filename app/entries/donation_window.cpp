@@ -168,6 +168,11 @@ void TFAusStiftungen::Zuruecksetzen() {
 }
 
 void TFAusStiftungen::BtnSpeichernClick() {
+  // Saved from a field (Alt+S), the field is left first, so that its check runs as on a click;
+  // a check that keeps the focus in its field stops the save.
+  const ui::TControl* left = ActiveControl();
+  BtnSpeichern.SetFocus();
+  if (left != &BtnSpeichern && ActiveControl() == left) return;
   double wert = 0;
   int anzahl = 0;
   if (!rtl::TryStrToFloat(EdStiftBetrag.Text(), wert) ||

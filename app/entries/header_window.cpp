@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <exception>
+#include <utility>
 
 #include "app/core/aliases.h"
 #include "app/core/field_routines.h"
@@ -16,10 +17,10 @@
 #include "app/masterdata/country_window.h"
 #include "app/setup/department_window.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/flag_scope.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
-#include "platform/rtl/flag_scope.h"
 
 namespace kw {
 namespace {
@@ -236,12 +237,12 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdEMail.OnExit = [this](ui::TObject&) { EdEMailExit(); };
   EdIBAN.OnExit = [this](ui::TObject&) { EdIBANExit(); };
   EdKontoNr.OnExit = [this](ui::TObject&) {
-    if (Discarding()) return;
+    if (Discarding(EdKontoNr)) return;
     EdIBAN.SetText(ProposeIban(Fn(), EdBLZ.Text(), EdKontoNr.Text()));
     EdBLZ.SetVisible(false);
     EdKontoNr.SetVisible(false);
     EdIBAN.SetVisible(true);
-    EdRegVetNr.SetFocus();
+    if (!LeftForAButton()) EdRegVetNr.SetFocus();
   };
   EdIBAN.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
     if (EdIBAN.Text() != "k") return;
@@ -254,7 +255,7 @@ TFAuskopf::TFAuskopf(TSqlExecutor& executor)
   EdUnkosten.OnExit = [this](ui::TObject&) { EdKatalogExit(EdUnkosten); };
   EdSachestattE.OnExit = [this](ui::TObject&) { EdSachestattEExit(); };
   EdStandgeld.OnExit = [this](ui::TObject&) {
-    if (!Discarding()) Fn().BetragPruefen(EdStandgeld);
+    if (!Discarding(EdStandgeld)) Fn().BetragPruefen(EdStandgeld);
   };
   BtnStiftVW.OnClick = [this](ui::TObject&) { BtnStiftVWClick(); };
   BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
@@ -314,8 +315,12 @@ void TFAuskopf::FormShow() {
   EdAusnr.SetFocus();
 }
 
+bool TFAuskopf::DonationsChanged() const {
+  return FStiftSumme != FStiftGespeichert;
+}
+
 bool TFAuskopf::DonationsUnsaved() {
-  if (FStiftSumme == FStiftGespeichert) return false;
+  if (!DonationsChanged()) return false;
   ShowNR({"Der Betrag Stiftungen wurde geändert, aber nicht gespeichert",
           "Bitte die Meldung noch mal aufrufen und den Button Speichern anklicken"});
   return true;
@@ -348,6 +353,7 @@ void TFAuskopf::MaskeLeeren() {
   BtnAusNr.SetDefault(true);
   FAdresseBekannt = false;
   FAdrNr = 0;
+  unchecked_ = nullptr;
 }
 
 void TFAuskopf::NextForm(bool department) {
@@ -359,9 +365,21 @@ void TFAuskopf::NextForm(bool department) {
   EdAusnr.SetFocus();
 }
 
-bool TFAuskopf::Discarding() const {
+bool TFAuskopf::Discarding(ui::TEdit& field) {
+  if (clearing_) return true;
   const ui::TControl* next = FocusingControl();
-  return clearing_ || next == &BtnAbbrechen || next == &BtnEnde;
+  if (next != &BtnAbbrechen && next != &BtnEnde) return false;
+  // "Abbrechen" and "Ende" refuse while the donations are changed but not saved: the form stays,
+  // and so the field left keeps its check, as its value may still be saved.
+  if (DonationsChanged()) return false;
+  // The button may yet keep the form (the focus brought to it by a key, its click refused): a
+  // save then checks the field first.
+  unchecked_ = &field;
+  return true;
+}
+
+bool TFAuskopf::LeftForAButton() const {
+  return dynamic_cast<const ui::TButton*>(FocusingControl()) != nullptr;
 }
 
 void TFAuskopf::ClearDepartment() {
@@ -381,7 +399,7 @@ void TFAuskopf::ClearAddress() {
 }
 
 void TFAuskopf::EdAusnrExit() {
-  if (Discarding()) return;
+  if (Discarding(EdAusnr)) return;
   const ui::TControl* next = FocusingControl();
   for (const ui::TControl* c : std::initializer_list<const ui::TControl*>{
            &BtnHilfeAusNr, &BtnAbteilungen, &BtnHilfePruefsumme, &BtnHilfeVereine})
@@ -477,7 +495,7 @@ bool TFAuskopf::ReadDepartment(const std::string& abtnr) {
 }
 
 void TFAuskopf::EdAbtNrExit() {
-  if (Discarding()) return;
+  if (Discarding(EdAbtNr)) return;
   const ui::TControl* next = FocusingControl();
   if (next == &BtnAbteilungen || next == &EdAusnr) return;
   auto refuse = [this](const char* text) {
@@ -495,6 +513,8 @@ void TFAuskopf::EdAbtNrExit() {
         "Für diese Abteilung ist keine Bezeichnung angelegt, bitte unter -allgemeine Daten "
         "verwalten- anlegen");
   ReadDepartment(EdAbtNr.Text());
+  // A button clicked (saving, say) keeps the focus, and its click goes through.
+  if (LeftForAButton()) return;
   // A department chosen before the number was looked up leads back to the number.
   if (EdAusnr.Enabled())
     EdAusnr.SetFocus();
@@ -515,13 +535,13 @@ void TFAuskopf::BtnAbteilungenClick() {
 void TFAuskopf::EdVornameExit() {
   const ui::TControl* next = FocusingControl();
   // "Anschrift Suchen" makes the search the user asked for.
-  if (FAdresseBekannt || Discarding() || next == &BtnSuchen) return;
+  if (FAdresseBekannt || Discarding(EdVorname) || next == &BtnSuchen) return;
   // The name is looked up whichever way it is left, so that a known exhibitor is taken over and
   // saved as the same address. The focus follows the outcome (to the street for a new address,
   // to the registration number for one taken over) only when the user went on into the form's
   // fields: back to the name or the department, or to a button (saving, say), it stays where the
   // user sent it, and the button's click goes through.
-  const bool onwards = !dynamic_cast<const ui::TButton*>(next) && next != &EdName && next != &EdAbtNr;
+  const bool onwards = !LeftForAButton() && next != &EdName && next != &EdAbtNr;
   const std::vector<int> ids = store_.FindAddresses(EdName.Text(), EdVorname.Text());
   if (ids.empty()) {
     if (onwards) EdStrasse.SetFocus();
@@ -622,7 +642,7 @@ void TFAuskopf::BtnKeinerClick() {
 }
 
 void TFAuskopf::EdEMailExit() {
-  if (Discarding()) return;
+  if (Discarding(EdEMail)) return;
   if (FAuspos) FAuspos->FEMail = EdEMail.Text();
   if (!EdEMail.Text().empty() && EdEMail.Text().find('@') == std::string::npos) {
     ShowNR({"die E-Mail-Adresse enthält kein @", "bitte ändern oder das Feld leeren"});
@@ -631,7 +651,7 @@ void TFAuskopf::EdEMailExit() {
 }
 
 void TFAuskopf::EdIBANExit() {
-  if (Discarding()) return;
+  if (Discarding(EdIBAN)) return;
   // Kept as the banks take it, so that the papers find it valid.
   EdIBAN.SetText(NormalIban(EdIBAN.Text()));
   const std::string iban = EdIBAN.Text();
@@ -648,7 +668,7 @@ void TFAuskopf::EdIBANExit() {
 }
 
 void TFAuskopf::EdKatalogExit(ui::TEdit& field) {
-  if (Discarding()) return;
+  if (Discarding(field)) return;
   const std::string v = field.Text();
   if (v == "J" || v == "N" || v == "H") return;
   ui::MessageDlg("Bitte geben Sie J für Ja oder N für Nein ein!", ui::mtInformation, ui::mbOK);
@@ -657,7 +677,7 @@ void TFAuskopf::EdKatalogExit(ui::TEdit& field) {
 }
 
 void TFAuskopf::EdSachestattEExit() {
-  if (Discarding()) return;
+  if (Discarding(EdSachestattE)) return;
   const std::string v = EdSachestattE.Text();
   if (v.empty() || v == "J" || v == "B" || v == "N") return;
   ShowNR({"Bitte J für Ja oder N für Nein eingeben"});
@@ -719,11 +739,21 @@ TEntryHeader TFAuskopf::Kopf() const {
 
 void TFAuskopf::BtnSpeichernClick() {
   // The field being left is checked, and a first name left is looked up in the address book,
-  // before anything is saved; a check that keeps the focus in its field stops the save. The IBAN
+  // before anything is saved; a check that keeps the focus in its field (the value refused, its
+  // message shown) stops the save, a field whose exit only moves the focus on does not. The IBAN
   // left just now has had its check.
-  const bool iban_left = ActiveControl() == &EdIBAN;
+  // A field left without its check (for "Abbrechen" or "Ende", which did not close the form) is
+  // entered and left again, so that its check runs now.
+  const ui::TControl* left = ActiveControl();
+  if (ui::TEdit* unchecked = std::exchange(unchecked_, nullptr);
+      unchecked && unchecked != left && unchecked->VisibleInTree() && unchecked->EnabledInTree()) {
+    unchecked->SetFocus();
+    if (ActiveControl() != unchecked) return;  // the field the focus came from refused its value
+    left = unchecked;
+  }
+  const bool iban_left = left == &EdIBAN;
   BtnSpeichern.SetFocus();
-  if (ActiveControl() != &BtnSpeichern) return;
+  if (left != &BtnSpeichern && ActiveControl() == left) return;
   if (!iban_left) EdIBANExit();
   if (rtl::StrToIntDef(EdAusnr.Text(), 0) == 0) {
     ui::ShowMessage("Melde-Nummer 0 ist nicht erlaubt");

@@ -169,9 +169,13 @@ class TFAuskopf : public ui::TForm {
   // The mask emptied for the next form and the focus in "Melde-Nummer" (after saving, deleting
   // and cancelling); with `department` the department is emptied too.
   void NextForm(bool department);
-  // The focus leaves a field because the form is put aside: "Abbrechen" or "Ende" takes it, or
-  // the mask is being emptied. The fields' checks and the address search do not run then.
-  bool Discarding() const;
+  // The focus leaves `field` because the form is put aside: "Abbrechen" or "Ende" takes it and
+  // will close the form, or the mask is being emptied. The fields' checks and the address search
+  // do not run then.
+  bool Discarding(ui::TEdit& field);
+  // The focus leaves a field for a button (during the field's exit): the exits that move the
+  // focus on leave it there, so that the button's click goes through.
+  bool LeftForAButton() const;
   void ClearDepartment();
   void ClearAddress();
   // Takes the address book's row over; with `focus` the focus goes on to the registration number.
@@ -181,6 +185,7 @@ class TFAuskopf : public ui::TForm {
   void Nachschlagen();
   bool ReadDepartment(const std::string& abtnr);
   void StiftungenSummieren();
+  bool DonationsChanged() const;
   bool DonationsUnsaved();
   TEntryAddress Adresse() const;
   TEntryHeader Kopf() const;
@@ -191,6 +196,8 @@ class TFAuskopf : public ui::TForm {
   TEntryHeaderStore store_;
   std::unique_ptr<TFFn> own_fn_;
   bool clearing_ = false;
+  // The field last left without its check for "Abbrechen" or "Ende" while the form stays open.
+  ui::TEdit* unchecked_ = nullptr;
 };
 
 inline TFAuskopf* FAuskopf = nullptr;
