@@ -164,6 +164,34 @@ void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
     TKRBTableData::UnlockData();
 }
 
+TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
+  const TKRBTableData* table = cursor.Table();
+  if (table == nullptr || !table->IsInMemory || table->IsTemporary) return;
+  // The cursor's copy of the links: they change only under holds of both tables, which wait
+  // for this cursor.
+  for (const std::string& name : TKRBTableData::LinkedTableNames(cursor.ConstraintDefs, table->TableName)) {
+    auto linked = std::make_unique<TKRBLocalCursor>();
+    linked->Session = cursor.Session;
+    linked->InMemory = true;
+    linked->TableName = name;
+    try {
+      linked->OpenTable(nullptr, nullptr, nullptr);
+    } catch (const EKRBException& e) {
+      if (e.NativeError() == 10800) throw;
+      continue;
+    }
+    cursors_.push_back(std::move(linked));
+  }
+}
+
+TKRBLinkedTablesAhead::~TKRBLinkedTablesAhead() {
+  // Closed in reverse; a close that fails leaves the table to the session's next look.
+  while (!cursors_.empty()) {
+    IgnoreCleanupFailure([this] { cursors_.back()->CloseTable(); });
+    cursors_.pop_back();
+  }
+}
+
 void TKRBMemoryTableData::OpenCursor(TKRBLocalCursor& cursor) {
   cursor.TableName = TableName;
   LockStructure();

@@ -234,6 +234,27 @@ class TKRBMemoryDatabaseData : public TKRBDatabaseData {
 // when it cannot be read.
 std::string ReadSavedTableName(TKRBStream& stream);
 
+// For the length of a write through `cursor` to a memory table linked by foreign keys: the
+// session's cursors on the linked tables, opened before the write takes the data lock the linked
+// tables share (ForeignKeySync). The write's key checks and actions open those tables again
+// under that lock. Had such an open to wait there for another session's hold of the name, the
+// other sessions' cursors on linked tables could not close meanwhile (a close takes the data
+// lock), and a holder that waits for one of them would wait in a cycle the look cannot see. With
+// the cursors open ahead, a hold is waited for before the lock; one taken later waits for them,
+// so that the wait under the lock closes a cycle the look sees, and the writer gives way at once.
+// Does nothing for other tables. A cursor that cannot be opened ahead is left to the write's own
+// open, except for the table lock error, which the write raises at once.
+class TKRBLinkedTablesAhead {
+ public:
+  explicit TKRBLinkedTablesAhead(TKRBLocalCursor& cursor);
+  ~TKRBLinkedTablesAhead();
+  TKRBLinkedTablesAhead(const TKRBLinkedTablesAhead&) = delete;
+  TKRBLinkedTablesAhead& operator=(const TKRBLinkedTablesAhead&) = delete;
+
+ private:
+  std::vector<std::unique_ptr<TKRBLocalCursor>> cursors_;
+};
+
 // Rows posted one after another through one cursor (INSERT ... SELECT's rows, each run read
 // from its source first; UPDATE's rows, each read by its record ID and changed) under one hold
 // of a memory table's data lock and leaf hold, where each read and post would take and give back
@@ -249,6 +270,7 @@ class TKRBMemoryPostRun {
 
  private:
   TKRBLocalCursor& cursor_;
+  std::optional<TKRBLinkedTablesAhead> ahead_;  // opened before the lock
   std::optional<TKRBTableDataLock> lock_;
   std::optional<TKRBLeafHold> leaves_;  // given back before the lock
 };
