@@ -1372,42 +1372,49 @@ TEST_P(StructureChangeHoldInsertBesideAlter, NeitherWaitsOutTheLockWait) {
   constexpr int kTenMinutesMs = 600000;
   TestDatabase db(GetParam());
   const auto component = OpenComponent(db, kTenMinutesMs);
-  const LinkedTables linked;
-  linked.Create(db.Alias());
-  LockWaitClock clock;
-  OwnSession keeper(db, kTenMinutesMs);
-  TKRBTable parent;
-  parent.SetSessionName(keeper.Name());
-  UseTable(parent, db.Alias(), linked.Parent);
-  parent.Open();
-  std::string altered = "not run";
-  std::thread alter([&] {
-    OwnSession session(db, kTenMinutesMs);
-    const TKRBWaitCancelScope scope(clock.RanOut());
-    altered = MessageOf([&] { Exec(session.Name(), db.Alias(), "alter table " + linked.Child + " add (Q Integer)"); });
-  });
-  WaitUntilHeld(db, linked.Parent, clock.RanOut());
-  std::string inserted = "not run";
-  std::atomic<bool> inserting{false};
-  std::thread insert([&] {
-    OwnSession session(db, kTenMinutesMs);
-    const TKRBWaitCancelScope scope(clock.RanOut());
-    inserting = true;
-    inserted = MessageOf([&] {
-      Exec(session.Name(), db.Alias(), "insert into " + linked.Child + " (ID, A, S, B) values (1, 1, 'S1', 2)");
+  // Whether the key check meets the ALTER's hold depends on the order the ALTER takes its holds
+  // in, which the tables' names give: a few pairs of tables.
+  for (int round = 0; round < 6 && !HasFailure(); ++round) {
+    const LinkedTables linked;
+    linked.Create(db.Alias());
+    LockWaitClock clock;
+    OwnSession keeper(db, kTenMinutesMs);
+    TKRBTable parent;
+    parent.SetSessionName(keeper.Name());
+    UseTable(parent, db.Alias(), linked.Parent);
+    parent.Open();
+    std::string altered = "not run";
+    std::thread alter([&] {
+      OwnSession session(db, kTenMinutesMs);
+      const TKRBWaitCancelScope scope(clock.RanOut());
+      altered =
+          MessageOf([&] { Exec(session.Name(), db.Alias(), "alter table " + linked.Child + " add (Q Integer)"); });
     });
-  });
-  while (!inserting) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  parent.Close();
-  alter.join();
-  insert.join();
-  EXPECT_FALSE(clock.RanOut()) << "the insert and the ALTER waited for each other";
-  EXPECT_EQ(altered, "");
-  if (!inserted.empty()) EXPECT_NE(inserted.find("cannot lock table"), std::string::npos) << inserted;
-  int columns = 0;
-  EXPECT_EQ(RowsOf(db.Alias(), linked.Child, columns), inserted.empty() ? ":1;" : "");
-  EXPECT_EQ(columns, 6);
+    WaitUntilHeld(db, linked.Parent, clock.RanOut());
+    std::string inserted = "not run";
+    std::atomic<bool> inserting{false};
+    std::thread insert([&] {
+      OwnSession session(db, kTenMinutesMs);
+      const TKRBWaitCancelScope scope(clock.RanOut());
+      inserting = true;
+      inserted = MessageOf([&] {
+        Exec(session.Name(), db.Alias(), "insert into " + linked.Child + " (ID, A, S, B) values (1, 1, 'S1', 2)");
+      });
+    });
+    while (!inserting) std::this_thread::yield();
+    // Time for the insert to come to its wait; the outcome is sound either way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    parent.Close();
+    alter.join();
+    insert.join();
+    SCOPED_TRACE(linked.Child);
+    EXPECT_FALSE(clock.RanOut()) << "the insert and the ALTER waited for each other";
+    EXPECT_EQ(altered, "");
+    if (!inserted.empty()) EXPECT_NE(inserted.find("cannot lock table"), std::string::npos) << inserted;
+    int columns = 0;
+    EXPECT_EQ(RowsOf(db.Alias(), linked.Child, columns), inserted.empty() ? ":1;" : "");
+    EXPECT_EQ(columns, 6);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldInsertBesideAlter, ::testing::Values(false, true),
