@@ -1310,7 +1310,9 @@ TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThroug
         break;
     }
   }
-  EXPECT_EQ(refused, 1) << "of " << n;
+  std::string all;
+  for (const std::string& r : results) all += "\n" + (r.empty() ? std::string("done") : r);
+  EXPECT_EQ(refused, 1) << all;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWait, StructureChangeHoldCycle, ::testing::ValuesIn(CyclesOnMemoryAndDisk()),
@@ -1319,30 +1321,33 @@ INSTANTIATE_TEST_SUITE_P(EveryWait, StructureChangeHoldCycle, ::testing::ValuesI
                                   (std::get<1>(info.param) ? "_Disk" : "_Memory");
                          });
 
-// A session keeps a table open that another session drops: the drop waits for that cursor, and
+// A session keeps a table open that another session drops (the table itself, or the parent of
+// the dropped table, whose key the drop takes away): the drop waits for that cursor, and
 // meanwhile a CREATE of another table goes on at once, in a third session and in the cursor's
 // own. Then the cursor closes and the drop goes through.
-class StructureChangeHoldBesideWaitingDrop : public ::testing::TestWithParam<bool> {};
+class StructureChangeHoldBesideWaitingDrop : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(StructureChangeHoldBesideWaitingDrop, ACreateOfAnotherTableGoesOnAtOnce) {
   constexpr int kTenMinutesMs = 600000;
-  TestDatabase db(GetParam());
+  const auto [on_disk, parent_kept] = GetParam();
+  TestDatabase db(on_disk);
   const auto component = OpenComponent(db, kTenMinutesMs);
-  const std::string table = Fresh("T");
-  Exec("", db.Alias(), "create table " + table + " (ID Integer)");
+  const LinkedTables linked;
+  linked.Create(db.Alias());
+  const std::string kept_table = parent_kept ? linked.Parent : linked.Child;
   LockWaitClock clock;
   OwnSession keeper(db, kTenMinutesMs);
   TKRBTable kept;
   kept.SetSessionName(keeper.Name());
-  UseTable(kept, db.Alias(), table);
+  UseTable(kept, db.Alias(), kept_table);
   kept.Open();
   std::string dropped = "not run";
   std::thread drop([&] {
     OwnSession session(db, kTenMinutesMs);
     const TKRBWaitCancelScope scope(clock.RanOut());
-    dropped = MessageOf([&] { Exec(session.Name(), db.Alias(), "drop table " + table); });
+    dropped = MessageOf([&] { Exec(session.Name(), db.Alias(), "drop table " + linked.Child + " cascade"); });
   });
-  WaitUntilHeld(db, table, clock.RanOut());
+  WaitUntilHeld(db, kept_table, clock.RanOut());
   std::string created[2];
   {
     const TKRBWaitCancelScope scope(clock.RanOut());
@@ -1358,8 +1363,17 @@ TEST_P(StructureChangeHoldBesideWaitingDrop, ACreateOfAnotherTableGoesOnAtOnce) 
   EXPECT_EQ(created[1], "");
   EXPECT_EQ(dropped, "");
   int columns = 0;
-  EXPECT_EQ(RowsOf(db.Alias(), table, columns), "gone");
+  EXPECT_EQ(RowsOf(db.Alias(), linked.Child, columns), "gone");
+  // The parent has lost its link: its key rows can go.
+  EXPECT_EQ(MessageOf([&] { Exec("", db.Alias(), "delete from " + linked.Parent); }), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldBesideWaitingDrop,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::Values(false, true)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Disk" : "Memory") +
+                                  (std::get<1>(info.param) ? "_ParentKept" : "_TableKept");
+                         });
 
 // A session keeps the parent table open, a second alters the child and waits for that cursor,
 // and a third inserts into the child meanwhile, its key check waiting for the ALTER's hold of
@@ -1418,9 +1432,6 @@ TEST_P(StructureChangeHoldInsertBesideAlter, NeitherWaitsOutTheLockWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldInsertBesideAlter, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
-
-INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldBesideWaitingDrop, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
 }  // namespace

@@ -67,11 +67,13 @@ class GateWait {
   GateWait& operator=(const GateWait&) = delete;
   // The look at the name's holds (TKRBDatabaseData::LookAtHoldWaiting); the fast answer Free
   // while no name is held at all.
+  // A wait keeps its place among the waits (its order) for as long as it lasts.
   TKRBDatabaseData::HoldLook HoldLook() {
-    if (database_.NoTableHeld()) return TKRBDatabaseData::HoldLook::Free;
+    if (database_.NoTableHeld() && hold_order_ == 0) return TKRBDatabaseData::HoldLook::Free;
     std::lock_guard<std::recursive_mutex> gate(database_.TableGate());
-    End(cursor_order_);
-    return database_.LookAtHoldWaiting(name_, session_, false, hold_order_);
+    const TKRBDatabaseData::HoldLook look = database_.LookAtHoldWaiting(name_, session_, false, hold_order_);
+    End(look == TKRBDatabaseData::HoldLook::Free ? hold_order_ : cursor_order_);
+    return look;
   }
   // True where the wait for the cursors closes a cycle of waits among the process's sessions
   // and `session` is the one of it to give way.

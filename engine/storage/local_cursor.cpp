@@ -163,6 +163,7 @@ TKRBHoldMode TKRBLocalCursor::IdentityHoldMode() const {
 
 void TKRBLocalCursor::DeleteTable(bool cascade) {
   const TKRBTableHold hold(GetDatabase(), TableName, Session, IdentityHoldMode());
+  const TKRBLinkedTablesAhead linked(*this, TKRBLinkedTablesAhead::ForChange{});
   bool is_private = false;
   TKRBTableData* table = IdentityTable(is_private, 10838, 10027);
   table->DeleteTable(Session, cascade, false);
@@ -182,6 +183,7 @@ void TKRBLocalCursor::RenameTable(const std::string& new_name) {
   {
     const TKRBTableHold hold(GetDatabase(), TableName, Session, IdentityHoldMode());
     const TKRBTableHold hold_new_name(GetDatabase(), new_name, Session);
+    const TKRBLinkedTablesAhead linked(*this, TKRBLinkedTablesAhead::ForChange{});
     bool is_private = false;
     TKRBTableData* table = IdentityTable(is_private, 10839, 10151);
     table->RenameTable(*this, new_name);

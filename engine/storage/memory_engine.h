@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -247,11 +248,21 @@ std::string ReadSavedTableName(TKRBStream& stream);
 class TKRBLinkedTablesAhead {
  public:
   explicit TKRBLinkedTablesAhead(TKRBLocalCursor& cursor);
+  // For a drop or rename of a database file's table through `cursor` (not open): the tables a
+  // foreign key links to it, their names held and the tables opened exclusively as the change
+  // opens them to change their keys (a restructure holds its linked tables so), but before the
+  // change takes the database's structure mutex, so that their wait for other sessions' cursors
+  // holds no mutex. A link made meanwhile is opened by the change itself. Nothing for a memory
+  // or temporary table.
+  struct ForChange {};
+  TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, ForChange);
   ~TKRBLinkedTablesAhead();
   TKRBLinkedTablesAhead(const TKRBLinkedTablesAhead&) = delete;
   TKRBLinkedTablesAhead& operator=(const TKRBLinkedTablesAhead&) = delete;
 
  private:
+  void Open(const TKRBLocalCursor& cursor, const std::vector<std::string>& names, bool in_memory, bool exclusive);
+  std::list<TKRBTableHold> holds_;  // let go after the cursors
   std::vector<std::unique_ptr<TKRBLocalCursor>> cursors_;
 };
 
