@@ -13,7 +13,9 @@
 // either wholly in the file or not at all. Reads hold S for their duration. Structure changes
 // (create, drop, rename) stage their pages under the system session -2 and change the table
 // list under the exclusive Tables byte; within the process they take turns through the
-// database's structure mutex.
+// database's structure mutex. None waits for other sessions under that mutex: a drop's or
+// rename's X is only tried under it (UnderStructureX), and the tables a change opens to change
+// their keys are opened before it.
 //
 // Parking: an object whose last cursor closes, with what it loaded checked against the file,
 // keeps its structures (holding no lock) for the next cursor of the process that opens the table

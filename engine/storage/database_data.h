@@ -88,8 +88,8 @@ class TKRBDatabaseData {
   TKRBTableData* FindTableByName(const std::string& table_name);
 
   // ---- holds on table names ----
-  // A change of a table's structure holds the table's name for its whole run (a restructure;
-  // the drop, rename and empty of a memory or temporary table; a load of a table from a stream):
+  // A change of a table's structure holds the table's name for its whole run (a restructure; a
+  // drop and rename; the empty of a memory or temporary table; a load of a table from a stream):
   // a cursor of another session does not open the table meanwhile but waits, as for a table
   // lock and with its session's lock settings, and then opens what stands under the name. The
   // gate makes the look-up of a shared table object (memory and temporary tables) and its
@@ -272,7 +272,7 @@ std::string CanonicalFilePath(const std::u16string& file_name);
 // RENAME gives: the holder waits for no cursor of another session); the name and the shared
 // table object free of other sessions' cursors, waited for at once (Alone); or the name of a
 // table whose holder waits for the others' cursors itself afterwards (AloneLater: a
-// restructure, which holds a table of a database file through its X).
+// restructure, drop or rename of a database file's table, which holds it through its X).
 enum class TKRBHoldMode { Name, Alone, AloneLater };
 
 // A table name held by a session for a scope (TKRBDatabaseData::HoldTable), as `mode` says;
