@@ -975,7 +975,7 @@ TEST(StructureChangeHoldPrepared, AlterOfAMemoryTableBesidePreparedStatementsEnd
 
 // Runs `work` on this thread with its lock waits given up after `limit`, a last guard against a
 // wait that would take the whole lock wait; answers whether they had to be given up.
-bool GivenUpAfter(std::chrono::seconds limit, const std::function<void()>& work) {
+bool GivenUpAfter(std::chrono::milliseconds limit, const std::function<void()>& work) {
   std::atomic<bool> cancel{false};
   std::mutex mutex;
   std::condition_variable finished;
@@ -1101,87 +1101,337 @@ TEST_P(StructureChangeHoldBesideRefusedNames, AReadIsNeverRefused) {
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldBesideRefusedNames, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
-// Two sessions, each with a table open that the other alters: each ALTER waits for the other
-// session's cursor, which that session closes only once its own ALTER is over. With a lock wait
-// of ten minutes, one ALTER is refused with the table lock error at once and the other goes
-// through. The clock is a third session's ALTER, on a memory database of its own, of a table
-// kept open there, with a short lock wait: once that wait has run out the two ALTERs' waits are
-// called off, so an ALTER that ends only then did not end at once.
-class StructureChangeHoldCycle : public ::testing::TestWithParam<bool> {};
+// A clock for the tests of waits that must end at once: a session's ALTER, on a memory database
+// of its own, of a table another session keeps open there, with a short lock wait. Once that wait
+// has run out (RanOut) the waits of the sessions under test are called off
+// (TKRBWaitCancelScope), so a wait that ends only then did not end at once.
+class LockWaitClock {
+ public:
+  LockWaitClock() {
+    Exec("", db_.Alias(), "create table " + table_ + " (ID Integer)");
+    UseTable(kept_, db_.Alias(), table_);
+    kept_.SetSessionName(keeper_.Name());
+    kept_.Open();
+    thread_ = std::thread([this] {
+      OwnSession session(db_, kClockWaitMs);
+      ran_out_ = !MessageOf([&] {
+                   Exec(session.Name(), db_.Alias(), "alter table " + table_ + " add (X Integer)");
+                 }).empty();
+    });
+  }
+  ~LockWaitClock() {
+    kept_.Close();
+    thread_.join();
+  }
+  std::atomic<bool>& RanOut() { return ran_out_; }
 
-TEST_P(StructureChangeHoldCycle, OfTwoAltersOfEachOthersOpenTablesOneIsRefusedAtOnce) {
+ private:
+  static constexpr int kClockWaitMs = 10000;
+  TestDatabase db_{false};
+  std::unique_ptr<TKRBDatabase> component_ = OpenComponent(db_);
+  std::string table_ = Fresh("V");
+  OwnSession keeper_{db_};
+  TKRBTable kept_;
+  std::atomic<bool> ran_out_{false};
+  std::thread thread_;
+};
+
+// Waits until another session holds `table` for a change: an open of it by a session of its own
+// waits (or `stop` is set).
+void WaitUntilHeld(const TestDatabase& db, const std::string& table, const std::atomic<bool>& stop) {
   constexpr int kTenMinutesMs = 600000;
-  constexpr int kClockWaitMs = 10000;
-  TestDatabase db(GetParam());
+  OwnSession looker(db, kTenMinutesMs);
+  while (!stop && !GivenUpAfter(std::chrono::milliseconds(100), [&] {
+           MessageOf([&] {
+             TKRBTable t;
+             t.SetSessionName(looker.Name());
+             UseTable(t, db.Alias(), table);
+             t.Open();
+           });
+         }))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// What a session of a cycle does to its own table while it keeps the next session's table open.
+enum class CycleChange { Alter, Drop, Delete, Rename, SaveDatabase };
+
+struct CycleCase {
+  const char* Name;
+  std::vector<CycleChange> Changes;  // one per session
+  bool MemoryOnly = false;           // a whole database is saved only from memory
+};
+
+const CycleCase kCycles[] = {
+    {"TwoAlters", {CycleChange::Alter, CycleChange::Alter}},
+    {"TwoDrops", {CycleChange::Drop, CycleChange::Drop}},
+    {"TwoDeletes", {CycleChange::Delete, CycleChange::Delete}},
+    {"TwoRenames", {CycleChange::Rename, CycleChange::Rename}},
+    {"DropAndAlter", {CycleChange::Drop, CycleChange::Alter}},
+    {"RenameAndDelete", {CycleChange::Rename, CycleChange::Delete}},
+    {"ThreeAlters", {CycleChange::Alter, CycleChange::Alter, CycleChange::Alter}},
+    {"DropRenameDelete", {CycleChange::Drop, CycleChange::Rename, CycleChange::Delete}},
+    {"AlterDropRename", {CycleChange::Alter, CycleChange::Drop, CycleChange::Rename}},
+    {"SaveAndAlter", {CycleChange::SaveDatabase, CycleChange::Alter}, true},
+    {"SaveAndTwoAlters", {CycleChange::SaveDatabase, CycleChange::Alter, CycleChange::Alter}, true},
+};
+
+std::vector<std::tuple<CycleCase, bool>> CyclesOnMemoryAndDisk() {
+  std::vector<std::tuple<CycleCase, bool>> cases;
+  for (const CycleCase& cycle : kCycles)
+    for (const bool on_disk : {false, true})
+      if (!on_disk || !cycle.MemoryOnly) cases.emplace_back(cycle, on_disk);
+  return cases;
+}
+
+// The rows of `table` in `alias`, "ID:A;" each, and its column count in `columns`; "gone" when
+// there is no such table.
+std::string RowsOf(const std::string& alias, const std::string& table, int& columns, const std::string& session = "") {
+  std::string rows;
+  const std::string refused = MessageOf([&] {
+    TKRBQuery q;
+    if (!session.empty()) q.SetSessionName(session);
+    q.SetDatabaseName(alias);
+    q.SQL().Add("select * from " + table + " order by ID");
+    q.Open();
+    columns = q.FieldCount();
+    for (; !q.Eof(); q.Next()) rows += q.Fields()[0].AsString() + ":" + q.Fields()[1].AsString() + ";";
+    q.Close();
+  });
+  return refused.empty() ? rows : "gone";
+}
+
+// Two or three sessions in a ring: each keeps the next one's table open and changes its own, so
+// each change waits for the next session's cursor, which that session closes only once its own
+// change is over. With a lock wait of ten minutes, one change is refused with the table lock
+// error at once and the others go through; every table is as its change left it, or whole.
+class StructureChangeHoldCycle : public ::testing::TestWithParam<std::tuple<CycleCase, bool>> {};
+
+TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThrough) {
+  constexpr int kTenMinutesMs = 600000;
+  const auto& [cycle, on_disk] = GetParam();
+  const std::size_t n = cycle.Changes.size();
+  TestDatabase db(on_disk);
   // The first connection's lock wait is also the one of the file's own locks.
   const auto component = OpenComponent(db, kTenMinutesMs);
-  const std::string tables[2] = {Fresh("T"), Fresh("U")};
-  for (const std::string& t : tables) {
-    Exec("", db.Alias(), "create table " + t + " (ID Integer, A Integer)");
+  std::vector<std::string> tables;
+  for (std::size_t k = 0; k < n; ++k) {
+    tables.push_back(Fresh("T"));
+    Exec("", db.Alias(), "create table " + tables[k] + " (ID Integer, A Integer)");
     for (int id = 1; id <= 3; ++id)
       Exec("", db.Alias(),
-           "insert into " + t + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(10 * id) + ")");
+           "insert into " + tables[k] + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(10 * id) + ")");
   }
-  TestDatabase clock_db(false);
-  const auto clock_component = OpenComponent(clock_db);
-  const std::string clock_table = Fresh("V");
-  Exec("", clock_db.Alias(), "create table " + clock_table + " (ID Integer)");
-  OwnSession keeper(clock_db);
+  const std::string whole = "1:10;2:20;3:30;";
+  LockWaitClock clock;
+  std::vector<std::string> results(n);
+  std::vector<char> at_once(n, 0);
+  std::vector<TKRBMemoryStream> saved(n);
+  std::atomic<std::size_t> open{0};
+  auto change = [&](std::size_t k) {
+    OwnSession session(db, kTenMinutesMs);
+    TKRBTable next;
+    next.SetSessionName(session.Name());
+    UseTable(next, db.Alias(), tables[(k + 1) % n]);
+    next.Open();
+    ++open;
+    while (open.load() < n) std::this_thread::yield();
+    {
+      const TKRBWaitCancelScope scope(clock.RanOut());
+      results[k] = MessageOf([&] {
+        TKRBTable t;
+        t.SetSessionName(session.Name());
+        UseTable(t, db.Alias(), tables[k]);
+        switch (cycle.Changes[k]) {
+          case CycleChange::Alter:
+            Exec(session.Name(), db.Alias(), "alter table " + tables[k] + " add (X Integer)");
+            break;
+          case CycleChange::Drop:
+            Exec(session.Name(), db.Alias(), "drop table " + tables[k]);
+            break;
+          case CycleChange::Delete:
+            t.DeleteTable();
+            break;
+          case CycleChange::Rename:
+            t.RenameTable(tables[k] + "_R");
+            break;
+          case CycleChange::SaveDatabase:
+            // Once the next session's change holds the table this session keeps open.
+            WaitUntilHeld(db, tables[(k + 1) % n], clock.RanOut());
+            session.Object()->SaveToStream(saved[k], {});
+            break;
+        }
+      });
+    }
+    at_once[k] = !clock.RanOut();
+    next.Close();
+  };
+  std::vector<std::thread> others;
+  for (std::size_t k = 1; k < n; ++k) others.emplace_back(change, k);
+  change(0);
+  for (std::thread& t : others) t.join();
+  int refused = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    SCOPED_TRACE(tables[k]);
+    EXPECT_TRUE(at_once[k]) << "the changes waited for each other";
+    const bool done = results[k].empty();
+    refused += done ? 0 : 1;
+    if (!done) {
+      EXPECT_NE(results[k].find("cannot lock table"), std::string::npos) << results[k];
+      if (cycle.Changes[k] != CycleChange::SaveDatabase)
+        EXPECT_NE(results[k].find("Native error: 10799"), std::string::npos) << results[k];
+    }
+    int columns = 0;
+    int renamed_columns = 0;
+    const std::string rows = RowsOf(db.Alias(), tables[k], columns);
+    const std::string renamed = RowsOf(db.Alias(), tables[k] + "_R", renamed_columns);
+    switch (cycle.Changes[k]) {
+      case CycleChange::Alter:
+        EXPECT_EQ(rows, whole);
+        EXPECT_EQ(columns, done ? 3 : 2);
+        break;
+      case CycleChange::Drop:
+      case CycleChange::Delete:
+        EXPECT_EQ(rows, done ? "gone" : whole);
+        break;
+      case CycleChange::Rename:
+        EXPECT_EQ(rows, done ? "gone" : whole);
+        EXPECT_EQ(renamed, done ? whole : "gone");
+        break;
+      case CycleChange::SaveDatabase:
+        EXPECT_EQ(rows, whole);
+        if (done) {
+          // The saved database loads whole.
+          TestDatabase scratch(false);
+          const OwnSession loader(scratch);
+          saved[k].SetPosition(0);
+          loader.Object()->LoadFromStream(saved[k]);
+          for (const std::string& t : tables) EXPECT_EQ(RowsOf(scratch.Alias(), t, columns, loader.Name()), whole) << t;
+        }
+        break;
+    }
+  }
+  std::string all;
+  for (const std::string& r : results) all += "\n" + (r.empty() ? std::string("done") : r);
+  EXPECT_EQ(refused, 1) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWait, StructureChangeHoldCycle, ::testing::ValuesIn(CyclesOnMemoryAndDisk()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) ? "_Disk" : "_Memory");
+                         });
+
+// A session keeps a table open that another session drops (the table itself, or the parent of
+// the dropped table, whose key the drop takes away): the drop waits for that cursor, and
+// meanwhile a CREATE of another table goes on at once, in a third session and in the cursor's
+// own. Then the cursor closes and the drop goes through.
+class StructureChangeHoldBesideWaitingDrop : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(StructureChangeHoldBesideWaitingDrop, ACreateOfAnotherTableGoesOnAtOnce) {
+  constexpr int kTenMinutesMs = 600000;
+  const auto [on_disk, parent_kept] = GetParam();
+  TestDatabase db(on_disk);
+  const auto component = OpenComponent(db, kTenMinutesMs);
+  const LinkedTables linked;
+  linked.Create(db.Alias());
+  const std::string kept_table = parent_kept ? linked.Parent : linked.Child;
+  LockWaitClock clock;
+  OwnSession keeper(db, kTenMinutesMs);
   TKRBTable kept;
   kept.SetSessionName(keeper.Name());
-  UseTable(kept, clock_db.Alias(), clock_table);
+  UseTable(kept, db.Alias(), kept_table);
   kept.Open();
-  std::atomic<bool> clock_ran_out{false};
-  std::thread clock([&] {
-    OwnSession session(clock_db, kClockWaitMs);
-    clock_ran_out = !MessageOf([&] {
-                       Exec(session.Name(), clock_db.Alias(), "alter table " + clock_table + " add (X Integer)");
-                     }).empty();
-  });
-  std::string results[2];
-  bool at_once[2] = {false, false};
-  std::atomic<int> open{0};
-  auto alter = [&](int k) {
+  std::string dropped = "not run";
+  std::thread drop([&] {
     OwnSession session(db, kTenMinutesMs);
-    TKRBTable other;
-    other.SetSessionName(session.Name());
-    UseTable(other, db.Alias(), tables[1 - k]);
-    other.Open();
-    ++open;
-    while (open.load() < 2) std::this_thread::yield();
-    {
-      const TKRBWaitCancelScope scope(clock_ran_out);
-      results[k] = MessageOf([&] { Exec(session.Name(), db.Alias(), "alter table " + tables[k] + " add (X Integer)"); });
-    }
-    at_once[k] = !clock_ran_out;
-    other.Close();
-  };
-  std::thread first(alter, 0);
-  alter(1);
-  first.join();
+    const TKRBWaitCancelScope scope(clock.RanOut());
+    dropped = MessageOf([&] { Exec(session.Name(), db.Alias(), "drop table " + linked.Child + " cascade"); });
+  });
+  WaitUntilHeld(db, kept_table, clock.RanOut());
+  std::string created[2];
+  {
+    const TKRBWaitCancelScope scope(clock.RanOut());
+    OwnSession other(db, kTenMinutesMs);
+    created[0] = MessageOf([&] { Exec(other.Name(), db.Alias(), "create table " + Fresh("U") + " (ID Integer)"); });
+    created[1] = MessageOf([&] { Exec(keeper.Name(), db.Alias(), "create table " + Fresh("U") + " (ID Integer)"); });
+  }
+  const bool at_once = !clock.RanOut();
   kept.Close();
-  clock.join();
-  EXPECT_TRUE(at_once[0] && at_once[1]) << "the two ALTERs waited for each other";
-  EXPECT_TRUE(results[0].empty() != results[1].empty()) << results[0] << " | " << results[1];
-  for (int k = 0; k < 2; ++k) {
-    if (!results[k].empty()) EXPECT_NE(results[k].find("cannot lock table"), std::string::npos) << results[k];
-    TKRBQuery q;
-    q.SetDatabaseName(db.Alias());
-    q.SQL().Add("select * from " + tables[k] + " order by ID");
-    q.Open();
-    ASSERT_EQ(q.FieldCount(), results[k].empty() ? 3 : 2) << tables[k];
-    for (int id = 1; id <= 3; ++id, q.Next()) {
-      ASSERT_FALSE(q.Eof()) << tables[k];
-      EXPECT_EQ(q.Fields()[0].AsInteger(), id);
-      EXPECT_EQ(q.Fields()[1].AsInteger(), 10 * id);
-      if (results[k].empty()) EXPECT_TRUE(q.Fields()[2].IsNull());
-    }
-    EXPECT_TRUE(q.Eof()) << tables[k];
-    q.Close();
+  drop.join();
+  EXPECT_TRUE(at_once) << "a CREATE waited for the drop";
+  EXPECT_EQ(created[0], "");
+  EXPECT_EQ(created[1], "");
+  EXPECT_EQ(dropped, "");
+  int columns = 0;
+  EXPECT_EQ(RowsOf(db.Alias(), linked.Child, columns), "gone");
+  // The parent has lost its link: its key rows can go.
+  EXPECT_EQ(MessageOf([&] { Exec("", db.Alias(), "delete from " + linked.Parent); }), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldBesideWaitingDrop,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::Values(false, true)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Disk" : "Memory") +
+                                  (std::get<1>(info.param) ? "_ParentKept" : "_TableKept");
+                         });
+
+// A session keeps the parent table open, a second alters the child and waits for that cursor,
+// and a third inserts into the child meanwhile, its key check waiting for the ALTER's hold of
+// the parent. Once the cursor closes, the ALTER goes through; the insert does too, or, where the
+// ALTER comes to wait for the insert's own cursor on the child, it is refused with the table
+// lock error at once. Nobody waits out the lock wait.
+class StructureChangeHoldInsertBesideAlter : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StructureChangeHoldInsertBesideAlter, NeitherWaitsOutTheLockWait) {
+  constexpr int kTenMinutesMs = 600000;
+  TestDatabase db(GetParam());
+  const auto component = OpenComponent(db, kTenMinutesMs);
+  // Whether the key check meets the ALTER's hold depends on the order the ALTER takes its holds
+  // in, which the tables' names give: a few pairs of tables.
+  for (int round = 0; round < 6 && !HasFailure(); ++round) {
+    const LinkedTables linked;
+    linked.Create(db.Alias());
+    LockWaitClock clock;
+    OwnSession keeper(db, kTenMinutesMs);
+    TKRBTable parent;
+    parent.SetSessionName(keeper.Name());
+    UseTable(parent, db.Alias(), linked.Parent);
+    parent.Open();
+    std::string altered = "not run";
+    std::thread alter([&] {
+      OwnSession session(db, kTenMinutesMs);
+      const TKRBWaitCancelScope scope(clock.RanOut());
+      altered =
+          MessageOf([&] { Exec(session.Name(), db.Alias(), "alter table " + linked.Child + " add (Q Integer)"); });
+    });
+    WaitUntilHeld(db, linked.Parent, clock.RanOut());
+    std::string inserted = "not run";
+    std::atomic<bool> inserting{false};
+    std::thread insert([&] {
+      OwnSession session(db, kTenMinutesMs);
+      const TKRBWaitCancelScope scope(clock.RanOut());
+      inserting = true;
+      inserted = MessageOf([&] {
+        Exec(session.Name(), db.Alias(), "insert into " + linked.Child + " (ID, A, S, B) values (1, 1, 'S1', 2)");
+      });
+    });
+    while (!inserting) std::this_thread::yield();
+    // Time for the insert to come to its wait; the outcome is sound either way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    parent.Close();
+    alter.join();
+    insert.join();
+    SCOPED_TRACE(linked.Child);
+    EXPECT_FALSE(clock.RanOut()) << "the insert and the ALTER waited for each other";
+    EXPECT_EQ(altered, "");
+    if (!inserted.empty()) EXPECT_NE(inserted.find("cannot lock table"), std::string::npos) << inserted;
+    int columns = 0;
+    EXPECT_EQ(RowsOf(db.Alias(), linked.Child, columns), inserted.empty() ? ":1;" : "");
+    EXPECT_EQ(columns, 6);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldCycle, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldInsertBesideAlter, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
 // ---- a table replaced from a stream ----------------------------------------------------------

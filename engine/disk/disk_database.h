@@ -17,10 +17,14 @@
 //      first open, makes a new object that nobody else holds yet)
 //   2. a database's ThreadSync (its list of table objects)
 //   3. a table object's DataSync (TKRBTableDataLock, table_data.h); the memory tables linked by
-//      foreign keys share their database's ForeignKeySync as theirs (memory_engine.h). A
-//      cursor's filter is evaluated under it, so the filter's sub-queries, which open tables,
-//      run before it is handed over (TKRBExprNode::RunSubQueriesAhead)
-//   4. the database's structure mutex (StructureMutex below)
+//      foreign keys share their database's ForeignKeySync as theirs (memory_engine.h), and a
+//      write of one opens the linked tables before it takes that lock (TKRBLinkedTablesAhead),
+//      so that its key checks do not wait for another session's hold under it. A cursor's
+//      filter is evaluated under it, so the filter's sub-queries, which open tables, run before
+//      it is handed over (TKRBExprNode::RunSubQueriesAhead)
+//   4. the database's structure mutex (StructureMutex below); no wait for another session's
+//      table lock or cursors runs under it (a drop's or rename's X is tried under it, waited
+//      for outside it, disk_table.h)
 //   5. a table object's StructureSync, then its ReadStateSync (table_data.h)
 //   6. the database's table-list mutex (TableListMutex below, through TKRBTableListLock)
 //   7. the page manager's manager lock, then its commit mutex, then its header lock

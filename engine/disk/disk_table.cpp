@@ -359,26 +359,13 @@ void TKRBDiskTableData::LockListedTable(TKRBLocalCursor& cursor, std::int32_t si
   const std::uint32_t wait = static_cast<std::uint32_t>(std::min<std::int64_t>(total, 0xFFFFFFFFLL));
   const std::uint32_t start = rtl::GetTickCount();
   bool seen = false;
-  // An X refused by other sessions' IS is a restructure's wait for their cursors: known to the
-  // looks of the gate from its first refusal on, and refused at once where it closes a cycle of
-  // waits among this process's sessions (a cycle through another process is not seen: that wait
-  // runs its course).
-  struct CursorWait {
-    TKRBDatabaseData& Database;
-    std::uint64_t Order = 0;
-    ~CursorWait() {
-      if (Order != 0) IgnoreCleanupFailure([this] { Database.EndWait(Order); });
-    }
-  } cursor_wait{*disk_};
+  // A wait at another session's hold of the name, and an X refused by other sessions' IS (a
+  // restructure's wait for their cursors): refused at once where it closes a cycle of waits.
+  GateWait gate_wait(*disk_, cursor.Session, cursor.TableName);
   for (;;) {
-    bool held = false;
-    bool refused = false;
-    if (!disk_->NoTableHeld()) {
-      std::lock_guard<std::recursive_mutex> gate(disk_->TableGate());
-      const TKRBDatabaseData::HoldLook look = disk_->LookAtHold(cursor.TableName, cursor.Session);
-      held = look != TKRBDatabaseData::HoldLook::Free;
-      refused = look == TKRBDatabaseData::HoldLook::WaitsInACycle;
-    }
+    const TKRBDatabaseData::HoldLook look = gate_wait.HoldLook();
+    const bool held = look != TKRBDatabaseData::HoldLook::Free;
+    bool refused = look == TKRBDatabaseData::HoldLook::WaitsInACycle;
     bool found = false;
     if (!held) {
       TKRBTableListLock tables(*disk_, false, 10796);
@@ -395,10 +382,7 @@ void TKRBDiskTableData::LockListedTable(TKRBLocalCursor& cursor, std::int32_t si
       tables.Release(10798);
     }
     if (open_lock) return;
-    if (found && cursor.Exclusive && cursor.Session != nullptr) {
-      std::lock_guard<std::recursive_mutex> gate(disk_->TableGate());
-      refused = disk_->WaitForCursorsGivesWay(cursor.TableName, cursor.Session, cursor_wait.Order);
-    }
+    if (found && cursor.Exclusive) refused = gate_wait.CursorsGiveWay();
     const bool out_of_time = TickDifference(rtl::GetTickCount(), start) >= wait || WaitCancelled();
     // A table missing once it was seen is between a restructure's two renames; missing at the
     // first look, or for the whole wait, it does not exist.
@@ -409,6 +393,12 @@ void TKRBDiskTableData::LockListedTable(TKRBLocalCursor& cursor, std::int32_t si
       RaiseTableLockError(cursor.Exclusive ? "X" : "IS", cursor.TableName, sid, cursor.Exclusive ? 10799 : 10800);
     rtl::Sleep(static_cast<std::uint32_t>(std::max(params.Delay, 1)));
   }
+}
+
+bool TKRBDiskTableData::HeldByAnotherSession(const TKRBLocalCursor& cursor) {
+  if (disk_->NoTableHeld()) return false;
+  std::lock_guard<std::recursive_mutex> gate(disk_->TableGate());
+  return disk_->LookAtHold(cursor.TableName, cursor.Session) != TKRBDatabaseData::HoldLook::Free;
 }
 
 void TKRBDiskTableData::OpenCursor(TKRBLocalCursor& cursor) {
@@ -432,7 +422,9 @@ void TKRBDiskTableData::AttachCursor(TKRBLocalCursor& cursor, std::int32_t sid) 
   // Held for as long as the cursor is open: CloseCursor gives it back.
   std::optional<TKRBTableLockGuard> open_lock;
   if (resume_.exchange(false)) {
-    if (!ResumeParked(cursor, open_lock)) {
+    // While another session holds the name, the cursor waits at the hold (LockListedTable) as
+    // for an object not parked: a parked object's lock would keep the holder waiting.
+    if (HeldByAnotherSession(cursor) || !ResumeParked(cursor, open_lock)) {
       StructureLock structure(*this);
       CloseStructures();
     }

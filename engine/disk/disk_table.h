@@ -13,7 +13,9 @@
 // either wholly in the file or not at all. Reads hold S for their duration. Structure changes
 // (create, drop, rename) stage their pages under the system session -2 and change the table
 // list under the exclusive Tables byte; within the process they take turns through the
-// database's structure mutex.
+// database's structure mutex. None waits for other sessions under that mutex: a drop's or
+// rename's X is only tried under it (UnderStructureX), and the tables a change opens to change
+// their keys are opened before it.
 //
 // Parking: an object whose last cursor closes, with what it loaded checked against the file,
 // keeps its structures (holding no lock) for the next cursor of the process that opens the table
@@ -295,6 +297,21 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   void FreeStorage();
   // Removes the entry and frees the storage of a table that is not loaded.
   void DoDeleteTable(TKRBBaseSession* session, bool cascade);
+  // DoDeleteTable's work under the structure mutex and `drop_lock`, the system session's X.
+  void DeleteUnderX(TKRBBaseSession* session, bool cascade, TKRBTableLockGuard& drop_lock);
+  // RenameTable's work under the structure mutex and the X of `lock_session`, taken through the
+  // lock item named `lock_name`.
+  void RenameUnderX(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name,
+                    const std::string& lock_name, std::int32_t lock_session);
+  // Runs `change` under the structure mutex once `try_lock` (one attempt at the table's X) has
+  // answered True under it. The X is never waited for under the mutex: while it is refused the
+  // mutex is let go, and `session` waits for the other sessions' cursors on the table `name`
+  // as a restructure's exclusive open does (known to the looks of the gate, and refused at once
+  // with 10799 where the wait closes a cycle of waits); after the lock wait it raises
+  // `lock_code`.
+  template <typename TryLock, typename Change>
+  void UnderStructureX(TKRBBaseSession* session, const std::string& name, int lock_code, TryLock&& try_lock,
+                       Change&& change);
   void DeleteInternalFiles(const TKRBTableListEntry& entry);
   // Structure changes, which need an object that holds nothing, drop what a parked object
   // handed out to them keeps.
@@ -334,6 +351,8 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   // before is missing (a restructure between its renames), the byte goes and the look is made
   // again after a pause, within the lock wait.
   void LockListedTable(TKRBLocalCursor& cursor, std::int32_t sid, std::optional<TKRBTableLockGuard>& open_lock);
+  // Another session of the process holds the cursor's table name (TKRBDatabaseData::HoldTable).
+  bool HeldByAnotherSession(const TKRBLocalCursor& cursor);
   // Under the structure mutex: the entry this object is about to change is still the one listed
   // under its name (another thread of the process may have changed it meanwhile).
   bool IsEntryCurrent(int lock_code, int unlock_code);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <mutex>
+#include <string>
 
 #include "engine/base/cleanup.h"
 #include "engine/disk/disk_table.h"
@@ -45,6 +47,53 @@ class BusyScope {
 
  private:
   TKRBDiskTableData& t_;
+};
+
+// A wait of `session` at the table `name`, known to the looks of the gate from its first look
+// on and ended with the scope: for another session's hold of the name (HoldLook), or for the
+// other sessions' cursors on the table while their locks refuse an X (CursorsGiveWay). A cycle
+// through another process is not seen: that wait runs its course.
+class GateWait {
+ public:
+  GateWait(TKRBDatabaseData& database, const TKRBBaseSession* session, const std::string& name)
+      : database_(database), session_(session), name_(name) {}
+  ~GateWait() { Done(); }
+  // The session no longer waits.
+  void Done() {
+    End(hold_order_);
+    End(cursor_order_);
+  }
+  GateWait(const GateWait&) = delete;
+  GateWait& operator=(const GateWait&) = delete;
+  // The look at the name's holds (TKRBDatabaseData::LookAtHoldWaiting); the fast answer Free
+  // while no name is held at all.
+  // A wait keeps its place among the waits (its order) for as long as it lasts.
+  TKRBDatabaseData::HoldLook HoldLook() {
+    if (database_.NoTableHeld() && hold_order_ == 0) return TKRBDatabaseData::HoldLook::Free;
+    std::lock_guard<std::recursive_mutex> gate(database_.TableGate());
+    const TKRBDatabaseData::HoldLook look = database_.LookAtHoldWaiting(name_, session_, false, hold_order_);
+    End(look == TKRBDatabaseData::HoldLook::Free ? hold_order_ : cursor_order_);
+    return look;
+  }
+  // True where the wait for the cursors closes a cycle of waits among the process's sessions
+  // and `session` is the one of it to give way.
+  bool CursorsGiveWay() {
+    if (session_ == nullptr) return false;
+    std::lock_guard<std::recursive_mutex> gate(database_.TableGate());
+    End(hold_order_);
+    return database_.WaitForCursorsGivesWay(name_, session_, cursor_order_);
+  }
+
+ private:
+  void End(std::uint64_t& order) {
+    if (order != 0) IgnoreCleanupFailure([&] { database_.EndWait(order); });
+    order = 0;
+  }
+  TKRBDatabaseData& database_;
+  const TKRBBaseSession* session_;
+  const std::string& name_;
+  std::uint64_t hold_order_ = 0;
+  std::uint64_t cursor_order_ = 0;
 };
 
 inline TKRBDiskFieldLayout::Kind StorageKindOf(const TKRBFieldDef& f) {

@@ -22,6 +22,7 @@
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/foundation/temp_stream.h"
+#include "engine/foundation/wait_cancel.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/transaction.h"
@@ -63,18 +64,24 @@ void TKRBDiskTableData::CreateTable(TKRBLocalCursor& cursor, TKRBFieldDefs& fiel
   ValidateConstraintDefs(constraint_defs);
   DropParked();
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10779);
-  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
-  TKRBDiskPageManager& pm = Pm();
   const std::string name = cursor.TableName.substr(0, 255);
   SetTableName(name);
-
   TKRBTableListEntry entry;
   entry.SetName(name);
+  // The referenced tables are opened exclusively before the structure mutex (the opens may wait
+  // for other sessions' cursors) and the table list's lock (an open reads the list); they stay
+  // held until the new table and their links to it are committed.
+  TKRBParentCursors parents;
+  try {
+    parents = OpenForeignKeyParents(cursor, constraint_defs, name);
+  } catch (...) {
+    entry_ = entry;
+    throw;
+  }
+  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
+  TKRBDiskPageManager& pm = Pm();
   bool listed = false;
   try {
-    // Opening a table reads the table list, which is locked exclusively below; the referenced
-    // tables stay held until the new table and their links to it are committed.
-    TKRBParentCursors parents = OpenForeignKeyParents(cursor, constraint_defs, name);
     TKRBTableListLock tables(*disk_, true, 10616);
     // A table of that name is never replaced, also not one that another process made since the
     // caller looked.
@@ -166,10 +173,41 @@ void TKRBDiskTableData::FreeStorage() {
   if (failure) std::rethrow_exception(failure);
 }
 
+template <typename TryLock, typename Change>
+void TKRBDiskTableData::UnderStructureX(TKRBBaseSession* session, const std::string& name, int lock_code,
+                                        TryLock&& try_lock, Change&& change) {
+  const TKRBRetryParams params = disk_->LockParams();
+  const std::int64_t total = static_cast<std::int64_t>(std::max(params.RetryCount, 0)) * std::max(params.Delay, 0);
+  const std::uint32_t wait = static_cast<std::uint32_t>(std::min<std::int64_t>(total, 0xFFFFFFFFLL));
+  const std::uint32_t start = rtl::GetTickCount();
+  GateWait gate_wait(*disk_, session, name);
+  for (;;) {
+    {
+      rtl::CriticalSectionGuard structure(disk_->StructureMutex());
+      if (try_lock()) {
+        gate_wait.Done();
+        change();
+        return;
+      }
+    }
+    if (gate_wait.CursorsGiveWay())
+      RaiseTableLockError("X", name, session != nullptr ? session->SessionID : SystemSessionID, 10799);
+    if (TickDifference(rtl::GetTickCount(), start) >= wait || WaitCancelled())
+      RaiseEngineError("Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d",
+                       {ModeName(ltX), name, SystemSessionID}, lock_code);
+    rtl::Sleep(static_cast<std::uint32_t>(std::max(params.Delay, 1)));
+  }
+}
+
 void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
+  UnderStructureX(session, TableName, 10783, [&] { return Lock(SystemSessionID, ltX, false); }, [&] {
+    TKRBTableLockGuard drop_lock(*this, SystemSessionID, ltX, TKRBTableLockGuard::Taken{});
+    DeleteUnderX(session, cascade, drop_lock);
+  });
+}
+
+void TKRBDiskTableData::DeleteUnderX(TKRBBaseSession* session, bool cascade, TKRBTableLockGuard& drop_lock) {
   TKRBDiskPageManager& pm = Pm();
-  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
-  TKRBTableLockGuard drop_lock(*this, SystemSessionID, ltX, 10783);
   try {
     // Another process may have dropped or replaced the table since it was looked up.
     if (!IsEntryCurrent(10616, 10624))
@@ -209,7 +247,6 @@ void TKRBDiskTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool
   DataLock data(*this);
   DropParked();
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10782);
-  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   TKRBTableListEntry entry;
   if (!ReadEntry(TableName, entry, 10616, 10624))
     RaiseEngineError("Table '%s' does not exist in the database file '%s'", {TableName, disk_->FileName()}, 10780);
@@ -261,9 +298,7 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
   DataLock data(*this);
   DropParked();
   if (loaded_) RaiseEngineError("Error - table '%s' is in use", {TableName}, 10789);
-  rtl::CriticalSectionGuard structure(disk_->StructureMutex());
   const std::string old_name = TableName;
-  TKRBDiskPageManager& pm = Pm();
   TKRBTableListEntry entry;
   {
     TKRBTableListLock tables(*disk_, false, 10790);
@@ -290,15 +325,30 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
                                                        : std::string();
   const bool held = !lock_name.empty();
   if (!held) lock_name = stored_old;
-  SetTableName(lock_name);
-  std::optional<TKRBTableLockGuard> rename_lock;
-  try {
-    rename_lock.emplace(*this, held ? sid : SystemSessionID, ltX, 10792);
-  } catch (...) {
+  const std::int32_t lock_session = held ? sid : SystemSessionID;
+  auto try_lock = [&] {
+    SetTableName(lock_name);
+    bool locked = false;
+    try {
+      locked = Lock(lock_session, ltX, false);
+    } catch (...) {
+      SetTableName(stored_old);
+      throw;
+    }
     SetTableName(stored_old);
-    throw;
-  }
-  SetTableName(stored_old);
+    return locked;
+  };
+  UnderStructureX(cursor.Session, stored_old, 10792, try_lock,
+                  [&] { RenameUnderX(cursor, old_name, new_name, lock_name, lock_session); });
+}
+
+void TKRBDiskTableData::RenameUnderX(TKRBLocalCursor& cursor, const std::string& old_name,
+                                     const std::string& new_name, const std::string& lock_name,
+                                     std::int32_t lock_session) {
+  TKRBDiskPageManager& pm = Pm();
+  const std::string stored_old = TableName;
+  std::optional<TKRBTableLockGuard> rename_lock;
+  rename_lock.emplace(*this, lock_session, ltX, TKRBTableLockGuard::Taken{});
   exclusive_ = true;
   try {
     if (!IsEntryCurrent(10790, 10794))

@@ -106,18 +106,27 @@ TKRBDatabaseData::HoldLook TKRBDatabaseData::LookAtHold(const std::string& name,
   if (shared_too && !held)
     for (const TableHold& h : shared_holds_) held = held || (h.Holder != session && SameName(h.Name, name));
   if (!held) return HoldLook::Free;
-  return GivesWay(session, name, false) ? HoldLook::WaitsInACycle : HoldLook::Held;
+  return GivesWay({session, name, false, 0, shared_too}) ? HoldLook::WaitsInACycle : HoldLook::Held;
 }
 
-std::uint64_t TKRBDatabaseData::BeginWait(const TKRBBaseSession* session, const std::string& name, bool for_cursors) {
-  waits_.push_back({session, name, for_cursors, ++wait_order_});
+TKRBDatabaseData::HoldLook TKRBDatabaseData::LookAtHoldWaiting(const std::string& name,
+                                                               const TKRBBaseSession* session, bool shared_too,
+                                                               std::uint64_t& waiting) {
+  const HoldLook look = LookAtHold(name, session, shared_too);
+  if (look == HoldLook::Held && waiting == 0) waiting = BeginWait({session, name, false, 0, shared_too});
+  return look;
+}
+
+std::uint64_t TKRBDatabaseData::BeginWait(Wait wait) {
+  wait.Order = ++wait_order_;
+  waits_.push_back(std::move(wait));
   return wait_order_;
 }
 
 bool TKRBDatabaseData::WaitForCursorsGivesWay(const std::string& name, const TKRBBaseSession* session,
                                               std::uint64_t& waiting) {
-  if (waiting == 0) waiting = BeginWait(session, name, true);
-  return GivesWay(session, name, true);
+  if (waiting == 0) waiting = BeginWait({session, name, true, 0});
+  return GivesWay({session, name, true, 0});
 }
 
 void TKRBDatabaseData::EndWait(std::uint64_t order) {
@@ -136,10 +145,12 @@ void TKRBDatabaseData::SessionsUsing(const std::string& name, const TKRBBaseSess
     if (t != nullptr && t->TableNameHash == hash && SameName(t->TableName, name)) t->SessionsInUse(session, out);
 }
 
-bool TKRBDatabaseData::GivesWay(const TKRBBaseSession* session, const std::string& name, bool for_cursors) {
+bool TKRBDatabaseData::GivesWay(const Wait& asked) {
+  const TKRBBaseSession* session = asked.Session;
   if (session == nullptr) return false;
   // The sessions that wait, or will, for one another: a session waits for the other holders of
-  // the name it waits to hold, for the other sessions' cursors on the table it waits to have
+  // the name it waits to hold (shared holders too where its wait counts them, every holder of a
+  // name where it waits for all), for the other sessions' cursors on the table it waits to have
   // free, and for those on each table it holds alone (it waits for them now or once it comes to
   // it). The sessions are found from `session` on; a session's rank says which of a cycle gives
   // way: a wait for a hold before a session that is not waiting yet, and that before a wait for
@@ -165,22 +176,23 @@ bool TKRBDatabaseData::GivesWay(const TKRBBaseSession* session, const std::strin
     const Wait* wait = nullptr;
     for (const Wait& w : waits_)
       if (w.Session == s) wait = &w;
-    const std::string* waits_for = wait != nullptr ? &wait->Name : nullptr;
-    bool cursors = wait != nullptr && wait->ForCursors;
     if (s == session) {
-      waits_for = &name;
-      cursors = for_cursors;
       nodes[i].Order = wait != nullptr ? wait->Order : wait_order_ + 1;
+      wait = &asked;
     } else if (wait != nullptr) {
       nodes[i].Order = wait->Order;
     }
-    if (waits_for != nullptr) nodes[i].Rank = cursors ? 0 : 2;
+    const bool for_hold = wait != nullptr && !wait->ForCursors;
+    if (wait != nullptr) nodes[i].Rank = wait->ForCursors ? 0 : 2;
     next.clear();
-    if (waits_for != nullptr && cursors) SessionsUsing(*waits_for, s, next);
+    if (wait != nullptr && wait->ForCursors) SessionsUsing(wait->Name, s, next);
     for (const TableHold& h : holds_) {
       if (h.Holder == s && h.AloneCount > 0) SessionsUsing(h.Name, s, next);
-      if (waits_for != nullptr && !cursors && h.Holder != s && SameName(h.Name, *waits_for)) next.push_back(h.Holder);
+      if (for_hold && h.Holder != s && (wait->AnyName || SameName(h.Name, wait->Name))) next.push_back(h.Holder);
     }
+    if (for_hold && wait->SharedToo)
+      for (const TableHold& h : shared_holds_)
+        if (h.Holder != s && SameName(h.Name, wait->Name)) next.push_back(h.Holder);
     for (const TKRBBaseSession* n : next) {
       const std::size_t k = node_of(n);
       nodes[i].Next.push_back(k);
@@ -223,13 +235,20 @@ bool TKRBDatabaseData::HoldTable(const std::string& name, const TKRBBaseSession*
 
 bool TKRBDatabaseData::HoldAllTablesShared(const TKRBBaseSession* session, std::vector<std::string>& names,
                                            std::string& held) {
-  return RetryUnderGate(session, [&] {
+  std::uint64_t waiting = 0;
+  bool refused = false;
+  const bool done = RetryUnderGate(session, [&] {
     // A change of structure may have a table under another name (a restructure's copy and
     // backup): the names are listed only while no other session changes a table's structure.
     for (const TableHold& h : holds_) {
       if (h.Holder != session) {
         held = h.Name;
-        return false;
+        // A wait for every other session's hold; the holder may be waiting for this session's
+        // cursors.
+        const Wait wait{session, {}, false, 0, false, true};
+        if (waiting == 0) waiting = BeginWait(wait);
+        refused = GivesWay(wait);
+        return refused;
       }
     }
     names.clear();
@@ -242,6 +261,8 @@ bool TKRBDatabaseData::HoldAllTablesShared(const TKRBBaseSession* session, std::
     }
     return true;
   });
+  if (waiting != 0) EndWait(waiting);
+  return done && !refused;
 }
 
 void TKRBDatabaseData::ReleaseSharedTables(const std::vector<std::string>& names, const TKRBBaseSession* session) {

@@ -102,8 +102,8 @@ class TKRBDatabaseData {
   TKRBTableData* FindTableByName(const std::string& table_name);
 
   // ---- holds on table names ----
-  // A change of a table's structure holds the table's name for its whole run (a restructure;
-  // the drop, rename and empty of a memory or temporary table; a load of a table from a stream):
+  // A change of a table's structure holds the table's name for its whole run (a restructure; a
+  // drop and rename; the empty of a memory or temporary table; a load of a table from a stream):
   // a cursor of another session does not open the table meanwhile but waits, as for a table
   // lock and with its session's lock settings, and then opens what stands under the name. The
   // gate makes the look-up of a shared table object (memory and temporary tables) and its
@@ -118,6 +118,11 @@ class TKRBDatabaseData {
   // With `shared_too` another session's shared hold (HoldAllTablesShared) counts as well.
   enum class HoldLook { Free, Held, WaitsInACycle };
   HoldLook LookAtHold(const std::string& name, const TKRBBaseSession* session, bool shared_too = false);
+  // LookAtHold for a session that waits while the name is held: the first look that finds it
+  // held begins the wait (`waiting` is 0 until then; EndWait ends it), so that a cycle through
+  // the wait is found by the others' looks too.
+  HoldLook LookAtHoldWaiting(const std::string& name, const TKRBBaseSession* session, bool shared_too,
+                             std::uint64_t& waiting);
   // No hold at all (a look without the gate, for the common case).
   bool NoTableHeld() const { return held_count_.load(std::memory_order_acquire) == 0; }
   // Calls `attempt` under the gate until it answers True or `session`'s lock wait has passed
@@ -141,13 +146,11 @@ class TKRBDatabaseData {
       std::uint64_t Waiting;
     } look{this, name, session, attempt, shared_too, false, 0};
     const bool done = RetryUnderGate(session, [l = &look] {
-      switch (l->Database->LookAtHold(l->Name, l->Session, l->SharedToo)) {
+      switch (l->Database->LookAtHoldWaiting(l->Name, l->Session, l->SharedToo, l->Waiting)) {
         case HoldLook::Free:
           l->Work();
           return true;
         case HoldLook::Held:
-          // Known to the others' looks from now on: a cycle through this wait is found by them.
-          if (l->Waiting == 0) l->Waiting = l->Database->BeginWait(l->Session, l->Name, false);
           return false;
         case HoldLook::WaitsInACycle:
           break;
@@ -184,7 +187,9 @@ class TKRBDatabaseData {
   // shared holders do not wait for each other. They are taken all at once under the gate, once
   // no other session holds a name for a change (waiting as RetryUnderGate): the holder never
   // waits holding some, and finds every table under its name, between two changes of
-  // structure. False when the wait ran out (`held`: a name held at the last look).
+  // structure. The wait is one for every hold of another session, known to the looks: False
+  // when it ran out, and at once when it closes a cycle of waits that `session` is the one to
+  // break (`held`: a name held at the last look).
   bool HoldAllTablesShared(const TKRBBaseSession* session, std::vector<std::string>& names, std::string& held);
   void ReleaseSharedTables(const std::vector<std::string>& names, const TKRBBaseSession* session);
 
@@ -214,22 +219,25 @@ class TKRBDatabaseData {
     std::int32_t Count;
     std::int32_t AloneCount;  // the holds among Count that wait for the other sessions' cursors
   };
-  // A session in a wait of the gate: for the hold of `Name`, or for the other sessions' cursors
-  // on the table `Name` (ForCursors). `Order` counts the waits as they begin.
+  // A session in a wait of the gate: for the other sessions' holds of `Name` (with SharedToo
+  // their shared holds as well; with AnyName their holds of any name), or for the other
+  // sessions' cursors on the table `Name` (ForCursors). `Order` counts the waits as they begin.
   struct Wait {
     const TKRBBaseSession* Session;
     std::string Name;
     bool ForCursors;
     std::uint64_t Order;
+    bool SharedToo = false;
+    bool AnyName = false;
   };
   // Under the gate: the session's wait begins (once it had to wait); answers the wait's order,
   // by which it ends.
-  std::uint64_t BeginWait(const TKRBBaseSession* session, const std::string& name, bool for_cursors);
-  // Under the gate: whether the wait of `session` for `name` (a hold, or with `for_cursors` the
-  // others' cursors) closes a cycle of waits, and `session` is the one of it to give way: of the
-  // sessions that wait for a hold, the last to begin waiting; else, of the sessions that wait
-  // for cursors, the last to begin, once every member of the cycle is waiting.
-  bool GivesWay(const TKRBBaseSession* session, const std::string& name, bool for_cursors);
+  std::uint64_t BeginWait(Wait wait);
+  // Under the gate: whether the wait `asked` of its session closes a cycle of waits, and the
+  // session is the one of it to give way: of the sessions that wait for a hold, the last to
+  // begin waiting; else, of the sessions that wait for cursors, the last to begin, once every
+  // member of the cycle is waiting.
+  bool GivesWay(const Wait& asked);
   // Under the gate: appends the sessions other than `session` that have a cursor in use on a
   // table object named `name` (a database file may have several).
   void SessionsUsing(const std::string& name, const TKRBBaseSession* session,
@@ -280,7 +288,7 @@ std::string CanonicalFilePath(const std::u16string& file_name);
 // RENAME gives: the holder waits for no cursor of another session); the name and the shared
 // table object free of other sessions' cursors, waited for at once (Alone); or the name of a
 // table whose holder waits for the others' cursors itself afterwards (AloneLater: a
-// restructure, which holds a table of a database file through its X).
+// restructure, drop or rename of a database file's table, which holds it through its X).
 enum class TKRBHoldMode { Name, Alone, AloneLater };
 
 // A table name held by a session for a scope (TKRBDatabaseData::HoldTable), as `mode` says;

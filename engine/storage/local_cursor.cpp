@@ -157,8 +157,13 @@ void TKRBLocalCursor::MakeTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_
   }
 }
 
+TKRBHoldMode TKRBLocalCursor::IdentityHoldMode() const {
+  return InMemory || Temporary ? TKRBHoldMode::Alone : TKRBHoldMode::AloneLater;
+}
+
 void TKRBLocalCursor::DeleteTable(bool cascade) {
-  const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
+  const TKRBTableHold hold(GetDatabase(), TableName, Session, IdentityHoldMode());
+  const TKRBLinkedTablesAhead linked(*this, TKRBLinkedTablesAhead::ForChange{});
   bool is_private = false;
   TKRBTableData* table = IdentityTable(is_private, 10838, 10027);
   table->DeleteTable(Session, cascade, false);
@@ -176,8 +181,9 @@ void TKRBLocalCursor::EmptyTable() {
 
 void TKRBLocalCursor::RenameTable(const std::string& new_name) {
   {
-    const TKRBTableHold hold(SharedTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
-    const TKRBTableHold hold_new_name(SharedTableDatabase(), new_name, Session);
+    const TKRBTableHold hold(GetDatabase(), TableName, Session, IdentityHoldMode());
+    const TKRBTableHold hold_new_name(GetDatabase(), new_name, Session);
+    const TKRBLinkedTablesAhead linked(*this, TKRBLinkedTablesAhead::ForChange{});
     bool is_private = false;
     TKRBTableData* table = IdentityTable(is_private, 10839, 10151);
     table->RenameTable(*this, new_name);

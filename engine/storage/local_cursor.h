@@ -37,6 +37,7 @@ class TKRBTableData;
 class TKRBMemoryTableData;
 class TKRBDatabaseData;
 class TKRBLocalCursor;
+enum class TKRBHoldMode;
 
 // The line break of the scripts and repair logs a local cursor writes.
 inline constexpr const char* kLineBreak = "\r\n";
@@ -343,9 +344,15 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   // The table object for an operation that changes the table's identity: shared for in-memory
   // and temporary tables, a private one (owned by the caller) for a disk table.
   TKRBTableData* IdentityTable(bool& is_private, int in_transaction_code, int not_found_code);
-  // The database whose table objects the sessions share (memory and temporary tables): a drop,
-  // rename or empty holds the table's name there for its run. Nil for a database file.
+  // The database whose table objects the sessions share (memory and temporary tables): an
+  // empty, a column rename or a load holds the table's name there for its run. Nil for a
+  // database file.
   TKRBDatabaseData* SharedTableDatabase() const;
+  // How a drop or rename holds the table's name for its run, in every database: a shared table
+  // object once the other sessions' cursors on it are closed (Alone); a table of a database file
+  // with its X, which waits for them (AloneLater, TKRBDiskTableData): either wait is known to
+  // the cycle look, and the other sessions' cursors wait at the name meanwhile.
+  TKRBHoldMode IdentityHoldMode() const;
   void ReleaseIdentityTable(TKRBTableData* table, bool is_private);
   void RefreshDefinitions(bool with_constraints);
   // The database of a memory table, whose definitions every session's cursors share and copy

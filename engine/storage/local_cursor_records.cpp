@@ -123,6 +123,7 @@ void TKRBLocalCursor::PostRecord(bool is_insert) {
     PostRecordTo(table, is_insert, true);
     return;
   }
+  const TKRBLinkedTablesAhead ahead(*this);
   TKRBTableDataLock lock(*memory);
   // Under the same hold the insert writes the leaf the key's test found (TKRBLeafHold).
   TKRBLeafHold leaves(memory->IndexManager.get());
@@ -134,6 +135,7 @@ TKRBMemoryPostRun::TKRBMemoryPostRun(TKRBLocalCursor& cursor) : cursor_(cursor) 
   TKRBTableData* table = cursor.table_;
   if (table == nullptr || !table->IsInMemory || table->IsTemporary || cursor.post_run_ != nullptr) return;
   auto* memory = static_cast<TKRBMemoryTableData*>(table);
+  ahead_.emplace(cursor);
   lock_.emplace(*memory);
   leaves_.emplace(memory->IndexManager.get());
   cursor.post_run_ = memory;
@@ -226,6 +228,7 @@ void TKRBLocalCursor::DeleteRecord() {
     return;
   }
   TakeRecordIDFromBuffer();
+  const TKRBLinkedTablesAhead ahead(*this);
   try {
     if (!table.DeleteRecord(*this)) Status = kEditDeleteFailed;
   } catch (const rtl::Exception& e) {
@@ -235,7 +238,9 @@ void TKRBLocalCursor::DeleteRecord() {
 }
 
 int32_t TKRBLocalCursor::DeleteAllRecords() {
-  OpenedTable(10028).DeleteRecords(*this);
+  TKRBTableData& table = OpenedTable(10028);
+  const TKRBLinkedTablesAhead ahead(*this);
+  table.DeleteRecords(*this);
   return 0;
 }
 
@@ -248,7 +253,9 @@ void TKRBLocalCursor::UpdateAllRecords(const std::vector<std::string>& field_nam
     if (values[i] != nullptr) copies[i].Assign(*values[i], 1);
     pointers[i] = &copies[i];
   }
-  OpenedTable(10028).UpdateRecords(*this, field_names, pointers, skip_foreign_keys);
+  TKRBTableData& table = OpenedTable(10028);
+  const TKRBLinkedTablesAhead ahead(*this);
+  table.UpdateRecords(*this, field_names, pointers, skip_foreign_keys);
 }
 
 // ---- BLOB streams ---------------------------------------------------------------------

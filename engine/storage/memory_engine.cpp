@@ -164,6 +164,64 @@ void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
     TKRBTableData::UnlockData();
 }
 
+TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
+  const TKRBTableData* table = cursor.Table();
+  if (table == nullptr || !table->IsInMemory || table->IsTemporary) return;
+  // The cursor's copy of the links: they change only under holds of both tables, which wait
+  // for this cursor.
+  Open(cursor, TKRBTableData::LinkedTableNames(cursor.ConstraintDefs, table->TableName), true, false);
+}
+
+TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, ForChange) {
+  // (Inside a transaction the change is refused.)
+  if (cursor.InMemory || cursor.Temporary || cursor.Table() != nullptr || cursor.Session == nullptr ||
+      cursor.Session->InTransaction())
+    return;
+  std::vector<std::string> names;
+  {
+    // The links as the table's definitions hold them; a table that cannot be read is left to the
+    // change, which reports it.
+    TKRBLocalCursor reader;
+    reader.Session = cursor.Session;
+    reader.TableName = cursor.TableName;
+    try {
+      reader.OpenTable(nullptr, nullptr, nullptr);
+      names = TKRBTableData::LinkedTableNames(reader.ConstraintDefs, reader.TableName);
+      reader.CloseTable();
+    } catch (const rtl::Exception&) {
+      return;
+    }
+  }
+  for (const std::string& name : names) holds_.emplace_back(cursor.GetDatabase(), name, cursor.Session, TKRBHoldMode::AloneLater);
+  Open(cursor, names, false, true);
+}
+
+void TKRBLinkedTablesAhead::Open(const TKRBLocalCursor& cursor, const std::vector<std::string>& names,
+                                 bool in_memory, bool exclusive) {
+  for (const std::string& name : names) {
+    auto linked = std::make_unique<TKRBLocalCursor>();
+    linked->Session = cursor.Session;
+    linked->InMemory = in_memory;
+    linked->Exclusive = exclusive;
+    linked->TableName = name;
+    try {
+      linked->OpenTable(nullptr, nullptr, nullptr);
+    } catch (const EKRBException& e) {
+      if (e.NativeError() == 10800 || e.NativeError() == 10799) throw;
+      continue;
+    }
+    cursors_.push_back(std::move(linked));
+  }
+}
+
+TKRBLinkedTablesAhead::~TKRBLinkedTablesAhead() {
+  // Closed in reverse; a close that fails leaves the table to the session's next look.
+  while (!cursors_.empty()) {
+    IgnoreCleanupFailure([this] { cursors_.back()->CloseTable(); });
+    cursors_.pop_back();
+  }
+}
+
 void TKRBMemoryTableData::OpenCursor(TKRBLocalCursor& cursor) {
   cursor.TableName = TableName;
   LockStructure();

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -235,6 +236,37 @@ class TKRBMemoryDatabaseData : public TKRBDatabaseData {
 // when it cannot be read.
 std::string ReadSavedTableName(TKRBStream& stream);
 
+// For the length of a write through `cursor` to a memory table linked by foreign keys: the
+// session's cursors on the linked tables, opened before the write takes the data lock the linked
+// tables share (ForeignKeySync). The write's key checks and actions open those tables again
+// under that lock. Had such an open to wait there for another session's hold of the name, the
+// other sessions' cursors on linked tables could not close meanwhile (a close takes the data
+// lock), and a holder that waits for one of them would wait in a cycle the look cannot see. With
+// the cursors open ahead, a hold is waited for before the lock; one taken later waits for them,
+// so that the wait under the lock closes a cycle the look sees, and the writer gives way at once.
+// Does nothing for other tables. A cursor that cannot be opened ahead is left to the write's own
+// open, except for the table lock error, which the write raises at once.
+class TKRBLinkedTablesAhead {
+ public:
+  explicit TKRBLinkedTablesAhead(TKRBLocalCursor& cursor);
+  // For a drop or rename of a database file's table through `cursor` (not open): the tables a
+  // foreign key links to it, their names held and the tables opened exclusively as the change
+  // opens them to change their keys (a restructure holds its linked tables so), but before the
+  // change takes the database's structure mutex, so that their wait for other sessions' cursors
+  // holds no mutex. A link made meanwhile is opened by the change itself. Nothing for a memory
+  // or temporary table.
+  struct ForChange {};
+  TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, ForChange);
+  ~TKRBLinkedTablesAhead();
+  TKRBLinkedTablesAhead(const TKRBLinkedTablesAhead&) = delete;
+  TKRBLinkedTablesAhead& operator=(const TKRBLinkedTablesAhead&) = delete;
+
+ private:
+  void Open(const TKRBLocalCursor& cursor, const std::vector<std::string>& names, bool in_memory, bool exclusive);
+  std::list<TKRBTableHold> holds_;  // let go after the cursors
+  std::vector<std::unique_ptr<TKRBLocalCursor>> cursors_;
+};
+
 // Rows posted one after another through one cursor (INSERT ... SELECT's rows, each run read
 // from its source first; UPDATE's rows, each read by its record ID and changed) under one hold
 // of a memory table's data lock and leaf hold, where each read and post would take and give back
@@ -250,6 +282,7 @@ class TKRBMemoryPostRun {
 
  private:
   TKRBLocalCursor& cursor_;
+  std::optional<TKRBLinkedTablesAhead> ahead_;  // opened before the lock
   std::optional<TKRBTableDataLock> lock_;
   std::optional<TKRBLeafHold> leaves_;  // given back before the lock
 };
