@@ -59,8 +59,11 @@ class TKRBDatabaseFreeSpaceManager {
   // Refuses a page that is already free, one beyond the page count and a map page: freeing any
   // of them would corrupt the maps.
   void FreePage(std::int32_t page_no);
-  // The same for several pages in one locked operation; on an error none is freed.
-  void FreePages(const std::vector<std::int32_t>& pages);
+  // The same for several pages in one locked operation; on an error none is freed. The first
+  // `in_use` of them were in use (not pages taken ahead and given back unused): their headers
+  // are overwritten by an empty page's before the maps mark them free, so that a page at the
+  // file's end that still carries its owner's header is known to be in use (TrimFile).
+  void FreePages(const std::vector<std::int32_t>& pages, std::size_t in_use = 0);
   std::int32_t GetFreePageCount();
 
   static constexpr std::int64_t kGrowAheadFrom = 64;
