@@ -209,9 +209,14 @@ void TKRBDatabaseFreeSpaceManager::AllocatePages(std::int32_t count, std::vector
   {
     // The maps are read once and written once for the whole run, before the header.
     HoldMaps hold(*this);
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::int32_t page_no = AllocateOne(i == 0);
+    while (static_cast<std::int32_t>(pages.size()) < count) {
+      const std::int32_t page_no = AllocateOne(pages.empty());
       if (page_no < 0) break;
+      // A freed page no longer carries its owner's header (FreePages): a page inside the file
+      // that the maps give as free and that carries one is in use (the maps are damaged) or was
+      // freed by an older version. It stays marked used, never handed out to be overwritten, and
+      // the search goes on; every round marks one more page, so it ends.
+      if (page_no < n && manager_.PageInUse(page_no)) continue;
       pages.push_back(page_no);
     }
     hold.WriteChanged({kGAM, kSGAM, kPFS});

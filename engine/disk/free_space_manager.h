@@ -29,6 +29,12 @@
 // pages); the free-page count includes the pages grown ahead, so it is not 0 right after a
 // growth; and freeing the last page no longer shrinks the file, because the trim keeps up to
 // one growth step of free pages at its end. Smaller files behave as before.
+//
+// Damaged maps: a map page that marks itself (or, at an interval's start, the extent maps) free
+// is refused as damaged. A page that is freed gets an empty page's header first, so a page that
+// the maps give as free and that still carries an owner's header is in use after all (or was
+// freed by an older version): an allocation passes it over, leaving it marked used, and a trim
+// never cuts the file behind it.
 #pragma once
 
 #include <array>
