@@ -20,6 +20,7 @@
 
 #include "engine/base/krb_exception.h"
 #include "engine/storage/local_cursor.h"
+#include "engine/sql/sql_expression.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/table_test_support.h"
 #include "fuzz/fuzz_database.h"
@@ -74,6 +75,7 @@ void SetRow(TKRBLocalCursor& c, std::int64_t id, std::int64_t salt) {
 // The sound file: RINGS of 300 rows (the last of its row pages partly filled), ANIMALS of 40.
 const kwfuzz::Bytes& SoundFile() {
   static const kwfuzz::Bytes bytes = [] {
+    RegisterSQLExpressions();  // a row is found by its key (Locate)
     const std::string file = kwfuzz::Scratch().File("sound.kdb");
     Database db(file);
     TKRBLocalSession s;
@@ -235,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kwfuzz::WriteFile(file, bytes.data(), bytes.size());
   std::filesystem::remove(file + "-journal");
 
-  std::map<std::string, std::vector<Row>> before;
+  // Per table, the rows read before the writes in physical order and in key order.
+  std::map<std::string, std::vector<Row>> before[2];
   std::set<std::int64_t> touched[2];
   {
     Database db(file);
@@ -243,11 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     db.Configure(s);
     if (!Connect(s)) return 0;
     for (int t = 0; t < 2; ++t) {
-      std::vector<Row> rows;
+      std::vector<Row>& rows = before[0][kTables[t]];
       ReadRows(s, kTables[t], "", rows);
-      std::vector<Row> keyed;
-      ReadRows(s, kTables[t], (std::string("PK_") + kTables[t]).c_str(), keyed);
-      before[kTables[t]] = rows;
+      ReadRows(s, kTables[t], (std::string("PK_") + kTables[t]).c_str(), before[1][kTables[t]]);
       Write(s, rows, kTables[t], touched[t]);
     }
     Disconnect(s);
@@ -255,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // No row left in the file lies behind its end.
   const std::size_t length = kwfuzz::ReadFile(file).size();
   for (int t = 0; t < 2; ++t)
-    for (const Row& r : before[kTables[t]])
+    for (const Row& r : before[0][kTables[t]])
       if (!touched[t].count(r.Id) && r.PageNo >= 0 &&
           length < kDataOffset + (static_cast<std::size_t>(r.PageNo) + 1) * kPageSize)
         Finding("the file was cut to " + std::to_string(length) + " bytes before page " + std::to_string(r.PageNo) +
@@ -265,13 +266,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   db.Configure(s);
   if (!Connect(s)) return 0;
   for (int t = 0; t < 2; ++t) {
-    for (const char* index : {"", "PK"}) {
+    for (int keyed = 0; keyed < 2; ++keyed) {
       std::vector<Row> after;
-      const std::string index_name = *index ? std::string("PK_") + kTables[t] : std::string();
+      const std::string index_name = keyed ? std::string("PK_") + kTables[t] : std::string();
       if (!ReadRows(s, kTables[t], index_name.c_str(), after)) continue;
       std::multiset<std::string> read;
       for (const Row& r : after) read.insert(r.Text);
-      for (const Row& r : before[kTables[t]])
+      for (const Row& r : before[keyed][kTables[t]])
         if (!touched[t].count(r.Id) && !read.count(r.Text))
           Finding(std::string("a row of ") + kTables[t] + " read before the writes is gone: " + r.Text);
     }

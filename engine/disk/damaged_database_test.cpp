@@ -266,7 +266,7 @@ TEST_F(DestroyedTablePage, AMapPageOfTheFileDamagedNeverCutsTheFileOrHangsAWrite
   std::size_t last_used = 0;
   for (std::size_t n = 0; 298 + (n + 1) * kPageSize <= sound.size(); ++n) {
     const std::uint16_t type = StoredPageType(sound.data() + 298 + n * kPageSize);
-    if (type != PageTypeIDUnknown && type != PageTypeIDEmpty) last_used = n;
+    if (type != PageTypeIDUnknown) last_used = n;
   }
   ASSERT_EQ(StoredPageType(sound.data() + 298), PageTypeIDPFS);
   enum Fill { Zeros, Ones, Inverted };

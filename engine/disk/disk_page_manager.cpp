@@ -534,18 +534,19 @@ void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
   reserve_.clear();
 }
 
-void TKRBDiskPageManager::WriteEmptyHeader(std::int32_t page_no) {
+void TKRBDiskPageManager::WipeHeader(std::int32_t page_no) {
   if (read_only_) return;
+  // Zeros, without the signature: B-tree pages keep a new page's header (type empty), so a wiped
+  // page must not look like one.
   if (!IsEncrypted()) {
-    std::uint8_t header[PageHeaderSize];
-    BuildPageHeader(header, PageTypeIDEmpty, -1, OwnerNone);
+    const std::uint8_t header[PageHeaderSize] = {};
     file_.WriteBuffer(header, 10475, GetPageOffset(page_no), PageHeaderSize);
     return;
   }
   // An enciphered page is only ever deciphered whole.
   WipedPageCopy page(PageSize);
   FillRandomBytes(page.data(), PageSize);
-  BuildPageHeader(page.data(), PageTypeIDEmpty, -1, OwnerNone);
+  std::memset(page.data(), 0, PageHeaderSize);
   EncryptBuffer(CryptoInfo, page.data(), PageSize);
   file_.WriteBuffer(page.data(), 10715, GetPageOffset(page_no), PageSize);
 }
@@ -555,8 +556,7 @@ bool TKRBDiskPageManager::PageInUse(std::int32_t page_no) {
   file_.ReadBuffer(page.data(), IsEncrypted() ? 10716 : 10466, GetPageOffset(page_no),
                    IsEncrypted() ? PageSize : PageHeaderSize);
   if (IsEncrypted()) DecryptBuffer(CryptoInfo, page.data(), PageSize);
-  const std::uint16_t type = StoredPageType(page.data());
-  return type != PageTypeIDUnknown && type != PageTypeIDEmpty;
+  return StoredPageType(page.data()) != PageTypeIDUnknown;
 }
 
 std::int32_t TKRBDiskPageManager::GetFreePageCount() {

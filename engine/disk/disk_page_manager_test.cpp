@@ -576,7 +576,7 @@ TEST_F(DiskPageManagerTest, AMapThatGivesPagesInUseAsFreeNeitherCutsNorHandsThem
   m->FreePage(12);
   EXPECT_EQ(m->GetPageCount(), 12);
   EXPECT_EQ(ReadAll(path).size(), 298u + 12u * 4096u);
-  // Page 12 was freed: it no longer carries its header, and is the first one handed out again.
+  // Page 12 was freed: it no longer carries a header, and is the first one handed out again.
   EXPECT_EQ(m->AllocatePageNo(), 12);
   EXPECT_EQ(m->GetPageCount(), 13);
 }

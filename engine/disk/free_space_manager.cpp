@@ -212,9 +212,9 @@ void TKRBDatabaseFreeSpaceManager::AllocatePages(std::int32_t count, std::vector
     while (static_cast<std::int32_t>(pages.size()) < count) {
       const std::int32_t page_no = AllocateOne(pages.empty());
       if (page_no < 0) break;
-      // A freed page no longer carries its owner's header (FreePages): a page inside the file
-      // that the maps give as free and that carries one is in use (the maps are damaged) or was
-      // freed by an older version. It stays marked used, never handed out to be overwritten, and
+      // A freed page no longer carries a page header (FreePages): a page inside the file that
+      // the maps give as free and that carries one is in use (the maps are damaged) or was freed
+      // by an older version. It stays marked used, never handed out to be overwritten, and
       // the search goes on; every round marks one more page, so it ends.
       if (page_no < n && manager_.PageInUse(page_no)) continue;
       pages.push_back(page_no);
@@ -419,7 +419,7 @@ void TKRBDatabaseFreeSpaceManager::FreePages(const std::vector<std::int32_t>& pa
     // Every page was found freeable: no map page and none free already. The pages are no longer
     // their owners' (the commit that freed them is complete, or the transaction that took them
     // rolled back) and are still marked used, so no other process writes them meanwhile.
-    for (std::size_t k = 0; k < std::min(in_use, pages.size()); ++k) manager_.WriteEmptyHeader(pages[k]);
+    for (std::size_t k = 0; k < std::min(in_use, pages.size()); ++k) manager_.WipeHeader(pages[k]);
     hold.WriteChanged({kPFS, kGAM, kSGAM});
   }
   TrimFile();
@@ -474,9 +474,9 @@ void TKRBDatabaseFreeSpaceManager::TrimFile() {
   // otherwise freeing any page would cut them off (a sync) and the next allocation grow again
   // (another one).
   if (last - keep <= GrowthStep(keep + 1)) return;
-  // A freed page no longer carries its owner's header (TKRBDiskPageManager::FreePage): one that
-  // does is in use whatever a damaged map says, and the file is never cut behind it. (A file
-  // whose pages were freed before carries them too: its end is then only cut less far.)
+  // A freed page no longer carries a page header (FreePages): one that does is in use whatever
+  // a damaged map says, and the file is never cut behind it. (Pages an older version freed
+  // carry theirs too: the file's end is then only cut less far.)
   for (std::int64_t q = last; q > keep; --q) {
     if (manager_.PageInUse(static_cast<std::int32_t>(q))) {
       keep = q;
