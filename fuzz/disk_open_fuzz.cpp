@@ -1,51 +1,18 @@
 // Input: a whole database file. It is opened as a disk database (no password), and the two
 // tables of the seed database are read as a program reads them: in physical order, every
 // field of every row, BLOBs whole.
-#include <algorithm>
-#include <memory>
-#include <mutex>
-
-#include "engine/disk/disk_database.h"
 #include "engine/base/krb_exception.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
 #include "engine/storage/table_test_support.h"
+#include "fuzz/fuzz_database.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
 using namespace krb;
 
-// The database object of `file`, listed while it lives, as the engine's connection makes it.
-class Database {
- public:
-  explicit Database(const std::string& file) : db_(std::make_unique<TKRBDiskDatabaseData>()) {
-    db_->DatabaseName = "FUZZ";
-    db_->DatabaseFileName = std::u16string(file.begin(), file.end());
-    InitializeDatabaseDataList();
-    auto& list = DatabaseDataList();
-    std::lock_guard<std::recursive_mutex> guard(list.Mutex);
-    list.Items.push_back(db_.get());
-  }
-  ~Database() {
-    auto& list = DatabaseDataList();
-    std::lock_guard<std::recursive_mutex> guard(list.Mutex);
-    list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), db_.get()), list.Items.end());
-  }
-  TKRBDiskDatabaseData& Data() { return *db_; }
-
-  void Configure(TKRBLocalSession& s, const std::string& file) {
-    s.DatabaseName = "FUZZ";
-    s.DatabaseFileName = file;
-    s.DatabaseFileNameWide = db_->DatabaseFileName;
-    s.LockRetryCount = 2;
-    s.LockDelay = 1;
-    s.Options = {1024, 4, 8, 4};
-  }
-
- private:
-  std::unique_ptr<TKRBDiskDatabaseData> db_;
-};
+using kwfuzz::Database;
 
 void ReadTable(TKRBLocalSession& session, const char* table) {
   TKRBLocalCursor cursor;
@@ -72,7 +39,7 @@ std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() {
   {
     Database db(file);
     TKRBLocalSession s;
-    db.Configure(s, file);
+    db.Configure(s);
     db.Data().CreateDatabase(&s);
     s.SetConnected(true);
     {
@@ -137,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove(file + "-journal");
   Database db(file);
   TKRBLocalSession session;
-  db.Configure(session, file);
+  db.Configure(session);
   try {
     session.SetConnected(true);
   } catch (const EKRBException&) {

@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/disk/database_format.h"
@@ -18,6 +23,7 @@
 #include "engine/disk/disk_test_util.h"
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/test_data.h"
+#include "engine/foundation/wait_cancel.h"
 #include "engine/testing/engine_error.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/local_session.h"
@@ -101,39 +107,51 @@ TEST(DamagedDatabaseFile, ReadingEveryRowEndsInAnEngineError) {
   }
 }
 
+class IntegerTableFixture : public disktest::DiskTableFixture {
+ protected:
+  // Creates `table` of integer fields (the first is the ID, with a primary key when `keyed`)
+  // and fills it with rows 1..rows: ID n, every other field 7n.
+  void CreateIntegerTable(const std::string& table, const std::vector<std::string>& names, bool keyed, int rows);
+};
+
+void IntegerTableFixture::CreateIntegerTable(const std::string& table, const std::vector<std::string>& names,
+                                             bool keyed, int rows) {
+  using namespace krb::testing_support;
+  TKRBLocalSession& s = Connect();
+  {
+    TKRBFieldDefs fields;
+    TKRBIndexDefs indexes;
+    TKRBConstraintDefs constraints;
+    for (const std::string& name : names) AddField(fields, name, aftInteger);
+    if (keyed) AddKeyConstraint(constraints, *AddIndex(indexes, "PK_" + table, {names[0].c_str()}, true));
+    TKRBLocalCursor creator;
+    creator.Session = &s;
+    creator.TableName = table;
+    creator.CreateTable(fields, indexes, constraints);
+  }
+  TKRBLocalCursor& c = Open(s, table);
+  s.StartTransaction();
+  for (int n = 1; n <= rows; ++n) {
+    c.StartNewRecord();
+    c.SetField(names[0], *Int(n));
+    for (std::size_t k = 1; k < names.size(); ++k) c.SetField(names[k], *Int(7 * n));
+    c.PostRecord(true);
+    ASSERT_EQ(c.Status, 0) << c.LastError;
+  }
+  s.Commit(true);
+}
+
 // RINGS (ID n, TIMES7 7n; fixed-size fields only, so a row of any bytes unpacks) of 1000 rows
 // on three row pages, one map page. A walk over a copy with one page destroyed ends in the
 // damaged-page error naming the table, and gives before it only rows the table has, each once.
-class DestroyedTablePage : public disktest::DiskTableFixture {
+class DestroyedTablePage : public IntegerTableFixture {
  protected:
   static constexpr int kRows = 1000;
   static constexpr std::size_t kPageSize = 4096;
 
   void SetUp() override {
-    using namespace krb::testing_support;
-    DiskTableFixture::SetUp();
-    TKRBLocalSession& s = Connect();
-    {
-      TKRBFieldDefs fields;
-      TKRBIndexDefs indexes;
-      TKRBConstraintDefs constraints;
-      AddField(fields, "ID", aftInteger);
-      AddField(fields, "TIMES7", aftInteger);
-      TKRBLocalCursor creator;
-      creator.Session = &s;
-      creator.TableName = "RINGS";
-      creator.CreateTable(fields, indexes, constraints);
-    }
-    TKRBLocalCursor& c = Open(s, "RINGS");
-    s.StartTransaction();
-    for (int n = 1; n <= kRows; ++n) {
-      c.StartNewRecord();
-      c.SetField("ID", *Int(n));
-      c.SetField("TIMES7", *Int(7 * n));
-      c.PostRecord(true);
-      ASSERT_EQ(c.Status, 0) << c.LastError;
-    }
-    s.Commit(true);
+    IntegerTableFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(CreateIntegerTable("RINGS", {"ID", "TIMES7"}, false, kRows));
     DropDatabaseObject();
     sound = disktest::ReadAll(file);
   }
@@ -237,6 +255,215 @@ TEST_F(DestroyedTablePage, ARowReadByPositionOnADestroyedPageIsRefused) {
   TKRBLocalCursor& c = Open(Connect(), "RINGS");
   c.SetRecNo(kRows / 2);
   EXPECT_ENGINE_ERROR(c.GetRecord(grmCurrent), 10518);
+}
+
+// Page 0, the file's first free-space map, damaged behind its header, then rows written and
+// deleted in rounds: the map is refused as damaged or its mistakes cost no row. The file is
+// never cut before a page in use, no write or rollback hangs, the rows read as they were or
+// the walk raises.
+TEST_F(DestroyedTablePage, AMapPageOfTheFileDamagedNeverCutsTheFileOrHangsAWrite) {
+  // The last page of the sound file that is in use: no write may cut the file before it.
+  std::size_t last_used = 0;
+  for (std::size_t n = 0; 298 + (n + 1) * kPageSize <= sound.size(); ++n) {
+    const std::uint16_t type = StoredPageType(sound.data() + 298 + n * kPageSize);
+    if (type != PageTypeIDUnknown) last_used = n;
+  }
+  ASSERT_EQ(StoredPageType(sound.data() + 298), PageTypeIDPFS);
+  enum Fill { Zeros, Ones, Inverted };
+  struct Case {
+    const char* what;
+    std::size_t from;  // the bytes of page 0 destroyed, to its end
+    Fill fill;
+    int code;  // of the first write refused; 0: any or none
+  } cases[] = {
+      {"map zeroed behind its header", PageHeaderSize, Zeros, 50015},
+      {"map inverted behind its header", PageHeaderSize, Inverted, 50015},
+      {"map all ones behind its header", PageHeaderSize, Ones, 0},
+      // The map pages' bits stay, every other page reads as free.
+      {"map zeroed behind its first byte", PageHeaderSize + 1, Zeros, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes = sound;
+    for (std::size_t at = 298 + c.from; at < 298 + kPageSize; ++at)
+      bytes[at] = c.fill == Zeros ? 0 : c.fill == Ones ? 0xFF : static_cast<std::uint8_t>(~bytes[at]);
+    disktest::WriteAll(file, bytes);
+    SetUpDatabaseObject();
+    int first_refusal = 0;
+    {
+      TKRBLocalSession& s = Connect();
+      TKRBLocalCursor& rings = Open(s, "RINGS");
+      // Rounds of inserts and deletes: pages are taken, given back, and the file's end cut.
+      for (int round = 0; round < 6; ++round) {
+        try {
+          s.StartTransaction();
+          for (int n = 0; n < 1000; ++n) {
+            rings.StartNewRecord();
+            rings.SetField("ID", *testing_support::Int(kRows + 1 + n));
+            rings.SetField("TIMES7", *testing_support::Int(7 * (kRows + 1 + n)));
+            rings.PostRecord(true);
+          }
+          s.Commit(true);
+          s.StartTransaction();
+          for (;;) {
+            rings.SetEOF();
+            TKRBVariant id;
+            if (rings.GetRecord(grmPrior) != grrRead || (rings.GetField("ID", id), id.AsLargeInt() <= kRows)) break;
+            rings.DeleteRecord();
+          }
+          s.Commit(true);
+        } catch (const EKRBException& e) {
+          if (first_refusal == 0) first_refusal = e.NativeError();
+          try {
+            if (s.InTransaction()) s.Rollback();
+          } catch (const EKRBException&) {
+          }
+        }
+      }
+    }
+    DropDatabaseObject();
+    if (c.code != 0) EXPECT_EQ(first_refusal, c.code);
+    EXPECT_GE(disktest::ReadAll(file).size(), 298 + (last_used + 1) * kPageSize) << "the file was cut";
+    // Every row of the table reads as it was, or the walk raises.
+    const Walked w = Read(grmNext);
+    if (w.code == 0) EXPECT_EQ(w.ids.size(), static_cast<std::size_t>(kRows));
+  }
+}
+
+// A table whose lock file's page is destroyed is refused when the lock file is read, not after
+// the lock wait (set to ten minutes here; a wait that long counts as not refused at once).
+TEST_F(DestroyedTablePage, ATableWhoseLockPageIsDestroyedIsRefusedAtOnce) {
+  const std::vector<std::size_t> locks = PagesOfType(PageTypeIDTableLocks);
+  ASSERT_FALSE(locks.empty());
+  std::vector<std::uint8_t> bytes = sound;
+  for (std::size_t page : locks)
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(298 + page * kPageSize), kPageSize, 0);
+  disktest::WriteAll(file, bytes);
+  lock_retry_count = 600000;
+  SetUpDatabaseObject();
+  std::atomic<bool> cancel{false};
+  auto opened = std::async(std::launch::async, [&] {
+    TKRBWaitCancelScope scope(cancel);
+    try {
+      Open(Connect(), "RINGS");
+    } catch (const EKRBException& e) {
+      return e.NativeError();
+    }
+    return 0;
+  });
+  if (opened.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    cancel = true;
+    ADD_FAILURE() << "the open waited for the lock";
+  }
+  EXPECT_NE(opened.get(), 0);
+}
+
+// RINGS8: five integer fields, rows of 21 bytes, so 192 slots fill a page's slot bitmap to its
+// last bit; 500 rows (IDs 1-500 in physical order) on three row pages, the last of them (IDs
+// 385-500) partly filled. That page zeroed behind its header has every slot used, which only
+// the page map's count of 116 rows tells apart: a row read, changed or deleted by its position
+// raises, no row of zeros is read and no change reported done.
+class ZeroedRowPage : public IntegerTableFixture {
+ protected:
+  static constexpr std::size_t kPageSize = 4096;
+
+  void SetUp() override {
+    IntegerTableFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(CreateIntegerTable("RINGS8", {"ID", "A", "B", "C", "D"}, true, 500));
+    DropDatabaseObject();
+    std::vector<std::uint8_t> bytes = disktest::ReadAll(file);
+    std::vector<std::size_t> rows;
+    for (std::size_t n = 0; 298 + (n + 1) * kPageSize <= bytes.size(); ++n)
+      if (StoredPageType(bytes.data() + 298 + n * kPageSize) == PageTypeIDTableRows) rows.push_back(n);
+    ASSERT_EQ(rows.size(), 3u);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(298 + rows[2] * kPageSize + PageHeaderSize),
+                kPageSize - PageHeaderSize, 0);
+    disktest::WriteAll(file, bytes);
+    SetUpDatabaseObject();
+  }
+
+  // Runs `op` on RINGS8 in key order; the engine error's code, or the cursor's status (0: done).
+  int Outcome(const std::function<void(TKRBLocalCursor&)>& op) {
+    TKRBLocalCursor& c = Open(Connect(), "RINGS8");
+    c.SetIndexName("PK_RINGS8");
+    try {
+      op(c);
+      return -c.Status;
+    } catch (const EKRBException& e) {
+      return e.NativeError();
+    }
+  }
+
+  static std::int64_t Id(TKRBLocalCursor& c) {
+    TKRBVariant id;
+    c.GetField("ID", id);
+    return id.AsLargeInt();
+  }
+};
+
+TEST_F(ZeroedRowPage, ARowReadChangedOrDeletedByItsPositionRaises) {
+  using namespace krb::testing_support;
+  std::vector<std::uint8_t> key;
+  auto set_key = [&](TKRBLocalCursor& c, std::int64_t id) {
+    key.assign(static_cast<std::size_t>(c.RecordBufferSize), 0);
+    c.InitRecord(key.data(), false);
+    const auto value = static_cast<std::int32_t>(id);
+    TKRBTableData::SetRecordFieldData(0, c.FieldDefs, &value, key.data());
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TKRBLocalCursor&)> op;
+  } cases[] = {
+      {"read by key",
+       [&](TKRBLocalCursor& c) {
+         ASSERT_TRUE(c.Locate({"ID"}, {Int(450).get()}, {}));
+         EXPECT_EQ(Id(c), 450) << "a row the table never had";
+       }},
+      {"read by key search",
+       [&](TKRBLocalCursor& c) {
+         set_key(c, 450);
+         c.SearchKey = key.data();
+         c.SearchKeyFieldCount = 1;
+         ASSERT_TRUE(c.GotoKey(kSearchKeyEqual));
+         EXPECT_EQ(Id(c), 450) << "a row the table never had";
+       }},
+      {"read by range",
+       [&](TKRBLocalCursor& c) {
+         std::vector<std::uint8_t> lo, hi;
+         set_key(c, 400);
+         lo = key;
+         set_key(c, 420);
+         hi = key;
+         c.SetRange(lo.data(), hi.data(), false, false, 1, 1);
+         c.SetBOF();
+         while (c.GetRecord(grmNext) == grrRead) EXPECT_GE(Id(c), 400) << "a row the table never had";
+       }},
+      {"read in key order",
+       [&](TKRBLocalCursor& c) {
+         c.SetBOF();
+         std::int64_t last = 0;
+         while (c.GetRecord(grmNext) == grrRead) EXPECT_EQ(Id(c), ++last) << "a row the table never had";
+       }},
+      {"updated",
+       [&](TKRBLocalCursor& c) {
+         c.SetRecNo(450);
+         c.BeginEdit();
+         c.SetField("A", *Int(1));
+         c.PostRecord(false);
+       }},
+      {"deleted",
+       [&](TKRBLocalCursor& c) {
+         c.SetRecNo(450);
+         c.DeleteRecord();
+       }},
+  };
+  for (const Case& c : cases) EXPECT_NE(Outcome(c.op), 0) << c.what;
+  // The rows on the other pages read as they were.
+  EXPECT_EQ(Outcome([&](TKRBLocalCursor& c) {
+              ASSERT_TRUE(c.Locate({"ID"}, {Int(384).get()}, {}));
+              EXPECT_EQ(Id(c), 384);
+            }),
+            0);
 }
 
 }  // namespace

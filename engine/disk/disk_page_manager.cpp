@@ -523,15 +523,40 @@ void TKRBDiskPageManager::FreePage(std::int32_t page_no) {
     written_.Drop(page_no);
   }
   if (reserve_.empty()) {
-    free_space_->FreePage(page_no);
+    free_space_->FreePages({page_no}, 1);
     return;
   }
   // The pages allocated ahead go back with it, so that the next allocation and the cut of free
   // pages at the file's end see the maps as single allocations would have left them.
   std::vector<std::int32_t> pages{page_no};
   pages.insert(pages.end(), reserve_.rbegin(), reserve_.rend());
-  free_space_->FreePages(pages);
+  free_space_->FreePages(pages, 1);
   reserve_.clear();
+}
+
+void TKRBDiskPageManager::WipeHeader(std::int32_t page_no) {
+  if (read_only_) return;
+  // Zeros, without the signature: B-tree pages keep a new page's header (type empty), so a wiped
+  // page must not look like one.
+  if (!IsEncrypted()) {
+    const std::uint8_t header[PageHeaderSize] = {};
+    file_.WriteBuffer(header, 10475, GetPageOffset(page_no), PageHeaderSize);
+    return;
+  }
+  // An enciphered page is only ever deciphered whole.
+  WipedPageCopy page(PageSize);
+  FillRandomBytes(page.data(), PageSize);
+  std::memset(page.data(), 0, PageHeaderSize);
+  EncryptBuffer(CryptoInfo, page.data(), PageSize);
+  file_.WriteBuffer(page.data(), 10715, GetPageOffset(page_no), PageSize);
+}
+
+bool TKRBDiskPageManager::PageInUse(std::int32_t page_no) {
+  WipedPageCopy page(PageSize);
+  file_.ReadBuffer(page.data(), IsEncrypted() ? 10716 : 10466, GetPageOffset(page_no),
+                   IsEncrypted() ? PageSize : PageHeaderSize);
+  if (IsEncrypted()) DecryptBuffer(CryptoInfo, page.data(), PageSize);
+  return StoredPageType(page.data()) != PageTypeIDUnknown;
 }
 
 std::int32_t TKRBDiskPageManager::GetFreePageCount() {

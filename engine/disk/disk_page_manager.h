@@ -172,6 +172,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void WritePagePart(const void* buffer, std::int32_t page_no, std::int32_t count, std::int32_t offset);
   std::int32_t AllocatePageNo();
   void AddPages(std::int32_t count) REQUIRES(header_lock_);
+  // Whether the page carries a page header (a freed page's is wiped, one never written has none).
+  bool PageInUse(std::int32_t page_no) REQUIRES(header_lock_);
   void SetPageCount(std::int32_t last_page_no) REQUIRES(header_lock_);
   bool IsHeaderAt(std::int64_t offset);
   std::int64_t FindHeaderOffset();
@@ -255,6 +257,8 @@ class TKRBDiskPageManager : public TKRBPageManager {
   void SyncFolderOf(const std::string& file_name);
   // Frees the pages of reserve_ in one operation; they stay reserved when that fails.
   void GiveBackReservedPages() noexcept;
+  // Wipes the header of a page that is being freed: it then reads as never written.
+  void WipeHeader(std::int32_t page_no) REQUIRES(header_lock_);
   // Under the commit lock byte (or with the file exclusive): whether the copies in written_
   // are still the file's bytes; they are dropped otherwise.
   bool WrittenPagesHold() REQUIRES(header_lock_);

@@ -551,5 +551,35 @@ TEST_F(DiskPageManagerTest, DamagedHeadersAndMapsRaiseEngineErrors) {
   }
 }
 
+// Pages 3..12 carry a table's page header; the page map then loses the bits of 3..11 (a damaged
+// map page). A page freed at the end cuts the file no further than the last page that carries a
+// header, and allocations pass over the pages in use instead of handing them out.
+TEST_F(DiskPageManagerTest, AMapThatGivesPagesInUseAsFreeNeitherCutsNorHandsThemOut) {
+  const std::string path = Create("used.vlt");
+  {
+    auto m = Open(path);
+    for (int n = 3; n <= 12; ++n) {
+      ASSERT_EQ(m->AllocatePageNo(), n);
+      std::uint8_t header[PageHeaderSize];
+      BuildPageHeader(header, PageTypeIDTableRows, -1, 7);
+      m->WritePagePart(header, n, PageHeaderSize, -PageHeaderSize);
+    }
+  }
+  auto bytes = ReadAll(path);
+  const std::size_t pfs_bits = 298 + PageHeaderSize;
+  ASSERT_EQ(bytes[pfs_bits], 0xFF);
+  ASSERT_EQ(bytes[pfs_bits + 1], 0x1F);
+  bytes[pfs_bits] = 0x07;  // pages 0..2, the maps
+  bytes[pfs_bits + 1] = 0x10;  // page 12
+  WriteAll(path, bytes);
+  auto m = Open(path);
+  m->FreePage(12);
+  EXPECT_EQ(m->GetPageCount(), 12);
+  EXPECT_EQ(ReadAll(path).size(), 298u + 12u * 4096u);
+  // Page 12 was freed: it no longer carries a header, and is the first one handed out again.
+  EXPECT_EQ(m->AllocatePageNo(), 12);
+  EXPECT_EQ(m->GetPageCount(), 13);
+}
+
 }  // namespace
 }  // namespace krb

@@ -173,6 +173,7 @@ void TKRBDiskRecordManager::ReadRow(std::int32_t session, const TKRBRecordID& id
   Holds hold(pm_);
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
   if (!IsRowPage(*page)) RaiseLoad(code, session, id);
+  CheckRowPageOnce(session, *page);
   if (SlotFree(page, id.ItemNo))
     RaiseEngineError("Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d",
                      {table_name_, id.PageNo, id.ItemNo}, 10525);
@@ -202,6 +203,11 @@ void TKRBDiskRecordManager::WriteRow(std::int32_t session, const TKRBRecordID& i
   if (id.ItemNo >= records_per_page_) RaiseLoad(10547, session, id);
   Holds hold(pm_);
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
+  if (!IsRowPage(*page)) RaiseLoad(10547, session, id);
+  CheckRowPageOnce(session, *page);
+  if (SlotFree(page, id.ItemNo))
+    RaiseEngineError("Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d",
+                     {table_name_, id.PageNo, id.ItemNo}, 10525);
   std::memcpy(page->GetData() + BitmapSize() + id.ItemNo * s, row, static_cast<std::size_t>(s));
   page->Dirty = true;
 }
@@ -421,6 +427,7 @@ bool TKRBDiskRecordManager::DeleteRecord(TKRBRecordID& id, std::int32_t session)
   if (id.ItemNo >= records_per_page_) RaiseLoad(10525, session, id);
   Holds hold(pm_);
   const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
+  CheckRowPageOnce(*page, count);
   if (SlotFree(page, id.ItemNo))
     RaiseEngineError("Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d",
                      {table_name_, id.PageNo, id.ItemNo}, 10525);
@@ -510,6 +517,17 @@ void TKRBDiskRecordManager::CheckRowPage(const TKRBPage& page, std::uint16_t rec
   if (!sound) RaiseDamagedTablePage(table_name_, page.PageNo);
 }
 
+void TKRBDiskRecordManager::CheckRowPageOnce(std::int32_t session, TKRBPage& page) {
+  if (page.Checked.load(std::memory_order_relaxed)) return;
+  CheckRowPageOnce(page, maps_.GetPageValue(session, page.PageNo));
+}
+
+void TKRBDiskRecordManager::CheckRowPageOnce(TKRBPage& page, std::uint16_t records) const {
+  if (page.Checked.load(std::memory_order_relaxed)) return;
+  CheckRowPage(page, records);
+  page.Checked.store(true, std::memory_order_relaxed);
+}
+
 void TKRBDiskRecordManager::GetRecord(TKRBNavigationInfo& nav) {
   const std::int32_t session = nav.SessionID;
   TKRBRecordID target;
@@ -524,6 +542,7 @@ void TKRBDiskRecordManager::GetRecord(TKRBNavigationInfo& nav) {
     Holds hold(pm_);
     const TKRBPagePtr& page = hold.Add(Get(session, page_no));
     CheckRowPage(*page, records);
+    page->Checked.store(true, std::memory_order_relaxed);
     return NextUsedSlot(page, step > 0 ? 0 : records_per_page_ - 1, step);
   };
   if (nav.Bof || nav.Eof) {

@@ -32,7 +32,8 @@
 // an engine error. A walk over the rows checks each row page it enters against the page maps
 // (type, owner, used slots equal to the page's record count, the bits beyond the last slot set)
 // and raises 10999 naming the table where they disagree: it never ends early or reads rows that
-// are not there.
+// are not there. A row read, changed or deleted by its position (an index, a record number)
+// checks its page the same way once after the page is read from the file.
 #pragma once
 
 #include <cstdint>
@@ -171,6 +172,11 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   bool IsRowPage(const TKRBPage& page) const;
   // A row page of the table holding `records` records as the maps say, or 10999.
   void CheckRowPage(const TKRBPage& page, std::uint16_t records) const;
+  // CheckRowPage with the maps' count, once for the bytes read (TKRBPage::Checked): a row read,
+  // changed or deleted by its position is on a page as sound as the walk finds them.
+  void CheckRowPageOnce(std::int32_t session, TKRBPage& page);
+  // Of a page not yet checked, the maps' count for it is `records`.
+  void CheckRowPageOnce(TKRBPage& page, std::uint16_t records) const;
   [[noreturn]] void RaiseLoad(int code, std::int32_t session, const TKRBRecordID& id) const;
 
   TKRBPageManager& pm_;

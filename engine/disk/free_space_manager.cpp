@@ -96,6 +96,17 @@ void TKRBDatabaseFreeSpaceManager::ReadMapPage(std::int32_t page_no, Kind kind) 
   if (StoredPageType(page_.data()) != kTypeOf[kind])
     RaiseEngineError("Error - invalid FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)}, type_code);
   std::memcpy(buffer.data(), page_.data() + PageHeaderSize, buffer.size());
+  // The map pages are always in use: a page map that frees its own page or, at the start of an
+  // interval, the extent maps' pages (an extent map its first extent, which holds them) is
+  // damaged. Were it believed, the next allocation would hand out pages in use and a trim cut
+  // the file behind them.
+  const bool interval_start = page_no % interval_pages_ == 0;
+  const bool sound = kind == kPFS    ? Bit(kPFS, 0) && (!interval_start || (Bit(kPFS, 1) && Bit(kPFS, 2)))
+                     : kind == kGAM ? Bit(kGAM, 0)
+                                    : true;
+  if (!sound)
+    RaiseEngineError("Error - damaged FSM page, pageNo = %d, page type = %d", {page_no, static_cast<int>(kind)},
+                     type_code);
   if (holding_) {
     held_.push_back({page_no, kind, false, buffer});
     in_buffer_[kind] = page_no;
@@ -198,9 +209,14 @@ void TKRBDatabaseFreeSpaceManager::AllocatePages(std::int32_t count, std::vector
   {
     // The maps are read once and written once for the whole run, before the header.
     HoldMaps hold(*this);
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::int32_t page_no = AllocateOne(i == 0);
+    while (static_cast<std::int32_t>(pages.size()) < count) {
+      const std::int32_t page_no = AllocateOne(pages.empty());
       if (page_no < 0) break;
+      // A freed page no longer carries a page header (FreePages): a page inside the file that
+      // the maps give as free and that carries one is in use (the maps are damaged) or was freed
+      // by an older version. It stays marked used, never handed out to be overwritten, and
+      // the search goes on; every round marks one more page, so it ends.
+      if (page_no < n && manager_.PageInUse(page_no)) continue;
       pages.push_back(page_no);
     }
     hold.WriteChanged({kGAM, kSGAM, kPFS});
@@ -390,7 +406,7 @@ std::int32_t TKRBDatabaseFreeSpaceManager::GrowFile(std::int32_t g, std::int32_t
 
 void TKRBDatabaseFreeSpaceManager::FreePage(std::int32_t page_no) { FreePages({page_no}); }
 
-void TKRBDatabaseFreeSpaceManager::FreePages(const std::vector<std::int32_t>& pages) {
+void TKRBDatabaseFreeSpaceManager::FreePages(const std::vector<std::int32_t>& pages, std::size_t in_use) {
   TKRBFreeSpaceScope scope(manager_, 11708, 11709);
   manager_.ReadHeader(true);
   Geometry();
@@ -400,6 +416,10 @@ void TKRBDatabaseFreeSpaceManager::FreePages(const std::vector<std::int32_t>& pa
     // leaves the maps as they were.
     HoldMaps hold(*this);
     for (const std::int32_t page_no : pages) FreeOne(page_no);
+    // Every page was found freeable: no map page and none free already. The pages are no longer
+    // their owners' (the commit that freed them is complete, or the transaction that took them
+    // rolled back) and are still marked used, so no other process writes them meanwhile.
+    for (std::size_t k = 0; k < std::min(in_use, pages.size()); ++k) manager_.WipeHeader(pages[k]);
     hold.WriteChanged({kPFS, kGAM, kSGAM});
   }
   TrimFile();
@@ -449,11 +469,20 @@ void TKRBDatabaseFreeSpaceManager::TrimFile() {
   ReadMapPage(static_cast<std::int32_t>(P), kPFS);
   if (j >= B) RaiseBit(j, data_size_, 50033);
   while (j > 0 && !Bit(kPFS, j)) --j;
-  const std::int64_t keep = P + j;
+  std::int64_t keep = P + j;
   // Free pages at the end that a growth would add again at once stay, as pages grown ahead:
   // otherwise freeing any page would cut them off (a sync) and the next allocation grow again
   // (another one).
   if (last - keep <= GrowthStep(keep + 1)) return;
+  // A freed page no longer carries a page header (FreePages): one that does is in use whatever
+  // a damaged map says, and the file is never cut behind it. (Pages an older version freed
+  // carry theirs too: the file's end is then only cut less far.)
+  for (std::int64_t q = last; q > keep; --q) {
+    if (manager_.PageInUse(static_cast<std::int32_t>(q))) {
+      keep = q;
+      break;
+    }
+  }
   if (keep < last) {
     manager_.SetPageCount(static_cast<std::int32_t>(keep));
     page_count_ = manager_.HeaderPageCount();

@@ -29,6 +29,12 @@
 // pages); the free-page count includes the pages grown ahead, so it is not 0 right after a
 // growth; and freeing the last page no longer shrinks the file, because the trim keeps up to
 // one growth step of free pages at its end. Smaller files behave as before.
+//
+// Damaged maps: a map page that marks itself (or, at an interval's start, the extent maps) free
+// is refused as damaged. A page that is freed has its header wiped first (it reads as never
+// written), so a page that the maps give as free and that still carries a page header is in use
+// after all (or was freed by an older version): an allocation passes it over, leaving it marked
+// used, and a trim never cuts the file behind it.
 #pragma once
 
 #include <array>
@@ -59,8 +65,11 @@ class TKRBDatabaseFreeSpaceManager {
   // Refuses a page that is already free, one beyond the page count and a map page: freeing any
   // of them would corrupt the maps.
   void FreePage(std::int32_t page_no);
-  // The same for several pages in one locked operation; on an error none is freed.
-  void FreePages(const std::vector<std::int32_t>& pages);
+  // The same for several pages in one locked operation; on an error none is freed. The first
+  // `in_use` of them were in use (not pages taken ahead and given back unused): their headers
+  // are wiped before the maps mark them free, so that a page at the file's end that still
+  // carries a header is known to be in use (TrimFile).
+  void FreePages(const std::vector<std::int32_t>& pages, std::size_t in_use = 0);
   std::int32_t GetFreePageCount();
 
   static constexpr std::int64_t kGrowAheadFrom = 64;

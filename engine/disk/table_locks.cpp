@@ -336,7 +336,8 @@ bool TKRBTableLocksManager::OlderWaiterFirst(Item& item, SessionEntry& entry) {
 }
 
 bool TKRBTableLocksManager::LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session,
-                                       std::uint8_t type, std::uint8_t own, bool entry_current) {
+                                       std::uint8_t type, std::uint8_t own, bool entry_current,
+                                       std::exception_ptr& failure) {
   try {
     // A file kept while unused may have gone with its table meanwhile (unless nothing was
     // committed since it was last used at the entry's page).
@@ -351,7 +352,10 @@ bool TKRBTableLocksManager::LockInFile(Item& item, const TKRBTableListEntry& tab
     item.FileIdle = false;
     return item.File->LockTableType(session, type, own);
   } catch (const EKRBException&) {
-    return false;  // a locks file that cannot be used refuses the lock; the caller reports it
+    // A locks file that cannot be used (its page destroyed) is reported at once, not after the
+    // lock wait: waiting mends nothing.
+    failure = std::current_exception();
+    return false;
   }
 }
 
@@ -382,7 +386,8 @@ bool TKRBTableLocksManager::KeepCoveredInFile(Item& item, SessionEntry& entry, s
 
 bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, const std::string& name,
                                          TKRBLockCounters* counters, std::uint8_t type, std::int32_t session,
-                                         std::uint32_t& wait_start, bool entry_current) {
+                                         std::uint32_t& wait_start, bool entry_current,
+                                         std::exception_ptr& failure) {
   rtl::CriticalSectionGuard guard(lock_);
   Item* item = FindTableItem(name);
   if (!item) item = &AddTableItem(name);
@@ -403,7 +408,7 @@ bool TKRBTableLocksManager::TryLockTable(const TKRBTableListEntry& table_entry, 
   bool granted = holds || !OlderWaiterFirst(*item, *entry);
   if (granted) granted = CanGrant(*item, *entry, type);
   if (granted && !exclusive_ && entry->Counters.X == 0 && !holds && !CoveredInFile(entry->InFile, type)) {
-    granted = LockInFile(*item, table_entry, session, type, entry->InFile, entry_current);
+    granted = LockInFile(*item, table_entry, session, type, entry->InFile, entry_current, failure);
     if (granted) entry->InFile |= Bit(type);
   }
   if (granted) {
@@ -420,9 +425,11 @@ bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, con
                                       bool entry_current, bool wait) {
   CheckType(type, 10776);
   std::uint32_t wait_start = rtl::GetTickCount();
+  std::exception_ptr failure;
   for (;;) {
-    if (TryLockTable(table_entry, table_name, counters, type, session, wait_start, entry_current)) return true;
-    if (!wait || TickDifference(rtl::GetTickCount(), wait_start) >= total_wait_ || WaitCancelled()) break;
+    if (TryLockTable(table_entry, table_name, counters, type, session, wait_start, entry_current, failure))
+      return true;
+    if (failure || !wait || TickDifference(rtl::GetTickCount(), wait_start) >= total_wait_ || WaitCancelled()) break;
     rtl::Sleep(GetWaitDelay(wait_start));  // outside the manager's mutex
   }
   // The refusal is the answer; tidying the waiter's entry only saves memory, and an entry left
@@ -437,6 +444,7 @@ bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, con
       ReleaseUnusedItem(item);
     }
   });
+  if (failure) std::rethrow_exception(failure);
   return false;
 }
 

@@ -39,10 +39,12 @@
 //
 // Waiting: a refused request sleeps outside the manager's mutex (at least 1 ms) and tries again
 // until the configured wait (RetryCount x Delay ms) has passed; the guard and the locks file are
-// only ever tried once per attempt, never waited for under the mutex.
+// only ever tried once per attempt, never waited for under the mutex. A locks file that cannot be
+// read or used (a destroyed page) raises its error at once: no wait mends it.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +126,7 @@ class TKRBTableLocksManager {
   // `entry_current`: the caller knows that nothing was committed to the file since the session
   // last held a lock of the table through `table_entry`'s locks file; a file kept open at that
   // entry's page is then used without a look at its page (IsCurrent). `wait` False: one attempt.
+  // A locks file that cannot be read or used raises its error at once, without the wait.
   bool LockTable(const TKRBTableListEntry& table_entry, const std::string& table_name, TKRBLockCounters* counters,
                  std::uint8_t type, std::int32_t session, bool entry_current = false, bool wait = true);
   bool UnlockLockType(const std::string& table_name, std::int32_t session, bool all, TKRBLockCounters* counters,
@@ -177,10 +180,13 @@ class TKRBTableLocksManager {
   std::uint8_t GetWaitAge(const SessionEntry& entry) const;
   std::uint32_t GetWaitDelay(std::uint32_t start) const;
   bool OlderWaiterFirst(Item& item, SessionEntry& entry) REQUIRES(lock_);
+  // `failure`: the error of a locks file that could not be read or used (a damaged page, a
+  // failed lock call), which no wait mends: LockTable raises it at once.
   bool TryLockTable(const TKRBTableListEntry& table_entry, const std::string& name, TKRBLockCounters* counters,
-                    std::uint8_t type, std::int32_t session, std::uint32_t& wait_start, bool entry_current);
+                    std::uint8_t type, std::int32_t session, std::uint32_t& wait_start, bool entry_current,
+                    std::exception_ptr& failure);
   bool LockInFile(Item& item, const TKRBTableListEntry& table_entry, std::int32_t session, std::uint8_t type,
-                  std::uint8_t own, bool entry_current)
+                  std::uint8_t own, bool entry_current, std::exception_ptr& failure)
       REQUIRES(lock_);
   bool UnlockInFile(Item& item, std::int32_t session, std::uint8_t type) REQUIRES(lock_);
   // A covered S that would be left without a covering lock once `type` leaves the file takes its

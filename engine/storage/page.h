@@ -8,6 +8,7 @@
 // or writes the header bytes: the storage does (InitNewPage, PageVersionKind).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -64,6 +65,11 @@ class TKRBPage {
   bool Deleted = false;
   // Taken from the cache since the last trim looked at it (page_manager.h: eviction).
   bool Taken = false;
+  // The page's format has been checked against its owner's records since its bytes were read
+  // (a row page against its table's maps); cleared when they are read again. The owner keeps
+  // it true as it changes the page.
+  // Atomic: sessions that share a cached page may check it at once.
+  std::atomic<bool> Checked{false};
 
  private:
   // An owned buffer has this many bytes beyond the page: a node that takes one entry above its

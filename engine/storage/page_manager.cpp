@@ -154,6 +154,13 @@ void TKRBPageManager::TrimCache() {
   }
 }
 
+bool TKRBPageManager::PageHeld(std::int32_t page_no) {
+  for (const auto& s : sessions_)
+    if (s->DirtyIndex.Find(page_no) != nullptr || s->PrivateIndex.Find(page_no) != nullptr) return true;
+  const CacheSlot* cached = cache_index_.Find(page_no);
+  return cached != nullptr && cached->Page->UseCount > 0;
+}
+
 TKRBPagePtr TKRBPageManager::NewPage(std::int32_t session_id) {
   LockScope lock(*this);
   TKRBSessionPages& session = FindOrAddSession(session_id);
@@ -161,6 +168,9 @@ TKRBPagePtr TKRBPageManager::NewPage(std::int32_t session_id) {
   if (session.FreedPages.Count() == 0) {
     AllocatePage(*page);
     if (page->PageNo == -1) RaiseEngineError("Invalid page number", 20064);
+    if (PageHeld(page->PageNo))
+      RaiseEngineError("Invalid page number %d: handed out as free while in use (damaged free-space map)",
+                       {page->PageNo}, 20064);
     page->UseCount = 1;
     page->Dirty = true;
     page->SessionID = session_id;
@@ -393,7 +403,12 @@ void TKRBPageManager::RollbackPages(std::int32_t session_id) {
     if (page->UseCount > 0)
       throw EKRBException::CreateFmt("Cannot remove used page, pageNo = %d, UseCount = %d",
                                      {page->PageNo, page->UseCount}, 10821);
-    RemoveDirty(*session, page->PageNo);
+    // The first page leaves the list whatever the index says: were a number listed twice (a
+    // damaged map handed out a page in use), removing by number could miss it and never end.
+    auto* indexed = session->DirtyIndex.Find(page->PageNo);
+    if (indexed != nullptr && *indexed == session->DirtyPages.begin()) session->DirtyIndex.Erase(page->PageNo);
+    page->List = TKRBPageList::None;
+    session->DirtyPages.pop_front();
   }
   session->FreedPages.SetCount(0);
   AfterCommitOrRollback();
@@ -439,6 +454,7 @@ void TKRBPageManager::RefreshIfStale(TKRBPage& page, bool scope_validated) {
   if (page.Dirty || page.Generation == generation) return;
   page.Generation = generation;
   page.VersionStamp = KnownChangeCounter();
+  page.Checked.store(false, std::memory_order_relaxed);
   try {
     ReadPageInScope(page, scope_validated);
   } catch (...) {

@@ -317,6 +317,9 @@ class TKRBPageManager {
   }
   TKRBSessionPages* FindOtherSession(std::int32_t session_id) REQUIRES(cache_lock_);
   TKRBSessionPages& AddOrFindOtherSession(std::int32_t session_id) REQUIRES(cache_lock_);
+  // A session lists the page (changed or its own copy), or a holder has it from the cache: a
+  // number the storage hands out as free must be none of them.
+  bool PageHeld(std::int32_t page_no) REQUIRES(cache_lock_);
   void AppendDirty(TKRBSessionPages& session, const TKRBPagePtr& page) REQUIRES(cache_lock_);
   void RemoveDirty(TKRBSessionPages& session, std::int32_t page_no) REQUIRES(cache_lock_);
   void AppendToCache(const TKRBPagePtr& page) REQUIRES(cache_lock_);
