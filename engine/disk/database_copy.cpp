@@ -67,10 +67,13 @@ void CopyDatabaseFile(const std::string& source_name, const std::string& target,
       done += static_cast<std::int64_t>(got);
     }
     to->Flush();
-    to.reset();
     fs.RenameFile(temporary, target);
-    fs.RemoveFile(JournalFileName(target));
+    // Held alone under the target's name now, the copy has no commits of anyone: a journal
+    // beside the name is the replaced file's or another's, never one that a process that opens
+    // the copy next writes. It goes before the copy is let go.
+    ClearFormerJournal(fs, *to, target, old_target.get());
     fs.SyncFolder(FolderOf(target));
+    to.reset();
   } catch (const rtl::EOSError& e) {
     // The copy's error is the one to report; a half copy left under the temporary name is
     // never opened as the target.
@@ -80,6 +83,37 @@ void CopyDatabaseFile(const std::string& source_name, const std::string& target,
     IgnoreCleanupFailure([&] { fs.RemoveFile(temporary); });
     throw;
   }
+}
+
+void DeleteDatabaseFile(const std::string& name, rtl::FileEnv& fs) {
+  // Held alone: no process has the file open, nor opens it, nor creates or puts another file
+  // under the name, until the name is gone. Written to where the file allows, for a playback.
+  std::unique_ptr<rtl::FileHandle> held;
+  bool writable = true;
+  try {
+    held = fs.OpenFile(name, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone, rtl::FileCreation::kOpenExisting);
+  } catch (const rtl::EOSError& e) {
+    if (e.ErrorCode() != EACCES && e.ErrorCode() != EPERM && e.ErrorCode() != EROFS) throw;
+    writable = false;
+    held = fs.OpenFile(name, rtl::FileAccess::kRead, rtl::FileShare::kNone, rtl::FileCreation::kOpenExisting);
+  }
+  if (!NameLeadsTo(fs, *held))
+    throw rtl::EOSError("The name '" + name + "' leads to another file now", ESTALE);
+  // The journal beside the name is dealt with while the file is held there; once the name is
+  // gone, a journal beside it may be that of a file created there since. A dead commit of the
+  // file is undone first, so that the file is whole should its name not go after all (the
+  // process ends, the removal fails); whatever is left is cleared.
+  if (HasJournalBeside(fs, name)) {
+    if (writable) {
+      try {
+        RecoverLockedDatabaseFile(fs, *held, TKRBJournalWait{1, 1});
+      } catch (const EKRBException&) {
+        // Damaged, foreign or stale: not played back; cleared below or set aside already.
+      }
+    }
+    ClearFormerJournal(fs, *held);
+  }
+  fs.RemoveFile(name);
 }
 
 }  // namespace krb

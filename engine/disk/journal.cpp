@@ -731,14 +731,21 @@ bool JournalNames(rtl::FileEnv& fs, const std::string& journal_name, std::uint64
 
 }  // namespace
 
-void ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database) {
-  if (!HasJournalBeside(fs, database.Path())) return;
-  const std::string journal_name = JournalFileName(database.Path());
-  std::uint64_t device = 0, inode = 0;
+void ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database, const std::string& held_name,
+                        rtl::FileHandle* replaced) {
+  const std::string& name = held_name.empty() ? database.Path() : held_name;
+  if (!HasJournalBeside(fs, name)) return;
+  const std::string journal_name = JournalFileName(name);
+  std::uint64_t device = 0, inode = 0, named_device = 0, named_inode = 0;
   if (!database.Identity(device, inode))
     RaiseIO(database.Path(), "the file's device and inode numbers cannot be had");
-  if (HasSealedJournal(fs, database.Path()) && !JournalNames(fs, journal_name, device, inode)) {
-    SetAside(fs, journal_name, ForeignJournalFileName(database.Path()));
+  if (!fs.FileIdentity(name, named_device, named_inode) || named_device != device || named_inode != inode) return;
+  auto names = [&](rtl::FileHandle& file) {
+    std::uint64_t file_device = 0, file_inode = 0;
+    return file.Identity(file_device, file_inode) && JournalNames(fs, journal_name, file_device, file_inode);
+  };
+  if (HasSealedJournal(fs, name) && !names(database) && (replaced == nullptr || !names(*replaced))) {
+    SetAside(fs, journal_name, ForeignJournalFileName(name));
   } else {
     Guard(journal_name, [&] {
       fs.RemoveFile(journal_name);
