@@ -55,9 +55,23 @@ void CopyDatabaseFile(const std::string& source_name, const std::string& target,
   if (HasJournalBeside(fs, source)) RaiseCopy(source, target, "a commit of it is in progress");
   auto old_target = OpenAlone(fs, target, rtl::FileAccess::kReadWrite, true, wait, source, target);
   const std::string temporary = target + ".copying";
+  std::unique_ptr<rtl::FileHandle> to;
+  // Only a file held alone under the temporary name is this copy's to empty, write and remove:
+  // once another copy to the same target has renamed its own there, that is the target.
+  auto remove_own = [&] {
+    IgnoreCleanupFailure([&] {
+      if (to && NameLeadsTo(fs, *to)) fs.RemoveFile(temporary);
+    });
+  };
   try {
-    auto to = fs.OpenFile(temporary, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
-                          rtl::FileCreation::kCreateAlways);
+    // Not emptied by the open: an open finds the file by its name first and has it alone only
+    // then, when another copy may have renamed that file to the target and let it go.
+    to = fs.OpenFile(temporary, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone, rtl::FileCreation::kOpenAlways);
+    if (!NameLeadsTo(fs, *to)) {
+      to.reset();
+      RaiseCopy(source, target, "another copy to it went on meanwhile");
+    }
+    to->SetEndOfFile(0);
     std::vector<std::uint8_t> piece(1 << 20);
     const std::int64_t size = from->Size();
     for (std::int64_t done = 0; done < size;) {
@@ -77,10 +91,10 @@ void CopyDatabaseFile(const std::string& source_name, const std::string& target,
   } catch (const rtl::EOSError& e) {
     // The copy's error is the one to report; a half copy left under the temporary name is
     // never opened as the target.
-    IgnoreCleanupFailure([&] { fs.RemoveFile(temporary); });
+    remove_own();
     RaiseCopy(source, target, e.Message());
   } catch (...) {
-    IgnoreCleanupFailure([&] { fs.RemoveFile(temporary); });
+    remove_own();
     throw;
   }
 }

@@ -11,8 +11,10 @@
 //      writes it while it is copied; while one keeps it open the copy waits as `wait` says,
 //      then raises kDatabaseCopyErrorCode.
 //   3. The target must not be open anywhere either, and is held alone until it is replaced. The
-//      bytes go to "<target>.copying" in the target's folder, opened alone as well, which is
-//      synced and renamed over the target. Still held alone under the target's name, where no
+//      bytes go to "<target>.copying" in the target's folder, held alone as well (and emptied
+//      only once it is, while that name still leads to it: another copy to the same target may
+//      have renamed the file the name led to at the open), which is synced and renamed over
+//      the target. Still held alone under the target's name, where no
 //      process can have opened it yet, the copy then clears the journal beside that name: one
 //      of the replaced file goes with it, any other is set aside. Only then may another process
 //      open the copy, and its commits' journals stay. A crash before the journal is cleared leaves

@@ -1,6 +1,7 @@
 #include "engine/disk/journal.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -482,6 +483,65 @@ TEST_F(JournalTest, CopyingPlaysBackTheSourcesJournalAndWantsTheFileAlone) {
     EXPECT_EQ(e.NativeError(), kDatabaseCopyErrorCode) << e.Message();
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/second.vlt"));
+}
+
+// A file system whose open of a copy's temporary file finds the file by its name, then runs
+// `between`, and only then has the file alone, under the name as it was asked for: the moment
+// between the two steps of an open of the system's file layer.
+class LateHoldFileSystem final : public rtl::FileEnv {
+ public:
+  explicit LateHoldFileSystem(std::function<void()> between) : between_(std::move(between)) {}
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    const int found = path.ends_with(".copying") && between_ ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (found < 0) return base_.OpenFile(path, access, share, creation);
+    std::exchange(between_, nullptr)();
+    std::unique_ptr<rtl::FileHandle> file;
+    try {
+      file = base_.OpenFile("/proc/self/fd/" + std::to_string(found), access, share, creation);
+    } catch (...) {
+      ::close(found);
+      throw;
+    }
+    ::close(found);
+    return std::make_unique<Named>(std::move(file), path);
+  }
+  bool FileExists(const std::string& path) override { return base_.FileExists(path); }
+  void RemoveFile(const std::string& path) override { base_.RemoveFile(path); }
+  void SyncFolder(const std::string& folder) override { base_.SyncFolder(folder); }
+
+ private:
+  class Named final : public TKRBForwardingFileHandle {
+   public:
+    Named(std::unique_ptr<rtl::FileHandle> base, std::string path)
+        : TKRBForwardingFileHandle(std::move(base)), path_(std::move(path)) {}
+    const std::string& Path() const override { return path_; }
+
+   private:
+    std::string path_;
+  };
+  rtl::FileEnv& base_ = rtl::DefaultFileEnv();
+  std::function<void()> between_;
+};
+
+// Two copies to the same target: the second finds the temporary file that a copy cut short left
+// and has it alone only once the first has made that file the target. It never empties or writes
+// the target it did not put there, and refuses.
+TEST_F(JournalTest, ACopyNeverWritesIntoTheFileThatAnotherCopyPutInPlace) {
+  const std::string first = folder_ + "/first.vlt", second = folder_ + "/second.vlt";
+  const std::string target = folder_ + "/target.vlt";
+  const Bytes first_bytes(3 * kPage, 'F'), second_bytes(2 * kPage, 'S');
+  WriteAll(first, first_bytes);
+  WriteAll(second, second_bytes);
+  WriteAll(target + ".copying", Bytes(kPage, 'L'));
+  LateHoldFileSystem late([&] { CopyDatabaseFile(first, target); });
+  try {
+    CopyDatabaseFile(second, target, late);
+    ADD_FAILURE() << "the second copy went on";
+  } catch (const EKRBException& e) {
+    EXPECT_EQ(e.NativeError(), kDatabaseCopyErrorCode) << e.Message();
+  }
+  EXPECT_EQ(ReadAll(target), first_bytes);
 }
 
 TEST_F(JournalTest, ANewCommitNeverOverwritesAHotJournalButReplacesADeadOne) {
