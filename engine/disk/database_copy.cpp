@@ -41,6 +41,22 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? std::string(".") : folder;
 }
 
+// Deals with the journal beside the name of a file held alone there, before the name goes to
+// another file or to none: a dead commit of the file is played back first where the file can be
+// written, so that it is whole should it keep its name after all (the process ends, the removal
+// or rename fails); whatever is left is cleared (ClearFormerJournal).
+void SettleJournal(rtl::FileEnv& fs, rtl::FileHandle& held, bool writable) {
+  if (!HasJournalBeside(fs, held.Path())) return;
+  if (writable) {
+    try {
+      RecoverLockedDatabaseFile(fs, held, TKRBJournalWait{1, 1});
+    } catch (const EKRBException&) {
+      // Damaged, foreign or stale: not played back; cleared below or set aside already.
+    }
+  }
+  ClearFormerJournal(fs, held);
+}
+
 }  // namespace
 
 void CopyDatabaseFile(const std::string& source_name, const std::string& target, rtl::FileEnv& fs,
@@ -81,11 +97,19 @@ void CopyDatabaseFile(const std::string& source_name, const std::string& target,
       done += static_cast<std::int64_t>(got);
     }
     to->Flush();
-    fs.RenameFile(temporary, target);
-    // Held alone under the target's name now, the copy has no commits of anyone: a journal
-    // beside the name is the replaced file's or another's, never one that a process that opens
-    // the copy next writes. It goes before the copy is let go.
-    ClearFormerJournal(fs, *to, target, old_target.get());
+    // Only the file held is replaced: a file put under the target's name since the copy found
+    // none (or another in the held one's place) may be open, and its commits under way. The
+    // journal beside the name goes while a file is held there alone, where no process commits:
+    // the replaced file's before it loses the name (so that it is whole, should the copy not
+    // take its place after all); one beside a name that was free once the copy holds it there.
+    if (old_target) {
+      if (!NameLeadsTo(fs, *old_target)) RaiseCopy(source, target, "another file was put under its name meanwhile");
+      SettleJournal(fs, *old_target, true);
+      fs.RenameFile(temporary, target);
+    } else {
+      fs.RenameFileNoReplace(temporary, target);
+      ClearFormerJournal(fs, *to, target);
+    }
     fs.SyncFolder(FolderOf(target));
     to.reset();
   } catch (const rtl::EOSError& e) {
@@ -114,19 +138,8 @@ void DeleteDatabaseFile(const std::string& name, rtl::FileEnv& fs) {
   if (!NameLeadsTo(fs, *held))
     throw rtl::EOSError("The name '" + name + "' leads to another file now", ESTALE);
   // The journal beside the name is dealt with while the file is held there; once the name is
-  // gone, a journal beside it may be that of a file created there since. A dead commit of the
-  // file is undone first, so that the file is whole should its name not go after all (the
-  // process ends, the removal fails); whatever is left is cleared.
-  if (HasJournalBeside(fs, name)) {
-    if (writable) {
-      try {
-        RecoverLockedDatabaseFile(fs, *held, TKRBJournalWait{1, 1});
-      } catch (const EKRBException&) {
-        // Damaged, foreign or stale: not played back; cleared below or set aside already.
-      }
-    }
-    ClearFormerJournal(fs, *held);
-  }
+  // gone, a journal beside it may be that of a file created there since.
+  SettleJournal(fs, *held, writable);
   fs.RemoveFile(name);
 }
 

@@ -13,12 +13,13 @@
 //   3. The target must not be open anywhere either, and is held alone until it is replaced. The
 //      bytes go to "<target>.copying" in the target's folder, held alone as well (and emptied
 //      only once it is, while that name still leads to it: another copy to the same target may
-//      have renamed the file the name led to at the open), which is synced and renamed over
-//      the target. Still held alone under the target's name, where no
-//      process can have opened it yet, the copy then clears the journal beside that name: one
-//      of the replaced file goes with it, any other is set aside. Only then may another process
-//      open the copy, and its commits' journals stay. A crash before the journal is cleared leaves
-//      one that names the old file, which the next open sets aside.
+//      have renamed the file the name led to at the open), which is synced and renamed over the
+//      target: over the file held only, or to a name still free when there was none. A file put
+//      under the name meanwhile may be open, its commits under way: it is not replaced, and the
+//      copy refuses. The journal beside the name is dealt with while a file is held there alone:
+//      the replaced file's before the rename, as a delete does (below); one beside a name that
+//      was free once the copy stands there, held alone, before any other process can open it.
+//      The commits' journals of a process that opens the copy stay.
 //
 // Deleting: the file is held alone under its name; a journal of a commit of it that died is
 // played back (so that the file is whole for as long as it stands) and removed, another file's

@@ -731,8 +731,7 @@ bool JournalNames(rtl::FileEnv& fs, const std::string& journal_name, std::uint64
 
 }  // namespace
 
-void ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database, const std::string& held_name,
-                        rtl::FileHandle* replaced) {
+void ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database, const std::string& held_name) {
   const std::string& name = held_name.empty() ? database.Path() : held_name;
   if (!HasJournalBeside(fs, name)) return;
   const std::string journal_name = JournalFileName(name);
@@ -740,11 +739,7 @@ void ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database, const std::
   if (!database.Identity(device, inode))
     RaiseIO(database.Path(), "the file's device and inode numbers cannot be had");
   if (!fs.FileIdentity(name, named_device, named_inode) || named_device != device || named_inode != inode) return;
-  auto names = [&](rtl::FileHandle& file) {
-    std::uint64_t file_device = 0, file_inode = 0;
-    return file.Identity(file_device, file_inode) && JournalNames(fs, journal_name, file_device, file_inode);
-  };
-  if (HasSealedJournal(fs, name) && !names(database) && (replaced == nullptr || !names(*replaced))) {
+  if (HasSealedJournal(fs, name) && !JournalNames(fs, journal_name, device, inode)) {
     SetAside(fs, journal_name, ForeignJournalFileName(name));
   } else {
     Guard(journal_name, [&] {

@@ -653,6 +653,10 @@ class StepWatchingFileSystem final : public rtl::FileEnv {
     before_();
     base_.RenameFile(from, to);
   }
+  void RenameFileNoReplace(const std::string& from, const std::string& to) override {
+    before_();
+    base_.RenameFileNoReplace(from, to);
+  }
   bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) override {
     before_();
     return base_.FileIdentity(path, device, inode);
@@ -757,12 +761,21 @@ TEST_F(JournalLiveRecoveryTest, ACommitThatDiesBetweenTheStepsOfADeleteOrACopyIs
   }
 }
 
-// A delete of a file whose commit died, ended at each of its writes: the file is gone together
-// with its journal, or still there and whole (the dead commit is played back before the name
-// goes).
-TEST_F(JournalLiveRecoveryTest, ADeleteCutShortLeavesTheFileWholeOrGoneWithItsJournal) {
+// A delete of a file whose commit died, or a copy over it, ended at each of its writes: the
+// file under the name is whole and opens without an error (the dead commit is played back before
+// the name goes to another file or to none), or the name is gone together with the journal.
+TEST_F(JournalLiveRecoveryTest, ADeleteOrACopyCutShortLeavesNoFileTornAndNoJournalBehind) {
   const std::vector<std::uint8_t> base = ReadAll(path_);
   const std::int64_t torn_at = TornPoint(base);
+  const std::string source = dir_.File("source.kdb");
+  WriteAll(source, base);
+  struct Case {
+    const char* what;
+    std::function<void(rtl::FileEnv&)> run;
+  } cases[] = {
+      {"a delete", [&](rtl::FileEnv& fs) { DeleteDatabaseFile(path_, fs); }},
+      {"a copy over it", [&](rtl::FileEnv& fs) { CopyDatabaseFile(source, path_, fs, TKRBJournalWait{1, 1}); }},
+  };
   auto prepare = [&] {
     std::filesystem::remove(JournalFileName(path_));
     WriteAll(path_, base);
@@ -770,31 +783,34 @@ TEST_F(JournalLiveRecoveryTest, ADeleteCutShortLeavesTheFileWholeOrGoneWithItsJo
         RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, torn_at, r); }).Faulted);
     ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path_));
   };
-  auto delete_at = [&](std::int64_t k) {
-    return RunInChildProcess([&](const TKRBReportFunction& r) {
-      TKRBFaultInjectionFileSystem fs;
-      if (k > 0) fs.Arm(TKRBFault::kCrash, k);
-      DeleteDatabaseFile(path_, fs);
-      r(kWriteCountBase + fs.WriteCount());
-    });
-  };
-  prepare();
-  const TKRBChildOutcome dry = delete_at(0);
-  ASSERT_TRUE(dry.Completed && !dry.Reports.empty()) << dry.Failure;
-  const std::int64_t writes = dry.Reports.back() - kWriteCountBase;
-  ASSERT_GE(writes, 2);  // the journal, the file
-  for (std::int64_t k = 1; k <= writes; ++k) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run_at = [&](std::int64_t k) {
+      return RunInChildProcess([&](const TKRBReportFunction& r) {
+        TKRBFaultInjectionFileSystem fs;
+        if (k > 0) fs.Arm(TKRBFault::kCrash, k);
+        c.run(fs);
+        r(kWriteCountBase + fs.WriteCount());
+      });
+    };
     prepare();
-    const TKRBChildOutcome outcome = delete_at(k);
-    ASSERT_TRUE(outcome.Faulted) << "write " << k << ": " << outcome.Failure;
-    if (std::filesystem::exists(path_)) {
-      std::vector<std::string> seen;
-      EXPECT_EQ(kwtest::EngineErrorCode([&] { seen = ReadPages(*Open(), 1); }), 0) << "write " << k;
-      EXPECT_EQ(seen, std::vector<std::string>(kPages, "old")) << "write " << k;
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(JournalFileName(path_))) << "write " << k;
+    const TKRBChildOutcome dry = run_at(0);
+    ASSERT_TRUE(dry.Completed && !dry.Reports.empty()) << dry.Failure;
+    const std::int64_t writes = dry.Reports.back() - kWriteCountBase;
+    ASSERT_GE(writes, 2);  // the journal, the file
+    for (std::int64_t k = 1; k <= writes; ++k) {
+      prepare();
+      const TKRBChildOutcome outcome = run_at(k);
+      ASSERT_TRUE(outcome.Faulted) << "write " << k << ": " << outcome.Failure;
+      if (std::filesystem::exists(path_)) {
+        std::vector<std::string> seen;
+        EXPECT_EQ(kwtest::EngineErrorCode([&] { seen = ReadPages(*Open(), 1); }), 0) << "write " << k;
+        EXPECT_EQ(seen, std::vector<std::string>(kPages, "old")) << "write " << k;
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(JournalFileName(path_))) << "write " << k;
+      }
+      EXPECT_FALSE(std::filesystem::exists(ForeignJournalFileName(path_))) << "write " << k;
     }
-    EXPECT_FALSE(std::filesystem::exists(ForeignJournalFileName(path_))) << "write " << k;
   }
 }
 

@@ -524,24 +524,49 @@ class LateHoldFileSystem final : public rtl::FileEnv {
   std::function<void()> between_;
 };
 
-// Two copies to the same target: the second finds the temporary file that a copy cut short left
-// and has it alone only once the first has made that file the target. It never empties or writes
-// the target it did not put there, and refuses.
-TEST_F(JournalTest, ACopyNeverWritesIntoTheFileThatAnotherCopyPutInPlace) {
+// A copy replaces only the file it holds under the target's name, or a name still free: a file
+// that another copy put there while this one was under way (which may be open, its commits
+// under way) is never written into nor replaced, and the copy refuses.
+TEST_F(JournalTest, ACopyReplacesOnlyTheFileItHoldsUnderTheTargetsName) {
   const std::string first = folder_ + "/first.vlt", second = folder_ + "/second.vlt";
   const std::string target = folder_ + "/target.vlt";
   const Bytes first_bytes(3 * kPage, 'F'), second_bytes(2 * kPage, 'S');
   WriteAll(first, first_bytes);
   WriteAll(second, second_bytes);
-  WriteAll(target + ".copying", Bytes(kPage, 'L'));
-  LateHoldFileSystem late([&] { CopyDatabaseFile(first, target); });
-  try {
-    CopyDatabaseFile(second, target, late);
-    ADD_FAILURE() << "the second copy went on";
-  } catch (const EKRBException& e) {
-    EXPECT_EQ(e.NativeError(), kDatabaseCopyErrorCode) << e.Message();
+  std::unique_ptr<rtl::FileHandle> opened;  // the other copy's file, open as a connection has it
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<rtl::FileEnv>()> file_system;
+  } cases[] = {
+      {"the other copy ends between the two steps of the open of a temporary file it left before",
+       [&]() -> std::unique_ptr<rtl::FileEnv> {
+         WriteAll(target + ".copying", Bytes(kPage, 'L'));
+         return std::make_unique<LateHoldFileSystem>([&] { CopyDatabaseFile(first, target); });
+       }},
+      {"the other copy ends, and its file is opened, while this one writes to a name that was free",
+       [&]() -> std::unique_ptr<rtl::FileEnv> {
+         return std::make_unique<TKRBOpenWatchingFileSystem>(
+             [&](const std::string& path, rtl::FileShare, rtl::FileCreation) {
+               if (!path.ends_with(".copying") || opened) return;
+               CopyDatabaseFile(first, target);
+               opened = fs_.OpenFile(target, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
+                                     rtl::FileCreation::kOpenExisting);
+             });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    opened.reset();
+    for (const std::string& name : {target, target + ".copying"}) std::filesystem::remove(name);
+    const std::unique_ptr<rtl::FileEnv> fs = c.file_system();
+    try {
+      CopyDatabaseFile(second, target, *fs);
+      ADD_FAILURE() << "the copy went on";
+    } catch (const EKRBException& e) {
+      EXPECT_EQ(e.NativeError(), kDatabaseCopyErrorCode) << e.Message();
+    }
+    EXPECT_EQ(ReadAll(target), first_bytes);
   }
-  EXPECT_EQ(ReadAll(target), first_bytes);
 }
 
 TEST_F(JournalTest, ANewCommitNeverOverwritesAHotJournalButReplacesADeadOne) {
