@@ -2,7 +2,10 @@
 //   byte 0:    bit 0 set: the harness mends the journal's checksums and stamps the database
 //              file's identity into it, so that inputs reach the playback itself; bit 1 set: a
 //              new database file is created in the file's place instead of an open, which must
-//              leave no journal beside it and write nothing into the new file;
+//              leave no journal beside it and write nothing into the new file; else bit 2 set:
+//              the file is deleted, which leaves neither the file nor a journal beside its name,
+//              or refuses and leaves the file; else bit 3 set: another file is copied over it,
+//              which leaves the copy's bytes under the name and no journal beside it;
 //   bytes 1-2: length n of the database file (little-endian);
 //   then n bytes of the database file, then the journal.
 // Playback may only cut the file: a file that grew is a finding.
@@ -11,6 +14,7 @@
 #include <cstring>
 
 #include "engine/crypto/crc32.h"
+#include "engine/disk/database_copy.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/journal.h"
 #include "engine/base/krb_exception.h"
@@ -108,10 +112,18 @@ Bytes PreviousFormatSeed() {
   return input;
 }
 
+// The journal of a file whose commit died, beside a file that is deleted (4) or copied over (8).
+Bytes ReplacedSeed(std::uint8_t how) {
+  Bytes input = Seed(false, DatabaseHeaderSize, true);
+  input[0] = static_cast<std::uint8_t>(1 | how);
+  return input;
+}
+
 }  // namespace
 
 std::vector<kwfuzz::Bytes> kwfuzz::MakeSeeds() {
-  return {Seed(false), Seed(true), PreviousFormatSeed(), Seed(false, DatabaseHeaderSize, true), CreatedInPlaceSeed()};
+  return {Seed(false),       Seed(true),      PreviousFormatSeed(), Seed(false, DatabaseHeaderSize, true),
+          CreatedInPlaceSeed(), ReplacedSeed(4), ReplacedSeed(8)};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -129,6 +141,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto created = fs.OpenFile(db, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone, rtl::FileCreation::kCreateAlways);
     ClearFormerJournal(fs, *created);
     if (HasJournalBeside(fs, db) || created->Size() != 0) __builtin_trap();
+  } else if (data[0] & 4) {
+    try {
+      DeleteDatabaseFile(db, fs);
+      if (std::filesystem::exists(db) || HasJournalBeside(fs, db)) __builtin_trap();
+    } catch (const EKRBException&) {
+      if (!std::filesystem::exists(db)) __builtin_trap();
+    }
+  } else if (data[0] & 8) {
+    const std::string source = kwfuzz::Scratch().File("source.db");
+    const std::uint8_t copied[] = "the file copied over the one whose journal lies beside it";
+    kwfuzz::WriteFile(source, copied, sizeof copied);
+    CopyDatabaseFile(source, db, fs, TKRBJournalWait{1, 1});
+    if (kwfuzz::ReadFile(db) != Bytes(copied, copied + sizeof copied) || HasJournalBeside(fs, db)) __builtin_trap();
   } else {
     try {
       RecoverDatabaseFile(fs, db, TKRBJournalWait{1, 1});

@@ -27,7 +27,8 @@ for source in bench/*_bench.cpp; do
     journal_table_crash_bench) run "$name" --seeds 1 --steps 3 --step 40 ;;
     journal_writers_crash_bench)
       run "$name" --rounds 30 --kill-ms 20
-      run "$name" --rounds 30 --kill-ms 20 --writers 1 --exclusive 2 ;;
+      run "$name" --rounds 30 --kill-ms 20 --writers 1 --exclusive 2
+      run "$name" --rounds 30 --kill-ms 20 --writers 2 --replacers 2 ;;
     show_upgrade_crash_bench) run "$name" --animals 20 --first 3000 --step 1000000 ;;
     *) run "$name" --benchmark_min_time=0.001 ;;
   esac

@@ -11,9 +11,9 @@
 #include "engine/components/dataset_component.h"
 #include "engine/components/session_component.h"
 #include "engine/components/table_component.h"
+#include "engine/disk/database_copy.h"
 #include "engine/disk/database_format.h"
 #include "engine/disk/disk_page_manager.h"
-#include "engine/disk/journal.h"
 #include "engine/foundation/containers.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_session.h"
@@ -335,7 +335,8 @@ void TKRBDatabase::DeleteDatabase() {
   // A file that a connection of this process or of another one has open is not deleted under
   // it (it would go on writing into a deleted file). Another process shows by its open, which an
   // open that shares nothing is refused against; that open is held until the file is gone, so
-  // that nobody opens it in between.
+  // that nobody opens it in between. A dead commit's journal goes with the file, while the file
+  // still stands under its name (DeleteDatabaseFile).
   {
     InitializeDatabaseDataList();
     auto& list = DatabaseDataList();
@@ -344,23 +345,13 @@ void TKRBDatabase::DeleteDatabase() {
     if (data != nullptr && data->GetSessionCount() > 0)
       RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {file});
   }
-  std::unique_ptr<rtl::WinFile> held;
   try {
-    held = std::make_unique<rtl::WinFile>(file, rtl::FileAccess::kRead, rtl::FileShare::kNone,
-                                          rtl::FileCreation::kOpenExisting);
+    DeleteDatabaseFile(file);
   } catch (const rtl::EOSError& e) {
     if (e.ErrorCode() == rtl::kSharingViolation) RaiseComponentError(TKRBComponentError::DatabaseUsedByOthers, {file});
     RaiseComponentErrorWithReason(TKRBComponentError::CannotDeleteDatabase, {file}, e.Message());
-  }
-  if (std::remove(file.c_str()) != 0)
-    RaiseComponentErrorWithReason(TKRBComponentError::CannotDeleteDatabase, {file}, std::strerror(errno));
-  // A dead commit's journal goes with the file it belonged to (it still names the file held),
-  // another file's is set aside: neither stays beside the name for a file created there later.
-  // The file is gone either way; a journal that cannot be dealt with here is dealt with by the
-  // creation of the next file under the name.
-  try {
-    ClearFormerJournal(rtl::DefaultFileEnv(), *held);
-  } catch (const std::exception&) {
+  } catch (const EKRBException& e) {
+    RaiseComponentErrorWithReason(TKRBComponentError::CannotDeleteDatabase, {file}, e.Message());
   }
 }
 

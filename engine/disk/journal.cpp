@@ -731,14 +731,16 @@ bool JournalNames(rtl::FileEnv& fs, const std::string& journal_name, std::uint64
 
 }  // namespace
 
-void ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database) {
-  if (!HasJournalBeside(fs, database.Path())) return;
-  const std::string journal_name = JournalFileName(database.Path());
-  std::uint64_t device = 0, inode = 0;
+void ClearFormerJournal(rtl::FileEnv& fs, rtl::FileHandle& database, const std::string& held_name) {
+  const std::string& name = held_name.empty() ? database.Path() : held_name;
+  if (!HasJournalBeside(fs, name)) return;
+  const std::string journal_name = JournalFileName(name);
+  std::uint64_t device = 0, inode = 0, named_device = 0, named_inode = 0;
   if (!database.Identity(device, inode))
     RaiseIO(database.Path(), "the file's device and inode numbers cannot be had");
-  if (HasSealedJournal(fs, database.Path()) && !JournalNames(fs, journal_name, device, inode)) {
-    SetAside(fs, journal_name, ForeignJournalFileName(database.Path()));
+  if (!fs.FileIdentity(name, named_device, named_inode) || named_device != device || named_inode != inode) return;
+  if (HasSealedJournal(fs, name) && !JournalNames(fs, journal_name, device, inode)) {
+    SetAside(fs, journal_name, ForeignJournalFileName(name));
   } else {
     Guard(journal_name, [&] {
       fs.RemoveFile(journal_name);

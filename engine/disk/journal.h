@@ -291,17 +291,20 @@ bool HasJournalBeside(rtl::FileEnv& file_system, const std::string& database_fil
 // (which recovery drops) counts as well; takes no lock.
 bool HasSealedJournal(rtl::FileEnv& file_system, const std::string& database_file);
 
-// Run when a database file is created, once the creation has `database` alone (emptied, or new
-// under the name) and before it writes anything: a journal with content beside the name cannot
-// be the new file's. It was left by a commit of the file that stood under the name before,
-// which died; played back, it would write that file's pages into the new one, and the identity
-// it names does not tell (the emptied file keeps its device and inode numbers, and a file
-// system gives a removed file's inode number to the next file it creates). One that names
-// `database`'s identity, or that was never sealed, goes with the file it belonged to: that
-// file's contents are gone. Any other (a journal naming another file, which may live on under
-// another name, or a damaged one) is set aside as a foreign journal. Either is made durable
-// before the call returns, so that the new file's first writes cannot outlast it.
-void ClearFormerJournal(rtl::FileEnv& file_system, rtl::FileHandle& database);
+// Run while a database file is held alone under a name (opened there with no sharing, so no
+// process can commit to it, and no file be created or put under the name meanwhile) and before
+// it writes anything: a journal with content beside the name cannot be that file's. It was left
+// by a commit of the file that stood under the name before, which died; played back, it would
+// write that file's pages into the one held, and the identity it names does not tell (an emptied
+// file keeps its device and inode numbers, and a file system gives a removed file's inode number
+// to the next file it creates). One that names `database`'s identity, or that was never sealed,
+// goes with the file it belonged to: that file's contents are gone. Any other (a journal naming
+// another file, which may live on under another name, or a damaged one) is set aside as a
+// foreign journal. Either is made durable before the call returns, so that the held file's first
+// writes cannot outlast it. `name` is the name the file is held under, its handle's own when
+// empty (a copy put in place by a rename keeps the handle of its former name); when that name
+// does not lead to the held file, the journal beside it is another file's and is left alone.
+void ClearFormerJournal(rtl::FileEnv& file_system, rtl::FileHandle& database, const std::string& name = {});
 
 // Raises kJournalReadOnlyErrorCode: a sealed journal lies beside the file, which the caller
 // cannot play back (it has no write access).

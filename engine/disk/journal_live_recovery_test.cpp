@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/disk/database_copy.h"
 #include "engine/disk/disk_page_manager.h"
 #include "engine/disk/disk_test_util.h"
 #include "engine/testing/fault_injection.h"
@@ -623,6 +624,193 @@ TEST_F(JournalLiveRecoveryTest, ANewFileUnderTheNameOfOneWhoseCommitDiedHoldsOnl
     EXPECT_EQ(kwtest::EngineErrorCode([&] { seen = ReadPages(*Open(), 1); }), 0);
     EXPECT_EQ(seen, std::vector<std::string>(kPages, "mine"));
     EXPECT_FALSE(std::filesystem::exists(JournalFileName(path_)));
+  }
+}
+
+// The real file system, with `before` run ahead of every call by name: the moments between the
+// steps of an operation that goes through it.
+class StepWatchingFileSystem final : public rtl::FileEnv {
+ public:
+  explicit StepWatchingFileSystem(std::function<void()> before) : before_(std::move(before)) {}
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    before_();
+    return base_.OpenFile(path, access, share, creation);
+  }
+  bool FileExists(const std::string& path) override {
+    before_();
+    return base_.FileExists(path);
+  }
+  void RemoveFile(const std::string& path) override {
+    before_();
+    base_.RemoveFile(path);
+  }
+  void SyncFolder(const std::string& folder) override {
+    before_();
+    base_.SyncFolder(folder);
+  }
+  void RenameFile(const std::string& from, const std::string& to) override {
+    before_();
+    base_.RenameFile(from, to);
+  }
+  void RenameFileNoReplace(const std::string& from, const std::string& to) override {
+    before_();
+    base_.RenameFileNoReplace(from, to);
+  }
+  bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) override {
+    before_();
+    return base_.FileIdentity(path, device, inode);
+  }
+  std::int64_t FileSize(const std::string& path) override {
+    before_();
+    return base_.FileSize(path);
+  }
+
+ private:
+  rtl::FileEnv& base_ = rtl::DefaultFileEnv();
+  std::function<void()> before_;
+};
+
+// Between any two steps of a delete or a copy, and after it, another process creates a file
+// under the name, or opens the file there, and dies half way through a commit to it. The delete
+// and the copy touch the journal beside the name only while they hold the file under it alone,
+// when no other process can be committing to a file there: the dead commit's journal stays, and
+// the next open plays it back. The file under the name is whole.
+TEST_F(JournalLiveRecoveryTest, ACommitThatDiesBetweenTheStepsOfADeleteOrACopyIsPlayedBack) {
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  const std::int64_t torn_at = TornPoint(base);
+  const std::string target = dir_.File("target.kdb");
+  const std::vector<std::string> old_state(kPages, "old");
+  // A file as the fixture makes it, created under the name, then the torn commit.
+  auto create = [&](const TKRBReportFunction& r) {
+    {
+      TKRBDiskPageManager m(kFastRetry);
+      m.CreateDatabaseFile(path_, 8, 512);
+      for (int i = 0; i < kPages; ++i) Put(m, m.NewPage(1), "old");
+      m.CommitPages(1, true);
+    }
+    CommitNew(TKRBFault::kCrash, torn_at, r);
+  };
+  auto open_target = [&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, torn_at, r, target); };
+  auto clear = [&](const std::string& name) {
+    for (const std::string& file : {name, JournalFileName(name), ForeignJournalFileName(name)})
+      std::filesystem::remove(file);
+  };
+  struct Case {
+    const char* what;
+    std::string name;  // the name the other process works under
+    std::function<void()> prepare;
+    std::function<void(rtl::FileEnv&)> run;
+    std::function<void(const TKRBReportFunction&)> other;
+  } cases[] = {
+      {"a delete; a file created under its name", path_, [] {},
+       [&](rtl::FileEnv& fs) { DeleteDatabaseFile(path_, fs); }, create},
+      {"a copy to a new name; the copy opened", target, [] {},
+       [&](rtl::FileEnv& fs) { CopyDatabaseFile(path_, target, fs, TKRBJournalWait{1, 1}); }, open_target},
+      {"a copy over a file whose commit died; the file there opened", target,
+       [&] {
+         WriteAll(target, base);
+         ASSERT_TRUE(RunInChildProcess(open_target).Faulted);
+         ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), target));
+       },
+       [&](rtl::FileEnv& fs) { CopyDatabaseFile(path_, target, fs, TKRBJournalWait{1, 1}); }, open_target},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::int64_t steps = 0;
+    auto start = [&] {
+      clear(path_);
+      clear(target);
+      WriteAll(path_, base);
+      c.prepare();
+    };
+    {
+      start();
+      StepWatchingFileSystem counting([&] { ++steps; });
+      c.run(counting);
+    }
+    ASSERT_GT(steps, 2);
+    // Round k: the other process at the k-th step; the last round, after the operation.
+    for (std::int64_t k = 1; k <= steps + 1; ++k) {
+      start();
+      std::int64_t step = 0;
+      bool died = false;
+      auto other = [&] {
+        TKRBChildOutcome outcome = RunInChildProcess(c.other);
+        // Refused (the name held, or no file there yet), or dead in its commit.
+        if (!outcome.Faulted) return;
+        died = true;
+        EXPECT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), c.name)) << "step " << k;
+      };
+      StepWatchingFileSystem fs([&] {
+        if (++step == k) other();
+      });
+      c.run(fs);
+      if (k > steps) {
+        other();
+        ASSERT_TRUE(died) << "the other process does not get at the file after the operation";
+      }
+      if (std::filesystem::exists(c.name)) {
+        std::vector<std::string> seen;
+        EXPECT_EQ(kwtest::EngineErrorCode([&] { seen = ReadPages(*Open(nullptr, c.name), 1); }), 0) << "step " << k;
+        EXPECT_EQ(seen, old_state) << "step " << k;
+      }
+      EXPECT_FALSE(std::filesystem::exists(JournalFileName(c.name))) << "step " << k;
+      EXPECT_FALSE(std::filesystem::exists(ForeignJournalFileName(c.name))) << "step " << k;
+    }
+  }
+}
+
+// A delete of a file whose commit died, or a copy over it, ended at each of its writes: the
+// file under the name is whole and opens without an error (the dead commit is played back before
+// the name goes to another file or to none), or the name is gone together with the journal.
+TEST_F(JournalLiveRecoveryTest, ADeleteOrACopyCutShortLeavesNoFileTornAndNoJournalBehind) {
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  const std::int64_t torn_at = TornPoint(base);
+  const std::string source = dir_.File("source.kdb");
+  WriteAll(source, base);
+  struct Case {
+    const char* what;
+    std::function<void(rtl::FileEnv&)> run;
+  } cases[] = {
+      {"a delete", [&](rtl::FileEnv& fs) { DeleteDatabaseFile(path_, fs); }},
+      {"a copy over it", [&](rtl::FileEnv& fs) { CopyDatabaseFile(source, path_, fs, TKRBJournalWait{1, 1}); }},
+  };
+  auto prepare = [&] {
+    std::filesystem::remove(JournalFileName(path_));
+    WriteAll(path_, base);
+    ASSERT_TRUE(
+        RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, torn_at, r); }).Faulted);
+    ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path_));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run_at = [&](std::int64_t k) {
+      return RunInChildProcess([&](const TKRBReportFunction& r) {
+        TKRBFaultInjectionFileSystem fs;
+        if (k > 0) fs.Arm(TKRBFault::kCrash, k);
+        c.run(fs);
+        r(kWriteCountBase + fs.WriteCount());
+      });
+    };
+    prepare();
+    const TKRBChildOutcome dry = run_at(0);
+    ASSERT_TRUE(dry.Completed && !dry.Reports.empty()) << dry.Failure;
+    const std::int64_t writes = dry.Reports.back() - kWriteCountBase;
+    ASSERT_GE(writes, 2);  // the journal, the file
+    for (std::int64_t k = 1; k <= writes; ++k) {
+      prepare();
+      const TKRBChildOutcome outcome = run_at(k);
+      ASSERT_TRUE(outcome.Faulted) << "write " << k << ": " << outcome.Failure;
+      if (std::filesystem::exists(path_)) {
+        std::vector<std::string> seen;
+        EXPECT_EQ(kwtest::EngineErrorCode([&] { seen = ReadPages(*Open(), 1); }), 0) << "write " << k;
+        EXPECT_EQ(seen, std::vector<std::string>(kPages, "old")) << "write " << k;
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(JournalFileName(path_))) << "write " << k;
+      }
+      EXPECT_FALSE(std::filesystem::exists(ForeignJournalFileName(path_))) << "write " << k;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/disk/journal.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -482,6 +483,90 @@ TEST_F(JournalTest, CopyingPlaysBackTheSourcesJournalAndWantsTheFileAlone) {
     EXPECT_EQ(e.NativeError(), kDatabaseCopyErrorCode) << e.Message();
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/second.vlt"));
+}
+
+// A file system whose open of a copy's temporary file finds the file by its name, then runs
+// `between`, and only then has the file alone, under the name as it was asked for: the moment
+// between the two steps of an open of the system's file layer.
+class LateHoldFileSystem final : public rtl::FileEnv {
+ public:
+  explicit LateHoldFileSystem(std::function<void()> between) : between_(std::move(between)) {}
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    const int found = path.ends_with(".copying") && between_ ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (found < 0) return base_.OpenFile(path, access, share, creation);
+    std::exchange(between_, nullptr)();
+    std::unique_ptr<rtl::FileHandle> file;
+    try {
+      file = base_.OpenFile("/proc/self/fd/" + std::to_string(found), access, share, creation);
+    } catch (...) {
+      ::close(found);
+      throw;
+    }
+    ::close(found);
+    return std::make_unique<Named>(std::move(file), path);
+  }
+  bool FileExists(const std::string& path) override { return base_.FileExists(path); }
+  void RemoveFile(const std::string& path) override { base_.RemoveFile(path); }
+  void SyncFolder(const std::string& folder) override { base_.SyncFolder(folder); }
+
+ private:
+  class Named final : public TKRBForwardingFileHandle {
+   public:
+    Named(std::unique_ptr<rtl::FileHandle> base, std::string path)
+        : TKRBForwardingFileHandle(std::move(base)), path_(std::move(path)) {}
+    const std::string& Path() const override { return path_; }
+
+   private:
+    std::string path_;
+  };
+  rtl::FileEnv& base_ = rtl::DefaultFileEnv();
+  std::function<void()> between_;
+};
+
+// A copy replaces only the file it holds under the target's name, or a name still free: a file
+// that another copy put there while this one was under way (which may be open, its commits
+// under way) is never written into nor replaced, and the copy refuses.
+TEST_F(JournalTest, ACopyReplacesOnlyTheFileItHoldsUnderTheTargetsName) {
+  const std::string first = folder_ + "/first.vlt", second = folder_ + "/second.vlt";
+  const std::string target = folder_ + "/target.vlt";
+  const Bytes first_bytes(3 * kPage, 'F'), second_bytes(2 * kPage, 'S');
+  WriteAll(first, first_bytes);
+  WriteAll(second, second_bytes);
+  std::unique_ptr<rtl::FileHandle> opened;  // the other copy's file, open as a connection has it
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<rtl::FileEnv>()> file_system;
+  } cases[] = {
+      {"the other copy ends between the two steps of the open of a temporary file it left before",
+       [&]() -> std::unique_ptr<rtl::FileEnv> {
+         WriteAll(target + ".copying", Bytes(kPage, 'L'));
+         return std::make_unique<LateHoldFileSystem>([&] { CopyDatabaseFile(first, target); });
+       }},
+      {"the other copy ends, and its file is opened, while this one writes to a name that was free",
+       [&]() -> std::unique_ptr<rtl::FileEnv> {
+         return std::make_unique<TKRBOpenWatchingFileSystem>(
+             [&](const std::string& path, rtl::FileShare, rtl::FileCreation) {
+               if (!path.ends_with(".copying") || opened) return;
+               CopyDatabaseFile(first, target);
+               opened = fs_.OpenFile(target, rtl::FileAccess::kReadWrite, rtl::FileShare::kReadWrite,
+                                     rtl::FileCreation::kOpenExisting);
+             });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    opened.reset();
+    for (const std::string& name : {target, target + ".copying"}) std::filesystem::remove(name);
+    const std::unique_ptr<rtl::FileEnv> fs = c.file_system();
+    try {
+      CopyDatabaseFile(second, target, *fs);
+      ADD_FAILURE() << "the copy went on";
+    } catch (const EKRBException& e) {
+      EXPECT_EQ(e.NativeError(), kDatabaseCopyErrorCode) << e.Message();
+    }
+    EXPECT_EQ(ReadAll(target), first_bytes);
+  }
 }
 
 TEST_F(JournalTest, ANewCommitNeverOverwritesAHotJournalButReplacesADeadOne) {

@@ -240,10 +240,22 @@ void TKRBFaultInjectionFileSystem::RemoveFile(const std::string& path) {
 }
 
 void TKRBFaultInjectionFileSystem::RenameFile(const std::string& from, const std::string& to) {
+  Rename(from, to, true);
+}
+
+void TKRBFaultInjectionFileSystem::RenameFileNoReplace(const std::string& from, const std::string& to) {
+  Rename(from, to, false);
+}
+
+void TKRBFaultInjectionFileSystem::Rename(const std::string& from, const std::string& to, bool replace) {
   Track(from);
   Track(to);
   CountWrite([] {});
-  base_.RenameFile(from, to);
+  if (replace) {
+    base_.RenameFile(from, to);
+  } else {
+    base_.RenameFileNoReplace(from, to);
+  }
   Name& source = names_.at(from);
   Name& target = names_.at(to);
   const std::uint64_t moved = source.now;

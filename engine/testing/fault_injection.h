@@ -121,6 +121,7 @@ class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
   void SyncFolder(const std::string& folder) override;
   // A write of the folder, as a removal is: a crash leaves it done or not done.
   void RenameFile(const std::string& from, const std::string& to) override;
+  void RenameFileNoReplace(const std::string& from, const std::string& to) override;
   bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) override;
 
  private:
@@ -154,6 +155,7 @@ class TKRBFaultInjectionFileSystem final : public rtl::FileEnv {
   // The name no longer leads to `file`; a file no name leads to loses its identity, which the
   // system may give to a file made later.
   void Unname(Name& name);
+  void Rename(const std::string& from, const std::string& to, bool replace);
   void RecordPending(std::uint64_t file, Pending pending);
   void RecordFileSynced(std::uint64_t file, rtl::FileHandle& handle);
   [[noreturn]] void LosePower();

@@ -515,6 +515,12 @@ void FileEnv::RenameFile(const std::string& from, const std::string& to) {
   }
 }
 
+void FileEnv::RenameFileNoReplace(const std::string& from, const std::string& to) {
+  if (rtl::RenameFile(from, to)) return;
+  const int error = errno;
+  throw EOSError("Cannot rename '" + from + "' to '" + to + "': " + SysErrorMessage(error), error);
+}
+
 std::int64_t FileEnv::FileSize(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -1;

@@ -170,6 +170,8 @@ class FileEnv {
   virtual void SyncFolder(const std::string& folder) = 0;
   // Renames a file, replacing what the new name held. Raises EOSError.
   virtual void RenameFile(const std::string& from, const std::string& to);
+  // Renames a file only to a free name: raises EOSError (EEXIST) when the new name is taken.
+  virtual void RenameFileNoReplace(const std::string& from, const std::string& to);
   // The device and inode numbers of the file at `path` (false when they cannot be had).
   virtual bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
   // The size of the file at `path`; -1 when there is none.
