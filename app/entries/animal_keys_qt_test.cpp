@@ -1,10 +1,10 @@
-// The animal window's keyboard paths under Qt with real key events, one table: "Spalte" and
+// The animal window's keyboard paths under Qt with real key events, in tables: "Spalte" and
 // "Anzahl" with an empty, a refused and a valid value, on a new sheet and on one with stored
-// animals, left by Tab, Shift+Tab, Return, a click elsewhere, a click on "Übernehmen" and Alt+B
-// ("&Bogen ist fertig", which saves the sheet and closes the window; it never refuses an empty
-// field).
-// Each row checks where the keyboard is, how many messages came up and how many animals the
-// form holds.
+// animals, left by Tab, Shift+Tab, Return, a click elsewhere, a click on "Übernehmen", Escape and
+// Alt+B ("&Bogen ist fertig", which saves the sheet and closes the window; it never refuses an
+// empty field); the grid's typed cells and the breed and colour keys, each refused value with one
+// message and nothing stored.
+// Each row checks where the keyboard is, how many messages came up and what the form holds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,9 +89,9 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
        &a.BtnUebernehmen,  // enabled by the count typed before
        &a.EdSpalte},
   };
-  const TLeave leaves[] = {TLeave::kTab,       TLeave::kShiftTab,
-                           TLeave::kReturn,    TLeave::kClickElsewhere,
-                           TLeave::kClickSave, TLeave::kClose};
+  // The window has no "Abbrechen": Escape stands in the place of Alt+A.
+  const TLeave leaves[] = {TLeave::kTab,       TLeave::kShiftTab, TLeave::kReturn, TLeave::kClickElsewhere,
+                           TLeave::kClickSave, TLeave::kClose,    TLeave::kCancel};
   struct TRow {
     std::string name;
     const TField* field;
@@ -111,6 +111,7 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
                               (stored ? ", mit Tieren, " : ", neu, ") +
                               (leave == TLeave::kClickSave ? "Klick auf Übernehmen"
                                : leave == TLeave::kClose   ? "Alt+B"
+                               : leave == TLeave::kCancel  ? "Escape"
                                                            : kwtest::LeaveName(leave)),
                           &f, &s, leave, stored, n});
           if (stored)
@@ -141,6 +142,8 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
     // The window is closed by "&Bogen ist fertig", which saves the sheet.
     if (row.leave == TLeave::kClose)
       qtfe::PressAlt('b');
+    else if (row.leave == TLeave::kCancel)
+      kwtest::Escape();
     else
       kwtest::Leave(row.leave, a.EdSuchRasse_Text, a.BtnUebernehmen, a.BtnFertig);
     const bool closed = !a.Visible();
@@ -159,6 +162,11 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
         break;
       case TLeave::kClickElsewhere:
         want_focus = a.EdSuchRasse_Text.Name();
+        break;
+      case TLeave::kCancel:
+        // Without a cancel button Escape leaves the field and what it holds as they are.
+        want_focus = f.edit->Name();
+        EXPECT_EQ(f.edit->Text(), s.text) << row.name;
         break;
       case TLeave::kReturn:
         // The window has no default button: Return in a field leaves everything as it is, the

@@ -195,6 +195,7 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
 inline void Tab() { qtfe::TypeAtKeyboard("\t"); }
 inline void ShiftTab() { qtfe::PressShiftTab(); }
 inline void Return() { qtfe::TypeAtKeyboard("\r"); }
+inline void Escape() { qtfe::TypeAtKeyboard("\x1b"); }
 
 // The ways a field of a window with "&Speichern", "&Abbrechen" (or "&Abbruch") and "&Ende" is
 // left or saved from.
