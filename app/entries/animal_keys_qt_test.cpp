@@ -1,8 +1,8 @@
 // The animal window's keyboard paths under Qt with real key events, in tables: "Spalte" and
 // "Anzahl" with an empty, a refused and a valid value, on a new sheet and on one with stored
-// animals, left by Tab, Shift+Tab, Return, a click elsewhere, a click on "Übernehmen", Escape and
-// Alt+B ("&Bogen ist fertig", which saves the sheet and closes the window; it never refuses an
-// empty field); the grid's typed cells and the breed and colour keys, each refused value with one
+// animals, left by Tab, Shift+Tab, Return, a click elsewhere, a click on "Übernehmen", Escape,
+// Alt+B and a click on "&Bogen ist fertig" (which saves the sheet and closes the window; it never
+// refuses an empty field); the grid's typed cells and the breed and colour keys, each refused value with one
 // message and nothing stored.
 // Each row checks where the keyboard is, how many messages came up and what the form holds.
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
   };
   // The window has no "Abbrechen": Escape stands in the place of Alt+A.
   const TLeave leaves[] = {TLeave::kTab,       TLeave::kShiftTab, TLeave::kReturn, TLeave::kClickElsewhere,
-                           TLeave::kClickSave, TLeave::kClose,    TLeave::kCancel};
+                           TLeave::kClickSave, TLeave::kClose,    TLeave::kClickClose, TLeave::kCancel};
   struct TRow {
     std::string name;
     const TField* field;
@@ -112,6 +112,7 @@ TEST_F(AnimalKeysQtTest, SpalteAndAnzahlLeftEveryWayKeepTheFocusMessagesAndAnima
                               (leave == TLeave::kClickSave ? "Klick auf Übernehmen"
                                : leave == TLeave::kClose   ? "Alt+B"
                                : leave == TLeave::kCancel  ? "Escape"
+                               : leave == TLeave::kClickClose ? "Klick auf Bogen ist fertig"
                                                            : kwtest::LeaveName(leave)),
                           &f, &s, leave, stored, n});
           if (stored)
