@@ -89,8 +89,8 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
                            TLeave::kClose,
                            TLeave::kClickClose,
                            TLeave::kShiftTabThenSave};
-  // The listed donations' rows first: from the first showing with a listed donation on, "Ende" is
-  // the default button.
+  // The listed donations' rows first: a showing with listed donations makes "Ende" the default
+  // button, which the rows of the new donations after them must not inherit.
   std::vector<TRow> rows;
   int number = 3000;
   for (const bool listed : {true, false})
@@ -156,7 +156,10 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
         break;
       }
       case TLeave::kReturn:
-        break;  // "Ende" is the default button
+        // No button is the default once a field has the keyboard, whatever an earlier showing
+        // made it: Return leaves the window open with what is typed.
+        want_focus = f.edit->Name();
+        break;
       case TLeave::kAltS:
       case TLeave::kClickSave:
         // A value refused: the field beeps and keeps the keyboard, and nothing is saved.

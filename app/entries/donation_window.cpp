@@ -59,7 +59,14 @@ TFAusStiftungen::TFAusStiftungen(TSqlExecutor& executor, TFAuskopf& header)
 
   OnShow = [this](ui::TObject&) { FormShow(); };
   BtnStiftVW.OnClick = [this](ui::TObject&) { BtnStiftVWClick(); };
-  EdStiftText.OnEnter = [this](ui::TObject&) { EdStiftText.SetText(""); };
+  // "Ende" is the default button only while the window shows its listed donations and nothing is
+  // typed: once a field has the keyboard, Return never closes the window over what it holds.
+  for (ui::TEdit* e : {&EdStiftBez, &EdStiftBetrag, &EdStiftAnzahl})
+    e->OnEnter = [this](ui::TObject&) { BtnEnde.SetDefault(false); };
+  EdStiftText.OnEnter = [this](ui::TObject&) {
+    BtnEnde.SetDefault(false);
+    EdStiftText.SetText("");
+  };
   EdStiftText.OnExit = [this](ui::TObject&) { EdStiftTextExit(); };
   // "Ende" closes the window: no field it leaves is checked on the way.
   EdStiftBetrag.OnExit = [this](ui::TObject&) {
@@ -104,10 +111,13 @@ void TFAusStiftungen::FormShow() {
   use_abt_ = "S";
   use_key_ = "000000000";
   use_picked_ = false;
+  // The default button follows what the window shows: "Ende" over a list of donations, none over
+  // an empty form (a pick made in an earlier showing is gone).
+  BtnSpeichern.SetDefault(false);
+  BtnEnde.SetDefault(!listed_.empty());
   if (listed_.empty()) {
     EdStiftBez.SetFocus();
   } else {
-    BtnEnde.SetDefault(true);
     BtnEnde.SetFocus();
   }
 }

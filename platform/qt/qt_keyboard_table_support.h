@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QMessageBox>
+#include <QObject>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,19 @@
 #include "platform/qt/qt_focus_test_support.h"
 #include "platform/qt/qt_user.h"
 #include "platform/ui/application.h"
+#include "platform/ui/control.h"
 #include "platform/ui/form.h"
 
 namespace kwtest {
+
+// Gives `window` the keyboard, as a desktop does when the user clicks it, and waits (at most ten
+// seconds) until it has it.
+inline void GiveKeyboard(QWidget* window) {
+  if (!window) return;
+  window->activateWindow();
+  for (QDeadlineTimer deadline(10000); QApplication::activeWindow() != window && !deadline.hasExpired();)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
 
 // While it lives, every box that comes up above `window` (a platform message box or a window of
 // the program's own, other than the windows `worked_in` that the row's steps work in) is noted
@@ -67,24 +80,95 @@ struct TKeyboardRow {
 // Runs the rows, each in a showing of its own; `leave` closes the window after a row that left it
 // open; `worked_in` are the windows opened from it that rows work in (a search). Each row's
 // outcome is compared as one line, so a failure names the row.
+// While it lives, every message shown (the platform's message boxes and the program's own box
+// `box`, whose text `text` reads) is noted and answered with Return as soon as it has the keyboard,
+// as a user answers it: unlike TBoxCounter, the row goes on with what the answer does.
+class TBoxAnswers : public QObject {
+ public:
+  TBoxAnswers(ui::TForm& box, std::function<std::string()> text) : box_(box), text_(std::move(text)) {
+    qApp->installEventFilter(this);
+  }
+  ~TBoxAnswers() override { qApp->removeEventFilter(this); }
+  TBoxAnswers(const TBoxAnswers&) = delete;
+  TBoxAnswers& operator=(const TBoxAnswers&) = delete;
+
+  const std::vector<std::string>& Texts() const { return texts_; }
+  void Clear() { texts_.clear(); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow()) return false;
+    if (auto* message = qobject_cast<QMessageBox*>(widget)) {
+      texts_.push_back(message->text().toStdString());
+    } else if (widget == dynamic_cast<QWidget*>(box_.Peer())) {
+      texts_.push_back(text_());
+    } else {
+      return false;
+    }
+    Answer(widget);
+    return false;
+  }
+
+ private:
+  // The program's box is answered once it is the topmost modal window and has the keyboard, the
+  // platform's once it has the keyboard.
+  void Answer(QWidget* window) {
+    if (window == dynamic_cast<QWidget*>(box_.Peer())) {
+      qtfe::WhenShown(box_, [] { qtfe::TypeAtKeyboard("\r"); });
+      return;
+    }
+    QTimer::singleShot(10, [this, window] {
+      if (!window->isVisible()) return;
+      if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        Answer(window);
+        return;
+      }
+      qtfe::TypeAtKeyboard("\r");
+    });
+  }
+
+  ui::TForm& box_;
+  std::function<std::string()> text_;
+  std::vector<std::string> texts_;
+};
+
+// One Qt front end for a table's rows: the tested window is opened from a window of its own as
+// often as the rows need (as a menu opens it, the opener having the keyboard first), and no window
+// may be left for the watch to close.
+class TKeyboardShowing {
+ public:
+  TKeyboardShowing() { opener_.Show(); }
+  ~TKeyboardShowing() {
+    EXPECT_EQ(watch_.Closed(), std::vector<std::string>{});
+    opener_.Hide();
+  }
+  TKeyboardShowing(const TKeyboardShowing&) = delete;
+  TKeyboardShowing& operator=(const TKeyboardShowing&) = delete;
+
+  // Opens `window` modally and runs `steps` once it has the keyboard; returns when it is closed.
+  void Open(ui::TForm& window, std::function<void()> steps) {
+    GiveKeyboard(dynamic_cast<QWidget*>(opener_.Peer()));
+    qtfe::WhenShown(window, std::move(steps));
+    window.ShowModal();
+  }
+
+ private:
+  qtfe::TQtFrontEnd front_end_;
+  qtfe::TModalWatch watch_{10000};
+  TOpeningWindow opener_;
+};
+
 inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>& rows,
                              const std::function<std::string()>& stored, const std::function<void()>& leave,
                              const std::vector<const ui::TForm*>& worked_in = {}) {
-  qtfe::TQtFrontEnd front_end;
-  TOpeningWindow opener;
-  opener.Show();
-  auto* opening = dynamic_cast<QWidget*>(opener.Peer());
-  qtfe::TModalWatch watch(10000);
+  TKeyboardShowing showing;
   for (const TKeyboardRow& row : rows) {
-    if (opening) {
-      opening->activateWindow();
-      for (QDeadlineTimer deadline(10000); QApplication::activeWindow() != opening && !deadline.hasExpired();)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
     if (row.prepare) row.prepare();
     std::string focus;
     std::vector<std::string> boxes;
-    qtfe::WhenShown(window, [&] {
+    showing.Open(window, [&] {
       {
         TBoxCounter counter(window, worked_in);
         row.act();
@@ -93,31 +177,25 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
         // platform when it came up in a mouse click: the window is given the keyboard back, as a
         // desktop does, before the focus is read.
         auto* shown = dynamic_cast<QWidget*>(window.Peer());
-        if (window.Showing() && shown && !QApplication::activeWindow()) {
-          shown->activateWindow();
-          for (QDeadlineTimer deadline(10000); QApplication::activeWindow() != shown && !deadline.hasExpired();)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
+        if (window.Showing() && shown && !QApplication::activeWindow()) GiveKeyboard(shown);
         const ui::TControl* c = qtfe::FocusedControl();
         focus = !window.Showing() ? "(zu)" : c ? c->Name() : "(keines)";
         // Whatever leaving asks is closed unanswered as well, and not counted.
         if (window.Showing()) leave();
       }
     });
-    window.ShowModal();
     const auto line = [](const std::string& f, std::size_t n, const std::string& s) {
       return "focus " + f + ", " + std::to_string(n) + " messages, holds " + s;
     };
     EXPECT_EQ(line(focus, boxes.size(), stored()), line(row.focus, row.messages, row.holds))
         << row.name << "; messages: " << ::testing::PrintToString(boxes);
   }
-  EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
-  opener.Hide();
 }
 
 inline void Tab() { qtfe::TypeAtKeyboard("\t"); }
 inline void ShiftTab() { qtfe::PressShiftTab(); }
 inline void Return() { qtfe::TypeAtKeyboard("\r"); }
+inline void Escape() { qtfe::TypeAtKeyboard("\x1b"); }
 
 // The ways a field of a window with "&Speichern", "&Abbrechen" (or "&Abbruch") and "&Ende" is
 // left or saved from.
@@ -141,6 +219,22 @@ inline void Leave(TWay way, ui::TControl& elsewhere, ui::TControl& save) {
     case TWay::kAltCancel: qtfe::PressAlt('a'); break;
     case TWay::kAltEnd: qtfe::PressAlt('e'); break;
   }
+}
+
+// The control that has the keyboard, by name; "(keines)" when none has.
+inline std::string FocusName() {
+  const ui::TControl* focus = qtfe::FocusedControl();
+  return focus ? focus->Name() : "(keines)";
+}
+
+// The control that has the keyboard once `window` has it back (after a message, say; at most a
+// few seconds), by name; "(keines)" when none has.
+inline std::string FocusName(const ui::TForm& window) {
+  auto* widget = dynamic_cast<QWidget*>(window.Peer());
+  for (QDeadlineTimer deadline(3000);
+       widget && widget->isVisible() && QApplication::activeWindow() != widget && !deadline.hasExpired();)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  return FocusName();
 }
 
 // A table row's cells as one text, "|" between them.
