@@ -153,13 +153,20 @@ void TFKatalog::RBTeilweiseClick() {
 }
 
 void TFKatalog::BtnKatalogClick() {
-  if (EdKatBeginn_Kaefignr.Text() == "0") return ui::ShowMessage("Käfig-Nummer 0 ist nicht erlaubt");
+  // A refused start number says so once and takes the user back to it; nothing is set.
+  const auto refuse_start = [this](const std::function<void()>& say) {
+    say();
+    EdKatBeginn_Kaefignr.SetFocus();
+    EdKatBeginn_Kaefignr.SelectAll();
+  };
+  if (EdKatBeginn_Kaefignr.Text() == "0")
+    return refuse_start([] { ui::ShowMessage("Käfig-Nummer 0 ist nicht erlaubt"); });
   int start = 0;
   try {
     start = rtl::StrToInt(EdKatBeginn_Kaefignr.Text());
   } catch (const std::exception& error) {
-    // The platform's conversion message; nothing is set.
-    return ui::Application().HandleException(error);
+    // The platform's conversion message.
+    return refuse_start([&error] { ui::Application().HandleException(error); });
   }
   // The lock is taken at the press, with its check: a second workplace pressing at the same
   // moment gets the lock question. It is given back when the pass does not run or fails.
@@ -174,8 +181,7 @@ void TFKatalog::BtnKatalogClick() {
   }
   if (const auto problem = plan.Problem()) {
     // Refused before any cage is written.
-    ui::ShowMessage(*problem);
-    return EdKatBeginn_Kaefignr.SetFocus();
+    return refuse_start([&problem] { ui::ShowMessage(*problem); });
   }
   if (!plan.whole_show && plan.collisions > 0 &&
       !ShowNote({{rtl::Format("Die neuen Käfig-Nummern sind bei %d %s außerhalb der Auswahl schon vergeben. "

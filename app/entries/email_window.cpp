@@ -26,6 +26,17 @@ std::string MemoText(ui::TMemo& memo) {
   return text;
 }
 
+// A subject and a message are needed to send and to be kept: without either, one message, and
+// the keyboard goes to the empty field.
+bool TextMissing(ui::TEdit& subject, ui::TMemo& message) {
+  const bool no_subject = subject.Text().empty();
+  if (!no_subject && !MemoText(message).empty()) return false;
+  ShowNR({"Bitte einen Betreff und den Text für die Nachricht eingeben"});
+  if (no_subject) subject.SetFocus();
+  else message.SetFocus();
+  return true;
+}
+
 }  // namespace
 
 TFEMailErzeugen::TFEMailErzeugen(TSqlExecutor& executor)
@@ -134,6 +145,7 @@ void TFEMailErzeugen::FormClose() {
 }
 
 void TFEMailErzeugen::BtnBetreffClick() {
+  if (TextMissing(EdBetreff, MMailtext)) return;
   try {
     TConfirmationMailStore(executor_).SaveText({EdBetreff.Text(), MemoText(MMailtext)});
   } catch (const std::exception& e) {
@@ -175,10 +187,7 @@ void TFEMailErzeugen::BtnAnhangClick() {
 }
 
 void TFEMailErzeugen::BtnEMailSendenClick() {
-  if (EdBetreff.Text().empty() || MemoText(MMailtext).empty()) {
-    ShowNR({"Bitte einen Betreff und den Text für die Nachricht eingeben"});
-    return;
-  }
+  if (TextMissing(EdBetreff, MMailtext)) return;
   if (!job_.Finished()) return;
   job_.Join();
   if (ServerMissing()) return;

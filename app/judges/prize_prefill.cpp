@@ -33,11 +33,18 @@ TPrefillResult TPrizePrefill::Run(const TPrefillInput& input, const std::functio
     result.message = "die Anzahl der E- und Z-Preise je 80 Nummern muss eine Zahl sein";
     return result;
   }
+  // A count only with a designation, as the correction of a judge's prizes checks it; a
+  // designation without a count is a prize given per judge later.
   std::array<int, 5> counts{};
   for (std::size_t s = 0; s < input.lines.size(); ++s) {
     const std::string& count = input.lines[s].count;
+    const std::string r = std::to_string(s + 1);
     if (!count.empty() && !rtl::TryStrToInt(count, counts[s])) {
-      result.message = "die Preis-Anzahl in Zeile " + std::to_string(s + 1) + " ist keine Zahl";
+      result.message = "die Preis-Anzahl in Zeile " + r + " ist keine Zahl";
+      return result;
+    }
+    if (input.lines[s].designation.empty() && !count.empty()) {
+      result.message = "Einträge in Zeile: " + r + " sind nicht plausibel";
       return result;
     }
   }

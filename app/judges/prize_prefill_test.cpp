@@ -63,10 +63,13 @@ TEST_F(PrizePrefillTest, BadCountsChangeNothing) {
   Run("insert into PRPREISE (PRP_ID, PRP_PRID, PRP_BEZ) values ('0099001', 99, 'alt')");
   TPrefillInput bad_line = Input("1", "1");
   bad_line.lines[2] = {"BM", "Band", "x"};
+  TPrefillInput count_alone = Input("1", "1");
+  count_alone.lines[3] = {"", "", "2"};
   const std::pair<TPrefillInput, std::string> cases[] = {
       {Input("", "1"), "die Anzahl der E- und Z-Preise je 80 Nummern muss erfasst werden"},
       {Input("1", "Z"), "die Anzahl der E- und Z-Preise je 80 Nummern muss eine Zahl sein"},
       {bad_line, "die Preis-Anzahl in Zeile 3 ist keine Zahl"},
+      {count_alone, "Einträge in Zeile: 4 sind nicht plausibel"},
   };
   for (const auto& [input, message] : cases) {
     const TPrefillResult result = TPrizePrefill(Executor()).Run(input);

@@ -1,5 +1,7 @@
 #include "app/judges/show_contact.h"
 
+#include <charconv>
+
 #include "app/core/field_routines.h"
 #include "app/core/schema_upgrade.h"
 #include "app/judges/print_rules.h"
@@ -61,7 +63,18 @@ void TShowContactStore::Save(const TShowContact& contact) {
     values += (values.empty() ? "" : ", ") + placeholder;
   };
   for (std::size_t i = 0; i < texts.size(); ++i) add(kTextColumns[i], *texts[i]);
-  for (std::size_t i = 0; i < contact.rates.size(); ++i) add(kRateColumns[i], rtl::FloatToStr(contact.rates[i]));
+  // The rates as number literals: a decimal text such as "0,3" in a parameter is taken by an
+  // insert but refused by an update, so a kept contact with a rate below one could not be
+  // saved again.
+  const auto add_number = [&](const std::string& column, double value) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    const std::string literal(text, end);
+    assignments += (assignments.empty() ? "" : ", ") + column + " = " + literal;
+    columns += (columns.empty() ? "" : ", ") + column;
+    values += (values.empty() ? "" : ", ") + literal;
+  };
+  for (std::size_t i = 0; i < contact.rates.size(); ++i) add_number(kRateColumns[i], contact.rates[i]);
   TTransactionGuard transaction(executor_, kAliasShow);
   if (executor_.Query(kAliasShow, "select COUNT(*) as N from AUSSTELLUNG").front()[0] == "0")
     executor_.Execute(kAliasShow, "insert into AUSSTELLUNG (" + columns + ") values (" + values + ")", params);

@@ -21,14 +21,30 @@ namespace {
 #ifdef KW_HAVE_QT
 class ScoreEntryKeyboardQtTest : public kwtest::TJudgingSuite {};
 
+// The ways the edit line is left or saved from.
+enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kAltOk, kClickOk, kClickAbort };
+std::string WayName(TWay way, const char* click_elsewhere) {
+  const char* const names[] = {"Tab", "Shift+Tab", "Return", click_elsewhere, "Alt+O", "Klick OK",
+                               "Klick Erfassung abbrechen"};
+  return names[static_cast<int>(way)];
+}
+void Leave(TFBewErf& w, TWay way, ui::TControl& elsewhere) {
+  switch (way) {
+    case TWay::kTab: kwtest::Tab(); break;
+    case TWay::kShiftTab: kwtest::ShiftTab(); break;
+    case TWay::kReturn: kwtest::Return(); break;
+    case TWay::kClickElsewhere: qtfe::MouseClick(elsewhere); break;
+    case TWay::kAltOk: qtfe::PressAlt('o'); break;
+    case TWay::kClickOk: qtfe::MouseClick(w.BtnOK); break;
+    case TWay::kClickAbort: qtfe::MouseClick(w.BtnFertig); break;
+  }
+}
+
 TEST_F(ScoreEntryKeyboardQtTest, TheFlagIsCheckedHoweverTheLineIsSaved) {
   TFNR box;
   TFFn fn;
   TFBewErf window(Executor());
   auto& w = window;
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kAltOk, kClickOk, kClickAbort };
-  const char* const way_names[] = {"Tab", "Shift+Tab", "Return", "Klick Preis-Nr", "Alt+O", "Klick OK",
-                                   "Klick Erfassung abbrechen"};
   std::string grid;
   const auto stored = [&] {
     const auto rows = Rows("select NOTE, PUNKTE, F_KLASSE from AUSPOS where KEY3_KAEFIGNR = 1");
@@ -42,7 +58,7 @@ TEST_F(ScoreEntryKeyboardQtTest, TheFlagIsCheckedHoweverTheLineIsSaved) {
     for (int way = 0; way < 7; ++way) {
       const TWay how = static_cast<TWay>(way);
       kwtest::TKeyboardRow row;
-      row.name = "f.Kl. \"" + flag + "\", " + way_names[way];
+      row.name = "f.Kl. \"" + flag + "\", " + WayName(how, "Klick Preis-Nr");
       row.prepare = [this, &grid] {
         Empty();
         AddCages(3);
@@ -53,15 +69,7 @@ TEST_F(ScoreEntryKeyboardQtTest, TheFlagIsCheckedHoweverTheLineIsSaved) {
         qtfe::TypeAtKeyboard("1\t3\t55\t");
         qtfe::MouseClick(w.EdFKl);
         qtfe::TypeAtKeyboard(flag);
-        switch (how) {
-          case TWay::kTab: kwtest::Tab(); break;
-          case TWay::kShiftTab: kwtest::ShiftTab(); break;
-          case TWay::kReturn: kwtest::Return(); break;
-          case TWay::kClickElsewhere: qtfe::MouseClick(w.EdPreisNr); break;
-          case TWay::kAltOk: qtfe::PressAlt('o'); break;
-          case TWay::kClickOk: qtfe::MouseClick(w.BtnOK); break;
-          case TWay::kClickAbort: qtfe::MouseClick(w.BtnFertig); break;
-        }
+        Leave(w, how, w.EdPreisNr);
         grid = w.SGrdBewErf.Cells(6, 1);
       };
       const bool saves = how == TWay::kReturn || how == TWay::kAltOk || how == TWay::kClickOk;
@@ -78,6 +86,83 @@ TEST_F(ScoreEntryKeyboardQtTest, TheFlagIsCheckedHoweverTheLineIsSaved) {
         case TWay::kClickElsewhere: row.focus = w.EdPreisNr.Name(); break;
         case TWay::kClickAbort: row.focus = w.EdVonKaefig.Name(); break;
         default: row.focus = w.EdPunkte.Name(); break;  // the next cage's line
+      }
+      rows.push_back(row);
+    }
+  }
+  kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::MouseClick(w.BtnEnde); });
+}
+
+// "Punkte" and "Preis-Nr" with an empty, a refused and a valid value, left or saved from in each
+// way: a refused value brings one message and is never stored, whichever way the line is left.
+TEST_F(ScoreEntryKeyboardQtTest, PointsAndPrizeNumberAreCheckedHoweverTheLineIsLeft) {
+  TFNR box;
+  TFFn fn;
+  TFBewErf window(Executor());
+  auto& w = window;
+  std::string grid;
+  const auto stored = [&] {
+    const auto rows = Rows("select NOTE, PUNKTE, PREIS, PREISNR from AUSPOS where KEY3_KAEFIGNR = 1");
+    return kwtest::JoinCells(rows.at(0)) + ", Gitter \"" + grid + "\"";
+  };
+  struct TCase {
+    bool points;  // else the prize number
+    std::string value;
+    bool refused;
+  };
+  const std::vector<TCase> cases = {{true, "", false},  {true, "x", true},  {true, "5", false},
+                                    {false, "", false}, {false, "x", true}, {false, "12", false}};
+  std::vector<kwtest::TKeyboardRow> rows;
+  for (const TCase& c : cases) {
+    for (int way = 0; way < 7; ++way) {
+      const TWay how = static_cast<TWay>(way);
+      kwtest::TKeyboardRow row;
+      row.name = std::string(c.points ? "Punkte" : "Preis-Nr") + " \"" + c.value + "\", " + WayName(how, "Klick woanders");
+      row.prepare = [this, &grid] {
+        Empty();
+        AddCages(3);
+        grid.clear();
+      };
+      // Where a click away goes: from the prize number to f.Kl., else to the prize number.
+      ui::TEdit& elsewhere = c.points ? w.EdPreisNr : w.EdFKl;
+      row.act = [&w, &grid, &elsewhere, c, how] {
+        qtfe::TypeAtKeyboard("1\t3\t");
+        if (c.points) {
+          qtfe::TypeAtKeyboard(c.value);
+        } else {
+          // 5 points and "E", then the prize number typed afresh.
+          qtfe::TypeAtKeyboard("55");
+          qtfe::MouseClick(w.EdPreisNr);
+          w.EdPreisNr.SetText("");
+          qtfe::TypeAtKeyboard(c.value);
+        }
+        Leave(w, how, elsewhere);
+        grid = w.SGrdBewErf.Cells(2, 1) + "|" + w.SGrdBewErf.Cells(5, 1);
+      };
+      const bool saves = how == TWay::kReturn || how == TWay::kAltOk || how == TWay::kClickOk;
+      const std::string not_judged = " |0| |0, Gitter \"0|\"";
+      // A valid key in "Punkte" moves on to "Preis" at once: the ways leave that field.
+      const bool in_prize = c.points && !c.value.empty() && !c.refused;
+      const bool stores = saves && !c.refused && !(c.points && c.value.empty());
+      row.messages = c.refused && (c.points || saves) ? 1 : 0;
+      row.holds = !stores                    ? (how == TWay::kClickAbort ? " |0| |0, Gitter \"|\"" : not_judged)
+                  : c.points                 ? "sg|95| |0, Gitter \"95|\""
+                  : c.value.empty()          ? "sg|95|E|0, Gitter \"95|\""
+                                             : "sg|95|E|" + c.value + ", Gitter \"95|" + c.value + "\"";
+      switch (how) {
+        case TWay::kTab:
+          row.focus = c.points ? (in_prize ? w.EdPreisNr.Name() : w.EdPreis.Name()) : w.EdFKl.Name();
+          break;
+        case TWay::kShiftTab:
+          // From the edit line's first field, back to the range panel's last control.
+          row.focus = c.points ? (in_prize ? w.EdPunkte.Name() : w.BtnHilfeBewerf.Name()) : w.EdPreis.Name();
+          break;
+        case TWay::kClickElsewhere: row.focus = elsewhere.Name(); break;
+        case TWay::kClickAbort: row.focus = w.EdVonKaefig.Name(); break;
+        default:
+          // Saved: the next cage's line; refused: the field at fault.
+          row.focus = stores || c.points ? w.EdPunkte.Name() : w.EdPreisNr.Name();
+          break;
       }
       rows.push_back(row);
     }

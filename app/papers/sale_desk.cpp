@@ -112,6 +112,7 @@ void TFTvkDirekt::ClearAnimal() {
   EdKaefigNr.Clear();
   EdKaefigAlpha.SetText(" ");
   for (ui::TLabel* l : {&LRasse, &LFarbe, &LGeschlecht, &LVKPreis}) l->SetCaption("");
+  shown_.reset();
   EdKaefigNr.SetEnabled(true);
   BtnEnde.SetEnabled(true);
 }
@@ -145,7 +146,10 @@ void TFTvkDirekt::EdKaefigNrExit() {
   // A number refused keeps the focus in the field. Otherwise the animal is shown first, whatever
   // else was chosen; the cage's letter may still follow the number, and a field being disabled
   // (the focus going nowhere) moves nothing.
-  if (searching_ || FocusingControl() != next || !next || next == &EdKaefigAlpha || next == &BtnSuchen) return;
+  // A click on "Besitzurkunde drucken" goes through: the purchase shows a cage not shown yet.
+  if (searching_ || FocusingControl() != next || !next || next == &EdKaefigAlpha || next == &BtnSuchen ||
+      next == &BtnKaufen)
+    return;
   if (BtnSuchen.VisibleInTree() && BtnSuchen.EnabledInTree()) BtnSuchen.SetFocus();
 }
 
@@ -166,7 +170,8 @@ void TFTvkDirekt::RefuseCage(const std::string& message) {
   EdKaefigNr.SelectAll();
 }
 
-void TFTvkDirekt::ShowAnimal(const TSaleAnimal& animal) {
+void TFTvkDirekt::ShowAnimal(const TCage& cage, const TSaleAnimal& animal) {
+  shown_ = cage;
   LRasse.SetCaption(animal.breed);
   LFarbe.SetCaption(animal.colour);
   LGeschlecht.SetCaption(SexText(animal.sex_code));
@@ -194,7 +199,7 @@ void TFTvkDirekt::BtnSuchenClick() {
     const std::optional<TSaleAnimal> animal = store_.Animal(*cage);
     if (!animal) return RefuseCage("diese Käfig-Nummer gibt es nicht");
     if (!animal->ForSale()) return RefuseCage("dieses Tier ist unverkäuflich");
-    ShowAnimal(*animal);
+    ShowAnimal(*cage, *animal);
     if (animal->sold != "J") {
       EdName.SetFocus();
       EdName.SelectAll();
@@ -246,6 +251,9 @@ void TFTvkDirekt::BtnKaufenClick() {
   }
   const std::optional<TCage> cage = Cage();
   if (!cage) return;
+  // A cage typed but not shown is shown (or refused) first: the buyer sees the animal and its
+  // price before it is bought.
+  if (!shown_ || shown_->number != cage->number || shown_->letter != cage->letter) return BtnSuchenClick();
   const TSaleBuyer buyer{FKaeuferNr, EdName.Text(), EdStrasse.Text(), EdPLZ.Text(), EdOrt.Text(), EdLand.Text(),
                          EdTelefon.Text()};
   std::optional<TSaleBuyer> found;

@@ -82,13 +82,15 @@ class TFTvkDirekt : public ui::TForm {
   void ShowBuyerNumber();
   // The cage of the fields; nothing after the conversion error's message.
   std::optional<TCage> Cage();
-  void ShowAnimal(const TSaleAnimal& animal);
+  void ShowAnimal(const TCage& cage, const TSaleAnimal& animal);
   void RefuseCage(const std::string& message);
   void ShowSoldTo(const std::optional<TSaleBuyer>& buyer);
 
   TSaleStore store_;
   // "&Anzeigen" is running (also through Enter in the cage field): the focus goes where it sends it.
   bool searching_ = false;
+  // The cage whose animal the labels show, if any: a purchase is of that animal only.
+  std::optional<TCage> shown_;
 };
 
 inline TFTvkDirekt* FTvkDirekt = nullptr;

@@ -113,6 +113,10 @@ TEST_F(SaleDeskTest, RefusalsWriteNothing) {
     desk.EdName.SetText("Neu");
     desk.EdKaefigNr.SetText("15");
     desk.EdKaefigAlpha.SetText(" ");
+    // The first press shows the animal typed, the second buys it.
+    driver.Click(desk.BtnKaufen);
+    EXPECT_EQ(desk.LVKPreis.Caption(), "20,00");
+    desk.EdName.SetText("Neu");
     driver.Click(desk.BtnKaufen);
   });
   EXPECT_TRUE(host.Calls().empty());
@@ -156,14 +160,21 @@ TEST_F(SaleDeskTest, CancellingFreesTheAnimal) {
 
 TEST_F(SaleDeskTest, LeavingTheCageNumberLeadsToAnzeigen) {
   In(desk, [&] {
-    // Name field, address book or sale chosen: the animal is shown first; the field reads "0".
-    for (ui::TControl* chosen : std::initializer_list<ui::TControl*>{&desk.EdName, &desk.BtnAdresse, &desk.BtnKaufen}) {
+    // Name field or address book chosen: the animal is shown first; the field reads "0".
+    for (ui::TControl* chosen : std::initializer_list<ui::TControl*>{&desk.EdName, &desk.BtnAdresse}) {
       driver.Type(desk.EdKaefigNr, "");
       desk.EdKaefigNr.Clear();
       driver.Click(*chosen);
       EXPECT_EQ(desk.ActiveControl(), &desk.BtnSuchen) << chosen->Name();
       EXPECT_EQ(desk.EdKaefigNr.Text(), "0");
     }
+    // The sale chosen with a name: its press goes through and shows the cage, here refused.
+    driver.Type(desk.EdName, "Käufer Karl");
+    driver.Type(desk.EdKaefigNr, "");
+    ExpectNote({"diese Käfig-Nummer gibt es nicht"});
+    driver.Click(desk.BtnKaufen);
+    EXPECT_EQ(desk.ActiveControl(), &desk.EdKaefigNr);
+    desk.EdName.Clear();
     // Enter shows the animal typed and puts the focus into the buyer's name.
     driver.Type(desk.EdKaefigNr, "12");
     driver.Enter(desk);

@@ -244,4 +244,10 @@ inline std::string JoinCells(const std::vector<std::string>& cells) {
   return s;
 }
 
+// A click on the window's close box: the form decides there and then whether it goes, and any
+// box its check brings comes up before this returns.
+inline void CloseBox(ui::TForm& window) {
+  if (auto* shown = dynamic_cast<QWidget*>(window.Peer())) shown->close();
+}
+
 }  // namespace kwtest
