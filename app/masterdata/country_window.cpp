@@ -79,7 +79,9 @@ TFStamm_Laender::~TFStamm_Laender() {
   SQLLAN_L.Close();
 }
 
-void TFStamm_Laender::FormShow() { Neu(); }
+void TFStamm_Laender::FormShow() {
+  Neu();
+}
 
 void TFStamm_Laender::Neu() {
   EdLanKurz.Clear();
@@ -106,7 +108,9 @@ void TFStamm_Laender::BtnSpeichernClick() {
     return;
   }
   try {
-    if (!loaded_code_.empty())
+    // The clicked country is renamed only while its code is the one shown; a code typed over it
+    // is the country the save stores.
+    if (!loaded_code_.empty() && EdLanKurz.Text() == loaded_code_)
       countries_.Rename(loaded_code_, EdLanName.Text());
     else
       countries_.Insert(EdLanKurz.Text(), EdLanName.Text());
@@ -134,8 +138,12 @@ void TFStamm_Laender::BtnLoeschenClick() {
   Neu();
 }
 
-void TFStamm_Laender::BtnAbbrechenClick() { Neu(); }
+void TFStamm_Laender::BtnAbbrechenClick() {
+  Neu();
+}
 
-void TFStamm_Laender::BtnEndeClick() { Close(); }
+void TFStamm_Laender::BtnEndeClick() {
+  Close();
+}
 
 }  // namespace kw

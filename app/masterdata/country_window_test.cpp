@@ -22,7 +22,8 @@ class CountryWindowTest : public kwtest::TMasterDataSuite {
   void SetUp() override {
     data.Execute(kAliasAddresses, "delete from LAND");
     for (const char* values : {"('D', 'DEUTSCHLAND')", "('A', 'ÖSTERREICH')", "('CH', 'SCHWEIZ')"})
-      data.Execute(kAliasAddresses, std::string("insert into LAND (LAN_KUERZEL, LAN_NAME) values ") + values);
+      data.Execute(kAliasAddresses,
+                   std::string("insert into LAND (LAN_KUERZEL, LAN_NAME) values ") + values);
   }
   void TearDown() override {
     EXPECT_TRUE(driver.Failures().empty());
@@ -30,7 +31,8 @@ class CountryWindowTest : public kwtest::TMasterDataSuite {
     EXPECT_FALSE(data.databases.Database(kAliasAddresses).InTransaction());
   }
   std::vector<TSqlRow> Countries() {
-    return data.Rows(kAliasAddresses, "select LAN_KUERZEL, LAN_NAME from LAND order by LAN_KUERZEL");
+    return data.Rows(kAliasAddresses,
+                     "select LAN_KUERZEL, LAN_NAME from LAND order by LAN_KUERZEL");
   }
   // Shows the window; `steps` acts in it and closes it.
   void Show(const std::function<void()>& steps) {
@@ -47,9 +49,12 @@ class CountryWindowTest : public kwtest::TMasterDataSuite {
   void Answer(const std::string& button) {
     driver.ExpectWindow("TFNR", [&, button](ui::TForm&) {
       EXPECT_EQ(box.MNR.Lines()[0], "Wollen Sie diesen Eintrag wirklich löschen ?");
-      if (button == "Ja") driver.Click(box.BtnJa);
-      else if (button == "Nein") driver.Click(box.BtnNein);
-      else driver.CloseBox(box);
+      if (button == "Ja")
+        driver.Click(box.BtnJa);
+      else if (button == "Nein")
+        driver.Click(box.BtnNein);
+      else
+        driver.CloseBox(box);
     });
   }
 
@@ -87,10 +92,14 @@ TEST_F(CountryWindowTest, NewCountriesAndNewNames) {
     driver.Type(window.EdLanName, "niederlande");
     driver.Click(window.BtnSpeichern);
     EXPECT_EQ(window.ActiveControl(), &window.EdLanKurz);
-    // A clicked country gets the new name; its code stays whatever the field says.
+    // A clicked country gets the new name; with a code typed over its own, the country saved is
+    // the one the fields show, and the clicked one stays as it was.
     driver.ClickCell(window.DBGrid1, 1, Row("CH"));
-    driver.Type(window.EdLanKurz, "XX");
     driver.Type(window.EdLanName, "Schweizerische Eidgenossenschaft");
+    driver.Click(window.BtnSpeichern);
+    driver.ClickCell(window.DBGrid1, 1, Row("A"));
+    driver.Type(window.EdLanKurz, "XX");
+    driver.Type(window.EdLanName, "Neuland");
     driver.Click(window.BtnSpeichern);
     // A code that exists cannot be added twice: the engine's error is shown, nothing changes.
     driver.Type(window.EdLanKurz, "D");
@@ -104,7 +113,8 @@ TEST_F(CountryWindowTest, NewCountriesAndNewNames) {
   EXPECT_EQ(Countries(), (std::vector<TSqlRow>{{"A", "ÖSTERREICH"},
                                                {"CH", "SCHWEIZERISCHE EIDGENOSSENSCHAFT"},
                                                {"D", "DEUTSCHLAND"},
-                                               {"NL", "NIEDERLANDE"}}));
+                                               {"NL", "NIEDERLANDE"},
+                                               {"XX", "NEULAND"}}));
 }
 
 TEST_F(CountryWindowTest, DeletingNeedsAClickedCountryAndJa) {
@@ -135,12 +145,15 @@ TEST_F(CountryWindowTest, DeletingNeedsAClickedCountryAndJa) {
 // repeats and its release never answer the question, and Esc answers "Nein".
 TEST_F(CountryWindowTest, AReturnHeldOnLoeschenAsksAndLeavesTheCountry) {
   kwtest::THeldReturn held;
-  const auto closed = qtfe::ShowAndRun(window, [&] {
-    EXPECT_TRUE(qtfe::MouseClickCell(window.DBGrid1, 1, Row("A")));
-    EXPECT_EQ(window.LoadedCode(), "A");
-    held = kwtest::HoldReturnOn(window.BtnLoeschen);
-    EXPECT_TRUE(qtfe::MouseClick(window.BtnEnde));
-  }, 3000);
+  const auto closed = qtfe::ShowAndRun(
+      window,
+      [&] {
+        EXPECT_TRUE(qtfe::MouseClickCell(window.DBGrid1, 1, Row("A")));
+        EXPECT_EQ(window.LoadedCode(), "A");
+        held = kwtest::HoldReturnOn(window.BtnLoeschen);
+        EXPECT_TRUE(qtfe::MouseClick(window.BtnEnde));
+      },
+      3000);
   EXPECT_EQ(held.asked, "Wollen Sie diesen Eintrag wirklich löschen ?");
   EXPECT_TRUE(held.closed_by_esc);
   EXPECT_EQ(box.FAntwort, "Nein");

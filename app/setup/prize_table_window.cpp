@@ -16,7 +16,8 @@
 
 namespace kw {
 
-TFKonda2::TFKonda2(TSqlExecutor& executor) : ui::TForm("FKonda2"), store_(executor), donations_(executor) {
+TFKonda2::TFKonda2(TSqlExecutor& executor)
+    : ui::TForm("FKonda2"), store_(executor), donations_(executor) {
   SetCaption("Verwalten der gestifteten Preise");
   SetPosition(ui::poScreenCenter);
   SetWidth(940);
@@ -43,8 +44,10 @@ TFKonda2::TFKonda2(TSqlExecutor& executor) : ui::TForm("FKonda2"), store_(execut
     EdWert.back()->SetHint("0 = Sachpreis");
     Place(*EdWert.back(), i, 2, 80);
     ui::TEdit& wert = *EdWert.back();
-    wert.OnExit = [&wert](ui::TObject&) {
-      if (FFn) FFn->BetragPruefen(wert);
+    // Towards "Speichern" the save checks the value: a refused one gives its message there, from
+    // the keyboard and from a click alike, in place of a beep that drops the save.
+    wert.OnExit = [this, &wert](ui::TObject&) {
+      if (FocusingControl() != &BtnSpeichern && FFn) FFn->BetragPruefen(wert);
     };
   }
   // The first two kinds are always the show's E and Z.
@@ -88,9 +91,9 @@ TFKonda2::TFKonda2(TSqlExecutor& executor) : ui::TForm("FKonda2"), store_(execut
   BtnSpendListVorschau.SetCaption("Vorschau");
   BtnSpendListDruck.SetCaption("Druck");
   int row = 0;
-  for (ui::TControl* c : std::initializer_list<ui::TControl*>{&LSortiert, &RBName, &RBNummer, &RBAusNr, &RBText,
-                                                                &RB2spaltig, &LInstitutionen, &LSondervereine,
-                                                                &CBnichtvergeben, &CBSVNr})
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{
+           &LSortiert, &RBName, &RBNummer, &RBAusNr, &RBText, &RB2spaltig, &LInstitutionen,
+           &LSondervereine, &CBnichtvergeben, &CBSVNr})
     Place(*c, row++, 0, 0, 2);
   Place(BtnSpendListVorschau, row, 0);
   Place(BtnSpendListDruck, row, 1);
@@ -134,12 +137,19 @@ void TFKonda2::FormShow() {
 }
 
 void TFKonda2::BtnSpeichernClick() {
-  try {
-    TPrizeTable table;
-    for (int i = 0; i < 20; ++i) {
-      table.names[i] = EdBez[i]->Text();
+  TPrizeTable table;
+  for (int i = 0; i < 20; ++i) {
+    table.names[i] = EdBez[i]->Text();
+    try {
       table.values[i] = AmountOfField(EdWert[i]->Text());
+    } catch (const std::exception& error) {
+      // Nothing is saved; the value refused is the one to correct.
+      ShowWriteError(error);
+      EdWert[i]->SetFocus();
+      return EdWert[i]->SelectAll();
     }
+  }
+  try {
     store_.SavePrizeTable(table);
   } catch (const std::exception& error) {
     ShowWriteError(error);
@@ -154,7 +164,8 @@ void TFKonda2::EdBeginnNrExit() {
     return;
   }
   if (number < FNaechstePreisNr) {
-    Tell({"die eingegebene Preis-Nummer ist niedriger als die bisher vergebenen", "Bitte korrigieren"});
+    Tell({"die eingegebene Preis-Nummer ist niedriger als die bisher vergebenen",
+          "Bitte korrigieren"});
     EdBeginnNr.SetText(rtl::IntToStr(FNaechstePreisNr));
     return;
   }
@@ -163,10 +174,11 @@ void TFKonda2::EdBeginnNrExit() {
 
 void TFKonda2::BtnAUSNumClick() {
   try {
-    FNaechstePreisNr = donations_.NumberDonations(FNaechstePreisNr, CBnurSachpreise.Checked(), [this](int next) {
-      EdBeginnNr.SetText(rtl::IntToStr(next));
-      ui::Application().ProcessMessages();
-    });
+    FNaechstePreisNr =
+        donations_.NumberDonations(FNaechstePreisNr, CBnurSachpreise.Checked(), [this](int next) {
+          EdBeginnNr.SetText(rtl::IntToStr(next));
+          ui::Application().ProcessMessages();
+        });
   } catch (const std::exception& error) {
     // Nothing was numbered.
     EdBeginnNr.SetText(rtl::IntToStr(FNaechstePreisNr));

@@ -13,7 +13,8 @@
 namespace kw {
 namespace {
 
-void Row(ui::TLabel& label, const char* caption, ui::TEdit& field, int row, int max_length, int width) {
+void Row(ui::TLabel& label, const char* caption, ui::TEdit& field, int row, int max_length,
+         int width) {
   label.SetCaption(caption);
   Place(label, row, 0);
   field.SetMaxLength(max_length);
@@ -52,8 +53,10 @@ TFKonda4::TFKonda4(TSqlExecutor& executor) : ui::TForm("FKonda4"), store_(execut
   // Beside the bank fields, as tall as they are, so that all six lines show.
   MBank.SetAlign(ui::alRight);
   MBank.SetWidth(300);
-  YellowNote(MBank, {"Bitte nur Ziffern und Buchstaben ohne Umlaute", "eingeben. Sonderzeichen und Umlaute werden",
-                     "in den SEPA-Dateien als Fehler interpretiert. Die", "Umlaute und die bisher bkannten Sonderzeichen",
+  YellowNote(MBank, {"Bitte nur Ziffern und Buchstaben ohne Umlaute",
+                     "eingeben. Sonderzeichen und Umlaute werden",
+                     "in den SEPA-Dateien als Fehler interpretiert. Die",
+                     "Umlaute und die bisher bkannten Sonderzeichen",
                      "aus der Mitgliedertabelle werden automatisch", "umgewandelt."});
 
   GBBBogen.SetCaption("Folgende Texte werden auf dem B-Bogen angedruckt:");
@@ -86,7 +89,8 @@ TFKonda4::TFKonda4(TSqlExecutor& executor) : ui::TForm("FKonda4"), store_(execut
   EdTerminbis.OnExit = [this](ui::TObject&) { EdTerminbisExit(); };
   OnShow = [this](ui::TObject&) { FormShow(); };
   OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };
-  for (auto& [column, field] : Fields()) field->SetDataColumn(std::string(kAliasShow) + ":KONDA4." + column);
+  for (auto& [column, field] : Fields())
+    field->SetDataColumn(std::string(kAliasShow) + ":KONDA4." + column);
   if (!FKonda4) FKonda4 = this;
 }
 
@@ -96,12 +100,20 @@ TFKonda4::~TFKonda4() {
 
 std::vector<std::pair<std::string, ui::TEdit*>> TFKonda4::Fields() {
   std::vector<std::pair<std::string, ui::TEdit*>> fields = {
-      {"AUSSTELLUNG", &EdAusstellung},   {"VERANSTALER", &EdVeranstalter},   {"AUSSTELLUNGSORT", &EdAusstellungsort},
-      {"BEWKARTENTEXT", &EdBewKText},    {"IBAN", &EdIBAN},                  {"BIC", &EdBIC},
-      {"GLAEUBID", &EdGlaeubID},         {"AUFTRAGGEBER", &EdAuftraggeber},  {"VERWENDUNGSZWECK", &EdVerwendungszweck},
+      {"AUSSTELLUNG", &EdAusstellung},
+      {"VERANSTALER", &EdVeranstalter},
+      {"AUSSTELLUNGSORT", &EdAusstellungsort},
+      {"BEWKARTENTEXT", &EdBewKText},
+      {"IBAN", &EdIBAN},
+      {"BIC", &EdBIC},
+      {"GLAEUBID", &EdGlaeubID},
+      {"AUFTRAGGEBER", &EdAuftraggeber},
+      {"VERWENDUNGSZWECK", &EdVerwendungszweck},
       {"ABSENDER", &EdAbsender}};
-  for (int i = 1; i <= 5; ++i) fields.emplace_back("REKLTEXT" + std::to_string(i), EdRekltext[i - 1].get());
-  for (int i = 1; i <= 10; ++i) fields.emplace_back("TEXT" + std::to_string(i), EdText[i - 1].get());
+  for (int i = 1; i <= 5; ++i)
+    fields.emplace_back("REKLTEXT" + std::to_string(i), EdRekltext[i - 1].get());
+  for (int i = 1; i <= 10; ++i)
+    fields.emplace_back("TEXT" + std::to_string(i), EdText[i - 1].get());
   return fields;
 }
 
@@ -115,7 +127,8 @@ void TFKonda4::FormShow() {
     if (EdAbsender.Text().empty()) {
       TColumnValues sender = store_.ReadSenderLines();
       EdAbsender.SetText(sender["AUS_ABSENDER"]);
-      for (int i = 1; i <= 5; ++i) EdRekltext[i - 1]->SetText(sender["AUS_REKLTEXT" + std::to_string(i)]);
+      for (int i = 1; i <= 5; ++i)
+        EdRekltext[i - 1]->SetText(sender["AUS_REKLTEXT" + std::to_string(i)]);
     }
   } catch (const std::exception& error) {
     ShowWriteError(error);
@@ -140,10 +153,19 @@ void TFKonda4::BtnOKClick() {
     return EdAusstellung.SetFocus();
   }
   for (ui::TEdit* date : {&EdTerminvon, &EdTerminbis}) {
-    if (!date->Text().empty()) continue;
-    FNameOK = false;
-    Tell({"Bitte die Felder Termine eingeben", "mögliche Eingaben: TT.MM.JJJJ oder TTMMJJ"});
-    return date->SetFocus();
+    if (date->Text().empty()) {
+      FNameOK = false;
+      Tell({"Bitte die Felder Termine eingeben", "mögliche Eingaben: TT.MM.JJJJ oder TTMMJJ"});
+      return date->SetFocus();
+    }
+    // A save from the date field itself has not left it: its check runs here, so that only a
+    // date it takes is stored, in the form it shows.
+    try {
+      if (FFn) FFn->DatumPruefen(*date);
+    } catch (const std::exception& error) {
+      Tell({error.what()});
+      return date->SetFocus();
+    }
   }
   EdAusstellungExit();
   if (!FNameOK) return EdAusstellung.SetFocus();
@@ -157,15 +179,18 @@ void TFKonda4::BtnOKClick() {
     return ShowWriteError(error);
   }
   TColumnValues sender = {{"AUS_ABSENDER", EdAbsender.Text()}};
-  for (int i = 1; i <= 5; ++i) sender["AUS_REKLTEXT" + std::to_string(i)] = EdRekltext[i - 1]->Text();
+  for (int i = 1; i <= 5; ++i)
+    sender["AUS_REKLTEXT" + std::to_string(i)] = EdRekltext[i - 1]->Text();
   try {
     store_.SaveSenderLines(sender);
   } catch (const std::exception& error) {
     // The show's row is written; the user should know that the address file did not take the
     // lines, and may try again.
-    return Tell({"Die Ausstellungsdaten sind gespeichert, Absender und Reklamationsanschrift konnten aber nicht "
-                 "in die Adressdatei geschrieben werden:",
-                 error.what()});
+    return Tell(
+        {"Die Ausstellungsdaten sind gespeichert, Absender und Reklamationsanschrift konnten aber "
+         "nicht "
+         "in die Adressdatei geschrieben werden:",
+         error.what()});
   }
   Close();
 }
