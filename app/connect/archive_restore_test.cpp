@@ -533,6 +533,22 @@ TEST_F(ArchiveRestoreTest, AStartFileWithoutATableOfItsLayoutEndsTheStartUntouch
   }
 }
 
+// An address book of an earlier version (as the installation ships it) beside a show the upgrade
+// has brought up to date: the start takes it, and the upgrade makes it whole.
+TEST_F(ArchiveRestoreTest, AnAddressBookOlderThanTheShowIsUpgradedAtTheStart) {
+  const std::string address_file = databases.FilePath(kw::kAliasAddresses);
+  const std::vector<char> earlier = ReadBytes(address_file);
+  TUpgradeHooks hooks;
+  ASSERT_TRUE(TSchemaUpgrade(databases.Executor(), hooks).Run().ok);
+  databases.CloseAll();
+  WriteBytes(address_file, earlier);
+  TFVeradirad main{databases};
+  Start(main);
+  EXPECT_FALSE(ui::Application().Terminated());
+  EXPECT_EQ(databases.CheckTables(kw::kAliasAddresses, TablesAfterUpgrade(kw::kAliasAddresses)), "");
+  main.Close();
+}
+
 // An upgrade step that fails at the start (here: the show has a table KATUEBSCHR of another
 // layout, which step 9 does not recognise as its own and cannot make) names the file and says in
 // German what failed, with the engine's reason after it.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 #include <sstream>
+#include <string_view>
 
 #include "platform/rtl/file_ops.h"
 #include "platform/rtl/paths.h"
@@ -342,7 +343,8 @@ std::vector<std::string> TablesBeforeUpgrade(const std::string& alias, const std
                                              const std::optional<std::vector<TColumnInfo>>& konst) {
   std::vector<std::string> tables = BaseTables(alias);
   for (const TUpgradeStep& step : ShowUpgradeSteps())
-    if (HasColumn(konda4, step.marker)) AddCreatedTables(step, alias, tables);
+    if (alias == ADR ? konst && step.number < kAddressConversionStep : HasColumn(konda4, step.marker))
+      AddCreatedTables(step, alias, tables);
   for (const TUpgradeStep& step : ShowUpgradeSteps())
     if (!HasColumn(konda4, step.marker)) RemoveDroppedTables(step, alias, tables);
   if (konst && HasColumn(*konst, AddressEmailStep().marker)) AddCreatedTables(AddressEmailStep(), alias, tables);
@@ -372,8 +374,9 @@ TNameSplit SplitName(const std::string& whole) {
   return {whole.substr(0, blank), whole.substr(blank + 1)};
 }
 
-void TSchemaUpgrade::RunStep(const TUpgradeStep& step) {
+void TSchemaUpgrade::RunStep(const TUpgradeStep& step, const char* only_alias) {
   for (const TUpgradeAction& action : step.actions) {
+    if (only_alias && action.alias != std::string_view(only_alias)) continue;
     if (action.probe && executor_.Probe(action.alias, action.probe)) continue;
     try {
       executor_.Execute(action.alias, action.sql);
@@ -470,9 +473,12 @@ TUpgradeResult TSchemaUpgrade::Run() {
   try {
     // The markers are read once: a marker that a step adds counts as missing for a later step.
     const std::vector<TColumnInfo> markers = executor_.Columns(kAliasShow, "KONDA4").value_or(std::vector<TColumnInfo>{});
-    for (const TUpgradeStep& step : ShowUpgradeSteps())
-      if (!HasColumn(markers, step.marker)) RunStep(step);
     const auto konst = executor_.Columns(ADR, "KONST");
+    for (const TUpgradeStep& step : ShowUpgradeSteps())
+      if (!HasColumn(markers, step.marker))
+        RunStep(step);
+      else if (!konst)
+        RunStep(step, ADR);  // an address book older than the show: it gains what the step made in it
     if (!konst) ConvertAddressBook();
     if (!konst || !HasColumn(*konst, AddressEmailStep().marker)) RunStep(AddressEmailStep());
   } catch (const TStepFailure& failure) {

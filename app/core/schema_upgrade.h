@@ -51,7 +51,9 @@ bool SameSqlName(const std::string& a, const std::string& b);
 // (a step is done when its marker stands in `konda4`, the show's KONDA4 columns, or in `konst`, the
 // address file's KONST columns; KONST itself stands for the address-book conversion), since the
 // upgrade does not make those again; but not a table that a step still to run drops and makes
-// again. After the upgrade: every table of the current layout.
+// again. The address file has a version of its own: one not yet converted (no KONST) gains the
+// tables of the steps before the conversion at the upgrade, whatever the show's markers say; a
+// converted one must hold them. After the upgrade: every table of the current layout.
 std::vector<std::string> TablesBeforeUpgrade(const std::string& alias, const std::vector<TColumnInfo>& konda4,
                                              const std::optional<std::vector<TColumnInfo>>& konst);
 std::vector<std::string> TablesAfterUpgrade(const std::string& alias);
@@ -89,7 +91,8 @@ class TSchemaUpgrade {
   TUpgradeResult Run();
 
  private:
-  void RunStep(const TUpgradeStep& step);
+  // Runs the step's actions; with `only_alias`, only those on that file.
+  void RunStep(const TUpgradeStep& step, const char* only_alias = nullptr);
   void ConvertAddressBook();
 
   TSqlExecutor& executor_;

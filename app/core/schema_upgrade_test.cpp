@@ -172,6 +172,29 @@ TEST_F(SchemaUpgradeTest, TheTablesAFileMustHoldAreThoseOfItsScriptAndOfTheSteps
   }
 }
 
+// An address book of an earlier version beside an upgraded show (put back from a copy, say) lacks
+// the tables and columns that the show's steps done made in it: it is not refused but gains them,
+// and is converted.
+TEST_F(SchemaUpgradeTest, AnAddressBookOlderThanTheShowGainsWhatTheShowsStepsMadeInIt) {
+  TModelExecutor first;
+  ASSERT_TRUE(Upgrade(first).ok);
+  addresses = Base("adressen.sql");
+  TModelExecutor before;
+  before.Attach(kAliasShow, show);
+  before.Attach(kAliasAddresses, addresses);
+  for (const std::string& table : TablesBefore(before, kAliasAddresses))
+    EXPECT_TRUE(Tables(kAliasAddresses).count(table)) << table << " is required of the earlier address book";
+  TModelExecutor executor;
+  const TUpgradeResult result = Upgrade(executor);
+  ASSERT_TRUE(result.ok) << result.Message();
+  const std::vector<std::string> after = TablesAfterUpgrade(kAliasAddresses);
+  EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), Tables(kAliasAddresses));
+  EXPECT_NE(addresses.Table("ADRESSE")->Column("IBAN"), nullptr);
+  // A converted address book has been through those steps: it must hold their tables.
+  const std::set<std::string> required = TablesBefore(executor, kAliasAddresses);
+  for (const char* table : {"AUSSTELLUNG", "LAND"}) EXPECT_TRUE(required.count(table)) << table;
+}
+
 TEST_F(SchemaUpgradeTest, AddressBookConversionSplitsNamesAndKeepsEveryStreet) {
   TModelExecutor executor;
   ASSERT_TRUE(Upgrade(executor).ok);
