@@ -115,7 +115,10 @@ void TFStamm_Laender::BtnSpeichernClick() {
     else
       countries_.Insert(EdLanKurz.Text(), EdLanName.Text());
   } catch (const std::exception& error) {
+    // A code the file refuses (one it holds already) is corrected where it was typed, whichever
+    // way the save was reached.
     ui::Application().HandleException(error);
+    EdLanKurz.SetFocus();
     return;
   }
   Neu();

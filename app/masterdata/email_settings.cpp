@@ -98,6 +98,13 @@ void TFStamm_EMail::BtnSpeichernClick() {
   settings.password = TSecretText(EdPasswort.Text());
   try {
     settings.port = rtl::StrToInt(EdPort.Text());
+  } catch (const std::exception& error) {
+    // A port that is not a number is corrected where it was typed.
+    ui::Application().HandleException(error);
+    EdPort.SetFocus();
+    return;
+  }
+  try {
     TSmtpPasswordCipher cipher;
     TEmailSettingsStore(databases_.Executor(), cipher).Write(settings);
   } catch (const std::exception& error) {
