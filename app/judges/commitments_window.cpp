@@ -60,6 +60,8 @@ TFVorverpflichtung::TFVorverpflichtung(TSqlExecutor& executor)
   BtnPRSuchen.OnClick = [this](ui::TObject&) { BtnPRSuchenClick(); };
   BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
   BtnLoeschen.OnClick = [this](ui::TObject&) { BtnLoeschenClick(); };
+  RBPVV.OnClick = [this](ui::TObject&) { KindClick(); };
+  RBPRO.OnClick = [this](ui::TObject&) { KindClick(); };
   BtnVvplV.OnClick = [this](ui::TObject&) { BtnVvplVClick(); };
   BtnVvplD.OnClick = [this](ui::TObject&) { BtnVvplDClick(); };
   RichEdit1.OnExit = [this](ui::TObject&) { RichEdit1Exit(); };
@@ -73,6 +75,11 @@ TFVorverpflichtung::~TFVorverpflichtung() {
 }
 
 void TFVorverpflichtung::FormShow() {
+  // Each opening starts without a judge: the one of the last opening may have changed since.
+  FPRID = 0;
+  LPRName.SetCaption("");
+  BtnSpeichern.SetEnabled(false);
+  BtnLoeschen.SetEnabled(false);
   try {
     if (std::filesystem::exists(CommitmentLetterPath())) RichEdit1.LoadFromFile(CommitmentLetterPath());
     else RichEdit1.SetText(CommitmentLetterProposal());
@@ -118,6 +125,11 @@ void TFVorverpflichtung::PreisrichterLaden() {
   } catch (const rtl::Exception& e) {
     ShowLines({ErrorText(e)});
   }
+}
+
+void TFVorverpflichtung::KindClick() {
+  // The buttons follow the kind shown: the judge's commitment of that kind is looked up again.
+  if (FPRID != 0) PreisrichterLaden();
 }
 
 void TFVorverpflichtung::BtnSpeichernClick() {

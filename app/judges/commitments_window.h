@@ -50,6 +50,7 @@ class TFVorverpflichtung : public ui::TForm {
 
   void FormShow();
   void BtnPRSuchenClick();
+  void KindClick();
   void BtnSpeichernClick();
   void BtnLoeschenClick();
   void BtnVvplVClick();
