@@ -4,6 +4,10 @@
 // how many messages came and which commitments are stored.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,40 @@ TEST_F(CommitmentsKeyboardQtTest, EveryWayOfSavingForEachKindShown) {
                     how == TWay::kShiftTab ? w.BtnSpeichern.Name() : w.RichEdit1.Name(), 0, holding(false, false)});
   }
   kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::MouseClick(w.BtnEnde); }, {&search});
+}
+
+// The letter's text, typed and then left in each way, is the text the letter file holds, whichever
+// way the window is closed.
+TEST_F(CommitmentsKeyboardQtTest, TheLetterTypedIsKeptHoweverItIsLeft) {
+  TFNR box;
+  TFVorverpflichtung window(Executor());
+  auto& w = window;
+  const auto prepare = [] { std::filesystem::remove(CommitmentLetterPath()); };
+  const auto stored = [] {
+    std::ifstream in(CommitmentLetterPath());
+    if (!in) return std::string("(keine Datei)");
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return std::string(text.find("Neuer Brief") == std::string::npos ? "ohne" : "mit") + " dem Getippten";
+  };
+  const struct {
+    const char* name;
+    std::function<void()> leave;
+    const char* focus;
+  } ways[] = {{"Klick Betreff", [&w] { qtfe::MouseClick(w.EdBetreff); }, "EdBetreff"},
+              {"Shift+Tab", [] { kwtest::ShiftTab(); }, "EdBetreff"},
+              {"Klick Ende", [&w] { qtfe::MouseClick(w.BtnEnde); }, "(zu)"},
+              {"Schließfeld", [&w] { kwtest::CloseBox(w); }, "(zu)"}};
+  std::vector<kwtest::TKeyboardRow> rows;
+  for (const auto& way : ways)
+    rows.push_back({way.name, prepare,
+                    [&w, leave = way.leave] {
+                      qtfe::MouseClick(w.RichEdit1);
+                      w.RichEdit1.SetText("");
+                      qtfe::TypeAtKeyboard("Neuer Brief");
+                      leave();
+                    },
+                    way.focus, 0, "mit dem Getippten"});
+  kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::MouseClick(w.BtnEnde); });
 }
 #endif
 

@@ -57,6 +57,8 @@ TFVorverpflichtung::TFVorverpflichtung(TSqlExecutor& executor)
   BtnLoeschen.SetEnabled(false);
 
   OnShow = [this](ui::TObject&) { FormShow(); };
+  // The letter's text is kept however the window is closed: by "Ende" or by its close box.
+  OnClose = [this](ui::TObject&, ui::TCloseAction&) { SaveLetter(); };
   BtnPRSuchen.OnClick = [this](ui::TObject&) { BtnPRSuchenClick(); };
   BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
   BtnLoeschen.OnClick = [this](ui::TObject&) { BtnLoeschenClick(); };
@@ -199,9 +201,6 @@ void TFVorverpflichtung::BtnFontSelectRE1Click() {
   SaveLetter();
 }
 
-void TFVorverpflichtung::BtnEndeClick() {
-  SaveLetter();
-  Close();
-}
+void TFVorverpflichtung::BtnEndeClick() { Close(); }
 
 }  // namespace kw
