@@ -121,6 +121,16 @@ TEST_F(CountryKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
       }
     }
   }
+  // Escape leaves nothing and stores nothing: the window has no cancel key.
+  for (ui::TEdit* edit : {&w.EdLanKurz, &w.EdLanName})
+    rows.push_back({std::string("neu, ") + edit->Name() + ", Esc", prepare,
+                    [&w, edit] {
+                      qtfe::MouseClick(w.EdLanKurz);
+                      qtfe::TypeAtKeyboard("i\titalien");
+                      qtfe::MouseClick(*edit);
+                      kwtest::Escape();
+                    },
+                    edit->Name(), 0, before});
   kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::PressAlt('e'); });
 }
 #endif
