@@ -1434,6 +1434,65 @@ TEST_P(StructureChangeHoldInsertBesideAlter, NeitherWaitsOutTheLockWait) {
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldInsertBesideAlter, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
+// A chain of keys two levels deep below the table a delete starts from (G <- P <- C <- D, each
+// deleting on cascade): a session keeps D open, a second alters D and so holds D and C, and a
+// third deletes from G, whose cascade reaches C through P. The delete opens C before it takes
+// the lock the linked tables share, so the keeper's close is not stuck behind it: the ALTER goes
+// through once the cursor closes, and the delete goes through too, or is refused at once. (Memory
+// tables only: linked tables of a file share no lock, and an ALTER of a file's table opens it
+// alone before it holds the tables linked to it.)
+TEST(StructureChangeHoldCascade, TwoLevelsDeepWaitsBeforeTheLock) {
+  constexpr int kTenMinutesMs = 600000;
+  TestDatabase db(false);
+  const auto component = OpenComponent(db, kTenMinutesMs);
+  const std::string g = Fresh("G"), p = Fresh("P"), c = Fresh("C"), d = Fresh("D");
+  Exec("", db.Alias(), "create table " + g + " (ID Integer not null, UP Integer, primary key (ID))");
+  const auto linked = [&](const std::string& table, const std::string& up) {
+    Exec("", db.Alias(),
+         "create table " + table + " (ID Integer not null, UP Integer, primary key (ID), foreign key (UP) references " +
+             up + " on update cascade on delete cascade)");
+  };
+  linked(p, g);
+  linked(c, p);
+  linked(d, c);
+  for (const std::string& t : {g, p, c, d})
+    Exec("", db.Alias(), "insert into " + t + " values (1, 1)");
+  LockWaitClock clock;
+  OwnSession keeper(db, kTenMinutesMs);
+  TKRBTable kept;
+  kept.SetSessionName(keeper.Name());
+  UseTable(kept, db.Alias(), d);
+  kept.Open();
+  std::string altered = "not run";
+  std::thread alter([&] {
+    OwnSession session(db, kTenMinutesMs);
+    const TKRBWaitCancelScope scope(clock.RanOut());
+    altered = MessageOf([&] { Exec(session.Name(), db.Alias(), "alter table " + d + " add (Q Integer)"); });
+  });
+  WaitUntilHeld(db, c, clock.RanOut());
+  std::string deleted = "not run";
+  std::atomic<bool> deleting{false};
+  std::thread remove([&] {
+    OwnSession session(db, kTenMinutesMs);
+    const TKRBWaitCancelScope scope(clock.RanOut());
+    deleting = true;
+    deleted = MessageOf([&] { Exec(session.Name(), db.Alias(), "delete from " + g); });
+  });
+  while (!deleting) std::this_thread::yield();
+  // Time for the delete to come to its wait; the outcome is sound either way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kept.Close();
+  alter.join();
+  remove.join();
+  EXPECT_FALSE(clock.RanOut()) << "the delete and the ALTER waited for each other";
+  EXPECT_EQ(altered, "");
+  if (!deleted.empty()) EXPECT_NE(deleted.find("cannot lock table"), std::string::npos) << deleted;
+  for (const std::string& t : {g, p, c, d}) {
+    int columns = 0;
+    EXPECT_EQ(RowsOf(db.Alias(), t, columns), deleted.empty() ? "" : "1:1;") << t;
+  }
+}
+
 // ---- a table replaced from a stream ----------------------------------------------------------
 
 // The rows of `table` as "ID:A ...", in ID order.

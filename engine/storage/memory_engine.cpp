@@ -1,5 +1,6 @@
 #include "engine/storage/memory_engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/cleanup.h"
@@ -168,8 +169,26 @@ TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
   const TKRBTableData* table = cursor.Table();
   if (table == nullptr || !table->IsInMemory || table->IsTemporary) return;
   // The cursor's copy of the links: they change only under holds of both tables, which wait
-  // for this cursor.
-  Open(cursor, TKRBTableData::LinkedTableNames(cursor.ConstraintDefs, table->TableName), true, false);
+  // for this cursor. A key action reaches on from a linked table to the tables linked to that
+  // one (a cascade through several levels): all of them are opened, each with its own links.
+  std::vector<std::string> seen{table->TableName};
+  const auto unseen = [&seen](const TKRBLocalCursor& from, const std::string& own) {
+    std::vector<std::string> names;
+    for (std::string& name : TKRBTableData::LinkedTableNames(from.ConstraintDefs, own)) {
+      if (std::any_of(seen.begin(), seen.end(), [&name](const std::string& s) { return SameName(s, name); }))
+        continue;
+      seen.push_back(name);
+      names.push_back(std::move(name));
+    }
+    return names;
+  };
+  for (std::vector<std::string> names = unseen(cursor, table->TableName); !names.empty();) {
+    const std::size_t first = cursors_.size();
+    Open(cursor, names, true, false);
+    names.clear();
+    for (std::size_t i = first; i < cursors_.size(); ++i)
+      for (std::string& name : unseen(*cursors_[i], cursors_[i]->TableName)) names.push_back(std::move(name));
+  }
 }
 
 TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, ForChange) {

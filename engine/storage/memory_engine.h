@@ -237,8 +237,9 @@ class TKRBMemoryDatabaseData : public TKRBDatabaseData {
 std::string ReadSavedTableName(TKRBStream& stream);
 
 // For the length of a write through `cursor` to a memory table linked by foreign keys: the
-// session's cursors on the linked tables, opened before the write takes the data lock the linked
-// tables share (ForeignKeySync). The write's key checks and actions open those tables again
+// session's cursors on the linked tables, and on the tables linked to those in turn (a key
+// action cascades through them), opened before the write takes the data lock the linked tables
+// share (ForeignKeySync). The write's key checks and actions open those tables again
 // under that lock. Had such an open to wait there for another session's hold of the name, the
 // other sessions' cursors on linked tables could not close meanwhile (a close takes the data
 // lock), and a holder that waits for one of them would wait in a cycle the look cannot see. With
