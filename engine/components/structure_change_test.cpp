@@ -1435,7 +1435,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldInsertBesideAlter, ::
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
 // A chain of keys two levels deep below the table a delete starts from (G <- P <- C <- D, each
-// deleting on cascade): a session keeps D open, a second alters D and so holds D and C, and a
+// deleting on cascade): a session keeps C open, a second alters D and so holds D and C, and a
 // third deletes from G, whose cascade reaches C through P. The delete opens C before it takes
 // the lock the linked tables share, so the keeper's close is not stuck behind it: the ALTER goes
 // through once the cursor closes, and the delete goes through too, or is refused at once. (Memory
@@ -1461,7 +1461,7 @@ TEST(StructureChangeHoldCascade, TwoLevelsDeepWaitsBeforeTheLock) {
   OwnSession keeper(db, kTenMinutesMs);
   TKRBTable kept;
   kept.SetSessionName(keeper.Name());
-  UseTable(kept, db.Alias(), d);
+  UseTable(kept, db.Alias(), c);
   kept.Open();
   std::string altered = "not run";
   std::thread alter([&] {
