@@ -27,38 +27,32 @@ TEST_F(PrizeMoneyKeyboardQtTest, TheRangeIsCheckedHoweverItIsLeft) {
   TFBewertPG window(Executor());
   auto& w = window;
   const auto shown = [&w] { return w.EdAusnr_von.Text() + "-" + w.EdAusnr_bis.Text(); };
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickList, kEscape };
-  const char* const way_names[] = {"Tab", "Shift+Tab", "Return", "Klick woanders", "Klick Vorschau", "Escape"};
+  using kwtest::TWay;
+  // "Vorschau" of the list stands where a save would: its click is the way the range is used.
+  const TWay ways[] = {TWay::kTab, TWay::kShiftTab, TWay::kReturn, TWay::kClickElsewhere, TWay::kClickSave,
+                       TWay::kAltEnd};
   std::vector<kwtest::TKeyboardRow> rows;
   for (bool to : {false, true}) {
     ui::TEdit& field = to ? w.EdAusnr_bis : w.EdAusnr_von;
     ui::TControl& elsewhere = to ? static_cast<ui::TControl&>(w.EdAusnr_von) : w.EdAusnr_bis;
     for (const auto& [value, refused] :
          std::vector<std::pair<std::string, bool>>{{"", false}, {"x", true}, {"7", false}}) {
-      for (int way = 0; way < 6; ++way) {
-        const TWay how = static_cast<TWay>(way);
+      for (const TWay how : ways) {
         // A list asked for with a valid range is printed: the refused number's path only.
-        if (how == TWay::kClickList && !refused) continue;
+        if (how == TWay::kClickSave && !refused) continue;
         kwtest::TKeyboardRow row;
-        row.name = std::string(to ? "bis" : "von") + " \"" + value + "\", " + way_names[way];
+        row.name = std::string(to ? "bis" : "von") + " \"" + value + "\", " + kwtest::WayName(how);
         row.act = [&w, &field, &elsewhere, value = value, how] {
           w.EdAusnr_von.SetText("1");
           w.EdAusnr_bis.SetText("9999");
           qtfe::MouseClick(field);
           field.SetText("");
           qtfe::TypeAtKeyboard(value);
-          switch (how) {
-            case TWay::kTab: kwtest::Tab(); break;
-            case TWay::kShiftTab: kwtest::ShiftTab(); break;
-            case TWay::kReturn: kwtest::Return(); break;
-            case TWay::kClickElsewhere: qtfe::MouseClick(elsewhere); break;
-            case TWay::kClickList: qtfe::MouseClick(w.BtnVPreisgeldListe); break;
-            case TWay::kEscape: kwtest::Escape(); break;
-          }
+          kwtest::Leave(how, elsewhere, w.BtnVPreisgeldListe);
         };
         // Left, an empty number reads 0; a refused one says so once, shows 0 and keeps the focus.
         const std::string typed = value.empty() || refused ? "0" : value;
-        const bool leaves = how != TWay::kReturn && how != TWay::kEscape;
+        const bool leaves = how != TWay::kReturn && how != TWay::kAltEnd;
         row.holds = !leaves ? (to ? "1-" + value : value + "-9999") : to ? "1-" + typed : typed + "-9999";
         row.messages = refused && leaves ? 1 : 0;
         switch (how) {
@@ -66,14 +60,14 @@ TEST_F(PrizeMoneyKeyboardQtTest, TheRangeIsCheckedHoweverItIsLeft) {
           case TWay::kShiftTab: row.focus = refused ? field.Name() : to ? w.EdAusnr_von.Name() : w.RBAlpha.Name(); break;
           case TWay::kReturn: row.focus = field.Name(); break;
           case TWay::kClickElsewhere: row.focus = refused ? field.Name() : elsewhere.Name(); break;
-          case TWay::kClickList: row.focus = field.Name(); break;
-          case TWay::kEscape: row.focus = "(zu)"; break;
+          case TWay::kClickSave: row.focus = field.Name(); break;
+          default: row.focus = "(zu)"; break;
         }
         rows.push_back(row);
       }
     }
   }
-  kwtest::RunKeyboardTable(window, rows, shown, [] { kwtest::Escape(); });
+  kwtest::RunKeyboardTable(window, rows, shown, [] { qtfe::PressAlt('e'); });
 }
 #endif
 
