@@ -20,8 +20,13 @@ bool TNumberingRange::IsWholeShow() const {
          farbe_von == whole.farbe_von && farbe_bis == whole.farbe_bis;
 }
 
-std::optional<std::string> TNumberingPlan::Problem() const {
+std::optional<std::string> StartProblem(int start) {
   if (start < 1) return rtl::Format("Käfig-Nummer %d ist nicht erlaubt", {start});
+  return std::nullopt;
+}
+
+std::optional<std::string> TNumberingPlan::Problem() const {
+  if (auto problem = StartProblem(start)) return problem;
   if (static_cast<std::int64_t>(start) - 1 + static_cast<std::int64_t>(rows.size()) >
       std::numeric_limits<std::int32_t>::max())
     return rtl::Format("Mit Beginn bei Käfig-Nr %d wäre die letzte Käfig-Nummer zu groß", {start});

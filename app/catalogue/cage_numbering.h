@@ -42,6 +42,9 @@ struct TNumberingPlan {
   std::optional<std::string> Problem() const;
 };
 
+// Why a numbering cannot start at `start` (below 1: 0 means "not numbered"); nothing when it can.
+std::optional<std::string> StartProblem(int start);
+
 class TCageNumbering {
  public:
   explicit TCageNumbering(TSqlExecutor& executor) : executor_(executor) {}

@@ -159,8 +159,6 @@ void TFKatalog::BtnKatalogClick() {
     EdKatBeginn_Kaefignr.SetFocus();
     EdKatBeginn_Kaefignr.SelectAll();
   };
-  if (EdKatBeginn_Kaefignr.Text() == "0")
-    return refuse_start([] { ui::ShowMessage("Käfig-Nummer 0 ist nicht erlaubt"); });
   int start = 0;
   try {
     start = rtl::StrToInt(EdKatBeginn_Kaefignr.Text());
@@ -168,6 +166,8 @@ void TFKatalog::BtnKatalogClick() {
     // The platform's conversion message.
     return refuse_start([&error] { ui::Application().HandleException(error); });
   }
+  // A start the numbering refuses is refused before the lock and its question.
+  if (const auto problem = StartProblem(start)) return refuse_start([&problem] { ui::ShowMessage(*problem); });
   // The lock is taken at the press, with its check: a second workplace pressing at the same
   // moment gets the lock question. It is given back when the pass does not run or fails.
   std::optional<TNumberingLock> lock;

@@ -65,6 +65,17 @@ TFKatUeb::TFKatUeb(TSqlExecutor& executor) : ui::TForm("FKatUeb"), store_(execut
   OnClose = [this](ui::TObject&, ui::TCloseAction&) { FormClose(); };
   DBGridAbteilung.OnCellClick = [this](ui::TColumn&) { DBGridAbteilungCellClick(); };
   DBGridRasse.OnCellClick = [this](ui::TColumn&) { DBGridRasseCellClick(); };
+  // A row reached with the keyboard (the arrows, the page keys) is chosen as a click chooses it:
+  // what is saved is the row the grid shows.
+  DBGridAbteilung.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
+    if (SQLAbteilung.Active() && !SQLAbteilung.Eof() && Value(SQLAbteilung, "ABTNR") != FAbt)
+      DBGridAbteilungCellClick();
+  };
+  DBGridRasse.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) {
+    if (SQLRasse.Active() && !SQLRasse.Eof() &&
+        (Value(SQLRasse, "GRUPPE") != FGruppe || Value(SQLRasse, "RASSE") != FRasse))
+      DBGridRasseCellClick();
+  };
   BtnSpeichern.OnClick = [this](ui::TObject&) { BtnSpeichernClick(); };
   BtnLoeschen.OnClick = [this](ui::TObject&) { BtnLoeschenClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };

@@ -82,13 +82,11 @@ TEST_F(HubKeyboardQtTest, TheStartNumberIsCheckedHoweverTheNumberingIsAskedFor) 
           default: break;
         }
         if (numbers) {
-          // A refused start says so once and takes the user back to it; a numbered show asks
-          // its lock question (left unanswered: nothing numbered), also before a start below 1,
-          // which only the numbering's plan refuses.
+          // A refused start says so once and takes the user back to it, before anything else
+          // is asked; a numbered show asks its lock question (left unanswered: nothing numbered).
           row.messages = 1;
           if (value.refused || numbered) {
-            row.focus = value.refused && !(numbered && value.text == "-5") ? w.EdKatBeginn_Kaefignr.Name()
-                                                                            : w.BtnKatalog.Name();
+            row.focus = value.refused ? w.EdKatBeginn_Kaefignr.Name() : w.BtnKatalog.Name();
           } else {
             row.focus = w.BtnKatOK.Name();
             row.messages = 0;

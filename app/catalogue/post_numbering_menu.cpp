@@ -298,15 +298,14 @@ TFManuell::~TFManuell() {
 }
 
 void TFManuell::FormShow() {
-  EdAusnr.SetText("0");
-  EdName.Clear();
+  // Shown anew, the window holds no form: what the last showing loaded is not taken over later.
+  ManuellZuruecksetzen();
   const char* headers[] = {"Pos", "Rassebezeichnung", "Farbbezeichnung", "1,0j", "1,0a", "0,1j", "0,1a", "KäfigNr", "abc"};
   const int widths[] = {30, 200, 200, 30, 30, 30, 30, 80, 30};
   for (int c = 0; c < 9; ++c) {
     SGrdAuspos.SetCells(c, 0, headers[c]);
     SGrdAuspos.SetColWidths(c, widths[c]);
   }
-  SGrdAuspos.SelectCell(SGrdAuspos.FixedCols(), 1);
   try {
     FKaefigNrMax = TManualNumbers(executor_).HighestCage();
   } catch (const std::exception& error) {
@@ -381,6 +380,14 @@ void TFManuell::MeldungLaden(int ausnr) {
 }
 
 void TFManuell::BtnUebernehmenClick() {
+  // The numbers are taken over for the form the window shows: one loaded, and its number still
+  // the one in the field.
+  if (loaded_ausnr_ == 0 || EdAusnr.Text() != std::to_string(loaded_ausnr_)) {
+    ShowNote({{"Bitte zuerst die Melde-Nummer mit OK anzeigen"}});
+    EdAusnr.SetFocus();
+    EdAusnr.SelectAll();
+    return;
+  }
   if (NummernPruefenUndSchreiben()) ManuellZuruecksetzen();
 }
 

@@ -45,13 +45,17 @@ void TFFn::Reject(ui::TCustomEdit& field) {
   field.SelectAll();
 }
 
-void TFFn::GanzzahlPruefen(ui::TCustomEdit& field) {
+bool TFFn::GanzzahlPruefen(ui::TCustomEdit& field) {
   if (field.Text().empty()) field.SetText("0");
+  const std::string typed = field.Text();
   int value = 0;
-  bool ok = rtl::TryStrToInt(field.Text(), value);
-  if (!ok) value = 0;
-  field.SetText(rtl::IntToStr(value));
-  if (!ok) Reject(field);
+  const bool ok = rtl::TryStrToInt(typed, value);
+  field.SetText(rtl::IntToStr(ok ? value : 0));
+  if (ok) return true;
+  ui::ShowMessage("'" + typed + "' ist kein gültiger Integerwert");
+  field.SetFocus();
+  field.SelectAll();
+  return false;
 }
 
 void TFFn::CheckDecimal(ui::TCustomEdit& field, int decimals) {

@@ -2,8 +2,8 @@
 // fields so that every number, amount and date field accepts and shows its value the same
 // way; the IBAN routines compute German and Austrian IBANs (ISO 13616 check digits).
 //
-// Bad input in a number field beeps, puts the focus back into the field with its text
-// selected, and leaves zero there. An empty date field is reported through TFNR; a date
+// Bad input in an amount field beeps, puts the focus back into the field with its text
+// selected, and leaves zero there; in an integer field it says so once instead of the beep. An empty date field is reported through TFNR; a date
 // that cannot be read raises the platform's conversion error to the caller.
 #pragma once
 
@@ -33,7 +33,9 @@ class TFFn : public ui::TForm {
 
   // The value rounded to `decimals` places, a half away from zero.
   double Runden(int decimals, double value);
-  void GanzzahlPruefen(ui::TCustomEdit& field);
+  // An integer field's check: empty is 0; a text that is no integer is refused with one message,
+  // the field showing 0 selected and keeping the focus; false when refused.
+  bool GanzzahlPruefen(ui::TCustomEdit& field);
   void Zahl1Pruefen(ui::TCustomEdit& field);
   void BetragPruefen(ui::TCustomEdit& field);
   void DatumPruefen(ui::TCustomEdit& field);

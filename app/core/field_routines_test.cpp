@@ -65,10 +65,12 @@ TEST_F(FieldRoutinesTest, IntegerField) {
   EXPECT_EQ(driver.Beeps(), 0);
   EXPECT_EQ(Enter("007", &back), "7");
   EXPECT_FALSE(back);
+  // Refused with one message, not a beep alone.
+  driver.ExpectMessage("'12a' ist kein gültiger Integerwert");
   EXPECT_EQ(Enter("12a", &back), "0");
   EXPECT_TRUE(back);
   EXPECT_EQ(form.EdWert.SelText(), "0");
-  EXPECT_EQ(driver.Beeps(), 1);
+  EXPECT_TRUE(driver.PendingExpectations().empty());
   EXPECT_EQ(Enter("-15"), "-15");
 }
 

@@ -136,8 +136,8 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
 
     // What the row should give: nothing saved, no message, the window closed, unless said below.
     std::string want_focus = "(geschlossen)";
-    // A number refused beeps: no row brings a message.
-    const std::size_t want_messages = 0;
+    // An amount refused beeps; a count refused says so once, wherever its field is left for.
+    std::size_t want_messages = 0;
     std::vector<TSqlRow> want_rows = before;
     // Saved: a listed donation is updated, a new one added; the fields are emptied for the next,
     // the keyboard in "Betrag".
@@ -178,6 +178,9 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
       default:
         break;
     }
+    if (f.edit == &w.EdStiftAnzahl && s.refused && row.leave != TLeave::kReturn && row.leave != TLeave::kClose &&
+        row.leave != TLeave::kClickClose)
+      want_messages = 1;
     EXPECT_EQ(focus, want_focus) << row.name;
     EXPECT_EQ(messages, want_messages)
         << row.name << ": " << testing::PrintToString(answers.Texts());

@@ -716,7 +716,7 @@ TEST_F(EntriesQtSmokeTest, AbbrechenAndEndeRunNoCheckOfTheFieldTheyLeave) {
 }
 
 // Return in the "Melde-Nummer" of a fresh form ("0", or a letter typed over it) is refused once,
-// and the field takes the next number typed.
+// as 0 or as no number, and the field takes the next number typed.
 TEST_F(EntriesQtSmokeTest, ReturnOnANumberRefusedLeavesTheNumberReadyForTheNext) {
   kwtest::OffscreenSnapshotDir();
   TFNR box;
@@ -732,6 +732,10 @@ TEST_F(EntriesQtSmokeTest, ReturnOnANumberRefusedLeavesTheNumberReadyForTheNext)
         messages.push_back(box.MNR.Text());
         qtfe::TypeAtKeyboard("\r");
       });
+      qtfe::WhenMessageShown([&] {
+        messages.push_back(qtfe::ShownMessageText());
+        qtfe::TypeAtKeyboard("\r");
+      });
       qtfe::TypeAtKeyboard(keys);
       after_message = qtfe::FocusedControl();
       enabled = header.EdAusnr.Enabled();
@@ -740,7 +744,9 @@ TEST_F(EntriesQtSmokeTest, ReturnOnANumberRefusedLeavesTheNumberReadyForTheNext)
       qtfe::PressAlt('a');
       qtfe::PressAlt('e');
     });
-    EXPECT_EQ(messages, std::vector<std::string>{"Meldenummer 0 ist nicht erlaubt"}) << keys;
+    EXPECT_EQ(messages, std::vector<std::string>{std::string(keys) == "\r" ? "Meldenummer 0 ist nicht erlaubt"
+                                                                           : "'x' ist kein gültiger Integerwert"})
+        << keys;
     EXPECT_EQ(after_message ? after_message->Name() : "(keines)", "EdAusnr") << keys;
     EXPECT_TRUE(enabled) << keys;
     EXPECT_EQ(header.FAusnr, 1601) << keys;

@@ -408,7 +408,7 @@ void TFAuskopf::EdAusnrExit() {
   // the field is left and looked up here: a number refused takes the focus back into an enabled
   // field, ready for the next one.
   EdAusnr.SetEnabled(true);
-  Fn().GanzzahlPruefen(EdAusnr);
+  if (!Fn().GanzzahlPruefen(EdAusnr)) return;
   const int ausnr = rtl::StrToIntDef(EdAusnr.Text(), 0);
   if (ausnr == 0) {
     ShowNR({"Meldenummer 0 ist nicht erlaubt"});

@@ -124,8 +124,9 @@ void TFEingaben::FormShow() {
 }
 
 void TFEingaben::EdAnzahlExit() {
-  if (FFn) FFn->GanzzahlPruefen(EdAnzahl);
+  const bool refused = FFn && !FFn->GanzzahlPruefen(EdAnzahl);
   typed_ = rtl::StrToIntDef(EdAnzahl.Text(), 0);
+  if (refused) return;
   if (typed_ <= 0) {
     ShowLines({kCountNotAllowed});
     EdAnzahl.SetFocus();

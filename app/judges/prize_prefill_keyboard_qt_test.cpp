@@ -101,7 +101,9 @@ TEST_F(PrizePrefillKeyboardQtTest, EveryFieldLeftOrRunInEveryWay) {
       row.holds = before;
       row.messages = 0;
       if (&c.edit == &w.EdAnzahlEje80 && c.value == "x" && how != TWay::kEscape && how != TWay::kAltEnd) {
+        // A count that is no number is refused once, wherever the field is left for.
         row.focus = c.edit.Name();
+        row.messages = 1;
         rows.push_back(row);
         continue;
       }

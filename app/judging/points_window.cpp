@@ -127,10 +127,7 @@ TFVereinsmeister::TFVereinsmeister(TSqlExecutor& executor)
   OnShow = [this](ui::TObject&) { FormShow(); };
   for (ui::TEdit* field : {&EdAnzahl, &EdAnzahltiere, &EdVerNr_von, &EdVerNr_bis, &EdMindestpunkte})
     field->OnExit = [field](ui::TObject&) { FFn->GanzzahlPruefen(*field); };
-  Ed24erlaubt.OnExit = [this](ui::TObject&) {
-    FFn->GanzzahlPruefen(Ed24erlaubt);
-    FAlttiereErlaubt = rtl::StrToIntDef(Ed24erlaubt.Text(), 0);
-  };
+  Ed24erlaubt.OnExit = [this](ui::TObject&) { FieldsAccepted({&Ed24erlaubt}); };
   EdMstrArt.OnExit = [this](ui::TObject&) { EdMstrArtExit(); };
   BtnGesamtpunkte.OnClick = [this](ui::TObject&) { BtnGesamtpunkteClick(); };
   BtnPunkteRasseundFarbe.OnClick = [this](ui::TObject&) { PunktePass(TPointsPass::BreedAndColour); };
@@ -150,7 +147,16 @@ TFVereinsmeister::~TFVereinsmeister() {
 
 void TFVereinsmeister::FormShow() { evaluation_.Clear(); }
 
+bool TFVereinsmeister::FieldsAccepted(std::initializer_list<ui::TEdit*> fields) {
+  for (ui::TEdit* field : fields) {
+    if (!(field == &EdMstrArt ? EdMstrArtExit() : FFn->GanzzahlPruefen(*field))) return false;
+    if (field == &Ed24erlaubt) FAlttiereErlaubt = rtl::StrToIntDef(Ed24erlaubt.Text(), 0);
+  }
+  return true;
+}
+
 void TFVereinsmeister::BtnGesamtpunkteClick() {
+  if (!FieldsAccepted({&EdAnzahl, &EdVerNr_von, &EdVerNr_bis})) return;
   int summed = 0;
   try {
     summed = clubs_.Run(rtl::StrToIntDef(EdVerNr_von.Text(), 0), rtl::StrToIntDef(EdVerNr_bis.Text(), 0),
@@ -186,6 +192,7 @@ TPointsSettings TFVereinsmeister::Settings() {
 }
 
 void TFVereinsmeister::PunktePass(TPointsPass pass) {
+  if (!FieldsAccepted({&EdAnzahltiere, &Ed24erlaubt, &EdMstrArt})) return;
   if (pass == TPointsPass::Exhibitor) {
     if (EdAnzahltiere.Text() == "0") EdAnzahltiere.SetText("99");
   } else {
@@ -215,11 +222,12 @@ void TFVereinsmeister::PunktePass(TPointsPass pass) {
   ShowJudgingNote({"Punktetabelle ist aufgebaut - Punkte-Liste Einzelmeister kann angewählt werden"});
 }
 
-void TFVereinsmeister::EdMstrArtExit() {
-  if (ChampionshipKindAllowed(EdMstrArt.Text())) return;
+bool TFVereinsmeister::EdMstrArtExit() {
+  if (ChampionshipKindAllowed(EdMstrArt.Text())) return true;
   ShowJudgingNote({"Es sind nur die Eingaben DM, LM, JM oder keine Eingabe erlaubt"});
   EdMstrArt.SetFocus();
   EdMstrArt.SelectAll();
+  return false;
 }
 
 void TFVereinsmeister::ClubList(rpt::TReportOutput output) {
@@ -231,6 +239,7 @@ void TFVereinsmeister::ClubList(rpt::TReportOutput output) {
 }
 
 void TFVereinsmeister::ProposalList(rpt::TReportOutput output) {
+  if (!FieldsAccepted({&EdMindestpunkte})) return;
   try {
     FGrossePreise->Ausgeben(rtl::StrToIntDef(EdMindestpunkte.Text(), 0), RBGRF.Checked(), output,
                             [] { ui::ShowMessage("keine Daten vorhanden"); });

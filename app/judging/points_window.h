@@ -3,6 +3,7 @@
 // results (TFQRVereinsmeister, TFGrossePreise), which read its controls while they print.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -81,11 +82,14 @@ class TFVereinsmeister : public ui::TForm {
   void FormShow();
   void BtnGesamtpunkteClick();
   void PunktePass(TPointsPass pass);
-  void EdMstrArtExit();
+  bool EdMstrArtExit();
   void ClubList(rpt::TReportOutput output);
   void ProposalList(rpt::TReportOutput output);
 
  private:
+  // The checks of the fields an action reads, as leaving them runs them: an action pressed from
+  // a field (its Alt key) never reads a value its field refuses. False after the one message.
+  bool FieldsAccepted(std::initializer_list<ui::TEdit*> fields);
   TPointsSettings Settings();
   TPointsEvaluation evaluation_;
   TClubChampionship clubs_;

@@ -99,6 +99,25 @@ TEST_F(PointsWindowTest, ClubListPrintsTheCountedAnimalsTheNoteAndFiveReserves) 
   EXPECT_EQ(Value("select GESPUNKTE from VEREINE where VER_NR = 2"), "93");
 }
 
+// The list asked for with its Alt key from "Mindestpunktzahl" checks the number there first: a
+// refused one says so once and prints nothing.
+TEST_F(PointsWindowTest, TheProposalListNeverReadsARefusedMinimum) {
+  AddExhibitor(1);
+  kwtest::TAnimal a;
+  a.points = 96;
+  Add(a);
+  In([&] {
+    driver.Type(window.EdAnzahltiere, "2");
+    Note("Punktetabelle ist aufgebaut - Punkte-Liste Einzelmeister kann angewählt werden");
+    driver.Click(window.BtnPunkteRasseundFarbe);
+    driver.Type(window.EdMindestpunkte, "x");
+    driver.ExpectMessage("'x' ist kein gültiger Integerwert");
+    driver.PressKey(window, 'O', ui::TShiftState{false, false, true});
+    EXPECT_TRUE(host.Pages().empty());
+    EXPECT_EQ(window.ActiveControl(), &window.EdMindestpunkte);
+  });
+}
+
 TEST_F(PointsWindowTest, PassesFromTheWindowAndTheProposalList) {
   AddExhibitor(1);
   kwtest::TAnimal a;

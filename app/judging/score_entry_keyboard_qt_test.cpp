@@ -169,6 +169,73 @@ TEST_F(ScoreEntryKeyboardQtTest, PointsAndPrizeNumberAreCheckedHoweverTheLineIsL
   }
   kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::MouseClick(w.BtnEnde); });
 }
+// The range's "von" and "bis" with an empty, a refused and a valid number, left or shown from in
+// each way: a refused number brings one message and shows nothing; "Anzeigen" shows the range
+// from either field, at the keyboard (Alt+A) as with the mouse.
+TEST_F(ScoreEntryKeyboardQtTest, TheRangeIsCheckedHoweverItIsShown) {
+  TFNR box;
+  TFFn fn;
+  TFBewErf window(Executor());
+  auto& w = window;
+  std::string grid;
+  const auto stored = [&] { return "Gitter \"" + grid + "\""; };
+  enum class TRangeWay { kTab, kReturn, kClickShow, kAltShow, kAltEnd };
+  const char* const way_names[] = {"Tab", "Return", "Klick Anzeigen", "Alt+A", "Alt+E"};
+  std::vector<kwtest::TKeyboardRow> rows;
+  for (bool to : {false, true}) {
+    ui::TEdit& field = to ? w.EdBisKaefig : w.EdVonKaefig;
+    for (const auto& [value, refused] :
+         std::vector<std::pair<std::string, bool>>{{"", false}, {"x", true}, {to ? "3" : "2", false}}) {
+      for (int way = 0; way < 5; ++way) {
+        const TRangeWay how = static_cast<TRangeWay>(way);
+        kwtest::TKeyboardRow row;
+        row.name = std::string(to ? "bis" : "von") + " \"" + value + "\", " + way_names[way];
+        row.prepare = [this, &grid] {
+          Empty();
+          AddCages(3);
+          grid.clear();
+        };
+        row.act = [&w, &grid, &field, to, value = value, how] {
+          // "von" is typed with "bis" at 3 already; "bis" after "von" 1.
+          if (to) {
+            qtfe::TypeAtKeyboard("1\t");
+          } else {
+            w.EdBisKaefig.SetText("3");
+          }
+          field.SetText("");
+          qtfe::TypeAtKeyboard(value);
+          switch (how) {
+            case TRangeWay::kTab: kwtest::Tab(); break;
+            case TRangeWay::kReturn: kwtest::Return(); break;
+            case TRangeWay::kClickShow: qtfe::MouseClick(w.BtnSuchen); break;
+            case TRangeWay::kAltShow: qtfe::PressAlt('a'); break;
+            case TRangeWay::kAltEnd: qtfe::PressAlt('e'); break;
+          }
+          grid = w.SGrdBewErf.Cells(0, 1) + "-" + w.SGrdBewErf.Cells(0, 2 + (to ? 1 : 0));
+        };
+        // What the list shows: "von" 2 to "bis" 3, 1 to 3, or, with an empty number (0), none.
+        const std::string shown = value.empty() ? (to ? "-" : "1-2") : to ? "1-3" : "2-3";
+        row.holds = "Gitter \"-\"";
+        row.messages = refused ? 1 : 0;
+        if (how == TRangeWay::kAltEnd) {
+          // Ending asks whether to list the cages not judged yet, and is not held by a field.
+          row.focus = "(zu)";
+          row.messages = 1;
+        } else if (refused) {
+          row.focus = field.Name();
+        } else if (to || how == TRangeWay::kAltShow) {
+          // The list is shown and the first cage's line waits for its points.
+          row.focus = w.EdPunkte.Name();
+          row.holds = "Gitter \"" + shown + "\"";
+        } else {
+          row.focus = w.EdBisKaefig.Name();
+        }
+        rows.push_back(row);
+      }
+    }
+  }
+  kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::MouseClick(w.BtnEnde); });
+}
 #endif
 
 }  // namespace

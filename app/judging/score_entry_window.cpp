@@ -172,6 +172,7 @@ TFBewErf::TFBewErf(TSqlExecutor& executor) : ui::TForm("FBewErf"), store_(execut
   EdPreis.OnKeyUp = [this](ui::TObject&, std::uint16_t&, ui::TShiftState) { EdPreisKeyUp(); };
   EdPreis.OnChange = [this](ui::TObject&) { EdPreisKeyUp(); };
   EdFKl.OnExit = [this](ui::TObject&) { EdFKlExit(); };
+  BtnSuchen.OnClick = [this](ui::TObject&) { BtnSuchenClick(); };
   BtnOK.OnClick = [this](ui::TObject&) { BtnOKClick(); };
   BtnFertig.OnClick = [this](ui::TObject&) { BtnFertigClick(); };
   BtnEnde.OnClick = [this](ui::TObject&) { BtnEndeClick(); };
@@ -213,15 +214,23 @@ void TFBewErf::FormShow() {
 }
 
 void TFBewErf::EdVonKaefigExit() {
-  if (Ending()) return;
-  FFn->GanzzahlPruefen(EdVonKaefig);
+  if (Ending() || !FFn->GanzzahlPruefen(EdVonKaefig)) return;
   BtnFertig.SetCaption("Erfassung abbrechen");
   EdBisKaefig.SetFocus();
 }
 
 void TFBewErf::EdBisKaefigExit() {
-  if (Ending()) return;
-  FFn->GanzzahlPruefen(EdBisKaefig);
+  if (Ending() || !FFn->GanzzahlPruefen(EdBisKaefig)) return;
+  ListeAnzeigen();
+}
+
+void TFBewErf::BtnSuchenClick() {
+  // Pressed from a field (Alt+A), the field is not left: both numbers are checked here.
+  if (!FFn->GanzzahlPruefen(EdVonKaefig) || !FFn->GanzzahlPruefen(EdBisKaefig)) return;
+  ListeAnzeigen();
+}
+
+void TFBewErf::ListeAnzeigen() {
   const int from = rtl::StrToIntDef(EdVonKaefig.Text(), 0);
   const int to = rtl::StrToIntDef(EdBisKaefig.Text(), 0);
   std::vector<TCageRow> rows;

@@ -78,6 +78,8 @@ class TFBewErf : public ui::TForm {
   void FormShow();
   void EdVonKaefigExit();
   void EdBisKaefigExit();
+  // "Anzeigen": the range's numbers checked, then its list shown.
+  void BtnSuchenClick();
   void EdPunkteKeyPress(char32_t& key);
   void EdNoteEnter();
   void EdPreisKeyUp();
@@ -109,6 +111,7 @@ class TFBewErf : public ui::TForm {
   int ListIndex() const { return FSpalte / kScoreBlockColumns * kScoreBlockRows + FZeile - 1; }
   void Advance();
   void ShowJudgedCount();
+  void ListeAnzeigen();
 
   TScoreStore store_;
   TScorePrizeTable prizes_;

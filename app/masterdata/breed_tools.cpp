@@ -274,7 +274,7 @@ void TFRasse::BtnSpeichernClick() {
 }
 
 void TFRasse::EdSchrittExit() {
-  FFn->GanzzahlPruefen(EdSchritt);
+  if (!FFn->GanzzahlPruefen(EdSchritt)) return;
   if (ColourStep(EdSchritt.Text())) return;
   ShowNote({"Es ist nur ein Wert zwischen 1 und 10 erlaubt"});
   EdSchritt.SetFocus();

@@ -118,11 +118,12 @@ TEST_F(BreedToolsTest, StepFieldTakesOneToTen) {
     ExpectNote({"Es ist nur ein Wert zwischen 1 und 10 erlaubt"});
     driver.Leave(tools.EdSchritt);
     EXPECT_EQ(tools.ActiveControl(), &tools.EdSchritt);
+    // No number: refused once, as no number, not also as out of range.
     driver.Type(tools.EdSchritt, "x");
-    ExpectNote({"Es ist nur ein Wert zwischen 1 und 10 erlaubt"});
+    driver.ExpectMessage("'x' ist kein gültiger Integerwert");
     driver.Leave(tools.EdSchritt);
     EXPECT_EQ(tools.EdSchritt.Text(), "0");
-    EXPECT_EQ(driver.Beeps(), 1);
+    EXPECT_EQ(tools.ActiveControl(), &tools.EdSchritt);
     driver.Type(tools.EdSchritt, "11");
     ExpectNote({"Es ist nur ein Wert zwischen 1 und 10 erlaubt"});
     driver.Leave(tools.EdSchritt);

@@ -280,7 +280,7 @@ void TFAdrAufklFormat::BtnLoeschenClick() {
 }
 
 void TFAdrAufklFormat::EdCountExit(ui::TEdit& field) {
-  if (FFn != nullptr) FFn->GanzzahlPruefen(field);
+  if (FFn != nullptr && !FFn->GanzzahlPruefen(field)) return;
   if (rtl::StrToIntDef(field.Text(), 0) > 0) return;
   Note("Eingabe muss ein Wert > 0 sein");
   SetActiveControl(&field);

@@ -81,16 +81,20 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
             case TWay::kAltEnd: qtfe::PressAlt('e'); break;
           }
         };
-        // The cage field turns a number it refuses into "0" and keeps the focus, without a word;
-        // an empty one reads "0", a cage that "Anzeigen" refuses.
+        // The cage field refuses a text that is no number once, shows "0" and keeps the focus; an
+        // empty one reads "0", a cage that "Anzeigen" refuses.
         const bool not_a_number = cage && value.text == "x";
         row.holds = " verkauft 0";
-        row.messages = 0;
+        row.messages = not_a_number ? 1 : 0;
         switch (how) {
           case TWay::kTab:
             row.focus = cage ? (not_a_number ? w.EdKaefigNr.Name() : w.EdKaefigAlpha.Name()) : w.EdStrasse.Name();
             break;
-          case TWay::kShiftTab: row.focus = cage ? w.BtnEnde.Name() : w.BtnSuchen.Name(); break;
+          case TWay::kShiftTab:
+            // Back to "Ende": the number is not checked on the way out.
+            row.focus = cage ? w.BtnEnde.Name() : w.BtnSuchen.Name();
+            row.messages = 0;
+            break;
           case TWay::kClickElsewhere:
             // Leaving the cage number leads to "Anzeigen".
             row.focus = cage ? (not_a_number ? w.EdKaefigNr.Name() : w.BtnSuchen.Name()) : w.EdTelefon.Name();
@@ -105,7 +109,7 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
             if (cage) {
               // A cage other than the one shown is shown first (or refused once), not bought.
               row.focus = value.refused ? w.EdKaefigNr.Name() : w.EdName.Name();
-              row.messages = value.refused && !not_a_number ? 1 : 0;
+              row.messages = value.refused ? 1 : 0;
             } else if (value.refused) {
               row.focus = w.EdName.Name();
               row.messages = 1;
@@ -114,7 +118,10 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
               row.holds = "[12|" + value.text + "] verkauft 1";
             }
             break;
-          case TWay::kAltEnd: row.focus = "(zu)"; break;
+          case TWay::kAltEnd:
+            row.focus = "(zu)";
+            row.messages = 0;
+            break;
         }
         rows.push_back(row);
       }

@@ -189,6 +189,7 @@ TEST_F(SaleDeskTest, LeavingTheCageNumberLeadsToAnzeigen) {
     EXPECT_EQ(desk.ActiveControl(), &desk.BtnSuchen);
     // A number refused keeps the focus.
     driver.Type(desk.EdKaefigNr, "1x");
+    driver.ExpectMessage("'1x' ist kein gültiger Integerwert");
     driver.Click(desk.EdName);
     EXPECT_EQ(desk.ActiveControl(), &desk.EdKaefigNr);
     EXPECT_EQ(desk.EdKaefigNr.Text(), "0");
