@@ -39,36 +39,34 @@ double TFFn::Runden(int decimals, double value) {
   return rtl::StrToFloat(rtl::FloatToStrF(value, rtl::ffFixed, 17 - decimals, decimals));
 }
 
-void TFFn::Reject(ui::TCustomEdit& field) {
-  ui::Beep();
-  field.SetFocus();
-  field.SelectAll();
-}
-
 bool TFFn::GanzzahlPruefen(ui::TCustomEdit& field) {
   if (field.Text().empty()) field.SetText("0");
   const std::string typed = field.Text();
   int value = 0;
   const bool ok = rtl::TryStrToInt(typed, value);
   field.SetText(rtl::IntToStr(ok ? value : 0));
-  if (ok) return true;
-  ui::ShowMessage("'" + typed + "' ist kein gültiger Integerwert");
+  if (!ok) Refuse(field, "'" + typed + "' ist kein gültiger Integerwert");
+  return ok;
+}
+
+bool TFFn::CheckDecimal(ui::TCustomEdit& field, int decimals) {
+  if (field.Text().empty()) field.SetText("0");
+  const std::string typed = field.Text();
+  double value = 0;
+  const bool ok = rtl::TryStrToFloat(typed, value);
+  field.SetText(rtl::FloatToStrF(ok ? value : 0, rtl::ffFixed, 9, decimals));
+  if (!ok) Refuse(field, "'" + typed + "' ist kein gültiger Gleitkommawert");
+  return ok;
+}
+
+void TFFn::Refuse(ui::TCustomEdit& field, const std::string& message) {
+  ui::ShowMessage(message);
   field.SetFocus();
   field.SelectAll();
-  return false;
 }
 
-void TFFn::CheckDecimal(ui::TCustomEdit& field, int decimals) {
-  if (field.Text().empty()) field.SetText("0");
-  double value = 0;
-  bool ok = rtl::TryStrToFloat(field.Text(), value);
-  if (!ok) value = 0;
-  field.SetText(rtl::FloatToStrF(value, rtl::ffFixed, 9, decimals));
-  if (!ok) Reject(field);
-}
-
-void TFFn::Zahl1Pruefen(ui::TCustomEdit& field) { CheckDecimal(field, 1); }
-void TFFn::BetragPruefen(ui::TCustomEdit& field) { CheckDecimal(field, 2); }
+bool TFFn::Zahl1Pruefen(ui::TCustomEdit& field) { return CheckDecimal(field, 1); }
+bool TFFn::BetragPruefen(ui::TCustomEdit& field) { return CheckDecimal(field, 2); }
 
 void TFFn::DatumPruefen(ui::TCustomEdit& field) {
   if (field.Text().empty()) {

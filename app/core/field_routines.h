@@ -2,9 +2,10 @@
 // fields so that every number, amount and date field accepts and shows its value the same
 // way; the IBAN routines compute German and Austrian IBANs (ISO 13616 check digits).
 //
-// Bad input in an amount field beeps, puts the focus back into the field with its text
-// selected, and leaves zero there; in an integer field it says so once instead of the beep. An empty date field is reported through TFNR; a date
-// that cannot be read raises the platform's conversion error to the caller.
+// Bad input in a number or amount field is refused with one message: the field shows zero
+// selected and keeps the focus, and the check answers false so that the caller stops there
+// (never storing the zero in place of what was typed). An empty date field is reported through
+// TFNR; a date that cannot be read raises the platform's conversion error to the caller.
 #pragma once
 
 #include <string>
@@ -36,8 +37,10 @@ class TFFn : public ui::TForm {
   // An integer field's check: empty is 0; a text that is no integer is refused with one message,
   // the field showing 0 selected and keeping the focus; false when refused.
   bool GanzzahlPruefen(ui::TCustomEdit& field);
-  void Zahl1Pruefen(ui::TCustomEdit& field);
-  void BetragPruefen(ui::TCustomEdit& field);
+  // One decimal and amount (two decimals) fields alike: empty is 0; a text that is no number is
+  // refused as an integer field's is; false when refused.
+  bool Zahl1Pruefen(ui::TCustomEdit& field);
+  bool BetragPruefen(ui::TCustomEdit& field);
   void DatumPruefen(ui::TCustomEdit& field);
   void IbanDeBerechnen();
   void IbanAtBerechnen();
@@ -47,8 +50,8 @@ class TFFn : public ui::TForm {
   bool IbanMatches(const std::string& iban, const std::string& country);
 
  private:
-  void CheckDecimal(ui::TCustomEdit& field, int decimals);
-  void Reject(ui::TCustomEdit& field);
+  bool CheckDecimal(ui::TCustomEdit& field, int decimals);
+  void Refuse(ui::TCustomEdit& field, const std::string& message);
   std::string Iban(const char* country, size_t basis_length);
 };
 

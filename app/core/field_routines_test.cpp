@@ -79,14 +79,28 @@ TEST_F(FieldRoutinesTest, AmountFields) {
   EXPECT_EQ(Enter("2,5"), "2,50");
   EXPECT_EQ(Enter(""), "0,00");
   EXPECT_EQ(driver.Beeps(), 0);
+  // Refused with one message, the field showing 0 selected and keeping the focus; the check
+  // answers so, for its caller to stop.
   bool back = false;
+  bool taken = true;
+  form.pruefen = [&](ui::TCustomEdit& e) { taken = fn.BetragPruefen(e); };
+  driver.ExpectMessage("'zwei' ist kein gültiger Gleitkommawert");
   EXPECT_EQ(Enter("zwei", &back), "0,00");
   EXPECT_TRUE(back);
-  EXPECT_EQ(driver.Beeps(), 1);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(form.EdWert.SelText(), "0,00");
+  EXPECT_TRUE(driver.PendingExpectations().empty());
   EXPECT_EQ(Enter("1234,567"), "1234,57");
-  form.pruefen = [&](ui::TCustomEdit& e) { fn.Zahl1Pruefen(e); };
+  EXPECT_TRUE(taken);
+  form.pruefen = [&](ui::TCustomEdit& e) { taken = fn.Zahl1Pruefen(e); };
   EXPECT_EQ(Enter("3"), "3,0");
-  EXPECT_EQ(Enter("x"), "0,0");
+  EXPECT_TRUE(taken);
+  driver.ExpectMessage("'x' ist kein gültiger Gleitkommawert");
+  EXPECT_EQ(Enter("x", &back), "0,0");
+  EXPECT_TRUE(back);
+  EXPECT_FALSE(taken);
+  EXPECT_TRUE(driver.PendingExpectations().empty());
+  EXPECT_EQ(driver.Beeps(), 0);
 }
 
 TEST_F(FieldRoutinesTest, DateForms) {

@@ -26,8 +26,8 @@ namespace kw::donation_keys {
 #ifdef KW_HAVE_QT
 using kwtest::TLeave;
 
-// A value of a field: whether leaving the field takes it (a number field refuses with a beep and
-// holds 0 then), and the row's designation, amount and count after a save from the field.
+// A value of a field: whether leaving the field takes it (a number field refuses with one message
+// and holds 0 then), and the row's designation, amount and count after a save from the field.
 struct TSample {
   const char* kind;
   const char* text;
@@ -136,7 +136,7 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
 
     // What the row should give: nothing saved, no message, the window closed, unless said below.
     std::string want_focus = "(geschlossen)";
-    // An amount refused beeps; a count refused says so once, wherever its field is left for.
+    // An amount or a count refused says so once, wherever its field is left for.
     std::size_t want_messages = 0;
     std::vector<TSqlRow> want_rows = before;
     // Saved: a listed donation is updated, a new one added; the fields are emptied for the next,
@@ -162,7 +162,7 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
         break;
       case TLeave::kAltS:
       case TLeave::kClickSave:
-        // A value refused: the field beeps and keeps the keyboard, and nothing is saved.
+        // A value refused: the field says so, keeps the keyboard, and nothing is saved.
         if (s.refused)
           want_focus = f.edit->Name();
         else
@@ -172,14 +172,13 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
       case TLeave::kClickClose:
         break;
       case TLeave::kShiftTabThenSave:
-        // A number refused holds 0 after its beep: that is saved.
+        // A number refused shows 0 after its message: that is what is saved.
         saved();
         break;
       default:
         break;
     }
-    if (f.edit == &w.EdStiftAnzahl && s.refused && row.leave != TLeave::kReturn && row.leave != TLeave::kClose &&
-        row.leave != TLeave::kClickClose)
+    if (s.refused && row.leave != TLeave::kReturn && row.leave != TLeave::kClose && row.leave != TLeave::kClickClose)
       want_messages = 1;
     EXPECT_EQ(focus, want_focus) << row.name;
     EXPECT_EQ(messages, want_messages)

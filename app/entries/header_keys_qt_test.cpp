@@ -40,7 +40,7 @@ struct TSample {
   const char* text;
   TTake take;
   const char* stored = nullptr;  // the column's value after a save
-  // A refusal: the messages it shows (a number field's only beeps), and what the field holds
+  // A refusal: the messages it shows, and what the field holds
   // after it when that is another value (nullptr: the value refused stays).
   std::size_t says = 1;
   const TSample* then = nullptr;
@@ -137,7 +137,7 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
                    {"verkehrt", "X", TTake::kRefused, nullptr, 1, &yes},
                    {"richtig", "N", TTake::kAccepted, "N"}}};
   };
-  // A number field refused beeps and holds 0.
+  // A number field refused says so and holds 0.
   const TSample zero{"0", "0,00", TTake::kSaveRefuses};
   // The fields in the order Tab goes through them.
   std::vector<TField> fields = {
@@ -186,7 +186,7 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
       {&h.EdStandgeld,
        "STANDGELD",
        {{"leer", "", TTake::kSaveRefuses, nullptr},
-        {"verkehrt", "abc", TTake::kRefused, nullptr, 0, &zero},
+        {"verkehrt", "abc", TTake::kRefused, nullptr, 1, &zero},
         {"richtig", "12,50", TTake::kAccepted, "12,5"}},
        false,
        nullptr,

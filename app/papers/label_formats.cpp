@@ -287,7 +287,7 @@ void TFAdrAufklFormat::EdCountExit(ui::TEdit& field) {
 }
 
 void TFAdrAufklFormat::EdTopBottomExit(ui::TEdit& field) {
-  if (FFn != nullptr) FFn->Zahl1Pruefen(field);
+  if (FFn != nullptr && !FFn->Zahl1Pruefen(field)) return;
   const double value = rtl::StrToFloatDef(field.Text(), 0);
   if (value < 0) {
     Note("Eingabewert darf nicht negativ sein");

@@ -91,6 +91,21 @@ TEST_F(LabelFormatsTest, CountsBelowOneAreRefused) {
   });
 }
 
+TEST_F(LabelFormatsTest, AMarginThatIsNoNumberIsRefusedOnce) {
+  InFormats([&] {
+    auto& f = adr_aufkl_format;
+    for (ui::TEdit* margin : {&f.EdRoben, &f.EdRunten, &f.EdRlinks, &f.EdRrechts}) {
+      driver.Type(*margin, "x");
+      driver.ExpectMessage("'x' ist kein gültiger Gleitkommawert");
+      driver.Leave(*margin);
+      EXPECT_TRUE(driver.PendingExpectations().empty()) << margin->Name();
+      EXPECT_EQ(margin->Text(), "0,0") << margin->Name();
+      EXPECT_EQ(f.ActiveControl(), margin) << margin->Name();
+      margin->SetText("0");
+    }
+  });
+}
+
 TEST_F(LabelFormatsTest, BackAppliesTheFormatToTheWindowsAndTheReports) {
   kw::TFStammdaten stammdaten;
   EXPECT_EQ(menu.LAdrAufklFormat.Caption(), "65,0 x 42,4");

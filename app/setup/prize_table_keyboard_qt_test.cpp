@@ -111,15 +111,19 @@ TEST_F(PrizeTableKeyboardQtTest, NamesAndValuesLeftOrSavedInEveryWay) {
           row.holds = before;
           row.messages = 0;
           switch (how) {
-            // Letters are refused where the field is left: it shows 0,00 and keeps the focus.
+            // Letters are refused where the field is left, with one message: it shows 0,00 and
+            // keeps the focus, and nothing is stored.
             case TWay::kTab:
               row.focus = letters ? field.edit.Name() : name_at(at + 1);
+              row.messages = letters ? 1 : 0;
               break;
             case TWay::kShiftTab:
               row.focus = letters ? field.edit.Name() : name_at(at - 1);
+              row.messages = letters ? 1 : 0;
               break;
             case TWay::kClickElsewhere:
               row.focus = letters ? field.edit.Name() : elsewhere.Name();
+              row.messages = letters ? 1 : 0;
               break;
             case TWay::kReturn:
               row.focus = field.edit.Name();
