@@ -44,8 +44,8 @@ TFKonda2::TFKonda2(TSqlExecutor& executor)
     EdWert.back()->SetHint("0 = Sachpreis");
     Place(*EdWert.back(), i, 2, 80);
     ui::TEdit& wert = *EdWert.back();
-    // Towards "Speichern" the save checks the value: a refused one gives its message there, from
-    // the keyboard and from a click alike, in place of a beep that drops the save.
+    // Towards "Speichern" the save checks the value: a refused one gives its one message there,
+    // from the keyboard and from a click alike.
     wert.OnExit = [this, &wert](ui::TObject&) {
       if (FocusingControl() != &BtnSpeichern && FFn) FFn->BetragPruefen(wert);
     };
