@@ -14,7 +14,7 @@
 #include "app/setup/department_window.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/qt_keyboard_table_support.h"
+#include "app/setup/setup_keyboard_rows.h"
 #endif
 
 namespace kw {
@@ -23,6 +23,7 @@ namespace {
 #ifdef KW_HAVE_QT
 class DepartmentKeyboardQtTest : public kwtest::TShowSuite {};
 
+using kwtest::TKind;
 using kwtest::TWay;
 
 TEST_F(DepartmentKeyboardQtTest, NumbersAndNamesLeftOrSavedInEveryWay) {
@@ -32,7 +33,8 @@ TEST_F(DepartmentKeyboardQtTest, NumbersAndNamesLeftOrSavedInEveryWay) {
   auto& w = window;
   const auto stored = [] {
     std::vector<std::string> cells;
-    for (const auto& line : Rows("select ABTNR, TEXT from ABTEILUNG where ZEILE in (6, 7) order by ZEILE"))
+    for (const auto& line :
+         Rows("select ABTNR, TEXT from ABTEILUNG where ZEILE in (6, 7) order by ZEILE"))
       for (const auto& cell : line) cells.push_back(cell);
     return kwtest::JoinCells(cells);
   };
@@ -42,33 +44,34 @@ TEST_F(DepartmentKeyboardQtTest, NumbersAndNamesLeftOrSavedInEveryWay) {
     Run("update ABTEILUNG set ABTNR = '6', TEXT = 'Bruteier' where ZEILE = 6");
     Run("update ABTEILUNG set ABTNR = '0', TEXT = '' where ZEILE = 7");
   };
-  enum class TKind { kLeftRefused, kSaveRefused, kValid };
-  struct TValue {
-    std::string typed;
-    TKind kind;
-  };
-  struct TField {
-    ui::TEdit& edit;
-    int column;  // of the stored cells
-    ui::TControl& previous;
-    ui::TControl& next;
-    std::vector<TValue> values;
-  };
-  const std::vector<TField> fields = {
+  // A number refused where it is left gives its message and keeps the focus.
+  const kwtest::TSaveWindow saving{w.BtnSpeichern, nullptr, nullptr, 1};
+  const std::vector<kwtest::TField> fields = {
       {*w.EdAbtNr[5],
        0,
        *w.EdAbtText[5],
        *w.EdAbtText[6],
-       {{"", TKind::kLeftRefused}, {"x", TKind::kLeftRefused}, {"1", TKind::kSaveRefused}, {"8", TKind::kValid}}},
-      {*w.EdAbtNr[6], 2, *w.EdAbtText[6], *w.EdAbtText[7], {{"x", TKind::kLeftRefused}, {"8", TKind::kValid}}},
-      {*w.EdAbtText[5], 1, *w.EdAbtNr[4], *w.EdAbtNr[5], {{"", TKind::kValid}, {"Eier", TKind::kValid}}},
+       {{"", TKind::kLeftRefused},
+        {"x", TKind::kLeftRefused},
+        {"1", TKind::kSaveRefused},
+        {"8", TKind::kValid}}},
+      {*w.EdAbtNr[6],
+       2,
+       *w.EdAbtText[6],
+       *w.EdAbtText[7],
+       {{"x", TKind::kLeftRefused}, {"8", TKind::kValid}}},
+      {*w.EdAbtText[5],
+       1,
+       *w.EdAbtNr[4],
+       *w.EdAbtNr[5],
+       {{"", TKind::kValid}, {"Eier", TKind::kValid}}},
       // A name needs a number.
       {*w.EdAbtText[6], 3, *w.EdAbtNr[5], *w.EdAbtNr[6], {{"Eier", TKind::kSaveRefused}}},
   };
   std::vector<kwtest::TKeyboardRow> rows;
-  for (const TField& field : fields) {
+  for (const kwtest::TField& field : fields) {
     ui::TEdit& elsewhere = &field.edit == w.EdAbtText[5].get() ? *w.EdAbtText[8] : *w.EdAbtText[5];
-    for (const TValue& value : field.values) {
+    for (const kwtest::TValue& value : field.values) {
       for (const TWay how : kwtest::kWays) {
         if (how == TWay::kAltCancel) continue;  // the window has no cancel
         kwtest::TKeyboardRow row;
@@ -80,38 +83,10 @@ TEST_F(DepartmentKeyboardQtTest, NumbersAndNamesLeftOrSavedInEveryWay) {
           qtfe::TypeAtKeyboard(typed);
           kwtest::Leave(how, elsewhere, w.BtnSpeichern);
         };
-        const bool left_refused = value.kind == TKind::kLeftRefused;
         std::vector<std::string> after = known;
         after[field.column] = value.typed;
-        row.holds = kwtest::JoinCells(known);
-        row.messages = 0;
-        switch (how) {
-          // A number refused where it is left gives its message and keeps the focus.
-          case TWay::kTab:
-          case TWay::kShiftTab:
-          case TWay::kClickElsewhere:
-            row.messages = left_refused ? 1 : 0;
-            row.focus = left_refused            ? field.edit.Name()
-                        : how == TWay::kTab      ? field.next.Name()
-                        : how == TWay::kShiftTab ? field.previous.Name()
-                                                 : elsewhere.Name();
-            break;
-          // Return clicks the default "Speichern" where the focus stands. A save from a field
-          // runs its check: whatever the field or the save refuses gives one message and
-          // stores nothing; a click that the field's refusal keeps from the button is no save.
-          case TWay::kReturn:
-          case TWay::kAltSave:
-          case TWay::kClickSave:
-            row.messages = value.kind == TKind::kValid ? 0 : 1;
-            row.focus = how == TWay::kClickSave && !left_refused ? w.BtnSpeichern.Name() : field.edit.Name();
-            if (value.kind == TKind::kValid) row.holds = kwtest::JoinCells(after);
-            break;
-          // "Ende" leaves without a save and without the field's check.
-          case TWay::kAltEnd:
-          case TWay::kAltCancel:
-            row.focus = "(zu)";
-            break;
-        }
+        kwtest::SetOutcome(row, saving, field, value, how, elsewhere, kwtest::JoinCells(known),
+                           kwtest::JoinCells(after));
         rows.push_back(row);
       }
     }

@@ -24,7 +24,16 @@ class FeesKeyboardQtTest : public kwtest::TShowSuite {};
 
 // The ways the window is left or saved from: it has no cancel, only "Speichern + Beenden" and
 // the title bar's close, and Escape does nothing.
-enum class TLeave { kTab, kShiftTab, kReturn, kClickElsewhere, kAltSave, kClickSave, kCloseBox, kEscape };
+enum class TLeave {
+  kTab,
+  kShiftTab,
+  kReturn,
+  kClickElsewhere,
+  kAltSave,
+  kClickSave,
+  kCloseBox,
+  kEscape
+};
 
 TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
   TFNR box;
@@ -32,10 +41,13 @@ TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
   TFKonda1 window(Executor());
   auto& w = window;
   const auto stored = [] {
-    return kwtest::JoinCells(Rows("select KAEFIG_DM, DIVK1_DM, PROV_TVK, KAEUFERNR from KONDA1").at(0));
+    return kwtest::JoinCells(
+        Rows("select KAEFIG_DM, DIVK1_DM, PROV_TVK, KAEUFERNR from KONDA1").at(0));
   };
   const std::vector<std::string> known = {"3", "4", "5", "12"};
-  const auto prepare = [] { Run("update KONDA1 set KAEFIG_DM = 3, DIVK1_DM = 4, PROV_TVK = 5, KAEUFERNR = 12"); };
+  const auto prepare = [] {
+    Run("update KONDA1 set KAEFIG_DM = 3, DIVK1_DM = 4, PROV_TVK = 5, KAEUFERNR = 12");
+  };
   struct TField {
     ui::TEdit& edit;
     int column;  // of the stored line
@@ -49,10 +61,15 @@ TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
       {w.Betrag("KAEFIG_DM"), 0, w.BtnOK, w.Betrag("VOLIERE_DM"), amounts},
       {w.Betrag("DIVK1_DM"), 1, w.Bezeichnung(1), w.Bezeichnung(2), amounts},
       {w.EdProvTVK, 2, w.EdAusnr, w.EdKatalogisiert, amounts},
-      {w.EdAusnr, 3, w.Betrag("JUG_KATALOG_DM"), w.EdProvTVK, {{"", "0"}, {"x1", ""}, {"77", "77"}}},
+      {w.EdAusnr,
+       3,
+       w.Betrag("JUG_KATALOG_DM"),
+       w.EdProvTVK,
+       {{"", "0"}, {"x1", ""}, {"77", "77"}}},
   };
-  const TLeave ways[] = {TLeave::kTab,     TLeave::kShiftTab,  TLeave::kReturn,   TLeave::kClickElsewhere,
-                         TLeave::kAltSave, TLeave::kClickSave, TLeave::kCloseBox, TLeave::kEscape};
+  const TLeave ways[] = {
+      TLeave::kTab,     TLeave::kShiftTab,  TLeave::kReturn,   TLeave::kClickElsewhere,
+      TLeave::kAltSave, TLeave::kClickSave, TLeave::kCloseBox, TLeave::kEscape};
   const char* const way_names[] = {"Tab",   "Shift+Tab",       "Return",    "Klick woanders",
                                    "Alt+S", "Klick Speichern", "Schließen", "Escape"};
   std::vector<kwtest::TKeyboardRow> rows;
@@ -68,14 +85,30 @@ TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
           edit.SetText("");
           qtfe::TypeAtKeyboard(value);
           switch (how) {
-            case TLeave::kTab: kwtest::Tab(); break;
-            case TLeave::kShiftTab: kwtest::ShiftTab(); break;
-            case TLeave::kReturn: kwtest::Return(); break;
-            case TLeave::kClickElsewhere: qtfe::MouseClick(elsewhere); break;
-            case TLeave::kAltSave: qtfe::PressAlt('s'); break;
-            case TLeave::kClickSave: qtfe::MouseClick(w.BtnOK); break;
-            case TLeave::kCloseBox: kwtest::CloseBox(w); break;
-            case TLeave::kEscape: kwtest::Escape(); break;
+            case TLeave::kTab:
+              kwtest::Tab();
+              break;
+            case TLeave::kShiftTab:
+              kwtest::ShiftTab();
+              break;
+            case TLeave::kReturn:
+              kwtest::Return();
+              break;
+            case TLeave::kClickElsewhere:
+              qtfe::MouseClick(elsewhere);
+              break;
+            case TLeave::kAltSave:
+              qtfe::PressAlt('s');
+              break;
+            case TLeave::kClickSave:
+              qtfe::MouseClick(w.BtnOK);
+              break;
+            case TLeave::kCloseBox:
+              kwtest::CloseBox(w);
+              break;
+            case TLeave::kEscape:
+              kwtest::Escape();
+              break;
           }
         };
         // Every close saves (the row's own close that ends it as well): a refused value keeps
@@ -88,13 +121,23 @@ TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
         // A refusal where the field is left is the warning sound with the focus kept; a save
         // asked from the field runs its check the same way.
         switch (how) {
-          case TLeave::kTab: row.focus = refused ? field.edit.Name() : field.next.Name(); break;
-          case TLeave::kShiftTab: row.focus = refused ? field.edit.Name() : field.previous.Name(); break;
-          case TLeave::kClickElsewhere: row.focus = refused ? field.edit.Name() : elsewhere.Name(); break;
+          case TLeave::kTab:
+            row.focus = refused ? field.edit.Name() : field.next.Name();
+            break;
+          case TLeave::kShiftTab:
+            row.focus = refused ? field.edit.Name() : field.previous.Name();
+            break;
+          case TLeave::kClickElsewhere:
+            row.focus = refused ? field.edit.Name() : elsewhere.Name();
+            break;
           case TLeave::kReturn:
-          case TLeave::kEscape: row.focus = field.edit.Name(); break;
+          case TLeave::kEscape:
+            row.focus = field.edit.Name();
+            break;
           case TLeave::kAltSave:
-          case TLeave::kClickSave: row.focus = refused ? field.edit.Name() : "(zu)"; break;
+          case TLeave::kClickSave:
+            row.focus = refused ? field.edit.Name() : "(zu)";
+            break;
           // The title bar's close goes through; a refused value is named and nothing stored.
           case TLeave::kCloseBox:
             row.focus = "(zu)";
