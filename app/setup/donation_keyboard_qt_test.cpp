@@ -44,31 +44,18 @@ TEST_F(DonationKeyboardQtTest, FieldsOfANewAndAClickedDonationLeftOrSavedInEvery
       Run("delete from ABWPREISGELD");
       if (existing)
         Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWBEZ, ABWWERT, ABWANZAHL, ABWPREISNRVON, "
-            "ABWPREISNRBIS, "
-            "ABWAUSNR, ABWSOVNR, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE) values (1, 'Spender', "
-            "'SZ', 3, 2, 7, 8, 0, "
-            "0, 'S', '000', '000', '000')");
+            "ABWPREISNRBIS, ABWAUSNR, ABWSOVNR, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE) "
+            "values (1, 'Spender', 'SZ', 3, 2, 7, 8, 0, 0, 'S', '000', '000', '000')");
     };
   };
   const std::vector<kwtest::TField> fields = {
-      // Leaving the short name brings its value from the prize table: 0 for an empty one.
-      {w.EdAbwBez,
-       1,
-       w.EdAbwText,
-       w.EdAbwWert,
-       {{"", TKind::kValid, ""}, {"SE", TKind::kValid, "SE"}}},
+      {w.EdAbwBez, 1, w.EdAbwText, w.EdAbwWert, kwtest::ShortNameValues()},
       {w.EdAbwWert,
        2,
        w.EdAbwBez,
        w.EdAbwAnzahl,
        {{"", TKind::kValid, "0"}, {"x", TKind::kLeftRefused, ""}, {"2,5", TKind::kValid, "2,5"}}},
-      {w.EdAbwAnzahl,
-       3,
-       w.EdAbwWert,
-       w.EdAbwPreisNrvon,
-       {{"x", TKind::kLeftRefused, ""},
-        {"-1", TKind::kSaveRefused, ""},
-        {"4", TKind::kValid, "4"}}},
+      {w.EdAbwAnzahl, 3, w.EdAbwWert, w.EdAbwPreisNrvon, kwtest::PiecesValues()},
       {w.EdAbwPreisNrvon,
        4,
        w.EdAbwAnzahl,

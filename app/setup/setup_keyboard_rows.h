@@ -26,6 +26,16 @@ struct TField {
   std::vector<TValue> values;
 };
 
+// The values of the two donation windows' fields: the short name, whose leaving brings its
+// value from the prize table (0 for an empty one, 5 for "SE" in the tables' prize table), and
+// the pieces, which the save refuses below 0.
+inline std::vector<TValue> ShortNameValues() {
+  return {{"", TKind::kValid, ""}, {"SE", TKind::kValid, "SE"}};
+}
+inline std::vector<TValue> PiecesValues() {
+  return {{"x", TKind::kLeftRefused}, {"-1", TKind::kSaveRefused}, {"4", TKind::kValid, "4"}};
+}
+
 // Stored lines as one text: "|" between cells, "/" between lines.
 template <class TLines>
 std::string JoinLines(const TLines& lines) {

@@ -25,7 +25,6 @@ namespace {
 #ifdef KW_HAVE_QT
 class SpecialClubDonationKeyboardQtTest : public kwtest::TShowSuite {};
 
-using kwtest::TKind;
 using kwtest::TWay;
 
 TEST_F(SpecialClubDonationKeyboardQtTest,
@@ -57,26 +56,14 @@ TEST_F(SpecialClubDonationKeyboardQtTest,
       Run("delete from ABWPREISGELD");
       if (existing)
         Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWBEZ, ABWWERT, ABWANZAHL, ABWPREISNRVON, "
-            "ABWPREISNRBIS, "
-            "ABWAUSNR, ABWSOVNR, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWTEXT) values (1, 'SV "
-            "der Italiener', "
-            "'SZ', 3, 2, 0, 0, 0, 101, 'S', '040', '000', '000', 'Zwerghühner')");
+            "ABWPREISNRBIS, ABWAUSNR, ABWSOVNR, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE, ABWTEXT) "
+            "values (1, 'SV der Italiener', 'SZ', 3, 2, 0, 0, 0, 101, 'S', '040', '000', '000', "
+            "'Zwerghühner')");
     };
   };
   const std::vector<kwtest::TField> fields = {
-      // Leaving the short name brings its value from the prize table: 0 for an empty one.
-      {w.EdAbwBez,
-       0,
-       w.EdAbwText,
-       w.EdAbwPreisNrvon,
-       {{"", TKind::kValid, ""}, {"SE", TKind::kValid, "SE"}}},
-      {w.EdAbwAnzahl,
-       2,
-       w.EdAbwWert,
-       w.BtnStiftVW,
-       {{"x", TKind::kLeftRefused, ""},
-        {"-1", TKind::kSaveRefused, ""},
-        {"4", TKind::kValid, "4"}}},
+      {w.EdAbwBez, 0, w.EdAbwText, w.EdAbwPreisNrvon, kwtest::ShortNameValues()},
+      {w.EdAbwAnzahl, 2, w.EdAbwWert, w.BtnStiftVW, kwtest::PiecesValues()},
   };
   std::vector<kwtest::TKeyboardRow> rows;
   for (bool existing : {false, true}) {
@@ -98,7 +85,7 @@ TEST_F(SpecialClubDonationKeyboardQtTest,
           row.name = std::string(existing ? "geklickt, " : "neu, ") + field.edit.Name() + " \"" +
                      value.typed + "\", " + kwtest::WayName(how);
           row.prepare = prepare_for(existing);
-          row.act = [&, &edit = field.edit, &elsewhere, typed = value.typed, how, existing] {
+          row.act = [&, &edit = field.edit, typed = value.typed, how, existing] {
             qtfe::WhenShown(clubs, [&clubs] { qtfe::MouseClickCell(clubs.DBGrid1, 0, 0); });
             qtfe::MouseClick(w.BtnSVSuchen);
             if (existing) {
