@@ -85,6 +85,107 @@ TEST_F(ShowDataKeyboardQtTest, TheDatesLeftOrSavedInEveryWay) {
   }
   kwtest::RunKeyboardTable(window, rows, stored, [&w] { w.Close(); });
 }
+
+// A new show: the default name and no dates. Each refusal gives one message, whichever way the
+// field is left or the save asked; the title bar's close warns about the default name alone.
+TEST_F(ShowDataKeyboardQtTest, ANewShowsNameAndDateGiveOneMessagePerRefusal) {
+  TFNR box;
+  TFFn fn;
+  TFKonda4 window(Executor());
+  auto& w = window;
+  const auto stored = [] {
+    return kwtest::JoinCells(Rows("select AUSSTELLUNG, ZEITRAUM from KONDA4").at(0));
+  };
+  const std::string fresh = "Name der Ausstellung|";
+  const auto prepare = [] {
+    Run("update KONDA4 set AUSSTELLUNG = 'Name der Ausstellung', ZEITRAUM = ''");
+  };
+  enum class TLeave { kTab, kReturn, kClickElsewhere, kAltSave, kClickSave, kCloseBox };
+  const std::pair<TLeave, const char*> ways[] = {{TLeave::kTab, "Tab"},
+                                                 {TLeave::kReturn, "Return"},
+                                                 {TLeave::kClickElsewhere, "Klick woanders"},
+                                                 {TLeave::kAltSave, "Alt+S"},
+                                                 {TLeave::kClickSave, "Klick Speichern"},
+                                                 {TLeave::kCloseBox, "Schließen"}};
+  struct TField {
+    ui::TEdit& edit;
+    ui::TEdit& next;
+    std::vector<std::pair<std::string, bool>> values;  // text, refused where it is left
+  };
+  const std::vector<TField> fields = {
+      {w.EdAusstellung,
+       w.EdVeranstalter,
+       {{"Name der Ausstellung", true}, {"a:b", true}, {"Kreisschau", false}}},
+      {w.EdTerminvon, w.EdTerminbis, {{"", true}, {"031126", false}}},
+  };
+  std::vector<kwtest::TKeyboardRow> rows;
+  for (const TField& field : fields) {
+    const bool name = &field.edit == &w.EdAusstellung;
+    ui::TEdit& elsewhere = w.EdAusstellungsort;
+    for (const auto& [value, refused] : field.values) {
+      for (const auto& [how, way] : ways) {
+        kwtest::TKeyboardRow row;
+        row.name = field.edit.Name() + " \"" + value + "\", " + way;
+        row.prepare = prepare;
+        row.act = [&w, &edit = field.edit, &elsewhere, value = value, how = how, name] {
+          // The default name keeps the focus until it is changed.
+          if (!name) qtfe::TypeAtKeyboard("Kreisschau");
+          qtfe::MouseClick(edit);
+          edit.SetText("");
+          qtfe::TypeAtKeyboard(value);
+          switch (how) {
+            case TLeave::kTab:
+              kwtest::Tab();
+              break;
+            case TLeave::kReturn:
+              kwtest::Return();
+              break;
+            case TLeave::kClickElsewhere:
+              qtfe::MouseClick(elsewhere);
+              break;
+            case TLeave::kAltSave:
+              qtfe::PressAlt('s');
+              break;
+            case TLeave::kClickSave:
+              qtfe::MouseClick(w.BtnOK);
+              break;
+            case TLeave::kCloseBox:
+              kwtest::CloseBox(w);
+              break;
+          }
+        };
+        // Nothing is saved: the name or a date is missing.
+        row.holds = fresh;
+        row.messages = 1;
+        switch (how) {
+          case TLeave::kTab:
+          case TLeave::kClickElsewhere:
+            row.messages = refused ? 1 : 0;
+            row.focus = refused               ? field.edit.Name()
+                        : how == TLeave::kTab ? field.next.Name()
+                                              : elsewhere.Name();
+            break;
+          // A save from the name checks it first; then the first missing date is asked for.
+          case TLeave::kClickSave:
+          case TLeave::kReturn:
+          case TLeave::kAltSave:
+            row.focus = refused && (name || how == TLeave::kClickSave) ? field.edit.Name()
+                        : !name && !value.empty()                      ? w.EdTerminbis.Name()
+                                                                       : w.EdTerminvon.Name();
+            break;
+          // The close goes through: only the default name is warned about.
+          case TLeave::kCloseBox:
+            row.focus = "(zu)";
+            row.messages = name && value == "Name der Ausstellung" ? 1 : 0;
+            break;
+        }
+        rows.push_back(row);
+      }
+    }
+  }
+  // Closed by the title bar, the window warns of the default name there and then.
+  kwtest::RunKeyboardTable(window, rows, stored, [&w] { kwtest::CloseBox(w); });
+}
 #endif
 
 }  // namespace
