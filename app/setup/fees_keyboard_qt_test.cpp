@@ -13,7 +13,7 @@
 #include "app/setup/fees_window.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/qt_keyboard_table_support.h"
+#include "app/setup/setup_keyboard_rows.h"
 #endif
 
 namespace kw {
@@ -22,18 +22,7 @@ namespace {
 #ifdef KW_HAVE_QT
 class FeesKeyboardQtTest : public kwtest::TShowSuite {};
 
-// The ways the window is left or saved from: it has no cancel, only "Speichern + Beenden" and
-// the title bar's close, and Escape does nothing.
-enum class TLeave {
-  kTab,
-  kShiftTab,
-  kReturn,
-  kClickElsewhere,
-  kAltSave,
-  kClickSave,
-  kCloseBox,
-  kEscape
-};
+using kwtest::TExit;
 
 TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
   TFNR box;
@@ -67,49 +56,19 @@ TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
        w.EdProvTVK,
        {{"", "0"}, {"x1", ""}, {"77", "77"}}},
   };
-  const TLeave ways[] = {
-      TLeave::kTab,     TLeave::kShiftTab,  TLeave::kReturn,   TLeave::kClickElsewhere,
-      TLeave::kAltSave, TLeave::kClickSave, TLeave::kCloseBox, TLeave::kEscape};
-  const char* const way_names[] = {"Tab",   "Shift+Tab",       "Return",    "Klick woanders",
-                                   "Alt+S", "Klick Speichern", "Schließen", "Escape"};
   std::vector<kwtest::TKeyboardRow> rows;
   for (const TField& field : fields) {
     ui::TEdit& elsewhere = &field.edit == &w.EdAusnr ? w.Betrag("KAEFIG_DM") : w.EdAusnr;
     for (const auto& [value, saved] : field.values) {
-      for (const TLeave how : ways) {
+      for (const TExit how : kwtest::kExits) {
         kwtest::TKeyboardRow row;
-        row.name = field.edit.Name() + " \"" + value + "\", " + way_names[static_cast<int>(how)];
+        row.name = field.edit.Name() + " \"" + value + "\", " + kwtest::ExitName(how);
         row.prepare = prepare;
         row.act = [&w, &edit = field.edit, &elsewhere, value = value, how] {
           qtfe::MouseClick(edit);
           edit.SetText("");
           qtfe::TypeAtKeyboard(value);
-          switch (how) {
-            case TLeave::kTab:
-              kwtest::Tab();
-              break;
-            case TLeave::kShiftTab:
-              kwtest::ShiftTab();
-              break;
-            case TLeave::kReturn:
-              kwtest::Return();
-              break;
-            case TLeave::kClickElsewhere:
-              qtfe::MouseClick(elsewhere);
-              break;
-            case TLeave::kAltSave:
-              qtfe::PressAlt('s');
-              break;
-            case TLeave::kClickSave:
-              qtfe::MouseClick(w.BtnOK);
-              break;
-            case TLeave::kCloseBox:
-              kwtest::CloseBox(w);
-              break;
-            case TLeave::kEscape:
-              kwtest::Escape();
-              break;
-          }
+          kwtest::Leave(how, w, elsewhere, w.BtnOK);
         };
         // Every close saves (the row's own close that ends it as well): a refused value keeps
         // the row as it was, a taken one is stored as its field shows it.
@@ -121,25 +80,25 @@ TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
         // A refusal where the field is left is the warning sound with the focus kept; a save
         // asked from the field runs its check the same way.
         switch (how) {
-          case TLeave::kTab:
+          case TExit::kTab:
             row.focus = refused ? field.edit.Name() : field.next.Name();
             break;
-          case TLeave::kShiftTab:
+          case TExit::kShiftTab:
             row.focus = refused ? field.edit.Name() : field.previous.Name();
             break;
-          case TLeave::kClickElsewhere:
+          case TExit::kClickElsewhere:
             row.focus = refused ? field.edit.Name() : elsewhere.Name();
             break;
-          case TLeave::kReturn:
-          case TLeave::kEscape:
+          case TExit::kReturn:
+          case TExit::kEscape:
             row.focus = field.edit.Name();
             break;
-          case TLeave::kAltSave:
-          case TLeave::kClickSave:
+          case TExit::kAltSave:
+          case TExit::kClickSave:
             row.focus = refused ? field.edit.Name() : "(zu)";
             break;
           // The title bar's close goes through; a refused value is named and nothing stored.
-          case TLeave::kCloseBox:
+          case TExit::kCloseBox:
             row.focus = "(zu)";
             row.messages = refused ? 1 : 0;
             break;

@@ -11,6 +11,56 @@
 
 namespace kwtest {
 
+// The ways a field is left or saved from in a window that saves with "Speichern + Beenden"
+// (Alt+S) and has no cancel: the title bar's close among them; Escape does nothing there.
+enum class TExit {
+  kTab,
+  kShiftTab,
+  kReturn,
+  kClickElsewhere,
+  kAltSave,
+  kClickSave,
+  kCloseBox,
+  kEscape
+};
+inline constexpr TExit kExits[] = {
+    TExit::kTab,     TExit::kShiftTab,  TExit::kReturn,   TExit::kClickElsewhere,
+    TExit::kAltSave, TExit::kClickSave, TExit::kCloseBox, TExit::kEscape};
+inline std::string ExitName(TExit how) {
+  const char* const names[] = {"Tab",   "Shift+Tab",       "Return",    "Klick woanders",
+                               "Alt+S", "Klick Speichern", "Schließen", "Escape"};
+  return names[static_cast<int>(how)];
+}
+// Does it at the keyboard or with the mouse: `elsewhere` is the control a click away goes to.
+inline void Leave(TExit how, ui::TForm& window, ui::TControl& elsewhere, ui::TControl& save) {
+  switch (how) {
+    case TExit::kTab:
+      Tab();
+      break;
+    case TExit::kShiftTab:
+      ShiftTab();
+      break;
+    case TExit::kReturn:
+      Return();
+      break;
+    case TExit::kClickElsewhere:
+      qtfe::MouseClick(elsewhere);
+      break;
+    case TExit::kAltSave:
+      qtfe::PressAlt('s');
+      break;
+    case TExit::kClickSave:
+      qtfe::MouseClick(save);
+      break;
+    case TExit::kCloseBox:
+      CloseBox(window);
+      break;
+    case TExit::kEscape:
+      Escape();
+      break;
+  }
+}
+
 // Where a value is refused: where its field is left, by the save, or nowhere.
 enum class TKind { kLeftRefused, kSaveRefused, kValid };
 struct TValue {

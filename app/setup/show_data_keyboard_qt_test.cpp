@@ -12,15 +12,22 @@
 #include "app/setup/show_data_window.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/qt_keyboard_table_support.h"
+#include "app/setup/setup_keyboard_rows.h"
 #endif
 
 namespace kw {
 namespace {
 
 #ifdef KW_HAVE_QT
-class ShowDataKeyboardQtTest : public kwtest::TShowSuite {};
+class ShowDataKeyboardQtTest : public kwtest::TShowSuite {
+ protected:
+  // The show's name and dates as stored.
+  static std::string Stored() {
+    return kwtest::JoinCells(Rows("select AUSSTELLUNG, ZEITRAUM from KONDA4").at(0));
+  }
+};
 
+using kwtest::TExit;
 using kwtest::TWay;
 
 TEST_F(ShowDataKeyboardQtTest, TheDatesLeftOrSavedInEveryWay) {
@@ -28,9 +35,6 @@ TEST_F(ShowDataKeyboardQtTest, TheDatesLeftOrSavedInEveryWay) {
   TFFn fn;
   TFKonda4 window(Executor());
   auto& w = window;
-  const auto stored = [] {
-    return kwtest::JoinCells(Rows("select AUSSTELLUNG, ZEITRAUM from KONDA4").at(0));
-  };
   const std::string known = "Kreisschau|01.11.2026-02.11.2026";
   const auto prepare = [] {
     Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau', ZEITRAUM = '01.11.2026-02.11.2026'");
@@ -83,7 +87,7 @@ TEST_F(ShowDataKeyboardQtTest, TheDatesLeftOrSavedInEveryWay) {
       }
     }
   }
-  kwtest::RunKeyboardTable(window, rows, stored, [&w] { w.Close(); });
+  kwtest::RunKeyboardTable(window, rows, Stored, [&w] { w.Close(); });
 }
 
 // A new show: the default name and no dates. Each refusal gives one message, whichever way the
@@ -93,20 +97,10 @@ TEST_F(ShowDataKeyboardQtTest, ANewShowsNameAndDateGiveOneMessagePerRefusal) {
   TFFn fn;
   TFKonda4 window(Executor());
   auto& w = window;
-  const auto stored = [] {
-    return kwtest::JoinCells(Rows("select AUSSTELLUNG, ZEITRAUM from KONDA4").at(0));
-  };
   const std::string fresh = "Name der Ausstellung|";
   const auto prepare = [] {
     Run("update KONDA4 set AUSSTELLUNG = 'Name der Ausstellung', ZEITRAUM = ''");
   };
-  enum class TLeave { kTab, kReturn, kClickElsewhere, kAltSave, kClickSave, kCloseBox };
-  const std::pair<TLeave, const char*> ways[] = {{TLeave::kTab, "Tab"},
-                                                 {TLeave::kReturn, "Return"},
-                                                 {TLeave::kClickElsewhere, "Klick woanders"},
-                                                 {TLeave::kAltSave, "Alt+S"},
-                                                 {TLeave::kClickSave, "Klick Speichern"},
-                                                 {TLeave::kCloseBox, "Schließen"}};
   struct TField {
     ui::TEdit& edit;
     ui::TEdit& next;
@@ -123,68 +117,53 @@ TEST_F(ShowDataKeyboardQtTest, ANewShowsNameAndDateGiveOneMessagePerRefusal) {
     const bool name = &field.edit == &w.EdAusstellung;
     ui::TEdit& elsewhere = w.EdAusstellungsort;
     for (const auto& [value, refused] : field.values) {
-      for (const auto& [how, way] : ways) {
+      for (const TExit how : kwtest::kExits) {
+        if (how == TExit::kShiftTab || how == TExit::kEscape) continue;
         kwtest::TKeyboardRow row;
-        row.name = field.edit.Name() + " \"" + value + "\", " + way;
+        row.name = field.edit.Name() + " \"" + value + "\", " + kwtest::ExitName(how);
         row.prepare = prepare;
-        row.act = [&w, &edit = field.edit, &elsewhere, value = value, how = how, name] {
+        row.act = [&w, &edit = field.edit, &elsewhere, value = value, how, name] {
           // The default name keeps the focus until it is changed.
           if (!name) qtfe::TypeAtKeyboard("Kreisschau");
           qtfe::MouseClick(edit);
           edit.SetText("");
           qtfe::TypeAtKeyboard(value);
-          switch (how) {
-            case TLeave::kTab:
-              kwtest::Tab();
-              break;
-            case TLeave::kReturn:
-              kwtest::Return();
-              break;
-            case TLeave::kClickElsewhere:
-              qtfe::MouseClick(elsewhere);
-              break;
-            case TLeave::kAltSave:
-              qtfe::PressAlt('s');
-              break;
-            case TLeave::kClickSave:
-              qtfe::MouseClick(w.BtnOK);
-              break;
-            case TLeave::kCloseBox:
-              kwtest::CloseBox(w);
-              break;
-          }
+          kwtest::Leave(how, w, elsewhere, w.BtnOK);
         };
         // Nothing is saved: the name or a date is missing.
         row.holds = fresh;
         row.messages = 1;
         switch (how) {
-          case TLeave::kTab:
-          case TLeave::kClickElsewhere:
+          case TExit::kTab:
+          case TExit::kClickElsewhere:
             row.messages = refused ? 1 : 0;
-            row.focus = refused               ? field.edit.Name()
-                        : how == TLeave::kTab ? field.next.Name()
-                                              : elsewhere.Name();
+            row.focus = refused              ? field.edit.Name()
+                        : how == TExit::kTab ? field.next.Name()
+                                             : elsewhere.Name();
             break;
           // A save from the name checks it first; then the first missing date is asked for.
-          case TLeave::kClickSave:
-          case TLeave::kReturn:
-          case TLeave::kAltSave:
-            row.focus = refused && (name || how == TLeave::kClickSave) ? field.edit.Name()
-                        : !name && !value.empty()                      ? w.EdTerminbis.Name()
-                                                                       : w.EdTerminvon.Name();
+          case TExit::kClickSave:
+          case TExit::kReturn:
+          case TExit::kAltSave:
+            row.focus = refused && (name || how == TExit::kClickSave) ? field.edit.Name()
+                        : !name && !value.empty()                     ? w.EdTerminbis.Name()
+                                                                      : w.EdTerminvon.Name();
             break;
           // The close goes through: only the default name is warned about.
-          case TLeave::kCloseBox:
+          case TExit::kCloseBox:
             row.focus = "(zu)";
             row.messages = name && value == "Name der Ausstellung" ? 1 : 0;
             break;
+          case TExit::kShiftTab:
+          case TExit::kEscape:
+            break;  // not walked here
         }
         rows.push_back(row);
       }
     }
   }
   // Closed by the title bar, the window warns of the default name there and then.
-  kwtest::RunKeyboardTable(window, rows, stored, [&w] { kwtest::CloseBox(w); });
+  kwtest::RunKeyboardTable(window, rows, Stored, [&w] { kwtest::CloseBox(w); });
 }
 #endif
 
