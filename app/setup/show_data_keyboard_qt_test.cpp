@@ -90,6 +90,45 @@ TEST_F(ShowDataKeyboardQtTest, TheDatesLeftOrSavedInEveryWay) {
   kwtest::RunKeyboardTable(window, rows, Stored, [&w] { w.Close(); });
 }
 
+// The organiser's IBAN, wrong and right, in a show whose data are set: a wrong one is warned
+// about once, whichever way the field is left or the save asked, and stored as typed.
+TEST_F(ShowDataKeyboardQtTest, TheIbanWarnedAboutOnceAndStoredInEveryWay) {
+  TFNR box;
+  TFFn fn;
+  TFKonda4 window(Executor());
+  auto& w = window;
+  const auto stored = [] { return Value("select IBAN from KONDA4"); };
+  const auto prepare = [] {
+    Run("update KONDA4 set AUSSTELLUNG = 'Kreisschau', ZEITRAUM = '01.11.2026-02.11.2026', IBAN = "
+        "''");
+  };
+  const std::pair<std::string, bool> values[] = {{"DE00370400440532013000", true},
+                                                 {"DE89370400440532013000", false}};
+  std::vector<kwtest::TKeyboardRow> rows;
+  for (const auto& [value, wrong] : values) {
+    for (const TExit how : kwtest::kExits) {
+      if (how == TExit::kShiftTab || how == TExit::kEscape) continue;  // as Tab; nothing
+      kwtest::TKeyboardRow row;
+      row.name = "EdIBAN \"" + value + "\", " + kwtest::ExitName(how);
+      row.prepare = prepare;
+      row.act = [&w, value = value, how] {
+        qtfe::MouseClick(w.EdIBAN);
+        qtfe::TypeAtKeyboard(value);
+        kwtest::Leave(how, w, w.EdAusstellungsort, w.BtnOK);
+      };
+      const bool saves =
+          how == TExit::kReturn || how == TExit::kAltSave || how == TExit::kClickSave;
+      row.messages = wrong && how != TExit::kCloseBox ? 1 : 0;
+      row.focus = saves || how == TExit::kCloseBox ? "(zu)"
+                  : how == TExit::kTab             ? w.EdBIC.Name()
+                                                   : w.EdAusstellungsort.Name();
+      row.holds = saves ? value : "";
+      rows.push_back(row);
+    }
+  }
+  kwtest::RunKeyboardTable(window, rows, stored, [&w] { w.Close(); });
+}
+
 // A new show: the default name and no dates. Each refusal gives one message, whichever way the
 // field is left or the save asked; the title bar's close warns about the default name alone.
 TEST_F(ShowDataKeyboardQtTest, ANewShowsNameAndDateGiveOneMessagePerRefusal) {

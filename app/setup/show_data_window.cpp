@@ -180,6 +180,9 @@ void TFKonda4::BtnOKClick() {
   EdAusstellungExit();
   if (!FNameOK) return EdAusstellung.SetFocus();
 
+  // A save from the IBAN or the creditor field (Return, Alt+S) warns of a wrong IBAN as leaving
+  // the field does; the IBAN is saved all the same.
+  if (ActiveControl() == &EdIBAN || ActiveControl() == &EdGlaeubID) EdIBANExit();
   TColumnValues row;
   for (auto& [column, field] : Fields()) row[column] = field->Text();
   row["ZEITRAUM"] = EdTerminvon.Text() + "-" + EdTerminbis.Text();
