@@ -54,6 +54,17 @@ void TDonationFields::Show(const TDonation& donation) {
   bis_.SetText(rtl::IntToStr(donation.number_to));
 }
 
+void TDonationFields::LeaveForSave(const ui::TControl* focused) {
+  double amount = 0;
+  int whole = 0;
+  const auto readable = [&](const ui::TEdit& e) {
+    if (&e == &bez_ || e.Text().empty()) return true;
+    return &e == &wert_ ? rtl::TryStrToFloat(e.Text(), amount) : rtl::TryStrToInt(e.Text(), whole);
+  };
+  for (ui::TEdit* e : {&bez_, &wert_, &anzahl_, &von_, &bis_})
+    if (e == focused && e->OnExit && readable(*e)) e->OnExit(*e);
+}
+
 void TDonationFields::Read(TDonation& donation) const {
   const auto whole = [](const ui::TEdit& e) { return e.Text().empty() ? 0 : rtl::StrToInt(e.Text()); };
   donation.short_name = bez_.Text();

@@ -24,6 +24,10 @@ class TDonationFields {
   // Short name empty, value "0", pieces "1", numbers "0".
   void Reset();
   void Show(const TDonation& donation);
+  // A save asked at the keyboard (Return, Alt+S) from the field `focused` leaves it first, as a
+  // click on "Speichern" does: the short name's lookup or the number's check runs. A number that
+  // cannot be read is left as typed, for the save to refuse with its message.
+  void LeaveForSave(const ui::TControl* focused);
   // Reads the fields into `donation`; raises the platform's conversion error for a bad number.
   void Read(TDonation& donation) const;
   // Shows what keeps the donation from being stored (DonationProblem) and goes to the pieces;

@@ -115,6 +115,7 @@ void TFAbwPreisgeld::BtnStiftVWClick() {
 }
 
 void TFAbwPreisgeld::BtnSpeichernClick() {
+  fields_.LeaveForSave(ActiveControl());
   try {
     // A changed donation starts from its stored use, so that a save without a pick keeps it.
     TDonation d = FAbwID > 0 && stored_ ? *stored_ : TDonation{};

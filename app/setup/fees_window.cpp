@@ -8,6 +8,7 @@
 #include "app/setup/setup_rules.h"
 #include "app/setup/setup_window_support.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/float_format.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
@@ -170,6 +171,9 @@ void TFKonda1::FormShow() {
     for (int i = 1; i <= 10; ++i) Bezeichnung(i).SetText(fees["DIVK" + std::to_string(i) + "_TEXT"]);
     EdAusnr.SetText(rtl::IntToStr(rtl::StrToIntDef(fees["KAEUFERNR"], 0)));
     EdKatalogisiert.SetText(fees["KATALOGISIERT"]);
+    loaded_texts_.clear();
+    for (auto& [column, field] : amounts_) loaded_texts_[field] = field->Text();
+    loaded_texts_[&EdAusnr] = EdAusnr.Text();
     loaded_ = true;
   } catch (const std::exception& error) {
     ShowWriteError(error);
@@ -181,11 +185,24 @@ void TFKonda1::FormClose() {
   // Fields that were never filled from the row must not overwrite it.
   if (!loaded_) return;
   try {
+    // A text as loaded is written back as it was; a changed one only as its field's check takes it.
+    const auto checked = [this](const ui::TEdit& field) {
+      const std::string& text = field.Text();
+      if (text == loaded_texts_[&field]) return text;
+      const bool buyer = &field == &EdAusnr;
+      const auto shown = buyer ? BuyerNumberCheck(text) : kw::VK2NK2(text);
+      if (shown) return *shown;
+      // No number, or one too large for its column: the platform's conversion message.
+      buyer ? static_cast<void>(rtl::StrToInt(text)) : static_cast<void>(AmountOfField(text));
+      throw rtl::EConvertError(buyer ? "Die Käufer-Nummer " + text + " ist zu groß (höchstens 9999)"
+                                     : "Der Betrag " + text + " ist zu groß (höchstens 99)");
+    };
     std::map<std::string, double> amounts;
-    for (const auto& [column, field] : amounts_) amounts[column] = AmountOfField(field->Text());
+    for (const auto& [column, field] : amounts_) amounts[column] = AmountOfField(checked(*field));
     TColumnValues texts;
     for (int i = 1; i <= 10; ++i) texts["DIVK" + std::to_string(i) + "_TEXT"] = Bezeichnung(i).Text();
-    texts["KAEUFERNR"] = rtl::IntToStr(EdAusnr.Text().empty() ? 0 : rtl::StrToInt(EdAusnr.Text()));
+    const std::string buyer = checked(EdAusnr);
+    texts["KAEUFERNR"] = rtl::IntToStr(buyer.empty() ? 0 : rtl::StrToInt(buyer));
     texts["KATALOGISIERT"] = EdKatalogisiert.Text();
     store_.SaveFees(amounts, texts);
   } catch (const std::exception& error) {
@@ -194,21 +211,35 @@ void TFKonda1::FormClose() {
   }
 }
 
-void TFKonda1::VK2NK2(ui::TEdit& field) {
-  const auto shown = kw::VK2NK2(field.Text());
-  if (shown) return field.SetText(*shown);
+void TFKonda1::BtnOKClick() {
+  // At the keyboard the save is asked from the field that keeps the focus: its check runs as
+  // a click on the button runs it by leaving the field.
+  if (ui::TEdit* field = CheckedField(ActiveControl()); field && !Accepts(*field)) return;
+  Close();
+}
+
+ui::TEdit* TFKonda1::CheckedField(ui::TControl* control) {
+  if (control == &EdAusnr) return &EdAusnr;
+  for (auto& [column, field] : amounts_)
+    if (field == control) return field;
+  return nullptr;
+}
+
+bool TFKonda1::Accepts(ui::TEdit& field) {
+  const auto shown = &field == &EdAusnr ? BuyerNumberCheck(field.Text()) : kw::VK2NK2(field.Text());
+  if (shown) {
+    field.SetText(*shown);
+    return true;
+  }
   ui::Beep();
   field.SetFocus();
   field.SelectAll();
+  return false;
 }
 
-void TFKonda1::EdAusnrExit() {
-  const auto shown = BuyerNumberCheck(EdAusnr.Text());
-  if (shown) return EdAusnr.SetText(*shown);
-  ui::Beep();
-  EdAusnr.SetFocus();
-  EdAusnr.SelectAll();
-}
+void TFKonda1::VK2NK2(ui::TEdit& field) { Accepts(field); }
+
+void TFKonda1::EdAusnrExit() { Accepts(EdAusnr); }
 
 void TFKonda1::EdKatalogisiertEnter() { EdKatalogisiert.SetColor(ui::clWindow); }
 

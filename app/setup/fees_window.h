@@ -3,8 +3,11 @@
 // (only the first five shown; the hidden ones are written back as loaded), the commission on
 // animal sales, the next buyer number and the catalogued flag.
 //
-// The row is saved whenever the window closes. An amount that cannot be read at that moment is
-// shown with the platform's conversion message and the row keeps its previous values.
+// The row is saved whenever the window closes. A field changed since loading is saved through
+// its check: when it refuses the text (an amount that cannot be read or lies above 99, a buyer
+// number that is not one), the platform's conversion message names it and the row keeps its
+// previous values. "Speichern + Beenden" asked from a field runs that field's check first and
+// stays in the field it refuses.
 #pragma once
 
 #include <map>
@@ -51,7 +54,7 @@ class TFKonda1 : public ui::TForm {
 
   void FormShow();
   void FormClose();
-  void BtnOKClick() { Close(); }
+  void BtnOKClick();
   void VK2NK2(ui::TEdit& field);
   void EdAusnrExit();
   void EdKatalogisiertEnter();
@@ -63,7 +66,14 @@ class TFKonda1 : public ui::TForm {
  private:
   ui::TEdit& AmountField(ui::TWinControl& group, int row, const std::string& column, const std::string& name,
                          const std::string& caption);
+  // The amount fields and the buyer number: their check on leaving or saving, with the warning
+  // sound and the focus back in the field when it refuses; true when the field takes its text.
+  bool Accepts(ui::TEdit& field);
+  // The checked field among `control`'s, or nullptr.
+  ui::TEdit* CheckedField(ui::TControl* control);
   std::vector<std::unique_ptr<ui::TControl>> own_;
+  // What each checked field showed after loading.
+  std::map<const ui::TEdit*, std::string> loaded_texts_;
   std::map<std::string, ui::TEdit*> amounts_;
   std::vector<ui::TEdit*> names_;
   TShowSetupStore store_;

@@ -47,6 +47,11 @@ TFKonda3::TFKonda3(TSqlExecutor& executor) : ui::TForm("FKonda3"), store_(execut
   GrdRassen.OnClick = [this](ui::TObject&) { GrdRassenClick(); };
   GrdRassen.OnDblClick = [this](ui::TObject&) { GrdRassenClick(); };
   BtnLoeschen.OnClick = [this](ui::TObject&) { BtnLoeschenClick(); };
+  // "Löschen" is for the clicked breed while the search field shows its name: a text typed over
+  // it names another breed, or none.
+  EdRassetext.OnChange = [this](ui::TObject&) {
+    BtnLoeschen.SetEnabled(!clicked_name_.empty() && EdRassetext.Text() == clicked_name_);
+  };
   BtnEnde.OnClick = [this](ui::TObject&) { BtnEndeClick(); };
   OnShow = [this](ui::TObject&) { FormShow(); };
   if (!FKonda3) FKonda3 = this;
@@ -63,6 +68,7 @@ void TFKonda3::Laden() {
     rows_.clear();
     ShowWriteError(error);
   }
+  clicked_name_.clear();
   GrdRassen.SetRowCount(static_cast<int>(rows_.size()) + 1);
   GrdRassen.SetCells(0, 0, "Rasse");
   for (std::size_t i = 0; i < rows_.size(); ++i) GrdRassen.SetCells(0, static_cast<int>(i) + 1, rows_[i].name);
@@ -106,7 +112,8 @@ void TFKonda3::GrdRassenClick() {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
   FGruppe = rows_[row].group;
   FRasse = rows_[row].breed;
-  EdRassetext.SetText(rows_[row].name);
+  clicked_name_ = rows_[row].name;
+  EdRassetext.SetText(clicked_name_);
   BtnLoeschen.SetEnabled(true);
 }
 

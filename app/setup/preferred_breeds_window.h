@@ -51,6 +51,8 @@ class TFKonda3 : public ui::TForm {
   TShowSetupStore store_;
   TBreedReader breeds_;
   std::vector<TPreferredBreed> rows_;
+  // The name of the breed clicked in the list, while "Löschen" is for it.
+  std::string clicked_name_;
 };
 
 inline TFKonda3* FKonda3 = nullptr;

@@ -82,8 +82,7 @@ TFKonda4::TFKonda4(TSqlExecutor& executor) : ui::TForm("FKonda4"), store_(execut
   BtnOK.SetHeight(32);
   BtnOK.OnClick = [this](ui::TObject&) { BtnOKClick(); };
   BtnHilfeAusName.OnClick = [this](ui::TObject&) { BtnHilfeAusNameClick(); };
-  for (ui::TEdit* e : {&EdAusstellung, &EdBewKText, &EdAbsender, EdRekltext[0].get()})
-    e->OnExit = [this](ui::TObject&) { EdAusstellungExit(); };
+  for (ui::TEdit* e : NameChecked()) e->OnExit = [this](ui::TObject&) { EdAusstellungExit(); };
   for (ui::TEdit* e : {&EdIBAN, &EdGlaeubID}) e->OnExit = [this](ui::TObject&) { EdIBANExit(); };
   EdTerminvon.OnExit = [this](ui::TObject&) { EdTerminvonExit(); };
   EdTerminbis.OnExit = [this](ui::TObject&) { EdTerminbisExit(); };
@@ -117,6 +116,10 @@ std::vector<std::pair<std::string, ui::TEdit*>> TFKonda4::Fields() {
   return fields;
 }
 
+std::vector<ui::TEdit*> TFKonda4::NameChecked() {
+  return {&EdAusstellung, &EdBewKText, &EdAbsender, EdRekltext[0].get()};
+}
+
 void TFKonda4::FormShow() {
   try {
     TColumnValues row = store_.ReadShowData();
@@ -147,6 +150,13 @@ void TFKonda4::EdAusstellungExit() {
 }
 
 void TFKonda4::BtnOKClick() {
+  // Asked from a field whose leaving checks the name (Return, Alt+S), the save checks it first:
+  // a refusal gives its one message, before a later check's focus move leaves the field.
+  for (ui::TEdit* e : NameChecked()) {
+    if (e != ActiveControl()) continue;
+    EdAusstellungExit();
+    if (!FNameOK) return;
+  }
   if (EdAusstellung.Text() == kDefaultShowName) {
     FNameOK = false;
     Tell({"Bitte unbedingt die 1. Zeile bei der Ausstellungsbezeichnung verändern"});
@@ -170,6 +180,9 @@ void TFKonda4::BtnOKClick() {
   EdAusstellungExit();
   if (!FNameOK) return EdAusstellung.SetFocus();
 
+  // A save from the IBAN or the creditor field (Return, Alt+S) warns of a wrong IBAN as leaving
+  // the field does; the IBAN is saved all the same.
+  if (ActiveControl() == &EdIBAN || ActiveControl() == &EdGlaeubID) EdIBANExit();
   TColumnValues row;
   for (auto& [column, field] : Fields()) row[column] = field->Text();
   row["ZEITRAUM"] = EdTerminvon.Text() + "-" + EdTerminbis.Text();

@@ -74,6 +74,8 @@ class TFKonda4 : public ui::TForm {
  private:
   // Field of each KONDA4 column but ZEITRAUM.
   std::vector<std::pair<std::string, ui::TEdit*>> Fields();
+  // The fields whose leaving checks the show's name.
+  std::vector<ui::TEdit*> NameChecked();
   TShowSetupStore store_;
   bool warning_ = false;
 };

@@ -155,6 +155,7 @@ void TFAbwPreisgeldSV::BtnStiftVWClick() {
 }
 
 void TFAbwPreisgeldSV::BtnSpeichernClick() {
+  fields_.LeaveForSave(ActiveControl());
   try {
     // Only a club chosen in this showing and still in the register takes donations.
     if (club_.id == 0 || !store_.FindClub(club_.id)) {
