@@ -64,7 +64,7 @@ TEST_F(DonationKeyboardQtTest, FieldsOfANewAndAClickedDonationLeftOrSavedInEvery
   };
   // A refusal where a field is left is the warning sound with the focus kept; a save's refusal
   // goes to the pieces.
-  const kwtest::TSaveWindow saving{w.BtnSpeichern, nullptr, &w.EdAbwAnzahl};
+  const kwtest::TSaveWindow saving{w.BtnSpeichern, nullptr, &w.EdAbwAnzahl, 1};
   std::vector<kwtest::TKeyboardRow> rows;
   for (bool existing : {false, true}) {
     // A new donation: its name typed, its fields as the window starts them.

@@ -77,17 +77,20 @@ TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
         if (!refused) after[field.column] = saved;
         row.holds = kwtest::JoinCells(after);
         row.messages = 0;
-        // A refusal where the field is left is the warning sound with the focus kept; a save
-        // asked from the field runs its check the same way.
+        // A refusal where the field is left is one message with the focus kept; a save asked
+        // from the field runs its check the same way.
         switch (how) {
           case TExit::kTab:
             row.focus = refused ? field.edit.Name() : field.next.Name();
+            row.messages = refused ? 1 : 0;
             break;
           case TExit::kShiftTab:
             row.focus = refused ? field.edit.Name() : field.previous.Name();
+            row.messages = refused ? 1 : 0;
             break;
           case TExit::kClickElsewhere:
             row.focus = refused ? field.edit.Name() : elsewhere.Name();
+            row.messages = refused ? 1 : 0;
             break;
           case TExit::kReturn:
           case TExit::kEscape:
@@ -96,6 +99,7 @@ TEST_F(FeesKeyboardQtTest, AmountsAndBuyerNumberLeftOrSavedInEveryWay) {
           case TExit::kAltSave:
           case TExit::kClickSave:
             row.focus = refused ? field.edit.Name() : "(zu)";
+            row.messages = refused ? 1 : 0;
             break;
           // The title bar's close goes through; a refused value is named and nothing stored.
           case TExit::kCloseBox:

@@ -192,10 +192,7 @@ void TFKonda1::FormClose() {
       const bool buyer = &field == &EdAusnr;
       const auto shown = buyer ? BuyerNumberCheck(text) : kw::VK2NK2(text);
       if (shown) return *shown;
-      // No number, or one too large for its column: the platform's conversion message.
-      buyer ? static_cast<void>(rtl::StrToInt(text)) : static_cast<void>(AmountOfField(text));
-      throw rtl::EConvertError(buyer ? "Die Käufer-Nummer " + text + " ist zu groß (höchstens 9999)"
-                                     : "Der Betrag " + text + " ist zu groß (höchstens 99)");
+      throw rtl::EConvertError(Refusal(field));
     };
     std::map<std::string, double> amounts;
     for (const auto& [column, field] : amounts_) amounts[column] = AmountOfField(checked(*field));
@@ -231,10 +228,23 @@ bool TFKonda1::Accepts(ui::TEdit& field) {
     field.SetText(*shown);
     return true;
   }
-  ui::Beep();
+  ui::ShowMessage(Refusal(field));
   field.SetFocus();
   field.SelectAll();
   return false;
+}
+
+std::string TFKonda1::Refusal(const ui::TEdit& field) const {
+  const std::string& text = field.Text();
+  if (&field == &EdAusnr) {
+    int number = 0;
+    return rtl::TryStrToInt(text, number) ? "Die Käufer-Nummer " + text + " ist zu groß (höchstens 9999)"
+                                          : "'" + text + "' ist kein gültiger Integerwert";
+  }
+  double amount = 0;
+  if (!rtl::TryStrToFloat(text, amount)) return "'" + text + "' ist kein gültiger Gleitkommawert";
+  const std::string beyond = AmountProblem("Der Betrag " + text, amount);
+  return !beyond.empty() ? beyond : "Der Betrag " + text + " ist zu groß (höchstens 99)";
 }
 
 void TFKonda1::VK2NK2(ui::TEdit& field) { Accepts(field); }

@@ -69,6 +69,8 @@ class TFKonda1 : public ui::TForm {
   // The amount fields and the buyer number: their check on leaving or saving, with the warning
   // sound and the focus back in the field when it refuses; true when the field takes its text.
   bool Accepts(ui::TEdit& field);
+  // Why `field`'s check refuses its text: one message, in the words of the other number fields.
+  std::string Refusal(const ui::TEdit& field) const;
   // The checked field among `control`'s, or nullptr.
   ui::TEdit* CheckedField(ui::TControl* control);
   std::vector<std::unique_ptr<ui::TControl>> own_;

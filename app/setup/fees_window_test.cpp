@@ -31,16 +31,18 @@ TEST_F(FeesWindowTest, AmountCheckOnLeavingAField) {
   In(window, [&] {
     for (ui::TEdit* field : {&window.Betrag("KAEFIG_DM"), &window.EdProvTVK}) {
       for (const auto& c : cases) {
-        const int beeps = driver.Beeps();
+        const std::size_t messages = driver.Messages().size();
         driver.Type(*field, c.typed);
         if (*c.typed == '\0') field->Clear();
+        // A refusal is one message that names the text typed.
+        if (!c.shown) driver.ExpectMessage(c.typed);
         driver.Leave(*field);
         if (c.shown) {
           EXPECT_EQ(field->Text(), c.shown) << c.typed;
-          EXPECT_EQ(driver.Beeps(), beeps) << c.typed;
+          EXPECT_EQ(driver.Messages().size(), messages) << c.typed;
         } else {
           EXPECT_EQ(field->Text(), c.typed);
-          EXPECT_EQ(driver.Beeps(), beeps + 1) << c.typed;
+          EXPECT_EQ(driver.Messages().size(), messages + 1) << c.typed;
           EXPECT_EQ(window.ActiveControl(), field) << c.typed;
         }
       }
@@ -51,13 +53,14 @@ TEST_F(FeesWindowTest, AmountCheckOnLeavingAField) {
       const char* shown;
     } buyers[] = {{"9999", "9999"}, {"10000", nullptr}, {"", "0"}, {"x1", nullptr}};
     for (const auto& c : buyers) {
-      const int beeps = driver.Beeps();
+      const std::size_t messages = driver.Messages().size();
       // The field takes four characters; a longer number can only come in by pasting.
       driver.Type(window.EdAusnr, "1");
       window.EdAusnr.SetText(c.typed);
+      if (!c.shown) driver.ExpectMessage(c.typed);
       driver.Leave(window.EdAusnr);
       EXPECT_EQ(window.EdAusnr.Text(), c.shown ? c.shown : c.typed);
-      EXPECT_EQ(driver.Beeps(), beeps + (c.shown ? 0 : 1)) << c.typed;
+      EXPECT_EQ(driver.Messages().size(), messages + (c.shown ? 0 : 1)) << c.typed;
     }
     window.EdAusnr.SetText("9999");
     driver.Click(window.BtnOK);

@@ -72,7 +72,10 @@ TEST_F(PrizeTableKeyboardQtTest, NamesAndValuesLeftOrSavedInEveryWay) {
         {"x", TValue::kLetters},
         {"2000000000", TValue::kTooLarge},
         {"2,5", TValue::kValid}}},
-      {*w.EdWert[2], 2, {{"", TValue::kEmpty}, {"x", TValue::kLetters}, {"2,5", TValue::kValid}}},
+      // A grouped "1.250" is no amount to the field's check, nor to the save.
+      {*w.EdWert[2],
+       2,
+       {{"", TValue::kEmpty}, {"x", TValue::kLetters}, {"1.250", TValue::kLetters}, {"2,5", TValue::kValid}}},
       {*w.EdWert[19], 3, {{"", TValue::kEmpty}, {"x", TValue::kLetters}, {"2,5", TValue::kValid}}},
   };
   const auto split = [](const std::string& line) {

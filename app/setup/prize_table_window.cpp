@@ -11,6 +11,7 @@
 #include "app/setup/setup_window_support.h"
 #include "app/setup/special_club_donation_window.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/float_format.h"
 #include "platform/ui/application.h"
 
@@ -141,7 +142,12 @@ void TFKonda2::BtnSpeichernClick() {
   for (int i = 0; i < 20; ++i) {
     table.names[i] = EdBez[i]->Text();
     try {
-      table.values[i] = AmountOfField(EdWert[i]->Text());
+      // The save reads the value as the field's check does: a text the check refuses (a grouped
+      // "1.250" or "1.5" among them) is refused here too, not read with its dots dropped.
+      const std::string& typed = EdWert[i]->Text();
+      if (double value = 0; !typed.empty() && !rtl::TryStrToFloat(typed, value))
+        throw rtl::EConvertError("'" + typed + "' ist kein gültiger Gleitkommawert");
+      table.values[i] = AmountOfField(typed);
     } catch (const std::exception& error) {
       // Nothing is saved; the value refused is the one to correct.
       ShowWriteError(error);

@@ -96,8 +96,7 @@ std::string JoinLines(const TLines& lines) {
 
 // The window's side of a row: its "Speichern", where a save puts the focus and where the save's
 // own refusal does (nullptr: where it was, the field at the keyboard, the button after a click),
-// how many messages a field's refusal on leaving gives (0: the warning sound alone), and whether
-// "Ende" closes it.
+// how many messages a field's refusal on leaving gives, and whether "Ende" closes it.
 struct TSaveWindow {
   ui::TButton& save;
   const ui::TControl* after_save = nullptr;

@@ -73,7 +73,7 @@ TEST_F(SpecialClubDonationKeyboardQtTest,
     // A refusal where a field is left is the warning sound with the focus kept; a save's refusal
     // goes to the pieces, a stored donation leaves the focus on the short name for the next one.
     // After a use was picked, "Ende" is disabled until the save.
-    const kwtest::TSaveWindow saving{w.BtnSpeichern, &w.EdAbwBez, &w.EdAbwAnzahl, 0, existing};
+    const kwtest::TSaveWindow saving{w.BtnSpeichern, &w.EdAbwBez, &w.EdAbwAnzahl, 1, existing};
     for (const kwtest::TField& field : fields) {
       ui::TEdit& elsewhere = &field.edit == &w.EdAbwBez ? w.EdAbwAnzahl : w.EdAbwBez;
       for (const kwtest::TValue& value : field.values) {
