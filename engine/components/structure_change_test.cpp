@@ -1478,6 +1478,64 @@ TEST_P(StructureChangeHoldLockCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoTh
 INSTANTIATE_TEST_SUITE_P(EveryLockWait, StructureChangeHoldLockCycle, ::testing::ValuesIn(kLockCycles),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A transaction's start joins the tables its session has open, waiting for their locks while
+// another session's transaction keeps one: meanwhile other sessions connect and open tables at
+// once.
+TEST(StructureChangeHoldBesideTransactionStart, OtherSessionsOpenTablesAtOnce) {
+  TestDatabase db(true);
+  // The file's lock wait: longer than the clock's, so that a start that keeps the others out
+  // until its wait runs out is refused.
+  constexpr int kFileWaitMs = 30000;
+  const auto component = OpenComponent(db, kFileWaitMs);
+  const std::string table = Fresh("T");
+  const std::string other_table = Fresh("U");
+  Exec("", db.Alias(), "create table " + table + " (ID Integer, A Integer)");
+  Exec("", db.Alias(), "create table " + other_table + " (ID Integer, A Integer)");
+  LockWaitClock clock;
+  OwnSession writer(db, Ring::kWaitMs);
+  writer.Component().StartTransaction();
+  TKRBTable written;
+  written.SetSessionName(writer.Name());
+  UseTable(written, db.Alias(), table);
+  written.Open();
+  OwnSession starter(db, Ring::kWaitMs);
+  TKRBTable kept;
+  kept.SetSessionName(starter.Name());
+  UseTable(kept, db.Alias(), table);
+  kept.Open();
+  std::string started = "not run";
+  std::atomic<bool> starting{false};
+  std::thread start([&] {
+    const TKRBWaitCancelScope scope(clock.RanOut());
+    starting = true;
+    started = MessageOf([&] { starter.Component().StartTransaction(); });
+  });
+  while (!starting) std::this_thread::yield();
+  // Time for the start to come to its wait; the outcome is sound either way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::string opened;
+  {
+    const TKRBWaitCancelScope scope(clock.RanOut());
+    opened = MessageOf([&] {
+      OwnSession other(db, Ring::kWaitMs);
+      TKRBTable t;
+      t.SetSessionName(other.Name());
+      UseTable(t, db.Alias(), other_table);
+      t.Open();
+      t.Close();
+    });
+  }
+  const bool at_once = !clock.RanOut();
+  writer.Component().Rollback();
+  written.Close();
+  start.join();
+  EXPECT_TRUE(at_once) << "an open waited for the transaction's start";
+  EXPECT_EQ(opened, "");
+  EXPECT_EQ(started, "");
+  if (started.empty()) starter.Component().Rollback();
+  kept.Close();
+}
+
 // A session drops, deletes or renames a table it keeps open itself: refused at once, on a
 // database file as in memory, since its own cursor keeps the change out for as long as it waits.
 class StructureChangeHoldOwnCursor : public ::testing::TestWithParam<std::tuple<CycleChange, bool>> {};
