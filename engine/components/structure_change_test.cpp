@@ -1355,10 +1355,11 @@ INSTANTIATE_TEST_SUITE_P(EveryWait, StructureChangeHoldCycle, ::testing::ValuesI
 // closed again, or open in a cursor (IS).
 enum class LockKeep { Transaction, Joined, Cursor };
 // What it then does to its own table, whose lock waits for the previous session's keep: an
-// insert inside its transaction (IRW as the table joins), and outside one an insert (RW), an
-// edit of a row (IRW, then the row's lock) or an empty (RW); or an exclusive open inside its
-// transaction (X, a wait for the other sessions' cursors).
-enum class LockWork { TransactionInsert, Insert, Edit, Empty, ExclusiveOpen };
+// insert inside its transaction (IRW as the table joins), and outside one an INSERT statement
+// (IRW of the statement's own transaction), a row appended through a table (RW), an edit of a
+// row (IRW, then the row's lock) or an empty (X of its exclusive open); or an exclusive open
+// inside its transaction (X, a wait for the other sessions' cursors and locks).
+enum class LockWork { TransactionInsert, Insert, Append, Edit, Empty, ExclusiveOpen };
 
 struct LockStep {
   LockKeep Keep;
@@ -1377,6 +1378,7 @@ const LockCycleCase kLockCycles[] = {
                            {LockKeep::Transaction, LockWork::TransactionInsert},
                            {LockKeep::Transaction, LockWork::TransactionInsert}}},
     {"InsertAndExclusiveOpen", {{LockKeep::Cursor, LockWork::Insert}, {LockKeep::Transaction, LockWork::ExclusiveOpen}}},
+    {"AppendAndExclusiveOpen", {{LockKeep::Cursor, LockWork::Append}, {LockKeep::Transaction, LockWork::ExclusiveOpen}}},
     {"EditAndExclusiveOpen", {{LockKeep::Cursor, LockWork::Edit}, {LockKeep::Transaction, LockWork::ExclusiveOpen}}},
     {"EmptyAndExclusiveOpen", {{LockKeep::Cursor, LockWork::Empty}, {LockKeep::Joined, LockWork::ExclusiveOpen}}},
     {"EmptyExclusiveOpenTransaction", {{LockKeep::Cursor, LockWork::Empty},
@@ -1421,6 +1423,14 @@ TEST_P(StructureChangeHoldLockCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoTh
           case LockWork::Insert:
             Exec(session.Name(), db.Alias(), "insert into " + tables[k] + " (ID, A) values (4, 40)");
             break;
+          case LockWork::Append:
+            own.Open();
+            own.Append();
+            own.FieldByName("ID").SetAsInteger(4);
+            own.FieldByName("A").SetAsInteger(40);
+            own.Post();
+            own.Close();
+            break;
           case LockWork::Edit:
             own.Open();
             own.Edit();
@@ -1459,6 +1469,7 @@ TEST_P(StructureChangeHoldLockCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoTh
     switch (cycle.Steps[k].Work) {
       case LockWork::TransactionInsert:
       case LockWork::Insert:
+      case LockWork::Append:
         EXPECT_EQ(rows, done ? whole + "4:40;" : whole);
         break;
       case LockWork::Edit:
