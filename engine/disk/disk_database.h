@@ -9,7 +9,8 @@
 // Lock order. The mutexes of the process are taken top to bottom, never upwards (a thread may
 // enter one it holds again; all of them are re-entrant except the leaves):
 //   0. the components' session section (session_component.cpp)
-//   1. the database list (DatabaseDataList().Mutex, database_data.h)
+//   1. the database list (DatabaseDataList().Mutex, database_data.h); no wait for another
+//      session's table lock runs under it (a transaction's start joins its tables outside it)
 //   1a. a database's table gate (TableGate, database_data.h: holds on table names, and the
 //      look-up and join of a shared table object). An open takes it, and a foreign key's check
 //      opens its parent under the data lock: under the gate no data lock is taken, only the

@@ -38,9 +38,9 @@
 // entry still names the same one-page file (same page, owner and size) before it uses it again.
 //
 // Waiting: a refused request sleeps outside the manager's mutex (at least 1 ms) and tries again
-// until the configured wait (RetryCount x Delay ms) has passed, or at once gives up where its wait
-// for sessions of this process closes a cycle of waits (TKRBLockWaitLook); the guard and the locks file are
-// only ever tried once per attempt, never waited for under the mutex. A locks file that cannot be
+// until the configured wait (RetryCount x Delay ms) has passed, or gives up at once where its
+// wait for sessions of this process closes a cycle of waits (TKRBLockWaitLook); the guard and the
+// locks file are only ever tried once per attempt, never waited for under the mutex. A locks file that cannot be
 // read or used (a destroyed page) raises its error at once: no wait mends it.
 #pragma once
 

@@ -276,7 +276,8 @@ bool TKRBTableData::OpenInOtherSession(const TKRBBaseSession* session) {
 
 bool TKRBTableData::OpenInSession(const TKRBBaseSession* session) {
   std::lock_guard<std::mutex> guard(cursors_sync_);
-  return std::any_of(Cursors.begin(), Cursors.end(), [session](const TKRBLocalCursor* c) { return c->Session == session; });
+  return std::any_of(Cursors.begin(), Cursors.end(),
+                     [session](const TKRBLocalCursor* c) { return c->Session == session; });
 }
 
 bool TKRBTableData::OpenInAnotherCursor(const TKRBLocalCursor& cursor) {
